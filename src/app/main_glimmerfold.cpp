@@ -1,0 +1,9 @@
+// Glimmerfold: the runner with the game's native code bound to its data file.
+#include "game_table.h"
+#include "runner/entry.h"
+
+int main(int argc, char** argv) {
+  g_NativeCode = true;
+  g_GameCodeTable = &Glimmerfold_CodeTable();
+  return RunnerMain(argc, argv);
+}

@@ -1,0 +1,8 @@
+// The plain runner: no game table; code units in the data file run as bytecode.
+#include "runner/entry.h"
+
+int main(int argc, char** argv) {
+  g_NativeCode = false;
+  g_GameCodeTable = nullptr;
+  return RunnerMain(argc, argv);
+}

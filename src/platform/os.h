@@ -1,0 +1,68 @@
+// The operating-system layer: clock and sleeps (replaceable by a test clock), files
+// and folders, environment, executable and temp folders, thread naming and priority.
+// Nothing outside src/platform calls POSIX directly.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace os {
+
+// ---- time -------------------------------------------------------------------------
+// A clock the frame loop and timers read. The real one is monotonic; a test installs
+// a virtual one whose sleeps advance time instantly.
+class Clock {
+public:
+  virtual ~Clock() = default;
+  virtual int64_t NowMicros() = 0;        // monotonic microseconds since an arbitrary start
+  virtual void SleepMicros(int64_t us) = 0;
+};
+
+Clock& GetClock();                        // the installed clock (the real one by default)
+void SetClock(Clock* clock);              // nullptr restores the real clock
+inline int64_t NowMicros() { return GetClock().NowMicros(); }
+inline void SleepMillis(int64_t ms) { GetClock().SleepMicros(ms * 1000); }
+
+// A clock that only moves when told to or when slept on: deterministic frame tests.
+class VirtualClock : public Clock {
+public:
+  int64_t NowMicros() override { return now_; }
+  void SleepMicros(int64_t us) override { if (us > 0) now_ += us; }
+  void Advance(int64_t us) { now_ += us; }
+private:
+  int64_t now_ = 1'000'000;
+};
+
+int64_t WallClockSeconds();               // seconds since the Unix epoch (real time)
+
+// ---- files and folders ---------------------------------------------------------------
+bool FileExists(const std::string& path);     // a regular file
+bool DirExists(const std::string& path);
+bool MakeDirs(const std::string& path);       // like mkdir -p; true when it exists after
+bool RemoveFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// Writes through a temporary file beside the target and renames it into place, so a
+// crash never leaves a truncated file.
+bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size);
+std::vector<std::string> ListDir(const std::string& path);  // names, without "." and ".."
+std::string CurrentDir();
+bool SetCurrentDir(const std::string& path);
+std::string AbsolutePath(const std::string& path);   // lexical, against the current folder
+std::string DirName(const std::string& path);        // folder part, without the trailing '/'
+std::string BaseName(const std::string& path);
+
+// ---- process ------------------------------------------------------------------------
+std::string GetEnv(const std::string& name);         // "" when unset
+bool HasEnv(const std::string& name);
+std::string ExecutableDir();
+std::string TempDir();
+bool IsHeadless();        // no display to show windows or dialogs on
+
+// ---- threads --------------------------------------------------------------------------
+uint64_t CurrentThreadId();
+void SetCurrentThreadName(const std::string& name);
+// 0 below normal, 1 normal, 2 time-critical: a hint; ignored where not permitted.
+void SetCurrentThreadPriority(int priority);
+
+}  // namespace os

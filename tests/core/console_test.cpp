@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "core/console.h"
+#include "core/threads.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(Console, FoldsCrLfPairsButKeepsDoubleCr) {
+  struct Case { const char* in; const char* out; } cases[] = {
+      {"a\r\nb", "a\nb"}, {"a\n\rb", "a\nb"}, {"a\r\rb", "a\r\rb"}, {"a\n\nb", "a\n\nb"},
+      {"\r\n\r\n", "\n\n"}, {"end\r", "end\r"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Console_FoldNewlines(c.in), c.out) << c.in;
+}
+
+TEST(Console, OutputFileGetsEveryLineAndLongLinesAreCut) {
+  testsupport::TempDir dir;
+  std::string log = dir.file("out.log");
+  Console_SetOutputFile(log);
+  OutputConsole->Output("first %d\n", 1);
+  OutputConsole->Output("%s", std::string(5000, 'x').c_str());
+  Console_SetOutputFile("");
+  std::string text = testsupport::ReadFile(log);
+  ASSERT_EQ(text.substr(0, 8), "first 1\n");
+  EXPECT_EQ(text.size() - 8, 4095u);
+}
+
+TEST(Console, QuietLinesAreDroppedUntilEnabled) {
+  testsupport::TempDir dir;
+  std::string log = dir.file("dbg.log");
+  Console_SetDebugOutputFile(log);
+  QuietConsole->Output("hidden\n");
+  Console_EnableQuiet();
+  QuietConsole->Output("shown\n");
+  DebugConsole->Output("debug\n");
+  Console_SetDebugOutputFile("");
+  EXPECT_EQ(testsupport::ReadFile(log), "shown\ndebug\n");
+}
+
+TEST(Console, ErrStreamGrowsWithoutLosingPieces) {
+  TErrStreamConsole c;
+  std::string piece(10 * 1024, 'p');
+  for (int i = 0; i < 20; ++i) c.Output("%s", piece.c_str());
+  EXPECT_EQ(c.Text().size(), 200u * 1024);
+  EXPECT_GE(c.Capacity(), c.Text().size());
+}
+
+int32_t CountUntilStopped(Thread* t) {
+  int* n = static_cast<int*>(t->data);
+  while (!t->stopRequested) { ++*n; Thread_Sleep(1); }
+  return 0;
+}
+
+TEST(Thread, StartsAtAnyPriorityAndStopsOnRequest) {
+  int count = 0;
+  Thread t;
+  ASSERT_TRUE(t.Start(CountUntilStopped, &count, "Worker", 7));
+  while (count == 0) Thread_Sleep(1);
+  t.Stop();
+  EXPECT_FALSE(t.running);
+  EXPECT_GT(count, 0);
+}
+
+TEST(Mutex, IsReentrantForItsHolder) {
+  Mutex m("TestMutex");
+  EXPECT_TRUE(m.Lock());
+  EXPECT_TRUE(m.Lock());
+  EXPECT_EQ(m.Unlock(), 0);
+  EXPECT_EQ(m.Unlock(), 0);
+}
+
+}  // namespace
