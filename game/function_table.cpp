@@ -1,10 +1,21 @@
 #include "game_table.h"
 
-// Waiting for the code binding: the table's record type arrives with the data file
-// work; the game's rows arrive with the game's own subsystems.
-struct GameCodeTable {};
+#include "core/error.h"
+#include "runner/code_table.h"
 
+// The game's rows arrive with its own subsystems: row i runs code unit i of data.win.
 const GameCodeTable& Glimmerfold_CodeTable() {
-  static GameCodeTable table;
+  static const GameCodeRow rows[] = {GameCodeRow()};
+  static GameVarRef* const variables[] = {nullptr};
+  static GameBuiltinRef* const builtins[] = {nullptr};
+  static const GameCodeTable table = [] {
+    GameCodeTable t;
+    t.functionCount = 0;
+    t.functions = rows;
+    t.variables = variables;
+    t.builtins = builtins;
+    t.stackTraceHead = &g_StackTraceHead;
+    return t;
+  }();
   return table;
 }

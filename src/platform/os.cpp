@@ -148,6 +148,11 @@ std::string AbsolutePath(const std::string& path) {
   return cwd == "/" ? "/" + path : cwd + "/" + path;
 }
 
+std::string RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
 std::string DirName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";

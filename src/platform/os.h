@@ -49,6 +49,7 @@ std::vector<std::string> ListDir(const std::string& path);  // names, without ".
 std::string CurrentDir();
 bool SetCurrentDir(const std::string& path);
 std::string AbsolutePath(const std::string& path);   // lexical, against the current folder
+std::string RealPath(const std::string& path);       // links resolved; "" when it does not exist
 std::string DirName(const std::string& path);        // folder part, without the trailing '/'
 std::string BaseName(const std::string& path);
 

@@ -1,12 +1,26 @@
 #include "runner/entry.h"
 
-#include "core/console.h"
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+#include "runner/main_loop.h"
+#include "runner/run_loop.h"
+#include "runner/startup.h"
 
 bool g_NativeCode = false;
 const GameCodeTable* g_GameCodeTable = nullptr;
 
 int RunnerMain(int argc, char** argv) {
-  // Waiting for process start-up: the run loop arrives with the foundation's start-up code.
-  OutputConsole->Output("Glimmerfold runner\n");
-  return 0;
+  g_RunState.exitCode = 0;
+  Run_SetMainThread();
+  os::SetCurrentThreadName("Main");
+
+  // The arguments arrive already split and in UTF-8; they are the command line.
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  if (args.empty()) args.push_back(GetExecutablePath());
+
+  UnflattenFiles(os::CurrentDir());
+  return Runner_Run(args);
 }

@@ -1,0 +1,48 @@
+// Ogg Vorbis playback: the whole decode of a sound into one AL buffer, and the streaming
+// threads ("OggThread") that decode compressed or file-streamed sounds while they play,
+// each with a fixed bank of channels bound one-to-one to the audio system's AL sources.
+// Voice index k belongs to thread k mod T and is channel k div T of it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class CAudioSound;
+struct CAudioVoice;
+struct COggThread;
+struct SOggChannel;
+
+class COggAudio {
+public:
+  void Init(int threadCount, int channelTotal);
+  void Shutdown();
+  void Tick(std::vector<CAudioVoice*>& voices);
+  // Returns the channel slot (voiceIndex div T), or -1 when a streamed file is missing.
+  int PlaySound(int voiceIndex, CAudioSound* sound, bool loop, float startSeconds, int listenerMask,
+                int syncGroup);
+  void StopSound(int voiceIndex);
+  void PauseSound(int voiceIndex);
+  void ResumeSound(int voiceIndex);
+  void SetTrackPosition(int voiceIndex, float seconds);
+  SOggChannel* FindChannel(int voiceIndex, int syncGroup);
+  // Fills the sound's length, rate, channels and total frames from its stream.
+  void GetSoundInfo(CAudioSound* sound);
+  // Whether the channel of a voice still plays (what the audio system reads as playing).
+  bool ChannelActive(int voiceIndex);
+  int ThreadCount() const { return threadCount; }
+  bool ThreadStarted(int index) const;
+
+private:
+  COggThread* ThreadFor(int voiceIndex, bool start);
+  bool StartThread(COggThread* t);
+
+  std::vector<COggThread*> threads;
+  int threadCount = 0;
+  int channelTotal = 0;
+  int debugSyncGroup = -1;
+};
+
+COggAudio& Audio_Ogg();
+
+// Decodes the sound's compressed bytes whole into a new AL buffer that owns its samples;
+// 0 on failure.
+int DecompressOgg(CAudioSound* sound);

@@ -1,0 +1,66 @@
+// The builtin function registry and the typed argument getters.
+//
+// Every builtin family registers its functions by name at start-up (Function_Add); the
+// row index is the builtin's identifier. Names from the game data become identifiers
+// through Function_Find, which also covers scripts (100000 + index) and extension
+// functions (500000 + id). A builtin reads its arguments with the VXG* getters, which
+// convert or stop with a message naming the builtin being called.
+#pragma once
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+
+// The one builtin signature. The result is undefined on entry when called through the table.
+typedef void (*BuiltinFunction)(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
+
+// Identifier spaces.
+constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
+constexpr int32_t FUNCTION_ID_SCRIPT_EXECUTE = 499999;   // bytecode runs only
+constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
+constexpr int32_t FUNCTION_ARGS_ANY = -1;
+
+struct BuiltinFunctionRow {
+  char* name;             // a copy of the registered name, any length
+  BuiltinFunction function;
+  int32_t argumentCount;  // FUNCTION_ARGS_ANY for any number
+  int32_t reserved;       // -1
+};
+
+void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCount);
+// The first row named `name` gets the new function; nothing when absent.
+void Function_Replace(const char* name, BuiltinFunction function);
+// Script, then extension function, then "script_execute" (bytecode), then builtins in
+// registration order, exactly and with regard to case. -1 and false when not found.
+bool Function_Find(const char* name, int32_t* id);
+// Fills the outs for 0 <= id < count; leaves them unchanged otherwise.
+void Function_GetRow(int32_t id, const char** name, BuiltinFunction* function, int32_t* argumentCount);
+int32_t Function_Count();
+void Function_Free();
+// Calls builtin `id` with copies of *args[0..argc) (no references taken); result is
+// released and made undefined first. An id outside the table leaves result undefined.
+RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int argc, int32_t id,
+                             RValue** args);
+// The builtin being called through the table (its name appears in getter messages).
+const BuiltinFunctionRow* Function_Current();
+// For the interpreter's own call paths: set for a call, restore afterwards.
+const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* row);
+
+// Where Function_Find looks for scripts and extension functions; the code-unit and
+// extension layers install these (null: none found).
+struct FunctionLookupHooks {
+  int32_t (*scriptFind)(const char* name) = nullptr;             // script index or -1
+  int32_t (*extensionFindFunction)(const char* name) = nullptr;  // extension function id or -1
+  bool (*nativeCode)() = nullptr;  // the native-code flag; null counts as set
+};
+void Function_SetLookupHooks(const FunctionLookupHooks& hooks);
+
+// ---- typed argument getters (index is zero-based) --------------------------------------
+bool VXGB(RValue* arg, int index);
+float VXGF(RValue* arg, int index);
+int32_t VXGI32(RValue* arg, int index);
+int64_t VXGI64(RValue* arg, int index);
+intptr_t VXGPtr(RValue* arg, int index);
+double VXGR(RValue* arg, int index);
+const char* VXGS(RValue* arg, int index);   // valid until the end of the frame
+uint32_t VXGU32(RValue* arg, int index);

@@ -1,0 +1,222 @@
+// The runtime error path: Error_Fatal -> Error_Report -> Error_Show -> the dialog.
+#include "core/error.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/code_error_dialog.h"
+#include "core/console.h"
+#include "core/rvalue.h"
+
+StackTraceNode* g_StackTraceHead = nullptr;
+ErrorState g_Error;
+ErrorEventContext g_ErrorEventContext;
+
+namespace {
+
+ErrorHooks g_hooks;
+
+// The dialog's record: the converted text the dialog shows (and Copy copies).
+struct ErrorDialogRecord {
+  std::string text;
+  bool allowIgnore = false;
+};
+ErrorDialogRecord g_dialog;
+
+constexpr size_t kMessageSize = 1024;
+constexpr size_t kReportSize = 32768;
+
+const char* NameOr(const char* (*fn)(int32_t), int32_t index) {
+  const char* n = fn ? fn(index) : nullptr;
+  return n ? n : "<undefined>";
+}
+
+// Appends printf-style text, never past kReportSize (the report is cut to fit).
+void AppendF(std::string& out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void AppendF(std::string& out, const char* fmt, ...) {
+  if (out.size() + 1 >= kReportSize) return;
+  char buf[kReportSize];
+  va_list args;
+  va_start(args, fmt);
+  int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  if (n < 0) return;
+  size_t len = size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1;
+  if (out.size() + len >= kReportSize) len = kReportSize - 1 - out.size();
+  out.append(buf, len);
+}
+
+// The number formed by the digits at the end of a name; 0 when it ends otherwise.
+int32_t TrailingNumber(const char* name) {
+  size_t n = std::strlen(name);
+  size_t i = n;
+  while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9') --i;
+  if (i == n) return 0;
+  return int32_t(std::strtol(name + i, nullptr, 10));
+}
+
+}  // namespace
+
+void Error_SetHooks(const ErrorHooks& hooks) { g_hooks = hooks; }
+const ErrorHooks& Error_GetHooks() { return g_hooks; }
+
+void Error_Fatal(const char* fmt, ...) {
+  if (g_Error.quiet) {
+    g_Error.errorFlag = true;
+    return;
+  }
+  char text[kMessageSize];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  // Formatting can run game code (an object's toString), which may have set the switch.
+  if (g_Error.quiet) {
+    g_Error.errorFlag = true;
+    return;
+  }
+  Error_Report(text, true);
+  if (g_Error.childOfGameChange) {
+    if (g_hooks.requestGameEnd) g_hooks.requestGameEnd();
+    return;
+  }
+  if (g_hooks.exitProcess) {
+    g_hooks.exitProcess(1);
+    return;
+  }
+  std::fflush(nullptr);
+  std::exit(1);
+}
+
+void Error_Report(const char* text, bool fatal) {
+  const char* prefix = fatal ? "FATAL " : "";
+  const ErrorEventContext& ctx = g_ErrorEventContext;
+  int32_t actionNumber = ctx.actionIndex + 1;
+
+  ErrorVMFrame frame;
+  const bool inVM = g_hooks.vmFrame && g_hooks.vmFrame(&frame);
+  if (inVM && frame.hasLineTable && frame.sourceName && std::strncmp(frame.sourceName, "twl_Object_", 11) == 0)
+    actionNumber = TrailingNumber(frame.sourceName);
+
+  std::string stack(92, '-');
+  stack += '\n';
+  for (const StackTraceNode* n = g_StackTraceHead; n; n = n->previous) {
+    const char* name = n->name ? n->name : "";
+    if (n->line < 0) {
+      AppendF(stack, "called from - %s\n", name);
+    } else {
+      AppendF(stack, "called from - %s (line %d)\n", name, n->line);
+    }
+  }
+
+  std::string report(92, '#');
+  report += '\n';
+  switch (ctx.eventType) {
+    case ERROR_EVENT_ROOM_CREATION:
+      AppendF(report, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", prefix,
+              NameOr(g_hooks.roomName, ctx.room), text);
+      break;
+    case ERROR_EVENT_SHADER:
+      AppendF(report, "%s%s\n\n\n%s\n",
+              ctx.vertexShader ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "
+                               : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ",
+              ctx.shaderName ? ctx.shaderName : "", text);
+      break;
+    case ERROR_EVENT_TIMELINE:
+      AppendF(report, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, actionNumber,
+              ctx.eventNumber, NameOr(g_hooks.timelineName, ctx.eventObject), text);
+      break;
+    default: {
+      // Event_NameForError uses a static buffer: copy before the next name is asked.
+      std::string eventName = Event_NameForError(ctx.eventType, ctx.eventNumber);
+      AppendF(report, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, actionNumber,
+              eventName.c_str(), NameOr(g_hooks.objectName, ctx.eventObject), text);
+      break;
+    }
+  }
+  report += '\n';
+  if (inVM) {
+    if (frame.hasLineTable) {
+      const char* source = frame.sourceName ? frame.sourceName : (frame.codeName ? frame.codeName : "");
+      AppendF(report, " at %s (line %d) - %s\n", source, frame.line, frame.sourceLine ? frame.sourceLine : "");
+    } else {
+      AppendF(report, "at %s\n", frame.codeName ? frame.codeName : "");
+    }
+  }
+  report.append(92, '#');
+  report += '\n';
+  report += stack;
+  if (report.size() >= kReportSize) report.resize(kReportSize - 1);
+
+  if (!g_Error.aborting) Error_Show(report.c_str(), fatal);
+}
+
+void Error_Show(const char* text, bool abort) {
+  if (g_Error.aborting) return;
+  if (g_Error.abortOnAllErrors) abort = true;
+  if (!g_Error.headless) {
+    if (g_hooks.beforeDialog) g_hooks.beforeDialog();
+    if (g_Error.dialogsEnabled) {
+      if (abort) {
+        ErrorDialog_Show(text, false);
+      } else {
+        abort = ErrorDialog_Show(text, true);
+      }
+    }
+  }
+  if (g_hooks.clearInput) g_hooks.clearInput();
+  g_Error.lastError = RefString_Unref(g_Error.lastError);
+  g_Error.lastError = RefString_InitCopy(text);
+  if (!g_Error.quiet) OutputConsole->Output("ERROR!!! :: %s\n", text);
+  g_Error.errorOccurred = true;
+  if (abort) {
+    g_Error.aborting = true;
+    if (g_hooks.requestAbort) g_hooks.requestAbort();
+  }
+}
+
+char* ErrorDialog_FormatText(const char* text) {
+  std::string out = "\r\n";
+  out.append(43, '_');
+  out += "\r\n";
+  for (const char* p = text ? text : ""; *p; ++p) {
+    const char c = *p;
+    if (c == '\r' || c == '\n') {
+      const char pair = c == '\r' ? '\n' : '\r';
+      if (p[1] == pair) ++p;
+      out += "\r\n";
+    } else if (c == '\t') {
+      out.append(7, ' ');
+    } else {
+      out += c;
+    }
+  }
+  return String_Duplicate(out.c_str());
+}
+
+bool ErrorDialog_Show(const char* text, bool allowIgnore) {
+  if (g_hooks.beforeDialog) g_hooks.beforeDialog();
+  char* converted = ErrorDialog_FormatText(text);
+  g_dialog.text = converted;
+  g_dialog.allowIgnore = allowIgnore;
+  String_Free(converted);
+  // The remote debugger keeps the game paused on the error and never aborts it.
+  if (g_hooks.debuggerHandles && g_hooks.debuggerHandles(text)) return false;
+  return Dialog_CodeError(g_dialog.text.c_str(), allowIgnore) == CodeError_Abort;
+}
+
+const char* Error_LastText() {
+  return g_Error.lastError && g_Error.lastError->text ? g_Error.lastError->text : "";
+}
+
+void Error_ResetState() {
+  g_Error.lastError = RefString_Unref(g_Error.lastError);
+  g_Error.errorFlag = false;
+  g_Error.errorOccurred = false;
+  g_Error.aborting = false;
+}
+
+const char* VM_GetCallStackString() { return ""; }

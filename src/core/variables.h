@@ -1,0 +1,100 @@
+// Variable names and identifiers, the builtin variable registry, reading and writing one
+// instance's variable, and the global variables with their save-game form.
+//
+// Identifiers: 0..9999 a builtin variable (its row), 100000 + slot a global, instance or
+// local slot, -1 not found. Objects and their slots belong to the object layer, which
+// installs VariableHooks; until it does, instances have no slot variables.
+#pragma once
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+class VXObjectBase;
+class IValueBuffer;
+
+constexpr int32_t VARIABLE_ID_SLOT_BASE = 100000;
+constexpr int32_t VARIABLE_BUILTIN_MAX = 500;
+constexpr int32_t VARIABLE_GLOBAL_SET_TABLE = 10000;
+
+// Variable kinds as the game data names them.
+constexpr int32_t VARIABLE_KIND_INSTANCE = -1;
+constexpr int32_t VARIABLE_KIND_GLOBAL = -5;
+constexpr int32_t VARIABLE_KIND_LOOKUP = -6;
+constexpr int32_t VARIABLE_KIND_LOCAL = -7;
+
+// ---- names -------------------------------------------------------------------------------
+void Code_Variable_Init(int32_t globalCount, int32_t instanceCount);
+// Called per variable of the game data; returns 100000 + slot (kind -6: the looked-up id).
+int32_t Code_Variable_Define(const char* name, int32_t kind, int32_t slot);
+// One code unit's local names ("twl_Script_<name>" for a script), from the game data.
+void Code_Variable_LoadLocals(const char* codeName, int32_t count, const char* const* names);
+// A builtin row, else 100000 + the run-time name entry (added when new).
+int32_t Code_Variable_Find(const char* name);
+int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name);    // adds when new
+int32_t Code_Variable_LookupSlot(VXObjectBase* object, const char* name);  // -1 when absent
+int32_t Code_Variable_FindGlobal(const char* name);
+int32_t Code_Variable_FindInstance(const char* name);
+// May be null for a slot inside a table that was never named.
+const char* Code_Variable_GetName(const char* contextCodeName, int32_t kind, int32_t id);
+// scope: 0 global, 1 instance, 2 locals of the running bytecode, 3 all.
+int32_t Code_Variable_FindScoped(const char* name, int32_t scope);
+void Code_Variable_SetNewLayout(bool newLayout);  // game data format 15 or later
+void Code_Variable_Shutdown();
+void Code_Variable_Free();                         // forgets every name (game change, tests)
+
+// ---- builtin variables -----------------------------------------------------------------------
+// arrayIndex is the access's subscript, or ARRAY_INDEX_NONE.
+typedef bool (*BuiltinVariableGetter)(CInstance* self, int32_t arrayIndex, RValue* result);
+typedef bool (*BuiltinVariableSetter)(CInstance* self, int32_t arrayIndex, RValue* value);
+
+struct BuiltinVariableRow {
+  char* name;
+  BuiltinVariableGetter getter;
+  BuiltinVariableSetter setter;  // null: read-only
+  bool settable;
+};
+
+void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+int32_t Variable_BuiltIn_Find(const char* name);           // row or -1
+const char* Variable_BuiltIn_GetName(int32_t row);         // "<unknown built-in variable>" outside
+int32_t Variable_BuiltIn_Count();
+const BuiltinVariableRow* Variable_BuiltIn_Row(int32_t row);  // null outside
+void Variable_BuiltIn_Free();
+
+// ---- one instance's variables ------------------------------------------------------------------
+bool Variable_GetValue(CInstance* instance, int32_t id, int32_t arrayIndex, RValue* result);
+bool Variable_SetValue(CInstance* instance, int32_t id, int32_t arrayIndex, RValue* value);
+
+// ---- globals ----------------------------------------------------------------------------------------
+void Variable_Global_Init();
+bool Variable_Global_IsSet(int32_t id);
+bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* result);
+bool Variable_Global_SetValue(int32_t id, RValue* value, int32_t arrayIndex);
+void Variable_Global_Serialise(IValueBuffer* buffer);
+bool Variable_Global_DeSerialise(IValueBuffer* buffer);
+
+// What the variable layer needs of objects, instances, scripts and the collector. Any hook
+// left null gives the least behaviour noted beside it.
+struct VariableHooks {
+  // The instance's slot count (0: none), its slot array (null: variables live in a map),
+  // and its map cell for a slot, without creating (find) or creating it (get).
+  int32_t (*slotCount)(CInstance* instance) = nullptr;            // null: 0
+  RValue* (*slotArray)(CInstance* instance) = nullptr;
+  RValue* (*findMapSlot)(CInstance* instance, int32_t slot) = nullptr;
+  RValue* (*getMapSlot)(CInstance* instance, int32_t slot) = nullptr;
+  // The global object and its slots (count: the game's global variable count).
+  VXObjectBase* (*globalObject)() = nullptr;
+  int32_t (*globalCount)() = nullptr;                             // null: 0
+  RValue* (*globalSlot)(int32_t slot) = nullptr;
+  bool (*gcEnabled)() = nullptr;                                  // null: off
+  // result := a method object bound to builtin function `builtinId`.
+  void (*makeBuiltinMethod)(RValue* result, int32_t builtinId) = nullptr;  // null: left unset
+  void (*rootPush)(VXObjectBase* object) = nullptr;
+  void (*rootPop)() = nullptr;
+  int32_t (*scriptFind)(const char* name) = nullptr;              // script index or -1
+  const char* (*scriptName)(int32_t index) = nullptr;
+  const char* (*vmFrameCodeName)() = nullptr;                     // null: no bytecode frame
+  void (*messageBox)(const char* text) = nullptr;                 // null: the debug console
+};
+void Variable_SetHooks(const VariableHooks& hooks);
+const VariableHooks& Variable_GetHooks();

@@ -1,0 +1,29 @@
+// Value comparison: the one three-way comparison of two script values, behind every
+// comparison operator of game code and every equality, sort and search of the ds_*
+// containers.
+#pragma once
+
+struct RValue;
+
+// Tolerance of every comparison the data structures make (ds_set_precision).
+extern double DsPrecision;
+constexpr double kDsPrecisionDefault = 0.00000001;
+// Stores |p|; any magnitude is accepted.
+void DsSetPrecision(double p);
+
+// -1, 0 or 1; 1 also for every pair that cannot be compared (undefined against a number,
+// objects, NaN). `epsilon` applies to real/bool pairs and to int32/real pairs (taken in
+// single precision); string/number pairs compare exactly. `report` raises the text
+// conversion errors of mixed string pairs ("unable to convert string ..."); without it
+// a text that does not convert compares as 1.
+// Game code passes MathEpsilon, with report false for == and != and true for ordering;
+// the containers pass DsPrecision and false.
+int RValue_Compare(const RValue* a, const RValue* b, double epsilon, bool report);
+
+// ds_grid_sort's order of two cells of the sort column: direction (+1 ascending, -1
+// descending) times RValue_Compare with DsPrecision, report off. The tolerance makes it
+// intransitive (and NaN is never equal to itself), so sort with an algorithm that stays
+// in bounds whatever the comparison answers (std::stable_sort), not std::sort.
+inline int DsGrid_SortCompare(const RValue* cellA, const RValue* cellB, int direction) {
+  return direction * RValue_Compare(cellA, cellB, DsPrecision, false);
+}

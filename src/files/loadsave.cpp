@@ -1,0 +1,538 @@
+#include "files/loadsave.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "files/buffer.h"
+#include "files/files_memory.h"
+#include "platform/os.h"
+
+namespace {
+
+struct AllowEntry {
+  std::string path;  // normalised, no trailing '/'
+  bool prefix;
+};
+
+struct FileLayerState {
+  std::string bundleDir;        // "<folder>/" of the game data file, or ""
+  std::string workingDir;       // same folder, `working_directory`
+  std::string gameName;
+  std::string saveDirOverride;  // tests and tools
+  std::string saveDir;
+  bool saveDirKnown = false;
+  std::string parentSaveDir;
+  bool sandboxOff = false;
+  std::vector<AllowEntry> lists[2];  // newest last; matching walks from the back
+};
+
+FileLayerState g_files;
+
+std::string WithSlash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+  return dir;
+}
+
+std::string WithoutSlash(const std::string& dir) {
+  if (dir.size() > 1 && dir.back() == '/') return dir.substr(0, dir.size() - 1);
+  return dir;
+}
+
+// Absolute path with '\' taken as '/', "." and ".." folded lexically, no trailing '/'.
+std::string Normalize(const char* name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  s = os::AbsolutePath(s);
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t j = s.find('/', i);
+    if (j == std::string::npos) j = s.size();
+    std::string part = s.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(std::move(part));
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (const auto& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+// Whole-component containment: "/x/ws/1" holds "/x/ws/1/a" but not "/x/ws/12/a".
+bool Under(const std::string& path, const std::string& dir) {
+  if (dir.empty()) return false;
+  if (dir == "/") return !path.empty() && path[0] == '/';
+  return path.compare(0, dir.size(), dir) == 0 &&
+         (path.size() == dir.size() || path[dir.size()] == '/');
+}
+
+// The part of path after dir and its separator ("" when path is dir).
+std::string Rest(const std::string& path, const std::string& dir) {
+  if (dir == "/") return path.substr(1);
+  return path.size() > dir.size() ? path.substr(dir.size() + 1) : std::string();
+}
+
+std::string Join(const std::string& dir, const std::string& rest) {
+  if (rest.empty()) return dir;
+  return dir == "/" ? "/" + rest : dir + "/" + rest;
+}
+
+// The path with the symbolic links of its existing part resolved; the part that does
+// not exist yet is kept as written (it holds no "..").
+std::string Canonical(const std::string& path) {
+  std::string head = path, tail;
+  while (!head.empty()) {
+    std::string real = os::RealPath(head);
+    if (!real.empty()) return real == "/" && !tail.empty() ? tail : real + tail;
+    if (head == "/") break;
+    size_t slash = head.find_last_of('/');
+    tail = head.substr(slash) + tail;
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+  return path;
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A path mapped into base really lies inside it: its folder, links resolved, is base or
+// below it. base itself is never a file of the layer.
+bool Contained(const std::string& path, const std::string& base) {
+  if (!Under(path, base) || path == base) return false;
+  return Under(Canonical(ParentOf(path)), Canonical(base));
+}
+
+// One path component made from the game's name.
+std::string SafeComponent(const std::string& name) {
+  std::string s;
+  for (unsigned char c : name) s.push_back((c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') ? '_' : char(c));
+  while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
+  size_t lead = 0;
+  while (lead < s.size() && (s[lead] == ' ' || s[lead] == '.')) ++lead;
+  s = s.substr(lead);
+  return s.empty() ? std::string("_") : s;
+}
+
+const std::string& SaveDir() {
+  if (g_files.saveDirKnown) return g_files.saveDir;
+  if (!g_files.saveDirOverride.empty()) {
+    g_files.saveDir = WithSlash(Normalize(g_files.saveDirOverride.c_str()));
+  } else {
+    if (g_files.gameName.empty()) return g_files.saveDir;  // "" until the name is known
+    std::string base = os::GetEnv("XDG_DATA_HOME");
+    if (base.empty() || base[0] != '/') {
+      std::string home = os::GetEnv("HOME");
+      base = home.empty() || home[0] != '/' ? std::string() : home + "/.local/share";
+    }
+    if (base.empty()) {
+      g_files.saveDirKnown = true;
+      return g_files.saveDir;
+    }
+    g_files.saveDir = WithSlash(Normalize(base.c_str())) + SafeComponent(g_files.gameName) + "/";
+  }
+  g_files.saveDirKnown = true;
+  DebugConsole->Output("SavePrePend = %s\n", g_files.saveDir.c_str());
+  return g_files.saveDir;
+}
+
+bool MatchEntry(const AllowEntry& e, const std::string& full) {
+  if (!e.prefix) return e.path == full;
+  return Under(full, e.path) && full != e.path &&
+         Under(Canonical(ParentOf(full)), Canonical(e.path));
+}
+
+bool MatchList(AllowListKind list, const std::string& full, bool prefixOnly) {
+  const auto& entries = g_files.lists[list == ALLOW_SAVE ? 1 : 0];
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (prefixOnly && !it->prefix) continue;
+    if (MatchEntry(*it, full)) return true;
+  }
+  return false;
+}
+
+int CopyOut(char* out, int outSize, const std::string& path, int result) {
+  if (!out || outSize <= 0) return result;
+  if (path.size() + 1 > size_t(outSize)) {
+    out[0] = 0;  // a path that does not fit is no path
+  } else {
+    memcpy(out, path.c_str(), path.size() + 1);
+  }
+  return result;
+}
+
+char* ToBlock(const std::vector<uint8_t>& bytes, int* sizeOut) {
+  char* block = static_cast<char*>(Files_Alloc(bytes.size() + 1, false));
+  if (!bytes.empty()) memcpy(block, bytes.data(), bytes.size());
+  block[bytes.size()] = 0;
+  if (sizeOut) *sizeOut = static_cast<int>(bytes.size());
+  return block;
+}
+
+bool ReadResolved(const std::string& path, std::vector<uint8_t>& out) {
+  out.clear();
+  if (path.empty()) return false;
+  if (!os::ReadWholeFile(path, out)) return false;
+  if (out.size() > size_t(INT_MAX)) {  // sizes are int32 everywhere above this layer
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- folders ---------------------------------------------------------------------------
+
+void LoadSave_SetGameDataPath(const std::string& dataFilePath) {
+  std::string p = dataFilePath;
+  size_t slash = p.find_last_of('/');
+  if (slash == std::string::npos) slash = p.find_last_of('\\');
+  g_files.workingDir = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+  std::string folder = g_files.workingDir.empty() ? os::CurrentDir() : g_files.workingDir;
+  g_files.bundleDir = WithSlash(Normalize(folder.c_str()));
+}
+
+void LoadSave_SetGameName(const std::string& name) {
+  g_files.gameName = name;
+  g_files.saveDirKnown = false;
+  g_files.saveDir.clear();
+}
+
+void LoadSave_SetSaveDirectory(const std::string& dir) {
+  g_files.saveDirOverride = dir;
+  g_files.saveDirKnown = false;
+  g_files.saveDir.clear();
+}
+
+void LoadSave_SetParentSaveDirectory(const std::string& dir) {
+  g_files.parentSaveDir = dir.empty() ? std::string() : WithSlash(Normalize(dir.c_str()));
+}
+
+void LoadSave_SetSandboxDisabled(bool off) { g_files.sandboxOff = off; }
+bool LoadSave_SandboxDisabled() { return g_files.sandboxOff; }
+
+const std::string& LoadSave_GetBundleDirectory() { return g_files.bundleDir; }
+const std::string& LoadSave_GetSaveDirectory() { return SaveDir(); }
+const std::string& LoadSave_GetWorkingDirectory() { return g_files.workingDir; }
+
+void LoadSave_Reset() { g_files = FileLayerState(); }
+
+void LoadSave_OnGameDataLoaded(const void*) {}
+
+// ---- name resolution -------------------------------------------------------------------
+
+int LoadSave_GetBundlePath(std::string& out, const char* name) {
+  out.clear();
+  if (!name) return -1;
+  std::string full = Normalize(name);
+  std::string cwd = WithoutSlash(os::CurrentDir());
+  std::string base = WithoutSlash(g_files.bundleDir);
+  std::string wd = g_files.workingDir.empty() ? std::string() : Normalize(g_files.workingDir.c_str());
+  std::string mapped;
+  if (!base.empty() && Under(full, cwd)) {
+    mapped = Under(full, base) ? full : Join(base, Rest(full, cwd));
+  } else if (!base.empty() && !wd.empty() && Under(full, wd)) {
+    mapped = Join(base, Rest(full, wd));
+  } else {
+    if (g_files.sandboxOff || MatchList(ALLOW_BUNDLE, full, false)) out = full;
+    return 0;
+  }
+  if (Contained(mapped, base)) out = mapped;
+  return 0;
+}
+
+int LoadSave_GetSavePath(std::string& out, const char* name) {
+  out.clear();
+  if (!name) return -1;
+  std::string full = Normalize(name);
+  bool allowed = MatchList(ALLOW_SAVE, full, false);
+  std::string base = WithoutSlash(SaveDir());
+  std::string cwd = WithoutSlash(os::CurrentDir());
+  std::string wd = g_files.workingDir.empty() ? std::string() : Normalize(g_files.workingDir.c_str());
+  std::string parent = WithoutSlash(g_files.parentSaveDir);
+  std::string mapped, root;
+  // A name already inside the save area is tested first: with the current folder above
+  // the save area (a home folder) it would otherwise be re-rooted a second time.
+  if (!base.empty() && Under(full, base)) {
+    mapped = full;
+    root = base;
+  } else if (!base.empty() && Under(full, cwd)) {
+    mapped = Join(base, Rest(full, cwd));
+    root = base;
+  } else if (!base.empty() && !wd.empty() && Under(full, wd)) {
+    mapped = Join(base, Rest(full, wd));
+    root = base;
+  } else if (!parent.empty() && Under(full, parent)) {
+    if (allowed)
+      DebugConsole->Output("Warning! Save location - redirected to  parent app working dir: '%s'\n", SaveDir().c_str());
+    if (Contained(full, parent)) out = full;
+    return 0;
+  } else {
+    if (g_files.sandboxOff || allowed) {
+      out = full;
+    } else {
+      DebugConsole->Output("Error! not allowing file operation with filename '%s'.\n", full.c_str());
+    }
+    return 0;
+  }
+  if (allowed) DebugConsole->Output("Warning! Save location - redirected to: '%s'\n", mapped.c_str());
+  if (Contained(mapped, root)) {
+    out = mapped;
+  } else {
+    DebugConsole->Output("Error! not allowing file operation with filename '%s'.\n", full.c_str());
+  }
+  return 0;
+}
+
+int LoadSave_GetBundlePath(char* out, int outSize, const char* name) {
+  std::string path;
+  int r = LoadSave_GetBundlePath(path, name);
+  return CopyOut(out, outSize, path, r);
+}
+
+int LoadSave_GetSavePath(char* out, int outSize, const char* name) {
+  std::string path;
+  int r = LoadSave_GetSavePath(path, name);
+  return CopyOut(out, outSize, path, r);
+}
+
+// ---- allow-lists ------------------------------------------------------------------------
+
+void AllowList_AddPath(AllowListKind list, const char* path, int isPrefix) {
+  if (!path || !*path) return;
+  g_files.lists[list == ALLOW_SAVE ? 1 : 0].push_back({Normalize(path), isPrefix != 0});
+}
+
+bool AllowList_Match(AllowListKind list, const char* path) {
+  return path && MatchList(list, Normalize(path), false);
+}
+
+bool AllowList_MatchPrefix(AllowListKind list, const char* path) {
+  return path && MatchList(list, Normalize(path), true);
+}
+
+bool AllowList_AddSaveSubfolder(const char* path) {
+  if (!path || !*path) return false;
+  std::string full = Normalize(path);
+  std::string base = WithoutSlash(SaveDir());
+  if (base.empty() || !Under(Canonical(full), Canonical(base))) return false;
+  g_files.lists[1].push_back({full, true});
+  return true;
+}
+
+// ---- whole files -----------------------------------------------------------------------
+
+bool LoadSave_CanRead(const char* path) { return path && *path && os::FileExists(path); }
+
+bool LoadSave_BundleFileExists(const char* name) {
+  std::string p;
+  LoadSave_GetBundlePath(p, name);
+  return LoadSave_CanRead(p.c_str());
+}
+
+bool LoadSave_SaveFileExists(const char* name) {
+  std::string p;
+  LoadSave_GetSavePath(p, name);
+  return LoadSave_CanRead(p.c_str());
+}
+
+bool LoadSave_ReadBundleFile(const char* name, std::vector<uint8_t>& out) {
+  std::string p;
+  LoadSave_GetBundlePath(p, name);
+  return ReadResolved(p, out);
+}
+
+bool LoadSave_ReadSaveFile(const char* name, std::vector<uint8_t>& out) {
+  std::string p;
+  LoadSave_GetSavePath(p, name);
+  return ReadResolved(p, out);
+}
+
+bool LoadSave_ReadFileAnywhere(const char* name, std::vector<uint8_t>& out) {
+  if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, out);
+  return LoadSave_ReadBundleFile(name, out);
+}
+
+char* LoadSave_ReadWholeFile(const char* path, int* sizeOut) {
+  std::vector<uint8_t> bytes;
+  if (!path || !ReadResolved(path, bytes)) return nullptr;
+  return ToBlock(bytes, sizeOut);
+}
+
+char* LoadSave_ReadBundleFile(const char* name, int* sizeOut) {
+  std::vector<uint8_t> bytes;
+  if (!LoadSave_ReadBundleFile(name, bytes)) return nullptr;
+  return ToBlock(bytes, sizeOut);
+}
+
+char* LoadSave_ReadSaveFile(const char* name, int* sizeOut) {
+  std::vector<uint8_t> bytes;
+  if (!LoadSave_ReadSaveFile(name, bytes)) return nullptr;
+  return ToBlock(bytes, sizeOut);
+}
+
+bool LoadSave_WriteFile(const char* name, const void* data, int size) {
+  if (size < 0 || (size > 0 && !data)) return false;
+  std::string p;
+  LoadSave_GetSavePath(p, name);
+  if (p.empty()) return false;
+  if (!Directory_CreateForFile(p.c_str())) return false;
+  return os::WriteWholeFileAtomic(p, data ? data : "", size_t(size));
+}
+
+bool LoadSave_DeleteFile(const char* name) {
+  std::string p;
+  LoadSave_GetSavePath(p, name);
+  return !p.empty() && os::FileExists(p) && os::RemoveFile(p);
+}
+
+bool Directory_Create(const char* path) {
+  if (!path || !*path) return false;
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (p.size() > 1 && p.back() == '/') p.pop_back();
+  if (p.size() <= 2 || os::DirExists(p)) return true;
+  return os::MakeDirs(p);
+}
+
+bool Directory_CreateForFile(const char* path) {
+  if (!path) return false;
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  size_t slash = p.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  return Directory_Create(p.substr(0, slash).c_str());
+}
+
+// ---- open-file records -----------------------------------------------------------------
+
+LoadSaveFile* LoadSave_FileOpen(const char* path, const char* mode) {
+  if (!path) return nullptr;
+  if (!mode) mode = "";
+  bool text = strchr(mode, 't');
+  bool read = strchr(mode, 'r') || strchr(mode, 'a');
+  bool writable = strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+');
+  bool append = strchr(mode, 'a');
+  LoadSaveFile* f = nullptr;
+  if (read) {
+    std::vector<uint8_t> bytes;
+    // The save area first, as every other reader does: a record opened to append or
+    // rewrite must start from the player's saved file, not from the shipped one.
+    if (LoadSave_ReadFileAnywhere(path, bytes)) {
+      f = new LoadSaveFile;
+      f->data = new Buffer_Standard(int(bytes.size()), buffer_grow, 1);
+      if (!bytes.empty()) memcpy(f->data->data, bytes.data(), bytes.size());
+      // What was loaded counts as written, so closing a read-write record keeps the
+      // bytes it did not overwrite.
+      if (writable) f->data->usedSize = f->data->size;
+      if (text && bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        f->data->position = 3;
+    }
+  }
+  if (writable) {
+    if (!f) {
+      f = new LoadSaveFile;
+      f->data = new Buffer_Standard();
+    } else if (append) {
+      f->data->Seek(buffer_seek_end, 0);
+    }
+    size_t n = strlen(path) + 1;
+    f->name = static_cast<char*>(Files_Alloc(n, false));
+    memcpy(f->name, path, n);
+    f->writeBack = true;
+  }
+  if (f) f->text = text;
+  return f;
+}
+
+bool LoadSave_FileClose(LoadSaveFile* f) {
+  if (!f) return false;
+  bool ok = true;
+  if (f->writeBack && f->name) ok = f->data->Save(f->name, 0, f->data->usedSize);
+  Files_Free(f->name);
+  delete f->data;
+  delete f;
+  return ok;
+}
+
+int LoadSave_FileRead(void* dst, int size, int count, LoadSaveFile* f) {
+  return f ? f->data->ReadBytes(dst, size, count) : 0;
+}
+
+int LoadSave_FileWrite(const void* src, int size, int count, LoadSaveFile* f) {
+  return f ? f->data->WriteBytes(src, size, count) : 0;
+}
+
+int LoadSave_FileWriteText(LoadSaveFile* f, const char* text) {
+  if (!f || !text) return 0;
+  size_t len = strlen(text);
+  if (len < 1 || len > size_t(INT_MAX / 2)) return 0;
+  size_t lone = 0;
+  for (size_t i = 0; i < len; ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++lone;
+  if (lone == 0) return f->data->WriteBytes(text, 1, int(len));
+  std::string out;
+  out.reserve(len + lone);
+  for (size_t i = 0; i < len; ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(text[i]);
+  }
+  return f->data->WriteBytes(out.data(), 1, int(out.size()));
+}
+
+int LoadSave_FileReadChar(LoadSaveFile* f) {
+  if (!f) return 0xFF;
+  IBuffer* b = f->data;
+  if (b->position >= 0 && b->position < b->size) return b->data[b->position++];
+  b->Seek(buffer_seek_relative, 1);
+  return 0xFF;
+}
+
+int LoadSave_FileReadReal(LoadSaveFile* f, double* out) {
+  if (out) *out = 0.0;
+  if (!f) return 0;
+  IBuffer* b = f->data;
+  auto blank = [](uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  while (b->position >= 0 && b->position < b->size && blank(b->data[b->position])) ++b->position;
+  if (b->position < 0 || b->position >= b->size) return 0;
+  // The buffer is not terminated: the conversion reads a terminated copy of the run of
+  // bytes that could belong to a number.
+  size_t start = size_t(b->position), end = start;
+  while (end < size_t(b->size) && end - start < 4096 && !blank(b->data[end]) && b->data[end] != 0) ++end;
+  std::string run(reinterpret_cast<const char*>(b->data + start), end - start);
+  char* stop = nullptr;
+  double v = strtod(run.c_str(), &stop);
+  int used = int(stop - run.c_str());
+  if (used <= 0) return 0;
+  if (out) *out = v;
+  b->position += used;
+  return used;
+}
+
+int LoadSave_FileSeek(LoadSaveFile* f, int offset, int base) {
+  if (!f) return 0;
+  if (base >= 0 && base <= 2) return f->data->Seek(base, offset);
+  return f->data->position;
+}
+
+int LoadSave_FileTell(LoadSaveFile* f) { return f ? f->data->position : 0; }
+
+bool LoadSave_FileEof(LoadSaveFile* f) { return !f || f->data->position >= f->data->size; }
+
+bool LoadSave_FileEoln(LoadSaveFile* f) {
+  if (!f || f->data->position >= f->data->size) return true;
+  uint8_t c = f->data->data[f->data->position];
+  return c == '\r' || c == '\n';
+}

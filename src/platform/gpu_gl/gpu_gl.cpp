@@ -1,0 +1,878 @@
+// The OpenGL 3.3 core device, through libepoxy, on an SDL window of the window layer.
+//
+// How the layer's conventions (top-left origin, clip depth 0..1, clockwise front faces)
+// are kept on OpenGL:
+// - Every vertex program gets a wrapper around its main: clip z is remapped from 0..1 to
+//   -1..1, and while an off-screen target is bound clip y is negated (uniform
+//   vx_FlipY). Render-target textures are then stored top row first, like uploaded
+//   textures, so sampling, copying and read-back need no flips at all.
+// - The window's back buffer is not flipped: its viewport, scissor and read-back convert
+//   to OpenGL's bottom-left origin instead.
+// - The front-face winding follows the flip (it mirrors the picture).
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "core/console.h"
+#include "platform/gpu_sys.h"
+#include "platform/window_sys.h"
+
+namespace gpu {
+namespace {
+
+constexpr int kMaxColourTargets = 4;
+constexpr GLuint kPixelBlockBase = kMaxConstantSlots;   // pixel slot i binds point 8 + i
+
+struct GlTexture {
+  GLuint tex = 0;
+  GLuint msaa = 0;          // multisampled render buffer drawn into; resolved into tex
+  TextureDesc desc;
+  int levels = 1;
+  bool needsResolve = false;
+};
+struct GlBuffer { GLuint buf = 0; BufferDesc desc; };
+struct GlProgram { GLuint prog = 0; GLint flipLoc = -1; float flip = 0.0f; };
+struct GlLayout {
+  GLuint vao = 0;
+  std::vector<InputElement> elements;
+  GLuint boundBuffer = 0;
+  uint32_t boundStride = 0, boundOffset = 0xFFFFFFFFu;
+};
+
+struct FormatInfo { GLenum internal, format, type; int bytes; };
+FormatInfo InfoOf(Format f) {
+  switch (f) {
+    case Format::RGBA8: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+    case Format::R16F: return {GL_R16F, GL_RED, GL_HALF_FLOAT, 2};
+    case Format::R32F: return {GL_R32F, GL_RED, GL_FLOAT, 4};
+    case Format::RGB565: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
+    case Format::BC1: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 0};
+    case Format::BC2: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, 0};
+    case Format::BC3: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 0};
+    case Format::D24S8: return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4};
+  }
+  return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+}
+
+GLenum BlendOf(Blend b) {
+  switch (b) {
+    case Blend::Zero: return GL_ZERO;
+    case Blend::One: return GL_ONE;
+    case Blend::SrcColor: return GL_SRC_COLOR;
+    case Blend::InvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case Blend::SrcAlpha: return GL_SRC_ALPHA;
+    case Blend::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case Blend::DestAlpha: return GL_DST_ALPHA;
+    case Blend::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case Blend::DestColor: return GL_DST_COLOR;
+    case Blend::InvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    case Blend::SrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
+    case Blend::BlendFactor: return GL_CONSTANT_COLOR;
+    case Blend::InvBlendFactor: return GL_ONE_MINUS_CONSTANT_COLOR;
+  }
+  return GL_ZERO;
+}
+GLenum BlendOpOf(BlendOp o) {
+  switch (o) {
+    case BlendOp::Subtract: return GL_FUNC_SUBTRACT;
+    case BlendOp::RevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case BlendOp::Min: return GL_MIN;
+    case BlendOp::Max: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
+GLenum CompareOf(Compare c) {
+  static const GLenum k[] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  unsigned i = unsigned(c);
+  return i < 9 ? k[i] : GL_ALWAYS;
+}
+GLenum StencilOpOf(StencilOp o) {
+  static const GLenum k[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+  unsigned i = unsigned(o);
+  return i < 9 ? k[i] : GL_KEEP;
+}
+GLenum AddressOf(Address a) {
+  switch (a) {
+    case Address::Wrap: return GL_REPEAT;
+    case Address::Mirror: return GL_MIRRORED_REPEAT;
+    case Address::Border: return GL_CLAMP_TO_BORDER;
+    default: return GL_CLAMP_TO_EDGE;
+  }
+}
+
+// Fixed attribute locations per semantic, the same for every program and layout.
+int AttributeLocation(Semantic s, int index) {
+  switch (s) {
+    case Semantic::Position: return index == 0 ? 0 : -1;
+    case Semantic::Normal: return index == 0 ? 1 : -1;
+    case Semantic::Color: return index <= 1 ? 2 + index : -1;
+    case Semantic::TexCoord: return index <= 7 ? 4 + index : -1;
+    case Semantic::BlendWeight: return index == 0 ? 12 : -1;
+    case Semantic::BlendIndices: return index == 0 ? 13 : -1;
+    case Semantic::Tangent: return index == 0 ? 14 : -1;
+    case Semantic::Binormal: return index == 0 ? 15 : -1;
+  }
+  return -1;
+}
+
+// Renames the program's main and wraps it with the clip-space conversion.
+std::string WrapVertexSource(const char* src) {
+  std::string s = src ? src : "";
+  size_t insertAt = 0;
+  size_t v = s.find("#version");
+  if (v == std::string::npos) {
+    s.insert(0, "#version 330 core\n");
+    insertAt = s.find('\n') + 1;
+  } else {
+    size_t eol = s.find('\n', v);
+    if (eol == std::string::npos) { s += '\n'; eol = s.size() - 1; }
+    insertAt = eol + 1;
+  }
+  s.insert(insertAt, "#define main vx_user_main\n");
+  s += "\n#undef main\nuniform float vx_FlipY;\n"
+       "void main() {\n  vx_user_main();\n  gl_Position.y *= vx_FlipY;\n"
+       "  gl_Position.z = gl_Position.z * 2.0 - gl_Position.w;\n}\n";
+  return s;
+}
+
+GLuint Compile(GLenum kind, const std::string& src, std::string* log) {
+  GLuint sh = glCreateShader(kind);
+  const char* p = src.c_str();
+  glShaderSource(sh, 1, &p, nullptr);
+  glCompileShader(sh);
+  GLint ok = 0;
+  glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetShaderInfoLog(sh, sizeof buf, nullptr, buf);
+    if (log) *log += std::string(kind == GL_VERTEX_SHADER ? "vertex: " : "pixel: ") + buf;
+    glDeleteShader(sh);
+    return 0;
+  }
+  return sh;
+}
+
+class GlDevice final : public Device {
+public:
+  GlDevice(SDL_Window* w, SDL_GLContext ctx) : window_(w), ctx_(ctx) {}
+  ~GlDevice() override {
+    SDL_GL_MakeCurrent(window_, ctx_);
+    for (auto& [id, t] : textures_) FreeTexture(t);
+    for (auto& [id, b] : buffers_) glDeleteBuffers(1, &b.buf);
+    for (auto& [id, p] : programs_) glDeleteProgram(p.prog);
+    for (auto& [id, l] : layouts_) glDeleteVertexArrays(1, &l.vao);
+    for (auto& [id, s] : samplers_) glDeleteSamplers(1, &s);
+    GLuint fbos[] = {drawFbo_, readFbo_, resolveFbo_};
+    glDeleteFramebuffers(3, fbos);
+    SDL_GL_DeleteContext(ctx_);
+  }
+
+  bool Start() {
+    glGenFramebuffers(1, &drawFbo_);
+    glGenFramebuffers(1, &readFbo_);
+    glGenFramebuffers(1, &resolveFbo_);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture_);
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+    s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+    aniso_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glEnable(GL_SCISSOR_TEST);
+    scissorOn_ = true;
+    ApplyBlend(BlendDesc{}, blendFactor_);
+    ApplyDepth(DepthStencilDesc{}, 0);
+    ApplyRaster(RasterDesc{});
+    SDL_GL_SetSwapInterval(0);
+    return glGetError() == GL_NO_ERROR;
+  }
+
+  const char* Name() const override { return "gl"; }
+  bool IsReal() const override { return true; }
+
+  // ---- swap chain ----------------------------------------------------------------------
+  void BackBufferSize(int* w, int* h) override { SDL_GL_GetDrawableSize(window_, w, h); }
+  // The window's drawable follows the window; the window layer sizes the window.
+  bool ResizeBackBuffer(int, int) override { return true; }
+  bool Present(int syncInterval) override {
+    int want = syncInterval > 0 ? 1 : 0;
+    if (want != swapInterval_) {
+      SDL_GL_SetSwapInterval(want);   // may be refused (offscreen); presenting still works
+      swapInterval_ = want;
+    }
+    SDL_GL_SwapWindow(window_);
+    return true;
+  }
+  int MaxTextureSize() override { return maxTexture_; }
+  bool SupportsSamples(Format f, int samples) override {
+    if (samples <= 1) return true;
+    return (f == Format::RGBA8 || f == Format::D24S8) && samples <= maxSamples_;
+  }
+
+  // ---- textures --------------------------------------------------------------------------
+  TextureH CreateTexture(const TextureDesc& d, const void* pixels, int pitch) override {
+    if (d.width <= 0 || d.height <= 0 || d.width > maxTexture_ || d.height > maxTexture_) return {};
+    if (IsCompressed(d.format) && (!s3tc_ || d.renderTarget)) return {};
+    FormatInfo fi = InfoOf(d.format);
+    GlTexture t;
+    t.desc = d;
+    int full = 1;
+    for (int m = std::max(d.width, d.height); m > 1; m >>= 1) ++full;
+    t.levels = d.mipLevels <= 0 ? full : std::min(d.mipLevels, full);
+    t.desc.mipLevels = t.levels;
+    glGenTextures(1, &t.tex);
+    glBindTexture(GL_TEXTURE_2D, t.tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t.levels - 1);
+    for (int level = 0; level < t.levels; ++level) {
+      int w = std::max(1, d.width >> level), h = std::max(1, d.height >> level);
+      if (IsCompressed(d.format))
+        glCompressedTexImage2D(GL_TEXTURE_2D, level, fi.internal, w, h, 0, GLsizei(ImageBytes(d.format, w, h)), nullptr);
+      else
+        glTexImage2D(GL_TEXTURE_2D, level, GLint(fi.internal), w, h, 0, fi.format, fi.type, nullptr);
+    }
+    if (glGetError() != GL_NO_ERROR) {
+      glDeleteTextures(1, &t.tex);
+      RebindTexture(0);
+      return {};
+    }
+    if (d.renderTarget && d.samples > 1 && SupportsSamples(d.format, d.samples)) {
+      glGenRenderbuffers(1, &t.msaa);
+      glBindRenderbuffer(GL_RENDERBUFFER, t.msaa);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, d.samples, fi.internal, d.width, d.height);
+    } else {
+      t.desc.samples = 1;
+    }
+    TextureH h{++next_};
+    textures_[h.id] = t;
+    if (pixels) UpdateTexture(h, 0, 0, 0, d.width, d.height, pixels, pitch);
+    RebindTexture(0);
+    return h;
+  }
+
+  void UpdateTexture(TextureH th, int mip, int x, int y, int w, int h, const void* pixels, int pitch) override {
+    GlTexture* t = Find(textures_, th);
+    if (!t || !pixels || mip < 0 || mip >= t->levels || w <= 0 || h <= 0) return;
+    int lw = std::max(1, t->desc.width >> mip), lh = std::max(1, t->desc.height >> mip);
+    if (x < 0 || y < 0 || x + w > lw || y + h > lh) return;
+    FormatInfo fi = InfoOf(t->desc.format);
+    glBindTexture(GL_TEXTURE_2D, t->tex);
+    if (IsCompressed(t->desc.format)) {
+      size_t tight = ImageBytes(t->desc.format, w, 4);   // one row of blocks
+      int blockRows = (h + 3) / 4;
+      if (pitch == 0 || size_t(pitch) == tight) {
+        glCompressedTexSubImage2D(GL_TEXTURE_2D, mip, x, y, w, h, fi.internal, GLsizei(tight * blockRows), pixels);
+      } else {
+        for (int r = 0; r < blockRows; ++r) {
+          int rh = std::min(4, h - r * 4);
+          glCompressedTexSubImage2D(GL_TEXTURE_2D, mip, x, y + r * 4, w, rh, fi.internal, GLsizei(tight),
+                                    static_cast<const uint8_t*>(pixels) + size_t(r) * pitch);
+        }
+      }
+    } else {
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch > 0 ? pitch / fi.bytes : 0);
+      glTexSubImage2D(GL_TEXTURE_2D, mip, x, y, w, h, fi.format, fi.type, pixels);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    RebindTexture(0);
+  }
+
+  void GenerateMips(TextureH th) override {
+    GlTexture* t = Find(textures_, th);
+    if (!t || t->levels <= 1 || IsCompressed(t->desc.format)) return;
+    Resolve(*t);
+    glBindTexture(GL_TEXTURE_2D, t->tex);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    RebindTexture(0);
+  }
+
+  bool GetTextureDesc(TextureH th, TextureDesc* d) override {
+    GlTexture* t = Find(textures_, th);
+    if (!t) return false;
+    *d = t->desc;
+    return true;
+  }
+
+  void DestroyTexture(TextureH th) override {
+    GlTexture* t = Find(textures_, th);
+    if (!t) return;
+    for (int i = 0; i < kMaxTextureSlots; ++i)
+      if (slotTextures_[i] == th) SetTexture(i, {});
+    bool wasTarget = depth_ == th;
+    for (TextureH& c : colours_) wasTarget |= c == th;
+    FreeTexture(*t);
+    textures_.erase(th.id);
+    if (wasTarget) SetRenderTargets(nullptr, 0, {});
+  }
+
+  // ---- buffers ----------------------------------------------------------------------------
+  BufferH CreateBuffer(const BufferDesc& d, const void* initial) override {
+    if (d.bytes == 0) return {};
+    GlBuffer b;
+    b.desc = d;
+    glGenBuffers(1, &b.buf);
+    GLenum target = Target(d.kind);
+    glBindBuffer(target, b.buf);
+    glBufferData(target, d.bytes, initial, d.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    BufferH h{++next_};
+    buffers_[h.id] = b;
+    return h;
+  }
+  void* Map(BufferH bh, MapMode mode) override {
+    GlBuffer* b = Find(buffers_, bh);
+    if (!b) return nullptr;
+    GLenum target = Target(b->desc.kind);
+    glBindBuffer(target, b->buf);
+    GLbitfield access = GL_MAP_WRITE_BIT |
+        (mode == MapMode::Discard ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_UNSYNCHRONIZED_BIT);
+    return glMapBufferRange(target, 0, b->desc.bytes, access);
+  }
+  void Unmap(BufferH bh) override {
+    GlBuffer* b = Find(buffers_, bh);
+    if (!b) return;
+    GLenum target = Target(b->desc.kind);
+    glBindBuffer(target, b->buf);
+    glUnmapBuffer(target);
+  }
+  void UpdateBuffer(BufferH bh, uint32_t offset, uint32_t bytes, const void* data) override {
+    GlBuffer* b = Find(buffers_, bh);
+    if (!b || offset >= b->desc.bytes) return;
+    bytes = std::min(bytes, b->desc.bytes - offset);
+    GLenum target = Target(b->desc.kind);
+    glBindBuffer(target, b->buf);
+    glBufferSubData(target, offset, bytes, data);
+  }
+  void DestroyBuffer(BufferH bh) override {
+    GlBuffer* b = Find(buffers_, bh);
+    if (!b) return;
+    for (auto& [id, l] : layouts_)
+      if (l.boundBuffer == b->buf) l.boundOffset = 0xFFFFFFFFu, l.boundBuffer = 0;
+    glDeleteBuffers(1, &b->buf);
+    buffers_.erase(bh.id);
+  }
+
+  // ---- programs and layouts ---------------------------------------------------------------
+  ProgramH CreateProgram(const ProgramDesc& d, std::string* log) override {
+    GLuint vs = Compile(GL_VERTEX_SHADER, WrapVertexSource(d.vertexSource), log);
+    GLuint ps = vs ? Compile(GL_FRAGMENT_SHADER, d.pixelSource ? d.pixelSource : "", log) : 0;
+    if (!vs || !ps) {
+      if (vs) glDeleteShader(vs);
+      return {};
+    }
+    GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, ps);
+    static const Semantic kSems[] = {Semantic::Position, Semantic::Normal, Semantic::Color, Semantic::TexCoord,
+                                     Semantic::BlendWeight, Semantic::BlendIndices, Semantic::Tangent, Semantic::Binormal};
+    for (Semantic s : kSems)
+      for (int i = 0; i < 8; ++i) {
+        int loc = AttributeLocation(s, i);
+        if (loc >= 0) glBindAttribLocation(prog, GLuint(loc), AttributeName(s, i).c_str());
+      }
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(ps);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char buf[2048];
+      glGetProgramInfoLog(prog, sizeof buf, nullptr, buf);
+      if (log) *log += std::string("link: ") + buf;
+      glDeleteProgram(prog);
+      return {};
+    }
+    for (int i = 0; i < kMaxConstantSlots; ++i) {
+      if (d.vertexBlocks[i]) {
+        GLuint idx = glGetUniformBlockIndex(prog, d.vertexBlocks[i]);
+        if (idx != GL_INVALID_INDEX) glUniformBlockBinding(prog, idx, GLuint(i));
+      }
+      if (d.pixelBlocks[i]) {
+        GLuint idx = glGetUniformBlockIndex(prog, d.pixelBlocks[i]);
+        if (idx != GL_INVALID_INDEX) glUniformBlockBinding(prog, idx, kPixelBlockBase + GLuint(i));
+      }
+    }
+    glUseProgram(prog);
+    for (int i = 0; i < kMaxTextureSlots; ++i)
+      if (d.samplers[i]) {
+        GLint loc = glGetUniformLocation(prog, d.samplers[i]);
+        if (loc >= 0) glUniform1i(loc, i);
+      }
+    GlProgram p;
+    p.prog = prog;
+    p.flipLoc = glGetUniformLocation(prog, "vx_FlipY");
+    ProgramH h{++next_};
+    programs_[h.id] = p;
+    GlProgram* cur = Find(programs_, program_);
+    glUseProgram(cur ? cur->prog : 0);
+    return h;
+  }
+  void DestroyProgram(ProgramH ph) override {
+    GlProgram* p = Find(programs_, ph);
+    if (!p) return;
+    if (program_ == ph) { glUseProgram(0); program_ = {}; }
+    glDeleteProgram(p->prog);
+    programs_.erase(ph.id);
+  }
+
+  LayoutH CreateInputLayout(const InputElement* e, int n) override {
+    if (n <= 0 || !e) return {};
+    for (int i = 0; i < n; ++i)
+      if (AttributeLocation(e[i].semantic, e[i].index) < 0) return {};
+    GlLayout l;
+    l.elements.assign(e, e + n);
+    glGenVertexArrays(1, &l.vao);
+    LayoutH h{++next_};
+    layouts_[h.id] = std::move(l);
+    return h;
+  }
+  void DestroyInputLayout(LayoutH lh) override {
+    GlLayout* l = Find(layouts_, lh);
+    if (!l) return;
+    if (layout_ == lh) layout_ = {};
+    glDeleteVertexArrays(1, &l->vao);
+    layouts_.erase(lh.id);
+  }
+
+  // ---- state objects: descriptions, applied when bound ---------------------------------------
+  BlendH CreateBlendState(const BlendDesc& d) override { BlendH h{++next_}; blends_[h.id] = d; return h; }
+  DepthStencilH CreateDepthStencilState(const DepthStencilDesc& d) override {
+    DepthStencilH h{++next_};
+    depths_[h.id] = d;
+    return h;
+  }
+  RasterH CreateRasterState(const RasterDesc& d) override { RasterH h{++next_}; rasters_[h.id] = d; return h; }
+  SamplerH CreateSampler(const SamplerDesc& d) override {
+    GLuint s = 0;
+    glGenSamplers(1, &s);
+    GLenum minF;
+    if (d.anisotropic || d.mip == Filter::Linear)
+      minF = d.min == Filter::Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    else
+      minF = d.min == Filter::Linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GLint(minF));
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, d.mag == Filter::Linear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(AddressOf(d.u)));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(AddressOf(d.v)));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_R, GLint(AddressOf(d.w)));
+    glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, d.mipBias);
+    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, d.minLod);
+    glSamplerParameterf(s, GL_TEXTURE_MAX_LOD, d.maxLod);
+    glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, d.border);
+    if (aniso_ && d.anisotropic)
+      glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(std::clamp(d.maxAnisotropy, 1, 16)));
+    SamplerH h{++next_};
+    samplers_[h.id] = s;
+    return h;
+  }
+  void DestroyBlendState(BlendH h) override { blends_.erase(h.id); }
+  void DestroyDepthStencilState(DepthStencilH h) override { depths_.erase(h.id); }
+  void DestroyRasterState(RasterH h) override { rasters_.erase(h.id); }
+  void DestroySampler(SamplerH h) override {
+    auto it = samplers_.find(h.id);
+    if (it == samplers_.end()) return;
+    for (int i = 0; i < kMaxTextureSlots; ++i)
+      if (slotSamplers_[i] == it->second) { glBindSampler(GLuint(i), 0); slotSamplers_[i] = 0; }
+    glDeleteSamplers(1, &it->second);
+    samplers_.erase(it);
+  }
+
+  // ---- binding ----------------------------------------------------------------------------------
+  void SetRenderTargets(const TextureH* colours, int count, TextureH depth) override {
+    count = std::clamp(count, 0, kMaxColourTargets);
+    for (int i = 0; i < kMaxColourTargets; ++i) colours_[i] = i < count && colours ? colours[i] : TextureH{};
+    colourCount_ = count;
+    depth_ = depth;
+    bool anyTexture = depth && Find(textures_, depth);
+    for (int i = 0; i < count; ++i) anyTexture |= Find(textures_, colours_[i]) != nullptr;
+    if (!anyTexture) {
+      onBackBuffer_ = true;
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glDrawBuffer(GL_BACK);
+    } else {
+      onBackBuffer_ = false;
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+      GLenum bufs[kMaxColourTargets];
+      for (int i = 0; i < kMaxColourTargets; ++i) {
+        GlTexture* t = i < count ? Find(textures_, colours_[i]) : nullptr;
+        Attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(i), t);
+        bufs[i] = t ? GL_COLOR_ATTACHMENT0 + GLenum(i) : GL_NONE;
+      }
+      glDrawBuffers(kMaxColourTargets, bufs);
+      Attach(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth ? Find(textures_, depth) : nullptr);
+      GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+      if (status != GL_FRAMEBUFFER_COMPLETE) DebugConsole->Output("GPU: render targets incomplete (0x%x)\n", status);
+    }
+    ApplyViewport();
+    ApplyScissor();
+    ApplyFrontFace();
+  }
+  void SetViewport(const Viewport& v) override { viewport_ = v; ApplyViewport(); }
+  void SetScissor(int l, int t, int r, int b) override {
+    scissor_[0] = l; scissor_[1] = t; scissor_[2] = r; scissor_[3] = b;
+    ApplyScissor();
+  }
+  void SetBlendState(BlendH h, const float factor[4]) override {
+    auto it = blends_.find(h.id);
+    float f[4] = {0, 0, 0, 0};
+    if (factor) std::memcpy(f, factor, sizeof f);
+    ApplyBlend(it == blends_.end() ? BlendDesc{} : it->second, f);
+  }
+  void SetDepthStencilState(DepthStencilH h, int ref) override {
+    auto it = depths_.find(h.id);
+    ApplyDepth(it == depths_.end() ? DepthStencilDesc{} : it->second, ref);
+  }
+  void SetRasterState(RasterH h) override {
+    auto it = rasters_.find(h.id);
+    ApplyRaster(it == rasters_.end() ? RasterDesc{} : it->second);
+  }
+  void SetSamplers(int first, int count, const SamplerH* s) override {
+    for (int i = 0; i < count; ++i) {
+      int slot = first + i;
+      if (slot < 0 || slot >= kMaxTextureSlots) continue;
+      auto it = samplers_.find(s ? s[i].id : 0);
+      GLuint gl = it == samplers_.end() ? 0 : it->second;
+      if (slotSamplers_[slot] != gl) { glBindSampler(GLuint(slot), gl); slotSamplers_[slot] = gl; }
+    }
+  }
+  void SetTexture(int slot, TextureH th) override {
+    if (slot < 0 || slot >= kMaxTextureSlots) return;
+    slotTextures_[slot] = th;
+    GlTexture* t = Find(textures_, th);
+    glActiveTexture(GL_TEXTURE0 + GLenum(slot));
+    glBindTexture(GL_TEXTURE_2D, t ? t->tex : 0);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  void SetConstantBuffer(Stage s, int slot, BufferH bh) override {
+    if (slot < 0 || slot >= kMaxConstantSlots) return;
+    GlBuffer* b = Find(buffers_, bh);
+    GLuint point = (s == Stage::Pixel ? kPixelBlockBase : 0) + GLuint(slot);
+    glBindBufferBase(GL_UNIFORM_BUFFER, point, b ? b->buf : 0);
+  }
+  void SetProgram(ProgramH ph) override {
+    if (ph == program_) return;
+    program_ = ph;
+    GlProgram* p = Find(programs_, ph);
+    glUseProgram(p ? p->prog : 0);
+  }
+  void SetInputLayout(LayoutH l) override { layout_ = l; }
+  void SetVertexBuffer(BufferH b, uint32_t stride, uint32_t offset) override {
+    vb_ = b;
+    vbStride_ = stride;
+    vbOffset_ = offset;
+  }
+
+  void Draw(Topology topo, uint32_t count, uint32_t first) override {
+    GlProgram* p = Find(programs_, program_);
+    GlLayout* l = Find(layouts_, layout_);
+    GlBuffer* b = Find(buffers_, vb_);
+    if (!p || !l || !b || count == 0) return;
+    float flip = onBackBuffer_ ? 1.0f : -1.0f;
+    if (p->flip != flip && p->flipLoc >= 0) { glUniform1f(p->flipLoc, flip); p->flip = flip; }
+    for (int i = 0; i < kMaxTextureSlots; ++i)
+      if (GlTexture* t = slotTextures_[i] ? Find(textures_, slotTextures_[i]) : nullptr)
+        if (t->needsResolve) Resolve(*t);
+    glBindVertexArray(l->vao);
+    if (l->boundBuffer != b->buf || l->boundStride != vbStride_ || l->boundOffset != vbOffset_) {
+      glBindBuffer(GL_ARRAY_BUFFER, b->buf);
+      for (const InputElement& e : l->elements) {
+        GLuint loc = GLuint(AttributeLocation(e.semantic, e.index));
+        const void* at = reinterpret_cast<const void*>(uintptr_t(vbOffset_) + e.offset);
+        glEnableVertexAttribArray(loc);
+        switch (e.format) {
+          case AttribFormat::Float1: glVertexAttribPointer(loc, 1, GL_FLOAT, GL_FALSE, GLsizei(vbStride_), at); break;
+          case AttribFormat::Float2: glVertexAttribPointer(loc, 2, GL_FLOAT, GL_FALSE, GLsizei(vbStride_), at); break;
+          case AttribFormat::Float3: glVertexAttribPointer(loc, 3, GL_FLOAT, GL_FALSE, GLsizei(vbStride_), at); break;
+          case AttribFormat::Float4: glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, GLsizei(vbStride_), at); break;
+          case AttribFormat::UNorm8x4: glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(vbStride_), at); break;
+          case AttribFormat::UInt8x4: glVertexAttribIPointer(loc, 4, GL_UNSIGNED_BYTE, GLsizei(vbStride_), at); break;
+        }
+      }
+      l->boundBuffer = b->buf;
+      l->boundStride = vbStride_;
+      l->boundOffset = vbOffset_;
+    }
+    static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
+    unsigned ti = unsigned(topo);
+    glDrawArrays(ti < 6 ? kModes[ti] : GL_POINTS, GLint(first), GLsizei(count));
+    MarkTargetsDrawn();
+  }
+
+  // ---- clears, copies, read-back ------------------------------------------------------------------
+  void ClearColour(int target, const float rgba[4]) override {
+    if (target < 0 || target >= kMaxColourTargets) return;
+    if (!onBackBuffer_ && !Find(textures_, colours_[target])) return;
+    glDisable(GL_SCISSOR_TEST);
+    glColorMaski(GLuint(target), GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearBufferfv(GL_COLOR, onBackBuffer_ ? 0 : target, rgba);
+    uint8_t m = blend_.writeMask;
+    glColorMaski(GLuint(target), m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
+    if (scissorOn_) glEnable(GL_SCISSOR_TEST);
+    MarkTargetsDrawn();
+  }
+  void ClearDepthStencil(float depth, int stencil) override {
+    if (onBackBuffer_ || !Find(textures_, depth_)) return;
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearBufferfi(GL_DEPTH_STENCIL, 0, depth, stencil);
+    glDepthMask(depthState_.depthWrite ? GL_TRUE : GL_FALSE);
+    glStencilMask(depthState_.writeMask);
+    if (scissorOn_) glEnable(GL_SCISSOR_TEST);
+    MarkTargetsDrawn();
+  }
+
+  void CopyTextureRegion(TextureH dh, int dx, int dy, TextureH sh, int sx, int sy, int w, int h) override {
+    GlTexture* d = Find(textures_, dh);
+    GlTexture* s = Find(textures_, sh);
+    if (!d || !s || w <= 0 || h <= 0) return;
+    if (!Inside(s->desc, sx, sy, w, h) || !Inside(d->desc, dx, dy, w, h)) return;
+    Resolve(*s);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->tex, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d->tex, 0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(sx, sy, sx + w, sy + h, dx, dy, dx + w, dy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (scissorOn_) glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, onBackBuffer_ ? 0 : drawFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  }
+
+  bool ReadPixels(TextureH sh, int x, int y, int w, int h, void* out, int pitch) override {
+    if (w <= 0 || h <= 0 || !out || pitch < w * 4) return false;
+    glPixelStorei(GL_PACK_ROW_LENGTH, pitch % 4 == 0 ? pitch / 4 : 0);
+    bool rowByRow = pitch % 4 != 0;
+    auto* dst = static_cast<uint8_t*>(out);
+    if (sh) {
+      GlTexture* t = Find(textures_, sh);
+      if (!t || t->desc.format != Format::RGBA8 || !Inside(t->desc, x, y, w, h)) {
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        return false;
+      }
+      Resolve(*t);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
+      glReadBuffer(GL_COLOR_ATTACHMENT0);
+      if (rowByRow) {
+        for (int r = 0; r < h; ++r) glReadPixels(x, y + r, w, 1, GL_RGBA, GL_UNSIGNED_BYTE, dst + size_t(r) * pitch);
+      } else {
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, dst);
+      }
+    } else {
+      int bw = 0, bh = 0;
+      BackBufferSize(&bw, &bh);
+      if (x < 0 || y < 0 || x + w > bw || y + h > bh) {
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        return false;
+      }
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      glReadBuffer(GL_BACK);
+      // The window's rows are bottom-up: read them one by one into top-down order.
+      for (int r = 0; r < h; ++r)
+        glReadPixels(x, bh - 1 - (y + r), w, 1, GL_RGBA, GL_UNSIGNED_BYTE, dst + size_t(r) * pitch);
+    }
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
+  }
+
+  void Flush() override { glFlush(); }
+
+private:
+  template <class T, class H>
+  static T* Find(std::unordered_map<uint32_t, T>& m, H h) {
+    if (!h) return nullptr;
+    auto it = m.find(h.id);
+    return it == m.end() ? nullptr : &it->second;
+  }
+  static GLenum Target(BufferKind k) { return k == BufferKind::Constant ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER; }
+  static bool Inside(const TextureDesc& d, int x, int y, int w, int h) {
+    return x >= 0 && y >= 0 && w > 0 && h > 0 && x <= d.width - w && y <= d.height - h;
+  }
+
+  void FreeTexture(GlTexture& t) {
+    if (t.tex) glDeleteTextures(1, &t.tex);
+    if (t.msaa) glDeleteRenderbuffers(1, &t.msaa);
+    t.tex = t.msaa = 0;
+  }
+  void RebindTexture(int slot) {
+    GlTexture* t = Find(textures_, slotTextures_[slot]);
+    glActiveTexture(GL_TEXTURE0 + GLenum(slot));
+    glBindTexture(GL_TEXTURE_2D, t ? t->tex : 0);
+  }
+
+  void Attach(GLenum fb, GLenum attachment, GlTexture* t) {
+    if (t && t->msaa) {
+      glFramebufferTexture2D(fb, attachment, GL_TEXTURE_2D, 0, 0);
+      glFramebufferRenderbuffer(fb, attachment, GL_RENDERBUFFER, t->msaa);
+    } else {
+      glFramebufferRenderbuffer(fb, attachment, GL_RENDERBUFFER, 0);
+      glFramebufferTexture2D(fb, attachment, GL_TEXTURE_2D, t ? t->tex : 0, 0);
+    }
+  }
+
+  void MarkTargetsDrawn() {
+    if (onBackBuffer_) return;
+    for (int i = 0; i < colourCount_; ++i)
+      if (GlTexture* t = Find(textures_, colours_[i]); t && t->msaa) t->needsResolve = true;
+    if (GlTexture* t = Find(textures_, depth_); t && t->msaa) t->needsResolve = true;
+  }
+
+  void Resolve(GlTexture& t) {
+    if (!t.msaa || !t.needsResolve) return;
+    bool depth = t.desc.format == Format::D24S8;
+    GLenum att = depth ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, att, GL_TEXTURE_2D, 0, 0);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, att, GL_RENDERBUFFER, t.msaa);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, att, GL_TEXTURE_2D, t.tex, 0);
+    if (!depth) { glReadBuffer(GL_COLOR_ATTACHMENT0); glDrawBuffer(GL_COLOR_ATTACHMENT0); }
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, t.desc.width, t.desc.height, 0, 0, t.desc.width, t.desc.height,
+                      depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (scissorOn_) glEnable(GL_SCISSOR_TEST);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, att, GL_RENDERBUFFER, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, att, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, onBackBuffer_ ? 0 : drawFbo_);
+    t.needsResolve = false;
+  }
+
+  int TargetHeight() {
+    if (onBackBuffer_) {
+      int w = 0, h = 0;
+      BackBufferSize(&w, &h);
+      return h;
+    }
+    return 0;   // unused for off-screen targets: they are stored top row first
+  }
+  void ApplyViewport() {
+    const Viewport& v = viewport_;
+    int y = onBackBuffer_ ? TargetHeight() - v.y - v.height : v.y;
+    glViewport(v.x, y, std::max(0, v.width), std::max(0, v.height));
+    glDepthRange(v.minDepth, v.maxDepth);
+  }
+  void ApplyScissor() {
+    int l = scissor_[0], t = scissor_[1], r = scissor_[2], b = scissor_[3];
+    int w = std::max(0, r - l), h = std::max(0, b - t);
+    int y = onBackBuffer_ ? TargetHeight() - b : t;
+    glScissor(l, y, w, h);
+  }
+  void ApplyFrontFace() {
+    // Clockwise on screen; the off-screen flip mirrors the picture, and with it the winding.
+    bool ccw = raster_.frontCounterClockwise;
+    if (!onBackBuffer_) ccw = !ccw;
+    glFrontFace(ccw ? GL_CCW : GL_CW);
+  }
+  void ApplyBlend(const BlendDesc& d, const float f[4]) {
+    blend_ = d;
+    d.enable ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    glBlendFuncSeparate(BlendOf(d.srcColor), BlendOf(d.dstColor), BlendOf(d.srcAlpha), BlendOf(d.dstAlpha));
+    glBlendEquationSeparate(BlendOpOf(d.colorOp), BlendOpOf(d.alphaOp));
+    glColorMask(d.writeMask & 1, (d.writeMask >> 1) & 1, (d.writeMask >> 2) & 1, (d.writeMask >> 3) & 1);
+    std::memcpy(blendFactor_, f, sizeof blendFactor_);
+    glBlendColor(f[0], f[1], f[2], f[3]);
+  }
+  void ApplyDepth(const DepthStencilDesc& d, int ref) {
+    depthState_ = d;
+    d.depthEnable ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
+    glDepthFunc(CompareOf(d.depthFunc));
+    d.stencilEnable ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
+    // Which GL face is "front" follows glFrontFace, which already matches the layer's.
+    glStencilFuncSeparate(GL_FRONT, CompareOf(d.front.func), ref, d.readMask);
+    glStencilFuncSeparate(GL_BACK, CompareOf(d.back.func), ref, d.readMask);
+    glStencilOpSeparate(GL_FRONT, StencilOpOf(d.front.fail), StencilOpOf(d.front.depthFail), StencilOpOf(d.front.pass));
+    glStencilOpSeparate(GL_BACK, StencilOpOf(d.back.fail), StencilOpOf(d.back.depthFail), StencilOpOf(d.back.pass));
+    glStencilMask(d.writeMask);
+  }
+  void ApplyRaster(const RasterDesc& d) {
+    raster_ = d;
+    glPolygonMode(GL_FRONT_AND_BACK, d.fill == Fill::Wireframe ? GL_LINE : GL_FILL);
+    if (d.cull == Cull::None) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+      glCullFace(d.cull == Cull::Front ? GL_FRONT : GL_BACK);
+    }
+    scissorOn_ = d.scissorEnable;
+    scissorOn_ ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+    ApplyFrontFace();
+  }
+
+  SDL_Window* window_;
+  SDL_GLContext ctx_;
+  uint32_t next_ = 0;
+  GLint maxTexture_ = 2048, maxSamples_ = 1;
+  bool s3tc_ = false, aniso_ = false;
+  int swapInterval_ = 0;
+  GLuint drawFbo_ = 0, readFbo_ = 0, resolveFbo_ = 0;
+
+  std::unordered_map<uint32_t, GlTexture> textures_;
+  std::unordered_map<uint32_t, GlBuffer> buffers_;
+  std::unordered_map<uint32_t, GlProgram> programs_;
+  std::unordered_map<uint32_t, GlLayout> layouts_;
+  std::unordered_map<uint32_t, BlendDesc> blends_;
+  std::unordered_map<uint32_t, DepthStencilDesc> depths_;
+  std::unordered_map<uint32_t, RasterDesc> rasters_;
+  std::unordered_map<uint32_t, GLuint> samplers_;
+
+  TextureH colours_[kMaxColourTargets];
+  int colourCount_ = 0;
+  TextureH depth_;
+  bool onBackBuffer_ = true;
+  Viewport viewport_;
+  int scissor_[4] = {0, 0, 0, 0};
+  bool scissorOn_ = false;
+  BlendDesc blend_;
+  float blendFactor_[4] = {0, 0, 0, 0};
+  DepthStencilDesc depthState_;
+  RasterDesc raster_;
+  TextureH slotTextures_[kMaxTextureSlots];
+  GLuint slotSamplers_[kMaxTextureSlots] = {};
+  ProgramH program_;
+  LayoutH layout_;
+  BufferH vb_;
+  uint32_t vbStride_ = 0, vbOffset_ = 0;
+};
+
+std::unique_ptr<Device> CreateGl(win::Handle window, std::string* why) {
+  auto* sdlWindow = static_cast<SDL_Window*>(win::sys::SdlWindowOf(window));
+  if (!sdlWindow) {
+    *why = "the window is not an SDL window";
+    return nullptr;
+  }
+  if (!(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_OPENGL)) {
+    *why = "the video driver has no OpenGL";
+    return nullptr;
+  }
+  SDL_GLContext ctx = SDL_GL_CreateContext(sdlWindow);
+  if (!ctx) {
+    *why = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (epoxy_gl_version() < 33) {
+    *why = "OpenGL 3.3 core is not available";
+    SDL_GL_DeleteContext(ctx);
+    return nullptr;
+  }
+  auto dev = std::make_unique<GlDevice>(sdlWindow, ctx);
+  if (!dev->Start()) {
+    *why = "OpenGL set-up failed";
+    return nullptr;
+  }
+  DebugConsole->Output("GPU: OpenGL %s on %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                       reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  return dev;
+}
+
+}  // namespace
+
+const sys::BackEnd sys::kGlBackEnd = {"gl", CreateGl};
+
+}  // namespace gpu

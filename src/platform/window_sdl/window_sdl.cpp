@@ -1,0 +1,331 @@
+// The SDL2 window driver: real windows on any SDL video driver (x11, wayland, offscreen).
+// Windows are created OpenGL-capable so the GL device can make its context on them.
+#include <SDL.h>
+
+#include <atomic>
+#include <unordered_map>
+
+#include "platform/window_sys.h"
+
+namespace win::sys {
+namespace {
+
+struct SdlState {
+  std::unordered_map<Handle, SDL_Window*> windows;
+  std::unordered_map<uint32_t, Handle> byId;
+  SDL_Cursor* cursors[CURSOR_COUNT] = {};
+  std::atomic<bool> deviceChanged{false};
+  bool glWindows = true;
+};
+SdlState* G = nullptr;
+
+SDL_Window* Find(Handle h) {
+  if (!G) return nullptr;
+  auto it = G->windows.find(h);
+  return it == G->windows.end() ? nullptr : it->second;
+}
+
+Handle HandleOfId(uint32_t id) {
+  auto it = G->byId.find(id);
+  return it == G->byId.end() ? 0 : it->second;
+}
+
+// Joystick and controller arrivals are left in SDL's queue for the gamepad layer; a
+// watch only notes that one happened.
+int DeviceWatch(void*, SDL_Event* e) {
+  switch (e->type) {
+    case SDL_JOYDEVICEADDED: case SDL_JOYDEVICEREMOVED:
+    case SDL_CONTROLLERDEVICEADDED: case SDL_CONTROLLERDEVICEREMOVED:
+      if (G) G->deviceChanged = true;
+      break;
+    default: break;
+  }
+  return 1;
+}
+
+bool Init(std::string* why) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (why) *why = SDL_GetError();
+    return false;
+  }
+  G = new SdlState;
+  // The back buffer needs no depth: the engine draws into its own targets.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_AddEventWatch(&DeviceWatch, nullptr);
+  SDL_StartTextInput();
+  return true;
+}
+
+void Quit() {
+  if (!G) return;
+  SDL_DelEventWatch(&DeviceWatch, nullptr);
+  for (auto& [h, w] : G->windows) SDL_DestroyWindow(w);
+  for (SDL_Cursor* c : G->cursors)
+    if (c) SDL_FreeCursor(c);
+  delete G;
+  G = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Create(Handle h, const WindowDesc& d, int cw, int ch) {
+  Uint32 flags = (d.style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  if ((d.style & WS_POPUP) || !(d.style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+  if (d.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+  SDL_Window* w = nullptr;
+  if (G->glWindows) {
+    w = SDL_CreateWindow(d.title.c_str(), d.x, d.y, cw, ch, flags | SDL_WINDOW_OPENGL);
+    // A video driver without OpenGL still gets a window; the GPU layer then falls back.
+    if (!w) G->glWindows = false;
+  }
+  if (!w) w = SDL_CreateWindow(d.title.c_str(), d.x, d.y, cw, ch, flags);
+  if (!w) {
+    SDL_Log("Window: SDL_CreateWindow failed: %s", SDL_GetError());
+    return false;
+  }
+  G->windows[h] = w;
+  G->byId[SDL_GetWindowID(w)] = h;
+  return true;
+}
+
+void Destroy(Handle h) {
+  SDL_Window* w = Find(h);
+  if (!w) return;
+  G->byId.erase(SDL_GetWindowID(w));
+  G->windows.erase(h);
+  SDL_DestroyWindow(w);
+}
+
+void Show(Handle h, bool show) {
+  if (SDL_Window* w = Find(h)) show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+}
+void Raise(Handle h) { if (SDL_Window* w = Find(h)) SDL_RaiseWindow(w); }
+void SetTitle(Handle h, const std::string& t) { if (SDL_Window* w = Find(h)) SDL_SetWindowTitle(w, t.c_str()); }
+
+void SetStyle(Handle h, uint32_t style) {
+  SDL_Window* w = Find(h);
+  if (!w) return;
+  bool bordered = !(style & WS_POPUP) && (style & WS_CAPTION);
+  SDL_SetWindowBordered(w, bordered ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowResizable(w, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+}
+
+bool GetClientSize(Handle h, int* cw, int* ch) {
+  SDL_Window* w = Find(h);
+  if (!w) return false;
+  SDL_GetWindowSize(w, cw, ch);
+  return true;
+}
+
+bool GetPosition(Handle h, int* x, int* y) {
+  SDL_Window* w = Find(h);
+  if (!w) return false;
+  SDL_GetWindowPosition(w, x, y);
+  return true;
+}
+
+void SetPosSize(Handle h, int x, int y, int cw, int ch) {
+  SDL_Window* w = Find(h);
+  if (!w) return;
+  SDL_SetWindowSize(w, cw, ch);
+  SDL_SetWindowPosition(w, x, y);
+}
+
+void Minimize(Handle h) { if (SDL_Window* w = Find(h)) SDL_MinimizeWindow(w); }
+void Restore(Handle h) { if (SDL_Window* w = Find(h)) SDL_RestoreWindow(w); }
+bool IsMinimized(Handle h) {
+  SDL_Window* w = Find(h);
+  return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED);
+}
+
+bool SetFullscreen(Handle h, bool on, const DisplayMode* exclusive) {
+  SDL_Window* w = Find(h);
+  if (!w) return false;
+  if (!on) return SDL_SetWindowFullscreen(w, 0) == 0;
+  if (exclusive) {
+    SDL_DisplayMode m{};
+    m.w = exclusive->width;
+    m.h = exclusive->height;
+    m.refresh_rate = exclusive->refreshRate;
+    if (SDL_SetWindowDisplayMode(w, &m) == 0 && SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) == 0) return true;
+  }
+  return SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+void SetSizeLimits(Handle h, int minW, int minH, int maxW, int maxH) {
+  SDL_Window* w = Find(h);
+  if (!w) return;
+  SDL_SetWindowMinimumSize(w, minW > 0 ? minW : 1, minH > 0 ? minH : 1);
+  // SDL has no "no maximum": a size no screen reaches stands for it.
+  SDL_SetWindowMaximumSize(w, maxW > 0 ? maxW : 16384, maxH > 0 ? maxH : 16384);
+}
+
+void SetFocus(Handle h) { if (SDL_Window* w = Find(h)) SDL_SetWindowInputFocus(w); }
+bool HasFocus(Handle h) {
+  SDL_Window* w = Find(h);
+  return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS);
+}
+
+int ButtonOf(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 3;
+    default: return 0;
+  }
+}
+
+void Poll(void (*sink)(const Event&)) {
+  if (!G) return;
+  SDL_PumpEvents();
+  SDL_Event buf[64];
+  for (;;) {
+    // Only window, keyboard and mouse events: joystick, controller and audio events stay
+    // queued for their own layers.
+    int n = SDL_PeepEvents(buf, 64, SDL_GETEVENT, SDL_QUIT, SDL_MOUSEWHEEL);
+    if (n <= 0) break;
+    for (int i = 0; i < n; ++i) {
+      const SDL_Event& s = buf[i];
+      Event e;
+      switch (s.type) {
+        case SDL_QUIT:
+          // An interrupt from the terminal asks every window to close.
+          for (auto& [h, w] : G->windows) {
+            e.kind = EventKind::Close;
+            e.window = h;
+            sink(e);
+          }
+          continue;
+        case SDL_WINDOWEVENT:
+          e.window = HandleOfId(s.window.windowID);
+          switch (s.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+              e.kind = EventKind::Resized; e.x = s.window.data1; e.y = s.window.data2; break;
+            case SDL_WINDOWEVENT_MINIMIZED: e.kind = EventKind::Minimized; break;
+            case SDL_WINDOWEVENT_MAXIMIZED: e.kind = EventKind::Maximized; break;
+            case SDL_WINDOWEVENT_RESTORED: e.kind = EventKind::Restored; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: e.kind = EventKind::FocusGained; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: e.kind = EventKind::FocusLost; break;
+            case SDL_WINDOWEVENT_CLOSE: e.kind = EventKind::Close; break;
+            default: continue;
+          }
+          break;
+        case SDL_KEYDOWN: case SDL_KEYUP:
+          e.kind = EventKind::Key;
+          e.window = HandleOfId(s.key.windowID);
+          e.scancode = int(s.key.keysym.scancode);
+          e.down = s.type == SDL_KEYDOWN;
+          e.repeat = s.key.repeat != 0;
+          break;
+        case SDL_TEXTINPUT:
+          e.kind = EventKind::Text;
+          e.window = HandleOfId(s.text.windowID);
+          e.text = s.text.text;
+          break;
+        case SDL_MOUSEMOTION:
+          e.kind = EventKind::MouseMove;
+          e.window = HandleOfId(s.motion.windowID);
+          e.x = s.motion.x; e.y = s.motion.y;
+          break;
+        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+          e.kind = EventKind::MouseButton;
+          e.window = HandleOfId(s.button.windowID);
+          e.button = ButtonOf(s.button.button);
+          e.down = s.type == SDL_MOUSEBUTTONDOWN;
+          e.x = s.button.x; e.y = s.button.y;
+          if (!e.button) continue;
+          break;
+        case SDL_MOUSEWHEEL: {
+          e.kind = EventKind::Wheel;
+          e.window = HandleOfId(s.wheel.windowID);
+          int steps = s.wheel.y;
+          if (s.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+          if (steps == 0) continue;
+          e.steps = steps;
+          SDL_GetMouseState(&e.x, &e.y);
+          break;
+        }
+        default:
+          continue;
+      }
+      if (e.window) sink(e);
+    }
+  }
+  if (G->deviceChanged.exchange(false)) {
+    Event e;
+    e.kind = EventKind::DeviceChange;
+    sink(e);
+  }
+}
+
+void Inject(const Event& e) { QueueEvent(e); }
+
+void GetCursorPos(int* x, int* y) { SDL_GetGlobalMouseState(x, y); }
+void SetCursorPos(int x, int y) { SDL_WarpMouseGlobal(x, y); }
+void CaptureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+void SetCursor(int cursor) {
+  if (cursor < 0) { SDL_ShowCursor(SDL_DISABLE); return; }
+  static const SDL_SystemCursor kMap[CURSOR_COUNT] = {
+      SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_CROSSHAIR,
+      SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
+      SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_ARROW,
+      SDL_SYSTEM_CURSOR_WAIT, SDL_SYSTEM_CURSOR_HAND, SDL_SYSTEM_CURSOR_NO,
+      SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZEALL};
+  if (!G->cursors[cursor]) G->cursors[cursor] = SDL_CreateSystemCursor(kMap[cursor]);
+  if (G->cursors[cursor]) SDL_SetCursor(G->cursors[cursor]);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
+void ScreenSize(int* w, int* h) {
+  SDL_Rect r;
+  if (SDL_GetDisplayBounds(0, &r) == 0) { *w = r.w; *h = r.h; }
+}
+
+DisplayMode FromSdl(const SDL_DisplayMode& m) {
+  DisplayMode d;
+  d.width = m.w;
+  d.height = m.h;
+  // 24-bit RGB888 desktops are 32 bits a pixel in memory, which is what is reported.
+  d.bitsPerPixel = SDL_BYTESPERPIXEL(m.format) * 8;
+  d.refreshRate = m.refresh_rate;
+  return d;
+}
+
+bool CurrentMode(DisplayMode* out) {
+  SDL_DisplayMode m;
+  if (SDL_GetCurrentDisplayMode(0, &m) != 0) return false;
+  *out = FromSdl(m);
+  return true;
+}
+
+bool ClosestMode(const DisplayMode& want, DisplayMode* got) {
+  SDL_DisplayMode w{}, m{};
+  w.w = want.width;
+  w.h = want.height;
+  w.refresh_rate = want.refreshRate;
+  if (!SDL_GetClosestDisplayMode(0, &w, &m)) return false;
+  *got = FromSdl(m);
+  return true;
+}
+
+int DisplayIndex(Handle h) {
+  SDL_Window* w = Find(h);
+  return w ? SDL_GetWindowDisplayIndex(w) : -1;
+}
+
+}  // namespace
+
+const Driver kSdlDriver = {
+    "sdl", Init, Quit, Create, Destroy, Show, Raise, SetTitle, SetStyle, GetClientSize,
+    GetPosition, SetPosSize, Minimize, Restore, IsMinimized, SetFullscreen, SetSizeLimits,
+    SetFocus, HasFocus, Poll, Inject, GetCursorPos, SetCursorPos, CaptureMouse, SetCursor,
+    ScreenSize, CurrentMode, ClosestMode, DisplayIndex};
+
+void* SdlWindowOf(Handle h) { return ActiveDriver() == &kSdlDriver ? Find(h) : nullptr; }
+
+}  // namespace win::sys

@@ -1,0 +1,73 @@
+// The window layer's driver contract (internal to src/platform). A driver turns device
+// events into `win::sys::Event`s; the core turns those into messages, keeps the handle
+// table, the held keys, the posted queue and the default procedure.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/window.h"
+
+namespace win::sys {
+
+enum class EventKind : uint8_t {
+  Key, Text, MouseMove, MouseButton, Wheel, Resized, Minimized, Maximized, Restored,
+  FocusGained, FocusLost, Close, DeviceChange,
+};
+
+struct Event {
+  EventKind kind = EventKind::Close;
+  Handle window = 0;
+  int scancode = 0;         // Key: USB HID usage id
+  bool down = false;        // Key, MouseButton
+  bool repeat = false;      // Key
+  int button = 0;           // MouseButton: 1 left, 2 right, 3 middle
+  int x = 0, y = 0;         // client position; Resized: width, height
+  int steps = 0;            // Wheel: notches, positive away from the user
+  std::string text;         // Text: UTF-8
+};
+
+// A driver's entry points; a missing (null) hook means "does nothing" or "unsupported".
+struct Driver {
+  const char* name;
+  bool (*init)(std::string* why);
+  void (*quit)();
+  // Creates the native window for handle `h` (client size width x height).
+  bool (*create)(Handle h, const WindowDesc& desc, int clientW, int clientH);
+  void (*destroy)(Handle h);
+  void (*show)(Handle h, bool show);
+  void (*raise)(Handle h);
+  void (*setTitle)(Handle h, const std::string& title);
+  void (*setStyle)(Handle h, uint32_t style);
+  bool (*getClientSize)(Handle h, int* w, int* ht);
+  bool (*getPosition)(Handle h, int* x, int* y);
+  void (*setPosSize)(Handle h, int x, int y, int w, int ht);
+  void (*minimize)(Handle h);
+  void (*restore)(Handle h);
+  bool (*isMinimized)(Handle h);
+  bool (*setFullscreen)(Handle h, bool on, const DisplayMode* exclusive);
+  void (*setSizeLimits)(Handle h, int minW, int minH, int maxW, int maxH);  // 0 = none
+  void (*setFocus)(Handle h);
+  bool (*hasFocus)(Handle h);
+  // Appends pending device events through `sink`.
+  void (*poll)(void (*sink)(const Event&));
+  void (*inject)(const Event& e);
+  void (*getCursorPos)(int* x, int* y);
+  void (*setCursorPos)(int x, int y);
+  void (*captureMouse)(bool on);
+  void (*setCursor)(int cursor);                 // -1 hides
+  void (*screenSize)(int* w, int* h);
+  bool (*currentMode)(DisplayMode* m);
+  bool (*closestMode)(const DisplayMode& want, DisplayMode* got);
+  int (*displayIndex)(Handle h);
+};
+
+extern const Driver kSdlDriver;
+extern const Driver kNullDriver;
+
+// Core entry for drivers: queue an event (used by the null driver's injection).
+void QueueEvent(const Event& e);
+// Native SDL_Window* of a window of the SDL driver (for the GL device); null otherwise.
+void* SdlWindowOf(Handle h);
+const Driver* ActiveDriver();
+
+}  // namespace win::sys

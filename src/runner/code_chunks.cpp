@@ -1,0 +1,335 @@
+// CODE, VARI and FUNC: code entries, variable and function references (with the patching
+// of their bytecode occurrences) and the binding of the game's native code table.
+#include "runner/code_chunks.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/console.h"
+#include "runner/code_table.h"
+#include "runner/entry.h"
+#include "runner/game_data.h"
+
+namespace {
+
+struct CodeLocalsEntry {
+  std::string codeName;
+  std::vector<std::string> names;
+};
+
+struct CodeChunkState {
+  std::vector<CodeEntryInfo> entries;
+  std::vector<CodeLocalsEntry> locals;
+  std::string error;
+};
+
+CodeChunkState& C() {
+  static CodeChunkState state;
+  return state;
+}
+
+bool LoadError(const std::string& text) {
+  OutputConsole->Output("%s", text.c_str());
+  if (C().error.empty()) C().error = text;
+  return false;
+}
+
+// ---- variable names ---------------------------------------------------------------------
+// Waiting for the variable-name registry of the runtime core: until it exists, this keeps
+// the names the loader defines (global and instance tables, and names met at run time)
+// so that ids follow the same rules: 100000 + slot for defined names, 100000 + position
+// in the run-time list for names only looked up. No builtin variables are known yet.
+constexpr int32_t kVariableIdBase = 100000;
+constexpr int32_t kArgumentsId = 10000000;
+
+struct VariableNames {
+  std::vector<std::string> globals;
+  std::vector<std::string> instances;
+  std::vector<std::string> runtime;
+};
+
+VariableNames& V() {
+  static VariableNames names;
+  return names;
+}
+
+void Variable_Init(int32_t globals, int32_t instances) {
+  V().globals.assign(static_cast<size_t>(globals > 0 ? globals : 0), std::string());
+  V().instances.assign(static_cast<size_t>(instances > 0 ? instances : 0), std::string());
+}
+
+int32_t Variable_BuiltIn_Find(const char*) { return -1; }
+
+int32_t Variable_Find(const char* name) {
+  int32_t builtin = Variable_BuiltIn_Find(name);
+  if (builtin >= 0) return builtin;
+  std::vector<std::string>& rt = V().runtime;
+  for (size_t i = 0; i < rt.size(); ++i)
+    if (rt[i] == name) return kVariableIdBase + static_cast<int32_t>(i);
+  rt.push_back(name);
+  return kVariableIdBase + static_cast<int32_t>(rt.size() - 1);
+}
+
+// kind -5 global, -1 (and others) instance, -6 no fixed id: the looked-up id.
+int32_t Variable_Define(const char* name, int32_t kind, int32_t slot) {
+  if (kind == -6) return Variable_Find(name);
+  if (slot < 0 || slot >= kArgumentsId) return slot >= 0 ? slot : Variable_Find(name);
+  std::vector<std::string>& table = kind == -5 ? V().globals : V().instances;
+  if (static_cast<size_t>(slot) >= table.size()) table.resize(static_cast<size_t>(slot) + 1);
+  table[static_cast<size_t>(slot)] = name;
+  return kVariableIdBase + slot;
+}
+
+// ---- occurrence chains ----------------------------------------------------------------------
+// Each reference names the first place its name is used; the operand word 4 bytes on holds
+// the distance to the next place until it is patched. `count` bounds the walk, and every
+// place is checked to lie inside the file, so a damaged chain cannot loop or write outside.
+bool PatchChain(const DataImage& image, uint32_t first, uint32_t count, int32_t value,
+                int lowBits, bool keepTop) {
+  // Each place is an instruction with its operand (8 bytes at least): a longer chain than
+  // the file could hold is damaged, and refusing it keeps a looping chain from spinning.
+  if (count > image.size / 8) return false;
+  uint32_t at = first;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t word = 0;
+    if (at > image.size || !image.U32(at + 4, &word)) return false;
+    int32_t distance = 0;
+    uint32_t patched = 0;
+    if (lowBits < 32) {
+      const uint32_t mask = (1u << lowBits) - 1;
+      uint32_t low = word & mask;
+      distance = static_cast<int32_t>(low << (32 - lowBits)) >> (32 - lowBits);
+      patched = keepTop ? (word & 0xF0000000u) | (static_cast<uint32_t>(value) & 0x0FFFFFFFu)
+                        : static_cast<uint32_t>(value);
+    } else {
+      distance = static_cast<int32_t>(word);
+      patched = static_cast<uint32_t>(value);
+    }
+    std::memcpy(image.data + at + 4, &patched, 4);
+    if (i + 1 < count) {
+      int64_t next = static_cast<int64_t>(at) + distance;
+      if (next < 0 || next > static_cast<int64_t>(image.size)) return false;
+      at = static_cast<uint32_t>(next);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- CODE ---------------------------------------------------------------------------------------
+
+bool Code_Load(const DataImage& image, const Chunk& chunk) {
+  CodeChunkState& c = C();
+  c.entries.clear();
+  // With native code the function table supplies every code unit.
+  if (g_NativeCode) return true;
+  uint32_t count = 0;
+  if (!chunk.U32(image, 0, &count)) return Chunk_Damaged(chunk, "no entry count");
+  if (count > (chunk.size - 4) / 4) return Chunk_Damaged(chunk, "entry count runs past the chunk");
+  const bool newLayout = GameData_NewLayout();
+  c.entries.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t at = 0, nameRef = 0;
+    CodeEntryInfo& e = c.entries[i];
+    chunk.U32(image, 4 + 4 * i, &at);
+    if (!image.U32(at, &nameRef) || !image.String(nameRef, &e.name) || !image.U32(at + 4, &e.length))
+      return Chunk_Damaged(chunk, "code entry outside the file");
+    if (newLayout) {
+      int32_t relative = 0;
+      if (!image.U16(at + 8, &e.locals) || !image.U16(at + 10, &e.argumentWord) ||
+          !image.I32(at + 12, &relative) || !image.U32(at + 16, &e.parentOffset))
+        return Chunk_Damaged(chunk, "code entry outside the file");
+      int64_t code = int64_t{at} + 16 + relative;
+      if (code < 0 || code > image.size) return Chunk_Damaged(chunk, "bytecode outside the file");
+      e.bytecodeOffset = static_cast<uint32_t>(code);
+    } else {
+      e.bytecodeOffset = at + 8;
+    }
+    if (!image.Has(e.bytecodeOffset, e.length)) return Chunk_Damaged(chunk, "bytecode outside the file");
+  }
+  return true;
+}
+
+bool Code_Prepare(const DataImage&, const Chunk&) {
+  // Waiting for the bytecode interpreter: bytecode of the old layout has its opcodes
+  // remapped through the interpreter's table here. Entries were checked by Code_Load.
+  return true;
+}
+
+int Code_EntryCount() { return static_cast<int>(C().entries.size()); }
+
+bool Code_Entry(int index, CodeEntryInfo* out) {
+  if (index < 0 || static_cast<size_t>(index) >= C().entries.size()) return false;
+  *out = C().entries[static_cast<size_t>(index)];
+  return true;
+}
+
+// ---- VARI ---------------------------------------------------------------------------------------
+
+bool VARI_Load(const DataImage& image, const Chunk& chunk) {
+  if (chunk.size < 32) return true;
+  if (GameData_NewLayout()) {
+    uint32_t globals = 0, instances = 0, locals = 0;
+    chunk.U32(image, 0, &globals);
+    chunk.U32(image, 4, &instances);
+    chunk.U32(image, 8, &locals);
+    if (instances == 0) instances = 2;
+    if (globals > chunk.size || instances > chunk.size + 2)
+      return Chunk_Damaged(chunk, "variable counts larger than the chunk");
+    Variable_Init(static_cast<int32_t>(globals), static_cast<int32_t>(instances));
+    DebugConsole->Output("got %d global variables\n", static_cast<int>(globals));
+    DebugConsole->Output("got %d instance variables\n", static_cast<int>(instances));
+    DebugConsole->Output("got %d local variables\n", static_cast<int>(locals));
+    const bool gc = GameData_GarbageCollector();
+    if (gc) Variable_Define("arguments", -1, kArgumentsId);
+    for (uint32_t at = 12; chunk.size - at >= 20; at += 20) {
+      uint32_t nameRef = 0, count = 0, first = 0;
+      int32_t type = 0, id = 0;
+      const char* name = nullptr;
+      chunk.U32(image, at, &nameRef);
+      if (nameRef == 0) break;
+      chunk.I32(image, at + 4, &type);
+      chunk.I32(image, at + 8, &id);
+      chunk.U32(image, at + 12, &count);
+      chunk.U32(image, at + 16, &first);
+      if (!image.String(nameRef, &name)) return Chunk_Damaged(chunk, "variable name outside the file");
+      if (id == -6) {
+        type = -6;
+        if (gc && std::strcmp(name, "arguments") == 0) type = -1, id = kArgumentsId;
+      }
+      int32_t result = Variable_Define(name, type, id);
+      if (!PatchChain(image, first, count, result, 28, true))
+        return Chunk_Damaged(chunk, "variable occurrences outside the file");
+    }
+  } else {
+    for (uint32_t at = 0; chunk.size - at >= 12; at += 12) {
+      uint32_t nameRef = 0, count = 0, first = 0;
+      const char* name = nullptr;
+      chunk.U32(image, at, &nameRef);
+      chunk.U32(image, at + 4, &count);
+      chunk.U32(image, at + 8, &first);
+      if (!image.String(nameRef, &name) || !name)
+        return Chunk_Damaged(chunk, "variable name outside the file");
+      if (!PatchChain(image, first, count, Variable_Find(name), 29, true))
+        return Chunk_Damaged(chunk, "variable occurrences outside the file");
+    }
+  }
+  return true;
+}
+
+// ---- FUNC ---------------------------------------------------------------------------------------
+
+namespace {
+
+bool FuncEntry(const DataImage& image, const Chunk& chunk, uint32_t at) {
+  uint32_t nameRef = 0, count = 0, first = 0;
+  const char* name = nullptr;
+  chunk.U32(image, at, &nameRef);
+  chunk.U32(image, at + 4, &count);
+  chunk.U32(image, at + 8, &first);
+  if (!image.String(nameRef, &name) || !name) return Chunk_Damaged(chunk, "function name outside the file");
+  int32_t index = -1;
+  if (!Function_Find(name, &index))
+    return LoadError(std::string("Error on load\nUnable to find function ") + name + "\n");
+  if (!PatchChain(image, first, count, index, 32, false))
+    return Chunk_Damaged(chunk, "function occurrences outside the file");
+  return true;
+}
+
+bool ReadCodeLocals(const DataImage& image, const Chunk& chunk, uint32_t at) {
+  uint32_t count = 0;
+  if (!chunk.U32(image, at, &count)) return true;  // files without the table
+  at += 4;
+  std::vector<CodeLocalsEntry>& out = C().locals;
+  out.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t n = 0, nameRef = 0;
+    const char* name = nullptr;
+    if (!chunk.U32(image, at, &n) || !chunk.U32(image, at + 4, &nameRef) ||
+        !image.String(nameRef, &name) || n > (chunk.size - at - 8) / 8)
+      return Chunk_Damaged(chunk, "code locals run past the chunk");
+    at += 8;
+    CodeLocalsEntry e;
+    e.codeName = name ? name : "";
+    for (uint32_t k = 0; k < n; ++k, at += 8) {
+      uint32_t localRef = 0;
+      const char* local = nullptr;
+      chunk.U32(image, at + 4, &localRef);
+      if (!image.String(localRef, &local)) return Chunk_Damaged(chunk, "local name outside the file");
+      e.names.push_back(local ? local : "");
+    }
+    out.push_back(std::move(e));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FUNC_Load(const DataImage& image, const Chunk& chunk) {
+  if (!GameData_NewLayout()) {
+    for (uint32_t at = 0; chunk.size - at >= 12; at += 12)
+      if (!FuncEntry(image, chunk, at)) return false;
+    return true;
+  }
+  uint32_t count = 0;
+  if (!chunk.U32(image, 0, &count)) return Chunk_Damaged(chunk, "no function count");
+  if (count > (chunk.size - 4) / 12) return Chunk_Damaged(chunk, "function count runs past the chunk");
+  for (uint32_t i = 0; i < count; ++i)
+    if (!FuncEntry(image, chunk, 4 + 12 * i)) return false;
+  return ReadCodeLocals(image, chunk, 4 + 12 * count);
+}
+
+int CodeLocals_Count() { return static_cast<int>(C().locals.size()); }
+
+bool CodeLocals_Get(int index, std::string* codeName, int* localCount) {
+  if (index < 0 || static_cast<size_t>(index) >= C().locals.size()) return false;
+  const CodeLocalsEntry& e = C().locals[static_cast<size_t>(index)];
+  if (codeName) *codeName = e.codeName;
+  if (localCount) *localCount = static_cast<int>(e.names.size());
+  return true;
+}
+
+// ---- the native code table ----------------------------------------------------------------------
+
+void Code_VariableSetup(const GameCodeTable* table) {
+  if (!table) return;
+  int32_t globals = 0, instances = 0;
+  // Waiting for the object base: while no global object exists the table's global count
+  // sizes the global names (always the case until the object base arrives).
+  if (table->globalCount >= 1) globals = table->globalCount;
+  if (table->instanceCount >= 1) instances = table->instanceCount;
+  Variable_Init(globals, instances);
+  // The reference list is null-terminated and may be shorter than the counts.
+  int32_t listed = 0;
+  if (table->variables)
+    while (table->variables[listed]) ++listed;
+  for (int32_t i = 0; i < instances && i < listed; ++i)
+    Variable_Define(table->variables[i]->name, -1, i);
+  for (int32_t i = 0; i < globals && i < listed; ++i)
+    Variable_Define(table->variables[i]->name, -5, i);
+  for (int32_t i = 0; i < listed; ++i)
+    if (table->variables[i]->slot == -1)
+      table->variables[i]->slot = Variable_BuiltIn_Find(table->variables[i]->name);
+}
+
+void GameCodeTable_Bind(const GameCodeTable* table) {
+  if (!table) return;
+  if (table->variables)
+    for (GameVarRef* const* v = table->variables; *v; ++v) (*v)->slot = Variable_Find((*v)->name);
+  if (table->builtins)
+    for (GameBuiltinRef* const* b = table->builtins; *b; ++b) {
+      int32_t index = -1;
+      Function_Find((*b)->name, &index);
+      (*b)->index = index;
+    }
+}
+
+const std::string& CodeChunks_Error() { return C().error; }
+void CodeChunks_ClearError() { C().error.clear(); }
+
+void CodeChunks_Free() {
+  C() = CodeChunkState{};
+  V() = VariableNames{};
+}

@@ -1,0 +1,82 @@
+// The data-file calls start-up makes (declared in runner/services.h): reading the game
+// file named by the run state, the two chunk passes, and the header values start-up needs.
+#include <string>
+
+#include "core/console.h"
+#include "platform/dialogs.h"
+#include "runner/code_table.h"
+#include "runner/command_line.h"
+#include "runner/entry.h"
+#include "runner/game_data.h"
+#include "runner/run_loop.h"
+#include "runner/script.h"
+#include "runner/services.h"
+#include "runner/startup.h"
+
+namespace {
+
+GameLoadOptions OptionsFromCommandLine() {
+  GameLoadOptions o;
+  o.inAWindow = g_Options.inAWindow;
+  o.steam = g_Options.steam;
+  o.gameChange = g_RunState.launchedAsChild;
+  o.sleepMarginGiven = g_Options.sleepMarginGiven;
+  o.vertexBufferGiven = g_Options.vertexBufferMethodGiven;
+  o.manualVsync = g_Options.manualVSync;
+  // Waiting for start-up's builtin registration (InitTWLFunctions): until it exists the
+  // builtin families register themselves before the first pass.
+  return o;
+}
+
+}  // namespace
+
+bool RunnerLoadGame() {
+  // A data file linked into the executable wins over any file name.
+  if (g_NativeCode && g_GameCodeTable && g_GameCodeTable->embeddedImage) {
+    const uint8_t* image = g_GameCodeTable->embeddedImage;
+    GameData_UseImage(std::vector<uint8_t>(image, image + g_GameCodeTable->embeddedSize),
+                      GetExecutablePath(), OptionsFromCommandLine());
+    return true;
+  }
+  const std::string& game = g_RunState.gameFile;
+  if (game.empty()) {
+    // No file chooser on this platform: without a game the run ends at once.
+    Run_GameFileMissing();
+    return false;
+  }
+  std::string error;
+  if (!GameData_ReadFile(game, &error, OptionsFromCommandLine())) {
+    Dialog_Message(error);
+    Run_GameFileMissing();
+    return false;
+  }
+  return true;
+}
+
+bool ReadHeaderChunks() {
+  std::string error;
+  if (GameData_FirstPass(&error)) return true;
+  OutputConsole->Output("%s\n", error.c_str());
+  Dialog_Message(error);
+  Run_GameFileMissing();
+  return false;
+}
+
+bool LoadGameChunks() {
+  if (GameData_SecondPass()) return true;
+  const std::string& error = GameData_LastError();
+  // A name the runner cannot bind stops the game: shown, then exit code 1 (or the end of
+  // a child game). Other failures are reported by start-up as a failed load.
+  if (error.rfind("Error on load\n", 0) == 0) {
+    Error_ShowMessage(error);
+    Run_GameFileMissing();
+  }
+  return false;
+}
+
+int Game_WindowWidth() { return GameData_Header().windowWidth; }
+int Game_WindowHeight() { return GameData_Header().windowHeight; }
+uint32_t Game_InfoFlags() { return GameData_Header().infoFlags; }
+bool Game_IsVersion2() { return GameData_Version2(); }
+std::string Game_Name() { return GameData_Header().name; }
+void Scripts_Free() { Script_Free(); }

@@ -1,0 +1,121 @@
+#include "runner/run_loop.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/console.h"
+#include "platform/os.h"
+#include "runner/command_line.h"
+#include "runner/main_loop.h"
+#include "runner/services.h"
+#include "runner/startup.h"
+
+RunState g_RunState;
+
+namespace {
+
+thread_local bool t_MainMarker = false;
+
+// The one quit message the window layer is asked to deliver.
+void PostQuit() { Window_PostQuit(); }
+
+extern "C" void HeadlessCrash(int sig) {
+  // Past this point the process is going down; the report is best effort.
+  fputs("\nException detected during headless!\nTWL stack frame is!\n", stdout);
+  for (const std::string& line : VM_CallStack()) {
+    fputs(line.c_str(), stdout);
+    fputc('\n', stdout);
+  }
+  std::string builtin = VM_CurrentBuiltinName();
+  if (!builtin.empty()) {
+    fputs("Failing function is\n", stdout);
+    fputs(builtin.c_str(), stdout);
+    fputc('\n', stdout);
+  }
+  fprintf(stdout, "Exception happened code=%08x address=%p\n", static_cast<unsigned>(sig), nullptr);
+  fflush(stdout);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+void Run_SetMainThread() {
+  g_RunState.mainThreadId = os::CurrentThreadId();
+  t_MainMarker = true;
+}
+
+bool Run_IsMainThread() { return g_RunState.mainThreadId != 0 && os::CurrentThreadId() == g_RunState.mainThreadId; }
+
+void Run_GameFileMissing() {
+  g_RunState.exitCode = 1;
+  g_RunState.running = false;
+  if (!g_RunState.launchedAsChild) {
+    // Only a child run hands back to the game it came from.
+    g_RunState.exitFile.clear();
+    g_RunState.gameChange = PendingGameChange{};
+  }
+}
+
+void RequestQuit() { PostQuit(); }
+
+void Run_RequestGameChange(const std::string& newGame, const std::string& returnFile) {
+  g_RunState.gameChange.pending = true;
+  g_RunState.gameChange.newGame = newGame;
+  g_RunState.gameChange.returnFile = returnFile;
+}
+
+void Run_InstallHeadlessCrashHandler() {
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, HeadlessCrash);
+}
+
+void Runner_RunOnce() {
+  RunState& rs = g_RunState;
+  rs.restart = false;
+  rs.exitCode = 0;
+  rs.running = false;
+  rs.quitReceived = false;
+
+  // A default game beside the executable, when it is there to be read.
+  rs.gameFile.clear();
+  std::string beside = os::ExecutableDir() + "/data.win";
+  if (os::FileExists(beside)) rs.gameFile = beside;
+
+  ParseCommandLine(rs.commandLine);
+  if (g_Options.headless) Run_InstallHeadlessCrashHandler();
+  if (!rs.gameFile.empty()) rs.gameFile = os::AbsolutePath(rs.gameFile);
+
+  PreInitialise();
+  RunnerStart();
+  Window_SetFocus();
+
+  while (rs.running) {
+    IO_CopyStateToPrevious();
+    RunFrame();
+    MessagePump();
+  }
+
+  GameEnd(true);
+  IO_End();
+  LegacySound_StopAll();
+  if (!g_Options.profileDumpFile.empty()) Profiler_WriteDump();
+  PostQuit();
+  SubsystemShutdown();
+  GameChange();
+  Options_FreeCaptions();
+  SaveGame_FreePendingName();
+  rs.gameFile.clear();
+  ResetGameDirectory();
+  GlobalObject_Release();
+  Game_ResetHeaderGlobals();
+  rs.firstRun = false;
+}
+
+int Runner_Run(const std::vector<std::string>& args) {
+  g_RunState.commandLine = args;
+  g_RunState.commandLineCopy = args;
+  do {
+    Runner_RunOnce();
+  } while (g_RunState.restart);
+  return g_RunState.exitCode;
+}

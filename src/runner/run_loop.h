@@ -1,0 +1,51 @@
+// The process run state and the restartable run: start-up, the frame loop, the
+// ordered shutdown, and a new run when the game file changes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PendingGameChange {
+  bool pending = false;
+  std::string newGame;
+  std::string returnFile;  // "" for none
+};
+
+struct RunState {
+  uint64_t mainThreadId = 0;
+  std::vector<std::string> commandLine;      // the tokens of this run, executable first
+  std::vector<std::string> commandLineCopy;  // as the process was started
+  std::string gameFile;                      // "" when none is known
+  std::string exitFile;                      // "-exit": the game to return to
+  PendingGameChange gameChange;              // set by the game-change builtin
+  bool launchedAsChild = false;
+  bool running = false;
+  bool quitReceived = false;
+  bool restart = false;
+  bool firstRun = true;
+  int32_t exitCode = 0;
+};
+
+extern RunState g_RunState;
+
+// Runs the whole sequence, again for each game change; the process exit code.
+int Runner_Run(const std::vector<std::string>& args);
+// One run: from the default game file to the game change.
+void Runner_RunOnce();
+
+// Records the calling thread as the main thread.
+void Run_SetMainThread();
+bool Run_IsMainThread();
+
+// A game file that cannot be read: exit code 1; a child run ends its game so the
+// parent returns, any other run ends the process. The caller has shown the message.
+void Run_GameFileMissing();
+
+// Posts a quit to the main window: the frame loop ends at its next pump.
+void RequestQuit();
+
+// The game-change builtin's request: a new game, and the game to return to after it.
+void Run_RequestGameChange(const std::string& newGame, const std::string& returnFile);
+
+// The headless crash report: installed for "-headless" runs.
+void Run_InstallHeadlessCrashHandler();

@@ -1,0 +1,203 @@
+// The least behaviour of each call into a subsystem that has not landed yet. Every
+// definition is weak: the subsystem's own definition of the same function replaces it
+// at link time, and the lead removes the stand-in here when it does.
+#include "runner/services.h"
+
+#include <atomic>
+#include <vector>
+
+#include "core/console.h"
+#include "platform/dialogs.h"
+#include "platform/os.h"
+#include "runner/command_line.h"
+#include "runner/main_loop.h"
+#include "runner/run_loop.h"
+
+#define WAITING __attribute__((weak))
+
+namespace {
+std::atomic<bool> g_QuitPosted{false};
+}
+
+// ---- runtime core ------------------------------------------------------------------------
+// Waiting for the runtime error path: no hook to install, no error form to create.
+WAITING void Error_InstallHook() {}
+WAITING void ErrorForm_Create() {}
+// Waiting for the runtime error path: the text is shown in a plain box.
+WAITING void Error_ShowMessage(const std::string& text) { Dialog_Message(text, "Error"); }
+// Waiting for the runtime error path: the text is printed and the process ends.
+WAITING void Error_Fatal(const std::string& text) {
+  OutputConsole->Output("%s", text.c_str());
+  std::exit(1);
+}
+WAITING void Error_ResetAbortLatch() {}
+// Waiting for the hashes: the table is built on first use there.
+WAITING void CRC32_InitTable() {}
+// Waiting for the value conversions: no temporary strings to empty.
+WAITING void TempString_Reset() {}
+// Waiting for the builtin constants.
+WAITING void Code_Constant_Init() {}
+WAITING bool Code_Constant_Prepare() { return true; }
+WAITING void Code_Constant_Free() {}
+// Waiting for the builtin variables and the variable-name registry.
+WAITING void Variable_BuiltIn_Init() {}
+WAITING void Variable_ResetNames() {}
+WAITING void Variable_AllocGlobalSetFlags() {}
+WAITING void Variable_BuiltIn_Free() {}
+// Waiting for the builtin function registry.
+WAITING void Function_FreeTable() {}
+// Waiting for code units and scripts.
+WAITING bool Script_Prepare() { return true; }
+// Waiting for the room instance.
+WAITING void Instances_FreeAll() {}
+// Waiting for the object base: no global object yet.
+WAITING void GlobalObject_Release() {}
+// Waiting for the garbage collector.
+WAITING void GC_FreeAll() {}
+WAITING void GC_Shutdown() {}
+
+// ---- runner ----------------------------------------------------------------------------------
+// The data file calls (RunnerLoadGame, the chunk passes, the header values,
+// GameData_Free, Scripts_Free) are the data-file reader's own: game_data_services.cpp.
+// Waiting for the data file reader: the header-derived globals reset with it.
+WAITING void Game_ResetHeaderGlobals() {}
+// Waiting for the game options.
+WAITING void Game_SetGlobalDefaults() {}
+WAITING void Options_ApplyDisplayMode() {}
+WAITING void Options_FreeCaptions() {}
+WAITING std::string Options_SavePrefixOverride() { return std::string(); }
+// Waiting for the high-score table.
+WAITING void HighScore_Clear() {}
+WAITING void HighScore_SaveIfChanged() {}
+// Waiting for the frame stages: a frame does nothing yet.
+WAITING void Pending_Clear() {}
+WAITING void DoAFrame() {}
+// Waiting for timelines, objects, events, rooms and motion planning.
+WAITING bool TimeLine_Prepare() { return true; }
+WAITING void TimeLines_Free() {}
+WAITING bool Object_Prepare() { return true; }
+WAITING void Objects_Free() {}
+WAITING void EventLists_Free() {}
+WAITING bool Room_Prepare() { return true; }
+WAITING bool Room_CurrentSpeed(int& speed) { return false; }
+WAITING void Rooms_Free() {}
+WAITING void MotionGrids_Free() {}
+// Waiting for room transitions: the game start only starts the loop; a headless run
+// ends right after it, as it will after the first room's creation code.
+WAITING void GameStart() {
+  g_RoomRequest = kRoomNone;
+  g_RunState.running = true;
+  MainLoop_Enter();
+  if (g_Options.headless) g_RunState.running = false;
+}
+WAITING void GameStartInner() { g_RunState.running = true; }
+WAITING void GameEnd(bool runEvents) {}
+WAITING void RoomSwitch(int room) {}
+WAITING void PersistentList_Free() {}
+// Waiting for game save and load.
+WAITING void SaveGame_LoadQueued() {}
+WAITING void SaveGame_FreePendingName() {}
+
+// ---- graphics back end -------------------------------------------------------------------------
+// Waiting for the main window: there is none; a posted quit is handed back by the pump.
+WAITING bool Window_Create(int width, int height) { return true; }
+WAITING void Window_SetFocus() {}
+WAITING bool Window_PumpMessages() { return g_QuitPosted.exchange(false); }
+WAITING void Window_PostQuit() { g_QuitPosted = true; }
+WAITING void Window_Destroy() {}
+WAITING void Window_TickResetCountdown() {}
+// Waiting for the device: no display, so the runner paces frames by sleeping.
+WAITING bool GR_D3D_Init() { return true; }
+WAITING void GR_D3D_Free() {}
+WAITING int GR_Display_RefreshRate() { return 60; }
+WAITING bool GR_Display_VSync() { return false; }
+WAITING bool GR_Display_SleepTimingActive() { return true; }
+WAITING void GR_Display_SetSyncInterval(int interval) {}
+WAITING void GR_StartFrame() {}
+WAITING void GR_EndFrame(bool roomChangePending) {}
+WAITING void GR_Splash_DrawFrame(bool builtinImage) {}
+// Waiting for the image codecs, batching, textures, views, cameras and the overlay.
+WAITING void Image_RegisterBuiltins() {}
+WAITING void VertexBatch_Free() {}
+WAITING void Textures_FreeAll() {}
+WAITING void View_ResetDrawn() {}
+WAITING void Camera_InitAll() {}
+WAITING void DebugOverlay_BeginTimer(const char* name, uint32_t colour) {}
+WAITING void DebugOverlay_EndTimer() {}
+
+// ---- visual resources ---------------------------------------------------------------------------
+// Waiting for the visual resources.
+WAITING void Particle_Init() {}
+WAITING void Particle_CreateShapeTextures() {}
+WAITING void Particles_Free() {}
+WAITING void Sprite_InitTextures() {}
+WAITING void Background_InitTextures() {}
+WAITING void Sprites_Free() {}
+WAITING void Backgrounds_Free() {}
+WAITING void Fonts_Free() {}
+WAITING int SkeletonErrors_Count() { return 0; }
+WAITING std::string SkeletonErrors_Last() { return std::string(); }
+
+// ---- drawing builtins ------------------------------------------------------------------------------
+// Waiting for the drawing builtins.
+WAITING void GR_Draw_InitCirclePrecision() {}
+WAITING void GR_Text_Free() {}
+WAITING void VertexFormats_Free() {}
+WAITING void VertexFormatTable_Free() {}
+
+// ---- input and platform services -------------------------------------------------------------------
+// Waiting for input: no key state, devices or recordings yet.
+WAITING void IO_ClearKeyState() {}
+WAITING void IO_Init() {}
+WAITING void IO_CopyStateToPrevious() {}
+WAITING void IO_FrameEnd() {}
+WAITING void IO_Clear() {}
+WAITING void IO_End() {}
+WAITING void Gamepad_PostDiscovered() {}
+WAITING void Gestures_Free() {}
+WAITING void AchievementCache_Write() {}
+
+// ---- data structures -----------------------------------------------------------------------------------
+// Waiting for the data structures.
+WAITING void Ds_FreeAll() {}
+
+// ---- files and buffers ------------------------------------------------------------------------------------
+// Waiting for the file layer: the bundle is the game file's folder.
+WAITING void TempDirectory_Init() {}
+WAITING bool LoadSave_BundleFileExists(const std::string& name) {
+  if (g_RunState.gameFile.empty()) return false;
+  return os::FileExists(os::DirName(g_RunState.gameFile) + "/" + name);
+}
+WAITING void LoadSave_ResetBundleCache() {}
+WAITING void FileBin_CloseAll() {}
+WAITING void Buffers_DeleteAll() {}
+
+// ---- audio -------------------------------------------------------------------------------------------------
+// Waiting for the audio system.
+WAITING bool Sound_Prepare() { return true; }
+WAITING void Audio_PostSystemStatus() {}
+WAITING void SoundTick() {}
+WAITING void LegacySound_StopAll() {}
+WAITING void LegacySound_Free() {}
+
+// ---- networking, debugger, profiler, Steam, extensions, bytecode ---------------------------------------------
+// Waiting for networking and the remote debugger: never connected, never paused.
+WAITING void Network_Free() {}
+WAITING bool Debug_IsPaused() { return false; }
+WAITING void Debugger_Reset() {}
+WAITING void TickDebugger(int64_t frameMicros) {}
+// Waiting for the profiler: always off.
+WAITING void Profiler_FrameStart() {}
+WAITING void Profiler_FrameEnd() {}
+WAITING bool Profiler_IsOn() { return false; }
+WAITING int64_t Profiler_OwnMicros() { return 0; }
+WAITING void Profiler_WriteDump() {}
+WAITING void Profiler_Free() {}
+// Waiting for Steam services.
+WAITING void Steam_Shutdown() {}
+// Waiting for extensions: no packages to prepare.
+WAITING bool Extension_Prepare() { return true; }
+// Waiting for the bytecode interpreter: no breakpoints, no call stack.
+WAITING void VM_ResetBreakpoints() {}
+WAITING std::vector<std::string> VM_CallStack() { return {}; }
+WAITING std::string VM_CurrentBuiltinName() { return std::string(); }

@@ -1,0 +1,355 @@
+#include "runner/startup.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/memory.h"
+#include "platform/dialogs.h"
+#include "platform/os.h"
+#include "runner/command_line.h"
+#include "runner/main_loop.h"
+#include "runner/run_loop.h"
+#include "runner/services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxFlatName = 2047;
+constexpr uint32_t kInfoBuiltinSplash = 0x10000;
+
+std::string g_GameDirectory;
+bool g_GameDirectoryKnown = false;
+std::string g_SavePrePend;
+int64_t g_StartSeconds = 0;
+
+// The folder names a flattened file name spells, and its final file name; empty when
+// the name must not be unpacked.
+std::vector<std::string> SplitFlatName(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t at = name.find('@', start);
+    std::string part = name.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    // Every segment must name something inside the folder: no climbing out, no
+    // empty segment that would make the path absolute or collapse.
+    if (part.empty() || part == "." || part == "..") return {};
+    parts.push_back(part);
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+bool IsPlainWritableFile(const fs::path& p) {
+  std::error_code ec;
+  fs::file_status st = fs::symlink_status(p, ec);
+  if (ec || st.type() != fs::file_type::regular) return false;
+  return (st.permissions() & fs::perms::owner_write) != fs::perms::none;
+}
+
+}  // namespace
+
+// ---- "@" unpacking ---------------------------------------------------------------------
+
+int UnflattenFiles(const std::string& dir) {
+  int moved = 0;
+  std::error_code ec;
+  fs::path root(dir);
+  for (const std::string& name : os::ListDir(dir)) {
+    if (name.find('@') == std::string::npos) continue;
+    if (name[0] == '.') continue;  // hidden
+    if (name.size() > kMaxFlatName) {
+      DebugConsole->Output("Unflatten: name of %zu bytes refused\n", name.size());
+      continue;
+    }
+    if (!IsPlainWritableFile(root / name)) continue;
+    std::vector<std::string> parts = SplitFlatName(name);
+    if (parts.size() < 2) {
+      DebugConsole->Output("Unflatten: \"%s\" does not name a path inside the folder; left in place\n",
+                           name.c_str());
+      continue;
+    }
+    // Each folder on the way must be a real folder of our own (created here when
+    // missing), never a link that leads somewhere else.
+    fs::path target = root;
+    bool ok = true;
+    for (size_t i = 0; i + 1 < parts.size() && ok; ++i) {
+      target /= parts[i];
+      fs::file_status st = fs::symlink_status(target, ec);
+      if (st.type() == fs::file_type::not_found) {
+        ok = fs::create_directory(target, ec) && !ec;
+      } else {
+        ok = st.type() == fs::file_type::directory;
+      }
+    }
+    target /= parts.back();
+    if (ok && fs::symlink_status(target, ec).type() != fs::file_type::not_found) ok = false;  // never replace
+    if (!ok || !os::RenameFile((root / name).string(), target.string())) {
+      DebugConsole->Output("Unflatten: could not move \"%s\"\n", name.c_str());
+      continue;
+    }
+    ++moved;
+  }
+  return moved;
+}
+
+// ---- paths -----------------------------------------------------------------------------
+
+const std::string& GetExecutablePath() {
+  static const std::string path = [] {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? os::ExecutableDir() : p.string();
+  }();
+  return path;
+}
+
+const std::string& GetGameDirectory() {
+  if (!g_GameDirectoryKnown) {
+    const std::string& game = g_RunState.gameFile;
+    g_GameDirectory = game.empty() ? std::string() : os::DirName(game) + "/";
+    g_GameDirectoryKnown = true;
+  }
+  return g_GameDirectory;
+}
+
+void ResetGameDirectory() {
+  g_GameDirectory.clear();
+  g_GameDirectoryKnown = false;
+}
+
+std::string SanitiseGameName(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                c == '-' || c == '_' || c == '.' || c >= 0x80;
+    out.push_back(keep ? static_cast<char>(c) : '_');
+  }
+  if (!out.empty() && out[0] == '.') out[0] = '_';
+  return out;
+}
+
+const std::string& GetSavePrePend() {
+  if (!g_SavePrePend.empty()) return g_SavePrePend;
+  std::string game = Game_Name();
+  if (game.empty()) return g_SavePrePend;
+  // Roaming and local application data (header flag 0x2000 picks between them) are one
+  // place here: the user's data home.
+  std::string base = os::GetEnv("XDG_DATA_HOME");
+  if (base.empty()) {
+    std::string home = os::GetEnv("HOME");
+    if (home.empty()) return g_SavePrePend;
+    base = home + "/.local/share";
+  }
+  g_SavePrePend = base + "/" + SanitiseGameName(game) + "/";
+  DebugConsole->Output("SavePrePend = %s\n", g_SavePrePend.c_str());
+  return g_SavePrePend;
+}
+
+void SetSavePrePend(const std::string& prefix) { g_SavePrePend = prefix; }
+
+// ---- the steps of a run ------------------------------------------------------------------
+
+bool PreInitialise() {
+  Error_InstallHook();
+  Image_RegisterBuiltins();
+  Timing_Init();
+  CRC32_InitTable();
+  IO_ClearKeyState();
+  TempDirectory_Init();
+  GR_Draw_InitCirclePrecision();
+  Code_Constant_Init();
+  View_ResetDrawn();
+  Particle_Init();
+  Game_SetGlobalDefaults();
+  Variable_BuiltIn_Init();
+  Variable_ResetNames();
+  HighScore_Clear();
+  Pending_Clear();
+  Camera_InitAll();
+  MessagePump();
+  return true;
+}
+
+void RunnerStart() {
+  DebugConsole->Output("Create Error Form\n");
+  ErrorForm_Create();
+  DebugConsole->Output("\n***************************************\n*     Vexa Games Runner v%d.%d(%d)[r%d]    *\n"
+                       "***************************************\t \n",
+                       1, 0, 999, 32908);
+  MemoryManager::SetPoolsEnabled(true);
+  MemoryManager::CreateMutex();
+  Run_SetMainThread();
+
+  if (!RunnerLoadGame()) return;
+  g_StartSeconds = os::WallClockSeconds();
+
+  DebugConsole->Output("Get Resolution\n");
+  if (!ReadHeaderChunks()) return;
+
+  DebugConsole->Output("Create Window\n");
+  if (!Window_Create(Game_WindowWidth(), Game_WindowHeight())) {
+    DebugConsole->Output("Failed to create mainwindow\n");
+    return;
+  }
+
+  DebugConsole->Output("Init Graphics\n");
+  Options_ApplyDisplayMode();
+  DebugConsole->Output("GR_D3D_Init()\n");
+  if (!GR_D3D_Init()) return;
+  DebugConsole->Output("Background_InitTextures()\n");
+  Background_InitTextures();
+  DebugConsole->Output("Sprite_InitTextures()\n");
+  Sprite_InitTextures();
+
+  DebugConsole->Output("IO Init\n");
+  IO_Init();
+  DebugConsole->Output("Process Messages\n");
+  MessagePump();
+  DebugConsole->Output("Splash!\n");
+  Splash_Show();
+  DebugConsole->Output("Start Frame\n");
+  GR_StartFrame();
+  DebugConsole->Output("Part Create Textures\n");
+  Particle_CreateShapeTextures();
+  DebugConsole->Output("Debug Init Remote Interface\n");
+  DebugConsole->Output("VM Init\n");
+  VM_ResetBreakpoints();
+  DebugConsole->Output("Create Score Form\n");
+  DebugConsole->Output("Create Load Form\n");
+  DebugConsole->Output("Do The Work\n");
+  PrepareGame();
+
+  int spineErrors = SkeletonErrors_Count();
+  if (spineErrors > 0) {
+    char text[1024];
+    snprintf(text, sizeof text,
+             "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+             spineErrors, SkeletonErrors_Last().c_str());
+    Error_ShowMessage(text);
+  }
+}
+
+bool PrepareGame() {
+  srand(static_cast<unsigned>(time(nullptr)));
+  CRC32_InitTable();
+  DebugConsole->Output("LoadGameData()\n");
+  if (!LoadGameChunks()) {
+    OutputConsole->Output("Failed to load the game\n");
+    return false;
+  }
+  Variable_AllocGlobalSetFlags();
+  DebugConsole->Output("PrepareGame()\n");
+
+  struct Step {
+    const char* announced;
+    bool (*run)();
+    const char* failure;
+  };
+  static const Step kSteps[] = {
+      {"Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."},
+      {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
+      {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+      {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
+      {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
+      {"Room_Prepare() \n", Room_Prepare, nullptr},
+      {"Sound_Prepare() \n", Sound_Prepare, "Failed to prepare the sounds."},
+  };
+  for (const Step& step : kSteps) {
+    DebugConsole->Output("%s", step.announced);
+    if (!step.run() && step.failure) {
+      Dialog_Message(step.failure, Game_Name());
+      return false;
+    }
+  }
+  DebugConsole->Output("InitGraphics() \n");
+  DebugConsole->Output("Finished PrepareGame() \n");
+  DebugConsole->Output("Run_Start\n");
+  GameStart();
+  Audio_PostSystemStatus();
+  return true;
+}
+
+void Splash_Show() {
+  if (g_Options.headless || Dialog_IsHeadless()) return;
+  bool builtin = (Game_InfoFlags() & kInfoBuiltinSplash) != 0;
+  if (!builtin && !LoadSave_BundleFileExists("splash.png")) return;
+  for (int frame = 0; frame < 5; ++frame) {
+    if (frame > 0) os::SleepMillis(500);
+    GR_Splash_DrawFrame(builtin);
+    MessagePump();
+  }
+}
+
+void SubsystemShutdown() {
+  Gestures_Free();
+  GC_FreeAll();
+  Ds_FreeAll();
+  GC_Shutdown();
+  AchievementCache_Write();
+  Network_Free();
+  Steam_Shutdown();
+  HighScore_SaveIfChanged();
+  Code_Constant_Free();
+  Function_FreeTable();
+  MotionGrids_Free();
+  Rooms_Free();
+  Instances_FreeAll();
+  PersistentList_Free();
+  EventLists_Free();
+  Objects_Free();
+  Particles_Free();
+  Sprites_Free();
+  VertexFormats_Free();
+  VertexBatch_Free();
+  Backgrounds_Free();
+  Textures_FreeAll();
+  Scripts_Free();
+  Variable_BuiltIn_Free();
+  Fonts_Free();
+  GR_Text_Free();
+  VertexFormatTable_Free();
+  FileBin_CloseAll();
+  TimeLines_Free();
+  GameData_Free();
+  LegacySound_Free();
+  Profiler_Free();
+  GR_D3D_Free();
+  Window_Destroy();
+  Buffers_DeleteAll();
+}
+
+void GameChange() {
+  RunState& rs = g_RunState;
+  const std::string& exe = GetExecutablePath();
+  if (rs.gameChange.pending) {
+    // Rebuilt as separate arguments: file names are never re-split or re-quoted.
+    std::vector<std::string> line = {exe, "-game", rs.gameChange.newGame};
+    std::string shown = "-game \"" + rs.gameChange.newGame + "\"";
+    if (!rs.gameChange.returnFile.empty()) {
+      line.push_back("-exit");
+      line.push_back(rs.gameChange.returnFile);
+      shown += " -exit \"" + rs.gameChange.returnFile + "\"";
+    }
+    printf("%s\n", shown.c_str());
+    fflush(stdout);
+    rs.commandLine = line;
+    rs.launchedAsChild = true;
+    rs.restart = true;
+    rs.gameChange = PendingGameChange{};
+    SetSavePrePend(Options_SavePrefixOverride());
+  } else if (!rs.exitFile.empty()) {
+    rs.commandLine = {exe, "-game", rs.exitFile};
+    rs.launchedAsChild = false;
+    Error_ResetAbortLatch();
+    LoadSave_ResetBundleCache();
+    rs.restart = true;
+    rs.exitFile.clear();
+    SetSavePrePend("");
+  }
+}

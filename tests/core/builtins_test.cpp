@@ -1,0 +1,229 @@
+// The builtin registry (registration, lookup order, calls by index) and the typed
+// argument getters with their error texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/builtins.h"
+#include "core/error_capture.h"
+#include "core/rvalue.h"
+
+namespace {
+
+RValue Num(double d) {
+  RValue v;
+  RValue_MakeReal(&v, d);
+  return v;
+}
+RValue Str(const char* s) {
+  RValue v;
+  RValue_MakeString(&v, s);
+  return v;
+}
+RValue Of(uint32_t kind, double payload = 0) {
+  RValue v;
+  v.real = payload;
+  v.kind = kind;
+  return v;
+}
+
+// A fresh, empty registry per test; lookup hooks restored afterwards.
+class Registry : public ::testing::Test {
+protected:
+  void SetUp() override { Function_Free(); }
+  void TearDown() override {
+    Function_Free();
+    Function_SetLookupHooks(FunctionLookupHooks{});
+  }
+};
+
+int32_t g_seenArgc = 0;
+double g_seenFirst = 0;
+std::string g_seenCurrent;
+
+void F_Sum(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  g_seenArgc = argc;
+  g_seenFirst = argc > 0 ? arg[0].real : 0;
+  const BuiltinFunctionRow* row = Function_Current();
+  g_seenCurrent = row ? row->name : "";
+  double sum = 0;
+  for (int i = 0; i < argc; ++i) sum += VXGR(arg, i);
+  RValue_MakeReal(&Result, sum);
+}
+
+void F_Other(RValue& Result, CInstance*, CInstance*, int, RValue*) { RValue_MakeString(&Result, "other"); }
+
+// Reads argument 0 with a getter chosen by the test, as a builtin would.
+int g_getter = 0;
+void F_ReadArg(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  switch (g_getter) {
+    case 0: RValue_MakeReal(&Result, VXGI32(arg, 0)); break;
+    case 1: RValue_MakeString(&Result, VXGS(arg, 0)); break;
+    case 2: RValue_MakeReal(&Result, double(VXGPtr(arg, 0))); break;
+  }
+}
+
+int32_t FindScript(const char* name) { return std::strcmp(name, "shared_name") == 0 ? 7 : -1; }
+int32_t FindExtension(const char* name) {
+  return std::strcmp(name, "shared_name") == 0 || std::strcmp(name, "ext_only") == 0 ? 3 : -1;
+}
+bool BytecodeRun() { return false; }
+
+RValue& CallById(int32_t id, RValue& result, std::initializer_list<RValue*> args) {
+  RValue* list[8];
+  int n = 0;
+  for (RValue* a : args) list[n++] = a;
+  return Function_CallBuiltin(nullptr, nullptr, result, n, id, list);
+}
+
+}  // namespace
+
+TEST_F(Registry, FindOrderScriptsThenExtensionsThenBuiltins) {
+  Function_Add("shared_name", F_Sum, -1);
+  Function_Add("script_execute", F_Sum, -1);
+  Function_Add("ext_only", F_Sum, 1);
+  Function_Add("builtin_only", F_Sum, 1);
+  Function_Add("builtin_only", F_Other, 1);  // the first row wins
+  FunctionLookupHooks hooks;
+  hooks.scriptFind = FindScript;
+  hooks.extensionFindFunction = FindExtension;
+  Function_SetLookupHooks(hooks);
+
+  struct Case {
+    const char* name;
+    int32_t id;
+  } cases[] = {
+      {"shared_name", FUNCTION_ID_SCRIPT_BASE + 7},
+      {"ext_only", FUNCTION_ID_EXTENSION_BASE + 3},
+      {"builtin_only", 3},
+      {"script_execute", 1},  // native code: the builtin row
+      {"Builtin_Only", -1},   // exact case
+      {"", -1},
+      {nullptr, -1},
+  };
+  for (const Case& c : cases) {
+    int32_t id = 12345;
+    EXPECT_EQ(Function_Find(c.name, &id), c.id >= 0) << (c.name ? c.name : "(null)");
+    EXPECT_EQ(id, c.id) << (c.name ? c.name : "(null)");
+  }
+  hooks.nativeCode = BytecodeRun;
+  Function_SetLookupHooks(hooks);
+  int32_t id;
+  ASSERT_TRUE(Function_Find("script_execute", &id));
+  EXPECT_EQ(id, FUNCTION_ID_SCRIPT_EXECUTE);
+}
+
+TEST_F(Registry, GrowsByBlocksAndKeepsRowsAndLongNames) {
+  const std::string longName(64, 'n');  // one real builtin name is this long
+  for (int i = 0; i < 501; ++i) Function_Add(i == 500 ? longName.c_str() : ("f" + std::to_string(i)).c_str(), F_Sum, i);
+  EXPECT_EQ(Function_Count(), 501);
+  int32_t id;
+  ASSERT_TRUE(Function_Find(longName.c_str(), &id));
+  EXPECT_EQ(id, 500);
+  const char* name = nullptr;
+  BuiltinFunction fn = nullptr;
+  int32_t argc = 0;
+  Function_GetRow(250, &name, &fn, &argc);
+  EXPECT_STREQ(name, "f250");
+  EXPECT_EQ(fn, &F_Sum);
+  EXPECT_EQ(argc, 250);
+  Function_GetRow(501, &name, &fn, &argc);  // outside: unchanged
+  EXPECT_STREQ(name, "f250");
+}
+
+TEST_F(Registry, ReplaceChangesTheFirstRowOnly) {
+  Function_Add("f", F_Sum, 1);
+  Function_Replace("f", F_Other);
+  Function_Replace("absent", F_Other);
+  RValue r;
+  CallById(0, r, {});
+  EXPECT_STREQ(RValue_GetCString(&r), "other");
+  RValue_Free(&r);
+  EXPECT_EQ(Function_Count(), 1);
+}
+
+TEST_F(Registry, CallByIndexClearsTheResultAndSetsTheCurrentBuiltin) {
+  Function_Add("sum", F_Sum, -1);
+  RValue a = Num(2), b = Num(3), c = Str("4"), r = Str("stale");
+  CallById(0, r, {&a, &b, &c});
+  EXPECT_EQ(g_seenArgc, 3);
+  EXPECT_EQ(g_seenFirst, 2.0);
+  EXPECT_EQ(g_seenCurrent, "sum");
+  EXPECT_EQ(Function_Current(), nullptr);  // restored after the call
+  EXPECT_EQ(r.Kind(), VALUE_NUMBER);
+  EXPECT_EQ(r.real, 9.0);
+  EXPECT_EQ(c.str->refCount, 1);  // arguments are passed without taking references
+  RValue_Free(&c);
+  CallById(99, r, {});  // outside the table
+  EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(Registry, WrongArgumentKindsRaiseMessagesNamingTheBuiltin) {
+  Function_Add("read_arg", F_ReadArg, 1);
+  struct Case {
+    int getter;
+    RValue arg;
+    const char* message;
+  } cases[] = {
+      {0, Str("-12"), "read_arg argument 1 incorrect type (string) expecting a Number (VXGI32)"},
+      {0, Str("12abc"), "read_arg argument 1 unable to convert to integer from provided string (12abc), result is nan"},
+      {0, Of(VALUE_UNDEFINED), "read_arg argument 1 incorrect type (undefined) expecting a Number (VXGI32)"},
+      {1, Of(VALUE_ARRAY), "read_arg argument 1 incorrect type (array) expecting a String (VXGS)"},
+      {2, Of(VALUE_BOOL, 1), "read_arg argument 1 incorrect type (bool) expecting a Number or Pointer"},
+  };
+  for (Case& c : cases) {
+    ErrorCapture errors;
+    g_getter = c.getter;
+    RValue r;
+    CallById(0, r, {&c.arg});
+    EXPECT_TRUE(errors.One(c.message)) << c.message;
+    RValue_Free(&r);
+    RValue_Free(&c.arg);
+  }
+}
+
+TEST(ArgumentGetters, ConvertByKind) {
+  ErrorCapture errors;
+  RValue big = Num(3000000000.0), neg = Num(-1.5), twelve = Str("12"), boolPt3 = Of(VALUE_BOOL, 0.3),
+         numPt3 = Num(0.3), hex = Str("0x10"), ten1 = Num(10.1), i64;
+  RValue_MakeInt64(&i64, 0x100000005LL);
+  EXPECT_EQ(VXGI32(&big, 0), -1294967296);
+  EXPECT_EQ(VXGI32(&twelve, 0), 12);
+  EXPECT_EQ(VXGI32(&i64, 0), 5);
+  EXPECT_EQ(VXGI32(&hex, 0), 16);  // digit-led: converted like a script number
+  EXPECT_TRUE(VXGB(&boolPt3, 0));
+  EXPECT_FALSE(VXGB(&numPt3, 0));
+  EXPECT_EQ(double(VXGF(&ten1, 0)), 10.100000381469727);  // single precision
+  EXPECT_EQ(VXGU32(&neg, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(VXGU32(&big, 0), 3000000000u);
+  EXPECT_EQ(VXGI64(&i64, 0), 0x100000005LL);
+  EXPECT_EQ(VXGR(&twelve, 0), 12.0);
+  EXPECT_STREQ(VXGS(&big, 0), "3000000000");
+  EXPECT_STREQ(VXGS(&ten1, 0), "10.10");
+  EXPECT_STREQ(VXGS(&twelve, 0), "12");
+  RValue u = Of(VALUE_UNDEFINED);
+  EXPECT_FALSE(VXGB(&u, 0));  // undefined is false without an error
+  EXPECT_TRUE(errors.None());
+  RValue_Free(&twelve);
+  RValue_Free(&hex);
+}
+
+TEST(ArgumentGetters, FallbacksAfterAnError) {
+  ErrorCapture errors;
+  RValue arr;
+  RValue_MakeArray(&arr);
+  RValue nanText = Str("1x");
+  EXPECT_EQ(VXGI32(&nanText, 0), 0);
+  EXPECT_STREQ(VXGS(&arr, 0), "");
+  EXPECT_EQ(VXGPtr(&arr, 0), -1);
+  EXPECT_EQ(VXGR(&arr, 0), 0.0);
+  EXPECT_FALSE(VXGB(&arr, 0));
+  EXPECT_EQ(errors.reports.size(), 5u);
+  // Outside a table call the name is unknown but the message is still whole.
+  EXPECT_NE(errors.reports[1].find("<unknown> argument 1 incorrect type (array) expecting a String (VXGS)"),
+            std::string::npos);
+  RValue_Free(&arr);
+  RValue_Free(&nanText);
+}

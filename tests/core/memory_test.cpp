@@ -1,0 +1,298 @@
+#include "core/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool AllBytes(const void* p, size_t n, uint8_t value) {
+  auto* b = static_cast<const uint8_t*>(p);
+  for (size_t i = 0; i < n; ++i) {
+    if (b[i] != value) return false;
+  }
+  return true;
+}
+
+struct SizeClassCase {
+  size_t request;
+  size_t pool;  // element size of the serving pool; 0 for a large allocation
+};
+
+class MemorySizeClass : public ::testing::TestWithParam<SizeClassCase> {};
+
+TEST_P(MemorySizeClass, RequestIsServedByItsPoolOrTheHeap) {
+  const SizeClassCase c = GetParam();
+  int64_t bytesBefore = MemoryManager::LargeBytes();
+  int32_t countBefore = MemoryManager::LargeCount();
+  void* p = VX_ALLOC(c.request);
+  ASSERT_NE(p, nullptr);
+  if (c.pool) {
+    EXPECT_FALSE(MemoryManager::IsAllocated(p));
+    EXPECT_EQ(MemoryManager::LargeCount(), countBefore);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.pool, 0u) << "pooled elements align to their size";
+    // The block is good for its pool's whole element, and no more.
+    EXPECT_EQ(VX_REALLOC(p, c.pool), p);
+  } else {
+    EXPECT_TRUE(MemoryManager::IsAllocated(p));
+    EXPECT_EQ(MemoryManager::LargeCount(), countBefore + 1);
+    EXPECT_EQ(MemoryManager::LargeBytes(), bytesBefore + static_cast<int64_t>(c.request));
+  }
+  memset(p, 0xAB, c.request);  // the whole request is usable
+  if (c.pool) {
+    void* moved = VX_REALLOC(p, c.pool + 1);
+    EXPECT_NE(moved, p);
+    p = moved;
+  }
+  VX_FREE(p);
+  EXPECT_EQ(MemoryManager::LargeCount(), countBefore);
+  EXPECT_EQ(MemoryManager::LargeBytes(), bytesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MemorySizeClass,
+                         ::testing::Values(SizeClassCase{1, 8}, SizeClassCase{8, 8}, SizeClassCase{9, 16},
+                                           SizeClassCase{100, 128}, SizeClassCase{512, 512},
+                                           SizeClassCase{513, 0}, SizeClassCase{16383, 0},
+                                           SizeClassCase{16384, 16384}, SizeClassCase{16385, 0}));
+
+TEST(MemoryManager, ZeroBytesIsNull) { EXPECT_EQ(VX_ALLOC(0), nullptr); }
+
+TEST(MemoryManager, PoolHandsFreedElementsBackOut) {
+  std::vector<void*> blocks;
+  for (int i = 0; i < 1000; ++i) blocks.push_back(VX_ALLOC(24));
+  void* last = blocks.back();
+  VX_FREE(last);
+  // The free list is last in, first out.
+  EXPECT_EQ(VX_ALLOC(24), last);
+  for (void* p : blocks) VX_FREE(p);
+}
+
+TEST(MemoryManager, ClearedAllocationIsZero) {
+  for (size_t n : {16u, 300u, 5000u}) {
+    void* dirty = VX_ALLOC(n);
+    memset(dirty, 0xEE, n);
+    VX_FREE(dirty);
+    void* p = VX_ALLOC_CLEAR(n);
+    EXPECT_TRUE(AllBytes(p, n, 0)) << n;
+    VX_FREE(p);
+  }
+}
+
+TEST(MemoryManager, BlockMadeBeforePoolsAreOnIsFreedAsLarge) {
+  int32_t countBefore = MemoryManager::LargeCount();
+  int64_t bytesBefore = MemoryManager::LargeBytes();
+  MemoryManager::SetPoolsEnabled(false);
+  void* p = VX_ALLOC(16);
+  MemoryManager::SetPoolsEnabled(true);
+  EXPECT_TRUE(MemoryManager::IsAllocated(p));
+  EXPECT_EQ(MemoryManager::LargeCount(), countBefore + 1);
+  VX_FREE(p);
+  EXPECT_EQ(MemoryManager::LargeCount(), countBefore);
+  EXPECT_EQ(MemoryManager::LargeBytes(), bytesBefore);
+}
+
+TEST(MemoryManager, ReallocWithinCapacityKeepsTheBlock) {
+  auto* p = static_cast<uint8_t*>(VX_ALLOC(20));
+  EXPECT_EQ(VX_REALLOC(p, 30), p);
+  EXPECT_EQ(VX_REALLOC(p, 0), p);
+  VX_FREE(p);
+}
+
+TEST(MemoryManager, ReallocBeyondCapacityCopiesAndZeroesTheRest) {
+  auto* p = static_cast<uint8_t*>(VX_ALLOC(20));
+  for (int i = 0; i < 32; ++i) p[i] = static_cast<uint8_t>(i + 1);
+  auto* q = static_cast<uint8_t*>(VX_REALLOC(p, 33));
+  ASSERT_NE(q, p);
+  EXPECT_EQ(VX_REALLOC(q, 64), q) << "now a 64-byte pool block";
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(q[i], i + 1);
+  EXPECT_TRUE(AllBytes(q + 32, 32, 0));
+  VX_FREE(q);
+}
+
+TEST(MemoryManager, ReallocOfLargeBlockGrows) {
+  auto* p = static_cast<uint8_t*>(VX_ALLOC(1000));
+  memset(p, 7, 1000);
+  auto* q = static_cast<uint8_t*>(VX_REALLOC(p, 3000));
+  EXPECT_TRUE(AllBytes(q, 1000, 7));
+  EXPECT_TRUE(AllBytes(q + 1000, 2000, 0));
+  VX_FREE(q);
+}
+
+TEST(MemoryManager, ReallocOfNullGivesZeroedBlock) {
+  void* p = VX_REALLOC(nullptr, 40);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(AllBytes(p, 40, 0));
+  VX_FREE(p);
+}
+
+TEST(MemoryManager, ReallocOfForeignBlockIsRefused) {
+  void* foreign = malloc(64);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(VX_REALLOC(foreign, 200), nullptr);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Why are we reallocing a block that we didn't alloc?!"), std::string::npos);
+  free(foreign);
+}
+
+TEST(MemoryManager, AlignedBlockIsOwnedAndFreedThroughItsHolder) {
+  int32_t countBefore = MemoryManager::LargeCount();
+  void* p = MemoryManager::AllocAligned(800, 128, __FILE__, __LINE__, true);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 128, 0u);
+  EXPECT_TRUE(AllBytes(p, 800, 0));
+  EXPECT_TRUE(MemoryManager::IsAllocated(p));
+  VX_FREE(p);
+  EXPECT_EQ(MemoryManager::LargeCount(), countBefore);
+  EXPECT_FALSE(MemoryManager::IsAllocated(p));
+}
+
+TEST(MemoryManager, IsAllocatedOnlyForTheManagersLargeBlocks) {
+  void* pooled = VX_ALLOC(40);
+  void* foreign = malloc(2000);
+  EXPECT_FALSE(MemoryManager::IsAllocated(pooled));
+  EXPECT_FALSE(MemoryManager::IsAllocated(foreign));
+  EXPECT_FALSE(MemoryManager::IsAllocated(nullptr));
+  VX_FREE(pooled);
+  // Memory the manager did not make goes back to the C runtime untouched.
+  int32_t countBefore = MemoryManager::LargeCount();
+  VX_FREE(foreign);
+  EXPECT_EQ(MemoryManager::LargeCount(), countBefore);
+}
+
+TEST(MemoryManager, ImpossibleSizeReachesTheCallback) {
+  static std::string seen;
+  MemoryManager::SetOutOfMemoryCallback([](const char* text, int flag) { seen = text; });
+  EXPECT_EQ(VX_ALLOC(size_t{0xFFFFFFDF}), nullptr);
+  MemoryManager::SetOutOfMemoryCallback(nullptr);
+  EXPECT_EQ(seen, "Memory allocation failed: Attempting to allocate 4294967263 bytes\n");
+}
+
+TEST(MemoryManager, DumpMemoryReportsTheLargeTotal) {
+  testing::internal::CaptureStdout();
+  MemoryManager::DumpMemory();
+  void* p = VX_ALLOC(1000);
+  VX_FREE(p);
+  MemoryManager::DumpMemory();
+  std::string out = testing::internal::GetCapturedStdout();
+  size_t first = out.find("Total memory used = ");
+  ASSERT_NE(first, std::string::npos);
+  size_t eol = out.find('\n', first);
+  std::string line = out.substr(first, eol - first + 1);
+  EXPECT_EQ(out.substr(eol + 1), line) << "a freed block leaves the total where it was";
+}
+
+TEST(MemoryManager, ThreadsShareThePoolsSafely) {
+  int32_t countBefore = MemoryManager::LargeCount();
+  auto work = [] {
+    std::vector<void*> mine;
+    for (int i = 0; i < 2000; ++i) {
+      size_t n = (i * 37) % 700 + 1;
+      void* p = VX_ALLOC(n);
+      memset(p, i & 0xff, n);
+      mine.push_back(p);
+      if (i % 3 == 0) {
+        VX_FREE(mine.front());
+        mine.erase(mine.begin());
+      }
+    }
+    for (void* p : mine) VX_FREE(p);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(MemoryManager::LargeCount(), countBefore);
+}
+
+// ---- the pool itself -----------------------------------------------------------------------
+
+TEST(MemoryBucket, NewBlockHandsOutItsHighestElementFirst) {
+  CBucket<8, 131072, false> pool;
+  auto* first = static_cast<uint8_t*>(pool.Alloc(false));
+  auto* second = static_cast<uint8_t*>(pool.Alloc(false));
+  EXPECT_EQ(second, first - 8);
+  EXPECT_EQ(pool.UsedCount(), 2);
+  EXPECT_EQ(pool.FreeCount(), 16383 - 2);
+  pool.Verify();
+  pool.ReleaseBlocks();
+}
+
+TEST(MemoryBucket, BlockHoldsItsElementCountThenGrows) {
+  CBucket<32768, 1048576, false> pool;
+  std::vector<void*> pages;
+  for (int i = 0; i < 31; ++i) pages.push_back(pool.Alloc(false));
+  EXPECT_EQ(pool.FreeCount(), 0);
+  for (void* p : pages) EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 32768, 0u);
+  pages.push_back(pool.Alloc(true));
+  EXPECT_EQ(pool.FreeCount(), 30);
+  EXPECT_TRUE(AllBytes(pages.back(), 32768, 0));
+  for (void* p : pages) EXPECT_TRUE(pool.Free(p));
+  EXPECT_EQ(pool.UsedCount(), 0);
+  pool.Verify();
+  pool.ReleaseBlocks();
+  EXPECT_EQ(pool.FreeCount(), 0);
+}
+
+TEST(MemoryBucket, UnregisteredPoolRefusesForeignElements) {
+  CBucket<16, 1048576, false> pool;
+  void* mine = pool.Alloc(false);
+  uint8_t outside[64];
+  EXPECT_FALSE(pool.Free(outside));
+  EXPECT_EQ(pool.UsedCount(), 1);
+  EXPECT_TRUE(pool.Free(mine));
+  pool.ReleaseBlocks();
+}
+
+TEST(MemoryBucket, FreshElementsCarryTheFillPattern) {
+  CBucket<64, 524288, false> pool;
+  auto* p = static_cast<uint8_t*>(pool.Alloc(false));
+  // The first word is the free-list link; the rest still holds the block's fill.
+  EXPECT_TRUE(AllBytes(p + sizeof(void*), 64 - sizeof(void*), 0x78));
+  pool.ReleaseBlocks();
+}
+
+void VerifyDamagedPool() {
+  CBucket<16, 1048576, false> pool;
+  auto* e = static_cast<void**>(pool.Alloc(false));
+  pool.Free(e);
+  static uint8_t stray[16];
+  *e = stray;  // the link now leads out of the pool
+  pool.Verify();
+}
+
+TEST(MemoryBucketDeathTest, VerifyStopsOnADamagedFreeList) {
+  EXPECT_DEATH(VerifyDamagedPool(), "outside its blocks");
+}
+
+// ---- StringBuilder ---------------------------------------------------------------------------
+
+TEST(StringBuilder, AppendGrowsAndKeepsTheText) {
+  StringBuilder sb;
+  std::string expect;
+  for (int i = 0; i < 500; ++i) {
+    sb.Append("%d,", i);
+    expect += std::to_string(i) + ",";
+  }
+  EXPECT_EQ(std::string(sb.c_str()), expect);
+  EXPECT_EQ(sb.length, static_cast<int32_t>(expect.size()));
+  EXPECT_GT(sb.capacity, sb.length);
+  StringBuilder_Free(sb);
+  EXPECT_EQ(sb.text, nullptr);
+  EXPECT_EQ(sb.capacity, 0);
+  EXPECT_EQ(sb.length, 0);
+}
+
+TEST(StringBuilder, GrowFollowsTheThreeHalvesRule) {
+  StringBuilder sb;
+  sb.Grow(10);
+  EXPECT_EQ(sb.capacity, 15);
+  sb.length = 14;
+  sb.Grow(100);  // 22 is below 14 + 100, so (14 + 100) * 3 / 2
+  EXPECT_EQ(sb.capacity, 171);
+  StringBuilder_Free(sb);
+}
+
+}  // namespace

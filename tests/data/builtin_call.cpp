@@ -1,0 +1,69 @@
+#include "builtin_call.h"
+
+#include "data/math_core.h"
+
+namespace mathtest {
+
+namespace {
+int g_fatalCount = 0;
+void CountExit(int) { ++g_fatalCount; }
+}  // namespace
+
+void EnsureMathRegistered() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitMathFunctions();
+}
+
+RValue Call(const char* name, std::vector<RValue> args) {
+  EnsureMathRegistered();
+  int32_t id = -1;
+  EXPECT_TRUE(Function_Find(name, &id)) << name << " is not registered";
+  std::vector<RValue*> pointers;
+  for (RValue& a : args) pointers.push_back(&a);
+  RValue result;
+  RValue_MakeUndefined(&result);
+  Function_CallBuiltin(nullptr, nullptr, result, static_cast<int>(args.size()), id, pointers.data());
+  for (RValue& a : args) RValue_Free(&a);
+  return result;
+}
+
+double CallReal(const char* name, std::vector<RValue> args) {
+  RValue r = Call(name, std::move(args));
+  EXPECT_EQ(r.Kind(), VALUE_NUMBER) << name;
+  const double d = r.Kind() == VALUE_NUMBER ? r.real : -12345.0;
+  RValue_Free(&r);
+  return d;
+}
+
+std::string CallText(const char* name, std::vector<RValue> args) {
+  RValue r = Call(name, std::move(args));
+  EXPECT_EQ(r.Kind(), VALUE_STRING) << name;
+  const char* t = RValue_GetCString(&r);
+  std::string text = t ? t : "<null>";
+  RValue_Free(&r);
+  return text;
+}
+
+void BuiltinTest::SetUp() {
+  EnsureMathRegistered();
+  Error_ResetState();
+  g_Error.headless = true;
+  ErrorHooks hooks;
+  hooks.exitProcess = CountExit;
+  Error_SetHooks(hooks);
+  g_fatalCount = 0;
+}
+
+void BuiltinTest::TearDown() {
+  Error_SetHooks(ErrorHooks());
+  Error_ResetState();
+  TempString_Reset();
+}
+
+int BuiltinTest::FatalCount() const { return g_fatalCount; }
+bool BuiltinTest::ErrorShown() const { return g_Error.errorOccurred; }
+std::string BuiltinTest::LastError() const { return Error_LastText(); }
+
+}  // namespace mathtest

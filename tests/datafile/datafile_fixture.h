@@ -1,0 +1,42 @@
+// Shared set-up of the data-file tests: every test starts with nothing loaded, no chunk
+// readers, no builtins and the bytecode runner's settings.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/builtins.h"
+#include "datafile/writer.h"
+#include "runner/chunk_reader.h"
+#include "runner/code.h"
+#include "runner/entry.h"
+#include "runner/game_data.h"
+#include "runner/script.h"
+
+class DataFileTest : public ::testing::Test {
+protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+
+  static void Reset() {
+    GameData_Free();
+    Code_TableFree();
+    ChunkLoader_Clear();
+    Function_Free();
+    g_NativeCode = false;
+    g_GameCodeTable = nullptr;
+    g_CodeExecution = true;
+  }
+
+  // Loads the bytes (first pass); the error text, or "" on success.
+  static std::string Load(std::vector<uint8_t> bytes, const GameLoadOptions& options = {}) {
+    std::string error;
+    if (GameData_LoadImage(std::move(bytes), "", &error, options)) return "";
+    return error.empty() ? "failed without a message" : error;
+  }
+
+  static void PutU32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+  }
+};

@@ -1,0 +1,202 @@
+// The GPU layer on the real device (OpenGL on the offscreen SDL driver when the test
+// runs headless), the null device and the recorder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "platform/window.h"
+
+namespace {
+
+const char* kVs = R"(#version 330 core
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 v_col;
+void main() { v_col = in_COLOR0; gl_Position = vec4(in_POSITION0, 1.0); }
+)";
+const char* kPs = R"(#version 330 core
+in vec4 v_col;
+out vec4 o_col;
+void main() { o_col = v_col; }
+)";
+
+struct Vtx { float x, y, z; uint32_t colour; };
+
+class GpuTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(win::Init());
+    win::WindowDesc d;
+    d.title = "gpu test";
+    d.width = 64;
+    d.height = 48;
+    window = win::CreateWindow(d);
+    ASSERT_NE(window, 0u);
+  }
+  void TearDown() override {
+    dev.reset();
+    win::Shutdown();
+  }
+  void Open(bool capture) {
+    gpu::SetCaptureMode(capture);
+    dev = gpu::CreateDevice(window);
+    gpu::SetCaptureMode(false);
+    ASSERT_TRUE(dev);
+  }
+  // A 32 x 32 off-screen colour target, bound with a full viewport.
+  gpu::TextureH MakeTarget() {
+    gpu::TextureDesc td;
+    td.width = td.height = 32;
+    td.renderTarget = true;
+    gpu::TextureH t = dev->CreateTexture(td, nullptr, 0);
+    dev->SetRenderTargets(&t, 1, {});
+    gpu::Viewport v;
+    v.width = v.height = 32;
+    dev->SetViewport(v);
+    return t;
+  }
+  uint32_t Pixel(gpu::TextureH t, int x, int y) {
+    uint32_t p = 0xDEADBEEF;
+    EXPECT_TRUE(dev->ReadPixels(t, x, y, 1, 1, &p, 4));
+    return p;
+  }
+  void DrawTriangles(const std::vector<Vtx>& v) {
+    gpu::ProgramDesc pd;
+    pd.vertexSource = kVs;
+    pd.pixelSource = kPs;
+    std::string log;
+    gpu::ProgramH prog = dev->CreateProgram(pd, &log);
+    ASSERT_TRUE(prog) << log;
+    gpu::InputElement el[2] = {{gpu::Semantic::Position, 0, gpu::AttribFormat::Float3, 0},
+                               {gpu::Semantic::Color, 0, gpu::AttribFormat::UNorm8x4, 12}};
+    gpu::LayoutH layout = dev->CreateInputLayout(el, 2);
+    gpu::BufferDesc bd;
+    bd.bytes = uint32_t(sizeof(Vtx) * 64);
+    bd.dynamic = true;
+    gpu::BufferH vb = dev->CreateBuffer(bd, nullptr);
+    void* p = dev->Map(vb, gpu::MapMode::Discard);
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, v.data(), v.size() * sizeof(Vtx));
+    dev->Unmap(vb);
+    gpu::RasterDesc rd;
+    rd.cull = gpu::Cull::None;
+    dev->SetRasterState(dev->CreateRasterState(rd));
+    gpu::DepthStencilDesc dd;
+    dd.depthEnable = false;
+    dev->SetDepthStencilState(dev->CreateDepthStencilState(dd), 0);
+    dev->SetBlendState(dev->CreateBlendState(gpu::BlendDesc{}), nullptr);
+    dev->SetProgram(prog);
+    dev->SetInputLayout(layout);
+    dev->SetVertexBuffer(vb, sizeof(Vtx), 0);
+    dev->Draw(gpu::Topology::TriangleList, uint32_t(v.size()), 0);
+  }
+
+  win::Handle window = 0;
+  std::unique_ptr<gpu::Device> dev;
+};
+
+TEST_F(GpuTest, ClearReadsBackTheColour) {
+  Open(false);
+  gpu::TextureH t = MakeTarget();
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  dev->ClearColour(0, red);
+  if (!dev->IsReal()) GTEST_SKIP() << "no OpenGL: the null device reads zeros";
+  EXPECT_EQ(Pixel(t, 0, 0), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(t, 31, 31), 0xFF0000FFu);
+  EXPECT_TRUE(dev->Present(0));
+}
+
+TEST_F(GpuTest, ClearIgnoresScissorAndViewport) {
+  Open(false);
+  if (!dev->IsReal()) GTEST_SKIP() << "no OpenGL";
+  gpu::TextureH t = MakeTarget();
+  gpu::RasterDesc rd;
+  rd.scissorEnable = true;
+  dev->SetRasterState(dev->CreateRasterState(rd));
+  dev->SetScissor(0, 0, 4, 4);
+  const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  dev->ClearColour(0, green);
+  EXPECT_EQ(Pixel(t, 20, 20), 0xFF00FF00u);
+}
+
+// Clip y = +1 is the top row, and row 0 reads back first.
+TEST_F(GpuTest, TriangleLandsTopLeftInTargetAndReadBack) {
+  Open(false);
+  if (!dev->IsReal()) GTEST_SKIP() << "no OpenGL";
+  gpu::TextureH t = MakeTarget();
+  const float black[4] = {0, 0, 0, 1};
+  dev->ClearColour(0, black);
+  // A triangle covering the top-left quarter only.
+  DrawTriangles({{-1, 1, 0.5f, 0xFF00FF00u}, {0, 1, 0.5f, 0xFF00FF00u}, {-1, 0, 0.5f, 0xFF00FF00u}});
+  EXPECT_EQ(Pixel(t, 2, 2), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(t, 29, 29), 0xFF000000u);
+  EXPECT_EQ(Pixel(t, 2, 29), 0xFF000000u);
+}
+
+TEST_F(GpuTest, ReadPixelsRejectsRectanglesOutsideTheTexture) {
+  Open(false);
+  if (!dev->IsReal()) GTEST_SKIP() << "no OpenGL";
+  gpu::TextureH t = MakeTarget();
+  uint32_t buf[4];
+  EXPECT_FALSE(dev->ReadPixels(t, 31, 31, 2, 2, buf, 8));
+  EXPECT_FALSE(dev->ReadPixels(t, -1, 0, 1, 1, buf, 4));
+}
+
+TEST_F(GpuTest, UploadedTextureReadsBackRowsTopDown) {
+  Open(false);
+  if (!dev->IsReal()) GTEST_SKIP() << "no OpenGL";
+  uint32_t px[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+  gpu::TextureDesc td;
+  td.width = td.height = 2;
+  gpu::TextureH t = dev->CreateTexture(td, px, 8);
+  ASSERT_TRUE(t);
+  uint32_t out[4] = {};
+  ASSERT_TRUE(dev->ReadPixels(t, 0, 0, 2, 2, out, 8));
+  EXPECT_EQ(0, std::memcmp(px, out, sizeof px));
+  gpu::TextureH copy = MakeTarget();
+  dev->CopyTextureRegion(copy, 5, 6, t, 0, 1, 2, 1);
+  EXPECT_EQ(Pixel(copy, 5, 6), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(copy, 6, 6), 0xFFFFFFFFu);
+}
+
+TEST_F(GpuTest, CaptureRecordsTheExactVertices) {
+  Open(true);
+  ASSERT_NE(dev->Capture(), nullptr);
+  MakeTarget();
+  std::vector<Vtx> v = {{-1, 1, 0, 0xFF0000FFu}, {1, 1, 0, 0xFF00FF00u}, {-1, -1, 0, 0xFFFF0000u}};
+  DrawTriangles(v);
+  const gpu::CaptureLog& log = *dev->Capture();
+  ASSERT_EQ(log.draws.size(), 1u);
+  EXPECT_EQ(log.draws[0].topology, gpu::Topology::TriangleList);
+  EXPECT_EQ(log.draws[0].vertexCount, 3u);
+  EXPECT_EQ(log.draws[0].stride, sizeof(Vtx));
+  ASSERT_EQ(log.draws[0].vertices.size(), 3 * sizeof(Vtx));
+  EXPECT_EQ(0, std::memcmp(log.draws[0].vertices.data(), v.data(), 3 * sizeof(Vtx)));
+}
+
+TEST(GpuNullTest, NullDeviceDoesNothingAndReadsZeros) {
+  ASSERT_TRUE(win::Init());
+  win::WindowDesc d;
+  d.width = 16;
+  d.height = 16;
+  win::Handle w = win::CreateWindow(d);
+  setenv("VX_GPU_DRIVER", "null", 1);
+  auto dev = gpu::CreateDevice(w);
+  unsetenv("VX_GPU_DRIVER");
+  ASSERT_TRUE(dev);
+  EXPECT_STREQ(dev->Name(), "null");
+  gpu::TextureDesc td;
+  td.width = td.height = 4;
+  gpu::TextureH t = dev->CreateTexture(td, nullptr, 0);
+  EXPECT_TRUE(t);
+  uint32_t out[4] = {1, 2, 3, 4};
+  EXPECT_TRUE(dev->ReadPixels(t, 0, 0, 2, 2, out, 8));
+  for (uint32_t p : out) EXPECT_EQ(p, 0u);
+  dev.reset();
+  win::Shutdown();
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "runner/run_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "runner/command_line.h"
+#include "runner/startup.h"
+#include "platform/dialogs.h"
+#include "support/test_support.h"
+
+namespace {
+
+class RunTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved_ = g_RunState;
+    g_RunState = RunState{};
+    Dialog_SetHeadless(true);
+  }
+  void TearDown() override {
+    g_RunState = saved_;
+    g_Options = CommandLineOptions{};
+    // "-headless" reaches past the run: its crash report and its quiet dialogs.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
+    MemoryManager::SetHeadless(false);
+    Dialog_SetHeadless(false);
+  }
+  RunState saved_;
+};
+
+TEST_F(RunTest, GameChangeRebuildsTheCommandLineAsArguments) {
+  const std::string exe = GetExecutablePath();
+  g_RunState.gameChange = {true, "/games/child game.win", "/games/parent \"x\".win"};
+  testing::internal::CaptureStdout();
+  GameChange();
+  std::string shown = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_RunState.commandLine,
+            (std::vector<std::string>{exe, "-game", "/games/child game.win", "-exit", "/games/parent \"x\".win"}));
+  EXPECT_EQ(shown, "-game \"/games/child game.win\" -exit \"/games/parent \"x\".win\"\n");
+  EXPECT_TRUE(g_RunState.restart);
+  EXPECT_TRUE(g_RunState.launchedAsChild);
+  EXPECT_FALSE(g_RunState.gameChange.pending);
+
+  // The child's run reads both back; when it ends, the parent's game is next.
+  ParseCommandLine(g_RunState.commandLine);
+  EXPECT_EQ(g_RunState.gameFile, "/games/child game.win");
+  EXPECT_EQ(g_RunState.exitFile, "/games/parent \"x\".win");
+  g_RunState.restart = false;
+  GameChange();
+  EXPECT_EQ(g_RunState.commandLine, (std::vector<std::string>{exe, "-game", "/games/parent \"x\".win"}));
+  EXPECT_TRUE(g_RunState.restart);
+  EXPECT_FALSE(g_RunState.launchedAsChild);
+  EXPECT_TRUE(g_RunState.exitFile.empty());
+
+  // The parent's end has nothing to return to.
+  g_RunState.restart = false;
+  GameChange();
+  EXPECT_FALSE(g_RunState.restart);
+}
+
+TEST_F(RunTest, ChangeWithoutReturnFileNamesOnlyTheGame) {
+  g_RunState.gameChange = {true, "next.win", ""};
+  testing::internal::CaptureStdout();
+  GameChange();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "-game \"next.win\"\n");
+  EXPECT_EQ(g_RunState.commandLine.size(), 3u);
+}
+
+TEST_F(RunTest, MissingGameEndsTheProcessWithOne) {
+  testsupport::TempDir dir;
+  std::string missing = dir.file("nowhere.win");
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  int code = Runner_Run({"exe", "-game", missing, "-exit", dir.file("back.win")});
+  testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_FALSE(g_RunState.restart) << "only a child run returns to another game";
+  EXPECT_NE(err.find("Unable to find game!!: " + missing), std::string::npos);
+}
+
+TEST_F(RunTest, MissingGameInAChildRunReturnsToTheParent) {
+  testsupport::TempDir dir;
+  std::string parent = dir.file("parent.win");
+  testsupport::WriteFile(parent, "FORM");
+  g_RunState.launchedAsChild = true;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  g_RunState.commandLine = {"exe", "-game", dir.file("gone.win"), "-exit", parent};
+  Runner_RunOnce();
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(g_RunState.restart);
+  EXPECT_EQ(g_RunState.commandLine[2], parent);
+}
+
+}  // namespace
