@@ -20,6 +20,8 @@ constexpr int AUDIO_VOICE_BASE = 400000;
 bool Audio_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize);
 bool Audio_WAVs(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize, int group);
 bool AudioGroup_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize);
+// Registers the readers above with the runner's second chunk pass (audio_runner.cpp).
+void Audio_RegisterChunkLoaders();
 
 // ---- switches ----------------------------------------------------------------------------
 // The options chunk selects the audio system (else the legacy sound layer plays).
@@ -36,6 +38,9 @@ void Audio_Tick();
 void Audio_Quit();
 void Audio_StopAll(bool immediate);
 // The runner's sound entry points: prepare-step start, per-frame tick, shutdown.
+// Sound_Prepare (the prepare step: "-noaudio", Sound_Start, Audio_PrepareSounds) lives in
+// audio_runner.cpp; Sound_Quit belongs right after input ends at shutdown.
+bool Sound_Prepare();
 void Sound_Start();
 void SoundTick();
 void Sound_Quit();

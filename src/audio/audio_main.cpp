@@ -194,7 +194,8 @@ bool Audio_WAVs(const uint8_t* body, size_t size, const uint8_t* image, size_t i
     if (!g_audio.groupTablePresent) s->group = 0;
     if (s->group != group) continue;
     s->audioData = nullptr;
-    if (s->audioIndex < 0 || static_cast<uint32_t>(s->audioIndex) >= count) {
+    if (s->audioIndex < 0) continue;  // no entry (a streamed sound)
+    if (static_cast<uint32_t>(s->audioIndex) >= count) {
       DebugConsole->Output("Sound %s names audio entry %d of %u\n", s->name.c_str(), s->audioIndex, count);
       continue;
     }

@@ -5,6 +5,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,6 @@
 #include "audio/audio_internal.h"
 #include "core/console.h"
 #include "core/threads.h"
-#include "platform/os.h"
 
 namespace {
 
@@ -285,10 +285,16 @@ void SeekChannel(COggThread* t, SOggChannel& ch, int ms) {
   if (wasPaused) alSourcePause(ch.source);
 }
 
+// Worker threads pace themselves on the real clock, whatever clock the frame loop follows.
+int64_t RealMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 int32_t StreamThread(Thread* thread) {
   COggThread* t = static_cast<COggThread*>(thread->data);
   for (;;) {
-    int64_t begin = os::NowMicros();
+    int64_t begin = RealMillis();
     bool stop;
     {
       MutexLock hold(t->lock);
@@ -318,7 +324,7 @@ int32_t StreamThread(Thread* thread) {
       }
       if (ch.state != 0) RefillChannel(t, ch);
     }
-    int64_t elapsedMs = (os::NowMicros() - begin) / 1000;
+    int64_t elapsedMs = RealMillis() - begin;
     if (16 - elapsedMs > 0) Thread_Sleep(16 - elapsedMs);
   }
   MutexLock hold(t->lock);

@@ -102,6 +102,10 @@ void Function_Free() {
 
 const BuiltinFunctionRow* Function_Current() { return g_current; }
 
+const BuiltinFunctionRow* Function_Row(int32_t id) {
+  return id >= 0 && id < g_table.count ? &g_table.rows[id] : nullptr;
+}
+
 const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* row) {
   const BuiltinFunctionRow* previous = g_current;
   g_current = row;
@@ -116,7 +120,8 @@ RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, 
   if (argc < 0) argc = 0;
   // Bitwise copies: the builtin reads its arguments and must not release them.
   constexpr int kInline = 16;
-  RValue inlineArgs[kInline];
+  alignas(RValue) unsigned char inlineStorage[kInline * sizeof(RValue)];
+  RValue* inlineArgs = reinterpret_cast<RValue*>(inlineStorage);
   RValue* copies = argc <= kInline ? inlineArgs : static_cast<RValue*>(std::malloc(sizeof(RValue) * size_t(argc)));
   if (!copies) std::abort();
   for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&copies[i]), args[i], sizeof(RValue));

@@ -43,6 +43,8 @@ RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, 
                              RValue** args);
 // The builtin being called through the table (its name appears in getter messages).
 const BuiltinFunctionRow* Function_Current();
+// The row of builtin `id`, null outside the table (the interpreter calls rows directly).
+const BuiltinFunctionRow* Function_Row(int32_t id);
 // For the interpreter's own call paths: set for a call, restore afterwards.
 const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* row);
 

@@ -483,9 +483,3 @@ void StringBuilder::Append(const char* fmt, ...) {
   length += n;
 }
 
-void StringBuilder_Free(StringBuilder& sb) {
-  MemoryManager::Free(sb.text);
-  sb.text = nullptr;
-  sb.capacity = 0;
-  sb.length = 0;
-}

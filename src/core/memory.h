@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/string_builder.h"
+
 // A pool of fixed-size elements cut from large blocks. The logic lives in the .cpp;
 // `CBucket<Element, Block, Registered>` only fixes the three numbers.
 class CBucketBase {
@@ -117,14 +119,3 @@ void Unlock();
 #define VX_REALLOC(block, size) MemoryManager::Realloc((block), (size), __FILE__, __LINE__)
 #define VX_FREE(block) MemoryManager::Free(block)
 
-// A growable text on the C heap; the printf-style appender grows it on demand.
-struct StringBuilder {
-  char* text = nullptr;
-  int32_t capacity = 0;
-  int32_t length = 0;
-
-  void Grow(int32_t need);
-  void Append(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-  const char* c_str() const { return text ? text : ""; }
-};
-void StringBuilder_Free(StringBuilder& sb);

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/string_builder.h"
+
 class VXObjectBase;  // script objects (object base)
 struct RefString;
 struct RefArray;
@@ -223,18 +225,8 @@ double RValue_ToReal(const RValue* v);
 intptr_t RValue_ToPointer(const RValue* v);
 const char* RValue_KindName(const RValue* v);        // "number", "string", ... "unknown"
 
-// Growable text (memory owned by the builder; free with StringBuilder_Free).
-struct StringBuilder {
-  char* text = nullptr;
-  int32_t capacity = 0;
-  int32_t length = 0;
-};
-void StringBuilder_Append(StringBuilder* sb, const char* text);
-void StringBuilder_AppendN(StringBuilder* sb, const char* text, size_t length);
 // The text form of a value; an undefined value is the error "unable to add undefined to a string".
 StringBuilder* StringBuilder_AppendValue(StringBuilder* sb, const RValue* v);
-void StringBuilder_Free(StringBuilder* sb);
-inline const char* StringBuilder_Text(const StringBuilder* sb) { return sb->text ? sb->text : ""; }
 
 // Appends the text form of v ("3", "2.50", "{ { 1,2 },  }", "undefined", ...).
 void RValue_ToString(StringBuilder* sb, const RValue* v);

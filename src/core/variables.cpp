@@ -335,6 +335,10 @@ bool Variable_SetValue(CInstance* instance, int32_t id, int32_t arrayIndex, RVal
   return true;
 }
 
+RValue* Variable_InstanceSlot(CInstance* instance, int32_t slot, bool create) {
+  return InstanceSlot(instance, slot, create);
+}
+
 // ---- globals ----------------------------------------------------------------------------------------
 void Variable_Global_Init() { g_globalSet.assign(VARIABLE_GLOBAL_SET_TABLE, 0); }
 

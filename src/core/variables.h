@@ -65,6 +65,10 @@ void Variable_BuiltIn_Free();
 bool Variable_GetValue(CInstance* instance, int32_t id, int32_t arrayIndex, RValue* result);
 bool Variable_SetValue(CInstance* instance, int32_t id, int32_t arrayIndex, RValue* value);
 
+// The value cell of one slot of an instance (slot array or map; `create` makes a map
+// cell on first use); null when the instance has no such slot.
+RValue* Variable_InstanceSlot(CInstance* instance, int32_t slot, bool create);
+
 // ---- globals ----------------------------------------------------------------------------------------
 void Variable_Global_Init();
 bool Variable_Global_IsSet(int32_t id);

@@ -103,6 +103,9 @@ public:
 class BufferValueIO : public IValueBuffer {
 public:
   explicit BufferValueIO(IBuffer* buffer) : buffer_(buffer) {}
+  ~BufferValueIO() override;
+  BufferValueIO(const BufferValueIO&) = delete;
+  BufferValueIO& operator=(const BufferValueIO&) = delete;
   void WriteInt32(int32_t v) override;
   void WriteReal(double v) override;
   void WriteInt64(int64_t v) override;
@@ -116,8 +119,6 @@ public:
 private:
   IBuffer* buffer_;
   char* lastText_ = nullptr;  // the text handed out by the last ReadString
-public:
-  ~BufferValueIO() override;
 };
 
 // The requested alignment as used: the smallest power of two >= (a & 511), at least 1.

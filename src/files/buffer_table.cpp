@@ -77,6 +77,10 @@ int Buffer_CountLive() {
   return n;
 }
 
+int Buffer_SlotCount() { return static_cast<int>(g_slots.size()); }
+
 void Buffer_FreeAll() {
   for (size_t i = 0; i < g_slots.size(); ++i) Buffer_FreeSlot(static_cast<int>(i));
 }
+
+void Buffers_DeleteAll() { Buffer_FreeAll(); }

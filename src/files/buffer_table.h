@@ -17,7 +17,9 @@ int Buffer_AllocSlot();
 IBuffer* Buffer_Lookup(int index);  // null when the index is not live
 void Buffer_FreeSlot(int index);    // destroys the buffer; out-of-range indices are ignored
 int Buffer_CountLive();
-void Buffer_FreeAll();              // shutdown and tests
+int Buffer_SlotCount();             // slots in the table, live or not
+void Buffer_FreeAll();              // tests
+void Buffers_DeleteAll();           // shutdown: every buffer is destroyed
 
 // buffer_md5, buffer_sha1, buffer_base64_encode, buffer_base64_decode(_ext).
 void InitBufferDigestFunctions();

@@ -340,6 +340,8 @@ bool LoadSave_BundleFileExists(const char* name) {
   return LoadSave_CanRead(p.c_str());
 }
 
+bool LoadSave_BundleFileExists(const std::string& name) { return LoadSave_BundleFileExists(name.c_str()); }
+
 bool LoadSave_SaveFileExists(const char* name) {
   std::string p;
   LoadSave_GetSavePath(p, name);

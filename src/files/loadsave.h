@@ -58,6 +58,7 @@ bool AllowList_AddSaveSubfolder(const char* path);
 
 // ---- whole files -----------------------------------------------------------------------
 bool LoadSave_BundleFileExists(const char* name);
+bool LoadSave_BundleFileExists(const std::string& name);
 bool LoadSave_SaveFileExists(const char* name);
 // Whole file into a new memory-manager block of size + 1 bytes (0-terminated); release
 // it with VX_FREE. Null when the file cannot be read. Files above 2 GB are refused.

@@ -71,6 +71,19 @@ bool MakeDirs(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
+bool RemoveDir(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+int FileAttributes(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  int attributes = S_ISDIR(st.st_mode) ? 16 : 32;
+  if (access(path.c_str(), W_OK) != 0) attributes |= 1;
+  size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= 2;
+  return attributes;
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }

@@ -46,6 +46,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // crash never leaves a truncated file.
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size);
 std::vector<std::string> ListDir(const std::string& path);  // names, without "." and ".."
+bool RemoveDir(const std::string& path);      // an empty folder
+// Windows-style attribute bits of a file or folder: 1 read-only (not writable by us),
+// 2 hidden (name starts with '.'), 16 folder, 32 archive (every regular file); -1 missing.
+int FileAttributes(const std::string& path);
 std::string CurrentDir();
 bool SetCurrentDir(const std::string& path);
 std::string AbsolutePath(const std::string& path);   // lexical, against the current folder

@@ -141,6 +141,8 @@ void Translate(const sys::Event& e) {
     case sys::EventKind::Key: TranslateKey(e); break;
     case sys::EventKind::Text: TranslateText(e); break;
     case sys::EventKind::MouseMove:
+      // The system asks for the pointer shape before each move over the client area.
+      Dispatch(e.window, WM_SETCURSOR, e.window, intptr_t(HTCLIENT | (WM_MOUSEMOVE << 16)));
       Dispatch(e.window, WM_MOUSEMOVE, MouseKeyBits(), MakeLParam(e.x, e.y));
       break;
     case sys::EventKind::MouseButton: {

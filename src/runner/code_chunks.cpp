@@ -7,6 +7,7 @@
 
 #include "core/builtins.h"
 #include "core/console.h"
+#include "core/variables.h"
 #include "runner/code_table.h"
 #include "runner/entry.h"
 #include "runner/game_data.h"
@@ -35,51 +36,7 @@ bool LoadError(const std::string& text) {
   return false;
 }
 
-// ---- variable names ---------------------------------------------------------------------
-// Waiting for the variable-name registry of the runtime core: until it exists, this keeps
-// the names the loader defines (global and instance tables, and names met at run time)
-// so that ids follow the same rules: 100000 + slot for defined names, 100000 + position
-// in the run-time list for names only looked up. No builtin variables are known yet.
-constexpr int32_t kVariableIdBase = 100000;
-constexpr int32_t kArgumentsId = 10000000;
-
-struct VariableNames {
-  std::vector<std::string> globals;
-  std::vector<std::string> instances;
-  std::vector<std::string> runtime;
-};
-
-VariableNames& V() {
-  static VariableNames names;
-  return names;
-}
-
-void Variable_Init(int32_t globals, int32_t instances) {
-  V().globals.assign(static_cast<size_t>(globals > 0 ? globals : 0), std::string());
-  V().instances.assign(static_cast<size_t>(instances > 0 ? instances : 0), std::string());
-}
-
-int32_t Variable_BuiltIn_Find(const char*) { return -1; }
-
-int32_t Variable_Find(const char* name) {
-  int32_t builtin = Variable_BuiltIn_Find(name);
-  if (builtin >= 0) return builtin;
-  std::vector<std::string>& rt = V().runtime;
-  for (size_t i = 0; i < rt.size(); ++i)
-    if (rt[i] == name) return kVariableIdBase + static_cast<int32_t>(i);
-  rt.push_back(name);
-  return kVariableIdBase + static_cast<int32_t>(rt.size() - 1);
-}
-
-// kind -5 global, -1 (and others) instance, -6 no fixed id: the looked-up id.
-int32_t Variable_Define(const char* name, int32_t kind, int32_t slot) {
-  if (kind == -6) return Variable_Find(name);
-  if (slot < 0 || slot >= kArgumentsId) return slot >= 0 ? slot : Variable_Find(name);
-  std::vector<std::string>& table = kind == -5 ? V().globals : V().instances;
-  if (static_cast<size_t>(slot) >= table.size()) table.resize(static_cast<size_t>(slot) + 1);
-  table[static_cast<size_t>(slot)] = name;
-  return kVariableIdBase + slot;
-}
+constexpr int32_t kArgumentsId = 10000000;  // "arguments" in garbage-collected games
 
 // ---- occurrence chains ----------------------------------------------------------------------
 // Each reference names the first place its name is used; the operand word 4 bytes on holds
@@ -178,12 +135,12 @@ bool VARI_Load(const DataImage& image, const Chunk& chunk) {
     if (instances == 0) instances = 2;
     if (globals > chunk.size || instances > chunk.size + 2)
       return Chunk_Damaged(chunk, "variable counts larger than the chunk");
-    Variable_Init(static_cast<int32_t>(globals), static_cast<int32_t>(instances));
+    Code_Variable_Init(static_cast<int32_t>(globals), static_cast<int32_t>(instances));
     DebugConsole->Output("got %d global variables\n", static_cast<int>(globals));
     DebugConsole->Output("got %d instance variables\n", static_cast<int>(instances));
     DebugConsole->Output("got %d local variables\n", static_cast<int>(locals));
     const bool gc = GameData_GarbageCollector();
-    if (gc) Variable_Define("arguments", -1, kArgumentsId);
+    if (gc) Code_Variable_Define("arguments", VARIABLE_KIND_INSTANCE, kArgumentsId);
     for (uint32_t at = 12; chunk.size - at >= 20; at += 20) {
       uint32_t nameRef = 0, count = 0, first = 0;
       int32_t type = 0, id = 0;
@@ -195,11 +152,19 @@ bool VARI_Load(const DataImage& image, const Chunk& chunk) {
       chunk.U32(image, at + 12, &count);
       chunk.U32(image, at + 16, &first);
       if (!image.String(nameRef, &name)) return Chunk_Damaged(chunk, "variable name outside the file");
-      if (id == -6) {
-        type = -6;
-        if (gc && std::strcmp(name, "arguments") == 0) type = -1, id = kArgumentsId;
+      if (!name) return Chunk_Damaged(chunk, "variable without a name");
+      if (id == VARIABLE_KIND_LOOKUP) {
+        type = VARIABLE_KIND_LOOKUP;
+        if (gc && std::strcmp(name, "arguments") == 0) type = VARIABLE_KIND_INSTANCE, id = kArgumentsId;
       }
-      int32_t result = Variable_Define(name, type, id);
+      // A slot names a place in a table sized from the head: one outside it is damage.
+      const bool arguments = id == kArgumentsId && std::strcmp(name, "arguments") == 0;
+      if (type != VARIABLE_KIND_LOOKUP && !arguments &&
+          (id < 0 || (type == VARIABLE_KIND_GLOBAL && static_cast<uint32_t>(id) >= globals) ||
+           (type == VARIABLE_KIND_INSTANCE && static_cast<uint32_t>(id) >= instances) ||
+           id >= kArgumentsId))
+        return Chunk_Damaged(chunk, "variable slot outside its table");
+      int32_t result = Code_Variable_Define(name, type, id);
       if (!PatchChain(image, first, count, result, 28, true))
         return Chunk_Damaged(chunk, "variable occurrences outside the file");
     }
@@ -212,7 +177,7 @@ bool VARI_Load(const DataImage& image, const Chunk& chunk) {
       chunk.U32(image, at + 8, &first);
       if (!image.String(nameRef, &name) || !name)
         return Chunk_Damaged(chunk, "variable name outside the file");
-      if (!PatchChain(image, first, count, Variable_Find(name), 29, true))
+      if (!PatchChain(image, first, count, Code_Variable_Find(name), 29, true))
         return Chunk_Damaged(chunk, "variable occurrences outside the file");
     }
   }
@@ -260,6 +225,9 @@ bool ReadCodeLocals(const DataImage& image, const Chunk& chunk, uint32_t at) {
       if (!image.String(localRef, &local)) return Chunk_Damaged(chunk, "local name outside the file");
       e.names.push_back(local ? local : "");
     }
+    std::vector<const char*> names;
+    for (const std::string& n : e.names) names.push_back(n.c_str());
+    Code_Variable_LoadLocals(e.codeName.c_str(), static_cast<int32_t>(names.size()), names.data());
     out.push_back(std::move(e));
   }
   return true;
@@ -300,15 +268,15 @@ void Code_VariableSetup(const GameCodeTable* table) {
   // sizes the global names (always the case until the object base arrives).
   if (table->globalCount >= 1) globals = table->globalCount;
   if (table->instanceCount >= 1) instances = table->instanceCount;
-  Variable_Init(globals, instances);
+  Code_Variable_Init(globals, instances);
   // The reference list is null-terminated and may be shorter than the counts.
   int32_t listed = 0;
   if (table->variables)
     while (table->variables[listed]) ++listed;
   for (int32_t i = 0; i < instances && i < listed; ++i)
-    Variable_Define(table->variables[i]->name, -1, i);
+    Code_Variable_Define(table->variables[i]->name, VARIABLE_KIND_INSTANCE, i);
   for (int32_t i = 0; i < globals && i < listed; ++i)
-    Variable_Define(table->variables[i]->name, -5, i);
+    Code_Variable_Define(table->variables[i]->name, VARIABLE_KIND_GLOBAL, i);
   for (int32_t i = 0; i < listed; ++i)
     if (table->variables[i]->slot == -1)
       table->variables[i]->slot = Variable_BuiltIn_Find(table->variables[i]->name);
@@ -317,7 +285,7 @@ void Code_VariableSetup(const GameCodeTable* table) {
 void GameCodeTable_Bind(const GameCodeTable* table) {
   if (!table) return;
   if (table->variables)
-    for (GameVarRef* const* v = table->variables; *v; ++v) (*v)->slot = Variable_Find((*v)->name);
+    for (GameVarRef* const* v = table->variables; *v; ++v) (*v)->slot = Code_Variable_Find((*v)->name);
   if (table->builtins)
     for (GameBuiltinRef* const* b = table->builtins; *b; ++b) {
       int32_t index = -1;
@@ -331,5 +299,6 @@ void CodeChunks_ClearError() { C().error.clear(); }
 
 void CodeChunks_Free() {
   C() = CodeChunkState{};
-  V() = VariableNames{};
+  // A new game data file must not see the names of the previous one.
+  Code_Variable_Free();
 }

@@ -6,7 +6,9 @@
 
 #include "core/builtins.h"
 #include "core/console.h"
+#include "core/variables.h"
 #include "platform/os.h"
+#include "runner/code.h"
 #include "runner/code_chunks.h"
 #include "runner/code_table.h"
 #include "runner/entry.h"
@@ -176,13 +178,14 @@ bool ReadHeaderFields(const DataImage& image, const Chunk& c, GameHeader* h, boo
 
 bool FirstPassHeader(const DataImage& image, const Chunk& c) {
   GameDataState& s = S();
-  DebugConsole->Output("Get Header Information\n");
+  QuietConsole->Output("Get Header Information\n");
   if (!ReadHeaderFields(image, c, &s.header, s.options.inAWindow)) return false;
   if (s.options.gameChange || (s.header.infoFlags & kInfo_Steam)) s.steam = true;
   s.garbageCollector = (s.header.infoFlags & kInfo_GarbageCollector) != 0;
   s.headerMarker = 800;
   s.newLayout = s.header.version > 14;
-  DebugConsole->Output("InitTWLFunctions\n");
+  Code_Variable_SetNewLayout(s.newLayout);
+  QuietConsole->Output("InitTWLFunctions\n");
   s.version2 = s.header.major > 1;
   if (s.options.registerBuiltins) s.options.registerBuiltins();
   return true;
@@ -190,7 +193,7 @@ bool FirstPassHeader(const DataImage& image, const Chunk& c) {
 
 bool FirstPassStrings(const DataImage& image, const Chunk& c) {
   GameDataState& s = S();
-  DebugConsole->Output("ID_STRG\n");
+  QuietConsole->Output("ID_STRG\n");
   uint32_t count = 0;
   if (!c.U32(image, 0, &count)) return Chunk_Damaged(c, "no string count");
   if (count > (c.size - 4) / 4) return Chunk_Damaged(c, "string count runs past the chunk");
@@ -218,12 +221,12 @@ bool ReadHeaderChunks() {
       case kGENL:
         return FirstPassHeader(s.image, c);
       case ChunkTag("CODE"):
-        DebugConsole->Output("Code_Load()\n");
+        QuietConsole->Output("Code_Load()\n");
         return Code_Load(s.image, c);
       case ChunkTag("STRG"):
         return FirstPassStrings(s.image, c);
       case ChunkTag("VARI"):
-        DebugConsole->Output("VARI_Load()\n");
+        QuietConsole->Output("VARI_Load()\n");
         return VARI_Load(s.image, c);
       default:
         return true;
@@ -312,7 +315,7 @@ void ReadDebugChunks() {
   uint32_t formSize = 0;
   if (!s.debugImage.U32(4, &formSize) || formSize != s.debugImage.size - 8) return;
   WalkChunks(s.debugImage, "debug symbols", [&](const Chunk& c) {
-    DebugConsole->Output("Process Chunk: %s   %d\n", ChunkTag_Name(c.tag).c_str(),
+    QuietConsole->Output("Process Chunk: %s   %d\n", ChunkTag_Name(c.tag).c_str(),
                          static_cast<int>(c.size));
     if (c.tag == ChunkTag("DBGI")) s.debug.dbgi = c;
     if (c.tag == ChunkTag("SCPT")) s.debug.scpt = c;
@@ -350,12 +353,6 @@ bool LoadImageCommon(const std::string& path, std::string* error) {
   return true;
 }
 
-}  // namespace
-
-// ---- public -----------------------------------------------------------------------------------
-
-namespace {
-
 // Takes the image and reads "options.ini" and the debug symbols beside `path`.
 void AdoptImage(std::vector<uint8_t> image, const std::string& path, const GameLoadOptions& options) {
   GameData_Free();
@@ -383,6 +380,8 @@ void AdoptImage(std::vector<uint8_t> image, const std::string& path, const GameL
 }
 
 }  // namespace
+
+// ---- public -----------------------------------------------------------------------------------
 
 bool GameData_ReadFile(const std::string& path, std::string* error, const GameLoadOptions& options) {
   DebugConsole->Output("RunnerLoadGame: %s\n", path.c_str());
@@ -431,7 +430,7 @@ bool GameData_SecondPass() {
   if (!s.loaded) return false;
   s.error.clear();
   CodeChunks_ClearError();
-  DebugConsole->Output("initialise everything!\n");
+  QuietConsole->Output("initialise everything!\n");
   Script_Free();
   s.gameStart.clear();
   s.gameEnd.clear();
@@ -443,7 +442,7 @@ bool GameData_SecondPass() {
   // generation 3, head of the global scope chain) is made here once it exists.
 
   bool ok = WalkChunks(s.image, s.path, [&](const Chunk& c) {
-    DebugConsole->Output("Process Chunk: %s   %d\n", ChunkTag_Name(c.tag).c_str(),
+    QuietConsole->Output("Process Chunk: %s   %d\n", ChunkTag_Name(c.tag).c_str(),
                          static_cast<int>(c.size));
     if (c.size == 0) return true;
     switch (DispatchOf(c.tag)) {
@@ -483,7 +482,9 @@ bool GameData_SecondPass() {
 void GameData_Free() {
   GameDataState& s = S();
   std::string home = s.homePath;
+  // Bytecode units point into the image: they go with it.
   Script_Free();
+  Code_TableFree();
   CodeChunks_Free();
   s = GameDataState{};
   s.homePath = home;

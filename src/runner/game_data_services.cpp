@@ -2,8 +2,9 @@
 // file named by the run state, the two chunk passes, and the header values start-up needs.
 #include <string>
 
-#include "core/console.h"
+#include "files/loadsave.h"
 #include "platform/dialogs.h"
+#include "runner/code.h"
 #include "runner/code_table.h"
 #include "runner/command_line.h"
 #include "runner/entry.h"
@@ -11,6 +12,8 @@
 #include "runner/run_loop.h"
 #include "runner/script.h"
 #include "runner/services.h"
+#include "runner/builtin_families.h"
+#include "runner/chunk_loaders.h"
 #include "runner/startup.h"
 
 namespace {
@@ -23,14 +26,15 @@ GameLoadOptions OptionsFromCommandLine() {
   o.sleepMarginGiven = g_Options.sleepMarginGiven;
   o.vertexBufferGiven = g_Options.vertexBufferMethodGiven;
   o.manualVsync = g_Options.manualVSync;
-  // Waiting for start-up's builtin registration (InitTWLFunctions): until it exists the
-  // builtin families register themselves before the first pass.
+  o.registerBuiltins = InitTWLFunctions;
   return o;
 }
 
 }  // namespace
 
 bool RunnerLoadGame() {
+  // "-oldexec": no code unit runs in this run.
+  g_CodeExecution = g_Options.oldExec;
   // A data file linked into the executable wins over any file name.
   if (g_NativeCode && g_GameCodeTable && g_GameCodeTable->embeddedImage) {
     const uint8_t* image = g_GameCodeTable->embeddedImage;
@@ -50,19 +54,21 @@ bool RunnerLoadGame() {
     Run_GameFileMissing();
     return false;
   }
+  // The file layer's bundle folder and `working_directory` are the game file's folder.
+  LoadSave_SetGameDataPath(GameData_Path());
   return true;
 }
 
 bool ReadHeaderChunks() {
   std::string error;
   if (GameData_FirstPass(&error)) return true;
-  OutputConsole->Output("%s\n", error.c_str());
-  Dialog_Message(error);
+  Dialog_Message(error);  // the details are on the output console already
   Run_GameFileMissing();
   return false;
 }
 
 bool LoadGameChunks() {
+  Runner_RegisterChunkLoaders();
   if (GameData_SecondPass()) return true;
   const std::string& error = GameData_LastError();
   // A name the runner cannot bind stops the game: shown, then exit code 1 (or the end of

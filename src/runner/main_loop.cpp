@@ -17,8 +17,9 @@ namespace {
 int64_t g_TimingStart = 0;
 
 // A clock reading that has not moved for this many spins is not a real-time clock
-// (a real one ticks every microsecond, far sooner): the rest of the wait is slept.
-constexpr int kStalledSpins = 10000;
+// (each spin takes tens of nanoseconds; a real one ticks every microsecond): the rest
+// of the wait is slept on that clock instead.
+constexpr int kStalledSpins = 1000;
 
 const FrameServices kDefaultServices = {
     TempString_Reset,       Profiler_FrameStart,      Profiler_FrameEnd,   Profiler_IsOn,

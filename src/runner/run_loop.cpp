@@ -1,10 +1,12 @@
 #include "runner/run_loop.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/console.h"
+#include "core/error.h"
 #include "platform/os.h"
 #include "runner/command_line.h"
 #include "runner/main_loop.h"
@@ -15,7 +17,10 @@ RunState g_RunState;
 
 namespace {
 
-thread_local bool t_MainMarker = false;
+// The thread-local main marker: the thread whose mark matches the current generation
+// is the main thread. Cheap enough for the wait's spin to ask on every turn.
+std::atomic<uint64_t> g_MainGeneration{0};
+thread_local uint64_t t_MainMark = 0;
 
 // The one quit message the window layer is asked to deliver.
 void PostQuit() { Window_PostQuit(); }
@@ -42,10 +47,10 @@ extern "C" void HeadlessCrash(int sig) {
 
 void Run_SetMainThread() {
   g_RunState.mainThreadId = os::CurrentThreadId();
-  t_MainMarker = true;
+  t_MainMark = ++g_MainGeneration;
 }
 
-bool Run_IsMainThread() { return g_RunState.mainThreadId != 0 && os::CurrentThreadId() == g_RunState.mainThreadId; }
+bool Run_IsMainThread() { return t_MainMark != 0 && t_MainMark == g_MainGeneration.load(std::memory_order_relaxed); }
 
 void Run_GameFileMissing() {
   g_RunState.exitCode = 1;
@@ -82,6 +87,9 @@ void Runner_RunOnce() {
   if (os::FileExists(beside)) rs.gameFile = beside;
 
   ParseCommandLine(rs.commandLine);
+  g_Error.headless = g_Options.headless;
+  if (g_Options.noErrors) g_Error.dialogsEnabled = false;
+  g_Error.childOfGameChange = rs.launchedAsChild;
   if (g_Options.headless) Run_InstallHeadlessCrashHandler();
   if (!rs.gameFile.empty()) rs.gameFile = os::AbsolutePath(rs.gameFile);
 
@@ -97,6 +105,7 @@ void Runner_RunOnce() {
 
   GameEnd(true);
   IO_End();
+  Sound_Quit();
   LegacySound_StopAll();
   if (!g_Options.profileDumpFile.empty()) Profiler_WriteDump();
   PostQuit();

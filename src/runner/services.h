@@ -8,11 +8,9 @@
 #include <vector>
 
 // ---- runtime core: errors, hashes, values, constants, variables, objects ----------------
-void Error_InstallHook();
+void Error_InstallHook();  // the runner's side of the error path (startup.cpp)
 void ErrorForm_Create();
-void Error_ShowMessage(const std::string& text);  // the runtime error display
-void Error_Fatal(const std::string& text);
-void Error_ResetAbortLatch();
+void Error_ShowMessage(const std::string& text);  // the runtime error display (startup.cpp)
 void CRC32_InitTable();
 void TempString_Reset();
 void Code_Constant_Init();
@@ -139,6 +137,7 @@ void Audio_PostSystemStatus();
 void SoundTick();
 void LegacySound_StopAll();
 void LegacySound_Free();
+void Sound_Quit();  // closes the audio device: its mixing thread must stop before exit
 
 // ---- physics, networking, debugger, profiler, Steam, extensions, bytecode -----------------
 void Network_Free();

@@ -15,26 +15,11 @@
 
 #define WAITING __attribute__((weak))
 
-namespace {
-std::atomic<bool> g_QuitPosted{false};
-}
-
 // ---- runtime core ------------------------------------------------------------------------
-// Waiting for the runtime error path: no hook to install, no error form to create.
-WAITING void Error_InstallHook() {}
+// Waiting for the error dialog: the error form has nothing to create yet.
 WAITING void ErrorForm_Create() {}
-// Waiting for the runtime error path: the text is shown in a plain box.
-WAITING void Error_ShowMessage(const std::string& text) { Dialog_Message(text, "Error"); }
-// Waiting for the runtime error path: the text is printed and the process ends.
-WAITING void Error_Fatal(const std::string& text) {
-  OutputConsole->Output("%s", text.c_str());
-  std::exit(1);
-}
-WAITING void Error_ResetAbortLatch() {}
 // Waiting for the hashes: the table is built on first use there.
 WAITING void CRC32_InitTable() {}
-// Waiting for the value conversions: no temporary strings to empty.
-WAITING void TempString_Reset() {}
 // Waiting for the builtin constants.
 WAITING void Code_Constant_Init() {}
 WAITING bool Code_Constant_Prepare() { return true; }
@@ -43,13 +28,10 @@ WAITING void Code_Constant_Free() {}
 WAITING void Variable_BuiltIn_Init() {}
 WAITING void Variable_ResetNames() {}
 WAITING void Variable_AllocGlobalSetFlags() {}
-WAITING void Variable_BuiltIn_Free() {}
 // Waiting for the builtin function registry.
 WAITING void Function_FreeTable() {}
 // Waiting for code units and scripts.
-WAITING bool Script_Prepare() { return true; }
 // Waiting for the room instance.
-WAITING void Instances_FreeAll() {}
 // Waiting for the object base: no global object yet.
 WAITING void GlobalObject_Release() {}
 // Waiting for the garbage collector.
@@ -69,15 +51,9 @@ WAITING std::string Options_SavePrefixOverride() { return std::string(); }
 // Waiting for the high-score table.
 WAITING void HighScore_Clear() {}
 WAITING void HighScore_SaveIfChanged() {}
-// Waiting for the frame stages: a frame does nothing yet.
-WAITING void Pending_Clear() {}
-WAITING void DoAFrame() {}
 // Waiting for timelines, objects, events, rooms and motion planning.
 WAITING bool TimeLine_Prepare() { return true; }
 WAITING void TimeLines_Free() {}
-WAITING bool Object_Prepare() { return true; }
-WAITING void Objects_Free() {}
-WAITING void EventLists_Free() {}
 WAITING bool Room_Prepare() { return true; }
 WAITING bool Room_CurrentSpeed(int& speed) { return false; }
 WAITING void Rooms_Free() {}
@@ -99,26 +75,11 @@ WAITING void SaveGame_LoadQueued() {}
 WAITING void SaveGame_FreePendingName() {}
 
 // ---- graphics back end -------------------------------------------------------------------------
-// Waiting for the main window: there is none; a posted quit is handed back by the pump.
-WAITING bool Window_Create(int width, int height) { return true; }
-WAITING void Window_SetFocus() {}
-WAITING bool Window_PumpMessages() { return g_QuitPosted.exchange(false); }
-WAITING void Window_PostQuit() { g_QuitPosted = true; }
-WAITING void Window_Destroy() {}
-WAITING void Window_TickResetCountdown() {}
-// Waiting for the device: no display, so the runner paces frames by sleeping.
-WAITING bool GR_D3D_Init() { return true; }
-WAITING void GR_D3D_Free() {}
-WAITING int GR_Display_RefreshRate() { return 60; }
-WAITING bool GR_Display_VSync() { return false; }
-WAITING bool GR_Display_SleepTimingActive() { return true; }
-WAITING void GR_Display_SetSyncInterval(int interval) {}
-WAITING void GR_StartFrame() {}
-WAITING void GR_EndFrame(bool roomChangePending) {}
+// The window and the device are the graphics back end's (src/gfx, src/platform/window).
+// Waiting for the splash image.
 WAITING void GR_Splash_DrawFrame(bool builtinImage) {}
 // Waiting for the image codecs, batching, textures, views, cameras and the overlay.
 WAITING void Image_RegisterBuiltins() {}
-WAITING void VertexBatch_Free() {}
 WAITING void Textures_FreeAll() {}
 WAITING void View_ResetDrawn() {}
 WAITING void Camera_InitAll() {}
@@ -146,37 +107,21 @@ WAITING void VertexFormats_Free() {}
 WAITING void VertexFormatTable_Free() {}
 
 // ---- input and platform services -------------------------------------------------------------------
-// Waiting for input: no key state, devices or recordings yet.
-WAITING void IO_ClearKeyState() {}
-WAITING void IO_Init() {}
-WAITING void IO_CopyStateToPrevious() {}
-WAITING void IO_FrameEnd() {}
-WAITING void IO_Clear() {}
-WAITING void IO_End() {}
+// Waiting for gamepads.
 WAITING void Gamepad_PostDiscovered() {}
 WAITING void Gestures_Free() {}
 WAITING void AchievementCache_Write() {}
 
 // ---- data structures -----------------------------------------------------------------------------------
 // Waiting for the data structures.
-WAITING void Ds_FreeAll() {}
 
 // ---- files and buffers ------------------------------------------------------------------------------------
-// Waiting for the file layer: the bundle is the game file's folder.
-WAITING void TempDirectory_Init() {}
-WAITING bool LoadSave_BundleFileExists(const std::string& name) {
-  if (g_RunState.gameFile.empty()) return false;
-  return os::FileExists(os::DirName(g_RunState.gameFile) + "/" + name);
-}
+// Waiting for the file layer.
 WAITING void LoadSave_ResetBundleCache() {}
-WAITING void FileBin_CloseAll() {}
-WAITING void Buffers_DeleteAll() {}
 
 // ---- audio -------------------------------------------------------------------------------------------------
 // Waiting for the audio system.
-WAITING bool Sound_Prepare() { return true; }
 WAITING void Audio_PostSystemStatus() {}
-WAITING void SoundTick() {}
 WAITING void LegacySound_StopAll() {}
 WAITING void LegacySound_Free() {}
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/error.h"
 #include "core/memory.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
@@ -153,6 +154,23 @@ const std::string& GetSavePrePend() {
 
 void SetSavePrePend(const std::string& prefix) { g_SavePrePend = prefix; }
 
+// ---- the runner's side of the error path ----------------------------------------------------
+
+void Error_InstallHook() {
+  ErrorHooks hooks = Error_GetHooks();
+  // An error the player aborts on stops the run at the end of the frame.
+  hooks.requestAbort = [] {
+    g_RoomRequest = kRoomStopRun;
+    RequestQuit();
+  };
+  // In a game started by a game change, a fatal error ends that game and the parent returns.
+  hooks.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
+  Error_SetHooks(hooks);
+  MemoryManager::SetOutOfMemoryCallback([](const char* text, int) { Error_Fatal("%s", text); });
+}
+
+void Error_ShowMessage(const std::string& text) { Error_Show(text.c_str(), false); }
+
 // ---- the steps of a run ------------------------------------------------------------------
 
 bool PreInitialise() {
@@ -179,7 +197,7 @@ bool PreInitialise() {
 void RunnerStart() {
   DebugConsole->Output("Create Error Form\n");
   ErrorForm_Create();
-  DebugConsole->Output("\n***************************************\n*     Vexa Games Runner v%d.%d(%d)[r%d]    *\n"
+  QuietConsole->Output("\n***************************************\n*     Vexa Games Runner v%d.%d(%d)[r%d]    *\n"
                        "***************************************\t \n",
                        1, 0, 999, 32908);
   MemoryManager::SetPoolsEnabled(true);
@@ -346,7 +364,7 @@ void GameChange() {
   } else if (!rs.exitFile.empty()) {
     rs.commandLine = {exe, "-game", rs.exitFile};
     rs.launchedAsChild = false;
-    Error_ResetAbortLatch();
+    g_Error.aborting = false;
     LoadSave_ResetBundleCache();
     rs.restart = true;
     rs.exitFile.clear();

@@ -279,7 +279,7 @@ TEST(StringBuilder, AppendGrowsAndKeepsTheText) {
   EXPECT_EQ(std::string(sb.c_str()), expect);
   EXPECT_EQ(sb.length, static_cast<int32_t>(expect.size()));
   EXPECT_GT(sb.capacity, sb.length);
-  StringBuilder_Free(sb);
+  StringBuilder_Free(&sb);
   EXPECT_EQ(sb.text, nullptr);
   EXPECT_EQ(sb.capacity, 0);
   EXPECT_EQ(sb.length, 0);
@@ -292,7 +292,7 @@ TEST(StringBuilder, GrowFollowsTheThreeHalvesRule) {
   sb.length = 14;
   sb.Grow(100);  // 22 is below 14 + 100, so (14 + 100) * 3 / 2
   EXPECT_EQ(sb.capacity, 171);
-  StringBuilder_Free(sb);
+  StringBuilder_Free(&sb);
 }
 
 }  // namespace

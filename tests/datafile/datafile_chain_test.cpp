@@ -65,7 +65,7 @@ TEST_F(ChainTest, FunctionChainIsPatchedWithTheBuiltinIndex) {
 
 TEST_F(ChainTest, VariableChainKeepsTheTopBitsOfEachOperand) {
   DataFileWriter w;
-  w.setVariableCounts(1, 1, 0);
+  w.setVariableCounts(1, 2, 0);
   w.addVariable("hp", -1, 0);
   w.addVariable("pad", -1, 1);  // the chunk must be 32 bytes or more to be read
   std::vector<uint8_t> bytes = Game(w);
@@ -100,6 +100,51 @@ TEST_F(ChainTest, ChainLeavingTheFileFailsTheLoad) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("FUNC chunk is damaged"),
               std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class VariTest : public DataFileTest {};
+
+TEST_F(VariTest, SlotsMustLieInsideTheTablesTheHeadSizes) {
+  struct Case {
+    const char* what;
+    uint32_t globals, instances;
+    int32_t type, id;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"instance slot inside", 0, 3, -1, 2, true},
+      {"instance count 0 means 2", 0, 0, -1, 1, true},
+      {"instance slot past the table", 0, 0, -1, 2, false},
+      {"global slot inside", 2, 1, -5, 1, true},
+      {"global slot past the table", 2, 1, -5, 2, false},
+      {"negative slot", 2, 1, -1, -3, false},
+      {"lookup without a slot", 0, 1, -1, -6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataFileWriter w;
+    w.setVariableCounts(c.globals, c.instances, 0);
+    w.addVariable("v", c.type, c.id);
+    testing::internal::CaptureStdout();
+    std::string error = Load(w.build());
+    std::string out = testing::internal::GetCapturedStdout();
+    if (c.loads) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_EQ(error, "Failed to load the game");
+      EXPECT_NE(out.find("VARI chunk is damaged: variable slot outside its table"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(VariTest, BodyShorterThan32BytesIsIgnored) {
+  DataFileWriter w;
+  w.addRawChunk("VARI", std::vector<uint8_t>(31, 0xff));
+  EXPECT_EQ(Load(w.build()), "");
 }
 
 }  // namespace

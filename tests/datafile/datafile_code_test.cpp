@@ -55,6 +55,7 @@ RValue& ScrLater(CInstance*, CInstance*, RValue& result, int, RValue**) {
 }
 
 void BuiltinNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+bool GetNothing(CInstance*, int32_t, RValue*) { return true; }
 
 const GameCodeRow kRows[] = {
     {"twl_Object_o_x_Create_0", EvCreate},
@@ -108,6 +109,8 @@ protected:
     g_NativeCode = true;
     g_GameCodeTable = &table_;
     Function_Add("show_debug_message", BuiltinNothing, 1);
+    Variable_BuiltIn_Add("y", GetNothing, nullptr);
+    Variable_BuiltIn_Add("x", GetNothing, nullptr);
     g_varScore.slot = 0;
     g_varLives.slot = 1;
     g_varX.slot = -1;
@@ -244,12 +247,14 @@ TEST_F(CodeTest, UnknownFunctionNameStopsTheLoad) {
   EXPECT_NE(out.find("Unable to find function no_such_function"), std::string::npos);
 }
 
-TEST_F(CodeTest, VariableReferencesGetIdsFromTheGameVariableBase) {
+TEST_F(CodeTest, VariableReferencesGetGameAndBuiltinIds) {
   ASSERT_EQ(Load(TestGame()), "");
   ASSERT_TRUE(GameData_SecondPass());
   EXPECT_EQ(g_varScore.slot, 100000);
   EXPECT_EQ(g_varLives.slot, 100001);
-  EXPECT_GE(g_varX.slot, 100000);  // no builtin variable "x" is registered in this test
+  EXPECT_EQ(g_varX.slot, Variable_BuiltIn_Find("x"));
+  EXPECT_GE(g_varX.slot, 0);
+  EXPECT_LT(g_varX.slot, 10000);
 }
 
 TEST_F(CodeTest, ScriptWithoutAScriptRowIsRefused) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "core/variables.h"
 #include "datafile/writer.h"
 #include "runner/chunk_reader.h"
 #include "runner/code.h"
@@ -24,6 +25,7 @@ protected:
     Code_TableFree();
     ChunkLoader_Clear();
     Function_Free();
+    Variable_BuiltIn_Free();
     g_NativeCode = false;
     g_GameCodeTable = nullptr;
     g_CodeExecution = true;

@@ -162,6 +162,27 @@ TEST_F(GpuTest, UploadedTextureReadsBackRowsTopDown) {
   EXPECT_EQ(Pixel(copy, 6, 6), 0xFFFFFFFFu);
 }
 
+// A multisampled target is resolved before it is read.
+TEST_F(GpuTest, MultisampledTargetsResolveBeforeReadBack) {
+  Open(false);
+  if (!dev->IsReal() || !dev->SupportsSamples(gpu::Format::RGBA8, 4)) GTEST_SKIP() << "no 4x multisampling";
+  gpu::TextureDesc td;
+  td.width = td.height = 32;
+  td.renderTarget = true;
+  td.samples = 4;
+  gpu::TextureH t = dev->CreateTexture(td, nullptr, 0);
+  ASSERT_TRUE(t);
+  dev->SetRenderTargets(&t, 1, {});
+  gpu::Viewport v;
+  v.width = v.height = 32;
+  dev->SetViewport(v);
+  const float black[4] = {0, 0, 0, 1};
+  dev->ClearColour(0, black);
+  DrawTriangles({{-1, 1, 0.5f, 0xFFFF0000u}, {1, 1, 0.5f, 0xFFFF0000u}, {-1, -1, 0.5f, 0xFFFF0000u}});
+  EXPECT_EQ(Pixel(t, 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(t, 30, 30), 0xFF000000u);
+}
+
 TEST_F(GpuTest, CaptureRecordsTheExactVertices) {
   Open(true);
   ASSERT_NE(dev->Capture(), nullptr);

@@ -98,4 +98,21 @@ TEST_F(RunTest, MissingGameInAChildRunReturnsToTheParent) {
   EXPECT_EQ(g_RunState.commandLine[2], parent);
 }
 
+struct NameCase {
+  std::string game;
+  std::string folder;
+};
+class SaveFolderName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SaveFolderName, GameNameCannotReachOutsideTheDataHome) {
+  EXPECT_EQ(SanitiseGameName(GetParam().game), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveFolderName,
+                         ::testing::Values(NameCase{"Glimmerfold", "Glimmerfold"},
+                                           NameCase{"My Game-2_v1.0", "My Game-2_v1.0"},
+                                           NameCase{"../../etc", "_._.._etc"}, NameCase{"a/b\\c", "a_b_c"},
+                                           NameCase{".hidden", "_hidden"},
+                                           NameCase{"caf\xc3\xa9", "caf\xc3\xa9"}));
+
 }  // namespace

@@ -6,11 +6,14 @@
 //   w.addScript("scr_hello", w.addCode("gml_Script_scr_hello"));
 //   std::vector<uint8_t> bytes = w.build();
 //
-// Every chunk has its own builder (a ChunkBuilder subclass in tools/datafile/chunk_<tag>.cpp,
-// declared in datafile/chunk_<tag>.h). The writer keeps one builder per tag, writes them in
-// the runner's canonical chunk order, pools every string into STRG and fills in the file
-// offsets the runner reads. A new chunk kind needs no change here: define its builder with a
-// `static constexpr const char* kTag` and reach it through `w.chunk<MyChunk>()`.
+// Every chunk has its own builder (a ChunkBuilder subclass). The writer keeps one builder
+// per tag, writes them in the runner's canonical chunk order, pools every string into STRG
+// and fills in the file offsets the runner reads. A new chunk kind needs no change here:
+// declare its builder in datafile/chunk_<tag>.h (with `static constexpr const char* kTag`
+// and the records it writes), write it in tools/datafile/chunk_<tag>.cpp, and callers reach
+// it through `w.chunk<SondChunk>()`. Texts go in with ChunkBytes::str, offset tables with
+// offsetTable/patchLocalRef. The chunks here (GEN8, CODE, VARI, FUNC, SCPT, GLOB, TWEN) are
+// reached through the methods below instead.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -1,0 +1,43 @@
+// What the runner calls in the audio code: the chunk readers of the second pass and the
+// prepare step. Kept apart from the engine so that the audio tests link without the runner.
+#include "audio/audio.h"
+#include "runner/chunk_reader.h"
+#include "runner/command_line.h"
+
+namespace {
+
+bool ReadSond(const DataImage& image, const Chunk& chunk) {
+  // Waiting for the legacy sound layer: when the options select it, it reads SOND instead.
+  if (!Audio_IsEnabled()) return true;
+  return Audio_Load(image.data + chunk.offset, chunk.size, image.data, image.size);
+}
+
+bool ReadAgrp(const DataImage& image, const Chunk& chunk) {
+  if (!Audio_IsEnabled()) return true;
+  return AudioGroup_Load(image.data + chunk.offset, chunk.size, image.data, image.size);
+}
+
+bool ReadAudo(const DataImage& image, const Chunk& chunk) {
+  // Waiting for the legacy sound layer: when the options select it, it reads AUDO instead.
+  if (!Audio_IsEnabled()) return true;
+  return Audio_WAVs(image.data + chunk.offset, chunk.size, image.data, image.size, 0);
+}
+
+}  // namespace
+
+// Registers the readers of SOND, AGRP and AUDO with the second chunk pass.
+void Audio_RegisterChunkLoaders() {
+  ChunkLoader_Register(ChunkTag("SOND"), ReadSond);
+  ChunkLoader_Register(ChunkTag("AGRP"), ReadAgrp);
+  ChunkLoader_Register(ChunkTag("AUDO"), ReadAudo);
+}
+
+// The prepare step's sound start: opens the AL device once for both sound systems, starts
+// the audio system and makes the buffers of audio group 0.
+bool Sound_Prepare() {
+  Audio_SetNoAudio(g_Options.noAudio);
+  Sound_Start();
+  // Waiting for the legacy sound layer: its sounds would be prepared here.
+  Audio_PrepareSounds();
+  return true;
+}

@@ -1,0 +1,498 @@
+// The room instance: fields, object binding, setters, lists, copies and the saved record.
+#include "core/instance.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/robin_hood.h"
+#include "core/rvalue.h"
+#include "core/targets.h"
+#include "core/variables.h"
+
+uint64_t g_StageCounter = 0;
+
+namespace {
+
+InstanceHooks g_hooks;
+int32_t g_variableCount = 0;
+Hash* g_idTable = nullptr;
+
+// The with-list: a circular list whose head node stands for the list.
+CInstance::WithNode g_withHead{&g_withHead, &g_withHead, nullptr, nullptr};
+int32_t g_withCount = 0;
+
+Hash& IdTable() {
+  if (!g_idTable) g_idTable = new Hash(512);
+  return *g_idTable;
+}
+
+void MarkDirty(CInstance* i) {
+  if (g_hooks.collisionMarkDirty) g_hooks.collisionMarkDirty(i);
+}
+void CollisionRemove(CInstance* i) {
+  if (g_hooks.collisionRemove) g_hooks.collisionRemove(i);
+}
+bool Version2() { return g_hooks.version2 ? g_hooks.version2() : true; }
+int32_t FrameCount(int32_t sprite) { return g_hooks.spriteFrameCount ? g_hooks.spriteFrameCount(sprite) : -1; }
+
+bool ObjectInfo(int32_t index, InstanceObjectInfo* out) {
+  *out = InstanceObjectInfo{};
+  return g_hooks.objectInfo && g_hooks.objectInfo(index, out) && out->record;
+}
+
+void LinkSelf(CInstance::ListNode& n, void* owner) {
+  n.prev = &n;
+  n.next = &n;
+  n.owner = owner;
+}
+
+void WithUnlink(CInstance::WithNode& n) {
+  n.prev->next = n.next;
+  n.next->prev = n.prev;
+  n.prev = &n;
+  n.next = &n;
+  n.list = nullptr;
+  --g_withCount;
+}
+
+CInstance* WithOwner(CInstance::WithNode* n) { return n->owner; }
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+}  // namespace
+
+void Instance_SetHooks(const InstanceHooks& hooks) { g_hooks = hooks; }
+const InstanceHooks& Instance_GetHooks() { return g_hooks; }
+void Instance_SetVariableCount(int32_t count) { g_variableCount = count > 0 ? count : 0; }
+int32_t Instance_VariableCount() { return g_variableCount; }
+
+// ---- construction ------------------------------------------------------------------------------------
+CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, bool addToObjectList)
+    : VXObjectBase(g_variableCount, VALUE_UNSET),
+      creationStamp(g_StageCounter),
+      id(instanceId),
+      objectIndex(objIndex < 0 ? 0 : objIndex),
+      x(px), y(py), xstart(px), ystart(py), xprevious(px), yprevious(py) {
+  for (int32_t& a : alarm) a = -1;
+  LinkSelf(collisionCheck, this);
+  LinkSelf(changedBox, this);
+  withNode = WithNode{&withNode, &withNode, nullptr, this};
+  instanceFlags = INSTANCE_PLAIN_DRAW;
+  SetObject(objIndex, addToObjectList);
+  EnterCollector();
+  // Waiting for the script-object runtime: instance methods become members here while
+  // the collector is on.
+  objectKind = OBJECT_KIND_INSTANCE;
+}
+
+CInstance::~CInstance() {
+  if (g_hooks.pendingRemove) g_hooks.pendingRemove(this);
+  // Waiting for physics: the body is destroyed here.
+  delete pathTimeline;
+  pathTimeline = nullptr;
+  CollisionRemove(this);
+  if (object && g_hooks.objectRemoveInstance) g_hooks.objectRemoveInstance(object, this);
+  if (objectBeforeChange && g_hooks.objectRemoveInstance) g_hooks.objectRemoveInstance(objectBeforeChange, this);
+  // Waiting for skeleton sprites: the skeleton state is destroyed here.
+  LeaveCollector();
+  if (withNode.list) WithUnlink(withNode);
+  // A deleted instance must not stay findable by id: the table would hand out a dangling
+  // pointer to the next `with` or id lookup.
+  if (inIdTable) Instance_Unregister(this);
+}
+
+void CInstance::TakeObjectFlags(const InstanceObjectInfo& info) {
+  if (info.flags & 0x1) {
+    instanceFlags |= 0x28;
+    MarkDirty(this);
+  } else {
+    instanceFlags &= ~INSTANCE_SOLID;
+    const bool keep = (g_hooks.collisionAllInTree && g_hooks.collisionAllInTree()) || (info.flags & 0x28) != 0;
+    if (!keep) CollisionRemove(this);
+  }
+  if (info.flags & 0x2) instanceFlags |= INSTANCE_VISIBLE; else instanceFlags &= ~INSTANCE_VISIBLE;
+  if (info.flags & 0x4) instanceFlags |= INSTANCE_PERSISTENT; else instanceFlags &= ~INSTANCE_PERSISTENT;
+}
+
+void CInstance::SetObject(int32_t index, bool addToObjectList) {
+  if (object && g_hooks.objectRemoveInstance) g_hooks.objectRemoveInstance(object, this);
+  object = nullptr;
+  objectIndex = index < 0 ? 0 : index;
+  InstanceObjectInfo info;
+  if (!ObjectInfo(objectIndex, &info)) return;
+  object = info.record;
+  if (addToObjectList && g_hooks.objectAddInstance) g_hooks.objectAddInstance(object, this);
+  maskIndex = info.mask;
+  depth = static_cast<float>(info.depth);
+  TakeObjectFlags(info);
+  SetSpriteIndex(info.sprite);
+  instanceFlags |= INSTANCE_BBOX_DIRTY;
+  MarkDirty(this);
+}
+
+void CInstance::SetObjectIndex(int32_t index) {
+  if (g_hooks.pendingObjectChange) g_hooks.pendingObjectChange(this);
+  if (!objectBeforeChange) objectBeforeChange = object;
+  objectIndex = index;
+  InstanceObjectInfo info;
+  if (!ObjectInfo(index, &info)) {
+    object = nullptr;
+    return;
+  }
+  object = info.record;
+  maskIndex = info.mask;
+  if (!Version2()) depth = static_cast<float>(info.depth);
+  TakeObjectFlags(info);
+  SetSpriteIndex(info.sprite);
+  if (!Version2() && g_hooks.pendingDepthChange) g_hooks.pendingDepthChange(this);
+  // Waiting for physics: the body is remade for the new object here.
+  instanceFlags |= INSTANCE_BBOX_DIRTY;
+  MarkDirty(this);
+}
+
+void CInstance::RelinkObject() {
+  if (objectBeforeChange && g_hooks.objectRemoveInstance) g_hooks.objectRemoveInstance(objectBeforeChange, this);
+  objectBeforeChange = nullptr;
+  if (object && g_hooks.objectAddInstance) g_hooks.objectAddInstance(object, this);
+}
+
+void CInstance::SetDeactivated(bool deactivated) {
+  const bool was = (instanceFlags & INSTANCE_DEACTIVATED) != 0;
+  if (was == deactivated) return;
+  if (!deactivated && g_hooks.collisionTreeMode && g_hooks.collisionTreeMode()) MarkDirty(this);
+  if (deactivated) instanceFlags |= INSTANCE_DEACTIVATED; else instanceFlags &= ~INSTANCE_DEACTIVATED;
+  if (g_hooks.activationChanged) g_hooks.activationChanged();
+}
+
+// ---- setters ------------------------------------------------------------------------------------------
+void CInstance::SetPosition(float nx, float ny) {
+  if (nx == x && ny == y && !skeleton) return;
+  instanceFlags |= INSTANCE_BBOX_DIRTY;
+  x = nx;
+  y = ny;
+  MarkDirty(this);
+}
+
+void CInstance::SetSpriteIndex(int32_t sprite) {
+  if (sprite == spriteIndex) return;
+  skeletonFrames = -1.0f;
+  spriteIndex = sprite;
+  const int32_t frames = FrameCount(sprite);
+  // Waiting for skeleton sprites: a skeleton sprite's state is remade here.
+  if (imageIndex >= static_cast<float>(frames < 0 ? 0 : frames)) imageIndex = 0.0f;
+  instanceFlags |= INSTANCE_BBOX_DIRTY;
+  MarkDirty(this);
+}
+
+void CInstance::UpdatePlainDraw() {
+  const bool plain = imageXScale == 1.0f && imageYScale == 1.0f && imageAngle == 0.0f &&
+                     imageBlend == 0xFFFFFF && imageAlpha == 1.0f;
+  if (plain) instanceFlags |= INSTANCE_PLAIN_DRAW; else instanceFlags &= ~INSTANCE_PLAIN_DRAW;
+}
+
+void CInstance::SetImageXScale(float v) {
+  if (v == imageXScale) return;
+  imageXScale = v;
+  UpdatePlainDraw();
+  instanceFlags |= INSTANCE_BBOX_DIRTY;
+  MarkDirty(this);
+}
+
+void CInstance::SetImageYScale(float v) {
+  if (v == imageYScale) return;
+  imageYScale = v;
+  UpdatePlainDraw();
+  instanceFlags |= INSTANCE_BBOX_DIRTY;
+  MarkDirty(this);
+}
+
+void CInstance::SetImageAngle(float v) {
+  if (v == imageAngle) return;
+  imageAngle = v;
+  UpdatePlainDraw();
+  instanceFlags |= INSTANCE_BBOX_DIRTY;
+  MarkDirty(this);
+}
+
+void CInstance::SetMaskIndex(int32_t mask) {
+  if (mask == maskIndex) return;
+  instanceFlags |= INSTANCE_BBOX_DIRTY;
+  maskIndex = mask;
+  MarkDirty(this);
+}
+
+void CInstance::SetAlarm(int32_t i, int32_t value) {
+  if (i >= 0 && i < 12) alarm[i] = value;
+}
+
+int32_t CInstance::GetAlarm(int32_t i) const { return i >= 0 && i < 12 ? alarm[i] : -1; }
+
+void CInstance::SetDepth(float d) {
+  if (d == depth) return;
+  depth = d;
+  if (g_hooks.pendingDepthChange) g_hooks.pendingDepthChange(this);
+}
+
+int32_t CInstance::GetImageNumber() const {
+  const int32_t frames = FrameCount(spriteIndex);
+  return frames < 0 ? 0 : frames;
+}
+
+PathTimelineState* CInstance::PathTimeline() {
+  if (!pathTimeline) pathTimeline = new PathTimelineState();
+  return pathTimeline;
+}
+
+// ---- copy --------------------------------------------------------------------------------------------------
+void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
+  if (object && g_hooks.objectRemoveInstance) g_hooks.objectRemoveInstance(object, this);
+  skeletonFrames = -1.0f;
+  id = s->id;
+  spriteIndex = s->spriteIndex;
+  imageIndex = s->imageIndex;
+  imageSpeed = s->imageSpeed;
+  imageXScale = s->imageXScale;
+  imageYScale = s->imageYScale;
+  imageAngle = s->imageAngle;
+  imageAlpha = s->imageAlpha;
+  imageBlend = s->imageBlend;
+  maskIndex = s->maskIndex;
+  depth = s->depth;
+  x = s->x; y = s->y;
+  xstart = s->xstart; ystart = s->ystart;
+  xprevious = s->xprevious; yprevious = s->yprevious;
+  direction = s->direction; speed = s->speed; friction = s->friction;
+  gravityDirection = s->gravityDirection; gravity = s->gravity;
+  hspeed = s->hspeed; vspeed = s->vspeed;
+  std::memcpy(bbox, s->bbox, sizeof(bbox));
+  if (s->instanceFlags & INSTANCE_BBOX_DIRTY) MarkDirty(this);
+  objectIndex = s->objectIndex;
+  object = s->object;
+  if (object && addToObjectList && g_hooks.objectAddInstance) g_hooks.objectAddInstance(object, this);
+  std::memcpy(alarm, s->alarm, sizeof(alarm));
+  if (s->map) CopyVariableMap(s);
+  instanceFlags = s->instanceFlags;
+  if (s->pathTimeline) {
+    *PathTimeline() = *s->pathTimeline;
+    pathTimeline->pathPosition = Clamp01(pathTimeline->pathPosition);
+    pathTimeline->pathPositionPrevious = Clamp01(pathTimeline->pathPositionPrevious);
+  }
+  creationCode = s->creationCode;
+  preCreateCode = s->preCreateCode;
+  // Waiting for skeleton sprites: the skeleton state is copied here.
+  layer = s->layer;
+}
+
+// ---- saved record --------------------------------------------------------------------------------------------
+void CInstance::Serialise(IValueBuffer* b) {
+  // Waiting for collision geometry: an out-of-date box is recomputed here.
+  auto f = [b](float v) { b->WriteReal(static_cast<double>(v)); };
+  auto i = [b](int32_t v) { b->WriteInt32(v); };
+  i(id);
+  i(static_cast<int32_t>(instanceFlags));
+  i(objectIndex);
+  i(spriteIndex);
+  f(imageIndex); f(imageSpeed); f(imageXScale); f(imageYScale); f(imageAngle); f(imageAlpha);
+  i(static_cast<int32_t>(imageBlend));
+  i(maskIndex);
+  f(depth);
+  f(x); f(y); f(xstart); f(ystart); f(xprevious); f(yprevious);
+  f(direction); f(speed); f(friction); f(gravityDirection); f(gravity); f(hspeed); f(vspeed);
+  i(bbox[0]); i(bbox[2]); i(bbox[1]); i(bbox[3]);  // left, right, top, bottom
+  i((instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
+  for (int32_t a : alarm) i(a);
+  i(pathTimeline ? 1 : 0);
+  if (const PathTimelineState* p = pathTimeline) {
+    i(p->pathIndex); f(p->pathPosition); f(p->pathPositionPrevious); f(p->pathSpeed); f(p->pathScale);
+    f(p->pathOrientation); i(p->pathEndAction); f(p->pathStartX); f(p->pathStartY);
+    i(p->timelineIndex); f(p->timelinePrevPosition); f(p->timelinePosition); f(p->timelineSpeed);
+  }
+  i(layer);
+  if (slotCount != 0) {
+    i(g_variableCount);
+    for (int32_t s = 0; s < g_variableCount; ++s) RValue_Serialise(SlotPtr(s), b);
+  }
+}
+
+bool CInstance::Deserialise(IValueBuffer* b, bool addToObjectList) {
+  auto f = [b](float* out) {
+    double d = 0;
+    if (!b->ReadReal(&d)) return false;
+    *out = static_cast<float>(d);
+    return true;
+  };
+  auto i = [b](int32_t* out) { return b->ReadInt32(out); };
+  int32_t readFlags = 0, readObject = 0, blend = 0, persistent = 0, present = 0;
+  bool ok = i(&id) && i(&readFlags) && i(&readObject) && i(&spriteIndex) && f(&imageIndex) &&
+            f(&imageSpeed) && f(&imageXScale) && f(&imageYScale) && f(&imageAngle) && f(&imageAlpha) &&
+            i(&blend) && i(&maskIndex) && f(&depth) && f(&x) && f(&y) && f(&xstart) && f(&ystart) &&
+            f(&xprevious) && f(&yprevious) && f(&direction) && f(&speed) && f(&friction) &&
+            f(&gravityDirection) && f(&gravity) && f(&hspeed) && f(&vspeed) && i(&bbox[0]) && i(&bbox[2]) &&
+            i(&bbox[1]) && i(&bbox[3]) && i(&persistent);
+  for (int32_t a = 0; ok && a < 12; ++a) ok = i(&alarm[a]);
+  ok = ok && i(&present);
+  if (!ok) return false;
+  imageBlend = static_cast<uint32_t>(blend);
+  const uint32_t keptLayerBit = instanceFlags & INSTANCE_ON_LAYER;
+  instanceFlags = (static_cast<uint32_t>(readFlags) & ~INSTANCE_ON_LAYER) | keptLayerBit;
+  const int32_t savedSprite = spriteIndex;
+  const float savedImage = imageIndex;
+  const int32_t savedMask = maskIndex;
+  const float savedDepth = depth;
+  const uint32_t savedFlags = instanceFlags;
+  SetObject(readObject, addToObjectList && !(readFlags & INSTANCE_DEACTIVATED));
+  // The record's values win over the object's defaults that SetObject took.
+  spriteIndex = savedSprite;
+  imageIndex = savedImage;
+  maskIndex = savedMask;
+  depth = savedDepth;
+  instanceFlags = savedFlags;
+  skeletonFrames = -1.0f;
+  if (persistent) instanceFlags |= INSTANCE_PERSISTENT; else instanceFlags &= ~INSTANCE_PERSISTENT;
+  if (present) {
+    PathTimelineState* p = PathTimeline();
+    ok = i(&p->pathIndex) && f(&p->pathPosition) && f(&p->pathPositionPrevious) && f(&p->pathSpeed) &&
+         f(&p->pathScale) && f(&p->pathOrientation) && i(&p->pathEndAction) && f(&p->pathStartX) &&
+         f(&p->pathStartY) && i(&p->timelineIndex) && f(&p->timelinePrevPosition) &&
+         f(&p->timelinePosition) && f(&p->timelineSpeed);
+    if (!ok) return false;
+    p->pathPosition = Clamp01(p->pathPosition);
+    p->pathPositionPrevious = Clamp01(p->pathPositionPrevious);
+  }
+  if (!i(&layer)) return false;
+  if (slotCount == 0) return true;
+  int32_t count = 0;
+  if (!i(&count)) return false;
+  if (count != g_variableCount)
+    DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+  // Every saved value takes at least 4 bytes: a count beyond what the buffer holds is damage.
+  if (count < 0 || static_cast<size_t>(count) > b->BytesLeft() / 4) return false;
+  for (int32_t s = 0; s < count; ++s) {
+    RValue* cell = GetMapSlot(s);
+    RValue_Free(cell);
+    RValue_MakeUndefined(cell);
+    if (!RValue_DeSerialise(cell, b)) return false;
+  }
+  return true;
+}
+
+// ---- the active list ------------------------------------------------------------------------------------------
+void InstanceList::InsertByDepth(CInstance* inst) {
+  ++count;
+  CInstance* after = tail;
+  while (after && inst->depth < after->listDepth) after = after->previous;
+  if (after) {
+    inst->previous = after;
+    inst->next = after->next;
+    if (after->next) after->next->previous = inst; else tail = inst;
+    after->next = inst;
+  } else {
+    inst->previous = nullptr;
+    inst->next = head;
+    if (head) head->previous = inst; else tail = inst;
+    head = inst;
+  }
+  inst->listDepth = inst->depth;
+  inst->list = this;
+}
+
+void InstanceList::Append(CInstance* inst) {
+  ++count;
+  inst->next = nullptr;
+  inst->previous = tail;
+  if (tail) tail->next = inst; else head = inst;
+  tail = inst;
+  inst->listDepth = inst->depth;
+  inst->list = this;
+}
+
+void InstanceList::Remove(CInstance* inst) {
+  if (inst->list != this) return;  // unlinking from a list that does not hold it would corrupt both
+  if (inst->previous) inst->previous->next = inst->next; else if (head == inst) head = inst->next;
+  if (inst->next) inst->next->previous = inst->previous; else if (tail == inst) tail = inst->previous;
+  inst->next = nullptr;
+  inst->previous = nullptr;
+  inst->list = nullptr;
+  --count;
+}
+
+
+// ---- the id table --------------------------------------------------------------------------------------------------
+void Instance_Register(CInstance* inst) {
+  if (inst->inIdTable) return;
+  IdTable().Insert(inst->id, inst);
+  inst->inIdTable = true;
+}
+
+void Instance_Unregister(CInstance* inst) {
+  if (!inst->inIdTable || !g_idTable) return;
+  // Several nodes may share an id after a copy; take out this instance's own.
+  Hash::Node* n = g_idTable->FindNode(inst->id);
+  if (n && n->value == inst) g_idTable->Delete(inst->id);
+  inst->inIdTable = false;
+}
+
+CInstance* Instance_Find(int32_t id) {
+  if (id < 0 || !g_idTable) return nullptr;
+  return static_cast<CInstance*>(g_idTable->Find(id));
+}
+
+int32_t Instance_Count() { return g_idTable ? g_idTable->Count() : 0; }
+
+void Instance_DeleteAll() {
+  if (!g_idTable) return;
+  g_idTable->Clear([](void* v) {
+    CInstance* inst = static_cast<CInstance*>(v);
+    inst->inIdTable = false;
+    delete inst;
+  });
+}
+
+// ---- the with-list ---------------------------------------------------------------------------------------------------
+bool WithList_AddChecked(CInstance* inst) {
+  const bool was = inst->withNode.list != nullptr;
+  if (was) WithUnlink(inst->withNode);
+  CInstance::WithNode& n = inst->withNode;
+  n.prev = g_withHead.prev;
+  n.next = &g_withHead;
+  g_withHead.prev->next = &n;
+  g_withHead.prev = &n;
+  n.list = &g_withHead;
+  ++g_withCount;
+  return was;
+}
+
+void WithList_Add(CInstance* inst) { WithList_AddChecked(inst); }
+
+int32_t WithList_Drain(CInstance** out, int32_t capacity) {
+  int32_t n = 0;
+  while (g_withHead.next != &g_withHead) {
+    CInstance::WithNode* node = g_withHead.next;
+    if (n < capacity) out[n] = WithOwner(node);
+    ++n;
+    WithUnlink(*node);
+  }
+  return n < capacity ? n : capacity;
+}
+
+int32_t WithList_Count() { return g_withCount; }
+
+// ---- hooks of the variable and target layers ------------------------------------------------------------------------------
+void Instance_InstallCoreHooks() {
+  VariableHooks v = Variable_GetHooks();
+  // Instances keep their variables in the map, which takes any slot id: a positive count
+  // tells the variable layer there is somewhere to look.
+  v.slotCount = [](CInstance* i) -> int32_t { return i->slots ? i->slotCount : (i->slotCount > 0 ? i->slotCount : 1); };
+  v.slotArray = [](CInstance* i) { return i->slots; };
+  v.findMapSlot = [](CInstance* i, int32_t slot) { return i->map ? static_cast<RValue*>(i->map->Find(slot)) : nullptr; };
+  v.getMapSlot = [](CInstance* i, int32_t slot) { return i->GetMapSlot(slot); };
+  Variable_SetHooks(v);
+
+  TargetHooks t = Target_GetHooks();
+  t.findById = [](int32_t id) { return Instance_Find(id); };
+  t.instanceFlags = [](CInstance* i) { return i->instanceFlags; };
+  t.instanceId = [](CInstance* i) { return i->id; };
+  t.objectIndex = [](CInstance* i) { return i->objectIndex; };
+  Target_SetHooks(t);
+}

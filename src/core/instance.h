@@ -1,0 +1,210 @@
+// The room instance: one instance of an object placed in a room, the thing events run on.
+// A CInstance is a VXObjectBase whose variable map holds the game's instance variables,
+// plus the fixed fields the builtin variables read and write directly.
+//
+// Instances live in the instance-id table, in their object's two instance lists and, while
+// active, in the room's depth-ordered list (InstanceList). Objects, pending lists,
+// collisions and sprites belong to other layers; they plug in through InstanceHooks.
+#pragma once
+#include <cstdint>
+
+#include "core/object_base.h"
+
+class CObject;   // the object record (runner)
+class CInstance;
+struct InstanceList;
+class IValueBuffer;
+
+// Flags word of an instance.
+enum : uint32_t {
+  INSTANCE_DESTROYED = 0x1,
+  INSTANCE_DEACTIVATED = 0x2,
+  INSTANCE_CREATED = 0x4,
+  INSTANCE_BBOX_DIRTY = 0x8,
+  INSTANCE_VISIBLE = 0x10,
+  INSTANCE_SOLID = 0x20,
+  INSTANCE_PERSISTENT = 0x40,
+  INSTANCE_DESTROY_RUNNING = 0x80,
+  INSTANCE_PRECISE = 0x200,
+  INSTANCE_ON_LAYER = 0x400,
+  INSTANCE_OUTSIDE = 0x2000,
+  INSTANCE_TIMELINE_RUNNING = 0x800,
+  INSTANCE_TIMELINE_LOOPS = 0x1000,
+  INSTANCE_PLAIN_DRAW = 0x4000,
+  INSTANCE_IN_TREE = 0x8000,
+};
+
+// The event stages' stamp: every stage takes the current value and increments it; an
+// instance records it at creation, and a stage skips instances created after it began.
+extern uint64_t g_StageCounter;
+
+// Path and timeline state, made on first use. Waiting for instance motion and paths: they
+// own the path fields' behaviour; the record holds what saves and the timeline stage use.
+struct PathTimelineState {
+  int32_t pathIndex = -1;
+  float pathPosition = 0.0f;
+  float pathPositionPrevious = 0.0f;
+  float pathSpeed = 0.0f;
+  float pathScale = 1.0f;
+  float pathOrientation = 0.0f;
+  int32_t pathEndAction = 0;
+  float pathStartX = 0.0f;
+  float pathStartY = 0.0f;
+  int32_t timelineIndex = -1;
+  float timelinePrevPosition = 0.0f;
+  float timelinePosition = 0.0f;
+  float timelineSpeed = 1.0f;
+};
+
+// What an instance takes from its object record.
+struct InstanceObjectInfo {
+  CObject* record = nullptr;
+  int32_t sprite = -1;
+  int32_t mask = -1;
+  int32_t depth = 0;
+  uint32_t flags = 0;        // object flags: 0x1 solid, 0x2 visible, 0x4 persistent, 0x8, 0x20
+  bool usesPhysics = false;
+};
+
+// Services of other layers. Null hooks give the least behaviour noted beside each.
+struct InstanceHooks {
+  bool (*objectInfo)(int32_t objectIndex, InstanceObjectInfo* out) = nullptr;  // null: no objects
+  void (*objectAddInstance)(CObject* record, CInstance* instance) = nullptr;
+  void (*objectRemoveInstance)(CObject* record, CInstance* instance) = nullptr;
+  // Frame code: pending lists.
+  void (*pendingRemove)(CInstance* instance) = nullptr;
+  void (*pendingObjectChange)(CInstance* instance) = nullptr;
+  void (*pendingDepthChange)(CInstance* instance) = nullptr;
+  void (*activationChanged)() = nullptr;
+  // Collision code.
+  void (*collisionMarkDirty)(CInstance* instance) = nullptr;
+  void (*collisionRemove)(CInstance* instance) = nullptr;
+  bool (*collisionAllInTree)() = nullptr;
+  bool (*collisionTreeMode)() = nullptr;
+  // Sprites: frame count, or -1 for a sprite that does not exist.
+  int32_t (*spriteFrameCount)(int32_t sprite) = nullptr;  // null: no sprites exist
+  bool (*version2)() = nullptr;                           // null: version 2
+};
+void Instance_SetHooks(const InstanceHooks& hooks);
+const InstanceHooks& Instance_GetHooks();
+
+// The number of instance variable names: the slot count of every new instance.
+void Instance_SetVariableCount(int32_t count);
+int32_t Instance_VariableCount();
+
+class CInstance : public VXObjectBase {
+public:
+  CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectList);
+  ~CInstance() override;
+
+  void SetObject(int32_t objectIndex, bool addToObjectList);
+  void SetObjectIndex(int32_t objectIndex);  // instance_change: applied at the next stage boundary
+  void RelinkObject();                        // applies a pending object change
+  void CopyFrom(const CInstance* source, bool addToObjectList);
+  void SetDeactivated(bool deactivated);
+
+  void SetPosition(float x, float y);
+  void SetSpriteIndex(int32_t sprite);
+  void SetImageXScale(float v);
+  void SetImageYScale(float v);
+  void SetImageAngle(float v);
+  void SetMaskIndex(int32_t mask);
+  void SetAlarm(int32_t i, int32_t value);
+  int32_t GetAlarm(int32_t i) const;
+  void SetDepth(float depth);  // depth write: re-sorted at the next stage boundary
+  int32_t GetImageNumber() const;
+  PathTimelineState* PathTimeline();  // made on first use
+
+  void Serialise(IValueBuffer* buffer);
+  bool Deserialise(IValueBuffer* buffer, bool addToObjectList);
+
+  bool Live() const { return (instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) == 0; }
+
+  uint64_t creationStamp;
+  CObject* object = nullptr;
+  void* physicsBody = nullptr;    // Waiting for physics
+  void* skeleton = nullptr;       // Waiting for skeleton sprites
+  uint32_t instanceFlags = 0;            // the instance flags word (the base's `flags` is the object's)
+  int32_t id;
+  int32_t objectIndex;
+  int32_t spriteIndex = -1;
+  float imageIndex = 0.0f;
+  float imageSpeed = 1.0f;
+  float imageXScale = 1.0f;
+  float imageYScale = 1.0f;
+  float imageAngle = 0.0f;
+  float imageAlpha = 1.0f;
+  uint32_t imageBlend = 0xFFFFFF;
+  float x, y;
+  float xstart, ystart;
+  float xprevious, yprevious;
+  float direction = 0.0f;
+  float speed = 0.0f;
+  float friction = 0.0f;
+  float gravityDirection = 270.0f;
+  float gravity = 0.0f;
+  float hspeed = 0.0f;
+  float vspeed = 0.0f;
+  int32_t bbox[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  int32_t alarm[12];
+  PathTimelineState* pathTimeline = nullptr;
+  void* creationCode = nullptr;    // CCode of the room's creation code for this instance
+  void* preCreateCode = nullptr;
+  CObject* objectBeforeChange = nullptr;
+  int32_t layer = -1;
+  int32_t maskIndex = -1;
+  int16_t mouseState = 2;
+  CInstance* next = nullptr;       // room active list
+  CInstance* previous = nullptr;
+  struct ListNode {
+    ListNode* prev;
+    ListNode* next;
+    void* owner;
+  } collisionCheck, changedBox;
+  struct WithNode {
+    WithNode* prev;
+    WithNode* next;
+    void* list;
+    CInstance* owner;
+  } withNode;
+  float depth = 0.0f;
+  float listDepth = 0.0f;
+  float skeletonFrames = -1.0f;
+  int32_t collisionPass = -1;
+  bool inIdTable = false;
+  InstanceList* list = nullptr;  // the room list holding it (active or deactivated)
+  uint8_t pendingLists = 0;      // bits of the frame code's pending lists holding it
+
+private:
+  void TakeObjectFlags(const InstanceObjectInfo& info);
+  void UpdatePlainDraw();
+};
+
+// The room's active list, ordered by list depth ascending from head to tail.
+struct InstanceList {
+  CInstance* head = nullptr;
+  CInstance* tail = nullptr;
+  int32_t count = 0;
+
+  void InsertByDepth(CInstance* instance);
+  void Remove(CInstance* instance);
+  void Append(CInstance* instance);
+  bool Contains(const CInstance* instance) const { return instance->list == this; }
+};
+
+// The instance-id table.
+void Instance_Register(CInstance* instance);
+void Instance_Unregister(CInstance* instance);
+CInstance* Instance_Find(int32_t id);
+int32_t Instance_Count();
+void Instance_DeleteAll();
+
+// The with-list.
+void WithList_Add(CInstance* instance);
+bool WithList_AddChecked(CInstance* instance);
+int32_t WithList_Drain(CInstance** out, int32_t capacity);
+int32_t WithList_Count();
+
+// Plugs the instance into the variable layer's and the target layer's hooks (slots,
+// flags, ids, object index, the id table), keeping the hooks others installed.
+void Instance_InstallCoreHooks();

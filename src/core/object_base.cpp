@@ -1,0 +1,353 @@
+// The object base: slots, variable maps, value cells, the free-object pool.
+#include "core/object_base.h"
+
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/robin_hood.h"
+#include "core/script_hooks.h"
+#include "core/variables.h"
+
+namespace {
+
+ObjectBaseHooks g_hooks;
+ValueCellPool g_cellPool;
+RValue* g_recycled = nullptr;  // linked through each cell's first word
+int32_t g_recycledCount = 0;
+VXObjectBase* g_freePool = nullptr;
+int32_t g_freePoolSize = 0;
+bool g_disposeAllowed = true;
+bool g_firstConstruction = true;
+
+int32_t CurrentPass() { return g_hooks.gcCurrentPass ? g_hooks.gcCurrentPass() : 0; }
+bool GcOn() { return g_hooks.gcEnabled && g_hooks.gcEnabled(); }
+
+RValue*& CellLink(RValue* cell) { return *reinterpret_cast<RValue**>(cell); }
+
+// A variable-map value goes away: release it, reset it, give the cell back.
+void DropCell(RValue* cell, RValue** head, RValue** tail) {
+  RValue_Free(cell);
+  RValue_MakeUndefined(cell);
+  if (head) {
+    CellLink(cell) = *head;
+    if (!*head && tail) *tail = cell;
+    *head = cell;
+  } else {
+    ValueCell_Give(cell);
+  }
+}
+
+void FreeMapValues(RobinHoodMap* map, RValue** head, RValue** tail) {
+  int32_t cursor = -1;
+  while (RobinHoodMap::Entry* e = map->Next(&cursor)) DropCell(static_cast<RValue*>(e->value), head, tail);
+}
+
+}  // namespace
+
+void ObjectBase_SetHooks(const ObjectBaseHooks& hooks) { g_hooks = hooks; }
+const ObjectBaseHooks& ObjectBase_GetHooks() { return g_hooks; }
+
+// ---- value cells -------------------------------------------------------------------------------
+RValue* ValueCell_Take() {
+  if (RValue* c = g_recycled) {
+    g_recycled = CellLink(c);
+    --g_recycledCount;
+    return c;
+  }
+  return static_cast<RValue*>(g_cellPool.Alloc(true));
+}
+
+void ValueCell_Give(RValue* cell) {
+  RValue_MakeUndefined(cell);
+  CellLink(cell) = g_recycled;
+  g_recycled = cell;
+  ++g_recycledCount;
+}
+
+int32_t ValueCell_RecycledCount() { return g_recycledCount; }
+
+void ValueCell_Splice(RValue* head, RValue* tail) {
+  if (!head || !tail) return;
+  int32_t n = 0;
+  for (RValue* c = head; c; c = c == tail ? nullptr : CellLink(c)) ++n;
+  CellLink(tail) = g_recycled;
+  g_recycled = head;
+  g_recycledCount += n;
+}
+
+// ---- VXObjectBase --------------------------------------------------------------------------------
+VXObjectBase::VXObjectBase(int32_t count, uint32_t kind) {
+  if (g_firstConstruction) {
+    g_firstConstruction = false;
+    g_cellPool.Reset();
+  }
+  slotCount = count;
+  slotCapacity = count;
+  markPass = CurrentPass();
+  creationPass = markPass;
+  defaultKind = kind;
+}
+
+VXObjectBase::~VXObjectBase() {
+  if (map) {
+    FreeMapValues(map, nullptr, nullptr);
+    delete map;
+    map = nullptr;
+  }
+  if (slots) {
+    for (int32_t i = 0; i < slotCapacity; ++i) RValue_Free(&slots[i]);
+    VX_FREE(slots);
+    slots = nullptr;
+  }
+  prototype = nullptr;
+  slotCount = 0;
+  ReleaseRegex();
+}
+
+void VXObjectBase::ReleaseRegex() {
+  if ((regex || regexStudy) && regexFree) regexFree(regex, regexStudy);
+  regex = nullptr;
+  regexStudy = nullptr;
+}
+
+void VXObjectBase::EnterCollector() {
+  if (!g_hooks.gcAddObject) return;
+  gcIndex = g_hooks.gcAddObject(this);
+  generation = 0;
+  creationPass = CurrentPass();
+  if (GcOn() && g_hooks.gcWidenRange) g_hooks.gcWidenRange(0, gcIndex);
+}
+
+void VXObjectBase::LeaveCollector() {
+  if (gcIndex >= 0 && g_hooks.gcRemoveObject) g_hooks.gcRemoveObject(this);
+  gcIndex = -1;
+  generation = 0;
+}
+
+void VXObjectBase::CreateVariableMap() {
+  delete map;
+  map = new RobinHoodMap(8, RobinHoodMap::HashKind::Int);
+}
+
+void VXObjectBase::CopyVariableMap(const VXObjectBase* source) {
+  if (!source || !source->map) return;
+  if (map) FreeMapValues(map, nullptr, nullptr);  // our own cells go back first
+  CreateVariableMap();
+  int32_t cursor = -1;
+  while (RobinHoodMap::Entry* e = source->map->Next(&cursor)) {
+    const RValue* from = static_cast<const RValue*>(e->value);
+    RValue* cell = ValueCell_Take();
+    RValue_Copy(cell, from);
+    cell->flags = from->flags;
+    map->Insert(e->key, cell);
+  }
+}
+
+RValue* VXObjectBase::GetMapSlot(int32_t slot) {
+  if (!map) CreateVariableMap();
+  if (void* v = map->Find(slot)) return static_cast<RValue*>(v);
+  RValue* cell = ValueCell_Take();
+  cell->bits = 0;
+  cell->flags = 0;
+  cell->kind = defaultKind;
+  map->Insert(slot, cell);
+  return cell;
+}
+
+RValue* VXObjectBase::FindMapSlot(int32_t slot) {
+  if (!map) CreateVariableMap();
+  return static_cast<RValue*>(map->Find(slot));
+}
+
+RValue* VXObjectBase::SlotPtr(int32_t slot) {
+  if (slots && slot >= 0 && slot < slotCount) return &slots[slot];
+  return GetMapSlot(slot);
+}
+
+RValue* VXObjectBase::GetSlotByName(const char* name) {
+  const int32_t slot = Code_Variable_FindSlot(this, name);
+  return slot < 0 ? nullptr : SlotPtr(slot);
+}
+
+RValue* VXObjectBase::FindSlotByName(const char* name) {
+  const int32_t slot = Code_Variable_LookupSlot(this, name);
+  return slot < 0 ? nullptr : SlotPtr(slot);
+}
+
+bool VXObjectBase::HasVariable(const char* name) {
+  if (!map) return false;
+  const int32_t slot = Code_Variable_LookupSlot(this, name);
+  if (slot < 0) return false;
+  const RValue* v = static_cast<const RValue*>(map->Find(slot));
+  return v && v->Kind() != VALUE_UNSET;
+}
+
+RValue* VXObjectBase::StoreMember(const char* name, uint32_t propertyFlags) {
+  if (!IsExtensible()) return nullptr;
+  RValue* cell = GetSlotByName(name);
+  if (cell) RValue_Free(cell);
+  return cell;
+}
+
+uint32_t VXObjectBase::AddMemberString(const char* name, const char* text, uint32_t f) {
+  if (RValue* c = StoreMember(name, f)) {
+    RValue_MakeString(c, text);
+    c->flags = f;
+  }
+  return f;
+}
+
+uint32_t VXObjectBase::AddMemberValue(const char* name, const RValue* value, uint32_t f) {
+  if (RValue* c = StoreMember(name, f)) {
+    if (g_hooks.gcRootPush) g_hooks.gcRootPush(this);
+    RValue_Copy(c, value);
+    if (g_hooks.gcRootPop) g_hooks.gcRootPop();
+    c->flags = f;
+  }
+  return f;
+}
+
+uint32_t VXObjectBase::AddMemberInt(const char* name, int32_t value, uint32_t f) {
+  return AddMemberReal(name, static_cast<double>(value), f);
+}
+
+uint32_t VXObjectBase::AddMemberReal(const char* name, double value, uint32_t f) {
+  if (RValue* c = StoreMember(name, f)) {
+    RValue_MakeReal(c, value);
+    c->flags = f;
+  }
+  return f;
+}
+
+uint32_t VXObjectBase::AddMemberObject(const char* name, VXObjectBase* value, uint32_t f) {
+  if (RValue* c = StoreMember(name, f)) {
+    RValue_MakeObjectRef(c, value);  // runs the write barrier
+    c->flags = f;
+  }
+  return f;
+}
+
+uint32_t VXObjectBase::AddMemberPtr(const char* name, void* value, uint32_t f) {
+  if (RValue* c = StoreMember(name, f)) {
+    RValue_MakePtr(c, value);
+    c->flags = f;
+  }
+  return f;
+}
+
+uint32_t VXObjectBase::AddMemberBool(const char* name, bool value, uint32_t f) {
+  if (RValue* c = StoreMember(name, f)) {
+    RValue_MakeBool(c, value);
+    c->flags = f;
+  }
+  return f;
+}
+
+// ---- allocation and release -------------------------------------------------------------------------
+VXObjectBase* VXObjectBase::Alloc(int32_t count, uint32_t kind, bool withSlotArray) {
+  VXObjectBase* o = g_freePool;
+  if (o) {
+    g_freePool = o->poolLink;
+    o->poolLink = nullptr;
+    --g_freePoolSize;
+    if (o->slotCapacity < count) {
+      if (withSlotArray && o->slots) {
+        MemoryManager::ReallocPtr(o->slots, sizeof(RValue) * static_cast<size_t>(count), __FILE__, __LINE__);
+        for (int32_t i = o->slotCapacity; i < count; ++i) RValue_MakeUndefined(&o->slots[i]);
+      }
+      o->slotCapacity = count;
+    }
+    o->slotCount = count;
+    o->defaultKind = kind;
+    o->objectKind = OBJECT_KIND_PLAIN;
+    o->flags = OBJECT_FLAG_EXTENSIBLE;
+    if (o->slots && kind != VALUE_UNDEFINED)
+      for (int32_t i = 0; i < count; ++i) o->slots[i].kind = kind;
+  } else {
+    o = new VXObjectBase(count, kind);
+  }
+  if (withSlotArray && !o->slots && count > 0) {
+    o->slots = static_cast<RValue*>(VX_ALLOC_CLEAR(sizeof(RValue) * static_cast<size_t>(count)));
+    o->slotCapacity = count;
+    for (int32_t i = 0; i < count; ++i) o->slots[i].kind = kind == VALUE_UNDEFINED ? VALUE_NUMBER : kind;
+  }
+  o->EnterCollector();
+  return o;
+}
+
+void VXObjectBase::Free(VXObjectBase* o, bool keepSmallMap) {
+  if (!o) return;
+  if (o->objectKind == OBJECT_KIND_SCRIPTREF) {
+    o->LeaveCollector();
+    delete o;
+    return;
+  }
+  o->LeaveCollector();
+  if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && g_disposeAllowed &&
+      g_ScriptObjectHooks.getProperty && g_ScriptObjectHooks.isCallable && g_ScriptObjectHooks.call) {
+    RValue fn;
+    RValue_MakeUnset(&fn);
+    g_ScriptObjectHooks.getProperty(o, &fn, "dispose");
+    if (fn.Kind() == VALUE_OBJECT && g_ScriptObjectHooks.isCallable(&fn)) {
+      RValue result;
+      g_ScriptObjectHooks.call(o, &result, &fn, 0, nullptr);
+      RValue_Free(&result);
+      o->flags |= OBJECT_FLAG_DISPOSED;
+    }
+    RValue_Free(&fn);
+  }
+  o->className = nullptr;
+  o->prototype = nullptr;
+  FreeSlots(o, keepSmallMap, nullptr, nullptr);
+  o->poolLink = g_freePool;
+  g_freePool = o;
+  ++g_freePoolSize;
+}
+
+void VXObjectBase::FreeSlots(VXObjectBase* o, bool keepSmallMap, RValue** head, RValue** tail) {
+  if (o->slots) {
+    for (int32_t i = 0; i < o->slotCapacity; ++i) {
+      RValue_Free(&o->slots[i]);
+      RValue_MakeUndefined(&o->slots[i]);
+    }
+    VX_FREE(o->slots);
+    o->slots = nullptr;
+  }
+  o->slotCount = 0;
+  o->slotCapacity = 0;
+  if (o->map) {
+    FreeMapValues(o->map, head, tail);
+    if (keepSmallMap && o->map->Capacity() <= 8) {
+      o->map->Clear();
+    } else {
+      delete o->map;
+      o->map = nullptr;
+    }
+  }
+  o->ReleaseRegex();
+  o->prototype = nullptr;
+}
+
+void VXObjectBase::FreePool() {
+  while (VXObjectBase* o = g_freePool) {
+    g_freePool = o->poolLink;
+    delete o;
+  }
+  g_freePoolSize = 0;
+}
+
+int32_t VXObjectBase::PoolSize() { return g_freePoolSize; }
+void VXObjectBase::SetDisposeCalls(bool allowed) { g_disposeAllowed = allowed; }
+
+// ---- CScriptRef --------------------------------------------------------------------------------------
+CScriptRef::CScriptRef(int32_t count, uint32_t kind) : VXObjectBase(count, kind) {
+  objectKind = OBJECT_KIND_SCRIPTREF;
+  RValue_MakeUnset(&held[0]);
+  RValue_MakeUnset(&held[1]);
+  EnterCollector();
+}
+
+CScriptRef::~CScriptRef() {
+  RValue_Free(&held[0]);
+  RValue_Free(&held[1]);
+}

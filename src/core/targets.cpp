@@ -1,0 +1,329 @@
+// Instance targets, the scope chain and with-statements.
+#include "core/targets.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/error.h"
+#include "core/rvalue.h"
+#include "core/variables.h"
+
+bool g_NoInstanceError = false;
+
+namespace {
+
+TargetHooks g_hooks;
+
+uint32_t Flags(CInstance* i) { return g_hooks.instanceFlags ? g_hooks.instanceFlags(i) : 0; }
+bool Live(CInstance* i) { return (Flags(i) & (INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
+int32_t ObjectOf(CInstance* i) { return g_hooks.objectIndex ? g_hooks.objectIndex(i) : -1; }
+bool IsOrDescends(int32_t object, int32_t ancestor) {
+  if (object == ancestor) return true;
+  return g_hooks.objectIsOrDescends && g_hooks.objectIsOrDescends(object, ancestor);
+}
+
+// Instance id targets skip only destroyed instances.
+CInstance* ById(int32_t id) {
+  CInstance* i = g_hooks.findById ? g_hooks.findById(id) : nullptr;
+  return i && !(Flags(i) & INSTANCE_FLAG_DESTROYED) ? i : nullptr;
+}
+
+// Which instances of a list a walk keeps.
+enum class Match { Any, ObjectOrDescendant, ObjectExactly };
+
+struct Walk {
+  std::vector<CInstance*>* out;
+  bool firstOnly;
+  Match match;
+  int32_t object;
+};
+
+bool Collect(CInstance* i, void* context) {
+  Walk& w = *static_cast<Walk*>(context);
+  if (!Live(i)) return true;
+  if (w.match == Match::ObjectOrDescendant && !IsOrDescends(ObjectOf(i), w.object)) return true;
+  if (w.match == Match::ObjectExactly && ObjectOf(i) != w.object) return true;
+  w.out->push_back(i);
+  return !w.firstOnly;
+}
+
+void WalkList(void (*forEach)(InstanceVisitor, void*), Walk& w) {
+  if (forEach && !(w.firstOnly && !w.out->empty())) forEach(Collect, &w);
+}
+
+void WalkObject(int32_t object, Walk& w) {
+  if (g_hooks.forEachOfObject && !(w.firstOnly && !w.out->empty())) g_hooks.forEachOfObject(object, Collect, &w);
+}
+
+// The live instances `target` names (only the first when firstOnly). Pending lists are
+// matched by `pendingMatch`; `withActivation` includes the pending activation list.
+std::vector<CInstance*> Resolve(int32_t target, bool firstOnly, Match pendingMatch, bool withActivation) {
+  std::vector<CInstance*> out;
+  if (target == TARGET_ALL) {
+    Walk w{&out, firstOnly, Match::Any, 0};
+    WalkList(g_hooks.forEachActive, w);
+  } else if (target >= TARGET_INSTANCE_BASE) {
+    if (CInstance* i = ById(target)) out.push_back(i);
+  } else if (target >= 0) {
+    Walk own{&out, firstOnly, Match::Any, target};
+    WalkObject(target, own);
+    Walk pending{&out, firstOnly, pendingMatch, target};
+    WalkList(g_hooks.forEachPendingChange, pending);
+    if (withActivation) WalkList(g_hooks.forEachPendingActivation, pending);
+  }
+  return out;
+}
+
+const char* ObjectNameOr(int32_t object, const char* fallback) {
+  const char* n = g_hooks.objectName ? g_hooks.objectName(object) : nullptr;
+  return n ? n : fallback;
+}
+
+}  // namespace
+
+void Target_SetHooks(const TargetHooks& hooks) { g_hooks = hooks; }
+const TargetHooks& Target_GetHooks() { return g_hooks; }
+
+// ---- targets ---------------------------------------------------------------------------------
+bool Variable_GetValueForTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result) {
+  g_NoInstanceError = false;
+  std::vector<CInstance*> found = Resolve(target, true, Match::ObjectOrDescendant, true);
+  if (found.empty()) {
+    g_NoInstanceError = true;
+    return false;
+  }
+  return Variable_GetValue(found[0], id, arrayIndex, result);
+}
+
+bool Variable_GetValueForTargetChecked(int32_t target, int32_t id, int32_t arrayIndex, RValue* result) {
+  g_ArrayIndexError.set = false;
+  if (Variable_GetValueForTarget(target, id, arrayIndex, result)) return true;
+  if (g_ArrayIndexError.set) {
+    const ArrayIndexError& e = g_ArrayIndexError;
+    Error_Fatal("Variable Index [%d,%d] out of range [%d,%d] - %d.%d(%d,%d)", e.row, e.column, e.rowCount,
+                e.rowLength, target, id, id, arrayIndex);
+  } else if (g_NoInstanceError) {
+    Error_Fatal("Unable to find any instance for object index '%d' name '%s'", target,
+                ObjectNameOr(target, "<undefined>"));
+  } else {
+    int32_t shown = target;
+    if (target == TARGET_SELF && g_hooks.currentSelf && g_hooks.instanceId) {
+      if (CInstance* self = g_hooks.currentSelf()) shown = g_hooks.instanceId(self);
+    }
+    Error_Fatal("Variable Get %d (%d, %d)", shown, id, arrayIndex);
+  }
+  return false;
+}
+
+bool Variable_SetValueForTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* value) {
+  if (target < 0 && target != TARGET_ALL) return false;
+  std::vector<CInstance*> found = Resolve(target, false, Match::ObjectOrDescendant, true);
+  if (found.empty()) {
+    if (target == TARGET_ALL || target >= TARGET_INSTANCE_BASE) {
+      Error_Fatal("Unable to find any instance for object index '%d'", target);
+    } else {
+      Error_Fatal("Unable to find any instance for object index '%d' name '%s'", target,
+                  ObjectNameOr(target, "(null)"));
+    }
+    return false;
+  }
+  for (CInstance* i : found) Variable_SetValue(i, id, arrayIndex, value);
+  return true;
+}
+
+bool Variable_GetSlotForTarget(int32_t target, int32_t slot, int32_t arrayIndex, RValue* result) {
+  std::vector<CInstance*> found = Resolve(target, true, Match::ObjectExactly, true);
+  if (found.empty()) return false;
+  RValue* cell = Variable_InstanceSlot(found[0], slot, false);
+  return cell ? RValue_GetIndexed(result, cell, arrayIndex) : false;
+}
+
+bool Variable_SetSlotForTarget(int32_t target, int32_t slot, int32_t arrayIndex, RValue* value) {
+  for (CInstance* i : Resolve(target, false, Match::ObjectExactly, false)) {
+    if (RValue* cell = Variable_InstanceSlot(i, slot, true)) RValue_SetIndexed(cell, value, arrayIndex);
+  }
+  return true;
+}
+
+const char* Variable_TargetObjectName(int32_t target) {
+  const char* unknown = "<unknown_object>";
+  if (target == TARGET_ALL) {
+    std::vector<CInstance*> found = Resolve(TARGET_ALL, true, Match::Any, false);
+    if (found.empty()) {
+      g_NoInstanceError = true;
+      return unknown;
+    }
+    return ObjectNameOr(ObjectOf(found[0]), unknown);
+  }
+  if (target >= TARGET_INSTANCE_BASE) {
+    CInstance* i = ById(target);
+    return i ? ObjectNameOr(ObjectOf(i), unknown) : unknown;
+  }
+  if (target >= 0) return ObjectNameOr(target, unknown);
+  return unknown;
+}
+
+// ---- scope chain -------------------------------------------------------------------------------
+namespace {
+
+// The first chain object whose slot is set, and that slot.
+VXObjectBase* FindInChain(int32_t slot, RValue** cell) {
+  if (!g_hooks.scopeFirst || !g_hooks.objectFindSlot) return nullptr;
+  for (VXObjectBase* o = g_hooks.scopeFirst(); o; o = g_hooks.scopeNext ? g_hooks.scopeNext(o) : nullptr) {
+    RValue* c = g_hooks.objectFindSlot(o, slot);
+    if (c && c->Kind() != VALUE_UNSET) {
+      *cell = c;
+      return o;
+    }
+  }
+  return nullptr;
+}
+
+bool IsAccessor(const RValue* v) { return g_hooks.isAccessor && g_hooks.isAccessor(v); }
+
+}  // namespace
+
+bool Variable_Scope_Get(int32_t id, int32_t arrayIndex, RValue* result) {
+  RValue_Free(result);
+  RValue_MakeUnset(result);
+  RValue* cell = nullptr;
+  bool found = false;
+  if (VXObjectBase* o = FindInChain(id - VARIABLE_ID_SLOT_BASE, &cell)) {
+    found = true;
+    if (IsAccessor(cell) && g_hooks.callGetter) {
+      g_hooks.callGetter(o, result, cell);
+    } else {
+      RValue_GetIndexed(result, cell, arrayIndex);
+    }
+  }
+  const VariableHooks& vh = Variable_GetHooks();
+  if (result->Kind() == VALUE_UNSET && vh.makeBuiltinMethod) {
+    const char* name = Code_Variable_GetName(nullptr, VARIABLE_KIND_INSTANCE, id);
+    int32_t fn;
+    if (name && Function_Find(name, &fn) && fn >= 0 && fn < Function_Count()) vh.makeBuiltinMethod(result, fn);
+  }
+  return found;
+}
+
+void Variable_Scope_Set(int32_t id, RValue* value, int32_t arrayIndex) {
+  const int32_t slot = id - VARIABLE_ID_SLOT_BASE;
+  RValue* cell = nullptr;
+  VXObjectBase* o = FindInChain(slot, &cell);
+  if (!o) {
+    o = g_hooks.scopeFirst ? g_hooks.scopeFirst() : nullptr;
+    if (!o || !g_hooks.objectGetSlot) return;
+    cell = g_hooks.objectGetSlot(o, slot);
+    if (!cell) return;
+  }
+  if (IsAccessor(cell) && g_hooks.callSetter) {
+    g_hooks.callSetter(o, value, cell);
+    return;
+  }
+  const VariableHooks& vh = Variable_GetHooks();
+  if (vh.rootPush) vh.rootPush(o);
+  const uint32_t flags = cell->flags;
+  const bool wasUnset = cell->Kind() == VALUE_UNSET;
+  RValue_SetIndexed(cell, value, arrayIndex);
+  cell->flags = wasUnset ? RVALUE_FLAG_SLOT_ALL : flags;
+  if (vh.rootPop) vh.rootPop();
+}
+
+bool Variable_Scope_Delete(int32_t id, int32_t arrayIndex) {
+  RValue* cell = nullptr;
+  VXObjectBase* o = FindInChain(id - VARIABLE_ID_SLOT_BASE, &cell);
+  if (!o) return true;
+  if (!(cell->flags & RVALUE_FLAG_DELETABLE)) return false;
+  const VariableHooks& vh = Variable_GetHooks();
+  if (vh.rootPush) vh.rootPush(o);
+  RValue_Free(cell);
+  RValue_MakeUnset(cell);
+  if (vh.rootPop) vh.rootPop();
+  return true;
+}
+
+// ---- with-statements ---------------------------------------------------------------------------
+namespace {
+
+// [null, list[0], ..., list[n-2]]; the last instance is handed out first by Begin itself.
+void FillIterator(WithIterator* it, const std::vector<CInstance*>& list) {
+  const size_t n = list.size();
+  it->instances = static_cast<CInstance**>(std::malloc(sizeof(CInstance*) * n));
+  if (!it->instances) std::abort();
+  it->instances[0] = nullptr;
+  for (size_t k = 0; k + 1 < n; ++k) it->instances[k + 1] = list[k];
+  it->cursor = it->instances + n;
+}
+
+void SingleEntry(WithIterator* it) { FillIterator(it, std::vector<CInstance*>{nullptr}); }
+
+// The with-list: adding an instance already listed moves it to the end.
+void WithListAdd(std::vector<CInstance*>& list, CInstance* i) {
+  auto at = std::find(list.begin(), list.end(), i);
+  if (at != list.end()) list.erase(at);
+  list.push_back(i);
+}
+
+}  // namespace
+
+int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, int32_t target) {
+  it->savedSelf = *self;
+  it->savedOther = *other;
+  it->instances = nullptr;
+  it->cursor = nullptr;
+  if (target == TARGET_SELF || target == TARGET_WITH_SELF) {
+    SingleEntry(it);
+    *other = it->savedSelf;
+    return 1;
+  }
+  if (target == TARGET_OTHER) {
+    SingleEntry(it);
+    *self = it->savedOther;
+    *other = it->savedSelf;
+    return 1;
+  }
+  if (target >= TARGET_INSTANCE_BASE) {
+    CInstance* i = g_hooks.findById ? g_hooks.findById(target) : nullptr;
+    if (!i || !Live(i)) return 0;
+    SingleEntry(it);
+    *self = i;
+    *other = it->savedSelf;
+    return 1;
+  }
+  std::vector<CInstance*> list;
+  if (target == TARGET_ALL) {
+    list = Resolve(TARGET_ALL, false, Match::Any, false);
+  } else if (target >= 0) {
+    std::vector<CInstance*> found;
+    Walk own{&found, false, Match::Any, target};
+    WalkObject(target, own);
+    Walk pending{&found, false, Match::ObjectExactly, target};
+    WalkList(g_hooks.forEachPendingChange, pending);
+    WalkList(g_hooks.forEachPendingActivation, pending);
+    for (CInstance* i : found) WithListAdd(list, i);
+  } else {
+    return target >= -7 ? -1 : 0;
+  }
+  if (list.empty()) return 0;
+  FillIterator(it, list);
+  *self = list.back();
+  *other = it->savedSelf;
+  return int32_t(list.size());
+}
+
+bool WithIterator_Next(WithIterator* it, CInstance** self) {
+  if (!it->instances || it->cursor == it->instances) return false;
+  --it->cursor;
+  if (!*it->cursor) return false;  // the leading null ends the walk
+  *self = *it->cursor;
+  return true;
+}
+
+void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other) {
+  std::free(it->instances);
+  it->instances = nullptr;
+  it->cursor = nullptr;
+  *self = it->savedSelf;
+  *other = it->savedOther;
+}

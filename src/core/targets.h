@@ -1,0 +1,80 @@
+// Instance targets (self, other, all, an object with its descendants, an instance id),
+// reading and writing a variable of every instance a target names, the scope chain of
+// nested script objects, and the with-statement iterator.
+//
+// Rooms, objects and instances belong to other layers; they describe their lists through
+// TargetHooks. Until they do, no target names any instance.
+#pragma once
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+class VXObjectBase;
+
+constexpr int32_t TARGET_SELF = -1;
+constexpr int32_t TARGET_OTHER = -2;
+constexpr int32_t TARGET_ALL = -3;
+constexpr int32_t TARGET_WITH_SELF = -6;
+constexpr int32_t TARGET_INSTANCE_BASE = 100000;  // ids from here; 0..99999 object indices
+
+// Instance flags the targets look at: a live instance has neither.
+constexpr uint32_t INSTANCE_FLAG_DESTROYED = 0x1;
+constexpr uint32_t INSTANCE_FLAG_DEACTIVATED = 0x2;
+
+// Set when the last target access named no usable instance.
+extern bool g_NoInstanceError;
+
+bool Variable_GetValueForTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result);
+// The same, raising "Variable Index [...] out of range", "Unable to find any instance for
+// object index ..." or "Variable Get ..." on failure.
+bool Variable_GetValueForTargetChecked(int32_t target, int32_t id, int32_t arrayIndex, RValue* result);
+bool Variable_SetValueForTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* value);
+bool Variable_GetSlotForTarget(int32_t target, int32_t slot, int32_t arrayIndex, RValue* result);
+bool Variable_SetSlotForTarget(int32_t target, int32_t slot, int32_t arrayIndex, RValue* value);
+const char* Variable_TargetObjectName(int32_t target);
+
+// The scope chain (the bytecode interpreter's nested script objects), by variable id.
+bool Variable_Scope_Get(int32_t id, int32_t arrayIndex, RValue* result);
+void Variable_Scope_Set(int32_t id, RValue* value, int32_t arrayIndex);
+bool Variable_Scope_Delete(int32_t id, int32_t arrayIndex);
+
+// One with-statement: Begin before the body, Next before each further run, End after.
+// The body runs for the last instance first, then backwards to the first.
+struct WithIterator {
+  CInstance* savedSelf = nullptr;
+  CInstance* savedOther = nullptr;
+  CInstance** instances = nullptr;  // [null, first, ..., next-to-last]; null when none
+  CInstance** cursor = nullptr;     // one past the next instance to hand out
+};
+// Answers the instance count: 0 none, -1 an unknown target (-4, -5, -7).
+int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, int32_t target);
+bool WithIterator_Next(WithIterator* it, CInstance** self);
+void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
+
+// Visits instances in list order; the visitor answers false to stop.
+typedef bool (*InstanceVisitor)(CInstance* instance, void* context);
+
+struct TargetHooks {
+  void (*forEachActive)(InstanceVisitor visit, void* context) = nullptr;       // the room's active list
+  // The object's instances-with-descendants list.
+  void (*forEachOfObject)(int32_t object, InstanceVisitor visit, void* context) = nullptr;
+  void (*forEachPendingChange)(InstanceVisitor visit, void* context) = nullptr;
+  void (*forEachPendingActivation)(InstanceVisitor visit, void* context) = nullptr;
+  CInstance* (*findById)(int32_t id) = nullptr;
+  uint32_t (*instanceFlags)(CInstance* instance) = nullptr;
+  int32_t (*instanceId)(CInstance* instance) = nullptr;
+  int32_t (*objectIndex)(CInstance* instance) = nullptr;
+  bool (*objectIsOrDescends)(int32_t object, int32_t ancestor) = nullptr;
+  const char* (*objectName)(int32_t object) = nullptr;   // null for an unknown object
+  CInstance* (*currentSelf)() = nullptr;
+  // The scope chain and script-object slots.
+  VXObjectBase* (*scopeFirst)() = nullptr;
+  VXObjectBase* (*scopeNext)(VXObjectBase* object) = nullptr;
+  RValue* (*objectFindSlot)(VXObjectBase* object, int32_t slot) = nullptr;  // null when absent
+  RValue* (*objectGetSlot)(VXObjectBase* object, int32_t slot) = nullptr;   // created when absent
+  bool (*isAccessor)(const RValue* value) = nullptr;
+  void (*callGetter)(VXObjectBase* self, RValue* result, RValue* accessor) = nullptr;
+  void (*callSetter)(VXObjectBase* self, RValue* value, RValue* accessorSlot) = nullptr;
+};
+void Target_SetHooks(const TargetHooks& hooks);
+const TargetHooks& Target_GetHooks();

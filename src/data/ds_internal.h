@@ -1,0 +1,123 @@
+// What the ds_* source files share: the slot tables, the index check, slot hygiene,
+// nested-structure ownership and the builtin helpers. Not for other subsystems.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/builtins.h"
+#include "core/rvalue.h"
+#include "data/ds.h"
+#include "data/ds_types.h"
+#include "data/math_builtin_args.h"
+
+// ---- slot tables ---------------------------------------------------------------------------
+// count is the number of slots ever handed out (never decreases); a slot is live when
+// below count and not null. The slot array only grows, by 16 at a time.
+struct DsSlotTableBase {
+  int32_t capacity = 0;
+  void** slots = nullptr;
+  int32_t count = 0;
+
+  // First null slot, else a new one at the end. The container is stored at once, so two
+  // allocations cannot hand out one index.
+  int32_t Insert(void* container);
+  void* Live(int32_t index) const {
+    return static_cast<uint32_t>(index) < static_cast<uint32_t>(count) ? slots[index] : nullptr;
+  }
+  int32_t CountLive() const;
+};
+
+template <class T>
+struct DsSlotTable : DsSlotTableBase {
+  T* Get(int32_t index) const { return static_cast<T*>(Live(index)); }
+  // Empties the slot and hands back what it held (null when not live).
+  T* Take(int32_t index) {
+    T* c = Get(index);
+    if (c) slots[index] = nullptr;
+    return c;
+  }
+};
+
+extern DsSlotTable<CDS_List> g_DsLists;
+extern DsSlotTable<CDS_Map> g_DsMaps;          // under DsMutex
+extern DsSlotTable<CDS_Grid> g_DsGrids;
+extern DsSlotTable<CDS_Stack> g_DsStacks;
+extern DsSlotTable<CDS_Queue> g_DsQueues;
+extern DsSlotTable<CDS_Priority> g_DsPriorities;
+
+extern const char* const kDsMissingIndex;  // "Data structure with index does not exist."
+// The non-fatal runtime error of a bad index.
+void Ds_ReportMissing();
+// Ends the process (a slot table could not grow).
+[[noreturn]] void Ds_OutOfMemory(size_t bytes);
+
+// ---- storage -------------------------------------------------------------------------------
+// Grows `items` to `wanted` slots, the new ones real 0. False (after the memory manager's
+// report) when the size cannot be held.
+bool Ds_GrowSlots(RValue*& items, int32_t& capacity, int64_t wanted);
+// Releases the value and leaves it undefined, holding nothing.
+inline void Ds_ReleaseSlot(RValue* v) {
+  RValue_Free(v);
+  RValue_MakeUndefined(v);
+}
+// A value moved bitwise from `from` to `v`: an array owned by the old place is now owned
+// by the new one (the owner is an address).
+void Ds_Relocated(RValue* v, const RValue* from);
+// Sorts the permutation perm[0 .. n) so that it is stable under before(a, b) ("a must
+// come before b"), whatever before answers: a merge sort that never leaves its bounds.
+void Ds_SortPermutation(int32_t* perm, int32_t n, bool (*before)(int32_t a, int32_t b, void* ctx), void* ctx);
+
+// ---- nested structures ---------------------------------------------------------------------
+constexpr uint32_t kDsMarkBits = RVALUE_MARK_DS_LIST | RVALUE_MARK_DS_MAP;
+// The index an element names, read from its number whatever its kind word's top bits.
+int32_t Ds_MarkedIndex(const RValue* v);
+// Destroys the list or map a marked value owns, when it is live and not being cleared
+// right now (a cycle of marks), and empties its slot.
+void Ds_DestroyOwned(const RValue* v);
+// Destroys a list or map by index (slot emptied first, so a cycle cannot reach it again).
+void DsList_DestroyIndex(int32_t index);
+void DsMap_DestroyIndex(int32_t index);
+
+// The structures a deep copy is inside of, innermost first: a mark that points back at
+// one of them closes a cycle.
+struct DsCopyPath {
+  const void* container;
+  const DsCopyPath* outer;
+};
+// dst (released) becomes a copy of src; a marked src gets a deep copy of what it owns,
+// or loses its mark when the structure is dead or on `path`.
+void Ds_CopyElement(RValue* dst, const RValue* src, const DsCopyPath* path);
+
+// ---- builtins ------------------------------------------------------------------------------
+#define DS_BUILTIN(Name) \
+  void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
+// Missing arguments read as undefined, which the getters report, never past the array.
+#define DS_NEED_ARGS(n) \
+  RValue padded_[n];    \
+  arg = Args_AtLeast(argc, arg, n, padded_)
+
+// One row of the ordered registration table.
+struct DsBuiltinRow {
+  const char* name;
+  BuiltinFunction function;
+  int32_t argumentCount;
+};
+// Each family's rows, in registration order.
+extern const DsBuiltinRow kDsStackRows[];
+extern const int kDsStackRowCount;
+extern const DsBuiltinRow kDsQueueRows[];
+extern const int kDsQueueRowCount;
+extern const DsBuiltinRow kDsListRows[];
+extern const int kDsListRowCount;
+extern const DsBuiltinRow kDsMapRows[];
+extern const int kDsMapRowCount;
+extern const DsBuiltinRow kDsPriorityRows[];
+extern const int kDsPriorityRowCount;
+extern const DsBuiltinRow kDsGridRows[];
+extern const int kDsGridRowCount;
+
+// The map builtins the engine add functions go through.
+void F_DsMapAdd(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
+void F_DsMapAddList(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
+void F_DsQueueDequeue(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
+void F_DsQueueSize(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);

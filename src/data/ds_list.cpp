@@ -1,0 +1,410 @@
+// ds_list: a growable array of values, the nested-structure marks that make a list the
+// owner of other lists and maps, its builtins and the list functions of other subsystems.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "core/random.h"
+#include "data/compare.h"
+#include "data/ds_internal.h"
+#include "data/ds_text.h"
+
+namespace {
+
+// A copy handed to script code: marks are the container's business, and a mark that
+// escaped would let a second container claim the same structure.
+inline void CopyUnmarked(RValue* dst, const RValue* src) {
+  RValue_Copy(dst, src);
+  dst->kind &= RVALUE_KIND_MASK;
+}
+
+// Moves n values within one block (memmove) and keeps array owners pointing at them.
+void MoveValues(RValue* dst, RValue* src, int32_t n) {
+  if (n <= 0 || dst == src) return;
+  std::memmove(static_cast<void*>(dst), src, sizeof(RValue) * static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) Ds_Relocated(&dst[i], &src[i]);
+}
+
+// Puts a fresh copy into a released slot, fixing an array owner that named the copy's
+// temporary place.
+inline void Place(RValue* slot, RValue* copy) {
+  *slot = *copy;
+  Ds_Relocated(slot, copy);
+}
+
+}  // namespace
+
+// ---- CDS_List --------------------------------------------------------------------------------
+CDS_List::~CDS_List() {
+  Clear();
+  std::free(items_);
+}
+
+bool CDS_List::Reserve(int64_t capacity) { return Ds_GrowSlots(items_, capacity_, capacity); }
+
+void CDS_List::Add(const RValue* value) {
+  // Copied first: the value may live in this list's storage, which growing moves.
+  RValue copy;
+  RValue_Copy(&copy, value);
+  if (count_ >= capacity_ && !Reserve(int64_t(count_) + std::max(16, capacity_ / 8))) {
+    RValue_Free(&copy);
+    return;
+  }
+  Ds_ReleaseSlot(&items_[count_]);
+  Place(&items_[count_], &copy);
+  ++count_;
+}
+
+void CDS_List::Insert(int32_t position, const RValue* value) {
+  if (position < 0 || position > count_) return;
+  RValue copy;
+  RValue_Copy(&copy, value);
+  if (count_ >= capacity_ && !Reserve(int64_t(count_) + 16)) {
+    RValue_Free(&copy);
+    return;
+  }
+  Ds_ReleaseSlot(&items_[count_]);
+  MoveValues(&items_[position + 1], &items_[position], count_ - position);
+  Place(&items_[position], &copy);
+  ++count_;
+}
+
+void CDS_List::Delete(int32_t position) {
+  if (position < 0 || position >= count_) return;
+  RValue_Free(&items_[position]);
+  MoveValues(&items_[position], &items_[position + 1], count_ - position - 1);
+  --count_;
+  RValue_MakeReal(&items_[count_], 0.0);
+}
+
+void CDS_List::Replace(int32_t position, const RValue* value) {
+  if (position < 0 || position >= count_) return;
+  RValue copy;
+  RValue_Copy(&copy, value);
+  RValue_Free(&items_[position]);
+  Place(&items_[position], &copy);
+}
+
+RValue* CDS_List::Set(int32_t position, const RValue* value, RValue* old) {
+  if (position < 0) {
+    Error_Fatal("DS_LIST index is negative (%d)\n", position);
+    return nullptr;
+  }
+  RValue copy;
+  RValue_Copy(&copy, value);
+  const int64_t newCount = std::max<int64_t>(count_, int64_t(position) + 1);
+  if (newCount >= capacity_ && !Reserve(newCount + 16)) {
+    RValue_Free(&copy);
+    return nullptr;
+  }
+  count_ = static_cast<int32_t>(newCount);
+  RValue* slot = &items_[position];
+  if (old) {
+    RValue old_;
+    CopyUnmarked(&old_, slot);
+    RValue_Free(old);
+    Place(old, &old_);
+  }
+  RValue_Free(slot);
+  Place(slot, &copy);
+  return old;
+}
+
+RValue* CDS_List::Get(int32_t position) {
+  return (position >= 0 && position < count_) ? &items_[position] : nullptr;
+}
+
+int32_t CDS_List::FindIndex(const RValue* value) const {
+  for (int32_t i = 0; i < count_; ++i)
+    if (RValue_Compare(&items_[i], value, DsPrecision, false) == 0) return i;
+  return -1;
+}
+
+namespace {
+// "a before b" for the stable sort; items is the list's storage.
+bool AscendingBefore(int32_t a, int32_t b, void* items) {
+  const RValue* v = static_cast<const RValue*>(items);
+  return RValue_Compare(&v[b], &v[a], DsPrecision, false) > 0;
+}
+bool DescendingBefore(int32_t a, int32_t b, void* items) {
+  const RValue* v = static_cast<const RValue*>(items);
+  return RValue_Compare(&v[a], &v[b], DsPrecision, false) > 0;
+}
+}  // namespace
+
+void CDS_List::Sort(bool ascending) {
+  if (count_ < 2) return;
+  // A stable merge sort of positions (whatever the comparison answers, it stays in
+  // bounds). Descending sorts the reversed list, so equal elements end in the reverse of
+  // their order, as moving each element left past every smaller-or-equal one would.
+  int32_t* perm = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(count_)));
+  RValue* before = static_cast<RValue*>(std::malloc(sizeof(RValue) * static_cast<size_t>(count_)));
+  if (!perm || !before) {
+    std::free(perm);
+    std::free(before);
+    Error_Fatal("Out of memory sorting a list of %d elements", count_);
+    return;
+  }
+  for (int32_t i = 0; i < count_; ++i) perm[i] = ascending ? i : count_ - 1 - i;
+  Ds_SortPermutation(perm, count_, ascending ? AscendingBefore : DescendingBefore, items_);
+  std::memcpy(static_cast<void*>(before), items_, sizeof(RValue) * static_cast<size_t>(count_));
+  for (int32_t i = 0; i < count_; ++i) {
+    items_[i] = before[perm[i]];
+    Ds_Relocated(&items_[i], &items_[perm[i]]);
+  }
+  std::free(before);
+  std::free(perm);
+}
+
+void CDS_List::Shuffle() {
+  if (count_ <= 0) return;
+  const int64_t swaps = int64_t(count_) * 8;
+  for (int64_t n = 0; n < swaps; ++n) {
+    const int32_t a = static_cast<int32_t>(Random_Int(count_));
+    const int32_t b = static_cast<int32_t>(Random_Int(count_));
+    if (a == b) continue;
+    RValue t = items_[a];
+    items_[a] = items_[b];
+    items_[b] = t;
+    Ds_Relocated(&items_[a], &items_[b]);
+    Ds_Relocated(&items_[b], &items_[a]);
+  }
+}
+
+void CDS_List::Clear() {
+  DsMutexLock lock;
+  clearing = true;
+  for (int32_t i = 0; i < count_; ++i) {
+    RValue* v = &items_[i];
+    if (v->kind & kDsMarkBits) Ds_DestroyOwned(v);
+    v->kind &= 0x0000ffffu;
+    Ds_ReleaseSlot(v);
+  }
+  count_ = 0;
+  clearing = false;
+}
+
+void CDS_List::Assign(const CDS_List* source) {
+  if (source == this) return;
+  if (!source) {
+    Clear();
+    return;
+  }
+  const DsCopyPath self{this, nullptr};
+  const DsCopyPath path{source, &self};
+  AssignWithin(source, &path);
+}
+
+void CDS_List::AssignWithin(const CDS_List* source, const DsCopyPath* path) {
+  DsMutexLock lock;  // copying nested maps touches the map table
+  for (int32_t i = 0; i < count_; ++i) Ds_ReleaseSlot(&items_[i]);
+  count_ = 0;
+  if (!Reserve(source->capacity_)) return;
+  for (int32_t i = 0; i < source->count_; ++i) {
+    RValue copy;
+    Ds_CopyElement(&copy, &source->items_[i], path);
+    Place(&items_[i], &copy);
+  }
+  count_ = source->count_;
+}
+
+void CDS_List::VisitValues(DsValueVisitor visit, void* context) const {
+  for (int32_t i = 0; i < count_; ++i) visit(&items_[i], context);
+}
+
+// ---- engine functions ---------------------------------------------------------------------
+int32_t DsList_Create() {
+  DsMutexLock lock;
+  return g_DsLists.Insert(new CDS_List());
+}
+
+CDS_List* DsList_Get(int32_t index) {
+  CDS_List* list = g_DsLists.Get(index);
+  if (!list) Ds_ReportMissing();
+  return list;
+}
+
+void DsList_AddInt64(int32_t index, int64_t value) {
+  if (CDS_List* list = DsList_Get(index)) {
+    RValue v;
+    RValue_MakeInt64(&v, value);
+    list->Add(&v);
+  }
+}
+
+void DsList_AddMap(int32_t index, int32_t map) {
+  if (CDS_List* list = DsList_Get(index)) {
+    RValue v;
+    RValue_MakeReal(&v, map);
+    list->Add(&v);
+    list->Get(list->Size() - 1)->kind |= RVALUE_MARK_DS_MAP;
+  }
+}
+
+void DsList_Clear(int32_t index) {
+  if (CDS_List* list = DsList_Get(index)) list->Clear();
+}
+
+// ---- builtins ---------------------------------------------------------------------------------
+namespace {
+
+CDS_List* ListArg(RValue* arg, int i) { return DsList_Get(VXGI32(arg, i)); }
+
+DS_BUILTIN(DsListCreate) { RValue_SetReal(&Result, DsList_Create()); }
+
+DS_BUILTIN(DsListDestroy) {
+  DS_NEED_ARGS(1);
+  const int32_t index = VXGI32(arg, 0);
+  // An already destroyed list is silent; only an index the table never handed out is an error.
+  if (index < 0 || index >= g_DsLists.count) {
+    Ds_ReportMissing();
+    return;
+  }
+  DsList_DestroyIndex(index);
+}
+
+DS_BUILTIN(DsListClear) {
+  DS_NEED_ARGS(1);
+  if (CDS_List* list = ListArg(arg, 0)) list->Clear();
+}
+
+DS_BUILTIN(DsListCopy) {
+  DS_NEED_ARGS(2);
+  CDS_List* dst = ListArg(arg, 0);
+  if (!dst) return;
+  CDS_List* src = ListArg(arg, 1);
+  if (src) dst->Assign(src);
+}
+
+DS_BUILTIN(DsListSize) {
+  DS_NEED_ARGS(1);
+  RValue_SetReal(&Result, 0.0);
+  if (CDS_List* list = ListArg(arg, 0)) RValue_SetReal(&Result, list->Size());
+}
+
+DS_BUILTIN(DsListEmpty) {
+  DS_NEED_ARGS(1);
+  if (CDS_List* list = ListArg(arg, 0)) RValue_SetReal(&Result, list->Size() == 0 ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(DsListAdd) {
+  if (argc < 2) {
+    Ds_ReportMissing();
+    return;
+  }
+  CDS_List* list = ListArg(arg, 0);
+  if (!list) return;
+  for (int i = 1; i < argc; ++i) list->Add(&arg[i]);
+}
+
+DS_BUILTIN(DsListInsert) {
+  DS_NEED_ARGS(3);
+  if (CDS_List* list = ListArg(arg, 0)) list->Insert(VXGI32(arg, 1), &arg[2]);
+}
+
+DS_BUILTIN(DsListReplace) {
+  DS_NEED_ARGS(3);
+  if (CDS_List* list = ListArg(arg, 0)) list->Replace(VXGI32(arg, 1), &arg[2]);
+}
+
+DS_BUILTIN(DsListDelete) {
+  DS_NEED_ARGS(2);
+  if (CDS_List* list = ListArg(arg, 0)) list->Delete(VXGI32(arg, 1));
+}
+
+DS_BUILTIN(DsListFindIndex) {
+  DS_NEED_ARGS(2);
+  if (CDS_List* list = ListArg(arg, 0)) RValue_SetReal(&Result, list->FindIndex(&arg[1]));
+}
+
+DS_BUILTIN(DsListFindValue) {
+  DS_NEED_ARGS(2);
+  CDS_List* list = ListArg(arg, 0);
+  if (!list) return;
+  RValue_Free(&Result);
+  if (const RValue* v = list->Get(VXGI32(arg, 1))) {
+    CopyUnmarked(&Result, v);
+  } else {
+    RValue_MakeUndefined(&Result);
+  }
+}
+
+void MarkElement(RValue& Result, int argc, RValue* arg, uint32_t mark) {
+  DS_NEED_ARGS(2);
+  RValue_SetReal(&Result, -1.0);
+  CDS_List* list = ListArg(arg, 0);
+  if (!list) return;
+  if (RValue* v = list->Get(VXGI32(arg, 1))) {
+    v->kind |= mark;
+    RValue_Free(&Result);
+    CopyUnmarked(&Result, v);
+  }
+}
+
+DS_BUILTIN(DsListMarkAsList) { MarkElement(Result, argc, arg, RVALUE_MARK_DS_LIST); }
+DS_BUILTIN(DsListMarkAsMap) { MarkElement(Result, argc, arg, RVALUE_MARK_DS_MAP); }
+
+DS_BUILTIN(DsListSort) {
+  DS_NEED_ARGS(2);
+  if (CDS_List* list = ListArg(arg, 0)) list->Sort(VXGB(arg, 1));
+}
+
+DS_BUILTIN(DsListShuffle) {
+  DS_NEED_ARGS(1);
+  if (CDS_List* list = ListArg(arg, 0)) list->Shuffle();
+}
+
+DS_BUILTIN(DsListSet) {
+  DS_NEED_ARGS(3);
+  const int32_t index = VXGI32(arg, 0);
+  CDS_List* list = DsList_Get(index);
+  if (!list) return;
+  const int32_t position = VXGI32(arg, 1);
+  if (position < 0) {
+    DebugConsole->Output("LIST %d index is negative (%d)\n", index, position);
+    return;
+  }
+  list->Set(position, &arg[2]);
+}
+
+DS_BUILTIN(DsListSetPre) {
+  DS_NEED_ARGS(3);
+  CDS_List* list = ListArg(arg, 0);
+  if (!list) return;
+  list->Set(VXGI32(arg, 1), &arg[2]);
+  RValue_Assign(&Result, &arg[2]);
+}
+
+DS_BUILTIN(DsListSetPost) {
+  DS_NEED_ARGS(3);
+  if (CDS_List* list = ListArg(arg, 0)) list->Set(VXGI32(arg, 1), &arg[2], &Result);
+}
+
+}  // namespace
+
+const DsBuiltinRow kDsListRows[] = {
+    {"ds_list_create", F_DsListCreate, 0},
+    {"ds_list_destroy", F_DsListDestroy, 1},
+    {"ds_list_clear", F_DsListClear, 1},
+    {"ds_list_copy", F_DsListCopy, 2},
+    {"ds_list_size", F_DsListSize, 1},
+    {"ds_list_empty", F_DsListEmpty, 1},
+    {"ds_list_add", F_DsListAdd, FUNCTION_ARGS_ANY},
+    {"ds_list_insert", F_DsListInsert, 3},
+    {"ds_list_replace", F_DsListReplace, 3},
+    {"ds_list_delete", F_DsListDelete, 2},
+    {"ds_list_find_index", F_DsListFindIndex, 2},
+    {"ds_list_find_value", F_DsListFindValue, 2},
+    {"ds_list_mark_as_list", F_DsListMarkAsList, 2},
+    {"ds_list_mark_as_map", F_DsListMarkAsMap, 2},
+    {"ds_list_sort", F_DsListSort, 2},
+    {"ds_list_shuffle", F_DsListShuffle, 1},
+    {"ds_list_write", F_DsListWrite, 1},
+    {"ds_list_read", F_DsListRead, 2},
+    {"ds_list_set", F_DsListSet, 3},
+    {"ds_list_set_post", F_DsListSetPost, 3},
+    {"ds_list_set_pre", F_DsListSetPre, 3},
+};
+const int kDsListRowCount = sizeof(kDsListRows) / sizeof(kDsListRows[0]);

@@ -1,0 +1,709 @@
+// ds_map: the CRC-32 keyed hash table of values, its bucket-order iteration, its
+// builtins (each under DsMutex) and the map functions through which other subsystems,
+// often on worker threads, post their results.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "core/error.h"
+#include "core/hash.h"
+#include "data/compare.h"
+#include "data/ds_internal.h"
+#include "data/ds_text.h"
+
+struct DsMapNode {
+  DsMapNode* prev;
+  DsMapNode* next;
+  DsMapNode* sameHashNext;  // next node with this hash, in chain order (when indexed)
+  uint32_t hash;
+  CDS_MapEntry entry;
+};
+
+struct SameHash {
+  DsMapNode* first;
+  DsMapNode* last;
+};
+struct HashIndex : std::unordered_map<uint32_t, SameHash> {};
+
+namespace {
+
+// Average chain length past which lookups go through the full-hash index.
+constexpr int32_t kIndexChainLength = 8;
+
+inline DsMapNode* NodeOf(const CDS_MapEntry* entry) {
+  return reinterpret_cast<DsMapNode*>(reinterpret_cast<char*>(const_cast<CDS_MapEntry*>(entry)) -
+                                      offsetof(DsMapNode, entry));
+}
+
+inline void CopyUnmarked(RValue* dst, const RValue* src) {
+  RValue_Copy(dst, src);
+  dst->kind &= RVALUE_KIND_MASK;
+}
+
+inline bool KeysEqual(const RValue* stored, const RValue* key) {
+  return RValue_Compare(stored, key, DsPrecision, false) == 0;
+}
+
+}  // namespace
+
+uint32_t DsMap_HashKey(const RValue* key) {
+  switch (key->Kind()) {
+    case VALUE_NUMBER: return Crc32_Calc(&key->real, 8);
+    case VALUE_STRING: return Crc32_CalcString(key->str ? key->str->text : nullptr);
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_VEC3:
+    case VALUE_OBJECT:
+    case VALUE_VEC4:
+    case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+    case VALUE_ITERATOR:
+      return Crc32_Calc(&key->bits, 8);
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET:
+      return 0;
+    default: {
+      // Integers and bools hash as the number they stand for, so 5, 5.0 and the int64
+      // 5 are one key; null stands for 0.
+      double d = 0.0;
+      switch (key->Kind()) {
+        case VALUE_INT32: d = key->v32; break;
+        case VALUE_INT64: d = static_cast<double>(key->v64); break;
+        case VALUE_BOOL: d = key->real; break;
+        default: break;
+      }
+      return Crc32_Calc(&d, 8);
+    }
+  }
+}
+
+// ---- entries -------------------------------------------------------------------------------
+void CDS_MapEntry::SetKey(const RValue* v) {
+  RValue copy;
+  CopyUnmarked(&copy, v);
+  RValue_Free(&key);
+  key = copy;
+}
+
+void CDS_MapEntry::SetValue(const RValue* v) {
+  RValue copy;
+  RValue_Copy(&copy, v);
+  RValue_Free(&value);
+  value = copy;
+  Ds_Relocated(&value, &copy);
+}
+
+// ---- CDS_Map -------------------------------------------------------------------------------
+CDS_Map::CDS_Map(int32_t buckets) {
+  if (buckets < 1) buckets = kDefaultBuckets;
+  buckets_ = static_cast<DsMapBucket*>(std::calloc(static_cast<size_t>(buckets), sizeof(DsMapBucket)));
+  if (!buckets_) {
+    Error_Fatal("Out of memory creating a map of %d buckets", buckets);
+    std::abort();
+  }
+  mask_ = buckets - 1;
+}
+
+CDS_Map::~CDS_Map() {
+  Clear();
+  std::free(buckets_);
+}
+
+DsMapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
+  if (index_) {
+    // The same candidates in the same order as the chain walk, without the walk.
+    auto it = index_->find(hash);
+    if (it == index_->end()) return nullptr;
+    for (DsMapNode* n = it->second.first; n; n = n->sameHashNext)
+      if (KeysEqual(&n->entry.key, key)) return n;
+    return nullptr;
+  }
+  for (DsMapNode* n = buckets_[hash & static_cast<uint32_t>(mask_)].first; n; n = n->next)
+    if (n->hash == hash && KeysEqual(&n->entry.key, key)) return n;
+  return nullptr;
+}
+
+namespace {
+void IndexAppend(HashIndex* index, DsMapNode* n) {
+  n->sameHashNext = nullptr;
+  auto [it, fresh] = index->try_emplace(n->hash, SameHash{n, n});
+  if (!fresh) {
+    it->second.last->sameHashNext = n;
+    it->second.last = n;
+  }
+}
+}  // namespace
+
+void CDS_Map::BuildIndex() {
+  index_ = new HashIndex();
+  index_->reserve(static_cast<size_t>(count_) * 2);
+  for (int32_t b = 0; b <= mask_; ++b)
+    for (DsMapNode* n = buckets_[b].first; n; n = n->next) IndexAppend(index_, n);
+}
+
+CDS_MapEntry* CDS_Map::Find(const RValue* key) const {
+  DsMapNode* n = FindNode(key, DsMap_HashKey(key));
+  return n ? &n->entry : nullptr;
+}
+
+void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value) {
+  DsMapNode* n = new DsMapNode;
+  n->hash = hash;
+  n->next = nullptr;
+  CopyUnmarked(&n->entry.key, key);
+  RValue_Copy(&n->entry.value, value);
+  DsMapBucket& b = buckets_[hash & static_cast<uint32_t>(mask_)];
+  n->prev = b.last;
+  if (b.last) {
+    b.last->next = n;
+  } else {
+    b.first = n;
+  }
+  b.last = n;
+  ++count_;
+  if (index_) {
+    IndexAppend(index_, n);
+  } else if (count_ > kIndexChainLength * (mask_ + 1)) {
+    BuildIndex();
+  }
+}
+
+bool CDS_Map::Add(const RValue* key, const RValue* value) {
+  const uint32_t hash = DsMap_HashKey(key);
+  if (FindNode(key, hash)) return false;
+  Append(hash, key, value);
+  return true;
+}
+
+bool CDS_Map::AddNamed(const char* key, double real, const char* text) {
+  RValue k, v;
+  RValue_MakeString(&k, key);
+  if (text) {
+    RValue_MakeString(&v, text);
+  } else {
+    RValue_MakeReal(&v, real);
+  }
+  const bool added = Add(&k, &v);
+  RValue_Free(&k);
+  RValue_Free(&v);
+  return added;
+}
+
+bool CDS_Map::Replace(const RValue* key, const RValue* value) {
+  const uint32_t hash = DsMap_HashKey(key);
+  if (DsMapNode* n = FindNode(key, hash)) {
+    n->entry.SetValue(value);
+    return true;
+  }
+  Append(hash, key, value);
+  return false;
+}
+
+void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
+  const uint32_t hash = DsMap_HashKey(key);
+  DsMapNode* n = FindNode(key, hash);
+  if (out) {
+    RValue copy;
+    CopyUnmarked(&copy, n ? &n->entry.value : value);
+    RValue_Free(out);
+    *out = copy;
+    Ds_Relocated(out, &copy);
+  }
+  if (!n) {
+    Append(hash, key, value);
+    return;
+  }
+  n->entry.SetKey(key);
+  n->entry.SetValue(value);
+}
+
+bool CDS_Map::Delete(const RValue* key) {
+  const uint32_t hash = DsMap_HashKey(key);
+  DsMapNode* n = FindNode(key, hash);
+  if (!n) return false;
+  DsMapBucket& b = buckets_[hash & static_cast<uint32_t>(mask_)];
+  (n->prev ? n->prev->next : b.first) = n->next;
+  (n->next ? n->next->prev : b.last) = n->prev;
+  if (index_) {
+    auto it = index_->find(hash);
+    SameHash& same = it->second;
+    DsMapNode* before = nullptr;
+    for (DsMapNode* m = same.first; m != n; m = m->sameHashNext) before = m;
+    (before ? before->sameHashNext : same.first) = n->sameHashNext;
+    if (same.last == n) same.last = before;
+    if (!same.first) index_->erase(it);
+  }
+  RValue_Free(&n->entry.key);
+  RValue_Free(&n->entry.value);
+  delete n;
+  --count_;
+  return true;
+}
+
+CDS_MapEntry* CDS_Map::FindFirst() const {
+  for (int32_t b = 0; b <= mask_; ++b)
+    if (buckets_[b].first) return &buckets_[b].first->entry;
+  return nullptr;
+}
+
+CDS_MapEntry* CDS_Map::FindLast() const {
+  for (int32_t b = mask_; b >= 0; --b)
+    if (buckets_[b].last) return &buckets_[b].last->entry;
+  return nullptr;
+}
+
+CDS_MapEntry* CDS_Map::Next(const CDS_MapEntry* entry) const {
+  const DsMapNode* n = NodeOf(entry);
+  if (n->next) return &n->next->entry;
+  for (int32_t b = static_cast<int32_t>(n->hash & static_cast<uint32_t>(mask_)) + 1; b <= mask_; ++b)
+    if (buckets_[b].first) return &buckets_[b].first->entry;
+  return nullptr;
+}
+
+CDS_MapEntry* CDS_Map::FindNext(const RValue* key) const {
+  for (CDS_MapEntry* e = FindFirst(); e; e = Next(e))
+    if (KeysEqual(key, &e->key)) return Next(e);
+  return nullptr;
+}
+
+CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) const {
+  CDS_MapEntry* previous = nullptr;
+  for (CDS_MapEntry* e = FindFirst(); e; e = Next(e)) {
+    if (KeysEqual(key, &e->key)) return previous;
+    previous = e;
+  }
+  return nullptr;
+}
+
+void CDS_Map::FreeEntries() {
+  for (int32_t b = 0; b <= mask_; ++b) {
+    for (DsMapNode* n = buckets_[b].first; n;) {
+      DsMapNode* next = n->next;
+      RValue_Free(&n->entry.key);
+      RValue_Free(&n->entry.value);
+      delete n;
+      n = next;
+    }
+    buckets_[b].first = buckets_[b].last = nullptr;
+  }
+  count_ = 0;
+  delete index_;
+  index_ = nullptr;
+}
+
+void CDS_Map::Clear() {
+  DsMutexLock lock;
+  clearing = true;
+  for (CDS_MapEntry* e = FindFirst(); e; e = Next(e))
+    if (e->value.kind & kDsMarkBits) Ds_DestroyOwned(&e->value);
+  FreeEntries();
+  clearing = false;
+}
+
+void CDS_Map::Assign(const CDS_Map* source) {
+  if (source == this) return;
+  if (!source) {
+    Clear();
+    return;
+  }
+  const DsCopyPath self{this, nullptr};
+  const DsCopyPath path{source, &self};
+  AssignWithin(source, &path);
+}
+
+void CDS_Map::AssignWithin(const CDS_Map* source, const DsCopyPath* path) {
+  DsMutexLock lock;
+  FreeEntries();
+  for (const CDS_MapEntry* e = source->FindFirst(); e; e = source->Next(e)) {
+    RValue value;
+    Ds_CopyElement(&value, &e->value, path);
+    Append(NodeOf(e)->hash, &e->key, &value);
+    RValue_Free(&value);
+  }
+}
+
+void CDS_Map::VisitValues(DsValueVisitor visit, void* context) const {
+  for (const CDS_MapEntry* e = FindFirst(); e; e = Next(e)) {
+    visit(&e->key, context);
+    visit(&e->value, context);
+  }
+}
+
+// ---- builtins -------------------------------------------------------------------------------
+namespace {
+
+CDS_Map* MapArg(RValue* arg, int i) {
+  CDS_Map* map = g_DsMaps.Get(VXGI32(arg, i));
+  if (!map) Ds_ReportMissing();
+  return map;
+}
+
+inline void SetKeyResult(RValue& Result, const CDS_MapEntry* e) {
+  RValue_Free(&Result);
+  if (e) {
+    RValue_Copy(&Result, &e->key);
+  } else {
+    RValue_MakeUndefined(&Result);
+  }
+}
+
+// A value the map will own through a mark: the list (map) index with the mark bit. An
+// integer kind keeps its kind; anything else (a numeric text) becomes the number.
+bool MarkedIndexValue(RValue* out, const RValue* source, int32_t index, bool live, uint32_t mark,
+                      const char* message) {
+  if (!live) {
+    Error_Report(message, false);
+    return false;
+  }
+  switch (source->Kind()) {
+    case VALUE_NUMBER:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+      *out = *source;
+      out->kind = (source->kind & 0x0fffffffu) | mark;
+      break;
+    default:
+      RValue_MakeReal(out, index);
+      out->kind |= mark;
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+DS_BUILTIN(DsMapAdd) {
+  DS_NEED_ARGS(3);
+  DsMutexLock lock;
+  RValue_SetReal(&Result, 0.0);
+  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&Result, map->Add(&arg[1], &arg[2]) ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(DsMapAddList) {
+  DS_NEED_ARGS(3);
+  DsMutexLock lock;
+  RValue_SetReal(&Result, 0.0);
+  CDS_Map* map = MapArg(arg, 0);
+  if (!map) return;
+  // Only a plain number names the list here (the replace form reads any integer).
+  const bool plain = arg[2].kind == VALUE_NUMBER;
+  const int32_t index = plain ? Ds_MarkedIndex(&arg[2]) : -1;
+  RValue v;
+  if (!MarkedIndexValue(&v, &arg[2], index, plain && g_DsLists.Get(index), RVALUE_MARK_DS_LIST,
+                        "Invalid list index for value"))
+    return;
+  RValue_SetReal(&Result, map->Add(&arg[1], &v) ? 1.0 : 0.0);
+}
+
+namespace {
+
+DS_BUILTIN(DsMapCreate) {
+  int32_t buckets = CDS_Map::kDefaultBuckets;
+  if (argc == 1) buckets = VXGI32(arg, 0);
+  // A count below 1 means nothing useful; the default serves.
+  if (buckets < 1) buckets = CDS_Map::kDefaultBuckets;
+  DsMutexLock lock;
+  RValue_SetReal(&Result, g_DsMaps.Insert(new CDS_Map(buckets)));
+}
+
+DS_BUILTIN(DsMapDestroy) {
+  DS_NEED_ARGS(1);
+  DsMutexLock lock;
+  const int32_t index = VXGI32(arg, 0);
+  if (index < 0 || index >= g_DsMaps.count) {
+    Ds_ReportMissing();
+    return;
+  }
+  DsMap_DestroyIndex(index);
+}
+
+DS_BUILTIN(DsMapClear) {
+  DS_NEED_ARGS(1);
+  DsMutexLock lock;
+  if (CDS_Map* map = MapArg(arg, 0)) map->Clear();
+}
+
+DS_BUILTIN(DsMapCopy) {
+  DS_NEED_ARGS(2);
+  DsMutexLock lock;
+  CDS_Map* dst = MapArg(arg, 0);
+  if (!dst) return;
+  if (CDS_Map* src = MapArg(arg, 1)) dst->Assign(src);
+}
+
+DS_BUILTIN(DsMapSize) {
+  DS_NEED_ARGS(1);
+  DsMutexLock lock;
+  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&Result, map->Size());
+}
+
+DS_BUILTIN(DsMapEmpty) {
+  DS_NEED_ARGS(1);
+  DsMutexLock lock;
+  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&Result, map->IsEmpty() ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(DsMapSet) {
+  DS_NEED_ARGS(3);
+  DsMutexLock lock;
+  if (CDS_Map* map = MapArg(arg, 0)) map->Set(&arg[1], &arg[2]);
+}
+
+DS_BUILTIN(DsMapSetPre) {
+  DS_NEED_ARGS(3);
+  DsMutexLock lock;
+  RValue_Assign(&Result, &arg[2]);
+  if (CDS_Map* map = MapArg(arg, 0)) map->Set(&arg[1], &arg[2]);
+}
+
+DS_BUILTIN(DsMapSetPost) {
+  DS_NEED_ARGS(3);
+  DsMutexLock lock;
+  if (CDS_Map* map = MapArg(arg, 0)) map->Set(&arg[1], &arg[2], &Result);
+}
+
+DS_BUILTIN(DsMapAddMap) {
+  DS_NEED_ARGS(3);
+  DsMutexLock lock;
+  RValue_SetReal(&Result, 0.0);
+  CDS_Map* map = MapArg(arg, 0);
+  if (!map) return;
+  const bool plain = arg[2].kind == VALUE_NUMBER;
+  const int32_t index = plain ? Ds_MarkedIndex(&arg[2]) : -1;
+  RValue v;
+  if (!MarkedIndexValue(&v, &arg[2], index, plain && g_DsMaps.Get(index), RVALUE_MARK_DS_MAP,
+                        "Invalid map index for value"))
+    return;
+  RValue_SetReal(&Result, map->Add(&arg[1], &v) ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(DsMapReplace) {
+  DS_NEED_ARGS(3);
+  DsMutexLock lock;
+  RValue_SetReal(&Result, 0.0);
+  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&Result, map->Replace(&arg[1], &arg[2]) ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(DsMapReplaceList) {
+  DS_NEED_ARGS(3);
+  DsMutexLock lock;
+  RValue_SetReal(&Result, 0.0);
+  CDS_Map* map = MapArg(arg, 0);
+  if (!map) return;
+  const int32_t index = VXGI32(arg, 2);
+  RValue v;
+  if (!MarkedIndexValue(&v, &arg[2], index, g_DsLists.Get(index) != nullptr, RVALUE_MARK_DS_LIST,
+                        "Invalid list index for value"))
+    return;
+  RValue_SetReal(&Result, map->Replace(&arg[1], &v) ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(DsMapReplaceMap) {
+  DS_NEED_ARGS(3);
+  DsMutexLock lock;
+  RValue_SetReal(&Result, 0.0);
+  const int32_t own = VXGI32(arg, 0);
+  CDS_Map* map = MapArg(arg, 0);
+  if (!map) return;
+  const int32_t index = VXGI32(arg, 2);
+  if (index == own) {
+    Error_Report("Unable to use same map for replace", false);
+    return;
+  }
+  RValue v;
+  if (!MarkedIndexValue(&v, &arg[2], index, g_DsMaps.Get(index) != nullptr, RVALUE_MARK_DS_MAP,
+                        "Invalid map index for value"))
+    return;
+  RValue_SetReal(&Result, map->Replace(&arg[1], &v) ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(DsMapDelete) {
+  DS_NEED_ARGS(2);
+  DsMutexLock lock;
+  if (CDS_Map* map = MapArg(arg, 0)) map->Delete(&arg[1]);
+}
+
+DS_BUILTIN(DsMapExists) {
+  DS_NEED_ARGS(2);
+  DsMutexLock lock;
+  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&Result, map->Exists(&arg[1]) ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(DsMapFindValue) {
+  DS_NEED_ARGS(2);
+  DsMutexLock lock;
+  CDS_Map* map = MapArg(arg, 0);
+  if (!map) return;
+  const CDS_MapEntry* e = map->Find(&arg[1]);
+  RValue_Free(&Result);
+  if (e) {
+    CopyUnmarked(&Result, &e->value);
+  } else {
+    RValue_MakeUndefined(&Result);
+  }
+}
+
+DS_BUILTIN(DsMapFindPrevious) {
+  DS_NEED_ARGS(2);
+  DsMutexLock lock;
+  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(Result, map->FindPrevious(&arg[1]));
+}
+
+DS_BUILTIN(DsMapFindNext) {
+  DS_NEED_ARGS(2);
+  DsMutexLock lock;
+  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(Result, map->FindNext(&arg[1]));
+}
+
+DS_BUILTIN(DsMapFindFirst) {
+  DS_NEED_ARGS(1);
+  DsMutexLock lock;
+  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(Result, map->FindFirst());
+}
+
+DS_BUILTIN(DsMapFindLast) {
+  DS_NEED_ARGS(1);
+  DsMutexLock lock;
+  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(Result, map->FindLast());
+}
+
+}  // namespace
+
+const DsBuiltinRow kDsMapRows[] = {
+    {"ds_map_create", F_DsMapCreate, 0},
+    {"ds_map_destroy", F_DsMapDestroy, 1},
+    {"ds_map_clear", F_DsMapClear, 1},
+    {"ds_map_copy", F_DsMapCopy, 2},
+    {"ds_map_size", F_DsMapSize, 1},
+    {"ds_map_empty", F_DsMapEmpty, 1},
+    {"ds_map_add", F_DsMapAdd, 3},
+    {"ds_map_set", F_DsMapSet, 3},
+    {"ds_map_set_pre", F_DsMapSetPre, 3},
+    {"ds_map_set_post", F_DsMapSetPost, 3},
+    {"ds_map_add_list", F_DsMapAddList, 3},
+    {"ds_map_add_map", F_DsMapAddMap, 3},
+    {"ds_map_replace", F_DsMapReplace, 3},
+    {"ds_map_replace_list", F_DsMapReplaceList, 3},
+    {"ds_map_replace_map", F_DsMapReplaceMap, 3},
+    {"ds_map_delete", F_DsMapDelete, 2},
+    {"ds_map_exists", F_DsMapExists, 2},
+    {"ds_map_find_value", F_DsMapFindValue, 2},
+    {"ds_map_find_previous", F_DsMapFindPrevious, 2},
+    {"ds_map_find_next", F_DsMapFindNext, 2},
+    {"ds_map_find_first", F_DsMapFindFirst, 1},
+    {"ds_map_find_last", F_DsMapFindLast, 1},
+    {"ds_map_write", F_DsMapWrite, 1},
+    {"ds_map_read", F_DsMapRead, 2},
+};
+const int kDsMapRowCount = sizeof(kDsMapRows) / sizeof(kDsMapRows[0]);
+
+// ---- engine functions ------------------------------------------------------------------------
+double DsMap_Create() {
+  DsMutexLock lock;
+  return g_DsMaps.Insert(new CDS_Map());
+}
+
+CDS_Map* DsMap_Get(int32_t index) {
+  DsMutexLock lock;
+  return g_DsMaps.Get(index);
+}
+
+int32_t DsMap_CreateWithEntries(const DsMapEntryInit* entries, int32_t count) {
+  // Filled while no other thread can see it; the lock is only for publishing.
+  CDS_Map* map = new CDS_Map();
+  for (int32_t i = 0; i < count; ++i) map->AddNamed(entries[i].key, entries[i].real, entries[i].text);
+  DsMutexLock lock;
+  return g_DsMaps.Insert(map);
+}
+
+int32_t DsMap_CreateWithEntries(int32_t count, ...) {
+  CDS_Map* map = new CDS_Map();
+  va_list args;
+  va_start(args, count);
+  for (int32_t i = 0; i < count; ++i) {
+    const char* key = va_arg(args, const char*);
+    const double real = va_arg(args, double);
+    const char* text = va_arg(args, const char*);
+    map->AddNamed(key, real, text);
+  }
+  va_end(args);
+  DsMutexLock lock;
+  return g_DsMaps.Insert(map);
+}
+
+namespace {
+void AddThroughBuiltin(BuiltinFunction add, int32_t map, const char* key, RValue* value) {
+  RValue args[3];
+  RValue_MakeReal(&args[0], map);
+  RValue_MakeString(&args[1], key);
+  args[2] = *value;
+  RValue result;
+  add(result, nullptr, nullptr, 3, args);
+  RValue_Free(&result);
+  RValue_Free(&args[1]);
+  RValue_Free(&args[2]);
+}
+}  // namespace
+
+void DsMap_AddReal(int32_t map, const char* key, double value) {
+  RValue v;
+  RValue_MakeReal(&v, value);
+  AddThroughBuiltin(F_DsMapAdd, map, key, &v);
+}
+
+void DsMap_AddInt(int32_t map, const char* key, int32_t value) { DsMap_AddReal(map, key, value); }
+
+void DsMap_AddInt64(int32_t map, const char* key, int64_t value) {
+  RValue v;
+  RValue_MakeInt64(&v, value);
+  AddThroughBuiltin(F_DsMapAdd, map, key, &v);
+}
+
+void DsMap_AddString(int32_t map, const char* key, const char* text) {
+  RValue v;
+  RValue_MakeString(&v, text);
+  AddThroughBuiltin(F_DsMapAdd, map, key, &v);
+}
+
+void DsMap_AddList(int32_t map, const char* key, int32_t list) {
+  RValue v;
+  RValue_MakeReal(&v, list);
+  AddThroughBuiltin(F_DsMapAddList, map, key, &v);
+}
+
+void DsMap_Clear(int32_t map) {
+  RValue args[1];
+  RValue_MakeReal(&args[0], map);
+  RValue result;
+  F_DsMapClear(result, nullptr, nullptr, 1, args);
+}
+
+void DsMap_Destroy(int32_t map) {
+  RValue args[1];
+  RValue_MakeReal(&args[0], map);
+  RValue result;
+  F_DsMapDestroy(result, nullptr, nullptr, 1, args);
+}
+
+bool DsMap_InsertString(int32_t index, const char* key, const char* text) {
+  DsMutexLock lock;
+  CDS_Map* map = g_DsMaps.Get(index);
+  return map && map->AddNamed(key, 0.0, text ? text : "");
+}
+
+bool DsMap_InsertReal(int32_t index, const char* key, double value) {
+  DsMutexLock lock;
+  CDS_Map* map = g_DsMaps.Get(index);
+  return map && map->AddNamed(key, value, nullptr);
+}
+
+bool DsMap_TryAddReal(int32_t index, const char* key, double value) {
+  if (!key || index < 0) return false;
+  DsMutexLock lock;
+  CDS_Map* map = g_DsMaps.Get(index);
+  if (!map) return false;
+  map->AddNamed(key, value, nullptr);
+  return true;
+}

@@ -1,0 +1,84 @@
+// Rows of the miscellaneous family whose builtins belong to subsystems still to come:
+// the DLL calls, the GIF recorder, the window and clipboard builtins and the bytecode
+// call stack. Each stand-in gives the least answer its callers cope with; the owning
+// subsystem puts its own routine in the row with Function_Replace after registration,
+// so the family's order and row numbers stay as they are.
+#include "core/builtins.h"
+#include "core/rvalue.h"
+#include "data/misc_internal.h"
+
+#define BUILTIN(Name) \
+  static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
+
+// Waiting for the DLL-call builtins: no library is ever loaded, so every definition
+// fails (-1) and every call answers 0, as a call of an unknown definition does.
+BUILTIN(ExternalDefine) { RValue_SetReal(&Result, -1.0); }
+BUILTIN(ExternalCall) { RValue_SetReal(&Result, 0.0); }
+BUILTIN(ExternalFree) {}
+
+// Waiting for the graphics back end: no native window or device handle to hand out.
+BUILTIN(WindowHandle) { RValue_SetPtr(&Result, nullptr); }
+BUILTIN(WindowDevice) { RValue_SetPtr(&Result, nullptr); }
+BUILTIN(SetProgramPriority) {}
+BUILTIN(SetApplicationTitle) {}
+
+// Waiting for the window layer's clipboard: it is always empty.
+BUILTIN(ClipboardHasText) { RValue_SetBool(&Result, false); }
+BUILTIN(ClipboardSetText) {}
+BUILTIN(ClipboardGetText) { RValue_SetString(&Result, ""); }
+
+// Waiting for the bytecode interpreter's call stack: an empty one.
+BUILTIN(DebugGetCallstack) {
+  RValue_Free(&Result);
+  RValue_MakeArray(&Result);
+}
+
+// Waiting for the GIF recorder: recordings cannot be opened, so every call fails.
+BUILTIN(GifFails) { RValue_SetReal(&Result, -1.0); }
+
+void Misc_AddExternalFunctions() {
+  Function_Add("external_define", F_ExternalDefine, FUNCTION_ARGS_ANY);
+  Function_Add("external_call", F_ExternalCall, FUNCTION_ARGS_ANY);
+  Function_Add("external_free", F_ExternalFree, 1);
+  static const struct {
+    const char* define;
+    int32_t defineCount;
+    const char* call;
+    int32_t callCount;
+  } kFixed[] = {
+      {"external_define0", 3, "external_call0", 1}, {"external_define1", 4, "external_call1", 2},
+      {"external_define2", 5, "external_call2", 3}, {"external_define3", 6, "external_call3", 4},
+      {"external_define4", 7, "external_call4", 5}, {"external_define5", 3, "external_call5", 6},
+      {"external_define6", 3, "external_call6", 7}, {"external_define7", 3, "external_call7", 8},
+      {"external_define8", 3, "external_call8", 9},
+  };
+  for (const auto& row : kFixed) {
+    Function_Add(row.define, F_ExternalDefine, row.defineCount);
+    Function_Add(row.call, F_ExternalCall, row.callCount);
+  }
+}
+
+void Misc_AddWindowFunctions() {
+  Function_Add("window_handle", F_WindowHandle, 0);
+  Function_Add("window_device", F_WindowDevice, 0);
+}
+
+void Misc_AddCallStackFunction() { Function_Add("debug_get_callstack", F_DebugGetCallstack, 0); }
+
+void Misc_AddProgramFunctions() {
+  Function_Add("set_program_priority", F_SetProgramPriority, 1);
+  Function_Add("set_application_title", F_SetApplicationTitle, 1);
+}
+
+void Misc_AddGifFunctions() {
+  Function_Add("gif_add_surface", F_GifFails, 3);
+  Function_Add("gif_save", F_GifFails, 2);
+  Function_Add("gif_save_buffer", F_GifFails, 1);
+  Function_Add("gif_open", F_GifFails, FUNCTION_ARGS_ANY);
+}
+
+void Misc_AddClipboardFunctions() {
+  Function_Add("clipboard_has_text", F_ClipboardHasText, 0);
+  Function_Add("clipboard_set_text", F_ClipboardSetText, 1);
+  Function_Add("clipboard_get_text", F_ClipboardGetText, 0);
+}

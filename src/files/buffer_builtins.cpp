@@ -1,0 +1,327 @@
+// The buffer_* builtins. Game code names buffers by table index; every builtin whose
+// first argument is an index stops with the fatal "Illegal Buffer Index %d" for a dead one.
+#include "files/buffer_builtins.h"
+
+#include "core/builtins.h"
+#include "core/console.h"
+#include "core/rvalue.h"
+#include "data/math_builtin_args.h"
+#include "files/buffer.h"
+#include "files/buffer_groups.h"
+#include "files/buffer_table.h"
+#include "files/files_memory.h"
+#include "files/files_report.h"
+
+namespace {
+
+#define BUFFER_BUILTIN(Name) \
+  void F_##Name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
+#define NEED_ARGS(n)  \
+  RValue padded_[n];  \
+  arg = Args_AtLeast(argc, arg, n, padded_)
+
+IBuffer* Live(int index, const char* message = "Illegal Buffer Index %d") {
+  IBuffer* b = Buffer_Lookup(index);
+  if (!b) Files_FatalError(message, index);
+  return b;
+}
+
+// The buffer of argument 0, or null after the fatal error.
+IBuffer* BufferArg(RValue* arg) { return Live(VXGI32(arg, 0)); }
+
+// buffer_exists and the getters that answer -1 take only the kinds an index can be.
+bool IndexArg(const RValue* v, int* index) {
+  switch (v->Kind()) {
+    case VALUE_NUMBER:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+      *index = RValue_ToInt32(v);
+      return true;
+    case VALUE_STRING: {
+      double d = 0;
+      if (!String_ParseReal(RValue_GetCString(v), &d)) return false;
+      *index = int(d);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+IBuffer* QuietBufferArg(RValue* arg) {
+  int index = -1;
+  return IndexArg(&arg[0], &index) ? Buffer_Lookup(index) : nullptr;
+}
+
+void NewBufferFromBlock(RValue& Result, uint8_t* block, int size) {
+  if (!block || size <= 0) {
+    Files_Free(block);
+    return;
+  }
+  RValue_SetReal(&Result, Buffer_CreateFromMemory(block, size, true));
+}
+
+}  // namespace
+
+int Buffer_Write(int index, int type, RValue* value) {
+  IBuffer* b = Live(index);
+  return b ? b->Write(type, value) : -1;
+}
+
+int Buffer_WriteBytes(int index, const uint8_t* bytes, int count) {
+  IBuffer* b = Live(index);
+  return b ? b->WriteArray(buffer_u8, bytes, count) : -1;
+}
+
+BUFFER_BUILTIN(buffer_create) {
+  NEED_ARGS(3);
+  RValue_SetReal(&Result, -1.0);
+  int size = VXGI32(arg, 0), type = VXGI32(arg, 1), alignment = VXGI32(arg, 2);
+  if (size < 0) {
+    Files_FatalError("buffer_create: Illegal size %d", size);
+    return;
+  }
+  if (alignment < 1 || alignment > 1024) {
+    Files_FatalError("buffer_create: Illegal alignment size %d", alignment);
+    return;
+  }
+  RValue_SetReal(&Result, Buffer_Create(size, type, alignment));
+}
+
+BUFFER_BUILTIN(buffer_delete) {
+  NEED_ARGS(1);
+  int index = VXGI32(arg, 0);
+  IBuffer* b = Buffer_Lookup(index);
+  if (!b) return;
+  if (b->inUseCount > 0) {
+    Files_FatalError("Cannot delete buffer, it's in use by %d others", b->inUseCount);
+    return;
+  }
+  Buffer_FreeSlot(index);
+}
+
+BUFFER_BUILTIN(buffer_write) {
+  NEED_ARGS(3);
+  RValue_SetReal(&Result, -1.0);
+  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&Result, b->Write(VXGI32(arg, 1), &arg[2]));
+}
+
+BUFFER_BUILTIN(buffer_read) {
+  NEED_ARGS(2);
+  RValue_SetReal(&Result, 0.0);
+  IBuffer* b = BufferArg(arg);
+  if (!b) return;
+  int rc = b->Read(VXGI32(arg, 1), &Result);
+  if (rc != BUFFER_OK && Result.Kind() == VALUE_NUMBER && Result.real == -3.0) {
+    Files_FatalError("Attempting to read from outside the buffer, returning 0");
+    RValue_SetReal(&Result, 0.0);
+  }
+}
+
+BUFFER_BUILTIN(buffer_poke) {
+  NEED_ARGS(4);
+  if (IBuffer* b = BufferArg(arg)) b->Poke(VXGI32(arg, 1), VXGI32(arg, 2), &arg[3]);
+}
+
+BUFFER_BUILTIN(buffer_peek) {
+  NEED_ARGS(3);
+  IBuffer* b = BufferArg(arg);
+  if (!b) return;
+  RValue_SetUndefined(&Result);
+  b->Peek(VXGI32(arg, 1), VXGI32(arg, 2), &Result);
+}
+
+BUFFER_BUILTIN(buffer_seek) {
+  NEED_ARGS(3);
+  RValue_SetReal(&Result, -1.0);
+  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&Result, b->Seek(VXGI32(arg, 1), VXGI32(arg, 2)));
+}
+
+BUFFER_BUILTIN(buffer_save) {
+  NEED_ARGS(2);
+  if (IBuffer* b = BufferArg(arg)) {
+    b->Save(VXGS(arg, 1), 0, -1);
+    RValue_SetReal(&Result, 0.0);
+  }
+}
+
+BUFFER_BUILTIN(buffer_save_ext) {
+  NEED_ARGS(4);
+  if (IBuffer* b = BufferArg(arg)) b->Save(VXGS(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3));
+}
+
+BUFFER_BUILTIN(buffer_load) {
+  NEED_ARGS(1);
+  RValue_SetReal(&Result, -1.0);
+  const char* name = VXGS(arg, 0);
+  auto* b = new Buffer_Standard();
+  if (!b->Load(name, 0, -1, 0)) {
+    delete b;
+    DebugConsole->Output("ERROR!!! :: Failed to open file: %s for buffer_load()\n", name);
+    return;
+  }
+  RValue_SetReal(&Result, Buffer_Store(b));
+}
+
+BUFFER_BUILTIN(buffer_load_ext) {
+  NEED_ARGS(3);
+  if (IBuffer* b = BufferArg(arg)) b->Load(VXGS(arg, 1), 0, -1, VXGI32(arg, 2));
+}
+
+BUFFER_BUILTIN(buffer_load_partial) {
+  NEED_ARGS(5);
+  if (IBuffer* b = BufferArg(arg)) b->Load(VXGS(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4));
+}
+
+BUFFER_BUILTIN(buffer_copy) {
+  NEED_ARGS(5);
+  int src = VXGI32(arg, 0), dst = VXGI32(arg, 3);
+  IBuffer* s = Live(src, "Illegal Source Buffer Index %d");
+  if (!s) return;
+  IBuffer* d = Live(dst, "Illegal Destination Buffer Index %d");
+  if (!d) return;
+  if (src == dst) {
+    Files_FatalError("Source and Destination buffers can't be the same");
+    return;
+  }
+  s->Copy(VXGI32(arg, 1), VXGI32(arg, 2), d, VXGI32(arg, 4));
+  RValue_SetReal(&Result, 0.0);
+}
+
+BUFFER_BUILTIN(buffer_exists) {
+  NEED_ARGS(1);
+  RValue_SetBool(&Result, QuietBufferArg(arg) != nullptr);
+}
+
+BUFFER_BUILTIN(buffer_get_type) {
+  NEED_ARGS(1);
+  IBuffer* b = QuietBufferArg(arg);
+  RValue_SetReal(&Result, b ? b->type : -1);
+}
+
+BUFFER_BUILTIN(buffer_get_alignment) {
+  NEED_ARGS(1);
+  IBuffer* b = QuietBufferArg(arg);
+  RValue_SetReal(&Result, b ? b->alignment : -1);
+}
+
+BUFFER_BUILTIN(buffer_fill) {
+  NEED_ARGS(5);
+  if (IBuffer* b = BufferArg(arg)) b->Fill(VXGI32(arg, 1), VXGI32(arg, 4), VXGI32(arg, 2), &arg[3], -1, true);
+}
+
+BUFFER_BUILTIN(buffer_get_size) {
+  NEED_ARGS(1);
+  RValue_SetReal(&Result, -1.0);
+  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&Result, b->size);
+}
+
+BUFFER_BUILTIN(buffer_tell) {
+  NEED_ARGS(1);
+  RValue_SetReal(&Result, -1.0);
+  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&Result, b->position);
+}
+
+BUFFER_BUILTIN(buffer_resize) {
+  NEED_ARGS(2);
+  if (IBuffer* b = BufferArg(arg)) b->Resize(VXGI32(arg, 1));
+}
+
+BUFFER_BUILTIN(buffer_sizeof) {
+  NEED_ARGS(1);
+  RValue_SetReal(&Result, Buffer_TypeSize(VXGI32(arg, 0)));
+}
+
+BUFFER_BUILTIN(buffer_get_address) {
+  NEED_ARGS(1);
+  if (IBuffer* b = BufferArg(arg)) RValue_SetPtr(&Result, b->data);
+}
+
+// Waiting for the graphics back end's surfaces: until they exist no surface can be
+// checked, and IBuffer's surface copies do nothing.
+BUFFER_BUILTIN(buffer_get_surface) {
+  NEED_ARGS(5);
+  if (IBuffer* b = BufferArg(arg)) b->GetSurface(VXGI32(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4));
+}
+
+BUFFER_BUILTIN(buffer_set_surface) {
+  NEED_ARGS(5);
+  if (IBuffer* b = BufferArg(arg)) b->SetSurface(VXGI32(arg, 1), VXGI32(arg, 3), VXGI32(arg, 4));
+}
+
+// Waiting for the drawing builtins' vertex buffers: until they exist no vertex buffer
+// index is live, and each builtin ends with its first report.
+BUFFER_BUILTIN(buffer_create_from_vertex_buffer) {
+  RValue_SetReal(&Result, -1.0);
+  Files_ReportError("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.");
+}
+
+BUFFER_BUILTIN(buffer_create_from_vertex_buffer_ext) {
+  RValue_SetReal(&Result, -1.0);
+  Files_ReportError("buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.");
+}
+
+BUFFER_BUILTIN(buffer_copy_from_vertex_buffer) {
+  Files_ReportError("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index");
+}
+
+BUFFER_BUILTIN(buffer_compress) {
+  NEED_ARGS(3);
+  RValue_SetReal(&Result, -1.0);
+  IBuffer* b = Buffer_Lookup(VXGI32(arg, 0));
+  if (!b) {
+    Files_ReportError("Error in buffer_compress(): Illegal Buffer Index");
+    return;
+  }
+  int n = 0;
+  uint8_t* block = b->Compress(VXGI32(arg, 1), VXGI32(arg, 2), &n);
+  NewBufferFromBlock(Result, block, n);
+}
+
+BUFFER_BUILTIN(buffer_decompress) {
+  NEED_ARGS(1);
+  RValue_SetReal(&Result, -1.0);
+  IBuffer* b = Buffer_Lookup(VXGI32(arg, 0));
+  if (!b) {
+    Files_ReportError("Error in buffer_compress(): Illegal Buffer Index");
+    return;
+  }
+  int n = 0;
+  uint8_t* block = b->Decompress(&n);
+  NewBufferFromBlock(Result, block, n);
+}
+
+void InitBufferFunctions() {
+  static const struct {
+    const char* name;
+    BuiltinFunction function;
+    int count;
+  } kHead[] = {
+      {"buffer_create", F_buffer_create, 3}, {"buffer_delete", F_buffer_delete, 1},
+      {"buffer_write", F_buffer_write, 3}, {"buffer_read", F_buffer_read, 2},
+      {"buffer_poke", F_buffer_poke, 4}, {"buffer_peek", F_buffer_peek, 3},
+      {"buffer_seek", F_buffer_seek, 3}, {"buffer_save", F_buffer_save, 2},
+      {"buffer_save_ext", F_buffer_save_ext, 4}, {"buffer_load", F_buffer_load, 1},
+      {"buffer_load_ext", F_buffer_load_ext, 3}, {"buffer_load_partial", F_buffer_load_partial, 5},
+  },
+    kMiddle[] = {
+      {"buffer_copy", F_buffer_copy, 5}, {"buffer_exists", F_buffer_exists, 1},
+      {"buffer_get_type", F_buffer_get_type, 1}, {"buffer_get_alignment", F_buffer_get_alignment, 1},
+      {"buffer_fill", F_buffer_fill, 5}, {"buffer_get_size", F_buffer_get_size, 1},
+      {"buffer_tell", F_buffer_tell, 1}, {"buffer_resize", F_buffer_resize, 2},
+  },
+    kTail[] = {
+      {"buffer_sizeof", F_buffer_sizeof, 1}, {"buffer_get_address", F_buffer_get_address, 1},
+      {"buffer_get_surface", F_buffer_get_surface, 5}, {"buffer_set_surface", F_buffer_set_surface, 5},
+      {"buffer_create_from_vertex_buffer", F_buffer_create_from_vertex_buffer, 3},
+      {"buffer_create_from_vertex_buffer_ext", F_buffer_create_from_vertex_buffer_ext, 5},
+      {"buffer_copy_from_vertex_buffer", F_buffer_copy_from_vertex_buffer, 5},
+      {"buffer_compress", F_buffer_compress, 3}, {"buffer_decompress", F_buffer_decompress, 1},
+  };
+  for (const auto& row : kHead) Function_Add(row.name, row.function, row.count);
+  InitBufferGroupFunctions();  // the five asynchronous save and load builtins
+  for (const auto& row : kMiddle) Function_Add(row.name, row.function, row.count);
+  InitBufferDigestFunctions();  // md5, sha1 and the three Base64 builtins
+  for (const auto& row : kTail) Function_Add(row.name, row.function, row.count);
+}

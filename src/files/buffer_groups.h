@@ -1,0 +1,26 @@
+// Asynchronous buffer saves and loads and their groups. A request is recorded when game
+// code asks; its file work runs on the main thread in the frame's async stage, which then
+// delivers a map {"id", "status", "error"} with the Other event 72.
+#pragma once
+#include <cstdint>
+
+constexpr int kAsyncSaveLoadEvent = 72;
+
+// The async stage's step for these requests: processes and completes every pending
+// request, oldest first. Main thread.
+void AsyncSaveLoad_RunPending();
+int AsyncSaveLoad_PendingCount();
+
+// Where completed requests go. Waiting for the async event queue: until it exists the
+// runner installs nothing and the default sink logs the result and destroys its map.
+typedef void (*AsyncEventSink)(int eventNumber, int32_t map);
+void AsyncSaveLoad_SetEventSink(AsyncEventSink sink);
+
+// Tests and game restart: drops pending requests, lists, the open group and the options.
+void AsyncSaveLoad_Reset();
+
+// The request counter shared by every async request (HTTP included, once it exists).
+int32_t AsyncRequest_NextId();
+
+// buffer_save_async, buffer_load_async and the three group builtins, in that order.
+void InitBufferGroupFunctions();

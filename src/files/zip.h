@@ -1,0 +1,11 @@
+// Zip archives: extraction into the save area (zip_unzip; the runner's own unpacking).
+#pragma once
+
+// Extracts every entry of the archive at `zipPath` (already resolved) into the folder
+// `destination` (already resolved). Entries that would land outside it (absolute names,
+// "..", links leading out) and entries above the size cap are skipped. Returns the
+// number of entries in the archive, 0 when it cannot be opened.
+int Zip_ExtractAll(const char* zipPath, const char* destination);
+
+// Largest entry written, in bytes.
+constexpr long long kZipMaxEntryBytes = 512ll * 1024 * 1024;

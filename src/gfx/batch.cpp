@@ -1,0 +1,500 @@
+// Vertex batching and submission, clears and the device-side matrices. See gr_batch.h.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "core/console.h"
+#include "gfx/gpu_state.h"
+#include "gfx/gr_batch.h"
+#include "gfx/gr_builtin_shaders.h"
+#include "gfx/gr_device.h"
+#include "gfx/gr_frame.h"
+#include "gfx/gr_shadow.h"
+#include "gfx/gr_targets.h"
+#include "gfx/matrix.h"
+
+GRShaderHooks g_GRShaderHooks;
+GRBatchStats g_GRBatchStats;
+uint32_t g_GR_LastClearColour = 0;
+bool (*g_GR_VertexFormatGet)(int id, GRVertexFormatInfo* out) = nullptr;
+
+namespace {
+
+constexpr int kMaxVerts = 0x4000;
+constexpr int kMinNodeBytes = 0x90000;
+
+struct Batch {
+  int primitive = -1;
+  D3DTexture* texture = nullptr;
+  int layout = 0;
+  int vertexSize = 0;
+  int pending = 0;
+  uint8_t* buffer = nullptr;
+  int bufferBytes = 0;
+  int capacity = 0;
+  bool closed = false;
+};
+Batch B;
+
+struct Ring {
+  GRVertexBuffer* head = nullptr;
+  GRVertexBuffer* tail = nullptr;
+  GRVertexBuffer* current = nullptr;
+  int count = 0;
+};
+Ring R;
+uint64_t g_frame = 0;
+
+struct Builtins {
+  gpu::ProgramH programs[4];
+  gpu::LayoutH layout16, layout24, layout36;
+  std::map<std::pair<int, int>, gpu::LayoutH> formatLayouts;   // (pair, format id)
+};
+Builtins S;
+
+uint32_t NextPow2(uint32_t v) {
+  uint32_t p = 1;
+  while (p < v && p) p <<= 1;
+  return p ? p : v;
+}
+
+// Bytes per vertex of a layout argument; a format id naming no format logs and gives 1.
+int VertexSizeOf(int layout, GRVertexFormatInfo* info = nullptr) {
+  if (!(layout & GR_VERTEX_FORMAT_BIT)) return layout;
+  GRVertexFormatInfo f;
+  if (g_GR_VertexFormatGet && g_GR_VertexFormatGet(layout, &f)) {
+    if (info) *info = f;
+    return f.byteSize > 0 ? f.byteSize : 1;
+  }
+  DebugConsole->Output("Invalid vertex format: 0x%x\n", layout);
+  return 1;
+}
+
+gpu::LayoutH MakeLayout(std::initializer_list<gpu::InputElement> els) {
+  std::vector<gpu::InputElement> v(els);
+  return GR_D3D_Device->CreateInputLayout(v.data(), int(v.size()));
+}
+
+gpu::LayoutH FormatLayout(int pair, int id, const GRVertexFormatInfo& f) {
+  auto key = std::make_pair(pair, id);
+  auto it = S.formatLayouts.find(key);
+  if (it != S.formatLayouts.end()) return it->second;
+  gpu::InputElement els[16];
+  int n = GR_VertexFormat_BuildElements(f, els);
+  gpu::LayoutH l = n > 0 ? GR_D3D_Device->CreateInputLayout(els, n) : gpu::LayoutH{};
+  S.formatLayouts[key] = l;
+  return l;
+}
+
+void CopyPending(uint8_t* dst) {
+  if (B.primitive == PR_TRIANGLEFAN) {
+    size_t vs = size_t(B.vertexSize);
+    for (int i = 1; i + 1 < B.pending; ++i) {
+      std::memcpy(dst, B.buffer, vs);
+      std::memcpy(dst + vs, B.buffer + vs * i, vs * 2);
+      dst += vs * 3;
+    }
+  } else {
+    std::memcpy(dst, B.buffer, size_t(B.vertexSize) * B.pending);
+  }
+}
+
+// The ring node that takes `bytes` more this frame: the current one while it has room,
+// else the first node (in ring order after the current one) not used this frame, else
+// a new one.
+GRVertexBuffer* ChooseNode(int bytes, int vertexSize, int* offset) {
+  if (GRVertexBuffer* c = R.current) {
+    int at = (c->writeOffset + vertexSize - 1) / vertexSize * vertexSize;
+    if (at + bytes <= c->size) {
+      *offset = at;
+      return c;
+    }
+    int searched = 0;
+    GRVertexBuffer* n = c->next ? c->next : R.head;
+    for (int i = 0; i < R.count; ++i) {
+      ++searched;
+      if (n->size >= bytes && n->frameStamp < g_frame) {
+        g_GRBatchStats.longestRingSearch = std::max(g_GRBatchStats.longestRingSearch, searched);
+        n->writeOffset = 0;
+        R.current = n;
+        *offset = 0;
+        return n;
+      }
+      n = n->next ? n->next : R.head;
+    }
+    g_GRBatchStats.longestRingSearch = std::max(g_GRBatchStats.longestRingSearch, searched);
+  }
+  auto* node = new GRVertexBuffer;
+  if (!node->Create(vertexSize, std::max(bytes, kMinNodeBytes) / vertexSize, 2)) {
+    delete node;
+    return nullptr;
+  }
+  if (R.tail) R.tail->next = node;
+  else R.head = node;
+  R.tail = node;
+  ++R.count;
+  R.current = node;
+  *offset = 0;
+  return node;
+}
+
+void ResetBatch() {
+  B.primitive = -1;
+  B.closed = true;
+  B.pending = 0;
+}
+
+}  // namespace
+
+// ---- the batch ------------------------------------------------------------------------------
+void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count) {
+  ++g_GRBatchStats.allocations;
+  if (count < 0) count = 0;
+  bool append = primitive == B.primitive && texture == B.texture && layout == B.layout &&
+                !g_GPUState.anyDirty && !B.closed && B.pending + count <= B.capacity;
+  int needVerts;
+  if (append) {
+    needVerts = B.pending + count;
+  } else {
+    int before = B.pending;
+    bool fitted = before + count <= B.capacity;
+    GR_Batch_Flush();
+    B.primitive = primitive;
+    B.texture = texture;
+    B.layout = layout;
+    B.vertexSize = VertexSizeOf(layout);
+    B.closed = primitive == PR_LINESTRIP || primitive == PR_TRIANGLESTRIP || primitive == PR_TRIANGLEFAN;
+    // The capacity follows the vertex size: a buffer grown for small vertices holds
+    // fewer large ones.
+    B.capacity = B.vertexSize > 0 ? B.bufferBytes / B.vertexSize : 0;
+    int s = fitted ? 0 : before;
+    if (s + count > kMaxVerts) s = 0;
+    needVerts = s + count;
+  }
+  size_t need = size_t(B.vertexSize) * size_t(needVerts);
+  if (need > size_t(B.bufferBytes)) {
+    uint32_t bytes = NextPow2(uint32_t(need));
+    auto* grown = new uint8_t[bytes];
+    if (B.buffer) std::memcpy(grown, B.buffer, size_t(B.bufferBytes));
+    delete[] B.buffer;
+    B.buffer = grown;
+    B.bufferBytes = int(bytes);
+    B.capacity = B.bufferBytes / B.vertexSize;
+  }
+  void* at = B.buffer + size_t(B.vertexSize) * B.pending;
+  B.pending += count;
+  return at;
+}
+
+void GR_Batch_Flush() {
+  if (B.primitive == -1) {
+    GR_State_Apply();
+    return;
+  }
+  int drawCount = B.pending;
+  int drawType = B.primitive;
+  if (drawType == PR_TRIANGLEFAN) {
+    drawCount = B.pending >= 3 ? 3 * (B.pending - 2) : 0;
+    drawType = PR_TRIANGLELIST;
+  }
+  int bytes = B.vertexSize * drawCount;
+  gpu::Device* d = GR_D3D_Device;
+  if (d && drawCount > 0 && B.vertexSize > 0) {
+    int offset = 0;
+    if (GRVertexBuffer* node = ChooseNode(bytes, B.vertexSize, &offset)) {
+      auto* mem = static_cast<uint8_t*>(d->Map(node->buffer, offset == 0 ? gpu::MapMode::Discard : gpu::MapMode::NoOverwrite));
+      node->frameStamp = g_frame;
+      if (mem) {
+        CopyPending(mem + offset);
+        d->Unmap(node->buffer);
+        // Waiting for the device shaders: the base texture is always sampler slot 0.
+        GR_D3D_SetTexture(0, B.texture);
+        GR_D3D_Draw(drawType, drawCount, offset, B.layout, node->buffer);
+      } else {
+        GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Context->Map", __FILE__, __LINE__);
+      }
+      node->writeOffset = offset + bytes;
+    }
+    g_GRBatchStats.verticesDrawn += uint64_t(drawCount);
+    g_GRBatchStats.largestBatch = std::max(g_GRBatchStats.largestBatch, drawCount);
+  }
+  ResetBatch();
+  GR_State_Apply();
+}
+
+void GR_Batch_Unreserve(int count) {
+  B.pending = std::max(0, B.pending - count);
+}
+
+int GR_Batch_MaxVerts() { return kMaxVerts; }
+int GR_Batch_MaxBytes() { return kMinNodeBytes; }
+
+void GR_Batch_EndFrame() {
+  ++g_frame;
+  B.primitive = -1;
+  B.pending = 0;
+  g_GRBatchStats = GRBatchStats{};
+}
+
+void GR_Batch_ForgetTexture(D3DTexture* t) {
+  if (B.texture == t) {
+    // Its vertices cannot be drawn any more.
+    B.texture = nullptr;
+    ResetBatch();
+  }
+}
+
+uint64_t GR_Batch_FrameCounter() { return g_frame; }
+
+// ---- device vertex buffers ------------------------------------------------------------------------
+bool GRVertexBuffer::Create(int layoutArg, int count, int flagsArg) {
+  flags = flagsArg;
+  layout = layoutArg;
+  vertexSize = VertexSizeOf(layoutArg);
+  size = count * vertexSize;
+  writeOffset = 0;
+  if (!GR_D3D_Device || size <= 0) return false;
+  gpu::BufferDesc desc;
+  desc.kind = gpu::BufferKind::Vertex;
+  desc.bytes = uint32_t(size);
+  desc.dynamic = (flagsArg & 2) != 0;
+  buffer = GR_D3D_Device->CreateBuffer(desc, nullptr);
+  if (!buffer) GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+  return true;
+}
+
+void GRVertexBuffer::Update(const void* data, int bytes) {
+  if (!buffer || !GR_D3D_Device || bytes <= 0) return;
+  GR_D3D_Device->UpdateBuffer(buffer, 0, uint32_t(std::min(bytes, size)), data);
+}
+
+void GRVertexBuffer::Release() {
+  if (buffer && GR_D3D_Device) GR_D3D_Device->DestroyBuffer(buffer);
+  buffer = {};
+}
+
+void GR_DrawVertexBuffer(int primitive, int count, int offset, int layout, D3DTexture* texture, GRVertexBuffer* vb) {
+  if (!vb || !vb->buffer) return;
+  GR_Batch_Flush();
+  GR_D3D_SetTexture(0, texture);
+  GR_D3D_Draw(primitive, count, offset, layout, vb->buffer);
+}
+
+void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH buffer) {
+  gpu::Device* d = GR_D3D_Device;
+  if (!d) return;
+  GRVertexFormatInfo info;
+  int vertexSize = VertexSizeOf(layout, &info);
+  bool gameShader = g_GRShaderHooks.isCurrent && g_GRShaderHooks.isCurrent();
+  gpu::LayoutH il;
+  if (gameShader) {
+    il = g_GRShaderHooks.bindForLayout ? g_GRShaderHooks.bindForLayout(layout) : gpu::LayoutH{};
+    GR_Shadow_MarkStale(GR_STALE_CONSTANT_BUFFERS);
+  } else {
+    GRBuiltinPair pair = GRBuiltinPair::Colour;
+    if (layout & GR_VERTEX_FORMAT_BIT) {
+      il = S.layout36;
+      if (info.elementMask == 6) { pair = GRBuiltinPair::Colour; il = FormatLayout(0, layout, info); }
+      else if (info.elementMask == 22) { pair = GRBuiltinPair::Textured; il = FormatLayout(1, layout, info); }
+      else if (info.elementMask == 30) {
+        pair = g_GRShadowMirrors.lighting ? GRBuiltinPair::Lit3D : GRBuiltinPair::Unlit3D;
+        il = FormatLayout(int(pair), layout, info);
+      }
+    } else if (layout == 16) { il = S.layout16; }
+    else if (layout == 24) { pair = GRBuiltinPair::Textured; il = S.layout24; }
+    else if (layout == 36) {
+      pair = g_GRShadowMirrors.lighting ? GRBuiltinPair::Lit3D : GRBuiltinPair::Unlit3D;
+      il = S.layout36;
+    } else {
+      il = S.layout36;
+    }
+    d->SetProgram(S.programs[int(pair)]);
+  }
+  if (!il) {
+    DebugConsole->Output("Draw failed due to invalid input layout\n");
+    return;
+  }
+  static const gpu::Topology kTopo[] = {gpu::Topology::PointList, gpu::Topology::PointList, gpu::Topology::LineList,
+                                        gpu::Topology::LineStrip, gpu::Topology::TriangleList, gpu::Topology::TriangleStrip};
+  gpu::Topology topo = primitive >= 2 && primitive <= 5 ? kTopo[primitive] : gpu::Topology::PointList;
+  d->SetVertexBuffer(buffer, uint32_t(vertexSize), uint32_t(offset));
+  d->SetInputLayout(il);
+  StateManager_Apply(!gameShader);
+  d->Draw(topo, uint32_t(count), 0);
+  ++g_GRBatchStats.drawCalls;
+}
+
+// ---- clears --------------------------------------------------------------------------------------
+void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
+  gpu::Device* d = GR_D3D_Device;
+  if (!d || flags == 0) return;
+  // Pending vertices belong to the state before the clear.
+  GR_Batch_Flush();
+  D3DTexture* targets[4];
+  int n = 0;
+  for (int i = 0; i < 4; ++i) {
+    D3DTexture* t = GR_D3D_GetRenderTarget(i);
+    if (!t) continue;
+    GR_D3D_EnsureResident(t);
+    if (t->tex) targets[n++] = t;
+  }
+  D3DTexture* depthTarget = GR_D3D_GetDepthTarget();
+  int tw = g_GRDisplay.backBufferWidth, th = g_GRDisplay.backBufferHeight;
+  if (n > 0) { tw = targets[0]->width; th = targets[0]->height; }
+  const int* vp = g_GRFrame.deviceViewport;
+  if (vp[0] == 0 && vp[1] == 0 && vp[2] == tw && vp[3] == th) {
+    GR_Shadow_Save();
+    GR_Shadow_SetRenderState(RS_COLORWRITEENABLE, 15);
+    if (flags & 1) {
+      g_GR_LastClearColour = colour;
+      const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                             float((colour >> 16) & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
+      if (n == 0) d->ClearColour(0, rgba);
+      for (int i = 0; i < 4; ++i)
+        if (GR_D3D_GetRenderTarget(i) && GR_D3D_GetRenderTarget(i)->tex) d->ClearColour(i, rgba);
+    }
+    if ((flags & 2) && depthTarget && depthTarget->depth) d->ClearDepthStencil(depth, stencil);
+    GR_Shadow_Restore();
+  } else {
+    Matrix saved[3] = {g_Matrices[MATRIX_WORLD], g_Matrices[MATRIX_VIEW], g_Matrices[MATRIX_PROJECTION]};
+    Matrix id;
+    Matrix_SetIdentity(&id);
+    GR_SetMatrices(&id, &id, &id);
+    GR_Shadow_Save();
+    GR_Shadow_SetRenderState(RS_CULLMODE, 0);
+    GR_Shadow_SetRenderState(RS_ALPHATESTENABLE, 0);
+    GR_Shadow_SetRenderState(RS_ALPHABLENDENABLE, 0);
+    GR_Shadow_SetRenderState(RS_COLORWRITEENABLE, (flags & 1) ? 15 : 0);
+    if (flags & 2) {
+      GR_Shadow_SetRenderState(RS_ZENABLE, 1);
+      GR_Shadow_SetRenderState(RS_ZFUNC, 8);
+      GR_Shadow_SetRenderState(RS_ZWRITEENABLE, 1);
+    } else {
+      GR_Shadow_SetRenderState(RS_ZENABLE, 0);
+    }
+    bool pushed = n > 1 && GR_D3D_PushTargets();
+    if (g_GRShaderHooks.suspend) g_GRShaderHooks.suspend();
+    int passes = n > 0 ? n : 1;
+    for (int i = 0; i < passes; ++i) {
+      if (n > 1) {
+        for (int s = 1; s < 4; ++s) GR_D3D_SetRenderTarget(s, nullptr);
+        GR_D3D_SetRenderTarget(0, targets[i]);
+      }
+      auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLESTRIP, nullptr, 16, 4));
+      v[0] = {-1, -1, depth, colour};
+      v[1] = {-1, 1, depth, colour};
+      v[2] = {1, -1, depth, colour};
+      v[3] = {1, 1, depth, colour};
+      GR_Batch_Flush();
+    }
+    if (pushed) GR_D3D_PopTargets();
+    GR_SetMatrices(&saved[0], &saved[1], &saved[2]);
+    GR_Shadow_Restore();
+    if (g_GRShaderHooks.resume) g_GRShaderHooks.resume();
+  }
+  ++g_GRBatchStats.clears;
+}
+
+// ---- matrices -------------------------------------------------------------------------------------
+void GR_GetMatrix(int slot, Matrix* dst) {
+  if (slot >= 0 && slot < MATRIX_MAX && dst) *dst = g_Matrices[slot];
+}
+
+namespace {
+void AfterMatrixSet() {
+  Matrix_UpdateDerived();
+  if (g_GRShaderHooks.isCurrent && g_GRShaderHooks.isCurrent() && g_GRShaderHooks.uploadMatrices)
+    g_GRShaderHooks.uploadMatrices();
+  GR_Shadow_MarkStale(GR_STALE_MATRICES);
+}
+}  // namespace
+
+void GR_SetMatrix(int slot, const Matrix* src) {
+  if (!GR_D3D_Device || !src || slot < 0 || slot > 2) return;
+  GR_Batch_Flush();
+  g_Matrices[slot] = *src;
+  AfterMatrixSet();
+}
+
+void GR_SetMatrices(const Matrix* world, const Matrix* view, const Matrix* projection) {
+  if (!GR_D3D_Device) return;
+  GR_Batch_Flush();
+  if (world) g_Matrices[MATRIX_WORLD] = *world;
+  if (view) g_Matrices[MATRIX_VIEW] = *view;
+  if (projection) g_Matrices[MATRIX_PROJECTION] = *projection;
+  AfterMatrixSet();
+}
+
+// ---- vertex formats ----------------------------------------------------------------------------------
+int GR_VertexFormat_BuildElements(const GRVertexFormatInfo& f, gpu::InputElement* out) {
+  static const gpu::AttribFormat kType[] = {gpu::AttribFormat::Float1, gpu::AttribFormat::Float1, gpu::AttribFormat::Float2,
+                                            gpu::AttribFormat::Float3, gpu::AttribFormat::Float4, gpu::AttribFormat::UNorm8x4,
+                                            gpu::AttribFormat::UInt8x4};
+  int usageCount[16] = {};
+  int n = 0;
+  for (int i = 0; i < f.count && i < 16; ++i) {
+    const auto& e = f.elements[i];
+    gpu::Semantic sem;
+    switch (e.usage) {
+      case 1: case 11: sem = gpu::Semantic::Position; break;
+      case 2: sem = gpu::Semantic::Color; break;
+      case 3: sem = gpu::Semantic::Normal; break;
+      case 4: sem = gpu::Semantic::TexCoord; break;
+      case 5: sem = gpu::Semantic::BlendWeight; break;
+      case 6: sem = gpu::Semantic::BlendIndices; break;
+      case 8: sem = gpu::Semantic::Tangent; break;
+      case 9: sem = gpu::Semantic::Binormal; break;
+      default: continue;   // no attribute of the layer carries it
+    }
+    if (e.type < 1 || e.type > 6) continue;
+    // The index runs per usage, in element order.
+    int index = usageCount[int(sem)]++;
+    out[n++] = {sem, uint8_t(index), kType[e.type], uint32_t(e.offset)};
+  }
+  return n;
+}
+
+bool GR_VertexFormat_FixedFunctionOK(int elementMask) { return (elementMask & 6) == 6; }
+bool GR_Prim_AllowsDeviceBuffer(int primitive) { return primitive != PR_TRIANGLEFAN; }
+
+// ---- life cycle ---------------------------------------------------------------------------------------
+void GR_VertexBuilder_Init() {
+  GR_VertexBuilder_Release();
+  gpu::Device* d = GR_D3D_Device;
+  if (!d) return;
+  for (int i = 0; i < 4; ++i) {
+    std::string log;
+    S.programs[i] = d->CreateProgram(GR_BuiltinProgram(GRBuiltinPair(i)), &log);
+    if (!S.programs[i]) DebugConsole->Output("Built-in shader %d failed: %s\n", i, log.c_str());
+  }
+  using gpu::AttribFormat;
+  using gpu::Semantic;
+  S.layout16 = MakeLayout({{Semantic::Position, 0, AttribFormat::Float3, 0}, {Semantic::Color, 0, AttribFormat::UNorm8x4, 12}});
+  S.layout24 = MakeLayout({{Semantic::TexCoord, 0, AttribFormat::Float2, 0}, {Semantic::Color, 0, AttribFormat::UNorm8x4, 8},
+                           {Semantic::Position, 0, AttribFormat::Float3, 12}});
+  S.layout36 = MakeLayout({{Semantic::Position, 0, AttribFormat::Float3, 0}, {Semantic::Normal, 0, AttribFormat::Float3, 12},
+                           {Semantic::Color, 0, AttribFormat::UNorm8x4, 24}, {Semantic::TexCoord, 0, AttribFormat::Float2, 28}});
+  B.closed = true;
+}
+
+void GR_VertexBuilder_Release() {
+  gpu::Device* d = GR_D3D_Device;
+  for (GRVertexBuffer* n = R.head; n;) {
+    GRVertexBuffer* next = n->next;
+    n->Release();
+    delete n;
+    n = next;
+  }
+  R = Ring{};
+  if (d) {
+    for (gpu::ProgramH p : S.programs)
+      if (p) d->DestroyProgram(p);
+    for (gpu::LayoutH l : {S.layout16, S.layout24, S.layout36})
+      if (l) d->DestroyInputLayout(l);
+    for (auto& [k, l] : S.formatLayouts)
+      if (l) d->DestroyInputLayout(l);
+  }
+  S = Builtins{};
+  ResetBatch();
+  B.texture = nullptr;
+}

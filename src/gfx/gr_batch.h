@@ -1,0 +1,93 @@
+// Vertex batching and submission. Callers reserve room for vertices in one CPU batch
+// (GR_Batch_Alloc), write them in place, and consecutive requests that share primitive
+// type, texture and layout with no state change between them become one draw. Flushing
+// copies the vertices into a ring of dynamic device buffers and draws with the built-in
+// shader pair of the layout (or the game's current shader). Also clears, and the
+// world / view / projection matrices.
+//
+// Drawing a textured quad: t = GR_D3D_CreateTexture(w, h, 1, 0, 6) and
+// GR_D3D_UpdateTexture(t, w, h, rgba) (gr_targets.h), then
+// GR_Batch_Alloc(PR_TRIANGLELIST, t, 24, 6) and six {u, v, colour, x, y, z} vertices.
+#pragma once
+#include <cstdint>
+
+#include "platform/gpu.h"
+
+struct D3DTexture;
+struct Matrix;
+
+enum GRPrimitive { PR_POINTLIST = 1, PR_LINELIST, PR_LINESTRIP, PR_TRIANGLELIST, PR_TRIANGLESTRIP, PR_TRIANGLEFAN };
+constexpr int GR_VERTEX_FORMAT_BIT = 0x1000000;
+
+// The three fixed layouts, by size.
+struct GRVertexColour { float x, y, z; uint32_t colour; };                               // 16
+struct GRVertexTextured { float u, v; uint32_t colour; float x, y, z; };                 // 24
+struct GRVertex3D { float x, y, z, nx, ny, nz; uint32_t colour; float u, v; };           // 36
+
+void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count);
+void GR_Batch_Flush();
+void GR_Batch_Unreserve(int count);
+int GR_Batch_MaxVerts();
+int GR_Batch_MaxBytes();
+void GR_Batch_EndFrame();
+void GR_Batch_ForgetTexture(D3DTexture* t);   // a freed texture leaves the batch
+uint64_t GR_Batch_FrameCounter();
+
+// One device vertex buffer: a node of the ring, or a buffer of a game vertex buffer.
+struct GRVertexBuffer {
+  int flags = 0;              // 2: dynamic
+  gpu::BufferH buffer;
+  int layout = 0;
+  int vertexSize = 0;
+  int writeOffset = 0;
+  int size = 0;
+  uint64_t frameStamp = 0;
+  GRVertexBuffer* next = nullptr;
+  bool Create(int layout, int count, int flags);
+  void Update(const void* data, int bytes);
+  void Release();
+};
+
+void GR_DrawVertexBuffer(int primitive, int count, int offset, int layout, D3DTexture* texture, GRVertexBuffer* vb);
+void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH buffer);
+// Flags 1 colour, 2 depth and stencil.
+void GR_Clear(uint32_t colour, float depth, int stencil, int flags);
+extern uint32_t g_GR_LastClearColour;
+
+void GR_GetMatrix(int slot, Matrix* dst);
+void GR_SetMatrix(int slot, const Matrix* src);
+void GR_SetMatrices(const Matrix* world, const Matrix* view, const Matrix* projection);
+
+// Vertex formats of the game, as the drawing builtins describe them.
+struct GRVertexFormatInfo {
+  int byteSize = 0;
+  int elementMask = 0;        // 2 position, 4 colour, 8 normal, 16 texture coordinates
+  int count = 0;
+  struct Element { int offset, type, usage, usageIndex; } elements[16];
+};
+// Waiting for the drawing builtins' vertex formats: the format of an id with bit
+// 0x1000000, or false when none is registered (null hook: none).
+extern bool (*g_GR_VertexFormatGet)(int id, GRVertexFormatInfo* out);
+// Device element descriptions of a format; the count written (at most 16).
+int GR_VertexFormat_BuildElements(const GRVertexFormatInfo& f, gpu::InputElement* out);
+bool GR_VertexFormat_FixedFunctionOK(int elementMask);
+bool GR_Prim_AllowsDeviceBuffer(int primitive);
+
+void GR_VertexBuilder_Init();
+void GR_VertexBuilder_Release();
+
+// Waiting for the device shaders: the game's current shader. Null hooks: none is current.
+struct GRShaderHooks {
+  bool (*isCurrent)();                            // a game shader is current
+  gpu::LayoutH (*bindForLayout)(int layout);      // binds it; its input layout for `layout`
+  void (*uploadMatrices)();                       // `tw_Matrices` of the current shader
+  void (*suspend)();                              // no game shader current (clears)
+  void (*resume)();                               // the previous one again
+};
+extern GRShaderHooks g_GRShaderHooks;
+
+struct GRBatchStats {
+  uint64_t allocations = 0, drawCalls = 0, verticesDrawn = 0, clears = 0;
+  int largestBatch = 0, longestRingSearch = 0;
+};
+extern GRBatchStats g_GRBatchStats;

@@ -1,0 +1,53 @@
+// Frame begin and end, the drawing size, viewport and 2D view, the culling rectangle,
+// and pixels between device and CPU (read-back, writes, region copies).
+#pragma once
+#include <cstdint>
+
+struct D3DTexture;
+struct Matrix;
+
+struct GRFrameState {
+  int drawWidth = 0, drawHeight = 0;            // the drawing size
+  int viewport[4] = {0, 0, 0, 0};               // last GR_SetViewport
+  int deviceViewport[4] = {0, 0, 0, 0};         // last sent to the device
+  float view2D[5] = {0, 0, 0, 0, 0};            // x, y, width, height, angle
+  int viewBounds[4] = {0, 0, 0, 0};             // left, top, right, bottom
+  bool orthographic = true;
+  float projNear = 1.0f, projFar = 32000.0f;
+  int cullRect[4] = {0, 0, 0, 0};
+  bool cullStale = true;
+  int frameOpen = 0;
+};
+extern GRFrameState g_GRFrame;
+
+bool Start_Frame();
+bool End_Frame(bool present);
+void GR_D3D_BeginFrame();
+void GR_D3D_EndFrame();
+void GR_SetScreenSize(int width, int height);
+void GR_GetScreenSize(int* width, int* height);
+void GR_SetViewport(int x, int y, int width, int height);
+void GR_D3D_SetViewport(int x, int y, int width, int height);
+void GR_SetView2D(float x, float y, float width, float height, float angle);
+void GR_ComputeViewBounds(float x, float y, float width, float height, float angle);
+void GR_InvalidateCullBounds();
+bool Matrix_Invert(Matrix* m);
+void GR_UpdateCullBounds();
+// Read-back: a zero-filled width * height * 4 block (rows top-down, red first) owned by
+// the caller (delete[]), or null when nothing of the rectangle lies in the texture.
+uint8_t* GR_D3D_ReadPixels(D3DTexture* t, int x, int y, int width, int height);
+uint8_t* GR_D3D_ReadTexturePixels(D3DTexture* t, int x, int y, int width, int height);
+uint8_t* GR_D3D_ReadScreenPixels(int x, int y, int width, int height);
+uint32_t GR_GetPixelExt(int x, int y);
+// A new 32-bit bitmap of the screen rectangle (clipped to the view bounds' size), or
+// null when nothing of it remains. The caller deletes it.
+class TBitmap;
+TBitmap* GR_Screen_GrabBitmap(int x, int y, int width, int height);
+void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, int width, int height);
+// `surface_copy`: a textured quad of the source region into the current target.
+void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int width, int height);
+
+// Hooks of neighbours that do not exist yet (null: nothing).
+// The debug overlay's frame start and end.
+extern void (*g_GR_OverlayFrameStart)();
+extern void (*g_GR_OverlayFrameEnd)();

@@ -1,0 +1,150 @@
+// The keyboard and mouse event stages.
+#include "input/input_events.h"
+
+#include "core/instance.h"
+#include "input/input.h"
+#include "runner/event.h"
+#include "runner/object.h"
+#include "runner/services.h"
+
+namespace {
+
+int32_t g_mouseRoomX = 0, g_mouseRoomY = 0;
+int32_t g_previousRoomX = 0, g_previousRoomY = 0;
+
+// Visits every instance of the objects listed for (type, number) that is live and
+// existed when the pass began. The next node is taken first: a handler may destroy the
+// instance it runs on.
+template <class Visit>
+void WalkListeners(uint64_t start, int32_t type, int32_t number, Visit&& visit,
+                   bool (*skipObject)(int32_t objectIndex) = nullptr) {
+  int32_t count = 0;
+  const int32_t* objects = ObjectList_Get(type, number, &count);
+  for (int32_t k = 0; k < count; ++k) {
+    if (skipObject && skipObject(objects[k])) continue;
+    CObject* o = Object_Find(objects[k]);
+    if (!o) continue;
+    for (ObjectInstanceList::Node* n = o->instances.first; n;) {
+      ObjectInstanceList::Node* next = n->next;
+      CInstance* i = n->instance;
+      if (i && i->Live() && i->creationStamp <= start) visit(i);
+      n = next;
+    }
+  }
+}
+
+bool ListensToEnter(int32_t objectIndex) {
+  int32_t count = 0;
+  const int32_t* objects = ObjectList_Get(EVENT_MOUSE, EV_MOUSE_ENTER, &count);
+  for (int32_t k = 0; k < count; ++k)
+    if (objects[k] == objectIndex) return true;
+  return false;
+}
+
+bool UnderMouse(CInstance* i) {
+  return Instance_CollisionPoint(i, float(g_mouseRoomX), float(g_mouseRoomY), true);
+}
+
+void ButtonLoop() {
+  bool noButton = true;
+  for (int b = 1; b <= 3; ++b) {
+    if (!IO_ButtonDown(b, 0) && !IO_ButtonPressed(b, 0)) continue;
+    Input_PerformMouseEventAtPoint(EV_LEFT_BUTTON + b - 1);
+    Input_PerformEvent(EVENT_MOUSE, EV_GLOBAL_LEFT_BUTTON + b - 1);
+    noButton = false;
+  }
+  if (noButton) Input_PerformMouseEventAtPoint(EV_NO_BUTTON);
+}
+
+void PressLoop() {
+  for (int b = 1; b <= 3; ++b) {
+    if (!IO_ButtonPressed(b, 0)) continue;
+    Input_PerformMouseEventAtPoint(EV_LEFT_PRESS + b - 1);
+    Input_PerformEvent(EVENT_MOUSE, EV_GLOBAL_PRESS);
+    Input_PerformEvent(EVENT_MOUSE, EV_GLOBAL_LEFT_PRESS + b - 1);
+  }
+}
+
+}  // namespace
+
+void Input_PerformEvent(int32_t type, int32_t number) {
+  const uint64_t start = g_StageCounter++;
+  WalkListeners(start, type, number, [type, number](CInstance* i) { Event_Perform(i, i, type, number); });
+}
+
+void Input_PerformMouseEventAtPoint(int32_t number) {
+  const uint64_t start = g_StageCounter++;
+  WalkListeners(start, EVENT_MOUSE, number, [number](CInstance* i) {
+    if (UnderMouse(i)) Event_Perform(i, i, EVENT_MOUSE, number);
+  });
+}
+
+void Input_UpdateMouseEnterLeave() {
+  // Update pass: an object listening to both events has its instances updated once.
+  const uint64_t start = g_StageCounter++;
+  auto update = [](CInstance* i) {
+    const int32_t now = UnderMouse(i) ? 1 : 2;
+    const int32_t old = i->mouseState;
+    i->mouseState = int16_t(now | (((old & 3) ^ now) << 2));
+  };
+  WalkListeners(start, EVENT_MOUSE, EV_MOUSE_ENTER, update);
+  WalkListeners(start, EVENT_MOUSE, EV_MOUSE_LEAVE, update, &ListensToEnter);
+
+  const uint64_t enter = g_StageCounter++;
+  WalkListeners(enter, EVENT_MOUSE, EV_MOUSE_ENTER, [](CInstance* i) {
+    if ((i->mouseState & 0x5) == 0x5) Event_Perform(i, i, EVENT_MOUSE, EV_MOUSE_ENTER);
+  });
+  const uint64_t leave = g_StageCounter++;
+  WalkListeners(leave, EVENT_MOUSE, EV_MOUSE_LEAVE, [](CInstance* i) {
+    if ((i->mouseState & 0xA) == 0xA) Event_Perform(i, i, EVENT_MOUSE, EV_MOUSE_LEAVE);
+  });
+}
+
+void KeyboardEvents() {
+  bool anyHeld = false, anyPressed = false, anyReleased = false;
+  // Codes 0..7 are the event numbers "no key" and "any key" and never raise their own.
+  for (int k = 8; k < IO_KEY_COUNT; ++k) {
+    const bool pressed = IO_KeyPressed(k);
+    if (IO_KeyDown(k) || pressed) {
+      Input_PerformEvent(EVENT_KEYBOARD, k);
+      anyHeld = true;
+      if (pressed) {
+        Input_PerformEvent(EVENT_KEYPRESS, k);
+        anyPressed = true;
+      }
+    }
+    if (IO_KeyReleased(k)) {
+      Input_PerformEvent(EVENT_KEYRELEASE, k);
+      anyReleased = true;
+    }
+  }
+  Input_PerformEvent(EVENT_KEYBOARD, anyHeld ? VK_ANYKEY : VK_NOKEY);
+  Input_PerformEvent(EVENT_KEYPRESS, anyPressed ? VK_ANYKEY : VK_NOKEY);
+  Input_PerformEvent(EVENT_KEYRELEASE, anyReleased ? VK_ANYKEY : VK_NOKEY);
+}
+
+void HandleMouse() {
+  GestureEvents();
+  g_previousRoomX = g_mouseRoomX;
+  g_previousRoomY = g_mouseRoomY;
+  g_mouseRoomX = Mouse_GetRoomX(0);
+  g_mouseRoomY = Mouse_GetRoomY(0);
+
+  // Older games saw the held buttons before the presses; version-2 games the other way.
+  if (Game_IsVersion2()) {
+    PressLoop();
+    ButtonLoop();
+  } else {
+    ButtonLoop();
+    PressLoop();
+  }
+  for (int b = 1; b <= 3; ++b) {
+    if (!IO_ButtonReleased(b, 0)) continue;
+    Input_PerformMouseEventAtPoint(EV_LEFT_RELEASE + b - 1);
+    Input_PerformEvent(EVENT_MOUSE, EV_GLOBAL_RELEASE);
+    Input_PerformEvent(EVENT_MOUSE, EV_GLOBAL_LEFT_RELEASE + b - 1);
+  }
+  Input_UpdateMouseEnterLeave();
+  if (IO_WheelUp(0)) Input_PerformEvent(EVENT_MOUSE, EV_MOUSE_WHEEL_UP);
+  if (IO_WheelDown(0)) Input_PerformEvent(EVENT_MOUSE, EV_MOUSE_WHEEL_DOWN);
+}

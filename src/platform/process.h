@@ -1,0 +1,22 @@
+// Starting other programs. Programs start from an argument vector, never through a
+// shell, so no text a game passes can change what runs beyond the program it names.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace os {
+
+// Splits an argument text at blanks; double quotes group blanks and are removed.
+std::vector<std::string> SplitArguments(const std::string& text);
+
+// Starts `program` (looked up in PATH when it holds no '/') with `args` in `folder`
+// ("" keeps ours). With wait, polls every 50 ms, calling `pump` between polls, until it
+// ends. False when it could not be started.
+bool SpawnProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& folder, bool wait, void (*pump)() = nullptr);
+
+// Opens a document with the desktop's handler (xdg-open): only an existing file or an
+// http(s) URL is passed on. False when refused or not started.
+bool OpenDocument(const std::string& target);
+
+}  // namespace os

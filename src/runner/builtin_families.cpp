@@ -1,0 +1,46 @@
+#include "runner/builtin_families.h"
+
+#include "core/console.h"
+#include "data/array_builtins.h"
+#include "data/ds.h"
+#include "data/math_core.h"
+#include "data/misc.h"
+#include "data/random_builtins.h"
+#include "data/typeof_builtins.h"
+#include "files/buffer_table.h"
+#include "files/file_builtins.h"
+#include "input/input_builtins.h"
+
+// Each step is announced on the quiet console before its families register. Families
+// whose subsystem has not landed yet register nothing in their step.
+void InitTWLFunctions() {
+  QuietConsole->Output("HighScore..\n");  // Waiting for the high-score table.
+  QuietConsole->Output("Game..\n");       // Waiting for the game builtins.
+  QuietConsole->Output("Math..\n");
+  InitTypeFunctions();
+  InitArrayFunctions();
+  InitRandomFunctions();
+  InitMathFunctions();
+  QuietConsole->Output("Graphic..\n");    // Waiting for the graphics builtins.
+  QuietConsole->Output("Action..\n");     // Waiting for the action builtins.
+  QuietConsole->Output("File..\n");
+  InitFileFunctions();
+  QuietConsole->Output("Resource..\n");   // Waiting for the resource builtins.
+  QuietConsole->Output("Interaction..\n");
+  InitInteractionFunctions();
+  QuietConsole->Output("3D..\n");         // Waiting for the legacy 3D builtins.
+  QuietConsole->Output("Particle..\n");   // Waiting for particles.
+  QuietConsole->Output("Misc..\n");
+  InitMiscFunctions();
+  QuietConsole->Output("DS..\n");
+  InitDSFunctions();
+  QuietConsole->Output("Sound..\n");      // Waiting for the audio builtins.
+  QuietConsole->Output("Physics..\n");    // Waiting for physics.
+  QuietConsole->Output("Gamepad..\n");    // Waiting for gamepads.
+  QuietConsole->Output("Buffers..\n");
+  InitBufferDigestFunctions();
+  QuietConsole->Output("Networking..\n"); // Waiting for networking.
+  QuietConsole->Output("Shaders..\n");    // Waiting for shaders, vertex formats and Steam.
+  QuietConsole->Output("Vexa..\n");       // Waiting for the platform and layer builtins.
+  QuietConsole->Output("Fini\n");
+}

@@ -1,0 +1,162 @@
+// The frame stages.
+#include "runner/frame.h"
+
+#include "core/instance.h"
+#include "runner/event.h"
+#include "runner/frame_room.h"
+#include "runner/game_data.h"
+#include "runner/main_loop.h"
+#include "runner/pending.h"
+#include "runner/services.h"
+
+FrameState g_Frame;
+
+namespace {
+
+// Applies the pending changes; true when the frame must stop (a room change waits).
+bool Check() {
+  UpdateActiveLists();
+  return g_RoomRequest != kRoomNone;
+}
+
+}  // namespace
+
+void UpdateActiveLists() {
+  // Waiting for the profiler: a profiler section is opened here when profiling.
+  Pending_ApplyActivation();
+  Pending_ApplyObjectChanges();
+  Pending_ApplyDepthChanges();
+  Pending_ApplyParticleSystems();
+}
+
+void Instance_Animate(CInstance* i) {
+  float speed = 0.0f;
+  int32_t speedType = 0;
+  const bool v2Sprite = GameData_Loaded() && GameData_Version2() && Sprite_AnimationSpeed(i->spriteIndex, &speed, &speedType);
+  if (!v2Sprite) {
+    i->imageIndex += i->imageSpeed;
+  } else if (speedType == 1) {
+    i->imageIndex += speed * i->imageSpeed;
+  } else {
+    const double fps = g_GameClock.GetFPS();
+    if (fps != 0.0) i->imageIndex += static_cast<float>(speed / fps) * i->imageSpeed;
+  }
+  const float count = static_cast<float>(i->GetImageNumber());
+  if (i->imageIndex >= count) {
+    i->imageIndex -= count;
+    Event_Perform(i, i, EVENT_OTHER, OTHER_ANIMATION_END);
+  } else if (i->imageIndex < 0.0f) {
+    i->imageIndex += count;
+    Event_Perform(i, i, EVENT_OTHER, OTHER_ANIMATION_END);
+  }
+}
+
+bool HandleInstanceMovement(bool anyPath) {
+  if (Room_HasPhysicsWorld()) {
+    Physics_StepWorld(anyPath);
+    return true;
+  }
+  const uint64_t stamp = g_StageCounter++;
+  for (CInstance* i = Room_ActiveList()->head; i;) {
+    CInstance* next = i->next;
+    Instance_ApplyFrictionAndGravity(i);
+    if (Instance_AdvancePath(i) && i->creationStamp <= stamp) Event_Perform(i, i, EVENT_OTHER, OTHER_PATH_END);
+    i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+    i = next;
+  }
+  return false;
+}
+
+void DoAFrame() {
+  const int64_t now = Timing_Time();
+  g_Frame.frameDelta = now - g_Frame.lastFrameStart;
+  g_Frame.lastFrameStart = now;
+
+  DebugOverlay_BeginTimer("Garbage Collector", 0xff808080u);
+  GC_FrameStep();
+  DebugOverlay_EndTimer();
+
+  GPU_RefreshStates();
+  SaveGame_LoadQueued();
+
+  DebugOverlay_BeginTimer("IO&Vexa", 0xff00ff00u);
+  IO_StartFrame();
+  IO_PauseBookkeeping();
+  DebugOverlay_EndTimer();
+
+  if (g_Frame.freezeWhenInactive && !Window_IsActive()) return;
+
+  DebugOverlay_BeginTimer("Update", 0xff0000ffu);
+  if (g_Frame.resizeEvent) {
+    g_Frame.resizeEvent = false;
+    Room_RemoveDestroyed();
+    Event_PerformAll(EVENT_DRAW, DRAW_RESIZE);
+    Room_RemoveDestroyed();
+  }
+
+  bool anyPath = false, anyTimeline = false;
+  for (CInstance* i = Room_ActiveList()->head; i;) {
+    CInstance* next = i->next;
+    i->xprevious = i->x;
+    i->yprevious = i->y;
+    if (PathTimelineState* p = i->pathTimeline) {
+      p->pathPositionPrevious = p->pathPosition;
+      anyPath = anyPath || p->pathIndex >= 0;
+    }
+    anyTimeline = anyTimeline || (i->instanceFlags & INSTANCE_TIMELINE_RUNNING) != 0;
+    Instance_Animate(i);
+    i = next;
+  }
+  Room_AdvanceLayers();
+
+  // Each stage ends at a boundary where the pending changes are applied; a room change
+  // requested by any stage ends the frame there.
+  auto leave = [] { DebugOverlay_EndTimer(); };
+  HandleStep(STEP_BEGIN);
+  if (Check()) return leave();
+  Network_Service();
+  Steam_RunCallbacks();
+  if (Check()) return leave();
+  if (anyTimeline) {
+    TimelineEvents();
+    if (Check()) return leave();
+  }
+  HandleAlarm();
+  if (Check()) return leave();
+  IO_KeyboardEvents();
+  if (Check()) return leave();
+  IO_JoystickEvents();
+  if (Check()) return leave();
+  IO_MouseEvents();
+  if (Check()) return leave();
+  HandleStep(STEP_NORMAL);
+  if (Check()) return leave();
+  const bool physicsStepped = HandleInstanceMovement(anyPath);
+  if (Check()) return leave();
+  HandleOther();
+  if (Check()) return leave();
+  AsyncEvents();
+  if (Check()) return leave();
+  if (!physicsStepped) {
+    Collision_Stage();
+    if (Check()) return leave();
+  }
+  HandleStep(STEP_END);
+  if (Check()) return leave();
+  Particles_Update();
+  DebugOverlay_EndTimer();
+
+  DebugOverlay_BeginTimer("Draw", 0xff00ffffu);
+  Room_RemoveDestroyed();
+  if (g_Frame.drawEnabled) {
+    Room_Draw();
+    UpdateActiveLists();
+  }
+  DebugOverlay_EndTimer();
+
+  DebugOverlay_BeginTimer("Scroll", 0xff008080u);
+  Room_ScrollViews();
+  UpdateActiveLists();
+  ++g_Frame.roomFrame;
+  DebugOverlay_EndTimer();
+}

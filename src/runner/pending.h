@@ -1,0 +1,36 @@
+// Pending instance changes: changes made by game code during a stage that would disturb
+// the lists being walked. They are queued here and applied between stages by
+// UpdateActiveLists (frame.h). Each list holds an instance at most once.
+#pragma once
+#include <cstdint>
+
+class CInstance;
+
+enum class PendingList { Activation, ObjectChange, DepthChange };
+
+void Pending_AddActivation(CInstance* instance);
+void Pending_AddObjectChange(CInstance* instance);
+void Pending_AddDepthChange(CInstance* instance);
+// Particle systems whose depth changed (their ids).
+void Pending_AddParticleSystem(int32_t system);
+
+int32_t Pending_Count(PendingList list);
+CInstance* Pending_At(PendingList list, int32_t index);
+
+// Takes the instance out of every pending list (it is being deleted), keeping the order of
+// the others; it also leaves the room's lists when it waited for an activation change.
+void PendingLists_Remove(CInstance* instance);
+// Empties every list (pre-initialisation); the room end empties only the activation list.
+void Pending_Clear();
+void Pending_ClearActivation();
+
+// Applies each list, in this order: activation, object changes, depth changes, particle
+// systems. Called by UpdateActiveLists.
+void Pending_ApplyActivation();
+void Pending_ApplyObjectChanges();
+void Pending_ApplyDepthChanges();
+void Pending_ApplyParticleSystems();
+
+// Raised when an instance's activation changed (the frame code's two flags).
+extern bool g_InstanceListsChanged;
+extern bool g_InstanceListsChangedDraw;

@@ -1,0 +1,147 @@
+// The bytecode interpreter: runs code units whose game data entry carries bytecode.
+//
+// A code block is pre-decoded once (every operand, branch target, string index and
+// builtin id checked; a bad block is refused and never runs) into one handler per
+// instruction. A run takes a value stack page, places the arguments, and drives the
+// handlers; bytecode-to-bytecode calls push a frame record on the same stack instead of
+// recursing natively, so deep script recursion only costs value stack.
+//
+// Stack items are typed: 8 bytes for d and l, 4 for f, i, b, e and s (a string item is a
+// 4-byte checked handle, not a pointer), 16 for a whole value.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RValue;
+struct VMBuffer;
+class CCode;
+class CInstance;
+struct tagIConsole;
+
+// ---- instruction word --------------------------------------------------------------------
+enum VMType : uint32_t {
+  VMT_DOUBLE = 0,
+  VMT_FLOAT = 1,
+  VMT_INT = 2,
+  VMT_LONG = 3,
+  VMT_BOOL = 4,
+  VMT_VAR = 5,
+  VMT_STRING = 6,
+  VMT_DEBUG_STRING = 7,
+  VMT_DELETE = 8,
+  VMT_UNSET = 9,
+  VMT_ENUM = 15,
+};
+
+inline uint32_t VM_Opcode(uint32_t word) { return word >> 24; }
+inline uint32_t VM_Type1(uint32_t word) { return (word >> 16) & 0xf; }
+inline uint32_t VM_Type2(uint32_t word) { return (word >> 20) & 0xf; }
+inline int32_t VM_Immediate(uint32_t word) { return static_cast<int16_t>(word & 0xffff); }
+inline int32_t VM_BranchWords(uint32_t word) { return static_cast<int32_t>(word << 9) >> 9; }
+
+// Operand bytes by type1 as the interpreter reads them (a ".ds" operand is 4 bytes), and
+// stack item sizes by type code: 8 d/l, 16 v, 4 f/i/b/s/ds/e, 0 others.
+inline constexpr int32_t kVMExecOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+inline constexpr int32_t kVMTypeSize[16] = {8, 4, 4, 8, 4, 16, 4, 4, 0, 0, 0, 0, 0, 0, 0, 4};
+
+inline int32_t VM_ExecOperandSize(uint32_t word) {
+  return (word & 0x40000000u) ? kVMExecOperandSize[VM_Type1(word)] : 0;
+}
+// Operand size as listings count it (".ds" counts 0 there).
+int32_t VM_OperandSize(uint32_t word);
+inline int32_t VM_TypeSize(uint32_t type) { return kVMTypeSize[type & 0xf]; }
+
+// Builds the buffer's handler array and offset map once. False (with the reason in
+// `error`) when the block is malformed: an operand running past its end, a branch that
+// does not land on an instruction, a string index outside the table, a builtin id
+// outside the registry. A refused block stays undecoded and never runs.
+bool VM_PreDecode(VMBuffer* buffer, std::string* error = nullptr);
+// Frees what the pre-decode built (the buffer's owner calls it before deleting it).
+void VM_ReleaseDecode(VMBuffer* buffer);
+
+// Rewrites bytecode of format 14 and below to the current opcode numbering, in place.
+// False when an instruction's operand runs past the block (the rest stays as it was).
+bool VM_RemapOldFormat(uint8_t* code, int32_t size);
+
+// ---- locals ---------------------------------------------------------------------------------
+// The local variables of one run or call. Waiting for the script-object runtime: it will
+// be a "Locals" script object with a scope link; until then a plain slot array whose
+// scope link serves the local chain.
+struct VMLocals {
+  RValue* slots = nullptr;
+  int32_t count = 0;
+  VMLocals* scope = nullptr;  // enclosing scope (local chain), null when none
+};
+VMLocals* VMLocals_Create(int32_t count);   // every slot unset
+void VMLocals_Free(VMLocals* locals);
+
+// The game's local-variable count: slots of a locals object made for code without its own.
+void VM_SetGameLocalCount(int32_t count);
+int32_t VM_GameLocalCount();
+
+// ---- running --------------------------------------------------------------------------------
+// Runs the code unit to its end. result (may be null) receives the value left on top of
+// the stack; locals (may be null) stays the caller's; the argc values at args are copied
+// byte for byte onto the new stack (the caller keeps ownership).
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
+                    VMLocals* locals = nullptr, int argc = 0, RValue* args = nullptr);
+
+// The interpreter's runtime error: reported as fatal (printf-style, 1024 bytes at most);
+// the running code stops. In quiet mode only the error flag is set.
+void VM_Error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// A script-object exception (kind "TypeError" / "ReferenceError"). Waiting for the
+// script-object runtime: no try blocks exist yet, so it is reported as an uncaught
+// exception through VM_Error.
+void VM_ThrowError(const char* kind, const char* message);
+
+// The shutdown step: nothing to do, the page pool lives until the process ends.
+void VM_Shutdown();
+
+// True while any bytecode runs on this process.
+bool VM_IsRunning();
+// Name of the innermost running code ("" when none).
+const char* VM_CurrentCodeName();
+
+// ---- extension functions -------------------------------------------------------------------
+// Waiting for the extension packages: they install their call here. Until then a call of
+// an extension function (id 500000 and up) returns the number 0.
+typedef void (*VMExtensionCall)(int32_t index, RValue* result, int argc, RValue* args);
+void VM_SetExtensionCall(VMExtensionCall call);
+
+// ---- listings, lines and the call stack ---------------------------------------------------
+// One line per instruction of the buffer, to the console ("[addr] offset : bytes  mnemonic ...").
+void VM_Disassemble(const char* codeName, const VMBuffer* buffer, tagIConsole* console);
+// The line of one instruction (no newline), as VM_Disassemble writes it.
+std::string VM_DisassembleLine(const char* codeName, const uint8_t* code, int32_t size, int32_t offset,
+                               int32_t* length = nullptr);
+const char* VM_Mnemonic(uint32_t opcodeByte);    // "unknown" for unlisted bytes
+const char* VM_TypeSuffix(uint32_t type);        // "" for unlisted codes
+
+// A line table: 8-byte entries {bytecode offset, source position}, ascending.
+struct VMLineEntry {
+  int32_t offset;
+  int32_t position;
+};
+// The last entry whose offset is at most `offset`; null for a missing or empty table or
+// when the first entry lies beyond it.
+const VMLineEntry* VM_FindLineEntry(const VMBuffer* lineTable, int32_t offset);
+// Line number of the entry in the source text ("#line <name> <n>" directives honoured);
+// -1 for a null entry. `name` (may be null) gets the directive's name, or "".
+int32_t VM_LineFromDirective(const VMLineEntry* entry, const char* source, std::string* name);
+// Text of the source line holding the entry's position; "<unknown source line>" for null.
+std::string VM_GetSourceLine(const VMLineEntry* entry, const char* source);
+
+// The script call stack, innermost first ("name" or "name:line").
+std::vector<std::string> VM_CallStack();
+// Name of the builtin being called from bytecode, "" when none.
+std::string VM_CurrentBuiltinName();
+
+// The running bytecode frame for an error report (ErrorHooks::vmFrame); false when no
+// bytecode runs.
+struct ErrorVMFrame;
+bool VM_ErrorFrame(ErrorVMFrame* out);
+
+// Registers `debug_get_callstack`.
+void VM_RegisterBuiltins();

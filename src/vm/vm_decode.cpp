@@ -1,0 +1,159 @@
+// Instruction decoding: operand sizes, the handler table, the pre-decode with its fast
+// paths and checks, and the rewrite of older opcode numberings.
+#include <string>
+
+#include "core/builtins.h"
+#include "runner/code.h"
+#include "runner/game_data.h"
+#include "vm/vm_internal.h"
+
+namespace {
+
+// Listings count ".ds" as having none.
+constexpr int32_t kListOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
+constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotCall = 25;
+
+bool IsBranchSlot(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
+
+std::string Where(int32_t offset, const char* what) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "bytecode damaged at offset %d: %s", offset, what);
+  return buffer;
+}
+
+}  // namespace
+
+const VMHandler g_VMSlotHandlers[32] = {
+    Push,    DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI, Pop,    DoDup,     DoConv,
+    DoMul,   DoDiv,       DoRem,        DoMod,         DoAdd,   DoSub,  DoAnd,     DoOr,
+    DoXor,   DoNeg,       DoNot,        DoShl,         DoShr,   DoSet,  DoB,       DoBT,
+    DoBF,    DoCall,      DoPushEnv,    DoPopEnv,      DoRet,   DoExit, DoPopNull, DoPopNull,
+};
+
+VMHandler VM_HandlerForSlot(uint32_t slot) { return g_VMSlotHandlers[slot & 0x1f]; }
+
+int32_t VM_OperandSize(uint32_t word) { return kListOperandSize[VM_Type1(word)]; }
+
+
+bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
+  if (buffer->handlers) return true;
+  const int32_t size = buffer->size;
+  const uint8_t* code = buffer->code;
+  auto refuse = [&](int32_t at, const char* what) {
+    if (error) *error = Where(at, what);
+    return false;
+  };
+  if (size <= 0 || !code) return refuse(0, "no code");
+  if (size % 4 != 0) return refuse(size & ~3, "the block does not end on a whole word");
+
+  // Pass 1: instruction starts, with every operand inside the block.
+  const int32_t words = size / 4;
+  int32_t* map = reinterpret_cast<int32_t*>(VMMem_Alloc(sizeof(int32_t) * size_t(words + 1)));
+  for (int32_t i = 0; i <= words; ++i) map[i] = -1;
+  int32_t count = 0;
+  for (int32_t at = 0; at < size;) {
+    const uint32_t word = LoadU(code + at);
+    const int32_t length = 4 + VM_ExecOperandSize(word);
+    if (length > size - at) {
+      VMMem_Free(map);
+      return refuse(at, "operand runs past the end");
+    }
+    map[at / 4] = count++;
+    at += length;
+  }
+  map[words] = count;  // a return at depth 0 reads the end's entry
+
+  // Pass 2: operands and targets, then the handlers.
+  VMHandler* handlers = reinterpret_cast<VMHandler*>(VMMem_Alloc(sizeof(VMHandler) * size_t(count + 1)));
+  handlers[count] = nullptr;
+  const int32_t strings = GameData_StringCount();
+  const int32_t builtins = Function_Count();
+  int32_t index = 0;
+  for (int32_t at = 0; at < size; ++index) {
+    const uint32_t word = LoadU(code + at);
+    const uint32_t opcode = VM_Opcode(word);
+    const uint32_t slot = opcode & 0x1f;
+    const uint32_t t1 = VM_Type1(word);
+    const bool extra = (word & 0x40000000u) != 0;
+    const int32_t operandSize = VM_ExecOperandSize(word);
+    const uint8_t* operand = code + at + 4;
+    const char* bad = nullptr;
+
+    if (IsBranchSlot(slot)) {
+      const int64_t target = int64_t{at} + int64_t{VM_BranchWords(word)} * 4;
+      if (target < 0 || target > size || (target < size && map[target / 4] < 0))
+        bad = "branch target is not an instruction";
+    }
+    if (slot == kSlotPush && extra && (t1 == VMT_STRING || t1 == VMT_DEBUG_STRING)) {
+      const int32_t s = LoadI(operand);
+      // The debugger's string table does not exist: a ".ds" operand names nothing.
+      if (t1 == VMT_DEBUG_STRING || s < 0 || s >= strings) bad = "string index outside the string table";
+    }
+    if ((slot == kSlotPushLocal || slot == kSlotPushGlobal || slot == kSlotPushBuiltin) && operandSize < 4)
+      bad = "variable access without a variable reference";
+    if (slot == kSlotPop && extra && (t1 == VMT_INT || t1 == VMT_VAR) && operandSize < 4)
+      bad = "variable access without a variable reference";
+    if (slot == kSlotCall && t1 == VMT_INT) {
+      if (operandSize != 4) {
+        bad = "call without a function id";
+      } else {
+        const int32_t id = LoadI(operand);
+        if (id < 0 || (id < FUNCTION_ID_SCRIPT_BASE && id >= builtins)) bad = "call of an unknown builtin";
+      }
+    }
+    if (bad) {
+      VMMem_Free(map);
+      VMMem_Free(handlers);
+      return refuse(at, bad);
+    }
+
+    VMHandler h = g_VMSlotHandlers[slot];
+    if (slot == kSlotPop && t1 == VMT_VAR && VM_Type2(word) == VMT_VAR && extra && VM_Immediate(word) == -7) {
+      h = DoPopLocal;
+    } else if (slot == kSlotConv && (word & 0x0f00u) == 0 && ((word >> 16) & 0xff) == 0x52) {
+      h = DoConvIntToVar;
+    } else if (slot == kSlotCall && t1 == VMT_INT) {
+      const int32_t id = LoadI(operand);
+      if (id < FUNCTION_ID_SCRIPT_BASE) {
+        h = DoCallBuiltin;
+      } else if (id < FUNCTION_ID_EXTENSION_BASE && id != FUNCTION_ID_SCRIPT_EXECUTE) {
+        h = DoCallScript;
+      }
+    }
+    handlers[index] = h;
+    at += 4 + operandSize;
+  }
+  buffer->handlers = handlers;
+  buffer->offsetMap = map;
+  return true;
+}
+
+void VM_ReleaseDecode(VMBuffer* buffer) {
+  if (!buffer) return;
+  VMMem_Free(buffer->handlers);
+  VMMem_Free(buffer->offsetMap);
+  buffer->handlers = nullptr;
+  buffer->offsetMap = nullptr;
+}
+
+bool VM_RemapOldFormat(uint8_t* code, int32_t size) {
+  static constexpr uint8_t kNewLow[32] = {0x00, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e,
+                                          0x0f, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x15, 0x15, 0x15, 0x15,
+                                          0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1f};
+  for (int32_t at = 0; at + 4 <= size;) {
+    uint32_t word = LoadU(code + at);
+    const uint32_t old = word >> 24;
+    const uint32_t oldSlot = old & 0x1f;
+    uint32_t low = word & 0x00ffffffu;
+    if (oldSlot >= 17 && oldSlot <= 22) low = (low & 0xffff00ffu) | (((old - 0x10) & 0xff) << 8);
+    word = ((old & 0xe0u) | kNewLow[oldSlot]) << 24 | low;
+    StoreI(code + at, static_cast<int32_t>(word));
+    int32_t length = 4;
+    if (old & 0x40) length += VM_OperandSize(word);
+    if (length > size - at) return false;
+    at += length;
+  }
+  return true;
+}

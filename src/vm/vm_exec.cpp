@@ -1,0 +1,415 @@
+// The run: execution contexts, the value stack and its growth, bytecode calls and
+// returns, the main loop and the interpreter's runtime error.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "runner/code.h"
+#include "runner/command_line.h"
+#include "runner/script.h"
+#include "vm/vm_internal.h"
+
+VMExec* g_VMCurrent = nullptr;
+
+namespace {
+
+constexpr int32_t kPageSize = 32768;
+constexpr int32_t kGrowBy = 16384;
+constexpr int32_t kLowWater = 1024;
+// A value stack larger than this is runaway recursion, not a program.
+constexpr int32_t kMaxStack = 64 * 1024 * 1024;
+constexpr int32_t kFrameSize = static_cast<int32_t>(sizeof(VMCallFrame));
+static_assert(sizeof(VMCallFrame) % 8 == 0, "frame records keep the stack's 8-byte steps");
+
+bool g_PoolReady = false;
+int32_t g_GameLocalCount = 0;
+VMExtensionCall g_ExtensionCall = nullptr;
+
+VMCallFrame ReadFrame(const uint8_t* at) {
+  VMCallFrame f;
+  std::memcpy(&f, at, sizeof f);
+  return f;
+}
+void WriteFrame(uint8_t* at, const VMCallFrame& f) { std::memcpy(at, &f, sizeof f); }
+
+int32_t DistanceFromTop(const VMExec* vm, const void* p) {
+  return p ? static_cast<int32_t>(vm->page + vm->stackSize - static_cast<const uint8_t*>(p)) : -1;
+}
+uint8_t* FromTop(const VMExec* vm, int32_t distance) {
+  return distance < 0 ? nullptr : vm->page + vm->stackSize - distance;
+}
+
+const char* CodeName(const CCode* code) { return code->name.c_str(); }
+
+// The entry offset of a unit that shares its parent's block; checked against the block.
+bool EntryOffset(const CCode* code, int32_t* out) {
+  const int32_t at = code->parentOffset;
+  const VMBuffer* b = code->code;
+  const int32_t* map = static_cast<const int32_t*>(b->offsetMap);
+  if (at < 0 || at >= b->size || (at & 3) || map[at / 4] < 0) return false;
+  *out = at;
+  return true;
+}
+
+// Switches the context to `code`'s block at its entry. False (error raised) for a block
+// the pre-decode refused.
+bool EnterCode(VMExec* vm, CCode* code) {
+  VMBuffer* b = code->code;
+  if (!b->handlers) {
+    std::string why;
+    if (!VM_PreDecode(b, &why)) {
+      VM_Error("%s: %s", CodeName(code), why.c_str());
+      return false;
+    }
+  }
+  int32_t entry = 0;
+  if (!EntryOffset(code, &entry)) {
+    VM_Error("%s: entry offset %d outside its code", CodeName(code), code->parentOffset);
+    return false;
+  }
+  vm->unit = code;
+  vm->buffer = b;
+  vm->code = b->code;
+  vm->codeSize = b->size;
+  vm->handlers = static_cast<VMHandler*>(b->handlers);
+  vm->offsetMap = static_cast<int32_t*>(b->offsetMap);
+  vm->name = CodeName(code);
+  vm->lineTable = code->lineTable;
+  vm->source = nullptr;  // waiting for the debug-symbol sources
+  vm->pc = entry;
+  vm->index = vm->offsetMap[entry / 4];
+  return true;
+}
+
+void FreeValuesAt(uint8_t* at, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    RValue v = LoadV(at + 16 * i);
+    RValue_Free(&v);
+    RValue_MakeUndefined(&v);
+    StoreV(at + 16 * i, v);
+  }
+}
+
+}  // namespace
+
+// ---- locals -------------------------------------------------------------------------------------
+VMLocals* VMLocals_Create(int32_t count) {
+  VMLocals* l = new VMLocals();
+  if (count > 0) {
+    l->slots = new RValue[static_cast<size_t>(count)];
+    for (int32_t i = 0; i < count; ++i) RValue_MakeUnset(&l->slots[i]);
+    l->count = count;
+  }
+  return l;
+}
+
+void VMLocals_Free(VMLocals* locals) {
+  if (!locals) return;
+  for (int32_t i = 0; i < locals->count; ++i) RValue_Free(&locals->slots[i]);
+  delete[] locals->slots;
+  delete locals;
+}
+
+void VM_SetGameLocalCount(int32_t count) { g_GameLocalCount = count > 0 ? count : 0; }
+int32_t VM_GameLocalCount() { return g_GameLocalCount; }
+
+void VM_SetExtensionCall(VMExtensionCall call) { g_ExtensionCall = call; }
+
+void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
+  if (g_ExtensionCall) g_ExtensionCall(index, result, argc, args);
+}
+
+// ---- errors -------------------------------------------------------------------------------------
+void VM_StopRun(VMExec* vm) {
+  vm->stopped = true;
+  vm->pc = vm->codeSize;
+}
+
+void VM_Error(const char* fmt, ...) {
+  g_Error.errorFlag = true;
+  VMExec* vm = g_VMCurrent;
+  // The code stops whatever happens next: what a handler leaves after an error is not
+  // a program state worth running on.
+  if (vm) VM_StopRun(vm);
+  if (g_Error.quiet) return;
+  char text[1024];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  Error_Report(text, true);
+  if (g_Error.childOfGameChange) {
+    if (Error_GetHooks().requestGameEnd) Error_GetHooks().requestGameEnd();
+    return;
+  }
+  if (Error_GetHooks().exitProcess) {
+    Error_GetHooks().exitProcess(-1);
+    return;
+  }
+  std::fflush(nullptr);
+  std::exit(-1);
+}
+
+void VM_ThrowError(const char* kind, const char* message) {
+  // Waiting for the script-object runtime: without try blocks every exception is uncaught.
+  VM_Error("Unable to find a handler for exception %s: %s\n", kind, message);
+}
+
+void VM_Shutdown() {}
+
+bool VM_IsRunning() { return g_VMCurrent != nullptr; }
+const char* VM_CurrentCodeName() { return g_VMCurrent ? g_VMCurrent->name : ""; }
+
+// ---- the stack ----------------------------------------------------------------------------------
+uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm) {
+  if (sp - vm->page >= kLowWater) return sp;
+  const int32_t newSize = vm->stackSize + kGrowBy;
+  if (newSize > kMaxStack) {
+    VM_Error("Stack overflow detected - %s", vm->name);
+    return sp;
+  }
+  uint8_t* fresh = VMMem_Alloc(static_cast<size_t>(newSize));
+  std::memcpy(fresh + kGrowBy, vm->page, static_cast<size_t>(vm->stackSize));
+  const ptrdiff_t delta = (fresh + kGrowBy) - vm->page;
+  uint8_t* old = vm->page;
+  auto inside = [&](const void* p) {
+    return p && static_cast<const uint8_t*>(p) >= old && static_cast<const uint8_t*>(p) <= old + vm->stackSize;
+  };
+  if (inside(g_ScriptArguments)) g_ScriptArguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_ScriptArguments) + delta);
+  if (inside(vm->args)) vm->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(vm->args) + delta);
+  if (inside(vm->frame)) vm->frame += delta;
+  sp += delta;
+  vm->page = fresh;
+  vm->stackSize = newSize;
+  VMPage_Free(old);
+  return sp;
+}
+
+void VM_Jump(VMExec* vm, int32_t target) {
+  vm->pc = target;
+  vm->index = vm->offsetMap[target / 4];
+}
+
+// ---- calls --------------------------------------------------------------------------------------
+uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals) {
+  if (!code) {
+    VM_Error("call to non-existent script\n");
+    return sp;
+  }
+  if (!code->code || code->code->size <= 0) return VM_PushZero(sp);
+  if (g_Options.trace) DebugConsole->Output("script call = %s\n", CodeName(code));
+
+  sp = VM_GrowStack(sp, vm);
+  if (vm->stopped) return sp;
+  // The argument array is read as RValues by builtins: keep it 8-byte aligned.
+  int32_t pad = 0;
+  if (reinterpret_cast<uintptr_t>(sp) & 7) {
+    std::memmove(sp - 4, sp, 16 * static_cast<size_t>(argc));
+    sp -= 4;
+    pad = 4;
+  }
+  uint8_t* frame = sp - kFrameSize;
+  VMCallFrame f{};
+  f.returnPc = vm->pc;
+  f.callState = vm->callState;
+  f.argCount = vm->argCount;
+  f.callerFramePos = DistanceFromTop(vm, vm->frame);
+  f.self = vm->self;
+  f.other = vm->other;
+  f.buffer = vm->buffer;
+  f.code = vm->unit;
+  f.lineTable = vm->lineTable;
+  f.source = vm->source;
+  f.name = vm->name;
+  f.tryRecord = nullptr;
+  f.localsOwned = vm->localsOwned;
+  f.locals = vm->locals;
+  f.argsPos = DistanceFromTop(vm, vm->args);
+  f.withDepth = static_cast<int32_t>(vm->withFrames.size());
+  f.argsPad = pad;
+  WriteFrame(frame, f);
+
+  vm->frame = frame;
+  vm->callDepth++;
+  vm->callState = 0;
+  vm->args = reinterpret_cast<RValue*>(sp);
+  vm->argCount = argc;
+  g_ScriptArguments = vm->args;
+  g_ScriptArgumentCount = argc;
+  vm->locals = nullptr;
+  vm->localsOwned = 1;
+  if (!EnterCode(vm, code)) return frame;
+  if (code->argumentFlags & 4) {
+    vm->locals = nullptr;
+    vm->localsOwned = 1;
+  } else if (locals) {
+    vm->locals = locals;
+    vm->localsOwned = 1;
+  } else if (code->code->locals > 0) {
+    vm->locals = VMLocals_Create(code->code->locals);
+    vm->localsOwned = 0;
+  }
+  // Waiting for the profiler: a section per called code opens here.
+  return frame;
+}
+
+uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
+  (void)sp;
+  if (vm->callDepth > 0) vm->callDepth--;
+  const VMCallFrame f = ReadFrame(vm->frame);
+  uint8_t* argsStart = vm->frame + kFrameSize;
+  if (!f.buffer) return argsStart;
+
+  if (!vm->localsOwned) VMLocals_Free(vm->locals);
+  FreeValuesAt(argsStart, vm->argCount);
+  uint8_t* above = argsStart + 16 * vm->argCount + f.argsPad;
+
+  // With-statements the callee left open end here; self and other come from the record.
+  for (size_t i = static_cast<size_t>(f.withDepth); i < vm->withFrames.size(); ++i) std::free(vm->withFrames[i].it.instances);
+  if (static_cast<size_t>(f.withDepth) <= vm->withFrames.size()) vm->withFrames.resize(static_cast<size_t>(f.withDepth));
+
+  vm->self = f.self;
+  vm->other = f.other;
+  vm->unit = f.code;
+  vm->buffer = f.buffer;
+  vm->code = f.buffer->code;
+  vm->codeSize = f.buffer->size;
+  vm->handlers = static_cast<VMHandler*>(f.buffer->handlers);
+  vm->offsetMap = static_cast<int32_t*>(f.buffer->offsetMap);
+  vm->lineTable = f.lineTable;
+  vm->source = f.source;
+  vm->name = f.name;
+  vm->callState = f.callState;
+  vm->frame = FromTop(vm, f.callerFramePos);
+  vm->locals = f.locals;
+  vm->localsOwned = f.localsOwned;
+  vm->args = reinterpret_cast<RValue*>(FromTop(vm, f.argsPos));
+  vm->argCount = f.argCount;
+  g_ScriptArguments = vm->args;
+  g_ScriptArgumentCount = vm->argCount;
+  if (vm->stopped) {
+    vm->pc = vm->codeSize;
+  } else {
+    VM_Jump(vm, f.returnPc);
+  }
+  return above;
+}
+
+// ---- the main loop ------------------------------------------------------------------------------
+namespace {
+
+void MainLoop(VMExec* vm, RValue* result) {
+  const int32_t savedCount = g_ScriptArgumentCount;
+  g_VMCurrent = vm;
+  uint8_t* sp = vm->frame;
+  for (;;) {
+    while (vm->pc < vm->codeSize) {
+      const int32_t at = vm->pc;
+      const uint32_t word = LoadU(vm->code + at);
+      vm->currentOffset = at;
+      vm->pc = at + 4 + VM_ExecOperandSize(word);
+      const VMHandler h = vm->handlers[vm->index++];
+      sp = h(word, sp, vm->code + at + 4, vm);
+      // Writes below the page or reads above it would leave the stack's memory: a code
+      // that pushes without calling grows like a call would, one that pops past its
+      // start is stopped.
+      if (sp - vm->page < kLowWater) sp = VM_GrowStack(sp, vm);
+      if (sp > vm->page + vm->stackSize - 16) {
+        VM_Error("Stack underflow - %s", vm->name);
+        break;
+      }
+      // Waiting for the script-object runtime: a pending exception lands here.
+    }
+    if (vm->callDepth > 0) {
+      sp = VM_PopFrame(sp, vm);
+      if (!vm->stopped) sp = VM_PushZero(sp);
+      continue;
+    }
+    break;
+  }
+  g_ScriptArgumentCount = savedCount;
+  uint8_t* start = vm->frame;
+  if (result && !vm->stopped && sp < start) {
+    RValue v = LoadV(sp);
+    if (v.Kind() > VALUE_ITERATOR && v.Kind() != VALUE_UNSET) RValue_MakeUndefined(&v);
+    RValue_Free(result);
+    *result = v;
+  }
+  if (vm->stopped) VMStr_ReleaseSince(vm->stringSerial);
+  for (VMWithFrame& w : vm->withFrames) std::free(w.it.instances);
+  vm->withFrames.clear();
+  VMPage_Free(vm->page);
+  vm->page = nullptr;
+  if (!vm->localsOwned && vm->locals) {
+    VMLocals_Free(vm->locals);
+    vm->locals = nullptr;
+  }
+}
+
+}  // namespace
+
+void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, VMLocals* locals, int argc,
+                    RValue* args) {
+  if (!code || !code->code || code->code->size <= 0) return;
+  if (!g_PoolReady) {
+    VMPage_ResetPool();
+    g_PoolReady = true;
+  }
+  if (g_Options.trace) DebugConsole->Output("script = %s\n", CodeName(code));
+  if (argc < 0 || !args) argc = 0;
+
+  VMExec vm;
+  vm.stringSerial = VMStr_Serial();
+  VMExec* enclosing = g_VMCurrent;
+  vm.enclosing = enclosing;
+  if (enclosing) enclosing->inner = &vm;
+  g_VMCurrent = &vm;
+
+  // A call with more arguments than a page holds gets a page of its own size.
+  const int64_t need = int64_t{16} * argc + 16 + kFrameSize + kLowWater;
+  if (need <= kPageSize) {
+    vm.page = VMPage_Alloc();
+    vm.stackSize = kPageSize;
+  } else {
+    vm.stackSize = static_cast<int32_t>((need + kGrowBy) & ~int64_t{15});
+    vm.page = VMMem_Alloc(static_cast<size_t>(vm.stackSize));
+  }
+  uint8_t* firstArg = vm.page + vm.stackSize - 16 - 16 * argc;
+  if (argc) std::memcpy(firstArg, static_cast<const void*>(args), 16 * static_cast<size_t>(argc));
+  RValue* savedArgs = g_ScriptArguments;
+  const int32_t savedCount = g_ScriptArgumentCount;
+  vm.args = reinterpret_cast<RValue*>(firstArg);
+  vm.argCount = argc;
+  g_ScriptArguments = vm.args;
+  g_ScriptArgumentCount = argc;
+
+  VMCallFrame sentinel{};
+  sentinel.callerFramePos = -1;
+  vm.frame = firstArg - kFrameSize;
+  WriteFrame(vm.frame, sentinel);
+  vm.self = self;
+  vm.other = other;
+
+  if (EnterCode(&vm, code)) {
+    if (locals) {
+      vm.locals = locals;
+      vm.localsOwned = 1;
+    } else {
+      vm.locals = VMLocals_Create(std::max(g_GameLocalCount, code->code->locals));
+      vm.localsOwned = 0;
+    }
+    // Waiting for the remote debugger: with a debugger link the debug loop runs instead.
+    MainLoop(&vm, result);
+  } else {
+    VMPage_Free(vm.page);
+  }
+
+  g_VMCurrent = enclosing;
+  if (enclosing) enclosing->inner = nullptr;
+  g_ScriptArguments = savedArgs;
+  g_ScriptArgumentCount = savedCount;
+  TempString_Reset();
+}

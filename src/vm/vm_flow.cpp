@@ -1,0 +1,289 @@
+// Branches, calls (builtins, scripts, extension functions, function values), returns and
+// with-statements.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/error.h"
+#include "core/script_hooks.h"
+#include "core/variables.h"
+#include "runner/code.h"
+#include "runner/code_table.h"
+#include "runner/main_loop.h"
+#include "runner/script.h"
+#include "vm/vm_internal.h"
+
+const BuiltinFunctionRow* g_VMCurrentBuiltin = nullptr;
+void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args);
+
+namespace {
+
+uint32_t g_BranchCount = 0;
+
+int32_t BranchTarget(uint32_t word, const VMExec* vm) { return vm->currentOffset + VM_BranchWords(word) * 4; }
+
+// Every executed branch counts; long loops keep the window answering without a test per
+// instruction.
+void CountBranch() {
+  if ((++g_BranchCount & 4095u) == 0) MessagePump();
+}
+
+void Branch(uint32_t word, VMExec* vm) { VM_Jump(vm, BranchTarget(word, vm)); }
+
+bool ArgsFit(const uint8_t* sp, int argc, const VMExec* vm) {
+  if (argc < 0 || sp + int64_t{16} * argc > vm->page + vm->stackSize) {
+    VM_Error("Execution Error - call with more arguments than the stack holds");
+    return false;
+  }
+  return true;
+}
+
+void FreeArgs(uint8_t* at, int argc) {
+  for (int i = 0; i < argc; ++i) {
+    RValue v = LoadV(at + 16 * i);
+    RValue_Free(&v);
+  }
+}
+
+// Native code reads arguments as RValue arrays, which need 8-byte alignment; the stack is
+// only 4-byte granular. Arguments at an odd word move down by 4 bytes; `pad` remembers it.
+uint8_t* AlignArgs(uint8_t* sp, int argc, int* pad) {
+  *pad = 0;
+  if (reinterpret_cast<uintptr_t>(sp) & 7) {
+    std::memmove(sp - 4, sp, 16 * static_cast<size_t>(argc));
+    sp -= 4;
+    *pad = 4;
+  }
+  return sp;
+}
+
+// Replaces argc arguments at sp (moved down by pad) with the result.
+uint8_t* ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int pad = 0) {
+  FreeArgs(sp, argc);
+  sp += 16 * argc + pad;
+  sp -= 16;
+  StoreV(sp, result);
+  return sp;
+}
+
+uint8_t* CallBuiltinRow(int32_t id, int argc, uint8_t* sp, VMExec* vm) {
+  const BuiltinFunctionRow* row = Function_Row(id);
+  RValue result;
+  RValue_MakeReal(&result, 0.0);
+  if (!row || !row->function) return ReplaceArgs(sp, argc, result);
+  int pad;
+  sp = AlignArgs(sp, argc, &pad);
+  StackTraceNode node{g_StackTraceHead, row->name, -1};
+  g_StackTraceHead = &node;
+  const BuiltinFunctionRow* savedRow = Function_SetCurrent(row);
+  const BuiltinFunctionRow* savedVM = g_VMCurrentBuiltin;
+  g_VMCurrentBuiltin = row;
+  const VariableHooks& vh = Variable_GetHooks();
+  if (vh.rootPush) vh.rootPush(nullptr);
+  // Waiting for the profiler: a builtin section opens around the call.
+  row->function(result, vm->self, vm->other, argc, reinterpret_cast<RValue*>(sp));
+  if (vh.rootPop) vh.rootPop();
+  g_VMCurrentBuiltin = savedVM;
+  Function_SetCurrent(savedRow);
+  g_VMCurrent = vm;
+  TempString_Reset();
+  g_StackTraceHead = node.previous;
+  if (vm->stopped) {
+    RValue_Free(&result);
+    return sp;
+  }
+  return ReplaceArgs(sp, argc, result, pad);
+}
+
+uint8_t* CallScriptIndex(int32_t index, int argc, uint8_t* sp, VMExec* vm) {
+  CScript* s = Script_Data(index);
+  if (s && !s->code && s->nativeRow && s->nativeRow->script) {
+    // A script compiled to native code: called like a builtin.
+    int pad;
+    sp = AlignArgs(sp, argc, &pad);
+    std::vector<RValue*> pointers(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) pointers[static_cast<size_t>(i)] = reinterpret_cast<RValue*>(sp + 16 * i);
+    RValue result;
+    RValue_MakeUndefined(&result);
+    s->nativeRow->script(vm->self, vm->other, result, argc, argc ? pointers.data() : nullptr);
+    g_VMCurrent = vm;
+    return ReplaceArgs(sp, argc, result, pad);
+  }
+  return VM_CallScript(s ? s->code : nullptr, argc, sp, vm, nullptr);
+}
+
+}  // namespace
+
+// ---- branches -------------------------------------------------------------------------------------
+uint8_t* DoB(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  CountBranch();
+  Branch(word, vm);
+  return sp;
+}
+
+uint8_t* DoBT(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  CountBranch();
+  if (LoadI(sp) != 0) Branch(word, vm);
+  return sp + 4;
+}
+
+uint8_t* DoBF(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  CountBranch();
+  if (LoadI(sp) == 0) Branch(word, vm);
+  return sp + 4;
+}
+
+// ---- calls ----------------------------------------------------------------------------------------
+uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const int argc = VM_Immediate(word);
+  if (!ArgsFit(sp, argc, vm)) return sp;
+  return CallBuiltinRow(LoadI(operand), argc, sp, vm);
+}
+
+uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const int argc = VM_Immediate(word);
+  if (!ArgsFit(sp, argc, vm)) return sp;
+  return CallScriptIndex(LoadI(operand) - FUNCTION_ID_SCRIPT_BASE, argc, sp, vm);
+}
+
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  int argc = VM_Immediate(word);
+  if (!ArgsFit(sp, argc, vm)) return sp;
+  const uint32_t t = VM_Type1(word);
+  if (t == VMT_INT) {
+    const int32_t id = LoadI(operand);
+    if (id < FUNCTION_ID_SCRIPT_BASE) return CallBuiltinRow(id, argc, sp, vm);
+    if (id == FUNCTION_ID_SCRIPT_EXECUTE) {
+      if (argc < 1) {
+        VM_Error("call to non-existent script\n");
+        return sp;
+      }
+      // Argument 0 names the script; the others are its arguments.
+      RValue first = LoadV(sp);
+      const int32_t index = VXGI32(&first, 0);
+      FreeArgs(sp, 1);
+      return CallScriptIndex(index, argc - 1, sp + 16, vm);
+    }
+    if (id < FUNCTION_ID_EXTENSION_BASE) return CallScriptIndex(id - FUNCTION_ID_SCRIPT_BASE, argc, sp, vm);
+    RValue result;
+    RValue_MakeReal(&result, 0.0);
+    int pad;
+    sp = AlignArgs(sp, argc, &pad);
+    VM_CallExtension(id - FUNCTION_ID_EXTENSION_BASE, &result, argc, reinterpret_cast<RValue*>(sp));
+    g_VMCurrent = vm;
+    return ReplaceArgs(sp, argc, result, pad);
+  }
+  if (t == VMT_VAR) {
+    if (sp + 32 > vm->page + vm->stackSize || !ArgsFit(sp + 32, argc, vm)) return sp;
+    RValue fn = LoadV(sp), selfValue = LoadV(sp + 16);
+    sp += 32;
+    int pad;
+    sp = AlignArgs(sp, argc, &pad);
+    const uint32_t k = fn.Kind();
+    if (k == VALUE_OBJECT && g_ScriptObjectHooks.call && g_ScriptObjectHooks.isFunction &&
+        g_ScriptObjectHooks.isFunction(fn.obj)) {
+      // Waiting for the script-object runtime: script references with bound selves,
+      // captured scopes and bytecode bodies; until then the runtime's call hook runs it.
+      RValue result;
+      RValue_MakeUndefined(&result);
+      VXObjectBase* self = selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr;
+      g_ScriptObjectHooks.call(self, &result, &fn, argc, reinterpret_cast<RValue*>(sp));
+      g_VMCurrent = vm;
+      RValue_Free(&fn);
+      RValue_Free(&selfValue);
+      return ReplaceArgs(sp, argc, result, pad);
+    }
+    RValue_Free(&fn);
+    RValue_Free(&selfValue);
+    VM_ThrowError(k == VALUE_UNSET ? "ReferenceError" : "TypeError",
+                  k == VALUE_UNSET ? "Invalid callv target" : "Invalid callv target #2");
+    return sp;
+  }
+  VM_Error("DoCall :: Execution Engine type error");
+  return sp;
+}
+
+// ---- returns --------------------------------------------------------------------------------------
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  if (vm->callDepth == 0) {
+    vm->pc = vm->codeSize;
+    return sp;
+  }
+  const uint32_t t = VM_Type1(word);
+  RValue v;
+  RValue_MakeUndefined(&v);
+  if (t != VMT_ENUM && VM_TypeSize(t) > 0) sp = VM_PopTyped(&v, t, sp);
+  // The caller always reads a call's result as a value.
+  uint8_t* above = VM_PopFrame(sp, vm);
+  above -= 16;
+  StoreV(above, v);
+  return above;
+}
+
+uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  if (vm->callDepth == 0) {
+    vm->pc = vm->codeSize;
+    return sp;
+  }
+  return VM_PushZero(VM_PopFrame(sp, vm));
+}
+
+// ---- with-statements ------------------------------------------------------------------------------
+namespace {
+
+uint8_t* PushWithItem(uint8_t* sp, VMExec* vm, const WithIterator& it) {
+  vm->withFrames.push_back(VMWithFrame{it});
+  sp -= kWithItemSize;
+  StoreI(sp, static_cast<int32_t>(kWithMarker));
+  StoreI(sp + 4, static_cast<int32_t>(vm->withFrames.size() - 1));
+  return sp;
+}
+
+}  // namespace
+
+uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  if (word & 0x00800000u) {
+    RValue v = LoadV(sp);
+    sp += 16;
+    RValue_Free(&v);
+    // Waiting for the script-object runtime: a struct as the with-target.
+    VM_Error("FOo");
+    return sp;
+  }
+  const int32_t target = LoadI(sp);
+  sp += 4;
+  if (target == -5) {
+    VM_Error("Cannot use global in with statement");
+    return sp;
+  }
+  if (target == -7) {
+    VM_Error("Cannot use local in with statement");
+    return sp;
+  }
+  WithIterator it;
+  it.savedSelf = vm->self;
+  it.savedOther = vm->other;
+  int32_t count = 0;
+  if (target != -4 && target >= -7) count = WithIterator_Begin(&it, &vm->self, &vm->other, target);
+  sp = PushWithItem(sp, vm, it);
+  if (count <= 0) Branch(word, vm);
+  return sp;
+}
+
+uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  const bool early = ((word >> 16) & 0xff) == 0xf0;
+  if (sp + kWithItemSize > vm->page + vm->stackSize || LoadU(sp) != kWithMarker ||
+      vm->withFrames.empty() || LoadI(sp + 4) != static_cast<int32_t>(vm->withFrames.size() - 1)) {
+    VM_Error("popenv :: Execution Error - no with-statement to leave");
+    return sp;
+  }
+  WithIterator& it = vm->withFrames.back().it;
+  if (!early && WithIterator_Next(&it, &vm->self)) {
+    Branch(word, vm);
+    return sp;
+  }
+  WithIterator_End(&it, &vm->self, &vm->other);
+  vm->withFrames.pop_back();
+  return sp + kWithItemSize;
+}

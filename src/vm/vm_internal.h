@@ -1,0 +1,198 @@
+// The interpreter's own state: the execution context, the frame record, the handler
+// signature and the small helpers every handler family shares.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/rvalue.h"
+#include "core/targets.h"
+#include "vm/vm.h"
+
+struct VMExec;
+
+// Every handler: (word, stack pointer, operand, context) -> new stack pointer. The stack
+// grows downwards; the program counter already points past the instruction.
+typedef uint8_t* (*VMHandler)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm);
+
+// The frame record a bytecode call places just below the callee's arguments. Positions
+// are distances from the page top so they survive the stack moving to a larger page.
+struct VMCallFrame {
+  int32_t returnPc;
+  int32_t callState;
+  int32_t argCount;
+  int32_t callerFramePos;   // -1: none
+  CInstance* self;
+  CInstance* other;
+  VMBuffer* buffer;         // null marks the sentinel record
+  CCode* code;
+  const VMBuffer* lineTable;
+  const char* source;
+  const char* name;
+  void* tryRecord;          // waiting for the script-object runtime: always null
+  int32_t localsOwned;
+  int32_t argsPos;          // caller's arguments, distance from the page top
+  VMLocals* locals;
+  int32_t withDepth;        // with-statements open in the caller at the call
+  int32_t argsPad;          // bytes the arguments moved down to be 8-byte aligned
+};
+
+// One open with-statement (its stack item is a marker word and this frame's index).
+struct VMWithFrame {
+  WithIterator it;
+};
+constexpr uint32_t kWithMarker = 0x57495448u;  // "WITH"
+constexpr int32_t kWithItemSize = 8;
+
+struct VMExec {
+  VMExec* inner = nullptr;
+  VMExec* enclosing = nullptr;
+  uint8_t* page = nullptr;
+  int32_t localsOwned = 1;
+  VMLocals* locals = nullptr;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  RValue* args = nullptr;
+  int32_t argCount = 0;
+  const uint8_t* code = nullptr;
+  uint8_t* frame = nullptr;        // current VMCallFrame on the stack
+  VMBuffer* buffer = nullptr;
+  CCode* unit = nullptr;           // the running code unit
+  int32_t callState = 0;
+  const char* name = "";
+  const VMBuffer* lineTable = nullptr;
+  const char* source = nullptr;
+  int32_t stackSize = 0;
+  int32_t pc = 0;
+  int32_t index = 0;
+  int32_t callDepth = 0;
+  int32_t codeSize = 0;
+  int32_t currentOffset = 0;
+  VMHandler* handlers = nullptr;
+  int32_t* offsetMap = nullptr;
+  bool stopped = false;            // an error ended the run: unwind and leave
+  uint64_t stringSerial = 0;       // first string handle serial of this run
+  std::vector<VMWithFrame> withFrames;
+};
+
+extern VMExec* g_VMCurrent;
+
+// ---- stack items (the stack is 4-byte granular: always copy, never cast) ---------------
+inline int32_t LoadI(const uint8_t* p) { int32_t v; std::memcpy(&v, p, 4); return v; }
+inline uint32_t LoadU(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+inline float LoadF(const uint8_t* p) { float v; std::memcpy(&v, p, 4); return v; }
+inline double LoadD(const uint8_t* p) { double v; std::memcpy(&v, p, 8); return v; }
+inline int64_t LoadL(const uint8_t* p) { int64_t v; std::memcpy(&v, p, 8); return v; }
+inline RValue LoadV(const uint8_t* p) { RValue v; std::memcpy(static_cast<void*>(&v), p, 16); return v; }
+inline void StoreI(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+inline void StoreF(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
+inline void StoreD(uint8_t* p, double v) { std::memcpy(p, &v, 8); }
+inline void StoreL(uint8_t* p, int64_t v) { std::memcpy(p, &v, 8); }
+inline void StoreV(uint8_t* p, const RValue& v) { std::memcpy(p, static_cast<const void*>(&v), 16); }
+
+// ---- string items: 4-byte handles into one process-wide table ---------------------------
+// Each item owns one reference of its record. Handle 0 is the null string.
+uint32_t VMStr_New(RefString* owned);        // takes over one reference
+uint32_t VMStr_NewText(const char* text);    // a new record (null text: null string)
+RefString* VMStr_Get(uint32_t handle);       // null for 0; a stale handle is an error
+RefString* VMStr_Take(uint32_t handle);      // gives the reference back, frees the handle
+void VMStr_Release(uint32_t handle);
+uint32_t VMStr_Dup(uint32_t handle);         // a new handle with its own reference
+int32_t VMStr_LiveCount();                   // handles in use (tests)
+// A run that an error stopped leaves items nobody will pop: the handles made since the
+// run began (VMStr_Serial at its start) are released at its end.
+uint64_t VMStr_Serial();
+void VMStr_ReleaseSince(uint64_t serial);
+
+// ---- typed items to and from values --------------------------------------------------------
+// Pops one item of `type` at sp into a value (references move with it); returns sp past it.
+uint8_t* VM_PopTyped(RValue* out, uint32_t type, uint8_t* sp);
+// Releases one item of `type` at sp (strings and values lose their reference).
+void VM_FreeTyped(uint32_t type, uint8_t* sp);
+
+// The number 0 as a 16-byte value: what a call that returns nothing leaves.
+inline uint8_t* VM_PushZero(uint8_t* sp) {
+  RValue z;
+  RValue_MakeReal(&z, 0.0);
+  sp -= 16;
+  StoreV(sp, z);
+  return sp;
+}
+
+// ---- decode and the handler families ---------------------------------------------------
+VMHandler VM_HandlerForSlot(uint32_t slot);
+extern const VMHandler g_VMSlotHandlers[32];
+
+uint8_t* Push(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPushLocal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPushI(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* Pop(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPopLocal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoDup(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoConv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoConvIntToVar(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoSet(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoMul(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoDiv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoRem(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoMod(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoAdd(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoSub(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoAnd(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoOr(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoXor(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoNeg(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoNot(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoShl(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoShr(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoB(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoBT(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoBF(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoCall(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoCallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoCallScript(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoRet(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoExit(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+
+// ---- the run ----------------------------------------------------------------------------------
+// Enters a bytecode call of `code` with argc values at sp (argument 0 lowest); returns the
+// new stack pointer (the callee's frame record).
+uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals);
+// Leaves the current call: restores the caller, frees the callee's locals and arguments;
+// returns the address just above the callee's arguments.
+uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm);
+// Moves the stack to a larger page when fewer than 1024 bytes remain below sp.
+uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm);
+// Sets pc to `target` and the instruction index from the offset map.
+void VM_Jump(VMExec* vm, int32_t target);
+// Ends the running code at once (an error): the loop unwinds every open call.
+void VM_StopRun(VMExec* vm);
+
+// ---- memory (kept apart: the pool header and the value header cannot meet) -----------
+uint8_t* VMPage_Alloc();               // a 32 KB page from the pool
+void VMPage_Free(uint8_t* page);       // pool pages back to the pool, others to the manager
+uint8_t* VMMem_Alloc(size_t size);
+void VMMem_Free(void* block);
+void VMPage_ResetPool();
+
+// The name of a variable for messages.
+const char* VM_VariableName(VMExec* vm, int32_t target, int32_t id);
+
+// Script-object semantics (the ECMAScript-style conversions). Waiting for the
+// script-object runtime: primitives follow the ECMAScript rules; objects go through
+// the runtime's hooks when installed, else fail.
+bool VMJS_ToNumber(const RValue* v, double* out);
+bool VMJS_ToBoolean(const RValue* v);
+bool VMJS_ToString(const RValue* v, std::string* out);
+bool VMJS_ToInt32(const RValue* v, int32_t* out);
+bool VMJS_ToUint32(const RValue* v, uint32_t* out);
+bool VMJS_IsPrimitiveString(const RValue* v);
+bool VMJS_AbstractEquals(const RValue* a, const RValue* b);
+bool VMJS_StrictEquals(const RValue* a, const RValue* b);
+// 1 true, 0 false, -1 undefined (NaN involved).
+int VMJS_LessThan(const RValue* x, const RValue* y);

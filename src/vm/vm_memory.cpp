@@ -1,0 +1,31 @@
+// Stack pages and the interpreter's other blocks. Kept in its own file: the pool header
+// and the value header both name a StringBuilder.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/memory.h"
+
+namespace {
+// Pages of 32 KB cut from 1 MB blocks; grown stacks come from the manager instead.
+StackPagePool& Pool() {
+  static StackPagePool pool;
+  return pool;
+}
+}  // namespace
+
+uint8_t* VMPage_Alloc() { return static_cast<uint8_t*>(Pool().Alloc(false)); }
+
+void VMPage_Free(uint8_t* page) {
+  if (!page) return;
+  if (!Pool().Free(page)) VX_FREE(page);
+}
+
+void VMPage_ResetPool() {
+  // Only called before the first run: no page is in use yet.
+  Pool().Reset();
+}
+
+uint8_t* VMMem_Alloc(size_t size) { return static_cast<uint8_t*>(VX_ALLOC(size)); }
+void VMMem_Free(void* block) {
+  if (block) VX_FREE(block);
+}

@@ -1,0 +1,692 @@
+// Push, pop and variable access: constants, locals, globals, instance and builtin
+// variables, array elements, dup and popz.
+#include <cmath>
+#include <string>
+
+#include "core/error.h"
+#include "core/script_hooks.h"
+#include "core/variables.h"
+#include "runner/game_data.h"
+#include "vm/vm_internal.h"
+
+namespace {
+
+constexpr int32_t kTargetNoone = -4;
+constexpr int32_t kTargetGlobal = -5;
+constexpr int32_t kTargetBuiltin = -6;
+constexpr int32_t kTargetLocal = -7;
+constexpr int32_t kTargetLocalOrSelf = -8;
+constexpr int32_t kTargetValue = -9;
+constexpr int32_t kTargetIndexed = -10;
+constexpr int32_t kTargetScope = -11;
+constexpr int32_t kTargetLocalChain = -12;
+constexpr int32_t kTargetArgument = -13;
+constexpr int32_t kTargetUnset = -14;
+
+struct VarRef {
+  int32_t id = -1;
+  int32_t target = 0;
+  int32_t index = ARRAY_INDEX_NONE;
+  uint32_t bits = 0;
+};
+
+// Index (bit 31 clear) then target (bit 29 clear) come off the stack, in that order.
+uint8_t* DecodeRef(uint32_t word, uint8_t* sp, const uint8_t* operand, bool hasOperand, VarRef* r) {
+  r->target = VM_Immediate(word);
+  if (!hasOperand) return sp;
+  r->bits = LoadU(operand);
+  r->id = static_cast<int32_t>(r->bits & 0x0fffffffu);
+  if (!(r->bits & 0x80000000u)) {
+    r->index = LoadI(sp);
+    sp += 4;
+  }
+  if (!(r->bits & 0x20000000u)) {
+    r->target = LoadI(sp);
+    sp += 4;
+  }
+  if (r->bits & 0x40000000u) r->target += TARGET_INSTANCE_BASE;
+  return sp;
+}
+
+bool GcOn() { return GameData_GarbageCollector(); }
+
+RValue* LocalSlot(VMLocals* l, int32_t id) {
+  const int32_t slot = id - VARIABLE_ID_SLOT_BASE;
+  if (!l || slot < 0 || slot >= l->count) return nullptr;
+  return &l->slots[slot];
+}
+
+// The first scope of the local chain that holds a set value in the slot.
+RValue* ChainSlot(VMLocals* l, int32_t id, bool needSet) {
+  for (; l; l = l->scope) {
+    RValue* s = LocalSlot(l, id);
+    if (s && (!needSet || s->Kind() != VALUE_UNSET)) return s;
+  }
+  return nullptr;
+}
+
+bool ReadSlot(RValue* slot, int32_t index, RValue* result) {
+  if (!slot || slot->Kind() == VALUE_UNSET) return true;  // stays unset
+  if (index == ARRAY_INDEX_NONE && slot->Kind() != VALUE_ARRAY) {
+    RValue_Copy(result, slot);
+    return true;
+  }
+  return RValue_GetIndexed(result, slot, index);
+}
+
+bool ReadInstance(CInstance* inst, int32_t id, int32_t index, RValue* result) {
+  if (!inst && id >= VARIABLE_ID_SLOT_BASE) {
+    g_NoInstanceError = true;
+    return false;
+  }
+  return Variable_GetValue(inst, id, index, result);
+}
+
+bool WriteInstance(CInstance* inst, int32_t id, int32_t index, RValue* value) {
+  if (!inst && id >= VARIABLE_ID_SLOT_BASE) return false;
+  return Variable_SetValue(inst, id, index, value);
+}
+
+VXObjectBase* AsObject(const RValue* v) {
+  const uint32_t k = v->Kind();
+  if (k == VALUE_OBJECT) return v->obj;
+  if (k == VALUE_PTR) return static_cast<VXObjectBase*>(v->ptr);
+  return nullptr;
+}
+
+bool BadRefsIgnored() {
+  // Waiting for debug_event: "VMBadRefsIgnore" sets this switch; until then it is off.
+  return false;
+}
+
+// Member read of a struct value (target -9). Waiting for the script-object runtime:
+// members are read through the target layer's object slots.
+bool ReadMember(VMExec* vm, const RValue* container, const VarRef& r, RValue* result) {
+  const uint32_t k = container->Kind();
+  if (k == VALUE_UNDEFINED || k == VALUE_UNSET) {
+    if (BadRefsIgnored()) {
+      RValue_MakeUndefined(result);
+      return true;
+    }
+    char text[512];
+    std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
+                  VM_VariableName(vm, kTargetValue, r.id), r.id, r.index);
+    VM_ThrowError(k == VALUE_UNDEFINED ? "TypeError" : "ReferenceError", text);
+    return true;
+  }
+  VXObjectBase* obj = AsObject(container);
+  if (!obj) {
+    VM_ThrowError("TypeError", "unable to convert to object");
+    return true;
+  }
+  const TargetHooks& h = Target_GetHooks();
+  RValue* cell = h.objectFindSlot ? h.objectFindSlot(obj, r.id - VARIABLE_ID_SLOT_BASE) : nullptr;
+  if (!cell || cell->Kind() == VALUE_UNSET) {
+    RValue_MakeUndefined(result);
+  } else if (h.isAccessor && h.isAccessor(cell) && h.callGetter) {
+    h.callGetter(obj, result, cell);
+  } else {
+    return RValue_GetIndexed(result, cell, r.index);
+  }
+  return true;
+}
+
+// Element read of a container value (target -10).
+bool ReadIndexed(VMExec* vm, RValue* container, RValue* key, const VarRef& r, RValue* result) {
+  const uint32_t k = container->Kind();
+  if (k == VALUE_ARRAY) {
+    double n = 0;
+    VMJS_ToNumber(key, &n);
+    return RValue_GetIndexed(result, container, static_cast<int32_t>(n));
+  }
+  if (k == VALUE_UNDEFINED || k == VALUE_UNSET) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
+                  VM_VariableName(vm, kTargetIndexed, r.id), r.id, r.index);
+    VM_ThrowError(k == VALUE_UNDEFINED ? "TypeError" : "ReferenceError", text);
+    return true;
+  }
+  VXObjectBase* obj = AsObject(container);
+  if (!obj) {
+    VM_ThrowError("TypeError", "unable to convert to object");
+    return true;
+  }
+  std::string name;
+  VMJS_ToString(key, &name);
+  if (g_ScriptObjectHooks.getProperty) g_ScriptObjectHooks.getProperty(obj, result, name.c_str());
+  if (result->Kind() == VALUE_UNSET) RValue_MakeUndefined(result);
+  return true;
+}
+
+void ReportReadFailure(VMExec* vm, const VarRef& r) {
+  if (g_ArrayIndexError.set) {
+    const ArrayIndexError& e = g_ArrayIndexError;
+    VM_Error("Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", e.row,
+             e.column, e.rowCount, e.rowLength, r.target, VM_VariableName(vm, r.target, r.id), r.id, r.index);
+  } else if (g_NoInstanceError) {
+    VM_Error("Unable to find any instance for object index '%d' name '%s'", r.target,
+             Variable_TargetObjectName(r.target));
+  } else {
+    VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", r.target, VM_VariableName(vm, r.target, r.id),
+             r.id, r.index);
+  }
+}
+
+uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  VarRef r;
+  sp = DecodeRef(word, sp, operand, (word & 0x40000000u) != 0, &r);
+  RValue container, key;
+  RValue_MakeUnset(&container);
+  RValue_MakeUnset(&key);
+  if (r.target == kTargetValue) {
+    container = LoadV(sp);
+    sp += 16;
+  } else if (r.target == kTargetIndexed) {
+    container = LoadV(sp);
+    key = LoadV(sp + 16);
+    sp += 32;
+  }
+  RValue result;
+  RValue_MakeUnset(&result);
+  g_NoInstanceError = false;
+  g_ArrayIndexError.set = false;
+  bool ok = true;
+  switch (r.target) {
+    case TARGET_SELF: ok = ReadInstance(vm->self, r.id, r.index, &result); break;
+    case TARGET_OTHER: ok = ReadInstance(vm->other, r.id, r.index, &result); break;
+    case TARGET_ALL: ok = Variable_GetValueForTarget(TARGET_ALL, r.id, r.index, &result); break;
+    case kTargetNoone: g_NoInstanceError = true; ok = false; break;
+    case kTargetGlobal: ok = Variable_Global_GetValue(r.id, r.index, &result); break;
+    case kTargetBuiltin:
+      ok = Variable_Global_IsSet(r.id) ? Variable_Global_GetValue(r.id, r.index, &result)
+                                       : ReadInstance(vm->self, r.id, r.index, &result);
+      break;
+    case kTargetLocal: ok = ReadSlot(LocalSlot(vm->locals, r.id), r.index, &result); break;
+    case kTargetLocalOrSelf: {
+      RValue* s = r.id >= VARIABLE_ID_SLOT_BASE ? LocalSlot(vm->locals, r.id) : nullptr;
+      ok = s && s->Kind() != VALUE_UNSET ? ReadSlot(s, r.index, &result)
+                                         : ReadInstance(vm->self, r.id, r.index, &result);
+      break;
+    }
+    case kTargetValue: ok = ReadMember(vm, &container, r, &result); break;
+    case kTargetIndexed: ok = ReadIndexed(vm, &container, &key, r, &result); break;
+    case kTargetScope: ok = Variable_Scope_Get(r.id, r.index, &result); break;
+    case kTargetLocalChain: ok = ReadSlot(ChainSlot(vm->locals, r.id, true), r.index, &result); break;
+    case kTargetArgument: {
+      const int32_t levels = (r.id >> 8) & 0xff, n = r.id & 0xff;
+      // Waiting for the script-object runtime: arguments of enclosing scopes live in its
+      // arguments objects; only the current call's arguments are reachable.
+      if (levels == 0 && n < vm->argCount) {
+        RValue arg = LoadV(reinterpret_cast<uint8_t*>(vm->args) + 16 * n);
+        ok = ReadSlot(&arg, r.index, &result);
+      }
+      break;
+    }
+    case kTargetUnset: break;
+    default:
+      ok = r.target >= 0 ? Variable_GetValueForTarget(r.target, r.id, r.index, &result) : false;
+      break;
+  }
+  RValue_Free(&container);
+  RValue_Free(&key);
+  if (vm->stopped) return sp;
+  if (!ok) {
+    ReportReadFailure(vm, r);
+    return sp;
+  }
+  if (result.Kind() == VALUE_UNSET && r.target != kTargetUnset && !GcOn()) {
+    VM_Error("Variable %s.%s(%d, %d) not set before reading it.", Variable_TargetObjectName(r.target),
+             VM_VariableName(vm, r.target, r.id), r.id, r.index);
+    return sp;
+  }
+  sp -= 16;
+  StoreV(sp, result);
+  return sp;
+}
+
+}  // namespace
+
+// ---- pushes -----------------------------------------------------------------------------------
+uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const uint32_t t = VM_Type1(word);
+  const bool extra = (word & 0x40000000u) != 0;
+  if (t == VMT_ENUM) {
+    sp -= 4;
+    StoreI(sp, VM_Immediate(word));
+    return sp;
+  }
+  if (t == VMT_VAR) return PushVariable(word, sp, operand, vm);
+  if (!extra) return sp;
+  switch (t) {
+    case VMT_DOUBLE:
+    case VMT_LONG:
+      sp -= 8;
+      std::memcpy(sp, operand, 8);
+      return sp;
+    case VMT_FLOAT:
+    case VMT_INT:
+    case VMT_BOOL:
+      sp -= 4;
+      std::memcpy(sp, operand, 4);
+      return sp;
+    case VMT_STRING: {
+      const char* text = GameData_String(LoadI(operand));
+      sp -= 4;
+      StoreI(sp, static_cast<int32_t>(text && *text ? VMStr_NewText(text) : 0));
+      return sp;
+    }
+    case VMT_DEBUG_STRING:
+      // Waiting for the remote debugger: its string table does not exist yet.
+      sp -= 4;
+      StoreI(sp, 0);
+      return sp;
+    default: return sp;
+  }
+}
+
+uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*) {
+  sp -= 4;
+  StoreI(sp, VM_Immediate(word));
+  return sp;
+}
+
+uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const int32_t id = static_cast<int32_t>(LoadU(operand) & 0x0fffffffu);
+  RValue* s = LocalSlot(vm->locals, id);
+  if (!s || s->Kind() == VALUE_UNSET) {
+    VM_Error("local variable %s(%d, %d) not set before reading it.", VM_VariableName(vm, kTargetLocal, id), id,
+             ARRAY_INDEX_NONE);
+    return sp;
+  }
+  RValue copy;
+  RValue_Copy(&copy, s);
+  sp -= 16;
+  StoreV(sp, copy);
+  return sp;
+}
+
+uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const int32_t id = static_cast<int32_t>(LoadU(operand) & 0x0fffffffu);
+  RValue v;
+  RValue_MakeUnset(&v);
+  Variable_Global_GetValue(id, ARRAY_INDEX_NONE, &v);
+  if (v.Kind() == VALUE_UNSET) {
+    VM_Error("global variable name '%s' index (%d) not set before reading it.",
+             VM_VariableName(vm, kTargetGlobal, id), id);
+    return sp;
+  }
+  sp -= 16;
+  StoreV(sp, v);
+  return sp;
+}
+
+uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec*) {
+  const int32_t id = static_cast<int32_t>(LoadU(operand) & 0x0fffffffu);
+  const int32_t count = Variable_BuiltIn_Count();
+  if (id >= count) {
+    VM_Error("DoPushBuiltin :: variable index is out of range %d max is %d", id, count);
+    return sp;
+  }
+  RValue v;
+  RValue_MakeReal(&v, 0.0);
+  const BuiltinVariableRow* row = Variable_BuiltIn_Row(id);
+  if (row && row->getter) row->getter(nullptr, ARRAY_INDEX_NONE, &v);
+  sp -= 16;
+  StoreV(sp, v);
+  return sp;
+}
+
+// ---- pops -------------------------------------------------------------------------------------
+namespace {
+
+// The value of a pop, by type2. `keepLong` keeps an l value as a 64-bit integer.
+bool TakeValue(uint32_t type, uint8_t** sp, bool keepLong, RValue* out) {
+  switch (type) {
+    case VMT_DOUBLE: RValue_MakeReal(out, LoadD(*sp)); *sp += 8; return true;
+    case VMT_INT: RValue_MakeReal(out, LoadI(*sp)); *sp += 4; return true;
+    case VMT_LONG:
+      if (keepLong) {
+        RValue_MakeInt64(out, LoadL(*sp));
+      } else {
+        RValue_MakeReal(out, static_cast<double>(LoadL(*sp)));
+      }
+      *sp += 8;
+      return true;
+    case VMT_BOOL: RValue_MakeBool(out, LoadI(*sp) != 0); *sp += 4; return true;
+    case VMT_VAR: *out = LoadV(*sp); *sp += 16; return true;
+    case VMT_STRING: *sp = VM_PopTyped(out, VMT_STRING, *sp); return true;
+    default: return false;
+  }
+}
+
+void ReportWriteFailure(VMExec* vm, const VarRef& r) {
+  if (g_ArrayIndexError.set) {
+    const ArrayIndexError& e = g_ArrayIndexError;
+    VM_Error("Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", e.row, e.column,
+             e.rowCount, e.rowLength, r.target, VM_VariableName(vm, r.target, r.id), r.id, r.index);
+  } else {
+    VM_Error("Pop :: Execution Error - Variable set failed %s - read only variable?",
+             VM_VariableName(vm, r.target, r.id));
+  }
+}
+
+bool WriteIndexed(VMExec* vm, RValue* container, RValue* key, const VarRef& r, RValue* value) {
+  const uint32_t k = container->Kind();
+  if (k == VALUE_ARRAY && container->arr) {
+    double n = 0;
+    VMJS_ToNumber(key, &n);
+    // The element is written through the shared array: the container on the stack is a
+    // reference to it, not a copy to change.
+    RefArray_SetElement(container, value, static_cast<int32_t>(n));
+    return !g_ArrayIndexError.set;
+  }
+  VXObjectBase* obj = AsObject(container);
+  if (obj) {
+    std::string name;
+    if (!VMJS_ToString(key, &name)) {
+      VM_ThrowError("TypeError", "could not convert array-style access key to a string");
+      return true;
+    }
+    // Waiting for the script-object runtime's put: members are slots of the object.
+    const TargetHooks& h = Target_GetHooks();
+    const int32_t slot = Code_Variable_FindSlot(obj, name.c_str());
+    RValue* cell = h.objectGetSlot && slot >= 0 ? h.objectGetSlot(obj, slot) : nullptr;
+    if (cell && h.isAccessor && h.isAccessor(cell) && h.callSetter) {
+      h.callSetter(obj, value, cell);
+    } else if (cell) {
+      RValue_Assign(cell, value);
+    }
+    return true;
+  }
+  if (BadRefsIgnored()) return true;
+  char text[512];
+  std::snprintf(text, sizeof text, "Variable %s[%s](%d, %d) cannot be resolved.", "<unknown_object>",
+                VM_VariableName(vm, r.target, r.id), r.id, r.index);
+  VM_ThrowError("TypeError", text);
+  return true;
+}
+
+bool WriteMember(VMExec* vm, RValue* container, const VarRef& r, RValue* value) {
+  VXObjectBase* obj = AsObject(container);
+  const uint32_t k = container->Kind();
+  if (k != VALUE_OBJECT && k != VALUE_PTR) {
+    if (BadRefsIgnored()) return true;
+    char text[512];
+    std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
+                  VM_VariableName(vm, r.target, r.id), r.id, r.index);
+    VM_ThrowError("TypeError", text);
+    return true;
+  }
+  if (!obj) return true;
+  const TargetHooks& h = Target_GetHooks();
+  RValue* cell = h.objectGetSlot ? h.objectGetSlot(obj, r.id - VARIABLE_ID_SLOT_BASE) : nullptr;
+  if (cell && h.isAccessor && h.isAccessor(cell) && h.callSetter) {
+    h.callSetter(obj, value, cell);
+  } else if (cell) {
+    RValue_SetIndexed(cell, value, r.index);
+  }
+  return true;
+}
+
+// Delete (type2 ~): the result bool replaces what was taken.
+uint8_t* DoDelete(VMExec* vm, const VarRef& r, RValue* container, uint8_t* sp) {
+  bool result = false;
+  switch (r.target) {
+    case kTargetValue:
+    case kTargetIndexed:
+      if (container->Kind() == VALUE_UNSET) {
+        VM_ThrowError("ReferenceError", "Cannot find variable to delete");
+        return sp;
+      }
+      // Waiting for the script-object runtime: its objects' delete operation.
+      break;
+    case kTargetScope: result = Variable_Scope_Delete(r.id, r.index); break;
+    case kTargetLocal: {
+      RValue* s = LocalSlot(vm->locals, r.id);
+      result = s && s->Kind() == VALUE_UNDEFINED;
+      break;
+    }
+    case kTargetLocalChain: {
+      RValue* s = ChainSlot(vm->locals, r.id, true);
+      if (s && (s->flags & RVALUE_FLAG_DELETABLE)) {
+        RValue_SetUndefined(s);
+        result = true;
+      }
+      break;
+    }
+    default: break;
+  }
+  RValue b;
+  RValue_MakeBool(&b, result);
+  sp -= 16;
+  StoreV(sp, b);
+  return sp;
+}
+
+// pop.e: rotates the top item of type2 under k bytes of items, then moves sp.
+uint8_t* Rotate(uint32_t word, uint8_t* sp, VMExec* vm) {
+  const int32_t size = VM_TypeSize(VM_Type2(word));
+  const int32_t k = static_cast<int8_t>(word & 0xff) * 4;
+  const int32_t move = static_cast<int8_t>((word >> 8) & 0xff) * 4;
+  if (k < 0 || sp + size + k > vm->page + vm->stackSize) {
+    VM_Error("Pop :: Execution Error - Instruction malformed");
+    return sp;
+  }
+  uint8_t saved[16];
+  std::memcpy(saved, sp, static_cast<size_t>(size));
+  std::memmove(sp, sp + size, static_cast<size_t>(k));
+  std::memcpy(sp + k, saved, static_cast<size_t>(size));
+  return sp + move;
+}
+
+}  // namespace
+
+uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
+  const bool extra = (word & 0x40000000u) != 0;
+  if (t1 == VMT_ENUM) return Rotate(word, sp, vm);
+  if (t1 != VMT_INT && t1 != VMT_VAR) {
+    VM_Error("Pop :: Execution Error - Instruction malformed");
+    return sp;
+  }
+  VarRef r;
+  RValue value, container, key;
+  RValue_MakeUnset(&value);
+  RValue_MakeUnset(&container);
+  RValue_MakeUnset(&key);
+  bool isDelete = false, isUnsetLocal = false;
+  if (t1 == VMT_INT) {
+    if (!TakeValue(t2, &sp, false, &value)) {
+      VM_Error("Pop :: Execution Engine");
+      return sp;
+    }
+    sp = DecodeRef(word, sp, operand, extra, &r);
+  } else {
+    sp = DecodeRef(word, sp, operand, extra, &r);
+    if (r.target == kTargetValue) {
+      container = LoadV(sp);
+      sp += 16;
+    } else if (r.target == kTargetIndexed) {
+      container = LoadV(sp);
+      key = LoadV(sp + 16);
+      sp += 32;
+    }
+    if (t2 == VMT_DELETE) {
+      isDelete = true;
+    } else if (t2 == VMT_UNSET) {
+      isUnsetLocal = true;
+    } else if (!TakeValue(t2, &sp, true, &value)) {
+      RValue_Free(&container);
+      RValue_Free(&key);
+      VM_Error("Pop :: Execution Engine");
+      return sp;
+    }
+  }
+  if (isDelete) {
+    sp = DoDelete(vm, r, &container, sp);
+    RValue_Free(&container);
+    RValue_Free(&key);
+    return sp;
+  }
+  if (isUnsetLocal) {
+    if (r.target == kTargetLocalChain && r.id != VARIABLE_ID_SLOT_BASE)
+      if (RValue* s = ChainSlot(vm->locals, r.id, false)) RValue_SetUndefined(s);
+    return sp;
+  }
+  if (r.bits & 0x10000000u) value.flags &= ~RVALUE_FLAG_DELETABLE;
+  if (GcOn() && value.Kind() == VALUE_UNSET) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value",
+                  VM_VariableName(vm, r.target, r.id));
+    VM_ThrowError("ReferenceError", text);
+    return sp;
+  }
+
+  g_ArrayIndexError.set = false;
+  bool ok = true;
+  switch (r.target) {
+    case TARGET_SELF: ok = WriteInstance(vm->self, r.id, r.index, &value); break;
+    case TARGET_OTHER: ok = WriteInstance(vm->other, r.id, r.index, &value); break;
+    case kTargetGlobal: ok = Variable_Global_SetValue(r.id, &value, r.index); break;
+    case kTargetBuiltin:
+    case kTargetLocalOrSelf:
+      ok = Variable_Global_IsSet(r.id) ? Variable_Global_SetValue(r.id, &value, r.index)
+                                       : WriteInstance(vm->self, r.id, r.index, &value);
+      break;
+    case kTargetLocal:
+      if (RValue* s = LocalSlot(vm->locals, r.id)) RValue_SetIndexed(s, &value, r.index);
+      ok = !g_ArrayIndexError.set;
+      break;
+    case kTargetValue: ok = WriteMember(vm, &container, r, &value); break;
+    case kTargetIndexed: ok = WriteIndexed(vm, &container, &key, r, &value); break;
+    case kTargetScope: Variable_Scope_Set(r.id, &value, r.index); break;
+    case kTargetLocalChain:
+      if (RValue* s = ChainSlot(vm->locals, r.id, true)) RValue_SetIndexed(s, &value, r.index);
+      ok = !g_ArrayIndexError.set;
+      break;
+    case kTargetArgument: {
+      const int32_t levels = (r.id >> 8) & 0xff, n = r.id & 0xff;
+      if (levels != 0) {
+        // Waiting for the script-object runtime: no arguments objects of enclosing scopes.
+        VM_Error("Unable to find any instance for argument scope '%d / %d'", n, levels);
+      } else if (n < vm->argCount) {
+        uint8_t* at = reinterpret_cast<uint8_t*>(vm->args) + 16 * n;
+        RValue arg = LoadV(at);
+        RValue_SetIndexed(&arg, &value, r.index);
+        StoreV(at, arg);
+      }
+      break;
+    }
+    default:
+      if (r.target >= 0) {
+        ok = Variable_SetValueForTarget(r.target, r.id, r.index, &value);
+      } else {
+        VM_Error("Pop :: Execution Error - Variable references invalid object (%d).%s", r.target,
+                 VM_VariableName(vm, r.target, r.id));
+      }
+      break;
+  }
+  if (!ok && !vm->stopped) ReportWriteFailure(vm, r);
+  RValue_Free(&value);
+  RValue_Free(&container);
+  RValue_Free(&key);
+  return sp;
+}
+
+uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const uint32_t bits = LoadU(operand);
+  int32_t index = ARRAY_INDEX_NONE;
+  if (!(bits & 0x80000000u)) {
+    index = LoadI(sp);
+    sp += 4;
+  }
+  if (!(bits & 0x20000000u)) sp += 4;
+  RValue value = LoadV(sp);
+  if (RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(bits & 0x0fffffffu))) {
+    g_ArrayIndexError.set = false;
+    RValue_SetIndexed(s, &value, index);
+  }
+  RValue_Free(&value);
+  return sp + 16;
+}
+
+// ---- dup and popz -----------------------------------------------------------------------------
+uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  const uint32_t typeField = (word >> 16) & 0xff;
+  if (typeField > 6) return sp;
+  const uint32_t imm = word & 0xffff;
+  uint8_t* top = vm->page + vm->stackSize;
+  if (imm & 0xff00u && !(imm & 0x8000u)) {
+    if (typeField != VMT_VAR) {
+      Error_Fatal("Argument type %d currently unhandled by DoDup swap mode", static_cast<int>(typeField));
+      VM_StopRun(vm);
+      return sp;
+    }
+    // The top b values move under the next a values; references stay where they are.
+    const size_t a = imm & 0xf, b = (imm >> 4) & 0xf;
+    if (sp + 16 * (a + b) > top) {
+      VM_Error("DoDup :: Execution Error");
+      return sp;
+    }
+    uint8_t saved[16 * 15];
+    std::memcpy(saved, sp, 16 * b);
+    std::memmove(sp, sp + 16 * b, 16 * a);
+    std::memcpy(sp + 16 * a, saved, 16 * b);
+    return sp;
+  }
+  const int32_t size = VM_TypeSize(typeField);
+  const int32_t n = static_cast<int32_t>(imm & 0x7fff);
+  const bool deep = (imm & 0x8000u) != 0;
+  const int32_t items = deep ? 1 : n + 1;
+  uint8_t* from = deep ? sp + static_cast<ptrdiff_t>(n) * size : sp;
+  if (from + static_cast<ptrdiff_t>(items) * size > top || size == 0) {
+    VM_Error("DoDup :: Execution Error");
+    return sp;
+  }
+  const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
+  if (sp - vm->page < static_cast<ptrdiff_t>(bytes) + 1024) {
+    const ptrdiff_t fromOffset = from - sp;
+    sp = VM_GrowStack(sp, vm);
+    from = sp + fromOffset;
+    if (vm->stopped) return sp;
+  }
+  sp -= bytes;
+  std::memcpy(sp, from, bytes);
+  for (int32_t i = 0; i < items; ++i) {
+    uint8_t* item = sp + i * size;
+    if (typeField == VMT_STRING) {
+      StoreI(item, static_cast<int32_t>(VMStr_Dup(LoadU(item))));
+    } else if (typeField == VMT_VAR) {
+      RValue original = LoadV(item), copy;
+      RValue_Copy(&copy, &original);
+      StoreV(item, copy);
+    }
+  }
+  return sp;
+}
+
+uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*) {
+  if (VM_Opcode(word) == 0xff) {
+    // Waiting for the debug loop: a break word does nothing without a debugger link.
+    return sp;
+  }
+  switch (VM_Type1(word)) {
+    case VMT_DOUBLE:
+    case VMT_LONG: return sp + 8;
+    case VMT_FLOAT:
+    case VMT_INT:
+    case VMT_BOOL: return sp + 4;
+    case VMT_STRING:
+      VMStr_Release(LoadU(sp));
+      return sp + 4;
+    case VMT_VAR: {
+      RValue v = LoadV(sp);
+      if (v.Kind() == VALUE_UNSET) VM_ThrowError("ReferenceError", "DoPopNull : Could not find variable");
+      RValue_Free(&v);
+      RValue_MakeUndefined(&v);
+      StoreV(sp, v);
+      return sp + 16;
+    }
+    default: return sp;
+  }
+}

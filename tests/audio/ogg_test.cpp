@@ -1,0 +1,246 @@
+// Ogg Vorbis: the whole decode against the reference decoder (oggdec), and the streaming
+// threads against the whole decode. Fixtures are encoded at test time with oggenc.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "audio/audio.h"
+#include "audio/audio_internal.h"
+#include "audio/audio_ogg.h"
+#include "audio_test_util.h"
+#include "files/loadsave.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs a tool with an argument vector (never a shell); its exit code, -1 when it can't start.
+int RunTool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The PCM bytes of a WAVE file's "data" chunk.
+std::string WaveData(const std::string& wav) {
+  size_t at = 12;
+  while (at + 8 <= wav.size()) {
+    uint32_t size;
+    std::memcpy(&size, wav.data() + at + 4, 4);
+    if (wav.compare(at, 4, "data") == 0) return wav.substr(at + 8, size);
+    at += 8 + size + (size & 1);
+  }
+  return "";
+}
+
+class Ogg : public ::testing::Test {
+protected:
+  testsupport::TempDir dir;
+  std::string ogg, reference;
+  int channels = 1;
+
+  // A chord of sines, encoded to Ogg and decoded back by the reference decoder.
+  void Encode(int chans, int frames) {
+    channels = chans;
+    std::string pcm;
+    for (int i = 0; i < frames; ++i)
+      for (int c = 0; c < chans; ++c) {
+        double v = 0.3 * std::sin(2 * M_PI * 440 * i / 48000.0) + 0.2 * std::sin(2 * M_PI * (660 + 220 * c) * i / 48000.0);
+        audiotest::PutU16(pcm, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767))));
+      }
+    testsupport::WriteFile(dir.file("in.wav"), audiotest::MakeWave(chans, 48000, 16, pcm));
+    if (RunTool({"oggenc", "-Q", "-o", dir.file("x.ogg"), dir.file("in.wav")}) != 0 ||
+        RunTool({"oggdec", "-Q", "-o", dir.file("ref.wav"), dir.file("x.ogg")}) != 0)
+      GTEST_SKIP() << "oggenc/oggdec (vorbis-tools) are needed to make the fixtures";
+    ogg = testsupport::ReadFile(dir.file("x.ogg"));
+    reference = WaveData(testsupport::ReadFile(dir.file("ref.wav")));
+  }
+};
+
+}  // namespace
+
+TEST_F(Ogg, WholeDecodeMatchesTheReferenceDecoder) {
+  for (int chans : {1, 2}) {
+    SCOPED_TRACE(chans);
+    Encode(chans, 30000);
+    if (IsSkipped()) return;
+    audiotest::TestDevice dev;
+    CAudioSound sound;
+    sound.name = "chord";
+    sound.compressedData = reinterpret_cast<const uint8_t*>(ogg.data());
+    sound.compressedLength = static_cast<int>(ogg.size());
+    int buffer = DecompressOgg(&sound);
+    ASSERT_GT(buffer, 0);
+    ALCbuffer* b = AL_FindBuffer(dev.context, buffer);
+    EXPECT_EQ(b->format, chans == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16);
+    EXPECT_EQ(b->frequency, 48000);
+    ASSERT_EQ(static_cast<size_t>(b->size), reference.size());
+    const int16_t* ours = reinterpret_cast<const int16_t*>(b->data);
+    const int16_t* ref = reinterpret_cast<const int16_t*>(reference.data());
+    int worst = 0;
+    for (size_t i = 0; i < reference.size() / 2; ++i) worst = std::max(worst, std::abs(ours[i] - ref[i]));
+    // The fixed-point decoder may round a sample one step away from the float one.
+    EXPECT_LE(worst, 1);
+    alDeleteBuffers(1, &buffer);  // frees the decoded block it owns
+    Audio_Ogg().GetSoundInfo(&sound);
+    EXPECT_EQ(sound.sampleRate, 48000);
+    EXPECT_EQ(sound.channels, chans);
+    EXPECT_EQ(sound.totalFrames, static_cast<int64_t>(reference.size() / (2 * chans)));
+    EXPECT_NEAR(sound.length, 30000 / 48000.0, 1e-4);
+  }
+}
+
+TEST_F(Ogg, BrokenStreamDecodesToNothing) {
+  audiotest::TestDevice dev;
+  std::string junk(4096, 'x');
+  CAudioSound sound;
+  sound.compressedData = reinterpret_cast<const uint8_t*>(junk.data());
+  sound.compressedLength = static_cast<int>(junk.size());
+  EXPECT_EQ(DecompressOgg(&sound), 0);
+  sound.compressedLength = 0;
+  EXPECT_EQ(DecompressOgg(&sound), 0);
+}
+
+TEST_F(Ogg, StreamedPlaybackGivesTheSamplesOfTheWholeDecode) {
+  Encode(1, 40000);  // longer than two 16 KiB halves
+  if (IsSkipped()) return;
+  audiotest::TestDevice dev;
+  Audio_SetNoAudio(false);
+  Audio_SetEnabled(true);
+  audiotest::Image image = audiotest::BuildImage({{"chord", 102, 1.0f, 0, 0}}, {ogg});
+  ASSERT_TRUE(Audio_Load(image.at(image.sondOffset), image.sondSize, image.bytes.data(), image.bytes.size()));
+  ASSERT_TRUE(Audio_WAVs(image.at(image.audoOffset), image.audoSize, image.bytes.data(), image.bytes.size(), 0));
+  Audio_Init(nullptr);
+  Audio_PrepareSounds();
+  CAudioSound* sound = Audio_GetSound(0);
+  ASSERT_TRUE(sound->compressed);
+  int whole = DecompressOgg(sound);
+  ALCbuffer* wb = AL_FindBuffer(dev.context, whole);
+  std::vector<int16_t> expected(reinterpret_cast<const int16_t*>(wb->data),
+                                reinterpret_cast<const int16_t*>(wb->data) + wb->size / 2);
+
+  int voice = Audio_PlaySimpleSound(0, 1, false);
+  ASSERT_GT(voice, 0);
+  CAudioVoice* v = Audio_FindVoice(voice);
+  ASSERT_NE(v, nullptr);
+  int src = Audio_State().sources[v->sourceIndex];
+  std::vector<float> heard;
+  for (int guard = 0; guard < 20000; ++guard) {
+    // Mix only while the stream thread has refilled everything the last mix used up (both
+    // halves queued, but for the last one), so the capture never depends on scheduling.
+    int state = 0, processed = 0, queued = 0;
+    alGetSourcei(src, AL_SOURCE_STATE, &state);
+    alGetSourcei(src, AL_BUFFERS_PROCESSED, &processed);
+    alGetSourcei(src, AL_BUFFERS_QUEUED, &queued);
+    if (!Audio_Ogg().ChannelActive(v->sourceIndex)) break;
+    bool lastHalf = heard.size() + 8192 >= expected.size();
+    if (state != AL_PLAYING || processed != 0 || queued == 0 || (queued < 2 && !lastHalf)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    std::vector<float> out = dev.MixFloat(1024);
+    for (size_t i = 0; i < out.size(); i += 2) heard.push_back(out[i]);
+  }
+  ASSERT_GE(heard.size(), expected.size() - 1);
+  // The last frame of a stream is not heard (the step that reaches the end drops it).
+  for (size_t i = 0; i + 1 < expected.size(); ++i)
+    ASSERT_NEAR(heard[i], expected[i] / 32768.0f * 0.70710678f, 1e-6) << i;
+  for (size_t i = expected.size(); i < heard.size(); ++i) ASSERT_EQ(heard[i], 0.0f) << i;
+  Audio_Tick();  // the stream has ended: its voice is released
+  EXPECT_FALSE(Audio_IsPlaying(voice));
+  alDeleteBuffers(1, &whole);
+  Audio_Quit();
+  Audio_SetEnabled(false);
+}
+
+TEST_F(Ogg, FileStreamsPlayFromTheGameFolderAndMissingFilesReleaseTheirVoice) {
+  Encode(2, 20000);
+  if (IsSkipped()) return;
+  LoadSave_SetGameDataPath(dir.file("data.win"));
+  audiotest::TestDevice dev;
+  Audio_SetNoAudio(false);
+  Audio_SetEnabled(true);
+  audiotest::Image image = audiotest::BuildImage(
+      {{"music", 1, 1.0f, 0, 0, "x.ogg"}, {"gone", 1, 1.0f, 0, 0, "missing.ogg"}}, {"-"});
+  ASSERT_TRUE(Audio_Load(image.at(image.sondOffset), image.sondSize, image.bytes.data(), image.bytes.size()));
+  ASSERT_TRUE(Audio_WAVs(image.at(image.audoOffset), image.audoSize, image.bytes.data(), image.bytes.size(), 0));
+  Audio_Init(nullptr);
+  Audio_PrepareSounds();
+
+  // A file that is not in the game's folder is refused at once.
+  EXPECT_GT(Audio_PlaySimpleSound(1, 1, false), 0);
+  EXPECT_FALSE(Audio_IsPlaying(1));
+
+  int voice = Audio_PlaySimpleSound(0, 1, true);
+  CAudioVoice* v = Audio_FindVoice(voice);
+  ASSERT_NE(v, nullptr);
+  int src = Audio_State().sources[v->sourceIndex];
+  auto waitState = [&](int want) {
+    for (int i = 0; i < 5000; ++i) {
+      int state = 0;
+      alGetSourcei(src, AL_SOURCE_STATE, &state);
+      if (state == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitState(AL_PLAYING));
+  int queued = 0;
+  alGetSourcei(src, AL_BUFFERS_QUEUED, &queued);
+  EXPECT_EQ(queued, 2);
+  std::vector<float> out = dev.MixFloat(256);
+  float energy = 0;
+  for (float f : out) energy += f * f;
+  EXPECT_GT(energy, 1.0f);
+
+  // The file vanishes between its lookup and the stream's start: the voice is let go.
+  Audio_StopSound(voice);
+  Audio_Tick();
+  Audio_Tick();
+  CAudioSound* music = Audio_GetSound(0);
+  music->resolvedPath = dir.file("deleted.ogg");
+  voice = Audio_PlaySimpleSound(0, 1, false);
+  EXPECT_TRUE(Audio_IsPlaying(voice));
+  bool released = false;
+  for (int i = 0; i < 5000 && !released; ++i) {
+    Audio_Tick();
+    released = !Audio_IsPlaying(voice);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(released);
+  Audio_Quit();
+  Audio_SetEnabled(false);
+  LoadSave_Reset();
+}
+
+TEST_F(Ogg, StreamingVoicesAreStolenOnlyForOggSounds) {
+  Encode(1, 4800);
+  if (IsSkipped()) return;
+  audiotest::TestDevice dev;
+  Audio_SetNoAudio(false);
+  Audio_SetEnabled(true);
+  std::string wave = audiotest::MakeWave(1, 48000, 16, audiotest::SinePcm16(440, 0.5, 48000, 4800));
+  audiotest::Image image = audiotest::BuildImage({{"ogg", 102, 1.0f, 0, 0}, {"wave", 0, 1.0f, 0, 1}}, {ogg, wave});
+  ASSERT_TRUE(Audio_Load(image.at(image.sondOffset), image.sondSize, image.bytes.data(), image.bytes.size()));
+  ASSERT_TRUE(Audio_WAVs(image.at(image.audoOffset), image.audoSize, image.bytes.data(), image.bytes.size(), 0));
+  Audio_Init(nullptr);
+  Audio_PrepareSounds();
+  Audio_SetChannelCount(4);
+  for (int i = 0; i < 4; ++i) ASSERT_GT(Audio_PlaySimpleSound(0, 1, true), 0);
+  EXPECT_EQ(Audio_PlaySimpleSound(1, 10, false), -1);  // a wave never takes a stream's voice
+  int id = Audio_PlaySimpleSound(0, 10, true);
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(Audio_State().voices[0]->voiceId, id);
+  Audio_Quit();
+  Audio_SetEnabled(false);
+}

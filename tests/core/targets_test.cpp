@@ -1,0 +1,317 @@
+// Instance targets, with-statements and the scope chain over a small fake room: an
+// active list, per-object lists and the two pending lists.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/error_capture.h"
+#include "core/rvalue.h"
+#include "core/targets.h"
+#include "core/variables.h"
+
+namespace {
+
+struct Inst {
+  Inst(int32_t id, int32_t object) : id(id), object(object) {}
+  int32_t id;
+  int32_t object;
+  uint32_t flags = 0;
+  RValue slot0;  // every fake instance has one slot variable
+};
+
+struct Room {
+  std::vector<Inst*> active, pendingChange, pendingActivation;
+  std::map<int32_t, int32_t> parent;  // object -> parent object
+  std::vector<Inst*> all;
+  ~Room() {
+    for (Inst* i : all) {
+      RValue_Free(&i->slot0);
+      delete i;
+    }
+  }
+  Inst* Add(int32_t id, int32_t object, std::vector<Inst*>* list) {
+    Inst* i = new Inst(id, object);
+    RValue_MakeUnset(&i->slot0);
+    all.push_back(i);
+    list->push_back(i);
+    return i;
+  }
+};
+Room* g_room = nullptr;
+
+Inst* AsInst(CInstance* c) { return reinterpret_cast<Inst*>(c); }
+CInstance* AsC(Inst* i) { return reinterpret_cast<CInstance*>(i); }
+
+void Visit(const std::vector<Inst*>& list, InstanceVisitor visit, void* ctx) {
+  for (Inst* i : list)
+    if (!visit(AsC(i), ctx)) return;
+}
+
+TargetHooks RoomHooks() {
+  TargetHooks h;
+  h.forEachActive = [](InstanceVisitor v, void* c) { Visit(g_room->active, v, c); };
+  h.forEachPendingChange = [](InstanceVisitor v, void* c) { Visit(g_room->pendingChange, v, c); };
+  h.forEachPendingActivation = [](InstanceVisitor v, void* c) { Visit(g_room->pendingActivation, v, c); };
+  h.forEachOfObject = [](int32_t object, InstanceVisitor v, void* c) {
+    std::vector<Inst*> mine;
+    for (Inst* i : g_room->active) {
+      int32_t o = i->object;
+      while (o >= 0 && o != object) o = g_room->parent.count(o) ? g_room->parent[o] : -1;
+      if (o == object) mine.push_back(i);
+    }
+    Visit(mine, v, c);
+  };
+  h.findById = [](int32_t id) -> CInstance* {
+    for (Inst* i : g_room->all)
+      if (i->id == id) return AsC(i);
+    return nullptr;
+  };
+  h.instanceFlags = [](CInstance* c) { return AsInst(c)->flags; };
+  h.instanceId = [](CInstance* c) { return AsInst(c)->id; };
+  h.objectIndex = [](CInstance* c) { return AsInst(c)->object; };
+  h.objectIsOrDescends = [](int32_t o, int32_t ancestor) {
+    while (o >= 0 && o != ancestor) o = g_room->parent.count(o) ? g_room->parent[o] : -1;
+    return o == ancestor;
+  };
+  h.objectName = [](int32_t o) -> const char* { return o == 1 ? "o_parent" : o == 2 ? "o_child" : nullptr; };
+  return h;
+}
+
+VariableHooks SlotHooks() {
+  VariableHooks h;
+  h.slotCount = [](CInstance*) { return 1; };
+  h.slotArray = [](CInstance* c) { return &AsInst(c)->slot0; };
+  return h;
+}
+
+class Targets : public ::testing::Test {
+protected:
+  void SetUp() override {
+    g_room = &room;
+    room.parent[2] = 1;  // o_child descends from o_parent
+    Target_SetHooks(RoomHooks());
+    Variable_SetHooks(SlotHooks());
+  }
+  void TearDown() override {
+    Target_SetHooks(TargetHooks{});
+    Variable_SetHooks(VariableHooks{});
+    g_room = nullptr;
+  }
+  Room room;
+  static constexpr int32_t kSlotVar = VARIABLE_ID_SLOT_BASE + 0;
+};
+
+double Read(int32_t target) {
+  RValue r;
+  if (!Variable_GetValueForTarget(target, VARIABLE_ID_SLOT_BASE, ARRAY_INDEX_NONE, &r)) return -1;
+  return r.Kind() == VALUE_NUMBER ? r.real : -2;
+}
+
+}  // namespace
+
+TEST_F(Targets, ReadsTheFirstLiveInstanceTheTargetNames) {
+  Inst* dead = room.Add(100001, 1, &room.active);
+  dead->flags = INSTANCE_FLAG_DEACTIVATED;
+  Inst* a = room.Add(100002, 2, &room.active);
+  RValue_MakeReal(&dead->slot0, 1);
+  RValue_MakeReal(&a->slot0, 2);
+  struct Case {
+    int32_t target;
+    double want;
+  } cases[] = {
+      {TARGET_ALL, 2}, {1, 2}, {2, 2}, {100002, 2}, {100001, 1},  // ids skip only destroyed ones
+      {100099, -1},    {5, -1}, {TARGET_SELF, -1}, {-5, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(c.target), c.want) << c.target;
+    EXPECT_EQ(g_NoInstanceError, c.want == -1) << c.target;
+  }
+}
+
+TEST_F(Targets, ObjectReadFallsBackToAPendingChildInstance) {
+  Inst* pending = room.Add(100005, 2, &room.pendingActivation);
+  RValue_MakeReal(&pending->slot0, 9);
+  EXPECT_EQ(Read(1), 9.0);  // a child of o_parent waiting to be activated
+  RValue r;
+  EXPECT_TRUE(Variable_GetSlotForTarget(2, 0, ARRAY_INDEX_NONE, &r));   // exact object
+  EXPECT_FALSE(Variable_GetSlotForTarget(1, 0, ARRAY_INDEX_NONE, &r));  // slot forms match exactly
+}
+
+TEST_F(Targets, WritesReachEveryLiveInstanceOrReport) {
+  Inst* a = room.Add(100001, 1, &room.active);
+  Inst* b = room.Add(100002, 2, &room.active);
+  Inst* c = room.Add(100003, 2, &room.pendingChange);
+  RValue v;
+  RValue_MakeReal(&v, 4);
+  EXPECT_TRUE(Variable_SetValueForTarget(1, kSlotVar, ARRAY_INDEX_NONE, &v));
+  EXPECT_EQ(a->slot0.real, 4.0);
+  EXPECT_EQ(b->slot0.real, 4.0);
+  EXPECT_EQ(c->slot0.real, 4.0);
+
+  room.active.clear();
+  room.pendingChange.clear();
+  struct Case {
+    int32_t target;
+    const char* message;
+  } cases[] = {
+      {TARGET_ALL, "Unable to find any instance for object index '-3'"},
+      {100050, "Unable to find any instance for object index '100050'"},
+      {2, "Unable to find any instance for object index '2' name 'o_child'"},
+      {7, "Unable to find any instance for object index '7' name '(null)'"},
+  };
+  for (const Case& k : cases) {
+    ErrorCapture errors;
+    EXPECT_FALSE(Variable_SetValueForTarget(k.target, kSlotVar, ARRAY_INDEX_NONE, &v));
+    EXPECT_TRUE(errors.One(k.message)) << k.target;
+  }
+  EXPECT_TRUE(Variable_SetSlotForTarget(7, 0, ARRAY_INDEX_NONE, &v));  // slot forms stay silent
+}
+
+TEST_F(Targets, CheckedReadsReportWhatFailed) {
+  Inst* a = room.Add(100001, 1, &room.active);
+  RValue_MakeArray(&a->slot0);
+  RValue_SetReal(RValue_ElementPtrForWrite(&a->slot0, 1), 5);
+  struct Case {
+    int32_t target;
+    int32_t index;
+    const char* message;
+  } cases[] = {
+      {1, 4, "Variable Index [0,4] out of range [1,2] - 1.100000(100000,4)"},
+      {3, ARRAY_INDEX_NONE, "Unable to find any instance for object index '3' name '<undefined>'"},
+  };
+  for (const Case& c : cases) {
+    ErrorCapture errors;
+    RValue r;
+    EXPECT_FALSE(Variable_GetValueForTargetChecked(c.target, kSlotVar, c.index, &r));
+    EXPECT_TRUE(errors.One(c.message)) << c.target;
+  }
+  ErrorCapture errors;
+  RValue r;
+  EXPECT_TRUE(Variable_GetValueForTargetChecked(1, kSlotVar, 1, &r));
+  EXPECT_EQ(r.real, 5.0);
+  EXPECT_TRUE(errors.None());
+}
+
+TEST_F(Targets, WithRunsBackwardsOverLiveInstances) {
+  Inst* a = room.Add(100001, 1, &room.active);
+  Inst* gone = room.Add(100002, 1, &room.active);
+  gone->flags = INSTANCE_FLAG_DESTROYED;
+  Inst* b = room.Add(100003, 2, &room.active);
+  Inst* c = room.Add(100004, 1, &room.active);
+  Inst runner(200000, 9);
+  CInstance* self = AsC(&runner);
+  CInstance* other = nullptr;
+  WithIterator it;
+  ASSERT_EQ(WithIterator_Begin(&it, &self, &other, TARGET_ALL), 3);
+  std::vector<int32_t> order;
+  do {
+    order.push_back(AsInst(self)->id);
+    EXPECT_EQ(other, AsC(&runner));
+  } while (WithIterator_Next(&it, &self));
+  EXPECT_FALSE(WithIterator_Next(&it, &self));  // stays finished
+  WithIterator_End(&it, &self, &other);
+  EXPECT_EQ(order, (std::vector<int32_t>{100004, 100003, 100001}));
+  EXPECT_EQ(self, AsC(&runner));
+  EXPECT_EQ(other, nullptr);
+  (void)a;
+  (void)b;
+  (void)c;
+}
+
+TEST_F(Targets, WithTargetsWithoutAList) {
+  Inst me(100010, 1), them(100011, 1);
+  CInstance* self = AsC(&me);
+  CInstance* other = AsC(&them);
+  struct Case {
+    int32_t target;
+    int32_t count;
+  } cases[] = {{TARGET_SELF, 1}, {TARGET_OTHER, 1}, {-5, -1}, {-20, 0}, {100077, 0}, {8, 0}};
+  for (const Case& c : cases) {
+    WithIterator it;
+    EXPECT_EQ(WithIterator_Begin(&it, &self, &other, c.target), c.count) << c.target;
+    if (c.target == TARGET_OTHER) {
+      EXPECT_EQ(self, AsC(&them));
+      EXPECT_EQ(other, AsC(&me));
+    }
+    EXPECT_FALSE(WithIterator_Next(&it, &self));
+    WithIterator_End(&it, &self, &other);
+    EXPECT_EQ(self, AsC(&me));
+    EXPECT_EQ(other, AsC(&them));
+  }
+}
+
+TEST_F(Targets, ObjectWithListsPendingInstancesOnce) {
+  Inst* a = room.Add(100001, 1, &room.active);
+  room.pendingChange.push_back(a);  // also pending: listed once, moved to the end
+  Inst* p = room.Add(100002, 1, &room.pendingActivation);
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  WithIterator it;
+  ASSERT_EQ(WithIterator_Begin(&it, &self, &other, 1), 2);
+  EXPECT_EQ(self, AsC(p));
+  ASSERT_TRUE(WithIterator_Next(&it, &self));
+  EXPECT_EQ(self, AsC(a));
+  EXPECT_FALSE(WithIterator_Next(&it, &self));
+  WithIterator_End(&it, &self, &other);
+}
+
+namespace {
+
+// A scope chain of two script objects with a map of slots each.
+struct ScopeObj {
+  std::map<int32_t, RValue> slots;
+  ScopeObj* next = nullptr;
+  ~ScopeObj() {
+    for (auto& [k, v] : slots) RValue_Free(&v);
+  }
+};
+ScopeObj* g_scope = nullptr;
+
+VXObjectBase* AsObj(ScopeObj* s) { return reinterpret_cast<VXObjectBase*>(s); }
+ScopeObj* AsScope(VXObjectBase* o) { return reinterpret_cast<ScopeObj*>(o); }
+
+}  // namespace
+
+TEST_F(Targets, ScopeChainFindsSetsAndDeletes) {
+  ScopeObj inner, outer;
+  inner.next = &outer;
+  g_scope = &inner;
+  TargetHooks h = RoomHooks();
+  h.scopeFirst = [] { return AsObj(g_scope); };
+  h.scopeNext = [](VXObjectBase* o) { return AsObj(AsScope(o)->next); };
+  h.objectFindSlot = [](VXObjectBase* o, int32_t slot) -> RValue* {
+    auto it = AsScope(o)->slots.find(slot);
+    return it == AsScope(o)->slots.end() ? nullptr : &it->second;
+  };
+  h.objectGetSlot = [](VXObjectBase* o, int32_t slot) -> RValue* {
+    auto [it, added] = AsScope(o)->slots.try_emplace(slot);
+    if (added) RValue_MakeUnset(&it->second);
+    return &it->second;
+  };
+  Target_SetHooks(h);
+
+  RValue_MakeReal(&outer.slots[3], 30);
+  outer.slots[3].flags = RVALUE_FLAG_SLOT_1;  // not deletable
+  RValue r, v;
+  ASSERT_TRUE(Variable_Scope_Get(VARIABLE_ID_SLOT_BASE + 3, ARRAY_INDEX_NONE, &r));
+  EXPECT_EQ(r.real, 30.0);
+  EXPECT_FALSE(Variable_Scope_Get(VARIABLE_ID_SLOT_BASE + 4, ARRAY_INDEX_NONE, &r));
+  EXPECT_EQ(r.Kind(), VALUE_UNSET);
+
+  RValue_MakeReal(&v, 31);
+  Variable_Scope_Set(VARIABLE_ID_SLOT_BASE + 3, &v, ARRAY_INDEX_NONE);  // where it is set: outer
+  EXPECT_EQ(outer.slots[3].real, 31.0);
+  EXPECT_EQ(outer.slots[3].flags, RVALUE_FLAG_SLOT_1);
+  Variable_Scope_Set(VARIABLE_ID_SLOT_BASE + 4, &v, ARRAY_INDEX_NONE);  // new: the first object
+  EXPECT_EQ(inner.slots[4].real, 31.0);
+  EXPECT_EQ(inner.slots[4].flags, RVALUE_FLAG_SLOT_ALL);
+
+  EXPECT_FALSE(Variable_Scope_Delete(VARIABLE_ID_SLOT_BASE + 3, ARRAY_INDEX_NONE));
+  EXPECT_EQ(outer.slots[3].real, 31.0);
+  EXPECT_TRUE(Variable_Scope_Delete(VARIABLE_ID_SLOT_BASE + 4, ARRAY_INDEX_NONE));
+  EXPECT_EQ(inner.slots[4].Kind(), VALUE_UNSET);
+  EXPECT_TRUE(Variable_Scope_Delete(VARIABLE_ID_SLOT_BASE + 9, ARRAY_INDEX_NONE));
+  g_scope = nullptr;
+}

@@ -1,0 +1,263 @@
+// ds_list: growth, positions, search with the ds precision, the stable sort, shuffle,
+// and the nested-structure marks (ownership, deep copies, cycles).
+#include <cmath>
+
+#include "core/random.h"
+#include "data/ds_types.h"
+#include "ds_fixture.h"
+
+namespace dstest {
+namespace {
+
+class DsListTest : public DsTest {
+protected:
+  double NewList(std::initializer_list<double> values = {}) {
+    const double id = Num("ds_list_create", {});
+    for (double v : values) Run("ds_list_add", {Real(id), Real(v)});
+    return id;
+  }
+  std::vector<double> Values(double id) {
+    std::vector<double> out;
+    const int n = int(Num("ds_list_size", {Real(id)}));
+    for (int i = 0; i < n; ++i) out.push_back(Num("ds_list_find_value", {Real(id), Real(i)}));
+    return out;
+  }
+};
+
+TEST_F(DsListTest, AddGrowsBySixteenThenByAnEighth) {
+  CDS_List* list = DsList_Get(DsList_Create());
+  std::vector<int32_t> capacities;
+  RValue v = Real(1);
+  for (int i = 0; i < 200; ++i) {
+    list->Add(&v);
+    if (capacities.empty() || capacities.back() != list->Capacity()) capacities.push_back(list->Capacity());
+  }
+  EXPECT_EQ(capacities, (std::vector<int32_t>{16, 32, 48, 64, 80, 96, 112, 128, 144, 162, 182, 204}));
+}
+
+TEST_F(DsListTest, AddTakesEveryValueAndNeedsOne) {
+  const double id = NewList();
+  Run("ds_list_add", {Real(id), Real(1), Text("two"), Real(3)});
+  EXPECT_EQ(Num("ds_list_size", {Real(id)}), 3.0);
+  EXPECT_EQ(Str("ds_list_find_value", {Real(id), Real(1)}), "two");
+  Run("ds_list_add", {Real(id)});
+  EXPECT_TRUE(ReportedMissing()) << "an add without a value is the bad-index error";
+}
+
+TEST_F(DsListTest, PositionsOutsideAreIgnored) {
+  const double id = NewList({10, 20, 30});
+  Run("ds_list_insert", {Real(id), Real(4), Real(99)});
+  Run("ds_list_insert", {Real(id), Real(-1), Real(99)});
+  Run("ds_list_replace", {Real(id), Real(3), Real(99)});
+  Run("ds_list_delete", {Real(id), Real(3)});
+  EXPECT_EQ(Values(id), (std::vector<double>{10, 20, 30}));
+  EXPECT_TRUE(IsUndefined("ds_list_find_value", {Real(id), Real(3)}));
+  EXPECT_TRUE(IsUndefined("ds_list_find_value", {Real(id), Real(-1)}));
+
+  Run("ds_list_insert", {Real(id), Real(3), Real(40)});  // at the end is allowed
+  Run("ds_list_insert", {Real(id), Real(0), Real(5)});
+  Run("ds_list_delete", {Real(id), Real(2)});
+  Run("ds_list_replace", {Real(id), Real(1), Real(11)});
+  EXPECT_EQ(Values(id), (std::vector<double>{5, 11, 30, 40}));
+  EXPECT_FALSE(ErrorShown());
+}
+
+TEST_F(DsListTest, SetPastTheEndFillsWithZero) {
+  const double id = NewList();
+  Run("ds_list_set", {Real(id), Real(5), Text("x")});
+  EXPECT_EQ(Num("ds_list_size", {Real(id)}), 6.0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Num("ds_list_find_value", {Real(id), Real(i)}), 0.0);
+  EXPECT_EQ(Str("ds_list_set_post", {Real(id), Real(5), Real(7)}), "x");
+  EXPECT_EQ(Num("ds_list_set_pre", {Real(id), Real(6), Real(8)}), 8.0);
+  EXPECT_EQ(Values(id), (std::vector<double>{0, 0, 0, 0, 0, 7, 8}));
+}
+
+TEST_F(DsListTest, NegativeSetIsALineButSetPreIsFatal) {
+  const double id = NewList({1});
+  testing::internal::CaptureStdout();
+  Run("ds_list_set", {Real(id), Real(-2), Real(5)});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("LIST 0 index is negative (-2)"), std::string::npos) << out;
+  EXPECT_EQ(FatalCount(), 0);
+  Run("ds_list_set_pre", {Real(id), Real(-2), Real(5)});
+  EXPECT_EQ(FatalCount(), 1);
+  EXPECT_NE(LastError().find("DS_LIST index is negative (-2)"), std::string::npos);
+  EXPECT_EQ(Values(id), (std::vector<double>{1}));
+}
+
+// The last int32 position would wrap the element count: refused as the allocation it
+// could never be, the list unchanged.
+TEST_F(DsListTest, SetAtTheLargestPositionIsRefusedWhole) {
+  const double id = NewList({1, 2});
+  Run("ds_list_set", {Real(id), Real(2147483647.0), Real(5)});
+  EXPECT_EQ(FatalCount(), 1);
+  EXPECT_EQ(Values(id), (std::vector<double>{1, 2}));
+}
+
+TEST_F(DsListTest, FindIndexUsesThePrecisionAndConvertsTexts) {
+  const double id = NewList({0.1 + 0.2});
+  EXPECT_EQ(Num("ds_list_find_index", {Real(id), Real(0.3)}), 0.0);
+  const double mixed = NewList();
+  Run("ds_list_add", {Real(mixed), Text("3"), Real(3)});
+  EXPECT_EQ(Num("ds_list_find_index", {Real(mixed), Real(3)}), 0.0);
+  EXPECT_EQ(Num("ds_list_find_index", {Real(mixed), Real(4)}), -1.0);
+}
+
+TEST_F(DsListTest, SortIsStableAscendingAndReversesTiesDescending) {
+  // 2 then 2' are told apart by a fraction below the ds precision.
+  const double a = NewList({2, 1, 2 + 1e-9});
+  Run("ds_list_sort", {Real(a), Bool(true)});
+  std::vector<double> up = Values(a);
+  EXPECT_EQ(up[0], 1.0);
+  EXPECT_EQ(up[1], 2.0);
+  EXPECT_EQ(up[2], 2 + 1e-9);
+  const double d = NewList({2, 1, 2 + 1e-9});
+  Run("ds_list_sort", {Real(d), Bool(false)});
+  std::vector<double> down = Values(d);
+  EXPECT_EQ(down[0], 2 + 1e-9);
+  EXPECT_EQ(down[1], 2.0);
+  EXPECT_EQ(down[2], 1.0);
+}
+
+// The comparison is no strict weak order (tolerance, NaN, texts that do not parse); a
+// sort must still keep every element.
+TEST_F(DsListTest, SortKeepsEveryElementWhateverTheComparisonSays) {
+  const double id = NewList();
+  Random_SetSeed(7);
+  for (int i = 0; i < 500; ++i) {
+    switch (i % 5) {
+      case 0: Run("ds_list_add", {Real(id), Real(std::nan(""))}); break;
+      case 1: Run("ds_list_add", {Real(id), Text("zz")}); break;
+      case 2: Run("ds_list_add", {Real(id), Real(Random_Real(1e-7))}); break;
+      case 3: Run("ds_list_add", {Real(id), Undefined()}); break;
+      default: Run("ds_list_add", {Real(id), Text("12")}); break;
+    }
+  }
+  for (bool ascending : {true, false}) {
+    Run("ds_list_sort", {Real(id), Bool(ascending)});
+    int nans = 0, texts = 0, undefineds = 0;
+    for (int i = 0; i < 500; ++i) {
+      RValue v = Call("ds_list_find_value", {Real(id), Real(i)});
+      nans += v.Kind() == VALUE_NUMBER && std::isnan(v.real);
+      texts += v.Kind() == VALUE_STRING;
+      undefineds += v.Kind() == VALUE_UNDEFINED;
+      RValue_Free(&v);
+    }
+    EXPECT_EQ(nans, 100);
+    EXPECT_EQ(texts, 200);
+    EXPECT_EQ(undefineds, 100);
+  }
+  EXPECT_EQ(FatalCount(), 0);
+}
+
+TEST_F(DsListTest, ShufflePermutesAndDrawsEightSwapsPerElement) {
+  const double id = NewList({1, 2, 3, 4, 5, 6});
+  Random_SetSeed(11);
+  Run("ds_list_shuffle", {Real(id)});
+  const uint32_t after = Random_Next();
+  Random_SetSeed(11);
+  for (int i = 0; i < 2 * 8 * 6; ++i) Random_Next();
+  EXPECT_EQ(Random_Next(), after);
+  std::vector<double> v = Values(id);
+  std::sort(v.begin(), v.end());
+  EXPECT_EQ(v, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(DsListTest, MarkedElementsAreOwnedAndComeBackPlain) {
+  const double owner = NewList();
+  const double inner = NewList({1});
+  const double map = Num("ds_map_create", {});
+  Run("ds_list_add", {Real(owner), Real(inner), Real(map)});
+  EXPECT_EQ(Num("ds_list_mark_as_list", {Real(owner), Real(0)}), inner);
+  EXPECT_EQ(Num("ds_list_mark_as_map", {Real(owner), Real(1)}), map);
+  EXPECT_EQ(Num("ds_list_mark_as_list", {Real(owner), Real(5)}), -1.0);
+  RValue v = Call("ds_list_find_value", {Real(owner), Real(0)});
+  EXPECT_EQ(v.kind, uint32_t(VALUE_NUMBER)) << "no mark reaches game code";
+  RValue_Free(&v);
+
+  Run("ds_list_destroy", {Real(owner)});
+  EXPECT_FALSE(Ds_Exists(int32_t(inner), DS_TYPE_LIST));
+  EXPECT_FALSE(Ds_Exists(int32_t(map), DS_TYPE_MAP));
+  EXPECT_FALSE(ErrorShown());
+}
+
+TEST_F(DsListTest, DeleteAndReplaceDropTheMarkWithoutDestroying) {
+  const double owner = NewList();
+  const double a = NewList(), b = NewList();
+  Run("ds_list_add", {Real(owner), Real(a), Real(b)});
+  Run("ds_list_mark_as_list", {Real(owner), Real(0)});
+  Run("ds_list_mark_as_list", {Real(owner), Real(1)});
+  Run("ds_list_delete", {Real(owner), Real(0)});
+  Run("ds_list_replace", {Real(owner), Real(0), Real(b)});
+  Run("ds_list_clear", {Real(owner)});
+  EXPECT_TRUE(Ds_Exists(int32_t(a), DS_TYPE_LIST));
+  EXPECT_TRUE(Ds_Exists(int32_t(b), DS_TYPE_LIST));
+}
+
+// A copy owns copies of the nested structures: destroying either side leaves the other
+// whole, and nothing is destroyed twice (a reused index stays alive).
+TEST_F(DsListTest, CopyOwnsDeepCopiesOfNestedStructures) {
+  const double src = NewList();
+  const double inner = NewList({7, 8});
+  Run("ds_list_add", {Real(src), Real(inner)});
+  Run("ds_list_mark_as_list", {Real(src), Real(0)});
+  const double dst = NewList({99});
+  Run("ds_list_copy", {Real(dst), Real(src)});
+
+  const double innerCopy = Num("ds_list_find_value", {Real(dst), Real(0)});
+  EXPECT_NE(innerCopy, inner);
+  EXPECT_EQ(Values(innerCopy), (std::vector<double>{7, 8}));
+
+  Run("ds_list_destroy", {Real(src)});
+  EXPECT_FALSE(Ds_Exists(int32_t(inner), DS_TYPE_LIST));
+  EXPECT_EQ(NewList(), src);           // the freed slots are taken again,
+  const double reused = NewList({1});  // the nested list's one too
+  EXPECT_EQ(reused, inner);
+  Run("ds_list_destroy", {Real(dst)});
+  EXPECT_FALSE(Ds_Exists(int32_t(innerCopy), DS_TYPE_LIST));
+  EXPECT_TRUE(Ds_Exists(int32_t(reused), DS_TYPE_LIST)) << "the copy destroyed only what it owns";
+}
+
+TEST_F(DsListTest, CyclesOfMarksAreCopiedClearedAndDestroyedSafely) {
+  const double a = NewList();
+  const double b = NewList();
+  Run("ds_list_add", {Real(a), Real(a), Real(b)});  // a owns itself and b
+  Run("ds_list_mark_as_list", {Real(a), Real(0)});
+  Run("ds_list_mark_as_list", {Real(a), Real(1)});
+  Run("ds_list_add", {Real(b), Real(a)});  // b owns a
+  Run("ds_list_mark_as_list", {Real(b), Real(0)});
+
+  const double c = NewList();
+  Run("ds_list_copy", {Real(c), Real(a)});
+  EXPECT_EQ(Num("ds_list_size", {Real(c)}), 2.0);
+
+  Run("ds_list_clear", {Real(a)});
+  EXPECT_TRUE(Ds_Exists(int32_t(a), DS_TYPE_LIST));
+  EXPECT_FALSE(Ds_Exists(int32_t(b), DS_TYPE_LIST));
+  Run("ds_list_destroy", {Real(c)});
+  Ds_FreeAll();
+  EXPECT_EQ(DsList_CountLive(), 0);
+}
+
+TEST_F(DsListTest, EngineFunctionsBuildOwnedResults) {
+  const int32_t list = DsList_Create();
+  const int32_t map = int32_t(DsMap_Create());
+  DsList_AddInt64(list, int64_t(1) << 40);
+  DsList_AddMap(list, map);
+  RValue v = Call("ds_list_find_value", {Real(list), Real(0)});
+  EXPECT_EQ(v.Kind(), uint32_t(VALUE_INT64));
+  EXPECT_EQ(v.v64, int64_t(1) << 40);
+  DsList_Clear(list);
+  EXPECT_FALSE(Ds_Exists(map, DS_TYPE_MAP));
+  EXPECT_EQ(DsList_Get(list)->Size(), 0);
+  EXPECT_EQ(DsList_Get(77), nullptr);
+  EXPECT_TRUE(ReportedMissing());
+}
+
+TEST_F(DsListTest, SizeOfBadIndexIsZeroWithTheError) {
+  EXPECT_EQ(Num("ds_list_size", {Real(3)}), 0.0);
+  EXPECT_TRUE(ReportedMissing());
+}
+
+}  // namespace
+}  // namespace dstest

@@ -1,0 +1,231 @@
+// ds_map: key identity (hash then comparison), add/replace/set results, bucket-order
+// iteration, nested ownership and the functions other subsystems post results with.
+#include <cstring>
+
+#include "core/hash.h"
+#include "data/ds_types.h"
+#include "ds_fixture.h"
+
+namespace dstest {
+namespace {
+
+class DsMapTest : public DsTest {
+protected:
+  std::vector<std::string> Keys(double map) {
+    std::vector<std::string> keys;
+    RValue k = Call("ds_map_find_first", {Real(map)});
+    while (k.Kind() != VALUE_UNDEFINED) {
+      keys.push_back(RValue_ToTempString(&k));
+      RValue next = Call("ds_map_find_next", {Real(map), k});
+      k = next;
+    }
+    return keys;
+  }
+};
+
+TEST_F(DsMapTest, KeyIdentityFollowsTheHashedNumberOrText) {
+  const double m = Num("ds_map_create", {});
+  EXPECT_EQ(Num("ds_map_add", {Real(m), Real(1), Text("real")}), 1.0);
+  EXPECT_EQ(Num("ds_map_add", {Real(m), Text("1"), Text("text")}), 1.0) << "the text 1 is another key";
+  EXPECT_EQ(Num("ds_map_add", {Real(m), Int32(1), Text("int")}), 0.0) << "int32 1 is the real 1";
+  EXPECT_EQ(Num("ds_map_add", {Real(m), Int64(1), Text("int64")}), 0.0);
+  EXPECT_EQ(Str("ds_map_find_value", {Real(m), Int32(1)}), "real");
+  EXPECT_EQ(Str("ds_map_find_value", {Real(m), Text("1")}), "text");
+  // Reals equal within the precision but with other bits hash apart.
+  EXPECT_EQ(Num("ds_map_add", {Real(m), Real(0.1 + 0.2), Real(1)}), 1.0);
+  EXPECT_EQ(Num("ds_map_add", {Real(m), Real(0.3), Real(2)}), 1.0);
+  EXPECT_EQ(Num("ds_map_size", {Real(m)}), 4.0);
+}
+
+TEST_F(DsMapTest, AddReplaceAndSetReportWhatTheyDid) {
+  const double m = Num("ds_map_create", {});
+  Run("ds_map_add", {Real(m), Text("a"), Real(1)});
+  EXPECT_EQ(Num("ds_map_add", {Real(m), Text("a"), Real(2)}), 0.0);
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Text("a")}), 1.0);
+  EXPECT_EQ(Num("ds_map_replace", {Real(m), Text("a"), Real(3)}), 1.0);
+  EXPECT_EQ(Num("ds_map_replace", {Real(m), Text("b"), Real(4)}), 0.0);
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Text("b")}), 4.0);
+  EXPECT_EQ(Num("ds_map_set_post", {Real(m), Text("c"), Real(5)}), 5.0) << "a missing key gives the new value";
+  EXPECT_EQ(Num("ds_map_set_post", {Real(m), Text("c"), Real(6)}), 5.0);
+  EXPECT_EQ(Num("ds_map_set_pre", {Real(m), Text("c"), Real(7)}), 7.0);
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Text("c")}), 7.0);
+  Run("ds_map_delete", {Real(m), Text("a")});
+  EXPECT_EQ(Num("ds_map_exists", {Real(m), Text("a")}), 0.0);
+  EXPECT_TRUE(IsUndefined("ds_map_find_value", {Real(m), Text("a")}));
+  EXPECT_FALSE(ErrorShown());
+}
+
+TEST_F(DsMapTest, OneBucketIteratesInInsertionOrder) {
+  const double m = Num("ds_map_create", {Real(1)});
+  for (const char* k : {"pear", "apple", "fig", "kiwi"}) Run("ds_map_add", {Real(m), Text(k), Real(0)});
+  EXPECT_EQ(Keys(m), (std::vector<std::string>{"pear", "apple", "fig", "kiwi"}));
+  EXPECT_EQ(Str("ds_map_find_last", {Real(m)}), "kiwi");
+  EXPECT_EQ(Str("ds_map_find_previous", {Real(m), Text("fig")}), "apple");
+  EXPECT_TRUE(IsUndefined("ds_map_find_previous", {Real(m), Text("pear")}));
+  EXPECT_TRUE(IsUndefined("ds_map_find_next", {Real(m), Text("kiwi")}));
+  EXPECT_TRUE(IsUndefined("ds_map_find_next", {Real(m), Text("plum")}));
+}
+
+TEST_F(DsMapTest, DefaultIterationFollowsBucketsOfTheKeyHash) {
+  const double m = Num("ds_map_create", {});
+  std::vector<std::pair<uint32_t, std::string>> expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string key = "key" + std::to_string(i);
+    Run("ds_map_add", {Real(m), Text(key.c_str()), Real(i)});
+    expected.push_back({Crc32_CalcString(key.c_str()) & 255u, key});
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> keys;
+  for (const auto& e : expected) keys.push_back(e.second);
+  EXPECT_EQ(Keys(m), keys);
+}
+
+TEST_F(DsMapTest, CreateWithoutAUsableCountUsesTheDefault) {
+  for (double n : {0.0, -5.0}) {
+    const double m = Num("ds_map_create", {Real(n)});
+    EXPECT_EQ(DsMap_Get(int32_t(m))->BucketCount(), CDS_Map::kDefaultBuckets);
+    Run("ds_map_add", {Real(m), Text("k"), Real(1)});
+    EXPECT_EQ(Num("ds_map_find_value", {Real(m), Text("k")}), 1.0);
+  }
+  // A count that is no power of two only leaves buckets unused.
+  const double odd = Num("ds_map_create", {Real(3)});
+  for (int i = 0; i < 20; ++i) Run("ds_map_add", {Real(odd), Real(i), Real(i * 2)});
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Num("ds_map_find_value", {Real(odd), Real(i)}), i * 2);
+}
+
+TEST_F(DsMapTest, DeleteRemovesOnlyTheGivenKeyOfABucket) {
+  const double m = Num("ds_map_create", {Real(1)});
+  for (int i = 0; i < 5; ++i) Run("ds_map_add", {Real(m), Real(i), Real(i)});
+  Run("ds_map_delete", {Real(m), Real(2)});
+  Run("ds_map_delete", {Real(m), Real(0)});
+  Run("ds_map_delete", {Real(m), Real(4)});
+  EXPECT_EQ(Keys(m), (std::vector<std::string>{"1", "3"}));
+}
+
+// Past eight entries a bucket, lookups go through an index of full hashes: the same keys
+// must be found, in the same order, through adds, deletes and keys sharing a hash.
+TEST_F(DsMapTest, LongChainsFindTheSameKeys) {
+  const double m = Num("ds_map_create", {Real(2)});
+  for (int i = 0; i < 100; ++i) Run("ds_map_add", {Real(m), Real(i), Real(i * 3)});
+  // A real whose 8 bytes have the CRC of 1.0's: a different key with the same hash.
+  const uint64_t bits = 0xbff000005b358fd3ull;
+  double collider;
+  std::memcpy(&collider, &bits, sizeof collider);
+  ASSERT_EQ(Crc32_Calc(&collider, 8), [] { const double one = 1.0; return Crc32_Calc(&one, 8); }());
+  Run("ds_map_add", {Real(m), Real(collider), Text("collider")});
+  Run("ds_map_add", {Real(m), Undefined(), Text("undefined")});
+  EXPECT_EQ(Num("ds_map_size", {Real(m)}), 102.0);
+  for (int i = 0; i < 100; i += 2) Run("ds_map_delete", {Real(m), Real(i)});
+  for (int i = 0; i < 100; ++i) {
+    if (i % 2) {
+      EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(i)}), i * 3.0) << i;
+    } else {
+      EXPECT_EQ(Num("ds_map_exists", {Real(m), Real(i)}), 0.0) << i;
+    }
+  }
+  EXPECT_EQ(Str("ds_map_find_value", {Real(m), Real(collider)}), "collider");
+  Run("ds_map_delete", {Real(m), Real(1)});
+  EXPECT_EQ(Str("ds_map_find_value", {Real(m), Real(collider)}), "collider");
+  EXPECT_EQ(Num("ds_map_add", {Real(m), Real(1), Real(1)}), 1.0);
+  Run("ds_map_delete", {Real(m), Real(collider)});
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(1)}), 1.0);
+  EXPECT_EQ(Str("ds_map_find_value", {Real(m), Undefined()}), "undefined");
+  Run("ds_map_delete", {Real(m), Undefined()});
+  EXPECT_EQ(Num("ds_map_set_post", {Real(m), Real(7), Real(-1)}), 21.0);
+  EXPECT_EQ(Num("ds_map_add", {Real(m), Real(4), Real(4)}), 1.0);
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(4)}), 4.0);
+  // Iteration still walks the two buckets in insertion order.
+  const double plain = Num("ds_map_create", {Real(2)});
+  RValue k = Call("ds_map_find_first", {Real(m)});
+  for (int n = 0; n < 60 && k.Kind() != VALUE_UNDEFINED; ++n) {
+    Run("ds_map_add", {Real(plain), k, Real(n)});
+    k = Call("ds_map_find_next", {Real(m), k});
+  }
+  EXPECT_EQ(Num("ds_map_size", {Real(plain)}), Num("ds_map_size", {Real(m)}));
+  EXPECT_EQ(Num("ds_map_size", {Real(m)}), 51.0);
+}
+
+TEST_F(DsMapTest, NestedListAndMapValuesAreCheckedAndOwned) {
+  const double m = Num("ds_map_create", {});
+  const double list = Num("ds_list_create", {});
+  EXPECT_EQ(Num("ds_map_add_list", {Real(m), Text("l"), Int32(int32_t(list))}), 0.0);
+  EXPECT_NE(LastError().find("Invalid list index for value"), std::string::npos);
+  Error_ResetState();
+  EXPECT_EQ(Num("ds_map_replace_list", {Real(m), Text("l"), Int32(int32_t(list))}), 0.0) << "added, not replaced";
+  EXPECT_FALSE(ErrorShown());
+  EXPECT_EQ(Num("ds_map_add_map", {Real(m), Text("x"), Real(42)}), 0.0);
+  EXPECT_NE(LastError().find("Invalid map index for value"), std::string::npos);
+  Error_ResetState();
+  EXPECT_EQ(Num("ds_map_replace_map", {Real(m), Text("x"), Real(m)}), 0.0);
+  EXPECT_NE(LastError().find("Unable to use same map for replace"), std::string::npos);
+  Error_ResetState();
+
+  const double inner = Num("ds_map_create", {});
+  EXPECT_EQ(Num("ds_map_add_map", {Real(m), Text("m"), Real(inner)}), 1.0);
+  RValue v = Call("ds_map_find_value", {Real(m), Text("m")});
+  EXPECT_EQ(v.kind, uint32_t(VALUE_NUMBER));
+  EXPECT_EQ(v.real, inner);
+
+  const double kept = Num("ds_list_create", {});
+  Run("ds_map_add_list", {Real(m), Text("kept"), Real(kept)});
+  Run("ds_map_delete", {Real(m), Text("kept")});
+  Run("ds_map_destroy", {Real(m)});
+  EXPECT_FALSE(Ds_Exists(int32_t(list), DS_TYPE_LIST));
+  EXPECT_FALSE(Ds_Exists(int32_t(inner), DS_TYPE_MAP));
+  EXPECT_TRUE(Ds_Exists(int32_t(kept), DS_TYPE_LIST)) << "a deleted key no longer owns its list";
+}
+
+TEST_F(DsMapTest, CopyIsDeepAndIgnoresItself) {
+  const double src = Num("ds_map_create", {});
+  const double inner = Num("ds_list_create", {});
+  Run("ds_list_add", {Real(inner), Real(5)});
+  Run("ds_map_add_list", {Real(src), Text("l"), Real(inner)});
+  Run("ds_map_add", {Real(src), Text("n"), Real(1)});
+  const double dst = Num("ds_map_create", {});
+  Run("ds_map_add", {Real(dst), Text("old"), Real(1)});
+  Run("ds_map_copy", {Real(dst), Real(src)});
+  Run("ds_map_copy", {Real(dst), Real(dst)});
+  EXPECT_EQ(Num("ds_map_size", {Real(dst)}), 2.0);
+  const double copied = Num("ds_map_find_value", {Real(dst), Text("l")});
+  EXPECT_NE(copied, inner);
+  EXPECT_EQ(Num("ds_list_find_value", {Real(copied), Real(0)}), 5.0);
+  Run("ds_map_destroy", {Real(src)});
+  EXPECT_TRUE(Ds_Exists(int32_t(copied), DS_TYPE_LIST));
+}
+
+TEST_F(DsMapTest, EngineFunctionsPostResults) {
+  const int32_t m = DsMap_CreateWithEntries(3, "id", 7.0, static_cast<const char*>(nullptr), "url", 0.0,
+                                            "http://x", "id", 9.0, static_cast<const char*>(nullptr));
+  EXPECT_EQ(Num("ds_map_size", {Real(m)}), 2.0) << "a repeated key is skipped";
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Text("id")}), 7.0);
+  EXPECT_EQ(Str("ds_map_find_value", {Real(m), Text("url")}), "http://x");
+
+  DsMap_AddReal(m, "r", 1.5);
+  DsMap_AddInt(m, "i", 3);
+  DsMap_AddInt64(m, "big", int64_t(1) << 40);
+  DsMap_AddString(m, "s", "text");
+  DsMap_AddReal(m, "r", 9.0);  // existing key stays
+  const int32_t list = DsList_Create();
+  DsMap_AddList(m, "list", list);
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Text("r")}), 1.5);
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Text("i")}), 3.0);
+  EXPECT_EQ(Str("ds_map_find_value", {Real(m), Text("s")}), "text");
+  EXPECT_TRUE(DsMap_InsertReal(m, "ins", 2.0));
+  EXPECT_FALSE(DsMap_InsertString(m, "ins", "again"));
+  EXPECT_FALSE(DsMap_TryAddReal(m, nullptr, 1.0));
+  EXPECT_FALSE(DsMap_TryAddReal(-1, "k", 1.0));
+  EXPECT_FALSE(DsMap_TryAddReal(m + 50, "k", 1.0));
+  EXPECT_TRUE(DsMap_TryAddReal(m, "ins", 1.0));
+  EXPECT_FALSE(ErrorShown());
+
+  DsMap_Clear(m);
+  EXPECT_FALSE(Ds_Exists(list, DS_TYPE_LIST));
+  DsMap_Destroy(m);
+  EXPECT_FALSE(Ds_Exists(m, DS_TYPE_MAP));
+  DsMap_AddReal(m, "k", 1.0);
+  EXPECT_TRUE(ReportedMissing());
+}
+
+}  // namespace
+}  // namespace dstest

@@ -1,0 +1,34 @@
+// Starts the real executables for end-to-end tests: an argument vector (never a
+// shell), a working folder, a headless environment, a time-out; stdout and stderr
+// come back together with the exit code.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct RunOptions {
+  std::string exe;                       // GlimmerfoldExe() or RunnerExe() usually
+  std::vector<std::string> args;         // after the executable's own name
+  std::string workDir;                   // "" keeps the test's folder
+  std::string dataHome;                  // XDG_DATA_HOME; "" for a fresh temp folder
+  std::vector<std::pair<std::string, std::string>> env;  // extra or replaced variables
+  int timeoutMs = 60000;
+};
+
+struct RunResult {
+  int exitCode = -1;        // the process's exit status; -1 when it did not exit
+  int signal = 0;           // the signal that ended it, 0 for none
+  bool timedOut = false;    // killed after the time-out
+  bool started = false;
+  std::string output;       // stdout and stderr, interleaved as written
+  bool Contains(const std::string& text) const { return output.find(text) != std::string::npos; }
+};
+
+RunResult Run(const RunOptions& options);
+
+const char* GlimmerfoldExe();
+const char* RunnerExe();
+
+}  // namespace e2e

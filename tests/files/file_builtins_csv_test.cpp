@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/ds.h"
+#include "data/ds_types.h"
+#include "file_builtins_fixture.h"
+
+namespace {
+
+using filestest::Call;
+using filestest::FileBuiltins;
+using filestest::Val;
+using testsupport::WriteFile;
+
+using Csv = FileBuiltins;
+
+CDS_Grid* GridOf(int32_t index) {
+  int32_t count = 0;
+  CDS_Grid** table = DsGrid_GetTable(&count);
+  return index >= 0 && index < count ? table[index] : nullptr;
+}
+
+std::string Cell(CDS_Grid* g, int x, int y) {
+  const RValue* v = g->Cell(x, y);
+  if (v->Kind() != VALUE_STRING) return "<" + std::to_string(v->real) + ">";
+  return RValue_GetCString(v);
+}
+
+int32_t Load(const char* name) {
+  Val n(name);
+  RValue r = Call("load_csv", {&n});
+  int32_t index = int32_t(r.real);
+  RValue_Free(&r);
+  return index;
+}
+
+TEST_F(Csv, FieldsQuotesAndLineEnds) {
+  WriteFile(game + "/t.csv", "a,\"b,c\",d\r\n\"say \"\"hi\"\"\",,x\rlast,\"q\"\"\",z\nshort");
+  int32_t index = Load("t.csv");
+  CDS_Grid* g = GridOf(index);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->Width(), 3);
+  EXPECT_EQ(g->Height(), 4);
+  EXPECT_EQ(Cell(g, 0, 0), "a");
+  EXPECT_EQ(Cell(g, 1, 0), "b,c");
+  EXPECT_EQ(Cell(g, 2, 0), "d");
+  EXPECT_EQ(Cell(g, 0, 1), "say \"hi\"");
+  EXPECT_EQ(Cell(g, 1, 1), "");
+  EXPECT_EQ(Cell(g, 0, 2), "last");
+  EXPECT_EQ(Cell(g, 1, 2), "q\"");
+  EXPECT_EQ(Cell(g, 0, 3), "short");
+  EXPECT_EQ(Cell(g, 1, 3), "<0.000000>");  // a short line leaves its other cells alone
+}
+
+TEST_F(Csv, MissingFileAndWrongArgument) {
+  EXPECT_EQ(Load("none.csv"), -1);
+  Val number(3.0);
+  ClearLastError();
+  RValue r = Call("load_csv", {&number});
+  EXPECT_EQ(r.real, -1.0);
+  EXPECT_NE(LastError().find("load_csv - parameter should be a filename"), std::string::npos);
+}
+
+}  // namespace

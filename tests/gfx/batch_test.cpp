@@ -1,0 +1,192 @@
+// Vertex batching: which requests share a draw, what the device receives (exact
+// vertices through the recorder), and textured and alpha-tested drawing on the device.
+#include <cstring>
+
+#include "gr_fixture.h"
+
+namespace {
+
+GRVertexTextured* Quad(D3DTexture* t, float x, float y, uint32_t colour) {
+  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, t, 24, 6));
+  const float s = 8;
+  v[0] = {0, 0, colour, x, y, 0};
+  v[1] = {1, 0, colour, x + s, y, 0};
+  v[2] = {1, 1, colour, x + s, y + s, 0};
+  v[3] = {1, 1, colour, x + s, y + s, 0};
+  v[4] = {0, 1, colour, x, y + s, 0};
+  v[5] = {0, 0, colour, x, y, 0};
+  return v;
+}
+
+TEST_F(GrCaptureTest, CaptureShowsTheExactVerticesOfABatch) {
+  D3DTexture* t = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
+  GRVertexTextured first[6], second[6];
+  std::memcpy(first, Quad(t, 0, 0, 0xFF00FF00u), sizeof first);
+  std::memcpy(second, Quad(t, 20, 10, 0x80FFFFFFu), sizeof second);
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 1u);
+  const gpu::CapturedDraw& d = log()->draws[0];
+  EXPECT_EQ(d.topology, gpu::Topology::TriangleList);
+  EXPECT_EQ(d.vertexCount, 12u);
+  EXPECT_EQ(d.stride, 24u);
+  EXPECT_EQ(d.texture, t->tex);
+  EXPECT_EQ(d.textureFormat, gpu::Format::RGBA8);
+  ASSERT_EQ(d.vertices.size(), 12u * 24u);
+  EXPECT_EQ(0, std::memcmp(d.vertices.data(), first, sizeof first));
+  EXPECT_EQ(0, std::memcmp(d.vertices.data() + sizeof first, second, sizeof second));
+  GR_D3D_FreeTexture(t);
+}
+
+TEST_F(GrCaptureTest, AStateChangeBetweenQuadsSplitsTheDraw) {
+  D3DTexture* t = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
+  Quad(t, 0, 0, 0xFFFFFFFFu);
+  GR_State_SetBlendMode(1);
+  Quad(t, 10, 0, 0xFFFFFFFFu);
+  GR_State_SetBlendMode(0);
+  Quad(t, 20, 0, 0xFFFFFFFFu);
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 3u);
+  for (const auto& d : log()->draws) EXPECT_EQ(d.vertexCount, 6u);
+  GR_D3D_FreeTexture(t);
+}
+
+TEST_F(GrCaptureTest, DifferentTexturesOrLayoutsSplitTheDraw) {
+  D3DTexture* a = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
+  D3DTexture* b = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
+  Quad(a, 0, 0, ~0u);
+  Quad(b, 0, 0, ~0u);
+  Quad(b, 0, 0, ~0u);
+  GR_Batch_Alloc(PR_TRIANGLELIST, b, 16, 3);
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 3u);
+  EXPECT_EQ(log()->draws[1].vertexCount, 12u);
+  EXPECT_EQ(log()->draws[2].stride, 16u);
+  GR_D3D_FreeTexture(a);
+  GR_D3D_FreeTexture(b);
+}
+
+TEST_F(GrCaptureTest, AFanOfFiveIsDrawnAsAListOfNine) {
+  auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLEFAN, nullptr, 16, 5));
+  for (int i = 0; i < 5; ++i) v[i] = {float(i), 0, 0, uint32_t(i)};
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 1u);
+  const gpu::CapturedDraw& d = log()->draws[0];
+  EXPECT_EQ(d.topology, gpu::Topology::TriangleList);
+  ASSERT_EQ(d.vertexCount, 9u);
+  const uint32_t order[9] = {0, 1, 2, 0, 2, 3, 0, 3, 4};
+  for (int i = 0; i < 9; ++i) {
+    GRVertexColour got;
+    std::memcpy(&got, d.vertices.data() + i * 16, 16);
+    EXPECT_EQ(got.colour, order[i]) << i;
+  }
+}
+
+TEST_F(GrCaptureTest, StripsAreNeverAppendedTo) {
+  for (int i = 0; i < 2; ++i) {
+    auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINESTRIP, nullptr, 16, 3));
+    for (int k = 0; k < 3; ++k) v[k] = {float(k), float(i), 0, ~0u};
+  }
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 2u);
+  EXPECT_EQ(log()->draws[0].topology, gpu::Topology::LineStrip);
+  EXPECT_EQ(log()->draws[1].vertexCount, 3u);
+}
+
+TEST_F(GrCaptureTest, UnreserveGivesBackTheTail) {
+  GR_Batch_Alloc(PR_TRIANGLELIST, nullptr, 16, 6);
+  GR_Batch_Unreserve(3);
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 1u);
+  EXPECT_EQ(log()->draws[0].vertexCount, 3u);
+}
+
+TEST_F(GrCaptureTest, AnUnknownVertexFormatDrawsWithVerticesOfOneByte) {
+  GR_Batch_Alloc(PR_POINTLIST, nullptr, GR_VERTEX_FORMAT_BIT | 5, 4);
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 1u);
+  EXPECT_EQ(log()->draws[0].stride, 1u);
+  EXPECT_EQ(log()->draws[0].vertices.size(), 4u);
+}
+
+// A batch whose buffer grew for small vertices must not take more large vertices than
+// the buffer holds.
+TEST_F(GrCaptureTest, TheCapacityFollowsTheVertexSize) {
+  GR_Batch_Alloc(PR_POINTLIST, nullptr, 16, 1000);
+  GR_Batch_Flush();
+  auto* big = static_cast<uint8_t*>(GR_Batch_Alloc(PR_POINTLIST, nullptr, 36, 500));
+  std::memset(big, 0xAB, 500 * 36);
+  auto* more = static_cast<uint8_t*>(GR_Batch_Alloc(PR_POINTLIST, nullptr, 36, 500));
+  std::memset(more, 0xCD, 500 * 36);
+  GR_Batch_Flush();
+  size_t total = 0;
+  for (size_t i = 1; i < log()->draws.size(); ++i) total += log()->draws[i].vertexCount;
+  EXPECT_EQ(total, 1000u);
+}
+
+TEST_F(GrCaptureTest, LargeReservationsAndManyFramesStillDraw) {
+  // More than one minimum ring node of vertices in one batch, over several frames.
+  for (int frame = 0; frame < 3; ++frame) {
+    log()->Clear();
+    int n = GR_Batch_MaxVerts();
+    auto* v = static_cast<GRVertex3D*>(GR_Batch_Alloc(PR_TRIANGLELIST, nullptr, 36, n));
+    std::memset(v, 0, size_t(n) * 36);
+    v[n - 1].colour = 0x12345678u;
+    GR_Batch_Flush();
+    ASSERT_EQ(log()->draws.size(), 1u);
+    GRVertex3D last;
+    std::memcpy(&last, log()->draws[0].vertices.data() + size_t(n - 1) * 36, 36);
+    EXPECT_EQ(last.colour, 0x12345678u);
+    GR_D3D_EndFrame();
+    Start_Frame();
+  }
+}
+
+TEST_F(GrDeviceTest, ATexturedQuadSamplesItsTexture) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  D3DTexture* t = GR_D3D_CreateTexture(2, 2, 1, 0, 6);
+  const uint32_t px[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+  GR_D3D_UpdateTexture(t, 2, 2, px);
+  GR_State_SetInterpolation(false);
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, t, 24, 6));
+  v[0] = {0, 0, ~0u, 0, 0, 0};
+  v[1] = {1, 0, ~0u, 16, 0, 0};
+  v[2] = {1, 1, ~0u, 16, 16, 0};
+  v[3] = {1, 1, ~0u, 16, 16, 0};
+  v[4] = {0, 1, ~0u, 0, 16, 0};
+  v[5] = {0, 0, ~0u, 0, 0, 0};
+  GR_Batch_Flush();
+  EXPECT_EQ(GR_GetPixelExt(2, 2), px[0]);
+  EXPECT_EQ(GR_GetPixelExt(13, 2), px[1]);
+  EXPECT_EQ(GR_GetPixelExt(2, 13), px[2]);
+  EXPECT_EQ(GR_GetPixelExt(13, 13), px[3]);
+  GR_D3D_FreeTexture(t);
+}
+
+// Only alpha above the reference passes: 128 / 255 against a reference of 128 is
+// discarded, 129 / 255 is drawn.
+TEST_F(GrDeviceTest, AlphaTestDiscardsAlphaEqualToTheReference) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  GR_State_SetRenderState(RS_ALPHABLENDENABLE, 0);
+  GR_State_SetAlphaTest(true);
+  GR_State_SetAlphaRef(128);
+  Rect(0, 0, 8, 8, 0x800000FFu);
+  Rect(10, 0, 18, 8, 0x810000FFu);
+  GR_Batch_Flush();
+  EXPECT_EQ(GR_GetPixelExt(4, 4), 0xFF000000u);
+  EXPECT_EQ(GR_GetPixelExt(14, 4), 0x810000FFu);
+}
+
+TEST_F(GrDeviceTest, BlendModeAddAddsColours) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  GR_Clear(0xFF000040u, 1.0f, 0, 7);
+  GR_State_SetBlendMode(1);
+  Rect(0, 0, 8, 8, 0xFF004000u);
+  GR_Batch_Flush();
+  GR_State_SetBlendMode(0);
+  uint32_t p = GR_GetPixelExt(4, 4);
+  EXPECT_EQ(p & 0xFFFFFFu, 0x004040u);
+}
+
+}  // namespace

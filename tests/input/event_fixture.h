@@ -1,0 +1,91 @@
+// Objects that listen to input events, instances of them, and a log of every event
+// performed: (instance id, event type, event number), in order.
+#pragma once
+#include <functional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/instance.h"
+#include "input_fixture.h"
+#include "runner/code.h"
+#include "runner/code_table.h"
+#include "runner/event.h"
+#include "runner/main_loop.h"
+#include "runner/object.h"
+
+namespace input_test {
+
+using Performed = std::tuple<int32_t, int32_t, int32_t>;  // instance id, type, number
+
+inline std::vector<Performed> g_performed;
+inline std::function<void(CInstance*)> g_onEvent;  // optional extra work inside a handler
+
+inline void RecordEvent(CInstance* self, CInstance*) {
+  g_performed.emplace_back(self->id, g_EventType, g_EventNumber);
+  if (g_onEvent) g_onEvent(self);
+}
+inline const GameCodeRow kRecordRow{"record_event", &RecordEvent};
+
+class EventTest : public InputTest {
+protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    Objects_Free();
+    Objects_InstallHooks();
+    InstanceHooks h = Instance_GetHooks();
+    savedHooks_ = h;
+    // Every sprite the tests name has one frame, so boxes count for the point test.
+    h.spriteFrameCount = [](int32_t sprite) { return sprite >= 0 ? 1 : -1; };
+    Instance_SetHooks(h);
+    g_RoomRequest = kRoomNone;
+    g_performed.clear();
+    g_onEvent = nullptr;
+  }
+  void TearDown() override {
+    g_onEvent = nullptr;
+    for (CInstance* i : instances_) delete i;
+    instances_.clear();
+    Objects_Free();
+    EventLists_Free();
+    Instance_SetHooks(savedHooks_);
+    InputTest::TearDown();
+  }
+
+  // A new object listening to the given (type, number) events.
+  int32_t MakeObject(const std::vector<std::pair<int32_t, int32_t>>& events) {
+    const int32_t index = Object_Add();
+    CObject* o = Object_Find(index);
+    for (auto [type, number] : events) {
+      auto* ev = new CEvent();
+      ev->owner = index;
+      ev->code = new CCode(-1, 0);
+      ev->code->kind = 1;
+      ev->code->nativeRow = &kRecordRow;
+      o->AddEvent(type, number, ev);
+    }
+    ObjectLists_Rebuild();
+    return index;
+  }
+  // An instance with a 10 x 10 box at (x, y).
+  CInstance* MakeInstance(int32_t object, int32_t id, int x = 0, int y = 0) {
+    auto* i = new CInstance(float(x), float(y), id, object, true);
+    i->spriteIndex = 0;
+    i->bbox[0] = x;
+    i->bbox[1] = y;
+    i->bbox[2] = x + 10;
+    i->bbox[3] = y + 10;
+    instances_.push_back(i);
+    return i;
+  }
+  std::vector<Performed> Take() {
+    std::vector<Performed> out;
+    out.swap(g_performed);
+    return out;
+  }
+
+  std::vector<CInstance*> instances_;
+  InstanceHooks savedHooks_;
+};
+
+}  // namespace input_test

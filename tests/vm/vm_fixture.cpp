@@ -1,0 +1,49 @@
+// The test builtins of the interpreter tests.
+#include "vm_fixture.h"
+
+namespace {
+
+int g_Calls = 0;
+
+// vm_sum(a, b, ...): the sum of its number arguments.
+void F_VmSum(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  double sum = 0;
+  for (int i = 0; i < argc; ++i) sum += VXGR(arg, i);
+  RValue_Free(&Result);
+  RValue_MakeReal(&Result, sum);
+}
+
+// vm_count(): counts its calls (shows whether code ran at all).
+void F_VmCount(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  ++g_Calls;
+  RValue_Free(&Result);
+  RValue_MakeReal(&Result, g_Calls);
+}
+
+// vm_run(code index): runs another unit of the loaded file from inside a builtin.
+void F_VmRun(RValue& Result, CInstance* self, CInstance* other, int, RValue* arg) {
+  CCode unit(VXGI32(arg, 0), 0);
+  RValue_Free(&Result);
+  RValue_MakeUnset(&Result);
+  VM_ExecuteCode(&unit, self, other, &Result);
+  VM_ReleaseDecode(unit.code);
+}
+
+// vm_undefined(): the undefined value.
+void F_VmUndefined(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  RValue_Free(&Result);
+  RValue_MakeUndefined(&Result);
+}
+
+}  // namespace
+
+int VMTest_Calls() { return g_Calls; }
+
+void VMTest::RegisterBuiltins() {
+  g_Calls = 0;
+  Function_Add("vm_sum", F_VmSum, -1);
+  Function_Add("vm_count", F_VmCount, 0);
+  Function_Add("vm_run", F_VmRun, 1);
+  Function_Add("vm_undefined", F_VmUndefined, 0);
+  VM_RegisterBuiltins();
+}

@@ -1,0 +1,146 @@
+// Shared set-up of the interpreter tests: code written in assembly goes into a real data
+// file (the writer), the file is loaded as the runner loads it, and units run through the
+// interpreter. Globals and one test instance live in the fixture behind the variable hooks.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../core/error_capture.h"
+#include "core/builtins.h"
+#include "core/error.h"
+#include "core/rvalue.h"
+#include "core/variables.h"
+#include "datafile/assembler.h"
+#include "datafile/writer.h"
+#include "runner/chunk_reader.h"
+#include "runner/code.h"
+#include "runner/entry.h"
+#include "runner/game_data.h"
+#include "runner/script.h"
+#include "vm/vm.h"
+#include "vm/vm_internal.h"
+
+// One code unit of a test file; a non-empty script name also makes it a script (scripts
+// are numbered in the order given, so the first is function id 100000).
+struct TestUnit {
+  TestUnit(std::string n, std::string t, std::string s = "", uint16_t l = 4, uint16_t a = 0)
+      : name(std::move(n)), text(std::move(t)), script(std::move(s)), locals(l), arguments(a) {}
+  std::string name;
+  std::string text;
+  std::string script;
+  uint16_t locals;
+  uint16_t arguments;
+};
+
+// A stand-in instance: the variable hooks read its slot array.
+struct FakeInstance {
+  RValue slots[8];
+  FakeInstance() {
+    for (RValue& s : slots) RValue_MakeUnset(&s);
+  }
+  ~FakeInstance() {
+    for (RValue& s : slots) RValue_Free(&s);
+  }
+  CInstance* AsInstance() { return reinterpret_cast<CInstance*>(this); }
+};
+
+class VMTest : public ::testing::Test {
+protected:
+  static constexpr int kGlobals = 8;
+
+  void SetUp() override {
+    Reset();
+    savedHooks_ = Variable_GetHooks();
+    current_ = this;
+    for (RValue& g : globals_) RValue_MakeUnset(&g);
+    VariableHooks h = savedHooks_;
+    h.slotCount = [](CInstance* i) { return i ? 8 : 0; };
+    h.slotArray = [](CInstance* i) { return i ? reinterpret_cast<FakeInstance*>(i)->slots : nullptr; };
+    h.globalCount = [] { return kGlobals; };
+    h.globalSlot = [](int32_t slot) { return &current_->globals_[slot]; };
+    Variable_SetHooks(h);
+    Variable_Global_Init();
+    RegisterBuiltins();
+  }
+
+  void TearDown() override {
+    // Code units do not free what the pre-decode built; the tests do.
+    for (auto& u : units_) VM_ReleaseDecode(u->code);
+    units_.clear();
+    for (int i = 0; i < Script_Count(); ++i)
+      if (CScript* s = Script_Data(i); s && s->code) VM_ReleaseDecode(s->code->code);
+    Variable_SetHooks(savedHooks_);
+    for (RValue& g : globals_) RValue_Free(&g);
+    Reset();
+    current_ = nullptr;
+  }
+
+  static void Reset() {
+    Script_Free();
+    GameData_Free();
+    Code_TableFree();
+    ChunkLoader_Clear();
+    Function_Free();
+    Variable_BuiltIn_Free();
+    g_NativeCode = false;
+    g_GameCodeTable = nullptr;
+    g_CodeExecution = true;
+  }
+
+  // Test builtins, registered before any code is assembled so names resolve to ids.
+  static void RegisterBuiltins();
+
+  // Assembles and loads the units; false (with a test failure) when anything is refused.
+  ::testing::AssertionResult Load(const std::vector<TestUnit>& units) {
+    for (auto& u : units_) VM_ReleaseDecode(u->code);
+    units_.clear();
+    datafile::DataFileWriter w;
+    datafile::Assembler a = datafile::AssemblerFor(w);
+    a.functions = [](const std::string& name) {
+      int32_t id = -1;
+      return Function_Find(name.c_str(), &id) ? id : -1;
+    };
+    int scriptIndex = 0;
+    std::vector<std::pair<std::string, int>> scripts;
+    for (const TestUnit& u : units) {
+      std::vector<uint8_t> code;
+      std::string error;
+      if (!a.Assemble(u.text, &code, &error)) return ::testing::AssertionFailure() << u.name << ": " << error;
+      const int index = w.addCode(u.name, code, u.locals, u.arguments);
+      if (!u.script.empty()) scripts.emplace_back(u.script, index);
+      ++scriptIndex;
+    }
+    for (auto& s : scripts) w.addScript(s.first, static_cast<uint32_t>(s.second));
+    std::string error;
+    if (!GameData_LoadImage(w.build(), "", &error)) return ::testing::AssertionFailure() << "load: " << error;
+    if (!GameData_SecondPass()) return ::testing::AssertionFailure() << "second pass: " << GameData_LastError();
+    if (!Script_Prepare()) return ::testing::AssertionFailure() << "scripts refused";
+    for (size_t i = 0; i < units.size(); ++i) units_.emplace_back(new CCode(static_cast<int32_t>(i), 0));
+    return ::testing::AssertionSuccess();
+  }
+
+  // Loads one unit and runs it; the value it leaves.
+  RValue RunText(const std::string& text, CInstance* self = nullptr) {
+    RValue r;
+    RValue_MakeUnset(&r);
+    EXPECT_TRUE(Load({TestUnit("gml_Script_test", text)}));
+    if (!units_.empty()) VM_ExecuteCode(units_[0].get(), self, self, &r);
+    return r;
+  }
+
+  CCode* Unit(size_t i) { return units_[i].get(); }
+
+  static double Real(const RValue& v) { return v.real; }
+  static std::string Text(const RValue& v) {
+    const char* t = RValue_GetCString(&v);
+    return t ? t : "";
+  }
+
+  RValue globals_[kGlobals];
+  std::vector<std::unique_ptr<CCode>> units_;
+  static inline VMTest* current_ = nullptr;
+  VariableHooks savedHooks_;
+};

@@ -1,0 +1,318 @@
+// Running code: results, calls between scripts, builtins, variables, with-statements,
+// nested runs and how errors end a run.
+#include "vm_fixture.h"
+
+int VMTest_Calls();
+
+namespace {
+
+const char* kFib = R"(
+    push.v argument.#0
+    push.i.i 2
+    set.i.v lt
+    bf recurse
+    push.v argument.#0
+    ret.v
+recurse:
+    push.v argument.#0
+    push.i.i 1
+    sub.i.v
+    call.i 100000 1
+    push.v argument.#0
+    push.i.i 2
+    sub.i.v
+    call.i 100000 1
+    add.v.v
+    ret.v
+)";
+
+}  // namespace
+
+TEST_F(VMTest, RawWordsAddTwoIntegersToTwelve) {
+  RValue r = RunText(R"(
+    .word 0x84020005
+    .word 0x84020007
+    .word 0x0C220000
+    .word 0x07520000
+    .word 0x9C050000
+  )");
+  EXPECT_EQ(r.Kind(), VALUE_NUMBER);
+  EXPECT_EQ(Real(r), 12.0);
+  EXPECT_FALSE(VM_IsRunning());
+}
+
+TEST_F(VMTest, CodeThatLeavesNothingKeepsTheCallersResult) {
+  ASSERT_TRUE(Load({{"gml_Object_o_Create_0", "push.i.i 1\npopz.i\n"}}));
+  RValue r;
+  RValue_MakeString(&r, "kept");
+  VM_ExecuteCode(Unit(0), nullptr, nullptr, &r);
+  EXPECT_EQ(Text(r), "kept");
+  RValue_Free(&r);
+}
+
+TEST_F(VMTest, RecursiveScriptCallComputesFibonacci) {
+  ASSERT_TRUE(Load({{"gml_Script_fib", kFib, "fib", 0, 1},
+                    {"gml_Object_o_Create_0", "push.i.i 15\nconv.i.v\ncall.i 100000 1\nret.v\n"}}));
+  const int32_t strings = VMStr_LiveCount();
+  RValue r;
+  RValue_MakeUnset(&r);
+  VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
+  EXPECT_EQ(Real(r), 610.0);
+  EXPECT_EQ(VMStr_LiveCount(), strings);
+}
+
+TEST_F(VMTest, DeepRecursionGrowsTheStack) {
+  // Each level keeps a frame record and an argument: far more than one 32 KB page.
+  const char* deep = R"(
+    push.v argument.#0
+    push.i.i 0
+    set.i.v le
+    bf more
+    push.i.i 0
+    conv.i.v
+    ret.v
+more:
+    push.v argument.#0
+    push.i.i 1
+    sub.i.v
+    call.i 100000 1
+    push.i.i 1
+    add.i.v
+    ret.v
+  )";
+  ASSERT_TRUE(Load({{"gml_Script_deep", deep, "deep", 0, 1},
+                    {"gml_Object_o_Create_0", "push.i 3000\nconv.i.v\ncall.i 100000 1\nret.v\n"}}));
+  RValue r;
+  RValue_MakeUnset(&r);
+  VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
+  EXPECT_EQ(Real(r), 3000.0);
+}
+
+TEST_F(VMTest, ScriptsReturnZeroWhenTheyRunOffTheirEnd) {
+  ASSERT_TRUE(Load({{"gml_Script_empty", "push.i.i 4\npopz.i\n", "empty"},
+                    {"gml_Object_o_Create_0", "call.i 100000 0\npush.i.i 3\nadd.i.v\nret.v\n"}}));
+  RValue r;
+  RValue_MakeUnset(&r);
+  VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
+  EXPECT_EQ(Real(r), 3.0);
+}
+
+TEST_F(VMTest, ScriptExecuteCallsTheScriptNamedByItsFirstArgument) {
+  ASSERT_TRUE(Load({{"gml_Script_twice", "push.v argument.#0\npush.i.i 2\nmul.i.v\nret.v\n", "twice", 0, 1},
+                    {"gml_Object_o_Create_0", R"(
+                        push.i.i 21
+                        conv.i.v
+                        push.i.i 0
+                        conv.i.v
+                        call.i 499999 2
+                        ret.v)"}}));
+  RValue r;
+  RValue_MakeUnset(&r);
+  VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
+  EXPECT_EQ(Real(r), 42.0);
+}
+
+TEST_F(VMTest, BuiltinCallsReplaceTheirArgumentsWithTheResult) {
+  RValue r = RunText(R"(
+    push.i.i 100
+    push.i.i 2
+    conv.i.v
+    push.i.i 3
+    conv.i.v
+    call.i vm_sum 2
+    conv.v.i
+    add.i.i
+    conv.i.v
+    ret.v
+  )");
+  EXPECT_EQ(Real(r), 105.0);
+}
+
+TEST_F(VMTest, GlobalsLocalsAndInstanceVariablesKeepTheirValues) {
+  FakeInstance self;
+  RValue r = RunText(R"(
+    push.i.i 7
+    conv.i.v
+    pop.v.v global.2
+    push.i.i 30
+    conv.i.v
+    pop.v.v local.1
+    push.i.i 500
+    conv.i.v
+    pop.v.v self.3
+    push.v global.2
+    push.l.v local.1
+    add.v.v
+    push.v self.3
+    add.v.v
+    ret.v
+  )", self.AsInstance());
+  EXPECT_EQ(Real(r), 537.0);
+  EXPECT_EQ(Real(globals_[2]), 7.0);
+  EXPECT_EQ(Real(self.slots[3]), 500.0);
+}
+
+TEST_F(VMTest, ArrayElementsOfLocalsAreWrittenAndRead) {
+  RValue r = RunText(R"(
+    push.i.i 9
+    conv.i.v
+    push.i.i 2
+    pop.v.v local.0[]
+    push.i.i 2
+    push.v local.0[]
+    ret.v
+  )");
+  EXPECT_EQ(Real(r), 9.0);
+}
+
+TEST_F(VMTest, ReadingAnUnsetLocalIsAnError) {
+  ErrorCapture errors;
+  RValue r = RunText("push.l.v local.2\nret.v\n");
+  EXPECT_TRUE(errors.One("not set before reading it."));
+  EXPECT_EQ(r.Kind(), VALUE_UNSET);
+}
+
+TEST_F(VMTest, WithStatementRunsItsBodyOncePerInstance) {
+  const char* with = R"(
+    push.i.i %d
+    pushenv done
+top:
+    call.i vm_count 0
+    popz.v
+done:
+    popenv top
+    call.i vm_count 0
+    ret.v
+  )";
+  struct Case {
+    int target;
+    double calls;
+  } cases[] = {{-1, 2.0}, {-4, 1.0}, {-20, 1.0}};
+  for (const Case& c : cases) {
+    char text[512];
+    std::snprintf(text, sizeof text, with, c.target);
+    FakeInstance self;
+    const int before = VMTest_Calls();
+    RValue r = RunText(text, self.AsInstance());
+    EXPECT_EQ(Real(r) - before, c.calls) << "target " << c.target;
+  }
+}
+
+TEST_F(VMTest, NestedRunRestoresTheEnclosingContext) {
+  ASSERT_TRUE(Load({{"gml_Object_o_Create_0", R"(
+                        push.i.i 1
+                        conv.i.v
+                        call.i vm_run 1
+                        push.i.i 1
+                        add.i.v
+                        ret.v)"},
+                    {"gml_Object_o_Step_0", "push.i.i 41\nconv.i.v\nret.v\n"}}));
+  RValue r;
+  RValue_MakeUnset(&r);
+  VM_ExecuteCode(Unit(0), nullptr, nullptr, &r);
+  EXPECT_EQ(Real(r), 42.0);
+  EXPECT_FALSE(VM_IsRunning());
+}
+
+TEST_F(VMTest, CallStackListsInnermostFirstAndEndsWithZero) {
+  StackTraceScope outer("outer");
+  outer.Line(4);
+  RValue r = RunText("call.i debug_get_callstack 0\nret.v\n");
+  ASSERT_EQ(r.Kind(), VALUE_ARRAY);
+  ASSERT_EQ(RValue_ArrayLength(&r), 3);
+  EXPECT_EQ(Text(*RValue_ElementPtr(&r, 0)), "debug_get_callstack");
+  EXPECT_EQ(Text(*RValue_ElementPtr(&r, 1)), "outer:5");
+  EXPECT_EQ(RValue_ElementPtr(&r, 2)->Kind(), VALUE_NUMBER);
+  EXPECT_EQ(RValue_ElementPtr(&r, 2)->real, 0.0);
+  RValue_Free(&r);
+}
+
+TEST_F(VMTest, ErrorInsideANestedCallEndsTheWholeRunInQuietMode) {
+  ASSERT_TRUE(Load({{"gml_Script_boom", "push.i.i 1\npush.i.i 0\ndiv.i.i\nconv.i.v\nret.v\n", "boom"},
+                    {"gml_Object_o_Create_0", "call.i 100000 0\npopz.v\ncall.i vm_count 0\nret.v\n"}}));
+  RValue r;
+  RValue_MakeString(&r, "kept");
+  {
+    QuietErrorScope quiet;
+    g_Error.errorFlag = false;
+    VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
+    EXPECT_TRUE(g_Error.errorFlag);
+  }
+  EXPECT_EQ(VMTest_Calls(), 0);
+  EXPECT_EQ(Text(r), "kept");
+  RValue_Free(&r);
+  g_Error.errorFlag = false;
+}
+
+TEST_F(VMTest, CallOfAMissingScriptIsReported) {
+  ErrorCapture errors;
+  RValue r = RunText("call.i 100007 0\nret.v\n");
+  RValue_Free(&r);
+  EXPECT_TRUE(errors.One("call to non-existent script"));
+}
+
+TEST_F(VMTest, ExtensionIdsGoToTheExtensionCall) {
+  static int32_t seen = -1;
+  VM_SetExtensionCall([](int32_t index, RValue* result, int argc, RValue*) {
+    seen = index;
+    RValue_MakeReal(result, 100.0 + argc);
+  });
+  RValue r = RunText("push.i.i 1\nconv.i.v\ncall.i 500000 1\nret.v\n");
+  VM_SetExtensionCall(nullptr);
+  EXPECT_EQ(seen, 0);
+  EXPECT_EQ(Real(r), 101.0);
+}
+
+TEST_F(VMTest, ErrorReportsNameTheRunningCode) {
+  ErrorCapture errors;
+  ErrorHooks hooks = Error_GetHooks();
+  hooks.vmFrame = VM_ErrorFrame;
+  Error_SetHooks(hooks);
+  RunText("push.i.i 1\npush.i.i 0\nmod.i.i\nconv.i.v\nret.v\n");
+  EXPECT_TRUE(errors.One("at gml_Script_test"));
+}
+
+namespace {
+
+std::vector<CInstance*> g_Visited;
+FakeInstance* g_Room = nullptr;  // three instances of object 4
+
+void F_VmVisit(RValue& Result, CInstance* self, CInstance*, int, RValue*) {
+  g_Visited.push_back(self);
+  RValue_Free(&Result);
+  RValue_MakeUndefined(&Result);
+}
+
+}  // namespace
+
+TEST_F(VMTest, WithOverAnObjectVisitsItsInstancesFromTheLast) {
+  FakeInstance room[3], caller;
+  g_Room = room;
+  g_Visited.clear();
+  Function_Add("vm_visit", F_VmVisit, 0);
+  const TargetHooks saved = Target_GetHooks();
+  TargetHooks h;
+  h.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+    if (object != 4) return;
+    for (int i = 0; i < 3; ++i)
+      if (!visit(g_Room[i].AsInstance(), context)) return;
+  };
+  Target_SetHooks(h);
+  RValue r = RunText(R"(
+    push.i.i 4
+    pushenv done
+top:
+    call.i vm_visit 0
+    popz.v
+done:
+    popenv top
+    call.i vm_visit 0
+    ret.v
+  )", caller.AsInstance());
+  Target_SetHooks(saved);
+  // The body saw the three, last first; after the statement self is the caller again.
+  const std::vector<CInstance*> expected = {room[2].AsInstance(), room[1].AsInstance(), room[0].AsInstance(),
+                                            caller.AsInstance()};
+  EXPECT_EQ(g_Visited, expected);
+  EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
+}
