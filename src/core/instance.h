@@ -115,6 +115,33 @@ public:
   int32_t GetImageNumber() const;
   PathTimelineState* PathTimeline();  // made on first use
 
+  // Motion and paths (runner/motion.cpp): direction/speed and hspeed/vspeed kept in step.
+  void UpdateDirectionSpeed();
+  void UpdateHVSpeed();
+  void SetDirection(float value);
+  void SetSpeed(float value);
+  void SetHSpeed(float value);
+  void SetVSpeed(float value);
+  void AddMotion(float dir, float amount);
+  void ApplyFrictionAndGravity();
+  void StartPath(int32_t path, float pathSpeed, float scale, float orientation, bool relative, int32_t endAction);
+  bool AdvancePath();  // true when the step reached an end of the path while moving
+  void SetPathIndex(int32_t value);
+  void SetPathSpeed(float value);
+  void SetPathScale(float value);
+  void SetPathOrientation(float value);
+  void SetPathEndAction(int32_t value);
+  void SetPathStartX(float value);
+  void SetPathStartY(float value);
+  void SetPathPosition(float value);
+  void SetPathPositionPrevious(float value);
+
+  // Collision geometry (core/collision.cpp): the instance against a shape.
+  bool CollisionPoint(float px, float py, bool precise);
+  bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+
   void Serialise(IValueBuffer* buffer);
   bool Deserialise(IValueBuffer* buffer, bool addToObjectList);
 

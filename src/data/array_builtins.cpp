@@ -184,11 +184,12 @@ BUILTIN(ArraySetPost) {
     return;
   }
   const int32_t index = VXGI32(arg, 1);
+  // The read fails for every place the store could not reach, so one message serves.
   if (!ReadElement(&Result, arg[0], index)) {
     FatalIndex("array_set_post :: variable Index [%d,%d] out of range [%d,%d]");
     return;
   }
-  if (!StoreElement(arg[0], &arg[2], index)) FatalIndex("array_set_post :: variable Index [%d,%d] out of range [%d,%d]");
+  StoreElement(arg[0], &arg[2], index);
 }
 
 BUILTIN(ArrayGet2D) {

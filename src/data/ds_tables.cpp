@@ -20,8 +20,10 @@ DsSlotTable<CDS_Stack> g_DsStacks;
 DsSlotTable<CDS_Queue> g_DsQueues;
 DsSlotTable<CDS_Priority> g_DsPriorities;
 
-// Waiting for the async stage and the networking subsystem: they deliver events with a
-// map and own these indices; until they exist only the shutdown reset touches them.
+// The async stage (runner/async.cpp) owns the strong AsyncEvent_CurrentMap; this weak one
+// only serves parts linked without the runner. Waiting for the networking subsystem: it
+// delivers events with a map and owns the other index; until then only the shutdown
+// reset touches it.
 __attribute__((weak)) int32_t AsyncEvent_CurrentMap = -1;
 __attribute__((weak)) int32_t Network_CurrentEventMap = -1;
 

@@ -261,8 +261,10 @@ char* DsText_WriteGrid(CDS_Grid* grid) {
   s.WriteInt32(kDsTextGrid);
   s.WriteInt32(grid->Width());
   s.WriteInt32(grid->Height());
-  for (int32_t x = 0; x < grid->Width(); ++x)
-    for (int32_t y = 0; y < grid->Height(); ++y) DsText_WriteValue(&s, grid->Cell(x, y));
+  // A grid with no cells may still be wide: no walk over its columns then.
+  if (grid->CellCount() > 0)
+    for (int32_t x = 0; x < grid->Width(); ++x)
+      for (int32_t y = 0; y < grid->Height(); ++y) DsText_WriteValue(&s, grid->Cell(x, y));
   return Finish(s);
 }
 
@@ -359,6 +361,7 @@ bool DsText_ReadGrid(CDS_Grid* grid, const char* text, bool legacy) {
   if (w < 0 || h < 0 || int64_t(w) * h > s.Remaining() / 4) return false;
   grid->Resize(w, h);
   int mode = ModeFor(version, kDsTextGridOld, legacy);
+  if (int64_t(w) * h == 0) return true;
   for (int32_t x = 0; x < w; ++x)
     for (int32_t y = 0; y < h; ++y)
       if (!DsText_ReadValue(grid->Cell(x, y), &s, mode)) return false;

@@ -41,8 +41,6 @@ namespace {
 
 MiscServices g_services;
 
-constexpr int32_t kEventOther = 7;
-constexpr int32_t kEventUserBase = 10;
 constexpr int32_t kGlobalTarget = -5;
 constexpr int32_t kDebugMessageKind = 1;
 
@@ -80,7 +78,7 @@ void Event_PerformDirect(CInstance* self, CInstance* other, int32_t type, int32_
 }
 
 void Event_User(CInstance* self, CInstance* other, int32_t n) {
-  Event_PerformDirect(self, other, kEventOther, kEventUserBase + n);
+  Event_PerformDirect(self, other, EVENT_OTHER, OTHER_USER0 + n);
 }
 
 // The translated event functions call this hundreds of times a frame: no existence test

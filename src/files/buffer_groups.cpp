@@ -14,6 +14,10 @@
 #include "files/files_report.h"
 #include "files/loadsave.h"
 
+// The runner's async event queue, when the runner is linked in (a weak reference: tools
+// and tests run the file family without it).
+void Async_PostEvent(int32_t map, int32_t eventNumber) __attribute__((weak));
+
 namespace {
 
 struct AsyncEntry {
@@ -54,6 +58,10 @@ struct GroupState {
 } g_groups;
 
 void DefaultSink(int eventNumber, int32_t map) {
+  if (Async_PostEvent) {
+    Async_PostEvent(map, eventNumber);
+    return;
+  }
   DebugConsole->Output("Async event %d (map %d): no async event queue to deliver it\n", eventNumber, map);
   DsMap_Destroy(map);
 }

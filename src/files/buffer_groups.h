@@ -11,15 +11,17 @@ constexpr int kAsyncSaveLoadEvent = 72;
 void AsyncSaveLoad_RunPending();
 int AsyncSaveLoad_PendingCount();
 
-// Where completed requests go. Waiting for the async event queue: until it exists the
-// runner installs nothing and the default sink logs the result and destroys its map.
+// Where completed requests go: by default the runner's async event queue (the event is
+// performed in the same async stage); without the runner the map is logged and destroyed.
+// Tests install their own.
 typedef void (*AsyncEventSink)(int eventNumber, int32_t map);
 void AsyncSaveLoad_SetEventSink(AsyncEventSink sink);
 
 // Tests and game restart: drops pending requests, lists, the open group and the options.
 void AsyncSaveLoad_Reset();
 
-// The request counter shared by every async request (HTTP included, once it exists).
+// The ids of save and load requests: their own counter (the event tells them apart from
+// HTTP requests, whose ids come from the runner's queue).
 int32_t AsyncRequest_NextId();
 
 // buffer_save_async, buffer_load_async and the three group builtins, in that order.

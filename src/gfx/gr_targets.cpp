@@ -1,25 +1,38 @@
-// Device textures as the device, batch and frame code need them. See gr_targets.h.
+// Device textures, the device target stack and the screen textures. See gr_targets.h.
 #include "gfx/gr_targets.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/console.h"
+#include "core/error.h"
+#include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_shadow.h"
+#include "gfx/image.h"
+#include "platform/dialogs.h"
 
 D3DTexture* g_ScreenTexture = nullptr;
 D3DTexture* g_BlankTexture = nullptr;
+uint64_t g_GR_TextureBinds = 0;
+int g_TextureDebugMessages = 0;
+const char* (*g_GR_TextureGroupName)(int textureId) = nullptr;
 
 namespace {
+
+constexpr uint32_t kRawMagic = 0x20574152u;  // "RAW "
+constexpr uint32_t kPngMagic = 0x474E5089u;  // "\x89PNG"
+constexpr int kAbsoluteMaxSide = 16384;
 
 struct TargetLevel { D3DTexture* colour[4] = {}; D3DTexture* depth = nullptr; };
 TargetLevel g_levels[GR_TARGET_LEVELS];
 int g_level = 0;
 D3DTexture* g_bound[8] = {};
-std::vector<D3DTexture*> g_all;
+std::vector<D3DTexture*> g_all;   // oldest first; walked from the back for "newest first"
+int g_maxTextureSize = 0;
 
 gpu::Format DeviceFormat(int format) {
   switch (format) {
@@ -33,6 +46,25 @@ gpu::Format DeviceFormat(int format) {
   }
 }
 
+int BytesPerPixel(int format) {
+  switch (format) {
+    case 9: case 11: return 2;
+    default: return 4;
+  }
+}
+
+uint32_t ReadU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+int NextPow2(int v, int cap) {
+  int p = 1;
+  while (p < v && p < cap) p <<= 1;
+  return std::min(p, cap);
+}
+
 void ReleaseDevice(D3DTexture* t) {
   if (GR_D3D_Device) {
     if (t->tex) GR_D3D_Device->DestroyTexture(t->tex);
@@ -40,74 +72,333 @@ void ReleaseDevice(D3DTexture* t) {
   }
   t->tex = {};
   t->depth = {};
+  t->resFlags = 0;
+  t->deviceWidth = t->deviceHeight = 0;
   t->generation = -1;
 }
 
+void Unlink(D3DTexture* t) {
+  auto it = std::find(g_all.begin(), g_all.end(), t);
+  if (it != g_all.end()) g_all.erase(it);
+}
+
+// A texture that is no longer bound anywhere must not be taken for "already bound".
+void ForgetBinding(D3DTexture* t) {
+  for (D3DTexture*& b : g_bound)
+    if (b == t) b = nullptr;
+}
+
+bool MayHaveMips(const D3DTexture* t) {
+  gpu::Format f = DeviceFormat(t->format);
+  return !t->renderTarget && (f == gpu::Format::RGBA8 || f == gpu::Format::R32F);
+}
+
+int MipLevelsFor(const D3DTexture* t, int w, int h, int mipMode) {
+  if (!MayHaveMips(t)) return 1;
+  if (!(mipMode == 1 || (mipMode == 2 && (t->flags & D3DTEX_MAY_MIP)))) return 1;
+  int levels = 1;
+  for (int side = std::max(w, h); side > 1; side >>= 1) ++levels;
+  if (t->mipLevels > 0) levels = std::min(levels, t->mipLevels + 1);
+  return levels;
+}
+
+// Next level of a 4-byte-per-pixel image: each pixel averages the 2 x 2 block above it
+// (sum / 4, truncated); a one-pixel-wide or -high level averages pairs (sum / 2).
+template <class T, class Sum>
+void Reduce(const T* src, int sw, int sh, T* dst, int dw, int dh, int channels) {
+  for (int y = 0; y < dh; ++y)
+    for (int x = 0; x < dw; ++x)
+      for (int c = 0; c < channels; ++c) {
+        auto at = [&](int px, int py) { return Sum(src[(size_t(py) * sw + px) * channels + c]); };
+        Sum v;
+        if (sw == 1) v = (at(0, 2 * y) + at(0, std::min(2 * y + 1, sh - 1))) / Sum(2);
+        else if (sh == 1) v = (at(2 * x, 0) + at(std::min(2 * x + 1, sw - 1), 0)) / Sum(2);
+        else v = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) / Sum(4);
+        dst[(size_t(y) * dw + x) * channels + c] = T(v);
+      }
+}
+
+void LogTextureEvent(const char* what, const D3DTexture* t) {
+  if (g_TextureDebugMessages <= 0) return;
+  const char* group = g_GR_TextureGroupName ? g_GR_TextureGroupName(t->textureId) : nullptr;
+  if (group) {
+    DebugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what, group,
+                         t->textureId, t->width, t->height);
+  } else if (g_TextureDebugMessages >= 2 && t->textureId >= 0) {
+    DebugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, t->textureId,
+                         t->width, t->height);
+  }
+}
+
+int MipModeOfStage(int stage, bool applied) {
+  uint32_t v = applied ? GR_State_GetAppliedSamplerState(stage, SS_MIPENABLE)
+                       : GR_State_GetSamplerState(stage, SS_MIPENABLE);
+  return v == 1 || v == 2 ? int(v) : -1;
+}
+
 }  // namespace
+
+// ---- creation -------------------------------------------------------------------------------
+
+void GR_D3D_SetMaxTextureSize() {
+  int fl = g_GR_FeatureLevel;
+  int size = fl >= 0xB000 ? 16384 : fl >= 0xA000 ? 8192 : fl >= 0x9300 ? 4096 : 2048;
+  // The GL device may be able to make less than its feature level promises.
+  if (GR_D3D_Device) size = std::min(size, std::max(1, GR_D3D_Device->MaxTextureSize()));
+  g_maxTextureSize = size;
+}
+
+int GR_D3D_GetMaxTextureSize() {
+  if (g_maxTextureSize <= 0) GR_D3D_SetMaxTextureSize();
+  return g_maxTextureSize;
+}
 
 D3DTexture* GR_D3D_CreateTexture(int width, int height, int mipLevels, int flags, int format) {
   auto* t = new D3DTexture;
   t->format = format;
   g_all.push_back(t);
   if (width <= 0 || height <= 0) return t;
-  t->width = width;
-  t->height = height;
-  t->mipLevels = mipLevels;
   t->renderTarget = (flags & 2) != 0;
   if (t->renderTarget) {
+    t->width = width;
+    t->height = height;
     t->mipLevels = 0;
-    if (flags & 4) t->flags |= 0x1 | 0x8;
+    if (flags & 4) t->flags |= D3DTEX_DEPTH | D3DTEX_DEPTH2;
   } else {
-    t->pixels = new uint8_t[size_t(width) * size_t(height) * 4 + 16]();
+    int cap = GR_D3D_GetMaxTextureSize();
+    t->width = NextPow2(width, cap);
+    t->height = NextPow2(height, cap);
+    t->mipLevels = mipLevels;
+    t->pixels = new uint8_t[size_t(t->width) * size_t(t->height) * 4 + 16]();
   }
+  if (flags & 0x20) t->flags |= D3DTEX_MAY_MIP;
+  if (flags & 0x40) t->flags |= D3DTEX_NO_FLUSH;
+  return t;
+}
+
+D3DTexture* GR_D3D_CreateTextureFromPixels(const void* rgba, int width, int height, D3DTextureInfo* info) {
+  if (width <= 0 || height <= 0) return nullptr;
+  D3DTexture* t = GR_D3D_CreateTexture(width, height, 1, 0, 6);
+  GR_D3D_UpdateTexture(t, width, height, rgba);
+  if (info) *info = {t->width, t->height, 32, 0, 6, -1, 6};
+  return t;
+}
+
+D3DTexture* GR_D3D_CreateTextureFromData(const uint8_t* block, uint32_t size, D3DTextureInfo* info,
+                                         bool allowScaling, bool takeOwnership) {
+  if (!block || size < 8) return nullptr;
+  const uint32_t magic = ReadU32(block);
+  D3DTexture* t = nullptr;
+  if (magic == kRawMagic) {
+    if (size < 16) return nullptr;
+    const uint32_t w = ReadU32(block + 4), h = ReadU32(block + 8), fmt = ReadU32(block + 12);
+    const uint32_t bpp = fmt == 1 ? 2 : 4;
+    // The pixels must really be there: a damaged header never reads past the block.
+    if (w == 0 || h == 0 || w > 0x7fff || h > 0x7fff || uint64_t(w) * h * bpp > uint64_t(size) - 16) {
+      DebugConsole->Output("RAW texture block of %u x %u does not fit its %u bytes\n", w, h, size);
+      return nullptr;
+    }
+    t = new D3DTexture;
+    g_all.push_back(t);
+    // Kept at its own size: page coordinates are fractions of the header's size, and
+    // rows are uploaded straight from the block.
+    t->width = int(w);
+    t->height = int(h);
+    t->format = fmt == 1 ? 11 : 6;
+    t->flags |= D3DTEX_FULL_SIZE;
+    if (info) *info = {t->width, t->height, fmt == 1 ? 16 : 32, 0, t->format, -1, t->format};
+  } else if (magic == kPngMagic) {
+    t = new D3DTexture;
+    g_all.push_back(t);
+    t->width = t->height = 1;
+    t->format = 6;
+    if (!allowScaling) t->flags |= D3DTEX_FULL_SIZE;
+    int w = -1, h = -1;
+    if (PNG_GetInfo(block, size, &w, &h) && w > 0 && h > 0) {
+      t->width = w;
+      t->height = h;
+    } else {
+      DebugConsole->Output("an error occured\n");
+    }
+    if (info) *info = {t->width, t->height, 32, 0, 6, -1, 6};
+  } else {
+    return nullptr;
+  }
+  t->source = block;
+  t->sourceSize = size;
+  t->ownsSource = takeOwnership;
   return t;
 }
 
 bool GR_D3D_UpdateTexture(D3DTexture* t, int w, int h, const void* pixels) {
-  if (!t || !t->pixels || w <= 0 || h <= 0 || !pixels) return true;
-  int cw = std::min(w, t->width), ch = std::min(h, t->height);
-  for (int y = 0; y < ch; ++y)
-    std::memcpy(t->pixels + size_t(y) * t->width * 4, static_cast<const uint8_t*>(pixels) + size_t(y) * w * 4, size_t(cw) * 4);
-  if (t->tex && GR_D3D_Device) GR_D3D_Device->UpdateTexture(t->tex, 0, 0, 0, t->width, t->height, t->pixels, t->width * 4);
+  if (!t || w <= 0 || h <= 0 || !pixels || t->format == 11 || !t->pixels) return true;
+  const int cw = std::min(w, t->width), ch = std::min(h, t->height);
+  const auto* src = static_cast<const uint8_t*>(pixels);
+  const size_t stride = size_t(t->width) * 4;
+  for (int y = 0; y < ch; ++y) {
+    uint8_t* row = t->pixels + size_t(y) * stride;
+    std::memcpy(row, src + size_t(y) * w * 4, size_t(cw) * 4);
+    // Filtering at the image's edge reads the padding: it repeats the last column.
+    if (cw < t->width) std::memcpy(row + size_t(cw) * 4, row + size_t(cw - 1) * 4, 4);
+  }
+  if (ch < t->height) {
+    uint8_t* row = t->pixels + size_t(ch) * stride;
+    std::memcpy(row, t->pixels + size_t(ch - 1) * stride, size_t(cw) * 4);
+    if (cw < t->width) std::memcpy(row + size_t(cw) * 4, t->pixels + (size_t(ch - 1) * t->width + cw - 1) * 4, 4);
+  }
+  if (t->tex && GR_D3D_Device) {
+    if (t->resFlags & D3DRES_HAS_MIPS)
+      ReleaseDevice(t);  // the next use builds the chain again from the new pixels
+    else
+      GR_D3D_Device->UpdateTexture(t->tex, 0, 0, 0, t->width, t->height, t->pixels, t->width * 4);
+  }
   return true;
 }
 
-void GR_D3D_EnsureResident(D3DTexture* t) {
+bool GR_D3D_UpdateTextureRegion(D3DTexture* t, int x, int y, int w, int h) {
+  if (!t || !t->pixels) return false;
+  int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  int x1 = std::min(x + w, t->width), y1 = std::min(y + h, t->height);
+  if (x1 <= x0 || y1 <= y0) return true;
+  if (t->tex && GR_D3D_Device)
+    GR_D3D_Device->UpdateTexture(t->tex, 0, x0, y0, x1 - x0, y1 - y0, t->pixels + (size_t(y0) * t->width + x0) * 4,
+                                 t->width * 4);
+  return true;
+}
+
+// ---- set-up -------------------------------------------------------------------------------------
+
+void SetupD3DTexture(D3DTexture* t, int mipMode) {
   gpu::Device* d = GR_D3D_Device;
-  if (!d || !t || t->width <= 0) return;
-  if (t->tex && t->generation == g_GRDisplay.deviceCount) return;
-  ReleaseDevice(t);
-  gpu::TextureDesc desc;
-  desc.width = t->width;
-  desc.height = t->height;
-  desc.format = DeviceFormat(t->format);
-  desc.renderTarget = t->renderTarget;
-  if (t->renderTarget && g_GRDisplay.multisampleCount > 1 && d->SupportsSamples(desc.format, g_GRDisplay.multisampleCount))
-    desc.samples = g_GRDisplay.multisampleCount;
-  t->tex = d->CreateTexture(desc, t->pixels, t->pixels ? t->width * 4 : 0);
-  if (!t->tex) {
-    GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
+  if (!d || !t) return;
+  const uint8_t* px = nullptr;
+  int w = t->width, h = t->height;
+  bool decoded = false;
+  if (t->source) {
+    const uint32_t magic = t->sourceSize >= 4 ? ReadU32(t->source) : 0;
+    if (magic == kRawMagic) {
+      px = t->source + 16;
+    } else if (magic == kPngMagic) {
+      px = PNG_Decode(t->source, t->sourceSize, &w, &h, !(t->flags & D3DTEX_FULL_SIZE));
+      decoded = true;
+      if (!px || w <= 0 || h <= 0) {
+        PNG_Free();
+        return;
+      }
+    }
+  } else {
+    px = t->pixels;
+  }
+  if (t->width > kAbsoluteMaxSide || t->height > kAbsoluteMaxSide) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
+                  "maximum allowable dimension (%d)\n",
+                  t->width, t->height, kAbsoluteMaxSide);
+    Dialog_Message(text);
+    if (decoded) PNG_Free();
     return;
   }
-  if (t->renderTarget && (t->flags & 0x9)) {
+  ReleaseDevice(t);
+  gpu::TextureDesc desc;
+  desc.width = w;
+  desc.height = h;
+  desc.format = DeviceFormat(t->format);
+  desc.renderTarget = t->renderTarget;
+  uint32_t res = MayHaveMips(t) ? uint32_t(D3DRES_MAY_MIP) : 0u;
+  const int levels = px ? MipLevelsFor(t, w, h, mipMode) : 1;
+  desc.mipLevels = levels;
+  if (t->renderTarget && g_GRDisplay.multisampleCount > 1) {
+    if (d->SupportsSamples(desc.format, g_GRDisplay.multisampleCount)) {
+      desc.samples = g_GRDisplay.multisampleCount;
+      res |= D3DRES_MULTISAMPLED;
+    }
+  }
+  const int pitch = gpu::IsCompressed(desc.format) ? 0 : w * BytesPerPixel(t->format);
+  t->tex = d->CreateTexture(desc, px, px ? pitch : 0);
+  if (!t->tex) {
+    GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
+    if (decoded) PNG_Free();
+    return;
+  }
+  if (levels > 1) {
+    // The chain is built on the CPU once, at set-up.
+    const bool isFloat = desc.format == gpu::Format::R32F;
+    std::vector<uint8_t> prev(px, px + size_t(w) * h * 4), next;
+    int pw = w, ph = h;
+    for (int level = 1; level < levels; ++level) {
+      int nw = std::max(1, pw / 2), nh = std::max(1, ph / 2);
+      next.assign(size_t(nw) * nh * 4, 0);
+      if (isFloat)
+        Reduce<float, float>(reinterpret_cast<const float*>(prev.data()), pw, ph,
+                             reinterpret_cast<float*>(next.data()), nw, nh, 1);
+      else
+        Reduce<uint8_t, unsigned>(prev.data(), pw, ph, next.data(), nw, nh, 4);
+      d->UpdateTexture(t->tex, level, 0, 0, nw, nh, next.data(), nw * 4);
+      prev.swap(next);
+      pw = nw;
+      ph = nh;
+    }
+    res |= D3DRES_HAS_MIPS;
+  }
+  if (t->renderTarget && (t->flags & (D3DTEX_DEPTH | D3DTEX_DEPTH2))) {
     gpu::TextureDesc dd = desc;
     dd.format = gpu::Format::D24S8;
+    dd.mipLevels = 1;
     t->depth = d->CreateTexture(dd, nullptr, 0);
     if (!t->depth) GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateDepthStencilView", __FILE__, __LINE__);
   }
+  t->resFlags = res;
+  t->deviceWidth = w;
+  t->deviceHeight = h;
   t->generation = g_GRDisplay.deviceCount;
+  if (decoded) PNG_Free();
+  if (!(t->flags & D3DTEX_UNPACKED)) {
+    t->flags |= D3DTEX_UNPACKED;
+    LogTextureEvent("unpacked", t);
+  }
+}
+
+void GR_D3D_EnsureResident(D3DTexture* t, bool /*resolve*/, int mipMode) {
+  if (!GR_D3D_Device || !t || t->width <= 0 || t->height <= 0) return;
+  if (t->tex && t->generation == g_GRDisplay.deviceCount) {
+    if (!(t->resFlags & D3DRES_MAY_MIP)) return;
+    // Made with the other mip choice: only a texture with pixels can have a chain.
+    const bool hasPixels = t->pixels || t->source;
+    const bool want = hasPixels && MipLevelsFor(t, t->deviceWidth, t->deviceHeight, mipMode) > 1;
+    if (want == ((t->resFlags & D3DRES_HAS_MIPS) != 0)) return;
+  }
+  SetupD3DTexture(t, mipMode);
+}
+
+void GR_D3D_PrefetchTexture(D3DTexture* t) { GR_D3D_EnsureResident(t, true, MipModeOfStage(0, false)); }
+
+void GR_D3D_FlushTexture(D3DTexture* t) {
+  if (!t) return;
+  GR_Batch_ForgetTexture(t);
+  ForgetBinding(t);
+  ReleaseDevice(t);
+  if (t->flags & D3DTEX_UNPACKED) {
+    t->flags &= ~D3DTEX_UNPACKED;
+    LogTextureEvent("flushed", t);
+  }
+}
+
+bool GR_D3D_IsTarget(const D3DTexture* t) {
+  if (!t) return false;
+  for (int l = 0; l <= g_level; ++l)
+    for (const D3DTexture* c : g_levels[l].colour)
+      if (c == t) return true;
+  return false;
 }
 
 void GR_D3D_FreeTexture(D3DTexture* t) {
   if (!t) return;
   GR_Batch_ForgetTexture(t);
-  if (t != g_ScreenTexture)
-    for (int l = 0; l <= g_level; ++l)
-      for (D3DTexture* c : g_levels[l].colour)
-        if (c == t) {
-          DebugConsole->Output("Cannot free this surface - call surface_reset_target before calling surface_free\n");
-          return;
-        }
+  if (t != g_ScreenTexture && GR_D3D_IsTarget(t)) {
+    Error_Report("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
+    return;
+  }
   for (TargetLevel& l : g_levels) {
     for (D3DTexture*& c : l.colour)
       if (c == t) c = nullptr;
@@ -115,11 +406,15 @@ void GR_D3D_FreeTexture(D3DTexture* t) {
   }
   for (int s = 0; s < 8; ++s)
     if (g_bound[s] == t) GR_D3D_SetTexture(s, nullptr);
+  ForgetBinding(t);
   ReleaseDevice(t);
+  if (t->ownsSource) delete[] t->source;
   delete[] t->pixels;
-  g_all.erase(std::remove(g_all.begin(), g_all.end(), t), g_all.end());
+  Unlink(t);
   delete t;
 }
+
+// ---- binding --------------------------------------------------------------------------------------
 
 void GR_D3D_SetTexture(int stage, D3DTexture* t) {
   if (stage < 0 || stage > 7 || g_bound[stage] == t) return;
@@ -140,7 +435,7 @@ void GR_D3D_SetTexture(int stage, D3DTexture* t) {
   g_bound[stage] = t;
   D3DTexture* use = t;
   if (t) {
-    GR_D3D_EnsureResident(t);
+    GR_D3D_EnsureResident(t, true, MipModeOfStage(stage, true));
     if (!t->tex) {
       use = g_BlankTexture;
       g_bound[stage] = nullptr;
@@ -149,9 +444,11 @@ void GR_D3D_SetTexture(int stage, D3DTexture* t) {
     use = g_BlankTexture;
   }
   if (use && use != t) GR_D3D_EnsureResident(use);
+  ++g_GR_TextureBinds;
   d->SetTexture(stage, use ? use->tex : gpu::TextureH{});
 }
 
+D3DTexture* GR_D3D_GetTexture(int stage) { return stage >= 0 && stage < 8 ? g_bound[stage] : nullptr; }
 bool GR_D3D_IsStageBound(int stage) { return stage >= 0 && stage < 8 && g_bound[stage] != nullptr; }
 
 void GR_D3D_UnbindAllTextures() {
@@ -162,6 +459,8 @@ void GR_D3D_UnbindAllTextures() {
     if (d) d->SetTexture(s, g_BlankTexture ? g_BlankTexture->tex : gpu::TextureH{});
   }
 }
+
+// ---- the target stack -------------------------------------------------------------------------------
 
 bool GR_D3D_SetRenderTarget(int slot, D3DTexture* t) {
   GR_Batch_Flush();
@@ -195,7 +494,7 @@ void GR_D3D_BindTargets() {
   for (int i = 0; i < 4; ++i) {
     D3DTexture* t = l.colour[i];
     if (!t) continue;
-    GR_D3D_EnsureResident(t);
+    GR_D3D_EnsureResident(t, false, -1);
     if (!t->tex) continue;
     for (int s = 0; s < 8; ++s)
       if (g_bound[s] == t) GR_D3D_SetTexture(s, nullptr);
@@ -206,24 +505,37 @@ void GR_D3D_BindTargets() {
   d->SetRenderTargets(colours, count, depth);
 }
 
+void GR_D3D_ForgetTarget(D3DTexture* t) {
+  if (!t) return;
+  for (int l = 0; l <= g_level; ++l) {
+    for (D3DTexture*& c : g_levels[l].colour)
+      if (c == t) c = nullptr;
+    if (g_levels[l].depth == t) g_levels[l].depth = nullptr;
+  }
+}
+
 D3DTexture* GR_D3D_GetRenderTarget(int slot) { return slot >= 0 && slot < 4 ? g_levels[g_level].colour[slot] : nullptr; }
 D3DTexture* GR_D3D_GetDepthTarget() { return g_levels[g_level].depth; }
 int GR_D3D_TargetLevel() { return g_level; }
 
+// ---- screen textures ------------------------------------------------------------------------------
+
 void GR_D3D_CreateScreenTextures() {
   GR_D3D_FreeScreenTextures();
-  int size = 16;
-  if (GR_D3D_Device) size = std::min(size, GR_D3D_Device->MaxTextureSize());
+  GR_D3D_SetMaxTextureSize();
+  const int size = std::min(16, GR_D3D_GetMaxTextureSize());
   g_BlankTexture = GR_D3D_CreateTexture(size, size, 1, 0, 6);
-  std::memset(g_BlankTexture->pixels, 0xFF, size_t(size) * size * 4);
+  std::memset(g_BlankTexture->pixels, 0xFF, size_t(g_BlankTexture->width) * g_BlankTexture->height * 4);
   GR_D3D_RecreateScreenTexture();
 }
 
 void GR_D3D_RecreateScreenTexture() {
   if (g_ScreenTexture) {
-    for (TargetLevel& l : g_levels)
+    for (TargetLevel& l : g_levels) {
       for (D3DTexture*& c : l.colour)
         if (c == g_ScreenTexture) c = nullptr;
+      if (l.depth == g_ScreenTexture) l.depth = nullptr;
+    }
     D3DTexture* old = g_ScreenTexture;
     g_ScreenTexture = nullptr;
     GR_D3D_FreeTexture(old);
@@ -239,9 +551,11 @@ void GR_D3D_FreeScreenTextures() {
   g_ScreenTexture = nullptr;
   g_BlankTexture = nullptr;
   if (s) {
-    for (TargetLevel& l : g_levels)
+    for (TargetLevel& l : g_levels) {
       for (D3DTexture*& c : l.colour)
         if (c == s) c = nullptr;
+      if (l.depth == s) l.depth = nullptr;
+    }
     GR_D3D_FreeTexture(s);
   }
   if (b) GR_D3D_FreeTexture(b);
@@ -250,4 +564,9 @@ void GR_D3D_FreeScreenTextures() {
 void GR_D3D_ReleaseDeviceTextures() {
   for (D3DTexture* t : g_all) ReleaseDevice(t);
   for (D3DTexture*& b : g_bound) b = nullptr;
+}
+
+int GR_D3D_TextureCount() { return int(g_all.size()); }
+D3DTexture* GR_D3D_TextureAt(int index) {
+  return index >= 0 && index < int(g_all.size()) ? g_all[g_all.size() - 1 - size_t(index)] : nullptr;
 }

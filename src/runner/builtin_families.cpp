@@ -7,9 +7,13 @@
 #include "data/misc.h"
 #include "data/random_builtins.h"
 #include "data/typeof_builtins.h"
+#include "draw/graphic_functions.h"
+#include "files/buffer_builtins.h"
 #include "files/buffer_table.h"
 #include "files/file_builtins.h"
+#include "gfx/shader.h"
 #include "input/input_builtins.h"
+#include "vm/vm.h"
 
 // Each step is announced on the quiet console before its families register. Families
 // whose subsystem has not landed yet register nothing in their step.
@@ -21,7 +25,8 @@ void InitTWLFunctions() {
   InitArrayFunctions();
   InitRandomFunctions();
   InitMathFunctions();
-  QuietConsole->Output("Graphic..\n");    // Waiting for the graphics builtins.
+  QuietConsole->Output("Graphic..\n");
+  InitGraphicFunctions();
   QuietConsole->Output("Action..\n");     // Waiting for the action builtins.
   QuietConsole->Output("File..\n");
   InitFileFunctions();
@@ -32,15 +37,17 @@ void InitTWLFunctions() {
   QuietConsole->Output("Particle..\n");   // Waiting for particles.
   QuietConsole->Output("Misc..\n");
   InitMiscFunctions();
+  VM_RegisterBuiltins();  // takes over the family's call-stack row
   QuietConsole->Output("DS..\n");
   InitDSFunctions();
   QuietConsole->Output("Sound..\n");      // Waiting for the audio builtins.
   QuietConsole->Output("Physics..\n");    // Waiting for physics.
   QuietConsole->Output("Gamepad..\n");    // Waiting for gamepads.
   QuietConsole->Output("Buffers..\n");
-  InitBufferDigestFunctions();
+  InitBufferFunctions();  // the digest and Base64 rows included
   QuietConsole->Output("Networking..\n"); // Waiting for networking.
-  QuietConsole->Output("Shaders..\n");    // Waiting for shaders, vertex formats and Steam.
+  QuietConsole->Output("Shaders..\n");    // Waiting for vertex formats and Steam.
+  InitShaderFunctions();
   QuietConsole->Output("Vexa..\n");       // Waiting for the platform and layer builtins.
   QuietConsole->Output("Fini\n");
 }

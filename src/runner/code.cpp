@@ -10,6 +10,8 @@
 #include "runner/code_table.h"
 #include "runner/entry.h"
 #include "runner/game_data.h"
+#include "runner/script.h"
+#include "vm/vm.h"
 
 bool g_CodeExecution = true;
 
@@ -22,7 +24,7 @@ std::string g_PendingError;
 
 }  // namespace
 
-VMBuffer::~VMBuffer() = default;
+VMBuffer::~VMBuffer() { VM_ReleaseDecode(this); }
 
 CCode::CCode(int32_t codeIndex, int flag) : index(codeIndex) {
   if (g_NativeCode) {
@@ -112,13 +114,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         row->script(self, other, result ? *result : scratch, 0, nullptr);
         RValue_Free(&scratch);
       }
-    } else if (code->code && code->code->size != 0) {
-      // Waiting for the bytecode interpreter: bytecode bodies do not run yet.
-      static bool told = false;
-      if (!told) {
-        told = true;
-        DebugConsole->Output("Bytecode cannot run yet: %s is skipped\n", code->name.c_str());
-      }
+    } else if (code->code && code->code->size > 0) {
+      g_Error.errorFlag = false;
+      VM_ExecuteCode(code, self, other, result, nullptr, g_ScriptArgumentCount, g_ScriptArguments);
+      return !g_Error.errorFlag;
     }
   } else if (code->kind == 3 && result) {
     RValue_Free(result);

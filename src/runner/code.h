@@ -62,7 +62,8 @@ int Code_TableCount();
 void Code_TableFree();
 
 // Runs the unit with (self, other); a kind-3 unit writes its constant into result. Answers
-// true: native functions report their own errors through the runtime error path.
+// true unless a bytecode run raised an error that did not end the process (quiet mode);
+// native functions report their own errors.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);
 // As Code_Execute; a false answer reports the pending error text (not fatal).
 bool Code_ExecuteReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);

@@ -3,6 +3,7 @@
 #include "runner/code_chunks.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "core/builtins.h"
@@ -11,6 +12,7 @@
 #include "runner/code_table.h"
 #include "runner/entry.h"
 #include "runner/game_data.h"
+#include "vm/vm.h"
 
 namespace {
 
@@ -109,9 +111,16 @@ bool Code_Load(const DataImage& image, const Chunk& chunk) {
   return true;
 }
 
-bool Code_Prepare(const DataImage&, const Chunk&) {
-  // Waiting for the bytecode interpreter: bytecode of the old layout has its opcodes
-  // remapped through the interpreter's table here. Entries were checked by Code_Load.
+bool Code_Prepare(const DataImage& image, const Chunk&) {
+  // Bytecode of the old layout uses the old opcode numbering; the interpreter runs the
+  // current one. Entries were checked by Code_Load. A block shared by several entries is
+  // rewritten once: a second pass would remap already remapped opcodes.
+  if (GameData_NewLayout()) return true;
+  std::unordered_set<uint32_t> remapped;
+  for (const CodeEntryInfo& e : C().entries) {
+    if (e.parentOffset != 0 || e.length == 0 || !remapped.insert(e.bytecodeOffset).second) continue;
+    VM_RemapOldFormat(image.data + e.bytecodeOffset, static_cast<int32_t>(e.length));
+  }
   return true;
 }
 
@@ -136,6 +145,7 @@ bool VARI_Load(const DataImage& image, const Chunk& chunk) {
     if (globals > chunk.size || instances > chunk.size + 2)
       return Chunk_Damaged(chunk, "variable counts larger than the chunk");
     Code_Variable_Init(static_cast<int32_t>(globals), static_cast<int32_t>(instances));
+    VM_SetGameLocalCount(static_cast<int32_t>(locals));
     DebugConsole->Output("got %d global variables\n", static_cast<int>(globals));
     DebugConsole->Output("got %d instance variables\n", static_cast<int>(instances));
     DebugConsole->Output("got %d local variables\n", static_cast<int>(locals));

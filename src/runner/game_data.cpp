@@ -7,6 +7,7 @@
 #include "core/builtins.h"
 #include "core/console.h"
 #include "core/variables.h"
+#include "gfx/tpage.h"
 #include "platform/os.h"
 #include "runner/code.h"
 #include "runner/code_chunks.h"
@@ -486,6 +487,7 @@ void GameData_Free() {
   Script_Free();
   Code_TableFree();
   CodeChunks_Free();
+  TexturePages_Reset();  // page textures and entries also point into the image
   s = GameDataState{};
   s.homePath = home;
 }

@@ -43,33 +43,13 @@ WAITING void GC_Shutdown() {}
 // GameData_Free, Scripts_Free) are the data-file reader's own: game_data_services.cpp.
 // Waiting for the data file reader: the header-derived globals reset with it.
 WAITING void Game_ResetHeaderGlobals() {}
-// Waiting for the game options.
-WAITING void Game_SetGlobalDefaults() {}
-WAITING void Options_ApplyDisplayMode() {}
-WAITING void Options_FreeCaptions() {}
+// Waiting for the save-area override.
 WAITING std::string Options_SavePrefixOverride() { return std::string(); }
 // Waiting for the high-score table.
 WAITING void HighScore_Clear() {}
 WAITING void HighScore_SaveIfChanged() {}
-// Waiting for timelines, objects, events, rooms and motion planning.
-WAITING bool TimeLine_Prepare() { return true; }
-WAITING void TimeLines_Free() {}
-WAITING bool Room_Prepare() { return true; }
-WAITING bool Room_CurrentSpeed(int& speed) { return false; }
-WAITING void Rooms_Free() {}
+// Waiting for motion planning.
 WAITING void MotionGrids_Free() {}
-// Waiting for room transitions: the game start only starts the loop; a headless run
-// ends right after it, as it will after the first room's creation code.
-WAITING void GameStart() {
-  g_RoomRequest = kRoomNone;
-  g_RunState.running = true;
-  MainLoop_Enter();
-  if (g_Options.headless) g_RunState.running = false;
-}
-WAITING void GameStartInner() { g_RunState.running = true; }
-WAITING void GameEnd(bool runEvents) {}
-WAITING void RoomSwitch(int room) {}
-WAITING void PersistentList_Free() {}
 // Waiting for game save and load.
 WAITING void SaveGame_LoadQueued() {}
 WAITING void SaveGame_FreePendingName() {}
@@ -80,9 +60,7 @@ WAITING void SaveGame_FreePendingName() {}
 WAITING void GR_Splash_DrawFrame(bool builtinImage) {}
 // Waiting for the image codecs, batching, textures, views, cameras and the overlay.
 WAITING void Image_RegisterBuiltins() {}
-WAITING void Textures_FreeAll() {}
 WAITING void View_ResetDrawn() {}
-WAITING void Camera_InitAll() {}
 WAITING void DebugOverlay_BeginTimer(const char* name, uint32_t colour) {}
 WAITING void DebugOverlay_EndTimer() {}
 
@@ -91,18 +69,13 @@ WAITING void DebugOverlay_EndTimer() {}
 WAITING void Particle_Init() {}
 WAITING void Particle_CreateShapeTextures() {}
 WAITING void Particles_Free() {}
-WAITING void Sprite_InitTextures() {}
 WAITING void Background_InitTextures() {}
-WAITING void Sprites_Free() {}
 WAITING void Backgrounds_Free() {}
-WAITING void Fonts_Free() {}
 WAITING int SkeletonErrors_Count() { return 0; }
 WAITING std::string SkeletonErrors_Last() { return std::string(); }
 
 // ---- drawing builtins ------------------------------------------------------------------------------
 // Waiting for the drawing builtins.
-WAITING void GR_Draw_InitCirclePrecision() {}
-WAITING void GR_Text_Free() {}
 WAITING void VertexFormats_Free() {}
 WAITING void VertexFormatTable_Free() {}
 

@@ -13,8 +13,10 @@
 #include "platform/os.h"
 #include "runner/command_line.h"
 #include "runner/main_loop.h"
+#include "runner/misc_services.h"
 #include "runner/run_loop.h"
 #include "runner/services.h"
+#include "vm/vm.h"
 
 namespace fs = std::filesystem;
 
@@ -165,6 +167,7 @@ void Error_InstallHook() {
   };
   // In a game started by a game change, a fatal error ends that game and the parent returns.
   hooks.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
+  hooks.vmFrame = VM_ErrorFrame;
   Error_SetHooks(hooks);
   MemoryManager::SetOutOfMemoryCallback([](const char* text, int) { Error_Fatal("%s", text); });
 }
@@ -175,6 +178,7 @@ void Error_ShowMessage(const std::string& text) { Error_Show(text.c_str(), false
 
 bool PreInitialise() {
   Error_InstallHook();
+  Runner_InstallMiscServices();
   Image_RegisterBuiltins();
   Timing_Init();
   CRC32_InitTable();
@@ -340,6 +344,7 @@ void SubsystemShutdown() {
   GR_D3D_Free();
   Window_Destroy();
   Buffers_DeleteAll();
+  VM_Shutdown();
 }
 
 void GameChange() {

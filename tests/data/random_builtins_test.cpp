@@ -141,6 +141,33 @@ TEST_F(RandomBuiltins, SeedBuiltinsReadBackTheSeed) {
   EXPECT_EQ(CallReal("random_get_seed", {}), again);
 }
 
+// The entry points the translated game code calls draw exactly as the builtins do.
+TEST_F(RandomBuiltins, DirectEntryPointsMatchTheBuiltins) {
+  Call("random_set_seed", {Real(5)});
+  std::vector<double> builtin;
+  for (int i = 0; i < 10; ++i) {
+    builtin.push_back(CallReal("irandom", {Real(-3)}));
+    builtin.push_back(CallReal("random_range", {Real(4), Real(1)}));
+    builtin.push_back(CallReal("choose", {Real(10), Real(20), Real(30)}));
+  }
+  Random_SetSeed(5);
+  RValue a = Real(10), b = Real(20), c = Real(30);
+  RValue* values[] = {&a, &b, &c};
+  std::vector<double> direct;
+  for (int i = 0; i < 10; ++i) {
+    direct.push_back(double(Math_IRandom(-3)));
+    direct.push_back(Math_RandomRange(4, 1));
+    RValue r = Real(0);
+    Math_Choose(&r, 3, values);
+    direct.push_back(r.real);
+  }
+  EXPECT_EQ(direct, builtin);
+  RValue none = Text("old");
+  Math_Choose(&none, 0, values);
+  EXPECT_EQ(none.kind, VALUE_NUMBER);
+  EXPECT_EQ(none.real, 0.0);
+}
+
 TEST_F(RandomBuiltins, NonNumberArgumentIsFatal) {
   Call("random", {Text("abc")});
   EXPECT_EQ(FatalCount(), 1);

@@ -290,7 +290,8 @@ TEST_F(CodeTest, BytecodeEntriesRoundTrip) {
     ASSERT_TRUE(a && a->code && a->code->code);
     EXPECT_EQ(a->code->name, "gml_Script_a");
     EXPECT_EQ(a->code->code->size, 8);
-    EXPECT_EQ(a->code->code->code[7], 8);
+    // Bits 0-23 of each word stay as written; old-layout opcodes (the top bytes) are renumbered.
+    EXPECT_EQ(a->code->code->code[6], 7);
     if (version > 14) {
       EXPECT_EQ(a->code->localsCount, 3);
       EXPECT_EQ(a->code->argumentCount, 2);
@@ -302,9 +303,6 @@ TEST_F(CodeTest, BytecodeEntriesRoundTrip) {
       EXPECT_EQ(locals, 3);
     }
     EXPECT_EQ(Script_FindShared("b"), Script_Data(1));
-    // Bytecode does not run yet: a no-op that answers true.
-    RValue result;
-    EXPECT_TRUE(Script_Perform(0, nullptr, nullptr, 0, &result, nullptr));
   }
 }
 

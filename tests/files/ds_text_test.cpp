@@ -253,6 +253,15 @@ TEST_F(DsText, GridStackQueuePriorityRoundTrips) {
   EXPECT_EQ(Write("ds_priority_write", int32_t(p2.real)), pt);
 }
 
+TEST_F(DsText, WideGridWithoutCellsIsAcceptedAsIs) {
+  Val w(1.0);
+  RValue g = Call("ds_grid_create", {&w, &w});
+  int32_t grid = int32_t(g.real);
+  std::string text = Record().I32(602).I32(0x7FFFFFFF).I32(0).Hex();
+  Read("ds_grid_read", grid, text);
+  EXPECT_EQ(Write("ds_grid_write", grid), text);
+}
+
 TEST_F(DsText, BadIndexIsReported) {
   ClearLastError();
   EXPECT_EQ(Write("ds_list_write", 9999), "<none>");

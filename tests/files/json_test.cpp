@@ -173,6 +173,17 @@ TEST_F(Json, DecodeObjectsNullsAndNesting) {
   DsMap_Destroy(m);
 }
 
+TEST_F(Json, DecodedTreeIsOwnedByItsRoot) {
+  int32_t lists = DsList_CountLive(), maps = DsMap_CountLive();
+  int32_t m = JSON_DecodeToMap(R"({"a": [[1], {"b": [2]}], "c": {"d": {}}})", -1);
+  ASSERT_GE(m, 0);
+  EXPECT_EQ(DsList_CountLive(), lists + 3);
+  EXPECT_EQ(DsMap_CountLive(), maps + 4);
+  DsMap_Destroy(m);
+  EXPECT_EQ(DsList_CountLive(), lists);
+  EXPECT_EQ(DsMap_CountLive(), maps);
+}
+
 TEST_F(Json, DecodeIntoAnExistingMapKeepsItsKeys) {
   int32_t m = NewMap();
   DsMap_AddString(m, "a", "old");

@@ -168,6 +168,32 @@ TEST(StreamZlib, DecompressesALengthPrefixedBlock) {
   EXPECT_EQ(ZDecompressStream(&bad), nullptr);
 }
 
+TEST(StreamZlib, InputLongerThanOneRead) {
+  // Bytes that do not compress: the packed form spans several 16 KB reads.
+  std::string plain;
+  uint32_t x = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    x = x * 1103515245u + 12345u;
+    plain.push_back(char(x >> 24));
+  }
+  uLongf n = compressBound(plain.size());
+  std::vector<uint8_t> packed(n);
+  ASSERT_EQ(compress(packed.data(), &n, reinterpret_cast<const Bytef*>(plain.data()), plain.size()), Z_OK);
+  ASSERT_GT(n, 3u * 16384u);
+  CStream whole;
+  whole.Write(packed.data(), int64_t(n));
+  whole.SetPosition(0);
+  CStream out;
+  EXPECT_EQ(ZInflateStream(&whole, &out), 0);
+  ASSERT_EQ(out.GetPosition(), int(plain.size()));
+  EXPECT_EQ(memcmp(out.GetBuffer(), plain.data(), plain.size()), 0);
+  CStream truncated;
+  truncated.Write(packed.data(), int64_t(n / 2));
+  truncated.SetPosition(0);
+  CStream partial;
+  EXPECT_NE(ZInflateStream(&truncated, &partial), 0);
+}
+
 TEST(StreamScramble, DescrambleUndoesScramble) {
   CStream s;
   for (int i = 0; i < 256; ++i) {

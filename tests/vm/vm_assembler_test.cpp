@@ -88,3 +88,17 @@ TEST(VMAssembler, ReportsTheFirstBadLine) {
     EXPECT_NE(error.find(c.message), std::string::npos) << c.text << ": " << error;
   }
 }
+
+TEST(VMAssembler, UnresolvedNamesBecomeReferencesForTheLoader) {
+  datafile::Assembler a;
+  std::vector<uint8_t> code;
+  std::vector<datafile::FunctionReference> refs;
+  std::string error;
+  ASSERT_TRUE(a.Assemble("push.i.i 1\ncall.i draw_text 3\ncall.i 7 0\ncall.i draw_text 0\n", &code, &error, &refs))
+      << error;
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(refs[0].name, "draw_text");
+  EXPECT_EQ(refs[0].instructionOffset, 4u);
+  EXPECT_EQ(refs[1].instructionOffset, 20u);
+  EXPECT_FALSE(a.Assemble("call.i draw_text 3\n", &code, &error)) << "without a list a name must resolve";
+}

@@ -184,7 +184,9 @@ int CompareKind(const std::string& s) {
 
 }  // namespace
 
-bool Assembler::Assemble(const std::string& text, std::vector<uint8_t>* code, std::string* errorOut) const {
+bool Assembler::Assemble(const std::string& text, std::vector<uint8_t>* code, std::string* errorOut,
+                         std::vector<FunctionReference>* references) const {
+  if (references) references->clear();
   std::vector<Instruction> program;
   std::map<std::string, int32_t> labels;  // label -> byte offset
   int32_t offset = 0;
@@ -385,7 +387,12 @@ bool Assembler::Assemble(const std::string& text, std::vector<uint8_t>* code, st
         int64_t id, argc;
         if (!ParseInt(args[0], &id)) {
           id = functions ? functions(args[0]) : -1;
-          if (id < 0) return fail("unknown function: " + args[0]);
+          if (id < 0 && references && t1 == 2) {
+            references->push_back({args[0], static_cast<uint32_t>(offset)});
+            id = 0;
+          } else if (id < 0) {
+            return fail("unknown function: " + args[0]);
+          }
         }
         if (!ParseInt(args[1], &argc) || argc < 0 || argc > 32767) return fail("bad argument count");
         immediate = static_cast<int32_t>(argc);

@@ -29,6 +29,13 @@ namespace datafile {
 
 class DataFileWriter;
 
+// A call whose function was named rather than numbered: the runner resolves the name when
+// it loads the file, through the FUNC chunk's occurrence chain of that name.
+struct FunctionReference {
+  std::string name;
+  uint32_t instructionOffset;  // the call instruction's offset in the block
+};
+
 class Assembler {
 public:
   // Index of a text in the file's string table; null: strings are refused.
@@ -36,8 +43,11 @@ public:
   // Function id of a name; -1 when unknown. Null: only numeric ids.
   std::function<int32_t(const std::string&)> functions;
 
-  // False with `error` ("line N: ...") when the text does not assemble.
-  bool Assemble(const std::string& text, std::vector<uint8_t>* code, std::string* error) const;
+  // False with `error` ("line N: ...") when the text does not assemble. With `references`,
+  // a name `functions` cannot resolve is listed there (its operand left 0 for the loader
+  // to fill) instead of failing.
+  bool Assemble(const std::string& text, std::vector<uint8_t>* code, std::string* error,
+                std::vector<FunctionReference>* references = nullptr) const;
 };
 
 // An assembler whose strings go into the writer's string table.

@@ -1,5 +1,7 @@
 // FUNC: the builtin names code refers to and, in the new layout, the local names of each
 // code entry (read by the bytecode debugger).
+#include <algorithm>
+
 #include "datafile/writer.h"
 
 namespace datafile {
@@ -17,11 +19,23 @@ public:
   const char* tag() const override { return kTag; }
 
   void write(const DataFileWriter& w, ChunkBytes& out) const override {
-    if (w.newLayout()) out.u32(static_cast<uint32_t>(functions.size()));
-    for (const std::string& f : functions) {
+    // Every name a call in CODE uses is listed, with the chain of its call places.
+    const std::vector<DataFileWriter::CallChain> chains = w.callChains();
+    std::vector<std::string> names = functions;
+    for (const DataFileWriter::CallChain& c : chains)
+      if (std::find(names.begin(), names.end(), c.name) == names.end()) names.push_back(c.name);
+    if (w.newLayout()) out.u32(static_cast<uint32_t>(names.size()));
+    for (const std::string& f : names) {
       out.str(f);
-      out.u32(0);  // no occurrences in bytecode
-      out.u32(0);
+      auto chain = std::find_if(chains.begin(), chains.end(),
+                                [&f](const DataFileWriter::CallChain& c) { return c.name == f; });
+      if (chain == chains.end()) {
+        out.u32(0);  // no occurrences in bytecode
+        out.u32(0);
+      } else {
+        out.u32(static_cast<uint32_t>(chain->places.size()));
+        out.chunkRef("CODE", chain->places.front());
+      }
     }
     if (!w.newLayout()) return;
     out.u32(static_cast<uint32_t>(locals.size()));
@@ -40,6 +54,8 @@ public:
 };
 
 }  // namespace
+
+void UseFuncChunk(DataFileWriter& w) { w.chunk<FuncChunk>(); }
 
 int DataFileWriter::addFunction(const std::string& name) {
   FuncChunk& c = chunk<FuncChunk>();

@@ -136,6 +136,11 @@ void ChunkBytes::patchLocalRef(uint32_t at, uint32_t bodyOffset) {
   fixups_.push_back({Fixup::Local, at, bodyOffset});
 }
 
+void ChunkBytes::chunkRef(const char* tag, uint32_t bodyOffset) {
+  fixups_.push_back({Fixup::Chunk, size(), bodyOffset, Tag(tag)});
+  u32(0);
+}
+
 uint32_t ChunkBytes::offsetTable(uint32_t count) {
   const uint32_t at = size();
   zeros(4 * size_t{count});
@@ -242,12 +247,23 @@ std::vector<uint8_t> DataFileWriter::build() const {
   std::vector<uint8_t> file(offset);
   std::memcpy(file.data(), "FORM", 4);
   PutU32(file, 4, offset - 8);
+  auto chunkBody = [&chunks](uint32_t tag) -> uint32_t {
+    for (const Out& o : chunks)
+      if (o.tag.size() == 4 && Tag(o.tag.c_str()) == tag) return o.bodyAt;
+    return 0;
+  };
   for (Out& o : chunks) {
     std::vector<uint8_t> body = o.bytes.data();
     for (const ChunkBytes::Fixup& f : o.bytes.fixups()) {
-      uint32_t value = f.kind == ChunkBytes::Fixup::Local
-                           ? o.bodyAt + f.value
-                           : strgBody + textBodyOffset[index.at(o.bytes.texts()[f.value])];
+      uint32_t value = 0;
+      if (f.kind == ChunkBytes::Fixup::Local) {
+        value = o.bodyAt + f.value;
+      } else if (f.kind == ChunkBytes::Fixup::Chunk) {
+        const uint32_t at = chunkBody(f.tag);
+        value = at ? at + f.value : 0;
+      } else {
+        value = strgBody + textBodyOffset[index.at(o.bytes.texts()[f.value])];
+      }
       PutU32(body, f.at, value);
     }
     uint32_t head = o.bodyAt - 8;

@@ -26,6 +26,7 @@ namespace datafile {
 uint32_t Tag(const char* fourChars);
 
 class DataFileWriter;
+struct FunctionReference;
 
 // One chunk body being written, with the places that only get their value once the whole
 // file is laid out (string references, offsets inside the body).
@@ -50,6 +51,9 @@ public:
   // Makes the already written u32 at `at` the file offset of body offset `bodyOffset`
   // (an offset table written before the records it points to).
   void patchLocalRef(uint32_t at, uint32_t bodyOffset);
+  // A u32 holding the file offset of a place inside another chunk's body ("CODE" for the
+  // occurrence chains of FUNC); 0 when the file has no such chunk.
+  void chunkRef(const char* tag, uint32_t bodyOffset);
   // A table of `count` file offsets to records written afterwards: answers where the
   // table starts; fill slot i with patchLocalRef(table + 4 * i, recordOffset).
   uint32_t offsetTable(uint32_t count);
@@ -58,9 +62,10 @@ public:
   const std::vector<uint8_t>& data() const { return data_; }
 
   struct Fixup {
-    enum Kind { String, Local } kind;
+    enum Kind { String, Local, Chunk } kind;
     uint32_t at;      // where in the body the u32 goes
     uint32_t value;   // index into texts(), or body offset
+    uint32_t tag = 0; // Chunk: the other chunk's Tag()
   };
   const std::vector<Fixup>& fixups() const { return fixups_; }
   const std::vector<std::string>& texts() const { return texts_; }
@@ -123,6 +128,21 @@ public:
   int addCode(const std::string& name, const std::vector<uint8_t>& bytecode = {},
               uint16_t locals = 0, uint16_t arguments = 0);
   int codeCount() const;
+  // A code entry that shares the bytecode of entry `parentIndex` and starts `entryOffset`
+  // bytes into it (new layout: functions declared inside another code block).
+  int addSharedCode(const std::string& name, int parentIndex, uint32_t entryOffset,
+                    uint16_t locals = 0, uint16_t arguments = 0);
+  // Calls in entry `codeIndex` that name their function (the assembler's references): FUNC
+  // gets each name with its occurrence chain, and the runner writes the function's id into
+  // every such call when it loads the file.
+  void addFunctionReferences(int codeIndex, const std::vector<FunctionReference>& references);
+  // The named calls of all entries, per name in first-use order; each place is the CODE
+  // body offset of a call instruction, ascending.
+  struct CallChain {
+    std::string name;
+    std::vector<uint32_t> places;
+  };
+  std::vector<CallChain> callChains() const;
   // A variable entry (new layout: instance type and id; id -6 has no fixed id).
   int addVariable(const std::string& name, int32_t instanceType = -1, int32_t id = -6);
   void setVariableCounts(uint32_t globals, uint32_t instances, uint32_t locals);

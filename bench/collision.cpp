@@ -1,0 +1,119 @@
+// The Collision stage with 5,000 moving instances: half of one object, half of another,
+// each with a Collision event against the other, 16x16 boxes wandering over a 4000x4000
+// room. Every frame moves every instance, then runs the stage. The time column is ms per
+// frame, for the collision tree and for the pair-list walk.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/collision.h"
+#include "core/error.h"
+#include "core/instance.h"
+#include "datafile/chunk_objt.h"
+#include "datafile/writer.h"
+#include "runner/code_table.h"
+#include "runner/collision.h"
+#include "runner/entry.h"
+#include "runner/event.h"
+#include "runner/frame_room.h"
+#include "runner/game_data.h"
+#include "runner/object.h"
+#include "runner/services.h"
+
+namespace {
+
+int64_t g_hits = 0;
+void Hit(CInstance*, CInstance*) { ++g_hits; }
+
+const GameCodeRow kRows[] = {{"twl_Object_o_a_Collision_o_b", Hit}, {"twl_Object_o_b_Collision_o_a", Hit}};
+GameVarRef* const kNoVariables[] = {nullptr};
+
+bool Sprite(int32_t index, CollisionSprite* out) {
+  if (index != 0) return false;
+  *out = CollisionSprite{};
+  out->frames = 1;
+  out->right = 15;
+  out->bottom = 15;
+  out->xorigin = 8;
+  out->yorigin = 8;
+  return true;
+}
+
+bool LoadGame() {
+  static GameCodeTable table;
+  table.functionCount = 2;
+  table.functions = kRows;
+  table.variables = kNoVariables;
+  table.stackTraceHead = &g_StackTraceHead;
+  g_NativeCode = true;
+  g_GameCodeTable = &table;
+  datafile::DataFileWriter w;
+  const int ab = w.addCode(kRows[0].name);
+  const int ba = w.addCode(kRows[1].name);
+  datafile::ObjectRecord a, b;
+  a.name = "o_a";
+  a.spriteWord = 0;
+  a.events.push_back({datafile::kEvCollision, 1, ab});
+  b.name = "o_b";
+  b.spriteWord = 0;
+  b.events.push_back({datafile::kEvCollision, 0, ba});
+  datafile::AddObject(w, a);
+  datafile::AddObject(w, b);
+  Objects_RegisterChunkLoader();
+  std::string error;
+  return GameData_LoadImage(w.build(), "", &error) && GameData_SecondPass() && Object_Prepare();
+}
+
+void BM_CollisionStage(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const bool tree = state.range(1) != 0;
+  g_Error.headless = true;
+  g_CollisionMode.tree = tree;
+  Collision_InstallHooks();
+  CollisionServices s = Collision_GetServices();
+  s.sprite = Sprite;
+  Collision_SetServices(s);
+  if (!LoadGame()) {
+    state.SkipWithError("the benchmark's data file did not load");
+    return;
+  }
+  Collision_ResetTree();
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<float> pos(0.0f, 4000.0f), vel(-3.0f, 3.0f);
+  std::vector<CInstance*> all;
+  for (int i = 0; i < count; ++i) {
+    CInstance* inst = Room_AddInstance(pos(rng), pos(rng), i & 1);
+    inst->hspeed = vel(rng);
+    inst->vspeed = vel(rng);
+    all.push_back(inst);
+  }
+  g_hits = 0;
+  for (auto _ : state) {
+    for (CInstance* i : all) {
+      float nx = i->x + i->hspeed, ny = i->y + i->vspeed;
+      if (nx < 0 || nx > 4000) i->hspeed = -i->hspeed;
+      if (ny < 0 || ny > 4000) i->vspeed = -i->vspeed;
+      i->xprevious = i->x;
+      i->yprevious = i->y;
+      i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+    }
+    HandleCollision();
+  }
+  state.counters["events/frame"] = static_cast<double>(g_hits) / static_cast<double>(state.iterations());
+  Instances_FreeAll();
+  Collision_ResetTree();
+  Objects_Free();
+  EventLists_Free();
+  GameData_Free();
+}
+BENCHMARK(BM_CollisionStage)
+    ->ArgNames({"instances", "tree"})
+    ->Args({5000, 1})
+    ->Args({5000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,48 @@
+// Collision geometry of one instance: its bounding box, and the tests of the instance
+// against a point, a rectangle, an ellipse, a line or another instance. Every test goes
+// from cheap to exact: the integer box, then the oriented box of a sprite whose boxes turn
+// with the instance, then the precise mask.
+//
+// The sprites and the collision tree live in other layers; they plug in through
+// CollisionServices. Without a sprite source no sprite exists: every instance has a point
+// box and every shape test is false.
+#pragma once
+#include <cstdint>
+
+class CInstance;
+
+// What the tests need of a sprite.
+struct CollisionSprite {
+  int32_t frames = 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // the sprite's box, inclusive
+  int32_t xorigin = 0, yorigin = 0;
+  bool preciseMask = false;
+  bool rotatedBoxes = false;  // its collision boxes turn with image_angle
+};
+
+struct CollisionServices {
+  // The sprite by index; false when it does not exist. Null: no sprites exist.
+  bool (*sprite)(int32_t index, CollisionSprite* out) = nullptr;
+  // The box of `instance` changed from `previous` (left, top, right, bottom): the tree
+  // follows it. Null: no tree.
+  void (*treeUpdate)(CInstance* instance, const int32_t previous[4]) = nullptr;
+};
+void Collision_SetServices(const CollisionServices& services);
+const CollisionServices& Collision_GetServices();
+
+// The game's collision settings, written by the options reader: `tree` is the
+// collision-tree mode (option bit 0x4000000, or a version-2 game); `boxRounding` (option
+// bit 0x8000000, also implied by version 2) makes the tree mode round boxes instead of
+// truncating them. Both start on, as a version-2 game has them.
+struct CollisionMode {
+  bool tree = true;
+  bool boxRounding = true;
+};
+extern CollisionMode g_CollisionMode;
+
+// The sprite the instance collides with: its mask when set, else its sprite. False when
+// that sprite does not exist.
+bool Collision_SpriteOf(const CInstance* instance, CollisionSprite* out);
+// Recomputes the box (and the precise flag); with `updateTree` the tree follows.
+void Compute_BoundingBox(CInstance* instance, bool updateTree);
+bool Collision_Instance(CInstance* instance, CInstance* other, bool precise);

@@ -1,0 +1,303 @@
+// The immediate-mode shapes. Each writes its vertices straight into the batch with the
+// white texture (a null texture in the batch); shapes with the same primitive kind and
+// layout share one draw.
+//
+// Outlines and points sit at +1 on both axes because the device rasterises lines and
+// points through pixel centres half a pixel off from where the game expects them; filled
+// rectangles keep their top-left edge and push only the far edges out.
+#include <algorithm>
+#include <cmath>
+
+#include "draw/draw_state.h"
+#include "gfx/gr_batch.h"
+#include "gfx/matrix_transform.h"
+
+namespace {
+
+GRVertexColour* Coloured(int primitive, int count) {
+  return static_cast<GRVertexColour*>(GR_Batch_Alloc(primitive, nullptr, 16, count));
+}
+GRVertexTextured* Textured(int primitive, int count) {
+  return static_cast<GRVertexTextured*>(GR_Batch_Alloc(primitive, nullptr, 24, count));
+}
+inline void Put(GRVertexColour& v, float x, float y, float z, uint32_t c) { v = {x, y, z, c}; }
+inline void Put(GRVertexTextured& v, float x, float y, float z, uint32_t c) { v = {0.0f, 0.0f, c, x, y, z}; }
+
+// The colour with the current alpha byte on top.
+inline uint32_t Alpha(uint32_t colour) { return Colour_PackAlpha(colour, GR_Draw_GetAlphaByte()); }
+
+// A whole number that survives a round trip through a 32-bit integer.
+inline bool IsWhole(float v) { return std::fabs(v) < 2147483648.0f && std::floor(v) == v; }
+
+void Line(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2) {
+  const float z = GR_GetDepth();
+  GRVertexColour* v = Coloured(PR_LINELIST, 2);
+  Put(v[0], x1 + 1.0f, y1 + 1.0f, z, c1);
+  Put(v[1], x2 + 1.0f, y2 + 1.0f, z, c2);
+}
+
+}  // namespace
+
+void GR_Draw_Clear(uint32_t word) {
+  GR_Batch_Flush();
+  GR_Clear(word, 1.0f, 0, 3);
+}
+
+void GR_Draw_ClearAlpha(uint32_t colour, float alpha) {
+  GR_Draw_Clear((colour & 0xffffffu) | (Colour_FloatToByte(alpha) << 24));
+}
+
+void GR_Draw_Point(float x, float y) {
+  Put(*Coloured(PR_POINTLIST, 1), x + 1.0f, y + 1.0f, GR_GetDepth(), GR_Draw_GetColour());
+}
+
+void GR_Draw_PointColour(float x, float y, uint32_t colour) {
+  Put(*Coloured(PR_POINTLIST, 1), x + 1.0f, y + 1.0f, GR_GetDepth(), Alpha(colour));
+}
+
+void GR_Draw_Line(float x1, float y1, float x2, float y2) {
+  const uint32_t c = GR_Draw_GetColour();
+  Line(x1, y1, x2, y2, c, c);
+}
+
+void GR_Draw_LineColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2) {
+  Line(x1, y1, x2, y2, Alpha(c1), Alpha(c2));
+}
+
+namespace {
+void WideLine(float x1, float y1, float x2, float y2, float w, uint32_t c1, uint32_t c2) {
+  const float len = std::sqrt((y2 - y1) * (y2 - y1) + (x2 - x1) * (x2 - x1));
+  if (len == 0.0f) return;
+  const float X1 = x1 + 1.0f, Y1 = y1 + 1.0f, X2 = x2 + 1.0f, Y2 = y2 + 1.0f;
+  const float px = (Y2 - Y1) * (w / 2.0f) / len;
+  const float py = (X2 - X1) * (w / 2.0f) / len;
+  const float z = GR_GetDepth();
+  GRVertexColour* v = Coloured(PR_TRIANGLEFAN, 4);
+  Put(v[0], X1 - px, Y1 + py, z, c1);
+  Put(v[1], X2 - px, Y2 + py, z, c2);
+  Put(v[2], X2 + px, Y2 - py, z, c2);
+  Put(v[3], X1 + px, Y1 - py, z, c1);
+}
+}  // namespace
+
+void GR_Draw_LineWidth(float x1, float y1, float x2, float y2, float width) {
+  const uint32_t c = GR_Draw_GetColour();
+  WideLine(x1, y1, x2, y2, width, c, c);
+}
+
+void GR_Draw_LineWidthColour(float x1, float y1, float x2, float y2, float width, uint32_t c1, uint32_t c2) {
+  WideLine(x1, y1, x2, y2, width, Alpha(c1), Alpha(c2));
+}
+
+void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size) {
+  const float len = std::sqrt((y2 - y1) * (y2 - y1) + (x2 - x1) * (x2 - x1));
+  if (len == 0.0f) return;
+  const uint32_t c = GR_Draw_GetColour();
+  const float z = GR_GetDepth();
+  GRVertexColour* l = Coloured(PR_LINELIST, 2);
+  Put(l[0], x1 + 1.0f, y1 + 1.0f, z, c);
+  Put(l[1], x2 + 1.0f, y2 + 1.0f, z, c);
+  const float s = std::min(len, size);
+  const float a = (x2 - x1) * s / len;
+  const float b = (y2 - y1) * s / len;
+  GRVertexTextured* t = Textured(PR_TRIANGLELIST, 3);
+  Put(t[0], x2 - a - b / 3.0f + 1.0f, y2 - b + a / 3.0f + 1.0f, z, c);
+  Put(t[1], x2 + 1.0f, y2 + 1.0f, z, c);
+  Put(t[2], x2 - a + b / 3.0f + 1.0f, y2 - b - a / 3.0f + 1.0f, z, c);
+}
+
+void GR_Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  const uint32_t c = GR_Draw_GetColour();
+  const float z = GR_GetDepth();
+  if (outline) {
+    const float L = x1 + 1.0f, T = y1 + 1.0f, R = x2 + 1.0f, B = y2 + 1.0f;
+    GRVertexTextured* s = Textured(PR_LINESTRIP, 5);
+    Put(s[0], L, T, z, c);
+    Put(s[1], R, T, z, c);
+    Put(s[2], R, B, z, c);
+    Put(s[3], L, B, z, c);
+    Put(s[4], L, T, z, c);
+    // A line strip leaves its corner pixels to the rasteriser's end-point rule: points
+    // make sure all four are lit.
+    GRVertexTextured* p = Textured(PR_POINTLIST, 4);
+    Put(p[0], L, T, z, c);
+    Put(p[1], R, T, z, c);
+    Put(p[2], R, B, z, c);
+    Put(p[3], L, B, z, c);
+    return;
+  }
+  const float R = x2 + 1.0f, B = y2 + 1.0f;
+  GRVertexTextured* v = Textured(PR_TRIANGLELIST, 6);
+  Put(v[0], x1, y1, z, c);
+  Put(v[1], R, y1, z, c);
+  Put(v[2], R, B, z, c);
+  Put(v[3], R, B, z, c);
+  Put(v[4], x1, B, z, c);
+  Put(v[5], x1, y1, z, c);
+}
+
+void GR_Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3,
+                             uint32_t c4, bool outline) {
+  const float X2 = x2 + 1.0f, Y2 = y2 + 1.0f;
+  const float left = std::min(x1, X2), right = std::max(x1, X2);
+  const float top = std::min(y1, Y2), bottom = std::max(y1, Y2);
+  // Off whole pixels, so the far edge's pixel column is covered by the fill rule.
+  const float r = IsWhole(right) ? right + 0.01f : right;
+  const float b = IsWhole(bottom) ? bottom + 0.01f : bottom;
+  const float z = GR_GetDepth();
+  GRVertexTextured* v = Textured(outline ? PR_LINESTRIP : PR_TRIANGLEFAN, 5);
+  Put(v[0], left, top, z, Alpha(c1));
+  Put(v[1], r, top, z, Alpha(c2));
+  Put(v[2], r, b, z, Alpha(c3));
+  Put(v[3], left, b, z, Alpha(c4));
+  Put(v[4], left, top, z, Alpha(c1));
+}
+
+namespace {
+void RoundRectOrdered(float x1, float y1, float x2, float y2, float xr, float yr, uint32_t centre, uint32_t edge,
+                      bool outline) {
+  const float left = std::min(x1, x2), top = std::min(y1, y2);
+  float right = std::max(x1, x2), bottom = std::max(y1, y2);
+  if (IsWhole(right)) right += 0.01f;
+  if (IsWhole(bottom)) bottom += 0.01f;
+  GR_Draw_RoundRectImpl(left, top, right, bottom, xr, yr, centre, edge, outline);
+}
+}  // namespace
+
+void GR_Draw_RoundRect(float x1, float y1, float x2, float y2, float xr, float yr, bool outline) {
+  const uint32_t c = GR_Draw_GetColour();
+  RoundRectOrdered(x1, y1, x2, y2, xr, yr, c, c, outline);
+}
+
+void GR_Draw_RoundRectColour(float x1, float y1, float x2, float y2, float xr, float yr, uint32_t centre,
+                             uint32_t edge, bool outline) {
+  RoundRectOrdered(x1, y1, x2, y2, xr, yr, Alpha(centre), Alpha(edge), outline);
+}
+
+void GR_Draw_RoundRectImpl(float left, float top, float right, float bottom, float xr, float yr,
+                           uint32_t centreWord, uint32_t edgeWord, bool outline) {
+  const float L = left + 1.0f, T = top + 1.0f, R = right + 1.0f, B = bottom + 1.0f;
+  const float W = std::fabs(R - L), H = std::fabs(B - T);
+  xr = std::min(W, xr);
+  yr = std::min(H, yr);
+  const float cx = (L + R) / 2.0f, cy = (T + B) / 2.0f;
+  const float dx = W / 2.0f - xr / 2.0f, dy = H / 2.0f - yr / 2.0f;
+  const int n = GR_Draw_GetCirclePrecision();
+  const float* cs = GR_Draw_CosTable();
+  const float* sn = GR_Draw_SinTable();
+  const float z = GR_GetDepth();
+  GRVertexTextured* v = Textured(outline ? PR_LINESTRIP : PR_TRIANGLEFAN, n + 6);
+  Put(v[0], cx, cy, z, centreWord);
+  int k = 1;
+  // Each quarter shares its boundary index with the next: the repeated point draws the
+  // straight edge between two arcs.
+  const float ax[4] = {cx + dx, cx - dx, cx - dx, cx + dx};
+  const float ay[4] = {cy + dy, cy + dy, cy - dy, cy - dy};
+  for (int q = 0; q < 4; ++q) {
+    for (int i = q * n / 4; i <= (q + 1) * n / 4; ++i)
+      Put(v[k++], cs[i] * xr / 2.0f + ax[q], sn[i] * yr / 2.0f + ay[q], z, edgeWord);
+  }
+  v[k] = v[1];
+  if (outline) v[0] = v[1];
+}
+
+void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline) {
+  const uint32_t c = GR_Draw_GetColour();
+  GR_Draw_EllipseImpl(x1, y1, x2, y2, c, c, outline);
+}
+
+void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline) {
+  GR_Draw_EllipseImpl(x1, y1, x2, y2, Alpha(centre), Alpha(edge), outline);
+}
+
+void GR_Draw_Circle(float x, float y, float r, bool outline) {
+  const uint32_t c = GR_Draw_GetColour();
+  GR_Draw_EllipseImpl(x - r, y - r, x + r, y + r, c, c, outline);
+}
+
+void GR_Draw_CircleColour(float x, float y, float r, uint32_t centre, uint32_t edge, bool outline) {
+  GR_Draw_EllipseImpl(x - r, y - r, x + r, y + r, Alpha(centre), Alpha(edge), outline);
+}
+
+void GR_Draw_EllipseImpl(float x1, float y1, float x2, float y2, uint32_t centreWord, uint32_t edgeWord,
+                         bool outline) {
+  const float X1 = x1 + 1.0f, X2 = x2 + 1.0f, Y1 = y1 + 1.0f, Y2 = y2 + 1.0f;
+  const float cx = (X1 + X2) / 2.0f, rx = std::fabs(X1 - X2) / 2.0f;
+  const float cy = (Y1 + Y2) / 2.0f, ry = std::fabs(Y1 - Y2) / 2.0f;
+  const int n = GR_Draw_GetCirclePrecision();
+  const float* cs = GR_Draw_CosTable();
+  const float* sn = GR_Draw_SinTable();
+  const float z = GR_GetDepth();
+  if (outline) {
+    GRVertexColour* v = Coloured(PR_LINESTRIP, n + 1);
+    for (int i = 0; i <= n; ++i) Put(v[i], cs[i] * rx + cx, sn[i] * ry + cy, z, edgeWord);
+    return;
+  }
+  // A triangle list rather than a fan: consecutive filled circles then share one draw.
+  GRVertexColour* v = Coloured(PR_TRIANGLELIST, 3 * n);
+  for (int i = 0; i < n; ++i) {
+    Put(v[3 * i], cx, cy, z, centreWord);
+    Put(v[3 * i + 1], cs[i] * rx + cx, sn[i] * ry + cy, z, edgeWord);
+    Put(v[3 * i + 2], cs[i + 1] * rx + cx, sn[i + 1] * ry + cy, z, edgeWord);
+  }
+}
+
+namespace {
+void Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2, uint32_t c3,
+              bool outline) {
+  const float z = GR_GetDepth();
+  if (outline) {
+    GRVertexTextured* v = Textured(PR_LINESTRIP, 4);
+    Put(v[0], x1 + 1.0f, y1 + 1.0f, z, c1);
+    Put(v[1], x2 + 1.0f, y2 + 1.0f, z, c2);
+    Put(v[2], x3 + 1.0f, y3 + 1.0f, z, c3);
+    Put(v[3], x1 + 1.0f, y1 + 1.0f, z, c1);
+    return;
+  }
+  GRVertexTextured* v = Textured(PR_TRIANGLELIST, 3);
+  Put(v[0], x1 + 1.0f, y1 + 1.0f, z, c1);
+  Put(v[1], x2 + 1.0f, y2 + 1.0f, z, c2);
+  Put(v[2], x3 + 1.0f, y3 + 1.0f, z, c3);
+}
+}  // namespace
+
+void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline) {
+  const uint32_t c = GR_Draw_GetColour();
+  Triangle(x1, y1, x2, y2, x3, y3, c, c, c, outline);
+}
+
+void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1,
+                            uint32_t c2, uint32_t c3, bool outline) {
+  Triangle(x1, y1, x2, y2, x3, y3, Alpha(c1), Alpha(c2), Alpha(c3), outline);
+}
+
+void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up) {
+  const uint32_t light = up ? 0xffffffu : 0x808080u;
+  const uint32_t dark = up ? 0x808080u : 0xffffffu;
+  GR_Draw_TriangleColour(x1, y1, x2, y1, x1, y2, light, light, light, false);
+  GR_Draw_TriangleColour(x1, y2, x2, y1, x2, y2, dark, dark, dark, false);
+  GR_Draw_Rectangle(x1 + 2.0f, y1 + 2.0f, x2 - 2.0f, y2 - 2.0f, false);
+}
+
+void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back, uint32_t minColour,
+                       uint32_t midColour, uint32_t maxColour, int32_t direction, bool showBack, bool showBorder) {
+  if (showBack) {
+    GR_Draw_RectangleColour(x1, y1, x2, y2, back, back, back, back, false);
+    if (showBorder) GR_Draw_RectangleColour(x1, y1, x2, y2, 0, 0, 0, 0, true);
+  }
+  amount = std::clamp(amount, 0.0f, 100.0f);
+  if (!(amount > 0.0f)) return;  // NaN too: nothing sensible to fill
+  const float k = amount / 100.0f;
+  switch (direction) {
+    case 1: x1 = x2 - (x2 - x1) * k; break;
+    case 2: y2 = y1 + (y2 - y1) * k; break;
+    case 3: y1 = y2 - (y2 - y1) * k; break;
+    default: x2 = x1 + (x2 - x1) * k; break;
+  }
+  const uint32_t bar = amount > 50.0f ? Colour_Merge(midColour, maxColour, (amount - 50.0f) / 50.0f)
+                                      : Colour_Merge(minColour, midColour, amount / 50.0f);
+  GR_Draw_RectangleColour(x1, y1, x2, y2, bar, bar, bar, bar, false);
+  if (showBorder) GR_Draw_RectangleColour(x1, y1, x2, y2, 0, 0, 0, 0, true);
+}

@@ -1,0 +1,29 @@
+// The graphics builtin family: its registration, the helpers its builtins (and a few other
+// families) share, and the plain-argument entry points game code calls directly.
+#pragma once
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+
+// Registers the family's 325 rows in the "Graphic.." step.
+void InitGraphicFunctions();
+int InitGraphicFunctions_RowCount();
+
+// `result` becomes a one-row array of `count` reals (count 0: one empty row). The old
+// payload is not released: pass a fresh or undefined value.
+void RValue_MakeRealArray(RValue* result, int count, const double* values);
+// As RValue_MakeRealArray, element i a string copy of texts[i] when set, else values[i].
+void RValue_MakeMixedArray(RValue* result, int count, const double* values, const char* const* texts);
+void Pixels_SwapRedBlue(uint8_t* pixels, int width, int height);
+void Pixels_SetOpaque(uint8_t* pixels, int width, int height);
+// The sprite argument rule of the sprite builtins: argument 1 is the sub-image (negative:
+// floor of self's image index), argument 0 the sprite. False, after "Trying to draw
+// non-existing sprite.", when the sprite does not exist.
+bool Sprite_ReadDrawArguments(CInstance* self, RValue* args, int32_t* sprite, int32_t* subimage);
+
+int32_t MakeColourRGB(int32_t red, int32_t green, int32_t blue);
+void DrawSelf(CInstance* self);
+void DrawSprite(CInstance* self, int32_t sprite, int32_t subimage, float x, float y);
+void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, float y, float xscale, float yscale,
+                   float angle, int32_t colour, float alpha);

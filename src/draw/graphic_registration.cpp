@@ -1,0 +1,637 @@
+// The graphics builtin family ("Graphic.." step): one table, in the order the builtin
+// ids follow. Rows of topics that have not landed yet register the stand-ins of
+// graphic_waiting.cpp under the same names, so the ids never move when they land.
+#include "core/builtins.h"
+#include "draw/graphic_functions.h"
+
+// clang-format off
+#define GRAPHIC_ROW(name, fn, argc) void fn(RValue&, CInstance*, CInstance*, int, RValue*);
+GRAPHIC_ROW(display_get_width, F_DisplayGetWidth, 0)
+GRAPHIC_ROW(display_get_height, F_DisplayGetHeight, 0)
+GRAPHIC_ROW(display_get_colordepth, F_DisplayGetColourdepth, 0)
+GRAPHIC_ROW(display_get_frequency, F_DisplayGetFrequency, 0)
+GRAPHIC_ROW(display_get_orientation, F_DisplayGetOrientation, 0)
+GRAPHIC_ROW(display_set_size, F_DisplaySetSize, 2)
+GRAPHIC_ROW(display_set_colordepth, F_DisplaySetColourdepth, 1)
+GRAPHIC_ROW(display_set_frequency, F_DisplaySetFrequency, 1)
+GRAPHIC_ROW(display_set_all, F_DisplaySetAll, 4)
+GRAPHIC_ROW(display_test_all, F_DisplayTestAll, 4)
+GRAPHIC_ROW(display_reset, F_DisplayReset, 2)
+GRAPHIC_ROW(display_mouse_get_x, F_DisplayMouseGetX, 0)
+GRAPHIC_ROW(display_mouse_get_y, F_DisplayMouseGetY, 0)
+GRAPHIC_ROW(display_mouse_set, F_DisplayMouseSet, 2)
+GRAPHIC_ROW(draw_enable_drawevent, F_DrawEnableDrawEvent, 1)
+GRAPHIC_ROW(display_get_windows_vertex_buffer_method, F_DisplayGetWindowsVertexBufferMethod, 0)
+GRAPHIC_ROW(display_get_windows_alternate_sync, F_DisplayGetWindowsAlternateSync, 0)
+GRAPHIC_ROW(display_set_windows_vertex_buffer_method, F_DisplaySetWindowsVertexBufferMethod, 1)
+GRAPHIC_ROW(display_set_windows_alternate_sync, F_DisplaySetWindowsAlternateSync, 1)
+GRAPHIC_ROW(display_set_ui_visibility, F_DisplaySetUiVisibility, 1)
+GRAPHIC_ROW(display_set_timing_method, F_DisplaySetTimingMethod, 1)
+GRAPHIC_ROW(display_get_timing_method, F_DisplayGetTimingMethod, 0)
+GRAPHIC_ROW(display_set_sleep_margin, F_DisplaySetSleepMargin, 1)
+GRAPHIC_ROW(display_get_sleep_margin, F_DisplayGetSleepMargin, 0)
+GRAPHIC_ROW(window_set_visible, F_WindowSetVisible, 1)
+GRAPHIC_ROW(window_get_visible, F_WindowGetVisible, 0)
+GRAPHIC_ROW(window_set_fullscreen, F_WindowSetFullscreen, 1)
+GRAPHIC_ROW(window_get_fullscreen, F_WindowGetFullscreen, 0)
+GRAPHIC_ROW(window_set_showborder, F_WindowSetShowborder, 1)
+GRAPHIC_ROW(window_get_showborder, F_WindowGetShowborder, 0)
+GRAPHIC_ROW(window_set_showicons, F_WindowSetShowicons, 1)
+GRAPHIC_ROW(window_get_showicons, F_WindowGetShowicons, 0)
+GRAPHIC_ROW(window_set_stayontop, F_WindowSetStayontop, 1)
+GRAPHIC_ROW(window_get_stayontop, F_WindowGetStayontop, 0)
+GRAPHIC_ROW(window_set_sizeable, F_WindowSetSizeable, 1)
+GRAPHIC_ROW(window_get_sizeable, F_WindowGetSizeable, 0)
+GRAPHIC_ROW(window_set_caption, F_WindowSetCaption, 1)
+GRAPHIC_ROW(window_get_caption, F_WindowGetCaption, 0)
+GRAPHIC_ROW(window_set_cursor, F_WindowSetCursor, 1)
+GRAPHIC_ROW(window_get_cursor, F_WindowGetCursor, 0)
+GRAPHIC_ROW(window_set_color, F_WindowSetColour, 1)
+GRAPHIC_ROW(window_get_color, F_WindowGetColour, 0)
+GRAPHIC_ROW(window_set_min_width, F_WindowSetMinWidth, 1)
+GRAPHIC_ROW(window_set_max_width, F_WindowSetMaxWidth, 1)
+GRAPHIC_ROW(window_set_min_height, F_WindowSetMinHeight, 1)
+GRAPHIC_ROW(window_set_max_height, F_WindowSetMaxHeight, 1)
+GRAPHIC_ROW(window_set_position, F_WindowSetPosition, 2)
+GRAPHIC_ROW(window_set_size, F_WindowSetSize, 2)
+GRAPHIC_ROW(window_set_rectangle, F_WindowSetRectangle, 4)
+GRAPHIC_ROW(window_center, F_WindowCenter, 0)
+GRAPHIC_ROW(window_default, F_WindowDefault, 0)
+GRAPHIC_ROW(window_get_x, F_WindowGetX, 0)
+GRAPHIC_ROW(window_get_y, F_WindowGetY, 0)
+GRAPHIC_ROW(window_get_width, F_WindowGetWidth, 0)
+GRAPHIC_ROW(window_get_height, F_WindowGetHeight, 0)
+GRAPHIC_ROW(window_get_visible_rects, F_WindowGetVisibleRects, 4)
+GRAPHIC_ROW(window_mouse_get_x, F_WindowMouseGetX, 0)
+GRAPHIC_ROW(window_mouse_get_y, F_WindowMouseGetY, 0)
+GRAPHIC_ROW(window_mouse_set, F_WindowMouseSet, 2)
+GRAPHIC_ROW(window_view_mouse_get_x, F_WindowViewMouseGetX, 1)
+GRAPHIC_ROW(window_view_mouse_get_y, F_WindowViewMouseGetY, 1)
+GRAPHIC_ROW(window_view_mouse_set, F_WindowViewMouseSet, 3)
+GRAPHIC_ROW(window_views_mouse_get_x, F_WindowViewsMouseGetX, 0)
+GRAPHIC_ROW(window_views_mouse_get_y, F_WindowViewsMouseGetY, 0)
+GRAPHIC_ROW(window_views_mouse_set, F_WindowViewsMouseSet, 2)
+GRAPHIC_ROW(screen_save, F_ScreenSave, 1)
+GRAPHIC_ROW(screen_save_part, F_ScreenSavePart, 5)
+GRAPHIC_ROW(draw_getpixel, F_DrawGetPixel, 2)
+GRAPHIC_ROW(draw_getpixel_ext, F_DrawGetPixelExt, 2)
+GRAPHIC_ROW(draw_set_color, F_DrawSetColour, 1)
+GRAPHIC_ROW(draw_set_alpha, F_DrawSetAlpha, 1)
+GRAPHIC_ROW(draw_get_color, F_DrawGetColour, 0)
+GRAPHIC_ROW(draw_get_alpha, F_DrawGetAlpha, 0)
+GRAPHIC_ROW(make_color, F_MakeColourRGB, 3)
+GRAPHIC_ROW(make_color_hsv, F_MakeColourHSV, 3)
+GRAPHIC_ROW(color_get_red, F_ColourGetRed, 1)
+GRAPHIC_ROW(color_get_green, F_ColourGetGreen, 1)
+GRAPHIC_ROW(color_get_blue, F_ColourGetBlue, 1)
+GRAPHIC_ROW(color_get_hue, F_ColourGetHue, 1)
+GRAPHIC_ROW(color_get_saturation, F_ColourGetSaturation, 1)
+GRAPHIC_ROW(color_get_value, F_ColourGetValue, 1)
+GRAPHIC_ROW(merge_color, F_MergeColour, 3)
+GRAPHIC_ROW(draw_set_blend_mode, F_DrawSetBlendMode, 1)
+GRAPHIC_ROW(draw_set_blend_mode_ext, F_DrawSetBlendModeExt, 2)
+GRAPHIC_ROW(draw_set_color_write_enable, F_DrawSetColourWriteEnable, 4)
+GRAPHIC_ROW(draw_set_alpha_test, F_DrawSetAlphaTest, 1)
+GRAPHIC_ROW(draw_set_alpha_test_ref_value, F_DrawSetAlphaTestRefValue, 1)
+GRAPHIC_ROW(draw_get_alpha_test, F_DrawGetAlphaTest, 0)
+GRAPHIC_ROW(draw_get_alpha_test_ref_value, F_DrawGetAlphaTestRefValue, 0)
+GRAPHIC_ROW(draw_clear, F_DrawClear, 1)
+GRAPHIC_ROW(draw_clear_alpha, F_DrawClearAlpha, 2)
+GRAPHIC_ROW(draw_point, F_DrawPoint, 2)
+GRAPHIC_ROW(draw_line, F_DrawLine, 4)
+GRAPHIC_ROW(draw_line_width, F_DrawLineWidth, 5)
+GRAPHIC_ROW(draw_rectangle, F_DrawRectangle, 5)
+GRAPHIC_ROW(draw_roundrect, F_DrawRoundRect, 5)
+GRAPHIC_ROW(draw_roundrect_ext, F_DrawRoundRectExt, 7)
+GRAPHIC_ROW(draw_triangle, F_DrawTriangle, 7)
+GRAPHIC_ROW(draw_circle, F_DrawCircle, 4)
+GRAPHIC_ROW(draw_ellipse, F_DrawEllipse, 5)
+GRAPHIC_ROW(draw_arrow, F_DrawArrow, 5)
+GRAPHIC_ROW(draw_button, F_DrawButton, 5)
+GRAPHIC_ROW(draw_healthbar, F_DrawHealthBar, 11)
+GRAPHIC_ROW(draw_path, F_DrawPath, 4)
+GRAPHIC_ROW(draw_point_color, F_DrawPointColour, 3)
+GRAPHIC_ROW(draw_line_color, F_DrawLineColour, 6)
+GRAPHIC_ROW(draw_line_width_color, F_DrawLineWidthColour, 7)
+GRAPHIC_ROW(draw_rectangle_color, F_DrawRectangleColour, 9)
+GRAPHIC_ROW(draw_roundrect_color, F_DrawRoundRectColour, 7)
+GRAPHIC_ROW(draw_roundrect_color_ext, F_DrawRoundRectColourExt, 9)
+GRAPHIC_ROW(draw_triangle_color, F_DrawTriangleColour, 10)
+GRAPHIC_ROW(draw_circle_color, F_DrawCircleColour, 6)
+GRAPHIC_ROW(draw_ellipse_color, F_DrawEllipseColour, 7)
+GRAPHIC_ROW(draw_get_circle_precision, F_DrawGetCirclePrecision, 0)
+GRAPHIC_ROW(draw_set_circle_precision, F_DrawSetCirclePrecision, 1)
+GRAPHIC_ROW(draw_primitive_begin, F_DrawPrimitiveBegin, 1)
+GRAPHIC_ROW(draw_primitive_begin_texture, F_DrawPrimitiveBeginTexture, 2)
+GRAPHIC_ROW(draw_primitive_end, F_DrawPrimitiveEnd, 0)
+GRAPHIC_ROW(draw_vertex, F_DrawVertex, 2)
+GRAPHIC_ROW(draw_vertex_color, F_DrawVertexColour, 4)
+GRAPHIC_ROW(draw_vertex_texture, F_DrawVertexTexture, 4)
+GRAPHIC_ROW(draw_vertex_texture_color, F_DrawVertexTextureColour, 6)
+GRAPHIC_ROW(sprite_get_uvs, F_SpriteGetUVs, 2)
+GRAPHIC_ROW(background_get_uvs, F_BackgroundGetUVs, 2)
+GRAPHIC_ROW(font_get_uvs, F_FontGetUVs, 2)
+GRAPHIC_ROW(sprite_get_texture, F_SpriteGetTexture, 2)
+GRAPHIC_ROW(background_get_texture, F_BackgroundGetTexture, 1)
+GRAPHIC_ROW(font_get_texture, F_FontGetTexture, 1)
+GRAPHIC_ROW(texture_exists, F_TextureExists, 1)
+GRAPHIC_ROW(texture_set_interpolation, F_TextureSetInterpolation, 1)
+GRAPHIC_ROW(texture_set_interpolation_ext, F_TextureSetInterpolationExt, 2)
+GRAPHIC_ROW(texture_set_blending, F_TextureSetBlending, 1)
+GRAPHIC_ROW(texture_set_repeat, F_TextureSetRepeat, 1)
+GRAPHIC_ROW(texture_set_repeat_ext, F_TextureSetRepeatExt, 2)
+GRAPHIC_ROW(texture_get_width, F_TextureGetWidth, 1)
+GRAPHIC_ROW(texture_get_height, F_TextureGetHeight, 1)
+GRAPHIC_ROW(texture_preload, F_TexturePreload, 1)
+GRAPHIC_ROW(texture_set_priority, F_TextureSetPriority, 2)
+GRAPHIC_ROW(texture_global_scale, F_TextureGlobalScale, 1)
+GRAPHIC_ROW(texture_get_uvs, F_TextureGetUVs, 1)
+GRAPHIC_ROW(draw_get_font, F_DrawGetFont, 0)
+GRAPHIC_ROW(draw_set_font, F_DrawSetFont, 1)
+GRAPHIC_ROW(draw_get_halign, F_DrawGetHalign, 0)
+GRAPHIC_ROW(draw_set_halign, F_DrawSetHalign, 1)
+GRAPHIC_ROW(draw_get_valign, F_DrawGetValign, 0)
+GRAPHIC_ROW(draw_set_valign, F_DrawSetValign, 1)
+GRAPHIC_ROW(string_width, F_StringWidth, 1)
+GRAPHIC_ROW(string_height, F_StringHeight, 1)
+GRAPHIC_ROW(string_width_ext, F_StringWidthExt, 3)
+GRAPHIC_ROW(string_height_ext, F_StringHeightExt, 3)
+GRAPHIC_ROW(draw_text, F_DrawText, 3)
+GRAPHIC_ROW(draw_text_ext, F_DrawTextExt, 5)
+GRAPHIC_ROW(draw_text_transformed, F_DrawTextTransformed, 6)
+GRAPHIC_ROW(draw_text_ext_transformed, F_DrawTextExtTransformed, 8)
+GRAPHIC_ROW(draw_text_color, F_DrawTextColour, 8)
+GRAPHIC_ROW(draw_text_transformed_color, F_DrawTextTransformedColour, 11)
+GRAPHIC_ROW(draw_text_ext_color, F_DrawTextExtColour, 10)
+GRAPHIC_ROW(draw_text_ext_transformed_color, F_DrawTextExtTransformedColour, 13)
+GRAPHIC_ROW(collision_shape, F_CollisionShape, 9)
+GRAPHIC_ROW(draw_self, F_DrawSelf, 0)
+GRAPHIC_ROW(draw_sprite, F_DrawSprite, 4)
+GRAPHIC_ROW(draw_shape, F_DrawShape, 12)
+GRAPHIC_ROW(draw_shape_string, F_DrawShapeString, 11)
+GRAPHIC_ROW(draw_sprite_ext, F_DrawSpriteExt, 9)
+GRAPHIC_ROW(draw_sprite_pos, F_DrawSpritePos, 11)
+GRAPHIC_ROW(draw_sprite_stretched, F_DrawSpriteStretched, 6)
+GRAPHIC_ROW(draw_sprite_stretched_ext, F_DrawSpriteStretchedExt, 8)
+GRAPHIC_ROW(draw_sprite_part, F_DrawSpritePart, 8)
+GRAPHIC_ROW(draw_sprite_part_ext, F_DrawSpritePartExt, 12)
+GRAPHIC_ROW(draw_sprite_general, F_DrawSpriteGeneral, 16)
+GRAPHIC_ROW(draw_sprite_tiled, F_DrawSpriteTiled, 4)
+GRAPHIC_ROW(draw_sprite_tiled_ext, F_DrawSpriteTiledExt, 8)
+GRAPHIC_ROW(draw_background, F_DrawBackground, 3)
+GRAPHIC_ROW(draw_background_ext, F_DrawBackgroundExt, 8)
+GRAPHIC_ROW(draw_background_stretched, F_DrawBackgroundStretched, 5)
+GRAPHIC_ROW(draw_background_stretched_ext, F_DrawBackgroundStretchedExt, 7)
+GRAPHIC_ROW(draw_background_part, F_DrawBackgroundPart, 7)
+GRAPHIC_ROW(draw_background_part_ext, F_DrawBackgroundPartExt, 11)
+GRAPHIC_ROW(draw_background_general, F_DrawBackgroundGeneral, 15)
+GRAPHIC_ROW(draw_background_tiled, F_DrawBackgroundTiled, 3)
+GRAPHIC_ROW(draw_background_tiled_ext, F_DrawBackgroundTiledExt, 7)
+GRAPHIC_ROW(shader_enable_corner_id, F_ShaderEnableCornerId, 1)
+GRAPHIC_ROW(tile_get_x, F_TileGetX, 1)
+GRAPHIC_ROW(tile_get_y, F_TileGetY, 1)
+GRAPHIC_ROW(tile_get_left, F_TileGetLeft, 1)
+GRAPHIC_ROW(tile_get_top, F_TileGetTop, 1)
+GRAPHIC_ROW(tile_get_width, F_TileGetWidth, 1)
+GRAPHIC_ROW(tile_get_height, F_TileGetHeight, 1)
+GRAPHIC_ROW(tile_get_depth, F_TileGetDepth, 1)
+GRAPHIC_ROW(tile_get_visible, F_TileGetVisible, 1)
+GRAPHIC_ROW(tile_get_xscale, F_TileGetXscale, 1)
+GRAPHIC_ROW(tile_get_yscale, F_TileGetYscale, 1)
+GRAPHIC_ROW(tile_get_blend, F_TileGetBlend, 1)
+GRAPHIC_ROW(tile_get_alpha, F_TileGetAlpha, 1)
+GRAPHIC_ROW(tile_get_background, F_TileGetBackground, 1)
+GRAPHIC_ROW(tile_set_visible, F_TileSetVisible, 2)
+GRAPHIC_ROW(tile_set_background, F_TileSetBackground, 2)
+GRAPHIC_ROW(tile_set_region, F_TileSetRegion, 5)
+GRAPHIC_ROW(tile_set_position, F_TileSetPosition, 3)
+GRAPHIC_ROW(tile_set_depth, F_TileSetDepth, 2)
+GRAPHIC_ROW(tile_set_scale, F_TileSetScale, 3)
+GRAPHIC_ROW(tile_set_blend, F_TileSetBlend, 2)
+GRAPHIC_ROW(tile_set_alpha, F_TileSetAlpha, 2)
+GRAPHIC_ROW(tile_get_count, F_TileGetCount, 0)
+GRAPHIC_ROW(tile_get_id, F_TileGetId, 1)
+GRAPHIC_ROW(tile_get_ids, F_TileGetIds, 0)
+GRAPHIC_ROW(tile_get_ids_at_depth, F_TileGetIdsAtDepth, 1)
+GRAPHIC_ROW(tile_add, F_TileAdd, 8)
+GRAPHIC_ROW(tile_exists, F_TileExists, 1)
+GRAPHIC_ROW(tile_delete, F_TileDelete, 1)
+GRAPHIC_ROW(tile_layer_hide, F_TileLayerHide, 1)
+GRAPHIC_ROW(tile_layer_show, F_TileLayerShow, 1)
+GRAPHIC_ROW(tile_layer_delete, F_TileLayerDelete, 1)
+GRAPHIC_ROW(tile_layer_shift, F_TileLayerShift, 3)
+GRAPHIC_ROW(tile_layer_find, F_TileLayerFind, 3)
+GRAPHIC_ROW(tile_layer_delete_at, F_TileLayerDeleteAt, 3)
+GRAPHIC_ROW(tile_layer_depth, F_TileLayerDepth, 2)
+GRAPHIC_ROW(surface_create, F_SurfaceCreate, 2)
+GRAPHIC_ROW(surface_create_ext, F_SurfaceCreateExt, 3)
+GRAPHIC_ROW(surface_create_special, F_SurfaceCreateSpecial, 3)
+GRAPHIC_ROW(surface_resize, F_SurfaceResize, 3)
+GRAPHIC_ROW(surface_free, F_SurfaceFree, 1)
+GRAPHIC_ROW(surface_exists, F_SurfaceExists, 1)
+GRAPHIC_ROW(surface_get_width, F_SurfaceGetWidth, 1)
+GRAPHIC_ROW(surface_get_height, F_SurfaceGetHeight, 1)
+GRAPHIC_ROW(surface_get_texture, F_SurfaceGetTexture, 1)
+GRAPHIC_ROW(surface_get_target, F_SurfaceGetTarget, 0)
+GRAPHIC_ROW(surface_set_target, F_SurfaceSetTarget, 1)
+GRAPHIC_ROW(surface_get_target_ext, F_SurfaceGetTargetExt, 1)
+GRAPHIC_ROW(surface_set_target_ext, F_SurfaceSetTargetExt, 2)
+GRAPHIC_ROW(surface_reset_target, F_SurfaceResetTarget, 0)
+GRAPHIC_ROW(surface_depth_disable, F_SurfaceDepthDisable, 1)
+GRAPHIC_ROW(surface_get_depth_disable, F_SurfaceGetDepthDisable, 0)
+GRAPHIC_ROW(draw_surface, F_DrawSurface, 3)
+GRAPHIC_ROW(draw_surface_ext, F_DrawSurfaceExt, 8)
+GRAPHIC_ROW(draw_surface_stretched, F_DrawSurfaceStretched, 5)
+GRAPHIC_ROW(draw_surface_stretched_ext, F_DrawSurfaceStretchedExt, 7)
+GRAPHIC_ROW(draw_surface_part, F_DrawSurfacePart, 7)
+GRAPHIC_ROW(draw_surface_part_ext, F_DrawSurfacePartExt, 11)
+GRAPHIC_ROW(draw_surface_general, F_DrawSurfaceGeneral, 15)
+GRAPHIC_ROW(draw_surface_tiled, F_DrawSurfaceTiled, 3)
+GRAPHIC_ROW(draw_surface_tiled_ext, F_DrawSurfaceTiledExt, 7)
+GRAPHIC_ROW(surface_save, F_SurfaceSave, 2)
+GRAPHIC_ROW(surface_save_part, F_SurfaceSavePart, 6)
+GRAPHIC_ROW(surface_getpixel, F_SurfaceGetpixel, 3)
+GRAPHIC_ROW(surface_getpixel_ext, F_SurfaceGetpixelExt, 3)
+GRAPHIC_ROW(surface_copy, F_SurfaceCopy, 4)
+GRAPHIC_ROW(surface_copy_part, F_SurfaceCopyPart, 8)
+GRAPHIC_ROW(skeleton_animation_set, F_SkeletonAnimationSet, 1)
+GRAPHIC_ROW(skeleton_animation_get, F_SkeletonAnimationGet, 0)
+GRAPHIC_ROW(skeleton_animation_mix, F_SkeletonAnimationMix, 3)
+GRAPHIC_ROW(skeleton_animation_set_ext, F_SkeletonAnimationSetExt, 2)
+GRAPHIC_ROW(skeleton_animation_get_duration, F_SkeletonAnimationGetDuration, 1)
+GRAPHIC_ROW(skeleton_animation_get_frames, F_SkeletonAnimationGetFrames, 1)
+GRAPHIC_ROW(skeleton_animation_clear, F_SkeletonAnimationClear, 1)
+GRAPHIC_ROW(skeleton_skin_set, F_SkeletonSkinSet, 2)
+GRAPHIC_ROW(skeleton_skin_get, F_SkeletonSkinGet, 2)
+GRAPHIC_ROW(skeleton_attachment_set, F_SkeletonAttachmentSet, 2)
+GRAPHIC_ROW(skeleton_attachment_get, F_SkeletonAttachmentGet, 2)
+GRAPHIC_ROW(skeleton_attachment_create, F_SkeletonAttachmentCreate, 8)
+GRAPHIC_ROW(skeleton_attachment_create_colour, F_SkeletonAttachmentCreateColour, 10)
+GRAPHIC_ROW(skeleton_collision_draw_set, F_SkeletonCollisionDrawSet, 1)
+GRAPHIC_ROW(skeleton_bone_data_get, F_SkeletonBoneDataGet, 2)
+GRAPHIC_ROW(skeleton_bone_data_set, F_SkeletonBoneDataSet, 2)
+GRAPHIC_ROW(skeleton_bone_state_get, F_SkeletonBoneStateGet, 2)
+GRAPHIC_ROW(skeleton_bone_state_set, F_SkeletonBoneStateSet, 2)
+GRAPHIC_ROW(draw_skeleton, F_DrawSkeleton, 11)
+GRAPHIC_ROW(draw_skeleton_time, F_DrawSkeletonTime, 11)
+GRAPHIC_ROW(draw_skeleton_instance, F_DrawSkeletonInstance, 11)
+GRAPHIC_ROW(draw_skeleton_collision, F_DrawSkeletonCollision, 9)
+GRAPHIC_ROW(draw_enable_skeleton_blendmodes, F_DrawEnableSkeletonBlendModes, 1)
+GRAPHIC_ROW(draw_get_enable_skeleton_blendmodes, F_DrawGetEnableSkeletonBlendModes, 0)
+GRAPHIC_ROW(skeleton_animation_list, F_SkeletonAnimationList, 2)
+GRAPHIC_ROW(skeleton_skin_list, F_SkeletonSkinList, 2)
+GRAPHIC_ROW(skeleton_bone_list, F_SkeletonBoneList, 2)
+GRAPHIC_ROW(skeleton_slot_list, F_SkeletonSlotList, 2)
+GRAPHIC_ROW(skeleton_slot_data, F_SkeletonSlotData, 2)
+GRAPHIC_ROW(skeleton_slot_data_instance, F_SkeletonSlotDataInstance, 1)
+GRAPHIC_ROW(skeleton_slot_colour_set, F_SkeletonSlotColourSet, 3)
+GRAPHIC_ROW(skeleton_slot_colour_get, F_SkeletonSlotColourGet, 1)
+GRAPHIC_ROW(skeleton_slot_alpha_get, F_SkeletonSlotAlphaGet, 1)
+GRAPHIC_ROW(skeleton_animation_get_frame, F_SkeletonAnimationGetFrame, 1)
+GRAPHIC_ROW(skeleton_animation_set_frame, F_SkeletonAnimationSetFrame, 2)
+GRAPHIC_ROW(skeleton_get_minmax, F_SkeletonGetMinmax, 0)
+GRAPHIC_ROW(skeleton_get_num_bounds, F_SkeletonGetNumBounds, 0)
+GRAPHIC_ROW(skeleton_get_bounds, F_SkeletonGetBounds, 1)
+GRAPHIC_ROW(skeleton_find_slot, F_SkeletonFindSlot, 3)
+GRAPHIC_ROW(draw_enable_swf_aa, F_DrawEnableSwfAA, 1)
+GRAPHIC_ROW(draw_set_swf_aa_level, F_DrawSetSwfAALevel, 1)
+GRAPHIC_ROW(draw_get_swf_aa_level, F_DrawGetSwfAALevel, 0)
+#undef GRAPHIC_ROW
+
+namespace {
+struct GraphicRow { const char* name; BuiltinFunction function; int32_t argc; };
+const GraphicRow kGraphicRows[] = {
+    {"display_get_width", F_DisplayGetWidth, 0},
+    {"display_get_height", F_DisplayGetHeight, 0},
+    {"display_get_colordepth", F_DisplayGetColourdepth, 0},
+    {"display_get_frequency", F_DisplayGetFrequency, 0},
+    {"display_get_orientation", F_DisplayGetOrientation, 0},
+    {"display_set_size", F_DisplaySetSize, 2},
+    {"display_set_colordepth", F_DisplaySetColourdepth, 1},
+    {"display_set_frequency", F_DisplaySetFrequency, 1},
+    {"display_set_all", F_DisplaySetAll, 4},
+    {"display_test_all", F_DisplayTestAll, 4},
+    {"display_reset", F_DisplayReset, 2},
+    {"display_mouse_get_x", F_DisplayMouseGetX, 0},
+    {"display_mouse_get_y", F_DisplayMouseGetY, 0},
+    {"display_mouse_set", F_DisplayMouseSet, 2},
+    {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
+    {"display_get_windows_vertex_buffer_method", F_DisplayGetWindowsVertexBufferMethod, 0},
+    {"display_get_windows_alternate_sync", F_DisplayGetWindowsAlternateSync, 0},
+    {"display_set_windows_vertex_buffer_method", F_DisplaySetWindowsVertexBufferMethod, 1},
+    {"display_set_windows_alternate_sync", F_DisplaySetWindowsAlternateSync, 1},
+    {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1},
+    {"display_set_timing_method", F_DisplaySetTimingMethod, 1},
+    {"display_get_timing_method", F_DisplayGetTimingMethod, 0},
+    {"display_set_sleep_margin", F_DisplaySetSleepMargin, 1},
+    {"display_get_sleep_margin", F_DisplayGetSleepMargin, 0},
+    {"window_set_visible", F_WindowSetVisible, 1},
+    {"window_get_visible", F_WindowGetVisible, 0},
+    {"window_set_fullscreen", F_WindowSetFullscreen, 1},
+    {"window_get_fullscreen", F_WindowGetFullscreen, 0},
+    {"window_set_showborder", F_WindowSetShowborder, 1},
+    {"window_get_showborder", F_WindowGetShowborder, 0},
+    {"window_set_showicons", F_WindowSetShowicons, 1},
+    {"window_get_showicons", F_WindowGetShowicons, 0},
+    {"window_set_stayontop", F_WindowSetStayontop, 1},
+    {"window_get_stayontop", F_WindowGetStayontop, 0},
+    {"window_set_sizeable", F_WindowSetSizeable, 1},
+    {"window_get_sizeable", F_WindowGetSizeable, 0},
+    {"window_set_caption", F_WindowSetCaption, 1},
+    {"window_get_caption", F_WindowGetCaption, 0},
+    {"window_set_cursor", F_WindowSetCursor, 1},
+    {"window_get_cursor", F_WindowGetCursor, 0},
+    {"window_set_color", F_WindowSetColour, 1},
+    {"window_set_colour", F_WindowSetColour, 1},
+    {"window_get_color", F_WindowGetColour, 0},
+    {"window_get_colour", F_WindowGetColour, 0},
+    {"window_set_min_width", F_WindowSetMinWidth, 1},
+    {"window_set_max_width", F_WindowSetMaxWidth, 1},
+    {"window_set_min_height", F_WindowSetMinHeight, 1},
+    {"window_set_max_height", F_WindowSetMaxHeight, 1},
+    {"window_set_position", F_WindowSetPosition, 2},
+    {"window_set_size", F_WindowSetSize, 2},
+    {"window_set_rectangle", F_WindowSetRectangle, 4},
+    {"window_center", F_WindowCenter, 0},
+    {"window_default", F_WindowDefault, 0},
+    {"window_get_x", F_WindowGetX, 0},
+    {"window_get_y", F_WindowGetY, 0},
+    {"window_get_width", F_WindowGetWidth, 0},
+    {"window_get_height", F_WindowGetHeight, 0},
+    {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
+    {"window_mouse_get_x", F_WindowMouseGetX, 0},
+    {"window_mouse_get_y", F_WindowMouseGetY, 0},
+    {"window_mouse_set", F_WindowMouseSet, 2},
+    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
+    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
+    {"window_view_mouse_set", F_WindowViewMouseSet, 3},
+    {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
+    {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
+    {"window_views_mouse_set", F_WindowViewsMouseSet, 2},
+    {"screen_save", F_ScreenSave, 1},
+    {"screen_save_part", F_ScreenSavePart, 5},
+    {"draw_getpixel", F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    {"draw_set_color", F_DrawSetColour, 1},
+    {"draw_set_colour", F_DrawSetColour, 1},
+    {"draw_set_alpha", F_DrawSetAlpha, 1},
+    {"draw_get_color", F_DrawGetColour, 0},
+    {"draw_get_colour", F_DrawGetColour, 0},
+    {"draw_get_alpha", F_DrawGetAlpha, 0},
+    {"make_color", F_MakeColourRGB, 3},
+    {"make_colour", F_MakeColourRGB, 3},
+    {"make_color_rgb", F_MakeColourRGB, 3},
+    {"make_colour_rgb", F_MakeColourRGB, 3},
+    {"make_color_hsv", F_MakeColourHSV, 3},
+    {"make_colour_hsv", F_MakeColourHSV, 3},
+    {"color_get_red", F_ColourGetRed, 1},
+    {"colour_get_red", F_ColourGetRed, 1},
+    {"color_get_green", F_ColourGetGreen, 1},
+    {"colour_get_green", F_ColourGetGreen, 1},
+    {"color_get_blue", F_ColourGetBlue, 1},
+    {"colour_get_blue", F_ColourGetBlue, 1},
+    {"color_get_hue", F_ColourGetHue, 1},
+    {"colour_get_hue", F_ColourGetHue, 1},
+    {"color_get_saturation", F_ColourGetSaturation, 1},
+    {"colour_get_saturation", F_ColourGetSaturation, 1},
+    {"color_get_value", F_ColourGetValue, 1},
+    {"colour_get_value", F_ColourGetValue, 1},
+    {"merge_color", F_MergeColour, 3},
+    {"merge_colour", F_MergeColour, 3},
+    {"draw_set_blend_mode", F_DrawSetBlendMode, 1},
+    {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2},
+    {"draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_alpha_test", F_DrawSetAlphaTest, 1},
+    {"draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRefValue, 1},
+    {"draw_get_alpha_test", F_DrawGetAlphaTest, 0},
+    {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRefValue, 0},
+    {"draw_clear", F_DrawClear, 1},
+    {"draw_clear_alpha", F_DrawClearAlpha, 2},
+    {"draw_point", F_DrawPoint, 2},
+    {"draw_line", F_DrawLine, 4},
+    {"draw_line_width", F_DrawLineWidth, 5},
+    {"draw_rectangle", F_DrawRectangle, 5},
+    {"draw_roundrect", F_DrawRoundRect, 5},
+    {"draw_roundrect_ext", F_DrawRoundRectExt, 7},
+    {"draw_triangle", F_DrawTriangle, 7},
+    {"draw_circle", F_DrawCircle, 4},
+    {"draw_ellipse", F_DrawEllipse, 5},
+    {"draw_arrow", F_DrawArrow, 5},
+    {"draw_button", F_DrawButton, 5},
+    {"draw_healthbar", F_DrawHealthBar, 11},
+    {"draw_path", F_DrawPath, 4},
+    {"draw_point_color", F_DrawPointColour, 3},
+    {"draw_point_colour", F_DrawPointColour, 3},
+    {"draw_line_color", F_DrawLineColour, 6},
+    {"draw_line_colour", F_DrawLineColour, 6},
+    {"draw_line_width_color", F_DrawLineWidthColour, 7},
+    {"draw_line_width_colour", F_DrawLineWidthColour, 7},
+    {"draw_rectangle_color", F_DrawRectangleColour, 9},
+    {"draw_rectangle_colour", F_DrawRectangleColour, 9},
+    {"draw_roundrect_color", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_triangle_color", F_DrawTriangleColour, 10},
+    {"draw_triangle_colour", F_DrawTriangleColour, 10},
+    {"draw_circle_color", F_DrawCircleColour, 6},
+    {"draw_circle_colour", F_DrawCircleColour, 6},
+    {"draw_ellipse_color", F_DrawEllipseColour, 7},
+    {"draw_ellipse_colour", F_DrawEllipseColour, 7},
+    {"draw_get_circle_precision", F_DrawGetCirclePrecision, 0},
+    {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
+    {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
+    {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
+    {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+    {"draw_vertex", F_DrawVertex, 2},
+    {"draw_vertex_color", F_DrawVertexColour, 4},
+    {"draw_vertex_colour", F_DrawVertexColour, 4},
+    {"draw_vertex_texture", F_DrawVertexTexture, 4},
+    {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+    {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+    {"sprite_get_uvs", F_SpriteGetUVs, 2},
+    {"background_get_uvs", F_BackgroundGetUVs, 2},
+    {"font_get_uvs", F_FontGetUVs, 2},
+    {"sprite_get_texture", F_SpriteGetTexture, 2},
+    {"background_get_texture", F_BackgroundGetTexture, 1},
+    {"font_get_texture", F_FontGetTexture, 1},
+    {"texture_exists", F_TextureExists, 1},
+    {"texture_set_interpolation", F_TextureSetInterpolation, 1},
+    {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
+    {"texture_set_blending", F_TextureSetBlending, 1},
+    {"texture_set_repeat", F_TextureSetRepeat, 1},
+    {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
+    {"texture_get_width", F_TextureGetWidth, 1},
+    {"texture_get_height", F_TextureGetHeight, 1},
+    {"texture_preload", F_TexturePreload, 1},
+    {"texture_set_priority", F_TextureSetPriority, 2},
+    {"texture_global_scale", F_TextureGlobalScale, 1},
+    {"texture_get_uvs", F_TextureGetUVs, 1},
+    {"draw_get_font", F_DrawGetFont, 0},
+    {"draw_set_font", F_DrawSetFont, 1},
+    {"draw_get_halign", F_DrawGetHalign, 0},
+    {"draw_set_halign", F_DrawSetHalign, 1},
+    {"draw_get_valign", F_DrawGetValign, 0},
+    {"draw_set_valign", F_DrawSetValign, 1},
+    {"string_width", F_StringWidth, 1},
+    {"string_height", F_StringHeight, 1},
+    {"string_width_ext", F_StringWidthExt, 3},
+    {"string_height_ext", F_StringHeightExt, 3},
+    {"draw_text", F_DrawText, 3},
+    {"draw_text_ext", F_DrawTextExt, 5},
+    {"draw_text_transformed", F_DrawTextTransformed, 6},
+    {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+    {"draw_text_color", F_DrawTextColour, 8},
+    {"draw_text_colour", F_DrawTextColour, 8},
+    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+    {"draw_text_ext_color", F_DrawTextExtColour, 10},
+    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
+    {"collision_shape", F_CollisionShape, 9},
+    {"draw_self", F_DrawSelf, 0},
+    {"draw_sprite", F_DrawSprite, 4},
+    {"draw_shape", F_DrawShape, 12},
+    {"draw_shape_string", F_DrawShapeString, 11},
+    {"draw_sprite_ext", F_DrawSpriteExt, 9},
+    {"draw_sprite_pos", F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+    {"draw_sprite_part", F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    {"draw_background", F_DrawBackground, 3},
+    {"draw_background_ext", F_DrawBackgroundExt, 8},
+    {"draw_background_stretched", F_DrawBackgroundStretched, 5},
+    {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
+    {"draw_background_part", F_DrawBackgroundPart, 7},
+    {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
+    {"draw_background_general", F_DrawBackgroundGeneral, 15},
+    {"draw_background_tiled", F_DrawBackgroundTiled, 3},
+    {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
+    {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
+    {"tile_get_x", F_TileGetX, 1},
+    {"tile_get_y", F_TileGetY, 1},
+    {"tile_get_left", F_TileGetLeft, 1},
+    {"tile_get_top", F_TileGetTop, 1},
+    {"tile_get_width", F_TileGetWidth, 1},
+    {"tile_get_height", F_TileGetHeight, 1},
+    {"tile_get_depth", F_TileGetDepth, 1},
+    {"tile_get_visible", F_TileGetVisible, 1},
+    {"tile_get_xscale", F_TileGetXscale, 1},
+    {"tile_get_yscale", F_TileGetYscale, 1},
+    {"tile_get_blend", F_TileGetBlend, 1},
+    {"tile_get_alpha", F_TileGetAlpha, 1},
+    {"tile_get_background", F_TileGetBackground, 1},
+    {"tile_set_visible", F_TileSetVisible, 2},
+    {"tile_set_background", F_TileSetBackground, 2},
+    {"tile_set_region", F_TileSetRegion, 5},
+    {"tile_set_position", F_TileSetPosition, 3},
+    {"tile_set_depth", F_TileSetDepth, 2},
+    {"tile_set_scale", F_TileSetScale, 3},
+    {"tile_set_blend", F_TileSetBlend, 2},
+    {"tile_set_alpha", F_TileSetAlpha, 2},
+    {"tile_get_count", F_TileGetCount, 0},
+    {"tile_get_id", F_TileGetId, 1},
+    {"tile_get_ids", F_TileGetIds, 0},
+    {"tile_get_ids_at_depth", F_TileGetIdsAtDepth, 1},
+    {"tile_add", F_TileAdd, 8},
+    {"tile_exists", F_TileExists, 1},
+    {"tile_delete", F_TileDelete, 1},
+    {"tile_layer_hide", F_TileLayerHide, 1},
+    {"tile_layer_show", F_TileLayerShow, 1},
+    {"tile_layer_delete", F_TileLayerDelete, 1},
+    {"tile_layer_shift", F_TileLayerShift, 3},
+    {"tile_layer_find", F_TileLayerFind, 3},
+    {"tile_layer_delete_at", F_TileLayerDeleteAt, 3},
+    {"tile_layer_depth", F_TileLayerDepth, 2},
+    {"surface_create", F_SurfaceCreate, 2},
+    {"surface_create_ext", F_SurfaceCreateExt, 3},
+    {"surface_create_special", F_SurfaceCreateSpecial, 3},
+    {"surface_resize", F_SurfaceResize, 3},
+    {"surface_free", F_SurfaceFree, 1},
+    {"surface_exists", F_SurfaceExists, 1},
+    {"surface_get_width", F_SurfaceGetWidth, 1},
+    {"surface_get_height", F_SurfaceGetHeight, 1},
+    {"surface_get_texture", F_SurfaceGetTexture, 1},
+    {"surface_get_target", F_SurfaceGetTarget, 0},
+    {"surface_set_target", F_SurfaceSetTarget, 1},
+    {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
+    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+    {"surface_reset_target", F_SurfaceResetTarget, 0},
+    {"surface_depth_disable", F_SurfaceDepthDisable, 1},
+    {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
+    {"draw_surface", F_DrawSurface, 3},
+    {"draw_surface_ext", F_DrawSurfaceExt, 8},
+    {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+    {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+    {"draw_surface_part", F_DrawSurfacePart, 7},
+    {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+    {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+    {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+    {"surface_save", F_SurfaceSave, 2},
+    {"surface_save_part", F_SurfaceSavePart, 6},
+    {"surface_getpixel", F_SurfaceGetpixel, 3},
+    {"surface_getpixel_ext", F_SurfaceGetpixelExt, 3},
+    {"surface_copy", F_SurfaceCopy, 4},
+    {"surface_copy_part", F_SurfaceCopyPart, 8},
+    {"skeleton_animation_set", F_SkeletonAnimationSet, 1},
+    {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
+    {"skeleton_animation_mix", F_SkeletonAnimationMix, 3},
+    {"skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2},
+    {"skeleton_animation_get_ext", F_SkeletonAnimationGet, 1},
+    {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1},
+    {"skeleton_animation_get_frames", F_SkeletonAnimationGetFrames, 1},
+    {"skeleton_animation_clear", F_SkeletonAnimationClear, 1},
+    {"skeleton_skin_set", F_SkeletonSkinSet, 2},
+    {"skeleton_skin_get", F_SkeletonSkinGet, 2},
+    {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2},
+    {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2},
+    {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 8},
+    {"skeleton_attachment_create_colour", F_SkeletonAttachmentCreateColour, 10},
+    {"skeleton_attachment_create_color", F_SkeletonAttachmentCreateColour, 10},
+    {"skeleton_collision_draw_set", F_SkeletonCollisionDrawSet, 1},
+    {"skeleton_bone_data_get", F_SkeletonBoneDataGet, 2},
+    {"skeleton_bone_data_set", F_SkeletonBoneDataSet, 2},
+    {"skeleton_bone_state_get", F_SkeletonBoneStateGet, 2},
+    {"skeleton_bone_state_set", F_SkeletonBoneStateSet, 2},
+    {"draw_skeleton", F_DrawSkeleton, 11},
+    {"draw_skeleton_time", F_DrawSkeletonTime, 11},
+    {"draw_skeleton_instance", F_DrawSkeletonInstance, 11},
+    {"draw_skeleton_collision", F_DrawSkeletonCollision, 9},
+    {"draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1},
+    {"draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendModes, 0},
+    {"skeleton_animation_list", F_SkeletonAnimationList, 2},
+    {"skeleton_skin_list", F_SkeletonSkinList, 2},
+    {"skeleton_bone_list", F_SkeletonBoneList, 2},
+    {"skeleton_slot_list", F_SkeletonSlotList, 2},
+    {"skeleton_slot_data", F_SkeletonSlotData, 2},
+    {"skeleton_slot_data_instance", F_SkeletonSlotDataInstance, 1},
+    {"skeleton_slot_colour_set", F_SkeletonSlotColourSet, 3},
+    {"skeleton_slot_color_set", F_SkeletonSlotColourSet, 3},
+    {"skeleton_slot_colour_get", F_SkeletonSlotColourGet, 1},
+    {"skeleton_slot_color_get", F_SkeletonSlotColourGet, 1},
+    {"skeleton_slot_alpha_get", F_SkeletonSlotAlphaGet, 1},
+    {"skeleton_animation_get_frame", F_SkeletonAnimationGetFrame, 1},
+    {"skeleton_animation_set_frame", F_SkeletonAnimationSetFrame, 2},
+    {"skeleton_get_minmax", F_SkeletonGetMinmax, 0},
+    {"skeleton_get_num_bounds", F_SkeletonGetNumBounds, 0},
+    {"skeleton_get_bounds", F_SkeletonGetBounds, 1},
+    {"skeleton_find_slot", F_SkeletonFindSlot, 3},
+    {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
+    {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
+    {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
+};
+}  // namespace
+// clang-format on
+
+int InitGraphicFunctions_RowCount() { return static_cast<int>(sizeof(kGraphicRows) / sizeof(kGraphicRows[0])); }
+
+void InitGraphicFunctions() {
+  for (const GraphicRow& r : kGraphicRows) Function_Add(r.name, r.function, r.argc);
+}

@@ -1,0 +1,189 @@
+// The shader builtins ("Shaders.." step).
+#include <algorithm>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/error.h"
+#include "core/rvalue.h"
+#include "gfx/gr_batch.h"
+#include "gfx/gr_targets.h"
+#include "gfx/matrix.h"
+#include "gfx/shader.h"
+#include "gfx/shader_device.h"
+
+namespace {
+
+#define BUILTIN(Name) void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
+
+// The uniform builtins write into the shader the script asked for.
+void ApplyPending() {
+  GR_Batch_Flush();
+  if (Shader_Pending() != Shader_Current()) Shader_Apply();
+}
+
+Shader* ShaderArg(RValue* arg, int index) {
+  Shader* s = Shader_Get(VXGI32(arg, index));
+  if (!s) Error_Report("Illegal shader handle", false);
+  return s;
+}
+
+// The elements of an array argument, or null after the error the builtins report.
+RValue* ArrayArg(RValue* arg, int index, int32_t* length) {
+  RValue* a = &arg[index];
+  if ((a->kind & RVALUE_KIND_MASK) != VALUE_ARRAY) {
+    Error_Report("Illegal argument type", false);
+    return nullptr;
+  }
+  *length = RValue_ArrayLength(a);
+  if (*length <= 0) {
+    Error_Report("Illegal array count", false);
+    return nullptr;
+  }
+  return a;
+}
+
+void Numbers(int argc, RValue* arg, double v[4], int* count) {
+  *count = std::clamp(argc - 1, 0, 4);
+  for (int i = 0; i < 4; ++i) v[i] = i < *count ? VXGR(arg, i + 1) : 0.0;
+}
+
+BUILTIN(shader_set) { Shader_Set(VXGI32(arg, 0)); }
+
+BUILTIN(shader_get_name) {
+  const int32_t id = VXGI32(arg, 0);
+  Shader* s = Shader_Get(id);
+  if (!s) {
+    Error_Fatal("Illegal shader index %d", id);
+    return;
+  }
+  RValue_SetString(&Result, s->name.c_str());
+}
+
+BUILTIN(shader_reset) { Shader_Reset(); }
+
+BUILTIN(shader_current) {
+  Shader* p = Shader_Pending();
+  RValue_SetReal(&Result, p ? p->index : -1);
+}
+
+BUILTIN(shader_get_uniform) {
+  RValue_SetReal(&Result, -1);
+  if (Shader* s = ShaderArg(arg, 0)) RValue_SetReal(&Result, Shader_GetUniform(s, VXGS(arg, 1)));
+}
+
+BUILTIN(shader_get_sampler_index) {
+  RValue_SetReal(&Result, -1);
+  if (Shader* s = ShaderArg(arg, 0)) RValue_SetReal(&Result, Shader_GetSamplerIndex(s, VXGS(arg, 1)));
+}
+
+BUILTIN(shader_set_uniform_i) {
+  ApplyPending();
+  if (argc < 1) return;
+  double v[4];
+  int count;
+  Numbers(argc, arg, v, &count);
+  GR_D3D_SetUniformI(VXGI32(arg, 0), count, v[0], v[1], v[2], v[3]);
+}
+
+BUILTIN(shader_set_uniform_f) {
+  ApplyPending();
+  if (argc < 1) return;
+  double v[4];
+  int count;
+  Numbers(argc, arg, v, &count);
+  GR_D3D_SetUniformF(VXGI32(arg, 0), count, v[0], v[1], v[2], v[3]);
+}
+
+BUILTIN(shader_set_uniform_i_array) {
+  ApplyPending();
+  int32_t n = 0;
+  RValue* a = ArrayArg(arg, 1, &n);
+  if (!a) return;
+  std::vector<int32_t> data(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    RValue* e = RValue_ElementPtr(a, i);
+    data[size_t(i)] = e ? RValue_ToInt32(e) : 0;
+  }
+  GR_D3D_SetUniformIArray(VXGI32(arg, 0), n, data.data());
+}
+
+BUILTIN(shader_set_uniform_f_array) {
+  ApplyPending();
+  int32_t n = 0;
+  RValue* a = ArrayArg(arg, 1, &n);
+  if (!a) return;
+  std::vector<float> data(size_t(n) + 4, 0.0f);   // four spare zeros after the values
+  for (int32_t i = 0; i < n; ++i) {
+    RValue* e = RValue_ElementPtr(a, i);
+    data[size_t(i)] = e ? float(RValue_ToReal(e)) : 0.0f;
+  }
+  GR_D3D_SetUniformFArray(VXGI32(arg, 0), n, data.data());
+}
+
+BUILTIN(shader_set_uniform_matrix) {
+  ApplyPending();
+  GR_D3D_SetUniformMatrix(VXGI32(arg, 0), 1, g_Matrices[MATRIX_WORLD].m);
+}
+
+BUILTIN(shader_set_uniform_matrix_array) {
+  ApplyPending();
+  RValue* a = &arg[1];
+  if ((a->kind & RVALUE_KIND_MASK) != VALUE_ARRAY) {
+    Error_Report("Illegal argument type", false);
+    return;
+  }
+  const int32_t n = RValue_ArrayLength(a);
+  if (n < 16) {
+    Error_Report("Illegal array count", false);
+    return;
+  }
+  const int32_t used = n / 16 * 16;
+  std::vector<float> data(static_cast<size_t>(used));
+  for (int32_t i = 0; i < used; ++i) {
+    RValue* e = RValue_ElementPtr(a, i);
+    data[size_t(i)] = e ? float(RValue_ToReal(e)) : 0.0f;
+  }
+  GR_D3D_SetUniformMatrix(VXGI32(arg, 0), used / 16, data.data());
+}
+
+BUILTIN(shader_is_compiled) {
+  RValue_SetReal(&Result, 0);
+  if (Shader* s = ShaderArg(arg, 0)) RValue_SetReal(&Result, s->hasError ? 0 : 1);
+}
+
+BUILTIN(shaders_are_supported) { RValue_SetReal(&Result, 1); }
+
+// Waiting for the texture table: texture values cannot name a texture yet, so -1 (and
+// every other value) unbinds the slot and the texel sizes are 1.
+BUILTIN(texture_set_stage) {
+  GR_Batch_Flush();
+  const int32_t slot = VXGI32(arg, 0);
+  GR_D3D_SetTexture(slot, nullptr);
+}
+
+BUILTIN(texture_get_texel_width) { RValue_SetReal(&Result, 1); }
+BUILTIN(texture_get_texel_height) { RValue_SetReal(&Result, 1); }
+
+#undef BUILTIN
+
+}  // namespace
+
+void InitShaderFunctions() {
+  Function_Add("shader_set", F_shader_set, 1);
+  Function_Add("shader_get_name", F_shader_get_name, 1);
+  Function_Add("shader_reset", F_shader_reset, 1);
+  Function_Add("shader_current", F_shader_current, 0);
+  Function_Add("shader_get_uniform", F_shader_get_uniform, 2);
+  Function_Add("shader_get_sampler_index", F_shader_get_sampler_index, 2);
+  Function_Add("shader_set_uniform_i", F_shader_set_uniform_i, FUNCTION_ARGS_ANY);
+  Function_Add("shader_set_uniform_i_array", F_shader_set_uniform_i_array, 2);
+  Function_Add("shader_set_uniform_f", F_shader_set_uniform_f, FUNCTION_ARGS_ANY);
+  Function_Add("shader_set_uniform_f_array", F_shader_set_uniform_f_array, 2);
+  Function_Add("shader_set_uniform_matrix", F_shader_set_uniform_matrix, 1);
+  Function_Add("shader_set_uniform_matrix_array", F_shader_set_uniform_matrix_array, 2);
+  Function_Add("shader_is_compiled", F_shader_is_compiled, 1);
+  Function_Add("shaders_are_supported", F_shaders_are_supported, 0);
+  Function_Add("texture_set_stage", F_texture_set_stage, 2);
+  Function_Add("texture_get_texel_width", F_texture_get_texel_width, 1);
+  Function_Add("texture_get_texel_height", F_texture_get_texel_height, 1);
+}

@@ -1,0 +1,403 @@
+// Surfaces and the target stack. See surface.h.
+#include "gfx/surface.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "gfx/bitmap.h"
+#include "gfx/camera.h"
+#include "gfx/draw_room.h"
+#include "gfx/gr_batch.h"
+#include "gfx/gr_device.h"
+#include "gfx/gr_frame.h"
+#include "gfx/gr_targets.h"
+#include "gfx/matrix_transform.h"
+#include "gfx/quad.h"
+#include "gfx/texture.h"
+
+int32_t g_ApplicationSurface = SURFACE_NONE;
+int32_t g_ApplicationWidth = -1, g_ApplicationHeight = -1;
+bool g_SurfaceDepthEnabled = true;
+
+namespace {
+
+// 128 chains keyed by the id's low bits; new entries go to the tail of their chain.
+std::vector<Surface*> g_buckets[128];
+int32_t g_nextId = 0;
+
+int32_t g_slots[4] = {-1, -1, -1, -1};
+
+struct StackLevel {
+  int32_t viewport[4];
+  float view[5];
+  Matrix viewMatrix, projMatrix;
+  uint8_t cullDisable;
+  int32_t bound[4];
+};
+StackLevel g_levels[SURFACE_STACK_LEVELS];
+int g_depth = 0;
+
+std::vector<Surface*>& Chain(int32_t id) { return g_buckets[uint32_t(id) & 127u]; }
+
+void Insert(Surface* s) { Chain(s->id).push_back(s); }
+
+void Remove(int32_t id) {
+  auto& c = Chain(id);
+  for (size_t i = 0; i < c.size(); ++i)
+    if (c[i]->id == id) {
+      delete c[i];
+      c.erase(c.begin() + long(i));
+      return;
+    }
+}
+
+bool BoundInSlot(int32_t id) {
+  for (int32_t s : g_slots)
+    if (s == id) return true;
+  return false;
+}
+
+// Frees a surface's texture, taking it off the current target first.
+void FreeTexture(Surface* s) {
+  if (BoundInSlot(s->id)) Surface_PopTarget();
+  if (s->textureId >= 0) GR_Texture_Free(s->textureId);
+  s->textureId = -1;
+}
+
+int32_t CreateWithFormat(int32_t width, int32_t height, int32_t id, int32_t format) {
+  Surface* s = nullptr;
+  if (id < 0) {
+    id = g_nextId;
+    while (Surface_Exists(id)) ++id;
+    g_nextId = id + 1;
+    s = new Surface;
+    s->id = id;
+    Insert(s);
+  } else {
+    s = Surface_Get(id);
+    if (!s) return -1;
+    // A texture it still has would be lost.
+    if (s->textureId >= 0) FreeTexture(s);
+  }
+  // Format kinds 1 and 2 have no pixel layout of their own on this device: they are made
+  // as 32-bit RGBA like every other surface.
+  (void)format;
+  int32_t texture = -1;
+  if (GR_D3D_Device) {
+    texture = GR_Texture_CreateRenderTarget(width, height, g_SurfaceDepthEnabled ? 4 : 0, 6);
+    D3DTexture* t = GR_Texture_GetD3D(texture);
+    if (t) GR_D3D_EnsureResident(t);
+    if (texture >= 0 && (!t || !t->tex)) {
+      GR_Texture_Free(texture);
+      texture = -1;
+    }
+  }
+  if (texture < 0) {
+    if (id == g_ApplicationSurface) g_ApplicationWidth = g_ApplicationHeight = 1;
+    Remove(id);
+    return -1;
+  }
+  s->textureId = texture;
+  s->width = width;
+  s->height = height;
+  if (id == g_ApplicationSurface) {
+    g_ApplicationWidth = width;
+    g_ApplicationHeight = height;
+  }
+  return id;
+}
+
+void SetViewRect(float x, float y, float w, float h, float angle) {
+  if (g_GR_Version2) {
+    CCamera* cam = g_CM.GetActiveCamera();
+    if (!cam) cam = g_CM.GetCamera(g_DefaultCameraID);
+    if (cam) {
+      Render_SetCameraView(x, y, w, h, angle, cam);
+      return;
+    }
+  }
+  GR_SetView2D(x, y, w, h, angle);
+}
+
+}  // namespace
+
+int32_t Surface_Create(int32_t width, int32_t height, int32_t id) { return CreateWithFormat(width, height, id, 0); }
+
+int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t format) {
+  return CreateWithFormat(width, height, id, format);
+}
+
+Surface* Surface_Get(int32_t id) {
+  for (Surface* s : Chain(id))
+    if (s->id == id) return s;
+  return nullptr;
+}
+
+bool Surface_Exists(int32_t id) { return Surface_Get(id) != nullptr; }
+
+int32_t Surface_GetWidth(int32_t id) {
+  if (id == g_ApplicationSurface) return g_ApplicationWidth;
+  Surface* s = Surface_Get(id);
+  return s ? s->width : -1;
+}
+
+int32_t Surface_GetHeight(int32_t id) {
+  if (id == g_ApplicationSurface) return g_ApplicationHeight;
+  Surface* s = Surface_Get(id);
+  return s ? s->height : -1;
+}
+
+int32_t Surface_GetTexture(int32_t id) {
+  Surface* s = Surface_Get(id);
+  return s ? s->textureId : -1;
+}
+
+D3DTexture* Surface_GetDeviceTexture(int32_t id) {
+  Surface* s = Surface_Get(id);
+  return s ? GR_Texture_GetD3D(s->textureId) : nullptr;
+}
+
+bool Surface_Free(int32_t id, bool force) {
+  Surface* s = Surface_Get(id);
+  if (!s || (id == g_ApplicationSurface && !force)) return false;
+  GR_Batch_Flush();
+  FreeTexture(s);
+  Remove(id);
+  if (id == g_ApplicationSurface) g_ApplicationSurface = SURFACE_NONE;
+  return true;
+}
+
+bool Surface_ReleaseTexture(int32_t id) {
+  Surface* s = Surface_Get(id);
+  if (!s) return false;
+  GR_Batch_Flush();
+  FreeTexture(s);
+  s->width = s->height = 0;
+  if (id == g_ApplicationSurface) g_ApplicationWidth = g_ApplicationHeight = 1;
+  return true;
+}
+
+bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
+  if (Surface_IsOnStack(id)) {
+    Error_Fatal("Surface in use via surface_set_target(). It can not be resized until it has been removed from the surface stack.");
+    return false;
+  }
+  if (!Surface_ReleaseTexture(id)) return false;
+  return Surface_Create(width, height, id) >= 0;
+}
+
+void Surface_FreeAll() {
+  for (auto& chain : g_buckets) {
+    for (Surface* s : chain) {
+      if (BoundInSlot(s->id)) Surface_PopTarget();
+      if (s->textureId >= 0) GR_Texture_Free(s->textureId);
+      delete s;
+    }
+    chain.clear();
+  }
+  g_ApplicationSurface = SURFACE_NONE;
+}
+
+namespace {
+void ForgetAll(bool freeTextures) {
+  for (auto& chain : g_buckets) {
+    for (Surface* s : chain) {
+      if (freeTextures && s->textureId >= 0) GR_Texture_Free(s->textureId);
+      delete s;
+    }
+    chain.clear();
+  }
+}
+}  // namespace
+
+void Surface_ResetAll() {
+  ForgetAll(true);
+  g_nextId = 0;
+  g_depth = 0;
+  for (int32_t& s : g_slots) s = -1;
+  g_ApplicationSurface = SURFACE_NONE;
+  g_ApplicationWidth = g_ApplicationHeight = -1;
+}
+
+bool Surface_IsOnStack(int32_t id) {
+  if (BoundInSlot(id)) return true;
+  for (int l = 0; l < g_depth; ++l)
+    for (int32_t s : g_levels[l].bound)
+      if (s == id) return true;
+  return false;
+}
+
+bool Surface_PushTarget(int slot, int32_t id) {
+  if (slot < 0 || slot > 3) return false;
+  if (id != g_slots[slot]) {
+    if (!GR_D3D_Device) return false;
+    GR_Batch_Flush();
+  }
+  Surface* s = Surface_Get(id);
+  if (!s) {
+    Error_Fatal("Trying to set a surface target that does not exist.");
+    return false;
+  }
+  D3DTexture* texture = GR_Texture_GetD3D(s->textureId);
+  if (!texture) return false;
+  GR_D3D_EnsureResident(texture);
+  if (!texture->tex) return false;
+  if (g_depth >= SURFACE_STACK_LEVELS) {
+    Error_Fatal("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+    return false;
+  }
+  if (slot != 0) {
+    if (id == g_slots[slot]) return true;
+    g_slots[slot] = id;
+    return GR_D3D_SetRenderTarget(slot, texture);
+  }
+  StackLevel& L = g_levels[g_depth];
+  std::memcpy(L.viewport, g_GRFrame.viewport, sizeof L.viewport);
+  CCamera* cam = g_GR_Version2 ? g_CM.GetActiveCamera() : nullptr;
+  if (cam) {
+    L.view[0] = cam->GetX(); L.view[1] = cam->GetY(); L.view[2] = cam->GetWidth(); L.view[3] = cam->GetHeight();
+    L.view[4] = cam->GetAngle();
+    L.viewMatrix = cam->ViewMatrix();
+    L.projMatrix = cam->ProjMatrix();
+  } else {
+    std::memcpy(L.view, g_GRFrame.view2D, sizeof L.view);
+  }
+  L.cullDisable = g_GR_CullDisable;
+  std::memcpy(L.bound, g_slots, sizeof L.bound);
+  ++g_depth;
+  if (id == g_slots[0]) return true;
+  if (!GR_D3D_PushTargets()) {
+    Error_Fatal("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+    return false;
+  }
+  if (!GR_D3D_SetRenderTarget(0, texture)) return false;
+  GR_SetViewport(0, 0, s->width, s->height);
+  SetViewRect(0, 0, float(s->width), float(s->height), 0);
+  g_slots[0] = id;
+  GR_InvalidateCullBounds();
+  return true;
+}
+
+int Surface_PopTarget() {
+  if (g_depth < 1) {
+    Error_Fatal("Unbalanced surface stack. you are trying to pop a surface that has not been set.");
+    return 0;
+  }
+  const StackLevel& L = g_levels[g_depth - 1];
+  const bool changed = std::memcmp(L.bound, g_slots, sizeof g_slots) != 0;
+  if (changed) {
+    if (!GR_D3D_Device) return 0;
+    GR_Batch_Flush();
+    if (!GR_D3D_PopTargets()) return 0;
+  }
+  --g_depth;
+  std::memcpy(g_slots, L.bound, sizeof g_slots);
+  g_GR_CullDisable = L.cullDisable;
+  if (g_Render.inGUI && g_depth == 0) {
+    Render_BeginGUI();
+  } else {
+    if (!changed) return 1;
+    GR_SetViewport(L.viewport[0], L.viewport[1], L.viewport[2], L.viewport[3]);
+    if (g_GR_Version2) {
+      CCamera* cam = g_CM.GetActiveCamera();
+      if (cam) {
+        Render_SetCameraView(L.view[0], L.view[1], L.view[2], L.view[3], L.view[4], cam);
+        cam->SetProjMatrix(L.projMatrix);
+        cam->SetViewMatrix(L.viewMatrix);
+        cam->Apply();
+      } else {
+        SetViewRect(L.view[0], L.view[1], L.view[2], L.view[3], L.view[4]);
+      }
+    } else {
+      GR_SetView2D(L.view[0], L.view[1], L.view[2], L.view[3], L.view[4]);
+    }
+  }
+  if (changed) GR_InvalidateCullBounds();
+  return 1;
+}
+
+int32_t Surface_GetTarget() { return g_slots[0]; }
+int32_t Surface_GetTargetExt(int slot) { return slot >= 0 && slot <= 3 ? g_slots[slot] : -1; }
+int Surface_StackDepth() { return g_depth; }
+
+TBitmap* Surface_GrabBitmap(int32_t id, int x, int y, int w, int h) {
+  GR_Batch_Flush();
+  Surface* s = Surface_Get(id);
+  D3DTexture* t = s ? GR_Texture_GetD3D(s->textureId) : nullptr;
+  if (!GR_D3D_Device || !t || w <= 0 || h <= 0) return nullptr;
+  if (x < 0 || y < 0 || int64_t(x) + w > t->width || int64_t(y) + h > t->height)
+    DebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y, w, h);
+  // The read pads whatever lies outside the texture with zero pixels.
+  uint8_t* px = GR_D3D_ReadPixels(t, x, y, w, h);
+  auto* bmp = new TBitmap;
+  bmp->SetWidth(w);
+  bmp->SetHeight(h);
+  bmp->SetFormat(BITMAP_32BIT);
+  for (int r = 0; r < h; ++r) {
+    uint8_t* row = nullptr;
+    int pitch = 0;
+    bmp->Lock(r, &row, &pitch);
+    if (row) {
+      if (px) std::memcpy(row, px + size_t(r) * size_t(w) * 4, size_t(w) * 4);
+      else std::memset(row, 0, size_t(w) * 4);
+    }
+    bmp->Unlock(0);
+  }
+  delete[] px;
+  return bmp;
+}
+
+bool Surface_Draw(int32_t id, float x, float y) {
+  Surface* s = Surface_Get(id);
+  return s && GR_Texture_DrawSimple(s->textureId, x, y);
+}
+
+bool Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha) {
+  Surface* s = Surface_Get(id);
+  return s && GR_Texture_Draw(s->textureId, 0, 0, x, y, xs, ys, angle * 0.017453292f, colour, alpha);
+}
+
+bool Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha) {
+  Surface* s = Surface_Get(id);
+  if (!s || !(w > 0 && h > 0 && s->width > 0 && s->height > 0)) return false;
+  return GR_Texture_Draw(s->textureId, 0, 0, x, y, w / float(s->width), h / float(s->height), 0, colour, alpha);
+}
+
+bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                      uint32_t colour, float alpha) {
+  Surface* s = Surface_Get(id);
+  if (!s) {
+    Error_Report("Trying to use non-existing surface.", false);
+    return false;
+  }
+  return GR_Texture_DrawPart(s->textureId, left, top, w, h, x, y, xs, ys, 0, colour, alpha);
+}
+
+bool Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xs, float ys,
+                         float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+  Surface* s = Surface_Get(id);
+  return s && GR_Texture_DrawGeneral(s->textureId, left, top, w, h, x, y, xs, ys, angle * 0.017453292f, c1, c2, c3,
+                                     c4, alpha);
+}
+
+bool Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool tileH, bool tileV, float areaLeft,
+                       float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha) {
+  Surface* s = Surface_Get(id);
+  return s && GR_Texture_DrawTiled(s->textureId, 0, 0, x, y, xs, ys, tileH, tileV, areaLeft, areaTop, areaWidth,
+                                   areaHeight, colour, alpha);
+}
+
+namespace {
+bool PerspectiveCameraActive() {
+  CCamera* c = g_CM.GetActiveCamera();
+  return c && !c->Is2D();
+}
+// The display frees every surface's texture on device loss and display reset; the texture
+// table, freed as a whole, leaves the surfaces nothing to free.
+const bool g_hooksInstalled = (g_GR_FreeSurfaceTextures = &Surface_FreeAll,
+                               g_GR_SurfaceTableClear = [] { ForgetAll(false); g_ApplicationSurface = SURFACE_NONE; },
+                               g_GR_PerspectiveCameraActive = &PerspectiveCameraActive, true);
+}  // namespace

@@ -1,0 +1,58 @@
+// Surfaces: off-screen images that scripts and the engine draw into and then draw like
+// textures. The surface table, the application surface's bookkeeping, the 17-level
+// target stack behind surface_set_target / surface_reset_target, the surface drawing
+// operations and reading a surface back.
+#pragma once
+#include <cstdint>
+
+struct D3DTexture;
+class TBitmap;
+
+struct Surface {
+  int32_t id = 0;
+  int32_t textureId = -1;     // its render-target texture (gfx/texture.h); -1 once released
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+constexpr int32_t SURFACE_NONE = int32_t(0xFEEEDEADu);
+constexpr int SURFACE_STACK_LEVELS = 17;
+
+// The application surface: its id (SURFACE_NONE for none) and the kept size that width
+// and height queries answer for it.
+extern int32_t g_ApplicationSurface;
+extern int32_t g_ApplicationWidth, g_ApplicationHeight;
+// New surfaces get a depth buffer while set (surface_depth_disable clears it).
+extern bool g_SurfaceDepthEnabled;
+
+int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
+int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t format);
+bool Surface_Exists(int32_t id);
+Surface* Surface_Get(int32_t id);
+int32_t Surface_GetWidth(int32_t id);
+int32_t Surface_GetHeight(int32_t id);
+int32_t Surface_GetTexture(int32_t id);
+D3DTexture* Surface_GetDeviceTexture(int32_t id);   // null without a surface or texture
+bool Surface_Free(int32_t id, bool force);
+bool Surface_ReleaseTexture(int32_t id);
+bool Surface_Resize(int32_t id, int32_t width, int32_t height);
+void Surface_FreeAll();
+bool Surface_IsOnStack(int32_t id);
+bool Surface_PushTarget(int slot, int32_t id);
+int Surface_PopTarget();
+int32_t Surface_GetTarget();
+int32_t Surface_GetTargetExt(int slot);
+int Surface_StackDepth();
+// Forgets every surface and the stack without touching the device (game restart, tests).
+void Surface_ResetAll();
+TBitmap* Surface_GrabBitmap(int32_t id, int x, int y, int width, int height);
+
+bool Surface_Draw(int32_t id, float x, float y);
+bool Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+bool Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha);
+bool Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
+                      float yscale, uint32_t colour, float alpha);
+bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+bool Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, bool tileH, bool tileV, float areaLeft,
+                       float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha);

@@ -1,0 +1,162 @@
+// Texture pages ("TXTR"), their entries ("TPAG") and entry handles. See tpage.h.
+#include "gfx/tpage.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "core/console.h"
+#include "gfx/embedded_image.h"
+#include "gfx/gr_targets.h"
+#include "gfx/texture.h"
+#include "gfx/texture_group.h"
+#include "runner/chunk_reader.h"
+#include "runner/game_data.h"
+
+namespace {
+
+// Handles are never reused: a stale handle keeps naming an empty slot, never another
+// entry registered later.
+std::vector<TexturePageEntry*> g_slots;
+std::unordered_map<const TexturePageEntry*, size_t> g_slotOf;
+std::vector<size_t> g_fileSlots;   // the file's entries, in "TPAG" order
+std::vector<int> g_pages;          // page number -> texture id
+
+void ForgetFileEntries() {
+  for (size_t s : g_fileSlots) {
+    g_slotOf.erase(g_slots[s]);
+    g_slots[s] = nullptr;
+  }
+  g_fileSlots.clear();
+}
+
+// "TPAG": register each entry and turn its page number into the page's texture id.
+bool FixUpEntries(const DataImage& image) {
+  const Chunk tp = GameData_TexturePageChunk();
+  if (tp.size == 0) return true;
+  uint32_t count = 0;
+  if (!tp.U32(image, 0, &count)) return Chunk_Damaged(tp, "no count");
+  if (count > (tp.size - 4) / 4) return Chunk_Damaged(tp, "count runs past the chunk");
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t off = 0;
+    tp.U32(image, 4 + 4 * i, &off);
+    if (off == 0) {
+      g_fileSlots.push_back(g_slots.size());
+      g_slots.push_back(nullptr);
+      continue;
+    }
+    if (!image.Has(off, sizeof(TexturePageEntry))) return Chunk_Damaged(tp, "entry outside the file");
+    auto* e = reinterpret_cast<TexturePageEntry*>(image.data + off);
+    const int16_t page = int16_t(e->page);
+    if (page >= 0 && page < int(g_pages.size()))
+      e->page = uint16_t(g_pages[size_t(page)]);
+    else
+      DebugConsole->Output("what!!!!\n");
+    g_fileSlots.push_back(g_slots.size());
+    g_slotOf.emplace(e, g_slots.size());
+    g_slots.push_back(e);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- entry handles -------------------------------------------------------------------------
+
+intptr_t TPE_Register(TexturePageEntry* entry) {
+  if (!entry) return -1;
+  auto it = g_slotOf.find(entry);
+  if (it != g_slotOf.end()) return TPE_HANDLE_BASE + intptr_t(it->second);
+  g_slotOf.emplace(entry, g_slots.size());
+  g_slots.push_back(entry);
+  return TPE_HANDLE_BASE + intptr_t(g_slots.size() - 1);
+}
+
+void TPE_Unregister(TexturePageEntry* entry) {
+  auto it = g_slotOf.find(entry);
+  if (it == g_slotOf.end()) return;
+  g_slots[it->second] = nullptr;
+  g_slotOf.erase(it);
+}
+
+TexturePageEntry* TPE_FromHandle(intptr_t handle) {
+  if (handle < TPE_HANDLE_BASE) return nullptr;
+  const intptr_t slot = handle - TPE_HANDLE_BASE;
+  return slot < intptr_t(g_slots.size()) ? g_slots[size_t(slot)] : nullptr;
+}
+
+intptr_t TPE_Handle(const TexturePageEntry* entry) {
+  auto it = g_slotOf.find(entry);
+  return it == g_slotOf.end() ? -1 : TPE_HANDLE_BASE + intptr_t(it->second);
+}
+
+TexturePageEntry* TPE_FromFileOffset(uint32_t offset) {
+  const DataImage& image = GameData_Image();
+  if (offset == 0 || !image.Has(offset, sizeof(TexturePageEntry))) return nullptr;
+  auto* e = reinterpret_cast<const TexturePageEntry*>(image.data + offset);
+  auto it = g_slotOf.find(e);
+  return it == g_slotOf.end() ? nullptr : g_slots[it->second];
+}
+
+int TPE_FileEntryCount() { return int(g_fileSlots.size()); }
+
+TexturePageEntry* TPE_FileEntry(int index) {
+  return index >= 0 && index < int(g_fileSlots.size()) ? g_slots[g_fileSlots[size_t(index)]] : nullptr;
+}
+
+// ---- pages -------------------------------------------------------------------------------------
+
+int TexturePages_Count() { return int(g_pages.size()); }
+int TexturePages_TextureId(int page) { return page >= 0 && page < int(g_pages.size()) ? g_pages[size_t(page)] : -1; }
+
+bool TexturePages_Load(const DataImage& image, const Chunk& chunk) {
+  uint32_t count = 0;
+  if (!chunk.U32(image, 0, &count)) return Chunk_Damaged(chunk, "no count");
+  if (count > (chunk.size - 4) / 4) return Chunk_Damaged(chunk, "count runs past the chunk");
+  const bool v2 = GameData_Version2();
+  const uint32_t recordSize = v2 ? 12 : 8;
+  g_pages.assign(count, -1);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t off = 0;
+    chunk.U32(image, 4 + 4 * i, &off);
+    if (off == 0) continue;
+    if (!image.Has(off, recordSize)) return Chunk_Damaged(chunk, "page record outside the file");
+    uint32_t flags = 0, mips = 0, block = 0;
+    image.U32(off, &flags);
+    if (v2) {
+      image.U32(off + 4, &mips);
+      image.U32(off + 8, &block);
+    } else {
+      image.U32(off + 4, &block);
+    }
+    if (block == 0 || !image.Has(block, 8)) return Chunk_Damaged(chunk, "page block outside the file");
+    // The bytes really there bound the decoder, whatever the block claims.
+    const int id = GR_Texture_LoadPage(image.data + block, image.size - block, (flags & 1) != 0);
+    g_pages[i] = id;
+    D3DTexture* t = GR_Texture_GetD3D(id);
+    if (!t) DebugConsole->Output("Texture page %u has no image it can use\n", i);
+    if (v2 && mips != 0 && t) {
+      t->flags |= D3DTEX_MAY_MIP;
+      t->mipLevels = int(mips > 16 ? 16 : mips);
+    }
+  }
+  if (!FixUpEntries(image)) return false;
+  TextureGroup_MapPages();
+  return true;
+}
+
+void TexturePages_Reset() {
+  for (int id : g_pages) GR_Texture_Free(id);
+  g_pages.clear();
+  ForgetFileEntries();
+  TextureGroup_Clear();
+  EmbeddedImage_Clear();
+}
+
+void TexturePages_ForgetTextures() { g_pages.clear(); }
+
+void Textures_RegisterChunkLoaders() {
+  ChunkLoader_Register(ChunkTag("TXTR"), TexturePages_Load);
+  ChunkLoader_Register(ChunkTag("TGIN"), TextureGroup_Load);
+  ChunkLoader_Register(ChunkTag("EMBI"), EmbeddedImage_Load);
+  GameData_AddResetHook(TexturePages_Reset);
+}

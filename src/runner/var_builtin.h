@@ -1,0 +1,31 @@
+// The builtin variables: the registry fill at start-up (Variable_BuiltIn_Init, declared
+// in services.h) and what other layers need of them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct RValue;
+
+// The number of instance rows: rows below it are instance variables, the rest global.
+int32_t Variable_BuiltIn_InstanceMark();
+void Variable_BuiltIn_AddInstanceVariables();
+void Variable_BuiltIn_AddGlobalVariables();
+// Waiting for the platform services: registered after the global list.
+void Variable_BuiltIn_AddPlatformVariables();
+
+// Sets `working_directory` from the game file's path (once per run: a later call keeps
+// the first folder). Writes the "pwd" lines to the debug console.
+void Variable_BuiltIn_InitWorkingDirectory(const std::string& gameFilePath);
+void Variable_BuiltIn_ResetWorkingDirectory();  // shutdown and tests
+const std::string& Variable_BuiltIn_WorkingDirectory();
+// result := a new string of `text` with a separator appended when it has none at its end.
+void Variable_BuiltIn_DirectoryString(RValue* result, const std::string& text);
+
+// Set when show_score is written (and by action_set_caption); kept in saved games.
+extern bool g_CaptionChanged;
+// The current event's action index (the action layer sets it).
+extern int32_t g_EventAction;
+// The action-relative flag behind argument_relative (the action layer sets it).
+extern bool g_ArgumentRelative;
+// The ds_map of the gesture or system event being delivered; -1 for none.
+extern int32_t g_EventDataMap;

@@ -1,0 +1,541 @@
+// Sprite records: loading from the data file, from image files and URLs, copying,
+// merging, textures and page entries, bounding boxes.
+#include "visual/sprite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "gfx/bitmap.h"
+#include "gfx/gr_frame.h"
+#include "gfx/image.h"
+#include "gfx/texture.h"
+#include "gfx/tpage.h"
+#include "files/loadsave.h"
+#include "runner/chunk_reader.h"
+
+namespace {
+
+// A decoded image in the decoders' byte order, released with Image_Free.
+struct Decoded {
+  uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+  ~Decoded() {
+    if (pixels) Image_Free(pixels);
+  }
+};
+
+bool HasSignature(const uint8_t* data, size_t size, const char* sig, size_t n) {
+  return size >= n && std::memcmp(data, sig, n) == 0;
+}
+
+// JPEG, then GIF, by signature (a failed one lets the next test run), then PNG on
+// anything; `pngOnlyBySignature` is the URL path, which wants the PNG signature too.
+bool DecodeImage(const uint8_t* data, size_t size, Decoded* out, bool pngOnlyBySignature) {
+  if (!data || size == 0) return false;
+  if (HasSignature(data, size, "\xFF\xD8\xFF", 3)) {
+    out->pixels = JPEG_Decode(data, size, &out->width, &out->height);
+    if (out->pixels) return true;
+  }
+  if (HasSignature(data, size, "GIF8", 4)) {
+    out->pixels = GIF_Decode(data, size, &out->width, &out->height);
+    if (out->pixels) return true;
+  }
+  if (pngOnlyBySignature && !HasSignature(data, size, "\x89PNG", 4)) return false;
+  out->pixels = PNG_DecodeOwned(data, size, &out->width, &out->height);
+  return out->pixels != nullptr;
+}
+
+float CornerDistance(float dx, float dy) { return std::ceil(std::sqrt(dx * dx + dy * dy)); }
+
+}  // namespace
+
+CInstance* g_SpriteDrawingInstance = nullptr;
+
+// ---- construction ---------------------------------------------------------------------------------
+CSprite::CSprite() { Clear(); }
+CSprite::~CSprite() { Clear(); }
+
+void CSprite::Clear() {
+  bitmaps.clear();
+  FreeTextures();
+  textures.clear();
+  for (auto& e : ownedEntries) TPE_Unregister(e.get());
+  ownedEntries.clear();
+  pageEntries.clear();
+  pageEntryOffsets.clear();
+  packedMasks = nullptr;
+  packedMaskBytes = 0;
+  packedMaskCount = 0;
+  name = nullptr;
+  bboxMode = 0;
+  bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
+  frameCount = 0;
+  width = height = 1;
+  xOrigin = yOrigin = 0;
+  cullRadius = 0;
+  index = 0;
+  kind = SPRITE_BITMAP;
+  vectorLoaded = false;
+  precise = true;
+  rotatedBox = false;
+  masksReady = false;
+  transparent = true;
+  smooth = false;
+  preload = true;
+  maskPerFrame = true;
+  ownsPageEntries = false;
+}
+
+void CSprite::ComputeCullRadius() {
+  const float xo = float(xOrigin), yo = float(yOrigin), w = float(width), h = float(height);
+  const float r = std::max({CornerDistance(xo, yo), CornerDistance(w - xo, yo), CornerDistance(xo, h - yo),
+                            CornerDistance(w - xo, h - yo)});
+  cullRadius = r < 2147483520.0f ? int32_t(r) : INT32_MAX;
+}
+
+// ---- the SPRT entry -------------------------------------------------------------------------------
+bool CSprite::LoadFromChunk(const DataImage& image, uint32_t entry, bool version2, const char** why) {
+  Clear();
+  int32_t f[15];
+  for (int i = 0; i < 15; ++i) {
+    if (!image.I32(entry + 4 * uint32_t(i), &f[i])) {
+      *why = "sprite entry past the end of the file";
+      return false;
+    }
+  }
+  width = f[1];
+  height = f[2];
+  bboxLeft = f[3];
+  bboxRight = f[4];
+  bboxBottom = f[5];
+  bboxTop = f[6];
+  transparent = f[7] != 0;
+  smooth = f[8] != 0;
+  preload = f[9] != 0;
+  bboxMode = f[10];
+  precise = f[11] == 1;
+  rotatedBox = f[11] == 2;
+  xOrigin = f[12];
+  yOrigin = f[13];
+  uint32_t body = entry + 60;
+  int32_t frames = f[14];
+  if (frames == -1) {
+    int32_t k = 0;
+    if (!image.I32(entry + 64, &k)) {
+      *why = "sprite entry past the end of the file";
+      return false;
+    }
+    kind = k;
+    if (version2) {
+      if (!image.F32(entry + 68, &playbackSpeed) || !image.I32(entry + 72, &playbackSpeedType)) {
+        *why = "sprite entry past the end of the file";
+        return false;
+      }
+      body = entry + 76;
+    } else {
+      body = entry + 68;
+    }
+    frames = 0;
+  } else if (frames < 0) {
+    *why = "negative sprite frame count";
+    return false;
+  }
+
+  if (kind == SPRITE_VECTOR) {
+    // Waiting for vector sprites: their data is read when they land; until then the
+    // sprite has no frames and draws nothing.
+    frameCount = 0;
+    ComputeCullRadius();
+    return true;
+  }
+  if (kind == SPRITE_SKELETON) {
+    // Waiting for skeleton sprites: the skeleton body is read when they land.
+    frameCount = SPRITE_SKELETON_FRAMES;
+    return true;
+  }
+  if (kind != SPRITE_BITMAP) {
+    *why = "unknown sprite kind";
+    return false;
+  }
+  uint32_t at = body;
+  if (version2 && frames == 0) {
+    uint32_t n = 0;
+    if (!image.U32(at, &n) || n > 0x7fffffffu) {
+      *why = "sprite frame count past the end of the file";
+      return false;
+    }
+    frames = int32_t(n);
+    at += 4;
+  }
+  if (!image.Has(at, uint32_t(frames) * 4u) || uint64_t(frames) * 4u > image.size) {
+    *why = "sprite frame table past the end of the file";
+    return false;
+  }
+  frameCount = frames;
+  pageEntryOffsets.resize(size_t(frames));
+  for (int32_t i = 0; i < frames; ++i) image.U32(at + 4 * uint32_t(i), &pageEntryOffsets[size_t(i)]);
+  at += 4 * uint32_t(frames);
+  pageEntries.assign(size_t(frames), nullptr);
+  ResolveFilePageEntries();
+
+  uint32_t masks = 0;
+  if (!image.U32(at, &masks)) {
+    *why = "sprite mask count past the end of the file";
+    return false;
+  }
+  at += 4;
+  if (masks > 0) {
+    if (width <= 0 || height <= 0) {
+      *why = "sprite masks of an empty frame";
+      return false;
+    }
+    const uint64_t each = uint64_t((uint32_t(width) + 7) / 8) * uint64_t(uint32_t(height));
+    const uint64_t total = each * masks;
+    if (total > image.size || !image.Has(at, uint32_t(total))) {
+      *why = "sprite masks past the end of the file";
+      return false;
+    }
+    packedMasks = image.data + at;
+    packedMaskBytes = uint32_t(total);
+  }
+  packedMaskCount = int32_t(masks);
+  maskPerFrame = int64_t(masks) == int64_t(frameCount);
+  ComputeCullRadius();
+  return true;
+}
+
+void CSprite::ResolveFilePageEntries() {
+  if (ownsPageEntries) return;
+  for (size_t i = 0; i < pageEntryOffsets.size() && i < pageEntries.size(); ++i)
+    if (!pageEntries[i] && pageEntryOffsets[i] != 0) pageEntries[i] = TPE_FromFileOffset(pageEntryOffsets[i]);
+}
+
+// ---- frames from images ---------------------------------------------------------------------------
+bool CSprite::LoadFromFile(const char* path, int frames, bool precise_, bool transparent_, bool smooth_,
+                           bool preload_, int xo, int yo, bool keepAlpha) {
+  // Waiting for skeleton sprites: a ".json" skeleton is read as an image until they land.
+  std::vector<uint8_t> data;
+  if (!LoadSave_ReadSaveFile(path, data) && !LoadSave_ReadBundleFile(path, data)) return false;
+  Decoded d;
+  if (!DecodeImage(data.data(), data.size(), &d, false)) return false;
+  return LoadFromPixels(d.pixels, d.width, d.height, frames, precise_, transparent_, smooth_, preload_, xo, yo,
+                        keepAlpha);
+}
+
+bool CSprite::LoadFromPixels(const void* pixels, int w, int h, int frames, bool precise_, bool transparent_,
+                             bool smooth_, bool preload_, int xo, int yo, bool keepAlpha) {
+  std::unique_ptr<BitmapLoader> loader(BitmapLoader::Create(pixels, w, h));
+  if (loader && loader->GetImageCount() > 1) LoadFrames(loader.get(), transparent_, smooth_);
+  else LoadStrip(loader.get(), transparent_, smooth_, frames, keepAlpha);
+  precise = precise_;
+  xOrigin = xo;
+  yOrigin = yo;
+  bboxMode = 0;
+  preload = true;  // the argument is not used: run-time frames are always preloaded
+  (void)preload_;
+  FinishFrames();
+  return true;
+}
+
+void CSprite::LoadStrip(IBitmapLoader* loader, bool transparent_, bool smooth_, int frames, bool keepAlpha) {
+  std::unique_ptr<TBitmap> image(loader ? loader->CreateBitmap(0) : nullptr);
+  if (!image) {
+    DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+    return;
+  }
+  const char* keptName = name;
+  const int32_t keptIndex = index;
+  Clear();
+  name = keptName;
+  index = keptIndex;
+  transparent = transparent_;
+  smooth = smooth_;
+  frameCount = std::max(frames, 1);
+  width = image->GetWidth() / frameCount;
+  height = image->GetHeight();
+  const CBitmap32 whole = keepAlpha ? CBitmap32::CBitmap32_Alpha(image.get(), false, false)
+                                    : CBitmap32::CBitmap32_Opaque(image.get(), transparent, smooth);
+  bitmaps.reserve(size_t(frameCount));
+  for (int i = 0; i < frameCount; ++i) bitmaps.push_back(CBitmap32::CBitmap32_Crop(whole, i * width, 0, width, height));
+}
+
+void CSprite::LoadFrames(IBitmapLoader* loader, bool transparent_, bool smooth_) {
+  const int n = loader->GetImageCount();
+  std::vector<CBitmap32> frames;
+  int w = 1, h = 1;
+  for (int i = 0; i < n; ++i) {
+    std::unique_ptr<TBitmap> image(loader->CreateBitmap(i));
+    if (!image) continue;
+    if (frames.empty()) w = image->GetWidth(), h = image->GetHeight();
+    frames.push_back(CBitmap32::CBitmap32_Opaque(image.get(), transparent_, smooth_));
+  }
+  const char* keptName = name;
+  const int32_t keptIndex = index;
+  Clear();
+  name = keptName;
+  index = keptIndex;
+  transparent = transparent_;
+  smooth = smooth_;
+  width = w;
+  height = h;
+  bitmaps = std::move(frames);
+  frameCount = int32_t(bitmaps.size());
+}
+
+namespace {
+CBitmap32 FrameFrom(const TBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha, int w, int h) {
+  CBitmap32 b = keepAlpha ? CBitmap32::CBitmap32_Alpha(bitmap, transparent, smooth)
+                          : CBitmap32::CBitmap32_Opaque(bitmap, transparent, smooth);
+  if (b.GetWidth() != w || b.GetHeight() != h) b.Stretch(w, h);
+  return b;
+}
+}  // namespace
+
+void CSprite::AddFrameFromBitmap(const TBitmap* bitmap, bool transparent_, bool smooth_, bool keepAlpha) {
+  if (!bitmap) return;
+  // A game-data sprite's frames live on its texture pages: it gets its own bitmaps first
+  // so the new frame can join them.
+  if (bitmaps.empty() && frameCount > 0 && HasPageEntries() && !ownsPageEntries) ReadBackFromPages();
+  if (frameCount == 0 || bitmaps.empty()) {
+    width = bitmap->GetWidth();
+    height = bitmap->GetHeight();
+    frameCount = 0;
+    bitmaps.clear();
+  }
+  bitmaps.push_back(FrameFrom(bitmap, transparent_, smooth_, keepAlpha, width, height));
+  frameCount = int32_t(bitmaps.size());
+  pageEntries.clear();
+  pageEntryOffsets.clear();
+  ownsPageEntries = false;
+  FinishFrames();
+}
+
+void CSprite::CreateFromBitmap(const TBitmap* bitmap, bool precise_, bool transparent_, bool smooth_, bool preload_,
+                               int xo, int yo, bool keepAlpha) {
+  if (!bitmap) return;
+  const char* keptName = name;
+  const int32_t keptIndex = index;
+  Clear();
+  name = keptName;
+  index = keptIndex;
+  frameCount = 1;
+  width = bitmap->GetWidth();
+  height = bitmap->GetHeight();
+  precise = precise_;
+  transparent = transparent_;
+  smooth = smooth_;
+  preload = preload_;
+  xOrigin = xo;
+  yOrigin = yo;
+  bboxMode = 0;
+  bitmaps.push_back(FrameFrom(bitmap, transparent_, smooth_, keepAlpha, width, height));
+  FinishFrames();
+}
+
+void CSprite::FinishFrames() {
+  InitTextures();
+  MakeOwnPageEntries();
+  ComputeBoundingBox();
+  MakeAlphaMasks();
+}
+
+// ---- copies -------------------------------------------------------------------------------------------
+void CSprite::CopyFrom(const CSprite& s) {
+  if (s.kind != SPRITE_BITMAP || &s == this) return;
+  const char* keptName = name;
+  const int32_t keptIndex = index;
+  Clear();
+  name = keptName;
+  index = keptIndex;
+  width = s.width;
+  height = s.height;
+  bboxLeft = s.bboxLeft, bboxTop = s.bboxTop, bboxRight = s.bboxRight, bboxBottom = s.bboxBottom;
+  transparent = s.transparent;
+  smooth = s.smooth;
+  preload = s.preload;
+  bboxMode = s.bboxMode;
+  precise = s.precise;
+  xOrigin = s.xOrigin;
+  yOrigin = s.yOrigin;
+  frameCount = s.frameCount;
+  cullRadius = s.cullRadius;
+  const bool shared = s.HasPageEntries() && !s.ownsPageEntries;
+  if (shared) {
+    pageEntries = s.pageEntries;
+    pageEntryOffsets = s.pageEntryOffsets;
+  }
+  bitmaps = s.bitmaps;
+  InitTextures();
+  if (!shared) MakeOwnPageEntries();
+  MakeAlphaMasks();
+}
+
+void CSprite::Merge(const CSprite& s) {
+  if (bitmaps.empty()) {
+    Error_Report("sprite_merge() requires the destination sprite to have been duplicated", false);
+    return;
+  }
+  if (s.bitmaps.empty()) {
+    Error_Report("sprite_merge() requires the source sprite to have been duplicated", false);
+    return;
+  }
+  if (frameCount == 0) {
+    width = s.width;
+    height = s.height;
+  }
+  const std::vector<CBitmap32> add = s.bitmaps;  // the source may be this sprite
+  for (CBitmap32 b : add) {
+    if (b.GetWidth() != width || b.GetHeight() != height) b.Stretch(width, height);
+    bitmaps.push_back(std::move(b));
+  }
+  frameCount += int32_t(add.size());
+  FinishFrames();
+}
+
+void CSprite::SetAlphaFromSprite(const CSprite& s) {
+  if (s.frameCount <= 0 || s.bitmaps.empty()) return;
+  if (HasPageEntries() && !ownsPageEntries) {
+    Error_Report("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated", false);
+    return;
+  }
+  if (s.HasPageEntries() && !s.ownsPageEntries) {
+    Error_Report("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated", false);
+    return;
+  }
+  const std::vector<CBitmap32> src = s.bitmaps;
+  for (size_t i = 0; i < bitmaps.size(); ++i) bitmaps[i].SetAlphaFrom(src[i % src.size()]);
+  InitTextures();
+  MakeOwnPageEntries();
+}
+
+// ---- textures and page entries --------------------------------------------------------------------
+void CSprite::FreeTextures() {
+  for (int32_t& t : textures) {
+    if (t >= 0) GR_Texture_Free(t);
+    t = -1;
+  }
+}
+
+void CSprite::InitTextures() {
+  if (HasPageEntries() && !ownsPageEntries) return;
+  FreeTextures();
+  textures.assign(size_t(std::max(frameCount, 0)), -1);
+  for (size_t i = 0; i < bitmaps.size() && i < textures.size(); ++i) {
+    if (!bitmaps[i].IsValid()) continue;
+    textures[i] = GR_Texture_CreateFromBitmap(&bitmaps[i]);
+    if (preload && textures[i] >= 0) GR_Texture_Preload(textures[i]);
+  }
+}
+
+void CSprite::MakeOwnPageEntries() {
+  if (HasPageEntries() && !ownsPageEntries) return;
+  for (auto& e : ownedEntries) TPE_Unregister(e.get());
+  ownedEntries.clear();
+  pageEntries.clear();
+  for (size_t i = 0; i < bitmaps.size(); ++i) {
+    auto e = std::make_unique<TexturePageEntry>();
+    const int16_t w = int16_t(std::clamp(bitmaps[i].GetWidth(), 0, 32767));
+    const int16_t h = int16_t(std::clamp(bitmaps[i].GetHeight(), 0, 32767));
+    *e = TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, uint16_t(i < textures.size() ? textures[i] : -1)};
+    TPE_Register(e.get());
+    pageEntries.push_back(e.get());
+    ownedEntries.push_back(std::move(e));
+  }
+  ownsPageEntries = true;
+}
+
+bool CSprite::ReadBackFromPages() {
+  if (kind != SPRITE_BITMAP) return false;
+  std::vector<CBitmap32> frames;
+  for (int32_t i = 0; i < frameCount && size_t(i) < pageEntries.size(); ++i) {
+    const TexturePageEntry* e = pageEntries[size_t(i)];
+    if (!e || e->w <= 0 || e->h <= 0) return false;
+    D3DTexture* t = GR_Texture_GetD3D(e->page);
+    uint8_t* read = t ? GR_D3D_ReadTexturePixels(t, e->x, e->y, e->w, e->h) : nullptr;
+    if (!read) return false;
+    const int s = std::max(1, e->cropWidth / e->w);  // the texture scale the page was made at
+    const int fw = std::max(1, e->frameWidth / s), fh = std::max(1, e->frameHeight / s);
+    std::vector<uint32_t> px(size_t(fw) * size_t(fh), 0);
+    const int ox = e->xOffset / s, oy = e->yOffset / s;
+    for (int row = 0; row < e->h; ++row) {
+      const int y = oy + row;
+      if (y < 0 || y >= fh) continue;
+      for (int col = 0; col < e->w; ++col) {
+        const int x = ox + col;
+        if (x < 0 || x >= fw) continue;
+        std::memcpy(&px[size_t(y) * fw + x], read + (size_t(row) * e->w + col) * 4, 4);
+      }
+    }
+    delete[] read;
+    frames.push_back(CBitmap32::CBitmap32_Pixels(px.data(), fw, fh));
+  }
+  bitmaps = std::move(frames);
+  return true;
+}
+
+// ---- bounding box ---------------------------------------------------------------------------------------
+void CSprite::ComputeBoundingBox() {
+  ComputeCullRadius();
+  if (bboxMode == 2) return;
+  if (!transparent || bboxMode == 1) {
+    bboxLeft = 0, bboxTop = 0, bboxRight = width - 1, bboxBottom = height - 1;
+  }
+  if (frameCount == 0) {
+    bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
+  }
+  if (kind == SPRITE_VECTOR) return;  // Waiting for vector sprites: the timeline's bounds.
+  if (kind != SPRITE_BITMAP || bboxMode != 0 || !transparent || frameCount == 0) return;
+  if (bitmaps.empty()) ReadBackFromPages();
+  if (bitmaps.empty()) return;
+  bboxLeft = width - 1, bboxTop = height - 1, bboxRight = 0, bboxBottom = 0;
+  for (const CBitmap32& b : bitmaps) {
+    const CBitmap32::Rect r = b.GetOpaqueBounds();
+    bboxLeft = std::min(bboxLeft, r.left);
+    bboxTop = std::min(bboxTop, r.top);
+    bboxRight = std::max(bboxRight, r.right);
+    bboxBottom = std::max(bboxBottom, r.bottom);
+  }
+}
+
+void CSprite::SetBoundingBox(int l, int t, int r, int b) {
+  if (bboxMode != 2) return;
+  bboxLeft = l, bboxTop = t, bboxRight = r, bboxBottom = b;
+}
+
+void CSprite::SetBoundingBoxMode(int mode) {
+  if (mode < 0 || mode > 2 || mode == bboxMode) return;
+  bboxMode = mode;
+  ComputeBoundingBox();
+}
+
+void CSprite::SetPrecise(bool on) {
+  if (on == precise) return;
+  precise = on;
+  if (kind == SPRITE_BITMAP) MakeAlphaMasks();
+}
+
+// Waiting for collision masks: the masks are unpacked (or made from the frames' alpha)
+// when they land; until then precise tests fall back to the bounding box.
+void CSprite::MakeAlphaMasks() { masksReady = false; }
+
+TBitmap* CSprite::GetBitmap(int frame) const {
+  if (kind != SPRITE_BITMAP || frame < 0 || size_t(frame) >= bitmaps.size()) return nullptr;
+  return bitmaps[size_t(frame)].CreateTBitmap();
+}
+
+CBitmap32::Rect CSprite::GetFrameBounds(int frame) const {
+  CBitmap32::Rect r{0, 0, 0, 0};
+  if (frame < 0 || frame >= frameCount) return r;
+  if (kind == SPRITE_VECTOR) return r;  // Waiting for vector sprites.
+  if (HasPageEntries()) {
+    const TexturePageEntry* e = size_t(frame) < pageEntries.size() ? pageEntries[size_t(frame)] : nullptr;
+    if (e) r = {e->xOffset, e->yOffset, e->xOffset + e->w, e->yOffset + e->h};
+    return r;
+  }
+  if (size_t(frame) < bitmaps.size()) r = bitmaps[size_t(frame)].GetOpaqueBounds();
+  return r;
+}

@@ -1,0 +1,44 @@
+// The default Draw event: a visible instance whose object has no Draw event draws its
+// own sprite (at its image index, position, scale, angle, blend and alpha).
+#include "core/instance.h"
+#include "gfx/draw_room.h"
+#include "gfx/matrix_transform.h"
+#include "runner/event.h"
+#include "runner/frame_room.h"
+#include "runner/object.h"
+#include "visual/sprite.h"
+
+bool Sprite_DrawInstanceDefault(CInstance* i) {
+  CSprite* s = Sprite_Get(i->spriteIndex);
+  if (!s) return false;
+  g_SpriteDrawingInstance = i;
+  s->DrawInstance(i);
+  g_SpriteDrawingInstance = nullptr;
+  return true;
+}
+
+namespace {
+
+// The room's instances, deepest first: a Draw event where the object has one, else the
+// default draw.
+void DrawRoomInstances(const int32_t rect[4]) {
+  (void)rect;
+  for (CInstance* i = Room_ActiveList()->tail; i;) {
+    CInstance* previous = i->previous;
+    if ((i->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_VISIBLE)) == INSTANCE_VISIBLE) {
+      CObject* o = Object_Find(i->objectIndex);
+      GR_SetDepth(i->depth);
+      if (o && o->HasEvent(EVENT_DRAW, 0)) Event_Perform(i, i, EVENT_DRAW, 0);
+      else Sprite_DrawInstanceDefault(i);
+    }
+    i = previous;
+  }
+}
+
+}  // namespace
+
+// Waiting for layer and legacy content drawing: until it installs its own content pass,
+// the room's content is its instances, drawn with the default Draw event.
+void Sprite_InstallDefaultDraw() {
+  if (!g_RenderHooks.drawContent) g_RenderHooks.drawContent = DrawRoomInstances;
+}

@@ -1,0 +1,254 @@
+// The plain runner running bytecode: object events of room instances, the game-start code
+// list, scripts called by name, and a runtime error ending the run with its report.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bytecode_game.h"
+#include "datafile/chunk_objt.h"
+#include "datafile/chunk_room.h"
+
+namespace {
+
+using bytecode_e2e::BytecodeGame;
+using bytecode_e2e::LinesInOrder;
+
+// Step adds the instance's step to its total and prints the total; once the total reaches
+// 44 it divides by zero, which ends the run (game code has no builtin to end the game yet).
+const char* kCounterStep = R"(
+    push.v self.0
+    push.v self.1
+    add.v.v
+    pop.v.v self.0
+    push.v self.0
+    call.i show_debug_message 1
+    popz.v
+    push.v self.0
+    push.i.i 44
+    set.i.v ge
+    bf done
+    push.i.i 1
+    push.i.i 0
+    div.i.i
+    popz.i
+done:
+)";
+
+int CounterObject(BytecodeGame& g, const std::string& createText) {
+  datafile::ObjectRecord o;
+  o.name = "o_counter";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_counter_Create_0", createText)});
+  o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_counter_Step_0", kCounterStep)});
+  return datafile::AddObject(g.w, o);
+}
+
+void RoomWith(BytecodeGame& g, int object) {
+  datafile::RoomRecord r;
+  r.name = "rm_main";
+  r.instances.push_back({.x = 16, .y = 16, .object = object, .id = 100001});
+  datafile::AddRoom(g.w, r);
+}
+
+TEST(BytecodeE2E, CreateSetsVariablesAndStepChangesThemEachFrame) {
+  BytecodeGame g;
+  g.w.setVariableCounts(0, 2, 0);
+  g.w.addVariable("total", -1, 0);
+  g.w.addVariable("step", -1, 1);
+  RoomWith(g, CounterObject(g, R"(
+    push.i.i 40
+    conv.i.v
+    pop.v.v self.0
+    push.d 1.5
+    conv.d.v
+    pop.v.v self.1
+    push.s "created"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+  )"));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  // 40 + 1.5 per frame: the third step reaches 44.5 and stops the run.
+  EXPECT_TRUE(LinesInOrder(r.output, {"created", "41.50", "43", "44.50"})) << r.output;
+  EXPECT_FALSE(r.Contains("\n46\n")) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"44.50", "for object o_counter:", "DoDiv :: Divide by zero"})) << r.output;
+  EXPECT_TRUE(r.Contains("ERROR!!! :: ")) << r.output;
+}
+
+// A script that adds its two arguments, and one that answers the innermost entry of the
+// call stack: the builtin being called, once the interpreter's routine holds its row.
+const char* kSum = R"(
+    push.v argument.#0
+    push.v argument.#1
+    add.v.v
+    ret.v
+)";
+const char* kWhere = R"(
+    push.i.i 0
+    conv.i.v
+    call.i debug_get_callstack 0
+    call.i array_get 2
+    ret.v
+)";
+
+TEST(BytecodeE2E, GameStartCodeCallsScriptsAndBuiltinsByName) {
+  BytecodeGame g;
+  g.w.addScript("scr_sum", static_cast<uint32_t>(g.Code("gml_Script_scr_sum", kSum, 0, 2)));
+  g.w.addScript("scr_where", static_cast<uint32_t>(g.Code("gml_Script_scr_where", kWhere)));
+  g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_start", R"(
+    push.i.i 22
+    conv.i.v
+    push.i.i 20
+    conv.i.v
+    call.i scr_sum 2
+    call.i show_debug_message 1
+    popz.v
+    push.s "abc"
+    conv.s.v
+    push.s "xyz"
+    conv.s.v
+    call.i scr_sum 2
+    call.i show_debug_message 1
+    popz.v
+    call.i scr_where 0
+    call.i show_debug_message 1
+    popz.v
+  )")));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  // Arguments arrive in order (argument0 is the last one pushed); the call stack names the
+  // innermost code first.
+  EXPECT_TRUE(LinesInOrder(r.output, {"42", "xyzabc", "debug_get_callstack"})) << r.output;
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
+}
+
+TEST(BytecodeE2E, RuntimeErrorInAScriptIsReportedWithItsEventAndEndsTheRun) {
+  BytecodeGame g;
+  g.w.addScript("scr_fail", static_cast<uint32_t>(g.Code("gml_Script_scr_fail", R"(
+    push.s "before"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    push.i.i 7
+    push.i.i 0
+    mod.i.i
+    conv.i.v
+    ret.v
+  )")));
+  datafile::ObjectRecord o;
+  o.name = "o_broken";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_broken_Create_0", R"(
+    call.i scr_fail 0
+    call.i show_debug_message 1
+    popz.v
+  )")});
+  RoomWith(g, datafile::AddObject(g.w, o));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  EXPECT_NE(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"before", "of Create Event", "for object o_broken:"})) << r.output;
+  EXPECT_TRUE(r.Contains("ERROR!!! :: ")) << r.output;
+  EXPECT_TRUE(r.Contains("at gml_Script_scr_fail")) << r.output;
+  // The failing code stopped: nothing after the error ran.
+  EXPECT_FALSE(r.Contains("\n0\n")) << r.output;
+}
+
+// Rewrites current bytecode in the numbering of format 14 and below: the opcode's low five
+// bits become the old slot that maps to them; comparisons take their kind as slot 16 + kind.
+// False for an opcode the old numbering cannot express.
+bool ToOldNumbering(std::vector<uint8_t>* code) {
+  static constexpr uint8_t kNewLow[32] = {0x00, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e,
+                                          0x0f, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x15, 0x15, 0x15, 0x15,
+                                          0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1f};
+  static constexpr int kOperandBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (size_t at = 0; at + 4 <= code->size();) {
+    uint32_t word;
+    std::memcpy(&word, code->data() + at, 4);
+    const uint32_t op = word >> 24, low = op & 0x1f;
+    int slot = -1;
+    if (low == 0x15) {
+      slot = 0x10 + static_cast<int>((word >> 8) & 0xff);
+      if (slot < 17 || slot > 22) return false;
+    } else {
+      for (int i = 0; i < 32 && slot < 0; ++i)
+        if (kNewLow[i] == low && !(i >= 17 && i <= 22)) slot = i;
+      if (slot < 0) return false;
+    }
+    word = ((op & 0xe0u) | static_cast<uint32_t>(slot)) << 24 | (word & 0x00ffffffu);
+    std::memcpy(code->data() + at, &word, 4);
+    at += 4 + ((op & 0x40) ? kOperandBytes[(word >> 16) & 0xf] : 0);
+  }
+  return true;
+}
+
+TEST(BytecodeE2E, OldFormatBytecodeIsRenumberedBeforeItRuns) {
+  BytecodeGame g;
+  g.w.gen8().version = 14;
+  // Only instructions the old numbering has: no pushi and no popz.
+  BytecodeGame::Block old = g.Assemble(R"(
+    push.d 2.5
+    push.d 4
+    mul.d.d
+    push.d 10
+    set.d.d eq
+    bf no
+    push.s "ten"
+    conv.s.v
+    call.i show_debug_message 1
+    b end
+no:
+    push.s "not ten"
+    conv.s.v
+    call.i show_debug_message 1
+end:
+    ret.v
+  )");
+  ASSERT_TRUE(ToOldNumbering(&old.code));
+  g.w.addGlobalInit(static_cast<uint32_t>(g.Add("gml_GlobalScript_old", old)));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"ten"})) << r.output;
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
+}
+
+TEST(BytecodeE2E, AnEntrySharingABlockStartsAtItsOwnOffset) {
+  BytecodeGame g;
+  // One block: the library's own code, then a function body declared inside it.
+  BytecodeGame::Block lib = g.Assemble(R"(
+    push.s "library"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+  )");
+  const uint32_t twiceAt = static_cast<uint32_t>(lib.code.size());
+  lib += g.Assemble(R"(
+    push.v argument.#0
+    push.i.i 2
+    mul.i.v
+    ret.v
+  )");
+  const int libIndex = g.Add("gml_GlobalScript_library", lib);
+  g.w.addScript("scr_twice", static_cast<uint32_t>(g.w.addSharedCode("gml_Script_scr_twice", libIndex, twiceAt, 0, 1)));
+  g.w.addGlobalInit(static_cast<uint32_t>(libIndex));
+  g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_start", R"(
+    push.i.i 21
+    conv.i.v
+    call.i scr_twice 1
+    call.i show_debug_message 1
+    popz.v
+  )")));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"library", "42"})) << r.output;
+  // The shared entry did not run the library's own code again.
+  EXPECT_EQ(r.output.find("library\n"), r.output.rfind("library\n")) << r.output;
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// A game data file whose code is bytecode, written with the writer and the assembler, and
+// a headless run of the plain runner on it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafile/assembler.h"
+#include "datafile/writer.h"
+#include "e2e/e2e_support.h"
+#include "support/test_support.h"
+
+namespace bytecode_e2e {
+
+class BytecodeGame {
+public:
+  BytecodeGame() : assembler_(datafile::AssemblerFor(w)) { w.gen8().name = "Bytecode"; }
+
+  // Assembled code with the calls that name their function (left for the runner to patch
+  // by name when it loads the file).
+  struct Block {
+    std::vector<uint8_t> code;
+    std::vector<datafile::FunctionReference> calls;
+    // Appends another block; its call places move with it.
+    Block& operator+=(const Block& next) {
+      for (datafile::FunctionReference r : next.calls) {
+        r.instructionOffset += static_cast<uint32_t>(code.size());
+        calls.push_back(r);
+      }
+      code.insert(code.end(), next.code.begin(), next.code.end());
+      return *this;
+    }
+  };
+
+  Block Assemble(const std::string& text) {
+    Block b;
+    std::string error;
+    EXPECT_TRUE(assembler_.Assemble(text, &b.code, &error, &b.calls)) << error << "\n" << text;
+    return b;
+  }
+
+  // A new code entry holding the block; answers its code index.
+  int Add(const std::string& name, const Block& b, uint16_t locals = 1, uint16_t arguments = 0) {
+    const int index = w.addCode(name, b.code, locals, arguments);
+    w.addFunctionReferences(index, b.calls);
+    return index;
+  }
+
+  int Code(const std::string& name, const std::string& text, uint16_t locals = 1, uint16_t arguments = 0) {
+    return Add(name, Assemble(text), locals, arguments);
+  }
+
+  // Writes the file and runs the plain runner on it headless.
+  e2e::RunResult Run(int timeoutMs = 30000) {
+    const std::vector<uint8_t> bytes = w.build();
+    testsupport::WriteFile(dir_.file("game.win"), std::string(bytes.begin(), bytes.end()));
+    e2e::RunOptions run;
+    run.exe = e2e::RunnerExe();
+    run.args = {"-game", "game.win", "-headless"};
+    run.workDir = dir_.path();
+    run.env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+    run.timeoutMs = timeoutMs;
+    return e2e::Run(run);
+  }
+
+  datafile::DataFileWriter w;
+
+private:
+  datafile::Assembler assembler_;
+  testsupport::TempDir dir_;
+};
+
+// True when every wanted text is a whole line of `output`, each after the one before
+// (other lines may come between them).
+inline bool LinesInOrder(const std::string& output, const std::vector<std::string>& wanted) {
+  size_t from = 0;
+  for (const std::string& line : wanted) {
+    size_t at = from;
+    for (;;) {
+      at = output.find(line + "\n", at);
+      if (at == std::string::npos) return false;
+      if (at == 0 || output[at - 1] == '\n') break;
+      ++at;
+    }
+    from = at + line.size() + 1;
+  }
+  return true;
+}
+
+}  // namespace bytecode_e2e

@@ -1,0 +1,117 @@
+// The e2e test game executable: the runner with a test GameCodeTable whose functions call
+// the engine directly, so e2e tests can run data files that exercise rooms, events and
+// the game's end without the game's own code. Built only into the `e2e_game` target
+// (E2E_GAME_MAIN); the test_e2e glob sees an empty unit.
+#ifdef E2E_GAME_MAIN
+#include <string>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "core/instance.h"
+#include "core/rvalue.h"
+#include "e2e/room_e2e_game.h"
+#include "runner/code_table.h"
+#include "runner/entry.h"
+#include "runner/event.h"
+#include "runner/main_loop.h"
+#include "runner/object.h"
+#include "runner/room.h"
+#include "runner/run_loop.h"
+
+namespace {
+
+std::string EventName() {
+  switch (g_EventType) {
+    case EVENT_CREATE: return "Create";
+    case EVENT_STEP: return "Step";
+    case EVENT_CLEANUP: return "CleanUp";
+    case EVENT_PRECREATE: return "PreCreate";
+    case EVENT_OTHER:
+      switch (g_EventNumber) {
+        case 2: return "GameStart";
+        case 3: return "GameEnd";
+        case 4: return "RoomStart";
+        case 5: return "RoomEnd";
+      }
+      return "Other" + std::to_string(g_EventNumber);
+    case -2: return "RoomCreation";
+  }
+  return "Event" + std::to_string(g_EventType) + "_" + std::to_string(g_EventNumber);
+}
+
+void Log(CInstance* self) {
+  const char* object = g_EventObject >= 0 ? Object_Name(g_EventObject) : "room";
+  OutputConsole->Output("E2E %s.%s #%d room %d\n", object, EventName().c_str(), self ? self->id : -1,
+                        Room_CurrentIndex());
+}
+
+void LogOnly(CInstance* self, CInstance*) { Log(self); }
+
+void GotoNext(CInstance* self, CInstance*) {
+  Log(self);
+  const int32_t current = Room_CurrentIndex();
+  if (current == Room_Last()) {
+    Error_Report("Moving to next room after the last room.", true);
+    g_RoomRequest = kRoomStopRun;
+    return;
+  }
+  g_RoomRequest = Room_Next(current);
+}
+
+void GotoRoom1(CInstance* self, CInstance*) {
+  Log(self);
+  g_RoomRequest = 1;
+}
+
+void EndGame7(CInstance* self, CInstance*) {
+  Log(self);
+  g_RunState.exitCode = 7;
+  g_RoomRequest = kRoomEndGame;
+}
+
+void RestartOnce(CInstance* self, CInstance*) {
+  static bool restarted = false;
+  Log(self);
+  if (!restarted) {
+    restarted = true;
+    g_RoomRequest = kRoomRestartGame;
+  } else {
+    g_RunState.exitCode = 3;
+    g_RoomRequest = kRoomEndGame;
+  }
+}
+
+void Count(CInstance* self, CInstance*) {
+  Log(self);
+  if (!self) return;
+  RValue* v = self->GetMapSlot(100000);
+  const double n = (v->Kind() == VALUE_NUMBER ? v->real : 0.0) + 1.0;
+  v->real = n;
+  v->flags = 0;
+  v->kind = VALUE_NUMBER;
+  OutputConsole->Output("E2E count %d\n", static_cast<int>(n));
+}
+
+const GameCodeRow kRows[] = {
+    {"e2e_log", LogOnly},   {"e2e_goto_next", GotoNext},       {"e2e_goto_room1", GotoRoom1},
+    {"e2e_end_game_7", EndGame7}, {"e2e_restart_once", RestartOnce}, {"e2e_count", Count},
+};
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == e2egame::kCodeCount, "one row per code name");
+
+GameVarRef* const kNoVariables[] = {nullptr};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static GameCodeTable table;
+  table.globalCount = 1;
+  table.instanceCount = 1;
+  table.functionCount = e2egame::kCodeCount;
+  table.functions = kRows;
+  table.variables = kNoVariables;
+  table.stackTraceHead = &g_StackTraceHead;
+  g_NativeCode = true;
+  g_GameCodeTable = &table;
+  return RunnerMain(argc, argv);
+}
+#endif

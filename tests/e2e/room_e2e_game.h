@@ -1,0 +1,23 @@
+// The native functions of the e2e test game executable (e2e_game): row i of its code table
+// runs code entry i of the data file, so a test adds every name below, in this order, as
+// the first code entries of its data file (AddE2ECodes) and uses the answered indices.
+//
+// Each function writes one line "E2E <object>.<event> #<id> room <index>" on the output
+// console, then does what its name says through the engine itself.
+#pragma once
+#include <map>
+#include <string>
+
+namespace e2egame {
+
+inline constexpr const char* kCodeNames[] = {
+    "e2e_log",          // logs only
+    "e2e_goto_next",    // the next room of the order; past the last one a fatal error
+    "e2e_goto_room1",   // room 1
+    "e2e_end_game_7",   // ends the game with exit code 7
+    "e2e_restart_once", // restarts the game the first time, ends it (exit code 3) the second
+    "e2e_count",        // adds 1 to the instance's variable slot 100000 and logs "count <n>"
+};
+inline constexpr int kCodeCount = sizeof(kCodeNames) / sizeof(kCodeNames[0]);
+
+}  // namespace e2egame

@@ -1,0 +1,59 @@
+// A small texture-page packer: loose RGBA images (bytes red, green, blue, alpha, rows
+// from the top) are trimmed of their fully transparent margins, laid out on shelves of
+// power-of-two pages with a padding whose pixels repeat the image's edge, and written as
+// TXTR pages (PNG or "RAW " blocks) with one TPAG entry per image.
+//
+//   datafile::TexturePacker p;
+//   int a = p.add(32, 32, pixels);
+//   std::vector<int> entries = p.addTo(w);   // entries[a]: TPAG entry of image a
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafile/chunk_txtr.h"
+
+namespace datafile {
+
+struct PackOptions {
+  int maxPageSize = 2048;   // pages are powers of two up to this (larger images get their own)
+  int padding = 2;          // pixels between images and around the page's used area
+  bool trim = true;         // cut fully transparent margins (the entry keeps the frame)
+  bool png = true;          // PNG pages, else "RAW " 32-bit blocks
+  uint32_t pageFlags = 1;   // TXTR flags: bit 0 lets the texture scale halve the page
+  uint32_t mipLevels = 0;
+};
+
+struct PackedPage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+struct PackResult {
+  std::vector<PackedPage> pages;
+  std::vector<TpagEntry> entries;   // one per added image, in add order; page = index in `pages`
+};
+
+class TexturePacker {
+public:
+  explicit TexturePacker(PackOptions options = {}) : options_(options) {}
+  // Answers the image's index. The pixels are copied.
+  int add(int width, int height, const void* rgba);
+  PackResult pack() const;
+  // Packs, appends the pages to TXTR and the entries to TPAG (page numbers after the
+  // pages already there); answers the TPAG entry index of each added image.
+  std::vector<int> addTo(DataFileWriter& w) const;
+
+private:
+  struct Image {
+    int width, height;
+    std::vector<uint8_t> rgba;
+  };
+  PackOptions options_;
+  std::vector<Image> images_;
+};
+
+// An 8-bit RGBA PNG of the pixels; false on failure.
+bool EncodePng(const void* rgba, int width, int height, std::vector<uint8_t>& out);
+
+}  // namespace datafile
