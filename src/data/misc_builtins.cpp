@@ -20,6 +20,7 @@
 #include "data/misc_internal.h"
 #include "runner/event.h"
 #include "runner/object.h"
+#include "runner/var_builtin.h"
 
 // Event dispatch and the object table belong to the runner. Weak references: the family
 // also runs in tools and tests without the runner, where no event is ever performed.
@@ -240,11 +241,13 @@ VXObjectBase* GlobalObject() {
   return hooks.globalObject ? hooks.globalObject() : nullptr;
 }
 
-// Builtin variables registered before the first "argument" one belong to instances;
-// the global object does not answer for them.
+// Builtin variables registered before the instance mark belong to instances; the global
+// object does not answer for them. A table not built by the runner's registry (no mark)
+// is split at its first "argument" row.
 int32_t BuiltinMark() {
-  const int32_t mark = Variable_BuiltIn_Find("argument");
-  return mark >= 0 ? mark : Variable_BuiltIn_Count();
+  if (int32_t mark = Variable_BuiltIn_InstanceMark(); mark > 0) return mark;
+  const int32_t argument = Variable_BuiltIn_Find("argument");
+  return argument >= 0 ? argument : Variable_BuiltIn_Count();
 }
 
 CInstance* FindInstance(int32_t id) { return id < 0 ? nullptr : Instance_Find(id); }

@@ -49,13 +49,6 @@ void MissingSurface() { Error_Report("Trying to use non-existing surface.", fals
 
 }  // namespace
 
-// Waiting for the surfaces' tiled draw: a surface that exists draws nothing tiled yet.
-__attribute__((weak)) bool Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, bool tileH,
-                                             bool tileV, float areaLeft, float areaTop, float areaWidth,
-                                             float areaHeight, uint32_t colour, float alpha) {
-  return Surface_Exists(id);
-}
-
 bool Sprite_ReadDrawArguments(CInstance* self, RValue* args, int32_t* sprite, int32_t* subimage) {
   *subimage = VXGI32(args, 1);
   if (*subimage < 0) *subimage = FloorImageIndex(self);

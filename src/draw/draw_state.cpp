@@ -43,7 +43,6 @@ TablesAtStart g_tablesAtStart;
 
 }  // namespace
 
-bool g_DrawEventEnabled = true;
 bool g_VectorAAEnabled = false;
 float g_VectorAALevel = 1.0f;
 bool g_SkeletonBlendModes = false;

@@ -28,9 +28,7 @@ const float* GR_Draw_SinTable();
 void GR_Draw_SetCornerIdMode(bool on);
 bool GR_Draw_GetCornerIdMode();
 
-// Flags of the drawing builtins read elsewhere (the frame loop, vector and skeleton
-// sprites). The draw event flag is part of a game save.
-extern bool g_DrawEventEnabled;
+// Flags of the drawing builtins that vector and skeleton sprites read.
 extern bool g_VectorAAEnabled;
 extern float g_VectorAALevel;
 extern bool g_SkeletonBlendModes;

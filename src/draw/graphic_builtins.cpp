@@ -9,8 +9,13 @@
 #include "core/rvalue.h"
 #include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
+#include "gfx/draw_room.h"
 #include "gfx/gpu_state.h"
+#include "gfx/gr_batch.h"
 #include "gfx/gr_frame.h"
+#include "gfx/matrix_transform.h"
+#include "runner/frame.h"
+#include "runner/path.h"
 #include "visual/sprite.h"
 
 #define BUILTIN(name) void name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
@@ -63,15 +68,12 @@ int32_t MakeColourRGB(int32_t red, int32_t green, int32_t blue) {
 }
 
 // ---- waiting neighbours -----------------------------------------------------------------------
-// Waiting for the views: the index of the view being drawn and the room-to-window
-// conversion; until they land room coordinates are window pixels.
-__attribute__((weak)) int DrawRoom_CurrentView() { return 0; }
+// Waiting for the views' room-to-window conversion: until it lands room coordinates are
+// window pixels.
 __attribute__((weak)) void View_RoomToWindow(int view, float x, float y, int* px, int* py) {
   *px = static_cast<int>(std::lround(x));
   *py = static_cast<int>(std::lround(y));
 }
-// Waiting for paths: no path exists until they land.
-__attribute__((weak)) bool Path_DrawIfExists(int32_t path, float x, float y, bool absolute) { return false; }
 // Waiting for vector sprites: a vector shape neither collides nor draws.
 __attribute__((weak)) bool Sprite_VectorCollision(int32_t sprite, int32_t shape, float x, float y, float angle,
                                                   float xscale, float yscale, float px, float py) {
@@ -161,7 +163,8 @@ BUILTIN(F_DrawGetAlphaTest) { RValue_MakeReal(&Result, GR_State_GetAlphaTest() ?
 BUILTIN(F_DrawGetAlphaTestRefValue) {
   RValue_MakeReal(&Result, static_cast<double>(static_cast<uint32_t>(GR_State_GetAlphaRef())));
 }
-BUILTIN(F_DrawEnableDrawEvent) { g_DrawEventEnabled = B(arg, 0); }
+// The frame loop skips its draw stage while this is off (and a game save keeps it).
+BUILTIN(F_DrawEnableDrawEvent) { g_Frame.drawEnabled = B(arg, 0); }
 BUILTIN(F_DrawEnableSwfAA) { g_VectorAAEnabled = B(arg, 0); }
 BUILTIN(F_DrawSetSwfAALevel) {
   const float level = F(arg, 0);
@@ -193,7 +196,7 @@ BUILTIN(F_ColourGetValue) { RValue_MakeReal(&Result, Colour_ToHSVTriple(U(arg, 0
 namespace {
 uint32_t PixelAtRoom(float x, float y) {
   int px = 0, py = 0;
-  View_RoomToWindow(DrawRoom_CurrentView(), x, y, &px, &py);
+  View_RoomToWindow(g_Render.viewCurrent, x, y, &px, &py);
   return GR_GetPixelExt(px, py);
 }
 }  // namespace
@@ -201,11 +204,37 @@ uint32_t PixelAtRoom(float x, float y) {
 BUILTIN(F_DrawGetPixelExt) { RValue_MakeReal(&Result, PixelAtRoom(F(arg, 0), F(arg, 1))); }
 BUILTIN(F_DrawGetPixel) { RValue_MakeReal(&Result, PixelAtRoom(F(arg, 0), F(arg, 1)) & 0xffffffu); }
 
+namespace {
+// The path as a line strip in the colour word: one point per 4 pixels of its length, from
+// its start to its end (a closed path returns to its start, one point more). Unless
+// absolute, the path is moved so that it starts at (x, y).
+void DrawPath(const CPath& path, float x, float y, bool absolute) {
+  const int n = static_cast<int>(std::lround(path.GetLength() / 4.0f));
+  const int points = path.Closed() ? n + 1 : n;
+  if (n < 1 || points < 2) return;
+  const PathPoint start = path.GetPosition(0.0f);
+  const float dx = absolute ? 0.0f : x - start.x, dy = absolute ? 0.0f : y - start.y;
+  const float steps = static_cast<float>(path.Closed() ? n : n - 1);
+  const uint32_t c = GR_Draw_GetColour();
+  const float z = GR_DrawDepth();
+  auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINESTRIP, nullptr, 16, points));
+  for (int i = 0; i < points; ++i) {
+    const PathPoint p = path.GetPosition(static_cast<float>(i) / steps);
+    v[i] = {p.x + dx, p.y + dy, z, c};
+  }
+}
+}  // namespace
+
 BUILTIN(F_DrawPath) {
-  const int32_t path = I(arg, 0);
+  const int32_t index = I(arg, 0);
   const float x = F(arg, 1), y = F(arg, 2);
   const bool absolute = B(arg, 3);
-  if (!Path_DrawIfExists(path, x, y, absolute)) Error_Report("Trying to drawn non-existing path.", false);
+  const CPath* path = Path_Find(index);
+  if (!path) {
+    Error_Report("Trying to drawn non-existing path.", false);
+    return;
+  }
+  DrawPath(*path, x, y, absolute);
 }
 
 BUILTIN(F_CollisionShape) {

@@ -24,6 +24,8 @@ bool Sprite_ReadDrawArguments(CInstance* self, RValue* args, int32_t* sprite, in
 
 int32_t MakeColourRGB(int32_t red, int32_t green, int32_t blue);
 void DrawSelf(CInstance* self);
+// surface_set_target as game code calls it directly: true when the surface became the target.
+bool SurfaceSetTarget(int32_t id);
 void DrawSprite(CInstance* self, int32_t sprite, int32_t subimage, float x, float y);
 void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, float y, float xscale, float yscale,
                    float angle, int32_t colour, float alpha);

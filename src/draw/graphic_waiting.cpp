@@ -75,41 +75,6 @@ WAITING(F_WindowViewsMouseGetX)
 WAITING(F_WindowViewsMouseGetY)
 WAITING(F_WindowViewsMouseSet)
 
-// Waiting for the surface, texture and screenshot builtins.
-WAITING(F_ScreenSave)
-WAITING(F_ScreenSavePart)
-
-// Waiting for backgrounds.
-WAITING(F_BackgroundGetUVs)
-
-// Waiting for backgrounds.
-WAITING(F_BackgroundGetTexture)
-
-// Waiting for the surface, texture and screenshot builtins.
-WAITING(F_TextureExists)
-WAITING(F_TextureSetInterpolation)
-WAITING(F_TextureSetInterpolationExt)
-WAITING(F_TextureSetBlending)
-WAITING(F_TextureSetRepeat)
-WAITING(F_TextureSetRepeatExt)
-WAITING(F_TextureGetWidth)
-WAITING(F_TextureGetHeight)
-WAITING(F_TexturePreload)
-WAITING(F_TextureSetPriority)
-WAITING(F_TextureGlobalScale)
-WAITING(F_TextureGetUVs)
-
-// Waiting for backgrounds.
-WAITING(F_DrawBackground)
-WAITING(F_DrawBackgroundExt)
-WAITING(F_DrawBackgroundStretched)
-WAITING(F_DrawBackgroundStretchedExt)
-WAITING(F_DrawBackgroundPart)
-WAITING(F_DrawBackgroundPartExt)
-WAITING(F_DrawBackgroundGeneral)
-WAITING(F_DrawBackgroundTiled)
-WAITING(F_DrawBackgroundTiledExt)
-
 // Waiting for legacy tiles.
 WAITING(F_TileGetX)
 WAITING(F_TileGetY)
@@ -146,30 +111,6 @@ WAITING(F_TileLayerShift)
 WAITING(F_TileLayerFind)
 WAITING(F_TileLayerDeleteAt)
 WAITING(F_TileLayerDepth)
-
-// Waiting for the surface, texture and screenshot builtins.
-WAITING(F_SurfaceCreate)
-WAITING(F_SurfaceCreateExt)
-WAITING(F_SurfaceCreateSpecial)
-WAITING(F_SurfaceResize)
-WAITING(F_SurfaceFree)
-WAITING(F_SurfaceExists)
-WAITING(F_SurfaceGetWidth)
-WAITING(F_SurfaceGetHeight)
-WAITING(F_SurfaceGetTexture)
-WAITING(F_SurfaceGetTarget)
-WAITING(F_SurfaceSetTarget)
-WAITING(F_SurfaceGetTargetExt)
-WAITING(F_SurfaceSetTargetExt)
-WAITING(F_SurfaceResetTarget)
-WAITING(F_SurfaceDepthDisable)
-WAITING(F_SurfaceGetDepthDisable)
-WAITING(F_SurfaceSave)
-WAITING(F_SurfaceSavePart)
-WAITING(F_SurfaceGetpixel)
-WAITING(F_SurfaceGetpixelExt)
-WAITING(F_SurfaceCopy)
-WAITING(F_SurfaceCopyPart)
 
 // Waiting for skeleton sprites.
 WAITING(F_SkeletonAnimationSet)

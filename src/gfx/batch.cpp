@@ -12,6 +12,7 @@
 #include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
+#include "gfx/shader.h"
 
 GRShaderHooks g_GRShaderHooks;
 GRBatchStats g_GRBatchStats;
@@ -207,8 +208,8 @@ void GR_Batch_Flush() {
       if (mem) {
         CopyPending(mem + offset);
         d->Unmap(node->buffer);
-        // Waiting for the device shaders: the base texture is always sampler slot 0.
-        GR_D3D_SetTexture(0, B.texture);
+        // A game shader may read its base texture from another sampler than 0.
+        GR_D3D_SetTexture(Shader_BaseSamplerInUse(), B.texture);
         GR_D3D_Draw(drawType, drawCount, offset, B.layout, node->buffer);
       } else {
         GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Context->Map", __FILE__, __LINE__);
@@ -276,7 +277,7 @@ void GRVertexBuffer::Release() {
 void GR_DrawVertexBuffer(int primitive, int count, int offset, int layout, D3DTexture* texture, GRVertexBuffer* vb) {
   if (!vb || !vb->buffer) return;
   GR_Batch_Flush();
-  GR_D3D_SetTexture(0, texture);
+  GR_D3D_SetTexture(Shader_BaseSamplerInUse(), texture);
   GR_D3D_Draw(primitive, count, offset, layout, vb->buffer);
 }
 

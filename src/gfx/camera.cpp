@@ -13,11 +13,20 @@
 #include "runner/event.h"
 #include "runner/frame_room.h"
 #include "runner/object.h"
+#include "runner/script.h"
 
 CCameraManager g_CM;
 int32_t g_DefaultCameraID = -1;
 bool (*g_Camera_RoomViewCameras)(int32_t ids[8]) = nullptr;
-void (*g_Camera_RunScript)(int32_t index, CInstance* self) = nullptr;
+namespace {
+void RunScriptWith(int32_t index, CInstance* self) {
+  RValue result;
+  RValue_MakeUndefined(&result);
+  Script_Perform(index, self, self, 0, &result, nullptr);
+  RValue_Free(&result);
+}
+}  // namespace
+void (*g_Camera_RunScript)(int32_t index, CInstance* self) = &RunScriptWith;
 CInstance* (*g_Camera_GlobalObject)() = nullptr;
 
 namespace {
@@ -351,7 +360,12 @@ void CCameraManager::UpdateViewCameras() {
 }
 
 void CCameraManager::Init() {
-  if (!scriptInstance) scriptInstance = new CInstance(0, 0, -1, -1, false);
+  if (!scriptInstance) {
+    scriptInstance = new CInstance(0, 0, -1, -1, false);
+    // It belongs to no object: an object record it kept would dangle once the game's
+    // objects are freed, and its deletion would then reach into freed memory.
+    scriptInstance->object = nullptr;
+  }
   UpdateViewCameras();
 }
 

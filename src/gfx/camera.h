@@ -108,8 +108,8 @@ extern int32_t g_DefaultCameraID;
 
 // Waiting for rooms: the camera ids of views 0..7 of the current room (false: no room).
 extern bool (*g_Camera_RoomViewCameras)(int32_t ids[8]);
-// Waiting for script execution: runs script `index` with self = other = `self`
-// (null: camera scripts do nothing).
+// Runs script `index` with self = other = `self` and drops its result (tests replace it).
 extern void (*g_Camera_RunScript)(int32_t index, CInstance* self);
-// Whether camera scripts run with the global object (bit 15 of the header's flags).
+// Waiting for the global object: the global object when bit 15 of the header's flags asks
+// camera scripts to run with it, else null (the manager's script instance is used).
 extern CInstance* (*g_Camera_GlobalObject)();

@@ -22,7 +22,7 @@
 
 RenderState g_Render;
 RenderHooks g_RenderHooks;
-RenderRoomHooks g_RenderRoomHooks;
+RenderRoomHooks g_RenderRoomHooks{&View_ReadCurrentRoom, &View_WriteCurrentRoomViews};
 
 namespace {
 
@@ -97,7 +97,9 @@ void AppSurfaceWindowRect(float* left, float* top, float* width, float* height) 
   *width = W;
   *height = H;
   const int32_t sw = Surface_GetWidth(g_ApplicationSurface), sh = Surface_GetHeight(g_ApplicationSurface);
-  if (!g_Render.keepAspect || sw <= 0 || sh <= 0) return;
+  // Keep aspect: the header's information flag 0x10, or switched on by the game.
+  const bool keepAspect = g_Render.keepAspect || (g_GR_CreationFlags & 0x10u) != 0;
+  if (!keepAspect || sw <= 0 || sh <= 0) return;
   const float fitted = W * float(sh) / float(sw);
   if (H > fitted) {
     *height = fitted;
@@ -368,6 +370,15 @@ void DrawRoom() {
 // The frame's Draw stage.
 void Room_Draw() { DrawRoom(); }
 
+void AppSurface_GetWindowRect(int32_t rect[4]) {
+  float l, t, w, h;
+  AppSurfaceWindowRect(&l, &t, &w, &h);
+  rect[0] = int32_t(l);
+  rect[1] = int32_t(t);
+  rect[2] = int32_t(l + w);
+  rect[3] = int32_t(t + h);
+}
+
 void Render_UpdateScreenSize() {
   RenderRoom room;
   const bool have = g_RenderRoomHooks.read && g_RenderRoomHooks.read(&room);
@@ -386,7 +397,18 @@ void Render_UpdateScreenSize() {
   }
   w = std::min(w, GR_Window_GetWidth());
   h = std::min(h, GR_Window_GetHeight());
-  if (w != g_Render.createdWidth || h != g_Render.createdHeight) GR_SetScreenSize(w, h);
+  if (w != g_Render.createdWidth || h != g_Render.createdHeight) {
+    GR_SetScreenSize(w, h);
+    // The application surface takes the new drawing size at the next draw.
+    if (Surface_Exists(g_ApplicationSurface)) {
+      g_Render.pendingResize = true;
+      g_Render.pendingWidth = g_GRFrame.drawWidth;
+      g_Render.pendingHeight = g_GRFrame.drawHeight;
+    } else {
+      g_Render.requestedWidth = g_GRFrame.drawWidth;
+      g_Render.requestedHeight = g_GRFrame.drawHeight;
+    }
+  }
 }
 
 void Render_BuildGUIView(float view[16], float inverse[16], float* sx, float* sy, float* ox, float* oy) {
@@ -422,6 +444,13 @@ void Render_BuildGUIView(float view[16], float inverse[16], float* sx, float* sy
   inv.m[14] = -1.0f;
   std::memcpy(inverse, inv.m, sizeof inv.m);
 }
+
+void Render_GetWindowToGUI(float m[16]) {
+  float view[16], sx, sy, ox, oy;
+  Render_BuildGUIView(view, m, &sx, &sy, &ox, &oy);
+}
+
+int DrawRoom_CurrentView() { return g_Render.viewCurrent; }
 
 void Render_SetGUIView() {
   Matrix view, inverse;

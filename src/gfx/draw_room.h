@@ -34,8 +34,14 @@ extern RenderState g_Render;
 void DrawRoom();
 void DrawTheRoom(const int32_t rect[4]);
 void Render_UpdateScreenSize();
+// Where the application surface lands in the window: left, top, right, bottom.
+void AppSurface_GetWindowRect(int32_t rect[4]);
 void Render_BuildGUIView(float view[16], float inverse[16], float* sx, float* sy, float* ox, float* oy);
 void Render_SetGUIView();
+// The window-to-GUI transform (the GUI view's inverse), for mouse positions in the GUI.
+void Render_GetWindowToGUI(float m[16]);
+// The view being drawn (`view_current`).
+int DrawRoom_CurrentView();
 void Render_BeginGUI();
 // A view rectangle onto `camera` (cached set-ups for 2D cameras); nothing without one.
 void Render_SetCameraView(float x, float y, float w, float h, float angle, CCamera* camera);

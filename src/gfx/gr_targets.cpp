@@ -296,6 +296,7 @@ void SetupD3DTexture(D3DTexture* t, int mipMode) {
                   "maximum allowable dimension (%d)\n",
                   t->width, t->height, kAbsoluteMaxSide);
     Dialog_Message(text);
+    t->oversized = true;
     if (decoded) PNG_Free();
     return;
   }
@@ -360,7 +361,7 @@ void SetupD3DTexture(D3DTexture* t, int mipMode) {
 }
 
 void GR_D3D_EnsureResident(D3DTexture* t, bool /*resolve*/, int mipMode) {
-  if (!GR_D3D_Device || !t || t->width <= 0 || t->height <= 0) return;
+  if (!GR_D3D_Device || !t || t->width <= 0 || t->height <= 0 || t->oversized) return;
   if (t->tex && t->generation == g_GRDisplay.deviceCount) {
     if (!(t->resFlags & D3DRES_MAY_MIP)) return;
     // Made with the other mip choice: only a texture with pixels can have a chain.
@@ -377,7 +378,16 @@ void GR_D3D_FlushTexture(D3DTexture* t) {
   if (!t) return;
   GR_Batch_ForgetTexture(t);
   ForgetBinding(t);
+  const bool hadResources = bool(t->tex);
   ReleaseDevice(t);
+  // A target being drawn into is made again at once (empty) rather than left bound
+  // to the device after its release.
+  if (hadResources)
+    for (D3DTexture* c : g_levels[g_level].colour)
+      if (c == t) {
+        GR_D3D_BindTargets();
+        break;
+      }
   if (t->flags & D3DTEX_UNPACKED) {
     t->flags &= ~D3DTEX_UNPACKED;
     LogTextureEvent("flushed", t);

@@ -32,6 +32,7 @@ struct D3DTexture {
   const uint8_t* source = nullptr;  // encoded block the texture is made from
   uint32_t sourceSize = 0;
   bool ownsSource = false;     // false: the block lies in the game file or the built-in images
+  bool oversized = false;      // too large for any device: reported once, never set up
   // Device resources (empty until set up).
   gpu::TextureH tex;
   gpu::TextureH depth;         // depth-stencil target of a render target

@@ -10,6 +10,7 @@
 #include "gfx/matrix.h"
 #include "gfx/shader.h"
 #include "gfx/shader_device.h"
+#include "gfx/texture.h"
 
 namespace {
 
@@ -153,16 +154,30 @@ BUILTIN(shader_is_compiled) {
 
 BUILTIN(shaders_are_supported) { RValue_SetReal(&Result, 1); }
 
-// Waiting for the texture table: texture values cannot name a texture yet, so -1 (and
-// every other value) unbinds the slot and the texel sizes are 1.
 BUILTIN(texture_set_stage) {
   GR_Batch_Flush();
   const int32_t slot = VXGI32(arg, 0);
-  GR_D3D_SetTexture(slot, nullptr);
+  const intptr_t value = VXGPtr(arg, 1);
+  int id = -1;
+  TexturePageEntry* entry = nullptr;
+  if (GR_Texture_ResolveValue(value, &id, &entry)) {
+    GR_D3D_SetTexture(slot, id >= 0 ? GR_Texture_GetD3D(id) : nullptr);
+  } else if (!entry && value >= 0 && value < GR_Texture_Count()) {
+    GR_D3D_SetTexture(slot, nullptr);   // a texture id that is not in use
+  }
 }
 
-BUILTIN(texture_get_texel_width) { RValue_SetReal(&Result, 1); }
-BUILTIN(texture_get_texel_height) { RValue_SetReal(&Result, 1); }
+// 1 over the device texture's size; 1 for a value that names no texture.
+double TexelSize(RValue* arg, bool width) {
+  int id = -1;
+  if (!GR_Texture_ResolveValue(VXGPtr(arg, 0), &id) || id < 0) return 1.0;
+  const GRTexture* t = GR_Texture_Get(id);
+  if (!t) return 1.0;
+  return width ? t->texelWidth : t->texelHeight;
+}
+
+BUILTIN(texture_get_texel_width) { RValue_SetReal(&Result, TexelSize(arg, true)); }
+BUILTIN(texture_get_texel_height) { RValue_SetReal(&Result, TexelSize(arg, false)); }
 
 #undef BUILTIN
 

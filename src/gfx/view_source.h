@@ -1,8 +1,9 @@
 // The room as the draw passes see it: size, colours, clear flags and the eight views.
 //
-// Waiting for rooms: the room record (runner/room.h) owns views; until it is wired in,
-// the draw passes read and write the current room through these hooks. With no reader
-// installed there is no room and DrawRoom draws only what needs none (the GUI passes).
+// The room record (runner/room.h) owns the views; the draw passes read the current room
+// through these hooks, by default from Room_Current() (view_room.cpp), and write back the
+// view positions that following moved. Tests install their own room. With no room the
+// stage draws only what needs none (the GUI passes).
 #pragma once
 #include <cstdint>
 
@@ -36,3 +37,6 @@ struct RenderRoomHooks {
   void (*writeViews)(const RenderView views[8]) = nullptr;
 };
 extern RenderRoomHooks g_RenderRoomHooks;
+
+bool View_ReadCurrentRoom(RenderRoom* out);
+void View_WriteCurrentRoomViews(const RenderView views[8]);

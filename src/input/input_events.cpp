@@ -67,6 +67,11 @@ void PressLoop() {
 
 }  // namespace
 
+// The mouse events ask the instance's own collision geometry: box, turned box, then mask.
+bool Instance_CollisionPoint(CInstance* i, float x, float y, bool precise) {
+  return i && i->CollisionPoint(x, y, precise);
+}
+
 void Input_PerformEvent(int32_t type, int32_t number) {
   const uint64_t start = g_StageCounter++;
   WalkListeners(start, type, number, [type, number](CInstance* i) { Event_Perform(i, i, type, number); });

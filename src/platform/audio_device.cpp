@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -20,6 +23,39 @@ void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
   // The render function may leave the block untouched (no context): play silence then.
   std::memset(stream, 0, static_cast<size_t>(len));
   if (out->frameBytes > 0) out->render(out->user, stream, len / out->frameBytes);
+}
+
+// Devices still open when the process exits (a fatal error calls exit()). Their callback
+// thread would keep mixing into buffers the exit handlers are freeing, so an exit handler
+// pauses each one and keeps its lock, which waits out a callback in flight and blocks the
+// next. It is registered at the first open, after the mixer's buffers exist, so it runs
+// before they are destroyed.
+constexpr int kMaxOpenDevices = 8;
+std::atomic<SDL_AudioDeviceID> g_openDevices[kMaxOpenDevices];
+
+void StopDevicesAtExit() {
+  for (auto& slot : g_openDevices) {
+    SDL_AudioDeviceID id = slot.exchange(0);
+    if (id == 0) continue;
+    SDL_PauseAudioDevice(id, 1);
+    SDL_LockAudioDevice(id);
+  }
+}
+
+void TrackOpenDevice(SDL_AudioDeviceID id) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(StopDevicesAtExit); });
+  for (auto& slot : g_openDevices) {
+    SDL_AudioDeviceID expected = 0;
+    if (slot.compare_exchange_strong(expected, id)) return;
+  }
+}
+
+void UntrackOpenDevice(SDL_AudioDeviceID id) {
+  for (auto& slot : g_openDevices) {
+    SDL_AudioDeviceID expected = id;
+    if (slot.compare_exchange_strong(expected, 0)) return;
+  }
 }
 
 }  // namespace
@@ -49,6 +85,7 @@ AudioOutput* AudioOutput_Open(const AudioOutputSpec& wanted, AudioRenderFn rende
     return nullptr;
   }
   out->frameBytes = wanted.channels * (wanted.type == AudioSampleType::F32 ? 4 : 2);
+  TrackOpenDevice(out->id);
   if (obtained) {
     *obtained = wanted;
     obtained->periodFrames = have.samples;
@@ -66,6 +103,7 @@ void AudioOutput_Stop(AudioOutput* out) {
 
 void AudioOutput_Close(AudioOutput* out) {
   if (!out) return;
+  UntrackOpenDevice(out->id);
   SDL_CloseAudioDevice(out->id);  // joins SDL's device thread
   delete out;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -13,13 +13,16 @@
 #include "files/file_builtins.h"
 #include "gfx/shader.h"
 #include "input/input_builtins.h"
+#include "runner/game_builtins.h"
+#include "visual/layer.h"
 #include "vm/vm.h"
 
 // Each step is announced on the quiet console before its families register. Families
 // whose subsystem has not landed yet register nothing in their step.
 void InitTWLFunctions() {
   QuietConsole->Output("HighScore..\n");  // Waiting for the high-score table.
-  QuietConsole->Output("Game..\n");       // Waiting for the game builtins.
+  QuietConsole->Output("Game..\n");
+  InitGameFunctions();
   QuietConsole->Output("Math..\n");
   InitTypeFunctions();
   InitArrayFunctions();
@@ -48,6 +51,7 @@ void InitTWLFunctions() {
   QuietConsole->Output("Networking..\n"); // Waiting for networking.
   QuietConsole->Output("Shaders..\n");    // Waiting for vertex formats and Steam.
   InitShaderFunctions();
-  QuietConsole->Output("Vexa..\n");       // Waiting for the platform and layer builtins.
+  QuietConsole->Output("Vexa..\n");       // Waiting for the platform builtins.
+  InitLayerFunctions();
   QuietConsole->Output("Fini\n");
 }

@@ -8,6 +8,7 @@
 #include "runner/path.h"
 #include "runner/room.h"
 #include "runner/timeline.h"
+#include "visual/background.h"
 #include "visual/font.h"
 #include "visual/sprite.h"
 
@@ -22,5 +23,6 @@ void Runner_RegisterChunkLoaders() {
   TimeLines_RegisterChunkLoader();
   Fonts_RegisterChunkLoader();
   Sprite_RegisterChunkLoader();
+  Background_RegisterChunkLoader();
   Collision_InstallHooks();
 }

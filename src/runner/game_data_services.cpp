@@ -11,6 +11,8 @@
 #include "runner/game_data.h"
 #include "runner/run_loop.h"
 #include "runner/script.h"
+#include "runner/var_builtin.h"
+#include "visual/sprite.h"
 #include "runner/services.h"
 #include "runner/builtin_families.h"
 #include "runner/chunk_loaders.h"
@@ -40,6 +42,7 @@ bool RunnerLoadGame() {
     const uint8_t* image = g_GameCodeTable->embeddedImage;
     GameData_UseImage(std::vector<uint8_t>(image, image + g_GameCodeTable->embeddedSize),
                       GetExecutablePath(), OptionsFromCommandLine());
+    Variable_BuiltIn_InitWorkingDirectory(GameData_Path());
     return true;
   }
   const std::string& game = g_RunState.gameFile;
@@ -56,6 +59,7 @@ bool RunnerLoadGame() {
   }
   // The file layer's bundle folder and `working_directory` are the game file's folder.
   LoadSave_SetGameDataPath(GameData_Path());
+  Variable_BuiltIn_InitWorkingDirectory(GameData_Path());
   return true;
 }
 
@@ -69,7 +73,13 @@ bool ReadHeaderChunks() {
 
 bool LoadGameChunks() {
   Runner_RegisterChunkLoaders();
-  if (GameData_SecondPass()) return true;
+  if (GameData_SecondPass()) {
+    // Backgrounds and sprite frames name texture-page entries, known only once every
+    // chunk is read; the texture start-up step ran before this pass.
+    Background_InitTextures();
+    Sprite_InitTextures();
+    return true;
+  }
   const std::string& error = GameData_LastError();
   // A name the runner cannot bind stops the game: shown, then exit code 1 (or the end of
   // a child game). Other failures are reported by start-up as a failed load.

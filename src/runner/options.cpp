@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/collision.h"
 #include "core/console.h"
 #include "core/error.h"
 #include "core/rvalue.h"
@@ -41,6 +42,8 @@ void Publish() {
     o.collisionTree = true;
     o.boxRounding = true;
   }
+  g_CollisionMode.tree = o.collisionTree;
+  g_CollisionMode.boxRounding = o.boxRounding;
   g_Frame.freezeWhenInactive = o.freezeWhenInactive;
   g_Error.abortOnAllErrors = o.errorsAbort;
 }

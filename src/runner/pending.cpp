@@ -7,6 +7,8 @@
 #include "core/instance.h"
 #include "runner/frame_room.h"
 #include "runner/game_data.h"
+#include "runner/room.h"
+#include "visual/layer.h"
 
 bool g_InstanceListsChanged = false;
 bool g_InstanceListsChangedDraw = false;
@@ -104,8 +106,9 @@ void Pending_ApplyDepthChanges() {
   const std::vector<CInstance*> list = TakeList(g_depthChanges, kBitDepthChange);
   if (list.empty()) return;
   if (GameData_Loaded() && GameData_Version2()) {
-    // Waiting for layers: an instance on a layer whose depth differs moves its layer (a
-    // dynamic single-instance layer close by) or moves to a layer at its depth.
+    // An instance on a layer whose depth differs moves its layer (an automatic layer it
+    // has to itself, close by) or moves to the automatic layer of its depth.
+    for (CInstance* i : list) Layer_InstanceDepthChanged(Room_Current(), i);
     return;
   }
   InstanceList* active = Room_ActiveList();

@@ -5,15 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/collision.h"
 #include "core/instance.h"
 #include "core/memory.h"
+#include "gfx/camera.h"
 #include "runner/code.h"
 #include "runner/code_chunks.h"
+#include "runner/collision.h"
 #include "runner/entry.h"
 #include "runner/event.h"
 #include "runner/game_data.h"
 #include "runner/object.h"
 #include "runner/pending.h"
+#include "visual/layer.h"
 
 int32_t g_RoomLastInstanceId = 0;
 int32_t g_RoomLastTileId = 0;
@@ -171,7 +175,7 @@ CRoom::~CRoom() {
 
 void CRoom::DestroyInstances() {
   while (CInstance* i = active->head) {
-    // Waiting for layers: the instance leaves its layer here.
+    Layer_RemoveInstance(this, i);
     active->Remove(i);
     Instance_Unregister(i);
     delete i;  // also leaves the pending lists and its object's lists
@@ -216,7 +220,7 @@ void CRoom::Reset() {
   tiles.clear();
   tiles.shrink_to_fit();
   lastTileIndex = -1;
-  // Waiting for layers: the room's layers and the layer maps are cleared here.
+  Layer_ClearRoom(this);
   // Waiting for the collision tree: it is deleted and rebuilt empty here.
 }
 
@@ -307,7 +311,19 @@ bool CRoom::Load(const DataImage& image, const Chunk& chunk, uint32_t record) {
     v.vspeed = r.I32(e + 48);
     v.followObject = r.I32(e + 52);
     v.angle = 0.0f;
-    // Waiting for cameras: a version-2 game makes the view's camera here.
+    if (Version2()) {
+      CameraViewEntry entry;
+      entry.viewX = static_cast<int32_t>(v.viewX);
+      entry.viewY = static_cast<int32_t>(v.viewY);
+      entry.viewW = static_cast<int32_t>(v.viewW);
+      entry.viewH = static_cast<int32_t>(v.viewH);
+      entry.speedX = v.hspeed;
+      entry.speedY = v.vspeed;
+      entry.borderX = v.hborder;
+      entry.borderY = v.vborder;
+      entry.target = v.followObject;
+      v.camera = g_CM.CreateFromViewEntry(entry)->GetID();
+    }
   }
 
   const std::vector<uint32_t> insts = r.List(r.U32(record + 48), 48);
@@ -353,8 +369,11 @@ bool CRoom::Load(const DataImage& image, const Chunk& chunk, uint32_t record) {
   if (!r.ok) return false;
   definitions = std::move(definitionsOut);
 
-  // Waiting for layers: a record of room version 2 or more lists its layers at offset 88;
-  // they are read once the layer code exists. Nothing past offset 88 is read until then.
+  // A record of room version 2 or more lists its layers at offset 88.
+  if (format >= 6 && static_cast<int16_t>(flags >> 16) >= 2) {
+    const uint32_t layers = r.U32(record + 88);
+    if (!r.ok || !Layer_LoadRoomLayers(this, image, layers)) return false;
+  }
   return true;
 }
 
@@ -403,11 +422,16 @@ void CRoom::CopyFrom(const CRoom* s, bool resetFirst, bool createInstances) {
       const int32_t camera = views[k].camera;
       views[k] = s->views[k];
       views[k].surface = surface;
-      // Waiting for cameras: a version-2 view gets a copy of the source view's camera.
-      views[k].camera = Version2() ? -1 : camera;
+      // The live room moves its own copy of the stored view's camera.
+      if (Version2()) {
+        const CCamera* copy = g_CM.CloneCamera(s->views[k].camera);
+        views[k].camera = copy ? copy->GetID() : -1;
+      } else {
+        views[k].camera = camera;
+      }
     }
     // Waiting for physics: a source world is copied here.
-    // Waiting for layers: this room's layers are made from the source's here.
+    if (Version2()) Layer_CreateRoomLayers(this, const_cast<CRoom*>(s));
   }
 
   const RoomDefinitions* src = s ? s->definitions.get() : nullptr;
@@ -435,10 +459,10 @@ void CRoom::CopyFrom(const CRoom* s, bool resetFirst, bool createInstances) {
       i->imageAlpha = static_cast<float>(d.colour >> 24) / 255.0f;
       i->SetImageAngle(d.angle);
       // Waiting for physics: the instance's body is made here.
-      // Waiting for layers: the layer code places the instance by its id here.
       active->InsertByDepth(i);
       Instance_Register(i);
-      // Waiting for the collision tree: the instance is registered with it here.
+      if (Version2()) Layer_AddInstanceToLayer(this, Layer_FindById(this, Layer_FindInstanceLayerId(this, d.id)), i);
+      Collision_AddInstance(i);
       createdIds.push_back(d.id);
     }
     if (src->listsTiles) {
@@ -471,7 +495,7 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
   // Waiting for physics: the instance's body is made here.
   active->InsertByDepth(i);
   Instance_Register(i);
-  // Waiting for layers: the instance goes on its layer, or the layer at its depth.
+  Layer_AddInstance(this, i);
   MarkObjectForTree(i);
   return i;
 }
@@ -481,6 +505,7 @@ CInstance* CRoom::AddInstanceAtDepth(float x, float y, float depth, int32_t obje
   i->depth = depth;
   active->InsertByDepth(i);
   Instance_Register(i);
+  Layer_AddInstance(this, i);
   MarkObjectForTree(i);
   return i;
 }
@@ -500,7 +525,7 @@ void CRoom::UnlinkInstance(CInstance* i) {
 }
 
 void CRoom::DeleteInstance(CInstance* i) {
-  // Waiting for layers: the instance leaves its layer here.
+  Layer_RemoveInstance(this, i);
   Instance_Unregister(i);
   if (i->instanceFlags & INSTANCE_DEACTIVATED) deactivated->Remove(i);
   else active->Remove(i);
@@ -509,14 +534,20 @@ void CRoom::DeleteInstance(CInstance* i) {
 }
 
 void CRoom::PurgeDestroyed() {
-  // Waiting for the collision tree: past 250 destructions it is dropped before the purge
-  // and rebuilt after it. Instance destruction does not count itself yet, so every purge
-  // scans the list instead of trusting the counter.
+  // Instance destruction does not count itself yet, so every purge scans the list instead
+  // of trusting the counter. Past 250 removals the collision tree is dropped first, so the
+  // removals do no tree work, and rebuilt once after.
+  int destroyed = 0;
+  for (CInstance* i = active->head; i; i = i->next)
+    if (i->instanceFlags & INSTANCE_DESTROYED) ++destroyed;
+  const bool bulk = destroyed > 250 && g_CollisionMode.tree;
+  if (bulk) Collision_DropTree();
   for (CInstance* i = active->head; i;) {
     CInstance* next = i->next;
     if (i->instanceFlags & INSTANCE_DESTROYED) DeleteInstance(i);
     i = next;
   }
+  if (bulk) Collision_RebuildTree(false);
   g_InstancesDestroyedSincePurge = 0;
 }
 
@@ -527,7 +558,7 @@ void CRoom::ApplyActivation() {
       deactivated->Remove(i);
       active->InsertByDepth(i);
       if (i->object) i->object->AddInstance(i);
-      // Waiting for layers: the layer hears of the activation here.
+      Layer_UpdateInstanceActivation(this, i);
     }
     i = next;
   }
@@ -537,6 +568,7 @@ void CRoom::ApplyActivation() {
       active->Remove(i);
       deactivated->Append(i);
       if (i->object) i->object->RemoveInstance(i);
+      Layer_UpdateInstanceActivation(this, i);
     }
     i = next;
   }
@@ -557,9 +589,7 @@ void CRoom::ScrollBackgrounds() {
   }
 }
 
-void CRoom::AnimateLayers() {
-  // Waiting for layers: layer offsets and element animation of version-2 games run here.
-}
+void CRoom::AnimateLayers() { Layer_UpdateRoom(this); }
 
 // ---- legacy tiles --------------------------------------------------------------------------------------
 int32_t CRoom::AddTile(const RoomTile& tile) {

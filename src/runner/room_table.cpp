@@ -1,6 +1,7 @@
 // The room table: stored rooms by index with their names, the room order of the header,
 // the run-time copies and the current room; the ROOM reader; and what the frame stages
 // ask of the current room (runner/frame_room.h).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/instance.h"
+#include "gfx/camera.h"
 #include "runner/event.h"
 #include "runner/frame.h"
 #include "runner/frame_room.h"
@@ -17,6 +19,7 @@
 #include "runner/options.h"
 #include "runner/room.h"
 #include "runner/services.h"
+#include "visual/layer.h"
 
 namespace {
 
@@ -58,6 +61,14 @@ void DestroyRooms(std::vector<CRoom*>& rooms) {
 
 const char* ErrorRoomName(int32_t room) { return Room_Name(room); }
 
+// The camera manager's view of the current room's views.
+bool RoomViewCameras(int32_t ids[8]) {
+  const CRoom* room = Room_Current();
+  if (!room) return false;
+  for (int k = 0; k < 8; ++k) ids[k] = room->views[k].camera;
+  return true;
+}
+
 }  // namespace
 
 // ---- the table ---------------------------------------------------------------------------------------------
@@ -83,6 +94,9 @@ bool Room_LoadChunk(const DataImage& image, const Chunk& chunk) {
     g_RoomLastInstanceId = static_cast<int32_t>(GameData_Header().lastInstanceId);
     g_RoomLastTileId = static_cast<int32_t>(GameData_Header().lastTileId);
   }
+  // Version-2 rooms make a camera per stored view as they are read.
+  const bool v2 = GameData_Loaded() && GameData_Version2();
+  if (v2) g_CM.FreeAll();
   t.rooms.assign(count, nullptr);
   t.names.assign(count, std::string());
   t.named.assign(count, false);
@@ -99,7 +113,16 @@ bool Room_LoadChunk(const DataImage& image, const Chunk& chunk) {
     t.names[k] = room->name ? room->name : "";
     t.named[k] = room->name != nullptr;
   }
-  // Waiting for cameras: the camera manager counts its stored cameras here.
+  if (v2) {
+    // Live rooms' copies go after the stored views' cameras, which a room end never drops.
+    int32_t last = -1;
+    for (const CRoom* r : t.rooms)
+      if (r)
+        for (const CView& v : r->views) last = std::max(last, v.camera);
+    if (last >= 0) g_CM.SetFirstFreeSearch(last);
+    // The camera every pass without views draws through.
+    g_DefaultCameraID = g_CM.CreateCamera()->GetID();
+  }
   Room_SetOrder(GameData_Loaded() ? GameData_Header().roomOrder : std::vector<int32_t>{});
   return true;
 }
@@ -205,6 +228,7 @@ int32_t Room_Duplicate(int32_t source) {
 }
 
 void Rooms_RegisterChunkLoaders() {
+  g_Camera_RoomViewCameras = RoomViewCameras;
   ChunkLoader_Register(ChunkTag("ROOM"), Room_LoadChunk);
   ChunkLoader_Register(ChunkTag("OPTN"), Options_LoadChunk);
   ChunkLoader_Register(ChunkTag("LANG"), Language_LoadChunk);
@@ -302,7 +326,7 @@ void Room_ApplyActivation(CInstance* i) {
     room->active->InsertByDepth(i);
     if (i->object) i->object->AddInstance(i);
   }
-  // Waiting for layers: the layer hears of the activation here.
+  Layer_UpdateInstanceActivation(room, i);
 }
 
 void Room_UnlinkInstance(CInstance* i) {

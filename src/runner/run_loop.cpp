@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "platform/os.h"
 #include "runner/command_line.h"
+#include "runner/commands.h"
 #include "runner/main_loop.h"
 #include "runner/services.h"
 #include "runner/startup.h"
@@ -94,6 +95,7 @@ void Runner_RunOnce() {
   if (!rs.gameFile.empty()) rs.gameFile = os::AbsolutePath(rs.gameFile);
 
   PreInitialise();
+  Game_ResetEndState();  // a game file started by a game change runs its own end code
   RunnerStart();
   Window_SetFocus();
 

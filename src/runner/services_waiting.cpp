@@ -20,12 +20,7 @@
 WAITING void ErrorForm_Create() {}
 // Waiting for the hashes: the table is built on first use there.
 WAITING void CRC32_InitTable() {}
-// Waiting for the builtin constants.
-WAITING void Code_Constant_Init() {}
-WAITING bool Code_Constant_Prepare() { return true; }
-WAITING void Code_Constant_Free() {}
 // Waiting for the builtin variables and the variable-name registry.
-WAITING void Variable_BuiltIn_Init() {}
 WAITING void Variable_ResetNames() {}
 WAITING void Variable_AllocGlobalSetFlags() {}
 // Waiting for the builtin function registry.
@@ -69,8 +64,6 @@ WAITING void DebugOverlay_EndTimer() {}
 WAITING void Particle_Init() {}
 WAITING void Particle_CreateShapeTextures() {}
 WAITING void Particles_Free() {}
-WAITING void Background_InitTextures() {}
-WAITING void Backgrounds_Free() {}
 WAITING int SkeletonErrors_Count() { return 0; }
 WAITING std::string SkeletonErrors_Last() { return std::string(); }
 
@@ -115,7 +108,5 @@ WAITING void Profiler_Free() {}
 WAITING void Steam_Shutdown() {}
 // Waiting for extensions: no packages to prepare.
 WAITING bool Extension_Prepare() { return true; }
-// Waiting for the bytecode interpreter: no breakpoints, no call stack.
+// Waiting for the debugger's breakpoint table.
 WAITING void VM_ResetBreakpoints() {}
-WAITING std::vector<std::string> VM_CallStack() { return {}; }
-WAITING std::string VM_CurrentBuiltinName() { return std::string(); }

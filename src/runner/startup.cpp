@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/memory.h"
+#include "gfx/image.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
 #include "runner/command_line.h"
@@ -180,6 +181,9 @@ bool PreInitialise() {
   Error_InstallHook();
   Runner_InstallMiscServices();
   Image_RegisterBuiltins();
+  size_t builtinImagesSize = 0;
+  const uint8_t* builtinImages = BuiltinImage_RunnerTable(&builtinImagesSize);
+  BuiltinImage_SetTable(builtinImages, builtinImagesSize);
   Timing_Init();
   CRC32_InitTable();
   IO_ClearKeyState();

@@ -9,8 +9,12 @@
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/random.h"
+#include "gfx/camera.h"
+#include "draw/draw_state.h"
+#include "gfx/draw_room.h"
 #include "platform/dialogs.h"
 #include "runner/code.h"
+#include "runner/collision.h"
 #include "runner/command_line.h"
 #include "runner/event.h"
 #include "runner/frame.h"
@@ -20,8 +24,10 @@
 #include "runner/options.h"
 #include "runner/pending.h"
 #include "runner/room.h"
+#include "visual/text.h"
 #include "runner/run_loop.h"
 #include "runner/services.h"
+#include "visual/layer.h"
 
 namespace {
 
@@ -75,27 +81,47 @@ void RunRoomCreationCode(CRoom* room) {
   g_ErrorEventContext = context;
 }
 
+// A carried instance goes on the layer of the name it brought (made at its depth when the
+// room has none) and takes that layer's depth; without a name, on its depth's layer.
+void PlaceOnCarriedLayer(CRoom* room, CInstance* i, const std::string& name) {
+  if (!Version2()) return;
+  int32_t id = -1;
+  if (!name.empty()) {
+    CLayer* l = Layer_FindByName(room, name.c_str());
+    if (!l) l = Layer_Create(room, static_cast<int32_t>(i->depth), name.c_str());
+    if (l) id = l->id;
+  }
+  i->instanceFlags &= ~INSTANCE_ON_LAYER;
+  i->layer = id;
+  Layer_AddInstance(room, i);
+}
+
 // A carried instance goes back into the room: over the instance of the same id the room
 // kept (a persistent room it came from), or as a new instance.
 void PutBack(CRoom* room, Carried& c) {
   CInstance* from = c.copy;
   CInstance* kept = Instance_Find(from->id);
   if (kept && kept->list != room->active && kept->list != room->deactivated) kept = nullptr;
-  // Waiting for layers: the instance goes on the layer of the remembered name (made at its
-  // depth when the room has none), and takes that layer's depth.
   if (kept) {
-    if (Version2()) kept->depth = from->depth;
+    if (Version2()) {
+      Layer_RemoveInstance(room, kept);
+      kept->depth = from->depth;
+    }
     kept->CopyFrom(from, !(from->instanceFlags & INSTANCE_DEACTIVATED));
     kept->instanceFlags &= ~(INSTANCE_ON_LAYER | INSTANCE_IN_TREE);
     kept->instanceFlags |= kInstanceCarried;
+    PlaceOnCarriedLayer(room, kept, c.layer);
     return;
   }
   CInstance* made = new CInstance(from->x, from->y, from->id, from->objectIndex, true);
   made->CopyFrom(from, true);
   if (Version2()) made->depth = from->depth;
+  made->instanceFlags &= ~INSTANCE_ON_LAYER;
+  made->layer = -1;
   room->AddExistingInstance(made);
   made->instanceFlags &= ~INSTANCE_IN_TREE;
   made->instanceFlags |= kInstanceCarried;
+  PlaceOnCarriedLayer(room, made, c.layer);
 }
 
 void ReportMissingRoom(int32_t room) {
@@ -119,7 +145,11 @@ void RoomEnd(bool gameEnding) {
   CRoom* room = Room_Current();
   if (!room) return;
   const int32_t index = Room_CurrentIndex();
-  // Waiting for cameras: each view's camera is kept or dropped with the room here.
+  // A persistent room keeps its view cameras for its next visit.
+  for (const CView& v : room->views)
+    if (v.camera != -1)
+      if (CCamera* c = g_CM.GetCamera(v.camera)) c->kept = room->persistent;
+  if (Version2()) g_CM.DestroyRoomCameras();
 
   room->PurgeDestroyed();
   const int32_t request = g_RoomRequest;
@@ -140,7 +170,7 @@ void RoomEnd(bool gameEnding) {
     if ((i->instanceFlags & kLiveMask) != INSTANCE_PERSISTENT) continue;
     CInstance* copy = new CInstance(i->x, i->y, i->id, i->objectIndex, false);
     copy->CopyFrom(i, false);
-    g_carried.push_back({copy, std::string()});
+    g_carried.push_back({copy, std::string(Layer_CarriedName(room, i))});
     i->instanceFlags |= INSTANCE_DESTROYED;
     ++g_InstancesDestroyedSincePurge;
   }
@@ -153,8 +183,18 @@ void RoomEnd(bool gameEnding) {
       if (i->object) i->object->RemoveInstance(i);
       Instance_Unregister(i);
     }
-    // Waiting for layers and the collision tree: element state and the tree reset here.
+    // A kept room's instances leave their layers but keep the layer ids, so the next
+    // room start puts them back where they were.
+    for (CInstance* i = room->active->head; i; i = i->next) {
+      if (i->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) continue;
+      const int32_t layer = i->layer;
+      Layer_RemoveInstance(room, i);
+      i->layer = layer;
+    }
+    Layer_UnbindRoomElements(room);
+    // Waiting for the collision tree: it is reset here.
   } else {
+    Layer_UnbindRoomElements(room);
     Room_SetRunTime(index, nullptr);
     delete room;
     Room_SetCurrent(nullptr, -1);
@@ -176,7 +216,7 @@ void RoomStart(int32_t index, bool gameStarting) {
       i->instanceFlags &= ~INSTANCE_IN_TREE;
     }
     for (CInstance* i = room->deactivated->head; i; i = i->next) i->instanceFlags &= ~INSTANCE_IN_TREE;
-    // Waiting for the collision tree: revived instances are queued and the tree rebuilt.
+    Collision_RebuildTree(true);
   } else {
     room = new CRoom();
     Room_SetRunTime(index, room);
@@ -184,8 +224,12 @@ void RoomStart(int32_t index, bool gameStarting) {
     room->CopyFrom(Room_Find(index), false, true);
   }
   g_ErrorEventContext.room = index;
-  // Waiting for cameras, layers and particles: a version-2 room starts its cameras, sets up
-  // its layers and the screen size here.
+  // Waiting for particles: a version-2 room's particle systems join it here.
+  if (Version2()) {
+    g_CM.Init();
+    Layer_BindRoomElements(room);
+    Render_UpdateScreenSize();
+  }
 
   std::vector<Carried> carried;
   carried.swap(g_carried);
@@ -247,7 +291,7 @@ void RoomSwitch(int room) {
 void GameStartInner() {
   g_headlessEnded = false;
   if (Version2()) {
-    // Waiting for the drawing builtins: the option draw colour becomes the draw colour.
+    GR_Draw_SetColourWord(GR_Draw_GetStartColour());
     if (GameData_Header().hasGameSpeed) g_GameClock.SetFPS(GameData_Header().gameSpeed);
   }
   Random_SetSeed(0);
@@ -308,8 +352,10 @@ void GameEnd(bool runEvents) {
   // Waiting for extensions: their finalisation functions run here. Waiting for the window
   // operations: the cursor returns to the default.
   Audio_StopAll(true);
-  // Waiting for the drawing builtins, the GPU state record, the collision tree and the
-  // collector: the text state, requested render state and tree reset, then a full collection.
+  GR_Text_ResetState();
+  Collision_ResetTree();
+  // Waiting for the GPU state record and the collector: the requested render state is
+  // reset, then a full collection.
 }
 
 void GameLoadRequest() {

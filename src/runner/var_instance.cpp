@@ -8,7 +8,9 @@
 #include "core/rvalue.h"
 #include "core/builtins.h"
 #include "runner/collision.h"
+#include "runner/room.h"
 #include "runner/var_internal.h"
+#include "visual/layer.h"
 #include "visual/sprite.h"
 
 namespace {
@@ -167,16 +169,20 @@ VAR_GETTER(BboxTop) { return BBox(self, result, 1); }
 VAR_GETTER(BboxRight) { return BBox(self, result, 2); }
 VAR_GETTER(BboxBottom) { return BBox(self, result, 3); }
 
-// Waiting for the layers: no room has layers yet, so an instance is never found on one.
-// The id is still recorded so that a layer system can place the instance later.
+// A layer the runtime made for a depth is an implementation detail: it reads as none.
 VAR_GETTER(Layer) {
   if (!self) return false;
-  return Real(result, -1.0);
+  if (!(self->instanceFlags & INSTANCE_ON_LAYER)) return Real(result, -1.0);
+  const CLayer* layer = Layer_FindById(Room_Current(), self->layer);
+  return Real(result, layer && !layer->automatic ? layer->id : -1);
 }
+// An id that names no layer leaves the instance on none, with that id recorded.
 VAR_SETTER(Layer) {
   if (!self) return false;
-  self->instanceFlags &= ~INSTANCE_ON_LAYER;
+  CRoom* room = Room_Current();
+  Layer_RemoveInstance(room, self);
   self->layer = BuiltinVar_Trunc(value);
+  if (CLayer* layer = Layer_FindById(room, self->layer)) Layer_AddInstanceToLayer(room, layer, self);
   return true;
 }
 

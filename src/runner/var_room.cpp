@@ -16,6 +16,7 @@
 #include "runner/room.h"
 #include "runner/services.h"
 #include "runner/var_internal.h"
+#include "visual/background.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ CView* View(int32_t arrayIndex) {
 }
 
 char* CopyText(const char* text, size_t length) {
-  char* copy = String_Alloc(length + 1);
+  char* copy = new char[length + 1];  // the room frees its caption with delete[]
   std::memcpy(copy, text, length);
   copy[length] = 0;
   return copy;
@@ -106,7 +107,7 @@ VAR_SETTER(RoomCaption) {
   if (value->Kind() == VALUE_STRING && value->str && value->str->text) {
     text = CopyText(value->str->text, static_cast<size_t>(value->str->length));
   }
-  String_Free(room->caption);
+  delete[] room->caption;
   room->caption = text;
   return true;
 }
@@ -186,9 +187,14 @@ BACKGROUND_VALUE(BackgroundHspeed, hspeed, BuiltinVar_Float)
 BACKGROUND_VALUE(BackgroundVspeed, vspeed, BuiltinVar_Float)
 BACKGROUND_VALUE(BackgroundBlend, blend, BuiltinVar_Int)
 BACKGROUND_VALUE(BackgroundAlpha, alpha, BuiltinVar_Float)
-// Waiting for the background resources: no background exists yet, so no entry has a size.
-VAR_GETTER(BackgroundWidth) { return Real(result, 0.0); }
-VAR_GETTER(BackgroundHeight) { return Real(result, 0.0); }
+VAR_GETTER(BackgroundWidth) {
+  const RoomBackground* b = Background(arrayIndex);
+  return Real(result, b && Background_Exists(b->index) ? Background_Get(b->index)->GetWidth() : 0);
+}
+VAR_GETTER(BackgroundHeight) {
+  const RoomBackground* b = Background(arrayIndex);
+  return Real(result, b && Background_Exists(b->index) ? Background_Get(b->index)->GetHeight() : 0);
+}
 
 VAR_GETTER(BackgroundColor) {
   const CRoom* room = Room_Current();

@@ -49,26 +49,21 @@ bool Quad(const GlyphSource& src, const Pt (&p)[4], float u0, float v0, float u1
   return true;
 }
 
-uint32_t AlphaByte(float alpha) {
-  return static_cast<uint32_t>(std::clamp(static_cast<int>(alpha * 255.0f), 0, 255));
-}
-
 void CornerWords(uint32_t colour, float alpha, uint32_t (&out)[4]) {
   const uint32_t* c = Colour_QuadCorners(colour & 0xFFFFFFu, alpha);
   std::copy(c, c + 4, out);
 }
 
-// The per-glyph corner colours of the coloured draws: blends across the line's width.
+// The per-glyph corner colours (0xBBGGRR) of the coloured draws: blends across the line.
 void BlendCorners(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float s, float advance, float width,
-                  uint32_t alphaByte, uint32_t (&out)[4]) {
+                  uint32_t (&out)[4]) {
   // A line of no width has nowhere to blend: it takes the left colours.
   const float a0 = width > 0.0f ? s / width : 0.0f;
   const float a1 = width > 0.0f ? (s + advance) / width : 0.0f;
-  const uint32_t top = alphaByte << 24;
-  out[0] = (Colour_Merge(c1, c2, a0) & 0xFFFFFFu) | top;
-  out[1] = (Colour_Merge(c1, c2, a1) & 0xFFFFFFu) | top;
-  out[2] = (Colour_Merge(c4, c3, a1) & 0xFFFFFFu) | top;
-  out[3] = (Colour_Merge(c4, c3, a0) & 0xFFFFFFu) | top;
+  out[0] = Colour_Merge(c1, c2, a0) & 0xFFFFFFu;
+  out[1] = Colour_Merge(c1, c2, a1) & 0xFFFFFFu;
+  out[2] = Colour_Merge(c4, c3, a1) & 0xFFFFFFu;
+  out[3] = Colour_Merge(c4, c3, a0) & 0xFFFFFFu;
 }
 
 // The general draw of the glyph's source rectangle (with its 1-texel border) at (px, py),
@@ -77,10 +72,10 @@ bool GeneralQuad(const CFontTW& font, const FontGlyph& g, float px, float py, fl
                  const uint32_t (&col)[4], float alpha) {
   const float left = static_cast<float>(g.x - 1), top = static_cast<float>(g.y - 1);
   const float w = static_cast<float>(g.w + 2), h = static_cast<float>(g.h + 2);
-  const uint32_t c1 = col[0] & 0xFFFFFFu, c2 = col[1] & 0xFFFFFFu, c3 = col[2] & 0xFFFFFFu, c4 = col[3] & 0xFFFFFFu;
   if (TexturePageEntry* e = TPE_FromFileOffset(font.pageEntryOffset))
-    return GR_TPE_DrawGeneral(e, left, top, w, h, px, py, sx, sy, radians, c1, c2, c3, c4, alpha);
-  return GR_Texture_DrawGeneral(font.texture, left, top, w, h, px, py, sx, sy, radians, c1, c2, c3, c4, alpha);
+    return GR_TPE_DrawGeneral(e, left, top, w, h, px, py, sx, sy, radians, col[0], col[1], col[2], col[3], alpha);
+  return GR_Texture_DrawGeneral(font.texture, left, top, w, h, px, py, sx, sy, radians, col[0], col[1], col[2], col[3],
+                                alpha);
 }
 
 void TexRect(const GlyphSource& src, const FontGlyph& g, float e, float* u0, float* v0, float* u1, float* v1) {
@@ -130,7 +125,6 @@ void CFontTW::DrawTextColour(float x, float y, const uint32_t* line, uint32_t c1
                              uint32_t c4, float alpha) {
   if (!line) return;
   const float width = static_cast<float>(TextWidth(line));
-  const uint32_t ab = AlphaByte(alpha);
   float s = 0.0f;
   if (sprite >= 0) {
     for (; *line; ++line) {
@@ -139,7 +133,7 @@ void CFontTW::DrawTextColour(float x, float y, const uint32_t* line, uint32_t c1
       const float adv = g->shift * xScale;
       if (g->ch != 32 && g_FontSpriteHooks.drawGeneral) {
         uint32_t col[4];
-        BlendCorners(c1, c2, c3, c4, s, adv, width, ab, col);
+        BlendCorners(c1, c2, c3, c4, s, adv, width, col);
         g_FontSpriteHooks.drawGeneral(sprite, g->w, x + s + g->offset * xScale, y, xScale, yScale, 0.0f, col[0],
                                       col[1], col[2], col[3], alpha);
       }
@@ -156,7 +150,7 @@ void CFontTW::DrawTextColour(float x, float y, const uint32_t* line, uint32_t c1
     if (!g) continue;
     const float adv = g->shift * xScale;
     uint32_t col[4];
-    BlendCorners(c1, c2, c3, c4, s, adv, width, ab, col);
+    BlendCorners(c1, c2, c3, c4, s, adv, width, col);
     if (!GeneralQuad(*this, *g, g->offset + x + s - 1.0f, y - 1.0f, sx, sy, 0.0f, col, alpha)) return;
     s += adv;
   }
@@ -226,7 +220,6 @@ void CFontTW::DrawTextTransformedColour(float x, float y, const uint32_t* line, 
   const float r = angle * 0.017453292f;
   const float s = std::sin(r), c = std::cos(r);
   const float width = static_cast<float>(TextWidth(line));
-  const uint32_t ab = AlphaByte(alpha);
   x -= s * sy * static_cast<float>(ascenderOffset);
   y -= c * sy * static_cast<float>(ascenderOffset);
   float dist = 0.0f;
@@ -237,7 +230,7 @@ void CFontTW::DrawTextTransformedColour(float x, float y, const uint32_t* line, 
     if (!g) continue;
     const float adv = g->shift * xScale;
     uint32_t col[4];
-    BlendCorners(c1, c2, c3, c4, dist, adv, width, ab, col);
+    BlendCorners(c1, c2, c3, c4, dist, adv, width, col);
     if (sprite >= 0) {
       if (g->ch != 32 && g_FontSpriteHooks.drawGeneral)
         g_FontSpriteHooks.drawGeneral(sprite, g->w, x + g->offset * c * sx, y - g->offset * s * sx, sx, sy, angle,

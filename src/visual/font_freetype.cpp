@@ -213,8 +213,6 @@ void LoadFace(CFontTW* font) {
   font->cache->Init(m, m, face, u);
   font->cellOfGlyph.assign(glyphs.size(), nullptr);
   font->texture = font->cache->TextureId();
-  font->textureWidth = m;
-  font->textureHeight = m;
   font->edge = 0.0f;
 }
 

@@ -254,7 +254,9 @@ void CSprite::LoadStrip(IBitmapLoader* loader, bool transparent_, bool smooth_, 
   index = keptIndex;
   transparent = transparent_;
   smooth = smooth_;
-  frameCount = std::max(frames, 1);
+  // More frames than the image has columns would only make empty frames (and a huge
+  // count from a script would exhaust memory): every frame keeps at least one column.
+  frameCount = std::clamp(frames, 1, std::max(1, image->GetWidth()));
   width = image->GetWidth() / frameCount;
   height = image->GetHeight();
   const CBitmap32 whole = keepAlpha ? CBitmap32::CBitmap32_Alpha(image.get(), false, false)

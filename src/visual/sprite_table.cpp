@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/collision.h"
 #include "core/console.h"
 #include "core/instance.h"
 #include "data/ds.h"
@@ -16,6 +17,7 @@
 #include "gfx/image.h"
 #include "gfx/tpage.h"
 #include "runner/chunk_reader.h"
+#include "runner/frame_room.h"
 #include "runner/game_data.h"
 #include "visual/sprite.h"
 
@@ -54,6 +56,14 @@ int32_t AppendSlot() {
 void DropLastSlot() {
   T.sprites.pop_back();
   T.names.pop_back();
+}
+
+// A slot that was emptied gets its "__newsprite" name back when a sprite fills it again.
+void EnsureName(int32_t i) {
+  if (T.names[size_t(i)]) return;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "__newsprite%d", i);
+  T.names[size_t(i)].reset(CopyName(buf));
 }
 
 void EnterName(int32_t i) {
@@ -105,6 +115,32 @@ int32_t FrameCountHook(int32_t sprite) {
   return s ? s->frameCount : -1;
 }
 
+// The collision code's view of a sprite: its box, origin and frames. Masks are still
+// unpacked nowhere, so a precise sprite answers with its box until they are.
+bool CollisionSpriteHook(int32_t sprite, CollisionSprite* out) {
+  const CSprite* s = Sprite_Get(sprite);
+  if (!s) return false;
+  out->frames = s->frameCount;
+  out->left = s->bboxLeft;
+  out->top = s->bboxTop;
+  out->right = s->bboxRight;
+  out->bottom = s->bboxBottom;
+  out->xorigin = s->xOrigin;
+  out->yorigin = s->yOrigin;
+  out->preciseMask = s->precise;
+  out->rotatedBoxes = s->rotatedBox;
+  return true;
+}
+
+// A sprite's box or origin changed: the instances that collide through it take the new box.
+void RefreshInstanceBBoxesHook(int32_t sprite) {
+  for (CInstance* i = Room_ActiveList()->head; i; i = i->next) {
+    if (i->spriteIndex != sprite && i->maskIndex != sprite) continue;
+    i->instanceFlags |= INSTANCE_BBOX_DIRTY;
+    Compute_BoundingBox(i, true);
+  }
+}
+
 }  // namespace
 
 // ---- the SPRT chunk --------------------------------------------------------------------------------
@@ -143,9 +179,15 @@ bool Sprite_Load(const DataImage& image, const Chunk& chunk) {
 
 void Sprite_RegisterChunkLoader() {
   ChunkLoader_Register(ChunkTag("SPRT"), Sprite_Load);
+  // A game without sprites must not keep the last game's (their masks point into its file).
+  GameData_AddResetHook(Sprite_FreeAll);
   InstanceHooks h = Instance_GetHooks();
   h.spriteFrameCount = FrameCountHook;
   Instance_SetHooks(h);
+  CollisionServices c = Collision_GetServices();
+  c.sprite = CollisionSpriteHook;
+  Collision_SetServices(c);
+  g_SpriteRefreshInstanceBBoxes = RefreshInstanceBBoxesHook;
   Sprite_InstallDefaultDraw();
 }
 
@@ -262,6 +304,8 @@ bool Sprite_Replace(int32_t i, const char* nameOrUrl, int frames, bool precise, 
   if (i < 0 || size_t(i) >= T.sprites.size() || !nameOrUrl) return false;
   if (IsUrl(nameOrUrl)) {
     if (!T.sprites[size_t(i)]) T.sprites[size_t(i)] = std::make_unique<CSprite>();
+    EnsureName(i);
+    EnterName(i);
     Stamp(i);
     StartUrlLoad(i, nameOrUrl, frames, precise, transparent, smooth, preload, xo, yo);
     return false;
@@ -270,11 +314,7 @@ bool Sprite_Replace(int32_t i, const char* nameOrUrl, int frames, bool precise, 
   if (!T.sprites[size_t(i)]) T.sprites[size_t(i)] = std::make_unique<CSprite>();
   const bool ok =
       T.sprites[size_t(i)]->LoadFromFile(nameOrUrl, frames, precise, transparent, smooth, preload, xo, yo, !transparent);
-  if (!T.names[size_t(i)]) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "__newsprite%d", i);
-    T.names[size_t(i)].reset(CopyName(buf));
-  }
+  EnsureName(i);
   Stamp(i);
   EnterName(i);
   RefreshInstances(i);
@@ -285,11 +325,7 @@ bool Sprite_ReplaceAlpha(int32_t i, const char* name, int frames, bool precise, 
   if (i < 0 || size_t(i) >= T.sprites.size() || !name || !LocalFileExists(name)) return false;
   if (!T.sprites[size_t(i)]) T.sprites[size_t(i)] = std::make_unique<CSprite>();
   const bool ok = T.sprites[size_t(i)]->LoadFromFile(name, frames, precise, true, false, preload, xo, yo, true);
-  if (!T.names[size_t(i)]) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "__newsprite%d", i);
-    T.names[size_t(i)].reset(CopyName(buf));
-  }
+  EnsureName(i);
   Stamp(i);
   EnterName(i);
   RefreshInstances(i);
@@ -301,12 +337,8 @@ bool Sprite_Assign(int32_t dst, int32_t src) {
   if (dst == src) return true;
   if (!T.sprites[size_t(dst)]) {
     T.sprites[size_t(dst)] = std::make_unique<CSprite>();
-    if (!T.names[size_t(dst)]) {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "__newsprite%d", dst);
-      T.names[size_t(dst)].reset(CopyName(buf));
-      EnterName(dst);
-    }
+    EnsureName(dst);
+    EnterName(dst);
   }
   T.sprites[size_t(dst)]->CopyFrom(*T.sprites[size_t(src)]);
   Stamp(dst);
@@ -370,9 +402,8 @@ int Sprite_OnUrlLoaded(const SpriteUrlLoad& load, int httpStatus, const uint8_t*
     const bool gif = size >= 4 && std::memcmp(data, "GIF8", 4) == 0;
     const bool png = size >= 4 && std::memcmp(data, "\x89PNG", 4) == 0;
     if (jpeg || gif || png) {
-      std::vector<uint8_t> copy(data, data + size);
       int w = 0, h = 0;
-      uint8_t* px = Image_Decode(copy.data(), copy.size(), &w, &h);
+      uint8_t* px = Image_Decode(data, size, &w, &h);
       if (px) {
         s->LoadFromPixels(px, w, h, load.frames, load.flags & 1, transparent, load.flags & 4, load.flags & 8,
                           load.xOrigin, load.yOrigin, !transparent);

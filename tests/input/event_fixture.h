@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/collision.h"
 #include "core/instance.h"
 #include "input_fixture.h"
 #include "runner/code.h"
@@ -38,6 +39,16 @@ protected:
     // Every sprite the tests name has one frame, so boxes count for the point test.
     h.spriteFrameCount = [](int32_t sprite) { return sprite >= 0 ? 1 : -1; };
     Instance_SetHooks(h);
+    // Sprite 0 is a one-frame 10 x 10 box with its origin at the top left.
+    savedCollision_ = Collision_GetServices();
+    CollisionServices c = savedCollision_;
+    c.sprite = [](int32_t sprite, CollisionSprite* out) {
+      if (sprite != 0) return false;
+      out->frames = 1;
+      out->right = out->bottom = 9;
+      return true;
+    };
+    Collision_SetServices(c);
     g_RoomRequest = kRoomNone;
     g_performed.clear();
     g_onEvent = nullptr;
@@ -49,6 +60,7 @@ protected:
     Objects_Free();
     EventLists_Free();
     Instance_SetHooks(savedHooks_);
+    Collision_SetServices(savedCollision_);
     InputTest::TearDown();
   }
 
@@ -71,10 +83,7 @@ protected:
   CInstance* MakeInstance(int32_t object, int32_t id, int x = 0, int y = 0) {
     auto* i = new CInstance(float(x), float(y), id, object, true);
     i->spriteIndex = 0;
-    i->bbox[0] = x;
-    i->bbox[1] = y;
-    i->bbox[2] = x + 10;
-    i->bbox[3] = y + 10;
+    Compute_BoundingBox(i, false);
     instances_.push_back(i);
     return i;
   }
@@ -86,6 +95,7 @@ protected:
 
   std::vector<CInstance*> instances_;
   InstanceHooks savedHooks_;
+  CollisionServices savedCollision_;
 };
 
 }  // namespace input_test

@@ -17,6 +17,54 @@ void WriteList(ChunkBytes& out, uint32_t refAt, const std::vector<T>& items, Wri
   }
 }
 
+// The layer list: count, offsets, then each layer record with what its kind holds.
+void WriteLayers(ChunkBytes& out, uint32_t refAt, const std::vector<RoomLayerRecord>& layers) {
+  WriteList(out, refAt, layers, [&](const RoomLayerRecord& l) {
+    out.strOrNull(l.name);
+    out.i32(l.id);
+    out.i32(l.kind);
+    out.i32(l.depth);
+    out.f32(l.x);
+    out.f32(l.y);
+    out.f32(l.hspeed);
+    out.f32(l.vspeed);
+    out.u32(l.visible ? 1 : 0);
+    switch (l.kind) {
+      case kLayerBackground: {
+        const RoomLayerBackground& b = l.background;
+        out.u32(b.visible); out.u32(b.foreground); out.i32(b.sprite); out.u32(b.htiled); out.u32(b.vtiled);
+        out.u32(b.stretch); out.u32(b.colour); out.f32(b.imageIndex); out.f32(b.imageSpeed); out.i32(b.speedType);
+        break;
+      }
+      case kLayerInstances:
+        out.u32(static_cast<uint32_t>(l.instances.size()));
+        for (int32_t id : l.instances) out.i32(id);
+        break;
+      case kLayerAssets: {
+        const uint32_t lists = out.size();
+        out.zeros(8);
+        WriteList(out, lists, l.tiles, [&](const RoomLayerTile& t) {
+          out.i32(t.x); out.i32(t.y); out.i32(t.sprite); out.i32(t.left); out.i32(t.top); out.i32(t.width);
+          out.i32(t.height); out.zeros(8); out.f32(t.xscale); out.f32(t.yscale); out.u32(t.colour);
+        });
+        WriteList(out, lists + 4, l.sprites, [&](const RoomLayerSprite& p) {
+          out.strOrNull(p.name); out.i32(p.sprite); out.i32(p.x); out.i32(p.y); out.f32(p.xscale); out.f32(p.yscale);
+          out.u32(p.colour); out.f32(p.imageSpeed); out.i32(p.speedType); out.f32(p.imageIndex); out.f32(p.angle);
+        });
+        break;
+      }
+      case kLayerTilemap:
+        out.i32(l.tileset);
+        out.i32(l.tilemapWidth);
+        out.i32(l.tilemapHeight);
+        for (size_t k = 0; k < size_t(l.tilemapWidth) * size_t(l.tilemapHeight); ++k)
+          out.u32(k < l.tileData.size() ? l.tileData[k] : 0u);
+        break;
+      default: break;
+    }
+  });
+}
+
 }  // namespace
 
 void RoomChunk::write(const DataFileWriter& w, ChunkBytes& out) const {
@@ -74,11 +122,7 @@ void RoomChunk::write(const DataFileWriter& w, ChunkBytes& out) const {
         out.f32(t.xscale); out.f32(t.yscale); out.u32(t.colour);
       });
     }
-    if (layers && version >= 6) {
-      // An empty layer list: the room format asks for one from room version 2.
-      out.patchLocalRef(at + 88, out.size());
-      out.u32(0);
-    }
+    if (layers && version >= 6) WriteLayers(out, at + 88, r.layers);
   }
 }
 

@@ -55,6 +55,55 @@ struct RoomTileRecord {
   uint32_t colour = 0xFFFFFFFFu;
 };
 
+// The layer records of a room of room version 2 or more.
+enum RoomLayerKind : int32_t { kLayerBackground = 1, kLayerInstances = 2, kLayerAssets = 3, kLayerTilemap = 4 };
+
+struct RoomLayerBackground {
+  bool visible = true;
+  bool foreground = false;
+  int32_t sprite = -1;
+  bool htiled = false, vtiled = false, stretch = false;
+  uint32_t colour = 0xFFFFFFFFu;  // low 24 bits blend, top byte alpha
+  float imageIndex = 0.0f, imageSpeed = 1.0f;
+  int32_t speedType = 0;
+};
+
+struct RoomLayerTile {
+  int32_t x = 0, y = 0;
+  int32_t sprite = -1;
+  int32_t left = 0, top = 0, width = 16, height = 16;
+  float xscale = 1.0f, yscale = 1.0f;
+  uint32_t colour = 0xFFFFFFFFu;
+};
+
+struct RoomLayerSprite {
+  std::string name;
+  int32_t sprite = -1;
+  int32_t x = 0, y = 0;
+  float xscale = 1.0f, yscale = 1.0f;
+  uint32_t colour = 0xFFFFFFFFu;
+  float imageSpeed = 1.0f;
+  int32_t speedType = 0;
+  float imageIndex = 0.0f;
+  float angle = 0.0f;
+};
+
+struct RoomLayerRecord {
+  std::string name;               // empty: no name
+  int32_t id = 0;
+  int32_t kind = kLayerInstances; // any other value: a layer without elements
+  int32_t depth = 0;
+  float x = 0.0f, y = 0.0f, hspeed = 0.0f, vspeed = 0.0f;
+  bool visible = true;
+  RoomLayerBackground background;             // kind 1
+  std::vector<int32_t> instances;             // kind 2: instance ids
+  std::vector<RoomLayerTile> tiles;           // kind 3
+  std::vector<RoomLayerSprite> sprites;       // kind 3
+  int32_t tileset = -1;                       // kind 4
+  int32_t tilemapWidth = 0, tilemapHeight = 0;
+  std::vector<uint32_t> tileData;             // width x height words, row by row
+};
+
 struct RoomRecord {
   std::string name;
   std::string caption;
@@ -67,7 +116,8 @@ struct RoomRecord {
   bool viewsEnabled = false;
   bool clearViewBackground = false;
   bool keepDisplay = false;       // flag bit 2
-  uint16_t roomVersion = 1;       // 2 or more: a (here always empty) layer list follows
+  uint16_t roomVersion = 1;       // 2 or more: the layer list follows (format 6 and later)
+  std::vector<RoomLayerRecord> layers;
   std::vector<RoomBackgroundRecord> backgrounds;
   std::vector<RoomViewRecord> views;
   std::vector<RoomInstanceRecord> instances;

@@ -1,0 +1,131 @@
+// Drawing tests: the graphics family called by name as game code calls it, runtime errors
+// recorded instead of shown, and the batch's captured draws read back as vertices.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/error.h"
+#include "core/rvalue.h"
+#include "draw/draw_state.h"
+#include "draw/graphic_functions.h"
+#include "gfx/gr_fixture.h"
+
+namespace drawtest {
+
+inline RValue Real(double d) {
+  RValue v;
+  RValue_MakeReal(&v, d);
+  return v;
+}
+
+inline void EnsureGraphicRegistered() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitGraphicFunctions();
+}
+
+// Calls builtin `name` with reals; the caller releases the result.
+inline RValue Call(const char* name, std::vector<double> args, CInstance* self = nullptr) {
+  EnsureGraphicRegistered();
+  int32_t id = -1;
+  EXPECT_TRUE(Function_Find(name, &id)) << name << " is not registered";
+  std::vector<RValue> values;
+  for (double d : args) values.push_back(Real(d));
+  std::vector<RValue*> pointers;
+  for (RValue& a : values) pointers.push_back(&a);
+  RValue result;
+  RValue_MakeUndefined(&result);
+  Function_CallBuiltin(self, self, result, static_cast<int>(values.size()), id, pointers.data());
+  return result;
+}
+inline double CallReal(const char* name, std::vector<double> args) {
+  RValue r = Call(name, std::move(args));
+  EXPECT_EQ(r.Kind(), VALUE_NUMBER) << name;
+  const double d = r.real;
+  RValue_Free(&r);
+  return d;
+}
+
+// Errors are recorded: the last text and how many fatal ones ended "the game".
+struct ErrorLog {
+  static inline int fatal = 0;
+  static void OnExit(int) { ++fatal; }
+  static void OnAbort() { ++fatal; }
+  ErrorLog() {
+    Error_ResetState();
+    g_Error.headless = true;
+    ErrorHooks h;
+    h.exitProcess = OnExit;
+    h.requestAbort = OnAbort;
+    Error_SetHooks(h);
+    fatal = 0;
+  }
+  ~ErrorLog() {
+    Error_SetHooks(ErrorHooks());
+    Error_ResetState();
+  }
+  bool Any() const { return g_Error.errorOccurred; }
+  std::string Last() const { return Error_LastText() ? Error_LastText() : ""; }
+};
+
+struct Vtx {
+  float x, y;
+  uint32_t colour;
+  bool operator==(const Vtx& o) const { return x == o.x && y == o.y && colour == o.colour; }
+};
+inline std::ostream& operator<<(std::ostream& os, const Vtx& v) {
+  return os << "(" << v.x << ", " << v.y << ", 0x" << std::hex << v.colour << std::dec << ")";
+}
+
+struct Draw {
+  gpu::Topology topology;
+  uint32_t stride;
+  std::vector<Vtx> vertices;
+};
+
+// Capture-mode device: every draw the batch makes is recorded with its vertices.
+class DrawCaptureTest : public GrCaptureTest {
+protected:
+  void SetUp() override {
+    GrCaptureTest::SetUp();
+    GR_Draw_ResetColour();
+    GR_Draw_SetCirclePrecision(24);
+    GR_Draw_SetCornerIdMode(false);
+  }
+
+  // Flushes and answers the draws since the last call.
+  std::vector<Draw> Draws() {
+    GR_Batch_Flush();
+    std::vector<Draw> out;
+    if (!log()) return out;
+    for (const gpu::CapturedDraw& d : log()->draws) {
+      Draw r{d.topology, d.stride, {}};
+      for (uint32_t i = 0; i < d.vertexCount; ++i) {
+        const uint8_t* p = d.vertices.data() + size_t(i) * d.stride;
+        Vtx v{};
+        if (d.stride == 16) {
+          std::memcpy(&v.x, p, 4);
+          std::memcpy(&v.y, p + 4, 4);
+          std::memcpy(&v.colour, p + 12, 4);
+        } else if (d.stride == 24) {
+          std::memcpy(&v.colour, p + 8, 4);
+          std::memcpy(&v.x, p + 12, 4);
+          std::memcpy(&v.y, p + 16, 4);
+        }
+        r.vertices.push_back(v);
+      }
+      out.push_back(std::move(r));
+    }
+    log()->Clear();
+    return out;
+  }
+
+  ErrorLog errors;
+};
+
+}  // namespace drawtest

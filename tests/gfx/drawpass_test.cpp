@@ -1,0 +1,381 @@
+// The room's draw stage: views drawn into the application surface, the surface scaled
+// onto the window, the GUI over it, clears, and the unbalanced-stack check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/error_capture.h"
+#include "gfx/bitmap.h"
+#include "gfx/camera.h"
+#include "gfx/draw_room.h"
+#include "gfx/matrix_transform.h"
+#include "gfx/surface.h"
+#include "gfx/view_source.h"
+#include "gr_fixture.h"
+#include "runner/event_fixture.h"
+#include "runner/room.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
+
+std::vector<std::string> g_draws;
+RenderRoom g_testRoom;
+int32_t g_strandedSurface = -1;
+
+std::vector<RenderView> g_written;
+
+void WriteViews(const RenderView views[8]) { g_written.assign(views, views + 8); }
+
+bool ReadRoom(RenderRoom* out) {
+  *out = g_testRoom;
+  return true;
+}
+
+void Fill(float x0, float y0, float x1, float y1, uint32_t colour) {
+  auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLELIST, nullptr, 16, 6));
+  const float z = GR_GetDepth();
+  v[0] = {x0, y0, z, colour}; v[1] = {x1, y0, z, colour}; v[2] = {x1, y1, z, colour};
+  v[3] = {x0, y0, z, colour}; v[4] = {x1, y1, z, colour}; v[5] = {x0, y1, z, colour};
+}
+
+void Note(const char* what) { g_draws.push_back(std::string(what) + "@" + std::to_string(g_Render.viewCurrent)); }
+
+void DrawRed(CInstance* self, CInstance*) {
+  Note("red");
+  Fill(self->x, self->y, self->x + 8, self->y + 12, kRed);
+}
+void DrawBlue(CInstance* self, CInstance*) {
+  Note("blue");
+  Fill(self->x, self->y, self->x + 8, self->y + 12, kBlue);
+}
+void DrawGui(CInstance*, CInstance*) {
+  Note("gui");
+  Fill(0, 0, 4, 4, kGreen);
+}
+void PreDraw(CInstance*, CInstance*) { g_draws.push_back("predraw clears=" + std::to_string(g_GRBatchStats.clears)); }
+void StrandSurface(CInstance*, CInstance*) {
+  Note("strand");
+  Surface_PushTarget(0, g_strandedSurface);
+}
+
+// Draws into a surface of its own in the middle of its Draw event, then into the view.
+void DrawThroughSurface(CInstance* self, CInstance*) {
+  Note("detour");
+  Surface_PushTarget(0, g_strandedSurface);
+  Fill(0, 0, 8, 8, kGreen);
+  Surface_PopTarget();
+  Fill(self->x, self->y, self->x + 8, self->y + 12, kRed);
+}
+
+class DrawPassTest : public GrDeviceTest {
+protected:
+  void SetUp() override {
+    GrDeviceTest::SetUp();
+    ResetGame();
+    g_draws.clear();
+    g_GR_Version2 = true;
+    Render_Reset();
+    Surface_ResetAll();
+    g_CM.FreeAll();
+    g_DefaultCameraID = g_CM.CreateCamera()->id;
+    g_testRoom = RenderRoom{};
+    g_testRoom.width = 200;
+    g_testRoom.height = 100;
+    g_testRoom.colour = 0x000000;
+    g_testRoom.clearDisplay = false;
+    savedHooks_ = g_RenderRoomHooks;
+    g_RenderRoomHooks.read = &ReadRoom;
+    g_RenderRoomHooks.writeViews = &WriteViews;
+    g_written.clear();
+  }
+  void TearDown() override {
+    while (Surface_StackDepth() > 0) Surface_PopTarget();
+    g_RenderRoomHooks = savedHooks_;
+    Surface_ResetAll();
+    Render_Reset();
+    g_CM.FreeAll();
+    g_DefaultCameraID = -1;
+    g_GR_Version2 = false;
+    ResetGame();
+    GrDeviceTest::TearDown();
+  }
+
+  static void ResetGame() {
+    Instances_FreeAll();
+    Objects_Free();
+    EventLists_Free();
+    GameData_Free();
+    Code_TableFree();
+    ChunkLoader_Clear();
+    Function_Free();
+    g_NativeCode = false;
+    g_GameCodeTable = nullptr;
+    g_RoomRequest = kRoomNone;
+    g_EventDepth = 0;
+    Error_ResetState();
+  }
+
+  // An object whose one event runs `fn`.
+  int Object(const std::string& name, int32_t type, int32_t number, TNativeCode fn) {
+    datafile::ObjectRecord r;
+    r.name = name;
+    r.events.push_back({type, number, game_.Code(name + "_event", fn)});
+    return game_.Object(r);
+  }
+  void Load() {
+    g_NativeCode = true;
+    g_GameCodeTable = game_.Table();
+    Objects_RegisterChunkLoader();
+    std::string error;
+    ASSERT_TRUE(GameData_LoadImage(game_.writer.build(), "", &error)) << error;
+    ASSERT_TRUE(GameData_SecondPass()) << GameData_LastError();
+    Object_Prepare();
+  }
+  static RenderView View(float x, float y, int32_t portX, int32_t camera) {
+    RenderView v;
+    v.visible = true;
+    v.viewX = x; v.viewY = y; v.viewW = 16; v.viewH = 24;
+    v.portX = portX; v.portY = 0; v.portW = 16; v.portH = 24;
+    v.camera = camera;
+    return v;
+  }
+  static int32_t Camera(int32_t x, int32_t y) {
+    CameraViewEntry e;
+    e.viewX = x; e.viewY = y; e.viewW = 16; e.viewH = 24;
+    return g_CM.CreateFromViewEntry(e)->id;
+  }
+
+  eventtest::Game game_;
+  RenderRoomHooks savedHooks_;
+};
+
+TEST_F(DrawPassTest, TwoViewsThroughTheApplicationSurfaceThenTheGui) {
+  if (!Real()) GTEST_SKIP() << "no drawing device";
+  const int red = Object("o_red", EVENT_DRAW, 0, DrawRed);
+  const int blue = Object("o_blue", EVENT_DRAW, 0, DrawBlue);
+  const int gui = Object("o_gui", EVENT_DRAW, 64, DrawGui);
+  Load();
+  Room_AddInstance(0, 0, red);
+  Room_AddInstance(100, 0, blue);
+  Room_AddInstance(50, 50, gui);
+  g_testRoom.viewsEnabled = true;
+  g_testRoom.views[0] = View(0, 0, 0, Camera(0, 0));
+  g_testRoom.views[1] = View(100, 0, 16, Camera(100, 0));
+  // A 32 x 24 application surface on the 64 x 48 window: everything in it doubles.
+  g_Render.requestedWidth = 32;
+  g_Render.requestedHeight = 24;
+  // A GUI as large as the window: one GUI unit per window pixel.
+  g_Render.guiWidth = 64;
+  g_Render.guiHeight = 48;
+
+  DrawRoom();
+  GR_Batch_Flush();
+
+  EXPECT_EQ(32, Surface_GetWidth(g_ApplicationSurface));
+  EXPECT_EQ(0, Surface_StackDepth());
+  // Each view draws every instance with view_current set to it; the GUI comes once, last.
+  ASSERT_EQ(5u, g_draws.size());
+  std::vector<std::string> view0(g_draws.begin(), g_draws.begin() + 2), view1(g_draws.begin() + 2, g_draws.begin() + 4);
+  std::sort(view0.begin(), view0.end());
+  std::sort(view1.begin(), view1.end());
+  EXPECT_EQ((std::vector<std::string>{"blue@0", "red@0"}), view0);
+  EXPECT_EQ((std::vector<std::string>{"blue@1", "red@1"}), view1);
+  EXPECT_EQ(0u, g_draws[4].rfind("gui@", 0));
+
+  struct Probe { int x, y; uint32_t colour; const char* what; };
+  const Probe probes[] = {
+      {14, 22, kRed, "view 0's instance, doubled"},
+      {18, 10, kBlack, "beside it: room colour"},
+      {14, 26, kBlack, "below it"},
+      {34, 22, kBlue, "view 1's instance in the second port, doubled"},
+      {49, 10, kBlack, "beside that"},
+      {3, 3, kGreen, "the GUI over the surface, unscaled"},
+      {5, 5, kRed, "just outside the GUI rectangle"},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(p.colour, ScreenPixel(p.x, p.y)) << p.what << " at " << p.x << "," << p.y;
+
+  // The frame ends with the same picture on the back buffer.
+  ASSERT_TRUE(End_Frame(true));
+  for (const Probe& p : probes) {
+    uint32_t got = 0;
+    ASSERT_TRUE(GR_D3D_Device->ReadPixels({}, p.x, p.y, 1, 1, &got, 4));
+    EXPECT_EQ(p.colour, got) << "back buffer: " << p.what;
+  }
+  EXPECT_TRUE(Start_Frame());
+}
+
+TEST_F(DrawPassTest, SurfaceTargetInsideAViewRestoresItsCamera) {
+  if (!Real()) GTEST_SKIP() << "no drawing device";
+  const int detour = Object("o_detour", EVENT_DRAW, 0, DrawThroughSurface);
+  Load();
+  Room_AddInstance(100, 0, detour);
+  g_strandedSurface = Surface_Create(8, 8, -1);
+  g_testRoom.viewsEnabled = true;
+  const int32_t camera = Camera(100, 0);
+  g_testRoom.views[0] = View(100, 0, 0, camera);
+  g_Render.requestedWidth = 16;
+  g_Render.requestedHeight = 24;
+  DrawRoom();
+  GR_Batch_Flush();
+  EXPECT_EQ(0, Surface_StackDepth());
+  EXPECT_EQ(100.0f, g_CM.GetCamera(camera)->GetX());
+  // The view's 8 x 12 instance rectangle covers the top left quarter of the 16 x 24
+  // surface, which is stretched over the 64 x 48 window.
+  EXPECT_EQ(kRed, ScreenPixel(20, 20));
+  EXPECT_EQ(kBlack, ScreenPixel(20, 28));
+  EXPECT_EQ(kBlack, ScreenPixel(40, 10));
+  TBitmap* b = Surface_GrabBitmap(g_strandedSurface, 0, 0, 8, 8);
+  ASSERT_NE(nullptr, b);
+  uint32_t corner;
+  std::memcpy(&corner, b->Pixels() + 7 * b->Pitch() + 7 * 4, 4);
+  EXPECT_EQ(kGreen, corner);
+  delete b;
+}
+
+TEST_F(DrawPassTest, DefaultGuiFollowsTheApplicationSurface) {
+  Load();
+  g_Render.requestedWidth = 32;
+  g_Render.requestedHeight = 24;
+  DrawRoom();
+  float view[16], inverse[16], sx, sy, ox, oy;
+  Render_BuildGUIView(view, inverse, &sx, &sy, &ox, &oy);
+  EXPECT_EQ(2.0f, sx);
+  EXPECT_EQ(2.0f, sy);
+  EXPECT_EQ(-32.0f, ox);
+  EXPECT_EQ(-24.0f, oy);
+  EXPECT_EQ(0, g_Render.visible[0]);
+  EXPECT_EQ(32, g_Render.visible[2]);
+  EXPECT_EQ(24, g_Render.visible[3]);
+  // Window pixel (40, 30) is GUI position (20, 15).
+  float m[16];
+  Render_GetWindowToGUI(m);
+  EXPECT_EQ(20.0f, 40 * m[0] + m[12]);
+  EXPECT_EQ(15.0f, 30 * m[5] + m[13]);
+}
+
+TEST_F(DrawPassTest, KeepAspectFitsTheSurfaceIntoTheWindow) {
+  if (!Real()) GTEST_SKIP() << "no drawing device";
+  Load();
+  g_testRoom.colour = 0x0000FF;   // red room
+  g_Render.requestedWidth = 32;
+  g_Render.requestedHeight = 32;
+  g_Render.keepAspect = true;
+  GR_Clear(0xFF000000u, 1, 0, 1);
+  DrawRoom();
+  GR_Batch_Flush();
+  // 32 x 32 on 64 x 48: 48 x 48 with 8 columns left over on each side.
+  EXPECT_EQ(kBlack, ScreenPixel(6, 20));
+  EXPECT_EQ(kRed, ScreenPixel(9, 20));
+  EXPECT_EQ(kRed, ScreenPixel(54, 47));
+  EXPECT_EQ(kBlack, ScreenPixel(57, 20));
+}
+
+TEST_F(DrawPassTest, UnbalancedStackSkipsTheRestOfTheFrame) {
+  const int strand = Object("o_strand", EVENT_DRAW, 0, StrandSurface);
+  const int gui = Object("o_gui", EVENT_DRAW, 64, DrawGui);
+  Load();
+  Room_AddInstance(0, 0, strand);
+  Room_AddInstance(0, 0, gui);
+  g_strandedSurface = Surface_Create(8, 8, -1);
+  ErrorCapture errors;
+  DrawRoom();
+  EXPECT_NE(std::string::npos,
+            std::string(Error_LastText()).find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."));
+  EXPECT_TRUE(errors.None());   // reported, not fatal
+  EXPECT_EQ(std::vector<std::string>{"strand@0"}, g_draws);   // no GUI this frame
+  while (Surface_StackDepth() > 0) Surface_PopTarget();
+}
+
+TEST_F(DrawPassTest, ClearDisplayHappensOnceBeforeTheFirstPreDraw) {
+  const int pre = Object("o_pre", EVENT_DRAW, 76, PreDraw);
+  Load();
+  g_testRoom.clearDisplay = true;
+  g_testRoom.showColour = false;
+  g_GRBatchStats.clears = 0;
+  Room_AddInstance(0, 0, pre);
+  Room_AddInstance(0, 0, pre);
+  DrawRoom();
+  // The first instance sees the clear, the second sees no other.
+  const std::vector<std::string> expected = {"predraw clears=1", "predraw clears=1"};
+  EXPECT_EQ(expected, g_draws);
+}
+
+TEST_F(DrawPassTest, LegacyViewFollowsItsInstance) {
+  if (!Real()) GTEST_SKIP() << "no drawing device";
+  g_GR_Version2 = false;
+  const int red = Object("o_red", EVENT_DRAW, 0, DrawRed);
+  Load();
+  CInstance* target = Room_AddInstance(100, 50, red);
+  g_testRoom.viewsEnabled = true;
+  RenderView v = View(0, 0, 0, -1);
+  v.portW = 64;
+  v.portH = 48;
+  v.followObject = target->id;   // a view narrower than twice its borders centres on it
+  g_testRoom.views[0] = v;
+  g_Render.requestedWidth = 64;
+  g_Render.requestedHeight = 48;
+  DrawRoom();
+  GR_Batch_Flush();
+  ASSERT_EQ(8u, g_written.size());
+  EXPECT_EQ(92.0f, g_written[0].viewX);
+  EXPECT_EQ(38.0f, g_written[0].viewY);
+  // The view (92, 38, 16, 24) fills the 64 x 48 port: the instance's 8 x 12 rectangle at
+  // (100, 50) covers its lower right quarter.
+  EXPECT_EQ(kRed, ScreenPixel(40, 30));
+  EXPECT_EQ(kRed, ScreenPixel(63, 47));
+  EXPECT_EQ(kBlack, ScreenPixel(20, 10));
+  EXPECT_EQ(kBlack, ScreenPixel(30, 30));
+}
+
+TEST_F(DrawPassTest, RoomStartSizesTheApplicationSurfaceFromThePorts) {
+  Load();
+  g_testRoom.viewsEnabled = true;
+  g_testRoom.views[0] = View(0, 0, 0, Camera(0, 0));
+  g_testRoom.views[1] = View(100, 0, 16, Camera(100, 0));
+  Render_UpdateScreenSize();
+  DrawRoom();
+  EXPECT_EQ(32, Surface_GetWidth(g_ApplicationSurface));
+  EXPECT_EQ(24, Surface_GetHeight(g_ApplicationSurface));
+  // A room without views uses its own size, capped by the window.
+  g_testRoom.viewsEnabled = false;
+  Render_UpdateScreenSize();
+  DrawRoom();
+  EXPECT_EQ(64, Surface_GetWidth(g_ApplicationSurface));
+  EXPECT_EQ(48, Surface_GetHeight(g_ApplicationSurface));
+}
+
+TEST(DrawPassRoom, ReadsTheCurrentRoomRecord) {
+  auto* room = new CRoom;
+  room->width = 320;
+  room->colour = 0x123456;
+  room->viewsEnabled = true;
+  room->views[3].visible = true;
+  room->views[3].viewX = 40;
+  room->views[3].camera = 7;
+  CRoom* saved = Room_Current();
+  const int32_t savedIndex = Room_CurrentIndex();
+  Room_SetCurrent(room, 0);
+  RenderRoom r;
+  EXPECT_TRUE(View_ReadCurrentRoom(&r));
+  EXPECT_EQ(320, r.width);
+  EXPECT_EQ(0x123456u, r.colour);
+  EXPECT_TRUE(r.viewsEnabled);
+  EXPECT_TRUE(r.views[3].visible);
+  EXPECT_EQ(40.0f, r.views[3].viewX);
+  EXPECT_EQ(7, r.views[3].camera);
+  r.views[3].viewX = 55;
+  View_WriteCurrentRoomViews(r.views);
+  EXPECT_EQ(55.0f, room->views[3].viewX);
+  Room_SetCurrent(saved, savedIndex);
+  delete room;
+  if (!saved) {
+    RenderRoom none;
+    EXPECT_FALSE(View_ReadCurrentRoom(&none));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Textured quads drawn on the real device from a texture page the writer built: the
+// image's pixels land at the right place (trimmed margins included), scale and rotation
+// follow the matrices, and values that name nothing draw nothing.
+#include <cmath>
+
+#include "draw/draw_state.h"
+#include "gfx/matrix.h"
+#include "gfx/gpu_state.h"
+#include "gfx/quad.h"
+#include "texture_fixture.h"
+
+namespace {
+
+constexpr int kFrameW = 12, kFrameH = 10, kX0 = 3, kY0 = 2, kW = 6, kH = 5;
+
+class QuadDrawTest : public TextureDataTest {
+protected:
+  void SetUp() override {
+    TextureDataTest::SetUp();
+    image = TrimmedImage(kFrameW, kFrameH, kX0, kY0, kW, kH, 0x40);
+    datafile::TexturePacker packer;
+    const int a = packer.add(kFrameW, kFrameH, image.data());
+    entryIndex = packer.addTo(writer)[size_t(a)];
+    ASSERT_EQ("", Load(writer));
+    entry = TPE_FileEntry(entryIndex);
+    ASSERT_NE(entry, nullptr);
+    GR_State_SetInterpolation(false);
+    GR_Draw_SetAlpha(1.0f);
+    GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  }
+  // The frame's pixel (fx, fy); transparent black outside the stored rectangle.
+  uint32_t Frame(int fx, int fy) const { return image[size_t(fy) * kFrameW + fx]; }
+
+  std::vector<uint32_t> image;
+  int entryIndex = -1;
+  TexturePageEntry* entry = nullptr;
+};
+
+TEST_F(QuadDrawTest, AnEntryDrawsItsStoredPixelsWhereTheFrameHasThem) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  ASSERT_EQ(entry->w, kW);           // the packer trimmed the margins away
+  ASSERT_EQ(entry->xOffset, kX0);
+  ASSERT_TRUE(GR_TPE_Draw(entry, 0, 0, 20, 10, 1, 1, 0, 0xFFFFFF, 1.0f));
+  GR_Batch_Flush();
+  for (int fy = 0; fy < kFrameH; ++fy)
+    for (int fx = 0; fx < kFrameW; ++fx) {
+      const uint32_t want = Frame(fx, fy) ? Frame(fx, fy) : 0xFF000000u;   // margins: the clear colour
+      ASSERT_EQ(Screen(20 + fx, 10 + fy), want) << fx << "," << fy;
+    }
+}
+
+TEST_F(QuadDrawTest, TheOriginShiftsAndTheScaleStretches) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  // Origin at the frame's (kX0, kY0): the stored image's top-left lands on (30, 20); each
+  // pixel becomes 3 x 2.
+  ASSERT_TRUE(GR_TPE_Draw(entry, kX0, kY0, 30, 20, 3, 2, 0, 0xFFFFFF, 1.0f));
+  GR_Batch_Flush();
+  for (int j = 0; j < kH; ++j)
+    for (int i = 0; i < kW; ++i) {
+      const uint32_t want = Frame(kX0 + i, kY0 + j);
+      EXPECT_EQ(Screen(30 + 3 * i, 20 + 2 * j), want);
+      EXPECT_EQ(Screen(30 + 3 * i + 2, 20 + 2 * j + 1), want);
+    }
+  EXPECT_EQ(Screen(29, 20), 0xFF000000u);
+  EXPECT_EQ(Screen(30 + 3 * kW, 20), 0xFF000000u);
+}
+
+TEST_F(QuadDrawTest, AQuarterTurnIsCounterClockwiseOnScreen) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  // Frame pixel (fx, fy) at scale 2 covers dx = 2fx .. 2fx+2, dy = 2fy .. 2fy+2; a turn of
+  // +90 degrees maps (dx, dy) to (x + dy, y - dx).
+  const float x = 10, y = 40;
+  ASSERT_TRUE(GR_TPE_Draw(entry, 0, 0, x, y, 2, 2, float(M_PI / 2), 0xFFFFFF, 1.0f));
+  GR_Batch_Flush();
+  for (int fy = kY0; fy < kY0 + kH; ++fy)
+    for (int fx = kX0; fx < kX0 + kW; ++fx) {
+      const int sx = int(x) + 2 * fy + 1, sy = int(y) - 2 * fx - 1;
+      EXPECT_EQ(Screen(sx, sy), Frame(fx, fy)) << fx << "," << fy;
+    }
+}
+
+TEST_F(QuadDrawTest, TheWorldMatrixMovesWhatIsDrawn) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  Matrix world, view, proj;
+  GR_GetMatrix(MATRIX_VIEW, &view);
+  GR_GetMatrix(MATRIX_PROJECTION, &proj);
+  Matrix_SetTranslation(&world, 25, 7, 0);
+  GR_SetMatrices(&world, &view, &proj);
+  ASSERT_TRUE(GR_TPE_Draw(entry, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f));
+  GR_Batch_Flush();
+  Matrix id;
+  Matrix_SetIdentity(&id);
+  GR_SetMatrices(&id, &view, &proj);
+  EXPECT_EQ(Screen(25 + kX0, 7 + kY0), Frame(kX0, kY0));
+  EXPECT_EQ(Screen(25 + kX0 + kW - 1, 7 + kY0 + kH - 1), Frame(kX0 + kW - 1, kY0 + kH - 1));
+}
+
+TEST_F(QuadDrawTest, ColourAndAlphaTintThePixels) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  GR_State_SetBlendMode(0);
+  // Blue channel only, alpha 1: red and green go, blue stays.
+  ASSERT_TRUE(GR_TPE_Draw(entry, 0, 0, 0, 0, 1, 1, 0, 0xFF0000, 1.0f));
+  GR_Batch_Flush();
+  EXPECT_EQ(Screen(kX0, kY0), Frame(kX0, kY0) & 0xFFFF0000u);
+}
+
+TEST_F(QuadDrawTest, PartsOfAFrameSkipTheTrimmedMargins) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  // The frame rectangle from (1, 1), 6 x 5: its first kX0 - 1 columns and kY0 - 1 rows lie
+  // in the margin, so the stored image starts that far into the draw.
+  ASSERT_TRUE(GR_TPE_DrawPart(entry, 1, 1, 6, 5, 40, 30, 1, 1, 0, 0xFFFFFF, 1.0f));
+  GR_Batch_Flush();
+  for (int fy = 1; fy < 6; ++fy)
+    for (int fx = 1; fx < 7; ++fx) {
+      const uint32_t want = Frame(fx, fy) ? Frame(fx, fy) : 0xFF000000u;
+      EXPECT_EQ(Screen(40 + fx - 1, 30 + fy - 1), want) << fx << "," << fy;
+    }
+  EXPECT_EQ(Screen(40 + 6, 30 + 2), 0xFF000000u);   // the part ends at its width
+}
+
+TEST_F(QuadDrawTest, WholeTexturesDrawByIdAndBadValuesDrawNothing) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const int page = entry->page;
+  // The whole page at 1:1: the entry's pixels sit at its page coordinates.
+  ASSERT_TRUE(GR_Texture_DrawSimple(page, 0, 0));
+  GR_Batch_Flush();
+  EXPECT_EQ(Screen(entry->x, entry->y), Frame(kX0, kY0));
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  int id = 0;
+  for (intptr_t bad : {intptr_t(4000), TPE_HANDLE_BASE + 777, intptr_t(-3)}) {
+    EXPECT_FALSE(GR_Texture_ResolveValue(bad, &id));
+    EXPECT_FALSE(GR_Texture_Draw(int(bad), 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f));
+  }
+  EXPECT_FALSE(GR_TPE_Draw(nullptr, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f));
+  GR_Batch_Flush();
+  for (int y = 0; y < 48; y += 5)
+    for (int x = 0; x < 64; x += 5) ASSERT_EQ(Screen(x, y), 0xFF000000u);
+}
+
+}  // namespace

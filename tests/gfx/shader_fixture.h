@@ -1,0 +1,85 @@
+// Shaders for the shader and draw-pass tests: GLSL programs, a data file that carries
+// them, and the SHDR chunk of that file handed to the reader.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datafile/shader_blob.h"
+#include "datafile/writer.h"
+#include "gfx/shader.h"
+#include "runner/chunk_reader.h"
+
+namespace shadertest {
+
+// Colours from the vertex, red replaced by the uniform `u_red`.
+inline const char* kVertex = R"(#version 330 core
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+layout(std140) uniform tw_VertexUniforms { mat4 tw_Matrices[5]; };
+out vec4 v_colour;
+void main() {
+  gl_Position = vec4(in_POSITION0, 1.0) * tw_Matrices[4];
+  v_colour = in_COLOR0;
+}
+)";
+
+inline const char* kPixel = R"(#version 330 core
+in vec4 v_colour;
+layout(std140) uniform PixelUniforms {
+  float u_red;       // offset 0
+  vec2 u_pairs[3];   // 16, 32, 48
+  float _u_hidden;   // 64
+};
+uniform sampler2D sampler__tw_BaseTexture;
+out vec4 fragColour;
+void main() {
+  fragColour = vec4(u_red + u_pairs[0].x * 0.0 + _u_hidden * 0.0, v_colour.g, v_colour.b, 1.0);
+}
+)";
+
+// The SHDR chunk of a whole data file, kept alive with its bytes.
+struct LoadedChunk {
+  std::vector<uint8_t> bytes;
+  DataImage image;
+  Chunk chunk;
+};
+
+inline bool FindChunk(std::vector<uint8_t> bytes, const char* tag, LoadedChunk* out) {
+  out->bytes = std::move(bytes);
+  out->image.data = out->bytes.data();
+  out->image.size = uint32_t(out->bytes.size());
+  for (uint32_t at = 8; at + 8 <= out->image.size;) {
+    uint32_t t = 0, size = 0;
+    out->image.U32(at, &t);
+    out->image.U32(at + 4, &size);
+    if (std::memcmp(&t, tag, 4) == 0) {
+      out->chunk.tag = t;
+      out->chunk.offset = at + 8;
+      out->chunk.size = size;
+      return true;
+    }
+    at += 8 + size;
+  }
+  return false;
+}
+
+inline datafile::ShaderEntry Entry(const std::string& name, const char* vertex = kVertex, const char* pixel = kPixel) {
+  datafile::ShaderEntry e;
+  e.name = name;
+  e.vertex = vertex;
+  e.pixel = pixel;
+  e.attributes = {"in_POSITION0", "in_COLOR0"};
+  return e;
+}
+
+// Loads the writer's shaders through the SHDR reader.
+inline ::testing::AssertionResult LoadShaders(datafile::DataFileWriter& w, LoadedChunk* keep) {
+  if (!FindChunk(w.build(), "SHDR", keep)) return ::testing::AssertionFailure() << "no SHDR chunk";
+  if (!Shader_Load(keep->image, keep->chunk)) return ::testing::AssertionFailure() << "SHDR refused";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace shadertest

@@ -1,0 +1,153 @@
+// Surfaces: ids, the target stack and its messages, drawing into a surface and drawing
+// it, reading a surface back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/error_capture.h"
+#include "gfx/bitmap.h"
+#include "gfx/gr_frame.h"
+#include "gfx/surface.h"
+#include "gr_fixture.h"
+
+namespace {
+
+class SurfaceTest : public GrDeviceTest {
+protected:
+  void SetUp() override {
+    GrDeviceTest::SetUp();
+    Surface_ResetAll();
+  }
+  void TearDown() override {
+    while (Surface_StackDepth() > 0) Surface_PopTarget();
+    Surface_ResetAll();
+    GrDeviceTest::TearDown();
+  }
+  static uint32_t Pixel(const TBitmap* b, int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, b->Pixels() + size_t(y) * b->Pitch() + size_t(x) * 4, 4);
+    return v;
+  }
+};
+
+TEST_F(SurfaceTest, IdsGrowAndAreNotReused) {
+  EXPECT_EQ(0, Surface_Create(8, 8, -1));
+  EXPECT_EQ(1, Surface_Create(8, 8, -1));
+  EXPECT_EQ(2, Surface_Create(8, 8, -1));
+  EXPECT_TRUE(Surface_Free(1, false));
+  EXPECT_EQ(3, Surface_Create(8, 8, -1));
+  EXPECT_EQ(-1, Surface_Create(8, 8, 5));   // no surface 5 to give a texture
+  EXPECT_FALSE(Surface_Exists(5));
+  EXPECT_EQ(-1, Surface_GetWidth(1));
+  EXPECT_EQ(8, Surface_GetHeight(3));
+  // A failed texture removes the record.
+  EXPECT_EQ(-1, Surface_Create(0, 8, 3));
+  EXPECT_FALSE(Surface_Exists(3));
+}
+
+TEST_F(SurfaceTest, DrawIntoSurfaceThenDrawIt) {
+  if (!Real()) GTEST_SKIP() << "no drawing device";
+  GR_Clear(0xFF000000u, 1, 0, 1);
+  const int32_t id = Surface_Create(16, 16, -1);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(Surface_PushTarget(0, id));
+  EXPECT_EQ(id, Surface_GetTarget());
+  EXPECT_EQ(16, g_GRFrame.viewport[2]);
+  GR_Clear(0x00000000u, 1, 0, 1);
+  Rect(0, 0, 8, 16, 0xFF0000FFu);    // red
+  Rect(8, 0, 16, 16, 0xFFFF0000u);   // blue
+  ASSERT_EQ(1, Surface_PopTarget());
+  EXPECT_EQ(-1, Surface_GetTarget());
+  EXPECT_EQ(64, g_GRFrame.viewport[2]);
+  EXPECT_TRUE(Surface_Draw(id, 20, 10));
+  GR_Batch_Flush();
+  EXPECT_EQ(0xFF0000FFu, ScreenPixel(22, 12));
+  EXPECT_EQ(0xFFFF0000u, ScreenPixel(33, 24));
+  EXPECT_EQ(0xFF000000u, ScreenPixel(19, 12));
+  EXPECT_EQ(0xFF000000u, ScreenPixel(36, 12));
+
+  TBitmap* b = Surface_GrabBitmap(id, -2, 0, 12, 4);
+  ASSERT_NE(nullptr, b);
+  EXPECT_EQ(12, b->GetWidth());
+  EXPECT_EQ(0u, Pixel(b, 0, 0));
+  EXPECT_EQ(0u, Pixel(b, 1, 3));
+  EXPECT_EQ(0xFF0000FFu, Pixel(b, 2, 0));
+  EXPECT_EQ(0xFF0000FFu, Pixel(b, 9, 0));   // surface column 7
+  EXPECT_EQ(0xFFFF0000u, Pixel(b, 10, 0));  // surface column 8
+  delete b;
+}
+
+TEST_F(SurfaceTest, StackHoldsSeventeenLevels) {
+  const int32_t id = Surface_Create(8, 8, -1);
+  ErrorCapture errors;
+  for (int i = 0; i < SURFACE_STACK_LEVELS; ++i) ASSERT_TRUE(Surface_PushTarget(0, id)) << i;
+  EXPECT_TRUE(errors.None());
+  EXPECT_FALSE(Surface_PushTarget(0, id));
+  EXPECT_TRUE(errors.One("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target()."));
+  errors.Clear();
+  EXPECT_FALSE(Surface_PushTarget(2, id));   // full for every slot
+  EXPECT_EQ(1u, errors.reports.size());
+  errors.Clear();
+  for (int i = 0; i < SURFACE_STACK_LEVELS; ++i) EXPECT_EQ(1, Surface_PopTarget());
+  EXPECT_EQ(-1, Surface_GetTarget());
+  EXPECT_EQ(0, Surface_PopTarget());
+  EXPECT_TRUE(errors.One("Unbalanced surface stack. you are trying to pop a surface that has not been set."));
+}
+
+TEST_F(SurfaceTest, TargetRules) {
+  const int32_t a = Surface_Create(8, 8, -1);
+  const int32_t b = Surface_Create(4, 4, -1);
+  ErrorCapture errors;
+  EXPECT_FALSE(Surface_PushTarget(4, a));    // no slot 4, and no message
+  EXPECT_FALSE(Surface_PushTarget(0, 99));
+  EXPECT_TRUE(errors.One("Trying to set a surface target that does not exist."));
+  errors.Clear();
+
+  ASSERT_TRUE(Surface_PushTarget(0, a));
+  EXPECT_TRUE(Surface_PushTarget(1, b));      // beside slot 0, no level
+  EXPECT_EQ(b, Surface_GetTargetExt(1));
+  EXPECT_EQ(-1, Surface_GetTargetExt(7));
+  EXPECT_EQ(1, Surface_StackDepth());
+  EXPECT_TRUE(Surface_IsOnStack(b));
+
+  EXPECT_FALSE(Surface_Resize(a, 16, 16));
+  EXPECT_TRUE(errors.One("Surface in use via surface_set_target(). It can not be resized until it has been removed from the surface stack."));
+  errors.Clear();
+
+  // Freeing the current target pops the stack before its texture goes.
+  EXPECT_TRUE(Surface_Free(a, false));
+  EXPECT_EQ(0, Surface_StackDepth());
+  EXPECT_EQ(-1, Surface_GetTarget());
+  EXPECT_EQ(-1, Surface_GetTargetExt(1));
+  EXPECT_TRUE(errors.None());
+
+  EXPECT_TRUE(Surface_Resize(b, 12, 6));
+  EXPECT_EQ(12, Surface_GetWidth(b));
+}
+
+TEST_F(SurfaceTest, ApplicationSurfaceKeepsItsSize) {
+  const int32_t id = Surface_Create(32, 24, -1);
+  g_ApplicationSurface = id;
+  g_ApplicationWidth = 32;
+  g_ApplicationHeight = 24;
+  EXPECT_FALSE(Surface_Free(id, false));   // only with force
+  EXPECT_TRUE(Surface_ReleaseTexture(id));
+  EXPECT_EQ(1, Surface_GetWidth(id));
+  EXPECT_EQ(-1, Surface_GetTexture(id));
+  EXPECT_EQ(id, Surface_Create(20, 10, id));
+  EXPECT_EQ(20, Surface_GetWidth(id));
+  Surface_FreeAll();
+  EXPECT_EQ(SURFACE_NONE, g_ApplicationSurface);
+  EXPECT_FALSE(Surface_Exists(id));
+}
+
+TEST_F(SurfaceTest, DrawPartReportsMissingSurface) {
+  ErrorCapture errors;
+  Error_ResetState();
+  EXPECT_FALSE(Surface_DrawPart(42, 0, 0, 1, 1, 0, 0, 1, 1, 0xFFFFFF, 1));
+  EXPECT_NE(std::string::npos, std::string(Error_LastText()).find("Trying to use non-existing surface."));
+  EXPECT_FALSE(Surface_Draw(42, 0, 0));
+  EXPECT_FALSE(Surface_DrawStretched(Surface_Create(4, 4, -1), 0, 0, 0, 5, 0xFFFFFF, 1));
+}
+
+}  // namespace

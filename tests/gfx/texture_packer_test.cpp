@@ -1,0 +1,110 @@
+// The writer's texture-page packer: trimmed entries keep their frame, nothing overlaps,
+// the padding repeats the image's edge, and images too large for a page get their own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "datafile/texture_packer.h"
+
+namespace {
+
+using datafile::PackResult;
+using datafile::TexturePacker;
+using datafile::TpagEntry;
+
+// Opaque inside (x0, y0, w, h) of a fw x fh frame, every pixel different.
+std::vector<uint32_t> Image(int fw, int fh, int x0, int y0, int w, int h, uint32_t tag) {
+  std::vector<uint32_t> px(size_t(fw) * fh, 0);
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) px[size_t(y) * fw + x] = 0xFF000000u | tag << 16 | uint32_t(y) << 8 | uint32_t(x);
+  return px;
+}
+
+uint32_t PagePixel(const datafile::PackedPage& p, int x, int y) {
+  uint32_t v;
+  std::memcpy(&v, &p.rgba[(size_t(y) * p.width + x) * 4], 4);
+  return v;
+}
+
+TEST(TexturePacker, EntriesHoldTheirImagesWithoutOverlapAndWithRepeatedEdges) {
+  datafile::PackOptions o;
+  o.maxPageSize = 64;
+  TexturePacker packer(o);
+  struct Spec { int fw, fh, x0, y0, w, h; };
+  const Spec specs[] = {{20, 16, 3, 2, 9, 7}, {30, 30, 0, 0, 30, 30}, {8, 8, 0, 0, 8, 8}, {50, 10, 1, 1, 48, 8},
+                        {12, 40, 2, 0, 8, 40}, {6, 6, 0, 0, 6, 6}, {100, 20, 0, 0, 100, 20}};
+  std::vector<std::vector<uint32_t>> images;
+  for (size_t i = 0; i < std::size(specs); ++i) {
+    const Spec& s = specs[i];
+    images.push_back(Image(s.fw, s.fh, s.x0, s.y0, s.w, s.h, uint32_t(i)));
+    packer.add(s.fw, s.fh, images.back().data());
+  }
+  const PackResult r = packer.pack();
+  ASSERT_EQ(r.entries.size(), std::size(specs));
+  for (size_t i = 0; i < r.entries.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Spec& s = specs[i];
+    const TpagEntry& e = r.entries[i];
+    EXPECT_EQ(e.frameWidth, s.fw);
+    EXPECT_EQ(e.frameHeight, s.fh);
+    EXPECT_EQ(e.xOffset, s.x0);
+    EXPECT_EQ(e.yOffset, s.y0);
+    EXPECT_EQ(e.w, s.w);
+    EXPECT_EQ(e.cropHeight, s.h);
+    ASSERT_LT(size_t(e.page), r.pages.size());
+    const datafile::PackedPage& p = r.pages[e.page];
+    EXPECT_EQ(p.width & (p.width - 1), 0);   // powers of two
+    EXPECT_EQ(p.height & (p.height - 1), 0);
+    ASSERT_LE(e.x + e.w + 1, p.width);
+    ASSERT_LE(e.y + e.h + 1, p.height);
+    for (int y = 0; y < e.h; ++y)
+      for (int x = 0; x < e.w; ++x)
+        ASSERT_EQ(PagePixel(p, e.x + x, e.y + y), images[i][size_t(y + s.y0) * s.fw + x + s.x0]);
+    // One pixel of padding repeats the edge on each side.
+    EXPECT_EQ(PagePixel(p, e.x - 1, e.y), PagePixel(p, e.x, e.y));
+    EXPECT_EQ(PagePixel(p, e.x + e.w, e.y + e.h - 1), PagePixel(p, e.x + e.w - 1, e.y + e.h - 1));
+    EXPECT_EQ(PagePixel(p, e.x, e.y + e.h), PagePixel(p, e.x, e.y + e.h - 1));
+    // No two entries of a page share a pixel, padding included.
+    for (size_t j = 0; j < i; ++j) {
+      const TpagEntry& f = r.entries[j];
+      if (f.page != e.page) continue;
+      const bool apart = e.x + e.w + 1 <= f.x - 1 || f.x + f.w + 1 <= e.x - 1 || e.y + e.h + 1 <= f.y - 1 ||
+                         f.y + f.h + 1 <= e.y - 1;
+      EXPECT_TRUE(apart) << "overlaps entry " << j;
+    }
+  }
+  // The 100-wide image cannot share a 64 page: it has one of its own, 128 wide.
+  EXPECT_EQ(r.pages[r.entries[6].page].width, 128);
+}
+
+TEST(TexturePacker, EmptyImagesStillGetAnEntry) {
+  TexturePacker packer;
+  std::vector<uint32_t> clear(16, 0);
+  packer.add(4, 4, clear.data());
+  packer.add(0, 0, nullptr);
+  const PackResult r = packer.pack();
+  ASSERT_EQ(r.entries.size(), 2u);
+  EXPECT_EQ(r.entries[0].frameWidth, 4);
+  EXPECT_EQ(r.entries[0].cropWidth, 1);   // one transparent pixel stands for it
+  EXPECT_EQ(r.entries[1].cropWidth, 0);
+}
+
+TEST(TexturePacker, AddToAppendsAfterPagesAlreadyThere) {
+  datafile::DataFileWriter w;
+  datafile::TexturePageRecord first;
+  first.block = datafile::RawBlock(1, 1, 0, "\xff\xff\xff\xff");
+  w.chunk<datafile::TxtrChunk>().pages.push_back(first);
+  TexturePacker packer;
+  std::vector<uint32_t> px = Image(4, 4, 0, 0, 4, 4, 1);
+  packer.add(4, 4, px.data());
+  const std::vector<int> idx = packer.addTo(w);
+  ASSERT_EQ(idx.size(), 1u);
+  EXPECT_EQ(w.chunk<datafile::TpagChunk>().entries[size_t(idx[0])].page, 1);
+  ASSERT_EQ(w.chunk<datafile::TxtrChunk>().pages.size(), 2u);
+  const std::vector<uint8_t>& png = w.chunk<datafile::TxtrChunk>().pages[1].block;
+  ASSERT_GE(png.size(), 8u);
+  EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+}
+
+}  // namespace
