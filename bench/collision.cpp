@@ -22,13 +22,14 @@
 #include "runner/object.h"
 #include "runner/services.h"
 
+#include "native_game.h"
+
 namespace {
 
 int64_t g_hits = 0;
 void Hit(CInstance*, CInstance*) { ++g_hits; }
 
 const GameCodeRow kRows[] = {{"twl_Object_o_a_Collision_o_b", Hit}, {"twl_Object_o_b_Collision_o_a", Hit}};
-GameVarRef* const kNoVariables[] = {nullptr};
 
 bool Sprite(int32_t index, CollisionSprite* out) {
   if (index != 0) return false;
@@ -42,13 +43,7 @@ bool Sprite(int32_t index, CollisionSprite* out) {
 }
 
 bool LoadGame() {
-  static GameCodeTable table;
-  table.functionCount = 2;
-  table.functions = kRows;
-  table.variables = kNoVariables;
-  table.stackTraceHead = &g_StackTraceHead;
-  g_NativeCode = true;
-  g_GameCodeTable = &table;
+  benchgame::UseNativeCode(kRows, 2);
   datafile::DataFileWriter w;
   const int ab = w.addCode(kRows[0].name);
   const int ba = w.addCode(kRows[1].name);
@@ -61,9 +56,7 @@ bool LoadGame() {
   b.events.push_back({datafile::kEvCollision, 0, ba});
   datafile::AddObject(w, a);
   datafile::AddObject(w, b);
-  Objects_RegisterChunkLoader();
-  std::string error;
-  return GameData_LoadImage(w.build(), "", &error) && GameData_SecondPass() && Object_Prepare();
+  return benchgame::LoadObjects(w);
 }
 
 void BM_CollisionStage(benchmark::State& state) {

@@ -17,22 +17,17 @@
 #include "runner/object.h"
 #include "runner/services.h"
 
+#include "native_game.h"
+
 namespace {
 
 int64_t g_steps = 0;
 void Step(CInstance*, CInstance*) { ++g_steps; }
 
 const GameCodeRow kRows[] = {{"twl_Object_o_bench_Step_0", Step}, {"twl_Object_o_other_Step_0", Step}};
-GameVarRef* const kNoVariables[] = {nullptr};
 
 bool LoadGame(int parents) {
-  static GameCodeTable table;
-  table.functionCount = 2;
-  table.functions = kRows;
-  table.variables = kNoVariables;
-  table.stackTraceHead = &g_StackTraceHead;
-  g_NativeCode = true;
-  g_GameCodeTable = &table;
+  benchgame::UseNativeCode(kRows, 2);
   datafile::DataFileWriter w;
   const int step = w.addCode(kRows[0].name);
   w.addCode(kRows[1].name);
@@ -49,9 +44,7 @@ bool LoadGame(int parents) {
   r.parent = parent;
   r.events.push_back({datafile::kEvStep, 0, step});
   datafile::AddObject(w, r);
-  Objects_RegisterChunkLoader();
-  std::string error;
-  return GameData_LoadImage(w.build(), "", &error) && GameData_SecondPass() && Object_Prepare();
+  return benchgame::LoadObjects(w);
 }
 
 void BM_StepDispatch(benchmark::State& state) {

@@ -19,6 +19,14 @@ bool ReadU32(const uint8_t* base, size_t size, size_t at, uint32_t* out) {
   return true;
 }
 
+// The entry count of the offset table a chunk body starts with; false, after `damaged` is
+// logged, when the table runs past the body's end.
+bool ReadTableCount(const uint8_t* body, size_t size, const char* damaged, uint32_t* count) {
+  if (ReadU32(body, size, 0, count) && *count <= (size - 4) / 4) return true;
+  DebugConsole->Output("%s", damaged);
+  return false;
+}
+
 // The NUL-terminated text at `offset` of the image; offset 0 is "none" (empty).
 bool ReadString(const uint8_t* image, size_t imageSize, uint32_t offset, std::string* out) {
   out->clear();
@@ -148,10 +156,7 @@ std::string Audio_ResolveBundleFile(const std::string& name) {
 
 bool Audio_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize) {
   uint32_t count;
-  if (!ReadU32(body, size, 0, &count) || count > (size - 4) / 4) {
-    DebugConsole->Output("SOND chunk is damaged: record table runs past its end\n");
-    return false;
-  }
+  if (!ReadTableCount(body, size, "SOND chunk is damaged: record table runs past its end\n", &count)) return false;
   for (CAudioSound* s : g_audio.assets) FreeSound(s);
   g_audio.assets.assign(count, nullptr);
   for (uint32_t i = 0; i < count; ++i) {
@@ -167,10 +172,7 @@ bool Audio_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t i
 
 bool AudioGroup_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize) {
   uint32_t count;
-  if (!ReadU32(body, size, 0, &count) || count > (size - 4) / 4) {
-    DebugConsole->Output("AGRP chunk is damaged: group table runs past its end\n");
-    return false;
-  }
+  if (!ReadTableCount(body, size, "AGRP chunk is damaged: group table runs past its end\n", &count)) return false;
   g_audio.groupNames.assign(count, std::string());
   g_audio.groupTablePresent = count > 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -184,10 +186,7 @@ bool AudioGroup_Load(const uint8_t* body, size_t size, const uint8_t* image, siz
 
 bool Audio_WAVs(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize, int group) {
   uint32_t count;
-  if (!ReadU32(body, size, 0, &count) || count > (size - 4) / 4) {
-    DebugConsole->Output("AUDO chunk is damaged: entry table runs past its end\n");
-    return false;
-  }
+  if (!ReadTableCount(body, size, "AUDO chunk is damaged: entry table runs past its end\n", &count)) return false;
   for (size_t i = 0; i < g_audio.assets.size(); ++i) {
     CAudioSound* s = g_audio.assets[i];
     if (!s) continue;

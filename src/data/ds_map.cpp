@@ -372,6 +372,23 @@ bool MarkedIndexValue(RValue* out, const RValue* source, int32_t index, bool liv
   return true;
 }
 
+// ds_map_add_list / ds_map_add_map: adds key argument 1 with the list (map) argument 2
+// names, which the map then owns. Only a plain number names it here (the replace forms
+// read any integer).
+void AddMarked(RValue& Result, RValue* arg, bool isMap) {
+  RValue_SetReal(&Result, 0.0);
+  CDS_Map* map = MapArg(arg, 0);
+  if (!map) return;
+  const bool plain = arg[2].kind == VALUE_NUMBER;
+  const int32_t index = plain ? Ds_MarkedIndex(&arg[2]) : -1;
+  const bool live = plain && (isMap ? g_DsMaps.Get(index) != nullptr : g_DsLists.Get(index) != nullptr);
+  RValue v;
+  if (!MarkedIndexValue(&v, &arg[2], index, live, isMap ? RVALUE_MARK_DS_MAP : RVALUE_MARK_DS_LIST,
+                        isMap ? "Invalid map index for value" : "Invalid list index for value"))
+    return;
+  RValue_SetReal(&Result, map->Add(&arg[1], &v) ? 1.0 : 0.0);
+}
+
 }  // namespace
 
 DS_BUILTIN(DsMapAdd) {
@@ -384,17 +401,7 @@ DS_BUILTIN(DsMapAdd) {
 DS_BUILTIN(DsMapAddList) {
   DS_NEED_ARGS(3);
   DsMutexLock lock;
-  RValue_SetReal(&Result, 0.0);
-  CDS_Map* map = MapArg(arg, 0);
-  if (!map) return;
-  // Only a plain number names the list here (the replace form reads any integer).
-  const bool plain = arg[2].kind == VALUE_NUMBER;
-  const int32_t index = plain ? Ds_MarkedIndex(&arg[2]) : -1;
-  RValue v;
-  if (!MarkedIndexValue(&v, &arg[2], index, plain && g_DsLists.Get(index), RVALUE_MARK_DS_LIST,
-                        "Invalid list index for value"))
-    return;
-  RValue_SetReal(&Result, map->Add(&arg[1], &v) ? 1.0 : 0.0);
+  AddMarked(Result, arg, false);
 }
 
 namespace {
@@ -467,16 +474,7 @@ DS_BUILTIN(DsMapSetPost) {
 DS_BUILTIN(DsMapAddMap) {
   DS_NEED_ARGS(3);
   DsMutexLock lock;
-  RValue_SetReal(&Result, 0.0);
-  CDS_Map* map = MapArg(arg, 0);
-  if (!map) return;
-  const bool plain = arg[2].kind == VALUE_NUMBER;
-  const int32_t index = plain ? Ds_MarkedIndex(&arg[2]) : -1;
-  RValue v;
-  if (!MarkedIndexValue(&v, &arg[2], index, plain && g_DsMaps.Get(index), RVALUE_MARK_DS_MAP,
-                        "Invalid map index for value"))
-    return;
-  RValue_SetReal(&Result, map->Add(&arg[1], &v) ? 1.0 : 0.0);
+  AddMarked(Result, arg, true);
 }
 
 DS_BUILTIN(DsMapReplace) {

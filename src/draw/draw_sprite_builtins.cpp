@@ -47,6 +47,17 @@ bool BitmapOnly(const CSprite* s, const char* builtin) {
 
 void MissingSurface() { Error_Report("Trying to use non-existing surface.", false); }
 
+// The sprite (argument 0) and sub-image (argument 1; negative: self's) a texture query names;
+// null, after the report, when the sprite does not exist.
+const CSprite* TextureQuerySprite(CInstance* self, RValue* arg, int32_t* sub) {
+  const int32_t sprite = I(arg, 0);
+  *sub = I(arg, 1);
+  if (*sub < 0) *sub = FloorImageIndex(self);
+  const CSprite* s = Sprite_Get(sprite);
+  if (!s) Error_Report("Trying to get texture from non-existing sprite.", false);
+  return s;
+}
+
 }  // namespace
 
 bool Sprite_ReadDrawArguments(CInstance* self, RValue* args, int32_t* sprite, int32_t* subimage) {
@@ -178,14 +189,9 @@ BUILTIN(F_DrawSpritePos) {
 
 // ---- sprite textures ------------------------------------------------------------------------------
 BUILTIN(F_SpriteGetUVs) {
-  const int32_t sprite = I(arg, 0);
-  int32_t sub = I(arg, 1);
-  if (sub < 0) sub = FloorImageIndex(self);
-  const CSprite* s = Sprite_Get(sprite);
-  if (!s) {
-    Error_Report("Trying to get texture from non-existing sprite.", false);
-    return;
-  }
+  int32_t sub = 0;
+  const CSprite* s = TextureQuerySprite(self, arg, &sub);
+  if (!s) return;
   if (s->kind == SPRITE_VECTOR || s->kind == SPRITE_SKELETON) {
     Error_Report("sprite_get_uvs: not supported for vector sprites", false);
     return;
@@ -194,34 +200,13 @@ BUILTIN(F_SpriteGetUVs) {
   const TexturePageEntry* e =
       f >= 0 && s->HasPageEntries() && size_t(f) < s->pageEntries.size() ? s->pageEntries[size_t(f)] : nullptr;
   const GRTexture* t = e ? GR_Texture_Get(e->page) : nullptr;
-  if (!e || !t || !t->inUse) {
-    const double whole[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-    RValue_MakeRealArray(&Result, 8, whole);
-    return;
-  }
-  const float tw = t->texelWidth, th = t->texelHeight;
-  const double uvs[8] = {
-      float(e->x) * tw,
-      float(e->y) * th,
-      float(e->x + e->cropWidth) * tw,
-      float(e->y + e->cropHeight) * th,
-      double(e->xOffset),
-      double(e->yOffset),
-      e->frameWidth ? double(e->w) / double(e->frameWidth) : 0.0,
-      e->frameHeight ? double(e->h) / double(e->frameHeight) : 0.0,
-  };
-  RValue_MakeRealArray(&Result, 8, uvs);
+  RValue_MakeTextureUVs(&Result, e, t && t->inUse ? t : nullptr);
 }
 
 BUILTIN(F_SpriteGetTexture) {
-  const int32_t sprite = I(arg, 0);
-  int32_t sub = I(arg, 1);
-  if (sub < 0) sub = FloorImageIndex(self);
-  const CSprite* s = Sprite_Get(sprite);
-  if (!s) {
-    Error_Report("Trying to get texture from non-existing sprite.", false);
-    return;
-  }
+  int32_t sub = 0;
+  const CSprite* s = TextureQuerySprite(self, arg, &sub);
+  if (!s) return;
   if (s->kind == SPRITE_VECTOR || s->kind == SPRITE_SKELETON) {
     RValue_MakeReal(&Result, -1.0);
     Error_Report(s->kind == SPRITE_VECTOR ? "sprite_get_texture: not supported for vector sprites"

@@ -14,6 +14,8 @@
 #include "gfx/gr_batch.h"
 #include "gfx/gr_frame.h"
 #include "gfx/matrix_transform.h"
+#include "gfx/texture.h"
+#include "gfx/tpage.h"
 #include "runner/frame.h"
 #include "runner/path.h"
 #include "visual/sprite.h"
@@ -47,6 +49,26 @@ void RValue_MakeMixedArray(RValue* result, int count, const double* values, cons
     if (texts && texts[i]) RValue_MakeString(e, texts[i]);
     else RValue_MakeReal(e, values[i]);
   }
+}
+
+void RValue_MakeTextureUVs(RValue* result, const TexturePageEntry* e, const GRTexture* t) {
+  if (!e || !t) {
+    const double whole[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    RValue_MakeRealArray(result, 8, whole);
+    return;
+  }
+  const float tw = t->texelWidth, th = t->texelHeight;
+  const double uvs[8] = {
+      float(e->x) * tw,
+      float(e->y) * th,
+      float(e->x + e->cropWidth) * tw,
+      float(e->y + e->cropHeight) * th,
+      double(e->xOffset),
+      double(e->yOffset),
+      e->frameWidth ? double(e->w) / double(e->frameWidth) : 0.0,
+      e->frameHeight ? double(e->h) / double(e->frameHeight) : 0.0,
+  };
+  RValue_MakeRealArray(result, 8, uvs);
 }
 
 void Pixels_SwapRedBlue(uint8_t* pixels, int width, int height) {

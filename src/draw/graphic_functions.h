@@ -5,6 +5,8 @@
 
 struct RValue;
 class CInstance;
+struct GRTexture;
+struct TexturePageEntry;
 
 // Registers the family's 325 rows in the "Graphic.." step.
 void InitGraphicFunctions();
@@ -15,6 +17,10 @@ int InitGraphicFunctions_RowCount();
 void RValue_MakeRealArray(RValue* result, int count, const double* values);
 // As RValue_MakeRealArray, element i a string copy of texts[i] when set, else values[i].
 void RValue_MakeMixedArray(RValue* result, int count, const double* values, const char* const* texts);
+// `result` becomes the eight-real UV array of a texture-page entry on texture `t`: left, top,
+// right, bottom in texels scaled to 0..1, the crop offset, and the kept share of the frame.
+// The whole texture (0,0,1,1,0,0,1,1) when either is missing. Same payload rule as above.
+void RValue_MakeTextureUVs(RValue* result, const TexturePageEntry* e, const GRTexture* t);
 void Pixels_SwapRedBlue(uint8_t* pixels, int width, int height);
 void Pixels_SetOpaque(uint8_t* pixels, int width, int height);
 // The sprite argument rule of the sprite builtins: argument 1 is the sub-image (negative:

@@ -257,23 +257,7 @@ BUILTIN(F_TextureGetUVs) {
   TexturePageEntry* e = nullptr;
   const int id = TextureIdOf(arg, 0, &e);
   const GRTexture* t = e && id >= 0 ? GR_Texture_Get(id) : nullptr;
-  if (!t) {
-    const double whole[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-    RValue_MakeRealArray(&Result, 8, whole);
-    return;
-  }
-  const float tw = t->texelWidth, th = t->texelHeight;
-  const double uvs[8] = {
-      float(e->x) * tw,
-      float(e->y) * th,
-      float(e->x + e->cropWidth) * tw,
-      float(e->y + e->cropHeight) * th,
-      double(e->xOffset),
-      double(e->yOffset),
-      e->frameWidth ? double(e->w) / double(e->frameWidth) : 0.0,
-      e->frameHeight ? double(e->h) / double(e->frameHeight) : 0.0,
-  };
-  RValue_MakeRealArray(&Result, 8, uvs);
+  RValue_MakeTextureUVs(&Result, e, t);
 }
 
 BUILTIN(F_TexturePreload) {

@@ -165,6 +165,30 @@ int32_t Finish(AsyncSaveLoadRequest& r) {
                                  static_cast<const char*>(nullptr));
 }
 
+// The buffer in argument 0 of an async save or load; null, after the fatal error, when it does
+// not exist or the open group already holds the other kind (a group saves or loads, not both).
+IBuffer* AsyncBufferArg(RValue* arg, bool otherKindQueued, int* index) {
+  if (otherKindQueued) {
+    Files_FatalError("mixing async save and loads in the same group");
+    return nullptr;
+  }
+  *index = VXGI32(arg, 0);
+  IBuffer* b = Buffer_Lookup(*index);
+  if (!b) Files_FatalError("Illegal Buffer Index %d", *index);
+  return b;
+}
+
+// Queues `e` at the front of the saves (loads); outside a group the request starts at once.
+void QueueAsync(RValue& Result, bool save, AsyncEntry e) {
+  std::vector<AsyncEntry>& queue = save ? g_groups.saves : g_groups.loads;
+  queue.insert(queue.begin(), std::move(e));
+  if (!g_groups.open) {
+    std::vector<AsyncEntry> list;
+    list.swap(queue);
+    RValue_SetReal(&Result, Start(save, std::move(list), "default", false));
+  }
+}
+
 }  // namespace
 
 int32_t AsyncRequest_NextId() { return g_groups.nextId++; }
@@ -195,16 +219,9 @@ void AsyncSaveLoad_Reset() {
 GROUP_BUILTIN(buffer_save_async) {
   NEED_ARGS(4);
   RValue_SetReal(&Result, -1.0);
-  if (!g_groups.loads.empty()) {
-    Files_FatalError("mixing async save and loads in the same group");
-    return;
-  }
-  int index = VXGI32(arg, 0);
-  IBuffer* b = Buffer_Lookup(index);
-  if (!b) {
-    Files_FatalError("Illegal Buffer Index %d", index);
-    return;
-  }
+  int index = -1;
+  IBuffer* b = AsyncBufferArg(arg, !g_groups.loads.empty(), &index);
+  if (!b) return;
   AsyncEntry e;
   e.fileName = VXGS(arg, 1);
   e.offset = VXGI32(arg, 2);
@@ -214,39 +231,22 @@ GROUP_BUILTIN(buffer_save_async) {
   int64_t to = e.size < 0 ? int64_t(b->size) : from + e.size;
   if (to > b->size) to = b->size;
   if (b->data && to > from) e.data.assign(b->data + from, b->data + to);
-  g_groups.saves.insert(g_groups.saves.begin(), std::move(e));
-  if (!g_groups.open) {
-    std::vector<AsyncEntry> list;
-    list.swap(g_groups.saves);
-    RValue_SetReal(&Result, Start(true, std::move(list), "default", false));
-  }
+  QueueAsync(Result, true, std::move(e));
 }
 
 GROUP_BUILTIN(buffer_load_async) {
   NEED_ARGS(4);
   RValue_SetReal(&Result, -1.0);
-  if (!g_groups.saves.empty()) {
-    Files_FatalError("mixing async save and loads in the same group");
-    return;
-  }
-  int index = VXGI32(arg, 0);
-  IBuffer* b = Buffer_Lookup(index);
-  if (!b) {
-    Files_FatalError("Illegal Buffer Index %d", index);
-    return;
-  }
+  int index = -1;
+  IBuffer* b = AsyncBufferArg(arg, !g_groups.saves.empty(), &index);
+  if (!b) return;
   ++b->inUseCount;
   AsyncEntry e;
   e.buffer = index;
   e.fileName = VXGS(arg, 1);
   e.offset = VXGI32(arg, 2);
   e.size = VXGI32(arg, 3);
-  g_groups.loads.insert(g_groups.loads.begin(), std::move(e));
-  if (!g_groups.open) {
-    std::vector<AsyncEntry> list;
-    list.swap(g_groups.loads);
-    RValue_SetReal(&Result, Start(false, std::move(list), "default", false));
-  }
+  QueueAsync(Result, false, std::move(e));
 }
 
 GROUP_BUILTIN(buffer_async_group_begin) {

@@ -89,6 +89,23 @@ int FreeTextSlot() {
   return -1;
 }
 
+// The first steps of every text open: a free slot, then the path `pathOf` makes of the name in
+// argument 0. -1, after the error that stopped it, when either is missing.
+int BeginTextOpen(RValue* arg, std::string (*pathOf)(const char*), const char** name, std::string* path) {
+  const int slot = FreeTextSlot();
+  if (slot < 0) {
+    Files_ReportError(kMaxExceeded);
+    return -1;
+  }
+  *name = VXGS(arg, 0);
+  *path = pathOf(*name);
+  if (path->empty()) {
+    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", *name);
+    return -1;
+  }
+  return slot;
+}
+
 void CloseTextSlot(TextSlot& s, bool write) {
   if (s.file) {
     if (write) {
@@ -165,17 +182,10 @@ int Slot0ReadChar(TextSlot& s) {
 FILE_BUILTIN(file_text_open_read) {
   NEED_ARGS(1);
   RValue_SetReal(&Result, -1.0);
-  int slot = FreeTextSlot();
-  if (slot < 0) {
-    Files_ReportError(kMaxExceeded);
-    return;
-  }
-  const char* name = VXGS(arg, 0);
-  std::string path = ReadPath(name);
-  if (path.empty()) {
-    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
-    return;
-  }
+  const char* name = nullptr;
+  std::string path;
+  const int slot = BeginTextOpen(arg, ReadPath, &name, &path);
+  if (slot < 0) return;
   TextSlot& s = g_files.text[slot];
   s.name = path;
   s.file = LoadSave_FileOpen(path.c_str(), "rt");
@@ -191,17 +201,10 @@ FILE_BUILTIN(file_text_open_read) {
 FILE_BUILTIN(file_text_open_write) {
   NEED_ARGS(1);
   RValue_SetReal(&Result, -1.0);
-  int slot = FreeTextSlot();
-  if (slot < 0) {
-    Files_ReportError(kMaxExceeded);
-    return;
-  }
-  const char* name = VXGS(arg, 0);
-  std::string path = SavePath(name);
-  if (path.empty()) {
-    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
-    return;
-  }
+  const char* name = nullptr;
+  std::string path;
+  const int slot = BeginTextOpen(arg, SavePath, &name, &path);
+  if (slot < 0) return;
   Directory_CreateForFile(path.c_str());
   TextSlot& s = g_files.text[slot];
   s.name = path;
@@ -213,17 +216,10 @@ FILE_BUILTIN(file_text_open_write) {
 FILE_BUILTIN(file_text_open_append) {
   NEED_ARGS(1);
   RValue_SetReal(&Result, -1.0);
-  int slot = FreeTextSlot();
-  if (slot < 0) {
-    Files_ReportError(kMaxExceeded);
-    return;
-  }
-  const char* name = VXGS(arg, 0);
-  std::string path = SavePath(name);
-  if (path.empty()) {
-    DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
-    return;
-  }
+  const char* name = nullptr;
+  std::string path;
+  const int slot = BeginTextOpen(arg, SavePath, &name, &path);
+  if (slot < 0) return;
   // A shipped file is appended to in the save area: its content goes there first.
   if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
     std::vector<uint8_t> bytes;

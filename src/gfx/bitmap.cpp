@@ -300,6 +300,24 @@ BitmapLoader* BitmapLoader::Create(const void* pixels, int width, int height) {
 
 BitmapLoader::~BitmapLoader() { std::free(block); }
 
+TBitmap* Bitmap_New32(const uint8_t* pixels, int w, int h) {
+  auto* bmp = new TBitmap;
+  bmp->SetWidth(w);
+  bmp->SetHeight(h);
+  bmp->SetFormat(BITMAP_32BIT);
+  for (int r = 0; r < h; ++r) {
+    uint8_t* row = nullptr;
+    int pitch = 0;
+    bmp->Lock(r, &row, &pitch);
+    if (row) {
+      if (pixels) std::memcpy(row, pixels + size_t(r) * size_t(w) * 4, size_t(w) * 4);
+      else std::memset(row, 0, size_t(w) * 4);
+    }
+    bmp->Unlock(0);
+  }
+  return bmp;
+}
+
 TBitmap* BitmapLoader::CreateBitmap(int index) {
   if (index < 0 || index >= imageCount || !block) return nullptr;
   uint8_t* copy = static_cast<uint8_t*>(std::malloc(blockSize));

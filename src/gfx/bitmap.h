@@ -102,6 +102,10 @@ private:
   int changes = -1;           // every size, format and pixel change adds 1
 };
 
+// A new w x h 32-bit bitmap holding `pixels` (rows of w * 4 bytes, no padding); all zero
+// when `pixels` is null. The caller deletes it.
+TBitmap* Bitmap_New32(const uint8_t* pixels, int w, int h);
+
 class IBitmapLoader {
 public:
   virtual ~IBitmapLoader() = default;

@@ -53,6 +53,24 @@ void PlaceWindow(uint32_t style) {
   win::SetWindowPos(D.window, x, y, r.right - r.left, r.bottom - r.top);
 }
 
+// Enters fullscreen when it is asked for; a window something occludes tries again later.
+// `leave`: a window not asked to be fullscreen is also taken out of it.
+void ApplyFullscreenRequest(win::Handle window, bool leave) {
+  GRDisplayState& D = g_GRDisplay;
+  if (D.fullscreenRequested) {
+    if (!win::SetFullscreen(window, true)) {
+      DebugConsole->Output(
+          "Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n");
+      D.fullscreenActive = false;
+    } else {
+      D.fullscreenActive = true;
+    }
+  } else {
+    if (leave) win::SetFullscreen(window, false);
+    D.fullscreenActive = false;
+  }
+}
+
 }  // namespace
 
 // ---- start-up, rebuild, shutdown ----------------------------------------------------------
@@ -149,33 +167,14 @@ void GR_D3D_SetupSwapChain(win::Handle window, int width, int height, uint32_t f
     D.resizing = true;
     d->SetRenderTargets(nullptr, 0, {});
     d->ResizeBackBuffer(width, height);
-    if (D.fullscreenRequested) {
-      if (!win::SetFullscreen(window, true)) {
-        DebugConsole->Output("Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n");
-        D.fullscreenActive = false;
-      } else {
-        D.fullscreenActive = true;
-      }
-    } else {
-      win::SetFullscreen(window, false);
-      D.fullscreenActive = false;
-    }
+    ApplyFullscreenRequest(window, true);
     d->ResizeBackBuffer(width, height);
     D.resizing = false;
   } else {
     d->SetRenderTargets(nullptr, 0, {});
     d->Flush();
     win::GetScreenSize(&D.displayWidth, &D.displayHeight);
-    if (D.fullscreenRequested) {
-      if (!win::SetFullscreen(window, true)) {
-        DebugConsole->Output("Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n");
-        D.fullscreenActive = false;
-      } else {
-        D.fullscreenActive = true;
-      }
-    } else {
-      D.fullscreenActive = false;
-    }
+    ApplyFullscreenRequest(window, false);
     g_swapChainMade = true;
   }
   GR_D3D_SetViewport(0, 0, width, height);

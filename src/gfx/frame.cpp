@@ -241,17 +241,7 @@ TBitmap* GR_Screen_GrabBitmap(int x, int y, int w, int h) {
   if (w < 1 || h < 1) return nullptr;
   uint8_t* px = GR_D3D_ReadScreenPixels(x, y, w, h);
   if (!px) return nullptr;
-  auto* bmp = new TBitmap;
-  bmp->SetWidth(w);
-  bmp->SetHeight(h);
-  bmp->SetFormat(BITMAP_32BIT);
-  for (int r = 0; r < h; ++r) {
-    uint8_t* row = nullptr;
-    int pitch = 0;
-    bmp->Lock(r, &row, &pitch);
-    if (row) std::memcpy(row, px + size_t(r) * w * 4, size_t(w) * 4);
-    bmp->Unlock(0);
-  }
+  TBitmap* bmp = Bitmap_New32(px, w, h);
   delete[] px;
   return bmp;
 }

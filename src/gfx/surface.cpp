@@ -332,20 +332,7 @@ TBitmap* Surface_GrabBitmap(int32_t id, int x, int y, int w, int h) {
     DebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y, w, h);
   // The read pads whatever lies outside the texture with zero pixels.
   uint8_t* px = GR_D3D_ReadPixels(t, x, y, w, h);
-  auto* bmp = new TBitmap;
-  bmp->SetWidth(w);
-  bmp->SetHeight(h);
-  bmp->SetFormat(BITMAP_32BIT);
-  for (int r = 0; r < h; ++r) {
-    uint8_t* row = nullptr;
-    int pitch = 0;
-    bmp->Lock(r, &row, &pitch);
-    if (row) {
-      if (px) std::memcpy(row, px + size_t(r) * size_t(w) * 4, size_t(w) * 4);
-      else std::memset(row, 0, size_t(w) * 4);
-    }
-    bmp->Unlock(0);
-  }
+  TBitmap* bmp = Bitmap_New32(px, w, h);
   delete[] px;
   return bmp;
 }

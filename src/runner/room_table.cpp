@@ -293,6 +293,8 @@ void Rooms_Free() {
   t.names.clear();
   t.named.clear();
   g_Frame.roomFrame = 0;
+  // The room reader made the views' cameras and the default one: they go with the rooms.
+  Camera_InitAll();
 }
 
 // ---- what the frame stages ask of the room (runner/frame_room.h) ------------------------------------------------------------

@@ -178,23 +178,7 @@ void F_BackgroundGetUVs(RValue& r, CInstance*, CInstance*, int, RValue* args) {
   const GRTexture* t = e ? GR_Texture_Get(e->page) : nullptr;
   RValue_Free(&r);
   RValue_MakeUndefined(&r);
-  if (!e || !t) {
-    const double whole[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-    RValue_MakeRealArray(&r, 8, whole);
-    return;
-  }
-  const float tw = t->texelWidth, th = t->texelHeight;
-  const double uvs[8] = {
-      float(e->x) * tw,
-      float(e->y) * th,
-      float(e->x + e->cropWidth) * tw,
-      float(e->y + e->cropHeight) * th,
-      double(e->xOffset),
-      double(e->yOffset),
-      e->frameWidth ? double(e->w) / double(e->frameWidth) : 0.0,
-      e->frameHeight ? double(e->h) / double(e->frameHeight) : 0.0,
-  };
-  RValue_MakeRealArray(&r, 8, uvs);
+  RValue_MakeTextureUVs(&r, e, t);
 }
 
 void F_TilesetGetName(RValue& r, CInstance*, CInstance*, int, RValue* args) {

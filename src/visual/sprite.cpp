@@ -51,6 +51,16 @@ bool DecodeImage(const uint8_t* data, size_t size, Decoded* out, bool pngOnlyByS
 
 float CornerDistance(float dx, float dy) { return std::ceil(std::sqrt(dx * dx + dy * dy)); }
 
+// Empties a sprite for new images. Its name and table index stay: they are how the game
+// refers to it.
+void ClearKeepingIdentity(CSprite* s) {
+  const char* keptName = s->name;
+  const int32_t keptIndex = s->index;
+  s->Clear();
+  s->name = keptName;
+  s->index = keptIndex;
+}
+
 }  // namespace
 
 CInstance* g_SpriteDrawingInstance = nullptr;
@@ -247,11 +257,7 @@ void CSprite::LoadStrip(IBitmapLoader* loader, bool transparent_, bool smooth_, 
     DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
     return;
   }
-  const char* keptName = name;
-  const int32_t keptIndex = index;
-  Clear();
-  name = keptName;
-  index = keptIndex;
+  ClearKeepingIdentity(this);
   transparent = transparent_;
   smooth = smooth_;
   // More frames than the image has columns would only make empty frames (and a huge
@@ -275,11 +281,7 @@ void CSprite::LoadFrames(IBitmapLoader* loader, bool transparent_, bool smooth_)
     if (frames.empty()) w = image->GetWidth(), h = image->GetHeight();
     frames.push_back(CBitmap32::CBitmap32_Opaque(image.get(), transparent_, smooth_));
   }
-  const char* keptName = name;
-  const int32_t keptIndex = index;
-  Clear();
-  name = keptName;
-  index = keptIndex;
+  ClearKeepingIdentity(this);
   transparent = transparent_;
   smooth = smooth_;
   width = w;
@@ -319,11 +321,7 @@ void CSprite::AddFrameFromBitmap(const TBitmap* bitmap, bool transparent_, bool 
 void CSprite::CreateFromBitmap(const TBitmap* bitmap, bool precise_, bool transparent_, bool smooth_, bool preload_,
                                int xo, int yo, bool keepAlpha) {
   if (!bitmap) return;
-  const char* keptName = name;
-  const int32_t keptIndex = index;
-  Clear();
-  name = keptName;
-  index = keptIndex;
+  ClearKeepingIdentity(this);
   frameCount = 1;
   width = bitmap->GetWidth();
   height = bitmap->GetHeight();
@@ -348,11 +346,7 @@ void CSprite::FinishFrames() {
 // ---- copies -------------------------------------------------------------------------------------------
 void CSprite::CopyFrom(const CSprite& s) {
   if (s.kind != SPRITE_BITMAP || &s == this) return;
-  const char* keptName = name;
-  const int32_t keptIndex = index;
-  Clear();
-  name = keptName;
-  index = keptIndex;
+  ClearKeepingIdentity(this);
   width = s.width;
   height = s.height;
   bboxLeft = s.bboxLeft, bboxTop = s.bboxTop, bboxRight = s.bboxRight, bboxBottom = s.bboxBottom;

@@ -99,6 +99,15 @@ bool BadRefsIgnored() {
   return false;
 }
 
+// "Variable <unknown_object>.name(id, index) cannot be resolved.", thrown as `error`: the
+// container of a member or element access is no object.
+void ThrowUnresolvedMember(VMExec* vm, int32_t target, const VarRef& r, const char* error) {
+  char text[512];
+  std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
+                VM_VariableName(vm, target, r.id), r.id, r.index);
+  VM_ThrowError(error, text);
+}
+
 // Member read of a struct value (target -9). Waiting for the script-object runtime:
 // members are read through the target layer's object slots.
 bool ReadMember(VMExec* vm, const RValue* container, const VarRef& r, RValue* result) {
@@ -108,10 +117,7 @@ bool ReadMember(VMExec* vm, const RValue* container, const VarRef& r, RValue* re
       RValue_MakeUndefined(result);
       return true;
     }
-    char text[512];
-    std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
-                  VM_VariableName(vm, kTargetValue, r.id), r.id, r.index);
-    VM_ThrowError(k == VALUE_UNDEFINED ? "TypeError" : "ReferenceError", text);
+    ThrowUnresolvedMember(vm, kTargetValue, r, k == VALUE_UNDEFINED ? "TypeError" : "ReferenceError");
     return true;
   }
   VXObjectBase* obj = AsObject(container);
@@ -140,10 +146,7 @@ bool ReadIndexed(VMExec* vm, RValue* container, RValue* key, const VarRef& r, RV
     return RValue_GetIndexed(result, container, static_cast<int32_t>(n));
   }
   if (k == VALUE_UNDEFINED || k == VALUE_UNSET) {
-    char text[512];
-    std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
-                  VM_VariableName(vm, kTargetIndexed, r.id), r.id, r.index);
-    VM_ThrowError(k == VALUE_UNDEFINED ? "TypeError" : "ReferenceError", text);
+    ThrowUnresolvedMember(vm, kTargetIndexed, r, k == VALUE_UNDEFINED ? "TypeError" : "ReferenceError");
     return true;
   }
   VXObjectBase* obj = AsObject(container);
@@ -411,10 +414,7 @@ bool WriteMember(VMExec* vm, RValue* container, const VarRef& r, RValue* value) 
   const uint32_t k = container->Kind();
   if (k != VALUE_OBJECT && k != VALUE_PTR) {
     if (BadRefsIgnored()) return true;
-    char text[512];
-    std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
-                  VM_VariableName(vm, r.target, r.id), r.id, r.index);
-    VM_ThrowError("TypeError", text);
+    ThrowUnresolvedMember(vm, r.target, r, "TypeError");
     return true;
   }
   if (!obj) return true;

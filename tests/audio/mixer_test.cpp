@@ -265,9 +265,8 @@ TEST(Mixer, GainChangeRampsOverOneUpdate) {
 
 TEST(Mixer, StereoSourceOnSurroundDevices) {
   std::vector<int16_t> pcm = {16384, -16384};  // left 0.5, right -0.5
-  {
-    TestDevice dev(AL_FORMAT_51CHN32);
-    ASSERT_EQ(dev.device.numChannels, 6);
+  // The one stereo frame, looped and non-spatial, on the device made last.
+  auto playLoopedStereo = [&pcm] {
     int buf = 0;
     alGenBuffers(1, &buf);
     alBufferData(buf, AL_FORMAT_STEREO16, pcm.data(), 4, 48000);
@@ -275,6 +274,11 @@ TEST(Mixer, StereoSourceOnSurroundDevices) {
     alSourcei(src, AL_NON_SPATIAL, 1);
     alSourcei(src, AL_LOOPING, 1);
     alSourcePlay(src);
+  };
+  {
+    TestDevice dev(AL_FORMAT_51CHN32);
+    ASSERT_EQ(dev.device.numChannels, 6);
+    playLoopedStereo();
     std::vector<float> out = dev.MixFloat(1);
     const float want[6] = {0.5f, -0.5f, 0.0f, 0.0f, 0.5f, -0.5f};  // centre and LFE cancel
     for (int j = 0; j < 6; ++j) EXPECT_NEAR(out[j], want[j], 1e-6) << j;
@@ -282,13 +286,7 @@ TEST(Mixer, StereoSourceOnSurroundDevices) {
   {
     TestDevice dev(AL_FORMAT_61CHN32);
     ASSERT_EQ(dev.device.numChannels, 7);
-    int buf = 0;
-    alGenBuffers(1, &buf);
-    alBufferData(buf, AL_FORMAT_STEREO16, pcm.data(), 4, 48000);
-    int src = SourceOn(buf);
-    alSourcei(src, AL_NON_SPATIAL, 1);
-    alSourcei(src, AL_LOOPING, 1);
-    alSourcePlay(src);
+    playLoopedStereo();
     std::vector<float> out = dev.MixFloat(1);
     for (int j = 0; j < 7; ++j) EXPECT_FLOAT_EQ(out[j], 0.0f) << j;
   }

@@ -9,19 +9,13 @@
 #include "core/builtins.h"
 #include "core/error_capture.h"
 #include "core/rvalue.h"
+#include "core/value_makers.h"
 
 namespace {
 
-RValue Num(double d) {
-  RValue v;
-  RValue_MakeReal(&v, d);
-  return v;
-}
-RValue Str(const char* s) {
-  RValue v;
-  RValue_MakeString(&v, s);
-  return v;
-}
+using coretest::Num;
+using coretest::Str;
+
 RValue Of(uint32_t kind, double payload = 0) {
   RValue v;
   v.real = payload;

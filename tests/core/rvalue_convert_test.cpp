@@ -7,27 +7,14 @@
 
 #include "core/error_capture.h"
 #include "core/rvalue.h"
+#include "core/value_makers.h"
 
 namespace {
 
-std::string Text(const RValue& v) {
-  StringBuilder sb;
-  RValue_ToString(&sb, &v);
-  std::string s = StringBuilder_Text(&sb);
-  StringBuilder_Free(&sb);
-  return s;
-}
+using coretest::Num;
+using coretest::Str;
+using coretest::Text;
 
-RValue Num(double d) {
-  RValue v;
-  RValue_MakeReal(&v, d);
-  return v;
-}
-RValue Str(const char* s) {
-  RValue v;
-  RValue_MakeString(&v, s);
-  return v;
-}
 RValue Kind(uint32_t k) {
   RValue v;
   v.kind = k;

@@ -7,42 +7,16 @@
 #include "core/error_capture.h"
 #include "core/rvalue.h"
 #include "core/rvalue_ops.h"
+#include "core/value_makers.h"
 
 namespace {
 
-RValue Num(double d) {
-  RValue v;
-  RValue_MakeReal(&v, d);
-  return v;
-}
-RValue I32(int32_t i) {
-  RValue v;
-  RValue_MakeInt32(&v, i);
-  return v;
-}
-RValue I64(int64_t i) {
-  RValue v;
-  RValue_MakeInt64(&v, i);
-  return v;
-}
-RValue Str(const char* s) {
-  RValue v;
-  RValue_MakeString(&v, s);
-  return v;
-}
-RValue Bool(bool b) {
-  RValue v;
-  RValue_MakeBool(&v, b);
-  return v;
-}
-
-std::string Text(const RValue& v) {
-  StringBuilder sb;
-  RValue_ToString(&sb, &v);
-  std::string s = StringBuilder_Text(&sb);
-  StringBuilder_Free(&sb);
-  return s;
-}
+using coretest::Bool;
+using coretest::I32;
+using coretest::I64;
+using coretest::Num;
+using coretest::Str;
+using coretest::Text;
 
 // "kind:text" of a value, e.g. "7:3" for the int32 3.
 std::string Show(const RValue& v) { return std::to_string(v.Kind()) + ":" + Text(v); }

@@ -8,16 +8,11 @@
 
 #include "core/error_capture.h"
 #include "core/rvalue.h"
+#include "core/value_makers.h"
 
 namespace {
 
-std::string Text(const RValue& v) {
-  StringBuilder sb;
-  RValue_ToString(&sb, &v);
-  std::string s = StringBuilder_Text(&sb);
-  StringBuilder_Free(&sb);
-  return s;
-}
+using coretest::Text;
 
 // Makes v an array holding the numbers given, in row 0. (An out-parameter: the owner of
 // an array is the address of the value that made it, so array values are never returned

@@ -1,6 +1,7 @@
 #include "builtin_call.h"
 
 #include "data/math_core.h"
+#include "support/builtin_call.h"
 
 namespace mathtest {
 
@@ -18,13 +19,7 @@ void EnsureMathRegistered() {
 
 RValue Call(const char* name, std::vector<RValue> args) {
   EnsureMathRegistered();
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name << " is not registered";
-  std::vector<RValue*> pointers;
-  for (RValue& a : args) pointers.push_back(&a);
-  RValue result;
-  RValue_MakeUndefined(&result);
-  Function_CallBuiltin(nullptr, nullptr, result, static_cast<int>(args.size()), id, pointers.data());
+  RValue result = testsupport::CallBuiltin(name, args);
   for (RValue& a : args) RValue_Free(&a);
   return result;
 }

@@ -13,6 +13,7 @@
 #include "core/variables.h"
 #include "data/misc.h"
 #include "misc_families.h"
+#include "support/builtin_call.h"
 
 using namespace mathtest;
 using ::testing::internal::CaptureStdout;
@@ -299,13 +300,7 @@ private:
 };
 
 RValue CallAs(CInstance* self, const char* name, std::vector<RValue> args) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<RValue*> pointers;
-  for (RValue& a : args) pointers.push_back(&a);
-  RValue result;
-  RValue_MakeUndefined(&result);
-  Function_CallBuiltin(self, nullptr, result, int(args.size()), id, pointers.data());
+  RValue result = testsupport::CallBuiltin(name, args, self, nullptr);
   for (RValue& a : args) RValue_Free(&a);
   return result;
 }

@@ -8,6 +8,7 @@
 
 #include "data/misc.h"
 #include "misc_families.h"
+#include "support/builtin_call.h"
 #include "runner/event_fixture.h"
 
 namespace {
@@ -17,17 +18,8 @@ using eventtest::LogHandler;
 using V = std::vector<std::string>;
 
 void CallBuiltin(CInstance* self, CInstance* other, const char* name, std::vector<double> args) {
-  int32_t id = -1;
-  ASSERT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<RValue> values(args.size());
-  std::vector<RValue*> pointers;
-  for (size_t i = 0; i < args.size(); ++i) {
-    RValue_MakeReal(&values[i], args[i]);
-    pointers.push_back(&values[i]);
-  }
-  RValue result;
-  RValue_MakeUndefined(&result);
-  Function_CallBuiltin(self, other, result, int(args.size()), id, pointers.data());
+  std::vector<RValue> values = testsupport::RealArgs(args);
+  RValue result = testsupport::CallBuiltin(name, values, self, other);
   RValue_Free(&result);
 }
 

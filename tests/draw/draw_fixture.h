@@ -13,6 +13,7 @@
 #include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
 #include "gfx/gr_fixture.h"
+#include "support/builtin_call.h"
 
 namespace drawtest {
 
@@ -32,16 +33,8 @@ inline void EnsureGraphicRegistered() {
 // Calls builtin `name` with reals; the caller releases the result.
 inline RValue Call(const char* name, std::vector<double> args, CInstance* self = nullptr) {
   EnsureGraphicRegistered();
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name << " is not registered";
-  std::vector<RValue> values;
-  for (double d : args) values.push_back(Real(d));
-  std::vector<RValue*> pointers;
-  for (RValue& a : values) pointers.push_back(&a);
-  RValue result;
-  RValue_MakeUndefined(&result);
-  Function_CallBuiltin(self, self, result, static_cast<int>(values.size()), id, pointers.data());
-  return result;
+  std::vector<RValue> values = testsupport::RealArgs(args);
+  return testsupport::CallBuiltin(name, values, self, self);
 }
 inline double CallReal(const char* name, std::vector<double> args) {
   RValue r = Call(name, std::move(args));

@@ -10,6 +10,7 @@
 #include "core/rvalue.h"
 #include "files/buffer_table.h"
 #include "files/ini_file.h"
+#include "support/builtin_call.h"
 
 namespace filestest {
 
@@ -34,13 +35,8 @@ inline void RegisterOnce() {
 // The result is the caller's to release.
 inline RValue Call(const char* name, std::initializer_list<RValue*> args) {
   RegisterOnce();
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  RValue result;
-  RValue_MakeUndefined(&result);
   std::vector<RValue*> list(args);
-  Function_CallBuiltin(nullptr, nullptr, result, int(list.size()), id, list.data());
-  return result;
+  return testsupport::CallBuiltin(name, int(list.size()), list.data());
 }
 
 // A value that releases itself.

@@ -11,9 +11,8 @@
 #include "files/buffer_groups.h"
 #include "files/file_builtins.h"
 #include "files/loadsave.h"
-#include "platform/os.h"
-#include "support/test_support.h"
 #include "builtin_call.h"
+#include "game_folder_fixture.h"
 
 namespace filestest {
 
@@ -27,30 +26,33 @@ inline void RegisterFileFamilies() {
   InitDSFunctions();
 }
 
-class FileBuiltins : public ::testing::Test {
+// A number result (-999 when something else comes back) and a text result.
+inline double Num(const char* name, std::initializer_list<RValue*> args) {
+  RValue r = Call(name, args);
+  double d = r.Kind() == VALUE_NUMBER ? r.real : -999;
+  RValue_Free(&r);
+  return d;
+}
+
+inline std::string Str(const char* name, std::initializer_list<RValue*> args) {
+  RValue r = Call(name, args);
+  std::string s = RValue_GetCString(&r) ? RValue_GetCString(&r) : "<not a string>";
+  RValue_Free(&r);
+  return s;
+}
+
+class FileBuiltins : public GameFolderTest {
 protected:
   void SetUp() override {
     RegisterFileFamilies();
-    root = os::RealPath(dir.path());
-    game = root + "/game";
-    save = root + "/save";
-    outside = root + "/outside";
-    os::MakeDirs(game);
-    os::MakeDirs(save);
-    os::MakeDirs(outside);
-    LoadSave_Reset();
-    LoadSave_SetSaveDirectory(save);
-    LoadSave_SetGameDataPath(game + "/data.win");
-    oldCwd = os::CurrentDir();
-    os::SetCurrentDir(game);
+    GameFolderTest::SetUp();
     FileSlots_Reset();
     fatalBefore = FatalCount();
     Error_ResetState();
   }
   void TearDown() override {
     FileSlots_Reset();
-    os::SetCurrentDir(oldCwd);
-    LoadSave_Reset();
+    GameFolderTest::TearDown();
   }
   int Fatals() const { return FatalCount() - fatalBefore; }
   // The text of the last runtime error report ("" when none).
@@ -60,8 +62,6 @@ protected:
   }
   static void ClearLastError() { Error_ResetState(); }
 
-  testsupport::TempDir dir;
-  std::string root, game, save, outside, oldCwd;
   int fatalBefore = 0;
 };
 

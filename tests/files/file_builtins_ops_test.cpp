@@ -12,23 +12,11 @@ namespace {
 
 using filestest::Call;
 using filestest::FileBuiltins;
+using filestest::Num;
+using filestest::Str;
 using filestest::Val;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-
-double Num(const char* name, std::initializer_list<RValue*> args) {
-  RValue r = Call(name, args);
-  double d = r.Kind() == VALUE_NUMBER ? r.real : -999;
-  RValue_Free(&r);
-  return d;
-}
-
-std::string Str(const char* name, std::initializer_list<RValue*> args) {
-  RValue r = Call(name, args);
-  std::string s = RValue_GetCString(&r) ? RValue_GetCString(&r) : "<not a string>";
-  RValue_Free(&r);
-  return s;
-}
 
 using FileBin = FileBuiltins;
 using FileOps = FileBuiltins;

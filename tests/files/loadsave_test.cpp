@@ -11,33 +11,14 @@
 #include "files/buffer.h"
 #include "files/files_memory.h"
 #include "files/loadsave.h"
+#include "game_folder_fixture.h"
 #include "platform/os.h"
 #include "support/test_support.h"
 
 namespace {
 
-// A game folder (the current folder, holding data.win), a save area and a folder
-// outside both, all inside one temporary folder.
-class FileLayer : public ::testing::Test {
+class FileLayer : public filestest::GameFolderTest {
 protected:
-  void SetUp() override {
-    root = os::RealPath(dir.path());
-    game = root + "/game";
-    save = root + "/save";
-    outside = root + "/outside";
-    os::MakeDirs(game);
-    os::MakeDirs(save);
-    os::MakeDirs(outside);
-    LoadSave_Reset();
-    LoadSave_SetSaveDirectory(save);
-    LoadSave_SetGameDataPath(game + "/data.win");
-    oldCwd = os::CurrentDir();
-    os::SetCurrentDir(game);
-  }
-  void TearDown() override {
-    os::SetCurrentDir(oldCwd);
-    LoadSave_Reset();
-  }
   std::string SavePath(const char* name) {
     std::string out;
     LoadSave_GetSavePath(out, name);
@@ -48,9 +29,6 @@ protected:
     LoadSave_GetBundlePath(out, name);
     return out;
   }
-
-  testsupport::TempDir dir;
-  std::string root, game, save, outside, oldCwd;
 };
 
 TEST_F(FileLayer, RelativeNamesMapIntoBothAreas) {

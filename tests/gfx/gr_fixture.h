@@ -12,8 +12,21 @@
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
 #include "gfx/main_window.h"
+#include "gfx/texture.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
+
+// Fresh display, window and frame state with no header configuration, headless unless the
+// run chose a video driver; then the hidden 64 x 48 window. False when it did not open.
+inline bool OpenTestWindow() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  g_GRDisplay = GRDisplayState{};
+  g_MainWindow = MainWindowState{};
+  g_GRFrame = GRFrameState{};
+  g_MainWindowConfig = MainWindowConfig{};
+  g_MainWindowConfig.fromHeader = false;
+  return Window_Create(64, 48);
+}
 
 class GrDeviceTest : public ::testing::Test {
 protected:
@@ -21,13 +34,7 @@ protected:
   virtual bool Capture() const { return false; }
 
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    g_GRDisplay = GRDisplayState{};
-    g_MainWindow = MainWindowState{};
-    g_GRFrame = GRFrameState{};
-    g_MainWindowConfig = MainWindowConfig{};
-    g_MainWindowConfig.fromHeader = false;
-    ASSERT_TRUE(Window_Create(64, 48));
+    ASSERT_TRUE(OpenTestWindow());
     gpu::SetCaptureMode(Capture());
     bool ok = GR_D3D_Init(g_MainWindow.handle, 64, 48, 0);
     gpu::SetCaptureMode(false);
@@ -44,6 +51,9 @@ protected:
 
   void TearDown() override {
     GR_D3D_EndFrame();
+    // As the runner's shutdown does: the texture table's records (surfaces' targets among
+    // them) go before the device, or they outlive the test.
+    GR_Texture_FreeAll();
     GR_D3D_Final();
     Window_Destroy();
     win::Shutdown();

@@ -13,6 +13,7 @@
 #include "gfx/texture.h"
 #include "gr_fixture.h"
 #include "shader_fixture.h"
+#include "support/builtin_call.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ protected:
   void Load(datafile::DataFileWriter& w) { ASSERT_TRUE(LoadShaders(w, &chunk_)); }
 
   RValue Call(const char* name, std::vector<RValue> args) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<RValue*> pointers;
-    for (RValue& a : args) pointers.push_back(&a);
-    RValue result;
-    RValue_MakeUndefined(&result);
-    Function_CallBuiltin(nullptr, nullptr, result, int(args.size()), id, pointers.data());
+    RValue result = testsupport::CallBuiltin(name, args);
     for (RValue& a : args) RValue_Free(&a);
     return result;
   }

@@ -38,6 +38,7 @@ protected:
     GameData_Free();
     GR_Texture_FreeAll();
     ChunkLoader_Clear();
+    Error_ResetState();  // releases the last error's text, which the plain reset would drop
     g_Error = ErrorState{};
     Base::TearDown();
   }

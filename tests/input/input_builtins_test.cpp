@@ -6,6 +6,7 @@
 #include "core/rvalue.h"
 #include "input/input_builtins.h"
 #include "input_fixture.h"
+#include "support/builtin_call.h"
 
 namespace input_test {
 namespace {
@@ -24,18 +25,8 @@ void EnsureRegistered() {
 }
 
 RValue Call(const char* name, std::vector<double> args) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<RValue> values(args.size());
-  std::vector<RValue*> pointers;
-  for (size_t i = 0; i < args.size(); ++i) {
-    RValue_MakeReal(&values[i], args[i]);
-    pointers.push_back(&values[i]);
-  }
-  RValue result;
-  RValue_MakeUndefined(&result);
-  Function_CallBuiltin(nullptr, nullptr, result, int(args.size()), id, pointers.data());
-  return result;
+  std::vector<RValue> values = testsupport::RealArgs(args);
+  return testsupport::CallBuiltin(name, values);
 }
 
 double Real(const char* name, std::vector<double> args) {

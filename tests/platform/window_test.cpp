@@ -3,8 +3,6 @@
 // focus, close), the default procedure's system keys, and a real X window under Xvfb.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,8 +11,7 @@
 
 #include "platform/os.h"
 #include "platform/window.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -227,31 +224,7 @@ TEST(WindowNullDriver, SizesChangeThroughWmSize) {
 }
 
 // ---- a real X window (Xvfb) ----------------------------------------------------------------
-// Runs a program with an argument vector; its exit status and standard output.
-int RunProgram(const std::vector<std::string>& args, std::string* out) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  if (rc != 0) { close(fds[0]); return -1; }
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0)
-    if (out) out->append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testsupport::RunProgram;
 
 bool OnPath(const char* tool) {
   std::string path = os::GetEnv("PATH");

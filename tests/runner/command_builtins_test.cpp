@@ -10,6 +10,7 @@
 #include "data/ds.h"
 #include "data/ds_types.h"
 #include "runner/game_builtins.h"
+#include "support/builtin_call.h"
 
 namespace commandtest {
 namespace {
@@ -25,13 +26,7 @@ RValue Num(double d) {
 
 // Calls the registered builtin `name` with self = other = `self`.
 RValue Call(const char* name, CInstance* self, std::vector<RValue> args) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<RValue*> pointers;
-  for (RValue& a : args) pointers.push_back(&a);
-  RValue result;
-  Function_CallBuiltin(self, self, result, static_cast<int>(args.size()), id, pointers.data());
-  return result;
+  return testsupport::CallBuiltin(name, args, self, self);
 }
 
 double Real(const RValue& v) { return v.real; }

@@ -65,6 +65,17 @@ TEST_F(RoomCameraTest, LoadingMakesACameraPerStoredViewAndADefaultCamera) {
     for (int k = 0; k < 8; ++k) EXPECT_NE(g_DefaultCameraID, Room_Find(r)->views[k].camera);
 }
 
+TEST_F(RoomCameraTest, FreeingTheRoomsFreesEveryCameraTheyMade) {
+  Game g;
+  ASSERT_EQ("", LoadGame(g, 2));
+  GameStartInner();
+  ASSERT_GT(Cameras(), 0);
+  Rooms_Free();  // the shutdown step: nothing may stay behind in the camera slots
+  EXPECT_EQ(0, Cameras());
+  EXPECT_EQ(-1, g_DefaultCameraID);
+  EXPECT_EQ(nullptr, g_CM.GetActiveCamera());
+}
+
 TEST_F(RoomCameraTest, AStartedRoomMovesCopiesThatItsEndDrops) {
   Game g;
   ASSERT_EQ("", LoadGame(g, 2));

@@ -38,14 +38,17 @@ TEST(Unflatten, ExistingFolderIsReused) {
 class UnflattenRefused : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(UnflattenRefused, NameThatLeavesTheFolderStaysPut) {
+  // The folder sits one level inside the temporary one, so an escape would land in a
+  // folder of our own (the shared temp folder may hold an "x" of someone else's).
   TempDir dir;
-  fs::create_directories(dir.file("inner"));
+  const std::string root = dir.file("root");
+  fs::create_directories(root + "/inner");
   const std::string name = GetParam();
-  WriteFile(dir.file(name), "kept");
-  EXPECT_EQ(UnflattenFiles(dir.path()), 0);
-  EXPECT_EQ(ReadFile(dir.file(name)), "kept");
+  WriteFile(root + "/" + name, "kept");
+  EXPECT_EQ(UnflattenFiles(root), 0);
+  EXPECT_EQ(ReadFile(root + "/" + name), "kept");
+  EXPECT_FALSE(fs::exists(root + "/x"));
   EXPECT_FALSE(fs::exists(dir.file("x")));
-  EXPECT_FALSE(fs::exists(fs::path(dir.path()).parent_path() / "x"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnflattenRefused,

@@ -12,6 +12,7 @@
 #include "core/rvalue.h"
 #include "runner/pending.h"
 #include "runner/room_fixture.h"
+#include "support/builtin_call.h"
 #include "visual/layer.h"
 
 namespace layertest {
@@ -44,13 +45,8 @@ inline std::vector<double> TakeRow(RValue v) {
 
 // Calls builtin `name` with copies of `args`; the caller frees the result.
 inline RValue Call(const char* name, std::initializer_list<RValue> args = {}) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
   std::vector<RValue> values(args);
-  std::vector<RValue*> pointers;
-  for (RValue& v : values) pointers.push_back(&v);
-  RValue result;
-  Function_CallBuiltin(nullptr, nullptr, result, static_cast<int>(values.size()), id, pointers.data());
+  RValue result = testsupport::CallBuiltin(name, values);
   for (RValue& v : values) RValue_Free(&v);
   return result;
 }

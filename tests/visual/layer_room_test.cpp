@@ -8,6 +8,7 @@
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
+#include "gfx/gr_fixture.h"
 #include "gfx/gr_frame.h"
 #include "gfx/main_window.h"
 #include "layer_fixture.h"
@@ -263,13 +264,7 @@ class LayerDrawTest : public LayerTest {
 protected:
   void SetUp() override {
     LayerTest::SetUp();
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    g_GRDisplay = GRDisplayState{};
-    g_MainWindow = MainWindowState{};
-    g_GRFrame = GRFrameState{};
-    g_MainWindowConfig = MainWindowConfig{};
-    g_MainWindowConfig.fromHeader = false;
-    ASSERT_TRUE(Window_Create(64, 48));
+    ASSERT_TRUE(OpenTestWindow());
     ASSERT_TRUE(GR_D3D_Init(g_MainWindow.handle, 64, 48, 0));
     ASSERT_TRUE(Start_Frame());
     device_ = true;

@@ -9,6 +9,7 @@
 #include "draw/graphic_functions.h"
 #include "gfx/matrix_transform.h"
 #include "sprite_fixture.h"
+#include "support/builtin_call.h"
 
 namespace {
 
@@ -28,16 +29,8 @@ RValue Call(const char* name, std::vector<double> args, CInstance* self = nullpt
     registered = true;
     InitGraphicFunctions();
   }
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<RValue> values;
-  for (double d : args) values.push_back(Real(d));
-  std::vector<RValue*> p;
-  for (RValue& v : values) p.push_back(&v);
-  RValue r;
-  RValue_MakeUndefined(&r);
-  Function_CallBuiltin(self, self, r, int(values.size()), id, p.data());
-  return r;
+  std::vector<RValue> values = testsupport::RealArgs(args);
+  return testsupport::CallBuiltin(name, values, self, self);
 }
 
 class SpriteDrawing : public SpriteTest {

@@ -19,6 +19,7 @@
 
 #include "core/console.h"
 #include "platform/gpu_sys.h"
+#include "platform/keep_libraries.h"
 #include "platform/window_sys.h"
 
 namespace gpu {
@@ -862,6 +863,7 @@ std::unique_ptr<Device> CreateGl(win::Handle window, std::string* why) {
     return nullptr;
   }
   auto dev = std::make_unique<GlDevice>(sdlWindow, ctx);
+  os::KeepLoadedLibrariesForLeakReports();  // what the context loaded of the driver
   if (!dev->Start()) {
     *why = "OpenGL set-up failed";
     return nullptr;

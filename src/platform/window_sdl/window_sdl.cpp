@@ -5,6 +5,7 @@
 #include <atomic>
 #include <unordered_map>
 
+#include "platform/keep_libraries.h"
 #include "platform/window_sys.h"
 
 namespace win::sys {
@@ -89,6 +90,7 @@ bool Create(Handle h, const WindowDesc& d, int cw, int ch) {
   }
   G->windows[h] = w;
   G->byId[SDL_GetWindowID(w)] = h;
+  os::KeepLoadedLibrariesForLeakReports();  // the GL driver has just been loaded
   return true;
 }
 
