@@ -427,9 +427,9 @@ void Instance_Register(CInstance* inst) {
 
 void Instance_Unregister(CInstance* inst) {
   if (!inst->inIdTable || !g_idTable) return;
-  // Several nodes may share an id after a copy; take out this instance's own.
-  Hash::Node* n = g_idTable->FindNode(inst->id);
-  if (n && n->value == inst) g_idTable->Delete(inst->id);
+  // Several nodes may share an id (a copy, or a data file repeating an id); take out this
+  // instance's own wherever it stands, so no node is left pointing at a deleted instance.
+  g_idTable->DeleteEntry(inst->id, inst);
   inst->inIdTable = false;
 }
 

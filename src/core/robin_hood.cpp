@@ -205,12 +205,26 @@ void* Hash::Find(int32_t key) const {
 bool Hash::Delete(int32_t key) {
   Node* n = FindNode(key);
   if (!n) return false;
-  Bucket& b = buckets_[key & mask_];
+  Unlink(n);
+  return true;
+}
+
+bool Hash::DeleteEntry(int32_t key, const void* value) {
+  for (Node* n = buckets_[key & mask_].first; n; n = n->next) {
+    if (n->key == key && n->value == value) {
+      Unlink(n);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Hash::Unlink(Node* n) {
+  Bucket& b = buckets_[n->key & mask_];
   if (n->previous) n->previous->next = n->next; else b.first = n->next;
   if (n->next) n->next->previous = n->previous; else b.last = n->previous;
   VX_FREE(n);
   --count_;
-  return true;
 }
 
 void Hash::Clear(void (*dispose)(void*)) {

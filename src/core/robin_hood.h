@@ -93,6 +93,9 @@ public:
   void* Find(int32_t key) const;
   Node* FindNode(int32_t key) const;
   bool Delete(int32_t key);
+  // Removes the node holding exactly this value under key (keys may repeat); false when
+  // there is none.
+  bool DeleteEntry(int32_t key, const void* value);
   // Empties every bucket, last bucket first; `dispose` (may be null) gets each value.
   void Clear(void (*dispose)(void* value));
 
@@ -101,6 +104,8 @@ public:
   const Bucket& BucketAt(int32_t i) const { return buckets_[i]; }
 
 private:
+  void Unlink(Node* n);
+
   Bucket* buckets_ = nullptr;
   int32_t mask_ = 0;
   int32_t count_ = 0;

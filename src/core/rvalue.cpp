@@ -577,7 +577,9 @@ bool DeSerialise(RValue* v, IValueBuffer* b, int depth) {
   RValue_MakeUndefined(v);
   int32_t kindWord;
   if (!b->ReadInt32(&kindWord)) return false;
-  v->kind = uint32_t(kindWord);
+  // The container marks of the top byte are never taken from a saved record: they would
+  // let the record claim ownership of a data structure.
+  v->kind = uint32_t(kindWord) & RVALUE_KIND_MASK;
   switch (v->Kind()) {
     case VALUE_NUMBER:
     case VALUE_BOOL:
@@ -616,7 +618,14 @@ bool DeSerialise(RValue* v, IValueBuffer* b, int depth) {
       return b->ReadInt32(&v->v32);
     case VALUE_INT64:
       return b->ReadInt64(&v->v64);
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+    case VALUE_UNSET:  // a slot never written
+      return true;
     default:
+      // Kinds saved without a payload (objects, accessors, iterators, vectors) would read
+      // back as a kind whose payload is null: they come back undefined.
+      RValue_MakeUndefined(v);
       return true;
   }
 }

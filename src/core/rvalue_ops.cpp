@@ -11,7 +11,6 @@
 
 namespace {
 
-inline bool IsNumberLike(uint32_t k) { return k == VALUE_NUMBER || k == VALUE_BOOL; }
 inline bool IsScalar(uint32_t k) {
   return k == VALUE_NUMBER || k == VALUE_BOOL || k == VALUE_INT32 || k == VALUE_INT64;
 }

@@ -14,6 +14,7 @@
 #include "files/digest.h"
 #include "files/files_memory.h"
 #include "files/loadsave.h"
+#include "files/zip.h"
 
 namespace {
 
@@ -249,11 +250,11 @@ void IBuffer::AlignPosition() {
     int64_t p = (int64_t(position) + wrapOffset + alignment - 1) & ~int64_t(alignment - 1);
     position = static_cast<int>(std::min<int64_t>(p - wrapOffset, INT_MAX));
   }
-  if (type == buffer_wrap && size > 0) {
-    while (position >= size) {
-      position -= size;
-      wrapOffset = (wrapOffset + size) % alignment;
-    }
+  if (type == buffer_wrap && size > 0 && position >= size) {
+    // One fold for any number of laps; each lap moves the alignment base on by size.
+    int folded = Fold(position, size);
+    wrapOffset = Fold(int64_t(wrapOffset) + (int64_t(position) - folded), alignment);
+    position = folded;
   }
 }
 
@@ -380,15 +381,11 @@ int IBuffer::Seek(int base, int offset) {
           position = 0;
           break;
         }
-        while (p < 0) {
-          p += size;
-          wrapOffset = (alignment - (size % alignment) + wrapOffset) % alignment;
-        }
-        while (p >= size) {
-          p -= size;
-          wrapOffset = (wrapOffset + size) % alignment;
-        }
-        position = static_cast<int>(p);
+        // One fold for any number of laps either way; each lap moves the alignment base
+        // by size.
+        int folded = Fold(p, size);
+        wrapOffset = Fold(int64_t(wrapOffset) + (p - folded), alignment);
+        position = folded;
       } else {
         position = static_cast<int>(std::clamp<int64_t>(p, 0, INT_MAX));
       }
@@ -490,8 +487,8 @@ int IBuffer::WriteBytes(const void* src, int elementSize, int count) {
   if (type == buffer_grow) {
     if (position < 0) position = 0;
     int64_t end = int64_t(position) + want;
-    if (end > INT_MAX) return 0;
-    if (end > size) Resize(static_cast<int>(end));
+    // Doubling keeps a file written a few bytes at a time linear, not quadratic.
+    if (GrowFor(end) != BUFFER_OK) return 0;
     memcpy(data + position, in, size_t(want));
     position = static_cast<int>(end);
     NoteUsed(end);
@@ -539,6 +536,9 @@ bool IBuffer::CopyRange(uint8_t** block, int* outSize, int offset, int count, bo
   int used = usedSize;
   if (wrap && type == buffer_wrap && size > 0) {
     if (count < 0) count = used;
+    // A wrap buffer holds size bytes: a longer range would only repeat them, and must not
+    // let a tiny buffer ask for gigabytes.
+    count = std::min(count, size);
     offset = Fold(offset, size);
     uint8_t* b = AllocZeroed(size_t(count));
     for (int i = 0; i < count; ++i) b[i] = data[(int64_t(offset) + i) % size];
@@ -854,23 +854,25 @@ uint8_t* IBuffer::Decompress(int* outSize) {
     DebugConsole->Output("inflateInit failed with error:%d\n", rc);
     return nullptr;
   }
-  size_t step = std::max<size_t>(size_t(usedSize) * 2, 8192);
-  size_t capacity = step;
+  // The output doubles as it fills, so each byte is copied a bounded number of times, and
+  // stops at the zip layer's entry cap: a small stream must not claim gigabytes.
+  const size_t cap = size_t(kZipMaxEntryBytes);
+  size_t capacity = std::min<size_t>(std::max<size_t>(size_t(usedSize) * 2, 8192), cap);
   uint8_t* out = static_cast<uint8_t*>(Files_Alloc(capacity, false));
   for (;;) {
     if (zs.total_out == capacity) {
-      // Sizes are int32: a stream that inflates past that is refused, not wrapped.
-      if (capacity + step > size_t(INT_MAX)) {
+      if (capacity >= cap) {
         DebugConsole->Output("inflate failed with error:%d %s\n", Z_BUF_ERROR, "output too large");
         inflateEnd(&zs);
         Files_Free(out);
         return nullptr;
       }
-      uint8_t* grown = static_cast<uint8_t*>(Files_Alloc(capacity + step, false));
+      size_t grownCapacity = std::min(capacity * 2, cap);
+      uint8_t* grown = static_cast<uint8_t*>(Files_Alloc(grownCapacity, false));
       memcpy(grown, out, capacity);
       Files_Free(out);
       out = grown;
-      capacity += step;
+      capacity = grownCapacity;
     }
     zs.next_out = out + zs.total_out;
     zs.avail_out = uInt(capacity - zs.total_out);

@@ -3,11 +3,17 @@
 
 #include "core/builtins.h"
 #include "core/rvalue.h"
+#include "data/math_builtin_args.h"
 #include "files/buffer.h"
 #include "files/buffer_table.h"
 #include "files/files_report.h"
 
 namespace {
+
+// The VM does not hold game code to the registered count: a short call gets undefined values.
+#define NEED_ARGS(n)  \
+  RValue padded_[n];  \
+  arg = Args_AtLeast(argc, arg, n, padded_)
 
 // The buffer of argument 0, or null after the fatal "Illegal Buffer Index %d".
 IBuffer* BufferArg(RValue* arg) {
@@ -19,19 +25,23 @@ IBuffer* BufferArg(RValue* arg) {
 
 }  // namespace
 
-void F_buffer_md5(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+void F_buffer_md5(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(3);
   if (IBuffer* b = BufferArg(arg)) b->MD5(&Result, VXGI32(arg, 1), VXGI32(arg, 2));
 }
 
-void F_buffer_sha1(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+void F_buffer_sha1(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(3);
   if (IBuffer* b = BufferArg(arg)) b->SHA1(&Result, VXGI32(arg, 1), VXGI32(arg, 2));
 }
 
-void F_buffer_base64_encode(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+void F_buffer_base64_encode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(3);
   if (IBuffer* b = BufferArg(arg)) b->Base64Encode(&Result, VXGI32(arg, 1), VXGI32(arg, 2));
 }
 
-void F_buffer_base64_decode(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+void F_buffer_base64_decode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(1);
   RValue_SetReal(&Result, -1.0);
   const char* text = VXGS(arg, 0);
   auto* b = new Buffer_Standard();
@@ -42,7 +52,8 @@ void F_buffer_base64_decode(RValue& Result, CInstance*, CInstance*, int, RValue*
   RValue_SetReal(&Result, Buffer_Store(b));
 }
 
-void F_buffer_base64_decode_ext(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+void F_buffer_base64_decode_ext(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(3);
   if (IBuffer* b = BufferArg(arg)) b->Base64Decode(VXGS(arg, 1), VXGI32(arg, 2), -1);
 }
 

@@ -213,6 +213,9 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
   }
   if (!section || !key) return false;
   if (!value) value = "";
+  // Names are written bare: a line break would start new lines of the file on reload, ']'
+  // would end a section header early and '=' would split a key.
+  if (strpbrk(section, "\r\n]") || strpbrk(key, "\r\n=")) return false;
   if (strpbrk(value, "\r\n\"")) return false;
   dirty_ = true;
   IniKey* k = FindKey(section, key);

@@ -34,8 +34,9 @@ public:
   IniKey* FindKey(const char* section, const char* key) const;
   const char* ReadString(const char* section, const char* key, const char* def) const;
   int ReadInt(const char* section, const char* key, int def) const;
-  // False for a missing section or key name, and for a value holding CR, LF or '"'
-  // (it could not be read back as one value and would inject keys).
+  // False for a missing section or key name, a section name holding CR, LF or ']', a key
+  // name holding CR, LF or '=', and a value holding CR, LF or '"' (none could be read back
+  // as written, and line breaks would inject sections or keys).
   bool WriteString(const char* section, const char* key, const char* value);
   bool DeleteKey(const char* section, const char* key);
   bool DeleteSection(const char* section);

@@ -3,10 +3,16 @@
 
 #include "core/builtins.h"
 #include "core/rvalue.h"
+#include "data/math_builtin_args.h"
 #include "files/files_report.h"
 #include "files/ini_file.h"
 
 namespace {
+
+// The VM does not hold game code to the registered count: a short call gets undefined values.
+#define NEED_ARGS(n)  \
+  RValue padded_[n];  \
+  arg = Args_AtLeast(argc, arg, n, padded_)
 
 const char kReadUndefined[] = "Trying to read from undefined INI file";
 const char kWriteUndefined[] = "Trying to write to undefined INI file";
@@ -21,7 +27,10 @@ IniFile* OpenOrReport(const char* report) {
 
 }  // namespace
 
-void F_ini_open(RValue&, CInstance*, CInstance*, int, RValue* arg) { Ini_Open(VXGS(arg, 0)); }
+void F_ini_open(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(1);
+  Ini_Open(VXGS(arg, 0));
+}
 
 void F_ini_open_from_string(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
   // A missing text opens an empty file.
@@ -34,7 +43,8 @@ void F_ini_close(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   RValue_SetStringN(&Result, text.data(), text.size());
 }
 
-void F_ini_read_string(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+void F_ini_read_string(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(3);
   IniFile* ini = OpenOrReport(kReadUndefined);
   if (!ini) return;
   if (IniKey* k = ini->FindKey(VXGS(arg, 0), VXGS(arg, 1))) {
@@ -44,7 +54,8 @@ void F_ini_read_string(RValue& Result, CInstance*, CInstance*, int, RValue* arg)
   RValue_SetString(&Result, RValue_ToTempString(&arg[2]));
 }
 
-void F_ini_read_real(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+void F_ini_read_real(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(3);
   double def = VXGR(arg, 2);
   if (!Ini_Current()) {
     Ini_ReadReal(nullptr, nullptr, def);  // reports
@@ -56,7 +67,8 @@ void F_ini_read_real(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
   RValue_SetReal(&Result, Ini_ReadReal(section, key, def));
 }
 
-void F_ini_write_string(RValue&, CInstance*, CInstance*, int, RValue* arg) {
+void F_ini_write_string(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(3);
   IniFile* ini = OpenOrReport(kWriteUndefined);
   if (!ini) return;
   const char* section = VXGS(arg, 0);
@@ -64,7 +76,8 @@ void F_ini_write_string(RValue&, CInstance*, CInstance*, int, RValue* arg) {
   ini->WriteString(section, key, VXGS(arg, 2));
 }
 
-void F_ini_write_real(RValue&, CInstance*, CInstance*, int, RValue* arg) {
+void F_ini_write_real(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(3);
   if (!Ini_Current()) {
     Files_ReportError(kWriteUndefined);
     return;
@@ -74,27 +87,31 @@ void F_ini_write_real(RValue&, CInstance*, CInstance*, int, RValue* arg) {
   Ini_WriteReal(section, key, VXGR(arg, 2));
 }
 
-void F_ini_key_exists(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+void F_ini_key_exists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(2);
   IniFile* ini = OpenOrReport(kReadUndefined);
   if (!ini) return;
   const char* section = VXGS(arg, 0);
   RValue_SetReal(&Result, ini->FindKey(section, VXGS(arg, 1)) ? 1.0 : 0.0);
 }
 
-void F_ini_section_exists(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+void F_ini_section_exists(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(1);
   IniFile* ini = OpenOrReport(kReadUndefined);
   if (!ini) return;
   RValue_SetReal(&Result, ini->FindSection(VXGS(arg, 0)) ? 1.0 : 0.0);
 }
 
-void F_ini_key_delete(RValue&, CInstance*, CInstance*, int, RValue* arg) {
+void F_ini_key_delete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(2);
   IniFile* ini = OpenOrReport(kChangeUndefined);
   if (!ini) return;
   const char* section = VXGS(arg, 0);
   ini->DeleteKey(section, VXGS(arg, 1));
 }
 
-void F_ini_section_delete(RValue&, CInstance*, CInstance*, int, RValue* arg) {
+void F_ini_section_delete(RValue&, CInstance*, CInstance*, int argc, RValue* arg) {
+  NEED_ARGS(1);
   IniFile* ini = OpenOrReport(kChangeUndefined);
   if (!ini) return;
   ini->DeleteSection(VXGS(arg, 0));

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,16 +80,21 @@ int Zip_ExtractAll(const char* zipPath, const char* destination) {
   std::string dest = destination ? destination : "";
   while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
   zip_int64_t count = zip_get_num_entries(archive, 0);
+  int extracted = 0;
+  long long written = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0) continue;
-    if (!(st.valid & ZIP_STAT_SIZE) || st.size == 0) continue;
-    std::string rel = SafeEntryName(st.name);
+    // Folders come into being with the files inside them; an empty file is still a file.
+    const char* name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
+    const size_t nameLength = strlen(name);
+    if (nameLength > 0 && (name[nameLength - 1] == '/' || name[nameLength - 1] == '\\')) continue;
+    std::string rel = SafeEntryName(name);
     if (rel.empty() || dest.empty()) {
-      DebugConsole->Output("UNZIP: skipping entry outside the destination: %s\n", st.name ? st.name : "");
+      DebugConsole->Output("UNZIP: skipping entry outside the destination: %s\n", name);
       continue;
     }
-    if (st.size > zip_uint64_t(kZipMaxEntryBytes)) {
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(kZipMaxEntryBytes)) {
       DebugConsole->Output("UNZIP: skipping entry above the size limit: %s\n", rel.c_str());
       continue;
     }
@@ -98,23 +105,45 @@ int Zip_ExtractAll(const char* zipPath, const char* destination) {
     }
     zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
     if (!file) continue;
-    std::vector<uint8_t> bytes(size_t(st.size));
-    zip_uint64_t got = 0;
-    while (got < st.size) {
-      zip_int64_t n = zip_fread(file, bytes.data() + got, st.size - got);
+    // The declared size is the archive's word only: memory follows the bytes that really
+    // inflate, up to what this entry and the whole archive may still write.
+    const long long limit = std::min(kZipMaxEntryBytes, kZipMaxTotalBytes - written);
+    constexpr size_t kChunk = 64 * 1024;
+    std::vector<uint8_t> bytes;
+    bool tooLarge = false;
+    for (;;) {
+      const size_t have = bytes.size();
+      if ((long long)have >= limit) {
+        // Full: one more byte means the entry does not fit.
+        uint8_t probe;
+        tooLarge = zip_fread(file, &probe, 1) > 0;
+        break;
+      }
+      bytes.resize(have + std::min<size_t>(kChunk, size_t(limit - (long long)have)));
+      zip_int64_t n = zip_fread(file, bytes.data() + have, bytes.size() - have);
+      bytes.resize(have + size_t(n > 0 ? n : 0));
       if (n <= 0) break;
-      got += zip_uint64_t(n);
     }
     zip_fclose(file);
-    if (got < st.size) {
-      DebugConsole->Output("read underflow detected\n");
-      bytes.resize(size_t(got));
+    if (tooLarge) {
+      if (limit < kZipMaxEntryBytes) {
+        DebugConsole->Output("UNZIP: stopping, the archive expands past the total size limit: %s\n",
+                             rel.c_str());
+        break;
+      }
+      DebugConsole->Output("UNZIP: skipping entry above the size limit: %s\n", rel.c_str());
+      continue;
     }
-    if (!LoadSave_WriteFile(target.c_str(), bytes.data(), int(bytes.size())))
+    if ((st.valid & ZIP_STAT_SIZE) && bytes.size() < st.size) DebugConsole->Output("read underflow detected\n");
+    if (!LoadSave_WriteFile(target.c_str(), bytes.data(), int(bytes.size()))) {
       DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+      continue;
+    }
+    ++extracted;
+    written += (long long)bytes.size();
   }
   zip_discard(archive);
-  return int(count);
+  return extracted;
 }
 
 void F_zip_unzip(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -3,9 +3,13 @@
 
 // Extracts every entry of the archive at `zipPath` (already resolved) into the folder
 // `destination` (already resolved). Entries that would land outside it (absolute names,
-// "..", links leading out) and entries above the size cap are skipped. Returns the
-// number of entries in the archive, 0 when it cannot be opened.
+// "..", links leading out) and entries above the size cap are skipped; folder entries
+// (names ending in '/') make nothing by themselves. Extraction stops before the bytes
+// written would pass the total cap. Returns the number of files written, 0 when the
+// archive cannot be opened.
 int Zip_ExtractAll(const char* zipPath, const char* destination);
 
 // Largest entry written, in bytes.
 constexpr long long kZipMaxEntryBytes = 512ll * 1024 * 1024;
+// Most bytes one extraction writes in all.
+constexpr long long kZipMaxTotalBytes = 2048ll * 1024 * 1024;

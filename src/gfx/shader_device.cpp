@@ -154,6 +154,8 @@ bool Shader_ParseBlob(const uint8_t* blob, size_t available, ShaderReflection* o
     ShaderReflection::Uniform u;
     if (!r.Name(w[0], &u.name)) return false;
     u.buffer = w[1]; u.offset = w[2]; u.size = w[3]; u.cls = w[4]; u.columns = w[5]; u.rows = w[6]; u.elements = w[7];
+    // Every uniform type is 1 to 4 registers wide and high: anything else is a damaged blob.
+    if (u.columns < 1 || u.columns > 4 || u.rows < 1 || u.rows > 4) return false;
     res.uniforms.push_back(std::move(u));
   }
   for (uint32_t i = 0; i < nSamplers; ++i) {
@@ -304,7 +306,7 @@ void GR_D3D_SetUniformData(DeviceShader* s, int handle, const void* data, int by
   uint8_t* dst = cb.cpu.data() + u.offset;
   const auto* src = static_cast<const uint8_t*>(data);
   const Shader* current = Shader_Current();
-  if (u.columns != 4 && u.rows == 1 && u.elements != 0) {
+  if (u.columns != 4 && u.rows == 1 && u.elements != 0 && u.columns != 0) {
     // An array of vectors narrower than a register: each element on its own 16 bytes.
     const uint32_t elementSize = u.columns * 4;
     const uint32_t count = uint32_t(bytes) / elementSize;

@@ -178,6 +178,11 @@ void RoomEnd(bool gameEnding) {
   // Waiting for the instance and room commands: their iteration caches go stale here.
 
   if (room->persistent) {
+    // Deactivations and object changes made during Room End are applied before the room
+    // is stored: a deferred one would leave an instance in its object's list that the next
+    // room start then adds a second time.
+    Pending_ApplyActivation();
+    Pending_ApplyObjectChanges();
     for (CInstance* i = room->active->head; i; i = i->next) {
       if (i->instanceFlags & kLiveMask) continue;
       if (i->object) i->object->RemoveInstance(i);

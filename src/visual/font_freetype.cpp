@@ -42,13 +42,15 @@ void GlyphCache::Init(int pageWidth, int pageHeight, FT_FaceRec_* face, int want
   cellWidth_ = Ceil64(m.max_advance);
   cellHeight_ = Ceil64(m.height);
   gapX_ = gapY_ = 2;
-  pageWidth_ = pageWidth;
-  pageHeight_ = pageHeight;
+  // Cells, their stride and their bounds follow the page as created (rounded up to a power
+  // of two, capped at the device's maximum), not the size asked for.
+  textureId_ = FontTex_CreatePage(pageWidth, pageHeight);
+  pageWidth = pageWidth_ = FontTex_Width(textureId_);
+  pageHeight = pageHeight_ = FontTex_Height(textureId_);
   const int rows = cellHeight_ + gapY_ > 0 ? (pageHeight - 4) / (cellHeight_ + gapY_) : 0;
   const int cols = cellWidth_ + gapX_ > 0 ? (pageWidth - 4) / (cellWidth_ + gapX_) : 0;
   const int capacity = std::max(0, rows) * std::max(0, cols);
   cellCount_ = std::max(1, std::min(wantedCells, capacity));
-  textureId_ = FontTex_CreatePage(pageWidth, pageHeight);
 
   cells_.assign(static_cast<size_t>(cellCount_), Cell{});
   int x = 2, y = 2;

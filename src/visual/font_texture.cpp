@@ -28,9 +28,11 @@ int FontTex_CreatePage(int width, int height) {
   if (width <= 0 || height <= 0) return -1;
   D3DTexture* t = GR_D3D_CreateTexture(width, height, 1, 0, 6);
   if (!t || !t->pixels) return -1;
+  // The device rounds the size up to a power of two and caps it at its maximum: the page
+  // is what it made, not what was asked for.
   auto* px = reinterpret_cast<uint32_t*>(t->pixels);
-  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) px[i] = kClearTexel;
-  return GR_Texture_Register(t, width, height);
+  for (size_t i = 0, n = size_t(t->width) * size_t(t->height); i < n; ++i) px[i] = kClearTexel;
+  return GR_Texture_Register(t, t->width, t->height);
 }
 
 int FontTex_CreateFromAlpha(int width, int height, const uint8_t* alpha) {

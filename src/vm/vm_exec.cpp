@@ -164,16 +164,22 @@ bool VM_IsRunning() { return g_VMCurrent != nullptr; }
 const char* VM_CurrentCodeName() { return g_VMCurrent ? g_VMCurrent->name : ""; }
 
 // ---- the stack ----------------------------------------------------------------------------------
-uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm) {
-  if (sp - vm->page >= kLowWater) return sp;
-  const int32_t newSize = vm->stackSize + kGrowBy;
-  if (newSize > kMaxStack) {
+uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
+  const int64_t room = sp - vm->page;
+  const int64_t wanted = static_cast<int64_t>(std::min<size_t>(bytes, kMaxStack)) + kLowWater;
+  if (room >= wanted) return sp;
+  // Whole growth steps, as many as the push needs: one step is not enough for a large one.
+  const int64_t growBy = (wanted - room + kGrowBy - 1) / kGrowBy * kGrowBy;
+  if (vm->stackSize + growBy > kMaxStack) {
     VM_Error("Stack overflow detected - %s", vm->name);
+    VM_StopRun(vm);
     return sp;
   }
+  const int32_t newSize = static_cast<int32_t>(vm->stackSize + growBy);
+  const size_t shift = static_cast<size_t>(growBy);
   uint8_t* fresh = VMMem_Alloc(static_cast<size_t>(newSize));
-  std::memcpy(fresh + kGrowBy, vm->page, static_cast<size_t>(vm->stackSize));
-  const ptrdiff_t delta = (fresh + kGrowBy) - vm->page;
+  std::memcpy(fresh + shift, vm->page, static_cast<size_t>(vm->stackSize));
+  const ptrdiff_t delta = (fresh + shift) - vm->page;
   uint8_t* old = vm->page;
   auto inside = [&](const void* p) {
     return p && static_cast<const uint8_t*>(p) >= old && static_cast<const uint8_t*>(p) <= old + vm->stackSize;
@@ -199,7 +205,12 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
     VM_Error("call to non-existent script\n");
     return sp;
   }
-  if (!code->code || code->code->size <= 0) return VM_PushZero(sp);
+  if (!code->code || code->code->size <= 0) {
+    // Nothing to run: the 0 result takes the arguments' place, as a return would leave it.
+    if (argc < 0) argc = 0;
+    FreeValuesAt(sp, argc);
+    return VM_PushZero(sp + 16 * static_cast<ptrdiff_t>(argc));
+  }
   if (g_Options.trace) DebugConsole->Output("script call = %s\n", CodeName(code));
 
   sp = VM_GrowStack(sp, vm);

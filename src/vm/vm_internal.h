@@ -166,8 +166,9 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
 // Leaves the current call: restores the caller, frees the callee's locals and arguments;
 // returns the address just above the callee's arguments.
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm);
-// Moves the stack to a larger page when fewer than 1024 bytes remain below sp.
-uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm);
+// Moves the stack to a larger page when fewer than `bytes` + 1024 bytes remain below sp;
+// a stack that would pass its limit stops the run with the stack-overflow error instead.
+uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes = 0);
 // Sets pc to `target` and the instruction index from the offset map.
 void VM_Jump(VMExec* vm, int32_t target);
 // Ends the running code at once (an error): the loop unwinds every open call.

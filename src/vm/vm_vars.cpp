@@ -87,12 +87,8 @@ bool WriteInstance(CInstance* inst, int32_t id, int32_t index, RValue* value) {
   return Variable_SetValue(inst, id, index, value);
 }
 
-VXObjectBase* AsObject(const RValue* v) {
-  const uint32_t k = v->Kind();
-  if (k == VALUE_OBJECT) return v->obj;
-  if (k == VALUE_PTR) return static_cast<VXObjectBase*>(v->ptr);
-  return nullptr;
-}
+// Pointer values are texture and surface handles (or owned blocks), never objects.
+VXObjectBase* AsObject(const RValue* v) { return v->Kind() == VALUE_OBJECT ? v->obj : nullptr; }
 
 bool BadRefsIgnored() {
   // Waiting for debug_event: "VMBadRefsIgnore" sets this switch; until then it is off.
@@ -644,9 +640,9 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
     return sp;
   }
   const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
-  if (sp - vm->page < static_cast<ptrdiff_t>(bytes) + 1024) {
+  {
     const ptrdiff_t fromOffset = from - sp;
-    sp = VM_GrowStack(sp, vm);
+    sp = VM_GrowStack(sp, vm, bytes);
     from = sp + fromOffset;
     if (vm->stopped) return sp;
   }

@@ -491,6 +491,25 @@ TEST(RValueSerialise, CutOrLyingRecordsFailWithoutOverreading) {
   RValue_Free(&back);
 }
 
+TEST(RValueSerialise, ARecordCannotForgeMarksOrPayloadlessKinds) {
+  struct Case { uint32_t kindWord; uint32_t kind; } cases[] = {
+      {VALUE_NUMBER | RVALUE_MARK_DS_LIST, VALUE_NUMBER},  // container mark dropped
+      {VALUE_OBJECT, VALUE_UNDEFINED},                      // no payload: undefined
+      {VALUE_ITERATOR, VALUE_UNDEFINED},
+      {VALUE_NULL, VALUE_NULL},
+      {VALUE_UNSET, VALUE_UNSET},
+  };
+  for (const Case& c : cases) {
+    ByteBuffer buf;
+    buf.WriteInt32(int32_t(c.kindWord));
+    if ((c.kindWord & RVALUE_KIND_MASK) == VALUE_NUMBER) buf.WriteReal(2.0);
+    RValue back;
+    ASSERT_TRUE(RValue_DeSerialise(&back, &buf)) << std::hex << c.kindWord;
+    EXPECT_EQ(back.kind, c.kind) << std::hex << c.kindWord;
+    RValue_Free(&back);
+  }
+}
+
 TEST(RValueSerialise, AnArrayHoldingItselfIsWrittenOnce) {
   RValue a;
   MakeList(&a, {1});

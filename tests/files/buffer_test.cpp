@@ -356,6 +356,74 @@ TEST(Buffer, ReadAndWriteBytes) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(wrap.data), 4), std::string("23\0" "1", 4));
 }
 
+TEST(Buffer, RawWritesToAGrowBufferDoubleItsSize) {
+  // Records are written a few bytes at a time: each growth must leave room for more.
+  Buffer_Standard b(4, buffer_grow, 1);
+  EXPECT_EQ(b.WriteBytes("abcde", 1, 5), 5);
+  EXPECT_EQ(b.size, 8);
+  EXPECT_EQ(b.WriteBytes("f", 1, 1), 1);
+  EXPECT_EQ(b.size, 8);
+  EXPECT_EQ(b.usedSize, 6);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), 6), "abcdef");
+  EXPECT_EQ(b.WriteBytes("0123456789", 1, 10), 10);
+  EXPECT_EQ(b.size, 16);
+  EXPECT_EQ(b.usedSize, 16);
+}
+
+TEST(Buffer, WrapBufferLapsFoldInOneStep) {
+  // Each lap round a wrap buffer moves the alignment base on by its size; any number of laps
+  // at once must land where lap-by-lap stepping does.
+  struct { int size, alignment, start, offset; } cases[] = {
+      {6, 4, 0, 13}, {6, 4, 5, -1}, {6, 4, 2, -13}, {5, 8, 1, 1000003}, {7, 4, 3, -1000001}, {1, 2, 0, 5},
+  };
+  for (const auto& c : cases) {
+    Buffer_Standard b(c.size, buffer_wrap, c.alignment);
+    b.Seek(buffer_seek_start, c.start);
+    int64_t p = int64_t(c.start) + c.offset;
+    int want = 0;
+    for (; p < 0; p += c.size) want = (want - c.size % c.alignment + c.alignment) % c.alignment;
+    for (; p >= c.size; p -= c.size) want = (want + c.size) % c.alignment;
+    EXPECT_EQ(b.Seek(buffer_seek_relative, c.offset), int(p)) << c.size << " " << c.offset;
+    EXPECT_EQ(b.wrapOffset, want) << c.size << " " << c.offset;
+  }
+  // A position left past the end by an absolute seek folds when the next value aligns.
+  Buffer_Standard w(6, buffer_wrap, 4);
+  w.Seek(buffer_seek_start, 13);  // aligns up to 16: two laps and offset 4
+  ASSERT_EQ(W(w, buffer_u8, 0x77), BUFFER_OK);
+  EXPECT_EQ(w.data[4], 0x77);
+  EXPECT_EQ(w.position, 5);
+  EXPECT_EQ(w.wrapOffset, 0);
+}
+
+TEST(Buffer, WrappedCopyOfARangeTakesAtMostTheBuffer) {
+  Buffer_Standard w(3, buffer_wrap, 1);
+  memcpy(w.data, "xyz", 3);
+  uint8_t* block = nullptr;
+  int n = 0;
+  ASSERT_TRUE(w.CopyRange(&block, &n, 1, 1000, true));
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 3), "yzx");
+  Files_Free(block);
+}
+
+TEST(Buffer, DecompressGrowsItsOutputAcrossManySteps) {
+  // A megabyte from a stream of about a kilobyte: the output starts at 8 KB and grows.
+  std::string text(1 << 20, '\0');
+  for (size_t i = 0; i < text.size(); i += 4096) text[i] = char('a' + (i / 4096) % 26);
+  uLongf cap = compressBound(uLong(text.size()));
+  std::string packed(cap, '\0');
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &cap,
+                     reinterpret_cast<const Bytef*>(text.data()), text.size()), Z_OK);
+  Buffer_Standard z(0, buffer_grow, 1);
+  z.WriteBytes(packed.data(), 1, int(cap));
+  int n = 0;
+  uint8_t* out = z.Decompress(&n);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(n, int(text.size()));
+  EXPECT_EQ(memcmp(out, text.data(), text.size()), 0);
+  Files_Free(out);
+}
+
 TEST(Buffer, StringHelpers) {
   Buffer_Standard b(0, buffer_grow, 1);
   b.WriteString("hello");

@@ -142,7 +142,9 @@ TEST_F(DsText, HostileRecordsAreRefusedOrHarmless) {
     ASSERT_EQ(List(l)->Size(), c.size) << c.text;
     for (int32_t i = 0; i < c.size; ++i) {
       EXPECT_EQ(List(l)->Get(i)->kind & (RVALUE_MARK_DS_LIST | RVALUE_MARK_DS_MAP), 0u) << c.text;
-      if (List(l)->Get(i)->Kind() == VALUE_PTR) EXPECT_EQ(List(l)->Get(i)->ptr, nullptr);
+      if (List(l)->Get(i)->Kind() == VALUE_PTR) {
+        EXPECT_EQ(List(l)->Get(i)->ptr, nullptr);
+      }
     }
   }
   DsList_Clear(l);
@@ -242,8 +244,8 @@ TEST_F(DsText, GridStackQueuePriorityRoundTrips) {
 
   RValue p = Call("ds_priority_create", {});
   Val a("a"), pa(5.0), b("b"), pb(1.0);
-  RValue r1 = Call("ds_priority_add", {&p, &a, &pa});
-  RValue r2 = Call("ds_priority_add", {&p, &b, &pb});
+  Call("ds_priority_add", {&p, &a, &pa});
+  Call("ds_priority_add", {&p, &b, &pb});
   std::string pt = Write("ds_priority_write", int32_t(p.real));
   RValue p2 = Call("ds_priority_create", {});
   Read("ds_priority_read", int32_t(p2.real), pt);

@@ -189,6 +189,26 @@ TEST_F(Ini, ValuesThatWouldInjectKeysAreRefused) {
   EXPECT_STREQ(back.ReadString("s", "k", ""), "it's; fine # here");
 }
 
+TEST_F(Ini, NamesThatWouldInjectSectionsOrKeysAreRefused) {
+  struct { const char* section; const char* key; } bad[] = {
+      {"s]\r\n[evil", "k"}, {"s\nevil=1", "k"}, {"s\r", "k"}, {"a]b", "k"},
+      {"s", "k\r\n[evil]"}, {"s", "k\nx"}, {"s", "k\r"}, {"s", "x=1"},
+  };
+  for (const auto& c : bad) {
+    IniFile ini;
+    ini.OpenFromString("[s]\nk=v\n");
+    EXPECT_FALSE(ini.WriteString(c.section, c.key, "w")) << c.section << " / " << c.key;
+    EXPECT_FALSE(ini.Dirty());
+    EXPECT_EQ(ini.Write(), "[s]\r\nk=\"v\"\r\n");
+  }
+  // Names with other punctuation still round-trip.
+  IniFile ini;
+  EXPECT_TRUE(ini.WriteString("a[b c", "key.name-2", "w"));
+  IniFile back;
+  back.OpenFromString(ini.Write().c_str());
+  EXPECT_STREQ(back.ReadString("a[b c", "key.name-2", ""), "w");
+}
+
 TEST_F(Ini, DeletesMarkTheFileDirtyOnlyWhenSomethingGoes) {
   IniFile ini;
   ini.OpenFromString("[s]\nk=v\nj=w\n[t]\nz=1\n");

@@ -160,8 +160,10 @@ TEST_F(FileLayer, WholeFilesReadFromBothAreas) {
 
 // ---- records -----------------------------------------------------------------------------
 
+// What the record holds: a record being written keeps spare room past its written bytes.
 std::string Contents(LoadSaveFile* f) {
-  return std::string(reinterpret_cast<char*>(f->data->data), size_t(f->data->size));
+  int n = f->writeBack ? f->data->usedSize : f->data->size;
+  return std::string(reinterpret_cast<char*>(f->data->data), size_t(n));
 }
 
 TEST_F(FileLayer, TextModeSkipsByteOrderMark) {

@@ -46,9 +46,17 @@ double Unzip(const char* archive, const char* dest) {
 }
 
 TEST_F(Zip, FolderAndFileEntries) {
-  MakeZip(game + "/pack.zip", {{"levels/", ""}, {"levels/one.txt", "L1"}});
-  EXPECT_EQ(Unzip("pack.zip", "out"), 2);
+  MakeZip(game + "/pack.zip", {{"levels/", ""}, {"levels/one.txt", "L1"}, {"empty/", ""}});
+  EXPECT_EQ(Unzip("pack.zip", "out"), 1);  // files written; folders are not counted
   EXPECT_EQ(ReadFile(save + "/out/levels/one.txt"), "L1");
+}
+
+TEST_F(Zip, EmptyFilesAreWrittenAndOnlyWrittenFilesCount) {
+  MakeZip(game + "/pack.zip", {{"blank.txt", ""}, {"dir/", ""}, {"dir/a.txt", "A"}, {"../out.txt", "x"}});
+  EXPECT_EQ(Unzip("pack.zip", "out"), 2);
+  ASSERT_TRUE(os::FileExists(save + "/out/blank.txt"));
+  EXPECT_EQ(ReadFile(save + "/out/blank.txt"), "");
+  EXPECT_EQ(ReadFile(save + "/out/dir/a.txt"), "A");
 }
 
 TEST_F(Zip, EntriesThatWouldLeaveTheDestinationExtractNothingOutside) {
@@ -57,7 +65,7 @@ TEST_F(Zip, EntriesThatWouldLeaveTheDestinationExtractNothingOutside) {
                                {"/abs/z", "escape"},
                                {"..\\w", "escape"},
                                {"ok.txt", "fine"}});
-  EXPECT_EQ(Unzip("evil.zip", "dest"), 5);
+  EXPECT_EQ(Unzip("evil.zip", "dest"), 1);  // only ok.txt was written
   EXPECT_EQ(ReadFile(save + "/dest/ok.txt"), "fine");
   EXPECT_FALSE(os::FileExists(save + "/x"));
   EXPECT_FALSE(os::FileExists(save + "/y"));

@@ -16,10 +16,11 @@ constexpr int kMaxFuzzPixels = 1 << 22;
 
 void Touch(const uint8_t* px, int w, int h) {
   if (!px || w <= 0 || h <= 0) return;
-  volatile uint8_t sink = 0;
+  uint8_t sink = 0;
   size_t n = size_t(w) * size_t(h) * 4;
   for (size_t i = 0; i < n; i += 4099) sink ^= px[i];
   sink ^= px[n - 1];
+  asm volatile("" : : "r"(sink));  // keeps the reads (the point is to touch every page)
 }
 
 }  // namespace
@@ -49,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (BuiltinImage_SetTable(copy.get(), size)) {
     const uint8_t* entry;
     int bytes;
-    volatile uint8_t sink = 0;
+    uint8_t sink = 0;
     for (int i = 0; i < 4 && BuiltinImage_Get(i, &entry, &bytes); ++i)
       if (bytes > 0) sink ^= entry[0] ^ entry[bytes - 1];
+    asm volatile("" : : "r"(sink));
   }
   BuiltinImage_SetTable(nullptr, 0);
   return 0;

@@ -96,6 +96,39 @@ TEST(ShaderBlob, DamagedBlobsAreRefused) {
   EXPECT_TRUE(Shader_ParseBlob(blob.data(), blob.size(), &r));
 }
 
+TEST(ShaderBlob, UniformShapesOutsideOneToFourAreRefused) {
+  std::string error;
+  const std::vector<uint8_t> blob = datafile::BuildProgramBlob(kPixel, false, &error);
+  ASSERT_FALSE(blob.empty()) << error;
+  uint32_t table = 0;
+  std::memcpy(&table, blob.data() + 32, 4);
+  // Word 5 of a uniform entry is its columns, word 6 its rows.
+  struct Case { int word; uint32_t value; bool accepted; };
+  const Case cases[] = {{5, 0, false}, {5, 5, false}, {5, 0xffffffffu, false}, {6, 0, false}, {6, 5, false},
+                        {5, 4, true},  {6, 4, true}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = blob;
+    std::memcpy(bad.data() + table + 4 * c.word, &c.value, 4);
+    ShaderReflection r;
+    EXPECT_EQ(c.accepted, Shader_ParseBlob(bad.data(), bad.size(), &r)) << "word " << c.word << " = " << c.value;
+  }
+}
+
+TEST(ShaderBlob, UniformWithoutColumnsTakesItsBytesAsTheyStand) {
+  // A record made by hand, not through a blob: the array-of-vectors rule sizes elements
+  // by their columns, which must not be 0.
+  DeviceShader d;
+  d.buffers.resize(1);
+  d.buffers[0].size = 48;
+  d.buffers[0].cpu.assign(48, 0);
+  d.uniforms.push_back({"u_odd", 0, 0, 48, datafile::kUniformFloat, 0, 1, 3});
+  const float data[4] = {1, 2, 3, 4};
+  GR_D3D_SetUniformData(&d, 0, data, sizeof data);
+  float stored[4];
+  std::memcpy(stored, d.buffers[0].cpu.data(), sizeof stored);
+  EXPECT_EQ(0, std::memcmp(stored, data, sizeof data));
+}
+
 TEST(ShaderBlob, InputKindsIgnoreCase) {
   EXPECT_EQ(1, Shader_InputKind("position"));
   EXPECT_EQ(2, Shader_InputKind("Color"));

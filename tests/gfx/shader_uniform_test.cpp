@@ -85,7 +85,7 @@ TEST_F(ShaderTest, FloatUniformChangesWhatIsDrawn) {
   const double handle = r.real;
   ASSERT_GE(handle, 0);
   Call("shader_set", {Num(0)});
-  RValue none = Call("shader_set_uniform_f", {Num(handle), Num(0.0)});
+  Call("shader_set_uniform_f", {Num(handle), Num(0.0)});
   Rect(0, 0, 32, 48, 0xFF00FF00u);
   Call("shader_set_uniform_f", {Num(handle), Num(1.0)});
   Rect(32, 0, 64, 48, 0xFF00FF00u);
@@ -174,7 +174,7 @@ TEST_F(ShaderTest, BadHandlesReportAndChangeNothing) {
   }
   EXPECT_EQ(Shader_Get(0), Shader_Current());   // the bad shader_set left it in use
   EXPECT_TRUE(errors.None());                   // none of them was fatal
-  RValue name = Call("shader_get_name", {Num(9)});
+  Call("shader_get_name", {Num(9)});
   EXPECT_TRUE(errors.One("Illegal shader index 9"));
 }
 

@@ -110,7 +110,9 @@ TEST_F(GrDeviceTest, RawBlocksAreCheckedAndUploadedAtFirstUse) {
     EXPECT_EQ(t->width, int(c.w));
     EXPECT_FALSE(t->tex);   // nothing on the device before first use
     GR_D3D_EnsureResident(t);
-    if (Real()) EXPECT_TRUE(t->tex);
+    if (Real()) {
+      EXPECT_TRUE(t->tex);
+    }
     GR_D3D_FreeTexture(t);
   }
   const uint8_t junk[32] = {1, 2, 3, 4};
@@ -181,7 +183,9 @@ TEST_F(TextureTargetTest, FreeingACurrentTargetIsRefusedAndTheTextureStaysUsable
             std::string::npos);
   EXPECT_EQ(GR_D3D_GetRenderTarget(0), target);   // still there
   GR_D3D_PopTargets();
-  if (Real()) EXPECT_NE(ReadBack(target, 3, 3), 0xDEADBEEFu);   // still on the device
+  if (Real()) {
+    EXPECT_NE(ReadBack(target, 3, 3), 0xDEADBEEFu);   // still on the device
+  }
   Error_ResetState();
   GR_D3D_FreeTexture(target);   // no longer a target: freed without a report
   EXPECT_STREQ(Error_LastText(), "");

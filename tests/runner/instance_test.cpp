@@ -100,6 +100,19 @@ TEST_F(InstanceTest, IdTableFindsLiveInstancesOnly) {
   EXPECT_EQ(nullptr, Instance_Find(100007));
 }
 
+TEST_F(InstanceTest, InstancesSharingAnIdLeaveTheIdTableOneByOne) {
+  // A data file can repeat an instance id; deleting the later one must not leave its
+  // node behind (a lookup would then return a deleted instance).
+  CInstance* first = new CInstance(0, 0, 100009, 0, false);
+  CInstance* second = new CInstance(0, 0, 100009, 0, false);
+  Instance_Register(first);
+  Instance_Register(second);
+  delete second;
+  EXPECT_EQ(first, Instance_Find(100009));
+  delete first;
+  EXPECT_EQ(nullptr, Instance_Find(100009));
+}
+
 TEST_F(InstanceTest, ObjectBindingTakesTheObjectsDefaults) {
   Game g;
   datafile::ObjectRecord r;

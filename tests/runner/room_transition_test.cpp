@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "room_fixture.h"
+#include "runner/commands.h"
+#include "runner/pending.h"
 #include "runner/options.h"
 
 namespace roomtest {
@@ -157,6 +159,29 @@ TEST_F(RoomTest, PersistentRoomIsRevivedWithoutCreationEvents) {
   EXPECT_EQ((V{"o_a.Other4" + Id(100001)}), Take());
   EXPECT_EQ(i, Instance_Find(100001));
   EXPECT_FLOAT_EQ(12.0f, i->y);
+  EXPECT_EQ(1, Object_Find(a)->instances.count);
+}
+
+void DeactivateSelf(CInstance* self, CInstance* other) { Instance_DeactivateTarget(self, other, -1); }
+
+TEST_F(RoomTest, InstanceDeactivatedInRoomEndOfAPersistentRoomIsListedOnceOnReturn) {
+  Game g;
+  datafile::ObjectRecord o;
+  o.name = "o_a";
+  o.events.push_back({EVENT_OTHER, kRoomEnd, g.Code("o_a_RoomEnd", DeactivateSelf)});
+  const int a = g.Object(o);
+  datafile::RoomRecord kept = RoomWith("rm_kept", {{a, 100001}});
+  kept.persistent = true;
+  datafile::AddRoom(g.writer, kept);
+  datafile::AddRoom(g.writer, RoomWith("rm_other", {}));
+  ASSERT_EQ("", LoadRooms(g));
+  GameStartInner();
+  RoomSwitch(1);
+  RoomSwitch(0);
+  Instance_ActivateAll();
+  Pending_ApplyActivation();
+  // A deferred deactivation used to stay in the object's list and be added again on
+  // return: two nodes for one instance, one of them left dangling once it is destroyed.
   EXPECT_EQ(1, Object_Find(a)->instances.count);
 }
 

@@ -6,6 +6,8 @@
 
 #include "../gfx/gr_fixture.h"
 #include "files/loadsave.h"
+#include "gfx/gr_device.h"
+#include "gfx/gr_targets.h"
 #include "gfx/texture.h"
 #include "platform/os.h"
 #include "support/test_support.h"
@@ -88,6 +90,44 @@ TEST_F(FontFileTest, FullCacheReusesCellsAndFlushesBeforeReusingOneOfThisFrame) 
   EXPECT_EQ(6u, log()->draws[2].vertexCount);
   FontGlyph* a = f->FindGlyph('A');
   EXPECT_NE(-1, a->x);  // rendered again on its next use
+}
+
+TEST_F(FontFileTest, CachePageFollowsTheTextureTheDeviceMade) {
+  // The game sets the page size; the device rounds it up to a power of two and caps it at
+  // its maximum (2048 here). Cells and their stride must follow the texture really made.
+  struct Case { int request; float size; int pageSide; };
+  const Case cases[] = {
+      {600, 12, 512},     // halved to 300 for a small font, made 512 wide
+      {4096, 120, 2048},  // kept whole for a large font, capped by the device
+  };
+  const int savedRequest = g_FontTexturePageSize, savedLevel = g_GR_FeatureLevel;
+  g_GR_FeatureLevel = 0x9100;
+  GR_D3D_SetMaxTextureSize();
+  ASSERT_EQ(2048, GR_D3D_GetMaxTextureSize());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    g_FontTexturePageSize = c.request;
+    CFontTW* f = Font_Get(Font_Add("face.ttf", c.size, false, false, 0, 255));
+    ASSERT_TRUE(f && f->cache && FontTex_Exists(f->texture));
+    const int pw = FontTex_Width(f->texture), ph = FontTex_Height(f->texture);
+    EXPECT_EQ(c.pageSide, pw);
+    EXPECT_EQ(pw, f->cache->PageWidth());
+    EXPECT_EQ(ph, f->cache->PageHeight());
+    FontGlyph* a = f->FindGlyph('a');
+    ASSERT_NE(nullptr, a);
+    ASSERT_GE(a->x, 0);
+    ASSERT_LE(a->x + f->cache->CellWidth(), pw);
+    ASSERT_LE(a->y + f->cache->CellHeight(), ph);
+    // The glyph's coverage is where its cell says, read with the texture's own stride.
+    const uint32_t* px = FontTex_Pixels(f->texture);
+    int covered = 0;
+    for (int y = a->y; y < a->y + f->cache->CellHeight(); ++y)
+      for (int x = a->x; x < a->x + f->cache->CellWidth(); ++x) covered += (px[size_t(y) * pw + x] >> 24) > 128;
+    EXPECT_GT(covered, 4);
+  }
+  g_FontTexturePageSize = savedRequest;
+  g_GR_FeatureLevel = savedLevel;
+  GR_D3D_SetMaxTextureSize();
 }
 
 TEST_F(FontFileTest, MissingFileGivesAFontThatDrawsAndMeasuresNothing) {

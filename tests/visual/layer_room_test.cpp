@@ -324,7 +324,9 @@ TEST_F(LayerDrawTest, LayersDrawBackToFrontAndMovingAnInstanceChangesItsPlace) {
   EXPECT_EQ(deep, Instance_Find(100001)->layer);
   const uint32_t covered = Draw(15, 15);
   EXPECT_EQ((Ids{int32_t(deep), 2}), Walk());
-  if (Real()) EXPECT_EQ(kRed, covered);
+  if (Real()) {
+    EXPECT_EQ(kRed, covered);
+  }
 
   // An invisible layer draws nothing: the square shows again on black.
   Call("layer_set_visible", {Str("background"), Num(0)});

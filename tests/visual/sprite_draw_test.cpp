@@ -16,12 +16,6 @@ namespace {
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kFrames[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu};
 
-RValue Real(double d) {
-  RValue v;
-  RValue_MakeReal(&v, d);
-  return v;
-}
-
 // Calls a graphics builtin by name with reals, as game code does.
 RValue Call(const char* name, std::vector<double> args, CInstance* self = nullptr) {
   static bool registered = false;

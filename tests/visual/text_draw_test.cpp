@@ -88,7 +88,9 @@ TEST_F(TextDrawTest, GlyphPixelsLandInTheirBoxInTheDrawColour) {
       const bool inBox = x >= left && x < right && y >= y0 && y < bottom;
       if (inBox && p == 0x0000FFu) ++red;
       if (!inBox && p != 0) ++strayOutside;
-      if (p != 0) EXPECT_EQ(0u, p & 0xFFFF00u) << "not a shade of red at " << x << "," << y;
+      if (p != 0) {
+        EXPECT_EQ(0u, p & 0xFFFF00u) << "not a shade of red at " << x << "," << y;
+      }
     }
   // The two stems and the bar of an H at 16 px: well over a dozen full-coverage texels.
   EXPECT_GT(red, 12);

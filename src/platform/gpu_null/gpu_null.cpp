@@ -11,7 +11,7 @@ namespace {
 
 class NullDevice final : public Device {
 public:
-  explicit NullDevice(win::Handle w) : window_(w) {
+  explicit NullDevice(win::Handle w) {
     if (!win::GetClientSize(w, &bbW_, &bbH_)) { bbW_ = 1; bbH_ = 1; }
   }
   const char* Name() const override { return "null"; }
@@ -97,7 +97,6 @@ public:
   void Flush() override {}
 
 private:
-  win::Handle window_;
   int bbW_ = 1, bbH_ = 1;
   uint32_t next_ = 0;
   std::unordered_map<uint32_t, TextureDesc> textures_;

@@ -1,0 +1,122 @@
+// The value stack under pushes larger than its spare room, calls of scripts with nothing
+// to run, and containers that are not objects.
+#include <string>
+
+#include "vm_fixture.h"
+
+namespace {
+
+// dup.v copying the top 256 values (the most one dup copies): 4 KB.
+constexpr uint32_t kDupVar256 = 0x860500ffu;
+constexpr int32_t kDupItems = 256;
+
+// A context over a bare page of `size` bytes, for driving one handler directly.
+struct BarePage {
+  explicit BarePage(int32_t size) {
+    vm.page = VMMem_Alloc(static_cast<size_t>(size));
+    vm.stackSize = size;
+  }
+  ~BarePage() { VMPage_Free(vm.page); }
+  // 256 numbers 0, 3, 6, ... at `at` (the lowest on top).
+  static void FillNumbers(uint8_t* at) {
+    for (int32_t i = 0; i < kDupItems; ++i) {
+      RValue v;
+      RValue_MakeReal(&v, 3.0 * i);
+      StoreV(at + 16 * i, v);
+    }
+  }
+  VMExec vm;
+};
+
+}  // namespace
+
+TEST_F(VMTest, DupOfMoreThanTheSpareRoomMovesToAPageThatHoldsIt) {
+  // 2 KB spare below sp is above the low-water mark, yet half of what the copy needs.
+  BarePage p(32768);
+  uint8_t* sp = p.vm.page + 2048;
+  BarePage::FillNumbers(sp);
+  sp = DoDup(kDupVar256, sp, nullptr, &p.vm);
+  ASSERT_FALSE(p.vm.stopped);
+  ASSERT_GE(sp, p.vm.page) << "the copy went below the stack's memory";
+  ASSERT_LE(sp + 32 * kDupItems, p.vm.page + p.vm.stackSize);
+  for (int32_t i = 0; i < kDupItems; ++i) {
+    ASSERT_EQ(LoadV(sp + 16 * i).real, 3.0 * i) << "copy " << i;
+    ASSERT_EQ(LoadV(sp + 16 * (kDupItems + i)).real, 3.0 * i) << "original " << i;
+  }
+}
+
+TEST_F(VMTest, DupThatWouldPassTheStackLimitStopsWithOverflow) {
+  // A page just under the 64 MB limit, nearly full, cannot take another growth step.
+  BarePage p(64 * 1024 * 1024 - 4096);
+  uint8_t* sp = p.vm.page + 2048;
+  BarePage::FillNumbers(sp);
+  VMExec* saved = g_VMCurrent;
+  g_VMCurrent = &p.vm;
+  ErrorCapture errors;
+  uint8_t* after = DoDup(kDupVar256, sp, nullptr, &p.vm);
+  g_VMCurrent = saved;
+  EXPECT_TRUE(errors.One("Stack overflow detected"));
+  EXPECT_TRUE(p.vm.stopped);
+  EXPECT_EQ(after, sp);
+}
+
+TEST_F(VMTest, LargeDupInARunKeepsEveryValue) {
+  // 1852 values leave about 3 KB of the first page when the dup of the top 256 runs; the
+  // sum reads both the originals and the copies.
+  const int n = 1852;
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += "push.i.i " + std::to_string(i) + "\nconv.i.v\n";
+  text += "dup.v 255\n";
+  for (int i = 1; i < n + kDupItems; ++i) text += "add.v.v\n";
+  text += "ret.v\n";
+  ErrorCapture errors;
+  RValue r = RunText(text);
+  EXPECT_TRUE(errors.None()) << errors.reports[0];
+  const double copied = double(n) * (n + 1) / 2 - double(n - kDupItems) * (n - kDupItems + 1) / 2;
+  EXPECT_EQ(Real(r), double(n) * (n + 1) / 2 + copied);
+}
+
+TEST_F(VMTest, CallOfAScriptWithNoCodeReplacesItsArgumentsWithZero) {
+  // 100 lies under the two arguments; after the call it must be right under the 0 result.
+  ASSERT_TRUE(Load({{"gml_Script_nothing", "", "nothing", 0, 2},
+                    {"gml_Object_o_Create_0", R"(
+                        push.i.i 100
+                        conv.i.v
+                        push.i.i 7
+                        conv.i.v
+                        push.s "kept alive only by the stack"
+                        conv.s.v
+                        call.i 100000 2
+                        add.v.v
+                        ret.v)"}}));
+  ErrorCapture errors;
+  RValue r;
+  RValue_MakeUnset(&r);
+  VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
+  EXPECT_TRUE(errors.None()) << errors.reports[0];
+  EXPECT_EQ(r.Kind(), VALUE_NUMBER);
+  EXPECT_EQ(Real(r), 100.0);
+}
+
+TEST_F(VMTest, PointerValuesAreNotObjectsToReadMembersOf) {
+  static int lookups = 0;
+  lookups = 0;
+  const TargetHooks saved = Target_GetHooks();
+  TargetHooks h = saved;
+  h.objectFindSlot = [](VXObjectBase*, int32_t) -> RValue* {
+    ++lookups;
+    return nullptr;
+  };
+  Target_SetHooks(h);
+  int handle = 0;  // a texture or surface handle stands behind a pointer value
+  RValue_MakePtr(&globals_[0], &handle);
+  {
+    ErrorCapture errors;
+    RValue r = RunText("push.v global.0\npush.v value.3\nret.v\n");
+    RValue_Free(&r);
+    EXPECT_TRUE(errors.One("unable to convert to object"));
+  }
+  Target_SetHooks(saved);
+  EXPECT_EQ(lookups, 0);
+  RValue_MakeUnset(&globals_[0]);
+}
