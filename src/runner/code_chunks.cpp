@@ -2,6 +2,8 @@
 // of their bytecode occurrences) and the binding of the game's native code table.
 #include "runner/code_chunks.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -43,7 +45,37 @@ constexpr int32_t kArgumentsId = 10000000;  // "arguments" in garbage-collected 
 // ---- occurrence chains ----------------------------------------------------------------------
 // Each reference names the first place its name is used; the operand word 4 bytes on holds
 // the distance to the next place until it is patched. `count` bounds the walk, and every
-// place is checked to lie inside the file, so a damaged chain cannot loop or write outside.
+// place is checked to lie inside some code entry's bytecode, so a damaged chain can neither
+// loop nor rewrite anything else in the image (names and strings the runner reads later).
+
+// The bytecode of the CODE entries as sorted, disjoint [start, end) ranges (entries that
+// share a block overlap, so overlapping ranges are merged), taken before a chunk's chains
+// are patched.
+std::vector<std::pair<uint64_t, uint64_t>> g_bytecodeRanges;
+
+void CollectBytecodeRanges() {
+  std::vector<std::pair<uint64_t, uint64_t>> all;
+  for (const CodeEntryInfo& e : C().entries)
+    if (e.length > 0) all.push_back({e.bytecodeOffset, uint64_t(e.bytecodeOffset) + e.length});
+  std::sort(all.begin(), all.end());
+  g_bytecodeRanges.clear();
+  for (const auto& r : all) {
+    if (!g_bytecodeRanges.empty() && r.first <= g_bytecodeRanges.back().second)
+      g_bytecodeRanges.back().second = std::max(g_bytecodeRanges.back().second, r.second);
+    else
+      g_bytecodeRanges.push_back(r);
+  }
+}
+
+// Whether [at, at + bytes) lies inside the bytecode.
+bool InsideBytecode(uint32_t at, uint32_t bytes) {
+  auto it = std::upper_bound(g_bytecodeRanges.begin(), g_bytecodeRanges.end(),
+                             std::make_pair(uint64_t(at), UINT64_MAX));
+  if (it == g_bytecodeRanges.begin()) return false;
+  --it;
+  return uint64_t(at) + bytes <= it->second;
+}
+
 bool PatchChain(const DataImage& image, uint32_t first, uint32_t count, int32_t value,
                 int lowBits, bool keepTop) {
   // Each place is an instruction with its operand (8 bytes at least): a longer chain than
@@ -52,7 +84,7 @@ bool PatchChain(const DataImage& image, uint32_t first, uint32_t count, int32_t 
   uint32_t at = first;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t word = 0;
-    if (at > image.size || !image.U32(at + 4, &word)) return false;
+    if (at > image.size || !image.U32(at + 4, &word) || !InsideBytecode(at + 4, 4)) return false;
     int32_t distance = 0;
     uint32_t patched = 0;
     if (lowBits < 32) {
@@ -136,6 +168,7 @@ bool Code_Entry(int index, CodeEntryInfo* out) {
 
 bool VARI_Load(const DataImage& image, const Chunk& chunk) {
   if (chunk.size < 32) return true;
+  CollectBytecodeRanges();
   if (GameData_NewLayout()) {
     uint32_t globals = 0, instances = 0, locals = 0;
     chunk.U32(image, 0, &globals);
@@ -246,6 +279,7 @@ bool ReadCodeLocals(const DataImage& image, const Chunk& chunk, uint32_t at) {
 }  // namespace
 
 bool FUNC_Load(const DataImage& image, const Chunk& chunk) {
+  CollectBytecodeRanges();
   if (!GameData_NewLayout()) {
     for (uint32_t at = 0; chunk.size - at >= 12; at += 12)
       if (!FuncEntry(image, chunk, at)) return false;

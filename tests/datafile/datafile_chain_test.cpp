@@ -1,5 +1,5 @@
 // Occurrence chains: FUNC and VARI references patch every place their bytecode uses the
-// name, and a chain that leaves the file fails the load instead of writing outside it.
+// name, and a chain that leaves the bytecode fails the load instead of writing elsewhere.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -89,8 +89,10 @@ TEST_F(ChainTest, ChainLeavingTheFileFailsTheLoad) {
   struct Case {
     uint32_t count, first;
   };
+  // Past the end, far outside, a looping count, and inside the file but outside any
+  // bytecode (the header: a patch there could rewrite names the runner reads later).
   for (Case c : {Case{2, static_cast<uint32_t>(bytes.size() - 2)}, Case{1, 0xfffffff0u},
-                 Case{0x7fffffff, code}}) {
+                 Case{0x7fffffff, code}, Case{1, 16}}) {
     std::vector<uint8_t> bad = bytes;
     PutU32(bad, func + 4 + 4, c.count);
     PutU32(bad, func + 4 + 8, c.first);
