@@ -145,9 +145,6 @@ void alBufferOwnData(int id);
 int AL_CreateBufferFromWave(const void* image, int64_t length);
 int AL_CreateBufferFromPCM(const void* data, int size, int channels, int bits, int rate);
 
-// The audio debug overlay (drawn while the overlay flag 0x10 is set).
-void AL_DebugDraw();
-
 // ---- times the audio system hands the layer --------------------------------------------
 // The audio time of the current audio tick: what alSourcePlay stamps into a source.
 void AL_SetAudioTime(int64_t micros);

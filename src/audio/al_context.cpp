@@ -674,10 +674,3 @@ int AL_CreateBufferFromWave(const void* image, int64_t length) {
     if ((size & 1) && !r.Take(nullptr, 1)) return 0;
   }
 }
-
-// ---- debug overlay -------------------------------------------------------------------------
-
-void AL_DebugDraw() {
-  // Waiting for the graphics back end's debug overlay (text and rectangle drawing): until it
-  // exists there is nothing to draw the source rows with.
-}

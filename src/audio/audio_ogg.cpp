@@ -363,10 +363,6 @@ void COggAudio::Init(int count, int total) {
   }
 }
 
-bool COggAudio::ThreadStarted(int index) const {
-  return index >= 0 && index < static_cast<int>(threads.size()) && threads[index]->started;
-}
-
 bool COggAudio::StartThread(COggThread* t) {
   const std::vector<int>& sources = Audio_State().sources;
   int highest = t->first + t->stride * (t->channelCount - 1);
@@ -496,12 +492,6 @@ void COggAudio::SetTrackPosition(int voiceIndex, float seconds) {
   SOggChannel& ch = t->channels[voiceIndex / threadCount];
   if (ch.command != kStop) ch.command |= kSeek;
   ch.startSeconds = seconds;
-}
-
-SOggChannel* COggAudio::FindChannel(int voiceIndex, int syncGroup) {
-  if (syncGroup != -1) return nullptr;  // Waiting for sync groups.
-  COggThread* t = ThreadFor(voiceIndex, false);
-  return t ? &t->channels[voiceIndex / threadCount] : nullptr;
 }
 
 bool COggAudio::ChannelActive(int voiceIndex) {

@@ -23,13 +23,10 @@ public:
   void PauseSound(int voiceIndex);
   void ResumeSound(int voiceIndex);
   void SetTrackPosition(int voiceIndex, float seconds);
-  SOggChannel* FindChannel(int voiceIndex, int syncGroup);
   // Fills the sound's length, rate, channels and total frames from its stream.
   void GetSoundInfo(CAudioSound* sound);
   // Whether the channel of a voice still plays (what the audio system reads as playing).
   bool ChannelActive(int voiceIndex);
-  int ThreadCount() const { return threadCount; }
-  bool ThreadStarted(int index) const;
 
 private:
   COggThread* ThreadFor(int voiceIndex, bool start);

@@ -219,4 +219,3 @@ void Error_ResetState() {
   g_Error.aborting = false;
 }
 
-const char* VM_GetCallStackString() { return ""; }

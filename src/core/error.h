@@ -115,7 +115,6 @@ const char* Error_LastText();
 // Forgets the last error and clears the latches (game change, tests).
 void Error_ResetState();
 
-const char* VM_GetCallStackString();   // call stack of script error objects: "" here
 
 // ---- names of events, keys and buttons in reports --------------------------------------------
 const char* Event_NameForError(int32_t type, int32_t number);

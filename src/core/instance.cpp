@@ -65,8 +65,6 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 void Instance_SetHooks(const InstanceHooks& hooks) { g_hooks = hooks; }
 const InstanceHooks& Instance_GetHooks() { return g_hooks; }
 void Instance_SetVariableCount(int32_t count) { g_variableCount = count > 0 ? count : 0; }
-int32_t Instance_VariableCount() { return g_variableCount; }
-
 // ---- construction ------------------------------------------------------------------------------------
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, bool addToObjectList)
     : VXObjectBase(g_variableCount, VALUE_UNSET),
@@ -462,8 +460,6 @@ bool WithList_AddChecked(CInstance* inst) {
   ++g_withCount;
   return was;
 }
-
-void WithList_Add(CInstance* inst) { WithList_AddChecked(inst); }
 
 int32_t WithList_Drain(CInstance** out, int32_t capacity) {
   int32_t n = 0;

@@ -90,7 +90,6 @@ const InstanceHooks& Instance_GetHooks();
 
 // The number of instance variable names: the slot count of every new instance.
 void Instance_SetVariableCount(int32_t count);
-int32_t Instance_VariableCount();
 
 class CInstance : public VXObjectBase {
 public:
@@ -227,7 +226,6 @@ int32_t Instance_Count();
 void Instance_DeleteAll();
 
 // The with-list.
-void WithList_Add(CInstance* instance);
 bool WithList_AddChecked(CInstance* instance);
 int32_t WithList_Drain(CInstance** out, int32_t capacity);
 int32_t WithList_Count();

@@ -423,8 +423,6 @@ void SetOutOfMemoryCallback(OutOfMemoryCallback cb) { g_OomCallback = cb; }
 void SetHeadless(bool headless) { g_Headless = headless; }
 
 void LogEvent(const char* fmt, ...) {}
-void PushTag(const char* name) {}
-void PopTag() {}
 void OnMainLoopEnter() {}
 void OnFrameBegin() {}
 void OnPoolBlock(size_t blockBytes, size_t elementSize) {}

@@ -99,8 +99,6 @@ void SetHeadless(bool headless);
 
 // Tracking hooks: no effect unless a tracking log is open, and nothing opens one.
 void LogEvent(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void PushTag(const char* name);
-void PopTag();
 void OnMainLoopEnter();
 void OnFrameBegin();
 void OnPoolBlock(size_t blockBytes, size_t elementSize);

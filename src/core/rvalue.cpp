@@ -106,16 +106,6 @@ char* String_Alloc(size_t size) { return static_cast<char*>(BlockAlloc(size)); }
 
 void String_Free(const char* text) { std::free(const_cast<char*>(text)); }
 
-RefString* RefString_InitSized(int32_t length) {
-  if (length < 0) length = 0;
-  RefString* s = new RefString;
-  s->text = static_cast<char*>(std::calloc(size_t(length) + 1, 1));
-  if (!s->text) std::abort();
-  s->refCount = 1;
-  s->length = length;
-  return s;
-}
-
 RefString* RefString_InitCopyN(const char* text, size_t length) {
   RefString* s = new RefString;
   s->text = String_Alloc(length + 1);
@@ -145,18 +135,6 @@ void RefString_Release(RefString* s) {
 RefString* RefString_Unref(RefString* s) {
   if (s) RefString_Release(s);
   return nullptr;
-}
-
-// The record is deleted only with its last reference: deleting it while others still
-// hold it would leave them pointing at freed memory.
-void RefString_Delete(RefString* s, int deleteFlag) {
-  if (!s) return;
-  if (RefDec(&s->refCount) == 1) {
-    std::free(s->text);
-    s->text = nullptr;
-    s->length = 0;
-    if (deleteFlag & 1) delete s;
-  }
 }
 
 void RValue_MakeStringN(RValue* v, const char* text, size_t length) {
@@ -230,21 +208,6 @@ char* String_Concat(const char* a, const char* b) {
   char* out = String_Alloc(la + lb + 1);
   std::memcpy(out, a, la);
   std::memcpy(out + la, b, lb + 1);
-  return out;
-}
-
-size_t String_LengthN(const char* buffer, size_t n) {
-  const void* z = std::memchr(buffer, 0, n);
-  return z ? size_t(static_cast<const char*>(z) - buffer) : n;
-}
-
-char* String_FromWide(const uint16_t* wide) {
-  if (!wide) return nullptr;
-  size_t n = 0;
-  while (wide[n]) ++n;
-  char* out = String_Alloc(n + 1);
-  for (size_t i = 0; i < n; ++i) out[i] = char(wide[i] & 0xff);
-  out[n] = 0;
   return out;
 }
 

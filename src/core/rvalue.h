@@ -85,13 +85,11 @@ struct RefString {
   int32_t length;    // bytes without the terminator
 };
 
-RefString* RefString_InitSized(int32_t length);       // zeroed text of length + 1 bytes, refCount 1
 RefString* RefString_InitCopy(const char* text);      // copy of text, refCount 1
 RefString* RefString_InitCopyN(const char* text, size_t length);  // copy of length bytes
 void RefString_AddRef(RefString* s);
 void RefString_Release(RefString* s);                  // at zero frees text and record
 RefString* RefString_Unref(RefString* s);              // null allowed; returns null
-void RefString_Delete(RefString* s, int deleteFlag);   // deletes the record when bit 0 is set
 
 // ---- shared arrays --------------------------------------------------------------------
 struct RefArrayRow {
@@ -238,8 +236,6 @@ bool String_ParseBool(const char* text, bool* out);
 bool String_ParseReal(const char* text, double* out);
 bool String_ParseInt32(const char* text, int32_t* out);
 bool String_ParseInt64(const char* text, int64_t* out);
-bool Math_IsInfinite(double d);
-bool Math_IsNaN(double d);
 // ECMAScript ToNumber of a text: trimmed; "" is 0; hex "0x.."; "Infinity"; else NaN.
 double String_ToNumberJS(const char* text);
 
@@ -253,8 +249,6 @@ char* String_Alloc(size_t size);                 // an uninitialised block for t
 void String_Free(const char* text);
 char* String_Duplicate(const char* text);        // null stays null
 char* String_Concat(const char* a, const char* b);  // null when both are null
-size_t String_LengthN(const char* buffer, size_t n);
-char* String_FromWide(const uint16_t* wide);     // low byte of each unit
 
 // ---- the bytecode interpreter's typed stack items --------------------------------------
 // Type codes: 0 double, 1 float, 2 int32, 3 int64 (numbers), 4 int32 as bool, 5 a whole

@@ -16,8 +16,6 @@
 #include "core/script_hooks.h"
 
 // ---- numeric helpers ----------------------------------------------------------------------
-bool Math_IsInfinite(double d) { return std::isinf(d); }
-bool Math_IsNaN(double d) { return std::isnan(d); }
 
 int64_t Real_TruncToInt64(double d) {
   // The hardware's "integer indefinite" for NaN and out-of-range values.

@@ -367,11 +367,7 @@ void RValue_AddReal(RValue* result, const RValue* a, double b) {
   RValue_Free(result);
   *result = tmp;
 }
-void RValue_AddFloat(RValue* result, const RValue* a, float b) { RValue_AddReal(result, a, double(b)); }
-void RValue_IntAdd(RValue* result, int32_t a, const RValue* b) { BinaryScalarLeft(result, a, b, RValue_AddAssign); }
-void RValue_RealAdd(RValue* result, double a, const RValue* b) { BinaryScalarLeft(result, a, b, RValue_AddAssign); }
 
-void RValue_Sub(RValue* result, const RValue* a, const RValue* b) { Binary(result, a, b, RValue_SubAssign); }
 void RValue_SubInt(RValue* result, const RValue* a, int32_t b) {
   RValue r = Number(b);
   Binary(result, a, &r, RValue_SubAssign);
@@ -380,30 +376,15 @@ void RValue_SubReal(RValue* result, const RValue* a, double b) {
   RValue r = Number(b);
   Binary(result, a, &r, RValue_SubAssign);
 }
-void RValue_SubFloat(RValue* result, const RValue* a, float b) { RValue_SubReal(result, a, double(b)); }
 void RValue_IntSub(RValue* result, int32_t a, const RValue* b) { BinaryScalarLeft(result, a, b, RValue_SubAssign); }
-void RValue_RealSub(RValue* result, double a, const RValue* b) { BinaryScalarLeft(result, a, b, RValue_SubAssign); }
-void RValue_FloatSub(RValue* result, float a, const RValue* b) {
-  BinaryScalarLeft(result, double(a), b, RValue_SubAssign);
-}
 
 void RValue_Mul(RValue* result, const RValue* a, const RValue* b) { Binary(result, a, b, RValue_MulAssign); }
 void RValue_MulInt(RValue* result, const RValue* a, int32_t b) {
   RValue r = Number(b);
   Binary(result, a, &r, RValue_MulAssign);
 }
-void RValue_MulReal(RValue* result, const RValue* a, double b) {
-  RValue r = Number(b);
-  Binary(result, a, &r, RValue_MulAssign);
-}
 void RValue_IntMul(RValue* result, int32_t a, const RValue* b) { BinaryScalarLeft(result, a, b, RValue_MulAssign); }
-void RValue_RealMul(RValue* result, double a, const RValue* b) { BinaryScalarLeft(result, a, b, RValue_MulAssign); }
 
-void RValue_Div(RValue* result, const RValue* a, const RValue* b) { Binary(result, a, b, RValue_DivAssign); }
-void RValue_DivReal(RValue* result, const RValue* a, double b) {
-  RValue r = Number(b);
-  Binary(result, a, &r, RValue_DivAssign);
-}
 void RValue_RealDiv(RValue* result, double a, const RValue* b) { BinaryScalarLeft(result, a, b, RValue_DivAssign); }
 
 void RValue_Mod(RValue* result, const RValue* a, const RValue* b) { Binary(result, a, b, RValue_ModAssign); }

@@ -232,30 +232,7 @@ const char* Code_Variable_GetName(const char* contextCodeName, int32_t kind, int
   return kUnknownVariable;
 }
 
-int32_t Code_Variable_FindScoped(const char* name, int32_t scope) {
-  if (!name) return -1;
-  int32_t row = Variable_BuiltIn_Find(name);
-  if (row >= 0) return row;
-  if (scope == 3 || scope == 1) {
-    int32_t slot = InstanceMapFind(name);
-    if (slot >= 0) return VARIABLE_ID_SLOT_BASE + slot;
-  }
-  if (scope == 3 || scope == 0) {
-    int32_t slot = Code_Variable_FindGlobal(name);
-    if (slot >= 0) return VARIABLE_ID_SLOT_BASE + slot;
-  }
-  if ((scope == 3 || scope == 2) && g_hooks.vmFrameCodeName) {
-    if (const LocalTable* t = FindLocals(g_hooks.vmFrameCodeName())) {
-      for (size_t i = 0; i < t->names.size(); ++i)
-        if (t->names[i] == name) return VARIABLE_ID_SLOT_BASE + int32_t(i);
-    }
-  }
-  return -1;
-}
-
 void Code_Variable_SetNewLayout(bool newLayout) { g_names.newLayout = newLayout; }
-
-void Code_Variable_Shutdown() {}
 
 void Code_Variable_Free() {
   const bool layout = g_names.newLayout;

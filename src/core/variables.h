@@ -36,10 +36,7 @@ int32_t Code_Variable_FindGlobal(const char* name);
 int32_t Code_Variable_FindInstance(const char* name);
 // May be null for a slot inside a table that was never named.
 const char* Code_Variable_GetName(const char* contextCodeName, int32_t kind, int32_t id);
-// scope: 0 global, 1 instance, 2 locals of the running bytecode, 3 all.
-int32_t Code_Variable_FindScoped(const char* name, int32_t scope);
 void Code_Variable_SetNewLayout(bool newLayout);  // game data format 15 or later
-void Code_Variable_Shutdown();
 void Code_Variable_Free();                         // forgets every name (game change, tests)
 
 // ---- builtin variables -----------------------------------------------------------------------
@@ -97,7 +94,6 @@ struct VariableHooks {
   void (*rootPop)() = nullptr;
   int32_t (*scriptFind)(const char* name) = nullptr;              // script index or -1
   const char* (*scriptName)(int32_t index) = nullptr;
-  const char* (*vmFrameCodeName)() = nullptr;                     // null: no bytecode frame
   void (*messageBox)(const char* text) = nullptr;                 // null: the debug console
 };
 void Variable_SetHooks(const VariableHooks& hooks);

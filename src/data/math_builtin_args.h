@@ -13,3 +13,8 @@ inline RValue* Args_AtLeast(int argc, RValue* arg, int n, RValue* storage) {
   for (; i < n; ++i) RValue_MakeUndefined(&storage[i]);
   return storage;
 }
+
+// Opens a builtin body that reads up to n arguments; `arg` then holds at least n values.
+#define NEED_ARGS(n) \
+  RValue padded_[n]; \
+  arg = Args_AtLeast(argc, arg, n, padded_)

@@ -13,9 +13,6 @@
 
 #define BUILTIN(Name) \
   static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-#define NEED_ARGS(n) \
-  RValue padded_[n]; \
-  arg = Args_AtLeast(argc, arg, n, padded_)
 
 namespace {
 

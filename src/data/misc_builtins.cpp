@@ -34,9 +34,6 @@ CObject* Object_Find(int32_t index) __attribute__((weak));
 
 #define BUILTIN(Name) \
   static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-#define NEED_ARGS(n) \
-  RValue padded_[n]; \
-  arg = Args_AtLeast(argc, arg, n, padded_)
 
 namespace {
 

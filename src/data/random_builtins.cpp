@@ -11,9 +11,6 @@
 
 #define BUILTIN(Name) \
   static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-#define NEED_ARGS(n) \
-  RValue padded_[n]; \
-  arg = Args_AtLeast(argc, arg, n, padded_)
 
 int64_t Random_Int64(int64_t m) {
   const uint64_t r1 = Random_Next();

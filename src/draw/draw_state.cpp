@@ -94,11 +94,6 @@ bool GR_Draw_GetCornerIdMode() { return S.cornerId; }
 float GR_DrawDepth() { return GR_GetDepth(); }
 
 // ---- colours ----------------------------------------------------------------------------------
-uint32_t Colour_FromRGB(int32_t red, int32_t green, int32_t blue) {
-  return (static_cast<uint32_t>(blue & 0xff) << 16) | (static_cast<uint32_t>(green & 0xff) << 8) |
-         static_cast<uint32_t>(red & 0xff);
-}
-
 uint32_t Colour_WithAlpha(uint32_t colour, float alpha) {
   // Compare in float first: a huge or NaN alpha must not reach an int conversion.
   const float scaled = alpha * 255.0f;

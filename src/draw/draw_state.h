@@ -37,7 +37,6 @@ extern bool g_SkeletonBlendModes;
 float GR_DrawDepth();
 
 // ---- colours ----------------------------------------------------------------------------------
-uint32_t Colour_FromRGB(int32_t red, int32_t green, int32_t blue);
 uint32_t Colour_WithAlpha(uint32_t colour, float alpha);
 uint32_t Colour_FloatToByte(float x);
 uint32_t Colour_PackAlpha(uint32_t colour, uint32_t alphaByte);

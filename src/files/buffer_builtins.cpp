@@ -64,16 +64,6 @@ void NewBufferFromBlock(RValue& Result, uint8_t* block, int size) {
 
 }  // namespace
 
-int Buffer_Write(int index, int type, RValue* value) {
-  IBuffer* b = Live(index);
-  return b ? b->Write(type, value) : -1;
-}
-
-int Buffer_WriteBytes(int index, const uint8_t* bytes, int count) {
-  IBuffer* b = Live(index);
-  return b ? b->WriteArray(buffer_u8, bytes, count) : -1;
-}
-
 BUFFER_BUILTIN(buffer_create) {
   NEED_ARGS(3);
   RValue_SetReal(&Result, -1.0);

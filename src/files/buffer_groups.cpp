@@ -195,7 +195,6 @@ int32_t AsyncRequest_NextId() { return g_groups.nextId++; }
 
 void AsyncSaveLoad_SetEventSink(AsyncEventSink sink) { g_sink = sink ? sink : DefaultSink; }
 
-int AsyncSaveLoad_PendingCount() { return int(g_groups.requests.size()); }
 
 void AsyncSaveLoad_RunPending() {
   // Taken out first: a sink that runs game code may start new requests for the next frame.

@@ -9,7 +9,6 @@ constexpr int kAsyncSaveLoadEvent = 72;
 // The async stage's step for these requests: processes and completes every pending
 // request, oldest first. Main thread.
 void AsyncSaveLoad_RunPending();
-int AsyncSaveLoad_PendingCount();
 
 // Where completed requests go: by default the runner's async event queue (the event is
 // performed in the same async stage); without the runner the map is logged and destroyed.

@@ -214,13 +214,6 @@ json_object* WrapDefault(json_object* value) {
 
 }  // namespace
 
-json_object* RValue_ToJSON(const RValue* value) {
-  if (!value) return nullptr;
-  DsMutexLock lock;
-  Path path;
-  return ToJSON(value, path);
-}
-
 void RValue_FromJSON(json_object* value, RValue* out) {
   if (!out) return;
   if (!value) {

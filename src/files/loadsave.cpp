@@ -221,13 +221,10 @@ void LoadSave_SetParentSaveDirectory(const std::string& dir) {
 void LoadSave_SetSandboxDisabled(bool off) { g_files.sandboxOff = off; }
 bool LoadSave_SandboxDisabled() { return g_files.sandboxOff; }
 
-const std::string& LoadSave_GetBundleDirectory() { return g_files.bundleDir; }
 const std::string& LoadSave_GetSaveDirectory() { return SaveDir(); }
 const std::string& LoadSave_GetWorkingDirectory() { return g_files.workingDir; }
 
 void LoadSave_Reset() { g_files = FileLayerState(); }
-
-void LoadSave_OnGameDataLoaded(const void*) {}
 
 // ---- name resolution -------------------------------------------------------------------
 
@@ -313,10 +310,6 @@ void AllowList_AddPath(AllowListKind list, const char* path, int isPrefix) {
   g_files.lists[list == ALLOW_SAVE ? 1 : 0].push_back({Normalize(path), isPrefix != 0});
 }
 
-bool AllowList_Match(AllowListKind list, const char* path) {
-  return path && MatchList(list, Normalize(path), false);
-}
-
 bool AllowList_MatchPrefix(AllowListKind list, const char* path) {
   return path && MatchList(list, Normalize(path), true);
 }
@@ -363,12 +356,6 @@ bool LoadSave_ReadSaveFile(const char* name, std::vector<uint8_t>& out) {
 bool LoadSave_ReadFileAnywhere(const char* name, std::vector<uint8_t>& out) {
   if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, out);
   return LoadSave_ReadBundleFile(name, out);
-}
-
-char* LoadSave_ReadWholeFile(const char* path, int* sizeOut) {
-  std::vector<uint8_t> bytes;
-  if (!path || !ReadResolved(path, bytes)) return nullptr;
-  return ToBlock(bytes, sizeOut);
 }
 
 char* LoadSave_ReadBundleFile(const char* name, int* sizeOut) {

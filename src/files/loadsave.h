@@ -28,15 +28,11 @@ void LoadSave_SetSandboxDisabled(bool off);
 bool LoadSave_SandboxDisabled();
 
 // Folders end with '/'; "" when unknown (a save area without a game name or HOME).
-const std::string& LoadSave_GetBundleDirectory();    // GetGameDirectory
 const std::string& LoadSave_GetSaveDirectory();      // GetSavePrePend
 const std::string& LoadSave_GetWorkingDirectory();   // working_directory
 
 // Forgets every folder, allow-list entry and the sandbox switch (tests, game restart).
 void LoadSave_Reset();
-
-// The runner calls this after reading the game data file; nothing to do on this platform.
-void LoadSave_OnGameDataLoaded(const void* image);
 
 // ---- name resolution -------------------------------------------------------------------
 // "" means there is no such file (refused). Return -1 for a null name, else 0.
@@ -50,7 +46,6 @@ int LoadSave_GetSavePath(char* out, int outSize, const char* name);
 enum AllowListKind { ALLOW_BUNDLE = 0, ALLOW_SAVE = 1 };
 // For trusted sources only (dialog choices, workshop folders).
 void AllowList_AddPath(AllowListKind list, const char* path, int isPrefix);
-bool AllowList_Match(AllowListKind list, const char* path);
 bool AllowList_MatchPrefix(AllowListKind list, const char* path);
 // "temprloc" from game code: accepted only for a folder inside the save area (returns
 // false and adds nothing otherwise).
@@ -64,7 +59,6 @@ bool LoadSave_SaveFileExists(const char* name);
 // it with VX_FREE. Null when the file cannot be read. Files above 2 GB are refused.
 char* LoadSave_ReadBundleFile(const char* name, int* sizeOut);
 char* LoadSave_ReadSaveFile(const char* name, int* sizeOut);
-char* LoadSave_ReadWholeFile(const char* path, int* sizeOut);  // already resolved path
 bool LoadSave_ReadBundleFile(const char* name, std::vector<uint8_t>& out);
 bool LoadSave_ReadSaveFile(const char* name, std::vector<uint8_t>& out);
 // Save area first, then the bundle: the usual read of a script-level name.

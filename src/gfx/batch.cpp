@@ -228,7 +228,6 @@ void GR_Batch_Unreserve(int count) {
 }
 
 int GR_Batch_MaxVerts() { return kMaxVerts; }
-int GR_Batch_MaxBytes() { return kMinNodeBytes; }
 
 void GR_Batch_EndFrame() {
   ++g_frame;

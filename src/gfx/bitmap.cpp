@@ -160,6 +160,18 @@ void TBitmap::CopyFrom(const IBitmap* other) {
   ++changes;
 }
 
+void TBitmap::Adopt(uint8_t* newBlock, size_t size, size_t pixelOffset, int w, int h, int fmt,
+                    int rowBytes) {
+  block = newBlock;
+  blockSize = size;
+  pixels = newBlock + pixelOffset;
+  width = w;
+  height = h;
+  format = fmt;
+  pitch = rowBytes;
+  ++changes;
+}
+
 bool TBitmap::Attach(uint8_t* newBlock, size_t size) {
   FreePixels();
   if (!newBlock) return false;
@@ -178,14 +190,7 @@ bool TBitmap::Attach(uint8_t* newBlock, size_t size) {
     DebugConsole->Output("TBitmap :: attached block is malformed\n");
     return false;
   }
-  block = newBlock;
-  blockSize = size;
-  pixels = block + offset;
-  width = w;
-  height = h;
-  format = BITMAP_32BIT;
-  pitch = w * 4;
-  ++changes;
+  Adopt(newBlock, size, offset, w, h, BITMAP_32BIT, w * 4);
   return true;
 }
 
@@ -243,26 +248,14 @@ bool TBitmap::LoadBMP(const uint8_t* data, size_t size) {
         std::memcpy(dst + size_t(y) * size_t(w) + x, &word, 4);
       }
     }
-    block = out;
-    blockSize = outSize;
-    pixels = out + kBitmapHeaderBytes;
-    width = w;
-    height = h;
-    format = BITMAP_32BIT;
-    pitch = w * 4;
-    ++changes;
+    Adopt(out, outSize, kBitmapHeaderBytes, w, h, BITMAP_32BIT, w * 4);
     return true;
   }
 
-  block = static_cast<uint8_t*>(std::malloc(n));
-  if (!block) return fail("out of memory");
-  std::memcpy(block, b, n);
-  blockSize = n;
-  pixels = block + pixelPos;
-  width = w;
-  height = h;
-  format = fmt;
-  pitch = rowBytes;
+  uint8_t* copy = static_cast<uint8_t*>(std::malloc(n));
+  if (!copy) return fail("out of memory");
+  std::memcpy(copy, b, n);
+  Adopt(copy, n, pixelPos, w, h, fmt, rowBytes);
   if (!topDown) {
     // BMP stores the bottom row first.
     uint8_t* tmp = static_cast<uint8_t*>(std::malloc(size_t(rowBytes)));
@@ -277,7 +270,6 @@ bool TBitmap::LoadBMP(const uint8_t* data, size_t size) {
       std::free(tmp);
     }
   }
-  ++changes;
   return true;
 }
 

@@ -90,6 +90,9 @@ public:
 
 private:
   void RecomputePitch();
+  // Takes ownership of a malloc'd block whose pixels start pixelOffset bytes in.
+  void Adopt(uint8_t* newBlock, size_t size, size_t pixelOffset, int w, int h, int fmt,
+             int rowBytes);
 
   uint8_t* block = nullptr;   // owned, malloc'd
   uint32_t reserved = 0;

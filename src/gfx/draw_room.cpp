@@ -450,8 +450,6 @@ void Render_GetWindowToGUI(float m[16]) {
   Render_BuildGUIView(view, m, &sx, &sy, &ox, &oy);
 }
 
-int DrawRoom_CurrentView() { return g_Render.viewCurrent; }
-
 void Render_SetGUIView() {
   Matrix view, inverse;
   float sx, sy, ox, oy;

@@ -40,8 +40,6 @@ void Render_BuildGUIView(float view[16], float inverse[16], float* sx, float* sy
 void Render_SetGUIView();
 // The window-to-GUI transform (the GUI view's inverse), for mouse positions in the GUI.
 void Render_GetWindowToGUI(float m[16]);
-// The view being drawn (`view_current`).
-int DrawRoom_CurrentView();
 void Render_BeginGUI();
 // A view rectangle onto `camera` (cached set-ups for 2D cameras); nothing without one.
 void Render_SetCameraView(float x, float y, float w, float h, float angle, CCamera* camera);

@@ -28,7 +28,6 @@ void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count);
 void GR_Batch_Flush();
 void GR_Batch_Unreserve(int count);
 int GR_Batch_MaxVerts();
-int GR_Batch_MaxBytes();
 void GR_Batch_EndFrame();
 void GR_Batch_ForgetTexture(D3DTexture* t);   // a freed texture leaves the batch
 uint64_t GR_Batch_FrameCounter();

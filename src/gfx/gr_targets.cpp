@@ -372,8 +372,6 @@ void GR_D3D_EnsureResident(D3DTexture* t, bool /*resolve*/, int mipMode) {
   SetupD3DTexture(t, mipMode);
 }
 
-void GR_D3D_PrefetchTexture(D3DTexture* t) { GR_D3D_EnsureResident(t, true, MipModeOfStage(0, false)); }
-
 void GR_D3D_FlushTexture(D3DTexture* t) {
   if (!t) return;
   GR_Batch_ForgetTexture(t);
@@ -513,15 +511,6 @@ void GR_D3D_BindTargets() {
   }
   gpu::TextureH depth = l.depth && l.depth->depth ? l.depth->depth : gpu::TextureH{};
   d->SetRenderTargets(colours, count, depth);
-}
-
-void GR_D3D_ForgetTarget(D3DTexture* t) {
-  if (!t) return;
-  for (int l = 0; l <= g_level; ++l) {
-    for (D3DTexture*& c : g_levels[l].colour)
-      if (c == t) c = nullptr;
-    if (g_levels[l].depth == t) g_levels[l].depth = nullptr;
-  }
 }
 
 D3DTexture* GR_D3D_GetRenderTarget(int slot) { return slot >= 0 && slot < 4 ? g_levels[g_level].colour[slot] : nullptr; }

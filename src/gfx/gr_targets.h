@@ -76,7 +76,6 @@ void SetupD3DTexture(D3DTexture* t, int mipMode);
 // generation or with the wrong mip choice. Multisampled targets are resolved by the
 // device layer before they are read, so `resolve` needs no work here.
 void GR_D3D_EnsureResident(D3DTexture* t, bool resolve = true, int mipMode = -1);
-void GR_D3D_PrefetchTexture(D3DTexture* t);
 // Releases the device resources (keeps CPU copy and source).
 void GR_D3D_FlushTexture(D3DTexture* t);
 // Refused (a runtime error) while the texture is a colour target of the target stack.
@@ -89,7 +88,6 @@ bool GR_D3D_SetRenderTarget(int slot, D3DTexture* t);
 bool GR_D3D_PushTargets();
 bool GR_D3D_PopTargets();
 void GR_D3D_BindTargets();
-void GR_D3D_ForgetTarget(D3DTexture* t);
 // A colour target at any level from 0 to the current one (freeing it is refused).
 bool GR_D3D_IsTarget(const D3DTexture* t);
 // The current level's colour target `slot` (0..3) and depth target; null for none.

@@ -30,7 +30,6 @@ void IO_OnWheelDown();
 void IO_InstallWindowHooks();
 
 // ---- life cycle -----------------------------------------------------------------------
-void IO_PreInit();
 void IO_Init();          // clears, resets the key map, opens "-record"/"-playback", makes the pool
 void IO_StartFrame();
 void IO_MergeIncoming();

@@ -283,7 +283,6 @@ void IO_InstallWindowHooks() {
 }
 
 // ---- life cycle ---------------------------------------------------------------------------------
-void IO_PreInit() {}
 
 // Pre-initialisation: the hooks go in before the window exists so no message is lost.
 void IO_ClearKeyState() {

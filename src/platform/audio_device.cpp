@@ -109,9 +109,4 @@ void AudioOutput_Close(AudioOutput* out) {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-std::string AudioOutput_DriverName(AudioOutput* out) {
-  const char* name = SDL_GetCurrentAudioDriver();
-  return name ? name : "";
-}
-
 }  // namespace platform

@@ -31,7 +31,5 @@ void AudioOutput_Start(AudioOutput* out);
 void AudioOutput_Stop(AudioOutput* out);
 // Stops the device thread, joins it and frees the device.
 void AudioOutput_Close(AudioOutput* out);
-// The name of the driver in use ("pulseaudio", "disk", "dummy", ...).
-std::string AudioOutput_DriverName(AudioOutput* out);
 
 }  // namespace platform

@@ -145,7 +145,5 @@ bool Code_ExecuteErrorResult(CInstance* self, CInstance* other, CCode* code, RVa
   return ok;
 }
 
-void Code_Shutdown() {}
-
 const char* Code_PendingError() { return g_PendingError.c_str(); }
 void Code_SetPendingError(const std::string& text) { g_PendingError = text; }

@@ -69,7 +69,6 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
 bool Code_ExecuteReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);
 // As Code_Execute; a false answer makes the result the string "ERROR".
 bool Code_ExecuteErrorResult(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);
-void Code_Shutdown();
 
 // The text of the last error of a bytecode run.
 const char* Code_PendingError();

@@ -32,8 +32,6 @@ const VMHandler g_VMSlotHandlers[32] = {
     DoBF,    DoCall,      DoPushEnv,    DoPopEnv,      DoRet,   DoExit, DoPopNull, DoPopNull,
 };
 
-VMHandler VM_HandlerForSlot(uint32_t slot) { return g_VMSlotHandlers[slot & 0x1f]; }
-
 int32_t VM_OperandSize(uint32_t word) { return kListOperandSize[VM_Type1(word)]; }
 
 

@@ -120,7 +120,6 @@ inline uint8_t* VM_PushZero(uint8_t* sp) {
 }
 
 // ---- decode and the handler families ---------------------------------------------------
-VMHandler VM_HandlerForSlot(uint32_t slot);
 extern const VMHandler g_VMSlotHandlers[32];
 
 uint8_t* Push(uint32_t, uint8_t*, const uint8_t*, VMExec*);
