@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/memory.h"
 #include "core/robin_hood.h"
 #include "core/rvalue.h"
 #include "core/targets.h"
@@ -17,6 +18,7 @@ namespace {
 InstanceHooks g_hooks;
 int32_t g_variableCount = 0;
 Hash* g_idTable = nullptr;
+CInstance* g_globalObject = nullptr;
 
 // The with-list: a circular list whose head node stands for the list.
 CInstance::WithNode g_withHead{&g_withHead, &g_withHead, nullptr, nullptr};
@@ -474,6 +476,30 @@ int32_t WithList_Drain(CInstance** out, int32_t capacity) {
 
 int32_t WithList_Count() { return g_withCount; }
 
+// ---- the global object ---------------------------------------------------------------------------------------------------
+CInstance* GlobalObject_Create(int32_t count) {
+  GlobalObject_Release();
+  if (count < 0) count = 0;
+  CInstance* g = new CInstance(0.0f, 0.0f, 0, -1, false);
+  if (count > 0) {
+    g->slots = static_cast<RValue*>(VX_ALLOC_CLEAR(sizeof(RValue) * static_cast<size_t>(count)));
+    for (int32_t i = 0; i < count; ++i) RValue_MakeUnset(&g->slots[i]);
+  }
+  g->slotCount = count;
+  g->slotCapacity = count;
+  g->objectKind = OBJECT_KIND_PLAIN;
+  g->generation = 3;  // lives for the whole run
+  g_globalObject = g;
+  return g;
+}
+
+CInstance* GlobalObject() { return g_globalObject; }
+
+void GlobalObject_Release() {
+  delete g_globalObject;
+  g_globalObject = nullptr;
+}
+
 // ---- hooks of the variable and target layers ------------------------------------------------------------------------------
 void Instance_InstallCoreHooks() {
   VariableHooks v = Variable_GetHooks();
@@ -483,6 +509,15 @@ void Instance_InstallCoreHooks() {
   v.slotArray = [](CInstance* i) { return i->slots; };
   v.findMapSlot = [](CInstance* i, int32_t slot) { return i->map ? static_cast<RValue*>(i->map->Find(slot)) : nullptr; };
   v.getMapSlot = [](CInstance* i, int32_t slot) { return i->GetMapSlot(slot); };
+  // Globals live in the global object's slot array; a global named at run time past the
+  // array (variable_global_set of a new name) gets a cell of its map.
+  v.globalObject = []() -> VXObjectBase* { return g_globalObject; };
+  v.globalCount = []() -> int32_t {
+    if (!g_globalObject) return 0;
+    const int32_t named = Code_Variable_GlobalCount();
+    return g_globalObject->slotCount > named ? g_globalObject->slotCount : named;
+  };
+  v.globalSlot = [](int32_t slot) { return g_globalObject ? g_globalObject->SlotPtr(slot) : nullptr; };
   Variable_SetHooks(v);
 
   TargetHooks t = Target_GetHooks();

@@ -230,6 +230,15 @@ bool WithList_AddChecked(CInstance* instance);
 int32_t WithList_Drain(CInstance** out, int32_t capacity);
 int32_t WithList_Count();
 
+// The global object: holds the game's global variables in its slot array and is self and
+// other of the game-start and game-end code. It is a plain script object built as an
+// instance in no list and not in the id table, so code run on it may read and write
+// instance fields without harm. Its slots start unset.
+CInstance* GlobalObject_Create(int32_t slotCount);  // replaces any earlier one
+CInstance* GlobalObject();                          // null while there is none
+void GlobalObject_Release();
+
 // Plugs the instance into the variable layer's and the target layer's hooks (slots,
-// flags, ids, object index, the id table), keeping the hooks others installed.
+// flags, ids, object index, the id table, the global object), keeping the hooks others
+// installed.
 void Instance_InstallCoreHooks();

@@ -202,6 +202,9 @@ int32_t Code_Variable_FindGlobal(const char* name) { return name ? g_names.globa
 
 int32_t Code_Variable_FindInstance(const char* name) { return name ? InstanceMapFind(name) : -1; }
 
+int32_t Code_Variable_GlobalCount() { return int32_t(g_names.globals.names.size()); }
+int32_t Code_Variable_InstanceCount() { return int32_t(g_names.instances.names.size()); }
+
 const char* Code_Variable_GetName(const char* contextCodeName, int32_t kind, int32_t id) {
   if (id < VARIABLE_ID_SLOT_BASE) return Variable_BuiltIn_GetName(id);
   const int32_t slot = id - VARIABLE_ID_SLOT_BASE;

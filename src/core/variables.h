@@ -33,6 +33,10 @@ int32_t Code_Variable_Find(const char* name);
 int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name);    // adds when new
 int32_t Code_Variable_LookupSlot(VXObjectBase* object, const char* name);  // -1 when absent
 int32_t Code_Variable_FindGlobal(const char* name);
+// The sizes of the global and instance name tables: as Code_Variable_Init made them,
+// grown by names added since.
+int32_t Code_Variable_GlobalCount();
+int32_t Code_Variable_InstanceCount();
 int32_t Code_Variable_FindInstance(const char* name);
 // May be null for a slot inside a table that was never named.
 const char* Code_Variable_GetName(const char* contextCodeName, int32_t kind, int32_t id);

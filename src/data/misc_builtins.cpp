@@ -233,7 +233,8 @@ BUILTIN(DebugEvent) {
 // ---- variables by name -----------------------------------------------------------------------
 namespace {
 
-VXObjectBase* GlobalObject() {
+// The global object as the variable layer knows it.
+VXObjectBase* HookedGlobalObject() {
   const VariableHooks& hooks = Variable_GetHooks();
   return hooks.globalObject ? hooks.globalObject() : nullptr;
 }
@@ -267,7 +268,7 @@ BUILTIN(VariableGlobalExists) {
   NEED_ARGS(1);
   const char* name = VXGS(arg, 0);
   RValue_SetBool(&Result, false);
-  const int32_t id = ReadId(GlobalObject(), name);
+  const int32_t id = ReadId(HookedGlobalObject(), name);
   // An instance builtin would be read with no instance under it (its getter may need
   // one): the global object has none of them, as variable_global_get also answers.
   if (id < 0 || (id < VARIABLE_ID_SLOT_BASE && id < BuiltinMark())) return;
@@ -286,7 +287,7 @@ BUILTIN(VariableGlobalGet) {
   RValue_MakeUnset(&Result);
   const int32_t row = Variable_BuiltIn_Find(name);
   if (row < 0) {
-    const int32_t slot = Code_Variable_LookupSlot(GlobalObject(), name);
+    const int32_t slot = Code_Variable_LookupSlot(HookedGlobalObject(), name);
     Variable_Global_GetValue(slot >= 0 ? slot + VARIABLE_ID_SLOT_BASE : -1, ARRAY_INDEX_NONE, &Result);
   } else if (row >= BuiltinMark()) {
     Variable_GetValue(kGlobalInstance, row, ARRAY_INDEX_NONE, &Result);
@@ -299,7 +300,7 @@ BUILTIN(VariableGlobalSet) {
   const char* name = VXGS(arg, 0);
   const int32_t row = Variable_BuiltIn_Find(name);
   if (row < 0) {
-    const int32_t slot = Code_Variable_FindSlot(GlobalObject(), name);
+    const int32_t slot = Code_Variable_FindSlot(HookedGlobalObject(), name);
     if (slot >= 0) Variable_Global_SetValue(slot + VARIABLE_ID_SLOT_BASE, &arg[1], ARRAY_INDEX_NONE);
   } else if (row >= BuiltinMark()) {
     Variable_SetValue(kGlobalInstance, row, ARRAY_INDEX_NONE, &arg[1]);
@@ -370,7 +371,7 @@ namespace {
 
 // The object whose variable map the names builtins read: -5 the global object.
 VXObjectBase* NamesObject(int32_t id) {
-  if (id == kGlobalTarget) return GlobalObject();
+  if (id == kGlobalTarget) return HookedGlobalObject();
   return FindInstance(id);
 }
 

@@ -12,6 +12,7 @@
 #include "gfx/gr_frame.h"
 #include "runner/event.h"
 #include "runner/frame_room.h"
+#include "runner/game_data.h"
 #include "runner/object.h"
 #include "runner/script.h"
 
@@ -27,7 +28,6 @@ void RunScriptWith(int32_t index, CInstance* self) {
 }
 }  // namespace
 void (*g_Camera_RunScript)(int32_t index, CInstance* self) = &RunScriptWith;
-CInstance* (*g_Camera_GlobalObject)() = nullptr;
 
 namespace {
 
@@ -209,7 +209,8 @@ void CCamera::RunScript(int32_t script) {
   if (script < 0 || !g_Camera_RunScript) return;
   const int32_t savedObject = g_EventObject;
   g_EventObject = id;
-  CInstance* self = g_Camera_GlobalObject ? g_Camera_GlobalObject() : nullptr;
+  // Games whose header turns the collector on run camera scripts with the global object.
+  CInstance* self = GameData_GarbageCollector() ? GlobalObject() : nullptr;
   if (!self) self = g_CM.ScriptInstance();
   if (self) g_Camera_RunScript(script, self);
   g_EventObject = savedObject;

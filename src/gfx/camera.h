@@ -110,6 +110,3 @@ extern int32_t g_DefaultCameraID;
 extern bool (*g_Camera_RoomViewCameras)(int32_t ids[8]);
 // Runs script `index` with self = other = `self` and drops its result (tests replace it).
 extern void (*g_Camera_RunScript)(int32_t index, CInstance* self);
-// Waiting for the global object: the global object when bit 15 of the header's flags asks
-// camera scripts to run with it, else null (the manager's script instance is used).
-extern CInstance* (*g_Camera_GlobalObject)();

@@ -444,8 +444,7 @@ void Game_RunEndCode() {
   // Waiting for the remote debugger: nothing runs while a restart it asked for is pending.
   if (!g_endCodeDone) {
     g_endCodeRunning = true;
-    // Waiting for the object base: the global object runs the code once it exists.
-    Script_RunGameEnd(nullptr);
+    Script_RunGameEnd();
     // The list runs once per game file.
     g_endCodeDone = true;
     g_endCodeRunning = false;

@@ -2,10 +2,12 @@
 // debug-symbol file beside it.
 #include "runner/game_data.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/builtins.h"
 #include "core/console.h"
+#include "core/instance.h"
 #include "core/variables.h"
 #include "gfx/tpage.h"
 #include "platform/os.h"
@@ -432,6 +434,7 @@ bool GameData_SecondPass() {
   s.error.clear();
   CodeChunks_ClearError();
   QuietConsole->Output("initialise everything!\n");
+  GlobalObject_Release();  // the variable set-up below sizes the names for a new one
   Script_Free();
   s.gameStart.clear();
   s.gameEnd.clear();
@@ -439,8 +442,8 @@ bool GameData_SecondPass() {
   GameData_RunResetHooks();
   const GameCodeTable* table = g_NativeCode ? g_GameCodeTable : nullptr;
   Code_VariableSetup(table);
-  // Waiting for the object base: the global object (max(global, instance) slots, collector
-  // generation 3, head of the global scope chain) is made here once it exists.
+  // Waiting for the garbage collector: with it on, the global object becomes its root.
+  GlobalObject_Create(std::max(Code_Variable_GlobalCount(), Code_Variable_InstanceCount()));
 
   bool ok = WalkChunks(s.image, s.path, [&](const Chunk& c) {
     QuietConsole->Output("Process Chunk: %s   %d\n", ChunkTag_Name(c.tag).c_str(),

@@ -5,6 +5,7 @@
 
 #include "core/builtins.h"
 #include "core/console.h"
+#include "core/instance.h"
 #include "core/rvalue.h"
 #include "runner/code.h"
 #include "runner/code_chunks.h"
@@ -85,7 +86,6 @@ bool Script_Prepare(CInstance* global, std::string* error) {
       s->code = new CCode(s->codeIndex, 0);
     }
   }
-  // Waiting for the object base: `global` stands in for the global object.
   RunCodeList(GameData_GameStartCodes(), global);
   if (GameData_GarbageCollector()) {
     // Waiting for the remote debugger: a paused game would be served here first.
@@ -101,12 +101,9 @@ bool Script_Prepare(CInstance* global, std::string* error) {
   return true;
 }
 
-bool Script_Prepare() {
-  // Waiting for the object base: no global object to run the game-start code with.
-  return Script_Prepare(nullptr, nullptr);
-}
+bool Script_Prepare() { return Script_Prepare(GlobalObject(), nullptr); }
 
-void Script_RunGameEnd(CInstance* global) { RunCodeList(GameData_GameEndCodes(), global); }
+void Script_RunGameEnd() { RunCodeList(GameData_GameEndCodes(), GlobalObject()); }
 
 CScript* Script_Data(int index) {
   if (index < 0 || static_cast<size_t>(index) >= g_Scripts.size()) return nullptr;

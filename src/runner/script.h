@@ -41,10 +41,10 @@ bool Script_Load(const DataImage& image, const Chunk& chunk);
 // with `global` as self and other, and, in garbage-collected games, runs each script body
 // once. False with `error` set when a script cannot be prepared.
 bool Script_Prepare(CInstance* global, std::string* error);
-// Start-up's form: no global object yet, the failure already reported.
+// Start-up's form: with the global object, the failure already reported.
 bool Script_Prepare();
-// Runs the game-end code list (TWEN) with `global` as self and other.
-void Script_RunGameEnd(CInstance* global = nullptr);
+// Runs the game-end code list (TWEN) with the global object as self and other.
+void Script_RunGameEnd();
 
 CScript* Script_Data(int index);
 bool Script_Exists(int index);

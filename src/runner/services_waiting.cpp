@@ -27,8 +27,6 @@ WAITING void Variable_AllocGlobalSetFlags() {}
 WAITING void Function_FreeTable() {}
 // Waiting for code units and scripts.
 // Waiting for the room instance.
-// Waiting for the object base: no global object yet.
-WAITING void GlobalObject_Release() {}
 // Waiting for the garbage collector.
 WAITING void GC_FreeAll() {}
 WAITING void GC_Shutdown() {}

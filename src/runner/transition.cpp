@@ -68,13 +68,14 @@ void RunRoomCreationCode(CRoom* room) {
   g_ErrorEventContext.eventType = ERROR_EVENT_ROOM_CREATION;
   g_ErrorEventContext.eventNumber = -1;
   g_ErrorEventContext.eventObject = -1;
-  // Waiting for the object base: with the collector on the code runs on the global object.
-  // Until then it runs on a blank instance made for the call, in no list.
-  CInstance* blank = new CInstance(0.0f, 0.0f, 0, -1, false);
+  // With the collector on the code runs on the global object; otherwise on a blank
+  // instance made for the call, in no list.
+  CInstance* global = GameData_GarbageCollector() ? GlobalObject() : nullptr;
+  CInstance* self = global ? global : new CInstance(0.0f, 0.0f, 0, -1, false);
   RValue result;
-  Code_Execute(blank, blank, room->creationCode, &result, 0);
+  Code_Execute(self, self, room->creationCode, &result, 0);
   RValue_Free(&result);
-  delete blank;
+  if (self != global) delete self;
   g_EventType = type;
   g_EventNumber = number;
   g_EventObject = object;

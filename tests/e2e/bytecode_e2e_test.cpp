@@ -251,4 +251,39 @@ TEST(BytecodeE2E, AnEntrySharingABlockStartsAtItsOwnOffset) {
   EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
 }
 
+// A global set by the game-start code keeps its value for every later reader: the
+// game-start code itself and an instance's Create event, through both ways of naming it.
+TEST(BytecodeE2E, GlobalsSetAtGameStartAreReadLater) {
+  BytecodeGame g;
+  g.w.setVariableCounts(1, 0, 0);
+  g.w.addVariable("g", -5, 0);
+  g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_start", R"(
+    push.i.i 5
+    conv.i.v
+    pop.v.v global.0
+    push.g.v global.0
+    call.i show_debug_message 1
+    popz.v
+  )")));
+  datafile::ObjectRecord o;
+  o.name = "o_reader";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_reader_Create_0", R"(
+    push.v global.0
+    push.i.i 2
+    mul.i.v
+    call.i show_debug_message 1
+    popz.v
+    call.i game_end 0
+    popz.v
+  )")});
+  RoomWith(g, datafile::AddObject(g.w, o));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"5", "10"})) << r.output;
+  EXPECT_FALSE(r.Contains("Variable set failed")) << r.output;
+  EXPECT_FALSE(r.Contains("not set before reading it")) << r.output;
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/rvalue.h"
+#include "core/variables.h"
 #include "e2e/room_e2e_game.h"
 #include "runner/code_table.h"
 #include "runner/entry.h"
@@ -92,13 +93,40 @@ void Count(CInstance* self, CInstance*) {
   OutputConsole->Output("E2E count %d\n", static_cast<int>(n));
 }
 
+// The game's one global variable, reached by id as native game code reaches its globals.
+GameVarRef g_GlobalG{"g", 0};
+
+void SetGlobal(CInstance* self, CInstance*) {
+  Log(self);
+  RValue five;
+  five.kind = VALUE_NUMBER;
+  five.flags = 0;
+  five.real = 5.0;
+  Variable_Global_SetValue(g_GlobalG.slot, &five, ARRAY_INDEX_NONE);
+  if (self && self == GlobalObject()) OutputConsole->Output("E2E self is the global object\n");
+}
+
+void ShowGlobal(CInstance* self, CInstance*) {
+  Log(self);
+  RValue v;
+  RValue_MakeUnset(&v);
+  Variable_Global_GetValue(g_GlobalG.slot, ARRAY_INDEX_NONE, &v);
+  if (v.Kind() == VALUE_NUMBER) {
+    OutputConsole->Output("E2E global g %g\n", v.real);
+  } else {
+    OutputConsole->Output("E2E global g unset\n");
+  }
+  RValue_Free(&v);
+}
+
 const GameCodeRow kRows[] = {
     {"e2e_log", LogOnly},   {"e2e_goto_next", GotoNext},       {"e2e_goto_room1", GotoRoom1},
     {"e2e_end_game_7", EndGame7}, {"e2e_restart_once", RestartOnce}, {"e2e_count", Count},
+    {"e2e_set_global", SetGlobal}, {"e2e_show_global", ShowGlobal},
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == e2egame::kCodeCount, "one row per code name");
 
-GameVarRef* const kNoVariables[] = {nullptr};
+GameVarRef* const kVariables[] = {&g_GlobalG, nullptr};
 
 }  // namespace
 
@@ -108,7 +136,7 @@ int main(int argc, char** argv) {
   table.instanceCount = 1;
   table.functionCount = e2egame::kCodeCount;
   table.functions = kRows;
-  table.variables = kNoVariables;
+  table.variables = kVariables;
   table.stackTraceHead = &g_StackTraceHead;
   g_NativeCode = true;
   g_GameCodeTable = &table;

@@ -17,6 +17,8 @@ inline constexpr const char* kCodeNames[] = {
     "e2e_end_game_7",   // ends the game with exit code 7
     "e2e_restart_once", // restarts the game the first time, ends it (exit code 3) the second
     "e2e_count",        // adds 1 to the instance's variable slot 100000 and logs "count <n>"
+    "e2e_set_global",   // global g := 5; logs "self is the global object" when it is
+    "e2e_show_global",  // logs "global g <value>", or "global g unset"
 };
 inline constexpr int kCodeCount = sizeof(kCodeNames) / sizeof(kCodeNames[0]);
 

@@ -19,7 +19,7 @@ using datafile::kEvCreate;
 using datafile::kEvOther;
 using datafile::kEvStep;
 
-enum Code { kLog, kGotoNext, kGotoRoom1, kEndGame7, kRestartOnce, kCount };
+enum Code { kLog, kGotoNext, kGotoRoom1, kEndGame7, kRestartOnce, kCount, kSetGlobal, kShowGlobal };
 
 struct E2EGame {
   E2EGame() {
@@ -142,6 +142,24 @@ TEST(RoomE2E, HeadlessRunEndsAfterTheFirstRoomsCreationCode) {
   EXPECT_EQ(0, r.exitCode) << r.output;
   // No Room Start and no Room End: the process is done once the creation code ran.
   EXPECT_EQ((V{"o_watch.Create #100001 room 0", "room.RoomCreation #0 room 0"}), Lines(r)) << r.output;
+}
+
+// Native code reaches a global by the id the loader bound: the game-start code writes it
+// with the global object as self, and an instance's Create event reads it back.
+TEST(RoomE2E, GlobalSetByTheGameStartCodeIsReadByAnEvent) {
+  E2EGame g;
+  g.w.addGlobalInit(kSetGlobal);
+  const int o = g.Object("o_reader", {{kEvCreate, 0, kShowGlobal}});
+  // The room's creation code ends the headless run.
+  g.Room("rm_only", {{o, 100001}}, kLog);
+  const e2e::RunResult r = g.Run();
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  const V lines = Lines(r);
+  ASSERT_EQ(5u, lines.size()) << r.output;
+  EXPECT_EQ("self is the global object", lines[1]) << r.output;
+  EXPECT_EQ("o_reader.Create #100001 room 0", lines[2]) << r.output;
+  EXPECT_EQ("global g 5", lines[3]) << r.output;
 }
 
 }  // namespace

@@ -226,6 +226,41 @@ TEST_F(InstanceTest, VariablesLiveInTheMapAndCopyAsValues) {
   Instance_SetVariableCount(0);
 }
 
+// The global object keeps the game's globals in its slots, starting unset; a global named at
+// run time past them (variable_global_set of a new name) still gets a place of its own.
+TEST_F(InstanceTest, GlobalObjectHoldsGlobalsAndTakesNamesAddedLater) {
+  Objects_InstallHooks();
+  Code_Variable_Init(2, 3);
+  Code_Variable_Define("a", VARIABLE_KIND_GLOBAL, 0);
+  Code_Variable_Define("b", VARIABLE_KIND_GLOBAL, 1);
+  CInstance* global = GlobalObject_Create(3);
+  ASSERT_EQ(global, GlobalObject());
+  RValue got;
+  RValue_MakeUnset(&got);
+  Variable_Global_GetValue(VARIABLE_ID_SLOT_BASE + 1, ARRAY_INDEX_NONE, &got);
+  EXPECT_EQ(VALUE_UNSET, got.Kind());
+
+  RValue v;
+  RValue_MakeReal(&v, 5);
+  EXPECT_TRUE(Variable_Global_SetValue(VARIABLE_ID_SLOT_BASE + 1, &v, ARRAY_INDEX_NONE));
+  EXPECT_EQ(RVALUE_FLAG_SLOT_ALL, global->slots[1].flags);
+  const int32_t inArray = Code_Variable_FindSlot(global, "late");
+  const int32_t pastArray = Code_Variable_FindSlot(global, "later");
+  EXPECT_EQ(2, inArray);
+  EXPECT_EQ(3, pastArray);
+  RValue_MakeReal(&v, 7);
+  EXPECT_TRUE(Variable_Global_SetValue(VARIABLE_ID_SLOT_BASE + pastArray, &v, ARRAY_INDEX_NONE));
+  Variable_Global_GetValue(VARIABLE_ID_SLOT_BASE + 1, ARRAY_INDEX_NONE, &got);
+  EXPECT_EQ(5.0, RValue_ToReal(&got));
+  Variable_Global_GetValue(VARIABLE_ID_SLOT_BASE + pastArray, ARRAY_INDEX_NONE, &got);
+  EXPECT_EQ(7.0, RValue_ToReal(&got));
+
+  GlobalObject_Release();
+  EXPECT_EQ(nullptr, GlobalObject());
+  EXPECT_FALSE(Variable_Global_SetValue(VARIABLE_ID_SLOT_BASE + 1, &v, ARRAY_INDEX_NONE));
+  Code_Variable_Free();
+}
+
 // A value buffer in memory: the typed writes in order, read back in order.
 class MemoryValueBuffer : public IValueBuffer {
 public:
