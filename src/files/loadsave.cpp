@@ -112,7 +112,9 @@ bool Contained(const std::string& path, const std::string& base) {
   return Under(Canonical(ParentOf(path)), Canonical(base));
 }
 
-// One path component made from the game's name.
+// The save area's folder name: the game's name as it is, except what would make it more
+// or less than one folder of the data home (separators, ':', control characters, and
+// blanks or dots at either end).
 std::string SafeComponent(const std::string& name) {
   std::string s;
   for (unsigned char c : name) s.push_back((c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') ? '_' : char(c));

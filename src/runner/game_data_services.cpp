@@ -65,7 +65,11 @@ bool RunnerLoadGame() {
 
 bool ReadHeaderChunks() {
   std::string error;
-  if (GameData_FirstPass(&error)) return true;
+  if (GameData_FirstPass(&error)) {
+    // The header's game name names the save-area folder.
+    LoadSave_SetGameName(Game_Name());
+    return true;
+  }
   Dialog_Message(error);  // the details are on the output console already
   Run_GameFileMissing();
   return false;

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/memory.h"
+#include "files/loadsave.h"
 #include "gfx/image.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
@@ -28,7 +29,6 @@ constexpr uint32_t kInfoBuiltinSplash = 0x10000;
 
 std::string g_GameDirectory;
 bool g_GameDirectoryKnown = false;
-std::string g_SavePrePend;
 int64_t g_StartSeconds = 0;
 
 // The folder names a flattened file name spells, and its final file name; empty when
@@ -127,35 +127,11 @@ void ResetGameDirectory() {
   g_GameDirectoryKnown = false;
 }
 
-std::string SanitiseGameName(const std::string& name) {
-  std::string out;
-  for (unsigned char c : name) {
-    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-                c == '-' || c == '_' || c == '.' || c >= 0x80;
-    out.push_back(keep ? static_cast<char>(c) : '_');
-  }
-  if (!out.empty() && out[0] == '.') out[0] = '_';
-  return out;
-}
+// The file layer owns the save area: `game_save_id` and every file name resolve through
+// the one folder it makes from the game name.
+const std::string& GetSavePrePend() { return LoadSave_GetSaveDirectory(); }
 
-const std::string& GetSavePrePend() {
-  if (!g_SavePrePend.empty()) return g_SavePrePend;
-  std::string game = Game_Name();
-  if (game.empty()) return g_SavePrePend;
-  // Roaming and local application data (header flag 0x2000 picks between them) are one
-  // place here: the user's data home.
-  std::string base = os::GetEnv("XDG_DATA_HOME");
-  if (base.empty()) {
-    std::string home = os::GetEnv("HOME");
-    if (home.empty()) return g_SavePrePend;
-    base = home + "/.local/share";
-  }
-  g_SavePrePend = base + "/" + SanitiseGameName(game) + "/";
-  DebugConsole->Output("SavePrePend = %s\n", g_SavePrePend.c_str());
-  return g_SavePrePend;
-}
-
-void SetSavePrePend(const std::string& prefix) { g_SavePrePend = prefix; }
+void SetSavePrePend(const std::string& prefix) { LoadSave_SetSaveDirectory(prefix); }
 
 // ---- the runner's side of the error path ----------------------------------------------------
 
@@ -378,5 +354,6 @@ void GameChange() {
     rs.restart = true;
     rs.exitFile.clear();
     SetSavePrePend("");
+    LoadSave_SetGameName("");
   }
 }

@@ -21,9 +21,7 @@ const std::string& GetExecutablePath();
 // The game file's folder with a trailing "/"; cached until the run ends.
 const std::string& GetGameDirectory();
 void ResetGameDirectory();
-// The save-area prefix ("<data home>/<game name>/"); cached.
+// The save area ("<data home>/<game name>/"), as the file layer resolves it.
 const std::string& GetSavePrePend();
+// Puts `prefix` in place of the save area; "" goes back to the one the game name gives.
 void SetSavePrePend(const std::string& prefix);
-// Folder name made from a game name: letters, digits, space, "-", "_" and "." kept,
-// anything else (separators among them) becomes "_", and it never starts with ".".
-std::string SanitiseGameName(const std::string& name);

@@ -286,4 +286,78 @@ TEST(BytecodeE2E, GlobalsSetAtGameStartAreReadLater) {
   EXPECT_FALSE(r.Contains("not set before reading it")) << r.output;
 }
 
+// Files named relative to the game go to the save area, the game's folder under the user
+// data folder: an ini file and a text file written there by game code are read back.
+TEST(BytecodeE2E, RelativeFileNamesWriteIntoTheSaveAreaAndReadBack) {
+  BytecodeGame g;
+  g.w.gen8().name = "SaveE2E";
+  g.w.setVariableCounts(1, 0, 0);
+  g.w.addVariable("file", -5, 0);
+  g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_write", R"(
+    push.s "settings.ini"
+    conv.s.v
+    call.i ini_open 1
+    popz.v
+    push.i.i 42
+    conv.i.v
+    push.s "score"
+    conv.s.v
+    push.s "game"
+    conv.s.v
+    call.i ini_write_real 3
+    popz.v
+    call.i ini_close 0
+    popz.v
+    push.s "notes.txt"
+    conv.s.v
+    call.i file_text_open_write 1
+    pop.v.v global.0
+    push.s "hello"
+    conv.s.v
+    push.v global.0
+    call.i file_text_write_string 2
+    popz.v
+    push.v global.0
+    call.i file_text_close 1
+    popz.v
+  )")));
+  g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_read", R"(
+    push.s "settings.ini"
+    conv.s.v
+    call.i ini_open 1
+    popz.v
+    push.i.i 0
+    conv.i.v
+    push.s "score"
+    conv.s.v
+    push.s "game"
+    conv.s.v
+    call.i ini_read_real 3
+    call.i show_debug_message 1
+    popz.v
+    call.i ini_close 0
+    popz.v
+    push.s "notes.txt"
+    conv.s.v
+    call.i file_text_open_read 1
+    pop.v.v global.0
+    push.v global.0
+    call.i file_text_read_string 1
+    call.i show_debug_message 1
+    popz.v
+    push.v global.0
+    call.i file_text_close 1
+    popz.v
+  )")));
+  testsupport::TempDir home;
+  e2e::RunResult r = g.Run(30000, home.path());
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(r.Contains("not allowing file operation")) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"42", "hello"})) << r.output;
+  EXPECT_NE(testsupport::ReadFile(home.file("SaveE2E/settings.ini")).find("score=\"42.000000\""), std::string::npos)
+      << testsupport::ReadFile(home.file("SaveE2E/settings.ini"));
+  EXPECT_EQ(testsupport::ReadFile(home.file("SaveE2E/notes.txt")), "hello");
+}
+
 }  // namespace

@@ -52,8 +52,9 @@ public:
     return Add(name, Assemble(text), locals, arguments);
   }
 
-  // Writes the file and runs the plain runner on it headless.
-  e2e::RunResult Run(int timeoutMs = 30000) {
+  // Writes the file and runs the plain runner on it headless; `dataHome` is the user data
+  // folder of the run ("" for a fresh one).
+  e2e::RunResult Run(int timeoutMs = 30000, const std::string& dataHome = "") {
     const std::vector<uint8_t> bytes = w.build();
     testsupport::WriteFile(dir_.file("game.win"), std::string(bytes.begin(), bytes.end()));
     e2e::RunOptions run;
@@ -62,6 +63,7 @@ public:
     run.workDir = dir_.path();
     run.env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
     run.timeoutMs = timeoutMs;
+    run.dataHome = dataHome;
     return e2e::Run(run);
   }
 

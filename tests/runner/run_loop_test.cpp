@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "files/loadsave.h"
+#include "platform/os.h"
 #include "runner/command_line.h"
 #include "runner/startup.h"
 #include "platform/dialogs.h"
@@ -104,15 +106,25 @@ struct NameCase {
 };
 class SaveFolderName : public ::testing::TestWithParam<NameCase> {};
 
+// `game_save_id` and the file layer name one folder.
 TEST_P(SaveFolderName, GameNameCannotReachOutsideTheDataHome) {
-  EXPECT_EQ(SanitiseGameName(GetParam().game), GetParam().folder);
+  testsupport::TempDir home;
+  const std::string old = os::GetEnv("XDG_DATA_HOME");
+  setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+  LoadSave_Reset();
+  LoadSave_SetGameName(GetParam().game);
+  EXPECT_EQ(GetSavePrePend(), home.path() + "/" + GetParam().folder + "/");
+  EXPECT_EQ(GetSavePrePend(), LoadSave_GetSaveDirectory());
+  LoadSave_Reset();
+  if (old.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", old.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveFolderName,
                          ::testing::Values(NameCase{"Glimmerfold", "Glimmerfold"},
                                            NameCase{"My Game-2_v1.0", "My Game-2_v1.0"},
-                                           NameCase{"../../etc", "_._.._etc"}, NameCase{"a/b\\c", "a_b_c"},
-                                           NameCase{".hidden", "_hidden"},
+                                           NameCase{"Glimmerfold: Deluxe!", "Glimmerfold_ Deluxe!"},
+                                           NameCase{"../../etc", "_.._etc"}, NameCase{"a/b\\c", "a_b_c"},
+                                           NameCase{".hidden", "hidden"}, NameCase{"..", "_"},
                                            NameCase{"caf\xc3\xa9", "caf\xc3\xa9"}));
 
 }  // namespace
