@@ -212,6 +212,17 @@ json_object* WrapDefault(json_object* value) {
   return root;
 }
 
+// The text read as the inside of a JSON string, escapes and all; null when it is not one
+// (an unescaped quote ends the string early, and what follows it refuses the whole).
+json_object* ParseAsString(const char* text, size_t length) {
+  std::string quoted;
+  quoted.reserve(length + 2);
+  quoted.push_back('"');
+  quoted.append(text, length);
+  quoted.push_back('"');
+  return ParseWhole(quoted.c_str(), quoted.size());
+}
+
 }  // namespace
 
 void RValue_FromJSON(json_object* value, RValue* out) {
@@ -269,17 +280,21 @@ int32_t JSON_DecodeText(const char* text) {
   size_t first = 0, last = length;
   while (first < length && isspace(uint8_t(text[first]))) ++first;
   while (last > first && isspace(uint8_t(text[last - 1]))) --last;
+  // An object is taken as it is, an array as the member "default"; anything else is the
+  // string of "default". Text that fails gets one more try as that string: braces that
+  // are no object may still be a string, while a failed array or string fails again.
   json_object* root = nullptr;
   if (last > first && text[first] == '{' && text[last - 1] == '}') {
     root = ParseWhole(text, length);
+    if (!root) {
+      if (json_object* s = ParseAsString(text, length)) root = WrapDefault(s);
+    }
   } else if (last > first && text[first] == '[' && text[last - 1] == ']') {
     if (json_object* arr = ParseWhole(text, length)) root = WrapDefault(arr);
+  } else if (json_object* s = ParseAsString(text, length)) {
+    root = WrapDefault(s);
   }
-  // Anything else, and braces or brackets that are not JSON, arrive as the text itself.
-  if (!root || json_object_get_type(root) != json_type_object) {
-    json_object_put(root);
-    root = WrapDefault(json_object_new_string_len(text, int(length)));
-  }
+  if (!root) return -1;
   int32_t index = ObjectToNewMap(root);
   json_object_put(root);
   return index;

@@ -120,21 +120,34 @@ TEST_F(Json, DecodeArrayTextGivesDefaultList) {
   DsMap_Destroy(m);
 }
 
+// Text that is no object and no array is the string of "default", read as the inside of
+// a JSON string; text that fails that way too (or an array that fails) gives -1, which is
+// how a game tells a damaged file from a good one.
 TEST_F(Json, DecodeFallbacks) {
   struct Case {
     const char* text;
-    const char* want;
+    const char* want;  // null: json_decode gives -1
   } cases[] = {
       {"hello", "hello"},
       {"\xEF\xBB\xBFhi", "hi"},
       {"{not json}", "{not json}"},
-      {"{\"a\":\"x\"} trailing }", "{\"a\":\"x\"} trailing }"},
-      {"say \"hi\"", "say \"hi\""},
-      {"[1] , \"b\": [2]", "[1] , \"b\": [2]"},  // never pasted into a template
+      {"a\\nb\\t\\u00e9\\\"", "a\nb\t\xc3\xa9\""},  // escapes as JSON reads them
+      {"{\"a\":}", nullptr},
+      {"{\"a\":1} x", nullptr},
+      {"{\"a\":\"x\"} trailing }", nullptr},
+      {"say \"hi\"", nullptr},
+      {"[abc]", nullptr},
+      {"[1] , \"b\": [2]", nullptr},  // never pasted into a template: adds no member "b"
+      {"ends in \\", nullptr},
   };
   for (const Case& c : cases) {
     Val text(c.text);
     int32_t m = Decode(&text);
+    if (!c.want) {
+      EXPECT_EQ(m, -1) << c.text;
+      if (m >= 0) DsMap_Destroy(m);
+      continue;
+    }
     ASSERT_GE(m, 0) << c.text;
     const RValue* d = Member(m, "default");
     ASSERT_NE(d, nullptr) << c.text;
