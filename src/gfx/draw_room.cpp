@@ -15,6 +15,7 @@
 #include "gfx/matrix.h"
 #include "gfx/matrix_transform.h"
 #include "gfx/surface.h"
+#include "gfx/view_mouse.h"
 #include "gfx/view_source.h"
 #include "runner/event.h"
 #include "runner/frame_room.h"
@@ -155,10 +156,19 @@ void FollowLegacy(RenderView& v) {
   v.viewY = axis(py, v.viewH, float(v.vborder), v.viewY, float(g_room.height), float(v.vspeed));
 }
 
+// The views drawn this frame, for mapping the mouse into the room.
+void RecordDrawnView(int k, const RenderView& v) {
+  if (!v.visible) {
+    View_ClearDrawnRecord(k);
+    return;
+  }
+  View_SetDrawnRecord(k, float(v.portX), float(v.portY), float(v.portW), float(v.portH), v.viewX, v.viewY, v.viewW,
+                      v.viewH, v.angle, v.surface, v.camera);
+}
+
 void UpdateViews() {
   if (!g_haveRoom || !g_room.viewsEnabled) {
-    if (g_RenderHooks.recordViewMouse)
-      for (int k = 0; k < 8; ++k) g_RenderHooks.recordViewMouse(k, false);
+    for (int k = 0; k < 8; ++k) View_ClearDrawnRecord(k);
     return;
   }
   bool moved = false;
@@ -178,7 +188,7 @@ void UpdateViews() {
   int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
   for (int k = 0; k < 8; ++k) {
     const RenderView& v = g_room.views[k];
-    if (g_RenderHooks.recordViewMouse) g_RenderHooks.recordViewMouse(k, v.visible);
+    RecordDrawnView(k, v);
     if (!v.visible) continue;
     left = std::min(left, v.portX);
     top = std::min(top, v.portY);

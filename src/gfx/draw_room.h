@@ -56,7 +56,5 @@ struct RenderHooks {
   void (*drawContent)(const int32_t rect[4]) = nullptr;
   // Waiting for sprites: draws the cursor sprite at the mouse (null: no cursor sprite).
   void (*drawCursor)() = nullptr;
-  // Waiting for view mouse mapping: records view k's mapping (null: nothing).
-  void (*recordViewMouse)(int view, bool visible) = nullptr;
 };
 extern RenderHooks g_RenderHooks;

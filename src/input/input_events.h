@@ -29,9 +29,10 @@ void Input_UpdateMouseEnterLeave();
 void IO_KeyboardEvents();
 void IO_MouseEvents();
 
-// ---- neighbours' calls the stages make (weak stand-ins in input_waiting.cpp) --------------
+// ---- neighbours' calls the stages make (some still weak stand-ins in input_waiting.cpp) ----
 class CInstance;
-// Room position of a mouse device through the topmost view containing it; 0 above 9.
+// Room position of a mouse device through the topmost view containing it; 0 above 9
+// (gfx/view_mouse.cpp).
 int32_t Mouse_GetRoomX(int32_t device);
 int32_t Mouse_GetRoomY(int32_t device);
 // The instance point test: bounding box (right and bottom exclusive), then the mask.

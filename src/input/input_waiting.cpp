@@ -14,7 +14,3 @@ WAITING void Gamepad_Shutdown() {}
 WAITING void VirtualKey_Update() {}
 // Waiting for gestures.
 WAITING void GestureEvents() {}
-
-// Waiting for views: the room position is the window position, as in a room without views.
-WAITING int32_t Mouse_GetRoomX(int32_t device) { return IO_MouseWindowX(device); }
-WAITING int32_t Mouse_GetRoomY(int32_t device) { return IO_MouseWindowY(device); }

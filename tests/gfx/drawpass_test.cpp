@@ -13,8 +13,11 @@
 #include "gfx/draw_room.h"
 #include "gfx/matrix_transform.h"
 #include "gfx/surface.h"
+#include "gfx/view_mouse.h"
 #include "gfx/view_source.h"
 #include "gr_fixture.h"
+#include "input/input.h"
+#include "input/input_events.h"
 #include "runner/event_fixture.h"
 #include "runner/room.h"
 
@@ -346,6 +349,47 @@ TEST_F(DrawPassTest, RoomStartSizesTheApplicationSurfaceFromThePorts) {
   DrawRoom();
   EXPECT_EQ(64, Surface_GetWidth(g_ApplicationSurface));
   EXPECT_EQ(48, Surface_GetHeight(g_ApplicationSurface));
+}
+
+// The mouse arrives as a window position; the room position maps it through the view the
+// last frame drew: here 32 x 24 room units from (100, 40) on the whole 64 x 48 window,
+// everything doubled. Both ways of mapping (the camera's, and the legacy view's) agree.
+TEST_F(DrawPassTest, MouseInAViewScaledTwiceIsTheRoomPosition) {
+  Load();
+  IO_Init();
+  IO_StartFrame();
+  auto moveTo = [](int x, int y) {
+    win::InjectMouseMove(g_MainWindow.handle, x, y);
+    win::PumpMessages();
+    IO_StartFrame();
+  };
+  g_Render.requestedWidth = 64;
+  g_Render.requestedHeight = 48;
+  for (bool version2 : {true, false}) {
+    g_GR_Version2 = version2;
+    CameraViewEntry e;
+    e.viewX = 100; e.viewY = 40; e.viewW = 32; e.viewH = 24;
+    RenderView v = View(100, 40, 0, version2 ? g_CM.CreateFromViewEntry(e)->id : -1);
+    v.viewW = 32; v.viewH = 24;
+    v.portW = 64; v.portH = 48;
+    g_testRoom.viewsEnabled = true;
+    g_testRoom.views[0] = v;
+    DrawRoom();
+    struct Point { int wx, wy, rx, ry; };
+    for (const Point p : {Point{20, 10, 110, 45}, Point{0, 0, 100, 40}, Point{40, 30, 120, 55}}) {
+      moveTo(p.wx, p.wy);
+      EXPECT_EQ(p.rx, Mouse_GetRoomX(0)) << "version 2: " << version2 << " at " << p.wx << "," << p.wy;
+      EXPECT_EQ(p.ry, Mouse_GetRoomY(0)) << "version 2: " << version2 << " at " << p.wx << "," << p.wy;
+    }
+  }
+  // Without views the window spans the room (200 x 100 here).
+  g_testRoom.viewsEnabled = false;
+  DrawRoom();
+  moveTo(32, 24);
+  EXPECT_EQ(100, Mouse_GetRoomX(0));
+  EXPECT_EQ(50, Mouse_GetRoomY(0));
+  EXPECT_EQ(0, Mouse_GetRoomX(12));
+  IO_End();
 }
 
 TEST(DrawPassRoom, ReadsTheCurrentRoomRecord) {

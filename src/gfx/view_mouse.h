@@ -1,0 +1,19 @@
+// Window positions (the mouse) to room positions, through the views drawn in the last
+// frame. The room's draw stage records every room view it draws (view rectangle, port,
+// angle, target surface, camera); `mouse_x`, `mouse_y`, `device_mouse_x` and
+// `device_mouse_y` map the window mouse through those records (Mouse_GetRoomX/Y,
+// input/input_events.h).
+#pragma once
+#include <cstdint>
+
+constexpr int32_t VIEW_DRAWN_RECORDS = 32;
+
+// Stores record `index` (ignored from 32 on) and marks it in use.
+void View_SetDrawnRecord(int32_t index, float portX, float portY, float portW, float portH, float viewX,
+                         float viewY, float viewW, float viewH, float angle, int32_t surface, int32_t camera);
+void View_ClearDrawnRecord(int32_t index);
+
+// The room position of mouse `device` (0 .. 9; (0, 0) for others): through the topmost
+// view drawn to the screen that shows it, through the room's size when no view is drawn
+// to the screen, the window position itself while there is no room.
+void Mouse_GetRoomPos(int32_t device, int32_t* x, int32_t* y);
