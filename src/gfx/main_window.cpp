@@ -3,6 +3,7 @@
 
 #include "core/console.h"
 #include "gfx/gr_device.h"
+#include "runner/frame_room.h"
 #include "runner/services.h"
 
 MainWindowState g_MainWindow;
@@ -163,6 +164,7 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
       break;
     }
     case win::WM_ACTIVATE:
+      W.active = (wParam & 0xFFFF) != win::WA_INACTIVE;
       if ((wParam & 0xFFFF) == win::WA_INACTIVE && lParam == 0 && H.pauseEvent) H.pauseEvent();
       if (g_GRDisplay.fullscreenRequested) {
         if ((wParam & 0xFFFF) != win::WA_INACTIVE) win::Restore(window);
@@ -315,7 +317,10 @@ void Window_Destroy() {
   win::ClearQuit();
 }
 
-// ---- what the run loop calls (runner/services.h) ---------------------------------------
+// ---- what the run loop and the frame call (runner/services.h, runner/frame_room.h) --------
+// Games that freeze while inactive stop their frame after input while this is false.
+bool Window_IsActive() { return g_MainWindow.active; }
+
 void Window_SetFocus() {
   if (g_MainWindow.handle) win::SetFocus(g_MainWindow.handle);
 }

@@ -20,6 +20,10 @@ struct MainWindowState {
   bool sizeChanged = false;        // the renderer's "the window size changed"
   int minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
   int mouseX = 0, mouseY = 0;
+  // Whether the window is the active one: cleared when another window is activated in its
+  // place, set again when it is activated. A window never deactivated counts as active
+  // (headless displays never activate any).
+  bool active = true;
   int captureCount = 0;
   win::CursorHandle cursors[win::CURSOR_COUNT] = {};
   win::CursorHandle currentCursor = 0;

@@ -14,9 +14,8 @@ WAITING void Room_ScrollViews() {}
 WAITING void GC_FrameStep() {}
 // Waiting for the GPU state record.
 WAITING void GPU_RefreshStates() {}
-// Waiting for input: no devices, no events; the main window always counts as active.
+// Waiting for input: no devices, no events.
 WAITING void IO_PauseBookkeeping() {}
-WAITING bool Window_IsActive() { return true; }
 WAITING void IO_JoystickEvents() {}
 // Waiting for networking.
 WAITING void Network_Service() {}

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "event_fixture.h"
+#include "gfx/main_window.h"
+#include "platform/window.h"
 
 namespace eventtest {
 namespace {
@@ -278,6 +280,60 @@ TEST_F(EventStageTest, OutsideRoomFiresOncePerExit) {
   HandleOther();
   const std::string line = "o_out.Other0 #" + std::to_string(i->id);
   EXPECT_EQ((V{line, line}), Take());
+}
+
+// The main window on the null window driver, with the runner's window procedure: focus
+// arrives as it would from the desktop.
+class MainWindowOnNullDriver {
+public:
+  MainWindowOnNullDriver() {
+    setenv("VX_WINDOW_DRIVER", "null", 1);
+    win::Init();
+    unsetenv("VX_WINDOW_DRIVER");
+    win::WindowDesc d;
+    d.width = 64;
+    d.height = 48;
+    d.proc = &Window_WndProc;
+    g_MainWindow = MainWindowState{};
+    g_MainWindow.handle = win::CreateWindow(d);
+  }
+  ~MainWindowOnNullDriver() {
+    win::DestroyWindow(g_MainWindow.handle);
+    g_MainWindow = MainWindowState{};
+    win::ClearQuit();
+    win::Shutdown();
+  }
+  void Focus(bool gained) {
+    win::InjectFocus(g_MainWindow.handle, gained);
+    win::PumpMessages();
+  }
+};
+
+// A game that freezes while inactive runs no Step while another window is active, and
+// goes on once its window is active again; a game without the option never stops.
+TEST_F(EventStageTest, FreezeWhenInactiveStopsSteppingWhileTheWindowIsInactive) {
+  Game g;
+  const int o = g.Object("o_stepper", {{EVENT_STEP, STEP_NORMAL}});
+  ASSERT_EQ("", Load(g));
+  CInstance* i = Make(o);
+  const V stepped = {"o_stepper.Step #" + std::to_string(i->id)};
+  MainWindowOnNullDriver window;
+  ASSERT_NE(0u, g_MainWindow.handle);
+  Take();
+  g_Frame.freezeWhenInactive = true;
+  DoAFrame();
+  EXPECT_EQ(stepped, Take()) << "a window never deactivated counts as active";
+  window.Focus(false);
+  DoAFrame();
+  EXPECT_EQ(V{}, Take());
+  window.Focus(true);
+  DoAFrame();
+  EXPECT_EQ(stepped, Take());
+
+  g_Frame.freezeWhenInactive = false;
+  window.Focus(false);
+  DoAFrame();
+  EXPECT_EQ(stepped, Take());
 }
 
 }  // namespace
