@@ -47,7 +47,12 @@ bool RunnerLoadGame() {
   }
   const std::string& game = g_RunState.gameFile;
   if (game.empty()) {
-    // No file chooser on this platform: without a game the run ends at once.
+    // No file chooser on this platform: the person is told what was looked for and how
+    // to name another game, and the run ends.
+    std::string program = GetExecutablePath();
+    program = program.substr(program.find_last_of('/') + 1);
+    Dialog_Message("No game data file was found.\nLooked for \"data.win\" beside the executable: " +
+                   Run_DefaultGameFile() + "\nTo run another game file: " + program + " -game <file>");
     Run_GameFileMissing();
     return false;
   }

@@ -53,6 +53,8 @@ void Run_SetMainThread() {
 
 bool Run_IsMainThread() { return t_MainMark != 0 && t_MainMark == g_MainGeneration.load(std::memory_order_relaxed); }
 
+std::string Run_DefaultGameFile() { return os::ExecutableDir() + "/data.win"; }
+
 void Run_GameFileMissing() {
   g_RunState.exitCode = 1;
   g_RunState.running = false;
@@ -84,7 +86,7 @@ void Runner_RunOnce() {
 
   // A default game beside the executable, when it is there to be read.
   rs.gameFile.clear();
-  std::string beside = os::ExecutableDir() + "/data.win";
+  std::string beside = Run_DefaultGameFile();
   if (os::FileExists(beside)) rs.gameFile = beside;
 
   ParseCommandLine(rs.commandLine);

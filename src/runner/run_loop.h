@@ -32,6 +32,9 @@ extern RunState g_RunState;
 int Runner_Run(const std::vector<std::string>& args);
 // One run: from the default game file to the game change.
 void Runner_RunOnce();
+// The game file a run takes when the command line names none: "data.win" beside the
+// executable.
+std::string Run_DefaultGameFile();
 
 // Records the calling thread as the main thread.
 void Run_SetMainThread();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,28 @@ TEST_P(StartupE2E, MissingGameIsReportedAndExitsWithOne) {
   EXPECT_EQ(r.exitCode, 1) << r.output;
   // The relative name is made absolute against the working folder.
   EXPECT_TRUE(r.Contains("Unable to find game!!: " + work.file("nowhere.win"))) << r.output;
+}
+
+// Started with no game file and none beside it, the program says what it looked for and
+// how to name another game, and fails.
+TEST_P(StartupE2E, NoGameFileTellsWhereItLookedAndHowToNameOne) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir work;
+  // A copy of the program in a folder of its own: nothing lies beside it.
+  const std::string name = GetParam().name;
+  const std::string copy = work.file(name);
+  fs::copy_file(GetParam().exe(), copy);
+  fs::permissions(copy, fs::perms::owner_all);
+  e2e::RunOptions run;
+  run.exe = copy;
+  run.workDir = work.path();
+  e2e::RunResult r = e2e::Run(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_TRUE(r.Contains("No game data file was found.")) << r.output;
+  EXPECT_TRUE(r.Contains("\"data.win\" beside the executable: " + work.file("data.win"))) << r.output;
+  EXPECT_TRUE(r.Contains(name + " -game <file>")) << r.output;
 }
 
 TEST_P(StartupE2E, FlattenedFilesAreUnpackedAtStart) {
