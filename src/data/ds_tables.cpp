@@ -20,12 +20,11 @@ DsSlotTable<CDS_Stack> g_DsStacks;
 DsSlotTable<CDS_Queue> g_DsQueues;
 DsSlotTable<CDS_Priority> g_DsPriorities;
 
-// The async stage (runner/async.cpp) owns the strong AsyncEvent_CurrentMap; this weak one
-// only serves parts linked without the runner. Waiting for the networking subsystem: it
-// delivers events with a map and owns the other index; until then only the shutdown
-// reset touches it.
-__attribute__((weak)) int32_t AsyncEvent_CurrentMap = -1;
-__attribute__((weak)) int32_t Network_CurrentEventMap = -1;
+// The async stage (runner/async.cpp) sets the first while it delivers an event; the
+// second is the network event's. Waiting for networking: until it delivers events with a
+// map only the shutdown reset touches that one.
+int32_t AsyncEvent_CurrentMap = -1;
+int32_t Network_CurrentEventMap = -1;
 
 const char* const kDsMissingIndex = "Data structure with index does not exist.";
 

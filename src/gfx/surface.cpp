@@ -136,6 +136,12 @@ Surface* Surface_Get(int32_t id) {
   return nullptr;
 }
 
+int32_t Surface_Count() {
+  size_t n = 0;
+  for (const std::vector<Surface*>& chain : g_buckets) n += chain.size();
+  return static_cast<int32_t>(n);
+}
+
 bool Surface_Exists(int32_t id) { return Surface_Get(id) != nullptr; }
 
 int32_t Surface_GetWidth(int32_t id) {

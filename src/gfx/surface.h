@@ -28,6 +28,7 @@ extern bool g_SurfaceDepthEnabled;
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
 int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t format);
 bool Surface_Exists(int32_t id);
+int32_t Surface_Count();  // the surfaces in the table (the application surface included)
 Surface* Surface_Get(int32_t id);
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);

@@ -125,7 +125,4 @@ int32_t IO_VirtualKeyCount();
 bool IO_IsRecording();
 bool IO_IsPlayingBack();
 
-// ---- neighbours' calls this module makes (weak stand-ins in input_waiting.cpp) -------------
-void Gamepad_Update();
-void Gamepad_Shutdown();
-void VirtualKey_Update();
+// ---- the frame's mouse events (input_events.cpp) ---------------------------------------------

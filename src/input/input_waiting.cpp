@@ -1,20 +1,12 @@
-// The least behaviour of the calls input makes into subsystems that have not landed yet.
-// Every definition is weak: the owner's definition of the same function replaces it.
+// The room mouse position until it goes through the views (being wired separately; this
+// file goes with it). Plain definitions: a second definition fails the link.
 #include "core/instance.h"
 #include "input/input.h"
 #include "input/input_builtins.h"
 #include "input/input_events.h"
 
-#define WAITING __attribute__((weak))
+#define WAITING
 
-// Waiting for gamepads: no pads to poll or shut down.
-WAITING void Gamepad_Update() {}
-WAITING void Gamepad_Shutdown() {}
-// Waiting for virtual keys: none act on the pointer snapshot.
-WAITING void VirtualKey_Update() {}
-// Waiting for gestures.
-WAITING void GestureEvents() {}
-
-// Waiting for views: the room position is the window position, as in a room without views.
+// Waiting for view mappings: the room position is the window position, as in a room without views.
 WAITING int32_t Mouse_GetRoomX(int32_t device) { return IO_MouseWindowX(device); }
 WAITING int32_t Mouse_GetRoomY(int32_t device) { return IO_MouseWindowY(device); }

@@ -11,6 +11,7 @@
 #include "files/buffer.h"
 #include "gfx/main_window.h"
 #include "input/input_events.h"
+#include "input/services.h"
 #include "platform/window.h"
 #include "runner/command_line.h"
 #include "runner/services.h"
@@ -325,8 +326,8 @@ void IO_StartFrame() {
     ReadRecordedFrame();
   } else {
     IO_MergeIncoming();
-    Gamepad_Update();
-    VirtualKey_Update();
+    Input_GetServices().gamepadUpdate();
+    Input_GetServices().virtualKeyUpdate();
   }
   if (g_recording) WriteRecordedFrame();
 }
@@ -406,7 +407,7 @@ void IO_MergeIncoming() {
 }
 
 void IO_End() {
-  Gamepad_Shutdown();
+  Input_GetServices().gamepadShutdown();
   CloseRecordFile();
   g_recording = g_playback = false;
   if (g_pool) VX_FREE(g_pool);

@@ -13,9 +13,6 @@
 #include "runner/event.h"
 #include "runner/object.h"
 
-// The map game code reads as `async_load` while an async event runs; -1 otherwise.
-int32_t AsyncEvent_CurrentMap = -1;
-
 namespace {
 
 HTTP_REQ_CONTEXT* g_head = nullptr;

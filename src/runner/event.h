@@ -39,6 +39,7 @@ enum : int32_t {
   OTHER_USER0 = 10,
   OTHER_OUTSIDE_VIEW0 = 40,
   OTHER_BOUNDARY_VIEW0 = 50,
+  OTHER_SYSTEM_EVENT = 75,
 };
 constexpr int32_t DRAW_RESIZE = 65;
 constexpr int32_t EVENT_DEPTH_LIMIT = 32;

@@ -366,5 +366,5 @@ void GameEnd(bool runEvents) {
 void GameLoadRequest() {
   g_RoomRequest = kRoomNone;
   IO_Clear();
-  SaveGame_LoadQueued();
+  Runner_GetServices().saveGameLoadQueued();
 }

@@ -101,6 +101,10 @@ void VM_Shutdown();
 
 // True while any bytecode runs on this process.
 bool VM_IsRunning();
+// The bad-references switch (debug commands "VMBadRefsIgnore" / "VMBadRefsCrash"; off at
+// start): while set, a member access through an undefined or unset container gives
+// undefined instead of raising its exception.
+void VM_SetIgnoreBadRefs(bool on);
 // Name of the innermost running code ("" when none).
 const char* VM_CurrentCodeName();
 

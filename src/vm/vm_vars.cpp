@@ -90,10 +90,9 @@ bool WriteInstance(CInstance* inst, int32_t id, int32_t index, RValue* value) {
 // Pointer values are texture and surface handles (or owned blocks), never objects.
 VXObjectBase* AsObject(const RValue* v) { return v->Kind() == VALUE_OBJECT ? v->obj : nullptr; }
 
-bool BadRefsIgnored() {
-  // Waiting for debug_event: "VMBadRefsIgnore" sets this switch; until then it is off.
-  return false;
-}
+bool g_IgnoreBadRefs = false;  // VM_SetIgnoreBadRefs
+
+bool BadRefsIgnored() { return g_IgnoreBadRefs; }
 
 // "Variable <unknown_object>.name(id, index) cannot be resolved.", thrown as `error`: the
 // container of a member or element access is no object.
@@ -244,6 +243,8 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 }
 
 }  // namespace
+
+void VM_SetIgnoreBadRefs(bool on) { g_IgnoreBadRefs = on; }
 
 // ---- pushes -----------------------------------------------------------------------------------
 uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
