@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "core/rvalue_internal.h"
 #include "core/script_hooks.h"
+#include "core/services.h"
 
 namespace {
 
@@ -110,6 +112,17 @@ const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* row) {
   const BuiltinFunctionRow* previous = g_current;
   g_current = row;
   return previous;
+}
+
+void Builtin_ReportUnsupported() {
+  std::string name = g_current && g_current->name ? g_current->name : "<unknown builtin>";
+  name += "()";
+  Service_Unsupported(name.c_str());
+}
+
+void F_Unsupported(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  Builtin_ReportUnsupported();
+  RValue_SetReal(&Result, 0.0);
 }
 
 RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int argc, int32_t id,
