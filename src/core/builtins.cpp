@@ -172,7 +172,7 @@ double ToNumberJS(const RValue* v) {
     RValue_Free(&r);
     return d;
   }
-  // Waiting for the script-object runtime: an object converts to NaN.
+  // Waiting for script objects: an object converts to NaN.
   return NAN;
 }
 

@@ -349,7 +349,7 @@ void InitDSFunctions() {
   AddRows(kDsQueueRows, kDsQueueRowCount);
   AddRows(kDsListRows, kDsListRowCount);
   AddRows(kDsMapRows, kDsMapRowCount);
-  // Waiting for the secure map files: ds_map_secure_save, ds_map_secure_load,
+  // Waiting for secure maps: ds_map_secure_save, ds_map_secure_load,
   // ds_map_secure_load_buffer and ds_map_secure_save_buffer register here.
   AddRows(kDsPriorityRows, kDsPriorityRowCount);
   AddRows(kDsGridRows, kDsGridRowCount);

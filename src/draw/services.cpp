@@ -9,7 +9,7 @@ namespace {
 constexpr DrawServices kDefault = {
     .roomToWindow =
         [](int, float x, float y, int* px, int* py) {
-          Service_Unsupported("view mappings");
+          Service_Unsupported("view mouse mapping");
           *px = static_cast<int>(std::lround(x));
           *py = static_cast<int>(std::lround(y));
         },

@@ -879,7 +879,7 @@ void FileBin_CloseAll() {
   // must not lose it.
   for (TextSlot& s : g_files.text)
     if (s.mode != kClosed) CloseTextSlot(s, true);
-  // Waiting for the HTTP requests: their list is forgotten here too.
+  // Waiting for HTTP: their list is forgotten here too.
 }
 
 void FileSlots_Reset() {
@@ -934,7 +934,7 @@ void InitFileFunctions() {
   };
   for (const auto& row : kRows) Function_Add(row.name, row.function, row.count);
   InitIniFunctions();
-  // Waiting for the HTTP requests: http_post_string, http_get, http_get_file,
+  // Waiting for HTTP: http_post_string, http_get, http_get_file,
   // http_request, http_get_request_crossorigin and http_set_request_crossorigin
   // register here.
   InitJsonFunctions();

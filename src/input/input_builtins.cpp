@@ -49,8 +49,7 @@ void SynthesiseKey(int vk, bool down) {
   if (sc >= 0 && g_MainWindow.handle) win::InjectKey(g_MainWindow.handle, sc, down);
 }
 
-// Waiting for the window layer's lock-key state: NumLock reads as off.
-bool NumLockOn() { return false; }
+bool NumLockOn() { return win::IsNumLockOn(); }
 
 // Stops a wait once the game is quitting: nothing would ever end it otherwise.
 bool QuitArrived() { return g_RunState.quitReceived; }

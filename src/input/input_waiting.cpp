@@ -7,6 +7,6 @@
 
 #define WAITING
 
-// Waiting for view mappings: the room position is the window position, as in a room without views.
+// Waiting for view mouse mapping: the room position is the window position, as in a room without views.
 WAITING int32_t Mouse_GetRoomX(int32_t device) { return IO_MouseWindowX(device); }
 WAITING int32_t Mouse_GetRoomY(int32_t device) { return IO_MouseWindowY(device); }

@@ -505,10 +505,9 @@ void IO_SetLastKey(int32_t key) {
   g_in.key = 0;
 }
 uint32_t IO_GetLastChar() { return g_frame.lastChar; }
-void IO_SetLastChar(char firstByte) {
-  const uint32_t v = uint32_t(int32_t(static_cast<signed char>(firstByte)));
-  g_frame.lastChar = g_in.lastChar = v;
-}
+void IO_SetLastChar(char firstByte) { IO_SetLastCharCode(uint32_t(int32_t(static_cast<signed char>(firstByte)))); }
+
+void IO_SetLastCharCode(uint32_t code) { g_frame.lastChar = g_in.lastChar = code; }
 
 const char* IO_GetKeyboardString() {
   g_utf8.clear();

@@ -308,8 +308,8 @@ bool CodeLocals_Get(int index, std::string* codeName, int* localCount) {
 void Code_VariableSetup(const GameCodeTable* table) {
   if (!table) return;
   int32_t globals = 0, instances = 0;
-  // Waiting for the object base: while no global object exists the table's global count
-  // sizes the global names (always the case until the object base arrives).
+  // Waiting for the global object: while no global object exists the table's global count
+  // sizes the global names (always the case until it arrives).
   if (table->globalCount >= 1) globals = table->globalCount;
   if (table->instanceCount >= 1) instances = table->instanceCount;
   Code_Variable_Init(globals, instances);

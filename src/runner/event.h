@@ -90,8 +90,7 @@ void HandleAlarm();
 void TimelineEvents();
 void HandleOther();
 
-// Timelines, as the timeline stage reads them. Waiting for timelines: until they land
-// there are none (weak stand-ins in event_waiting.cpp).
+// Timelines, as the timeline stage reads them (runner/timeline.cpp).
 int32_t Timeline_MomentCount(int32_t timeline);          // -1: no such timeline
 float Timeline_MomentTime(int32_t timeline, int32_t moment);
 // The moment's handler: an event, or a script (script index, else -1).

@@ -85,7 +85,7 @@ bool Script_Prepare(CInstance* global, std::string* error) {
       s->code = new CCode(s->codeIndex, 0);
     }
   }
-  // Waiting for the object base: `global` stands in for the global object.
+  // Waiting for the global object: `global` stands in for the global object.
   RunCodeList(GameData_GameStartCodes(), global);
   if (GameData_GarbageCollector()) {
     // Waiting for the remote debugger: a paused game would be served here first.
@@ -102,7 +102,7 @@ bool Script_Prepare(CInstance* global, std::string* error) {
 }
 
 bool Script_Prepare() {
-  // Waiting for the object base: no global object to run the game-start code with.
+  // Waiting for the global object: no global object to run the game-start code with.
   return Script_Prepare(nullptr, nullptr);
 }
 

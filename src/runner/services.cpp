@@ -48,7 +48,7 @@ constexpr RunnerServices kDefault = {
           Service_Unsupported("splash image");
           return false;
         },
-    .viewResetDrawn = [] { Service_Unsupported("view mappings"); },
+    .viewResetDrawn = [] { Service_Unsupported("view mouse mapping"); },
     .particleInit = [] { Service_Unsupported(kParticles); },
     .particleCreateShapeTextures = [] { Service_Unsupported(kParticles); },
     .particlesUpdate = [] { Service_Unsupported(kParticles); },

@@ -131,7 +131,7 @@ struct RunnerServices {
   // Draws one splash frame and presents it; false when there is nothing to show (the
   // splash then ends at once).
   bool (*splashDrawFrame)(bool builtinImage);
-  // ---- view mappings ----
+  // ---- view mouse mapping ----
   void (*viewResetDrawn)();  // the drawn-view records of the last frame
   // ---- particles ----
   void (*particleInit)();

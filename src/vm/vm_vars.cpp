@@ -103,7 +103,7 @@ void ThrowUnresolvedMember(VMExec* vm, int32_t target, const VarRef& r, const ch
   VM_ThrowError(error, text);
 }
 
-// Member read of a struct value (target -9). Waiting for the script-object runtime:
+// Member read of a struct value (target -9). Waiting for script objects:
 // members are read through the target layer's object slots.
 bool ReadMember(VMExec* vm, const RValue* container, const VarRef& r, RValue* result) {
   const uint32_t k = container->Kind();
@@ -212,7 +212,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     case kTargetLocalChain: ok = ReadSlot(ChainSlot(vm->locals, r.id, true), r.index, &result); break;
     case kTargetArgument: {
       const int32_t levels = (r.id >> 8) & 0xff, n = r.id & 0xff;
-      // Waiting for the script-object runtime: arguments of enclosing scopes live in its
+      // Waiting for script objects: arguments of enclosing scopes live in its
       // arguments objects; only the current call's arguments are reachable.
       if (levels == 0 && n < vm->argCount) {
         RValue arg = LoadV(reinterpret_cast<uint8_t*>(vm->args) + 16 * n);
@@ -387,7 +387,7 @@ bool WriteIndexed(VMExec* vm, RValue* container, RValue* key, const VarRef& r, R
       VM_ThrowError("TypeError", "could not convert array-style access key to a string");
       return true;
     }
-    // Waiting for the script-object runtime's put: members are slots of the object.
+    // Waiting for script objects: their put; members are slots of the object.
     const TargetHooks& h = Target_GetHooks();
     const int32_t slot = Code_Variable_FindSlot(obj, name.c_str());
     RValue* cell = h.objectGetSlot && slot >= 0 ? h.objectGetSlot(obj, slot) : nullptr;
@@ -435,7 +435,7 @@ uint8_t* DoDelete(VMExec* vm, const VarRef& r, RValue* container, uint8_t* sp) {
         VM_ThrowError("ReferenceError", "Cannot find variable to delete");
         return sp;
       }
-      // Waiting for the script-object runtime: its objects' delete operation.
+      // Waiting for script objects: its objects' delete operation.
       break;
     case kTargetScope: result = Variable_Scope_Delete(r.id, r.index); break;
     case kTargetLocal: {
@@ -564,7 +564,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
     case kTargetArgument: {
       const int32_t levels = (r.id >> 8) & 0xff, n = r.id & 0xff;
       if (levels != 0) {
-        // Waiting for the script-object runtime: no arguments objects of enclosing scopes.
+        // Waiting for script objects: no arguments objects of enclosing scopes.
         VM_Error("Unable to find any instance for argument scope '%d / %d'", n, levels);
       } else if (n < vm->argCount) {
         uint8_t* at = reinterpret_cast<uint8_t*>(vm->args) + 16 * n;
@@ -664,7 +664,7 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
 
 uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*) {
   if (VM_Opcode(word) == 0xff) {
-    // Waiting for the debug loop: a break word does nothing without a debugger link.
+    // Waiting for the remote debugger: its debug loop; a break word does nothing without a debugger link.
     return sp;
   }
   switch (VM_Type1(word)) {

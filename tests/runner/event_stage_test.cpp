@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/collision.h"
 #include "event_fixture.h"
 
 namespace eventtest {
@@ -278,6 +279,25 @@ TEST_F(EventStageTest, OutsideRoomFiresOncePerExit) {
   HandleOther();
   const std::string line = "o_out.Other0 #" + std::to_string(i->id);
   EXPECT_EQ((V{line, line}), Take());
+}
+
+// An instance with a sprite is judged by its bounding box, refreshed first when its
+// position changed since the box was computed: the exit is seen in the same stage.
+TEST_F(EventStageTest, OutsideRoomUsesTheBoxOfTheNewPosition) {
+  Game g;
+  g.writer.gen8().windowWidth = 100;
+  g.writer.gen8().windowHeight = 100;
+  const int o = g.Object("o_out", {{EVENT_OTHER, OTHER_OUTSIDE}});
+  ASSERT_EQ("", Load(g));
+  CInstance* i = Make(o, 50, 50);
+  i->spriteIndex = 0;  // no such sprite: the box is the position's point
+  Compute_BoundingBox(i, false);
+  HandleOther();
+  EXPECT_TRUE(Take().empty());
+  i->SetPosition(150, 50);
+  HandleOther();
+  EXPECT_EQ((V{"o_out.Other0 #" + std::to_string(i->id)}), Take());
+  EXPECT_EQ(150, i->bbox[0]);
 }
 
 }  // namespace
