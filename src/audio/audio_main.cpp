@@ -236,7 +236,7 @@ int Audio_AssetCount() { return static_cast<int>(g_audio.assets.size()); }
 
 bool AudioGroup_IsLoaded(int group) {
   if (group == 0) return true;
-  // Waiting for the audio group loader: until it runs no group file is ever loaded.
+  // Waiting for audio groups: until it runs no group file is ever loaded.
   return false;
 }
 
@@ -292,7 +292,7 @@ void Audio_Init(void* hardware) {
   if (!g_audio.on) return;
   Audio_CreateSources(g_audio.voiceLimit + 1);
   alDistanceModel(AL_INVERSE_DISTANCE);
-  // Waiting for the listener record of the emitters: the AL listener is set directly.
+  // Waiting for emitters: their listener record; the AL listener is set directly.
   alListener3f(AL_POSITION, 0, 0, 0);
   const float orientation[6] = {0, 0, 1, 0, 1, 0};
   alListenerfv(AL_ORIENTATION, orientation);
@@ -655,7 +655,8 @@ void Audio_Tick() {
   }
   g_audio.audioTime = AL_TimingTime();
   AL_SetAudioTime(g_audio.audioTime);
-  // Waiting for the audio group loader and the listener record: nothing to step or push.
+  // Waiting for audio groups: no group loader to step.
+  // Waiting for emitters: no listener record to push.
   Audio_CheckError("Audio_Tick Start");
   Audio_Ogg().Tick(g_audio.voices);
 
@@ -679,7 +680,9 @@ void Audio_Tick() {
       alSourcef(SourceOf(v), AL_GAIN, v->gain * (s ? s->gain : 1.0f));
     }
   }
-  // Waiting for emitters, recorders and play queues: none exist to update yet.
+  // Waiting for emitters: none exist to update yet.
+  // Waiting for audio capture: no recorder exists to update yet.
+  // Waiting for play queues: none exist to update yet.
   Audio_CheckError("Audio_Tick End");
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 bool ReadSond(const DataImage& image, const Chunk& chunk) {
-  // Waiting for the legacy sound layer: when the options select it, it reads SOND instead.
+  // Waiting for legacy sound: when the options select it, it reads SOND instead.
   if (!Audio_IsEnabled()) return true;
   return Audio_Load(image.data + chunk.offset, chunk.size, image.data, image.size);
 }
@@ -18,7 +18,7 @@ bool ReadAgrp(const DataImage& image, const Chunk& chunk) {
 }
 
 bool ReadAudo(const DataImage& image, const Chunk& chunk) {
-  // Waiting for the legacy sound layer: when the options select it, it reads AUDO instead.
+  // Waiting for legacy sound: when the options select it, it reads AUDO instead.
   if (!Audio_IsEnabled()) return true;
   return Audio_WAVs(image.data + chunk.offset, chunk.size, image.data, image.size, 0);
 }
@@ -37,7 +37,7 @@ void Audio_RegisterChunkLoaders() {
 bool Sound_Prepare() {
   Audio_SetNoAudio(g_Options.noAudio);
   Sound_Start();
-  // Waiting for the legacy sound layer: its sounds would be prepared here.
+  // Waiting for legacy sound: its sounds would be prepared here.
   Audio_PrepareSounds();
   return true;
 }

@@ -7,7 +7,7 @@
 namespace {
 
 // The legacy back end's state that the start-up and shut-down keep.
-// Waiting for the legacy sound layer: it will own this record and its tick.
+// Waiting for legacy sound: it will own this record and its tick.
 struct SoundHardware {
   float masterVolume = 1.0f;
   bool initialised = false;
@@ -17,7 +17,7 @@ SoundHardware* g_hardware = nullptr;
 
 void SoundHardware_Init(SoundHardware* hw) {
   if (Audio_NoAudio()) return;
-  // Waiting for the MCI music player: its start is an empty operation.
+  // Waiting for MP3 and CD audio: the MCI music player; its start is an empty operation.
   hw->initialised = true;
   int argc = 0;
   char* argv[1] = {nullptr};
@@ -43,7 +43,7 @@ void Sound_Start() {
 void SoundTick() {
   if (Audio_NoAudio()) return;
   // Waiting for the profiler: the tick would run inside its "SoundTick" section.
-  // Waiting for the legacy sound layer: its tick (fades of legacy sounds) runs here first.
+  // Waiting for legacy sound: its tick (fades of legacy sounds) runs here first.
   Audio_Tick();
 }
 

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "core/rvalue_internal.h"
 #include "core/script_hooks.h"
+#include "core/services.h"
 
 namespace {
 
@@ -112,6 +114,17 @@ const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* row) {
   return previous;
 }
 
+void Builtin_ReportUnsupported() {
+  std::string name = g_current && g_current->name ? g_current->name : "<unknown builtin>";
+  name += "()";
+  Service_Unsupported(name.c_str());
+}
+
+void F_Unsupported(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  Builtin_ReportUnsupported();
+  RValue_SetReal(&Result, 0.0);
+}
+
 RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int argc, int32_t id,
                              RValue** args) {
   RValue_Free(&result);
@@ -159,7 +172,7 @@ double ToNumberJS(const RValue* v) {
     RValue_Free(&r);
     return d;
   }
-  // Waiting for the script-object runtime: an object converts to NaN.
+  // Waiting for script objects: an object converts to NaN.
   return NAN;
 }
 

@@ -48,6 +48,14 @@ const BuiltinFunctionRow* Function_Row(int32_t id);
 // For the interpreter's own call paths: set for a call, restore afterwards.
 const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* row);
 
+// A builtin whose subsystem is not part of this build yet: reports the builtin being
+// called ("<name>()", see Service_Unsupported) once per name. Rows that answer a value of
+// their own call this first.
+void Builtin_ReportUnsupported();
+// The row of such a builtin when nothing better than 0 can be answered: reports itself
+// once and answers 0.
+void F_Unsupported(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
+
 // Where Function_Find looks for scripts and extension functions; the code-unit and
 // extension layers install these (null: none found).
 struct FunctionLookupHooks {

@@ -4,7 +4,7 @@
 
 namespace {
 
-// Waiting for the dialog layer: without a window to show it in, the report (already on
+// Waiting for dialogs: without a window to show it in, the report (already on
 // the output console) is noted and the answer is Abort, so nothing ever blocks.
 CodeErrorAnswer PrintingStandIn(const char* text, bool allowIgnore) {
   DebugConsole->Output("Code Error dialog: no dialog layer installed, answering Abort\n");

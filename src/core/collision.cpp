@@ -216,7 +216,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   if (!Collision_SpriteOf(this, &s) || s.frames <= 0) return false;
   if (s.rotatedBoxes && !OBoxPoint(InstanceBox(this, s), px, py)) return false;
   if (!precise || !s.preciseMask) return true;
-  // Waiting for sprites: the precise mask test; until masks exist the box answer stands.
+  // Waiting for collision masks: the precise mask test; until masks exist the box answer stands.
   return true;
 }
 
@@ -230,7 +230,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
   if (!Collision_SpriteOf(this, &s) || s.frames <= 0) return false;
   if (s.rotatedBoxes && !OBoxRectangle(InstanceBox(this, s), x1, y1, x2, y2)) return false;
   if (!precise || !(instanceFlags & INSTANCE_PRECISE)) return true;
-  // Waiting for sprites: the precise mask test; until masks exist the box answer stands.
+  // Waiting for collision masks: the precise mask test; until masks exist the box answer stands.
   return true;
 }
 
@@ -260,7 +260,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   if (!Collision_SpriteOf(this, &s) || s.frames <= 0) return false;
   if (s.rotatedBoxes && !OBoxEllipse(InstanceBox(this, s), x1, y1, x2, y2)) return false;
   if (!precise || !(instanceFlags & INSTANCE_PRECISE)) return true;
-  // Waiting for sprites: the precise mask test; until masks exist the box answer stands.
+  // Waiting for collision masks: the precise mask test; until masks exist the box answer stands.
   return true;
 }
 
@@ -289,7 +289,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   if (!Collision_SpriteOf(this, &s) || s.frames <= 0) return false;
   if (s.rotatedBoxes && !OBoxLine(InstanceBox(this, s), x1, y1, x2, y2)) return false;
   if (!precise || !(instanceFlags & INSTANCE_PRECISE)) return true;
-  // Waiting for sprites: the precise mask test; until masks exist the box answer stands.
+  // Waiting for collision masks: the precise mask test; until masks exist the box answer stands.
   return true;
 }
 
@@ -310,6 +310,6 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
   if (sa.rotatedBoxes || sb.rotatedBoxes || (precise && anyPrecise))
     if (!BoxesOverlap(InstanceBox(a, sa), InstanceBox(b, sb))) return false;
   if (!precise || !anyPrecise) return true;
-  // Waiting for sprites: the mask-against-mask test; until masks exist the box answer stands.
+  // Waiting for collision masks: the mask-against-mask test; until then the box answer stands.
   return true;
 }

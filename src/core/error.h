@@ -51,6 +51,7 @@ struct ErrorState {
   bool headless = false;        // "-headless": never any dialog
   bool abortOnAllErrors = false;  // game option: every error aborts
   bool childOfGameChange = false; // a fatal error requests the game's end instead of exiting
+  bool breakOnError = false;    // debug_event "BreakOnError"; no system debugger here reads it
 };
 extern ErrorState g_Error;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/collision.h"
 #include "core/console.h"
 #include "core/memory.h"
 #include "core/robin_hood.h"
@@ -81,7 +82,7 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, b
   instanceFlags = INSTANCE_PLAIN_DRAW;
   SetObject(objIndex, addToObjectList);
   EnterCollector();
-  // Waiting for the script-object runtime: instance methods become members here while
+  // Waiting for script objects: instance methods become members here while
   // the collector is on.
   objectKind = OBJECT_KIND_INSTANCE;
 }
@@ -286,7 +287,7 @@ void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
 
 // ---- saved record --------------------------------------------------------------------------------------------
 void CInstance::Serialise(IValueBuffer* b) {
-  // Waiting for collision geometry: an out-of-date box is recomputed here.
+  if (instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, true);
   auto f = [b](float v) { b->WriteReal(static_cast<double>(v)); };
   auto i = [b](int32_t v) { b->WriteInt32(v); };
   i(id);

@@ -38,8 +38,8 @@ enum : uint32_t {
 // instance records it at creation, and a stage skips instances created after it began.
 extern uint64_t g_StageCounter;
 
-// Path and timeline state, made on first use. Waiting for instance motion and paths: they
-// own the path fields' behaviour; the record holds what saves and the timeline stage use.
+// Path and timeline state, made on first use: what motion and paths (runner/motion.cpp,
+// runner/path.h), the timeline stage and saves use.
 struct PathTimelineState {
   int32_t pathIndex = -1;
   float pathPosition = 0.0f;
@@ -148,8 +148,8 @@ public:
 
   uint64_t creationStamp;
   CObject* object = nullptr;
-  void* physicsBody = nullptr;    // Waiting for physics
-  void* skeleton = nullptr;       // Waiting for skeleton sprites
+  void* physicsBody = nullptr;    // Waiting for physics: the instance's body
+  void* skeleton = nullptr;       // Waiting for skeleton sprites: the instance's pose
   uint32_t instanceFlags = 0;            // the instance flags word (the base's `flags` is the object's)
   int32_t id;
   int32_t objectIndex;

@@ -20,12 +20,11 @@ DsSlotTable<CDS_Stack> g_DsStacks;
 DsSlotTable<CDS_Queue> g_DsQueues;
 DsSlotTable<CDS_Priority> g_DsPriorities;
 
-// The async stage (runner/async.cpp) owns the strong AsyncEvent_CurrentMap; this weak one
-// only serves parts linked without the runner. Waiting for the networking subsystem: it
-// delivers events with a map and owns the other index; until then only the shutdown
-// reset touches it.
-__attribute__((weak)) int32_t AsyncEvent_CurrentMap = -1;
-__attribute__((weak)) int32_t Network_CurrentEventMap = -1;
+// The async stage (runner/async.cpp) sets the first while it delivers an event; the
+// second is the network event's. Waiting for networking: until it delivers events with a
+// map only the shutdown reset touches that one.
+int32_t AsyncEvent_CurrentMap = -1;
+int32_t Network_CurrentEventMap = -1;
 
 const char* const kDsMissingIndex = "Data structure with index does not exist.";
 
@@ -350,7 +349,7 @@ void InitDSFunctions() {
   AddRows(kDsQueueRows, kDsQueueRowCount);
   AddRows(kDsListRows, kDsListRowCount);
   AddRows(kDsMapRows, kDsMapRowCount);
-  // Waiting for the secure map files: ds_map_secure_save, ds_map_secure_load,
+  // Waiting for secure maps: ds_map_secure_save, ds_map_secure_load,
   // ds_map_secure_load_buffer and ds_map_secure_save_buffer register here.
   AddRows(kDsPriorityRows, kDsPriorityRowCount);
   AddRows(kDsGridRows, kDsGridRowCount);

@@ -18,61 +18,39 @@
 #include "data/math_builtin_args.h"
 #include "data/misc.h"
 #include "data/misc_internal.h"
+#include "data/services.h"
 #include "runner/event.h"
-#include "runner/object.h"
 #include "runner/var_builtin.h"
-
-// Event dispatch and the object table belong to the runner. Weak references: the family
-// also runs in tools and tests without the runner, where no event is ever performed.
-extern int32_t g_EventType __attribute__((weak));
-extern int32_t g_EventNumber __attribute__((weak));
-extern int32_t g_EventObject __attribute__((weak));
-void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t number) __attribute__((weak));
-void Event_PerformObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number)
-    __attribute__((weak));
-CObject* Object_Find(int32_t index) __attribute__((weak));
 
 #define BUILTIN(Name) \
   static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
 
 namespace {
 
-MiscServices g_services;
-
 constexpr int32_t kGlobalTarget = -5;
 constexpr int32_t kDebugMessageKind = 1;
 
+const DataServices& S() { return Data_GetServices(); }
+
 void QueueForDebugger(const char* text) {
-  if (g_services.debuggerWantsMessages && g_services.debuggerWantsMessages() && g_services.debuggerQueueMessage) {
-    g_services.debuggerQueueMessage(kDebugMessageKind, text);
-  }
+  if (S().debuggerWantsMessages()) S().debuggerQueueMessage(kDebugMessageKind, text);
 }
 
 }  // namespace
 
-void Misc_SetServices(const MiscServices& services) { g_services = services; }
-const MiscServices& Misc_GetServices() { return g_services; }
-
 // ---- events ----------------------------------------------------------------------------------
 namespace {
 
-void CurrentEvent(int32_t* object, int32_t* type, int32_t* number) {
-  const bool running = &g_EventObject && &g_EventType && &g_EventNumber;
-  *object = running ? g_EventObject : -1;
-  *type = running ? g_EventType : 0;
-  *number = running ? g_EventNumber : 0;
-}
-
-CObject* FindObject(int32_t object) { return Object_Find ? Object_Find(object) : nullptr; }
+void CurrentEvent(int32_t* object, int32_t* type, int32_t* number) { S().currentEvent(object, type, number); }
 
 void PerformObject(CInstance* self, CInstance* other, int32_t object, int32_t type, int32_t number) {
-  if (Event_PerformObject) Event_PerformObject(self, other, object, type, number);
+  S().performObjectEvent(self, other, object, type, number);
 }
 
 }  // namespace
 
 void Event_PerformDirect(CInstance* self, CInstance* other, int32_t type, int32_t number) {
-  if (Event_Perform) Event_Perform(self, other, type, number);
+  S().performEvent(self, other, type, number);
 }
 
 void Event_User(CInstance* self, CInstance* other, int32_t n) {
@@ -84,15 +62,14 @@ void Event_User(CInstance* self, CInstance* other, int32_t n) {
 void Event_Inherited(CInstance* self, CInstance* other) {
   int32_t object, type, number;
   CurrentEvent(&object, &type, &number);
-  const CObject* record = FindObject(object);
-  PerformObject(self, other, record ? record->parentIndex : -1, type, number);
+  PerformObject(self, other, S().objectParent(object), type, number);
 }
 
 BUILTIN(EventInherited) {
   int32_t object, type, number;
   CurrentEvent(&object, &type, &number);
-  const CObject* record = FindObject(object);
-  if (record && FindObject(record->parentIndex)) PerformObject(self, other, record->parentIndex, type, number);
+  const int32_t parent = S().objectParent(object);
+  if (S().objectExists(parent)) PerformObject(self, other, parent, type, number);
 }
 
 BUILTIN(EventPerform) {
@@ -141,7 +118,7 @@ void ShowDebugMessage(const RValue* value) {
 
 namespace {
 
-int32_t ResourceCount(MiscResource which) { return g_services.resourceCount ? g_services.resourceCount(which) : 0; }
+int32_t ResourceCount(MiscResource which) { return S().resourceCount(which); }
 
 void ReportResourceCounts() {
   DebugConsole->Output("Resource Counts\n");
@@ -172,10 +149,6 @@ void ReportResourceCounts() {
   for (const auto& row : kRows) DebugConsole->Output(row.format, ResourceCount(row.which));
 }
 
-void SetFlag(void (*setter)(bool), bool on) {
-  if (setter) setter(on);
-}
-
 }  // namespace
 
 void Debug_Event(const char* command) {
@@ -197,17 +170,15 @@ void Debug_Event(const char* command) {
     if (std::strncmp(command, c.word, c.n) != 0) continue;
     switch (c.action) {
       case 0: MemoryManager::DumpMemory(); break;
-      case 1: SetFlag(g_services.setVMTrace, true); break;
-      case 2: SetFlag(g_services.setVMTrace, false); break;
-      case 3: SetFlag(g_services.setVMIgnoreBadRefs, true); break;
-      case 4: SetFlag(g_services.setVMIgnoreBadRefs, false); break;
-      case 5: SetFlag(g_services.setGCMultithread, true); break;
-      case 6: SetFlag(g_services.setGCMultithread, false); break;
+      case 1: S().setVMTrace(true); break;
+      case 2: S().setVMTrace(false); break;
+      case 3: S().setVMIgnoreBadRefs(true); break;
+      case 4: S().setVMIgnoreBadRefs(false); break;
+      case 5: S().setGCMultithread(true); break;
+      case 6: S().setGCMultithread(false); break;
       case 7: Console_SetDebuggerOutput(true); break;
       case 8: Console_SetDebuggerOutput(false); break;
-      case 9:
-        if (g_services.setBreakOnError) g_services.setBreakOnError();
-        break;
+      case 9: S().setBreakOnError(); break;
       case 10: ReportResourceCounts(); break;
     }
     break;
@@ -222,7 +193,7 @@ BUILTIN(ShowDebugMessage) {
 
 BUILTIN(ShowDebugOverlay) {
   NEED_ARGS(1);
-  SetFlag(g_services.setDebugOverlay, VXGB(arg, 0));
+  S().setDebugOverlay(VXGB(arg, 0));
 }
 
 BUILTIN(DebugEvent) {
@@ -404,10 +375,10 @@ BUILTIN(VariableInstanceNamesCount) {
 // ---- game speed ---------------------------------------------------------------------------------
 namespace {
 
-double ClockTarget() { return g_services.gameClockTarget ? g_services.gameClockTarget() : 0.0; }
-double ClockFPS() { return g_services.gameClockGetFPS ? g_services.gameClockGetFPS() : ClockTarget(); }
+double ClockTarget() { return S().gameClockTarget(); }
+double ClockFPS() { return S().gameClockGetFPS(); }
 void ClockSetFPS(double fps) {
-  if (g_services.gameClockSetFPS) g_services.gameClockSetFPS(fps);
+  S().gameClockSetFPS(fps);
 }
 
 }  // namespace
@@ -446,12 +417,11 @@ BUILTIN(ExtensionGetString) {
   }
   const char* extension = VXGS(arg, 0);
   const char* option = VXGS(arg, 1);
-  if (!g_services.optionsHasSection || !g_services.optionsHasSection(extension)) {
+  if (!S().optionsHasSection(extension)) {
     Error_Report("extension_get_string() - Extension not found, extension name not listed with options", false);
     return;
   }
-  const char* text =
-      g_services.optionsReadString ? g_services.optionsReadString(extension, option, "<none>") : nullptr;
+  const char* text = S().optionsReadString(extension, option, "<none>");
   if (!text) {
     Error_Report("extension_get_string() - Option name not found, option name not listed with options", false);
     return;

@@ -1,8 +1,9 @@
-// Rows of the miscellaneous family whose builtins belong to subsystems still to come:
-// the DLL calls, the GIF recorder, the window and clipboard builtins and the bytecode
-// call stack. Each stand-in gives the least answer its callers cope with; the owning
-// subsystem puts its own routine in the row with Function_Replace after registration,
-// so the family's order and row numbers stay as they are.
+// Rows of the miscellaneous family whose builtins belong to subsystems not part of this
+// build yet: the DLL calls, the GIF recorder, the window and clipboard builtins. Each
+// reports itself once (Builtin_ReportUnsupported) and gives the least answer its callers
+// cope with; the owning subsystem puts its own routine in the row with Function_Replace
+// after registration, so the family's order and row numbers stay as they are. The
+// call-stack row is the interpreter's (VM_RegisterBuiltins replaces it).
 #include "core/builtins.h"
 #include "core/rvalue.h"
 #include "data/misc_internal.h"
@@ -10,31 +11,53 @@
 #define BUILTIN(Name) \
   static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
 
-// Waiting for the DLL-call builtins: no library is ever loaded, so every definition
-// fails (-1) and every call answers 0, as a call of an unknown definition does.
-BUILTIN(ExternalDefine) { RValue_SetReal(&Result, -1.0); }
-BUILTIN(ExternalCall) { RValue_SetReal(&Result, 0.0); }
-BUILTIN(ExternalFree) {}
+// Waiting for DLL calls: no library is ever loaded, so every definition fails (-1) and
+// every call answers 0, as a call of an unknown definition does.
+BUILTIN(ExternalDefine) {
+  Builtin_ReportUnsupported();
+  RValue_SetReal(&Result, -1.0);
+}
+BUILTIN(ExternalCall) {
+  Builtin_ReportUnsupported();
+  RValue_SetReal(&Result, 0.0);
+}
+BUILTIN(ExternalFree) { Builtin_ReportUnsupported(); }
 
-// Waiting for the graphics back end: no native window or device handle to hand out.
-BUILTIN(WindowHandle) { RValue_SetPtr(&Result, nullptr); }
-BUILTIN(WindowDevice) { RValue_SetPtr(&Result, nullptr); }
-BUILTIN(SetProgramPriority) {}
-BUILTIN(SetApplicationTitle) {}
+// Waiting for window and display builtins: no native window or device handle to hand
+// out, no process priority or application title to set.
+BUILTIN(WindowHandle) {
+  Builtin_ReportUnsupported();
+  RValue_SetPtr(&Result, nullptr);
+}
+BUILTIN(WindowDevice) {
+  Builtin_ReportUnsupported();
+  RValue_SetPtr(&Result, nullptr);
+}
+BUILTIN(SetProgramPriority) { Builtin_ReportUnsupported(); }
+BUILTIN(SetApplicationTitle) { Builtin_ReportUnsupported(); }
 
-// Waiting for the window layer's clipboard: it is always empty.
-BUILTIN(ClipboardHasText) { RValue_SetBool(&Result, false); }
-BUILTIN(ClipboardSetText) {}
-BUILTIN(ClipboardGetText) { RValue_SetString(&Result, ""); }
+// Waiting for clipboard: it is always empty.
+BUILTIN(ClipboardHasText) {
+  Builtin_ReportUnsupported();
+  RValue_SetBool(&Result, false);
+}
+BUILTIN(ClipboardSetText) { Builtin_ReportUnsupported(); }
+BUILTIN(ClipboardGetText) {
+  Builtin_ReportUnsupported();
+  RValue_SetString(&Result, "");
+}
 
-// Waiting for the bytecode interpreter's call stack: an empty one.
+// Without the interpreter (parts linked without it) the call stack is empty.
 BUILTIN(DebugGetCallstack) {
   RValue_Free(&Result);
   RValue_MakeArray(&Result);
 }
 
-// Waiting for the GIF recorder: recordings cannot be opened, so every call fails.
-BUILTIN(GifFails) { RValue_SetReal(&Result, -1.0); }
+// Waiting for GIF recording: recordings cannot be opened, so every call fails.
+BUILTIN(GifFails) {
+  Builtin_ReportUnsupported();
+  RValue_SetReal(&Result, -1.0);
+}
 
 void Misc_AddExternalFunctions() {
   Function_Add("external_define", F_ExternalDefine, FUNCTION_ARGS_ANY);

@@ -9,6 +9,7 @@
 #include "core/rvalue.h"
 #include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
+#include "draw/services.h"
 #include "gfx/draw_room.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
@@ -88,20 +89,6 @@ int32_t MakeColourRGB(int32_t red, int32_t green, int32_t blue) {
   const uint32_t c = ((static_cast<uint32_t>(blue) << 8) + static_cast<uint32_t>(green)) << 8;
   return static_cast<int32_t>(c + static_cast<uint32_t>(red));
 }
-
-// ---- waiting neighbours -----------------------------------------------------------------------
-// Waiting for the views' room-to-window conversion: until it lands room coordinates are
-// window pixels.
-__attribute__((weak)) void View_RoomToWindow(int view, float x, float y, int* px, int* py) {
-  *px = static_cast<int>(std::lround(x));
-  *py = static_cast<int>(std::lround(y));
-}
-// Waiting for vector sprites: a vector shape neither collides nor draws.
-__attribute__((weak)) bool Sprite_VectorCollision(int32_t sprite, int32_t shape, float x, float y, float angle,
-                                                  float xscale, float yscale, float px, float py) {
-  return false;
-}
-__attribute__((weak)) void Sprite_VectorDrawShape(int32_t sprite, RValue* args) {}
 
 // ---- shapes -------------------------------------------------------------------------------------
 BUILTIN(F_DrawPoint) { GR_Draw_Point(F(arg, 0), F(arg, 1)); }
@@ -218,7 +205,7 @@ BUILTIN(F_ColourGetValue) { RValue_MakeReal(&Result, Colour_ToHSVTriple(U(arg, 0
 namespace {
 uint32_t PixelAtRoom(float x, float y) {
   int px = 0, py = 0;
-  View_RoomToWindow(g_Render.viewCurrent, x, y, &px, &py);
+  Draw_GetServices().roomToWindow(g_Render.viewCurrent, x, y, &px, &py);
   return GR_GetPixelExt(px, py);
 }
 }  // namespace
@@ -268,7 +255,7 @@ BUILTIN(F_CollisionShape) {
     RValue_MakeBool(&Result, false);
     return;
   }
-  RValue_MakeBool(&Result, Sprite_VectorCollision(sprite, shape, x, y, angle, xs, ys, px, py));
+  RValue_MakeBool(&Result, Draw_GetServices().vectorCollision(sprite, shape, x, y, angle, xs, ys, px, py));
 }
 
 BUILTIN(F_DrawShape) {
@@ -280,7 +267,7 @@ BUILTIN(F_DrawShape) {
     Error_Report("Trying to draw non-existing sprite.", false);
     return;
   }
-  Sprite_VectorDrawShape(sprite, arg);
+  Draw_GetServices().vectorDrawShape(sprite, arg);
 }
 
 BUILTIN(F_DrawShapeString) {

@@ -1,76 +1,13 @@
 // The graphics builtin family ("Graphic.." step): one table, in the order the builtin
-// ids follow. Rows of topics that have not landed yet register the stand-ins of
-// graphic_waiting.cpp under the same names, so the ids never move when they land.
+// ids follow. Rows whose subsystem is not part of this build yet (window and display
+// builtins, legacy tiles, skeleton sprites) register F_Unsupported under their names, so
+// the ids never move when those subsystems put their own functions in the rows.
 #include "core/builtins.h"
 #include "draw/graphic_functions.h"
 
 // clang-format off
 #define GRAPHIC_ROW(name, fn, argc) void fn(RValue&, CInstance*, CInstance*, int, RValue*);
-GRAPHIC_ROW(display_get_width, F_DisplayGetWidth, 0)
-GRAPHIC_ROW(display_get_height, F_DisplayGetHeight, 0)
-GRAPHIC_ROW(display_get_colordepth, F_DisplayGetColourdepth, 0)
-GRAPHIC_ROW(display_get_frequency, F_DisplayGetFrequency, 0)
-GRAPHIC_ROW(display_get_orientation, F_DisplayGetOrientation, 0)
-GRAPHIC_ROW(display_set_size, F_DisplaySetSize, 2)
-GRAPHIC_ROW(display_set_colordepth, F_DisplaySetColourdepth, 1)
-GRAPHIC_ROW(display_set_frequency, F_DisplaySetFrequency, 1)
-GRAPHIC_ROW(display_set_all, F_DisplaySetAll, 4)
-GRAPHIC_ROW(display_test_all, F_DisplayTestAll, 4)
-GRAPHIC_ROW(display_reset, F_DisplayReset, 2)
-GRAPHIC_ROW(display_mouse_get_x, F_DisplayMouseGetX, 0)
-GRAPHIC_ROW(display_mouse_get_y, F_DisplayMouseGetY, 0)
-GRAPHIC_ROW(display_mouse_set, F_DisplayMouseSet, 2)
 GRAPHIC_ROW(draw_enable_drawevent, F_DrawEnableDrawEvent, 1)
-GRAPHIC_ROW(display_get_windows_vertex_buffer_method, F_DisplayGetWindowsVertexBufferMethod, 0)
-GRAPHIC_ROW(display_get_windows_alternate_sync, F_DisplayGetWindowsAlternateSync, 0)
-GRAPHIC_ROW(display_set_windows_vertex_buffer_method, F_DisplaySetWindowsVertexBufferMethod, 1)
-GRAPHIC_ROW(display_set_windows_alternate_sync, F_DisplaySetWindowsAlternateSync, 1)
-GRAPHIC_ROW(display_set_ui_visibility, F_DisplaySetUiVisibility, 1)
-GRAPHIC_ROW(display_set_timing_method, F_DisplaySetTimingMethod, 1)
-GRAPHIC_ROW(display_get_timing_method, F_DisplayGetTimingMethod, 0)
-GRAPHIC_ROW(display_set_sleep_margin, F_DisplaySetSleepMargin, 1)
-GRAPHIC_ROW(display_get_sleep_margin, F_DisplayGetSleepMargin, 0)
-GRAPHIC_ROW(window_set_visible, F_WindowSetVisible, 1)
-GRAPHIC_ROW(window_get_visible, F_WindowGetVisible, 0)
-GRAPHIC_ROW(window_set_fullscreen, F_WindowSetFullscreen, 1)
-GRAPHIC_ROW(window_get_fullscreen, F_WindowGetFullscreen, 0)
-GRAPHIC_ROW(window_set_showborder, F_WindowSetShowborder, 1)
-GRAPHIC_ROW(window_get_showborder, F_WindowGetShowborder, 0)
-GRAPHIC_ROW(window_set_showicons, F_WindowSetShowicons, 1)
-GRAPHIC_ROW(window_get_showicons, F_WindowGetShowicons, 0)
-GRAPHIC_ROW(window_set_stayontop, F_WindowSetStayontop, 1)
-GRAPHIC_ROW(window_get_stayontop, F_WindowGetStayontop, 0)
-GRAPHIC_ROW(window_set_sizeable, F_WindowSetSizeable, 1)
-GRAPHIC_ROW(window_get_sizeable, F_WindowGetSizeable, 0)
-GRAPHIC_ROW(window_set_caption, F_WindowSetCaption, 1)
-GRAPHIC_ROW(window_get_caption, F_WindowGetCaption, 0)
-GRAPHIC_ROW(window_set_cursor, F_WindowSetCursor, 1)
-GRAPHIC_ROW(window_get_cursor, F_WindowGetCursor, 0)
-GRAPHIC_ROW(window_set_color, F_WindowSetColour, 1)
-GRAPHIC_ROW(window_get_color, F_WindowGetColour, 0)
-GRAPHIC_ROW(window_set_min_width, F_WindowSetMinWidth, 1)
-GRAPHIC_ROW(window_set_max_width, F_WindowSetMaxWidth, 1)
-GRAPHIC_ROW(window_set_min_height, F_WindowSetMinHeight, 1)
-GRAPHIC_ROW(window_set_max_height, F_WindowSetMaxHeight, 1)
-GRAPHIC_ROW(window_set_position, F_WindowSetPosition, 2)
-GRAPHIC_ROW(window_set_size, F_WindowSetSize, 2)
-GRAPHIC_ROW(window_set_rectangle, F_WindowSetRectangle, 4)
-GRAPHIC_ROW(window_center, F_WindowCenter, 0)
-GRAPHIC_ROW(window_default, F_WindowDefault, 0)
-GRAPHIC_ROW(window_get_x, F_WindowGetX, 0)
-GRAPHIC_ROW(window_get_y, F_WindowGetY, 0)
-GRAPHIC_ROW(window_get_width, F_WindowGetWidth, 0)
-GRAPHIC_ROW(window_get_height, F_WindowGetHeight, 0)
-GRAPHIC_ROW(window_get_visible_rects, F_WindowGetVisibleRects, 4)
-GRAPHIC_ROW(window_mouse_get_x, F_WindowMouseGetX, 0)
-GRAPHIC_ROW(window_mouse_get_y, F_WindowMouseGetY, 0)
-GRAPHIC_ROW(window_mouse_set, F_WindowMouseSet, 2)
-GRAPHIC_ROW(window_view_mouse_get_x, F_WindowViewMouseGetX, 1)
-GRAPHIC_ROW(window_view_mouse_get_y, F_WindowViewMouseGetY, 1)
-GRAPHIC_ROW(window_view_mouse_set, F_WindowViewMouseSet, 3)
-GRAPHIC_ROW(window_views_mouse_get_x, F_WindowViewsMouseGetX, 0)
-GRAPHIC_ROW(window_views_mouse_get_y, F_WindowViewsMouseGetY, 0)
-GRAPHIC_ROW(window_views_mouse_set, F_WindowViewsMouseSet, 2)
 GRAPHIC_ROW(screen_save, F_ScreenSave, 1)
 GRAPHIC_ROW(screen_save_part, F_ScreenSavePart, 5)
 GRAPHIC_ROW(draw_getpixel, F_DrawGetPixel, 2)
@@ -188,41 +125,6 @@ GRAPHIC_ROW(draw_background_general, F_DrawBackgroundGeneral, 15)
 GRAPHIC_ROW(draw_background_tiled, F_DrawBackgroundTiled, 3)
 GRAPHIC_ROW(draw_background_tiled_ext, F_DrawBackgroundTiledExt, 7)
 GRAPHIC_ROW(shader_enable_corner_id, F_ShaderEnableCornerId, 1)
-GRAPHIC_ROW(tile_get_x, F_TileGetX, 1)
-GRAPHIC_ROW(tile_get_y, F_TileGetY, 1)
-GRAPHIC_ROW(tile_get_left, F_TileGetLeft, 1)
-GRAPHIC_ROW(tile_get_top, F_TileGetTop, 1)
-GRAPHIC_ROW(tile_get_width, F_TileGetWidth, 1)
-GRAPHIC_ROW(tile_get_height, F_TileGetHeight, 1)
-GRAPHIC_ROW(tile_get_depth, F_TileGetDepth, 1)
-GRAPHIC_ROW(tile_get_visible, F_TileGetVisible, 1)
-GRAPHIC_ROW(tile_get_xscale, F_TileGetXscale, 1)
-GRAPHIC_ROW(tile_get_yscale, F_TileGetYscale, 1)
-GRAPHIC_ROW(tile_get_blend, F_TileGetBlend, 1)
-GRAPHIC_ROW(tile_get_alpha, F_TileGetAlpha, 1)
-GRAPHIC_ROW(tile_get_background, F_TileGetBackground, 1)
-GRAPHIC_ROW(tile_set_visible, F_TileSetVisible, 2)
-GRAPHIC_ROW(tile_set_background, F_TileSetBackground, 2)
-GRAPHIC_ROW(tile_set_region, F_TileSetRegion, 5)
-GRAPHIC_ROW(tile_set_position, F_TileSetPosition, 3)
-GRAPHIC_ROW(tile_set_depth, F_TileSetDepth, 2)
-GRAPHIC_ROW(tile_set_scale, F_TileSetScale, 3)
-GRAPHIC_ROW(tile_set_blend, F_TileSetBlend, 2)
-GRAPHIC_ROW(tile_set_alpha, F_TileSetAlpha, 2)
-GRAPHIC_ROW(tile_get_count, F_TileGetCount, 0)
-GRAPHIC_ROW(tile_get_id, F_TileGetId, 1)
-GRAPHIC_ROW(tile_get_ids, F_TileGetIds, 0)
-GRAPHIC_ROW(tile_get_ids_at_depth, F_TileGetIdsAtDepth, 1)
-GRAPHIC_ROW(tile_add, F_TileAdd, 8)
-GRAPHIC_ROW(tile_exists, F_TileExists, 1)
-GRAPHIC_ROW(tile_delete, F_TileDelete, 1)
-GRAPHIC_ROW(tile_layer_hide, F_TileLayerHide, 1)
-GRAPHIC_ROW(tile_layer_show, F_TileLayerShow, 1)
-GRAPHIC_ROW(tile_layer_delete, F_TileLayerDelete, 1)
-GRAPHIC_ROW(tile_layer_shift, F_TileLayerShift, 3)
-GRAPHIC_ROW(tile_layer_find, F_TileLayerFind, 3)
-GRAPHIC_ROW(tile_layer_delete_at, F_TileLayerDeleteAt, 3)
-GRAPHIC_ROW(tile_layer_depth, F_TileLayerDepth, 2)
 GRAPHIC_ROW(surface_create, F_SurfaceCreate, 2)
 GRAPHIC_ROW(surface_create_ext, F_SurfaceCreateExt, 3)
 GRAPHIC_ROW(surface_create_special, F_SurfaceCreateSpecial, 3)
@@ -254,45 +156,8 @@ GRAPHIC_ROW(surface_getpixel, F_SurfaceGetpixel, 3)
 GRAPHIC_ROW(surface_getpixel_ext, F_SurfaceGetpixelExt, 3)
 GRAPHIC_ROW(surface_copy, F_SurfaceCopy, 4)
 GRAPHIC_ROW(surface_copy_part, F_SurfaceCopyPart, 8)
-GRAPHIC_ROW(skeleton_animation_set, F_SkeletonAnimationSet, 1)
-GRAPHIC_ROW(skeleton_animation_get, F_SkeletonAnimationGet, 0)
-GRAPHIC_ROW(skeleton_animation_mix, F_SkeletonAnimationMix, 3)
-GRAPHIC_ROW(skeleton_animation_set_ext, F_SkeletonAnimationSetExt, 2)
-GRAPHIC_ROW(skeleton_animation_get_duration, F_SkeletonAnimationGetDuration, 1)
-GRAPHIC_ROW(skeleton_animation_get_frames, F_SkeletonAnimationGetFrames, 1)
-GRAPHIC_ROW(skeleton_animation_clear, F_SkeletonAnimationClear, 1)
-GRAPHIC_ROW(skeleton_skin_set, F_SkeletonSkinSet, 2)
-GRAPHIC_ROW(skeleton_skin_get, F_SkeletonSkinGet, 2)
-GRAPHIC_ROW(skeleton_attachment_set, F_SkeletonAttachmentSet, 2)
-GRAPHIC_ROW(skeleton_attachment_get, F_SkeletonAttachmentGet, 2)
-GRAPHIC_ROW(skeleton_attachment_create, F_SkeletonAttachmentCreate, 8)
-GRAPHIC_ROW(skeleton_attachment_create_colour, F_SkeletonAttachmentCreateColour, 10)
-GRAPHIC_ROW(skeleton_collision_draw_set, F_SkeletonCollisionDrawSet, 1)
-GRAPHIC_ROW(skeleton_bone_data_get, F_SkeletonBoneDataGet, 2)
-GRAPHIC_ROW(skeleton_bone_data_set, F_SkeletonBoneDataSet, 2)
-GRAPHIC_ROW(skeleton_bone_state_get, F_SkeletonBoneStateGet, 2)
-GRAPHIC_ROW(skeleton_bone_state_set, F_SkeletonBoneStateSet, 2)
-GRAPHIC_ROW(draw_skeleton, F_DrawSkeleton, 11)
-GRAPHIC_ROW(draw_skeleton_time, F_DrawSkeletonTime, 11)
-GRAPHIC_ROW(draw_skeleton_instance, F_DrawSkeletonInstance, 11)
-GRAPHIC_ROW(draw_skeleton_collision, F_DrawSkeletonCollision, 9)
 GRAPHIC_ROW(draw_enable_skeleton_blendmodes, F_DrawEnableSkeletonBlendModes, 1)
 GRAPHIC_ROW(draw_get_enable_skeleton_blendmodes, F_DrawGetEnableSkeletonBlendModes, 0)
-GRAPHIC_ROW(skeleton_animation_list, F_SkeletonAnimationList, 2)
-GRAPHIC_ROW(skeleton_skin_list, F_SkeletonSkinList, 2)
-GRAPHIC_ROW(skeleton_bone_list, F_SkeletonBoneList, 2)
-GRAPHIC_ROW(skeleton_slot_list, F_SkeletonSlotList, 2)
-GRAPHIC_ROW(skeleton_slot_data, F_SkeletonSlotData, 2)
-GRAPHIC_ROW(skeleton_slot_data_instance, F_SkeletonSlotDataInstance, 1)
-GRAPHIC_ROW(skeleton_slot_colour_set, F_SkeletonSlotColourSet, 3)
-GRAPHIC_ROW(skeleton_slot_colour_get, F_SkeletonSlotColourGet, 1)
-GRAPHIC_ROW(skeleton_slot_alpha_get, F_SkeletonSlotAlphaGet, 1)
-GRAPHIC_ROW(skeleton_animation_get_frame, F_SkeletonAnimationGetFrame, 1)
-GRAPHIC_ROW(skeleton_animation_set_frame, F_SkeletonAnimationSetFrame, 2)
-GRAPHIC_ROW(skeleton_get_minmax, F_SkeletonGetMinmax, 0)
-GRAPHIC_ROW(skeleton_get_num_bounds, F_SkeletonGetNumBounds, 0)
-GRAPHIC_ROW(skeleton_get_bounds, F_SkeletonGetBounds, 1)
-GRAPHIC_ROW(skeleton_find_slot, F_SkeletonFindSlot, 3)
 GRAPHIC_ROW(draw_enable_swf_aa, F_DrawEnableSwfAA, 1)
 GRAPHIC_ROW(draw_set_swf_aa_level, F_DrawSetSwfAALevel, 1)
 GRAPHIC_ROW(draw_get_swf_aa_level, F_DrawGetSwfAALevel, 0)
@@ -301,73 +166,73 @@ GRAPHIC_ROW(draw_get_swf_aa_level, F_DrawGetSwfAALevel, 0)
 namespace {
 struct GraphicRow { const char* name; BuiltinFunction function; int32_t argc; };
 const GraphicRow kGraphicRows[] = {
-    {"display_get_width", F_DisplayGetWidth, 0},
-    {"display_get_height", F_DisplayGetHeight, 0},
-    {"display_get_colordepth", F_DisplayGetColourdepth, 0},
-    {"display_get_frequency", F_DisplayGetFrequency, 0},
-    {"display_get_orientation", F_DisplayGetOrientation, 0},
-    {"display_set_size", F_DisplaySetSize, 2},
-    {"display_set_colordepth", F_DisplaySetColourdepth, 1},
-    {"display_set_frequency", F_DisplaySetFrequency, 1},
-    {"display_set_all", F_DisplaySetAll, 4},
-    {"display_test_all", F_DisplayTestAll, 4},
-    {"display_reset", F_DisplayReset, 2},
-    {"display_mouse_get_x", F_DisplayMouseGetX, 0},
-    {"display_mouse_get_y", F_DisplayMouseGetY, 0},
-    {"display_mouse_set", F_DisplayMouseSet, 2},
+    {"display_get_width", F_Unsupported, 0},
+    {"display_get_height", F_Unsupported, 0},
+    {"display_get_colordepth", F_Unsupported, 0},
+    {"display_get_frequency", F_Unsupported, 0},
+    {"display_get_orientation", F_Unsupported, 0},
+    {"display_set_size", F_Unsupported, 2},
+    {"display_set_colordepth", F_Unsupported, 1},
+    {"display_set_frequency", F_Unsupported, 1},
+    {"display_set_all", F_Unsupported, 4},
+    {"display_test_all", F_Unsupported, 4},
+    {"display_reset", F_Unsupported, 2},
+    {"display_mouse_get_x", F_Unsupported, 0},
+    {"display_mouse_get_y", F_Unsupported, 0},
+    {"display_mouse_set", F_Unsupported, 2},
     {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
-    {"display_get_windows_vertex_buffer_method", F_DisplayGetWindowsVertexBufferMethod, 0},
-    {"display_get_windows_alternate_sync", F_DisplayGetWindowsAlternateSync, 0},
-    {"display_set_windows_vertex_buffer_method", F_DisplaySetWindowsVertexBufferMethod, 1},
-    {"display_set_windows_alternate_sync", F_DisplaySetWindowsAlternateSync, 1},
-    {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1},
-    {"display_set_timing_method", F_DisplaySetTimingMethod, 1},
-    {"display_get_timing_method", F_DisplayGetTimingMethod, 0},
-    {"display_set_sleep_margin", F_DisplaySetSleepMargin, 1},
-    {"display_get_sleep_margin", F_DisplayGetSleepMargin, 0},
-    {"window_set_visible", F_WindowSetVisible, 1},
-    {"window_get_visible", F_WindowGetVisible, 0},
-    {"window_set_fullscreen", F_WindowSetFullscreen, 1},
-    {"window_get_fullscreen", F_WindowGetFullscreen, 0},
-    {"window_set_showborder", F_WindowSetShowborder, 1},
-    {"window_get_showborder", F_WindowGetShowborder, 0},
-    {"window_set_showicons", F_WindowSetShowicons, 1},
-    {"window_get_showicons", F_WindowGetShowicons, 0},
-    {"window_set_stayontop", F_WindowSetStayontop, 1},
-    {"window_get_stayontop", F_WindowGetStayontop, 0},
-    {"window_set_sizeable", F_WindowSetSizeable, 1},
-    {"window_get_sizeable", F_WindowGetSizeable, 0},
-    {"window_set_caption", F_WindowSetCaption, 1},
-    {"window_get_caption", F_WindowGetCaption, 0},
-    {"window_set_cursor", F_WindowSetCursor, 1},
-    {"window_get_cursor", F_WindowGetCursor, 0},
-    {"window_set_color", F_WindowSetColour, 1},
-    {"window_set_colour", F_WindowSetColour, 1},
-    {"window_get_color", F_WindowGetColour, 0},
-    {"window_get_colour", F_WindowGetColour, 0},
-    {"window_set_min_width", F_WindowSetMinWidth, 1},
-    {"window_set_max_width", F_WindowSetMaxWidth, 1},
-    {"window_set_min_height", F_WindowSetMinHeight, 1},
-    {"window_set_max_height", F_WindowSetMaxHeight, 1},
-    {"window_set_position", F_WindowSetPosition, 2},
-    {"window_set_size", F_WindowSetSize, 2},
-    {"window_set_rectangle", F_WindowSetRectangle, 4},
-    {"window_center", F_WindowCenter, 0},
-    {"window_default", F_WindowDefault, 0},
-    {"window_get_x", F_WindowGetX, 0},
-    {"window_get_y", F_WindowGetY, 0},
-    {"window_get_width", F_WindowGetWidth, 0},
-    {"window_get_height", F_WindowGetHeight, 0},
-    {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
-    {"window_mouse_get_x", F_WindowMouseGetX, 0},
-    {"window_mouse_get_y", F_WindowMouseGetY, 0},
-    {"window_mouse_set", F_WindowMouseSet, 2},
-    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
-    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
-    {"window_view_mouse_set", F_WindowViewMouseSet, 3},
-    {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
-    {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
-    {"window_views_mouse_set", F_WindowViewsMouseSet, 2},
+    {"display_get_windows_vertex_buffer_method", F_Unsupported, 0},
+    {"display_get_windows_alternate_sync", F_Unsupported, 0},
+    {"display_set_windows_vertex_buffer_method", F_Unsupported, 1},
+    {"display_set_windows_alternate_sync", F_Unsupported, 1},
+    {"display_set_ui_visibility", F_Unsupported, 1},
+    {"display_set_timing_method", F_Unsupported, 1},
+    {"display_get_timing_method", F_Unsupported, 0},
+    {"display_set_sleep_margin", F_Unsupported, 1},
+    {"display_get_sleep_margin", F_Unsupported, 0},
+    {"window_set_visible", F_Unsupported, 1},
+    {"window_get_visible", F_Unsupported, 0},
+    {"window_set_fullscreen", F_Unsupported, 1},
+    {"window_get_fullscreen", F_Unsupported, 0},
+    {"window_set_showborder", F_Unsupported, 1},
+    {"window_get_showborder", F_Unsupported, 0},
+    {"window_set_showicons", F_Unsupported, 1},
+    {"window_get_showicons", F_Unsupported, 0},
+    {"window_set_stayontop", F_Unsupported, 1},
+    {"window_get_stayontop", F_Unsupported, 0},
+    {"window_set_sizeable", F_Unsupported, 1},
+    {"window_get_sizeable", F_Unsupported, 0},
+    {"window_set_caption", F_Unsupported, 1},
+    {"window_get_caption", F_Unsupported, 0},
+    {"window_set_cursor", F_Unsupported, 1},
+    {"window_get_cursor", F_Unsupported, 0},
+    {"window_set_color", F_Unsupported, 1},
+    {"window_set_colour", F_Unsupported, 1},
+    {"window_get_color", F_Unsupported, 0},
+    {"window_get_colour", F_Unsupported, 0},
+    {"window_set_min_width", F_Unsupported, 1},
+    {"window_set_max_width", F_Unsupported, 1},
+    {"window_set_min_height", F_Unsupported, 1},
+    {"window_set_max_height", F_Unsupported, 1},
+    {"window_set_position", F_Unsupported, 2},
+    {"window_set_size", F_Unsupported, 2},
+    {"window_set_rectangle", F_Unsupported, 4},
+    {"window_center", F_Unsupported, 0},
+    {"window_default", F_Unsupported, 0},
+    {"window_get_x", F_Unsupported, 0},
+    {"window_get_y", F_Unsupported, 0},
+    {"window_get_width", F_Unsupported, 0},
+    {"window_get_height", F_Unsupported, 0},
+    {"window_get_visible_rects", F_Unsupported, 4},
+    {"window_mouse_get_x", F_Unsupported, 0},
+    {"window_mouse_get_y", F_Unsupported, 0},
+    {"window_mouse_set", F_Unsupported, 2},
+    {"window_view_mouse_get_x", F_Unsupported, 1},
+    {"window_view_mouse_get_y", F_Unsupported, 1},
+    {"window_view_mouse_set", F_Unsupported, 3},
+    {"window_views_mouse_get_x", F_Unsupported, 0},
+    {"window_views_mouse_get_y", F_Unsupported, 0},
+    {"window_views_mouse_set", F_Unsupported, 2},
     {"screen_save", F_ScreenSave, 1},
     {"screen_save_part", F_ScreenSavePart, 5},
     {"draw_getpixel", F_DrawGetPixel, 2},
@@ -514,41 +379,41 @@ const GraphicRow kGraphicRows[] = {
     {"draw_background_tiled", F_DrawBackgroundTiled, 3},
     {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
     {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
-    {"tile_get_x", F_TileGetX, 1},
-    {"tile_get_y", F_TileGetY, 1},
-    {"tile_get_left", F_TileGetLeft, 1},
-    {"tile_get_top", F_TileGetTop, 1},
-    {"tile_get_width", F_TileGetWidth, 1},
-    {"tile_get_height", F_TileGetHeight, 1},
-    {"tile_get_depth", F_TileGetDepth, 1},
-    {"tile_get_visible", F_TileGetVisible, 1},
-    {"tile_get_xscale", F_TileGetXscale, 1},
-    {"tile_get_yscale", F_TileGetYscale, 1},
-    {"tile_get_blend", F_TileGetBlend, 1},
-    {"tile_get_alpha", F_TileGetAlpha, 1},
-    {"tile_get_background", F_TileGetBackground, 1},
-    {"tile_set_visible", F_TileSetVisible, 2},
-    {"tile_set_background", F_TileSetBackground, 2},
-    {"tile_set_region", F_TileSetRegion, 5},
-    {"tile_set_position", F_TileSetPosition, 3},
-    {"tile_set_depth", F_TileSetDepth, 2},
-    {"tile_set_scale", F_TileSetScale, 3},
-    {"tile_set_blend", F_TileSetBlend, 2},
-    {"tile_set_alpha", F_TileSetAlpha, 2},
-    {"tile_get_count", F_TileGetCount, 0},
-    {"tile_get_id", F_TileGetId, 1},
-    {"tile_get_ids", F_TileGetIds, 0},
-    {"tile_get_ids_at_depth", F_TileGetIdsAtDepth, 1},
-    {"tile_add", F_TileAdd, 8},
-    {"tile_exists", F_TileExists, 1},
-    {"tile_delete", F_TileDelete, 1},
-    {"tile_layer_hide", F_TileLayerHide, 1},
-    {"tile_layer_show", F_TileLayerShow, 1},
-    {"tile_layer_delete", F_TileLayerDelete, 1},
-    {"tile_layer_shift", F_TileLayerShift, 3},
-    {"tile_layer_find", F_TileLayerFind, 3},
-    {"tile_layer_delete_at", F_TileLayerDeleteAt, 3},
-    {"tile_layer_depth", F_TileLayerDepth, 2},
+    {"tile_get_x", F_Unsupported, 1},
+    {"tile_get_y", F_Unsupported, 1},
+    {"tile_get_left", F_Unsupported, 1},
+    {"tile_get_top", F_Unsupported, 1},
+    {"tile_get_width", F_Unsupported, 1},
+    {"tile_get_height", F_Unsupported, 1},
+    {"tile_get_depth", F_Unsupported, 1},
+    {"tile_get_visible", F_Unsupported, 1},
+    {"tile_get_xscale", F_Unsupported, 1},
+    {"tile_get_yscale", F_Unsupported, 1},
+    {"tile_get_blend", F_Unsupported, 1},
+    {"tile_get_alpha", F_Unsupported, 1},
+    {"tile_get_background", F_Unsupported, 1},
+    {"tile_set_visible", F_Unsupported, 2},
+    {"tile_set_background", F_Unsupported, 2},
+    {"tile_set_region", F_Unsupported, 5},
+    {"tile_set_position", F_Unsupported, 3},
+    {"tile_set_depth", F_Unsupported, 2},
+    {"tile_set_scale", F_Unsupported, 3},
+    {"tile_set_blend", F_Unsupported, 2},
+    {"tile_set_alpha", F_Unsupported, 2},
+    {"tile_get_count", F_Unsupported, 0},
+    {"tile_get_id", F_Unsupported, 1},
+    {"tile_get_ids", F_Unsupported, 0},
+    {"tile_get_ids_at_depth", F_Unsupported, 1},
+    {"tile_add", F_Unsupported, 8},
+    {"tile_exists", F_Unsupported, 1},
+    {"tile_delete", F_Unsupported, 1},
+    {"tile_layer_hide", F_Unsupported, 1},
+    {"tile_layer_show", F_Unsupported, 1},
+    {"tile_layer_delete", F_Unsupported, 1},
+    {"tile_layer_shift", F_Unsupported, 3},
+    {"tile_layer_find", F_Unsupported, 3},
+    {"tile_layer_delete_at", F_Unsupported, 3},
+    {"tile_layer_depth", F_Unsupported, 2},
     {"surface_create", F_SurfaceCreate, 2},
     {"surface_create_ext", F_SurfaceCreateExt, 3},
     {"surface_create_special", F_SurfaceCreateSpecial, 3},
@@ -580,49 +445,49 @@ const GraphicRow kGraphicRows[] = {
     {"surface_getpixel_ext", F_SurfaceGetpixelExt, 3},
     {"surface_copy", F_SurfaceCopy, 4},
     {"surface_copy_part", F_SurfaceCopyPart, 8},
-    {"skeleton_animation_set", F_SkeletonAnimationSet, 1},
-    {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
-    {"skeleton_animation_mix", F_SkeletonAnimationMix, 3},
-    {"skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2},
-    {"skeleton_animation_get_ext", F_SkeletonAnimationGet, 1},
-    {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1},
-    {"skeleton_animation_get_frames", F_SkeletonAnimationGetFrames, 1},
-    {"skeleton_animation_clear", F_SkeletonAnimationClear, 1},
-    {"skeleton_skin_set", F_SkeletonSkinSet, 2},
-    {"skeleton_skin_get", F_SkeletonSkinGet, 2},
-    {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2},
-    {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2},
-    {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 8},
-    {"skeleton_attachment_create_colour", F_SkeletonAttachmentCreateColour, 10},
-    {"skeleton_attachment_create_color", F_SkeletonAttachmentCreateColour, 10},
-    {"skeleton_collision_draw_set", F_SkeletonCollisionDrawSet, 1},
-    {"skeleton_bone_data_get", F_SkeletonBoneDataGet, 2},
-    {"skeleton_bone_data_set", F_SkeletonBoneDataSet, 2},
-    {"skeleton_bone_state_get", F_SkeletonBoneStateGet, 2},
-    {"skeleton_bone_state_set", F_SkeletonBoneStateSet, 2},
-    {"draw_skeleton", F_DrawSkeleton, 11},
-    {"draw_skeleton_time", F_DrawSkeletonTime, 11},
-    {"draw_skeleton_instance", F_DrawSkeletonInstance, 11},
-    {"draw_skeleton_collision", F_DrawSkeletonCollision, 9},
+    {"skeleton_animation_set", F_Unsupported, 1},
+    {"skeleton_animation_get", F_Unsupported, 0},
+    {"skeleton_animation_mix", F_Unsupported, 3},
+    {"skeleton_animation_set_ext", F_Unsupported, 2},
+    {"skeleton_animation_get_ext", F_Unsupported, 1},
+    {"skeleton_animation_get_duration", F_Unsupported, 1},
+    {"skeleton_animation_get_frames", F_Unsupported, 1},
+    {"skeleton_animation_clear", F_Unsupported, 1},
+    {"skeleton_skin_set", F_Unsupported, 2},
+    {"skeleton_skin_get", F_Unsupported, 2},
+    {"skeleton_attachment_set", F_Unsupported, 2},
+    {"skeleton_attachment_get", F_Unsupported, 2},
+    {"skeleton_attachment_create", F_Unsupported, 8},
+    {"skeleton_attachment_create_colour", F_Unsupported, 10},
+    {"skeleton_attachment_create_color", F_Unsupported, 10},
+    {"skeleton_collision_draw_set", F_Unsupported, 1},
+    {"skeleton_bone_data_get", F_Unsupported, 2},
+    {"skeleton_bone_data_set", F_Unsupported, 2},
+    {"skeleton_bone_state_get", F_Unsupported, 2},
+    {"skeleton_bone_state_set", F_Unsupported, 2},
+    {"draw_skeleton", F_Unsupported, 11},
+    {"draw_skeleton_time", F_Unsupported, 11},
+    {"draw_skeleton_instance", F_Unsupported, 11},
+    {"draw_skeleton_collision", F_Unsupported, 9},
     {"draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1},
     {"draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendModes, 0},
-    {"skeleton_animation_list", F_SkeletonAnimationList, 2},
-    {"skeleton_skin_list", F_SkeletonSkinList, 2},
-    {"skeleton_bone_list", F_SkeletonBoneList, 2},
-    {"skeleton_slot_list", F_SkeletonSlotList, 2},
-    {"skeleton_slot_data", F_SkeletonSlotData, 2},
-    {"skeleton_slot_data_instance", F_SkeletonSlotDataInstance, 1},
-    {"skeleton_slot_colour_set", F_SkeletonSlotColourSet, 3},
-    {"skeleton_slot_color_set", F_SkeletonSlotColourSet, 3},
-    {"skeleton_slot_colour_get", F_SkeletonSlotColourGet, 1},
-    {"skeleton_slot_color_get", F_SkeletonSlotColourGet, 1},
-    {"skeleton_slot_alpha_get", F_SkeletonSlotAlphaGet, 1},
-    {"skeleton_animation_get_frame", F_SkeletonAnimationGetFrame, 1},
-    {"skeleton_animation_set_frame", F_SkeletonAnimationSetFrame, 2},
-    {"skeleton_get_minmax", F_SkeletonGetMinmax, 0},
-    {"skeleton_get_num_bounds", F_SkeletonGetNumBounds, 0},
-    {"skeleton_get_bounds", F_SkeletonGetBounds, 1},
-    {"skeleton_find_slot", F_SkeletonFindSlot, 3},
+    {"skeleton_animation_list", F_Unsupported, 2},
+    {"skeleton_skin_list", F_Unsupported, 2},
+    {"skeleton_bone_list", F_Unsupported, 2},
+    {"skeleton_slot_list", F_Unsupported, 2},
+    {"skeleton_slot_data", F_Unsupported, 2},
+    {"skeleton_slot_data_instance", F_Unsupported, 1},
+    {"skeleton_slot_colour_set", F_Unsupported, 3},
+    {"skeleton_slot_color_set", F_Unsupported, 3},
+    {"skeleton_slot_colour_get", F_Unsupported, 1},
+    {"skeleton_slot_color_get", F_Unsupported, 1},
+    {"skeleton_slot_alpha_get", F_Unsupported, 1},
+    {"skeleton_animation_get_frame", F_Unsupported, 1},
+    {"skeleton_animation_set_frame", F_Unsupported, 2},
+    {"skeleton_get_minmax", F_Unsupported, 0},
+    {"skeleton_get_num_bounds", F_Unsupported, 0},
+    {"skeleton_get_bounds", F_Unsupported, 1},
+    {"skeleton_find_slot", F_Unsupported, 3},
     {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
     {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
     {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},

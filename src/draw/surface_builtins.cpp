@@ -8,7 +8,7 @@
 #include "core/builtins.h"
 #include "core/error.h"
 #include "core/rvalue.h"
-#include "data/misc.h"
+#include "data/services.h"
 #include "draw/graphic_functions.h"
 #include "gfx/draw_room.h"
 #include "gfx/gpu_state.h"
@@ -31,9 +31,8 @@ inline int32_t I(RValue* a, int i) { return VXGI32(a, i); }
 
 // Surface life-cycle lines for the remote debugger, when it listens.
 void DebugLog(const char* text) {
-  const MiscServices& m = Misc_GetServices();
-  if (m.debuggerWantsMessages && m.debuggerWantsMessages() && m.debuggerQueueMessage)
-    m.debuggerQueueMessage(kDebugLogKind, text);
+  const DataServices& s = Data_GetServices();
+  if (s.debuggerWantsMessages()) s.debuggerQueueMessage(kDebugLogKind, text);
 }
 
 bool SurfaceThere(int32_t id) {

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "files/buffer_convert.h"
 #include "files/digest.h"
 #include "files/files_memory.h"
 #include "files/loadsave.h"
+#include "files/services.h"
 #include "files/zip.h"
 
 namespace {
@@ -813,12 +815,36 @@ void IBuffer::SHA1(RValue* out, int offset, int count) {
   RValue_SetStringN(out, hex.data(), hex.size());
 }
 
-void IBuffer::GetSurface(int, int, int, int) {
-  // Waiting for the graphics back end: surfaces and their pixel read-back.
+namespace {
+
+// The surface's size when its 4-byte pixels fit in the buffer from `offset`; false otherwise.
+bool SurfaceFits(const IBuffer& b, int surface, int offset, int32_t* width, int32_t* height) {
+  if (!Files_GetServices().surfaceSize(surface, width, height) || *width <= 0 || *height <= 0) return false;
+  const int64_t bytes = int64_t(4) * *width * *height;
+  return offset >= 0 && offset + bytes <= b.size;
 }
 
-void IBuffer::SetSurface(int, int, int) {
-  // Waiting for the graphics back end: surfaces and their pixel upload.
+}  // namespace
+
+void IBuffer::GetSurface(int surface, int /*mode*/, int offset, int rowGap) {
+  int32_t w = 0, h = 0;
+  if (!data || !SurfaceFits(*this, surface, offset, &w, &h)) return;
+  const int64_t row = int64_t(4) * w;
+  std::vector<uint8_t> pixels(size_t(row * h));
+  if (!Files_GetServices().surfaceRead(surface, pixels.data())) return;
+  // Only the whole block was checked: a row gap that would carry a row past the end (or
+  // before the start) stops the copy there.
+  for (int32_t r = 0; r < h; ++r) {
+    const int64_t at = offset + r * (row + rowGap);
+    if (at < 0 || at + row > size) break;
+    std::memcpy(data + at, pixels.data() + r * row, size_t(row));
+  }
+}
+
+void IBuffer::SetSurface(int surface, int offset, int /*rowGap*/) {
+  int32_t w = 0, h = 0;
+  if (!data || !SurfaceFits(*this, surface, offset, &w, &h)) return;
+  Files_GetServices().surfaceWrite(surface, data + offset);
 }
 
 uint8_t* IBuffer::Compress(int offset, int count, int* compressedSize) {

@@ -48,7 +48,8 @@ public:
   virtual void Resize(int newSize);
   virtual void Copy(int srcOffset, int size, IBuffer* dest, int destOffset);
   virtual void Fill(int offset, int size, int type, RValue* value, int stride, bool zeroGaps);
-  // Surface pixels: waiting for the graphics back end's surfaces (do nothing until then).
+  // Surface pixels (4 bytes each) to and from the buffer, through the files layer's surface
+  // rows; nothing unless the surface exists and all its pixels fit from `offset`.
   virtual void GetSurface(int surface, int mode, int offset, int rowGap);
   virtual void SetSurface(int surface, int offset, int rowGap);
   // New blocks of the memory manager (VX_FREE); null on failure.

@@ -11,6 +11,7 @@
 #include "files/buffer_table.h"
 #include "files/files_memory.h"
 #include "files/files_report.h"
+#include "files/services.h"
 
 namespace {
 
@@ -228,20 +229,35 @@ BUFFER_BUILTIN(buffer_get_address) {
   if (IBuffer* b = BufferArg(arg)) RValue_SetPtr(&Result, b->data);
 }
 
-// Waiting for the graphics back end's surfaces: until they exist no surface can be
-// checked, and IBuffer's surface copies do nothing.
+namespace {
+
+// The buffer of argument 0 when argument 1 names an existing surface (fatal otherwise).
+IBuffer* BufferAndSurface(RValue* arg) {
+  IBuffer* b = BufferArg(arg);
+  if (!b) return nullptr;
+  const int32_t surface = VXGI32(arg, 1);
+  int32_t w = 0, h = 0;
+  if (!Files_GetServices().surfaceSize(surface, &w, &h)) {
+    Files_FatalError("surface does not exist %d", surface);
+    return nullptr;
+  }
+  return b;
+}
+
+}  // namespace
+
 BUFFER_BUILTIN(buffer_get_surface) {
   NEED_ARGS(5);
-  if (IBuffer* b = BufferArg(arg)) b->GetSurface(VXGI32(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4));
+  if (IBuffer* b = BufferAndSurface(arg)) b->GetSurface(VXGI32(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4));
 }
 
 BUFFER_BUILTIN(buffer_set_surface) {
   NEED_ARGS(5);
-  if (IBuffer* b = BufferArg(arg)) b->SetSurface(VXGI32(arg, 1), VXGI32(arg, 3), VXGI32(arg, 4));
+  if (IBuffer* b = BufferAndSurface(arg)) b->SetSurface(VXGI32(arg, 1), VXGI32(arg, 3), VXGI32(arg, 4));
 }
 
-// Waiting for the drawing builtins' vertex buffers: until they exist no vertex buffer
-// index is live, and each builtin ends with its first report.
+// Waiting for vertex formats and buffers: until they exist no vertex buffer index is live,
+// and each builtin ends with its first report.
 BUFFER_BUILTIN(buffer_create_from_vertex_buffer) {
   RValue_SetReal(&Result, -1.0);
   Files_ReportError("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.");

@@ -13,10 +13,7 @@
 #include "files/buffer_table.h"
 #include "files/files_report.h"
 #include "files/loadsave.h"
-
-// The runner's async event queue, when the runner is linked in (a weak reference: tools
-// and tests run the file family without it).
-void Async_PostEvent(int32_t map, int32_t eventNumber) __attribute__((weak));
+#include "files/services.h"
 
 namespace {
 
@@ -57,14 +54,7 @@ struct GroupState {
   int32_t nextId = 0;
 } g_groups;
 
-void DefaultSink(int eventNumber, int32_t map) {
-  if (Async_PostEvent) {
-    Async_PostEvent(map, eventNumber);
-    return;
-  }
-  DebugConsole->Output("Async event %d (map %d): no async event queue to deliver it\n", eventNumber, map);
-  DsMap_Destroy(map);
-}
+void DefaultSink(int eventNumber, int32_t map) { Files_GetServices().asyncPostEvent(map, eventNumber); }
 
 AsyncEventSink g_sink = DefaultSink;
 

@@ -18,13 +18,9 @@
 #include "files/ini_file.h"
 #include "files/json.h"
 #include "files/loadsave.h"
+#include "files/services.h"
 #include "platform/os.h"
 #include "platform/process.h"
-
-// The runner's command line and message pump, when the runner is linked in (weak
-// references: the file family also runs in tools and tests without the runner).
-const std::vector<std::string>& CommandLine_Arguments() __attribute__((weak));
-void MessagePump() __attribute__((weak));
 
 namespace {
 
@@ -826,7 +822,7 @@ FILE_BUILTIN(execute_program) {
   const char* program = VXGS(arg, 0);
   std::vector<std::string> args = os::SplitArguments(VXGS(arg, 1));
   bool wait = VXGB(arg, 2);
-  bool ok = os::SpawnProgram(program, args, os::CurrentDir(), wait, MessagePump ? MessagePump : nullptr);
+  bool ok = os::SpawnProgram(program, args, os::CurrentDir(), wait, Files_GetServices().messagePump);
   if (!ok) DebugConsole->Output("Cannot execute %s\n", program);
   RValue_SetReal(&Result, ok ? 0.0 : -1.0);
 }
@@ -846,16 +842,14 @@ FILE_BUILTIN(execute_shell) {
 }
 
 FILE_BUILTIN(parameter_count) {
-  size_t n = CommandLine_Arguments ? CommandLine_Arguments().size() : 0;
-  RValue_SetReal(&Result, double(n));
+  RValue_SetReal(&Result, double(Files_GetServices().commandLineArguments().size()));
 }
 
 FILE_BUILTIN(parameter_string) {
   NEED_ARGS(1);
   int n = VXGI32(arg, 0);
   SetString(Result, "");
-  if (!CommandLine_Arguments) return;
-  const std::vector<std::string>& args = CommandLine_Arguments();
+  const std::vector<std::string>& args = Files_GetServices().commandLineArguments();
   if (n >= 0 && size_t(n) < args.size()) SetString(Result, args[size_t(n)]);
 }
 
@@ -885,7 +879,7 @@ void FileBin_CloseAll() {
   // must not lose it.
   for (TextSlot& s : g_files.text)
     if (s.mode != kClosed) CloseTextSlot(s, true);
-  // Waiting for the HTTP requests: their list is forgotten here too.
+  // Waiting for HTTP: their list is forgotten here too.
 }
 
 void FileSlots_Reset() {
@@ -940,7 +934,7 @@ void InitFileFunctions() {
   };
   for (const auto& row : kRows) Function_Add(row.name, row.function, row.count);
   InitIniFunctions();
-  // Waiting for the HTTP requests: http_post_string, http_get, http_get_file,
+  // Waiting for HTTP: http_post_string, http_get, http_get_file,
   // http_request, http_get_request_crossorigin and http_set_request_crossorigin
   // register here.
   InitJsonFunctions();

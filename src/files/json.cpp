@@ -107,7 +107,7 @@ json_object* ToJSON(const RValue* v, Path& path) {
     case VALUE_BOOL:
       return json_object_new_boolean(v->real != 0.0);
     case VALUE_OBJECT:
-      // Waiting for the script-object runtime: structs print through JS_ObjectToJSON.
+      // Waiting for script objects: structs print through JS_ObjectToJSON.
       return nullptr;
     default:
       return nullptr;

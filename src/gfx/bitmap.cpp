@@ -6,8 +6,8 @@
 
 #include "core/console.h"
 
-// Waiting for the memory manager: blocks come from the C heap for now, which the
-// memory manager's large-block path is anyway.
+// Blocks come from the C heap: bitmaps are large blocks, which the memory manager would
+// hand to the heap anyway.
 
 namespace {
 

@@ -18,6 +18,9 @@
 #include "gfx/gr_targets.h"
 #include "gfx/main_window.h"
 #include "gfx/matrix.h"
+#include "gfx/shader_device.h"
+#include "gfx/surface.h"
+#include "gfx/texture.h"
 #include "platform/dialogs.h"
 #include "platform/gpu.h"
 #include "runner/main_loop.h"
@@ -39,6 +42,7 @@ bool g_swapChainMade = false;
 void ReleaseDeviceResources() {
   GR_D3D_FreeScreenTextures();
   GR_VertexBuilder_Release();
+  GR_D3D_ReleaseShaders();
   GR_D3D_ReleaseDeviceTextures();
   StateManager_ReleaseAll();
 }
@@ -75,6 +79,7 @@ void ApplyFullscreenRequest(win::Handle window, bool leave) {
 
 // ---- start-up, rebuild, shutdown ----------------------------------------------------------
 bool GR_D3D_Init(win::Handle window, int width, int height, uint32_t flags) {
+  Gfx_InstallServices();
   GRDisplayState& D = g_GRDisplay;
   if (D.windowWidth <= 0) D.windowWidth = width;
   if (D.windowHeight <= 0) D.windowHeight = height;
@@ -91,7 +96,7 @@ bool GR_D3D_Init(win::Handle window, int width, int height, uint32_t flags) {
   Matrix id;
   Matrix_SetIdentity(&id);
   GR_SetMatrix(MATRIX_WORLD, &id);
-  // Waiting for the texture table: it is emptied here once it exists.
+  GR_Texture_ClearTable();
   GR_State_SetDefaults();
   GR_State_Reset();
   GR_Clear(0, 1.0f, 0, 7);
@@ -100,8 +105,8 @@ bool GR_D3D_Init(win::Handle window, int width, int height, uint32_t flags) {
     GR_SetViewport(0, 0, D.backBufferWidth, D.backBufferHeight);
     GR_SetView2D(0, 0, float(D.backBufferWidth), float(D.backBufferHeight), 0);
   }
-  // Waiting for the debug overlay: it starts here. The blank texture is made with the
-  // screen texture (GR_D3D_CreateScreenTextures).
+  // Waiting for the debug overlay: it starts here.
+  // The blank texture is made with the screen texture (GR_D3D_CreateScreenTextures).
   return ok;
 }
 
@@ -127,7 +132,8 @@ bool GR_D3D_InitDevice(win::Handle window, int width, int height, uint32_t flags
   if (GR_D3D_Device) {
     GR_D3D_CreateScreenTextures();
     GR_VertexBuilder_Init();
-    // Waiting for the device shaders: the game's shaders are made here.
+    // The game's shaders get their device side again after a device rebuild.
+    GR_D3D_RecreateShaders();
     GR_Shadow_MarkStale(0x7FFF);
     D.deviceReady = true;
     D.multisampleSupport = 0;
@@ -220,8 +226,7 @@ void GR_D3D_Shutdown() {
 }
 
 void GR_D3D_Final() {
-  // Waiting for the texture table and the surfaces: the blank texture id is freed and
-  // every surface released here once they exist.
+  // The blank texture goes with the screen textures and every surface with the device.
   GR_D3D_Shutdown();
 }
 

@@ -50,11 +50,11 @@ void Render_Reset();
 
 // Hooks of neighbours that do not exist yet.
 struct RenderHooks {
-  // Waiting for layer and legacy content drawing: draws the room's content between Draw
-  // Begin and Draw End (layers, backgrounds, tiles, instances). Null: each visible
-  // instance gets its Draw event in depth order.
+  // Draws the room's content between Draw Begin and Draw End (layers, backgrounds, tiles,
+  // instances; the layer code installs it). Null: each visible instance gets its Draw
+  // event in depth order.
   void (*drawContent)(const int32_t rect[4]) = nullptr;
-  // Waiting for sprites: draws the cursor sprite at the mouse (null: no cursor sprite).
+  // Draws the cursor sprite at the mouse (the sprite code installs it; null: no cursor).
   void (*drawCursor)() = nullptr;
 };
 extern RenderHooks g_RenderHooks;

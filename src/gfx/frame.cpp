@@ -274,7 +274,8 @@ void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTextu
                      Vec3f{targetWidth * 0.5f, targetHeight * 0.5f, 0.0f}, Vec3f{0.0f, 1.0f, 0.0f});
   Matrix_BuildOrtho(&proj, float(targetWidth), -float(targetHeight), 1.0f, 32000.0f);
   GR_SetMatrices(&id, &view, &proj);
-  // Waiting for the textured-quad routines: one quad written here in their layout.
+  // One quad in the textured-vertex layout, straight into the batch: the copy takes no
+  // draw colour, alpha or depth.
   float u0 = float(sx) / src->width, v0 = float(sy) / src->height;
   float u1 = float(sx + w) / src->width, v1 = float(sy + h) / src->height;
   float x0 = float(x), y0 = float(y), x1 = float(x + w), y1 = float(y + h);
@@ -294,8 +295,8 @@ void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTextu
 // ---- what the run loop calls (runner/services.h) ---------------------------------------
 void GR_StartFrame() { Start_Frame(); }
 
-// Waiting for the room draw passes: they draw the room and end the frame themselves,
-// skipping the present while a room change is pending and drawing is off.
+// Every frame is presented, a room change's too: with drawing switched off the screen
+// texture still holds the last picture drawn, so presenting it shows nothing new.
 void GR_EndFrame(bool) { End_Frame(true); }
 
 void VertexBatch_Free() { GR_VertexBuilder_Release(); }

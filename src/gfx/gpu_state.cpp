@@ -175,8 +175,7 @@ void GR_State_Pop() {
 
 void GR_State_Reset() {
   if (!GR_D3D_Device) return;
-  // Waiting for the device shaders: the base-texture slot returns to 0 until a shader
-  // names its own.
+  // The base-texture slot returns to 0; applying a game shader sets its own.
   GR_Shadow_Reset();
   GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1);
   GR_State_SetRenderState(RS_ZENABLE, Is3D() && g_GPULegacy.hidden ? 1 : 0);

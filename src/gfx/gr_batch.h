@@ -64,7 +64,7 @@ struct GRVertexFormatInfo {
   int count = 0;
   struct Element { int offset, type, usage, usageIndex; } elements[16];
 };
-// Waiting for the drawing builtins' vertex formats: the format of an id with bit
+// Waiting for vertex formats and buffers: the format of an id with bit
 // 0x1000000, or false when none is registered (null hook: none).
 extern bool (*g_GR_VertexFormatGet)(int id, GRVertexFormatInfo* out);
 // Device element descriptions of a format; the count written (at most 16).
@@ -75,7 +75,7 @@ bool GR_Prim_AllowsDeviceBuffer(int primitive);
 void GR_VertexBuilder_Init();
 void GR_VertexBuilder_Release();
 
-// Waiting for the device shaders: the game's current shader. Null hooks: none is current.
+// The game's current shader (the shaders install these). Null hooks: none is current.
 struct GRShaderHooks {
   bool (*isCurrent)();                            // a game shader is current
   gpu::LayoutH (*bindForLayout)(int layout);      // binds it; its input layout for `layout`

@@ -118,5 +118,5 @@ void GR_Display_BeforeShutdown();
 // default the first pacing step falls back to sleep timing (as the display does when an
 // output cannot be found). A test installs one to drive the pacing ring.
 extern bool (*g_GR_WaitForVBlankHook)();
-// Frees (true) every surface's device texture: waiting for the surfaces.
+// Frees every surface's device texture (the surfaces install it).
 extern void (*g_GR_FreeSurfaceTextures)();

@@ -12,8 +12,8 @@
 #include "gfx/bitmap.h"
 #include "gfx/image.h"
 
-// Waiting for the memory manager: pixel blocks come from the C heap and go back through
-// Image_Free, so the two never mix.
+// Pixel blocks come from the C heap (large blocks, which the memory manager would hand to
+// the heap anyway) and go back through Image_Free, so the two never mix.
 
 namespace {
 

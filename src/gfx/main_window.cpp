@@ -25,7 +25,7 @@ void ToggleFullscreen() {
     g_MainWindowHooks.setFullscreen(on);
     return;
   }
-  // Waiting for the window operations: until then the switch is requested here and
+  // Waiting for window operations: until then the switch is requested here and
   // applied by the display reset of the next frame.
   g_GRDisplay.fullscreenRequested = on;
   g_MainWindow.resetCountdown = 1;

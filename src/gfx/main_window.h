@@ -50,7 +50,9 @@ struct MainWindowConfig {
 extern MainWindowConfig g_MainWindowConfig;
 
 // The input layer and its neighbours take the window's input through these hooks; null
-// hooks drop it. Waiting for the input subsystem, which sets them.
+// hooks drop it. Input installs its own (IO_InstallWindowHooks).
+// Waiting for gamepads: the joystick and gamepad hooks stay null.
+// Waiting for the achievement cache: the pause-event hook stays null.
 struct MainWindowHooks {
   void (*keyDown)(int key, bool repeat);
   void (*keyUp)(int key, int modifiers);           // 1 shift, 2 alt, 4 control

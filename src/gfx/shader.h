@@ -44,7 +44,7 @@ struct GRLightingState {
   uint32_t colour[8] = {};
   bool enabled[8] = {};
 };
-// Waiting for the drawing builtins' lighting state (d3d_light_*): null reads all zeros.
+// Waiting for legacy 3D: its lighting state (d3d_light_*); null reads all zeros.
 extern const GRLightingState* (*g_GR_LightingState)();
 
 bool Shader_Load(const DataImage& image, const Chunk& chunk);

@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "files/services.h"
 #include "gfx/bitmap.h"
 #include "gfx/camera.h"
 #include "gfx/draw_room.h"
@@ -134,6 +135,12 @@ Surface* Surface_Get(int32_t id) {
   for (Surface* s : Chain(id))
     if (s->id == id) return s;
   return nullptr;
+}
+
+int32_t Surface_Count() {
+  size_t n = 0;
+  for (const std::vector<Surface*>& chain : g_buckets) n += chain.size();
+  return static_cast<int32_t>(n);
 }
 
 bool Surface_Exists(int32_t id) { return Surface_Get(id) != nullptr; }
@@ -335,6 +342,41 @@ TBitmap* Surface_GrabBitmap(int32_t id, int x, int y, int w, int h) {
   TBitmap* bmp = Bitmap_New32(px, w, h);
   delete[] px;
   return bmp;
+}
+
+bool Surface_ReadPixels(int32_t id, uint8_t* out) {
+  GR_Batch_Flush();
+  Surface* s = Surface_Get(id);
+  D3DTexture* t = s ? GR_Texture_GetD3D(s->textureId) : nullptr;
+  if (!GR_D3D_Device || !t || !out || s->width <= 0 || s->height <= 0) return false;
+  uint8_t* px = GR_D3D_ReadPixels(t, 0, 0, s->width, s->height);
+  if (!px) return false;
+  std::memcpy(out, px, size_t(s->width) * size_t(s->height) * 4);
+  delete[] px;
+  return true;
+}
+
+bool Surface_WritePixels(int32_t id, const uint8_t* pixels) {
+  GR_Batch_Flush();
+  Surface* s = Surface_Get(id);
+  D3DTexture* t = s ? GR_Texture_GetD3D(s->textureId) : nullptr;
+  if (!GR_D3D_Device || !t || !t->tex || !pixels || s->width <= 0 || s->height <= 0) return false;
+  GR_D3D_Device->UpdateTexture(t->tex, 0, 0, 0, s->width, s->height, pixels, s->width * 4);
+  return true;
+}
+
+void Gfx_InstallServices() {
+  FilesServices f = Files_GetServices();
+  f.surfaceSize = [](int32_t id, int32_t* width, int32_t* height) {
+    const Surface* s = Surface_Get(id);
+    if (!s) return false;
+    *width = s->width;
+    *height = s->height;
+    return true;
+  };
+  f.surfaceRead = Surface_ReadPixels;
+  f.surfaceWrite = Surface_WritePixels;
+  Files_SetServices(f);
 }
 
 bool Surface_Draw(int32_t id, float x, float y) {

@@ -28,6 +28,7 @@ extern bool g_SurfaceDepthEnabled;
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
 int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t format);
 bool Surface_Exists(int32_t id);
+int32_t Surface_Count();  // the surfaces in the table (the application surface included)
 Surface* Surface_Get(int32_t id);
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);
@@ -46,6 +47,14 @@ int Surface_StackDepth();
 // Forgets every surface and the stack without touching the device (game restart, tests).
 void Surface_ResetAll();
 TBitmap* Surface_GrabBitmap(int32_t id, int x, int y, int width, int height);
+// The whole surface's pixels as width x height x 4 bytes (red first, rows top-down), read
+// into `out` / replaced from `pixels`; false without the surface or its device texture.
+bool Surface_ReadPixels(int32_t id, uint8_t* out);
+bool Surface_WritePixels(int32_t id, const uint8_t* pixels);
+
+// The graphics back end's rows in the lower layers' service tables (the files layer's
+// surface rows); the device start fills them.
+void Gfx_InstallServices();
 
 bool Surface_Draw(int32_t id, float x, float y);
 bool Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);

@@ -175,7 +175,7 @@ void GR_Texture_FreeAll() {
   g_table.clear();
   g_table.shrink_to_fit();
   TexturePages_ForgetTextures();
-  // Waiting for the surfaces: their table empties with the textures.
+  // The surface table empties with the textures.
   if (g_GR_SurfaceTableClear) g_GR_SurfaceTableClear();
 }
 

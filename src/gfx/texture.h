@@ -55,7 +55,7 @@ void GR_Texture_FlushAll(bool all);
 void GR_Texture_FreeAll();
 // Frees the table without touching device textures.
 void GR_Texture_ClearTable();
-// Waiting for the surfaces: empties their table after GR_Texture_FreeAll (null: nothing).
+// Empties the surface table after GR_Texture_FreeAll (the surfaces install it).
 extern void (*g_GR_SurfaceTableClear)();
 
 // The texture scale (a power of two, 1 = full size) for PNG pages that allow it.

@@ -20,7 +20,7 @@ struct TextureGroup {
   bool pagesMapped = false;
 };
 
-// Waiting for the visual resources: the atlas pages of a skeleton sprite (count 0 for a
+// Waiting for skeleton sprites: the atlas pages of a skeleton sprite (count 0 for a
 // sprite without skeleton data). Null hooks: none.
 struct TextureGroupSkeletonHooks {
   int (*pageCount)(int sprite) = nullptr;

@@ -130,6 +130,10 @@ void View_SetDrawnRecord(int32_t index, float portX, float portY, float portW, f
   g_drawn[index] = DrawnView{true, viewX, viewY, viewW, viewH, portX, portY, portW, portH, angle, surface, camera};
 }
 
+void View_ResetDrawn() {
+  for (DrawnView& d : g_drawn) d.inUse = false;
+}
+
 void View_ClearDrawnRecord(int32_t index) {
   if (index >= 0 && index < VIEW_DRAWN_RECORDS) g_drawn[index].inUse = false;
 }

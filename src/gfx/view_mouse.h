@@ -12,6 +12,8 @@ constexpr int32_t VIEW_DRAWN_RECORDS = 32;
 void View_SetDrawnRecord(int32_t index, float portX, float portY, float portW, float portH, float viewX,
                          float viewY, float viewW, float viewH, float angle, int32_t surface, int32_t camera);
 void View_ClearDrawnRecord(int32_t index);
+// Forgets every record (start-up: no view has been drawn yet).
+void View_ResetDrawn();
 
 // The room position of mouse `device` (0 .. 9; (0, 0) for others): through the topmost
 // view drawn to the screen that shows it, through the room's size when no view is drawn

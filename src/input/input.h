@@ -62,7 +62,8 @@ void IO_SetKey(int32_t key);
 int32_t IO_GetLastKey();
 void IO_SetLastKey(int32_t key);
 uint32_t IO_GetLastChar();
-void IO_SetLastChar(char firstByte);
+void IO_SetLastChar(char firstByte);  // one byte, sign-extended
+void IO_SetLastCharCode(uint32_t code);  // a whole code point
 // UTF-8 in a module buffer that the next call reuses.
 const char* IO_GetKeyboardString();
 void IO_SetKeyboardString(const char* utf8);
@@ -125,7 +126,4 @@ int32_t IO_VirtualKeyCount();
 bool IO_IsRecording();
 bool IO_IsPlayingBack();
 
-// ---- neighbours' calls this module makes (weak stand-ins in input_waiting.cpp) -------------
-void Gamepad_Update();
-void Gamepad_Shutdown();
-void VirtualKey_Update();
+// ---- the frame's mouse events (input_events.cpp) ---------------------------------------------

@@ -49,8 +49,7 @@ void SynthesiseKey(int vk, bool down) {
   if (sc >= 0 && g_MainWindow.handle) win::InjectKey(g_MainWindow.handle, sc, down);
 }
 
-// Waiting for the window layer's lock-key state: NumLock reads as off.
-bool NumLockOn() { return false; }
+bool NumLockOn() { return win::IsNumLockOn(); }
 
 // Stops a wait once the game is quitting: nothing would ever end it otherwise.
 bool QuitArrived() { return g_RunState.quitReceived; }
@@ -232,9 +231,10 @@ void Input_RegisterDeviceMouseFunctions() {
   Function_Add("device_mouse_y_to_gui", F_DeviceMouseYToGUI, 1);
 }
 
-// Waiting for the dialog builtins and the platform registration: until they land, the
-// interaction family is the input groups alone.
-__attribute__((weak)) void InitInteractionFunctions() {
+// Waiting for dialogs: their rows (show_message, get_string, ...) lead the family.
+// Waiting for platform registration: its splash and high-score rows come with them. Until
+// then the interaction family is the input groups alone.
+void InitInteractionFunctions() {
   Input_RegisterKeyboardMouseFunctions();
   if (Game_IsVersion2()) Input_RegisterVirtualKeyboardFunctions();
   Input_RegisterIOFunctions();

@@ -3,6 +3,7 @@
 
 #include "core/instance.h"
 #include "input/input.h"
+#include "input/services.h"
 #include "runner/event.h"
 #include "runner/object.h"
 #include "runner/services.h"
@@ -129,7 +130,7 @@ void KeyboardEvents() {
 }
 
 void HandleMouse() {
-  GestureEvents();
+  Input_GetServices().gestureEvents();
   g_previousRoomX = g_mouseRoomX;
   g_previousRoomY = g_mouseRoomY;
   g_mouseRoomX = Mouse_GetRoomX(0);

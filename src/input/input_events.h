@@ -29,7 +29,7 @@ void Input_UpdateMouseEnterLeave();
 void IO_KeyboardEvents();
 void IO_MouseEvents();
 
-// ---- neighbours' calls the stages make (some still weak stand-ins in input_waiting.cpp) ----
+// ---- neighbours' calls the stages make ------------------------------------------------------
 class CInstance;
 // Room position of a mouse device through the topmost view containing it; 0 above 9
 // (gfx/view_mouse.cpp).
@@ -37,4 +37,3 @@ int32_t Mouse_GetRoomX(int32_t device);
 int32_t Mouse_GetRoomY(int32_t device);
 // The instance point test: bounding box (right and bottom exclusive), then the mask.
 bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise);
-void GestureEvents();

@@ -11,6 +11,7 @@
 #include "files/buffer.h"
 #include "gfx/main_window.h"
 #include "input/input_events.h"
+#include "input/services.h"
 #include "platform/window.h"
 #include "runner/command_line.h"
 #include "runner/services.h"
@@ -325,8 +326,8 @@ void IO_StartFrame() {
     ReadRecordedFrame();
   } else {
     IO_MergeIncoming();
-    Gamepad_Update();
-    VirtualKey_Update();
+    Input_GetServices().gamepadUpdate();
+    Input_GetServices().virtualKeyUpdate();
   }
   if (g_recording) WriteRecordedFrame();
 }
@@ -406,7 +407,7 @@ void IO_MergeIncoming() {
 }
 
 void IO_End() {
-  Gamepad_Shutdown();
+  Input_GetServices().gamepadShutdown();
   CloseRecordFile();
   g_recording = g_playback = false;
   if (g_pool) VX_FREE(g_pool);
@@ -504,10 +505,9 @@ void IO_SetLastKey(int32_t key) {
   g_in.key = 0;
 }
 uint32_t IO_GetLastChar() { return g_frame.lastChar; }
-void IO_SetLastChar(char firstByte) {
-  const uint32_t v = uint32_t(int32_t(static_cast<signed char>(firstByte)));
-  g_frame.lastChar = g_in.lastChar = v;
-}
+void IO_SetLastChar(char firstByte) { IO_SetLastCharCode(uint32_t(int32_t(static_cast<signed char>(firstByte)))); }
+
+void IO_SetLastCharCode(uint32_t code) { g_frame.lastChar = g_in.lastChar = code; }
 
 const char* IO_GetKeyboardString() {
   g_utf8.clear();

@@ -36,6 +36,7 @@ struct State {
   bool quit = false;
   int quitCode = 0;
   bool keys[256] = {};
+  int numLock = -1;                      // -1: not read from the system yet
   bool haveExclusiveMode = false;
   DisplayMode exclusiveMode;
 };
@@ -83,6 +84,7 @@ void TranslateKey(const sys::Event& e) {
   if (sided == 0) return;
   int vk = GenericVk(sided);
   bool wasDown = S.keys[sided];
+  if (vk == VK_NUMLOCK && e.down && !e.repeat && !wasDown) S.numLock = IsNumLockOn() ? 0 : 1;
   if (e.down) {
     S.keys[sided] = true;
     S.keys[vk] = true;
@@ -257,6 +259,7 @@ void Shutdown() {
   S.queued.clear();
   S.quit = false;
   std::memset(S.keys, 0, sizeof S.keys);
+  S.numLock = -1;
 }
 
 const char* DriverName() { return S.driver ? S.driver->name : ""; }
@@ -468,6 +471,11 @@ intptr_t DefWindowProc(Handle w, uint32_t msg, uintptr_t wParam, intptr_t lParam
 
 // ---- keyboard and mouse -----------------------------------------------------------------------
 bool IsKeyDown(int vk) { return vk >= 0 && vk < 256 && S.keys[vk]; }
+
+bool IsNumLockOn() {
+  if (S.numLock < 0) S.numLock = S.driver && S.driver->numLockOn && S.driver->numLockOn() ? 1 : 0;
+  return S.numLock != 0;
+}
 
 void GetCursorPos(int* x, int* y) {
   *x = *y = 0;

@@ -39,7 +39,7 @@ enum : uint32_t { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL
 // Windows virtual keys the procedure names.
 enum : int {
   VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18,
-  VK_ESCAPE = 27, VK_F4 = 115, VK_F10 = 121, VK_LSHIFT = 160, VK_RSHIFT = 161,
+  VK_ESCAPE = 27, VK_F4 = 115, VK_F10 = 121, VK_NUMLOCK = 144, VK_LSHIFT = 160, VK_RSHIFT = 161,
   VK_LCONTROL = 162, VK_RCONTROL = 163, VK_LMENU = 164, VK_RMENU = 165,
 };
 
@@ -123,6 +123,9 @@ intptr_t DefWindowProc(Handle w, uint32_t msg, uintptr_t wParam, intptr_t lParam
 int VirtualKeyFromScancode(int scancode);
 bool IsExtendedScancode(int scancode);
 bool IsKeyDown(int vk);                    // held state as the messages delivered it
+// NumLock's toggle: the system's when first asked, then flipped by each NumLock press the
+// messages deliver.
+bool IsNumLockOn();
 void GetCursorPos(int* x, int* y);          // screen coordinates
 void SetCursorPos(int x, int y);
 void CaptureMouse(Handle w);

@@ -59,6 +59,7 @@ struct Driver {
   bool (*currentMode)(DisplayMode* m);
   bool (*closestMode)(const DisplayMode& want, DisplayMode* got);
   int (*displayIndex)(Handle h);
+  bool (*numLockOn)();  // the system's NumLock toggle; null: off
 };
 
 extern const Driver kSdlDriver;

@@ -13,9 +13,6 @@
 #include "runner/event.h"
 #include "runner/object.h"
 
-// The map game code reads as `async_load` while an async event runs; -1 otherwise.
-int32_t AsyncEvent_CurrentMap = -1;
-
 namespace {
 
 HTTP_REQ_CONTEXT* g_head = nullptr;
@@ -127,8 +124,8 @@ void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* r) {
 
 // ---- the stage ---------------------------------------------------------------------------------------------
 void AsyncEvents() {
-  // Waiting for the platform layer and HTTP: its queued script calls run and finished
-  // request threads are reaped here.
+  // Waiting for the achievement cache: its callback queue's script calls run here.
+  // Waiting for HTTP: finished request threads are reaped here.
   // Buffer saves and loads do their file work now; their events join the list below.
   AsyncSaveLoad_RunPending();
   MutexLock lock(Async_Mutex());

@@ -18,9 +18,9 @@
 #include "vm/vm.h"
 
 // Each step is announced on the quiet console before its families register. Families
-// whose subsystem has not landed yet register nothing in their step.
+// whose subsystem is not part of this build yet register nothing in their step.
 void InitTWLFunctions() {
-  QuietConsole->Output("HighScore..\n");  // Waiting for the high-score table.
+  QuietConsole->Output("HighScore..\n");  // Waiting for high scores: the table is read here.
   QuietConsole->Output("Game..\n");
   InitGameFunctions();
   QuietConsole->Output("Math..\n");
@@ -30,28 +30,30 @@ void InitTWLFunctions() {
   InitMathFunctions();
   QuietConsole->Output("Graphic..\n");
   InitGraphicFunctions();
-  QuietConsole->Output("Action..\n");     // Waiting for the action builtins.
+  QuietConsole->Output("Action..\n");     // Waiting for the action builtins: their family.
   QuietConsole->Output("File..\n");
   InitFileFunctions();
-  QuietConsole->Output("Resource..\n");   // Waiting for the resource builtins.
+  QuietConsole->Output("Resource..\n");   // Waiting for the resource builtins: their family.
   QuietConsole->Output("Interaction..\n");
   InitInteractionFunctions();
-  QuietConsole->Output("3D..\n");         // Waiting for the legacy 3D builtins.
-  QuietConsole->Output("Particle..\n");   // Waiting for particles.
+  QuietConsole->Output("3D..\n");         // Waiting for legacy 3D: the d3d_* family.
+  QuietConsole->Output("Particle..\n");   // Waiting for particles: their family.
   QuietConsole->Output("Misc..\n");
   InitMiscFunctions();
   VM_RegisterBuiltins();  // takes over the family's call-stack row
   QuietConsole->Output("DS..\n");
   InitDSFunctions();
-  QuietConsole->Output("Sound..\n");      // Waiting for the audio builtins.
-  QuietConsole->Output("Physics..\n");    // Waiting for physics.
-  QuietConsole->Output("Gamepad..\n");    // Waiting for gamepads.
+  QuietConsole->Output("Sound..\n");      // Waiting for the audio builtins: their family.
+  QuietConsole->Output("Physics..\n");    // Waiting for physics: its family.
+  QuietConsole->Output("Gamepad..\n");    // Waiting for gamepads: their family.
   QuietConsole->Output("Buffers..\n");
   InitBufferFunctions();  // the digest and Base64 rows included
-  QuietConsole->Output("Networking..\n"); // Waiting for networking.
-  QuietConsole->Output("Shaders..\n");    // Waiting for vertex formats and Steam.
+  QuietConsole->Output("Networking..\n"); // Waiting for networking: its family.
+  QuietConsole->Output("Shaders..\n");
   InitShaderFunctions();
-  QuietConsole->Output("Vexa..\n");       // Waiting for the platform builtins.
+  // Waiting for vertex formats and buffers: their family registers here.
+  // Waiting for Steam: its family registers here.
+  QuietConsole->Output("Vexa..\n");       // Waiting for platform registration: its families.
   InitLayerFunctions();
   QuietConsole->Output("Fini\n");
 }

@@ -43,8 +43,8 @@ CCode::CCode(int32_t codeIndex, int flag) : index(codeIndex) {
       argumentFlags = e.argumentWord >> 13;
       parentOffset = static_cast<int32_t>(e.parentOffset);
       name = e.name ? e.name : "";
-      // Waiting for the bytecode interpreter: debug names and line tables come from its
-      // debug tables; until then the entry's own name serves.
+      // Waiting for the remote debugger: debug names and line tables come from the debug
+      // tables it reads; until then the entry's own name serves.
       debugName = name;
     }
   }

@@ -158,10 +158,8 @@ CInstance* Command_InstanceCreateDepth(float x, float y, float depth, int32_t ob
 
 namespace {
 
-// Waiting for the room's add-on-layer operation: until it lands the instance goes in at
-// the layer's depth, where the room's own layer placement finds that layer.
 CInstance* CreateOnLayer(float x, float y, CRoom* room, CLayer* layer, int32_t object) {
-  return Created(room->AddInstanceAtDepth(x, y, static_cast<float>(layer->depth), object));
+  return Created(room->AddInstanceOnLayer(x, y, layer, object));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/collision.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/rvalue.h"
@@ -179,8 +180,8 @@ void ObjectLists_Rebuild() {
   for (int32_t index = 0; index < objects && !physics; ++index)
     if (const CObject* o = Object_Find(index)) physics = o->usesPhysics;
   const bool bit57 = GameData_Loaded() && ((GameData_Header().featureFlags >> 57) & 1) != 0;
-  // Waiting for the game options: the collision-tree option counts as on.
-  const bool rows = bit57 || physics;
+  // The pair list drives the Collision stage whenever the tree does not.
+  const bool rows = bit57 || physics || !g_CollisionMode.tree;
   for (int32_t i = 0; i < objects; ++i) {
     CObject* a = Object_Find(i);
     if (!a) continue;
@@ -393,11 +394,12 @@ void ViewStages() {
 
 void HandleOther() {
   const int32_t w = Room_Width(), h = Room_Height();
-  // Waiting for collision geometry: an out-of-date bounding box is refreshed first here.
   uint64_t stamp = g_StageCounter++;
   StageWalk(stamp, EVENT_OTHER, OTHER_OUTSIDE, [w, h](CInstance* i) {
     bool inside;
     if (HasSpriteOrMask(i)) {
+      // The box of this frame's motion, not the last one computed.
+      if (i->instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(i, true);
       inside = i->bbox[2] >= 0 && i->bbox[0] <= w && i->bbox[3] >= 0 && i->bbox[1] <= h;
     } else {
       inside = i->x >= 0 && i->x <= w && i->y >= 0 && i->y <= h;

@@ -39,6 +39,7 @@ enum : int32_t {
   OTHER_USER0 = 10,
   OTHER_OUTSIDE_VIEW0 = 40,
   OTHER_BOUNDARY_VIEW0 = 50,
+  OTHER_SYSTEM_EVENT = 75,
 };
 constexpr int32_t DRAW_RESIZE = 65;
 constexpr int32_t EVENT_DEPTH_LIMIT = 32;
@@ -89,8 +90,7 @@ void HandleAlarm();
 void TimelineEvents();
 void HandleOther();
 
-// Timelines, as the timeline stage reads them. Waiting for timelines: until they land
-// there are none (weak stand-ins in event_waiting.cpp).
+// Timelines, as the timeline stage reads them (runner/timeline.cpp).
 int32_t Timeline_MomentCount(int32_t timeline);          // -1: no such timeline
 float Timeline_MomentTime(int32_t timeline, int32_t moment);
 // The moment's handler: an event, or a script (script index, else -1).

@@ -2,12 +2,14 @@
 #include "runner/frame.h"
 
 #include "core/instance.h"
+#include "gfx/gpu_state.h"
 #include "runner/event.h"
 #include "runner/frame_room.h"
 #include "runner/game_data.h"
 #include "runner/main_loop.h"
 #include "runner/pending.h"
 #include "runner/services.h"
+#include "visual/services.h"
 
 FrameState g_Frame;
 
@@ -53,7 +55,7 @@ void Instance_Animate(CInstance* i) {
 
 bool HandleInstanceMovement(bool anyPath) {
   if (Room_HasPhysicsWorld()) {
-    Physics_StepWorld(anyPath);
+    Runner_GetServices().physicsStepWorld(anyPath);
     return true;
   }
   const uint64_t stamp = g_StageCounter++;
@@ -68,25 +70,27 @@ bool HandleInstanceMovement(bool anyPath) {
 }
 
 void DoAFrame() {
+  const RunnerServices& services = Runner_GetServices();
+  const VisualServices& overlay = Visual_GetServices();
   const int64_t now = Timing_Time();
   g_Frame.frameDelta = now - g_Frame.lastFrameStart;
   g_Frame.lastFrameStart = now;
 
-  DebugOverlay_BeginTimer("Garbage Collector", 0xff808080u);
-  GC_FrameStep();
-  DebugOverlay_EndTimer();
+  overlay.overlayBeginTimer("Garbage Collector", 0xff808080u);
+  services.gcFrameStep();
+  overlay.overlayEndTimer();
 
-  GPU_RefreshStates();
-  SaveGame_LoadQueued();
+  GR_State_ApplyAll();
+  services.saveGameLoadQueued();
 
-  DebugOverlay_BeginTimer("IO&Vexa", 0xff00ff00u);
+  overlay.overlayBeginTimer("IO&Vexa", 0xff00ff00u);
   IO_StartFrame();
-  IO_PauseBookkeeping();
-  DebugOverlay_EndTimer();
+  services.platformFrameTick();
+  overlay.overlayEndTimer();
 
   if (g_Frame.freezeWhenInactive && !Window_IsActive()) return;
 
-  DebugOverlay_BeginTimer("Update", 0xff0000ffu);
+  overlay.overlayBeginTimer("Update", 0xff0000ffu);
   if (g_Frame.resizeEvent) {
     g_Frame.resizeEvent = false;
     Room_RemoveDestroyed();
@@ -111,11 +115,11 @@ void DoAFrame() {
 
   // Each stage ends at a boundary where the pending changes are applied; a room change
   // requested by any stage ends the frame there.
-  auto leave = [] { DebugOverlay_EndTimer(); };
+  auto leave = [&overlay] { overlay.overlayEndTimer(); };
   HandleStep(STEP_BEGIN);
   if (Check()) return leave();
-  Network_Service();
-  Steam_RunCallbacks();
+  services.networkService();
+  services.steamRunCallbacks();
   if (Check()) return leave();
   if (anyTimeline) {
     TimelineEvents();
@@ -125,7 +129,7 @@ void DoAFrame() {
   if (Check()) return leave();
   IO_KeyboardEvents();
   if (Check()) return leave();
-  IO_JoystickEvents();
+  services.joystickEvents();
   if (Check()) return leave();
   IO_MouseEvents();
   if (Check()) return leave();
@@ -143,20 +147,21 @@ void DoAFrame() {
   }
   HandleStep(STEP_END);
   if (Check()) return leave();
-  Particles_Update();
-  DebugOverlay_EndTimer();
+  services.particlesUpdate();
+  overlay.overlayEndTimer();
 
-  DebugOverlay_BeginTimer("Draw", 0xff00ffffu);
+  overlay.overlayBeginTimer("Draw", 0xff00ffffu);
   Room_RemoveDestroyed();
   if (g_Frame.drawEnabled) {
     Room_Draw();
     UpdateActiveLists();
   }
-  DebugOverlay_EndTimer();
+  overlay.overlayEndTimer();
 
-  DebugOverlay_BeginTimer("Scroll", 0xff008080u);
-  Room_ScrollViews();
+  // The views follow their instances in the draw stage (DrawRoom), after the application
+  // surface is drawn; the scroll stage is left with the pending changes and the count.
+  overlay.overlayBeginTimer("Scroll", 0xff008080u);
   UpdateActiveLists();
   ++g_Frame.roomFrame;
-  DebugOverlay_EndTimer();
+  overlay.overlayEndTimer();
 }

@@ -1,8 +1,7 @@
 // What the frame stages and event dispatch need of the current room and of the other
-// subsystems a frame calls. The room, input, collision, motion, drawing, particle,
-// networking, Steam, async and collector subsystems own these; until each lands,
-// frame_waiting.cpp gives its calls the least behaviour (weak definitions that the
-// subsystem's own replace at link time).
+// subsystems a frame calls. The room, input, collision, motion, drawing and async
+// subsystems own these; the calls into subsystems not part of this build yet go through
+// the runner's service table (runner/services.h).
 #pragma once
 #include <cstdint>
 
@@ -29,24 +28,15 @@ CInstance* Room_AddInstance(float x, float y, int32_t objectIndex);
 // is set for rotated and camera views, whose boxes get the refined edge test.
 bool Room_ViewArea(int32_t view, float corners[4][2], bool* exact);
 void Room_AdvanceLayers();     // layer and background scrolling, element animation
-void Room_ScrollViews();
 void Room_Draw();
 
 // ---- other subsystems' frame work --------------------------------------------------------
-void GC_FrameStep();
-void GPU_RefreshStates();
 void IO_StartFrame();
-void IO_PauseBookkeeping();
 bool Window_IsActive();
-void Network_Service();
-void Steam_RunCallbacks();
 void IO_KeyboardEvents();
-void IO_JoystickEvents();
 void IO_MouseEvents();
 void AsyncEvents();
 void Collision_Stage();
-void Particles_Update();
-void Physics_StepWorld(bool anyPath);
 // Motion of one instance (friction and gravity, then the path); true at the path's end.
 void Instance_ApplyFrictionAndGravity(CInstance* instance);
 bool Instance_AdvancePath(CInstance* instance);

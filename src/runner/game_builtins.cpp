@@ -38,9 +38,6 @@ void InstanceResult(RValue& result, CInstance* instance, double none) {
 
 using gamebuiltins::IdResult;
 
-// Until motion planning lands its rows are simply absent.
-__attribute__((weak)) void InitMotionPlanningFunctions() {}
-
 namespace {
 
 // The *_list builtins: the hits go to the caller's ds_list as ids, nearest to (rx, ry)
@@ -407,7 +404,7 @@ void InitGameFunctions() {
   ROW("distance_to_object", DistanceToObject, 1);
   ROW("path_start", PathStart, 4);
   ROW("path_end", PathEnd, 0);
-  InitMotionPlanningFunctions();
+  // Waiting for motion planning: its mp_* rows go in here.
   ROW("collision_point", CollisionPoint, 5);
   ROW("collision_point_list", CollisionPointList, 7);
   ROW("collision_rectangle", CollisionRectangle, 7);

@@ -6,9 +6,6 @@
 // Registers the family at start-up, in its fixed order (instance_create only in games
 // that are not version-2 games).
 void InitGameFunctions();
-// Motion planning's rows (mp_*) go in at their place in the order; the motion-planning
-// code defines it.
-void InitMotionPlanningFunctions();
 
 // The geometry tests, shared with the action builtins.
 bool PointInTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3);

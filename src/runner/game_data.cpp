@@ -252,7 +252,7 @@ bool ReadCodeList(const DataImage& image, const Chunk& c, std::vector<int32_t>* 
 bool ReadHeader(const DataImage& image, const Chunk& c) {
   GameDataState& s = S();
   if (!ReadHeaderFields(image, c, &s.header, s.options.inAWindow)) return false;
-  // Waiting for the script-object runtime: its set-up for garbage-collected games runs here.
+  // Waiting for script objects: its set-up for garbage-collected games runs here.
   // The game clock takes header.gameSpeed when start-up prepares the main loop.
   return true;
 }
@@ -373,8 +373,7 @@ void AdoptImage(std::vector<uint8_t> image, const std::string& path, const GameL
     DebugConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
     std::vector<uint8_t> text;
     if (os::ReadWholeFile(ini, text)) {
-      // Waiting for the file layer: the file also becomes the global ini file and
-      // carries the virtual-button settings; here only its runner keys are read.
+      // Waiting for virtual keys: the file's virtual-button settings are read here.
       s.ini = ReadOptionsIni(std::string(text.begin(), text.end()), options);
     }
   }
@@ -388,7 +387,8 @@ void AdoptImage(std::vector<uint8_t> image, const std::string& path, const GameL
 
 bool GameData_ReadFile(const std::string& path, std::string* error, const GameLoadOptions& options) {
   DebugConsole->Output("RunnerLoadGame: %s\n", path.c_str());
-  // Waiting for the file layer: the bundle and save-area lookup; the path is read as given.
+  // Waiting for OS and URL builtins: a game that vxg_player_run starts from the save area
+  // is looked up there (bundle first, then save area); until then the path is read as given.
   const std::string& resolved = path;
   DebugConsole->Output("RunnerLoadGame() - %s\n", resolved.c_str());
   const std::string rule(73, '#');
@@ -478,7 +478,7 @@ bool GameData_SecondPass() {
     return true;
   });
   if (!ok && s.error.empty()) s.error = "Failed to load the game";
-  // Waiting for the script-object runtime: prototypes of garbage-collected games.
+  // Waiting for script objects: prototypes of garbage-collected games.
   GameCodeTable_Bind(table);
   return s.error.empty();
 }

@@ -7,6 +7,7 @@
 #include "platform/os.h"
 #include "runner/run_loop.h"
 #include "runner/services.h"
+#include "visual/services.h"
 
 int32_t g_RoomRequest = kRoomNone;
 GameClock g_GameClock;
@@ -21,15 +22,41 @@ int64_t g_TimingStart = 0;
 // of the wait is slept on that clock instead.
 constexpr int kStalledSpins = 1000;
 
+// Rows of subsystems not part of this build go through their service tables, read at
+// each call: a subsystem fills its row at start-up, after this table is made.
+const RunnerServices& R() { return Runner_GetServices(); }
+
 const FrameServices kDefaultServices = {
-    TempString_Reset,       Profiler_FrameStart,      Profiler_FrameEnd,   Profiler_IsOn,
-    Profiler_OwnMicros,     MemoryManager::OnFrameBegin, Game_IsVersion2,  Room_CurrentSpeed,
-    GR_Display_SleepTimingActive, GR_Display_RefreshRate, GR_Display_VSync, GR_Display_SetSyncInterval,
-    DebugOverlay_BeginTimer, DebugOverlay_EndTimer,   SoundTick,           Debug_IsPaused,
-    Window_TickResetCountdown, GR_StartFrame,         DoAFrame,            IO_FrameEnd,
-    GR_EndFrame,            RoomSwitch,               GameEnd,             Gamepad_PostDiscovered,
-    Debugger_Reset,         GameStartInner,           IO_Clear,            SaveGame_LoadQueued,
-    TickDebugger,           Window_PumpMessages,
+    .tempStringReset = TempString_Reset,
+    .profilerFrameStart = [] { R().profilerFrameStart(); },
+    .profilerFrameEnd = [] { R().profilerFrameEnd(); },
+    .profilerOn = [] { return R().profilerOn(); },
+    .profilerOwnMicros = [] { return R().profilerOwnMicros(); },
+    .memoryFrameBegin = MemoryManager::OnFrameBegin,
+    .isVersion2 = Game_IsVersion2,
+    .roomSpeed = Room_CurrentSpeed,
+    .displaySleepTiming = GR_Display_SleepTimingActive,
+    .refreshRate = GR_Display_RefreshRate,
+    .vsync = GR_Display_VSync,
+    .setSyncInterval = GR_Display_SetSyncInterval,
+    .overlayBeginTimer = [](const char* name, uint32_t colour) { Visual_GetServices().overlayBeginTimer(name, colour); },
+    .overlayEndTimer = [] { Visual_GetServices().overlayEndTimer(); },
+    .soundTick = SoundTick,
+    .debuggerPaused = [] { return R().debuggerPaused(); },
+    .tickResetCountdown = Window_TickResetCountdown,
+    .startFrame = GR_StartFrame,
+    .doAFrame = DoAFrame,
+    .ioFrameEnd = IO_FrameEnd,
+    .endFrame = GR_EndFrame,
+    .roomSwitch = RoomSwitch,
+    .gameEnd = GameEnd,
+    .gamepadsAnnounce = [] { R().gamepadsAnnounce(); },
+    .debuggerReset = [] { R().debuggerReset(); },
+    .gameStartInner = GameStartInner,
+    .ioClear = IO_Clear,
+    .loadQueuedGame = [] { R().saveGameLoadQueued(); },
+    .tickDebugger = [](int64_t frameMicros) { R().debuggerTick(frameMicros); },
+    .pumpMessages = Window_PumpMessages,
 };
 
 const FrameServices* g_Services = &kDefaultServices;

@@ -9,6 +9,8 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/rvalue.h"
+#include "gfx/draw_room.h"
+#include "gfx/surface.h"
 #include "runner/command_line.h"
 #include "runner/frame.h"
 #include "runner/game_data.h"
@@ -149,7 +151,7 @@ bool Options_Load(const DataImage& image, const Chunk& chunk) {
     o.errorsAbort = word(128) != 0;
     if (!ReadConstants(image, chunk, 144, word(140))) return false;
   }
-  // Waiting for the window operations: the window colour (made opaque) is applied here.
+  // Waiting for window operations: the window colour (made opaque) is applied here.
   Publish();
   return true;
 }
@@ -188,7 +190,11 @@ void GameGlobals_Defaults() {
   g.captionHealth = RefString_InitCopy("Health: ");
   g_Frame.roomFrame = 0;
   g_Frame.drawEnabled = true;
-  // Waiting for surfaces: the application surface state resets here.
+  // No application surface yet; it is drawn automatically, and no resize waits.
+  g_ApplicationSurface = SURFACE_NONE;
+  g_Render.drawAutomatically = true;
+  g_Render.pendingResize = false;
+  g_Render.pendingWidth = g_Render.pendingHeight = -1;
 }
 
 void GameGlobals_Free() {

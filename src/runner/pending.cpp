@@ -122,7 +122,7 @@ void Pending_ApplyDepthChanges() {
 }
 
 void Pending_ApplyParticleSystems() {
-  // Waiting for particle systems: each listed system's layer element moves to a layer at
+  // Waiting for particles: each listed system's layer element moves to a layer at
   // its depth.
   g_particleSystems.clear();
 }

@@ -9,7 +9,7 @@ bool g_checks = true;
 void Run_SetReleaseMode(bool checks) {
   g_checks = checks;
   DsGrid_RegisterAccessors(checks);
-  // Waiting for vertex buffers: the vertex writer builtins switch to their unchecked
+  // Waiting for vertex formats and buffers: the vertex writer builtins switch to their unchecked
   // forms here.
 }
 

@@ -17,6 +17,7 @@
 #include "runner/game_data.h"
 #include "runner/object.h"
 #include "runner/pending.h"
+#include "visual/background.h"
 #include "visual/layer.h"
 
 int32_t g_RoomLastInstanceId = 0;
@@ -221,7 +222,8 @@ void CRoom::Reset() {
   tiles.shrink_to_fit();
   lastTileIndex = -1;
   Layer_ClearRoom(this);
-  // Waiting for the collision tree: it is deleted and rebuilt empty here.
+  // The collision tree is not touched: it holds the current room's instances and room
+  // start and end look after it, while a reset here may be of a stored or scratch room.
 }
 
 void CRoom::SetName(const char* text) {
@@ -286,8 +288,12 @@ bool CRoom::Load(const DataImage& image, const Chunk& chunk, uint32_t record) {
     b.tileV = r.I32(e + 24) != 0;
     b.hspeed = static_cast<float>(r.I32(e + 28));
     b.vspeed = static_cast<float>(r.I32(e + 32));
-    // Waiting for backgrounds: a stretched background scales to the room once background
-    // sizes are known; until then it keeps scale 1.0, as a missing background does.
+    // A stretched background fills the room; a missing one (or one of no size) keeps 1.0.
+    if (r.I32(e + 36) != 0 && Background_Exists(b.index)) {
+      const CBackground* bg = Background_Get(b.index);
+      if (bg->GetWidth() > 0) b.xscale = static_cast<float>(width) / static_cast<float>(bg->GetWidth());
+      if (bg->GetHeight() > 0) b.yscale = static_cast<float>(height) / static_cast<float>(bg->GetHeight());
+    }
     b.blend = 0xFFFFFF;
     b.alpha = 1.0f;
   }
@@ -506,6 +512,18 @@ CInstance* CRoom::AddInstanceAtDepth(float x, float y, float depth, int32_t obje
   active->InsertByDepth(i);
   Instance_Register(i);
   Layer_AddInstance(this, i);
+  MarkObjectForTree(i);
+  return i;
+}
+
+CInstance* CRoom::AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
+  if (!layer) return nullptr;
+  CInstance* i = new CInstance(x, y, Room_NewInstanceId(), objectIndex, true);
+  // Waiting for physics: the instance's body is made here.
+  i->depth = static_cast<float>(layer->depth);
+  active->InsertByDepth(i);
+  Instance_Register(i);
+  Layer_AddInstanceToLayer(this, layer, i);
   MarkObjectForTree(i);
   return i;
 }

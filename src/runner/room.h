@@ -15,6 +15,7 @@
 
 class CCode;
 class CInstance;
+struct CLayer;
 struct InstanceList;
 
 // One of the eight legacy backgrounds of a room.
@@ -113,6 +114,9 @@ public:
   // ---- instances of the live room -------------------------------------------------------
   CInstance* AddInstance(float x, float y, int32_t objectIndex);
   CInstance* AddInstanceAtDepth(float x, float y, float depth, int32_t objectIndex);
+  // At the layer's depth and on that layer itself (another layer may share its depth);
+  // null, creating nothing, without a layer.
+  CInstance* AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
   CInstance* AddExistingInstance(CInstance* instance);
   void UnlinkInstance(CInstance* instance);
   void DeleteInstance(CInstance* instance);

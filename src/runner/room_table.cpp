@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/instance.h"
 #include "gfx/camera.h"
+#include "gfx/draw_room.h"
 #include "runner/event.h"
 #include "runner/frame.h"
 #include "runner/frame_room.h"
@@ -81,7 +82,10 @@ void Rooms_Init() {
   t.names.clear();
   t.named.clear();
   t.order.clear();
-  // Waiting for the draw passes: port scale, GUI size and GUI maximise reset here.
+  // The room renderer's per-game settings start over with the new room table.
+  g_Render.portScaleX = g_Render.portScaleY = 1.0f;
+  g_Render.guiWidth = g_Render.guiHeight = -1;
+  g_Render.guiMaximise = false;
 }
 
 bool Room_LoadChunk(const DataImage& image, const Chunk& chunk) {

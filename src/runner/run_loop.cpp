@@ -67,10 +67,12 @@ void Run_GameFileMissing() {
 
 void RequestQuit() { PostQuit(); }
 
-void Run_RequestGameChange(const std::string& newGame, const std::string& returnFile) {
+void Run_RequestGameChange(const std::string& newGame, const std::string& returnFile,
+                           const std::string& savePrefix) {
   g_RunState.gameChange.pending = true;
   g_RunState.gameChange.newGame = newGame;
   g_RunState.gameChange.returnFile = returnFile;
+  g_RunState.gameChange.savePrefix = savePrefix;
 }
 
 void Run_InstallHeadlessCrashHandler() {
@@ -110,17 +112,17 @@ void Runner_RunOnce() {
   GameEnd(true);
   IO_End();
   Sound_Quit();
-  LegacySound_StopAll();
-  if (!g_Options.profileDumpFile.empty()) Profiler_WriteDump();
+  const RunnerServices& services = Runner_GetServices();
+  services.legacySoundStopAll();
+  if (!g_Options.profileDumpFile.empty()) services.profilerWriteDump();
   PostQuit();
   SubsystemShutdown();
   GameChange();
   Options_FreeCaptions();
-  SaveGame_FreePendingName();
+  services.saveGameFreePendingName();
   rs.gameFile.clear();
   ResetGameDirectory();
   GlobalObject_Release();
-  Game_ResetHeaderGlobals();
   rs.firstRun = false;
 }
 

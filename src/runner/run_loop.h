@@ -9,6 +9,7 @@ struct PendingGameChange {
   bool pending = false;
   std::string newGame;
   std::string returnFile;  // "" for none
+  std::string savePrefix;  // the launched game's save area; "" for the one its name gives
 };
 
 struct RunState {
@@ -47,8 +48,10 @@ void Run_GameFileMissing();
 // Posts a quit to the main window: the frame loop ends at its next pump.
 void RequestQuit();
 
-// The game-change builtin's request: a new game, and the game to return to after it.
-void Run_RequestGameChange(const std::string& newGame, const std::string& returnFile);
+// The game-change builtin's request: a new game, the game to return to after it, and the
+// save area the new game uses ("" for the one its own name gives).
+void Run_RequestGameChange(const std::string& newGame, const std::string& returnFile,
+                           const std::string& savePrefix = std::string());
 
 // The headless crash report: installed for "-headless" runs.
 void Run_InstallHeadlessCrashHandler();

@@ -15,7 +15,6 @@ struct RValue;
 class CScript {
 public:
   virtual ~CScript();
-  void* source = nullptr;              // Waiting for the file layer: scrambled source stream
   CCode* code = nullptr;               // bytecode unit; null for native scripts
   const GameCodeRow* nativeRow = nullptr;
   int32_t codeIndex = -1;              // the script's code, or -1 for a text-form script

@@ -6,16 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "core/builtins.h"
 #include "core/console.h"
 #include "core/error.h"
+#include "core/hash.h"
 #include "core/memory.h"
+#include "core/variables.h"
+#include "data/ds.h"
 #include "files/loadsave.h"
 #include "gfx/image.h"
+#include "gfx/view_mouse.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
+#include "runner/async.h"
 #include "runner/command_line.h"
+#include "runner/event.h"
 #include "runner/main_loop.h"
-#include "runner/misc_services.h"
 #include "runner/run_loop.h"
 #include "runner/services.h"
 #include "vm/vm.h"
@@ -47,6 +53,14 @@ std::vector<std::string> SplitFlatName(const std::string& name) {
     start = at + 1;
   }
   return parts;
+}
+
+// Once per run, right after the game start: the audio system's status reaches the game
+// as the "System Event" (Other event 75) in the first frame's async stage. It is posted
+// whether or not audio plays ("-noaudio" included); "status" has no other value.
+void PostAudioSystemStatus() {
+  static const DsMapEntryInit kEntries[] = {{"event_type", 0.0, "audio_system_status"}, {"status", 0.0, "available"}};
+  Async_PostEvent(DsMap_CreateWithEntries(kEntries, 2), OTHER_SYSTEM_EVENT);
 }
 
 bool IsPlainWritableFile(const fs::path& p) {
@@ -154,24 +168,24 @@ void Error_ShowMessage(const std::string& text) { Error_Show(text.c_str(), false
 // ---- the steps of a run ------------------------------------------------------------------
 
 bool PreInitialise() {
+  const RunnerServices& services = Runner_GetServices();
   Error_InstallHook();
-  Runner_InstallMiscServices();
-  Image_RegisterBuiltins();
+  Runner_InstallServices();
   size_t builtinImagesSize = 0;
   const uint8_t* builtinImages = BuiltinImage_RunnerTable(&builtinImagesSize);
   BuiltinImage_SetTable(builtinImages, builtinImagesSize);
   Timing_Init();
-  CRC32_InitTable();
+  Crc32_InitTable();
   IO_ClearKeyState();
   TempDirectory_Init();
   GR_Draw_InitCirclePrecision();
   Code_Constant_Init();
   View_ResetDrawn();
-  Particle_Init();
+  services.particleInit();
   Game_SetGlobalDefaults();
   Variable_BuiltIn_Init();
-  Variable_ResetNames();
-  HighScore_Clear();
+  Code_Variable_Free();
+  services.highScoreClear();
   Pending_Clear();
   Camera_InitAll();
   MessagePump();
@@ -179,8 +193,9 @@ bool PreInitialise() {
 }
 
 void RunnerStart() {
+  const RunnerServices& services = Runner_GetServices();
+  // The dialog layer makes what its error dialog needs when it is first shown.
   DebugConsole->Output("Create Error Form\n");
-  ErrorForm_Create();
   QuietConsole->Output("\n***************************************\n*     Vexa Games Runner v%d.%d(%d)[r%d]    *\n"
                        "***************************************\t \n",
                        1, 0, 999, 32908);
@@ -218,34 +233,34 @@ void RunnerStart() {
   DebugConsole->Output("Start Frame\n");
   GR_StartFrame();
   DebugConsole->Output("Part Create Textures\n");
-  Particle_CreateShapeTextures();
+  services.particleCreateShapeTextures();
   DebugConsole->Output("Debug Init Remote Interface\n");
   DebugConsole->Output("VM Init\n");
-  VM_ResetBreakpoints();
+  services.debuggerResetBreakpoints();
   DebugConsole->Output("Create Score Form\n");
   DebugConsole->Output("Create Load Form\n");
   DebugConsole->Output("Do The Work\n");
   PrepareGame();
 
-  int spineErrors = SkeletonErrors_Count();
+  int spineErrors = services.skeletonErrorCount();
   if (spineErrors > 0) {
     char text[1024];
     snprintf(text, sizeof text,
              "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
-             spineErrors, SkeletonErrors_Last().c_str());
+             spineErrors, services.skeletonLastError().c_str());
     Error_ShowMessage(text);
   }
 }
 
 bool PrepareGame() {
   srand(static_cast<unsigned>(time(nullptr)));
-  CRC32_InitTable();
+  Crc32_InitTable();
   DebugConsole->Output("LoadGameData()\n");
   if (!LoadGameChunks()) {
     OutputConsole->Output("Failed to load the game\n");
     return false;
   }
-  Variable_AllocGlobalSetFlags();
+  Variable_Global_Init();
   DebugConsole->Output("PrepareGame()\n");
 
   struct Step {
@@ -254,7 +269,8 @@ bool PrepareGame() {
     const char* failure;
   };
   static const Step kSteps[] = {
-      {"Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."},
+      {"Extension_Prepare() \n", [] { return Runner_GetServices().extensionsPrepare(); },
+       "Failed to prepare extension packages."},
       {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
       {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
       {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
@@ -273,7 +289,7 @@ bool PrepareGame() {
   DebugConsole->Output("Finished PrepareGame() \n");
   DebugConsole->Output("Run_Start\n");
   GameStart();
-  Audio_PostSystemStatus();
+  PostAudioSystemStatus();
   return true;
 }
 
@@ -283,31 +299,32 @@ void Splash_Show() {
   if (!builtin && !LoadSave_BundleFileExists("splash.png")) return;
   for (int frame = 0; frame < 5; ++frame) {
     if (frame > 0) os::SleepMillis(500);
-    GR_Splash_DrawFrame(builtin);
+    if (!Runner_GetServices().splashDrawFrame(builtin)) return;
     MessagePump();
   }
 }
 
 void SubsystemShutdown() {
-  Gestures_Free();
-  GC_FreeAll();
+  const RunnerServices& services = Runner_GetServices();
+  services.gesturesFree();
+  services.gcFreeAll();
   Ds_FreeAll();
-  GC_Shutdown();
-  AchievementCache_Write();
-  Network_Free();
-  Steam_Shutdown();
-  HighScore_SaveIfChanged();
+  services.gcShutdown();
+  services.achievementCacheWrite();
+  services.networkFree();
+  services.steamShutdown();
+  services.highScoreSaveIfChanged();
   Code_Constant_Free();
-  Function_FreeTable();
-  MotionGrids_Free();
+  Function_Free();
+  services.motionGridsFree();
   Rooms_Free();
   Instances_FreeAll();
   PersistentList_Free();
   EventLists_Free();
   Objects_Free();
-  Particles_Free();
+  services.particlesFree();
   Sprites_Free();
-  VertexFormats_Free();
+  services.vertexFormatsFree();
   VertexBatch_Free();
   Backgrounds_Free();
   Textures_FreeAll();
@@ -315,12 +332,12 @@ void SubsystemShutdown() {
   Variable_BuiltIn_Free();
   Fonts_Free();
   GR_Text_Free();
-  VertexFormatTable_Free();
+  services.vertexFormatTableFree();
   FileBin_CloseAll();
   TimeLines_Free();
   GameData_Free();
-  LegacySound_Free();
-  Profiler_Free();
+  services.legacySoundFree();
+  services.profilerFree();
   GR_D3D_Free();
   Window_Destroy();
   Buffers_DeleteAll();
@@ -344,13 +361,13 @@ void GameChange() {
     rs.commandLine = line;
     rs.launchedAsChild = true;
     rs.restart = true;
+    const std::string savePrefix = rs.gameChange.savePrefix;
     rs.gameChange = PendingGameChange{};
-    SetSavePrePend(Options_SavePrefixOverride());
+    SetSavePrePend(savePrefix);
   } else if (!rs.exitFile.empty()) {
     rs.commandLine = {exe, "-game", rs.exitFile};
     rs.launchedAsChild = false;
     g_Error.aborting = false;
-    LoadSave_ResetBundleCache();
     rs.restart = true;
     rs.exitFile.clear();
     SetSavePrePend("");

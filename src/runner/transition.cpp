@@ -12,6 +12,7 @@
 #include "gfx/camera.h"
 #include "draw/draw_state.h"
 #include "gfx/draw_room.h"
+#include "gfx/gpu_state.h"
 #include "platform/dialogs.h"
 #include "runner/code.h"
 #include "runner/collision.h"
@@ -163,8 +164,8 @@ void RoomEnd(bool gameEnding) {
     room->PurgeDestroyed();
   }
   g_RoomRequest = request;
-  // Waiting for particles and input: the room's particle systems end and input device
-  // states reset here.
+  // Waiting for particles: the room's particle systems end here.
+  // Waiting for virtual keys: every room end frees their pool here.
 
   PersistentList_Free();
   for (CInstance* i = room->active->head; i; i = i->next) {
@@ -176,7 +177,6 @@ void RoomEnd(bool gameEnding) {
     ++g_InstancesDestroyedSincePurge;
   }
   room->PurgeDestroyed();
-  // Waiting for the instance and room commands: their iteration caches go stale here.
 
   if (room->persistent) {
     // Deactivations and object changes made during Room End are applied before the room
@@ -198,7 +198,8 @@ void RoomEnd(bool gameEnding) {
       i->layer = layer;
     }
     Layer_UnbindRoomElements(room);
-    // Waiting for the collision tree: it is reset here.
+    // The kept instances leave the tree with their room; the next start rebuilds it.
+    Collision_ResetTree();
   } else {
     Layer_UnbindRoomElements(room);
     Room_SetRunTime(index, nullptr);
@@ -308,8 +309,9 @@ void GameStartInner() {
   g_GameGlobals.transitionKind = 0;
   g_Frame.roomFrame = 0;
   // Waiting for extensions: their initialisation functions run here (a failure stops the
-  // start). Waiting for the window operations: the cursor and texture interpolation follow
-  // the options here.
+  // start).
+  // Waiting for window operations: the cursor follows the cursor option here.
+  GR_State_SetInterpolation((Game_InfoFlags() & kInfo_Interpolate) != 0);
   Room_ClearRunTime(Room_Count());
   PersistentList_Free();
 
@@ -355,17 +357,17 @@ void GameEnd(bool runEvents) {
   }
   Room_ClearRunTime(0);
   Room_SetCurrent(nullptr, -1);
-  // Waiting for extensions: their finalisation functions run here. Waiting for the window
-  // operations: the cursor returns to the default.
+  // Waiting for extensions: their finalisation functions run here.
+  // Waiting for window operations: the cursor returns to the default here.
   Audio_StopAll(true);
   GR_Text_ResetState();
+  GR_State_SetDefaults();
   Collision_ResetTree();
-  // Waiting for the GPU state record and the collector: the requested render state is
-  // reset, then a full collection.
+  // Waiting for the garbage collector: a full collection ends the game here.
 }
 
 void GameLoadRequest() {
   g_RoomRequest = kRoomNone;
   IO_Clear();
-  SaveGame_LoadQueued();
+  Runner_GetServices().saveGameLoadQueued();
 }

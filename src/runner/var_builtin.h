@@ -10,7 +10,7 @@ struct RValue;
 int32_t Variable_BuiltIn_InstanceMark();
 void Variable_BuiltIn_AddInstanceVariables();
 void Variable_BuiltIn_AddGlobalVariables();
-// Waiting for the platform services: registered after the global list.
+// Waiting for platform registration: registered after the global list.
 void Variable_BuiltIn_AddPlatformVariables();
 
 // Sets `working_directory` from the game file's path (once per run: a later call keeps

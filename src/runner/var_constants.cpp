@@ -1,6 +1,10 @@
 // The runner's side of the constant table: start-up registration with the game flags,
 // the game's own constant names, and the asset lookup behind asset_get_index.
 #include "core/constant.h"
+
+#include <cstring>
+
+#include "audio/audio.h"
 #include "core/rvalue.h"
 #include "gfx/shader.h"
 #include "runner/game_data.h"
@@ -16,7 +20,7 @@
 #include "visual/font.h"
 #include "visual/sprite.h"
 
-// Waiting for the platform services, which own this list: the operating-system names
+// Waiting for platform registration: it owns this list; the operating-system names
 // again (the platform's own registration repeats them) and the one it adds.
 void Code_Constant_AddPlatform() {
   static const struct {
@@ -46,14 +50,26 @@ bool Code_Constant_Prepare() {
   return true;
 }
 
+namespace {
+
+// The audio system's sound of that exact name, or -1.
+int32_t AudioSound_Find(const char* name) {
+  for (int id = 0; id < Audio_AssetCount(); ++id)
+    if (Audio_Exists(id) && std::strcmp(Audio_GetName(id), name) == 0) return id;
+  return -1;
+}
+
+}  // namespace
+
 bool Code_Constant_FindAsset(const char* name, RValue* result) {
   RValue_SetReal(result, -1.0);
   if (!name) return false;
-  // Resources win over constants of the same name. Waiting for the sound layers: their
-  // names are not looked up yet (they come between sprites and objects, and after objects).
+  // Resources win over constants of the same name.
+  // Waiting for legacy sound: its sounds are looked up between sprites and objects.
   using Lookup = int32_t (*)(const char*);
   static const Lookup kTables[] = {
       [](const char* n) { return Sprite_Find(n); },         [](const char* n) { return Object_FindByName(n); },
+      [](const char* n) { return AudioSound_Find(n); },
       [](const char* n) { return Background_Find(n); },     [](const char* n) { return Path_FindByName(n); },     [](const char* n) { return int32_t(Font_Find(n)); },
       [](const char* n) { return TimeLine_FindByName(n); }, [](const char* n) { return int32_t(Script_Find(n)); },
       [](const char* n) { return Room_FindByName(n); },     [](const char* n) { return Shader_Find(n); }};

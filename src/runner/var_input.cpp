@@ -6,6 +6,7 @@
 #include "core/builtins.h"
 #include "core/rvalue.h"
 #include "data/date_time.h"
+#include "data/utf8.h"
 #include "gfx/gr_device.h"
 #include "gfx/surface.h"
 #include "input/input.h"
@@ -83,12 +84,12 @@ VAR_GETTER(KeyboardLastchar) {
   RValue_SetString(result, text.c_str());
   return true;
 }
-// Waiting for the input layer's code-point setter: it takes the first byte of the text,
-// so a character outside ASCII is stored by its lead byte.
+// The first character of the text (a whole code point) becomes the last character; an
+// empty text gives 0.
 VAR_SETTER(KeyboardLastchar) {
   if (value->Kind() != VALUE_STRING) return true;
   const char* text = RValue_GetCString(value);
-  IO_SetLastChar(text ? text[0] : 0);
+  IO_SetLastCharCode(text && *text ? static_cast<uint32_t>(Utf8_ReadChar(&text)) : 0);
   return true;
 }
 VAR_GETTER(KeyboardString) {
@@ -107,7 +108,7 @@ VAR_SETTER(CursorSprite) {
 
 // ---- frame rate and time -----------------------------------------------------------------------------
 VAR_GETTER(Fps) { return Real(result, g_FrameTiming.fps); }
-// Waiting for the debug overlay's measured rate: the last frame's length stands for it.
+// Waiting for the debug overlay: its measured rate; the last frame's length stands for it.
 VAR_GETTER(FpsReal) {
   const int64_t micros = g_Frame.frameDelta;
   return Real(result, micros > 0 ? static_cast<float>(1000000.0f / static_cast<float>(micros)) : 0.0f);

@@ -68,7 +68,7 @@ VAR_GETTER(PhyColNormalX) { return Undefined(result); }
 VAR_GETTER(PhyColNormalY) { return Undefined(result); }
 
 // ---- platform ------------------------------------------------------------------------------------
-// Waiting for the platform services, which own these rows: the values of this platform.
+// Waiting for platform registration: it owns these rows; the values of this platform.
 VAR_GETTER(OsType) { return Number(result, 6.0); }  // os_linux
 VAR_GETTER(OsDevice) { return Number(result, 0.0); }
 VAR_GETTER(OsVersion) { return Number(result, 0.0); }

@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/rvalue.h"
+#include "data/ds.h"
 #include "files/file_builtins.h"
 #include "files/loadsave.h"
 #include "runner/event.h"
@@ -16,8 +17,6 @@
 #include "runner/startup.h"
 #include "runner/var_builtin.h"
 #include "runner/var_internal.h"
-
-extern int32_t AsyncEvent_CurrentMap;  // runner/async.cpp
 
 bool g_CaptionChanged = false;
 int32_t g_EventAction = 0;

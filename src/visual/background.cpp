@@ -60,8 +60,8 @@ bool ResolveLocal(const char* name, std::string* path) {
   return false;
 }
 
-// Waiting for the HTTP layer: a URL load fails at once, completing as a request that got
-// no data does (the async event still reaches the game).
+// Waiting for HTTP: a URL load fails at once, completing as a request that got no data
+// does (the async event still reaches the game).
 void StartUrlLoad(int32_t slot, const char* url, bool removeBackground, bool smooth, bool preload) {
   BackgroundUrlLoad load;
   load.slot = slot;

@@ -534,8 +534,8 @@ void InitLayerFunctions() {
       {"layer_background_get_alpha", F_LayerBackgroundGetAlpha, 1},
       {"layer_background_get_index", F_LayerBackgroundGetIndex, 1},
       {"layer_background_get_speed", F_LayerBackgroundGetSpeed, 1},
-      // Waiting for tilemaps, sprite elements and tile elements: their families register
-      // their rows here, between the background rows and the tileset rows.
+      // Waiting for tilemaps: their rows go here, after the background rows.
+      // Waiting for sprite and tile layer elements: their rows follow, before the tileset rows.
       {"tileset_get_texture", F_BackgroundGetTexture, 1},
       {"tileset_get_uvs", F_BackgroundGetUVs, 1},
       {"tileset_get_name", F_TilesetGetName, 1},

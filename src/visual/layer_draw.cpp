@@ -182,7 +182,7 @@ void DrawLayers(const int32_t rect[4]) {
           // Waiting for tilemaps: their drawing lands with the tilemap element code.
           break;
         case LAYER_ELEMENT_PARTICLE:
-          // Waiting for particle systems: the system draws itself here.
+          // Waiting for particles: the system draws itself here.
           break;
         case LAYER_ELEMENT_TILE: {
           auto* t = static_cast<CLayerTileElement*>(e);

@@ -526,7 +526,7 @@ TBitmap* CSprite::GetBitmap(int frame) const {
 CBitmap32::Rect CSprite::GetFrameBounds(int frame) const {
   CBitmap32::Rect r{0, 0, 0, 0};
   if (frame < 0 || frame >= frameCount) return r;
-  if (kind == SPRITE_VECTOR) return r;  // Waiting for vector sprites.
+  if (kind == SPRITE_VECTOR) return r;  // Waiting for vector sprites: their frame bounds.
   if (HasPageEntries()) {
     const TexturePageEntry* e = size_t(frame) < pageEntries.size() ? pageEntries[size_t(frame)] : nullptr;
     if (e) r = {e->xOffset, e->yOffset, e->xOffset + e->w, e->yOffset + e->h};

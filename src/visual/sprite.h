@@ -158,8 +158,8 @@ struct SpriteUrlLoad {
   std::string url;
 };
 int Sprite_OnUrlLoaded(const SpriteUrlLoad& load, int httpStatus, const uint8_t* data, size_t size, int32_t* mapOut);
-// Where the completed URL loads go: the async queue posts (event subtype, map). Waiting
-// for the async queue: null drops the map.
+// Where the completed URL loads go (event subtype, map): the async queue unless a test
+// installs its own.
 extern void (*g_SpriteAsyncPost)(int subtype, int32_t map);
 // The instances that use a sprite refresh their bounding boxes (null: nothing).
 extern void (*g_SpriteRefreshInstanceBBoxes)(int32_t sprite);

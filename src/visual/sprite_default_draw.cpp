@@ -3,9 +3,12 @@
 #include "core/instance.h"
 #include "gfx/draw_room.h"
 #include "gfx/matrix_transform.h"
+#include "input/input.h"
 #include "runner/event.h"
+#include "runner/frame.h"
 #include "runner/frame_room.h"
 #include "runner/object.h"
+#include "runner/options.h"
 #include "visual/sprite.h"
 
 bool Sprite_DrawInstanceDefault(CInstance* i) {
@@ -35,10 +38,21 @@ void DrawRoomInstances(const int32_t rect[4]) {
   }
 }
 
+// The cursor sprite (`cursor_sprite`) at the mouse's window position, its frame counting
+// with the room's frames.
+void DrawCursorSprite() {
+  CSprite* s = Sprite_Get(g_GameGlobals.cursorSprite);
+  if (!s) return;
+  s->SpriteDraw(static_cast<float>(g_Frame.roomFrame), static_cast<float>(IO_MouseWindowX(0)),
+                static_cast<float>(IO_MouseWindowY(0)), 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+}
+
 }  // namespace
 
-// Waiting for layer and legacy content drawing: until it installs its own content pass,
-// the room's content is its instances, drawn with the default Draw event.
+// The room's content is its instances, drawn with the default Draw event, until layer
+// drawing installs its own content pass (Layer_InstallDrawHook); the cursor sprite is
+// drawn last.
 void Sprite_InstallDefaultDraw() {
   if (!g_RenderHooks.drawContent) g_RenderHooks.drawContent = DrawRoomInstances;
+  g_RenderHooks.drawCursor = DrawCursorSprite;
 }

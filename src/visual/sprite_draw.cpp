@@ -72,8 +72,8 @@ int CSprite::FrameIndex(int subimage) const {
   return f;
 }
 
-// Waiting for vector and skeleton sprites: their renderers draw these kinds when they
-// land; until then such a sprite draws nothing.
+// Waiting for vector sprites: their renderer draws that kind; until then it draws nothing.
+// Waiting for skeleton sprites: their renderer draws that kind; until then it draws nothing.
 
 void CSprite::SpriteDraw(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                          float alpha) {

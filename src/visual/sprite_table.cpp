@@ -16,12 +16,17 @@
 #include "files/loadsave.h"
 #include "gfx/image.h"
 #include "gfx/tpage.h"
+#include "runner/async.h"
 #include "runner/chunk_reader.h"
 #include "runner/frame_room.h"
 #include "runner/game_data.h"
 #include "visual/sprite.h"
 
-void (*g_SpriteAsyncPost)(int subtype, int32_t map) = nullptr;
+namespace {
+void PostToAsyncQueue(int subtype, int32_t map) { Async_PostEvent(map, subtype); }
+}  // namespace
+
+void (*g_SpriteAsyncPost)(int subtype, int32_t map) = PostToAsyncQueue;
 void (*g_SpriteRefreshInstanceBBoxes)(int32_t sprite) = nullptr;
 
 namespace {
@@ -94,8 +99,8 @@ void RefreshInstances(int32_t i) {
   if (g_SpriteRefreshInstanceBBoxes) g_SpriteRefreshInstanceBBoxes(i);
 }
 
-// Waiting for the HTTP layer: a URL load fails at once, completing as a request that got
-// no data does (the async event still reaches the game).
+// Waiting for HTTP: a URL load fails at once, completing as a request that got no data
+// does (the async event still reaches the game).
 void StartUrlLoad(int32_t slot, const char* url, int frames, bool precise, bool transparent, bool smooth,
                   bool preload, int xo, int yo) {
   SpriteUrlLoad load;

@@ -8,6 +8,7 @@
 #include "draw/draw_state.h"
 #include "runner/services.h"
 #include "visual/font.h"
+#include "visual/services.h"
 
 namespace {
 
@@ -260,13 +261,13 @@ uint32_t DrawColourRGB() { return GR_Draw_GetColour() & 0xFFFFFFu; }
 }  // namespace
 
 void GR_Text_Draw(float x, float y, const char* text, int sep, int width) {
-  DebugOverlay_BeginTimer("Text", 0xFFFF00);
+  Visual_GetServices().overlayBeginTimer("Text", 0xFFFF00);
   const uint32_t colour = DrawColourRGB();
   const float alpha = GR_Draw_GetAlpha();
   DrawRows(x, y, text, sep, width, [&](CFontTW* f, float lx, float ly, const uint32_t* line) {
     f->DrawText(lx, ly, line, colour, alpha);
   });
-  DebugOverlay_EndTimer();
+  Visual_GetServices().overlayEndTimer();
 }
 
 void GR_Text_DrawColour(float x, float y, const char* text, int sep, int width, uint32_t c1, uint32_t c2,
@@ -278,14 +279,14 @@ void GR_Text_DrawColour(float x, float y, const char* text, int sep, int width, 
 
 void GR_Text_DrawTransformed(float x, float y, const char* text, int sep, int width, float xscale,
                              float yscale, float angle) {
-  DebugOverlay_BeginTimer("Text", 0xFFFF00);
+  Visual_GetServices().overlayBeginTimer("Text", 0xFFFF00);
   const uint32_t colour = DrawColourRGB();
   const float alpha = GR_Draw_GetAlpha();
   DrawRowsTransformed(x, y, text, sep, width, xscale, yscale, angle,
                       [&](CFontTW* f, float lx, float ly, const uint32_t* line, float sx, float sy) {
                         f->DrawTextTransformed(lx, ly, line, sx, sy, angle, colour, alpha);
                       });
-  DebugOverlay_EndTimer();
+  Visual_GetServices().overlayEndTimer();
 }
 
 void GR_Text_DrawTransformedColour(float x, float y, const char* text, int sep, int width, float xscale,

@@ -65,9 +65,9 @@ void VM_ReleaseDecode(VMBuffer* buffer);
 bool VM_RemapOldFormat(uint8_t* code, int32_t size);
 
 // ---- locals ---------------------------------------------------------------------------------
-// The local variables of one run or call. Waiting for the script-object runtime: it will
-// be a "Locals" script object with a scope link; until then a plain slot array whose
-// scope link serves the local chain.
+// The local variables of one run or call.
+// Waiting for script objects: it will be a "Locals" script object with a scope link; until
+// then a plain slot array whose scope link serves the local chain.
 struct VMLocals {
   RValue* slots = nullptr;
   int32_t count = 0;
@@ -91,8 +91,8 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
 // the running code stops. In quiet mode only the error flag is set.
 void VM_Error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// A script-object exception (kind "TypeError" / "ReferenceError"). Waiting for the
-// script-object runtime: no try blocks exist yet, so it is reported as an uncaught
+// A script-object exception (kind "TypeError" / "ReferenceError").
+// Waiting for script objects: no try blocks exist yet, so it is reported as an uncaught
 // exception through VM_Error.
 void VM_ThrowError(const char* kind, const char* message);
 
@@ -101,11 +101,15 @@ void VM_Shutdown();
 
 // True while any bytecode runs on this process.
 bool VM_IsRunning();
+// The bad-references switch (debug commands "VMBadRefsIgnore" / "VMBadRefsCrash"; off at
+// start): while set, a member access through an undefined or unset container gives
+// undefined instead of raising its exception.
+void VM_SetIgnoreBadRefs(bool on);
 // Name of the innermost running code ("" when none).
 const char* VM_CurrentCodeName();
 
 // ---- extension functions -------------------------------------------------------------------
-// Waiting for the extension packages: they install their call here. Until then a call of
+// Waiting for extensions: they install their call here. Until then a call of
 // an extension function (id 500000 and up) returns the number 0.
 typedef void (*VMExtensionCall)(int32_t index, RValue* result, int argc, RValue* args);
 void VM_SetExtensionCall(VMExtensionCall call);

@@ -149,7 +149,7 @@ uint8_t* ScriptCompare(int kind, uint32_t word, uint8_t* sp) {
     } else if (right.Kind() != VALUE_OBJECT) {
       VM_ThrowError("TypeError", "right-hand side of in operator must be an object");
     } else {
-      // Waiting for the script-object runtime: property lookup by name.
+      // Waiting for script objects: property lookup by name.
       result = false;
     }
   } else if (kind == 12 || kind == 13) {

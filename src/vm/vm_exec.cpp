@@ -78,7 +78,7 @@ bool EnterCode(VMExec* vm, CCode* code) {
   vm->offsetMap = static_cast<int32_t*>(b->offsetMap);
   vm->name = CodeName(code);
   vm->lineTable = code->lineTable;
-  vm->source = nullptr;  // waiting for the debug-symbol sources
+  vm->source = nullptr;  // Waiting for the remote debugger: the debug-symbol sources
   vm->pc = entry;
   vm->index = vm->offsetMap[entry / 4];
   return true;
@@ -154,7 +154,7 @@ void VM_Error(const char* fmt, ...) {
 }
 
 void VM_ThrowError(const char* kind, const char* message) {
-  // Waiting for the script-object runtime: without try blocks every exception is uncaught.
+  // Waiting for script objects: without try blocks every exception is uncaught.
   VM_Error("Unable to find a handler for exception %s: %s\n", kind, message);
 }
 
@@ -332,7 +332,7 @@ void MainLoop(VMExec* vm, RValue* result) {
         VM_Error("Stack underflow - %s", vm->name);
         break;
       }
-      // Waiting for the script-object runtime: a pending exception lands here.
+      // Waiting for script objects: a pending exception lands here.
     }
     if (vm->callDepth > 0) {
       sp = VM_PopFrame(sp, vm);

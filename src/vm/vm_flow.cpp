@@ -183,7 +183,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
     const uint32_t k = fn.Kind();
     if (k == VALUE_OBJECT && g_ScriptObjectHooks.call && g_ScriptObjectHooks.isFunction &&
         g_ScriptObjectHooks.isFunction(fn.obj)) {
-      // Waiting for the script-object runtime: script references with bound selves,
+      // Waiting for script objects: script references with bound selves,
       // captured scopes and bytecode bodies; until then the runtime's call hook runs it.
       RValue result;
       RValue_MakeUndefined(&result);
@@ -247,7 +247,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
     RValue v = LoadV(sp);
     sp += 16;
     RValue_Free(&v);
-    // Waiting for the script-object runtime: a struct as the with-target.
+    // Waiting for script objects: a struct as the with-target.
     VM_Error("FOo");
     return sp;
   }

@@ -29,7 +29,7 @@ struct VMCallFrame {
   const VMBuffer* lineTable;
   const char* source;
   const char* name;
-  void* tryRecord;          // waiting for the script-object runtime: always null
+  void* tryRecord;          // Waiting for script objects: always null
   int32_t localsOwned;
   int32_t argsPos;          // caller's arguments, distance from the page top
   VMLocals* locals;
@@ -183,8 +183,8 @@ void VMPage_ResetPool();
 // The name of a variable for messages.
 const char* VM_VariableName(VMExec* vm, int32_t target, int32_t id);
 
-// Script-object semantics (the ECMAScript-style conversions). Waiting for the
-// script-object runtime: primitives follow the ECMAScript rules; objects go through
+// Script-object semantics (the ECMAScript-style conversions).
+// Waiting for script objects: primitives follow the ECMAScript rules; objects go through
 // the runtime's hooks when installed, else fail.
 bool VMJS_ToNumber(const RValue* v, double* out);
 bool VMJS_ToBoolean(const RValue* v);

@@ -47,7 +47,7 @@ const char* VM_VariableName(VMExec* vm, int32_t target, int32_t id) {
 }
 
 // ---- script-object conversions ----------------------------------------------------------------
-// Waiting for the script-object runtime: objects reach it through its hooks; primitives
+// Waiting for script objects: objects reach it through its hooks; primitives
 // follow the ECMAScript rules here.
 bool VMJS_ToNumber(const RValue* v, double* out) {
   switch (v->Kind()) {

@@ -90,10 +90,9 @@ bool WriteInstance(CInstance* inst, int32_t id, int32_t index, RValue* value) {
 // Pointer values are texture and surface handles (or owned blocks), never objects.
 VXObjectBase* AsObject(const RValue* v) { return v->Kind() == VALUE_OBJECT ? v->obj : nullptr; }
 
-bool BadRefsIgnored() {
-  // Waiting for debug_event: "VMBadRefsIgnore" sets this switch; until then it is off.
-  return false;
-}
+bool g_IgnoreBadRefs = false;  // VM_SetIgnoreBadRefs
+
+bool BadRefsIgnored() { return g_IgnoreBadRefs; }
 
 // "Variable <unknown_object>.name(id, index) cannot be resolved.", thrown as `error`: the
 // container of a member or element access is no object.
@@ -104,7 +103,7 @@ void ThrowUnresolvedMember(VMExec* vm, int32_t target, const VarRef& r, const ch
   VM_ThrowError(error, text);
 }
 
-// Member read of a struct value (target -9). Waiting for the script-object runtime:
+// Member read of a struct value (target -9). Waiting for script objects:
 // members are read through the target layer's object slots.
 bool ReadMember(VMExec* vm, const RValue* container, const VarRef& r, RValue* result) {
   const uint32_t k = container->Kind();
@@ -213,7 +212,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     case kTargetLocalChain: ok = ReadSlot(ChainSlot(vm->locals, r.id, true), r.index, &result); break;
     case kTargetArgument: {
       const int32_t levels = (r.id >> 8) & 0xff, n = r.id & 0xff;
-      // Waiting for the script-object runtime: arguments of enclosing scopes live in its
+      // Waiting for script objects: arguments of enclosing scopes live in its
       // arguments objects; only the current call's arguments are reachable.
       if (levels == 0 && n < vm->argCount) {
         RValue arg = LoadV(reinterpret_cast<uint8_t*>(vm->args) + 16 * n);
@@ -244,6 +243,8 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 }
 
 }  // namespace
+
+void VM_SetIgnoreBadRefs(bool on) { g_IgnoreBadRefs = on; }
 
 // ---- pushes -----------------------------------------------------------------------------------
 uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
@@ -386,7 +387,7 @@ bool WriteIndexed(VMExec* vm, RValue* container, RValue* key, const VarRef& r, R
       VM_ThrowError("TypeError", "could not convert array-style access key to a string");
       return true;
     }
-    // Waiting for the script-object runtime's put: members are slots of the object.
+    // Waiting for script objects: their put; members are slots of the object.
     const TargetHooks& h = Target_GetHooks();
     const int32_t slot = Code_Variable_FindSlot(obj, name.c_str());
     RValue* cell = h.objectGetSlot && slot >= 0 ? h.objectGetSlot(obj, slot) : nullptr;
@@ -434,7 +435,7 @@ uint8_t* DoDelete(VMExec* vm, const VarRef& r, RValue* container, uint8_t* sp) {
         VM_ThrowError("ReferenceError", "Cannot find variable to delete");
         return sp;
       }
-      // Waiting for the script-object runtime: its objects' delete operation.
+      // Waiting for script objects: its objects' delete operation.
       break;
     case kTargetScope: result = Variable_Scope_Delete(r.id, r.index); break;
     case kTargetLocal: {
@@ -563,7 +564,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
     case kTargetArgument: {
       const int32_t levels = (r.id >> 8) & 0xff, n = r.id & 0xff;
       if (levels != 0) {
-        // Waiting for the script-object runtime: no arguments objects of enclosing scopes.
+        // Waiting for script objects: no arguments objects of enclosing scopes.
         VM_Error("Unable to find any instance for argument scope '%d / %d'", n, levels);
       } else if (n < vm->argCount) {
         uint8_t* at = reinterpret_cast<uint8_t*>(vm->args) + 16 * n;
@@ -663,7 +664,7 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
 
 uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*) {
   if (VM_Opcode(word) == 0xff) {
-    // Waiting for the debug loop: a break word does nothing without a debugger link.
+    // Waiting for the remote debugger: its debug loop; a break word does nothing without a debugger link.
     return sp;
   }
   switch (VM_Type1(word)) {

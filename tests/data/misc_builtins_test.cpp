@@ -12,6 +12,7 @@
 #include "core/targets.h"
 #include "core/variables.h"
 #include "data/misc.h"
+#include "data/services.h"
 #include "misc_families.h"
 #include "support/builtin_call.h"
 
@@ -29,8 +30,8 @@ struct Recorder {
 };
 Recorder g_rec;
 
-MiscServices RecordingServices() {
-  MiscServices s;
+DataServices RecordingServices() {
+  DataServices s = DataServices_Default();
   s.gameClockTarget = [] { return g_rec.target; };
   s.gameClockGetFPS = [] { return g_rec.target; };
   s.gameClockSetFPS = [](double fps) {
@@ -61,10 +62,10 @@ protected:
   void SetUp() override {
     MiscTest::SetUp();
     g_rec = Recorder{};
-    Misc_SetServices(RecordingServices());
+    Data_SetServices(RecordingServices());
   }
   void TearDown() override {
-    Misc_SetServices(MiscServices{});
+    Data_SetServices(DataServices_Default());
     MiscTest::TearDown();
   }
   static std::vector<std::string> Take() {

@@ -91,4 +91,67 @@ TEST(EngineE2E, AMoverWalksIntoAWallAndItsCollisionEventEndsTheGame) {
   EXPECT_FALSE(r.Contains("Error attempting to draw sprite")) << r.output;
 }
 
+// The audio system's status arrives once, as the System Event (Other 75) of the first
+// frame's async stage, with its map as async_load.
+TEST(EngineE2E, TheAudioSystemStatusArrivesAsTheFirstAsyncEvent) {
+  Variable_BuiltIn_Init();
+  const int asyncLoad = Variable_BuiltIn_Find("async_load");
+  ASSERT_GE(asyncLoad, 0);
+  const std::string readField = "    push.v self.#" + std::to_string(asyncLoad) + R"(
+    call.i ds_map_find_value 2
+    call.i show_debug_message 1
+    popz.v
+)";
+  BytecodeGame g;
+  datafile::ObjectRecord listener;
+  listener.name = "o_listener";
+  listener.events.push_back({datafile::kEvOther, 75, g.Code("gml_Object_o_listener_Other_75", R"(
+    push.s "event_type"
+    conv.s.v
+)" + readField + R"(
+    push.s "status"
+    conv.s.v
+)" + readField + R"(
+    push.i.i 0
+    conv.i.v
+    call.i game_end 1
+    popz.v
+)")});
+  // Should the event never come, the run ends after a few frames with exit code 3.
+  listener.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_listener_Create_0", R"(
+    push.i.i 0
+    conv.i.v
+    pop.v.v self.0
+)")});
+  listener.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_listener_Step_0", R"(
+    push.v self.0
+    push.i.i 1
+    add.i.v
+    pop.v.v self.0
+    push.v self.0
+    push.i.i 30
+    set.i.v ge
+    bf done
+    push.i.i 3
+    conv.i.v
+    call.i game_end 1
+    popz.v
+done:
+)")});
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("frames", -1, 0);
+  const int index = datafile::AddObject(g.w, listener);
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 0, .y = 0, .object = index, .id = 100001});
+  datafile::AddRoom(g.w, room);
+
+  const e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"audio_system_status", "available"})) << r.output;
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/error_capture.h"
+#include "files/buffer.h"
 #include "gfx/bitmap.h"
 #include "gfx/gr_frame.h"
 #include "gfx/surface.h"
@@ -75,6 +76,40 @@ TEST_F(SurfaceTest, DrawIntoSurfaceThenDrawIt) {
   EXPECT_EQ(0xFF0000FFu, Pixel(b, 9, 0));   // surface column 7
   EXPECT_EQ(0xFFFF0000u, Pixel(b, 10, 0));  // surface column 8
   delete b;
+}
+
+// Buffers copy a surface's pixels out (each row after the row gap) and back in; a surface
+// whose pixels do not all fit from the offset is left alone.
+TEST_F(SurfaceTest, BufferSurfaceCopiesBothWays) {
+  if (!Real()) GTEST_SKIP() << "no drawing device";
+  Gfx_InstallServices();
+  const int32_t id = Surface_Create(2, 2, -1);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(Surface_PushTarget(0, id));
+  GR_Clear(0xFF0000FFu, 1, 0, 1);  // red
+  ASSERT_EQ(1, Surface_PopTarget());
+
+  IBuffer out(24, buffer_fixed, 1);
+  std::memset(out.data, 0xEE, 24);
+  out.GetSurface(id, 0, 0, 4);
+  const uint8_t red[4] = {0xFF, 0, 0, 0xFF};
+  for (int at : {0, 4, 12, 16}) EXPECT_EQ(0, std::memcmp(out.data + at, red, 4)) << at;
+  for (int at : {8, 20}) EXPECT_EQ(0xEE, out.data[at]) << "row gap " << at;
+
+  IBuffer in(16, buffer_fixed, 1);
+  for (int p = 0; p < 4; ++p) {
+    const uint8_t px[4] = {0, 0, 0xFF, 0xFF};  // blue
+    std::memcpy(in.data + 4 * p, px, 4);
+  }
+  in.SetSurface(id, 0, 0);
+  uint8_t back[16] = {};
+  ASSERT_TRUE(Surface_ReadPixels(id, back));
+  EXPECT_EQ(0, std::memcmp(back, in.data, 16));
+
+  IBuffer small(15, buffer_fixed, 1);  // one byte short: nothing is read
+  std::memset(small.data, 0xEE, 15);
+  small.GetSurface(id, 0, 0, 0);
+  EXPECT_EQ(0xEE, small.data[0]);
 }
 
 TEST_F(SurfaceTest, StackHoldsSeventeenLevels) {

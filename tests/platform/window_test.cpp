@@ -70,6 +70,22 @@ TEST_F(WindowTest, KeysArriveAsVirtualKeysWithRepeatAndReleaseBits) {
   EXPECT_FALSE(win::IsKeyDown('A'));
 }
 
+// NumLock's state flips with each press the messages deliver (not with repeats or the
+// release), starting from the system's.
+TEST_F(WindowTest, NumLockTogglesWithEachPress) {
+  constexpr int kNumLock = 83;
+  const bool before = win::IsNumLockOn();
+  win::InjectKey(w, kNumLock, true);
+  win::InjectKey(w, kNumLock, true, true);
+  win::InjectKey(w, kNumLock, false);
+  win::PumpMessages();
+  EXPECT_EQ(!before, win::IsNumLockOn());
+  win::InjectKey(w, kNumLock, true);
+  win::InjectKey(w, kNumLock, false);
+  win::PumpMessages();
+  EXPECT_EQ(before, win::IsNumLockOn());
+}
+
 TEST_F(WindowTest, ModifiersComeGenericWithTheExtendedBitForTheRightSide) {
   win::InjectKey(w, kRCtrl, true);
   win::InjectKey(w, kLCtrl, true);

@@ -206,6 +206,12 @@ TEST_F(ScriptVarTest, InputSettersKeepOnlyValidValues) {
   EXPECT_EQ("", V::Text(nullptr, "keyboard_string"));
   V::SetText(nullptr, "keyboard_lastchar", "Qx");
   EXPECT_EQ("Q", V::Text(nullptr, "keyboard_lastchar"));
+  // A character outside ASCII is kept whole, not by its lead byte.
+  V::SetText(nullptr, "keyboard_lastchar", "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(233u, IO_GetLastChar());
+  EXPECT_EQ("\xC3\xA9", V::Text(nullptr, "keyboard_lastchar"));
+  V::SetText(nullptr, "keyboard_lastchar", "");
+  EXPECT_EQ(0u, IO_GetLastChar());
   IO_Clear();
 }
 

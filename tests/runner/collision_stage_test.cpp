@@ -72,6 +72,21 @@ TEST_P(CollisionStageModes, SolidInstanceEndsTheFrameAtItsPreviousPosition) {
   EXPECT_TRUE(Take().empty());
 }
 
+// Without the collision tree the stage walks the pair list, which is then built whatever
+// the header's feature bits say.
+TEST_F(CollisionStageTest, PairListIsBuiltWithoutTheTreeWhateverTheFeatureBits) {
+  g_CollisionMode.tree = false;
+  game.writer.gen8().featureFlags = 0;
+  LoadPair();
+  CInstance* a = Make(0, 0, 0);
+  CInstance* b = Make(1, 5, 5);
+  Take();
+  HandleCollision();
+  const V log = Take();
+  EXPECT_EQ(1, Count(log, "o_a.Collision1" + Id(a)));
+  EXPECT_EQ(1, Count(log, "o_b.Collision0" + Id(b)));
+}
+
 INSTANTIATE_TEST_SUITE_P(TreeAndPairList, CollisionStageModes, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Tree" : "PairList"; });
 

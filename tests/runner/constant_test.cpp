@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../audio/audio_test_util.h"
+#include "audio/audio.h"
 #include "core/constant.h"
 #include "core/rvalue.h"
 #include "runner/options.h"
@@ -157,6 +159,21 @@ TEST_F(ConstantTest, AssetNamesResolveBeforeConstants) {
   EXPECT_FALSE(Code_Constant_FindAsset("no_such_thing", &r));
   EXPECT_EQ(-1.0, r.real);
   Rooms_Free();
+}
+
+// The audio system's sounds are assets too: asset_get_index of a sound's name is its index.
+TEST_F(ConstantTest, SoundNamesAreAssets) {
+  Audio_SetEnabled(true);
+  const std::string wave = audiotest::MakeWave(1, 48000, 16, audiotest::SinePcm16(440, 0.5, 48000, 100));
+  audiotest::Image image = audiotest::BuildImage({{"snd_a", 0, 1.0f, 0, 0}, {"snd_b", 0, 1.0f, 0, 0}}, {wave});
+  ASSERT_TRUE(Audio_Load(image.at(image.sondOffset), image.sondSize, image.bytes.data(), image.bytes.size()));
+  RValue r;
+  RValue_MakeUndefined(&r);
+  EXPECT_TRUE(Code_Constant_FindAsset("snd_b", &r));
+  EXPECT_EQ(1.0, r.real);
+  EXPECT_FALSE(Code_Constant_FindAsset("snd_c", &r));
+  Audio_Quit();
+  Audio_SetEnabled(false);
 }
 
 TEST_F(ConstantTest, StartUpAddsThePlatformNamesAfterTheBuiltins) {

@@ -101,6 +101,8 @@ protected:
     Reset();
     g_Error.headless = true;
     g_log.clear();
+    // As start-up does: the lower layers reach event dispatch and the objects through it.
+    Runner_InstallServices();
   }
   void TearDown() override {
     Reset();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/collision.h"
 #include "event_fixture.h"
 #include "gfx/main_window.h"
 #include "platform/window.h"
@@ -334,6 +335,25 @@ TEST_F(EventStageTest, FreezeWhenInactiveStopsSteppingWhileTheWindowIsInactive) 
   window.Focus(false);
   DoAFrame();
   EXPECT_EQ(stepped, Take());
+}
+
+// An instance with a sprite is judged by its bounding box, refreshed first when its
+// position changed since the box was computed: the exit is seen in the same stage.
+TEST_F(EventStageTest, OutsideRoomUsesTheBoxOfTheNewPosition) {
+  Game g;
+  g.writer.gen8().windowWidth = 100;
+  g.writer.gen8().windowHeight = 100;
+  const int o = g.Object("o_out", {{EVENT_OTHER, OTHER_OUTSIDE}});
+  ASSERT_EQ("", Load(g));
+  CInstance* i = Make(o, 50, 50);
+  i->spriteIndex = 0;  // no such sprite: the box is the position's point
+  Compute_BoundingBox(i, false);
+  HandleOther();
+  EXPECT_TRUE(Take().empty());
+  i->SetPosition(150, 50);
+  HandleOther();
+  EXPECT_EQ((V{"o_out.Other0 #" + std::to_string(i->id)}), Take());
+  EXPECT_EQ(150, i->bbox[0]);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/collision.h"
 #include "core/rvalue.h"
 #include "event_fixture.h"
 
@@ -317,6 +318,7 @@ TEST_F(InstanceTest, SavedRecordRestoresFieldsAndWarnsOnVariableMismatch) {
   a.depth = -3;
   a.speed = 4;
   a.bbox[0] = 1; a.bbox[1] = 2; a.bbox[2] = 3; a.bbox[3] = 4;
+  a.instanceFlags &= ~INSTANCE_BBOX_DIRTY;  // the box above is the current one
   a.alarm[11] = 77;
   a.instanceFlags |= INSTANCE_ON_LAYER;
   a.layer = 9;
@@ -353,6 +355,23 @@ TEST_F(InstanceTest, SavedRecordRestoresFieldsAndWarnsOnVariableMismatch) {
   EXPECT_STREQ("kept", RValue_GetCString(b.GetMapSlot(1)));
   EXPECT_EQ(0u, buffer.BytesLeft());
   Instance_SetVariableCount(0);
+}
+
+// A box left out of date by a move is recomputed before it is written.
+TEST_F(InstanceTest, RecordCarriesTheBoxOfTheCurrentPosition) {
+  Game g;
+  g.Object("o_saved", {});
+  ASSERT_EQ("", Load(g));
+  CInstance a(10, 20, 100042, 0, false);
+  Compute_BoundingBox(&a, false);
+  a.SetPosition(70, 80);
+  ASSERT_NE(0u, a.instanceFlags & INSTANCE_BBOX_DIRTY);
+  MemoryValueBuffer buffer;
+  a.Serialise(&buffer);
+  CInstance b(0, 0, 1, 0, false);
+  ASSERT_TRUE(b.Deserialise(&buffer, false));
+  EXPECT_EQ(70, b.bbox[0]);  // no sprite: the box is the position's point
+  EXPECT_EQ(80, b.bbox[1]);
 }
 
 TEST_F(InstanceTest, TruncatedRecordIsRefused) {

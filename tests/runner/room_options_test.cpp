@@ -3,6 +3,8 @@
 
 #include "datafile/chunk_lang.h"
 #include "datafile/chunk_optn.h"
+#include "gfx/draw_room.h"
+#include "gfx/surface.h"
 #include "room_fixture.h"
 #include "runner/language.h"
 #include "runner/options.h"
@@ -138,7 +140,16 @@ TEST_F(RoomOptionsTest, EmptyOrOversizedLanguageTables) {
 
 TEST_F(RoomOptionsTest, GameGlobalDefaults) {
   g_GameGlobals.score = 5;
+  g_ApplicationSurface = 3;
+  g_Render.drawAutomatically = false;
+  g_Render.pendingResize = true;
+  g_Render.pendingWidth = 800;
   Game_SetGlobalDefaults();
+  // The application surface starts over: none, drawn automatically, no resize waiting.
+  EXPECT_EQ(SURFACE_NONE, g_ApplicationSurface);
+  EXPECT_TRUE(g_Render.drawAutomatically);
+  EXPECT_FALSE(g_Render.pendingResize);
+  EXPECT_EQ(-1, g_Render.pendingWidth);
   EXPECT_EQ(0, g_GameGlobals.score);
   EXPECT_EQ(-1, g_GameGlobals.lives);
   EXPECT_EQ(100, g_GameGlobals.health);
@@ -149,6 +160,22 @@ TEST_F(RoomOptionsTest, GameGlobalDefaults) {
   EXPECT_STREQ("Health: ", g_GameGlobals.captionHealth->text);
   Options_FreeCaptions();
   EXPECT_EQ(nullptr, g_GameGlobals.captionLives);
+}
+
+// A new room table (each game's ROOM chunk) starts the renderer's port scale and GUI
+// settings over: a game change must not inherit the last game's GUI size.
+TEST_F(RoomOptionsTest, NewRoomTableResetsPortScaleAndGuiSize) {
+  g_Render.portScaleX = 2.0f;
+  g_Render.portScaleY = 3.0f;
+  g_Render.guiWidth = 320;
+  g_Render.guiHeight = 200;
+  g_Render.guiMaximise = true;
+  Rooms_Init();
+  EXPECT_EQ(1.0f, g_Render.portScaleX);
+  EXPECT_EQ(1.0f, g_Render.portScaleY);
+  EXPECT_EQ(-1, g_Render.guiWidth);
+  EXPECT_EQ(-1, g_Render.guiHeight);
+  EXPECT_FALSE(g_Render.guiMaximise);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // persistent instances and rooms, and the game end. Handlers log "<object>.<event> #<id>".
 #include <gtest/gtest.h>
 
+#include "gfx/gpu_state.h"
 #include "room_fixture.h"
 #include "runner/commands.h"
 #include "runner/pending.h"
@@ -205,6 +206,25 @@ TEST_F(RoomTest, GameEndRunsRoomEndThenCleanUpOfPersistentThenGameEnd) {
             Take());
   EXPECT_EQ(nullptr, Room_Current());
   EXPECT_EQ(nullptr, Instance_Find(100002));
+}
+
+// The game start takes texture interpolation from the header's flag; the game end puts the
+// requested render state back to its defaults, so a restart does not inherit a blend mode.
+TEST_F(RoomTest, StartTakesTheHeaderInterpolationAndEndResetsTheRenderState) {
+  Game g;
+  datafile::AddRoom(g.writer, RoomWith("rm0", {}));
+  g.writer.gen8().infoFlags = 0x28u;  // cursor shown, interpolation on
+  ASSERT_EQ("", LoadRooms(g));
+  GR_State_SetDefaults();
+  const uint32_t defaultDest = GR_State_GetRenderState(7);
+  GR_State_SetInterpolation(false);
+  GameStartInner();
+  EXPECT_TRUE(GR_State_GetInterpolation());
+  GR_State_SetBlendMode(1);  // additive
+  EXPECT_NE(defaultDest, GR_State_GetRenderState(7));
+  GameEnd(true);
+  EXPECT_EQ(defaultDest, GR_State_GetRenderState(7));
+  GR_State_SetDefaults();
 }
 
 TEST_F(RoomTest, Version2RoomFreeSendsCleanUpToOrdinaryInstancesOnly) {

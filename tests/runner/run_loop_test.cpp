@@ -36,10 +36,12 @@ protected:
 
 TEST_F(RunTest, GameChangeRebuildsTheCommandLineAsArguments) {
   const std::string exe = GetExecutablePath();
-  g_RunState.gameChange = {true, "/games/child game.win", "/games/parent \"x\".win"};
+  Run_RequestGameChange("/games/child game.win", "/games/parent \"x\".win", "/saves/shared/");
   testing::internal::CaptureStdout();
   GameChange();
   std::string shown = testing::internal::GetCapturedStdout();
+  // The child keeps the save area the request named.
+  EXPECT_EQ(GetSavePrePend(), "/saves/shared/");
   EXPECT_EQ(g_RunState.commandLine,
             (std::vector<std::string>{exe, "-game", "/games/child game.win", "-exit", "/games/parent \"x\".win"}));
   EXPECT_EQ(shown, "-game \"/games/child game.win\" -exit \"/games/parent \"x\".win\"\n");
@@ -65,7 +67,7 @@ TEST_F(RunTest, GameChangeRebuildsTheCommandLineAsArguments) {
 }
 
 TEST_F(RunTest, ChangeWithoutReturnFileNamesOnlyTheGame) {
-  g_RunState.gameChange = {true, "next.win", ""};
+  Run_RequestGameChange("next.win", "");
   testing::internal::CaptureStdout();
   GameChange();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "-game \"next.win\"\n");

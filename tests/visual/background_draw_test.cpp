@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "datafile/chunk_bgnd.h"
+#include "datafile/chunk_room.h"
 #include "draw/draw_state.h"
 #include "gfx/gpu_state.h"
 #include "gfx/texture_fixture.h"
 #include "layer_fixture.h"
+#include "runner/room.h"
 #include "visual/background.h"
 
 namespace {
@@ -65,6 +67,34 @@ TEST_F(BackgroundDrawTest, LegacyGamesDrawTheBackgroundItself) {
   EXPECT_EQ(kBlack, Screen(14, 14));
   EXPECT_EQ(kBlack, Screen(9, 10));
   EXPECT_EQ(kBlack, Screen(31, 12));
+}
+
+// A stretched room background fills the room: the 4 x 4 background in a 640 x 480 room
+// scales by 160 and 120; without stretch, or for a missing background, the scales stay 1.
+TEST_F(BackgroundDrawTest, StretchedRoomBackgroundScalesToTheRoom) {
+  writer.gen8().major = 1;
+  AddRedBackground();
+  datafile::RoomRecord r;
+  r.name = "rm";
+  datafile::RoomBackgroundRecord stretched;
+  stretched.index = 0;
+  stretched.stretch = true;
+  datafile::RoomBackgroundRecord plain;
+  plain.index = 0;
+  datafile::RoomBackgroundRecord missing;
+  missing.index = 7;
+  missing.stretch = true;
+  r.backgrounds = {stretched, plain, missing};
+  datafile::AddRoom(writer, r);
+  Rooms_RegisterChunkLoaders();
+  ASSERT_EQ("", Load(writer));
+  const CRoom* room = Room_Find(0);
+  ASSERT_NE(nullptr, room);
+  EXPECT_EQ(160.0f, room->backgrounds[0].xscale);
+  EXPECT_EQ(120.0f, room->backgrounds[0].yscale);
+  EXPECT_EQ(1.0f, room->backgrounds[1].xscale);
+  EXPECT_EQ(1.0f, room->backgrounds[2].yscale);
+  Rooms_Free();
 }
 
 TEST_F(BackgroundDrawTest, VersionTwoGamesReportAMissingSprite) {

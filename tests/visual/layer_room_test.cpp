@@ -14,6 +14,7 @@
 #include "layer_fixture.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
+#include "runner/commands.h"
 #include "runner/frame.h"
 
 namespace layertest {
@@ -335,6 +336,33 @@ TEST_F(LayerDrawTest, LayersDrawBackToFrontAndMovingAnInstanceChangesItsPlace) {
     EXPECT_EQ(kBlue, shown);
     EXPECT_EQ(0xFF000000u, GR_GetPixelExt(40, 40));
   }
+}
+
+// Two instance layers share a depth: the instance goes onto the layer named, by id and by
+// name, not onto whichever of them placement by depth finds first.
+TEST_F(LayerTest, InstanceCreateLayerPutsTheInstanceOnTheNamedLayer) {
+  Game g;
+  const int o = g.Object("o_a", {});
+  datafile::RoomRecord r = RoomWith("rm", {});
+  r.roomVersion = 2;
+  r.layers.push_back(InstancesLayer("Front", 1, 100, {}));
+  r.layers.push_back(InstancesLayer("Back", 2, 100, {}));
+  datafile::AddRoom(g.writer, r);
+  ASSERT_EQ("", LoadRooms(g));
+  Layer_SetInUseOverride(-1);
+  GameStartInner();
+  ASSERT_NE(nullptr, Room_Current());
+
+  for (int32_t layer : {2, 1}) {
+    CInstance* byId = Command_InstanceCreateLayerId(5, 6, layer, o);
+    ASSERT_NE(nullptr, byId);
+    EXPECT_EQ(layer, byId->layer);
+    EXPECT_EQ(100.0f, byId->depth);
+  }
+  CInstance* byName = Command_InstanceCreateLayerName(5, 6, "Back", o);
+  ASSERT_NE(nullptr, byName);
+  EXPECT_EQ(2, byName->layer);
+  EXPECT_EQ(nullptr, Command_InstanceCreateLayerId(5, 6, 99, o));
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
 #include "gfx/draw_room.h"
+#include "gfx/main_window.h"
 #include "gfx/surface.h"
+#include "input/input.h"
 #include "runner/frame_room.h"
 #include "runner/object.h"
+#include "runner/options.h"
 #include "runner/room.h"
 #include "runner/services.h"
 #include "sprite_fixture.h"
@@ -83,6 +86,28 @@ TEST_F(SpriteRoom, AnInstanceWithoutADrawEventDrawsItsSprite) {
   EXPECT_EQ(Screen(40, 34), kRed);
   EXPECT_EQ(Screen(44, 30), kBlack);
   EXPECT_EQ(Screen(40, 22), kBlack);
+}
+
+// With `cursor_sprite` set the draw stage ends with that sprite at the mouse's window
+// position.
+TEST_F(SpriteRoom, TheCursorSpriteIsDrawnAtTheMouse) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  ASSERT_EQ("", Start({}));
+  g_MainWindow.mouseX = 30;  // the window procedure's last mouse-move position
+  g_MainWindow.mouseY = 20;
+  IO_MergeIncoming();
+  DrawRoom();
+  GR_Batch_Flush();
+  EXPECT_EQ(Screen(30, 20), kBlack);
+  g_GameGlobals.cursorSprite = 0;
+  DrawRoom();
+  GR_Batch_Flush();
+  g_GameGlobals.cursorSprite = -1;
+  g_MainWindow.mouseX = g_MainWindow.mouseY = 0;
+  IO_MergeIncoming();
+  EXPECT_EQ(Screen(29, 19), kRed);  // 4 x 4 around its centre origin
+  EXPECT_EQ(Screen(31, 21), kRed);
+  EXPECT_EQ(Screen(33, 20), kBlack);
 }
 
 TEST_F(SpriteRoomCapture, InstancesOutsideTheViewAreCulled) {

@@ -7,6 +7,7 @@
 #include "data/ds_types.h"
 #include "files/loadsave.h"
 #include "gfx/image.h"
+#include "runner/async.h"
 #include "sprite_fixture.h"
 #include "support/test_support.h"
 
@@ -49,11 +50,12 @@ protected:
     SpriteTest::SetUp();
     LoadSave_Reset();
     LoadSave_SetSaveDirectory(dir.path() + "/");
+    savedPost_ = g_SpriteAsyncPost;
     g_SpriteAsyncPost = [](int subtype, int32_t map) { posted.push_back({subtype, map}); };
     posted.clear();
   }
   void TearDown() override {
-    g_SpriteAsyncPost = nullptr;
+    g_SpriteAsyncPost = savedPost_;
     LoadSave_Reset();
     SpriteTest::TearDown();
   }
@@ -73,6 +75,7 @@ protected:
   }
 
   TempDir dir;
+  void (*savedPost_)(int, int32_t) = nullptr;
   static inline std::vector<std::pair<int, int32_t>> posted;
 };
 
@@ -131,6 +134,16 @@ TEST_F(SpriteTable, AUrlAnswersTheSlotAtOnceAndCompletesAsAFailedLoad) {
   EXPECT_EQ(DsMap_FindReal(m, "id"), 0.0);
   EXPECT_EQ(DsMap_FindReal(m, "status"), -1.0);
   EXPECT_EQ(DsMap_FindText(m, "filename"), "https://example.invalid/a.png");
+}
+
+// Without a hook of the test's own the completed load reaches the async queue, where the
+// frame's async stage delivers it to the game.
+TEST_F(SpriteTable, AUrlLoadReachesTheAsyncQueue) {
+  g_SpriteAsyncPost = savedPost_;
+  const int32_t before = Async_PendingCount();
+  ASSERT_EQ(Sprite_Add("https://example.invalid/b.png", 1, false, true, false, true, 0, 0), 0);
+  EXPECT_EQ(before + 1, Async_PendingCount());
+  Async_FreeAll();
 }
 
 TEST_F(SpriteTable, UrlCompletionDecodesOnlyA200WithAKnownSignature) {

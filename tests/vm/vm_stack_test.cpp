@@ -2,6 +2,8 @@
 // to run, and containers that are not objects.
 #include <string>
 
+#include "data/misc.h"
+#include "runner/services.h"
 #include "vm_fixture.h"
 
 namespace {
@@ -118,5 +120,29 @@ TEST_F(VMTest, PointerValuesAreNotObjectsToReadMembersOf) {
   }
   Target_SetHooks(saved);
   EXPECT_EQ(lookups, 0);
+  RValue_MakeUnset(&globals_[0]);
+}
+
+// The debug commands reach the interpreter's bad-references switch through the data
+// layer's services: while it is set a member of an undefined container reads undefined.
+TEST_F(VMTest, DebugCommandsSwitchBadReferencesBetweenIgnoredAndErrors) {
+  Runner_InstallServices();
+  RValue_MakeUndefined(&globals_[0]);
+  Debug_Event("VMBadRefsIgnore");
+  {
+    ErrorCapture errors;
+    RValue r = RunText("push.v global.0\npush.v value.3\nret.v\n");
+    EXPECT_TRUE(errors.None());
+    EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
+    RValue_Free(&r);
+  }
+  Debug_Event("VMBadRefsCrash");
+  {
+    ErrorCapture errors;
+    RValue r = RunText("push.v global.0\npush.v value.3\nret.v\n");
+    RValue_Free(&r);
+    ASSERT_FALSE(errors.reports.empty());
+    EXPECT_NE(std::string::npos, errors.reports[0].find("cannot be resolved.")) << errors.reports[0];
+  }
   RValue_MakeUnset(&globals_[0]);
 }

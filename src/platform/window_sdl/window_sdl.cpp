@@ -267,6 +267,7 @@ void Poll(void (*sink)(const Event&)) {
 void Inject(const Event& e) { QueueEvent(e); }
 
 void GetCursorPos(int* x, int* y) { SDL_GetGlobalMouseState(x, y); }
+bool NumLockOn() { return (SDL_GetModState() & KMOD_NUM) != 0; }
 void SetCursorPos(int x, int y) { SDL_WarpMouseGlobal(x, y); }
 void CaptureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
@@ -326,7 +327,7 @@ const Driver kSdlDriver = {
     "sdl", Init, Quit, Create, Destroy, Show, Raise, SetTitle, SetStyle, GetClientSize,
     GetPosition, SetPosSize, Minimize, Restore, IsMinimized, SetFullscreen, SetSizeLimits,
     SetFocus, HasFocus, Poll, Inject, GetCursorPos, SetCursorPos, CaptureMouse, SetCursor,
-    ScreenSize, CurrentMode, ClosestMode, DisplayIndex};
+    ScreenSize, CurrentMode, ClosestMode, DisplayIndex, NumLockOn};
 
 void* SdlWindowOf(Handle h) { return ActiveDriver() == &kSdlDriver ? Find(h) : nullptr; }
 
