@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "core/collision.h"
+#include "core/instance_collision.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/writer.h"
-#include "runner/code_table.h"
-#include "runner/collision.h"
-#include "runner/entry.h"
-#include "runner/event.h"
-#include "runner/frame_room.h"
-#include "runner/game_data.h"
-#include "runner/object.h"
-#include "runner/services.h"
+#include "gamedata/code_table.h"
+#include "scene/collision_stage.h"
+#include "shell/entry.h"
+#include "scene/event.h"
+#include "shell/frame_calls.h"
+#include "gamedata/game_data.h"
+#include "scene/object.h"
+#include "shell/shell_services.h"
 
 #include "native_game.h"
 

@@ -22,12 +22,12 @@
 #include "draw/graphic_functions.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
-#include "gfx/main_window.h"
+#include "shell/main_window.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
 #include "platform/window.h"
-#include "runner/chunk_reader.h"
-#include "runner/game_data.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
 #include "visual/sprite.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "runner/main_loop.h"
-#include "runner/run_loop.h"
+#include "shell/main_loop.h"
+#include "shell/run_loop.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
-#include "gfx/main_window.h"
+#include "shell/main_window.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
 

@@ -5,10 +5,10 @@
 
 #include "core/error.h"
 #include "datafile/writer.h"
-#include "runner/code_table.h"
-#include "runner/entry.h"
-#include "runner/game_data.h"
-#include "runner/object.h"
+#include "gamedata/code_table.h"
+#include "shell/entry.h"
+#include "gamedata/game_data.h"
+#include "scene/object.h"
 
 namespace benchgame {
 

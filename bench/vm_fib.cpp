@@ -18,10 +18,10 @@
 #include "datafile/assembler.h"
 #include "datafile/writer.h"
 #include "platform/os.h"
-#include "runner/code.h"
-#include "runner/entry.h"
-#include "runner/game_data.h"
-#include "runner/script.h"
+#include "gamedata/code.h"
+#include "shell/entry.h"
+#include "gamedata/game_data.h"
+#include "gamedata/script.h"
 #include "vm/vm.h"
 
 extern char** environ;

@@ -1,7 +1,7 @@
 #include "game_table.h"
 
 #include "core/error.h"
-#include "runner/code_table.h"
+#include "gamedata/code_table.h"
 
 // The game's rows arrive with its own subsystems: row i runs code unit i of data.win.
 const GameCodeTable& Glimmerfold_CodeTable() {

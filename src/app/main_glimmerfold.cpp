@@ -1,6 +1,6 @@
 // Glimmerfold: the runner with the game's native code bound to its data file.
 #include "game_table.h"
-#include "runner/entry.h"
+#include "shell/entry.h"
 
 int main(int argc, char** argv) {
   g_NativeCode = true;

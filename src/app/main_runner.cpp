@@ -1,5 +1,5 @@
 // The plain runner: no game table; code units in the data file run as bytecode.
-#include "runner/entry.h"
+#include "shell/entry.h"
 
 int main(int argc, char** argv) {
   g_NativeCode = false;

@@ -10,7 +10,7 @@
 #include "core/rvalue.h"
 #include "core/rvalue_internal.h"
 #include "core/script_hooks.h"
-#include "core/services.h"
+#include "core/service_table.h"
 
 namespace {
 

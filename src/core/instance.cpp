@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/collision.h"
+#include "core/instance_collision.h"
 #include "core/console.h"
 #include "core/memory.h"
 #include "core/robin_hood.h"

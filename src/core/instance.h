@@ -38,8 +38,8 @@ enum : uint32_t {
 // instance records it at creation, and a stage skips instances created after it began.
 extern uint64_t g_StageCounter;
 
-// Path and timeline state, made on first use: what motion and paths (runner/motion.cpp,
-// runner/path.h), the timeline stage and saves use.
+// Path and timeline state, made on first use: what motion and paths (scene/motion.cpp,
+// scene/path.h), the timeline stage and saves use.
 struct PathTimelineState {
   int32_t pathIndex = -1;
   float pathPosition = 0.0f;
@@ -114,7 +114,7 @@ public:
   int32_t GetImageNumber() const;
   PathTimelineState* PathTimeline();  // made on first use
 
-  // Motion and paths (runner/motion.cpp): direction/speed and hspeed/vspeed kept in step.
+  // Motion and paths (scene/motion.cpp): direction/speed and hspeed/vspeed kept in step.
   void UpdateDirectionSpeed();
   void UpdateHVSpeed();
   void SetDirection(float value);
@@ -135,7 +135,7 @@ public:
   void SetPathPosition(float value);
   void SetPathPositionPrevious(float value);
 
-  // Collision geometry (core/collision.cpp): the instance against a shape.
+  // Collision geometry (core/instance_collision.cpp): the instance against a shape.
   bool CollisionPoint(float px, float py, bool precise);
   bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
   bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);

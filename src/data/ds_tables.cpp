@@ -20,7 +20,7 @@ DsSlotTable<CDS_Stack> g_DsStacks;
 DsSlotTable<CDS_Queue> g_DsQueues;
 DsSlotTable<CDS_Priority> g_DsPriorities;
 
-// The async stage (runner/async.cpp) sets the first while it delivers an event; the
+// The async stage (scene/async_events.cpp) sets the first while it delivers an event; the
 // second is the network event's. Waiting for networking: until it delivers events with a
 // map only the shutdown reset touches that one.
 int32_t AsyncEvent_CurrentMap = -1;

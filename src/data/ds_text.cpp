@@ -10,7 +10,7 @@
 #include "core/rvalue.h"
 #include "data/ds_internal.h"
 #include "data/ds_types.h"
-#include "files/stream.h"
+#include "core/stream.h"
 
 // Raw slot access for the containers whose record holds more than their elements.
 struct DsTextAccess {

@@ -7,7 +7,7 @@
 #include "data/ds_internal.h"
 #include "data/ds_text.h"
 #include "data/ds_types.h"
-#include "files/stream.h"
+#include "core/stream.h"
 
 namespace {
 

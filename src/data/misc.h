@@ -6,7 +6,7 @@
 //
 // Instances go straight to the runtime core. Event dispatch, the object table, the game
 // clock, the options file, the debug flags and counts of other subsystems and the remote
-// debugger are reached through the data layer's service table (data/services.h).
+// debugger are reached through the data layer's service table (data/data_services.h).
 #pragma once
 #include <cstdint>
 

@@ -18,9 +18,9 @@
 #include "data/math_builtin_args.h"
 #include "data/misc.h"
 #include "data/misc_internal.h"
-#include "data/services.h"
-#include "runner/event.h"
-#include "runner/var_builtin.h"
+#include "data/data_services.h"
+#include "scene/event.h"
+#include "scene/var_builtin.h"
 
 #define BUILTIN(Name) \
   static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)

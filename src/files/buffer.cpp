@@ -15,7 +15,7 @@
 #include "files/digest.h"
 #include "files/files_memory.h"
 #include "files/loadsave.h"
-#include "files/services.h"
+#include "files/files_services.h"
 #include "files/zip.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "files/buffer_table.h"
 #include "files/files_memory.h"
 #include "files/files_report.h"
-#include "files/services.h"
+#include "files/files_services.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "files/buffer_table.h"
 #include "files/files_report.h"
 #include "files/loadsave.h"
-#include "files/services.h"
+#include "files/files_services.h"
 
 namespace {
 

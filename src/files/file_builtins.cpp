@@ -18,7 +18,7 @@
 #include "files/ini_file.h"
 #include "files/json.h"
 #include "files/loadsave.h"
-#include "files/services.h"
+#include "files/files_services.h"
 #include "platform/os.h"
 #include "platform/process.h"
 

@@ -16,15 +16,15 @@
 #include "gfx/gr_frame.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
-#include "gfx/main_window.h"
+#include "shell/main_window.h"
 #include "gfx/matrix.h"
 #include "gfx/shader_device.h"
 #include "gfx/surface.h"
 #include "gfx/texture.h"
 #include "platform/dialogs.h"
 #include "platform/gpu.h"
-#include "runner/main_loop.h"
-#include "runner/services.h"
+#include "shell/main_loop.h"
+#include "shell/shell_services.h"
 
 gpu::Device* GR_D3D_Device = nullptr;
 int g_GR_FeatureLevel = GR_FEATURE_LEVEL_11_0;
@@ -520,7 +520,7 @@ void GR_Display_AfterInit() {}
 void GR_Display_BeforeDialog() {}
 void GR_Display_BeforeShutdown() {}
 
-// ---- what the run loop calls (runner/services.h) ---------------------------------------
+// ---- what the run loop calls (shell/shell_services.h) ---------------------------------------
 bool GR_D3D_Init() {
   g_GR_Version2 = Game_IsVersion2();
   return GR_D3D_Init(g_MainWindow.handle, g_MainWindow.requestedWidth, g_MainWindow.requestedHeight, Game_InfoFlags());

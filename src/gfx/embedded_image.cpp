@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gfx/tpage.h"
-#include "runner/chunk_reader.h"
+#include "gamedata/chunk_reader.h"
 
 namespace {
 std::vector<EmbeddedImage> g_images;

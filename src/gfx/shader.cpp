@@ -15,7 +15,7 @@
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
 #include "gfx/shader_device.h"
-#include "runner/chunk_reader.h"
+#include "gamedata/chunk_reader.h"
 
 const GRLightingState* (*g_GR_LightingState)() = nullptr;
 

@@ -7,10 +7,10 @@
 
 #include "core/console.h"
 #include "core/error.h"
-#include "files/services.h"
+#include "files/files_services.h"
 #include "gfx/bitmap.h"
-#include "gfx/camera.h"
-#include "gfx/draw_room.h"
+#include "scene/camera.h"
+#include "scene/draw_room.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"

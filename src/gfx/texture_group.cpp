@@ -5,7 +5,7 @@
 
 #include "gfx/gr_targets.h"
 #include "gfx/tpage.h"
-#include "runner/chunk_reader.h"
+#include "gamedata/chunk_reader.h"
 
 TextureGroupSkeletonHooks g_TextureGroupSkeletonHooks;
 

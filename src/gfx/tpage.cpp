@@ -9,8 +9,8 @@
 #include "gfx/gr_targets.h"
 #include "gfx/texture.h"
 #include "gfx/texture_group.h"
-#include "runner/chunk_reader.h"
-#include "runner/game_data.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include "core/builtins.h"
 #include "core/rvalue.h"
-#include "gfx/main_window.h"
+#include "shell/main_window.h"
 #include "input/input.h"
 #include "input/input_events.h"
 #include "platform/os.h"
 #include "platform/window.h"
-#include "runner/main_loop.h"
-#include "runner/run_loop.h"
-#include "runner/services.h"
+#include "shell/main_loop.h"
+#include "shell/run_loop.h"
+#include "shell/shell_services.h"
 
 namespace {
 

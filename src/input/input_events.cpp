@@ -3,10 +3,10 @@
 
 #include "core/instance.h"
 #include "input/input.h"
-#include "input/services.h"
-#include "runner/event.h"
-#include "runner/object.h"
-#include "runner/services.h"
+#include "input/input_services.h"
+#include "scene/event.h"
+#include "scene/object.h"
+#include "shell/shell_services.h"
 
 namespace {
 

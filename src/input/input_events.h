@@ -32,7 +32,7 @@ void IO_MouseEvents();
 // ---- neighbours' calls the stages make ------------------------------------------------------
 class CInstance;
 // Room position of a mouse device through the topmost view containing it; 0 above 9
-// (gfx/view_mouse.cpp).
+// (scene/view_mouse.cpp).
 int32_t Mouse_GetRoomX(int32_t device);
 int32_t Mouse_GetRoomY(int32_t device);
 // The instance point test: bounding box (right and bottom exclusive), then the mask.

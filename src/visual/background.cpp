@@ -17,10 +17,10 @@
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "runner/async.h"
-#include "runner/chunk_reader.h"
-#include "runner/game_data.h"
-#include "runner/services.h"
+#include "scene/async_events.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
+#include "shell/shell_services.h"
 
 namespace {
 void PostToAsyncQueue(int subtype, int32_t map) { Async_PostEvent(map, subtype); }

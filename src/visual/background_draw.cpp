@@ -11,8 +11,8 @@
 #include "gfx/quad.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "runner/frame_room.h"
-#include "runner/game_data.h"
+#include "shell/frame_calls.h"
+#include "gamedata/game_data.h"
 #include "visual/background.h"
 #include "visual/sprite.h"
 

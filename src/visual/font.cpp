@@ -9,8 +9,8 @@
 #include "data/utf8.h"
 #include "gfx/gr_batch.h"
 #include "gfx/tpage.h"
-#include "runner/chunk_reader.h"
-#include "runner/game_data.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
 #include "visual/font_texture.h"
 
 bool g_FontAntialias = true;

@@ -15,7 +15,7 @@
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
 #include "files/loadsave.h"
-#include "runner/chunk_reader.h"
+#include "gamedata/chunk_reader.h"
 
 namespace {
 

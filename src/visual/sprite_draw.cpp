@@ -8,12 +8,12 @@
 
 #include "core/console.h"
 #include "core/instance.h"
-#include "gfx/camera.h"
+#include "scene/camera.h"
 #include "gfx/gr_frame.h"
 #include "gfx/matrix_transform.h"
 #include "gfx/quad.h"
 #include "gfx/tpage.h"
-#include "runner/game_data.h"
+#include "gamedata/game_data.h"
 #include "visual/sprite.h"
 
 namespace {

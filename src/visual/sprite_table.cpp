@@ -9,17 +9,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/collision.h"
+#include "core/instance_collision.h"
 #include "core/console.h"
 #include "core/instance.h"
 #include "data/ds.h"
 #include "files/loadsave.h"
 #include "gfx/image.h"
 #include "gfx/tpage.h"
-#include "runner/async.h"
-#include "runner/chunk_reader.h"
-#include "runner/frame_room.h"
-#include "runner/game_data.h"
+#include "scene/async_events.h"
+#include "gamedata/chunk_reader.h"
+#include "shell/frame_calls.h"
+#include "gamedata/game_data.h"
 #include "visual/sprite.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "data/utf8.h"
 #include "draw/draw_state.h"
-#include "runner/services.h"
+#include "shell/shell_services.h"
 #include "visual/font.h"
-#include "visual/services.h"
+#include "visual/visual_services.h"
 
 namespace {
 

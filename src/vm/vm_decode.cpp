@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/builtins.h"
-#include "runner/code.h"
-#include "runner/game_data.h"
+#include "gamedata/code.h"
+#include "gamedata/game_data.h"
 #include "vm/vm_internal.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/variables.h"
-#include "runner/code.h"
-#include "runner/game_data.h"
+#include "gamedata/code.h"
+#include "gamedata/game_data.h"
 #include "vm/vm_internal.h"
 
 extern const BuiltinFunctionRow* g_VMCurrentBuiltin;

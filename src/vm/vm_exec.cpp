@@ -7,9 +7,9 @@
 
 #include "core/console.h"
 #include "core/error.h"
-#include "runner/code.h"
-#include "runner/command_line.h"
-#include "runner/script.h"
+#include "gamedata/code.h"
+#include "shell/command_line.h"
+#include "gamedata/script.h"
 #include "vm/vm_internal.h"
 
 VMExec* g_VMCurrent = nullptr;

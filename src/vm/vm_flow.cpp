@@ -8,10 +8,10 @@
 #include "core/error.h"
 #include "core/script_hooks.h"
 #include "core/variables.h"
-#include "runner/code.h"
-#include "runner/code_table.h"
-#include "runner/main_loop.h"
-#include "runner/script.h"
+#include "gamedata/code.h"
+#include "gamedata/code_table.h"
+#include "shell/main_loop.h"
+#include "gamedata/script.h"
 #include "vm/vm_internal.h"
 
 const BuiltinFunctionRow* g_VMCurrentBuiltin = nullptr;

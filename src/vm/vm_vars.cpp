@@ -6,7 +6,7 @@
 #include "core/error.h"
 #include "core/script_hooks.h"
 #include "core/variables.h"
-#include "runner/game_data.h"
+#include "gamedata/game_data.h"
 #include "vm/vm_internal.h"
 
 namespace {

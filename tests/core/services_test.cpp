@@ -9,7 +9,7 @@
 
 #include "core/builtins.h"
 #include "core/rvalue.h"
-#include "core/services.h"
+#include "core/service_table.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/targets.h"
 #include "core/variables.h"
 #include "data/misc.h"
-#include "data/services.h"
+#include "data/data_services.h"
 #include "misc_families.h"
 #include "support/builtin_call.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "datafile_fixture.h"
-#include "runner/code_chunks.h"
+#include "gamedata/code_chunks.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "datafile_fixture.h"
-#include "runner/code_chunks.h"
-#include "runner/code_table.h"
+#include "gamedata/code_chunks.h"
+#include "gamedata/code_table.h"
 
 namespace {
 

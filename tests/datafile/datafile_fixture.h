@@ -9,11 +9,11 @@
 #include "core/builtins.h"
 #include "core/variables.h"
 #include "datafile/writer.h"
-#include "runner/chunk_reader.h"
-#include "runner/code.h"
-#include "runner/entry.h"
-#include "runner/game_data.h"
-#include "runner/script.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/code.h"
+#include "shell/entry.h"
+#include "gamedata/game_data.h"
+#include "gamedata/script.h"
 
 class DataFileTest : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // The exact vertices the shapes and primitive runs put in the batch (capture mode), and
 // a few shapes read back from the real device.
 #include "draw_fixture.h"
-#include "runner/path.h"
+#include "scene/path.h"
 
 namespace drawtest {
 namespace {

@@ -11,13 +11,13 @@
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "e2e/room_e2e_game.h"
-#include "runner/code_table.h"
-#include "runner/entry.h"
-#include "runner/event.h"
-#include "runner/main_loop.h"
-#include "runner/object.h"
-#include "runner/room.h"
-#include "runner/run_loop.h"
+#include "gamedata/code_table.h"
+#include "shell/entry.h"
+#include "scene/event.h"
+#include "shell/main_loop.h"
+#include "scene/object.h"
+#include "scene/room.h"
+#include "shell/run_loop.h"
 
 namespace {
 

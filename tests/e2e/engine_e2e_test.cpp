@@ -11,7 +11,7 @@
 #include "datafile/chunk_room.h"
 #include "datafile/chunk_sprt.h"
 #include "datafile/texture_packer.h"
-#include "runner/services.h"
+#include "shell/shell_services.h"
 
 namespace {
 

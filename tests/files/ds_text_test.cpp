@@ -7,7 +7,7 @@
 #include "data/ds_text.h"
 #include "data/ds_types.h"
 #include "file_builtins_fixture.h"
-#include "files/stream.h"
+#include "core/stream.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/rvalue.h"
-#include "files/stream.h"
+#include "core/stream.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/game_data.h"
+#include "gamedata/game_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);

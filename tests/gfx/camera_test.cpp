@@ -7,7 +7,7 @@
 #include "core/instance.h"
 #include "core/rvalue.h"
 #include "files/buffer.h"
-#include "gfx/camera.h"
+#include "scene/camera.h"
 #include "gfx/gr_frame.h"
 
 namespace {

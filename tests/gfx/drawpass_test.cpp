@@ -9,17 +9,17 @@
 
 #include "core/error_capture.h"
 #include "gfx/bitmap.h"
-#include "gfx/camera.h"
-#include "gfx/draw_room.h"
+#include "scene/camera.h"
+#include "scene/draw_room.h"
 #include "gfx/matrix_transform.h"
 #include "gfx/surface.h"
-#include "gfx/view_mouse.h"
-#include "gfx/view_source.h"
+#include "scene/view_mouse.h"
+#include "scene/view_source.h"
 #include "gr_fixture.h"
 #include "input/input.h"
 #include "input/input_events.h"
 #include "runner/event_fixture.h"
-#include "runner/room.h"
+#include "scene/room.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
-#include "gfx/main_window.h"
+#include "shell/main_window.h"
 #include "gfx/texture.h"
 #include "platform/gpu.h"
 #include "platform/window.h"

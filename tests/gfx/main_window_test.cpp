@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "gr_fixture.h"
-#include "runner/services.h"
+#include "shell/shell_services.h"
 
 namespace {
 

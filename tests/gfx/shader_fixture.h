@@ -10,7 +10,7 @@
 #include "datafile/shader_blob.h"
 #include "datafile/writer.h"
 #include "gfx/shader.h"
-#include "runner/chunk_reader.h"
+#include "gamedata/chunk_reader.h"
 
 namespace shadertest {
 

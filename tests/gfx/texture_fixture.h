@@ -12,8 +12,8 @@
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
 #include "gr_fixture.h"
-#include "runner/chunk_reader.h"
-#include "runner/game_data.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
 
 // A w x h image, transparent except the rectangle (x0, y0, rw, rh), whose pixels are
 // all different (red = column, green = row, blue = `tag`).

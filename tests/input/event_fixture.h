@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/collision.h"
+#include "core/instance_collision.h"
 #include "core/instance.h"
 #include "input_fixture.h"
-#include "runner/code.h"
-#include "runner/code_table.h"
-#include "runner/event.h"
-#include "runner/main_loop.h"
-#include "runner/object.h"
+#include "gamedata/code.h"
+#include "gamedata/code_table.h"
+#include "scene/event.h"
+#include "shell/main_loop.h"
+#include "scene/object.h"
 
 namespace input_test {
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "gfx/main_window.h"
+#include "shell/main_window.h"
 #include "input/input.h"
 #include "platform/window.h"
-#include "runner/command_line.h"
-#include "runner/run_loop.h"
+#include "shell/command_line.h"
+#include "shell/run_loop.h"
 
 namespace input_test {
 

@@ -5,7 +5,7 @@
 
 #include "event_fixture.h"
 #include "input/input_events.h"
-#include "runner/frame.h"
+#include "shell/frame_stages.h"
 #include "support/test_support.h"
 
 namespace input_test {

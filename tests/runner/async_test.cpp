@@ -9,7 +9,7 @@
 #include "core/rvalue.h"
 #include "data/ds.h"
 #include "data/ds_types.h"
-#include "runner/async.h"
+#include "scene/async_events.h"
 
 namespace collisiontest {
 namespace {

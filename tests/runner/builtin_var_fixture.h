@@ -8,8 +8,8 @@
 
 #include "core/rvalue.h"
 #include "core/variables.h"
-#include "runner/var_builtin.h"
-#include "runner/services.h"
+#include "scene/var_builtin.h"
+#include "shell/shell_services.h"
 
 namespace vartest {
 

@@ -6,10 +6,10 @@
 #include "../core/error_capture.h"
 #include "builtin_var_fixture.h"
 #include "core/instance.h"
-#include "runner/main_loop.h"
-#include "runner/options.h"
-#include "runner/room.h"
-#include "visual/layer.h"
+#include "shell/main_loop.h"
+#include "gamedata/game_options.h"
+#include "scene/room.h"
+#include "scene/layer.h"
 
 namespace vartest {
 namespace {

@@ -12,8 +12,8 @@
 #include "data/date_time.h"
 #include "event_fixture.h"
 #include "input/input.h"
-#include "runner/options.h"
-#include "runner/script.h"
+#include "gamedata/game_options.h"
+#include "gamedata/script.h"
 #include "visual/font.h"
 
 namespace vartest {

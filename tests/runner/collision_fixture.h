@@ -6,9 +6,9 @@
 
 #include <map>
 
-#include "core/collision.h"
+#include "core/instance_collision.h"
 #include "event_fixture.h"
-#include "runner/collision.h"
+#include "scene/collision_stage.h"
 
 namespace collisiontest {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "runner/rtree.h"
+#include "scene/rtree.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "collision_fixture.h"
-#include "runner/rtree.h"
+#include "scene/rtree.h"
 
 namespace collisiontest {
 namespace {

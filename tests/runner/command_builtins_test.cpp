@@ -9,7 +9,7 @@
 #include "command_fixture.h"
 #include "data/ds.h"
 #include "data/ds_types.h"
-#include "runner/game_builtins.h"
+#include "scene/game_builtins.h"
 #include "support/builtin_call.h"
 
 namespace commandtest {

@@ -10,8 +10,8 @@
 
 #include "collision_fixture.h"
 #include "core/instance.h"
-#include "runner/commands.h"
-#include "runner/room.h"
+#include "scene/instance_commands.h"
+#include "scene/room.h"
 
 namespace commandtest {
 

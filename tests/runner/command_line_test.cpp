@@ -1,4 +1,4 @@
-#include "runner/command_line.h"
+#include "shell/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/console.h"
-#include "runner/main_loop.h"
-#include "runner/run_loop.h"
+#include "shell/main_loop.h"
+#include "shell/run_loop.h"
 #include "support/test_support.h"
 
 namespace {

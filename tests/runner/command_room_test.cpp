@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "room_fixture.h"
-#include "runner/commands.h"
-#include "runner/options.h"
+#include "scene/instance_commands.h"
+#include "gamedata/game_options.h"
 
 namespace roomtest {
 namespace {

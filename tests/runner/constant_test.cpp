@@ -9,10 +9,10 @@
 #include "audio/audio.h"
 #include "core/constant.h"
 #include "core/rvalue.h"
-#include "runner/options.h"
-#include "runner/room.h"
-#include "runner/services.h"
-#include "runner/var_constants.h"
+#include "gamedata/game_options.h"
+#include "scene/room.h"
+#include "shell/shell_services.h"
+#include "scene/var_constants.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/collision.h"
+#include "core/instance_collision.h"
 #include "event_fixture.h"
-#include "gfx/main_window.h"
+#include "shell/main_window.h"
 #include "platform/window.h"
 
 namespace eventtest {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/collision.h"
+#include "core/instance_collision.h"
 #include "core/rvalue.h"
 #include "event_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "runner/main_loop.h"
+#include "shell/main_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/os.h"
-#include "runner/run_loop.h"
+#include "shell/run_loop.h"
 
 namespace {
 

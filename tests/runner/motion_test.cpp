@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "collision_fixture.h"
-#include "runner/path.h"
+#include "scene/path.h"
 
 namespace collisiontest {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "collision_fixture.h"
 #include "datafile/chunk_path.h"
-#include "runner/path.h"
+#include "scene/path.h"
 
 namespace collisiontest {
 namespace {

@@ -1,10 +1,10 @@
 // Cameras follow the rooms of a version-2 game: the loader makes a camera per stored
 // view and a default camera, a started room's views get copies of their own, and a room
 // end drops those copies unless the room is persistent. Older games make no cameras.
-#include "gfx/camera.h"
+#include "scene/camera.h"
 #include "room_fixture.h"
-#include "runner/frame.h"
-#include "runner/object.h"
+#include "shell/frame_stages.h"
+#include "scene/object.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "datafile/chunk_room.h"
 #include "event_fixture.h"
-#include "runner/room.h"
-#include "runner/run_loop.h"
+#include "scene/room.h"
+#include "shell/run_loop.h"
 
 namespace roomtest {
 

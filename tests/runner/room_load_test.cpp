@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "room_fixture.h"
-#include "runner/code.h"
+#include "gamedata/code.h"
 
 namespace roomtest {
 namespace {

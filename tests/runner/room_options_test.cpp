@@ -3,11 +3,11 @@
 
 #include "datafile/chunk_lang.h"
 #include "datafile/chunk_optn.h"
-#include "gfx/draw_room.h"
+#include "scene/draw_room.h"
 #include "gfx/surface.h"
 #include "room_fixture.h"
-#include "runner/language.h"
-#include "runner/options.h"
+#include "gamedata/language.h"
+#include "gamedata/game_options.h"
 
 namespace roomtest {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "gfx/gpu_state.h"
 #include "room_fixture.h"
-#include "runner/commands.h"
-#include "runner/pending.h"
-#include "runner/options.h"
+#include "scene/instance_commands.h"
+#include "scene/pending.h"
+#include "gamedata/game_options.h"
 
 namespace roomtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "runner/run_loop.h"
+#include "shell/run_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "core/memory.h"
 #include "files/loadsave.h"
 #include "platform/os.h"
-#include "runner/command_line.h"
-#include "runner/startup.h"
+#include "shell/command_line.h"
+#include "shell/startup.h"
 #include "platform/dialogs.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "collision_fixture.h"
 #include "datafile/chunk_tmln.h"
-#include "runner/timeline.h"
+#include "scene/timeline.h"
 
 namespace collisiontest {
 namespace {

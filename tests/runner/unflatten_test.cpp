@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runner/startup.h"
+#include "shell/startup.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

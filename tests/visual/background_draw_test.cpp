@@ -11,7 +11,7 @@
 #include "gfx/gpu_state.h"
 #include "gfx/texture_fixture.h"
 #include "layer_fixture.h"
-#include "runner/room.h"
+#include "scene/room.h"
 #include "visual/background.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "core/error.h"
 #include "datafile/chunk_bgnd.h"
 #include "datafile/writer.h"
-#include "runner/chunk_reader.h"
-#include "runner/game_data.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
 #include "visual/background.h"
 
 namespace {

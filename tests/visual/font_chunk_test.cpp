@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "datafile/chunk_font.h"
-#include "runner/chunk_reader.h"
+#include "gamedata/chunk_reader.h"
 #include "visual/font.h"
 
 namespace {

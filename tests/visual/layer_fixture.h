@@ -10,10 +10,10 @@
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/rvalue.h"
-#include "runner/pending.h"
+#include "scene/pending.h"
 #include "runner/room_fixture.h"
 #include "support/builtin_call.h"
-#include "visual/layer.h"
+#include "scene/layer.h"
 
 namespace layertest {
 

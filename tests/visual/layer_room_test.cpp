@@ -10,12 +10,12 @@
 #include "gfx/gr_device.h"
 #include "gfx/gr_fixture.h"
 #include "gfx/gr_frame.h"
-#include "gfx/main_window.h"
+#include "shell/main_window.h"
 #include "layer_fixture.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
-#include "runner/commands.h"
-#include "runner/frame.h"
+#include "scene/instance_commands.h"
+#include "shell/frame_stages.h"
 
 namespace layertest {
 namespace {

@@ -2,7 +2,7 @@
 // slots, names, the extended form, and damaged chunks refused.
 #include <cstring>
 
-#include "runner/chunk_reader.h"
+#include "gamedata/chunk_reader.h"
 #include "sprite_fixture.h"
 
 namespace {

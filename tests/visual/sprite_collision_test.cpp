@@ -4,16 +4,16 @@
 #include <iterator>
 #include <vector>
 
-#include "core/collision.h"
+#include "core/instance_collision.h"
 #include "core/instance.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
 #include "files/loadsave.h"
 #include "gfx/image.h"
 #include "input/input_events.h"
-#include "runner/object.h"
-#include "runner/room.h"
-#include "runner/services.h"
+#include "scene/object.h"
+#include "scene/room.h"
+#include "shell/shell_services.h"
 #include "sprite_fixture.h"
 #include "support/test_support.h"
 

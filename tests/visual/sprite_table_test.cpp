@@ -7,7 +7,7 @@
 #include "data/ds_types.h"
 #include "files/loadsave.h"
 #include "gfx/image.h"
-#include "runner/async.h"
+#include "scene/async_events.h"
 #include "sprite_fixture.h"
 #include "support/test_support.h"
 

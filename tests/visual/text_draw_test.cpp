@@ -8,8 +8,8 @@
 #include "draw/draw_state.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "runner/chunk_reader.h"
-#include "runner/game_data.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
 #include "visual/font.h"
 #include "visual/text.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data/misc.h"
-#include "runner/services.h"
+#include "shell/shell_services.h"
 #include "vm_fixture.h"
 
 namespace {

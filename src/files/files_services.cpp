@@ -1,0 +1,45 @@
+#include "files/files_services.h"
+
+#include "core/service_table.h"
+#include "data/ds.h"
+
+namespace {
+
+const std::vector<std::string> kNoArguments;
+
+constexpr FilesServices kDefault = {
+    .commandLineArguments =
+        []() -> const std::vector<std::string>& {
+          Service_Unsupported("command line");
+          return kNoArguments;
+        },
+    .messagePump = [] { Service_Unsupported("message pump"); },
+    .asyncPostEvent =
+        [](int32_t map, int32_t) {
+          Service_Unsupported("async event queue");
+          DsMap_Destroy(map);
+        },
+    .surfaceSize =
+        [](int32_t, int32_t*, int32_t*) {
+          Service_Unsupported("surfaces");
+          return false;
+        },
+    .surfaceRead =
+        [](int32_t, uint8_t*) {
+          Service_Unsupported("surfaces");
+          return false;
+        },
+    .surfaceWrite =
+        [](int32_t, const uint8_t*) {
+          Service_Unsupported("surfaces");
+          return false;
+        },
+};
+
+FilesServices g_live = kDefault;
+
+}  // namespace
+
+const FilesServices& FilesServices_Default() { return kDefault; }
+const FilesServices& Files_GetServices() { return g_live; }
+void Files_SetServices(const FilesServices& services) { g_live = services; }

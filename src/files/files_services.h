@@ -1,0 +1,30 @@
+// The files layer's service table (see core/service_table.h): what its builtins need from the
+// layers above it. The runner fills its rows at start-up (Runner_InstallServices), the
+// graphics back end its surface rows when its device starts (Gfx_InstallServices);
+// without them every row gives the answer noted beside it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FilesServices {
+  // The game's argument list (`parameter_count`, `parameter_string`); empty.
+  const std::vector<std::string>& (*commandLineArguments)();
+  // Drains the main thread's window messages while a started program is waited for;
+  // nothing.
+  void (*messagePump)();
+  // Queues Other event `eventNumber` with ds_map `map` as `async_load`; the map is
+  // destroyed instead.
+  void (*asyncPostEvent)(int32_t map, int32_t eventNumber);
+  // ---- surfaces (graphics back end) ----
+  // The surface's size; false when there is no such surface.
+  bool (*surfaceSize)(int32_t surface, int32_t* width, int32_t* height);
+  // Its width x height pixels, 4 bytes each (red first), rows top-down, into `out`; false
+  // when they cannot be read.
+  bool (*surfaceRead)(int32_t surface, uint8_t* out);
+  // Replaces its pixels with width x height pixels of 4 bytes; false when it cannot.
+  bool (*surfaceWrite)(int32_t surface, const uint8_t* pixels);
+};
+const FilesServices& FilesServices_Default();
+const FilesServices& Files_GetServices();
+void Files_SetServices(const FilesServices& services);

@@ -1,0 +1,149 @@
+// Code units, the code table and running a unit.
+#include "gamedata/code.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "gamedata/code_chunks.h"
+#include "gamedata/code_table.h"
+#include "shell/entry.h"
+#include "gamedata/game_data.h"
+#include "gamedata/script.h"
+#include "vm/vm.h"
+
+bool g_CodeExecution = true;
+
+namespace {
+
+CCode* g_CodeHead = nullptr;
+int g_CodeCount = 0;
+std::vector<CCode*> g_CodeTable;
+std::string g_PendingError;
+
+}  // namespace
+
+VMBuffer::~VMBuffer() { VM_ReleaseDecode(this); }
+
+CCode::CCode(int32_t codeIndex, int flag) : index(codeIndex) {
+  if (g_NativeCode) {
+    nativeRow = GameCodeTable_Row(g_GameCodeTable, codeIndex);
+    if (nativeRow && nativeRow->name) name = nativeRow->name;
+  } else {
+    CodeEntryInfo e;
+    if (Code_Entry(codeIndex, &e)) {
+      code = new VMBuffer();
+      code->size = static_cast<int32_t>(e.length);
+      code->locals = e.locals;
+      code->argumentWord = e.argumentWord;
+      code->code = GameData_Image().data + e.bytecodeOffset;
+      localsCount = e.locals;
+      argumentCount = e.argumentWord & 0x1fff;
+      argumentFlags = e.argumentWord >> 13;
+      parentOffset = static_cast<int32_t>(e.parentOffset);
+      name = e.name ? e.name : "";
+      // Waiting for the remote debugger: debug names and line tables come from the debug
+      // tables it reads; until then the entry's own name serves.
+      debugName = name;
+    }
+  }
+  displayName = debugName;
+  ready = true;
+  kind = flag == 1 ? 2 : 1;
+  if (index >= 0) {
+    next = g_CodeHead;
+    g_CodeHead = this;
+    ++g_CodeCount;
+  } else {
+    unlisted = 1;
+  }
+}
+
+CCode::~CCode() {
+  if (!unlisted) {
+    for (CCode** p = &g_CodeHead; *p; p = &(*p)->next)
+      if (*p == this) {
+        *p = next;
+        --g_CodeCount;
+        break;
+      }
+  }
+  RValue_Free(&constant);
+  delete code;
+  delete lineTable;
+}
+
+CCode* Code_ListHead() { return g_CodeHead; }
+int Code_ListCount() { return g_CodeCount; }
+
+int Code_Add(int32_t codeIndex, int flag) {
+  if (g_CodeTable.capacity() == g_CodeTable.size()) {
+    size_t cap = g_CodeTable.capacity();
+    size_t grown = cap == 0 ? static_cast<size_t>(std::max(1, Code_EntryCount())) : (cap * 3 + 1) / 2;
+    g_CodeTable.reserve(grown);
+  }
+  const bool hasCode = g_NativeCode || Code_EntryCount() > 0;
+  g_CodeTable.push_back(hasCode && codeIndex != -1 ? new CCode(codeIndex, flag) : nullptr);
+  return static_cast<int>(g_CodeTable.size() - 1);
+}
+
+CCode* Code_Get(int position) {
+  if (position < 0 || static_cast<size_t>(position) >= g_CodeTable.size()) return nullptr;
+  return g_CodeTable[static_cast<size_t>(position)];
+}
+
+int Code_TableCount() { return static_cast<int>(g_CodeTable.size()); }
+
+void Code_TableFree() {
+  for (CCode* c : g_CodeTable) delete c;
+  g_CodeTable.clear();
+  g_CodeTable.shrink_to_fit();
+}
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
+  if (!g_CodeExecution || !code) return true;
+  g_Error.errorFlag = false;
+  if (code->kind == 1 || code->kind == 2) {
+    if (const GameCodeRow* row = code->nativeRow) {
+      if (row->code) {
+        row->code(self, other);
+      } else if (row->script) {
+        // A script row reached as a plain unit: run it without arguments.
+        RValue scratch;
+        row->script(self, other, result ? *result : scratch, 0, nullptr);
+        RValue_Free(&scratch);
+      }
+    } else if (code->code && code->code->size > 0) {
+      g_Error.errorFlag = false;
+      VM_ExecuteCode(code, self, other, result, nullptr, g_ScriptArgumentCount, g_ScriptArguments);
+      return !g_Error.errorFlag;
+    }
+  } else if (code->kind == 3 && result) {
+    RValue_Free(result);
+    RValue_Copy(result, &code->constant);
+  }
+  return true;
+}
+
+bool Code_ExecuteReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
+  bool ok = Code_Execute(self, other, code, result, flag);
+  if (!ok) {
+    Error_Report(g_PendingError.c_str(), false);
+    g_Error.errorFlag = false;
+  }
+  return ok;
+}
+
+bool Code_ExecuteErrorResult(CInstance* self, CInstance* other, CCode* code, RValue* result,
+                             int flag) {
+  bool ok = Code_Execute(self, other, code, result, flag);
+  if (!ok && result) {
+    RValue_Free(result);
+    RValue_MakeString(result, "ERROR");
+  }
+  return ok;
+}
+
+const char* Code_PendingError() { return g_PendingError.c_str(); }
+void Code_SetPendingError(const std::string& text) { g_PendingError = text; }

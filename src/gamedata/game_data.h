@@ -1,0 +1,141 @@
+// The game data file: loading the file (with "options.ini" and the ".vxdebug" symbols
+// beside it), the first chunk pass at start-up and the second pass while the game is
+// prepared. The image stays in memory for the whole run; readers keep offsets into it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gamedata/chunk_reader.h"
+
+// What start-up knows from the command line that changes how the file is read.
+struct GameLoadOptions {
+  bool inAWindow = false;          // "-inawindow": a fullscreen header starts windowed
+  bool steam = false;              // "-steam"
+  bool gameChange = false;         // a run started by a game change
+  bool sleepMarginGiven = false;   // "-sleepmargin": options.ini's margin is not read
+  bool vertexBufferGiven = false;  // "-multivb" / "-novb"
+  bool manualVsync = false;        // "-manualvsync"
+  // Registers every builtin family; the first pass calls it when it meets the header.
+  void (*registerBuiltins)() = nullptr;
+};
+
+// The header chunk (GEN7 / GEN8 / GENL).
+struct GameHeader {
+  uint32_t tag = 0;
+  uint8_t quiet = 0;
+  uint8_t version = 0;             // the format version byte
+  std::string config;
+  uint32_t lastInstanceId = 0;
+  uint32_t lastTileId = 0;
+  uint32_t gameId = 0;
+  uint8_t guid[16] = {};
+  std::string name;
+  uint32_t major = 0;
+  int32_t windowWidth = 0;
+  int32_t windowHeight = 0;
+  uint32_t infoFlags = 0;
+  std::string displayName;
+  uint64_t value64 = 0;
+  uint64_t featureFlags = ~0ull;
+  uint32_t steamAppId = 0;
+  uint32_t debuggerPort = 0;
+  std::vector<int32_t> roomOrder;
+  bool hasGameSpeed = false;
+  float gameSpeed = 0.0f;
+};
+
+// Information flags of the header.
+enum : uint32_t {
+  kInfo_Fullscreen = 0x1,
+  kInfo_VSync = 0x2,
+  kInfo_Interpolate = 0x8,
+  kInfo_KeepAspect = 0x10,
+  kInfo_ShowCursor = 0x20,
+  kInfo_Sizeable = 0x40,
+  kInfo_Steam = 0x1000,
+  kInfo_RoamingSave = 0x2000,
+  kInfo_Borderless = 0x4000,
+  kInfo_GarbageCollector = 0x8000,
+  kInfo_Splash = 0x10000,
+};
+
+// "options.ini" beside the game file: the keys that mean something here. A field not
+// given by the file (or masked by the command line) keeps its "has" flag false.
+struct GameOptionsIni {
+  bool found = false;
+  int orientLandscape = 0, orientLandscapeFlipped = 0, orientPortrait = 0,
+      orientPortraitFlipped = 0;
+  bool hasDebug = false;
+  int debug = 0;                   // non-zero: as "-debug"
+  bool hasTrace = false;
+  int trace = 0;
+  bool hasVertexBufferMethod = false;
+  int vertexBufferMethod = 0;      // stored, has no effect
+  bool hasAlternateSyncMethod = false;
+  int alternateSyncMethod = 0;     // stored, has no effect
+  bool hasSleepMargin = false;
+  int sleepMargin = 0;             // milliseconds, never negative
+};
+
+// Reads the game file whole, then "options.ini" and "<file>.vxdebug" beside it, and runs
+// the first pass (header, strings, code, variables; builtins registered). On failure
+// `error` gets the text start-up shows ("Unable to find game!!: <file>" for a missing file)
+// and nothing stays loaded.
+bool GameData_Load(const std::string& path, std::string* error,
+                   const GameLoadOptions& options = {});
+// The two halves of GameData_Load, for start-up's own order: reading the files, then
+// (after start-up's own steps) the first pass.
+bool GameData_ReadFile(const std::string& path, std::string* error,
+                       const GameLoadOptions& options = {});
+bool GameData_FirstPass(std::string* error);
+// In place of GameData_ReadFile: an image already in memory (the code table's embedded one).
+void GameData_UseImage(std::vector<uint8_t> image, const std::string& path,
+                       const GameLoadOptions& options = {});
+// Loads an image already in memory (an embedded image, tests, the fuzzer); `path` names it
+// in messages and locates "options.ini" and the debug symbols (empty: none).
+bool GameData_LoadImage(std::vector<uint8_t> image, const std::string& path, std::string* error,
+                        const GameLoadOptions& options = {});
+// The second pass: every resource chunk to its reader in file order, then the binding of
+// the game's native code. False when a chunk has an unknown tag or a reader failed
+// (start-up then prints "Failed to load the game").
+bool GameData_SecondPass();
+// Frees the image, the debug symbols and every table made from them.
+void GameData_Free();
+// Why the last load or second pass failed: the text start-up shows before it exits with 1
+// ("Failed to load the game", "Error on load\nUnable to find function <name>\n", ...).
+const std::string& GameData_LastError();
+// Subsystems whose tables the second pass fills add a reset here (run at its start).
+void GameData_AddResetHook(void (*reset)());
+
+bool GameData_Loaded();
+const DataImage& GameData_Image();
+const GameHeader& GameData_Header();
+const GameOptionsIni& GameData_OptionsIni();
+const std::string& GameData_Path();       // the game file
+const std::string& GameData_HomePath();   // the first game file of the process
+const std::string& GameData_WorkingDir(); // the game file's folder, with its trailing "/"
+bool GameData_Version2();                 // header major version > 1
+bool GameData_NewLayout();                // format version > 14
+bool GameData_GarbageCollector();         // information flag 0x8000
+bool GameData_Steam();
+int GameData_HeaderMarker();              // 800 for "GEN8", 700 for "GEN7"/"GENL"
+
+// The string table (STRG): text `index`, or null when outside the table.
+int GameData_StringCount();
+const char* GameData_String(int index);
+
+// The texture-page table (TPAG body), size 0 when the file has none.
+Chunk GameData_TexturePageChunk();
+
+// Code lists run once at game start (GLOB) and at game end (TWEN): code indices.
+const std::vector<int32_t>& GameData_GameStartCodes();
+const std::vector<int32_t>& GameData_GameEndCodes();
+
+// Tables of the debug-symbol file, for the bytecode debugger (empty when absent).
+struct GameDebugTables {
+  Chunk dbgi, scpt, inst;
+  uint32_t instCount = 0;
+};
+const GameDebugTables& GameData_DebugTables();
+const DataImage& GameData_DebugImage();   // the image those tables point into

@@ -1,0 +1,302 @@
+// Frame begin and end, the drawing size, viewport and 2D view, the culling rectangle,
+// read-back, pixel writes and region copies. See gr_frame.h.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gfx/bitmap.h"
+#include "gfx/gpu_state.h"
+#include "gfx/gr_batch.h"
+#include "gfx/gr_device.h"
+#include "gfx/gr_frame.h"
+#include "gfx/gr_targets.h"
+#include "gfx/matrix.h"
+#include "platform/gpu.h"
+#include "shell/shell_services.h"
+
+GRFrameState g_GRFrame;
+void (*g_GR_OverlayFrameStart)() = nullptr;
+void (*g_GR_OverlayFrameEnd)() = nullptr;
+
+namespace {
+
+bool Is3D() { return g_GR_Is3DMode && g_GR_Is3DMode(); }
+
+// The clipped part of a w x h rectangle at (x, y) inside a tw x th texture: the source
+// origin, the size, and where it starts in the caller's rectangle.
+struct Clip { int sx, sy, w, h, dx, dy; };
+bool ClipRect(int x, int y, int w, int h, int tw, int th, Clip* c) {
+  c->dx = x < 0 ? -x : 0;
+  c->dy = y < 0 ? -y : 0;
+  c->sx = x < 0 ? 0 : x;
+  c->sy = y < 0 ? 0 : y;
+  c->w = std::min(w - c->dx, tw - c->sx);
+  c->h = std::min(h - c->dy, th - c->sy);
+  return c->w > 0 && c->h > 0;
+}
+
+}  // namespace
+
+bool Start_Frame() {
+  if (!GR_D3D_Device) return false;
+  // Waiting for the profiler: this runs inside its "Start_Frame" label.
+  GR_D3D_BeginFrame();
+  return true;
+}
+
+bool End_Frame(bool present) {
+  if (!GR_D3D_Device) return false;
+  // Waiting for the profiler: this runs inside its "End_Frame" label.
+  GR_D3D_EndFrame();
+  if (present) GR_D3D_FinishFrame();
+  else GR_D3D_WaitForVBlank();
+  return true;
+}
+
+void GR_D3D_BeginFrame() {
+  if (g_GRFrame.frameOpen || !GR_D3D_Device) return;
+  GR_D3D_UnbindAllTextures();
+  GR_D3D_SetRenderTarget(0, g_ScreenTexture);
+  g_GRFrame.frameOpen = 1;
+  if (g_GR_OverlayFrameStart) g_GR_OverlayFrameStart();
+}
+
+void GR_D3D_EndFrame() {
+  if (!g_GRFrame.frameOpen) return;
+  if (g_GR_OverlayFrameEnd) g_GR_OverlayFrameEnd();
+  if (GR_D3D_Device) {
+    GR_Batch_Flush();
+    GR_Batch_EndFrame();
+  }
+  g_GRFrame.frameOpen = 0;
+}
+
+void GR_SetScreenSize(int width, int height) {
+  width = std::min(width, g_GRDisplay.windowWidth);
+  height = std::min(height, g_GRDisplay.windowHeight);
+  if (width == g_GRFrame.drawWidth && height == g_GRFrame.drawHeight) return;
+  g_GRFrame.drawWidth = width;
+  g_GRFrame.drawHeight = height;
+  if (GR_D3D_Device) {
+    GR_Batch_Flush();
+    g_GRFrame.viewport[0] = g_GRFrame.viewport[1] = 0;
+    g_GRFrame.viewport[2] = width;
+    g_GRFrame.viewport[3] = height;
+    GR_D3D_SetViewport(0, 0, width, height);
+  }
+  GR_SetView2D(0, 0, float(width), float(height), 0);
+}
+
+void GR_GetScreenSize(int* width, int* height) {
+  *width = g_GRFrame.drawWidth;
+  *height = g_GRFrame.drawHeight;
+}
+
+void GR_SetViewport(int x, int y, int width, int height) {
+  if (!GR_D3D_Device) return;
+  GR_Batch_Flush();
+  int* v = g_GRFrame.viewport;
+  v[0] = x; v[1] = y; v[2] = width; v[3] = height;
+  GR_D3D_SetViewport(x, y, width, height);
+}
+
+void GR_D3D_SetViewport(int x, int y, int width, int height) {
+  int* v = g_GRFrame.deviceViewport;
+  v[0] = x; v[1] = y; v[2] = width; v[3] = height;
+  if (!GR_D3D_Device) return;
+  gpu::Viewport vp;
+  vp.x = x;
+  vp.y = y;
+  vp.width = width;
+  vp.height = height;
+  GR_D3D_Device->SetViewport(vp);
+  GR_D3D_Device->SetScissor(x, y, x + width, y + height);
+}
+
+void GR_SetView2D(float x, float y, float w, float h, float angle) {
+  float* v = g_GRFrame.view2D;
+  v[0] = x; v[1] = y; v[2] = w; v[3] = h; v[4] = angle;
+  GR_ComputeViewBounds(x, y, w, h, angle);
+  float cx = x + w * 0.5f, cy = y + h * 0.5f;
+  float a = angle * -0.017453292f;
+  Vec3f up{std::sin(a), std::cos(a), 0.0f};
+  Matrix view, proj;
+  if (Is3D() && g_GPULegacy.perspective) {
+    Matrix_BuildLookAt(&view, Vec3f{cx, cy, -w}, Vec3f{cx, cy, 0.0f}, up);
+    Matrix_BuildPerspective(&proj, 1.0f, h / w, 1.0f, 32000.0f);
+    g_GRFrame.orthographic = false;
+  } else {
+    Matrix_BuildLookAt(&view, Vec3f{cx, cy, -16000.0f}, Vec3f{cx, cy, 0.0f}, up);
+    Matrix_BuildOrtho(&proj, w, Is3D() ? h : -h, 1.0f, 32000.0f);
+    g_GRFrame.orthographic = true;
+  }
+  GR_SetMatrices(nullptr, &view, &proj);
+}
+
+void GR_ComputeViewBounds(float x, float y, float w, float h, float angle) {
+  int* b = g_GRFrame.viewBounds;
+  if (std::fabs(angle) < 0.001f) {
+    b[0] = int(x - 0.999f);
+    b[1] = int(y - 0.999f);
+    b[2] = int(x + w + 0.999f);
+    b[3] = int(y + h + 0.999f);
+  } else {
+    float r = angle * 0.017453292f;
+    float c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
+    float W = c * w + s * h, H = s * w + c * h;
+    b[0] = int(x + (w - W) / 2);
+    b[2] = int(x + (w + W) / 2);
+    b[1] = int(y + (h - H) / 2);
+    b[3] = int(y + (h + H) / 2);
+  }
+}
+
+void GR_InvalidateCullBounds() { g_GRFrame.cullStale = true; }
+
+// The adjugate over the determinant, by cofactors; false (matrix unchanged) when the
+// determinant is exactly 0.
+bool Matrix_Invert(Matrix* mat) {
+  const float* m = mat->m;
+  float inv[16];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+  if (det == 0.0f) return false;
+  float r = 1.0f / det;
+  for (int i = 0; i < 16; ++i) mat->m[i] = inv[i] * r;
+  return true;
+}
+
+void GR_UpdateCullBounds() {
+  if (!g_GRFrame.cullStale) return;
+  Matrix m = g_Matrices[MATRIX_WORLD];
+  Matrix_Invert(&m);
+  const int* b = g_GRFrame.viewBounds;
+  const float cx[4] = {float(b[0]), float(b[2]), float(b[0]), float(b[2])};
+  const float cy[4] = {float(b[1]), float(b[1]), float(b[3]), float(b[3])};
+  int minX = 0, minY = 0, maxX = 0, maxY = 0;
+  for (int i = 0; i < 4; ++i) {
+    int x = int(cx[i] * m.m[0] + cy[i] * m.m[4] + m.m[12]);
+    int y = int(cx[i] * m.m[1] + cy[i] * m.m[5] + m.m[13]);
+    if (i == 0 || x < minX) minX = x;
+    if (i == 0 || x > maxX) maxX = x;
+    if (i == 0 || y < minY) minY = y;
+    if (i == 0 || y > maxY) maxY = y;
+  }
+  int* c = g_GRFrame.cullRect;
+  c[0] = minX; c[1] = minY; c[2] = maxX; c[3] = maxY;
+  g_GRFrame.cullStale = false;
+}
+
+uint8_t* GR_D3D_ReadPixels(D3DTexture* t, int x, int y, int w, int h) {
+  GR_Batch_Flush();
+  gpu::Device* d = GR_D3D_Device;
+  if (!t || !d || w <= 0 || h <= 0) return nullptr;
+  Clip c;
+  if (!ClipRect(x, y, w, h, t->width, t->height, &c)) return nullptr;
+  GR_D3D_EnsureResident(t);
+  if (!t->tex) return nullptr;
+  auto* out = new uint8_t[size_t(w) * size_t(h) * 4]();
+  uint8_t* at = out + (size_t(c.dy) * w + c.dx) * 4;
+  if (!d->ReadPixels(t->tex, c.sx, c.sy, c.w, c.h, at, w * 4))
+    GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Context->Map", __FILE__, __LINE__);
+  return out;
+}
+
+uint8_t* GR_D3D_ReadTexturePixels(D3DTexture* t, int x, int y, int w, int h) { return GR_D3D_ReadPixels(t, x, y, w, h); }
+
+uint8_t* GR_D3D_ReadScreenPixels(int x, int y, int w, int h) {
+  GR_Batch_Flush();
+  return GR_D3D_ReadPixels(g_ScreenTexture, x, y, w, h);
+}
+
+uint32_t GR_GetPixelExt(int x, int y) {
+  uint8_t* p = GR_D3D_ReadScreenPixels(x, y, 1, 1);
+  if (!p) return 0;
+  uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  delete[] p;
+  return v;
+}
+
+TBitmap* GR_Screen_GrabBitmap(int x, int y, int w, int h) {
+  x = std::max(x, 0);
+  y = std::max(y, 0);
+  const int* b = g_GRFrame.viewBounds;
+  w = std::min(w, (b[2] - b[0]) - x);
+  h = std::min(h, (b[3] - b[1]) - y);
+  if (w < 1 || h < 1) return nullptr;
+  uint8_t* px = GR_D3D_ReadScreenPixels(x, y, w, h);
+  if (!px) return nullptr;
+  TBitmap* bmp = Bitmap_New32(px, w, h);
+  delete[] px;
+  return bmp;
+}
+
+void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, int w, int h) {
+  GR_Batch_Flush();
+  gpu::Device* d = GR_D3D_Device;
+  if (!t || !d || !pixels || w <= 0 || h <= 0) return;
+  Clip c;
+  if (!ClipRect(x, y, w, h, t->width, t->height, &c)) return;
+  GR_D3D_EnsureResident(t);
+  if (!t->tex) return;
+  const uint8_t* src = static_cast<const uint8_t*>(pixels) + (size_t(c.dy) * w + c.dx) * 4;
+  d->UpdateTexture(t->tex, 0, c.sx, c.sy, c.w, c.h, src, w * 4);
+  // The CPU copy follows, so a later set-up from it keeps the written pixels.
+  if (t->pixels)
+    for (int r = 0; r < c.h; ++r)
+      std::memcpy(t->pixels + (size_t(c.sy + r) * t->width + c.sx) * 4, src + size_t(r) * w * 4, size_t(c.w) * 4);
+}
+
+void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int w, int h) {
+  if (!GR_D3D_Device || !src || src->width <= 0 || src->height <= 0) return;
+  GR_Batch_Flush();
+  Matrix saved[MATRIX_MAX];
+  std::memcpy(saved, g_Matrices, sizeof saved);
+  Matrix view, proj, id;
+  Matrix_SetIdentity(&id);
+  // The orthographic set-up of the matrices for the target: a view centred on it.
+  Matrix_BuildLookAt(&view, Vec3f{targetWidth * 0.5f, targetHeight * 0.5f, -16000.0f},
+                     Vec3f{targetWidth * 0.5f, targetHeight * 0.5f, 0.0f}, Vec3f{0.0f, 1.0f, 0.0f});
+  Matrix_BuildOrtho(&proj, float(targetWidth), -float(targetHeight), 1.0f, 32000.0f);
+  GR_SetMatrices(&id, &view, &proj);
+  // One quad in the textured-vertex layout, straight into the batch: the copy takes no
+  // draw colour, alpha or depth.
+  float u0 = float(sx) / src->width, v0 = float(sy) / src->height;
+  float u1 = float(sx + w) / src->width, v1 = float(sy + h) / src->height;
+  float x0 = float(x), y0 = float(y), x1 = float(x + w), y1 = float(y + h);
+  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, src, 24, 6));
+  v[0] = {u0, v0, 0xFFFFFFFFu, x0, y0, 0};
+  v[1] = {u1, v0, 0xFFFFFFFFu, x1, y0, 0};
+  v[2] = {u1, v1, 0xFFFFFFFFu, x1, y1, 0};
+  v[3] = {u1, v1, 0xFFFFFFFFu, x1, y1, 0};
+  v[4] = {u0, v1, 0xFFFFFFFFu, x0, y1, 0};
+  v[5] = {u0, v0, 0xFFFFFFFFu, x0, y0, 0};
+  GR_Batch_Flush();
+  GR_SetMatrices(&saved[MATRIX_WORLD], &saved[MATRIX_VIEW], &saved[MATRIX_PROJECTION]);
+  const int* dv = g_GRFrame.deviceViewport;
+  GR_D3D_SetViewport(dv[0], dv[1], dv[2], dv[3]);
+}
+
+// ---- what the run loop calls (shell/shell_services.h) ---------------------------------------
+void GR_StartFrame() { Start_Frame(); }
+
+// Every frame is presented, a room change's too: with drawing switched off the screen
+// texture still holds the last picture drawn, so presenting it shows nothing new.
+void GR_EndFrame(bool) { End_Frame(true); }
+
+void VertexBatch_Free() { GR_VertexBuilder_Release(); }

@@ -1,0 +1,20 @@
+#include "input/input_services.h"
+
+#include "core/service_table.h"
+
+namespace {
+
+constexpr InputServices kDefault = {
+    .gamepadUpdate = [] { Service_Unsupported("gamepads"); },
+    .gamepadShutdown = [] { Service_Unsupported("gamepads"); },
+    .virtualKeyUpdate = [] { Service_Unsupported("virtual keys"); },
+    .gestureEvents = [] { Service_Unsupported("gestures"); },
+};
+
+InputServices g_live = kDefault;
+
+}  // namespace
+
+const InputServices& InputServices_Default() { return kDefault; }
+const InputServices& Input_GetServices() { return g_live; }
+void Input_SetServices(const InputServices& services) { g_live = services; }

@@ -1,9 +1,0 @@
-// Shared between the data-file passes and their helpers; not for other subsystems.
-#pragma once
-#include <string>
-
-#include "runner/game_data.h"
-
-// Reads the runner's keys from the text of "options.ini".
-GameOptionsIni ReadOptionsIni(const std::string& text, const GameLoadOptions& options);
-void GameData_RunResetHooks();

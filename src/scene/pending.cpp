@@ -1,0 +1,136 @@
+// The pending-change lists and how each is applied between stages.
+#include "scene/pending.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/instance.h"
+#include "shell/frame_calls.h"
+#include "gamedata/game_data.h"
+#include "scene/room.h"
+#include "scene/layer.h"
+
+bool g_InstanceListsChanged = false;
+bool g_InstanceListsChangedDraw = false;
+
+namespace {
+
+std::vector<CInstance*> g_activation, g_objectChanges, g_depthChanges;
+std::vector<int32_t> g_particleSystems;
+
+// Each instance carries one bit per list that holds it: games change the depth of every
+// instance each step, and a search per change would make that quadratic.
+constexpr uint8_t kBitActivation = 0x1, kBitObjectChange = 0x2, kBitDepthChange = 0x4;
+
+std::vector<CInstance*>& List(PendingList which) {
+  switch (which) {
+    case PendingList::Activation: return g_activation;
+    case PendingList::ObjectChange: return g_objectChanges;
+    case PendingList::DepthChange: break;
+  }
+  return g_depthChanges;
+}
+
+void AddOnce(std::vector<CInstance*>& list, uint8_t bit, CInstance* instance) {
+  if (instance->pendingLists & bit) return;
+  instance->pendingLists |= bit;
+  list.push_back(instance);
+}
+
+bool Erase(std::vector<CInstance*>& list, uint8_t bit, CInstance* instance) {
+  if (!(instance->pendingLists & bit)) return false;
+  instance->pendingLists &= static_cast<uint8_t>(~bit);
+  auto it = std::find(list.begin(), list.end(), instance);
+  if (it != list.end()) list.erase(it);
+  return true;
+}
+
+// Hands the list over for applying and clears its bit on every member.
+std::vector<CInstance*> TakeList(std::vector<CInstance*>& list, uint8_t bit) {
+  std::vector<CInstance*> taken;
+  taken.swap(list);
+  for (CInstance* i : taken) i->pendingLists &= static_cast<uint8_t>(~bit);
+  return taken;
+}
+
+}  // namespace
+
+void Pending_AddActivation(CInstance* instance) { AddOnce(g_activation, kBitActivation, instance); }
+void Pending_AddObjectChange(CInstance* instance) { AddOnce(g_objectChanges, kBitObjectChange, instance); }
+void Pending_AddDepthChange(CInstance* instance) { AddOnce(g_depthChanges, kBitDepthChange, instance); }
+void Pending_AddParticleSystem(int32_t system) {
+  if (std::find(g_particleSystems.begin(), g_particleSystems.end(), system) == g_particleSystems.end())
+    g_particleSystems.push_back(system);
+}
+
+int32_t Pending_Count(PendingList which) { return static_cast<int32_t>(List(which).size()); }
+
+CInstance* Pending_At(PendingList which, int32_t index) {
+  std::vector<CInstance*>& list = List(which);
+  return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : nullptr;
+}
+
+void PendingLists_Remove(CInstance* instance) {
+  if (Erase(g_activation, kBitActivation, instance)) Room_UnlinkInstance(instance);
+  Erase(g_depthChanges, kBitDepthChange, instance);
+  Erase(g_objectChanges, kBitObjectChange, instance);
+}
+
+void Pending_Clear() {
+  TakeList(g_activation, kBitActivation);
+  TakeList(g_objectChanges, kBitObjectChange);
+  TakeList(g_depthChanges, kBitDepthChange);
+  g_particleSystems.clear();
+}
+
+void Pending_ClearActivation() { TakeList(g_activation, kBitActivation); }
+
+void Pending_ApplyActivation() {
+  for (CInstance* i : TakeList(g_activation, kBitActivation)) Room_ApplyActivation(i);
+}
+
+void Pending_ApplyObjectChanges() {
+  const std::vector<CInstance*> list = TakeList(g_objectChanges, kBitObjectChange);
+  InstanceList* active = Room_ActiveList();
+  for (CInstance* i : list) {
+    i->RelinkObject();
+    if (i->instanceFlags & INSTANCE_DEACTIVATED) continue;
+    if (active->Contains(i)) {
+      active->Remove(i);
+      active->InsertByDepth(i);
+    }
+  }
+}
+
+void Pending_ApplyDepthChanges() {
+  const std::vector<CInstance*> list = TakeList(g_depthChanges, kBitDepthChange);
+  if (list.empty()) return;
+  if (GameData_Loaded() && GameData_Version2()) {
+    // An instance on a layer whose depth differs moves its layer (an automatic layer it
+    // has to itself, close by) or moves to the automatic layer of its depth.
+    for (CInstance* i : list) Layer_InstanceDepthChanged(Room_Current(), i);
+    return;
+  }
+  InstanceList* active = Room_ActiveList();
+  std::vector<CInstance*> moved;
+  for (CInstance* i : list) {
+    if ((i->instanceFlags & INSTANCE_DEACTIVATED) || !active->Contains(i)) continue;
+    active->Remove(i);
+    moved.push_back(i);
+  }
+  for (CInstance* i : moved) active->InsertByDepth(i);
+}
+
+void Pending_ApplyParticleSystems() {
+  // Waiting for particles: each listed system's layer element moves to a layer at
+  // its depth.
+  g_particleSystems.clear();
+}
+
+// Shutdown: every instance goes, with the lists that point at them.
+void Instances_FreeAll() {
+  Pending_Clear();
+  *Room_ActiveList() = InstanceList{};
+  *Room_DeactivatedList() = InstanceList{};
+  Instance_DeleteAll();
+}

@@ -1,0 +1,59 @@
+#include "shell/builtin_families.h"
+
+#include "core/console.h"
+#include "data/array_builtins.h"
+#include "data/ds.h"
+#include "data/math_core.h"
+#include "data/misc.h"
+#include "data/random_builtins.h"
+#include "data/typeof_builtins.h"
+#include "draw/graphic_functions.h"
+#include "files/buffer_builtins.h"
+#include "files/buffer_table.h"
+#include "files/file_builtins.h"
+#include "gfx/shader.h"
+#include "input/input_builtins.h"
+#include "scene/game_builtins.h"
+#include "scene/layer.h"
+#include "vm/vm.h"
+
+// Each step is announced on the quiet console before its families register. Families
+// whose subsystem is not part of this build yet register nothing in their step.
+void InitTWLFunctions() {
+  QuietConsole->Output("HighScore..\n");  // Waiting for high scores: the table is read here.
+  QuietConsole->Output("Game..\n");
+  InitGameFunctions();
+  QuietConsole->Output("Math..\n");
+  InitTypeFunctions();
+  InitArrayFunctions();
+  InitRandomFunctions();
+  InitMathFunctions();
+  QuietConsole->Output("Graphic..\n");
+  InitGraphicFunctions();
+  QuietConsole->Output("Action..\n");     // Waiting for the action builtins: their family.
+  QuietConsole->Output("File..\n");
+  InitFileFunctions();
+  QuietConsole->Output("Resource..\n");   // Waiting for the resource builtins: their family.
+  QuietConsole->Output("Interaction..\n");
+  InitInteractionFunctions();
+  QuietConsole->Output("3D..\n");         // Waiting for legacy 3D: the d3d_* family.
+  QuietConsole->Output("Particle..\n");   // Waiting for particles: their family.
+  QuietConsole->Output("Misc..\n");
+  InitMiscFunctions();
+  VM_RegisterBuiltins();  // takes over the family's call-stack row
+  QuietConsole->Output("DS..\n");
+  InitDSFunctions();
+  QuietConsole->Output("Sound..\n");      // Waiting for the audio builtins: their family.
+  QuietConsole->Output("Physics..\n");    // Waiting for physics: its family.
+  QuietConsole->Output("Gamepad..\n");    // Waiting for gamepads: their family.
+  QuietConsole->Output("Buffers..\n");
+  InitBufferFunctions();  // the digest and Base64 rows included
+  QuietConsole->Output("Networking..\n"); // Waiting for networking: its family.
+  QuietConsole->Output("Shaders..\n");
+  InitShaderFunctions();
+  // Waiting for vertex formats and buffers: their family registers here.
+  // Waiting for Steam: its family registers here.
+  QuietConsole->Output("Vexa..\n");       // Waiting for platform registration: its families.
+  InitLayerFunctions();
+  QuietConsole->Output("Fini\n");
+}

@@ -1,0 +1,26 @@
+#include "shell/entry.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+#include "shell/main_loop.h"
+#include "shell/run_loop.h"
+#include "shell/startup.h"
+
+bool g_NativeCode = false;
+const GameCodeTable* g_GameCodeTable = nullptr;
+
+int RunnerMain(int argc, char** argv) {
+  g_RunState.exitCode = 0;
+  Run_SetMainThread();
+  os::SetCurrentThreadName("Main");
+
+  // The arguments arrive already split and in UTF-8; they are the command line.
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  if (args.empty()) args.push_back(GetExecutablePath());
+
+  UnflattenFiles(os::CurrentDir());
+  return Runner_Run(args);
+}

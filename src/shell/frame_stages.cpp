@@ -1,0 +1,167 @@
+// The frame stages.
+#include "shell/frame_stages.h"
+
+#include "core/instance.h"
+#include "gfx/gpu_state.h"
+#include "scene/event.h"
+#include "shell/frame_calls.h"
+#include "gamedata/game_data.h"
+#include "shell/main_loop.h"
+#include "scene/pending.h"
+#include "shell/shell_services.h"
+#include "visual/visual_services.h"
+
+FrameState g_Frame;
+
+namespace {
+
+// Applies the pending changes; true when the frame must stop (a room change waits).
+bool Check() {
+  UpdateActiveLists();
+  return g_RoomRequest != kRoomNone;
+}
+
+}  // namespace
+
+void UpdateActiveLists() {
+  // Waiting for the profiler: a profiler section is opened here when profiling.
+  Pending_ApplyActivation();
+  Pending_ApplyObjectChanges();
+  Pending_ApplyDepthChanges();
+  Pending_ApplyParticleSystems();
+}
+
+void Instance_Animate(CInstance* i) {
+  float speed = 0.0f;
+  int32_t speedType = 0;
+  const bool v2Sprite = GameData_Loaded() && GameData_Version2() && Sprite_AnimationSpeed(i->spriteIndex, &speed, &speedType);
+  if (!v2Sprite) {
+    i->imageIndex += i->imageSpeed;
+  } else if (speedType == 1) {
+    i->imageIndex += speed * i->imageSpeed;
+  } else {
+    const double fps = g_GameClock.GetFPS();
+    if (fps != 0.0) i->imageIndex += static_cast<float>(speed / fps) * i->imageSpeed;
+  }
+  const float count = static_cast<float>(i->GetImageNumber());
+  if (i->imageIndex >= count) {
+    i->imageIndex -= count;
+    Event_Perform(i, i, EVENT_OTHER, OTHER_ANIMATION_END);
+  } else if (i->imageIndex < 0.0f) {
+    i->imageIndex += count;
+    Event_Perform(i, i, EVENT_OTHER, OTHER_ANIMATION_END);
+  }
+}
+
+bool HandleInstanceMovement(bool anyPath) {
+  if (Room_HasPhysicsWorld()) {
+    Runner_GetServices().physicsStepWorld(anyPath);
+    return true;
+  }
+  const uint64_t stamp = g_StageCounter++;
+  for (CInstance* i = Room_ActiveList()->head; i;) {
+    CInstance* next = i->next;
+    Instance_ApplyFrictionAndGravity(i);
+    if (Instance_AdvancePath(i) && i->creationStamp <= stamp) Event_Perform(i, i, EVENT_OTHER, OTHER_PATH_END);
+    i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+    i = next;
+  }
+  return false;
+}
+
+void DoAFrame() {
+  const RunnerServices& services = Runner_GetServices();
+  const VisualServices& overlay = Visual_GetServices();
+  const int64_t now = Timing_Time();
+  g_Frame.frameDelta = now - g_Frame.lastFrameStart;
+  g_Frame.lastFrameStart = now;
+
+  overlay.overlayBeginTimer("Garbage Collector", 0xff808080u);
+  services.gcFrameStep();
+  overlay.overlayEndTimer();
+
+  GR_State_ApplyAll();
+  services.saveGameLoadQueued();
+
+  overlay.overlayBeginTimer("IO&Vexa", 0xff00ff00u);
+  IO_StartFrame();
+  services.platformFrameTick();
+  overlay.overlayEndTimer();
+
+  if (g_Frame.freezeWhenInactive && !Window_IsActive()) return;
+
+  overlay.overlayBeginTimer("Update", 0xff0000ffu);
+  if (g_Frame.resizeEvent) {
+    g_Frame.resizeEvent = false;
+    Room_RemoveDestroyed();
+    Event_PerformAll(EVENT_DRAW, DRAW_RESIZE);
+    Room_RemoveDestroyed();
+  }
+
+  bool anyPath = false, anyTimeline = false;
+  for (CInstance* i = Room_ActiveList()->head; i;) {
+    CInstance* next = i->next;
+    i->xprevious = i->x;
+    i->yprevious = i->y;
+    if (PathTimelineState* p = i->pathTimeline) {
+      p->pathPositionPrevious = p->pathPosition;
+      anyPath = anyPath || p->pathIndex >= 0;
+    }
+    anyTimeline = anyTimeline || (i->instanceFlags & INSTANCE_TIMELINE_RUNNING) != 0;
+    Instance_Animate(i);
+    i = next;
+  }
+  Room_AdvanceLayers();
+
+  // Each stage ends at a boundary where the pending changes are applied; a room change
+  // requested by any stage ends the frame there.
+  auto leave = [&overlay] { overlay.overlayEndTimer(); };
+  HandleStep(STEP_BEGIN);
+  if (Check()) return leave();
+  services.networkService();
+  services.steamRunCallbacks();
+  if (Check()) return leave();
+  if (anyTimeline) {
+    TimelineEvents();
+    if (Check()) return leave();
+  }
+  HandleAlarm();
+  if (Check()) return leave();
+  IO_KeyboardEvents();
+  if (Check()) return leave();
+  services.joystickEvents();
+  if (Check()) return leave();
+  IO_MouseEvents();
+  if (Check()) return leave();
+  HandleStep(STEP_NORMAL);
+  if (Check()) return leave();
+  const bool physicsStepped = HandleInstanceMovement(anyPath);
+  if (Check()) return leave();
+  HandleOther();
+  if (Check()) return leave();
+  AsyncEvents();
+  if (Check()) return leave();
+  if (!physicsStepped) {
+    Collision_Stage();
+    if (Check()) return leave();
+  }
+  HandleStep(STEP_END);
+  if (Check()) return leave();
+  services.particlesUpdate();
+  overlay.overlayEndTimer();
+
+  overlay.overlayBeginTimer("Draw", 0xff00ffffu);
+  Room_RemoveDestroyed();
+  if (g_Frame.drawEnabled) {
+    Room_Draw();
+    UpdateActiveLists();
+  }
+  overlay.overlayEndTimer();
+
+  // The views follow their instances in the draw stage (DrawRoom), after the application
+  // surface is drawn; the scroll stage is left with the pending changes and the count.
+  overlay.overlayBeginTimer("Scroll", 0xff008080u);
+  UpdateActiveLists();
+  ++g_Frame.roomFrame;
+  overlay.overlayEndTimer();
+}

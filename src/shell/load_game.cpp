@@ -1,0 +1,107 @@
+// The data-file calls start-up makes (declared in shell/shell_services.h): reading the game
+// file named by the run state, the two chunk passes, and the header values start-up needs.
+#include <string>
+
+#include "files/loadsave.h"
+#include "platform/dialogs.h"
+#include "gamedata/code.h"
+#include "gamedata/code_table.h"
+#include "shell/command_line.h"
+#include "shell/entry.h"
+#include "gamedata/game_data.h"
+#include "shell/run_loop.h"
+#include "gamedata/script.h"
+#include "scene/var_builtin.h"
+#include "visual/sprite.h"
+#include "shell/shell_services.h"
+#include "shell/builtin_families.h"
+#include "shell/chunk_loaders.h"
+#include "shell/startup.h"
+
+namespace {
+
+GameLoadOptions OptionsFromCommandLine() {
+  GameLoadOptions o;
+  o.inAWindow = g_Options.inAWindow;
+  o.steam = g_Options.steam;
+  o.gameChange = g_RunState.launchedAsChild;
+  o.sleepMarginGiven = g_Options.sleepMarginGiven;
+  o.vertexBufferGiven = g_Options.vertexBufferMethodGiven;
+  o.manualVsync = g_Options.manualVSync;
+  o.registerBuiltins = InitTWLFunctions;
+  return o;
+}
+
+}  // namespace
+
+bool RunnerLoadGame() {
+  // "-oldexec": no code unit runs in this run.
+  g_CodeExecution = g_Options.oldExec;
+  // A data file linked into the executable wins over any file name.
+  if (g_NativeCode && g_GameCodeTable && g_GameCodeTable->embeddedImage) {
+    const uint8_t* image = g_GameCodeTable->embeddedImage;
+    GameData_UseImage(std::vector<uint8_t>(image, image + g_GameCodeTable->embeddedSize),
+                      GetExecutablePath(), OptionsFromCommandLine());
+    Variable_BuiltIn_InitWorkingDirectory(GameData_Path());
+    return true;
+  }
+  const std::string& game = g_RunState.gameFile;
+  if (game.empty()) {
+    // No file chooser on this platform: the person is told what was looked for and how
+    // to name another game, and the run ends.
+    std::string program = GetExecutablePath();
+    program = program.substr(program.find_last_of('/') + 1);
+    Dialog_Message("No game data file was found.\nLooked for \"data.win\" beside the executable: " +
+                   Run_DefaultGameFile() + "\nTo run another game file: " + program + " -game <file>");
+    Run_GameFileMissing();
+    return false;
+  }
+  std::string error;
+  if (!GameData_ReadFile(game, &error, OptionsFromCommandLine())) {
+    Dialog_Message(error);
+    Run_GameFileMissing();
+    return false;
+  }
+  // The file layer's bundle folder and `working_directory` are the game file's folder.
+  LoadSave_SetGameDataPath(GameData_Path());
+  Variable_BuiltIn_InitWorkingDirectory(GameData_Path());
+  return true;
+}
+
+bool ReadHeaderChunks() {
+  std::string error;
+  if (GameData_FirstPass(&error)) {
+    // The header's game name names the save-area folder.
+    LoadSave_SetGameName(Game_Name());
+    return true;
+  }
+  Dialog_Message(error);  // the details are on the output console already
+  Run_GameFileMissing();
+  return false;
+}
+
+bool LoadGameChunks() {
+  Runner_RegisterChunkLoaders();
+  if (GameData_SecondPass()) {
+    // Backgrounds and sprite frames name texture-page entries, known only once every
+    // chunk is read; the texture start-up step ran before this pass.
+    Background_InitTextures();
+    Sprite_InitTextures();
+    return true;
+  }
+  const std::string& error = GameData_LastError();
+  // A name the runner cannot bind stops the game: shown, then exit code 1 (or the end of
+  // a child game). Other failures are reported by start-up as a failed load.
+  if (error.rfind("Error on load\n", 0) == 0) {
+    Error_ShowMessage(error);
+    Run_GameFileMissing();
+  }
+  return false;
+}
+
+int Game_WindowWidth() { return GameData_Header().windowWidth; }
+int Game_WindowHeight() { return GameData_Header().windowHeight; }
+uint32_t Game_InfoFlags() { return GameData_Header().infoFlags; }
+bool Game_IsVersion2() { return GameData_Version2(); }
+std::string Game_Name() { return GameData_Header().name; }
+void Scripts_Free() { Script_Free(); }

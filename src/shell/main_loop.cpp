@@ -1,0 +1,276 @@
+#include "shell/main_loop.h"
+
+#include <cmath>
+
+#include "core/console.h"
+#include "core/memory.h"
+#include "platform/os.h"
+#include "shell/run_loop.h"
+#include "shell/shell_services.h"
+#include "visual/visual_services.h"
+
+int32_t g_RoomRequest = kRoomNone;
+GameClock g_GameClock;
+FrameTiming g_FrameTiming;
+
+namespace {
+
+int64_t g_TimingStart = 0;
+
+// A clock reading that has not moved for this many spins is not a real-time clock
+// (each spin takes tens of nanoseconds; a real one ticks every microsecond): the rest
+// of the wait is slept on that clock instead.
+constexpr int kStalledSpins = 1000;
+
+// Rows of subsystems not part of this build go through their service tables, read at
+// each call: a subsystem fills its row at start-up, after this table is made.
+const RunnerServices& R() { return Runner_GetServices(); }
+
+const FrameServices kDefaultServices = {
+    .tempStringReset = TempString_Reset,
+    .profilerFrameStart = [] { R().profilerFrameStart(); },
+    .profilerFrameEnd = [] { R().profilerFrameEnd(); },
+    .profilerOn = [] { return R().profilerOn(); },
+    .profilerOwnMicros = [] { return R().profilerOwnMicros(); },
+    .memoryFrameBegin = MemoryManager::OnFrameBegin,
+    .isVersion2 = Game_IsVersion2,
+    .roomSpeed = Room_CurrentSpeed,
+    .displaySleepTiming = GR_Display_SleepTimingActive,
+    .refreshRate = GR_Display_RefreshRate,
+    .vsync = GR_Display_VSync,
+    .setSyncInterval = GR_Display_SetSyncInterval,
+    .overlayBeginTimer = [](const char* name, uint32_t colour) { Visual_GetServices().overlayBeginTimer(name, colour); },
+    .overlayEndTimer = [] { Visual_GetServices().overlayEndTimer(); },
+    .soundTick = SoundTick,
+    .debuggerPaused = [] { return R().debuggerPaused(); },
+    .tickResetCountdown = Window_TickResetCountdown,
+    .startFrame = GR_StartFrame,
+    .doAFrame = DoAFrame,
+    .ioFrameEnd = IO_FrameEnd,
+    .endFrame = GR_EndFrame,
+    .roomSwitch = RoomSwitch,
+    .gameEnd = GameEnd,
+    .gamepadsAnnounce = [] { R().gamepadsAnnounce(); },
+    .debuggerReset = [] { R().debuggerReset(); },
+    .gameStartInner = GameStartInner,
+    .ioClear = IO_Clear,
+    .loadQueuedGame = [] { R().saveGameLoadQueued(); },
+    .tickDebugger = [](int64_t frameMicros) { R().debuggerTick(frameMicros); },
+    .pumpMessages = Window_PumpMessages,
+};
+
+const FrameServices* g_Services = &kDefaultServices;
+
+int32_t RoomRate(const FrameServices& s) {
+  int speed = 0;
+  if (!s.roomSpeed(speed)) return 60;
+  return speed <= 0 ? 1 : speed;
+}
+
+}  // namespace
+
+const FrameServices& FrameServices_Default() { return kDefaultServices; }
+void MainLoop_SetServices(const FrameServices* services) {
+  g_Services = services ? services : &kDefaultServices;
+}
+
+// ---- clock and waiting ------------------------------------------------------------------
+
+void Timing_Init() { g_TimingStart = os::NowMicros(); }
+
+int64_t Timing_Time() { return os::NowMicros() - g_TimingStart; }
+
+int64_t Timing_Wait(int64_t micros) {
+  if (micros <= 0) return Timing_Time();
+  if (micros > 3'000'000) micros = 3'000'000;
+  int64_t t0 = Timing_Time();
+  // A timer sleep can overshoot, so it stops the margin short and the rest is spun.
+  int64_t sleepMs = (micros - static_cast<int64_t>(g_FrameTiming.sleepMargin) * 1000) / 1000;
+  if (sleepMs > 0) os::GetClock().SleepMicros(sleepMs * 1000);
+  int64_t deadline = t0 + micros;
+  int64_t now = Timing_Time();
+  int64_t last = now;
+  int unchanged = 0;
+  for (;;) {
+    MessagePump();
+    now = Timing_Time();
+    if (now < t0 || now >= deadline) break;
+    if (now == last) {
+      if (++unchanged >= kStalledSpins) {
+        os::GetClock().SleepMicros(deadline - now);
+        unchanged = 0;
+      }
+    } else {
+      unchanged = 0;
+      last = now;
+    }
+  }
+  return now;
+}
+
+int64_t Timing_WaitMicroseconds(int64_t micros) { return Timing_Wait(micros); }
+
+// ---- game clock -------------------------------------------------------------------------
+
+void GameClock::Reset() {
+  accumulated = 0;
+  stamp = target > 0 ? Timing_Time() : 0;
+  lastFrameTime = 0;
+  paused = false;
+}
+
+void GameClock::SetFPS(double fps) {
+  target = fps;
+  Reset();
+}
+
+void GameClock::Tick() {
+  int64_t next = target > 0 ? stamp + static_cast<int64_t>(1'000'000.0 / target) : Timing_Time();
+  lastFrameTime = next - stamp;
+  if (!paused) accumulated += lastFrameTime;
+  stamp = next;
+}
+
+double GameClock::GetFPS() const {
+  if (target > 0) return target;
+  if (lastFrameTime > 0) return 1'000'000.0 / static_cast<double>(lastFrameTime);
+  return 30;
+}
+
+// ---- the frame --------------------------------------------------------------------------
+
+void MainLoop_Enter() {
+  int64_t now = Timing_Time();
+  g_FrameTiming.lastFrameStart = now;
+  g_FrameTiming.fps = 0;
+  g_FrameTiming.framesThisSecond = 0;
+  g_FrameTiming.secondStart = now;
+  MessagePump();
+  OutputConsole->Output("**********************************.\n");
+  OutputConsole->Output("Entering main loop.\n");
+  OutputConsole->Output("**********************************.\n");
+  MemoryManager::OnMainLoopEnter();
+  // The frame stages' own last frame start (for the frame delta) is theirs to reset
+  // from the same moment; they read g_FrameTiming.lastFrameStart at game start.
+}
+
+int RunFrame() {
+  const FrameServices& s = *g_Services;
+  FrameTiming& ft = g_FrameTiming;
+  s.tempStringReset();
+  s.profilerFrameStart();
+  s.memoryFrameBegin();
+
+  int64_t now = Timing_Time();
+  ft.thisFrameStart = now;
+  if (ft.lastFrameStart > now) ft.lastFrameStart = now;
+
+  bool v2 = s.isVersion2();
+  int32_t rate;
+  bool rateKnown;
+  if (v2) {
+    g_GameClock.Tick();
+    rateKnown = g_GameClock.target > 0;
+    rate = rateKnown ? static_cast<int32_t>(g_GameClock.GetFPS()) : 60;
+  } else {
+    rate = RoomRate(s);
+    rateKnown = true;
+  }
+  if (rate <= 0) rate = 1;  // a clock target below one frame a second
+  ft.targetRate = rate;
+
+  ft.elapsed = now - ft.lastFrameStart;
+  if (s.profilerOn()) ft.elapsed -= s.profilerOwnMicros();
+
+  float waitF = 1'000'000.0f / static_cast<float>(rate) - static_cast<float>(ft.elapsed);
+  if (waitF < 0) waitF = 0;
+  int64_t wait = static_cast<int64_t>(waitF);
+  if (wait > 1'000'000) wait = 1'000'000;
+  if (v2 && !rateKnown) wait = 0;
+
+  if (ft.frameWait) {
+    if (!s.displaySleepTiming()) {
+      int sync = s.vsync() ? 1 : 0;
+      if (rateKnown) {
+        // Let the present wait for whole vertical blanks when the rate divides the refresh.
+        double r = static_cast<double>(s.refreshRate()) / rate;
+        double fl = std::floor(r);
+        int n = static_cast<int>(r - fl > 0.5 ? fl + 1 : fl);
+        double d = std::fabs(r - n);
+        if (d < 0.1 && n < 5) {
+          wait = 0;
+          sync = n != 0 ? n : (s.vsync() ? 1 : 0);
+        }
+      }
+      ft.syncInterval = sync;
+      s.setSyncInterval(sync);
+    }
+    s.overlayBeginTimer("TimingWait", 0xff804040u);
+    Timing_WaitMicroseconds(wait);
+    s.overlayEndTimer();
+  }
+  ft.wait = wait;
+
+  if (!g_RunState.running) {
+    s.profilerFrameEnd();
+    return 60;
+  }
+
+  ft.lastFrameStart = Timing_Time();
+
+  if (now < ft.secondStart) ft.secondStart = now;
+  if (now / 1'000'000 > ft.secondStart / 1'000'000) {
+    ft.fps = ft.framesThisSecond;
+    ft.secondStart = now;
+    ft.framesThisSecond = 0;
+  }
+  ft.framesThisSecond += 1;
+
+  s.soundTick();
+
+  if (!s.debuggerPaused()) {
+    s.tickResetCountdown();
+    s.startFrame();
+    s.doAFrame();
+    s.ioFrameEnd();
+    s.endFrame(g_RoomRequest != kRoomNone);
+
+    if (g_RunState.gameChange.pending) g_RoomRequest = kRoomStopRun;
+    int32_t request = g_RoomRequest;
+    if (request >= 0) {
+      g_RoomRequest = kRoomNone;
+      s.roomSwitch(request);
+    } else if (request == kRoomEndGame || request == kRoomStopRun) {
+      g_RunState.running = false;
+      s.profilerFrameEnd();
+      return 60;
+    } else if (request == kRoomRestartGame) {
+      g_RoomRequest = kRoomNone;
+      s.gameEnd(true);
+      s.gamepadsAnnounce();
+      s.debuggerReset();
+      s.gameStartInner();
+    } else if (request == kRoomLoadGame) {
+      g_RoomRequest = kRoomNone;
+      s.ioClear();
+      s.loadQueuedGame();
+    }
+  }
+
+  s.tickDebugger(Timing_Time() - ft.lastFrameStart);
+  s.profilerFrameEnd();
+
+  if (v2) {
+    int32_t next = static_cast<int32_t>(g_GameClock.GetFPS());
+    return next > 0 ? next : 1;
+  }
+  return RoomRate(s);
+}
+
+void MessagePump() {
+  if (!Run_IsMainThread()) return;
+  if (g_Services->pumpMessages()) {
+    g_RunState.running = false;
+    g_RunState.quitReceived = true;
+  }
+}

@@ -1,0 +1,346 @@
+// The main window and its window procedure. See main_window.h.
+#include "shell/main_window.h"
+
+#include "core/console.h"
+#include "gfx/gr_device.h"
+#include "shell/frame_calls.h"
+#include "shell/shell_services.h"
+
+MainWindowState g_MainWindow;
+SharedDisplayBytes g_SharedSection;
+MainWindowConfig g_MainWindowConfig;
+MainWindowHooks g_MainWindowHooks;
+
+namespace {
+
+constexpr uint32_t kFlagFullscreen = 0x1;
+constexpr uint32_t kFlagKeepAspect = 0x10;
+constexpr uint32_t kFlagShowCursor = 0x20;
+constexpr uint32_t kFlagSizeable = 0x40;
+constexpr uint32_t kFlagBorderless = 0x4000;
+
+void ToggleFullscreen() {
+  bool on = !g_GRDisplay.fullscreenRequested;
+  if (g_MainWindowHooks.setFullscreen) {
+    g_MainWindowHooks.setFullscreen(on);
+    return;
+  }
+  // Waiting for window operations: until then the switch is requested here and
+  // applied by the display reset of the next frame.
+  g_GRDisplay.fullscreenRequested = on;
+  g_MainWindow.resetCountdown = 1;
+}
+
+void KeyDown(int key, bool repeat) {
+  if (g_MainWindowHooks.keyDown) g_MainWindowHooks.keyDown(key, repeat);
+}
+
+void KeyUp(int key) {
+  int mods = (win::IsKeyDown(win::VK_SHIFT) ? 1 : 0) | (win::IsKeyDown(win::VK_MENU) ? 2 : 0) |
+             (win::IsKeyDown(win::VK_CONTROL) ? 4 : 0);
+  if (g_MainWindowHooks.keyUp) g_MainWindowHooks.keyUp(key, mods);
+}
+
+int ButtonOf(uint32_t msg) {
+  switch (msg) {
+    case win::WM_LBUTTONDOWN: case win::WM_LBUTTONUP: case win::WM_NCLBUTTONUP: return 1;
+    case win::WM_RBUTTONDOWN: case win::WM_RBUTTONUP: case win::WM_NCRBUTTONUP: return 2;
+    default: return 3;
+  }
+}
+
+}  // namespace
+
+bool Window_Create(int width, int height) {
+  MainWindowState& W = g_MainWindow;
+  MainWindowConfig& C = g_MainWindowConfig;
+  if (C.fromHeader) {
+    C.flags = Game_InfoFlags();
+    C.caption = Game_Name();
+  }
+  if (g_MainWindowHooks.gamepadsCreate) g_MainWindowHooks.gamepadsCreate();
+  if (!win::Init()) return false;
+  W.headerWidth = width;
+  W.headerHeight = height;
+  int sw = 0, sh = 0;
+  win::GetScreenSize(&sw, &sh);
+  int w = width, h = height;
+  bool keepAspect = (C.flags & kFlagKeepAspect) != 0;
+  if (w > sw) {
+    if (keepAspect) h = int(float(h) * float(sw) / float(w));
+    w = sw;
+  }
+  // The window manager draws the frame outside the client area here, so the frame
+  // height the fit leaves room for is the layer's (empty) frame.
+  win::Rect frame{0, 0, 0, 0};
+  win::AdjustWindowRect(&frame, win::WS_OVERLAPPEDWINDOW);
+  int frameHeight = (C.flags & kFlagBorderless) ? 0 : frame.bottom - frame.top;
+  if (h > sh - frameHeight) {
+    if (keepAspect && h > 0) w = int(float(sh - frameHeight) / float(h) * float(w));
+    h = sh - frameHeight;
+  }
+  W.requestedWidth = W.windowedWidth = w;
+  W.requestedHeight = W.windowedHeight = h;
+  W.handle = 0;
+
+  uint32_t style;
+  if (C.flags & kFlagBorderless) style = win::WS_POPUP;
+  else if (C.flags & kFlagSizeable) style = win::WS_OVERLAPPEDWINDOW;
+  else style = win::WS_CAPTION | win::WS_SYSMENU | win::WS_MINIMIZEBOX;
+  W.windowedStyle = style;
+  if (C.flags & kFlagFullscreen) {
+    W.windowedWidth = width;
+    W.windowedHeight = height;
+    style = win::WS_POPUP;
+  }
+
+  win::Rect r{(sw - w) / 2, (sh - h) / 2, (sw - w) / 2 + w, (sh - h) / 2 + h};
+  win::AdjustWindowRect(&r, style);
+  W.outerWidth = r.right - r.left;
+  W.outerHeight = r.bottom - r.top;
+
+  // There is no icon resource in this program: the window keeps the system's icon.
+  OutputConsole->Output("Unable to load icon\n");
+  OutputConsole->Output("Unable to load small icon\n");
+
+  win::WindowDesc d;
+  d.className = kMainWindowClass;
+  d.title = "";
+  d.x = (sw - W.outerWidth) / 2;
+  d.y = (sh - W.outerHeight) / 2;
+  d.width = W.outerWidth;
+  d.height = W.outerHeight;
+  d.style = style;
+  d.proc = &Window_WndProc;
+  win::Handle h2 = win::CreateWindow(d);
+  if (!h2) return false;
+  W.handle = h2;
+  win::SetTitle(h2, C.caption);
+
+  if ((C.flags & kFlagShowCursor) && C.optionShowCursor) {
+    W.currentCursor = win::LoadSystemCursor(win::CURSOR_ARROW);
+    W.currentCursorConstant = 0;
+  } else {
+    W.currentCursor = 0;
+    W.currentCursorConstant = -1;
+  }
+  for (int i = 0; i < win::CURSOR_COUNT; ++i) W.cursors[i] = win::LoadSystemCursor(i);
+  win::SetCursor(W.currentCursor);
+  if (g_MainWindowHooks.gamepadsFinishSetUp) g_MainWindowHooks.gamepadsFinishSetUp();
+
+  // The display reads the size the window offers and shows it at the first present.
+  g_GRDisplay.window = h2;
+  g_GRDisplay.windowWidth = g_GRDisplay.savedWindowedWidth = W.windowedWidth;
+  g_GRDisplay.windowHeight = g_GRDisplay.savedWindowedHeight = W.windowedHeight;
+  g_GRDisplay.showWindowPending = true;
+  return true;
+}
+
+intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  MainWindowState& W = g_MainWindow;
+  const MainWindowConfig& C = g_MainWindowConfig;
+  const MainWindowHooks& H = g_MainWindowHooks;
+  switch (msg) {
+    case win::WM_DESTROY:
+      g_SharedSection.word = 0;
+      win::PostQuitMessage(0);
+      break;
+    case win::WM_SIZE: {
+      if (W.sizing || g_GRDisplay.fullscreenRequested || g_GRDisplay.resizing) break;
+      if (wParam != win::SIZE_RESTORED && wParam != win::SIZE_MAXIMIZED) break;
+      if (W.skipNextSize) {
+        W.skipNextSize = false;
+        break;
+      }
+      W.sizeChanged = true;
+      int cw = 0, ch = 0;
+      if (win::GetClientSize(window, &cw, &ch) && cw != 0 && ch != 0) {
+        g_GRDisplay.pendingWidth = cw;
+        g_GRDisplay.pendingHeight = ch;
+      } else {
+        g_GRDisplay.pendingWidth = g_GRDisplay.pendingHeight = -1;
+      }
+      W.resetCountdown = 10;
+      break;
+    }
+    case win::WM_ACTIVATE:
+      W.active = (wParam & 0xFFFF) != win::WA_INACTIVE;
+      if ((wParam & 0xFFFF) == win::WA_INACTIVE && lParam == 0 && H.pauseEvent) H.pauseEvent();
+      if (g_GRDisplay.fullscreenRequested) {
+        if ((wParam & 0xFFFF) != win::WA_INACTIVE) win::Restore(window);
+        else win::Minimize(window);
+      }
+      break;
+    case win::WM_SETFOCUS:
+      g_SharedSection.focus = 1;
+      return 0;
+    case win::WM_KILLFOCUS:
+      g_SharedSection.focus = 0;
+      return 0;
+    case win::WM_CLOSE:
+      win::PostQuitMessage(0);
+      return 0;
+    case win::WM_ACTIVATEAPP:
+      if (H.dropHeld) H.dropHeld();
+      g_SharedSection.focus = wParam != 0 ? 1 : 0;
+      break;
+    case win::WM_SETCURSOR:
+      if ((lParam & 0xFFFF) == win::HTCLIENT) {
+        win::SetCursor(C.optionShowCursor ? W.currentCursor : 0);
+        return 1;
+      }
+      break;
+    case win::WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<win::MinMaxInfo*>(lParam);
+      int cw = 0, ch = 0;
+      win::Rect wr;
+      if (info && win::GetClientSize(window, &cw, &ch) && cw > 0 && win::GetWindowRect(window, &wr)) {
+        int fw = (wr.right - wr.left) - cw, fh = (wr.bottom - wr.top) - ch;
+        if (W.minWidth > 0) info->minTrackSize.x = W.minWidth + fw;
+        if (W.minHeight > 0) info->minTrackSize.y = W.minHeight + fh;
+        if (W.maxWidth > 0) info->maxTrackSize.x = W.maxWidth + fw;
+        if (W.maxHeight > 0) info->maxTrackSize.y = W.maxHeight + fh;
+      }
+      break;
+    }
+    case win::WM_NCACTIVATE:
+      if (g_SharedSection.focus == 0 && wParam != 0) {
+        g_SharedSection.focus = 1;
+        win::SetFocus(window);
+      }
+      if (g_GRDisplay.fullscreenRequested && !g_GRDisplay.fullscreenActive) {
+        OutputConsole->Output("Trying to reset display as we're not in fullscreen\n");
+        W.resetCountdown = 10;
+      }
+      break;
+    case win::WM_LBUTTONUP: case win::WM_RBUTTONUP: case win::WM_MBUTTONUP:
+    case win::WM_NCLBUTTONUP: case win::WM_NCRBUTTONUP: case win::WM_NCMBUTTONUP:
+      if (--W.captureCount <= 0) {
+        W.captureCount = 0;
+        win::ReleaseCapture();
+      }
+      if (H.buttonUp) H.buttonUp(ButtonOf(msg), win::LoWordSigned(lParam), win::HiWordSigned(lParam));
+      break;
+    case win::WM_LBUTTONDOWN: case win::WM_RBUTTONDOWN: case win::WM_MBUTTONDOWN:
+      if (W.captureCount == 0) win::CaptureMouse(window);
+      ++W.captureCount;
+      if (H.buttonDown) H.buttonDown(ButtonOf(msg), win::LoWordSigned(lParam), win::HiWordSigned(lParam));
+      break;
+    case win::WM_KEYDOWN:
+    case win::WM_SYSKEYDOWN: {
+      bool repeat = (lParam >> 30) & 1;
+      bool extended = (lParam >> 24) & 1;
+      int key = int(wParam);
+      if (key == win::VK_MENU) {
+        KeyDown(win::VK_MENU, repeat);
+        KeyDown(extended ? win::VK_RMENU : win::VK_LMENU, repeat);
+      } else if (key == win::VK_CONTROL) {
+        KeyDown(win::VK_CONTROL, repeat);
+        KeyDown(extended ? win::VK_RCONTROL : win::VK_LCONTROL, repeat);
+      } else if (key == win::VK_F4 && msg == win::WM_SYSKEYDOWN) {
+        if (!C.startedByGameChange) return win::DefWindowProc(window, msg, wParam, lParam);
+        if (H.gameEnd) H.gameEnd();
+        KeyDown(key, repeat);
+      } else {
+        KeyDown(key, repeat);
+      }
+      return 0;
+    }
+    case win::WM_KEYUP:
+    case win::WM_SYSKEYUP: {
+      bool extended = (lParam >> 24) & 1;
+      int key = int(wParam);
+      if (key == win::VK_MENU) {
+        KeyUp(win::VK_MENU);
+        KeyUp(extended ? win::VK_RMENU : win::VK_LMENU);
+      } else if (key == win::VK_CONTROL) {
+        KeyUp(win::VK_CONTROL);
+        KeyUp(extended ? win::VK_RCONTROL : win::VK_LCONTROL);
+      } else {
+        KeyUp(key);
+      }
+      return 0;
+    }
+    case win::WM_CHAR:
+      if (H.character) H.character(uint32_t(wParam));
+      return 0;
+    case win::WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == win::SC_KEYMENU && lParam == win::VK_RETURN && C.optionFullscreenToggle)
+        ToggleFullscreen();
+      break;
+    case win::WM_MOUSEMOVE:
+      W.mouseX = win::LoWordSigned(lParam);
+      W.mouseY = win::HiWordSigned(lParam);
+      break;
+    case win::WM_MOUSEWHEEL: {
+      bool taken = H.wheel && H.wheel(wParam, win::LoWordSigned(lParam), win::HiWordSigned(lParam));
+      return taken ? 0 : 1;
+    }
+    case win::WM_SIZING:
+      W.sizing = true;
+      return 0;
+    case win::WM_DEVICECHANGE:
+      if (H.joystickPoll) H.joystickPoll();
+      if (H.gamepadsRescan) H.gamepadsRescan();
+      if (!C.noDirectInput && H.directInputEnumerate) H.directInputEnumerate();
+      break;
+    case win::WM_EXITSIZEMOVE:
+      if (W.sizing) {
+        W.sizing = false;
+        W.sizeChanged = true;
+        int cw = 1, ch = 1;
+        win::GetClientSize(window, &cw, &ch);
+        g_GRDisplay.pendingWidth = cw < 1 ? 1 : cw;
+        g_GRDisplay.pendingHeight = ch < 1 ? 1 : ch;
+        W.resetCountdown = 10;
+      }
+      return 0;
+    default:
+      break;
+  }
+  return win::DefWindowProc(window, msg, wParam, lParam);
+}
+
+void Window_BringToFront() {
+  if (!g_MainWindow.handle) return;
+  win::ShowWindow(g_MainWindow.handle, true);
+  win::BringToFront(g_MainWindow.handle);
+  win::SetFocus(g_MainWindow.handle);
+}
+
+void Window_Destroy() {
+  if (g_MainWindow.handle) win::DestroyWindow(g_MainWindow.handle);
+  g_MainWindow.handle = 0;
+  g_GRDisplay.window = 0;
+  // The quit the destruction posted belongs to this run; a run that follows in the same
+  // process (a game change) starts with an empty queue.
+  win::ClearQuit();
+}
+
+// ---- what the run loop and the frame call (shell/shell_services.h, shell/frame_calls.h) --------
+// Games that freeze while inactive stop their frame after input while this is false.
+bool Window_IsActive() { return g_MainWindow.active; }
+
+void Window_SetFocus() {
+  if (g_MainWindow.handle) win::SetFocus(g_MainWindow.handle);
+}
+
+bool Window_PumpMessages() {
+  win::PumpMessages();
+  if (!win::QuitPosted()) return false;
+  win::ClearQuit();
+  return true;
+}
+
+void Window_TickResetCountdown() {
+  int& c = g_MainWindow.resetCountdown;
+  if (c > 1) {
+    GR_Display_ApplyPendingWindowSize();
+    --c;
+  } else if (c == 1) {
+    GR_Display_Reset();
+    c = 0;
+  }
+}
+
+void Window_PostQuit() { win::PostQuitMessage(0); }

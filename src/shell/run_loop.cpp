@@ -1,0 +1,136 @@
+#include "shell/run_loop.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/console.h"
+#include "core/error.h"
+#include "platform/os.h"
+#include "shell/command_line.h"
+#include "scene/instance_commands.h"
+#include "shell/main_loop.h"
+#include "shell/shell_services.h"
+#include "shell/startup.h"
+
+RunState g_RunState;
+
+namespace {
+
+// The thread-local main marker: the thread whose mark matches the current generation
+// is the main thread. Cheap enough for the wait's spin to ask on every turn.
+std::atomic<uint64_t> g_MainGeneration{0};
+thread_local uint64_t t_MainMark = 0;
+
+// The one quit message the window layer is asked to deliver.
+void PostQuit() { Window_PostQuit(); }
+
+extern "C" void HeadlessCrash(int sig) {
+  // Past this point the process is going down; the report is best effort.
+  fputs("\nException detected during headless!\nTWL stack frame is!\n", stdout);
+  for (const std::string& line : VM_CallStack()) {
+    fputs(line.c_str(), stdout);
+    fputc('\n', stdout);
+  }
+  std::string builtin = VM_CurrentBuiltinName();
+  if (!builtin.empty()) {
+    fputs("Failing function is\n", stdout);
+    fputs(builtin.c_str(), stdout);
+    fputc('\n', stdout);
+  }
+  fprintf(stdout, "Exception happened code=%08x address=%p\n", static_cast<unsigned>(sig), nullptr);
+  fflush(stdout);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+void Run_SetMainThread() {
+  g_RunState.mainThreadId = os::CurrentThreadId();
+  t_MainMark = ++g_MainGeneration;
+}
+
+bool Run_IsMainThread() { return t_MainMark != 0 && t_MainMark == g_MainGeneration.load(std::memory_order_relaxed); }
+
+std::string Run_DefaultGameFile() { return os::ExecutableDir() + "/data.win"; }
+
+void Run_GameFileMissing() {
+  g_RunState.exitCode = 1;
+  g_RunState.running = false;
+  if (!g_RunState.launchedAsChild) {
+    // Only a child run hands back to the game it came from.
+    g_RunState.exitFile.clear();
+    g_RunState.gameChange = PendingGameChange{};
+  }
+}
+
+void RequestQuit() { PostQuit(); }
+
+void Run_RequestGameChange(const std::string& newGame, const std::string& returnFile,
+                           const std::string& savePrefix) {
+  g_RunState.gameChange.pending = true;
+  g_RunState.gameChange.newGame = newGame;
+  g_RunState.gameChange.returnFile = returnFile;
+  g_RunState.gameChange.savePrefix = savePrefix;
+}
+
+void Run_InstallHeadlessCrashHandler() {
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, HeadlessCrash);
+}
+
+void Runner_RunOnce() {
+  RunState& rs = g_RunState;
+  rs.restart = false;
+  rs.exitCode = 0;
+  rs.running = false;
+  rs.quitReceived = false;
+
+  // A default game beside the executable, when it is there to be read.
+  rs.gameFile.clear();
+  std::string beside = Run_DefaultGameFile();
+  if (os::FileExists(beside)) rs.gameFile = beside;
+
+  ParseCommandLine(rs.commandLine);
+  g_Error.headless = g_Options.headless;
+  if (g_Options.noErrors) g_Error.dialogsEnabled = false;
+  g_Error.childOfGameChange = rs.launchedAsChild;
+  if (g_Options.headless) Run_InstallHeadlessCrashHandler();
+  if (!rs.gameFile.empty()) rs.gameFile = os::AbsolutePath(rs.gameFile);
+
+  PreInitialise();
+  Game_ResetEndState();  // a game file started by a game change runs its own end code
+  RunnerStart();
+  Window_SetFocus();
+
+  while (rs.running) {
+    IO_CopyStateToPrevious();
+    RunFrame();
+    MessagePump();
+  }
+
+  GameEnd(true);
+  IO_End();
+  Sound_Quit();
+  const RunnerServices& services = Runner_GetServices();
+  services.legacySoundStopAll();
+  if (!g_Options.profileDumpFile.empty()) services.profilerWriteDump();
+  PostQuit();
+  SubsystemShutdown();
+  GameChange();
+  Options_FreeCaptions();
+  services.saveGameFreePendingName();
+  rs.gameFile.clear();
+  ResetGameDirectory();
+  GlobalObject_Release();
+  rs.firstRun = false;
+}
+
+int Runner_Run(const std::vector<std::string>& args) {
+  g_RunState.commandLine = args;
+  g_RunState.commandLineCopy = args;
+  do {
+    Runner_RunOnce();
+  } while (g_RunState.restart);
+  return g_RunState.exitCode;
+}

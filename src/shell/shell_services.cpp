@@ -1,0 +1,187 @@
+// The runner's service table (the defaults of the subsystems not part of this build yet)
+// and the runner's side of the lower layers' tables.
+#include "shell/shell_services.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/error.h"
+#include "core/service_table.h"
+#include "data/ds.h"
+#include "data/data_services.h"
+#include "files/buffer_table.h"
+#include "files/ini_file.h"
+#include "files/files_services.h"
+#include "gfx/surface.h"
+#include "platform/os.h"
+#include "scene/async_events.h"
+#include "shell/command_line.h"
+#include "scene/event.h"
+#include "gamedata/game_data.h"
+#include "shell/main_loop.h"
+#include "scene/object.h"
+#include "scene/path.h"
+#include "scene/room.h"
+#include "scene/timeline.h"
+#include "visual/font.h"
+#include "visual/sprite.h"
+#include "vm/vm.h"
+
+namespace {
+
+constexpr const char* kCollector = "garbage collector";
+constexpr const char* kParticles = "particles";
+constexpr const char* kDebugger = "remote debugger";
+constexpr const char* kProfiler = "profiler";
+
+constexpr RunnerServices kDefault = {
+    .gcFrameStep = [] { Service_Unsupported(kCollector); },
+    .gcFreeAll = [] { Service_Unsupported(kCollector); },
+    .gcShutdown = [] { Service_Unsupported(kCollector); },
+    .highScoreClear = [] { Service_Unsupported("high scores"); },
+    .highScoreSaveIfChanged = [] { Service_Unsupported("high scores"); },
+    .motionGridsFree = [] { Service_Unsupported("motion planning"); },
+    .saveGameLoadQueued = [] { Service_Unsupported("game save and load"); },
+    .saveGameFreePendingName = [] { Service_Unsupported("game save and load"); },
+    .splashDrawFrame =
+        [](bool) {
+          Service_Unsupported("splash image");
+          return false;
+        },
+    .particleInit = [] { Service_Unsupported(kParticles); },
+    .particleCreateShapeTextures = [] { Service_Unsupported(kParticles); },
+    .particlesUpdate = [] { Service_Unsupported(kParticles); },
+    .particlesFree = [] { Service_Unsupported(kParticles); },
+    .skeletonErrorCount =
+        [] {
+          Service_Unsupported("skeleton sprites");
+          return 0;
+        },
+    .skeletonLastError =
+        [] {
+          Service_Unsupported("skeleton sprites");
+          return std::string();
+        },
+    .vertexFormatsFree = [] { Service_Unsupported("vertex formats and buffers"); },
+    .vertexFormatTableFree = [] { Service_Unsupported("vertex formats and buffers"); },
+    .gamepadsAnnounce = [] { Service_Unsupported("gamepads"); },
+    .joystickEvents = [] { Service_Unsupported("legacy joystick"); },
+    .gesturesFree = [] { Service_Unsupported("gestures"); },
+    .platformFrameTick = [] { Service_Unsupported("achievement cache"); },
+    .achievementCacheWrite = [] { Service_Unsupported("achievement cache"); },
+    .legacySoundStopAll = [] { Service_Unsupported("legacy sound"); },
+    .legacySoundFree = [] { Service_Unsupported("legacy sound"); },
+    .networkService = [] { Service_Unsupported("networking"); },
+    .networkFree = [] { Service_Unsupported("networking"); },
+    .debuggerPaused =
+        [] {
+          Service_Unsupported(kDebugger);
+          return false;
+        },
+    .debuggerReset = [] { Service_Unsupported(kDebugger); },
+    .debuggerTick = [](int64_t) { Service_Unsupported(kDebugger); },
+    .debuggerResetBreakpoints = [] { Service_Unsupported(kDebugger); },
+    .profilerFrameStart = [] { Service_Unsupported(kProfiler); },
+    .profilerFrameEnd = [] { Service_Unsupported(kProfiler); },
+    .profilerOn =
+        [] {
+          Service_Unsupported(kProfiler);
+          return false;
+        },
+    .profilerOwnMicros =
+        [] {
+          Service_Unsupported(kProfiler);
+          return int64_t(0);
+        },
+    .profilerWriteDump = [] { Service_Unsupported(kProfiler); },
+    .profilerFree = [] { Service_Unsupported(kProfiler); },
+    .steamRunCallbacks = [] { Service_Unsupported("Steam"); },
+    .steamShutdown = [] { Service_Unsupported("Steam"); },
+    .extensionsPrepare =
+        [] {
+          Service_Unsupported("extensions");
+          return true;
+        },
+    .physicsStepWorld = [](bool) { Service_Unsupported("physics"); },
+};
+
+RunnerServices g_live = kDefault;
+
+// "options.ini" beside the game file, read once on first use and kept for the run.
+const IniFile* OptionsIni() {
+  static std::unique_ptr<IniFile> ini;
+  static std::string loadedFor;
+  const std::string& dir = GameData_WorkingDir();
+  if (!ini || loadedFor != dir) {
+    ini = std::make_unique<IniFile>();
+    loadedFor = dir;
+    std::vector<uint8_t> bytes;
+    if (!dir.empty() && os::ReadWholeFile(dir + "options.ini", bytes))
+      ini->OpenFromString(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  return ini.get();
+}
+
+// The live resources the "ResourceCounts" debug command reports; the subsystems not
+// part of this build (motion planning, emitters, particles) have none.
+int32_t ResourceCount(MiscResource which) {
+  switch (which) {
+    case MiscResource::Sprites: return Sprite_Count();
+    case MiscResource::Surfaces: return Surface_Count();
+    case MiscResource::Paths: return Path_Count();
+    case MiscResource::Buffers: return Buffer_CountLive();
+    case MiscResource::Fonts: return Font_Count();
+    case MiscResource::Rooms: return Room_Count();
+    case MiscResource::Timelines: return TimeLine_Count();
+    default: return 0;
+  }
+}
+
+void InstallDataServices() {
+  DataServices s = Data_GetServices();
+  s.currentEvent = [](int32_t* object, int32_t* type, int32_t* number) {
+    *object = g_EventObject;
+    *type = g_EventType;
+    *number = g_EventNumber;
+  };
+  s.performEvent = Event_Perform;
+  s.performObjectEvent = Event_PerformObject;
+  s.objectParent = [](int32_t object) {
+    const CObject* record = Object_Find(object);
+    return record ? record->parentIndex : int32_t(-1);
+  };
+  s.objectExists = [](int32_t object) { return Object_Find(object) != nullptr; };
+  s.gameClockTarget = [] { return g_GameClock.target; };
+  s.gameClockGetFPS = [] { return g_GameClock.GetFPS(); };
+  s.gameClockSetFPS = [](double fps) { g_GameClock.SetFPS(fps); };
+  s.optionsHasSection = [](const char* section) { return OptionsIni()->FindSection(section) != nullptr; };
+  s.optionsReadString = [](const char* section, const char* key, const char* fallback) {
+    return OptionsIni()->ReadString(section, key, fallback);
+  };
+  // The trace switch is the one "-vmtrace" sets; nothing reads it.
+  s.setVMTrace = [](bool on) { g_Options.vmTrace = on; };
+  s.setVMIgnoreBadRefs = VM_SetIgnoreBadRefs;
+  // There is no system debugger to break into: the switch is only kept.
+  s.setBreakOnError = [] { g_Error.breakOnError = true; };
+  s.resourceCount = ResourceCount;
+  Data_SetServices(s);
+}
+
+void InstallFilesServices() {
+  FilesServices s = Files_GetServices();
+  s.commandLineArguments = CommandLine_Arguments;
+  s.messagePump = MessagePump;
+  s.asyncPostEvent = Async_PostEvent;
+  Files_SetServices(s);
+}
+
+}  // namespace
+
+const RunnerServices& RunnerServices_Default() { return kDefault; }
+const RunnerServices& Runner_GetServices() { return g_live; }
+void Runner_SetServices(const RunnerServices& services) { g_live = services; }
+
+void Runner_InstallServices() {
+  InstallDataServices();
+  InstallFilesServices();
+}

@@ -1,0 +1,376 @@
+#include "shell/startup.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/console.h"
+#include "core/error.h"
+#include "core/hash.h"
+#include "core/memory.h"
+#include "core/variables.h"
+#include "data/ds.h"
+#include "files/loadsave.h"
+#include "gfx/image.h"
+#include "scene/view_mouse.h"
+#include "platform/dialogs.h"
+#include "platform/os.h"
+#include "scene/async_events.h"
+#include "shell/command_line.h"
+#include "scene/event.h"
+#include "shell/main_loop.h"
+#include "shell/run_loop.h"
+#include "shell/shell_services.h"
+#include "vm/vm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxFlatName = 2047;
+constexpr uint32_t kInfoBuiltinSplash = 0x10000;
+
+std::string g_GameDirectory;
+bool g_GameDirectoryKnown = false;
+int64_t g_StartSeconds = 0;
+
+// The folder names a flattened file name spells, and its final file name; empty when
+// the name must not be unpacked.
+std::vector<std::string> SplitFlatName(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t at = name.find('@', start);
+    std::string part = name.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    // Every segment must name something inside the folder: no climbing out, no
+    // empty segment that would make the path absolute or collapse.
+    if (part.empty() || part == "." || part == "..") return {};
+    parts.push_back(part);
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+// Once per run, right after the game start: the audio system's status reaches the game
+// as the "System Event" (Other event 75) in the first frame's async stage. It is posted
+// whether or not audio plays ("-noaudio" included); "status" has no other value.
+void PostAudioSystemStatus() {
+  static const DsMapEntryInit kEntries[] = {{"event_type", 0.0, "audio_system_status"}, {"status", 0.0, "available"}};
+  Async_PostEvent(DsMap_CreateWithEntries(kEntries, 2), OTHER_SYSTEM_EVENT);
+}
+
+bool IsPlainWritableFile(const fs::path& p) {
+  std::error_code ec;
+  fs::file_status st = fs::symlink_status(p, ec);
+  if (ec || st.type() != fs::file_type::regular) return false;
+  return (st.permissions() & fs::perms::owner_write) != fs::perms::none;
+}
+
+}  // namespace
+
+// ---- "@" unpacking ---------------------------------------------------------------------
+
+int UnflattenFiles(const std::string& dir) {
+  int moved = 0;
+  std::error_code ec;
+  fs::path root(dir);
+  for (const std::string& name : os::ListDir(dir)) {
+    if (name.find('@') == std::string::npos) continue;
+    if (name[0] == '.') continue;  // hidden
+    if (name.size() > kMaxFlatName) {
+      DebugConsole->Output("Unflatten: name of %zu bytes refused\n", name.size());
+      continue;
+    }
+    if (!IsPlainWritableFile(root / name)) continue;
+    std::vector<std::string> parts = SplitFlatName(name);
+    if (parts.size() < 2) {
+      DebugConsole->Output("Unflatten: \"%s\" does not name a path inside the folder; left in place\n",
+                           name.c_str());
+      continue;
+    }
+    // Each folder on the way must be a real folder of our own (created here when
+    // missing), never a link that leads somewhere else.
+    fs::path target = root;
+    bool ok = true;
+    for (size_t i = 0; i + 1 < parts.size() && ok; ++i) {
+      target /= parts[i];
+      fs::file_status st = fs::symlink_status(target, ec);
+      if (st.type() == fs::file_type::not_found) {
+        ok = fs::create_directory(target, ec) && !ec;
+      } else {
+        ok = st.type() == fs::file_type::directory;
+      }
+    }
+    target /= parts.back();
+    if (ok && fs::symlink_status(target, ec).type() != fs::file_type::not_found) ok = false;  // never replace
+    if (!ok || !os::RenameFile((root / name).string(), target.string())) {
+      DebugConsole->Output("Unflatten: could not move \"%s\"\n", name.c_str());
+      continue;
+    }
+    ++moved;
+  }
+  return moved;
+}
+
+// ---- paths -----------------------------------------------------------------------------
+
+const std::string& GetExecutablePath() {
+  static const std::string path = [] {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? os::ExecutableDir() : p.string();
+  }();
+  return path;
+}
+
+const std::string& GetGameDirectory() {
+  if (!g_GameDirectoryKnown) {
+    const std::string& game = g_RunState.gameFile;
+    g_GameDirectory = game.empty() ? std::string() : os::DirName(game) + "/";
+    g_GameDirectoryKnown = true;
+  }
+  return g_GameDirectory;
+}
+
+void ResetGameDirectory() {
+  g_GameDirectory.clear();
+  g_GameDirectoryKnown = false;
+}
+
+// The file layer owns the save area: `game_save_id` and every file name resolve through
+// the one folder it makes from the game name.
+const std::string& GetSavePrePend() { return LoadSave_GetSaveDirectory(); }
+
+void SetSavePrePend(const std::string& prefix) { LoadSave_SetSaveDirectory(prefix); }
+
+// ---- the runner's side of the error path ----------------------------------------------------
+
+void Error_InstallHook() {
+  ErrorHooks hooks = Error_GetHooks();
+  // An error the player aborts on stops the run at the end of the frame.
+  hooks.requestAbort = [] {
+    g_RoomRequest = kRoomStopRun;
+    RequestQuit();
+  };
+  // In a game started by a game change, a fatal error ends that game and the parent returns.
+  hooks.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
+  hooks.vmFrame = VM_ErrorFrame;
+  Error_SetHooks(hooks);
+  MemoryManager::SetOutOfMemoryCallback([](const char* text, int) { Error_Fatal("%s", text); });
+}
+
+void Error_ShowMessage(const std::string& text) { Error_Show(text.c_str(), false); }
+
+// ---- the steps of a run ------------------------------------------------------------------
+
+bool PreInitialise() {
+  const RunnerServices& services = Runner_GetServices();
+  Error_InstallHook();
+  Runner_InstallServices();
+  size_t builtinImagesSize = 0;
+  const uint8_t* builtinImages = BuiltinImage_RunnerTable(&builtinImagesSize);
+  BuiltinImage_SetTable(builtinImages, builtinImagesSize);
+  Timing_Init();
+  Crc32_InitTable();
+  IO_ClearKeyState();
+  TempDirectory_Init();
+  GR_Draw_InitCirclePrecision();
+  Code_Constant_Init();
+  View_ResetDrawn();
+  services.particleInit();
+  Game_SetGlobalDefaults();
+  Variable_BuiltIn_Init();
+  Code_Variable_Free();
+  services.highScoreClear();
+  Pending_Clear();
+  Camera_InitAll();
+  MessagePump();
+  return true;
+}
+
+void RunnerStart() {
+  const RunnerServices& services = Runner_GetServices();
+  // The dialog layer makes what its error dialog needs when it is first shown.
+  DebugConsole->Output("Create Error Form\n");
+  QuietConsole->Output("\n***************************************\n*     Vexa Games Runner v%d.%d(%d)[r%d]    *\n"
+                       "***************************************\t \n",
+                       1, 0, 999, 32908);
+  MemoryManager::SetPoolsEnabled(true);
+  MemoryManager::CreateMutex();
+  Run_SetMainThread();
+
+  if (!RunnerLoadGame()) return;
+  g_StartSeconds = os::WallClockSeconds();
+
+  DebugConsole->Output("Get Resolution\n");
+  if (!ReadHeaderChunks()) return;
+
+  DebugConsole->Output("Create Window\n");
+  if (!Window_Create(Game_WindowWidth(), Game_WindowHeight())) {
+    DebugConsole->Output("Failed to create mainwindow\n");
+    return;
+  }
+
+  DebugConsole->Output("Init Graphics\n");
+  Options_ApplyDisplayMode();
+  DebugConsole->Output("GR_D3D_Init()\n");
+  if (!GR_D3D_Init()) return;
+  DebugConsole->Output("Background_InitTextures()\n");
+  Background_InitTextures();
+  DebugConsole->Output("Sprite_InitTextures()\n");
+  Sprite_InitTextures();
+
+  DebugConsole->Output("IO Init\n");
+  IO_Init();
+  DebugConsole->Output("Process Messages\n");
+  MessagePump();
+  DebugConsole->Output("Splash!\n");
+  Splash_Show();
+  DebugConsole->Output("Start Frame\n");
+  GR_StartFrame();
+  DebugConsole->Output("Part Create Textures\n");
+  services.particleCreateShapeTextures();
+  DebugConsole->Output("Debug Init Remote Interface\n");
+  DebugConsole->Output("VM Init\n");
+  services.debuggerResetBreakpoints();
+  DebugConsole->Output("Create Score Form\n");
+  DebugConsole->Output("Create Load Form\n");
+  DebugConsole->Output("Do The Work\n");
+  PrepareGame();
+
+  int spineErrors = services.skeletonErrorCount();
+  if (spineErrors > 0) {
+    char text[1024];
+    snprintf(text, sizeof text,
+             "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+             spineErrors, services.skeletonLastError().c_str());
+    Error_ShowMessage(text);
+  }
+}
+
+bool PrepareGame() {
+  srand(static_cast<unsigned>(time(nullptr)));
+  Crc32_InitTable();
+  DebugConsole->Output("LoadGameData()\n");
+  if (!LoadGameChunks()) {
+    OutputConsole->Output("Failed to load the game\n");
+    return false;
+  }
+  Variable_Global_Init();
+  DebugConsole->Output("PrepareGame()\n");
+
+  struct Step {
+    const char* announced;
+    bool (*run)();
+    const char* failure;
+  };
+  static const Step kSteps[] = {
+      {"Extension_Prepare() \n", [] { return Runner_GetServices().extensionsPrepare(); },
+       "Failed to prepare extension packages."},
+      {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
+      {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+      {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
+      {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
+      {"Room_Prepare() \n", Room_Prepare, nullptr},
+      {"Sound_Prepare() \n", Sound_Prepare, "Failed to prepare the sounds."},
+  };
+  for (const Step& step : kSteps) {
+    DebugConsole->Output("%s", step.announced);
+    if (!step.run() && step.failure) {
+      Dialog_Message(step.failure, Game_Name());
+      return false;
+    }
+  }
+  DebugConsole->Output("InitGraphics() \n");
+  DebugConsole->Output("Finished PrepareGame() \n");
+  DebugConsole->Output("Run_Start\n");
+  GameStart();
+  PostAudioSystemStatus();
+  return true;
+}
+
+void Splash_Show() {
+  if (g_Options.headless || Dialog_IsHeadless()) return;
+  bool builtin = (Game_InfoFlags() & kInfoBuiltinSplash) != 0;
+  if (!builtin && !LoadSave_BundleFileExists("splash.png")) return;
+  for (int frame = 0; frame < 5; ++frame) {
+    if (frame > 0) os::SleepMillis(500);
+    if (!Runner_GetServices().splashDrawFrame(builtin)) return;
+    MessagePump();
+  }
+}
+
+void SubsystemShutdown() {
+  const RunnerServices& services = Runner_GetServices();
+  services.gesturesFree();
+  services.gcFreeAll();
+  Ds_FreeAll();
+  services.gcShutdown();
+  services.achievementCacheWrite();
+  services.networkFree();
+  services.steamShutdown();
+  services.highScoreSaveIfChanged();
+  Code_Constant_Free();
+  Function_Free();
+  services.motionGridsFree();
+  Rooms_Free();
+  Instances_FreeAll();
+  PersistentList_Free();
+  EventLists_Free();
+  Objects_Free();
+  services.particlesFree();
+  Sprites_Free();
+  services.vertexFormatsFree();
+  VertexBatch_Free();
+  Backgrounds_Free();
+  Textures_FreeAll();
+  Scripts_Free();
+  Variable_BuiltIn_Free();
+  Fonts_Free();
+  GR_Text_Free();
+  services.vertexFormatTableFree();
+  FileBin_CloseAll();
+  TimeLines_Free();
+  GameData_Free();
+  services.legacySoundFree();
+  services.profilerFree();
+  GR_D3D_Free();
+  Window_Destroy();
+  Buffers_DeleteAll();
+  VM_Shutdown();
+}
+
+void GameChange() {
+  RunState& rs = g_RunState;
+  const std::string& exe = GetExecutablePath();
+  if (rs.gameChange.pending) {
+    // Rebuilt as separate arguments: file names are never re-split or re-quoted.
+    std::vector<std::string> line = {exe, "-game", rs.gameChange.newGame};
+    std::string shown = "-game \"" + rs.gameChange.newGame + "\"";
+    if (!rs.gameChange.returnFile.empty()) {
+      line.push_back("-exit");
+      line.push_back(rs.gameChange.returnFile);
+      shown += " -exit \"" + rs.gameChange.returnFile + "\"";
+    }
+    printf("%s\n", shown.c_str());
+    fflush(stdout);
+    rs.commandLine = line;
+    rs.launchedAsChild = true;
+    rs.restart = true;
+    const std::string savePrefix = rs.gameChange.savePrefix;
+    rs.gameChange = PendingGameChange{};
+    SetSavePrePend(savePrefix);
+  } else if (!rs.exitFile.empty()) {
+    rs.commandLine = {exe, "-game", rs.exitFile};
+    rs.launchedAsChild = false;
+    g_Error.aborting = false;
+    rs.restart = true;
+    rs.exitFile.clear();
+    SetSavePrePend("");
+    LoadSave_SetGameName("");
+  }
+}
