@@ -17,6 +17,7 @@
 #include "core/rvalue.h"
 #include "datafile/assembler.h"
 #include "datafile/writer.h"
+#include "gamedata/code_table.h"
 #include "platform/os.h"
 #include "gamedata/code.h"
 #include "shell/entry.h"

@@ -13,6 +13,9 @@
 #include "gamedata/script.h"
 #include "vm/vm.h"
 
+bool g_NativeCode = false;
+const GameCodeTable* g_GameCodeTable = nullptr;
+
 bool g_CodeExecution = true;
 
 namespace {

@@ -55,3 +55,8 @@ inline const GameCodeRow* GameCodeTable_Row(const GameCodeTable* table, int inde
   if (!table || !table->functions || index < 0 || index >= table->functionCount) return nullptr;
   return &table->functions[index];
 }
+
+// Whether code units run as the game's native functions (true in glimmerfold) or as
+// bytecode (the plain runner). Set once by main() before RunnerMain.
+extern bool g_NativeCode;
+extern const GameCodeTable* g_GameCodeTable;

@@ -526,3 +526,11 @@ const std::vector<int32_t>& GameData_GameStartCodes() { return S().gameStart; }
 const std::vector<int32_t>& GameData_GameEndCodes() { return S().gameEnd; }
 const GameDebugTables& GameData_DebugTables() { return S().debug; }
 const DataImage& GameData_DebugImage() { return S().debugImage; }
+
+// ---- header values ------------------------------------------------------------------
+
+int Game_WindowWidth() { return GameData_Header().windowWidth; }
+int Game_WindowHeight() { return GameData_Header().windowHeight; }
+uint32_t Game_InfoFlags() { return GameData_Header().infoFlags; }
+bool Game_IsVersion2() { return GameData_Version2(); }
+std::string Game_Name() { return GameData_Header().name; }

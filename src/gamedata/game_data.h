@@ -138,4 +138,11 @@ struct GameDebugTables {
   uint32_t instCount = 0;
 };
 const GameDebugTables& GameData_DebugTables();
+
+// The header values the rest of the runner reads.
+int Game_WindowWidth();
+int Game_WindowHeight();
+uint32_t Game_InfoFlags();  // the header's information flags
+bool Game_IsVersion2();
+std::string Game_Name();
 const DataImage& GameData_DebugImage();   // the image those tables point into

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/console.h"
+#include "gamedata/game_data.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"

@@ -5,6 +5,7 @@
 
 #include "core/builtins.h"
 #include "core/rvalue.h"
+#include "gamedata/game_data.h"
 #include "shell/main_window.h"
 #include "input/input.h"
 #include "input/input_events.h"

@@ -2,6 +2,7 @@
 #include "input/input_events.h"
 
 #include "core/instance.h"
+#include "gamedata/game_data.h"
 #include "input/input.h"
 #include "input/input_services.h"
 #include "scene/event.h"

@@ -10,6 +10,7 @@
 #include "core/rvalue.h"
 #include "gamedata/code.h"
 #include "gamedata/code_chunks.h"
+#include "gamedata/code_table.h"
 #include "shell/entry.h"
 #include "shell/frame_calls.h"
 #include "gamedata/game_data.h"

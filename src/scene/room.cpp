@@ -8,6 +8,7 @@
 #include "core/instance_collision.h"
 #include "core/instance.h"
 #include "core/memory.h"
+#include "gamedata/code_table.h"
 #include "scene/camera.h"
 #include "gamedata/code.h"
 #include "gamedata/code_chunks.h"

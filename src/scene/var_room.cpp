@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/rvalue.h"
+#include "gamedata/game_data.h"
 #include "gfx/gr_frame.h"
 #include "scene/draw_room.h"
 #include "shell/main_loop.h"

@@ -8,7 +8,6 @@
 #include "shell/main_loop.h"
 #include "shell/run_loop.h"
 
-CommandLineOptions g_Options;
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include "shell/run_loop.h"
 #include "shell/startup.h"
 
-bool g_NativeCode = false;
-const GameCodeTable* g_GameCodeTable = nullptr;
 
 int RunnerMain(int argc, char** argv) {
   g_RunState.exitCode = 0;

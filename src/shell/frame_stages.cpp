@@ -11,7 +11,6 @@
 #include "shell/shell_services.h"
 #include "visual/visual_services.h"
 
-FrameState g_Frame;
 
 namespace {
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/run_state.h"
+
 class CInstance;
 
 void DoAFrame();
@@ -13,12 +15,3 @@ bool HandleInstanceMovement(bool anyPath);
 // Advances the image index; fires Animation End when it wraps.
 void Instance_Animate(CInstance* instance);
 
-struct FrameState {
-  int64_t lastFrameStart = 0;
-  int64_t frameDelta = 0;       // microseconds; the `delta_time` builtin variable
-  bool resizeEvent = false;
-  int64_t roomFrame = 0;        // frames since the room or game started
-  bool freezeWhenInactive = false;  // game option bit 0x8000
-  bool drawEnabled = true;          // draw_enable_drawevent
-};
-extern FrameState g_Frame;

@@ -99,9 +99,4 @@ bool LoadGameChunks() {
   return false;
 }
 
-int Game_WindowWidth() { return GameData_Header().windowWidth; }
-int Game_WindowHeight() { return GameData_Header().windowHeight; }
-uint32_t Game_InfoFlags() { return GameData_Header().infoFlags; }
-bool Game_IsVersion2() { return GameData_Version2(); }
-std::string Game_Name() { return GameData_Header().name; }
 void Scripts_Free() { Script_Free(); }

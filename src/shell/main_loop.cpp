@@ -4,18 +4,15 @@
 
 #include "core/console.h"
 #include "core/memory.h"
+#include "gamedata/game_data.h"
 #include "platform/os.h"
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"
 #include "visual/visual_services.h"
 
-int32_t g_RoomRequest = kRoomNone;
-GameClock g_GameClock;
-FrameTiming g_FrameTiming;
 
 namespace {
 
-int64_t g_TimingStart = 0;
 
 // A clock reading that has not moved for this many spins is not a real-time clock
 // (each spin takes tens of nanoseconds; a real one ticks every microsecond): the rest
@@ -76,10 +73,6 @@ void MainLoop_SetServices(const FrameServices* services) {
 
 // ---- clock and waiting ------------------------------------------------------------------
 
-void Timing_Init() { g_TimingStart = os::NowMicros(); }
-
-int64_t Timing_Time() { return os::NowMicros() - g_TimingStart; }
-
 int64_t Timing_Wait(int64_t micros) {
   if (micros <= 0) return Timing_Time();
   if (micros > 3'000'000) micros = 3'000'000;
@@ -110,32 +103,6 @@ int64_t Timing_Wait(int64_t micros) {
 
 int64_t Timing_WaitMicroseconds(int64_t micros) { return Timing_Wait(micros); }
 
-// ---- game clock -------------------------------------------------------------------------
-
-void GameClock::Reset() {
-  accumulated = 0;
-  stamp = target > 0 ? Timing_Time() : 0;
-  lastFrameTime = 0;
-  paused = false;
-}
-
-void GameClock::SetFPS(double fps) {
-  target = fps;
-  Reset();
-}
-
-void GameClock::Tick() {
-  int64_t next = target > 0 ? stamp + static_cast<int64_t>(1'000'000.0 / target) : Timing_Time();
-  lastFrameTime = next - stamp;
-  if (!paused) accumulated += lastFrameTime;
-  stamp = next;
-}
-
-double GameClock::GetFPS() const {
-  if (target > 0) return target;
-  if (lastFrameTime > 0) return 1'000'000.0 / static_cast<double>(lastFrameTime);
-  return 30;
-}
 
 // ---- the frame --------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include "shell/main_window.h"
 
 #include "core/console.h"
+#include "gamedata/game_data.h"
 #include "gfx/gr_device.h"
 #include "shell/frame_calls.h"
 #include "shell/shell_services.h"

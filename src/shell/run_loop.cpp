@@ -14,7 +14,6 @@
 #include "shell/shell_services.h"
 #include "shell/startup.h"
 
-RunState g_RunState;
 
 namespace {
 

@@ -5,29 +5,8 @@
 #include <string>
 #include <vector>
 
-struct PendingGameChange {
-  bool pending = false;
-  std::string newGame;
-  std::string returnFile;  // "" for none
-  std::string savePrefix;  // the launched game's save area; "" for the one its name gives
-};
+#include "core/run_state.h"
 
-struct RunState {
-  uint64_t mainThreadId = 0;
-  std::vector<std::string> commandLine;      // the tokens of this run, executable first
-  std::vector<std::string> commandLineCopy;  // as the process was started
-  std::string gameFile;                      // "" when none is known
-  std::string exitFile;                      // "-exit": the game to return to
-  PendingGameChange gameChange;              // set by the game-change builtin
-  bool launchedAsChild = false;
-  bool running = false;
-  bool quitReceived = false;
-  bool restart = false;
-  bool firstRun = true;
-  int32_t exitCode = 0;
-};
-
-extern RunState g_RunState;
 
 // Runs the whole sequence, again for each game change; the process exit code.
 int Runner_Run(const std::vector<std::string>& args);

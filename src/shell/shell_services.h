@@ -26,11 +26,6 @@ void GlobalObject_Release();
 bool RunnerLoadGame();
 bool ReadHeaderChunks();  // first chunk pass; registers the builtin families
 bool LoadGameChunks();    // second chunk pass and the code binding
-int Game_WindowWidth();
-int Game_WindowHeight();
-uint32_t Game_InfoFlags();  // the header's information flags
-bool Game_IsVersion2();
-std::string Game_Name();
 void GameData_Free();            // paths, timeline storage and the game-data tables
 void Game_SetGlobalDefaults();
 void Options_ApplyDisplayMode();

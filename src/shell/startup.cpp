@@ -14,6 +14,7 @@
 #include "core/variables.h"
 #include "data/ds.h"
 #include "files/loadsave.h"
+#include "gamedata/game_data.h"
 #include "gfx/image.h"
 #include "scene/view_mouse.h"
 #include "platform/dialogs.h"

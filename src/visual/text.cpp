@@ -6,6 +6,7 @@
 
 #include "data/utf8.h"
 #include "draw/draw_state.h"
+#include "gamedata/game_data.h"
 #include "shell/shell_services.h"
 #include "visual/font.h"
 #include "visual/visual_services.h"

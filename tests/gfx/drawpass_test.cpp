@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/error_capture.h"
+#include "gamedata/code_table.h"
 #include "gfx/bitmap.h"
 #include "scene/camera.h"
 #include "scene/draw_room.h"

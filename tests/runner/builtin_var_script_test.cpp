@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "data/date_time.h"
 #include "event_fixture.h"
+#include "gamedata/game_data.h"
 #include "input/input.h"
 #include "gamedata/game_options.h"
 #include "gamedata/script.h"

@@ -8,6 +8,7 @@
 
 #include "core/robin_hood.h"
 #include "event_fixture.h"
+#include "gamedata/code_table.h"
 
 namespace eventtest {
 namespace {

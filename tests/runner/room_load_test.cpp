@@ -6,6 +6,7 @@
 
 #include "room_fixture.h"
 #include "gamedata/code.h"
+#include "gamedata/code_table.h"
 
 namespace roomtest {
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "datafile/chunk_room.h"
+#include "gamedata/code_table.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"

@@ -17,6 +17,7 @@
 #include "datafile/writer.h"
 #include "gamedata/chunk_reader.h"
 #include "gamedata/code.h"
+#include "gamedata/code_table.h"
 #include "shell/entry.h"
 #include "gamedata/game_data.h"
 #include "gamedata/script.h"

@@ -1,0 +1,48 @@
+#include "core/run_state.h"
+
+#include "platform/os.h"
+
+CommandLineOptions g_Options;
+RunState g_RunState;
+FrameState g_Frame;
+int32_t g_RoomRequest = kRoomNone;
+GameClock g_GameClock;
+FrameTiming g_FrameTiming;
+
+namespace {
+int64_t g_TimingStart = 0;
+}  // namespace
+
+// ---- clock ------------------------------------------------------------------------------
+
+void Timing_Init() { g_TimingStart = os::NowMicros(); }
+
+int64_t Timing_Time() { return os::NowMicros() - g_TimingStart; }
+
+// ---- game clock -------------------------------------------------------------------------
+
+void GameClock::Reset() {
+  accumulated = 0;
+  stamp = target > 0 ? Timing_Time() : 0;
+  lastFrameTime = 0;
+  paused = false;
+}
+
+void GameClock::SetFPS(double fps) {
+  target = fps;
+  Reset();
+}
+
+void GameClock::Tick() {
+  int64_t next = target > 0 ? stamp + static_cast<int64_t>(1'000'000.0 / target) : Timing_Time();
+  lastFrameTime = next - stamp;
+  if (!paused) accumulated += lastFrameTime;
+  stamp = next;
+}
+
+double GameClock::GetFPS() const {
+  if (target > 0) return target;
+  if (lastFrameTime > 0) return 1'000'000.0 / static_cast<double>(lastFrameTime);
+  return 30;
+}
+
