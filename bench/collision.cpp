@@ -17,9 +17,10 @@
 #include "scene/collision_stage.h"
 #include "shell/entry.h"
 #include "scene/event.h"
-#include "shell/frame_calls.h"
+#include "scene/current_room.h"
 #include "gamedata/game_data.h"
 #include "scene/object.h"
+#include "scene/pending.h"
 #include "shell/shell_services.h"
 
 #include "native_game.h"

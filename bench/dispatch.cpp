@@ -12,9 +12,10 @@
 #include "gamedata/code_table.h"
 #include "shell/entry.h"
 #include "scene/event.h"
-#include "shell/frame_calls.h"
+#include "scene/current_room.h"
 #include "gamedata/game_data.h"
 #include "scene/object.h"
+#include "scene/pending.h"
 #include "shell/shell_services.h"
 
 #include "native_game.h"

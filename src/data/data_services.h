@@ -2,7 +2,7 @@
 // need from the runner above it (event dispatch, the object table, the game clock, the
 // options file) and from subsystems not part of this build yet (the collector, the debug
 // overlay, the remote debugger). The runner fills its rows at start-up
-// (Runner_InstallServices); without it every row gives the answer noted beside it.
+// (Shell_InstallServices); without it every row gives the answer noted beside it.
 #pragma once
 #include <cstdint>
 

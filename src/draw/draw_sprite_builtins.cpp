@@ -13,7 +13,7 @@
 #include "gfx/surface.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "shell/frame_calls.h"
+#include "scene/current_room.h"
 #include "visual/sprite.h"
 
 #define BUILTIN(name) void name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)

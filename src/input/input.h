@@ -1,8 +1,8 @@
 // Keyboard and mouse input: the state game code and the event stages read.
 //
-// The window procedure's handlers (IO_On*) write an incoming copy as messages arrive;
-// IO_StartFrame, once per frame, clears the one-frame flags and merges the incoming copy
-// into the frame copy (or, during playback, reads the frame copy from the "-playback"
+// The main window's procedure (shell/main_window.cpp) hands each message to a handler here
+// (IO_On*), which writes an incoming copy; IO_StartFrame, once per frame, clears the
+// one-frame flags and merges the incoming copy into the frame copy (or, during playback, reads the frame copy from the "-playback"
 // file). Everything that reads input during a frame reads the frame copy only. Main
 // thread only: the two copies need no lock.
 #pragma once
@@ -26,8 +26,9 @@ void IO_OnMouseDown(int button, int x, int y);
 void IO_OnMouseUp(int button, int x, int y);
 void IO_OnWheelUp();
 void IO_OnWheelDown();
-// Sets the window's hooks to the handlers above (done at pre-initialisation).
-void IO_InstallWindowHooks();
+void IO_OnMouseMove(int x, int y);  // client pixels; read at the next merge
+// Another application took the focus: every key and device 0's buttons are let go.
+void IO_OnFocusLost();
 
 // ---- life cycle -----------------------------------------------------------------------
 void IO_Init();          // clears, resets the key map, opens "-record"/"-playback", makes the pool
@@ -36,6 +37,9 @@ void IO_MergeIncoming();
 void IO_End();           // gamepads down, record file closed, pool freed
 // The run loop's step before every frame: the pointer table into the snapshot.
 void IO_CopyStateToPrevious();
+void IO_FrameEnd();      // nothing: the frame's input work is all done at its start
+// Pre-initialisation: no key held.
+void IO_ClearKeyState();
 
 // ---- clearing -------------------------------------------------------------------------
 void IO_Clear();

@@ -4,16 +4,14 @@
 #include <cmath>
 
 #include "core/builtins.h"
+#include "core/run_state.h"
 #include "core/rvalue.h"
 #include "gamedata/game_data.h"
-#include "shell/main_window.h"
 #include "input/input.h"
 #include "input/input_events.h"
+#include "input/input_services.h"
 #include "platform/os.h"
 #include "platform/window.h"
-#include "shell/main_loop.h"
-#include "shell/run_loop.h"
-#include "shell/shell_services.h"
 
 namespace {
 
@@ -47,7 +45,7 @@ int ScancodeOfVirtualKey(int vk) {
 
 void SynthesiseKey(int vk, bool down) {
   const int sc = ScancodeOfVirtualKey(vk);
-  if (sc >= 0 && g_MainWindow.handle) win::InjectKey(g_MainWindow.handle, sc, down);
+  if (sc >= 0) Input_GetServices().postKey(sc, down);
 }
 
 bool NumLockOn() { return win::IsNumLockOn(); }
@@ -68,7 +66,7 @@ void F_KeyboardCheckDirect(RValue& r, CInstance*, CInstance*, int, RValue* a) {
 }
 void F_KeyboardClear(RValue&, CInstance*, CInstance*, int, RValue* a) {
   const int key = VXGI32(a, 0);
-  MessagePump();
+  Input_GetServices().messagePump();
   IO_ClearKey(key);
 }
 void F_KeyboardGetMap(RValue& r, CInstance*, CInstance*, int, RValue* a) {
@@ -92,7 +90,7 @@ void F_KeyboardVirtualNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_KeyboardWait(RValue&, CInstance*, CInstance*, int, RValue*) {
   IO_SetLastKey(0);
   for (;;) {
-    MessagePump();
+    Input_GetServices().messagePump();
     if (IO_IncomingLastKey() != 0 || QuitArrived()) break;
     os::SleepMillis(kWaitSleepMs);
   }
@@ -112,7 +110,7 @@ void F_MouseWheelUp(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, I
 void F_MouseWheelDown(RValue& r, CInstance*, CInstance*, int, RValue*) { Real(r, IO_WheelDown(0)); }
 void F_MouseClear(RValue&, CInstance*, CInstance*, int, RValue* a) {
   const int button = VXGI32(a, 0);
-  MessagePump();
+  Input_GetServices().messagePump();
   if (button == -1) {
     for (int b = 1; b <= 3; ++b) IO_ClearButton(b, 0);
   } else {
@@ -122,16 +120,16 @@ void F_MouseClear(RValue&, CInstance*, CInstance*, int, RValue* a) {
 void F_MouseWait(RValue&, CInstance*, CInstance*, int, RValue*) {
   IO_ClearLastButton();
   for (;;) {
-    MessagePump();
+    Input_GetServices().messagePump();
     if (IO_IncomingLastButton() != 0 || QuitArrived()) break;
     os::SleepMillis(kWaitSleepMs);
   }
 }
 void F_IOClear(RValue&, CInstance*, CInstance*, int, RValue*) {
-  MessagePump();
+  Input_GetServices().messagePump();
   IO_Clear();
 }
-void F_IOHandle(RValue&, CInstance*, CInstance*, int, RValue*) { MessagePump(); }
+void F_IOHandle(RValue&, CInstance*, CInstance*, int, RValue*) { Input_GetServices().messagePump(); }
 
 // ---- device mouse -----------------------------------------------------------------------------
 void F_DeviceMouseCheckButton(RValue& r, CInstance*, CInstance*, int, RValue* a) {

@@ -7,7 +7,7 @@
 #include "input/input_services.h"
 #include "scene/event.h"
 #include "scene/object.h"
-#include "shell/shell_services.h"
+#include "scene/view_mouse.h"
 
 namespace {
 
@@ -68,6 +68,20 @@ void PressLoop() {
 }
 
 }  // namespace
+
+int32_t Mouse_GetRoomX(int32_t device) {
+  if (device < 0 || device >= IO_MOUSE_DEVICES) return 0;
+  int32_t x, y;
+  View_WindowToRoom(IO_MouseWindowX(device), IO_MouseWindowY(device), &x, &y);
+  return x;
+}
+
+int32_t Mouse_GetRoomY(int32_t device) {
+  if (device < 0 || device >= IO_MOUSE_DEVICES) return 0;
+  int32_t x, y;
+  View_WindowToRoom(IO_MouseWindowX(device), IO_MouseWindowY(device), &x, &y);
+  return y;
+}
 
 // The mouse events ask the instance's own collision geometry: box, turned box, then mask.
 bool Instance_CollisionPoint(CInstance* i, float x, float y, bool precise) {

@@ -29,10 +29,10 @@ void Input_UpdateMouseEnterLeave();
 void IO_KeyboardEvents();
 void IO_MouseEvents();
 
-// ---- neighbours' calls the stages make ------------------------------------------------------
+// ---- positions and hits ------------------------------------------------------------------------
 class CInstance;
-// Room position of a mouse device through the topmost view containing it; 0 above 9
-// (scene/view_mouse.cpp).
+// Room position of a mouse device through the topmost view containing it (the window
+// position through View_WindowToRoom, scene/view_mouse.h); 0 outside devices 0..9.
 int32_t Mouse_GetRoomX(int32_t device);
 int32_t Mouse_GetRoomY(int32_t device);
 // The instance point test: bounding box (right and bottom exclusive), then the mask.

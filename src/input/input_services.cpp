@@ -5,6 +5,8 @@
 namespace {
 
 constexpr InputServices kDefault = {
+    .messagePump = [] { Service_Unsupported("message pump"); },
+    .postKey = [](int, bool) { Service_Unsupported("main window"); },
     .gamepadUpdate = [] { Service_Unsupported("gamepads"); },
     .gamepadShutdown = [] { Service_Unsupported("gamepads"); },
     .virtualKeyUpdate = [] { Service_Unsupported("virtual keys"); },

@@ -7,14 +7,12 @@
 #include <string>
 
 #include "core/memory.h"
+#include "core/run_state.h"
 #include "core/rvalue.h"
 #include "files/buffer.h"
-#include "shell/main_window.h"
 #include "input/input_events.h"
 #include "input/input_services.h"
 #include "platform/window.h"
-#include "shell/command_line.h"
-#include "shell/shell_services.h"
 
 namespace {
 
@@ -60,6 +58,9 @@ struct IncomingCopy {
 
 FrameCopy g_frame;
 IncomingCopy g_in;
+// The mouse's last position in the window (IO_OnMouseMove); kept across clears, as the
+// mouse stays where it is.
+int g_windowMouseX = 0, g_windowMouseY = 0;
 int32_t g_stringLength = 0;  // shared by both copies
 bool g_firstMerge = true;
 uint32_t g_keyMap[IO_KEY_COUNT];
@@ -190,23 +191,6 @@ void WriteRecordedFrame() {
   std::fflush(g_recordFile);
 }
 
-// The window hooks' shapes.
-void HookKeyDown(int key, bool repeat) { IO_OnKeyDown(key, repeat); }
-void HookKeyUp(int key, int) { IO_OnKeyUp(key); }
-void HookChar(uint32_t code) { IO_OnChar(code); }
-void HookButtonDown(int button, int x, int y) { IO_OnMouseDown(button, x, y); }
-void HookButtonUp(int button, int x, int y) { IO_OnMouseUp(button, x, y); }
-bool HookWheel(uintptr_t wParam, int, int) {
-  int16_t delta = int16_t(uint16_t((wParam >> 16) & 0xFFFF));
-  if (delta > 0) IO_OnWheelUp();
-  else if (delta < 0) IO_OnWheelDown();
-  return true;
-}
-void HookDropHeld() {
-  IO_ClearKeys();
-  IO_ClearDevice(0);
-}
-
 }  // namespace
 
 static_assert(4 + 4100 + 4 + 4 + 3 * 256 + 80 + 90 + 20 + 8 + 8 == IO_RECORD_FRAME_SIZE);
@@ -272,27 +256,21 @@ void IO_OnMouseUp(int button, int x, int y) {
 void IO_OnWheelUp() { g_in.wheelUp = 1; }
 void IO_OnWheelDown() { g_in.wheelDown = 1; }
 
-void IO_InstallWindowHooks() {
-  MainWindowHooks& h = g_MainWindowHooks;
-  h.keyDown = &HookKeyDown;
-  h.keyUp = &HookKeyUp;
-  h.character = &HookChar;
-  h.buttonDown = &HookButtonDown;
-  h.buttonUp = &HookButtonUp;
-  h.wheel = &HookWheel;
-  h.dropHeld = &HookDropHeld;
+void IO_OnMouseMove(int x, int y) {
+  g_windowMouseX = x;
+  g_windowMouseY = y;
+}
+
+void IO_OnFocusLost() {
+  IO_ClearKeys();
+  IO_ClearDevice(0);
 }
 
 // ---- life cycle ---------------------------------------------------------------------------------
 
-// Pre-initialisation: the hooks go in before the window exists so no message is lost.
-void IO_ClearKeyState() {
-  IO_InstallWindowHooks();
-  IO_ClearKeys();
-}
+void IO_ClearKeyState() { IO_ClearKeys(); }
 
 void IO_Init() {
-  IO_InstallWindowHooks();
   std::memset(g_pointerSnapshot, 0, sizeof g_pointerSnapshot);
   IO_Clear();
   IO_ResetKeyMap();
@@ -358,8 +336,8 @@ void IO_MergeIncoming() {
   g_frame.screenX = sx;
   g_frame.screenY = sy;
 
-  // The window procedure keeps the latest mouse-move position.
-  const int mx = g_MainWindow.mouseX, my = g_MainWindow.mouseY;
+  // The latest mouse-move position the window procedure handed over.
+  const int mx = g_windowMouseX, my = g_windowMouseY;
   g_frame.deviceX[0] = g_frame.windowX = mx;
   g_frame.deviceY[0] = g_frame.windowY = my;
   g_pointers[0].x = mx;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/builtins.h"
+#include "core/run_state.h"
 #include "core/rvalue.h"
 #include "data/date_time.h"
 #include "data/utf8.h"
@@ -11,8 +12,6 @@
 #include "gfx/surface.h"
 #include "input/input.h"
 #include "input/input_events.h"
-#include "shell/frame_stages.h"
-#include "shell/main_loop.h"
 #include "gamedata/game_options.h"
 #include "scene/var_internal.h"
 #include "visual/font.h"

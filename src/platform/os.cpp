@@ -73,6 +73,21 @@ bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool RemoveDir(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
+bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+
+EntryKind EntryKindOf(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return EntryKind::Missing;
+  if (S_ISREG(st.st_mode)) return EntryKind::File;
+  if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+  return EntryKind::Other;
+}
+
+bool OwnerWritable(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
 int FileAttributes(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return -1;
@@ -185,12 +200,25 @@ std::string GetEnv(const std::string& name) {
 
 bool HasEnv(const std::string& name) { return getenv(name.c_str()) != nullptr; }
 
-std::string ExecutableDir() {
+namespace {
+// The running program's file; "" when the system does not say.
+std::string SelfPath() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return CurrentDir();
+  if (n <= 0) return std::string();
   buf[n] = 0;
-  return DirName(buf);
+  return buf;
+}
+}  // namespace
+
+std::string ExecutablePath() {
+  std::string self = SelfPath();
+  return self.empty() ? CurrentDir() : self;
+}
+
+std::string ExecutableDir() {
+  std::string self = SelfPath();
+  return self.empty() ? CurrentDir() : DirName(self);
 }
 
 std::string TempDir() {

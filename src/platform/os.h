@@ -47,6 +47,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size);
 std::vector<std::string> ListDir(const std::string& path);  // names, without "." and ".."
 bool RemoveDir(const std::string& path);      // an empty folder
+bool MakeDir(const std::string& path);        // one folder; false when anything is there already
+// What `path` itself is: a symbolic link is Other, whatever it points to.
+enum class EntryKind { Missing, File, Folder, Other };
+EntryKind EntryKindOf(const std::string& path);
+bool OwnerWritable(const std::string& path);  // the owner's write bit of `path` itself
 // Windows-style attribute bits of a file or folder: 1 read-only (not writable by us),
 // 2 hidden (name starts with '.'), 16 folder, 32 archive (every regular file); -1 missing.
 int FileAttributes(const std::string& path);
@@ -60,6 +65,7 @@ std::string BaseName(const std::string& path);
 // ---- process ------------------------------------------------------------------------
 std::string GetEnv(const std::string& name);         // "" when unset
 bool HasEnv(const std::string& name);
+std::string ExecutablePath();  // the running program's file; the current folder when unknown
 std::string ExecutableDir();
 std::string TempDir();
 bool IsHeadless();        // no display to show windows or dialogs on

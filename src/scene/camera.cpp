@@ -10,24 +10,15 @@
 #include "files/buffer.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_frame.h"
+#include "scene/current_room.h"
 #include "scene/event.h"
-#include "shell/frame_calls.h"
 #include "gamedata/game_data.h"
 #include "scene/object.h"
+#include "scene/room.h"
 #include "gamedata/script.h"
 
 CCameraManager g_CM;
 int32_t g_DefaultCameraID = -1;
-bool (*g_Camera_RoomViewCameras)(int32_t ids[8]) = nullptr;
-namespace {
-void RunScriptWith(int32_t index, CInstance* self) {
-  RValue result;
-  RValue_MakeUndefined(&result);
-  Script_Perform(index, self, self, 0, &result, nullptr);
-  RValue_Free(&result);
-}
-}  // namespace
-void (*g_Camera_RunScript)(int32_t index, CInstance* self) = &RunScriptWith;
 
 namespace {
 
@@ -206,13 +197,18 @@ void CCamera::Update() {
 }
 
 void CCamera::RunScript(int32_t script) {
-  if (script < 0 || !g_Camera_RunScript) return;
+  if (script < 0) return;
   const int32_t savedObject = g_EventObject;
   g_EventObject = id;
   // Games whose header turns the collector on run camera scripts with the global object.
   CInstance* self = GameData_GarbageCollector() ? GlobalObject() : nullptr;
   if (!self) self = g_CM.ScriptInstance();
-  if (self) g_Camera_RunScript(script, self);
+  if (self) {
+    RValue result;
+    RValue_MakeUndefined(&result);
+    Script_Perform(script, self, self, 0, &result, nullptr);
+    RValue_Free(&result);
+  }
   g_EventObject = savedObject;
 }
 
@@ -355,9 +351,8 @@ CCamera* CCameraManager::CreateFromViewEntry(const CameraViewEntry& e) {
 void CCameraManager::UpdateViewCameras() {
   for (CCamera*& v : viewCache) v = nullptr;
   viewCache[0] = GetCamera(g_DefaultCameraID);
-  int32_t ids[8];
-  if (g_Camera_RoomViewCameras && g_Camera_RoomViewCameras(ids))
-    for (int i = 0; i < 8; ++i) viewCache[1 + i] = ids[i] >= 0 ? GetCamera(ids[i]) : nullptr;
+  if (const CRoom* room = Room_Current())
+    for (int i = 0; i < 8; ++i) viewCache[1 + i] = room->views[i].camera >= 0 ? GetCamera(room->views[i].camera) : nullptr;
 }
 
 void CCameraManager::Init() {

@@ -106,7 +106,6 @@ public:
 extern CCameraManager g_CM;
 extern int32_t g_DefaultCameraID;
 
-// The camera ids of views 0..7 of the current room (false: no room); the rooms install it.
-extern bool (*g_Camera_RoomViewCameras)(int32_t ids[8]);
-// Runs script `index` with self = other = `self` and drops its result (tests replace it).
-extern void (*g_Camera_RunScript)(int32_t index, CInstance* self);
+// The start-up reset of the cameras: none, no default camera.
+void Camera_InitAll();
+

@@ -4,8 +4,8 @@
 #include "core/instance_collision.h"
 #include "core/instance.h"
 #include "core/memory.h"
+#include "scene/current_room.h"
 #include "scene/event.h"
-#include "shell/frame_calls.h"
 #include "scene/object.h"
 #include "scene/rtree.h"
 

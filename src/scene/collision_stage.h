@@ -55,5 +55,6 @@ int32_t Collision_PrepareQuery(int32_t target);
 
 // ---- the Collision stage -----------------------------------------------------------------------
 void HandleCollision();
+void Collision_Stage();  // the frame's Collision stage
 // One recorded pair: the instance test, then the solid rule and the events both ways.
 void Collision_HandlePair(CInstance* a, CInstance* b);

@@ -15,15 +15,14 @@
 #include "gfx/matrix.h"
 #include "gfx/matrix_transform.h"
 #include "gfx/surface.h"
+#include "scene/current_room.h"
 #include "scene/view_mouse.h"
 #include "scene/view_source.h"
 #include "scene/event.h"
-#include "shell/frame_calls.h"
+#include "scene/layer.h"
 #include "scene/object.h"
 
 RenderState g_Render;
-RenderHooks g_RenderHooks;
-RenderRoomHooks g_RenderRoomHooks{&View_ReadCurrentRoom, &View_WriteCurrentRoomViews};
 
 namespace {
 
@@ -67,20 +66,6 @@ bool EventPass(const int32_t rect[4], int32_t type, int32_t number, bool clearFi
     i = previous;
   }
   return cleared;
-}
-
-// Until layer and legacy content drawing lands: each visible instance draws through its
-// Draw event, deepest first.
-void DrawInstances(const int32_t rect[4]) {
-  for (CInstance* i = Room_ActiveList()->tail; i;) {
-    CInstance* previous = i->previous;
-    if (Qualifies(i, EVENT_DRAW, 0)) {
-      GR_SetDepth(i->depth);
-      Event_Perform(i, i, EVENT_DRAW, 0);
-    }
-    i = previous;
-  }
-  (void)rect;
 }
 
 void WholeWindowRect(int32_t out[4]) {
@@ -127,7 +112,7 @@ void DrawApplicationSurface() {
 
 // Legacy views follow their object: within the borders, inside the room, at most the
 // speed per frame.
-void FollowLegacy(RenderView& v) {
+void FollowLegacy(CView& v) {
   if (v.followObject < 0) return;
   CInstance* inst = nullptr;
   if (v.followObject > 99999) {
@@ -157,7 +142,7 @@ void FollowLegacy(RenderView& v) {
 }
 
 // The views drawn this frame, for mapping the mouse into the room.
-void RecordDrawnView(int k, const RenderView& v) {
+void RecordDrawnView(int k, const CView& v) {
   if (!v.visible) {
     View_ClearDrawnRecord(k);
     return;
@@ -173,7 +158,7 @@ void UpdateViews() {
   }
   bool moved = false;
   for (int k = 0; k < 8; ++k) {
-    RenderView& v = g_room.views[k];
+    CView& v = g_room.views[k];
     if (!v.visible) continue;
     if (g_GR_Version2) {
       g_Render.viewCurrent = k;
@@ -184,10 +169,10 @@ void UpdateViews() {
       moved = true;
     }
   }
-  if (moved && g_RenderRoomHooks.writeViews) g_RenderRoomHooks.writeViews(g_room.views);
+  if (moved) View_WriteCurrentRoomViews(g_room.views);
   int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
   for (int k = 0; k < 8; ++k) {
-    const RenderView& v = g_room.views[k];
+    const CView& v = g_room.views[k];
     RecordDrawnView(k, v);
     if (!v.visible) continue;
     left = std::min(left, v.portX);
@@ -256,8 +241,7 @@ void DrawTheRoom(const int32_t rect[4]) {
   if (flags) GR_Clear((g_haveRoom ? g_room.colour : 0) | 0xFF000000u, 1.0f, 0, flags);
   EventPass(rect, EVENT_DRAW, 72);
   GR_SetDepth(12000);
-  if (g_RenderHooks.drawContent) g_RenderHooks.drawContent(rect);
-  else DrawInstances(rect);
+  Layer_DrawRoom(rect);
   GR_SetDepth(-12000);
   GR_SetDepth(-13000);
   EventPass(rect, EVENT_DRAW, 73);
@@ -266,7 +250,7 @@ void DrawTheRoom(const int32_t rect[4]) {
 void DrawRoom() {
   if (!GR_D3D_Device) return;
   RenderState& R = g_Render;
-  g_haveRoom = g_RenderRoomHooks.read && g_RenderRoomHooks.read(&g_room);
+  g_haveRoom = View_ReadCurrentRoom(&g_room);
   if (!g_haveRoom) g_room = RenderRoom{};
   const int W = WindowWidth(), H = WindowHeight();
   int32_t whole[4];
@@ -293,7 +277,7 @@ void DrawRoom() {
     if (g_room.clearViewBackground) GR_Clear(R.windowColour | 0xFF000000u, 1.0f, 0, 1);
     for (int k = 0; k < 8; ++k) {
       R.viewCurrent = k;
-      const RenderView& v = g_room.views[k];
+      const CView& v = g_room.views[k];
       if (!v.visible) continue;
       const float scaleX = R.portScaleX, scaleY = R.portScaleY;
       bool pushed = false;
@@ -367,12 +351,10 @@ void DrawRoom() {
   EventPass(R.visible, EVENT_DRAW, 75);
   R.inGUI = false;
 
-  if (g_RenderHooks.drawCursor) {
-    Matrix m;
-    Matrix_SetTranslation(&m, -float(W) * 0.5f, -float(H) * 0.5f, 16000.0f);
-    GR_SetMatrix(MATRIX_VIEW, &m);
-    g_RenderHooks.drawCursor();
-  }
+  Matrix m;
+  Matrix_SetTranslation(&m, -float(W) * 0.5f, -float(H) * 0.5f, 16000.0f);
+  GR_SetMatrix(MATRIX_VIEW, &m);
+  Room_DrawCursor();
   GR_Set3DMode(saved3D);
   R.viewCurrent = 0;
 }
@@ -391,10 +373,10 @@ void AppSurface_GetWindowRect(int32_t rect[4]) {
 
 void Render_UpdateScreenSize() {
   RenderRoom room;
-  const bool have = g_RenderRoomHooks.read && g_RenderRoomHooks.read(&room);
+  const bool have = View_ReadCurrentRoom(&room);
   int32_t w = 8, h = 8;
   if (have && room.viewsEnabled) {
-    for (const RenderView& v : room.views)
+    for (const CView& v : room.views)
       if (v.visible) {
         w = std::max(w, v.portX + v.portW);
         h = std::max(h, v.portY + v.portH);

@@ -48,13 +48,9 @@ void Render_RememberDefaultCamera();
 // Forgets the per-game state (tests, game restart).
 void Render_Reset();
 
-// Hooks of neighbours that do not exist yet.
-struct RenderHooks {
-  // Draws the room's content between Draw Begin and Draw End (layers, backgrounds, tiles,
-  // instances; the layer code installs it). Null: each visible instance gets its Draw
-  // event in depth order.
-  void (*drawContent)(const int32_t rect[4]) = nullptr;
-  // Draws the cursor sprite at the mouse (the sprite code installs it; null: no cursor).
-  void (*drawCursor)() = nullptr;
-};
-extern RenderHooks g_RenderHooks;
+// The room's content between Draw Begin and Draw End is its layers (Layer_DrawRoom,
+// scene/layer.h), or in a room without layers its instances: each visible one, deepest
+// first, through its Draw event or, without one, drawing its own sprite.
+void Room_DrawInstances(const int32_t rect[4]);
+// The cursor sprite (`cursor_sprite`) at the mouse's window position; nothing without one.
+void Room_DrawCursor();

@@ -3,8 +3,8 @@
 // instance.
 #include "core/instance.h"
 #include "scene/instance_commands.h"
+#include "scene/scene_services.h"
 #include "scene/game_builtins_internal.h"
-#include "shell/main_loop.h"
 #include "scene/var_internal.h"
 
 using gamebuiltins::IdResult;
@@ -148,7 +148,7 @@ GAME_BUILTIN(TransitionExists) { RValue_SetReal(&Result, -1.0); }
 
 GAME_BUILTIN(Sleep) {
   NEED_ARGS(1);
-  Timing_Wait(static_cast<int64_t>(VXGI32(arg, 0)) * 1000);
+  Scene_GetServices().wait(static_cast<int64_t>(VXGI32(arg, 0)) * 1000);
 }
 
 // ---- movement of self -------------------------------------------------------------------------------

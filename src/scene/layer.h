@@ -253,10 +253,9 @@ const char* Layer_CarriedName(CRoom* room, CInstance* instance);
 // The layer update stage: offsets move by their speeds; background and sprite elements
 // animate; tilemaps advance their frame.
 void Layer_UpdateRoom(CRoom* room);
-// Draws the current room's layers back to front (the room draw pass's content hook);
-// rooms without layers draw through the pass installed before.
+// Draws the current room's layers back to front (the room draw pass's content); rooms
+// without layers draw their instances (Room_DrawInstances, scene/draw_room.h).
 void Layer_DrawRoom(const int32_t rect[4]);
-void Layer_InstallDrawHook();
 // The elements the last Layer_DrawRoom visited, in order, as (layer id, element id)
 // pairs (up to capacity / 2 of them); answers how many there were.
 int32_t Layer_LastDrawWalk(int32_t* pairs, int32_t capacity);

@@ -541,5 +541,4 @@ void InitLayerFunctions() {
       {"tileset_get_name", F_TilesetGetName, 1},
   };
   for (const Row& row : kRows) Function_Add(row.name, row.fn, row.argc);
-  Layer_InstallDrawHook();
 }

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "core/instance.h"
+#include "core/run_state.h"
 #include "core/rvalue.h"
+#include "scene/current_room.h"
 #include "scene/draw_room.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
@@ -12,8 +14,6 @@
 #include "gfx/matrix_transform.h"
 #include "gfx/shader.h"
 #include "scene/event.h"
-#include "shell/frame_calls.h"
-#include "shell/main_loop.h"
 #include "scene/object.h"
 #include "scene/room.h"
 #include "gamedata/script.h"
@@ -23,8 +23,6 @@
 
 namespace {
 
-void (*g_previousContent)(const int32_t rect[4]) = nullptr;
-bool g_hookInstalled = false;
 std::vector<int32_t> g_walk;  // (layer id, element id) pairs of the last draw
 
 bool Deactivated(const CLayerElementBase* e) {
@@ -205,19 +203,10 @@ void DrawLayers(const int32_t rect[4]) {
 
 void Layer_DrawRoom(const int32_t rect[4]) {
   if (!Layer_InUse() || !Room_Current()) {
-    if (g_previousContent) g_previousContent(rect);
+    Room_DrawInstances(rect);
     return;
   }
   DrawLayers(rect);
-}
-
-void Layer_InstallDrawHook() {
-  if (g_hookInstalled) return;
-  g_hookInstalled = true;
-  // Rooms without layers keep the pass that was there (legacy content / plain instances).
-  Sprite_InstallDefaultDraw();
-  if (g_RenderHooks.drawContent != Layer_DrawRoom) g_previousContent = g_RenderHooks.drawContent;
-  g_RenderHooks.drawContent = Layer_DrawRoom;
 }
 
 int32_t Layer_LastDrawWalk(int32_t* pairs, int32_t capacity) {

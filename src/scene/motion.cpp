@@ -3,7 +3,7 @@
 
 #include "core/instance.h"
 #include "scene/collision_stage.h"
-#include "shell/frame_calls.h"
+#include "scene/current_room.h"
 #include "scene/path.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include "core/instance.h"
 #include "core/memory.h"
 #include "core/robin_hood.h"
+#include "core/run_state.h"
 #include "core/targets.h"
+#include "scene/current_room.h"
 #include "scene/event.h"
-#include "shell/frame_calls.h"
 #include "gamedata/game_data.h"
-#include "shell/main_loop.h"
 #include "scene/pending.h"
 
 uint32_t g_ObjectOverlayMarker = 0;

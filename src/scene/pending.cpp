@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/instance.h"
-#include "shell/frame_calls.h"
 #include "gamedata/game_data.h"
+#include "scene/current_room.h"
 #include "scene/room.h"
 #include "scene/layer.h"
 

@@ -23,6 +23,8 @@ void PendingLists_Remove(CInstance* instance);
 // Empties every list (pre-initialisation); the room end empties only the activation list.
 void Pending_Clear();
 void Pending_ClearActivation();
+// Every instance freed and both room lists emptied (shutdown, tests).
+void Instances_FreeAll();
 
 // Applies each list, in this order: activation, object changes, depth changes, particle
 // systems. Called by UpdateActiveLists.

@@ -13,7 +13,6 @@
 #include "gamedata/code.h"
 #include "gamedata/code_chunks.h"
 #include "scene/collision_stage.h"
-#include "shell/entry.h"
 #include "scene/event.h"
 #include "gamedata/game_data.h"
 #include "scene/object.h"

@@ -4,7 +4,7 @@
 // instances and tiles that exist while it runs.
 //
 // The room table (room_table.cpp) keeps the stored rooms by index, their names, the room
-// order of the header and the run-time copies; the transitions (transition.cpp) move the
+// order of the header and the run-time copies; the transitions (room_transition.cpp) move the
 // game between rooms.
 #pragma once
 #include <cstdint>
@@ -221,8 +221,22 @@ void Room_SetRunTime(int32_t index, CRoom* room);  // the table grows as needed
 int32_t Room_RunTimeCount();
 void Room_ClearRunTime(int32_t size);  // destroys every copy; `size` empty entries remain
 
-// ---- transitions (transition.cpp) ------------------------------------------------------------------------
+// Start-up and shutdown of the table.
+bool Room_Prepare();
+void Rooms_Free();
+bool Room_CurrentSpeed(int& speed);  // false without a current room
+
+// ---- transitions (room_transition.cpp) -------------------------------------------------------------------
 void RoomEnd(bool gameEnding);
 void RoomStart(int32_t room, bool gameStarting);
-void GameLoadRequest();
+// Room end of the current room, then room start of `room`.
+void RoomSwitch(int room);
+// A new game from the first room: the game's globals reset, its first room started.
+void GameStartInner();
+// The run's game start (once): false when a headless run ended in the first room's
+// creation code, so no frame loop follows.
+bool GameStart();
+// The game's end: Room End events when `runEvents`, every room freed.
+void GameEnd(bool runEvents);
 int32_t PersistentList_Count();
+void PersistentList_Free();

@@ -9,17 +9,16 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/run_state.h"
 #include "scene/camera.h"
+#include "scene/current_room.h"
 #include "scene/draw_room.h"
 #include "scene/event.h"
-#include "shell/frame_stages.h"
-#include "shell/frame_calls.h"
 #include "gamedata/game_data.h"
 #include "gamedata/language.h"
 #include "scene/object.h"
 #include "gamedata/game_options.h"
 #include "scene/room.h"
-#include "shell/shell_services.h"
 #include "scene/layer.h"
 
 namespace {
@@ -61,14 +60,6 @@ void DestroyRooms(std::vector<CRoom*>& rooms) {
 }
 
 const char* ErrorRoomName(int32_t room) { return Room_Name(room); }
-
-// The camera manager's view of the current room's views.
-bool RoomViewCameras(int32_t ids[8]) {
-  const CRoom* room = Room_Current();
-  if (!room) return false;
-  for (int k = 0; k < 8; ++k) ids[k] = room->views[k].camera;
-  return true;
-}
 
 }  // namespace
 
@@ -232,7 +223,6 @@ int32_t Room_Duplicate(int32_t source) {
 }
 
 void Rooms_RegisterChunkLoaders() {
-  g_Camera_RoomViewCameras = RoomViewCameras;
   ChunkLoader_Register(ChunkTag("ROOM"), Room_LoadChunk);
   ChunkLoader_Register(ChunkTag("OPTN"), Options_LoadChunk);
   ChunkLoader_Register(ChunkTag("LANG"), Language_LoadChunk);

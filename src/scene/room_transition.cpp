@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/random.h"
+#include "core/run_state.h"
 #include "scene/camera.h"
 #include "draw/draw_state.h"
 #include "scene/draw_room.h"
@@ -16,18 +17,14 @@
 #include "platform/dialogs.h"
 #include "gamedata/code.h"
 #include "scene/collision_stage.h"
-#include "shell/command_line.h"
 #include "scene/event.h"
-#include "shell/frame_stages.h"
 #include "gamedata/game_data.h"
-#include "shell/main_loop.h"
 #include "scene/object.h"
 #include "gamedata/game_options.h"
 #include "scene/pending.h"
 #include "scene/room.h"
+#include "scene/scene_services.h"
 #include "visual/text.h"
-#include "shell/run_loop.h"
-#include "shell/shell_services.h"
 #include "scene/layer.h"
 
 namespace {
@@ -211,7 +208,7 @@ void RoomEnd(bool gameEnding) {
 
 void RoomStart(int32_t index, bool gameStarting) {
   g_RoomRequest = kRoomNone;
-  if (gameStarting) IO_Clear();
+  if (gameStarting) Scene_GetServices().inputClear();
   // Waiting for particles: the built-in effect systems clear here.
   CRoom* room = Room_RunTime(index);
   const bool isNew = room == nullptr;
@@ -331,20 +328,18 @@ void GameStartInner() {
   }
 }
 
-void GameStart() {
+bool GameStart() {
   if (!g_RunState.running) {
     g_RunState.running = true;
     GameStartInner();
   }
   if (g_headlessEnded) {
     g_RunState.running = false;
-    return;
+    return false;
   }
   // Without a room the start has already stopped the run.
   g_RunState.running = Room_Current() != nullptr;
-  // Waiting for the remote debugger: its pause starts off here.
-  MainLoop_Enter();
-  // Waiting for the profiler: "-profiledump" starts it here.
+  return true;
 }
 
 void GameEnd(bool runEvents) {
@@ -364,10 +359,4 @@ void GameEnd(bool runEvents) {
   GR_State_SetDefaults();
   Collision_ResetTree();
   // Waiting for the garbage collector: a full collection ends the game here.
-}
-
-void GameLoadRequest() {
-  g_RoomRequest = kRoomNone;
-  IO_Clear();
-  Runner_GetServices().saveGameLoadQueued();
 }

@@ -13,7 +13,6 @@
 #include "scene/path.h"
 #include "scene/room.h"
 #include "gamedata/script.h"
-#include "shell/shell_services.h"
 #include "scene/timeline.h"
 #include "scene/var_constants.h"
 #include "visual/background.h"

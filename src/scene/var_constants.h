@@ -1,8 +1,12 @@
-// The constant table's runner side (the table itself is core/constant.h). Start-up calls
-// Code_Constant_Init, Code_Constant_Prepare and Code_Constant_Free (shell/shell_services.h).
+// The constant table's scene side (the table itself is core/constant.h): the builtin
+// constants, the game's resource names and the platform's constants.
 #pragma once
 
 struct RValue;
+
+// Start-up: the builtin constants, then (once the game's resources are read) their names.
+void Code_Constant_Init();
+bool Code_Constant_Prepare();
 
 // asset_get_index: result := the index of the first resource with this name (sprites,
 // objects, paths, fonts, timelines, scripts, rooms, shaders, in that order), else a copy

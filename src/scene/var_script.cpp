@@ -14,7 +14,7 @@
 #include "gamedata/game_data.h"
 #include "gamedata/game_options.h"
 #include "gamedata/script.h"
-#include "shell/startup.h"
+#include "platform/os.h"
 #include "scene/var_builtin.h"
 #include "scene/var_internal.h"
 
@@ -237,7 +237,7 @@ VAR_GETTER(GameProjectName) {
   return true;
 }
 VAR_GETTER(GameSaveId) {
-  Variable_BuiltIn_DirectoryString(result, GetSavePrePend());
+  Variable_BuiltIn_DirectoryString(result, LoadSave_GetSaveDirectory());
   return true;
 }
 VAR_GETTER(WorkingDirectory) {
@@ -249,7 +249,7 @@ VAR_GETTER(TempDirectory) {
   return true;
 }
 VAR_GETTER(ProgramDirectory) {
-  const std::string& exe = GetExecutablePath();
+  const std::string exe = os::ExecutablePath();
   const size_t cut = exe.find_last_of("/\\");
   Variable_BuiltIn_DirectoryString(result, cut == std::string::npos ? std::string() : exe.substr(0, cut + 1));
   return true;

@@ -9,8 +9,6 @@
 #include "gfx/gr_device.h"
 #include "gfx/surface.h"
 #include "scene/view_source.h"
-#include "input/input.h"
-#include "input/input_events.h"
 
 namespace {
 
@@ -138,28 +136,12 @@ void View_ClearDrawnRecord(int32_t index) {
   if (index >= 0 && index < VIEW_DRAWN_RECORDS) g_drawn[index].inUse = false;
 }
 
-void Mouse_GetRoomPos(int32_t device, int32_t* x, int32_t* y) {
-  *x = 0;
-  *y = 0;
-  if (device < 0 || device >= IO_MOUSE_DEVICES) return;
-  const int32_t wx = IO_MouseWindowX(device), wy = IO_MouseWindowY(device);
+void View_WindowToRoom(int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
   RenderRoom room;
-  if (g_RenderRoomHooks.read && g_RenderRoomHooks.read(&room)) {
+  if (View_ReadCurrentRoom(&room)) {
     WindowToRoom(room, wx, wy, x, y);
   } else {
     *x = wx;
     *y = wy;
   }
-}
-
-int32_t Mouse_GetRoomX(int32_t device) {
-  int32_t x, y;
-  Mouse_GetRoomPos(device, &x, &y);
-  return x;
-}
-
-int32_t Mouse_GetRoomY(int32_t device) {
-  int32_t x, y;
-  Mouse_GetRoomPos(device, &x, &y);
-  return y;
 }

@@ -2,7 +2,7 @@
 // frame. The room's draw stage records every room view it draws (view rectangle, port,
 // angle, target surface, camera); `mouse_x`, `mouse_y`, `device_mouse_x` and
 // `device_mouse_y` map the window mouse through those records (Mouse_GetRoomX/Y,
-// input/input_events.h).
+// input/input_events.h, call View_WindowToRoom).
 #pragma once
 #include <cstdint>
 
@@ -15,7 +15,7 @@ void View_ClearDrawnRecord(int32_t index);
 // Forgets every record (start-up: no view has been drawn yet).
 void View_ResetDrawn();
 
-// The room position of mouse `device` (0 .. 9; (0, 0) for others): through the topmost
-// view drawn to the screen that shows it, through the room's size when no view is drawn
-// to the screen, the window position itself while there is no room.
-void Mouse_GetRoomPos(int32_t device, int32_t* x, int32_t* y);
+// The room position of the window position (wx, wy): through the topmost view drawn to
+// the screen that shows it, through the room's size when no view is drawn to the screen,
+// the window position itself while there is no room.
+void View_WindowToRoom(int32_t wx, int32_t wy, int32_t* x, int32_t* y);

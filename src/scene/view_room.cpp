@@ -2,7 +2,6 @@
 #include "scene/view_source.h"
 
 #include "scene/room.h"
-#include "scene/layer.h"
 
 bool View_ReadCurrentRoom(RenderRoom* out) {
   const CRoom* room = Room_Current();
@@ -14,24 +13,11 @@ bool View_ReadCurrentRoom(RenderRoom* out) {
   out->clearDisplay = room->clearDisplay;
   out->clearViewBackground = room->clearViewBackground;
   out->viewsEnabled = room->viewsEnabled;
-  out->hasLayers = Layer_InUse();
-  for (int k = 0; k < 8; ++k) {
-    const CView& v = room->views[k];
-    RenderView& r = out->views[k];
-    r.visible = v.visible;
-    r.viewX = v.viewX; r.viewY = v.viewY; r.viewW = v.viewW; r.viewH = v.viewH;
-    r.portX = v.portX; r.portY = v.portY; r.portW = v.portW; r.portH = v.portH;
-    r.angle = v.angle;
-    r.hborder = v.hborder; r.vborder = v.vborder;
-    r.hspeed = v.hspeed; r.vspeed = v.vspeed;
-    r.followObject = v.followObject;
-    r.surface = v.surface;
-    r.camera = v.camera;
-  }
+  for (int k = 0; k < 8; ++k) out->views[k] = room->views[k];
   return true;
 }
 
-void View_WriteCurrentRoomViews(const RenderView views[8]) {
+void View_WriteCurrentRoomViews(const CView views[8]) {
   CRoom* room = Room_Current();
   if (!room) return;
   for (int k = 0; k < 8; ++k) {

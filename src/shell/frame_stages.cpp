@@ -3,12 +3,18 @@
 
 #include "core/instance.h"
 #include "gfx/gpu_state.h"
+#include "input/input.h"
+#include "input/input_events.h"
+#include "scene/async_events.h"
+#include "scene/collision_stage.h"
+#include "scene/current_room.h"
 #include "scene/event.h"
-#include "shell/frame_calls.h"
 #include "gamedata/game_data.h"
 #include "shell/main_loop.h"
+#include "shell/main_window.h"
 #include "scene/pending.h"
 #include "shell/shell_services.h"
+#include "visual/sprite.h"
 #include "visual/visual_services.h"
 
 
@@ -54,7 +60,7 @@ void Instance_Animate(CInstance* i) {
 
 bool HandleInstanceMovement(bool anyPath) {
   if (Room_HasPhysicsWorld()) {
-    Runner_GetServices().physicsStepWorld(anyPath);
+    Shell_GetServices().physicsStepWorld(anyPath);
     return true;
   }
   const uint64_t stamp = g_StageCounter++;
@@ -69,7 +75,7 @@ bool HandleInstanceMovement(bool anyPath) {
 }
 
 void DoAFrame() {
-  const RunnerServices& services = Runner_GetServices();
+  const ShellServices& services = Shell_GetServices();
   const VisualServices& overlay = Visual_GetServices();
   const int64_t now = Timing_Time();
   g_Frame.frameDelta = now - g_Frame.lastFrameStart;

@@ -5,7 +5,11 @@
 #include "core/console.h"
 #include "core/memory.h"
 #include "gamedata/game_data.h"
+#include "input/input.h"
 #include "platform/os.h"
+#include "scene/room.h"
+#include "shell/frame_stages.h"
+#include "shell/main_window.h"
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"
 #include "visual/visual_services.h"
@@ -21,7 +25,7 @@ constexpr int kStalledSpins = 1000;
 
 // Rows of subsystems not part of this build go through their service tables, read at
 // each call: a subsystem fills its row at start-up, after this table is made.
-const RunnerServices& R() { return Runner_GetServices(); }
+const ShellServices& R() { return Shell_GetServices(); }
 
 const FrameServices kDefaultServices = {
     .tempStringReset = TempString_Reset,

@@ -4,13 +4,11 @@
 #include "core/console.h"
 #include "gamedata/game_data.h"
 #include "gfx/gr_device.h"
-#include "shell/frame_calls.h"
 #include "shell/shell_services.h"
 
 MainWindowState g_MainWindow;
 SharedDisplayBytes g_SharedSection;
 MainWindowConfig g_MainWindowConfig;
-MainWindowHooks g_MainWindowHooks;
 
 namespace {
 
@@ -21,25 +19,15 @@ constexpr uint32_t kFlagSizeable = 0x40;
 constexpr uint32_t kFlagBorderless = 0x4000;
 
 void ToggleFullscreen() {
-  bool on = !g_GRDisplay.fullscreenRequested;
-  if (g_MainWindowHooks.setFullscreen) {
-    g_MainWindowHooks.setFullscreen(on);
-    return;
-  }
-  // Waiting for window operations: until then the switch is requested here and
-  // applied by the display reset of the next frame.
-  g_GRDisplay.fullscreenRequested = on;
-  g_MainWindow.resetCountdown = 1;
+  Shell_GetServices().setFullscreen(!g_GRDisplay.fullscreenRequested);
 }
 
-void KeyDown(int key, bool repeat) {
-  if (g_MainWindowHooks.keyDown) g_MainWindowHooks.keyDown(key, repeat);
-}
+void KeyDown(int key, bool repeat) { Shell_GetServices().keyDown(key, repeat); }
 
 void KeyUp(int key) {
   int mods = (win::IsKeyDown(win::VK_SHIFT) ? 1 : 0) | (win::IsKeyDown(win::VK_MENU) ? 2 : 0) |
              (win::IsKeyDown(win::VK_CONTROL) ? 4 : 0);
-  if (g_MainWindowHooks.keyUp) g_MainWindowHooks.keyUp(key, mods);
+  Shell_GetServices().keyUp(key, mods);
 }
 
 int ButtonOf(uint32_t msg) {
@@ -59,7 +47,7 @@ bool Window_Create(int width, int height) {
     C.flags = Game_InfoFlags();
     C.caption = Game_Name();
   }
-  if (g_MainWindowHooks.gamepadsCreate) g_MainWindowHooks.gamepadsCreate();
+  Shell_GetServices().gamepadsCreate();
   if (!win::Init()) return false;
   W.headerWidth = width;
   W.headerHeight = height;
@@ -127,7 +115,7 @@ bool Window_Create(int width, int height) {
   }
   for (int i = 0; i < win::CURSOR_COUNT; ++i) W.cursors[i] = win::LoadSystemCursor(i);
   win::SetCursor(W.currentCursor);
-  if (g_MainWindowHooks.gamepadsFinishSetUp) g_MainWindowHooks.gamepadsFinishSetUp();
+  Shell_GetServices().gamepadsFinishSetUp();
 
   // The display reads the size the window offers and shows it at the first present.
   g_GRDisplay.window = h2;
@@ -140,7 +128,7 @@ bool Window_Create(int width, int height) {
 intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   MainWindowState& W = g_MainWindow;
   const MainWindowConfig& C = g_MainWindowConfig;
-  const MainWindowHooks& H = g_MainWindowHooks;
+  const ShellServices& H = Shell_GetServices();
   switch (msg) {
     case win::WM_DESTROY:
       g_SharedSection.word = 0;
@@ -166,7 +154,7 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
     }
     case win::WM_ACTIVATE:
       W.active = (wParam & 0xFFFF) != win::WA_INACTIVE;
-      if ((wParam & 0xFFFF) == win::WA_INACTIVE && lParam == 0 && H.pauseEvent) H.pauseEvent();
+      if ((wParam & 0xFFFF) == win::WA_INACTIVE && lParam == 0) H.pauseEvent();
       if (g_GRDisplay.fullscreenRequested) {
         if ((wParam & 0xFFFF) != win::WA_INACTIVE) win::Restore(window);
         else win::Minimize(window);
@@ -182,7 +170,7 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
       win::PostQuitMessage(0);
       return 0;
     case win::WM_ACTIVATEAPP:
-      if (H.dropHeld) H.dropHeld();
+      H.focusLost();
       g_SharedSection.focus = wParam != 0 ? 1 : 0;
       break;
     case win::WM_SETCURSOR:
@@ -220,12 +208,12 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
         W.captureCount = 0;
         win::ReleaseCapture();
       }
-      if (H.buttonUp) H.buttonUp(ButtonOf(msg), win::LoWordSigned(lParam), win::HiWordSigned(lParam));
+      H.buttonUp(ButtonOf(msg), win::LoWordSigned(lParam), win::HiWordSigned(lParam));
       break;
     case win::WM_LBUTTONDOWN: case win::WM_RBUTTONDOWN: case win::WM_MBUTTONDOWN:
       if (W.captureCount == 0) win::CaptureMouse(window);
       ++W.captureCount;
-      if (H.buttonDown) H.buttonDown(ButtonOf(msg), win::LoWordSigned(lParam), win::HiWordSigned(lParam));
+      H.buttonDown(ButtonOf(msg), win::LoWordSigned(lParam), win::HiWordSigned(lParam));
       break;
     case win::WM_KEYDOWN:
     case win::WM_SYSKEYDOWN: {
@@ -240,7 +228,7 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
         KeyDown(extended ? win::VK_RCONTROL : win::VK_LCONTROL, repeat);
       } else if (key == win::VK_F4 && msg == win::WM_SYSKEYDOWN) {
         if (!C.startedByGameChange) return win::DefWindowProc(window, msg, wParam, lParam);
-        if (H.gameEnd) H.gameEnd();
+        H.gameEnd();
         KeyDown(key, repeat);
       } else {
         KeyDown(key, repeat);
@@ -263,27 +251,26 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
       return 0;
     }
     case win::WM_CHAR:
-      if (H.character) H.character(uint32_t(wParam));
+      H.character(uint32_t(wParam));
       return 0;
     case win::WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == win::SC_KEYMENU && lParam == win::VK_RETURN && C.optionFullscreenToggle)
         ToggleFullscreen();
       break;
     case win::WM_MOUSEMOVE:
-      W.mouseX = win::LoWordSigned(lParam);
-      W.mouseY = win::HiWordSigned(lParam);
+      H.mouseMove(win::LoWordSigned(lParam), win::HiWordSigned(lParam));
       break;
     case win::WM_MOUSEWHEEL: {
-      bool taken = H.wheel && H.wheel(wParam, win::LoWordSigned(lParam), win::HiWordSigned(lParam));
+      bool taken = H.wheel(wParam, win::LoWordSigned(lParam), win::HiWordSigned(lParam));
       return taken ? 0 : 1;
     }
     case win::WM_SIZING:
       W.sizing = true;
       return 0;
     case win::WM_DEVICECHANGE:
-      if (H.joystickPoll) H.joystickPoll();
-      if (H.gamepadsRescan) H.gamepadsRescan();
-      if (!C.noDirectInput && H.directInputEnumerate) H.directInputEnumerate();
+      H.joystickPoll();
+      H.gamepadsRescan();
+      if (!C.noDirectInput) H.gamepadsEnumerateLegacy();
       break;
     case win::WM_EXITSIZEMOVE:
       if (W.sizing) {
@@ -318,7 +305,7 @@ void Window_Destroy() {
   win::ClearQuit();
 }
 
-// ---- what the run loop and the frame call (shell/shell_services.h, shell/frame_calls.h) --------
+// ---- what the run loop and the frame call ------------------------------------------------------
 // Games that freeze while inactive stop their frame after input while this is false.
 bool Window_IsActive() { return g_MainWindow.active; }
 

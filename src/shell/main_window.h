@@ -1,6 +1,8 @@
 // The main window: created at start-up from the header's window size and flags; keeps
 // what the rest of the engine reads (handle, sizes, focus, size limits, cursors, the
-// display reset countdown) and handles its messages in Window_WndProc.
+// display reset countdown) and handles its messages in Window_WndProc, which hands the
+// keys, characters, buttons, moves and wheel to input through the shell's service table
+// (ShellServices, shell/shell_services.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,7 +21,6 @@ struct MainWindowState {
   int resetCountdown = 0;          // frames until the display is reset (10 size, 1 mode)
   bool sizeChanged = false;        // the renderer's "the window size changed"
   int minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
-  int mouseX = 0, mouseY = 0;
   // Whether the window is the active one: cleared when another window is activated in its
   // place, set again when it is activated. A window never deactivated counts as active
   // (headless displays never activate any).
@@ -49,29 +50,6 @@ struct MainWindowConfig {
 };
 extern MainWindowConfig g_MainWindowConfig;
 
-// The input layer and its neighbours take the window's input through these hooks; null
-// hooks drop it. Input installs its own (IO_InstallWindowHooks).
-// Waiting for gamepads: the joystick and gamepad hooks stay null.
-// Waiting for the achievement cache: the pause-event hook stays null.
-struct MainWindowHooks {
-  void (*keyDown)(int key, bool repeat);
-  void (*keyUp)(int key, int modifiers);           // 1 shift, 2 alt, 4 control
-  void (*character)(uint32_t code);
-  void (*buttonDown)(int button, int x, int y);    // 1 left, 2 right, 3 middle
-  void (*buttonUp)(int button, int x, int y);
-  bool (*wheel)(uintptr_t buttonsAndDelta, int x, int y);   // true: taken
-  void (*dropHeld)();
-  void (*pauseEvent)();
-  void (*joystickPoll)();
-  void (*gamepadsRescan)();
-  void (*directInputEnumerate)();
-  void (*gamepadsCreate)();
-  void (*gamepadsFinishSetUp)();
-  void (*gameEnd)();                               // game_end, for Alt+F4 after a game change
-  void (*setFullscreen)(bool on);                  // the window operations' fullscreen switch
-};
-extern MainWindowHooks g_MainWindowHooks;
-
 constexpr const char* kMainWindowClass = "VXTarnwickVX";
 
 // Creates the window (false when it could not be made; the handle then stays 0).
@@ -79,3 +57,12 @@ bool Window_Create(int width, int height);
 intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 void Window_BringToFront();
 void Window_Destroy();
+void Window_SetFocus();
+// Hands every waiting window message to the window procedure; true when a quit
+// message was among them (the pump stops there).
+bool Window_PumpMessages();
+void Window_PostQuit();
+// Counts down to the display reset a size or mode change asked for.
+void Window_TickResetCountdown();
+// Whether the window is the active one (MainWindowState::active).
+bool Window_IsActive();

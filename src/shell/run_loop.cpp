@@ -7,12 +7,16 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "input/input.h"
 #include "platform/os.h"
-#include "shell/command_line.h"
 #include "scene/instance_commands.h"
+#include "scene/room.h"
+#include "shell/command_line.h"
 #include "shell/main_loop.h"
+#include "shell/main_window.h"
 #include "shell/shell_services.h"
 #include "shell/startup.h"
+#include "vm/vm.h"
 
 
 namespace {
@@ -111,7 +115,7 @@ void Runner_RunOnce() {
   GameEnd(true);
   IO_End();
   Sound_Quit();
-  const RunnerServices& services = Runner_GetServices();
+  const ShellServices& services = Shell_GetServices();
   services.legacySoundStopAll();
   if (!g_Options.profileDumpFile.empty()) services.profilerWriteDump();
   PostQuit();

@@ -1,5 +1,5 @@
-// The runner's service table (the defaults of the subsystems not part of this build yet)
-// and the runner's side of the lower layers' tables.
+// The shell's service table (where the main window's messages go, the defaults of the
+// subsystems not part of this build yet) and the shell's side of the lower layers' tables.
 #include "shell/shell_services.h"
 
 #include <memory>
@@ -12,20 +12,28 @@
 #include "files/buffer_table.h"
 #include "files/ini_file.h"
 #include "files/files_services.h"
-#include "gfx/surface.h"
-#include "platform/os.h"
-#include "scene/async_events.h"
-#include "shell/command_line.h"
-#include "scene/event.h"
 #include "gamedata/game_data.h"
-#include "shell/main_loop.h"
+#include "gfx/gr_device.h"
+#include "gfx/surface.h"
+#include "input/input.h"
+#include "input/input_services.h"
+#include "platform/os.h"
+#include "platform/window.h"
+#include "scene/async_events.h"
+#include "scene/event.h"
+#include "scene/instance_commands.h"
 #include "scene/object.h"
 #include "scene/path.h"
 #include "scene/room.h"
+#include "scene/scene_services.h"
 #include "scene/timeline.h"
+#include "shell/command_line.h"
+#include "shell/main_loop.h"
+#include "shell/main_window.h"
 #include "visual/font.h"
 #include "visual/sprite.h"
 #include "vm/vm.h"
+#include "vm/vm_services.h"
 
 namespace {
 
@@ -34,7 +42,26 @@ constexpr const char* kParticles = "particles";
 constexpr const char* kDebugger = "remote debugger";
 constexpr const char* kProfiler = "profiler";
 
-constexpr RunnerServices kDefault = {
+constexpr const char* kGamepads = "gamepads";
+
+// The wheel's turn is the high word of the message's first parameter.
+bool WheelToInput(uintptr_t buttonsAndDelta, int, int) {
+  const int16_t delta = int16_t(uint16_t((buttonsAndDelta >> 16) & 0xFFFF));
+  if (delta > 0) IO_OnWheelUp();
+  else if (delta < 0) IO_OnWheelDown();
+  return true;
+}
+
+constexpr ShellServices kDefault = {
+    .keyDown = IO_OnKeyDown,
+    .keyUp = [](int key, int) { IO_OnKeyUp(key); },
+    .character = IO_OnChar,
+    .buttonDown = IO_OnMouseDown,
+    .buttonUp = IO_OnMouseUp,
+    .mouseMove = IO_OnMouseMove,
+    .wheel = WheelToInput,
+    .focusLost = IO_OnFocusLost,
+    .gameEnd = [] { Game_RequestEnd(0, nullptr); },
     .gcFrameStep = [] { Service_Unsupported(kCollector); },
     .gcFreeAll = [] { Service_Unsupported(kCollector); },
     .gcShutdown = [] { Service_Unsupported(kCollector); },
@@ -64,11 +91,23 @@ constexpr RunnerServices kDefault = {
         },
     .vertexFormatsFree = [] { Service_Unsupported("vertex formats and buffers"); },
     .vertexFormatTableFree = [] { Service_Unsupported("vertex formats and buffers"); },
-    .gamepadsAnnounce = [] { Service_Unsupported("gamepads"); },
+    .gamepadsAnnounce = [] { Service_Unsupported(kGamepads); },
+    .gamepadsCreate = [] { Service_Unsupported(kGamepads); },
+    .gamepadsFinishSetUp = [] { Service_Unsupported(kGamepads); },
+    .gamepadsRescan = [] { Service_Unsupported(kGamepads); },
+    .gamepadsEnumerateLegacy = [] { Service_Unsupported(kGamepads); },
+    .joystickPoll = [] { Service_Unsupported("legacy joystick"); },
     .joystickEvents = [] { Service_Unsupported("legacy joystick"); },
     .gesturesFree = [] { Service_Unsupported("gestures"); },
+    .pauseEvent = [] { Service_Unsupported("achievement cache"); },
     .platformFrameTick = [] { Service_Unsupported("achievement cache"); },
     .achievementCacheWrite = [] { Service_Unsupported("achievement cache"); },
+    .setFullscreen =
+        [](bool on) {
+          Service_Unsupported("window operations");
+          g_GRDisplay.fullscreenRequested = on;
+          g_MainWindow.resetCountdown = 1;
+        },
     .legacySoundStopAll = [] { Service_Unsupported("legacy sound"); },
     .legacySoundFree = [] { Service_Unsupported("legacy sound"); },
     .networkService = [] { Service_Unsupported("networking"); },
@@ -105,7 +144,7 @@ constexpr RunnerServices kDefault = {
     .physicsStepWorld = [](bool) { Service_Unsupported("physics"); },
 };
 
-RunnerServices g_live = kDefault;
+ShellServices g_live = kDefault;
 
 // "options.ini" beside the game file, read once on first use and kept for the run.
 const IniFile* OptionsIni() {
@@ -175,13 +214,42 @@ void InstallFilesServices() {
   Files_SetServices(s);
 }
 
+void InstallSceneServices() {
+  SceneServices s = Scene_GetServices();
+  s.wait = [](int64_t micros) { Timing_Wait(micros); };
+  s.inputClear = IO_Clear;
+  s.mouseWindowPosition = [](int32_t* x, int32_t* y) {
+    *x = IO_MouseWindowX(0);
+    *y = IO_MouseWindowY(0);
+  };
+  Scene_SetServices(s);
+}
+
+void InstallInputServices() {
+  InputServices s = Input_GetServices();
+  s.messagePump = MessagePump;
+  s.postKey = [](int scancode, bool down) {
+    if (g_MainWindow.handle) win::InjectKey(g_MainWindow.handle, scancode, down);
+  };
+  Input_SetServices(s);
+}
+
+void InstallVMServices() {
+  VMServices s = VM_GetServices();
+  s.messagePump = MessagePump;
+  VM_SetServices(s);
+}
+
 }  // namespace
 
-const RunnerServices& RunnerServices_Default() { return kDefault; }
-const RunnerServices& Runner_GetServices() { return g_live; }
-void Runner_SetServices(const RunnerServices& services) { g_live = services; }
+const ShellServices& ShellServices_Default() { return kDefault; }
+const ShellServices& Shell_GetServices() { return g_live; }
+void Shell_SetServices(const ShellServices& services) { g_live = services; }
 
-void Runner_InstallServices() {
+void Shell_InstallServices() {
   InstallDataServices();
   InstallFilesServices();
+  InstallSceneServices();
+  InstallInputServices();
+  InstallVMServices();
 }

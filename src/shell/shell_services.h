@@ -1,6 +1,7 @@
-// What start-up, the run loop, the frame and shutdown call in the other subsystems,
-// grouped by the subsystem that owns the call. Calls into subsystems not part of this
-// build yet go through the runner's service table (RunnerServices, below).
+// What start-up, the run loop, the frame and shutdown call in the lower layers, grouped by
+// the subsystem that owns the call, and the shell's service table (ShellServices, below):
+// where the main window's messages go, and the calls into subsystems not part of this
+// build yet.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,14 +11,11 @@
 void Error_InstallHook();  // the runner's side of the error path (startup.cpp)
 void Error_ShowMessage(const std::string& text);  // the runtime error display (startup.cpp)
 void TempString_Reset();
-void Code_Constant_Init();
-bool Code_Constant_Prepare();
 void Code_Constant_Free();
 void Variable_BuiltIn_Init();
 void Variable_BuiltIn_Free();
 bool Script_Prepare();
 void Scripts_Free();
-void Instances_FreeAll();
 void GlobalObject_Release();
 
 // ---- runner: data file, options, rooms, objects, events, saves --------------------------
@@ -30,31 +28,9 @@ void GameData_Free();            // paths, timeline storage and the game-data ta
 void Game_SetGlobalDefaults();
 void Options_ApplyDisplayMode();
 void Options_FreeCaptions();
-void Pending_Clear();
 void DoAFrame();  // the frame stages
-bool TimeLine_Prepare();
-void TimeLines_Free();
-bool Object_Prepare();
-void Objects_Free();
-void EventLists_Free();
-bool Room_Prepare();
-bool Room_CurrentSpeed(int& speed);  // false without a current room
-void Rooms_Free();
-void GameStart();
-void GameStartInner();
-void GameEnd(bool runEvents);
-void RoomSwitch(int room);
-void PersistentList_Free();
 
-// ---- graphics back end: window, device, frames, textures, views, overlay ----------------
-bool Window_Create(int width, int height);
-void Window_SetFocus();
-// Hands every waiting window message to the window procedure; true when a quit
-// message was among them (the pump stops there).
-bool Window_PumpMessages();
-void Window_PostQuit();
-void Window_Destroy();
-void Window_TickResetCountdown();
+// ---- graphics back end: device, frames, textures ------------------------------------------
 bool GR_D3D_Init();
 void GR_D3D_Free();
 int GR_Display_RefreshRate();
@@ -65,7 +41,6 @@ void GR_StartFrame();
 void GR_EndFrame(bool roomChangePending);
 void VertexBatch_Free();
 void Textures_FreeAll();
-void Camera_InitAll();
 
 // ---- visual resources ------------------------------------------------------------------
 void Sprite_InitTextures();
@@ -77,14 +52,6 @@ void Fonts_Free();
 // ---- drawing builtins --------------------------------------------------------------------
 void GR_Draw_InitCirclePrecision();
 void GR_Text_Free();
-
-// ---- input and platform services -----------------------------------------------------------
-void IO_ClearKeyState();
-void IO_Init();
-void IO_CopyStateToPrevious();
-void IO_FrameEnd();
-void IO_Clear();
-void IO_End();
 
 // ---- data structures ------------------------------------------------------------------------
 void Ds_FreeAll();
@@ -100,16 +67,25 @@ bool Sound_Prepare();
 void SoundTick();
 void Sound_Quit();  // closes the audio device: its mixing thread must stop before exit
 
-// ---- bytecode -------------------------------------------------------------------------------
-std::vector<std::string> VM_CallStack();
-std::string VM_CurrentBuiltinName();  // "" when no builtin call is current
-
-// ---- subsystems not part of this build yet ------------------------------------------------------
-// The runner's service table (see core/service_table.h). Each row's default reports its
-// subsystem once and answers as noted; the subsystem fills its rows from its own
-// start-up when it lands. The debug overlay's timers are visual's (visual/visual_services.h),
-// the lowest layer that calls them.
-struct RunnerServices {
+// ---- the shell's service table ------------------------------------------------------------
+// See core/service_table.h. The shell sits above every other
+// layer, so a row whose subsystem is part of this build calls it by default (tests put
+// their own rows in to watch); a row of a subsystem not part of this build yet reports
+// it once and answers as noted, and the subsystem fills the row from its own start-up when
+// it lands. The debug overlay's timers are visual's (visual/visual_services.h), the lowest
+// layer that calls them.
+struct ShellServices {
+  // ---- the main window's messages (input) ----
+  void (*keyDown)(int key, bool repeat);
+  void (*keyUp)(int key, int modifiers);           // 1 shift, 2 alt, 4 control
+  void (*character)(uint32_t code);
+  void (*buttonDown)(int button, int x, int y);    // 1 left, 2 right, 3 middle
+  void (*buttonUp)(int button, int x, int y);
+  void (*mouseMove)(int x, int y);                 // client pixels
+  bool (*wheel)(uintptr_t buttonsAndDelta, int x, int y);   // true: taken
+  void (*focusLost)();                             // another application took the focus
+  // game_end, for Alt+F4 in a game started by a game change (scene)
+  void (*gameEnd)();
   // ---- garbage collector ----
   void (*gcFrameStep)();
   void (*gcFreeAll)();
@@ -139,11 +115,22 @@ struct RunnerServices {
   void (*vertexFormatTableFree)();
   // ---- gamepads, legacy joystick, gestures ----
   void (*gamepadsAnnounce)();  // async events of the pads found before the first frame
+  void (*gamepadsCreate)();    // before the window: the pad layer comes up
+  void (*gamepadsFinishSetUp)();  // after the window
+  void (*gamepadsRescan)();    // a device arrived or left
+  // The same, for the pads of the older device interface ("-nodirectinput": never called).
+  void (*gamepadsEnumerateLegacy)();
+  void (*joystickPoll)();      // a device arrived or left
   void (*joystickEvents)();    // the frame's joystick events
   void (*gesturesFree)();
   // ---- achievement cache ----
+  void (*pauseEvent)();         // another application took the focus
   void (*platformFrameTick)();  // the pause event's bookkeeping and the cache's pump
   void (*achievementCacheWrite)();
+  // ---- window operations ----
+  // Alt+Enter's fullscreen switch. Without it the switch is requested here and applied by
+  // the display reset of the next frame.
+  void (*setFullscreen)(bool on);
   // ---- legacy sound ----
   void (*legacySoundStopAll)();
   void (*legacySoundFree)();
@@ -170,10 +157,11 @@ struct RunnerServices {
   // ---- physics ----
   void (*physicsStepWorld)(bool anyPath);
 };
-const RunnerServices& RunnerServices_Default();
-const RunnerServices& Runner_GetServices();
-void Runner_SetServices(const RunnerServices& services);
+const ShellServices& ShellServices_Default();
+const ShellServices& Shell_GetServices();
+void Shell_SetServices(const ShellServices& services);
 
-// The runner's side of the lower layers' service tables (data, files): fills their rows
-// with the runner's own calls. Start-up runs it first; tests that need those rows call it.
-void Runner_InstallServices();
+// The shell's side of the lower layers' service tables (data, files, scene, input, bytecode):
+// fills their rows with the calls of the layers above them. Start-up runs it first; tests
+// that need those rows call it.
+void Shell_InstallServices();

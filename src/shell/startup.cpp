@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,18 +15,24 @@
 #include "files/loadsave.h"
 #include "gamedata/game_data.h"
 #include "gfx/image.h"
-#include "scene/view_mouse.h"
+#include "input/input.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
 #include "scene/async_events.h"
-#include "shell/command_line.h"
+#include "scene/camera.h"
 #include "scene/event.h"
+#include "scene/object.h"
+#include "scene/pending.h"
+#include "scene/room.h"
+#include "scene/timeline.h"
+#include "scene/var_constants.h"
+#include "scene/view_mouse.h"
+#include "shell/command_line.h"
 #include "shell/main_loop.h"
+#include "shell/main_window.h"
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"
 #include "vm/vm.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -64,11 +69,8 @@ void PostAudioSystemStatus() {
   Async_PostEvent(DsMap_CreateWithEntries(kEntries, 2), OTHER_SYSTEM_EVENT);
 }
 
-bool IsPlainWritableFile(const fs::path& p) {
-  std::error_code ec;
-  fs::file_status st = fs::symlink_status(p, ec);
-  if (ec || st.type() != fs::file_type::regular) return false;
-  return (st.permissions() & fs::perms::owner_write) != fs::perms::none;
+bool IsPlainWritableFile(const std::string& path) {
+  return os::EntryKindOf(path) == os::EntryKind::File && os::OwnerWritable(path);
 }
 
 }  // namespace
@@ -77,8 +79,7 @@ bool IsPlainWritableFile(const fs::path& p) {
 
 int UnflattenFiles(const std::string& dir) {
   int moved = 0;
-  std::error_code ec;
-  fs::path root(dir);
+  const std::string root = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   for (const std::string& name : os::ListDir(dir)) {
     if (name.find('@') == std::string::npos) continue;
     if (name[0] == '.') continue;  // hidden
@@ -86,7 +87,7 @@ int UnflattenFiles(const std::string& dir) {
       DebugConsole->Output("Unflatten: name of %zu bytes refused\n", name.size());
       continue;
     }
-    if (!IsPlainWritableFile(root / name)) continue;
+    if (!IsPlainWritableFile(root + name)) continue;
     std::vector<std::string> parts = SplitFlatName(name);
     if (parts.size() < 2) {
       DebugConsole->Output("Unflatten: \"%s\" does not name a path inside the folder; left in place\n",
@@ -95,20 +96,17 @@ int UnflattenFiles(const std::string& dir) {
     }
     // Each folder on the way must be a real folder of our own (created here when
     // missing), never a link that leads somewhere else.
-    fs::path target = root;
+    std::string target = root;
     bool ok = true;
     for (size_t i = 0; i + 1 < parts.size() && ok; ++i) {
-      target /= parts[i];
-      fs::file_status st = fs::symlink_status(target, ec);
-      if (st.type() == fs::file_type::not_found) {
-        ok = fs::create_directory(target, ec) && !ec;
-      } else {
-        ok = st.type() == fs::file_type::directory;
-      }
+      target += parts[i];
+      const os::EntryKind kind = os::EntryKindOf(target);
+      ok = kind == os::EntryKind::Missing ? os::MakeDir(target) : kind == os::EntryKind::Folder;
+      target += '/';
     }
-    target /= parts.back();
-    if (ok && fs::symlink_status(target, ec).type() != fs::file_type::not_found) ok = false;  // never replace
-    if (!ok || !os::RenameFile((root / name).string(), target.string())) {
+    target += parts.back();
+    if (ok && os::EntryKindOf(target) != os::EntryKind::Missing) ok = false;  // never replace
+    if (!ok || !os::RenameFile(root + name, target)) {
       DebugConsole->Output("Unflatten: could not move \"%s\"\n", name.c_str());
       continue;
     }
@@ -120,11 +118,7 @@ int UnflattenFiles(const std::string& dir) {
 // ---- paths -----------------------------------------------------------------------------
 
 const std::string& GetExecutablePath() {
-  static const std::string path = [] {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? os::ExecutableDir() : p.string();
-  }();
+  static const std::string path = os::ExecutablePath();
   return path;
 }
 
@@ -169,9 +163,9 @@ void Error_ShowMessage(const std::string& text) { Error_Show(text.c_str(), false
 // ---- the steps of a run ------------------------------------------------------------------
 
 bool PreInitialise() {
-  const RunnerServices& services = Runner_GetServices();
+  const ShellServices& services = Shell_GetServices();
   Error_InstallHook();
-  Runner_InstallServices();
+  Shell_InstallServices();
   size_t builtinImagesSize = 0;
   const uint8_t* builtinImages = BuiltinImage_RunnerTable(&builtinImagesSize);
   BuiltinImage_SetTable(builtinImages, builtinImagesSize);
@@ -194,7 +188,7 @@ bool PreInitialise() {
 }
 
 void RunnerStart() {
-  const RunnerServices& services = Runner_GetServices();
+  const ShellServices& services = Shell_GetServices();
   // The dialog layer makes what its error dialog needs when it is first shown.
   DebugConsole->Output("Create Error Form\n");
   QuietConsole->Output("\n***************************************\n*     Vexa Games Runner v%d.%d(%d)[r%d]    *\n"
@@ -270,7 +264,7 @@ bool PrepareGame() {
     const char* failure;
   };
   static const Step kSteps[] = {
-      {"Extension_Prepare() \n", [] { return Runner_GetServices().extensionsPrepare(); },
+      {"Extension_Prepare() \n", [] { return Shell_GetServices().extensionsPrepare(); },
        "Failed to prepare extension packages."},
       {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
       {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
@@ -289,7 +283,11 @@ bool PrepareGame() {
   DebugConsole->Output("InitGraphics() \n");
   DebugConsole->Output("Finished PrepareGame() \n");
   DebugConsole->Output("Run_Start\n");
-  GameStart();
+  if (GameStart()) {
+    // Waiting for the remote debugger: its pause starts off here.
+    MainLoop_Enter();
+    // Waiting for the profiler: "-profiledump" starts it here.
+  }
   PostAudioSystemStatus();
   return true;
 }
@@ -300,13 +298,13 @@ void Splash_Show() {
   if (!builtin && !LoadSave_BundleFileExists("splash.png")) return;
   for (int frame = 0; frame < 5; ++frame) {
     if (frame > 0) os::SleepMillis(500);
-    if (!Runner_GetServices().splashDrawFrame(builtin)) return;
+    if (!Shell_GetServices().splashDrawFrame(builtin)) return;
     MessagePump();
   }
 }
 
 void SubsystemShutdown() {
-  const RunnerServices& services = Runner_GetServices();
+  const ShellServices& services = Shell_GetServices();
   services.gesturesFree();
   services.gcFreeAll();
   Ds_FreeAll();

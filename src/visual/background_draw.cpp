@@ -11,7 +11,7 @@
 #include "gfx/quad.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "shell/frame_calls.h"
+#include "scene/current_room.h"
 #include "gamedata/game_data.h"
 #include "visual/background.h"
 #include "visual/sprite.h"

@@ -165,9 +165,11 @@ extern void (*g_SpriteAsyncPost)(int subtype, int32_t map);
 extern void (*g_SpriteRefreshInstanceBBoxes)(int32_t sprite);
 
 // The default Draw event of an instance without one: draws its sprite; false when it
-// has none. Sprite_InstallDefaultDraw makes the room's draw pass use it.
+// has none (the room's draw pass, scene/draw_room_instances.cpp).
 bool Sprite_DrawInstanceDefault(CInstance* instance);
-void Sprite_InstallDefaultDraw();
+// The sprite's animation speed: false for no version-2 sprite; speed type 1 is frames per
+// game frame, else frames per second.
+bool Sprite_AnimationSpeed(int32_t sprite, float* speed, int32_t* speedType);
 
 // The instance whose skeleton sprite is being drawn (null outside such a draw).
 extern CInstance* g_SpriteDrawingInstance;

@@ -18,7 +18,7 @@
 #include "gfx/tpage.h"
 #include "scene/async_events.h"
 #include "gamedata/chunk_reader.h"
-#include "shell/frame_calls.h"
+#include "scene/current_room.h"
 #include "gamedata/game_data.h"
 #include "visual/sprite.h"
 
@@ -193,7 +193,6 @@ void Sprite_RegisterChunkLoader() {
   c.sprite = CollisionSpriteHook;
   Collision_SetServices(c);
   g_SpriteRefreshInstanceBBoxes = RefreshInstanceBBoxesHook;
-  Sprite_InstallDefaultDraw();
 }
 
 // Version-2 sprites carry their own animation speed.

@@ -7,8 +7,8 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "core/run_state.h"
 #include "gamedata/code.h"
-#include "shell/command_line.h"
 #include "gamedata/script.h"
 #include "vm/vm_internal.h"
 

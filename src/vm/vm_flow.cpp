@@ -10,9 +10,9 @@
 #include "core/variables.h"
 #include "gamedata/code.h"
 #include "gamedata/code_table.h"
-#include "shell/main_loop.h"
 #include "gamedata/script.h"
 #include "vm/vm_internal.h"
+#include "vm/vm_services.h"
 
 const BuiltinFunctionRow* g_VMCurrentBuiltin = nullptr;
 void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args);
@@ -26,7 +26,7 @@ int32_t BranchTarget(uint32_t word, const VMExec* vm) { return vm->currentOffset
 // Every executed branch counts; long loops keep the window answering without a test per
 // instruction.
 void CountBranch() {
-  if ((++g_BranchCount & 4095u) == 0) MessagePump();
+  if ((++g_BranchCount & 4095u) == 0) VM_GetServices().messagePump();
 }
 
 void Branch(uint32_t word, VMExec* vm) { VM_Jump(vm, BranchTarget(word, vm)); }

@@ -27,17 +27,7 @@ namespace {
 constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
 
 std::vector<std::string> g_draws;
-RenderRoom g_testRoom;
 int32_t g_strandedSurface = -1;
-
-std::vector<RenderView> g_written;
-
-void WriteViews(const RenderView views[8]) { g_written.assign(views, views + 8); }
-
-bool ReadRoom(RenderRoom* out) {
-  *out = g_testRoom;
-  return true;
-}
 
 void Fill(float x0, float y0, float x1, float y1, uint32_t colour) {
   auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLELIST, nullptr, 16, 6));
@@ -86,25 +76,24 @@ protected:
     Surface_ResetAll();
     g_CM.FreeAll();
     g_DefaultCameraID = g_CM.CreateCamera()->id;
-    g_testRoom = RenderRoom{};
-    g_testRoom.width = 200;
-    g_testRoom.height = 100;
-    g_testRoom.colour = 0x000000;
-    g_testRoom.clearDisplay = false;
-    savedHooks_ = g_RenderRoomHooks;
-    g_RenderRoomHooks.read = &ReadRoom;
-    g_RenderRoomHooks.writeViews = &WriteViews;
-    g_written.clear();
+    // The current room the passes draw: 200 x 100, black, no clear.
+    room_ = new CRoom();
+    room_->width = 200;
+    room_->height = 100;
+    room_->colour = 0x000000;
+    room_->clearDisplay = false;
+    Room_SetCurrent(room_, 0);
   }
   void TearDown() override {
     while (Surface_StackDepth() > 0) Surface_PopTarget();
-    g_RenderRoomHooks = savedHooks_;
     Surface_ResetAll();
     Render_Reset();
     g_CM.FreeAll();
     g_DefaultCameraID = -1;
     g_GR_Version2 = false;
     ResetGame();
+    Room_SetCurrent(nullptr, -1);
+    delete room_;
     GrDeviceTest::TearDown();
   }
 
@@ -139,8 +128,8 @@ protected:
     ASSERT_TRUE(GameData_SecondPass()) << GameData_LastError();
     Object_Prepare();
   }
-  static RenderView View(float x, float y, int32_t portX, int32_t camera) {
-    RenderView v;
+  static CView View(float x, float y, int32_t portX, int32_t camera) {
+    CView v;
     v.visible = true;
     v.viewX = x; v.viewY = y; v.viewW = 16; v.viewH = 24;
     v.portX = portX; v.portY = 0; v.portW = 16; v.portH = 24;
@@ -154,7 +143,7 @@ protected:
   }
 
   eventtest::Game game_;
-  RenderRoomHooks savedHooks_;
+  CRoom* room_ = nullptr;
 };
 
 TEST_F(DrawPassTest, TwoViewsThroughTheApplicationSurfaceThenTheGui) {
@@ -166,9 +155,9 @@ TEST_F(DrawPassTest, TwoViewsThroughTheApplicationSurfaceThenTheGui) {
   Room_AddInstance(0, 0, red);
   Room_AddInstance(100, 0, blue);
   Room_AddInstance(50, 50, gui);
-  g_testRoom.viewsEnabled = true;
-  g_testRoom.views[0] = View(0, 0, 0, Camera(0, 0));
-  g_testRoom.views[1] = View(100, 0, 16, Camera(100, 0));
+  room_->viewsEnabled = true;
+  room_->views[0] = View(0, 0, 0, Camera(0, 0));
+  room_->views[1] = View(100, 0, 16, Camera(100, 0));
   // A 32 x 24 application surface on the 64 x 48 window: everything in it doubles.
   g_Render.requestedWidth = 32;
   g_Render.requestedHeight = 24;
@@ -218,9 +207,9 @@ TEST_F(DrawPassTest, SurfaceTargetInsideAViewRestoresItsCamera) {
   Load();
   Room_AddInstance(100, 0, detour);
   g_strandedSurface = Surface_Create(8, 8, -1);
-  g_testRoom.viewsEnabled = true;
+  room_->viewsEnabled = true;
   const int32_t camera = Camera(100, 0);
-  g_testRoom.views[0] = View(100, 0, 0, camera);
+  room_->views[0] = View(100, 0, 0, camera);
   g_Render.requestedWidth = 16;
   g_Render.requestedHeight = 24;
   DrawRoom();
@@ -264,7 +253,7 @@ TEST_F(DrawPassTest, DefaultGuiFollowsTheApplicationSurface) {
 TEST_F(DrawPassTest, KeepAspectFitsTheSurfaceIntoTheWindow) {
   if (!Real()) GTEST_SKIP() << "no drawing device";
   Load();
-  g_testRoom.colour = 0x0000FF;   // red room
+  room_->colour = 0x0000FF;   // red room
   g_Render.requestedWidth = 32;
   g_Render.requestedHeight = 32;
   g_Render.keepAspect = true;
@@ -297,8 +286,8 @@ TEST_F(DrawPassTest, UnbalancedStackSkipsTheRestOfTheFrame) {
 TEST_F(DrawPassTest, ClearDisplayHappensOnceBeforeTheFirstPreDraw) {
   const int pre = Object("o_pre", EVENT_DRAW, 76, PreDraw);
   Load();
-  g_testRoom.clearDisplay = true;
-  g_testRoom.showColour = false;
+  room_->clearDisplay = true;
+  room_->showColour = false;
   g_GRBatchStats.clears = 0;
   Room_AddInstance(0, 0, pre);
   Room_AddInstance(0, 0, pre);
@@ -314,19 +303,19 @@ TEST_F(DrawPassTest, LegacyViewFollowsItsInstance) {
   const int red = Object("o_red", EVENT_DRAW, 0, DrawRed);
   Load();
   CInstance* target = Room_AddInstance(100, 50, red);
-  g_testRoom.viewsEnabled = true;
-  RenderView v = View(0, 0, 0, -1);
+  room_->viewsEnabled = true;
+  CView v = View(0, 0, 0, -1);
   v.portW = 64;
   v.portH = 48;
   v.followObject = target->id;   // a view narrower than twice its borders centres on it
-  g_testRoom.views[0] = v;
+  room_->views[0] = v;
   g_Render.requestedWidth = 64;
   g_Render.requestedHeight = 48;
   DrawRoom();
   GR_Batch_Flush();
-  ASSERT_EQ(8u, g_written.size());
-  EXPECT_EQ(92.0f, g_written[0].viewX);
-  EXPECT_EQ(38.0f, g_written[0].viewY);
+  // The followed position is written back into the room.
+  EXPECT_EQ(92.0f, room_->views[0].viewX);
+  EXPECT_EQ(38.0f, room_->views[0].viewY);
   // The view (92, 38, 16, 24) fills the 64 x 48 port: the instance's 8 x 12 rectangle at
   // (100, 50) covers its lower right quarter.
   EXPECT_EQ(kRed, ScreenPixel(40, 30));
@@ -337,15 +326,15 @@ TEST_F(DrawPassTest, LegacyViewFollowsItsInstance) {
 
 TEST_F(DrawPassTest, RoomStartSizesTheApplicationSurfaceFromThePorts) {
   Load();
-  g_testRoom.viewsEnabled = true;
-  g_testRoom.views[0] = View(0, 0, 0, Camera(0, 0));
-  g_testRoom.views[1] = View(100, 0, 16, Camera(100, 0));
+  room_->viewsEnabled = true;
+  room_->views[0] = View(0, 0, 0, Camera(0, 0));
+  room_->views[1] = View(100, 0, 16, Camera(100, 0));
   Render_UpdateScreenSize();
   DrawRoom();
   EXPECT_EQ(32, Surface_GetWidth(g_ApplicationSurface));
   EXPECT_EQ(24, Surface_GetHeight(g_ApplicationSurface));
   // A room without views uses its own size, capped by the window.
-  g_testRoom.viewsEnabled = false;
+  room_->viewsEnabled = false;
   Render_UpdateScreenSize();
   DrawRoom();
   EXPECT_EQ(64, Surface_GetWidth(g_ApplicationSurface));
@@ -370,11 +359,11 @@ TEST_F(DrawPassTest, MouseInAViewScaledTwiceIsTheRoomPosition) {
     g_GR_Version2 = version2;
     CameraViewEntry e;
     e.viewX = 100; e.viewY = 40; e.viewW = 32; e.viewH = 24;
-    RenderView v = View(100, 40, 0, version2 ? g_CM.CreateFromViewEntry(e)->id : -1);
+    CView v = View(100, 40, 0, version2 ? g_CM.CreateFromViewEntry(e)->id : -1);
     v.viewW = 32; v.viewH = 24;
     v.portW = 64; v.portH = 48;
-    g_testRoom.viewsEnabled = true;
-    g_testRoom.views[0] = v;
+    room_->viewsEnabled = true;
+    room_->views[0] = v;
     DrawRoom();
     struct Point { int wx, wy, rx, ry; };
     for (const Point p : {Point{20, 10, 110, 45}, Point{0, 0, 100, 40}, Point{40, 30, 120, 55}}) {
@@ -384,7 +373,7 @@ TEST_F(DrawPassTest, MouseInAViewScaledTwiceIsTheRoomPosition) {
     }
   }
   // Without views the window spans the room (200 x 100 here).
-  g_testRoom.viewsEnabled = false;
+  room_->viewsEnabled = false;
   DrawRoom();
   moveTo(32, 24);
   EXPECT_EQ(100, Mouse_GetRoomX(0));

@@ -1,5 +1,6 @@
 // The main window and its procedure: fitting the header size, size changes scheduling
-// one display reset, size limits, keys to the input hooks, Alt+Enter and Alt+F4.
+// one display reset, size limits, keys to input through the shell's rows, Alt+Enter and
+// Alt+F4.
 #include <vector>
 
 #include "gr_fixture.h"
@@ -21,15 +22,16 @@ protected:
     GrDeviceTest::SetUp();
     g_keys.clear();
     g_gameEnds = 0;
-    g_MainWindowHooks = MainWindowHooks{};
-    g_MainWindowHooks.keyDown = &KeyDownHook;
-    g_MainWindowHooks.keyUp = &KeyUpHook;
-    g_MainWindowHooks.gameEnd = &GameEndHook;
+    ShellServices s = ShellServices_Default();
+    s.keyDown = &KeyDownHook;
+    s.keyUp = &KeyUpHook;
+    s.gameEnd = &GameEndHook;
+    Shell_SetServices(s);
     win::PumpMessages();
     win::ClearQuit();
   }
   void TearDown() override {
-    g_MainWindowHooks = MainWindowHooks{};
+    Shell_SetServices(ShellServices_Default());
     GrDeviceTest::TearDown();
   }
   win::Handle W() const { return g_MainWindow.handle; }

@@ -1,6 +1,7 @@
 // A headless window on the null driver whose procedure is the runner's, so keys, text,
 // buttons, wheel and focus arrive exactly as they would from a device: through the
-// window procedure and the input hooks. Frames are IO_StartFrame calls.
+// window procedure and the shell's rows that hand them to input. Frames are IO_StartFrame
+// calls.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include "platform/window.h"
 #include "shell/command_line.h"
 #include "shell/run_loop.h"
+#include "shell/shell_services.h"
 
 namespace input_test {
 
@@ -31,7 +33,8 @@ protected:
     ASSERT_NE(g_MainWindow.handle, 0u);
     Run_SetMainThread();
     g_Options = CommandLineOptions{};
-    g_MainWindowHooks = MainWindowHooks{};
+    Shell_SetServices(ShellServices_Default());
+    Shell_InstallServices();
     // Keys a previous test left down in the window layer are forgotten with the focus.
     win::InjectFocus(g_MainWindow.handle, false);
     win::PumpMessages();
@@ -42,7 +45,7 @@ protected:
   void TearDown() override {
     IO_End();
     g_Options = CommandLineOptions{};
-    g_MainWindowHooks = MainWindowHooks{};
+    Shell_SetServices(ShellServices_Default());
     win::DestroyWindow(g_MainWindow.handle);
     g_MainWindow = MainWindowState{};
     win::ClearQuit();

@@ -19,7 +19,7 @@
 #include "shell/entry.h"
 #include "scene/event.h"
 #include "shell/frame_stages.h"
-#include "shell/frame_calls.h"
+#include "scene/current_room.h"
 #include "gamedata/game_data.h"
 #include "shell/main_loop.h"
 #include "scene/object.h"
@@ -102,7 +102,7 @@ protected:
     g_Error.headless = true;
     g_log.clear();
     // As start-up does: the lower layers reach event dispatch and the objects through it.
-    Runner_InstallServices();
+    Shell_InstallServices();
   }
   void TearDown() override {
     Reset();

@@ -8,10 +8,11 @@
 #include "shell/main_window.h"
 #include "gfx/surface.h"
 #include "input/input.h"
-#include "shell/frame_calls.h"
+#include "scene/current_room.h"
 #include "scene/object.h"
 #include "gamedata/game_options.h"
 #include "scene/room.h"
+#include "scene/pending.h"
 #include "shell/shell_services.h"
 #include "sprite_fixture.h"
 
@@ -93,8 +94,8 @@ TEST_F(SpriteRoom, AnInstanceWithoutADrawEventDrawsItsSprite) {
 TEST_F(SpriteRoom, TheCursorSpriteIsDrawnAtTheMouse) {
   if (!Real()) GTEST_SKIP() << "no OpenGL device";
   ASSERT_EQ("", Start({}));
-  g_MainWindow.mouseX = 30;  // the window procedure's last mouse-move position
-  g_MainWindow.mouseY = 20;
+  Shell_InstallServices();
+  IO_OnMouseMove(30, 20);  // the window procedure's last mouse-move position
   IO_MergeIncoming();
   DrawRoom();
   GR_Batch_Flush();
@@ -103,7 +104,7 @@ TEST_F(SpriteRoom, TheCursorSpriteIsDrawnAtTheMouse) {
   DrawRoom();
   GR_Batch_Flush();
   g_GameGlobals.cursorSprite = -1;
-  g_MainWindow.mouseX = g_MainWindow.mouseY = 0;
+  IO_OnMouseMove(0, 0);
   IO_MergeIncoming();
   EXPECT_EQ(Screen(29, 19), kRed);  // 4 x 4 around its centre origin
   EXPECT_EQ(Screen(31, 21), kRed);

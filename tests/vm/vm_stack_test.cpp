@@ -126,7 +126,7 @@ TEST_F(VMTest, PointerValuesAreNotObjectsToReadMembersOf) {
 // The debug commands reach the interpreter's bad-references switch through the data
 // layer's services: while it is set a member of an undefined container reads undefined.
 TEST_F(VMTest, DebugCommandsSwitchBadReferencesBetweenIgnoredAndErrors) {
-  Runner_InstallServices();
+  Shell_InstallServices();
   RValue_MakeUndefined(&globals_[0]);
   Debug_Event("VMBadRefsIgnore");
   {

@@ -1,7 +1,7 @@
-// What the frame stages and event dispatch need of the current room and of the other
-// subsystems a frame calls. The room, input, collision, motion, drawing and async
-// subsystems own these; the calls into subsystems not part of this build yet go through
-// the runner's service table (shell/shell_services.h).
+// The current room as the frame stages, event dispatch, the draw pass and the builtins
+// reach it: its instance lists, size and views, instances joining and leaving it, and the
+// room's own work in a frame. With no current room the lists are those of an empty
+// scratch room and the size is the header's window size.
 #pragma once
 #include <cstdint>
 
@@ -30,16 +30,6 @@ bool Room_ViewArea(int32_t view, float corners[4][2], bool* exact);
 void Room_AdvanceLayers();     // layer and background scrolling, element animation
 void Room_Draw();
 
-// ---- other subsystems' frame work --------------------------------------------------------
-void IO_StartFrame();
-bool Window_IsActive();
-void IO_KeyboardEvents();
-void IO_MouseEvents();
-void AsyncEvents();
-void Collision_Stage();
-// Motion of one instance (friction and gravity, then the path); true at the path's end.
+// ---- motion of one instance (friction and gravity, then the path) -------------------------
 void Instance_ApplyFrictionAndGravity(CInstance* instance);
-bool Instance_AdvancePath(CInstance* instance);
-// The sprite's animation speed: false for no version-2 sprite; speed type 1 is frames per
-// game frame, else frames per second.
-bool Sprite_AnimationSpeed(int32_t sprite, float* speed, int32_t* speedType);
+bool Instance_AdvancePath(CInstance* instance);  // true at the path's end

@@ -1,0 +1,49 @@
+// The room's instances and the cursor in the draw pass (draw_room.h), and the default Draw
+// event: a visible instance whose object has no Draw event draws its own sprite (at its
+// image index, position, scale, angle, blend and alpha).
+#include "core/instance.h"
+#include "core/run_state.h"
+#include "gamedata/game_options.h"
+#include "gfx/matrix_transform.h"
+#include "scene/current_room.h"
+#include "scene/draw_room.h"
+#include "scene/event.h"
+#include "scene/object.h"
+#include "scene/scene_services.h"
+#include "visual/sprite.h"
+
+bool Sprite_DrawInstanceDefault(CInstance* i) {
+  CSprite* s = Sprite_Get(i->spriteIndex);
+  if (!s) return false;
+  g_SpriteDrawingInstance = i;
+  s->DrawInstance(i);
+  g_SpriteDrawingInstance = nullptr;
+  return true;
+}
+
+// The room's instances, deepest first: a Draw event where the object has one, else the
+// default draw.
+void Room_DrawInstances(const int32_t rect[4]) {
+  (void)rect;
+  for (CInstance* i = Room_ActiveList()->tail; i;) {
+    CInstance* previous = i->previous;
+    if ((i->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_VISIBLE)) == INSTANCE_VISIBLE) {
+      CObject* o = Object_Find(i->objectIndex);
+      GR_SetDepth(i->depth);
+      if (o && o->HasEvent(EVENT_DRAW, 0)) Event_Perform(i, i, EVENT_DRAW, 0);
+      else Sprite_DrawInstanceDefault(i);
+    }
+    i = previous;
+  }
+}
+
+// The cursor sprite at the mouse's window position, its frame counting with the room's
+// frames.
+void Room_DrawCursor() {
+  CSprite* s = Sprite_Get(g_GameGlobals.cursorSprite);
+  if (!s) return;
+  int32_t x = 0, y = 0;
+  Scene_GetServices().mouseWindowPosition(&x, &y);
+  s->SpriteDraw(static_cast<float>(g_Frame.roomFrame), static_cast<float>(x), static_cast<float>(y), 1.0f, 1.0f,
+                0.0f, 0xFFFFFF, 1.0f);
+}

@@ -1,0 +1,24 @@
+#include "scene/scene_services.h"
+
+#include "core/service_table.h"
+
+namespace {
+
+constexpr SceneServices kDefault = {
+    .wait = [](int64_t) { Service_Unsupported("frame loop"); },
+    .inputClear = [] { Service_Unsupported("input"); },
+    .mouseWindowPosition =
+        [](int32_t* x, int32_t* y) {
+          Service_Unsupported("input");
+          *x = 0;
+          *y = 0;
+        },
+};
+
+SceneServices g_live = kDefault;
+
+}  // namespace
+
+const SceneServices& SceneServices_Default() { return kDefault; }
+const SceneServices& Scene_GetServices() { return g_live; }
+void Scene_SetServices(const SceneServices& services) { g_live = services; }
