@@ -2,9 +2,9 @@
 //
 // The main window's procedure (shell/main_window.cpp) hands each message to a handler here
 // (IO_On*), which writes an incoming copy; IO_StartFrame, once per frame, clears the
-// one-frame flags and merges the incoming copy into the frame copy (or, during playback, reads the frame copy from the "-playback"
-// file). Everything that reads input during a frame reads the frame copy only. Main
-// thread only: the two copies need no lock.
+// one-frame flags and merges the incoming copy into the frame copy (or, during playback,
+// reads the frame copy from the "-playback" file). Everything that reads input during a
+// frame reads the frame copy only. Main thread only: the two copies need no lock.
 #pragma once
 #include <cstdint>
 

@@ -41,7 +41,6 @@ constexpr const char* kCollector = "garbage collector";
 constexpr const char* kParticles = "particles";
 constexpr const char* kDebugger = "remote debugger";
 constexpr const char* kProfiler = "profiler";
-
 constexpr const char* kGamepads = "gamepads";
 
 // The wheel's turn is the high word of the message's first parameter.
