@@ -1,5 +1,5 @@
 // The files layer's service table (see core/service_table.h): what its builtins need from the
-// layers above it. The runner fills its rows at start-up (Shell_InstallServices), the
+// layers above it. The shell fills its rows at start-up (Shell_InstallServices), the
 // graphics back end its surface rows when its device starts (Gfx_InstallServices);
 // without them every row gives the answer noted beside it.
 #pragma once

@@ -3,6 +3,7 @@
 // Alt+F4.
 #include <vector>
 
+#include "core/run_state.h"
 #include "gr_fixture.h"
 #include "shell/shell_services.h"
 
@@ -110,6 +111,20 @@ TEST_F(MainWindowTest, AltF4EndsAGameStartedByAGameChangeInsteadOfClosing) {
   EXPECT_EQ(g_gameEnds, 1);
   EXPECT_TRUE(win::IsWindow(W()));
   EXPECT_EQ(g_keys.back().first, 115);
+}
+
+// Without a row of its own the window's Alt+F4 is game_end's: the game asks to end.
+TEST_F(MainWindowTest, AltF4InAGameStartedByAGameChangeRequestsTheGameEnd) {
+  Shell_SetServices(ShellServices_Default());
+  g_MainWindowConfig.startedByGameChange = true;
+  g_RoomRequest = kRoomNone;
+  win::InjectKey(W(), kLAlt, true);
+  win::InjectKey(W(), kF4, true);
+  EXPECT_FALSE(Window_PumpMessages());
+  EXPECT_EQ(g_RoomRequest, kRoomEndGame);
+  EXPECT_TRUE(win::IsWindow(W()));
+  g_RoomRequest = kRoomNone;
+  g_MainWindowConfig.startedByGameChange = false;
 }
 
 TEST_F(MainWindowTest, AltF4OtherwiseClosesAndQuits) {
