@@ -3,6 +3,7 @@
 // Nothing outside src/platform calls POSIX directly.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ int64_t WallClockSeconds();               // seconds since the Unix epoch (real 
 bool FileExists(const std::string& path);     // a regular file
 bool DirExists(const std::string& path);
 bool MakeDirs(const std::string& path);       // like mkdir -p; true when it exists after
+bool MakeDir(const std::string& path);        // one folder; false when it was not made
 bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
@@ -56,13 +58,28 @@ std::string AbsolutePath(const std::string& path);   // lexical, against the cur
 std::string RealPath(const std::string& path);       // links resolved; "" when it does not exist
 std::string DirName(const std::string& path);        // folder part, without the trailing '/'
 std::string BaseName(const std::string& path);
+// What a path names, without following a final symbolic link (a link is Other).
+enum class EntryType { Missing, File, Dir, Other };
+EntryType EntryTypeOf(const std::string& path);
+// The owner's write permission bit of the entry itself (a final link not followed).
+bool OwnerCanWrite(const std::string& path);
+// fopen: the stream for libraries that read through stdio; null when it did not open.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // ---- process ------------------------------------------------------------------------
 std::string GetEnv(const std::string& name);         // "" when unset
 bool HasEnv(const std::string& name);
 std::string ExecutableDir();
+std::string ExecutablePath();   // the running executable's file; "" when unknown
 std::string TempDir();
 bool IsHeadless();        // no display to show windows or dialogs on
+
+// ---- diagnostics ----------------------------------------------------------------------
+// Where the platform layers write their diagnostics (which device or driver started, why
+// another was passed over). Standard error until start-up plugs in the engine's console.
+typedef void (*LogSink)(const char* text);
+void SetLogSink(LogSink sink);            // nullptr restores standard error
+void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- threads --------------------------------------------------------------------------
 uint64_t CurrentThreadId();

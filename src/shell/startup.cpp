@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,6 @@
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"
 #include "vm/vm.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -64,11 +61,12 @@ void PostAudioSystemStatus() {
   Async_PostEvent(DsMap_CreateWithEntries(kEntries, 2), OTHER_SYSTEM_EVENT);
 }
 
-bool IsPlainWritableFile(const fs::path& p) {
-  std::error_code ec;
-  fs::file_status st = fs::symlink_status(p, ec);
-  if (ec || st.type() != fs::file_type::regular) return false;
-  return (st.permissions() & fs::perms::owner_write) != fs::perms::none;
+bool IsPlainWritableFile(const std::string& path) {
+  return os::EntryTypeOf(path) == os::EntryType::File && os::OwnerCanWrite(path);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 }  // namespace
@@ -77,8 +75,6 @@ bool IsPlainWritableFile(const fs::path& p) {
 
 int UnflattenFiles(const std::string& dir) {
   int moved = 0;
-  std::error_code ec;
-  fs::path root(dir);
   for (const std::string& name : os::ListDir(dir)) {
     if (name.find('@') == std::string::npos) continue;
     if (name[0] == '.') continue;  // hidden
@@ -86,7 +82,8 @@ int UnflattenFiles(const std::string& dir) {
       DebugConsole->Output("Unflatten: name of %zu bytes refused\n", name.size());
       continue;
     }
-    if (!IsPlainWritableFile(root / name)) continue;
+    const std::string source = JoinPath(dir, name);
+    if (!IsPlainWritableFile(source)) continue;
     std::vector<std::string> parts = SplitFlatName(name);
     if (parts.size() < 2) {
       DebugConsole->Output("Unflatten: \"%s\" does not name a path inside the folder; left in place\n",
@@ -95,20 +92,16 @@ int UnflattenFiles(const std::string& dir) {
     }
     // Each folder on the way must be a real folder of our own (created here when
     // missing), never a link that leads somewhere else.
-    fs::path target = root;
+    std::string target = dir;
     bool ok = true;
     for (size_t i = 0; i + 1 < parts.size() && ok; ++i) {
-      target /= parts[i];
-      fs::file_status st = fs::symlink_status(target, ec);
-      if (st.type() == fs::file_type::not_found) {
-        ok = fs::create_directory(target, ec) && !ec;
-      } else {
-        ok = st.type() == fs::file_type::directory;
-      }
+      target = JoinPath(target, parts[i]);
+      const os::EntryType type = os::EntryTypeOf(target);
+      ok = type == os::EntryType::Missing ? os::MakeDir(target) : type == os::EntryType::Dir;
     }
-    target /= parts.back();
-    if (ok && fs::symlink_status(target, ec).type() != fs::file_type::not_found) ok = false;  // never replace
-    if (!ok || !os::RenameFile((root / name).string(), target.string())) {
+    target = JoinPath(target, parts.back());
+    if (ok && os::EntryTypeOf(target) != os::EntryType::Missing) ok = false;  // never replace
+    if (!ok || !os::RenameFile(source, target)) {
       DebugConsole->Output("Unflatten: could not move \"%s\"\n", name.c_str());
       continue;
     }
@@ -121,9 +114,8 @@ int UnflattenFiles(const std::string& dir) {
 
 const std::string& GetExecutablePath() {
   static const std::string path = [] {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? os::ExecutableDir() : p.string();
+    std::string p = os::ExecutablePath();
+    return p.empty() ? os::ExecutableDir() : p;
   }();
   return path;
 }
@@ -170,6 +162,7 @@ void Error_ShowMessage(const std::string& text) { Error_Show(text.c_str(), false
 
 bool PreInitialise() {
   const RunnerServices& services = Runner_GetServices();
+  Console_PlugPlatformLog();
   Error_InstallHook();
   Runner_InstallServices();
   size_t builtinImagesSize = 0;
