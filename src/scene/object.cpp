@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/memory.h"
@@ -468,76 +469,66 @@ void Objects_RegisterChunkLoader() {
   });
 }
 
-// ---- hooks of the instance and target layers ------------------------------------------------------
+// ---- the object rows of the core's service table ----------------------------------------------------------
 void Objects_InstallHooks() {
-  Instance_InstallCoreHooks();
-  InstanceHooks h = Instance_GetHooks();
-  h.objectInfo = [](int32_t index, InstanceObjectInfo* out) {
-    CObject* o = Object_Find(index);
-    if (!o) return false;
-    out->record = o;
-    out->sprite = o->spriteIndex;
-    out->mask = o->maskIndex;
-    out->depth = o->depth;
-    out->flags = o->flags;
-    out->usesPhysics = o->usesPhysics;
+  CoreServices s = Core_GetServices();
+  s.instances = Instance_CoreRows();
+  CoreServices::Objects& o = s.objects;
+  o.objectInfo = [](int32_t index, InstanceObjectInfo* out) {
+    CObject* record = Object_Find(index);
+    if (!record) return false;
+    out->record = record;
+    out->sprite = record->spriteIndex;
+    out->mask = record->maskIndex;
+    out->depth = record->depth;
+    out->flags = record->flags;
+    out->usesPhysics = record->usesPhysics;
     return true;
   };
-  h.objectAddInstance = [](CObject* o, CInstance* i) { o->AddInstance(i); };
-  h.objectRemoveInstance = [](CObject* o, CInstance* i) { o->RemoveInstance(i); };
-  h.pendingRemove = PendingLists_Remove;
-  h.pendingObjectChange = Pending_AddObjectChange;
-  h.pendingDepthChange = Pending_AddDepthChange;
-  h.activationChanged = [] {
+  o.objectAddInstance = [](CObject* record, CInstance* i) { record->AddInstance(i); };
+  o.objectRemoveInstance = [](CObject* record, CInstance* i) { record->RemoveInstance(i); };
+  o.objectIsOrDescends = [](int32_t object, int32_t ancestor) {
+    if (object == ancestor) return true;
+    const CObject* record = Object_Find(object);
+    return record && record->HasAncestor(ancestor);
+  };
+  // Targets and error reports name objects by their record.
+  o.objectName = [](int32_t object) -> const char* {
+    const CObject* record = Object_Find(object);
+    return record ? record->name : nullptr;
+  };
+  o.pendingRemove = PendingLists_Remove;
+  o.pendingObjectChange = Pending_AddObjectChange;
+  o.pendingDepthChange = Pending_AddDepthChange;
+  o.activationChanged = [] {
     g_InstanceListsChanged = true;
     g_InstanceListsChangedDraw = true;
   };
-  h.version2 = [] { return GameData_Loaded() ? GameData_Version2() : true; };
-  Instance_SetHooks(h);
-
-  TargetHooks t = Target_GetHooks();
-  t.forEachActive = [](InstanceVisitor visit, void* context) {
+  o.forEachActive = [](InstanceVisitor visit, void* context) {
     for (CInstance* i = Room_ActiveList()->head; i;) {
       CInstance* next = i->next;
       if (!visit(i, context)) return;
       i = next;
     }
   };
-  t.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
-    CObject* o = Object_Find(object);
-    if (!o) return;
-    for (ObjectInstanceList::Node* n = o->instancesRecursive.first; n;) {
+  o.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+    CObject* record = Object_Find(object);
+    if (!record) return;
+    for (ObjectInstanceList::Node* n = record->instancesRecursive.first; n;) {
       ObjectInstanceList::Node* next = n->next;
       if (!visit(n->instance, context)) return;
       n = next;
     }
   };
-  t.forEachPendingChange = [](InstanceVisitor visit, void* context) {
+  o.forEachPendingChange = [](InstanceVisitor visit, void* context) {
     for (int32_t k = 0; k < Pending_Count(PendingList::ObjectChange); ++k)
       if (!visit(Pending_At(PendingList::ObjectChange, k), context)) return;
   };
-  t.forEachPendingActivation = [](InstanceVisitor visit, void* context) {
+  o.forEachPendingActivation = [](InstanceVisitor visit, void* context) {
     for (int32_t k = 0; k < Pending_Count(PendingList::Activation); ++k)
       if (!visit(Pending_At(PendingList::Activation, k), context)) return;
   };
-  t.objectIsOrDescends = [](int32_t object, int32_t ancestor) {
-    if (object == ancestor) return true;
-    const CObject* o = Object_Find(object);
-    return o && o->HasAncestor(ancestor);
-  };
-  t.objectName = [](int32_t object) -> const char* {
-    const CObject* o = Object_Find(object);
-    return o ? o->name : nullptr;
-  };
-  Target_SetHooks(t);
-
-  // Error reports name the object whose event was running.
-  ErrorHooks e = Error_GetHooks();
-  e.objectName = [](int32_t object) -> const char* {
-    const CObject* o = Object_Find(object);
-    return o ? o->name : nullptr;
-  };
-  Error_SetHooks(e);
+  Core_SetServices(s);
 }
 
 // ---- instance iterator -------------------------------------------------------------------------------

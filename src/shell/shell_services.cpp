@@ -184,4 +184,5 @@ void Runner_SetServices(const RunnerServices& services) { g_live = services; }
 void Runner_InstallServices() {
   InstallDataServices();
   InstallFilesServices();
+  VM_InstallServices();
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 // ---- runtime core: errors, hashes, values, constants, variables, objects ----------------
-void Error_InstallHook();  // the runner's side of the error path (startup.cpp)
+void Shell_InstallCoreServices();  // the shell's rows of the core's service table (startup.cpp)
 void Error_ShowMessage(const std::string& text);  // the runtime error display (startup.cpp)
 void TempString_Reset();
 void Code_Constant_Init();
@@ -27,9 +27,9 @@ bool RunnerLoadGame();
 bool ReadHeaderChunks();  // first chunk pass; registers the builtin families
 bool LoadGameChunks();    // second chunk pass and the code binding
 void GameData_Free();            // paths, timeline storage and the game-data tables
+// The game-global values at start (gamedata's, the application surface's, the draw
+// stage's).
 void Game_SetGlobalDefaults();
-void Options_ApplyDisplayMode();
-void Options_FreeCaptions();
 void Pending_Clear();
 void DoAFrame();  // the frame stages
 bool TimeLine_Prepare();

@@ -7,6 +7,7 @@
 
 #include "core/builtins.h"
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/hash.h"
 #include "core/memory.h"
@@ -14,7 +15,10 @@
 #include "data/ds.h"
 #include "files/loadsave.h"
 #include "gamedata/game_data.h"
+#include "gamedata/game_options.h"
 #include "gfx/image.h"
+#include "gfx/surface.h"
+#include "scene/draw_room.h"
 #include "scene/view_mouse.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
@@ -140,19 +144,21 @@ const std::string& GetSavePrePend() { return LoadSave_GetSaveDirectory(); }
 
 void SetSavePrePend(const std::string& prefix) { LoadSave_SetSaveDirectory(prefix); }
 
-// ---- the runner's side of the error path ----------------------------------------------------
+// ---- the shell's rows of the core's service table ------------------------------------------
 
-void Error_InstallHook() {
-  ErrorHooks hooks = Error_GetHooks();
+void Shell_InstallCoreServices() {
+  CoreServices s = Core_GetServices();
   // An error the player aborts on stops the run at the end of the frame.
-  hooks.requestAbort = [] {
+  s.shell.requestAbort = [] {
     g_RoomRequest = kRoomStopRun;
     RequestQuit();
   };
   // In a game started by a game change, a fatal error ends that game and the parent returns.
-  hooks.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
-  hooks.vmFrame = VM_ErrorFrame;
-  Error_SetHooks(hooks);
+  s.shell.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
+  // Release mode swaps the grid accessors between their checked and trusting rows.
+  s.shell.checksChanged = DsGrid_RegisterAccessors;
+  s.files.readFile = LoadSave_ReadFileAnywhere;
+  Core_SetServices(s);
   MemoryManager::SetOutOfMemoryCallback([](const char* text, int) { Error_Fatal("%s", text); });
 }
 
@@ -160,10 +166,19 @@ void Error_ShowMessage(const std::string& text) { Error_Show(text.c_str(), false
 
 // ---- the steps of a run ------------------------------------------------------------------
 
+void Game_SetGlobalDefaults() {
+  GameGlobals_Defaults();
+  // No application surface yet; it is drawn automatically, and no resize waits.
+  g_ApplicationSurface = SURFACE_NONE;
+  g_Render.drawAutomatically = true;
+  g_Render.pendingResize = false;
+  g_Render.pendingWidth = g_Render.pendingHeight = -1;
+}
+
 bool PreInitialise() {
   const RunnerServices& services = Runner_GetServices();
   Console_PlugPlatformLog();
-  Error_InstallHook();
+  Shell_InstallCoreServices();
   Runner_InstallServices();
   size_t builtinImagesSize = 0;
   const uint8_t* builtinImages = BuiltinImage_RunnerTable(&builtinImagesSize);
