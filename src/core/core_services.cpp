@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/console.h"
+#include "platform/dialogs.h"
 
 namespace {
 
@@ -99,6 +100,17 @@ constexpr CoreServices kDefault = {
       out.clear();
       return false;
     }},
+    .dialogs =
+        {
+            // Waiting for dialogs: without a window to show it in, the report (already on
+            // the output console) is noted and the answer is Abort, so nothing ever blocks.
+            .codeError =
+                [](const char*, bool) {
+                  DebugConsole->Output("Code Error dialog: no dialog layer installed, answering Abort\n");
+                  return CodeError_Abort;
+                },
+            .message = [](const char* text) { Dialog_Message(text); },
+        },
     .shell =
         {
             .beforeDialog = [] {},
@@ -112,6 +124,7 @@ constexpr CoreServices kDefault = {
                 },
             .messageBox = [](const char* text) { DebugConsole->Output("%s\n", text); },
             .checksChanged = [](bool) {},
+            .allocationFailed = [](const char*) {},
         },
 };
 

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/code_error_dialog.h"
+
 struct CollisionSprite;
 struct ErrorVMFrame;
 struct InstanceObjectInfo;
@@ -155,6 +157,15 @@ struct CoreServices {
     bool (*readFile)(const char* name, std::vector<uint8_t>& out);
   } files;
 
+  // ---- the dialog layer ----
+  struct Dialogs {
+    // Shows the "Code Error" dialog (text as its edit box shows it) and answers the
+    // player's choice. Without dialogs: a line on the debug console, and Abort, so a
+    // headless run never blocks.
+    CodeErrorAnswer (*codeError)(const char* text, bool allowIgnore);
+    void (*message)(const char* text);  // a message box (the platform's stand-in)
+  } dialogs;
+
   // ---- the application shell (start-up) ----
   struct Shell {
     void (*beforeDialog)();    // the display prepares for a dialog
@@ -164,6 +175,7 @@ struct CoreServices {
     void (*exitProcess)(int code);        // exit(code) after flushing the streams
     void (*messageBox)(const char* text);  // the debug console
     void (*checksChanged)(bool checks);    // release mode: the checked builtins follow
+    void (*allocationFailed)(const char* text);  // the memory manager refused a block
   } shell;
 };
 

@@ -157,9 +157,9 @@ void Shell_InstallCoreServices() {
   s.shell.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
   // Release mode swaps the grid accessors between their checked and trusting rows.
   s.shell.checksChanged = DsGrid_RegisterAccessors;
+  s.shell.allocationFailed = [](const char* text) { Error_Fatal("%s", text); };
   s.files.readFile = LoadSave_ReadFileAnywhere;
   Core_SetServices(s);
-  MemoryManager::SetOutOfMemoryCallback([](const char* text, int) { Error_Fatal("%s", text); });
 }
 
 void Error_ShowMessage(const std::string& text) { Error_Show(text.c_str(), false); }

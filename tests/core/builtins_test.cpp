@@ -24,7 +24,7 @@ RValue Of(uint32_t kind, double payload = 0) {
   return v;
 }
 
-// A fresh, empty registry per test; lookup hooks restored afterwards.
+// A fresh, empty registry per test; the lookup rows restored afterwards.
 class Registry : public ::testing::Test {
 protected:
   void SetUp() override { Function_Free(); }

@@ -49,7 +49,9 @@ protected:
     hooks.timelines.timelineName = defaults.timelines.timelineName;
     hooks.shell.requestAbort = defaults.shell.requestAbort;
     Core_SetServices(hooks);
-    Dialog_SetCodeErrorHandler(nullptr);
+    CoreServices restored = Core_GetServices();
+    restored.dialogs.codeError = CoreServices_Default().dialogs.codeError;
+    Core_SetServices(restored);
   }
   ErrorEventContext savedContext_;
 };
@@ -129,7 +131,9 @@ TEST_F(ErrorPath, QuietSwitchOnlySetsTheErrorFlag) {
 TEST_F(ErrorPath, IgnoredReportKeepsTheGameRunning) {
   ErrorCapture errors;
   g_Error.headless = false;
-  Dialog_SetCodeErrorHandler(AnswerIgnore);
+  CoreServices services = Core_GetServices();
+  services.dialogs.codeError = AnswerIgnore;
+  Core_SetServices(services);
   testing::internal::CaptureStdout();
   Error_Report("soft\tproblem\r\nline two", false);
   testing::internal::GetCapturedStdout();

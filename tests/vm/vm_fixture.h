@@ -1,6 +1,6 @@
 // Shared set-up of the interpreter tests: code written in assembly goes into a real data
 // file (the writer), the file is loaded as the runner loads it, and units run through the
-// interpreter. Globals and one test instance live in the fixture behind the variable hooks.
+// interpreter. Globals and one test instance live in the fixture behind the instance rows.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ struct TestUnit {
   uint16_t arguments;
 };
 
-// A stand-in instance: the variable hooks read its slot array.
+// A stand-in instance: the instance rows read its slot array.
 struct FakeInstance {
   RValue slots[8];
   FakeInstance() {
