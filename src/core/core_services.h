@@ -166,7 +166,7 @@ struct CoreServices {
     void (*message)(const char* text);  // a message box (the platform's stand-in)
   } dialogs;
 
-  // ---- the application shell (start-up) ----
+  // ---- the application shell (start-up): the run around an error, its switches ----
   struct Shell {
     void (*beforeDialog)();    // the display prepares for a dialog
     void (*clearInput)();

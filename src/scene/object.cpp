@@ -469,64 +469,64 @@ void Objects_RegisterChunkLoader() {
   });
 }
 
-// ---- the object rows of the core's service table ----------------------------------------------------------
+// ---- the object rows of the core's service table ----------------------------------------------------
 void Objects_InstallHooks() {
   CoreServices s = Core_GetServices();
   s.instances = Instance_CoreRows();
-  CoreServices::Objects& o = s.objects;
-  o.objectInfo = [](int32_t index, InstanceObjectInfo* out) {
-    CObject* record = Object_Find(index);
-    if (!record) return false;
-    out->record = record;
-    out->sprite = record->spriteIndex;
-    out->mask = record->maskIndex;
-    out->depth = record->depth;
-    out->flags = record->flags;
-    out->usesPhysics = record->usesPhysics;
+  CoreServices::Objects& h = s.objects;
+  h.objectInfo = [](int32_t index, InstanceObjectInfo* out) {
+    CObject* o = Object_Find(index);
+    if (!o) return false;
+    out->record = o;
+    out->sprite = o->spriteIndex;
+    out->mask = o->maskIndex;
+    out->depth = o->depth;
+    out->flags = o->flags;
+    out->usesPhysics = o->usesPhysics;
     return true;
   };
-  o.objectAddInstance = [](CObject* record, CInstance* i) { record->AddInstance(i); };
-  o.objectRemoveInstance = [](CObject* record, CInstance* i) { record->RemoveInstance(i); };
-  o.objectIsOrDescends = [](int32_t object, int32_t ancestor) {
-    if (object == ancestor) return true;
-    const CObject* record = Object_Find(object);
-    return record && record->HasAncestor(ancestor);
-  };
-  // Targets and error reports name objects by their record.
-  o.objectName = [](int32_t object) -> const char* {
-    const CObject* record = Object_Find(object);
-    return record ? record->name : nullptr;
-  };
-  o.pendingRemove = PendingLists_Remove;
-  o.pendingObjectChange = Pending_AddObjectChange;
-  o.pendingDepthChange = Pending_AddDepthChange;
-  o.activationChanged = [] {
+  h.objectAddInstance = [](CObject* o, CInstance* i) { o->AddInstance(i); };
+  h.objectRemoveInstance = [](CObject* o, CInstance* i) { o->RemoveInstance(i); };
+  h.pendingRemove = PendingLists_Remove;
+  h.pendingObjectChange = Pending_AddObjectChange;
+  h.pendingDepthChange = Pending_AddDepthChange;
+  h.activationChanged = [] {
     g_InstanceListsChanged = true;
     g_InstanceListsChangedDraw = true;
   };
-  o.forEachActive = [](InstanceVisitor visit, void* context) {
+  h.forEachActive = [](InstanceVisitor visit, void* context) {
     for (CInstance* i = Room_ActiveList()->head; i;) {
       CInstance* next = i->next;
       if (!visit(i, context)) return;
       i = next;
     }
   };
-  o.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
-    CObject* record = Object_Find(object);
-    if (!record) return;
-    for (ObjectInstanceList::Node* n = record->instancesRecursive.first; n;) {
+  h.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+    CObject* o = Object_Find(object);
+    if (!o) return;
+    for (ObjectInstanceList::Node* n = o->instancesRecursive.first; n;) {
       ObjectInstanceList::Node* next = n->next;
       if (!visit(n->instance, context)) return;
       n = next;
     }
   };
-  o.forEachPendingChange = [](InstanceVisitor visit, void* context) {
+  h.forEachPendingChange = [](InstanceVisitor visit, void* context) {
     for (int32_t k = 0; k < Pending_Count(PendingList::ObjectChange); ++k)
       if (!visit(Pending_At(PendingList::ObjectChange, k), context)) return;
   };
-  o.forEachPendingActivation = [](InstanceVisitor visit, void* context) {
+  h.forEachPendingActivation = [](InstanceVisitor visit, void* context) {
     for (int32_t k = 0; k < Pending_Count(PendingList::Activation); ++k)
       if (!visit(Pending_At(PendingList::Activation, k), context)) return;
+  };
+  h.objectIsOrDescends = [](int32_t object, int32_t ancestor) {
+    if (object == ancestor) return true;
+    const CObject* o = Object_Find(object);
+    return o && o->HasAncestor(ancestor);
+  };
+  // Targets and error reports (the object whose event was running) name objects.
+  h.objectName = [](int32_t object) -> const char* {
+    const CObject* o = Object_Find(object);
+    return o ? o->name : nullptr;
   };
   Core_SetServices(s);
 }
