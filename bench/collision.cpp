@@ -66,9 +66,9 @@ void BM_CollisionStage(benchmark::State& state) {
   g_Error.headless = true;
   g_CollisionMode.tree = tree;
   Collision_InstallHooks();
-  CollisionServices s = Collision_GetServices();
-  s.sprite = Sprite;
-  Collision_SetServices(s);
+  CoreServices s = Core_GetServices();
+  s.sprites.collisionSprite = Sprite;
+  Core_SetServices(s);
   if (!LoadGame()) {
     state.SkipWithError("the benchmark's data file did not load");
     return;

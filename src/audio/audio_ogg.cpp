@@ -15,6 +15,7 @@
 #include "audio/audio_internal.h"
 #include "core/console.h"
 #include "core/threads.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int OpenDecoder(OggVorbis_File* vf, MemSource* mem, const CAudioSound* sound, bo
     mem->pos = 0;
     return ov_open_callbacks(mem, vf, nullptr, 0, kMemCallbacks);
   }
-  std::FILE* f = sound->resolvedPath.empty() ? nullptr : std::fopen(sound->resolvedPath.c_str(), "rb");
+  std::FILE* f = sound->resolvedPath.empty() ? nullptr : os::OpenFile(sound->resolvedPath, "rb");
   if (!f) {
     *fileMissing = true;
     return -1;

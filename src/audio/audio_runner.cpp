@@ -1,8 +1,8 @@
 // What the runner calls in the audio code: the chunk readers of the second pass and the
 // prepare step. Kept apart from the engine so that the audio tests link without the runner.
 #include "audio/audio.h"
+#include "core/run_state.h"
 #include "gamedata/chunk_reader.h"
-#include "shell/command_line.h"
 
 namespace {
 

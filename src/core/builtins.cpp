@@ -9,7 +9,7 @@
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "core/rvalue_internal.h"
-#include "core/script_hooks.h"
+#include "core/core_services.h"
 #include "core/service_table.h"
 
 namespace {
@@ -21,13 +21,10 @@ struct BuiltinTable {
 };
 BuiltinTable g_table;
 const BuiltinFunctionRow* g_current = nullptr;
-FunctionLookupHooks g_lookup;
 
 constexpr int32_t kGrowRows = 500;
 
 }  // namespace
-
-void Function_SetLookupHooks(const FunctionLookupHooks& hooks) { g_lookup = hooks; }
 
 void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCount) {
   if (g_table.count >= g_table.capacity) {
@@ -57,21 +54,18 @@ void Function_Replace(const char* name, BuiltinFunction function) {
 bool Function_Find(const char* name, int32_t* id) {
   *id = -1;
   if (!name || !*name) return false;
-  if (g_lookup.scriptFind) {
-    int32_t index = g_lookup.scriptFind(name);
-    if (index >= 0) {
-      *id = FUNCTION_ID_SCRIPT_BASE + index;
-      return true;
-    }
+  const CoreServices& services = Core_GetServices();
+  const int32_t index = services.game.scriptFind(name);
+  if (index >= 0) {
+    *id = FUNCTION_ID_SCRIPT_BASE + index;
+    return true;
   }
-  if (g_lookup.extensionFindFunction) {
-    int32_t ext = g_lookup.extensionFindFunction(name);
-    if (ext >= 0) {
-      *id = FUNCTION_ID_EXTENSION_BASE + ext;
-      return true;
-    }
+  const int32_t ext = services.extensions.findFunction(name);
+  if (ext >= 0) {
+    *id = FUNCTION_ID_EXTENSION_BASE + ext;
+    return true;
   }
-  const bool nativeCode = g_lookup.nativeCode ? g_lookup.nativeCode() : true;
+  const bool nativeCode = services.game.nativeCode();
   if (!nativeCode && std::strcmp(name, "script_execute") == 0) {
     *id = FUNCTION_ID_SCRIPT_EXECUTE;
     return true;
@@ -164,16 +158,13 @@ bool DigitLed(const RValue* v) {
 // ECMAScript ToNumber of a string or object argument.
 double ToNumberJS(const RValue* v) {
   if (v->Kind() == VALUE_STRING) return String_ToNumberJS(v->str ? v->str->text : "");
-  if (g_ScriptObjectHooks.toNumber) {
-    RValue r;
-    RValue_MakeUnset(&r);
-    g_ScriptObjectHooks.toNumber(&r, v);
-    double d = r.Kind() == VALUE_NUMBER ? r.real : NAN;
-    RValue_Free(&r);
-    return d;
-  }
-  // Waiting for script objects: an object converts to NaN.
-  return NAN;
+  // Waiting for script objects: until the runtime fills its row an object converts to NaN.
+  RValue r;
+  RValue_MakeUnset(&r);
+  Core_GetServices().scriptObjects.toNumber(&r, v);
+  double d = r.Kind() == VALUE_NUMBER ? r.real : NAN;
+  RValue_Free(&r);
+  return d;
 }
 
 // The value a string or object argument gives a numeric getter; false for a wrong kind.

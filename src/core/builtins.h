@@ -56,15 +56,6 @@ void Builtin_ReportUnsupported();
 // once and answers 0.
 void F_Unsupported(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
 
-// Where Function_Find looks for scripts and extension functions; the code-unit and
-// extension layers install these (null: none found).
-struct FunctionLookupHooks {
-  int32_t (*scriptFind)(const char* name) = nullptr;             // script index or -1
-  int32_t (*extensionFindFunction)(const char* name) = nullptr;  // extension function id or -1
-  bool (*nativeCode)() = nullptr;  // the native-code flag; null counts as set
-};
-void Function_SetLookupHooks(const FunctionLookupHooks& hooks);
-
 // ---- typed argument getters (index is zero-based) --------------------------------------
 bool VXGB(RValue* arg, int index);
 float VXGF(RValue* arg, int index);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/os.h"
+
 namespace {
 
 struct ConsoleState {
@@ -61,6 +63,10 @@ void Console_SetVersion2(bool v2) { State().version2 = v2; }
 
 void Console_SetDebuggerOutput(bool on) { State().debuggerOutput = on; }
 
+void Console_PlugPlatformLog() {
+  os::SetLogSink([](const char* text) { DebugConsole->Output("%s", text); });
+}
+
 std::string Console_FoldNewlines(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -105,7 +111,7 @@ void TConsole::OutputV(const char* fmt, va_list args) {
   if (!file.empty()) {
     // Opened and closed per line so the log survives a crash; an unopenable file
     // skips this line only.
-    if (FILE* f = fopen(file.c_str(), "a+")) {
+    if (FILE* f = os::OpenFile(file, "a+")) {
       fwrite(buf, 1, strlen(buf), f);
       fclose(f);
     }

@@ -52,5 +52,7 @@ void Console_SetVersion2(bool v2);
 // debug_event "OutputDebugOn"/"OutputDebugOff". There is no system debugger channel on
 // this platform: the text then also goes to standard error.
 void Console_SetDebuggerOutput(bool on);
+// From now on the platform layers' diagnostics (os::Log) go to DebugConsole.
+void Console_PlugPlatformLog();
 // Folds each CR LF and LF CR pair into one LF (what a version-2 game prints).
 std::string Console_FoldNewlines(const std::string& text);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/core_services.h"
 #include "core/rvalue.h"
-#include "platform/dialogs.h"
 
 namespace {
 
@@ -15,7 +15,6 @@ struct ConstantTable {
   std::vector<RValue> values;
 };
 ConstantTable g_constants;
-void (*g_messageSink)(const char* text) = nullptr;
 
 enum ConstantCondition { kAlways, kVersion2, kNotVersion2, kNoSteam };
 struct BuiltinConstant {
@@ -320,11 +319,7 @@ bool Code_Constant_AddText(const char* name, const char* /*valueText*/) {
   if (!Code_Constant_IsValidName(trimmed.c_str())) {
     char text[1024];
     snprintf(text, sizeof text, "Constant name %s  is not valid.", trimmed.c_str());
-    if (g_messageSink) {
-      g_messageSink(text);
-    } else {
-      Dialog_Message(text);
-    }
+    Core_GetServices().dialogs.message(text);
     return false;
   }
   Code_Constant_AddReal(trimmed.c_str(), 0.0);
@@ -375,4 +370,3 @@ const char* Code_Constant_Name(int32_t index) {
   return index >= 0 && index < Code_Constant_Count() ? g_constants.names[static_cast<size_t>(index)] : nullptr;
 }
 
-void Code_Constant_SetMessageSink(void (*sink)(const char* text)) { g_messageSink = sink; }

@@ -25,5 +25,3 @@ void Code_Constant_Free();
 int32_t Code_Constant_Count();
 const char* Code_Constant_Name(int32_t index);  // null outside
 
-// Where an invalid-name message goes (null: the engine's message box).
-void Code_Constant_SetMessageSink(void (*sink)(const char* text));

@@ -9,6 +9,7 @@
 
 #include "core/code_error_dialog.h"
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/rvalue.h"
 
 StackTraceNode* g_StackTraceHead = nullptr;
@@ -16,8 +17,6 @@ ErrorState g_Error;
 ErrorEventContext g_ErrorEventContext;
 
 namespace {
-
-ErrorHooks g_hooks;
 
 // The dialog's record: the converted text the dialog shows (and Copy copies).
 struct ErrorDialogRecord {
@@ -30,7 +29,7 @@ constexpr size_t kMessageSize = 1024;
 constexpr size_t kReportSize = 32768;
 
 const char* NameOr(const char* (*fn)(int32_t), int32_t index) {
-  const char* n = fn ? fn(index) : nullptr;
+  const char* n = fn(index);
   return n ? n : "<undefined>";
 }
 
@@ -60,9 +59,6 @@ int32_t TrailingNumber(const char* name) {
 
 }  // namespace
 
-void Error_SetHooks(const ErrorHooks& hooks) { g_hooks = hooks; }
-const ErrorHooks& Error_GetHooks() { return g_hooks; }
-
 void Error_Fatal(const char* fmt, ...) {
   if (g_Error.quiet) {
     g_Error.errorFlag = true;
@@ -80,15 +76,10 @@ void Error_Fatal(const char* fmt, ...) {
   }
   Error_Report(text, true);
   if (g_Error.childOfGameChange) {
-    if (g_hooks.requestGameEnd) g_hooks.requestGameEnd();
+    Core_GetServices().shell.requestGameEnd();
     return;
   }
-  if (g_hooks.exitProcess) {
-    g_hooks.exitProcess(1);
-    return;
-  }
-  std::fflush(nullptr);
-  std::exit(1);
+  Core_GetServices().shell.exitProcess(1);
 }
 
 void Error_Report(const char* text, bool fatal) {
@@ -97,7 +88,7 @@ void Error_Report(const char* text, bool fatal) {
   int32_t actionNumber = ctx.actionIndex + 1;
 
   ErrorVMFrame frame;
-  const bool inVM = g_hooks.vmFrame && g_hooks.vmFrame(&frame);
+  const bool inVM = Core_GetServices().interpreter.errorFrame(&frame);
   if (inVM && frame.hasLineTable && frame.sourceName && std::strncmp(frame.sourceName, "twl_Object_", 11) == 0)
     actionNumber = TrailingNumber(frame.sourceName);
 
@@ -117,7 +108,7 @@ void Error_Report(const char* text, bool fatal) {
   switch (ctx.eventType) {
     case ERROR_EVENT_ROOM_CREATION:
       AppendF(report, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", prefix,
-              NameOr(g_hooks.roomName, ctx.room), text);
+              NameOr(Core_GetServices().rooms.roomName, ctx.room), text);
       break;
     case ERROR_EVENT_SHADER:
       AppendF(report, "%s%s\n\n\n%s\n",
@@ -127,13 +118,13 @@ void Error_Report(const char* text, bool fatal) {
       break;
     case ERROR_EVENT_TIMELINE:
       AppendF(report, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, actionNumber,
-              ctx.eventNumber, NameOr(g_hooks.timelineName, ctx.eventObject), text);
+              ctx.eventNumber, NameOr(Core_GetServices().timelines.timelineName, ctx.eventObject), text);
       break;
     default: {
       // Event_NameForError uses a static buffer: copy before the next name is asked.
       std::string eventName = Event_NameForError(ctx.eventType, ctx.eventNumber);
       AppendF(report, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, actionNumber,
-              eventName.c_str(), NameOr(g_hooks.objectName, ctx.eventObject), text);
+              eventName.c_str(), NameOr(Core_GetServices().objects.objectName, ctx.eventObject), text);
       break;
     }
   }
@@ -158,7 +149,7 @@ void Error_Show(const char* text, bool abort) {
   if (g_Error.aborting) return;
   if (g_Error.abortOnAllErrors) abort = true;
   if (!g_Error.headless) {
-    if (g_hooks.beforeDialog) g_hooks.beforeDialog();
+    Core_GetServices().shell.beforeDialog();
     if (g_Error.dialogsEnabled) {
       if (abort) {
         ErrorDialog_Show(text, false);
@@ -167,14 +158,14 @@ void Error_Show(const char* text, bool abort) {
       }
     }
   }
-  if (g_hooks.clearInput) g_hooks.clearInput();
+  Core_GetServices().shell.clearInput();
   g_Error.lastError = RefString_Unref(g_Error.lastError);
   g_Error.lastError = RefString_InitCopy(text);
   if (!g_Error.quiet) OutputConsole->Output("ERROR!!! :: %s\n", text);
   g_Error.errorOccurred = true;
   if (abort) {
     g_Error.aborting = true;
-    if (g_hooks.requestAbort) g_hooks.requestAbort();
+    Core_GetServices().shell.requestAbort();
   }
 }
 
@@ -198,13 +189,13 @@ char* ErrorDialog_FormatText(const char* text) {
 }
 
 bool ErrorDialog_Show(const char* text, bool allowIgnore) {
-  if (g_hooks.beforeDialog) g_hooks.beforeDialog();
+  Core_GetServices().shell.beforeDialog();
   char* converted = ErrorDialog_FormatText(text);
   g_dialog.text = converted;
   g_dialog.allowIgnore = allowIgnore;
   String_Free(converted);
   // The remote debugger keeps the game paused on the error and never aborts it.
-  if (g_hooks.debuggerHandles && g_hooks.debuggerHandles(text)) return false;
+  if (Core_GetServices().debugger.handlesError(text)) return false;
   return Dialog_CodeError(g_dialog.text.c_str(), allowIgnore) == CodeError_Abort;
 }
 

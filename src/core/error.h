@@ -6,7 +6,8 @@
 // "Code Error" dialog; a fatal error then ends the run.
 //
 // The error path reads what other subsystems know (room and object names, the bytecode
-// frame, the input state) through ErrorHooks, so the core stays free of their code.
+// frame, the input state) through the core's service table, so the core stays free of
+// their code.
 #pragma once
 #include <cstdint>
 
@@ -85,22 +86,6 @@ struct ErrorVMFrame {
   int32_t line = 0;
   const char* sourceLine = "";       // text of that source line
 };
-
-// Services of other subsystems; any hook left null gives the least behaviour.
-struct ErrorHooks {
-  const char* (*roomName)(int32_t room) = nullptr;
-  const char* (*objectName)(int32_t object) = nullptr;
-  const char* (*timelineName)(int32_t timeline) = nullptr;
-  bool (*vmFrame)(ErrorVMFrame* out) = nullptr;      // false when no bytecode frame runs
-  void (*beforeDialog)() = nullptr;                  // the display prepares for a dialog
-  void (*clearInput)() = nullptr;
-  void (*requestAbort)() = nullptr;                  // pending room -400 and quit message
-  void (*requestGameEnd)() = nullptr;                // a child of a game change ends
-  bool (*debuggerHandles)(const char* text) = nullptr;  // remote debugger took the error
-  void (*exitProcess)(int code) = nullptr;           // default: exit(code)
-};
-void Error_SetHooks(const ErrorHooks& hooks);
-const ErrorHooks& Error_GetHooks();
 
 // ---- the error calls -------------------------------------------------------------------------
 void Error_Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,6 +1,7 @@
 // Names of events, keys, mouse and other events as error reports print them.
 #include <cstdio>
 
+#include "core/core_services.h"
 #include "core/error.h"
 
 namespace {
@@ -122,8 +123,7 @@ const char* Event_NameForError(int32_t type, int32_t number) {
     case 2: std::snprintf(buf, sizeof buf, "Alarm Event for alarm %d", number); break;
     case 3: std::snprintf(buf, sizeof buf, " Step Event%d", number); break;
     case 4: {
-      const ErrorHooks& h = Error_GetHooks();
-      const char* name = h.objectName ? h.objectName(number) : nullptr;
+      const char* name = Core_GetServices().objects.objectName(number);
       std::snprintf(buf, sizeof buf, " Step Event%s", name ? name : "<undefined>");
       break;
     }

@@ -16,7 +16,6 @@ uint64_t g_StageCounter = 0;
 
 namespace {
 
-InstanceHooks g_hooks;
 int32_t g_variableCount = 0;
 Hash* g_idTable = nullptr;
 CInstance* g_globalObject = nullptr;
@@ -31,17 +30,17 @@ Hash& IdTable() {
 }
 
 void MarkDirty(CInstance* i) {
-  if (g_hooks.collisionMarkDirty) g_hooks.collisionMarkDirty(i);
+  Core_GetServices().collision.markDirty(i);
 }
 void CollisionRemove(CInstance* i) {
-  if (g_hooks.collisionRemove) g_hooks.collisionRemove(i);
+  Core_GetServices().collision.remove(i);
 }
-bool Version2() { return g_hooks.version2 ? g_hooks.version2() : true; }
-int32_t FrameCount(int32_t sprite) { return g_hooks.spriteFrameCount ? g_hooks.spriteFrameCount(sprite) : -1; }
+bool Version2() { return Core_GetServices().game.version2(); }
+int32_t FrameCount(int32_t sprite) { return Core_GetServices().sprites.frameCount(sprite); }
 
 bool ObjectInfo(int32_t index, InstanceObjectInfo* out) {
   *out = InstanceObjectInfo{};
-  return g_hooks.objectInfo && g_hooks.objectInfo(index, out) && out->record;
+  return Core_GetServices().objects.objectInfo(index, out) && out->record;
 }
 
 void LinkSelf(CInstance::ListNode& n, void* owner) {
@@ -65,8 +64,6 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
-void Instance_SetHooks(const InstanceHooks& hooks) { g_hooks = hooks; }
-const InstanceHooks& Instance_GetHooks() { return g_hooks; }
 void Instance_SetVariableCount(int32_t count) { g_variableCount = count > 0 ? count : 0; }
 // ---- construction ------------------------------------------------------------------------------------
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, bool addToObjectList)
@@ -88,13 +85,13 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, b
 }
 
 CInstance::~CInstance() {
-  if (g_hooks.pendingRemove) g_hooks.pendingRemove(this);
+  Core_GetServices().objects.pendingRemove(this);
   // Waiting for physics: the body is destroyed here.
   delete pathTimeline;
   pathTimeline = nullptr;
   CollisionRemove(this);
-  if (object && g_hooks.objectRemoveInstance) g_hooks.objectRemoveInstance(object, this);
-  if (objectBeforeChange && g_hooks.objectRemoveInstance) g_hooks.objectRemoveInstance(objectBeforeChange, this);
+  if (object) Core_GetServices().objects.objectRemoveInstance(object, this);
+  if (objectBeforeChange) Core_GetServices().objects.objectRemoveInstance(objectBeforeChange, this);
   // Waiting for skeleton sprites: the skeleton state is destroyed here.
   LeaveCollector();
   if (withNode.list) WithUnlink(withNode);
@@ -109,7 +106,7 @@ void CInstance::TakeObjectFlags(const InstanceObjectInfo& info) {
     MarkDirty(this);
   } else {
     instanceFlags &= ~INSTANCE_SOLID;
-    const bool keep = (g_hooks.collisionAllInTree && g_hooks.collisionAllInTree()) || (info.flags & 0x28) != 0;
+    const bool keep = Core_GetServices().collision.allInTree() || (info.flags & 0x28) != 0;
     if (!keep) CollisionRemove(this);
   }
   if (info.flags & 0x2) instanceFlags |= INSTANCE_VISIBLE; else instanceFlags &= ~INSTANCE_VISIBLE;
@@ -117,13 +114,13 @@ void CInstance::TakeObjectFlags(const InstanceObjectInfo& info) {
 }
 
 void CInstance::SetObject(int32_t index, bool addToObjectList) {
-  if (object && g_hooks.objectRemoveInstance) g_hooks.objectRemoveInstance(object, this);
+  if (object) Core_GetServices().objects.objectRemoveInstance(object, this);
   object = nullptr;
   objectIndex = index < 0 ? 0 : index;
   InstanceObjectInfo info;
   if (!ObjectInfo(objectIndex, &info)) return;
   object = info.record;
-  if (addToObjectList && g_hooks.objectAddInstance) g_hooks.objectAddInstance(object, this);
+  if (addToObjectList) Core_GetServices().objects.objectAddInstance(object, this);
   maskIndex = info.mask;
   depth = static_cast<float>(info.depth);
   TakeObjectFlags(info);
@@ -133,7 +130,7 @@ void CInstance::SetObject(int32_t index, bool addToObjectList) {
 }
 
 void CInstance::SetObjectIndex(int32_t index) {
-  if (g_hooks.pendingObjectChange) g_hooks.pendingObjectChange(this);
+  Core_GetServices().objects.pendingObjectChange(this);
   if (!objectBeforeChange) objectBeforeChange = object;
   objectIndex = index;
   InstanceObjectInfo info;
@@ -146,24 +143,24 @@ void CInstance::SetObjectIndex(int32_t index) {
   if (!Version2()) depth = static_cast<float>(info.depth);
   TakeObjectFlags(info);
   SetSpriteIndex(info.sprite);
-  if (!Version2() && g_hooks.pendingDepthChange) g_hooks.pendingDepthChange(this);
+  if (!Version2()) Core_GetServices().objects.pendingDepthChange(this);
   // Waiting for physics: the body is remade for the new object here.
   instanceFlags |= INSTANCE_BBOX_DIRTY;
   MarkDirty(this);
 }
 
 void CInstance::RelinkObject() {
-  if (objectBeforeChange && g_hooks.objectRemoveInstance) g_hooks.objectRemoveInstance(objectBeforeChange, this);
+  if (objectBeforeChange) Core_GetServices().objects.objectRemoveInstance(objectBeforeChange, this);
   objectBeforeChange = nullptr;
-  if (object && g_hooks.objectAddInstance) g_hooks.objectAddInstance(object, this);
+  if (object) Core_GetServices().objects.objectAddInstance(object, this);
 }
 
 void CInstance::SetDeactivated(bool deactivated) {
   const bool was = (instanceFlags & INSTANCE_DEACTIVATED) != 0;
   if (was == deactivated) return;
-  if (!deactivated && g_hooks.collisionTreeMode && g_hooks.collisionTreeMode()) MarkDirty(this);
+  if (!deactivated && Core_GetServices().collision.treeMode()) MarkDirty(this);
   if (deactivated) instanceFlags |= INSTANCE_DEACTIVATED; else instanceFlags &= ~INSTANCE_DEACTIVATED;
-  if (g_hooks.activationChanged) g_hooks.activationChanged();
+  Core_GetServices().objects.activationChanged();
 }
 
 // ---- setters ------------------------------------------------------------------------------------------
@@ -232,7 +229,7 @@ int32_t CInstance::GetAlarm(int32_t i) const { return i >= 0 && i < 12 ? alarm[i
 void CInstance::SetDepth(float d) {
   if (d == depth) return;
   depth = d;
-  if (g_hooks.pendingDepthChange) g_hooks.pendingDepthChange(this);
+  Core_GetServices().objects.pendingDepthChange(this);
 }
 
 int32_t CInstance::GetImageNumber() const {
@@ -247,7 +244,7 @@ PathTimelineState* CInstance::PathTimeline() {
 
 // ---- copy --------------------------------------------------------------------------------------------------
 void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
-  if (object && g_hooks.objectRemoveInstance) g_hooks.objectRemoveInstance(object, this);
+  if (object) Core_GetServices().objects.objectRemoveInstance(object, this);
   skeletonFrames = -1.0f;
   id = s->id;
   spriteIndex = s->spriteIndex;
@@ -270,7 +267,7 @@ void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
   if (s->instanceFlags & INSTANCE_BBOX_DIRTY) MarkDirty(this);
   objectIndex = s->objectIndex;
   object = s->object;
-  if (object && addToObjectList && g_hooks.objectAddInstance) g_hooks.objectAddInstance(object, this);
+  if (object && addToObjectList) Core_GetServices().objects.objectAddInstance(object, this);
   std::memcpy(alarm, s->alarm, sizeof(alarm));
   if (s->map) CopyVariableMap(s);
   instanceFlags = s->instanceFlags;
@@ -501,30 +498,27 @@ void GlobalObject_Release() {
   g_globalObject = nullptr;
 }
 
-// ---- hooks of the variable and target layers ------------------------------------------------------------------------------
-void Instance_InstallCoreHooks() {
-  VariableHooks v = Variable_GetHooks();
+// ---- the instance rows of the core's service table -------------------------------------------------------
+CoreServices::Instances Instance_CoreRows() {
+  CoreServices::Instances rows = CoreServices_Default().instances;
   // Instances keep their variables in the map, which takes any slot id: a positive count
   // tells the variable layer there is somewhere to look.
-  v.slotCount = [](CInstance* i) -> int32_t { return i->slots ? i->slotCount : (i->slotCount > 0 ? i->slotCount : 1); };
-  v.slotArray = [](CInstance* i) { return i->slots; };
-  v.findMapSlot = [](CInstance* i, int32_t slot) { return i->map ? static_cast<RValue*>(i->map->Find(slot)) : nullptr; };
-  v.getMapSlot = [](CInstance* i, int32_t slot) { return i->GetMapSlot(slot); };
+  rows.slotCount = [](CInstance* i) -> int32_t { return i->slots ? i->slotCount : (i->slotCount > 0 ? i->slotCount : 1); };
+  rows.slotArray = [](CInstance* i) { return i->slots; };
+  rows.findMapSlot = [](CInstance* i, int32_t slot) { return i->map ? static_cast<RValue*>(i->map->Find(slot)) : nullptr; };
+  rows.getMapSlot = [](CInstance* i, int32_t slot) { return i->GetMapSlot(slot); };
   // Globals live in the global object's slot array; a global named at run time past the
   // array (variable_global_set of a new name) gets a cell of its map.
-  v.globalObject = []() -> VXObjectBase* { return g_globalObject; };
-  v.globalCount = []() -> int32_t {
+  rows.globalObject = []() -> VXObjectBase* { return g_globalObject; };
+  rows.globalCount = []() -> int32_t {
     if (!g_globalObject) return 0;
     const int32_t named = Code_Variable_GlobalCount();
     return g_globalObject->slotCount > named ? g_globalObject->slotCount : named;
   };
-  v.globalSlot = [](int32_t slot) { return g_globalObject ? g_globalObject->SlotPtr(slot) : nullptr; };
-  Variable_SetHooks(v);
-
-  TargetHooks t = Target_GetHooks();
-  t.findById = [](int32_t id) { return Instance_Find(id); };
-  t.instanceFlags = [](CInstance* i) { return i->instanceFlags; };
-  t.instanceId = [](CInstance* i) { return i->id; };
-  t.objectIndex = [](CInstance* i) { return i->objectIndex; };
-  Target_SetHooks(t);
+  rows.globalSlot = [](int32_t slot) { return g_globalObject ? g_globalObject->SlotPtr(slot) : nullptr; };
+  rows.findById = [](int32_t id) { return Instance_Find(id); };
+  rows.instanceFlags = [](CInstance* i) { return i->instanceFlags; };
+  rows.instanceId = [](CInstance* i) { return i->id; };
+  rows.objectIndex = [](CInstance* i) { return i->objectIndex; };
+  return rows;
 }

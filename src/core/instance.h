@@ -4,10 +4,12 @@
 //
 // Instances live in the instance-id table, in their object's two instance lists and, while
 // active, in the room's depth-ordered list (InstanceList). Objects, pending lists,
-// collisions and sprites belong to other layers; they plug in through InstanceHooks.
+// collisions and sprites belong to other layers; they plug in through their rows of the
+// core's service table (core/core_services.h).
 #pragma once
 #include <cstdint>
 
+#include "core/core_services.h"
 #include "core/object_base.h"
 
 class CObject;   // the object record (runner)
@@ -65,28 +67,6 @@ struct InstanceObjectInfo {
   uint32_t flags = 0;        // object flags: 0x1 solid, 0x2 visible, 0x4 persistent, 0x8, 0x20
   bool usesPhysics = false;
 };
-
-// Services of other layers. Null hooks give the least behaviour noted beside each.
-struct InstanceHooks {
-  bool (*objectInfo)(int32_t objectIndex, InstanceObjectInfo* out) = nullptr;  // null: no objects
-  void (*objectAddInstance)(CObject* record, CInstance* instance) = nullptr;
-  void (*objectRemoveInstance)(CObject* record, CInstance* instance) = nullptr;
-  // Frame code: pending lists.
-  void (*pendingRemove)(CInstance* instance) = nullptr;
-  void (*pendingObjectChange)(CInstance* instance) = nullptr;
-  void (*pendingDepthChange)(CInstance* instance) = nullptr;
-  void (*activationChanged)() = nullptr;
-  // Collision code.
-  void (*collisionMarkDirty)(CInstance* instance) = nullptr;
-  void (*collisionRemove)(CInstance* instance) = nullptr;
-  bool (*collisionAllInTree)() = nullptr;
-  bool (*collisionTreeMode)() = nullptr;
-  // Sprites: frame count, or -1 for a sprite that does not exist.
-  int32_t (*spriteFrameCount)(int32_t sprite) = nullptr;  // null: no sprites exist
-  bool (*version2)() = nullptr;                           // null: version 2
-};
-void Instance_SetHooks(const InstanceHooks& hooks);
-const InstanceHooks& Instance_GetHooks();
 
 // The number of instance variable names: the slot count of every new instance.
 void Instance_SetVariableCount(int32_t count);
@@ -238,7 +218,6 @@ CInstance* GlobalObject_Create(int32_t slotCount);  // replaces any earlier one
 CInstance* GlobalObject();                          // null while there is none
 void GlobalObject_Release();
 
-// Plugs the instance into the variable layer's and the target layer's hooks (slots,
-// flags, ids, object index, the id table, the global object), keeping the hooks others
-// installed.
-void Instance_InstallCoreHooks();
+// The instance rows of the core's service table as the core's own instances answer them
+// (slots, flags, ids, object index, the id table, the global object).
+CoreServices::Instances Instance_CoreRows();

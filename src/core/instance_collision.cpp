@@ -11,8 +11,6 @@ CollisionMode g_CollisionMode;
 
 namespace {
 
-CollisionServices g_services;
-
 constexpr double kPi = 3.14159265358979323846;
 
 int32_t ToInt(double v, bool round) {
@@ -160,13 +158,10 @@ bool Prepare(CInstance* i) {
 
 }  // namespace
 
-void Collision_SetServices(const CollisionServices& services) { g_services = services; }
-const CollisionServices& Collision_GetServices() { return g_services; }
-
 bool Collision_SpriteOf(const CInstance* i, CollisionSprite* out) {
   *out = CollisionSprite{};
   const int32_t index = i->maskIndex >= 0 ? i->maskIndex : i->spriteIndex;
-  return index >= 0 && g_services.sprite && g_services.sprite(index, out);
+  return index >= 0 && Core_GetServices().sprites.collisionSprite(index, out);
 }
 
 void Compute_BoundingBox(CInstance* i, bool updateTree) {
@@ -204,7 +199,7 @@ void Compute_BoundingBox(CInstance* i, bool updateTree) {
     if (s.preciseMask) i->instanceFlags |= INSTANCE_PRECISE; else i->instanceFlags &= ~INSTANCE_PRECISE;
   }
   i->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
-  if (hasSprite && updateTree && g_services.treeUpdate) g_services.treeUpdate(i, previous);
+  if (hasSprite && updateTree) Core_GetServices().collision.treeUpdate(i, previous);
 }
 
 // ---- shape tests ------------------------------------------------------------------------------------------------

@@ -3,9 +3,9 @@
 // from cheap to exact: the integer box, then the oriented box of a sprite whose boxes turn
 // with the instance, then the precise mask.
 //
-// The sprites and the collision tree live in other layers; they plug in through
-// CollisionServices. Without a sprite source no sprite exists: every instance has a point
-// box and every shape test is false.
+// The sprites and the collision tree live in other layers; they plug in through their
+// rows of the core's service table. Without a sprite source no sprite exists: every
+// instance has a point box and every shape test is false.
 #pragma once
 #include <cstdint>
 
@@ -19,16 +19,6 @@ struct CollisionSprite {
   bool preciseMask = false;
   bool rotatedBoxes = false;  // its collision boxes turn with image_angle
 };
-
-struct CollisionServices {
-  // The sprite by index; false when it does not exist. Null: no sprites exist.
-  bool (*sprite)(int32_t index, CollisionSprite* out) = nullptr;
-  // The box of `instance` changed from `previous` (left, top, right, bottom): the tree
-  // follows it. Null: no tree.
-  void (*treeUpdate)(CInstance* instance, const int32_t previous[4]) = nullptr;
-};
-void Collision_SetServices(const CollisionServices& services);
-const CollisionServices& Collision_GetServices();
 
 // The game's collision settings, written by the options reader: `tree` is the
 // collision-tree mode (option bit 0x4000000, or a version-2 game); `boxRounding` (option

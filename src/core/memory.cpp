@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/threads.h"
 #include "platform/dialogs.h"
 
@@ -49,7 +50,6 @@ bool g_PoolsInitialised = false;
 bool g_Headless = false;
 int64_t g_LargeBytes = 0;
 int32_t g_LargeCount = 0;
-MemoryManager::OutOfMemoryCallback g_OomCallback = nullptr;
 Mutex* g_AllocLock = nullptr;
 Mutex* g_RefLock = nullptr;
 
@@ -291,12 +291,10 @@ void* Alloc(size_t size, const char* file, int line, bool clear) {
   if (size == 0) return nullptr;
   void* p = AllocLocked(size);
   if (!p) {
-    if (g_OomCallback) {
-      char text[1024];
-      snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
-               static_cast<unsigned long long>(size));
-      g_OomCallback(text, 1);
-    }
+    char text[1024];
+    snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
+             static_cast<unsigned long long>(size));
+    Core_GetServices().shell.allocationFailed(text);
     return nullptr;
   }
   if (clear) memset(p, 0, size);
@@ -419,7 +417,6 @@ int32_t LargeCount() {
   return g_LargeCount;
 }
 
-void SetOutOfMemoryCallback(OutOfMemoryCallback cb) { g_OomCallback = cb; }
 void SetHeadless(bool headless) { g_Headless = headless; }
 
 void LogEvent(const char* fmt, ...) {}

@@ -91,9 +91,6 @@ void DumpMemory();
 int64_t LargeBytes();
 int32_t LargeCount();
 
-// The out-of-memory callback (text, flag); the runner points it at the fatal error path.
-typedef void (*OutOfMemoryCallback)(const char* text, int flag);
-void SetOutOfMemoryCallback(OutOfMemoryCallback cb);
 // The "-headless" option: the out-of-memory handler then prints without a dialog.
 void SetHeadless(bool headless);
 

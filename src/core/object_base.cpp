@@ -3,14 +3,13 @@
 
 #include <cstring>
 
+#include "core/core_services.h"
 #include "core/memory.h"
 #include "core/robin_hood.h"
-#include "core/script_hooks.h"
 #include "core/variables.h"
 
 namespace {
 
-ObjectBaseHooks g_hooks;
 ValueCellPool g_cellPool;
 RValue* g_recycled = nullptr;  // linked through each cell's first word
 int32_t g_recycledCount = 0;
@@ -19,8 +18,8 @@ int32_t g_freePoolSize = 0;
 bool g_disposeAllowed = true;
 bool g_firstConstruction = true;
 
-int32_t CurrentPass() { return g_hooks.gcCurrentPass ? g_hooks.gcCurrentPass() : 0; }
-bool GcOn() { return g_hooks.gcEnabled && g_hooks.gcEnabled(); }
+int32_t CurrentPass() { return Core_GetServices().collector.currentPass(); }
+bool GcOn() { return Core_GetServices().collector.enabled(); }
 
 RValue*& CellLink(RValue* cell) { return *reinterpret_cast<RValue**>(cell); }
 
@@ -43,9 +42,6 @@ void FreeMapValues(RobinHoodMap* map, RValue** head, RValue** tail) {
 }
 
 }  // namespace
-
-void ObjectBase_SetHooks(const ObjectBaseHooks& hooks) { g_hooks = hooks; }
-const ObjectBaseHooks& ObjectBase_GetHooks() { return g_hooks; }
 
 // ---- value cells -------------------------------------------------------------------------------
 RValue* ValueCell_Take() {
@@ -111,15 +107,14 @@ void VXObjectBase::ReleaseRegex() {
 }
 
 void VXObjectBase::EnterCollector() {
-  if (!g_hooks.gcAddObject) return;
-  gcIndex = g_hooks.gcAddObject(this);
+  gcIndex = Core_GetServices().collector.addObject(this);
   generation = 0;
   creationPass = CurrentPass();
-  if (GcOn() && g_hooks.gcWidenRange) g_hooks.gcWidenRange(0, gcIndex);
+  if (GcOn()) Core_GetServices().collector.widenRange(0, gcIndex);
 }
 
 void VXObjectBase::LeaveCollector() {
-  if (gcIndex >= 0 && g_hooks.gcRemoveObject) g_hooks.gcRemoveObject(this);
+  if (gcIndex >= 0) Core_GetServices().collector.removeObject(this);
   gcIndex = -1;
   generation = 0;
 }
@@ -199,9 +194,9 @@ uint32_t VXObjectBase::AddMemberString(const char* name, const char* text, uint3
 
 uint32_t VXObjectBase::AddMemberValue(const char* name, const RValue* value, uint32_t f) {
   if (RValue* c = StoreMember(name, f)) {
-    if (g_hooks.gcRootPush) g_hooks.gcRootPush(this);
+    Core_GetServices().collector.rootPush(this);
     RValue_Copy(c, value);
-    if (g_hooks.gcRootPop) g_hooks.gcRootPop();
+    Core_GetServices().collector.rootPop();
     c->flags = f;
   }
   return f;
@@ -283,14 +278,14 @@ void VXObjectBase::Free(VXObjectBase* o, bool keepSmallMap) {
     return;
   }
   o->LeaveCollector();
-  if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && g_disposeAllowed &&
-      g_ScriptObjectHooks.getProperty && g_ScriptObjectHooks.isCallable && g_ScriptObjectHooks.call) {
+  if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && g_disposeAllowed) {
+    const CoreServices& services = Core_GetServices();
     RValue fn;
     RValue_MakeUnset(&fn);
-    g_ScriptObjectHooks.getProperty(o, &fn, "dispose");
-    if (fn.Kind() == VALUE_OBJECT && g_ScriptObjectHooks.isCallable(&fn)) {
+    services.scriptObjects.getProperty(o, &fn, "dispose");
+    if (fn.Kind() == VALUE_OBJECT && services.scriptObjects.isCallable(&fn)) {
       RValue result;
-      g_ScriptObjectHooks.call(o, &result, &fn, 0, nullptr);
+      services.scriptObjects.call(o, &result, &fn, 0, nullptr);
       RValue_Free(&result);
       o->flags |= OBJECT_FLAG_DISPOSED;
     }

@@ -6,7 +6,7 @@
 // Value cells are 16-byte RValues from a 1 MB-block pool, recycled through a LIFO list, so
 // a new variable costs no heap call. Plain objects go back to a free-object pool when
 // freed. The collector and the script-object runtime live elsewhere: they plug in through
-// ObjectBaseHooks and ScriptObjectHooks (core/script_hooks.h).
+// their rows of the core's service table (core/core_services.h).
 #pragma once
 #include <cstdint>
 
@@ -14,20 +14,6 @@
 
 class RobinHoodMap;
 class VXObjectBase;
-
-// What the object base needs of the garbage collector. Null hooks: no collector (objects
-// stay out of its table, index -1).
-struct ObjectBaseHooks {
-  int32_t (*gcAddObject)(VXObjectBase* object) = nullptr;  // the new table index
-  void (*gcRemoveObject)(VXObjectBase* object) = nullptr;
-  int32_t (*gcCurrentPass)() = nullptr;
-  bool (*gcEnabled)() = nullptr;
-  void (*gcWidenRange)(int32_t generation, int32_t index) = nullptr;
-  void (*gcRootPush)(VXObjectBase* object) = nullptr;
-  void (*gcRootPop)() = nullptr;
-};
-void ObjectBase_SetHooks(const ObjectBaseHooks& hooks);
-const ObjectBaseHooks& ObjectBase_GetHooks();
 
 // Object kinds.
 constexpr int32_t OBJECT_KIND_PLAIN = 0;

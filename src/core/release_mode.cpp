@@ -1,6 +1,6 @@
 #include "core/release_mode.h"
 
-#include "data/ds.h"
+#include "core/core_services.h"
 
 namespace {
 bool g_checks = true;
@@ -8,9 +8,8 @@ bool g_checks = true;
 
 void Run_SetReleaseMode(bool checks) {
   g_checks = checks;
-  DsGrid_RegisterAccessors(checks);
-  // Waiting for vertex formats and buffers: the vertex writer builtins switch to their unchecked
-  // forms here.
+  // The grid accessors and, when they land, the vertex writers swap their builtin rows.
+  Core_GetServices().shell.checksChanged(checks);
 }
 
 bool Run_ChecksEnabled() { return g_checks; }

@@ -11,12 +11,11 @@
 #include <type_traits>
 
 #include "core/error.h"
-#include "core/script_hooks.h"
+#include "core/core_services.h"
 
 static_assert(std::is_trivially_copyable_v<RValue>, "values are moved with memcpy and realloc");
 
 ArrayIndexError g_ArrayIndexError = {};
-ScriptObjectHooks g_ScriptObjectHooks;
 
 namespace {
 
@@ -267,7 +266,7 @@ void RValue_MakeObjectRef(RValue* v, VXObjectBase* obj) {
   v->obj = obj;
   v->flags = 0;
   v->kind = VALUE_OBJECT;
-  if (obj && g_ScriptObjectHooks.writeBarrier) g_ScriptObjectHooks.writeBarrier(obj);
+  if (obj) Core_GetServices().collector.writeBarrier(obj);
 }
 
 void RValue_FreeSlow(RValue* v) {
@@ -313,7 +312,7 @@ void RValue_CopySlow(RValue* dst, const RValue* src) {
       dst->flags &= ~RVALUE_FLAG_OWNED;
       break;
     case VALUE_OBJECT:
-      if (src->obj && g_ScriptObjectHooks.writeBarrier) g_ScriptObjectHooks.writeBarrier(src->obj);
+      if (src->obj) Core_GetServices().collector.writeBarrier(src->obj);
       break;
     default:
       break;

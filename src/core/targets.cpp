@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
@@ -14,19 +15,17 @@ bool g_NoInstanceError = false;
 
 namespace {
 
-TargetHooks g_hooks;
-
-uint32_t Flags(CInstance* i) { return g_hooks.instanceFlags ? g_hooks.instanceFlags(i) : 0; }
+uint32_t Flags(CInstance* i) { return Core_GetServices().instances.instanceFlags(i); }
 bool Live(CInstance* i) { return (Flags(i) & (INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
-int32_t ObjectOf(CInstance* i) { return g_hooks.objectIndex ? g_hooks.objectIndex(i) : -1; }
+int32_t ObjectOf(CInstance* i) { return Core_GetServices().instances.objectIndex(i); }
 bool IsOrDescends(int32_t object, int32_t ancestor) {
   if (object == ancestor) return true;
-  return g_hooks.objectIsOrDescends && g_hooks.objectIsOrDescends(object, ancestor);
+  return Core_GetServices().objects.objectIsOrDescends(object, ancestor);
 }
 
 // Instance id targets skip only destroyed instances.
 CInstance* ById(int32_t id) {
-  CInstance* i = g_hooks.findById ? g_hooks.findById(id) : nullptr;
+  CInstance* i = Core_GetServices().instances.findById(id);
   return i && !(Flags(i) & INSTANCE_FLAG_DESTROYED) ? i : nullptr;
 }
 
@@ -50,11 +49,11 @@ bool Collect(CInstance* i, void* context) {
 }
 
 void WalkList(void (*forEach)(InstanceVisitor, void*), Walk& w) {
-  if (forEach && !(w.firstOnly && !w.out->empty())) forEach(Collect, &w);
+  if (!(w.firstOnly && !w.out->empty())) forEach(Collect, &w);
 }
 
 void WalkObject(int32_t object, Walk& w) {
-  if (g_hooks.forEachOfObject && !(w.firstOnly && !w.out->empty())) g_hooks.forEachOfObject(object, Collect, &w);
+  if (!(w.firstOnly && !w.out->empty())) Core_GetServices().objects.forEachOfObject(object, Collect, &w);
 }
 
 // The live instances `target` names (only the first when firstOnly). Pending lists are
@@ -63,28 +62,26 @@ std::vector<CInstance*> Resolve(int32_t target, bool firstOnly, Match pendingMat
   std::vector<CInstance*> out;
   if (target == TARGET_ALL) {
     Walk w{&out, firstOnly, Match::Any, 0};
-    WalkList(g_hooks.forEachActive, w);
+    WalkList(Core_GetServices().objects.forEachActive, w);
   } else if (target >= TARGET_INSTANCE_BASE) {
     if (CInstance* i = ById(target)) out.push_back(i);
   } else if (target >= 0) {
     Walk own{&out, firstOnly, Match::Any, target};
     WalkObject(target, own);
     Walk pending{&out, firstOnly, pendingMatch, target};
-    WalkList(g_hooks.forEachPendingChange, pending);
-    if (withActivation) WalkList(g_hooks.forEachPendingActivation, pending);
+    WalkList(Core_GetServices().objects.forEachPendingChange, pending);
+    if (withActivation) WalkList(Core_GetServices().objects.forEachPendingActivation, pending);
   }
   return out;
 }
 
 const char* ObjectNameOr(int32_t object, const char* fallback) {
-  const char* n = g_hooks.objectName ? g_hooks.objectName(object) : nullptr;
+  const char* n = Core_GetServices().objects.objectName(object);
   return n ? n : fallback;
 }
 
 }  // namespace
 
-void Target_SetHooks(const TargetHooks& hooks) { g_hooks = hooks; }
-const TargetHooks& Target_GetHooks() { return g_hooks; }
 
 // ---- targets ---------------------------------------------------------------------------------
 bool Variable_GetValueForTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result) {
@@ -109,8 +106,8 @@ bool Variable_GetValueForTargetChecked(int32_t target, int32_t id, int32_t array
                 ObjectNameOr(target, "<undefined>"));
   } else {
     int32_t shown = target;
-    if (target == TARGET_SELF && g_hooks.currentSelf && g_hooks.instanceId) {
-      if (CInstance* self = g_hooks.currentSelf()) shown = g_hooks.instanceId(self);
+    if (target == TARGET_SELF) {
+      if (CInstance* self = Core_GetServices().interpreter.currentSelf()) shown = Core_GetServices().instances.instanceId(self);
     }
     Error_Fatal("Variable Get %d (%d, %d)", shown, id, arrayIndex);
   }
@@ -170,9 +167,9 @@ namespace {
 
 // The first chain object whose slot is set, and that slot.
 VXObjectBase* FindInChain(int32_t slot, RValue** cell) {
-  if (!g_hooks.scopeFirst || !g_hooks.objectFindSlot) return nullptr;
-  for (VXObjectBase* o = g_hooks.scopeFirst(); o; o = g_hooks.scopeNext ? g_hooks.scopeNext(o) : nullptr) {
-    RValue* c = g_hooks.objectFindSlot(o, slot);
+  const CoreServices& s = Core_GetServices();
+  for (VXObjectBase* o = s.interpreter.scopeFirst(); o; o = s.interpreter.scopeNext(o)) {
+    RValue* c = s.scriptObjects.findSlot(o, slot);
     if (c && c->Kind() != VALUE_UNSET) {
       *cell = c;
       return o;
@@ -181,7 +178,7 @@ VXObjectBase* FindInChain(int32_t slot, RValue** cell) {
   return nullptr;
 }
 
-bool IsAccessor(const RValue* v) { return g_hooks.isAccessor && g_hooks.isAccessor(v); }
+bool IsAccessor(const RValue* v) { return Core_GetServices().scriptObjects.isAccessor(v); }
 
 }  // namespace
 
@@ -192,17 +189,14 @@ bool Variable_Scope_Get(int32_t id, int32_t arrayIndex, RValue* result) {
   bool found = false;
   if (VXObjectBase* o = FindInChain(id - VARIABLE_ID_SLOT_BASE, &cell)) {
     found = true;
-    if (IsAccessor(cell) && g_hooks.callGetter) {
-      g_hooks.callGetter(o, result, cell);
+    if (IsAccessor(cell)) {
+      Core_GetServices().scriptObjects.callGetter(o, result, cell);
     } else {
       RValue_GetIndexed(result, cell, arrayIndex);
     }
   }
-  const VariableHooks& vh = Variable_GetHooks();
-  if (result->Kind() == VALUE_UNSET && vh.makeBuiltinMethod) {
-    const char* name = Code_Variable_GetName(nullptr, VARIABLE_KIND_INSTANCE, id);
-    int32_t fn;
-    if (name && Function_Find(name, &fn) && fn >= 0 && fn < Function_Count()) vh.makeBuiltinMethod(result, fn);
+  if (result->Kind() == VALUE_UNSET) {
+    if (const char* name = Code_Variable_GetName(nullptr, VARIABLE_KIND_INSTANCE, id)) Core_GetServices().scriptObjects.builtinMethod(result, name);
   }
   return found;
 }
@@ -212,22 +206,21 @@ void Variable_Scope_Set(int32_t id, RValue* value, int32_t arrayIndex) {
   RValue* cell = nullptr;
   VXObjectBase* o = FindInChain(slot, &cell);
   if (!o) {
-    o = g_hooks.scopeFirst ? g_hooks.scopeFirst() : nullptr;
-    if (!o || !g_hooks.objectGetSlot) return;
-    cell = g_hooks.objectGetSlot(o, slot);
+    o = Core_GetServices().interpreter.scopeFirst();
+    if (!o) return;
+    cell = Core_GetServices().scriptObjects.getSlot(o, slot);
     if (!cell) return;
   }
-  if (IsAccessor(cell) && g_hooks.callSetter) {
-    g_hooks.callSetter(o, value, cell);
+  if (IsAccessor(cell)) {
+    Core_GetServices().scriptObjects.callSetter(o, value, cell);
     return;
   }
-  const VariableHooks& vh = Variable_GetHooks();
-  if (vh.rootPush) vh.rootPush(o);
+  Core_GetServices().collector.rootPush(o);
   const uint32_t flags = cell->flags;
   const bool wasUnset = cell->Kind() == VALUE_UNSET;
   RValue_SetIndexed(cell, value, arrayIndex);
   cell->flags = wasUnset ? RVALUE_FLAG_SLOT_ALL : flags;
-  if (vh.rootPop) vh.rootPop();
+  Core_GetServices().collector.rootPop();
 }
 
 bool Variable_Scope_Delete(int32_t id, int32_t arrayIndex) {
@@ -235,11 +228,10 @@ bool Variable_Scope_Delete(int32_t id, int32_t arrayIndex) {
   VXObjectBase* o = FindInChain(id - VARIABLE_ID_SLOT_BASE, &cell);
   if (!o) return true;
   if (!(cell->flags & RVALUE_FLAG_DELETABLE)) return false;
-  const VariableHooks& vh = Variable_GetHooks();
-  if (vh.rootPush) vh.rootPush(o);
+  Core_GetServices().collector.rootPush(o);
   RValue_Free(cell);
   RValue_MakeUnset(cell);
-  if (vh.rootPop) vh.rootPop();
+  Core_GetServices().collector.rootPop();
   return true;
 }
 
@@ -284,7 +276,7 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     return 1;
   }
   if (target >= TARGET_INSTANCE_BASE) {
-    CInstance* i = g_hooks.findById ? g_hooks.findById(target) : nullptr;
+    CInstance* i = Core_GetServices().instances.findById(target);
     if (!i || !Live(i)) return 0;
     SingleEntry(it);
     *self = i;
@@ -299,8 +291,8 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     Walk own{&found, false, Match::Any, target};
     WalkObject(target, own);
     Walk pending{&found, false, Match::ObjectExactly, target};
-    WalkList(g_hooks.forEachPendingChange, pending);
-    WalkList(g_hooks.forEachPendingActivation, pending);
+    WalkList(Core_GetServices().objects.forEachPendingChange, pending);
+    WalkList(Core_GetServices().objects.forEachPendingActivation, pending);
     for (CInstance* i : found) WithListAdd(list, i);
   } else {
     return target >= -7 ? -1 : 0;

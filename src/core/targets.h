@@ -3,7 +3,7 @@
 // nested script objects, and the with-statement iterator.
 //
 // Rooms, objects and instances belong to other layers; they describe their lists through
-// TargetHooks. Until they do, no target names any instance.
+// their rows of the core's service table. Until they do, no target names any instance.
 #pragma once
 #include <cstdint>
 
@@ -50,31 +50,3 @@ struct WithIterator {
 int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, int32_t target);
 bool WithIterator_Next(WithIterator* it, CInstance** self);
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
-
-// Visits instances in list order; the visitor answers false to stop.
-typedef bool (*InstanceVisitor)(CInstance* instance, void* context);
-
-struct TargetHooks {
-  void (*forEachActive)(InstanceVisitor visit, void* context) = nullptr;       // the room's active list
-  // The object's instances-with-descendants list.
-  void (*forEachOfObject)(int32_t object, InstanceVisitor visit, void* context) = nullptr;
-  void (*forEachPendingChange)(InstanceVisitor visit, void* context) = nullptr;
-  void (*forEachPendingActivation)(InstanceVisitor visit, void* context) = nullptr;
-  CInstance* (*findById)(int32_t id) = nullptr;
-  uint32_t (*instanceFlags)(CInstance* instance) = nullptr;
-  int32_t (*instanceId)(CInstance* instance) = nullptr;
-  int32_t (*objectIndex)(CInstance* instance) = nullptr;
-  bool (*objectIsOrDescends)(int32_t object, int32_t ancestor) = nullptr;
-  const char* (*objectName)(int32_t object) = nullptr;   // null for an unknown object
-  CInstance* (*currentSelf)() = nullptr;
-  // The scope chain and script-object slots.
-  VXObjectBase* (*scopeFirst)() = nullptr;
-  VXObjectBase* (*scopeNext)(VXObjectBase* object) = nullptr;
-  RValue* (*objectFindSlot)(VXObjectBase* object, int32_t slot) = nullptr;  // null when absent
-  RValue* (*objectGetSlot)(VXObjectBase* object, int32_t slot) = nullptr;   // created when absent
-  bool (*isAccessor)(const RValue* value) = nullptr;
-  void (*callGetter)(VXObjectBase* self, RValue* result, RValue* accessor) = nullptr;
-  void (*callSetter)(VXObjectBase* self, RValue* value, RValue* accessorSlot) = nullptr;
-};
-void Target_SetHooks(const TargetHooks& hooks);
-const TargetHooks& Target_GetHooks();

@@ -10,6 +10,7 @@
 
 #include "core/builtins.h"
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/rvalue.h"
 
@@ -64,12 +65,12 @@ VariableNames g_names;
 struct BuiltinVariables {
   BuiltinVariableRow rows[VARIABLE_BUILTIN_MAX] = {};
   int32_t count = 0;
+  int32_t instanceMark = 0;
   std::unordered_map<std::string_view, int32_t> byName;  // keys point into rows' names
 };
 BuiltinVariables g_builtins;
 
 std::vector<uint8_t> g_globalSet;  // one "set" byte per global slot
-VariableHooks g_hooks;
 
 void MapInstance(const char* name, int32_t slot) {
   g_names.instanceEntries.emplace_back(name, slot);
@@ -81,7 +82,7 @@ int32_t InstanceMapFind(const char* name) {
   return it == g_names.instanceFirst.end() ? -1 : it->second;
 }
 
-bool GcOn() { return g_hooks.gcEnabled && g_hooks.gcEnabled(); }
+bool GcOn() { return Core_GetServices().collector.enabled(); }
 
 const LocalTable* FindLocals(const char* codeName) {
   if (!codeName) return nullptr;
@@ -91,27 +92,25 @@ const LocalTable* FindLocals(const char* codeName) {
 }
 
 RValue* InstanceSlot(CInstance* instance, int32_t slot, bool create) {
-  const int32_t count = g_hooks.slotCount ? g_hooks.slotCount(instance) : 0;
+  const int32_t count = Core_GetServices().instances.slotCount(instance);
   if (count == 0 || slot < 0) return nullptr;
-  if (RValue* slots = g_hooks.slotArray ? g_hooks.slotArray(instance) : nullptr) {
+  if (RValue* slots = Core_GetServices().instances.slotArray(instance)) {
     // A slot id past the array is not this instance's variable.
     return slot < count ? &slots[slot] : nullptr;
   }
-  if (create) return g_hooks.getMapSlot ? g_hooks.getMapSlot(instance, slot) : nullptr;
-  return g_hooks.findMapSlot ? g_hooks.findMapSlot(instance, slot) : nullptr;
+  if (create) return Core_GetServices().instances.getMapSlot(instance, slot);
+  return Core_GetServices().instances.findMapSlot(instance, slot);
 }
 
-int32_t GlobalCount() { return g_hooks.globalCount ? g_hooks.globalCount() : 0; }
+int32_t GlobalCount() { return Core_GetServices().instances.globalCount(); }
 
 RValue* GlobalSlot(int32_t slot) {
-  if (!g_hooks.globalSlot || slot < 0 || slot >= GlobalCount()) return nullptr;
-  return g_hooks.globalSlot(slot);
+  if (slot < 0 || slot >= GlobalCount()) return nullptr;
+  return Core_GetServices().instances.globalSlot(slot);
 }
 
 }  // namespace
 
-void Variable_SetHooks(const VariableHooks& hooks) { g_hooks = hooks; }
-const VariableHooks& Variable_GetHooks() { return g_hooks; }
 
 // ---- names -------------------------------------------------------------------------------
 void Code_Variable_Init(int32_t globalCount, int32_t instanceCount) {
@@ -170,7 +169,7 @@ namespace {
 
 int32_t SlotOf(VXObjectBase* object, const char* name, bool add) {
   if (!name) return -1;
-  const bool globalNames = object && g_hooks.globalObject && object == g_hooks.globalObject() && !GcOn();
+  const bool globalNames = object && object == Core_GetServices().instances.globalObject() && !GcOn();
   if (globalNames) {
     int32_t slot = Code_Variable_FindGlobal(name);
     if (slot >= 0 || !add) return slot;
@@ -217,9 +216,9 @@ const char* Code_Variable_GetName(const char* contextCodeName, int32_t kind, int
   }
   if (kind == VARIABLE_KIND_LOCAL || kind == -12) {
     const LocalTable* t = FindLocals(contextCodeName);
-    if (!t && GcOn() && g_hooks.scriptFind && g_hooks.scriptName && contextCodeName) {
-      int32_t script = g_hooks.scriptFind(contextCodeName);
-      const char* scriptName = script >= 0 ? g_hooks.scriptName(script) : nullptr;
+    if (!t && GcOn() && contextCodeName) {
+      int32_t script = Core_GetServices().game.scriptFind(contextCodeName);
+      const char* scriptName = script >= 0 ? Core_GetServices().game.scriptName(script) : nullptr;
       if (scriptName) t = FindLocals((std::string("twl_Script_") + scriptName).c_str());
     }
     if (t && slot < int32_t(t->names.size())) return t->names[size_t(slot)].c_str();
@@ -248,11 +247,7 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
   BuiltinVariables& b = g_builtins;
   if (b.count >= VARIABLE_BUILTIN_MAX) {
     const char* text = "INTERNAL ERROR: Adding too many variables";
-    if (g_hooks.messageBox) {
-      g_hooks.messageBox(text);
-    } else {
-      DebugConsole->Output("%s\n", text);
-    }
+    Core_GetServices().shell.messageBox(text);
     return;
   }
   BuiltinVariableRow& row = b.rows[b.count];
@@ -278,6 +273,9 @@ const char* Variable_BuiltIn_GetName(int32_t row) {
 
 int32_t Variable_BuiltIn_Count() { return g_builtins.count; }
 
+void Variable_BuiltIn_MarkInstanceRows() { g_builtins.instanceMark = g_builtins.count; }
+int32_t Variable_BuiltIn_InstanceMark() { return g_builtins.instanceMark; }
+
 const BuiltinVariableRow* Variable_BuiltIn_Row(int32_t row) {
   return row >= 0 && row < g_builtins.count ? &g_builtins.rows[row] : nullptr;
 }
@@ -289,6 +287,7 @@ void Variable_BuiltIn_Free() {
     row = BuiltinVariableRow{};
   }
   g_builtins.count = 0;
+  g_builtins.instanceMark = 0;
   std::fill(g_globalSet.begin(), g_globalSet.end(), 0);
 }
 
@@ -330,11 +329,9 @@ bool Variable_Global_IsSet(int32_t id) {
 bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* result) {
   const int32_t slotId = id - VARIABLE_ID_SLOT_BASE;
   if (RValue* slot = GlobalSlot(slotId)) RValue_GetIndexed(result, slot, arrayIndex);
-  if (result->Kind() == VALUE_UNSET && g_hooks.makeBuiltinMethod) {
+  if (result->Kind() == VALUE_UNSET) {
     // An unset global named like a builtin function reads as that function.
-    const char* name = Code_Variable_GetName(nullptr, VARIABLE_KIND_GLOBAL, id);
-    int32_t fn;
-    if (name && Function_Find(name, &fn) && fn >= 0 && fn < Function_Count()) g_hooks.makeBuiltinMethod(result, fn);
+    if (const char* name = Code_Variable_GetName(nullptr, VARIABLE_KIND_GLOBAL, id)) Core_GetServices().scriptObjects.builtinMethod(result, name);
   }
   return true;
 }
@@ -342,13 +339,13 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* result) {
 bool Variable_Global_SetValue(int32_t id, RValue* value, int32_t arrayIndex) {
   RValue* slot = GlobalSlot(id - VARIABLE_ID_SLOT_BASE);
   if (!slot) return false;
-  VXObjectBase* global = g_hooks.globalObject ? g_hooks.globalObject() : nullptr;
-  if (g_hooks.rootPush) g_hooks.rootPush(global);
+  VXObjectBase* global = Core_GetServices().instances.globalObject();
+  Core_GetServices().collector.rootPush(global);
   const uint32_t flags = slot->flags;
   const bool wasUnset = slot->Kind() == VALUE_UNSET;
   RValue_SetIndexed(slot, value, arrayIndex);
   slot->flags = wasUnset ? RVALUE_FLAG_SLOT_ALL : flags;
-  if (g_hooks.rootPop) g_hooks.rootPop();
+  Core_GetServices().collector.rootPop();
   return true;
 }
 

@@ -3,7 +3,8 @@
 //
 // Identifiers: 0..9999 a builtin variable (its row), 100000 + slot a global, instance or
 // local slot, -1 not found. Objects and their slots belong to the object layer, which
-// installs VariableHooks; until it does, instances have no slot variables.
+// fills the instance rows of the core's service table; until it does, instances have no
+// slot variables.
 #pragma once
 #include <cstdint>
 
@@ -59,6 +60,10 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
 int32_t Variable_BuiltIn_Find(const char* name);           // row or -1
 const char* Variable_BuiltIn_GetName(int32_t row);         // "<unknown built-in variable>" outside
 int32_t Variable_BuiltIn_Count();
+// The rows added so far are the instance variables, the rows added after them global ones.
+void Variable_BuiltIn_MarkInstanceRows();
+// The number of instance rows; 0 until marked (and after Variable_BuiltIn_Free).
+int32_t Variable_BuiltIn_InstanceMark();
 const BuiltinVariableRow* Variable_BuiltIn_Row(int32_t row);  // null outside
 void Variable_BuiltIn_Free();
 
@@ -77,28 +82,3 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* result);
 bool Variable_Global_SetValue(int32_t id, RValue* value, int32_t arrayIndex);
 void Variable_Global_Serialise(IValueBuffer* buffer);
 bool Variable_Global_DeSerialise(IValueBuffer* buffer);
-
-// What the variable layer needs of objects, instances, scripts and the collector. Any hook
-// left null gives the least behaviour noted beside it.
-struct VariableHooks {
-  // The instance's slot count (0: none), its slot array (null: variables live in a map),
-  // and its map cell for a slot, without creating (find) or creating it (get).
-  int32_t (*slotCount)(CInstance* instance) = nullptr;            // null: 0
-  RValue* (*slotArray)(CInstance* instance) = nullptr;
-  RValue* (*findMapSlot)(CInstance* instance, int32_t slot) = nullptr;
-  RValue* (*getMapSlot)(CInstance* instance, int32_t slot) = nullptr;
-  // The global object and its slots (count: the game's global variable count).
-  VXObjectBase* (*globalObject)() = nullptr;
-  int32_t (*globalCount)() = nullptr;                             // null: 0
-  RValue* (*globalSlot)(int32_t slot) = nullptr;
-  bool (*gcEnabled)() = nullptr;                                  // null: off
-  // result := a method object bound to builtin function `builtinId`.
-  void (*makeBuiltinMethod)(RValue* result, int32_t builtinId) = nullptr;  // null: left unset
-  void (*rootPush)(VXObjectBase* object) = nullptr;
-  void (*rootPop)() = nullptr;
-  int32_t (*scriptFind)(const char* name) = nullptr;              // script index or -1
-  const char* (*scriptName)(int32_t index) = nullptr;
-  void (*messageBox)(const char* text) = nullptr;                 // null: the debug console
-};
-void Variable_SetHooks(const VariableHooks& hooks);
-const VariableHooks& Variable_GetHooks();

@@ -5,7 +5,9 @@
 
 #include "core/builtins.h"
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/error.h"
+#include "core/event_types.h"
 #include "core/instance.h"
 #include "core/memory.h"
 #include "core/object_base.h"
@@ -19,8 +21,6 @@
 #include "data/misc.h"
 #include "data/misc_internal.h"
 #include "data/data_services.h"
-#include "scene/event.h"
-#include "scene/var_builtin.h"
 
 #define BUILTIN(Name) \
   static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
@@ -205,9 +205,8 @@ BUILTIN(DebugEvent) {
 namespace {
 
 // The global object as the variable layer knows it.
-VXObjectBase* HookedGlobalObject() {
-  const VariableHooks& hooks = Variable_GetHooks();
-  return hooks.globalObject ? hooks.globalObject() : nullptr;
+VXObjectBase* VariablesGlobalObject() {
+  return Core_GetServices().instances.globalObject();
 }
 
 // Builtin variables registered before the instance mark belong to instances; the global
@@ -239,7 +238,7 @@ BUILTIN(VariableGlobalExists) {
   NEED_ARGS(1);
   const char* name = VXGS(arg, 0);
   RValue_SetBool(&Result, false);
-  const int32_t id = ReadId(HookedGlobalObject(), name);
+  const int32_t id = ReadId(VariablesGlobalObject(), name);
   // An instance builtin would be read with no instance under it (its getter may need
   // one): the global object has none of them, as variable_global_get also answers.
   if (id < 0 || (id < VARIABLE_ID_SLOT_BASE && id < BuiltinMark())) return;
@@ -258,7 +257,7 @@ BUILTIN(VariableGlobalGet) {
   RValue_MakeUnset(&Result);
   const int32_t row = Variable_BuiltIn_Find(name);
   if (row < 0) {
-    const int32_t slot = Code_Variable_LookupSlot(HookedGlobalObject(), name);
+    const int32_t slot = Code_Variable_LookupSlot(VariablesGlobalObject(), name);
     Variable_Global_GetValue(slot >= 0 ? slot + VARIABLE_ID_SLOT_BASE : -1, ARRAY_INDEX_NONE, &Result);
   } else if (row >= BuiltinMark()) {
     Variable_GetValue(kGlobalInstance, row, ARRAY_INDEX_NONE, &Result);
@@ -271,7 +270,7 @@ BUILTIN(VariableGlobalSet) {
   const char* name = VXGS(arg, 0);
   const int32_t row = Variable_BuiltIn_Find(name);
   if (row < 0) {
-    const int32_t slot = Code_Variable_FindSlot(HookedGlobalObject(), name);
+    const int32_t slot = Code_Variable_FindSlot(VariablesGlobalObject(), name);
     if (slot >= 0) Variable_Global_SetValue(slot + VARIABLE_ID_SLOT_BASE, &arg[1], ARRAY_INDEX_NONE);
   } else if (row >= BuiltinMark()) {
     Variable_SetValue(kGlobalInstance, row, ARRAY_INDEX_NONE, &arg[1]);
@@ -342,7 +341,7 @@ namespace {
 
 // The object whose variable map the names builtins read: -5 the global object.
 VXObjectBase* NamesObject(int32_t id) {
-  if (id == kGlobalTarget) return HookedGlobalObject();
+  if (id == kGlobalTarget) return VariablesGlobalObject();
   return FindInstance(id);
 }
 

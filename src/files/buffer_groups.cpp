@@ -54,10 +54,6 @@ struct GroupState {
   int32_t nextId = 0;
 } g_groups;
 
-void DefaultSink(int eventNumber, int32_t map) { Files_GetServices().asyncPostEvent(map, eventNumber); }
-
-AsyncEventSink g_sink = DefaultSink;
-
 #define GROUP_BUILTIN(Name) \
   void F_##Name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 #define NEED_ARGS(n)  \
@@ -183,26 +179,21 @@ void QueueAsync(RValue& Result, bool save, AsyncEntry e) {
 
 int32_t AsyncRequest_NextId() { return g_groups.nextId++; }
 
-void AsyncSaveLoad_SetEventSink(AsyncEventSink sink) { g_sink = sink ? sink : DefaultSink; }
-
-
 void AsyncSaveLoad_RunPending() {
-  // Taken out first: a sink that runs game code may start new requests for the next frame.
+  // Taken out first: delivery that runs game code may start new requests for the next frame.
   std::vector<AsyncSaveLoadRequest> pending;
   pending.swap(g_groups.requests);
   for (AsyncSaveLoadRequest& r : pending) {
     Process(r);
     int32_t map = Finish(r);
-    g_sink(kAsyncSaveLoadEvent, map);
+    Files_GetServices().asyncPostEvent(map, kAsyncSaveLoadEvent);
   }
 }
 
 void AsyncSaveLoad_Reset() {
-  AsyncEventSink sink = g_sink;
   int32_t next = g_groups.nextId;
   g_groups = GroupState();
   g_groups.nextId = next;
-  g_sink = sink;
 }
 
 GROUP_BUILTIN(buffer_save_async) {

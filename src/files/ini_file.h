@@ -1,69 +1,37 @@
-// Ini files: the reader that turns ini text into sections and keys, the lookups, the
-// edits and the writer. One ini file is open for game code at a time (Ini_Open); the
-// runner's "options.ini" is a separate IniFile.
-//
-// Parsing keeps everything and merges nothing; the lists hold the file newest first, so
-// every write-back reverses the order of sections and keys. Lookups compare bytes.
+// Ini files: ini text (core/ini_text.h) with a name, read from the save area or the
+// bundle and stored into the save area. One ini file is open for game code at a time
+// (Ini_Open); the runner's "options.ini" is a separate IniFile.
 #pragma once
+#include <cstddef>
 #include <string>
 
-struct IniKey {
-  IniKey* next = nullptr;
-  std::string name;
-  std::string value;  // without its quotes
-};
+#include "core/ini_text.h"
 
-struct IniSection {
-  IniSection* next = nullptr;
-  IniKey* keys = nullptr;  // newest first
-  std::string name;
-};
-
-class IniFile {
+class IniFile : public IniText {
 public:
   IniFile();                            // unnamed and empty
-  IniFile(const char* name, bool load); // reads the save area, then the bundle
-  ~IniFile();                           // frees everything; never writes
+  // Named: the file's text from the save area, else the bundle; empty when neither has
+  // it (writing then creates it). Whether or not `load` is set the file is read.
+  IniFile(const char* name, bool load);
   IniFile(const IniFile&) = delete;
   IniFile& operator=(const IniFile&) = delete;
 
   bool OpenFromString(const char* text);
   bool OpenFromString(const char* text, size_t length);
 
-  IniSection* FindSection(const char* section) const;
-  IniKey* FindKey(const char* section, const char* key) const;
-  const char* ReadString(const char* section, const char* key, const char* def) const;
-  int ReadInt(const char* section, const char* key, int def) const;
-  // False for a missing section or key name, a section name holding CR, LF or ']', a key
-  // name holding CR, LF or '=', and a value holding CR, LF or '"' (none could be read back
-  // as written, and line breaks would inject sections or keys).
+  // As IniText::WriteString, and one command: section "SYSTEM_COMMAND", key
+  // "INI_FILE_FLUSH", value "NOW" stores the file now (nothing is kept in that section).
   bool WriteString(const char* section, const char* key, const char* value);
-  bool DeleteKey(const char* section, const char* key);
-  bool DeleteSection(const char* section);
-  // The file's text (CR LF lines, every value in double quotes). When dirty and named
-  // it is also stored; a failed store keeps the file dirty.
+  // The file's text (IniText::Text). When dirty and named it is also stored; a failed
+  // store keeps the file dirty.
   std::string Write();
 
   const char* Name() const { return hasName_ ? name_.c_str() : nullptr; }
-  bool Dirty() const { return dirty_; }
   bool LastWriteFailed() const { return lastWriteFailed_; }
-  IniSection* Sections() const { return sections_; }
 
 private:
-  bool Parse();
-  void SkipBlanks();
-  bool ReadSection(IniSection** out);
-  IniKey* ReadKey();
-  void Clear();
-
   std::string name_;
   bool hasName_ = false;
-  IniSection* sections_ = nullptr;
-  std::string text_;
-  bool hasText_ = false;
-  size_t pos_ = 0;
-  int line_ = 0;
-  bool dirty_ = false;
   bool lastWriteFailed_ = false;
 };
 

@@ -8,10 +8,9 @@
 #include "core/error.h"
 #include "gamedata/code_chunks.h"
 #include "gamedata/code_table.h"
-#include "shell/entry.h"
 #include "gamedata/game_data.h"
+#include "gamedata/gamedata_services.h"
 #include "gamedata/script.h"
-#include "vm/vm.h"
 
 bool g_NativeCode = false;
 const GameCodeTable* g_GameCodeTable = nullptr;
@@ -27,7 +26,9 @@ std::string g_PendingError;
 
 }  // namespace
 
-VMBuffer::~VMBuffer() { VM_ReleaseDecode(this); }
+VMBuffer::~VMBuffer() {
+  if (releaseDecode) releaseDecode(this);
+}
 
 CCode::CCode(int32_t codeIndex, int flag) : index(codeIndex) {
   if (g_NativeCode) {
@@ -119,7 +120,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
       }
     } else if (code->code && code->code->size > 0) {
       g_Error.errorFlag = false;
-      VM_ExecuteCode(code, self, other, result, nullptr, g_ScriptArgumentCount, g_ScriptArguments);
+      Gamedata_GetServices().runBytecode(code, self, other, result, g_ScriptArgumentCount, g_ScriptArguments);
       return !g_Error.errorFlag;
     }
   } else if (code->kind == 3 && result) {

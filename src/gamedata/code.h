@@ -11,7 +11,8 @@
 class CInstance;
 struct GameCodeRow;
 
-// A bytecode body as the interpreter receives it; the two arrays are the interpreter's.
+// A bytecode body as the interpreter receives it; the two arrays are the interpreter's,
+// which leaves its release with them when it builds them.
 struct VMBuffer {
   virtual ~VMBuffer();
   int32_t size = 0;
@@ -20,6 +21,7 @@ struct VMBuffer {
   const uint8_t* code = nullptr;   // inside the game data image
   void* handlers = nullptr;        // built and freed by the interpreter
   void* offsetMap = nullptr;
+  void (*releaseDecode)(VMBuffer* buffer) = nullptr;
 };
 
 class CCode {

@@ -11,10 +11,9 @@
 #include "core/builtins.h"
 #include "core/console.h"
 #include "core/variables.h"
+#include "gamedata/bytecode_format.h"
 #include "gamedata/code_table.h"
-#include "shell/entry.h"
 #include "gamedata/game_data.h"
-#include "vm/vm.h"
 
 namespace {
 
@@ -27,6 +26,7 @@ struct CodeChunkState {
   std::vector<CodeEntryInfo> entries;
   std::vector<CodeLocalsEntry> locals;
   std::string error;
+  int32_t gameLocals = 0;
 };
 
 CodeChunkState& C() {
@@ -151,10 +151,12 @@ bool Code_Prepare(const DataImage& image, const Chunk&) {
   std::unordered_set<uint32_t> remapped;
   for (const CodeEntryInfo& e : C().entries) {
     if (e.parentOffset != 0 || e.length == 0 || !remapped.insert(e.bytecodeOffset).second) continue;
-    VM_RemapOldFormat(image.data + e.bytecodeOffset, static_cast<int32_t>(e.length));
+    Bytecode_RemapOldFormat(image.data + e.bytecodeOffset, static_cast<int32_t>(e.length));
   }
   return true;
 }
+
+int32_t Code_GameLocalCount() { return C().gameLocals; }
 
 int Code_EntryCount() { return static_cast<int>(C().entries.size()); }
 
@@ -178,7 +180,7 @@ bool VARI_Load(const DataImage& image, const Chunk& chunk) {
     if (globals > chunk.size || instances > chunk.size + 2)
       return Chunk_Damaged(chunk, "variable counts larger than the chunk");
     Code_Variable_Init(static_cast<int32_t>(globals), static_cast<int32_t>(instances));
-    VM_SetGameLocalCount(static_cast<int32_t>(locals));
+    C().gameLocals = static_cast<int32_t>(locals);
     DebugConsole->Output("got %d global variables\n", static_cast<int>(globals));
     DebugConsole->Output("got %d instance variables\n", static_cast<int>(instances));
     DebugConsole->Output("got %d local variables\n", static_cast<int>(locals));

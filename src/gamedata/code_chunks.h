@@ -31,6 +31,9 @@ void GameCodeTable_Bind(const GameCodeTable* table);
 // Code entries of the file (0 with native code: the function table counts them then).
 int Code_EntryCount();
 bool Code_Entry(int index, CodeEntryInfo* out);
+// The game's local-variable count (VARI): slots of a locals object made for code
+// without its own.
+int32_t Code_GameLocalCount();
 // The code-locals table of the new FUNC layout, for the bytecode debugger.
 int CodeLocals_Count();
 bool CodeLocals_Get(int index, std::string* codeName, int* localCount);

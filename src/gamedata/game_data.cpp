@@ -7,14 +7,13 @@
 
 #include "core/builtins.h"
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/instance.h"
 #include "core/variables.h"
-#include "gfx/tpage.h"
 #include "platform/os.h"
 #include "gamedata/code.h"
 #include "gamedata/code_chunks.h"
 #include "gamedata/code_table.h"
-#include "shell/entry.h"
 #include "gamedata/game_data_internal.h"
 #include "gamedata/script.h"
 
@@ -330,16 +329,19 @@ void ReadDebugChunks() {
   });
 }
 
-bool NativeCodeFlag() { return g_NativeCode; }
-int32_t FindScript(const char* name) { return Script_Find(name); }
+// The loaded game's rows of the core's service table: names in the file resolve to
+// scripts before builtins, and instances follow the file's version.
+void InstallCoreServices() {
+  CoreServices services = Core_GetServices();
+  services.game.version2 = [] { return GameData_Loaded() ? GameData_Version2() : true; };
+  services.game.nativeCode = [] { return g_NativeCode; };
+  services.game.scriptFind = [](const char* name) { return Script_Find(name); };
+  Core_SetServices(services);
+}
 
 bool LoadImageCommon(const std::string& path, std::string* error) {
   GameDataState& s = S();
-  // Names in the file resolve to scripts before builtins.
-  FunctionLookupHooks hooks;
-  hooks.scriptFind = FindScript;
-  hooks.nativeCode = NativeCodeFlag;
-  Function_SetLookupHooks(hooks);
+  InstallCoreServices();
   s.image = {s.bytes.data(), static_cast<uint32_t>(s.bytes.size())};
   if (s.image.size >= 4 && (std::memcmp(s.image.data, "FORM", 4) == 0 ||
                             std::memcmp(s.image.data, "MROF", 4) == 0))
@@ -490,7 +492,7 @@ void GameData_Free() {
   Script_Free();
   Code_TableFree();
   CodeChunks_Free();
-  TexturePages_Reset();  // page textures and entries also point into the image
+  GameData_RunReleaseHooks();  // records that point into the image go with it
   s = GameDataState{};
   s.homePath = home;
 }

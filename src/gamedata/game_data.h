@@ -107,6 +107,9 @@ void GameData_Free();
 const std::string& GameData_LastError();
 // Subsystems whose tables the second pass fills add a reset here (run at its start).
 void GameData_AddResetHook(void (*reset)());
+// Subsystems whose records point into the file's image add a release here: run when the
+// image is freed (GameData_Free).
+void GameData_AddReleaseHook(void (*release)());
 
 bool GameData_Loaded();
 const DataImage& GameData_Image();

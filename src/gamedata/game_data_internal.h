@@ -7,3 +7,4 @@
 // Reads the runner's keys from the text of "options.ini".
 GameOptionsIni ReadOptionsIni(const std::string& text, const GameLoadOptions& options);
 void GameData_RunResetHooks();
+void GameData_RunReleaseHooks();

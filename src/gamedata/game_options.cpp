@@ -5,17 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/instance_collision.h"
 #include "core/console.h"
 #include "core/error.h"
+#include "core/instance_collision.h"
+#include "core/run_state.h"
 #include "core/rvalue.h"
-#include "scene/draw_room.h"
-#include "gfx/surface.h"
-#include "shell/command_line.h"
-#include "shell/frame_stages.h"
 #include "gamedata/game_data.h"
-#include "shell/main_loop.h"
-#include "shell/shell_services.h"
 
 GameOptions g_GameOptions;
 GameGlobals g_GameGlobals;
@@ -167,9 +162,7 @@ bool Options_LoadChunk(const DataImage& image, const Chunk& chunk) {
   return Options_Load(image, chunk);
 }
 
-// ---- shell/shell_services.h -------------------------------------------------------------------------------
-void Game_SetGlobalDefaults() { GameGlobals_Defaults(); }
-
+// ---- start-up and shutdown -------------------------------------------------------------------------------
 void Options_ApplyDisplayMode() {
   const GameOptions& o = g_GameOptions;
   if (!o.changeDisplayMode) return;
@@ -190,11 +183,6 @@ void GameGlobals_Defaults() {
   g.captionHealth = RefString_InitCopy("Health: ");
   g_Frame.roomFrame = 0;
   g_Frame.drawEnabled = true;
-  // No application surface yet; it is drawn automatically, and no resize waits.
-  g_ApplicationSurface = SURFACE_NONE;
-  g_Render.drawAutomatically = true;
-  g_Render.pendingResize = false;
-  g_Render.pendingWidth = g_Render.pendingHeight = -1;
 }
 
 void GameGlobals_Free() {

@@ -66,3 +66,8 @@ extern GameGlobals g_GameGlobals;
 
 void GameGlobals_Defaults();
 void GameGlobals_Free();
+
+// Start-up: a display-mode change the options ask for is noted on the debug console (the
+// desktop's mode belongs to the user). Shutdown: the captions are released.
+void Options_ApplyDisplayMode();
+void Options_FreeCaptions();

@@ -1,32 +1,45 @@
-// "options.ini" beside the game file: the "DEFAULT" and "Windows" keys the runner uses,
-// and the reset hooks of the second pass.
+// "options.ini" beside the game file: the "DEFAULT" and "Windows" keys the runner uses;
+// and the hooks of the second pass's start and of the image's release.
 #include <cstdlib>
 #include <strings.h>
 #include <vector>
 
-#include "files/ini_file.h"
+#include "core/ini_text.h"
 #include "gamedata/game_data_internal.h"
 
 namespace {
 
 // The key's value as a decimal integer (as atoi reads it); false when the key is absent.
-bool Int(const IniFile& ini, const char* section, const char* key, int* out) {
+bool Int(const IniText& ini, const char* section, const char* key, int* out) {
   const char* v = ini.ReadString(section, key, nullptr);
   if (!v) return false;
   *out = std::atoi(v);
   return true;
 }
 
-std::vector<void (*)()>& ResetHooks() {
-  static std::vector<void (*)()> hooks;
+typedef std::vector<void (*)()> HookList;
+
+HookList& ResetHooks() {
+  static HookList hooks;
   return hooks;
+}
+
+HookList& ReleaseHooks() {
+  static HookList hooks;
+  return hooks;
+}
+
+void AddOnce(HookList& list, void (*hook)()) {
+  for (auto h : list)
+    if (h == hook) return;
+  list.push_back(hook);
 }
 
 }  // namespace
 
 GameOptionsIni ReadOptionsIni(const std::string& text, const GameLoadOptions& options) {
-  IniFile ini;
-  ini.OpenFromString(text.data(), text.size());
+  IniText ini;
+  ini.Parse(text.data(), text.size());
   GameOptionsIni o;
   o.found = true;
   // The orientations go to a platform hook that does nothing on this platform: kept only.
@@ -58,12 +71,13 @@ GameOptionsIni ReadOptionsIni(const std::string& text, const GameLoadOptions& op
   return o;
 }
 
-void GameData_AddResetHook(void (*reset)()) {
-  for (auto h : ResetHooks())
-    if (h == reset) return;
-  ResetHooks().push_back(reset);
-}
+void GameData_AddResetHook(void (*reset)()) { AddOnce(ResetHooks(), reset); }
+void GameData_AddReleaseHook(void (*release)()) { AddOnce(ReleaseHooks(), release); }
 
 void GameData_RunResetHooks() {
   for (auto h : ResetHooks()) h();
+}
+
+void GameData_RunReleaseHooks() {
+  for (auto h : ReleaseHooks()) h();
 }

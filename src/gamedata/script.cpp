@@ -10,7 +10,6 @@
 #include "gamedata/code.h"
 #include "gamedata/code_chunks.h"
 #include "gamedata/code_table.h"
-#include "shell/entry.h"
 #include "gamedata/game_data.h"
 
 RValue* g_ScriptArguments = nullptr;

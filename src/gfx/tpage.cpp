@@ -159,4 +159,6 @@ void Textures_RegisterChunkLoaders() {
   ChunkLoader_Register(ChunkTag("TGIN"), TextureGroup_Load);
   ChunkLoader_Register(ChunkTag("EMBI"), EmbeddedImage_Load);
   GameData_AddResetHook(TexturePages_Reset);
+  // Page textures and entries point into the image as well.
+  GameData_AddReleaseHook(TexturePages_Reset);
 }

@@ -12,6 +12,7 @@
 #include "files/buffer.h"
 #include "input/input_events.h"
 #include "input/input_services.h"
+#include "platform/os.h"
 #include "platform/window.h"
 
 namespace {
@@ -279,10 +280,10 @@ void IO_Init() {
   g_recording = g_playback = false;
   if (g_Options.playback && !g_Options.playbackFile.empty()) {
     g_Options.recording = false;
-    g_recordFile = std::fopen(g_Options.playbackFile.c_str(), "rb");
+    g_recordFile = os::OpenFile(g_Options.playbackFile, "rb");
     g_playback = g_recordFile != nullptr;
   } else if (g_Options.recording && !g_Options.recordFile.empty()) {
-    g_recordFile = std::fopen(g_Options.recordFile.c_str(), "w+b");
+    g_recordFile = os::OpenFile(g_Options.recordFile, "w+b");
     g_recording = g_recordFile != nullptr;
   }
   if (g_recordFile) std::setvbuf(g_recordFile, nullptr, _IONBF, 0);

@@ -1,7 +1,6 @@
 // GPU layer core: back-end choice and the format helpers every back end shares.
 #include "platform/gpu.h"
 
-#include "core/console.h"
 #include "platform/gpu_sys.h"
 #include "platform/os.h"
 
@@ -63,7 +62,7 @@ std::unique_ptr<Device> CreateDevice(win::Handle window, std::string* why) {
   if (!dev)
     for (const sys::BackEnd* b : kBootstrap)
       if (tryBackEnd(b)) break;
-  if (!reasons.empty()) DebugConsole->Output("GPU: using the %s device\n%s", dev->Name(), reasons.c_str());
+  if (!reasons.empty()) os::Log("GPU: using the %s device\n%s", dev->Name(), reasons.c_str());
   if (why) *why = reasons;
   bool capture = g_captureOverride >= 0 ? g_captureOverride == 1 : os::GetEnv("VX_GPU_CAPTURE") == "1";
   if (capture) dev = WrapWithCapture(std::move(dev));

@@ -9,7 +9,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -37,6 +39,9 @@ public:
 
 RealClock g_realClock;
 Clock* g_clock = &g_realClock;
+
+void StandardErrorSink(const char* text) { std::fputs(text, stderr); }
+std::atomic<LogSink> g_logSink{StandardErrorSink};
 
 }  // namespace
 
@@ -69,24 +74,11 @@ bool MakeDirs(const std::string& path) {
   return DirExists(path);
 }
 
+bool MakeDir(const std::string& path) { return !path.empty() && mkdir(path.c_str(), 0777) == 0; }
+
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool RemoveDir(const std::string& path) { return rmdir(path.c_str()) == 0; }
-
-bool MakeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
-
-EntryKind EntryKindOf(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return EntryKind::Missing;
-  if (S_ISREG(st.st_mode)) return EntryKind::File;
-  if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
-  return EntryKind::Other;
-}
-
-bool OwnerWritable(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
-}
 
 int FileAttributes(const std::string& path) {
   struct stat st;
@@ -98,6 +90,21 @@ int FileAttributes(const std::string& path) {
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= 2;
   return attributes;
 }
+
+EntryType EntryTypeOf(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return EntryType::Missing;
+  if (S_ISREG(st.st_mode)) return EntryType::File;
+  if (S_ISDIR(st.st_mode)) return EntryType::Dir;
+  return EntryType::Other;
+}
+
+bool OwnerCanWrite(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
 bool RenameFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
@@ -230,6 +237,32 @@ bool IsHeadless() {
   std::string drv = GetEnv("SDL_VIDEODRIVER");
   if (drv == "offscreen" || drv == "dummy") return true;
   return !HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY");
+}
+
+void SetLogSink(LogSink sink) { g_logSink.store(sink ? sink : StandardErrorSink); }
+
+void Log(const char* fmt, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, fmt);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(small, sizeof small, fmt, args);
+  va_end(args);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<size_t>(n) < sizeof small) {
+    va_end(again);
+    g_logSink.load()(small);
+    return;
+  }
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), fmt, again);
+  va_end(again);
+  text.resize(static_cast<size_t>(n));
+  g_logSink.load()(text.c_str());
 }
 
 uint64_t CurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }

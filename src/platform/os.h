@@ -3,6 +3,7 @@
 // Nothing outside src/platform calls POSIX directly.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ int64_t WallClockSeconds();               // seconds since the Unix epoch (real 
 bool FileExists(const std::string& path);     // a regular file
 bool DirExists(const std::string& path);
 bool MakeDirs(const std::string& path);       // like mkdir -p; true when it exists after
+bool MakeDir(const std::string& path);        // one folder; false when it was not made
 bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
@@ -47,11 +49,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size);
 std::vector<std::string> ListDir(const std::string& path);  // names, without "." and ".."
 bool RemoveDir(const std::string& path);      // an empty folder
-bool MakeDir(const std::string& path);        // one folder; false when anything is there already
-// What `path` itself is: a symbolic link is Other, whatever it points to.
-enum class EntryKind { Missing, File, Folder, Other };
-EntryKind EntryKindOf(const std::string& path);
-bool OwnerWritable(const std::string& path);  // the owner's write bit of `path` itself
 // Windows-style attribute bits of a file or folder: 1 read-only (not writable by us),
 // 2 hidden (name starts with '.'), 16 folder, 32 archive (every regular file); -1 missing.
 int FileAttributes(const std::string& path);
@@ -61,6 +58,13 @@ std::string AbsolutePath(const std::string& path);   // lexical, against the cur
 std::string RealPath(const std::string& path);       // links resolved; "" when it does not exist
 std::string DirName(const std::string& path);        // folder part, without the trailing '/'
 std::string BaseName(const std::string& path);
+// What a path names, without following a final symbolic link (a link is Other).
+enum class EntryType { Missing, File, Dir, Other };
+EntryType EntryTypeOf(const std::string& path);
+// The owner's write permission bit of the entry itself (a final link not followed).
+bool OwnerCanWrite(const std::string& path);
+// fopen: the stream for libraries that read through stdio; null when it did not open.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // ---- process ------------------------------------------------------------------------
 std::string GetEnv(const std::string& name);         // "" when unset
@@ -69,6 +73,13 @@ std::string ExecutablePath();  // the running program's file; the current folder
 std::string ExecutableDir();
 std::string TempDir();
 bool IsHeadless();        // no display to show windows or dialogs on
+
+// ---- diagnostics ----------------------------------------------------------------------
+// Where the platform layers write their diagnostics (which device or driver started, why
+// another was passed over). Standard error until start-up plugs in the engine's console.
+typedef void (*LogSink)(const char* text);
+void SetLogSink(LogSink sink);            // nullptr restores standard error
+void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- threads --------------------------------------------------------------------------
 uint64_t CurrentThreadId();

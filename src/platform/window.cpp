@@ -6,7 +6,6 @@
 #include <deque>
 #include <vector>
 
-#include "core/console.h"
 #include "platform/os.h"
 #include "platform/window_sys.h"
 
@@ -238,9 +237,9 @@ bool Init(std::string* why) {
   }
   if (!S.driver) {
     reasons += "no window driver in \"" + wanted + "\"\n";
-    DebugConsole->Output("Window: no driver started\n%s", reasons.c_str());
+    os::Log("Window: no driver started\n%s", reasons.c_str());
   } else if (!reasons.empty()) {
-    DebugConsole->Output("Window: using the %s driver\n%s", S.driver->name, reasons.c_str());
+    os::Log("Window: using the %s driver\n%s", S.driver->name, reasons.c_str());
   }
   if (why) *why = reasons;
   return S.driver != nullptr;

@@ -1,6 +1,7 @@
 // The collision tree's bookkeeping and the Collision stage.
 #include "scene/collision_stage.h"
 
+#include "core/core_services.h"
 #include "core/instance_collision.h"
 #include "core/instance.h"
 #include "core/memory.h"
@@ -192,15 +193,13 @@ void HandleCollisionPairs() {
 
 // ---- hooks ----------------------------------------------------------------------------------------------
 void Collision_InstallHooks() {
-  InstanceHooks h = Instance_GetHooks();
-  h.collisionMarkDirty = Collision_MarkDirty;
-  h.collisionRemove = Collision_RemoveInstance;
-  h.collisionAllInTree = [] { return g_allInTree; };
-  h.collisionTreeMode = [] { return g_CollisionMode.tree; };
-  Instance_SetHooks(h);
-  CollisionServices s = Collision_GetServices();
-  s.treeUpdate = Collision_UpdateInstance;
-  Collision_SetServices(s);
+  CoreServices s = Core_GetServices();
+  s.collision.markDirty = Collision_MarkDirty;
+  s.collision.remove = Collision_RemoveInstance;
+  s.collision.allInTree = [] { return g_allInTree; };
+  s.collision.treeMode = [] { return g_CollisionMode.tree; };
+  s.collision.treeUpdate = Collision_UpdateInstance;
+  Core_SetServices(s);
 }
 
 // ---- the tree's life --------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/memory.h"
@@ -468,10 +469,11 @@ void Objects_RegisterChunkLoader() {
   });
 }
 
-// ---- hooks of the instance and target layers ------------------------------------------------------
+// ---- the object rows of the core's service table ----------------------------------------------------
 void Objects_InstallHooks() {
-  Instance_InstallCoreHooks();
-  InstanceHooks h = Instance_GetHooks();
+  CoreServices s = Core_GetServices();
+  s.instances = Instance_CoreRows();
+  CoreServices::Objects& h = s.objects;
   h.objectInfo = [](int32_t index, InstanceObjectInfo* out) {
     CObject* o = Object_Find(index);
     if (!o) return false;
@@ -492,18 +494,14 @@ void Objects_InstallHooks() {
     g_InstanceListsChanged = true;
     g_InstanceListsChangedDraw = true;
   };
-  h.version2 = [] { return GameData_Loaded() ? GameData_Version2() : true; };
-  Instance_SetHooks(h);
-
-  TargetHooks t = Target_GetHooks();
-  t.forEachActive = [](InstanceVisitor visit, void* context) {
+  h.forEachActive = [](InstanceVisitor visit, void* context) {
     for (CInstance* i = Room_ActiveList()->head; i;) {
       CInstance* next = i->next;
       if (!visit(i, context)) return;
       i = next;
     }
   };
-  t.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+  h.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
     CObject* o = Object_Find(object);
     if (!o) return;
     for (ObjectInstanceList::Node* n = o->instancesRecursive.first; n;) {
@@ -512,32 +510,25 @@ void Objects_InstallHooks() {
       n = next;
     }
   };
-  t.forEachPendingChange = [](InstanceVisitor visit, void* context) {
+  h.forEachPendingChange = [](InstanceVisitor visit, void* context) {
     for (int32_t k = 0; k < Pending_Count(PendingList::ObjectChange); ++k)
       if (!visit(Pending_At(PendingList::ObjectChange, k), context)) return;
   };
-  t.forEachPendingActivation = [](InstanceVisitor visit, void* context) {
+  h.forEachPendingActivation = [](InstanceVisitor visit, void* context) {
     for (int32_t k = 0; k < Pending_Count(PendingList::Activation); ++k)
       if (!visit(Pending_At(PendingList::Activation, k), context)) return;
   };
-  t.objectIsOrDescends = [](int32_t object, int32_t ancestor) {
+  h.objectIsOrDescends = [](int32_t object, int32_t ancestor) {
     if (object == ancestor) return true;
     const CObject* o = Object_Find(object);
     return o && o->HasAncestor(ancestor);
   };
-  t.objectName = [](int32_t object) -> const char* {
+  // Targets and error reports (the object whose event was running) name objects.
+  h.objectName = [](int32_t object) -> const char* {
     const CObject* o = Object_Find(object);
     return o ? o->name : nullptr;
   };
-  Target_SetHooks(t);
-
-  // Error reports name the object whose event was running.
-  ErrorHooks e = Error_GetHooks();
-  e.objectName = [](int32_t object) -> const char* {
-    const CObject* o = Object_Find(object);
-    return o ? o->name : nullptr;
-  };
-  Error_SetHooks(e);
+  Core_SetServices(s);
 }
 
 // ---- instance iterator -------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/run_state.h"
@@ -233,9 +234,9 @@ void Rooms_RegisterChunkLoaders() {
     Options_Reset();
     Language_Free();
   });
-  ErrorHooks hooks = Error_GetHooks();
-  hooks.roomName = ErrorRoomName;
-  Error_SetHooks(hooks);
+  CoreServices services = Core_GetServices();
+  services.rooms.roomName = ErrorRoomName;
+  Core_SetServices(services);
 }
 
 // ---- the current room and the run-time copies ------------------------------------------------------------------

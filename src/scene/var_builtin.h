@@ -6,8 +6,6 @@
 
 struct RValue;
 
-// The number of instance rows: rows below it are instance variables, the rest global.
-int32_t Variable_BuiltIn_InstanceMark();
 void Variable_BuiltIn_AddInstanceVariables();
 void Variable_BuiltIn_AddGlobalVariables();
 // Waiting for platform registration: registered after the global list.

@@ -8,8 +8,6 @@
 
 namespace {
 
-int32_t g_instanceMark = 0;
-
 bool Number(RValue* result, double d) {
   RValue_SetReal(result, d);
   return true;
@@ -87,8 +85,6 @@ void Variable_BuiltIn_AddPlatformVariables() {
 }
 
 // ---- registry ------------------------------------------------------------------------------------
-int32_t Variable_BuiltIn_InstanceMark() { return g_instanceMark; }
-
 void Variable_BuiltIn_AddInstanceVariables() {
 
   Variable_BuiltIn_Add("x", GV_X, SV_X);
@@ -180,7 +176,7 @@ void Variable_BuiltIn_AddInstanceVariables() {
 }
 
 void Variable_BuiltIn_AddGlobalVariables() {
-  g_instanceMark = Variable_BuiltIn_Count();
+  Variable_BuiltIn_MarkInstanceRows();
 
   Variable_BuiltIn_Add("argument_relative", GV_ArgumentRelative, nullptr);
   Variable_BuiltIn_Add("argument", GV_Argument, SV_Argument);

@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "gamedata/game_options.h"
 #include "input/input.h"
 #include "platform/os.h"
 #include "scene/instance_commands.h"

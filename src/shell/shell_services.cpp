@@ -251,4 +251,5 @@ void Shell_InstallServices() {
   InstallSceneServices();
   InstallInputServices();
   InstallVMServices();
+  VM_InstallServices();
 }

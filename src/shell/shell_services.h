@@ -8,7 +8,7 @@
 #include <vector>
 
 // ---- runtime core: errors, hashes, values, constants, variables, objects ----------------
-void Error_InstallHook();  // the runner's side of the error path (startup.cpp)
+void Shell_InstallCoreServices();  // the shell's rows of the core's service table (startup.cpp)
 void Error_ShowMessage(const std::string& text);  // the runtime error display (startup.cpp)
 void TempString_Reset();
 void Code_Constant_Free();
@@ -25,9 +25,9 @@ bool RunnerLoadGame();
 bool ReadHeaderChunks();  // first chunk pass; registers the builtin families
 bool LoadGameChunks();    // second chunk pass and the code binding
 void GameData_Free();            // paths, timeline storage and the game-data tables
+// The game-global values at start (gamedata's, the application surface's, the draw
+// stage's).
 void Game_SetGlobalDefaults();
-void Options_ApplyDisplayMode();
-void Options_FreeCaptions();
 void DoAFrame();  // the frame stages
 
 // ---- graphics back end: device, frames, textures ------------------------------------------

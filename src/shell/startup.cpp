@@ -7,6 +7,7 @@
 
 #include "core/builtins.h"
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/hash.h"
 #include "core/memory.h"
@@ -14,8 +15,12 @@
 #include "data/ds.h"
 #include "files/loadsave.h"
 #include "gamedata/game_data.h"
+#include "gamedata/game_options.h"
 #include "gfx/image.h"
+#include "gfx/surface.h"
 #include "input/input.h"
+#include "scene/draw_room.h"
+#include "scene/view_mouse.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
 #include "scene/async_events.h"
@@ -70,7 +75,11 @@ void PostAudioSystemStatus() {
 }
 
 bool IsPlainWritableFile(const std::string& path) {
-  return os::EntryKindOf(path) == os::EntryKind::File && os::OwnerWritable(path);
+  return os::EntryTypeOf(path) == os::EntryType::File && os::OwnerCanWrite(path);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 }  // namespace
@@ -79,7 +88,6 @@ bool IsPlainWritableFile(const std::string& path) {
 
 int UnflattenFiles(const std::string& dir) {
   int moved = 0;
-  const std::string root = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   for (const std::string& name : os::ListDir(dir)) {
     if (name.find('@') == std::string::npos) continue;
     if (name[0] == '.') continue;  // hidden
@@ -87,7 +95,8 @@ int UnflattenFiles(const std::string& dir) {
       DebugConsole->Output("Unflatten: name of %zu bytes refused\n", name.size());
       continue;
     }
-    if (!IsPlainWritableFile(root + name)) continue;
+    const std::string source = JoinPath(dir, name);
+    if (!IsPlainWritableFile(source)) continue;
     std::vector<std::string> parts = SplitFlatName(name);
     if (parts.size() < 2) {
       DebugConsole->Output("Unflatten: \"%s\" does not name a path inside the folder; left in place\n",
@@ -96,17 +105,16 @@ int UnflattenFiles(const std::string& dir) {
     }
     // Each folder on the way must be a real folder of our own (created here when
     // missing), never a link that leads somewhere else.
-    std::string target = root;
+    std::string target = dir;
     bool ok = true;
     for (size_t i = 0; i + 1 < parts.size() && ok; ++i) {
-      target += parts[i];
-      const os::EntryKind kind = os::EntryKindOf(target);
-      ok = kind == os::EntryKind::Missing ? os::MakeDir(target) : kind == os::EntryKind::Folder;
-      target += '/';
+      target = JoinPath(target, parts[i]);
+      const os::EntryType type = os::EntryTypeOf(target);
+      ok = type == os::EntryType::Missing ? os::MakeDir(target) : type == os::EntryType::Dir;
     }
-    target += parts.back();
-    if (ok && os::EntryKindOf(target) != os::EntryKind::Missing) ok = false;  // never replace
-    if (!ok || !os::RenameFile(root + name, target)) {
+    target = JoinPath(target, parts.back());
+    if (ok && os::EntryTypeOf(target) != os::EntryType::Missing) ok = false;  // never replace
+    if (!ok || !os::RenameFile(source, target)) {
       DebugConsole->Output("Unflatten: could not move \"%s\"\n", name.c_str());
       continue;
     }
@@ -118,7 +126,10 @@ int UnflattenFiles(const std::string& dir) {
 // ---- paths -----------------------------------------------------------------------------
 
 const std::string& GetExecutablePath() {
-  static const std::string path = os::ExecutablePath();
+  static const std::string path = [] {
+    std::string p = os::ExecutablePath();
+    return p.empty() ? os::ExecutableDir() : p;
+  }();
   return path;
 }
 
@@ -142,29 +153,41 @@ const std::string& GetSavePrePend() { return LoadSave_GetSaveDirectory(); }
 
 void SetSavePrePend(const std::string& prefix) { LoadSave_SetSaveDirectory(prefix); }
 
-// ---- the runner's side of the error path ----------------------------------------------------
+// ---- the shell's rows of the core's service table ------------------------------------------
 
-void Error_InstallHook() {
-  ErrorHooks hooks = Error_GetHooks();
+void Shell_InstallCoreServices() {
+  CoreServices s = Core_GetServices();
   // An error the player aborts on stops the run at the end of the frame.
-  hooks.requestAbort = [] {
+  s.shell.requestAbort = [] {
     g_RoomRequest = kRoomStopRun;
     RequestQuit();
   };
   // In a game started by a game change, a fatal error ends that game and the parent returns.
-  hooks.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
-  hooks.vmFrame = VM_ErrorFrame;
-  Error_SetHooks(hooks);
-  MemoryManager::SetOutOfMemoryCallback([](const char* text, int) { Error_Fatal("%s", text); });
+  s.shell.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
+  // Release mode swaps the grid accessors between their checked and trusting rows.
+  s.shell.checksChanged = DsGrid_RegisterAccessors;
+  s.shell.allocationFailed = [](const char* text) { Error_Fatal("%s", text); };
+  s.files.readFile = LoadSave_ReadFileAnywhere;
+  Core_SetServices(s);
 }
 
 void Error_ShowMessage(const std::string& text) { Error_Show(text.c_str(), false); }
 
 // ---- the steps of a run ------------------------------------------------------------------
 
+void Game_SetGlobalDefaults() {
+  GameGlobals_Defaults();
+  // No application surface yet; it is drawn automatically, and no resize waits.
+  g_ApplicationSurface = SURFACE_NONE;
+  g_Render.drawAutomatically = true;
+  g_Render.pendingResize = false;
+  g_Render.pendingWidth = g_Render.pendingHeight = -1;
+}
+
 bool PreInitialise() {
   const ShellServices& services = Shell_GetServices();
-  Error_InstallHook();
+  Console_PlugPlatformLog();
+  Shell_InstallCoreServices();
   Shell_InstallServices();
   size_t builtinImagesSize = 0;
   const uint8_t* builtinImages = BuiltinImage_RunnerTable(&builtinImagesSize);

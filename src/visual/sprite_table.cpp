@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/core_services.h"
 #include "core/instance_collision.h"
 #include "core/console.h"
 #include "core/instance.h"
@@ -186,12 +187,10 @@ void Sprite_RegisterChunkLoader() {
   ChunkLoader_Register(ChunkTag("SPRT"), Sprite_Load);
   // A game without sprites must not keep the last game's (their masks point into its file).
   GameData_AddResetHook(Sprite_FreeAll);
-  InstanceHooks h = Instance_GetHooks();
-  h.spriteFrameCount = FrameCountHook;
-  Instance_SetHooks(h);
-  CollisionServices c = Collision_GetServices();
-  c.sprite = CollisionSpriteHook;
-  Collision_SetServices(c);
+  CoreServices s = Core_GetServices();
+  s.sprites.frameCount = FrameCountHook;
+  s.sprites.collisionSprite = CollisionSpriteHook;
+  Core_SetServices(s);
   g_SpriteRefreshInstanceBBoxes = RefreshInstanceBBoxesHook;
 }
 

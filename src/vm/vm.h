@@ -57,12 +57,8 @@ inline int32_t VM_TypeSize(uint32_t type) { return kVMTypeSize[type & 0xf]; }
 // does not land on an instruction, a string index outside the table, a builtin id
 // outside the registry. A refused block stays undecoded and never runs.
 bool VM_PreDecode(VMBuffer* buffer, std::string* error = nullptr);
-// Frees what the pre-decode built (the buffer's owner calls it before deleting it).
+// Frees what the pre-decode built (a decoded buffer calls it when it is deleted).
 void VM_ReleaseDecode(VMBuffer* buffer);
-
-// Rewrites bytecode of format 14 and below to the current opcode numbering, in place.
-// False when an instruction's operand runs past the block (the rest stays as it was).
-bool VM_RemapOldFormat(uint8_t* code, int32_t size);
 
 // ---- locals ---------------------------------------------------------------------------------
 // The local variables of one run or call.
@@ -75,10 +71,6 @@ struct VMLocals {
 };
 VMLocals* VMLocals_Create(int32_t count);   // every slot unset
 void VMLocals_Free(VMLocals* locals);
-
-// The game's local-variable count: slots of a locals object made for code without its own.
-void VM_SetGameLocalCount(int32_t count);
-int32_t VM_GameLocalCount();
 
 // ---- running --------------------------------------------------------------------------------
 // Runs the code unit to its end. result (may be null) receives the value left on top of
@@ -142,10 +134,13 @@ std::vector<std::string> VM_CallStack();
 // Name of the builtin being called from bytecode, "" when none.
 std::string VM_CurrentBuiltinName();
 
-// The running bytecode frame for an error report (ErrorHooks::vmFrame); false when no
-// bytecode runs.
+// The running bytecode frame for an error report; false when no bytecode runs.
 struct ErrorVMFrame;
 bool VM_ErrorFrame(ErrorVMFrame* out);
 
 // Registers `debug_get_callstack`.
 void VM_RegisterBuiltins();
+
+// Fills the interpreter's rows of the lower layers' service tables: code units run their
+// bytecode here, error reports read the running frame. Start-up calls it.
+void VM_InstallServices();

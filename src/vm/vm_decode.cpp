@@ -1,16 +1,14 @@
 // Instruction decoding: operand sizes, the handler table, the pre-decode with its fast
-// paths and checks, and the rewrite of older opcode numberings.
+// paths and checks.
 #include <string>
 
 #include "core/builtins.h"
+#include "gamedata/bytecode_format.h"
 #include "gamedata/code.h"
 #include "gamedata/game_data.h"
 #include "vm/vm_internal.h"
 
 namespace {
-
-// Listings count ".ds" as having none.
-constexpr int32_t kListOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
 constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotCall = 25;
@@ -32,7 +30,7 @@ const VMHandler g_VMSlotHandlers[32] = {
     DoBF,    DoCall,      DoPushEnv,    DoPopEnv,      DoRet,   DoExit, DoPopNull, DoPopNull,
 };
 
-int32_t VM_OperandSize(uint32_t word) { return kListOperandSize[VM_Type1(word)]; }
+int32_t VM_OperandSize(uint32_t word) { return Bytecode_OperandSize(word); }
 
 
 bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
@@ -125,6 +123,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
   }
   buffer->handlers = handlers;
   buffer->offsetMap = map;
+  buffer->releaseDecode = VM_ReleaseDecode;
   return true;
 }
 
@@ -134,24 +133,4 @@ void VM_ReleaseDecode(VMBuffer* buffer) {
   VMMem_Free(buffer->offsetMap);
   buffer->handlers = nullptr;
   buffer->offsetMap = nullptr;
-}
-
-bool VM_RemapOldFormat(uint8_t* code, int32_t size) {
-  static constexpr uint8_t kNewLow[32] = {0x00, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e,
-                                          0x0f, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x15, 0x15, 0x15, 0x15,
-                                          0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1f};
-  for (int32_t at = 0; at + 4 <= size;) {
-    uint32_t word = LoadU(code + at);
-    const uint32_t old = word >> 24;
-    const uint32_t oldSlot = old & 0x1f;
-    uint32_t low = word & 0x00ffffffu;
-    if (oldSlot >= 17 && oldSlot <= 22) low = (low & 0xffff00ffu) | (((old - 0x10) & 0xff) << 8);
-    word = ((old & 0xe0u) | kNewLow[oldSlot]) << 24 | low;
-    StoreI(code + at, static_cast<int32_t>(word));
-    int32_t length = 4;
-    if (old & 0x40) length += VM_OperandSize(word);
-    if (length > size - at) return false;
-    at += length;
-  }
-  return true;
 }

@@ -6,9 +6,12 @@
 #include <cstdlib>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/run_state.h"
 #include "gamedata/code.h"
+#include "gamedata/code_chunks.h"
+#include "gamedata/gamedata_services.h"
 #include "gamedata/script.h"
 #include "vm/vm_internal.h"
 
@@ -25,7 +28,6 @@ constexpr int32_t kFrameSize = static_cast<int32_t>(sizeof(VMCallFrame));
 static_assert(sizeof(VMCallFrame) % 8 == 0, "frame records keep the stack's 8-byte steps");
 
 bool g_PoolReady = false;
-int32_t g_GameLocalCount = 0;
 VMExtensionCall g_ExtensionCall = nullptr;
 
 VMCallFrame ReadFrame(const uint8_t* at) {
@@ -113,9 +115,6 @@ void VMLocals_Free(VMLocals* locals) {
   delete locals;
 }
 
-void VM_SetGameLocalCount(int32_t count) { g_GameLocalCount = count > 0 ? count : 0; }
-int32_t VM_GameLocalCount() { return g_GameLocalCount; }
-
 void VM_SetExtensionCall(VMExtensionCall call) { g_ExtensionCall = call; }
 
 void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
@@ -142,15 +141,10 @@ void VM_Error(const char* fmt, ...) {
   va_end(args);
   Error_Report(text, true);
   if (g_Error.childOfGameChange) {
-    if (Error_GetHooks().requestGameEnd) Error_GetHooks().requestGameEnd();
+    Core_GetServices().shell.requestGameEnd();
     return;
   }
-  if (Error_GetHooks().exitProcess) {
-    Error_GetHooks().exitProcess(-1);
-    return;
-  }
-  std::fflush(nullptr);
-  std::exit(-1);
+  Core_GetServices().shell.exitProcess(-1);
 }
 
 void VM_ThrowError(const char* kind, const char* message) {
@@ -409,7 +403,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
       vm.locals = locals;
       vm.localsOwned = 1;
     } else {
-      vm.locals = VMLocals_Create(std::max(g_GameLocalCount, code->code->locals));
+      vm.locals = VMLocals_Create(std::max(Code_GameLocalCount(), code->code->locals));
       vm.localsOwned = 0;
     }
     // Waiting for the remote debugger: with a debugger link the debug loop runs instead.
@@ -423,4 +417,15 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   g_ScriptArguments = savedArgs;
   g_ScriptArgumentCount = savedCount;
   TempString_Reset();
+}
+
+void VM_InstallServices() {
+  GamedataServices g = Gamedata_GetServices();
+  g.runBytecode = [](CCode* code, CInstance* self, CInstance* other, RValue* result, int argc, RValue* args) {
+    VM_ExecuteCode(code, self, other, result, nullptr, argc, args);
+  };
+  Gamedata_SetServices(g);
+  CoreServices c = Core_GetServices();
+  c.interpreter.errorFrame = VM_ErrorFrame;
+  Core_SetServices(c);
 }

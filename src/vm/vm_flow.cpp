@@ -6,7 +6,7 @@
 
 #include "core/builtins.h"
 #include "core/error.h"
-#include "core/script_hooks.h"
+#include "core/core_services.h"
 #include "core/variables.h"
 #include "gamedata/code.h"
 #include "gamedata/code_table.h"
@@ -79,11 +79,11 @@ uint8_t* CallBuiltinRow(int32_t id, int argc, uint8_t* sp, VMExec* vm) {
   const BuiltinFunctionRow* savedRow = Function_SetCurrent(row);
   const BuiltinFunctionRow* savedVM = g_VMCurrentBuiltin;
   g_VMCurrentBuiltin = row;
-  const VariableHooks& vh = Variable_GetHooks();
-  if (vh.rootPush) vh.rootPush(nullptr);
+  const CoreServices::Collector& collector = Core_GetServices().collector;
+  collector.rootPush(nullptr);
   // Waiting for the profiler: a builtin section opens around the call.
   row->function(result, vm->self, vm->other, argc, reinterpret_cast<RValue*>(sp));
-  if (vh.rootPop) vh.rootPop();
+  collector.rootPop();
   g_VMCurrentBuiltin = savedVM;
   Function_SetCurrent(savedRow);
   g_VMCurrent = vm;
@@ -181,14 +181,13 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
     int pad;
     sp = AlignArgs(sp, argc, &pad);
     const uint32_t k = fn.Kind();
-    if (k == VALUE_OBJECT && g_ScriptObjectHooks.call && g_ScriptObjectHooks.isFunction &&
-        g_ScriptObjectHooks.isFunction(fn.obj)) {
+    if (k == VALUE_OBJECT && Core_GetServices().scriptObjects.isFunction(fn.obj)) {
       // Waiting for script objects: script references with bound selves,
       // captured scopes and bytecode bodies; until then the runtime's call hook runs it.
       RValue result;
       RValue_MakeUndefined(&result);
       VXObjectBase* self = selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr;
-      g_ScriptObjectHooks.call(self, &result, &fn, argc, reinterpret_cast<RValue*>(sp));
+      Core_GetServices().scriptObjects.call(self, &result, &fn, argc, reinterpret_cast<RValue*>(sp));
       g_VMCurrent = vm;
       RValue_Free(&fn);
       RValue_Free(&selfValue);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/script_hooks.h"
+#include "core/core_services.h"
 #include "core/variables.h"
 #include "vm/vm_internal.h"
 
@@ -58,18 +58,17 @@ bool VMJS_ToNumber(const RValue* v, double* out) {
     case VALUE_STRING: *out = String_ToNumberJS(RValue_GetCString(v)); return true;
     case VALUE_UNDEFINED: *out = std::nan(""); return true;
     case VALUE_NULL: *out = 0.0; return true;
-    case VALUE_OBJECT:
-      if (g_ScriptObjectHooks.toNumber) {
-        RValue r;
-        RValue_MakeUnset(&r);
-        g_ScriptObjectHooks.toNumber(&r, v);
-        if (r.Kind() == VALUE_NUMBER) {
-          *out = r.real;
-          return true;
-        }
-        RValue_Free(&r);
+    case VALUE_OBJECT: {
+      RValue r;
+      RValue_MakeUnset(&r);
+      Core_GetServices().scriptObjects.toNumber(&r, v);
+      if (r.Kind() == VALUE_NUMBER) {
+        *out = r.real;
+        return true;
       }
+      RValue_Free(&r);
       return false;
+    }
     default: return false;
   }
 }

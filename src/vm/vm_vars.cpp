@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "core/script_hooks.h"
+#include "core/core_services.h"
 #include "core/variables.h"
 #include "gamedata/game_data.h"
 #include "vm/vm_internal.h"
@@ -120,11 +120,11 @@ bool ReadMember(VMExec* vm, const RValue* container, const VarRef& r, RValue* re
     VM_ThrowError("TypeError", "unable to convert to object");
     return true;
   }
-  const TargetHooks& h = Target_GetHooks();
-  RValue* cell = h.objectFindSlot ? h.objectFindSlot(obj, r.id - VARIABLE_ID_SLOT_BASE) : nullptr;
+  const CoreServices::ScriptObjects& h = Core_GetServices().scriptObjects;
+  RValue* cell = h.findSlot(obj, r.id - VARIABLE_ID_SLOT_BASE);
   if (!cell || cell->Kind() == VALUE_UNSET) {
     RValue_MakeUndefined(result);
-  } else if (h.isAccessor && h.isAccessor(cell) && h.callGetter) {
+  } else if (h.isAccessor(cell)) {
     h.callGetter(obj, result, cell);
   } else {
     return RValue_GetIndexed(result, cell, r.index);
@@ -151,7 +151,7 @@ bool ReadIndexed(VMExec* vm, RValue* container, RValue* key, const VarRef& r, RV
   }
   std::string name;
   VMJS_ToString(key, &name);
-  if (g_ScriptObjectHooks.getProperty) g_ScriptObjectHooks.getProperty(obj, result, name.c_str());
+  Core_GetServices().scriptObjects.getProperty(obj, result, name.c_str());
   if (result->Kind() == VALUE_UNSET) RValue_MakeUndefined(result);
   return true;
 }
@@ -388,10 +388,10 @@ bool WriteIndexed(VMExec* vm, RValue* container, RValue* key, const VarRef& r, R
       return true;
     }
     // Waiting for script objects: their put; members are slots of the object.
-    const TargetHooks& h = Target_GetHooks();
+    const CoreServices::ScriptObjects& h = Core_GetServices().scriptObjects;
     const int32_t slot = Code_Variable_FindSlot(obj, name.c_str());
-    RValue* cell = h.objectGetSlot && slot >= 0 ? h.objectGetSlot(obj, slot) : nullptr;
-    if (cell && h.isAccessor && h.isAccessor(cell) && h.callSetter) {
+    RValue* cell = slot >= 0 ? h.getSlot(obj, slot) : nullptr;
+    if (cell && h.isAccessor(cell)) {
       h.callSetter(obj, value, cell);
     } else if (cell) {
       RValue_Assign(cell, value);
@@ -415,9 +415,9 @@ bool WriteMember(VMExec* vm, RValue* container, const VarRef& r, RValue* value) 
     return true;
   }
   if (!obj) return true;
-  const TargetHooks& h = Target_GetHooks();
-  RValue* cell = h.objectGetSlot ? h.objectGetSlot(obj, r.id - VARIABLE_ID_SLOT_BASE) : nullptr;
-  if (cell && h.isAccessor && h.isAccessor(cell) && h.callSetter) {
+  const CoreServices::ScriptObjects& h = Core_GetServices().scriptObjects;
+  RValue* cell = h.getSlot(obj, r.id - VARIABLE_ID_SLOT_BASE);
+  if (cell && h.isAccessor(cell)) {
     h.callSetter(obj, value, cell);
   } else if (cell) {
     RValue_SetIndexed(cell, value, r.index);

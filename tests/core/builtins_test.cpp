@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/builtins.h"
+#include "core/core_services.h"
 #include "core/error_capture.h"
 #include "core/rvalue.h"
 #include "core/value_makers.h"
@@ -23,13 +24,16 @@ RValue Of(uint32_t kind, double payload = 0) {
   return v;
 }
 
-// A fresh, empty registry per test; lookup hooks restored afterwards.
+// A fresh, empty registry per test; the lookup rows restored afterwards.
 class Registry : public ::testing::Test {
 protected:
   void SetUp() override { Function_Free(); }
   void TearDown() override {
     Function_Free();
-    Function_SetLookupHooks(FunctionLookupHooks{});
+    CoreServices s = Core_GetServices();
+    s.game = CoreServices_Default().game;
+    s.extensions = CoreServices_Default().extensions;
+    Core_SetServices(s);
   }
 };
 
@@ -80,10 +84,10 @@ TEST_F(Registry, FindOrderScriptsThenExtensionsThenBuiltins) {
   Function_Add("ext_only", F_Sum, 1);
   Function_Add("builtin_only", F_Sum, 1);
   Function_Add("builtin_only", F_Other, 1);  // the first row wins
-  FunctionLookupHooks hooks;
-  hooks.scriptFind = FindScript;
-  hooks.extensionFindFunction = FindExtension;
-  Function_SetLookupHooks(hooks);
+  CoreServices hooks = Core_GetServices();
+  hooks.game.scriptFind = FindScript;
+  hooks.extensions.findFunction = FindExtension;
+  Core_SetServices(hooks);
 
   struct Case {
     const char* name;
@@ -102,8 +106,8 @@ TEST_F(Registry, FindOrderScriptsThenExtensionsThenBuiltins) {
     EXPECT_EQ(Function_Find(c.name, &id), c.id >= 0) << (c.name ? c.name : "(null)");
     EXPECT_EQ(id, c.id) << (c.name ? c.name : "(null)");
   }
-  hooks.nativeCode = BytecodeRun;
-  Function_SetLookupHooks(hooks);
+  hooks.game.nativeCode = BytecodeRun;
+  Core_SetServices(hooks);
   int32_t id;
   ASSERT_TRUE(Function_Find("script_execute", &id));
   EXPECT_EQ(id, FUNCTION_ID_SCRIPT_EXECUTE);

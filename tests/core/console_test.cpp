@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/threads.h"
+#include "platform/os.h"
 #include "support/test_support.h"
 
 namespace {
@@ -36,6 +37,21 @@ TEST(Console, QuietLinesAreDroppedUntilEnabled) {
   DebugConsole->Output("debug\n");
   Console_SetDebugOutputFile("");
   EXPECT_EQ(testsupport::ReadFile(log), "shown\ndebug\n");
+}
+
+TEST(Console, PlatformDiagnosticsReachTheDebugConsoleOncePlugged) {
+  testsupport::TempDir dir;
+  std::string log = dir.file("platform.log");
+  Console_SetDebugOutputFile(log);
+  testing::internal::CaptureStderr();
+  os::Log("before %d\n", 1);  // standard error until plugged
+  Console_PlugPlatformLog();
+  os::Log("GPU: using the %s device\n", "null");
+  os::SetLogSink(nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  Console_SetDebugOutputFile("");
+  EXPECT_NE(err.find("before 1\n"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(log), "GPU: using the null device\n");
 }
 
 TEST(Console, ErrStreamGrowsWithoutLosingPieces) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_services.h"
 #include "core/error.h"
 
 // While alive, every fatal error's report is appended to `reports` and the run goes on
@@ -12,19 +13,21 @@
 class ErrorCapture {
 public:
   ErrorCapture() {
-    saved_ = Error_GetHooks();
+    CoreServices services = Core_GetServices();
+    savedExit_ = services.shell.exitProcess;
     savedState_ = g_Error;
     g_Error.headless = true;  // no dialog
     g_Error.quiet = false;
-    ErrorHooks hooks = saved_;
-    hooks.exitProcess = &ErrorCapture::OnExit;
-    Error_SetHooks(hooks);
+    services.shell.exitProcess = &ErrorCapture::OnExit;
+    Core_SetServices(services);
     Error_ResetState();
     current_ = this;
   }
   ~ErrorCapture() {
     current_ = nullptr;
-    Error_SetHooks(saved_);
+    CoreServices services = Core_GetServices();
+    services.shell.exitProcess = savedExit_;
+    Core_SetServices(services);
     Error_ResetState();
     RefString* last = g_Error.lastError;
     g_Error = savedState_;
@@ -59,6 +62,6 @@ private:
     Error_ResetState();  // clears the aborting latch so the next error is reported too
   }
   static inline ErrorCapture* current_ = nullptr;
-  ErrorHooks saved_;
+  void (*savedExit_)(int code);
   ErrorState savedState_;
 };

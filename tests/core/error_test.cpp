@@ -32,23 +32,26 @@ class ErrorPath : public ::testing::Test {
 protected:
   void SetUp() override {
     savedContext_ = g_ErrorEventContext;
-    ErrorHooks hooks = Error_GetHooks();
-    hooks.objectName = ObjectName;
-    hooks.roomName = RoomName;
-    hooks.timelineName = TimelineName;
-    hooks.requestAbort = CountAbort;
-    Error_SetHooks(hooks);
+    CoreServices hooks = Core_GetServices();
+    hooks.objects.objectName = ObjectName;
+    hooks.rooms.roomName = RoomName;
+    hooks.timelines.timelineName = TimelineName;
+    hooks.shell.requestAbort = CountAbort;
+    Core_SetServices(hooks);
     g_aborts = 0;
   }
   void TearDown() override {
     g_ErrorEventContext = savedContext_;
-    ErrorHooks hooks = Error_GetHooks();
-    hooks.objectName = nullptr;
-    hooks.roomName = nullptr;
-    hooks.timelineName = nullptr;
-    hooks.requestAbort = nullptr;
-    Error_SetHooks(hooks);
-    Dialog_SetCodeErrorHandler(nullptr);
+    const CoreServices& defaults = CoreServices_Default();
+    CoreServices hooks = Core_GetServices();
+    hooks.objects.objectName = defaults.objects.objectName;
+    hooks.rooms.roomName = defaults.rooms.roomName;
+    hooks.timelines.timelineName = defaults.timelines.timelineName;
+    hooks.shell.requestAbort = defaults.shell.requestAbort;
+    Core_SetServices(hooks);
+    CoreServices restored = Core_GetServices();
+    restored.dialogs.codeError = CoreServices_Default().dialogs.codeError;
+    Core_SetServices(restored);
   }
   ErrorEventContext savedContext_;
 };
@@ -128,7 +131,9 @@ TEST_F(ErrorPath, QuietSwitchOnlySetsTheErrorFlag) {
 TEST_F(ErrorPath, IgnoredReportKeepsTheGameRunning) {
   ErrorCapture errors;
   g_Error.headless = false;
-  Dialog_SetCodeErrorHandler(AnswerIgnore);
+  CoreServices services = Core_GetServices();
+  services.dialogs.codeError = AnswerIgnore;
+  Core_SetServices(services);
   testing::internal::CaptureStdout();
   Error_Report("soft\tproblem\r\nline two", false);
   testing::internal::GetCapturedStdout();
@@ -158,9 +163,9 @@ TEST_F(ErrorPath, AbortLatchSilencesLaterErrors) {
 TEST_F(ErrorPath, ChildOfAGameChangeRequestsTheEndInsteadOfExiting) {
   static int ends = 0;
   ErrorCapture errors;
-  ErrorHooks hooks = Error_GetHooks();
-  hooks.requestGameEnd = [] { ++ends; };
-  Error_SetHooks(hooks);
+  CoreServices hooks = Core_GetServices();
+  hooks.shell.requestGameEnd = [] { ++ends; };
+  Core_SetServices(hooks);
   g_Error.childOfGameChange = true;
   testing::internal::CaptureStdout();
   Error_Fatal("in child");
@@ -168,6 +173,8 @@ TEST_F(ErrorPath, ChildOfAGameChangeRequestsTheEndInsteadOfExiting) {
   EXPECT_EQ(ends, 1);
   EXPECT_TRUE(errors.exitCodes.empty());
   g_Error.childOfGameChange = false;
+  hooks.shell.requestGameEnd = CoreServices_Default().shell.requestGameEnd;
+  Core_SetServices(hooks);
 }
 
 TEST(ErrorPathDeathTest, FatalErrorEndsTheProcessWithCodeOne) {

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/core_services.h"
+
 namespace {
 
 bool AllBytes(const void* p, size_t n, uint8_t value) {
@@ -165,9 +167,12 @@ TEST(MemoryManager, IsAllocatedOnlyForTheManagersLargeBlocks) {
 
 TEST(MemoryManager, ImpossibleSizeReachesTheCallback) {
   static std::string seen;
-  MemoryManager::SetOutOfMemoryCallback([](const char* text, int flag) { seen = text; });
+  const CoreServices saved = Core_GetServices();
+  CoreServices s = saved;
+  s.shell.allocationFailed = [](const char* text) { seen = text; };
+  Core_SetServices(s);
   EXPECT_EQ(VX_ALLOC(size_t{0xFFFFFFDF}), nullptr);
-  MemoryManager::SetOutOfMemoryCallback(nullptr);
+  Core_SetServices(saved);
   EXPECT_EQ(seen, "Memory allocation failed: Attempting to allocate 4294967263 bytes\n");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_services.h"
 #include "core/error_capture.h"
 #include "core/rvalue.h"
 #include "core/targets.h"
@@ -49,8 +50,10 @@ void Visit(const std::vector<Inst*>& list, InstanceVisitor visit, void* ctx) {
     if (!visit(AsC(i), ctx)) return;
 }
 
-TargetHooks RoomHooks() {
-  TargetHooks h;
+// The room's rows and the instances' slot rows, on top of the defaults.
+CoreServices RoomServices() {
+  CoreServices s = CoreServices_Default();
+  CoreServices::Objects& h = s.objects;
   h.forEachActive = [](InstanceVisitor v, void* c) { Visit(g_room->active, v, c); };
   h.forEachPendingChange = [](InstanceVisitor v, void* c) { Visit(g_room->pendingChange, v, c); };
   h.forEachPendingActivation = [](InstanceVisitor v, void* c) { Visit(g_room->pendingActivation, v, c); };
@@ -63,27 +66,22 @@ TargetHooks RoomHooks() {
     }
     Visit(mine, v, c);
   };
-  h.findById = [](int32_t id) -> CInstance* {
+  s.instances.findById = [](int32_t id) -> CInstance* {
     for (Inst* i : g_room->all)
       if (i->id == id) return AsC(i);
     return nullptr;
   };
-  h.instanceFlags = [](CInstance* c) { return AsInst(c)->flags; };
-  h.instanceId = [](CInstance* c) { return AsInst(c)->id; };
-  h.objectIndex = [](CInstance* c) { return AsInst(c)->object; };
+  s.instances.instanceFlags = [](CInstance* c) { return AsInst(c)->flags; };
+  s.instances.instanceId = [](CInstance* c) { return AsInst(c)->id; };
+  s.instances.objectIndex = [](CInstance* c) { return AsInst(c)->object; };
   h.objectIsOrDescends = [](int32_t o, int32_t ancestor) {
     while (o >= 0 && o != ancestor) o = g_room->parent.count(o) ? g_room->parent[o] : -1;
     return o == ancestor;
   };
   h.objectName = [](int32_t o) -> const char* { return o == 1 ? "o_parent" : o == 2 ? "o_child" : nullptr; };
-  return h;
-}
-
-VariableHooks SlotHooks() {
-  VariableHooks h;
-  h.slotCount = [](CInstance*) { return 1; };
-  h.slotArray = [](CInstance* c) { return &AsInst(c)->slot0; };
-  return h;
+  s.instances.slotCount = [](CInstance*) { return 1; };
+  s.instances.slotArray = [](CInstance* c) { return &AsInst(c)->slot0; };
+  return s;
 }
 
 class Targets : public ::testing::Test {
@@ -91,14 +89,14 @@ protected:
   void SetUp() override {
     g_room = &room;
     room.parent[2] = 1;  // o_child descends from o_parent
-    Target_SetHooks(RoomHooks());
-    Variable_SetHooks(SlotHooks());
+    saved_ = Core_GetServices();
+    Core_SetServices(RoomServices());
   }
   void TearDown() override {
-    Target_SetHooks(TargetHooks{});
-    Variable_SetHooks(VariableHooks{});
+    Core_SetServices(saved_);
     g_room = nullptr;
   }
+  CoreServices saved_;
   Room room;
   static constexpr int32_t kSlotVar = VARIABLE_ID_SLOT_BASE + 0;
 };
@@ -278,19 +276,19 @@ TEST_F(Targets, ScopeChainFindsSetsAndDeletes) {
   ScopeObj inner, outer;
   inner.next = &outer;
   g_scope = &inner;
-  TargetHooks h = RoomHooks();
-  h.scopeFirst = [] { return AsObj(g_scope); };
-  h.scopeNext = [](VXObjectBase* o) { return AsObj(AsScope(o)->next); };
-  h.objectFindSlot = [](VXObjectBase* o, int32_t slot) -> RValue* {
+  CoreServices h = RoomServices();
+  h.interpreter.scopeFirst = [] { return AsObj(g_scope); };
+  h.interpreter.scopeNext = [](VXObjectBase* o) { return AsObj(AsScope(o)->next); };
+  h.scriptObjects.findSlot = [](VXObjectBase* o, int32_t slot) -> RValue* {
     auto it = AsScope(o)->slots.find(slot);
     return it == AsScope(o)->slots.end() ? nullptr : &it->second;
   };
-  h.objectGetSlot = [](VXObjectBase* o, int32_t slot) -> RValue* {
+  h.scriptObjects.getSlot = [](VXObjectBase* o, int32_t slot) -> RValue* {
     auto [it, added] = AsScope(o)->slots.try_emplace(slot);
     if (added) RValue_MakeUnset(&it->second);
     return &it->second;
   };
-  Target_SetHooks(h);
+  Core_SetServices(h);
 
   RValue_MakeReal(&outer.slots[3], 30);
   outer.slots[3].flags = RVALUE_FLAG_SLOT_1;  // not deletable

@@ -1,5 +1,5 @@
 // Variable names, builtin variables, instance variable access and globals, with the
-// object layer stood in for by small fake instances installed through VariableHooks.
+// object layer stood in for by small fake instances installed as the core's instance rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "core/core_services.h"
 #include "core/error_capture.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
@@ -31,8 +32,9 @@ CInstance* AsInstance(FakeInstance* f) { return reinterpret_cast<CInstance*>(f);
 FakeInstance g_global;
 VXObjectBase* const kGlobalObject = reinterpret_cast<VXObjectBase*>(&g_global);
 
-VariableHooks FakeHooks() {
-  VariableHooks h;
+CoreServices FakeServices() {
+  CoreServices s = CoreServices_Default();
+  CoreServices::Instances& h = s.instances;
   h.slotCount = [](CInstance* i) { return Fake(i)->count; };
   h.slotArray = [](CInstance* i) { return Fake(i)->useMap ? nullptr : Fake(i)->slots.data(); };
   h.findMapSlot = [](CInstance* i, int32_t slot) -> RValue* {
@@ -47,8 +49,11 @@ VariableHooks FakeHooks() {
   h.globalObject = [] { return kGlobalObject; };
   h.globalCount = [] { return int32_t(g_global.slots.size()); };
   h.globalSlot = [](int32_t slot) { return &g_global.slots[size_t(slot)]; };
-  h.makeBuiltinMethod = [](RValue* r, int32_t fn) { RValue_MakeInt32(r, 1000 + fn); };  // marks the bound builtin
-  return h;
+  s.scriptObjects.builtinMethod = [](RValue* r, const char* name) {  // marks the bound builtin
+    int32_t fn;
+    if (Function_Find(name, &fn) && fn >= 0 && fn < Function_Count()) RValue_MakeInt32(r, 1000 + fn);
+  };
+  return s;
 }
 
 double g_speed = 0;
@@ -70,7 +75,8 @@ void F_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 class Variables : public ::testing::Test {
 protected:
   void SetUp() override {
-    Variable_SetHooks(FakeHooks());
+    saved_ = Core_GetServices();
+    Core_SetServices(FakeServices());
     Code_Variable_Free();
     Variable_BuiltIn_Free();
     Code_Variable_Init(3, 4);
@@ -87,8 +93,9 @@ protected:
     Variable_BuiltIn_Free();
     Code_Variable_Free();
     Function_Free();
-    Variable_SetHooks(VariableHooks{});
+    Core_SetServices(saved_);
   }
+  CoreServices saved_;
 };
 
 }  // namespace
@@ -155,9 +162,9 @@ TEST_F(Variables, BuiltinVariablesReadWriteAndRefuseReadOnly) {
 
 TEST_F(Variables, TooManyBuiltinVariablesAreDropped) {
   static std::string shown;
-  VariableHooks h = FakeHooks();
-  h.messageBox = [](const char* text) { shown = text; };
-  Variable_SetHooks(h);
+  CoreServices h = FakeServices();
+  h.shell.messageBox = [](const char* text) { shown = text; };
+  Core_SetServices(h);
   for (int i = Variable_BuiltIn_Count(); i < VARIABLE_BUILTIN_MAX; ++i)
     Variable_BuiltIn_Add(("v" + std::to_string(i)).c_str(), GetFps, nullptr);
   Variable_BuiltIn_Add("one_too_many", GetFps, nullptr);

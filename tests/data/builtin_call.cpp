@@ -1,5 +1,6 @@
 #include "builtin_call.h"
 
+#include "core/core_services.h"
 #include "data/math_core.h"
 #include "support/builtin_call.h"
 
@@ -45,14 +46,16 @@ void BuiltinTest::SetUp() {
   EnsureMathRegistered();
   Error_ResetState();
   g_Error.headless = true;
-  ErrorHooks hooks;
-  hooks.exitProcess = CountExit;
-  Error_SetHooks(hooks);
+  CoreServices services = Core_GetServices();
+  services.shell.exitProcess = CountExit;
+  Core_SetServices(services);
   g_fatalCount = 0;
 }
 
 void BuiltinTest::TearDown() {
-  Error_SetHooks(ErrorHooks());
+  CoreServices services = Core_GetServices();
+  services.shell.exitProcess = CoreServices_Default().shell.exitProcess;
+  Core_SetServices(services);
   Error_ResetState();
   TempString_Reset();
 }

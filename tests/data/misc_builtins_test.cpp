@@ -232,19 +232,18 @@ class VariableBuiltins : public MiscBuiltins {
 protected:
   void SetUp() override {
     MiscBuiltins::SetUp();
-    savedVariables_ = Variable_GetHooks();
-    savedTargets_ = Target_GetHooks();
+    saved_ = Core_GetServices();
     Code_Variable_Free();
     Variable_BuiltIn_Free();
     Code_Variable_Init(0, 0);
     Code_Variable_SetNewLayout(true);
     g_global = new VXObjectBase(0, VALUE_UNSET);
-    Instance_InstallCoreHooks();
-    VariableHooks v = Variable_GetHooks();
-    v.globalObject = [] { return g_global; };
-    v.globalCount = [] { return 1000; };
-    v.globalSlot = [](int32_t slot) { return g_global->GetMapSlot(slot); };
-    Variable_SetHooks(v);
+    CoreServices s = saved_;
+    s.instances = Instance_CoreRows();
+    s.instances.globalObject = [] { return g_global; };
+    s.instances.globalCount = [] { return 1000; };
+    s.instances.globalSlot = [](int32_t slot) { return g_global->GetMapSlot(slot); };
+    Core_SetServices(s);
     Variable_Global_Init();
     Variable_BuiltIn_Add("speed", GetSpeed, SetSpeed);           // an instance variable
     Variable_BuiltIn_Add("argument", GetSpeed, nullptr);         // the mark
@@ -261,8 +260,7 @@ protected:
     g_global = nullptr;
     Variable_BuiltIn_Free();
     Code_Variable_Free();
-    Variable_SetHooks(savedVariables_);
-    Target_SetHooks(savedTargets_);
+    Core_SetServices(saved_);
     MiscBuiltins::TearDown();
   }
   CInstance* Make(int32_t id) {
@@ -295,8 +293,7 @@ protected:
   static inline double g_roomSpeed = 0;
 
 private:
-  VariableHooks savedVariables_;
-  TargetHooks savedTargets_;
+  CoreServices saved_;
   std::vector<CInstance*> instances_;
 };
 

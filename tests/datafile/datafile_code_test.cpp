@@ -306,4 +306,17 @@ TEST_F(CodeTest, BytecodeEntriesRoundTrip) {
   }
 }
 
+// The variable chunk's local count sizes the locals of code without its own; it goes
+// with the file.
+TEST_F(CodeTest, TheVariableChunkGivesTheGameLocalCount) {
+  DataFileWriter w;
+  w.setVariableCounts(1, 2, 5);
+  w.addVariable("score", -5, 0);
+  w.addVariable("hp", -1, 0);
+  ASSERT_EQ(Load(w.build()), "");
+  EXPECT_EQ(Code_GameLocalCount(), 5);
+  GameData_Free();
+  EXPECT_EQ(Code_GameLocalCount(), 0);
+}
+
 }  // namespace

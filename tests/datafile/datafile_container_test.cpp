@@ -27,6 +27,26 @@ TEST_F(ContainerTest, WrittenFileLoadsThroughBothPasses) {
   EXPECT_EQ(Script_Count(), 1);
 }
 
+int g_resets = 0;
+int g_releases = 0;
+
+// Resets run when a second pass starts; releases when the image goes, and a hook added
+// twice runs once.
+TEST_F(ContainerTest, ResetAndReleaseHooksRunAtTheirMoments) {
+  g_resets = g_releases = 0;
+  GameData_AddResetHook([] { ++g_resets; });
+  static void (*const release)() = [] { ++g_releases; };
+  GameData_AddReleaseHook(release);
+  GameData_AddReleaseHook(release);
+  ASSERT_EQ(Load(SmallGame()), "");
+  EXPECT_EQ(g_releases, 1);  // taking a new image frees the last (none here)
+  ASSERT_TRUE(GameData_SecondPass()) << GameData_LastError();
+  EXPECT_EQ(g_resets, 1);
+  GameData_Free();
+  EXPECT_EQ(g_releases, 2);
+  EXPECT_EQ(g_resets, 1);
+}
+
 // A file cut short, padded, or with a FORM size that lies: the size check catches each,
 // and nothing stays loaded.
 TEST_F(ContainerTest, FormSizeThatDisagreesWithTheLengthFailsTheLoad) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "draw/draw_state.h"
@@ -52,14 +53,17 @@ struct ErrorLog {
   ErrorLog() {
     Error_ResetState();
     g_Error.headless = true;
-    ErrorHooks h;
-    h.exitProcess = OnExit;
-    h.requestAbort = OnAbort;
-    Error_SetHooks(h);
+    CoreServices s = Core_GetServices();
+    s.shell.exitProcess = OnExit;
+    s.shell.requestAbort = OnAbort;
+    Core_SetServices(s);
     fatal = 0;
   }
   ~ErrorLog() {
-    Error_SetHooks(ErrorHooks());
+    CoreServices s = Core_GetServices();
+    s.shell.exitProcess = CoreServices_Default().shell.exitProcess;
+    s.shell.requestAbort = CoreServices_Default().shell.requestAbort;
+    Core_SetServices(s);
     Error_ResetState();
   }
   bool Any() const { return g_Error.errorOccurred; }

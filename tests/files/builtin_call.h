@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "files/buffer_table.h"
@@ -25,9 +26,9 @@ inline void RegisterOnce() {
   if (done) return;
   done = true;
   g_Error.headless = true;  // reports print; no dialog waits for a click
-  ErrorHooks hooks = Error_GetHooks();
-  hooks.exitProcess = [](int) { ++FatalCount(); };  // a fatal error must not end the tests
-  Error_SetHooks(hooks);
+  CoreServices services = Core_GetServices();
+  services.shell.exitProcess = [](int) { ++FatalCount(); };  // a fatal error must not end the tests
+  Core_SetServices(services);
   InitIniFunctions();
   InitBufferDigestFunctions();
 }

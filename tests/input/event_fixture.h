@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/core_services.h"
 #include "core/instance_collision.h"
 #include "core/instance.h"
 #include "input_fixture.h"
@@ -34,21 +35,18 @@ protected:
     InputTest::SetUp();
     Objects_Free();
     Objects_InstallHooks();
-    InstanceHooks h = Instance_GetHooks();
-    savedHooks_ = h;
+    saved_ = Core_GetServices();
+    CoreServices s = saved_;
     // Every sprite the tests name has one frame, so boxes count for the point test.
-    h.spriteFrameCount = [](int32_t sprite) { return sprite >= 0 ? 1 : -1; };
-    Instance_SetHooks(h);
+    s.sprites.frameCount = [](int32_t sprite) { return sprite >= 0 ? 1 : -1; };
     // Sprite 0 is a one-frame 10 x 10 box with its origin at the top left.
-    savedCollision_ = Collision_GetServices();
-    CollisionServices c = savedCollision_;
-    c.sprite = [](int32_t sprite, CollisionSprite* out) {
+    s.sprites.collisionSprite = [](int32_t sprite, CollisionSprite* out) {
       if (sprite != 0) return false;
       out->frames = 1;
       out->right = out->bottom = 9;
       return true;
     };
-    Collision_SetServices(c);
+    Core_SetServices(s);
     g_RoomRequest = kRoomNone;
     g_performed.clear();
     g_onEvent = nullptr;
@@ -59,8 +57,7 @@ protected:
     instances_.clear();
     Objects_Free();
     EventLists_Free();
-    Instance_SetHooks(savedHooks_);
-    Collision_SetServices(savedCollision_);
+    Core_SetServices(saved_);
     InputTest::TearDown();
   }
 
@@ -94,8 +91,7 @@ protected:
   }
 
   std::vector<CInstance*> instances_;
-  InstanceHooks savedHooks_;
-  CollisionServices savedCollision_;
+  CoreServices saved_;
 };
 
 }  // namespace input_test

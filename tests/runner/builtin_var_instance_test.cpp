@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "builtin_var_fixture.h"
+#include "core/core_services.h"
 #include "core/instance.h"
 #include "visual/sprite.h"
 
@@ -18,27 +19,27 @@ class InstanceVarTest : public BuiltinVarTest {
 protected:
   void SetUp() override {
     BuiltinVarTest::SetUp();
-    saved_ = Instance_GetHooks();
-    InstanceHooks h = saved_;
-    h.pendingDepthChange = [](CInstance* i) {
+    saved_ = Core_GetServices();
+    CoreServices h = saved_;
+    h.objects.pendingDepthChange = [](CInstance* i) {
       // The pending list adds an instance once; the instance's own mark says it is listed.
       if (!(i->pendingLists & 0x80)) {
         i->pendingLists |= 0x80;
         ++g_depthChanges;
       }
     };
-    h.collisionMarkDirty = [](CInstance*) { ++g_markedDirty; };
-    Instance_SetHooks(h);
+    h.collision.markDirty = [](CInstance*) { ++g_markedDirty; };
+    Core_SetServices(h);
     g_depthChanges = 0;
     g_markedDirty = 0;
     self = new CInstance(10, 20, 100001, 0, false);
   }
   void TearDown() override {
     delete self;
-    Instance_SetHooks(saved_);
+    Core_SetServices(saved_);
     BuiltinVarTest::TearDown();
   }
-  InstanceHooks saved_;
+  CoreServices saved_;
   CInstance* self = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "core/core_services.h"
 #include "core/instance_collision.h"
 #include "event_fixture.h"
 #include "scene/collision_stage.h"
@@ -36,13 +37,12 @@ class CollisionGameTest : public eventtest::GameTest {
 protected:
   void SetUp() override {
     GameTest::SetUp();
-    savedInstanceHooks_ = Instance_GetHooks();
-    savedServices_ = Collision_GetServices();
+    saved_ = Core_GetServices();
     savedMode_ = g_CollisionMode;
     Collision_InstallHooks();
-    CollisionServices s = Collision_GetServices();
-    s.sprite = TestSprite;
-    Collision_SetServices(s);
+    CoreServices s = Core_GetServices();
+    s.sprites.collisionSprite = TestSprite;
+    Core_SetServices(s);
     Collision_ResetTree();
     g_sprites.clear();
   }
@@ -52,8 +52,7 @@ protected:
     Collision_RoomReset();
     g_sprites.clear();
     g_CollisionMode = savedMode_;
-    Collision_SetServices(savedServices_);
-    Instance_SetHooks(savedInstanceHooks_);
+    Core_SetServices(saved_);
   }
 
   // An object record using sprite `sprite` with the given events logged.
@@ -66,8 +65,7 @@ protected:
   }
 
 private:
-  InstanceHooks savedInstanceHooks_;
-  CollisionServices savedServices_;
+  CoreServices saved_;
   CollisionMode savedMode_;
 };
 

@@ -8,6 +8,7 @@
 #include "../audio/audio_test_util.h"
 #include "audio/audio.h"
 #include "core/constant.h"
+#include "core/core_services.h"
 #include "core/rvalue.h"
 #include "gamedata/game_options.h"
 #include "scene/room.h"
@@ -23,10 +24,13 @@ protected:
   void SetUp() override {
     Code_Constant_Free();
     g_messages.clear();
-    Code_Constant_SetMessageSink([](const char* text) { g_messages.push_back(text); });
+    saved_ = Core_GetServices();
+    CoreServices s = saved_;
+    s.dialogs.message = [](const char* text) { g_messages.push_back(text); };
+    Core_SetServices(s);
   }
   void TearDown() override {
-    Code_Constant_SetMessageSink(nullptr);
+    Core_SetServices(saved_);
     Code_Constant_Free();
     g_GameOptions.constants.clear();
   }
@@ -35,6 +39,7 @@ protected:
     EXPECT_NE(nullptr, v) << name;
     return v ? v->real : -999;
   }
+  CoreServices saved_;
 };
 
 TEST_F(ConstantTest, BuiltinCountsFollowTheGameFlags) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/core_services.h"
 #include "core/object_base.h"
 #include "core/robin_hood.h"
 #include "core/rvalue.h"
-#include "core/script_hooks.h"
 #include "core/variables.h"
 
 namespace {
@@ -126,9 +126,10 @@ struct DisposeSpy {
 } g_dispose;
 
 TEST(ObjectBaseTest, FreeCallsDisposeOnceAndPoolsTheObject) {
-  ScriptObjectHooks saved = g_ScriptObjectHooks;
+  const CoreServices saved = Core_GetServices();
+  CoreServices services = saved;
   static VXObjectBase marker(0, VALUE_UNSET);
-  g_ScriptObjectHooks.getProperty = [](VXObjectBase*, RValue* result, const char* name) {
+  services.scriptObjects.getProperty = [](VXObjectBase*, RValue* result, const char* name) {
     if (std::string(name) == "dispose") {
       result->bits = 0;
       result->obj = &marker;
@@ -136,12 +137,13 @@ TEST(ObjectBaseTest, FreeCallsDisposeOnceAndPoolsTheObject) {
       result->kind = VALUE_OBJECT;
     }
   };
-  g_ScriptObjectHooks.isCallable = [](const RValue* v) { return v->obj == &marker; };
-  g_ScriptObjectHooks.call = [](VXObjectBase* self, RValue*, RValue*, int, RValue*) {
+  services.scriptObjects.isCallable = [](const RValue* v) { return v->obj == &marker; };
+  services.scriptObjects.call = [](VXObjectBase* self, RValue*, RValue*, int, RValue*) {
     ++g_dispose.calls;
     g_dispose.self = self;
     return 0;
   };
+  Core_SetServices(services);
   g_dispose = {};
   VXObjectBase* o = VXObjectBase::Alloc(0, VALUE_UNSET, false);
   o->GetSlot(1);
@@ -153,7 +155,7 @@ TEST(ObjectBaseTest, FreeCallsDisposeOnceAndPoolsTheObject) {
   EXPECT_EQ(o, again);
   EXPECT_EQ(0, again->generation);
   EXPECT_EQ(2, again->slotCount);
-  g_ScriptObjectHooks = saved;
+  Core_SetServices(saved);
   VXObjectBase::Free(again, false);
   VXObjectBase::FreePool();
   EXPECT_EQ(0, VXObjectBase::PoolSize());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_services.h"
 #include "core/instance_collision.h"
 #include "core/rvalue.h"
 #include "event_fixture.h"
@@ -17,13 +18,13 @@ class InstanceTest : public GameTest {
 protected:
   void SetUp() override {
     GameTest::SetUp();
-    saved_ = Instance_GetHooks();
+    saved_ = Core_GetServices();
   }
   void TearDown() override {
     GameTest::TearDown();
-    Instance_SetHooks(saved_);
+    Core_SetServices(saved_);
   }
-  InstanceHooks saved_;
+  CoreServices saved_;
 };
 
 // Sprite 0 has 5 frames, sprite 1 has 3; others do not exist.
@@ -54,9 +55,9 @@ TEST_F(InstanceTest, ActiveListKeepsInsertionOrderWithinADepth) {
 
 TEST_F(InstanceTest, SpriteChangeKeepsAnImageIndexThatStillExists) {
   Objects_InstallHooks();
-  InstanceHooks h = Instance_GetHooks();
-  h.spriteFrameCount = TestFrames;
-  Instance_SetHooks(h);
+  CoreServices h = Core_GetServices();
+  h.sprites.frameCount = TestFrames;
+  Core_SetServices(h);
   for (float start : {4.0f, 2.0f}) {
     CInstance i(0, 0, 100001, 0, false);
     i.SetSpriteIndex(0);

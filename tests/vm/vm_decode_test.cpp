@@ -1,4 +1,5 @@
 // Pre-decode (fast paths, checks), the old-format rewrite, listings and line tables.
+#include "gamedata/bytecode_format.h"
 #include "vm_fixture.h"
 
 namespace {
@@ -102,7 +103,7 @@ TEST_F(VMTest, OldFormatOpcodesAreRewritten) {
       0x0c220000,  // old slot 12: xor (0x10)
       0x9f000000,  // old slot 31: break keeps its high bits
   };
-  ASSERT_TRUE(VM_RemapOldFormat(reinterpret_cast<uint8_t*>(words.data()), static_cast<int32_t>(words.size() * 4)));
+  ASSERT_TRUE(Bytecode_RemapOldFormat(reinterpret_cast<uint8_t*>(words.data()), static_cast<int32_t>(words.size() * 4)));
   EXPECT_EQ(words[0], 0x15220300u);
   EXPECT_EQ(words[1], 0x45550000u);
   EXPECT_EQ(words[2], 0x0c220000u);

@@ -1,6 +1,6 @@
 // Shared set-up of the interpreter tests: code written in assembly goes into a real data
 // file (the writer), the file is loaded as the runner loads it, and units run through the
-// interpreter. Globals and one test instance live in the fixture behind the variable hooks.
+// interpreter. Globals and one test instance live in the fixture behind the instance rows.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "../core/error_capture.h"
 #include "core/builtins.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
@@ -36,7 +37,7 @@ struct TestUnit {
   uint16_t arguments;
 };
 
-// A stand-in instance: the variable hooks read its slot array.
+// A stand-in instance: the instance rows read its slot array.
 struct FakeInstance {
   RValue slots[8];
   FakeInstance() {
@@ -54,15 +55,15 @@ protected:
 
   void SetUp() override {
     Reset();
-    savedHooks_ = Variable_GetHooks();
+    saved_ = Core_GetServices();
     current_ = this;
     for (RValue& g : globals_) RValue_MakeUnset(&g);
-    VariableHooks h = savedHooks_;
-    h.slotCount = [](CInstance* i) { return i ? 8 : 0; };
-    h.slotArray = [](CInstance* i) { return i ? reinterpret_cast<FakeInstance*>(i)->slots : nullptr; };
-    h.globalCount = [] { return kGlobals; };
-    h.globalSlot = [](int32_t slot) { return &current_->globals_[slot]; };
-    Variable_SetHooks(h);
+    CoreServices h = saved_;
+    h.instances.slotCount = [](CInstance* i) { return i ? 8 : 0; };
+    h.instances.slotArray = [](CInstance* i) { return i ? reinterpret_cast<FakeInstance*>(i)->slots : nullptr; };
+    h.instances.globalCount = [] { return kGlobals; };
+    h.instances.globalSlot = [](int32_t slot) { return &current_->globals_[slot]; };
+    Core_SetServices(h);
     Variable_Global_Init();
     RegisterBuiltins();
   }
@@ -73,7 +74,7 @@ protected:
     units_.clear();
     for (int i = 0; i < Script_Count(); ++i)
       if (CScript* s = Script_Data(i); s && s->code) VM_ReleaseDecode(s->code->code);
-    Variable_SetHooks(savedHooks_);
+    Core_SetServices(saved_);
     for (RValue& g : globals_) RValue_Free(&g);
     Reset();
     current_ = nullptr;
@@ -143,5 +144,5 @@ protected:
   RValue globals_[kGlobals];
   std::vector<std::unique_ptr<CCode>> units_;
   static inline VMTest* current_ = nullptr;
-  VariableHooks savedHooks_;
+  CoreServices saved_;
 };

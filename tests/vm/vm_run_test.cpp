@@ -265,9 +265,9 @@ TEST_F(VMTest, ExtensionIdsGoToTheExtensionCall) {
 
 TEST_F(VMTest, ErrorReportsNameTheRunningCode) {
   ErrorCapture errors;
-  ErrorHooks hooks = Error_GetHooks();
-  hooks.vmFrame = VM_ErrorFrame;
-  Error_SetHooks(hooks);
+  CoreServices hooks = Core_GetServices();
+  hooks.interpreter.errorFrame = VM_ErrorFrame;
+  Core_SetServices(hooks);
   RunText("push.i.i 1\npush.i.i 0\nmod.i.i\nconv.i.v\nret.v\n");
   EXPECT_TRUE(errors.One("at gml_Script_test"));
 }
@@ -290,14 +290,14 @@ TEST_F(VMTest, WithOverAnObjectVisitsItsInstancesFromTheLast) {
   g_Room = room;
   g_Visited.clear();
   Function_Add("vm_visit", F_VmVisit, 0);
-  const TargetHooks saved = Target_GetHooks();
-  TargetHooks h;
-  h.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+  const CoreServices saved = Core_GetServices();
+  CoreServices h = saved;
+  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
     if (object != 4) return;
     for (int i = 0; i < 3; ++i)
       if (!visit(g_Room[i].AsInstance(), context)) return;
   };
-  Target_SetHooks(h);
+  Core_SetServices(h);
   RValue r = RunText(R"(
     push.i.i 4
     pushenv done
@@ -309,7 +309,7 @@ done:
     call.i vm_visit 0
     ret.v
   )", caller.AsInstance());
-  Target_SetHooks(saved);
+  Core_SetServices(saved);
   // The body saw the three, last first; after the statement self is the caller again.
   const std::vector<CInstance*> expected = {room[2].AsInstance(), room[1].AsInstance(), room[0].AsInstance(),
                                             caller.AsInstance()};

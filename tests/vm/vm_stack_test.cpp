@@ -103,13 +103,13 @@ TEST_F(VMTest, CallOfAScriptWithNoCodeReplacesItsArgumentsWithZero) {
 TEST_F(VMTest, PointerValuesAreNotObjectsToReadMembersOf) {
   static int lookups = 0;
   lookups = 0;
-  const TargetHooks saved = Target_GetHooks();
-  TargetHooks h = saved;
-  h.objectFindSlot = [](VXObjectBase*, int32_t) -> RValue* {
+  const CoreServices saved = Core_GetServices();
+  CoreServices h = saved;
+  h.scriptObjects.findSlot = [](VXObjectBase*, int32_t) -> RValue* {
     ++lookups;
     return nullptr;
   };
-  Target_SetHooks(h);
+  Core_SetServices(h);
   int handle = 0;  // a texture or surface handle stands behind a pointer value
   RValue_MakePtr(&globals_[0], &handle);
   {
@@ -118,7 +118,7 @@ TEST_F(VMTest, PointerValuesAreNotObjectsToReadMembersOf) {
     RValue_Free(&r);
     EXPECT_TRUE(errors.One("unable to convert to object"));
   }
-  Target_SetHooks(saved);
+  Core_SetServices(saved);
   EXPECT_EQ(lookups, 0);
   RValue_MakeUnset(&globals_[0]);
 }

@@ -17,9 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/console.h"
 #include "platform/gpu_sys.h"
 #include "platform/keep_libraries.h"
+#include "platform/os.h"
 #include "platform/window_sys.h"
 
 namespace gpu {
@@ -503,7 +503,7 @@ public:
       glDrawBuffers(kMaxColourTargets, bufs);
       Attach(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth ? Find(textures_, depth) : nullptr);
       GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
-      if (status != GL_FRAMEBUFFER_COMPLETE) DebugConsole->Output("GPU: render targets incomplete (0x%x)\n", status);
+      if (status != GL_FRAMEBUFFER_COMPLETE) os::Log("GPU: render targets incomplete (0x%x)\n", status);
     }
     ApplyViewport();
     ApplyScissor();
@@ -868,7 +868,7 @@ std::unique_ptr<Device> CreateGl(win::Handle window, std::string* why) {
     *why = "OpenGL set-up failed";
     return nullptr;
   }
-  DebugConsole->Output("GPU: OpenGL %s on %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+  os::Log("GPU: OpenGL %s on %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                        reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   return dev;
 }

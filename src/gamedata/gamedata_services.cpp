@@ -1,0 +1,18 @@
+#include "gamedata/gamedata_services.h"
+
+#include "core/service_table.h"
+
+namespace {
+
+constexpr GamedataServices kDefault = {
+    .runBytecode = [](CCode*, CInstance*, CInstance*, RValue*, int,
+                      RValue*) { Service_Unsupported("bytecode interpreter"); },
+};
+
+GamedataServices g_live = kDefault;
+
+}  // namespace
+
+const GamedataServices& GamedataServices_Default() { return kDefault; }
+const GamedataServices& Gamedata_GetServices() { return g_live; }
+void Gamedata_SetServices(const GamedataServices& services) { g_live = services; }

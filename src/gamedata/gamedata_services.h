@@ -1,0 +1,17 @@
+// The data-file layer's service table (see core/service_table.h): what running code units
+// needs of the bytecode interpreter above it. The interpreter fills its row at start-up
+// (VM_InstallServices); without it every row gives the answer noted beside it.
+#pragma once
+
+struct RValue;
+class CCode;
+class CInstance;
+
+struct GamedataServices {
+  // Runs the unit's bytecode with (self, other) and the given script arguments; the value
+  // left on top goes to result (may be null). Nothing runs.
+  void (*runBytecode)(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc, RValue* args);
+};
+const GamedataServices& GamedataServices_Default();
+const GamedataServices& Gamedata_GetServices();
+void Gamedata_SetServices(const GamedataServices& services);
