@@ -16,8 +16,6 @@
 #include "shell/frame_calls.h"
 #include "visual/sprite.h"
 
-#define BUILTIN(name) void name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 namespace {
 inline float F(RValue* a, int i) { return VXGF(a, i); }
 inline int32_t I(RValue* a, int i) { return VXGI32(a, i); }
@@ -200,7 +198,7 @@ BUILTIN(F_SpriteGetUVs) {
   const TexturePageEntry* e =
       f >= 0 && s->HasPageEntries() && size_t(f) < s->pageEntries.size() ? s->pageEntries[size_t(f)] : nullptr;
   const GRTexture* t = e ? GR_Texture_Get(e->page) : nullptr;
-  RValue_MakeTextureUVs(&Result, e, t && t->inUse ? t : nullptr);
+  RValue_MakeTextureUVs(&result, e, t && t->inUse ? t : nullptr);
 }
 
 BUILTIN(F_SpriteGetTexture) {
@@ -208,13 +206,13 @@ BUILTIN(F_SpriteGetTexture) {
   const CSprite* s = TextureQuerySprite(self, arg, &sub);
   if (!s) return;
   if (s->kind == SPRITE_VECTOR || s->kind == SPRITE_SKELETON) {
-    RValue_MakeReal(&Result, -1.0);
+    RValue_MakeReal(&result, -1.0);
     Error_Report(s->kind == SPRITE_VECTOR ? "sprite_get_texture: not supported for vector sprites"
                                           : "sprite_get_texture: not supported for skeleton based sprites",
                  false);
     return;
   }
-  RValue_MakePtr(&Result, reinterpret_cast<void*>(s->GetTexture(sub)));
+  RValue_MakePtr(&result, reinterpret_cast<void*>(s->GetTexture(sub)));
 }
 
 // ---- surface builtins -----------------------------------------------------------------------------

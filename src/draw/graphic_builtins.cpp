@@ -21,8 +21,6 @@
 #include "scene/path.h"
 #include "visual/sprite.h"
 
-#define BUILTIN(name) void name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 namespace {
 inline float F(RValue* a, int i) { return VXGF(a, i); }
 inline int32_t I(RValue* a, int i) { return VXGI32(a, i); }
@@ -158,19 +156,19 @@ BUILTIN(F_DrawPrimitiveEnd) { GR_Primitive_End(); }
 
 // ---- draw state ----------------------------------------------------------------------------------
 BUILTIN(F_DrawSetColour) { GR_Draw_SetColour(I(arg, 0)); }
-BUILTIN(F_DrawGetColour) { RValue_MakeReal(&Result, GR_Draw_GetColour() & 0xffffffu); }
+BUILTIN(F_DrawGetColour) { RValue_MakeReal(&result, GR_Draw_GetColour() & 0xffffffu); }
 BUILTIN(F_DrawSetAlpha) { GR_Draw_SetAlpha(F(arg, 0)); }
-BUILTIN(F_DrawGetAlpha) { RValue_MakeReal(&Result, GR_Draw_GetAlpha()); }
+BUILTIN(F_DrawGetAlpha) { RValue_MakeReal(&result, GR_Draw_GetAlpha()); }
 BUILTIN(F_DrawSetCirclePrecision) { GR_Draw_SetCirclePrecision(I(arg, 0)); }
-BUILTIN(F_DrawGetCirclePrecision) { RValue_MakeReal(&Result, GR_Draw_GetCirclePrecision()); }
+BUILTIN(F_DrawGetCirclePrecision) { RValue_MakeReal(&result, GR_Draw_GetCirclePrecision()); }
 BUILTIN(F_DrawSetBlendMode) { GR_State_SetBlendMode(I(arg, 0)); }
 BUILTIN(F_DrawSetBlendModeExt) { GR_State_SetBlendModeExt(I(arg, 0), I(arg, 1)); }
 BUILTIN(F_DrawSetColourWriteEnable) { GR_State_SetColourWrite(B(arg, 0), B(arg, 1), B(arg, 2), B(arg, 3)); }
 BUILTIN(F_DrawSetAlphaTest) { GR_State_SetAlphaTest(B(arg, 0)); }
 BUILTIN(F_DrawSetAlphaTestRefValue) { GR_State_SetAlphaRef(I(arg, 0)); }
-BUILTIN(F_DrawGetAlphaTest) { RValue_MakeReal(&Result, GR_State_GetAlphaTest() ? 1.0 : 0.0); }
+BUILTIN(F_DrawGetAlphaTest) { RValue_MakeReal(&result, GR_State_GetAlphaTest() ? 1.0 : 0.0); }
 BUILTIN(F_DrawGetAlphaTestRefValue) {
-  RValue_MakeReal(&Result, static_cast<double>(static_cast<uint32_t>(GR_State_GetAlphaRef())));
+  RValue_MakeReal(&result, static_cast<double>(static_cast<uint32_t>(GR_State_GetAlphaRef())));
 }
 // The frame loop skips its draw stage while this is off (and a game save keeps it).
 BUILTIN(F_DrawEnableDrawEvent) { g_Frame.drawEnabled = B(arg, 0); }
@@ -179,27 +177,27 @@ BUILTIN(F_DrawSetSwfAALevel) {
   const float level = F(arg, 0);
   g_VectorAALevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
 }
-BUILTIN(F_DrawGetSwfAALevel) { RValue_MakeReal(&Result, g_VectorAALevel); }
+BUILTIN(F_DrawGetSwfAALevel) { RValue_MakeReal(&result, g_VectorAALevel); }
 BUILTIN(F_DrawEnableSkeletonBlendModes) {
   g_SkeletonBlendModes = B(arg, 0);
-  RValue_MakeReal(&Result, -1.0);
+  RValue_MakeReal(&result, -1.0);
 }
-BUILTIN(F_DrawGetEnableSkeletonBlendModes) { RValue_MakeReal(&Result, g_SkeletonBlendModes ? 1.0 : 0.0); }
+BUILTIN(F_DrawGetEnableSkeletonBlendModes) { RValue_MakeReal(&result, g_SkeletonBlendModes ? 1.0 : 0.0); }
 BUILTIN(F_ShaderEnableCornerId) { GR_Draw_SetCornerIdMode(B(arg, 0)); }
 
 // ---- colours --------------------------------------------------------------------------------------
-BUILTIN(F_MakeColourRGB) { RValue_MakeReal(&Result, MakeColourRGB(I(arg, 0), I(arg, 1), I(arg, 2))); }
+BUILTIN(F_MakeColourRGB) { RValue_MakeReal(&result, MakeColourRGB(I(arg, 0), I(arg, 1), I(arg, 2))); }
 BUILTIN(F_MakeColourHSV) {
   const float h = F(arg, 0), s = F(arg, 1), v = F(arg, 2);
-  RValue_MakeReal(&Result, Colour_FromHSVTriple(Colour_MakeHSVTriple(h, s, v)));
+  RValue_MakeReal(&result, Colour_FromHSVTriple(Colour_MakeHSVTriple(h, s, v)));
 }
-BUILTIN(F_MergeColour) { RValue_MakeReal(&Result, Colour_Merge(U(arg, 0), U(arg, 1), F(arg, 2))); }
-BUILTIN(F_ColourGetRed) { RValue_MakeReal(&Result, U(arg, 0) & 0xff); }
-BUILTIN(F_ColourGetGreen) { RValue_MakeReal(&Result, (U(arg, 0) >> 8) & 0xff); }
-BUILTIN(F_ColourGetBlue) { RValue_MakeReal(&Result, (U(arg, 0) >> 16) & 0xff); }
-BUILTIN(F_ColourGetHue) { RValue_MakeReal(&Result, Colour_ToHSVTriple(U(arg, 0)).h); }
-BUILTIN(F_ColourGetSaturation) { RValue_MakeReal(&Result, Colour_ToHSVTriple(U(arg, 0)).s); }
-BUILTIN(F_ColourGetValue) { RValue_MakeReal(&Result, Colour_ToHSVTriple(U(arg, 0)).v); }
+BUILTIN(F_MergeColour) { RValue_MakeReal(&result, Colour_Merge(U(arg, 0), U(arg, 1), F(arg, 2))); }
+BUILTIN(F_ColourGetRed) { RValue_MakeReal(&result, U(arg, 0) & 0xff); }
+BUILTIN(F_ColourGetGreen) { RValue_MakeReal(&result, (U(arg, 0) >> 8) & 0xff); }
+BUILTIN(F_ColourGetBlue) { RValue_MakeReal(&result, (U(arg, 0) >> 16) & 0xff); }
+BUILTIN(F_ColourGetHue) { RValue_MakeReal(&result, Colour_ToHSVTriple(U(arg, 0)).h); }
+BUILTIN(F_ColourGetSaturation) { RValue_MakeReal(&result, Colour_ToHSVTriple(U(arg, 0)).s); }
+BUILTIN(F_ColourGetValue) { RValue_MakeReal(&result, Colour_ToHSVTriple(U(arg, 0)).v); }
 
 // ---- read-back, paths, vector shapes -------------------------------------------------------------
 namespace {
@@ -210,8 +208,8 @@ uint32_t PixelAtRoom(float x, float y) {
 }
 }  // namespace
 
-BUILTIN(F_DrawGetPixelExt) { RValue_MakeReal(&Result, PixelAtRoom(F(arg, 0), F(arg, 1))); }
-BUILTIN(F_DrawGetPixel) { RValue_MakeReal(&Result, PixelAtRoom(F(arg, 0), F(arg, 1)) & 0xffffffu); }
+BUILTIN(F_DrawGetPixelExt) { RValue_MakeReal(&result, PixelAtRoom(F(arg, 0), F(arg, 1))); }
+BUILTIN(F_DrawGetPixel) { RValue_MakeReal(&result, PixelAtRoom(F(arg, 0), F(arg, 1)) & 0xffffffu); }
 
 namespace {
 // The path as a line strip in the colour word: one point per 4 pixels of its length, from
@@ -252,10 +250,10 @@ BUILTIN(F_CollisionShape) {
               py = F(arg, 8);
   if (!Sprite_Exists(sprite)) {
     Error_Report("Trying to draw non-existing sprite.", false);
-    RValue_MakeBool(&Result, false);
+    RValue_MakeBool(&result, false);
     return;
   }
-  RValue_MakeBool(&Result, Draw_GetServices().vectorCollision(sprite, shape, x, y, angle, xs, ys, px, py));
+  RValue_MakeBool(&result, Draw_GetServices().vectorCollision(sprite, shape, x, y, angle, xs, ys, px, py));
 }
 
 BUILTIN(F_DrawShape) {

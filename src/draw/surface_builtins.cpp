@@ -20,8 +20,6 @@
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
 
-#define BUILTIN(name) void name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 namespace {
 
 constexpr int32_t kDebugLogKind = 4;
@@ -41,13 +39,13 @@ bool SurfaceThere(int32_t id) {
   return false;
 }
 
-void CreateSurface(RValue& Result, int32_t w, int32_t h, int32_t format, bool special) {
+void CreateSurface(RValue& result, int32_t w, int32_t h, int32_t format, bool special) {
   if (w == 0 || h == 0) {
     Error_Fatal("Can't create a surface with either a width or height of 0");
     return;
   }
   const int32_t id = special ? Surface_CreateSpecial(w, h, -1, format) : Surface_Create(w, h, -1);
-  RValue_MakeReal(&Result, double(id));
+  RValue_MakeReal(&result, double(id));
   char text[96];
   std::snprintf(text, sizeof text, "Create %ix%i surface (id %i)", w, h, id);
   DebugLog(text);
@@ -104,13 +102,13 @@ bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 }  // namespace
 
 // ---- surfaces -------------------------------------------------------------------------------------
-BUILTIN(F_SurfaceCreate) { CreateSurface(Result, I(arg, 0), I(arg, 1), -1, false); }
+BUILTIN(F_SurfaceCreate) { CreateSurface(result, I(arg, 0), I(arg, 1), -1, false); }
 
-BUILTIN(F_SurfaceCreateSpecial) { CreateSurface(Result, I(arg, 0), I(arg, 1), I(arg, 2), true); }
+BUILTIN(F_SurfaceCreateSpecial) { CreateSurface(result, I(arg, 0), I(arg, 1), I(arg, 2), true); }
 
 BUILTIN(F_SurfaceCreateExt) {
   Error_Report("surface_create_ext() not supported", false);
-  RValue_MakeReal(&Result, -1.0);
+  RValue_MakeReal(&result, -1.0);
 }
 
 BUILTIN(F_SurfaceFree) {
@@ -129,7 +127,7 @@ BUILTIN(F_SurfaceFree) {
   DebugLog(text);
 }
 
-BUILTIN(F_SurfaceExists) { RValue_MakeReal(&Result, Surface_Exists(I(arg, 0)) ? 1.0 : 0.0); }
+BUILTIN(F_SurfaceExists) { RValue_MakeReal(&result, Surface_Exists(I(arg, 0)) ? 1.0 : 0.0); }
 
 BUILTIN(F_SurfaceResize) {
   const int32_t id = I(arg, 0), w = I(arg, 1), h = I(arg, 2);
@@ -144,7 +142,7 @@ BUILTIN(F_SurfaceResize) {
     g_Render.pendingWidth = w;
     g_Render.pendingHeight = h;
     g_Render.pendingResize = true;
-    RValue_MakeReal(&Result, 1.0);
+    RValue_MakeReal(&result, 1.0);
     return;
   }
   if (!Surface_Exists(id)) {
@@ -152,42 +150,42 @@ BUILTIN(F_SurfaceResize) {
     return;
   }
   if (!Surface_Resize(id, w, h)) return;
-  RValue_MakeReal(&Result, 1.0);
+  RValue_MakeReal(&result, 1.0);
   char text[96];
   std::snprintf(text, sizeof text, "Resize surface to %ix%i (id %i)", w, h, id);
   DebugLog(text);
 }
 
-BUILTIN(F_SurfaceGetWidth) { RValue_MakeReal(&Result, double(Surface_GetWidth(I(arg, 0)))); }
-BUILTIN(F_SurfaceGetHeight) { RValue_MakeReal(&Result, double(Surface_GetHeight(I(arg, 0)))); }
+BUILTIN(F_SurfaceGetWidth) { RValue_MakeReal(&result, double(Surface_GetWidth(I(arg, 0)))); }
+BUILTIN(F_SurfaceGetHeight) { RValue_MakeReal(&result, double(Surface_GetHeight(I(arg, 0)))); }
 
 BUILTIN(F_SurfaceGetTexture) {
-  RValue_MakePtr(&Result, reinterpret_cast<void*>(intptr_t(Surface_GetTexture(I(arg, 0)))));
+  RValue_MakePtr(&result, reinterpret_cast<void*>(intptr_t(Surface_GetTexture(I(arg, 0)))));
 }
 
-BUILTIN(F_SurfaceSetTarget) { RValue_MakeReal(&Result, Surface_PushTarget(0, I(arg, 0)) ? 1.0 : 0.0); }
-BUILTIN(F_SurfaceSetTargetExt) { RValue_MakeReal(&Result, Surface_PushTarget(I(arg, 0), I(arg, 1)) ? 1.0 : 0.0); }
-BUILTIN(F_SurfaceResetTarget) { RValue_MakeReal(&Result, Surface_PopTarget() ? 1.0 : 0.0); }
-BUILTIN(F_SurfaceGetTarget) { RValue_MakeReal(&Result, double(Surface_GetTarget())); }
+BUILTIN(F_SurfaceSetTarget) { RValue_MakeReal(&result, Surface_PushTarget(0, I(arg, 0)) ? 1.0 : 0.0); }
+BUILTIN(F_SurfaceSetTargetExt) { RValue_MakeReal(&result, Surface_PushTarget(I(arg, 0), I(arg, 1)) ? 1.0 : 0.0); }
+BUILTIN(F_SurfaceResetTarget) { RValue_MakeReal(&result, Surface_PopTarget() ? 1.0 : 0.0); }
+BUILTIN(F_SurfaceGetTarget) { RValue_MakeReal(&result, double(Surface_GetTarget())); }
 
 BUILTIN(F_SurfaceGetTargetExt) {
   const int32_t slot = I(arg, 0);
-  RValue_MakeReal(&Result, slot < 0 || slot > 3 ? -1.0 : double(Surface_GetTargetExt(slot)));
+  RValue_MakeReal(&result, slot < 0 || slot > 3 ? -1.0 : double(Surface_GetTargetExt(slot)));
 }
 
 BUILTIN(F_SurfaceDepthDisable) { g_SurfaceDepthEnabled = !VXGB(arg, 0); }
-BUILTIN(F_SurfaceGetDepthDisable) { RValue_MakeReal(&Result, g_SurfaceDepthEnabled ? 0.0 : 1.0); }
+BUILTIN(F_SurfaceGetDepthDisable) { RValue_MakeReal(&result, g_SurfaceDepthEnabled ? 0.0 : 1.0); }
 
 BUILTIN(F_SurfaceGetpixelExt) {
   const int32_t id = I(arg, 0);
   if (!SurfaceThere(id)) return;
-  RValue_MakeReal(&Result, double(ReadPixel(id, I(arg, 1), I(arg, 2))));
+  RValue_MakeReal(&result, double(ReadPixel(id, I(arg, 1), I(arg, 2))));
 }
 
 BUILTIN(F_SurfaceGetpixel) {
   const int32_t id = I(arg, 0);
   if (!SurfaceThere(id)) return;
-  RValue_MakeReal(&Result, double(ReadPixel(id, I(arg, 1), I(arg, 2)) & 0xFFFFFFu));
+  RValue_MakeReal(&result, double(ReadPixel(id, I(arg, 1), I(arg, 2)) & 0xFFFFFFu));
 }
 
 BUILTIN(F_SurfaceCopy) {
@@ -235,28 +233,28 @@ BUILTIN(F_ScreenSavePart) {
 BUILTIN(F_TextureExists) {
   int id = -1;
   const bool live = GR_Texture_ResolveValue(VXGPtr(arg, 0), &id) && id >= 0;
-  RValue_MakeReal(&Result, live ? 1.0 : 0.0);
+  RValue_MakeReal(&result, live ? 1.0 : 0.0);
 }
 
 BUILTIN(F_TextureGetWidth) {
   TexturePageEntry* entry = nullptr;
   const int id = TextureIdOf(arg, 0, &entry);
   const GRTexture* t = !entry && id >= 0 ? GR_Texture_Get(id) : nullptr;
-  RValue_MakeReal(&Result, t ? double(float(t->width) * t->texelWidth) : 1.0);
+  RValue_MakeReal(&result, t ? double(float(t->width) * t->texelWidth) : 1.0);
 }
 
 BUILTIN(F_TextureGetHeight) {
   TexturePageEntry* entry = nullptr;
   const int id = TextureIdOf(arg, 0, &entry);
   const GRTexture* t = !entry && id >= 0 ? GR_Texture_Get(id) : nullptr;
-  RValue_MakeReal(&Result, t ? double(float(t->height) * t->texelHeight) : 1.0);
+  RValue_MakeReal(&result, t ? double(float(t->height) * t->texelHeight) : 1.0);
 }
 
 BUILTIN(F_TextureGetUVs) {
   TexturePageEntry* e = nullptr;
   const int id = TextureIdOf(arg, 0, &e);
   const GRTexture* t = e && id >= 0 ? GR_Texture_Get(id) : nullptr;
-  RValue_MakeTextureUVs(&Result, e, t);
+  RValue_MakeTextureUVs(&result, e, t);
 }
 
 BUILTIN(F_TexturePreload) {

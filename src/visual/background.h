@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/builtins.h"
+
 struct DataImage;
 struct Chunk;
 struct TexturePageEntry;
@@ -112,17 +114,15 @@ int Background_OnUrlLoaded(const BackgroundUrlLoad& load, int httpStatus, const 
 extern void (*g_BackgroundAsyncPost)(int subtype, int32_t map);
 
 // ---- builtins (registered by the graphics and layer families) ------------------------------------
-#define BACKGROUND_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-BACKGROUND_BUILTIN(F_DrawBackground);
-BACKGROUND_BUILTIN(F_DrawBackgroundExt);
-BACKGROUND_BUILTIN(F_DrawBackgroundStretched);
-BACKGROUND_BUILTIN(F_DrawBackgroundStretchedExt);
-BACKGROUND_BUILTIN(F_DrawBackgroundPart);
-BACKGROUND_BUILTIN(F_DrawBackgroundPartExt);
-BACKGROUND_BUILTIN(F_DrawBackgroundGeneral);
-BACKGROUND_BUILTIN(F_DrawBackgroundTiled);
-BACKGROUND_BUILTIN(F_DrawBackgroundTiledExt);
-BACKGROUND_BUILTIN(F_BackgroundGetTexture);
-BACKGROUND_BUILTIN(F_BackgroundGetUVs);
-BACKGROUND_BUILTIN(F_TilesetGetName);
-#undef BACKGROUND_BUILTIN
+BUILTIN(F_DrawBackground);
+BUILTIN(F_DrawBackgroundExt);
+BUILTIN(F_DrawBackgroundStretched);
+BUILTIN(F_DrawBackgroundStretchedExt);
+BUILTIN(F_DrawBackgroundPart);
+BUILTIN(F_DrawBackgroundPartExt);
+BUILTIN(F_DrawBackgroundGeneral);
+BUILTIN(F_DrawBackgroundTiled);
+BUILTIN(F_DrawBackgroundTiledExt);
+BUILTIN(F_BackgroundGetTexture);
+BUILTIN(F_BackgroundGetUVs);
+BUILTIN(F_TilesetGetName);

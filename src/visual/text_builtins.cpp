@@ -9,8 +9,6 @@
 #include "visual/font_texture.h"
 #include "visual/text.h"
 
-#define BUILTIN(fn) void fn(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 namespace {
 
 // The draw builtins accept any value as their text.
@@ -77,17 +75,17 @@ BUILTIN(F_DrawTextExtTransformedColour) {
 BUILTIN(F_DrawSetFont) { GR_Text_SetFont(VXGI32(arg, 0)); }
 BUILTIN(F_DrawSetHalign) { GR_Text_SetHAlign(VXGI32(arg, 0)); }
 BUILTIN(F_DrawSetValign) { GR_Text_SetVAlign(VXGI32(arg, 0)); }
-BUILTIN(F_DrawGetFont) { RValue_MakeReal(&Result, GR_Text_GetFont()); }
-BUILTIN(F_DrawGetHalign) { RValue_MakeReal(&Result, GR_Text_GetHAlign()); }
-BUILTIN(F_DrawGetValign) { RValue_MakeReal(&Result, GR_Text_GetVAlign()); }
+BUILTIN(F_DrawGetFont) { RValue_MakeReal(&result, GR_Text_GetFont()); }
+BUILTIN(F_DrawGetHalign) { RValue_MakeReal(&result, GR_Text_GetHAlign()); }
+BUILTIN(F_DrawGetValign) { RValue_MakeReal(&result, GR_Text_GetVAlign()); }
 
-BUILTIN(F_StringWidth) { RValue_MakeReal(&Result, GR_Text_Width(VXGS(arg, 0), -1, -1)); }
-BUILTIN(F_StringHeight) { RValue_MakeReal(&Result, GR_Text_Height(VXGS(arg, 0), -1, -1)); }
+BUILTIN(F_StringWidth) { RValue_MakeReal(&result, GR_Text_Width(VXGS(arg, 0), -1, -1)); }
+BUILTIN(F_StringHeight) { RValue_MakeReal(&result, GR_Text_Height(VXGS(arg, 0), -1, -1)); }
 BUILTIN(F_StringWidthExt) {
-  RValue_MakeReal(&Result, GR_Text_Width(VXGS(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2)));
+  RValue_MakeReal(&result, GR_Text_Width(VXGS(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2)));
 }
 BUILTIN(F_StringHeightExt) {
-  RValue_MakeReal(&Result, GR_Text_Height(VXGS(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2)));
+  RValue_MakeReal(&result, GR_Text_Height(VXGS(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2)));
 }
 
 BUILTIN(F_FontGetTexture) {
@@ -96,7 +94,7 @@ BUILTIN(F_FontGetTexture) {
     Error_Report("trying to get texture from non-existing font", false);
     return;
   }
-  RValue_MakePtr(&Result, reinterpret_cast<void*>(font->GetTexture()));
+  RValue_MakePtr(&result, reinterpret_cast<void*>(font->GetTexture()));
 }
 
 BUILTIN(F_FontGetUVs) {
@@ -118,5 +116,5 @@ BUILTIN(F_FontGetUVs) {
       uv[3] = static_cast<float>(e.y + e.cropHeight) / h;
     }
   }
-  RValue_MakeRealArray(&Result, 4, uv);
+  RValue_MakeRealArray(&result, 4, uv);
 }
