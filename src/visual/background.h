@@ -113,7 +113,10 @@ int Background_OnUrlLoaded(const BackgroundUrlLoad& load, int httpStatus, const 
 // Where completed URL loads go (subtype, map): the async queue unless replaced (tests).
 extern void (*g_BackgroundAsyncPost)(int subtype, int32_t map);
 
-// ---- builtins (registered by the graphics and layer families) ------------------------------------
+// ---- builtins -------------------------------------------------------------------------------------
+// The draw_background rows of the graphics family, in its order.
+void Background_RegisterDrawBuiltins();
+// Called directly too (tileset_get_name is the layer family's).
 BUILTIN(F_DrawBackground);
 BUILTIN(F_DrawBackgroundExt);
 BUILTIN(F_DrawBackgroundStretched);
@@ -123,6 +126,4 @@ BUILTIN(F_DrawBackgroundPartExt);
 BUILTIN(F_DrawBackgroundGeneral);
 BUILTIN(F_DrawBackgroundTiled);
 BUILTIN(F_DrawBackgroundTiledExt);
-BUILTIN(F_BackgroundGetTexture);
-BUILTIN(F_BackgroundGetUVs);
 BUILTIN(F_TilesetGetName);
