@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "draw/draw_state.h"
+#include "gfx/draw_colour.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "draw/draw_state.h"
+#include "gfx/draw_colour.h"
 #include "gfx/quad.h"
 #include "gfx/tpage.h"
 #include "visual/font.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/utf8.h"
-#include "draw/draw_state.h"
+#include "gfx/draw_colour.h"
 #include "gamedata/game_data.h"
 #include "shell/shell_services.h"
 #include "visual/font.h"
