@@ -5,6 +5,8 @@
 #include "core/console.h"
 #include "core/memory.h"
 #include "gamedata/game_data.h"
+#include "gfx/gr_device.h"
+#include "gfx/gr_frame.h"
 #include "platform/os.h"
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"

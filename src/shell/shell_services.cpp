@@ -12,6 +12,7 @@
 #include "files/buffer_table.h"
 #include "files/ini_file.h"
 #include "files/files_services.h"
+#include "gfx/gfx_services.h"
 #include "gfx/surface.h"
 #include "platform/os.h"
 #include "scene/async_events.h"
@@ -19,9 +20,11 @@
 #include "scene/event.h"
 #include "gamedata/game_data.h"
 #include "shell/main_loop.h"
+#include "shell/main_window.h"
 #include "scene/object.h"
 #include "scene/path.h"
 #include "scene/room.h"
+#include "scene/scene_service_rows.h"
 #include "scene/timeline.h"
 #include "visual/font.h"
 #include "visual/sprite.h"
@@ -175,6 +178,15 @@ void InstallFilesServices() {
   Files_SetServices(s);
 }
 
+void InstallGfxServices() {
+  GfxServices s = Gfx_GetServices();
+  s.pumpMessages = MessagePump;
+  s.waitMicroseconds = [](int64_t micros) { Timing_WaitMicroseconds(micros); };
+  s.windowedStyle = [] { return g_MainWindow.windowedStyle; };
+  s.displayResetDue = [] { return g_MainWindow.resetCountdown == 1; };
+  Gfx_SetServices(s);
+}
+
 }  // namespace
 
 const RunnerServices& RunnerServices_Default() { return kDefault; }
@@ -184,4 +196,6 @@ void Runner_SetServices(const RunnerServices& services) { g_live = services; }
 void Runner_InstallServices() {
   InstallDataServices();
   InstallFilesServices();
+  InstallGfxServices();
+  Scene_InstallServices();
 }

@@ -46,7 +46,10 @@ void GameEnd(bool runEvents);
 void RoomSwitch(int room);
 void PersistentList_Free();
 
-// ---- graphics back end: window, device, frames, textures, views, overlay ----------------
+// ---- the main window, cameras ----------------------------------------------------------------
+// The graphics back end, the visual resources and the drawing builtins declare what start-up
+// and shutdown call of them in their own headers (gfx/gr_device.h, gfx/gr_frame.h,
+// gfx/texture.h, visual/*.h, draw/draw_state.h).
 bool Window_Create(int width, int height);
 void Window_SetFocus();
 // Hands every waiting window message to the window procedure; true when a quit
@@ -55,28 +58,7 @@ bool Window_PumpMessages();
 void Window_PostQuit();
 void Window_Destroy();
 void Window_TickResetCountdown();
-bool GR_D3D_Init();
-void GR_D3D_Free();
-int GR_Display_RefreshRate();
-bool GR_Display_VSync();
-bool GR_Display_SleepTimingActive();  // the game's own sleep pacing, or the display's fallback
-void GR_Display_SetSyncInterval(int interval);
-void GR_StartFrame();
-void GR_EndFrame(bool roomChangePending);
-void VertexBatch_Free();
-void Textures_FreeAll();
 void Camera_InitAll();
-
-// ---- visual resources ------------------------------------------------------------------
-void Sprite_InitTextures();
-void Background_InitTextures();
-void Sprites_Free();
-void Backgrounds_Free();
-void Fonts_Free();
-
-// ---- drawing builtins --------------------------------------------------------------------
-void GR_Draw_InitCirclePrecision();
-void GR_Text_Free();
 
 // ---- input and platform services -----------------------------------------------------------
 void IO_ClearKeyState();
@@ -174,6 +156,7 @@ const RunnerServices& RunnerServices_Default();
 const RunnerServices& Runner_GetServices();
 void Runner_SetServices(const RunnerServices& services);
 
-// The runner's side of the lower layers' service tables (data, files): fills their rows
-// with the runner's own calls. Start-up runs it first; tests that need those rows call it.
+// The runner's side of the lower layers' service tables (data, files, graphics): fills
+// their rows with the runner's own calls, then has the scene fill its rows
+// (Scene_InstallServices). Start-up runs it first; tests that need those rows call it.
 void Runner_InstallServices();

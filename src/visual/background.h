@@ -95,6 +95,7 @@ bool Background_Assign(int32_t destination, int32_t source);
 int32_t Background_Duplicate(int32_t index);
 bool Background_Delete(int32_t index);
 void Background_InitTextures();
+void Backgrounds_Free();  // the whole table (shutdown)
 void Background_FreeAll();
 void Background_Shutdown();
 // Registers the "BGND" reader.

@@ -161,6 +161,7 @@ bool Font_ReplaceSpriteExt(int index, int sprite, const char* characters, bool p
 bool Font_Delete(int index);
 void Font_Init();
 void Font_Shutdown();
+void Fonts_Free();  // the whole table (shutdown)
 // Registers the FONT reader and the table's reset at the start of each load.
 void Fonts_RegisterChunkLoader();
 // FreeType's library handle (made by Font_Init, or on first need).

@@ -126,6 +126,7 @@ private:
 bool Sprite_Load(const DataImage& image, const Chunk& chunk);
 void Sprite_FreeAll();
 void Sprite_InitTextures();
+void Sprites_Free();  // the whole table (shutdown)
 void Sprite_Shutdown();
 CSprite* Sprite_Get(int32_t index);
 bool Sprite_Exists(int32_t index);
