@@ -9,11 +9,11 @@
 #include "core/rvalue.h"
 #include "data/ds.h"
 #include "data/math_builtin_args.h"
+#include "files/async_queue.h"
 #include "files/buffer.h"
 #include "files/buffer_table.h"
 #include "files/files_report.h"
 #include "files/loadsave.h"
-#include "files/files_services.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ struct GroupState {
   int32_t nextId = 0;
 } g_groups;
 
-void DefaultSink(int eventNumber, int32_t map) { Files_GetServices().asyncPostEvent(map, eventNumber); }
+void DefaultSink(int eventNumber, int32_t map) { Async_PostEvent(map, eventNumber); }
 
 AsyncEventSink g_sink = DefaultSink;
 

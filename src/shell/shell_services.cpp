@@ -15,7 +15,6 @@
 #include "gfx/gfx_services.h"
 #include "gfx/surface.h"
 #include "platform/os.h"
-#include "scene/async_events.h"
 #include "shell/command_line.h"
 #include "scene/event.h"
 #include "gamedata/game_data.h"
@@ -174,7 +173,6 @@ void InstallFilesServices() {
   FilesServices s = Files_GetServices();
   s.commandLineArguments = CommandLine_Arguments;
   s.messagePump = MessagePump;
-  s.asyncPostEvent = Async_PostEvent;
   Files_SetServices(s);
 }
 

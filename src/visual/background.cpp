@@ -9,7 +9,10 @@
 
 #include "core/console.h"
 #include "data/ds.h"
+#include "files/async_queue.h"
 #include "files/loadsave.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
 #include "gfx/bitmap.h"
 #include "gfx/bitmap32.h"
 #include "gfx/gr_frame.h"
@@ -17,10 +20,6 @@
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "scene/async_events.h"
-#include "gamedata/chunk_reader.h"
-#include "gamedata/game_data.h"
-#include "shell/shell_services.h"
 
 namespace {
 void PostToAsyncQueue(int subtype, int32_t map) { Async_PostEvent(map, subtype); }

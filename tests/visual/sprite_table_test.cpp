@@ -7,7 +7,7 @@
 #include "data/ds_types.h"
 #include "files/loadsave.h"
 #include "gfx/image.h"
-#include "scene/async_events.h"
+#include "files/async_queue.h"
 #include "sprite_fixture.h"
 #include "support/test_support.h"
 
