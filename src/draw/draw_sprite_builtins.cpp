@@ -14,8 +14,8 @@
 #include "gfx/surface.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "shell/frame_calls.h"
 #include "visual/sprite.h"
+#include "visual/visual_services.h"
 
 namespace {
 inline float F(RValue* a, int i) { return VXGF(a, i); }
@@ -23,8 +23,8 @@ inline int32_t I(RValue* a, int i) { return VXGI32(a, i); }
 inline uint32_t U(RValue* a, int i) { return static_cast<uint32_t>(VXGI32(a, i)); }
 constexpr uint32_t kWhite = 0xffffffu;
 
-float RoomW() { return float(Room_Width()); }
-float RoomH() { return float(Room_Height()); }
+float RoomW() { return float(Visual_GetServices().roomWidth()); }
+float RoomH() { return float(Visual_GetServices().roomHeight()); }
 
 // Refuses the kinds a part, general or corner draw cannot show; true when it may draw.
 bool BitmapOnly(const CSprite* s, const char* builtin) {

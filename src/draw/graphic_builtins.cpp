@@ -6,19 +6,17 @@
 
 #include "core/builtins.h"
 #include "core/error.h"
+#include "core/run_state.h"
 #include "core/rvalue.h"
+#include "draw/draw_services.h"
 #include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
-#include "draw/draw_services.h"
-#include "scene/draw_room.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_frame.h"
 #include "gfx/matrix_transform.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "shell/frame_stages.h"
-#include "scene/path.h"
 #include "visual/background.h"
 #include "visual/sprite.h"
 #include "visual/text.h"
@@ -206,42 +204,18 @@ BUILTIN(F_ColourGetValue) { RValue_MakeReal(&result, Colour_ToHSVTriple(U(arg, 0
 // ---- read-back and paths ---------------------------------------------------------------------------
 uint32_t PixelAtRoom(float x, float y) {
   int px = 0, py = 0;
-  Draw_GetServices().roomToWindow(g_Render.viewCurrent, x, y, &px, &py);
+  Draw_GetServices().roomToWindow(x, y, &px, &py);
   return GR_GetPixelExt(px, py);
 }
 
 BUILTIN(F_DrawGetPixelExt) { RValue_MakeReal(&result, PixelAtRoom(F(arg, 0), F(arg, 1))); }
 BUILTIN(F_DrawGetPixel) { RValue_MakeReal(&result, PixelAtRoom(F(arg, 0), F(arg, 1)) & 0xffffffu); }
 
-// The path as a line strip in the colour word: one point per 4 pixels of its length, from
-// its start to its end (a closed path returns to its start, one point more). Unless
-// absolute, the path is moved so that it starts at (x, y).
-void DrawPath(const CPath& path, float x, float y, bool absolute) {
-  const int n = static_cast<int>(std::lround(path.GetLength() / 4.0f));
-  const int points = path.Closed() ? n + 1 : n;
-  if (n < 1 || points < 2) return;
-  const PathPoint start = path.GetPosition(0.0f);
-  const float dx = absolute ? 0.0f : x - start.x, dy = absolute ? 0.0f : y - start.y;
-  const float steps = static_cast<float>(path.Closed() ? n : n - 1);
-  const uint32_t c = GR_Draw_GetColour();
-  const float z = GR_DrawDepth();
-  auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINESTRIP, nullptr, 16, points));
-  for (int i = 0; i < points; ++i) {
-    const PathPoint p = path.GetPosition(static_cast<float>(i) / steps);
-    v[i] = {p.x + dx, p.y + dy, z, c};
-  }
-}
-
 BUILTIN(F_DrawPath) {
   const int32_t index = I(arg, 0);
   const float x = F(arg, 1), y = F(arg, 2);
   const bool absolute = B(arg, 3);
-  const CPath* path = Path_Find(index);
-  if (!path) {
-    Error_Report("Trying to drawn non-existing path.", false);
-    return;
-  }
-  DrawPath(*path, x, y, absolute);
+  if (!Draw_GetServices().drawPath(index, x, y, absolute)) Error_Report("Trying to drawn non-existing path.", false);
 }
 
 // ---- the family's order ------------------------------------------------------------------------------

@@ -8,10 +8,9 @@
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "data/data_services.h"
+#include "draw/draw_services.h"
 #include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
-#include "scene/draw_room.h"
-#include "shell/frame_calls.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
@@ -20,6 +19,7 @@
 #include "gfx/surface.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
+#include "visual/visual_services.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ inline int32_t I(RValue* a, int i) { return VXGI32(a, i); }
 inline uint32_t U(RValue* a, int i) { return static_cast<uint32_t>(VXGI32(a, i)); }
 constexpr uint32_t kWhite = 0xffffffu;
 
-float RoomW() { return float(Room_Width()); }
-float RoomH() { return float(Room_Height()); }
+float RoomW() { return float(Visual_GetServices().roomWidth()); }
+float RoomH() { return float(Visual_GetServices().roomHeight()); }
 
 void MissingSurface() { Error_Report("Trying to use non-existing surface.", false); }
 
@@ -142,11 +142,7 @@ BUILTIN(F_SurfaceResize) {
   }
   if (id == g_ApplicationSurface) {
     // The draw stage re-creates the application surface at the start of its next frame.
-    g_Render.requestedWidth = w;
-    g_Render.requestedHeight = h;
-    g_Render.pendingWidth = w;
-    g_Render.pendingHeight = h;
-    g_Render.pendingResize = true;
+    Draw_GetServices().appSurfaceResize(w, h);
     RValue_MakeReal(&result, 1.0);
     return;
   }
@@ -281,7 +277,7 @@ BUILTIN(F_SurfaceSavePart) { SavePart(I(arg, 0), VXGS(arg, 1), I(arg, 2), I(arg,
 // ---- screenshots --------------------------------------------------------------------------------------
 BUILTIN(F_ScreenSave) {
   int32_t r[4];
-  AppSurface_GetWindowRect(r);
+  Draw_GetServices().appSurfaceWindowRect(r);
   SaveScreen(VXGS(arg, 0), r[0], r[1], r[2] - r[0], r[3] - r[1]);
 }
 

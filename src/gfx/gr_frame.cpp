@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "gfx/bitmap.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
-#include "gfx/gfx_services.h"
 #include "gfx/matrix.h"
 #include "gfx/matrix_transform.h"
 #include "platform/gpu.h"

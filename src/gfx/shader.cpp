@@ -10,13 +10,13 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/rvalue.h"
+#include "gamedata/chunk_reader.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
 #include "gfx/shader_device.h"
-#include "gamedata/chunk_reader.h"
 
 namespace {
 

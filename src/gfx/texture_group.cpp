@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "gamedata/chunk_reader.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_targets.h"
 #include "gfx/tpage.h"
-#include "gamedata/chunk_reader.h"
 
 
 namespace {

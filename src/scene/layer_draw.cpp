@@ -16,6 +16,7 @@
 #include "shell/main_loop.h"
 #include "scene/object.h"
 #include "scene/room.h"
+#include "scene/sprite_default_draw.h"
 #include "gamedata/script.h"
 #include "visual/background.h"
 #include "scene/layer.h"

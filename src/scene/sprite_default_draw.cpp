@@ -1,5 +1,7 @@
 // The default Draw event: a visible instance whose object has no Draw event draws its
 // own sprite (at its image index, position, scale, angle, blend and alpha).
+#include "scene/sprite_default_draw.h"
+
 #include "core/instance.h"
 #include "scene/draw_room.h"
 #include "gfx/matrix_transform.h"

@@ -5,14 +5,14 @@
 #include "core/builtins.h"
 #include "core/error.h"
 #include "core/rvalue.h"
+#include "gamedata/game_data.h"
 #include "gfx/draw_colour.h"
 #include "gfx/quad.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "shell/frame_calls.h"
-#include "gamedata/game_data.h"
 #include "visual/background.h"
 #include "visual/sprite.h"
+#include "visual/visual_services.h"
 
 namespace {
 
@@ -132,7 +132,8 @@ void Tiled(RValue* arg, bool ext) {
   const float xs = ext ? VXGF(arg, 3) : 1.0f, ys = ext ? VXGF(arg, 4) : 1.0f;
   const uint32_t c = ext ? Colour(arg, 5) : 0xFFFFFFu;
   const float alpha = ext ? VXGF(arg, 6) : GR_Draw_GetAlpha();
-  const float right = static_cast<float>(Room_Width()), bottom = static_cast<float>(Room_Height());
+  const VisualServices& room = Visual_GetServices();
+  const float right = static_cast<float>(room.roomWidth()), bottom = static_cast<float>(room.roomHeight());
   if (t.sprite) t.sprite->DrawTiled(0, x, y, xs, ys, true, true, 0, 0, right, bottom, c, alpha);
   else t.background->DrawTiled(x, y, xs, ys, true, true, 0, 0, right, bottom, c, alpha);
 }

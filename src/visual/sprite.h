@@ -162,13 +162,6 @@ int Sprite_OnUrlLoaded(const SpriteUrlLoad& load, int httpStatus, const uint8_t*
 // Where the completed URL loads go (event subtype, map): the async queue unless a test
 // installs its own.
 extern void (*g_SpriteAsyncPost)(int subtype, int32_t map);
-// The instances that use a sprite refresh their bounding boxes (null: nothing).
-extern void (*g_SpriteRefreshInstanceBBoxes)(int32_t sprite);
-
-// The default Draw event of an instance without one: draws its sprite; false when it
-// has none. Sprite_InstallDefaultDraw makes the room's draw pass use it.
-bool Sprite_DrawInstanceDefault(CInstance* instance);
-void Sprite_InstallDefaultDraw();
 
 // The instance whose skeleton sprite is being drawn (null outside such a draw).
 extern CInstance* g_SpriteDrawingInstance;

@@ -9,25 +9,24 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/instance_collision.h"
 #include "core/console.h"
 #include "core/instance.h"
+#include "core/instance_collision.h"
 #include "data/ds.h"
+#include "files/async_queue.h"
 #include "files/loadsave.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
 #include "gfx/image.h"
 #include "gfx/tpage.h"
-#include "scene/async_events.h"
-#include "gamedata/chunk_reader.h"
-#include "shell/frame_calls.h"
-#include "gamedata/game_data.h"
 #include "visual/sprite.h"
+#include "visual/visual_services.h"
 
 namespace {
 void PostToAsyncQueue(int subtype, int32_t map) { Async_PostEvent(map, subtype); }
 }  // namespace
 
 void (*g_SpriteAsyncPost)(int subtype, int32_t map) = PostToAsyncQueue;
-void (*g_SpriteRefreshInstanceBBoxes)(int32_t sprite) = nullptr;
 
 namespace {
 
@@ -95,9 +94,7 @@ bool EndsWithNoCase(const char* text, const char* suffix) {
 
 bool LocalFileExists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
 
-void RefreshInstances(int32_t i) {
-  if (g_SpriteRefreshInstanceBBoxes) g_SpriteRefreshInstanceBBoxes(i);
-}
+void RefreshInstances(int32_t i) { Visual_GetServices().refreshInstanceBoxes(i); }
 
 // Waiting for HTTP: a URL load fails at once, completing as a request that got no data
 // does (the async event still reaches the game).
@@ -135,15 +132,6 @@ bool CollisionSpriteHook(int32_t sprite, CollisionSprite* out) {
   out->preciseMask = s->precise;
   out->rotatedBoxes = s->rotatedBox;
   return true;
-}
-
-// A sprite's box or origin changed: the instances that collide through it take the new box.
-void RefreshInstanceBBoxesHook(int32_t sprite) {
-  for (CInstance* i = Room_ActiveList()->head; i; i = i->next) {
-    if (i->spriteIndex != sprite && i->maskIndex != sprite) continue;
-    i->instanceFlags |= INSTANCE_BBOX_DIRTY;
-    Compute_BoundingBox(i, true);
-  }
 }
 
 }  // namespace
@@ -192,8 +180,6 @@ void Sprite_RegisterChunkLoader() {
   CollisionServices c = Collision_GetServices();
   c.sprite = CollisionSpriteHook;
   Collision_SetServices(c);
-  g_SpriteRefreshInstanceBBoxes = RefreshInstanceBBoxesHook;
-  Sprite_InstallDefaultDraw();
 }
 
 // Version-2 sprites carry their own animation speed.

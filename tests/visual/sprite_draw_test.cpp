@@ -8,6 +8,7 @@
 #include "core/rvalue.h"
 #include "draw/graphic_functions.h"
 #include "gfx/matrix_transform.h"
+#include "scene/sprite_default_draw.h"
 #include "sprite_fixture.h"
 #include "support/builtin_call.h"
 
