@@ -111,8 +111,6 @@ struct BackgroundUrlLoad {
 };
 int Background_OnUrlLoaded(const BackgroundUrlLoad& load, int httpStatus, const uint8_t* data, size_t size,
                            int32_t* mapOut);
-// Where completed URL loads go (subtype, map): the async queue unless replaced (tests).
-extern void (*g_BackgroundAsyncPost)(int subtype, int32_t map);
 
 // ---- builtins -------------------------------------------------------------------------------------
 // The draw_background rows of the graphics family, in its order.

@@ -159,9 +159,6 @@ struct SpriteUrlLoad {
   std::string url;
 };
 int Sprite_OnUrlLoaded(const SpriteUrlLoad& load, int httpStatus, const uint8_t* data, size_t size, int32_t* mapOut);
-// Where the completed URL loads go (event subtype, map): the async queue unless a test
-// installs its own.
-extern void (*g_SpriteAsyncPost)(int subtype, int32_t map);
 
 // The instance whose skeleton sprite is being drawn (null outside such a draw).
 extern CInstance* g_SpriteDrawingInstance;

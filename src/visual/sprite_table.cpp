@@ -13,7 +13,6 @@
 #include "core/instance.h"
 #include "core/instance_collision.h"
 #include "data/ds.h"
-#include "files/async_queue.h"
 #include "files/loadsave.h"
 #include "gamedata/chunk_reader.h"
 #include "gamedata/game_data.h"
@@ -21,12 +20,6 @@
 #include "gfx/tpage.h"
 #include "visual/sprite.h"
 #include "visual/visual_services.h"
-
-namespace {
-void PostToAsyncQueue(int subtype, int32_t map) { Async_PostEvent(map, subtype); }
-}  // namespace
-
-void (*g_SpriteAsyncPost)(int subtype, int32_t map) = PostToAsyncQueue;
 
 namespace {
 
@@ -109,7 +102,7 @@ void StartUrlLoad(int32_t slot, const char* url, int frames, bool precise, bool 
   load.url = url;
   int32_t map = -1;
   const int subtype = Sprite_OnUrlLoaded(load, 0, nullptr, 0, &map);
-  if (g_SpriteAsyncPost) g_SpriteAsyncPost(subtype, map);
+  Visual_GetServices().postUrlLoad(subtype, map);
 }
 
 int32_t FrameCountHook(int32_t sprite) {

@@ -1,6 +1,7 @@
 #include "visual/visual_services.h"
 
 #include "core/service_table.h"
+#include "files/async_queue.h"
 #include "gamedata/game_data.h"
 #include "visual/font.h"
 
@@ -22,6 +23,7 @@ constexpr VisualServices kDefault = {
           return GameData_Loaded() ? int32_t(Game_WindowHeight()) : 480;
         },
     .refreshInstanceBoxes = [](int32_t) { Service_Unsupported(kRooms); },
+    .postUrlLoad = [](int subtype, int32_t map) { Async_PostEvent(map, subtype); },
     .fontSpriteInfo = FontSprite_Info,
     .fontSpriteFrameExtent = FontSprite_FrameExtent,
     .fontSpriteDraw = FontSprite_Draw,

@@ -3,7 +3,8 @@
 // yet. The scene fills its rows at start-up (Scene_InstallServices); without them every row
 // gives the answer noted beside it. The debug overlay's timers sit here because text
 // drawing, in this layer, is the lowest caller; the frame stages above use the same rows.
-// A sprite font's sprite rows answer from the sprite table unless a test puts its own in.
+// A sprite font's sprite rows answer from the sprite table and URL loads post to the async
+// queue unless a test puts its own in.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +19,9 @@ struct VisualServices {
   // A sprite's box or origin changed: the room's instances that collide through it take the
   // new box; nothing.
   void (*refreshInstanceBoxes)(int32_t sprite);
+  // ---- sprite and background URL loads ----
+  // Where a completed load goes (event subtype, map): the async queue; tests put their own.
+  void (*postUrlLoad)(int subtype, int32_t map);
   // ---- what a sprite font asks of its sprite (the sprite table's answers) ----
   // Frame count, size, and whether the first frame has a texture-page entry; false for a
   // sprite that does not exist (or has no frames).
