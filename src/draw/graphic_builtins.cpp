@@ -3,6 +3,7 @@
 // getters and forwards to the draw state, the shapes or the GPU state record.
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/builtins.h"
 #include "core/error.h"
@@ -226,9 +227,8 @@ struct WaitingRow {
   int32_t argc;
 };
 
-template <size_t N>
-void AddWaiting(const WaitingRow (&rows)[N]) {
-  for (const WaitingRow& r : rows) Function_Add(r.name, F_Unsupported, r.argc);
+void AddWaiting(const WaitingRow* rows, size_t count) {
+  for (size_t i = 0; i < count; ++i) Function_Add(rows[i].name, F_Unsupported, rows[i].argc);
 }
 
 // Waiting for window and display builtins: they put their functions in these rows.
@@ -476,9 +476,9 @@ int g_rowCount = 0;
 
 void InitGraphicFunctions() {
   const int32_t first = Function_Count();
-  AddWaiting(kDisplayRows);
+  AddWaiting(kDisplayRows, std::size(kDisplayRows));
   Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1);
-  AddWaiting(kWindowRows);
+  AddWaiting(kWindowRows, std::size(kWindowRows));
   Surface_RegisterScreenshotBuiltins();
   AddStateAndShapeRows();
   Texture_RegisterBuiltins();
@@ -486,12 +486,12 @@ void InitGraphicFunctions() {
   Sprite_RegisterDrawBuiltins();
   Background_RegisterDrawBuiltins();
   Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
-  AddWaiting(kTileRows);
+  AddWaiting(kTileRows, std::size(kTileRows));
   Surface_RegisterBuiltins();
-  AddWaiting(kSkeletonRows);
+  AddWaiting(kSkeletonRows, std::size(kSkeletonRows));
   Function_Add("draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1);
   Function_Add("draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendModes, 0);
-  AddWaiting(kSkeletonListRows);
+  AddWaiting(kSkeletonListRows, std::size(kSkeletonListRows));
   Function_Add("draw_enable_swf_aa", F_DrawEnableSwfAA, 1);
   Function_Add("draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1);
   Function_Add("draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0);
