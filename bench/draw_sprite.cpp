@@ -23,6 +23,7 @@
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
 #include "shell/main_window.h"
+#include "shell/shell_services.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
 #include "platform/window.h"
@@ -38,6 +39,7 @@ bool Bring(const char* driver) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("VX_GPU_DRIVER", driver, 1);
   g_MainWindowConfig.fromHeader = false;
+  Shell_InstallServices();  // the loop's and the window's rows, as a run has them
   if (!Window_Create(640, 480)) return false;
   if (!GR_D3D_Init(g_MainWindow.handle, 640, 480, 0) || !GR_D3D_Device) return false;
   // One sprite on a page, loaded the way start-up loads it.

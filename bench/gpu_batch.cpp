@@ -10,6 +10,7 @@
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
 #include "shell/main_window.h"
+#include "shell/shell_services.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
 
@@ -19,6 +20,7 @@ bool Bring(const char* driver) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("VX_GPU_DRIVER", driver, 1);
   g_MainWindowConfig.fromHeader = false;
+  Shell_InstallServices();  // the loop's and the window's rows, as a run has them
   if (!Window_Create(640, 480)) return false;
   return GR_D3D_Init(g_MainWindow.handle, 640, 480, 0) && GR_D3D_Device != nullptr;
 }

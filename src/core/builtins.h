@@ -12,7 +12,11 @@ struct RValue;
 class CInstance;
 
 // The one builtin signature. The result is undefined on entry when called through the table.
-typedef void (*BuiltinFunction)(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
+typedef void (*BuiltinFunction)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* arg);
+
+// Declares or defines a builtin with that signature: `static BUILTIN(F_DrawSprite) { ... }`.
+// A family defines its builtins and registers their rows in the same file.
+#define BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* arg)
 
 // Identifier spaces.
 constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
@@ -54,7 +58,7 @@ const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* row);
 void Builtin_ReportUnsupported();
 // The row of such a builtin when nothing better than 0 can be answered: reports itself
 // once and answers 0.
-void F_Unsupported(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
+BUILTIN(F_Unsupported);
 
 // ---- typed argument getters (index is zero-based) --------------------------------------
 bool VXGB(RValue* arg, int index);

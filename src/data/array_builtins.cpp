@@ -12,9 +12,6 @@
 #include "data/math_builtin_args.h"
 #include "data/math_core.h"
 
-#define BUILTIN(Name) \
-  static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 namespace {
 
 // A plain array value: the whole kind word, so a marked value is not one.
@@ -132,29 +129,29 @@ void Array_NewFromValues(RValue* result, int count, RValue* values) {
   for (int i = 0; i < count; ++i) RefArray_SetElement(result, &values[i], i);
 }
 
-BUILTIN(ArrayLength1D) {
+static BUILTIN(F_ArrayLength1D) {
   NEED_ARGS(1);
   const RValue& a = arg[0];
   const int32_t n = IsArrayRecord(a) && a.arr->rowCount > 0 ? a.arr->rows[0].length : 0;
-  RValue_SetReal(&Result, double(n));
+  RValue_SetReal(&result, double(n));
 }
 
-BUILTIN(ArrayLength2D) {
+static BUILTIN(F_ArrayLength2D) {
   NEED_ARGS(2);
   int32_t n = 0;
   if (IsArrayRecord(arg[0])) {
     const int32_t row = VXGI32(arg, 1);
     if (row >= 0 && row < arg[0].arr->rowCount) n = arg[0].arr->rows[row].length;
   }
-  RValue_SetReal(&Result, double(n));
+  RValue_SetReal(&result, double(n));
 }
 
-BUILTIN(ArrayHeight2D) {
+static BUILTIN(F_ArrayHeight2D) {
   const int32_t n = argc == 1 && IsArrayRecord(arg[0]) ? arg[0].arr->rowCount : 0;
-  RValue_SetReal(&Result, double(n));
+  RValue_SetReal(&result, double(n));
 }
 
-BUILTIN(ArrayGet) {
+static BUILTIN(F_ArrayGet) {
   NEED_ARGS(2);
   if (!IsArrayWord(arg[0])) {
     Error_Fatal("array_get :: argument 0 is not an array");
@@ -165,31 +162,31 @@ BUILTIN(ArrayGet) {
     return;
   }
   const int32_t index = VXGI32(arg, 1);
-  if (!ReadElement(&Result, arg[0], index)) FatalIndex("array_get :: Index [%d,%d] out of range [%d,%d]");
+  if (!ReadElement(&result, arg[0], index)) FatalIndex("array_get :: Index [%d,%d] out of range [%d,%d]");
 }
 
-BUILTIN(ArraySet) { Set1D(argc, arg, "array_set :: variable Index [%d,%d] out of range [%d,%d]"); }
+static BUILTIN(F_ArraySet) { Set1D(argc, arg, "array_set :: variable Index [%d,%d] out of range [%d,%d]"); }
 
-BUILTIN(ArraySetPre) {
-  if (Set1D(argc, arg, "array_set_pre :: variable Index [%d,%d] out of range [%d,%d]")) RValue_Assign(&Result, &arg[2]);
+static BUILTIN(F_ArraySetPre) {
+  if (Set1D(argc, arg, "array_set_pre :: variable Index [%d,%d] out of range [%d,%d]")) RValue_Assign(&result, &arg[2]);
 }
 
 // Makes the checks its twins make: without them a non-array would be read as a record.
-BUILTIN(ArraySetPost) {
+static BUILTIN(F_ArraySetPost) {
   if (argc != 3 || !IsArrayRecord(arg[0])) {
     Set1D(argc, arg, nullptr);
     return;
   }
   const int32_t index = VXGI32(arg, 1);
   // The read fails for every place the store could not reach, so one message serves.
-  if (!ReadElement(&Result, arg[0], index)) {
+  if (!ReadElement(&result, arg[0], index)) {
     FatalIndex("array_set_post :: variable Index [%d,%d] out of range [%d,%d]");
     return;
   }
   StoreElement(arg[0], &arg[2], index);
 }
 
-BUILTIN(ArrayGet2D) {
+static BUILTIN(F_ArrayGet2D) {
   if (argc != 3 || !IsArrayRecord(arg[0])) {
     if (argc >= 1 && IsArrayWord(arg[0])) {
       Error_Fatal("array_get_2D :: takes 3 arguments");
@@ -202,30 +199,30 @@ BUILTIN(ArrayGet2D) {
   const int32_t j = VXGI32(arg, 2);
   int32_t index = 0;
   g_ArrayIndexError.set = false;
-  if (!FlatIndex(arg[0].arr, i, j, &index) || !ReadElement(&Result, arg[0], index)) {
+  if (!FlatIndex(arg[0].arr, i, j, &index) || !ReadElement(&result, arg[0], index)) {
     FatalIndex("array_get_2d :: variable Index [%d,%d] out of range [%d,%d]");
   }
 }
 
-BUILTIN(ArraySet2D) { Set2D(argc, arg, "array_set_2D :: variable Index [%d,%d] out of range [%d,%d]"); }
+static BUILTIN(F_ArraySet2D) { Set2D(argc, arg, "array_set_2D :: variable Index [%d,%d] out of range [%d,%d]"); }
 
-BUILTIN(ArraySet2DPre) {
+static BUILTIN(F_ArraySet2DPre) {
   if (Set2D(argc, arg, "array_set_2d_pre :: variable Index [%d,%d] out of range [%d,%d]")) {
-    RValue_Assign(&Result, &arg[3]);
+    RValue_Assign(&result, &arg[3]);
   }
 }
 
-BUILTIN(ArraySet2DPost) {
+static BUILTIN(F_ArraySet2DPost) {
   int32_t index = 0;
   if (!Check2D(argc, arg, &index)) return;
   const char* message = "array_set_2d_post :: variable Index [%d,%d] out of range [%d,%d]";
-  if (g_ArrayIndexError.set || !ReadElement(&Result, arg[0], index) || !StoreElement(arg[0], &arg[3], index)) {
+  if (g_ArrayIndexError.set || !ReadElement(&result, arg[0], index) || !StoreElement(arg[0], &arg[3], index)) {
     FatalIndex(message);
   }
 }
 
-BUILTIN(ArrayEquals) {
-  RValue_SetBool(&Result, false);
+static BUILTIN(F_ArrayEquals) {
+  RValue_SetBool(&result, false);
   if (argc != 2) {
     Error_Fatal("array_equals :: takes 2 arguments");
     return;
@@ -252,26 +249,26 @@ BUILTIN(ArrayEquals) {
       if (RValue_Compare(&rb.items[c], &ra.items[c], MathEpsilon, false) != 0) return;
     }
   }
-  RValue_SetBool(&Result, true);
+  RValue_SetBool(&result, true);
 }
 
-BUILTIN(ArrayCreate) {
+static BUILTIN(F_ArrayCreate) {
   NEED_ARGS(1);
   const int32_t size = VXGI32(arg, 0);
-  RValue_Free(&Result);
-  RValue_MakeArray(&Result);
+  RValue_Free(&result);
+  RValue_MakeArray(&result);
   if (size <= 0) return;
   if (argc >= 2) {
     // From the last element down, so the row grows once.
-    for (int32_t i = size - 1; i >= 0; --i) RefArray_SetElement(&Result, &arg[1], i);
+    for (int32_t i = size - 1; i >= 0; --i) RefArray_SetElement(&result, &arg[1], i);
   } else {
     RValue zero;
     RValue_MakeReal(&zero, 0.0);
-    RefArray_SetElement(&Result, &zero, size - 1);
+    RefArray_SetElement(&result, &zero, size - 1);
   }
 }
 
-BUILTIN(ArrayCopy) {
+static BUILTIN(F_ArrayCopy) {
   if (argc != 5) {
     Error_Fatal("array_copy :: takes 5 arguments");
     return;
@@ -305,7 +302,7 @@ BUILTIN(ArrayCopy) {
 }
 
 // "@@NewTWLArray@@": the array literal of the game's translated code.
-BUILTIN(NewTWLArray) { Array_NewFromValues(&Result, argc, arg); }
+static BUILTIN(F_NewTWLArray) { Array_NewFromValues(&result, argc, arg); }
 
 void InitArrayFunctions() {
   Function_Add("array_length_1d", F_ArrayLength1D, 1);

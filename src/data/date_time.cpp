@@ -16,9 +16,6 @@
 #include "data/math_builtin_args.h"
 #include "platform/os.h"
 
-#define BUILTIN(Name) \
-  static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 bool DateTimezoneIsLocal = true;
 
 namespace {
@@ -174,42 +171,42 @@ bool ValidTime(int32_t h, int32_t mi, int32_t s) { return uint32_t(h) < 24 && ui
 
 }  // namespace
 
-BUILTIN(DateCurrent) { RValue_SetReal(&Result, CurrentDate()); }
+static BUILTIN(F_DateCurrent) { RValue_SetReal(&result, CurrentDate()); }
 
-BUILTIN(DateCreateDatetime) {
+static BUILTIN(F_DateCreateDatetime) {
   NEED_ARGS(6);
-  CreateDate(Result, VXGI32(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4), VXGI32(arg, 5));
+  CreateDate(result, VXGI32(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4), VXGI32(arg, 5));
 }
 
-BUILTIN(DateCreateDate) {
+static BUILTIN(F_DateCreateDate) {
   NEED_ARGS(3);
-  CreateDate(Result, VXGI32(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2), 0, 0, 0);
+  CreateDate(result, VXGI32(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2), 0, 0, 0);
 }
 
 // A time alone is a fraction of a day: the date of 0 January 1900 the engine once made
 // here lies before 1970 and could only end the game.
-BUILTIN(DateCreateTime) {
+static BUILTIN(F_DateCreateTime) {
   NEED_ARGS(3);
   const double seconds = double(VXGI32(arg, 0)) * 3600.0 + double(VXGI32(arg, 1)) * 60.0 + double(VXGI32(arg, 2));
-  RValue_SetReal(&Result, seconds / double(kSecondsPerDay));
+  RValue_SetReal(&result, seconds / double(kSecondsPerDay));
 }
 
-BUILTIN(DateValidDatetime) {
+static BUILTIN(F_DateValidDatetime) {
   NEED_ARGS(6);
   const int32_t y = VXGI32(arg, 0), mo = VXGI32(arg, 1), d = VXGI32(arg, 2);
   const int32_t h = VXGI32(arg, 3), mi = VXGI32(arg, 4), s = VXGI32(arg, 5);
-  RValue_SetReal(&Result, Date_IsValid(d, mo, y) && ValidTime(h, mi, s) ? 1.0 : 0.0);
+  RValue_SetReal(&result, Date_IsValid(d, mo, y) && ValidTime(h, mi, s) ? 1.0 : 0.0);
 }
 
-BUILTIN(DateValidDate) {
+static BUILTIN(F_DateValidDate) {
   NEED_ARGS(3);
   const int32_t y = VXGI32(arg, 0), mo = VXGI32(arg, 1), d = VXGI32(arg, 2);
-  RValue_SetReal(&Result, Date_IsValid(d, mo, y) ? 1.0 : 0.0);
+  RValue_SetReal(&result, Date_IsValid(d, mo, y) ? 1.0 : 0.0);
 }
 
-BUILTIN(DateValidTime) {
+static BUILTIN(F_DateValidTime) {
   NEED_ARGS(3);
-  RValue_SetReal(&Result, ValidTime(VXGI32(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2)) ? 1.0 : 0.0);
+  RValue_SetReal(&result, ValidTime(VXGI32(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2)) ? 1.0 : 0.0);
 }
 
 // ---- increments ---------------------------------------------------------------------------
@@ -243,13 +240,13 @@ void Increment(RValue& result, RValue* arg, Unit unit) {
 
 }  // namespace
 
-BUILTIN(DateIncYear) { NEED_ARGS(2); Increment(Result, arg, Unit::Year); }
-BUILTIN(DateIncMonth) { NEED_ARGS(2); Increment(Result, arg, Unit::Month); }
-BUILTIN(DateIncWeek) { NEED_ARGS(2); Increment(Result, arg, Unit::Week); }
-BUILTIN(DateIncDay) { NEED_ARGS(2); Increment(Result, arg, Unit::Day); }
-BUILTIN(DateIncHour) { NEED_ARGS(2); Increment(Result, arg, Unit::Hour); }
-BUILTIN(DateIncMinute) { NEED_ARGS(2); Increment(Result, arg, Unit::Minute); }
-BUILTIN(DateIncSecond) { NEED_ARGS(2); Increment(Result, arg, Unit::Second); }
+static BUILTIN(F_DateIncYear) { NEED_ARGS(2); Increment(result, arg, Unit::Year); }
+static BUILTIN(F_DateIncMonth) { NEED_ARGS(2); Increment(result, arg, Unit::Month); }
+static BUILTIN(F_DateIncWeek) { NEED_ARGS(2); Increment(result, arg, Unit::Week); }
+static BUILTIN(F_DateIncDay) { NEED_ARGS(2); Increment(result, arg, Unit::Day); }
+static BUILTIN(F_DateIncHour) { NEED_ARGS(2); Increment(result, arg, Unit::Hour); }
+static BUILTIN(F_DateIncMinute) { NEED_ARGS(2); Increment(result, arg, Unit::Minute); }
+static BUILTIN(F_DateIncSecond) { NEED_ARGS(2); Increment(result, arg, Unit::Second); }
 
 // ---- fields --------------------------------------------------------------------------------
 namespace {
@@ -302,11 +299,11 @@ double FieldOf(const std::tm& f, Field field) {
 }
 
 template <Field F>
-void GetField(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+void GetField(RValue& result, CInstance*, CInstance*, int argc, RValue* arg) {
   NEED_ARGS(1);
   const double date = VXGR(arg, 0);
   std::tm fields;
-  RValue_SetReal(&Result, Date_ToFields(date, &fields) ? FieldOf(fields, F) : FieldDefault(F));
+  RValue_SetReal(&result, Date_ToFields(date, &fields) ? FieldOf(fields, F) : FieldDefault(F));
 }
 
 }  // namespace
@@ -315,51 +312,51 @@ void GetField(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
 namespace {
 
 template <int Which>
-void Span(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+void Span(RValue& result, CInstance*, CInstance*, int argc, RValue* arg) {
   // Factors as the engine multiplies them (reciprocals, not divisions), to the last bit.
   static constexpr double kFactors[] = {0.0027378507871321013, 0.03285420944558522, 0.14285714285714285, 1.0,
                                         24.0, 1440.0, 86400.0};
   NEED_ARGS(2);
   const double a = VXGR(arg, 0);
   const double b = VXGR(arg, 1);
-  RValue_SetReal(&Result, std::fabs(a - b) * kFactors[Which]);
+  RValue_SetReal(&result, std::fabs(a - b) * kFactors[Which]);
 }
 
 double CompareReals(double a, double b) { return a == b ? 0.0 : a > b ? 1.0 : -1.0; }
 
 }  // namespace
 
-BUILTIN(DateCompareDatetime) {
+static BUILTIN(F_DateCompareDatetime) {
   NEED_ARGS(2);
   const double a = VXGR(arg, 0);
   const double b = VXGR(arg, 1);
-  RValue_SetReal(&Result, CompareReals(a, b));
+  RValue_SetReal(&result, CompareReals(a, b));
 }
 
-BUILTIN(DateCompareDate) {
+static BUILTIN(F_DateCompareDate) {
   NEED_ARGS(2);
   const int32_t a = VXGI32(arg, 0);
   const int32_t b = VXGI32(arg, 1);
-  RValue_SetReal(&Result, a == b ? 0.0 : a > b ? 1.0 : -1.0);
+  RValue_SetReal(&result, a == b ? 0.0 : a > b ? 1.0 : -1.0);
 }
 
-BUILTIN(DateCompareTime) {
+static BUILTIN(F_DateCompareTime) {
   NEED_ARGS(2);
   double whole;
   const double a = std::modf(VXGR(arg, 0), &whole);
   const double b = std::modf(VXGR(arg, 1), &whole);
-  RValue_SetReal(&Result, CompareReals(a, b));
+  RValue_SetReal(&result, CompareReals(a, b));
 }
 
-BUILTIN(DateDateOf) {
+static BUILTIN(F_DateDateOf) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, std::trunc(VXGR(arg, 0)));
+  RValue_SetReal(&result, std::trunc(VXGR(arg, 0)));
 }
 
-BUILTIN(DateTimeOf) {
+static BUILTIN(F_DateTimeOf) {
   NEED_ARGS(1);
   double whole;
-  RValue_SetReal(&Result, std::modf(VXGR(arg, 0), &whole));
+  RValue_SetReal(&result, std::modf(VXGR(arg, 0), &whole));
 }
 
 // ---- text forms -----------------------------------------------------------------------------
@@ -368,12 +365,12 @@ namespace {
 // The user's own locale for the date texts, through a locale object of its own: the
 // process-wide locale stays "C", so no other thread ever formats a number with the
 // user's decimal separator while a date text is being made.
-void DateText(RValue& Result, RValue* arg, int argc, const char* format) {
+void DateText(RValue& result, RValue* arg, int argc, const char* format) {
   NEED_ARGS(1);
   const double date = VXGR(arg, 0);
   std::tm fields;
   if (!Date_ToFields(date, &fields)) {
-    RValue_SetString(&Result, "invalid time");
+    RValue_SetString(&result, "invalid time");
     return;
   }
   char text[1024];
@@ -384,17 +381,17 @@ void DateText(RValue& Result, RValue* arg, int argc, const char* format) {
   } else {
     n = std::strftime(text, sizeof text, format, &fields);
   }
-  RValue_SetStringN(&Result, text, n);
+  RValue_SetStringN(&result, text, n);
 }
 
 }  // namespace
 
-BUILTIN(DateDatetimeString) { DateText(Result, arg, argc, "%c"); }
-BUILTIN(DateDateString) { DateText(Result, arg, argc, "%x"); }
-BUILTIN(DateTimeString) { DateText(Result, arg, argc, "%X"); }
+static BUILTIN(F_DateDatetimeString) { DateText(result, arg, argc, "%c"); }
+static BUILTIN(F_DateDateString) { DateText(result, arg, argc, "%x"); }
+static BUILTIN(F_DateTimeString) { DateText(result, arg, argc, "%X"); }
 
 // ---- today and the time-zone setting ------------------------------------------------------
-BUILTIN(DateIsToday) {
+static BUILTIN(F_DateIsToday) {
   NEED_ARGS(1);
   const double date = VXGR(arg, 0);
   std::tm fields;
@@ -403,26 +400,26 @@ BUILTIN(DateIsToday) {
     const std::tm* now = Date_CurrentTime();
     today = fields.tm_year == now->tm_year && fields.tm_mon == now->tm_mon && fields.tm_yday == now->tm_yday;
   }
-  RValue_SetReal(&Result, today ? 1.0 : 0.0);
+  RValue_SetReal(&result, today ? 1.0 : 0.0);
 }
 
-BUILTIN(DateSetTimezone) {
+static BUILTIN(F_DateSetTimezone) {
   NEED_ARGS(1);
   DateTimezoneIsLocal = VXGI32(arg, 0) == 0;
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
 }
 
-BUILTIN(DateGetTimezone) { RValue_SetReal(&Result, DateTimezoneIsLocal ? 0.0 : 1.0); }
+static BUILTIN(F_DateGetTimezone) { RValue_SetReal(&result, DateTimezoneIsLocal ? 0.0 : 1.0); }
 
 // ---- alarms ---------------------------------------------------------------------------------
 // A call with no calling instance (a script run outside any event) has no alarms.
-BUILTIN(AlarmGet) {
+static BUILTIN(F_AlarmGet) {
   NEED_ARGS(1);
   const int32_t slot = VXGI32(arg, 0);
-  RValue_SetReal(&Result, self ? double(self->GetAlarm(slot)) : -1.0);
+  RValue_SetReal(&result, self ? double(self->GetAlarm(slot)) : -1.0);
 }
 
-BUILTIN(AlarmSet) {
+static BUILTIN(F_AlarmSet) {
   NEED_ARGS(2);
   const int32_t slot = VXGI32(arg, 0);
   const int32_t value = VXGI32(arg, 1);

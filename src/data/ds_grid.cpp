@@ -480,14 +480,14 @@ CDS_Grid* GridArg(RValue* arg, int i) {
   return g;
 }
 
-DS_BUILTIN(DsGridCreate) {
+BUILTIN(F_DsGridCreate) {
   DS_NEED_ARGS(2);
   const int32_t w = VXGI32(arg, 0);
   const int32_t h = VXGI32(arg, 1);
-  RValue_SetReal(&Result, DsGrid_Create(w, h));
+  RValue_SetReal(&result, DsGrid_Create(w, h));
 }
 
-DS_BUILTIN(DsGridDestroy) {
+BUILTIN(F_DsGridDestroy) {
   DS_NEED_ARGS(1);
   CDS_Grid* g = g_DsGrids.Take(VXGI32(arg, 0));
   if (!g) {
@@ -497,61 +497,61 @@ DS_BUILTIN(DsGridDestroy) {
   delete g;
 }
 
-DS_BUILTIN(DsGridCopy) {
+BUILTIN(F_DsGridCopy) {
   DS_NEED_ARGS(2);
   CDS_Grid* dst = GridArg(arg, 0);
   if (!dst) return;
   if (CDS_Grid* src = GridArg(arg, 1)) dst->Assign(src);
 }
 
-DS_BUILTIN(DsGridResize) {
+BUILTIN(F_DsGridResize) {
   DS_NEED_ARGS(3);
   if (CDS_Grid* g = GridArg(arg, 0)) g->ResizePreserve(VXGI32(arg, 1), VXGI32(arg, 2));
 }
 
-DS_BUILTIN(DsGridWidth) {
+BUILTIN(F_DsGridWidth) {
   DS_NEED_ARGS(1);
-  RValue_SetReal(&Result, 0.0);
-  if (CDS_Grid* g = GridArg(arg, 0)) RValue_SetReal(&Result, g->Width());
+  RValue_SetReal(&result, 0.0);
+  if (CDS_Grid* g = GridArg(arg, 0)) RValue_SetReal(&result, g->Width());
 }
 
-DS_BUILTIN(DsGridHeight) {
+BUILTIN(F_DsGridHeight) {
   DS_NEED_ARGS(1);
-  RValue_SetReal(&Result, 0.0);
-  if (CDS_Grid* g = GridArg(arg, 0)) RValue_SetReal(&Result, g->Height());
+  RValue_SetReal(&result, 0.0);
+  if (CDS_Grid* g = GridArg(arg, 0)) RValue_SetReal(&result, g->Height());
 }
 
-DS_BUILTIN(DsGridClear) {
+BUILTIN(F_DsGridClear) {
   DS_NEED_ARGS(2);
   if (CDS_Grid* g = GridArg(arg, 0)) g->Clear(&arg[1]);
 }
 
-DS_BUILTIN(DsGridGet) {
+BUILTIN(F_DsGridGet) {
   DS_NEED_ARGS(3);
   const int32_t index = VXGI32(arg, 0);
   const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
-  CheckedGet(&Result, index, x, y);
+  CheckedGet(&result, index, x, y);
 }
 
-DS_BUILTIN(DsGridGetTrusting) {
+BUILTIN(F_DsGridGetTrusting) {
   DS_NEED_ARGS(3);
   const int32_t index = VXGI32(arg, 0);
   const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
   if (const RValue* cell = TrustedCell(index, x, y)) {
-    RValue_Assign(&Result, cell);
+    RValue_Assign(&result, cell);
   } else {
-    RValue_SetUndefined(&Result);
+    RValue_SetUndefined(&result);
   }
 }
 
-DS_BUILTIN(DsGridSet) {
+BUILTIN(F_DsGridSet) {
   DS_NEED_ARGS(4);
   const int32_t index = VXGI32(arg, 0);
   const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
   CheckedSet(index, x, y, &arg[3]);
 }
 
-DS_BUILTIN(DsGridSetTrusting) {
+BUILTIN(F_DsGridSetTrusting) {
   DS_NEED_ARGS(4);
   const int32_t index = VXGI32(arg, 0);
   const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
@@ -575,20 +575,20 @@ RValue* TestedCell(RValue* arg, CDS_Grid** grid) {
   return g->Cell(x, y);
 }
 
-DS_BUILTIN(DsGridSetPre) {
+BUILTIN(F_DsGridSetPre) {
   DS_NEED_ARGS(4);
   CDS_Grid* g = nullptr;
   if (RValue* cell = TestedCell(arg, &g)) {
     RValue_Assign(cell, &arg[3]);
-    RValue_Assign(&Result, &arg[3]);
+    RValue_Assign(&result, &arg[3]);
   }
 }
 
-DS_BUILTIN(DsGridSetPost) {
+BUILTIN(F_DsGridSetPost) {
   DS_NEED_ARGS(4);
   CDS_Grid* g = nullptr;
   if (RValue* cell = TestedCell(arg, &g)) {
-    RValue_Assign(&Result, cell);
+    RValue_Assign(&result, cell);
     RValue_Assign(cell, &arg[3]);
   }
 }
@@ -604,8 +604,8 @@ void CellOp(int argc, RValue* arg, int32_t op) {
   g->ApplyToCell(index, op, VXGI32(arg, 1), VXGI32(arg, 2), &arg[3]);
 }
 
-DS_BUILTIN(DsGridAdd) { CellOp(argc, arg, DsGridOp_Add); }
-DS_BUILTIN(DsGridMultiply) { CellOp(argc, arg, DsGridOp_Multiply); }
+BUILTIN(F_DsGridAdd) { CellOp(argc, arg, DsGridOp_Add); }
+BUILTIN(F_DsGridMultiply) { CellOp(argc, arg, DsGridOp_Multiply); }
 
 void RegionOp(int argc, RValue* arg, int32_t op) {
   DS_NEED_ARGS(6);
@@ -613,18 +613,18 @@ void RegionOp(int argc, RValue* arg, int32_t op) {
     g->ApplyToRegion(op, VXGI32(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4), &arg[5]);
 }
 
-DS_BUILTIN(DsGridSetRegion) { RegionOp(argc, arg, DsGridOp_Set); }
-DS_BUILTIN(DsGridAddRegion) { RegionOp(argc, arg, DsGridOp_Add); }
-DS_BUILTIN(DsGridMultiplyRegion) { RegionOp(argc, arg, DsGridOp_Multiply); }
+BUILTIN(F_DsGridSetRegion) { RegionOp(argc, arg, DsGridOp_Set); }
+BUILTIN(F_DsGridAddRegion) { RegionOp(argc, arg, DsGridOp_Add); }
+BUILTIN(F_DsGridMultiplyRegion) { RegionOp(argc, arg, DsGridOp_Multiply); }
 
 void DiskOp(int argc, RValue* arg, int32_t op) {
   DS_NEED_ARGS(5);
   if (CDS_Grid* g = GridArg(arg, 0)) g->ApplyToDisk(op, VXGR(arg, 1), VXGR(arg, 2), VXGR(arg, 3), &arg[4]);
 }
 
-DS_BUILTIN(DsGridSetDisk) { DiskOp(argc, arg, DsGridOp_Set); }
-DS_BUILTIN(DsGridAddDisk) { DiskOp(argc, arg, DsGridOp_Add); }
-DS_BUILTIN(DsGridMultiplyDisk) { DiskOp(argc, arg, DsGridOp_Multiply); }
+BUILTIN(F_DsGridSetDisk) { DiskOp(argc, arg, DsGridOp_Set); }
+BUILTIN(F_DsGridAddDisk) { DiskOp(argc, arg, DsGridOp_Add); }
+BUILTIN(F_DsGridMultiplyDisk) { DiskOp(argc, arg, DsGridOp_Multiply); }
 
 void GridRegionOp(int argc, RValue* arg, int32_t op) {
   DS_NEED_ARGS(8);
@@ -636,54 +636,54 @@ void GridRegionOp(int argc, RValue* arg, int32_t op) {
                      VXGI32(arg, 7));
 }
 
-DS_BUILTIN(DsGridSetGridRegion) { GridRegionOp(argc, arg, DsGridOp_Set); }
-DS_BUILTIN(DsGridAddGridRegion) { GridRegionOp(argc, arg, DsGridOp_Add); }
-DS_BUILTIN(DsGridMultiplyGridRegion) { GridRegionOp(argc, arg, DsGridOp_Multiply); }
+BUILTIN(F_DsGridSetGridRegion) { GridRegionOp(argc, arg, DsGridOp_Set); }
+BUILTIN(F_DsGridAddGridRegion) { GridRegionOp(argc, arg, DsGridOp_Add); }
+BUILTIN(F_DsGridMultiplyGridRegion) { GridRegionOp(argc, arg, DsGridOp_Multiply); }
 
 typedef void (CDS_Grid::*RectAggregate)(RValue*, int32_t, int32_t, int32_t, int32_t);
 typedef void (CDS_Grid::*DiskAggregate)(RValue*, double, double, double);
 typedef void (CDS_Grid::*RectSearch)(RValue*, int32_t, int32_t, int32_t, int32_t, const RValue*);
 typedef void (CDS_Grid::*DiskSearch)(RValue*, double, double, double, const RValue*);
 
-void RectAggregateOp(RValue& Result, int argc, RValue* arg, RectAggregate fn) {
+void RectAggregateOp(RValue& result, int argc, RValue* arg, RectAggregate fn) {
   DS_NEED_ARGS(5);
-  if (CDS_Grid* g = GridArg(arg, 0)) (g->*fn)(&Result, VXGI32(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4));
+  if (CDS_Grid* g = GridArg(arg, 0)) (g->*fn)(&result, VXGI32(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4));
 }
-void DiskAggregateOp(RValue& Result, int argc, RValue* arg, DiskAggregate fn) {
+void DiskAggregateOp(RValue& result, int argc, RValue* arg, DiskAggregate fn) {
   DS_NEED_ARGS(4);
-  if (CDS_Grid* g = GridArg(arg, 0)) (g->*fn)(&Result, VXGR(arg, 1), VXGR(arg, 2), VXGR(arg, 3));
+  if (CDS_Grid* g = GridArg(arg, 0)) (g->*fn)(&result, VXGR(arg, 1), VXGR(arg, 2), VXGR(arg, 3));
 }
-void RectSearchOp(RValue& Result, int argc, RValue* arg, RectSearch fn) {
+void RectSearchOp(RValue& result, int argc, RValue* arg, RectSearch fn) {
   DS_NEED_ARGS(6);
   if (CDS_Grid* g = GridArg(arg, 0))
-    (g->*fn)(&Result, VXGI32(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4), &arg[5]);
+    (g->*fn)(&result, VXGI32(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4), &arg[5]);
 }
-void DiskSearchOp(RValue& Result, int argc, RValue* arg, DiskSearch fn) {
+void DiskSearchOp(RValue& result, int argc, RValue* arg, DiskSearch fn) {
   DS_NEED_ARGS(5);
-  if (CDS_Grid* g = GridArg(arg, 0)) (g->*fn)(&Result, VXGR(arg, 1), VXGR(arg, 2), VXGR(arg, 3), &arg[4]);
+  if (CDS_Grid* g = GridArg(arg, 0)) (g->*fn)(&result, VXGR(arg, 1), VXGR(arg, 2), VXGR(arg, 3), &arg[4]);
 }
 
-DS_BUILTIN(DsGridGetSum) { RectAggregateOp(Result, argc, arg, &CDS_Grid::GetSum); }
-DS_BUILTIN(DsGridGetMax) { RectAggregateOp(Result, argc, arg, &CDS_Grid::GetMax); }
-DS_BUILTIN(DsGridGetMin) { RectAggregateOp(Result, argc, arg, &CDS_Grid::GetMin); }
-DS_BUILTIN(DsGridGetMean) { RectAggregateOp(Result, argc, arg, &CDS_Grid::GetMean); }
-DS_BUILTIN(DsGridGetDiskSum) { DiskAggregateOp(Result, argc, arg, &CDS_Grid::GetDiskSum); }
-DS_BUILTIN(DsGridGetDiskMax) { DiskAggregateOp(Result, argc, arg, &CDS_Grid::GetDiskMax); }
-DS_BUILTIN(DsGridGetDiskMin) { DiskAggregateOp(Result, argc, arg, &CDS_Grid::GetDiskMin); }
-DS_BUILTIN(DsGridGetDiskMean) { DiskAggregateOp(Result, argc, arg, &CDS_Grid::GetDiskMean); }
-DS_BUILTIN(DsGridValueExists) { RectSearchOp(Result, argc, arg, &CDS_Grid::ValueExists); }
-DS_BUILTIN(DsGridValueX) { RectSearchOp(Result, argc, arg, &CDS_Grid::ValueX); }
-DS_BUILTIN(DsGridValueY) { RectSearchOp(Result, argc, arg, &CDS_Grid::ValueY); }
-DS_BUILTIN(DsGridValueDiskExists) { DiskSearchOp(Result, argc, arg, &CDS_Grid::ValueDiskExists); }
-DS_BUILTIN(DsGridValueDiskX) { DiskSearchOp(Result, argc, arg, &CDS_Grid::ValueDiskX); }
-DS_BUILTIN(DsGridValueDiskY) { DiskSearchOp(Result, argc, arg, &CDS_Grid::ValueDiskY); }
+BUILTIN(F_DsGridGetSum) { RectAggregateOp(result, argc, arg, &CDS_Grid::GetSum); }
+BUILTIN(F_DsGridGetMax) { RectAggregateOp(result, argc, arg, &CDS_Grid::GetMax); }
+BUILTIN(F_DsGridGetMin) { RectAggregateOp(result, argc, arg, &CDS_Grid::GetMin); }
+BUILTIN(F_DsGridGetMean) { RectAggregateOp(result, argc, arg, &CDS_Grid::GetMean); }
+BUILTIN(F_DsGridGetDiskSum) { DiskAggregateOp(result, argc, arg, &CDS_Grid::GetDiskSum); }
+BUILTIN(F_DsGridGetDiskMax) { DiskAggregateOp(result, argc, arg, &CDS_Grid::GetDiskMax); }
+BUILTIN(F_DsGridGetDiskMin) { DiskAggregateOp(result, argc, arg, &CDS_Grid::GetDiskMin); }
+BUILTIN(F_DsGridGetDiskMean) { DiskAggregateOp(result, argc, arg, &CDS_Grid::GetDiskMean); }
+BUILTIN(F_DsGridValueExists) { RectSearchOp(result, argc, arg, &CDS_Grid::ValueExists); }
+BUILTIN(F_DsGridValueX) { RectSearchOp(result, argc, arg, &CDS_Grid::ValueX); }
+BUILTIN(F_DsGridValueY) { RectSearchOp(result, argc, arg, &CDS_Grid::ValueY); }
+BUILTIN(F_DsGridValueDiskExists) { DiskSearchOp(result, argc, arg, &CDS_Grid::ValueDiskExists); }
+BUILTIN(F_DsGridValueDiskX) { DiskSearchOp(result, argc, arg, &CDS_Grid::ValueDiskX); }
+BUILTIN(F_DsGridValueDiskY) { DiskSearchOp(result, argc, arg, &CDS_Grid::ValueDiskY); }
 
-DS_BUILTIN(DsGridShuffle) {
+BUILTIN(F_DsGridShuffle) {
   DS_NEED_ARGS(1);
   if (CDS_Grid* g = GridArg(arg, 0)) g->Shuffle();
 }
 
-DS_BUILTIN(DsGridSort) {
+BUILTIN(F_DsGridSort) {
   DS_NEED_ARGS(3);
   if (CDS_Grid* g = GridArg(arg, 0)) g->Sort(VXGI32(arg, 1), VXGB(arg, 2) ? 1 : -1);
 }

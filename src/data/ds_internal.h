@@ -89,8 +89,6 @@ struct DsCopyPath {
 void Ds_CopyElement(RValue* dst, const RValue* src, const DsCopyPath* path);
 
 // ---- builtins ------------------------------------------------------------------------------
-#define DS_BUILTIN(Name) \
-  void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
 // Missing arguments read as undefined, which the getters report, never past the array.
 #define DS_NEED_ARGS(n) \
   RValue padded_[n];    \
@@ -117,7 +115,7 @@ extern const DsBuiltinRow kDsGridRows[];
 extern const int kDsGridRowCount;
 
 // The map builtins the engine add functions go through.
-void F_DsMapAdd(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsMapAddList(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsQueueDequeue(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsQueueSize(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
+BUILTIN(F_DsMapAdd);
+BUILTIN(F_DsMapAddList);
+BUILTIN(F_DsQueueDequeue);
+BUILTIN(F_DsQueueSize);

@@ -252,9 +252,9 @@ namespace {
 
 CDS_List* ListArg(RValue* arg, int i) { return DsList_Get(VXGI32(arg, i)); }
 
-DS_BUILTIN(DsListCreate) { RValue_SetReal(&Result, DsList_Create()); }
+BUILTIN(F_DsListCreate) { RValue_SetReal(&result, DsList_Create()); }
 
-DS_BUILTIN(DsListDestroy) {
+BUILTIN(F_DsListDestroy) {
   DS_NEED_ARGS(1);
   const int32_t index = VXGI32(arg, 0);
   // An already destroyed list is silent; only an index the table never handed out is an error.
@@ -265,12 +265,12 @@ DS_BUILTIN(DsListDestroy) {
   DsList_DestroyIndex(index);
 }
 
-DS_BUILTIN(DsListClear) {
+BUILTIN(F_DsListClear) {
   DS_NEED_ARGS(1);
   if (CDS_List* list = ListArg(arg, 0)) list->Clear();
 }
 
-DS_BUILTIN(DsListCopy) {
+BUILTIN(F_DsListCopy) {
   DS_NEED_ARGS(2);
   CDS_List* dst = ListArg(arg, 0);
   if (!dst) return;
@@ -278,18 +278,18 @@ DS_BUILTIN(DsListCopy) {
   if (src) dst->Assign(src);
 }
 
-DS_BUILTIN(DsListSize) {
+BUILTIN(F_DsListSize) {
   DS_NEED_ARGS(1);
-  RValue_SetReal(&Result, 0.0);
-  if (CDS_List* list = ListArg(arg, 0)) RValue_SetReal(&Result, list->Size());
+  RValue_SetReal(&result, 0.0);
+  if (CDS_List* list = ListArg(arg, 0)) RValue_SetReal(&result, list->Size());
 }
 
-DS_BUILTIN(DsListEmpty) {
+BUILTIN(F_DsListEmpty) {
   DS_NEED_ARGS(1);
-  if (CDS_List* list = ListArg(arg, 0)) RValue_SetReal(&Result, list->Size() == 0 ? 1.0 : 0.0);
+  if (CDS_List* list = ListArg(arg, 0)) RValue_SetReal(&result, list->Size() == 0 ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(DsListAdd) {
+BUILTIN(F_DsListAdd) {
   if (argc < 2) {
     Ds_ReportMissing();
     return;
@@ -299,64 +299,64 @@ DS_BUILTIN(DsListAdd) {
   for (int i = 1; i < argc; ++i) list->Add(&arg[i]);
 }
 
-DS_BUILTIN(DsListInsert) {
+BUILTIN(F_DsListInsert) {
   DS_NEED_ARGS(3);
   if (CDS_List* list = ListArg(arg, 0)) list->Insert(VXGI32(arg, 1), &arg[2]);
 }
 
-DS_BUILTIN(DsListReplace) {
+BUILTIN(F_DsListReplace) {
   DS_NEED_ARGS(3);
   if (CDS_List* list = ListArg(arg, 0)) list->Replace(VXGI32(arg, 1), &arg[2]);
 }
 
-DS_BUILTIN(DsListDelete) {
+BUILTIN(F_DsListDelete) {
   DS_NEED_ARGS(2);
   if (CDS_List* list = ListArg(arg, 0)) list->Delete(VXGI32(arg, 1));
 }
 
-DS_BUILTIN(DsListFindIndex) {
+BUILTIN(F_DsListFindIndex) {
   DS_NEED_ARGS(2);
-  if (CDS_List* list = ListArg(arg, 0)) RValue_SetReal(&Result, list->FindIndex(&arg[1]));
+  if (CDS_List* list = ListArg(arg, 0)) RValue_SetReal(&result, list->FindIndex(&arg[1]));
 }
 
-DS_BUILTIN(DsListFindValue) {
+BUILTIN(F_DsListFindValue) {
   DS_NEED_ARGS(2);
   CDS_List* list = ListArg(arg, 0);
   if (!list) return;
-  RValue_Free(&Result);
+  RValue_Free(&result);
   if (const RValue* v = list->Get(VXGI32(arg, 1))) {
-    CopyUnmarked(&Result, v);
+    CopyUnmarked(&result, v);
   } else {
-    RValue_MakeUndefined(&Result);
+    RValue_MakeUndefined(&result);
   }
 }
 
-void MarkElement(RValue& Result, int argc, RValue* arg, uint32_t mark) {
+void MarkElement(RValue& result, int argc, RValue* arg, uint32_t mark) {
   DS_NEED_ARGS(2);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   CDS_List* list = ListArg(arg, 0);
   if (!list) return;
   if (RValue* v = list->Get(VXGI32(arg, 1))) {
     v->kind |= mark;
-    RValue_Free(&Result);
-    CopyUnmarked(&Result, v);
+    RValue_Free(&result);
+    CopyUnmarked(&result, v);
   }
 }
 
-DS_BUILTIN(DsListMarkAsList) { MarkElement(Result, argc, arg, RVALUE_MARK_DS_LIST); }
-DS_BUILTIN(DsListMarkAsMap) { MarkElement(Result, argc, arg, RVALUE_MARK_DS_MAP); }
+BUILTIN(F_DsListMarkAsList) { MarkElement(result, argc, arg, RVALUE_MARK_DS_LIST); }
+BUILTIN(F_DsListMarkAsMap) { MarkElement(result, argc, arg, RVALUE_MARK_DS_MAP); }
 
-DS_BUILTIN(DsListSort) {
+BUILTIN(F_DsListSort) {
   DS_NEED_ARGS(2);
   if (CDS_List* list = ListArg(arg, 0)) list->Sort(VXGB(arg, 1));
 }
 
-DS_BUILTIN(DsListShuffle) {
+BUILTIN(F_DsListShuffle) {
   DS_NEED_ARGS(1);
   if (CDS_List* list = ListArg(arg, 0)) list->Shuffle();
 }
 
-DS_BUILTIN(DsListSet) {
+BUILTIN(F_DsListSet) {
   DS_NEED_ARGS(3);
   const int32_t index = VXGI32(arg, 0);
   CDS_List* list = DsList_Get(index);
@@ -369,17 +369,17 @@ DS_BUILTIN(DsListSet) {
   list->Set(position, &arg[2]);
 }
 
-DS_BUILTIN(DsListSetPre) {
+BUILTIN(F_DsListSetPre) {
   DS_NEED_ARGS(3);
   CDS_List* list = ListArg(arg, 0);
   if (!list) return;
   list->Set(VXGI32(arg, 1), &arg[2]);
-  RValue_Assign(&Result, &arg[2]);
+  RValue_Assign(&result, &arg[2]);
 }
 
-DS_BUILTIN(DsListSetPost) {
+BUILTIN(F_DsListSetPost) {
   DS_NEED_ARGS(3);
-  if (CDS_List* list = ListArg(arg, 0)) list->Set(VXGI32(arg, 1), &arg[2], &Result);
+  if (CDS_List* list = ListArg(arg, 0)) list->Set(VXGI32(arg, 1), &arg[2], &result);
 }
 
 }  // namespace

@@ -339,12 +339,12 @@ CDS_Map* MapArg(RValue* arg, int i) {
   return map;
 }
 
-inline void SetKeyResult(RValue& Result, const CDS_MapEntry* e) {
-  RValue_Free(&Result);
+inline void SetKeyResult(RValue& result, const CDS_MapEntry* e) {
+  RValue_Free(&result);
   if (e) {
-    RValue_Copy(&Result, &e->key);
+    RValue_Copy(&result, &e->key);
   } else {
-    RValue_MakeUndefined(&Result);
+    RValue_MakeUndefined(&result);
   }
 }
 
@@ -375,8 +375,8 @@ bool MarkedIndexValue(RValue* out, const RValue* source, int32_t index, bool liv
 // ds_map_add_list / ds_map_add_map: adds key argument 1 with the list (map) argument 2
 // names, which the map then owns. Only a plain number names it here (the replace forms
 // read any integer).
-void AddMarked(RValue& Result, RValue* arg, bool isMap) {
-  RValue_SetReal(&Result, 0.0);
+void AddMarked(RValue& result, RValue* arg, bool isMap) {
+  RValue_SetReal(&result, 0.0);
   CDS_Map* map = MapArg(arg, 0);
   if (!map) return;
   const bool plain = arg[2].kind == VALUE_NUMBER;
@@ -386,36 +386,36 @@ void AddMarked(RValue& Result, RValue* arg, bool isMap) {
   if (!MarkedIndexValue(&v, &arg[2], index, live, isMap ? RVALUE_MARK_DS_MAP : RVALUE_MARK_DS_LIST,
                         isMap ? "Invalid map index for value" : "Invalid list index for value"))
     return;
-  RValue_SetReal(&Result, map->Add(&arg[1], &v) ? 1.0 : 0.0);
+  RValue_SetReal(&result, map->Add(&arg[1], &v) ? 1.0 : 0.0);
 }
 
 }  // namespace
 
-DS_BUILTIN(DsMapAdd) {
+BUILTIN(F_DsMapAdd) {
   DS_NEED_ARGS(3);
   DsMutexLock lock;
-  RValue_SetReal(&Result, 0.0);
-  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&Result, map->Add(&arg[1], &arg[2]) ? 1.0 : 0.0);
+  RValue_SetReal(&result, 0.0);
+  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&result, map->Add(&arg[1], &arg[2]) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(DsMapAddList) {
+BUILTIN(F_DsMapAddList) {
   DS_NEED_ARGS(3);
   DsMutexLock lock;
-  AddMarked(Result, arg, false);
+  AddMarked(result, arg, false);
 }
 
 namespace {
 
-DS_BUILTIN(DsMapCreate) {
+BUILTIN(F_DsMapCreate) {
   int32_t buckets = CDS_Map::kDefaultBuckets;
   if (argc == 1) buckets = VXGI32(arg, 0);
   // A count below 1 means nothing useful; the default serves.
   if (buckets < 1) buckets = CDS_Map::kDefaultBuckets;
   DsMutexLock lock;
-  RValue_SetReal(&Result, g_DsMaps.Insert(new CDS_Map(buckets)));
+  RValue_SetReal(&result, g_DsMaps.Insert(new CDS_Map(buckets)));
 }
 
-DS_BUILTIN(DsMapDestroy) {
+BUILTIN(F_DsMapDestroy) {
   DS_NEED_ARGS(1);
   DsMutexLock lock;
   const int32_t index = VXGI32(arg, 0);
@@ -426,13 +426,13 @@ DS_BUILTIN(DsMapDestroy) {
   DsMap_DestroyIndex(index);
 }
 
-DS_BUILTIN(DsMapClear) {
+BUILTIN(F_DsMapClear) {
   DS_NEED_ARGS(1);
   DsMutexLock lock;
   if (CDS_Map* map = MapArg(arg, 0)) map->Clear();
 }
 
-DS_BUILTIN(DsMapCopy) {
+BUILTIN(F_DsMapCopy) {
   DS_NEED_ARGS(2);
   DsMutexLock lock;
   CDS_Map* dst = MapArg(arg, 0);
@@ -440,54 +440,54 @@ DS_BUILTIN(DsMapCopy) {
   if (CDS_Map* src = MapArg(arg, 1)) dst->Assign(src);
 }
 
-DS_BUILTIN(DsMapSize) {
+BUILTIN(F_DsMapSize) {
   DS_NEED_ARGS(1);
   DsMutexLock lock;
-  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&Result, map->Size());
+  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&result, map->Size());
 }
 
-DS_BUILTIN(DsMapEmpty) {
+BUILTIN(F_DsMapEmpty) {
   DS_NEED_ARGS(1);
   DsMutexLock lock;
-  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&Result, map->IsEmpty() ? 1.0 : 0.0);
+  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&result, map->IsEmpty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(DsMapSet) {
+BUILTIN(F_DsMapSet) {
   DS_NEED_ARGS(3);
   DsMutexLock lock;
   if (CDS_Map* map = MapArg(arg, 0)) map->Set(&arg[1], &arg[2]);
 }
 
-DS_BUILTIN(DsMapSetPre) {
+BUILTIN(F_DsMapSetPre) {
   DS_NEED_ARGS(3);
   DsMutexLock lock;
-  RValue_Assign(&Result, &arg[2]);
+  RValue_Assign(&result, &arg[2]);
   if (CDS_Map* map = MapArg(arg, 0)) map->Set(&arg[1], &arg[2]);
 }
 
-DS_BUILTIN(DsMapSetPost) {
+BUILTIN(F_DsMapSetPost) {
   DS_NEED_ARGS(3);
   DsMutexLock lock;
-  if (CDS_Map* map = MapArg(arg, 0)) map->Set(&arg[1], &arg[2], &Result);
+  if (CDS_Map* map = MapArg(arg, 0)) map->Set(&arg[1], &arg[2], &result);
 }
 
-DS_BUILTIN(DsMapAddMap) {
+BUILTIN(F_DsMapAddMap) {
   DS_NEED_ARGS(3);
   DsMutexLock lock;
-  AddMarked(Result, arg, true);
+  AddMarked(result, arg, true);
 }
 
-DS_BUILTIN(DsMapReplace) {
+BUILTIN(F_DsMapReplace) {
   DS_NEED_ARGS(3);
   DsMutexLock lock;
-  RValue_SetReal(&Result, 0.0);
-  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&Result, map->Replace(&arg[1], &arg[2]) ? 1.0 : 0.0);
+  RValue_SetReal(&result, 0.0);
+  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&result, map->Replace(&arg[1], &arg[2]) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(DsMapReplaceList) {
+BUILTIN(F_DsMapReplaceList) {
   DS_NEED_ARGS(3);
   DsMutexLock lock;
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
   CDS_Map* map = MapArg(arg, 0);
   if (!map) return;
   const int32_t index = VXGI32(arg, 2);
@@ -495,13 +495,13 @@ DS_BUILTIN(DsMapReplaceList) {
   if (!MarkedIndexValue(&v, &arg[2], index, g_DsLists.Get(index) != nullptr, RVALUE_MARK_DS_LIST,
                         "Invalid list index for value"))
     return;
-  RValue_SetReal(&Result, map->Replace(&arg[1], &v) ? 1.0 : 0.0);
+  RValue_SetReal(&result, map->Replace(&arg[1], &v) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(DsMapReplaceMap) {
+BUILTIN(F_DsMapReplaceMap) {
   DS_NEED_ARGS(3);
   DsMutexLock lock;
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
   const int32_t own = VXGI32(arg, 0);
   CDS_Map* map = MapArg(arg, 0);
   if (!map) return;
@@ -514,57 +514,57 @@ DS_BUILTIN(DsMapReplaceMap) {
   if (!MarkedIndexValue(&v, &arg[2], index, g_DsMaps.Get(index) != nullptr, RVALUE_MARK_DS_MAP,
                         "Invalid map index for value"))
     return;
-  RValue_SetReal(&Result, map->Replace(&arg[1], &v) ? 1.0 : 0.0);
+  RValue_SetReal(&result, map->Replace(&arg[1], &v) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(DsMapDelete) {
+BUILTIN(F_DsMapDelete) {
   DS_NEED_ARGS(2);
   DsMutexLock lock;
   if (CDS_Map* map = MapArg(arg, 0)) map->Delete(&arg[1]);
 }
 
-DS_BUILTIN(DsMapExists) {
+BUILTIN(F_DsMapExists) {
   DS_NEED_ARGS(2);
   DsMutexLock lock;
-  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&Result, map->Exists(&arg[1]) ? 1.0 : 0.0);
+  if (CDS_Map* map = MapArg(arg, 0)) RValue_SetReal(&result, map->Exists(&arg[1]) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(DsMapFindValue) {
+BUILTIN(F_DsMapFindValue) {
   DS_NEED_ARGS(2);
   DsMutexLock lock;
   CDS_Map* map = MapArg(arg, 0);
   if (!map) return;
   const CDS_MapEntry* e = map->Find(&arg[1]);
-  RValue_Free(&Result);
+  RValue_Free(&result);
   if (e) {
-    CopyUnmarked(&Result, &e->value);
+    CopyUnmarked(&result, &e->value);
   } else {
-    RValue_MakeUndefined(&Result);
+    RValue_MakeUndefined(&result);
   }
 }
 
-DS_BUILTIN(DsMapFindPrevious) {
+BUILTIN(F_DsMapFindPrevious) {
   DS_NEED_ARGS(2);
   DsMutexLock lock;
-  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(Result, map->FindPrevious(&arg[1]));
+  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(result, map->FindPrevious(&arg[1]));
 }
 
-DS_BUILTIN(DsMapFindNext) {
+BUILTIN(F_DsMapFindNext) {
   DS_NEED_ARGS(2);
   DsMutexLock lock;
-  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(Result, map->FindNext(&arg[1]));
+  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(result, map->FindNext(&arg[1]));
 }
 
-DS_BUILTIN(DsMapFindFirst) {
+BUILTIN(F_DsMapFindFirst) {
   DS_NEED_ARGS(1);
   DsMutexLock lock;
-  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(Result, map->FindFirst());
+  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(result, map->FindFirst());
 }
 
-DS_BUILTIN(DsMapFindLast) {
+BUILTIN(F_DsMapFindLast) {
   DS_NEED_ARGS(1);
   DsMutexLock lock;
-  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(Result, map->FindLast());
+  if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(result, map->FindLast());
 }
 
 }  // namespace

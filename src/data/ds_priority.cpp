@@ -141,17 +141,17 @@ CDS_Priority* PriorityArg(RValue* arg, int i) {
   return p;
 }
 
-inline void SetCopyOrUndefined(RValue& Result, const RValue* v) {
+inline void SetCopyOrUndefined(RValue& result, const RValue* v) {
   if (v) {
-    RValue_Assign(&Result, v);
+    RValue_Assign(&result, v);
   } else {
-    RValue_SetUndefined(&Result);
+    RValue_SetUndefined(&result);
   }
 }
 
-DS_BUILTIN(DsPriorityCreate) { RValue_SetReal(&Result, g_DsPriorities.Insert(new CDS_Priority())); }
+BUILTIN(F_DsPriorityCreate) { RValue_SetReal(&result, g_DsPriorities.Insert(new CDS_Priority())); }
 
-DS_BUILTIN(DsPriorityDestroy) {
+BUILTIN(F_DsPriorityDestroy) {
   DS_NEED_ARGS(1);
   CDS_Priority* p = g_DsPriorities.Take(VXGI32(arg, 0));
   if (!p) {
@@ -161,66 +161,66 @@ DS_BUILTIN(DsPriorityDestroy) {
   delete p;
 }
 
-DS_BUILTIN(DsPriorityClear) {
+BUILTIN(F_DsPriorityClear) {
   DS_NEED_ARGS(1);
   if (CDS_Priority* p = PriorityArg(arg, 0)) p->Clear();
 }
 
-DS_BUILTIN(DsPriorityCopy) {
+BUILTIN(F_DsPriorityCopy) {
   DS_NEED_ARGS(2);
   CDS_Priority* dst = PriorityArg(arg, 0);
   if (!dst) return;
   if (CDS_Priority* src = PriorityArg(arg, 1)) dst->Assign(src);
 }
 
-DS_BUILTIN(DsPrioritySize) {
+BUILTIN(F_DsPrioritySize) {
   DS_NEED_ARGS(1);
-  if (CDS_Priority* p = PriorityArg(arg, 0)) RValue_SetReal(&Result, p->Size());
+  if (CDS_Priority* p = PriorityArg(arg, 0)) RValue_SetReal(&result, p->Size());
 }
 
-DS_BUILTIN(DsPriorityEmpty) {
+BUILTIN(F_DsPriorityEmpty) {
   DS_NEED_ARGS(1);
-  if (CDS_Priority* p = PriorityArg(arg, 0)) RValue_SetReal(&Result, p->Empty() ? 1.0 : 0.0);
+  if (CDS_Priority* p = PriorityArg(arg, 0)) RValue_SetReal(&result, p->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(DsPriorityAdd) {
+BUILTIN(F_DsPriorityAdd) {
   DS_NEED_ARGS(3);
   if (CDS_Priority* p = PriorityArg(arg, 0)) p->Add(&arg[1], &arg[2]);
 }
 
-DS_BUILTIN(DsPriorityChangePriority) {
+BUILTIN(F_DsPriorityChangePriority) {
   DS_NEED_ARGS(3);
   if (CDS_Priority* p = PriorityArg(arg, 0)) p->ChangePriority(&arg[1], &arg[2]);
 }
 
-DS_BUILTIN(DsPriorityFindPriority) {
+BUILTIN(F_DsPriorityFindPriority) {
   DS_NEED_ARGS(2);
-  if (CDS_Priority* p = PriorityArg(arg, 0)) SetCopyOrUndefined(Result, p->FindPriority(&arg[1]));
+  if (CDS_Priority* p = PriorityArg(arg, 0)) SetCopyOrUndefined(result, p->FindPriority(&arg[1]));
 }
 
-DS_BUILTIN(DsPriorityDeleteValue) {
+BUILTIN(F_DsPriorityDeleteValue) {
   DS_NEED_ARGS(2);
   if (CDS_Priority* p = PriorityArg(arg, 0)) p->DeleteValue(&arg[1]);
 }
 
-DS_BUILTIN(DsPriorityDeleteMin) {
+BUILTIN(F_DsPriorityDeleteMin) {
   DS_NEED_ARGS(1);
-  if (CDS_Priority* p = PriorityArg(arg, 0)) p->DeleteMin(&Result);
+  if (CDS_Priority* p = PriorityArg(arg, 0)) p->DeleteMin(&result);
 }
 
-DS_BUILTIN(DsPriorityFindMin) {
+BUILTIN(F_DsPriorityFindMin) {
   DS_NEED_ARGS(1);
-  if (CDS_Priority* p = PriorityArg(arg, 0)) SetCopyOrUndefined(Result, p->FindMin());
+  if (CDS_Priority* p = PriorityArg(arg, 0)) SetCopyOrUndefined(result, p->FindMin());
 }
 
-DS_BUILTIN(DsPriorityDeleteMax) {
+BUILTIN(F_DsPriorityDeleteMax) {
   DS_NEED_ARGS(1);
-  if (CDS_Priority* p = PriorityArg(arg, 0)) p->DeleteMax(&Result);
+  if (CDS_Priority* p = PriorityArg(arg, 0)) p->DeleteMax(&result);
 }
 
-DS_BUILTIN(DsPriorityFindMax) {
+BUILTIN(F_DsPriorityFindMax) {
   DS_NEED_ARGS(1);
-  if (CDS_Priority* p = PriorityArg(arg, 0)) SetCopyOrUndefined(Result, p->FindMax());
+  if (CDS_Priority* p = PriorityArg(arg, 0)) SetCopyOrUndefined(result, p->FindMax());
 }
 
 }  // namespace

@@ -152,17 +152,17 @@ CDS_Queue* QueueArg(RValue* arg, int i) {
   return q;
 }
 
-inline void SetCopyOrUndefined(RValue& Result, const RValue* v) {
+inline void SetCopyOrUndefined(RValue& result, const RValue* v) {
   if (v) {
-    RValue_Assign(&Result, v);
+    RValue_Assign(&result, v);
   } else {
-    RValue_SetUndefined(&Result);
+    RValue_SetUndefined(&result);
   }
 }
 
-DS_BUILTIN(DsStackCreate) { RValue_SetReal(&Result, DsStack_Create()); }
+BUILTIN(F_DsStackCreate) { RValue_SetReal(&result, DsStack_Create()); }
 
-DS_BUILTIN(DsStackDestroy) {
+BUILTIN(F_DsStackDestroy) {
   DS_NEED_ARGS(1);
   CDS_Stack* s = g_DsStacks.Take(VXGI32(arg, 0));
   if (!s) {
@@ -172,29 +172,29 @@ DS_BUILTIN(DsStackDestroy) {
   delete s;
 }
 
-DS_BUILTIN(DsStackClear) {
+BUILTIN(F_DsStackClear) {
   DS_NEED_ARGS(1);
   if (CDS_Stack* s = StackArg(arg, 0)) s->Clear();
 }
 
-DS_BUILTIN(DsStackCopy) {
+BUILTIN(F_DsStackCopy) {
   DS_NEED_ARGS(2);
   CDS_Stack* dst = StackArg(arg, 0);
   if (!dst) return;
   if (CDS_Stack* src = StackArg(arg, 1)) dst->Assign(src);
 }
 
-DS_BUILTIN(DsStackSize) {
+BUILTIN(F_DsStackSize) {
   DS_NEED_ARGS(1);
-  if (CDS_Stack* s = StackArg(arg, 0)) RValue_SetReal(&Result, s->Size());
+  if (CDS_Stack* s = StackArg(arg, 0)) RValue_SetReal(&result, s->Size());
 }
 
-DS_BUILTIN(DsStackEmpty) {
+BUILTIN(F_DsStackEmpty) {
   DS_NEED_ARGS(1);
-  if (CDS_Stack* s = StackArg(arg, 0)) RValue_SetReal(&Result, s->Empty() ? 1.0 : 0.0);
+  if (CDS_Stack* s = StackArg(arg, 0)) RValue_SetReal(&result, s->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(DsStackPush) {
+BUILTIN(F_DsStackPush) {
   if (argc < 2) {
     Ds_ReportMissing();
     return;
@@ -204,19 +204,19 @@ DS_BUILTIN(DsStackPush) {
   for (int i = 1; i < argc; ++i) s->Push(&arg[i]);
 }
 
-DS_BUILTIN(DsStackPop) {
+BUILTIN(F_DsStackPop) {
   DS_NEED_ARGS(1);
-  if (CDS_Stack* s = StackArg(arg, 0)) SetCopyOrUndefined(Result, s->Pop());
+  if (CDS_Stack* s = StackArg(arg, 0)) SetCopyOrUndefined(result, s->Pop());
 }
 
-DS_BUILTIN(DsStackTop) {
+BUILTIN(F_DsStackTop) {
   DS_NEED_ARGS(1);
-  if (CDS_Stack* s = StackArg(arg, 0)) SetCopyOrUndefined(Result, s->Top());
+  if (CDS_Stack* s = StackArg(arg, 0)) SetCopyOrUndefined(result, s->Top());
 }
 
-DS_BUILTIN(DsQueueCreate) { RValue_SetReal(&Result, g_DsQueues.Insert(new CDS_Queue())); }
+BUILTIN(F_DsQueueCreate) { RValue_SetReal(&result, g_DsQueues.Insert(new CDS_Queue())); }
 
-DS_BUILTIN(DsQueueDestroy) {
+BUILTIN(F_DsQueueDestroy) {
   DS_NEED_ARGS(1);
   CDS_Queue* q = g_DsQueues.Take(VXGI32(arg, 0));
   if (!q) {
@@ -226,50 +226,50 @@ DS_BUILTIN(DsQueueDestroy) {
   delete q;
 }
 
-DS_BUILTIN(DsQueueClear) {
+BUILTIN(F_DsQueueClear) {
   DS_NEED_ARGS(1);
   if (CDS_Queue* q = QueueArg(arg, 0)) q->Clear();
 }
 
-DS_BUILTIN(DsQueueCopy) {
+BUILTIN(F_DsQueueCopy) {
   DS_NEED_ARGS(2);
   CDS_Queue* dst = QueueArg(arg, 0);
   if (!dst) return;
   if (CDS_Queue* src = QueueArg(arg, 1)) dst->Assign(src);
 }
 
-DS_BUILTIN(DsQueueEmpty) {
+BUILTIN(F_DsQueueEmpty) {
   DS_NEED_ARGS(1);
-  if (CDS_Queue* q = QueueArg(arg, 0)) RValue_SetReal(&Result, q->Empty() ? 1.0 : 0.0);
+  if (CDS_Queue* q = QueueArg(arg, 0)) RValue_SetReal(&result, q->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(DsQueueEnqueue) {
+BUILTIN(F_DsQueueEnqueue) {
   DS_NEED_ARGS(1);
   CDS_Queue* q = QueueArg(arg, 0);
   if (!q) return;
   for (int i = 1; i < argc; ++i) q->Enqueue(&arg[i]);
 }
 
-DS_BUILTIN(DsQueueHead) {
+BUILTIN(F_DsQueueHead) {
   DS_NEED_ARGS(1);
-  if (CDS_Queue* q = QueueArg(arg, 0)) SetCopyOrUndefined(Result, q->Head());
+  if (CDS_Queue* q = QueueArg(arg, 0)) SetCopyOrUndefined(result, q->Head());
 }
 
-DS_BUILTIN(DsQueueTail) {
+BUILTIN(F_DsQueueTail) {
   DS_NEED_ARGS(1);
-  if (CDS_Queue* q = QueueArg(arg, 0)) SetCopyOrUndefined(Result, q->Tail());
+  if (CDS_Queue* q = QueueArg(arg, 0)) SetCopyOrUndefined(result, q->Tail());
 }
 
 }  // namespace
 
-DS_BUILTIN(DsQueueSize) {
+BUILTIN(F_DsQueueSize) {
   DS_NEED_ARGS(1);
-  if (CDS_Queue* q = QueueArg(arg, 0)) RValue_SetReal(&Result, q->Size());
+  if (CDS_Queue* q = QueueArg(arg, 0)) RValue_SetReal(&result, q->Size());
 }
 
-DS_BUILTIN(DsQueueDequeue) {
+BUILTIN(F_DsQueueDequeue) {
   DS_NEED_ARGS(1);
-  if (CDS_Queue* q = QueueArg(arg, 0)) SetCopyOrUndefined(Result, q->Dequeue());
+  if (CDS_Queue* q = QueueArg(arg, 0)) SetCopyOrUndefined(result, q->Dequeue());
 }
 
 const DsBuiltinRow kDsStackRows[] = {

@@ -322,16 +322,16 @@ void Ds_VisitObjectValues(void (*visit)(const RValue*, void*), void* context) {
 // ---- shared builtins -----------------------------------------------------------------------
 namespace {
 
-DS_BUILTIN(DsSetPrecision) {
+BUILTIN(F_DsSetPrecision) {
   DS_NEED_ARGS(1);
   DsSetPrecision(VXGR(arg, 0));
 }
 
-DS_BUILTIN(DsExists) {
+BUILTIN(F_DsExists) {
   DS_NEED_ARGS(2);
   const int32_t index = VXGI32(arg, 0);
   const int32_t kind = VXGI32(arg, 1);
-  RValue_SetReal(&Result, Ds_Exists(index, kind) ? 1.0 : 0.0);
+  RValue_SetReal(&result, Ds_Exists(index, kind) ? 1.0 : 0.0);
 }
 
 void AddRows(const DsBuiltinRow* rows, int count) {

@@ -51,15 +51,15 @@ bool DsText_ReadQueue(CDS_Queue* queue, const char* text, bool legacy);
 bool DsText_ReadPriority(CDS_Priority* priority, const char* text, bool legacy);
 
 // The builtins, for the ds_* registration tables.
-void F_DsListWrite(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsListRead(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsMapWrite(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsMapRead(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsGridWrite(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsGridRead(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsStackWrite(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsStackRead(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsQueueWrite(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsQueueRead(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsPriorityWrite(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
-void F_DsPriorityRead(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg);
+BUILTIN(F_DsListWrite);
+BUILTIN(F_DsListRead);
+BUILTIN(F_DsMapWrite);
+BUILTIN(F_DsMapRead);
+BUILTIN(F_DsGridWrite);
+BUILTIN(F_DsGridRead);
+BUILTIN(F_DsStackWrite);
+BUILTIN(F_DsStackRead);
+BUILTIN(F_DsQueueWrite);
+BUILTIN(F_DsQueueRead);
+BUILTIN(F_DsPriorityWrite);
+BUILTIN(F_DsPriorityRead);

@@ -15,8 +15,8 @@ T* Lookup(DsSlotTable<T>& table, int32_t index) {
   return c;
 }
 
-void SetText(RValue& Result, char* text) {
-  RValue_SetString(&Result, text ? text : "");
+void SetText(RValue& result, char* text) {
+  RValue_SetString(&result, text ? text : "");
   String_Free(text);
 }
 
@@ -25,72 +25,72 @@ bool LegacyFlag(int argc, RValue* arg) { return argc == 3 && VXGI32(arg, 2) > 0;
 
 }  // namespace
 
-DS_BUILTIN(DsListWrite) {
+BUILTIN(F_DsListWrite) {
   DS_NEED_ARGS(1);
-  if (CDS_List* list = Lookup(g_DsLists, VXGI32(arg, 0))) SetText(Result, DsText_WriteList(list));
+  if (CDS_List* list = Lookup(g_DsLists, VXGI32(arg, 0))) SetText(result, DsText_WriteList(list));
 }
 
-DS_BUILTIN(DsListRead) {
+BUILTIN(F_DsListRead) {
   const int given = argc;
   DS_NEED_ARGS(2);
   if (CDS_List* list = Lookup(g_DsLists, VXGI32(arg, 0)))
     DsText_ReadList(list, VXGS(arg, 1), LegacyFlag(given, arg));
 }
 
-DS_BUILTIN(DsMapWrite) {
+BUILTIN(F_DsMapWrite) {
   DS_NEED_ARGS(1);
   DsMutexLock lock;
-  if (CDS_Map* map = Lookup(g_DsMaps, VXGI32(arg, 0))) SetText(Result, DsText_WriteMap(map));
+  if (CDS_Map* map = Lookup(g_DsMaps, VXGI32(arg, 0))) SetText(result, DsText_WriteMap(map));
 }
 
-DS_BUILTIN(DsMapRead) {
+BUILTIN(F_DsMapRead) {
   const int given = argc;
   DS_NEED_ARGS(2);
   DsMutexLock lock;
   if (CDS_Map* map = Lookup(g_DsMaps, VXGI32(arg, 0))) DsText_ReadMap(map, VXGS(arg, 1), LegacyFlag(given, arg));
 }
 
-DS_BUILTIN(DsGridWrite) {
+BUILTIN(F_DsGridWrite) {
   DS_NEED_ARGS(1);
-  if (CDS_Grid* grid = Lookup(g_DsGrids, VXGI32(arg, 0))) SetText(Result, DsText_WriteGrid(grid));
+  if (CDS_Grid* grid = Lookup(g_DsGrids, VXGI32(arg, 0))) SetText(result, DsText_WriteGrid(grid));
 }
 
-DS_BUILTIN(DsGridRead) {
+BUILTIN(F_DsGridRead) {
   const int given = argc;
   DS_NEED_ARGS(2);
   if (CDS_Grid* grid = Lookup(g_DsGrids, VXGI32(arg, 0))) DsText_ReadGrid(grid, VXGS(arg, 1), LegacyFlag(given, arg));
 }
 
-DS_BUILTIN(DsStackWrite) {
+BUILTIN(F_DsStackWrite) {
   DS_NEED_ARGS(1);
-  if (CDS_Stack* stack = Lookup(g_DsStacks, VXGI32(arg, 0))) SetText(Result, DsText_WriteStack(stack));
+  if (CDS_Stack* stack = Lookup(g_DsStacks, VXGI32(arg, 0))) SetText(result, DsText_WriteStack(stack));
 }
 
-DS_BUILTIN(DsStackRead) {
+BUILTIN(F_DsStackRead) {
   const int given = argc;
   DS_NEED_ARGS(2);
   if (CDS_Stack* stack = Lookup(g_DsStacks, VXGI32(arg, 0)))
     DsText_ReadStack(stack, VXGS(arg, 1), LegacyFlag(given, arg));
 }
 
-DS_BUILTIN(DsQueueWrite) {
+BUILTIN(F_DsQueueWrite) {
   DS_NEED_ARGS(1);
-  if (CDS_Queue* queue = Lookup(g_DsQueues, VXGI32(arg, 0))) SetText(Result, DsText_WriteQueue(queue));
+  if (CDS_Queue* queue = Lookup(g_DsQueues, VXGI32(arg, 0))) SetText(result, DsText_WriteQueue(queue));
 }
 
-DS_BUILTIN(DsQueueRead) {
+BUILTIN(F_DsQueueRead) {
   const int given = argc;
   DS_NEED_ARGS(2);
   if (CDS_Queue* queue = Lookup(g_DsQueues, VXGI32(arg, 0)))
     DsText_ReadQueue(queue, VXGS(arg, 1), LegacyFlag(given, arg));
 }
 
-DS_BUILTIN(DsPriorityWrite) {
+BUILTIN(F_DsPriorityWrite) {
   DS_NEED_ARGS(1);
-  if (CDS_Priority* p = Lookup(g_DsPriorities, VXGI32(arg, 0))) SetText(Result, DsText_WritePriority(p));
+  if (CDS_Priority* p = Lookup(g_DsPriorities, VXGI32(arg, 0))) SetText(result, DsText_WritePriority(p));
 }
 
-DS_BUILTIN(DsPriorityRead) {
+BUILTIN(F_DsPriorityRead) {
   const int given = argc;
   DS_NEED_ARGS(2);
   // This one reads its flag as a bool.

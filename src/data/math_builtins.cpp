@@ -11,9 +11,6 @@
 #include "data/math_core.h"
 #include "data/string_ops.h"
 
-#define BUILTIN(Name) \
-  static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 namespace {
 
 // ---- min and max ----------------------------------------------------------------------
@@ -67,11 +64,11 @@ void Math_Min(RValue* result, int count, RValue** values) {
 }
 
 // ---- unary and binary, double precision ---------------------------------------------------
-#define UNARY_D(Name, expr)              \
-  BUILTIN(Name) {                        \
-    NEED_ARGS(1);                        \
-    const double x = VXGR(arg, 0);       \
-    RValue_SetReal(&Result, (expr));     \
+#define UNARY_D(Name, expr)          \
+  static BUILTIN(F_##Name) {         \
+    NEED_ARGS(1);                    \
+    const double x = VXGR(arg, 0);   \
+    RValue_SetReal(&result, (expr)); \
   }
 
 UNARY_D(Abs, Math_Abs(x))
@@ -88,54 +85,54 @@ UNARY_D(Log10, std::log10(x))
 UNARY_D(DegToRad, Math_DegToRad(x))
 UNARY_D(RadToDeg, Math_RadToDeg(x))
 
-BUILTIN(Sqrt) {
+static BUILTIN(F_Sqrt) {
   NEED_ARGS(1);
   const double x = VXGR(arg, 0);
   if (x < 0.0 || std::isnan(x)) {
-    RValue_SetReal(&Result, 0.0);
+    RValue_SetReal(&result, 0.0);
     Error_Report("Cannot apply sqrt to negative number.", false);
     return;
   }
-  RValue_SetReal(&Result, std::sqrt(x));  // sqrt(-0.0) is -0.0, no error
+  RValue_SetReal(&result, std::sqrt(x));  // sqrt(-0.0) is -0.0, no error
 }
 
-BUILTIN(Power) {
+static BUILTIN(F_Power) {
   NEED_ARGS(2);
   const double x = VXGR(arg, 0);
   const double n = VXGR(arg, 1);
-  RValue_SetReal(&Result, std::pow(x, n));
+  RValue_SetReal(&result, std::pow(x, n));
 }
 
-BUILTIN(LogN) {
+static BUILTIN(F_LogN) {
   NEED_ARGS(2);
   const double base = VXGR(arg, 0);
   const double x = VXGR(arg, 1);
-  RValue_SetReal(&Result, Math_LogN(base, x));
+  RValue_SetReal(&result, Math_LogN(base, x));
 }
 
 // ---- trigonometry, single precision ------------------------------------------------------
-#define UNARY_S(Name, fn)                                       \
-  BUILTIN(Name) {                                               \
-    NEED_ARGS(1);                                               \
-    const float x = VXGF(arg, 0);                               \
-    RValue_SetReal(&Result, static_cast<double>(fn(x)));        \
+#define UNARY_S(Name, fn)                                \
+  static BUILTIN(F_##Name) {                             \
+    NEED_ARGS(1);                                        \
+    const float x = VXGF(arg, 0);                        \
+    RValue_SetReal(&result, static_cast<double>(fn(x))); \
   }
-#define BINARY_S(Name, fn)                                      \
-  BUILTIN(Name) {                                               \
-    NEED_ARGS(2);                                               \
-    const float y = VXGF(arg, 0);                               \
-    const float x = VXGF(arg, 1);                               \
-    RValue_SetReal(&Result, static_cast<double>(fn(y, x)));     \
+#define BINARY_S(Name, fn)                                  \
+  static BUILTIN(F_##Name) {                                \
+    NEED_ARGS(2);                                           \
+    const float y = VXGF(arg, 0);                           \
+    const float x = VXGF(arg, 1);                           \
+    RValue_SetReal(&result, static_cast<double>(fn(y, x))); \
   }
 // arcsin-style: out of [-1, 1] (or NaN) is a reported, non-fatal error.
-#define RANGED_S(Name, fn, message)                             \
-  BUILTIN(Name) {                                               \
-    NEED_ARGS(1);                                               \
-    const float x = VXGF(arg, 0);                               \
-    float r = 0.0f;                                             \
-    const bool ok = fn(x, &r);                                  \
-    RValue_SetReal(&Result, static_cast<double>(r));            \
-    if (!ok) Error_Report(message, false);                      \
+#define RANGED_S(Name, fn, message)                  \
+  static BUILTIN(F_##Name) {                         \
+    NEED_ARGS(1);                                    \
+    const float x = VXGF(arg, 0);                    \
+    float r = 0.0f;                                  \
+    const bool ok = fn(x, &r);                       \
+    RValue_SetReal(&result, static_cast<double>(r)); \
+    if (!ok) Error_Report(message, false);           \
   }
 
 UNARY_S(Sin, Math_SinF)
@@ -154,119 +151,119 @@ RANGED_S(DArcSin, Math_DArcSinF, "Error in function arcsin().")
 RANGED_S(DArcCos, Math_DArcCosF, "Error in function arccos().")
 
 // ---- argument lists --------------------------------------------------------------------
-BUILTIN(Min) {
-  MinMax(&Result, argc, [arg](int i) { return &arg[i]; }, [arg](int i) { return VXGR(arg, i); },
+static BUILTIN(F_Min) {
+  MinMax(&result, argc, [arg](int i) { return &arg[i]; }, [arg](int i) { return VXGR(arg, i); },
          false);
 }
 
-BUILTIN(Max) {
-  MinMax(&Result, argc, [arg](int i) { return &arg[i]; }, [arg](int i) { return VXGR(arg, i); },
+static BUILTIN(F_Max) {
+  MinMax(&result, argc, [arg](int i) { return &arg[i]; }, [arg](int i) { return VXGR(arg, i); },
          true);
 }
 
-BUILTIN(Mean) {
+static BUILTIN(F_Mean) {
   const RealArgs values(argc, arg);
-  RValue_SetReal(&Result, Math_Mean(values.data, values.count));
+  RValue_SetReal(&result, Math_Mean(values.data, values.count));
 }
 
-BUILTIN(Median) {
+static BUILTIN(F_Median) {
   RealArgs values(argc, arg);
-  RValue_SetReal(&Result, Math_Median(values.data, values.count));
+  RValue_SetReal(&result, Math_Median(values.data, values.count));
 }
 
-BUILTIN(Clamp) {
+static BUILTIN(F_Clamp) {
   NEED_ARGS(3);
   const double x = VXGR(arg, 0);
   const double lo = VXGR(arg, 1);
   const double hi = VXGR(arg, 2);
-  RValue_SetReal(&Result, Math_Clamp(x, lo, hi));
+  RValue_SetReal(&result, Math_Clamp(x, lo, hi));
 }
 
-BUILTIN(Lerp) {
+static BUILTIN(F_Lerp) {
   NEED_ARGS(3);
   const double a = VXGR(arg, 0);
   const double b = VXGR(arg, 1);
   const double t = VXGR(arg, 2);
-  RValue_SetReal(&Result, Math_Lerp(a, b, t));
+  RValue_SetReal(&result, Math_Lerp(a, b, t));
 }
 
 // ---- geometry ----------------------------------------------------------------------------
-BUILTIN(PointDistance) {
+static BUILTIN(F_PointDistance) {
   NEED_ARGS(4);
   const float v[4] = {VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3)};
-  RValue_SetReal(&Result, static_cast<double>(Math_PointDistance(v[0], v[1], v[2], v[3])));
+  RValue_SetReal(&result, static_cast<double>(Math_PointDistance(v[0], v[1], v[2], v[3])));
 }
 
-BUILTIN(PointDistance3D) {
+static BUILTIN(F_PointDistance3D) {
   NEED_ARGS(6);
   float v[6];
   for (int i = 0; i < 6; ++i) v[i] = VXGF(arg, i);
-  RValue_SetReal(&Result,
+  RValue_SetReal(&result,
                  static_cast<double>(Math_PointDistance3D(v[0], v[1], v[2], v[3], v[4], v[5])));
 }
 
-BUILTIN(PointDirection) {
+static BUILTIN(F_PointDirection) {
   NEED_ARGS(4);
   const float v[4] = {VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3)};
-  RValue_SetReal(&Result, static_cast<double>(Math_PointDirection(v[0], v[1], v[2], v[3])));
+  RValue_SetReal(&result, static_cast<double>(Math_PointDirection(v[0], v[1], v[2], v[3])));
 }
 
-BUILTIN(LengthDirX) {
+static BUILTIN(F_LengthDirX) {
   NEED_ARGS(2);
   const float len = VXGF(arg, 0);
   const float dir = VXGF(arg, 1);
-  RValue_SetReal(&Result, static_cast<double>(Math_LengthDirX(len, dir)));
+  RValue_SetReal(&result, static_cast<double>(Math_LengthDirX(len, dir)));
 }
 
-BUILTIN(LengthDirY) {
+static BUILTIN(F_LengthDirY) {
   NEED_ARGS(2);
   const float len = VXGF(arg, 0);
   const float dir = VXGF(arg, 1);
-  RValue_SetReal(&Result, static_cast<double>(Math_LengthDirY(len, dir)));
+  RValue_SetReal(&result, static_cast<double>(Math_LengthDirY(len, dir)));
 }
 
-BUILTIN(DotProduct) {
+static BUILTIN(F_DotProduct) {
   NEED_ARGS(4);
   const double v[4] = {VXGR(arg, 0), VXGR(arg, 1), VXGR(arg, 2), VXGR(arg, 3)};
-  RValue_SetReal(&Result, Math_DotProduct(v[0], v[1], v[2], v[3]));
+  RValue_SetReal(&result, Math_DotProduct(v[0], v[1], v[2], v[3]));
 }
 
-BUILTIN(DotProduct3D) {
+static BUILTIN(F_DotProduct3D) {
   NEED_ARGS(6);
   double v[6];
   for (int i = 0; i < 6; ++i) v[i] = VXGR(arg, i);
-  RValue_SetReal(&Result, Math_DotProduct3D(v[0], v[1], v[2], v[3], v[4], v[5]));
+  RValue_SetReal(&result, Math_DotProduct3D(v[0], v[1], v[2], v[3], v[4], v[5]));
 }
 
-BUILTIN(DotProductNormalised) {
+static BUILTIN(F_DotProductNormalised) {
   NEED_ARGS(4);
   const float v[4] = {VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3)};
-  RValue_SetReal(&Result, static_cast<double>(Math_DotProductNormalised(v[0], v[1], v[2], v[3])));
+  RValue_SetReal(&result, static_cast<double>(Math_DotProductNormalised(v[0], v[1], v[2], v[3])));
 }
 
-BUILTIN(DotProduct3DNormalised) {
+static BUILTIN(F_DotProduct3DNormalised) {
   NEED_ARGS(6);
   float v[6];
   for (int i = 0; i < 6; ++i) v[i] = VXGF(arg, i);
-  RValue_SetReal(&Result, static_cast<double>(
+  RValue_SetReal(&result, static_cast<double>(
                               Math_DotProduct3DNormalised(v[0], v[1], v[2], v[3], v[4], v[5])));
 }
 
-BUILTIN(AngleDifference) {
+static BUILTIN(F_AngleDifference) {
   NEED_ARGS(2);
   const float a = VXGF(arg, 0);
   const float b = VXGF(arg, 1);
-  RValue_SetReal(&Result, static_cast<double>(Math_AngleDifference(a, b)));
+  RValue_SetReal(&result, static_cast<double>(Math_AngleDifference(a, b)));
 }
 
 // ---- the epsilon ----------------------------------------------------------------------------
 // Leaves the result untouched.
-BUILTIN(MathSetEpsilon) {
+static BUILTIN(F_MathSetEpsilon) {
   NEED_ARGS(1);
   Math_SetEpsilon(VXGR(arg, 0));
 }
 
-BUILTIN(MathGetEpsilon) { RValue_SetReal(&Result, MathEpsilon); }
+static BUILTIN(F_MathGetEpsilon) { RValue_SetReal(&result, MathEpsilon); }
 
 // ---- registration ---------------------------------------------------------------------------
 void InitMathFunctions() {

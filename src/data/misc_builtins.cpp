@@ -22,9 +22,6 @@
 #include "data/misc_internal.h"
 #include "data/data_services.h"
 
-#define BUILTIN(Name) \
-  static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 namespace {
 
 constexpr int32_t kGlobalTarget = -5;
@@ -65,21 +62,21 @@ void Event_Inherited(CInstance* self, CInstance* other) {
   PerformObject(self, other, S().objectParent(object), type, number);
 }
 
-BUILTIN(EventInherited) {
+static BUILTIN(F_EventInherited) {
   int32_t object, type, number;
   CurrentEvent(&object, &type, &number);
   const int32_t parent = S().objectParent(object);
   if (S().objectExists(parent)) PerformObject(self, other, parent, type, number);
 }
 
-BUILTIN(EventPerform) {
+static BUILTIN(F_EventPerform) {
   NEED_ARGS(2);
   const int32_t type = VXGI32(arg, 0);
   const int32_t number = VXGI32(arg, 1);
   Event_PerformDirect(self, other, type, number);
 }
 
-BUILTIN(EventPerformObject) {
+static BUILTIN(F_EventPerformObject) {
   NEED_ARGS(3);
   const int32_t object = VXGI32(arg, 0);
   const int32_t type = VXGI32(arg, 1);
@@ -87,7 +84,7 @@ BUILTIN(EventPerformObject) {
   PerformObject(self, other, object, type, number);
 }
 
-BUILTIN(EventUser) {
+static BUILTIN(F_EventUser) {
   NEED_ARGS(1);
   Event_User(self, other, VXGI32(arg, 0));
 }
@@ -186,17 +183,17 @@ void Debug_Event(const char* command) {
   QueueForDebugger(command);
 }
 
-BUILTIN(ShowDebugMessage) {
+static BUILTIN(F_ShowDebugMessage) {
   NEED_ARGS(1);
   ShowDebugMessage(&arg[0]);
 }
 
-BUILTIN(ShowDebugOverlay) {
+static BUILTIN(F_ShowDebugOverlay) {
   NEED_ARGS(1);
   S().setDebugOverlay(VXGB(arg, 0));
 }
 
-BUILTIN(DebugEvent) {
+static BUILTIN(F_DebugEvent) {
   NEED_ARGS(1);
   Debug_Event(VXGS(arg, 0));
 }
@@ -234,10 +231,10 @@ CInstance* const kGlobalInstance = nullptr;
 
 }  // namespace
 
-BUILTIN(VariableGlobalExists) {
+static BUILTIN(F_VariableGlobalExists) {
   NEED_ARGS(1);
   const char* name = VXGS(arg, 0);
-  RValue_SetBool(&Result, false);
+  RValue_SetBool(&result, false);
   const int32_t id = ReadId(VariablesGlobalObject(), name);
   // An instance builtin would be read with no instance under it (its getter may need
   // one): the global object has none of them, as variable_global_get also answers.
@@ -246,26 +243,26 @@ BUILTIN(VariableGlobalExists) {
   RValue_MakeUnset(&value);
   const bool read = id < VARIABLE_ID_SLOT_BASE ? Variable_GetValue(kGlobalInstance, id, ARRAY_INDEX_NONE, &value)
                                                : Variable_Global_GetValue(id, ARRAY_INDEX_NONE, &value);
-  RValue_SetBool(&Result, read && value.Kind() != VALUE_UNSET);
+  RValue_SetBool(&result, read && value.Kind() != VALUE_UNSET);
   RValue_Free(&value);
 }
 
-BUILTIN(VariableGlobalGet) {
+static BUILTIN(F_VariableGlobalGet) {
   NEED_ARGS(1);
   const char* name = VXGS(arg, 0);
-  RValue_SetUndefined(&Result);
-  RValue_MakeUnset(&Result);
+  RValue_SetUndefined(&result);
+  RValue_MakeUnset(&result);
   const int32_t row = Variable_BuiltIn_Find(name);
   if (row < 0) {
     const int32_t slot = Code_Variable_LookupSlot(VariablesGlobalObject(), name);
-    Variable_Global_GetValue(slot >= 0 ? slot + VARIABLE_ID_SLOT_BASE : -1, ARRAY_INDEX_NONE, &Result);
+    Variable_Global_GetValue(slot >= 0 ? slot + VARIABLE_ID_SLOT_BASE : -1, ARRAY_INDEX_NONE, &result);
   } else if (row >= BuiltinMark()) {
-    Variable_GetValue(kGlobalInstance, row, ARRAY_INDEX_NONE, &Result);
+    Variable_GetValue(kGlobalInstance, row, ARRAY_INDEX_NONE, &result);
   }
-  if (Result.Kind() == VALUE_UNSET) RValue_SetUndefined(&Result);
+  if (result.Kind() == VALUE_UNSET) RValue_SetUndefined(&result);
 }
 
-BUILTIN(VariableGlobalSet) {
+static BUILTIN(F_VariableGlobalSet) {
   NEED_ARGS(2);
   const char* name = VXGS(arg, 0);
   const int32_t row = Variable_BuiltIn_Find(name);
@@ -290,7 +287,7 @@ bool ReadsSet(CInstance* instance, int32_t id) {
 
 }  // namespace
 
-BUILTIN(VariableInstanceExists) {
+static BUILTIN(F_VariableInstanceExists) {
   NEED_ARGS(2);
   const int32_t target = VXGI32(arg, 0);
   const int32_t id = ReadId(nullptr, VXGS(arg, 1));
@@ -307,23 +304,23 @@ BUILTIN(VariableInstanceExists) {
     }
     WithIterator_End(&it, &current, &currentOther);
   }
-  RValue_SetBool(&Result, found);
+  RValue_SetBool(&result, found);
 }
 
-BUILTIN(VariableInstanceGet) {
+static BUILTIN(F_VariableInstanceGet) {
   NEED_ARGS(2);
   CInstance* instance = FindInstance(VXGI32(arg, 0));
   const char* name = VXGS(arg, 1);
-  RValue_SetUndefined(&Result);
-  RValue_MakeUnset(&Result);
+  RValue_SetUndefined(&result);
+  RValue_MakeUnset(&result);
   if (instance) {
     const int32_t id = ReadId(nullptr, name);
-    if (id >= 0) Variable_GetValue(instance, id, ARRAY_INDEX_NONE, &Result);
+    if (id >= 0) Variable_GetValue(instance, id, ARRAY_INDEX_NONE, &result);
   }
-  if (Result.Kind() == VALUE_UNSET) RValue_SetUndefined(&Result);
+  if (result.Kind() == VALUE_UNSET) RValue_SetUndefined(&result);
 }
 
-BUILTIN(VariableInstanceSet) {
+static BUILTIN(F_VariableInstanceSet) {
   NEED_ARGS(3);
   CInstance* instance = FindInstance(VXGI32(arg, 0));
   const char* name = VXGS(arg, 1);
@@ -347,11 +344,11 @@ VXObjectBase* NamesObject(int32_t id) {
 
 }  // namespace
 
-BUILTIN(VariableInstanceGetNames) {
+static BUILTIN(F_VariableInstanceGetNames) {
   NEED_ARGS(1);
   const int32_t id = VXGI32(arg, 0);
-  RValue_Free(&Result);
-  RValue_MakeArray(&Result);
+  RValue_Free(&result);
+  RValue_MakeArray(&result);
   VXObjectBase* object = NamesObject(id);
   if (!object || !object->map) return;
   const int32_t kind = id == kGlobalTarget ? VARIABLE_KIND_GLOBAL : VARIABLE_KIND_INSTANCE;
@@ -360,15 +357,15 @@ BUILTIN(VariableInstanceGetNames) {
   while (RobinHoodMap::Entry* e = object->map->Next(&cursor)) {
     RValue name;
     RValue_MakeString(&name, Code_Variable_GetName(nullptr, kind, int32_t(e->key) + VARIABLE_ID_SLOT_BASE));
-    RefArray_SetElement(&Result, &name, index++);
+    RefArray_SetElement(&result, &name, index++);
     RValue_Free(&name);
   }
 }
 
-BUILTIN(VariableInstanceNamesCount) {
+static BUILTIN(F_VariableInstanceNamesCount) {
   NEED_ARGS(1);
   VXObjectBase* object = NamesObject(VXGI32(arg, 0));
-  RValue_SetReal(&Result, object && object->map ? double(object->map->Count()) : -1.0);
+  RValue_SetReal(&result, object && object->map ? double(object->map->Count()) : -1.0);
 }
 
 // ---- game speed ---------------------------------------------------------------------------------
@@ -382,15 +379,15 @@ void ClockSetFPS(double fps) {
 
 }  // namespace
 
-BUILTIN(GameGetSpeed) {
+static BUILTIN(F_GameGetSpeed) {
   NEED_ARGS(1);
   const int32_t type = VXGI32(arg, 0);
   double speed = 0.0;
   if (ClockTarget() > 0.0) speed = type == 0 ? ClockFPS() : 1000000.0 / ClockFPS();
-  RValue_SetReal(&Result, speed);
+  RValue_SetReal(&result, speed);
 }
 
-BUILTIN(GameSetSpeed) {
+static BUILTIN(F_GameSetSpeed) {
   NEED_ARGS(2);
   const double value = VXGR(arg, 0);
   const int32_t type = VXGI32(arg, 1);
@@ -408,8 +405,8 @@ BUILTIN(GameSetSpeed) {
 }
 
 // ---- extension options ----------------------------------------------------------------------------
-BUILTIN(ExtensionGetString) {
-  RValue_SetString(&Result, "");
+static BUILTIN(F_ExtensionGetString) {
+  RValue_SetString(&result, "");
   if (argc != 2) {
     Error_Report("extension_get_string() - should be passed two parameters", false);
     return;
@@ -425,7 +422,7 @@ BUILTIN(ExtensionGetString) {
     Error_Report("extension_get_string() - Option name not found, option name not listed with options", false);
     return;
   }
-  RValue_SetString(&Result, text);
+  RValue_SetString(&result, text);
 }
 
 void InitMiscFunctions() {

@@ -8,55 +8,52 @@
 #include "core/rvalue.h"
 #include "data/misc_internal.h"
 
-#define BUILTIN(Name) \
-  static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 // Waiting for DLL calls: no library is ever loaded, so every definition fails (-1) and
 // every call answers 0, as a call of an unknown definition does.
-BUILTIN(ExternalDefine) {
+static BUILTIN(F_ExternalDefine) {
   Builtin_ReportUnsupported();
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
 }
-BUILTIN(ExternalCall) {
+static BUILTIN(F_ExternalCall) {
   Builtin_ReportUnsupported();
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
 }
-BUILTIN(ExternalFree) { Builtin_ReportUnsupported(); }
+static BUILTIN(F_ExternalFree) { Builtin_ReportUnsupported(); }
 
 // Waiting for window and display builtins: no native window or device handle to hand
 // out, no process priority or application title to set.
-BUILTIN(WindowHandle) {
+static BUILTIN(F_WindowHandle) {
   Builtin_ReportUnsupported();
-  RValue_SetPtr(&Result, nullptr);
+  RValue_SetPtr(&result, nullptr);
 }
-BUILTIN(WindowDevice) {
+static BUILTIN(F_WindowDevice) {
   Builtin_ReportUnsupported();
-  RValue_SetPtr(&Result, nullptr);
+  RValue_SetPtr(&result, nullptr);
 }
-BUILTIN(SetProgramPriority) { Builtin_ReportUnsupported(); }
-BUILTIN(SetApplicationTitle) { Builtin_ReportUnsupported(); }
+static BUILTIN(F_SetProgramPriority) { Builtin_ReportUnsupported(); }
+static BUILTIN(F_SetApplicationTitle) { Builtin_ReportUnsupported(); }
 
 // Waiting for clipboard: it is always empty.
-BUILTIN(ClipboardHasText) {
+static BUILTIN(F_ClipboardHasText) {
   Builtin_ReportUnsupported();
-  RValue_SetBool(&Result, false);
+  RValue_SetBool(&result, false);
 }
-BUILTIN(ClipboardSetText) { Builtin_ReportUnsupported(); }
-BUILTIN(ClipboardGetText) {
+static BUILTIN(F_ClipboardSetText) { Builtin_ReportUnsupported(); }
+static BUILTIN(F_ClipboardGetText) {
   Builtin_ReportUnsupported();
-  RValue_SetString(&Result, "");
+  RValue_SetString(&result, "");
 }
 
 // Without the interpreter (parts linked without it) the call stack is empty.
-BUILTIN(DebugGetCallstack) {
-  RValue_Free(&Result);
-  RValue_MakeArray(&Result);
+static BUILTIN(F_DebugGetCallstack) {
+  RValue_Free(&result);
+  RValue_MakeArray(&result);
 }
 
 // Waiting for GIF recording: recordings cannot be opened, so every call fails.
-BUILTIN(GifFails) {
+static BUILTIN(F_GifFails) {
   Builtin_ReportUnsupported();
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
 }
 
 void Misc_AddExternalFunctions() {

@@ -9,9 +9,6 @@
 #include "data/math_builtin_args.h"
 #include "platform/os.h"
 
-#define BUILTIN(Name) \
-  static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 int64_t Random_Int64(int64_t m) {
   const uint64_t r1 = Random_Next();
   const uint64_t r2 = Random_Next();
@@ -70,27 +67,27 @@ uint32_t Random_Randomize() {
   return Random_SetSeed(seed);
 }
 
-BUILTIN(Random) {
+static BUILTIN(F_Random) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, Math_Random(VXGR(arg, 0)));
+  RValue_SetReal(&result, Math_Random(VXGR(arg, 0)));
 }
 
-BUILTIN(RandomRange) {
+static BUILTIN(F_RandomRange) {
   NEED_ARGS(2);
   const double a = VXGR(arg, 0);
   const double b = VXGR(arg, 1);
-  RValue_SetReal(&Result, Math_RandomRange(a, b));
+  RValue_SetReal(&result, Math_RandomRange(a, b));
 }
 
-BUILTIN(IRandom) {
+static BUILTIN(F_IRandom) {
   NEED_ARGS(1);
   const int64_t n = VXGI64(arg, 0);
   // In 64-bit arithmetic; the extreme ends saturate rather than overflow.
   const int64_t m = n >= 0 ? (n == INT64_MAX ? n : n + 1) : (n == INT64_MIN ? n : n - 1);
-  RValue_SetReal(&Result, double(Random_Int64(m)));
+  RValue_SetReal(&result, double(Random_Int64(m)));
 }
 
-BUILTIN(IRandomRange) {
+static BUILTIN(F_IRandomRange) {
   NEED_ARGS(2);
   const int64_t a = VXGI64(arg, 0);
   const int64_t b = VXGI64(arg, 1);
@@ -99,31 +96,31 @@ BUILTIN(IRandomRange) {
   // always took it modulo 2^64.
   const int64_t d = int64_t(uint64_t(a < b ? b : a) - uint64_t(lo));
   const int64_t m = int64_t(uint64_t(d) + 1u);
-  RValue_SetReal(&Result, double(int64_t(uint64_t(lo) + uint64_t(Random_Int64(m)))));
+  RValue_SetReal(&result, double(int64_t(uint64_t(lo) + uint64_t(Random_Int64(m)))));
 }
 
-BUILTIN(Choose) {
-  RValue_SetReal(&Result, 0.0);
+static BUILTIN(F_Choose) {
+  RValue_SetReal(&result, 0.0);
   if (argc <= 0) return;
   int i = ChooseIndex(argc);
   if (i >= argc) i = argc - 1;
-  RValue_Assign(&Result, &arg[i]);
+  RValue_Assign(&result, &arg[i]);
 }
 
-BUILTIN(RandomSetSeed) {
+static BUILTIN(F_RandomSetSeed) {
   NEED_ARGS(1);
   Random_SetSeed(VXGU32(arg, 0));
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
 }
 
-BUILTIN(RandomGetSeed) { RValue_SetReal(&Result, double(Random_GetSeed())); }
+static BUILTIN(F_RandomGetSeed) { RValue_SetReal(&result, double(Random_GetSeed())); }
 
-BUILTIN(Randomize) { RValue_SetReal(&Result, double(Random_Randomize())); }
+static BUILTIN(F_Randomize) { RValue_SetReal(&result, double(Random_Randomize())); }
 
-BUILTIN(RandomUseOldVersion) {
+static BUILTIN(F_RandomUseOldVersion) {
   NEED_ARGS(1);
   Random_SetOldVersion(VXGI32(arg, 0) > 0);
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
 }
 
 void InitRandomFunctions() {

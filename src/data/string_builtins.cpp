@@ -10,9 +10,6 @@
 #include "data/string_ops.h"
 #include "data/utf8.h"
 
-#define BUILTIN(Name) \
-  static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 namespace {
 
 inline void SetText(RValue& result, const std::string& text) {
@@ -30,168 +27,168 @@ std::string ValueText(const RValue* v) {
 
 }  // namespace
 
-BUILTIN(String) {
+static BUILTIN(F_String) {
   NEED_ARGS(1);
-  SetText(Result, ValueText(&arg[0]));
+  SetText(result, ValueText(&arg[0]));
 }
 
-BUILTIN(StringFormat) {
+static BUILTIN(F_StringFormat) {
   NEED_ARGS(3);
   // Only a plain string (no marks in the kind word) passes through untouched.
   if (arg[0].kind == VALUE_STRING) {
-    RValue_Assign(&Result, &arg[0]);
+    RValue_Assign(&result, &arg[0]);
     return;
   }
   const double x = VXGR(arg, 0);
   const int total = VXGI32(arg, 1);
   const int dec = VXGI32(arg, 2);
-  SetText(Result, String_Format(x, total, dec));
+  SetText(result, String_Format(x, total, dec));
 }
 
-BUILTIN(Chr) {
+static BUILTIN(F_Chr) {
   NEED_ARGS(1);
-  SetText(Result, String_Chr(VXGI32(arg, 0)));
+  SetText(result, String_Chr(VXGI32(arg, 0)));
 }
 
-BUILTIN(AnsiChar) {
+static BUILTIN(F_AnsiChar) {
   NEED_ARGS(1);
-  SetText(Result, String_AnsiChar(VXGI32(arg, 0)));
+  SetText(result, String_AnsiChar(VXGI32(arg, 0)));
 }
 
-BUILTIN(Ord) {
+static BUILTIN(F_Ord) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, String_Ord(VXGS(arg, 0)));
+  RValue_SetReal(&result, String_Ord(VXGS(arg, 0)));
 }
 
-BUILTIN(StringLength) {
+static BUILTIN(F_StringLength) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, Utf8_Length(VXGS(arg, 0)));
+  RValue_SetReal(&result, Utf8_Length(VXGS(arg, 0)));
 }
 
-BUILTIN(StringByteLength) {
+static BUILTIN(F_StringByteLength) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, static_cast<double>(std::strlen(VXGS(arg, 0))));
+  RValue_SetReal(&result, static_cast<double>(std::strlen(VXGS(arg, 0))));
 }
 
-BUILTIN(StringPos) {
+static BUILTIN(F_StringPos) {
   NEED_ARGS(2);
   const char* substr = VXGS(arg, 0);
   const char* text = VXGS(arg, 1);
-  RValue_SetReal(&Result, String_Pos(substr, text));
+  RValue_SetReal(&result, String_Pos(substr, text));
 }
 
-BUILTIN(StringCopy) {
+static BUILTIN(F_StringCopy) {
   NEED_ARGS(3);
   const char* text = VXGS(arg, 0);
   const int index = VXGI32(arg, 1);
   const int count = VXGI32(arg, 2);
-  SetText(Result, String_Copy(text, index, count));
+  SetText(result, String_Copy(text, index, count));
 }
 
-BUILTIN(StringCharAt) {
+static BUILTIN(F_StringCharAt) {
   NEED_ARGS(2);
   const char* text = VXGS(arg, 0);
-  SetText(Result, String_CharAt(text, VXGI32(arg, 1)));
+  SetText(result, String_CharAt(text, VXGI32(arg, 1)));
 }
 
-BUILTIN(StringOrdAt) {
+static BUILTIN(F_StringOrdAt) {
   NEED_ARGS(2);
   const char* text = VXGS(arg, 0);
-  RValue_SetReal(&Result, String_OrdAt(text, VXGI32(arg, 1)));
+  RValue_SetReal(&result, String_OrdAt(text, VXGI32(arg, 1)));
 }
 
-BUILTIN(StringByteAt) {
+static BUILTIN(F_StringByteAt) {
   NEED_ARGS(2);
   const char* text = VXGS(arg, 0);
-  RValue_SetReal(&Result, String_ByteAt(text, VXGI32(arg, 1)));
+  RValue_SetReal(&result, String_ByteAt(text, VXGI32(arg, 1)));
 }
 
-BUILTIN(StringSetByteAt) {
+static BUILTIN(F_StringSetByteAt) {
   NEED_ARGS(3);
   std::string text = VXGS(arg, 0);
   const int index = VXGI32(arg, 1);
   const int byte = VXGI32(arg, 2);
   const bool ok = String_SetByteAt(text, index, byte);
-  SetText(Result, text);
+  SetText(result, text);
   if (!ok) Error_Report("string_set_byte_at : index beyond end of string", false);
 }
 
-BUILTIN(StringDelete) {
+static BUILTIN(F_StringDelete) {
   NEED_ARGS(3);
   const char* text = VXGS(arg, 0);
   const int index = VXGI32(arg, 1);
   const int count = VXGI32(arg, 2);
-  SetText(Result, String_Delete(text, index, count));
+  SetText(result, String_Delete(text, index, count));
 }
 
-BUILTIN(StringInsert) {
+static BUILTIN(F_StringInsert) {
   NEED_ARGS(3);
   const char* substr = VXGS(arg, 0);
   const char* text = VXGS(arg, 1);
-  SetText(Result, String_Insert(substr, text, VXGI32(arg, 2)));
+  SetText(result, String_Insert(substr, text, VXGI32(arg, 2)));
 }
 
-BUILTIN(StringLower) {
+static BUILTIN(F_StringLower) {
   NEED_ARGS(1);
-  SetText(Result, String_Lower(VXGS(arg, 0)));
+  SetText(result, String_Lower(VXGS(arg, 0)));
 }
 
-BUILTIN(StringUpper) {
+static BUILTIN(F_StringUpper) {
   NEED_ARGS(1);
-  SetText(Result, String_Upper(VXGS(arg, 0)));
+  SetText(result, String_Upper(VXGS(arg, 0)));
 }
 
-BUILTIN(StringRepeat) {
+static BUILTIN(F_StringRepeat) {
   NEED_ARGS(2);
   const char* text = VXGS(arg, 0);
-  SetText(Result, String_Repeat(text, VXGI32(arg, 1)));
+  SetText(result, String_Repeat(text, VXGI32(arg, 1)));
 }
 
-BUILTIN(StringLetters) {
+static BUILTIN(F_StringLetters) {
   NEED_ARGS(1);
-  SetText(Result, String_Letters(VXGS(arg, 0)));
+  SetText(result, String_Letters(VXGS(arg, 0)));
 }
 
-BUILTIN(StringDigits) {
+static BUILTIN(F_StringDigits) {
   NEED_ARGS(1);
-  SetText(Result, String_Digits(VXGS(arg, 0)));
+  SetText(result, String_Digits(VXGS(arg, 0)));
 }
 
-BUILTIN(StringLettersDigits) {
+static BUILTIN(F_StringLettersDigits) {
   NEED_ARGS(1);
-  SetText(Result, String_LettersDigits(VXGS(arg, 0)));
+  SetText(result, String_LettersDigits(VXGS(arg, 0)));
 }
 
-BUILTIN(StringReplace) {
+static BUILTIN(F_StringReplace) {
   NEED_ARGS(3);
   const char* text = VXGS(arg, 0);
   const char* substr = VXGS(arg, 1);
   const char* newstr = VXGS(arg, 2);
-  SetText(Result, String_Replace(text, substr, newstr, false));
+  SetText(result, String_Replace(text, substr, newstr, false));
 }
 
-BUILTIN(StringReplaceAll) {
+static BUILTIN(F_StringReplaceAll) {
   NEED_ARGS(3);
   const char* text = VXGS(arg, 0);
   const char* substr = VXGS(arg, 1);
   const char* newstr = VXGS(arg, 2);
-  SetText(Result, String_Replace(text, substr, newstr, true));
+  SetText(result, String_Replace(text, substr, newstr, true));
 }
 
-BUILTIN(StringCount) {
+static BUILTIN(F_StringCount) {
   NEED_ARGS(2);
   const char* substr = VXGS(arg, 0);
   const char* text = VXGS(arg, 1);
-  RValue_SetReal(&Result, String_Count(substr, text));
+  RValue_SetReal(&result, String_Count(substr, text));
 }
 
-BUILTIN(StringHashToNewline) {
+static BUILTIN(F_StringHashToNewline) {
   NEED_ARGS(1);
   if (arg[0].Kind() == VALUE_STRING) {
     const char* text = RValue_GetCString(&arg[0]);
-    SetText(Result, String_HashToNewline(text ? text : ""));
+    SetText(result, String_HashToNewline(text ? text : ""));
   } else {
-    SetText(Result, String_HashToNewline(ValueText(&arg[0]).c_str()));
+    SetText(result, String_HashToNewline(ValueText(&arg[0]).c_str()));
   }
 }
 

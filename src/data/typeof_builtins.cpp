@@ -10,15 +10,12 @@
 #include "core/rvalue.h"
 #include "data/math_builtin_args.h"
 
-#define BUILTIN(Name) \
-  static void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 namespace {
 
 template <uint32_t Kind>
-void IsKind(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+void IsKind(RValue& result, CInstance*, CInstance*, int argc, RValue* arg) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, arg[0].kind == Kind ? 1.0 : 0.0);
+  RValue_SetReal(&result, arg[0].kind == Kind ? 1.0 : 0.0);
 }
 
 // Reads argument 0 as a number without any error: a value the getter refuses reads as 0.
@@ -34,40 +31,40 @@ double QuietReal(RValue* arg) {
 
 }  // namespace
 
-BUILTIN(IsNaN) {
+static BUILTIN(F_IsNaN) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, std::isnan(QuietReal(arg)) ? 1.0 : 0.0);
+  RValue_SetReal(&result, std::isnan(QuietReal(arg)) ? 1.0 : 0.0);
 }
 
-BUILTIN(IsInfinity) {
+static BUILTIN(F_IsInfinity) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, std::isinf(QuietReal(arg)) ? 1.0 : 0.0);
+  RValue_SetReal(&result, std::isinf(QuietReal(arg)) ? 1.0 : 0.0);
 }
 
-BUILTIN(TypeOf) {
+static BUILTIN(F_TypeOf) {
   NEED_ARGS(1);
-  RValue_SetString(&Result, RValue_KindName(&arg[0]));
+  RValue_SetString(&result, RValue_KindName(&arg[0]));
 }
 
-BUILTIN(Real) {
+static BUILTIN(F_Real) {
   NEED_ARGS(1);
   const double d = arg[0].Kind() == VALUE_NUMBER ? arg[0].real : RValue_ToReal(&arg[0]);
-  RValue_SetReal(&Result, d);
+  RValue_SetReal(&result, d);
 }
 
-BUILTIN(Bool) {
+static BUILTIN(F_Bool) {
   NEED_ARGS(1);
-  RValue_SetBool(&Result, RValue_ToBool(&arg[0]));
+  RValue_SetBool(&result, RValue_ToBool(&arg[0]));
 }
 
-BUILTIN(Int64) {
+static BUILTIN(F_Int64) {
   NEED_ARGS(1);
-  RValue_SetInt64(&Result, RValue_ToInt64(&arg[0]));
+  RValue_SetInt64(&result, RValue_ToInt64(&arg[0]));
 }
 
-BUILTIN(Ptr) {
+static BUILTIN(F_Ptr) {
   NEED_ARGS(1);
-  RValue_SetPtr(&Result, reinterpret_cast<void*>(RValue_ToPointer(&arg[0])));
+  RValue_SetPtr(&result, reinterpret_cast<void*>(RValue_ToPointer(&arg[0])));
 }
 
 void InitTypeFunctions() {

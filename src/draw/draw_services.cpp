@@ -3,15 +3,31 @@
 #include <cmath>
 
 #include "core/service_table.h"
+#include "gfx/gr_device.h"
 
 namespace {
 
+constexpr const char* kRoomDraw = "room draw stage";
+
 constexpr DrawServices kDefault = {
     .roomToWindow =
-        [](int, float x, float y, int* px, int* py) {
+        [](float x, float y, int* px, int* py) {
           Service_Unsupported("camera and view builtins");
           *px = static_cast<int>(std::lround(x));
           *py = static_cast<int>(std::lround(y));
+        },
+    .drawPath =
+        [](int32_t, float, float, bool) {
+          Service_Unsupported("paths");
+          return false;
+        },
+    .appSurfaceResize = [](int32_t, int32_t) { Service_Unsupported(kRoomDraw); },
+    .appSurfaceWindowRect =
+        [](int32_t rect[4]) {
+          Service_Unsupported(kRoomDraw);
+          rect[0] = rect[1] = 0;
+          rect[2] = GR_Window_GetWidth();
+          rect[3] = GR_Window_GetHeight();
         },
     .vectorCollision =
         [](int32_t, int32_t, float, float, float, float, float, float, float) {

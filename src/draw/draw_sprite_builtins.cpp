@@ -1,4 +1,4 @@
-// The sprite and surface drawing builtins, sprite_get_uvs / sprite_get_texture, and the
+// The sprite drawing builtins with the vector-sprite shape builtins between them, and the
 // plain-argument entry points game code calls directly (DrawSelf, DrawSprite,
 // DrawSpriteExt).
 #include <cmath>
@@ -8,15 +8,14 @@
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/rvalue.h"
+#include "draw/draw_services.h"
 #include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
 #include "gfx/surface.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "scene/current_room.h"
 #include "visual/sprite.h"
-
-#define BUILTIN(name) void name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
+#include "visual/visual_services.h"
 
 namespace {
 inline float F(RValue* a, int i) { return VXGF(a, i); }
@@ -24,14 +23,8 @@ inline int32_t I(RValue* a, int i) { return VXGI32(a, i); }
 inline uint32_t U(RValue* a, int i) { return static_cast<uint32_t>(VXGI32(a, i)); }
 constexpr uint32_t kWhite = 0xffffffu;
 
-int32_t FloorImageIndex(CInstance* self) {
-  if (!self) return 0;
-  const double f = std::floor(double(self->imageIndex));
-  return f > 2147483647.0 || !(f > -2147483648.0) ? 0 : int32_t(f);
-}
-
-float RoomW() { return float(Room_Width()); }
-float RoomH() { return float(Room_Height()); }
+float RoomW() { return float(Visual_GetServices().roomWidth()); }
+float RoomH() { return float(Visual_GetServices().roomHeight()); }
 
 // Refuses the kinds a part, general or corner draw cannot show; true when it may draw.
 bool BitmapOnly(const CSprite* s, const char* builtin) {
@@ -45,24 +38,17 @@ bool BitmapOnly(const CSprite* s, const char* builtin) {
   return true;
 }
 
-void MissingSurface() { Error_Report("Trying to use non-existing surface.", false); }
-
-// The sprite (argument 0) and sub-image (argument 1; negative: self's) a texture query names;
-// null, after the report, when the sprite does not exist.
-const CSprite* TextureQuerySprite(CInstance* self, RValue* arg, int32_t* sub) {
-  const int32_t sprite = I(arg, 0);
-  *sub = I(arg, 1);
-  if (*sub < 0) *sub = FloorImageIndex(self);
-  const CSprite* s = Sprite_Get(sprite);
-  if (!s) Error_Report("Trying to get texture from non-existing sprite.", false);
-  return s;
-}
-
 }  // namespace
+
+int32_t SelfImageIndex(CInstance* self) {
+  if (!self) return 0;
+  const double f = std::floor(double(self->imageIndex));
+  return f > 2147483647.0 || !(f > -2147483648.0) ? 0 : int32_t(f);
+}
 
 bool Sprite_ReadDrawArguments(CInstance* self, RValue* args, int32_t* sprite, int32_t* subimage) {
   *subimage = VXGI32(args, 1);
-  if (*subimage < 0) *subimage = FloorImageIndex(self);
+  if (*subimage < 0) *subimage = SelfImageIndex(self);
   *sprite = VXGI32(args, 0);
   if (!Sprite_Exists(*sprite)) {
     Error_Report("Trying to draw non-existing sprite.", false);
@@ -102,6 +88,8 @@ void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, f
   if (CSprite* s = EntrySprite(self, sprite, &subimage))
     s->SpriteDraw(float(subimage), x, y, xscale, yscale, angle, uint32_t(colour) & 0xffffffu, alpha);
 }
+
+namespace {
 
 // ---- sprite builtins ------------------------------------------------------------------------------
 BUILTIN(F_DrawSelf) {
@@ -187,108 +175,57 @@ BUILTIN(F_DrawSpritePos) {
              F(arg, 10));
 }
 
-// ---- sprite textures ------------------------------------------------------------------------------
-BUILTIN(F_SpriteGetUVs) {
-  int32_t sub = 0;
-  const CSprite* s = TextureQuerySprite(self, arg, &sub);
-  if (!s) return;
-  if (s->kind == SPRITE_VECTOR || s->kind == SPRITE_SKELETON) {
-    Error_Report("sprite_get_uvs: not supported for vector sprites", false);
+// ---- vector sprite shapes ----------------------------------------------------------------------------
+BUILTIN(F_CollisionShape) {
+  const int32_t sprite = I(arg, 0), shape = I(arg, 1);
+  const float x = F(arg, 2), y = F(arg, 3), angle = F(arg, 4), xs = F(arg, 5), ys = F(arg, 6), px = F(arg, 7),
+              py = F(arg, 8);
+  if (!Sprite_Exists(sprite)) {
+    Error_Report("Trying to draw non-existing sprite.", false);
+    RValue_MakeBool(&result, false);
     return;
   }
-  const int f = s->FrameIndex(sub);
-  const TexturePageEntry* e =
-      f >= 0 && s->HasPageEntries() && size_t(f) < s->pageEntries.size() ? s->pageEntries[size_t(f)] : nullptr;
-  const GRTexture* t = e ? GR_Texture_Get(e->page) : nullptr;
-  RValue_MakeTextureUVs(&Result, e, t && t->inUse ? t : nullptr);
+  RValue_MakeBool(&result, Draw_GetServices().vectorCollision(sprite, shape, x, y, angle, xs, ys, px, py));
 }
 
-BUILTIN(F_SpriteGetTexture) {
-  int32_t sub = 0;
-  const CSprite* s = TextureQuerySprite(self, arg, &sub);
-  if (!s) return;
-  if (s->kind == SPRITE_VECTOR || s->kind == SPRITE_SKELETON) {
-    RValue_MakeReal(&Result, -1.0);
-    Error_Report(s->kind == SPRITE_VECTOR ? "sprite_get_texture: not supported for vector sprites"
-                                          : "sprite_get_texture: not supported for skeleton based sprites",
-                 false);
+BUILTIN(F_DrawShape) {
+  const int32_t sprite = I(arg, 0);
+  // Every argument is read (and type-checked) before the sprite is looked at.
+  for (int i : {1, 2, 3, 9, 10}) I(arg, i);
+  for (int i : {4, 5, 6, 7, 8, 11}) F(arg, i);
+  if (!Sprite_Exists(sprite)) {
+    Error_Report("Trying to draw non-existing sprite.", false);
     return;
   }
-  RValue_MakePtr(&Result, reinterpret_cast<void*>(s->GetTexture(sub)));
+  Draw_GetServices().vectorDrawShape(sprite, arg);
 }
 
-// ---- surface builtins -----------------------------------------------------------------------------
-namespace {
-bool SurfaceThere(int32_t id) {
-  if (Surface_Exists(id)) return true;
-  MissingSurface();
-  return false;
+BUILTIN(F_DrawShapeString) {
+  const int32_t sprite = I(arg, 0);
+  I(arg, 1);
+  VXGS(arg, 2);
+  for (int i : {3, 4, 5, 6, 7, 10}) F(arg, i);
+  I(arg, 8);
+  I(arg, 9);
+  // Its drawing operation is empty: only the sprite check remains.
+  if (!Sprite_Exists(sprite)) Error_Report("Trying to draw non-existing sprite.", false);
 }
+
 }  // namespace
 
-BUILTIN(F_DrawSurface) {
-  const int32_t id = I(arg, 0);
-  const float x = F(arg, 1), y = F(arg, 2);
-  if (SurfaceThere(id)) Surface_Draw(id, x, y);
-}
-
-BUILTIN(F_DrawSurfaceExt) {
-  const int32_t id = I(arg, 0);
-  const float x = F(arg, 1), y = F(arg, 2), xs = F(arg, 3), ys = F(arg, 4), a = F(arg, 5);
-  const uint32_t c = U(arg, 6);
-  const float alpha = F(arg, 7);
-  if (SurfaceThere(id)) Surface_DrawExt(id, x, y, xs, ys, a, c, alpha);
-}
-
-BUILTIN(F_DrawSurfaceStretched) {
-  const int32_t id = I(arg, 0);
-  const float x = F(arg, 1), y = F(arg, 2), w = F(arg, 3), h = F(arg, 4);
-  if (SurfaceThere(id)) Surface_DrawStretched(id, x, y, w, h, kWhite, GR_Draw_GetAlpha());
-}
-
-BUILTIN(F_DrawSurfaceStretchedExt) {
-  const int32_t id = I(arg, 0);
-  const float x = F(arg, 1), y = F(arg, 2), w = F(arg, 3), h = F(arg, 4);
-  const uint32_t c = U(arg, 5);
-  const float alpha = F(arg, 6);
-  if (SurfaceThere(id)) Surface_DrawStretched(id, x, y, w, h, c, alpha);
-}
-
-BUILTIN(F_DrawSurfacePart) {
-  const int32_t id = I(arg, 0);
-  const float l = F(arg, 1), t = F(arg, 2), w = F(arg, 3), h = F(arg, 4), x = F(arg, 5), y = F(arg, 6);
-  if (!Surface_DrawPart(id, l, t, w, h, x, y, 1.0f, 1.0f, kWhite, GR_Draw_GetAlpha())) MissingSurface();
-}
-
-BUILTIN(F_DrawSurfacePartExt) {
-  const int32_t id = I(arg, 0);
-  const float l = F(arg, 1), t = F(arg, 2), w = F(arg, 3), h = F(arg, 4), x = F(arg, 5), y = F(arg, 6),
-              xs = F(arg, 7), ys = F(arg, 8);
-  const uint32_t c = U(arg, 9);
-  const float alpha = F(arg, 10);
-  if (!Surface_DrawPart(id, l, t, w, h, x, y, xs, ys, c, alpha)) MissingSurface();
-}
-
-BUILTIN(F_DrawSurfaceGeneral) {
-  const int32_t id = I(arg, 0);
-  const float l = F(arg, 1), t = F(arg, 2), w = F(arg, 3), h = F(arg, 4), x = F(arg, 5), y = F(arg, 6),
-              xs = F(arg, 7), ys = F(arg, 8), a = F(arg, 9);
-  const uint32_t c1 = U(arg, 10), c2 = U(arg, 11), c3 = U(arg, 12), c4 = U(arg, 13);
-  const float alpha = F(arg, 14);
-  if (SurfaceThere(id)) Surface_DrawGeneral(id, l, t, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
-}
-
-BUILTIN(F_DrawSurfaceTiled) {
-  const int32_t id = I(arg, 0);
-  const float x = F(arg, 1), y = F(arg, 2);
-  if (SurfaceThere(id))
-    Surface_DrawTiled(id, x, y, 1.0f, 1.0f, true, true, 0.0f, 0.0f, RoomW(), RoomH(), kWhite, GR_Draw_GetAlpha());
-}
-
-BUILTIN(F_DrawSurfaceTiledExt) {
-  const int32_t id = I(arg, 0);
-  const float x = F(arg, 1), y = F(arg, 2), xs = F(arg, 3), ys = F(arg, 4);
-  const uint32_t c = U(arg, 5);
-  const float alpha = F(arg, 6);
-  if (SurfaceThere(id)) Surface_DrawTiled(id, x, y, xs, ys, true, true, 0.0f, 0.0f, RoomW(), RoomH(), c, alpha);
+void Sprite_RegisterDrawBuiltins() {
+  Function_Add("collision_shape", F_CollisionShape, 9);
+  Function_Add("draw_self", F_DrawSelf, 0);
+  Function_Add("draw_sprite", F_DrawSprite, 4);
+  Function_Add("draw_shape", F_DrawShape, 12);
+  Function_Add("draw_shape_string", F_DrawShapeString, 11);
+  Function_Add("draw_sprite_ext", F_DrawSpriteExt, 9);
+  Function_Add("draw_sprite_pos", F_DrawSpritePos, 11);
+  Function_Add("draw_sprite_stretched", F_DrawSpriteStretched, 6);
+  Function_Add("draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8);
+  Function_Add("draw_sprite_part", F_DrawSpritePart, 8);
+  Function_Add("draw_sprite_part_ext", F_DrawSpritePartExt, 12);
+  Function_Add("draw_sprite_general", F_DrawSpriteGeneral, 16);
+  Function_Add("draw_sprite_tiled", F_DrawSpriteTiled, 4);
+  Function_Add("draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8);
 }

@@ -1,32 +1,21 @@
-// The 2D draw state (colour word, alpha, circle precision, corner-id mode), the colour
-// helpers every 2D drawer shares, the immediate-mode shapes and the primitive runs of
-// draw_primitive_begin .. draw_primitive_end.
+// The 2D draw state of the shapes (circle precision), the immediate-mode shapes and the
+// primitive runs of draw_primitive_begin .. draw_primitive_end. The draw colour, alpha and
+// the colour helpers are the graphics back end's (gfx/draw_colour.h), shared with sprites,
+// backgrounds and text.
 //
-// Colours are 0xBBGGRR (red in the low byte); a colour word adds the alpha byte on top
-// (0xAABBGGRR), which is the byte order red, green, blue, alpha the vertex layouts read.
 // Shapes write straight into the vertex batch with the white texture; everything here
 // runs on the main thread.
 #pragma once
 #include <cstdint>
 
+#include "gfx/draw_colour.h"
+
 // ---- draw state ------------------------------------------------------------------------------
-void GR_Draw_SetColour(int32_t colour);
-uint32_t GR_Draw_GetColour();          // alpha byte included
-void GR_Draw_SetAlpha(float alpha);
-float GR_Draw_GetAlpha();
-uint32_t GR_Draw_GetAlphaByte();        // 0..255
-// Game start and the options: the colour word alone (its top byte is the alpha as given).
-void GR_Draw_SetColourWord(uint32_t word);
-void GR_Draw_SetStartColour(uint32_t word);  // "@@DrawColour": word and start colour
-uint32_t GR_Draw_GetStartColour();
-void GR_Draw_ResetColour();                  // 0xff000000 with alpha byte 255
 void GR_Draw_SetCirclePrecision(int32_t segments);
 int32_t GR_Draw_GetCirclePrecision();
 void GR_Draw_InitCirclePrecision();
 const float* GR_Draw_CosTable();             // precision + 1 entries
 const float* GR_Draw_SinTable();
-void GR_Draw_SetCornerIdMode(bool on);
-bool GR_Draw_GetCornerIdMode();
 
 // Flags of the drawing builtins that vector and skeleton sprites read.
 extern bool g_VectorAAEnabled;
@@ -35,19 +24,6 @@ extern bool g_SkeletonBlendModes;
 
 // The z of every 2D vertex (the back end's draw depth, gfx/matrix_transform.h).
 float GR_DrawDepth();
-
-// ---- colours ----------------------------------------------------------------------------------
-uint32_t Colour_WithAlpha(uint32_t colour, float alpha);
-uint32_t Colour_FloatToByte(float x);
-uint32_t Colour_PackAlpha(uint32_t colour, uint32_t alphaByte);
-uint32_t Colour_Merge(uint32_t colour1, uint32_t colour2, float amount);
-// Four corner words (top-left, top-right, bottom-right, bottom-left) of a textured quad;
-// valid until the next call.
-const uint32_t* Colour_QuadCorners(uint32_t colour, float alpha);
-struct ColourHSV { float h, s, v; };
-ColourHSV Colour_MakeHSVTriple(float hue, float saturation, float value);  // clamped 0..255
-uint32_t Colour_FromHSVTriple(const ColourHSV& hsv);
-ColourHSV Colour_ToHSVTriple(uint32_t colour);
 
 // ---- shapes -------------------------------------------------------------------------------------
 void GR_Draw_Clear(uint32_t word);

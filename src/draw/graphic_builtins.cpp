@@ -1,27 +1,26 @@
-// The shape, primitive, colour and draw-state builtins, and the family's shared helpers.
-// Each reads its arguments with the VXG* getters and forwards to the draw state, the
-// shapes or the GPU state record.
+// The graphics family's order, its shape, primitive, colour, draw-state and read-back
+// builtins, and the family's shared helpers. Each builtin reads its arguments with the VXG*
+// getters and forwards to the draw state, the shapes or the GPU state record.
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/builtins.h"
 #include "core/error.h"
+#include "core/run_state.h"
 #include "core/rvalue.h"
+#include "draw/draw_services.h"
 #include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
-#include "draw/draw_services.h"
-#include "scene/draw_room.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_frame.h"
 #include "gfx/matrix_transform.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "shell/frame_stages.h"
-#include "scene/path.h"
+#include "visual/background.h"
 #include "visual/sprite.h"
-
-#define BUILTIN(name) void name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
+#include "visual/text.h"
 
 namespace {
 inline float F(RValue* a, int i) { return VXGF(a, i); }
@@ -89,6 +88,8 @@ int32_t MakeColourRGB(int32_t red, int32_t green, int32_t blue) {
   const uint32_t c = ((static_cast<uint32_t>(blue) << 8) + static_cast<uint32_t>(green)) << 8;
   return static_cast<int32_t>(c + static_cast<uint32_t>(red));
 }
+
+namespace {
 
 // ---- shapes -------------------------------------------------------------------------------------
 BUILTIN(F_DrawPoint) { GR_Draw_Point(F(arg, 0), F(arg, 1)); }
@@ -158,19 +159,19 @@ BUILTIN(F_DrawPrimitiveEnd) { GR_Primitive_End(); }
 
 // ---- draw state ----------------------------------------------------------------------------------
 BUILTIN(F_DrawSetColour) { GR_Draw_SetColour(I(arg, 0)); }
-BUILTIN(F_DrawGetColour) { RValue_MakeReal(&Result, GR_Draw_GetColour() & 0xffffffu); }
+BUILTIN(F_DrawGetColour) { RValue_MakeReal(&result, GR_Draw_GetColour() & 0xffffffu); }
 BUILTIN(F_DrawSetAlpha) { GR_Draw_SetAlpha(F(arg, 0)); }
-BUILTIN(F_DrawGetAlpha) { RValue_MakeReal(&Result, GR_Draw_GetAlpha()); }
+BUILTIN(F_DrawGetAlpha) { RValue_MakeReal(&result, GR_Draw_GetAlpha()); }
 BUILTIN(F_DrawSetCirclePrecision) { GR_Draw_SetCirclePrecision(I(arg, 0)); }
-BUILTIN(F_DrawGetCirclePrecision) { RValue_MakeReal(&Result, GR_Draw_GetCirclePrecision()); }
+BUILTIN(F_DrawGetCirclePrecision) { RValue_MakeReal(&result, GR_Draw_GetCirclePrecision()); }
 BUILTIN(F_DrawSetBlendMode) { GR_State_SetBlendMode(I(arg, 0)); }
 BUILTIN(F_DrawSetBlendModeExt) { GR_State_SetBlendModeExt(I(arg, 0), I(arg, 1)); }
 BUILTIN(F_DrawSetColourWriteEnable) { GR_State_SetColourWrite(B(arg, 0), B(arg, 1), B(arg, 2), B(arg, 3)); }
 BUILTIN(F_DrawSetAlphaTest) { GR_State_SetAlphaTest(B(arg, 0)); }
 BUILTIN(F_DrawSetAlphaTestRefValue) { GR_State_SetAlphaRef(I(arg, 0)); }
-BUILTIN(F_DrawGetAlphaTest) { RValue_MakeReal(&Result, GR_State_GetAlphaTest() ? 1.0 : 0.0); }
+BUILTIN(F_DrawGetAlphaTest) { RValue_MakeReal(&result, GR_State_GetAlphaTest() ? 1.0 : 0.0); }
 BUILTIN(F_DrawGetAlphaTestRefValue) {
-  RValue_MakeReal(&Result, static_cast<double>(static_cast<uint32_t>(GR_State_GetAlphaRef())));
+  RValue_MakeReal(&result, static_cast<double>(static_cast<uint32_t>(GR_State_GetAlphaRef())));
 }
 // The frame loop skips its draw stage while this is off (and a game save keeps it).
 BUILTIN(F_DrawEnableDrawEvent) { g_Frame.drawEnabled = B(arg, 0); }
@@ -179,104 +180,322 @@ BUILTIN(F_DrawSetSwfAALevel) {
   const float level = F(arg, 0);
   g_VectorAALevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
 }
-BUILTIN(F_DrawGetSwfAALevel) { RValue_MakeReal(&Result, g_VectorAALevel); }
+BUILTIN(F_DrawGetSwfAALevel) { RValue_MakeReal(&result, g_VectorAALevel); }
 BUILTIN(F_DrawEnableSkeletonBlendModes) {
   g_SkeletonBlendModes = B(arg, 0);
-  RValue_MakeReal(&Result, -1.0);
+  RValue_MakeReal(&result, -1.0);
 }
-BUILTIN(F_DrawGetEnableSkeletonBlendModes) { RValue_MakeReal(&Result, g_SkeletonBlendModes ? 1.0 : 0.0); }
+BUILTIN(F_DrawGetEnableSkeletonBlendModes) { RValue_MakeReal(&result, g_SkeletonBlendModes ? 1.0 : 0.0); }
 BUILTIN(F_ShaderEnableCornerId) { GR_Draw_SetCornerIdMode(B(arg, 0)); }
 
 // ---- colours --------------------------------------------------------------------------------------
-BUILTIN(F_MakeColourRGB) { RValue_MakeReal(&Result, MakeColourRGB(I(arg, 0), I(arg, 1), I(arg, 2))); }
+BUILTIN(F_MakeColourRGB) { RValue_MakeReal(&result, MakeColourRGB(I(arg, 0), I(arg, 1), I(arg, 2))); }
 BUILTIN(F_MakeColourHSV) {
   const float h = F(arg, 0), s = F(arg, 1), v = F(arg, 2);
-  RValue_MakeReal(&Result, Colour_FromHSVTriple(Colour_MakeHSVTriple(h, s, v)));
+  RValue_MakeReal(&result, Colour_FromHSVTriple(Colour_MakeHSVTriple(h, s, v)));
 }
-BUILTIN(F_MergeColour) { RValue_MakeReal(&Result, Colour_Merge(U(arg, 0), U(arg, 1), F(arg, 2))); }
-BUILTIN(F_ColourGetRed) { RValue_MakeReal(&Result, U(arg, 0) & 0xff); }
-BUILTIN(F_ColourGetGreen) { RValue_MakeReal(&Result, (U(arg, 0) >> 8) & 0xff); }
-BUILTIN(F_ColourGetBlue) { RValue_MakeReal(&Result, (U(arg, 0) >> 16) & 0xff); }
-BUILTIN(F_ColourGetHue) { RValue_MakeReal(&Result, Colour_ToHSVTriple(U(arg, 0)).h); }
-BUILTIN(F_ColourGetSaturation) { RValue_MakeReal(&Result, Colour_ToHSVTriple(U(arg, 0)).s); }
-BUILTIN(F_ColourGetValue) { RValue_MakeReal(&Result, Colour_ToHSVTriple(U(arg, 0)).v); }
+BUILTIN(F_MergeColour) { RValue_MakeReal(&result, Colour_Merge(U(arg, 0), U(arg, 1), F(arg, 2))); }
+BUILTIN(F_ColourGetRed) { RValue_MakeReal(&result, U(arg, 0) & 0xff); }
+BUILTIN(F_ColourGetGreen) { RValue_MakeReal(&result, (U(arg, 0) >> 8) & 0xff); }
+BUILTIN(F_ColourGetBlue) { RValue_MakeReal(&result, (U(arg, 0) >> 16) & 0xff); }
+BUILTIN(F_ColourGetHue) { RValue_MakeReal(&result, Colour_ToHSVTriple(U(arg, 0)).h); }
+BUILTIN(F_ColourGetSaturation) { RValue_MakeReal(&result, Colour_ToHSVTriple(U(arg, 0)).s); }
+BUILTIN(F_ColourGetValue) { RValue_MakeReal(&result, Colour_ToHSVTriple(U(arg, 0)).v); }
 
-// ---- read-back, paths, vector shapes -------------------------------------------------------------
-namespace {
+// ---- read-back and paths ---------------------------------------------------------------------------
 uint32_t PixelAtRoom(float x, float y) {
   int px = 0, py = 0;
-  Draw_GetServices().roomToWindow(g_Render.viewCurrent, x, y, &px, &py);
+  Draw_GetServices().roomToWindow(x, y, &px, &py);
   return GR_GetPixelExt(px, py);
 }
-}  // namespace
 
-BUILTIN(F_DrawGetPixelExt) { RValue_MakeReal(&Result, PixelAtRoom(F(arg, 0), F(arg, 1))); }
-BUILTIN(F_DrawGetPixel) { RValue_MakeReal(&Result, PixelAtRoom(F(arg, 0), F(arg, 1)) & 0xffffffu); }
-
-namespace {
-// The path as a line strip in the colour word: one point per 4 pixels of its length, from
-// its start to its end (a closed path returns to its start, one point more). Unless
-// absolute, the path is moved so that it starts at (x, y).
-void DrawPath(const CPath& path, float x, float y, bool absolute) {
-  const int n = static_cast<int>(std::lround(path.GetLength() / 4.0f));
-  const int points = path.Closed() ? n + 1 : n;
-  if (n < 1 || points < 2) return;
-  const PathPoint start = path.GetPosition(0.0f);
-  const float dx = absolute ? 0.0f : x - start.x, dy = absolute ? 0.0f : y - start.y;
-  const float steps = static_cast<float>(path.Closed() ? n : n - 1);
-  const uint32_t c = GR_Draw_GetColour();
-  const float z = GR_DrawDepth();
-  auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINESTRIP, nullptr, 16, points));
-  for (int i = 0; i < points; ++i) {
-    const PathPoint p = path.GetPosition(static_cast<float>(i) / steps);
-    v[i] = {p.x + dx, p.y + dy, z, c};
-  }
-}
-}  // namespace
+BUILTIN(F_DrawGetPixelExt) { RValue_MakeReal(&result, PixelAtRoom(F(arg, 0), F(arg, 1))); }
+BUILTIN(F_DrawGetPixel) { RValue_MakeReal(&result, PixelAtRoom(F(arg, 0), F(arg, 1)) & 0xffffffu); }
 
 BUILTIN(F_DrawPath) {
   const int32_t index = I(arg, 0);
   const float x = F(arg, 1), y = F(arg, 2);
   const bool absolute = B(arg, 3);
-  const CPath* path = Path_Find(index);
-  if (!path) {
-    Error_Report("Trying to drawn non-existing path.", false);
-    return;
-  }
-  DrawPath(*path, x, y, absolute);
+  if (!Draw_GetServices().drawPath(index, x, y, absolute)) Error_Report("Trying to drawn non-existing path.", false);
 }
 
-BUILTIN(F_CollisionShape) {
-  const int32_t sprite = I(arg, 0), shape = I(arg, 1);
-  const float x = F(arg, 2), y = F(arg, 3), angle = F(arg, 4), xs = F(arg, 5), ys = F(arg, 6), px = F(arg, 7),
-              py = F(arg, 8);
-  if (!Sprite_Exists(sprite)) {
-    Error_Report("Trying to draw non-existing sprite.", false);
-    RValue_MakeBool(&Result, false);
-    return;
-  }
-  RValue_MakeBool(&Result, Draw_GetServices().vectorCollision(sprite, shape, x, y, angle, xs, ys, px, py));
+// ---- the family's order ------------------------------------------------------------------------------
+// Rows whose subsystem is not part of this build yet register F_Unsupported under their
+// names, so the ids never move when those subsystems put their own functions in the rows.
+struct WaitingRow {
+  const char* name;
+  int32_t argc;
+};
+
+void AddWaiting(const WaitingRow* rows, size_t count) {
+  for (size_t i = 0; i < count; ++i) Function_Add(rows[i].name, F_Unsupported, rows[i].argc);
 }
 
-BUILTIN(F_DrawShape) {
-  const int32_t sprite = I(arg, 0);
-  // Every argument is read (and type-checked) before the sprite is looked at.
-  for (int i : {1, 2, 3, 9, 10}) I(arg, i);
-  for (int i : {4, 5, 6, 7, 8, 11}) F(arg, i);
-  if (!Sprite_Exists(sprite)) {
-    Error_Report("Trying to draw non-existing sprite.", false);
-    return;
-  }
-  Draw_GetServices().vectorDrawShape(sprite, arg);
+// Waiting for window and display builtins: they put their functions in these rows.
+constexpr WaitingRow kDisplayRows[] = {
+    {"display_get_width", 0},
+    {"display_get_height", 0},
+    {"display_get_colordepth", 0},
+    {"display_get_frequency", 0},
+    {"display_get_orientation", 0},
+    {"display_set_size", 2},
+    {"display_set_colordepth", 1},
+    {"display_set_frequency", 1},
+    {"display_set_all", 4},
+    {"display_test_all", 4},
+    {"display_reset", 2},
+    {"display_mouse_get_x", 0},
+    {"display_mouse_get_y", 0},
+    {"display_mouse_set", 2},
+};
+constexpr WaitingRow kWindowRows[] = {
+    {"display_get_windows_vertex_buffer_method", 0},
+    {"display_get_windows_alternate_sync", 0},
+    {"display_set_windows_vertex_buffer_method", 1},
+    {"display_set_windows_alternate_sync", 1},
+    {"display_set_ui_visibility", 1},
+    {"display_set_timing_method", 1},
+    {"display_get_timing_method", 0},
+    {"display_set_sleep_margin", 1},
+    {"display_get_sleep_margin", 0},
+    {"window_set_visible", 1},
+    {"window_get_visible", 0},
+    {"window_set_fullscreen", 1},
+    {"window_get_fullscreen", 0},
+    {"window_set_showborder", 1},
+    {"window_get_showborder", 0},
+    {"window_set_showicons", 1},
+    {"window_get_showicons", 0},
+    {"window_set_stayontop", 1},
+    {"window_get_stayontop", 0},
+    {"window_set_sizeable", 1},
+    {"window_get_sizeable", 0},
+    {"window_set_caption", 1},
+    {"window_get_caption", 0},
+    {"window_set_cursor", 1},
+    {"window_get_cursor", 0},
+    {"window_set_color", 1},
+    {"window_set_colour", 1},
+    {"window_get_color", 0},
+    {"window_get_colour", 0},
+    {"window_set_min_width", 1},
+    {"window_set_max_width", 1},
+    {"window_set_min_height", 1},
+    {"window_set_max_height", 1},
+    {"window_set_position", 2},
+    {"window_set_size", 2},
+    {"window_set_rectangle", 4},
+    {"window_center", 0},
+    {"window_default", 0},
+    {"window_get_x", 0},
+    {"window_get_y", 0},
+    {"window_get_width", 0},
+    {"window_get_height", 0},
+    {"window_get_visible_rects", 4},
+    {"window_mouse_get_x", 0},
+    {"window_mouse_get_y", 0},
+    {"window_mouse_set", 2},
+    {"window_view_mouse_get_x", 1},
+    {"window_view_mouse_get_y", 1},
+    {"window_view_mouse_set", 3},
+    {"window_views_mouse_get_x", 0},
+    {"window_views_mouse_get_y", 0},
+    {"window_views_mouse_set", 2},
+};
+// Waiting for legacy tiles: they put their functions in these rows.
+constexpr WaitingRow kTileRows[] = {
+    {"tile_get_x", 1},
+    {"tile_get_y", 1},
+    {"tile_get_left", 1},
+    {"tile_get_top", 1},
+    {"tile_get_width", 1},
+    {"tile_get_height", 1},
+    {"tile_get_depth", 1},
+    {"tile_get_visible", 1},
+    {"tile_get_xscale", 1},
+    {"tile_get_yscale", 1},
+    {"tile_get_blend", 1},
+    {"tile_get_alpha", 1},
+    {"tile_get_background", 1},
+    {"tile_set_visible", 2},
+    {"tile_set_background", 2},
+    {"tile_set_region", 5},
+    {"tile_set_position", 3},
+    {"tile_set_depth", 2},
+    {"tile_set_scale", 3},
+    {"tile_set_blend", 2},
+    {"tile_set_alpha", 2},
+    {"tile_get_count", 0},
+    {"tile_get_id", 1},
+    {"tile_get_ids", 0},
+    {"tile_get_ids_at_depth", 1},
+    {"tile_add", 8},
+    {"tile_exists", 1},
+    {"tile_delete", 1},
+    {"tile_layer_hide", 1},
+    {"tile_layer_show", 1},
+    {"tile_layer_delete", 1},
+    {"tile_layer_shift", 3},
+    {"tile_layer_find", 3},
+    {"tile_layer_delete_at", 3},
+    {"tile_layer_depth", 2},
+};
+// Waiting for skeleton sprites: they put their functions in these rows.
+constexpr WaitingRow kSkeletonRows[] = {
+    {"skeleton_animation_set", 1},
+    {"skeleton_animation_get", 0},
+    {"skeleton_animation_mix", 3},
+    {"skeleton_animation_set_ext", 2},
+    {"skeleton_animation_get_ext", 1},
+    {"skeleton_animation_get_duration", 1},
+    {"skeleton_animation_get_frames", 1},
+    {"skeleton_animation_clear", 1},
+    {"skeleton_skin_set", 2},
+    {"skeleton_skin_get", 2},
+    {"skeleton_attachment_set", 2},
+    {"skeleton_attachment_get", 2},
+    {"skeleton_attachment_create", 8},
+    {"skeleton_attachment_create_colour", 10},
+    {"skeleton_attachment_create_color", 10},
+    {"skeleton_collision_draw_set", 1},
+    {"skeleton_bone_data_get", 2},
+    {"skeleton_bone_data_set", 2},
+    {"skeleton_bone_state_get", 2},
+    {"skeleton_bone_state_set", 2},
+    {"draw_skeleton", 11},
+    {"draw_skeleton_time", 11},
+    {"draw_skeleton_instance", 11},
+    {"draw_skeleton_collision", 9},
+};
+constexpr WaitingRow kSkeletonListRows[] = {
+    {"skeleton_animation_list", 2},
+    {"skeleton_skin_list", 2},
+    {"skeleton_bone_list", 2},
+    {"skeleton_slot_list", 2},
+    {"skeleton_slot_data", 2},
+    {"skeleton_slot_data_instance", 1},
+    {"skeleton_slot_colour_set", 3},
+    {"skeleton_slot_color_set", 3},
+    {"skeleton_slot_colour_get", 1},
+    {"skeleton_slot_color_get", 1},
+    {"skeleton_slot_alpha_get", 1},
+    {"skeleton_animation_get_frame", 1},
+    {"skeleton_animation_set_frame", 2},
+    {"skeleton_get_minmax", 0},
+    {"skeleton_get_num_bounds", 0},
+    {"skeleton_get_bounds", 1},
+    {"skeleton_find_slot", 3},
+};
+
+void AddStateAndShapeRows() {
+  Function_Add("draw_getpixel", F_DrawGetPixel, 2);
+  Function_Add("draw_getpixel_ext", F_DrawGetPixelExt, 2);
+  Function_Add("draw_set_color", F_DrawSetColour, 1);
+  Function_Add("draw_set_colour", F_DrawSetColour, 1);
+  Function_Add("draw_set_alpha", F_DrawSetAlpha, 1);
+  Function_Add("draw_get_color", F_DrawGetColour, 0);
+  Function_Add("draw_get_colour", F_DrawGetColour, 0);
+  Function_Add("draw_get_alpha", F_DrawGetAlpha, 0);
+  Function_Add("make_color", F_MakeColourRGB, 3);
+  Function_Add("make_colour", F_MakeColourRGB, 3);
+  Function_Add("make_color_rgb", F_MakeColourRGB, 3);
+  Function_Add("make_colour_rgb", F_MakeColourRGB, 3);
+  Function_Add("make_color_hsv", F_MakeColourHSV, 3);
+  Function_Add("make_colour_hsv", F_MakeColourHSV, 3);
+  Function_Add("color_get_red", F_ColourGetRed, 1);
+  Function_Add("colour_get_red", F_ColourGetRed, 1);
+  Function_Add("color_get_green", F_ColourGetGreen, 1);
+  Function_Add("colour_get_green", F_ColourGetGreen, 1);
+  Function_Add("color_get_blue", F_ColourGetBlue, 1);
+  Function_Add("colour_get_blue", F_ColourGetBlue, 1);
+  Function_Add("color_get_hue", F_ColourGetHue, 1);
+  Function_Add("colour_get_hue", F_ColourGetHue, 1);
+  Function_Add("color_get_saturation", F_ColourGetSaturation, 1);
+  Function_Add("colour_get_saturation", F_ColourGetSaturation, 1);
+  Function_Add("color_get_value", F_ColourGetValue, 1);
+  Function_Add("colour_get_value", F_ColourGetValue, 1);
+  Function_Add("merge_color", F_MergeColour, 3);
+  Function_Add("merge_colour", F_MergeColour, 3);
+  Function_Add("draw_set_blend_mode", F_DrawSetBlendMode, 1);
+  Function_Add("draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2);
+  Function_Add("draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4);
+  Function_Add("draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4);
+  Function_Add("draw_set_alpha_test", F_DrawSetAlphaTest, 1);
+  Function_Add("draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRefValue, 1);
+  Function_Add("draw_get_alpha_test", F_DrawGetAlphaTest, 0);
+  Function_Add("draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRefValue, 0);
+  Function_Add("draw_clear", F_DrawClear, 1);
+  Function_Add("draw_clear_alpha", F_DrawClearAlpha, 2);
+  Function_Add("draw_point", F_DrawPoint, 2);
+  Function_Add("draw_line", F_DrawLine, 4);
+  Function_Add("draw_line_width", F_DrawLineWidth, 5);
+  Function_Add("draw_rectangle", F_DrawRectangle, 5);
+  Function_Add("draw_roundrect", F_DrawRoundRect, 5);
+  Function_Add("draw_roundrect_ext", F_DrawRoundRectExt, 7);
+  Function_Add("draw_triangle", F_DrawTriangle, 7);
+  Function_Add("draw_circle", F_DrawCircle, 4);
+  Function_Add("draw_ellipse", F_DrawEllipse, 5);
+  Function_Add("draw_arrow", F_DrawArrow, 5);
+  Function_Add("draw_button", F_DrawButton, 5);
+  Function_Add("draw_healthbar", F_DrawHealthBar, 11);
+  Function_Add("draw_path", F_DrawPath, 4);
+  Function_Add("draw_point_color", F_DrawPointColour, 3);
+  Function_Add("draw_point_colour", F_DrawPointColour, 3);
+  Function_Add("draw_line_color", F_DrawLineColour, 6);
+  Function_Add("draw_line_colour", F_DrawLineColour, 6);
+  Function_Add("draw_line_width_color", F_DrawLineWidthColour, 7);
+  Function_Add("draw_line_width_colour", F_DrawLineWidthColour, 7);
+  Function_Add("draw_rectangle_color", F_DrawRectangleColour, 9);
+  Function_Add("draw_rectangle_colour", F_DrawRectangleColour, 9);
+  Function_Add("draw_roundrect_color", F_DrawRoundRectColour, 7);
+  Function_Add("draw_roundrect_colour", F_DrawRoundRectColour, 7);
+  Function_Add("draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9);
+  Function_Add("draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9);
+  Function_Add("draw_triangle_color", F_DrawTriangleColour, 10);
+  Function_Add("draw_triangle_colour", F_DrawTriangleColour, 10);
+  Function_Add("draw_circle_color", F_DrawCircleColour, 6);
+  Function_Add("draw_circle_colour", F_DrawCircleColour, 6);
+  Function_Add("draw_ellipse_color", F_DrawEllipseColour, 7);
+  Function_Add("draw_ellipse_colour", F_DrawEllipseColour, 7);
+  Function_Add("draw_get_circle_precision", F_DrawGetCirclePrecision, 0);
+  Function_Add("draw_set_circle_precision", F_DrawSetCirclePrecision, 1);
+  Function_Add("draw_primitive_begin", F_DrawPrimitiveBegin, 1);
+  Function_Add("draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2);
+  Function_Add("draw_primitive_end", F_DrawPrimitiveEnd, 0);
+  Function_Add("draw_vertex", F_DrawVertex, 2);
+  Function_Add("draw_vertex_color", F_DrawVertexColour, 4);
+  Function_Add("draw_vertex_colour", F_DrawVertexColour, 4);
+  Function_Add("draw_vertex_texture", F_DrawVertexTexture, 4);
+  Function_Add("draw_vertex_texture_color", F_DrawVertexTextureColour, 6);
+  Function_Add("draw_vertex_texture_colour", F_DrawVertexTextureColour, 6);
 }
 
-BUILTIN(F_DrawShapeString) {
-  const int32_t sprite = I(arg, 0);
-  I(arg, 1);
-  VXGS(arg, 2);
-  for (int i : {3, 4, 5, 6, 7, 10}) F(arg, i);
-  I(arg, 8);
-  I(arg, 9);
-  // Its drawing operation is empty: only the sprite check remains.
-  if (!Sprite_Exists(sprite)) Error_Report("Trying to draw non-existing sprite.", false);
+int g_rowCount = 0;
+
+}  // namespace
+
+void InitGraphicFunctions() {
+  const int32_t first = Function_Count();
+  AddWaiting(kDisplayRows, std::size(kDisplayRows));
+  Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1);
+  AddWaiting(kWindowRows, std::size(kWindowRows));
+  Surface_RegisterScreenshotBuiltins();
+  AddStateAndShapeRows();
+  Texture_RegisterBuiltins();
+  Text_RegisterBuiltins();
+  Sprite_RegisterDrawBuiltins();
+  Background_RegisterDrawBuiltins();
+  Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
+  AddWaiting(kTileRows, std::size(kTileRows));
+  Surface_RegisterBuiltins();
+  AddWaiting(kSkeletonRows, std::size(kSkeletonRows));
+  Function_Add("draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1);
+  Function_Add("draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendModes, 0);
+  AddWaiting(kSkeletonListRows, std::size(kSkeletonListRows));
+  Function_Add("draw_enable_swf_aa", F_DrawEnableSwfAA, 1);
+  Function_Add("draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1);
+  Function_Add("draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0);
+  g_rowCount = Function_Count() - first;
 }
+
+int InitGraphicFunctions_RowCount() { return g_rowCount; }

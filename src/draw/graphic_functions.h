@@ -3,14 +3,30 @@
 #pragma once
 #include <cstdint>
 
+#include "core/builtins.h"
+
 struct RValue;
 class CInstance;
 struct GRTexture;
 struct TexturePageEntry;
 
-// Registers the family's 325 rows in the "Graphic.." step.
+// Registers the family's rows in the "Graphic.." step, in the order their ids follow: each
+// topic file registers its own run (draw/graphic_builtins.cpp holds the order).
 void InitGraphicFunctions();
+// The rows the last InitGraphicFunctions registered.
 int InitGraphicFunctions_RowCount();
+// The family's topic runs.
+void Surface_RegisterScreenshotBuiltins();  // screen_save, screen_save_part
+void Surface_RegisterBuiltins();            // surface_* and draw_surface*
+void Texture_RegisterBuiltins();            // resource textures and UVs, texture_*
+void Sprite_RegisterDrawBuiltins();         // draw_self, draw_sprite*, vector shapes
+
+// Texture builtins other families and game code call directly (the layer family registers
+// the background ones again for tilesets).
+BUILTIN(F_BackgroundGetTexture);
+BUILTIN(F_BackgroundGetUVs);
+BUILTIN(F_FontGetTexture);
+BUILTIN(F_FontGetUVs);
 
 // `result` becomes a one-row array of `count` reals (count 0: one empty row). The old
 // payload is not released: pass a fresh or undefined value.
@@ -23,6 +39,8 @@ void RValue_MakeMixedArray(RValue* result, int count, const double* values, cons
 void RValue_MakeTextureUVs(RValue* result, const TexturePageEntry* e, const GRTexture* t);
 void Pixels_SwapRedBlue(uint8_t* pixels, int width, int height);
 void Pixels_SetOpaque(uint8_t* pixels, int width, int height);
+// Self's image index rounded down; 0 without self or out of range.
+int32_t SelfImageIndex(CInstance* self);
 // The sprite argument rule of the sprite builtins: argument 1 is the sub-image (negative:
 // floor of self's image index), argument 0 the sprite. False, after "Trying to draw
 // non-existing sprite.", when the sprite does not exist.

@@ -1,6 +1,5 @@
-// The surface, texture and screenshot builtins: thin argument checks over the surface
-// table and target stack (gfx/surface.h), the texture table (gfx/texture.h), read-back
-// and the PNG writer. Every failure here is a runtime error the player may ignore, except
+// The surface and screenshot builtins: thin argument checks over the surface table and
+// target stack (gfx/surface.h), surface drawing, read-back and the PNG writer. Every failure here is a runtime error the player may ignore, except
 // the two the game cannot go on from (a zero-sized surface, a bad global texture scale).
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +8,9 @@
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "data/data_services.h"
+#include "draw/draw_services.h"
+#include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
-#include "scene/draw_room.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
@@ -19,15 +19,22 @@
 #include "gfx/surface.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-
-#define BUILTIN(name) void name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
+#include "visual/visual_services.h"
 
 namespace {
 
 constexpr int32_t kDebugLogKind = 4;
 constexpr int32_t kMaxSurfaceSide = 8192;
 
+inline float F(RValue* a, int i) { return VXGF(a, i); }
 inline int32_t I(RValue* a, int i) { return VXGI32(a, i); }
+inline uint32_t U(RValue* a, int i) { return static_cast<uint32_t>(VXGI32(a, i)); }
+constexpr uint32_t kWhite = 0xffffffu;
+
+float RoomW() { return float(Visual_GetServices().roomWidth()); }
+float RoomH() { return float(Visual_GetServices().roomHeight()); }
+
+void MissingSurface() { Error_Report("Trying to use non-existing surface.", false); }
 
 // Surface life-cycle lines for the remote debugger, when it listens.
 void DebugLog(const char* text) {
@@ -37,17 +44,17 @@ void DebugLog(const char* text) {
 
 bool SurfaceThere(int32_t id) {
   if (Surface_Exists(id)) return true;
-  Error_Report("Trying to use non-existing surface.", false);
+  MissingSurface();
   return false;
 }
 
-void CreateSurface(RValue& Result, int32_t w, int32_t h, int32_t format, bool special) {
+void CreateSurface(RValue& result, int32_t w, int32_t h, int32_t format, bool special) {
   if (w == 0 || h == 0) {
     Error_Fatal("Can't create a surface with either a width or height of 0");
     return;
   }
   const int32_t id = special ? Surface_CreateSpecial(w, h, -1, format) : Surface_Create(w, h, -1);
-  RValue_MakeReal(&Result, double(id));
+  RValue_MakeReal(&result, double(id));
   char text[96];
   std::snprintf(text, sizeof text, "Create %ix%i surface (id %i)", w, h, id);
   DebugLog(text);
@@ -92,25 +99,21 @@ void SaveScreen(const char* name, int x, int y, int w, int h) {
   delete[] p;
 }
 
-// A script's texture value: the id of a live texture, else -1.
-int TextureIdOf(RValue* arg, int i, TexturePageEntry** entry = nullptr) {
-  int id = -1;
-  if (!GR_Texture_ResolveValue(VXGPtr(arg, i), &id, entry)) return -1;
-  return id;
-}
-
-bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
-
 }  // namespace
 
-// ---- surfaces -------------------------------------------------------------------------------------
-BUILTIN(F_SurfaceCreate) { CreateSurface(Result, I(arg, 0), I(arg, 1), -1, false); }
+// Game code's direct entry point.
+bool SurfaceSetTarget(int32_t id) { return Surface_PushTarget(0, id); }
 
-BUILTIN(F_SurfaceCreateSpecial) { CreateSurface(Result, I(arg, 0), I(arg, 1), I(arg, 2), true); }
+namespace {
+
+// ---- surfaces -------------------------------------------------------------------------------------
+BUILTIN(F_SurfaceCreate) { CreateSurface(result, I(arg, 0), I(arg, 1), -1, false); }
+
+BUILTIN(F_SurfaceCreateSpecial) { CreateSurface(result, I(arg, 0), I(arg, 1), I(arg, 2), true); }
 
 BUILTIN(F_SurfaceCreateExt) {
   Error_Report("surface_create_ext() not supported", false);
-  RValue_MakeReal(&Result, -1.0);
+  RValue_MakeReal(&result, -1.0);
 }
 
 BUILTIN(F_SurfaceFree) {
@@ -129,7 +132,7 @@ BUILTIN(F_SurfaceFree) {
   DebugLog(text);
 }
 
-BUILTIN(F_SurfaceExists) { RValue_MakeReal(&Result, Surface_Exists(I(arg, 0)) ? 1.0 : 0.0); }
+BUILTIN(F_SurfaceExists) { RValue_MakeReal(&result, Surface_Exists(I(arg, 0)) ? 1.0 : 0.0); }
 
 BUILTIN(F_SurfaceResize) {
   const int32_t id = I(arg, 0), w = I(arg, 1), h = I(arg, 2);
@@ -139,12 +142,8 @@ BUILTIN(F_SurfaceResize) {
   }
   if (id == g_ApplicationSurface) {
     // The draw stage re-creates the application surface at the start of its next frame.
-    g_Render.requestedWidth = w;
-    g_Render.requestedHeight = h;
-    g_Render.pendingWidth = w;
-    g_Render.pendingHeight = h;
-    g_Render.pendingResize = true;
-    RValue_MakeReal(&Result, 1.0);
+    Draw_GetServices().appSurfaceResize(w, h);
+    RValue_MakeReal(&result, 1.0);
     return;
   }
   if (!Surface_Exists(id)) {
@@ -152,42 +151,111 @@ BUILTIN(F_SurfaceResize) {
     return;
   }
   if (!Surface_Resize(id, w, h)) return;
-  RValue_MakeReal(&Result, 1.0);
+  RValue_MakeReal(&result, 1.0);
   char text[96];
   std::snprintf(text, sizeof text, "Resize surface to %ix%i (id %i)", w, h, id);
   DebugLog(text);
 }
 
-BUILTIN(F_SurfaceGetWidth) { RValue_MakeReal(&Result, double(Surface_GetWidth(I(arg, 0)))); }
-BUILTIN(F_SurfaceGetHeight) { RValue_MakeReal(&Result, double(Surface_GetHeight(I(arg, 0)))); }
+BUILTIN(F_SurfaceGetWidth) { RValue_MakeReal(&result, double(Surface_GetWidth(I(arg, 0)))); }
+BUILTIN(F_SurfaceGetHeight) { RValue_MakeReal(&result, double(Surface_GetHeight(I(arg, 0)))); }
 
 BUILTIN(F_SurfaceGetTexture) {
-  RValue_MakePtr(&Result, reinterpret_cast<void*>(intptr_t(Surface_GetTexture(I(arg, 0)))));
+  RValue_MakePtr(&result, reinterpret_cast<void*>(intptr_t(Surface_GetTexture(I(arg, 0)))));
 }
 
-BUILTIN(F_SurfaceSetTarget) { RValue_MakeReal(&Result, Surface_PushTarget(0, I(arg, 0)) ? 1.0 : 0.0); }
-BUILTIN(F_SurfaceSetTargetExt) { RValue_MakeReal(&Result, Surface_PushTarget(I(arg, 0), I(arg, 1)) ? 1.0 : 0.0); }
-BUILTIN(F_SurfaceResetTarget) { RValue_MakeReal(&Result, Surface_PopTarget() ? 1.0 : 0.0); }
-BUILTIN(F_SurfaceGetTarget) { RValue_MakeReal(&Result, double(Surface_GetTarget())); }
+BUILTIN(F_SurfaceSetTarget) { RValue_MakeReal(&result, Surface_PushTarget(0, I(arg, 0)) ? 1.0 : 0.0); }
+BUILTIN(F_SurfaceSetTargetExt) { RValue_MakeReal(&result, Surface_PushTarget(I(arg, 0), I(arg, 1)) ? 1.0 : 0.0); }
+BUILTIN(F_SurfaceResetTarget) { RValue_MakeReal(&result, Surface_PopTarget() ? 1.0 : 0.0); }
+BUILTIN(F_SurfaceGetTarget) { RValue_MakeReal(&result, double(Surface_GetTarget())); }
 
 BUILTIN(F_SurfaceGetTargetExt) {
   const int32_t slot = I(arg, 0);
-  RValue_MakeReal(&Result, slot < 0 || slot > 3 ? -1.0 : double(Surface_GetTargetExt(slot)));
+  RValue_MakeReal(&result, slot < 0 || slot > 3 ? -1.0 : double(Surface_GetTargetExt(slot)));
 }
 
 BUILTIN(F_SurfaceDepthDisable) { g_SurfaceDepthEnabled = !VXGB(arg, 0); }
-BUILTIN(F_SurfaceGetDepthDisable) { RValue_MakeReal(&Result, g_SurfaceDepthEnabled ? 0.0 : 1.0); }
+BUILTIN(F_SurfaceGetDepthDisable) { RValue_MakeReal(&result, g_SurfaceDepthEnabled ? 0.0 : 1.0); }
 
+// ---- drawing surfaces -----------------------------------------------------------------------------
+BUILTIN(F_DrawSurface) {
+  const int32_t id = I(arg, 0);
+  const float x = F(arg, 1), y = F(arg, 2);
+  if (SurfaceThere(id)) Surface_Draw(id, x, y);
+}
+
+BUILTIN(F_DrawSurfaceExt) {
+  const int32_t id = I(arg, 0);
+  const float x = F(arg, 1), y = F(arg, 2), xs = F(arg, 3), ys = F(arg, 4), a = F(arg, 5);
+  const uint32_t c = U(arg, 6);
+  const float alpha = F(arg, 7);
+  if (SurfaceThere(id)) Surface_DrawExt(id, x, y, xs, ys, a, c, alpha);
+}
+
+BUILTIN(F_DrawSurfaceStretched) {
+  const int32_t id = I(arg, 0);
+  const float x = F(arg, 1), y = F(arg, 2), w = F(arg, 3), h = F(arg, 4);
+  if (SurfaceThere(id)) Surface_DrawStretched(id, x, y, w, h, kWhite, GR_Draw_GetAlpha());
+}
+
+BUILTIN(F_DrawSurfaceStretchedExt) {
+  const int32_t id = I(arg, 0);
+  const float x = F(arg, 1), y = F(arg, 2), w = F(arg, 3), h = F(arg, 4);
+  const uint32_t c = U(arg, 5);
+  const float alpha = F(arg, 6);
+  if (SurfaceThere(id)) Surface_DrawStretched(id, x, y, w, h, c, alpha);
+}
+
+BUILTIN(F_DrawSurfacePart) {
+  const int32_t id = I(arg, 0);
+  const float l = F(arg, 1), t = F(arg, 2), w = F(arg, 3), h = F(arg, 4), x = F(arg, 5), y = F(arg, 6);
+  if (!Surface_DrawPart(id, l, t, w, h, x, y, 1.0f, 1.0f, kWhite, GR_Draw_GetAlpha())) MissingSurface();
+}
+
+BUILTIN(F_DrawSurfacePartExt) {
+  const int32_t id = I(arg, 0);
+  const float l = F(arg, 1), t = F(arg, 2), w = F(arg, 3), h = F(arg, 4), x = F(arg, 5), y = F(arg, 6),
+              xs = F(arg, 7), ys = F(arg, 8);
+  const uint32_t c = U(arg, 9);
+  const float alpha = F(arg, 10);
+  if (!Surface_DrawPart(id, l, t, w, h, x, y, xs, ys, c, alpha)) MissingSurface();
+}
+
+BUILTIN(F_DrawSurfaceGeneral) {
+  const int32_t id = I(arg, 0);
+  const float l = F(arg, 1), t = F(arg, 2), w = F(arg, 3), h = F(arg, 4), x = F(arg, 5), y = F(arg, 6),
+              xs = F(arg, 7), ys = F(arg, 8), a = F(arg, 9);
+  const uint32_t c1 = U(arg, 10), c2 = U(arg, 11), c3 = U(arg, 12), c4 = U(arg, 13);
+  const float alpha = F(arg, 14);
+  if (SurfaceThere(id)) Surface_DrawGeneral(id, l, t, w, h, x, y, xs, ys, a, c1, c2, c3, c4, alpha);
+}
+
+BUILTIN(F_DrawSurfaceTiled) {
+  const int32_t id = I(arg, 0);
+  const float x = F(arg, 1), y = F(arg, 2);
+  if (SurfaceThere(id))
+    Surface_DrawTiled(id, x, y, 1.0f, 1.0f, true, true, 0.0f, 0.0f, RoomW(), RoomH(), kWhite, GR_Draw_GetAlpha());
+}
+
+BUILTIN(F_DrawSurfaceTiledExt) {
+  const int32_t id = I(arg, 0);
+  const float x = F(arg, 1), y = F(arg, 2), xs = F(arg, 3), ys = F(arg, 4);
+  const uint32_t c = U(arg, 5);
+  const float alpha = F(arg, 6);
+  if (SurfaceThere(id)) Surface_DrawTiled(id, x, y, xs, ys, true, true, 0.0f, 0.0f, RoomW(), RoomH(), c, alpha);
+}
+
+// ---- reading, copying and saving surfaces ---------------------------------------------------------
 BUILTIN(F_SurfaceGetpixelExt) {
   const int32_t id = I(arg, 0);
   if (!SurfaceThere(id)) return;
-  RValue_MakeReal(&Result, double(ReadPixel(id, I(arg, 1), I(arg, 2))));
+  RValue_MakeReal(&result, double(ReadPixel(id, I(arg, 1), I(arg, 2))));
 }
 
 BUILTIN(F_SurfaceGetpixel) {
   const int32_t id = I(arg, 0);
   if (!SurfaceThere(id)) return;
-  RValue_MakeReal(&Result, double(ReadPixel(id, I(arg, 1), I(arg, 2)) & 0xFFFFFFu));
+  RValue_MakeReal(&result, double(ReadPixel(id, I(arg, 1), I(arg, 2)) & 0xFFFFFFu));
 }
 
 BUILTIN(F_SurfaceCopy) {
@@ -206,13 +274,10 @@ BUILTIN(F_SurfaceSave) {
 
 BUILTIN(F_SurfaceSavePart) { SavePart(I(arg, 0), VXGS(arg, 1), I(arg, 2), I(arg, 3), I(arg, 4), I(arg, 5)); }
 
-// Game code's direct entry point.
-bool SurfaceSetTarget(int32_t id) { return Surface_PushTarget(0, id); }
-
 // ---- screenshots --------------------------------------------------------------------------------------
 BUILTIN(F_ScreenSave) {
   int32_t r[4];
-  AppSurface_GetWindowRect(r);
+  Draw_GetServices().appSurfaceWindowRect(r);
   SaveScreen(VXGS(arg, 0), r[0], r[1], r[2] - r[0], r[3] - r[1]);
 }
 
@@ -231,65 +296,43 @@ BUILTIN(F_ScreenSavePart) {
   SaveScreen(VXGS(arg, 0), x, y, w, h);
 }
 
-// ---- textures -------------------------------------------------------------------------------------------
-BUILTIN(F_TextureExists) {
-  int id = -1;
-  const bool live = GR_Texture_ResolveValue(VXGPtr(arg, 0), &id) && id >= 0;
-  RValue_MakeReal(&Result, live ? 1.0 : 0.0);
+}  // namespace
+
+void Surface_RegisterScreenshotBuiltins() {
+  Function_Add("screen_save", F_ScreenSave, 1);
+  Function_Add("screen_save_part", F_ScreenSavePart, 5);
 }
 
-BUILTIN(F_TextureGetWidth) {
-  TexturePageEntry* entry = nullptr;
-  const int id = TextureIdOf(arg, 0, &entry);
-  const GRTexture* t = !entry && id >= 0 ? GR_Texture_Get(id) : nullptr;
-  RValue_MakeReal(&Result, t ? double(float(t->width) * t->texelWidth) : 1.0);
-}
-
-BUILTIN(F_TextureGetHeight) {
-  TexturePageEntry* entry = nullptr;
-  const int id = TextureIdOf(arg, 0, &entry);
-  const GRTexture* t = !entry && id >= 0 ? GR_Texture_Get(id) : nullptr;
-  RValue_MakeReal(&Result, t ? double(float(t->height) * t->texelHeight) : 1.0);
-}
-
-BUILTIN(F_TextureGetUVs) {
-  TexturePageEntry* e = nullptr;
-  const int id = TextureIdOf(arg, 0, &e);
-  const GRTexture* t = e && id >= 0 ? GR_Texture_Get(id) : nullptr;
-  RValue_MakeTextureUVs(&Result, e, t);
-}
-
-BUILTIN(F_TexturePreload) {
-  const int id = TextureIdOf(arg, 0);
-  if (id >= 0) GR_Texture_Preload(id);
-}
-
-BUILTIN(F_TextureSetPriority) {
-  const int id = TextureIdOf(arg, 0);
-  if (id >= 0) GR_Texture_SetPriority(id, float(I(arg, 1)));
-}
-
-BUILTIN(F_TextureSetInterpolation) { GR_State_SetInterpolation(VXGB(arg, 0)); }
-
-BUILTIN(F_TextureSetInterpolationExt) {
-  const int32_t stage = I(arg, 0);
-  if (stage <= 7) GR_State_SetInterpolationExt(stage, VXGB(arg, 1));
-}
-
-BUILTIN(F_TextureSetRepeat) { GR_State_SetRepeat(VXGB(arg, 0)); }
-
-BUILTIN(F_TextureSetRepeatExt) {
-  const int32_t stage = I(arg, 0);
-  if (stage <= 7) GR_State_SetRepeatExt(stage, VXGB(arg, 1));
-}
-
-BUILTIN(F_TextureSetBlending) { GR_Batch_Flush(); }
-
-BUILTIN(F_TextureGlobalScale) {
-  const int32_t scale = I(arg, 0);
-  if (!PowerOfTwo(scale)) {
-    Error_Fatal("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
-    return;
-  }
-  GR_Texture_SetScale(scale);
+void Surface_RegisterBuiltins() {
+  Function_Add("surface_create", F_SurfaceCreate, 2);
+  Function_Add("surface_create_ext", F_SurfaceCreateExt, 3);
+  Function_Add("surface_create_special", F_SurfaceCreateSpecial, 3);
+  Function_Add("surface_resize", F_SurfaceResize, 3);
+  Function_Add("surface_free", F_SurfaceFree, 1);
+  Function_Add("surface_exists", F_SurfaceExists, 1);
+  Function_Add("surface_get_width", F_SurfaceGetWidth, 1);
+  Function_Add("surface_get_height", F_SurfaceGetHeight, 1);
+  Function_Add("surface_get_texture", F_SurfaceGetTexture, 1);
+  Function_Add("surface_get_target", F_SurfaceGetTarget, 0);
+  Function_Add("surface_set_target", F_SurfaceSetTarget, 1);
+  Function_Add("surface_get_target_ext", F_SurfaceGetTargetExt, 1);
+  Function_Add("surface_set_target_ext", F_SurfaceSetTargetExt, 2);
+  Function_Add("surface_reset_target", F_SurfaceResetTarget, 0);
+  Function_Add("surface_depth_disable", F_SurfaceDepthDisable, 1);
+  Function_Add("surface_get_depth_disable", F_SurfaceGetDepthDisable, 0);
+  Function_Add("draw_surface", F_DrawSurface, 3);
+  Function_Add("draw_surface_ext", F_DrawSurfaceExt, 8);
+  Function_Add("draw_surface_stretched", F_DrawSurfaceStretched, 5);
+  Function_Add("draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7);
+  Function_Add("draw_surface_part", F_DrawSurfacePart, 7);
+  Function_Add("draw_surface_part_ext", F_DrawSurfacePartExt, 11);
+  Function_Add("draw_surface_general", F_DrawSurfaceGeneral, 15);
+  Function_Add("draw_surface_tiled", F_DrawSurfaceTiled, 3);
+  Function_Add("draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7);
+  Function_Add("surface_save", F_SurfaceSave, 2);
+  Function_Add("surface_save_part", F_SurfaceSavePart, 6);
+  Function_Add("surface_getpixel", F_SurfaceGetpixel, 3);
+  Function_Add("surface_getpixel_ext", F_SurfaceGetpixelExt, 3);
+  Function_Add("surface_copy", F_SurfaceCopy, 4);
+  Function_Add("surface_copy_part", F_SurfaceCopyPart, 8);
 }

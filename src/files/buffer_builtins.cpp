@@ -15,8 +15,6 @@
 
 namespace {
 
-#define BUFFER_BUILTIN(Name) \
-  void F_##Name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 #define NEED_ARGS(n)  \
   RValue padded_[n];  \
   arg = Args_AtLeast(argc, arg, n, padded_)
@@ -55,19 +53,19 @@ IBuffer* QuietBufferArg(RValue* arg) {
   return IndexArg(&arg[0], &index) ? Buffer_Lookup(index) : nullptr;
 }
 
-void NewBufferFromBlock(RValue& Result, uint8_t* block, int size) {
+void NewBufferFromBlock(RValue& result, uint8_t* block, int size) {
   if (!block || size <= 0) {
     Files_Free(block);
     return;
   }
-  RValue_SetReal(&Result, Buffer_CreateFromMemory(block, size, true));
+  RValue_SetReal(&result, Buffer_CreateFromMemory(block, size, true));
 }
 
 }  // namespace
 
-BUFFER_BUILTIN(buffer_create) {
+BUILTIN(F_buffer_create) {
   NEED_ARGS(3);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   int size = VXGI32(arg, 0), type = VXGI32(arg, 1), alignment = VXGI32(arg, 2);
   if (size < 0) {
     Files_FatalError("buffer_create: Illegal size %d", size);
@@ -77,10 +75,10 @@ BUFFER_BUILTIN(buffer_create) {
     Files_FatalError("buffer_create: Illegal alignment size %d", alignment);
     return;
   }
-  RValue_SetReal(&Result, Buffer_Create(size, type, alignment));
+  RValue_SetReal(&result, Buffer_Create(size, type, alignment));
 }
 
-BUFFER_BUILTIN(buffer_delete) {
+BUILTIN(F_buffer_delete) {
   NEED_ARGS(1);
   int index = VXGI32(arg, 0);
   IBuffer* b = Buffer_Lookup(index);
@@ -92,59 +90,59 @@ BUFFER_BUILTIN(buffer_delete) {
   Buffer_FreeSlot(index);
 }
 
-BUFFER_BUILTIN(buffer_write) {
+BUILTIN(F_buffer_write) {
   NEED_ARGS(3);
-  RValue_SetReal(&Result, -1.0);
-  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&Result, b->Write(VXGI32(arg, 1), &arg[2]));
+  RValue_SetReal(&result, -1.0);
+  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&result, b->Write(VXGI32(arg, 1), &arg[2]));
 }
 
-BUFFER_BUILTIN(buffer_read) {
+BUILTIN(F_buffer_read) {
   NEED_ARGS(2);
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
   IBuffer* b = BufferArg(arg);
   if (!b) return;
-  int rc = b->Read(VXGI32(arg, 1), &Result);
-  if (rc != BUFFER_OK && Result.Kind() == VALUE_NUMBER && Result.real == -3.0) {
+  int rc = b->Read(VXGI32(arg, 1), &result);
+  if (rc != BUFFER_OK && result.Kind() == VALUE_NUMBER && result.real == -3.0) {
     Files_FatalError("Attempting to read from outside the buffer, returning 0");
-    RValue_SetReal(&Result, 0.0);
+    RValue_SetReal(&result, 0.0);
   }
 }
 
-BUFFER_BUILTIN(buffer_poke) {
+BUILTIN(F_buffer_poke) {
   NEED_ARGS(4);
   if (IBuffer* b = BufferArg(arg)) b->Poke(VXGI32(arg, 1), VXGI32(arg, 2), &arg[3]);
 }
 
-BUFFER_BUILTIN(buffer_peek) {
+BUILTIN(F_buffer_peek) {
   NEED_ARGS(3);
   IBuffer* b = BufferArg(arg);
   if (!b) return;
-  RValue_SetUndefined(&Result);
-  b->Peek(VXGI32(arg, 1), VXGI32(arg, 2), &Result);
+  RValue_SetUndefined(&result);
+  b->Peek(VXGI32(arg, 1), VXGI32(arg, 2), &result);
 }
 
-BUFFER_BUILTIN(buffer_seek) {
+BUILTIN(F_buffer_seek) {
   NEED_ARGS(3);
-  RValue_SetReal(&Result, -1.0);
-  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&Result, b->Seek(VXGI32(arg, 1), VXGI32(arg, 2)));
+  RValue_SetReal(&result, -1.0);
+  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&result, b->Seek(VXGI32(arg, 1), VXGI32(arg, 2)));
 }
 
-BUFFER_BUILTIN(buffer_save) {
+BUILTIN(F_buffer_save) {
   NEED_ARGS(2);
   if (IBuffer* b = BufferArg(arg)) {
     b->Save(VXGS(arg, 1), 0, -1);
-    RValue_SetReal(&Result, 0.0);
+    RValue_SetReal(&result, 0.0);
   }
 }
 
-BUFFER_BUILTIN(buffer_save_ext) {
+BUILTIN(F_buffer_save_ext) {
   NEED_ARGS(4);
   if (IBuffer* b = BufferArg(arg)) b->Save(VXGS(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3));
 }
 
-BUFFER_BUILTIN(buffer_load) {
+BUILTIN(F_buffer_load) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   const char* name = VXGS(arg, 0);
   auto* b = new Buffer_Standard();
   if (!b->Load(name, 0, -1, 0)) {
@@ -152,20 +150,20 @@ BUFFER_BUILTIN(buffer_load) {
     DebugConsole->Output("ERROR!!! :: Failed to open file: %s for buffer_load()\n", name);
     return;
   }
-  RValue_SetReal(&Result, Buffer_Store(b));
+  RValue_SetReal(&result, Buffer_Store(b));
 }
 
-BUFFER_BUILTIN(buffer_load_ext) {
+BUILTIN(F_buffer_load_ext) {
   NEED_ARGS(3);
   if (IBuffer* b = BufferArg(arg)) b->Load(VXGS(arg, 1), 0, -1, VXGI32(arg, 2));
 }
 
-BUFFER_BUILTIN(buffer_load_partial) {
+BUILTIN(F_buffer_load_partial) {
   NEED_ARGS(5);
   if (IBuffer* b = BufferArg(arg)) b->Load(VXGS(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4));
 }
 
-BUFFER_BUILTIN(buffer_copy) {
+BUILTIN(F_buffer_copy) {
   NEED_ARGS(5);
   int src = VXGI32(arg, 0), dst = VXGI32(arg, 3);
   IBuffer* s = Live(src, "Illegal Source Buffer Index %d");
@@ -177,56 +175,56 @@ BUFFER_BUILTIN(buffer_copy) {
     return;
   }
   s->Copy(VXGI32(arg, 1), VXGI32(arg, 2), d, VXGI32(arg, 4));
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
 }
 
-BUFFER_BUILTIN(buffer_exists) {
+BUILTIN(F_buffer_exists) {
   NEED_ARGS(1);
-  RValue_SetBool(&Result, QuietBufferArg(arg) != nullptr);
+  RValue_SetBool(&result, QuietBufferArg(arg) != nullptr);
 }
 
-BUFFER_BUILTIN(buffer_get_type) {
-  NEED_ARGS(1);
-  IBuffer* b = QuietBufferArg(arg);
-  RValue_SetReal(&Result, b ? b->type : -1);
-}
-
-BUFFER_BUILTIN(buffer_get_alignment) {
+BUILTIN(F_buffer_get_type) {
   NEED_ARGS(1);
   IBuffer* b = QuietBufferArg(arg);
-  RValue_SetReal(&Result, b ? b->alignment : -1);
+  RValue_SetReal(&result, b ? b->type : -1);
 }
 
-BUFFER_BUILTIN(buffer_fill) {
+BUILTIN(F_buffer_get_alignment) {
+  NEED_ARGS(1);
+  IBuffer* b = QuietBufferArg(arg);
+  RValue_SetReal(&result, b ? b->alignment : -1);
+}
+
+BUILTIN(F_buffer_fill) {
   NEED_ARGS(5);
   if (IBuffer* b = BufferArg(arg)) b->Fill(VXGI32(arg, 1), VXGI32(arg, 4), VXGI32(arg, 2), &arg[3], -1, true);
 }
 
-BUFFER_BUILTIN(buffer_get_size) {
+BUILTIN(F_buffer_get_size) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, -1.0);
-  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&Result, b->size);
+  RValue_SetReal(&result, -1.0);
+  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&result, b->size);
 }
 
-BUFFER_BUILTIN(buffer_tell) {
+BUILTIN(F_buffer_tell) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, -1.0);
-  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&Result, b->position);
+  RValue_SetReal(&result, -1.0);
+  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&result, b->position);
 }
 
-BUFFER_BUILTIN(buffer_resize) {
+BUILTIN(F_buffer_resize) {
   NEED_ARGS(2);
   if (IBuffer* b = BufferArg(arg)) b->Resize(VXGI32(arg, 1));
 }
 
-BUFFER_BUILTIN(buffer_sizeof) {
+BUILTIN(F_buffer_sizeof) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, Buffer_TypeSize(VXGI32(arg, 0)));
+  RValue_SetReal(&result, Buffer_TypeSize(VXGI32(arg, 0)));
 }
 
-BUFFER_BUILTIN(buffer_get_address) {
+BUILTIN(F_buffer_get_address) {
   NEED_ARGS(1);
-  if (IBuffer* b = BufferArg(arg)) RValue_SetPtr(&Result, b->data);
+  if (IBuffer* b = BufferArg(arg)) RValue_SetPtr(&result, b->data);
 }
 
 namespace {
@@ -246,35 +244,35 @@ IBuffer* BufferAndSurface(RValue* arg) {
 
 }  // namespace
 
-BUFFER_BUILTIN(buffer_get_surface) {
+BUILTIN(F_buffer_get_surface) {
   NEED_ARGS(5);
   if (IBuffer* b = BufferAndSurface(arg)) b->GetSurface(VXGI32(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3), VXGI32(arg, 4));
 }
 
-BUFFER_BUILTIN(buffer_set_surface) {
+BUILTIN(F_buffer_set_surface) {
   NEED_ARGS(5);
   if (IBuffer* b = BufferAndSurface(arg)) b->SetSurface(VXGI32(arg, 1), VXGI32(arg, 3), VXGI32(arg, 4));
 }
 
 // Waiting for vertex formats and buffers: until they exist no vertex buffer index is live,
 // and each builtin ends with its first report.
-BUFFER_BUILTIN(buffer_create_from_vertex_buffer) {
-  RValue_SetReal(&Result, -1.0);
+BUILTIN(F_buffer_create_from_vertex_buffer) {
+  RValue_SetReal(&result, -1.0);
   Files_ReportError("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.");
 }
 
-BUFFER_BUILTIN(buffer_create_from_vertex_buffer_ext) {
-  RValue_SetReal(&Result, -1.0);
+BUILTIN(F_buffer_create_from_vertex_buffer_ext) {
+  RValue_SetReal(&result, -1.0);
   Files_ReportError("buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.");
 }
 
-BUFFER_BUILTIN(buffer_copy_from_vertex_buffer) {
+BUILTIN(F_buffer_copy_from_vertex_buffer) {
   Files_ReportError("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index");
 }
 
-BUFFER_BUILTIN(buffer_compress) {
+BUILTIN(F_buffer_compress) {
   NEED_ARGS(3);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   IBuffer* b = Buffer_Lookup(VXGI32(arg, 0));
   if (!b) {
     Files_ReportError("Error in buffer_compress(): Illegal Buffer Index");
@@ -282,12 +280,12 @@ BUFFER_BUILTIN(buffer_compress) {
   }
   int n = 0;
   uint8_t* block = b->Compress(VXGI32(arg, 1), VXGI32(arg, 2), &n);
-  NewBufferFromBlock(Result, block, n);
+  NewBufferFromBlock(result, block, n);
 }
 
-BUFFER_BUILTIN(buffer_decompress) {
+BUILTIN(F_buffer_decompress) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   IBuffer* b = Buffer_Lookup(VXGI32(arg, 0));
   if (!b) {
     Files_ReportError("Error in buffer_compress(): Illegal Buffer Index");
@@ -295,7 +293,7 @@ BUFFER_BUILTIN(buffer_decompress) {
   }
   int n = 0;
   uint8_t* block = b->Decompress(&n);
-  NewBufferFromBlock(Result, block, n);
+  NewBufferFromBlock(result, block, n);
 }
 
 void InitBufferFunctions() {

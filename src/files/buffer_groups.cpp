@@ -9,11 +9,11 @@
 #include "core/rvalue.h"
 #include "data/ds.h"
 #include "data/math_builtin_args.h"
+#include "files/async_queue.h"
 #include "files/buffer.h"
 #include "files/buffer_table.h"
 #include "files/files_report.h"
 #include "files/loadsave.h"
-#include "files/files_services.h"
 
 namespace {
 
@@ -54,8 +54,10 @@ struct GroupState {
   int32_t nextId = 0;
 } g_groups;
 
-#define GROUP_BUILTIN(Name) \
-  void F_##Name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
+void DefaultSink(int eventNumber, int32_t map) { Async_PostEvent(map, eventNumber); }
+
+AsyncEventSink g_sink = DefaultSink;
+
 #define NEED_ARGS(n)  \
   RValue padded_[n];  \
   arg = Args_AtLeast(argc, arg, n, padded_)
@@ -165,13 +167,13 @@ IBuffer* AsyncBufferArg(RValue* arg, bool otherKindQueued, int* index) {
 }
 
 // Queues `e` at the front of the saves (loads); outside a group the request starts at once.
-void QueueAsync(RValue& Result, bool save, AsyncEntry e) {
+void QueueAsync(RValue& result, bool save, AsyncEntry e) {
   std::vector<AsyncEntry>& queue = save ? g_groups.saves : g_groups.loads;
   queue.insert(queue.begin(), std::move(e));
   if (!g_groups.open) {
     std::vector<AsyncEntry> list;
     list.swap(queue);
-    RValue_SetReal(&Result, Start(save, std::move(list), "default", false));
+    RValue_SetReal(&result, Start(save, std::move(list), "default", false));
   }
 }
 
@@ -179,26 +181,30 @@ void QueueAsync(RValue& Result, bool save, AsyncEntry e) {
 
 int32_t AsyncRequest_NextId() { return g_groups.nextId++; }
 
+void AsyncSaveLoad_SetEventSink(AsyncEventSink sink) { g_sink = sink ? sink : DefaultSink; }
+
 void AsyncSaveLoad_RunPending() {
-  // Taken out first: delivery that runs game code may start new requests for the next frame.
+  // Taken out first: a sink that runs game code may start new requests for the next frame.
   std::vector<AsyncSaveLoadRequest> pending;
   pending.swap(g_groups.requests);
   for (AsyncSaveLoadRequest& r : pending) {
     Process(r);
     int32_t map = Finish(r);
-    Files_GetServices().asyncPostEvent(map, kAsyncSaveLoadEvent);
+    g_sink(kAsyncSaveLoadEvent, map);
   }
 }
 
 void AsyncSaveLoad_Reset() {
+  AsyncEventSink sink = g_sink;
   int32_t next = g_groups.nextId;
   g_groups = GroupState();
   g_groups.nextId = next;
+  g_sink = sink;
 }
 
-GROUP_BUILTIN(buffer_save_async) {
+BUILTIN(F_buffer_save_async) {
   NEED_ARGS(4);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   int index = -1;
   IBuffer* b = AsyncBufferArg(arg, !g_groups.loads.empty(), &index);
   if (!b) return;
@@ -211,12 +217,12 @@ GROUP_BUILTIN(buffer_save_async) {
   int64_t to = e.size < 0 ? int64_t(b->size) : from + e.size;
   if (to > b->size) to = b->size;
   if (b->data && to > from) e.data.assign(b->data + from, b->data + to);
-  QueueAsync(Result, true, std::move(e));
+  QueueAsync(result, true, std::move(e));
 }
 
-GROUP_BUILTIN(buffer_load_async) {
+BUILTIN(F_buffer_load_async) {
   NEED_ARGS(4);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   int index = -1;
   IBuffer* b = AsyncBufferArg(arg, !g_groups.saves.empty(), &index);
   if (!b) return;
@@ -226,10 +232,10 @@ GROUP_BUILTIN(buffer_load_async) {
   e.fileName = VXGS(arg, 1);
   e.offset = VXGI32(arg, 2);
   e.size = VXGI32(arg, 3);
-  QueueAsync(Result, false, std::move(e));
+  QueueAsync(result, false, std::move(e));
 }
 
-GROUP_BUILTIN(buffer_async_group_begin) {
+BUILTIN(F_buffer_async_group_begin) {
   NEED_ARGS(1);
   if (g_groups.open) {
     Files_FatalError("only one buffer group at a time");
@@ -244,8 +250,8 @@ GROUP_BUILTIN(buffer_async_group_begin) {
   g_groups.open = true;
 }
 
-GROUP_BUILTIN(buffer_async_group_end) {
-  RValue_SetReal(&Result, -1.0);
+BUILTIN(F_buffer_async_group_end) {
+  RValue_SetReal(&result, -1.0);
   if (!g_groups.open) {
     Files_FatalError("no matching buffer_group_begin");
     return;
@@ -253,10 +259,10 @@ GROUP_BUILTIN(buffer_async_group_end) {
   std::vector<AsyncEntry> list;
   if (!g_groups.loads.empty()) {
     list.swap(g_groups.loads);
-    RValue_SetReal(&Result, Start(false, std::move(list), g_groups.name, true));
+    RValue_SetReal(&result, Start(false, std::move(list), g_groups.name, true));
   } else if (!g_groups.saves.empty()) {
     list.swap(g_groups.saves);
-    RValue_SetReal(&Result, Start(true, std::move(list), g_groups.name, true));
+    RValue_SetReal(&result, Start(true, std::move(list), g_groups.name, true));
   } else {
     Files_FatalError("no content in group to save");
   }
@@ -265,21 +271,21 @@ GROUP_BUILTIN(buffer_async_group_end) {
   g_groups.open = false;
 }
 
-GROUP_BUILTIN(buffer_async_group_option) {
+BUILTIN(F_buffer_async_group_option) {
   NEED_ARGS(2);
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
   const char* option = arg[0].Kind() == VALUE_STRING ? RValue_GetCString(&arg[0]) : nullptr;
   if (!option) return;
   GroupOptions& o = g_groups.options;
   if (!strcmp(option, "subtitle")) {
     o.subtitle = VXGS(arg, 1);
-    RValue_SetReal(&Result, 1.0);
+    RValue_SetReal(&result, 1.0);
   } else if (!strcmp(option, "slottitle")) {
     o.slotTitle = VXGS(arg, 1);
-    RValue_SetReal(&Result, 1.0);
+    RValue_SetReal(&result, 1.0);
   } else if (!strcmp(option, "showdialog")) {
     o.showDialog = VXGB(arg, 1);
-    RValue_SetReal(&Result, 1.0);
+    RValue_SetReal(&result, 1.0);
   } else if (!strcmp(option, "temprloc")) {
     // Only a folder inside the save area can be allowed this way.
     AllowList_AddSaveSubfolder(VXGS(arg, 1));

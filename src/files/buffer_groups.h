@@ -10,9 +10,11 @@ constexpr int kAsyncSaveLoadEvent = 72;
 // request, oldest first. Main thread.
 void AsyncSaveLoad_RunPending();
 
-// Completed requests go to the files layer's asyncPostEvent row: the runner's async event
-// queue (the event is performed in the same async stage); without the runner the map is
-// destroyed.
+// Where completed requests go: by default the runner's async event queue (the event is
+// performed in the same async stage); without the runner the map is logged and destroyed.
+// Tests install their own.
+typedef void (*AsyncEventSink)(int eventNumber, int32_t map);
+void AsyncSaveLoad_SetEventSink(AsyncEventSink sink);
 
 // Tests and game restart: drops pending requests, lists, the open group and the options.
 void AsyncSaveLoad_Reset();

@@ -53,8 +53,6 @@ struct FileState {
 
 constexpr const char* kMaxExceeded = "Cannot open another file (maximum exceeded).";
 
-#define FILE_BUILTIN(Name) \
-  void F_##Name(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg)
 #define NEED_ARGS(n)   \
   RValue padded_[n];   \
   arg = Args_AtLeast(argc, arg, n, padded_)
@@ -175,9 +173,9 @@ int Slot0ReadChar(TextSlot& s) {
 
 // ---- text files ----------------------------------------------------------------------------
 
-FILE_BUILTIN(file_text_open_read) {
+BUILTIN(F_file_text_open_read) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   const char* name = nullptr;
   std::string path;
   const int slot = BeginTextOpen(arg, ReadPath, &name, &path);
@@ -191,12 +189,12 @@ FILE_BUILTIN(file_text_open_read) {
     return;
   }
   s.mode = kReading;
-  RValue_SetReal(&Result, slot);
+  RValue_SetReal(&result, slot);
 }
 
-FILE_BUILTIN(file_text_open_write) {
+BUILTIN(F_file_text_open_write) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   const char* name = nullptr;
   std::string path;
   const int slot = BeginTextOpen(arg, SavePath, &name, &path);
@@ -206,12 +204,12 @@ FILE_BUILTIN(file_text_open_write) {
   s.name = path;
   s.file = LoadSave_FileOpen(path.c_str(), "w");
   s.mode = kWriting;
-  RValue_SetReal(&Result, slot);
+  RValue_SetReal(&result, slot);
 }
 
-FILE_BUILTIN(file_text_open_append) {
+BUILTIN(F_file_text_open_append) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   const char* name = nullptr;
   std::string path;
   const int slot = BeginTextOpen(arg, SavePath, &name, &path);
@@ -231,12 +229,12 @@ FILE_BUILTIN(file_text_open_append) {
   }
   s.name = path;
   s.mode = kWriting;
-  RValue_SetReal(&Result, slot);
+  RValue_SetReal(&result, slot);
 }
 
-FILE_BUILTIN(file_text_open_from_string) {
+BUILTIN(F_file_text_open_from_string) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   if (arg[0].Kind() != VALUE_STRING) {
     DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
     return;
@@ -256,10 +254,10 @@ FILE_BUILTIN(file_text_open_from_string) {
   s.file = f;
   s.name = "FileFromString";
   s.mode = kReading;
-  RValue_SetReal(&Result, slot);
+  RValue_SetReal(&result, slot);
 }
 
-FILE_BUILTIN(file_text_close) {
+BUILTIN(F_file_text_close) {
   NEED_ARGS(1);
   int n = VXGI32(arg, 0);
   if (n < 1 || n >= kSlots) {
@@ -269,7 +267,7 @@ FILE_BUILTIN(file_text_close) {
   CloseTextSlot(g_files.text[n], true);
 }
 
-FILE_BUILTIN(file_text_read_string) {
+BUILTIN(F_file_text_read_string) {
   NEED_ARGS(1);
   TextSlot* s = TextSlotFor(arg, kReading, "File is not opened for reading.");
   if (!s) return;
@@ -283,10 +281,10 @@ FILE_BUILTIN(file_text_read_string) {
     }
     if (c != 0xFF) out.push_back(char(c));
   }
-  SetString(Result, out);
+  SetString(result, out);
 }
 
-FILE_BUILTIN(file_text_readln) {
+BUILTIN(F_file_text_readln) {
   NEED_ARGS(1);
   TextSlot* s = TextSlotFor(arg, kReading, "File is not opened for reading.");
   if (!s) return;
@@ -296,40 +294,40 @@ FILE_BUILTIN(file_text_readln) {
     out.push_back(char(c));
     if (c == '\n') break;
   }
-  SetString(Result, out);
+  SetString(result, out);
 }
 
-FILE_BUILTIN(file_text_read_real) {
+BUILTIN(F_file_text_read_real) {
   NEED_ARGS(1);
   TextSlot* s = TextSlotFor(arg, kReading, "File is not opened for reading.");
   if (!s) return;
   double v = 0.0;
   LoadSave_FileReadReal(s->file, &v);
-  RValue_SetReal(&Result, v);
+  RValue_SetReal(&result, v);
 }
 
-FILE_BUILTIN(file_text_eof) {
+BUILTIN(F_file_text_eof) {
   NEED_ARGS(1);
   TextSlot* s = TextSlotFor(arg, kReading, "File is not opened for reading.");
   if (!s) return;
-  RValue_SetReal(&Result, LoadSave_FileEof(s->file) ? 1.0 : 0.0);
+  RValue_SetReal(&result, LoadSave_FileEof(s->file) ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(file_text_eoln) {
+BUILTIN(F_file_text_eoln) {
   NEED_ARGS(1);
   TextSlot* s = TextSlotFor(arg, kReading, "File is not opened for reading.");
   if (!s) return;
-  RValue_SetReal(&Result, LoadSave_FileEoln(s->file) ? 1.0 : 0.0);
+  RValue_SetReal(&result, LoadSave_FileEoln(s->file) ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(file_text_write_string) {
+BUILTIN(F_file_text_write_string) {
   NEED_ARGS(2);
   TextSlot* s = TextSlotFor(arg, kWriting, "File not opened for writing.");
   if (!s) return;
   LoadSave_FileWriteText(s->file, VXGS(arg, 1));
 }
 
-FILE_BUILTIN(file_text_write_real) {
+BUILTIN(F_file_text_write_real) {
   NEED_ARGS(2);
   TextSlot* s = TextSlotFor(arg, kWriting, "File not opened for writing.");
   if (!s) return;
@@ -338,7 +336,7 @@ FILE_BUILTIN(file_text_write_real) {
   LoadSave_FileWriteText(s->file, text);
 }
 
-FILE_BUILTIN(file_text_writeln) {
+BUILTIN(F_file_text_writeln) {
   NEED_ARGS(1);
   TextSlot* s = TextSlotFor(arg, kWriting, "File not opened for writing.");
   if (!s) return;
@@ -347,9 +345,9 @@ FILE_BUILTIN(file_text_writeln) {
 
 // ---- binary files ----------------------------------------------------------------------
 
-FILE_BUILTIN(file_bin_open) {
+BUILTIN(F_file_bin_open) {
   NEED_ARGS(2);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   int slot = -1;
   for (int i = 1; i < kSlots && slot < 0; ++i)
     if (!g_files.bin[i].used) slot = i;
@@ -381,15 +379,15 @@ FILE_BUILTIN(file_bin_open) {
   s.mode = mode;
   s.file = f;
   s.used = true;
-  RValue_SetReal(&Result, slot);
+  RValue_SetReal(&result, slot);
 }
 
-FILE_BUILTIN(file_bin_close) {
+BUILTIN(F_file_bin_close) {
   NEED_ARGS(1);
   if (BinSlot* s = BinSlotFor(arg, "Trying to close unopened file.")) CloseBinSlot(*s);
 }
 
-FILE_BUILTIN(file_bin_rewrite) {
+BUILTIN(F_file_bin_rewrite) {
   NEED_ARGS(1);
   BinSlot* s = BinSlotFor(arg, "Trying to rewrite unopened file.");
   if (!s) return;
@@ -398,14 +396,14 @@ FILE_BUILTIN(file_bin_rewrite) {
   s->mode = 1;
 }
 
-FILE_BUILTIN(file_bin_position) {
+BUILTIN(F_file_bin_position) {
   NEED_ARGS(1);
   BinSlot* s = BinSlotFor(arg, "File is not opened.");
   if (!s) return;
-  RValue_SetReal(&Result, LoadSave_FileTell(s->file));
+  RValue_SetReal(&result, LoadSave_FileTell(s->file));
 }
 
-FILE_BUILTIN(file_bin_seek) {
+BUILTIN(F_file_bin_seek) {
   NEED_ARGS(2);
   BinSlot* s = BinSlotFor(arg, "File is not opened.");
   if (!s) return;
@@ -413,14 +411,14 @@ FILE_BUILTIN(file_bin_seek) {
   LoadSave_FileSeek(s->file, position < 0 ? 0 : position, buffer_seek_start);
 }
 
-FILE_BUILTIN(file_bin_size) {
+BUILTIN(F_file_bin_size) {
   NEED_ARGS(1);
   BinSlot* s = BinSlotFor(arg, "File is not opened.");
   if (!s) return;
-  RValue_SetReal(&Result, RecordLength(s->file));
+  RValue_SetReal(&result, RecordLength(s->file));
 }
 
-FILE_BUILTIN(file_bin_read_byte) {
+BUILTIN(F_file_bin_read_byte) {
   NEED_ARGS(1);
   BinSlot* s = BinSlotFor(arg, "File is not opened.");
   if (!s) return;
@@ -428,14 +426,14 @@ FILE_BUILTIN(file_bin_read_byte) {
   bool readable = s->mode == 0 || s->mode == 2;
   if (readable && s->file && !s->name.empty() && LoadSave_FileTell(s->file) < RecordLength(s->file) &&
       LoadSave_FileRead(&byte, 1, 1, s->file) == 1) {
-    RValue_SetReal(&Result, byte);
+    RValue_SetReal(&result, byte);
     return;
   }
   Files_ReportError("Error reading byte.");
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
 }
 
-FILE_BUILTIN(file_bin_write_byte) {
+BUILTIN(F_file_bin_write_byte) {
   NEED_ARGS(2);
   BinSlot* s = BinSlotFor(arg, "File is not opened.");
   if (!s) return;
@@ -476,7 +474,7 @@ TextSlot* Slot0(int mode, const char* error) {
 
 }  // namespace
 
-FILE_BUILTIN(file_open_read) {
+BUILTIN(F_file_open_read) {
   NEED_ARGS(1);
   TextSlot& s = g_files.text[0];
   CloseTextSlot(s, true);
@@ -488,19 +486,19 @@ FILE_BUILTIN(file_open_read) {
   s.mode = kReading;
 }
 
-FILE_BUILTIN(file_open_write) {
+BUILTIN(F_file_open_write) {
   NEED_ARGS(1);
   OpenSlot0ForWriting(VXGS(arg, 0), "w+");
 }
 
-FILE_BUILTIN(file_open_append) {
+BUILTIN(F_file_open_append) {
   NEED_ARGS(1);
   OpenSlot0ForWriting(VXGS(arg, 0), "a+");
 }
 
-FILE_BUILTIN(file_close) { CloseTextSlot(g_files.text[0], true); }
+BUILTIN(F_file_close) { CloseTextSlot(g_files.text[0], true); }
 
-FILE_BUILTIN(file_read_string) {
+BUILTIN(F_file_read_string) {
   TextSlot* s = Slot0(kReading, "File not opened for reading.");
   if (!s) return;
   std::string out;
@@ -509,10 +507,10 @@ FILE_BUILTIN(file_read_string) {
     if (c < 0 || c == '\n' || c == '\r') break;
     out.push_back(char(c));
   }
-  SetString(Result, out);
+  SetString(result, out);
 }
 
-FILE_BUILTIN(file_readln) {
+BUILTIN(F_file_readln) {
   TextSlot* s = Slot0(kReading, "File not opened for reading.");
   if (!s) return;
   std::string out;
@@ -522,34 +520,34 @@ FILE_BUILTIN(file_readln) {
     out.push_back(char(c));
     if (c == '\n') break;
   }
-  SetString(Result, out);
+  SetString(result, out);
 }
 
-FILE_BUILTIN(file_read_real) {
+BUILTIN(F_file_read_real) {
   TextSlot* s = Slot0(kReading, "File not opened for reading.");
   if (!s) return;
   double v = 0.0;
   if (LoadSave_FileReadReal(s->file, &v) > 0) {
-    RValue_SetReal(&Result, v);
+    RValue_SetReal(&result, v);
   } else if (AtEnd(s->file)) {
     s->eof = true;
   }
 }
 
-FILE_BUILTIN(file_eof) {
+BUILTIN(F_file_eof) {
   TextSlot* s = Slot0(kReading, "File is not opened for reading.");
   if (!s) return;
-  RValue_SetReal(&Result, s->eof ? 1.0 : 0.0);
+  RValue_SetReal(&result, s->eof ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(file_write_string) {
+BUILTIN(F_file_write_string) {
   NEED_ARGS(1);
   TextSlot* s = Slot0(kWriting, "File not opened for writing.");
   if (!s || !s->file) return;
   LoadSave_FileWriteText(s->file, VXGS(arg, 0));
 }
 
-FILE_BUILTIN(file_write_real) {
+BUILTIN(F_file_write_real) {
   NEED_ARGS(1);
   TextSlot* s = Slot0(kWriting, "File not opened for writing.");
   if (!s || !s->file) return;
@@ -558,7 +556,7 @@ FILE_BUILTIN(file_write_real) {
   LoadSave_FileWriteText(s->file, text);
 }
 
-FILE_BUILTIN(file_writeln) {
+BUILTIN(F_file_writeln) {
   TextSlot* s = Slot0(kWriting, "File not opened for writing.");
   if (!s || !s->file) return;
   LoadSave_FileWrite("\r\n", 1, 2, s->file);
@@ -566,29 +564,29 @@ FILE_BUILTIN(file_writeln) {
 
 // ---- file operations -------------------------------------------------------------------
 
-FILE_BUILTIN(file_exists) {
+BUILTIN(F_file_exists) {
   NEED_ARGS(1);
   const char* name = VXGS(arg, 0);
-  RValue_SetReal(&Result, LoadSave_BundleFileExists(name) || LoadSave_SaveFileExists(name) ? 1.0 : 0.0);
+  RValue_SetReal(&result, LoadSave_BundleFileExists(name) || LoadSave_SaveFileExists(name) ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(file_delete) {
+BUILTIN(F_file_delete) {
   NEED_ARGS(1);
   const char* name = VXGS(arg, 0);
-  RValue_SetReal(&Result, LoadSave_SaveFileExists(name) && LoadSave_DeleteFile(name) ? 1.0 : 0.0);
+  RValue_SetReal(&result, LoadSave_SaveFileExists(name) && LoadSave_DeleteFile(name) ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(file_rename) {
+BUILTIN(F_file_rename) {
   NEED_ARGS(2);
   const char* from = VXGS(arg, 0);
   if (!LoadSave_SaveFileExists(from)) return;
   std::string a = SavePath(from), b = SavePath(VXGS(arg, 1));
-  RValue_SetReal(&Result, !a.empty() && !b.empty() && os::RenameFile(a, b) ? 1.0 : 0.0);
+  RValue_SetReal(&result, !a.empty() && !b.empty() && os::RenameFile(a, b) ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(file_copy) {
+BUILTIN(F_file_copy) {
   NEED_ARGS(2);
-  RValue_SetReal(&Result, -1.0);
+  RValue_SetReal(&result, -1.0);
   const char* source = VXGS(arg, 0);
   const char* destination = VXGS(arg, 1);
   std::string from = ReadPath(source);
@@ -605,25 +603,25 @@ FILE_BUILTIN(file_copy) {
     DebugConsole->Output("Unable to open destination file %s\n", destination);
     return;
   }
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
 }
 
-FILE_BUILTIN(directory_exists) {
+BUILTIN(F_directory_exists) {
   NEED_ARGS(1);
   const char* name = VXGS(arg, 0);
   std::string s = SavePath(name), b = BundlePath(name);
   bool yes = (!s.empty() && os::DirExists(s)) || (!b.empty() && os::DirExists(b));
-  RValue_SetReal(&Result, yes ? 1.0 : 0.0);
+  RValue_SetReal(&result, yes ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(directory_create) {
+BUILTIN(F_directory_create) {
   NEED_ARGS(1);
   std::string p = SavePath(VXGS(arg, 0));
   bool ok = !p.empty() && Directory_Create(p.c_str()) && os::DirExists(p);
-  RValue_SetReal(&Result, ok ? 1.0 : 0.0);
+  RValue_SetReal(&result, ok ? 1.0 : 0.0);
 }
 
-FILE_BUILTIN(directory_destroy) {
+BUILTIN(F_directory_destroy) {
   NEED_ARGS(1);
   std::string p = SavePath(VXGS(arg, 0));
   if (!p.empty()) Directory_Delete(p);
@@ -647,11 +645,11 @@ bool Directory_Delete(const std::string& path) {
   return os::RemoveDir(dir);
 }
 
-FILE_BUILTIN(file_attributes) {
+BUILTIN(F_file_attributes) {
   NEED_ARGS(2);
   std::string p = ReadPath(VXGS(arg, 0));
   int a = p.empty() ? 0 : os::FileAttributes(p);
-  RValue_SetReal(&Result, a < 0 ? 0 : (a & 0x37));
+  RValue_SetReal(&result, a < 0 ? 0 : (a & 0x37));
 }
 
 bool FileName_MatchWildcard(const char* pattern, const char* name) {
@@ -702,9 +700,9 @@ void SearchFolder(const std::string& patternPath, int attributes, std::vector<st
 
 }  // namespace
 
-FILE_BUILTIN(file_find_first) {
+BUILTIN(F_file_find_first) {
   NEED_ARGS(2);
-  SetString(Result, "");
+  SetString(result, "");
   g_files.found.clear();
   g_files.foundPosition = 0;
   g_files.searching = false;
@@ -713,19 +711,19 @@ FILE_BUILTIN(file_find_first) {
   SearchFolder(SavePath(mask), attributes, g_files.found);
   SearchFolder(BundlePath(mask), attributes, g_files.found);
   if (!g_files.found.empty()) {
-    SetString(Result, g_files.found[0]);
+    SetString(result, g_files.found[0]);
     g_files.searching = true;
   }
 }
 
-FILE_BUILTIN(file_find_next) {
-  SetString(Result, "");
+BUILTIN(F_file_find_next) {
+  SetString(result, "");
   if (!g_files.searching) return;
   ++g_files.foundPosition;
-  if (g_files.foundPosition < g_files.found.size()) SetString(Result, g_files.found[g_files.foundPosition]);
+  if (g_files.foundPosition < g_files.found.size()) SetString(result, g_files.found[g_files.foundPosition]);
 }
 
-FILE_BUILTIN(file_find_close) {
+BUILTIN(F_file_find_close) {
   g_files.found.clear();
   g_files.foundPosition = 0;
   g_files.searching = false;
@@ -765,22 +763,22 @@ std::string DirectoryOf(const char* name) {
 
 }  // namespace
 
-FILE_BUILTIN(filename_name) {
+BUILTIN(F_filename_name) {
   NEED_ARGS(1);
-  SetString(Result, FileName_GetName(VXGS(arg, 0)));
+  SetString(result, FileName_GetName(VXGS(arg, 0)));
 }
 
-FILE_BUILTIN(filename_ext) {
+BUILTIN(F_filename_ext) {
   NEED_ARGS(1);
-  SetString(Result, FileName_GetExtension(VXGS(arg, 0)));
+  SetString(result, FileName_GetExtension(VXGS(arg, 0)));
 }
 
-FILE_BUILTIN(filename_drive) {
+BUILTIN(F_filename_drive) {
   NEED_ARGS(1);
-  SetString(Result, FileName_GetDrive(VXGS(arg, 0)));
+  SetString(result, FileName_GetDrive(VXGS(arg, 0)));
 }
 
-FILE_BUILTIN(filename_dir) {
+BUILTIN(F_filename_dir) {
   NEED_ARGS(1);
   if (arg[0].Kind() == VALUE_STRING && !RValue_GetCString(&arg[0])) {
     Files_FatalError("null string passed to filename_dir");
@@ -788,10 +786,10 @@ FILE_BUILTIN(filename_dir) {
   }
   std::string dir = DirectoryOf(VXGS(arg, 0));
   if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
-  SetString(Result, dir);
+  SetString(result, dir);
 }
 
-FILE_BUILTIN(filename_path) {
+BUILTIN(F_filename_path) {
   NEED_ARGS(1);
   if (arg[0].Kind() == VALUE_STRING && !RValue_GetCString(&arg[0])) {
     Files_FatalError("null string passed to filename_path");
@@ -799,37 +797,37 @@ FILE_BUILTIN(filename_path) {
   }
   std::string dir = DirectoryOf(VXGS(arg, 0));
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir.push_back('/');
-  SetString(Result, dir);
+  SetString(result, dir);
 }
 
-FILE_BUILTIN(filename_change_ext) {
+BUILTIN(F_filename_change_ext) {
   NEED_ARGS(2);
   std::string name = VXGS(arg, 0);
   std::string ext = VXGS(arg, 1);
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos)
-    SetString(Result, name.substr(0, dot) + ext);
+    SetString(result, name.substr(0, dot) + ext);
   else if (!ext.empty() && ext[0] != '.')
-    SetString(Result, name + "." + ext);
+    SetString(result, name + "." + ext);
   else
-    SetString(Result, name + ext);
+    SetString(result, name + ext);
 }
 
 // ---- programs, environment, command line ----------------------------------------------------
 
-FILE_BUILTIN(execute_program) {
+BUILTIN(F_execute_program) {
   NEED_ARGS(3);
   const char* program = VXGS(arg, 0);
   std::vector<std::string> args = os::SplitArguments(VXGS(arg, 1));
   bool wait = VXGB(arg, 2);
   bool ok = os::SpawnProgram(program, args, os::CurrentDir(), wait, Files_GetServices().messagePump);
   if (!ok) DebugConsole->Output("Cannot execute %s\n", program);
-  RValue_SetReal(&Result, ok ? 0.0 : -1.0);
+  RValue_SetReal(&result, ok ? 0.0 : -1.0);
 }
 
-FILE_BUILTIN(execute_shell) {
+BUILTIN(F_execute_shell) {
   NEED_ARGS(2);
-  RValue_SetReal(&Result, 0.0);
+  RValue_SetReal(&result, 0.0);
   const char* file = VXGS(arg, 0);
   if (!*file) return;
   // Only a URL or a file the file layer can see is handed to the desktop.
@@ -837,25 +835,25 @@ FILE_BUILTIN(execute_shell) {
   if (target.rfind("http://", 0) != 0 && target.rfind("https://", 0) != 0) target = ReadPath(file);
   if (target.empty() || !os::OpenDocument(target)) {
     DebugConsole->Output("Cannot execute %s\n", file);
-    RValue_SetReal(&Result, -1.0);
+    RValue_SetReal(&result, -1.0);
   }
 }
 
-FILE_BUILTIN(parameter_count) {
-  RValue_SetReal(&Result, double(Files_GetServices().commandLineArguments().size()));
+BUILTIN(F_parameter_count) {
+  RValue_SetReal(&result, double(Files_GetServices().commandLineArguments().size()));
 }
 
-FILE_BUILTIN(parameter_string) {
+BUILTIN(F_parameter_string) {
   NEED_ARGS(1);
   int n = VXGI32(arg, 0);
-  SetString(Result, "");
+  SetString(result, "");
   const std::vector<std::string>& args = Files_GetServices().commandLineArguments();
-  if (n >= 0 && size_t(n) < args.size()) SetString(Result, args[size_t(n)]);
+  if (n >= 0 && size_t(n) < args.size()) SetString(result, args[size_t(n)]);
 }
 
-FILE_BUILTIN(environment_get_variable) {
+BUILTIN(F_environment_get_variable) {
   NEED_ARGS(1);
-  SetString(Result, os::GetEnv(VXGS(arg, 0)));
+  SetString(result, os::GetEnv(VXGS(arg, 0)));
 }
 
 // ---- temp folder, shutdown, registration ------------------------------------------------------

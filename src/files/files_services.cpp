@@ -1,7 +1,6 @@
 #include "files/files_services.h"
 
 #include "core/service_table.h"
-#include "data/ds.h"
 
 namespace {
 
@@ -14,11 +13,6 @@ constexpr FilesServices kDefault = {
           return kNoArguments;
         },
     .messagePump = [] { Service_Unsupported("message pump"); },
-    .asyncPostEvent =
-        [](int32_t map, int32_t) {
-          Service_Unsupported("async event queue");
-          DsMap_Destroy(map);
-        },
     .surfaceSize =
         [](int32_t, int32_t*, int32_t*) {
           Service_Unsupported("surfaces");

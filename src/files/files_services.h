@@ -13,9 +13,6 @@ struct FilesServices {
   // Drains the main thread's window messages while a started program is waited for;
   // nothing.
   void (*messagePump)();
-  // Queues Other event `eventNumber` with ds_map `map` as `async_load`; the map is
-  // destroyed instead.
-  void (*asyncPostEvent)(int32_t map, int32_t eventNumber);
   // ---- surfaces (graphics back end) ----
   // The surface's size; false when there is no such surface.
   bool (*surfaceSize)(int32_t surface, int32_t* width, int32_t* height);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/console.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_builtin_shaders.h"
@@ -14,10 +15,8 @@
 #include "gfx/matrix.h"
 #include "gfx/shader.h"
 
-GRShaderHooks g_GRShaderHooks;
 GRBatchStats g_GRBatchStats;
 uint32_t g_GR_LastClearColour = 0;
-bool (*g_GR_VertexFormatGet)(int id, GRVertexFormatInfo* out) = nullptr;
 
 namespace {
 
@@ -63,7 +62,7 @@ uint32_t NextPow2(uint32_t v) {
 int VertexSizeOf(int layout, GRVertexFormatInfo* info = nullptr) {
   if (!(layout & GR_VERTEX_FORMAT_BIT)) return layout;
   GRVertexFormatInfo f;
-  if (g_GR_VertexFormatGet && g_GR_VertexFormatGet(layout, &f)) {
+  if (Gfx_GetServices().vertexFormat(layout, &f)) {
     if (info) *info = f;
     return f.byteSize > 0 ? f.byteSize : 1;
   }
@@ -285,10 +284,10 @@ void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH 
   if (!d) return;
   GRVertexFormatInfo info;
   int vertexSize = VertexSizeOf(layout, &info);
-  bool gameShader = g_GRShaderHooks.isCurrent && g_GRShaderHooks.isCurrent();
+  bool gameShader = Shader_GameShaderCurrent();
   gpu::LayoutH il;
   if (gameShader) {
-    il = g_GRShaderHooks.bindForLayout ? g_GRShaderHooks.bindForLayout(layout) : gpu::LayoutH{};
+    il = Shader_BindForLayout(layout);
     GR_Shadow_MarkStale(GR_STALE_CONSTANT_BUFFERS);
   } else {
     GRBuiltinPair pair = GRBuiltinPair::Colour;
@@ -373,7 +372,7 @@ void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
       GR_Shadow_SetRenderState(RS_ZENABLE, 0);
     }
     bool pushed = n > 1 && GR_D3D_PushTargets();
-    if (g_GRShaderHooks.suspend) g_GRShaderHooks.suspend();
+    Shader_Suspend();
     int passes = n > 0 ? n : 1;
     for (int i = 0; i < passes; ++i) {
       if (n > 1) {
@@ -390,7 +389,7 @@ void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
     if (pushed) GR_D3D_PopTargets();
     GR_SetMatrices(&saved[0], &saved[1], &saved[2]);
     GR_Shadow_Restore();
-    if (g_GRShaderHooks.resume) g_GRShaderHooks.resume();
+    Shader_Resume();
   }
   ++g_GRBatchStats.clears;
 }
@@ -403,8 +402,7 @@ void GR_GetMatrix(int slot, Matrix* dst) {
 namespace {
 void AfterMatrixSet() {
   Matrix_UpdateDerived();
-  if (g_GRShaderHooks.isCurrent && g_GRShaderHooks.isCurrent() && g_GRShaderHooks.uploadMatrices)
-    g_GRShaderHooks.uploadMatrices();
+  if (Shader_GameShaderCurrent()) Shader_UploadMatrices();
   GR_Shadow_MarkStale(GR_STALE_MATRICES);
 }
 }  // namespace

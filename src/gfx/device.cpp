@@ -10,30 +10,28 @@
 #include <memory>
 
 #include "core/console.h"
+#include "core/run_state.h"
 #include "gamedata/game_data.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
-#include "shell/main_window.h"
 #include "gfx/matrix.h"
 #include "gfx/shader_device.h"
 #include "gfx/surface.h"
 #include "gfx/texture.h"
 #include "platform/dialogs.h"
 #include "platform/gpu.h"
-#include "shell/main_loop.h"
-#include "shell/shell_services.h"
 
 gpu::Device* GR_D3D_Device = nullptr;
 int g_GR_FeatureLevel = GR_FEATURE_LEVEL_11_0;
 uint32_t g_GR_CreationFlags = 0;
 bool g_GR_Version2 = false;
 GRDisplayState g_GRDisplay;
-bool (*g_GR_WaitForVBlankHook)() = nullptr;
-void (*g_GR_FreeSurfaceTextures)() = nullptr;
+SharedDisplayBytes g_SharedSection;
 
 namespace {
 
@@ -193,7 +191,7 @@ void GR_D3D_SetupSwapChain(win::Handle window, int width, int height, uint32_t f
 
 void GR_D3D_RecoverDevice() {
   GRDisplayState& D = g_GRDisplay;
-  if (g_GR_FreeSurfaceTextures) g_GR_FreeSurfaceTextures();
+  Surface_FreeAll();
   ReleaseDeviceResources();
   D.deviceReady = false;
   g_device.reset();
@@ -218,7 +216,7 @@ void GR_D3D_Shutdown() {
   if (GR_D3D_Device) {
     GR_D3D_Device->SetRenderTargets(nullptr, 0, {});
     GR_D3D_Device->Flush();
-    if (g_GR_FreeSurfaceTextures) g_GR_FreeSurfaceTextures();
+    Surface_FreeAll();
   }
   ReleaseDeviceResources();
   g_device.reset();
@@ -232,7 +230,7 @@ void GR_D3D_Final() {
 }
 
 bool GR_Display_Reset() {
-  if (g_GR_FreeSurfaceTextures) g_GR_FreeSurfaceTextures();
+  Surface_FreeAll();
   if (!GR_Display_ApplyMode()) return false;
   GR_Clear(0, 1.0f, 0, 7);
   if (g_GR_Version2) GR_State_ApplyAll();
@@ -269,7 +267,7 @@ void GR_Display_ResizeWindow() {
     D.backBufferWidth = D.windowWidth = sw;
     D.backBufferHeight = D.windowHeight = sh;
   } else {
-    if (restoreStyle) win::SetStyle(D.window, g_MainWindow.windowedStyle | win::WS_VISIBLE);
+    if (restoreStyle) win::SetStyle(D.window, Gfx_GetServices().windowedStyle() | win::WS_VISIBLE);
     g_SharedSection.fullscreen = 0;
     if (!pending && !D.sizeUnchanged) {
       D.windowWidth = D.savedWindowedWidth;
@@ -299,7 +297,7 @@ void GR_Display_ResizeWindow() {
     GR_D3D_SetupSwapChain(D.window, D.backBufferWidth, D.backBufferHeight, g_GR_CreationFlags);
     if (!D.sizeUnchanged) {
       DebugConsole->Output("Resizing window...");
-      PlaceWindow(g_MainWindow.windowedStyle);
+      PlaceWindow(Gfx_GetServices().windowedStyle());
     }
   }
   D.sizeUnchanged = false;
@@ -315,7 +313,7 @@ void GR_Display_ApplyPendingWindowSize() {
   win::Rect r;
   if (!win::GetWindowRect(D.window, &r)) return;
   win::Rect a{r.left, r.top, r.left + D.pendingWidth, r.top + D.pendingHeight};
-  win::AdjustWindowRect(&a, g_MainWindow.windowedStyle);
+  win::AdjustWindowRect(&a, Gfx_GetServices().windowedStyle());
   win::SetWindowPos(D.window, r.left, r.top, a.right - a.left, a.bottom - a.top);
   GR_SetScreenSize(D.pendingWidth, D.pendingHeight);
 }
@@ -350,7 +348,7 @@ bool GR_D3D_ShowWindowOnce() {
   int times = (g_GR_CreationFlags & 0x4000) ? 1 : 10;
   for (int i = 0; i < times; ++i) {
     win::ShowWindow(D.window, true);
-    MessagePump();
+    Gfx_GetServices().pumpMessages();
   }
   D.showWindowPending = false;
   return true;
@@ -388,7 +386,7 @@ void GR_D3D_BlitScreenToBackBuffer() {
 void GR_D3D_Present() {
   GRDisplayState& D = g_GRDisplay;
   D.lastVBlankWait = 0;
-  if (g_MainWindow.resetCountdown == 1 || !GR_D3D_Device) return;
+  if (Gfx_GetServices().displayResetDue() || !GR_D3D_Device) return;
   int sync;
   if (!D.sleepTiming && !D.sleepFallback) {
     int64_t t0 = Timing_Time();
@@ -409,7 +407,8 @@ bool GR_D3D_WaitForVBlank() {
   int64_t now = Timing_Time();
   if (D.lastFrameTime == -1) D.lastFrameTime = now;
   bool result = false;
-  if (g_MainWindow.resetCountdown != 1) {
+  const GfxServices& services = Gfx_GetServices();
+  if (!services.displayResetDue()) {
     int64_t elapsed = now - D.lastFrameTime;
     if (D.vblanksPerFrame <= 0) {
       result = true;
@@ -418,14 +417,13 @@ bool GR_D3D_WaitForVBlank() {
     } else {
       float w = float(period) - 0.9f * refreshPeriod - float(elapsed) + float(D.pacingDebt);
       int64_t wait = std::clamp<int64_t>(int64_t(w), 0, 1'000'000);
-      Timing_WaitMicroseconds(wait);
-      if (!g_GR_WaitForVBlankHook) {
+      services.waitMicroseconds(wait);
+      const int64_t t0 = Timing_Time();
+      if (!services.waitForVBlank()) {
         OutputConsole->Output("Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
         D.sleepFallback = true;
         D.longWaits = D.ringRead = D.ringWrite = 0;
       } else {
-        int64_t t0 = Timing_Time();
-        g_GR_WaitForVBlankHook();
         int64_t d = Timing_Time() - t0;
         int next = (D.ringWrite + 1) % 60;
         if (next == D.ringRead) {
@@ -521,10 +519,10 @@ void GR_Display_AfterInit() {}
 void GR_Display_BeforeDialog() {}
 void GR_Display_BeforeShutdown() {}
 
-// ---- what the run loop calls (shell/shell_services.h) ---------------------------------------
-bool GR_D3D_Init() {
+// ---- what the run loop calls ---------------------------------------------------------------------
+bool GR_D3D_InitForGame(win::Handle window, int width, int height) {
   g_GR_Version2 = Game_IsVersion2();
-  return GR_D3D_Init(g_MainWindow.handle, g_MainWindow.requestedWidth, g_MainWindow.requestedHeight, Game_InfoFlags());
+  return GR_D3D_Init(window, width, height, Game_InfoFlags());
 }
 
 void GR_D3D_Free() { GR_D3D_Final(); }

@@ -9,10 +9,10 @@
 #include "gfx/gr_device.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
+#include "gfx/matrix_transform.h"
 
 GPUStateRecord g_GPUState;
 GPULegacyState g_GPULegacy;
-bool (*g_GR_Is3DMode)() = nullptr;
 
 namespace {
 
@@ -29,7 +29,6 @@ float BitsFloat(uint32_t u) {
   return f;
 }
 
-bool Is3D() { return g_GR_Is3DMode && g_GR_Is3DMode(); }
 
 void UpdateAnyDirty() {
   GPUStateRecord& s = g_GPUState;
@@ -178,7 +177,7 @@ void GR_State_Reset() {
   // The base-texture slot returns to 0; applying a game shader sets its own.
   GR_Shadow_Reset();
   GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1);
-  GR_State_SetRenderState(RS_ZENABLE, Is3D() && g_GPULegacy.hidden ? 1 : 0);
+  GR_State_SetRenderState(RS_ZENABLE, GR_Is3DMode() && g_GPULegacy.hidden ? 1 : 0);
   GR_State_SetFog(g_GPULegacy.fogEnable, g_GPULegacy.fogColour, g_GPULegacy.fogStart, g_GPULegacy.fogEnd);
   GR_D3D_SetTexture(0, nullptr);
   GR_State_SetInterpolation((g_GR_CreationFlags & 0x8) != 0);
@@ -227,7 +226,7 @@ void GR_State_SetLighting(bool on) { GR_State_SetRenderState(RS_LIGHTING, on ? 1
 
 void GR_State_SetHidden(bool on) {
   g_GPULegacy.hidden = on;
-  GR_State_SetRenderState(RS_ZENABLE, Is3D() && on ? 1 : 0);
+  GR_State_SetRenderState(RS_ZENABLE, GR_Is3DMode() && on ? 1 : 0);
 }
 
 void GR_State_SetPerspective(bool on) { g_GPULegacy.perspective = on; }

@@ -90,6 +90,3 @@ void GR_State_SetRepeat(bool on);
 void GR_State_SetRepeatExt(int stage, bool on);
 void GR_State_TextureBlending(bool on);
 
-// The 3D mode flag lives with the matrices; until that flag is published the state
-// record reads it through this hook (null: 2D).
-extern bool (*g_GR_Is3DMode)();

@@ -64,9 +64,6 @@ struct GRVertexFormatInfo {
   int count = 0;
   struct Element { int offset, type, usage, usageIndex; } elements[16];
 };
-// Waiting for vertex formats and buffers: the format of an id with bit
-// 0x1000000, or false when none is registered (null hook: none).
-extern bool (*g_GR_VertexFormatGet)(int id, GRVertexFormatInfo* out);
 // Device element descriptions of a format; the count written (at most 16).
 int GR_VertexFormat_BuildElements(const GRVertexFormatInfo& f, gpu::InputElement* out);
 bool GR_VertexFormat_FixedFunctionOK(int elementMask);
@@ -74,16 +71,6 @@ bool GR_Prim_AllowsDeviceBuffer(int primitive);
 
 void GR_VertexBuilder_Init();
 void GR_VertexBuilder_Release();
-
-// The game's current shader (the shaders install these). Null hooks: none is current.
-struct GRShaderHooks {
-  bool (*isCurrent)();                            // a game shader is current
-  gpu::LayoutH (*bindForLayout)(int layout);      // binds it; its input layout for `layout`
-  void (*uploadMatrices)();                       // `tw_Matrices` of the current shader
-  void (*suspend)();                              // no game shader current (clears)
-  void (*resume)();                               // the previous one again
-};
-extern GRShaderHooks g_GRShaderHooks;
 
 struct GRBatchStats {
   uint64_t allocations = 0, drawCalls = 0, verticesDrawn = 0, clears = 0;

@@ -68,6 +68,13 @@ struct GRDisplayState {
 };
 extern GRDisplayState g_GRDisplay;
 
+// The data every running copy of the program once shared: byte 0 the display's
+// fullscreen state (the device keeps it), byte 1 the application-has-focus flag (the main
+// window's procedure keeps it), the word at offset 4 cleared when the window is destroyed.
+// Nothing outside this process reads it here.
+struct SharedDisplayBytes { uint8_t fullscreen = 0; uint8_t focus = 0; uint8_t pad[2] = {}; uint32_t word = 0; };
+extern SharedDisplayBytes g_SharedSection;
+
 // ---- start-up, rebuild, shutdown ----------------------------------------------------------
 bool GR_D3D_Init(win::Handle window, int width, int height, uint32_t flags);
 bool GR_D3D_InitDevice(win::Handle window, int width, int height, uint32_t flags);
@@ -81,6 +88,15 @@ bool GR_Display_Reset();
 bool GR_Display_ApplyMode();
 void GR_Display_ResizeWindow();
 void GR_Display_ApplyPendingWindowSize();
+
+// What the run loop calls: the device on the game's window at its requested size (the
+// game header's flags), its release, and the display's pacing.
+bool GR_D3D_InitForGame(win::Handle window, int width, int height);
+void GR_D3D_Free();
+int GR_Display_RefreshRate();
+bool GR_Display_VSync();
+bool GR_Display_SleepTimingActive();  // the game's own sleep pacing, or the display's fallback
+void GR_Display_SetSyncInterval(int interval);
 
 // ---- per frame -------------------------------------------------------------------------------
 void GR_D3D_FinishFrame();
@@ -113,10 +129,3 @@ void GR_Display_AfterInit();
 void GR_Display_BeforeDialog();
 void GR_Display_BeforeShutdown();
 
-// Hooks of the neighbours this layer calls before they exist; null does nothing.
-// The output's vertical-blank wait: there is no such call on this platform, so by
-// default the first pacing step falls back to sleep timing (as the display does when an
-// output cannot be found). A test installs one to drive the pacing ring.
-extern bool (*g_GR_WaitForVBlankHook)();
-// Frees every surface's device texture (the surfaces install it).
-extern void (*g_GR_FreeSurfaceTextures)();

@@ -5,22 +5,19 @@
 #include <cstring>
 
 #include "gfx/bitmap.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
+#include "gfx/matrix_transform.h"
 #include "platform/gpu.h"
-#include "shell/shell_services.h"
 
 GRFrameState g_GRFrame;
-void (*g_GR_OverlayFrameStart)() = nullptr;
-void (*g_GR_OverlayFrameEnd)() = nullptr;
 
 namespace {
-
-bool Is3D() { return g_GR_Is3DMode && g_GR_Is3DMode(); }
 
 // The clipped part of a w x h rectangle at (x, y) inside a tw x th texture: the source
 // origin, the size, and where it starts in the caller's rectangle.
@@ -58,12 +55,12 @@ void GR_D3D_BeginFrame() {
   GR_D3D_UnbindAllTextures();
   GR_D3D_SetRenderTarget(0, g_ScreenTexture);
   g_GRFrame.frameOpen = 1;
-  if (g_GR_OverlayFrameStart) g_GR_OverlayFrameStart();
+  Gfx_GetServices().overlayFrameStart();
 }
 
 void GR_D3D_EndFrame() {
   if (!g_GRFrame.frameOpen) return;
-  if (g_GR_OverlayFrameEnd) g_GR_OverlayFrameEnd();
+  Gfx_GetServices().overlayFrameEnd();
   if (GR_D3D_Device) {
     GR_Batch_Flush();
     GR_Batch_EndFrame();
@@ -121,13 +118,13 @@ void GR_SetView2D(float x, float y, float w, float h, float angle) {
   float a = angle * -0.017453292f;
   Vec3f up{std::sin(a), std::cos(a), 0.0f};
   Matrix view, proj;
-  if (Is3D() && g_GPULegacy.perspective) {
+  if (GR_Is3DMode() && g_GPULegacy.perspective) {
     Matrix_BuildLookAt(&view, Vec3f{cx, cy, -w}, Vec3f{cx, cy, 0.0f}, up);
     Matrix_BuildPerspective(&proj, 1.0f, h / w, 1.0f, 32000.0f);
     g_GRFrame.orthographic = false;
   } else {
     Matrix_BuildLookAt(&view, Vec3f{cx, cy, -16000.0f}, Vec3f{cx, cy, 0.0f}, up);
-    Matrix_BuildOrtho(&proj, w, Is3D() ? h : -h, 1.0f, 32000.0f);
+    Matrix_BuildOrtho(&proj, w, GR_Is3DMode() ? h : -h, 1.0f, 32000.0f);
     g_GRFrame.orthographic = true;
   }
   GR_SetMatrices(nullptr, &view, &proj);

@@ -47,7 +47,8 @@ void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, 
 // `surface_copy`: a textured quad of the source region into the current target.
 void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int width, int height);
 
-// Hooks of neighbours that do not exist yet (null: nothing).
-// The debug overlay's frame start and end.
-extern void (*g_GR_OverlayFrameStart)();
-extern void (*g_GR_OverlayFrameEnd)();
+// What the run loop calls: a frame's start, its end and present, and the vertex batch's
+// release at shutdown.
+void GR_StartFrame();
+void GR_EndFrame(bool roomChangePending);
+void VertexBatch_Free();

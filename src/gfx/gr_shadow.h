@@ -52,11 +52,9 @@ void StateManager_Apply(bool constantBuffers);
 void StateManager_ReleaseStates();
 void StateManager_ReleaseAll();
 
-// The fixed-function lighting table is owned by the drawing builtins. Until they
-// publish it, the state manager reads it through this hook (null: ambient black, every
-// light off).
+// The fixed-function lighting table is owned by the drawing builtins; the state manager
+// reads it through the graphics service table (null: ambient black, every light off).
 struct GRLightingSource {
   float ambient[4];
   struct Light { bool enabled; int type; float position[4]; float range; float colour[4]; } lights[8];
 };
-extern const GRLightingSource* (*g_GR_GetLighting)();

@@ -13,13 +13,13 @@
 #include "gfx/gr_device.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/image.h"
+#include "gfx/texture_group.h"
 #include "platform/dialogs.h"
 
 D3DTexture* g_ScreenTexture = nullptr;
 D3DTexture* g_BlankTexture = nullptr;
 uint64_t g_GR_TextureBinds = 0;
 int g_TextureDebugMessages = 0;
-const char* (*g_GR_TextureGroupName)(int textureId) = nullptr;
 
 namespace {
 
@@ -120,7 +120,8 @@ void Reduce(const T* src, int sw, int sh, T* dst, int dw, int dh, int channels) 
 
 void LogTextureEvent(const char* what, const D3DTexture* t) {
   if (g_TextureDebugMessages <= 0) return;
-  const char* group = g_GR_TextureGroupName ? g_GR_TextureGroupName(t->textureId) : nullptr;
+  const TextureGroup* g = TextureGroup_FindByTexture(t->textureId);
+  const char* group = g ? g->name : nullptr;
   if (group) {
     DebugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what, group,
                          t->textureId, t->width, t->height);

@@ -112,9 +112,6 @@ extern uint64_t g_GR_TextureBinds;
 // `texture_debug_messages`: 0 off, 1 group textures, 2 and above every texture.
 // Waiting for the resource builtins: they set it from the game's option.
 extern int g_TextureDebugMessages;
-// Name of the texture group holding a texture id (null: none); the texture groups
-// install it.
-extern const char* (*g_GR_TextureGroupName)(int textureId);
 
 extern D3DTexture* g_ScreenTexture;
 extern D3DTexture* g_BlankTexture;

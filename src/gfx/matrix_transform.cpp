@@ -24,9 +24,6 @@ struct TransformState {
 };
 TransformState g_transform;
 
-// The state record asks the matrices whether 3D mode is on.
-[[maybe_unused]] const bool kHookPublished = (g_GR_Is3DMode = GR_Is3DMode, true);
-
 void SetWorld(const Matrix& m) {
   GR_SetMatrix(MATRIX_WORLD, &m);
   GR_InvalidateCullBounds();

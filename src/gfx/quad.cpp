@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "draw/draw_state.h"
+#include "gfx/draw_colour.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
@@ -12,7 +13,6 @@
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
 
-bool (*g_GR_PerspectiveCameraActive)() = nullptr;
 
 namespace {
 
@@ -312,7 +312,7 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xOrigin, float yOrigin, float x
   if (!e || xScale < 0.0001f || yScale < 0.0001f) return false;
   GRTexture* t = TextureOf(e);
   if (!t) return false;
-  if ((g_GR_Version2 && g_GR_PerspectiveCameraActive && g_GR_PerspectiveCameraActive()) || (!tileH && !tileV)) {
+  if ((g_GR_Version2 && Gfx_GetServices().perspectiveCameraActive()) || (!tileH && !tileV)) {
     GR_TPE_Draw(e, xOrigin, yOrigin, x, y, xScale, yScale, 0.0f, colour, alpha);
     return true;
   }

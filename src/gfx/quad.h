@@ -49,6 +49,3 @@ void GR_Texture_EmitQuad(D3DTexture* texture, float x1, float y1, float x2, floa
                          float y4, float uLeft, float vTop, float uRight, float vBottom, uint32_t c1, uint32_t c2,
                          uint32_t c3, uint32_t c4);
 
-// True while a camera that is not a 2D camera is active (a tiled entry is then drawn once);
-// the surfaces install it. Null: none is.
-extern bool (*g_GR_PerspectiveCameraActive)();

@@ -10,14 +10,13 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/rvalue.h"
+#include "gamedata/chunk_reader.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
 #include "gfx/shader_device.h"
-#include "gamedata/chunk_reader.h"
-
-const GRLightingState* (*g_GR_LightingState)() = nullptr;
 
 namespace {
 
@@ -34,12 +33,14 @@ bool EntryU32(const DataImage& image, const Chunk& chunk, uint64_t at, uint32_t*
   return image.U32(uint32_t(at), out);
 }
 
-// ---- the device hooks of the batch -----------------------------------------------------------
 DeviceShader* CurrentDevice() { return g_current ? GR_D3D_GetShader(g_current->deviceShader) : nullptr; }
 
-bool HookIsCurrent() { return CurrentDevice() != nullptr; }
+}  // namespace
 
-gpu::LayoutH HookBind(int layout) {
+// ---- what the batch asks of the current shader ----------------------------------------------
+bool Shader_GameShaderCurrent() { return CurrentDevice() != nullptr; }
+
+gpu::LayoutH Shader_BindForLayout(int layout) {
   DeviceShader* s = CurrentDevice();
   if (!s || !s->program) return {};
   gpu::LayoutH il = Shader_GetInputLayout(s, layout);
@@ -48,36 +49,25 @@ gpu::LayoutH HookBind(int layout) {
   return il;
 }
 
-void UploadMatrices() {
+void Shader_UploadMatrices() {
   if (g_current && g_current->matricesHandle >= 0)
     GR_D3D_SetUniformMatrix(g_current->matricesHandle, MATRIX_MAX, &g_Matrices[0].m[0]);
 }
 
-void HookSuspend() {
+void Shader_Suspend() {
   g_suspended = g_pending;
   Shader_SetPending(nullptr);
   if (g_changed) Shader_Apply();
 }
 
-void HookResume() {
+void Shader_Resume() {
   Shader_SetPending(g_suspended);
   g_suspended = nullptr;
   if (g_changed) Shader_Apply();
 }
 
-void InstallHooks() {
-  g_GRShaderHooks.isCurrent = &HookIsCurrent;
-  g_GRShaderHooks.bindForLayout = &HookBind;
-  g_GRShaderHooks.uploadMatrices = &UploadMatrices;
-  g_GRShaderHooks.suspend = &HookSuspend;
-  g_GRShaderHooks.resume = &HookResume;
-}
-
-}  // namespace
-
 bool Shader_Load(const DataImage& image, const Chunk& chunk) {
   Shaders_Free();
-  InstallHooks();
   uint32_t count = 0;
   if (!chunk.U32(image, 0, &count)) return Chunk_Damaged(chunk, "no shader count");
   if (uint64_t(count) * 4 > chunk.size - 4) return Chunk_Damaged(chunk, "shader table runs past the chunk");
@@ -189,10 +179,11 @@ void Shader_Apply() {
     g_baseSampler = 0;
     return;
   }
-  UploadMatrices();
+  Shader_UploadMatrices();
   g_baseSampler = g_current->baseTextureSampler;
   static const GRLightingState kNoLights{};
-  const GRLightingState& L = g_GR_LightingState ? *g_GR_LightingState() : kNoLights;
+  const GRLightingState* lights = Gfx_GetServices().lightingState();
+  const GRLightingState& L = lights ? *lights : kNoLights;
   const uint32_t a = L.ambient;
   GR_D3D_SetUniformF(g_current->ambientColourHandle, 4, (a & 0xFF) / 255.0, ((a >> 8) & 0xFF) / 255.0,
                      ((a >> 16) & 0xFF) / 255.0, (a >> 24) / 255.0);
@@ -220,7 +211,6 @@ void Shader_Set(int32_t id) {
       return;
     }
   }
-  InstallHooks();
   Shader_SetPending(s);
   if (g_changed) Shader_Apply();
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace gpu { struct LayoutH; }
+
 struct DataImage;
 struct Chunk;
 
@@ -44,8 +46,8 @@ struct GRLightingState {
   uint32_t colour[8] = {};
   bool enabled[8] = {};
 };
-// Waiting for legacy 3D: its lighting state (d3d_light_*); null reads all zeros.
-extern const GRLightingState* (*g_GR_LightingState)();
+// Legacy 3D's lighting state (d3d_light_*) reaches the shaders through the graphics
+// service table (gfx/gfx_services.h); without it every light is off.
 
 bool Shader_Load(const DataImage& image, const Chunk& chunk);
 void Shaders_RegisterChunkLoader();
@@ -67,5 +69,12 @@ Shader* Shader_Current();
 Shader* Shader_Pending();
 // The sampler slot the current shader reads its base texture from (0 with none).
 int32_t Shader_BaseSamplerInUse();
+
+// What the vertex batch asks of the game's current shader.
+bool Shader_GameShaderCurrent();             // one is current and has a device shader
+gpu::LayoutH Shader_BindForLayout(int layout);  // binds it; its input layout for `layout`
+void Shader_UploadMatrices();                // its `tw_Matrices`
+void Shader_Suspend();                       // no game shader current (a clear draws)
+void Shader_Resume();                        // the suspended one again
 
 void InitShaderFunctions();

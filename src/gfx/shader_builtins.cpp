@@ -14,8 +14,6 @@
 
 namespace {
 
-#define BUILTIN(Name) void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
-
 // The uniform builtins write into the shader the script asked for.
 void ApplyPending() {
   GR_Batch_Flush();
@@ -48,36 +46,36 @@ void Numbers(int argc, RValue* arg, double v[4], int* count) {
   for (int i = 0; i < 4; ++i) v[i] = i < *count ? VXGR(arg, i + 1) : 0.0;
 }
 
-BUILTIN(shader_set) { Shader_Set(VXGI32(arg, 0)); }
+BUILTIN(F_shader_set) { Shader_Set(VXGI32(arg, 0)); }
 
-BUILTIN(shader_get_name) {
+BUILTIN(F_shader_get_name) {
   const int32_t id = VXGI32(arg, 0);
   Shader* s = Shader_Get(id);
   if (!s) {
     Error_Fatal("Illegal shader index %d", id);
     return;
   }
-  RValue_SetString(&Result, s->name.c_str());
+  RValue_SetString(&result, s->name.c_str());
 }
 
-BUILTIN(shader_reset) { Shader_Reset(); }
+BUILTIN(F_shader_reset) { Shader_Reset(); }
 
-BUILTIN(shader_current) {
+BUILTIN(F_shader_current) {
   Shader* p = Shader_Pending();
-  RValue_SetReal(&Result, p ? p->index : -1);
+  RValue_SetReal(&result, p ? p->index : -1);
 }
 
-BUILTIN(shader_get_uniform) {
-  RValue_SetReal(&Result, -1);
-  if (Shader* s = ShaderArg(arg, 0)) RValue_SetReal(&Result, Shader_GetUniform(s, VXGS(arg, 1)));
+BUILTIN(F_shader_get_uniform) {
+  RValue_SetReal(&result, -1);
+  if (Shader* s = ShaderArg(arg, 0)) RValue_SetReal(&result, Shader_GetUniform(s, VXGS(arg, 1)));
 }
 
-BUILTIN(shader_get_sampler_index) {
-  RValue_SetReal(&Result, -1);
-  if (Shader* s = ShaderArg(arg, 0)) RValue_SetReal(&Result, Shader_GetSamplerIndex(s, VXGS(arg, 1)));
+BUILTIN(F_shader_get_sampler_index) {
+  RValue_SetReal(&result, -1);
+  if (Shader* s = ShaderArg(arg, 0)) RValue_SetReal(&result, Shader_GetSamplerIndex(s, VXGS(arg, 1)));
 }
 
-BUILTIN(shader_set_uniform_i) {
+BUILTIN(F_shader_set_uniform_i) {
   ApplyPending();
   if (argc < 1) return;
   double v[4];
@@ -86,7 +84,7 @@ BUILTIN(shader_set_uniform_i) {
   GR_D3D_SetUniformI(VXGI32(arg, 0), count, v[0], v[1], v[2], v[3]);
 }
 
-BUILTIN(shader_set_uniform_f) {
+BUILTIN(F_shader_set_uniform_f) {
   ApplyPending();
   if (argc < 1) return;
   double v[4];
@@ -95,7 +93,7 @@ BUILTIN(shader_set_uniform_f) {
   GR_D3D_SetUniformF(VXGI32(arg, 0), count, v[0], v[1], v[2], v[3]);
 }
 
-BUILTIN(shader_set_uniform_i_array) {
+BUILTIN(F_shader_set_uniform_i_array) {
   ApplyPending();
   int32_t n = 0;
   RValue* a = ArrayArg(arg, 1, &n);
@@ -108,7 +106,7 @@ BUILTIN(shader_set_uniform_i_array) {
   GR_D3D_SetUniformIArray(VXGI32(arg, 0), n, data.data());
 }
 
-BUILTIN(shader_set_uniform_f_array) {
+BUILTIN(F_shader_set_uniform_f_array) {
   ApplyPending();
   int32_t n = 0;
   RValue* a = ArrayArg(arg, 1, &n);
@@ -121,12 +119,12 @@ BUILTIN(shader_set_uniform_f_array) {
   GR_D3D_SetUniformFArray(VXGI32(arg, 0), n, data.data());
 }
 
-BUILTIN(shader_set_uniform_matrix) {
+BUILTIN(F_shader_set_uniform_matrix) {
   ApplyPending();
   GR_D3D_SetUniformMatrix(VXGI32(arg, 0), 1, g_Matrices[MATRIX_WORLD].m);
 }
 
-BUILTIN(shader_set_uniform_matrix_array) {
+BUILTIN(F_shader_set_uniform_matrix_array) {
   ApplyPending();
   RValue* a = &arg[1];
   if ((a->kind & RVALUE_KIND_MASK) != VALUE_ARRAY) {
@@ -147,14 +145,14 @@ BUILTIN(shader_set_uniform_matrix_array) {
   GR_D3D_SetUniformMatrix(VXGI32(arg, 0), used / 16, data.data());
 }
 
-BUILTIN(shader_is_compiled) {
-  RValue_SetReal(&Result, 0);
-  if (Shader* s = ShaderArg(arg, 0)) RValue_SetReal(&Result, s->hasError ? 0 : 1);
+BUILTIN(F_shader_is_compiled) {
+  RValue_SetReal(&result, 0);
+  if (Shader* s = ShaderArg(arg, 0)) RValue_SetReal(&result, s->hasError ? 0 : 1);
 }
 
-BUILTIN(shaders_are_supported) { RValue_SetReal(&Result, 1); }
+BUILTIN(F_shaders_are_supported) { RValue_SetReal(&result, 1); }
 
-BUILTIN(texture_set_stage) {
+BUILTIN(F_texture_set_stage) {
   GR_Batch_Flush();
   const int32_t slot = VXGI32(arg, 0);
   const intptr_t value = VXGPtr(arg, 1);
@@ -176,8 +174,8 @@ double TexelSize(RValue* arg, bool width) {
   return width ? t->texelWidth : t->texelHeight;
 }
 
-BUILTIN(texture_get_texel_width) { RValue_SetReal(&Result, TexelSize(arg, true)); }
-BUILTIN(texture_get_texel_height) { RValue_SetReal(&Result, TexelSize(arg, false)); }
+BUILTIN(F_texture_get_texel_width) { RValue_SetReal(&result, TexelSize(arg, true)); }
+BUILTIN(F_texture_get_texel_height) { RValue_SetReal(&result, TexelSize(arg, false)); }
 
 #undef BUILTIN
 

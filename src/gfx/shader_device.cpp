@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/shader.h"
@@ -411,7 +412,7 @@ gpu::LayoutH Shader_GetInputLayout(DeviceShader* s, int layout) {
   int offeredCount = 0;
   if (layout & GR_VERTEX_FORMAT_BIT) {
     GRVertexFormatInfo info;
-    if (g_GR_VertexFormatGet && g_GR_VertexFormatGet(layout, &info)) offeredCount = GR_VertexFormat_BuildElements(info, offered);
+    if (Gfx_GetServices().vertexFormat(layout, &info)) offeredCount = GR_VertexFormat_BuildElements(info, offered);
   } else if (layout == 16) {
     offered[0] = {gpu::Semantic::Position, 0, gpu::AttribFormat::Float3, 0};
     offered[1] = {gpu::Semantic::Color, 0, gpu::AttribFormat::UNorm8x4, 12};

@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cstring>
 
+#include "gfx/gfx_services.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
@@ -10,7 +11,6 @@
 
 GRDeviceShadow g_GRShadow;
 GRShadowMirrors g_GRShadowMirrors;
-const GRLightingSource* (*g_GR_GetLighting)() = nullptr;
 
 namespace {
 
@@ -87,7 +87,7 @@ void UploadConstantBuffers(uint32_t stale) {
     float data[132] = {};
     static const float kNeutral[8] = {0, 1, 0, 1, 0, 0, 0, 0};
     for (int i = 0; i < 16; ++i) std::memcpy(&data[4 + i * 8], kNeutral, sizeof kNeutral);
-    if (const GRLightingSource* src = g_GR_GetLighting ? g_GR_GetLighting() : nullptr) {
+    if (const GRLightingSource* src = Gfx_GetServices().lightingSource()) {
       std::memcpy(data, src->ambient, 16);
       for (int i = 0; i < 8; ++i) {
         const GRLightingSource::Light& l = src->lights[i];

@@ -9,8 +9,7 @@
 #include "core/error.h"
 #include "files/files_services.h"
 #include "gfx/bitmap.h"
-#include "scene/camera.h"
-#include "scene/draw_room.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
@@ -33,8 +32,7 @@ int32_t g_slots[4] = {-1, -1, -1, -1};
 
 struct StackLevel {
   int32_t viewport[4];
-  float view[5];
-  Matrix viewMatrix, projMatrix;
+  GfxCameraView view;  // the active camera's (version 2), else the 2D view's rectangle
   uint8_t cullDisable;
   int32_t bound[4];
 };
@@ -112,14 +110,7 @@ int32_t CreateWithFormat(int32_t width, int32_t height, int32_t id, int32_t form
 }
 
 void SetViewRect(float x, float y, float w, float h, float angle) {
-  if (g_GR_Version2) {
-    CCamera* cam = g_CM.GetActiveCamera();
-    if (!cam) cam = g_CM.GetCamera(g_DefaultCameraID);
-    if (cam) {
-      Render_SetCameraView(x, y, w, h, angle, cam);
-      return;
-    }
-  }
+  if (g_GR_Version2 && Gfx_GetServices().cameraViewRect(x, y, w, h, angle)) return;
   GR_SetView2D(x, y, w, h, angle);
 }
 
@@ -220,6 +211,11 @@ void ForgetAll(bool freeTextures) {
 }
 }  // namespace
 
+void Surface_ForgetTable() {
+  ForgetAll(false);
+  g_ApplicationSurface = SURFACE_NONE;
+}
+
 void Surface_ResetAll() {
   ForgetAll(true);
   g_nextId = 0;
@@ -263,15 +259,8 @@ bool Surface_PushTarget(int slot, int32_t id) {
   }
   StackLevel& L = g_levels[g_depth];
   std::memcpy(L.viewport, g_GRFrame.viewport, sizeof L.viewport);
-  CCamera* cam = g_GR_Version2 ? g_CM.GetActiveCamera() : nullptr;
-  if (cam) {
-    L.view[0] = cam->GetX(); L.view[1] = cam->GetY(); L.view[2] = cam->GetWidth(); L.view[3] = cam->GetHeight();
-    L.view[4] = cam->GetAngle();
-    L.viewMatrix = cam->ViewMatrix();
-    L.projMatrix = cam->ProjMatrix();
-  } else {
-    std::memcpy(L.view, g_GRFrame.view2D, sizeof L.view);
-  }
+  if (!(g_GR_Version2 && Gfx_GetServices().cameraSave(&L.view)))
+    std::memcpy(L.view.rect, g_GRFrame.view2D, sizeof L.view.rect);
   L.cullDisable = g_GR_CullDisable;
   std::memcpy(L.bound, g_slots, sizeof L.bound);
   ++g_depth;
@@ -303,24 +292,14 @@ int Surface_PopTarget() {
   --g_depth;
   std::memcpy(g_slots, L.bound, sizeof g_slots);
   g_GR_CullDisable = L.cullDisable;
-  if (g_Render.inGUI && g_depth == 0) {
-    Render_BeginGUI();
-  } else {
+  // Back on the screen during the GUI pass: the GUI's view again.
+  const GfxServices& services = Gfx_GetServices();
+  if (g_depth != 0 || !services.guiViewRestore()) {
     if (!changed) return 1;
     GR_SetViewport(L.viewport[0], L.viewport[1], L.viewport[2], L.viewport[3]);
-    if (g_GR_Version2) {
-      CCamera* cam = g_CM.GetActiveCamera();
-      if (cam) {
-        Render_SetCameraView(L.view[0], L.view[1], L.view[2], L.view[3], L.view[4], cam);
-        cam->SetProjMatrix(L.projMatrix);
-        cam->SetViewMatrix(L.viewMatrix);
-        cam->Apply();
-      } else {
-        SetViewRect(L.view[0], L.view[1], L.view[2], L.view[3], L.view[4]);
-      }
-    } else {
-      GR_SetView2D(L.view[0], L.view[1], L.view[2], L.view[3], L.view[4]);
-    }
+    const float* r = L.view.rect;
+    if (!g_GR_Version2) GR_SetView2D(r[0], r[1], r[2], r[3], r[4]);
+    else if (!services.cameraRestore(L.view)) SetViewRect(r[0], r[1], r[2], r[3], r[4]);
   }
   if (changed) GR_InvalidateCullBounds();
   return 1;
@@ -419,14 +398,3 @@ bool Surface_DrawTiled(int32_t id, float x, float y, float xs, float ys, bool ti
                                    areaHeight, colour, alpha);
 }
 
-namespace {
-bool PerspectiveCameraActive() {
-  CCamera* c = g_CM.GetActiveCamera();
-  return c && !c->Is2D();
-}
-// The display frees every surface's texture on device loss and display reset; the texture
-// table, freed as a whole, leaves the surfaces nothing to free.
-const bool g_hooksInstalled = (g_GR_FreeSurfaceTextures = &Surface_FreeAll,
-                               g_GR_SurfaceTableClear = [] { ForgetAll(false); g_ApplicationSurface = SURFACE_NONE; },
-                               g_GR_PerspectiveCameraActive = &PerspectiveCameraActive, true);
-}  // namespace

@@ -46,6 +46,9 @@ int32_t Surface_GetTargetExt(int slot);
 int Surface_StackDepth();
 // Forgets every surface and the stack without touching the device (game restart, tests).
 void Surface_ResetAll();
+// Forgets every surface, leaving their textures alone: the texture table was freed as a
+// whole (GR_Texture_FreeAll).
+void Surface_ForgetTable();
 TBitmap* Surface_GrabBitmap(int32_t id, int x, int y, int width, int height);
 // The whole surface's pixels as width x height x 4 bytes (red first, rows top-down), read
 // into `out` / replaced from `pixels`; false without the surface or its device texture.

@@ -8,9 +8,9 @@
 #include "gfx/gr_batch.h"
 #include "gfx/gr_targets.h"
 #include "gfx/image.h"
+#include "gfx/surface.h"
 #include "gfx/tpage.h"
 
-void (*g_GR_SurfaceTableClear)() = nullptr;
 
 namespace {
 
@@ -176,7 +176,7 @@ void GR_Texture_FreeAll() {
   g_table.shrink_to_fit();
   TexturePages_ForgetTextures();
   // The surface table empties with the textures.
-  if (g_GR_SurfaceTableClear) g_GR_SurfaceTableClear();
+  Surface_ForgetTable();
 }
 
 void GR_Texture_ClearTable() {

@@ -55,8 +55,8 @@ void GR_Texture_FlushAll(bool all);
 void GR_Texture_FreeAll();
 // Frees the table without touching device textures.
 void GR_Texture_ClearTable();
-// Empties the surface table after GR_Texture_FreeAll (the surfaces install it).
-extern void (*g_GR_SurfaceTableClear)();
+// Shutdown's name for GR_Texture_FreeAll.
+void Textures_FreeAll();
 
 // The texture scale (a power of two, 1 = full size) for PNG pages that allow it.
 void GR_Texture_SetScale(int scale);

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
+#include "gamedata/chunk_reader.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gr_targets.h"
 #include "gfx/tpage.h"
-#include "gamedata/chunk_reader.h"
 
-TextureGroupSkeletonHooks g_TextureGroupSkeletonHooks;
 
 namespace {
 
@@ -23,11 +23,6 @@ bool ReadList(const DataImage& image, uint32_t off, std::vector<int32_t>* out) {
   out->resize(count);
   for (uint32_t i = 0; i < count; ++i) image.I32(off + 4 + 4 * i, &(*out)[i]);
   return true;
-}
-
-const char* GroupNameOf(int textureId) {
-  TextureGroup* g = TextureGroup_FindByTexture(textureId);
-  return g ? g->name : nullptr;
 }
 
 }  // namespace
@@ -57,16 +52,14 @@ bool TextureGroup_Load(const DataImage& image, const Chunk& chunk) {
     g.tilesetCount = int32_t(g.tilesets.size());
     g.textures = pages;
     // Skeleton atlas pages are already texture ids; they follow the chunk's list.
-    const TextureGroupSkeletonHooks& h = g_TextureGroupSkeletonHooks;
-    if (h.pageCount && h.pageTexture)
-      for (int32_t sprite : g.skeletonSprites) {
-        const int n = h.pageCount(sprite);
-        for (int p = 0; p < n; ++p) g.textures.push_back(h.pageTexture(sprite, p));
-      }
+    const GfxServices& s = Gfx_GetServices();
+    for (int32_t sprite : g.skeletonSprites) {
+      const int n = s.skeletonPageCount(sprite);
+      for (int p = 0; p < n; ++p) g.textures.push_back(s.skeletonPageTexture(sprite, p));
+    }
     g.textureCount = int32_t(g.textures.size());
   }
   g_groups.swap(groups);
-  g_GR_TextureGroupName = GroupNameOf;
   // The pages may already be read (the usual chunk order puts "TGIN" after "TXTR").
   TextureGroup_MapPages();
   return true;

@@ -20,13 +20,6 @@ struct TextureGroup {
   bool pagesMapped = false;
 };
 
-// Waiting for skeleton sprites: the atlas pages of a skeleton sprite (count 0 for a
-// sprite without skeleton data). Null hooks: none.
-struct TextureGroupSkeletonHooks {
-  int (*pageCount)(int sprite) = nullptr;
-  int (*pageTexture)(int sprite, int page) = nullptr;
-};
-extern TextureGroupSkeletonHooks g_TextureGroupSkeletonHooks;
 
 bool TextureGroup_Load(const DataImage& image, const Chunk& chunk);
 // Page numbers of every group's chunk list become texture ids (once the pages exist).

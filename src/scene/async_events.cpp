@@ -1,176 +1,28 @@
-// The async request list and the frame's async stage.
+// The frame's async stage: the queue's completed records become Other events. See async_events.h.
 #include "scene/async_events.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
 #include "core/instance.h"
-#include "core/threads.h"
-#include "data/ds.h"
 #include "files/buffer_groups.h"
-#include "files/buffer_table.h"
 #include "scene/event.h"
 #include "scene/object.h"
 
 namespace {
 
-HTTP_REQ_CONTEXT* g_head = nullptr;
-int32_t g_nextId = 0;
 // The async stage's one stamp: an instance made by one async event must not receive the
 // events delivered after it in the same stage, so the dispatches share the stage's stamp.
 bool g_inStage = false;
 uint64_t g_stageStamp = 0;
 
-struct AsyncEventRecord {
-  int32_t map;
-  int32_t eventNumber;
-  int32_t buffer;
-};
-
-char* CopyText(const char* s) {
-  if (!s) return nullptr;
-  const size_t n = std::strlen(s) + 1;
-  char* out = static_cast<char*>(std::malloc(n));
-  if (out) std::memcpy(out, s, n);
-  return out;
-}
-
-void DestroyMap(int32_t map) {
-  if (map >= 0 && DsMap_Get(map)) DsMap_Destroy(map);
-}
-
-// Performs the event the record produced, then ends the life of its map.
-void Finish(int32_t number) {
-  if (number > 59) DispatchAsyncEvent(number);
-  if (AsyncEvent_CurrentMap >= 0) {
-    DestroyMap(AsyncEvent_CurrentMap);
-    AsyncEvent_CurrentMap = -1;
-  }
-}
-
-void PostRecord(int32_t map, int32_t number, int32_t buffer) {
-  AsyncEventRecord* user = new AsyncEventRecord{map, number, buffer};
-  MutexLock lock(Async_Mutex());
-  HTTP_REQ_CONTEXT* r = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Process, AsyncEvent_Cleanup, user, true);
-  r->status = ASYNC_COMPLETE;
-}
-
 }  // namespace
 
-Mutex& Async_Mutex() {
-  static Mutex* m = new Mutex("HttpMutex");
-  return *m;
-}
-
-// ---- records ------------------------------------------------------------------------------------------
-HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* requestName, int32_t size, AsyncProcessFn processFn,
-                                   AsyncCleanupFn cleanupFn, void* user, bool atTail) {
-  MutexLock lock(Async_Mutex());
-  DsMutexLock ds;
-  if (size > 0) {
-    data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
-    if (data) std::memset(data, 0xFF, static_cast<size_t>(size));
-  }
-  dataSize = data ? size : 0;
-  if (atTail) {
-    HTTP_REQ_CONTEXT** at = &g_head;
-    while (*at) at = &(*at)->next;
-    *at = this;
-  } else {
-    next = g_head;
-    g_head = this;
-  }
-  process = processFn;
-  cleanup = cleanupFn;
-  userData = user;
-  name = CopyText(requestName);
-  id = g_nextId++;
-  map = static_cast<int32_t>(DsMap_Create());
-}
-
-HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
-  MutexLock lock(Async_Mutex());
-  std::free(data);
-  std::free(name);
-  data = nullptr;
-  name = nullptr;
-  DsMutexLock ds;
-  DestroyMap(map);
-}
-
-void Async_SetStatus(HTTP_REQ_CONTEXT* r, int32_t status) {
-  MutexLock lock(Async_Mutex());
-  r->status = status;
-}
-
-void Async_PostEvent(int32_t map, int32_t number) { PostRecord(map, number, -1); }
-void Async_PostEventWithBuffer(int32_t map, int32_t number, int32_t buffer) { PostRecord(map, number, buffer); }
-
-int32_t AsyncEvent_Process(HTTP_REQ_CONTEXT*, void* user, int32_t* mapOut) {
-  const AsyncEventRecord* e = static_cast<const AsyncEventRecord*>(user);
-  *mapOut = e->map;
-  return e->eventNumber;
-}
-
-void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* r) {
-  AsyncEventRecord* e = static_cast<AsyncEventRecord*>(r->userData);
-  if (!e) return;
-  DestroyMap(e->map);
-  if (e->buffer >= 0) Buffer_FreeSlot(e->buffer);
-  delete e;
-  r->userData = nullptr;
-}
-
-// ---- the stage ---------------------------------------------------------------------------------------------
 void AsyncEvents() {
   // Waiting for the achievement cache: its callback queue's script calls run here.
   // Waiting for HTTP: finished request threads are reaped here.
   // Buffer saves and loads do their file work now; their events join the list below.
   AsyncSaveLoad_RunPending();
-  MutexLock lock(Async_Mutex());
-  DsMutexLock ds;
   g_stageStamp = g_StageCounter++;
   g_inStage = true;
-  HTTP_REQ_CONTEXT* previous = nullptr;
-  for (HTTP_REQ_CONTEXT* r = g_head; r;) {
-    HTTP_REQ_CONTEXT* next = r->next;
-    if (!r->active) {
-      previous = r;
-      r = next;
-      continue;
-    }
-    if (r->perFrame) r->perFrame(r);
-    if (r->status == ASYNC_IN_PROGRESS) {
-      AsyncEvent_CurrentMap = -1;
-      if (r->process) {
-        int32_t map = -1;
-        const int32_t number = HttpProgressEvent(r, r->userData, &map);
-        AsyncEvent_CurrentMap = map;
-        Finish(number);
-      }
-      AsyncEvent_CurrentMap = -1;
-    } else if (r->status == ASYNC_COMPLETE) {
-      if (previous) previous->next = next;
-      else g_head = next;
-      AsyncEvent_CurrentMap = -1;
-      if (r->process) {
-        int32_t map = -1;
-        const int32_t number = r->process(r, r->userData, &map);
-        AsyncEvent_CurrentMap = map;
-        Finish(number);
-      }
-      AsyncEvent_CurrentMap = -1;
-      if (r->cleanup) r->cleanup(r);
-      delete r;
-      // The event may have queued or finished other records: start again from the head.
-      previous = nullptr;
-      r = g_head;
-      continue;
-    }
-    previous = r;
-    r = next;
-  }
+  Async_ProcessRecords(DispatchAsyncEvent);
   g_inStage = false;
 }
 
@@ -189,50 +41,5 @@ void DispatchAsyncEvent(int32_t n) {
       if (i->Live() && i->creationStamp <= stamp) PerformEvent(i, i, o->objectIndex, EVENT_OTHER, n);
       node = following;
     }
-  }
-}
-
-int32_t HttpProgressEvent(HTTP_REQ_CONTEXT* r, void*, int32_t* mapOut) {
-  const DsMapEntryInit entries[] = {
-      {"id", static_cast<double>(r->id), nullptr},
-      {"status", 1.0, nullptr},
-      {"url", 0.0, r->name ? r->name : ""},
-      {"contentLength", static_cast<double>(r->contentLength), nullptr},
-      {"sizeDownloaded", static_cast<double>(r->bytesReceived), nullptr},
-  };
-  *mapOut = DsMap_CreateWithEntries(entries, 5);
-  return 62;
-}
-
-void HttpHeaders_Parse(HTTP_REQ_CONTEXT* r, const char* text) {
-  if (!text) return;
-  DsMutexLock ds;
-  const char* p = text;
-  while (*p) {
-    const char* end = p;
-    while (*end && *end != '\r' && *end != '\n') ++end;
-    if (end > p) {
-      const std::string line(p, end);
-      const size_t colon = line.find(": ");
-      if (colon != std::string::npos && DsMap_Get(r->map))
-        DsMap_InsertString(r->map, line.substr(0, colon).c_str(), line.substr(colon + 2).c_str());
-    }
-    p = *end ? end + 1 : end;
-  }
-}
-
-int32_t Async_PendingCount() {
-  MutexLock lock(Async_Mutex());
-  int32_t n = 0;
-  for (HTTP_REQ_CONTEXT* r = g_head; r; r = r->next) ++n;
-  return n;
-}
-
-void Async_FreeAll() {
-  MutexLock lock(Async_Mutex());
-  while (HTTP_REQ_CONTEXT* r = g_head) {
-    g_head = r->next;
-    if (r->cleanup) r->cleanup(r);
-    delete r;
   }
 }

@@ -1,6 +1,8 @@
 // The room's instances and the cursor in the draw pass (draw_room.h), and the default Draw
 // event: a visible instance whose object has no Draw event draws its own sprite (at its
 // image index, position, scale, angle, blend and alpha).
+#include "scene/draw_room_instances.h"
+
 #include "core/instance.h"
 #include "core/run_state.h"
 #include "gamedata/game_options.h"

@@ -73,198 +73,198 @@ void FreshBox(CInstance* i) {
 }  // namespace
 
 // ---- collision queries -----------------------------------------------------------------------------
-GAME_BUILTIN(CollisionPoint) {
+BUILTIN(F_CollisionPoint) {
   NEED_ARGS(5);
-  IdResult(Result, Command_CollisionPoint(self, VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2), VXGB(arg, 3),
+  IdResult(result, Command_CollisionPoint(self, VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2), VXGB(arg, 3),
                                           VXGB(arg, 4), nullptr));
 }
 
-GAME_BUILTIN(CollisionPointList) {
+BUILTIN(F_CollisionPointList) {
   NEED_ARGS(7);
   const float x = VXGF(arg, 0), y = VXGF(arg, 1);
   const int32_t obj = VXGI32(arg, 2);
   const bool prec = VXGB(arg, 3), notMe = VXGB(arg, 4);
-  ListQuery(Result, VXGI32(arg, 5), VXGB(arg, 6), x, y,
+  ListQuery(result, VXGI32(arg, 5), VXGB(arg, 6), x, y,
             [&](std::vector<CInstance*>* hits) { Command_CollisionPoint(self, x, y, obj, prec, notMe, hits); });
 }
 
-GAME_BUILTIN(CollisionRectangle) {
+BUILTIN(F_CollisionRectangle) {
   NEED_ARGS(7);
-  IdResult(Result, Command_CollisionRectangle(self, VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3),
+  IdResult(result, Command_CollisionRectangle(self, VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3),
                                               VXGI32(arg, 4), VXGB(arg, 5), VXGB(arg, 6), nullptr));
 }
 
-GAME_BUILTIN(CollisionRectangleList) {
+BUILTIN(F_CollisionRectangleList) {
   NEED_ARGS(9);
   const float x1 = VXGF(arg, 0), y1 = VXGF(arg, 1), x2 = VXGF(arg, 2), y2 = VXGF(arg, 3);
   const int32_t obj = VXGI32(arg, 4);
   const bool prec = VXGB(arg, 5), notMe = VXGB(arg, 6);
-  ListQuery(Result, VXGI32(arg, 7), VXGB(arg, 8), (x1 + x2) / 2, (y1 + y2) / 2, [&](std::vector<CInstance*>* hits) {
+  ListQuery(result, VXGI32(arg, 7), VXGB(arg, 8), (x1 + x2) / 2, (y1 + y2) / 2, [&](std::vector<CInstance*>* hits) {
     Command_CollisionRectangle(self, x1, y1, x2, y2, obj, prec, notMe, hits);
   });
 }
 
-GAME_BUILTIN(CollisionCircle) {
+BUILTIN(F_CollisionCircle) {
   NEED_ARGS(6);
   const float x = VXGF(arg, 0), y = VXGF(arg, 1), r = VXGF(arg, 2);
-  IdResult(Result, Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, VXGI32(arg, 3), VXGB(arg, 4),
+  IdResult(result, Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, VXGI32(arg, 3), VXGB(arg, 4),
                                             VXGB(arg, 5), nullptr));
 }
 
-GAME_BUILTIN(CollisionCircleList) {
+BUILTIN(F_CollisionCircleList) {
   NEED_ARGS(8);
   const float x = VXGF(arg, 0), y = VXGF(arg, 1), r = VXGF(arg, 2);
   const int32_t obj = VXGI32(arg, 3);
   const bool prec = VXGB(arg, 4), notMe = VXGB(arg, 5);
-  ListQuery(Result, VXGI32(arg, 6), VXGB(arg, 7), x, y, [&](std::vector<CInstance*>* hits) {
+  ListQuery(result, VXGI32(arg, 6), VXGB(arg, 7), x, y, [&](std::vector<CInstance*>* hits) {
     Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, obj, prec, notMe, hits);
   });
 }
 
-GAME_BUILTIN(CollisionEllipse) {
+BUILTIN(F_CollisionEllipse) {
   NEED_ARGS(7);
-  IdResult(Result, Command_CollisionEllipse(self, VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3),
+  IdResult(result, Command_CollisionEllipse(self, VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3),
                                             VXGI32(arg, 4), VXGB(arg, 5), VXGB(arg, 6), nullptr));
 }
 
-GAME_BUILTIN(CollisionEllipseList) {
+BUILTIN(F_CollisionEllipseList) {
   NEED_ARGS(9);
   const float x1 = VXGF(arg, 0), y1 = VXGF(arg, 1), x2 = VXGF(arg, 2), y2 = VXGF(arg, 3);
   const int32_t obj = VXGI32(arg, 4);
   const bool prec = VXGB(arg, 5), notMe = VXGB(arg, 6);
-  ListQuery(Result, VXGI32(arg, 7), VXGB(arg, 8), (x1 + x2) / 2, (y1 + y2) / 2, [&](std::vector<CInstance*>* hits) {
+  ListQuery(result, VXGI32(arg, 7), VXGB(arg, 8), (x1 + x2) / 2, (y1 + y2) / 2, [&](std::vector<CInstance*>* hits) {
     Command_CollisionEllipse(self, x1, y1, x2, y2, obj, prec, notMe, hits);
   });
 }
 
-GAME_BUILTIN(CollisionLine) {
+BUILTIN(F_CollisionLine) {
   NEED_ARGS(7);
-  IdResult(Result, Command_CollisionLine(self, VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3),
+  IdResult(result, Command_CollisionLine(self, VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3),
                                          VXGI32(arg, 4), VXGB(arg, 5), VXGB(arg, 6), nullptr));
 }
 
-GAME_BUILTIN(CollisionLineList) {
+BUILTIN(F_CollisionLineList) {
   NEED_ARGS(9);
   const float x1 = VXGF(arg, 0), y1 = VXGF(arg, 1), x2 = VXGF(arg, 2), y2 = VXGF(arg, 3);
   const int32_t obj = VXGI32(arg, 4);
   const bool prec = VXGB(arg, 5), notMe = VXGB(arg, 6);
-  ListQuery(Result, VXGI32(arg, 7), VXGB(arg, 8), x1, y1, [&](std::vector<CInstance*>* hits) {
+  ListQuery(result, VXGI32(arg, 7), VXGB(arg, 8), x1, y1, [&](std::vector<CInstance*>* hits) {
     Command_CollisionLine(self, x1, y1, x2, y2, obj, prec, notMe, hits);
   });
 }
 
 // ---- position and placement --------------------------------------------------------------------------
-GAME_BUILTIN(InstancePosition) {
+BUILTIN(F_InstancePosition) {
   NEED_ARGS(3);
-  IdResult(Result, Command_InstancePosition(VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2), nullptr));
+  IdResult(result, Command_InstancePosition(VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2), nullptr));
 }
 
-GAME_BUILTIN(InstancePositionList) {
+BUILTIN(F_InstancePositionList) {
   // Registered with four arguments; a call without the fifth is not ordered.
   NEED_ARGS(5);
   const float x = VXGF(arg, 0), y = VXGF(arg, 1);
   const int32_t obj = VXGI32(arg, 2);
-  ListQuery(Result, VXGI32(arg, 3), VXGB(arg, 4), x, y,
+  ListQuery(result, VXGI32(arg, 3), VXGB(arg, 4), x, y,
             [&](std::vector<CInstance*>* hits) { Command_InstancePosition(x, y, obj, hits); });
 }
 
-GAME_BUILTIN(InstancePlace) {
+BUILTIN(F_InstancePlace) {
   NEED_ARGS(3);
-  IdResult(Result, Command_InstancePlace(self, VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2), nullptr));
+  IdResult(result, Command_InstancePlace(self, VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2), nullptr));
 }
 
-GAME_BUILTIN(InstancePlaceList) {
+BUILTIN(F_InstancePlaceList) {
   NEED_ARGS(5);
   const float x = VXGF(arg, 0), y = VXGF(arg, 1);
   const int32_t obj = VXGI32(arg, 2);
-  ListQuery(Result, VXGI32(arg, 3), VXGB(arg, 4), x, y,
+  ListQuery(result, VXGI32(arg, 3), VXGB(arg, 4), x, y,
             [&](std::vector<CInstance*>* hits) { Command_InstancePlace(self, x, y, obj, hits); });
 }
 
-GAME_BUILTIN(InstanceNearest) {
+BUILTIN(F_InstanceNearest) {
   NEED_ARGS(3);
-  IdResult(Result, Command_InstanceNearest(VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2)));
+  IdResult(result, Command_InstanceNearest(VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2)));
 }
 
-GAME_BUILTIN(InstanceFurthest) {
+BUILTIN(F_InstanceFurthest) {
   NEED_ARGS(3);
-  IdResult(Result, Command_InstanceFurthest(VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2)));
+  IdResult(result, Command_InstanceFurthest(VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2)));
 }
 
-GAME_BUILTIN(PlaceFree) {
+BUILTIN(F_PlaceFree) {
   NEED_ARGS(2);
-  Flag(Result, Command_PlaceFree(self, VXGF(arg, 0), VXGF(arg, 1)));
+  Flag(result, Command_PlaceFree(self, VXGF(arg, 0), VXGF(arg, 1)));
 }
 
-GAME_BUILTIN(PlaceEmpty) {
+BUILTIN(F_PlaceEmpty) {
   NEED_ARGS(3);
   const int32_t target = argc == 3 ? VXGI32(arg, 2) : -3;
-  Flag(Result, Command_PlaceEmpty(self, VXGF(arg, 0), VXGF(arg, 1), target));
+  Flag(result, Command_PlaceEmpty(self, VXGF(arg, 0), VXGF(arg, 1), target));
 }
 
-GAME_BUILTIN(PlaceMeeting) {
+BUILTIN(F_PlaceMeeting) {
   NEED_ARGS(3);
   int32_t target = VXGI32(arg, 2);
   if (target == -1 && self) target = self->id;
   else if (target == -2 && other) target = other->id;
   if (target == -4) {
-    Flag(Result, false);
+    Flag(result, false);
     return;
   }
-  Flag(Result, Command_PlaceMeeting(self, target, VXGF(arg, 0), VXGF(arg, 1)));
+  Flag(result, Command_PlaceMeeting(self, target, VXGF(arg, 0), VXGF(arg, 1)));
 }
 
-GAME_BUILTIN(PlaceSnapped) {
+BUILTIN(F_PlaceSnapped) {
   NEED_ARGS(2);
   const double hsnap = VXGR(arg, 0), vsnap = VXGR(arg, 1);
   if (!self) {
-    Flag(Result, false);
+    Flag(result, false);
     return;
   }
   auto on = [](double v, double snap) {
     if (snap <= 0.0) return true;
     return std::fabs(v - std::nearbyint(v / snap) * snap) < 0.001;
   };
-  Flag(Result, on(self->x, hsnap) && on(self->y, vsnap));
+  Flag(result, on(self->x, hsnap) && on(self->y, vsnap));
 }
 
-GAME_BUILTIN(PositionEmpty) {
+BUILTIN(F_PositionEmpty) {
   NEED_ARGS(2);
-  Flag(Result, !Command_PositionMeeting(VXGF(arg, 0), VXGF(arg, 1), -3));
+  Flag(result, !Command_PositionMeeting(VXGF(arg, 0), VXGF(arg, 1), -3));
 }
 
-GAME_BUILTIN(PositionMeeting) {
+BUILTIN(F_PositionMeeting) {
   NEED_ARGS(3);
   int32_t target = VXGI32(arg, 2);
   if (target == -1 && self) target = self->id;
   else if (target == -2 && other) target = other->id;
-  RValue_SetBool(&Result, Command_PositionMeetingPixel(VXGF(arg, 0), VXGF(arg, 1), target));
+  RValue_SetBool(&result, Command_PositionMeetingPixel(VXGF(arg, 0), VXGF(arg, 1), target));
 }
 
-GAME_BUILTIN(PositionDestroy) {
+BUILTIN(F_PositionDestroy) {
   NEED_ARGS(2);
   Command_PositionDestroy(VXGF(arg, 0), VXGF(arg, 1));
 }
 
-GAME_BUILTIN(PositionChange) {
+BUILTIN(F_PositionChange) {
   NEED_ARGS(4);
   Command_PositionChange(VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2), VXGB(arg, 3));
 }
 
-GAME_BUILTIN(DistanceToPoint) {
+BUILTIN(F_DistanceToPoint) {
   NEED_ARGS(2);
   const double x = VXGR(arg, 0), y = VXGR(arg, 1);
   if (!self) {
-    RValue_SetReal(&Result, 0.0);
+    RValue_SetReal(&result, 0.0);
     return;
   }
   FreshBox(self);
   const double dx = x < self->bbox[0] ? x - self->bbox[0] : x > self->bbox[2] ? x - self->bbox[2] : 0.0;
   const double dy = y < self->bbox[1] ? y - self->bbox[1] : y > self->bbox[3] ? y - self->bbox[3] : 0.0;
-  RValue_SetReal(&Result, std::sqrt(dx * dx + dy * dy));
+  RValue_SetReal(&result, std::sqrt(dx * dx + dy * dy));
 }
 
-GAME_BUILTIN(DistanceToObject) {
+BUILTIN(F_DistanceToObject) {
   NEED_ARGS(1);
   const int32_t target = VXGI32(arg, 0);
   double best = 1000000.0;
@@ -281,7 +281,7 @@ GAME_BUILTIN(DistanceToObject) {
     const double d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
     best = std::min(best, d);
   }
-  RValue_SetReal(&Result, best);
+  RValue_SetReal(&result, best);
 }
 
 // ---- plane geometry -------------------------------------------------------------------------------
@@ -343,39 +343,39 @@ int32_t RectangleInCircle(float sx1, float sy1, float sx2, float sy2, float cx, 
   return 1;
 }
 
-GAME_BUILTIN(PointInRectangle) {
+BUILTIN(F_PointInRectangle) {
   NEED_ARGS(6);
   const float px = VXGF(arg, 0), py = VXGF(arg, 1);
-  Flag(Result, VXGF(arg, 2) <= px && px <= VXGF(arg, 4) && VXGF(arg, 3) <= py && py <= VXGF(arg, 5));
+  Flag(result, VXGF(arg, 2) <= px && px <= VXGF(arg, 4) && VXGF(arg, 3) <= py && py <= VXGF(arg, 5));
 }
 
-GAME_BUILTIN(PointInTriangle) {
+BUILTIN(F_PointInTriangle) {
   NEED_ARGS(8);
-  Flag(Result, PointInTriangle(VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGF(arg, 4), VXGF(arg, 5),
+  Flag(result, PointInTriangle(VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGF(arg, 4), VXGF(arg, 5),
                                VXGF(arg, 6), VXGF(arg, 7)));
 }
 
-GAME_BUILTIN(PointInCircle) {
+BUILTIN(F_PointInCircle) {
   NEED_ARGS(5);
   const float dx = VXGF(arg, 0) - VXGF(arg, 2), dy = VXGF(arg, 1) - VXGF(arg, 3);
-  Flag(Result, std::sqrt(dx * dx + dy * dy) <= VXGF(arg, 4));
+  Flag(result, std::sqrt(dx * dx + dy * dy) <= VXGF(arg, 4));
 }
 
-GAME_BUILTIN(RectangleInRectangle) {
+BUILTIN(F_RectangleInRectangle) {
   NEED_ARGS(8);
-  RValue_SetReal(&Result, RectangleInRectangle(VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGF(arg, 4),
+  RValue_SetReal(&result, RectangleInRectangle(VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGF(arg, 4),
                                                VXGF(arg, 5), VXGF(arg, 6), VXGF(arg, 7)));
 }
 
-GAME_BUILTIN(RectangleInTriangle) {
+BUILTIN(F_RectangleInTriangle) {
   NEED_ARGS(10);
-  RValue_SetReal(&Result, RectangleInTriangle(VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGF(arg, 4),
+  RValue_SetReal(&result, RectangleInTriangle(VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGF(arg, 4),
                                               VXGF(arg, 5), VXGF(arg, 6), VXGF(arg, 7), VXGF(arg, 8), VXGF(arg, 9)));
 }
 
-GAME_BUILTIN(RectangleInCircle) {
+BUILTIN(F_RectangleInCircle) {
   NEED_ARGS(7);
-  RValue_SetReal(&Result, RectangleInCircle(VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGF(arg, 4),
+  RValue_SetReal(&result, RectangleInCircle(VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGF(arg, 4),
                                             VXGF(arg, 5), VXGF(arg, 6)));
 }
 

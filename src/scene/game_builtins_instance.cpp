@@ -12,162 +12,162 @@ using gamebuiltins::InstanceResult;
 using gamebuiltins::kNoone;
 
 // ---- instances ----------------------------------------------------------------------------------
-GAME_BUILTIN(InstanceFind) {
+BUILTIN(F_InstanceFind) {
   NEED_ARGS(2);
-  InstanceResult(Result, Instance_FindNth(self, other, VXGI32(arg, 0), VXGI32(arg, 1)), kNoone);
+  InstanceResult(result, Instance_FindNth(self, other, VXGI32(arg, 0), VXGI32(arg, 1)), kNoone);
 }
 
-GAME_BUILTIN(InstanceExists) {
+BUILTIN(F_InstanceExists) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, Instance_Exists(self, other, VXGI32(arg, 0)) ? 1.0 : 0.0);
+  RValue_SetReal(&result, Instance_Exists(self, other, VXGI32(arg, 0)) ? 1.0 : 0.0);
 }
 
-GAME_BUILTIN(InstanceNumber) {
+BUILTIN(F_InstanceNumber) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, Instance_Number(self, other, VXGI32(arg, 0)));
+  RValue_SetReal(&result, Instance_Number(self, other, VXGI32(arg, 0)));
 }
 
-GAME_BUILTIN(InstanceCreate) {
+BUILTIN(F_InstanceCreate) {
   NEED_ARGS(3);
-  InstanceResult(Result, Command_InstanceCreate(VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2)), -1.0);
+  InstanceResult(result, Command_InstanceCreate(VXGF(arg, 0), VXGF(arg, 1), VXGI32(arg, 2)), -1.0);
 }
 
-GAME_BUILTIN(InstanceCreateDepth) {
+BUILTIN(F_InstanceCreateDepth) {
   NEED_ARGS(4);
   const float x = VXGF(arg, 0), y = VXGF(arg, 1);
   const int32_t depth = VXGI32(arg, 2);
-  InstanceResult(Result, Command_InstanceCreateDepth(x, y, static_cast<float>(depth), VXGI32(arg, 3)), -1.0);
+  InstanceResult(result, Command_InstanceCreateDepth(x, y, static_cast<float>(depth), VXGI32(arg, 3)), -1.0);
 }
 
-GAME_BUILTIN(InstanceCreateLayer) {
+BUILTIN(F_InstanceCreateLayer) {
   NEED_ARGS(4);
   const float x = VXGF(arg, 0), y = VXGF(arg, 1);
   const int32_t object = VXGI32(arg, 3);
   CInstance* made = arg[2].Kind() == VALUE_STRING ? Command_InstanceCreateLayerName(x, y, VXGS(arg, 2), object)
                                                   : Command_InstanceCreateLayerId(x, y, VXGI32(arg, 2), object);
-  InstanceResult(Result, made, kNoone);
+  InstanceResult(result, made, kNoone);
 }
 
-GAME_BUILTIN(InstanceCopy) {
+BUILTIN(F_InstanceCopy) {
   NEED_ARGS(1);
-  IdResult(Result, Command_InstanceCopy(self, VXGB(arg, 0)));
+  IdResult(result, Command_InstanceCopy(self, VXGB(arg, 0)));
 }
 
-GAME_BUILTIN(InstanceChange) {
+BUILTIN(F_InstanceChange) {
   NEED_ARGS(2);
   Command_InstanceChange(self, VXGI32(arg, 0), VXGB(arg, 1));
 }
 
-GAME_BUILTIN(InstanceDestroy) { Instance_DestroyFromArgs(self, other, argc, arg); }
+BUILTIN(F_InstanceDestroy) { Instance_DestroyFromArgs(self, other, argc, arg); }
 
-GAME_BUILTIN(InstanceIdGet) {
+BUILTIN(F_InstanceIdGet) {
   NEED_ARGS(1);
-  RValue_Free(&Result);
-  GV_InstanceId(self, VXGI32(arg, 0), &Result);
+  RValue_Free(&result);
+  GV_InstanceId(self, VXGI32(arg, 0), &result);
 }
 
-GAME_BUILTIN(InstanceDeactivateAll) {
+BUILTIN(F_InstanceDeactivateAll) {
   NEED_ARGS(1);
   Instance_DeactivateAll(self, VXGB(arg, 0));
 }
 
-GAME_BUILTIN(InstanceDeactivateObject) {
+BUILTIN(F_InstanceDeactivateObject) {
   NEED_ARGS(1);
   Instance_DeactivateTarget(self, other, VXGI32(arg, 0));
 }
 
-GAME_BUILTIN(InstanceDeactivateRegion) {
+BUILTIN(F_InstanceDeactivateRegion) {
   NEED_ARGS(6);
   Instance_DeactivateRegion(self, VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGB(arg, 4),
                             VXGB(arg, 5));
 }
 
-GAME_BUILTIN(InstanceDeactivateRegionSpecial) {
+BUILTIN(F_InstanceDeactivateRegionSpecial) {
   // Registered with five arguments: notme and the two lists default to false and empty.
   NEED_ARGS(8);
   Instance_DeactivateRegionSpecial(self, VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGB(arg, 4),
                                    VXGB(arg, 5), &arg[6], &arg[7]);
 }
 
-GAME_BUILTIN(InstanceActivateAll) { Instance_ActivateAll(); }
+BUILTIN(F_InstanceActivateAll) { Instance_ActivateAll(); }
 
-GAME_BUILTIN(InstanceActivateObject) {
+BUILTIN(F_InstanceActivateObject) {
   NEED_ARGS(1);
   Instance_ActivateTarget(self, other, VXGI32(arg, 0));
 }
 
-GAME_BUILTIN(InstanceActivateRegion) {
+BUILTIN(F_InstanceActivateRegion) {
   NEED_ARGS(5);
   Instance_ActivateRegion(VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGB(arg, 4));
 }
 
 // ---- rooms and the game ------------------------------------------------------------------------------
-GAME_BUILTIN(RoomGoto) {
+BUILTIN(F_RoomGoto) {
   NEED_ARGS(1);
   Room_Goto(VXGI32(arg, 0));
 }
 
-GAME_BUILTIN(RoomGotoPrevious) { Room_GotoPrevious(); }
-GAME_BUILTIN(RoomGotoNext) { Room_GotoNext(); }
-GAME_BUILTIN(RoomRestart) { Room_GotoCurrent(); }
+BUILTIN(F_RoomGotoPrevious) { Room_GotoPrevious(); }
+BUILTIN(F_RoomGotoNext) { Room_GotoNext(); }
+BUILTIN(F_RoomRestart) { Room_GotoCurrent(); }
 
-GAME_BUILTIN(RoomPrevious) {
+BUILTIN(F_RoomPrevious) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, Room_PreviousOf(VXGI32(arg, 0)));
+  RValue_SetReal(&result, Room_PreviousOf(VXGI32(arg, 0)));
 }
 
-GAME_BUILTIN(RoomNext) {
+BUILTIN(F_RoomNext) {
   NEED_ARGS(1);
-  RValue_SetReal(&Result, Room_NextOf(VXGI32(arg, 0)));
+  RValue_SetReal(&result, Room_NextOf(VXGI32(arg, 0)));
 }
 
-GAME_BUILTIN(GameEnd) { Game_RequestEnd(argc, arg); }
-GAME_BUILTIN(GameRestart) { Game_RequestRestart(); }
+BUILTIN(F_GameEnd) { Game_RequestEnd(argc, arg); }
+BUILTIN(F_GameRestart) { Game_RequestRestart(); }
 
 // Waiting for game save and load: these hand the file or buffer to it
 // (GameLoad_FromFile, GameSave_ToFile, GameSave_ToBuffer, GameLoad_Queue).
-GAME_BUILTIN(GameLoad) {
+BUILTIN(F_GameLoad) {
   NEED_ARGS(1);
   (void)VXGS(arg, 0);
 }
-GAME_BUILTIN(GameSave) {
+BUILTIN(F_GameSave) {
   NEED_ARGS(1);
   (void)VXGS(arg, 0);
 }
-GAME_BUILTIN(GameSaveBuffer) {
+BUILTIN(F_GameSaveBuffer) {
   NEED_ARGS(1);
   (void)VXGI32(arg, 0);
 }
-GAME_BUILTIN(GameLoadBuffer) {
+BUILTIN(F_GameLoadBuffer) {
   NEED_ARGS(1);
   (void)VXGI32(arg, 0);
 }
 
-GAME_BUILTIN(TransitionDefine) { RValue_SetReal(&Result, -1.0); }
-GAME_BUILTIN(TransitionExists) { RValue_SetReal(&Result, -1.0); }
+BUILTIN(F_TransitionDefine) { RValue_SetReal(&result, -1.0); }
+BUILTIN(F_TransitionExists) { RValue_SetReal(&result, -1.0); }
 
-GAME_BUILTIN(Sleep) {
+BUILTIN(F_Sleep) {
   NEED_ARGS(1);
   Scene_GetServices().wait(static_cast<int64_t>(VXGI32(arg, 0)) * 1000);
 }
 
 // ---- movement of self -------------------------------------------------------------------------------
-GAME_BUILTIN(MoveRandom) {
+BUILTIN(F_MoveRandom) {
   NEED_ARGS(2);
   Command_MoveRandom(self, VXGI32(arg, 0), VXGI32(arg, 1));
 }
 
-GAME_BUILTIN(MoveSnap) {
+BUILTIN(F_MoveSnap) {
   NEED_ARGS(2);
   Command_MoveSnap(self, VXGF(arg, 0), VXGF(arg, 1));
 }
 
-GAME_BUILTIN(MoveTowardsPoint) {
+BUILTIN(F_MoveTowardsPoint) {
   NEED_ARGS(3);
   Command_MoveTowardsPoint(self, VXGF(arg, 0), VXGF(arg, 1), VXGF(arg, 2));
 }
 
-GAME_BUILTIN(MoveContact) {
+BUILTIN(F_MoveContact) {
   NEED_ARGS(1);
   const float direction = VXGF(arg, 0);
   if (!self) return;
@@ -175,42 +175,42 @@ GAME_BUILTIN(MoveContact) {
   else Command_MoveOutside(self, direction, -1.0f, false);
 }
 
-GAME_BUILTIN(MoveContactSolid) {
+BUILTIN(F_MoveContactSolid) {
   NEED_ARGS(2);
   Command_MoveContact(self, VXGF(arg, 0), VXGF(arg, 1), false);
 }
 
-GAME_BUILTIN(MoveContactAll) {
+BUILTIN(F_MoveContactAll) {
   NEED_ARGS(2);
   Command_MoveContact(self, VXGF(arg, 0), VXGF(arg, 1), true);
 }
 
-GAME_BUILTIN(MoveOutsideSolid) {
+BUILTIN(F_MoveOutsideSolid) {
   NEED_ARGS(2);
   Command_MoveOutside(self, VXGF(arg, 0), VXGF(arg, 1), false);
 }
 
-GAME_BUILTIN(MoveOutsideAll) {
+BUILTIN(F_MoveOutsideAll) {
   NEED_ARGS(2);
   Command_MoveOutside(self, VXGF(arg, 0), VXGF(arg, 1), true);
 }
 
-GAME_BUILTIN(MoveBounce) {
+BUILTIN(F_MoveBounce) {
   NEED_ARGS(1);
   Command_Bounce(self, VXGB(arg, 0), false);
 }
 
-GAME_BUILTIN(MoveBounceAll) {
+BUILTIN(F_MoveBounceAll) {
   NEED_ARGS(1);
   Command_Bounce(self, VXGB(arg, 0), true);
 }
 
-GAME_BUILTIN(MoveWrap) {
+BUILTIN(F_MoveWrap) {
   NEED_ARGS(3);
   Command_MoveWrapMargin(self, VXGB(arg, 0), VXGB(arg, 1), VXGF(arg, 2));
 }
 
-GAME_BUILTIN(MotionSet) {
+BUILTIN(F_MotionSet) {
   NEED_ARGS(2);
   const float direction = VXGF(arg, 0), speed = VXGF(arg, 1);
   if (!self) return;
@@ -218,13 +218,13 @@ GAME_BUILTIN(MotionSet) {
   self->SetSpeed(speed);
 }
 
-GAME_BUILTIN(MotionAdd) {
+BUILTIN(F_MotionAdd) {
   NEED_ARGS(2);
   const float direction = VXGF(arg, 0), speed = VXGF(arg, 1);
   if (self) self->AddMotion(direction, speed);
 }
 
-GAME_BUILTIN(PathStart) {
+BUILTIN(F_PathStart) {
   NEED_ARGS(4);
   const int32_t path = VXGI32(arg, 0);
   const float speed = VXGF(arg, 1);
@@ -233,6 +233,6 @@ GAME_BUILTIN(PathStart) {
   if (self) self->StartPath(path, speed, 1.0f, 0.0f, !absolute, endAction);
 }
 
-GAME_BUILTIN(PathEnd) {
+BUILTIN(F_PathEnd) {
   if (self) self->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
 }

@@ -7,7 +7,6 @@
 #include "core/rvalue.h"
 #include "data/math_builtin_args.h"
 
-#define GAME_BUILTIN(Name) void F_##Name(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
 // Builtins read their positions without looking at the count: a short call gets
 // undefined values (false, an empty list) instead of a read past the caller's array.
 #define NEED_ARGS(n) \
@@ -35,6 +34,6 @@ void InstanceResult(RValue& result, CInstance* instance, double none);
   X(MoveTowardsPoint) X(MoveContact) X(MoveContactSolid) X(MoveContactAll) X(MoveOutsideSolid)    \
   X(MoveOutsideAll) X(MoveBounce) X(MoveBounceAll) X(MoveWrap) X(MotionSet) X(MotionAdd)           \
   X(PathStart) X(PathEnd)
-#define GAME_DECLARE(Name) GAME_BUILTIN(Name);
+#define GAME_DECLARE(Name) BUILTIN(F_##Name);
 GAME_INSTANCE_FAMILY(GAME_DECLARE)
 #undef GAME_DECLARE

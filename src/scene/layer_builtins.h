@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/builtins.h"
+
 struct RValue;
 class CInstance;
 class CRoom;
@@ -11,31 +13,29 @@ struct CLayer;
 // A layer argument: a string names the layer, any other value is its id.
 CLayer* Layer_FromArgument(CRoom* room, RValue* args, int index);
 
-#define LAYER_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-LAYER_BUILTIN(F_LayerBackgroundGetId);
-LAYER_BUILTIN(F_LayerBackgroundExists);
-LAYER_BUILTIN(F_LayerBackgroundCreate);
-LAYER_BUILTIN(F_LayerBackgroundDestroy);
-LAYER_BUILTIN(F_LayerBackgroundVisible);
-LAYER_BUILTIN(F_LayerBackgroundHTiled);
-LAYER_BUILTIN(F_LayerBackgroundVTiled);
-LAYER_BUILTIN(F_LayerBackgroundXScale);
-LAYER_BUILTIN(F_LayerBackgroundYScale);
-LAYER_BUILTIN(F_LayerBackgroundStretch);
-LAYER_BUILTIN(F_LayerBackgroundBlend);
-LAYER_BUILTIN(F_LayerBackgroundAlpha);
-LAYER_BUILTIN(F_LayerBackgroundIndex);
-LAYER_BUILTIN(F_LayerBackgroundSpeed);
-LAYER_BUILTIN(F_LayerBackgroundSprite);
-LAYER_BUILTIN(F_LayerBackgroundGetVisible);
-LAYER_BUILTIN(F_LayerBackgroundGetSprite);
-LAYER_BUILTIN(F_LayerBackgroundGetHTiled);
-LAYER_BUILTIN(F_LayerBackgroundGetVTiled);
-LAYER_BUILTIN(F_LayerBackgroundGetXScale);
-LAYER_BUILTIN(F_LayerBackgroundGetYScale);
-LAYER_BUILTIN(F_LayerBackgroundGetStretch);
-LAYER_BUILTIN(F_LayerBackgroundGetBlend);
-LAYER_BUILTIN(F_LayerBackgroundGetAlpha);
-LAYER_BUILTIN(F_LayerBackgroundGetIndex);
-LAYER_BUILTIN(F_LayerBackgroundGetSpeed);
-#undef LAYER_BUILTIN
+BUILTIN(F_LayerBackgroundGetId);
+BUILTIN(F_LayerBackgroundExists);
+BUILTIN(F_LayerBackgroundCreate);
+BUILTIN(F_LayerBackgroundDestroy);
+BUILTIN(F_LayerBackgroundVisible);
+BUILTIN(F_LayerBackgroundHTiled);
+BUILTIN(F_LayerBackgroundVTiled);
+BUILTIN(F_LayerBackgroundXScale);
+BUILTIN(F_LayerBackgroundYScale);
+BUILTIN(F_LayerBackgroundStretch);
+BUILTIN(F_LayerBackgroundBlend);
+BUILTIN(F_LayerBackgroundAlpha);
+BUILTIN(F_LayerBackgroundIndex);
+BUILTIN(F_LayerBackgroundSpeed);
+BUILTIN(F_LayerBackgroundSprite);
+BUILTIN(F_LayerBackgroundGetVisible);
+BUILTIN(F_LayerBackgroundGetSprite);
+BUILTIN(F_LayerBackgroundGetHTiled);
+BUILTIN(F_LayerBackgroundGetVTiled);
+BUILTIN(F_LayerBackgroundGetXScale);
+BUILTIN(F_LayerBackgroundGetYScale);
+BUILTIN(F_LayerBackgroundGetStretch);
+BUILTIN(F_LayerBackgroundGetBlend);
+BUILTIN(F_LayerBackgroundGetAlpha);
+BUILTIN(F_LayerBackgroundGetIndex);
+BUILTIN(F_LayerBackgroundGetSpeed);

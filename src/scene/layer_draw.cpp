@@ -16,6 +16,7 @@
 #include "scene/event.h"
 #include "scene/object.h"
 #include "scene/room.h"
+#include "scene/draw_room_instances.h"
 #include "gamedata/script.h"
 #include "visual/background.h"
 #include "scene/layer.h"

@@ -12,6 +12,7 @@
 #include "shell/run_loop.h"
 #include "gamedata/script.h"
 #include "scene/var_builtin.h"
+#include "visual/background.h"
 #include "visual/sprite.h"
 #include "shell/shell_services.h"
 #include "shell/builtin_families.h"

@@ -5,6 +5,8 @@
 #include "core/console.h"
 #include "core/memory.h"
 #include "gamedata/game_data.h"
+#include "gfx/gr_device.h"
+#include "gfx/gr_frame.h"
 #include "input/input.h"
 #include "platform/os.h"
 #include "scene/room.h"

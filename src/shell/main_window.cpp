@@ -7,7 +7,6 @@
 #include "shell/shell_services.h"
 
 MainWindowState g_MainWindow;
-SharedDisplayBytes g_SharedSection;
 MainWindowConfig g_MainWindowConfig;
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gfx/gr_device.h"  // the display's shared bytes (g_SharedSection)
 #include "platform/window.h"
 
 struct MainWindowState {
@@ -31,12 +32,6 @@ struct MainWindowState {
   int currentCursorConstant = 0;
 };
 extern MainWindowState g_MainWindow;
-
-// The data every running copy of the program once shared: byte 0 the display's
-// fullscreen state, byte 1 the application-has-focus flag, the word at offset 4 cleared
-// when the window is destroyed. Nothing outside this process reads it here.
-struct SharedDisplayBytes { uint8_t fullscreen = 0; uint8_t focus = 0; uint8_t pad[2] = {}; uint32_t word = 0; };
-extern SharedDisplayBytes g_SharedSection;
 
 // What window creation and the procedure read from the game and its options.
 struct MainWindowConfig {

@@ -13,6 +13,7 @@
 #include "files/ini_file.h"
 #include "files/files_services.h"
 #include "gamedata/game_data.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gr_device.h"
 #include "gfx/surface.h"
 #include "input/input.h"
@@ -25,7 +26,11 @@
 #include "scene/object.h"
 #include "scene/path.h"
 #include "scene/room.h"
+#include "scene/scene_service_rows.h"
 #include "scene/scene_services.h"
+#include "shell/command_line.h"
+#include "shell/main_loop.h"
+#include "shell/main_window.h"
 #include "scene/timeline.h"
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
@@ -209,7 +214,6 @@ void InstallFilesServices() {
   FilesServices s = Files_GetServices();
   s.commandLineArguments = CommandLine_Arguments;
   s.messagePump = MessagePump;
-  s.asyncPostEvent = Async_PostEvent;
   Files_SetServices(s);
 }
 
@@ -239,6 +243,15 @@ void InstallVMServices() {
   VM_SetServices(s);
 }
 
+void InstallGfxServices() {
+  GfxServices s = Gfx_GetServices();
+  s.pumpMessages = MessagePump;
+  s.waitMicroseconds = [](int64_t micros) { Timing_WaitMicroseconds(micros); };
+  s.windowedStyle = [] { return g_MainWindow.windowedStyle; };
+  s.displayResetDue = [] { return g_MainWindow.resetCountdown == 1; };
+  Gfx_SetServices(s);
+}
+
 }  // namespace
 
 const ShellServices& ShellServices_Default() { return kDefault; }
@@ -248,8 +261,10 @@ void Shell_SetServices(const ShellServices& services) { g_live = services; }
 void Shell_InstallServices() {
   InstallDataServices();
   InstallFilesServices();
+  InstallGfxServices();
   InstallSceneServices();
   InstallInputServices();
   InstallVMServices();
   VM_InstallServices();
+  Scene_InstallServices();
 }

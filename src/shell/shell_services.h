@@ -30,28 +30,6 @@ void GameData_Free();            // paths, timeline storage and the game-data ta
 void Game_SetGlobalDefaults();
 void DoAFrame();  // the frame stages
 
-// ---- graphics back end: device, frames, textures ------------------------------------------
-bool GR_D3D_Init();
-void GR_D3D_Free();
-int GR_Display_RefreshRate();
-bool GR_Display_VSync();
-bool GR_Display_SleepTimingActive();  // the game's own sleep pacing, or the display's fallback
-void GR_Display_SetSyncInterval(int interval);
-void GR_StartFrame();
-void GR_EndFrame(bool roomChangePending);
-void VertexBatch_Free();
-void Textures_FreeAll();
-
-// ---- visual resources ------------------------------------------------------------------
-void Sprite_InitTextures();
-void Background_InitTextures();
-void Sprites_Free();
-void Backgrounds_Free();
-void Fonts_Free();
-
-// ---- drawing builtins --------------------------------------------------------------------
-void GR_Draw_InitCirclePrecision();
-void GR_Text_Free();
 
 // ---- data structures ------------------------------------------------------------------------
 void Ds_FreeAll();
@@ -161,7 +139,8 @@ const ShellServices& ShellServices_Default();
 const ShellServices& Shell_GetServices();
 void Shell_SetServices(const ShellServices& services);
 
-// The shell's side of the lower layers' service tables (data, files, scene, input, bytecode):
-// fills their rows with the calls of the layers above them. Start-up runs it first; tests
+// The shell's side of the lower layers' service tables (data, files, graphics, scene,
+// input, bytecode): fills their rows with the calls of the layers above them, then has the
+// scene fill its rows of the layers below it (Scene_InstallServices). Start-up runs it first; tests
 // that need those rows call it.
 void Shell_InstallServices();

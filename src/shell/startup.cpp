@@ -15,9 +15,13 @@
 #include "data/ds.h"
 #include "files/loadsave.h"
 #include "gamedata/game_data.h"
+#include "draw/draw_state.h"
 #include "gamedata/game_options.h"
+#include "gfx/gr_device.h"
+#include "gfx/gr_frame.h"
 #include "gfx/image.h"
 #include "gfx/surface.h"
+#include "gfx/texture.h"
 #include "input/input.h"
 #include "scene/draw_room.h"
 #include "scene/view_mouse.h"
@@ -37,6 +41,10 @@
 #include "shell/main_window.h"
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"
+#include "visual/background.h"
+#include "visual/font.h"
+#include "visual/sprite.h"
+#include "visual/text.h"
 #include "vm/vm.h"
 
 namespace {
@@ -236,7 +244,7 @@ void RunnerStart() {
   DebugConsole->Output("Init Graphics\n");
   Options_ApplyDisplayMode();
   DebugConsole->Output("GR_D3D_Init()\n");
-  if (!GR_D3D_Init()) return;
+  if (!GR_D3D_InitForGame(g_MainWindow.handle, g_MainWindow.requestedWidth, g_MainWindow.requestedHeight)) return;
   DebugConsole->Output("Background_InitTextures()\n");
   Background_InitTextures();
   DebugConsole->Output("Sprite_InitTextures()\n");

@@ -10,6 +10,8 @@
 #include "core/console.h"
 #include "data/ds.h"
 #include "files/loadsave.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
 #include "gfx/bitmap.h"
 #include "gfx/bitmap32.h"
 #include "gfx/gr_frame.h"
@@ -17,16 +19,7 @@
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "scene/async_events.h"
-#include "gamedata/chunk_reader.h"
-#include "gamedata/game_data.h"
-#include "shell/shell_services.h"
-
-namespace {
-void PostToAsyncQueue(int subtype, int32_t map) { Async_PostEvent(map, subtype); }
-}  // namespace
-
-void (*g_BackgroundAsyncPost)(int subtype, int32_t map) = PostToAsyncQueue;
+#include "visual/visual_services.h"
 
 namespace {
 
@@ -69,7 +62,7 @@ void StartUrlLoad(int32_t slot, const char* url, bool removeBackground, bool smo
   load.url = url;
   int32_t map = -1;
   const int subtype = Background_OnUrlLoaded(load, 0, nullptr, 0, &map);
-  if (g_BackgroundAsyncPost) g_BackgroundAsyncPost(subtype, map);
+  Visual_GetServices().postUrlLoad(subtype, map);
 }
 
 int32_t AppendSlot(std::unique_ptr<CBackground> b, const char* name) {

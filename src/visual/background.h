@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/builtins.h"
+
 struct DataImage;
 struct Chunk;
 struct TexturePageEntry;
@@ -93,6 +95,7 @@ bool Background_Assign(int32_t destination, int32_t source);
 int32_t Background_Duplicate(int32_t index);
 bool Background_Delete(int32_t index);
 void Background_InitTextures();
+void Backgrounds_Free();  // the whole table (shutdown)
 void Background_FreeAll();
 void Background_Shutdown();
 // Registers the "BGND" reader.
@@ -108,21 +111,18 @@ struct BackgroundUrlLoad {
 };
 int Background_OnUrlLoaded(const BackgroundUrlLoad& load, int httpStatus, const uint8_t* data, size_t size,
                            int32_t* mapOut);
-// Where completed URL loads go (subtype, map): the async queue unless replaced (tests).
-extern void (*g_BackgroundAsyncPost)(int subtype, int32_t map);
 
-// ---- builtins (registered by the graphics and layer families) ------------------------------------
-#define BACKGROUND_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-BACKGROUND_BUILTIN(F_DrawBackground);
-BACKGROUND_BUILTIN(F_DrawBackgroundExt);
-BACKGROUND_BUILTIN(F_DrawBackgroundStretched);
-BACKGROUND_BUILTIN(F_DrawBackgroundStretchedExt);
-BACKGROUND_BUILTIN(F_DrawBackgroundPart);
-BACKGROUND_BUILTIN(F_DrawBackgroundPartExt);
-BACKGROUND_BUILTIN(F_DrawBackgroundGeneral);
-BACKGROUND_BUILTIN(F_DrawBackgroundTiled);
-BACKGROUND_BUILTIN(F_DrawBackgroundTiledExt);
-BACKGROUND_BUILTIN(F_BackgroundGetTexture);
-BACKGROUND_BUILTIN(F_BackgroundGetUVs);
-BACKGROUND_BUILTIN(F_TilesetGetName);
-#undef BACKGROUND_BUILTIN
+// ---- builtins -------------------------------------------------------------------------------------
+// The draw_background rows of the graphics family, in its order.
+void Background_RegisterDrawBuiltins();
+// Called directly too (tileset_get_name is the layer family's).
+BUILTIN(F_DrawBackground);
+BUILTIN(F_DrawBackgroundExt);
+BUILTIN(F_DrawBackgroundStretched);
+BUILTIN(F_DrawBackgroundStretchedExt);
+BUILTIN(F_DrawBackgroundPart);
+BUILTIN(F_DrawBackgroundPartExt);
+BUILTIN(F_DrawBackgroundGeneral);
+BUILTIN(F_DrawBackgroundTiled);
+BUILTIN(F_DrawBackgroundTiledExt);
+BUILTIN(F_TilesetGetName);

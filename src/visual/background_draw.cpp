@@ -1,20 +1,18 @@
 // Drawing backgrounds and their builtins: the draw_background family (frame 0 of a sprite
-// in version-2 games, the background itself in legacy games), the texture and uvs
-// getters, and tileset_get_name.
+// in version-2 games, the background itself in legacy games) and tileset_get_name.
 #include <cstdint>
 
 #include "core/builtins.h"
 #include "core/error.h"
 #include "core/rvalue.h"
-#include "draw/draw_state.h"
-#include "draw/graphic_functions.h"
+#include "gamedata/game_data.h"
+#include "gfx/draw_colour.h"
 #include "gfx/quad.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
-#include "scene/current_room.h"
-#include "gamedata/game_data.h"
 #include "visual/background.h"
 #include "visual/sprite.h"
+#include "visual/visual_services.h"
 
 namespace {
 
@@ -73,8 +71,8 @@ struct Target {
   CBackground* background = nullptr;
 };
 
-bool Find(RValue* args, Target* t) {
-  const int32_t index = VXGI32(args, 0);
+bool Find(RValue* arg, Target* t) {
+  const int32_t index = VXGI32(arg, 0);
   if (Version2()) t->sprite = Sprite_Get(index);
   else t->background = Background_Get(index);
   if (t->sprite || t->background) return true;
@@ -82,105 +80,95 @@ bool Find(RValue* args, Target* t) {
   return false;
 }
 
-uint32_t Colour(RValue* args, int index) { return static_cast<uint32_t>(VXGI32(args, index)); }
+uint32_t Colour(RValue* arg, int index) { return static_cast<uint32_t>(VXGI32(arg, index)); }
 
 }  // namespace
 
-void F_DrawBackground(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DrawBackground) {
   Target t;
-  if (!Find(args, &t)) return;
-  const float x = VXGF(args, 1), y = VXGF(args, 2);
+  if (!Find(arg, &t)) return;
+  const float x = VXGF(arg, 1), y = VXGF(arg, 2);
   if (t.sprite) t.sprite->SpriteDrawSimple(0, x, y);
   else t.background->DrawSimple(x, y);
 }
 
-void F_DrawBackgroundExt(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DrawBackgroundExt) {
   Target t;
-  if (!Find(args, &t)) return;
-  const float x = VXGF(args, 1), y = VXGF(args, 2), xs = VXGF(args, 3), ys = VXGF(args, 4), rot = VXGF(args, 5);
-  const uint32_t c = Colour(args, 6);
-  const float alpha = VXGF(args, 7);
+  if (!Find(arg, &t)) return;
+  const float x = VXGF(arg, 1), y = VXGF(arg, 2), xs = VXGF(arg, 3), ys = VXGF(arg, 4), rot = VXGF(arg, 5);
+  const uint32_t c = Colour(arg, 6);
+  const float alpha = VXGF(arg, 7);
   if (t.sprite) t.sprite->SpriteDraw(0, x, y, xs, ys, rot, c, alpha);
   else t.background->DrawExt(x, y, xs, ys, rot, c, alpha);
 }
 
 namespace {
-void Stretched(RValue* args, bool ext) {
+void Stretched(RValue* arg, bool ext) {
   Target t;
-  if (!Find(args, &t)) return;
-  const float x = VXGF(args, 1), y = VXGF(args, 2), w = VXGF(args, 3), h = VXGF(args, 4);
-  const uint32_t c = ext ? Colour(args, 5) : 0xFFFFFFu;
-  const float alpha = ext ? VXGF(args, 6) : GR_Draw_GetAlpha();
+  if (!Find(arg, &t)) return;
+  const float x = VXGF(arg, 1), y = VXGF(arg, 2), w = VXGF(arg, 3), h = VXGF(arg, 4);
+  const uint32_t c = ext ? Colour(arg, 5) : 0xFFFFFFu;
+  const float alpha = ext ? VXGF(arg, 6) : GR_Draw_GetAlpha();
   if (t.sprite) t.sprite->DrawStretched(0, x, y, w, h, c, alpha);
   else t.background->DrawStretched(x, y, w, h, c, alpha);
 }
 
-void Part(RValue* args, bool ext) {
+void Part(RValue* arg, bool ext) {
   Target t;
-  if (!Find(args, &t)) return;
-  const float l = VXGF(args, 1), tp = VXGF(args, 2), w = VXGF(args, 3), h = VXGF(args, 4);
-  const float x = VXGF(args, 5), y = VXGF(args, 6);
-  const float xs = ext ? VXGF(args, 7) : 1.0f, ys = ext ? VXGF(args, 8) : 1.0f;
-  const uint32_t c = ext ? Colour(args, 9) : 0xFFFFFFu;
-  const float alpha = ext ? VXGF(args, 10) : GR_Draw_GetAlpha();
+  if (!Find(arg, &t)) return;
+  const float l = VXGF(arg, 1), tp = VXGF(arg, 2), w = VXGF(arg, 3), h = VXGF(arg, 4);
+  const float x = VXGF(arg, 5), y = VXGF(arg, 6);
+  const float xs = ext ? VXGF(arg, 7) : 1.0f, ys = ext ? VXGF(arg, 8) : 1.0f;
+  const uint32_t c = ext ? Colour(arg, 9) : 0xFFFFFFu;
+  const float alpha = ext ? VXGF(arg, 10) : GR_Draw_GetAlpha();
   if (t.sprite) t.sprite->DrawPart(0, l, tp, w, h, x, y, xs, ys, c, alpha);
   else t.background->DrawPart(l, tp, w, h, x, y, xs, ys, c, alpha);
 }
 
-void Tiled(RValue* args, bool ext) {
+void Tiled(RValue* arg, bool ext) {
   Target t;
-  if (!Find(args, &t)) return;
-  const float x = VXGF(args, 1), y = VXGF(args, 2);
-  const float xs = ext ? VXGF(args, 3) : 1.0f, ys = ext ? VXGF(args, 4) : 1.0f;
-  const uint32_t c = ext ? Colour(args, 5) : 0xFFFFFFu;
-  const float alpha = ext ? VXGF(args, 6) : GR_Draw_GetAlpha();
-  const float right = static_cast<float>(Room_Width()), bottom = static_cast<float>(Room_Height());
+  if (!Find(arg, &t)) return;
+  const float x = VXGF(arg, 1), y = VXGF(arg, 2);
+  const float xs = ext ? VXGF(arg, 3) : 1.0f, ys = ext ? VXGF(arg, 4) : 1.0f;
+  const uint32_t c = ext ? Colour(arg, 5) : 0xFFFFFFu;
+  const float alpha = ext ? VXGF(arg, 6) : GR_Draw_GetAlpha();
+  const VisualServices& room = Visual_GetServices();
+  const float right = static_cast<float>(room.roomWidth()), bottom = static_cast<float>(room.roomHeight());
   if (t.sprite) t.sprite->DrawTiled(0, x, y, xs, ys, true, true, 0, 0, right, bottom, c, alpha);
   else t.background->DrawTiled(x, y, xs, ys, true, true, 0, 0, right, bottom, c, alpha);
 }
 }  // namespace
 
-void F_DrawBackgroundStretched(RValue&, CInstance*, CInstance*, int, RValue* args) { Stretched(args, false); }
-void F_DrawBackgroundStretchedExt(RValue&, CInstance*, CInstance*, int, RValue* args) { Stretched(args, true); }
-void F_DrawBackgroundPart(RValue&, CInstance*, CInstance*, int, RValue* args) { Part(args, false); }
-void F_DrawBackgroundPartExt(RValue&, CInstance*, CInstance*, int, RValue* args) { Part(args, true); }
-void F_DrawBackgroundTiled(RValue&, CInstance*, CInstance*, int, RValue* args) { Tiled(args, false); }
-void F_DrawBackgroundTiledExt(RValue&, CInstance*, CInstance*, int, RValue* args) { Tiled(args, true); }
+BUILTIN(F_DrawBackgroundStretched) { Stretched(arg, false); }
+BUILTIN(F_DrawBackgroundStretchedExt) { Stretched(arg, true); }
+BUILTIN(F_DrawBackgroundPart) { Part(arg, false); }
+BUILTIN(F_DrawBackgroundPartExt) { Part(arg, true); }
+BUILTIN(F_DrawBackgroundTiled) { Tiled(arg, false); }
+BUILTIN(F_DrawBackgroundTiledExt) { Tiled(arg, true); }
 
-void F_DrawBackgroundGeneral(RValue&, CInstance*, CInstance*, int, RValue* args) {
+BUILTIN(F_DrawBackgroundGeneral) {
   Target t;
-  if (!Find(args, &t)) return;
-  const float l = VXGF(args, 1), tp = VXGF(args, 2), w = VXGF(args, 3), h = VXGF(args, 4);
-  const float x = VXGF(args, 5), y = VXGF(args, 6), xs = VXGF(args, 7), ys = VXGF(args, 8), rot = VXGF(args, 9);
-  const uint32_t c1 = Colour(args, 10), c2 = Colour(args, 11), c3 = Colour(args, 12), c4 = Colour(args, 13);
-  const float alpha = VXGF(args, 14);
+  if (!Find(arg, &t)) return;
+  const float l = VXGF(arg, 1), tp = VXGF(arg, 2), w = VXGF(arg, 3), h = VXGF(arg, 4);
+  const float x = VXGF(arg, 5), y = VXGF(arg, 6), xs = VXGF(arg, 7), ys = VXGF(arg, 8), rot = VXGF(arg, 9);
+  const uint32_t c1 = Colour(arg, 10), c2 = Colour(arg, 11), c3 = Colour(arg, 12), c4 = Colour(arg, 13);
+  const float alpha = VXGF(arg, 14);
   if (t.sprite) t.sprite->DrawGeneral(0, l, tp, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
   else t.background->DrawGeneral(l, tp, w, h, x, y, xs, ys, rot, c1, c2, c3, c4, alpha);
 }
 
-// ---- textures --------------------------------------------------------------------------------------------------
-void F_BackgroundGetTexture(RValue& r, CInstance*, CInstance*, int, RValue* args) {
-  CBackground* b = Background_Get(VXGI32(args, 0));
-  if (!b) {
-    Error_Report("Trying to get texture from non-existing background.", false);
-    return;
-  }
-  RValue_SetPtr(&r, reinterpret_cast<void*>(b->GetTexture()));
+BUILTIN(F_TilesetGetName) {
+  RValue_SetString(&result, Background_Name(VXGI32(arg, 0)));
 }
 
-void F_BackgroundGetUVs(RValue& r, CInstance*, CInstance*, int, RValue* args) {
-  CBackground* b = Background_Get(VXGI32(args, 0));
-  if (!b) {
-    Error_Report("Trying to get texture from non-existing background.", false);
-    return;
-  }
-  const TexturePageEntry* e = b->pageEntry;
-  const GRTexture* t = e ? GR_Texture_Get(e->page) : nullptr;
-  RValue_Free(&r);
-  RValue_MakeUndefined(&r);
-  RValue_MakeTextureUVs(&r, e, t);
-}
-
-void F_TilesetGetName(RValue& r, CInstance*, CInstance*, int, RValue* args) {
-  RValue_SetString(&r, Background_Name(VXGI32(args, 0)));
+void Background_RegisterDrawBuiltins() {
+  Function_Add("draw_background", F_DrawBackground, 3);
+  Function_Add("draw_background_ext", F_DrawBackgroundExt, 8);
+  Function_Add("draw_background_stretched", F_DrawBackgroundStretched, 5);
+  Function_Add("draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7);
+  Function_Add("draw_background_part", F_DrawBackgroundPart, 7);
+  Function_Add("draw_background_part_ext", F_DrawBackgroundPartExt, 11);
+  Function_Add("draw_background_general", F_DrawBackgroundGeneral, 15);
+  Function_Add("draw_background_tiled", F_DrawBackgroundTiled, 3);
+  Function_Add("draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7);
 }

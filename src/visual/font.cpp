@@ -7,15 +7,15 @@
 
 #include "core/console.h"
 #include "data/utf8.h"
-#include "gfx/gr_batch.h"
-#include "gfx/tpage.h"
 #include "gamedata/chunk_reader.h"
 #include "gamedata/game_data.h"
+#include "gfx/gr_batch.h"
+#include "gfx/tpage.h"
 #include "visual/font_texture.h"
+#include "visual/visual_services.h"
 
 bool g_FontAntialias = true;
 int g_FontTexturePageSize = 1024;
-FontSpriteHooks g_FontSpriteHooks = FontSpriteHooks_Default();
 
 constexpr uint32_t kBoxGlyph = 0x25AF;  // stands in for every missing character
 
@@ -205,16 +205,14 @@ CFontTW* MakeSpriteFont(int sprite, std::vector<uint16_t> chars, bool proportion
   auto* font = new CFontTW();
   int frames = 0, width = 0, height = 0;
   bool hasEntry = false;
-  if (!g_FontSpriteHooks.info || !g_FontSpriteHooks.info(sprite, &frames, &width, &height, &hasEntry) ||
-      !hasEntry)
-    return font;
+  if (!Visual_GetServices().fontSpriteInfo(sprite, &frames, &width, &height, &hasEntry) || !hasEntry) return font;
   font->sprite = sprite;
   const bool hasSpace = std::find(chars.begin(), chars.end(), uint16_t(32)) != chars.end();
   const int count = std::min(frames, static_cast<int>(chars.size()));
   int widest = 0;
   for (int j = 0; j < count; ++j) {
     int left = 0, right = width;
-    if (proportional && g_FontSpriteHooks.frameExtent) g_FontSpriteHooks.frameExtent(sprite, j, &left, &right);
+    if (proportional) Visual_GetServices().fontSpriteFrameExtent(sprite, j, &left, &right);
     FontGlyph g;
     g.ch = chars[j];
     g.w = static_cast<int16_t>(j);
@@ -343,7 +341,7 @@ int Font_AddSprite(int sprite, int first, bool proportional, int separation) {
   // One character per frame from `first` on; the frame count bounds the glyphs anyway.
   int frames = 0, w = 0, h = 0;
   bool entry = false;
-  if (g_FontSpriteHooks.info) g_FontSpriteHooks.info(sprite, &frames, &w, &h, &entry);
+  Visual_GetServices().fontSpriteInfo(sprite, &frames, &w, &h, &entry);
   std::vector<uint16_t> chars;
   for (int j = 0; j < frames; ++j) chars.push_back(static_cast<uint16_t>(first + j));
   return Append(MakeSpriteFont(sprite, chars, proportional, separation));
@@ -369,7 +367,7 @@ bool Font_ReplaceSprite(int index, int sprite, int first, bool proportional, int
   if (index < 0 || index >= Font_Count()) return false;
   int frames = 0, w = 0, h = 0;
   bool entry = false;
-  if (g_FontSpriteHooks.info) g_FontSpriteHooks.info(sprite, &frames, &w, &h, &entry);
+  Visual_GetServices().fontSpriteInfo(sprite, &frames, &w, &h, &entry);
   std::vector<uint16_t> chars;
   for (int j = 0; j < frames; ++j) chars.push_back(static_cast<uint16_t>(first + j));
   return Replace(index, MakeSpriteFont(sprite, chars, proportional, separation));

@@ -161,25 +161,18 @@ bool Font_ReplaceSpriteExt(int index, int sprite, const char* characters, bool p
 bool Font_Delete(int index);
 void Font_Init();
 void Font_Shutdown();
+void Fonts_Free();  // the whole table (shutdown)
 // Registers the FONT reader and the table's reset at the start of each load.
 void Fonts_RegisterChunkLoader();
 // FreeType's library handle (made by Font_Init, or on first need).
 struct FT_LibraryRec_* Font_FreeTypeLibrary();
 
-// What a sprite font needs of its sprite, as calls tests can replace. A null hook (or a
-// false answer) counts as a sprite that does not exist.
-struct FontSpriteHooks {
-  // Frame count, size, and whether the first frame has a texture-page entry.
-  bool (*info)(int sprite, int* frames, int* width, int* height, bool* hasPageEntry) = nullptr;
-  // Horizontal extent of a frame's image (page entry, else the frame bounds).
-  bool (*frameExtent)(int sprite, int frame, int* left, int* right) = nullptr;
-  // Draws frame `frame` at (x, y) with scales, angle in degrees, colour and alpha.
-  void (*draw)(int sprite, int frame, float x, float y, float xscale, float yscale, float angle,
-               uint32_t colour, float alpha) = nullptr;
-  // Draws the whole frame with four corner colours (top-left, top-right, bottom-right, bottom-left).
-  void (*drawGeneral)(int sprite, int frame, float x, float y, float xscale, float yscale, float angle,
-                      uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) = nullptr;
-};
-extern FontSpriteHooks g_FontSpriteHooks;
-// The sprite table's answers (font_sprite.cpp); g_FontSpriteHooks starts as these.
-FontSpriteHooks FontSpriteHooks_Default();
+// What a sprite font needs of its sprite: the sprite table's answers (font_sprite.cpp). The
+// fonts ask through the visual service table's font sprite rows (visual/visual_services.h),
+// which start as these and which tests replace.
+bool FontSprite_Info(int sprite, int* frames, int* width, int* height, bool* hasPageEntry);
+bool FontSprite_FrameExtent(int sprite, int frame, int* left, int* right);
+void FontSprite_Draw(int sprite, int frame, float x, float y, float xscale, float yscale, float angle,
+                     uint32_t colour, float alpha);
+void FontSprite_DrawGeneral(int sprite, int frame, float x, float y, float xscale, float yscale, float angle,
+                            uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);

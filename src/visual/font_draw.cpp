@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "draw/draw_state.h"
+#include "gfx/draw_colour.h"
 #include "gfx/quad.h"
 #include "gfx/tpage.h"
 #include "visual/font.h"
 #include "visual/font_texture.h"
+#include "visual/visual_services.h"
 
 namespace {
 
@@ -94,8 +95,9 @@ void CFontTW::DrawText(float x, float y, const uint32_t* line, uint32_t colour, 
     for (; *line; ++line) {
       const FontGlyph* g = FindGlyph(*line);
       if (!g) continue;
-      if (g->ch != 32 && g_FontSpriteHooks.draw)
-        g_FontSpriteHooks.draw(sprite, g->w, pen + g->offset * xScale, y, xScale, yScale, 0.0f, colour, alpha);
+      if (g->ch != 32)
+        Visual_GetServices().fontSpriteDraw(sprite, g->w, pen + g->offset * xScale, y, xScale, yScale, 0.0f, colour,
+                                            alpha);
       pen += g->shift * xScale;
     }
     return;
@@ -131,11 +133,11 @@ void CFontTW::DrawTextColour(float x, float y, const uint32_t* line, uint32_t c1
       const FontGlyph* g = FindGlyph(*line);
       if (!g) continue;
       const float adv = g->shift * xScale;
-      if (g->ch != 32 && g_FontSpriteHooks.drawGeneral) {
+      if (g->ch != 32) {
         uint32_t col[4];
         BlendCorners(c1, c2, c3, c4, s, adv, width, col);
-        g_FontSpriteHooks.drawGeneral(sprite, g->w, x + s + g->offset * xScale, y, xScale, yScale, 0.0f, col[0],
-                                      col[1], col[2], col[3], alpha);
+        Visual_GetServices().fontSpriteDrawGeneral(sprite, g->w, x + s + g->offset * xScale, y, xScale, yScale, 0.0f,
+                                                   col[0], col[1], col[2], col[3], alpha);
       }
       s += adv;
     }
@@ -167,9 +169,9 @@ void CFontTW::DrawTextTransformed(float x, float y, const uint32_t* line, float 
     for (; *line; ++line) {
       const FontGlyph* g = FindGlyph(*line);
       if (!g) continue;
-      if (g->ch != 32 && g_FontSpriteHooks.draw)
-        g_FontSpriteHooks.draw(sprite, g->w, x + g->offset * c * sx, y - g->offset * s * sx, sx, sy, angle, colour,
-                               alpha);
+      if (g->ch != 32)
+        Visual_GetServices().fontSpriteDraw(sprite, g->w, x + g->offset * c * sx, y - g->offset * s * sx, sx, sy, angle,
+                                            colour, alpha);
       x += g->shift * c * sx;
       y -= g->shift * s * sx;
     }
@@ -232,11 +234,11 @@ void CFontTW::DrawTextTransformedColour(float x, float y, const uint32_t* line, 
     uint32_t col[4];
     BlendCorners(c1, c2, c3, c4, dist, adv, width, col);
     if (sprite >= 0) {
-      if (g->ch != 32 && g_FontSpriteHooks.drawGeneral)
-        g_FontSpriteHooks.drawGeneral(sprite, g->w, x + g->offset * c * sx, y - g->offset * s * sx, sx, sy, angle,
-                                      col[0], col[1], col[2], col[3], alpha);
+      if (g->ch != 32)
+        Visual_GetServices().fontSpriteDrawGeneral(sprite, g->w, x + g->offset * c * sx, y - g->offset * s * sx, sx, sy,
+                                                   angle, col[0], col[1], col[2], col[3], alpha);
     } else if (!GeneralQuad(*this, *g, x + (g->offset - 1) * c * sx, y - (g->offset - 1) * s * sx, sx, sy, r, col,
-                                  alpha)) {
+                            alpha)) {
       return;
     }
     dist += adv;

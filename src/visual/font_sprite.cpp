@@ -10,7 +10,9 @@ CSprite* Live(int sprite) {
   return (s && s->frameCount > 0) ? s : nullptr;
 }
 
-bool Info(int sprite, int* frames, int* width, int* height, bool* hasPageEntry) {
+}  // namespace
+
+bool FontSprite_Info(int sprite, int* frames, int* width, int* height, bool* hasPageEntry) {
   CSprite* s = Live(sprite);
   if (!s) return false;
   *frames = s->frameCount;
@@ -20,7 +22,7 @@ bool Info(int sprite, int* frames, int* width, int* height, bool* hasPageEntry) 
   return true;
 }
 
-bool FrameExtent(int sprite, int frame, int* left, int* right) {
+bool FontSprite_FrameExtent(int sprite, int frame, int* left, int* right) {
   CSprite* s = Live(sprite);
   if (!s || frame < 0 || frame >= s->frameCount) return false;
   const TexturePageEntry* e =
@@ -36,24 +38,14 @@ bool FrameExtent(int sprite, int frame, int* left, int* right) {
   return true;
 }
 
-void Draw(int sprite, int frame, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha) {
+void FontSprite_Draw(int sprite, int frame, float x, float y, float xs, float ys, float angle, uint32_t colour,
+                     float alpha) {
   if (CSprite* s = Live(sprite)) s->SpriteDraw(static_cast<float>(frame), x, y, xs, ys, angle, colour, alpha);
 }
 
-void DrawGeneral(int sprite, int frame, float x, float y, float xs, float ys, float angle, uint32_t c1, uint32_t c2,
-                 uint32_t c3, uint32_t c4, float alpha) {
+void FontSprite_DrawGeneral(int sprite, int frame, float x, float y, float xs, float ys, float angle, uint32_t c1,
+                            uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
   if (CSprite* s = Live(sprite))
     s->DrawGeneral(frame, 0.0f, 0.0f, static_cast<float>(s->width), static_cast<float>(s->height), x, y, xs, ys,
                    angle, c1, c2, c3, c4, alpha);
-}
-
-}  // namespace
-
-FontSpriteHooks FontSpriteHooks_Default() {
-  FontSpriteHooks h;
-  h.info = Info;
-  h.frameExtent = FrameExtent;
-  h.draw = Draw;
-  h.drawGeneral = DrawGeneral;
-  return h;
 }

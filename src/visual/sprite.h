@@ -126,6 +126,7 @@ private:
 bool Sprite_Load(const DataImage& image, const Chunk& chunk);
 void Sprite_FreeAll();
 void Sprite_InitTextures();
+void Sprites_Free();  // the whole table (shutdown)
 void Sprite_Shutdown();
 CSprite* Sprite_Get(int32_t index);
 bool Sprite_Exists(int32_t index);
@@ -158,15 +159,6 @@ struct SpriteUrlLoad {
   std::string url;
 };
 int Sprite_OnUrlLoaded(const SpriteUrlLoad& load, int httpStatus, const uint8_t* data, size_t size, int32_t* mapOut);
-// Where the completed URL loads go (event subtype, map): the async queue unless a test
-// installs its own.
-extern void (*g_SpriteAsyncPost)(int subtype, int32_t map);
-// The instances that use a sprite refresh their bounding boxes (null: nothing).
-extern void (*g_SpriteRefreshInstanceBBoxes)(int32_t sprite);
-
-// The default Draw event of an instance without one: draws its sprite; false when it
-// has none (the room's draw pass, scene/draw_room_instances.cpp).
-bool Sprite_DrawInstanceDefault(CInstance* instance);
 // The sprite's animation speed: false for no version-2 sprite; speed type 1 is frames per
 // game frame, else frames per second.
 bool Sprite_AnimationSpeed(int32_t sprite, float* speed, int32_t* speedType);

@@ -8,12 +8,12 @@
 
 #include "core/console.h"
 #include "core/instance.h"
-#include "scene/camera.h"
+#include "gamedata/game_data.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gr_frame.h"
 #include "gfx/matrix_transform.h"
 #include "gfx/quad.h"
 #include "gfx/tpage.h"
-#include "gamedata/game_data.h"
 #include "visual/sprite.h"
 
 namespace {
@@ -30,9 +30,7 @@ int WrapFrame(double subimage, int32_t frames) {
 // A version-2 game viewing through a camera that is not 2D sees the room in perspective:
 // the flat cull square means nothing there.
 bool PerspectiveCamera() {
-  if (!(GameData_Loaded() && GameData_Version2())) return false;
-  const CCamera* c = g_CM.GetActiveCamera();
-  return c && !c->Is2D();
+  return GameData_Loaded() && GameData_Version2() && Gfx_GetServices().perspectiveCameraActive();
 }
 
 // A square of half-size t around (x, y) meets the culling rectangle.

@@ -10,25 +10,17 @@
 #include <vector>
 
 #include "core/core_services.h"
-#include "core/instance_collision.h"
 #include "core/console.h"
 #include "core/instance.h"
+#include "core/instance_collision.h"
 #include "data/ds.h"
 #include "files/loadsave.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
 #include "gfx/image.h"
 #include "gfx/tpage.h"
-#include "scene/async_events.h"
-#include "gamedata/chunk_reader.h"
-#include "scene/current_room.h"
-#include "gamedata/game_data.h"
 #include "visual/sprite.h"
-
-namespace {
-void PostToAsyncQueue(int subtype, int32_t map) { Async_PostEvent(map, subtype); }
-}  // namespace
-
-void (*g_SpriteAsyncPost)(int subtype, int32_t map) = PostToAsyncQueue;
-void (*g_SpriteRefreshInstanceBBoxes)(int32_t sprite) = nullptr;
+#include "visual/visual_services.h"
 
 namespace {
 
@@ -96,9 +88,7 @@ bool EndsWithNoCase(const char* text, const char* suffix) {
 
 bool LocalFileExists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
 
-void RefreshInstances(int32_t i) {
-  if (g_SpriteRefreshInstanceBBoxes) g_SpriteRefreshInstanceBBoxes(i);
-}
+void RefreshInstances(int32_t i) { Visual_GetServices().refreshInstanceBoxes(i); }
 
 // Waiting for HTTP: a URL load fails at once, completing as a request that got no data
 // does (the async event still reaches the game).
@@ -113,7 +103,7 @@ void StartUrlLoad(int32_t slot, const char* url, int frames, bool precise, bool 
   load.url = url;
   int32_t map = -1;
   const int subtype = Sprite_OnUrlLoaded(load, 0, nullptr, 0, &map);
-  if (g_SpriteAsyncPost) g_SpriteAsyncPost(subtype, map);
+  Visual_GetServices().postUrlLoad(subtype, map);
 }
 
 int32_t FrameCountHook(int32_t sprite) {
@@ -136,15 +126,6 @@ bool CollisionSpriteHook(int32_t sprite, CollisionSprite* out) {
   out->preciseMask = s->precise;
   out->rotatedBoxes = s->rotatedBox;
   return true;
-}
-
-// A sprite's box or origin changed: the instances that collide through it take the new box.
-void RefreshInstanceBBoxesHook(int32_t sprite) {
-  for (CInstance* i = Room_ActiveList()->head; i; i = i->next) {
-    if (i->spriteIndex != sprite && i->maskIndex != sprite) continue;
-    i->instanceFlags |= INSTANCE_BBOX_DIRTY;
-    Compute_BoundingBox(i, true);
-  }
 }
 
 }  // namespace
@@ -191,7 +172,6 @@ void Sprite_RegisterChunkLoader() {
   s.sprites.frameCount = FrameCountHook;
   s.sprites.collisionSprite = CollisionSpriteHook;
   Core_SetServices(s);
-  g_SpriteRefreshInstanceBBoxes = RefreshInstanceBBoxesHook;
 }
 
 // Version-2 sprites carry their own animation speed.

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "data/utf8.h"
-#include "draw/draw_state.h"
 #include "gamedata/game_data.h"
-#include "shell/shell_services.h"
+#include "gfx/draw_colour.h"
 #include "visual/font.h"
 #include "visual/visual_services.h"
 

@@ -1,15 +1,12 @@
-// The text and font builtins of the graphics table (draw/graphic_registration.cpp).
+// The text and font builtins of the graphics family (its order: draw/graphic_builtins.cpp).
 #include "core/builtins.h"
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "core/string_builder.h"
-#include "draw/graphic_functions.h"
 #include "gfx/texture.h"
 #include "visual/font.h"
 #include "visual/font_texture.h"
 #include "visual/text.h"
-
-#define BUILTIN(fn) void fn(RValue& Result, CInstance* self, CInstance* other, int argc, RValue* arg)
 
 namespace {
 
@@ -25,8 +22,6 @@ struct ArgText {
 };
 
 uint32_t U(RValue* arg, int i) { return static_cast<uint32_t>(VXGI32(arg, i)); }
-
-}  // namespace
 
 BUILTIN(F_DrawText) {
   ArgText s(&arg[2]);
@@ -77,46 +72,42 @@ BUILTIN(F_DrawTextExtTransformedColour) {
 BUILTIN(F_DrawSetFont) { GR_Text_SetFont(VXGI32(arg, 0)); }
 BUILTIN(F_DrawSetHalign) { GR_Text_SetHAlign(VXGI32(arg, 0)); }
 BUILTIN(F_DrawSetValign) { GR_Text_SetVAlign(VXGI32(arg, 0)); }
-BUILTIN(F_DrawGetFont) { RValue_MakeReal(&Result, GR_Text_GetFont()); }
-BUILTIN(F_DrawGetHalign) { RValue_MakeReal(&Result, GR_Text_GetHAlign()); }
-BUILTIN(F_DrawGetValign) { RValue_MakeReal(&Result, GR_Text_GetVAlign()); }
+BUILTIN(F_DrawGetFont) { RValue_MakeReal(&result, GR_Text_GetFont()); }
+BUILTIN(F_DrawGetHalign) { RValue_MakeReal(&result, GR_Text_GetHAlign()); }
+BUILTIN(F_DrawGetValign) { RValue_MakeReal(&result, GR_Text_GetVAlign()); }
 
-BUILTIN(F_StringWidth) { RValue_MakeReal(&Result, GR_Text_Width(VXGS(arg, 0), -1, -1)); }
-BUILTIN(F_StringHeight) { RValue_MakeReal(&Result, GR_Text_Height(VXGS(arg, 0), -1, -1)); }
+BUILTIN(F_StringWidth) { RValue_MakeReal(&result, GR_Text_Width(VXGS(arg, 0), -1, -1)); }
+BUILTIN(F_StringHeight) { RValue_MakeReal(&result, GR_Text_Height(VXGS(arg, 0), -1, -1)); }
 BUILTIN(F_StringWidthExt) {
-  RValue_MakeReal(&Result, GR_Text_Width(VXGS(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2)));
+  RValue_MakeReal(&result, GR_Text_Width(VXGS(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2)));
 }
 BUILTIN(F_StringHeightExt) {
-  RValue_MakeReal(&Result, GR_Text_Height(VXGS(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2)));
+  RValue_MakeReal(&result, GR_Text_Height(VXGS(arg, 0), VXGI32(arg, 1), VXGI32(arg, 2)));
 }
 
-BUILTIN(F_FontGetTexture) {
-  CFontTW* font = Font_Get(VXGI32(arg, 0));
-  if (!font) {
-    Error_Report("trying to get texture from non-existing font", false);
-    return;
-  }
-  RValue_MakePtr(&Result, reinterpret_cast<void*>(font->GetTexture()));
-}
+}  // namespace
 
-BUILTIN(F_FontGetUVs) {
-  CFontTW* font = Font_Get(VXGI32(arg, 0));
-  if (!font) {
-    Error_Report("trying to get texture from non-existing font", false);
-    return;
-  }
-  double uv[4] = {0.0, 0.0, 1.0, 1.0};
-  FontPageEntry e;
-  if (font->PageEntry(&e)) {
-    // Single precision, as texture coordinates are.
-    const GRTexture* t = GR_Texture_Get(e.page);
-    const float w = t ? static_cast<float>(t->width) : 0.0f, h = t ? static_cast<float>(t->height) : 0.0f;
-    if (w > 0.0f && h > 0.0f) {
-      uv[0] = static_cast<float>(e.x) / w;
-      uv[1] = static_cast<float>(e.y) / h;
-      uv[2] = static_cast<float>(e.x + e.cropWidth) / w;
-      uv[3] = static_cast<float>(e.y + e.cropHeight) / h;
-    }
-  }
-  RValue_MakeRealArray(&Result, 4, uv);
+void Text_RegisterBuiltins() {
+  Function_Add("draw_get_font", F_DrawGetFont, 0);
+  Function_Add("draw_set_font", F_DrawSetFont, 1);
+  Function_Add("draw_get_halign", F_DrawGetHalign, 0);
+  Function_Add("draw_set_halign", F_DrawSetHalign, 1);
+  Function_Add("draw_get_valign", F_DrawGetValign, 0);
+  Function_Add("draw_set_valign", F_DrawSetValign, 1);
+  Function_Add("string_width", F_StringWidth, 1);
+  Function_Add("string_height", F_StringHeight, 1);
+  Function_Add("string_width_ext", F_StringWidthExt, 3);
+  Function_Add("string_height_ext", F_StringHeightExt, 3);
+  Function_Add("draw_text", F_DrawText, 3);
+  Function_Add("draw_text_ext", F_DrawTextExt, 5);
+  Function_Add("draw_text_transformed", F_DrawTextTransformed, 6);
+  Function_Add("draw_text_ext_transformed", F_DrawTextExtTransformed, 8);
+  Function_Add("draw_text_color", F_DrawTextColour, 8);
+  Function_Add("draw_text_colour", F_DrawTextColour, 8);
+  Function_Add("draw_text_transformed_color", F_DrawTextTransformedColour, 11);
+  Function_Add("draw_text_transformed_colour", F_DrawTextTransformedColour, 11);
+  Function_Add("draw_text_ext_color", F_DrawTextExtColour, 10);
+  Function_Add("draw_text_ext_colour", F_DrawTextExtColour, 10);
+  Function_Add("draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13);
+  Function_Add("draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13);
 }

@@ -1,12 +1,33 @@
 #include "visual/visual_services.h"
 
 #include "core/service_table.h"
+#include "files/async_queue.h"
+#include "gamedata/game_data.h"
+#include "visual/font.h"
 
 namespace {
+
+constexpr const char* kRooms = "rooms";
 
 constexpr VisualServices kDefault = {
     .overlayBeginTimer = [](const char*, uint32_t) { Service_Unsupported("debug overlay"); },
     .overlayEndTimer = [] { Service_Unsupported("debug overlay"); },
+    .roomWidth =
+        [] {
+          Service_Unsupported(kRooms);
+          return GameData_Loaded() ? int32_t(Game_WindowWidth()) : 640;
+        },
+    .roomHeight =
+        [] {
+          Service_Unsupported(kRooms);
+          return GameData_Loaded() ? int32_t(Game_WindowHeight()) : 480;
+        },
+    .refreshInstanceBoxes = [](int32_t) { Service_Unsupported(kRooms); },
+    .postUrlLoad = [](int subtype, int32_t map) { Async_PostEvent(map, subtype); },
+    .fontSpriteInfo = FontSprite_Info,
+    .fontSpriteFrameExtent = FontSprite_FrameExtent,
+    .fontSpriteDraw = FontSprite_Draw,
+    .fontSpriteDrawGeneral = FontSprite_DrawGeneral,
 };
 
 VisualServices g_live = kDefault;

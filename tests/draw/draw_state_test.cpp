@@ -172,5 +172,32 @@ TEST(GraphicTable, RegistersTheFamilyInOrderWithItsCounts) {
   for (const auto& c : counts) EXPECT_EQ(row(c.name).second, c.argc) << c.name;
 }
 
+// Each topic file registers its own run; together they keep the family's ids. The first row
+// of every run (and a few inside) sits where the family has always put it.
+TEST(GraphicTable, TopicRunsKeepTheFamilysRowOrder) {
+  EnsureGraphicRegistered();
+  int32_t first = -1;
+  ASSERT_TRUE(Function_Find("display_get_width", &first));
+  const struct {
+    const char* name;
+    int32_t offset;
+  } rows[] = {{"draw_enable_drawevent", 14}, {"display_get_windows_vertex_buffer_method", 15},
+              {"screen_save", 67},           {"draw_getpixel", 69},
+              {"draw_path", 119},            {"sprite_get_uvs", 149},
+              {"font_get_uvs", 151},         {"texture_exists", 155},
+              {"draw_get_font", 167},        {"collision_shape", 189},
+              {"draw_shape", 192},           {"draw_sprite_ext", 194},
+              {"draw_background", 203},      {"shader_enable_corner_id", 212},
+              {"tile_get_x", 213},           {"surface_create", 248},
+              {"draw_surface", 264},         {"surface_save", 273},
+              {"skeleton_animation_set", 279}, {"draw_enable_skeleton_blendmodes", 303},
+              {"skeleton_animation_list", 305}, {"draw_enable_swf_aa", 322}};
+  for (const auto& r : rows) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(r.name, &id)) << r.name;
+    EXPECT_EQ(id - first, r.offset) << r.name;
+  }
+}
+
 }  // namespace
 }  // namespace drawtest

@@ -9,7 +9,6 @@
 #include "file_builtins_fixture.h"
 #include "files/buffer.h"
 #include "files/buffer_table.h"
-#include "files/files_services.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ struct Delivered {
   int32_t map;
 };
 std::vector<Delivered> g_delivered;
-void Capture(int32_t map, int32_t event) { g_delivered.push_back({event, map}); }
+void Capture(int event, int32_t map) { g_delivered.push_back({event, map}); }
 
 class BufferFamily : public FileBuiltins {
 protected:
@@ -39,16 +38,13 @@ protected:
     FileBuiltins::SetUp();
     Buffer_FreeAll();
     AsyncSaveLoad_Reset();
-    saved_ = Files_GetServices();
-    FilesServices s = saved_;
-    s.asyncPostEvent = Capture;
-    Files_SetServices(s);
+    AsyncSaveLoad_SetEventSink(Capture);
     g_delivered.clear();
   }
   void TearDown() override {
     for (const Delivered& d : g_delivered) DsMap_Destroy(d.map);
     AsyncSaveLoad_Reset();
-    Files_SetServices(saved_);
+    AsyncSaveLoad_SetEventSink(nullptr);
     Buffer_FreeAll();
     FileBuiltins::TearDown();
   }
@@ -64,7 +60,6 @@ protected:
     RValue_Free(&k);
     return e ? e->value.real : -999;
   }
-  FilesServices saved_;
 };
 
 TEST_F(BufferFamily, TableReusesSlotsAndGrowsByDoubling) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "gfx/bitmap.h"
+#include "gfx/gfx_services.h"
 #include "gfx/matrix.h"
 #include "gr_fixture.h"
 #include "platform/dialogs.h"
@@ -146,6 +147,12 @@ TEST(GrMatrixInvert, SingularMatricesAreLeftAlone) {
   EXPECT_FLOAT_EQ(t.m[14], -5);
 }
 
+void SetVBlankWait(bool (*wait)()) {
+  GfxServices s = Gfx_GetServices();
+  s.waitForVBlank = wait;
+  Gfx_SetServices(s);
+}
+
 TEST(GrPacing, ALateFrameDoesNotWaitAndNoOutputWaitFallsBackToSleepTiming) {
   g_GRDisplay = GRDisplayState{};
   g_MainWindow.resetCountdown = 0;
@@ -157,7 +164,7 @@ TEST(GrPacing, ALateFrameDoesNotWaitAndNoOutputWaitFallsBackToSleepTiming) {
   EXPECT_FALSE(g_GRDisplay.sleepFallback);
   // On time, but no output can wait for the blank: sleep timing from now on.
   g_GRDisplay.pacingDebt = 0;
-  g_GR_WaitForVBlankHook = nullptr;
+  SetVBlankWait(GfxServices_Default().waitForVBlank);
   EXPECT_FALSE(GR_D3D_WaitForVBlank());
   EXPECT_TRUE(g_GRDisplay.sleepFallback);
 }
@@ -174,7 +181,7 @@ TEST(GrPacing, TenLongVBlankWaitsSwitchToSleepTiming) {
   g_GRDisplay = GRDisplayState{};
   g_GRDisplay.refreshRate = 60.0f;
   g_MainWindow.resetCountdown = 0;
-  g_GR_WaitForVBlankHook = &SlowVBlank;
+  SetVBlankWait(&SlowVBlank);
   // Frames that are already late skip the wait, so it takes ten waits, not ten calls.
   int calls = 0;
   while (!g_GRDisplay.sleepFallback && calls < 60) {
@@ -184,7 +191,7 @@ TEST(GrPacing, TenLongVBlankWaitsSwitchToSleepTiming) {
   EXPECT_TRUE(g_GRDisplay.sleepFallback);
   EXPECT_GE(calls, 10);
   EXPECT_EQ(g_GRDisplay.longWaits, 0);
-  g_GR_WaitForVBlankHook = nullptr;
+  SetVBlankWait(GfxServices_Default().waitForVBlank);
   os::SetClock(nullptr);
 }
 

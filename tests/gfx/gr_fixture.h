@@ -12,6 +12,7 @@
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
 #include "shell/main_window.h"
+#include "shell/shell_services.h"
 #include "gfx/texture.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
@@ -25,6 +26,7 @@ inline bool OpenTestWindow() {
   g_GRFrame = GRFrameState{};
   g_MainWindowConfig = MainWindowConfig{};
   g_MainWindowConfig.fromHeader = false;
+  Shell_InstallServices();  // the loop's and the window's rows of the graphics back end
   return Window_Create(64, 48);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "datafile/shader_blob.h"
+#include "gfx/gfx_services.h"
 #include "gr_fixture.h"
 #include "gfx/shader.h"
 #include "gfx/shader_device.h"
@@ -146,7 +147,9 @@ protected:
   void TearDown() override {
     Shader_Reset();
     Shaders_Free();
-    g_GR_VertexFormatGet = nullptr;
+    GfxServices s = Gfx_GetServices();
+    s.vertexFormat = GfxServices_Default().vertexFormat;
+    Gfx_SetServices(s);
     GrCaptureTest::TearDown();
   }
   Shader* LoadOne(const datafile::ShaderEntry& e) {
@@ -231,7 +234,9 @@ TEST_F(ShaderDeviceTest, InputLayoutsNeedEveryInputTheShaderReads) {
   EXPECT_TRUE(l16);
   EXPECT_EQ(l16, Shader_GetInputLayout(d, 16));   // cached
   EXPECT_TRUE(Shader_GetInputLayout(d, 24));
-  g_GR_VertexFormatGet = &PositionOnly;
+  GfxServices rows = Gfx_GetServices();
+  rows.vertexFormat = &PositionOnly;
+  Gfx_SetServices(rows);
   EXPECT_FALSE(Shader_GetInputLayout(d, GR_VERTEX_FORMAT_BIT | 1));  // no COLOR to read
   EXPECT_FALSE(Shader_GetInputLayout(d, 20));                         // not a layout
   EXPECT_EQ(4u, d->layoutCache.size());

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "core/error_capture.h"
 #include "files/buffer.h"
 #include "gfx/bitmap.h"
+#include "gfx/gfx_services.h"
 #include "gfx/gr_frame.h"
 #include "gfx/surface.h"
 #include "gr_fixture.h"
@@ -158,6 +160,75 @@ TEST_F(SurfaceTest, TargetRules) {
 
   EXPECT_TRUE(Surface_Resize(b, 12, 6));
   EXPECT_EQ(12, Surface_GetWidth(b));
+}
+
+// The rows a version-2 game's camera answers through (the scene's, in a run).
+struct CameraRows {
+  static inline bool haveCamera = false;
+  static inline bool inGUI = false;
+  static inline std::vector<std::vector<float>> pointed, restored;
+  static void Install() {
+    pointed.clear();
+    restored.clear();
+    GfxServices s = Gfx_GetServices();
+    s.cameraViewRect = [](float x, float y, float w, float h, float a) {
+      if (haveCamera) pointed.push_back({x, y, w, h, a});
+      return haveCamera;
+    };
+    s.cameraSave = [](GfxCameraView* out) {
+      if (!haveCamera) return false;
+      const float rect[5] = {1, 2, 3, 4, 5};
+      std::memcpy(out->rect, rect, sizeof rect);
+      Matrix_SetTranslation(&out->viewMatrix, 7, 8, 9);
+      return true;
+    };
+    s.cameraRestore = [](const GfxCameraView& v) {
+      if (!haveCamera) return false;
+      restored.push_back({v.rect[0], v.rect[1], v.rect[2], v.rect[3], v.rect[4], v.viewMatrix.m[12]});
+      return true;
+    };
+    s.guiViewRestore = [] { return inGUI; };
+    Gfx_SetServices(s);
+  }
+};
+
+TEST_F(SurfaceTest, TargetChangesKeepAVersion2GamesCameraThroughItsRows) {
+  CameraRows::Install();
+  const GfxServices saved = Gfx_GetServices();
+  const int32_t id = Surface_Create(16, 8, -1);
+  g_GR_Version2 = true;
+  // A camera: the target points it at the surface, the reset gives it its view back.
+  CameraRows::haveCamera = true;
+  ASSERT_TRUE(Surface_PushTarget(0, id));
+  ASSERT_EQ(1u, CameraRows::pointed.size());
+  EXPECT_EQ((std::vector<float>{0, 0, 16, 8, 0}), CameraRows::pointed[0]);
+  EXPECT_EQ(1, Surface_PopTarget());
+  ASSERT_EQ(1u, CameraRows::restored.size());
+  EXPECT_EQ((std::vector<float>{1, 2, 3, 4, 5, 7}), CameraRows::restored[0]);
+  // During the GUI pass the screen gets the GUI's view instead.
+  CameraRows::inGUI = true;
+  ASSERT_TRUE(Surface_PushTarget(0, id));
+  EXPECT_EQ(1, Surface_PopTarget());
+  EXPECT_EQ(1u, CameraRows::restored.size());
+  CameraRows::inGUI = false;
+  // No camera: the plain 2D view of the surface, then the one before it.
+  CameraRows::haveCamera = false;
+  GR_SetView2D(10, 20, 64, 48, 0);
+  ASSERT_TRUE(Surface_PushTarget(0, id));
+  EXPECT_EQ(16.0f, g_GRFrame.view2D[2]);
+  EXPECT_EQ(1, Surface_PopTarget());
+  EXPECT_EQ(10.0f, g_GRFrame.view2D[0]);
+  EXPECT_EQ(64.0f, g_GRFrame.view2D[2]);
+  // Older games have no cameras to ask.
+  g_GR_Version2 = false;
+  CameraRows::haveCamera = true;
+  const size_t pointedBefore = CameraRows::pointed.size();
+  ASSERT_TRUE(Surface_PushTarget(0, id));
+  EXPECT_EQ(1, Surface_PopTarget());
+  EXPECT_EQ(pointedBefore, CameraRows::pointed.size());
+  EXPECT_EQ(1u, CameraRows::restored.size());
+  CameraRows::haveCamera = false;
+  Gfx_SetServices(saved);
 }
 
 TEST_F(SurfaceTest, ApplicationSurfaceKeepsItsSize) {

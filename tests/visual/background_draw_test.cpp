@@ -12,6 +12,7 @@
 #include "gfx/texture_fixture.h"
 #include "layer_fixture.h"
 #include "scene/room.h"
+#include "draw/graphic_functions.h"
 #include "visual/background.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "gamedata/chunk_reader.h"
 #include "gamedata/game_data.h"
 #include "visual/background.h"
+#include "visual/visual_services.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ protected:
     Background_FreeAll();
     GameData_Free();
     ChunkLoader_Clear();
-    g_BackgroundAsyncPost = savedPost_;
+    SetPost(savedPost_);
     g_Error = ErrorState{};
   }
   std::string Load() {
@@ -35,8 +36,13 @@ protected:
     if (!GameData_SecondPass()) return "second pass failed";
     return "";
   }
+  static void SetPost(void (*post)(int, int32_t)) {
+    VisualServices s = Visual_GetServices();
+    s.postUrlLoad = post;
+    Visual_SetServices(s);
+  }
   datafile::DataFileWriter writer;
-  void (*savedPost_)(int, int32_t) = g_BackgroundAsyncPost;
+  void (*savedPost_)(int, int32_t) = Visual_GetServices().postUrlLoad;
 };
 
 datafile::BackgroundRecord Tileset(const std::string& name, uint32_t format) {
@@ -150,7 +156,7 @@ void Post(int subtype, int32_t map) { g_posted.push_back({subtype, map}); }
 TEST_F(BackgroundTableTest, UrlLoadsGetASlotAtOnceAndReportThroughTheAsyncEvent) {
   ASSERT_EQ("", Load());
   g_posted.clear();
-  g_BackgroundAsyncPost = Post;
+  SetPost(Post);
   const int32_t index = Background_Add("https://example.invalid/sky.png", false, false, false);
   EXPECT_EQ(0, index);
   EXPECT_TRUE(Background_Exists(index));

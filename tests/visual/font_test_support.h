@@ -6,6 +6,7 @@
 
 #include "visual/font.h"
 #include "visual/text.h"
+#include "visual/visual_services.h"
 
 namespace fonttest {
 
@@ -55,7 +56,8 @@ struct FakeSprite {
 
   static void Install() {
     draws.clear();
-    g_FontSpriteHooks.info = [](int sprite, int* f, int* w, int* h, bool* entry) {
+    VisualServices s = Visual_GetServices();
+    s.fontSpriteInfo = [](int sprite, int* f, int* w, int* h, bool* entry) {
       if (sprite != 0) return false;
       *f = frames;
       *w = width;
@@ -63,19 +65,29 @@ struct FakeSprite {
       *entry = true;
       return true;
     };
-    g_FontSpriteHooks.frameExtent = [](int, int frame, int* left, int* right) {
+    s.fontSpriteFrameExtent = [](int, int frame, int* left, int* right) {
       *left = 1;
       *right = 2 + frame;  // frame j is j + 1 wide
       return true;
     };
-    g_FontSpriteHooks.draw = [](int, int frame, float x, float y, float xs, float ys, float angle, uint32_t colour,
-                                float) { draws.push_back({frame, x, y, xs, ys, angle, colour, {}}); };
-    g_FontSpriteHooks.drawGeneral = [](int, int frame, float x, float y, float xs, float ys, float angle, uint32_t c1,
-                                       uint32_t c2, uint32_t c3, uint32_t c4, float) {
+    s.fontSpriteDraw = [](int, int frame, float x, float y, float xs, float ys, float angle, uint32_t colour, float) {
+      draws.push_back({frame, x, y, xs, ys, angle, colour, {}});
+    };
+    s.fontSpriteDrawGeneral = [](int, int frame, float x, float y, float xs, float ys, float angle, uint32_t c1,
+                                 uint32_t c2, uint32_t c3, uint32_t c4, float) {
       draws.push_back({frame, x, y, xs, ys, angle, 0, {c1, c2, c3, c4}});
     };
+    Visual_SetServices(s);
   }
-  static void Remove() { g_FontSpriteHooks = FontSpriteHooks_Default(); }
+  static void Remove() {
+    const VisualServices& d = VisualServices_Default();
+    VisualServices s = Visual_GetServices();
+    s.fontSpriteInfo = d.fontSpriteInfo;
+    s.fontSpriteFrameExtent = d.fontSpriteFrameExtent;
+    s.fontSpriteDraw = d.fontSpriteDraw;
+    s.fontSpriteDrawGeneral = d.fontSpriteDrawGeneral;
+    Visual_SetServices(s);
+  }
 };
 
 }  // namespace fonttest

@@ -8,6 +8,7 @@
 #include "core/rvalue.h"
 #include "draw/graphic_functions.h"
 #include "gfx/matrix_transform.h"
+#include "scene/draw_room_instances.h"
 #include "sprite_fixture.h"
 #include "support/builtin_call.h"
 

@@ -7,8 +7,9 @@
 #include "data/ds_types.h"
 #include "files/loadsave.h"
 #include "gfx/image.h"
-#include "scene/async_events.h"
+#include "files/async_queue.h"
 #include "sprite_fixture.h"
+#include "visual/visual_services.h"
 #include "support/test_support.h"
 
 namespace {
@@ -50,12 +51,12 @@ protected:
     SpriteTest::SetUp();
     LoadSave_Reset();
     LoadSave_SetSaveDirectory(dir.path() + "/");
-    savedPost_ = g_SpriteAsyncPost;
-    g_SpriteAsyncPost = [](int subtype, int32_t map) { posted.push_back({subtype, map}); };
+    savedPost_ = Visual_GetServices().postUrlLoad;
+    SetPost([](int subtype, int32_t map) { posted.push_back({subtype, map}); });
     posted.clear();
   }
   void TearDown() override {
-    g_SpriteAsyncPost = savedPost_;
+    SetPost(savedPost_);
     LoadSave_Reset();
     SpriteTest::TearDown();
   }
@@ -72,6 +73,12 @@ protected:
     std::vector<uint8_t> png;
     ASSERT_TRUE(PNG_Encode(rgba.data(), w, h, png));
     WriteFile(dir.file(name), std::string(png.begin(), png.end()));
+  }
+
+  static void SetPost(void (*post)(int, int32_t)) {
+    VisualServices s = Visual_GetServices();
+    s.postUrlLoad = post;
+    Visual_SetServices(s);
   }
 
   TempDir dir;
@@ -139,7 +146,7 @@ TEST_F(SpriteTable, AUrlAnswersTheSlotAtOnceAndCompletesAsAFailedLoad) {
 // Without a hook of the test's own the completed load reaches the async queue, where the
 // frame's async stage delivers it to the game.
 TEST_F(SpriteTable, AUrlLoadReachesTheAsyncQueue) {
-  g_SpriteAsyncPost = savedPost_;
+  SetPost(savedPost_);
   const int32_t before = Async_PendingCount();
   ASSERT_EQ(Sprite_Add("https://example.invalid/b.png", 1, false, true, false, true, 0, 0), 0);
   EXPECT_EQ(before + 1, Async_PendingCount());

@@ -1,0 +1,89 @@
+#include "gfx/gfx_services.h"
+
+#include "core/service_table.h"
+
+namespace {
+
+constexpr const char* kLoop = "run loop";
+constexpr const char* kWindow = "main window";
+constexpr const char* kCameras = "cameras";
+constexpr const char* kOverlay = "debug overlay";
+constexpr const char* kLegacy3D = "legacy 3D";
+constexpr const char* kSkeletons = "skeleton sprites";
+
+constexpr GfxServices kDefault = {
+    .pumpMessages = [] { Service_Unsupported(kLoop); },
+    .waitMicroseconds = [](int64_t) { Service_Unsupported(kLoop); },
+    .windowedStyle =
+        [] {
+          Service_Unsupported(kWindow);
+          return uint32_t(0);
+        },
+    .displayResetDue =
+        [] {
+          Service_Unsupported(kWindow);
+          return false;
+        },
+    .cameraViewRect =
+        [](float, float, float, float, float) {
+          Service_Unsupported(kCameras);
+          return false;
+        },
+    .cameraSave =
+        [](GfxCameraView*) {
+          Service_Unsupported(kCameras);
+          return false;
+        },
+    .cameraRestore =
+        [](const GfxCameraView&) {
+          Service_Unsupported(kCameras);
+          return false;
+        },
+    .perspectiveCameraActive =
+        [] {
+          Service_Unsupported(kCameras);
+          return false;
+        },
+    .guiViewRestore =
+        [] {
+          Service_Unsupported(kCameras);
+          return false;
+        },
+    // Quiet: the device reports the fall-back to sleep timing itself.
+    .waitForVBlank = [] { return false; },
+    .overlayFrameStart = [] { Service_Unsupported(kOverlay); },
+    .overlayFrameEnd = [] { Service_Unsupported(kOverlay); },
+    .lightingState =
+        []() -> const GRLightingState* {
+          Service_Unsupported(kLegacy3D);
+          return nullptr;
+        },
+    .lightingSource =
+        []() -> const GRLightingSource* {
+          Service_Unsupported(kLegacy3D);
+          return nullptr;
+        },
+    .vertexFormat =
+        [](int, GRVertexFormatInfo*) {
+          Service_Unsupported("vertex formats and buffers");
+          return false;
+        },
+    .skeletonPageCount =
+        [](int) {
+          Service_Unsupported(kSkeletons);
+          return 0;
+        },
+    .skeletonPageTexture =
+        [](int, int) {
+          Service_Unsupported(kSkeletons);
+          return -1;
+        },
+};
+
+GfxServices g_live = kDefault;
+
+}  // namespace
+
+const GfxServices& GfxServices_Default() { return kDefault; }
+const GfxServices& Gfx_GetServices() { return g_live; }
+void Gfx_SetServices(const GfxServices& services) { g_live = services; }
