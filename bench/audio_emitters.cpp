@@ -14,6 +14,7 @@
 #include "audio/al.h"
 #include "audio/al_internal.h"
 #include "audio/audio.h"
+#include "datafile/audio_group.h"
 #include "datafile/chunk_sond.h"
 #include "datafile/writer.h"
 
@@ -22,28 +23,6 @@ namespace {
 constexpr int kFrameSamples = 800;
 constexpr int kEmitters = 32;
 constexpr int kVoices = 128;
-
-// A mono 16-bit WAVE of one second at 44.1 kHz (the mix resamples every voice).
-std::vector<uint8_t> Wave(double freq) {
-  std::vector<uint8_t> out;
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i))); };
-  auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) out.push_back(uint8_t(v >> (8 * i))); };
-  const int frames = 44100;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + frames * 2);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(44100);
-  u32(88200);
-  u16(2);
-  u16(16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  u32(frames * 2);
-  for (int i = 0; i < frames; ++i) u16(uint16_t(int16_t(8000 * std::sin(2 * M_PI * freq * i / 44100.0))));
-  return out;
-}
 
 // The body of chunk `tag` in a data file image: its offset and size.
 bool FindChunk(const std::vector<uint8_t>& file, const char* tag, size_t* offset, size_t* size) {
@@ -72,7 +51,7 @@ void BM_AudioEmitters128Voices(benchmark::State& state) {
   for (int i = 0; i < 4; ++i) {
     datafile::SoundRecord s;
     s.name = "snd_" + std::to_string(i);
-    datafile::AddSound(w, s, Wave(220.0 * (i + 1)));
+    datafile::AddSound(w, s, datafile::BuildSineWave(220.0 * (i + 1), 8000 / 32767.0, 44100, 44100));
   }
   const std::vector<uint8_t> file = w.build();
   size_t sond = 0, sondSize = 0, audo = 0, audoSize = 0;

@@ -209,15 +209,9 @@ int Audio_PlaySound(int emitterId, int soundId, bool loop, double priority) {
     DebugConsole->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
     return -1;
   }
-  CAudioSound* sound = Audio_GetSound(soundId);
-  if (!sound) {
-    DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
-    return 0;
-  }
-  if (!AudioGroup_IsLoaded(sound->group)) {
-    DebugConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->group);
-    return 0;
-  }
+  bool missing = false;
+  CAudioSound* sound = Audio_PlayableSound(soundId, &missing);
+  if (!sound) return 0;
   CAudioVoice* v = Audio_AllocVoice(soundId, static_cast<float>(priority));
   if (!v) return -1;
   v->voiceId = A().nextVoiceId++;

@@ -168,6 +168,9 @@ float Audio_EffectiveGain(const CAudioVoice* voice);
 // AL_GAIN of the voice's source from its own, its sound's and its emitter's gain.
 void Audio_ApplyVoiceGain(CAudioVoice* voice);
 // The voice's AL source name (0 when it has none).
+// The sound a play of `soundId` may start, or null after logging why not; `missing` tells
+// a sound that does not exist from one whose audio group is not loaded.
+CAudioSound* Audio_PlayableSound(int soundId, bool* missing);
 int Audio_SourceOf(const CAudioVoice* voice);
 bool Audio_VoiceIsPlayingOrPaused(CAudioVoice* voice);
 // Deletes the sound's AL buffer when it has one (its group is being unloaded).

@@ -420,17 +420,25 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice) {
   return started;
 }
 
-int Audio_PlaySimpleSound(int soundId, double priority, bool loop) {
-  if (Off()) return -1;
+CAudioSound* Audio_PlayableSound(int soundId, bool* missing) {
   CAudioSound* sound = Audio_GetSound(soundId);
+  *missing = !sound;
   if (!sound) {
     DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
-    return 0;
+    return nullptr;
   }
   if (!AudioGroup_IsLoaded(sound->group)) {
     DebugConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->group);
-    return -1;
+    return nullptr;
   }
+  return sound;
+}
+
+int Audio_PlaySimpleSound(int soundId, double priority, bool loop) {
+  if (Off()) return -1;
+  bool missing = false;
+  CAudioSound* sound = Audio_PlayableSound(soundId, &missing);
+  if (!sound) return missing ? 0 : -1;
   CAudioVoice* v = Audio_AllocVoice(soundId, static_cast<float>(priority));
   if (!v) return -1;
   int src = Audio_SourceOf(v);
@@ -462,15 +470,9 @@ int Audio_PlaySimpleSound(int soundId, double priority, bool loop) {
 int Audio_PlaySoundAt(int soundId, double x, double y, double z, double ref, double maxDist,
                       double factor, bool loop, double priority) {
   if (Off()) return -1;
-  CAudioSound* sound = Audio_GetSound(soundId);
-  if (!sound) {
-    DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
-    return 0;
-  }
-  if (!AudioGroup_IsLoaded(sound->group)) {
-    DebugConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->group);
-    return 0;
-  }
+  bool missing = false;
+  CAudioSound* sound = Audio_PlayableSound(soundId, &missing);
+  if (!sound) return 0;
   CAudioVoice* v = Audio_AllocVoice(soundId, static_cast<float>(priority));
   if (!v) return -1;
   int src = Audio_SourceOf(v);

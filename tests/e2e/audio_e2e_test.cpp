@@ -1,7 +1,6 @@
 // Sound through the plain runner: a game whose options select the audio system loads its
 // music group from "audiogroup1.dat" beside the data file, hears of it in the group-loaded
 // event and plays the group's sound.
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,26 +19,7 @@ using bytecode_e2e::BytecodeGame;
 using bytecode_e2e::LinesInOrder;
 
 // A mono 16-bit WAVE of a 440 Hz sine, `frames` long at 48 kHz.
-std::vector<uint8_t> Wave(int frames) {
-  std::vector<uint8_t> out;
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i))); };
-  auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) out.push_back(uint8_t(v >> (8 * i))); };
-  const uint32_t bytes = uint32_t(frames) * 2;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + bytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(48000);
-  u32(96000);
-  u16(2);
-  u16(16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  u32(bytes);
-  for (int i = 0; i < frames; ++i) u16(uint16_t(int16_t(std::lround(12000 * std::sin(2 * M_PI * 440 * i / 48000.0)))));
-  return out;
-}
+std::vector<uint8_t> Wave(int frames) { return datafile::BuildSineWave(440, 12000 / 32767.0, 48000, frames); }
 
 // Prints what the builtin call pushed before this answers (one argument).
 std::string Show(const std::string& call) {

@@ -13,4 +13,8 @@ namespace datafile {
 
 std::vector<uint8_t> BuildAudioGroupFile(const std::vector<std::vector<uint8_t>>& entries);
 
+// A mono 16-bit PCM WAVE file of a sine: `frames` samples at `rate` Hz, peak `amplitude`
+// (1 is full scale), for sound entries of test and benchmark games.
+std::vector<uint8_t> BuildSineWave(double frequency, double amplitude, int rate, int frames);
+
 }  // namespace datafile
