@@ -49,6 +49,8 @@ void Sound_Quit();
 CAudioSound* Audio_GetSound(int id);
 bool Audio_Exists(int id);
 const char* Audio_GetName(int id);
+// The sound asset of exactly that name (the first in the table); -1 when none.
+int Audio_FindByName(const char* name);
 int Audio_AssetCount();
 bool AudioGroup_IsLoaded(int group);
 

@@ -232,6 +232,13 @@ const char* Audio_GetName(int id) {
   return "<undefined>";
 }
 
+int Audio_FindByName(const char* name) {
+  if (!name) return -1;
+  for (size_t i = 0; i < g_audio.assets.size(); ++i)
+    if (g_audio.assets[i] && g_audio.assets[i]->name == name) return static_cast<int>(i);
+  return -1;
+}
+
 int Audio_AssetCount() { return static_cast<int>(g_audio.assets.size()); }
 
 bool AudioGroup_IsLoaded(int group) {
