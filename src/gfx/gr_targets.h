@@ -109,8 +109,7 @@ D3DTexture* GR_D3D_TextureAt(int index);
 // Texture binds since start (the batch and the overlay count them).
 extern uint64_t g_GR_TextureBinds;
 
-// `texture_debug_messages`: 0 off, 1 group textures, 2 and above every texture.
-// Waiting for the resource builtins: they set it from the game's option.
+// `texture_debug_messages` sets it: 0 off, 1 group textures, 2 and above every texture.
 extern int g_TextureDebugMessages;
 
 extern D3DTexture* g_ScreenTexture;

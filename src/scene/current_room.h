@@ -21,6 +21,10 @@ void Room_RemoveDestroyed();
 void Room_ApplyActivation(CInstance* instance);
 // Takes the instance out of whichever room list holds it.
 void Room_UnlinkInstance(CInstance* instance);
+// A sprite's box or origin changed: every instance of the room, active then deactivated,
+// that collides through it (as its sprite or its mask) gets its box recomputed on next
+// use and joins this frame's collision check.
+void Sprite_RefreshInstanceBBoxes(int32_t sprite);
 // A new instance in the room: id, lists, Pre-Create and Create events.
 CInstance* Room_AddInstance(float x, float y, int32_t objectIndex);
 // The area view k (0..7) shows, when the room's views are on and view k is visible: its

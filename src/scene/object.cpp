@@ -267,6 +267,23 @@ bool CObject::HasAncestor(int32_t index) const {
   return false;
 }
 
+void CObject::SetParent(int32_t index) {
+  // The instances of this object and of its descendants, in list order.
+  std::vector<CInstance*> moved;
+  for (ObjectInstanceList::Node* n = instancesRecursive.first; n; n = n->next) moved.push_back(n->instance);
+  int32_t guard = g_count + 1;
+  for (CObject* o = parent; o && guard-- > 0; o = o->parent)
+    for (CInstance* i : moved) o->instancesRecursive.Remove(i);
+  if (parent) parent->children->Remove(objectIndex);
+  parentIndex = index < 0 ? -1 : index;
+  parent = index >= 0 && index < 1000000 ? Object_Find(index) : nullptr;
+  if (parent == this) parent = nullptr;
+  if (parent) parent->children->Insert(objectIndex, this);
+  guard = g_count + 1;
+  for (CObject* o = parent; o && guard-- > 0; o = o->parent)
+    for (CInstance* i : moved) o->instancesRecursive.Append(i);
+}
+
 void CObject::InheritEvents() {
   int32_t guard = g_count + 1;
   for (int32_t p = parentIndex; p >= 0 && guard-- > 0;) {

@@ -64,6 +64,11 @@ public:
   CEvent* GetOwnEvent(int32_t type, int32_t number) const;
   bool HasEvent(int32_t type, int32_t number) const;
   bool HasAncestor(int32_t index) const;
+  // A new parent index (negative: none). The link to the parent record, the parent's
+  // child list and the instance lists of the ancestors follow: instances of this object
+  // and its descendants leave the old ancestors' lists and join the new ones'. The
+  // caller keeps the relation free of cycles.
+  void SetParent(int32_t index);
   void InheritEvents();
   void RemoveInheritedEvents();
   void MarkForCollisionTree();

@@ -231,6 +231,16 @@ void CRoom::SetName(const char* text) {
   name = CopyText(text);
 }
 
+void CRoom::SetCaption(const char* text) {
+  FreeText(caption);
+  caption = CopyText(text);
+}
+
+void CRoom::SetCreationCodeText(const char* text) {
+  FreeText(creationCodeText);
+  creationCodeText = CopyText(text);
+}
+
 // ---- loading -------------------------------------------------------------------------------------------
 bool CRoom::Load(const DataImage& image, const Chunk& chunk, uint32_t record) {
   Reset();

@@ -105,6 +105,8 @@ public:
   // False (nothing usable) when the record or a list it names leaves the chunk.
   bool Load(const DataImage& image, const Chunk& chunk, uint32_t record);
   void SetName(const char* name);
+  void SetCaption(const char* text);           // a copy; none for null
+  void SetCreationCodeText(const char* text);  // a copy; none for null
   // Copies `source` into this room; with `createInstances` the instances of its
   // definitions are made (no events) and their ids listed in createdIds.
   void CopyFrom(const CRoom* source, bool resetFirst, bool createInstances);

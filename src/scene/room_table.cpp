@@ -10,8 +10,10 @@
 #include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/instance_collision.h"
 #include "core/run_state.h"
 #include "scene/camera.h"
+#include "scene/collision_stage.h"
 #include "scene/current_room.h"
 #include "scene/draw_room.h"
 #include "scene/event.h"
@@ -328,6 +330,20 @@ void Room_ApplyActivation(CInstance* i) {
 
 void Room_UnlinkInstance(CInstance* i) {
   if (i && i->list) i->list->Remove(i);
+}
+
+void Sprite_RefreshInstanceBBoxes(int32_t sprite) {
+  // An instance that only borrows the sprite as its mask collides through its box too, so
+  // it is refreshed with the instances that show it. Active instances take the new box at
+  // once (code that reads bbox_* right after the change sees it); deactivated ones when
+  // they next need it.
+  for (InstanceList* list : {Room_ActiveList(), Room_DeactivatedList()})
+    for (CInstance* i = list->head; i; i = i->next) {
+      if (i->spriteIndex != sprite && i->maskIndex != sprite) continue;
+      i->instanceFlags |= INSTANCE_BBOX_DIRTY;
+      if (list == Room_ActiveList()) Compute_BoundingBox(i, true);
+      Collision_MarkDirty(i);
+    }
 }
 
 CInstance* Room_AddInstance(float x, float y, int32_t objectIndex) {

@@ -72,20 +72,11 @@ void InstallGfxRows() {
 }
 
 // ---- the current room (visual resources) --------------------------------------------------------
-// A sprite's box or origin changed: the instances that collide through it take the new box.
-void RefreshInstanceBoxes(int32_t sprite) {
-  for (CInstance* i = Room_ActiveList()->head; i; i = i->next) {
-    if (i->spriteIndex != sprite && i->maskIndex != sprite) continue;
-    i->instanceFlags |= INSTANCE_BBOX_DIRTY;
-    Compute_BoundingBox(i, true);
-  }
-}
-
 void InstallVisualRows() {
   VisualServices s = Visual_GetServices();
   s.roomWidth = Room_Width;
   s.roomHeight = Room_Height;
-  s.refreshInstanceBoxes = RefreshInstanceBoxes;
+  s.refreshInstanceBoxes = Sprite_RefreshInstanceBBoxes;
   Visual_SetServices(s);
 }
 

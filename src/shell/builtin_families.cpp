@@ -9,6 +9,7 @@
 #include "data/random_builtins.h"
 #include "data/typeof_builtins.h"
 #include "draw/graphic_functions.h"
+#include "ext/resource_builtins.h"
 #include "files/buffer_builtins.h"
 #include "files/buffer_table.h"
 #include "files/file_builtins.h"
@@ -34,7 +35,8 @@ void InitTWLFunctions() {
   QuietConsole->Output("Action..\n");     // Waiting for the action builtins: their family.
   QuietConsole->Output("File..\n");
   InitFileFunctions();
-  QuietConsole->Output("Resource..\n");   // Waiting for the resource builtins: their family.
+  QuietConsole->Output("Resource..\n");
+  InitResourceFunctions();
   QuietConsole->Output("Interaction..\n");
   InitInteractionFunctions();
   QuietConsole->Output("3D..\n");         // Waiting for legacy 3D: the d3d_* family.

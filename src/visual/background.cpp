@@ -40,6 +40,17 @@ std::unique_ptr<char[]> CopyName(const char* text) {
   return out;
 }
 
+// The colour and gradient makers write 0xAARRGGBB words; a background's image keeps the
+// byte order of decoded images (red, green, blue, alpha), which its texture and its PNG
+// take as they are.
+void ToTextureByteOrder(CBitmap32* b) {
+  for (int y = 0; y < b->GetHeight(); ++y)
+    for (int x = 0; x < b->GetWidth(); ++x) {
+      const uint32_t p = b->GetPixel(x, y);
+      b->SetPixel(x, y, (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16);
+    }
+}
+
 bool IsUrl(const char* name) {
   return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
 }
@@ -206,6 +217,7 @@ void CBackground::CreateColour(int w, int h, uint32_t colour, bool preload_) {
   Clear();
   preload = preload_;
   bitmap = new CBitmap32(CBitmap32::CBitmap32_Colour(w, h, colour));
+  ToTextureByteOrder(bitmap);
   width = bitmap->GetWidth();
   height = bitmap->GetHeight();
   InitTexture();
@@ -216,6 +228,7 @@ void CBackground::CreateGradient(int w, int h, uint32_t c1, uint32_t c2, int kin
   Clear();
   preload = preload_;
   bitmap = new CBitmap32(CBitmap32::CBitmap32_Gradient(w, h, c1, c2, kind));
+  ToTextureByteOrder(bitmap);
   width = bitmap->GetWidth();
   height = bitmap->GetHeight();
   InitTexture();
@@ -391,7 +404,12 @@ int32_t Background_Add(const char* name, bool removeBackground, bool smooth, boo
   std::string path;
   if (!ResolveLocal(name, &path)) return -1;
   const int32_t index = Background_AddEmpty();
-  Background_Get(index)->LoadFromFile(path.c_str(), removeBackground, smooth, preload, !removeBackground);
+  if (!Background_Get(index)->LoadFromFile(path.c_str(), removeBackground, smooth, preload, !removeBackground)) {
+    // A file that does not decode adds nothing: its slot goes again.
+    T().backgrounds.pop_back();
+    T().names.pop_back();
+    return -1;
+  }
   return index;
 }
 

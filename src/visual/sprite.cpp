@@ -371,11 +371,11 @@ void CSprite::CopyFrom(const CSprite& s) {
 }
 
 void CSprite::Merge(const CSprite& s) {
-  if (bitmaps.empty()) {
+  if (!OwnsFrameImages()) {
     Error_Report("sprite_merge() requires the destination sprite to have been duplicated", false);
     return;
   }
-  if (s.bitmaps.empty()) {
+  if (!s.OwnsFrameImages()) {
     Error_Report("sprite_merge() requires the source sprite to have been duplicated", false);
     return;
   }
@@ -388,7 +388,7 @@ void CSprite::Merge(const CSprite& s) {
     if (b.GetWidth() != width || b.GetHeight() != height) b.Stretch(width, height);
     bitmaps.push_back(std::move(b));
   }
-  frameCount += int32_t(add.size());
+  frameCount = int32_t(bitmaps.size());
   FinishFrames();
 }
 
@@ -502,10 +502,54 @@ void CSprite::SetBoundingBox(int l, int t, int r, int b) {
   bboxLeft = l, bboxTop = t, bboxRight = r, bboxBottom = b;
 }
 
+void CSprite::SetOrigin(int x, int y) {
+  xOrigin = x;
+  yOrigin = y;
+  ComputeCullRadius();
+}
+
 void CSprite::SetBoundingBoxMode(int mode) {
   if (mode < 0 || mode > 2 || mode == bboxMode) return;
   bboxMode = mode;
   ComputeBoundingBox();
+}
+
+void CSprite::BuildCollisionMask(bool separateMasks, int mode, int left, int top, int right, int bottom,
+                                 int maskKind, uint32_t alphaThreshold) {
+  if (kind != SPRITE_BITMAP || !OwnsFrameImages()) return;
+  switch (mode) {
+    case 0: {
+      const uint32_t limit = alphaThreshold >> 24;
+      int l = width, t = height, r = -1, b = -1;
+      for (const CBitmap32& frame : bitmaps) {
+        for (int y = 0; y < frame.GetHeight() && y < height; ++y)
+          for (int x = 0; x < frame.GetWidth() && x < width; ++x) {
+            if ((frame.GetPixel(x, y) >> 24) <= limit) continue;
+            l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+          }
+      }
+      if (r < 0) l = t = r = b = 0;
+      bboxLeft = l, bboxTop = t, bboxRight = r, bboxBottom = b;
+      break;
+    }
+    case 1:
+      bboxLeft = 0, bboxTop = 0, bboxRight = width - 1, bboxBottom = height - 1;
+      break;
+    case 2:
+      bboxLeft = std::clamp(left, 0, std::max(0, width - 1));
+      bboxTop = std::clamp(top, 0, std::max(0, height - 1));
+      bboxRight = std::clamp(right, 0, std::max(0, width - 1));
+      bboxBottom = std::clamp(bottom, 0, std::max(0, height - 1));
+      break;
+    default:
+      return;
+  }
+  bboxMode = mode;
+  maskPerFrame = separateMasks;
+  // Waiting for collision masks: masks of `maskKind` (per pixel, box, ellipse, diamond)
+  // are built from the frames here; until then precise tests use the box.
+  (void)maskKind;
+  MakeAlphaMasks();
 }
 
 void CSprite::SetPrecise(bool on) {

@@ -54,14 +54,25 @@ public:
   bool ReadBackFromPages();
   void ComputeBoundingBox();
   void SetBoundingBox(int left, int top, int right, int bottom);
+  void SetOrigin(int x, int y);  // the draw culling follows
   void SetBoundingBoxMode(int mode);
   void SetPrecise(bool on);
+  // The collision box by `bboxMode` (0 the pixels whose alpha byte is above the top byte
+  // of `alphaThreshold`, over every frame; 1 the whole image; 2 the rectangle clamped to
+  // the image) and the masks of `maskKind`. A sprite drawing from pages it does not own
+  // keeps its box.
+  void BuildCollisionMask(bool separateMasks, int mode, int left, int top, int right, int bottom, int maskKind,
+                          uint32_t alphaThreshold);
   // Waiting for collision masks: the unpacked masks are made when they land.
   void MakeAlphaMasks();
   TBitmap* GetBitmap(int frame) const;  // a new copy, or null
   CBitmap32::Rect GetFrameBounds(int frame) const;
 
   bool HasPageEntries() const { return !pageEntries.empty(); }
+  // Frames made, copied or changed at run time: bitmaps of its own that its pages are
+  // made from. A sprite of the data file draws from pages it does not own; an empty
+  // sprite has no images at all.
+  bool OwnsFrameImages() const { return !bitmaps.empty() && !(HasPageEntries() && !ownsPageEntries); }
   // Page entries of the file are resolved after every chunk is read (the texture pages
   // come later in the file than the sprites).
   void ResolveFilePageEntries();

@@ -1,0 +1,97 @@
+// Scripts called by index with script_execute, and timelines edited by game code.
+#include "resource_fixture.h"
+#include "scene/timeline.h"
+
+namespace {
+
+using restest::Num;
+using restest::Str;
+
+struct SeenCall {
+  int argc = -1;
+  int argumentCount = -1;
+  double sum = 0;
+};
+SeenCall g_seen;
+
+// Adds its arguments up and answers the sum; records what it was called with.
+RValue& SumScript(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+  g_seen.argc = argc;
+  g_seen.argumentCount = g_ScriptArgumentCount;
+  g_seen.sum = 0;
+  for (int i = 0; i < argc; ++i) g_seen.sum += RValue_ToReal(args[i]);
+  RValue_SetReal(&result, g_seen.sum);
+  return result;
+}
+
+RValue& SilentScript(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
+
+class ResourceScripts : public restest::ResourceTest {
+protected:
+  void SetUp() override {
+    ResourceTest::SetUp();
+    silent = Script("scr_silent", SilentScript);
+    sum = Script("scr_sum", SumScript);
+    LoadGame();
+    g_seen = SeenCall{};
+  }
+  int silent = -1, sum = -1;
+};
+
+TEST_F(ResourceScripts, ExecuteRunsAScriptByIndexWithItsArguments) {
+  EXPECT_EQ(CallReal("script_execute", {Num(sum), Num(1), Num(2), Num(3.5)}), 6.5);
+  EXPECT_EQ(g_seen.argc, 3);
+  EXPECT_EQ(g_seen.argumentCount, 3);
+
+  // More than fifteen arguments: only the first fifteen reach the script, and the
+  // caller's argument count is back afterwards.
+  g_ScriptArgumentCount = 2;
+  std::vector<RValue> args{Num(sum)};
+  for (int i = 1; i <= 20; ++i) args.push_back(Num(i));
+  EXPECT_EQ(CallReal("script_execute", std::move(args)), 120);
+  EXPECT_EQ(g_seen.argc, 15);
+  EXPECT_EQ(g_seen.argumentCount, 15);
+  EXPECT_EQ(g_ScriptArgumentCount, 2);
+  g_ScriptArgumentCount = 0;
+
+  // Texts pass through, and a script that answers nothing gives 0.
+  EXPECT_EQ(CallReal("script_execute", {Num(silent), Str("ignored")}), 0);
+}
+
+TEST_F(ResourceScripts, ANonExistingScriptIsAnErrorAndLeavesTheResultAlone) {
+  RValue r = Call("script_execute", {Num(42), Num(1)});
+  EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(errors.Last(), "Trying to execute non-existing script.");
+  EXPECT_EQ(CallReal("script_exists", {Num(sum)}), 1);
+  EXPECT_EQ(CallReal("script_exists", {Num(42)}), 0);
+  EXPECT_EQ(CallText("script_get_name", {Num(sum)}), "scr_sum");
+  EXPECT_EQ(CallText("script_get_name", {Num(42)}), "<undefined>");
+  EXPECT_EQ(CallText("script_get_text", {Num(42)}), "");
+}
+
+TEST_F(ResourceScripts, TimelineMomentsStaySortedAndUnique) {
+  const double t = CallReal("timeline_add");
+  EXPECT_EQ(CallText("timeline_get_name", {Num(t)}), "__newtimeline" + std::to_string(int(t)));
+  EXPECT_EQ(CallReal("timeline_size", {Num(t)}), 0);
+  EXPECT_EQ(CallReal("timeline_max_moment", {Num(t)}), 0);
+  for (double step : {10.0, 5.0, 20.0}) Call("timeline_moment_add_script", {Num(t), Num(step), Num(silent)});
+  Call("timeline_moment_add_script", {Num(t), Num(10), Num(sum)});
+  const CTimeLine* tl = TimeLine_Find(int32_t(t));
+  ASSERT_EQ(tl->GetCount(), 3);
+  EXPECT_EQ(tl->GetTime(0), 5);
+  EXPECT_EQ(tl->GetTime(1), 10);
+  EXPECT_EQ(tl->GetScript(1), sum);
+  EXPECT_EQ(tl->GetTime(2), 20);
+  EXPECT_EQ(CallReal("timeline_max_moment", {Num(t)}), 20);
+  Call("timeline_moment_clear", {Num(t), Num(7)});  // no moment there
+  Call("timeline_moment_clear", {Num(t), Num(5)});
+  EXPECT_EQ(CallReal("timeline_size", {Num(t)}), 2);
+  Call("timeline_clear", {Num(t)});
+  EXPECT_EQ(CallReal("timeline_size", {Num(t)}), 0);
+  EXPECT_EQ(CallReal("timeline_size", {Num(t + 1)}), -1);
+  EXPECT_EQ(CallReal("timeline_delete", {Num(t)}), 1);
+  EXPECT_EQ(CallReal("timeline_delete", {Num(t)}), 0);
+  EXPECT_EQ(errors.Last(), "Trying to delete non-existing timeline.");
+}
+
+}  // namespace
