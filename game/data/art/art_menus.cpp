@@ -406,12 +406,13 @@ void AddCursorsAndCornerButtons(SpriteSet& set) {
   });
   set.Add(15, "spr_back_button_mask", 84, 1282, 74, 1, 1,
           [](Canvas& c, int) { c.Clear(Rgb(0xFFFFFF)); });
+  // The GIF button: the game writes "GIF" under the camera, in the panel's lower half.
   set.Add(12, "spr_gif_record", 64, 64, 64, 0, 2, [](Canvas& c, int f) {
-    c.FillCircle(32, 32, 26, f == 0 ? Rgb(pal::kDark, 0.92f) : Teal());
-    c.Stroke(Path().Circle(32, 32, 26), Rgb(0xFFFFFF, 0.85f), 2);
-    c.Fill(Path().RoundRect(17, 24, 22, 17, 3), Rgb(0xFFFFFF));
-    c.Fill(Path().Polygon({{39, 30}, {48, 25}, {48, 40}, {39, 35}}), Rgb(0xFFFFFF));
-    if (f == 1) c.FillCircle(24, 32.5, 3.5, Rgb(pal::kAlert));
+    c.Fill(Path().RoundRect(4, 2, 56, 58, 12), f == 0 ? Rgb(pal::kDark, 0.92f) : Teal());
+    c.Stroke(Path().RoundRect(5, 3, 54, 56, 11), Rgb(0xFFFFFF, 0.85f), 2);
+    c.Fill(Path().RoundRect(17, 11, 20, 14, 3), Rgb(0xFFFFFF));
+    c.Fill(Path().Polygon({{37, 16}, {46, 11.5}, {46, 24.5}, {37, 20}}), Rgb(0xFFFFFF));
+    c.FillCircle(23, 18, 2.6, f == 0 ? Rgb(pal::kAlert) : Rgb(pal::kDark));
   });
 }
 
