@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,14 +51,14 @@ struct Stated {
 // Every index the game's code names, with the frames, size and origin it relies on.
 const Stated kStated[] = {
     {0, 1, 180, 180, 0, 0},     {1, 1, 180, 180, 0, 0},     {2, 1, 184, 186, 0, 0},
-    {3, 1, 180, 180, 0, 0},     {4, 4, 150, 160, 75, 80},   {5, 3, 84, 84, 42, 42},
+    {3, 1, 180, 180, 0, 0},     {4, 4, 130, 140, 65, 70},   {5, 3, 84, 84, 42, 42},
     {6, 2, 96, 96, 48, 48},     {7, 1, 1000, 40, 500, 20},  {8, 2, 40, 40, 20, 20},
     {9, 1, 40, 40, 20, 20},     {10, 1, 180, 180, 0, 0},    {11, 16, 96, 96, 48, 48},
     {12, 2, 64, 64, 64, 0},     {13, 1, 40, 400, 20, 200},  {14, 2, 64, 64, 64, 0},
     {15, 1, 84, 1282, 74, 1},   {16, 1, 200, 200, 100, 100}, {17, 2, 240, 240, 120, 120},
     {18, 2, 200, 200, 100, 100}, {19, 3, 40, 60, 20, 30},   {20, 3, 32, 32, 16, 16},
-    {21, 3, 32, 32, 16, 16},    {22, 4, 150, 160, 75, 80},  {23, 1, 40, 40, 20, 20},
-    {24, 1, 60, 60, 0, 0},      {25, 1, 160, 160, 80, 80},  {26, 2, 200, 200, 100, 100},
+    {21, 3, 32, 32, 16, 16},    {22, 4, 130, 140, 65, 70},  {23, 1, 40, 40, 20, 20},
+    {24, 1, 72, 72, 0, 72},      {25, 1, 160, 160, 80, 80},  {26, 2, 200, 200, 100, 100},
     {27, 2, 60, 800, 30, 400},  {28, 8, 32, 32, 16, 16},    {29, 2, 30, 100, 15, 50},
     {30, 1, 32, 32, 3, 3},      {31, 1, 24, 64, 0, 32},     {32, 1, 32, 32, 13, 3},
     {33, 1, 320, 120, 160, 60}, {34, 1, 360, 120, 180, 60}, {35, 1, 64, 64, 32, 32},
@@ -73,9 +74,9 @@ const Stated kStated[] = {
     {63, 1, 512, 512, 256, 256}, {64, 2, 70, 70, 35, 35},   {65, 4, 1584, 72, 792, 36},
     {66, 2, 1584, 72, 792, 36}, {67, 4, 1584, 72, 792, 36}, {68, 2, 1584, 72, 792, 36},
     {69, 6, -1, -1, -1, -1},    {70, 1, 96, 96, 0, 0},      {71, 10, 60, 60, 30, 30},
-    {72, 1, 25, 16, 0, 0},      {73, 8, 100, 100, 50, 50},  {74, 5, 100, 100, 50, 50},
+    {72, 1, 25, 16, 12, 8},      {73, 8, 100, 100, 50, 50},  {74, 5, 100, 100, 50, 50},
     {75, 8, 100, 100, 50, 50},  {76, 1, 4, 1, 2, 0},        {77, 1, 2, 2, 1, 1},
-    {78, 6, -1, -1, -1, -1},    {79, 1, 60, 60, 30, 30},    {80, 1, 60, 40, 0, 0},
+    {78, 6, -1, -1, -1, -1},    {79, 1, 60, 60, 30, 30},    {80, 1, 60, 40, 30, 0},
     {81, 1, 123, 213, 0, 0},    {82, 1, 123, 213, 0, 0},    {83, 12, 600, 300, 300, 150},
     {84, 2, 640, 360, 320, 180}, {85, 30, 500, 200, 250, 100}, {86, 1, 500, 60, 250, 30},
     {87, 3, 32, 32, 16, 16},    {88, 3, 32, 32, 16, 16},    {89, 2, 640, 360, 320, 180},
@@ -87,7 +88,7 @@ const Stated kStated[] = {
     {108, 1, 64, 64, 0, 0},     {163, 1, 100, 88, 0, 0},    {164, 10, 100, 88, 0, 0},
     {165, 27, 100, 88, 0, 0},   {166, 6, 24, 24, 12, 12},   {167, 7, 64, 64, 0, 0},
     {168, 1, 1280, 36, 0, 0},   {169, 1, 72, 36, 0, 0},     {170, 1, 40, 20, 0, 0},
-    {171, 1, 1280, 20, 0, 0},   {172, 1, 60, 12, 0, 0},     {173, 1, 75, 150, 37, 75},
+    {171, 1, 1280, 20, 0, 0},   {172, 1, 64, 14, 0, 7},     {173, 1, 75, 150, 37, 75},
     {174, 1, 40, 40, 20, 20},   {176, 1, 240, 240, 120, 120}, {177, 1, 240, 240, 120, 120},
     {178, 1, 240, 240, 120, 120},
 };
@@ -174,16 +175,52 @@ TEST(SpriteTable, TintedSpritesAreWhiteWhereOpaque) {
 TEST(LevelButton, WindowShowsThePictureAndTheMaskIsWhole) {
   const Sprite& b = At(4);
   // The preview window (the clip mask's hexagon) stays clear in the frames drawn over it.
+  const int cx = b.originX, cy = b.originY;
   for (int f : {1, 2}) {
-    EXPECT_EQ(Alpha(Pixel(b, f, 75, 80)), 0u);
-    EXPECT_EQ(Alpha(Pixel(b, f, 75 + 55, 80)), 0u);
-    EXPECT_EQ(Alpha(Pixel(b, f, 75, 80 - 60)), 0u);
+    EXPECT_EQ(Alpha(Pixel(b, f, cx, cy)), 0u);
+    EXPECT_EQ(Alpha(Pixel(b, f, cx + 55, cy)), 0u);
+    EXPECT_EQ(Alpha(Pixel(b, f, cx, cy - 60)), 0u);
   }
-  EXPECT_EQ(Alpha(Pixel(b, 3, 75, 80)), 255u);  // the opaque picture background
-  EXPECT_EQ(Alpha(Pixel(b, 0, 75, 80)), 255u);  // the collision silhouette
-  EXPECT_EQ(Alpha(Pixel(b, 0, 2, 2)), 0u);      // outside the hexagon
+  // The window background and the silhouette cover the clip mask's hexagon, 121 x 132.
+  for (auto [dx, dy] : {std::pair{0, 0}, {-60, 0}, {60, 0}, {0, -65}, {0, 65}, {-60, 35}}) {
+    EXPECT_EQ(Alpha(Pixel(b, 3, cx + dx, cy + dy)), 255u) << dx << "," << dy;
+    EXPECT_EQ(Alpha(Pixel(b, 0, cx + dx, cy + dy)), 255u) << dx << "," << dy;
+  }
+  EXPECT_EQ(Alpha(Pixel(b, 0, 2, 2)), 0u);  // outside the hexagon
   // A locked button has no picture: its window is filled.
-  EXPECT_EQ(Alpha(Pixel(At(22), 1, 75, 80)), 255u);
+  EXPECT_EQ(Alpha(Pixel(At(22), 1, cx, cy)), 255u);
+}
+
+// The four pictures that skip the window background tile the window with copies of one
+// sprite, columns i0..i1 and rows j0..j1 placed at (x + xx + i * w, y + yy + j * h), while
+// the scroll offsets run over their whole period. At every offset the copies must cover
+// the clip mask's hexagon (121 x 132 about the button's centre) with opaque pixels.
+TEST(LevelButton, TiledPreviewsCoverTheWindowAtEveryScroll) {
+  struct Tiling {
+    int index, i0, i1, j0, j1;
+    double xxMin, xxMax, yyMin, yyMax;
+  };
+  const Tiling tilings[] = {
+      {24, -2, 0, 0, 1, 0, 72, 0, 0},       // Hermann grid, scrolling right by its width
+      {172, -1, 1, -5, 5, -64, 0, 0, 0},    // Munker, scrolling left by its width
+      {80, -2, 1, -2, 2, 0, 60, -40, 0},    // tutorial, right and up by 60 x 40
+      {72, -3, 3, -4, 5, 0, 25, -16, 0},    // shuffle, right and up by 25 x 16
+  };
+  const double halfW = 121 / 2.0, halfH = 132 / 2.0;
+  for (const Tiling& t : tilings) {
+    const Sprite& s = At(t.index);
+    SCOPED_TRACE(s.name);
+    for (uint32_t v : s.frames[0]) ASSERT_EQ(Alpha(v), 255u) << "a tile with holes";
+    // The copies form one block; its edges move with the offsets, so the extremes decide.
+    for (double xx : {t.xxMin, t.xxMax}) {
+      EXPECT_LE(xx + t.i0 * s.width - s.originX, -halfW) << xx;
+      EXPECT_GE(xx + (t.i1 + 1) * s.width - s.originX, halfW) << xx;
+    }
+    for (double yy : {t.yyMin, t.yyMax}) {
+      EXPECT_LE(yy + t.j0 * s.height - s.originY, -halfH) << yy;
+      EXPECT_GE(yy + (t.j1 + 1) * s.height - s.originY, halfH) << yy;
+    }
+  }
 }
 
 // ---- the illusions' geometry ---------------------------------------------------------

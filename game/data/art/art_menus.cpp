@@ -19,9 +19,12 @@ Color Off() { return Grey(0x9A); }
 
 // ---- level button and round widget --------------------------------------------------
 // The button's window is the pointy-top hexagon of the previews' clip mask (121 x 132,
-// corners cut 60 x 30); the rim lies outside it, so the picture shows whole.
-constexpr int kButtonW = 150, kButtonH = 160;
-constexpr double kButtonCx = 75, kButtonCy = 80;
+// corners cut 60 x 30). The sprite is only a little larger: the previews lay their
+// pictures out from the button's sprite size (the anomalous grid hangs 3 heights above
+// it, the colour tiles start a quarter width left of it), which fits a sprite of about
+// 130 x 140. The rim straddles the window's edge.
+constexpr int kButtonW = 130, kButtonH = 140;
+constexpr double kButtonCx = 65, kButtonCy = 70;
 
 std::vector<Point> ButtonWindow() { return ButtonHexagon(kButtonCx, kButtonCy, 121, 132, 30); }
 
@@ -29,34 +32,30 @@ enum class ButtonFrame { kSilhouette, kRim, kHighlight, kWindow };
 
 void PaintButton(Canvas& c, ButtonFrame frame, bool locked) {
   std::vector<Point> window = ButtonWindow();
-  Path rim4 = Path().Polygon(OffsetPolygon(window, 4));
   switch (frame) {
     case ButtonFrame::kSilhouette:  // never drawn; makes the precise mask the whole button
-      c.Fill(Path().Polygon(OffsetPolygon(window, 8)), Rgb(pal::kRim));
+      c.Fill(Path().Polygon(OffsetPolygon(window, 3)), Rgb(pal::kRim));
       c.Fill(Path().Polygon(window), Rgb(pal::kLight));
       break;
     case ButtonFrame::kRim:
     case ButtonFrame::kHighlight:
       if (locked) {
         // A locked level has no picture: its window is filled and hatched.
-        c.Fill(Path().Polygon(OffsetPolygon(window, 1)), Grey(0xD3));
+        c.Fill(Path().Polygon(window), Grey(0xD3));
         c.Save();
         c.Clip(Path().Polygon(window));
         Path hatch;
-        for (int k = -200; k < 200; k += 14) hatch.MoveTo(k, 0).LineTo(k + 160, 160);
+        for (int k = -200; k < 200; k += 14) hatch.MoveTo(k, 0).LineTo(k + 140, 140);
         c.Stroke(hatch, Grey(0xC2), 4);
         c.Restore();
       }
-      if (frame == ButtonFrame::kRim) {
-        c.Stroke(rim4, Rgb(pal::kRim), 8, Cap::kButt, Join::kRound);
-      } else {
-        c.Stroke(Path().Polygon(OffsetPolygon(window, 8)), Rgb(pal::kTeal, 0.28f), 8, Cap::kButt,
-                 Join::kRound);
-        c.Stroke(Path().Polygon(OffsetPolygon(window, 5)), Teal(), 10, Cap::kButt, Join::kRound);
-      }
+      if (frame == ButtonFrame::kRim)  // 2 px over the picture, 3 px outside it
+        c.Stroke(Path().Polygon(OffsetPolygon(window, 0.5)), Rgb(pal::kRim), 5, Cap::kButt, Join::kRound);
+      else  // thicker inwards, the same outside
+        c.Stroke(Path().Polygon(OffsetPolygon(window, -0.5)), Teal(), 7, Cap::kButt, Join::kRound);
       break;
     case ButtonFrame::kWindow:
-      c.Fill(Path().Polygon(OffsetPolygon(window, 2)), Rgb(pal::kLight));
+      c.Fill(Path().Polygon(OffsetPolygon(window, 1)), Rgb(pal::kLight));
       break;
   }
 }

@@ -61,11 +61,13 @@ void AddGeometricPreviews(SpriteSet& set) {
 }
 
 void AddLightnessPreviews(SpriteSet& set) {
-  // Hermann: a 60-px tile of the grid (a sixth of it street, as in the level).
-  set.Add(24, "spr_preview_hermann", 60, 60, 0, 0, 1, [](Canvas& c, int) {
+  // Hermann: a 72-px tile of the grid (a sixth of it street, as in the level). The
+  // button draws three columns left of its centre and two rows below it; an origin at
+  // the bottom-left corner makes those cover the whole window.
+  set.Add(24, "spr_preview_hermann", 72, 72, 0, 72, 1, [](Canvas& c, int) {
     c.Clear(Rgb(0x000000));
-    c.FillRect(50, 0, 10, 60, Rgb(0xFFFFFF));
-    c.FillRect(0, 50, 60, 10, Rgb(0xFFFFFF));
+    c.FillRect(60, 0, 12, 72, Rgb(0xFFFFFF));
+    c.FillRect(0, 60, 72, 12, Rgb(0xFFFFFF));
   }).tiled = true;
   // Coloured shadows: white surround and centre patch, tinted by the button.
   set.Add(17, "spr_preview_colour_tile", 240, 240, kCentre, kCentre, 2, [](Canvas& c, int f) {
@@ -81,18 +83,21 @@ void AddLightnessPreviews(SpriteSet& set) {
   set.Add(62, "spr_preview_checker_square", 100, 100, kCentre, kCentre, 1, [](Canvas& c, int) {
     c.Fill(Path().RoundRect(0, 0, 100, 100, 8), Rgb(pal::kMid));
   });
-  // Munker: red and blue rows with grey bars on the red (left) and the blue (right).
-  set.Add(172, "spr_preview_munker", 60, 12, 0, 0, 1, [](Canvas& c, int) {
-    c.FillRect(0, 0, 60, 6, Rgb(0xE0393E));
-    c.FillRect(0, 6, 60, 6, Rgb(0x2F5BD3));
-    c.FillRect(6, 0, 20, 5, Rgb(pal::kMid));
-    c.FillRect(36, 6, 20, 5, Rgb(pal::kMid));
+  // Munker: red and blue rows with grey bars on the red (left) and the blue (right);
+  // three columns and eleven rows of it fill the window.
+  set.Add(172, "spr_preview_munker", 64, 14, 0, 7, 1, [](Canvas& c, int) {
+    c.FillRect(0, 0, 64, 7, Rgb(0xE0393E));
+    c.FillRect(0, 7, 64, 7, Rgb(0x2F5BD3));
+    c.FillRect(6, 0, 22, 6, Rgb(pal::kMid));
+    c.FillRect(38, 7, 22, 6, Rgb(pal::kMid));
   }).tiled = true;
 }
 
 void AddModePreviews(SpriteSet& set) {
   // The tutorial's pattern: the primer's shapes on a light ground; its icon a question.
-  set.Add(80, "spr_preview_tutorial_tile", 60, 40, 0, 0, 1, [](Canvas& c, int) {
+  // Scroll periods 60 and 40 are the button's. The 4 x 5 copies scroll right and up; an
+  // origin at the middle of the top edge keeps the window covered at both ends of the scroll.
+  set.Add(80, "spr_preview_tutorial_tile", 60, 40, 30, 0, 1, [](Canvas& c, int) {
     c.Clear(Grey(0xEE));
     c.Stroke(Path().RoundRect(6, 8, 18, 18, 2), Grey(0xC4), 2);
     c.Stroke(Path().Circle(45, 17, 9), Grey(0xC4), 2);
@@ -103,7 +108,7 @@ void AddModePreviews(SpriteSet& set) {
     c.TextCentred("?", 30, 31, 34, Face::kSansBold, Solid(Rgb(0xFFFFFF)));
   });
   // The shuffle pattern: scattered small squares and dots, light.
-  set.Add(72, "spr_preview_shuffle_tile", 25, 16, 0, 0, 1, [](Canvas& c, int) {
+  set.Add(72, "spr_preview_shuffle_tile", 25, 16, 12, 8, 1, [](Canvas& c, int) {
     c.Clear(Grey(0xEA));
     c.Fill(Path().RoundRect(3, 3, 7, 7, 1.5), Grey(0xC8));
     c.FillCircle(18.5, 11, 3, Rgb(pal::kTealLight));

@@ -194,9 +194,9 @@ void AddLevelSelectGround(SpriteSet& set) {
   }).tiled = true;
   // Buttons sit 166 px apart across and down, columns staggered by 83; each bridge spans
   // the gap between two rims, placed by the level select at its anchor.
-  AddBridge(set, {61, "spr_bridge_ne", {166, -83}, 68, 118, {96, -48}});
-  AddBridge(set, {69, "spr_bridge_se", {166, 83}, 68, 118, {106, 48}});
-  AddBridge(set, {78, "spr_bridge_s", {0, 166}, 68, 98, {0, 78}});
+  AddBridge(set, {61, "spr_bridge_ne", {166, -83}, 66, 120, {96, -48}});
+  AddBridge(set, {69, "spr_bridge_se", {166, 83}, 66, 120, {106, 48}});
+  AddBridge(set, {78, "spr_bridge_s", {0, 166}, 66, 100, {0, 78}});
 }
 
 // ---- settings previews (640 x 360): off in frame 0, on in frame 1 ---------------------
