@@ -745,7 +745,8 @@ FT_Face LoadFace(Face face) {
   std::string path = std::string("/usr/share/fonts/truetype/dejavu/") + FaceFile(face);
   FT_Face f = nullptr;
   if (FT_New_Face(Library(), path.c_str(), 0, &f) != 0)
-    throw std::runtime_error("art: cannot open font " + path + " (package fonts-dejavu-core)");
+    throw std::runtime_error("art: cannot open font " + path +
+                             " (packages fonts-dejavu-core and fonts-dejavu-extra)");
   faces[face] = f;
   return f;
 }
