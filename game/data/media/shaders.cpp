@@ -15,35 +15,9 @@ namespace gamemedia {
 namespace {
 
 // Matrices arrive as the engine keeps them (points are row vectors); the fifth is
-// world-view-projection.
+// world-view-projection. Every program also hands on the position in room pixels, before
+// any transform: the clip stretches its mask over a room rectangle.
 const char kVertex[] = R"(#version 330 core
-layout(std140) uniform tw_VertexUniforms { mat4 tw_Matrices[5]; };
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec4 v_colour;
-out vec2 v_texcoord;
-void main() {
-  gl_Position = vec4(in_POSITION0, 1.0) * tw_Matrices[4];
-  v_colour = in_COLOR0;
-  v_texcoord = in_TEXCOORD0;
-}
-)";
-
-const char kBrightnessPixel[] = R"(#version 330 core
-layout(std140) uniform BrightnessUniforms { float Position; };
-uniform sampler2D tw_BaseTexture;
-in vec4 v_colour;
-in vec2 v_texcoord;
-out vec4 o_colour;
-void main() {
-  vec4 c = texture(tw_BaseTexture, v_texcoord) * v_colour;
-  o_colour = vec4(clamp(c.rgb + vec3(Position), 0.0, 1.0), c.a);
-}
-)";
-
-// The clip's vertex stage also hands on the position in room pixels, before any transform.
-const char kClipVertex[] = R"(#version 330 core
 layout(std140) uniform tw_VertexUniforms { mat4 tw_Matrices[5]; };
 in vec3 in_POSITION0;
 in vec4 in_COLOR0;
@@ -56,6 +30,18 @@ void main() {
   v_colour = in_COLOR0;
   v_texcoord = in_TEXCOORD0;
   v_room = in_POSITION0.xy;
+}
+)";
+
+const char kBrightnessPixel[] = R"(#version 330 core
+layout(std140) uniform BrightnessUniforms { float Position; };
+uniform sampler2D tw_BaseTexture;
+in vec4 v_colour;
+in vec2 v_texcoord;
+out vec4 o_colour;
+void main() {
+  vec4 c = texture(tw_BaseTexture, v_texcoord) * v_colour;
+  o_colour = vec4(clamp(c.rgb + vec3(Position), 0.0, 1.0), c.a);
 }
 )";
 
@@ -92,8 +78,8 @@ std::vector<Shader> BuildShaders() {
       Make(0, "shd_brightness", kVertex, kBrightnessPixel),
       Make(1, "shd_brightness_shapes", kVertex, kBrightnessPixel),
       Make(2, "shd_brightness_spare", kVertex, kBrightnessPixel),
-      Make(3, "shd_clip", kClipVertex, kClipPixel),
-      Make(4, "shd_clip_outline", kClipVertex, kClipPixel),
+      Make(3, "shd_clip", kVertex, kClipPixel),
+      Make(4, "shd_clip_outline", kVertex, kClipPixel),
   };
 }
 
