@@ -24,11 +24,11 @@ Font Make(int index, const char* name, const char* file, const char* face, int s
 std::vector<Font> FontSpecs() {
   return {
       // The GUI default: piece numbers, counts, titles and countdowns.
-      Make(0, "fnt_main", "DejaVuSans-Bold.ttf", "DejaVu Sans", 20, true),
+      Make(0, "fnt_gui", "DejaVuSans-Bold.ttf", "DejaVu Sans", 20, true),
       // Labels: level buttons, percentages, hints, the version line.
-      Make(1, "fnt_label", "DejaVuSans.ttf", "DejaVu Sans", 15, false),
+      Make(1, "fnt_small", "DejaVuSans.ttf", "DejaVu Sans", 15, false),
       // Key names on blank key caps and other tight spots.
-      Make(2, "fnt_small", "DejaVuSansCondensed.ttf", "DejaVu Sans Condensed", 11, false),
+      Make(2, "fnt_keycap", "DejaVuSansCondensed.ttf", "DejaVu Sans Condensed", 11, false),
       // Running text: key-map rows, credits, warnings.
       Make(3, "fnt_text", "DejaVuSans.ttf", "DejaVu Sans", 20, false),
   };

@@ -75,9 +75,9 @@ Shader Make(int index, const char* name, const char* vertex, const char* pixel) 
 
 std::vector<Shader> BuildShaders() {
   return {
-      Make(0, "shd_brightness", kVertex, kBrightnessPixel),
-      Make(1, "shd_brightness_shapes", kVertex, kBrightnessPixel),
-      Make(2, "shd_brightness_spare", kVertex, kBrightnessPixel),
+      Make(0, "shd_bright_sprite", kVertex, kBrightnessPixel),
+      Make(1, "shd_bright_shape", kVertex, kBrightnessPixel),
+      Make(2, "shd_spare", kVertex, kBrightnessPixel),
       Make(3, "shd_clip", kVertex, kClipPixel),
       Make(4, "shd_clip_outline", kVertex, kClipPixel),
   };
