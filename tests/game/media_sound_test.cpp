@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "../audio/audio_test_util.h"
+#include "audio/al.h"
 #include "audio/audio_internal.h"
 #include "audio/audio_ogg.h"
 #include "datafile/font_raster.h"
@@ -93,6 +95,7 @@ const std::vector<gamemedia::Sound>& AllSounds() {
 TEST(GameSounds, EveryIndexIsInItsGroupAndPlaysAsItsKindSays) {
   const std::vector<gamemedia::Sound>& sounds = AllSounds();
   ASSERT_EQ(31u, sounds.size());
+  audiotest::TestDevice device;  // the runner's own wave loader makes the effects' buffers
   std::set<std::string> names;
   for (const gamemedia::Sound& s : sounds) {
     SCOPED_TRACE(s.index);
@@ -139,6 +142,16 @@ TEST(GameSounds, EveryIndexIsInItsGroupAndPlaysAsItsKindSays) {
       EXPECT_EQ(16, U16(w, 34));
       EXPECT_EQ(0, std::memcmp(w.data() + 36, "data", 4));
       EXPECT_EQ(w.size() - 44, U32(w, 40));
+      const int buffer = AL_CreateBufferFromWave(w.data(), static_cast<int64_t>(w.size()));
+      ASSERT_NE(0, buffer);
+      int value = 0;
+      alGetBufferi(buffer, AL_CHANNELS, &value);
+      EXPECT_EQ(1, value);
+      alGetBufferi(buffer, AL_FREQUENCY, &value);
+      EXPECT_EQ(gamemedia::synth::kRate, value);
+      alGetBufferi(buffer, AL_SIZE, &value);
+      EXPECT_EQ(static_cast<int>(w.size() - 44), value);
+      alDeleteBuffers(1, &buffer);
     }
   }
   // The two spare slots repeat the soft tick.
