@@ -42,7 +42,7 @@ public:
   std::string name;  // the asset's name (the name table's copy), for messages
 
   bool IsOgg() const { return streamed || compressed; }
-  // Turns the bound audio data into something playable (Part of group preparation).
+  // Turns the bound audio data into something playable (a step of group preparation).
   void Prepare(int group);
 };
 

@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-namespace datafile {
+// BuildAudioGroupFile lives beside the AUDO chunk whose writer it shares.
+#include "datafile/chunk_sond.h"
 
-std::vector<uint8_t> BuildAudioGroupFile(const std::vector<std::vector<uint8_t>>& entries);
+namespace datafile {
 
 // A mono 16-bit PCM WAVE file of a sine: `frames` samples at `rate` Hz, peak `amplitude`
 // (1 is full scale), for sound entries of test and benchmark games.

@@ -1,5 +1,7 @@
 // SOND, AGRP and AUDO: the sound records, the audio group names and the audio data they
 // name. AddSound is the usual way in: it stores the bytes in AUDO and a record naming them.
+// Sounds of a group other than 0 keep their data in that group's own file instead
+// (BuildAudioGroupFile); their records carry the index of their entry there.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -51,5 +53,10 @@ public:
 // Adds the bytes as a new AUDO entry (none when empty) and a SOND record naming it;
 // answers the sound's index.
 int AddSound(DataFileWriter& w, SoundRecord record, const std::vector<uint8_t>& audio);
+
+// An audio group file ("audiogroup<n>.dat", loaded on request by the audio group loader):
+// "FORM", its size, then one AUDO chunk of the entries with offsets counted from the start
+// of the file. Entry i is what a sound of that group with audio index i plays.
+std::vector<uint8_t> BuildAudioGroupFile(const std::vector<std::vector<uint8_t>>& entries);
 
 }  // namespace datafile
