@@ -248,9 +248,9 @@ void SetSamplerStage(RValue& result, int argc, RValue* arg, const SamplerSetter&
   if (stage < uint32_t(GR_SAMPLER_STAGES)) s.apply(int(stage), &arg[1]);
 }
 
-#define SAMPLER_SETTERS(Name, spec)                                           \
-  BUILTIN(F_GpuSet##Name) { SetSamplerAll(result, argc, arg, spec); }         \
-  BUILTIN(F_GpuSet##Name##Ext) { SetSamplerStage(result, argc, arg, spec); }
+#define SAMPLER_SETTERS(Name, desc)                                           \
+  BUILTIN(F_GpuSet##Name) { SetSamplerAll(result, argc, arg, desc); }         \
+  BUILTIN(F_GpuSet##Name##Ext) { SetSamplerStage(result, argc, arg, desc); }
 SAMPLER_SETTERS(TexFilter, kFilter)
 SAMPLER_SETTERS(TexRepeat, kRepeat)
 SAMPLER_SETTERS(TexMipFilter, kMipFilter)
@@ -387,9 +387,9 @@ void GetSamplerStage(RValue& result, int argc, RValue* arg, const SamplerGetter&
   if (stage < uint32_t(GR_SAMPLER_STAGES)) RealResult(result, g.read(int(stage)));
 }
 
-#define SAMPLER_GETTERS(Name, spec)                                            \
-  BUILTIN(F_GpuGet##Name) { GetSamplerStage0(result, argc, spec); }            \
-  BUILTIN(F_GpuGet##Name##Ext) { GetSamplerStage(result, argc, arg, spec); }
+#define SAMPLER_GETTERS(Name, desc)                                            \
+  BUILTIN(F_GpuGet##Name) { GetSamplerStage0(result, argc, desc); }            \
+  BUILTIN(F_GpuGet##Name##Ext) { GetSamplerStage(result, argc, arg, desc); }
 SAMPLER_GETTERS(TexFilter, kGetFilter)
 SAMPLER_GETTERS(TexRepeat, kGetRepeat)
 SAMPLER_GETTERS(TexMipFilter, kGetMipFilter)

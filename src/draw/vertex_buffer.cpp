@@ -188,12 +188,12 @@ void PutUbyte4(uint8_t* at, RValue* arg) {
 }
 
 // Each writer in both sets.
-#define VERTEX_WRITER(Name, spec, put)                                                  \
+#define VERTEX_WRITER(Name, desc, put)                                                  \
   BUILTIN(F_Checked##Name) {                                                            \
-    if (uint8_t* at = CheckedElement(result, argc, arg, spec)) put(at, arg);            \
+    if (uint8_t* at = CheckedElement(result, argc, arg, desc)) put(at, arg);            \
   }                                                                                     \
   BUILTIN(F_Fast##Name) {                                                               \
-    if (uint8_t* at = FastElement(result, argc, arg, spec)) put(at, arg);               \
+    if (uint8_t* at = FastElement(result, argc, arg, desc)) put(at, arg);               \
   }
 VERTEX_WRITER(Position, kPosition, PutFloat2)
 VERTEX_WRITER(Position3D, kPosition3D, PutFloat3)
