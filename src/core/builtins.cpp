@@ -119,6 +119,10 @@ void F_Unsupported(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   RValue_SetReal(&Result, 0.0);
 }
 
+void Function_AddWaiting(const WaitingBuiltinRow* rows, int count) {
+  for (int i = 0; i < count; ++i) Function_Add(rows[i].name, F_Unsupported, rows[i].argumentCount);
+}
+
 RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int argc, int32_t id,
                              RValue** args) {
   RValue_Free(&result);

@@ -59,6 +59,14 @@ void Builtin_ReportUnsupported();
 // The row of such a builtin when nothing better than 0 can be answered: reports itself
 // once and answers 0.
 BUILTIN(F_Unsupported);
+// The name and registered argument count of such a row.
+struct WaitingBuiltinRow {
+  const char* name;
+  int32_t argumentCount;
+};
+// Registers each row with F_Unsupported, in order, so that its id is already the one the
+// subsystem's own function takes over later.
+void Function_AddWaiting(const WaitingBuiltinRow* rows, int count);
 
 // ---- typed argument getters (index is zero-based) --------------------------------------
 bool VXGB(RValue* arg, int index);

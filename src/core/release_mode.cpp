@@ -8,7 +8,7 @@ bool g_checks = true;
 
 void Run_SetReleaseMode(bool checks) {
   g_checks = checks;
-  // The grid accessors and, when they land, the vertex writers swap their builtin rows.
+  // The grid accessors and the vertex writers swap their builtin rows.
   Core_GetServices().shell.checksChanged(checks);
 }
 

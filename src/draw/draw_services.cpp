@@ -12,7 +12,7 @@ constexpr const char* kRoomDraw = "room draw stage";
 constexpr DrawServices kDefault = {
     .roomToWindow =
         [](float x, float y, int* px, int* py) {
-          Service_Unsupported("camera and view builtins");
+          Service_Unsupported(kRoomDraw);
           *px = static_cast<int>(std::lround(x));
           *py = static_cast<int>(std::lround(y));
         },

@@ -9,8 +9,8 @@ struct RValue;
 
 struct DrawServices {
   // ---- the scene ----
-  // Room (x, y) to window pixels through the current view's drawn mapping (draw_getpixel);
-  // the rounded room point itself when there is none.
+  // Room (x, y) to the pixel it lands on through the view being drawn (draw_getpixel); the
+  // rounded room point itself when there is none.
   void (*roomToWindow)(float x, float y, int* px, int* py);
   // Draws path `path` as a line strip in the draw colour (draw_path): one point per 4 pixels
   // of its length, moved to start at (x, y) unless absolute; false when there is no such path.

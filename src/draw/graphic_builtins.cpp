@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/run_state.h"
 #include "core/rvalue.h"
+#include "data/data_services.h"
 #include "draw/draw_services.h"
 #include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
@@ -81,6 +82,12 @@ void Pixels_SetOpaque(uint8_t* pixels, int width, int height) {
   if (!pixels || width <= 0 || height <= 0) return;
   const size_t n = size_t(width) * size_t(height);
   for (size_t i = 0; i < n; ++i) pixels[4 * i + 3] = 255;
+}
+
+void Draw_DebugLog(const char* text) {
+  constexpr int32_t kDrawingMessages = 4;
+  const DataServices& s = Data_GetServices();
+  if (s.debuggerWantsMessages()) s.debuggerQueueMessage(kDrawingMessages, text);
 }
 
 int32_t MakeColourRGB(int32_t red, int32_t green, int32_t blue) {
@@ -222,14 +229,8 @@ BUILTIN(F_DrawPath) {
 // ---- the family's order ------------------------------------------------------------------------------
 // Rows whose subsystem is not part of this build yet register F_Unsupported under their
 // names, so the ids never move when those subsystems put their own functions in the rows.
-struct WaitingRow {
-  const char* name;
-  int32_t argc;
-};
-
-void AddWaiting(const WaitingRow* rows, size_t count) {
-  for (size_t i = 0; i < count; ++i) Function_Add(rows[i].name, F_Unsupported, rows[i].argc);
-}
+using WaitingRow = WaitingBuiltinRow;
+void AddWaiting(const WaitingRow* rows, size_t count) { Function_AddWaiting(rows, int(count)); }
 
 // Waiting for window and display builtins: they put their functions in these rows.
 constexpr WaitingRow kDisplayRows[] = {

@@ -37,6 +37,9 @@ void RValue_MakeMixedArray(RValue* result, int count, const double* values, cons
 // right, bottom in texels scaled to 0..1, the crop offset, and the kept share of the frame.
 // The whole texture (0,0,1,1,0,0,1,1) when either is missing. Same payload rule as above.
 void RValue_MakeTextureUVs(RValue* result, const TexturePageEntry* e, const GRTexture* t);
+// A line of the drawing builtins (surface life cycle, texture flushes) for the remote
+// debugger, queued only while it listens.
+void Draw_DebugLog(const char* text);
 void Pixels_SwapRedBlue(uint8_t* pixels, int width, int height);
 void Pixels_SetOpaque(uint8_t* pixels, int width, int height);
 // Self's image index rounded down; 0 without self or out of range.

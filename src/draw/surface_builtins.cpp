@@ -7,7 +7,6 @@
 #include "core/builtins.h"
 #include "core/error.h"
 #include "core/rvalue.h"
-#include "data/data_services.h"
 #include "draw/draw_services.h"
 #include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
@@ -23,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kDebugLogKind = 4;
 constexpr int32_t kMaxSurfaceSide = 8192;
 
 inline float F(RValue* a, int i) { return VXGF(a, i); }
@@ -35,12 +33,6 @@ float RoomW() { return float(Visual_GetServices().roomWidth()); }
 float RoomH() { return float(Visual_GetServices().roomHeight()); }
 
 void MissingSurface() { Error_Report("Trying to use non-existing surface.", false); }
-
-// Surface life-cycle lines for the remote debugger, when it listens.
-void DebugLog(const char* text) {
-  const DataServices& s = Data_GetServices();
-  if (s.debuggerWantsMessages()) s.debuggerQueueMessage(kDebugLogKind, text);
-}
 
 bool SurfaceThere(int32_t id) {
   if (Surface_Exists(id)) return true;
@@ -57,7 +49,7 @@ void CreateSurface(RValue& result, int32_t w, int32_t h, int32_t format, bool sp
   RValue_MakeReal(&result, double(id));
   char text[96];
   std::snprintf(text, sizeof text, "Create %ix%i surface (id %i)", w, h, id);
-  DebugLog(text);
+  Draw_DebugLog(text);
 }
 
 // The surface's pixel at (x, y) as 0xAABBGGRR, 0 when nothing came back.
@@ -129,7 +121,7 @@ BUILTIN(F_SurfaceFree) {
   Surface_Free(id, false);
   char text[64];
   std::snprintf(text, sizeof text, "Free surface (id %i)", id);
-  DebugLog(text);
+  Draw_DebugLog(text);
 }
 
 BUILTIN(F_SurfaceExists) { RValue_MakeReal(&result, Surface_Exists(I(arg, 0)) ? 1.0 : 0.0); }
@@ -154,7 +146,7 @@ BUILTIN(F_SurfaceResize) {
   RValue_MakeReal(&result, 1.0);
   char text[96];
   std::snprintf(text, sizeof text, "Resize surface to %ix%i (id %i)", w, h, id);
-  DebugLog(text);
+  Draw_DebugLog(text);
 }
 
 BUILTIN(F_SurfaceGetWidth) { RValue_MakeReal(&result, double(Surface_GetWidth(I(arg, 0)))); }

@@ -2,6 +2,10 @@
 // first argument is an index stops with the fatal "Illegal Buffer Index %d" for a dead one.
 #include "files/buffer_builtins.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
 #include "core/builtins.h"
 #include "core/console.h"
 #include "core/rvalue.h"
@@ -254,20 +258,114 @@ BUILTIN(F_buffer_set_surface) {
   if (IBuffer* b = BufferAndSurface(arg)) b->SetSurface(VXGI32(arg, 1), VXGI32(arg, 3), VXGI32(arg, 4));
 }
 
-// Waiting for vertex formats and buffers: until they exist no vertex buffer index is live,
-// and each builtin ends with its first report.
+// ---- from vertex buffers ------------------------------------------------------------------------
+// The vertex buffer of argument 0 as the creations and the copy read it; false after the
+// report of the first check it fails (none, frozen, no finished vertices). `prefix` names
+// the builtin in the reports.
+bool VertexSource(RValue* arg, const char* prefix, const char* noneText, const char* verb, FilesVertexBuffer* vb) {
+  char text[160];
+  const char* error = nullptr;
+  if (!Files_GetServices().vertexBuffer(VXGI32(arg, 0), vb)) error = noneText;
+  else if (vb->frozen) error = "Can't %s from frozen vertex buffer.";
+  else if (!vb->finished || vb->vertexCount <= 0) error = "Can't %s from empty vertex buffer.";
+  if (!error) return true;
+  char what[96];
+  std::snprintf(what, sizeof what, error, verb);
+  std::snprintf(text, sizeof text, "%s: %s", prefix, what);
+  Files_ReportError(text);
+  return false;
+}
+
+void ReportVertex(const char* prefix, const char* what) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s: %s", prefix, what);
+  Files_ReportError(text);
+}
+
+// A vertex range [start, start + count) of the source, the count cut to the vertices there;
+// false after the report when the count or the start is out of range or the format is gone.
+bool VertexRange(const char* prefix, const FilesVertexBuffer& vb, int32_t start, int32_t* count) {
+  if (*count <= 0) {
+    ReportVertex(prefix, "Specified number of verts invalid.");
+    return false;
+  }
+  if (start < 0 || start >= vb.vertexCount) {
+    ReportVertex(prefix, "Specified start vertex out of range.");
+    return false;
+  }
+  *count = std::min(*count, vb.vertexCount - start);
+  if (vb.vertexSize <= 0) {
+    ReportVertex(prefix, "vertex format is invalid.");
+    return false;
+  }
+  return true;
+}
+
+// A new buffer of `type` holding the vertices [start, start + count); -1 after a report.
+int NewBufferOfVertices(const FilesVertexBuffer& vb, int32_t start, int32_t count, int type, int alignment) {
+  const int64_t bytes = int64_t(vb.vertexSize) * count;
+  if (bytes > INT32_MAX) {
+    Files_ReportError("buffer_create_from_vertex_buffer: Error occurred created buffer");
+    return -1;
+  }
+  const int index = Buffer_Create(int(bytes), type, alignment);
+  IBuffer* b = Buffer_Lookup(index);
+  if (!b) {
+    Files_ReportError("buffer_create_from_vertex_buffer: Error occurred created buffer");
+    return index;
+  }
+  Buffer_CopyFromMemory(b, vb.data + int64_t(start) * vb.vertexSize, int(bytes), 0, int(bytes), 0, false, false,
+                        false);
+  return index;
+}
+
+bool AlignmentOK(const char* prefix, int alignment) {
+  if (alignment >= 1 && alignment <= 1024) return true;
+  ReportVertex(prefix, "Illegal alignment size");
+  return false;
+}
+
 BUILTIN(F_buffer_create_from_vertex_buffer) {
+  static const char* kName = "buffer_create_from_vertex_buffer";
+  NEED_ARGS(3);
   RValue_SetReal(&result, -1.0);
-  Files_ReportError("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.");
+  FilesVertexBuffer vb;
+  if (!VertexSource(arg, kName, "Specified vertex buffer doesn't exist.", "create buffer", &vb)) return;
+  const int type = VXGI32(arg, 1), alignment = VXGI32(arg, 2);
+  if (!AlignmentOK(kName, alignment)) return;
+  // A vertex buffer whose format is gone has no vertex size to copy by: it counts as empty.
+  if (vb.vertexSize <= 0) return ReportVertex(kName, "Can't create buffer from empty vertex buffer.");
+  RValue_SetReal(&result, NewBufferOfVertices(vb, 0, vb.vertexCount, type, alignment));
 }
 
 BUILTIN(F_buffer_create_from_vertex_buffer_ext) {
+  static const char* kName = "buffer_create_from_vertex_buffer_ext";
+  NEED_ARGS(5);
   RValue_SetReal(&result, -1.0);
-  Files_ReportError("buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.");
+  FilesVertexBuffer vb;
+  if (!VertexSource(arg, kName, "Specified vertex buffer doesn't exist.", "create buffer", &vb)) return;
+  const int type = VXGI32(arg, 1), alignment = VXGI32(arg, 2);
+  if (!AlignmentOK(kName, alignment)) return;
+  const int32_t start = VXGI32(arg, 3);
+  int32_t count = VXGI32(arg, 4);
+  if (!VertexRange(kName, vb, start, &count)) return;
+  RValue_SetReal(&result, NewBufferOfVertices(vb, start, count, type, alignment));
 }
 
 BUILTIN(F_buffer_copy_from_vertex_buffer) {
-  Files_ReportError("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index");
+  static const char* kName = "buffer_copy_from_vertex_buffer";
+  NEED_ARGS(5);
+  FilesVertexBuffer vb;
+  if (!VertexSource(arg, kName, "Illegal Vertex Buffer Index", "copy", &vb)) return;
+  const int32_t start = VXGI32(arg, 1);
+  int32_t count = VXGI32(arg, 2);
+  if (!VertexRange(kName, vb, start, &count)) return;
+  IBuffer* dest = Buffer_Lookup(VXGI32(arg, 3));
+  if (!dest) return ReportVertex(kName, "Illegal Destination Buffer Index");
+  const int64_t total = int64_t(vb.vertexSize) * vb.vertexCount;
+  if (total > INT32_MAX) return;
+  Buffer_CopyFromMemory(dest, vb.data, int(total), start * vb.vertexSize, count * vb.vertexSize, VXGI32(arg, 4),
+                        dest->type == buffer_grow || dest->size == 0, dest->type == buffer_wrap, false);
 }
 
 BUILTIN(F_buffer_compress) {

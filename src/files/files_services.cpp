@@ -28,6 +28,11 @@ constexpr FilesServices kDefault = {
           Service_Unsupported("surfaces");
           return false;
         },
+    .vertexBuffer =
+        [](int32_t, FilesVertexBuffer*) {
+          Service_Unsupported("vertex formats and buffers");
+          return false;
+        },
 };
 
 FilesServices g_live = kDefault;

@@ -1,11 +1,21 @@
 // The files layer's service table (see core/service_table.h): what its builtins need from the
 // layers above it. The shell fills its rows at start-up (Shell_InstallServices), the
-// graphics back end its surface rows when its device starts (Gfx_InstallServices);
+// graphics back end its surface rows when its device starts (Gfx_InstallServices), the
+// drawing builtins their vertex-buffer row (Draw_InstallServices);
 // without them every row gives the answer noted beside it.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// What the buffer builtins read of a vertex buffer.
+struct FilesVertexBuffer {
+  const uint8_t* data = nullptr;  // its bytes (null once frozen)
+  int32_t vertexCount = 0;        // finished vertices that lie wholly in its bytes
+  int32_t vertexSize = 0;         // bytes per vertex of its format; 0 when that format is gone
+  bool frozen = false;            // its vertices live on the device only
+  bool finished = false;          // it has a format (a vertex_end or a creation from a buffer)
+};
 
 struct FilesServices {
   // The game's argument list (`parameter_count`, `parameter_string`); empty.
@@ -21,6 +31,9 @@ struct FilesServices {
   bool (*surfaceRead)(int32_t surface, uint8_t* out);
   // Replaces its pixels with width x height pixels of 4 bytes; false when it cannot.
   bool (*surfaceWrite)(int32_t surface, const uint8_t* pixels);
+  // ---- vertex buffers (drawing builtins) ----
+  // Vertex buffer `index`; false when there is none.
+  bool (*vertexBuffer)(int32_t index, FilesVertexBuffer* out);
 };
 const FilesServices& FilesServices_Default();
 const FilesServices& Files_GetServices();

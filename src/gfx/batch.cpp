@@ -453,6 +453,17 @@ int GR_VertexFormat_BuildElements(const GRVertexFormatInfo& f, gpu::InputElement
 }
 
 bool GR_VertexFormat_FixedFunctionOK(int elementMask) { return (elementMask & 6) == 6; }
+
+void GR_VertexFormat_FreeNative(int id) {
+  for (auto it = S.formatLayouts.begin(); it != S.formatLayouts.end();) {
+    if (it->first.second != id) {
+      ++it;
+      continue;
+    }
+    if (it->second && GR_D3D_Device) GR_D3D_Device->DestroyInputLayout(it->second);
+    it = S.formatLayouts.erase(it);
+  }
+}
 bool GR_Prim_AllowsDeviceBuffer(int primitive) { return primitive != PR_TRIANGLEFAN; }
 
 // ---- life cycle ---------------------------------------------------------------------------------------

@@ -67,6 +67,8 @@ struct GRVertexFormatInfo {
 // Device element descriptions of a format; the count written (at most 16).
 int GR_VertexFormat_BuildElements(const GRVertexFormatInfo& f, gpu::InputElement* out);
 bool GR_VertexFormat_FixedFunctionOK(int elementMask);
+// Forgets the input layouts built for format `id` (the format was deleted).
+void GR_VertexFormat_FreeNative(int id);
 bool GR_Prim_AllowsDeviceBuffer(int primitive);
 
 void GR_VertexBuilder_Init();

@@ -108,4 +108,7 @@ extern int32_t g_DefaultCameraID;
 
 // The start-up reset of the cameras: none, no default camera.
 void Camera_InitAll();
+// Registers the camera_* and view_get_* / view_set_* builtins (start-up, before the other
+// families).
+void InitCameraFunctions();
 

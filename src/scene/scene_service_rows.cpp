@@ -11,6 +11,7 @@
 #include "scene/camera.h"
 #include "scene/draw_room.h"
 #include "scene/path.h"
+#include "scene/view_mouse.h"
 #include "scene/draw_room_instances.h"
 #include "scene/current_room.h"
 #include "visual/visual_services.h"
@@ -113,6 +114,13 @@ void AppSurfaceResize(int32_t width, int32_t height) {
 
 void InstallDrawRows() {
   DrawServices s = Draw_GetServices();
+  // draw_getpixel reads the pixel the room point lands on in the view being drawn.
+  s.roomToWindow = [](float x, float y, int* px, int* py) {
+    int32_t a = 0, b = 0;
+    View_RoomToPortInView(g_Render.viewCurrent, x, y, &a, &b);
+    *px = a;
+    *py = b;
+  };
   s.drawPath = DrawPath;
   s.appSurfaceResize = AppSurfaceResize;
   s.appSurfaceWindowRect = AppSurface_GetWindowRect;

@@ -8,6 +8,7 @@
 #include "scene/draw_room.h"
 #include "gfx/gr_device.h"
 #include "gfx/surface.h"
+#include "scene/scene_services.h"
 #include "scene/view_source.h"
 
 namespace {
@@ -102,22 +103,37 @@ bool Contains(const DrawnView& d, const WindowFrame& f, int32_t wx, int32_t wy, 
 }
 
 // Screen views: drawn this frame, visible, not into a surface. The highest one that shows
-// the point wins; when none does, the lowest one visited maps it anyway.
-void WindowToRoom(const RenderRoom& room, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) {
-  const WindowFrame f = Frame();
-  bool any = false;
+// the point is answered with its room point; when none does, the room point is the one
+// the lowest visited view gives, and the answer is -1. `any` tells whether there was a
+// screen view at all.
+int32_t FindScreenView(const RenderRoom& room, const WindowFrame& f, int32_t wx, int32_t wy, int32_t* rx,
+                       int32_t* ry, bool* any) {
+  *any = false;
   *rx = 0;
   *ry = 0;
   for (int32_t k = 7; k >= 0; --k) {
     const DrawnView& d = g_drawn[k];
     if (!d.inUse || d.surface != -1 || !room.views[k].visible) continue;
-    any = true;
-    if (MapInView(d, f, wx, wy, rx, ry) && Contains(d, f, wx, wy, *rx, *ry)) return;
+    *any = true;
+    if (MapInView(d, f, wx, wy, rx, ry) && Contains(d, f, wx, wy, *rx, *ry)) return k;
   }
+  return -1;
+}
+
+void WindowToRoom(const RenderRoom& room, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) {
+  const WindowFrame f = Frame();
+  bool any = false;
+  FindScreenView(room, f, wx, wy, rx, ry, &any);
   if (any) return;
   const float spanW = f.clientW - 2 * f.ox, spanH = f.clientH - 2 * f.oy;
   if (spanW > 0) *rx = int32_t(std::trunc((float(wx) - f.ox) * float(room.width) / spanW));
   if (spanH > 0) *ry = int32_t(std::trunc((float(wy) - f.oy) * float(room.height) / spanH));
+}
+
+void MouseInView(int32_t view, int32_t* x, int32_t* y) {
+  int32_t wx = 0, wy = 0;
+  Scene_GetServices().mouseWindowPosition(&wx, &wy);
+  if (!View_WindowToRoomInView(view, wx, wy, x, y)) View_WindowToRoom(wx, wy, x, y);
 }
 
 }  // namespace
@@ -144,4 +160,57 @@ void View_WindowToRoom(int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
     *x = wx;
     *y = wy;
   }
+}
+
+bool View_WindowToRoomInView(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
+  if (view < 0 || view >= VIEW_DRAWN_RECORDS) return false;
+  return MapInView(g_drawn[view], Frame(), wx, wy, x, y);
+}
+
+void View_RoomToPortInView(int32_t view, float x, float y, int32_t* px, int32_t* py) {
+  *px = Round(x);
+  *py = Round(y);
+  if (view < 0 || view >= VIEW_DRAWN_RECORDS) return;
+  const DrawnView& d = g_drawn[view];
+  if (!d.inUse || d.viewW == 0 || d.viewH == 0) return;
+  if (g_GR_Version2) {
+    CCamera* camera = g_CM.GetCamera(d.camera);
+    if (!camera) return;
+    if (camera->NeedsRebuild()) camera->Rebuild();
+    const Matrix& v = camera->ViewProjMatrix();
+    const float w = v[3] * x + v[7] * y + v[15];
+    *px = int32_t(std::trunc(((v[0] * x + v[4] * y + v[12]) / w * 0.5f + 0.5f) * d.portW + d.portX));
+    *py = int32_t(std::trunc(((v[1] * x + v[5] * y + v[13]) / w * 0.5f + 0.5f) * d.portH + d.portY));
+    return;
+  }
+  const double a = (double(x) - d.viewX) * d.portW / d.viewW, b = (double(y) - d.viewY) * d.portH / d.viewH;
+  if (std::fabs(d.angle) < 0.01f) {
+    *px = Round(d.portX + a);
+    *py = Round(d.portY + b);
+    return;
+  }
+  const double r = double(d.angle) * 3.1415927 / 180.0;
+  const double hw = d.portW / 2.0, hh = d.portH / 2.0;
+  *px = Round(std::cos(r) * (a - hw) + d.portX + hw + std::sin(r) * (b - hh));
+  *py = Round(d.portY + hh - std::sin(r) * (a - hw) + std::cos(r) * (b - hh));
+}
+
+int32_t View_FindAtPoint(int32_t wx, int32_t wy) {
+  RenderRoom room;
+  if (!View_ReadCurrentRoom(&room)) return -1;
+  int32_t rx, ry;
+  bool any = false;
+  return FindScreenView(room, Frame(), wx, wy, &rx, &ry, &any);
+}
+
+int32_t View_MouseGetX(int32_t view) {
+  int32_t x = 0, y = 0;
+  MouseInView(view, &x, &y);
+  return x;
+}
+
+int32_t View_MouseGetY(int32_t view) {
+  int32_t x = 0, y = 0;
+  MouseInView(view, &x, &y);
+  return y;
 }

@@ -8,7 +8,10 @@
 #include "data/misc.h"
 #include "data/random_builtins.h"
 #include "data/typeof_builtins.h"
+#include "draw/gpu_functions.h"
 #include "draw/graphic_functions.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
 #include "ext/resource_builtins.h"
 #include "files/buffer_builtins.h"
 #include "files/buffer_table.h"
@@ -39,7 +42,8 @@ void InitTWLFunctions() {
   InitResourceFunctions();
   QuietConsole->Output("Interaction..\n");
   InitInteractionFunctions();
-  QuietConsole->Output("3D..\n");         // Waiting for legacy 3D: the d3d_* family.
+  QuietConsole->Output("3D..\n");
+  Init3DFunctions();
   QuietConsole->Output("Particle..\n");   // Waiting for particles: their family.
   QuietConsole->Output("Misc..\n");
   InitMiscFunctions();
@@ -52,12 +56,15 @@ void InitTWLFunctions() {
   QuietConsole->Output("Gamepad..\n");    // Waiting for gamepads: their family.
   QuietConsole->Output("Buffers..\n");
   InitBufferFunctions();  // the digest and Base64 rows included
+  InitVertexBufferFunctions();
   QuietConsole->Output("Networking..\n"); // Waiting for networking: its family.
   QuietConsole->Output("Shaders..\n");
   InitShaderFunctions();
-  // Waiting for vertex formats and buffers: their family registers here.
+  InitVertexFormatFunctions();
   // Waiting for Steam: its family registers here.
   QuietConsole->Output("Vexa..\n");       // Waiting for platform registration: its families.
   InitLayerFunctions();
   QuietConsole->Output("Fini\n");
+  // Registration put the checked vertex writers in; release mode may switch them later.
+  SetVertexWriterFunctions(true);
 }

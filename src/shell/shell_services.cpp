@@ -10,6 +10,9 @@
 #include "core/service_table.h"
 #include "data/ds.h"
 #include "data/data_services.h"
+#include "draw/draw_service_rows.h"
+#include "draw/vertex_buffer.h"
+#include "draw/vertex_format.h"
 #include "files/buffer_table.h"
 #include "files/ini_file.h"
 #include "files/files_services.h"
@@ -94,8 +97,12 @@ constexpr ShellServices kDefault = {
           Service_Unsupported("skeleton sprites");
           return std::string();
         },
-    .vertexFormatsFree = [] { Service_Unsupported("vertex formats and buffers"); },
-    .vertexFormatTableFree = [] { Service_Unsupported("vertex formats and buffers"); },
+    .vertexFormatsFree = VertexFormats_Free,
+    .vertexFormatTableFree =
+        [] {
+          VertexBuffer_FreeAll();
+          VertexFormatTable_Free();
+        },
     .gamepadsAnnounce = [] { Service_Unsupported(kGamepads); },
     .gamepadsCreate = [] { Service_Unsupported(kGamepads); },
     .gamepadsFinishSetUp = [] { Service_Unsupported(kGamepads); },
@@ -268,5 +275,6 @@ void Shell_InstallServices() {
   InstallInputServices();
   InstallVMServices();
   VM_InstallServices();
+  Draw_InstallServices();
   Scene_InstallServices();
 }

@@ -89,8 +89,8 @@ struct ShellServices {
   int (*skeletonErrorCount)();            // errors while loading; 0
   std::string (*skeletonLastError)();     // ""
   // ---- vertex formats and buffers ----
-  void (*vertexFormatsFree)();
-  void (*vertexFormatTableFree)();
+  void (*vertexFormatsFree)();      // their device side, before the device goes
+  void (*vertexFormatTableFree)();  // the formats and the vertex buffers
   // ---- gamepads, legacy joystick, gestures ----
   void (*gamepadsAnnounce)();  // async events of the pads found before the first frame
   void (*gamepadsCreate)();    // before the window: the pad layer comes up
@@ -141,6 +141,7 @@ void Shell_SetServices(const ShellServices& services);
 
 // The shell's side of the lower layers' service tables (data, files, graphics, scene,
 // input, bytecode): fills their rows with the calls of the layers above them, then has the
-// scene fill its rows of the layers below it (Scene_InstallServices). Start-up runs it first; tests
+// drawing builtins and the scene fill their rows of the layers below them
+// (Draw_InstallServices, Scene_InstallServices). Start-up runs it first; tests
 // that need those rows call it.
 void Shell_InstallServices();

@@ -17,6 +17,7 @@
 #include "files/loadsave.h"
 #include "gamedata/game_data.h"
 #include "draw/draw_state.h"
+#include "draw/vertex_buffer.h"
 #include "gamedata/game_options.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
@@ -164,8 +165,12 @@ void Shell_InstallCoreServices() {
   };
   // In a game started by a game change, a fatal error ends that game and the parent returns.
   s.shell.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
-  // Release mode swaps the grid accessors between their checked and trusting rows.
-  s.shell.checksChanged = DsGrid_RegisterAccessors;
+  // Release mode swaps the grid accessors and the vertex writers between their checked and
+  // trusting rows.
+  s.shell.checksChanged = [](bool checks) {
+    DsGrid_RegisterAccessors(checks);
+    SetVertexWriterFunctions(checks);
+  };
   s.shell.allocationFailed = [](const char* text) { Error_Fatal("%s", text); };
   s.files.readFile = LoadSave_ReadFileAnywhere;
   Core_SetServices(s);
@@ -205,6 +210,7 @@ bool PreInitialise() {
   Code_Variable_Free();
   services.highScoreClear();
   Pending_Clear();
+  InitCameraFunctions();
   Camera_InitAll();
   MessagePump();
   return true;

@@ -49,7 +49,11 @@ inline double CallReal(const char* name, std::vector<double> args) {
 struct ErrorLog {
   static inline int fatal = 0;
   static void OnExit(int) { ++fatal; }
-  static void OnAbort() { ++fatal; }
+  // The test carries on past a fatal error, so the next one is shown again.
+  static void OnAbort() {
+    ++fatal;
+    g_Error.aborting = false;
+  }
   ErrorLog() {
     Error_ResetState();
     g_Error.headless = true;

@@ -18,7 +18,10 @@
 #include "scene/view_source.h"
 #include "gr_fixture.h"
 #include "input/input.h"
+#include "input/input_builtins.h"
 #include "input/input_events.h"
+#include "draw/draw_services.h"
+#include "support/builtin_call.h"
 #include "runner/event_fixture.h"
 #include "scene/room.h"
 
@@ -379,6 +382,60 @@ TEST_F(DrawPassTest, MouseInAViewScaledTwiceIsTheRoomPosition) {
   EXPECT_EQ(100, Mouse_GetRoomX(0));
   EXPECT_EQ(50, Mouse_GetRoomY(0));
   EXPECT_EQ(0, Mouse_GetRoomX(12));
+  IO_End();
+}
+
+// The same doubled view the other ways round: the view under the mouse, the mouse through
+// that one view, the GUI position of the mouse (a GUI half the window's size halves it
+// again), and the room point back to the port pixel that draw_getpixel reads.
+TEST_F(DrawPassTest, AViewScaledTwiceMapsTheMouseToTheGuiAndRoomPointsBackToThePort) {
+  Load();
+  int32_t row = -1;
+  if (!Function_Find("device_mouse_x_to_gui", &row)) Input_RegisterDeviceMouseFunctions();
+  IO_Init();
+  g_Render.requestedWidth = 64;
+  g_Render.requestedHeight = 48;
+  g_Render.guiWidth = 32;
+  g_Render.guiHeight = 24;
+  for (bool version2 : {true, false}) {
+    SCOPED_TRACE(version2 ? "version 2" : "legacy");
+    g_GR_Version2 = version2;
+    CameraViewEntry e;
+    e.viewX = 100; e.viewY = 40; e.viewW = 32; e.viewH = 24;
+    CView v = View(100, 40, 0, version2 ? g_CM.CreateFromViewEntry(e)->id : -1);
+    v.viewW = 32; v.viewH = 24;
+    v.portW = 64; v.portH = 48;
+    room_->viewsEnabled = true;
+    room_->views[0] = v;
+    DrawRoom();
+    win::InjectMouseMove(g_MainWindow.handle, 20, 10);
+    win::PumpMessages();
+    IO_StartFrame();
+    EXPECT_EQ(0, View_FindAtPoint(20, 10));
+    EXPECT_EQ(110, View_MouseGetX(0));
+    EXPECT_EQ(45, View_MouseGetY(0));
+    int32_t px = -1, py = -1;
+    // Off the pixel grid: version-2 games cut the port point, older ones round it.
+    View_RoomToPortInView(0, 110.2f, 45.2f, &px, &py);
+    EXPECT_EQ(20, px);
+    EXPECT_EQ(10, py);
+    int wx = -1, wy = -1;
+    g_Render.viewCurrent = 0;
+    Draw_GetServices().roomToWindow(116, 52, &wx, &wy);  // the view's centre: the port's
+    EXPECT_EQ(32, wx);
+    EXPECT_EQ(24, wy);
+    std::vector<RValue> device = testsupport::RealArgs({0});
+    RValue gx = testsupport::CallBuiltin("device_mouse_x_to_gui", device);
+    RValue gy = testsupport::CallBuiltin("device_mouse_y_to_gui", device);
+    RValue rx = testsupport::CallBuiltin("device_mouse_x", device);
+    EXPECT_EQ(10.0, gx.real);
+    EXPECT_EQ(5.0, gy.real);
+    EXPECT_EQ(110.0, rx.real);
+  }
+  // A view drawn into a surface is never the one under the mouse.
+  room_->views[0].surface = 3;
+  DrawRoom();
+  EXPECT_EQ(-1, View_FindAtPoint(20, 10));
   IO_End();
 }
 

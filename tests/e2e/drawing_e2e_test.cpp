@@ -1,0 +1,98 @@
+// The drawing builtins from bytecode in the plain runner, headless on the real device: a
+// vertex format and buffer drawn into a surface and read back, cameras, matrices and the
+// GPU state as a version-2 game sees them.
+#include <string>
+#include <vector>
+
+#include "bytecode_game.h"
+#include "datafile/chunk_objt.h"
+#include "datafile/chunk_room.h"
+
+namespace {
+
+using bytecode_e2e::BytecodeGame;
+using bytecode_e2e::LinesInOrder;
+
+std::string PushInt(int v) { return "    push.i.i " + std::to_string(v) + "\n    conv.i.v\n"; }
+std::string Call(const std::string& name, int argc) { return "    call.i " + name + " " + std::to_string(argc) + "\n"; }
+std::string Show(const std::string& pushText) { return pushText + Call("show_debug_message", 1) + "    popz.v\n"; }
+std::string Drop(const std::string& pushText) { return pushText + "    popz.v\n"; }
+std::string Store(const std::string& pushText, int slot) { return pushText + "    pop.v.v self." + std::to_string(slot) + "\n"; }
+std::string Self(int slot) { return "    push.v self." + std::to_string(slot) + "\n"; }
+// A call with integer arguments given first to last (pushed last to first).
+std::string CallInts(const std::string& name, const std::vector<std::string>& args) {
+  std::string text;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) text += *it;
+  return text + Call(name, int(args.size()));
+}
+std::string I(int v) { return PushInt(v); }
+
+// Self slots: 0 format, 1 vertex buffer, 2 surface, 3 camera, 4 matrix.
+std::string DrawEvent() {
+  std::string t;
+  t += Drop(Call("vertex_format_begin", 0));
+  t += Drop(Call("vertex_format_add_position", 0));
+  t += Drop(Call("vertex_format_add_colour", 0));
+  t += Store(Call("vertex_format_end", 0), 0);
+  t += Show(Self(0));
+  t += Store(Call("vertex_create_buffer", 0), 1);
+  t += Show(CallInts("vertex_get_buffer_size", {Self(1)}));
+  // A red triangle over the top-left corner of a 16 x 16 surface cleared to black.
+  t += Store(CallInts("surface_create", {I(16), I(16)}), 2);
+  t += Drop(CallInts("surface_set_target", {Self(2)}));
+  t += Drop(CallInts("draw_clear_alpha", {I(0), I(1)}));
+  t += Drop(CallInts("vertex_begin", {Self(1), Self(0)}));
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {16, 0}, {0, 16}}) {
+    t += Drop(CallInts("vertex_position", {Self(1), I(x), I(y)}));
+    t += Drop(CallInts("vertex_colour", {Self(1), I(255), I(1)}));
+  }
+  t += Drop(CallInts("vertex_end", {Self(1)}));
+  t += Drop(CallInts("vertex_submit", {Self(1), I(4), I(-1)}));
+  t += Drop(Call("surface_reset_target", 0));
+  t += Show(CallInts("surface_getpixel", {Self(2), I(2), I(2)}));
+  t += Show(CallInts("surface_getpixel", {Self(2), I(14), I(14)}));
+  t += Show(CallInts("vertex_get_number", {Self(1)}));
+  // A camera and a matrix.
+  t += Store(CallInts("camera_create_view", {I(0), I(0), I(320), I(240)}), 3);
+  t += Drop(CallInts("camera_set_view_size", {Self(3), I(400), I(300)}));
+  t += Show(CallInts("camera_get_view_width", {Self(3)}));
+  t += Store(CallInts("matrix_build", {I(0), I(0), I(0), I(0), I(0), I(90), I(1), I(1), I(1)}), 4);
+  t += Show(CallInts("array_get", {CallInts("matrix_transform_vertex", {Self(4), I(1), I(0), I(0)}), I(1)}));
+  // The GPU state.
+  t += Drop(CallInts("gpu_set_colourwriteenable", {I(1), I(0), I(5), I(0)}));
+  t += Show(CallInts("array_get", {Call("gpu_get_colourwriteenable", 0), I(2)}));
+  t += Drop(CallInts("gpu_set_fog", {I(1), I(255), I(10), I(100)}));
+  t += Show(CallInts("array_get", {Call("gpu_get_fog", 0), I(1)}));
+  t += Show(CallInts("ds_map_size", {Call("gpu_get_state", 0)}));
+  t += Drop(CallInts("game_end", {I(0)}));
+  return t;
+}
+
+TEST(DrawingE2E, AVertexBufferDrawsIntoASurfaceAndCamerasMatricesAndGpuStateAnswer) {
+  BytecodeGame g;
+  g.w.setVariableCounts(0, 5, 0);
+  for (int slot = 0; slot < 5; ++slot) g.w.addVariable("v" + std::to_string(slot), -1, slot);
+  datafile::ObjectRecord o;
+  o.name = "o_draw";
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_draw_Draw_0", DrawEvent())});
+  const int object = datafile::AddObject(g.w, o);
+  datafile::RoomRecord r;
+  r.name = "rm_draw";
+  r.instances.push_back({.x = 0, .y = 0, .object = object, .id = 100001});
+  datafile::AddRoom(g.w, r);
+  const e2e::RunResult run = g.Run();
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_FALSE(run.timedOut) << run.output;
+  EXPECT_EQ(0, run.exitCode) << run.output;
+  EXPECT_TRUE(LinesInOrder(run.output, {"16777216", "32768",
+                                        // the red triangle, the black corner, three vertices
+                                        "255", "0", "3",
+                                        // the camera's new width, the rotated point's y
+                                        "400", "-1",
+                                        // the write mask's blue, the fog colour, the state map
+                                        "1", "4278190335", "98"}))
+      << run.output;
+  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+}
+
+}  // namespace
