@@ -25,5 +25,8 @@ struct RValue;
 // holds the number 0 unless the script sets it.
 #define GAME_SCRIPT(name) RValue& name(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args)
 
-// Opens the function's stack-trace scope under its own name; closed on every return.
-#define GAME_FUNCTION() ::StackTraceScope kitTraceScope_(__func__)
+// Opens the function's stack-trace scope under its own name; closed on every return. Native
+// functions keep no line numbers, so reports name the function alone.
+#define GAME_FUNCTION()                        \
+  ::StackTraceScope kitTraceScope_(__func__); \
+  kitTraceScope_.Line(-1)

@@ -175,7 +175,8 @@ inline bool ge(const RValue& a, double b) { return cmp(a, b) >= 0; }
 // "unable to mod by 0".
 double mod(double a, double b);
 // Operators on values follow the runtime's kind rules: number + number adds, string +
-// string joins, number + string is the "invalid type" error.
+// string joins, a number with a string reads the string as a number (an error when it is
+// none), other kinds are the "invalid type" error.
 Value operator+(const Value& a, const Value& b);
 Value operator-(const Value& a, const Value& b);
 Value operator*(const Value& a, const Value& b);

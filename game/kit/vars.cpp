@@ -93,12 +93,12 @@ Value get(CInstance* inst, const GameVarRef& v, int32_t index) {
   return out;
 }
 
-void set(CInstance* inst, const GameVarRef& v, const RValue& value, int32_t index) {
+void set(CInstance* inst, const GameVarRef& v, const Value& value, int32_t index) {
   if (!inst) {
     Error_Fatal("Unable to find any instance for variable %s", v.name);
     return;
   }
-  Variable_SetValue(inst, v.slot, index, const_cast<RValue*>(&value));
+  Variable_SetValue(inst, v.slot, index, const_cast<Value*>(&value));
 }
 
 Value get_on(int32_t target, const GameVarRef& v, int32_t index) {
@@ -113,11 +113,11 @@ Value get_on(int32_t target, const GameVarRef& v, int32_t index) {
   return out;
 }
 
-void set_on(int32_t target, const GameVarRef& v, const RValue& value, int32_t index) {
+void set_on(int32_t target, const GameVarRef& v, const Value& value, int32_t index) {
   // A game variable written to a target without instances goes nowhere; a builtin one is
   // the runtime's error.
   if (IsOwn(v) && Instance_Count(target) == 0) return;
-  Variable_SetValueForTarget(target, v.slot, index, const_cast<RValue*>(&value));
+  Variable_SetValueForTarget(target, v.slot, index, const_cast<Value*>(&value));
 }
 
 }  // namespace kit

@@ -43,11 +43,11 @@ Ref global(const GameVarRef& v);
 // Any variable of `inst`, builtin ones through their getter and setter; `index` is the
 // array subscript (alarm[n]) or none.
 Value get(CInstance* inst, const GameVarRef& v, int32_t index = ARRAY_INDEX_NONE);
-void set(CInstance* inst, const GameVarRef& v, const RValue& value, int32_t index = ARRAY_INDEX_NONE);
+void set(CInstance* inst, const GameVarRef& v, const Value& value, int32_t index = ARRAY_INDEX_NONE);
 
 // The same on a target: an instance id, or an object index (its first live instance for a
 // read, every live instance for a write), with game code's errors for a missing instance.
 Value get_on(int32_t target, const GameVarRef& v, int32_t index = ARRAY_INDEX_NONE);
-void set_on(int32_t target, const GameVarRef& v, const RValue& value, int32_t index = ARRAY_INDEX_NONE);
+void set_on(int32_t target, const GameVarRef& v, const Value& value, int32_t index = ARRAY_INDEX_NONE);
 
 }  // namespace kit
