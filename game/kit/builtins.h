@@ -32,28 +32,28 @@ Value CallBuiltin(const GameBuiltinRef& b, CInstance* self, CInstance* other, in
 // Calls a game script with `argc` arguments.
 Value CallScript(TNativeScript script, CInstance* self, CInstance* other, int argc, RValue** args);
 
-template <class... A>
-Value call(const GameBuiltinRef& b, CInstance* self, CInstance* other, const A&... args) {
+// Packs the arguments into values on the stack and hands them to `fn` with the target.
+template <class Target, class... A>
+Value CallPacked(Value (*fn)(Target, CInstance*, CInstance*, int, RValue**), Target target, CInstance* self,
+                 CInstance* other, const A&... args) {
   if constexpr (sizeof...(A) == 0) {
-    return CallBuiltin(b, self, other, 0, nullptr);
+    return fn(target, self, other, 0, nullptr);
   } else {
     Value values[] = {Value(args)...};
     RValue* pointers[sizeof...(A)];
     for (size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &values[i];
-    return CallBuiltin(b, self, other, int(sizeof...(A)), pointers);
+    return fn(target, self, other, int(sizeof...(A)), pointers);
   }
 }
 
 template <class... A>
+Value call(const GameBuiltinRef& b, CInstance* self, CInstance* other, const A&... args) {
+  return CallPacked<const GameBuiltinRef&>(CallBuiltin, b, self, other, args...);
+}
+
+template <class... A>
 Value call(TNativeScript script, CInstance* self, CInstance* other, const A&... args) {
-  if constexpr (sizeof...(A) == 0) {
-    return CallScript(script, self, other, 0, nullptr);
-  } else {
-    Value values[] = {Value(args)...};
-    RValue* pointers[sizeof...(A)];
-    for (size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &values[i];
-    return CallScript(script, self, other, int(sizeof...(A)), pointers);
-  }
+  return CallPacked<TNativeScript>(CallScript, script, self, other, args...);
 }
 
 }  // namespace kit
