@@ -32,28 +32,14 @@ Value CallBuiltin(const GameBuiltinRef& b, CInstance* self, CInstance* other, in
 // Calls a game script with `argc` arguments.
 Value CallScript(TNativeScript script, CInstance* self, CInstance* other, int argc, RValue** args);
 
-// Packs the arguments into values on the stack and hands them to `fn` with the target.
-template <class Target, class... A>
-Value CallPacked(Value (*fn)(Target, CInstance*, CInstance*, int, RValue**), Target target, CInstance* self,
-                 CInstance* other, const A&... args) {
-  if constexpr (sizeof...(A) == 0) {
-    return fn(target, self, other, 0, nullptr);
-  } else {
-    Value values[] = {Value(args)...};
-    RValue* pointers[sizeof...(A)];
-    for (size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &values[i];
-    return fn(target, self, other, int(sizeof...(A)), pointers);
-  }
-}
-
 template <class... A>
 Value call(const GameBuiltinRef& b, CInstance* self, CInstance* other, const A&... args) {
-  return CallPacked<const GameBuiltinRef&>(CallBuiltin, b, self, other, args...);
+  return WithArgs([&](int argc, RValue** argv) { return CallBuiltin(b, self, other, argc, argv); }, args...);
 }
 
 template <class... A>
 Value call(TNativeScript script, CInstance* self, CInstance* other, const A&... args) {
-  return CallPacked<TNativeScript>(CallScript, script, self, other, args...);
+  return WithArgs([&](int argc, RValue** argv) { return CallScript(script, self, other, argc, argv); }, args...);
 }
 
 }  // namespace kit

@@ -21,10 +21,7 @@ Value choose(const T&... values) {
   if constexpr (sizeof...(T) == 0) {
     return Value(0.0);
   } else {
-    Value items[] = {Value(values)...};
-    RValue* pointers[sizeof...(T)];
-    for (size_t i = 0; i < sizeof...(T); ++i) pointers[i] = &items[i];
-    return ChooseFrom(int(sizeof...(T)), pointers);
+    return WithArgs([](int count, RValue** items) { return ChooseFrom(count, items); }, values...);
   }
 }
 

@@ -228,6 +228,20 @@ private:
   RValue** values_;
 };
 
+// Runs `use(count, values)` on the arguments made values in an array on the stack (no
+// heap per call), as builtins, scripts and choose take them.
+template <class F, class... A>
+auto WithArgs(F&& use, const A&... args) {
+  if constexpr (sizeof...(A) == 0) {
+    return use(0, static_cast<RValue**>(nullptr));
+  } else {
+    Value values[] = {Value(args)...};
+    RValue* pointers[sizeof...(A)];
+    for (size_t i = 0; i < sizeof...(A); ++i) pointers[i] = &values[i];
+    return use(int(sizeof...(A)), pointers);
+  }
+}
+
 // Sets a script's result and hands it back: `return ret(result, points);`.
 inline RValue& ret(RValue& result, const RValue& v) {
   RValue_Assign(&result, &v);
