@@ -13,7 +13,9 @@ TEST(GlimmerfoldE2E, StartsOnItsOwnDataFileAndKeepsRunning) {
   e2e::RunOptions run;
   run.exe = e2e::GlimmerfoldExe();
   run.args = {"-headless"};
-  run.timeoutMs = 4000;
+  run.timeoutMs = 60000;
+  run.settleAfter = "Entering main loop.";
+  run.settleMs = 3000;
   e2e::RunResult r = e2e::Run(run);
   ASSERT_TRUE(r.started) << r.output;
   EXPECT_TRUE(r.timedOut) << "glimmerfold ended by itself (exit " << r.exitCode << "):\n" << r.output;
