@@ -48,9 +48,88 @@ void Sound_Quit();
 // ---- sounds ------------------------------------------------------------------------------
 CAudioSound* Audio_GetSound(int id);
 bool Audio_Exists(int id);
-const char* Audio_GetName(int id);
 int Audio_AssetCount();
+// The asset's name; a voice id names its sound's; "<undefined>" for anything else and
+// while the audio system is off.
+const char* Audio_GetName(int id);
+// The last asset of exactly that name, -1 when none.
+int Audio_FindByName(const char* name);
+const char* Audio_GetNameByIndex(int index);
+int Audio_GetNameCount();
+// 1 streamed, 0 not, -1 no such sound (voice ids are not resolved).
+int Audio_GetType(int id);
+bool Audio_SystemActive();
+// Sets the debug overlay word to the audio overlay's flag alone (on) or to 0.
+void Audio_SetDebug(bool on);
+
+// ---- gain, pitch, position -------------------------------------------------------------
+// An id at or above the voice base names a voice, a smaller one a sound. Gains move
+// linearly over `milliseconds` on the audio tick; 0 sets them at once.
+void Audio_SetGain(int id, float gain, int milliseconds);
+void Audio_SetVoiceGain(CAudioVoice* voice, float gain, int milliseconds);
+float Audio_GetGain(int id);
+void Audio_ApplySoundGain(int soundId);
+// Clamped to [0.0039, 256].
+void Audio_SetPitch(int id, float pitch);
+float Audio_GetPitch(int id);
+double Audio_GetTrackPos(int id);
+void Audio_SetTrackPos(int id, float seconds);
+// Seconds; -1 when it cannot be worked out. Cached once known.
+float Audio_GetLength(int id);
+// 0 none, 1-6 the AL distance models of positioned plays; others are stored and logged.
+void Audio_SetFalloffModel(int model);
+void Audio_SetListenerMask(int mask);
+int Audio_GetListenerMask();
+void Audio_SetVoiceListenerMask(int voiceId, int mask);
+int Audio_GetVoiceListenerMask(int voiceId);
+
+// ---- emitters and the listener -----------------------------------------------------------
+// Emitter ids are slots of the emitter table; a freed slot is given out again.
+int Audio_CreateEmitter();
+void Audio_FreeEmitter(int id);
+bool Audio_EmitterExists(int id);
+void Audio_EmitterSetPosition(int id, double x, double y, double z);
+void Audio_EmitterSetVelocity(int id, double vx, double vy, double vz);
+void Audio_EmitterSetFalloff(int id, double reference, double maximum, double factor);
+void Audio_EmitterSetGain(int id, double gain);
+void Audio_EmitterSetPitch(int id, double pitch);
+void Audio_EmitterSetListenerMask(int id, int mask);
+void Audio_EmitterGetPosition(int id, float* x, float* y, float* z);
+void Audio_EmitterGetVelocity(int id, float* vx, float* vy, float* vz);
+float Audio_EmitterGetGain(int id);
+float Audio_EmitterGetPitch(int id);
+int Audio_EmitterGetListenerMask(int id);
+int Audio_CountEmitters();
+// Plays the sound on the emitter: -1 refused or no voice, 0 no such sound or its group
+// not loaded, else the voice id.
+int Audio_PlaySound(int emitterId, int soundId, bool loop, double priority);
+// Only listener 0 exists; another index does nothing or answers the fallback.
+void Audio_ListenerSetPosition(int index, double x, double y, double z);
+void Audio_ListenerSetVelocity(int index, double vx, double vy, double vz);
+void Audio_ListenerSetOrientation(int index, double lookX, double lookY, double lookZ, double upX,
+                                  double upY, double upZ);
+void Audio_SetMasterGain(int index, double gain);
+float Audio_GetMasterGain(int index);
+int Audio_GetListenerCount();
+// New ds_maps owned by the caller; -1 for another listener than 0.
+int Audio_GetListenerData(int index);
+int Audio_GetListenerInfo(int index);
+
+// ---- audio groups ------------------------------------------------------------------------
 bool AudioGroup_IsLoaded(int group);
+// Reads "audiogroup<n>.dat" and prepares its sounds on the "Audio group load thread"; the
+// audio tick then marks it loaded and posts Other event 72. False (with a log line for a
+// bad file) when it cannot start.
+bool AudioGroup_LoadAsync(int group);
+bool AudioGroup_Unload(int group);
+int AudioGroup_GetProgress(int group);
+const char* AudioGroup_GetName(int group);
+int AudioGroup_Count();
+void Audio_StopGroup(int group);
+void Audio_SetGroupGain(int group, float gain, int milliseconds);
+bool Audio_GroupIsIdle(int group);
+// Prepares the sounds of `group` (the load thread's work).
+void Audio_PrepareGroup(int group);
 
 // ---- playing -----------------------------------------------------------------------------
 // Each returns the new voice id; -1 when refused or no voice is free, 0 for no such sound.

@@ -7,6 +7,7 @@
 #include "audio/audio.h"
 
 struct CAudioEmitter;
+class Thread;
 
 class CAudioSound {
 public:
@@ -84,12 +85,96 @@ struct AudioState {
   float nonPositionalMaxDistance = 100000.0f;
   int64_t audioTime = 0;
   int64_t firstTickTime = 0;
-  // Audio groups named by AGRP; empty when the data file has none.
-  std::vector<std::string> groupNames;
-  bool groupTablePresent = false;
+};
+
+// A point sounds play from: its place, motion, falloff, gain, pitch and listener mask, and
+// the voices started on it (the voice table owns them; empty slots are null).
+struct CAudioEmitter {
+  float position[3] = {};
+  float velocity[3] = {};
+  bool active = false;
+  float falloffRef = 100.0f;
+  float falloffMax = 100000.0f;
+  float falloffFactor = 1.0f;
+  float gain = 1.0f;
+  float pitch = 1.0f;
+  int listenerMask = 1;
+  std::vector<CAudioVoice*> voices;
+
+  // Defaults, not active, no voices (a voice still pointing here lets go of it).
+  void Reset();
+  void AddVoice(CAudioVoice* voice);
+  void RemoveVoice(CAudioVoice* voice);
+};
+
+// The one ear. Its values reach the AL layer on every audio tick; its gain is the master
+// gain, which is pushed at once.
+struct CAudioListener {
+  float position[3] = {};
+  float velocity[3] = {};
+  float lookAt[3] = {0, 0, -1};
+  float up[3] = {0, 0, 1};
+  float gain = 1.0f;
+
+  void Update() const;
+};
+
+// One audio group of the AGRP chunk. Group 0 is the game data file and always loaded;
+// the others read "audiogroup<n>.dat" when asked, prepare its sounds on a worker thread
+// and keep the file image while loaded (the sounds' data point into it).
+struct CAudioGroup {
+  enum State { Unloaded = 0, Loading = 1, Loaded = 2, Unloading = 3 };
+  int state = Unloaded;
+  int index = 0;
+  int soundCount = 0;
+  int listed = 0;
+  int prepared = 0;
+  int progress = 0;  // 0..100, under the load thread's termination lock
+  std::vector<uint8_t> image;
+  bool hasName = false;
+  std::string name;
+  Thread* loadThread = nullptr;
+  std::vector<CAudioSound*> sounds;
 };
 
 AudioState& Audio_State();
+// The group table from the AGRP chunk's names (`named` false: the group has none).
+void AudioGroup_MakeTable(const std::vector<std::string>& names, const std::vector<bool>& named);
+// Whether the data file names audio groups (AGRP with at least one entry).
+bool AudioGroup_TablePresent();
+// The group's record; null for an index that names none.
+CAudioGroup* AudioGroup_Find(int group);
+// The load thread's step after each prepared sound of its group.
+void AudioGroup_NoteSoundPrepared(int group);
+// Builds each group's sound list from the asset table (prepare step).
+void AudioGroup_BindSounds();
+void AudioGroup_Tick();
+void AudioGroup_FreeAll();
+// Binds the entries of one AUDO table to the sounds of `group`; the number of sounds whose
+// entry was out of range or ran past the image (each logged), -1 when the table itself
+// runs past its body.
+int Audio_BindEntries(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize, int group);
+// The emitter and listener steps of the audio tick, and their shut-down.
+void Audio_TickEmitters();
+void Audio_FreeEmitters();
+void Audio_CreateListener();
+void Audio_FreeListener();
+// The listener when it exists (from Audio_Init on).
+CAudioListener* Audio_Listener();
+// Lets go of the voice's emitter, if it has one.
+void Audio_DetachFromEmitter(CAudioVoice* voice);
+// Voice gain x sound gain (1 without a sound) x emitter gain (when on one).
+float Audio_EffectiveGain(const CAudioVoice* voice);
+// AL_GAIN of the voice's source from its own, its sound's and its emitter's gain.
+void Audio_ApplyVoiceGain(CAudioVoice* voice);
+// The voice's AL source name (0 when it has none).
+// The sound a play of `soundId` may start, or null after logging why not; `missing` tells
+// a sound that does not exist from one whose audio group is not loaded.
+CAudioSound* Audio_PlayableSound(int soundId, bool* missing);
+int Audio_SourceOf(const CAudioVoice* voice);
+bool Audio_VoiceIsPlayingOrPaused(CAudioVoice* voice);
+// Deletes the sound's AL buffer when it has one (its group is being unloaded).
+void Audio_ReleaseSoundBuffer(CAudioSound* sound);
 bool Audio_IsPlayQueueId(int id);
 // The AL distance model of positioned plays (from the falloff model).
 int Audio_GetDistanceModel();

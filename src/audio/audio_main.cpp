@@ -80,11 +80,6 @@ bool SourceState(const CAudioVoice* v, int* state) {
   return true;
 }
 
-int SourceOf(const CAudioVoice* v) {
-  if (v->sourceIndex < 0 || v->sourceIndex >= static_cast<int>(g_audio.sources.size())) return 0;
-  return g_audio.sources[v->sourceIndex];
-}
-
 bool Off() { return g_audio.noAudio || !g_audio.on; }
 
 // Runs a linear fade of `gain` from the audio clock; the end time 0 means none.
@@ -101,15 +96,19 @@ void RunFade(float& gain, float start, float target, int64_t startTime, int64_t&
   gain = static_cast<float>(span > 0 ? start + (target - start) * elapsed / span : target);
 }
 
+// The voice table goes; emitters must not keep pointers to its records.
+void DeleteVoices() {
+  for (CAudioVoice* v : g_audio.voices) {
+    Audio_DetachFromEmitter(v);
+    delete v;
+  }
+  g_audio.voices.clear();
+}
+
 void DeleteSources() {
   for (int src : g_audio.sources) alSourcei(src, AL_BUFFER, 0);
   if (!g_audio.sources.empty()) alDeleteSources(static_cast<int>(g_audio.sources.size()), g_audio.sources.data());
   g_audio.sources.clear();
-}
-
-void DetachFromEmitter(CAudioVoice* v) {
-  // Waiting for emitters: until they exist no voice is attached to one.
-  v->emitter = nullptr;
 }
 
 void ReleaseQueueBuffers(CAudioVoice*, int soundId, bool) {
@@ -120,6 +119,11 @@ void ReleaseQueueBuffers(CAudioVoice*, int soundId, bool) {
 }  // namespace
 
 AudioState& Audio_State() { return g_audio; }
+
+int Audio_SourceOf(const CAudioVoice* v) {
+  if (v->sourceIndex < 0 || v->sourceIndex >= static_cast<int>(g_audio.sources.size())) return 0;
+  return g_audio.sources[v->sourceIndex];
+}
 
 void Audio_SetEnabled(bool on) { g_audio.on = on; }
 bool Audio_IsEnabled() { return g_audio.on; }
@@ -135,14 +139,6 @@ int Audio_CheckError(const char* label) {
     else DebugConsole->Output("OpenAL error: %d\n", code);
   }
   return code;
-}
-
-int Audio_GetDistanceModel() {
-  int m = g_audio.falloffModel;
-  if (m == 0) return AL_NONE;
-  if (m >= 1 && m <= 6) return AL_DISTANCE_MODEL + m;
-  DebugConsole->Output("Audio falloff is an unknown model\n");
-  return -1;
 }
 
 std::string Audio_ResolveBundleFile(const std::string& name) {
@@ -173,29 +169,32 @@ bool Audio_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t i
 bool AudioGroup_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize) {
   uint32_t count;
   if (!ReadTableCount(body, size, "AGRP chunk is damaged: group table runs past its end\n", &count)) return false;
-  g_audio.groupNames.assign(count, std::string());
-  g_audio.groupTablePresent = count > 0;
+  std::vector<std::string> names(count);
+  std::vector<bool> named(count, false);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t offset = 0, nameOff = 0;
     ReadU32(body, size, 4 + 4ull * i, &offset);
-    if (offset != 0 && ReadU32(image, imageSize, offset, &nameOff))
-      ReadString(image, imageSize, nameOff, &g_audio.groupNames[i]);
+    if (offset != 0 && ReadU32(image, imageSize, offset, &nameOff) && nameOff != 0)
+      named[i] = ReadString(image, imageSize, nameOff, &names[i]);
   }
+  AudioGroup_MakeTable(names, named);
   return true;
 }
 
-bool Audio_WAVs(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize, int group) {
+int Audio_BindEntries(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize, int group) {
   uint32_t count;
-  if (!ReadTableCount(body, size, "AUDO chunk is damaged: entry table runs past its end\n", &count)) return false;
+  if (!ReadTableCount(body, size, "AUDO chunk is damaged: entry table runs past its end\n", &count)) return -1;
+  int bad = 0;
   for (size_t i = 0; i < g_audio.assets.size(); ++i) {
     CAudioSound* s = g_audio.assets[i];
     if (!s) continue;
-    if (!g_audio.groupTablePresent) s->group = 0;
+    if (!AudioGroup_TablePresent()) s->group = 0;
     if (s->group != group) continue;
     s->audioData = nullptr;
     if (s->audioIndex < 0) continue;  // no entry (a streamed sound)
     if (static_cast<uint32_t>(s->audioIndex) >= count) {
       DebugConsole->Output("Sound %s names audio entry %d of %u\n", s->name.c_str(), s->audioIndex, count);
+      ++bad;
       continue;
     }
     uint32_t offset = 0, length = 0;
@@ -203,11 +202,17 @@ bool Audio_WAVs(const uint8_t* body, size_t size, const uint8_t* image, size_t i
     if (offset == 0) continue;
     if (!ReadU32(image, imageSize, offset, &length) || length > imageSize - offset - 4) {
       DebugConsole->Output("Audio entry %d of sound %s runs past the end of its file\n", s->audioIndex, s->name.c_str());
+      ++bad;
       continue;
     }
     s->audioData = image + offset;
   }
-  return true;
+  return bad;
+}
+
+bool Audio_WAVs(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize, int group) {
+  // A bad entry leaves only its sound without data.
+  return Audio_BindEntries(body, size, image, imageSize, group) >= 0;
 }
 
 // ---- sounds --------------------------------------------------------------------------------
@@ -226,36 +231,18 @@ CAudioSound* Audio_GetSound(int id) {
   return nullptr;
 }
 
-const char* Audio_GetName(int id) {
-  if (id >= 0 && id < static_cast<int>(g_audio.assets.size()) && g_audio.assets[id])
-    return g_audio.assets[id]->name.c_str();
-  return "<undefined>";
-}
-
 int Audio_AssetCount() { return static_cast<int>(g_audio.assets.size()); }
-
-bool AudioGroup_IsLoaded(int group) {
-  if (group == 0) return true;
-  // Waiting for audio groups: until it runs no group file is ever loaded.
-  return false;
-}
 
 bool Audio_Exists(int id) {
   if (g_audio.noAudio) return false;
-  if (id >= AUDIO_VOICE_BASE) {
-    CAudioVoice* v = Audio_FindVoice(id);
-    if (!v) return false;
-    CAudioSound* s = Audio_GetSound(v->soundId);
-    int state = 0;
-    return v->active && s && (s->IsOgg() || (SourceState(v, &state) && (state == AL_PLAYING || state == AL_PAUSED)));
-  }
+  if (id >= AUDIO_VOICE_BASE) return Audio_VoiceIsPlayingOrPaused(Audio_FindVoice(id));
   if (id >= AUDIO_QUEUE_BASE) return true;
   return id >= 0 && id < static_cast<int>(g_audio.assets.size()) && g_audio.assets[id];
 }
 
 void CAudioSound::Prepare(int prepGroup) {
   if (g_audio.noAudio || !audioData) return;
-  if (!g_audio.groupTablePresent) group = 0;
+  if (!AudioGroup_TablePresent()) group = 0;
   else if (group != prepGroup) return;
   if (streamed) {
     resolvedPath.clear();
@@ -290,17 +277,17 @@ void Audio_Init(void* hardware) {
     return;
   }
   if (!g_audio.on) return;
+  Audio_CreateListener();
   Audio_CreateSources(g_audio.voiceLimit + 1);
   alDistanceModel(AL_INVERSE_DISTANCE);
-  // Waiting for emitters: their listener record; the AL listener is set directly.
-  alListener3f(AL_POSITION, 0, 0, 0);
-  const float orientation[6] = {0, 0, 1, 0, 1, 0};
-  alListenerfv(AL_ORIENTATION, orientation);
+  Audio_ListenerSetPosition(0, 0, 0, 0);
+  Audio_ListenerSetOrientation(0, 0, 0, 1, 0, 1, 0);
   Audio_CheckError("Audio_Init");
 }
 
 void Audio_PrepareSounds() {
   if (Off()) return;
+  AudioGroup_BindSounds();
   for (CAudioSound* s : g_audio.assets)
     if (s) s->Prepare(0);
 }
@@ -325,8 +312,7 @@ void Audio_SetChannelCount(int n) {
   Audio_StopAll(true);
   Audio_Ogg().Shutdown();
   DeleteSources();
-  for (CAudioVoice* v : g_audio.voices) delete v;
-  g_audio.voices.clear();
+  DeleteVoices();
   Audio_CreateSources(n);
 }
 
@@ -359,7 +345,7 @@ CAudioVoice* Audio_AllocVoice(int soundId, float priority) {
     CAudioVoice* v = g_audio.voices[i];
     if (Audio_IsPlayQueueId(v->soundId)) {
       int queued = 0;
-      alGetSourcei(SourceOf(v), AL_BUFFERS_QUEUED, &queued);
+      alGetSourcei(Audio_SourceOf(v), AL_BUFFERS_QUEUED, &queued);
       if (queued > 0) continue;
     }
     if (!v->active) return v;
@@ -371,7 +357,7 @@ CAudioVoice* Audio_AllocVoice(int soundId, float priority) {
         return v;
       }
     } else if (v->stopped && ogg && v->softStop == 0) {
-      DetachFromEmitter(v);
+      Audio_DetachFromEmitter(v);
       return v;
     }
   }
@@ -391,13 +377,17 @@ CAudioVoice* Audio_AllocVoice(int soundId, float priority) {
       bestPriority = v->priority;
     }
   }
-  if (best) Audio_StopVoice(best, true);
+  if (best) {
+    Audio_StopVoice(best, true);
+    // A stopping stream's voice is still on its emitter; its new sound must not follow it.
+    Audio_DetachFromEmitter(best);
+  }
   return best;
 }
 
 bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice) {
   if (g_audio.noAudio || !sound || !voice) return false;
-  int src = SourceOf(voice);
+  int src = Audio_SourceOf(voice);
   bool started = false;
   if (sound->isPlayQueue) {
     alSourcePlay(src);
@@ -425,25 +415,33 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice) {
     voice->oggVoice = sound->IsOgg();
     voice->active = true;
   } else if (voice->emitter) {
-    DetachFromEmitter(voice);
+    Audio_DetachFromEmitter(voice);
   }
   return started;
 }
 
-int Audio_PlaySimpleSound(int soundId, double priority, bool loop) {
-  if (Off()) return -1;
+CAudioSound* Audio_PlayableSound(int soundId, bool* missing) {
   CAudioSound* sound = Audio_GetSound(soundId);
+  *missing = !sound;
   if (!sound) {
     DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
-    return 0;
+    return nullptr;
   }
   if (!AudioGroup_IsLoaded(sound->group)) {
     DebugConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->group);
-    return -1;
+    return nullptr;
   }
+  return sound;
+}
+
+int Audio_PlaySimpleSound(int soundId, double priority, bool loop) {
+  if (Off()) return -1;
+  bool missing = false;
+  CAudioSound* sound = Audio_PlayableSound(soundId, &missing);
+  if (!sound) return missing ? 0 : -1;
   CAudioVoice* v = Audio_AllocVoice(soundId, static_cast<float>(priority));
   if (!v) return -1;
-  int src = SourceOf(v);
+  int src = Audio_SourceOf(v);
   if (Audio_IsPlayQueueId(soundId)) {
     int state = 0;
     alGetSourcei(src, AL_SOURCE_STATE, &state);
@@ -472,18 +470,12 @@ int Audio_PlaySimpleSound(int soundId, double priority, bool loop) {
 int Audio_PlaySoundAt(int soundId, double x, double y, double z, double ref, double maxDist,
                       double factor, bool loop, double priority) {
   if (Off()) return -1;
-  CAudioSound* sound = Audio_GetSound(soundId);
-  if (!sound) {
-    DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
-    return 0;
-  }
-  if (!AudioGroup_IsLoaded(sound->group)) {
-    DebugConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->group);
-    return 0;
-  }
+  bool missing = false;
+  CAudioSound* sound = Audio_PlayableSound(soundId, &missing);
+  if (!sound) return 0;
   CAudioVoice* v = Audio_AllocVoice(soundId, static_cast<float>(priority));
   if (!v) return -1;
-  int src = SourceOf(v);
+  int src = Audio_SourceOf(v);
   v->voiceId = g_audio.nextVoiceId++;
   v->soundId = soundId;
   v->loop = loop;
@@ -515,9 +507,9 @@ void Audio_ReleaseVoice(CAudioVoice* v) {
   v->active = false;
   v->softStop = 0;
   v->stopped = false;
-  DetachFromEmitter(v);
+  Audio_DetachFromEmitter(v);
   ReleaseQueueBuffers(v, v->soundId, true);
-  alSourcei(SourceOf(v), AL_BUFFER, 0);
+  alSourcei(Audio_SourceOf(v), AL_BUFFER, 0);
 }
 
 void Audio_StopVoice(CAudioVoice* v, bool immediate) {
@@ -528,7 +520,7 @@ void Audio_StopVoice(CAudioVoice* v, bool immediate) {
       v->softStop = 1;
       v->gain = 0.0f;
       v->priority = -1000000000.0f;
-      alSourcef(SourceOf(v), AL_GAIN, 0.0f);
+      alSourcef(Audio_SourceOf(v), AL_GAIN, 0.0f);
     }
     return;
   }
@@ -538,7 +530,7 @@ void Audio_StopVoice(CAudioVoice* v, bool immediate) {
     Audio_Ogg().StopSound(v->sourceIndex);
     return;
   }
-  alSourceStop(SourceOf(v));
+  alSourceStop(Audio_SourceOf(v));
   if (int code = alGetError()) DebugConsole->Output("Error stopping sound %d error code %d\n", v->soundId, code);
   Audio_ReleaseVoice(v);
 }
@@ -568,7 +560,7 @@ void PauseVoice(CAudioVoice* v) {
   int state = 0;
   SourceState(v, &state);
   if (state == AL_PLAYING) {
-    alSourcePause(SourceOf(v));
+    alSourcePause(Audio_SourceOf(v));
     if (int code = alGetError()) DebugConsole->Output("Error pausing sound %d error code %d\n", v->soundId, code);
   }
 }
@@ -582,7 +574,7 @@ void ResumeVoice(CAudioVoice* v) {
   SourceState(v, &state);
   if (state == AL_PAUSED) {
     alPlayMask(static_cast<uint32_t>(v->listenerMask));
-    alSourcePlay(SourceOf(v));
+    alSourcePlay(Audio_SourceOf(v));
     if (int code = alGetError()) DebugConsole->Output("Error resuming sound %d error code %d\n", v->soundId, code);
   }
 }
@@ -592,7 +584,9 @@ bool VoiceIsPaused(CAudioVoice* v) {
   return v && v->active && SourceState(v, &state) && state == AL_PAUSED;
 }
 
-bool VoiceIsPlayingOrPaused(CAudioVoice* v) {
+}  // namespace
+
+bool Audio_VoiceIsPlayingOrPaused(CAudioVoice* v) {
   if (!v || !v->active) return false;
   CAudioSound* s = Audio_GetSound(v->soundId);
   if (!s) return false;
@@ -600,8 +594,6 @@ bool VoiceIsPlayingOrPaused(CAudioVoice* v) {
   int state = 0;
   return SourceState(v, &state) && (state == AL_PLAYING || state == AL_PAUSED);
 }
-
-}  // namespace
 
 void Audio_PauseSound(int id) {
   if (Off()) return;
@@ -631,9 +623,9 @@ void Audio_ResumeAll() {
 
 bool Audio_IsPlaying(int id) {
   if (Off()) return false;
-  if (id >= AUDIO_VOICE_BASE) return VoiceIsPlayingOrPaused(Audio_FindVoice(id));
+  if (id >= AUDIO_VOICE_BASE) return Audio_VoiceIsPlayingOrPaused(Audio_FindVoice(id));
   for (CAudioVoice* v : g_audio.voices)
-    if (v->soundId == id && v->softStop == 0 && VoiceIsPlayingOrPaused(v)) return true;
+    if (v->soundId == id && v->softStop == 0 && Audio_VoiceIsPlayingOrPaused(v)) return true;
   return false;
 }
 
@@ -655,8 +647,8 @@ void Audio_Tick() {
   }
   g_audio.audioTime = AL_TimingTime();
   AL_SetAudioTime(g_audio.audioTime);
-  // Waiting for audio groups: no group loader to step.
-  // Waiting for emitters: no listener record to push.
+  AudioGroup_Tick();
+  if (const CAudioListener* listener = Audio_Listener()) listener->Update();
   Audio_CheckError("Audio_Tick Start");
   Audio_Ogg().Tick(g_audio.voices);
 
@@ -675,12 +667,9 @@ void Audio_Tick() {
       continue;
     }
     RunFade(v->gain, v->fadeStartGain, v->fadeTargetGain, v->fadeStartTime, v->fadeEndTime);
-    if (v->sourceIndex >= 0) {
-      CAudioSound* s = Audio_GetSound(v->soundId);
-      alSourcef(SourceOf(v), AL_GAIN, v->gain * (s ? s->gain : 1.0f));
-    }
+    if (v->sourceIndex >= 0) alSourcef(Audio_SourceOf(v), AL_GAIN, Audio_EffectiveGain(v));
   }
-  // Waiting for emitters: none exist to update yet.
+  Audio_TickEmitters();
   // Waiting for audio capture: no recorder exists to update yet.
   // Waiting for play queues: none exist to update yet.
   Audio_CheckError("Audio_Tick End");
@@ -690,17 +679,19 @@ void Audio_Quit() {
   if (!g_audio.on) return;
   Audio_StopAll(true);
   Audio_Ogg().Shutdown();
+  AudioGroup_FreeAll();
+  Audio_FreeEmitters();
   DeleteSources();
   for (CAudioSound* s : g_audio.assets) FreeSound(s);
   g_audio.assets.clear();
-  for (CAudioVoice* v : g_audio.voices) delete v;
-  g_audio.voices.clear();
+  DeleteVoices();
   for (auto* table : {&g_audio.bufferSounds, &g_audio.queues, &g_audio.streams}) {
     for (CAudioSound* s : *table) FreeSound(s);
     table->clear();
   }
-  g_audio.groupNames.clear();
-  g_audio.groupTablePresent = false;
+  Audio_FreeListener();
+  g_audio.falloffModel = 0;
+  g_audio.defaultListenerMask = 1;
   g_audio.nextVoiceId = AUDIO_VOICE_BASE + 1;
   g_audio.channelCount = 128;
   g_audio.voiceLimit = 127;

@@ -5,6 +5,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -103,7 +104,7 @@ struct SOggChannel {
   uint8_t command = 0;
   CAudioSound* pendingSound = nullptr;
   int listenerMask = 1;
-  int recycled = 0;
+  std::atomic<int> recycled{0};  // counted on the stream thread, read by track positions
   int startMs = 0;
   float startSeconds = 0.0f;
   float mixGain = 1.0f;
@@ -500,6 +501,18 @@ bool COggAudio::ChannelActive(int voiceIndex) {
   if (!t) return false;
   MutexLock hold(t->lock);
   return t->channels[voiceIndex / threadCount].active;
+}
+
+bool COggAudio::FindChannel(int voiceIndex, int syncGroup, OggChannelPosition* out) {
+  if (syncGroup != -1) return false;  // Waiting for sync groups: no group has channels.
+  COggThread* t = ThreadFor(voiceIndex, false);
+  if (!t) return false;
+  MutexLock hold(t->lock);
+  const SOggChannel& ch = t->channels[voiceIndex / threadCount];
+  out->recycled = ch.recycled;
+  out->source = ch.source;
+  out->startSeconds = ch.startSeconds;
+  return true;
 }
 
 void COggAudio::Tick(std::vector<CAudioVoice*>& voices) {

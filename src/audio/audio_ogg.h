@@ -11,6 +11,14 @@ struct CAudioVoice;
 struct COggThread;
 struct SOggChannel;
 
+// Where a voice's stream stands: the blocks its channel has recycled, the AL source the
+// blocks are queued on, and the second the stream started from.
+struct OggChannelPosition {
+  int recycled = 0;
+  int source = 0;
+  float startSeconds = 0.0f;
+};
+
 class COggAudio {
 public:
   void Init(int threadCount, int channelTotal);
@@ -27,6 +35,8 @@ public:
   void GetSoundInfo(CAudioSound* sound);
   // Whether the channel of a voice still plays (what the audio system reads as playing).
   bool ChannelActive(int voiceIndex);
+  // The stream channel of a voice (of its sync group, -1 for none); false when it has none.
+  bool FindChannel(int voiceIndex, int syncGroup, OggChannelPosition* out);
 
 private:
   COggThread* ThreadFor(int voiceIndex, bool start);

@@ -3,23 +3,31 @@
 #include "audio/audio.h"
 #include "core/run_state.h"
 #include "gamedata/chunk_reader.h"
+#include "gamedata/game_options.h"
 
 namespace {
 
+// The options chunk (read before the sound chunks) chooses between the audio system and
+// the legacy sound layer.
+bool AudioSystemSelected() {
+  Audio_SetEnabled(g_GameOptions.audioSystem);
+  return Audio_IsEnabled();
+}
+
 bool ReadSond(const DataImage& image, const Chunk& chunk) {
   // Waiting for legacy sound: when the options select it, it reads SOND instead.
-  if (!Audio_IsEnabled()) return true;
+  if (!AudioSystemSelected()) return true;
   return Audio_Load(image.data + chunk.offset, chunk.size, image.data, image.size);
 }
 
 bool ReadAgrp(const DataImage& image, const Chunk& chunk) {
-  if (!Audio_IsEnabled()) return true;
+  if (!AudioSystemSelected()) return true;
   return AudioGroup_Load(image.data + chunk.offset, chunk.size, image.data, image.size);
 }
 
 bool ReadAudo(const DataImage& image, const Chunk& chunk) {
   // Waiting for legacy sound: when the options select it, it reads AUDO instead.
-  if (!Audio_IsEnabled()) return true;
+  if (!AudioSystemSelected()) return true;
   return Audio_WAVs(image.data + chunk.offset, chunk.size, image.data, image.size, 0);
 }
 
@@ -35,6 +43,7 @@ void Audio_RegisterChunkLoaders() {
 // The prepare step's sound start: opens the AL device once for both sound systems, starts
 // the audio system and makes the buffers of audio group 0.
 bool Sound_Prepare() {
+  AudioSystemSelected();
   Audio_SetNoAudio(g_Options.noAudio);
   Sound_Start();
   // Waiting for legacy sound: its sounds would be prepared here.

@@ -38,6 +38,13 @@ Thread::~Thread() {
 }
 
 bool Thread::Start(Function fn, void* d, const char* name, int priority) {
+  // A thread object may run its function again once the last run has been joined.
+  if (handle) {
+    if (handle->joinable()) handle->join();
+    delete handle;
+    handle = nullptr;
+  }
+  stopRequested = false;
   data = d;
   function = fn;
   running = true;

@@ -41,6 +41,7 @@ public:
   Thread& operator=(const Thread&) = delete;
 
   // priority: 0 below normal, 1 normal, 2 time-critical; anything else leaves the default.
+  // Starting again waits for the previous run to end first.
   bool Start(Function fn, void* data, const char* name, int priority);
   void Join();
   // The owner's stop sequence in one call: flag under the termination lock, then join.

@@ -1,5 +1,6 @@
 #include "shell/builtin_families.h"
 
+#include "audio/audio_builtins.h"
 #include "core/console.h"
 #include "data/array_builtins.h"
 #include "data/ds.h"
@@ -43,7 +44,8 @@ void InitTWLFunctions() {
   VM_RegisterBuiltins();  // takes over the family's call-stack row
   QuietConsole->Output("DS..\n");
   InitDSFunctions();
-  QuietConsole->Output("Sound..\n");      // Waiting for the audio builtins: their family.
+  QuietConsole->Output("Sound..\n");
+  InitSoundFunctions();
   QuietConsole->Output("Physics..\n");    // Waiting for physics: its family.
   QuietConsole->Output("Gamepad..\n");    // Waiting for gamepads: their family.
   QuietConsole->Output("Buffers..\n");

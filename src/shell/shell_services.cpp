@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/audio.h"
 #include "core/error.h"
 #include "core/service_table.h"
 #include "data/ds.h"
@@ -166,7 +167,7 @@ const IniFile* OptionsIni() {
 }
 
 // The live resources the "ResourceCounts" debug command reports; the subsystems not
-// part of this build (motion planning, emitters, particles) have none.
+// part of this build (motion planning, particles) have none.
 int32_t ResourceCount(MiscResource which) {
   switch (which) {
     case MiscResource::Sprites: return Sprite_Count();
@@ -176,6 +177,7 @@ int32_t ResourceCount(MiscResource which) {
     case MiscResource::Fonts: return Font_Count();
     case MiscResource::Rooms: return Room_Count();
     case MiscResource::Timelines: return TimeLine_Count();
+    case MiscResource::AudioEmitters: return Audio_CountEmitters();
     default: return 0;
   }
 }

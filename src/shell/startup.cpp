@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_builtins.h"
 #include "core/builtins.h"
 #include "core/console.h"
 #include "core/core_services.h"
@@ -27,7 +28,6 @@
 #include "scene/view_mouse.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
-#include "scene/async_events.h"
 #include "scene/camera.h"
 #include "scene/event.h"
 #include "scene/object.h"
@@ -72,14 +72,6 @@ std::vector<std::string> SplitFlatName(const std::string& name) {
     start = at + 1;
   }
   return parts;
-}
-
-// Once per run, right after the game start: the audio system's status reaches the game
-// as the "System Event" (Other event 75) in the first frame's async stage. It is posted
-// whether or not audio plays ("-noaudio" included); "status" has no other value.
-void PostAudioSystemStatus() {
-  static const DsMapEntryInit kEntries[] = {{"event_type", 0.0, "audio_system_status"}, {"status", 0.0, "available"}};
-  Async_PostEvent(DsMap_CreateWithEntries(kEntries, 2), OTHER_SYSTEM_EVENT);
 }
 
 bool IsPlainWritableFile(const std::string& path) {
@@ -319,7 +311,7 @@ bool PrepareGame() {
     MainLoop_Enter();
     // Waiting for the profiler: "-profiledump" starts it here.
   }
-  PostAudioSystemStatus();
+  Audio_PostStatusEvent();
   return true;
 }
 

@@ -12,6 +12,13 @@
 
 #include "audio/al.h"
 #include "audio/al_internal.h"
+#include "audio/audio.h"
+#include "audio/audio_builtins.h"
+#include "core/console.h"
+#include "core/rvalue.h"
+#include "data/ds.h"
+#include "support/builtin_call.h"
+#include "support/test_support.h"
 
 namespace audiotest {
 
@@ -146,5 +153,82 @@ inline Image BuildImage(const std::vector<SoundSpec>& sounds, const std::vector<
   out.bytes.assign(img.begin(), img.end());
   return out;
 }
+
+// ---- builtins as game code calls them ------------------------------------------------------
+
+// The sound family, and the ds_* family for reading the maps it makes, registered once.
+inline void EnsureBuiltins() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitDSFunctions();
+  InitSoundFunctions();
+}
+
+inline RValue Real(double d) {
+  RValue v;
+  RValue_MakeReal(&v, d);
+  return v;
+}
+inline RValue Text(const char* s) {
+  RValue v;
+  RValue_MakeString(&v, s);
+  return v;
+}
+
+// Calls builtin `name` with `args` (released afterwards); the caller releases the result.
+inline RValue Call(const char* name, std::vector<RValue> args) {
+  EnsureBuiltins();
+  RValue r = testsupport::CallBuiltin(name, args);
+  for (RValue& a : args) RValue_Free(&a);
+  return r;
+}
+
+// The number a builtin answers; NaN (and a failure) when it answers something else.
+inline double Num(const char* name, const std::vector<double>& args = {}) {
+  std::vector<RValue> values;
+  for (double d : args) values.push_back(Real(d));
+  RValue r = Call(name, std::move(values));
+  EXPECT_EQ(r.Kind(), VALUE_NUMBER) << name;
+  double d = r.Kind() == VALUE_NUMBER ? r.real : std::nan("");
+  RValue_Free(&r);
+  return d;
+}
+
+// A builtin that answers nothing: the result stays undefined.
+inline void Do(const char* name, const std::vector<double>& args = {}) {
+  std::vector<RValue> values;
+  for (double d : args) values.push_back(Real(d));
+  RValue r = Call(name, std::move(values));
+  EXPECT_EQ(r.Kind(), VALUE_UNDEFINED) << name;
+  RValue_Free(&r);
+}
+
+inline std::string Str(const char* name, const std::vector<double>& args = {}) {
+  std::vector<RValue> values;
+  for (double d : args) values.push_back(Real(d));
+  RValue r = Call(name, std::move(values));
+  EXPECT_EQ(r.Kind(), VALUE_STRING) << name;
+  std::string text = r.Kind() == VALUE_STRING ? RValue_GetCString(&r) : "";
+  RValue_Free(&r);
+  return text;
+}
+
+// A value of a ds_map the builtins made, read through ds_map_find_value.
+inline RValue MapValue(double map, const char* key) {
+  return Call("ds_map_find_value", {Real(map), Text(key)});
+}
+
+// What the debug console writes while it lives.
+class DebugLog {
+public:
+  DebugLog() { Console_SetDebugOutputFile(dir_.file("debug.txt")); }
+  ~DebugLog() { Console_SetDebugOutputFile(""); }
+  std::string Text() const { return testsupport::ReadFile(dir_.file("debug.txt")); }
+  bool Has(const std::string& line) const { return Text().find(line) != std::string::npos; }
+
+private:
+  testsupport::TempDir dir_;
+};
 
 }  // namespace audiotest

@@ -244,3 +244,54 @@ TEST_F(Ogg, StreamingVoicesAreStolenOnlyForOggSounds) {
   Audio_Quit();
   Audio_SetEnabled(false);
 }
+
+// The play position of a stream counts the blocks its channel has played and the place in
+// the one playing: it follows the mix frame for frame, across refills; a looping voice
+// wraps at the sound's length.
+class OggTrackPosition : public Ogg, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OggTrackPosition, FollowsTheMix) {
+  const bool loop = GetParam();
+  Encode(2, 96000);  // two seconds of stereo: several 16 KiB blocks
+  if (IsSkipped()) return;
+  audiotest::TestDevice dev;
+  Audio_SetNoAudio(false);
+  Audio_SetEnabled(true);
+  audiotest::Image image = audiotest::BuildImage({{"chord", 102, 1.0f, 0, 0}}, {ogg});
+  ASSERT_TRUE(Audio_Load(image.at(image.sondOffset), image.sondSize, image.bytes.data(), image.bytes.size()));
+  ASSERT_TRUE(Audio_WAVs(image.at(image.audoOffset), image.audoSize, image.bytes.data(), image.bytes.size(), 0));
+  Audio_Init(nullptr);
+  Audio_PrepareSounds();
+  const double voice = audiotest::Num("audio_play_sound", {0, 1, loop ? 1.0 : 0.0});
+  CAudioVoice* v = Audio_FindVoice(static_cast<int>(voice));
+  ASSERT_NE(v, nullptr);
+  int src = Audio_State().sources[v->sourceIndex];
+  // Past the end and well into the second round when looping.
+  const int until = loop ? 144000 : 72000;
+  int mixed = 0, checks = 0;
+  for (int guard = 0; guard < 40000 && mixed < until; ++guard) {
+    // Mix only while both blocks are queued, so the stream thread never falls behind.
+    int state = 0, processed = 0, queued = 0;
+    alGetSourcei(src, AL_SOURCE_STATE, &state);
+    alGetSourcei(src, AL_BUFFERS_PROCESSED, &processed);
+    alGetSourcei(src, AL_BUFFERS_QUEUED, &queued);
+    if (state != AL_PLAYING || processed != 0 || queued < 2) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    const double expected = std::fmod(mixed / 48000.0, 2.0);
+    // Right at the wrap the two ends of the sound are the same place.
+    const double got = audiotest::Num("audio_sound_get_track_position", {voice});
+    EXPECT_NEAR(std::fmod(got + 1e-3, 2.0) - 1e-3, expected, 1e-4) << mixed;
+    ++checks;
+    dev.MixFloat(1000);
+    mixed += 1000;
+  }
+  EXPECT_GT(checks, 50);
+  EXPECT_GE(mixed, until);
+  EXPECT_NEAR(audiotest::Num("audio_sound_length", {0}), 2.0, 1e-4);
+  Audio_Quit();
+  Audio_SetEnabled(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnceAndLooping, OggTrackPosition, ::testing::Bool());

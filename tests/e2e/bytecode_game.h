@@ -68,6 +68,8 @@ public:
   }
 
   datafile::DataFileWriter w;
+  // The game's folder: files the game reads beside its data file go here.
+  std::string File(const std::string& name) const { return dir_.file(name); }
 
 private:
   datafile::Assembler assembler_;

@@ -1,0 +1,701 @@
+// The sound builtin family. Every audio_* builtin has one shape: under "-noaudio" it returns
+// at once without reading an argument; otherwise a builtin that answers a number makes the
+// result a number first, reads its arguments with their typed getters and calls its audio
+// operation, which does its own range and existence checks and answers a fallback (-1, 0,
+// 1 or "<undefined>") for ids that name nothing. Builtins that answer nothing leave the
+// result as the caller prepared it.
+#include "audio/audio_builtins.h"
+
+#include <cstdint>
+
+#include "audio/audio.h"
+#include "core/builtins.h"
+#include "core/console.h"
+#include "core/event_types.h"
+#include "core/rvalue.h"
+#include "data/ds.h"
+#include "data/math_builtin_args.h"
+#include "files/async_queue.h"
+
+namespace {
+
+inline bool NoAudio() { return Audio_NoAudio(); }
+inline void Number(RValue& r, double v) { RValue_SetReal(&r, v); }
+inline void Truth(RValue& r, bool v) { RValue_SetReal(&r, v ? 1.0 : 0.0); }
+// A listener mask reads back as an unsigned 32-bit number.
+inline void MaskNumber(RValue& r, int mask) { RValue_SetReal(&r, static_cast<uint32_t>(mask)); }
+inline int I(RValue* a, int i) { return VXGI32(a, i); }
+inline double R(RValue* a, int i) { return VXGR(a, i); }
+inline float F(RValue* a, int i) { return VXGF(a, i); }
+// Loop and enable switches count as on above 0.
+inline bool On(RValue* a, int i) { return VXGI32(a, i) > 0; }
+
+void Deprecated(const char* name) { DebugConsole->Output("%s :: deprecated function\n", name); }
+
+// ---- legacy sound, CD and MCI ------------------------------------------------------------------
+// These serve the legacy sound layer, which stands aside whenever the audio system plays.
+
+// sound_play, sound_stop: the index is read (and its kind checked) before the switches.
+BUILTIN(F_SoundIndexFirst) {
+  NEED_ARGS(1);
+  I(arg, 0);
+  if (NoAudio() || Audio_SystemActive()) return;
+  // Waiting for legacy sound: its table plays and stops these.
+  Builtin_ReportUnsupported();
+}
+
+BUILTIN(F_SoundLegacy) {
+  if (NoAudio() || Audio_SystemActive()) return;
+  // Waiting for legacy sound: its table answers these.
+  Builtin_ReportUnsupported();
+}
+
+BUILTIN(F_SoundIsPlaying) {
+  if (NoAudio() || Audio_SystemActive()) return;
+  Number(result, 0);
+  // Waiting for legacy sound: its table knows which sounds play.
+  Builtin_ReportUnsupported();
+}
+
+// The three 3D setters of the legacy layer stand aside only for "-noaudio".
+BUILTIN(F_Sound3DLegacy) {
+  if (NoAudio()) return;
+  // Waiting for legacy sound: its table looks these sounds up.
+  Builtin_ReportUnsupported();
+}
+
+BUILTIN(F_MCICommand) {
+  // Waiting for MP3 and CD audio: commands go to the MCI layer, whose reply is answered.
+  Builtin_ReportUnsupported();
+  RValue_SetString(&result, "");
+}
+
+// ---- playing and controlling sounds ------------------------------------------------------------
+
+BUILTIN(F_AudioPlaySound) {
+  if (NoAudio()) return;
+  NEED_ARGS(3);
+  Number(result, 0);
+  int sound = I(arg, 0);
+  double priority = R(arg, 1);
+  bool loop = On(arg, 2);
+  Number(result, Audio_PlaySimpleSound(sound, priority, loop));
+}
+
+BUILTIN(F_AudioPlaySoundOn) {
+  if (NoAudio()) return;
+  NEED_ARGS(4);
+  Number(result, 0);
+  int emitter = I(arg, 0), sound = I(arg, 1);
+  bool loop = On(arg, 2);
+  double priority = R(arg, 3);
+  Number(result, Audio_PlaySound(emitter, sound, loop, priority));
+}
+
+BUILTIN(F_AudioPlaySoundAt) {
+  if (NoAudio()) return;
+  NEED_ARGS(9);
+  Number(result, 0);
+  int sound = I(arg, 0);
+  double x = R(arg, 1), y = R(arg, 2), z = R(arg, 3);
+  double reference = R(arg, 4), maximum = R(arg, 5), factor = R(arg, 6);
+  bool loop = On(arg, 7);
+  double priority = R(arg, 8);
+  Number(result, Audio_PlaySoundAt(sound, x, y, z, reference, maximum, factor, loop, priority));
+}
+
+BUILTIN(F_AudioStopSound) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Audio_StopSound(I(arg, 0));
+}
+
+BUILTIN(F_AudioPauseSound) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Audio_PauseSound(I(arg, 0));
+}
+
+BUILTIN(F_AudioResumeSound) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Audio_ResumeSound(I(arg, 0));
+}
+
+BUILTIN(F_AudioPauseAll) {
+  if (!NoAudio()) Audio_PauseAll();
+}
+
+BUILTIN(F_AudioResumeAll) {
+  if (!NoAudio()) Audio_ResumeAll();
+}
+
+BUILTIN(F_AudioStopAll) {
+  if (!NoAudio()) Audio_StopAll(false);
+}
+
+BUILTIN(F_AudioIsPlaying) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Truth(result, Audio_IsPlaying(I(arg, 0)));
+}
+
+BUILTIN(F_AudioIsPaused) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Truth(result, Audio_IsPaused(I(arg, 0)));
+}
+
+BUILTIN(F_AudioExists) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Truth(result, Audio_Exists(I(arg, 0)));
+}
+
+// Also under "-noaudio", where nothing exists.
+BUILTIN(F_AudioSoundIsPlayable) {
+  NEED_ARGS(1);
+  Number(result, 0);
+  Truth(result, Audio_Exists(I(arg, 0)));
+}
+
+BUILTIN(F_AudioGetType) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Number(result, Audio_GetType(I(arg, 0)));
+}
+
+BUILTIN(F_AudioGetName) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  RValue_SetString(&result, Audio_GetName(I(arg, 0)));
+}
+
+BUILTIN(F_AudioSoundLength) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Number(result, Audio_GetLength(I(arg, 0)));
+}
+
+BUILTIN(F_AudioSoundGetTrackPosition) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Number(result, Audio_GetTrackPos(I(arg, 0)));
+}
+
+BUILTIN(F_AudioSoundSetTrackPosition) {
+  if (NoAudio()) return;
+  NEED_ARGS(2);
+  int id = I(arg, 0);
+  Audio_SetTrackPos(id, F(arg, 1));
+}
+
+BUILTIN(F_AudioSoundGain) {
+  if (NoAudio()) return;
+  NEED_ARGS(3);
+  int id = I(arg, 0);
+  float gain = F(arg, 1);
+  Audio_SetGain(id, gain, I(arg, 2));
+}
+
+BUILTIN(F_AudioSoundPitch) {
+  if (NoAudio()) return;
+  NEED_ARGS(2);
+  int id = I(arg, 0);
+  Audio_SetPitch(id, F(arg, 1));
+}
+
+BUILTIN(F_AudioSoundGetGain) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Number(result, Audio_GetGain(I(arg, 0)));
+}
+
+BUILTIN(F_AudioSoundGetPitch) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Number(result, Audio_GetPitch(I(arg, 0)));
+}
+
+BUILTIN(F_AudioChannelNum) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Audio_SetChannelCount(I(arg, 0));
+}
+
+BUILTIN(F_AudioSystem) {
+  if (NoAudio()) return;
+  Truth(result, Audio_SystemActive());
+}
+
+BUILTIN(F_AudioSystemIsAvailable) { Number(result, 1); }
+
+BUILTIN(F_AudioDebug) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Audio_SetDebug(On(arg, 0));
+}
+
+// ---- emitters ----------------------------------------------------------------------------------
+
+BUILTIN(F_AudioEmitterCreate) {
+  if (NoAudio()) return;
+  Number(result, Audio_CreateEmitter());
+}
+
+BUILTIN(F_AudioEmitterFree) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Audio_FreeEmitter(I(arg, 0));
+}
+
+BUILTIN(F_AudioEmitterExists) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Truth(result, Audio_EmitterExists(I(arg, 0)));
+}
+
+BUILTIN(F_AudioEmitterPosition) {
+  if (NoAudio()) return;
+  NEED_ARGS(4);
+  int id = I(arg, 0);
+  double x = R(arg, 1), y = R(arg, 2), z = R(arg, 3);
+  Audio_EmitterSetPosition(id, x, y, z);
+}
+
+BUILTIN(F_AudioEmitterVelocity) {
+  if (NoAudio()) return;
+  NEED_ARGS(4);
+  int id = I(arg, 0);
+  double x = R(arg, 1), y = R(arg, 2), z = R(arg, 3);
+  Audio_EmitterSetVelocity(id, x, y, z);
+}
+
+BUILTIN(F_AudioEmitterFalloff) {
+  if (NoAudio()) return;
+  NEED_ARGS(4);
+  int id = I(arg, 0);
+  double reference = R(arg, 1), maximum = R(arg, 2), factor = R(arg, 3);
+  Audio_EmitterSetFalloff(id, reference, maximum, factor);
+}
+
+BUILTIN(F_AudioEmitterGain) {
+  if (NoAudio()) return;
+  NEED_ARGS(2);
+  int id = I(arg, 0);
+  Audio_EmitterSetGain(id, R(arg, 1));
+}
+
+BUILTIN(F_AudioEmitterPitch) {
+  if (NoAudio()) return;
+  NEED_ARGS(2);
+  int id = I(arg, 0);
+  Audio_EmitterSetPitch(id, R(arg, 1));
+}
+
+BUILTIN(F_AudioEmitterGetGain) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Number(result, Audio_EmitterGetGain(I(arg, 0)));
+}
+
+BUILTIN(F_AudioEmitterGetPitch) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Number(result, Audio_EmitterGetPitch(I(arg, 0)));
+}
+
+// One coordinate (0 x, 1 y, 2 z) of the emitter's position or velocity.
+void EmitterAxis(RValue& result, RValue* arg, int argc, bool velocity, int axis) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  float v[3];
+  if (velocity) Audio_EmitterGetVelocity(I(arg, 0), &v[0], &v[1], &v[2]);
+  else Audio_EmitterGetPosition(I(arg, 0), &v[0], &v[1], &v[2]);
+  Number(result, v[axis]);
+}
+
+BUILTIN(F_AudioEmitterGetX) { EmitterAxis(result, arg, argc, false, 0); }
+BUILTIN(F_AudioEmitterGetY) { EmitterAxis(result, arg, argc, false, 1); }
+BUILTIN(F_AudioEmitterGetZ) { EmitterAxis(result, arg, argc, false, 2); }
+BUILTIN(F_AudioEmitterGetVX) { EmitterAxis(result, arg, argc, true, 0); }
+BUILTIN(F_AudioEmitterGetVY) { EmitterAxis(result, arg, argc, true, 1); }
+BUILTIN(F_AudioEmitterGetVZ) { EmitterAxis(result, arg, argc, true, 2); }
+
+BUILTIN(F_AudioEmitterGetListenerMask) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  MaskNumber(result, Audio_EmitterGetListenerMask(I(arg, 0)));
+}
+
+BUILTIN(F_AudioEmitterSetListenerMask) {
+  if (NoAudio()) return;
+  NEED_ARGS(2);
+  int id = I(arg, 0);
+  Audio_EmitterSetListenerMask(id, I(arg, 1));
+}
+
+BUILTIN(F_AudioFalloffSetModel) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Audio_SetFalloffModel(I(arg, 0));
+}
+
+// ---- listener, listener masks and master gain --------------------------------------------------
+
+// Reads the listener index from argument 0 when `indexed`, else uses listener 0; the
+// three numbers follow.
+void ListenerTriple(RValue* arg, int argc, bool indexed, void (*set)(int, double, double, double)) {
+  if (NoAudio()) return;
+  NEED_ARGS(4);
+  int index = indexed ? I(arg, 0) : 0;
+  RValue* v = indexed ? arg + 1 : arg;
+  double x = R(v, 0), y = R(v, 1), z = R(v, 2);
+  set(index, x, y, z);
+}
+
+void ListenerOrientation(RValue* arg, int argc, bool indexed) {
+  if (NoAudio()) return;
+  NEED_ARGS(7);
+  int index = indexed ? I(arg, 0) : 0;
+  RValue* v = indexed ? arg + 1 : arg;
+  double d[6];
+  for (int i = 0; i < 6; ++i) d[i] = R(v, i);
+  Audio_ListenerSetOrientation(index, d[0], d[1], d[2], d[3], d[4], d[5]);
+}
+
+BUILTIN(F_AudioListenerPosition) { ListenerTriple(arg, argc, false, Audio_ListenerSetPosition); }
+BUILTIN(F_AudioListenerVelocity) { ListenerTriple(arg, argc, false, Audio_ListenerSetVelocity); }
+BUILTIN(F_AudioListenerOrientation) { ListenerOrientation(arg, argc, false); }
+BUILTIN(F_AudioListenerSetPosition) { ListenerTriple(arg, argc, true, Audio_ListenerSetPosition); }
+BUILTIN(F_AudioListenerSetVelocity) { ListenerTriple(arg, argc, true, Audio_ListenerSetVelocity); }
+BUILTIN(F_AudioListenerSetOrientation) { ListenerOrientation(arg, argc, true); }
+
+BUILTIN(F_AudioListenerGetData) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Number(result, Audio_GetListenerData(I(arg, 0)));
+}
+
+BUILTIN(F_AudioGetListenerCount) {
+  if (NoAudio()) return;
+  Number(result, Audio_GetListenerCount());
+}
+
+BUILTIN(F_AudioGetListenerInfo) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Number(result, Audio_GetListenerInfo(I(arg, 0)));
+}
+
+BUILTIN(F_AudioGetListenerMask) {
+  if (NoAudio()) return;
+  MaskNumber(result, Audio_GetListenerMask());
+}
+
+BUILTIN(F_AudioSetListenerMask) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Audio_SetListenerMask(I(arg, 0));
+}
+
+BUILTIN(F_AudioSoundGetListenerMask) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  MaskNumber(result, Audio_GetVoiceListenerMask(I(arg, 0)));
+}
+
+BUILTIN(F_AudioSoundSetListenerMask) {
+  if (NoAudio()) return;
+  NEED_ARGS(2);
+  int voice = I(arg, 0);
+  Audio_SetVoiceListenerMask(voice, I(arg, 1));
+}
+
+BUILTIN(F_AudioMasterGain) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Audio_SetMasterGain(0, R(arg, 0));
+}
+
+BUILTIN(F_AudioSetMasterGain) {
+  if (NoAudio()) return;
+  NEED_ARGS(2);
+  int index = I(arg, 0);
+  Audio_SetMasterGain(index, R(arg, 1));
+}
+
+BUILTIN(F_AudioGetMasterGain) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Number(result, Audio_GetMasterGain(I(arg, 0)));
+}
+
+// ---- audio groups ------------------------------------------------------------------------------
+
+BUILTIN(F_AudioGroupLoad) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Truth(result, AudioGroup_LoadAsync(I(arg, 0)));
+}
+
+BUILTIN(F_AudioGroupUnload) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Truth(result, AudioGroup_Unload(I(arg, 0)));
+}
+
+BUILTIN(F_AudioGroupIsLoaded) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Truth(result, AudioGroup_IsLoaded(I(arg, 0)));
+}
+
+BUILTIN(F_AudioGroupLoadProgress) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Number(result, AudioGroup_GetProgress(I(arg, 0)));
+}
+
+BUILTIN(F_AudioGroupName) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  RValue_SetString(&result, AudioGroup_GetName(I(arg, 0)));
+}
+
+BUILTIN(F_AudioGroupSetGain) {
+  if (NoAudio()) return;
+  NEED_ARGS(3);
+  int group = I(arg, 0);
+  float gain = F(arg, 1);
+  Audio_SetGroupGain(group, gain, I(arg, 2));
+}
+
+BUILTIN(F_AudioGroupStopAll) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Audio_StopGroup(I(arg, 0));
+}
+
+// ---- rows of subsystems still to come ----------------------------------------------------------
+// They answer what a failed call of their kind answers: -1 for a new id, 0 otherwise.
+
+BUILTIN(F_AudioUnsupportedMinusOne) {
+  if (NoAudio()) return;
+  Builtin_ReportUnsupported();
+  Number(result, -1);
+}
+
+BUILTIN(F_AudioUnsupportedZero) {
+  if (NoAudio()) return;
+  Builtin_ReportUnsupported();
+  Number(result, 0);
+}
+
+// No recording can have started: -1, also under "-noaudio".
+BUILTIN(F_AudioStopRecording) {
+  // Waiting for audio capture: recorders stop here.
+  Builtin_ReportUnsupported();
+  Number(result, -1);
+}
+
+// ---- deprecated music builtins -----------------------------------------------------------------
+
+BUILTIN(F_AudioPlayMusic) {
+  if (!NoAudio()) Deprecated("audio_play_music");
+}
+BUILTIN(F_AudioStopMusic) {
+  if (!NoAudio()) Deprecated("audio_stop_music");
+}
+BUILTIN(F_AudioPauseMusic) {
+  if (!NoAudio()) Deprecated("audio_pause_music");
+}
+BUILTIN(F_AudioResumeMusic) {
+  if (!NoAudio()) Deprecated("audio_resume_music");
+}
+BUILTIN(F_AudioMusicGain) {
+  if (!NoAudio()) Deprecated("audio_music_gain");
+}
+BUILTIN(F_AudioMusicIsPlaying) {
+  if (NoAudio()) return;
+  Number(result, 0);
+  Deprecated("audio_music_is_playing");
+}
+
+}  // namespace
+
+// ---- the status event and registration ---------------------------------------------------------
+
+void Audio_PostStatusEvent() {
+  static const DsMapEntryInit kEntries[] = {{"event_type", 0.0, "audio_system_status"}, {"status", 0.0, "available"}};
+  Async_PostEvent(DsMap_CreateWithEntries(kEntries, 2), OTHER_SYSTEM_EVENT);
+}
+
+void InitSoundFunctions() {
+  // The legacy sound builtins.
+  Function_Add("sound_play", F_SoundIndexFirst, 1);
+  Function_Add("sound_loop", F_SoundLegacy, 1);
+  Function_Add("sound_stop", F_SoundIndexFirst, 1);
+  Function_Add("sound_stop_all", F_SoundLegacy, 0);
+  Function_Add("sound_isplaying", F_SoundIsPlaying, 1);
+  Function_Add("sound_volume", F_SoundLegacy, 2);
+  Function_Add("sound_fade", F_SoundLegacy, 3);
+  Function_Add("sound_pan", F_SoundLegacy, 2);
+  Function_Add("sound_background_tempo", F_SoundLegacy, 1);
+  Function_Add("sound_global_volume", F_SoundLegacy, 1);
+  Function_Add("sound_set_search_directory", F_SoundLegacy, 1);
+  Function_Add("sound_effect_set", F_SoundLegacy, 2);
+  Function_Add("sound_effect_chorus", F_SoundLegacy, 8);
+  Function_Add("sound_effect_compressor", F_SoundLegacy, 7);
+  Function_Add("sound_effect_echo", F_SoundLegacy, 6);
+  Function_Add("sound_effect_flanger", F_SoundLegacy, 8);
+  Function_Add("sound_effect_gargle", F_SoundLegacy, 3);
+  Function_Add("sound_effect_equalizer", F_SoundLegacy, 4);
+  Function_Add("sound_effect_reverb", F_SoundLegacy, 5);
+  Function_Add("sound_3d_set_sound_position", F_SoundLegacy, 4);
+  Function_Add("sound_3d_set_sound_velocity", F_Sound3DLegacy, 4);
+  Function_Add("sound_3d_set_sound_distance", F_Sound3DLegacy, 3);
+  Function_Add("sound_3d_set_sound_cone", F_Sound3DLegacy, 7);
+  // Waiting for MP3 and CD audio: the CD rows answer "no disc" until its layer plays.
+  Function_Add("cd_init", F_Unsupported, 0);
+  Function_Add("cd_present", F_Unsupported, 0);
+  Function_Add("cd_number", F_Unsupported, 0);
+  Function_Add("cd_playing", F_Unsupported, 0);
+  Function_Add("cd_paused", F_Unsupported, 0);
+  Function_Add("cd_track", F_Unsupported, 0);
+  Function_Add("cd_length", F_Unsupported, 0);
+  Function_Add("cd_track_length", F_Unsupported, 1);
+  Function_Add("cd_position", F_Unsupported, 0);
+  Function_Add("cd_track_position", F_Unsupported, 0);
+  Function_Add("cd_play", F_Unsupported, 2);
+  Function_Add("cd_stop", F_Unsupported, 0);
+  Function_Add("cd_pause", F_Unsupported, 0);
+  Function_Add("cd_resume", F_Unsupported, 0);
+  Function_Add("cd_set_position", F_Unsupported, 1);
+  Function_Add("cd_set_track_position", F_Unsupported, 1);
+  Function_Add("cd_open_door", F_Unsupported, 0);
+  Function_Add("cd_close_door", F_Unsupported, 0);
+  Function_Add("MCI_command", F_MCICommand, 1);
+
+  // The audio system's builtins.
+  Function_Add("audio_listener_position", F_AudioListenerPosition, 3);
+  Function_Add("audio_listener_velocity", F_AudioListenerVelocity, 3);
+  Function_Add("audio_listener_orientation", F_AudioListenerOrientation, 6);
+  Function_Add("audio_emitter_position", F_AudioEmitterPosition, 4);
+  Function_Add("audio_emitter_velocity", F_AudioEmitterVelocity, 4);
+  Function_Add("audio_system", F_AudioSystem, 0);
+  Function_Add("audio_emitter_create", F_AudioEmitterCreate, 0);
+  Function_Add("audio_emitter_free", F_AudioEmitterFree, 1);
+  Function_Add("audio_play_sound", F_AudioPlaySound, 3);
+  Function_Add("audio_play_sound_on", F_AudioPlaySoundOn, 4);
+  Function_Add("audio_play_sound_at", F_AudioPlaySoundAt, 9);
+  Function_Add("audio_falloff_set_model", F_AudioFalloffSetModel, 1);
+  Function_Add("audio_stop_sound", F_AudioStopSound, 1);
+  Function_Add("audio_pause_sound", F_AudioPauseSound, 1);
+  Function_Add("audio_resume_sound", F_AudioResumeSound, 1);
+  Function_Add("audio_pause_all", F_AudioPauseAll, 0);
+  Function_Add("audio_resume_all", F_AudioResumeAll, 0);
+  Function_Add("audio_is_playing", F_AudioIsPlaying, 1);
+  Function_Add("audio_is_paused", F_AudioIsPaused, 1);
+  Function_Add("audio_exists", F_AudioExists, 1);
+  Function_Add("audio_system_is_available", F_AudioSystemIsAvailable, 0);
+  Function_Add("audio_sound_is_playable", F_AudioSoundIsPlayable, 1);
+  Function_Add("audio_master_gain", F_AudioMasterGain, 1);
+  Function_Add("audio_emitter_exists", F_AudioEmitterExists, 1);
+  Function_Add("audio_get_type", F_AudioGetType, 1);
+  Function_Add("audio_emitter_gain", F_AudioEmitterGain, 2);
+  Function_Add("audio_emitter_pitch", F_AudioEmitterPitch, 2);
+  Function_Add("audio_emitter_falloff", F_AudioEmitterFalloff, 4);
+  Function_Add("audio_channel_num", F_AudioChannelNum, 1);
+  Function_Add("audio_play_music", F_AudioPlayMusic, 2);
+  Function_Add("audio_stop_music", F_AudioStopMusic, 0);
+  Function_Add("audio_pause_music", F_AudioPauseMusic, 0);
+  Function_Add("audio_resume_music", F_AudioResumeMusic, 0);
+  Function_Add("audio_music_is_playing", F_AudioMusicIsPlaying, 0);
+  Function_Add("audio_music_gain", F_AudioMusicGain, 2);
+  Function_Add("audio_sound_gain", F_AudioSoundGain, 3);
+  Function_Add("audio_sound_pitch", F_AudioSoundPitch, 2);
+  Function_Add("audio_stop_all", F_AudioStopAll, 0);
+  Function_Add("audio_sound_length", F_AudioSoundLength, 1);
+  Function_Add("audio_emitter_get_gain", F_AudioEmitterGetGain, 1);
+  Function_Add("audio_emitter_get_pitch", F_AudioEmitterGetPitch, 1);
+  Function_Add("audio_emitter_get_x", F_AudioEmitterGetX, 1);
+  Function_Add("audio_emitter_get_y", F_AudioEmitterGetY, 1);
+  Function_Add("audio_emitter_get_z", F_AudioEmitterGetZ, 1);
+  Function_Add("audio_emitter_get_vx", F_AudioEmitterGetVX, 1);
+  Function_Add("audio_emitter_get_vy", F_AudioEmitterGetVY, 1);
+  Function_Add("audio_emitter_get_vz", F_AudioEmitterGetVZ, 1);
+  Function_Add("audio_listener_set_position", F_AudioListenerSetPosition, 4);
+  Function_Add("audio_listener_set_velocity", F_AudioListenerSetVelocity, 4);
+  Function_Add("audio_listener_set_orientation", F_AudioListenerSetOrientation, 7);
+  Function_Add("audio_listener_get_data", F_AudioListenerGetData, 1);
+  Function_Add("audio_set_master_gain", F_AudioSetMasterGain, 2);
+  Function_Add("audio_get_master_gain", F_AudioGetMasterGain, 1);
+  Function_Add("audio_sound_get_gain", F_AudioSoundGetGain, 1);
+  Function_Add("audio_sound_get_pitch", F_AudioSoundGetPitch, 1);
+  Function_Add("audio_get_name", F_AudioGetName, 1);
+  Function_Add("audio_sound_set_track_position", F_AudioSoundSetTrackPosition, 2);
+  Function_Add("audio_sound_get_track_position", F_AudioSoundGetTrackPosition, 1);
+  Function_Add("audio_group_load", F_AudioGroupLoad, 1);
+  Function_Add("audio_group_unload", F_AudioGroupUnload, 1);
+  Function_Add("audio_group_is_loaded", F_AudioGroupIsLoaded, 1);
+  Function_Add("audio_group_load_progress", F_AudioGroupLoadProgress, 1);
+  Function_Add("audio_group_name", F_AudioGroupName, 1);
+  Function_Add("audio_group_stop_all", F_AudioGroupStopAll, 1);
+  Function_Add("audio_group_set_gain", F_AudioGroupSetGain, 3);
+  // Waiting for play queues: buffer sounds and play queues answer in these rows.
+  Function_Add("audio_create_buffer_sound", F_AudioUnsupportedMinusOne, 6);
+  Function_Add("audio_free_buffer_sound", F_AudioUnsupportedZero, 1);
+  Function_Add("audio_create_play_queue", F_AudioUnsupportedMinusOne, 3);
+  Function_Add("audio_free_play_queue", F_AudioUnsupportedZero, 1);
+  Function_Add("audio_queue_sound", F_AudioUnsupportedMinusOne, 4);
+  // Waiting for audio capture: recorders answer in these rows.
+  Function_Add("audio_start_recording", F_AudioUnsupportedMinusOne, 1);
+  Function_Add("audio_stop_recording", F_AudioStopRecording, 1);
+  Function_Add("audio_get_recorder_count", F_AudioUnsupportedZero, 0);
+  Function_Add("audio_get_recorder_info", F_AudioUnsupportedMinusOne, 1);
+  Function_Add("audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1);
+  Function_Add("audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2);
+  Function_Add("audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1);
+  Function_Add("audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2);
+  Function_Add("audio_get_listener_mask", F_AudioGetListenerMask, 0);
+  Function_Add("audio_set_listener_mask", F_AudioSetListenerMask, 1);
+  Function_Add("audio_get_listener_info", F_AudioGetListenerInfo, 1);
+  Function_Add("audio_get_listener_count", F_AudioGetListenerCount, 0);
+  // Waiting for sync groups: sync groups and streams answer in these rows.
+  Function_Add("audio_create_sync_group", F_AudioUnsupportedMinusOne, 1);
+  Function_Add("audio_destroy_sync_group", F_AudioUnsupportedZero, 1);
+  Function_Add("audio_play_in_sync_group", F_AudioUnsupportedMinusOne, 4);
+  Function_Add("audio_start_sync_group", F_AudioUnsupportedZero, 1);
+  Function_Add("audio_pause_sync_group", F_AudioUnsupportedZero, 1);
+  Function_Add("audio_resume_sync_group", F_AudioUnsupportedZero, 1);
+  Function_Add("audio_stop_sync_group", F_AudioUnsupportedZero, 1);
+  Function_Add("audio_sync_group_get_track_pos", F_AudioUnsupportedMinusOne, 1);
+  Function_Add("audio_sync_group_debug", F_AudioUnsupportedZero, 1);
+  Function_Add("audio_sync_group_is_playing", F_AudioUnsupportedZero, 1);
+  Function_Add("audio_create_stream", F_AudioUnsupportedMinusOne, 1);
+  Function_Add("audio_destroy_stream", F_AudioUnsupportedMinusOne, 1);
+  Function_Add("audio_debug", F_AudioDebug, 1);
+}
