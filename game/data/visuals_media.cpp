@@ -5,7 +5,7 @@
 #include <string>
 
 #include "art/art.h"
-#include "audio_group_file.h"
+#include "datafile/audio_group.h"
 #include "datafile/chunk_font.h"
 #include "datafile/chunk_sond.h"
 #include "datafile/chunk_sprt.h"
@@ -155,7 +155,7 @@ bool WriteSounds(datafile::DataFileWriter& w, const std::vector<gamemedia::Sound
     w.chunk<datafile::SondChunk>().sounds.push_back(r);
   }
   audioGroups->assign(3, {});
-  for (int32_t g : {ag_music, ag_effects}) (*audioGroups)[size_t(g)] = WriteAudioGroupFile(entries[size_t(g)]);
+  for (int32_t g : {ag_music, ag_effects}) (*audioGroups)[size_t(g)] = datafile::BuildAudioGroupFile(entries[size_t(g)]);
   return true;
 }
 

@@ -53,6 +53,7 @@ protected:
     ChunkLoader_Clear();
     Function_Free();
     Variable_BuiltIn_Free();
+    Audio_Quit();  // frees the sounds and any group loaded
     Audio_SetEnabled(false);
     g_NativeCode = false;
     g_GameCodeTable = nullptr;

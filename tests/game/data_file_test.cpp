@@ -5,16 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/audio.h"
 #include "audio/audio_internal.h"
 #include "contract_rows.h"
+#include "files/loadsave.h"
 #include "data_file_fixture.h"
 #include "game_contract.h"
 #include "gamedata/code_chunks.h"
@@ -36,12 +38,6 @@ namespace {
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-  uint32_t v = 0;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
 }
 
 std::vector<std::string> Rows() { return contract::ExpectedRows(); }
@@ -151,30 +147,31 @@ TEST_F(BuiltDataFileTest, SpritesHaveTheFramesTheCodeNeeds) {
 TEST_F(BuiltDataFileTest, SoundsLiveInTheMusicAndEffectsGroupFiles) {
   Load(false);
   ASSERT_EQ(Audio_AssetCount(), kGameSoundCount);
-  std::map<int, int> perGroup;
   for (int i = 0; i < kGameSoundCount; ++i) {
     const CAudioSound* s = Audio_GetSound(i);
     ASSERT_NE(s, nullptr) << "sound " << i;
-    ASSERT_TRUE(s->group == ag_music || s->group == ag_effects) << "sound " << i;
-    perGroup[s->group] = std::max(perGroup[s->group], s->audioIndex + 1);
+    EXPECT_TRUE(s->group == ag_music || s->group == ag_effects) << "sound " << i;
   }
+  // Each group file loads through the runner's own group loader, as the game loads it at
+  // start: every sound of the group bound to audio inside the file, then prepared.
+  LoadSave_SetGameDataPath(contract::BuiltDataFile());
+  Audio_PrepareSounds();  // as start-up does: the groups learn their sounds
   for (int group : {ag_music, ag_effects}) {
-    // A "FORM" whose first chunk is AUDO, one entry for every sound of the group, each
-    // entry inside the file.
-    const std::vector<uint8_t> file = ReadBytes(contract::BuiltFile("audiogroup" + std::to_string(group) + ".dat"));
-    ASSERT_GE(file.size(), 20u);
-    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "FORM");
-    EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 12), "AUDO");
-    EXPECT_NE(U32(file, 12), 0u);
-    const uint32_t count = U32(file, 16);
-    EXPECT_EQ(int(count), perGroup[group]) << "group " << group;
-    for (uint32_t e = 0; e < count; ++e) {
-      const uint32_t at = U32(file, 20 + 4 * e);
-      ASSERT_LE(size_t(at) + 4, file.size());
-      EXPECT_GT(U32(file, at), 0u);
-      EXPECT_LE(size_t(at) + 4 + U32(file, at), file.size());
+    ASSERT_TRUE(AudioGroup_LoadAsync(group)) << "audiogroup" << group << ".dat";
+    bool loaded = false;
+    for (int tick = 0; tick < 20000 && !loaded; ++tick) {
+      Audio_Tick();
+      loaded = AudioGroup_IsLoaded(group);
+      if (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    EXPECT_TRUE(loaded) << "audiogroup" << group << ".dat";
+    EXPECT_EQ(AudioGroup_GetProgress(group), 100);
   }
+  for (int i = 0; i < kGameSoundCount; ++i) {
+    const CAudioSound* s = Audio_GetSound(i);
+    EXPECT_TRUE(s->audioData != nullptr || s->compressedData != nullptr) << "sound " << i;
+  }
+  LoadSave_Reset();
 }
 
 TEST_F(BuiltDataFileTest, FontsPathsAndTheIntroTextureGroupExist) {
