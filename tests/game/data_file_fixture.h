@@ -10,6 +10,7 @@
 #include "contract_rows.h"
 #include "core/builtins.h"
 #include "core/error.h"
+#include "files/loadsave.h"
 #include "gamedata/chunk_reader.h"
 #include "gamedata/code.h"
 #include "gamedata/code_table.h"
@@ -54,6 +55,7 @@ protected:
     Function_Free();
     Variable_BuiltIn_Free();
     Audio_Quit();  // frees the sounds and any group loaded
+    LoadSave_Reset();
     Audio_SetEnabled(false);
     g_NativeCode = false;
     g_GameCodeTable = nullptr;

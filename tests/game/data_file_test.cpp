@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -154,6 +155,13 @@ TEST_F(BuiltDataFileTest, SoundsLiveInTheMusicAndEffectsGroupFiles) {
   }
   // Each group file loads through the runner's own group loader, as the game loads it at
   // start: every sound of the group bound to audio inside the file, then prepared.
+  // Run from the game's folder, as the game is: a relative name resolves against the
+  // working folder when that lies under the game's folder (ctest runs from tests/).
+  struct InFolder {
+    std::filesystem::path before = std::filesystem::current_path();
+    explicit InFolder(const char* dir) { std::filesystem::current_path(dir); }
+    ~InFolder() { std::filesystem::current_path(before); }
+  } inGameFolder(GLIMMERFOLD_DATA_DIR);
   LoadSave_SetGameDataPath(contract::BuiltDataFile());
   Audio_PrepareSounds();  // as start-up does: the groups learn their sounds
   for (int group : {ag_music, ag_effects}) {
@@ -171,7 +179,6 @@ TEST_F(BuiltDataFileTest, SoundsLiveInTheMusicAndEffectsGroupFiles) {
     const CAudioSound* s = Audio_GetSound(i);
     EXPECT_TRUE(s->audioData != nullptr || s->compressedData != nullptr) << "sound " << i;
   }
-  LoadSave_Reset();
 }
 
 TEST_F(BuiltDataFileTest, FontsPathsAndTheIntroTextureGroupExist) {
