@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -80,6 +81,7 @@ RunResult Run(const RunOptions& options) {
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMs);
   bool open = true;
+  bool settled = false;
   char buf[65536];
   while (open) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -95,6 +97,10 @@ RunResult Run(const RunOptions& options) {
     ssize_t got = read(pipeFds[0], buf, sizeof buf);
     if (got > 0) {
       result.output.append(buf, static_cast<size_t>(got));
+      if (!settled && !options.settleAfter.empty() && result.Contains(options.settleAfter)) {
+        settled = true;
+        deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(options.settleMs));
+      }
     } else if (got == 0 || errno != EINTR) {
       open = false;  // every writer has gone: the process has ended or closed its outputs
     }

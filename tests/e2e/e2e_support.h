@@ -15,6 +15,11 @@ struct RunOptions {
   std::string dataHome;                  // XDG_DATA_HOME; "" for a fresh temp folder
   std::vector<std::pair<std::string, std::string>> env;  // extra or replaced variables
   int timeoutMs = 60000;
+  // A process that never ends by itself: once its output holds `settleAfter`, it runs for
+  // `settleMs` more and is then killed (still counted as timed out). A loaded machine
+  // slows the start-up, not the watched stretch.
+  std::string settleAfter;
+  int settleMs = 0;
 };
 
 struct RunResult {

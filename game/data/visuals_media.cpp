@@ -1,0 +1,180 @@
+// Sprites and fonts on texture pages by texture group, sounds with their audio group
+// files, and shaders.
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "art/art.h"
+#include "datafile/audio_group.h"
+#include "datafile/chunk_font.h"
+#include "datafile/chunk_sond.h"
+#include "datafile/chunk_sprt.h"
+#include "datafile/chunk_txtr.h"
+#include "datafile/font_raster.h"
+#include "datafile/shader_blob.h"
+#include "datafile/texture_packer.h"
+#include "datafile/writer.h"
+#include "game_data.h"
+#include "media/media.h"
+#include "tables/assets.h"
+
+namespace datagen {
+
+namespace {
+
+constexpr const char* kDefaultTextureGroup = "Default";
+
+uint32_t PageCount(datafile::DataFileWriter& w) { return uint32_t(w.chunk<datafile::TxtrChunk>().pages.size()); }
+
+datafile::SpriteRecord SpriteRecordOf(const gameart::Sprite& s) {
+  std::vector<const void*> frames;
+  for (const gameart::Frame& f : s.frames) frames.push_back(f.data());
+  datafile::SpriteRecord r =
+      datafile::BitmapSpriteRecord(s.name, s.width, s.height, frames, s.originX, s.originY);
+  if (s.preciseMask) {
+    r.collisionKind = 1;
+  } else {
+    // A box mask: the bounding box of every frame, no per-pixel masks.
+    r.collisionKind = 0;
+    r.masks.clear();
+  }
+  // One frame a step at image_speed 1, whatever the game's speed.
+  r.extended = true;
+  r.playbackSpeed = 1.0f;
+  r.playbackSpeedType = 1;
+  return r;
+}
+
+// A checked asset list: entry i holds index i, for `count` entries.
+template <class T>
+bool InIndexOrder(const std::vector<T>& items, int32_t count, const char* what, std::string* error) {
+  if (int32_t(items.size()) != count) {
+    *error = std::string(what) + ": " + std::to_string(items.size()) + " given, the game uses " + std::to_string(count);
+    return false;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (items[size_t(i)].index != i) {
+      *error = std::string(what) + " " + std::to_string(i) + " is out of order";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteSpritesAndFonts(datafile::DataFileWriter& w, const std::vector<gameart::Sprite>& sprites,
+                          const std::vector<gamemedia::Font>& fonts, std::string* error) {
+  if (!InIndexOrder(sprites, kGameSpriteCount, "sprites", error)) return false;
+  for (const gameart::Sprite& s : sprites) {
+    const size_t pixels = size_t(s.width) * size_t(s.height);
+    if (s.width < 1 || s.height < 1 || s.frames.empty()) {
+      *error = "sprite " + std::to_string(s.index) + " has no picture";
+      return false;
+    }
+    for (const gameart::Frame& f : s.frames)
+      if (f.size() != pixels) {
+        *error = "sprite " + std::to_string(s.index) + " has a frame of the wrong size";
+        return false;
+      }
+  }
+
+  // The default group first, then the others by name: each group gets pages of its own.
+  std::map<std::string, std::vector<int32_t>> groups;
+  for (const gameart::Sprite& s : sprites)
+    groups[s.textureGroup.empty() ? kDefaultTextureGroup : s.textureGroup].push_back(s.index);
+  std::vector<std::string> order = {kDefaultTextureGroup};
+  for (const auto& [name, members] : groups)
+    if (name != kDefaultTextureGroup) order.push_back(name);
+
+  std::vector<datafile::SpriteRecord> records;
+  for (const gameart::Sprite& s : sprites) records.push_back(SpriteRecordOf(s));
+  std::vector<datafile::TextureGroupRecord> tgin;
+  for (const std::string& name : order) {
+    datafile::TextureGroupRecord g;
+    g.name = name;
+    datafile::TexturePacker packer;
+    for (int32_t index : groups[name]) {
+      const gameart::Sprite& s = sprites[size_t(index)];
+      for (const gameart::Frame& f : s.frames) packer.add(s.width, s.height, f.data());
+      g.sprites.push_back(uint32_t(index));
+    }
+    const uint32_t firstPage = PageCount(w);
+    const std::vector<int> entries = packer.addTo(w);
+    for (uint32_t p = firstPage; p < PageCount(w); ++p) g.pages.push_back(p);
+    size_t next = 0;
+    for (int32_t index : groups[name])
+      for (size_t f = 0; f < sprites[size_t(index)].frames.size(); ++f) records[size_t(index)].frames.push_back(entries[next++]);
+    tgin.push_back(std::move(g));
+  }
+  for (const datafile::SpriteRecord& r : records) datafile::AddSprite(w, r);
+
+  if (!InIndexOrder(fonts, kGameFontCount, "fonts", error)) return false;
+  for (const gamemedia::Font& f : fonts) {
+    datafile::RasterFont raster;
+    // The rasteriser takes points at 96 dots an inch.
+    const float points = float(f.sizePx) * 72.0f / 96.0f;
+    if (!datafile::RasterizeFontFile(f.faceFile, points, uint32_t(f.firstChar), uint32_t(f.lastChar), true, &raster)) {
+      *error = "font " + std::to_string(f.index) + ": cannot read " + f.faceFile;
+      return false;
+    }
+    tgin[0].pages.push_back(PageCount(w));
+    const int entry = datafile::AddRasterPage(w, raster);
+    datafile::FontRecord record = datafile::FontRecordFromRaster(raster, f.name, f.displayName, entry);
+    record.bold = f.bold;
+    record.italic = f.italic;
+    tgin[0].fonts.push_back(uint32_t(datafile::AddFont(w, record)));
+  }
+  w.chunk<datafile::TginChunk>().groups = std::move(tgin);
+  return true;
+}
+
+bool WriteSounds(datafile::DataFileWriter& w, const std::vector<gamemedia::Sound>& sounds,
+                 std::vector<std::vector<uint8_t>>* audioGroups, std::string* error) {
+  if (!InIndexOrder(sounds, kGameSoundCount, "sounds", error)) return false;
+  // Group 0 is the data file itself; the game keeps no sound there.
+  w.chunk<datafile::AgrpChunk>().groups = {"audiogroup_default", "audiogroup_music", "audiogroup_effects"};
+  std::vector<std::vector<std::vector<uint8_t>>> entries(3);
+  for (const gamemedia::Sound& s : sounds) {
+    if (s.group != ag_music && s.group != ag_effects) {
+      *error = "sound " + std::to_string(s.index) + " belongs to no audio group the game loads";
+      return false;
+    }
+    if (s.file.empty()) {
+      *error = "sound " + std::to_string(s.index) + " has no audio";
+      return false;
+    }
+    datafile::SoundRecord r;
+    r.name = s.name;
+    r.kind = s.kind;
+    r.fileType = s.fileType;
+    r.volume = s.volume;
+    r.group = s.group;
+    r.audioIndex = int32_t(entries[size_t(s.group)].size());
+    entries[size_t(s.group)].push_back(s.file);
+    w.chunk<datafile::SondChunk>().sounds.push_back(r);
+  }
+  audioGroups->assign(3, {});
+  for (int32_t g : {ag_music, ag_effects}) (*audioGroups)[size_t(g)] = datafile::BuildAudioGroupFile(entries[size_t(g)]);
+  return true;
+}
+
+bool WriteShaders(datafile::DataFileWriter& w, const std::vector<gamemedia::Shader>& shaders, std::string* error) {
+  if (!InIndexOrder(shaders, kGameShaderCount, "shaders", error)) return false;
+  try {
+    for (const gamemedia::Shader& s : shaders) {
+      datafile::ShaderEntry e;
+      e.name = s.name;
+      e.vertex = s.vertexSource;
+      e.pixel = s.fragmentSource;
+      e.attributes = s.attributes;
+      datafile::AddShader(w, e);
+    }
+  } catch (const std::runtime_error& e) {
+    *error = e.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace datagen

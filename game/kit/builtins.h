@@ -1,0 +1,45 @@
+// The builtins the game calls by index: one GameBuiltinRef per line of kit/builtin_list.h,
+// bound by the loader, and the call helpers.
+//
+//   call(b_layer_force_draw_depth, self, other, true, 0);
+//   Value id = call(b_layer_get_id, self, other, "Cubes");
+//   Value r = call(twl_Script_difficulty, self, other, 4);   // a game script
+//
+// Arguments become values in an array on the stack (no heap per call); the result is the
+// builtin's, undefined when it sets none, or the script's (0 when it returns nothing).
+#pragma once
+#include <cstdint>
+
+#include "gamedata/code_table.h"
+#include "kit/value.h"
+
+class CInstance;
+
+#define GAME_BUILTIN(name) extern GameBuiltinRef b_##name;
+#define GAME_BUILTIN_NAMED(id, text) extern GameBuiltinRef b_##id;
+#include "kit/builtin_list.h"
+#undef GAME_BUILTIN
+#undef GAME_BUILTIN_NAMED
+
+namespace kit {
+
+// The list the function table hands the loader; null-terminated.
+GameBuiltinRef* const* BuiltinList();
+
+// Calls builtin `b` with `argc` arguments; a builtin the runner does not have is the
+// runtime error "Unable to find function <name>".
+Value CallBuiltin(const GameBuiltinRef& b, CInstance* self, CInstance* other, int argc, RValue** args);
+// Calls a game script with `argc` arguments.
+Value CallScript(TNativeScript script, CInstance* self, CInstance* other, int argc, RValue** args);
+
+template <class... A>
+Value call(const GameBuiltinRef& b, CInstance* self, CInstance* other, const A&... args) {
+  return WithArgs([&](int argc, RValue** argv) { return CallBuiltin(b, self, other, argc, argv); }, args...);
+}
+
+template <class... A>
+Value call(TNativeScript script, CInstance* self, CInstance* other, const A&... args) {
+  return WithArgs([&](int argc, RValue** argv) { return CallScript(script, self, other, argc, argv); }, args...);
+}
+
+}  // namespace kit

@@ -1,0 +1,24 @@
+// The game kit: everything the game's native functions are written with. Include this and
+// write `using namespace kit;` in a game source file.
+//
+//   kit/trace.h      GAME_EVENT, GAME_SCRIPT, GAME_FUNCTION: signatures and stack traces
+//   kit/value.h      Value, Ref, truthy, cmp/eq/lt/..., mod, join, text, arrays, Args, ret
+//   kit/vars.h       v_<name> variables (kit/var_list.h); var, global, get, set, get_on, set_on
+//   kit/builtins.h   b_<name> builtins (kit/builtin_list.h); call for builtins and scripts
+//   kit/instances.h  instance_exists/number/find/create/destroy, with, event_inherited/user
+//   kit/draw.h       the drawing entry points
+//   kit/misc.h       random, irandom, choose, show_debug_message, room_goto
+//
+// The asset indices are in tables/ (objects, rooms, assets), the scripts in scripts.h.
+#pragma once
+
+#include "kit/builtins.h"
+#include "kit/draw.h"
+#include "kit/instances.h"
+#include "kit/misc.h"
+#include "kit/trace.h"
+#include "kit/value.h"
+#include "kit/vars.h"
+#include "tables/assets.h"
+#include "tables/objects.h"
+#include "tables/rooms.h"

@@ -1,0 +1,33 @@
+#include "kit/misc.h"
+
+#include "data/misc.h"
+#include "data/random_builtins.h"
+#include "scene/instance_commands.h"
+
+namespace kit {
+
+double random(double n) { return Math_Random(n); }
+double random_range(double a, double b) { return Math_RandomRange(a, b); }
+double irandom(double n) { return double(Math_IRandom(int64_t(n))); }
+
+double irandom_range(double a, double b) {
+  // As the builtin: in 64-bit integers, the span taken modulo 2^64.
+  const int64_t ia = int64_t(a), ib = int64_t(b);
+  const int64_t lo = ia < ib ? ia : ib;
+  const int64_t d = int64_t(uint64_t(ia < ib ? ib : ia) - uint64_t(lo));
+  return double(int64_t(uint64_t(lo) + uint64_t(Random_Int64(int64_t(uint64_t(d) + 1u)))));
+}
+
+Value ChooseFrom(int count, RValue** values) {
+  Value r;
+  Math_Choose(&r, count, values);
+  return r;
+}
+
+void show_debug_message(const RValue& value) { ShowDebugMessage(&value); }
+void show_debug_message(const char* text) { show_debug_message(Value(text)); }
+
+void room_goto(int32_t room) { Room_Goto(room); }
+void room_restart() { Room_GotoCurrent(); }
+
+}  // namespace kit

@@ -1,0 +1,40 @@
+// Asset indices the game's code passes literally, besides objects (tables/objects.h) and
+// rooms (tables/rooms.h). Sprites and sounds are known by number only; what each number
+// shows or plays is the art's and the media's (game/data).
+#pragma once
+#include <cstdint>
+
+enum GamePath : int32_t {
+  pth_flashlight = 0,    // o_flashlight's loop over the play area
+  pth_movingring = 1,    // o_movingring's figure eight
+  pth_drift = 2,         // o_ebbinghaus's small relative circle
+};
+constexpr int32_t kGamePathCount = 3;
+
+enum GameFont : int32_t {
+  fnt_gui = 0,           // GUI default, numbers, counts
+  fnt_small = 1,         // labels, hints, the version line
+  fnt_keycap = 2,        // key names on blank key caps
+  fnt_text = 3,          // key-map rows, credits, warnings
+};
+constexpr int32_t kGameFontCount = 4;
+
+enum GameShader : int32_t {
+  shd_bright_sprite = 0,  // brightness offset for sprites and text
+  shd_bright_shape = 1,   // the same for untextured shapes
+  shd_spare = 2,          // unused; keeps the clip shaders at 3 and 4
+  shd_clip = 3,           // clip to a mask over a rectangle of the room
+  shd_clip_outline = 4,   // the contour preview's outline clip
+};
+constexpr int32_t kGameShaderCount = 5;
+
+enum GameAudioGroup : int32_t {
+  ag_default = 0,        // the data file itself (holds no sound)
+  ag_music = 1,          // "audiogroup1.dat"
+  ag_effects = 2,        // "audiogroup2.dat"
+};
+constexpr int32_t kGameSoundCount = 31;
+constexpr int32_t kGameSpriteCount = 179;
+
+// The texture group of the title sequence, flushed once when it starts.
+constexpr const char* kTextureGroupIntro = "IntroAnimations";
