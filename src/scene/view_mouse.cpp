@@ -136,6 +136,24 @@ void View_ClearDrawnRecord(int32_t index) {
   if (index >= 0 && index < VIEW_DRAWN_RECORDS) g_drawn[index].inUse = false;
 }
 
+int32_t View_FindAtPoint(int32_t wx, int32_t wy) {
+  RenderRoom room;
+  if (!View_ReadCurrentRoom(&room)) return -1;
+  const WindowFrame f = Frame();
+  for (int32_t k = 7; k >= 0; --k) {
+    const DrawnView& d = g_drawn[k];
+    if (!d.inUse || d.surface != -1 || !room.views[k].visible) continue;
+    int32_t rx = 0, ry = 0;
+    if (MapInView(d, f, wx, wy, &rx, &ry) && Contains(d, f, wx, wy, rx, ry)) return k;
+  }
+  return -1;
+}
+
+void View_WindowToRoomThrough(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
+  if (view >= 0 && view < 8 && g_drawn[view].surface == -1 && MapInView(g_drawn[view], Frame(), wx, wy, x, y)) return;
+  View_WindowToRoom(wx, wy, x, y);
+}
+
 void View_WindowToRoom(int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
   RenderRoom room;
   if (View_ReadCurrentRoom(&room)) {

@@ -19,3 +19,8 @@ void View_ResetDrawn();
 // the screen that shows it, through the room's size when no view is drawn to the screen,
 // the window position itself while there is no room.
 void View_WindowToRoom(int32_t wx, int32_t wy, int32_t* x, int32_t* y);
+// The topmost view drawn to the screen that shows the window position; -1 for none.
+int32_t View_FindAtPoint(int32_t wx, int32_t wy);
+// The room position through view `view` (0..7) as drawn in the last frame; through
+// View_WindowToRoom for -1 or a view not drawn to the screen.
+void View_WindowToRoomThrough(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32_t* y);

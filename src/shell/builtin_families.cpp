@@ -12,7 +12,9 @@
 #include "files/buffer_table.h"
 #include "files/file_builtins.h"
 #include "gfx/shader.h"
+#include "input/gamepad.h"
 #include "input/input_builtins.h"
+#include "input/virtual_keys.h"
 #include "scene/game_builtins.h"
 #include "scene/layer.h"
 #include "vm/vm.h"
@@ -45,7 +47,8 @@ void InitTWLFunctions() {
   InitDSFunctions();
   QuietConsole->Output("Sound..\n");      // Waiting for the audio builtins: their family.
   QuietConsole->Output("Physics..\n");    // Waiting for physics: its family.
-  QuietConsole->Output("Gamepad..\n");    // Waiting for gamepads: their family.
+  QuietConsole->Output("Gamepad..\n");
+  InitGamepadFunctions();
   QuietConsole->Output("Buffers..\n");
   InitBufferFunctions();  // the digest and Base64 rows included
   QuietConsole->Output("Networking..\n"); // Waiting for networking: its family.
@@ -53,7 +56,9 @@ void InitTWLFunctions() {
   InitShaderFunctions();
   // Waiting for vertex formats and buffers: their family registers here.
   // Waiting for Steam: its family registers here.
-  QuietConsole->Output("Vexa..\n");       // Waiting for platform registration: its families.
+  QuietConsole->Output("Vexa..\n");
+  Input_RegisterVirtualKeyFunctions();  // the first rows of the platform family
+  // Waiting for platform registration: the rest of its families follow here.
   InitLayerFunctions();
   QuietConsole->Output("Fini\n");
 }
