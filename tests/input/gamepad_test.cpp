@@ -155,14 +155,6 @@ void EnsureRegistered() {
   done = true;
 }
 
-double Real(const char* name, std::vector<double> args) {
-  std::vector<RValue> values = testsupport::RealArgs(args);
-  RValue r = testsupport::CallBuiltin(name, values);
-  const double v = r.Kind() == VALUE_NUMBER || r.Kind() == VALUE_BOOL ? r.real : -999;  // -999: no result
-  RValue_Free(&r);
-  return v;
-}
-
 std::string CallText(const char* name, std::vector<RValue> args) {
   RValue r = testsupport::CallBuiltin(name, args);
   std::string s = RValue_GetCString(&r) ? RValue_GetCString(&r) : "<not a string>";
@@ -200,7 +192,7 @@ protected:
 };
 
 TEST_F(PadTableTest, InjectedControllerConnectsReadsAndLeaves) {
-  EXPECT_EQ(Real("gamepad_get_device_count", {}), 12);
+  EXPECT_EQ(CallForReal("gamepad_get_device_count", {}), 12);
   win::PadInfo info;
   info.controller = true;
   info.type = win::PadType::Gamepad;
@@ -208,7 +200,7 @@ TEST_F(PadTableTest, InjectedControllerConnectsReadsAndLeaves) {
   const win::PadId id = win::InjectPadAttach(info);
   Pump();
   EXPECT_EQ(TakePadEvents(), (std::vector<PadEvent>{{"gamepad discovered", 0}}));
-  EXPECT_EQ(Real("gamepad_is_connected", {0}), 1);
+  EXPECT_EQ(CallForReal("gamepad_is_connected", {0}), 1);
   RValue zero;
   RValue_MakeReal(&zero, 0);
   EXPECT_EQ(CallText("gamepad_get_description", {zero}), "XInput STANDARD GAMEPAD");
@@ -222,14 +214,14 @@ TEST_F(PadTableTest, InjectedControllerConnectsReadsAndLeaves) {
   s.layoutAxes[win::PAD_LEFT_Y] = 0.6f;  // pushed down
   s.layoutButtons[win::PAD_A] = 1;
   win::InjectPadState(id, s);
-  Real("gamepad_set_axis_deadzone", {0, 0.15});
+  CallForReal("gamepad_set_axis_deadzone", {0, 0.15});
   Frame();
-  EXPECT_EQ(Real("gamepad_axis_value", {0, 32785}), 0.0);  // gp_axislh inside the dead zone
-  EXPECT_GT(Real("gamepad_axis_value", {0, 32786}), 0.5);  // gp_axislv: down is positive
-  EXPECT_EQ(Real("gamepad_button_check_pressed", {0, 32769}), 1);  // gp_face1
-  EXPECT_EQ(Real("gamepad_button_check", {0, 32781}), 0);  // gp_padu
+  EXPECT_EQ(CallForReal("gamepad_axis_value", {0, 32785}), 0.0);  // gp_axislh inside the dead zone
+  EXPECT_GT(CallForReal("gamepad_axis_value", {0, 32786}), 0.5);  // gp_axislv: down is positive
+  EXPECT_EQ(CallForReal("gamepad_button_check_pressed", {0, 32769}), 1);  // gp_face1
+  EXPECT_EQ(CallForReal("gamepad_button_check", {0, 32781}), 0);  // gp_padu
 
-  Real("gamepad_set_vibration", {0, 0.25, 2});
+  CallForReal("gamepad_set_vibration", {0, 0.25, 2});
   Frame();
   float left = 0, right = 0;
   ASSERT_TRUE(win::InjectedPadRumble(id, &left, &right));
@@ -239,8 +231,8 @@ TEST_F(PadTableTest, InjectedControllerConnectsReadsAndLeaves) {
   win::InjectPadDetach(id);
   Pump();
   EXPECT_EQ(TakePadEvents(), (std::vector<PadEvent>{{"gamepad lost", 0}}));
-  EXPECT_EQ(Real("gamepad_is_connected", {0}), 0);
-  EXPECT_EQ(Real("gamepad_axis_value", {0, 32786}), 0);
+  EXPECT_EQ(CallForReal("gamepad_is_connected", {0}), 0);
+  EXPECT_EQ(CallForReal("gamepad_axis_value", {0, 32786}), 0);
 }
 
 TEST_F(PadTableTest, JoystickTakesTheListMappingForItsGuidAndReadsAsTheStandardPad) {
@@ -269,14 +261,14 @@ TEST_F(PadTableTest, JoystickTakesTheListMappingForItsGuidAndReadsAsTheStandardP
   EXPECT_EQ(CallText("gamepad_get_description", {four}), "Mapped stick");
   RValue_MakeReal(&four, 4);
   EXPECT_EQ(CallText("gamepad_get_guid", {four}), "0a0b0000000000000000000000000000");
-  EXPECT_EQ(Real("gamepad_button_check", {4, 32769}), 1);   // a: raw button 2
-  EXPECT_EQ(Real("gamepad_button_check", {4, 32770}), 0);   // b: b9 unmapped
-  EXPECT_EQ(Real("gamepad_button_check", {4, 32781}), 1);   // dpup: the hat
-  EXPECT_FLOAT_EQ(float(Real("gamepad_axis_value", {4, 32785})), 0.75f);  // leftx: raw axis 1
+  EXPECT_EQ(CallForReal("gamepad_button_check", {4, 32769}), 1);   // a: raw button 2
+  EXPECT_EQ(CallForReal("gamepad_button_check", {4, 32770}), 0);   // b: b9 unmapped
+  EXPECT_EQ(CallForReal("gamepad_button_check", {4, 32781}), 1);   // dpup: the hat
+  EXPECT_FLOAT_EQ(float(CallForReal("gamepad_axis_value", {4, 32785})), 0.75f);  // leftx: raw axis 1
   // The raw inputs no element used follow the 17 standard buttons and 4 axes.
-  EXPECT_EQ(Real("gamepad_button_count", {4}), 17 + 2);
-  EXPECT_EQ(Real("gamepad_button_check", {4, 18}), 1);  // raw button 3
-  EXPECT_FLOAT_EQ(float(Real("gamepad_axis_value", {4, 4})), -0.5f);  // raw axis 0
+  EXPECT_EQ(CallForReal("gamepad_button_count", {4}), 17 + 2);
+  EXPECT_EQ(CallForReal("gamepad_button_check", {4, 18}), 1);  // raw button 3
+  EXPECT_FLOAT_EQ(float(CallForReal("gamepad_axis_value", {4, 4})), -0.5f);  // raw axis 0
   // The pad's own mapping replaces the list's; what it prints parses back to it.
   RValue_MakeReal(&four, 4);
   EXPECT_EQ(CallText("gamepad_test_mapping", {four, Str("0a0b,Own,platform:Linux,a:b3,dpdown:h0.4,")}), "<not a string>");
@@ -309,19 +301,19 @@ TEST_F(PadTableTest, VirtualSystemPadAttachedAtRunTimeIsDiscovered) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].first, "gamepad discovered");
   const int slot = events[0].second;
-  EXPECT_EQ(Real("gamepad_is_connected", {double(slot)}), 1);
+  EXPECT_EQ(CallForReal("gamepad_is_connected", {double(slot)}), 1);
 
   SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
   ASSERT_NE(j, nullptr);
   SDL_JoystickSetVirtualButton(j, 0, 1);  // a controller's A; a joystick's first button
   SDL_JoystickUpdate();
   Frame();
-  EXPECT_EQ(Real("gamepad_button_check", {double(slot), 32769}), 1);  // gp_face1
+  EXPECT_EQ(CallForReal("gamepad_button_check", {double(slot), 32769}), 1);  // gp_face1
 
   SDL_JoystickDetachVirtual(index);
   Pump();
   EXPECT_EQ(TakePadEvents(), (std::vector<PadEvent>{{"gamepad lost", slot}}));
-  EXPECT_EQ(Real("gamepad_is_connected", {double(slot)}), 0);
+  EXPECT_EQ(CallForReal("gamepad_is_connected", {double(slot)}), 0);
 }
 
 }  // namespace

@@ -145,14 +145,6 @@ void EnsureVirtualKeysRegistered() {
   done = true;
 }
 
-double Call(const char* name, std::vector<double> args) {
-  std::vector<RValue> values = testsupport::RealArgs(args);
-  RValue r = testsupport::CallBuiltin(name, values);
-  const double v = r.Kind() == VALUE_NUMBER ? r.real : -999;
-  RValue_Free(&r);
-  return v;
-}
-
 class VirtualKeyTest : public InputTest {
 protected:
   void SetUp() override {
@@ -167,7 +159,7 @@ protected:
 };
 
 TEST_F(VirtualKeyTest, HeldPointerPressesHoldsThenReleasesTheKey) {
-  EXPECT_EQ(Call("virtual_key_add", {0, 0, 100, 100, 'Z'}), 1);
+  EXPECT_EQ(CallForReal("virtual_key_add", {0, 0, 100, 100, 'Z'}), 1);
   Button(1, true, 50, 50);
   Frame();
   EXPECT_TRUE(Keyboard_CheckPressed('Z'));
@@ -183,20 +175,20 @@ TEST_F(VirtualKeyTest, HeldPointerPressesHoldsThenReleasesTheKey) {
 }
 
 TEST_F(VirtualKeyTest, HandlesPoolLimitsAndRoomEnd) {
-  for (int i = 1; i <= 33; ++i) ASSERT_EQ(Call("virtual_key_add", {200, 0, 10, 10, 'Q'}), i);
+  for (int i = 1; i <= 33; ++i) ASSERT_EQ(CallForReal("virtual_key_add", {200, 0, 10, 10, 'Q'}), i);
   // Handle 33 never reacts: only the first 32 entries can be hit.
-  EXPECT_EQ(Call("virtual_key_add", {0, 0, 100, 100, 'Z'}), 34);
+  EXPECT_EQ(CallForReal("virtual_key_add", {0, 0, 100, 100, 'Z'}), 34);
   Button(1, true, 50, 50);
   Frame();
   EXPECT_FALSE(Keyboard_CheckPressed('Z'));
   Button(1, false, 50, 50);
-  for (int i = 35; i <= 128; ++i) ASSERT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 'Q'}), i);
-  EXPECT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 'Q'}), -1);
-  Call("virtual_key_hide", {0});  // "Illegal virtual key handle", nothing else
-  Call("virtual_key_delete", {5});
-  EXPECT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 'Q'}), 5);
+  for (int i = 35; i <= 128; ++i) ASSERT_EQ(CallForReal("virtual_key_add", {0, 0, 1, 1, 'Q'}), i);
+  EXPECT_EQ(CallForReal("virtual_key_add", {0, 0, 1, 1, 'Q'}), -1);
+  CallForReal("virtual_key_hide", {0});  // "Illegal virtual key handle", nothing else
+  CallForReal("virtual_key_delete", {5});
+  EXPECT_EQ(CallForReal("virtual_key_add", {0, 0, 1, 1, 'Q'}), 5);
   VirtualKey_FreeAll();
-  EXPECT_EQ(Call("virtual_key_add", {0, 0, 1, 1, 'Q'}), 1);
+  EXPECT_EQ(CallForReal("virtual_key_add", {0, 0, 1, 1, 'Q'}), 1);
 }
 
 TEST_F(VirtualKeyTest, IniButtonsDriveKeysAndMouseButtons) {
@@ -224,11 +216,11 @@ TEST_F(VirtualKeyTest, IniButtonsDriveKeysAndMouseButtons) {
 }
 
 TEST_F(VirtualKeyTest, GestureSettingsReadBackInSeconds) {
-  Call("gesture_double_tap_time", {0.3});
-  EXPECT_DOUBLE_EQ(Call("gesture_get_double_tap_time", {}), 0.3);
-  EXPECT_DOUBLE_EQ(Call("gesture_get_drag_time", {}), 0.16);
+  CallForReal("gesture_double_tap_time", {0.3});
+  EXPECT_DOUBLE_EQ(CallForReal("gesture_get_double_tap_time", {}), 0.3);
+  EXPECT_DOUBLE_EQ(CallForReal("gesture_get_drag_time", {}), 0.16);
   Gestures_Free();
-  EXPECT_DOUBLE_EQ(Call("gesture_get_double_tap_time", {}), 0.1);
+  EXPECT_DOUBLE_EQ(CallForReal("gesture_get_double_tap_time", {}), 0.1);
 }
 
 }  // namespace

@@ -11,14 +11,6 @@
 namespace input_test {
 namespace {
 
-double Call(const char* name, std::vector<double> args) {
-  std::vector<RValue> values = testsupport::RealArgs(args);
-  RValue r = testsupport::CallBuiltin(name, values);
-  const double v = r.Kind() == VALUE_NUMBER ? r.real : -999;
-  RValue_Free(&r);
-  return v;
-}
-
 class JoystickTest : public EventTest {
 protected:
   void SetUp() override {
@@ -38,30 +30,30 @@ protected:
 };
 
 TEST_F(JoystickTest, BuiltinsReadTheFirstDevice) {
-  EXPECT_EQ(Call("joystick_exists", {1}), 0);
-  EXPECT_EQ(Call("joystick_direction", {1}), 101);
-  EXPECT_EQ(Call("joystick_pov", {1}), -1);
+  EXPECT_EQ(CallForReal("joystick_exists", {1}), 0);
+  EXPECT_EQ(CallForReal("joystick_direction", {1}), 101);
+  EXPECT_EQ(CallForReal("joystick_pov", {1}), -1);
   const win::PadId id = Attach();
-  EXPECT_EQ(Call("joystick_exists", {1}), 1);
-  EXPECT_EQ(Call("joystick_exists", {2}), 0);
-  EXPECT_EQ(Call("joystick_buttons", {1}), 4);
-  EXPECT_EQ(Call("joystick_axes", {1}), 2);
-  EXPECT_EQ(Call("joystick_has_pov", {1}), 1);
-  EXPECT_EQ(Call("joystick_direction", {1}), 101);
-  EXPECT_EQ(Call("joystick_pov", {1}), -1);
+  EXPECT_EQ(CallForReal("joystick_exists", {1}), 1);
+  EXPECT_EQ(CallForReal("joystick_exists", {2}), 0);
+  EXPECT_EQ(CallForReal("joystick_buttons", {1}), 4);
+  EXPECT_EQ(CallForReal("joystick_axes", {1}), 2);
+  EXPECT_EQ(CallForReal("joystick_has_pov", {1}), 1);
+  EXPECT_EQ(CallForReal("joystick_direction", {1}), 101);
+  EXPECT_EQ(CallForReal("joystick_pov", {1}), -1);
   win::PadState s;
   s.axes[0] = -1.0f;
   s.axes[1] = -1.0f;
   s.buttons[2] = 1;
   s.hats[0] = win::PAD_HAT_RIGHT;
   win::InjectPadState(id, s);
-  EXPECT_EQ(Call("joystick_direction", {1}), 103);  // up-left
-  EXPECT_EQ(Call("joystick_pov", {1}), 90);
-  EXPECT_EQ(Call("joystick_check_button", {1, 3}), 1);
-  EXPECT_EQ(Call("joystick_check_button", {1, 2}), 0);
-  EXPECT_EQ(Call("joystick_check_button", {1, 33}), 0);
-  EXPECT_NEAR(Call("joystick_xpos", {1}), -1.0, 1e-4);
-  EXPECT_NEAR(Call("joystick_zpos", {1}), 0.0, 1e-4);
+  EXPECT_EQ(CallForReal("joystick_direction", {1}), 103);  // up-left
+  EXPECT_EQ(CallForReal("joystick_pov", {1}), 90);
+  EXPECT_EQ(CallForReal("joystick_check_button", {1, 3}), 1);
+  EXPECT_EQ(CallForReal("joystick_check_button", {1, 2}), 0);
+  EXPECT_EQ(CallForReal("joystick_check_button", {1, 33}), 0);
+  EXPECT_NEAR(CallForReal("joystick_xpos", {1}), -1.0, 1e-4);
+  EXPECT_NEAR(CallForReal("joystick_zpos", {1}), 0.0, 1e-4);
   win::InjectPadDetach(id);
 }
 
