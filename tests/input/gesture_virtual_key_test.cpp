@@ -30,20 +30,32 @@ double MapReal(int32_t mapIndex, const char* name) {
   return e ? RValue_ToReal(&e->value) : -12345;
 }
 
+void EnsureRegistered() {
+  static bool done = false;
+  if (!done) {
+    Input_RegisterVirtualKeyFunctions();
+    Input_RegisterGestureFunctions();
+  }
+  done = true;
+}
+
 struct Seen {
   int32_t number;
-  double rawX, rawDiffX, rawStartX, isFlick;
+  double rawX, rawDiffX, rawStartX, isFlick, relativeScale, tapCount;
 };
 
 class GestureTest : public EventTest {
 protected:
   void SetUp() override {
     EventTest::SetUp();
+    EnsureRegistered();
     Gestures_Free();
     seen_ = &seen;
     g_onEvent = [](CInstance*) {
       seen_->push_back({g_EventNumber, MapReal(g_EventDataMap, "rawposX"), MapReal(g_EventDataMap, "rawdiffX"),
-                        MapReal(g_EventDataMap, "rawstartposX"), MapReal(g_EventDataMap, "isflick")});
+                        MapReal(g_EventDataMap, "rawstartposX"), MapReal(g_EventDataMap, "isflick"),
+                        MapReal(g_EventDataMap, "relativescale"),
+                        MapReal(g_EventDataMap, "tapcount")});
     };
   }
   void TearDown() override {
@@ -120,6 +132,58 @@ TEST_F(GestureTest, QuickClickIsOneTapInTheFrameOfTheRelease) {
   EXPECT_EQ(seen[1].number, GESTURE_GLOBAL + GESTURE_TAP);
 }
 
+TEST_F(GestureTest, TwoQuickClicksCountTwoTapsThenADoubleTap) {
+  CallForReal("gesture_double_tap_time", {5.0});  // a slow machine still counts as quick
+  Instance_Register(MakeInstance(
+      MakeObject({{EVENT_GESTURE, GESTURE_TAP}, {EVENT_GESTURE, GESTURE_DOUBLE_TAP}}), 100));
+  Move(5, 5);
+  Button(1, true, 5, 5);
+  GestureFrame();
+  Button(1, false, 5, 5);
+  GestureFrame();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].number, GESTURE_TAP);
+  EXPECT_EQ(seen[0].tapCount, 1);
+  Button(1, true, 6, 5);
+  GestureFrame();
+  Button(1, false, 6, 5);
+  GestureFrame();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].number, GESTURE_TAP);
+  EXPECT_EQ(seen[1].tapCount, 2);
+  EXPECT_EQ(seen[2].number, GESTURE_DOUBLE_TAP);
+}
+
+TEST_F(GestureTest, FingerMovingAwayFromAStillOneIsAPinchOut) {
+  MakeInstance(MakeObject({{EVENT_GESTURE, GESTURE_GLOBAL + GESTURE_PINCH_START},
+                           {EVENT_GESTURE, GESTURE_GLOBAL + GESTURE_PINCH_IN},
+                           {EVENT_GESTURE, GESTURE_GLOBAL + GESTURE_PINCH_OUT},
+                           {EVENT_GESTURE, GESTURE_GLOBAL + GESTURE_PINCH_END}}),
+               100);
+  Touch(win::TOUCH_DOWN, 100, 100, 1);
+  Touch(win::TOUCH_DOWN, 196, 100, 2);  // one inch apart
+  GestureFrame();
+  Touch(win::TOUCH_MOVE, 244, 100, 2);  // half an inch away: past the pinch distance
+  GestureFrame();
+  Touch(win::TOUCH_MOVE, 292, 100, 2);
+  GestureFrame();
+  Touch(win::TOUCH_MOVE, 388, 100, 2);
+  GestureFrame();
+  Touch(win::TOUCH_UP, 388, 100, 2);
+  GestureFrame();
+  Touch(win::TOUCH_UP, 100, 100, 1);
+  GestureFrame();
+  std::string numbers;
+  for (const Seen& s : seen) numbers += std::to_string(s.number) + " ";
+  ASSERT_EQ(seen.size(), 3u) << numbers;
+  EXPECT_EQ(seen[0].number, GESTURE_GLOBAL + GESTURE_PINCH_START);
+  EXPECT_EQ(seen[0].relativeScale, 1);
+  // From two inches apart to three: the distance grew by half.
+  EXPECT_EQ(seen[1].number, GESTURE_GLOBAL + GESTURE_PINCH_OUT);
+  EXPECT_NEAR(seen[1].relativeScale, 1.5, 1e-5);
+  EXPECT_EQ(seen[2].number, GESTURE_GLOBAL + GESTURE_PINCH_END);
+}
+
 TEST_F(GestureTest, SecondFingerIsTouchDeviceOne) {
   Touch(win::TOUCH_DOWN, 5, 5, 1);
   Touch(win::TOUCH_DOWN, 50, 60, 2);
@@ -136,22 +200,14 @@ TEST_F(GestureTest, SecondFingerIsTouchDeviceOne) {
 }
 
 // ---- virtual keys -------------------------------------------------------------------------
-void EnsureVirtualKeysRegistered() {
-  static bool done = false;
-  if (!done) {
-    Input_RegisterVirtualKeyFunctions();
-    Input_RegisterGestureFunctions();
-  }
-  done = true;
-}
-
 class VirtualKeyTest : public InputTest {
 protected:
   void SetUp() override {
     InputTest::SetUp();
-    EnsureVirtualKeysRegistered();
+    EnsureRegistered();
   }
-  // As the run loop: the pointers' snapshot is taken before the frame starts.
+  // As the run loop: the pointers' snapshot is taken before the frame starts. Presses
+  // come with the mouse's move there, as a device sends them.
   void Frame() {
     IO_CopyStateToPrevious();
     InputTest::Frame();
@@ -160,6 +216,7 @@ protected:
 
 TEST_F(VirtualKeyTest, HeldPointerPressesHoldsThenReleasesTheKey) {
   EXPECT_EQ(CallForReal("virtual_key_add", {0, 0, 100, 100, 'Z'}), 1);
+  Move(50, 50);
   Button(1, true, 50, 50);
   Frame();
   EXPECT_TRUE(Keyboard_CheckPressed('Z'));
@@ -178,6 +235,7 @@ TEST_F(VirtualKeyTest, HandlesPoolLimitsAndRoomEnd) {
   for (int i = 1; i <= 33; ++i) ASSERT_EQ(CallForReal("virtual_key_add", {200, 0, 10, 10, 'Q'}), i);
   // Handle 33 never reacts: only the first 32 entries can be hit.
   EXPECT_EQ(CallForReal("virtual_key_add", {0, 0, 100, 100, 'Z'}), 34);
+  Move(50, 50);
   Button(1, true, 50, 50);
   Frame();
   EXPECT_FALSE(Keyboard_CheckPressed('Z'));
@@ -201,14 +259,17 @@ TEST_F(VirtualKeyTest, IniButtonsDriveKeysAndMouseButtons) {
   ini.Parse(text.data(), text.size());
   if (!Code_Constant_Find("vk_left")) Code_Constant_InitBuiltins(true, false);
   VirtualKey_LoadIni(ini);
+  Move(5, 5);
   Button(1, true, 5, 5);
   Frame();
   EXPECT_TRUE(Keyboard_CheckPressed(37));
   Button(1, false, 5, 5);
+  Move(25, 5);
   Button(1, true, 25, 5);
   Frame();
   EXPECT_TRUE(Keyboard_CheckPressed(97));
   Button(1, false, 25, 5);
+  Move(45, 5);
   Button(1, true, 45, 5);
   Frame();
   EXPECT_TRUE(IO_ButtonPressed(2, 0));
