@@ -375,7 +375,6 @@ void AdoptImage(std::vector<uint8_t> image, const std::string& path, const GameL
     DebugConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
     std::vector<uint8_t> text;
     if (os::ReadWholeFile(ini, text)) {
-      // Waiting for virtual keys: the file's virtual-button settings are read here.
       s.ini = ReadOptionsIni(std::string(text.begin(), text.end()), options);
     }
   }

@@ -27,7 +27,12 @@ void IO_OnMouseUp(int button, int x, int y);
 void IO_OnWheelUp();
 void IO_OnWheelDown();
 void IO_OnMouseMove(int x, int y);  // client pixels; read at the next merge
-// Another application took the focus: every key and device 0's buttons are let go.
+// A finger of touch device 1..9 (device 0's finger is the mouse): its button 1 and its
+// position in client pixels.
+enum : int { IO_TOUCH_DOWN = 0, IO_TOUCH_MOVE = 1, IO_TOUCH_UP = 2 };
+void IO_OnTouch(int device, int phase, int x, int y);
+// Another application took the focus: every key, device 0's buttons and the fingers are
+// let go.
 void IO_OnFocusLost();
 
 // ---- life cycle -----------------------------------------------------------------------
@@ -74,7 +79,7 @@ void IO_SetKeyboardString(const char* utf8);
 uint32_t IO_GetKeyMap(int code);
 void IO_SetKeyMap(int code, uint32_t target);
 void IO_ResetKeyMap();
-// Device positions in window client pixels (only device 0 is written); 0 outside 0..9.
+// Device positions in window client pixels (the mouse and the fingers); 0 outside 0..9.
 int32_t IO_MouseWindowX(int device);
 int32_t IO_MouseWindowY(int device);
 void IO_ScreenCursor(int32_t* x, int32_t* y);
@@ -89,6 +94,11 @@ inline void IO_SetLastMouseButton(int button, int device) { IO_SetMouseLastButto
 bool Keyboard_Check(int key);
 bool Keyboard_CheckPressed(int key);
 bool Keyboard_CheckReleased(int key);
+
+// Flags ORed into the frame copy after the merge (virtual keys): key 1..255, button 1..3
+// of device 0..9; anything else is passed over.
+void IO_AddKeyFlags(int key, bool pressed, bool held, bool released);
+void IO_AddButtonFlags(int button, int device, bool pressed, bool held, bool released);
 
 // For keyboard_wait / mouse_wait: what has arrived from the window since the last merge.
 int32_t IO_IncomingLastKey();

@@ -8,8 +8,10 @@
 #include "core/rvalue.h"
 #include "gamedata/game_data.h"
 #include "input/input.h"
+#include "input/gesture.h"
 #include "input/input_events.h"
 #include "input/input_services.h"
+#include "input/joystick.h"
 #include "platform/os.h"
 #include "platform/window.h"
 
@@ -236,5 +238,9 @@ void Input_RegisterDeviceMouseFunctions() {
 void InitInteractionFunctions() {
   Input_RegisterKeyboardMouseFunctions();
   if (Game_IsVersion2()) Input_RegisterVirtualKeyboardFunctions();
+  else Input_RegisterJoystickFunctions();
   Input_RegisterIOFunctions();
+  // Waiting for platform registration: browser_input_capture and the gpio_* rows follow
+  // the input groups here.
+  if (Game_IsVersion2()) Input_RegisterGestureFunctions();
 }

@@ -15,7 +15,8 @@ void Input_RegisterVexaMouseFunctions();
 void Input_RegisterDeviceMouseFunctions();
 
 // The interaction family ("Interaction.." step). Until the dialog builtins land it
-// registers only the input groups above, in their order.
+// registers only the input groups: the ones above, the legacy joystick's (version-1
+// games) and the gestures' (version-2 games), in their order.
 void InitInteractionFunctions();
 
 // The window-to-GUI transform (4 x 4, column order: gx = m0 x + m4 y + m12,

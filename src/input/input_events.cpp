@@ -4,7 +4,7 @@
 #include "core/instance.h"
 #include "gamedata/game_data.h"
 #include "input/input.h"
-#include "input/input_services.h"
+#include "input/gesture.h"
 #include "scene/event.h"
 #include "scene/object.h"
 #include "scene/view_mouse.h"
@@ -68,6 +68,11 @@ void PressLoop() {
 }
 
 }  // namespace
+
+void Input_VisitListeners(uint64_t start, int32_t type, int32_t number, void (*visit)(CInstance*, void*),
+                          void* context) {
+  WalkListeners(start, type, number, [visit, context](CInstance* i) { visit(i, context); });
+}
 
 int32_t Mouse_GetRoomX(int32_t device) {
   if (device < 0 || device >= IO_MOUSE_DEVICES) return 0;
@@ -145,7 +150,7 @@ void KeyboardEvents() {
 }
 
 void HandleMouse() {
-  Input_GetServices().gestureEvents();
+  if (Game_IsVersion2()) GestureEvents();
   g_previousRoomX = g_mouseRoomX;
   g_previousRoomY = g_mouseRoomY;
   g_mouseRoomX = Mouse_GetRoomX(0);

@@ -24,6 +24,11 @@ void Input_PerformEvent(int32_t type, int32_t number);
 // The Mouse event `number` on the listening instances under the mouse's room position.
 void Input_PerformMouseEventAtPoint(int32_t number);
 void Input_UpdateMouseEnterLeave();
+class CInstance;
+// Every live instance of every object listed for (type, number) that existed when stamp
+// `start` was taken, in list order; `visit` may destroy the instance it is given.
+void Input_VisitListeners(uint64_t start, int32_t type, int32_t number, void (*visit)(CInstance*, void*),
+                          void* context);
 
 // The frame's names for the two stages.
 void IO_KeyboardEvents();

@@ -7,10 +7,11 @@ namespace {
 constexpr InputServices kDefault = {
     .messagePump = [] { Service_Unsupported("message pump"); },
     .postKey = [](int, bool) { Service_Unsupported("main window"); },
-    .gamepadUpdate = [] { Service_Unsupported("gamepads"); },
-    .gamepadShutdown = [] { Service_Unsupported("gamepads"); },
-    .virtualKeyUpdate = [] { Service_Unsupported("virtual keys"); },
-    .gestureEvents = [] { Service_Unsupported("gestures"); },
+    .windowActive =
+        [] {
+          Service_Unsupported("main window");
+          return true;
+        },
 };
 
 InputServices g_live = kDefault;

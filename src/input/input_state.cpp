@@ -10,8 +10,11 @@
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "files/buffer.h"
+#include "input/gamepad.h"
 #include "input/input_events.h"
 #include "input/input_services.h"
+#include "input/joystick.h"
+#include "input/virtual_keys.h"
 #include "platform/os.h"
 #include "platform/window.h"
 
@@ -57,8 +60,15 @@ struct IncomingCopy {
   uint8_t wheelUp, wheelDown;
 };
 
+// What the touch handlers write for the touch devices 1..9 (device 0 is the mouse's).
+struct TouchIncoming {
+  uint8_t held, pressed, released;
+  int32_t x, y;
+};
+
 FrameCopy g_frame;
 IncomingCopy g_in;
+TouchIncoming g_touch[IO_MOUSE_DEVICES];
 // The mouse's last position in the window (IO_OnMouseMove); kept across clears, as the
 // mouse stays where it is.
 int g_windowMouseX = 0, g_windowMouseY = 0;
@@ -262,9 +272,29 @@ void IO_OnMouseMove(int x, int y) {
   g_windowMouseY = y;
 }
 
+void IO_OnTouch(int device, int phase, int x, int y) {
+  if (device < 1 || device >= IO_MOUSE_DEVICES) return;
+  TouchIncoming& t = g_touch[device];
+  t.x = x;
+  t.y = y;
+  if (phase == IO_TOUCH_DOWN) {
+    if (!t.held) t.pressed = 1;
+    t.held = 1;
+    g_pointers[device] = PointerState{0x80000003u, x, y, g_pointers[device].word3, 0};
+  } else if (phase == IO_TOUCH_UP) {
+    t.held = 0;
+    t.pressed = 0;  // as for the mouse: down and up between two frames is a release only
+    t.released = 1;
+    g_pointers[device] = PointerState{0, x, y, g_pointers[device].word3, 0};
+  }
+}
+
 void IO_OnFocusLost() {
   IO_ClearKeys();
   IO_ClearDevice(0);
+  // The fingers' releases never come once the focus has gone.
+  for (int d = 1; d < IO_MOUSE_DEVICES; ++d)
+    if (g_touch[d].held) IO_OnTouch(d, IO_TOUCH_UP, g_touch[d].x, g_touch[d].y);
 }
 
 // ---- life cycle ---------------------------------------------------------------------------------
@@ -292,6 +322,8 @@ void IO_Init() {
   g_pool = static_cast<VirtualKeyEntry*>(VX_ALLOC_CLEAR(sizeof(VirtualKeyEntry) * IO_VIRTUAL_KEY_POOL));
   g_poolSize = IO_VIRTUAL_KEY_POOL;
   for (int i = 0; i < g_poolSize; ++i) g_pool[i].slot = uint16_t(i);
+  VirtualKey_Reset();
+  Joystick_Reset();
 }
 
 void IO_StartFrame() {
@@ -305,8 +337,8 @@ void IO_StartFrame() {
     ReadRecordedFrame();
   } else {
     IO_MergeIncoming();
-    Input_GetServices().gamepadUpdate();
-    Input_GetServices().virtualKeyUpdate();
+    Gamepad_Update();
+    VirtualKey_Update();
   }
   if (g_recording) WriteRecordedFrame();
 }
@@ -378,6 +410,22 @@ void IO_MergeIncoming() {
   g_frame.wheelUp[0] = g_in.wheelUp;
   g_frame.wheelDown[0] = g_in.wheelDown;
 
+  // The touch devices: button 1 is the finger.
+  for (int d = 1; d < IO_MOUSE_DEVICES; ++d) {
+    TouchIncoming& t = g_touch[d];
+    const int slot = ButtonSlot(1, d);
+    g_frame.buttonHeld[slot] = t.held;
+    if (t.pressed) {
+      g_frame.buttonPressed[slot] = 1;
+      g_frame.mouseLastButton[d] = 1;
+    }
+    if (t.released) g_frame.buttonReleased[slot] = 1;
+    g_frame.mouseButton[d] = t.held ? 1 : 0;
+    g_frame.deviceX[d] = g_pointers[d].x = t.x;
+    g_frame.deviceY[d] = g_pointers[d].y = t.y;
+    t.pressed = t.released = 0;
+  }
+
   std::memset(g_in.pressed, 0, sizeof g_in.pressed);
   std::memset(g_in.released, 0, sizeof g_in.released);
   std::memset(g_in.buttonPressed, 0, sizeof g_in.buttonPressed);
@@ -386,7 +434,7 @@ void IO_MergeIncoming() {
 }
 
 void IO_End() {
-  Input_GetServices().gamepadShutdown();
+  Gamepad_Shutdown();
   CloseRecordFile();
   g_recording = g_playback = false;
   if (g_pool) VX_FREE(g_pool);
@@ -445,7 +493,12 @@ void IO_ClearDevice(int device) {
     g_frame.buttonHeld[s] = g_frame.buttonPressed[s] = g_frame.buttonReleased[s] = 0;
   }
   g_frame.wheelUp[device] = g_frame.wheelDown[device] = 0;
-  if (device == 0) ClearDevice0Incoming();
+  if (device == 0) {
+    ClearDevice0Incoming();
+  } else {
+    TouchIncoming& t = g_touch[device];
+    t.held = t.pressed = t.released = 0;
+  }
 }
 
 // ---- queries and setters --------------------------------------------------------------------------
@@ -577,6 +630,21 @@ bool CheckFlags(int key, const Flags& flags) {
 bool Keyboard_Check(int key) { return CheckFlags(key, g_frame.held); }
 bool Keyboard_CheckPressed(int key) { return CheckFlags(key, g_frame.pressed); }
 bool Keyboard_CheckReleased(int key) { return CheckFlags(key, g_frame.released); }
+
+void IO_AddKeyFlags(int key, bool pressed, bool held, bool released) {
+  if (key < 1 || key >= IO_KEY_COUNT) return;
+  g_frame.pressed[key] |= uint8_t(pressed);
+  g_frame.held[key] |= uint8_t(held);
+  g_frame.released[key] |= uint8_t(released);
+}
+
+void IO_AddButtonFlags(int button, int device, bool pressed, bool held, bool released) {
+  if (!ValidButton(button) || !ValidDevice(device)) return;
+  const int s = ButtonSlot(button, device);
+  g_frame.buttonPressed[s] |= uint8_t(pressed);
+  g_frame.buttonHeld[s] |= uint8_t(held);
+  g_frame.buttonReleased[s] |= uint8_t(released);
+}
 
 int32_t IO_IncomingLastKey() { return int32_t(g_in.lastKey); }
 int32_t IO_IncomingLastButton() { return g_in.lastButton; }

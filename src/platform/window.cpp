@@ -2,11 +2,13 @@
 // posted messages, held keys and the default window procedure.
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <vector>
 
 #include "platform/os.h"
+#include "platform/pads.h"
 #include "platform/window_sys.h"
 
 namespace win {
@@ -26,6 +28,9 @@ struct Slot {
 };
 
 struct Posted { Handle w; uint32_t msg; uintptr_t wParam; intptr_t lParam; };
+// A finger that is down and the touch device it took.
+struct Finger { int64_t id; int device; };
+constexpr int kTouchDevices = 10;
 
 struct State {
   const sys::Driver* driver = nullptr;
@@ -38,6 +43,7 @@ struct State {
   int numLock = -1;                      // -1: not read from the system yet
   bool haveExclusiveMode = false;
   DisplayMode exclusiveMode;
+  std::vector<Finger> fingers;
 };
 State S;
 
@@ -136,6 +142,48 @@ void TranslateText(const sys::Event& e) {
   }
 }
 
+void Translate(const sys::Event& e);
+
+// Fingers take the lowest free touch device; device 0's finger is the mouse.
+void TranslateTouch(const sys::Event& e) {
+  auto it = std::find_if(S.fingers.begin(), S.fingers.end(), [&](const Finger& f) { return f.id == e.finger; });
+  sys::Event mouse;
+  mouse.window = e.window;
+  mouse.x = e.x;
+  mouse.y = e.y;
+  mouse.button = 1;
+  if (e.phase == TOUCH_DOWN) {
+    if (it != S.fingers.end()) return;  // already down
+    int device = 0;
+    while (device < kTouchDevices &&
+           std::any_of(S.fingers.begin(), S.fingers.end(), [&](const Finger& f) { return f.device == device; }))
+      ++device;
+    if (device == kTouchDevices) return;
+    S.fingers.push_back({e.finger, device});
+    if (device == 0) {
+      mouse.kind = sys::EventKind::MouseMove;
+      Translate(mouse);
+      mouse.kind = sys::EventKind::MouseButton;
+      mouse.down = true;
+      Translate(mouse);
+    } else {
+      Dispatch(e.window, WM_POINTERDOWN, uintptr_t(device), MakeLParam(e.x, e.y));
+    }
+    return;
+  }
+  if (it == S.fingers.end()) return;
+  const int device = it->device;
+  if (e.phase == TOUCH_UP) S.fingers.erase(it);
+  if (device == 0) {
+    mouse.kind = e.phase == TOUCH_UP ? sys::EventKind::MouseButton : sys::EventKind::MouseMove;
+    mouse.down = false;
+    Translate(mouse);
+  } else {
+    Dispatch(e.window, e.phase == TOUCH_UP ? WM_POINTERUP : WM_POINTERUPDATE, uintptr_t(device),
+             MakeLParam(e.x, e.y));
+  }
+}
+
 void Translate(const sys::Event& e) {
   if (!Lookup(e.window) && e.kind != sys::EventKind::DeviceChange) return;
   switch (e.kind) {
@@ -184,8 +232,9 @@ void Translate(const sys::Event& e) {
       Dispatch(e.window, WM_SETFOCUS, 0, 0);
       break;
     case sys::EventKind::FocusLost:
-      // Keys held while focus leaves never see their release: forget them.
+      // Keys and fingers held while focus leaves never see their release: forget them.
       std::memset(S.keys, 0, sizeof S.keys);
+      S.fingers.clear();
       Dispatch(e.window, WM_NCACTIVATE, 0, 0);
       Dispatch(e.window, WM_ACTIVATE, WA_INACTIVE, 0);
       Dispatch(e.window, WM_ACTIVATEAPP, 0, 0);
@@ -197,6 +246,9 @@ void Translate(const sys::Event& e) {
     case sys::EventKind::DeviceChange:
       for (size_t i = 1; i < S.slots.size(); ++i)
         if (S.slots[i].used) Dispatch(MakeHandle(uint32_t(i), S.slots[i].generation), WM_DEVICECHANGE, 7, 0);
+      break;
+    case sys::EventKind::Touch:
+      TranslateTouch(e);
       break;
   }
 }
@@ -259,6 +311,7 @@ void Shutdown() {
   S.quit = false;
   std::memset(S.keys, 0, sizeof S.keys);
   S.numLock = -1;
+  S.fingers.clear();
 }
 
 const char* DriverName() { return S.driver ? S.driver->name : ""; }
@@ -402,7 +455,14 @@ bool HasFocus(Handle w) { return Lookup(w) && S.driver->hasFocus && S.driver->ha
 
 // ---- messages ------------------------------------------------------------------------------
 bool PumpMessages() {
-  if (S.driver && S.driver->poll) S.driver->poll(&Sink);
+  const bool polled = S.driver && S.driver->poll;
+  if (polled) S.driver->poll(&Sink);
+  // Controllers and joysticks that arrived or left since the last pump.
+  if (sys::PadsPump(polled && S.driver == &sys::kSdlDriver)) {
+    sys::Event e;
+    e.kind = sys::EventKind::DeviceChange;
+    Translate(e);
+  }
   while (!S.queued.empty()) {
     sys::Event e = std::move(S.queued.front());
     S.queued.pop_front();
@@ -592,6 +652,11 @@ void InjectClose(Handle w) {
 void InjectDeviceChange() {
   sys::Event e;
   e.kind = sys::EventKind::DeviceChange;
+  Inject(e);
+}
+void InjectTouch(Handle w, int64_t finger, TouchPhase phase, int x, int y) {
+  sys::Event e;
+  e.kind = sys::EventKind::Touch; e.window = w; e.finger = finger; e.phase = phase; e.x = x; e.y = y;
   Inject(e);
 }
 

@@ -28,6 +28,8 @@ enum : uint32_t {
   WM_LBUTTONUP = 0x0202, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
   WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MOUSEWHEEL = 0x020A,
   WM_SIZING = 0x0214, WM_DEVICECHANGE = 0x0219, WM_EXITSIZEMOVE = 0x0232,
+  // Touch: wParam is the touch device (1..9), lParam the client position (MakeLParam).
+  WM_POINTERUPDATE = 0x0245, WM_POINTERDOWN = 0x0246, WM_POINTERUP = 0x0247,
 };
 // WM_SIZE kinds, WM_ACTIVATE states, WM_SYSCOMMAND commands, hit test, wParam mouse bits.
 enum : uint32_t { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
@@ -151,6 +153,13 @@ int GetDisplayIndex(Handle w);                      // the display showing most 
 // true when the mode exists (and was chosen for the next fullscreen switch).
 bool SetDisplayMode(const DisplayMode& mode, bool testOnly);
 
+// ---- touch ------------------------------------------------------------------------------
+// Each finger on the window takes the lowest free touch device 0..9 while it is down.
+// Device 0 is the mouse: its finger arrives as WM_MOUSEMOVE and the left button's
+// messages, as the system promotes a touch to the mouse; devices 1..9 arrive as
+// WM_POINTERDOWN, WM_POINTERUPDATE and WM_POINTERUP. Fingers beyond ten are passed over.
+enum TouchPhase : int { TOUCH_DOWN = 0, TOUCH_MOVE = 1, TOUCH_UP = 2 };
+
 // ---- injection (tests, recorded input) --------------------------------------------------
 // These go through the same path as device events: the SDL driver pushes SDL events,
 // the null driver queues them; both are delivered by the next PumpMessages.
@@ -163,5 +172,7 @@ void InjectResize(Handle w, int width, int height);
 void InjectFocus(Handle w, bool gained);
 void InjectClose(Handle w);
 void InjectDeviceChange();
+// A finger (any id the test chooses) at client position (x, y).
+void InjectTouch(Handle w, int64_t finger, TouchPhase phase, int x, int y);
 
 }  // namespace win

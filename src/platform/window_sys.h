@@ -11,7 +11,7 @@ namespace win::sys {
 
 enum class EventKind : uint8_t {
   Key, Text, MouseMove, MouseButton, Wheel, Resized, Minimized, Maximized, Restored,
-  FocusGained, FocusLost, Close, DeviceChange,
+  FocusGained, FocusLost, Close, DeviceChange, Touch,
 };
 
 struct Event {
@@ -24,6 +24,8 @@ struct Event {
   int x = 0, y = 0;         // client position; Resized: width, height
   int steps = 0;            // Wheel: notches, positive away from the user
   std::string text;         // Text: UTF-8
+  int64_t finger = 0;       // Touch: the finger's id (x, y: client position)
+  TouchPhase phase = TOUCH_DOWN;
 };
 
 // A driver's entry points; a missing (null) hook means "does nothing" or "unsupported".

@@ -162,7 +162,7 @@ void RoomEnd(bool gameEnding) {
   }
   g_RoomRequest = request;
   // Waiting for particles: the room's particle systems end here.
-  // Waiting for virtual keys: every room end frees their pool here.
+  Scene_GetServices().virtualKeysFreeAll();
 
   PersistentList_Free();
   for (CInstance* i = room->active->head; i; i = i->next) {

@@ -13,6 +13,7 @@ constexpr SceneServices kDefault = {
           *x = 0;
           *y = 0;
         },
+    .virtualKeysFreeAll = [] { Service_Unsupported("input"); },
 };
 
 SceneServices g_live = kDefault;

@@ -14,6 +14,8 @@ struct SceneServices {
   // The mouse's position in the window's client area, where the cursor sprite is drawn;
   // (0, 0).
   void (*mouseWindowPosition)(int32_t* x, int32_t* y);
+  // Every room end frees the virtual keys; nothing.
+  void (*virtualKeysFreeAll)();
 };
 const SceneServices& SceneServices_Default();
 const SceneServices& Scene_GetServices();

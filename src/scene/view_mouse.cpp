@@ -152,6 +152,11 @@ void View_ClearDrawnRecord(int32_t index) {
   if (index >= 0 && index < VIEW_DRAWN_RECORDS) g_drawn[index].inUse = false;
 }
 
+void View_WindowToRoomThrough(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
+  if (view >= 0 && view < 8 && g_drawn[view].surface == -1 && MapInView(g_drawn[view], Frame(), wx, wy, x, y)) return;
+  View_WindowToRoom(wx, wy, x, y);
+}
+
 void View_WindowToRoom(int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
   RenderRoom room;
   if (View_ReadCurrentRoom(&room)) {

@@ -34,3 +34,6 @@ int32_t View_FindAtPoint(int32_t wx, int32_t wy);
 // it (as mouse_x and mouse_y) when that view was not drawn.
 int32_t View_MouseGetX(int32_t view);
 int32_t View_MouseGetY(int32_t view);
+// The room position through view `view` (0..7) as drawn in the last frame; through
+// View_WindowToRoom for -1 or a view not drawn to the screen.
+void View_WindowToRoomThrough(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32_t* y);

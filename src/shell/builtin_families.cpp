@@ -17,7 +17,9 @@
 #include "files/buffer_table.h"
 #include "files/file_builtins.h"
 #include "gfx/shader.h"
+#include "input/gamepad.h"
 #include "input/input_builtins.h"
+#include "input/virtual_keys.h"
 #include "scene/game_builtins.h"
 #include "scene/layer.h"
 #include "vm/vm.h"
@@ -53,7 +55,8 @@ void InitTWLFunctions() {
   QuietConsole->Output("Sound..\n");
   InitSoundFunctions();
   QuietConsole->Output("Physics..\n");    // Waiting for physics: its family.
-  QuietConsole->Output("Gamepad..\n");    // Waiting for gamepads: their family.
+  QuietConsole->Output("Gamepad..\n");
+  InitGamepadFunctions();
   QuietConsole->Output("Buffers..\n");
   InitBufferFunctions();  // the digest and Base64 rows included
   InitVertexBufferFunctions();
@@ -62,7 +65,9 @@ void InitTWLFunctions() {
   InitShaderFunctions();
   InitVertexFormatFunctions();
   // Waiting for Steam: its family registers here.
-  QuietConsole->Output("Vexa..\n");       // Waiting for platform registration: its families.
+  QuietConsole->Output("Vexa..\n");
+  Input_RegisterVirtualKeyFunctions();  // the first rows of the platform family
+  // Waiting for platform registration: the rest of its families follow here.
   InitLayerFunctions();
   QuietConsole->Output("Fini\n");
   // Registration put the checked vertex writers in; release mode may switch them later.

@@ -5,6 +5,7 @@
 #include "gfx/gpu_state.h"
 #include "input/input.h"
 #include "input/input_events.h"
+#include "input/virtual_keys.h"
 #include "scene/async_events.h"
 #include "scene/collision_stage.h"
 #include "scene/current_room.h"
@@ -159,6 +160,7 @@ void DoAFrame() {
   Room_RemoveDestroyed();
   if (g_Frame.drawEnabled) {
     Room_Draw();
+    VirtualKey_DrawAll();
     UpdateActiveLists();
   }
   overlay.overlayEndTimer();

@@ -259,6 +259,13 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
     case win::WM_MOUSEMOVE:
       H.mouseMove(win::LoWordSigned(lParam), win::HiWordSigned(lParam));
       break;
+    case win::WM_POINTERDOWN:
+    case win::WM_POINTERUPDATE:
+    case win::WM_POINTERUP: {
+      const int phase = msg == win::WM_POINTERDOWN ? 0 : msg == win::WM_POINTERUP ? 2 : 1;
+      H.touch(int(wParam), phase, win::LoWordSigned(lParam), win::HiWordSigned(lParam));
+      return 0;
+    }
     case win::WM_MOUSEWHEEL: {
       bool taken = H.wheel(wParam, win::LoWordSigned(lParam), win::HiWordSigned(lParam));
       return taken ? 0 : 1;

@@ -20,8 +20,12 @@
 #include "gfx/gfx_services.h"
 #include "gfx/gr_device.h"
 #include "gfx/surface.h"
+#include "input/gamepad.h"
+#include "input/gesture.h"
 #include "input/input.h"
 #include "input/input_services.h"
+#include "input/joystick.h"
+#include "input/virtual_keys.h"
 #include "platform/os.h"
 #include "platform/window.h"
 #include "scene/async_events.h"
@@ -50,7 +54,6 @@ constexpr const char* kCollector = "garbage collector";
 constexpr const char* kParticles = "particles";
 constexpr const char* kDebugger = "remote debugger";
 constexpr const char* kProfiler = "profiler";
-constexpr const char* kGamepads = "gamepads";
 
 // The wheel's turn is the high word of the message's first parameter.
 bool WheelToInput(uintptr_t buttonsAndDelta, int, int) {
@@ -67,6 +70,7 @@ constexpr ShellServices kDefault = {
     .buttonDown = IO_OnMouseDown,
     .buttonUp = IO_OnMouseUp,
     .mouseMove = IO_OnMouseMove,
+    .touch = IO_OnTouch,
     .wheel = WheelToInput,
     .focusLost = IO_OnFocusLost,
     .gameEnd = [] { Game_RequestEnd(0, nullptr); },
@@ -103,14 +107,14 @@ constexpr ShellServices kDefault = {
           VertexBuffer_FreeAll();
           VertexFormatTable_Free();
         },
-    .gamepadsAnnounce = [] { Service_Unsupported(kGamepads); },
-    .gamepadsCreate = [] { Service_Unsupported(kGamepads); },
-    .gamepadsFinishSetUp = [] { Service_Unsupported(kGamepads); },
-    .gamepadsRescan = [] { Service_Unsupported(kGamepads); },
-    .gamepadsEnumerateLegacy = [] { Service_Unsupported(kGamepads); },
-    .joystickPoll = [] { Service_Unsupported("legacy joystick"); },
-    .joystickEvents = [] { Service_Unsupported("legacy joystick"); },
-    .gesturesFree = [] { Service_Unsupported("gestures"); },
+    .gamepadsAnnounce = Gamepad_PostDiscovered,
+    .gamepadsCreate = Gamepads_Create,
+    .gamepadsFinishSetUp = Gamepads_FinishSetUp,
+    .gamepadsRescan = Gamepads_Rescan,
+    .gamepadsEnumerateLegacy = Gamepads_EnumerateJoysticks,
+    .joystickPoll = Joystick_CheckPresence,
+    .joystickEvents = JoystickEvents,
+    .gesturesFree = Gestures_Free,
     .pauseEvent = [] { Service_Unsupported("achievement cache"); },
     .platformFrameTick = [] { Service_Unsupported("achievement cache"); },
     .achievementCacheWrite = [] { Service_Unsupported("achievement cache"); },
@@ -230,6 +234,7 @@ void InstallSceneServices() {
   SceneServices s = Scene_GetServices();
   s.wait = [](int64_t micros) { Timing_Wait(micros); };
   s.inputClear = IO_Clear;
+  s.virtualKeysFreeAll = VirtualKey_FreeAll;
   s.mouseWindowPosition = [](int32_t* x, int32_t* y) {
     *x = IO_MouseWindowX(0);
     *y = IO_MouseWindowY(0);
@@ -243,6 +248,7 @@ void InstallInputServices() {
   s.postKey = [](int scancode, bool down) {
     if (g_MainWindow.handle) win::InjectKey(g_MainWindow.handle, scancode, down);
   };
+  s.windowActive = Window_IsActive;
   Input_SetServices(s);
 }
 
@@ -264,6 +270,7 @@ void InstallGfxServices() {
 }  // namespace
 
 const ShellServices& ShellServices_Default() { return kDefault; }
+const IniText& Shell_OptionsIni() { return *OptionsIni(); }
 const ShellServices& Shell_GetServices() { return g_live; }
 void Shell_SetServices(const ShellServices& services) { g_live = services; }
 

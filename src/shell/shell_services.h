@@ -60,6 +60,8 @@ struct ShellServices {
   void (*buttonDown)(int button, int x, int y);    // 1 left, 2 right, 3 middle
   void (*buttonUp)(int button, int x, int y);
   void (*mouseMove)(int x, int y);                 // client pixels
+  // A finger of touch device 1..9: phase 0 down, 1 moved, 2 up; client pixels.
+  void (*touch)(int device, int phase, int x, int y);
   bool (*wheel)(uintptr_t buttonsAndDelta, int x, int y);   // true: taken
   void (*focusLost)();                             // another application took the focus
   // game_end, for Alt+F4 in a game started by a game change (scene)
@@ -91,12 +93,12 @@ struct ShellServices {
   // ---- vertex formats and buffers ----
   void (*vertexFormatsFree)();      // their device side, before the device goes
   void (*vertexFormatTableFree)();  // the formats and the vertex buffers
-  // ---- gamepads, legacy joystick, gestures ----
-  void (*gamepadsAnnounce)();  // async events of the pads found before the first frame
-  void (*gamepadsCreate)();    // before the window: the pad layer comes up
-  void (*gamepadsFinishSetUp)();  // after the window
-  void (*gamepadsRescan)();    // a device arrived or left
-  // The same, for the pads of the older device interface ("-nodirectinput": never called).
+  // ---- gamepads, legacy joystick, gestures (input) ----
+  void (*gamepadsAnnounce)();  // after a game restart: "gamepad discovered" for each connected pad
+  void (*gamepadsCreate)();    // before the window: the joystick pads and the mappings
+  void (*gamepadsFinishSetUp)();  // after the window: the drivers start, the table is made
+  void (*gamepadsRescan)();    // a device arrived or left: the controllers
+  // The same for the joysticks ("-nodirectinput": never called).
   void (*gamepadsEnumerateLegacy)();
   void (*joystickPoll)();      // a device arrived or left
   void (*joystickEvents)();    // the frame's joystick events
@@ -138,6 +140,10 @@ struct ShellServices {
 const ShellServices& ShellServices_Default();
 const ShellServices& Shell_GetServices();
 void Shell_SetServices(const ShellServices& services);
+
+// "options.ini" beside the game file, read once for the run (empty when there is none).
+class IniText;
+const IniText& Shell_OptionsIni();
 
 // The shell's side of the lower layers' service tables (data, files, graphics, scene,
 // input, bytecode): fills their rows with the calls of the layers above them, then has the

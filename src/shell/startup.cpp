@@ -25,6 +25,7 @@
 #include "gfx/surface.h"
 #include "gfx/texture.h"
 #include "input/input.h"
+#include "input/virtual_keys.h"
 #include "scene/draw_room.h"
 #include "scene/view_mouse.h"
 #include "platform/dialogs.h"
@@ -250,6 +251,7 @@ void RunnerStart() {
 
   DebugConsole->Output("IO Init\n");
   IO_Init();
+  VirtualKey_LoadIni(Shell_OptionsIni());
   DebugConsole->Output("Process Messages\n");
   MessagePump();
   DebugConsole->Output("Splash!\n");

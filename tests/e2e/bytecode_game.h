@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datafile/assembler.h"
@@ -62,14 +63,20 @@ public:
     run.args = {"-game", "game.win", "-headless"};
     run.workDir = dir_.path();
     run.env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+    run.env.insert(run.env.end(), env.begin(), env.end());
     run.timeoutMs = timeoutMs;
     run.dataHome = dataHome;
     return e2e::Run(run);
   }
 
+  // A file beside the game data file.
+  void AddFile(const std::string& name, const std::string& text) { testsupport::WriteFile(dir_.file(name), text); }
+
   datafile::DataFileWriter w;
   // The game's folder: files the game reads beside its data file go here.
   std::string File(const std::string& name) const { return dir_.file(name); }
+  // Variables added to the run's environment.
+  std::vector<std::pair<std::string, std::string>> env;
 
 private:
   datafile::Assembler assembler_;

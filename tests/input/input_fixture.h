@@ -6,14 +6,27 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <vector>
+
 #include "shell/main_window.h"
 #include "input/input.h"
 #include "platform/window.h"
 #include "shell/command_line.h"
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"
+#include "support/builtin_call.h"
 
 namespace input_test {
+
+// A builtin called by name with real arguments; its number or bool result, -999 for any
+// other result.
+inline double CallForReal(const char* name, std::vector<double> args) {
+  std::vector<RValue> values = testsupport::RealArgs(args);
+  RValue r = testsupport::CallBuiltin(name, values);
+  const double v = r.Kind() == VALUE_NUMBER || r.Kind() == VALUE_BOOL ? r.real : -999;
+  RValue_Free(&r);
+  return v;
+}
 
 // Device key numbers (USB usage ids) of the keys the tests press.
 constexpr int kScanA = 4, kScanB = 5, kScanLShift = 225, kScanBackspace = 42, kScanEnter = 40;

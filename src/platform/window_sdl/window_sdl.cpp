@@ -2,7 +2,6 @@
 // Windows are created OpenGL-capable so the GL device can make its context on them.
 #include <SDL.h>
 
-#include <atomic>
 #include <unordered_map>
 
 #include "platform/keep_libraries.h"
@@ -15,7 +14,6 @@ struct SdlState {
   std::unordered_map<Handle, SDL_Window*> windows;
   std::unordered_map<uint32_t, Handle> byId;
   SDL_Cursor* cursors[CURSOR_COUNT] = {};
-  std::atomic<bool> deviceChanged{false};
   bool glWindows = true;
 };
 SdlState* G = nullptr;
@@ -31,20 +29,10 @@ Handle HandleOfId(uint32_t id) {
   return it == G->byId.end() ? 0 : it->second;
 }
 
-// Joystick and controller arrivals are left in SDL's queue for the gamepad layer; a
-// watch only notes that one happened.
-int DeviceWatch(void*, SDL_Event* e) {
-  switch (e->type) {
-    case SDL_JOYDEVICEADDED: case SDL_JOYDEVICEREMOVED:
-    case SDL_CONTROLLERDEVICEADDED: case SDL_CONTROLLERDEVICEREMOVED:
-      if (G) G->deviceChanged = true;
-      break;
-    default: break;
-  }
-  return 1;
-}
-
 bool Init(std::string* why) {
+  // Fingers arrive as touch events only: the window layer promotes one of them to the
+  // mouse itself.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (why) *why = SDL_GetError();
     return false;
@@ -57,14 +45,12 @@ bool Init(std::string* why) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  SDL_AddEventWatch(&DeviceWatch, nullptr);
   SDL_StartTextInput();
   return true;
 }
 
 void Quit() {
   if (!G) return;
-  SDL_DelEventWatch(&DeviceWatch, nullptr);
   for (auto& [h, w] : G->windows) SDL_DestroyWindow(w);
   for (SDL_Cursor* c : G->cursors)
     if (c) SDL_FreeCursor(c);
@@ -181,13 +167,36 @@ int ButtonOf(Uint8 b) {
   }
 }
 
+// Fingers in client pixels: SDL gives them as fractions of the window they touch.
+void PollTouch(void (*sink)(const Event&)) {
+  SDL_Event buf[64];
+  int n;
+  while ((n = SDL_PeepEvents(buf, 64, SDL_GETEVENT, SDL_FINGERDOWN, SDL_FINGERMOTION)) > 0) {
+    for (int i = 0; i < n; ++i) {
+      const SDL_TouchFingerEvent& f = buf[i].tfinger;
+      Event e;
+      e.kind = EventKind::Touch;
+      e.window = HandleOfId(f.windowID);
+      SDL_Window* w = Find(e.window);
+      if (!w) continue;
+      int cw = 0, ch = 0;
+      SDL_GetWindowSize(w, &cw, &ch);
+      e.finger = int64_t(f.fingerId);
+      e.phase = buf[i].type == SDL_FINGERDOWN ? TOUCH_DOWN : buf[i].type == SDL_FINGERUP ? TOUCH_UP : TOUCH_MOVE;
+      e.x = int(f.x * float(cw));
+      e.y = int(f.y * float(ch));
+      sink(e);
+    }
+  }
+}
+
 void Poll(void (*sink)(const Event&)) {
   if (!G) return;
   SDL_PumpEvents();
   SDL_Event buf[64];
   for (;;) {
-    // Only window, keyboard and mouse events: joystick, controller and audio events stay
-    // queued for their own layers.
+    // Only window, keyboard and mouse events here, then the fingers: joystick, controller
+    // and audio events stay queued for their own layers.
     int n = SDL_PeepEvents(buf, 64, SDL_GETEVENT, SDL_QUIT, SDL_MOUSEWHEEL);
     if (n <= 0) break;
     for (int i = 0; i < n; ++i) {
@@ -257,11 +266,7 @@ void Poll(void (*sink)(const Event&)) {
       if (e.window) sink(e);
     }
   }
-  if (G->deviceChanged.exchange(false)) {
-    Event e;
-    e.kind = EventKind::DeviceChange;
-    sink(e);
-  }
+  PollTouch(sink);
 }
 
 void Inject(const Event& e) { QueueEvent(e); }
