@@ -144,11 +144,9 @@ static BUILTIN(F_StringRepeat) {
   NEED_ARGS(2);
   const char* text = VXGS(arg, 0);
   std::string out;
-  if (!String_Repeat(text, VXGI32(arg, 1), out)) {
-    Error_Fatal("string_repeat : result longer than 1 GB");
-    return;
-  }
+  const bool fits = String_Repeat(text, VXGI32(arg, 1), out);
   SetText(result, out);
+  if (!fits) Error_Fatal("string_repeat : result longer than 1 GB");
 }
 
 static BUILTIN(F_StringLetters) {

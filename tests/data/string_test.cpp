@@ -159,6 +159,7 @@ TEST_F(StringBuiltins, ResultsPastTheSizeCapAreRuntimeErrors) {
   };
   int fatals = FatalCount();
   for (Case& c : cases) {
+    Error_ResetState();
     EXPECT_EQ(CallText(c.name, c.args), "") << c.name;
     EXPECT_EQ(FatalCount(), ++fatals) << c.name;
     EXPECT_NE(LastError().find(c.error), std::string::npos) << LastError();

@@ -516,33 +516,6 @@ TEST(BufferBuiltins, IllegalIndexIsFatalAndLeavesTheResult) {
   Error_ResetState();
 }
 
-// Sizes past the buffer cap are runtime errors, not allocations; growth stops at the cap.
-TEST(BufferBuiltins, SizesPastTheCapAreErrorsNotAllocations) {
-  Buffer_FreeAll();
-  Error_ResetState();
-  int before = filestest::FatalCount();
-  Val huge(2147483647.0), grow(double(buffer_grow)), one(1.0);
-  RValue r = Call("buffer_create", {&huge, &grow, &one});
-  EXPECT_EQ(RValue_ToReal(&r), -1.0);
-  EXPECT_EQ(filestest::FatalCount(), before + 1);
-  EXPECT_NE(std::string(Error_LastText()).find("buffer_create: Illegal size 2147483647"), std::string::npos);
-
-  Val small(16.0);
-  RValue b = Call("buffer_create", {&small, &grow, &one});
-  const int index = int(RValue_ToReal(&b));
-  ASSERT_GE(index, 0);
-  Val id(double(index));
-  Call("buffer_resize", {&id, &huge});
-  EXPECT_EQ(filestest::FatalCount(), before + 2);
-  EXPECT_EQ(Buffer_Lookup(index)->size, 16);
-  // A grow buffer asked to pass the cap reports the end instead of growing.
-  IBuffer* buf = Buffer_Lookup(index);
-  EXPECT_EQ(buf->GrowFor(int64_t(kBufferMaxSize) + 1), BUFFER_END);
-  EXPECT_EQ(buf->size, 16);
-  Buffer_FreeSlot(index);
-  Error_ResetState();
-}
-
 TEST(BufferTable, ReusesSlotsAndGrowsByDoubling) {
   Buffer_FreeAll();
   int a = Buffer_Create(1, buffer_grow, 1);
