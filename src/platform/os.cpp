@@ -107,8 +107,8 @@ bool OwnerCanWrite(const std::string& path) {
 
 namespace {
 
-// Opens a regular file to read. O_NONBLOCK keeps the open from waiting for a writer when
-// the name is a FIFO; anything but a regular file (FIFOs, devices, sockets) is refused.
+// Opens a regular file to read. O_NONBLOCK keeps the open of a FIFO from blocking until a
+// writer comes; anything but a regular file (FIFOs, devices, sockets) is refused.
 int OpenRegularForReading(const std::string& path, bool followFinalLink) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followFinalLink ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
