@@ -165,9 +165,9 @@ std::string String_Upper(const char* text) { return MapCase(text, true); }
 
 bool String_Repeat(const char* text, int count, std::string& out) {
   out.clear();
-  if (count <= 0) return true;
   const size_t n = std::strlen(text);
-  if (n != 0 && static_cast<size_t>(count) > kStringMaxBytes / n) return false;
+  if (count <= 0 || n == 0) return true;
+  if (static_cast<size_t>(count) > kStringMaxBytes / n) return false;
   out.reserve(n * static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) out.append(text, n);
   return true;
