@@ -42,7 +42,9 @@ static BUILTIN(F_StringFormat) {
   const double x = VXGR(arg, 0);
   const int total = VXGI32(arg, 1);
   const int dec = VXGI32(arg, 2);
-  SetText(result, String_Format(x, total, dec));
+  bool tooLong = false;
+  SetText(result, String_Format(x, total, dec, &tooLong));
+  if (tooLong) Error_Fatal("string_format : result longer than 1 GB");
 }
 
 static BUILTIN(F_Chr) {
@@ -141,7 +143,10 @@ static BUILTIN(F_StringUpper) {
 static BUILTIN(F_StringRepeat) {
   NEED_ARGS(2);
   const char* text = VXGS(arg, 0);
-  SetText(result, String_Repeat(text, VXGI32(arg, 1)));
+  std::string out;
+  const bool fits = String_Repeat(text, VXGI32(arg, 1), out);
+  SetText(result, out);
+  if (!fits) Error_Fatal("string_repeat : result longer than 1 GB");
 }
 
 static BUILTIN(F_StringLetters) {

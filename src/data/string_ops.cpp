@@ -163,13 +163,14 @@ std::string String_Insert(const char* substr, const char* text, int index) {
 std::string String_Lower(const char* text) { return MapCase(text, false); }
 std::string String_Upper(const char* text) { return MapCase(text, true); }
 
-std::string String_Repeat(const char* text, int count) {
-  std::string out;
-  if (count <= 0) return out;
+bool String_Repeat(const char* text, int count, std::string& out) {
+  out.clear();
   const size_t n = std::strlen(text);
+  if (count <= 0 || n == 0) return true;
+  if (static_cast<size_t>(count) > kStringMaxBytes / n) return false;
   out.reserve(n * static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) out.append(text, n);
-  return out;
+  return true;
 }
 
 std::string String_Letters(const char* text) { return KeepOnly(text, true, false); }
@@ -225,12 +226,16 @@ std::string String_HashToNewline(const char* text) {
   return out;
 }
 
-std::string String_Format(double x, int total, int dec) {
+std::string String_Format(double x, int total, int dec, bool* tooLong) {
+  if (tooLong) *tooLong = false;
   if (total < 0) total = 0;
   if (dec < 0) dec = 0;
   // The field width is total + dec (+1 for the point); printf takes it as an int.
   int64_t width = static_cast<int64_t>(total) + dec + (dec > 0 ? 1 : 0);
-  if (width > INT_MAX) width = INT_MAX;
+  if (width > static_cast<int64_t>(kStringMaxBytes)) {
+    if (tooLong) *tooLong = true;
+    return std::string();
+  }
   const int w = static_cast<int>(width);
   const int n = std::snprintf(nullptr, 0, "%*.*f", w, dec, x);
   if (n <= 0) return std::string();

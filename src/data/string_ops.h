@@ -7,6 +7,10 @@
 #include <string>
 
 struct RValue;
+
+// The longest text a string operation makes (1 GiB): a longer result is a script error,
+// never an allocation the machine cannot give.
+constexpr size_t kStringMaxBytes = size_t(1) << 30;
 struct StringBuilder;
 
 // 0-based code-point index of the first occurrence of needle in haystack; -1 when
@@ -25,7 +29,8 @@ std::string String_Insert(const char* substr, const char* text, int index);
 // Case mapping under the user's locale (LANG / LC_ALL), set for this thread only.
 std::string String_Lower(const char* text);
 std::string String_Upper(const char* text);
-std::string String_Repeat(const char* text, int count);
+// False (out empty) when the result would pass kStringMaxBytes.
+bool String_Repeat(const char* text, int count, std::string& out);
 std::string String_Letters(const char* text);
 std::string String_Digits(const char* text);
 std::string String_LettersDigits(const char* text);
@@ -36,8 +41,9 @@ std::string String_Replace(const char* text, const char* substr, const char* new
 int String_Count(const char* substr, const char* text);
 // Every "#" not directly after a backslash becomes CR LF.
 std::string String_HashToNewline(const char* text);
-// printf "%<total+dec(+1)>.<dec>f"; negative total and dec count as 0; no length limit.
-std::string String_Format(double x, int total, int dec);
+// printf "%<total+dec(+1)>.<dec>f"; negative total and dec count as 0. A field wider
+// than kStringMaxBytes gives "" and false in *tooLong.
+std::string String_Format(double x, int total, int dec, bool* tooLong = nullptr);
 // The code point as UTF-8; code <= 127 (negatives too) is the one byte code & 0x7F;
 // 0 gives the empty text.
 std::string String_Chr(int code);

@@ -265,11 +265,11 @@ void IBuffer::NoteUsed(int64_t end) {
 }
 
 int IBuffer::GrowFor(int64_t needed) {
-  if (needed > INT_MAX) return BUFFER_END;
+  if (needed > kBufferMaxSize) return BUFFER_END;
   if (needed <= size) return BUFFER_OK;
   int64_t n = size > 0 ? size : 1;
   while (n < needed) n *= 2;
-  Resize(static_cast<int>(std::min<int64_t>(n, INT_MAX)));
+  Resize(static_cast<int>(std::min<int64_t>(n, kBufferMaxSize)));
   return BUFFER_OK;
 }
 
@@ -451,8 +451,8 @@ int IBuffer::WriteArray(int t, const uint8_t* bytes, int count) {
   if (count <= 0 || !bytes) return BUFFER_OK;
   int64_t end = int64_t(position) + count;
   if (end > size) {
-    if (type != buffer_grow || end > INT_MAX) return BUFFER_END;
-    Resize(static_cast<int>(std::min<int64_t>(std::max<int64_t>(int64_t(size) * 2, end), INT_MAX)));
+    if (type != buffer_grow || end > kBufferMaxSize) return BUFFER_END;
+    Resize(static_cast<int>(std::min<int64_t>(std::max<int64_t>(int64_t(size) * 2, end), kBufferMaxSize)));
   }
   memcpy(data + position, bytes, size_t(count));
   position += count;
@@ -622,7 +622,7 @@ int Buffer_CopyFromMemory(IBuffer* dest, const uint8_t* src, int srcLength, int 
   if (destOffset < 0) destOffset = 0;
   if (growthAllowed && dest->type == buffer_grow) {
     int64_t end = int64_t(destOffset) + count;
-    if (end > INT_MAX) return -1;
+    if (end > kBufferMaxSize) return -1;
     if (end > dest->size) {
       // The source may live in dest itself: keep it alive across the resize.
       bool self = src >= dest->data && src < dest->data + dest->size;

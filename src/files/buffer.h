@@ -19,6 +19,10 @@ enum BufferDataType {
 enum BufferSeekBase { buffer_seek_start = 0, buffer_seek_relative = 1, buffer_seek_end = 2 };
 
 // Result codes of the value operations.
+// The largest buffer a game can make or grow to (1 GiB): a size past it is a script
+// error, not an allocation the machine cannot give.
+constexpr int kBufferMaxSize = 1 << 30;
+
 constexpr int BUFFER_OK = 0;
 constexpr int BUFFER_BAD_TYPE_OR_OUTSIDE = -1;  // reads outside also set the value to -3.0
 constexpr int BUFFER_END = -2;                 // the end of a buffer that cannot grow

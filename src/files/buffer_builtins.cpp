@@ -71,7 +71,7 @@ BUILTIN(F_buffer_create) {
   NEED_ARGS(3);
   RValue_SetReal(&result, -1.0);
   int size = VXGI32(arg, 0), type = VXGI32(arg, 1), alignment = VXGI32(arg, 2);
-  if (size < 0) {
+  if (size < 0 || size > kBufferMaxSize) {
     Files_FatalError("buffer_create: Illegal size %d", size);
     return;
   }
@@ -218,7 +218,14 @@ BUILTIN(F_buffer_tell) {
 
 BUILTIN(F_buffer_resize) {
   NEED_ARGS(2);
-  if (IBuffer* b = BufferArg(arg)) b->Resize(VXGI32(arg, 1));
+  IBuffer* b = BufferArg(arg);
+  if (!b) return;
+  const int size = VXGI32(arg, 1);
+  if (size > kBufferMaxSize) {
+    Files_FatalError("buffer_resize: Illegal size %d", size);
+    return;
+  }
+  b->Resize(size);
 }
 
 BUILTIN(F_buffer_sizeof) {

@@ -99,17 +99,30 @@ std::string Canonical(const std::string& path) {
   return path;
 }
 
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return std::string();
-  return slash == 0 ? "/" : path.substr(0, slash);
+// Where path really leads: every link resolved, the last component's too (opening the
+// path follows it). A path that does not exist yet keeps its missing part as written
+// after its existing folders are resolved; a link that leads nowhere gives "" (opening it
+// would create or read whatever it is pointed at later).
+std::string Resolved(const std::string& path) {
+  if (os::EntryTypeOf(path) == os::EntryType::Missing) return Canonical(path);
+  return os::RealPath(path);
 }
 
-// A path mapped into base really lies inside it: its folder, links resolved, is base or
-// below it. base itself is never a file of the layer.
+// A path mapped into base really lies inside it, links resolved to the end. base itself
+// is never a file of the layer.
 bool Contained(const std::string& path, const std::string& base) {
   if (!Under(path, base) || path == base) return false;
-  return Under(Canonical(ParentOf(path)), Canonical(base));
+  const std::string real = Resolved(path), root = Canonical(base);
+  return !real.empty() && real != root && Under(real, root);
+}
+
+// The path the layer hands out: a link in the last component is replaced by what it was
+// checked to lead to, so the file is opened without following a link (one planted after
+// the check is refused, not followed).
+std::string Final(const std::string& path) {
+  if (os::EntryTypeOf(path) != os::EntryType::Other) return path;
+  std::string real = os::RealPath(path);
+  return real.empty() ? path : real;
 }
 
 // The save area's folder name: the game's name as it is, except what would make it more
@@ -149,8 +162,9 @@ const std::string& SaveDir() {
 
 bool MatchEntry(const AllowEntry& e, const std::string& full) {
   if (!e.prefix) return e.path == full;
-  return Under(full, e.path) && full != e.path &&
-         Under(Canonical(ParentOf(full)), Canonical(e.path));
+  if (!Under(full, e.path) || full == e.path) return false;
+  const std::string real = Resolved(full), root = Canonical(e.path);
+  return !real.empty() && real != root && Under(real, root);
 }
 
 bool MatchList(AllowListKind list, const std::string& full, bool prefixOnly) {
@@ -183,7 +197,8 @@ char* ToBlock(const std::vector<uint8_t>& bytes, int* sizeOut) {
 bool ReadResolved(const std::string& path, std::vector<uint8_t>& out) {
   out.clear();
   if (path.empty()) return false;
-  if (!os::ReadWholeFile(path, out)) return false;
+  // Paths of the layer end in no link (Final): one there now was planted after the check.
+  if (!os::ReadWholeFile(path, out, false)) return false;
   if (out.size() > size_t(INT_MAX)) {  // sizes are int32 everywhere above this layer
     out.clear();
     return false;
@@ -243,10 +258,10 @@ int LoadSave_GetBundlePath(std::string& out, const char* name) {
   } else if (!base.empty() && !wd.empty() && Under(full, wd)) {
     mapped = Join(base, Rest(full, wd));
   } else {
-    if (g_files.sandboxOff || MatchList(ALLOW_BUNDLE, full, false)) out = full;
+    if (g_files.sandboxOff || MatchList(ALLOW_BUNDLE, full, false)) out = Final(full);
     return 0;
   }
-  if (Contained(mapped, base)) out = mapped;
+  if (Contained(mapped, base)) out = Final(mapped);
   return 0;
 }
 
@@ -274,11 +289,11 @@ int LoadSave_GetSavePath(std::string& out, const char* name) {
   } else if (!parent.empty() && Under(full, parent)) {
     if (allowed)
       DebugConsole->Output("Warning! Save location - redirected to  parent app working dir: '%s'\n", SaveDir().c_str());
-    if (Contained(full, parent)) out = full;
+    if (Contained(full, parent)) out = Final(full);
     return 0;
   } else {
     if (g_files.sandboxOff || allowed) {
-      out = full;
+      out = Final(full);
     } else {
       DebugConsole->Output("Error! not allowing file operation with filename '%s'.\n", full.c_str());
     }
@@ -286,7 +301,7 @@ int LoadSave_GetSavePath(std::string& out, const char* name) {
   }
   if (allowed) DebugConsole->Output("Warning! Save location - redirected to: '%s'\n", mapped.c_str());
   if (Contained(mapped, root)) {
-    out = mapped;
+    out = Final(mapped);
   } else {
     DebugConsole->Output("Error! not allowing file operation with filename '%s'.\n", full.c_str());
   }

@@ -4,7 +4,9 @@
 // the name was allowed explicitly (file dialogs, workshop folders).
 //
 // Containment is decided on whole path components, case-sensitively, after folding "."
-// and ".." and resolving the symbolic links of the folders a path passes through.
+// and ".." and resolving every symbolic link the path passes through, its last component
+// included. Paths handed out end in no link, and reads refuse a link there and anything
+// but a regular file (a FIFO or device).
 // Names from game code may use '\' as a separator.
 #pragma once
 #include <cstdint>

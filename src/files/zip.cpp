@@ -80,6 +80,12 @@ int Zip_ExtractAll(const char* zipPath, const char* destination) {
   std::string dest = destination ? destination : "";
   while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
   zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count > kZipMaxEntries) {
+    DebugConsole->Output("UNZIP: %s has %lld entries, more than the limit of %lld\n", zipPath,
+                         static_cast<long long>(count), kZipMaxEntries);
+    zip_discard(archive);
+    return 0;
+  }
   int extracted = 0;
   long long written = 0;
   for (zip_int64_t i = 0; i < count; ++i) {

@@ -6,10 +6,13 @@
 // "..", links leading out) and entries above the size cap are skipped; folder entries
 // (names ending in '/') make nothing by themselves. Extraction stops before the bytes
 // written would pass the total cap. Returns the number of files written, 0 when the
-// archive cannot be opened.
+// archive cannot be opened or has more than kZipMaxEntries entries.
 int Zip_ExtractAll(const char* zipPath, const char* destination);
 
 // Largest entry written, in bytes.
 constexpr long long kZipMaxEntryBytes = 512ll * 1024 * 1024;
+// Most entries an archive may have: one with more is refused whole, before anything is
+// written (each entry costs a file and its checks).
+constexpr long long kZipMaxEntries = 16384;
 // Most bytes one extraction writes in all.
 constexpr long long kZipMaxTotalBytes = 2048ll * 1024 * 1024;

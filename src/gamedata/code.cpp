@@ -46,6 +46,7 @@ CCode::CCode(int32_t codeIndex, int flag) : index(codeIndex) {
       argumentCount = e.argumentWord & 0x1fff;
       argumentFlags = e.argumentWord >> 13;
       parentOffset = static_cast<int32_t>(e.parentOffset);
+      code->entry = parentOffset;
       name = e.name ? e.name : "";
       // Waiting for the remote debugger: debug names and line tables come from the debug
       // tables it reads; until then the entry's own name serves.

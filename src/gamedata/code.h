@@ -19,8 +19,10 @@ struct VMBuffer {
   int32_t locals = 0;
   int32_t argumentWord = 0;
   const uint8_t* code = nullptr;   // inside the game data image
+  int32_t entry = 0;               // where the unit starts in the block (a byte offset)
   void* handlers = nullptr;        // built and freed by the interpreter
   void* offsetMap = nullptr;
+  void* facts = nullptr;
   void (*releaseDecode)(VMBuffer* buffer) = nullptr;
 };
 

@@ -42,6 +42,13 @@ bool LoadError(const std::string& text) {
 
 constexpr int32_t kArgumentsId = 10000000;  // "arguments" in garbage-collected games
 
+// The most variables of one kind a game can have. Every run allocates the game's local
+// count and every instance its instance count, so a damaged count must not turn into
+// gigabytes: no compiler names more (a code entry counts its locals in 16 bits).
+constexpr uint32_t kMaxLocals = 0xffff;
+constexpr uint32_t kMaxInstanceVariables = 1u << 16;
+constexpr uint32_t kMaxGlobalVariables = 1u << 20;
+
 // ---- occurrence chains ----------------------------------------------------------------------
 // Each reference names the first place its name is used; the operand word 4 bytes on holds
 // the distance to the next place until it is patched. `count` bounds the walk, and every
@@ -139,6 +146,9 @@ bool Code_Load(const DataImage& image, const Chunk& chunk) {
       e.bytecodeOffset = at + 8;
     }
     if (!image.Has(e.bytecodeOffset, e.length)) return Chunk_Damaged(chunk, "bytecode outside the file");
+    // A unit that shares a block starts at an instruction inside it.
+    if (e.parentOffset != 0 && (e.parentOffset >= e.length || (e.parentOffset & 3)))
+      return Chunk_Damaged(chunk, "code entry starts outside its bytecode");
   }
   return true;
 }
@@ -179,6 +189,8 @@ bool VARI_Load(const DataImage& image, const Chunk& chunk) {
     if (instances == 0) instances = 2;
     if (globals > chunk.size || instances > chunk.size + 2)
       return Chunk_Damaged(chunk, "variable counts larger than the chunk");
+    if (globals > kMaxGlobalVariables || instances > kMaxInstanceVariables || locals > kMaxLocals)
+      return Chunk_Damaged(chunk, "variable counts beyond any game's");
     Code_Variable_Init(static_cast<int32_t>(globals), static_cast<int32_t>(instances));
     C().gameLocals = static_cast<int32_t>(locals);
     DebugConsole->Output("got %d global variables\n", static_cast<int>(globals));
@@ -252,6 +264,8 @@ bool ReadCodeLocals(const DataImage& image, const Chunk& chunk, uint32_t at) {
   uint32_t count = 0;
   if (!chunk.U32(image, at, &count)) return true;  // files without the table
   at += 4;
+  // Each entry is 8 bytes at least.
+  if (count > (chunk.size - at) / 8) return Chunk_Damaged(chunk, "code locals run past the chunk");
   std::vector<CodeLocalsEntry>& out = C().locals;
   out.clear();
   for (uint32_t i = 0; i < count; ++i) {

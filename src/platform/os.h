@@ -43,7 +43,9 @@ bool MakeDirs(const std::string& path);       // like mkdir -p; true when it exi
 bool MakeDir(const std::string& path);        // one folder; false when it was not made
 bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// Only a regular file is read (a FIFO or device is refused without waiting on it); with
+// followFinalLink false a link in the last component is refused too.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool followFinalLink = true);
 // Writes through a temporary file beside the target and renames it into place, so a
 // crash never leaves a truncated file.
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size);
@@ -63,7 +65,8 @@ enum class EntryType { Missing, File, Dir, Other };
 EntryType EntryTypeOf(const std::string& path);
 // The owner's write permission bit of the entry itself (a final link not followed).
 bool OwnerCanWrite(const std::string& path);
-// fopen: the stream for libraries that read through stdio; null when it did not open.
+// fopen: the stream for libraries that read through stdio; null when it did not open. A
+// stream to read ("r", "rb") opens regular files only, without waiting on a FIFO.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // ---- process ------------------------------------------------------------------------

@@ -48,6 +48,13 @@ inline constexpr int32_t kVMTypeSize[16] = {8, 4, 4, 8, 4, 16, 4, 4, 0, 0, 0, 0,
 inline int32_t VM_ExecOperandSize(uint32_t word) {
   return (word & 0x40000000u) ? kVMExecOperandSize[VM_Type1(word)] : 0;
 }
+// pop.v.v to a local (-7) with a variable reference: the pre-decode's fast path, which
+// skips a stack target without reading it.
+inline bool VM_IsPopLocalWord(uint32_t word) {
+  return (word & 0x1f000000u) == 0x05000000u && VM_Type1(word) == VMT_VAR && VM_Type2(word) == VMT_VAR &&
+         (word & 0x40000000u) && VM_Immediate(word) == -7;
+}
+
 // Operand size as listings count it (".ds" counts 0 there).
 int32_t VM_OperandSize(uint32_t word);
 inline int32_t VM_TypeSize(uint32_t type) { return kVMTypeSize[type & 0xf]; }

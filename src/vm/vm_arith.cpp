@@ -500,11 +500,78 @@ uint8_t* ScriptBinary(Op op, uint32_t word, uint8_t* sp) {
   return sp;
 }
 
+// The member of a binary instruction by its handler slot.
+bool OpOfSlot(uint32_t slot, Op* op) {
+  switch (slot) {
+    case 8: *op = Op::Mul; return true;
+    case 9: *op = Op::Div; return true;
+    case 10: *op = Op::Rem; return true;
+    case 11: *op = Op::Mod; return true;
+    case 12: *op = Op::Add; return true;
+    case 13: *op = Op::Sub; return true;
+    case 14: *op = Op::And; return true;
+    case 15: *op = Op::Or; return true;
+    case 16: *op = Op::Xor; return true;
+    case 19: *op = Op::Shl; return true;
+    case 20: *op = Op::Shr; return true;
+    default: return false;
+  }
+}
+
+// What Resolve makes of an item type before seeing its bytes: 'v' for a value (its kind
+// decides at run time), 0 for a type no member accepts.
+char StaticOperand(Op op, uint32_t type) {
+  switch (type) {
+    case VMT_DOUBLE:
+    case VMT_FLOAT: return 'd';
+    case VMT_INT: return 'i';
+    case VMT_LONG: return 'l';
+    case VMT_BOOL: return 'b';
+    case VMT_STRING: return (op == Op::Add || op == Op::Mul) ? 's' : 'd';
+    case VMT_VAR: return 'v';
+    default: return 0;
+  }
+}
+
+// The result kind Compute gives the resolved pair (the same cases, without the values);
+// 0 when it refuses the pair.
+char StaticResult(Op op, char l, char r) {
+  const bool numbers = IsNumber(l) && IsNumber(r);
+  const char w = numbers ? Width(Operand{l}, Operand{r}) : 0;
+  switch (op) {
+    case Op::Add:
+      if (numbers) return w;
+      if (l == 's' && r == 's') return 's';
+      if (r == 's' && IsNumber(l)) return l;
+      return 0;
+    case Op::Mul:
+      if (numbers) return w;
+      if (r == 's' && (l == 'd' || l == 'i')) return 's';
+      return 0;
+    case Op::Sub:
+    case Op::Div:
+    case Op::Rem:
+    case Op::Mod: return w;
+    case Op::And:
+    case Op::Or:
+    case Op::Xor:
+      if (l == 'b' && r == 'b') return 'b';
+      if (op != Op::Xor && ((l == 'b' && r == 'd') || (l == 'd' && r == 'b'))) return 'd';
+      return w;
+    case Op::Shl:
+    case Op::Shr:
+      if (!numbers) return 0;
+      if (l == 'i' && (r == 'i' || r == 'd')) return r == 'd' ? 'd' : 'i';
+      return w;
+  }
+  return 0;
+}
+
 uint8_t* Binary(Op op, uint32_t word, uint8_t* sp, VMExec* vm) {
   if (ScriptMode(op, (word >> 8) & 0xf)) return ScriptBinary(op, word, sp);
   const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
   const int32_t s1 = VM_TypeSize(t1), s2 = VM_TypeSize(t2);
-  if (s1 == 0 || s2 == 0 || sp + s1 + s2 > vm->page + vm->stackSize) {
+  if (s1 == 0 || s2 == 0 || sp + s1 + s2 > VM_StackBase(vm)) {
     VM_Error("%s", Texts(op).execution);
     return sp;
   }
@@ -518,6 +585,28 @@ uint8_t* Binary(Op op, uint32_t word, uint8_t* sp, VMExec* vm) {
 }
 
 }  // namespace
+
+bool VM_ArithScriptMode(uint32_t word) {
+  Op op;
+  return OpOfSlot(VM_Opcode(word) & 0x1f, &op) && ScriptMode(op, (word >> 8) & 0xf);
+}
+
+int VM_ArithResultType(uint32_t word) {
+  Op op;
+  if (!OpOfSlot(VM_Opcode(word) & 0x1f, &op)) return -1;
+  if (ScriptMode(op, (word >> 8) & 0xf)) return VMT_VAR;
+  const char r = StaticOperand(op, VM_Type1(word)), l = StaticOperand(op, VM_Type2(word));
+  if (!r || !l) return -1;
+  if (r == 'v' || l == 'v') return VMT_VAR;
+  switch (StaticResult(op, l, r)) {
+    case 'd': return VMT_DOUBLE;
+    case 'i': return VMT_INT;
+    case 'l': return VMT_LONG;
+    case 'b': return VMT_BOOL;
+    case 's': return VMT_STRING;
+    default: return -1;
+  }
+}
 
 uint8_t* DoAdd(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) { return Binary(Op::Add, w, sp, vm); }
 uint8_t* DoSub(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) { return Binary(Op::Sub, w, sp, vm); }

@@ -183,7 +183,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   if (kind >= 7) return ScriptCompare(kind, word, sp);
   const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
   const int32_t s1 = VM_TypeSize(t1), s2 = VM_TypeSize(t2);
-  if (sp + s1 + s2 > vm->page + vm->stackSize) {
+  if (sp + s1 + s2 > VM_StackBase(vm)) {
     VM_Error("DoSet :: Execution Error");
     return sp;
   }
@@ -272,7 +272,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   }
 
   const int32_t oldSize = VM_TypeSize(from);
-  if (oldSize == 0 || VM_TypeSize(to) == 0 || sp + oldSize > vm->page + vm->stackSize) {
+  if (oldSize == 0 || VM_TypeSize(to) == 0 || sp + oldSize > VM_StackBase(vm)) {
     VM_Error("DoConv :: Execution Error");
     return sp;
   }

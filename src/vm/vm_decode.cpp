@@ -1,5 +1,6 @@
 // Instruction decoding: operand sizes, the handler table, the pre-decode with its fast
 // paths and checks.
+#include <cstring>
 #include <string>
 
 #include "core/builtins.h"
@@ -7,6 +8,7 @@
 #include "gamedata/code.h"
 #include "gamedata/game_data.h"
 #include "vm/vm_internal.h"
+#include "vm/vm_verify.h"
 
 namespace {
 
@@ -77,7 +79,8 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     const uint8_t* operand = code + at + 4;
     const char* bad = nullptr;
 
-    if (IsBranchSlot(slot)) {
+    // "popenv exit" (type field 0xf0) leaves a with-statement early and branches nowhere.
+    if (IsBranchSlot(slot) && !(slot == 27 && ((word >> 16) & 0xff) == 0xf0)) {
       const int64_t target = int64_t{at} + int64_t{VM_BranchWords(word)} * 4;
       if (target < 0 || target > size || (target < size && map[target / 4] < 0))
         bad = "branch target is not an instruction";
@@ -121,8 +124,25 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     handlers[index] = h;
     at += 4 + operandSize;
   }
+
+  // Every path from the entry: what each instruction pops, something pushed.
+  VMVerifyResult verified = VM_Verify(code, size, buffer->entry);
+  if (!verified.ok) {
+    VMMem_Free(map);
+    VMMem_Free(handlers);
+    return refuse(verified.offset, verified.reason);
+  }
+  uint8_t* facts = VMMem_Alloc(static_cast<size_t>(count) + 1);
+  std::memcpy(facts, verified.facts.data(), static_cast<size_t>(count));
+  facts[count] = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!(facts[i] & kVerifyStackTarget)) continue;
+    if (handlers[i] == Push) handlers[i] = PushStackTarget;
+    if (handlers[i] == Pop) handlers[i] = PopStackTarget;
+  }
   buffer->handlers = handlers;
   buffer->offsetMap = map;
+  buffer->facts = facts;
   buffer->releaseDecode = VM_ReleaseDecode;
   return true;
 }
@@ -131,6 +151,8 @@ void VM_ReleaseDecode(VMBuffer* buffer) {
   if (!buffer) return;
   VMMem_Free(buffer->handlers);
   VMMem_Free(buffer->offsetMap);
+  VMMem_Free(buffer->facts);
   buffer->handlers = nullptr;
   buffer->offsetMap = nullptr;
+  buffer->facts = nullptr;
 }

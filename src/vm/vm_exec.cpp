@@ -14,6 +14,7 @@
 #include "gamedata/gamedata_services.h"
 #include "gamedata/script.h"
 #include "vm/vm_internal.h"
+#include "vm/vm_verify.h"
 
 VMExec* g_VMCurrent = nullptr;
 
@@ -162,8 +163,11 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   const int64_t room = sp - vm->page;
   const int64_t wanted = static_cast<int64_t>(std::min<size_t>(bytes, kMaxStack)) + kLowWater;
   if (room >= wanted) return sp;
-  // Whole growth steps, as many as the push needs: one step is not enough for a large one.
-  const int64_t growBy = (wanted - room + kGrowBy - 1) / kGrowBy * kGrowBy;
+  // The page doubles (at least, and whole growth steps): deep recursion copies the stack
+  // a few dozen times on its way to the limit, not once per 16 KB.
+  int64_t growBy = (wanted - room + kGrowBy - 1) / kGrowBy * kGrowBy;
+  growBy = std::max<int64_t>(growBy, vm->stackSize);
+  if (vm->stackSize + growBy > kMaxStack) growBy = (wanted - room + kGrowBy - 1) / kGrowBy * kGrowBy;
   if (vm->stackSize + growBy > kMaxStack) {
     VM_Error("Stack overflow detected - %s", vm->name);
     VM_StopRun(vm);
@@ -306,6 +310,12 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
 // ---- the main loop ------------------------------------------------------------------------------
 namespace {
 
+bool EndsWithValue(const VMExec* vm) {
+  const uint8_t* facts = static_cast<const uint8_t*>(vm->buffer->facts);
+  const int32_t index = vm->offsetMap[vm->currentOffset / 4];
+  return facts && index >= 0 && (facts[index] & kVerifyEndValue);
+}
+
 void MainLoop(VMExec* vm, RValue* result) {
   const int32_t savedCount = g_ScriptArgumentCount;
   g_VMCurrent = vm;
@@ -318,11 +328,12 @@ void MainLoop(VMExec* vm, RValue* result) {
       vm->pc = at + 4 + VM_ExecOperandSize(word);
       const VMHandler h = vm->handlers[vm->index++];
       sp = h(word, sp, vm->code + at + 4, vm);
-      // Writes below the page or reads above it would leave the stack's memory: a code
-      // that pushes without calling grows like a call would, one that pops past its
-      // start is stopped.
+      // Writes below the page would leave the stack's memory: a code that pushes without
+      // calling grows like a call would. Reads above the code's own part of the stack
+      // would reach its frame record and its caller's items: the verifier rules such a
+      // pop out, and a run that got there anyway is stopped.
       if (sp - vm->page < kLowWater) sp = VM_GrowStack(sp, vm);
-      if (sp > vm->page + vm->stackSize - 16) {
+      if (sp > vm->frame) {
         VM_Error("Stack underflow - %s", vm->name);
         break;
       }
@@ -337,7 +348,9 @@ void MainLoop(VMExec* vm, RValue* result) {
   }
   g_ScriptArgumentCount = savedCount;
   uint8_t* start = vm->frame;
-  if (result && !vm->stopped && sp < start) {
+  // The top item is the result only where the verifier proved every end there leaves a
+  // value (a ret always does): other items are no value to hand out.
+  if (result && !vm->stopped && sp < start && EndsWithValue(vm)) {
     RValue v = LoadV(sp);
     if (v.Kind() > VALUE_ITERATOR && v.Kind() != VALUE_UNSET) RValue_MakeUndefined(&v);
     RValue_Free(result);

@@ -32,7 +32,7 @@ void CountBranch() {
 void Branch(uint32_t word, VMExec* vm) { VM_Jump(vm, BranchTarget(word, vm)); }
 
 bool ArgsFit(const uint8_t* sp, int argc, const VMExec* vm) {
-  if (argc < 0 || sp + int64_t{16} * argc > vm->page + vm->stackSize) {
+  if (argc < 0 || sp + int64_t{16} * argc > VM_StackBase(vm)) {
     VM_Error("Execution Error - call with more arguments than the stack holds");
     return false;
   }
@@ -175,7 +175,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
     return ReplaceArgs(sp, argc, result, pad);
   }
   if (t == VMT_VAR) {
-    if (sp + 32 > vm->page + vm->stackSize || !ArgsFit(sp + 32, argc, vm)) return sp;
+    if (sp + 32 > VM_StackBase(vm) || !ArgsFit(sp + 32, argc, vm)) return sp;
     RValue fn = LoadV(sp), selfValue = LoadV(sp + 16);
     sp += 32;
     int pad;
@@ -205,14 +205,17 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
 
 // ---- returns --------------------------------------------------------------------------------------
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
-  if (vm->callDepth == 0) {
-    vm->pc = vm->codeSize;
-    return sp;
-  }
   const uint32_t t = VM_Type1(word);
   RValue v;
   RValue_MakeUndefined(&v);
   if (t != VMT_ENUM && VM_TypeSize(t) > 0) sp = VM_PopTyped(&v, t, sp);
+  if (vm->callDepth == 0) {
+    // The run's result, as a whole value whatever the item's type.
+    vm->pc = vm->codeSize;
+    sp -= 16;
+    StoreV(sp, v);
+    return sp;
+  }
   // The caller always reads a call's result as a value.
   uint8_t* above = VM_PopFrame(sp, vm);
   above -= 16;
@@ -272,7 +275,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
 
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   const bool early = ((word >> 16) & 0xff) == 0xf0;
-  if (sp + kWithItemSize > vm->page + vm->stackSize || LoadU(sp) != kWithMarker ||
+  if (sp + kWithItemSize > VM_StackBase(vm) || LoadU(sp) != kWithMarker ||
       vm->withFrames.empty() || LoadI(sp + 4) != static_cast<int32_t>(vm->withFrames.size() - 1)) {
     VM_Error("popenv :: Execution Error - no with-statement to leave");
     return sp;

@@ -77,6 +77,11 @@ struct VMExec {
 
 extern VMExec* g_VMCurrent;
 
+// The lowest address above the running code's own items: its frame record. A handler
+// never reads past it (the caller's items and the record lie beyond). A bare context
+// without a record (handler tests) has the page top.
+inline uint8_t* VM_StackBase(const VMExec* vm) { return vm->frame ? vm->frame : vm->page + vm->stackSize; }
+
 // ---- stack items (the stack is 4-byte granular: always copy, never cast) ---------------
 inline int32_t LoadI(const uint8_t* p) { int32_t v; std::memcpy(&v, p, 4); return v; }
 inline uint32_t LoadU(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
@@ -157,6 +162,20 @@ uint8_t* DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoRet(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoExit(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+
+// The item a binary arithmetic or bitwise instruction leaves, from its word alone: a type
+// code (VMT_VAR when a value takes part or in the script-object semantics), or -1 when
+// the interpreter refuses the pair before touching the stack.
+int VM_ArithResultType(uint32_t word);
+// Whether the instruction works in the script-object semantics (both operands popped as
+// values, whatever their types).
+bool VM_ArithScriptMode(uint32_t word);
+
+// Handlers the pre-decode installs for a variable access whose instance target comes
+// from the stack without the verifier knowing it: a struct or container target there is
+// refused, since the verifier did not count the values it would take.
+uint8_t* PushStackTarget(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* PopStackTarget(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 
 // ---- the run ----------------------------------------------------------------------------------
 // Enters a bytecode call of `code` with argc values at sp (argument 0 lowest); returns the

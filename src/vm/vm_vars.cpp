@@ -336,10 +336,45 @@ uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec*) {
   return sp;
 }
 
+// ---- targets the verifier could not see ------------------------------------------------------
+namespace {
+
+// The instance target a variable reference takes from the stack (under the array index
+// when there is one) is a struct or container target.
+bool StackTargetTakesContainers(const uint8_t* sp, const uint8_t* operand, int32_t* target) {
+  const uint32_t bits = LoadU(operand);
+  int32_t t = LoadI(sp + ((bits & 0x80000000u) ? 0 : 4));
+  if (bits & 0x40000000u) t = static_cast<int32_t>(static_cast<uint32_t>(t) + TARGET_INSTANCE_BASE);
+  *target = t;
+  return t == kTargetValue || t == kTargetIndexed;
+}
+
+void RefuseStackTarget(const char* what, int32_t target, const uint8_t* operand, VMExec* vm) {
+  VM_Error("%s :: Execution Error - Variable references invalid object (%d).%s", what, target,
+           VM_VariableName(vm, target, static_cast<int32_t>(LoadU(operand) & 0x0fffffffu)));
+}
+
+}  // namespace
+
+uint8_t* PushStackTarget(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  int32_t target;
+  if (!StackTargetTakesContainers(sp, operand, &target)) return Push(word, sp, operand, vm);
+  RefuseStackTarget("Push", target, operand, vm);
+  return sp;
+}
+
+uint8_t* PopStackTarget(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  int32_t target;
+  if (!StackTargetTakesContainers(sp, operand, &target)) return Pop(word, sp, operand, vm);
+  RefuseStackTarget("Pop", target, operand, vm);
+  return sp;
+}
+
 // ---- pops -------------------------------------------------------------------------------------
 namespace {
 
-// The value of a pop, by type2. `keepLong` keeps an l value as a 64-bit integer.
+// The value of a pop, by type2. `keepLong` keeps an l value as a 64-bit integer. A v item
+// is taken as the value it is: the verifier has proven that a value push produced it.
 bool TakeValue(uint32_t type, uint8_t** sp, bool keepLong, RValue* out) {
   switch (type) {
     case VMT_DOUBLE: RValue_MakeReal(out, LoadD(*sp)); *sp += 8; return true;
@@ -465,7 +500,7 @@ uint8_t* Rotate(uint32_t word, uint8_t* sp, VMExec* vm) {
   const int32_t size = VM_TypeSize(VM_Type2(word));
   const int32_t k = static_cast<int8_t>(word & 0xff) * 4;
   const int32_t move = static_cast<int8_t>((word >> 8) & 0xff) * 4;
-  if (k < 0 || sp + size + k > vm->page + vm->stackSize) {
+  if (k < 0 || sp + size + k > VM_StackBase(vm)) {
     VM_Error("Pop :: Execution Error - Instruction malformed");
     return sp;
   }
@@ -612,7 +647,7 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   const uint32_t typeField = (word >> 16) & 0xff;
   if (typeField > 6) return sp;
   const uint32_t imm = word & 0xffff;
-  uint8_t* top = vm->page + vm->stackSize;
+  uint8_t* top = VM_StackBase(vm);
   if (imm & 0xff00u && !(imm & 0x8000u)) {
     if (typeField != VMT_VAR) {
       Error_Fatal("Argument type %d currently unhandled by DoDup swap mode", static_cast<int>(typeField));
@@ -677,6 +712,7 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*) {
       VMStr_Release(LoadU(sp));
       return sp + 4;
     case VMT_VAR: {
+      // A value push produced it (the verifier's proof), so its kind and payload are a value's.
       RValue v = LoadV(sp);
       if (v.Kind() == VALUE_UNSET) VM_ThrowError("ReferenceError", "DoPopNull : Could not find variable");
       RValue_Free(&v);

@@ -144,6 +144,31 @@ TEST_F(StringBuiltins, FormatHasNoLengthLimit) {
   EXPECT_EQ(wide.substr(wide.size() - 4), "1.00");
 }
 
+// A result past the string cap is a runtime error with an empty result; the process
+// never asks for the memory.
+TEST_F(StringBuiltins, ResultsPastTheSizeCapAreRuntimeErrors) {
+  struct Case {
+    const char* name;
+    std::vector<RValue> args;
+    const char* error;
+  };
+  std::vector<Case> cases = {
+      {"string_repeat", {Text("ab"), Real(2147483647)}, "string_repeat : result longer than 1 GB"},
+      {"string_repeat", {Text("abcdefgh"), Real(1e9)}, "string_repeat : result longer than 1 GB"},
+      {"string_format", {Real(1), Real(2147483647), Real(2)}, "string_format : result longer than 1 GB"},
+  };
+  int fatals = FatalCount();
+  for (Case& c : cases) {
+    Error_ResetState();
+    EXPECT_EQ(CallText(c.name, c.args), "") << c.name;
+    EXPECT_EQ(FatalCount(), ++fatals) << c.name;
+    EXPECT_NE(LastError().find(c.error), std::string::npos) << LastError();
+  }
+  EXPECT_EQ(CallText("string_repeat", {Text("ab"), Real(3)}), "ababab");
+  EXPECT_EQ(CallText("string_repeat", {Text(""), Real(2147483647)}), "");
+  EXPECT_EQ(FatalCount(), fatals);
+}
+
 TEST_F(StringBuiltins, WrongKindsAndMissingArgumentsAreFatalErrors) {
   EXPECT_EQ(CallReal("string_length", {Undefined()}), 0);
   EXPECT_EQ(FatalCount(), 1);

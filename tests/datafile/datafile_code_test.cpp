@@ -319,4 +319,35 @@ TEST_F(CodeTest, TheVariableChunkGivesTheGameLocalCount) {
   EXPECT_EQ(Code_GameLocalCount(), 0);
 }
 
+// Counts that would size every run's locals or every instance's variables are checked
+// against what a game can hold: a damaged count refuses the file instead of allocating
+// gigabytes at the first event.
+TEST_F(CodeTest, VariableCountsBeyondAnyGameRefuseTheFile) {
+  struct Case {
+    const char* what;
+    uint32_t globals, instances, locals;
+  } cases[] = {
+      {"local count", 1, 2, 0x7fffffffu},
+      {"local count with one byte flipped", 1, 2, 0x05000005u},
+      {"instance count", 1, 0x7fffffffu, 5},
+      {"global count", 0x7fffffffu, 2, 5},
+  };
+  for (const Case& c : cases) {
+    DataFileWriter w;
+    w.setVariableCounts(c.globals, c.instances, c.locals);
+    w.addVariable("score", -5, 0);
+    w.addVariable("hp", -1, 0);
+    EXPECT_NE(Load(w.build()), "") << c.what;
+    Reset();
+  }
+}
+
+TEST_F(CodeTest, ASharedEntryStartingOutsideItsBytecodeRefusesTheFile) {
+  DataFileWriter w;
+  const int parent = w.addCode("gml_Script_a", std::vector<uint8_t>(16, 0));
+  w.addSharedCode("gml_Script_b", parent, 64);
+  w.addVariable("score", -5, 0);
+  EXPECT_NE(Load(w.build()), "");
+}
+
 }  // namespace

@@ -156,6 +156,55 @@ TEST(BytecodeE2E, RuntimeErrorInAScriptIsReportedWithItsEventAndEndsTheRun) {
   EXPECT_FALSE(r.Contains("\n0\n")) << r.output;
 }
 
+// Hostile code in a data file: a block that builds a fake value out of typed pushes, and a
+// script that pops more than it pushed, are refused as damaged before they run; the
+// runner reports it and exits, never crashing on the forged pointer or frame.
+TEST(BytecodeE2E, HostileBlocksAreRefusedAsDamagedAndTheRunnerSurvives) {
+  struct Case {
+    const char* what;
+    const char* script;
+  } cases[] = {
+      {"a value forged from typed pushes", R"(
+        push.i.i 1
+        push.i.i 0
+        push.l 0x4141414141414141
+        popz.v
+        push.i.i 0
+        conv.i.v
+        ret.v
+      )"},
+      {"pops into the caller's frame", R"(
+        popz.v
+        popz.v
+        popz.v
+        push.i.i 0
+        conv.i.v
+        ret.v
+      )"},
+  };
+  for (const Case& c : cases) {
+    BytecodeGame g;
+    g.w.addScript("scr_hostile", static_cast<uint32_t>(g.Code("gml_Script_scr_hostile", c.script)));
+    datafile::ObjectRecord o;
+    o.name = "o_host";
+    o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_host_Create_0", R"(
+      push.s "before"
+      conv.s.v
+      call.i show_debug_message 1
+      popz.v
+      call.i scr_hostile 0
+      popz.v
+    )")});
+    RoomWith(g, datafile::AddObject(g.w, o));
+    e2e::RunResult r = g.Run();
+    ASSERT_TRUE(r.started) << c.what << r.output;
+    EXPECT_FALSE(r.timedOut) << c.what << r.output;
+    EXPECT_EQ(r.signal, 0) << c.what << r.output;
+    EXPECT_NE(r.exitCode, 0) << c.what << r.output;
+    EXPECT_TRUE(r.Contains("bytecode damaged")) << c.what << r.output;
+  }
+}
+
 // Rewrites current bytecode in the numbering of format 14 and below: the opcode's low five
 // bits become the old slot that maps to them; comparisons take their kind as slot 16 + kind.
 // False for an opcode the old numbering cannot express.

@@ -28,6 +28,7 @@ const char* kBumpCounter = R"(
     push.i.i 0
     conv.i.v
     call.i ds_exists 2
+    conv.v.b
     bt have
     call.i ds_list_create 0
     popz.v

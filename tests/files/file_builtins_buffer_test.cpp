@@ -81,12 +81,24 @@ TEST_F(BufferFamily, CreateChecksItsArguments) {
   EXPECT_EQ(Fatals(), 0);
   struct Case {
     int size, type, alignment;
-  } cases[] = {{-1, 1, 1}, {4, 1, 0}, {4, 1, 1025}, {4, 9, 1}};
+  } cases[] = {{-1, 1, 1}, {4, 1, 0}, {4, 1, 1025}, {4, 9, 1},
+               // past the size cap: an error, never an allocation (or an overflowed sum)
+               {2147483647, 1, 1}, {kBufferMaxSize + 1, 0, 1024}};
   for (const Case& c : cases) {
     int before = Fatals();
     EXPECT_EQ(Create(c.size, c.type, c.alignment), -1);
     EXPECT_EQ(Fatals(), before + 1) << c.size << " " << c.type << " " << c.alignment;
   }
+}
+
+TEST_F(BufferFamily, ResizePastTheCapIsAnErrorAndKeepsTheBuffer) {
+  const int index = Create(16, buffer_grow, 1);
+  ASSERT_GE(index, 0);
+  Val b(static_cast<double>(index)), huge(2147483647.0);
+  const int before = Fatals();
+  Call("buffer_resize", {&b, &huge});
+  EXPECT_EQ(Fatals(), before + 1);
+  EXPECT_EQ(Buffer_Lookup(index)->size, 16);
 }
 
 TEST_F(BufferFamily, DeadIndicesAndKinds) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,6 +240,46 @@ TEST(ProcessArguments, QuotesGroupBlanks) {
   EXPECT_EQ(os::SplitArguments(R"(a "b c"  d"e f")"), (std::vector<std::string>{"a", "b c", "de f"}));
   EXPECT_TRUE(os::SplitArguments("   ").empty());
   EXPECT_EQ(os::SplitArguments(R"("")"), (std::vector<std::string>{""}));
+}
+
+// A file link in the game folder or the save area is resolved to its end: one leading out
+// is refused like the file it names, one that stays inside reads as its target; a FIFO is
+// no file to read and never makes the read wait.
+TEST_F(FileOps, FileLinksAndFifosCannotBeReadThrough) {
+  WriteFile(outside + "/secret.txt", "secret");
+  ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), (game + "/bundle_link").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), (save + "/save_link").c_str()), 0);
+  for (const char* name : {"bundle_link", "save_link"}) {
+    Val n(name);
+    EXPECT_EQ(Num("file_exists", {&n}), 0) << name;
+    EXPECT_EQ(Num("file_text_open_read", {&n}), -1) << name;
+    EXPECT_EQ(Num("buffer_load", {&n}), -1) << name;
+  }
+  // Written through, a link leading out would put the file outside.
+  ASSERT_EQ(symlink((outside + "/planted.txt").c_str(), (save + "/dangling").c_str()), 0);
+  Val dangling("dangling"), text("x");
+  Val f(Num("file_text_open_write", {&dangling}));
+  if (f.v.real >= 0) {
+    Call("file_text_write_string", {&f, &text});
+    Call("file_text_close", {&f});
+  }
+  EXPECT_FALSE(os::FileExists(outside + "/planted.txt"));
+
+  WriteFile(save + "/real.txt", "inside");
+  ASSERT_EQ(symlink((save + "/real.txt").c_str(), (save + "/alias.txt").c_str()), 0);
+  Val alias("alias.txt");
+  EXPECT_EQ(Num("file_exists", {&alias}), 1);
+  Val g(Num("file_text_open_read", {&alias}));
+  ASSERT_GE(g.v.real, 0);
+  EXPECT_EQ(Str("file_text_read_string", {&g}), "inside");
+  Call("file_text_close", {&g});
+
+  ASSERT_EQ(mkfifo((save + "/pipe").c_str(), 0600), 0);
+  alarm(20);  // a read that waited on the FIFO would hang the test: end it instead
+  Val pipe("pipe");
+  EXPECT_EQ(Num("buffer_load", {&pipe}), -1);
+  EXPECT_EQ(Num("file_text_open_read", {&pipe}), -1);
+  alarm(0);
 }
 
 }  // namespace

@@ -28,9 +28,13 @@ void MakeZip(const std::string& path, const std::vector<std::pair<std::string, s
       ASSERT_GE(zip_dir_add(z, name.c_str(), ZIP_FL_ENC_UTF_8), 0) << name;
       continue;
     }
-    char* copy = static_cast<char*>(malloc(body.size() + 1));
-    memcpy(copy, body.data(), body.size());
-    zip_source_t* src = zip_source_buffer(z, copy, body.size(), 1);
+    // An empty source takes no buffer: libzip would not free one it was given.
+    char* copy = nullptr;
+    if (!body.empty()) {
+      copy = static_cast<char*>(malloc(body.size()));
+      memcpy(copy, body.data(), body.size());
+    }
+    zip_source_t* src = zip_source_buffer(z, copy, body.size(), copy != nullptr);
     ASSERT_NE(src, nullptr);
     ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE), 0) << name;
   }
@@ -85,6 +89,15 @@ TEST_F(Zip, LinksInsideTheDestinationAreNotFollowedOut) {
   Unzip("links.zip", "dest");
   EXPECT_FALSE(os::FileExists(outside + "/planted.txt"));
   EXPECT_FALSE(os::FileExists(outside + "/target.txt"));
+}
+
+// An archive with more entries than any game ships is refused whole: nothing is written.
+TEST_F(Zip, AnArchiveWithTooManyEntriesWritesNothing) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (long long i = 0; i <= kZipMaxEntries; ++i) entries.push_back({"f" + std::to_string(i), ""});
+  MakeZip(save + "/many.zip", entries);
+  EXPECT_EQ(Unzip("many.zip", "dest"), 0);
+  EXPECT_FALSE(os::FileExists(save + "/dest/f0"));
 }
 
 TEST_F(Zip, MissingArchiveGivesZero) {

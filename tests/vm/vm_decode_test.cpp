@@ -22,7 +22,10 @@ struct WordBlock {
 }  // namespace
 
 TEST_F(VMTest, PreDecodeChoosesFastPathsOnlyWhereTheirConditionHolds) {
+  // The entry branches over the instructions to the exit: they are chosen handlers for,
+  // though no path runs them (so their stack needs are not judged).
   WordBlock b({
+      0xb6000011,              // b exit
       0x4555fff9, 0x800186a0,  // pop.v.v to local (-7) with a reference: DoPopLocal
       0x4525fff9, 0x800186a0,  // pop.v.i to local: the generic Pop
       0x07520000,              // conv.i.v: DoConvIntToVar
@@ -33,21 +36,22 @@ TEST_F(VMTest, PreDecodeChoosesFastPathsOnlyWhereTheirConditionHolds) {
       0xd9020000, 500000,      // call.i of an extension function: DoCall
       0xff4f0000,              // a break word: no operand
       0x9c050000,
+      0x9d000000,              // exit
   });
   std::string error;
   ASSERT_TRUE(VM_PreDecode(&b.buffer, &error)) << error;
-  EXPECT_EQ(b.Handler(0), &DoPopLocal);
-  EXPECT_EQ(b.Handler(1), &Pop);
-  EXPECT_EQ(b.Handler(2), &DoConvIntToVar);
-  EXPECT_EQ(b.Handler(3), &DoConv);
-  EXPECT_EQ(b.Handler(4), &DoCallBuiltin);
-  EXPECT_EQ(b.Handler(5), &DoCallScript);
-  EXPECT_EQ(b.Handler(6), &DoCall);
+  EXPECT_EQ(b.Handler(1), &DoPopLocal);
+  EXPECT_EQ(b.Handler(2), &Pop);
+  EXPECT_EQ(b.Handler(3), &DoConvIntToVar);
+  EXPECT_EQ(b.Handler(4), &DoConv);
+  EXPECT_EQ(b.Handler(5), &DoCallBuiltin);
+  EXPECT_EQ(b.Handler(6), &DoCallScript);
   EXPECT_EQ(b.Handler(7), &DoCall);
-  EXPECT_EQ(b.Handler(8), &DoPopNull);
+  EXPECT_EQ(b.Handler(8), &DoCall);
+  EXPECT_EQ(b.Handler(9), &DoPopNull);
   const int32_t* map = static_cast<const int32_t*>(b.buffer.offsetMap);
-  EXPECT_EQ(map[14], 8) << "the break word is 4 bytes long";
-  EXPECT_EQ(map[15], 9);
+  EXPECT_EQ(map[15], 9) << "the break word is 4 bytes long";
+  EXPECT_EQ(map[16], 10);
 }
 
 TEST_F(VMTest, PreDecodeRefusesMalformedBlocks) {

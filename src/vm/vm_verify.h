@@ -1,0 +1,40 @@
+// The bytecode verifier: proves, before a block ever runs, that every instruction on
+// every path from the entry finds on the value stack the items it takes.
+//
+// The value stack is typed by position only (a 16-byte value, a 4-byte int and a string
+// handle look alike in memory), so a block that pops a value where ints were pushed would
+// make the interpreter treat raw words as a value's kind and pointer. The verifier walks
+// every path of the block from its entry with an abstract stack of item types: pushes,
+// pops, conversions, calls with their argument counts, dup and rotation, with-statements,
+// and branches whose stack shapes must agree where paths join. It refuses a block where
+// an instruction would pop more than its code pushed, pop an item of the wrong kind, or
+// reach a join with a different stack; so inside a verified block a value pop always takes
+// what a value push produced, and no pop reaches past the code's own part of the stack.
+//
+// It is a pass of its own over the bytes of the block: the pre-decode calls it and uses
+// the facts it proves (one byte per instruction) to choose handlers.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Facts about one instruction (bits of a byte).
+enum : uint8_t {
+  kVerifyReached = 1,       // some path from the entry runs it
+  // A variable access whose instance target comes from the stack without being a known
+  // constant: at run time a struct or container target (-9, -10) there is refused, since
+  // the verifier did not count the values such a target takes.
+  kVerifyStackTarget = 2,
+  kVerifyEndsRun = 4,       // the code can end right after it (ret, exit, the block's end)
+  kVerifyEndValue = 8,      // every such end leaves a whole value on top of the stack
+};
+
+struct VMVerifyResult {
+  bool ok = false;
+  int32_t offset = 0;              // where a refused block first went wrong
+  const char* reason = "";         // why (a fixed text)
+  std::vector<uint8_t> facts;      // one byte per instruction, in block order
+};
+
+// Verifies the block of `size` bytes entered at `entry` (a byte offset). Unreached code is
+// not judged (no path runs it).
+VMVerifyResult VM_Verify(const uint8_t* code, int32_t size, int32_t entry);
