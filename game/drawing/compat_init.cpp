@@ -84,6 +84,15 @@ Value ColourElement(CInstance* self, CInstance* other) {
   return element;
 }
 
+// Sets one property of the colour layer's background element: the value, or 0 when there
+// is no element to set it on.
+Value SetOnColourElement(CInstance* self, CInstance* other, const GameBuiltinRef& setter, const RValue& value) {
+  const Value el = ColourElement(self, other);
+  if (eq(el.At(0), -1.0)) return Value(0);
+  call(setter, self, other, el.At(0), value);
+  return Value(value);
+}
+
 }  // namespace
 
 GAME_SCRIPT(twl_Script___background_get_colour_element) {
@@ -100,24 +109,12 @@ GAME_SCRIPT(twl_Script___background_get_colour) {
 
 GAME_SCRIPT(twl_Script___background_set_colour) {
   GAME_FUNCTION();
-  Args arg(argc, args);
-  const Value el = ColourElement(self, other);
-  if (ne(el.At(0), -1.0)) {
-    call(b_layer_background_blend, self, other, el.At(0), arg[0]);
-    return ret(result, arg[0]);
-  }
-  return ret(result, 0);
+  return ret(result, SetOnColourElement(self, other, b_layer_background_blend, Args(argc, args)[0]));
 }
 
 GAME_SCRIPT(twl_Script___background_set_showcolour) {
   GAME_FUNCTION();
-  Args arg(argc, args);
-  const Value el = ColourElement(self, other);
-  if (ne(el.At(0), -1.0)) {
-    call(b_layer_background_visible, self, other, el.At(0), arg[0]);
-    return ret(result, arg[0]);
-  }
-  return ret(result, 0);
+  return ret(result, SetOnColourElement(self, other, b_layer_background_visible, Args(argc, args)[0]));
 }
 
 // (slot or -1 for the colour, visible, foreground, sprite, x, y, htiled, vtiled, xscale,

@@ -109,6 +109,11 @@ struct Canvas {
   int32_t Pixel(int x, int y) { return B(self, "surface_getpixel", surface, x, y).I32() & 0xFFFFFF; }
 };
 
+// Each name was seen with its value.
+void ExpectSeen(const std::vector<std::pair<std::string, double>>& expected) {
+  for (const auto& [what, value] : expected) EXPECT_EQ(value, Seen(what)) << what;
+}
+
 int Channel(double colour, int shift) { return (int32_t(colour) >> shift) & 0xFF; }
 
 }  // namespace
@@ -272,12 +277,12 @@ TEST(GameDrawing, BrightnessAndClipShadersDrawWhatTheGameAsks) {
   EXPECT_EQ(c_black, Seen("clip mask's clear border"));
   EXPECT_EQ(c_black, Seen("clip outside"));
   EXPECT_EQ(c_black, Seen("clip far side"));
-  EXPECT_EQ(0, Seen("start of frame draw"));
-  EXPECT_EQ(1, Seen("background draw"));
-  EXPECT_EQ(0, Seen("start of frame draw end"));
-  EXPECT_EQ(1, Seen("start of frame GUI begin"));
-  EXPECT_EQ(0, Seen("start of frame draw again"));
-  EXPECT_EQ(1, Seen("background draw end"));
+  ExpectSeen({{"start of frame draw", 0},
+              {"background draw", 1},
+              {"start of frame draw end", 0},
+              {"start of frame GUI begin", 1},
+              {"start of frame draw again", 0},
+              {"background draw end", 1}});
 }
 
 TEST(GameDrawing, DarkModeSwapsThePaletteAndTheBackgroundTakesItsColour) {
@@ -298,17 +303,17 @@ TEST(GameDrawing, DarkModeSwapsThePaletteAndTheBackgroundTakesItsColour) {
     See("dark layer", call(twl_Script_get_bg_color, self, nullptr).Real());
     See("no such layer", call(twl_Script_get_bg_color, self, nullptr, "NoSuchLayer").Real());
   });
-  EXPECT_EQ(0xFFFFFF, Seen("light background"));
-  EXPECT_EQ(0xC0C0C0, Seen("light subtle background"));
-  EXPECT_EQ(0x000000, Seen("light main"));
-  EXPECT_EQ(0x404040, Seen("light subtle main"));
-  EXPECT_EQ(0x000000, Seen("dark background"));
-  EXPECT_EQ(0x404040, Seen("dark subtle background"));
-  EXPECT_EQ(0xFFFFFF, Seen("dark main"));
-  EXPECT_EQ(0xC0C0C0, Seen("dark subtle main"));
-  EXPECT_EQ(12632256, Seen("light layer"));
-  EXPECT_EQ(0x404040, Seen("dark layer"));
-  EXPECT_EQ(0, Seen("no such layer"));
+  ExpectSeen({{"light background", 0xFFFFFF},
+              {"light subtle background", 0xC0C0C0},
+              {"light main", 0x000000},
+              {"light subtle main", 0x404040},
+              {"dark background", 0x000000},
+              {"dark subtle background", 0x404040},
+              {"dark main", 0xFFFFFF},
+              {"dark subtle main", 0xC0C0C0},
+              {"light layer", 12632256},
+              {"dark layer", 0x404040},
+              {"no such layer", 0}});
 }
 
 TEST(GameDrawing, CurvesTurnedLinesAndCompatibilityLayers) {
@@ -370,4 +375,51 @@ TEST(GameDrawing, CurvesTurnedLinesAndCompatibilityLayers) {
   EXPECT_EQ(2147483600.0 - 100 - 300, Seen("slot 3 depth"));
   EXPECT_EQ(0, Seen("colour"));
   EXPECT_EQ(0x123456, Seen("colour set"));
+}
+
+TEST(GameDrawing, LabelsAndRepeatedSprites) {
+  RunWithProbe([](CInstance* self) {
+    // A number label leaves the text centred across, top-aligned down, in the label font.
+    global(v_showids) = 1;
+    global(v_temphideids) = 0;
+    draw_set_halign(fa_right);
+    draw_set_valign(fa_bottom);
+    call(twl_Script_scr_shownumber, self, nullptr, -3, 10, 10);
+    See("hidden label halign", B(self, "draw_get_halign").Real());
+    call(twl_Script_scr_shownumber, self, nullptr, 7, 10.6, 10.4, 1);
+    See("label halign", B(self, "draw_get_halign").Real());
+    See("label valign", B(self, "draw_get_valign").Real());
+    See("label font", B(self, "draw_get_font").Real());
+
+    // Six copies in three columns and two rows, a whole sprite apart, as six single draws.
+    constexpr int kSprite = 41;
+    const double w = B(self, "sprite_get_width", kSprite).Real(), h = B(self, "sprite_get_height", kSprite).Real();
+    Canvas a(self), b(self);
+    a.Draw([&] { call(twl_Script_draw_sprite_repeat, self, nullptr, 4, 4, kSprite, 0, 2, 0, 1); });
+    b.Draw([&] {
+      for (int i = 0; i <= 2; ++i)
+        for (int j = 0; j <= 1; ++j)
+          draw_sprite_ext(self, kSprite, 0, float(4 + w * i), float(4 + h * j), 1, 1, 0, -1, 1);
+    });
+    int lit = 0, differ = 0;
+    for (int y = 0; y < kSize; y += 2)
+      for (int x = 0; x < kSize; x += 2) {
+        lit += a.Pixel(x, y) != 0;
+        differ += a.Pixel(x, y) != b.Pixel(x, y);
+      }
+    See("repeat lit", lit);
+    See("repeat differs", differ);
+    a.Draw([&] { call(twl_Script_draw_sprite_repeat, self, nullptr, 4, 4, kSprite, 2, 0, 0, 1); });
+    int litReversed = 0;
+    for (int y = 0; y < kSize; y += 2)
+      for (int x = 0; x < kSize; x += 2) litReversed += a.Pixel(x, y) != 0;
+    See("reversed columns lit", litReversed);
+  });
+  EXPECT_EQ(2, Seen("hidden label halign"));
+  EXPECT_EQ(1, Seen("label halign"));
+  EXPECT_EQ(0, Seen("label valign"));
+  EXPECT_EQ(0, Seen("label font"));
+  EXPECT_GT(Seen("repeat lit"), 0);
+  EXPECT_EQ(0, Seen("repeat differs"));
+  EXPECT_EQ(0, Seen("reversed columns lit"));
 }
