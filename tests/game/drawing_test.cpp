@@ -210,13 +210,15 @@ TEST(GameDrawing, BrightnessAndClipShadersDrawWhatTheGameAsks) {
     c.Draw([&] {
       call(twl_Script_shadermode, self, nullptr, 1);
       B(self, "draw_surface", grey, 0, 0);
-      // The shape shader on an untextured rectangle.
+      // The shape shader on untextured shapes: a thick line and a disc.
       call(twl_Script_shadermode, self, nullptr, 0);
       draw_set_colour(c_gray);
-      draw_rectangle(32, 0, 47, 15, false);
+      draw_line_width(32, 8, 48, 8, 16);
+      draw_circle(72, 8, 7, false);
     });
     See("sprite shader", c.Pixel(8, 8));
     See("shape shader", c.Pixel(40, 8));
+    See("disc under the shape shader", c.Pixel(72, 8));
     See("uniform handle", var(self, v_uniform).Real());
 
     // Without shader support nothing is set: the picture keeps its grey.
@@ -269,6 +271,7 @@ TEST(GameDrawing, BrightnessAndClipShadersDrawWhatTheGameAsks) {
   for (int shift : {0, 8, 16}) {
     EXPECT_EQ(0x80 + 13, Channel(Seen("sprite shader"), shift));
     EXPECT_EQ(0x80 + 13, Channel(Seen("shape shader"), shift));
+    EXPECT_EQ(0x80 + 13, Channel(Seen("disc under the shape shader"), shift));
   }
   EXPECT_GE(Seen("uniform handle"), 0);
   EXPECT_EQ(c_gray, Seen("unsupported"));
