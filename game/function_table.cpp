@@ -155,6 +155,12 @@ GAME_EVENT_DECL(twl_Object_o_enableshuffle_PreCreate_0)
 GAME_EVENT_DECL(twl_Object_o_shader_startofframe_PreCreate_0)
 GAME_EVENT_DECL(twl_Object_o_shader_drawbg_PreCreate_0)
 GAME_EVENT_DECL(twl_Object_o_thankyou_PreCreate_0)
+// The shader objects' blending switches (drawing/shaders.cpp).
+GAME_EVENT_DECL(twl_Object_o_shader_startofframe_Draw_0)
+GAME_EVENT_DECL(twl_Object_o_shader_startofframe_Draw_73)
+GAME_EVENT_DECL(twl_Object_o_shader_startofframe_Draw_74)
+GAME_EVENT_DECL(twl_Object_o_shader_drawbg_Draw_0)
+GAME_EVENT_DECL(twl_Object_o_shader_drawbg_Draw_73)
 GAME_EVENT_DECL(twl_GlobalScript_0)
 GAME_EVENT_DECL(twl_GlobalScript_1)
 
@@ -166,38 +172,6 @@ GAME_EVENT_DECL(twl_GlobalScript_1)
     RValue_SetReal(&result, 0.0);                                   \
     return result;                                                  \
   }
-
-// Waiting for game drawing helpers: the drawing scripts (shapes, icons,
-// shaders, palettes, curves, text outline, compatibility layers).
-WAITING_SCRIPT(twl_Script___background_get_colour)
-WAITING_SCRIPT(twl_Script___background_get_colour_element)
-WAITING_SCRIPT(twl_Script___background_set_colour)
-WAITING_SCRIPT(twl_Script___background_set_element)
-WAITING_SCRIPT(twl_Script___background_set_showcolour)
-WAITING_SCRIPT(twl_Script_bezier_curve_point_find)
-WAITING_SCRIPT(twl_Script_cl_background)
-WAITING_SCRIPT(twl_Script_cl_main)
-WAITING_SCRIPT(twl_Script_cl_subtlebg)
-WAITING_SCRIPT(twl_Script_cl_subtlemain)
-WAITING_SCRIPT(twl_Script_draw_bezier)
-WAITING_SCRIPT(twl_Script_draw_bezier_rotated)
-WAITING_SCRIPT(twl_Script_draw_circle_curve)
-WAITING_SCRIPT(twl_Script_draw_jastrov_shape)
-WAITING_SCRIPT(twl_Script_draw_keyicon)
-WAITING_SCRIPT(twl_Script_draw_line_rotated)
-WAITING_SCRIPT(twl_Script_draw_pie)
-WAITING_SCRIPT(twl_Script_draw_rectangle_int)
-WAITING_SCRIPT(twl_Script_draw_rectangle_rotated)
-WAITING_SCRIPT(twl_Script_draw_settingicon)
-WAITING_SCRIPT(twl_Script_draw_sprite_repeat)
-WAITING_SCRIPT(twl_Script_draw_tri)
-WAITING_SCRIPT(twl_Script_drawtxtoutline)
-WAITING_SCRIPT(twl_Script_get_bg_color)
-WAITING_SCRIPT(twl_Script_scr_applyclipshader)
-WAITING_SCRIPT(twl_Script_scr_shownumber)
-WAITING_SCRIPT(twl_Script_set_bg_color)
-WAITING_SCRIPT(twl_Script_shader)
-WAITING_SCRIPT(twl_Script_shadermode)
 
 // Waiting for game controller: the controller's scripts (level table,
 // seeded random, saves, progress, music, utilities).
@@ -1078,15 +1052,6 @@ WAITING_EVENT(twl_Object_o_autoQA_KeyPress_109)
 // Waiting for puzzle core: o_enableshuffle's events.
 WAITING_EVENT(twl_Object_o_enableshuffle_Create_0)
 WAITING_EVENT(twl_Object_o_enableshuffle_Alarm_0)
-
-// Waiting for game drawing helpers: o_shader_startofframe's events.
-WAITING_EVENT(twl_Object_o_shader_startofframe_Draw_0)
-WAITING_EVENT(twl_Object_o_shader_startofframe_Draw_73)
-WAITING_EVENT(twl_Object_o_shader_startofframe_Draw_74)
-
-// Waiting for game drawing helpers: o_shader_drawbg's events.
-WAITING_EVENT(twl_Object_o_shader_drawbg_Draw_0)
-WAITING_EVENT(twl_Object_o_shader_drawbg_Draw_73)
 
 // Waiting for menus: o_thankyou's events.
 WAITING_EVENT(twl_Object_o_thankyou_Draw_0)

@@ -1,10 +1,15 @@
 #include "kit/misc.h"
 
+#include "data/math_core.h"
 #include "data/misc.h"
 #include "data/random_builtins.h"
 #include "scene/instance_commands.h"
 
 namespace kit {
+
+float lengthdir_x(float len, float dir) { return Math_LengthDirX(len, dir); }
+float lengthdir_y(float len, float dir) { return Math_LengthDirY(len, dir); }
+double round(double x) { return Math_Round(x); }
 
 double random(double n) { return Math_Random(n); }
 double random_range(double a, double b) { return Math_RandomRange(a, b); }

@@ -25,6 +25,13 @@ Value choose(const T&... values) {
   }
 }
 
+// Offsets along a direction in degrees (0 right, 90 up on the y-down screen), worked out
+// in single precision as the builtins do: (len * cos d, -len * sin d).
+float lengthdir_x(float len, float dir);
+float lengthdir_y(float len, float dir);
+// Rounds to the nearest whole number, ties to even.
+double round(double x);
+
 // The value's text as one line on the debug console.
 void show_debug_message(const RValue& value);
 void show_debug_message(const char* text);

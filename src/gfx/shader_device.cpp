@@ -414,9 +414,13 @@ gpu::LayoutH Shader_GetInputLayout(DeviceShader* s, int layout) {
     GRVertexFormatInfo info;
     if (Gfx_GetServices().vertexFormat(layout, &info)) offeredCount = GR_VertexFormat_BuildElements(info, offered);
   } else if (layout == 16) {
+    // Untextured shapes carry no texture coordinate, but a game shader written for sprites
+    // samples its base texture all the same: it reads (0, 0) of the blank white texture
+    // bound for such draws, so the shape keeps its own colour.
     offered[0] = {gpu::Semantic::Position, 0, gpu::AttribFormat::Float3, 0};
     offered[1] = {gpu::Semantic::Color, 0, gpu::AttribFormat::UNorm8x4, 12};
-    offeredCount = 2;
+    offered[2] = {gpu::Semantic::TexCoord, 0, gpu::AttribFormat::Float2, 0, true};
+    offeredCount = 3;
   } else if (layout == 24) {
     offered[0] = {gpu::Semantic::Position, 0, gpu::AttribFormat::Float3, 12};
     offered[1] = {gpu::Semantic::Color, 0, gpu::AttribFormat::UNorm8x4, 8};

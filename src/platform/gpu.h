@@ -78,6 +78,9 @@ struct InputElement {
   uint8_t index = 0;
   AttribFormat format = AttribFormat::Float3;
   uint32_t offset = 0;
+  // Fed from no buffer: the program reads the attribute's default value (0, 0, 0, 1), as
+  // a texture coordinate that a vertex without one leaves at the texture's corner.
+  bool fixedDefault = false;
 };
 // The attribute name a vertex program uses for a semantic ("" when not supported).
 std::string AttributeName(Semantic s, int index);

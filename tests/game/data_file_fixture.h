@@ -16,6 +16,7 @@
 #include "gamedata/code_table.h"
 #include "gamedata/game_data.h"
 #include "game_table.h"
+#include "scene/camera.h"
 #include "scene/event.h"
 #include "scene/object.h"
 #include "scene/room.h"
@@ -33,6 +34,8 @@ protected:
     g_Error.headless = true;
     Shell_InstallServices();
     Variable_BuiltIn_Init();
+    // The runner's start-up registers the camera builtins before any data file is read.
+    InitCameraFunctions();
     Runner_RegisterChunkLoaders();
     // The second pass gives SOND, AGRP and AUDO to the audio system when it is on.
     Audio_SetEnabled(true);

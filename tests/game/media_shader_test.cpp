@@ -164,3 +164,23 @@ TEST_F(GameShaders, ClipKeepsWhatTheMaskLetsThroughAndRepeatsItsEdge) {
     EXPECT_EQ(0xFFFFFFFFu, ScreenPixel(60, y)) << "right of the rectangle: the mask's right edge";
   }
 }
+
+TEST_F(GameShaders, UntexturedShapesDrawUnderTheSpriteShadersInTheirOwnColour) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  // The shape shader brightens, as on a sprite; the clip shader (whole mask opaque) keeps
+  // the shape's colour as it is.
+  D3DTexture* opaque = Texture(1, 1, {0xFFFFFFFFu});
+  Shader_Set(1);
+  SetFloats(1, "Position", {0.2});
+  Rect(0, 0, 16, 48, 0xFF808080u);
+  Shader_Set(3);
+  GR_D3D_SetTexture(Shader_GetSamplerIndex(Shader_Get(3), "u_mask"), opaque);
+  SetFloats(3, "u_rect", {0, 0, 64, 48});
+  Rect(32, 0, 48, 48, 0xFF606060u);
+  Shader_Reset();
+  GR_Batch_Flush();
+  const uint32_t grey = ScreenPixel(8, 24);
+  for (int shift : {0, 8, 16}) EXPECT_NEAR(0xB3u, Channel(grey, shift), 1u);
+  EXPECT_EQ(0xFF606060u, ScreenPixel(40, 24));
+}

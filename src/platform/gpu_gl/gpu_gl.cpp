@@ -579,6 +579,11 @@ public:
       glBindBuffer(GL_ARRAY_BUFFER, b->buf);
       for (const InputElement& e : l->elements) {
         GLuint loc = GLuint(AttributeLocation(e.semantic, e.index));
+        if (e.fixedDefault) {
+          glDisableVertexAttribArray(loc);
+          glVertexAttrib4f(loc, 0.0f, 0.0f, 0.0f, 1.0f);
+          continue;
+        }
         const void* at = reinterpret_cast<const void*>(uintptr_t(vbOffset_) + e.offset);
         glEnableVertexAttribArray(loc);
         switch (e.format) {
