@@ -16,6 +16,7 @@
 #include "gamedata/code_table.h"
 #include "gamedata/game_data.h"
 #include "game_table.h"
+#include "scene/camera.h"
 #include "scene/event.h"
 #include "scene/object.h"
 #include "scene/room.h"
@@ -34,6 +35,8 @@ protected:
     Shell_InstallServices();
     Variable_BuiltIn_Init();
     Runner_RegisterChunkLoaders();
+    // The runner registers the camera builtins at start-up, before any game loads.
+    InitCameraFunctions();
     // The second pass gives SOND, AGRP and AUDO to the audio system when it is on.
     Audio_SetEnabled(true);
     g_NativeCode = native;
