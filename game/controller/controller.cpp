@@ -3,10 +3,12 @@
 // the whole run; other game code reaches it by object index.
 #include <cmath>
 
+#include "controller.h"
 #include "kit/kit.h"
 #include "scripts.h"
 
 using namespace kit;
+using controller::SetAlarm;
 
 namespace {
 
@@ -20,8 +22,6 @@ constexpr int32_t kSprPointer = 30;
 constexpr int32_t kSprFlashlight = 63;
 constexpr int32_t kSndClick = 26;
 constexpr int32_t kBlendNormal = 0, kBlendSubtract = 3;
-
-void SetAlarm(CInstance* self, int32_t alarm, double steps) { set(self, v_alarm, Value(steps), alarm); }
 
 double RoomWidth(CInstance* self) { return get(self, v_room_width).Real(); }
 double RoomHeight(CInstance* self) { return get(self, v_room_height).Real(); }

@@ -3,16 +3,16 @@
 // the next change and starts the chain again.
 #include <cmath>
 
+#include "controller.h"
 #include "kit/kit.h"
 #include "scripts.h"
 
 using namespace kit;
+using controller::SetAlarm;
 
 namespace {
 
 constexpr double kBaseWidth = 1280, kBaseHeight = 720;
-
-void SetAlarm(CInstance* self, int32_t alarm, double steps) { set(self, v_alarm, Value(steps), alarm); }
 
 double WindowWidth(CInstance* self, CInstance* other) {
   return std::nearbyint(call(b_window_get_width, self, other).Real());

@@ -437,6 +437,77 @@ TEST_F(ControllerTest, F6OutsideDebugModeSavesNothing) {
   EXPECT_FALSE(fs::exists(fs::path(home_.path()) / "Glimmerfold" / "Screenshots"));
 }
 
+// ---- clicks, won rounds, rooms and debug keys ------------------------------------------------
+
+TEST_F(ControllerTest, ClicksRippleUntilTheRoundIsWonThenGoOnAndSave) {
+  int ripples = -1, carriers = -1, transitionsBeforeWin = -1, transitions = -1, ripplesAfterWin = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 4) {
+          ripples = instance_number(o_ripple);
+          carriers = instance_number(o_spatialAudio);
+          transitionsBeforeWin = instance_number(o_transition);
+          global(v_won) = 1;
+          global(v_points) = 0;  // won, but the step is not beaten: only the room change
+        }
+        if (frame == 8) {
+          transitions = instance_number(o_transition);
+          ripplesAfterWin = instance_number(o_ripple);
+        }
+        return frame >= 8;
+      },
+      [&](int frame) {
+        if (frame == 3 || frame == 7) IO_OnMouseDown(1, 300, 300);
+        if (frame == 4 || frame == 8) IO_OnMouseUp(1, 300, 300);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(ripples, 1);
+  EXPECT_GE(carriers, 0);
+  EXPECT_EQ(transitionsBeforeWin, 0);
+  EXPECT_EQ(transitions, 1);
+  EXPECT_EQ(ripplesAfterWin, 1);
+  EXPECT_TRUE(fs::exists(Folder() / "save.ini"));
+  EXPECT_NE(r.output.find("STARTING ROOM: "), std::string::npos);
+}
+
+TEST_F(ControllerTest, DebugChordTogglesDeveloperModeAndF12TheOverlay) {
+  double debugOn = -1, uiOff = -1, debugOff = -1, uiBack = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 4) debugOn = G(v_debug);
+        if (frame == 6) uiOff = G(v_ui);
+        if (frame == 9) {
+          debugOff = G(v_debug);
+          uiBack = G(v_ui);
+        }
+        return frame >= 9;
+      },
+      [&](int frame) {
+        // F4 alone does nothing; with F3 held it switches developer mode.
+        if (frame == 2) IO_OnKeyDown(115, false);
+        if (frame == 3) {
+          IO_OnKeyUp(115);
+          IO_OnKeyDown(114, false);
+        }
+        if (frame == 4) IO_OnKeyDown(115, false);
+        if (frame == 5) {
+          IO_OnKeyUp(115);
+          IO_OnKeyDown(123, false);
+        }
+        if (frame == 6) IO_OnKeyUp(123);
+        if (frame == 7) IO_OnKeyDown(115, false);
+        if (frame == 8) IO_OnKeyUp(115);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(debugOn, 1);
+  EXPECT_EQ(uiOff, 0);
+  EXPECT_EQ(debugOff, 0);
+  EXPECT_EQ(uiBack, 1);
+}
+
 // ---- progress and the library scripts ----------------------------------------------------
 
 TEST_F(ControllerTest, ProgressCountsBeatenStepsAndLibraryScriptsAnswerAsTheGameExpects) {
