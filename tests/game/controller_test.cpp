@@ -404,6 +404,42 @@ TEST_F(ControllerTest, MusicQueuePlaysTrackZeroSixStepsAfterStartAndQueuesTheNex
   EXPECT_LE(alarmAfterSeek, 300);
 }
 
+TEST_F(ControllerTest, AudioGroupsLoadedAtStartAreAnnouncedOnce) {
+  GameRun r = Run({}, [&](int frame) { return frame >= 240; });
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const char* line : {"Successfully loaded audio group 1\n", "Successfully loaded audio group 2\n"}) {
+    const size_t at = r.output.find(line);
+    EXPECT_NE(at, std::string::npos) << line << r.output;
+    EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << line;
+  }
+}
+
+// ---- the display chain -------------------------------------------------------------------
+
+TEST_F(ControllerTest, CorrectedResolutionHoldsTheMinimumAndHandsOnToTheCamera) {
+  double width = 0, height = 0, cameraAlarm = 0, fromStart = 0;
+  GameRun r = Run({}, [&](int frame) {
+    CInstance* c = Controller();
+    if (frame == 1) fromStart = get(c, v_alarm, 10).Real();
+    if (frame == 2) set(c, v_alarm, Value(1), 7);
+    if (frame == 4) {
+      width = var(c, v_targetwidth).Real();
+      height = var(c, v_targetheight).Real();
+      cameraAlarm = get(c, v_alarm, 9).Real();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(fromStart, 9);  // the watcher armed at 10 steps by the start-up, one step gone
+  // A window smaller than the minimum (no size known yet reads as 0) is set to it.
+  EXPECT_EQ(width, 960);
+  EXPECT_EQ(height, 540);
+  EXPECT_GT(cameraAlarm, 0);
+  EXPECT_LE(cameraAlarm, 3);
+  EXPECT_NE(r.output.find("Corrected resolution to 960x540"), std::string::npos);
+}
+
 // ---- the screenshot key ----------------------------------------------------------------------
 
 TEST_F(ControllerTest, F6InDebugModeWritesAPngUnderScreenshots) {
