@@ -508,6 +508,38 @@ TEST_F(ControllerTest, ClicksRippleUntilTheRoundIsWonThenGoOnAndSave) {
   EXPECT_NE(r.output.find("STARTING ROOM: "), std::string::npos);
 }
 
+TEST_F(ControllerTest, RoomEndKeepsTheRandomPositionAndALevelRoomGetsItsBackButton) {
+  double savedseed = -9, camx = -9, prevroom = -9;
+  int backButtonsAtStart = -1, backButtons = -1, room = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == 3) {
+      backButtonsAtStart = instance_number(o_backbutton);
+      global(v_randompointer) = 77;
+      global(v_camx) = 5;
+      room_goto(rm_MullerLyer);
+    }
+    if (frame == 6) {
+      room = get(Controller(), v_room).I32();
+      backButtons = instance_number(o_backbutton);
+      savedseed = G(v_savedseed);
+      camx = G(v_camx);
+      prevroom = G(v_prevroom);
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(backButtonsAtStart, 0);
+  EXPECT_EQ(room, rm_MullerLyer);
+  EXPECT_EQ(backButtons, 1);
+  EXPECT_EQ(savedseed, 77);
+  EXPECT_EQ(camx, 0);
+  EXPECT_EQ(prevroom, rm_Start);
+  EXPECT_NE(r.output.find("ENDING ROOM: Start 77"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("STARTING ROOM: MullerLyer 77"), std::string::npos) << r.output;
+}
+
 TEST_F(ControllerTest, DebugChordTogglesDeveloperModeAndF12TheOverlay) {
   double debugOn = -1, uiOff = -1, debugOff = -1, uiBack = -1;
   GameRun r = Run(
