@@ -540,6 +540,35 @@ TEST_F(ControllerTest, RoomEndKeepsTheRandomPositionAndALevelRoomGetsItsBackButt
   EXPECT_NE(r.output.find("STARTING ROOM: MullerLyer 77"), std::string::npos) << r.output;
 }
 
+TEST_F(ControllerTest, UltimateShuffleAtStepThreeGetsOneFlashlightOnItsOwnLayer) {
+  int lights = -1, toggles = -1;
+  double lightX = 0, lightY = 0;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == 3) {
+      global(v_shufflemode) = 1;
+      global(v_shuffletype) = int32_t(rm_UltimateShuffle);
+      global(v_level) = 3;
+      room_goto(rm_UltimateShuffle);
+    }
+    if (frame == 6) {
+      lights = instance_number(o_flashlight);
+      toggles = instance_number(o_difficultytoggle);
+      if (CInstance* light = instance_find(o_flashlight, 0)) {
+        lightX = get(light, v_x).Real();
+        lightY = get(light, v_y).Real();
+      }
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(lights, 1);
+  EXPECT_EQ(toggles, 0);  // not in endless mode
+  EXPECT_EQ(lightX, 800);
+  EXPECT_EQ(lightY, 400);
+}
+
 TEST_F(ControllerTest, DebugChordTogglesDeveloperModeAndF12TheOverlay) {
   double debugOn = -1, uiOff = -1, debugOff = -1, uiBack = -1;
   GameRun r = Run(
