@@ -13,6 +13,7 @@ TEST(GlimmerfoldE2E, StartsOnItsOwnDataFileAndKeepsRunning) {
   e2e::RunOptions run;
   run.exe = e2e::GlimmerfoldExe();
   run.args = {"-headless"};
+  run.workDir = GLIMMERFOLD_DATA_DIR;  // started from its folder: the audio group files beside it load
   run.timeoutMs = 60000;
   run.settleAfter = "Entering main loop.";
   run.settleMs = 3000;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "contract_rows.h"
@@ -58,6 +59,10 @@ void WatchFrame() {
 TEST(GlimmerfoldStart, ReachesTheStartRoomWithItsControllerAndNoError) {
   testsupport::TempDir saves;
   setenv("XDG_DATA_HOME", saves.path().c_str(), 1);
+  // From the game's folder, as the game is started: the controller loads the audio group
+  // files beside the data file by their relative names (ctest runs from tests/).
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(GLIMMERFOLD_DATA_DIR);
   g_NativeCode = true;
   g_GameCodeTable = &Glimmerfold_CodeTable();
   FrameServices services = FrameServices_Default();
@@ -68,6 +73,7 @@ TEST(GlimmerfoldStart, ReachesTheStartRoomWithItsControllerAndNoError) {
   const int code = Runner_Run({"glimmerfold", "-game", contract::BuiltDataFile(), "-headless"});
   const std::string output = testing::internal::GetCapturedStdout();
   MainLoop_SetServices(nullptr);
+  std::filesystem::current_path(before);
 
   EXPECT_EQ(code, 0) << output;
   EXPECT_EQ(g_watch.frames, kFrames) << output;

@@ -1,0 +1,56 @@
+// Progress per level, the count of beaten difficulty steps that unlocks levels and endless
+// mode, and achievements.
+#include <algorithm>
+#include <cmath>
+
+#include "kit/kit.h"
+#include "scripts.h"
+
+using namespace kit;
+
+// Stores the score of the level being played: (step - 1) x points per step + points.
+GAME_SCRIPT(twl_Script_savescore) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  const Value room = arg[0];
+  if (truthy(call(twl_Script_is_autoplaying, self, other))) return ret(result, 0);
+  int32_t index = room.I32();
+  if (truthy(global(v_shufflemode))) index = global(v_shuffletype).I32();
+  const double level = global(v_level).Real();
+  global(v_progress).Elem(index) = (level - 1) * global(v_pointstowin).Real() + global(v_points).Real();
+  return ret(result, 0);
+}
+
+// A completed level counts all its steps; another counts the steps its progress beat.
+GAME_SCRIPT(twl_Script_countcompleteddifficulties) {
+  GAME_FUNCTION();
+  const Value list = global(v_illusionlist);
+  const double pointstowin = global(v_pointstowin).Real();
+  double total = 0;
+  for (int32_t i = 0; i != list.Length(); ++i) {
+    const int32_t room = list.At(i).I32();
+    const double steps = global(v_difficulties).At(room).Real();
+    if (ne(global(v_completed).At(room), -2)) {
+      total += steps;
+    } else {
+      total += std::min(steps, std::floor(global(v_progress).At(room).Real() / pointstowin));
+    }
+  }
+  return ret(result, total);
+}
+
+GAME_SCRIPT(twl_Script_endlessUnlocked) {
+  GAME_FUNCTION();
+  bool open = ge(call(twl_Script_countcompleteddifficulties, self, other), global(v_endlessunlocked));
+  if (truthy(global(v_set_unlock_all))) open = true;
+  return ret(result, open ? 1 : 0);
+}
+
+// Waiting for Steam: unlocks the named achievement once Steam has started and the
+// player's stats have arrived; until then the request is dropped, as it is without Steam.
+GAME_SCRIPT(twl_Script_achievement) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  (void)arg[0];
+  return ret(result, 0);
+}

@@ -1,0 +1,196 @@
+// The save and settings files: "/save.ini" (progress of every level and two game-wide
+// choices) and "/settings.ini" (audio, display and interface settings), in the player's
+// folder inside the save area, both in the runner's ini format.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "kit/kit.h"
+#include "scripts.h"
+#include "tables/texts.h"
+
+using namespace kit;
+
+namespace {
+
+constexpr const char* kSaveWarning =
+    "This file contains your save data for Glimmerfold. If you delete or move it, you might have to start over!";
+constexpr const char* kSettingsWarning =
+    "This file contains your settings data for Glimmerfold. If you have issues with the game, try deleting this "
+    "file to return to the default settings.";
+
+// The version text of an older save file names its backup copy: only file-name-safe
+// characters are kept, so a crafted version cannot reach outside the player's folder.
+constexpr size_t kVersionTagMax = 32;
+constexpr const char* kUnknownVersion = "unknown";
+
+std::string SafeVersionTag(const std::string& version) {
+  std::string tag;
+  for (char c : version) {
+    const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+                      c == '_' || c == '-';
+    if (keep) tag += c;
+  }
+  if (tag.empty() || tag.size() > kVersionTagMax) return kUnknownVersion;
+  return tag;
+}
+
+// An on/off value as stored: exactly 0 or 1.
+double OnOff(const RValue& v) { return std::clamp(std::nearbyint(RValue_ToReal(&v)), 0.0, 1.0); }
+
+double Clamped(const Value& v, double low, double high) { return std::clamp(v.Real(), low, high); }
+
+Value SavePath(CInstance* self, CInstance* other, const char* file) {
+  return join(call(twl_Script_get_save_location, self, other), file);
+}
+
+}  // namespace
+
+// The player's folder. Waiting for Steam: with Steam started, "user-" followed by the
+// signed-in account's id names the folder, so each account keeps its own files.
+GAME_SCRIPT(twl_Script_get_save_location) {
+  GAME_FUNCTION();
+  return ret(result, Value("user-default"));
+}
+
+// Reads one on/off value: a stored number other than the current one flips it.
+GAME_SCRIPT(twl_Script_load_bool_setting) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  const double current = arg.Real(2);
+  const double stored = call(b_ini_read_real, self, other, arg[0], arg[1], current).Real();
+  if (std::fabs(stored - current) > 1e-5) return ret(result, truthy(current) ? 0 : 1);
+  return ret(result, current);
+}
+
+GAME_SCRIPT(twl_Script_save) {
+  GAME_FUNCTION();
+  if (truthy(call(twl_Script_is_autoplaying, self, other))) return ret(result, 0);
+  call(b_ini_open, self, other, SavePath(self, other, "/save.ini"));
+  call(b_ini_write_string, self, other, "Warning", "Please note", kSaveWarning);
+  call(b_ini_write_string, self, other, "Version", "Version", kGameVersion);
+  const Value list = global(v_illusionlist);
+  for (int32_t i = 0; i != list.Length(); ++i) {
+    const int32_t room = list.At(i).I32();
+    const Value name = call(b_room_get_name, self, other, room);
+    call(b_ini_write_real, self, other, name, "Completed", global(v_completed).At(room));
+    call(b_ini_write_real, self, other, name, "Progress", global(v_progress).At(room));
+  }
+  call(b_ini_write_real, self, other, "Settings", "Difficulty", global(v_diffmultiplier));
+  call(b_ini_write_real, self, other, "Settings", "UnlockAll", OnOff(global(v_set_unlock_all)));
+  call(b_ini_write_real, self, other, "Misc", "VisitedSideB", OnOff(global(v_visited_side_b)));
+  call(b_ini_close, self, other);
+
+  call(b_ini_open, self, other, SavePath(self, other, "/settings.ini"));
+  call(b_ini_write_string, self, other, "Warning", "Please note", kSettingsWarning);
+  call(b_ini_write_string, self, other, "Version", "Version", kGameVersion);
+  call(b_ini_write_real, self, other, "Settings", "Mute", OnOff(global(v_set_audio)));
+  call(b_ini_write_real, self, other, "Settings", "Cursor", OnOff(global(v_set_cursor)));
+  call(b_ini_write_real, self, other, "Settings", "Fullscreen", OnOff(call(b_window_get_fullscreen, self, other)));
+  call(b_ini_write_real, self, other, "Settings", "DisplayNumbers", OnOff(global(v_showids)));
+  call(b_ini_write_real, self, other, "Settings", "DarkMode", OnOff(global(v_darkmode)));
+  call(b_ini_write_real, self, other, "Settings", "Music", global(v_set_musicvolume));
+  call(b_ini_write_real, self, other, "Settings", "SFX", global(v_set_sfxvolume));
+  call(b_ini_write_real, self, other, "Settings", "Brightness", global(v_brightness));
+  call(b_ini_write_real, self, other, "Settings", "Zoom", global(v_zoompercentage));
+  call(b_ini_close, self, other);
+  return ret(result, 0);
+}
+
+namespace {
+
+void LoadSave(CInstance* self, CInstance* other, const Value& path) {
+  call(b_ini_open, self, other, path);
+  Ref pastversion = var(self, v_pastversion);
+  pastversion = call(b_ini_read_string, self, other, "Version", "Version", kGameVersion);
+  show_debug_message(join("Past version: ", pastversion));
+  if (text(pastversion) != kGameVersion) {
+    const std::string backup = "/save-backup-v" + SafeVersionTag(text(pastversion)) + ".ini";
+    call(b_file_copy, self, other, path, SavePath(self, other, backup.c_str()));
+  }
+  const Value list = global(v_illusionlist);
+  const double pointstowin = global(v_pointstowin).Real();
+  for (int32_t i = 0; i != list.Length(); ++i) {
+    const int32_t room = list.At(i).I32();
+    const Value name = call(b_room_get_name, self, other, room);
+    const Value done = call(b_ini_read_real, self, other, name, "Completed", global(v_completed).At(room));
+    global(v_completed).Elem(room) = Clamped(done, -2, 0);
+    const Value progress = call(b_ini_read_real, self, other, name, "Progress", global(v_progress).At(room));
+    const double most = pointstowin * global(v_difficulties).At(room).Real() - 1;
+    global(v_progress).Elem(room) = Clamped(progress, 0, most);
+  }
+  global(v_diffmultiplier) =
+      Clamped(call(b_ini_read_real, self, other, "Settings", "Difficulty", global(v_diffmultiplier)), 0.5, 2);
+  global(v_set_unlock_all) =
+      call(twl_Script_load_bool_setting, self, other, "Settings", "UnlockAll", global(v_set_unlock_all));
+  global(v_prevdiffcompleted) = call(twl_Script_countcompleteddifficulties, self, other);
+  if (ge(global(v_prevdiffcompleted), global(v_endlessunlocked))) global(v_visitedendless) = 1;
+  global(v_visited_side_b) =
+      call(twl_Script_load_bool_setting, self, other, "Misc", "VisitedSideB", global(v_visited_side_b));
+  show_debug_message("Save file loaded");
+  call(b_ini_close, self, other);
+}
+
+void LoadSettings(CInstance* self, CInstance* other, const Value& path) {
+  call(b_ini_open, self, other, path);
+  struct Range {
+    const char* key;
+    const GameVarRef& var;
+    double low, high;
+  };
+  const Range ranges[] = {{"Music", v_set_musicvolume, 0, 1},
+                          {"SFX", v_set_sfxvolume, 0, 1},
+                          {"Brightness", v_brightness, -0.5, 0.5},
+                          {"Zoom", v_zoompercentage, 0, 1}};
+  for (const Range& r : ranges) {
+    global(r.var) = Clamped(call(b_ini_read_real, self, other, "Settings", r.key, global(r.var)), r.low, r.high);
+  }
+  if (call(b_ini_read_real, self, other, "Settings", "Fullscreen", 0).Real() > 0.5) {
+    call(b_window_set_fullscreen, self, other, 1);
+  }
+  struct Switch {
+    const char* key;
+    const GameVarRef& var;
+  };
+  const Switch switches[] = {
+      {"DisplayNumbers", v_showids}, {"Mute", v_set_audio}, {"Cursor", v_set_cursor}, {"DarkMode", v_darkmode}};
+  for (const Switch& s : switches) {
+    global(s.var) = call(twl_Script_load_bool_setting, self, other, "Settings", s.key, global(s.var));
+  }
+  show_debug_message("Settings file loaded");
+  call(b_ini_close, self, other);
+
+  call(twl_Script_apply_cursor, self, other);
+  call(twl_Script_apply_mute, self, other);
+  call(twl_Script_apply_music, self, other, global(v_set_musicvolume));
+  call(twl_Script_apply_sfx, self, other, global(v_set_sfxvolume));
+  call(twl_Script_overwrite_scale, self, other, 5);
+  global(v_visitedsettings) = 1;
+}
+
+}  // namespace
+
+// Reads both files once at start-up; a missing file leaves the start values standing.
+GAME_SCRIPT(twl_Script_load) {
+  GAME_FUNCTION();
+  const Value save = SavePath(self, other, "/save.ini");
+  if (truthy(call(b_file_exists, self, other, save))) LoadSave(self, other, save);
+  const Value settings = SavePath(self, other, "/settings.ini");
+  if (truthy(call(b_file_exists, self, other, settings))) LoadSettings(self, other, settings);
+  return ret(result, 0);
+}
+
+// Keeps a copy of the save file, deletes it and restarts the controller; the settings
+// stay.
+GAME_SCRIPT(twl_Script_delete_save_file) {
+  GAME_FUNCTION();
+  Ref folder = var(self, v_steamid);
+  folder = call(twl_Script_get_save_location, self, other);
+  const Value save = join(folder, "/save.ini");
+  if (truthy(call(b_file_exists, self, other, save))) {
+    call(b_file_copy, self, other, save, join(folder, "/deletedSave.ini"));
+    call(b_file_delete, self, other, save);
+  }
+  with(self, other, o_KORVATEL, [&](CInstance* s, CInstance*) { instance_destroy(s); });
+  return ret(result, 0);
+}

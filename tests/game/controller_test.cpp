@@ -1,0 +1,666 @@
+// The game's controller on the built data file, in this process: glimmerfold's runner with
+// the game's function table, headless, a callback after every frame that reads and drives
+// the game. Start-up values, the save and settings files in the save area, the seeded
+// random list, the music queue, the command flags, the screenshot key and the library
+// scripts, each as the running game has them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "contract_rows.h"
+#include "core/run_state.h"
+#include "gamedata/code_table.h"
+#include "game_table.h"
+#include "input/input.h"
+#include "kit/kit.h"
+#include "scripts.h"
+#include "shell/main_loop.h"
+#include "shell/run_loop.h"
+#include "support/builtin_call.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace kit;
+namespace fs = std::filesystem;
+
+constexpr int kFrameLimit = 1200;
+
+// A builtin the game's code does not call, called from the test by name.
+template <class... A>
+Value Builtin(const char* name, const A&... args) {
+  return WithArgs(
+      [&](int argc, RValue** argv) {
+        RValue r = testsupport::CallBuiltin(name, argc, argv);
+        Value v(r);
+        RValue_Free(&r);
+        return v;
+      },
+      args...);
+}
+
+std::function<bool(int)> g_onFrame;  // true: quit after this frame
+std::function<void(int)> g_beforeFrame;
+int g_frame = 0;
+void (*g_defaultDoAFrame)() = nullptr;
+
+void Frame() {
+  ++g_frame;
+  if (g_beforeFrame) g_beforeFrame(g_frame);
+  g_defaultDoAFrame();
+  if (g_frame >= kFrameLimit || g_onFrame(g_frame)) RequestQuit();
+}
+
+struct GameRun {
+  int code = -1;
+  std::string output;
+};
+
+class ControllerTest : public testing::Test {
+protected:
+  // From the game's folder, as the game is started: the audio group files beside the data
+  // file are found by their relative names (ctest runs from tests/).
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
+    before_ = fs::current_path();
+    fs::current_path(GLIMMERFOLD_DATA_DIR);
+  }
+  void TearDown() override { fs::current_path(before_); }
+
+  // The player's folder in the save area.
+  fs::path Folder() const { return fs::path(home_.path()) / "Glimmerfold" / "user-default"; }
+
+  void WriteFile(const std::string& name, const std::string& text) {
+    fs::create_directories(Folder());
+    std::ofstream(Folder() / name, std::ios::binary) << text;
+  }
+
+  static std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  GameRun Run(const std::vector<std::string>& flags, std::function<bool(int)> onFrame,
+              std::function<void(int)> beforeFrame = nullptr) {
+    g_NativeCode = true;
+    g_GameCodeTable = &Glimmerfold_CodeTable();
+    FrameServices services = FrameServices_Default();
+    g_defaultDoAFrame = services.doAFrame;
+    services.doAFrame = Frame;
+    MainLoop_SetServices(&services);
+    g_onFrame = std::move(onFrame);
+    g_beforeFrame = std::move(beforeFrame);
+    g_frame = 0;
+    std::vector<std::string> args = {"glimmerfold", "-game", contract::BuiltDataFile(), "-headless"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    testing::internal::CaptureStdout();
+    GameRun r;
+    r.code = Runner_Run(args);
+    r.output = testing::internal::GetCapturedStdout();
+    MainLoop_SetServices(nullptr);
+    return r;
+  }
+
+  static CInstance* Controller() { return instance_find(o_KORVATEL, 0); }
+  static double G(const GameVarRef& v) { return global(v).Real(); }
+
+  testsupport::TempDir home_;
+  fs::path before_;
+};
+
+// ---- start-up and the save files ---------------------------------------------------------
+
+TEST_F(ControllerTest, FirstStartKeepsStartValuesAndSavesThemInUserDefault) {
+  struct Seen {
+    double debug = -1, gamepad = -1, compatible = -1, pointstowin = 0, minwidth = 0, minheight = 0;
+    int buttons = 0, button0 = 0, illusions = 0, visitedsettings = -1;
+    double hermann = 0, primer = 0, ultimate = 0, completed = 0, cell = -1, altCell = -1, winlevel = 0;
+    std::string name4 = "?";
+    double unlock24 = 0;
+  } seen;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame != 3) return false;
+    seen.debug = G(v_debug);
+    seen.gamepad = G(v_gamepad);
+    seen.compatible = G(v_compatiblescale);
+    seen.pointstowin = G(v_pointstowin);
+    seen.minwidth = G(v_minwidth);
+    seen.minheight = G(v_minheight);
+    seen.buttons = global(v_buttonspressed).Length();
+    seen.button0 = global(v_buttonspressed).At(23).I32();
+    seen.illusions = global(v_illusionlist).Length();
+    seen.hermann = global(v_difficulties).At(rm_HermannGrid).Real();
+    seen.primer = global(v_difficulties).At(rm_Primer).Real();
+    seen.ultimate = global(v_difficulties).At(rm_UltimateShuffle).Real();
+    seen.completed = global(v_completed).At(rm_CafeWall).Real();
+    seen.visitedsettings = int(G(v_visitedsettings));
+    seen.winlevel = G(v_winlevel);
+    seen.name4 = text(global(v_name).At(rm_Primer));
+    seen.unlock24 = global(v_unlockcondition).At(rm_UltimateShuffle).Real();
+    CInstance* c = Controller();
+    seen.cell = Builtin("ds_grid_get", global(v_levelset), 5, 3).Real();
+    seen.altCell = Builtin("ds_grid_get", global(v_altlevelset), 4, 4).Real();
+    call(twl_Script_save, c, c);  // as the level-select screen does when it opens
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  // "-game" names the data file only: no developer mode from it.
+  EXPECT_EQ(seen.debug, 0);
+  EXPECT_EQ(seen.gamepad, 1);
+  EXPECT_EQ(seen.compatible, 0);
+  EXPECT_EQ(seen.pointstowin, 25);
+  EXPECT_EQ(seen.minwidth, 960);
+  EXPECT_EQ(seen.minheight, 540);
+  EXPECT_EQ(seen.buttons, 24);
+  EXPECT_EQ(seen.button0, -1);
+  EXPECT_EQ(seen.illusions, 21);
+  EXPECT_EQ(seen.hermann, 6);
+  EXPECT_EQ(seen.primer, 1);
+  EXPECT_EQ(seen.ultimate, 6);
+  EXPECT_EQ(seen.completed, -2);
+  EXPECT_EQ(seen.visitedsettings, 0);
+  EXPECT_EQ(seen.winlevel, 15);
+  EXPECT_EQ(seen.name4, "");
+  EXPECT_EQ(seen.unlock24, 58);
+  EXPECT_EQ(seen.cell, 15);
+  EXPECT_EQ(seen.altCell, 24);
+  // A first start finds no files: nothing is read or logged.
+  EXPECT_EQ(r.output.find("Save file loaded"), std::string::npos);
+  EXPECT_EQ(r.output.find("Settings file loaded"), std::string::npos);
+
+  const std::string save = ReadFile(Folder() / "save.ini");
+  const std::string settings = ReadFile(Folder() / "settings.ini");
+  struct Entry {
+    const std::string* file;
+    const char* section;
+    const char* line;  // key="value" with CR LF
+  };
+  const Entry entries[] = {
+      {&save, "Warning", "Please note=\"This file contains your save data for Glimmerfold. If you delete or move it, "
+                         "you might have to start over!\"\r\n"},
+      {&save, "Version", "Version=\"2.0.2.0\"\r\n"},
+      {&save, "Primer", "Completed=\"-2.000000\"\r\n"},
+      {&save, "Primer", "Progress=\"0.000000\"\r\n"},
+      {&save, "UltimateShuffle", "Completed=\"-2.000000\"\r\n"},
+      {&save, "Settings", "Difficulty=\"1.250000\"\r\n"},
+      {&save, "Settings", "UnlockAll=\"0.000000\"\r\n"},
+      {&save, "Misc", "VisitedSideB=\"0.000000\"\r\n"},
+      {&settings, "Version", "Version=\"2.0.2.0\"\r\n"},
+      {&settings, "Settings", "Mute=\"1.000000\"\r\n"},
+      {&settings, "Settings", "Cursor=\"1.000000\"\r\n"},
+      {&settings, "Settings", "Fullscreen=\"0.000000\"\r\n"},
+      {&settings, "Settings", "DisplayNumbers=\"1.000000\"\r\n"},
+      {&settings, "Settings", "DarkMode=\"1.000000\"\r\n"},
+      {&settings, "Settings", "Music=\"0.700000\"\r\n"},
+      {&settings, "Settings", "SFX=\"0.700000\"\r\n"},
+      {&settings, "Settings", "Brightness=\"0.000000\"\r\n"},
+      {&settings, "Settings", "Zoom=\"0.000000\"\r\n"},
+  };
+  for (const Entry& e : entries) {
+    const std::string header = std::string("[") + e.section + "]\r\n";
+    const size_t at = e.file->find(header);
+    ASSERT_NE(at, std::string::npos) << header << *e.file;
+    const size_t end = e.file->find("\r\n[", at);
+    const std::string block = e.file->substr(at, end == std::string::npos ? std::string::npos : end - at + 2);
+    EXPECT_NE(block.find("\n" + std::string(e.line)), std::string::npos) << e.section << ": " << e.line << block;
+  }
+  // Every level of the level list has its section: 21 of them, with the three above.
+  size_t sections = 0;
+  for (size_t at = save.find("Completed="); at != std::string::npos; at = save.find("Completed=", at + 1)) ++sections;
+  EXPECT_EQ(sections, 21u);
+}
+
+TEST_F(ControllerTest, ReadsTheFilesBackClampedAndBacksUpAnotherVersionUnderASafeName) {
+  const std::string oldSave =
+      "[Version]\r\nVersion=\"9.9/../x\"\r\n[MullerLyer]\r\nCompleted=\"5\"\r\nProgress=\"1000\"\r\n"
+      "[Zollner]\r\nCompleted=\"-7\"\r\nProgress=\"-3\"\r\n[Settings]\r\nDifficulty=\"3\"\r\nUnlockAll=\"0.5\"\r\n";
+  WriteFile("save.ini", oldSave);
+  WriteFile("settings.ini",
+            "[Settings]\r\nMusic=\"1.5\"\r\nBrightness=\"-1\"\r\nCursor=\"2\"\r\nDarkMode=\"1\"\r\nZoom=\"0.5\"\r\n");
+  struct Seen {
+    double completed5 = 9, progress5 = -9, completed7 = 9, progress7 = -9, diff = 0, unlock = -1, music = 0,
+           bright = 0, cursor = -1, dark = -1, zoom = 0, sfx = 0, visited = -1;
+    std::string past;
+  } seen;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame != 2) return false;
+    seen.completed5 = global(v_completed).At(rm_MullerLyer).Real();
+    seen.progress5 = global(v_progress).At(rm_MullerLyer).Real();
+    seen.completed7 = global(v_completed).At(rm_Zollner).Real();
+    seen.progress7 = global(v_progress).At(rm_Zollner).Real();
+    seen.diff = G(v_diffmultiplier);
+    seen.unlock = G(v_set_unlock_all);
+    seen.music = G(v_set_musicvolume);
+    seen.sfx = G(v_set_sfxvolume);
+    seen.bright = G(v_brightness);
+    seen.cursor = G(v_set_cursor);
+    seen.dark = G(v_darkmode);
+    seen.zoom = G(v_zoompercentage);
+    seen.visited = G(v_visitedsettings);
+    seen.past = text(var(Controller(), v_pastversion));
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(seen.completed5, 0);
+  EXPECT_EQ(seen.progress5, 124);
+  EXPECT_EQ(seen.completed7, -2);
+  EXPECT_EQ(seen.progress7, 0);
+  EXPECT_EQ(seen.diff, 2);
+  EXPECT_EQ(seen.unlock, 1);
+  EXPECT_EQ(seen.music, 1);
+  EXPECT_DOUBLE_EQ(seen.sfx, 0.7);
+  EXPECT_EQ(seen.bright, -0.5);
+  EXPECT_EQ(seen.cursor, 0);
+  EXPECT_EQ(seen.dark, 1);
+  EXPECT_EQ(seen.zoom, 0.5);
+  EXPECT_EQ(seen.visited, 1);
+  EXPECT_EQ(seen.past, "9.9/../x");
+  EXPECT_NE(r.output.find("Past version: 9.9/../x"), std::string::npos);
+  EXPECT_NE(r.output.find("Save file loaded"), std::string::npos);
+  EXPECT_NE(r.output.find("Settings file loaded"), std::string::npos);
+  // The copy keeps only file-name characters of the version, in the player's folder.
+  EXPECT_EQ(ReadFile(Folder() / "save-backup-v9.9..x.ini"), oldSave);
+  EXPECT_FALSE(fs::exists(Folder().parent_path() / "x.ini"));
+}
+
+TEST_F(ControllerTest, ASaveOfThisVersionIsNotCopiedAndDeletingKeepsACopy) {
+  WriteFile("save.ini", "[Version]\r\nVersion=\"2.0.2.0\"\r\n");
+  bool deleted = false;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == 2) {
+      CInstance* c = Controller();
+      call(twl_Script_delete_save_file, c, c);
+      return false;
+    }
+    if (frame == 4) deleted = instance_number(o_KORVATEL) == 1;
+    return frame >= 4;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(fs::exists(Folder() / "save.ini"));
+  EXPECT_TRUE(fs::exists(Folder() / "deletedSave.ini"));
+  int backups = 0;
+  for (const auto& e : fs::directory_iterator(Folder())) backups += e.path().filename().string().rfind("save-backup", 0) == 0;
+  EXPECT_EQ(backups, 0);
+}
+
+TEST_F(ControllerTest, CommandFlagsSetDebugScaleAndGamepad) {
+  double debug = -1, gamepad = -1, compatible = -1;
+  GameRun r = Run({"-debug", "-nogamepad", "-NOSCALE"}, [&](int frame) {
+    debug = G(v_debug);
+    gamepad = G(v_gamepad);
+    compatible = G(v_compatiblescale);
+    return frame >= 1;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(debug, 1);
+  EXPECT_EQ(gamepad, 0);
+  EXPECT_EQ(compatible, 0);  // flags match exactly
+}
+
+// ---- the seeded random list ----------------------------------------------------------------
+
+TEST_F(ControllerTest, SeededRandomListReplaysFromItsSeedAndItsPosition) {
+  std::vector<double> fromList, fromSeed, first, second;
+  double size = 0, zero = -1, pointerAfterZero = -1, lowHigh = -1, highLow = -2, same = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame != 260) return false;
+        CInstance* c = Controller();
+        size = call(b_ds_list_size, c, c, global(v_randomlist)).Real();
+        for (int i = 0; i < 5; ++i) fromList.push_back(call(b_ds_list_find_value, c, c, global(v_randomlist), i).Real());
+        Builtin("random_set_seed", 4242);
+        for (int i = 0; i < 5; ++i) fromSeed.push_back(random(1));
+        auto draws = [&](std::vector<double>& out) {
+          global(v_randompointer) = 100;
+          out.push_back(call(twl_Script_srand, c, c).Real());
+          out.push_back(call(twl_Script_sirandom, c, c, 10).Real());
+          out.push_back(call(twl_Script_srandom_range, c, c, 2, 3).Real());
+          out.push_back(call(twl_Script_schoose, c, c, 7, 8, 9).Real());
+          out.push_back(call(twl_Script_sirandom_range, c, c, 0.5, 2.5).Real());
+        };
+        draws(first);
+        random(1);  // the runner's generator moves on in between
+        draws(second);
+        global(v_randompointer) = 10;
+        zero = call(twl_Script_sirandom, c, c, 0).Real();
+        pointerAfterZero = G(v_randompointer);
+        global(v_randompointer) = 20;
+        lowHigh = call(twl_Script_sirandom_range, c, c, 2, 5).Real();
+        global(v_randompointer) = 20;
+        highLow = call(twl_Script_sirandom_range, c, c, 5, 2).Real();
+        same = call(twl_Script_srandom_range, c, c, 3.5, 3.5).Real();
+        return true;
+      },
+      [&](int frame) {
+        // The list fills from the runner's generator from the first step on.
+        if (frame == 1) {
+          CInstance* c = Controller();
+          Builtin("random_set_seed", 4242);
+        }
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(size, 50000);
+  EXPECT_EQ(fromList, fromSeed);
+  EXPECT_EQ(first, second);
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_GE(first[1], 0);
+  EXPECT_LE(first[1], 10);
+  EXPECT_GE(first[2], 2);
+  EXPECT_LT(first[2], 3);
+  EXPECT_TRUE(first[3] == 7 || first[3] == 8 || first[3] == 9);
+  EXPECT_TRUE(first[4] == 0.5 || first[4] == 1.5 || first[4] == 2.5) << first[4];
+  EXPECT_EQ(zero, 0);
+  EXPECT_EQ(pointerAfterZero, 11);
+  EXPECT_EQ(lowHigh, highLow);
+  EXPECT_EQ(same, 3.5);
+}
+
+// ---- the music queue -------------------------------------------------------------------------
+
+TEST_F(ControllerTest, MusicQueuePlaysTrackZeroSixStepsAfterStartAndQueuesTheNextBeforeTheEnd) {
+  std::vector<double> played;
+  double queuedBefore = -9, voice = -4, nextAfterSeek = -9, alarmAfterSeek = -9, length = 0;
+  GameRun r = Run({}, [&](int frame) {
+    CInstance* c = Controller();
+    played.push_back(var(c, v_audioplay).Real());
+    if (frame == 1) queuedBefore = var(c, v_audionext).Real();
+    if (frame == 7) {
+      voice = var(c, v_audioinst).Real();
+      length = call(b_audio_sound_length, c, c, var(c, v_audioinst)).Real();
+      // Close to the end: less than 6 seconds left.
+      Builtin("audio_sound_set_track_position", var(c, v_audioinst), length - 5);
+    }
+    if (frame == 9) {
+      nextAfterSeek = var(c, v_audionext).Real();
+      alarmAfterSeek = get(c, v_alarm, 11).Real();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(queuedBefore, 0);
+  ASSERT_GE(played.size(), 7u);
+  EXPECT_EQ(played[4], -4);  // frame 5: still fading in nothing
+  EXPECT_EQ(played[5], 0);   // frame 6: alarm 11 started track 0
+  EXPECT_GE(voice, 400000);
+  EXPECT_GT(length, 6);
+  EXPECT_GE(nextAfterSeek, 1);
+  EXPECT_LE(nextAfterSeek, 15);
+  EXPECT_NE(nextAfterSeek, 13);
+  EXPECT_GT(alarmAfterSeek, 290);  // a 5-second fade: 300 steps, counting down
+  EXPECT_LE(alarmAfterSeek, 300);
+}
+
+TEST_F(ControllerTest, AudioGroupsLoadedAtStartAreAnnouncedOnce) {
+  GameRun r = Run({}, [&](int frame) { return frame >= 240; });
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const char* line : {"Successfully loaded audio group 1\n", "Successfully loaded audio group 2\n"}) {
+    const size_t at = r.output.find(line);
+    EXPECT_NE(at, std::string::npos) << line << r.output;
+    EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << line;
+  }
+}
+
+// ---- the display chain -------------------------------------------------------------------
+
+TEST_F(ControllerTest, CorrectedResolutionHoldsTheMinimumAndHandsOnToTheCamera) {
+  double width = 0, height = 0, cameraAlarm = 0, fromStart = 0;
+  GameRun r = Run({}, [&](int frame) {
+    CInstance* c = Controller();
+    if (frame == 1) fromStart = get(c, v_alarm, 10).Real();
+    if (frame == 2) set(c, v_alarm, Value(1), 7);
+    if (frame == 4) {
+      width = var(c, v_targetwidth).Real();
+      height = var(c, v_targetheight).Real();
+      cameraAlarm = get(c, v_alarm, 9).Real();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(fromStart, 9);  // the watcher armed at 10 steps by the start-up, one step gone
+  // A window smaller than the minimum (no size known yet reads as 0) is set to it.
+  EXPECT_EQ(width, 960);
+  EXPECT_EQ(height, 540);
+  EXPECT_GT(cameraAlarm, 0);
+  EXPECT_LE(cameraAlarm, 3);
+  EXPECT_NE(r.output.find("Corrected resolution to 960x540"), std::string::npos);
+}
+
+// ---- the screenshot key ----------------------------------------------------------------------
+
+TEST_F(ControllerTest, F6InDebugModeWritesAPngUnderScreenshots) {
+  GameRun r = Run(
+      {"-debug"}, [&](int frame) { return frame >= 8; },
+      [&](int frame) {
+        if (frame == 5) IO_OnKeyDown(117, false);
+        if (frame == 6) IO_OnKeyUp(117);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  const fs::path shots = fs::path(home_.path()) / "Glimmerfold" / "Screenshots";
+  ASSERT_TRUE(fs::is_directory(shots)) << r.output;
+  int pngs = 0;
+  for (const auto& e : fs::directory_iterator(shots)) {
+    if (e.path().extension() != ".png") continue;
+    ++pngs;
+    const std::string bytes = ReadFile(e.path());
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  }
+  EXPECT_EQ(pngs, 1);
+}
+
+TEST_F(ControllerTest, F6OutsideDebugModeSavesNothing) {
+  GameRun r = Run(
+      {}, [&](int frame) { return frame >= 8; },
+      [&](int frame) {
+        if (frame == 5) IO_OnKeyDown(117, false);
+        if (frame == 6) IO_OnKeyUp(117);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(fs::exists(fs::path(home_.path()) / "Glimmerfold" / "Screenshots"));
+}
+
+// ---- clicks, won rounds, rooms and debug keys ------------------------------------------------
+
+TEST_F(ControllerTest, ClicksRippleUntilTheRoundIsWonThenGoOnAndSave) {
+  int ripples = -1, carriers = -1, transitionsBeforeWin = -1, transitions = -1, ripplesAfterWin = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 4) {
+          ripples = instance_number(o_ripple);
+          carriers = instance_number(o_spatialAudio);
+          transitionsBeforeWin = instance_number(o_transition);
+          global(v_won) = 1;
+          global(v_points) = 0;  // won, but the step is not beaten: only the room change
+        }
+        if (frame == 8) {
+          transitions = instance_number(o_transition);
+          ripplesAfterWin = instance_number(o_ripple);
+        }
+        return frame >= 8;
+      },
+      [&](int frame) {
+        if (frame == 3 || frame == 7) IO_OnMouseDown(1, 300, 300);
+        if (frame == 4 || frame == 8) IO_OnMouseUp(1, 300, 300);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(ripples, 1);
+  EXPECT_GE(carriers, 0);
+  EXPECT_EQ(transitionsBeforeWin, 0);
+  EXPECT_EQ(transitions, 1);
+  EXPECT_EQ(ripplesAfterWin, 1);
+  EXPECT_TRUE(fs::exists(Folder() / "save.ini"));
+  EXPECT_NE(r.output.find("STARTING ROOM: "), std::string::npos);
+}
+
+TEST_F(ControllerTest, RoomEndKeepsTheRandomPositionAndALevelRoomGetsItsBackButton) {
+  double savedseed = -9, camx = -9, prevroom = -9;
+  int backButtonsAtStart = -1, backButtons = -1, room = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == 3) {
+      backButtonsAtStart = instance_number(o_backbutton);
+      global(v_randompointer) = 77;
+      global(v_camx) = 5;
+      room_goto(rm_MullerLyer);
+    }
+    if (frame == 6) {
+      room = get(Controller(), v_room).I32();
+      backButtons = instance_number(o_backbutton);
+      savedseed = G(v_savedseed);
+      camx = G(v_camx);
+      prevroom = G(v_prevroom);
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(backButtonsAtStart, 0);
+  EXPECT_EQ(room, rm_MullerLyer);
+  EXPECT_EQ(backButtons, 1);
+  EXPECT_EQ(savedseed, 77);
+  EXPECT_EQ(camx, 0);
+  EXPECT_EQ(prevroom, rm_Start);
+  EXPECT_NE(r.output.find("ENDING ROOM: Start 77"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("STARTING ROOM: MullerLyer 77"), std::string::npos) << r.output;
+}
+
+TEST_F(ControllerTest, UltimateShuffleAtStepThreeGetsOneFlashlightOnItsOwnLayer) {
+  int lights = -1, toggles = -1;
+  double lightX = 0, lightY = 0;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == 3) {
+      global(v_shufflemode) = 1;
+      global(v_shuffletype) = int32_t(rm_UltimateShuffle);
+      global(v_level) = 3;
+      room_goto(rm_UltimateShuffle);
+    }
+    if (frame == 6) {
+      lights = instance_number(o_flashlight);
+      toggles = instance_number(o_difficultytoggle);
+      if (CInstance* light = instance_find(o_flashlight, 0)) {
+        lightX = get(light, v_x).Real();
+        lightY = get(light, v_y).Real();
+      }
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(lights, 1);
+  EXPECT_EQ(toggles, 0);  // not in endless mode
+  EXPECT_EQ(lightX, 800);
+  EXPECT_EQ(lightY, 400);
+}
+
+TEST_F(ControllerTest, DebugChordTogglesDeveloperModeAndF12TheOverlay) {
+  double debugOn = -1, uiOff = -1, debugOff = -1, uiBack = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 4) debugOn = G(v_debug);
+        if (frame == 6) uiOff = G(v_ui);
+        if (frame == 9) {
+          debugOff = G(v_debug);
+          uiBack = G(v_ui);
+        }
+        return frame >= 9;
+      },
+      [&](int frame) {
+        // F4 alone does nothing; with F3 held it switches developer mode.
+        if (frame == 2) IO_OnKeyDown(115, false);
+        if (frame == 3) {
+          IO_OnKeyUp(115);
+          IO_OnKeyDown(114, false);
+        }
+        if (frame == 4) IO_OnKeyDown(115, false);
+        if (frame == 5) {
+          IO_OnKeyUp(115);
+          IO_OnKeyDown(123, false);
+        }
+        if (frame == 6) IO_OnKeyUp(123);
+        if (frame == 7) IO_OnKeyDown(115, false);
+        if (frame == 8) IO_OnKeyUp(115);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(debugOn, 1);
+  EXPECT_EQ(uiOff, 0);
+  EXPECT_EQ(debugOff, 0);
+  EXPECT_EQ(uiBack, 1);
+}
+
+// ---- progress and the library scripts ----------------------------------------------------
+
+TEST_F(ControllerTest, ProgressCountsBeatenStepsAndLibraryScriptsAnswerAsTheGameExpects) {
+  struct Case {
+    const char* what;
+    double got, want;
+  };
+  std::vector<Case> cases;
+  std::string joined, removed2d;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame != 2) return false;
+    CInstance* c = Controller();
+    auto num = [&](const char* what, const Value& v, double want) { cases.push_back({what, v.Real(), want}); };
+    global(v_level) = 3;
+    global(v_points) = 10;
+    call(twl_Script_savescore, c, c, int32_t(rm_Ponzo));
+    num("savescore", global(v_progress).At(rm_Ponzo), 60);
+    num("count after savescore", call(twl_Script_countcompleteddifficulties, c, c), 2);
+    global(v_progress).Elem(rm_Ponzo) = 124;
+    num("count 124", call(twl_Script_countcompleteddifficulties, c, c), 4);
+    global(v_completed).Elem(rm_CafeWall) = -1;
+    num("count completed", call(twl_Script_countcompleteddifficulties, c, c), 9);
+    num("endless locked", call(twl_Script_endlessUnlocked, c, c), 0);
+    global(v_set_unlock_all) = 1;
+    num("endless unlock all", call(twl_Script_endlessUnlocked, c, c), 1);
+    num("even 4", call(twl_Script_even, c, c, 4), 1);
+    num("even 3", call(twl_Script_even, c, c, 3), 0);
+    num("even -2", call(twl_Script_even, c, c, -2), 1);
+    num("even 2.5", call(twl_Script_even, c, c, 2.5), 0);
+    num("rect edge", call(twl_Script_point_in_rotated_rectangle, c, c, 110, 100, 100, 100, -5, 10, 5, 5, 0), 1);
+    num("rect out", call(twl_Script_point_in_rotated_rectangle, c, c, 111, 100, 100, 100, 5, 10, 5, 5, 0), 0);
+    num("rect 90", call(twl_Script_point_in_rotated_rectangle, c, c, 100, 90, 100, 100, 0, 10, 1, 1, 90), 1);
+    num("rect 90 short", call(twl_Script_point_in_rotated_rectangle, c, c, 100, 90, 100, 100, 0, 9, 1, 1, 90), 0);
+    const Value a = array_of(10, 20, 30);
+    const Value without = call(twl_Script_array_remove, c, c, a, 1.000001);
+    num("remove length", Value(without.Length()), 2);
+    num("remove keeps", without.At(1), 30);
+    num("remove outside", Value(call(twl_Script_array_remove, c, c, a, 7).Length()), 3);
+    const Value pushed = call(twl_Script_array_push, c, c, a, 40);
+    num("push length", Value(pushed.Length()), 4);
+    num("push leaves caller", Value(a.Length()), 3);
+    joined = text(call(twl_Script_stringtogether, c, c, "a", 2, 1.5));
+    Value grid = Value::Array();
+    grid.Elem(0, 0) = 1;
+    grid.Elem(0, 1) = 2;
+    grid.Elem(1, 0) = 2;
+    const Value left = call(twl_Script_array_remove_2d, c, c, grid, 2);
+    removed2d = text(left);
+    num("remove_2d rows", Value(left.Height()), 1);
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const Case& k : cases) EXPECT_EQ(k.got, k.want) << k.what;
+  EXPECT_EQ(joined, "a21.50");
+  EXPECT_NE(r.output.find("0-1: 2 removed from array."), std::string::npos);
+  EXPECT_LT(r.output.find("0-1: 2 removed from array."), r.output.find("1-0: 2 removed from array."));
+}
+
+}  // namespace
