@@ -180,3 +180,10 @@ bool Audio_IsPlayQueueId(int id);
 int Audio_GetDistanceModel();
 // Where a streamed sound's file sits in the game's folder; "" when it is not there.
 std::string Audio_ResolveBundleFile(const std::string& name);
+// The recorder and play-queue steps of the audio tick (Other events 73 and 74).
+void Audio_TickRecorders();
+void Audio_TickQueues();
+// Shut-down: every recorder stops and its slot goes.
+void Audio_StopAllRecorders();
+// The voice table is going: queues must not keep pointers to its records.
+void Audio_ForgetQueueVoices();

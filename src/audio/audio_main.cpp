@@ -98,6 +98,7 @@ void RunFade(float& gain, float start, float target, int64_t startTime, int64_t&
 
 // The voice table goes; emitters must not keep pointers to its records.
 void DeleteVoices() {
+  Audio_ForgetQueueVoices();
   for (CAudioVoice* v : g_audio.voices) {
     Audio_DetachFromEmitter(v);
     delete v;
@@ -109,11 +110,6 @@ void DeleteSources() {
   for (int src : g_audio.sources) alSourcei(src, AL_BUFFER, 0);
   if (!g_audio.sources.empty()) alDeleteSources(static_cast<int>(g_audio.sources.size()), g_audio.sources.data());
   g_audio.sources.clear();
-}
-
-void ReleaseQueueBuffers(CAudioVoice*, int soundId, bool) {
-  // Waiting for play queues: only a queue's voice has buffers to report.
-  (void)soundId;
 }
 
 }  // namespace
@@ -508,7 +504,7 @@ void Audio_ReleaseVoice(CAudioVoice* v) {
   v->softStop = 0;
   v->stopped = false;
   Audio_DetachFromEmitter(v);
-  ReleaseQueueBuffers(v, v->soundId, true);
+  Audio_ReleaseQueueBuffers(v, v->soundId, true);
   alSourcei(Audio_SourceOf(v), AL_BUFFER, 0);
 }
 
@@ -670,13 +666,14 @@ void Audio_Tick() {
     if (v->sourceIndex >= 0) alSourcef(Audio_SourceOf(v), AL_GAIN, Audio_EffectiveGain(v));
   }
   Audio_TickEmitters();
-  // Waiting for audio capture: no recorder exists to update yet.
-  // Waiting for play queues: none exist to update yet.
+  Audio_TickRecorders();
+  Audio_TickQueues();
   Audio_CheckError("Audio_Tick End");
 }
 
 void Audio_Quit() {
   if (!g_audio.on) return;
+  Audio_StopAllRecorders();
   Audio_StopAll(true);
   Audio_Ogg().Shutdown();
   AudioGroup_FreeAll();

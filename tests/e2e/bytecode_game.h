@@ -62,12 +62,15 @@ public:
     run.args = {"-game", "game.win", "-headless"};
     run.workDir = dir_.path();
     run.env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+    run.env.insert(run.env.end(), env.begin(), env.end());
     run.timeoutMs = timeoutMs;
     run.dataHome = dataHome;
     return e2e::Run(run);
   }
 
   datafile::DataFileWriter w;
+  // Variables added to (or replacing) the headless environment of the run.
+  std::vector<std::pair<std::string, std::string>> env;
   // The game's folder: files the game reads beside its data file go here.
   std::string File(const std::string& name) const { return dir_.file(name); }
 
