@@ -219,21 +219,8 @@ int Audio_QueueSound(int queueId, int bufferIndex, int offset, int length) {
       Audio_FreeBufferSound(soundId);
       return -1;
     }
-    v->voiceId = Audio_State().nextVoiceId++;
-    v->soundId = queueId;
-    v->gain = 1.0f;
-    v->fadeEndTime = 0;
-    v->fadeStartTime = 0;
-    v->listenerMask = Audio_State().defaultListenerMask;
-    v->loop = false;
-    v->priority = 10.0f;
-    int src = Audio_SourceOf(v);
-    alSourcef(src, AL_MAX_DISTANCE, 100000.0f);
-    alSourcef(src, AL_GAIN, q->gain);
-    alSourcef(src, AL_PITCH, q->pitch);
-    alSourcei(src, AL_SOURCE_RELATIVE, 1);
-    alSource3f(src, AL_POSITION, 0, 0, 0);
-    alSource3f(src, AL_VELOCITY, 0, 0, 0);
+    Audio_SetUpPlainVoice(v, queueId, q, 10.0f, false);
+    const int src = Audio_SourceOf(v);
     alSourcei(src, AL_DISTANCE_MODEL, AL_NONE);
     q->queueVoice = v;
   }

@@ -430,6 +430,24 @@ CAudioSound* Audio_PlayableSound(int soundId, bool* missing) {
   return sound;
 }
 
+void Audio_SetUpPlainVoice(CAudioVoice* v, int soundId, const CAudioSound* sound, float priority, bool loop) {
+  v->voiceId = g_audio.nextVoiceId++;
+  v->soundId = soundId;
+  v->gain = 1.0f;
+  v->fadeEndTime = 0;
+  v->fadeStartTime = 0;
+  v->listenerMask = g_audio.defaultListenerMask;
+  v->loop = loop;
+  v->priority = priority;
+  int src = Audio_SourceOf(v);
+  alSourcef(src, AL_MAX_DISTANCE, 100000.0f);
+  alSourcef(src, AL_GAIN, sound->gain);
+  alSourcef(src, AL_PITCH, sound->pitch);
+  alSourcei(src, AL_SOURCE_RELATIVE, 1);
+  alSource3f(src, AL_POSITION, 0, 0, 0);
+  alSource3f(src, AL_VELOCITY, 0, 0, 0);
+}
+
 int Audio_PlaySimpleSound(int soundId, double priority, bool loop) {
   if (Off()) return -1;
   bool missing = false;
@@ -444,20 +462,7 @@ int Audio_PlaySimpleSound(int soundId, double priority, bool loop) {
     if (state == AL_PLAYING) return -1;
   }
   if (int code = alGetError()) DebugConsole->Output("Error before playing sample %d\n", code);
-  v->voiceId = g_audio.nextVoiceId++;
-  v->soundId = soundId;
-  v->gain = 1.0f;
-  v->fadeEndTime = 0;
-  v->fadeStartTime = 0;
-  v->listenerMask = g_audio.defaultListenerMask;
-  v->loop = loop;
-  v->priority = static_cast<float>(priority);
-  alSourcef(src, AL_MAX_DISTANCE, 100000.0f);
-  alSourcef(src, AL_GAIN, sound->gain);
-  alSourcef(src, AL_PITCH, sound->pitch);
-  alSourcei(src, AL_SOURCE_RELATIVE, 1);
-  alSource3f(src, AL_POSITION, 0, 0, 0);
-  alSource3f(src, AL_VELOCITY, 0, 0, 0);
+  Audio_SetUpPlainVoice(v, soundId, sound, static_cast<float>(priority), loop);
   Audio_StartVoice(sound, v);
   if (int code = alGetError()) DebugConsole->Output("Error playing simple sound %d\n", code);
   return v->voiceId;

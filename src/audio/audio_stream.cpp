@@ -101,6 +101,7 @@ int Audio_PlayInSyncGroup(int group, int soundId) {
 }
 
 void Audio_SetSyncGroupDebug(int group) {
+  // Waiting for debug overlay: while the flag is set, the frame end draws the selected group's counters and members.
   g_Options.overlayFlags = group == -1 ? 0 : kSyncGroupOverlayFlag;
   Audio_Ogg().SetSyncGroupDebug(group);
 }

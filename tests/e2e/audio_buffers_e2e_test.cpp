@@ -49,6 +49,26 @@ std::string SineS16(double freq, int rate, int samples) {
   return out;
 }
 
+// A RIFF WAVE image: format tag 1 (integer PCM) or 3 (float).
+std::string Wave(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const std::string& pcm) {
+  auto u32 = [](std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
+  const uint16_t block = static_cast<uint16_t>(channels * bits / 8);
+  std::string w = "RIFF";
+  u32(w, static_cast<uint32_t>(36 + pcm.size()));
+  w += "WAVEfmt ";
+  u32(w, 16);
+  u16(w, tag);
+  u16(w, channels);
+  u32(w, rate);
+  u32(w, rate * block);
+  u16(w, block);
+  u16(w, bits);
+  w += "data";
+  u32(w, static_cast<uint32_t>(pcm.size()));
+  return w + pcm;
+}
+
 // A 48 kHz stereo float WAVE of a sine: what a microphone endpoint delivers natively.
 std::string FloatWave(double freq, int frames) {
   std::string pcm;
@@ -57,21 +77,7 @@ std::string FloatWave(double freq, int frames) {
     pcm.append(reinterpret_cast<const char*>(&v), 4);
     pcm.append(reinterpret_cast<const char*>(&v), 4);
   }
-  auto u32 = [](std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [](std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
-  std::string w = "RIFF";
-  u32(w, static_cast<uint32_t>(36 + pcm.size()));
-  w += "WAVEfmt ";
-  u32(w, 16);
-  u16(w, 3);
-  u16(w, 2);
-  u32(w, 48000);
-  u32(w, 48000 * 8);
-  u16(w, 8);
-  u16(w, 32);
-  w += "data";
-  u32(w, static_cast<uint32_t>(pcm.size()));
-  return w + pcm;
+  return Wave(3, 2, 48000, 32, pcm);
 }
 
 // Zero crossings of every `stride`-th value of `s` from `from` for `count` values.
@@ -329,32 +335,13 @@ int RunTool(const std::vector<std::string>& args) {
   return WEXITSTATUS(status);
 }
 
-// A mono 16-bit WAVE of raw samples.
-std::string MonoWave(const std::string& pcm, int rate) {
-  auto u32 = [](std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [](std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
-  std::string w = "RIFF";
-  u32(w, static_cast<uint32_t>(36 + pcm.size()));
-  w += "WAVEfmt ";
-  u32(w, 16);
-  u16(w, 1);
-  u16(w, 1);
-  u32(w, static_cast<uint32_t>(rate));
-  u32(w, static_cast<uint32_t>(rate * 2));
-  u16(w, 2);
-  u16(w, 16);
-  w += "data";
-  u32(w, static_cast<uint32_t>(pcm.size()));
-  return w + pcm;
-}
-
 }  // namespace
 
 TEST(AudioBuffersE2E, TwoOggFilesOfASyncGroupPlayAsOneGroup) {
   Game game;
   BytecodeGame& g = game.g;
   for (const char* name : {"a", "b"}) {
-    testsupport::WriteFile(g.File(std::string(name) + ".wav"), MonoWave(SineS16(name[0] == 'a' ? 440 : 660, 48000, 96000), 48000));
+    testsupport::WriteFile(g.File(std::string(name) + ".wav"), Wave(1, 1, 48000, 16, SineS16(name[0] == 'a' ? 440 : 660, 48000, 96000)));
     if (RunTool({"oggenc", "-Q", "-o", g.File(std::string(name) + ".ogg"), g.File(std::string(name) + ".wav")}) != 0)
       GTEST_SKIP() << "oggenc (vorbis-tools) is needed to make the streamed files";
   }
