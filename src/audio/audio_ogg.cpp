@@ -964,11 +964,6 @@ float COggAudio::GetSyncGroupTrackPos(int index) {
   return static_cast<float>((static_cast<double>(offset) + static_cast<double>(g->positionBase)) / rate);
 }
 
-int COggAudio::SyncGroupRestarts(int index) {
-  COggSyncThread* g = Group(index);
-  return g ? g->restarts.load() : 0;
-}
-
 void COggAudio::SetSyncGroupDebug(int index) { debugSyncGroup = index; }
 
 void COggAudio::GetSoundInfo(CAudioSound* sound) {

@@ -51,8 +51,6 @@ public:
   bool IsSyncGroupPlaying(int group);
   // Seconds: (the group source's sample offset + the frames queued before it) / member 0's rate.
   float GetSyncGroupTrackPos(int group);
-  // How often the group's source ran dry and was played again.
-  int SyncGroupRestarts(int group);
   void SetSyncGroupDebug(int group);
 
 private:
