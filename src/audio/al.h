@@ -152,3 +152,24 @@ void AL_SetAudioTime(int64_t micros);
 void AL_NoteFirstTick(int64_t micros);
 // The clock both the tick and the mixer read (microseconds, the installed os clock).
 int64_t AL_TimingTime();
+
+// ---- capture ---------------------------------------------------------------------------
+constexpr int ALC_DEVICE_SPECIFIER = 0x1005;
+constexpr int ALC_CAPTURE_DEVICE_SPECIFIER = 0x310;
+constexpr int ALC_CAPTURE_SAMPLES = 0x312;
+
+// With no device and ALC_CAPTURE_DEVICE_SPECIFIER: lists the capture endpoints anew, as
+// NUL-ended names followed by an empty name (at most 1,024 bytes). The text stays valid
+// until the next listing.
+const char* alcGetString(ALCdevice* device, int parameter);
+// ALC_CAPTURE_SAMPLES: the 16-bit samples waiting on a capture device.
+void alcGetIntegerv(ALCdevice* device, int parameter, int size, int* out);
+// Capture always runs at 16,000 Hz, mono 16-bit, with room for 32,000 samples: the
+// frequency, format and buffer size asked for are not used. Null for a name not listed.
+ALCdevice* alcCaptureOpenDevice(const char* name, int frequency, int format, int bufferSize);
+// Stops and closes the capture device and frees it.
+bool alcCaptureCloseDevice(ALCdevice* device);
+void alcCaptureStart(ALCdevice* device);
+void alcCaptureStop(ALCdevice* device);
+// Copies up to `samples` waiting samples (fewer when fewer wait) to `buffer`.
+void alcCaptureSamples(ALCdevice* device, void* buffer, int samples);

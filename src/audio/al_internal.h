@@ -130,3 +130,28 @@ ALCsource* AL_FindSource(ALCcontext* ctx, int id);
 ALCbuffer* AL_FindBuffer(ALCcontext* ctx, int id);
 int64_t AL_AudioTime();
 void AL_SetError(int code);
+
+// ---- capture (al_capture.cpp) ------------------------------------------------------------
+// A byte ring between the recording thread and the reader, with its own lock. One byte
+// always stays free: a full ring holds size - 1 bytes and write == read means empty.
+class RingBuffer {
+public:
+  explicit RingBuffer(int size);
+  int Available();
+  int Read(void* destination, int n);
+  int Write(const void* source, int n);
+
+private:
+  Mutex lock_{"VXRingBufferMutex"};
+  std::vector<uint8_t> data_;
+  int size_;
+  int read_ = 0;
+  int write_ = 0;
+};
+
+// Converts one captured packet of `frames` frames (channels, bits: 16 integer or 32 float,
+// at `rate`) to 16 kHz mono 16-bit, writing at most `maxOut` samples; returns how many.
+// Mono 16-bit passes through without rate conversion; an unhandled format is logged and
+// gives `frames` (bounded by maxOut) with the output area left as it was.
+int ALC_ConvertCapturePacket(const uint8_t* raw, int frames, int channels, int bits, int rate,
+                             int16_t* out, int maxOut);

@@ -13,6 +13,10 @@ constexpr int AUDIO_BUFFER_SOUND_BASE = 100000;
 constexpr int AUDIO_QUEUE_BASE = 200000;
 constexpr int AUDIO_STREAM_BASE = 300000;
 constexpr int AUDIO_VOICE_BASE = 400000;
+// Channel kinds of buffer sounds and play queues.
+constexpr int AUDIO_MONO = 0;
+constexpr int AUDIO_STEREO = 1;
+constexpr int AUDIO_3D = 2;
 
 // ---- chunk readers ---------------------------------------------------------------------
 // Offsets inside these chunks count from the start of `image` (imageSize bytes); the body
@@ -151,6 +155,41 @@ bool Audio_IsPlaying(int id);
 bool Audio_IsPaused(int id);
 CAudioVoice* Audio_FindVoice(int voiceId);
 CAudioVoice* Audio_FindVoiceForSound(int soundId);
+
+// ---- buffer sounds, play queues, recording ----------------------------------------------
+// A buffer sound plays bytes of a binary buffer in place (buffer_u8 or buffer_s16 data):
+// the buffer counts it as a user and cannot be deleted while it exists. -1 on failure.
+int Audio_CreateBufferSound(int bufferIndex, int format, int rate, int offset, int length, int channelKind);
+int Audio_FreeBufferSound(int id);
+int Audio_CreatePlayQueue(int format, int rate, int channelKind);
+// Queues a buffer sound of the range on the queue's voice; the voice id, or -1.
+int Audio_QueueSound(int queueId, int bufferIndex, int offset, int length);
+// Every buffer already played is freed and reported (Other event 74).
+int Audio_FreePlayQueue(int id);
+void Audio_ReleaseQueueBuffers(CAudioVoice* voice, int queueId, bool shutdown);
+int Audio_GetRecorderCount();
+int Audio_GetRecorderInfo(int index);
+int Audio_StartRecording(int index);
+int Audio_StopRecording(int recorder);
+
+// ---- streams and sync groups -------------------------------------------------------------
+// A stream plays an Ogg file of the save area (first) or the game's folder; -1 when the
+// file is in neither. A destroyed stream's id names nothing from then on.
+int Audio_CreateStream(const char* name);
+int Audio_DestroyStream(int id);
+bool Audio_IsStreamId(int id);
+int Audio_CreateSyncGroup(bool loop);
+void Audio_DestroySyncGroup(int group);
+// The sound (compressed or streamed) joins the group: its slot there, or -1.
+int Audio_PlayInSyncGroup(int group, int soundId);
+void Audio_StartSyncGroup(int group);
+void Audio_StopSyncGroup(int group);
+void Audio_PauseSyncGroup(int group);
+void Audio_ResumeSyncGroup(int group);
+float Audio_SyncGroupGetTrackPos(int group);
+bool Audio_SyncGroupIsPlaying(int group);
+// Sets the debug overlay word to the sync-group flag alone (group -1: to 0).
+void Audio_SetSyncGroupDebug(int group);
 
 // ---- sources -----------------------------------------------------------------------------
 void Audio_CreateSources(int count);

@@ -499,26 +499,140 @@ BUILTIN(F_AudioGroupStopAll) {
   Audio_StopGroup(I(arg, 0));
 }
 
-// ---- rows of subsystems still to come ----------------------------------------------------------
-// They answer what a failed call of their kind answers: -1 for a new id, 0 otherwise.
+// ---- buffer sounds, play queues and recording --------------------------------------------------
 
-BUILTIN(F_AudioUnsupportedMinusOne) {
+BUILTIN(F_AudioCreateBufferSound) {
   if (NoAudio()) return;
-  Builtin_ReportUnsupported();
-  Number(result, -1);
+  NEED_ARGS(6);
+  Number(result, Audio_CreateBufferSound(I(arg, 0), I(arg, 1), I(arg, 2), I(arg, 3), I(arg, 4), I(arg, 5)));
 }
 
-BUILTIN(F_AudioUnsupportedZero) {
+BUILTIN(F_AudioFreeBufferSound) {
   if (NoAudio()) return;
-  Builtin_ReportUnsupported();
-  Number(result, 0);
+  NEED_ARGS(1);
+  Number(result, Audio_FreeBufferSound(I(arg, 0)));
 }
 
-// No recording can have started: -1, also under "-noaudio".
+BUILTIN(F_AudioCreatePlayQueue) {
+  if (NoAudio()) return;
+  NEED_ARGS(3);
+  Number(result, Audio_CreatePlayQueue(I(arg, 0), I(arg, 1), I(arg, 2)));
+}
+
+BUILTIN(F_AudioFreePlayQueue) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, Audio_FreePlayQueue(I(arg, 0)));
+}
+
+BUILTIN(F_AudioQueueSound) {
+  if (NoAudio()) return;
+  NEED_ARGS(4);
+  Number(result, Audio_QueueSound(I(arg, 0), I(arg, 1), I(arg, 2), I(arg, 3)));
+}
+
+BUILTIN(F_AudioStartRecording) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, Audio_StartRecording(I(arg, 0)));
+}
+
+// No "-noaudio" test: a recorder can always be stopped.
 BUILTIN(F_AudioStopRecording) {
-  // Waiting for audio capture: recorders stop here.
-  Builtin_ReportUnsupported();
-  Number(result, -1);
+  NEED_ARGS(1);
+  Number(result, Audio_StopRecording(I(arg, 0)));
+}
+
+BUILTIN(F_AudioGetRecorderCount) {
+  if (NoAudio()) return;
+  Number(result, Audio_GetRecorderCount());
+}
+
+BUILTIN(F_AudioGetRecorderInfo) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, Audio_GetRecorderInfo(I(arg, 0)));
+}
+
+// ---- sync groups and streams ------------------------------------------------------------------
+
+BUILTIN(F_AudioCreateSyncGroup) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, Audio_CreateSyncGroup(On(arg, 0)));
+}
+
+BUILTIN(F_AudioDestroySyncGroup) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Audio_DestroySyncGroup(I(arg, 0));
+}
+
+// Arguments 3 and 4 are not read.
+BUILTIN(F_AudioPlayInSyncGroup) {
+  if (NoAudio()) return;
+  NEED_ARGS(2);
+  Number(result, Audio_PlayInSyncGroup(I(arg, 0), I(arg, 1)));
+}
+
+BUILTIN(F_AudioStartSyncGroup) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Audio_StartSyncGroup(I(arg, 0));
+}
+
+BUILTIN(F_AudioPauseSyncGroup) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Audio_PauseSyncGroup(I(arg, 0));
+}
+
+BUILTIN(F_AudioResumeSyncGroup) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Audio_ResumeSyncGroup(I(arg, 0));
+}
+
+BUILTIN(F_AudioStopSyncGroup) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Audio_StopSyncGroup(I(arg, 0));
+}
+
+BUILTIN(F_AudioSyncGroupGetTrackPos) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, Audio_SyncGroupGetTrackPos(I(arg, 0)));
+}
+
+BUILTIN(F_AudioSyncGroupDebug) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, 0);
+  Audio_SetSyncGroupDebug(I(arg, 0));
+}
+
+BUILTIN(F_AudioSyncGroupIsPlaying) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Truth(result, Audio_SyncGroupIsPlaying(I(arg, 0)));
+}
+
+BUILTIN(F_AudioCreateStream) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, Audio_CreateStream(VXGS(arg, 0)));
+}
+
+BUILTIN(F_AudioDestroyStream) {
+  if (NoAudio()) return;
+  NEED_ARGS(1);
+  Number(result, Audio_DestroyStream(I(arg, 0)));
 }
 
 // ---- deprecated music builtins -----------------------------------------------------------------
@@ -665,17 +779,15 @@ void InitSoundFunctions() {
   Function_Add("audio_group_name", F_AudioGroupName, 1);
   Function_Add("audio_group_stop_all", F_AudioGroupStopAll, 1);
   Function_Add("audio_group_set_gain", F_AudioGroupSetGain, 3);
-  // Waiting for play queues: buffer sounds and play queues answer in these rows.
-  Function_Add("audio_create_buffer_sound", F_AudioUnsupportedMinusOne, 6);
-  Function_Add("audio_free_buffer_sound", F_AudioUnsupportedZero, 1);
-  Function_Add("audio_create_play_queue", F_AudioUnsupportedMinusOne, 3);
-  Function_Add("audio_free_play_queue", F_AudioUnsupportedZero, 1);
-  Function_Add("audio_queue_sound", F_AudioUnsupportedMinusOne, 4);
-  // Waiting for audio capture: recorders answer in these rows.
-  Function_Add("audio_start_recording", F_AudioUnsupportedMinusOne, 1);
+  Function_Add("audio_create_buffer_sound", F_AudioCreateBufferSound, 6);
+  Function_Add("audio_free_buffer_sound", F_AudioFreeBufferSound, 1);
+  Function_Add("audio_create_play_queue", F_AudioCreatePlayQueue, 3);
+  Function_Add("audio_free_play_queue", F_AudioFreePlayQueue, 1);
+  Function_Add("audio_queue_sound", F_AudioQueueSound, 4);
+  Function_Add("audio_start_recording", F_AudioStartRecording, 1);
   Function_Add("audio_stop_recording", F_AudioStopRecording, 1);
-  Function_Add("audio_get_recorder_count", F_AudioUnsupportedZero, 0);
-  Function_Add("audio_get_recorder_info", F_AudioUnsupportedMinusOne, 1);
+  Function_Add("audio_get_recorder_count", F_AudioGetRecorderCount, 0);
+  Function_Add("audio_get_recorder_info", F_AudioGetRecorderInfo, 1);
   Function_Add("audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1);
   Function_Add("audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2);
   Function_Add("audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1);
@@ -684,18 +796,17 @@ void InitSoundFunctions() {
   Function_Add("audio_set_listener_mask", F_AudioSetListenerMask, 1);
   Function_Add("audio_get_listener_info", F_AudioGetListenerInfo, 1);
   Function_Add("audio_get_listener_count", F_AudioGetListenerCount, 0);
-  // Waiting for sync groups: sync groups and streams answer in these rows.
-  Function_Add("audio_create_sync_group", F_AudioUnsupportedMinusOne, 1);
-  Function_Add("audio_destroy_sync_group", F_AudioUnsupportedZero, 1);
-  Function_Add("audio_play_in_sync_group", F_AudioUnsupportedMinusOne, 4);
-  Function_Add("audio_start_sync_group", F_AudioUnsupportedZero, 1);
-  Function_Add("audio_pause_sync_group", F_AudioUnsupportedZero, 1);
-  Function_Add("audio_resume_sync_group", F_AudioUnsupportedZero, 1);
-  Function_Add("audio_stop_sync_group", F_AudioUnsupportedZero, 1);
-  Function_Add("audio_sync_group_get_track_pos", F_AudioUnsupportedMinusOne, 1);
-  Function_Add("audio_sync_group_debug", F_AudioUnsupportedZero, 1);
-  Function_Add("audio_sync_group_is_playing", F_AudioUnsupportedZero, 1);
-  Function_Add("audio_create_stream", F_AudioUnsupportedMinusOne, 1);
-  Function_Add("audio_destroy_stream", F_AudioUnsupportedMinusOne, 1);
+  Function_Add("audio_create_sync_group", F_AudioCreateSyncGroup, 1);
+  Function_Add("audio_destroy_sync_group", F_AudioDestroySyncGroup, 1);
+  Function_Add("audio_play_in_sync_group", F_AudioPlayInSyncGroup, 4);
+  Function_Add("audio_start_sync_group", F_AudioStartSyncGroup, 1);
+  Function_Add("audio_pause_sync_group", F_AudioPauseSyncGroup, 1);
+  Function_Add("audio_resume_sync_group", F_AudioResumeSyncGroup, 1);
+  Function_Add("audio_stop_sync_group", F_AudioStopSyncGroup, 1);
+  Function_Add("audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1);
+  Function_Add("audio_sync_group_debug", F_AudioSyncGroupDebug, 1);
+  Function_Add("audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1);
+  Function_Add("audio_create_stream", F_AudioCreateStream, 1);
+  Function_Add("audio_destroy_stream", F_AudioDestroyStream, 1);
   Function_Add("audio_debug", F_AudioDebug, 1);
 }

@@ -180,3 +180,13 @@ bool Audio_IsPlayQueueId(int id);
 int Audio_GetDistanceModel();
 // Where a streamed sound's file sits in the game's folder; "" when it is not there.
 std::string Audio_ResolveBundleFile(const std::string& name);
+// A voice about to play `sound` unpositioned: a new voice id, gain 1 without a fade, the
+// default listener mask; its source relative at the listener with the sound's gain and pitch.
+void Audio_SetUpPlainVoice(CAudioVoice* voice, int soundId, const CAudioSound* sound, float priority, bool loop);
+// The recorder and play-queue steps of the audio tick (Other events 73 and 74).
+void Audio_TickRecorders();
+void Audio_TickQueues();
+// Shut-down: every recorder stops and its slot goes.
+void Audio_StopAllRecorders();
+// The voice table is going: queues must not keep pointers to its records.
+void Audio_ForgetQueueVoices();

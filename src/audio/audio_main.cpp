@@ -98,6 +98,7 @@ void RunFade(float& gain, float start, float target, int64_t startTime, int64_t&
 
 // The voice table goes; emitters must not keep pointers to its records.
 void DeleteVoices() {
+  Audio_ForgetQueueVoices();
   for (CAudioVoice* v : g_audio.voices) {
     Audio_DetachFromEmitter(v);
     delete v;
@@ -109,11 +110,6 @@ void DeleteSources() {
   for (int src : g_audio.sources) alSourcei(src, AL_BUFFER, 0);
   if (!g_audio.sources.empty()) alDeleteSources(static_cast<int>(g_audio.sources.size()), g_audio.sources.data());
   g_audio.sources.clear();
-}
-
-void ReleaseQueueBuffers(CAudioVoice*, int soundId, bool) {
-  // Waiting for play queues: only a queue's voice has buffers to report.
-  (void)soundId;
 }
 
 }  // namespace
@@ -434,6 +430,24 @@ CAudioSound* Audio_PlayableSound(int soundId, bool* missing) {
   return sound;
 }
 
+void Audio_SetUpPlainVoice(CAudioVoice* v, int soundId, const CAudioSound* sound, float priority, bool loop) {
+  v->voiceId = g_audio.nextVoiceId++;
+  v->soundId = soundId;
+  v->gain = 1.0f;
+  v->fadeEndTime = 0;
+  v->fadeStartTime = 0;
+  v->listenerMask = g_audio.defaultListenerMask;
+  v->loop = loop;
+  v->priority = priority;
+  int src = Audio_SourceOf(v);
+  alSourcef(src, AL_MAX_DISTANCE, 100000.0f);
+  alSourcef(src, AL_GAIN, sound->gain);
+  alSourcef(src, AL_PITCH, sound->pitch);
+  alSourcei(src, AL_SOURCE_RELATIVE, 1);
+  alSource3f(src, AL_POSITION, 0, 0, 0);
+  alSource3f(src, AL_VELOCITY, 0, 0, 0);
+}
+
 int Audio_PlaySimpleSound(int soundId, double priority, bool loop) {
   if (Off()) return -1;
   bool missing = false;
@@ -448,20 +462,7 @@ int Audio_PlaySimpleSound(int soundId, double priority, bool loop) {
     if (state == AL_PLAYING) return -1;
   }
   if (int code = alGetError()) DebugConsole->Output("Error before playing sample %d\n", code);
-  v->voiceId = g_audio.nextVoiceId++;
-  v->soundId = soundId;
-  v->gain = 1.0f;
-  v->fadeEndTime = 0;
-  v->fadeStartTime = 0;
-  v->listenerMask = g_audio.defaultListenerMask;
-  v->loop = loop;
-  v->priority = static_cast<float>(priority);
-  alSourcef(src, AL_MAX_DISTANCE, 100000.0f);
-  alSourcef(src, AL_GAIN, sound->gain);
-  alSourcef(src, AL_PITCH, sound->pitch);
-  alSourcei(src, AL_SOURCE_RELATIVE, 1);
-  alSource3f(src, AL_POSITION, 0, 0, 0);
-  alSource3f(src, AL_VELOCITY, 0, 0, 0);
+  Audio_SetUpPlainVoice(v, soundId, sound, static_cast<float>(priority), loop);
   Audio_StartVoice(sound, v);
   if (int code = alGetError()) DebugConsole->Output("Error playing simple sound %d\n", code);
   return v->voiceId;
@@ -508,7 +509,7 @@ void Audio_ReleaseVoice(CAudioVoice* v) {
   v->softStop = 0;
   v->stopped = false;
   Audio_DetachFromEmitter(v);
-  ReleaseQueueBuffers(v, v->soundId, true);
+  Audio_ReleaseQueueBuffers(v, v->soundId, true);
   alSourcei(Audio_SourceOf(v), AL_BUFFER, 0);
 }
 
@@ -670,13 +671,14 @@ void Audio_Tick() {
     if (v->sourceIndex >= 0) alSourcef(Audio_SourceOf(v), AL_GAIN, Audio_EffectiveGain(v));
   }
   Audio_TickEmitters();
-  // Waiting for audio capture: no recorder exists to update yet.
-  // Waiting for play queues: none exist to update yet.
+  Audio_TickRecorders();
+  Audio_TickQueues();
   Audio_CheckError("Audio_Tick End");
 }
 
 void Audio_Quit() {
   if (!g_audio.on) return;
+  Audio_StopAllRecorders();
   Audio_StopAll(true);
   Audio_Ogg().Shutdown();
   AudioGroup_FreeAll();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -145,8 +146,9 @@ namespace {
 
 COggAudio g_ogg;
 
-// Decodes into the channel's current half and hands it to `buffer`; the byte count read.
-int FillBuffer(COggThread* t, SOggChannel& ch, int buffer, bool looping) {
+// Decodes up to one half into the channel's current half; the byte count read, -1 after a
+// decoder error (reported).
+int ReadChunk(COggThread* t, SOggChannel& ch, bool looping) {
   uint8_t* half = ch.half[ch.currentHalf];
   int got = 0;
   bool readSinceSeek = true;
@@ -156,8 +158,7 @@ int FillBuffer(COggThread* t, SOggChannel& ch, int buffer, bool looping) {
     if (r == OV_HOLE) continue;  // a gap in the data, not its end
     if (r < 0) {
       t->Report("ov_read error: %ld\n", r);
-      ch.currentHalf ^= 1;
-      return 0;
+      return -1;
     }
     if (r == 0) {
       // An empty stream would wrap forever.
@@ -173,11 +174,21 @@ int FillBuffer(COggThread* t, SOggChannel& ch, int buffer, bool looping) {
     readSinceSeek = true;
     got += static_cast<int>(r);
   }
+  return got;
+}
+
+// Decodes into the channel's current half and hands it to `buffer`; the byte count read.
+int FillBuffer(COggThread* t, SOggChannel& ch, int buffer, bool looping) {
+  int got = ReadChunk(t, ch, looping);
+  if (got < 0) {
+    ch.currentHalf ^= 1;
+    return 0;
+  }
   if (got > 0) {
     int format = (ch.info && ch.info->channels == 1) ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     int frameBytes = format == AL_FORMAT_MONO16 ? 2 : 4;
     got -= got % frameBytes;
-    if (got > 0) alBufferData(buffer, format, half, got, ch.info ? static_cast<int>(ch.info->rate) : 44100);
+    if (got > 0) alBufferData(buffer, format, ch.half[ch.currentHalf], got, ch.info ? static_cast<int>(ch.info->rate) : 44100);
   }
   ch.currentHalf ^= 1;
   return got;
@@ -348,6 +359,244 @@ void FreeChannels(COggThread* t) {
   t->snapshot.clear();
 }
 
+
+// ---- sync groups ---------------------------------------------------------------------------
+
+constexpr int kMixBytes = 16384;
+
+}  // namespace
+
+// One group: its members' channels (no AL source of their own), the software mix of them
+// in two 16 KiB halves, and the one AL source that plays the mix.
+struct COggSyncThread : COggThread {
+  bool failed = false;
+  int capacity = 0;
+  int soundsAdded = 0;
+  int groupIndex = 0;
+  std::atomic<int64_t> positionBase{0};
+  int64_t framesQueued = 0;
+  std::atomic<int> restarts{0};
+  bool requestStop = false, requestPlay = false, requestPause = false, requestResume = false;
+  bool looping = false;
+  bool playing = false;
+  uint8_t* mixBlock = nullptr;
+  int16_t* mix[2] = {nullptr, nullptr};
+  int buffers[2] = {0, 0};
+  int source = 0;
+  int currentHalf = 0;
+  int members = 0;  // members opened at the last play
+  int format = AL_FORMAT_STEREO16;
+  int rate = 44100;
+  int frames = kMixBytes / 4;  // sample frames in one half
+};
+
+namespace {
+
+void CloseMember(COggSyncThread* g, SOggChannel& ch) {
+  if (ch.state != 0) ov_clear(&ch.vf);
+  ch.info = nullptr;
+  ch.state = 0;
+  ch.recycled = 0;
+  MutexLock hold(g->lock);
+  ch.active = false;
+}
+
+// Reads one chunk of a member and mixes it into the group's current half, ramping the
+// member's gain from the last chunk's to its sound's gain now.
+int MixChunk(COggSyncThread* g, SOggChannel& ch) {
+  int got = ReadChunk(g, ch, g->looping);
+  if (got < 0) {
+    ch.currentHalf ^= 1;
+    return 0;
+  }
+  if (got > 0) {
+    const int16_t* in = reinterpret_cast<const int16_t*>(ch.half[ch.currentHalf]);
+    int16_t* out = g->mix[g->currentHalf];
+    const int m = std::min(got, kMixBytes) / 2;
+    const float g0 = ch.mixGain, g1 = ch.sound ? ch.sound->gain : 0.0f;
+    for (int i = 0; i < m; ++i) {
+      float v = (static_cast<float>(i) / m * (g1 - g0) + g0) * in[i] + out[i];
+      v = std::trunc(v);
+      out[i] = static_cast<int16_t>(std::clamp(v, -32767.0f, 32767.0f));
+    }
+    ch.mixGain = g1;
+  }
+  ch.currentHalf ^= 1;
+  return got;
+}
+
+bool OpenMembers(COggSyncThread* g) {
+  for (int i = 0; i < g->members; ++i) {
+    SOggChannel& ch = g->channels[i];
+    if (!ch.sound) continue;
+    ch.mixGain = ch.sound->gain;
+    if (ch.state != 0) {
+      ov_clear(&ch.vf);
+      ch.state = 0;
+    }
+    bool missing = false;
+    if (OpenDecoder(&ch.vf, &ch.mem, ch.sound, &missing) != 0) {
+      g->Report("failed to open stream file!");
+      return false;
+    }
+    ch.state = 2;
+    ch.info = ov_info(&ch.vf, -1);
+    ch.recycled = 0;
+    ch.syncLength = ov_pcm_total(&ch.vf, -1);
+    if (ch.syncLength <= 0) ch.syncLength = INT64_MAX;
+    ch.currentHalf = 0;
+    if (ch.sound->gain < 0.01f) continue;
+    if (MixChunk(g, ch) == 0) CloseMember(g, ch);
+  }
+  return true;
+}
+
+void RefillMembers(COggSyncThread* g) {
+  for (int i = 0; i < g->members; ++i) {
+    SOggChannel& ch = g->channels[i];
+    bool active;
+    {
+      MutexLock hold(g->lock);
+      active = ch.active;
+    }
+    if (!ch.sound || !active || ch.state == 0) continue;
+    if (ch.mixGain < 0.01f && ch.sound->gain < 0.01f) continue;
+    const int64_t p = g->framesQueued % ch.syncLength;
+    ch.recycled++;
+    // Every member stays at the group's position, wrapped at its own length.
+    if (ov_pcm_tell(&ch.vf) != p) ov_pcm_seek(&ch.vf, p);
+    if (MixChunk(g, ch) == 0) CloseMember(g, ch);
+  }
+}
+
+void StopGroupSource(COggSyncThread* g) {
+  alSourceStop(g->source);
+  int queued = 0;
+  alGetSourcei(g->source, AL_BUFFERS_QUEUED, &queued);
+  for (int i = 0; i < queued; ++i) {
+    int id = 0;
+    alSourceUnqueueBuffers(g->source, 1, &id);
+  }
+}
+
+int32_t SyncThread(Thread* thread) {
+  COggSyncThread* g = static_cast<COggSyncThread*>(thread->data);
+  for (;;) {
+    int64_t begin = RealMillis();
+    bool stop, failed, play, stopRequest, pause, resume;
+    {
+      MutexLock hold(g->lock);
+      stop = g->stopRequested || thread->stopRequested;
+      failed = g->failed;
+      play = g->requestPlay;
+      stopRequest = g->requestStop;
+      pause = g->requestPause;
+      resume = g->requestResume;
+      g->requestPlay = g->requestStop = g->requestPause = g->requestResume = false;
+      for (int i = 0; i < g->channelCount; ++i) {
+        g->channels[i].sound = g->channels[i].pendingSound;
+        g->channels[i].command = 0;
+      }
+    }
+    if (failed || stop) break;
+    int state = 0;
+    alGetSourcei(g->source, AL_SOURCE_STATE, &state);
+    if (play) {
+      if (state == AL_PLAYING) {
+        g->Report("OggSyncThread already playing, ignoring new play request\n");
+        continue;
+      }
+      std::memset(g->mixBlock, 0, 2 * kMixBytes + 127);
+      g->framesQueued = 0;
+      g->members = 0;
+      for (int i = 0; i < g->channelCount; ++i)
+        if (g->channels[i].sound) g->members = i + 1;
+      g->currentHalf = 0;
+      if (!OpenMembers(g)) {
+        MutexLock hold(g->lock);
+        g->failed = true;
+        continue;
+      }
+      const SOggChannel& first = g->channels[0];
+      int channels = first.info ? first.info->channels : 2;
+      g->format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+      g->rate = first.info ? static_cast<int>(first.info->rate) : 44100;
+      g->frames = kMixBytes / (2 * (channels == 1 ? 1 : 2));
+      StopGroupSource(g);
+      alBufferData(g->buffers[0], g->format, g->mix[0], kMixBytes, g->rate);
+      g->currentHalf = 1;
+      g->framesQueued += g->frames;
+      g->positionBase = g->framesQueued;
+      RefillMembers(g);
+      alBufferData(g->buffers[1], g->format, g->mix[1], kMixBytes, g->rate);
+      g->framesQueued += g->frames;
+      alSourceQueueBuffers(g->source, 2, g->buffers);
+      g->positionBase = g->framesQueued;
+      alSourcePlay(g->source);
+      alSourcef(g->source, AL_GAIN, 1.0f);
+      g->currentHalf = 0;
+      alGetSourcei(g->source, AL_SOURCE_STATE, &state);
+    }
+    if (stopRequest) {
+      StopGroupSource(g);
+      g->members = 0;
+      alGetSourcei(g->source, AL_SOURCE_STATE, &state);
+    }
+    const bool restart = state == AL_STOPPED && g->members > 0;
+    if (state == AL_PLAYING || restart) {
+      int processed = 0;
+      alGetSourcei(g->source, AL_BUFFERS_PROCESSED, &processed);
+      for (int i = 0; i < processed; ++i) {
+        int id = 0;
+        alSourceUnqueueBuffers(g->source, 1, &id);
+        if (id == 0) break;
+        g->positionBase = g->framesQueued + g->frames;
+        std::memset(g->mix[g->currentHalf], 0, kMixBytes);
+        RefillMembers(g);
+        alBufferData(id, g->format, g->mix[g->currentHalf], kMixBytes, g->rate);
+        g->currentHalf ^= 1;
+        g->framesQueued = g->positionBase;
+        alSourceQueueBuffers(g->source, 1, &id);
+      }
+      if (restart) {
+        alSourcePlay(g->source);
+        g->restarts++;
+      }
+    }
+    if (pause && state == AL_PLAYING) alSourcePause(g->source);
+    if (resume && state == AL_PAUSED) alSourcePlay(g->source);
+    int64_t elapsedMs = RealMillis() - begin;
+    if (16 - elapsedMs > 0) Thread_Sleep(16 - elapsedMs);
+  }
+  StopGroupSource(g);
+  for (int i = 0; i < g->channelCount; ++i) CloseMember(g, g->channels[i]);
+  return 0;
+}
+
+// Stops the group's thread and releases what the group holds; the record stays.
+void ReleaseGroup(COggSyncThread* g) {
+  if (g->started) {
+    {
+      MutexLock hold(g->lock);
+      g->stopRequested = true;
+    }
+    g->thread->Stop();
+    if (g->errorPending) DebugConsole->Output("%s", g->errorText);
+    g->errorText[0] = 0;
+    g->errorPending = false;
+    delete g->thread;
+    g->thread = nullptr;
+  }
+  if (g->mixBlock) {
+    alDeleteBuffers(2, g->buffers);
+    alDeleteSources(1, &g->source);
+    std::free(g->mixBlock);
+    g->mixBlock = nullptr;
+  }
+  if (g->channels) FreeChannels(g);
+  g->started = false;
+}
+
 }  // namespace
 
 COggAudio& Audio_Ogg() { return g_ogg; }
@@ -419,7 +668,13 @@ void COggAudio::Shutdown() {
   }
   threads.clear();
   threadCount = 0;
-  // Waiting for sync groups: none exist to stop and free.
+  for (COggSyncThread*& g : groups) {
+    if (!g) continue;
+    ReleaseGroup(g);
+    delete g;
+    g = nullptr;
+  }
+  groups.clear();
 }
 
 int COggAudio::PlaySound(int voiceIndex, CAudioSound* sound, bool loop, float startSeconds, int listenerMask,
@@ -428,7 +683,7 @@ int COggAudio::PlaySound(int voiceIndex, CAudioSound* sound, bool loop, float st
     DebugConsole->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound->name.c_str());
     return -1;
   }
-  if (syncGroup != -1) return 0;  // Waiting for sync groups: no group exists to add to.
+  if (syncGroup != -1) return AddToSyncGroup(syncGroup, sound);
   COggThread* t = ThreadFor(voiceIndex, true);
   // Without its thread nothing would ever play or report the end: refuse the play.
   if (!t) return -1;
@@ -504,7 +759,7 @@ bool COggAudio::ChannelActive(int voiceIndex) {
 }
 
 bool COggAudio::FindChannel(int voiceIndex, int syncGroup, OggChannelPosition* out) {
-  if (syncGroup != -1) return false;  // Waiting for sync groups: no group has channels.
+  if (syncGroup != -1) return false;  // a group's members have no voice and no source
   COggThread* t = ThreadFor(voiceIndex, false);
   if (!t) return false;
   MutexLock hold(t->lock);
@@ -555,8 +810,161 @@ void COggAudio::Tick(std::vector<CAudioVoice*>& voices) {
       streams[k] = nullptr;
     }
   }
-  // Waiting for sync groups: none to report or free.
+  for (size_t i = 0; i < groups.size(); ++i) {
+    COggSyncThread* g = groups[i];
+    if (!g || !g->started) continue;
+    bool failed;
+    {
+      MutexLock hold(g->lock);
+      if (g->errorPending) {
+        DebugConsole->Output("(%d): %s", g->groupIndex, g->errorText);
+        g->errorText[0] = 0;
+        g->errorPending = false;
+      }
+      failed = g->failed;
+    }
+    if (failed) {
+      ReleaseGroup(g);
+      delete g;
+      groups[i] = nullptr;
+    }
+  }
 }
+
+// ---- sync groups ---------------------------------------------------------------------------
+
+COggSyncThread* COggAudio::Group(int index) const {
+  if (index < 0 || index >= static_cast<int>(groups.size())) return nullptr;
+  COggSyncThread* g = groups[index];
+  // A group whose thread could not start keeps its slot but has nothing left to act on.
+  return (g && g->started) ? g : nullptr;
+}
+
+int COggAudio::CreateSyncGroup(bool loop) {
+  COggSyncThread* g = new COggSyncThread();
+  g->looping = loop;
+  auto it = std::find(groups.begin(), groups.end(), nullptr);
+  if (it == groups.end()) {
+    groups.reserve(groups.size() + 8);
+    groups.push_back(nullptr);
+    it = groups.end() - 1;
+  }
+  *it = g;
+  g->groupIndex = static_cast<int>(it - groups.begin());
+  g->capacity = threadCount > 0 ? channelTotal / threadCount : 0;
+  g->channelCount = g->capacity;
+  g->channels = new SOggChannel[g->capacity];
+  for (int i = 0; i < g->capacity; ++i) {
+    SOggChannel& ch = g->channels[i];
+    alGenBuffers(2, ch.buffers);
+    ch.buffersMade = true;
+    ch.block = static_cast<uint8_t*>(std::malloc(2 * kHalfBytes));
+    ch.half[0] = ch.block;
+    ch.half[1] = ch.block + kHalfBytes;
+  }
+  g->mixBlock = static_cast<uint8_t*>(std::calloc(2 * kMixBytes + 127, 1));
+  uintptr_t aligned = (reinterpret_cast<uintptr_t>(g->mixBlock) + 127) & ~uintptr_t{127};
+  g->mix[0] = reinterpret_cast<int16_t*>(aligned);
+  g->mix[1] = reinterpret_cast<int16_t*>(aligned + kMixBytes);
+  alGenSources(1, &g->source);
+  alSourcef(g->source, AL_GAIN, 0.0f);
+  alSourcei(g->source, AL_DISTANCE_MODEL, AL_NONE);
+  alSourcei(g->source, AL_NON_SPATIAL, 1);
+  alGenBuffers(2, g->buffers);
+  g->snapshot.assign(static_cast<size_t>(g->capacity), 0);
+  g->thread = new Thread();
+  g->started = true;
+  if (!g->thread->Start(SyncThread, g, "Ogg Sync Thread", 0)) {
+    DebugConsole->Output("Error %d creating ogg thread\n", g->thread->lastError);
+    g->started = false;
+    delete g->thread;
+    g->thread = nullptr;
+    ReleaseGroup(g);
+  }
+  return g->groupIndex;
+}
+
+int COggAudio::AddToSyncGroup(int index, CAudioSound* sound) {
+  COggSyncThread* g = Group(index);
+  if (!g) return 0;
+  int slot = g->soundsAdded;
+  if (slot >= g->capacity) {
+    DebugConsole->Output("Too many sounds added to sync group, not adding this one.\n");
+    return slot;
+  }
+  MutexLock hold(g->lock);
+  SOggChannel& ch = g->channels[slot];
+  ch.pendingSound = sound;
+  ch.active = true;
+  ch.recycled = 0;
+  g->soundsAdded++;
+  return slot;
+}
+
+void COggAudio::DestroySyncGroup(int index) {
+  if (index < 0 || index >= static_cast<int>(groups.size()) || !groups[index]) return;
+  ReleaseGroup(groups[index]);
+  delete groups[index];
+  groups[index] = nullptr;
+}
+
+void COggAudio::PlaySyncGroup(int index) {
+  COggSyncThread* g = Group(index);
+  if (!g) return;
+  MutexLock hold(g->lock);
+  if (g->soundsAdded < 1) return;
+  g->requestPlay = true;
+  g->playing = true;
+}
+
+void COggAudio::StopSyncGroup(int index) {
+  COggSyncThread* g = Group(index);
+  if (!g) return;
+  MutexLock hold(g->lock);
+  g->requestStop = true;
+  g->playing = false;
+}
+
+void COggAudio::PauseSyncGroup(int index) {
+  if (COggSyncThread* g = Group(index)) {
+    MutexLock hold(g->lock);
+    g->requestPause = true;
+  }
+}
+
+void COggAudio::ResumeSyncGroup(int index) {
+  if (COggSyncThread* g = Group(index)) {
+    MutexLock hold(g->lock);
+    g->requestResume = true;
+  }
+}
+
+bool COggAudio::IsSyncGroupPlaying(int index) {
+  COggSyncThread* g = Group(index);
+  if (!g) return false;
+  MutexLock hold(g->lock);
+  return g->playing;
+}
+
+float COggAudio::GetSyncGroupTrackPos(int index) {
+  COggSyncThread* g = Group(index);
+  if (!g) return -1.0f;
+  CAudioSound* first;
+  {
+    MutexLock hold(g->lock);
+    first = g->channels[0].pendingSound;
+  }
+  int rate = 44100;
+  if (first) {
+    if (first->sampleRate <= 0) GetSoundInfo(first);
+    if (first->sampleRate > 0) rate = first->sampleRate;
+  }
+  float offset = 0;
+  alGetSourcef(g->source, AL_SAMPLE_OFFSET, &offset);
+  return static_cast<float>((static_cast<double>(offset) + static_cast<double>(g->positionBase)) / rate);
+}
+
+void COggAudio::SetSyncGroupDebug(int index) { debugSyncGroup = index; }
 
 void COggAudio::GetSoundInfo(CAudioSound* sound) {
   if (sound->streamed && sound->resolvedPath.empty()) sound->resolvedPath = Audio_ResolveBundleFile(sound->fileName);

@@ -9,6 +9,7 @@
 class CAudioSound;
 struct CAudioVoice;
 struct COggThread;
+struct COggSyncThread;
 struct SOggChannel;
 
 // Where a voice's stream stands: the blocks its channel has recycled, the AL source the
@@ -38,7 +39,23 @@ public:
   // The stream channel of a voice (of its sync group, -1 for none); false when it has none.
   bool FindChannel(int voiceIndex, int syncGroup, OggChannelPosition* out);
 
+  // Sync groups: Ogg sounds played in lock-step, mixed in software on the group's own
+  // thread ("Ogg Sync Thread") and played on one AL source of the group. A group index
+  // that names no group is ignored (queries answer false, -1.0 or 0).
+  int CreateSyncGroup(bool loop);
+  void DestroySyncGroup(int group);
+  void PlaySyncGroup(int group);
+  void StopSyncGroup(int group);
+  void PauseSyncGroup(int group);
+  void ResumeSyncGroup(int group);
+  bool IsSyncGroupPlaying(int group);
+  // Seconds: (the group source's sample offset + the frames queued before it) / member 0's rate.
+  float GetSyncGroupTrackPos(int group);
+  void SetSyncGroupDebug(int group);
+
 private:
+  int AddToSyncGroup(int group, CAudioSound* sound);
+  COggSyncThread* Group(int group) const;
   COggThread* ThreadFor(int voiceIndex, bool start);
   bool StartThread(COggThread* t);
 
@@ -46,6 +63,7 @@ private:
   int threadCount = 0;
   int channelTotal = 0;
   int debugSyncGroup = -1;
+  std::vector<COggSyncThread*> groups;
 };
 
 COggAudio& Audio_Ogg();

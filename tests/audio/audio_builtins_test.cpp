@@ -127,13 +127,10 @@ TEST_F(SoundBuiltins, DebugSetsTheOverlayToTheAudioFlagAlone) {
 
 TEST_F(SoundBuiltins, RowsOfSubsystemsStillToComeAnswerAFailure) {
   audiotest::DebugLog log;
-  EXPECT_EQ(Num("audio_create_play_queue", {1, 44100, 0}), -1);
-  EXPECT_EQ(Num("audio_create_stream", {0}), -1);
-  EXPECT_EQ(Num("audio_get_recorder_count"), 0);
   EXPECT_EQ(Num("audio_sync_group_is_playing", {0}), 0);
   EXPECT_EQ(Num("cd_number"), 0);
   EXPECT_EQ(Str("MCI_command", {0}), "");
-  EXPECT_TRUE(log.Has("audio_create_play_queue(): not supported yet")) << log.Text();
+  EXPECT_TRUE(log.Has("cd_number(): not supported yet")) << log.Text();
   // The legacy layer stands aside while the audio system plays.
   RValue r = Call("sound_play", {Real(0)});
   EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);

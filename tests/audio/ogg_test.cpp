@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <memory>
 #include <cmath>
 #include <thread>
 
@@ -295,3 +296,132 @@ TEST_P(OggTrackPosition, FollowsTheMix) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OnceAndLooping, OggTrackPosition, ::testing::Bool());
+
+// ---- sync groups ---------------------------------------------------------------------------
+
+namespace {
+
+class OggSyncGroup : public Ogg {
+protected:
+  std::unique_ptr<audiotest::TestDevice> dev;
+  audiotest::Image image;
+
+  // Sounds 0 and 1: the chord compressed (half gain each); 2: a PCM tone.
+  void Start() {
+    dev = std::make_unique<audiotest::TestDevice>();
+    Audio_SetNoAudio(false);
+    Audio_SetEnabled(true);
+    image = audiotest::BuildImage({{"a", 102, 0.5f, 0, 0}, {"b", 102, 0.5f, 0, 0}, {"tone", 0, 1.0f, 0, 1}},
+                                  {ogg, audiotest::MakeWave(1, 48000, 16, std::string(200, '\0'))});
+    ASSERT_TRUE(Audio_Load(image.at(image.sondOffset), image.sondSize, image.bytes.data(), image.bytes.size()));
+    ASSERT_TRUE(Audio_WAVs(image.at(image.audoOffset), image.audoSize, image.bytes.data(), image.bytes.size(), 0));
+    Audio_Init(nullptr);
+    Audio_PrepareSounds();
+  }
+  void TearDown() override {
+    Audio_Quit();
+    Audio_SetEnabled(false);
+    dev.reset();
+  }
+};
+
+}  // namespace
+
+TEST_F(OggSyncGroup, TwoMembersStaySampleAlignedInOneMix) {
+  Encode(1, 40000);
+  if (IsSkipped()) return;
+  Start();
+  int whole = DecompressOgg(Audio_GetSound(0));
+  ALCbuffer* wb = AL_FindBuffer(dev->context, whole);
+  std::vector<int16_t> expected(reinterpret_cast<const int16_t*>(wb->data),
+                                reinterpret_cast<const int16_t*>(wb->data) + wb->size / 2);
+
+  const int group = static_cast<int>(Audio_CreateSyncGroup(false));
+  EXPECT_EQ(Audio_PlayInSyncGroup(group, 0), 0);
+  EXPECT_EQ(Audio_PlayInSyncGroup(group, 1), 1);
+  Audio_StartSyncGroup(group);
+  EXPECT_TRUE(Audio_SyncGroupIsPlaying(group));
+  const int src = dev->context->sources.back()->id;  // the group's own source
+  std::vector<float> heard;
+  for (int guard = 0; guard < 20000 && heard.size() < 3 * 8192; ++guard) {
+    int state = 0, processed = 0, queued = 0;
+    alGetSourcei(src, AL_SOURCE_STATE, &state);
+    alGetSourcei(src, AL_BUFFERS_PROCESSED, &processed);
+    alGetSourcei(src, AL_BUFFERS_QUEUED, &queued);
+    if (state != AL_PLAYING || processed != 0 || queued < 2) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    std::vector<float> out = dev->MixFloat(1024);
+    for (size_t i = 0; i < out.size(); i += 2) heard.push_back(out[i]);
+  }
+  ASSERT_GE(heard.size(), 3u * 8192);
+  // Half of each member, in step, adds up to the whole decode (each half truncated).
+  double scale = 0;
+  size_t peak = 0;
+  for (size_t i = 0; i < 3 * 8192; ++i)
+    if (std::abs(expected[i]) > std::abs(expected[peak])) peak = i;
+  scale = heard[peak] / expected[peak];
+  for (size_t i = 0; i < 3 * 8192; ++i) ASSERT_NEAR(heard[i], expected[i] * scale, 2.5 * std::fabs(scale)) << i;
+  // Two halves were queued at the start; the position counts them.
+  EXPECT_GT(Audio_SyncGroupGetTrackPos(group), 3 * 8192 / 48000.0f);
+  alDeleteBuffers(1, &whole);
+  Audio_StopSyncGroup(group);
+  EXPECT_FALSE(Audio_SyncGroupIsPlaying(group));
+  Audio_DestroySyncGroup(group);
+  EXPECT_EQ(Audio_SyncGroupGetTrackPos(group), -1.0f);
+}
+
+TEST_F(OggSyncGroup, MembersAreCheckedAndAGroupHoldsThirtyTwo) {
+  Encode(1, 4000);
+  if (IsSkipped()) return;
+  Start();
+  audiotest::DebugLog log;
+  const int group = Audio_CreateSyncGroup(true);
+  // No members yet: a play does nothing.
+  Audio_StartSyncGroup(group);
+  EXPECT_FALSE(Audio_SyncGroupIsPlaying(group));
+  EXPECT_EQ(Audio_PlayInSyncGroup(group, 2), -1);
+  EXPECT_TRUE(log.Has("Error: cannot play uncompressed sounds in a sync group\n"));
+  EXPECT_EQ(Audio_PlayInSyncGroup(group, 9), -1);
+  EXPECT_TRUE(log.Has("Error: no sound exists for soundid 9\n"));
+  EXPECT_EQ(Audio_PlayInSyncGroup(group + 5, 0), 0);  // no such group
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(Audio_PlayInSyncGroup(group, i % 2), i);
+  EXPECT_EQ(Audio_PlayInSyncGroup(group, 0), 32);
+  EXPECT_TRUE(log.Has("Too many sounds added to sync group, not adding this one.\n"));
+  Audio_StartSyncGroup(group);
+  Audio_StartSyncGroup(group);
+  // The second request reaches a playing source and is refused on the group's thread.
+  for (int i = 0; i < 200 && !log.Has("OggSyncThread already playing"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Audio_StartSyncGroup(group);
+    Audio_Tick();
+  }
+  EXPECT_TRUE(log.Has("OggSyncThread already playing, ignoring new play request\n")) << log.Text();
+  EXPECT_TRUE(Audio_SyncGroupIsPlaying(group));
+}
+
+TEST_F(OggSyncGroup, StreamsAreFoundByNameAndGoOnceDestroyed) {
+  Encode(1, 4000);
+  if (IsSkipped()) return;
+  Start();
+  audiotest::DebugLog log;
+  LoadSave_SetGameDataPath(dir.file("data.win"));
+  EXPECT_EQ(Audio_CreateStream("nothing.ogg"), -1);
+  EXPECT_TRUE(log.Has("audio_create_stream : could not file file 'nothing.ogg'\n"));
+  const int id = Audio_CreateStream("x.ogg");
+  EXPECT_EQ(id, 300000);
+  EXPECT_TRUE(log.Has("create stream 300000\n"));
+  EXPECT_EQ(Audio_GetSound(id)->resolvedPath, dir.file("x.ogg"));
+  const int group = Audio_CreateSyncGroup(false);
+  EXPECT_EQ(Audio_PlayInSyncGroup(group, id), 0);
+  Audio_DestroySyncGroup(group);
+  EXPECT_EQ(Audio_DestroyStream(id), 1);
+  EXPECT_EQ(Audio_GetSound(id), nullptr);
+  EXPECT_EQ(Audio_DestroyStream(300007), -1);
+  EXPECT_EQ(Audio_DestroyStream(5), -1);
+  EXPECT_TRUE(log.Has("audio_destroy_stream : Invalid stream id: 5\n"));
+  Audio_Tick();  // nothing plays it: the record goes and its slot is free again
+  EXPECT_EQ(Audio_CreateStream("x.ogg"), 300000);
+  LoadSave_Reset();
+}

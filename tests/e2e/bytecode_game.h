@@ -73,6 +73,8 @@ public:
   void AddFile(const std::string& name, const std::string& text) { testsupport::WriteFile(dir_.file(name), text); }
 
   datafile::DataFileWriter w;
+  // Variables added to (or replacing) the headless environment of the run.
+  std::vector<std::pair<std::string, std::string>> env;
   // The game's folder: files the game reads beside its data file go here.
   std::string File(const std::string& name) const { return dir_.file(name); }
   // Variables added to the run's environment.
