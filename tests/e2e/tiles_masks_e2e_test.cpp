@@ -17,22 +17,7 @@ namespace {
 using bytecode_e2e::BytecodeGame;
 using bytecode_e2e::LinesInOrder;
 
-std::string I(int v) {
-  const bool small = v >= -32768 && v <= 32767;
-  return (small ? "    push.i.i " : "    push.i ") + std::to_string(v) + "\n    conv.i.v\n";
-}
-std::string S(const std::string& text) { return "    push.s \"" + text + "\"\n    conv.s.v\n"; }
-std::string Call(const std::string& name, int argc) { return "    call.i " + name + " " + std::to_string(argc) + "\n"; }
-std::string Show(const std::string& pushText) { return pushText + Call("show_debug_message", 1) + "    popz.v\n"; }
-std::string Drop(const std::string& pushText) { return pushText + "    popz.v\n"; }
-std::string Store(const std::string& pushText, int slot) { return pushText + "    pop.v.v self." + std::to_string(slot) + "\n"; }
-std::string Self(int slot) { return "    push.v self." + std::to_string(slot) + "\n"; }
-// A call with its arguments given first to last (pushed last to first).
-std::string CallWith(const std::string& name, const std::vector<std::string>& args) {
-  std::string text;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) text += *it;
-  return text + Call(name, int(args.size()));
-}
+using namespace bytecode_e2e::text;
 
 constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kClear = 0;
 
