@@ -53,6 +53,8 @@ constexpr CoreServices kDefault = {
         {
             .frameCount = [](int32_t) { return int32_t(-1); },
             .collisionSprite = [](int32_t, CollisionSprite*) { return false; },
+            .preciseInstance = [](const PrecisePlace&, const PrecisePlace&) { return true; },
+            .preciseShape = [](const PrecisePlace&, int32_t, const int32_t*) { return true; },
         },
     .game =
         {

@@ -21,6 +21,7 @@
 #include "core/code_error_dialog.h"
 
 struct CollisionSprite;
+struct PrecisePlace;
 struct ErrorVMFrame;
 struct InstanceObjectInfo;
 struct RValue;
@@ -92,6 +93,10 @@ struct CoreServices {
   struct Sprites {
     int32_t (*frameCount)(int32_t sprite);  // -1 for a sprite that does not exist
     bool (*collisionSprite)(int32_t sprite, CollisionSprite* out);  // false
+    // The mask tests: a placed sprite against another (true: the box answer stands),
+    // and against a shape of `PreciseShape` with coordinates c (true).
+    bool (*preciseInstance)(const PrecisePlace& a, const PrecisePlace& b);
+    bool (*preciseShape)(const PrecisePlace& place, int32_t shape, const int32_t c[4]);
   } sprites;
 
   // ---- the loaded game (gamedata, at each load) ----

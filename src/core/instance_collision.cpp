@@ -156,6 +156,25 @@ bool Prepare(CInstance* i) {
   return true;
 }
 
+// The instance as the mask tests see it: whole-pixel position, its frame and box.
+PrecisePlace PlaceOf(const CInstance* i) {
+  PrecisePlace p;
+  p.sprite = i->maskIndex >= 0 ? i->maskIndex : i->spriteIndex;
+  p.frame = ToInt(std::floor(static_cast<double>(i->imageIndex)), false);
+  for (int k = 0; k < 4; ++k) p.box[k] = i->bbox[k];
+  p.x = RoundEven(i->x);
+  p.y = RoundEven(i->y);
+  p.xscale = i->imageXScale;
+  p.yscale = i->imageYScale;
+  p.angle = i->imageAngle;
+  return p;
+}
+
+bool PreciseShapeTest(const CInstance* i, int32_t shape, float a, float b, float c, float d) {
+  const int32_t coords[4] = {RoundEven(a), RoundEven(b), RoundEven(c), RoundEven(d)};
+  return Core_GetServices().sprites.preciseShape(PlaceOf(i), shape, coords);
+}
+
 }  // namespace
 
 bool Collision_SpriteOf(const CInstance* i, CollisionSprite* out) {
@@ -211,8 +230,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   if (!Collision_SpriteOf(this, &s) || s.frames <= 0) return false;
   if (s.rotatedBoxes && !OBoxPoint(InstanceBox(this, s), px, py)) return false;
   if (!precise || !s.preciseMask) return true;
-  // Waiting for collision masks: the precise mask test; until masks exist the box answer stands.
-  return true;
+  return PreciseShapeTest(this, PRECISE_POINT, px, py, px, py);
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
@@ -225,8 +243,8 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
   if (!Collision_SpriteOf(this, &s) || s.frames <= 0) return false;
   if (s.rotatedBoxes && !OBoxRectangle(InstanceBox(this, s), x1, y1, x2, y2)) return false;
   if (!precise || !(instanceFlags & INSTANCE_PRECISE)) return true;
-  // Waiting for collision masks: the precise mask test; until masks exist the box answer stands.
-  return true;
+  return PreciseShapeTest(this, PRECISE_RECTANGLE, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+                          std::max(y1, y2));
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
@@ -255,12 +273,13 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   if (!Collision_SpriteOf(this, &s) || s.frames <= 0) return false;
   if (s.rotatedBoxes && !OBoxEllipse(InstanceBox(this, s), x1, y1, x2, y2)) return false;
   if (!precise || !(instanceFlags & INSTANCE_PRECISE)) return true;
-  // Waiting for collision masks: the precise mask test; until masks exist the box answer stands.
-  return true;
+  return PreciseShapeTest(this, PRECISE_ELLIPSE, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+                          std::max(y1, y2));
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
   Prepare(this);
+  const float line[4] = {x1, y1, x2, y2};  // the mask test samples the whole line
   const float left = static_cast<float>(bbox[0]), top = static_cast<float>(bbox[1]);
   const float right1 = bbox[2] + 1.0f, bottom1 = bbox[3] + 1.0f;
   if (std::min(x1, x2) >= right1 || left > std::max(x1, x2) || std::min(y1, y2) >= bottom1 ||
@@ -284,8 +303,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   if (!Collision_SpriteOf(this, &s) || s.frames <= 0) return false;
   if (s.rotatedBoxes && !OBoxLine(InstanceBox(this, s), x1, y1, x2, y2)) return false;
   if (!precise || !(instanceFlags & INSTANCE_PRECISE)) return true;
-  // Waiting for collision masks: the precise mask test; until masks exist the box answer stands.
-  return true;
+  return PreciseShapeTest(this, PRECISE_LINE, line[0], line[1], line[2], line[3]);
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
@@ -305,6 +323,5 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
   if (sa.rotatedBoxes || sb.rotatedBoxes || (precise && anyPrecise))
     if (!BoxesOverlap(InstanceBox(a, sa), InstanceBox(b, sb))) return false;
   if (!precise || !anyPrecise) return true;
-  // Waiting for collision masks: the mask-against-mask test; until then the box answer stands.
-  return true;
+  return Core_GetServices().sprites.preciseInstance(PlaceOf(a), PlaceOf(b));
 }

@@ -20,6 +20,20 @@ struct CollisionSprite {
   bool rotatedBoxes = false;  // its collision boxes turn with image_angle
 };
 
+// One placed sprite for the precise mask tests: the sprite and frame, the instance's
+// bounding box (inclusive room pixels), its position rounded to whole pixels, its scales
+// and its angle in degrees.
+struct PrecisePlace {
+  int32_t sprite = -1;
+  int32_t frame = 0;
+  int32_t box[4] = {0, 0, 0, 0};
+  int32_t x = 0, y = 0;
+  float xscale = 1.0f, yscale = 1.0f, angle = 0.0f;
+};
+// The shapes of the single-shape mask test: a point (c[0], c[1]), a rectangle or the
+// rectangle bounding an ellipse (left, top, right, bottom), or a line (x1, y1, x2, y2).
+enum PreciseShape : int32_t { PRECISE_POINT = 0, PRECISE_RECTANGLE = 1, PRECISE_ELLIPSE = 2, PRECISE_LINE = 3 };
+
 // The game's collision settings, written by the options reader: `tree` is the
 // collision-tree mode (option bit 0x4000000, or a version-2 game); `boxRounding` (option
 // bit 0x8000000, also implied by version 2) makes the tree mode round boxes instead of

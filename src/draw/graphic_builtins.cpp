@@ -303,7 +303,7 @@ constexpr WaitingRow kWindowRows[] = {
     {"window_views_mouse_get_y", 0},
     {"window_views_mouse_set", 2},
 };
-// Waiting for legacy tiles: they put their functions in these rows.
+// The legacy tiles' rows: the room code takes them over (Tiles_RegisterBuiltins).
 constexpr WaitingRow kTileRows[] = {
     {"tile_get_x", 1},
     {"tile_get_y", 1},

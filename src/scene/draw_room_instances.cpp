@@ -10,6 +10,8 @@
 #include "scene/current_room.h"
 #include "scene/draw_room.h"
 #include "scene/event.h"
+#include "scene/legacy_tiles.h"
+#include "scene/room.h"
 #include "scene/object.h"
 #include "scene/scene_services.h"
 #include "visual/sprite.h"
@@ -24,12 +26,23 @@ bool Sprite_DrawInstanceDefault(CInstance* i) {
 }
 
 // The room's instances, deepest first: a Draw event where the object has one, else the
-// default draw.
+// default draw. The room's legacy tiles (sorted deepest first) go between them by depth,
+// a tile before the instances of its own depth.
 void Room_DrawInstances(const int32_t rect[4]) {
-  (void)rect;
+  CRoom* room = Room_Current();
+  size_t tile = 0;
+  auto drawTilesDownTo = [&](float depth, bool all) {
+    if (!room) return;
+    for (; tile < room->tiles.size() && (all || room->tiles[tile].depth >= depth); ++tile) {
+      GR_SetDepth(room->tiles[tile].depth);
+      Tiles_Draw(room->tiles[tile], rect);
+    }
+  };
+  if (room) room->SortTiles();
   for (CInstance* i = Room_ActiveList()->tail; i;) {
     CInstance* previous = i->previous;
     if ((i->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_VISIBLE)) == INSTANCE_VISIBLE) {
+      drawTilesDownTo(i->depth, false);
       CObject* o = Object_Find(i->objectIndex);
       GR_SetDepth(i->depth);
       if (o && o->HasEvent(EVENT_DRAW, 0)) Event_Perform(i, i, EVENT_DRAW, 0);
@@ -37,6 +50,7 @@ void Room_DrawInstances(const int32_t rect[4]) {
     }
     i = previous;
   }
+  drawTilesDownTo(0, true);
 }
 
 // The cursor sprite at the mouse's window position, its frame counting with the room's

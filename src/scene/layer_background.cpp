@@ -13,13 +13,7 @@ namespace {
 
 void Result(RValue& r, double v) { RValue_SetReal(&r, v); }
 
-bool CountIs(int argc, int want, const char* builtin) {
-  if (argc == want) return true;
-  char text[160];
-  std::snprintf(text, sizeof text, "%s() - wrong number of arguments", builtin);
-  Error_Show(text, false);
-  return false;
-}
+bool CountIs(int argc, int want, const char* builtin) { return Layer_CountIs(argc, want, builtin); }
 
 // The settings of the background element named by argument 0; null when the element is
 // missing, of another kind or without settings.

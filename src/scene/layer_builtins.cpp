@@ -16,6 +16,7 @@
 #include "visual/background.h"
 #include "scene/layer.h"
 #include "scene/layer_builtins.h"
+#include "scene/layer_internal.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ void Array(RValue& r, const std::vector<double>& values) {
 }
 
 }  // namespace
+
+bool Layer_CountIs(int argc, int want, const char* builtin) { return CountIs(argc, want, builtin); }
 
 CLayer* Layer_FromArgument(CRoom* room, RValue* args, int index) {
   if (args[index].Kind() == VALUE_STRING) return Layer_FindByName(room, VXGS(args, index));
@@ -534,11 +537,16 @@ void InitLayerFunctions() {
       {"layer_background_get_alpha", F_LayerBackgroundGetAlpha, 1},
       {"layer_background_get_index", F_LayerBackgroundGetIndex, 1},
       {"layer_background_get_speed", F_LayerBackgroundGetSpeed, 1},
-      // Waiting for tilemaps: their rows go here, after the background rows.
-      // Waiting for sprite and tile layer elements: their rows follow, before the tileset rows.
+  };
+  for (const Row& row : kRows) Function_Add(row.name, row.fn, row.argc);
+  // The element families follow the background rows, then the tileset rows.
+  Layer_RegisterTilemapFunctions();
+  Layer_RegisterSpriteFunctions();
+  Layer_RegisterTileFunctions();
+  static const Row kTilesetRows[] = {
       {"tileset_get_texture", F_BackgroundGetTexture, 1},
       {"tileset_get_uvs", F_BackgroundGetUVs, 1},
       {"tileset_get_name", F_TilesetGetName, 1},
   };
-  for (const Row& row : kRows) Function_Add(row.name, row.fn, row.argc);
+  for (const Row& row : kTilesetRows) Function_Add(row.name, row.fn, row.argc);
 }

@@ -10,6 +10,10 @@ class CInstance;
 class CRoom;
 struct CLayer;
 
+// The argument count check of the layer family: false, after the error "<builtin>() -
+// wrong number of arguments" (not fatal), when argc is not `want`.
+bool Layer_CountIs(int argc, int want, const char* builtin);
+
 // A layer argument: a string names the layer, any other value is its id.
 CLayer* Layer_FromArgument(CRoom* room, RValue* args, int index);
 

@@ -20,6 +20,7 @@
 #include "gamedata/script.h"
 #include "visual/background.h"
 #include "scene/layer.h"
+#include "scene/layer_internal.h"
 #include "visual/sprite.h"
 
 namespace {
@@ -177,9 +178,7 @@ void DrawLayers(const int32_t rect[4]) {
                            s->alpha);
           break;
         }
-        case LAYER_ELEMENT_TILEMAP:
-          // Waiting for tilemaps: their drawing lands with the tilemap element code.
-          break;
+        case LAYER_ELEMENT_TILEMAP: Layer_DrawTilemap(rect, l, static_cast<CLayerTilemapElement*>(e)); break;
         case LAYER_ELEMENT_PARTICLE:
           // Waiting for particles: the system draws itself here.
           break;

@@ -5,6 +5,7 @@
 struct CLayer;
 struct CLayerElementBase;
 struct CLayerOldTilemapElement;
+struct CLayerTilemapElement;
 struct CLayerTileChunk;
 class CRoom;
 
@@ -22,3 +23,10 @@ void Layer_ReturnChunk(CLayerTileChunk* chunk);
 void Layer_FreeChunks(CLayerOldTilemapElement* element);
 // Drops the room's layer part (after Layer_ClearRoom emptied it).
 void Layer_ForgetRoom(const CRoom* room);
+
+// The element families' builtin rows, registered by InitLayerFunctions in their order.
+void Layer_RegisterTilemapFunctions();
+void Layer_RegisterSpriteFunctions();
+void Layer_RegisterTileFunctions();
+// The layer draw pass's drawing of a tilemap element (view rectangle left, top, right, bottom).
+void Layer_DrawTilemap(const int32_t rect[4], const CLayer* layer, const CLayerTilemapElement* tilemap);

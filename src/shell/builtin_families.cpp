@@ -22,6 +22,7 @@
 #include "input/virtual_keys.h"
 #include "scene/game_builtins.h"
 #include "scene/layer.h"
+#include "scene/legacy_tiles.h"
 #include "vm/vm.h"
 
 // Each step is announced on the quiet console before its families register. Families
@@ -37,6 +38,7 @@ void InitTWLFunctions() {
   InitMathFunctions();
   QuietConsole->Output("Graphic..\n");
   InitGraphicFunctions();
+  Tiles_RegisterBuiltins();
   QuietConsole->Output("Action..\n");     // Waiting for the action builtins: their family.
   QuietConsole->Output("File..\n");
   InitFileFunctions();

@@ -80,6 +80,7 @@ void CSprite::Clear() {
   packedMasks = nullptr;
   packedMaskBytes = 0;
   packedMaskCount = 0;
+  FreeMasks();
   name = nullptr;
   bboxMode = 0;
   bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
@@ -546,10 +547,20 @@ void CSprite::BuildCollisionMask(bool separateMasks, int mode, int left, int top
   }
   bboxMode = mode;
   maskPerFrame = separateMasks;
-  // Waiting for collision masks: masks of `maskKind` (per pixel, box, ellipse, diamond)
-  // are built from the frames here; until then precise tests use the box.
-  (void)maskKind;
-  MakeAlphaMasks();
+  FreeMasks();
+  const int frames = std::min(frameCount, int32_t(bitmaps.size()));
+  if (frames <= 0) return;
+  const size_t each = size_t(width) * size_t(height);
+  maskData.assign(each * size_t(frames), 0);
+  maskCount = frames;
+  const int32_t box[4] = {bboxLeft, bboxTop, bboxRight, bboxBottom};
+  for (int i = 0; i < frames; ++i) {
+    // Shared masks: every frame keeps what frame 0 made solid.
+    const uint8_t* previous = (separateMasks || i == 0) ? nullptr : maskData.data();
+    CollisionMask_Make(previous, maskData.data() + each * size_t(i), width, height, &bitmaps[size_t(i)], maskKind,
+                       alphaThreshold, box);
+  }
+  masksReady = true;
 }
 
 void CSprite::SetPrecise(bool on) {
@@ -557,10 +568,6 @@ void CSprite::SetPrecise(bool on) {
   precise = on;
   if (kind == SPRITE_BITMAP) MakeAlphaMasks();
 }
-
-// Waiting for collision masks: the masks are unpacked (or made from the frames' alpha)
-// when they land; until then precise tests fall back to the bounding box.
-void CSprite::MakeAlphaMasks() { masksReady = false; }
 
 TBitmap* CSprite::GetBitmap(int frame) const {
   if (kind != SPRITE_BITMAP || frame < 0 || size_t(frame) >= bitmaps.size()) return nullptr;

@@ -20,6 +20,7 @@ struct TexturePageEntry;
 class TBitmap;
 class IBitmapLoader;
 class CInstance;
+struct PrecisePlace;
 
 enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2 };
 constexpr int32_t SPRITE_SKELETON_FRAMES = 2147483647;
@@ -63,8 +64,18 @@ public:
   // keeps its box.
   void BuildCollisionMask(bool separateMasks, int mode, int left, int top, int right, int bottom, int maskKind,
                           uint32_t alphaThreshold);
-  // Waiting for collision masks: the unpacked masks are made when they land.
-  void MakeAlphaMasks();
+  // ---- collision masks (sprite_mask.cpp) -------------------------------------------------------
+  // Masks are byte grids of the frame's size, 1 solid; `masksReady` says they exist.
+  // Packed masks of the data file are unpacked on the first precise test.
+  void UnpackMasks();
+  void MakeAlphaMasks();  // from the frames' alpha: precise, transparent sprites of their own
+  void FreeMasks();
+  // The mask of a frame (taken modulo the mask count), or null when none is ready.
+  const uint8_t* MaskOf(int frame);
+  bool PrecisePoint(const PrecisePlace& place, int32_t px, int32_t py);
+  bool PreciseRectangle(const PrecisePlace& place, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  bool PreciseEllipse(const PrecisePlace& place, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  bool PreciseLine(const PrecisePlace& place, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   TBitmap* GetBitmap(int frame) const;  // a new copy, or null
   CBitmap32::Rect GetFrameBounds(int frame) const;
 
@@ -107,6 +118,8 @@ public:
   const uint8_t* packedMasks = nullptr;     // inside the game data image
   uint32_t packedMaskBytes = 0;
   int32_t packedMaskCount = 0;
+  std::vector<uint8_t> maskData;            // maskCount grids of width x height bytes
+  int32_t maskCount = 0;
   const char* name = nullptr;               // the table's string, not owned
   int32_t bboxMode = 0;                     // 0 automatic, 1 full image, 2 manual
   int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
@@ -173,6 +186,15 @@ int Sprite_OnUrlLoaded(const SpriteUrlLoad& load, int httpStatus, const uint8_t*
 // The sprite's animation speed: false for no version-2 sprite; speed type 1 is frames per
 // game frame, else frames per second.
 bool Sprite_AnimationSpeed(int32_t sprite, float* speed, int32_t* speedType);
+
+// Fills one mask of w x h bytes from a frame's pixels (0xAARRGGBB): shape 0 the pixels
+// whose alpha byte exceeds `tolerance` (alpha << 24), 1 the box, 2 the ellipse in the box,
+// 3 the diamond in the box (box inclusive: left, top, right, bottom); every pixel solid in
+// `previous` (when given) stays solid.
+void CollisionMask_Make(const uint8_t* previous, uint8_t* mask, int w, int h, const CBitmap32* frame, int shape,
+                        uint32_t tolerance, const int32_t box[4]);
+// Mask against mask of two placed sprites.
+bool PreciseCollision(const PrecisePlace& a, const PrecisePlace& b);
 
 // The instance whose skeleton sprite is being drawn (null outside such a draw).
 extern CInstance* g_SpriteDrawingInstance;

@@ -111,8 +111,7 @@ int32_t FrameCountHook(int32_t sprite) {
   return s ? s->frameCount : -1;
 }
 
-// The collision code's view of a sprite: its box, origin and frames. Masks are still
-// unpacked nowhere, so a precise sprite answers with its box until they are.
+// The collision code's view of a sprite: its box, origin and frames.
 bool CollisionSpriteHook(int32_t sprite, CollisionSprite* out) {
   const CSprite* s = Sprite_Get(sprite);
   if (!s) return false;
@@ -126,6 +125,18 @@ bool CollisionSpriteHook(int32_t sprite, CollisionSprite* out) {
   out->preciseMask = s->precise;
   out->rotatedBoxes = s->rotatedBox;
   return true;
+}
+
+bool PreciseShapeHook(const PrecisePlace& p, int32_t shape, const int32_t c[4]) {
+  CSprite* s = Sprite_Get(p.sprite);
+  if (!s) return false;
+  switch (shape) {
+    case PRECISE_POINT: return s->PrecisePoint(p, c[0], c[1]);
+    case PRECISE_RECTANGLE: return s->PreciseRectangle(p, c[0], c[1], c[2], c[3]);
+    case PRECISE_ELLIPSE: return s->PreciseEllipse(p, c[0], c[1], c[2], c[3]);
+    case PRECISE_LINE: return s->PreciseLine(p, c[0], c[1], c[2], c[3]);
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -171,6 +182,8 @@ void Sprite_RegisterChunkLoader() {
   CoreServices s = Core_GetServices();
   s.sprites.frameCount = FrameCountHook;
   s.sprites.collisionSprite = CollisionSpriteHook;
+  s.sprites.preciseInstance = PreciseCollision;
+  s.sprites.preciseShape = PreciseShapeHook;
   Core_SetServices(s);
 }
 

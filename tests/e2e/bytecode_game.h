@@ -77,8 +77,6 @@ public:
   std::vector<std::pair<std::string, std::string>> env;
   // The game's folder: files the game reads beside its data file go here.
   std::string File(const std::string& name) const { return dir_.file(name); }
-  // Variables added to the run's environment.
-  std::vector<std::pair<std::string, std::string>> env;
 
 private:
   datafile::Assembler assembler_;
@@ -101,5 +99,30 @@ inline bool LinesInOrder(const std::string& output, const std::vector<std::strin
   }
   return true;
 }
+
+// Assembly text of the common pieces, for tests that build code from calls:
+// Show(CallWith("tile_get_index", {I(524289)})) pushes the argument, calls, and prints.
+namespace text {
+inline std::string I(int v) {
+  const bool small = v >= -32768 && v <= 32767;
+  return (small ? "    push.i.i " : "    push.i ") + std::to_string(v) + "\n    conv.i.v\n";
+}
+inline std::string S(const std::string& value) { return "    push.s \"" + value + "\"\n    conv.s.v\n"; }
+inline std::string Call(const std::string& name, int argc) {
+  return "    call.i " + name + " " + std::to_string(argc) + "\n";
+}
+inline std::string Show(const std::string& pushText) { return pushText + Call("show_debug_message", 1) + "    popz.v\n"; }
+inline std::string Drop(const std::string& pushText) { return pushText + "    popz.v\n"; }
+inline std::string Store(const std::string& pushText, int slot) {
+  return pushText + "    pop.v.v self." + std::to_string(slot) + "\n";
+}
+inline std::string Self(int slot) { return "    push.v self." + std::to_string(slot) + "\n"; }
+// A call with its arguments given first to last (pushed last to first).
+inline std::string CallWith(const std::string& name, const std::vector<std::string>& args) {
+  std::string t;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) t += *it;
+  return t + Call(name, int(args.size()));
+}
+}  // namespace text
 
 }  // namespace bytecode_e2e

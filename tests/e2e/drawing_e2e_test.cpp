@@ -13,19 +13,7 @@ namespace {
 using bytecode_e2e::BytecodeGame;
 using bytecode_e2e::LinesInOrder;
 
-std::string PushInt(int v) { return "    push.i.i " + std::to_string(v) + "\n    conv.i.v\n"; }
-std::string Call(const std::string& name, int argc) { return "    call.i " + name + " " + std::to_string(argc) + "\n"; }
-std::string Show(const std::string& pushText) { return pushText + Call("show_debug_message", 1) + "    popz.v\n"; }
-std::string Drop(const std::string& pushText) { return pushText + "    popz.v\n"; }
-std::string Store(const std::string& pushText, int slot) { return pushText + "    pop.v.v self." + std::to_string(slot) + "\n"; }
-std::string Self(int slot) { return "    push.v self." + std::to_string(slot) + "\n"; }
-// A call with integer arguments given first to last (pushed last to first).
-std::string CallInts(const std::string& name, const std::vector<std::string>& args) {
-  std::string text;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) text += *it;
-  return text + Call(name, int(args.size()));
-}
-std::string I(int v) { return PushInt(v); }
+using namespace bytecode_e2e::text;
 
 // Self slots: 0 format, 1 vertex buffer, 2 surface, 3 camera, 4 matrix.
 std::string DrawEvent() {
@@ -36,35 +24,35 @@ std::string DrawEvent() {
   t += Store(Call("vertex_format_end", 0), 0);
   t += Show(Self(0));
   t += Store(Call("vertex_create_buffer", 0), 1);
-  t += Show(CallInts("vertex_get_buffer_size", {Self(1)}));
+  t += Show(CallWith("vertex_get_buffer_size", {Self(1)}));
   // A red triangle over the top-left corner of a 16 x 16 surface cleared to black.
-  t += Store(CallInts("surface_create", {I(16), I(16)}), 2);
-  t += Drop(CallInts("surface_set_target", {Self(2)}));
-  t += Drop(CallInts("draw_clear_alpha", {I(0), I(1)}));
-  t += Drop(CallInts("vertex_begin", {Self(1), Self(0)}));
+  t += Store(CallWith("surface_create", {I(16), I(16)}), 2);
+  t += Drop(CallWith("surface_set_target", {Self(2)}));
+  t += Drop(CallWith("draw_clear_alpha", {I(0), I(1)}));
+  t += Drop(CallWith("vertex_begin", {Self(1), Self(0)}));
   for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {16, 0}, {0, 16}}) {
-    t += Drop(CallInts("vertex_position", {Self(1), I(x), I(y)}));
-    t += Drop(CallInts("vertex_colour", {Self(1), I(255), I(1)}));
+    t += Drop(CallWith("vertex_position", {Self(1), I(x), I(y)}));
+    t += Drop(CallWith("vertex_colour", {Self(1), I(255), I(1)}));
   }
-  t += Drop(CallInts("vertex_end", {Self(1)}));
-  t += Drop(CallInts("vertex_submit", {Self(1), I(4), I(-1)}));
+  t += Drop(CallWith("vertex_end", {Self(1)}));
+  t += Drop(CallWith("vertex_submit", {Self(1), I(4), I(-1)}));
   t += Drop(Call("surface_reset_target", 0));
-  t += Show(CallInts("surface_getpixel", {Self(2), I(2), I(2)}));
-  t += Show(CallInts("surface_getpixel", {Self(2), I(14), I(14)}));
-  t += Show(CallInts("vertex_get_number", {Self(1)}));
+  t += Show(CallWith("surface_getpixel", {Self(2), I(2), I(2)}));
+  t += Show(CallWith("surface_getpixel", {Self(2), I(14), I(14)}));
+  t += Show(CallWith("vertex_get_number", {Self(1)}));
   // A camera and a matrix.
-  t += Store(CallInts("camera_create_view", {I(0), I(0), I(320), I(240)}), 3);
-  t += Drop(CallInts("camera_set_view_size", {Self(3), I(400), I(300)}));
-  t += Show(CallInts("camera_get_view_width", {Self(3)}));
-  t += Store(CallInts("matrix_build", {I(0), I(0), I(0), I(0), I(0), I(90), I(1), I(1), I(1)}), 4);
-  t += Show(CallInts("array_get", {CallInts("matrix_transform_vertex", {Self(4), I(1), I(0), I(0)}), I(1)}));
+  t += Store(CallWith("camera_create_view", {I(0), I(0), I(320), I(240)}), 3);
+  t += Drop(CallWith("camera_set_view_size", {Self(3), I(400), I(300)}));
+  t += Show(CallWith("camera_get_view_width", {Self(3)}));
+  t += Store(CallWith("matrix_build", {I(0), I(0), I(0), I(0), I(0), I(90), I(1), I(1), I(1)}), 4);
+  t += Show(CallWith("array_get", {CallWith("matrix_transform_vertex", {Self(4), I(1), I(0), I(0)}), I(1)}));
   // The GPU state.
-  t += Drop(CallInts("gpu_set_colourwriteenable", {I(1), I(0), I(5), I(0)}));
-  t += Show(CallInts("array_get", {Call("gpu_get_colourwriteenable", 0), I(2)}));
-  t += Drop(CallInts("gpu_set_fog", {I(1), I(255), I(10), I(100)}));
-  t += Show(CallInts("array_get", {Call("gpu_get_fog", 0), I(1)}));
-  t += Show(CallInts("ds_map_size", {Call("gpu_get_state", 0)}));
-  t += Drop(CallInts("game_end", {I(0)}));
+  t += Drop(CallWith("gpu_set_colourwriteenable", {I(1), I(0), I(5), I(0)}));
+  t += Show(CallWith("array_get", {Call("gpu_get_colourwriteenable", 0), I(2)}));
+  t += Drop(CallWith("gpu_set_fog", {I(1), I(255), I(10), I(100)}));
+  t += Show(CallWith("array_get", {Call("gpu_get_fog", 0), I(1)}));
+  t += Show(CallWith("ds_map_size", {Call("gpu_get_state", 0)}));
+  t += Drop(CallWith("game_end", {I(0)}));
   return t;
 }
 

@@ -102,7 +102,10 @@ TEST_F(SpriteCollision, OverlappingSpritesCollideAndApartOnesDoNot) {
 TEST_F(SpriteCollision, TheMousePointTestUsesTheSpriteBox) {
   Start({{.x = 10, .y = 10}, {.x = 40, .y = 10}});
   EXPECT_TRUE(Instance_CollisionPoint(first, 8.0f, 8.0f, true));
-  EXPECT_TRUE(Instance_CollisionPoint(first, 11.5f, 11.5f, true));
+  EXPECT_TRUE(Instance_CollisionPoint(first, 11.4f, 11.4f, true));
+  // The mask test takes the point to its nearest pixel: 11.5 is pixel 12, past the sprite.
+  EXPECT_FALSE(Instance_CollisionPoint(first, 11.5f, 11.5f, true));
+  EXPECT_TRUE(Instance_CollisionPoint(first, 11.5f, 11.5f, false));
   EXPECT_FALSE(Instance_CollisionPoint(first, 12.0f, 10.0f, true));
   EXPECT_FALSE(Instance_CollisionPoint(first, 40.0f, 10.0f, true));
   EXPECT_FALSE(Instance_CollisionPoint(nullptr, 10.0f, 10.0f, true));
