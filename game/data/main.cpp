@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   datagen::GameAssets assets;
   assets.sprites = gameart::BuildSprites();
   assets.sounds = gamemedia::BuildSounds();
-  assets.fonts = gamemedia::FontSpecs();
+  assets.fonts = gamemedia::FontTable();
   assets.shaders = gamemedia::BuildShaders();
 
   datagen::GameDataFiles files;

@@ -8,7 +8,7 @@
 #include "game_data.h"
 #include "tables/objects.h"
 #include "tables/paths.h"
-#include "tables/room_specs.h"
+#include "tables/room_plans.h"
 
 namespace datagen {
 
@@ -48,18 +48,18 @@ bool RowOf(const std::vector<std::string>& rows, const std::string& name, int32_
 bool WriteRooms(datafile::DataFileWriter& w, const std::vector<std::string>& rows, std::string* error) {
   int32_t nextInstance = kFirstRoomInstanceId;
   int32_t nextLayer = 1;
-  for (const RoomSpec& spec : GameRooms()) {
+  for (const RoomPlan& plan : GameRooms()) {
     datafile::RoomRecord r;
-    r.name = spec.name;
+    r.name = plan.name;
     r.width = kRoomWidth;
     r.height = kRoomHeight;
     r.speed = kRoomSpeed;
-    r.colour = int32_t(spec.colour);
+    r.colour = int32_t(plan.colour);
     r.showColour = true;
     r.viewsEnabled = true;
     r.roomVersion = 2;
     r.views = Views();
-    for (const RoomLayerSpec& l : spec.layers) {
+    for (const RoomLayerPlan& l : plan.layers) {
       datafile::RoomLayerRecord layer;
       layer.name = l.name;
       layer.id = nextLayer++;
@@ -76,7 +76,7 @@ bool WriteRooms(datafile::DataFileWriter& w, const std::vector<std::string>& row
       }
       r.layers.push_back(std::move(layer));
     }
-    for (const RoomInstanceSpec& i : spec.instances) {
+    for (const RoomInstancePlan& i : plan.instances) {
       datafile::RoomInstanceRecord rec;
       rec.x = int32_t(i.x);
       rec.y = int32_t(i.y);
@@ -87,14 +87,14 @@ bool WriteRooms(datafile::DataFileWriter& w, const std::vector<std::string>& row
       if (!RowOf(rows, i.creationCode, &rec.creationCode, error) ||
           !RowOf(rows, i.preCreateCode, &rec.preCreateCode, error))
         return false;
-      auto layer = std::find_if(spec.layers.begin(), spec.layers.end(), [&](const RoomLayerSpec& l) {
+      auto layer = std::find_if(plan.layers.begin(), plan.layers.end(), [&](const RoomLayerPlan& l) {
         return l.name == i.layer && l.kind == RoomLayerKind::Instances;
       });
-      if (layer == spec.layers.end()) {
-        *error = "room " + spec.name + " has no instance layer " + i.layer;
+      if (layer == plan.layers.end()) {
+        *error = "room " + plan.name + " has no instance layer " + i.layer;
         return false;
       }
-      r.layers[size_t(layer - spec.layers.begin())].instances.push_back(rec.id);
+      r.layers[size_t(layer - plan.layers.begin())].instances.push_back(rec.id);
       r.instances.push_back(rec);
     }
     datafile::AddRoom(w, r);

@@ -1,4 +1,4 @@
-#include "tables/room_specs.h"
+#include "tables/room_plans.h"
 
 #include <algorithm>
 
@@ -30,23 +30,23 @@ public:
   }
 
   // An opaque picture layer behind "ShaderBg".
-  RoomBuilder& Picture(RoomLayerSpec l) {
+  RoomBuilder& Picture(RoomLayerPlan l) {
     l.kind = RoomLayerKind::Background;
     l.depth = kDepthPictures - 10 * pictures_++;
     return Layer(std::move(l));
   }
   // A translucent or fading picture layer above "ShaderBg".
-  RoomBuilder& Overlay(RoomLayerSpec l) {
+  RoomBuilder& Overlay(RoomLayerPlan l) {
     l.kind = RoomLayerKind::Background;
     l.depth = kDepthOverlays - 10 * overlays_++;
     return Layer(std::move(l));
   }
   // A layer at a depth of its own.
-  RoomBuilder& Layer(RoomLayerSpec l) {
+  RoomBuilder& Layer(RoomLayerPlan l) {
     room_.layers.push_back(std::move(l));
     return *this;
   }
-  RoomBuilder& Add(RoomInstanceSpec i) {
+  RoomBuilder& Add(RoomInstancePlan i) {
     room_.instances.push_back(std::move(i));
     return *this;
   }
@@ -60,16 +60,16 @@ public:
   RoomBuilder& Strips(float x) { return Add(o_topbackground, x, 0).Add(o_bottombackground, x, float(kRoomHeight)); }
 
   // The shader objects come last, so the rooms' own creation order is what the game needs.
-  RoomSpec Done() {
+  RoomPlan Done() {
     Add({.object = o_shader_startofframe, .layer = "ShaderStart"});
     Add({.object = o_shader_drawbg, .layer = "ShaderBg"});
     std::stable_sort(room_.layers.begin(), room_.layers.end(),
-                     [](const RoomLayerSpec& a, const RoomLayerSpec& b) { return a.depth > b.depth; });
+                     [](const RoomLayerPlan& a, const RoomLayerPlan& b) { return a.depth > b.depth; });
     return std::move(room_);
   }
 
 private:
-  RoomSpec room_;
+  RoomPlan room_;
   int pictures_ = 0;
   int overlays_ = 0;
 };
@@ -81,7 +81,7 @@ std::string LevelSelectCode(int n) { return "twl_RoomCC_LevelSelect_" + std::to_
 // to its right. Creation order matters twice: the back button before o_levelselect (whose
 // Create hides it), and every settings widget before o_settingstoggle (whose Create lays
 // the settings menu out).
-RoomSpec LevelSelect() {
+RoomPlan LevelSelect() {
   RoomBuilder b("LevelSelect", kBlack);
   b.Picture({.name = "Cubes", .sprite = 81, .htiled = true, .vtiled = true});
   b.Add(o_backbutton, 40, 360);
@@ -123,7 +123,7 @@ RoomSpec LevelSelect() {
   return b.Done();
 }
 
-RoomSpec Primer() {
+RoomPlan Primer() {
   RoomBuilder b("Primer", kBlack);
   // The colour stages show their answer on this picture's tint.
   b.Picture({.name = "Backgrounds_1", .sprite = 108, .stretch = true});
@@ -138,13 +138,13 @@ RoomSpec Primer() {
   return b.Done();
 }
 
-RoomSpec Ebbinghaus() {
+RoomPlan Ebbinghaus() {
   RoomBuilder b("Ebbinghaus", kBlack);
   // Seven pieces start with the large surround: their pre-create codes, in instance order.
   const int large[] = {0, 2, 4, 6, 8, 11, 13};
   int code = 0;
   for (int k = 0; k < 15; ++k) {
-    RoomInstanceSpec i{.object = o_ebbinghaus, .x = 160.0f + 240.0f * float(k % 5), .y = 120.0f + 240.0f * float(k / 5)};
+    RoomInstancePlan i{.object = o_ebbinghaus, .x = 160.0f + 240.0f * float(k % 5), .y = 120.0f + 240.0f * float(k / 5)};
     if (code < 7 && large[code] == k)
       i.preCreateCode = "twl_RoomCC_Ebbinghaus_" + std::to_string(code++) + "_PreCreate";
     b.Add(std::move(i));
@@ -153,8 +153,8 @@ RoomSpec Ebbinghaus() {
   return b.Done();
 }
 
-std::vector<RoomSpec> BuildRooms() {
-  std::vector<RoomSpec> rooms;
+std::vector<RoomPlan> BuildRooms() {
+  std::vector<RoomPlan> rooms;
   rooms.reserve(kGameRoomCount);
 
   // 0: the controller first of all (every stage runs it first), then the intro.
@@ -204,9 +204,9 @@ std::vector<RoomSpec> BuildRooms() {
     b.Layer({.name = "Foreground_Blocker", .kind = RoomLayerKind::Background, .depth = -500, .sprite = 99});
     b.Grid(o_checkergridsquare, 9, 3, 340, 300, 180, 180);
     b.Add(o_checkercontrol, 0, 0);
-    RoomSpec r = b.Done();
+    RoomPlan r = b.Done();
     // The board picture is the "Background" layer itself.
-    for (RoomLayerSpec& l : r.layers)
+    for (RoomLayerPlan& l : r.layers)
       if (l.name == "Background") l.sprite = 95;
     rooms.push_back(std::move(r));
   }
@@ -268,7 +268,7 @@ std::vector<RoomSpec> BuildRooms() {
 
 }  // namespace
 
-const std::vector<RoomSpec>& GameRooms() {
-  static const std::vector<RoomSpec> rooms = BuildRooms();
+const std::vector<RoomPlan>& GameRooms() {
+  static const std::vector<RoomPlan> rooms = BuildRooms();
   return rooms;
 }

@@ -1,6 +1,6 @@
 // The game's rooms by index: the code goes to rooms, reads save sections and counts
 // progress by these numbers. The first room of the game is rm_Start; the room order is the
-// index order. What each room holds is in tables/room_specs.h.
+// index order. What each room holds is in tables/room_plans.h.
 #pragma once
 #include <cstdint>
 

@@ -285,11 +285,11 @@ void Log(const char* fmt, ...) {
     g_logSink.load()(small);
     return;
   }
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), fmt, again);
+  std::string line(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(line.data(), line.size(), fmt, again);
   va_end(again);
-  text.resize(static_cast<size_t>(n));
-  g_logSink.load()(text.c_str());
+  line.resize(static_cast<size_t>(n));
+  g_logSink.load()(line.c_str());
 }
 
 uint64_t CurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }

@@ -30,7 +30,7 @@
 #include "support/test_support.h"
 #include "tables/assets.h"
 #include "tables/objects.h"
-#include "tables/room_specs.h"
+#include "tables/room_plans.h"
 #include "visual/font.h"
 #include "visual/sprite.h"
 
@@ -218,10 +218,10 @@ TEST_F(BuiltDataFileTest, RoomsHaveTheirLayersAndInstancesInTheirTablesOrder) {
   Load(false);
   ASSERT_EQ(Room_Count(), kGameRoomCount);
   for (int32_t i = 0; i < kGameRoomCount; ++i) {
-    const RoomSpec& spec = GameRooms()[size_t(i)];
+    const RoomPlan& plan = GameRooms()[size_t(i)];
     CRoom* r = Room_Find(i);
     ASSERT_NE(r, nullptr);
-    EXPECT_STREQ(r->name, spec.name.c_str());
+    EXPECT_STREQ(r->name, plan.name.c_str());
     EXPECT_EQ(r->width, 1280);
     EXPECT_EQ(r->height, 720);
     EXPECT_EQ(r->speed, 60);
@@ -232,16 +232,16 @@ TEST_F(BuiltDataFileTest, RoomsHaveTheirLayersAndInstancesInTheirTablesOrder) {
     // Layers front to back in the room are the table's back to front.
     std::vector<std::string> layers;
     LayerRoom* lr = Layer_RoomOf(r);
-    ASSERT_NE(lr, nullptr) << spec.name;
+    ASSERT_NE(lr, nullptr) << plan.name;
     for (CLayer* l = lr->last; l; l = l->prev) layers.push_back(l->name ? l->name : "");
     std::vector<std::string> expected;
-    for (const RoomLayerSpec& l : spec.layers) expected.push_back(l.name);
-    EXPECT_EQ(layers, expected) << spec.name;
+    for (const RoomLayerPlan& l : plan.layers) expected.push_back(l.name);
+    EXPECT_EQ(layers, expected) << plan.name;
     for (const char* common : {"ShaderStart", "Background", "ShaderBg", "Depth_0"})
-      EXPECT_NE(std::find(layers.begin(), layers.end(), common), layers.end()) << spec.name << " " << common;
+      EXPECT_NE(std::find(layers.begin(), layers.end(), common), layers.end()) << plan.name << " " << common;
     std::vector<int32_t> objects;
-    for (const RoomInstanceSpec& s : spec.instances) objects.push_back(s.object);
-    EXPECT_EQ(CreationOrder(i), objects) << spec.name;
+    for (const RoomInstancePlan& s : plan.instances) objects.push_back(s.object);
+    EXPECT_EQ(CreationOrder(i), objects) << plan.name;
   }
   EXPECT_STREQ(Room_Find(rm_LevelSelect)->name, "LevelSelect");
   EXPECT_STREQ(Room_Find(rm_Ebbinghaus)->name, "Ebbinghaus");

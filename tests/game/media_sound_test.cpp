@@ -193,7 +193,7 @@ TEST(GameSounds, EffectsAreShortAndStartAndEndInSilence) {
 }
 
 TEST(GameFonts, FacesAreOnDiskAndRasteriseTheirRange) {
-  const std::vector<gamemedia::Font> fonts = gamemedia::FontSpecs();
+  const std::vector<gamemedia::Font> fonts = gamemedia::FontTable();
   ASSERT_EQ(4u, fonts.size());
   for (const gamemedia::Font& f : fonts) {
     SCOPED_TRACE(f.name);

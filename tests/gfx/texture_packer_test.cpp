@@ -31,20 +31,20 @@ TEST(TexturePacker, EntriesHoldTheirImagesWithoutOverlapAndWithRepeatedEdges) {
   datafile::PackOptions o;
   o.maxPageSize = 64;
   TexturePacker packer(o);
-  struct Spec { int fw, fh, x0, y0, w, h; };
-  const Spec specs[] = {{20, 16, 3, 2, 9, 7}, {30, 30, 0, 0, 30, 30}, {8, 8, 0, 0, 8, 8}, {50, 10, 1, 1, 48, 8},
+  struct Case { int fw, fh, x0, y0, w, h; };
+  const Case cases[] = {{20, 16, 3, 2, 9, 7}, {30, 30, 0, 0, 30, 30}, {8, 8, 0, 0, 8, 8}, {50, 10, 1, 1, 48, 8},
                         {12, 40, 2, 0, 8, 40}, {6, 6, 0, 0, 6, 6}, {100, 20, 0, 0, 100, 20}};
   std::vector<std::vector<uint32_t>> images;
-  for (size_t i = 0; i < std::size(specs); ++i) {
-    const Spec& s = specs[i];
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& s = cases[i];
     images.push_back(Image(s.fw, s.fh, s.x0, s.y0, s.w, s.h, uint32_t(i)));
     packer.add(s.fw, s.fh, images.back().data());
   }
   const PackResult r = packer.pack();
-  ASSERT_EQ(r.entries.size(), std::size(specs));
+  ASSERT_EQ(r.entries.size(), std::size(cases));
   for (size_t i = 0; i < r.entries.size(); ++i) {
     SCOPED_TRACE(i);
-    const Spec& s = specs[i];
+    const Case& s = cases[i];
     const TpagEntry& e = r.entries[i];
     EXPECT_EQ(e.frameWidth, s.fw);
     EXPECT_EQ(e.frameHeight, s.fh);

@@ -21,7 +21,7 @@ Font Make(int index, const char* name, const char* file, const char* face, int s
 
 }  // namespace
 
-std::vector<Font> FontSpecs() {
+std::vector<Font> FontTable() {
   return {
       // The GUI default: piece numbers, counts, titles and countdowns.
       Make(0, "fnt_gui", "DejaVuSans-Bold.ttf", "DejaVu Sans", 20, true),

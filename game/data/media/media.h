@@ -31,7 +31,7 @@ struct Font {
   int firstChar = 32, lastChar = 255;
 };
 // Fonts 0 .. 3 in index order.
-std::vector<Font> FontSpecs();
+std::vector<Font> FontTable();
 
 struct Shader {
   int index = -1;              // 0 .. 4

@@ -16,7 +16,7 @@
 
 enum class RoomLayerKind { Instances, Background };
 
-struct RoomLayerSpec {
+struct RoomLayerPlan {
   std::string name{};
   RoomLayerKind kind = RoomLayerKind::Instances;
   int32_t depth = 0;
@@ -27,7 +27,7 @@ struct RoomLayerSpec {
   float alpha = 1.0f;
 };
 
-struct RoomInstanceSpec {
+struct RoomInstancePlan {
   int32_t object = -1;
   float x = 0.0f, y = 0.0f;
   std::string layer = "Depth_0";
@@ -38,15 +38,15 @@ struct RoomInstanceSpec {
   float xscale = 1.0f, yscale = 1.0f;
 };
 
-struct RoomSpec {
+struct RoomPlan {
   std::string name{};
   uint32_t colour = 0x000000;     // the "Background" layer's colour, 0xBBGGRR
-  std::vector<RoomLayerSpec> layers;        // back (highest depth) to front
-  std::vector<RoomInstanceSpec> instances;  // creation order
+  std::vector<RoomLayerPlan> layers;        // back (highest depth) to front
+  std::vector<RoomInstancePlan> instances;  // creation order
 };
 
 // Rooms 0 .. kGameRoomCount - 1 in index order.
-const std::vector<RoomSpec>& GameRooms();
+const std::vector<RoomPlan>& GameRooms();
 
 // The rooms' instances get ids from here up, in room order and creation order.
 constexpr int32_t kFirstRoomInstanceId = 100001;
