@@ -5,6 +5,7 @@
 // before its next draw.
 #include <cstdio>
 #include <cstdlib>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -54,20 +55,10 @@ constexpr StateKey kSamplerKeys[] = {
     {"mipenable", SS_MIPENABLE, false},
 };
 
-float BitsToFloat(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-uint32_t FloatToBits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return bits;
-}
-double StateValue(uint32_t bits, bool isFloat) { return isFloat ? double(BitsToFloat(bits)) : double(bits); }
+double StateValue(uint32_t bits, bool isFloat) { return isFloat ? double(std::bit_cast<float>(bits)) : double(bits); }
 // A value for a state, read as the individual setters read theirs.
 uint32_t StateBits(RValue* value, bool isFloat) {
-  return isFloat ? FloatToBits(VXGF(value, 0)) : uint32_t(VXGI32(value, 0));
+  return isFloat ? std::bit_cast<uint32_t>(VXGF(value, 0)) : uint32_t(VXGI32(value, 0));
 }
 
 // The values of a call that takes `n` numbers or one array of them: the arguments, or the
@@ -191,9 +182,9 @@ struct SamplerSetter {
 void ApplyFilter(int stage, RValue* v) { GR_State_SetInterpolationExt(stage, VXGB(v, 0)); }
 void ApplyRepeat(int stage, RValue* v) { GR_State_SetRepeatExt(stage, VXGB(v, 0)); }
 void ApplyMipFilter(int stage, RValue* v) { GR_State_SetSamplerState(stage, SS_MIPFILTER, uint32_t(VXGI32(v, 0))); }
-void ApplyMipBias(int stage, RValue* v) { GR_State_SetSamplerState(stage, SS_MIPBIAS, FloatToBits(VXGF(v, 0))); }
-void ApplyMinMip(int stage, RValue* v) { GR_State_SetSamplerState(stage, SS_MINMIP, FloatToBits(VXGF(v, 0))); }
-void ApplyMaxMip(int stage, RValue* v) { GR_State_SetSamplerState(stage, SS_MAXMIP, FloatToBits(VXGF(v, 0))); }
+void ApplyMipBias(int stage, RValue* v) { GR_State_SetSamplerState(stage, SS_MIPBIAS, std::bit_cast<uint32_t>(VXGF(v, 0))); }
+void ApplyMinMip(int stage, RValue* v) { GR_State_SetSamplerState(stage, SS_MINMIP, std::bit_cast<uint32_t>(VXGF(v, 0))); }
+void ApplyMaxMip(int stage, RValue* v) { GR_State_SetSamplerState(stage, SS_MAXMIP, std::bit_cast<uint32_t>(VXGF(v, 0))); }
 void ApplyMaxAniso(int stage, RValue* v) {
   GR_State_SetSamplerState(stage, SS_MAXANISOTROPY, uint32_t(VXGI32(v, 0)));
 }
@@ -348,9 +339,9 @@ struct SamplerGetter {
 double ReadFilter(int stage) { return GR_State_GetSamplerState(stage, SS_MAGFILTER) == 1 ? 1.0 : 0.0; }
 double ReadRepeat(int stage) { return GR_State_GetSamplerState(stage, SS_CLAMPU) == 0 ? 1.0 : 0.0; }
 double ReadMipFilter(int stage) { return GR_State_GetSamplerState(stage, SS_MIPFILTER); }
-double ReadMipBias(int stage) { return BitsToFloat(GR_State_GetSamplerState(stage, SS_MIPBIAS)); }
-double ReadMinMip(int stage) { return BitsToFloat(GR_State_GetSamplerState(stage, SS_MINMIP)); }
-double ReadMaxMip(int stage) { return BitsToFloat(GR_State_GetSamplerState(stage, SS_MAXMIP)); }
+double ReadMipBias(int stage) { return std::bit_cast<float>(GR_State_GetSamplerState(stage, SS_MIPBIAS)); }
+double ReadMinMip(int stage) { return std::bit_cast<float>(GR_State_GetSamplerState(stage, SS_MINMIP)); }
+double ReadMaxMip(int stage) { return std::bit_cast<float>(GR_State_GetSamplerState(stage, SS_MAXMIP)); }
 double ReadMaxAniso(int stage) { return GR_State_GetSamplerState(stage, SS_MAXANISOTROPY); }
 double ReadMipEnable(int stage) { return GR_State_GetSamplerState(stage, SS_MIPENABLE); }
 

@@ -2,6 +2,7 @@
 // legacy setters over it. See gpu_state.h.
 #include "gfx/gpu_state.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/console.h"
@@ -18,16 +19,6 @@ namespace {
 
 constexpr int kSamplerCount = GR_SAMPLER_STAGES * GR_SAMPLER_STATES;
 
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-float BitsFloat(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
 
 
 void UpdateAnyDirty() {
@@ -91,8 +82,8 @@ uint32_t GR_State_GetAppliedSamplerState(int stage, int index) {
   return g_GPUState.appliedSampler[stage * GR_SAMPLER_STATES + index];
 }
 
-void GR_State_SetRenderStateF(int index, float value) { GR_State_SetRenderState(index, FloatBits(value)); }
-float GR_State_GetRenderStateF(int index) { return BitsFloat(GR_State_GetRenderState(index)); }
+void GR_State_SetRenderStateF(int index, float value) { GR_State_SetRenderState(index, std::bit_cast<uint32_t>(value)); }
+float GR_State_GetRenderStateF(int index) { return std::bit_cast<float>(GR_State_GetRenderState(index)); }
 
 void GR_State_Apply() {
   GPUStateRecord& s = g_GPUState;
