@@ -153,7 +153,8 @@ void View_ClearDrawnRecord(int32_t index) {
 }
 
 void View_WindowToRoomThrough(int32_t view, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
-  if (view >= 0 && view < 8 && g_drawn[view].surface == -1 && MapInView(g_drawn[view], Frame(), wx, wy, x, y)) return;
+  const bool toScreen = view >= 0 && view < 8 && g_drawn[view].surface == -1;
+  if (toScreen && View_WindowToRoomInView(view, wx, wy, x, y)) return;
   View_WindowToRoom(wx, wy, x, y);
 }
 
