@@ -23,6 +23,7 @@ extern char** environ;
 
 namespace {
 
+using bytecode_e2e::text::EndAfterFrames;
 using bytecode_e2e::BytecodeGame;
 using bytecode_e2e::LinesInOrder;
 
@@ -89,25 +90,6 @@ double Frequency(const T* s, size_t stride, size_t from, size_t count, int rate)
   return crossings / 2.0 / (static_cast<double>(count) / rate);
 }
 
-// Ends the run with exit code 3 after `frames` steps should the awaited events not come.
-std::string Timeout(int frames) {
-  return R"(
-    push.v self.0
-    push.i.i 1
-    add.i.v
-    pop.v.v self.0
-    push.v self.0
-    push.i.i )" + std::to_string(frames) + R"(
-    set.i.v ge
-    bf done
-    push.i.i 3
-    conv.i.v
-    call.i game_end 1
-    popz.v
-done:
-)";
-}
-
 struct Game {
   BytecodeGame g;
   datafile::ObjectRecord o;
@@ -132,10 +114,7 @@ struct Game {
     g.w.addVariable("events", -1, 3);
     g.w.addVariable("queue", -1, 4);
     const int index = datafile::AddObject(g.w, o);
-    datafile::RoomRecord room;
-    room.name = "rm_main";
-    room.instances.push_back({.x = 0, .y = 0, .object = index, .id = 100001});
-    datafile::AddRoom(g.w, room);
+    g.AddRoomWith(index);
     return g.Run(30000, dataHome);
   }
 };
@@ -232,7 +211,7 @@ TEST(AudioBuffersE2E, AQueuePlaysItsBuffersBackToBackAndRaisesEvent74ForEach) {
     popz.v
 done:
 )")});
-  game.o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_sound_Step_0", Timeout(180))});
+  game.o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_sound_Step_0", EndAfterFrames(180))});
   const e2e::RunResult r = game.Run();
   ASSERT_TRUE(r.started) << r.output;
   EXPECT_EQ(0, r.exitCode) << r.output;
@@ -301,7 +280,7 @@ TEST(AudioBuffersE2E, RecordingFromAWaveSourceRaisesEvent73WithSixteenKilohertzM
     popz.v
 done:
 )")});
-  game.o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_sound_Step_0", Timeout(240))});
+  game.o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_sound_Step_0", EndAfterFrames(240))});
   const e2e::RunResult r = game.Run(home.path());
   ASSERT_TRUE(r.started) << r.output;
   EXPECT_EQ(0, r.exitCode) << r.output;

@@ -15,6 +15,7 @@
 
 namespace {
 
+using bytecode_e2e::text::EndAfterFrames;
 using bytecode_e2e::BytecodeGame;
 using bytecode_e2e::LinesInOrder;
 
@@ -105,29 +106,12 @@ TEST(AudioE2E, GroupOneLoadsFromItsFileRaisesEvent72AndItsSoundPlays) {
     popz.v
 )")});
   // Should the event never come, the run ends after two seconds with exit code 3.
-  o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_audio_Step_0", R"(
-    push.v self.0
-    push.i.i 1
-    add.i.v
-    pop.v.v self.0
-    push.v self.0
-    push.i.i 120
-    set.i.v ge
-    bf done
-    push.i.i 3
-    conv.i.v
-    call.i game_end 1
-    popz.v
-done:
-)")});
+  o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_audio_Step_0", EndAfterFrames(120))});
   g.w.setVariableCounts(0, 2, 0);
   g.w.addVariable("frames", -1, 0);
   g.w.addVariable("voice", -1, 1);
   const int index = datafile::AddObject(g.w, o);
-  datafile::RoomRecord room;
-  room.name = "rm_main";
-  room.instances.push_back({.x = 0, .y = 0, .object = index, .id = 100001});
-  datafile::AddRoom(g.w, room);
+  g.AddRoomWith(index);
 
   const e2e::RunResult r = g.Run();
   ASSERT_TRUE(r.started) << r.output;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datafile/assembler.h"
+#include "datafile/chunk_room.h"
 #include "datafile/writer.h"
 #include "e2e/e2e_support.h"
 #include "support/test_support.h"
@@ -69,6 +70,14 @@ public:
     return e2e::Run(run);
   }
 
+  // The room "rm_main" holding one instance (id 100001) of the object at the origin.
+  void AddRoomWith(int objectIndex) {
+    datafile::RoomRecord room;
+    room.name = "rm_main";
+    room.instances.push_back({.x = 0, .y = 0, .object = objectIndex, .id = 100001});
+    datafile::AddRoom(w, room);
+  }
+
   // A file beside the game data file.
   void AddFile(const std::string& name, const std::string& text) { testsupport::WriteFile(dir_.file(name), text); }
 
@@ -115,6 +124,13 @@ inline std::string Show(const std::string& pushText) { return pushText + Call("s
 inline std::string Drop(const std::string& pushText) { return pushText + "    popz.v\n"; }
 inline std::string Store(const std::string& pushText, int slot) {
   return pushText + "    pop.v.v self." + std::to_string(slot) + "\n";
+}
+// Counts the instance's steps in self.0 and ends the run with exit code 3 on step `frames`
+// (a guard for events that should have come by then).
+inline std::string EndAfterFrames(int frames) {
+  return "    push.v self.0\n    push.i.i 1\n    add.i.v\n    pop.v.v self.0\n    push.v self.0\n    push.i.i " +
+         std::to_string(frames) + "\n    set.i.v ge\n    bf done\n    push.i.i 3\n    conv.i.v\n    call.i game_end 1\n"
+         "    popz.v\ndone:\n";
 }
 inline std::string Self(int slot) { return "    push.v self." + std::to_string(slot) + "\n"; }
 // A call with its arguments given first to last (pushed last to first).

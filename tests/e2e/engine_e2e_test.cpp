@@ -15,6 +15,7 @@
 
 namespace {
 
+using bytecode_e2e::text::EndAfterFrames;
 using bytecode_e2e::BytecodeGame;
 using bytecode_e2e::LinesInOrder;
 
@@ -123,28 +124,11 @@ TEST(EngineE2E, TheAudioSystemStatusArrivesAsTheFirstAsyncEvent) {
     conv.i.v
     pop.v.v self.0
 )")});
-  listener.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_listener_Step_0", R"(
-    push.v self.0
-    push.i.i 1
-    add.i.v
-    pop.v.v self.0
-    push.v self.0
-    push.i.i 30
-    set.i.v ge
-    bf done
-    push.i.i 3
-    conv.i.v
-    call.i game_end 1
-    popz.v
-done:
-)")});
+  listener.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_listener_Step_0", EndAfterFrames(30))});
   g.w.setVariableCounts(0, 1, 0);
   g.w.addVariable("frames", -1, 0);
   const int index = datafile::AddObject(g.w, listener);
-  datafile::RoomRecord room;
-  room.name = "rm_main";
-  room.instances.push_back({.x = 0, .y = 0, .object = index, .id = 100001});
-  datafile::AddRoom(g.w, room);
+  g.AddRoomWith(index);
 
   const e2e::RunResult r = g.Run();
   ASSERT_TRUE(r.started) << r.output;
