@@ -204,6 +204,17 @@ GAME_EVENT_DECL(twl_Object_o_shader_drawbg_Draw_0)
 GAME_EVENT_DECL(twl_Object_o_shader_drawbg_Draw_73)
 GAME_EVENT_DECL(twl_GlobalScript_0)
 GAME_EVENT_DECL(twl_GlobalScript_1)
+// The focus manager (game/input).
+GAME_EVENT_DECL(twl_Object_o_focus_Create_0)
+GAME_EVENT_DECL(twl_Object_o_focus_Alarm_0)
+GAME_EVENT_DECL(twl_Object_o_focus_Step_0)
+GAME_EVENT_DECL(twl_Object_o_focus_Other_4)
+GAME_EVENT_DECL(twl_Object_o_focus_Other_5)
+GAME_EVENT_DECL(twl_Object_o_focus_Other_10)
+GAME_EVENT_DECL(twl_Object_o_focus_Other_11)
+GAME_EVENT_DECL(twl_Object_o_focus_Draw_0)
+GAME_EVENT_DECL(twl_Object_o_focus_Draw_73)
+GAME_EVENT_DECL(twl_Object_o_focus_Draw_75)
 
 // ---- rows whose subsystem is not written yet: empty bodies ----------------------------------
 #define WAITING_EVENT(name) \
@@ -215,35 +226,9 @@ GAME_EVENT_DECL(twl_GlobalScript_1)
   }
 
 
-// Waiting for game input: the input scripts (actions, focus, key
-// mapping, gamepad state).
-WAITING_SCRIPT(twl_Script_addcursorhover)
-WAITING_SCRIPT(twl_Script_anykey_check)
-WAITING_SCRIPT(twl_Script_btn_released)
+// Waiting for game input: the key-map menu's drawing scripts.
 WAITING_SCRIPT(twl_Script_draw_keyremap_key)
-WAITING_SCRIPT(twl_Script_focus)
-WAITING_SCRIPT(twl_Script_focus_check_keyrepeat)
-WAITING_SCRIPT(twl_Script_focus_wrap_leftright)
-WAITING_SCRIPT(twl_Script_focus_wrap_updown)
-WAITING_SCRIPT(twl_Script_in_focus)
-WAITING_SCRIPT(twl_Script_input_clear)
-WAITING_SCRIPT(twl_Script_input_keys)
-WAITING_SCRIPT(twl_Script_input_mouse)
-WAITING_SCRIPT(twl_Script_key_basicmap)
-WAITING_SCRIPT(twl_Script_key_check)
-WAITING_SCRIPT(twl_Script_key_defaultmap)
-WAITING_SCRIPT(twl_Script_key_to_icon)
-WAITING_SCRIPT(twl_Script_key_to_string)
-WAITING_SCRIPT(twl_Script_mapping_change)
 WAITING_SCRIPT(twl_Script_mapping_drawstateicon)
-WAITING_SCRIPT(twl_Script_mapping_load)
-WAITING_SCRIPT(twl_Script_mapping_log)
-WAITING_SCRIPT(twl_Script_mapping_save)
-WAITING_SCRIPT(twl_Script_move_focus)
-WAITING_SCRIPT(twl_Script_removecursorhover)
-WAITING_SCRIPT(twl_Script_update_analogue_button)
-WAITING_SCRIPT(twl_Script_update_controller_state)
-WAITING_SCRIPT(twl_Script_update_digital_button)
 
 // Waiting for settings: the settings scripts (scaling, fullscreen,
 // the settings menu, applying settings).
@@ -869,18 +854,6 @@ WAITING_EVENT(twl_Object_o_topbackground_Draw_0)
 
 // Waiting for menus: o_bottombackground's events.
 WAITING_EVENT(twl_Object_o_bottombackground_Draw_0)
-
-// Waiting for game input: o_focus's events.
-WAITING_EVENT(twl_Object_o_focus_Create_0)
-WAITING_EVENT(twl_Object_o_focus_Alarm_0)
-WAITING_EVENT(twl_Object_o_focus_Step_0)
-WAITING_EVENT(twl_Object_o_focus_Other_4)
-WAITING_EVENT(twl_Object_o_focus_Other_5)
-WAITING_EVENT(twl_Object_o_focus_Other_10)
-WAITING_EVENT(twl_Object_o_focus_Other_11)
-WAITING_EVENT(twl_Object_o_focus_Draw_0)
-WAITING_EVENT(twl_Object_o_focus_Draw_73)
-WAITING_EVENT(twl_Object_o_focus_Draw_75)
 
 // Waiting for puzzle core: o_ripple's events.
 WAITING_EVENT(twl_Object_o_ripple_Create_0)

@@ -161,7 +161,8 @@ TEST_F(ControllerTest, FirstStartKeepsStartValuesAndSavesThemInUserDefault) {
   EXPECT_EQ(seen.minwidth, 960);
   EXPECT_EQ(seen.minheight, 540);
   EXPECT_EQ(seen.buttons, 24);
-  EXPECT_EQ(seen.button0, -1);
+  // The pad poll has run since the start: no pad, so nothing is held or blocked.
+  EXPECT_EQ(seen.button0, 0);
   EXPECT_EQ(seen.illusions, 21);
   EXPECT_EQ(seen.hermann, 6);
   EXPECT_EQ(seen.primer, 1);

@@ -1,0 +1,325 @@
+// The game's input on the built data file, in this process: the key-map file the first
+// start writes and what a hand-edited one may hold, the actions' key repeat, the switch
+// between mouse and focus control, the focus manager's search and activation, the pad
+// poll, and the key names and icons, each with keys, buttons and pads injected through
+// the window layer as a player would give them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_run.h"
+#include "input/input.h"
+#include "kit/kit.h"
+#include "platform/pads.h"
+#include "scripts.h"
+
+namespace {
+
+using namespace kit;
+using gametest::GameRun;
+using gametest::LinesInOrder;
+
+constexpr int kRight = 39;
+
+class GameInputTest : public gametest::GameRunTest {
+protected:
+  static CInstance* Controller() { return instance_find(o_KORVATEL, 0); }
+  static CInstance* Focus() { return instance_find(o_focus, 0); }
+  static int32_t FocusedId() { return var(Focus(), v_focusedinstance).I32(); }
+  // Switches to focus control as the game does for a key (the log lines, the input clear).
+  static void FocusControl() { call(twl_Script_input_keys, Controller(), Controller()); }
+  // Focusable instances placed by the test; the manager scans again in the next step.
+  static std::vector<int32_t> PlaceButtons(const std::vector<std::pair<float, float>>& at) {
+    std::vector<int32_t> ids;
+    for (auto [x, y] : at) ids.push_back(id_of(instance_create_depth(x, y, 0, o_levelsparent)));
+    set(Focus(), v_alarm, 1, 0);
+    return ids;
+  }
+};
+
+// ---- the key-map file ------------------------------------------------------------------
+
+TEST_F(GameInputTest, FirstStartWritesTheDefaultKeymapFile) {
+  GameRun r = Run({}, [](int frame) { return frame >= 2; });
+  EXPECT_EQ(r.code, 0) << r.output;
+  const std::string expected =
+      "[Version]\r\nVersion=\"2.0.2.0\"\r\n"
+      "[Ctr6]\r\n1=\"-7.000000\"\r\n"
+      "[Ctr4]\r\n8=\"-23.000000\"\r\n7=\"-22.000000\"\r\n6=\"-17.000000\"\r\n5=\"-16.000000\"\r\n"
+      "4=\"-9.000000\"\r\n3=\"-8.000000\"\r\n2=\"-6.000000\"\r\n1=\"-4.000000\"\r\n"
+      "[Ctr3]\r\n2=\"-14.000000\"\r\n1=\"-20.000000\"\r\n"
+      "[Ctr2]\r\n2=\"-13.000000\"\r\n1=\"-19.000000\"\r\n"
+      "[Ctr1]\r\n2=\"-12.000000\"\r\n1=\"-18.000000\"\r\n"
+      "[Ctr0]\r\n2=\"-15.000000\"\r\n1=\"-21.000000\"\r\n"
+      "[Key5]\r\n1=\"8.000000\"\r\n"
+      "[Key4]\r\n1=\"13.000000\"\r\n"
+      "[Key3]\r\n2=\"69.000000\"\r\n1=\"68.000000\"\r\n"
+      "[Key2]\r\n2=\"79.000000\"\r\n1=\"83.000000\"\r\n"
+      "[Key1]\r\n2=\"81.000000\"\r\n1=\"65.000000\"\r\n"
+      "[Key0]\r\n3=\"188.000000\"\r\n2=\"90.000000\"\r\n1=\"87.000000\"\r\n";
+  EXPECT_EQ(ReadFile(Folder() / "keymap.ini"), expected);
+  EXPECT_NE(r.output.find("Keymaps saved"), std::string::npos) << r.output;
+}
+
+// A file the player edited: what it binds well is loaded, the rest is dropped and logged.
+TEST_F(GameInputTest, KeymapFileLoadsOnlyWhatCanBeBound) {
+  WriteFile("keymap.ini",
+            "[Key0]\r\n2=\"90.000000\"\r\n"                                // no key 1: nothing is read
+            "[Key1]\r\n1=\"65.700000\"\r\n2=\"66.000000\"\r\n3=\"37.000000\"\r\n"  // fraction; ok; locked
+            "[Key2]\r\n1=\"66.000000\"\r\n2=\"300.000000\"\r\n3=\"1.000000\"\r\n"  // twice; too big; too small
+            "[Key3]\r\n1=\"70\"\r\n2=\"71\"\r\n3=\"72\"\r\n4=\"73\"\r\n5=\"74\"\r\n6=\"75\"\r\n7=\"76\"\r\n"
+            "8=\"77\"\r\n9=\"78\"\r\n"                                          // a ninth player slot
+            "[Key8]\r\n1=\"88.000000\"\r\n"                                 // no such action
+            "[Ctr4]\r\n1=\"-4.000000\"\r\n2=\"5.000000\"\r\n3=\"-24.000000\"\r\n4=\"-6.000000\"\r\n");
+  struct Row {
+    std::vector<double> keys, pads;
+  };
+  std::vector<Row> rows;
+  int height = 0;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame < 2) return false;
+    const Value key = global(v_key), ctr = global(v_ctr);
+    height = key.Height();
+    for (int a = 0; a < 7; ++a) {
+      Row row;
+      for (int s = 0; s < 9; ++s) {
+        if (RValue_ArrayLength(&key, a) > s) row.keys.push_back(key.At(a, s).Real());
+        if (RValue_ArrayLength(&ctr, a) > s) row.pads.push_back(ctr.At(a, s).Real());
+      }
+      rows.push_back(row);
+    }
+    return true;
+  });
+  ASSERT_EQ(rows.size(), 7u) << r.output;
+  EXPECT_EQ(height, 7);
+  EXPECT_EQ(rows[0].keys, (std::vector<double>{38}));
+  EXPECT_EQ(rows[1].keys, (std::vector<double>{37, 66}));
+  EXPECT_EQ(rows[2].keys, (std::vector<double>{40}));
+  EXPECT_EQ(rows[3].keys, (std::vector<double>{39, 70, 71, 72, 73, 74, 75, 76, 77}));
+  EXPECT_EQ(rows[4].pads, (std::vector<double>{-5, -4, -6}));
+  EXPECT_EQ(rows[5].keys, (std::vector<double>{27}));
+  EXPECT_TRUE(LinesInOrder(r.output, {"keymap.ini: dropped Key1 1 = 65.70 (not a key code)",
+                                      "keymap.ini: dropped Key1 3 = 37 (already bound)",
+                                      "keymap.ini: dropped Key2 1 = 66 (already bound)",
+                                      "keymap.ini: dropped Key2 2 = 300 (not a key code)",
+                                      "keymap.ini: dropped Key2 3 = 1 (not a key code)",
+                                      "keymap.ini: dropped Key3 9 = 78 (more than 8 player bindings)",
+                                      "keymap.ini: dropped Key8 1 = 88 (no such action)"}))
+      << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"keymap.ini: dropped Ctr4 2 = 5 (not a pad code)",
+                                      "keymap.ini: dropped Ctr4 3 = -24 (not a pad code)"}))
+      << r.output;
+  EXPECT_EQ(r.output.find("Keymaps saved"), std::string::npos) << r.output;
+}
+
+// ---- actions and the input method ----------------------------------------------------
+
+TEST_F(GameInputTest, ArrowKeyUnderMouseControlSwitchesToFocusControl) {
+  double method = -1, disabled = -1, heldAfter = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 6) {
+          method = global(v_inputmethod).Real();
+          disabled = var(Focus(), v_disabled).Real();
+          // The key that switched was cleared: it does not count as held afterwards.
+          heldAfter = call(twl_Script_key_check, Controller(), Controller(), 3).Real();
+        }
+        return frame >= 6;
+      },
+      [](int frame) {
+        if (frame == 5) IO_OnKeyDown(kRight, false);
+      });
+  EXPECT_EQ(method, 1);
+  EXPECT_EQ(disabled, 0);
+  EXPECT_EQ(heldAfter, 0);
+  EXPECT_TRUE(LinesInOrder(r.output, {"Switched to focus controls", "Cleared input."})) << r.output;
+  EXPECT_EQ(r.output.find("Switched to mouse controls"), std::string::npos) << r.output;
+}
+
+// Holding right fires on the press step, then on the 19th step after it, then every 11;
+// the level select repeats after 25 steps, then every 13.
+TEST_F(GameInputTest, HeldDirectionRepeatsAfterADelayAndFasterInLevels) {
+  for (const bool levelSelect : {false, true}) {
+    std::vector<int> fired;
+    int pressFrame = 0;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          if (frame == 2) {
+            FocusControl();
+            PlaceButtons({{200, 300}, {500, 300}});
+            if (levelSelect) room_goto(rm_LevelSelect);
+          }
+          if (pressFrame && frame >= pressFrame && eq(var(Focus(), v_pressed), 3)) fired.push_back(frame - pressFrame);
+          return frame >= 70;
+        },
+        [&](int frame) {
+          if (frame == 10) {
+            pressFrame = frame;
+            IO_OnKeyDown(kRight, false);
+          }
+        });
+    const std::vector<int> expected =
+        levelSelect ? std::vector<int>{0, 25, 38, 51} : std::vector<int>{0, 19, 30, 41, 52};
+    EXPECT_EQ(fired, expected) << "level select " << levelSelect << "\n" << r.output;
+  }
+}
+
+// ---- the focus manager --------------------------------------------------------------------
+
+TEST_F(GameInputTest, FocusSearchTakesOnlyCandidatesStrictlyBeyondTheFocus) {
+  std::vector<int32_t> ids;
+  int32_t afterFirst = 0, afterSecond = 0, start = 0;
+  int refusals = 0, scored = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 2) {
+          FocusControl();
+          // A, then B to its right, then C straight below B: level with B on x.
+          ids = PlaceButtons({{200, 300}, {500, 300}, {500, 500}});
+        }
+        if (frame == 5) {
+          afterFirst = FocusedId();
+          start = var(Focus(), v_startinstance).I32();
+        }
+        if (frame == 7) {
+          afterSecond = FocusedId();
+          scored = var(Focus(), v_linex).Length();
+          // The refusal click plays at full gain; the focus sound of a move at 0.3.
+          with(Controller(), Controller(), o_spatialAudio, [&](CInstance* s, CInstance*) {
+            if (gametest::Builtin("audio_sound_get_gain", var(s, v_audio)).Real() == 1) ++refusals;
+          });
+        }
+        return frame >= 7;
+      },
+      [](int frame) {
+        if (frame == 5 || frame == 7) IO_OnKeyDown(kRight, false);
+        if (frame == 6) IO_OnKeyUp(kRight);
+      });
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(start, ids[0]) << "the scan's first focus is the start";
+  EXPECT_EQ(afterFirst, ids[1]) << r.output;
+  EXPECT_EQ(afterSecond, ids[1]) << "nothing lies strictly right of B\n" << r.output;
+  EXPECT_EQ(scored, 0) << "no candidate was scored";
+  EXPECT_EQ(refusals, 1) << "the refusal click";
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+}
+
+// A focused instance that was destroyed counts as no focus: the next move starts afresh.
+TEST_F(GameInputTest, DestroyedFocusCountsAsNone) {
+  std::vector<int32_t> ids;
+  int32_t focused = 0, start = 0, previous = 0;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 2) {
+          FocusControl();
+          ids = PlaceButtons({{200, 300}, {500, 300}, {800, 300}});
+        }
+        if (frame == 5) instance_destroy(instance_by_id(ids[0]));
+        if (frame == 8) {
+          focused = FocusedId();
+          start = var(Focus(), v_startinstance).I32();
+          previous = var(Focus(), v_previnst).I32();
+        }
+        return frame >= 8;
+      },
+      [](int frame) {
+        if (frame == 7) IO_OnKeyDown(kRight, false);
+      });
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(focused, ids[1]) << r.output;
+  EXPECT_EQ(start, ids[1]);
+  EXPECT_EQ(previous, noone);
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+}
+
+// ---- the pad poll -----------------------------------------------------------------------
+
+TEST_F(GameInputTest, PadPollReportsOneStickQuarterAndBlocksAcrossAClear) {
+  win::PadId pad = 0;
+  std::vector<int> up, left, face;
+  double released = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        const Value states = global(v_buttonspressed);
+        up.push_back(states.At(3).I32());
+        left.push_back(states.At(0).I32());
+        face.push_back(states.At(5).I32());
+        // Under mouse control the first push would switch the method and be cleared.
+        if (frame == 1) FocusControl();
+        if (frame == 8) call(twl_Script_input_clear, Controller(), Controller());
+        if (frame == 10) released = call(twl_Script_btn_released, Controller(), Controller(), -5).Real();
+        return frame >= 12;
+      },
+      [&](int frame) {
+        win::PadState s;
+        if (frame == 2) {
+          win::PadInfo info;
+          info.controller = true;
+          info.type = win::PadType::Gamepad;
+          info.name = "Test pad";
+          pad = win::InjectPadAttach(info);
+        }
+        if (frame >= 4 && frame < 6) {
+          s.layoutAxes[win::PAD_LEFT_X] = -0.7f;  // 135 degrees: up, not left
+          s.layoutAxes[win::PAD_LEFT_Y] = -0.7f;
+        }
+        if ((frame >= 6 && frame < 10) || frame >= 12) s.layoutButtons[win::PAD_A] = 1;
+        if (pad) win::InjectPadState(pad, s);
+      });
+  win::InjectPadDetach(pad);
+  ASSERT_EQ(up.size(), 12u) << r.output;
+  // Frames 4 and 5 push the stick; the first frames read the start state, blocked.
+  EXPECT_EQ(up[3], 1);
+  EXPECT_EQ(left[3], 0);
+  EXPECT_EQ(up[6], 0);
+  // Face 1 held from frame 6, cleared in frame 8 (blocked while held), let go in 10,
+  // pressed again in 12.
+  EXPECT_EQ(face[5], 1);
+  EXPECT_EQ(face[8], -1);
+  EXPECT_EQ(face[9], 0);
+  EXPECT_EQ(released, 0) << "a blocked button going up is no release";
+  EXPECT_EQ(face[11], 1);
+}
+
+// ---- key names and icons -----------------------------------------------------------------
+
+TEST_F(GameInputTest, KeyNamesAndIcons) {
+  struct NameCase {
+    double code;
+    const char* name;
+  };
+  const NameCase names[] = {{167, "Page Foward"}, {-10, "6"}, {1, "#1"}, {0, "ERROR"}, {65, "A"},
+                            {57, "9"},           {91, "Command"}, {-3, "#-3"}, {-23, "19"}, {108, "#108"},
+                            {143, "F32"},        {112, "F1"}, {220, "\\"}, {223, "` (AZERTY)"}};
+  struct IconCase {
+    double code, sprite, frame;
+  };
+  const IconCase icons[] = {{65, 165, 1}, {90, 165, 26}, {48, 164, 0}, {57, 164, 9}, {58, -4, 0}, {91, 140, 0},
+                            {123, 161, 0}, {124, -4, 0}, {-5, -4, 0},  {220, -4, 0}, {165, 129, 0}};
+  std::vector<std::string> gotNames;
+  std::vector<std::pair<double, double>> gotIcons;
+  Run({}, [&](int frame) {
+    CInstance* c = Controller();
+    for (const NameCase& n : names) gotNames.push_back(text(call(twl_Script_key_to_string, c, c, n.code)));
+    for (const IconCase& i : icons) {
+      const Value icon = call(twl_Script_key_to_icon, c, c, i.code);
+      gotIcons.emplace_back(icon.At(0).Real(), icon.At(1).Real());
+    }
+    return frame >= 1;
+  });
+  ASSERT_EQ(gotNames.size(), std::size(names));
+  for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(gotNames[i], names[i].name) << names[i].code;
+  ASSERT_EQ(gotIcons.size(), std::size(icons));
+  for (size_t i = 0; i < std::size(icons); ++i) {
+    EXPECT_EQ(gotIcons[i].first, icons[i].sprite) << icons[i].code;
+    EXPECT_EQ(gotIcons[i].second, icons[i].frame) << icons[i].code;
+  }
+}
+
+}  // namespace
