@@ -215,6 +215,23 @@ GAME_EVENT_DECL(twl_Object_o_focus_Other_11)
 GAME_EVENT_DECL(twl_Object_o_focus_Draw_0)
 GAME_EVENT_DECL(twl_Object_o_focus_Draw_73)
 GAME_EVENT_DECL(twl_Object_o_focus_Draw_75)
+// The key-map menu, its rows and its reset button (game/input).
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Create_0)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Alarm_0)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Step_1)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Other_5)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Other_10)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Other_11)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Draw_0)
+GAME_EVENT_DECL(twl_Object_o_keymapbutton_Create_0)
+GAME_EVENT_DECL(twl_Object_o_keymapbutton_Step_0)
+GAME_EVENT_DECL(twl_Object_o_keymapbutton_Other_10)
+GAME_EVENT_DECL(twl_Object_o_keymapbutton_Other_11)
+GAME_EVENT_DECL(twl_Object_o_keymapreset_Create_0)
+GAME_EVENT_DECL(twl_Object_o_keymapreset_Step_0)
+GAME_EVENT_DECL(twl_Object_o_keymapreset_Other_5)
+GAME_EVENT_DECL(twl_Object_o_keymapreset_Other_11)
+GAME_EVENT_DECL(twl_Object_o_keymapreset_Draw_0)
 
 // ---- rows whose subsystem is not written yet: empty bodies ----------------------------------
 #define WAITING_EVENT(name) \
@@ -225,10 +242,6 @@ GAME_EVENT_DECL(twl_Object_o_focus_Draw_75)
     return result;                                                  \
   }
 
-
-// Waiting for game input: the key-map menu's drawing scripts.
-WAITING_SCRIPT(twl_Script_draw_keyremap_key)
-WAITING_SCRIPT(twl_Script_mapping_drawstateicon)
 
 // Waiting for settings: the settings scripts (scaling, fullscreen,
 // the settings menu, applying settings).
@@ -919,28 +932,6 @@ WAITING_EVENT(twl_Object_o_gifrecord_Other_11)
 WAITING_EVENT(twl_Object_o_transition_Create_0)
 WAITING_EVENT(twl_Object_o_transition_Step_0)
 WAITING_EVENT(twl_Object_o_transition_Draw_75)
-
-// Waiting for game input: o_keymapmenu's events.
-WAITING_EVENT(twl_Object_o_keymapmenu_Create_0)
-WAITING_EVENT(twl_Object_o_keymapmenu_Alarm_0)
-WAITING_EVENT(twl_Object_o_keymapmenu_Step_1)
-WAITING_EVENT(twl_Object_o_keymapmenu_Other_5)
-WAITING_EVENT(twl_Object_o_keymapmenu_Other_10)
-WAITING_EVENT(twl_Object_o_keymapmenu_Other_11)
-WAITING_EVENT(twl_Object_o_keymapmenu_Draw_0)
-
-// Waiting for game input: o_keymapbutton's events.
-WAITING_EVENT(twl_Object_o_keymapbutton_Create_0)
-WAITING_EVENT(twl_Object_o_keymapbutton_Step_0)
-WAITING_EVENT(twl_Object_o_keymapbutton_Other_10)
-WAITING_EVENT(twl_Object_o_keymapbutton_Other_11)
-
-// Waiting for game input: o_keymapreset's events.
-WAITING_EVENT(twl_Object_o_keymapreset_Create_0)
-WAITING_EVENT(twl_Object_o_keymapreset_Step_0)
-WAITING_EVENT(twl_Object_o_keymapreset_Other_5)
-WAITING_EVENT(twl_Object_o_keymapreset_Other_11)
-WAITING_EVENT(twl_Object_o_keymapreset_Draw_0)
 
 // Waiting for puzzle core: o_interactableparent's events.
 WAITING_EVENT(twl_Object_o_interactableparent_Create_0)

@@ -93,7 +93,7 @@ void Activate(CInstance* self, CInstance* other, CInstance* fi) {
       call(twl_Script_sound_pitch, self, other, input::kSndConfirm, -1, pitch, 0.3);
     }
   }
-  if (!input::KeyCheck(self, other, input::kConfirm, input::kReleased) || !truthy(var(fi, v_i_held)) ||
+  if (!input::KeyCheck(self, other, input::kConfirm, input::kReleased) || !truthy(get(fi, v_i_held)) ||
       TransitionActive(self, other) || truthy(call(twl_Script_is_autoplaying, self, other))) {
     return;
   }

@@ -5,6 +5,7 @@
 // the window layer as a player would give them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ using namespace kit;
 using gametest::GameRun;
 using gametest::LinesInOrder;
 
-constexpr int kRight = 39;
+constexpr int kRight = 39, kSpace = 32;
 
 class GameInputTest : public gametest::GameRunTest {
 protected:
@@ -320,6 +321,203 @@ TEST_F(GameInputTest, KeyNamesAndIcons) {
     EXPECT_EQ(gotIcons[i].first, icons[i].sprite) << icons[i].code;
     EXPECT_EQ(gotIcons[i].second, icons[i].frame) << icons[i].code;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- focus wrapping ----------------------------------------------------------------------
+
+// Pieces linked as a list (up/down) and as rows of a grid (left/right), wrapping at the ends.
+TEST_F(GameInputTest, FocusWrapLinksNeighboursAroundTheEnds) {
+  struct Case {
+    int pieces, piece, step, width;
+    int up, down, left, right;  // piece numbers, -1 for none
+  };
+  const Case cases[] = {
+      {5, 0, 1, 5, 4, 1, 4, 1},    // a list of five
+      {5, 4, 1, 5, 3, 0, 3, 0},
+      {6, 1, 3, 3, 4, 4, 0, 2},    // two rows of three
+      {6, 3, 3, 3, 0, 0, 5, 4},
+      {6, 0, 3, 3, 3, 3, 2, 1},
+      {5, 4, 3, 3, 1, 2, 3, -1},   // a last row that is not full
+      {5, 3, 3, 3, 0, 1, -1, 4},
+  };
+  std::vector<std::vector<int32_t>> got;
+  GameRun r = Run({}, [&](int frame) {
+    for (const Case& c : cases) {
+      std::vector<CInstance*> pieces;
+      for (int i = 0; i < c.pieces; ++i) {
+        pieces.push_back(instance_create_depth(float(100 * i), 100, 0, o_levelsparent));
+        var(pieces.back(), v_iid) = i;
+      }
+      CInstance* p = pieces[size_t(c.piece)];
+      call(twl_Script_focus_wrap_updown, p, p, int32_t(o_levelsparent), c.step);
+      call(twl_Script_focus_wrap_leftright, p, p, int32_t(o_levelsparent), c.width);
+      auto index = [&](const GameVarRef& v) {
+        const int32_t id = var(p, v).I32();
+        for (size_t i = 0; i < pieces.size(); ++i)
+          if (id_of(pieces[i]) == id) return int32_t(i);
+        return id == noone ? -1 : -2;
+      };
+      got.push_back({index(v_upoverwrite), index(v_downoverwrite), index(v_leftoverwrite), index(v_rightoverwrite)});
+      for (CInstance* i : pieces) instance_destroy(i);
+    }
+    return frame >= 1;
+  });
+  ASSERT_EQ(got.size(), std::size(cases)) << r.output;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(got[i], (std::vector<int32_t>{c.up, c.down, c.left, c.right})) << "case " << i;
+  }
+}
+
+TEST_F(GameInputTest, FocusWrapCalledTooEarlyLogsItsIndices) {
+  std::vector<int32_t> links;
+  GameRun r = Run({}, [&](int frame) {
+    std::vector<CInstance*> pieces;
+    for (int i = 0; i < 10; ++i) pieces.push_back(instance_create_depth(0, 0, 0, o_levelsparent));
+    CInstance* p = pieces[0];
+    var(p, v_iid) = noone;
+    call(twl_Script_focus_wrap_updown, p, p, int32_t(o_levelsparent), 1);
+    links = {var(p, v_upoverwrite).I32(), var(p, v_downoverwrite).I32(), id_of(pieces[5])};
+    return frame >= 1;
+  });
+  ASSERT_EQ(links.size(), 3u);
+  EXPECT_EQ(links[0], links[2]);
+  EXPECT_EQ(links[1], noone);
+  EXPECT_NE(r.output.find("Auto-wrapper got negative values, you called it too early! 5,-3"), std::string::npos)
+      << r.output;
+}
+
+// ---- the key-map menu and its reset button ----------------------------------------------
+
+class KeymapMenuTest : public GameInputTest {
+protected:
+  static CInstance* Menu() { return instance_find(o_keymapmenu, 0); }
+  static CInstance* Row(int i) { return instance_find(o_keymapbutton, i); }
+  static std::vector<double> KeyRow(int action) {
+    const Value key = global(v_key);
+    std::vector<double> row;
+    for (int s = 0; s < RValue_ArrayLength(&key, action); ++s) row.push_back(key.At(action, s).Real());
+    return row;
+  }
+  // Key taps, each down before frame f and up before frame f + 1.
+  static std::function<void(int)> Taps(std::vector<std::pair<int, int>> taps) {
+    return [taps](int frame) {
+      for (auto [f, code] : taps) {
+        if (frame == f) IO_OnKeyDown(code, false);
+        if (frame == f + 1) IO_OnKeyUp(code);
+      }
+    };
+  }
+};
+
+// Confirm on the first row records for up: W (bound there) comes off, comes back at the
+// end, the up arrow is locked, A belongs to left; Escape ends it, leaving the room saves.
+TEST_F(KeymapMenuTest, RecordingAddsRemovesAndRefusesAndTheRoomEndSaves) {
+  constexpr int kW = 87, kA = 65, kUp = 38, kEscape = 27;
+  int rows = 0, focusedRow = -1;
+  double recording = -1, btn = -1, stopped = -1;
+  std::vector<double> lastchange;
+  std::vector<std::vector<double>> up;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 2) {
+          FocusControl();
+          room_goto(rm_KeyMap);
+        }
+        if (frame == 7) {
+          rows = instance_number(o_keymapbutton);
+          focusedRow = FocusedId() == id_of(Row(0)) ? 0 : -1;
+        }
+        if (frame == 10) {
+          recording = var(Menu(), v_recording).Real();
+          btn = var(Menu(), v_btn).Real();
+        }
+        if (frame == 12 || frame == 14 || frame == 16 || frame == 18) {
+          lastchange.push_back(var(Menu(), v_lastchange).Real());
+          up.push_back(KeyRow(0));
+        }
+        if (frame == 22) {
+          stopped = var(Menu(), v_recording).Real();
+          room_goto(rm_Start);
+        }
+        return frame >= 24;
+      },
+      Taps({{8, kSpace}, {11, kW}, {13, kW}, {15, kUp}, {17, kA}, {20, kEscape}}));
+  EXPECT_EQ(rows, 7) << r.output;
+  EXPECT_EQ(focusedRow, 0);
+  EXPECT_EQ(recording, 1) << r.output;
+  EXPECT_EQ(btn, 0);
+  EXPECT_EQ(lastchange, (std::vector<double>{2, 1, 4, 3}));
+  ASSERT_EQ(up.size(), 4u);
+  EXPECT_EQ(up[0], (std::vector<double>{38, 90, 188}));
+  EXPECT_EQ(up[1], (std::vector<double>{38, 90, 188, 87}));
+  EXPECT_EQ(up[3], up[1]);
+  EXPECT_EQ(stopped, 0);
+  EXPECT_TRUE(LinesInOrder(r.output, {"87is already mapped to this button, will be removed", "Added key in pos: 3",
+                                      "Cannot change this key, it's locked.", "65 is already mapped elsewhere",
+                                      "Cleared input.", "Keymaps saved"}))
+      << r.output;
+  const std::string file = ReadFile(Folder() / "keymap.ini");
+  EXPECT_NE(file.find("[Key0]\r\n3=\"87.000000\"\r\n2=\"188.000000\"\r\n1=\"90.000000\"\r\n"), std::string::npos)
+      << file;
+}
+
+// Tab jumps to the reset button; holding confirm on it for 180 steps resets once, and the
+// room's end restores and saves the default bindings.
+TEST_F(KeymapMenuTest, HoldingResetRestoresAndSavesTheDefaults) {
+  constexpr int kTab = 9, kB = 66;
+  int32_t resetId = 0, focusedAt = 0;
+  double at179 = -1, resetAt179 = -1, resetAfter = -1;
+  int transitions = 0;
+  std::vector<double> before, after;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 2) {
+          FocusControl();
+          room_goto(rm_KeyMap);
+        }
+        if (frame == 6) global(v_key) = call(twl_Script_mapping_change, Menu(), Menu(), global(v_key), kB, 0);
+        if (frame == 9) {
+          resetId = id_of(instance_find(o_keymapreset, 0));
+          focusedAt = FocusedId();
+          before = KeyRow(0);
+        }
+        CInstance* reset = instance_find(o_keymapreset, 0);
+        // Confirm goes down before frame 10, which already counts as held.
+        if (frame == 10 + 178 && reset) {
+          at179 = var(reset, v_timeheld).Real();
+          resetAt179 = var(reset, v_reset).Real();
+        }
+        if (frame == 10 + 180 && reset) {
+          resetAfter = var(reset, v_reset).Real();
+          transitions = instance_number(o_transition);
+          room_restart();  // what the transition does once it has played
+        }
+        if (frame == 10 + 184) after = KeyRow(0);
+        return frame >= 10 + 184;
+      },
+      [](int frame) {
+        if (frame == 8) IO_OnKeyDown(kTab, false);
+        if (frame == 9) IO_OnKeyUp(kTab);
+        if (frame == 10) IO_OnKeyDown(kSpace, false);
+        if (frame == 10 + 181) IO_OnKeyUp(kSpace);
+      });
+  EXPECT_EQ(focusedAt, resetId) << r.output;
+  EXPECT_EQ(before, (std::vector<double>{38, 87, 90, 188, 66}));
+  EXPECT_EQ(at179, 179);
+  EXPECT_EQ(resetAt179, 0);
+  EXPECT_EQ(resetAfter, 1);
+  EXPECT_EQ(transitions, 1);
+  EXPECT_EQ(after, (std::vector<double>{38, 87, 90, 188}));
+  const std::string file = ReadFile(Folder() / "keymap.ini");
+  EXPECT_NE(file.find("[Key0]\r\n3=\"188.000000\"\r\n2=\"90.000000\"\r\n1=\"87.000000\"\r\n"), std::string::npos)
+      << file;
 }
 
 }  // namespace
