@@ -38,6 +38,9 @@ int32_t PadState(const RValue& states, int32_t code);
 // through an input clear) never counts as released.
 bool PadReleased(int32_t code);
 
+// The first connected pad's device index; -1 when none is connected.
+int32_t ConnectedPad(CInstance* self, CInstance* other);
+
 // The length of one row of a two-dimensional array; 0 for a missing row or a non-array.
 int32_t RowLength(const RValue& table, int32_t row);
 
@@ -52,6 +55,13 @@ bool IsInteractable(CInstance* self, CInstance* other, CInstance* inst);
 CInstance* InstanceIn(const RValue& id);
 // The focus manager's focused instance, null when there is none.
 CInstance* Focused(CInstance* focus);
+
+// in_focus () for the calling instance.
+bool InFocus(CInstance* self, CInstance* other);
+// The key-map menu records a binding.
+bool KeymapRecording();
+// A box in one colour, filled or as an outline; the draw colour stays as it was.
+void Box(float x1, float y1, float x2, float y2, int32_t colour, bool outline);
 
 // An optional instance variable: its value as a number, `fallback` while it is unset.
 double NumberOr(CInstance* inst, const GameVarRef& v, double fallback);

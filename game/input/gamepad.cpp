@@ -3,6 +3,8 @@
 // entry per pad code, so the actions tell held, pressed and released buttons and stick
 // directions apart exactly as keys. An entry is 1 held, 0 up or -1 blocked: held since
 // input was last cleared, ignored until it has been let go.
+#include <algorithm>
+
 #include "game_input.h"
 #include "kit/kit.h"
 #include "scripts.h"
@@ -43,17 +45,17 @@ void SetStick(CInstance* self, CInstance* other, int32_t left, int32_t right, in
 
 }  // namespace
 
+int32_t input::ConnectedPad(CInstance* self, CInstance* other) {
+  const int32_t devices = call(b_gamepad_get_device_count, self, other).I32();
+  for (int32_t i = 0; i < devices; ++i)
+    if (truthy(call(b_gamepad_is_connected, self, other, i))) return i;
+  return -1;
+}
+
 GAME_SCRIPT(twl_Script_update_controller_state) {
   GAME_FUNCTION();
   // The first connected pad counts; device 0 when none is.
-  int32_t pad = 0;
-  const int32_t devices = call(b_gamepad_get_device_count, self, other).I32();
-  for (int32_t i = 0; i < devices; ++i) {
-    if (truthy(call(b_gamepad_is_connected, self, other, i))) {
-      pad = i;
-      break;
-    }
-  }
+  const int32_t pad = std::max(0, input::ConnectedPad(self, other));
   const int32_t count = global(v_buttoncount).I32();
   for (int32_t i = 0; i < count; ++i) global(v_prevbuttonspressed).Elem(i) = global(v_buttonspressed).At(i);
   global(v_anybuttonpressed) = 0;

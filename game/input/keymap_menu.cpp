@@ -24,6 +24,9 @@ CInstance* Menu() { return instance_find(o_keymapmenu, 0); }
 
 bool Recording(CInstance* menu) { return menu && truthy(var(menu, v_recording)); }
 
+using input::Box;
+using input::InFocus;
+
 // Waiting for window and display builtins: window_has_focus answers here; until then the
 // game window counts as having the keyboard focus.
 bool WindowHasFocus() { return true; }
@@ -43,16 +46,6 @@ void MarkOtherRows(int32_t recorded) {
   }
 }
 
-// A box in one colour; the draw colour stays as it was.
-void Box(float x1, float y1, float x2, float y2, int32_t colour, bool outline) {
-  const int32_t old = draw_get_colour();
-  draw_set_colour(colour);
-  draw_rectangle(x1, y1, x2, y2, outline);
-  draw_set_colour(old);
-}
-
-bool InFocus(CInstance* self, CInstance* other) { return truthy(call(twl_Script_in_focus, self, other)); }
-
 // The first `n` characters of UTF-8 text.
 std::string FirstCharacters(const std::string& s, size_t n) {
   size_t chars = 0;
@@ -67,6 +60,21 @@ size_t CharacterCount(const std::string& s) {
 }
 
 }  // namespace
+
+namespace input {
+
+bool KeymapRecording() { return Recording(Menu()); }
+
+bool InFocus(CInstance* self, CInstance* other) { return truthy(call(twl_Script_in_focus, self, other)); }
+
+void Box(float x1, float y1, float x2, float y2, int32_t colour, bool outline) {
+  const int32_t old = draw_get_colour();
+  draw_set_colour(colour);
+  draw_rectangle(x1, y1, x2, y2, outline);
+  draw_set_colour(old);
+}
+
+}  // namespace input
 
 // ---- the menu controller ---------------------------------------------------------------------
 
@@ -158,13 +166,8 @@ GAME_EVENT(twl_Object_o_keymapmenu_Draw_0) {
   draw_set_halign(fa_right);
   draw_set_font(kFontNames);
   if (truthy(global(v_gamepad))) {
-    const int32_t devices = call(b_gamepad_get_device_count, self, other).I32();
-    for (int32_t i = 0; i < devices; ++i) {
-      if (truthy(call(b_gamepad_is_connected, self, other, i))) {
-        name = text(call(b_gamepad_get_description, self, other, i));
-        break;
-      }
-    }
+    const int32_t pad = input::ConnectedPad(self, other);
+    if (pad >= 0) name = text(call(b_gamepad_get_description, self, other, pad));
   }
   if (CharacterCount(name) > kPadNameLength) name = FirstCharacters(name, kPadNameLength) + "...";
   draw_text_ext(1100, 52, name.c_str(), -1, 170);

@@ -26,21 +26,10 @@ Value Translated(const GameVarRef& v, const char* fallback) {
   return t.IsUndefined() ? Value(fallback) : t;
 }
 
-bool MenuRecording() {
-  CInstance* menu = instance_find(o_keymapmenu, 0);
-  return menu && truthy(var(menu, v_recording));
-}
-
-bool InFocus(CInstance* self, CInstance* other) { return truthy(call(twl_Script_in_focus, self, other)); }
-
-void Box(float x1, float y1, float x2, float y2, int32_t colour, bool outline) {
-  const int32_t old = draw_get_colour();
-  draw_set_colour(colour);
-  draw_rectangle(x1, y1, x2, y2, outline);
-  draw_set_colour(old);
-}
-
 }  // namespace
+
+using input::Box;
+using input::InFocus;
 
 GAME_EVENT(twl_Object_o_keymapreset_Create_0) {
   GAME_FUNCTION();
@@ -62,7 +51,7 @@ GAME_EVENT(twl_Object_o_keymapreset_Step_0) {
     var(self, v_inited) = 1;
     var(self, v_downoverwrite) = id_of(instance_find(o_keymapbutton, 0));
   }
-  const bool recording = MenuRecording();
+  const bool recording = input::KeymapRecording();
   // Tab, held anywhere in the menu, jumps here.
   if (!recording && input::KeyCheck(self, other, input::kTab)) call(twl_Script_move_focus, self, other, id_of(self), 0);
 
@@ -97,7 +86,7 @@ GAME_EVENT(twl_Object_o_keymapreset_Other_5) {
 // The button: box, title, the hint while it has the focus, its icon and the tab prompt.
 GAME_EVENT(twl_Object_o_keymapreset_Other_11) {
   GAME_FUNCTION();
-  if (MenuRecording()) return;
+  if (input::KeymapRecording()) return;
   const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
   const float right = float(var(self, v_i_right).Real()), bottom = float(var(self, v_i_bottom).Real());
   const float x1 = x + float(var(self, v_i_left).Real()), y1 = y + float(var(self, v_i_top).Real());

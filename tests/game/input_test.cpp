@@ -238,6 +238,119 @@ TEST_F(GameInputTest, DestroyedFocusCountsAsNone) {
   EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
 }
 
+// After a move with sound the pointer glides from the old focus to the new one in five
+// frames; a mouse press hands control back to the mouse.
+TEST_F(GameInputTest, PointerGlidesAndTheMouseTakesControlBack) {
+  std::vector<int32_t> ids;
+  std::vector<double> xs;
+  double cornerA = 0, cornerB = 0, keyoverB = -1, disabled = -1, method = -1, inFocusB = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 2) {
+          FocusControl();
+          ids = PlaceButtons({{200, 300}, {500, 300}});
+        }
+        if (frame == 4) {
+          CInstance* a = instance_by_id(ids[0]);
+          CInstance* b = instance_by_id(ids[1]);
+          const double inset = get(a, v_sprite_width).Real() - get(a, v_sprite_xoffset).Real() - 8;
+          cornerA = 200 + inset;
+          cornerB = 500 + get(b, v_sprite_width).Real() - get(b, v_sprite_xoffset).Real() - 8;
+        }
+        if (frame >= 5 && frame <= 10) xs.push_back(var(Focus(), v_drawx).Real());
+        if (frame == 11) {
+          CInstance* b = instance_by_id(ids[1]);
+          inFocusB = call(twl_Script_in_focus, b, b).Real();
+        }
+        if (frame == 13) {
+          CInstance* b = instance_by_id(ids[1]);
+          // A level button keeps its mark, but under mouse control only the mouse counts.
+          keyoverB = call(twl_Script_in_focus, b, b).Real();
+          disabled = var(Focus(), v_disabled).Real();
+          method = global(v_inputmethod).Real();
+        }
+        return frame >= 13;
+      },
+      [](int frame) {
+        if (frame == 5) IO_OnKeyDown(kRight, false);
+        if (frame == 6) IO_OnKeyUp(kRight);
+        if (frame == 12) IO_OnMouseDown(1, 10, 10);
+        if (frame == 13) IO_OnMouseUp(1, 10, 10);
+      });
+  ASSERT_EQ(xs.size(), 6u) << r.output;
+  // Frame 5 moves and draws the first fifth of the way; frame 9 arrives.
+  EXPECT_DOUBLE_EQ(xs[0], cornerA + (cornerB - cornerA) / 5);
+  EXPECT_DOUBLE_EQ(xs[1], cornerA + 2 * (cornerB - cornerA) / 5);
+  EXPECT_DOUBLE_EQ(xs[4], cornerB);
+  EXPECT_DOUBLE_EQ(xs[5], cornerB);
+  EXPECT_EQ(inFocusB, 1);
+  EXPECT_EQ(keyoverB, 0);
+  EXPECT_EQ(disabled, 1);
+  EXPECT_EQ(method, 0);
+  EXPECT_TRUE(LinesInOrder(r.output, {"Switched to mouse controls", "Cleared input."})) << r.output;
+}
+
+// Confirm pressed on one instance and released on another activates nothing; pressed and
+// released on the same level button, its left-button release runs and it is let go.
+TEST_F(GameInputTest, ConfirmActivatesOnlyWhereItWasPressed) {
+  std::vector<int32_t> ids;
+  double heldA = -1, heldBAfterMove = -1, heldB = -1, heldAfterRelease = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 2) {
+          FocusControl();
+          ids = PlaceButtons({{200, 300}, {500, 300}});
+        }
+        if (frame == 5) heldA = get(instance_by_id(ids[0]), v_i_held).Real();
+        if (frame == 7) heldBAfterMove = get(instance_by_id(ids[0]), v_i_held).Real();
+        if (frame == 10) heldB = get(instance_by_id(ids[1]), v_i_held).Real();
+        if (frame == 12) heldAfterRelease = get(instance_by_id(ids[1]), v_i_held).Real();
+        return frame >= 12;
+      },
+      [](int frame) {
+        if (frame == 5) IO_OnKeyDown(kSpace, false);
+        if (frame == 7) IO_OnKeyDown(kRight, false);
+        if (frame == 8) {
+          IO_OnKeyUp(kRight);
+          IO_OnKeyUp(kSpace);
+        }
+        if (frame == 10) IO_OnKeyDown(kSpace, false);
+        if (frame == 11) IO_OnKeyUp(kSpace);
+      });
+  EXPECT_EQ(heldA, 1) << r.output;
+  EXPECT_EQ(heldBAfterMove, 0) << "the move released the old focus";
+  EXPECT_EQ(heldB, 1);
+  EXPECT_EQ(heldAfterRelease, 0);
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+}
+
+TEST_F(GameInputTest, HoverCountSetsThePointerUnderMouseControlOnly) {
+  std::vector<double> sprites, counts;
+  Run({}, [&](int frame) {
+    CInstance* c = Controller();
+    auto seen = [&] {
+      sprites.push_back(get(c, v_cursor_sprite).Real());
+      counts.push_back(global(v_cursorhover).Real());
+    };
+    call(twl_Script_addcursorhover, c, c);
+    call(twl_Script_addcursorhover, c, c);
+    seen();                                            // two regions: the hand
+    call(twl_Script_removecursorhover, c, c, 0);
+    seen();                                            // still one: the hand
+    call(twl_Script_removecursorhover, c, c, 0);
+    call(twl_Script_removecursorhover, c, c, 0);
+    seen();                                            // never below 0: the pointer
+    FocusControl();
+    call(twl_Script_addcursorhover, c, c);
+    counts.push_back(global(v_cursorhover).Real());    // counted, pointer left hidden
+    return frame >= 1;
+  });
+  EXPECT_EQ(sprites, (std::vector<double>{32, 32, 30}));
+  EXPECT_EQ(counts, (std::vector<double>{2, 1, 0, 1}));
+}
+
 // ---- the pad poll -----------------------------------------------------------------------
 
 TEST_F(GameInputTest, PadPollReportsOneStickQuarterAndBlocksAcrossAClear) {
@@ -422,6 +535,9 @@ TEST_F(KeymapMenuTest, RecordingAddsRemovesAndRefusesAndTheRoomEndSaves) {
   double recording = -1, btn = -1, stopped = -1;
   std::vector<double> lastchange;
   std::vector<std::vector<double>> up;
+  // The defaults as the first start writes them, and a section no save would write.
+  Run({}, [](int frame) { return frame >= 1; });
+  WriteFile("keymap.ini", ReadFile(Folder() / "keymap.ini") + "[Key9]\r\n1=\"100.000000\"\r\n");
   GameRun r = Run(
       {},
       [&](int frame) {
@@ -465,6 +581,7 @@ TEST_F(KeymapMenuTest, RecordingAddsRemovesAndRefusesAndTheRoomEndSaves) {
   const std::string file = ReadFile(Folder() / "keymap.ini");
   EXPECT_NE(file.find("[Key0]\r\n3=\"87.000000\"\r\n2=\"188.000000\"\r\n1=\"90.000000\"\r\n"), std::string::npos)
       << file;
+  EXPECT_EQ(file.find("[Key9]"), std::string::npos) << file;
 }
 
 // Tab jumps to the reset button; holding confirm on it for 180 steps resets once, and the
