@@ -114,6 +114,42 @@ TEST_F(GameInputTest, KeymapFileLoadsOnlyWhatCanBeBound) {
   EXPECT_EQ(r.output.find("Keymaps saved"), std::string::npos) << r.output;
 }
 
+// One input at a time: added at the end, taken off (the row closes up), or refused as a
+// basic binding, another action's, or one more than nine.
+TEST_F(GameInputTest, MappingChangeAddsRemovesAndRefuses) {
+  struct Step {
+    int action, code, change;
+  };
+  const Step steps[] = {
+      {0, 87, 2},  {0, 87, 1},  {4, 32, 4}, {1, 87, 3}, {4, 66, 1}, {4, 67, 1}, {4, 68, 3},
+      {4, 69, 3},  {4, 70, 1},  {4, 71, 1}, {4, 72, 1}, {4, 73, 1}, {4, 74, 1}, {4, 75, 5},
+  };
+  std::vector<double> changes, lastkeys;
+  std::vector<double> up, confirm;
+  GameRun r = Run({}, [&](int frame) {
+    CInstance* c = Controller();
+    for (const Step& s : steps) {
+      global(v_key) = call(twl_Script_mapping_change, c, c, global(v_key), s.code, s.action);
+      changes.push_back(var(c, v_lastchange).Real());
+      lastkeys.push_back(var(c, v_lastkey).Real());
+    }
+    const Value key = global(v_key);
+    for (int s = 0; s < RValue_ArrayLength(&key, 0); ++s) up.push_back(key.At(0, s).Real());
+    for (int s = 0; s < RValue_ArrayLength(&key, 4); ++s) confirm.push_back(key.At(4, s).Real());
+    return frame >= 1;
+  });
+  std::vector<double> expected;
+  for (const Step& s : steps) expected.push_back(s.change);
+  EXPECT_EQ(changes, expected) << r.output;
+  EXPECT_EQ(lastkeys.back(), 75);
+  EXPECT_EQ(up, (std::vector<double>{38, 90, 188, 87}));
+  EXPECT_EQ(confirm, (std::vector<double>{32, 13, 66, 67, 70, 71, 72, 73, 74}));
+  EXPECT_TRUE(LinesInOrder(r.output, {"0-1: 87 removed from array.", "Added key in pos: 3",
+                                      "Cannot change this key, it's locked.", "87 is already mapped elsewhere",
+                                      "Cannot add input 75, max reached."}))
+      << r.output;
+}
+
 // ---- actions and the input method ----------------------------------------------------
 
 TEST_F(GameInputTest, ArrowKeyUnderMouseControlSwitchesToFocusControl) {
@@ -399,6 +435,38 @@ TEST_F(GameInputTest, PadPollReportsOneStickQuarterAndBlocksAcrossAClear) {
   EXPECT_EQ(face[9], 0);
   EXPECT_EQ(released, 0) << "a blocked button going up is no release";
   EXPECT_EQ(face[11], 1);
+}
+
+// The pad press that switches to focus control is blocked until it is let go, so it does
+// not also act on the screen.
+TEST_F(GameInputTest, PadPressThatSwitchesToFocusControlIsSwallowed) {
+  win::PadId pad = 0;
+  double method = -1, pressed = -1, state = 0;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 4) {
+          method = global(v_inputmethod).Real();
+          pressed = call(twl_Script_key_check, Controller(), Controller(), 4, 1).Real();
+          state = global(v_buttonspressed).At(5).Real();
+        }
+        return frame >= 4;
+      },
+      [&](int frame) {
+        if (frame == 1) {
+          win::PadInfo info;
+          info.controller = true;
+          info.type = win::PadType::Gamepad;
+          pad = win::InjectPadAttach(info);
+        }
+        win::PadState s;
+        if (frame >= 4) s.layoutButtons[win::PAD_A] = 1;  // gp_face1: confirm
+        win::InjectPadState(pad, s);
+      });
+  win::InjectPadDetach(pad);
+  EXPECT_EQ(method, 1) << r.output;
+  EXPECT_EQ(pressed, 0);
+  EXPECT_EQ(state, -1);
 }
 
 // ---- key names and icons -----------------------------------------------------------------
