@@ -232,7 +232,7 @@ TEST(ParticlesE2E, AnExplosionEffectDrawsAboveTheRoomAndDiesOut) {
 }
 
 // The layer builtins of a game with layers: a system on a named layer, refused for a
-// missing one, moved to another (the answer is -1 even then).
+// missing one, moved to another (the answer is -1 even then); the resource counts.
 std::string LayerCreate() {
   std::string t;
   t += Store(CallWith("layer_create", {I(25), S("Sparks")}), 0);
@@ -242,6 +242,10 @@ std::string LayerCreate() {
   t += Store(CallWith("layer_create", {I(-5)}), 2);
   t += Show(S("moved")) + Show(CallWith("part_system_layer", {Self(1), Self(2)}));
   t += Show(Self(2)) + Show(CallWith("part_system_get_layer", {Self(1)}));
+  // The debug command's resource counts see the system, a type and an emitter.
+  t += Drop(Call("part_type_create", 0));
+  t += Drop(CallWith("part_emitter_create", {Self(1)}));
+  t += Drop(CallWith("debug_event", {S("ResourceCounts")}));
   t += Drop(CallWith("game_end", {I(0)}));
   return t;
 }
@@ -269,6 +273,8 @@ TEST(ParticlesE2E, LayerBuiltinsPutSystemsOnNamedLayersInAGameWithLayers) {
   while (k < lines.size() && lines[k] != "moved") ++k;
   ASSERT_LT(k + 3, lines.size()) << run.output;
   EXPECT_EQ(lines[k + 2], lines[k + 3]) << run.output;
+  EXPECT_TRUE(LinesInOrder(run.output, {"Particle Systems: 1", "Particle Types: 1", "Particle Emitters: 1"}))
+      << run.output;
 }
 
 }  // namespace
