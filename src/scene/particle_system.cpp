@@ -134,7 +134,7 @@ float VectorToDirection(float vx, float vy) {
   if (vx == 0.0f) {
     direction = vy > 0.0f ? 270.0f : 90.0f;
   } else {
-    const float a = float(std::atan2(double(vy), double(vx)) * (180.0 / 3.14159265358979323846));
+    const float a = std::atan2(vy, vx) * (180.0f / 3.14159265f);
     direction = a <= 0.0f ? -a : 360.0f - a;
   }
   return direction - float(int32_t(std::floor(direction / 360.0f))) * 360.0f;
@@ -143,10 +143,16 @@ float VectorToDirection(float vx, float vy) {
 void Move(CParticleSystem& ps) {
   const CParticleType* t = nullptr;
   int32_t tIndex = -1;
+  float pullX = 0.0f, pullY = 0.0f;  // the type's gravity as a velocity
   for (CParticle& p : ps.particles) {
     if (p.type != tIndex) {
       tIndex = p.type;
       t = ParticleType_Get(tIndex);
+      if (t) {
+        const float g = t->gravityDirection * kDegToRad;
+        pullX = std::cos(g) * t->gravityAmount;
+        pullY = -std::sin(g) * t->gravityAmount;
+      }
     }
     if (!t) continue;
     p.xprevious = p.x;
@@ -156,9 +162,9 @@ void Move(CParticleSystem& ps) {
     p.direction += t->directionIncrement;
     p.orientation += t->orientationIncrement;
     if (t->gravityAmount != 0.0f) {
-      const float d = p.direction * kDegToRad, g = t->gravityDirection * kDegToRad;
-      const float vx = std::cos(d) * p.speed + std::cos(g) * t->gravityAmount;
-      const float vy = -(std::sin(d) * p.speed) - std::sin(g) * t->gravityAmount;
+      const float d = p.direction * kDegToRad;
+      const float vx = std::cos(d) * p.speed + pullX;
+      const float vy = -(std::sin(d) * p.speed) + pullY;
       if (vx == 0.0f && vy == 0.0f) {
         // The pull cancelled the motion: the particle stops and keeps its heading.
         p.speed = 0.0f;
