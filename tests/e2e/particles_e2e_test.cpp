@@ -9,6 +9,9 @@
 #include "bytecode_game.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
+#include "datafile/chunk_sprt.h"
+#include "datafile/chunk_txtr.h"
+#include "datafile/texture_packer.h"
 
 namespace {
 
@@ -156,6 +159,46 @@ TEST(ParticlesE2E, GravityAlphaOverLifeAndDrawOrderShowInThePixels) {
   const int red = std::stoi(run.output.substr(at + 6));
   EXPECT_NEAR(191, red, 1) << run.output;
   EXPECT_TRUE(LinesInOrder(run.output, {"order", std::to_string(kBlue), std::to_string(kRed)})) << run.output;
+}
+
+// A data file's own "pt_shape_square" image replaces the built-in square, and a type with
+// a sprite draws the sprite's frame. Self slots: 0 system, 1 type, 2 surface.
+std::string SourcesCases() {
+  std::string t;
+  t += Store(CallWith("surface_create", {I(128), I(128)}), 2);
+  t += Store(Call("part_system_create", 0), 0);
+  t += Drop(CallWith("part_system_automatic_draw", {Self(0), I(0)}));
+  t += Store(Call("part_type_create", 0), 1);
+  t += Drop(CallWith("part_type_shape", {Self(1), I(kShapeSquare)}));
+  t += Drop(CallWith("part_particles_create", {Self(0), I(64), I(64), Self(1), I(1)}));
+  t += Show(S("embedded"));
+  // The built-in square stops 24 pixels from the middle; the data file's fills all 64.
+  t += DrawInto({{64, 64}, {36, 36}});
+  t += Show(S("sprite"));
+  t += Drop(CallWith("part_particles_clear", {Self(0)}));
+  t += Drop(CallWith("part_type_sprite", {Self(1), I(0), I(0), I(0), I(0)}));
+  t += Drop(CallWith("part_particles_create", {Self(0), I(10), I(10), Self(1), I(1)}));
+  t += DrawInto({{12, 12}, {30, 30}});
+  t += Drop(CallWith("game_end", {I(0)}));
+  return t;
+}
+
+TEST(ParticlesE2E, TheDataFilesShapeImagesAndSpritesDrawInPlaceOfTheBuiltInShapes) {
+  BytecodeGame g;
+  datafile::TexturePacker packer;
+  const std::vector<uint32_t> blue(64 * 64, 0xFFFF0000u), red(8 * 8, 0xFF0000FFu);
+  const int square = packer.add(64, 64, blue.data());
+  const int frame = packer.add(8, 8, red.data());
+  const std::vector<int> entries = packer.addTo(g.w);
+  g.w.chunk<datafile::EmbiChunk>().images.push_back({"pt_shape_square", entries[size_t(square)]});
+  datafile::SpriteRecord sprite = datafile::BitmapSpriteRecord("spr_spark", 8, 8, {red.data()});
+  sprite.frames = {entries[size_t(frame)]};
+  datafile::AddSprite(g.w, sprite);
+  AddGame(g, {{{datafile::kEvDraw, 0}, SourcesCases()}}, 3);
+  const e2e::RunResult run = g.Run();
+  ExpectCleanRun(run);
+  const std::string blueText = std::to_string(kBlue), redText = std::to_string(kRed);
+  EXPECT_TRUE(LinesInOrder(run.output, {"embedded", blueText, blueText, "sprite", redText, "0"})) << run.output;
 }
 
 // An explosion above everything: its 21 particles draw at once and are gone 60 steps later
