@@ -7,71 +7,34 @@
 // uploads its texture and lets the device build its shader variants.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <vector>
-
 #include "core/random.h"
-#include "datafile/chunk_sprt.h"
-#include "datafile/texture_packer.h"
-#include "datafile/writer.h"
-#include "gamedata/chunk_reader.h"
-#include "gamedata/game_data.h"
-#include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
 #include "gfx/image.h"
-#include "gfx/texture.h"
-#include "gfx/tpage.h"
-#include "platform/window.h"
 #include "scene/layer.h"
 #include "scene/particle.h"
-#include "shell/main_window.h"
-#include "shell/shell_services.h"
+#include "sprite_device.h"
 #include "visual/sprite.h"
 
 namespace {
 
 constexpr int kCount = 100000;
 
+// The device and the yardstick's sprite, with the particle textures made as start-up
+// makes them.
 bool Bring(const char* driver) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("VX_GPU_DRIVER", driver, 1);
-  g_MainWindowConfig.fromHeader = false;
-  Shell_InstallServices();
   size_t size = 0;
   const uint8_t* table = BuiltinImage_RunnerTable(&size);
   BuiltinImage_SetTable(table, size);
-  if (!Window_Create(640, 480)) return false;
-  if (!GR_D3D_Init(g_MainWindow.handle, 640, 480, 0) || !GR_D3D_Device) return false;
-  // One sprite on a page for the yardstick, loaded the way start-up loads it.
-  datafile::DataFileWriter w;
-  std::vector<uint32_t> px(32 * 32, 0xFF3366CCu);
-  datafile::TexturePacker packer;
-  const int a = packer.add(32, 32, px.data());
-  const std::vector<int> entries = packer.addTo(w);
-  datafile::SpriteRecord s = datafile::BitmapSpriteRecord("spr_bench", 32, 32, {px.data()}, 16, 16);
-  s.frames = {entries[size_t(a)]};
-  datafile::AddSprite(w, s);
-  ChunkLoader_Clear();
-  Textures_RegisterChunkLoaders();
-  Sprite_RegisterChunkLoader();
-  std::string error;
-  if (!GameData_LoadImage(w.build(), "", &error) || !GameData_SecondPass()) return false;
-  Sprite_InitTextures();
+  if (!benchdevice::Bring(driver)) return false;
   Layer_SetInUseOverride(0);
   Particle_ClearAll();
   Particle_CreateTextures();
-  return Sprite_Exists(0);
+  return true;
 }
 
 void Drop() {
   Particle_Shutdown();
-  Sprite_Shutdown();
-  GameData_Free();
-  GR_Texture_FreeAll();
-  GR_D3D_Final();
-  Window_Destroy();
-  win::Shutdown();
-  unsetenv("VX_GPU_DRIVER");
+  benchdevice::Drop();
 }
 
 // A system of 100,000 disks spread over the window, living far longer than the run.

@@ -19,19 +19,25 @@ class CRoom;
 // The 14 built-in shapes (also the pt_shape_* constants).
 constexpr int32_t kParticleShapeCount = 14;
 
+// A value a particle starts with somewhere in [min, max], changes by `increment` each
+// step and swings by up to `wiggle` around.
+struct ParticleRange {
+  float min = 0, max = 0, increment = 0, wiggle = 0;
+};
+
 struct CParticleType {
   int32_t sprite = -1;  // -1: the built-in shape
   bool animate = true, stretch = false, random = false;
   int32_t shape = 0;
-  float sizeMin = 1, sizeMax = 1, sizeIncrement = 0, sizeWiggle = 0;
+  ParticleRange size{1, 1, 0, 0};
   float xscale = 1, yscale = 1;
   int32_t lifeMin = 100, lifeMax = 100;
   int32_t deathType = 0, deathNumber = 0;  // a negative number is a chance of 1 in |n|
   int32_t stepType = 0, stepNumber = 0;
-  float speedMin = 0, speedMax = 0, speedIncrement = 0, speedWiggle = 0;
-  float directionMin = 0, directionMax = 0, directionIncrement = 0, directionWiggle = 0;
+  ParticleRange speed;      // pixels per step
+  ParticleRange direction;  // degrees, counter-clockwise, 0 right
   float gravityAmount = 0, gravityDirection = 270;
-  float orientationMin = 0, orientationMax = 0, orientationIncrement = 0, orientationWiggle = 0;
+  ParticleRange orientation;  // degrees
   bool orientationRelative = false;
   // 0 one colour, 1 two over life, 2 three over life, 3 random RGB, 4 random HSV, 5 random mix
   int32_t colourMode = 0;

@@ -85,9 +85,9 @@ void DrawParticle(const CParticleSystem& ps, const CParticle& p, const CParticle
     GR_State_SetBlendMode(additive ? 1 : 0);
   }
   float angle = p.orientation + (t.orientationRelative ? p.direction : 0.0f);
-  if (t.orientationWiggle != 0.0f) angle += t.orientationWiggle * Wave(p.age + 2 * p.seed, 16);
+  if (t.orientation.wiggle != 0.0f) angle += t.orientation.wiggle * Wave(p.age + 2 * p.seed, 16);
   float size = p.size;
-  if (t.sizeWiggle != 0.0f) size += t.sizeWiggle * Wave(p.age + p.seed, 16);
+  if (t.size.wiggle != 0.0f) size += t.size.wiggle * Wave(p.age + p.seed, 16);
   const float x = p.x + ps.x, y = p.y + ps.y;
   const float xscale = t.xscale * size, yscale = t.yscale * size;
   if (sprite) {

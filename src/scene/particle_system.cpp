@@ -41,6 +41,8 @@ float RandomIn(float a, float b) {
   return range > 0.0f ? a + R1() * range : a;
 }
 
+float RandomIn(const ParticleRange& r) { return RandomIn(r.min, r.max); }
+
 int32_t RandomChannel(int32_t min, int32_t max) { return int32_t(RandomIn(float(min), float(max))); }
 
 void InitColour(CParticle& p, const CParticleType& t) {
@@ -74,13 +76,13 @@ void InitParticle(CParticle& p, const CParticleType& t, int32_t type, float x, f
   p.x = p.xprevious = x;
   p.y = p.yprevious = y;
   p.age = 0;
-  p.speed = RandomIn(t.speedMin, t.speedMax);
-  p.direction = RandomIn(t.directionMin, t.directionMax);
-  p.orientation = RandomIn(t.orientationMin, t.orientationMax);
+  p.speed = RandomIn(t.speed);
+  p.direction = RandomIn(t.direction);
+  p.orientation = RandomIn(t.orientation);
   p.life = int32_t(RandomIn(float(t.lifeMin), float(t.lifeMax)));
   InitColour(p, t);
   p.alpha = t.alpha1;
-  p.size = RandomIn(t.sizeMin, t.sizeMax);
+  p.size = RandomIn(t.size);
   p.frameStart = t.random ? int32_t(Random_Int(10000)) : 0;
   p.seed = int32_t(Random_Int(100000));
 }
@@ -157,10 +159,10 @@ void Move(CParticleSystem& ps) {
     if (!t) continue;
     p.xprevious = p.x;
     p.yprevious = p.y;
-    p.speed += t->speedIncrement;
+    p.speed += t->speed.increment;
     if (p.speed < 0.0f) p.speed = 0.0f;
-    p.direction += t->directionIncrement;
-    p.orientation += t->orientationIncrement;
+    p.direction += t->direction.increment;
+    p.orientation += t->orientation.increment;
     if (t->gravityAmount != 0.0f) {
       const float d = p.direction * kDegToRad;
       const float vx = std::cos(d) * p.speed + pullX;
@@ -174,8 +176,8 @@ void Move(CParticleSystem& ps) {
       }
     }
     float direction = p.direction, speed = p.speed;
-    if (t->directionWiggle != 0.0f) direction += t->directionWiggle * Wave(p.age + 3 * p.seed, 24);
-    if (t->speedWiggle != 0.0f) speed += t->speedWiggle * Wave(p.age + 4 * p.seed, 20);
+    if (t->direction.wiggle != 0.0f) direction += t->direction.wiggle * Wave(p.age + 3 * p.seed, 24);
+    if (t->speed.wiggle != 0.0f) speed += t->speed.wiggle * Wave(p.age + 4 * p.seed, 20);
     if (speed == 0.0f) continue;
     const float r = direction * kDegToRad;
     p.x += std::cos(r) * speed;
@@ -192,7 +194,7 @@ void UpdateColourAlpha(CParticleSystem& ps) {
       t = ParticleType_Get(tIndex);
     }
     if (!t) continue;
-    p.size += t->sizeIncrement;
+    p.size += t->size.increment;
     if (p.size < 0.0f) p.size = 0.0f;
     if (p.age >= 1 && p.life >= 1) {
       if (t->colourMode == 1) {

@@ -75,12 +75,7 @@ void ParticleType_Sprite(int32_t t, int32_t sprite, bool animate, bool stretch, 
 }
 
 void ParticleType_Size(int32_t t, float min, float max, float increment, float wiggle) {
-  if (CParticleType* p = ParticleType_Get(t)) {
-    p->sizeMin = min;
-    p->sizeMax = max;
-    p->sizeIncrement = increment;
-    p->sizeWiggle = wiggle;
-  }
+  if (CParticleType* p = ParticleType_Get(t)) p->size = {min, max, increment, wiggle};
 }
 
 void ParticleType_Scale(int32_t t, float x, float y) {
@@ -98,21 +93,11 @@ void ParticleType_Life(int32_t t, int32_t min, int32_t max) {
 }
 
 void ParticleType_Speed(int32_t t, float min, float max, float increment, float wiggle) {
-  if (CParticleType* p = ParticleType_Get(t)) {
-    p->speedMin = min;
-    p->speedMax = max;
-    p->speedIncrement = increment;
-    p->speedWiggle = wiggle;
-  }
+  if (CParticleType* p = ParticleType_Get(t)) p->speed = {min, max, increment, wiggle};
 }
 
 void ParticleType_Direction(int32_t t, float min, float max, float increment, float wiggle) {
-  if (CParticleType* p = ParticleType_Get(t)) {
-    p->directionMin = min;
-    p->directionMax = max;
-    p->directionIncrement = increment;
-    p->directionWiggle = wiggle;
-  }
+  if (CParticleType* p = ParticleType_Get(t)) p->direction = {min, max, increment, wiggle};
 }
 
 void ParticleType_Gravity(int32_t t, float amount, float direction) {
@@ -124,10 +109,7 @@ void ParticleType_Gravity(int32_t t, float amount, float direction) {
 
 void ParticleType_Orientation(int32_t t, float min, float max, float increment, float wiggle, bool relative) {
   if (CParticleType* p = ParticleType_Get(t)) {
-    p->orientationMin = min;
-    p->orientationMax = max;
-    p->orientationIncrement = increment;
-    p->orientationWiggle = wiggle;
+    p->orientation = {min, max, increment, wiggle};
     p->orientationRelative = relative;
   }
 }

@@ -262,7 +262,7 @@ TEST_F(ParticleTest, TheSpeedFactorFollowsTheTargetAndTheMeasuredRate) {
   Effect_Create(true, 0, 320, 240, 0, 0xFFFFFF);
   const CParticleType* first = ParticleType_Get(0);
   ASSERT_NE(nullptr, first);
-  EXPECT_FLOAT_EQ(1.0f, first->speedMin);
+  EXPECT_FLOAT_EQ(1.0f, first->speed.min);
   EXPECT_EQ(20, first->lifeMin);
   EXPECT_EQ(30, first->lifeMax);
   EXPECT_EQ(21, ParticleSystem_ParticleCount(Effect_SystemAbove()));
