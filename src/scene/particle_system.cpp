@@ -43,7 +43,10 @@ float RandomIn(float a, float b) {
 
 float RandomIn(const ParticleRange& r) { return RandomIn(r.min, r.max); }
 
-int32_t RandomChannel(int32_t min, int32_t max) { return int32_t(RandomIn(float(min), float(max))); }
+// A colour channel drawn from its range, truncated (kept inside the integers).
+int32_t RandomChannel(int32_t min, int32_t max) {
+  return int32_t(std::clamp(RandomIn(float(min), float(max)), -2147483520.0f, 2147483520.0f));
+}
 
 void InitColour(CParticle& p, const CParticleType& t) {
   switch (t.colourMode) {
