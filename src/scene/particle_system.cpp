@@ -453,6 +453,7 @@ void ParticleSystem_Update(int32_t s) {
 }
 
 void ParticleSystem_UpdateAll() {
+  // Waiting for the profiler: this stage is timed under "ParticleSystem_UpdateAll".
   auto& systems = Systems();
   for (size_t s = 0; s < systems.size(); ++s)
     if (systems[s] && systems[s]->automaticUpdate) ParticleSystem_Update(int32_t(s));

@@ -375,6 +375,24 @@ TEST_F(ParticleLayerTest, ASystemOnANamedLayerTakesItsDepthAndAMissingLayerRefus
   EXPECT_EQ(0, named->elements.count);
 }
 
+TEST_F(ParticleLayerTest, AClearedSystemStaysOnALayerAndStillDraws) {
+  Room();
+  InitParticleFunctions();
+  const double s = layertest::CallNum("part_system_create");
+  RValue r = layertest::Call("part_system_depth", {layertest::Num(s), layertest::Num(70)});
+  RValue_Free(&r);
+  Pending_ApplyParticleSystems();
+  r = layertest::Call("part_system_clear", {layertest::Num(s)});
+  RValue_Free(&r);
+  const CParticleSystem* ps = ParticleSystem_Get(int32_t(s));
+  ASSERT_NE(nullptr, ps);
+  EXPECT_FLOAT_EQ(0.0f, ps->depth);
+  CLayer* l = LayerOf(int32_t(s));
+  ASSERT_NE(nullptr, l) << "the reset took the element; the clear puts one back";
+  EXPECT_EQ(0, l->depth);
+  EXPECT_EQ(nullptr, Layer_FindAtDepth(Room(), 70, true)) << "the emptied automatic layer went";
+}
+
 TEST_F(ParticleLayerTest, RoomChangesEndLayerSystemsAndCarryTheOthersToTheirLayerName) {
   CLayer* named = Layer_Create(Room(), 40, "Effects");
   const int32_t onLayer = ParticleSystem_Create(named->id, false);
