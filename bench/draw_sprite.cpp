@@ -11,64 +11,19 @@
 // ~70 ms; the CPU side here (null device) is ~0.7 ms for the 10,000 calls.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <vector>
-
 #include "core/builtins.h"
 #include "core/rvalue.h"
-#include "datafile/chunk_sprt.h"
-#include "datafile/texture_packer.h"
-#include "datafile/writer.h"
 #include "draw/graphic_functions.h"
-#include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
-#include "shell/main_window.h"
-#include "shell/shell_services.h"
-#include "gfx/texture.h"
-#include "gfx/tpage.h"
-#include "platform/window.h"
-#include "gamedata/chunk_reader.h"
-#include "gamedata/game_data.h"
+#include "sprite_device.h"
 #include "visual/sprite.h"
 
 namespace {
 
 constexpr int kPerFrame = 10000;
 
-bool Bring(const char* driver) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("VX_GPU_DRIVER", driver, 1);
-  g_MainWindowConfig.fromHeader = false;
-  Shell_InstallServices();  // the loop's and the window's rows, as a run has them
-  if (!Window_Create(640, 480)) return false;
-  if (!GR_D3D_Init(g_MainWindow.handle, 640, 480, 0) || !GR_D3D_Device) return false;
-  // One sprite on a page, loaded the way start-up loads it.
-  datafile::DataFileWriter w;
-  std::vector<uint32_t> px(32 * 32, 0xFF3366CCu);
-  datafile::TexturePacker packer;
-  const int a = packer.add(32, 32, px.data());
-  const std::vector<int> entries = packer.addTo(w);
-  datafile::SpriteRecord s = datafile::BitmapSpriteRecord("spr_bench", 32, 32, {px.data()}, 16, 16);
-  s.frames = {entries[size_t(a)]};
-  datafile::AddSprite(w, s);
-  ChunkLoader_Clear();
-  Textures_RegisterChunkLoaders();
-  Sprite_RegisterChunkLoader();
-  std::string error;
-  if (!GameData_LoadImage(w.build(), "", &error) || !GameData_SecondPass()) return false;
-  Sprite_InitTextures();
-  return Sprite_Exists(0);
-}
-
-void Drop() {
-  Sprite_Shutdown();
-  GameData_Free();
-  GR_Texture_FreeAll();
-  GR_D3D_Final();
-  Window_Destroy();
-  win::Shutdown();
-  unsetenv("VX_GPU_DRIVER");
-}
+using benchdevice::Bring;
+using benchdevice::Drop;
 
 // draw_sprite(spr_bench, 0, x, y) through the builtin table.
 void BuiltinFrames(benchmark::State& state, const char* driver) {

@@ -13,6 +13,7 @@
 #include "scene/legacy_tiles.h"
 #include "scene/room.h"
 #include "scene/object.h"
+#include "scene/particle.h"
 #include "scene/scene_services.h"
 #include "visual/sprite.h"
 
@@ -26,23 +27,37 @@ bool Sprite_DrawInstanceDefault(CInstance* i) {
 }
 
 // The room's instances, deepest first: a Draw event where the object has one, else the
-// default draw. The room's legacy tiles (sorted deepest first) go between them by depth,
-// a tile before the instances of its own depth.
+// default draw. The room's legacy tiles (sorted deepest first) and the particle systems
+// drawn automatically go between them by depth, a tile, then the systems, before the
+// instances of their own depth.
 void Room_DrawInstances(const int32_t rect[4]) {
   CRoom* room = Room_Current();
+  if (room) room->SortTiles();
   size_t tile = 0;
-  auto drawTilesDownTo = [&](float depth, bool all) {
-    if (!room) return;
-    for (; tile < room->tiles.size() && (all || room->tiles[tile].depth >= depth); ++tile) {
-      GR_SetDepth(room->tiles[tile].depth);
-      Tiles_Draw(room->tiles[tile], rect);
+  constexpr float kNoParticles = -1e9f;
+  float particles = ParticleSystem_GetMaxDepth();
+  // Tiles and systems down to `depth` (all of them with `all`), the deeper first.
+  auto drawDownTo = [&](float depth, bool all) {
+    for (;;) {
+      const bool tileNext = room && tile < room->tiles.size() && (all || room->tiles[tile].depth >= depth);
+      const bool systemsNext = particles > kNoParticles && (all || particles >= depth);
+      if (tileNext && (!systemsNext || room->tiles[tile].depth >= particles)) {
+        GR_SetDepth(room->tiles[tile].depth);
+        Tiles_Draw(room->tiles[tile], rect);
+        ++tile;
+      } else if (systemsNext) {
+        GR_SetDepth(particles);
+        ParticleSystem_DrawAtDepth(particles);
+        particles = ParticleSystem_GetNextDepth(particles);
+      } else {
+        return;
+      }
     }
   };
-  if (room) room->SortTiles();
   for (CInstance* i = Room_ActiveList()->tail; i;) {
     CInstance* previous = i->previous;
     if ((i->instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_VISIBLE)) == INSTANCE_VISIBLE) {
-      drawTilesDownTo(i->depth, false);
+      drawDownTo(i->depth, false);
       CObject* o = Object_Find(i->objectIndex);
       GR_SetDepth(i->depth);
       if (o && o->HasEvent(EVENT_DRAW, 0)) Event_Perform(i, i, EVENT_DRAW, 0);
@@ -50,7 +65,7 @@ void Room_DrawInstances(const int32_t rect[4]) {
     }
     i = previous;
   }
-  drawTilesDownTo(0, true);
+  drawDownTo(0, true);
 }
 
 // The cursor sprite at the mouse's window position, its frame counting with the room's

@@ -21,6 +21,7 @@
 #include "visual/background.h"
 #include "scene/layer.h"
 #include "scene/layer_internal.h"
+#include "scene/particle.h"
 #include "visual/sprite.h"
 
 namespace {
@@ -180,7 +181,7 @@ void DrawLayers(const int32_t rect[4]) {
         }
         case LAYER_ELEMENT_TILEMAP: Layer_DrawTilemap(rect, l, static_cast<CLayerTilemapElement*>(e)); break;
         case LAYER_ELEMENT_PARTICLE:
-          // Waiting for particles: the system draws itself here.
+          ParticleSystem_DrawIfAutomatic(static_cast<CLayerParticleElement*>(e)->particleSystem);
           break;
         case LAYER_ELEMENT_TILE: {
           auto* t = static_cast<CLayerTileElement*>(e);

@@ -9,6 +9,7 @@
 #include "scene/current_room.h"
 #include "scene/room.h"
 #include "scene/layer.h"
+#include "scene/particle.h"
 
 bool g_InstanceListsChanged = false;
 bool g_InstanceListsChangedDraw = false;
@@ -122,9 +123,11 @@ void Pending_ApplyDepthChanges() {
 }
 
 void Pending_ApplyParticleSystems() {
-  // Waiting for particles: each listed system's layer element moves to a layer at
-  // its depth.
-  g_particleSystems.clear();
+  if (g_particleSystems.empty()) return;
+  std::vector<int32_t> list;
+  list.swap(g_particleSystems);
+  // Each listed system's layer element moves to a layer at its depth.
+  for (int32_t s : list) ParticleSystem_MoveToDepthLayer(s);
 }
 
 // Shutdown: every instance goes, with the lists that point at them.

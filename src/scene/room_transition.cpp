@@ -26,6 +26,7 @@
 #include "scene/scene_services.h"
 #include "visual/text.h"
 #include "scene/layer.h"
+#include "scene/particle.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void RoomEnd(bool gameEnding) {
     room->PurgeDestroyed();
   }
   g_RoomRequest = request;
-  // Waiting for particles: the room's particle systems end here.
+  ParticleSystem_RoomEnd();
   Scene_GetServices().virtualKeysFreeAll();
 
   PersistentList_Free();
@@ -209,7 +210,7 @@ void RoomEnd(bool gameEnding) {
 void RoomStart(int32_t index, bool gameStarting) {
   g_RoomRequest = kRoomNone;
   if (gameStarting) Scene_GetServices().inputClear();
-  // Waiting for particles: the built-in effect systems clear here.
+  Effect_Clear();
   CRoom* room = Room_RunTime(index);
   const bool isNew = room == nullptr;
   if (room) {
@@ -228,7 +229,7 @@ void RoomStart(int32_t index, bool gameStarting) {
     room->CopyFrom(Room_Find(index), false, true);
   }
   g_ErrorEventContext.room = index;
-  // Waiting for particles: a version-2 room's particle systems join it here.
+  ParticleSystem_RoomStart(room);
   if (Version2()) {
     g_CM.Init();
     Layer_BindRoomElements(room);

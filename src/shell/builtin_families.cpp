@@ -23,6 +23,7 @@
 #include "scene/game_builtins.h"
 #include "scene/layer.h"
 #include "scene/legacy_tiles.h"
+#include "scene/particle.h"
 #include "vm/vm.h"
 
 // Each step is announced on the quiet console before its families register. Families
@@ -48,7 +49,8 @@ void InitTWLFunctions() {
   InitInteractionFunctions();
   QuietConsole->Output("3D..\n");
   Init3DFunctions();
-  QuietConsole->Output("Particle..\n");   // Waiting for particles: their family.
+  QuietConsole->Output("Particle..\n");
+  InitParticleFunctions();
   QuietConsole->Output("Misc..\n");
   InitMiscFunctions();
   VM_RegisterBuiltins();  // takes over the family's call-stack row

@@ -32,6 +32,7 @@
 #include "scene/event.h"
 #include "scene/instance_commands.h"
 #include "scene/object.h"
+#include "scene/particle.h"
 #include "scene/path.h"
 #include "scene/room.h"
 #include "scene/scene_service_rows.h"
@@ -51,7 +52,6 @@
 namespace {
 
 constexpr const char* kCollector = "garbage collector";
-constexpr const char* kParticles = "particles";
 constexpr const char* kDebugger = "remote debugger";
 constexpr const char* kProfiler = "profiler";
 
@@ -87,10 +87,10 @@ constexpr ShellServices kDefault = {
           Service_Unsupported("splash image");
           return false;
         },
-    .particleInit = [] { Service_Unsupported(kParticles); },
-    .particleCreateShapeTextures = [] { Service_Unsupported(kParticles); },
-    .particlesUpdate = [] { Service_Unsupported(kParticles); },
-    .particlesFree = [] { Service_Unsupported(kParticles); },
+    .particleInit = Particle_ClearAll,
+    .particleCreateShapeTextures = Particle_CreateTextures,
+    .particlesUpdate = ParticleSystem_UpdateAll,
+    .particlesFree = Particle_Shutdown,
     .skeletonErrorCount =
         [] {
           Service_Unsupported("skeleton sprites");
@@ -177,8 +177,8 @@ const IniFile* OptionsIni() {
   return ini.get();
 }
 
-// The live resources the "ResourceCounts" debug command reports; the subsystems not
-// part of this build (motion planning, particles) have none.
+// The live resources the "ResourceCounts" debug command reports; motion planning, not
+// part of this build, has none.
 int32_t ResourceCount(MiscResource which) {
   switch (which) {
     case MiscResource::Sprites: return Sprite_Count();
@@ -189,6 +189,9 @@ int32_t ResourceCount(MiscResource which) {
     case MiscResource::Rooms: return Room_Count();
     case MiscResource::Timelines: return TimeLine_Count();
     case MiscResource::AudioEmitters: return Audio_CountEmitters();
+    case MiscResource::ParticleSystems: return ParticleSystem_CountLoaded();
+    case MiscResource::ParticleTypes: return ParticleType_CountLoaded();
+    case MiscResource::ParticleEmitters: return ParticleEmitter_CountLoaded();
     default: return 0;
   }
 }

@@ -36,6 +36,7 @@
 #include "scene/pending.h"
 #include "scene/room.h"
 #include "scene/timeline.h"
+#include "scene/particle.h"
 #include "scene/var_constants.h"
 #include "scene/view_mouse.h"
 #include "shell/command_line.h"
@@ -287,6 +288,7 @@ bool PrepareGame() {
     return false;
   }
   Variable_Global_Init();
+  Particle_InitShapes();
   DebugConsole->Output("PrepareGame()\n");
 
   struct Step {

@@ -1,0 +1,59 @@
+// Set-up shared by the benchmarks that draw on a real or null device: the window, the
+// device ("gl" or "null", offscreen) and one 32 x 32 sprite on a texture page, loaded from
+// a data file the way start-up loads it, and their release.
+#pragma once
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "datafile/chunk_sprt.h"
+#include "datafile/texture_packer.h"
+#include "datafile/writer.h"
+#include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
+#include "gfx/gr_device.h"
+#include "gfx/texture.h"
+#include "gfx/tpage.h"
+#include "platform/window.h"
+#include "shell/main_window.h"
+#include "shell/shell_services.h"
+#include "visual/sprite.h"
+
+namespace benchdevice {
+
+// False when the device could not be made; sprite 0 is the 32 x 32 sprite otherwise.
+inline bool Bring(const char* driver) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("VX_GPU_DRIVER", driver, 1);
+  g_MainWindowConfig.fromHeader = false;
+  Shell_InstallServices();  // the loop's and the window's rows, as a run has them
+  if (!Window_Create(640, 480)) return false;
+  if (!GR_D3D_Init(g_MainWindow.handle, 640, 480, 0) || !GR_D3D_Device) return false;
+  datafile::DataFileWriter w;
+  std::vector<uint32_t> px(32 * 32, 0xFF3366CCu);
+  datafile::TexturePacker packer;
+  const int a = packer.add(32, 32, px.data());
+  const std::vector<int> entries = packer.addTo(w);
+  datafile::SpriteRecord s = datafile::BitmapSpriteRecord("spr_bench", 32, 32, {px.data()}, 16, 16);
+  s.frames = {entries[size_t(a)]};
+  datafile::AddSprite(w, s);
+  ChunkLoader_Clear();
+  Textures_RegisterChunkLoaders();
+  Sprite_RegisterChunkLoader();
+  std::string error;
+  if (!GameData_LoadImage(w.build(), "", &error) || !GameData_SecondPass()) return false;
+  Sprite_InitTextures();
+  return Sprite_Exists(0);
+}
+
+inline void Drop() {
+  Sprite_Shutdown();
+  GameData_Free();
+  GR_Texture_FreeAll();
+  GR_D3D_Final();
+  Window_Destroy();
+  win::Shutdown();
+  unsetenv("VX_GPU_DRIVER");
+}
+
+}  // namespace benchdevice
