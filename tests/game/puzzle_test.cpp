@@ -1,0 +1,424 @@
+// The puzzle on the built data file, in this process: rounds dealt by the level
+// controller, pieces clicked through injected mouse input, judging, its marks and save,
+// the intermission prompts, the tutorial's stages, shuffle runs and difficulty steps, each
+// as the running game has them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game_run_fixture.h"
+#include "input/input.h"
+#include "scripts.h"
+
+namespace {
+
+using namespace kit;
+using namespace gamerun;
+
+class PuzzleTest : public GameRunTest {
+protected:
+  static std::vector<CInstance*> Pieces(int32_t object) {
+    std::vector<CInstance*> out;
+    for (int32_t i = 0; i < instance_number(object); ++i) out.push_back(instance_find(object, i));
+    return out;
+  }
+  static CInstance* Faker(int32_t object) {
+    for (CInstance* p : Pieces(object)) {
+      if (eq(var(p, v_shape), 1)) return p;
+    }
+    return nullptr;
+  }
+  // A left click at a window point: the pointer moves there, then the button is pressed
+  // in one frame and released in the next.
+  static void Click(int frame, int at, int x, int y) {
+    if (frame == at - 1) IO_OnMouseMove(x, y);
+    if (frame == at) IO_OnMouseDown(1, x, y);
+    if (frame == at + 1) IO_OnMouseUp(1, x, y);
+  }
+  // The window point that shows a room point: the pointer is moved to a known window
+  // point first (Calibrate in frames 1 and 2), and the room point it lands on gives the
+  // scale of the view.
+  static void Calibrate(int frame) {
+    if (frame == 1) IO_OnMouseMove(100, 100);
+    if (frame == 2) {
+      CInstance* k = instance_find(o_KORVATEL, 0);
+      s_scaleX = get(k, v_mouse_x).Real() / 100;
+      s_scaleY = get(k, v_mouse_y).Real() / 100;
+    }
+  }
+  static void ToWindow(double rx, double ry, int* wx, int* wy) {
+    *wx = int(std::lround(rx / s_scaleX));
+    *wy = int(std::lround(ry / s_scaleY));
+  }
+  static inline double s_scaleX = 1, s_scaleY = 1;
+  static bool Has(const std::string& output, const std::string& line) {
+    return output.find(line) != std::string::npos;
+  }
+};
+
+constexpr int kGo = 3;       // the frame in which a test sends the game to its room
+constexpr int kDealt = 5;    // the round is dealt in the room's first step
+
+// ---- the round set-up --------------------------------------------------------------------
+
+TEST_F(PuzzleTest, RoundFromAKnownListPositionNumbersNineShapesAndPicksTheListsFaker) {
+  constexpr int kPointer = 100;  // the list holds 200 more entries every step
+  double expected = -1, rand = -2, prevrandom = -2;
+  std::vector<int> nids, iids;
+  int fakers = 0, fakerIid = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 5;  // stage 2: nine candidates
+      global(v_prevrandom) = -1;
+      global(v_randompointer) = kPointer;
+      // Nine draws choose the candidates, the tenth the faker among the nine.
+      const double u = Builtin("ds_list_find_value", global(v_randomlist), kPointer + 10).Real();
+      expected = std::floor(u * 9);
+      room_goto(rm_Primer);
+    }
+    if (frame != kDealt) return false;
+    CInstance* c = instance_find(o_shapescontroller, 0);
+    if (!c) return true;
+    rand = var(c, v_rand).Real();
+    prevrandom = G(v_prevrandom);
+    for (CInstance* p : Pieces(o_shape)) {
+      nids.push_back(var(p, v_nid).I32());
+      iids.push_back(var(p, v_iid).I32());
+      if (eq(var(p, v_shape), 1)) {
+        ++fakers;
+        fakerIid = var(p, v_iid).I32();
+      }
+    }
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Viable fakers: 9")) << r.output;
+  EXPECT_EQ(rand, expected);
+  EXPECT_EQ(prevrandom, expected);
+  EXPECT_TRUE(Has(r.output, "Chose nr " + std::to_string(int(expected) + 1) + " out of 9 instances.")) << r.output;
+  EXPECT_EQ(nids, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(iids, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(fakers, 1);
+  EXPECT_EQ(fakerIid, int(expected));
+  // The colour stage's pieces went with their controller.
+  EXPECT_FALSE(Has(r.output, "No viable faker"));
+}
+
+// ---- the tutorial -------------------------------------------------------------------------
+
+TEST_F(PuzzleTest, TutorialFirstRoundOffersOnlyTheCircleAndAHitOnItGivesFivePoints) {
+  int numbered = -1, colours = -1, hintsVisible = -1;
+  double points = -1, won = -1, fakerNid = -9, accused = -9, blend = -1;
+  int cx = 0, cy = 0;
+  GameRun r = Run({}, [&](int frame) {
+    Calibrate(frame);
+    if (frame == kGo) room_goto(rm_Primer);
+    if (frame == kDealt) {
+      numbered = 0;
+      for (CInstance* p : Pieces(o_shape)) numbered += ge(var(p, v_nid), 0) ? 1 : 0;
+      colours = instance_number(o_colortut);
+      hintsVisible = 0;
+      for (int32_t h : {o_tutorialmousehint, o_tutorialkeyhint, o_tutorialbuttonhint}) {
+        if (CInstance* i = instance_find(h, 0)) hintsVisible += truthy(get(i, v_visible)) ? 1 : 0;
+      }
+      CInstance* f = Faker(o_shape);
+      if (!f) return true;
+      fakerNid = var(f, v_nid).Real();
+      ToWindow(get(f, v_x).Real() + 100, get(f, v_y).Real() + 100, &cx, &cy);
+    }
+    Click(frame, kDealt + 1, cx, cy);
+    if (frame == kDealt + 3) {
+      points = G(v_points);
+      won = G(v_won);
+      if (CInstance* f = Faker(o_shape)) accused = var(f, v_accusedstate).Real();
+      blend = get(instance_find(o_KORVATEL, 0), v_image_blend).Real();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Viable fakers: 1")) << r.output;
+  EXPECT_EQ(numbered, 1);
+  EXPECT_EQ(fakerNid, 0);
+  EXPECT_EQ(colours, 0);
+  EXPECT_EQ(hintsVisible, 3);
+  EXPECT_EQ(points, 5);
+  EXPECT_EQ(won, 1);
+  EXPECT_EQ(accused, -1);
+  EXPECT_EQ(blend, 32768);
+}
+
+TEST_F(PuzzleTest, TutorialMissIsFreeButFlashesRedAndMarksTheShape) {
+  double points = -1, won = -1, accused = -9, blend = -1, alpha = -1, consecutive = -1;
+  int cx = 0, cy = 0, marks = -1, frame0 = -1;
+  GameRun r = Run({}, [&](int frame) {
+    Calibrate(frame);
+    if (frame == kGo) {
+      global(v_points) = 5;
+      global(v_consecutivewins) = 4;
+      room_goto(rm_Primer);
+    }
+    if (frame == kDealt) {
+      for (CInstance* p : Pieces(o_shape)) {
+        if (!eq(var(p, v_shape), 1)) {
+          ToWindow(get(p, v_x).Real() + 100, get(p, v_y).Real() + 100, &cx, &cy);
+          break;
+        }
+      }
+    }
+    Click(frame, kDealt + 1, cx, cy);
+    if (frame == kDealt + 3) {
+      points = G(v_points);
+      won = G(v_won);
+      consecutive = G(v_consecutivewins);
+      for (CInstance* p : Pieces(o_shape)) {
+        if (ne(var(p, v_accusedstate), 0)) accused = var(p, v_accusedstate).Real();
+      }
+      CInstance* c = instance_find(o_KORVATEL, 0);
+      blend = get(c, v_image_blend).Real();
+      alpha = get(c, v_image_alpha).Real();
+      marks = instance_number(o_validation);
+      if (CInstance* m = instance_find(o_validation, 0)) frame0 = get(m, v_image_index).I32();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_EQ(points, 5);
+  EXPECT_EQ(won, 0);
+  EXPECT_EQ(accused, 1);
+  EXPECT_EQ(consecutive, 0);
+  EXPECT_EQ(blend, 255);
+  EXPECT_GT(alpha, 1.4);
+  EXPECT_EQ(marks, 1);
+  EXPECT_EQ(frame0, 0);
+}
+
+// ---- judging in a level and the intermission ----------------------------------------------
+
+TEST_F(PuzzleTest, BeatingADifficultySavesAndTheNextClickHoldsTheTransitionForThePrompts) {
+  constexpr int kJudge = 6, kGoOn = 8, kContinue = 12;
+  double points = -1, won = -1, markDepth = 0, markFrame = -1;
+  bool beatenSound = false, hitSound = true;
+  std::string saveBefore, saveAfter;
+  int transitions = -1, sliders = -1, continues = -1, breaks = -1;
+  double held = -1, freeze = -1, heldAfter = -1;
+  int promptsAfter = -1;
+  int px = 0, py = 0;
+  double ww = 0, wh = 0;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 20;
+      global(v_level) = 1;
+      room_goto(rm_MullerLyer);
+    }
+    if (frame == kJudge) {
+      saveBefore = ReadFile(Folder() / "save.ini");
+      CInstance* piece = instance_find(o_MLline, 0);
+      if (!piece) return true;
+      // The level's own accusation is not written yet: accuse as it will, with a hit.
+      call(twl_Script_scr_validate, piece, piece, 300, 300, 1);
+      points = G(v_points);
+      won = G(v_won);
+      beatenSound = truthy(Builtin("audio_is_playing", 16));
+      hitSound = truthy(Builtin("audio_is_playing", 18)) || truthy(Builtin("audio_is_playing", 19)) ||
+                 truthy(Builtin("audio_is_playing", 20));
+      if (CInstance* m = instance_find(o_validation, 0)) {
+        markDepth = get(m, v_depth).Real();
+        markFrame = get(m, v_image_index).Real();
+      }
+      saveAfter = ReadFile(Folder() / "save.ini");
+    }
+    Click(frame, kGoOn, 640, 700);
+    if (frame == kGoOn + 2) {
+      transitions = instance_number(o_transition);
+      sliders = instance_number(o_difficultyslider);
+      continues = instance_number(o_promptcontinue);
+      breaks = instance_number(o_prompttakebreak);
+      held = get_on(o_transition, v_promptcontinue).Real();
+      if (CInstance* p = instance_find(o_promptcontinue, 0)) {
+        px = int(get(p, v_x).Real());
+        py = int(get(p, v_y).Real());
+        ww = Builtin("window_get_width").Real();
+        wh = Builtin("window_get_height").Real();
+      }
+    }
+    // While no room transition counts as running (the transition is not written yet), a
+    // second click would start another one: the prompt is used through its action.
+    if (frame == kContinue) {
+      if (CInstance* p = instance_find(o_promptcontinue, 0)) event_user(p, p, 0);
+    }
+    if (frame == kContinue + 1) {
+      heldAfter = get_on(o_transition, v_promptcontinue).Real();
+      freeze = get_on(o_transition, v_freeze).Real();
+      promptsAfter = instance_number(o_promptcontinue) + instance_number(o_prompttakebreak);
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_EQ(points, 25);
+  EXPECT_EQ(won, 1);
+  EXPECT_TRUE(beatenSound);
+  EXPECT_FALSE(hitSound);
+  EXPECT_EQ(markDepth, -500);
+  EXPECT_EQ(markFrame, 1);
+  EXPECT_FALSE(Has(saveBefore, "[MullerLyer]\r\nProgress=\"25.000000\""));
+  EXPECT_TRUE(Has(saveAfter, "[MullerLyer]\r\nProgress=\"25.000000\"")) << saveAfter;
+  EXPECT_EQ(transitions, 1);
+  EXPECT_EQ(sliders, 1);
+  EXPECT_EQ(continues, 1);
+  EXPECT_EQ(breaks, 1);
+  EXPECT_EQ(held, 1);
+  // In the GUI layer, right of the window's centre.
+  EXPECT_EQ(px, std::lround(ww / 2 + 300));
+  EXPECT_EQ(py, std::lround(wh / 2 - 70));
+  // Continue, clicked: the transition goes on after 15 steps and both prompts are gone.
+  EXPECT_EQ(heldAfter, 0);
+  EXPECT_EQ(freeze, 15);
+  EXPECT_EQ(promptsAfter, 0);
+}
+
+TEST_F(PuzzleTest, AMissInALevelCostsAPointAndTheLastLevelRuleVoidsTheNextHit) {
+  struct Case {
+    bool lastLevel;
+    double pointsAfterMiss, pointsAfterHit;
+  };
+  for (const Case& c : {Case{false, 2, 7}, Case{true, 0, 0}}) {
+    double afterMiss = -1, afterHit = -1, blend = -1;
+    int marked = -1, pieces = -1;
+    GameRun r = Run({}, [&](int frame) {
+      if (frame == kGo) {
+        global(v_points) = 3;
+        if (c.lastLevel) {
+          global(v_shufflemode) = 1;
+          global(v_shuffletype) = int32_t(rm_UltimateShuffle);
+          global(v_level) = 6;
+        }
+        room_goto(rm_MullerLyer);
+      }
+      if (frame == kDealt + 1) {
+        CInstance* ctl = instance_find(o_mullerlyercontrol, 0);
+        const int32_t object = var(ctl, v_illusioninstance).I32();
+        const Value faker = var(ctl, v_rand);
+        CInstance* wrong = nullptr;
+        CInstance* right = nullptr;
+        for (CInstance* p : Pieces(object)) {
+          if (eq(var(p, v_iid), faker)) right = p;
+          else if (!wrong && eq(var(p, v_i_cantbefaker), 0)) wrong = p;
+        }
+        if (!wrong || !right) return true;
+        call(twl_Script_scr_validate, wrong, wrong, 0, 0, 0);
+        afterMiss = G(v_points);
+        blend = get(instance_find(o_KORVATEL, 0), v_image_blend).Real();
+        marked = 0;
+        pieces = int(Pieces(object).size());
+        for (CInstance* p : Pieces(object)) marked += eq(var(p, v_accusedstate), 1) ? 1 : 0;
+        call(twl_Script_scr_validate, right, right, 0, 0, 1);
+        afterHit = G(v_points);
+        return true;
+      }
+      return false;
+    });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+    EXPECT_EQ(afterMiss, c.pointsAfterMiss) << c.lastLevel;
+    EXPECT_EQ(blend, 255);
+    EXPECT_EQ(afterHit, c.pointsAfterHit) << c.lastLevel;
+    // The last level marks every piece but the faker.
+    EXPECT_EQ(marked, c.lastLevel ? pieces - 1 : 1) << c.lastLevel;
+  }
+}
+
+// ---- shuffle runs and difficulty steps -----------------------------------------------------
+
+TEST_F(PuzzleTest, UltimateShuffleAtTwiceThePointsStartsAtLevelThreeWithStepsTwoAndFour) {
+  double level = -1, mode = -1;
+  std::vector<int> steps;
+  int roomLater = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_progress).Elem(rm_UltimateShuffle) = 50;
+      room_goto(rm_UltimateShuffle);
+    }
+    if (frame == kGo + 1) {
+      level = G(v_level);
+      mode = G(v_shufflemode);
+      for (int i = 0; i < 5; ++i) steps.push_back(global(v_distractions).At(i).I32());
+    }
+    if (frame == kGo + 4) {
+      // No level is open yet: the run leads back to the start room.
+      roomLater = get(instance_find(o_KORVATEL, 0), v_room).I32();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_EQ(level, 3);
+  EXPECT_EQ(mode, 1);
+  EXPECT_EQ(steps, (std::vector<int>{1, 0, 1, 0, 0}));
+  EXPECT_EQ(roomLater, rm_Start);
+}
+
+TEST_F(PuzzleTest, StepsAnswerAndShufflePairsFollowTheLevel) {
+  struct Seen {
+    std::vector<int> plain, sixOnly, level3, level6, endless;
+    int choice = -1, choiceAll = -1, ultimateMax = -1;
+  } seen;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame != kGo) return false;
+    CInstance* c = instance_find(o_KORVATEL, 0);
+    auto answers = [&] {
+      std::vector<int> out;
+      for (int n = 1; n <= 6; ++n) out.push_back(call(twl_Script_difficulty, c, c, n).I32());
+      return out;
+    };
+    auto entries = [] {
+      std::vector<int> out;
+      for (int i = 0; i < 5; ++i) out.push_back(global(v_distractions).At(i).I32());
+      return out;
+    };
+    call(twl_Script_disable_distractions, c, c);
+    seen.plain = answers();
+    global(v_distractions).Elem(4) = 1;
+    seen.sixOnly = answers();
+    global(v_level) = 3;
+    call(twl_Script_set_shuffle_distractions, c, c);
+    seen.level3 = entries();
+    global(v_level) = 6;
+    call(twl_Script_set_shuffle_distractions, c, c);
+    seen.level6 = entries();
+    global(v_level) = 1;
+    global(v_endlessmode) = 1;
+    global(v_distractions).Elem(3) = 1;
+    call(twl_Script_set_shuffle_distractions, c, c);
+    seen.endless = entries();
+    seen.choice = call(twl_Script_chooseshufflelevel, c, c, int32_t(rm_Shuffle)).I32();
+    global(v_set_unlock_all) = 1;
+    seen.choiceAll = call(twl_Script_chooseshufflelevel, c, c, int32_t(rm_Shuffle)).I32();
+    for (int k = 0; k < 200; ++k) {
+      seen.ultimateMax = std::max(seen.ultimateMax, call(twl_Script_chooseshufflelevel, c, c, int32_t(rm_UltimateShuffle)).I32());
+    }
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(seen.plain, (std::vector<int>{1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(seen.sixOnly, (std::vector<int>{0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(seen.level3, (std::vector<int>{1, 0, 1, 0, 0}));
+  EXPECT_EQ(seen.level6, (std::vector<int>{0, 0, 0, 0, 0}));
+  EXPECT_EQ(seen.endless, (std::vector<int>{0, 0, 0, 1, 0}));
+  EXPECT_EQ(seen.choice, 0);
+  const std::vector<int> pool = {8, 7, 9, 5, 6, 10, 11, 14, 13, 12};
+  EXPECT_NE(std::find(pool.begin(), pool.end(), seen.choiceAll), pool.end()) << seen.choiceAll;
+  EXPECT_EQ(seen.ultimateMax, rm_Munker);
+}
+
+}  // namespace
