@@ -208,6 +208,34 @@ GAME_EVENT_DECL(twl_Object_o_shader_drawbg_Draw_0)
 GAME_EVENT_DECL(twl_Object_o_shader_drawbg_Draw_73)
 GAME_EVENT_DECL(twl_GlobalScript_0)
 GAME_EVENT_DECL(twl_GlobalScript_1)
+// The focus manager (game/input).
+GAME_EVENT_DECL(twl_Object_o_focus_Create_0)
+GAME_EVENT_DECL(twl_Object_o_focus_Alarm_0)
+GAME_EVENT_DECL(twl_Object_o_focus_Step_0)
+GAME_EVENT_DECL(twl_Object_o_focus_Other_4)
+GAME_EVENT_DECL(twl_Object_o_focus_Other_5)
+GAME_EVENT_DECL(twl_Object_o_focus_Other_10)
+GAME_EVENT_DECL(twl_Object_o_focus_Other_11)
+GAME_EVENT_DECL(twl_Object_o_focus_Draw_0)
+GAME_EVENT_DECL(twl_Object_o_focus_Draw_73)
+GAME_EVENT_DECL(twl_Object_o_focus_Draw_75)
+// The key-map menu, its rows and its reset button (game/input).
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Create_0)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Alarm_0)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Step_1)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Other_5)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Other_10)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Other_11)
+GAME_EVENT_DECL(twl_Object_o_keymapmenu_Draw_0)
+GAME_EVENT_DECL(twl_Object_o_keymapbutton_Create_0)
+GAME_EVENT_DECL(twl_Object_o_keymapbutton_Step_0)
+GAME_EVENT_DECL(twl_Object_o_keymapbutton_Other_10)
+GAME_EVENT_DECL(twl_Object_o_keymapbutton_Other_11)
+GAME_EVENT_DECL(twl_Object_o_keymapreset_Create_0)
+GAME_EVENT_DECL(twl_Object_o_keymapreset_Step_0)
+GAME_EVENT_DECL(twl_Object_o_keymapreset_Other_5)
+GAME_EVENT_DECL(twl_Object_o_keymapreset_Other_11)
+GAME_EVENT_DECL(twl_Object_o_keymapreset_Draw_0)
 
 // ---- rows whose subsystem is not written yet: stand-ins -------------------------------------
 #define WAITING_EVENT(name) \
@@ -220,37 +248,6 @@ GAME_EVENT_DECL(twl_GlobalScript_1)
     RValue_SetReal(&result, 0.0);                                   \
     return result;                                                  \
   }
-
-
-// Waiting for game input: the input scripts (actions, focus, key
-// mapping, gamepad state).
-WAITING_SCRIPT(twl_Script_addcursorhover)
-WAITING_SCRIPT(twl_Script_anykey_check)
-WAITING_SCRIPT(twl_Script_btn_released)
-WAITING_SCRIPT(twl_Script_draw_keyremap_key)
-WAITING_SCRIPT(twl_Script_focus)
-WAITING_SCRIPT(twl_Script_focus_check_keyrepeat)
-WAITING_SCRIPT(twl_Script_focus_wrap_leftright)
-WAITING_SCRIPT(twl_Script_focus_wrap_updown)
-WAITING_SCRIPT(twl_Script_in_focus)
-WAITING_SCRIPT(twl_Script_input_clear)
-WAITING_SCRIPT(twl_Script_input_keys)
-WAITING_SCRIPT(twl_Script_input_mouse)
-WAITING_SCRIPT(twl_Script_key_basicmap)
-WAITING_SCRIPT(twl_Script_key_check)
-WAITING_SCRIPT(twl_Script_key_defaultmap)
-WAITING_SCRIPT(twl_Script_key_to_icon)
-WAITING_SCRIPT(twl_Script_key_to_string)
-WAITING_SCRIPT(twl_Script_mapping_change)
-WAITING_SCRIPT(twl_Script_mapping_drawstateicon)
-WAITING_SCRIPT(twl_Script_mapping_load)
-WAITING_SCRIPT(twl_Script_mapping_log)
-WAITING_SCRIPT(twl_Script_mapping_save)
-WAITING_SCRIPT(twl_Script_move_focus)
-WAITING_SCRIPT(twl_Script_removecursorhover)
-WAITING_SCRIPT(twl_Script_update_analogue_button)
-WAITING_SCRIPT(twl_Script_update_controller_state)
-WAITING_SCRIPT(twl_Script_update_digital_button)
 
 // Waiting for settings: the settings scripts (scaling, fullscreen,
 // the settings menu, applying settings).
@@ -813,18 +810,6 @@ WAITING_EVENT(twl_Object_o_topbackground_Draw_0)
 // Waiting for menus: o_bottombackground's events.
 WAITING_EVENT(twl_Object_o_bottombackground_Draw_0)
 
-// Waiting for game input: o_focus's events.
-WAITING_EVENT(twl_Object_o_focus_Create_0)
-WAITING_EVENT(twl_Object_o_focus_Alarm_0)
-WAITING_EVENT(twl_Object_o_focus_Step_0)
-WAITING_EVENT(twl_Object_o_focus_Other_4)
-WAITING_EVENT(twl_Object_o_focus_Other_5)
-WAITING_EVENT(twl_Object_o_focus_Other_10)
-WAITING_EVENT(twl_Object_o_focus_Other_11)
-WAITING_EVENT(twl_Object_o_focus_Draw_0)
-WAITING_EVENT(twl_Object_o_focus_Draw_73)
-WAITING_EVENT(twl_Object_o_focus_Draw_75)
-
 // Waiting for menus: o_loading's events.
 WAITING_EVENT(twl_Object_o_loading_Create_0)
 WAITING_EVENT(twl_Object_o_loading_Alarm_0)
@@ -855,28 +840,6 @@ WAITING_EVENT(twl_Object_o_gifrecord_Other_11)
 WAITING_EVENT(twl_Object_o_transition_Create_0)
 WAITING_EVENT(twl_Object_o_transition_Step_0)
 WAITING_EVENT(twl_Object_o_transition_Draw_75)
-
-// Waiting for game input: o_keymapmenu's events.
-WAITING_EVENT(twl_Object_o_keymapmenu_Create_0)
-WAITING_EVENT(twl_Object_o_keymapmenu_Alarm_0)
-WAITING_EVENT(twl_Object_o_keymapmenu_Step_1)
-WAITING_EVENT(twl_Object_o_keymapmenu_Other_5)
-WAITING_EVENT(twl_Object_o_keymapmenu_Other_10)
-WAITING_EVENT(twl_Object_o_keymapmenu_Other_11)
-WAITING_EVENT(twl_Object_o_keymapmenu_Draw_0)
-
-// Waiting for game input: o_keymapbutton's events.
-WAITING_EVENT(twl_Object_o_keymapbutton_Create_0)
-WAITING_EVENT(twl_Object_o_keymapbutton_Step_0)
-WAITING_EVENT(twl_Object_o_keymapbutton_Other_10)
-WAITING_EVENT(twl_Object_o_keymapbutton_Other_11)
-
-// Waiting for game input: o_keymapreset's events.
-WAITING_EVENT(twl_Object_o_keymapreset_Create_0)
-WAITING_EVENT(twl_Object_o_keymapreset_Step_0)
-WAITING_EVENT(twl_Object_o_keymapreset_Other_5)
-WAITING_EVENT(twl_Object_o_keymapreset_Other_11)
-WAITING_EVENT(twl_Object_o_keymapreset_Draw_0)
 
 // Waiting for automatic play-through: o_autoQA's events.
 WAITING_EVENT(twl_Object_o_autoQA_Create_0)

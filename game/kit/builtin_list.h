@@ -129,6 +129,23 @@ GAME_BUILTIN(mouse_check_button_pressed)
 GAME_BUILTIN(mouse_check_button_released)
 GAME_BUILTIN(instance_create_layer)
 GAME_BUILTIN(draw_line_colour)
+
+// Game input: keys, pads, the focus manager's geometry and names, the key-map file.
+GAME_BUILTIN(keyboard_check_released)
+GAME_BUILTIN(io_clear)
+GAME_BUILTIN(gamepad_get_device_count)
+GAME_BUILTIN(gamepad_is_connected)
+GAME_BUILTIN(gamepad_get_description)
+GAME_BUILTIN(gamepad_set_button_threshold)
+GAME_BUILTIN(gamepad_axis_value)
+GAME_BUILTIN(gamepad_button_check)
+GAME_BUILTIN(object_is_ancestor)
+GAME_BUILTIN(object_get_name)
+GAME_BUILTIN(point_direction)
+GAME_BUILTIN(string_format)
+GAME_BUILTIN(ini_key_exists)
+GAME_BUILTIN(ini_section_delete)
+
 // The puzzle's.
 GAME_BUILTIN(ds_list_add)
 GAME_BUILTIN(ds_list_destroy)

@@ -7,23 +7,28 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "game_run_fixture.h"
+#include "game_run.h"
 #include "input/input.h"
+#include "kit/kit.h"
 #include "scripts.h"
 
 namespace {
 
 using namespace kit;
-using namespace gamerun;
 namespace fs = std::filesystem;
 
-class ControllerTest : public GameRunTest {};
+using gametest::Builtin;
+using gametest::GameRun;
+
+class ControllerTest : public gametest::GameRunTest {
+protected:
+  static CInstance* Controller() { return instance_find(o_KORVATEL, 0); }
+  static double G(const GameVarRef& v) { return global(v).Real(); }
+};
 
 // ---- start-up and the save files ---------------------------------------------------------
 
@@ -70,7 +75,8 @@ TEST_F(ControllerTest, FirstStartKeepsStartValuesAndSavesThemInUserDefault) {
   EXPECT_EQ(seen.minwidth, 960);
   EXPECT_EQ(seen.minheight, 540);
   EXPECT_EQ(seen.buttons, 24);
-  EXPECT_EQ(seen.button0, -1);
+  // The pad poll has run since the start: no pad, so nothing is held or blocked.
+  EXPECT_EQ(seen.button0, 0);
   EXPECT_EQ(seen.illusions, 21);
   EXPECT_EQ(seen.hermann, 6);
   EXPECT_EQ(seen.primer, 1);

@@ -9,17 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "game_run_fixture.h"
+#include "game_run.h"
 #include "input/input.h"
 #include "scripts.h"
 
 namespace {
 
 using namespace kit;
-using namespace gamerun;
+using gametest::Builtin;
+using gametest::GameRun;
 
-class PuzzleTest : public GameRunTest {
+class PuzzleTest : public gametest::GameRunTest {
 protected:
+  static double G(const GameVarRef& v) { return global(v).Real(); }
   static std::vector<CInstance*> Pieces(int32_t object) {
     std::vector<CInstance*> out;
     for (int32_t i = 0; i < instance_number(object); ++i) out.push_back(instance_find(object, i));

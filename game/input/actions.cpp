@@ -1,0 +1,189 @@
+// The seven actions and their bindings: screens ask whether up, left, down, right,
+// confirm, back or tab is held, pressed or released, never for a key or a button. `key`
+// holds the keyboard codes and `ctr` the pad codes of each action, row = action, slot 0
+// the basic binding nobody can change, slots 1 and up the player's.
+#include <algorithm>
+
+#include "game_input.h"
+#include "kit/kit.h"
+#include "scripts.h"
+
+using namespace kit;
+
+namespace input {
+
+int32_t RowLength(const RValue& table, int32_t row) {
+  if (table.Kind() != VALUE_ARRAY || !table.arr || row < 0 || row >= table.arr->rowCount) return 0;
+  return table.arr->rows[row].length;
+}
+
+int32_t PadState(const RValue& states, int32_t code) {
+  const int32_t i = -code;
+  if (i < 0 || i >= kPadCodeCount || i >= RowLength(states, 0)) return 0;
+  return Value(states).At(i).I32();
+}
+
+namespace {
+
+bool PadOn() { return truthy(global(v_gamepad)); }
+
+bool KeyHeld(CInstance* self, CInstance* other, const Value& code) {
+  return truthy(call(b_keyboard_check, self, other, code));
+}
+
+}  // namespace
+
+bool PadReleased(int32_t code) {
+  return PadState(global(v_buttonspressed), code) != 1 && PadState(global(v_prevbuttonspressed), code) == 1;
+}
+
+bool KeyCheck(CInstance* self, CInstance* other, int32_t action, int32_t mode) {
+  const Value keys = global(v_key);
+  const Value pads = global(v_ctr);
+  const int32_t nk = RowLength(keys, action);
+  const int32_t np = PadOn() ? RowLength(pads, action) : 0;
+  switch (mode) {
+    case kHeld:
+      for (int32_t s = 0; s < nk; ++s)
+        if (KeyHeld(self, other, keys.At(action, s))) return true;
+      for (int32_t s = 0; s < np; ++s)
+        if (PadState(global(v_buttonspressed), pads.At(action, s).I32()) == 1) return true;
+      return false;
+    case kPressed: {
+      // Pressed only when some binding went down this step and none was down before.
+      bool flag = false;
+      for (int32_t s = 0; s < nk; ++s) {
+        const Value k = keys.At(action, s);
+        if (truthy(call(b_keyboard_check_pressed, self, other, k))) {
+          flag = true;
+        } else if (KeyHeld(self, other, k)) {
+          return false;
+        }
+      }
+      for (int32_t s = 0; s < np; ++s) {
+        const int32_t c = pads.At(action, s).I32();
+        if (PadState(global(v_buttonspressed), c) != 1) continue;
+        if (PadState(global(v_prevbuttonspressed), c) == 1) return false;
+        flag = true;
+      }
+      return flag;
+    }
+    case kReleased: {
+      // Released only when some binding went up this step and none is still down.
+      bool flag = false;
+      for (int32_t s = 0; s < nk; ++s) {
+        const Value k = keys.At(action, s);
+        if (truthy(call(b_keyboard_check_released, self, other, k))) flag = true;
+        if (KeyHeld(self, other, k)) return false;
+      }
+      for (int32_t s = 0; s < np; ++s) {
+        const int32_t c = pads.At(action, s).I32();
+        if (PadReleased(c)) flag = true;
+        if (PadState(global(v_buttonspressed), c) == 1) return false;
+      }
+      return flag;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace input
+
+using input::KeyCheck;
+
+// Only the basic bindings: every player binding is dropped.
+GAME_SCRIPT(twl_Script_key_basicmap) {
+  GAME_FUNCTION();
+  static constexpr int32_t kRows[] = {1, 3, 0, 2, 4, 5, 6};
+  static constexpr int32_t kKeys[] = {37, 39, 38, 40, 32, 27, 9};
+  static constexpr int32_t kPads[] = {0, -2, -3, -1, -5, -11, -10};
+  global(v_key) = 0;
+  for (int i = 0; i < 7; ++i) global(v_key).Elem(kRows[i], 0) = kKeys[i];
+  global(v_ctr) = 0;
+  for (int i = 0; i < 7; ++i) global(v_ctr).Elem(kRows[i], 0) = kPads[i];
+  return ret(result, 0);
+}
+
+// The default player bindings, written cell by cell over what the tables hold. The
+// direction letters cover the W, A, S and D positions of QWERTY, AZERTY and Dvorak.
+GAME_SCRIPT(twl_Script_key_defaultmap) {
+  GAME_FUNCTION();
+  struct Cell {
+    int32_t row, slot, code;
+  };
+  static constexpr Cell kKeys[] = {{1, 1, 65}, {1, 2, 81}, {3, 1, 68}, {3, 2, 69},  {0, 1, 87}, {0, 2, 90},
+                                   {0, 3, 188}, {2, 1, 83}, {2, 2, 79}, {4, 1, 13}, {5, 1, 8}};
+  static constexpr Cell kPads[] = {{1, 1, -18}, {1, 2, -12}, {3, 1, -20}, {3, 2, -14}, {0, 1, -21}, {0, 2, -15},
+                                   {2, 1, -19}, {2, 2, -13}, {4, 1, -4},  {4, 2, -6},  {4, 3, -8},  {4, 4, -9},
+                                   {4, 5, -16}, {4, 6, -17}, {4, 7, -22}, {4, 8, -23}, {6, 1, -7}};
+  for (const Cell& c : kKeys) global(v_key).Elem(c.row, c.slot) = c.code;
+  for (const Cell& c : kPads) global(v_ctr).Elem(c.row, c.slot) = c.code;
+  return ret(result, 0);
+}
+
+// (action, [mode]): mode 0 held (the default), 1 pressed, 2 released.
+GAME_SCRIPT(twl_Script_key_check) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  const int32_t action = arg.I32(0);
+  const int32_t mode = arg.Has(1) ? arg.I32(1) : input::kHeld;
+  return ret(result, KeyCheck(self, other, action, mode) ? 1 : 0);
+}
+
+// (code): the pad code went up this step.
+GAME_SCRIPT(twl_Script_btn_released) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  return ret(result, input::PadReleased(arg.I32(0)) ? 1 : 0);
+}
+
+// ([mode]): any action but back.
+GAME_SCRIPT(twl_Script_anykey_check) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  const int32_t mode = arg.Has(0) ? arg.I32(0) : input::kHeld;
+  for (int32_t action : {1, 3, 0, 2, 4, 6})
+    if (KeyCheck(self, other, action, mode)) return ret(result, 1);
+  return ret(result, 0);
+}
+
+// (action): the focus manager's key repeat of one direction, through the caller's
+// `pressed`, `lastkey` and `timer`. A held direction fires on its press, again once the
+// delay has passed, then at the shorter rate; the level select repeats more slowly.
+GAME_SCRIPT(twl_Script_focus_check_keyrepeat) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  const int32_t action = arg.I32(0);
+  double delay = 18, rate = 8;
+  if (get(self, v_room).I32() == rm_LevelSelect) {
+    delay = 24;
+    rate = 12;
+  }
+  Ref pressed = var(self, v_pressed);
+  Ref lastkey = var(self, v_lastkey);
+  Ref timer = var(self, v_timer);
+  if (KeyCheck(self, other, action, input::kPressed)) {
+    pressed = action;
+    lastkey = action;
+    timer = std::min(timer.Real(), rate);
+  } else if (KeyCheck(self, other, action, input::kHeld) && (eq(lastkey, action) || eq(lastkey, noone))) {
+    timer += 1;
+    if (gt(timer, delay)) {
+      pressed = action;
+      timer = rate;
+    }
+  } else if (KeyCheck(self, other, action, input::kReleased) && eq(lastkey, action)) {
+    // The repeat passes to a direction that is still held.
+    for (int32_t a : {0, 2, 1, 3}) {
+      if (KeyCheck(self, other, a, input::kHeld)) {
+        lastkey = a;
+        timer = std::min(timer.Real(), rate);
+        return ret(result, 0);
+      }
+    }
+    lastkey = noone;
+    timer = 0;
+  }
+  return ret(result, 0);
+}

@@ -1,0 +1,69 @@
+// What the game's input files share: the seven actions, the pad state arrays, the binding
+// tables' rows, the focus manager's focused instance, and object ancestry.
+#pragma once
+#include <cstdint>
+
+#include "kit/kit.h"
+
+namespace input {
+
+// The actions every screen asks for instead of keys and buttons.
+enum Action : int32_t { kUp = 0, kLeft = 1, kDown = 2, kRight = 3, kConfirm = 4, kBack = 5, kTab = 6 };
+constexpr int32_t kActionCount = 7;
+
+// key_check modes.
+enum Mode : int32_t { kHeld = 0, kPressed = 1, kReleased = 2 };
+
+// Pad codes run 0 down to -23; code c is entry -c of the state arrays.
+constexpr int32_t kPadCodeCount = 24;
+constexpr int32_t kPadStart = -11;
+
+// Sounds the input screens play.
+constexpr int32_t kSndRefused = 17;
+constexpr int32_t kSndRecordStop = 18;
+constexpr int32_t kSndConfirm = 25;
+constexpr int32_t kSndFocus = 26;
+
+// The pointer sprites (mouse pointer and focus pointer share them).
+constexpr int32_t kSprPointer = 30;
+constexpr int32_t kSprPointerHand = 32;
+
+// key_check (action, mode) as game code asks it.
+bool KeyCheck(CInstance* self, CInstance* other, int32_t action, int32_t mode = kHeld);
+
+// The state of a pad code this step (1 held, 0 up, -1 blocked) and last step; a code
+// outside the 24 the game knows reads as up.
+int32_t PadState(const RValue& states, int32_t code);
+// The pad code went up this step: held last step and not now. A blocked button (held
+// through an input clear) never counts as released.
+bool PadReleased(int32_t code);
+
+// The first connected pad's device index; -1 when none is connected.
+int32_t ConnectedPad(CInstance* self, CInstance* other);
+
+// The length of one row of a two-dimensional array; 0 for a missing row or a non-array.
+int32_t RowLength(const RValue& table, int32_t row);
+
+// Whether `object` descends from `parent` (its parent, the parent's parent, ...).
+bool IsDescendant(CInstance* self, CInstance* other, int32_t object, int32_t parent);
+// Whether the instance can hold the focus: an interactable, or a level button.
+bool IsFocusable(CInstance* self, CInstance* other, CInstance* inst);
+bool IsInteractable(CInstance* self, CInstance* other, CInstance* inst);
+
+// An instance named by a variable holding an id; null for noone or an instance that was
+// destroyed since (a destroyed focus counts as no focus).
+CInstance* InstanceIn(const RValue& id);
+// The focus manager's focused instance, null when there is none.
+CInstance* Focused(CInstance* focus);
+
+// in_focus () for the calling instance.
+bool InFocus(CInstance* self, CInstance* other);
+// The key-map menu records a binding.
+bool KeymapRecording();
+// A box in one colour, filled or as an outline; the draw colour stays as it was.
+void Box(float x1, float y1, float x2, float y2, int32_t colour, bool outline);
+
+// An optional instance variable: its value as a number, `fallback` while it is unset.
+double NumberOr(CInstance* inst, const GameVarRef& v, double fallback);
+
+}  // namespace input

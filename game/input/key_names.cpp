@@ -1,0 +1,85 @@
+// How the key-map menu shows a binding: the picture of the key (a frame of the key-cap
+// sprites) or, where there is none, the key's name on a blank cap. Key codes are the
+// Windows virtual-key codes; pad codes (0 down to -23) are numbered as the pad's buttons.
+// The names keep the spaces after "-" and "/" where the menu's 40-pixel line breaks them.
+#include <cmath>
+#include <string>
+
+#include "game_input.h"
+#include "kit/kit.h"
+#include "scripts.h"
+
+using namespace kit;
+
+namespace {
+
+struct Named {
+  int32_t code;
+  const char* name;
+};
+
+// F1 .. F32 (112 .. 143) are made by rule.
+constexpr Named kNames[] = {
+    {0, "ERROR"}, {3, "Break"}, {8, "Backspace"}, {9, "Tab"}, {12, "Clear"}, {13, "Enter"}, {16, "Shift"},
+    {17, "Ctrl"}, {18, "Alt"}, {19, "Pause/ Break"}, {20, "CAPS"}, {21, "Hangul"}, {25, "Hanja"}, {27, "Esc"},
+    {28, "Conver- sion"}, {29, "Non-con- version"}, {32, "Space"}, {33, "Page Up"}, {34, "Page Down"},
+    {35, "End"}, {36, "Home"}, {37, "Left"}, {38, "Up"}, {39, "Right"}, {40, "Down"}, {41, "Select"},
+    {42, "Print"}, {43, "Execute"}, {44, "Print Screen"}, {45, "Insert"}, {46, "Delete"}, {47, "Help"},
+    {91, "Command"}, {93, "Right Window Key"}, {94, "Right Command"}, {95, "Sleep"},
+    {96, "Num- pad 0"}, {97, "Num- pad 1"}, {98, "Num- pad 2"}, {99, "Num- pad 3"}, {100, "Num- pad 4"},
+    {101, "Num- pad 5"}, {102, "Num- pad 6"}, {103, "Num- pad 7"}, {104, "Num- pad 8"}, {105, "Num- pad 9"},
+    {106, "Num- pad *"}, {107, "Num- pad +"}, {109, "Num- pad -"}, {110, "Num- pad ."}, {111, "Num- pad /"},
+    {144, "Num Lock"}, {145, "Scroll Lock"},
+    {160, "Shift (Left)"}, {161, "Shift (Right)"}, {162, "Ctrl (Left)"}, {163, "Ctrl (Right)"},
+    {164, "Alt (Left)"}, {165, "Alt (Right)"}, {166, "Page Backward"}, {167, "Page Foward"}, {168, "Refresh"},
+    {169, "Closing Paren"}, {170, "*"}, {171, "~ + *"}, {172, "Home key"}, {173, "Audio Mute"},
+    {174, "Volume Decrease"}, {175, "Volume Increase"}, {176, "Audio Next"}, {177, "Audio Previous"},
+    {178, "Audio Stop"}, {179, "Audio Play"}, {180, "Email"},
+    {186, ";"}, {187, "="}, {188, ","}, {189, "-"}, {190, "."}, {191, "/"}, {192, "`"},
+    {219, "["}, {220, "\\"}, {221, "]"}, {222, "'"}, {223, "` (AZERTY)"},
+    {225, "Alt GR"}, {226, "\\ (left)"}, {233, "XF86 Forward"}, {234, "XF86 Back"}, {235, "Non-con- version JP"},
+    {240, "Alphanumeric"}, {242, "Hiragana/ Katakana"}, {243, "Half/full width"}, {244, "Kanji"},
+};
+
+struct Icon {
+  int32_t code, sprite;
+};
+
+// Special keys with a key-cap sprite of their own (frame 0). F1 .. F12 are made by rule.
+constexpr Icon kIcons[] = {
+    {8, 135},   {9, 124},   {13, 147},  {16, 119},  {17, 141},  {18, 127},  {20, 139},  {27, 149},  {32, 123},
+    {33, 111},  {34, 110},  {35, 145},  {36, 162},  {37, 131},  {38, 133},  {39, 132},  {40, 130},  {45, 105},
+    {46, 144},  {91, 140},  {106, 134}, {107, 113}, {144, 109}, {160, 121}, {161, 120}, {162, 142}, {163, 143},
+    {164, 128}, {165, 129}, {186, 117}, {188, 106}, {190, 107}, {219, 137}, {221, 138},
+};
+
+constexpr int32_t kSprDigits = 164, kSprLetters = 165;
+
+}  // namespace
+
+// (code): the name shown on a blank key cap.
+GAME_SCRIPT(twl_Script_key_to_string) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  const Value code = arg[0];
+  const double c = code.Real();
+  if (ge(c, 48) && le(c, 90)) return ret(result, Value(std::string(1, char(int32_t(c)))));
+  if (lt(c, -4)) return ret(result, join(std::fabs(c) - 4));
+  if (ge(c, 112) && le(c, 143)) return ret(result, join("F", c - 111));
+  for (const Named& n : kNames)
+    if (eq(c, n.code)) return ret(result, Value(n.name));
+  return ret(result, join("#", code));
+}
+
+// (code): [sprite, frame] of the key's picture; sprite noone when it has none.
+GAME_SCRIPT(twl_Script_key_to_icon) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  const double c = arg.Real(0);
+  if (ge(c, 48) && le(c, 57)) return ret(result, array_of(kSprDigits, c - 48));
+  if (ge(c, 65) && le(c, 90)) return ret(result, array_of(kSprLetters, c - 64));
+  if (ge(c, 112) && le(c, 123)) return ret(result, array_of(c + 38, 0));
+  for (const Icon& i : kIcons)
+    if (eq(c, i.code)) return ret(result, array_of(i.sprite, 0));
+  return ret(result, array_of(noone, 0));
+}

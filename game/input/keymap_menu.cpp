@@ -1,0 +1,325 @@
+// The key-map menu: one row per action showing its key and pad bindings, each with a
+// state icon. Activating a row records for its action: every key or pad button pressed
+// then is added to the action, taken off it, or refused (mapping_change), until Escape or
+// the pad's start button is let go or the player takes the mouse. The room's background
+// darkens while recording; the bindings are saved when the room ends.
+#include <algorithm>
+#include <string>
+
+#include "game_input.h"
+#include "kit/kit.h"
+#include "scripts.h"
+
+using namespace kit;
+
+namespace {
+
+constexpr int32_t vk_anykey = 1, vk_escape = 27, vk_capslock = 20, vk_numlock = 144, vk_lwin = 91;
+constexpr int32_t kPadIcons = 102, kBlankCap = 163, kStateIcons = 166, kActionIcons = 167;
+constexpr int32_t kFontNames = 2, kFontRows = 3;
+constexpr int32_t kLightGrey = 0xDDDDDD, kLightRed = 0xCCCCFF, kDarkGrey = 0x444444;
+constexpr size_t kPadNameLength = 60;
+
+CInstance* Menu() { return instance_find(o_keymapmenu, 0); }
+
+bool Recording(CInstance* menu) { return menu && truthy(var(menu, v_recording)); }
+
+using input::Box;
+using input::InFocus;
+
+// Waiting for window and display builtins: window_has_focus answers here; until then the
+// game window counts as having the keyboard focus.
+bool WindowHasFocus() { return true; }
+
+// The "Cubes" background's blend: dark grey while recording.
+void BlendBackground(CInstance* self, CInstance* other, int32_t colour) {
+  const Value layer = call(b_layer_get_id, self, other, "Cubes");
+  call(b_layer_background_blend, self, other, call(b_layer_background_get_id, self, other, layer), colour);
+}
+
+// Rows of the other actions cannot take the focus while one row records.
+void MarkOtherRows(int32_t recorded) {
+  const int32_t rows = Value(global(v_key)).Height();
+  for (int32_t i = 0; i < rows; ++i) {
+    CInstance* row = instance_find(o_keymapbutton, i);
+    if (row) var(row, v_unfocusable) = (recorded >= 0 && i != recorded) ? 1 : 0;
+  }
+}
+
+// The first `n` characters of UTF-8 text.
+std::string FirstCharacters(const std::string& s, size_t n) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == n) return s.substr(0, i);
+  }
+  return s;
+}
+
+size_t CharacterCount(const std::string& s) {
+  return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+namespace input {
+
+bool KeymapRecording() { return Recording(Menu()); }
+
+bool InFocus(CInstance* self, CInstance* other) { return truthy(call(twl_Script_in_focus, self, other)); }
+
+void Box(float x1, float y1, float x2, float y2, int32_t colour, bool outline) {
+  const int32_t old = draw_get_colour();
+  draw_set_colour(colour);
+  draw_rectangle(x1, y1, x2, y2, outline);
+  draw_set_colour(old);
+}
+
+}  // namespace input
+
+// ---- the menu controller ---------------------------------------------------------------------
+
+GAME_EVENT(twl_Object_o_keymapmenu_Create_0) {
+  GAME_FUNCTION();
+  var(self, v_yoff) = 85;
+  const int32_t rows = Value(global(v_key)).Height();
+  const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
+  for (int32_t i = 0; i < rows; ++i) {
+    CInstance* row = instance_create_depth(x, y + float(var(self, v_yoff).Real()) * float(i), 0, o_keymapbutton);
+    if (!row) continue;
+    var(row, v_btn) = i;
+    if (i == 0) call(twl_Script_move_focus, self, other, id_of(row));
+  }
+  var(self, v_recording) = 0;
+  var(self, v_btn) = noone;
+  var(self, v_lastkey) = noone;
+  var(self, v_lastchange) = 0;
+  var(self, v_animscale) = 1;
+}
+
+// The guard after a recording: only its running matters (the back button reads it).
+GAME_EVENT(twl_Object_o_keymapmenu_Alarm_0) { GAME_FUNCTION(); }
+
+// Capture: runs before every Step, so a row that starts recording in one step sees its
+// first input in the next.
+GAME_EVENT(twl_Object_o_keymapmenu_Step_1) {
+  GAME_FUNCTION();
+  var(self, v_animscale) = std::max(1.0, var(self, v_animscale).Real() - 0.4);
+  if (!truthy(var(self, v_recording)) || !WindowHasFocus()) return;
+  if (eq(global(v_inputmethod), 0) || truthy(call(b_keyboard_check_released, self, other, vk_escape)) ||
+      input::PadReleased(input::kPadStart)) {
+    event_user(self, other, 1);
+    return;
+  }
+  const int32_t k = get(self, v_keyboard_key).I32();
+  if (truthy(call(b_keyboard_check_pressed, self, other, vk_anykey)) && k > 0) {
+    // Escape ends a recording; the lock keys and the Windows key are never bound.
+    if (k == vk_escape || k == vk_capslock || k == vk_numlock || k == vk_lwin) return;
+    global(v_key) = call(twl_Script_mapping_change, self, other, global(v_key), k, var(self, v_btn));
+    return;
+  }
+  if (!truthy(global(v_gamepad))) return;
+  const Value now = global(v_buttonspressed), before = global(v_prevbuttonspressed);
+  const int32_t n = now.Length();
+  for (int32_t i = 0; i < n; ++i) {
+    if (!eq(now.At(i), 1) || truthy(before.At(i))) continue;
+    // The start button ends a recording when it is let go.
+    if (i == -input::kPadStart) return;
+    global(v_ctr) = call(twl_Script_mapping_change, self, other, global(v_ctr), -i, var(self, v_btn));
+    return;
+  }
+}
+
+// Recording starts for `btn`; it always runs under focus control.
+GAME_EVENT(twl_Object_o_keymapmenu_Other_10) {
+  GAME_FUNCTION();
+  var(self, v_recording) = 1;
+  BlendBackground(self, other, kDarkGrey);
+  MarkOtherRows(var(self, v_btn).I32());
+  call(twl_Script_sound_pitch, self, other, input::kSndConfirm, 0, 0.7, 1);
+  if (ne(global(v_inputmethod), 1)) call(twl_Script_input_keys, self, other);
+}
+
+// Recording stops; the key that stopped it is cleared, and for a few steps the back
+// button ignores its key, so the same Escape does not also leave the menu.
+GAME_EVENT(twl_Object_o_keymapmenu_Other_11) {
+  GAME_FUNCTION();
+  var(self, v_recording) = 0;
+  MarkOtherRows(noone);
+  BlendBackground(self, other, c_white);
+  var(self, v_btn) = noone;
+  call(twl_Script_mapping_log, self, other, noone, 0);
+  call(twl_Script_input_clear, self, other);
+  call(twl_Script_sound_pitch, self, other, input::kSndRecordStop, 0, 1, 0.6);
+  set(self, v_alarm, 5, 0);
+  with(self, other, o_backbutton, [](CInstance* s, CInstance*) { var(s, v_i_held) = 0; });
+}
+
+GAME_EVENT(twl_Object_o_keymapmenu_Other_5) {
+  GAME_FUNCTION();
+  call(twl_Script_mapping_save, self, other);
+}
+
+// The name of the pad in use, top right.
+GAME_EVENT(twl_Object_o_keymapmenu_Draw_0) {
+  GAME_FUNCTION();
+  std::string name;
+  draw_set_halign(fa_right);
+  draw_set_font(kFontNames);
+  if (truthy(global(v_gamepad))) {
+    const int32_t pad = input::ConnectedPad(self, other);
+    if (pad >= 0) name = text(call(b_gamepad_get_description, self, other, pad));
+  }
+  if (CharacterCount(name) > kPadNameLength) name = FirstCharacters(name, kPadNameLength) + "...";
+  draw_text_ext(1100, 52, name.c_str(), -1, 170);
+}
+
+// ---- one row per action ----------------------------------------------------------------------
+
+GAME_EVENT(twl_Object_o_keymapbutton_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_btn) = -1;
+  var(self, v_inited) = 0;
+  var(self, v_i_top) = 0;
+  var(self, v_i_left) = 0;
+  var(self, v_i_bottom) = 80;
+  var(self, v_i_right) = 1150;
+}
+
+GAME_EVENT(twl_Object_o_keymapbutton_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  if (!truthy(var(self, v_inited))) {
+    // Up and down go through the rows, wrapping; up from the first reaches the reset
+    // button, down from the last is left to the search; left and right stay on the row.
+    var(self, v_inited) = 1;
+    const int32_t b = var(self, v_btn).I32();
+    call(twl_Script_focus_wrap_updown, self, other, int32_t(o_keymapbutton), 1, b);
+    if (b == 0) var(self, v_upoverwrite) = id_of(instance_find(o_keymapreset, 0));
+    if (b == input::kTab) var(self, v_downoverwrite) = noone;
+    var(self, v_leftoverwrite) = id_of(self);
+    var(self, v_rightoverwrite) = id_of(self);
+  }
+  // The recorded row keeps the focus, even when a captured key is also a direction.
+  CInstance* menu = Menu();
+  if (Recording(menu) && eq(var(menu, v_btn), var(self, v_btn)))
+    call(twl_Script_move_focus, self, other, id_of(self), 0);
+}
+
+// Activation: recording starts for this row's action, unless one already runs.
+GAME_EVENT(twl_Object_o_keymapbutton_Other_10) {
+  GAME_FUNCTION();
+  CInstance* menu = Menu();
+  if (!menu || Recording(menu)) return;
+  var(menu, v_btn) = var(self, v_btn);
+  call(twl_Script_removecursorhover, self, other, 0);
+  with(self, other, id_of(menu), [](CInstance* s, CInstance* o) { event_user(s, o, 0); });
+}
+
+// The row: its box, the action's icon, the key caps and pad icons with their state
+// icons, and the preview of a binding just taken off.
+GAME_EVENT(twl_Object_o_keymapbutton_Other_11) {
+  GAME_FUNCTION();
+  CInstance* menu = Menu();
+  const bool recording = Recording(menu);
+  const Value b = var(self, v_btn);
+  const int32_t action = b.I32();
+  const bool recordingThis = menu && eq(var(menu, v_btn), b);
+  const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
+  float rx = x + 25;
+  const float ry = y + 12;
+  const float x1 = x + float(input::NumberOr(self, v_i_left, 0)), y1 = y + float(input::NumberOr(self, v_i_top, 0));
+  const float x2 = x + float(input::NumberOr(self, v_i_right, 0)), y2 = y + float(input::NumberOr(self, v_i_bottom, 0));
+  const bool focused = InFocus(self, other);
+  const bool unfocusable = truthy(get(self, v_unfocusable));
+  const double blink = global(v_blink).Real();
+
+  call(twl_Script_shadermode, self, other, 1);
+  draw_set_font(kFontRows);
+  float alpha = 0.65f;
+  if (focused && !unfocusable) alpha = 1;
+  if (recording && !recordingThis) alpha = 0.2f;
+  draw_set_alpha(alpha);
+  Box(x1, y1, x2, y2, kLightGrey, false);
+  if (recordingThis) {
+    draw_set_alpha(float(0.8 * (1 - blink)));
+    Box(x1, y1, x2, y2, kLightRed, false);
+  }
+  draw_set_alpha(1);
+  if (unfocusable) {
+    draw_set_alpha(0.3f);
+  } else {
+    const float inset = truthy(get(self, v_i_held)) ? 3 : 0;
+    Box(x1 + inset, y1 + inset, x2 - inset, y2 - inset, c_black, true);
+    if (focused && recording) draw_set_alpha(float(0.5 + 0.5 * (1 - blink)));
+  }
+  draw_sprite_ext(self, kActionIcons, action, rx + 500, ry, 1, 1, 0, -1, draw_get_alpha());
+  draw_set_alpha(1);
+
+  const Value keys = global(v_key), pads = global(v_ctr);
+  for (int32_t s = 0; s < input::RowLength(keys, action); ++s) {
+    const Value c = keys.At(action, s);
+    const float off = 55.0f * float(s);
+    call(twl_Script_draw_keyremap_key, self, other, rx + off, ry, c, 1);
+    call(twl_Script_mapping_drawstateicon, self, other, rx + off + 25, ry + 55, b, s, c);
+  }
+  rx = x + 650;
+  for (int32_t s = 0; s < input::RowLength(pads, action); ++s) {
+    const Value c = pads.At(action, s);
+    const float off = 55.0f * float(s);
+    draw_sprite_ext(self, kPadIcons, -c.I32(), rx + off, ry, 0.5f, 0.5f, 0, -1, 1);
+    call(twl_Script_mapping_drawstateicon, self, other, rx + off, ry + 55, b, s, c);
+  }
+  if (menu && eq(var(menu, v_lastchange), 2) && focused && recording) {
+    const Value c = var(menu, v_lastkey);
+    if (lt(c, 0)) {
+      draw_sprite_ext(self, kPadIcons, -c.I32(), 1225, ry, 0.5f, 0.5f, 0, -1, 0.5f);
+    } else {
+      call(twl_Script_draw_keyremap_key, self, other, 1200, ry + 5, c, 0.5);
+    }
+    call(twl_Script_mapping_drawstateicon, self, other, 1225, ry + 55, b, -1, c);
+  }
+}
+
+// (x, y, code, alpha): one key binding, its picture or its name on a blank cap.
+GAME_SCRIPT(twl_Script_draw_keyremap_key) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  const float x = float(arg.Real(0)), y = float(arg.Real(1)), alpha = float(arg.Real(3));
+  const Value icon = call(twl_Script_key_to_icon, self, other, arg[2]);
+  if (ne(icon.At(0), noone)) {
+    draw_sprite_ext(self, icon.At(0).I32(), icon.At(1).I32(), x, y, 0.5f, 0.5f, 0, -1, alpha);
+    return ret(result, 0);
+  }
+  draw_sprite_ext(self, kBlankCap, 0, x, y, 0.5f, 0.5f, 0, -1, alpha);
+  draw_set_colour(c_white);
+  draw_set_font(kFontNames);
+  draw_set_halign(fa_center);
+  draw_set_valign(fa_middle);
+  const Value name = call(twl_Script_key_to_string, self, other, arg[2]);
+  call(twl_Script_drawtxtoutline, self, other, x + 25, y + 22, name, c_black, 40, 1, 16);
+  draw_text_ext(x + 25, y + 22, name.Text(), 16, 40);
+  return ret(result, 0);
+}
+
+// (x, y, action, slot, code): the state icon under one binding; slot -1 is the preview
+// of a binding just taken off. The icon of the latest change pops in large.
+GAME_SCRIPT(twl_Script_mapping_drawstateicon) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  CInstance* menu = Menu();
+  if (!menu) return ret(result, 0);
+  const double slot = arg.Real(3);
+  const Value lastchange = var(menu, v_lastchange);
+  const bool fresh = eq(arg[4], var(menu, v_lastkey));
+  int32_t icon = -1;
+  if (eq(slot, 0)) icon = fresh && eq(lastchange, 4) ? 1 : 0;
+  if (fresh && eq(lastchange, 1)) icon = 2;
+  if (fresh && eq(lastchange, 3)) icon = 3;
+  if (ge(slot, 8) && eq(arg[2], var(menu, v_btn)) && eq(lastchange, 5)) icon = 4;
+  if (fresh && eq(lastchange, 2)) icon = 5;
+  if (icon < 0) return ret(result, 0);
+  const float scale = icon == 0 ? 1.0f : float(var(menu, v_animscale).Real());
+  draw_sprite_ext(self, kStateIcons, icon, float(arg.Real(0)), float(arg.Real(1)), scale, scale, 0, -1, 1);
+  return ret(result, 0);
+}

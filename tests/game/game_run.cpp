@@ -1,0 +1,92 @@
+#include "game_run.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "contract_rows.h"
+#include "core/run_state.h"
+#include "gamedata/code_table.h"
+#include "game_table.h"
+#include "shell/main_loop.h"
+#include "shell/run_loop.h"
+
+namespace gametest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::function<bool(int)> g_onFrame;
+std::function<void(int)> g_beforeFrame;
+int g_frame = 0;
+void (*g_defaultDoAFrame)() = nullptr;
+
+void Frame() {
+  ++g_frame;
+  if (g_beforeFrame) g_beforeFrame(g_frame);
+  g_defaultDoAFrame();
+  if (g_frame >= GameRunTest::kFrameLimit || g_onFrame(g_frame)) RequestQuit();
+}
+
+}  // namespace
+
+void GameRunTest::SetUp() {
+  setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
+  before_ = fs::current_path();
+  fs::current_path(GLIMMERFOLD_DATA_DIR);
+}
+
+void GameRunTest::TearDown() { fs::current_path(before_); }
+
+fs::path GameRunTest::Folder() const { return fs::path(home_.path()) / "Glimmerfold" / "user-default"; }
+
+void GameRunTest::WriteFile(const std::string& name, const std::string& text) {
+  fs::create_directories(Folder());
+  std::ofstream(Folder() / name, std::ios::binary) << text;
+}
+
+std::string GameRunTest::ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+GameRun GameRunTest::Run(const std::vector<std::string>& flags, std::function<bool(int)> onFrame,
+                         std::function<void(int)> beforeFrame) {
+  g_NativeCode = true;
+  g_GameCodeTable = &Glimmerfold_CodeTable();
+  FrameServices services = FrameServices_Default();
+  g_defaultDoAFrame = services.doAFrame;
+  services.doAFrame = Frame;
+  MainLoop_SetServices(&services);
+  g_onFrame = std::move(onFrame);
+  g_beforeFrame = std::move(beforeFrame);
+  g_frame = 0;
+  std::vector<std::string> args = {"glimmerfold", "-game", contract::BuiltDataFile(), "-headless"};
+  args.insert(args.end(), flags.begin(), flags.end());
+  // GAME_RUN_SHOW=1 lets the game's output through, for a run that ends the process.
+  const bool show = getenv("GAME_RUN_SHOW") != nullptr;
+  if (!show) testing::internal::CaptureStdout();
+  GameRun r;
+  r.code = Runner_Run(args);
+  if (!show) r.output = testing::internal::GetCapturedStdout();
+  r.frames = g_frame;
+  MainLoop_SetServices(nullptr);
+  g_onFrame = nullptr;
+  g_beforeFrame = nullptr;
+  return r;
+}
+
+bool LinesInOrder(const std::string& output, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = output.find(line, at);
+    if (found == std::string::npos) return false;
+    at = found + line.size();
+  }
+  return true;
+}
+
+}  // namespace gametest

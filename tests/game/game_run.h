@@ -1,0 +1,65 @@
+// Runs glimmerfold on the built data file in this process: the runner with the game's
+// function table, headless, from the game's folder (the audio group files beside the data
+// file load by their relative names), with the save area in a fresh folder. A callback
+// before every frame injects input; one after every frame reads the game and says when to
+// quit.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "support/builtin_call.h"
+#include "support/test_support.h"
+
+namespace gametest {
+
+struct GameRun {
+  int code = -1;
+  std::string output;
+  int frames = 0;
+};
+
+class GameRunTest : public testing::Test {
+public:
+  // A run ends after this many frames whatever its callback says.
+  static constexpr int kFrameLimit = 1200;
+
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The player's folder in the save area.
+  std::filesystem::path Folder() const;
+  void WriteFile(const std::string& name, const std::string& text);
+  static std::string ReadFile(const std::filesystem::path& path);
+
+  // `onFrame(frame)` runs after frame `frame` (from 1); true ends the run after it.
+  // `beforeFrame(frame)` runs before it, where input is injected.
+  GameRun Run(const std::vector<std::string>& flags, std::function<bool(int)> onFrame,
+              std::function<void(int)> beforeFrame = nullptr);
+
+  testsupport::TempDir home_;
+  std::filesystem::path before_;
+};
+
+// A builtin the game's code does not call, called from the test by name.
+template <class... A>
+kit::Value Builtin(const char* name, const A&... args) {
+  return kit::WithArgs(
+      [&](int argc, RValue** argv) {
+        RValue r = testsupport::CallBuiltin(name, argc, argv);
+        kit::Value v(r);
+        RValue_Free(&r);
+        return v;
+      },
+      args...);
+}
+
+// Whether the lines appear in the output in this order (other lines between them).
+bool LinesInOrder(const std::string& output, const std::vector<std::string>& lines);
+
+}  // namespace gametest
