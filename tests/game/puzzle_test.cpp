@@ -71,6 +71,7 @@ TEST_F(PuzzleTest, RoundFromAKnownListPositionNumbersNineShapesAndPicksTheListsF
   double expected = -1, rand = -2, prevrandom = -2;
   std::vector<int> nids, iids;
   int fakers = 0, fakerIid = -1;
+  bool focusOnFifth = false, startOnFifth = false;
   GameRun r = Run({}, [&](int frame) {
     if (frame == kGo) {
       global(v_points) = 5;  // stage 2: nine candidates
@@ -86,6 +87,10 @@ TEST_F(PuzzleTest, RoundFromAKnownListPositionNumbersNineShapesAndPicksTheListsF
     if (!c) return true;
     rand = var(c, v_rand).Real();
     prevrandom = G(v_prevrandom);
+    // The focus starts on the middle one of the nine, position 4.
+    const int32_t fifth = id_of(instance_find(o_shape, 4));
+    focusOnFifth = eq(get_on(o_focus, v_focusedinstance), fifth);
+    startOnFifth = eq(get_on(o_focus, v_startinstance), fifth);
     for (CInstance* p : Pieces(o_shape)) {
       nids.push_back(var(p, v_nid).I32());
       iids.push_back(var(p, v_iid).I32());
@@ -106,6 +111,9 @@ TEST_F(PuzzleTest, RoundFromAKnownListPositionNumbersNineShapesAndPicksTheListsF
   EXPECT_EQ(iids, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(fakers, 1);
   EXPECT_EQ(fakerIid, int(expected));
+  EXPECT_TRUE(focusOnFifth);
+  EXPECT_TRUE(startOnFifth);
+  EXPECT_TRUE(Has(r.output, "\n4\n")) << r.output;
   // The colour stage's pieces went with their controller.
   EXPECT_FALSE(Has(r.output, "No viable faker"));
 }
@@ -200,6 +208,96 @@ TEST_F(PuzzleTest, TutorialMissIsFreeButFlashesRedAndMarksTheShape) {
   EXPECT_GT(alpha, 1.4);
   EXPECT_EQ(marks, 1);
   EXPECT_EQ(frame0, 0);
+}
+
+TEST_F(PuzzleTest, ConfirmOnTheFocusedShapeAccusesItUnderFocusControl) {
+  constexpr int kEnter = 13;
+  double accused = -9, shape = -9, method = -1;
+  int marks = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == kGo) {
+          global(v_points) = 5;
+          CInstance* k = instance_find(o_KORVATEL, 0);
+          call(twl_Script_input_keys, k, k);  // focus control, as a first key press gives
+          room_goto(rm_Primer);
+        }
+        if (frame == kDealt + 4) {
+          CInstance* fifth = instance_find(o_shape, 4);
+          if (!fifth) return true;
+          accused = var(fifth, v_accusedstate).Real();
+          shape = var(fifth, v_shape).Real();
+          method = G(v_inputmethod);
+          marks = instance_number(o_validation);
+          return true;
+        }
+        return false;
+      },
+      [](int frame) {
+        if (frame == kDealt + 1) IO_OnKeyDown(kEnter, false);
+        if (frame == kDealt + 2) IO_OnKeyUp(kEnter);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_EQ(method, 1);
+  // The focus started on position 4: that shape is judged, hit or miss.
+  EXPECT_EQ(accused, eq(shape, 1) ? -1 : 1);
+  EXPECT_EQ(marks, 1);
+}
+
+// A piece wholly past the left boundary moves right by the room width and the wrap offset
+// while it is drawn; one whose origin is above the room moves down by the room height.
+TEST_F(PuzzleTest, PiecesThatDriftPastAnEdgeReappearOnTheOtherSide) {
+  double width = 0, height = 0, leftX = 0, topY = 0, keptX = 0;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 5;
+      room_goto(rm_Primer);
+    }
+    CInstance* a = instance_find(o_shape, 0);
+    CInstance* b = instance_find(o_shape, 1);
+    CInstance* c = instance_find(o_shape, 2);
+    if (frame == kDealt) {
+      width = get(a, v_room_width).Real();
+      height = get(a, v_room_height).Real();
+      set(a, v_x, -250);  // right edge at -50, left of the boundary at 100
+      set(b, v_y, -1);
+      set(c, v_x, -50);  // right edge at 150: across the boundary, only copied
+    }
+    if (frame == kDealt + 1) {
+      leftX = get(a, v_x).Real();
+      topY = get(b, v_y).Real();
+      keptX = get(c, v_x).Real();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_EQ(leftX, -250 + width + 100);
+  EXPECT_EQ(topY, -1 + height);
+  EXPECT_EQ(keptX, -50);
+}
+
+// A verdict mark grows for 10 steps and fades for 26; ripples end with their animation.
+TEST_F(PuzzleTest, AVerdictMarkLivesThirtySixStepsAndTwoAccusationsGiveTwoMarks) {
+  int born = -1, gone = -1, twoMarks = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) room_goto(rm_MullerLyer);
+    if (frame == kDealt) {
+      CInstance* p = instance_find(o_MLline, 0);
+      call(twl_Script_scr_validate, p, p, 100, 100, 0);
+      call(twl_Script_scr_validate, p, p, 200, 100, 0);
+      twoMarks = instance_number(o_validation);
+      born = frame;
+    }
+    if (born > 0 && gone < 0 && instance_number(o_validation) == 0) gone = frame;
+    return gone > 0 || frame > 80;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(twoMarks, 2);
+  EXPECT_EQ(gone - born, 36);
 }
 
 // ---- judging in a level and the intermission ----------------------------------------------
