@@ -437,6 +437,115 @@ TEST_F(PuzzleTest, AMissInALevelCostsAPointAndTheLastLevelRuleVoidsTheNextHit) {
   }
 }
 
+// ---- endless play's step toggles and the room distractions ------------------------------
+
+TEST_F(PuzzleTest, EndlessTogglesWrapTheirFocusTabOpensTheDrawerAndAToggleRestartsWithItsStep) {
+  constexpr int kTab = 9;
+  int toggles = -1, expectedToggles = -2, transitions = -1;
+  bool wrapDown = false, wrapUp = false, focusedFirst = false;
+  double vis = -1, step = -1, justToggled = -9;
+  bool neverAllOff = true;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == kGo) {
+          global(v_endlessmode) = 1;
+          CInstance* k = instance_find(o_KORVATEL, 0);
+          call(twl_Script_input_keys, k, k);
+          room_goto(rm_MullerLyer);
+        }
+        if (frame == kDealt) {
+          expectedToggles = global(v_difficulties).At(rm_MullerLyer).I32() - 1;
+          toggles = instance_number(o_difficultytoggle);
+          CInstance* first = instance_find(o_difficultytoggle, 0);
+          CInstance* last = instance_find(o_difficultytoggle, toggles - 1);
+          wrapDown = eq(var(first, v_downoverwrite), id_of(last));
+          wrapUp = eq(var(last, v_upoverwrite), id_of(first));
+        }
+        if (frame == kDealt + 8) {
+          CInstance* first = instance_find(o_difficultytoggle, 0);
+          focusedFirst = eq(get_on(o_focus, v_focusedinstance), id_of(first));
+          vis = var(first, v_vis).Real();
+          CInstance* second = instance_find(o_difficultytoggle, 1);
+          event_user(second, second, 0);
+          step = global(v_distractions).At(1).Real();
+          transitions = instance_number(o_transition);
+          justToggled = G(v_diffjusttoggled);
+          // The switcher flips at random but never leaves every step off.
+          CInstance* s = instance_create_depth(0, 0, 0, o_difftoggler);
+          global(v_won) = 0;
+          for (int i = 0; i < 5; ++i) global(v_distractions).Elem(i) = i == 0 ? 1 : 0;
+          for (int n = 0; n < 40; ++n) {
+            event_perform(s, s, 2, 0);  // its alarm 0
+            bool any = false;
+            for (int i = 0; i < 5; ++i) any = any || eq(global(v_distractions).At(i), 1);
+            neverAllOff = neverAllOff && any;
+          }
+          return true;
+        }
+        return false;
+      },
+      [](int frame) {
+        if (frame == kDealt + 1) IO_OnKeyDown(kTab, false);
+        if (frame == kDealt + 2) IO_OnKeyUp(kTab);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_GT(expectedToggles, 1);
+  EXPECT_EQ(toggles, expectedToggles);
+  EXPECT_TRUE(wrapDown);
+  EXPECT_TRUE(wrapUp);
+  EXPECT_TRUE(focusedFirst);
+  EXPECT_EQ(vis, 1);
+  EXPECT_EQ(step, 1);
+  EXPECT_EQ(transitions, 1);
+  EXPECT_EQ(justToggled, 1);
+  EXPECT_TRUE(neverAllOff);
+  EXPECT_TRUE(Has(r.output, "Switching distraction ")) << r.output;
+}
+
+TEST_F(PuzzleTest, TheOrbShowsAfterTenStepsAndMovingObjectsEnterAtAnEdge) {
+  double alph10 = 9, alph11 = -9, speed = -1, x = 0, y = 0, width = 0, height = 0, direction = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) room_goto(rm_MullerLyer);
+    if (frame == kDealt) {
+      instance_create_depth(0, 0, -1000, o_blockerorb);
+      CInstance* grid = instance_find(o_mullerlyercontrol, 0);
+      var(grid, v_firstcolumn) = 100;
+      var(grid, v_amountofcolumns) = 1;
+      var(grid, v_firstrow) = 200;
+      var(grid, v_amountofrows) = 1;
+      var(grid, v_spacebetween) = 50;
+      call(twl_Script_create_moving_object, grid, grid, int32_t(o_HermannShadow), 30, 40, 2);
+      CInstance* mover = instance_find(o_HermannShadow, 0);
+      x = get(mover, v_x).Real();
+      y = get(mover, v_y).Real();
+      speed = get(mover, v_speed).Real();
+      direction = get(mover, v_direction).Real();
+      width = get(grid, v_room_width).Real();
+      height = get(grid, v_room_height).Real();
+    }
+    CInstance* orb = instance_find(o_blockerorb, 0);
+    if (frame == kDealt + 10) alph10 = var(orb, v_alph).Real();
+    if (frame == kDealt + 11) {
+      alph11 = var(orb, v_alph).Real();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_LE(alph10, 0);
+  EXPECT_GT(alph11, 0);
+  EXPECT_EQ(speed, 2);
+  // One lane each way: the row at 200, the column at 100.
+  const bool fromLeft = x == -30 && y == 100 && direction == 0;
+  const bool fromRight = x == width + 40 && y == 100 && direction == 180;
+  const bool fromTop = x == 200 && y == -30 && direction == 270;
+  const bool fromBottom = x == 200 && y == height + 40 && direction == 90;
+  EXPECT_TRUE(fromLeft || fromRight || fromTop || fromBottom) << x << "," << y << " " << direction;
+}
+
 // ---- shuffle runs and difficulty steps -----------------------------------------------------
 
 TEST_F(PuzzleTest, UltimateShuffleAtTwiceThePointsStartsAtLevelThreeWithStepsTwoAndFour) {
