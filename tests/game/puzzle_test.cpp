@@ -210,6 +210,53 @@ TEST_F(PuzzleTest, TutorialMissIsFreeButFlashesRedAndMarksTheShape) {
   EXPECT_EQ(frame0, 0);
 }
 
+// Pressing on a shape and letting go elsewhere accuses nothing; a shape near the right
+// edge is hovered through its copy one room width to the left.
+TEST_F(PuzzleTest, APressMovedOffAccusesNothingAndAWrapCopyCountsAsThePiece) {
+  double heldAfter = -1, drawxoff = 1, over = -1;
+  int marks = -1, ax = 0, ay = 0, bx = 0, by = 0, copyX = 0, copyY = 0;
+  GameRun r = Run({}, [&](int frame) {
+    Calibrate(frame);
+    if (frame == kGo) {
+      global(v_points) = 5;
+      room_goto(rm_Primer);
+    }
+    CInstance* a = instance_find(o_shape, 0);
+    CInstance* edge = instance_find(o_shape, 8);
+    if (frame == kDealt) {
+      ToWindow(get(a, v_x).Real() + 100, get(a, v_y).Real() + 100, &ax, &ay);
+      ToWindow(get(a, v_x).Real() + 100, get(a, v_y).Real() + 450, &bx, &by);
+      // A shape whose right part hangs over the right edge, hovered at its left copy.
+      const double w = get(edge, v_room_width).Real();
+      var(edge, v_i_wraphoroff) = 0;  // copies at the room's own width; it stays put
+      var(edge, v_i_borderhor) = 0;
+      set(edge, v_x, w - 50);
+      ToWindow(100, get(edge, v_y).Real() + 100, &copyX, &copyY);
+    }
+    if (frame == kDealt) IO_OnMouseMove(ax, ay);
+    if (frame == kDealt + 1) IO_OnMouseDown(1, ax, ay);
+    if (frame == kDealt + 2) IO_OnMouseMove(bx, by);
+    if (frame == kDealt + 3) IO_OnMouseUp(1, bx, by);
+    if (frame == kDealt + 4) {
+      heldAfter = var(a, v_i_held).Real();
+      marks = instance_number(o_validation);
+      IO_OnMouseMove(copyX, copyY);
+    }
+    if (frame == kDealt + 6) {
+      over = var(edge, v_i_mouseover).Real();
+      drawxoff = var(edge, v_i_drawxoff).Real();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_EQ(heldAfter, 0);
+  EXPECT_EQ(marks, 0);
+  EXPECT_EQ(over, 1);
+  EXPECT_LT(drawxoff, 0);
+}
+
 TEST_F(PuzzleTest, ConfirmOnTheFocusedShapeAccusesItUnderFocusControl) {
   constexpr int kEnter = 13;
   double accused = -9, shape = -9, method = -1;
