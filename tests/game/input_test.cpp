@@ -706,3 +706,41 @@ TEST_F(KeymapMenuTest, HoldingResetRestoresAndSavesTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu's drawing with every state icon in play: the rows, the removed-binding preview,
+// a key without a picture, the reset button while held and the pad name run without a
+// runtime error. (The interactable base's Draw performs the rows' drawing in the game.)
+TEST_F(KeymapMenuTest, DrawingRunsInEveryState) {
+  int drawn = 0;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == 2) {
+      FocusControl();
+      room_goto(rm_KeyMap);
+    }
+    if (frame == 6) {
+      CInstance* menu = Menu();
+      CInstance* reset = instance_find(o_keymapreset, 0);
+      // A key named on a blank cap (F13), then a removal previewed while recording.
+      global(v_key) = call(twl_Script_mapping_change, menu, menu, global(v_key), 124, 0);
+      var(menu, v_btn) = 0;
+      event_user(menu, menu, 0);
+      global(v_key) = call(twl_Script_mapping_change, menu, menu, global(v_key), 124, 0);
+      for (int32_t change : {0, 1, 2, 3, 4, 5}) {
+        var(menu, v_lastchange) = change;
+        for (int i = 0; i < instance_number(o_keymapbutton); ++i, ++drawn) event_user(Row(i), Row(i), 1);
+      }
+      event_perform(menu, menu, 8, 0);  // Draw
+      event_user(menu, menu, 1);
+      var(reset, v_timeheld) = 100;
+      event_user(reset, reset, 1);
+      event_perform(reset, reset, 8, 0);
+    }
+    return frame >= 8;
+  });
+  EXPECT_EQ(drawn, 42) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+}
+
+}  // namespace
