@@ -8,8 +8,11 @@
 // Ebbinghaus room's seven, and the two game-start scripts.
 //
 // A row's function lives in its subsystem's files. Rows of a subsystem not written yet
-// keep an empty body here (WAITING_EVENT, WAITING_SCRIPT), under the note naming the
-// subsystem: to fill one, write the function under the row's name in the subsystem's
+// stay here (WAITING_EVENT, WAITING_CODE, WAITING_SCRIPT), under the note naming the
+// subsystem: a waiting event performs only the parent's event, as a child that adds
+// nothing of its own would (a piece whose level is not written still gets its base's
+// Create and interaction); a waiting instance code does nothing; a waiting script
+// answers 0. To fill one, write the function under the row's name in the subsystem's
 // files and delete its WAITING_ line; the row itself stays as it is.
 #include "game_table.h"
 
@@ -17,7 +20,9 @@
 #include "core/rvalue.h"
 #include "gamedata/code_table.h"
 #include "kit/builtins.h"
+#include "kit/instances.h"
 #include "kit/vars.h"
+#include "puzzle/puzzle_events.h"
 #include "scripts.h"
 
 // ---- rows written in their subsystems' files -------------------------------------------------
@@ -118,7 +123,6 @@ GAME_EVENT_DECL(twl_Object_o_brightnessguide_PreCreate_0)
 GAME_EVENT_DECL(twl_Object_o_settingenable_PreCreate_0)
 GAME_EVENT_DECL(twl_Object_o_settingdisable_PreCreate_0)
 GAME_EVENT_DECL(twl_Object_o_hermannbrighttest_PreCreate_0)
-GAME_EVENT_DECL(twl_Object_o_circle_PreCreate_0)
 GAME_EVENT_DECL(twl_Object_o_softtransition_PreCreate_0)
 GAME_EVENT_DECL(twl_Object_o_mullerlyercontrol_PreCreate_0)
 GAME_EVENT_DECL(twl_Object_o_MLline_PreCreate_0)
@@ -233,15 +237,17 @@ GAME_EVENT_DECL(twl_Object_o_keymapreset_Other_5)
 GAME_EVENT_DECL(twl_Object_o_keymapreset_Other_11)
 GAME_EVENT_DECL(twl_Object_o_keymapreset_Draw_0)
 
-// ---- rows whose subsystem is not written yet: empty bodies ----------------------------------
+// ---- rows whose subsystem is not written yet: stand-ins -------------------------------------
 #define WAITING_EVENT(name) \
+  void name(CInstance* self, CInstance* other) { kit::event_inherited(self, other); }
+// Instance codes of rooms belong to no object event: nothing to inherit.
+#define WAITING_CODE(name) \
   void name(CInstance*, CInstance*) {}
 #define WAITING_SCRIPT(name)                                        \
   RValue& name(CInstance*, CInstance*, RValue& result, int, RValue**) { \
     RValue_SetReal(&result, 0.0);                                   \
     return result;                                                  \
   }
-
 
 // Waiting for settings: the settings scripts (scaling, fullscreen,
 // the settings menu, applying settings).
@@ -257,16 +263,6 @@ WAITING_SCRIPT(twl_Script_rescale_ui)
 WAITING_SCRIPT(twl_Script_settingsmenu)
 WAITING_SCRIPT(twl_Script_settingstoggle_effect)
 WAITING_SCRIPT(twl_Script_toggle_fullscreen)
-
-// Waiting for puzzle core: the round scripts (difficulty steps,
-// judging, shuffle choice, moving distractions).
-WAITING_SCRIPT(twl_Script_chooseshufflelevel)
-WAITING_SCRIPT(twl_Script_create_moving_object)
-WAITING_SCRIPT(twl_Script_difficulty)
-WAITING_SCRIPT(twl_Script_disable_distractions)
-WAITING_SCRIPT(twl_Script_is_autoplaying)
-WAITING_SCRIPT(twl_Script_scr_validate)
-WAITING_SCRIPT(twl_Script_set_shuffle_distractions)
 
 // Waiting for menus: the menu scripts (menu state, modes,
 // credits, transitions, translations).
@@ -573,10 +569,6 @@ WAITING_EVENT(twl_Object_o_settingdisable_Draw_0)
 // Waiting for settings: o_hermannbrighttest's events.
 WAITING_EVENT(twl_Object_o_hermannbrighttest_Draw_0)
 
-// Waiting for puzzle core: o_circle's events.
-WAITING_EVENT(twl_Object_o_circle_Create_0)
-WAITING_EVENT(twl_Object_o_circle_Draw_0)
-
 // Waiting for menus: o_softtransition's events.
 WAITING_EVENT(twl_Object_o_softtransition_Create_0)
 WAITING_EVENT(twl_Object_o_softtransition_Step_0)
@@ -700,11 +692,6 @@ WAITING_EVENT(twl_Object_o_anomalouscircle_Step_0)
 WAITING_EVENT(twl_Object_o_anomalouscircle_Other_10)
 WAITING_EVENT(twl_Object_o_anomalouscircle_Other_11)
 
-// Waiting for puzzle core: o_flashlight's events.
-WAITING_EVENT(twl_Object_o_flashlight_Create_0)
-WAITING_EVENT(twl_Object_o_flashlight_Step_0)
-WAITING_EVENT(twl_Object_o_flashlight_Draw_0)
-
 // Waiting for size and motion levels: o_ponzocontroller's events.
 WAITING_EVENT(twl_Object_o_ponzocontroller_Create_0)
 WAITING_EVENT(twl_Object_o_ponzocontroller_Step_0)
@@ -752,11 +739,6 @@ WAITING_EVENT(twl_Object_o_corncontroller_Create_0)
 WAITING_EVENT(twl_Object_o_corncontroller_Step_0)
 WAITING_EVENT(twl_Object_o_corncontroller_Other_10)
 WAITING_EVENT(twl_Object_o_corncontroller_Draw_73)
-
-// Waiting for puzzle core: o_movingring's events.
-WAITING_EVENT(twl_Object_o_movingring_Create_0)
-WAITING_EVENT(twl_Object_o_movingring_Step_0)
-WAITING_EVENT(twl_Object_o_movingring_Draw_0)
 
 // Waiting for size and motion levels: o_flashlag's events.
 WAITING_EVENT(twl_Object_o_flashlag_Create_0)
@@ -822,79 +804,11 @@ WAITING_EVENT(twl_Object_o_munkercontroller_Create_0)
 WAITING_EVENT(twl_Object_o_munkercontroller_Step_0)
 WAITING_EVENT(twl_Object_o_munkercontroller_Other_10)
 
-// Waiting for puzzle core: o_shapescontroller's events.
-WAITING_EVENT(twl_Object_o_shapescontroller_Create_0)
-WAITING_EVENT(twl_Object_o_shapescontroller_Other_10)
-
-// Waiting for puzzle core: o_shape's events.
-WAITING_EVENT(twl_Object_o_shape_Create_0)
-WAITING_EVENT(twl_Object_o_shape_Step_0)
-WAITING_EVENT(twl_Object_o_shape_Other_10)
-WAITING_EVENT(twl_Object_o_shape_Other_11)
-
-// Waiting for puzzle core: o_tutorialcolorcontroller's events.
-WAITING_EVENT(twl_Object_o_tutorialcolorcontroller_Create_0)
-WAITING_EVENT(twl_Object_o_tutorialcolorcontroller_Destroy_0)
-
-// Waiting for puzzle core: o_colortut's events.
-WAITING_EVENT(twl_Object_o_colortut_Create_0)
-
-// Waiting for puzzle core: o_tutorialmousehint's events.
-WAITING_EVENT(twl_Object_o_tutorialmousehint_Create_0)
-
-// Waiting for puzzle core: o_tutorialkeyhint's events.
-WAITING_EVENT(twl_Object_o_tutorialkeyhint_Create_0)
-
-// Waiting for puzzle core: o_tutorialbuttonhint's events.
-WAITING_EVENT(twl_Object_o_tutorialbuttonhint_Create_0)
-
-// Waiting for puzzle core: o_blockerorb's events.
-WAITING_EVENT(twl_Object_o_blockerorb_Create_0)
-WAITING_EVENT(twl_Object_o_blockerorb_Step_0)
-WAITING_EVENT(twl_Object_o_blockerorb_Draw_0)
-
-// Waiting for puzzle core: o_difftoggler's events.
-WAITING_EVENT(twl_Object_o_difftoggler_Create_0)
-WAITING_EVENT(twl_Object_o_difftoggler_Alarm_0)
-
-// Waiting for puzzle core: o_jailbars's events.
-WAITING_EVENT(twl_Object_o_jailbars_Create_0)
-WAITING_EVENT(twl_Object_o_jailbars_Alarm_0)
-WAITING_EVENT(twl_Object_o_jailbars_Step_0)
-
 // Waiting for menus: o_topbackground's events.
 WAITING_EVENT(twl_Object_o_topbackground_Draw_0)
 
 // Waiting for menus: o_bottombackground's events.
 WAITING_EVENT(twl_Object_o_bottombackground_Draw_0)
-
-// Waiting for puzzle core: o_ripple's events.
-WAITING_EVENT(twl_Object_o_ripple_Create_0)
-WAITING_EVENT(twl_Object_o_ripple_Other_7)
-WAITING_EVENT(twl_Object_o_ripple_Draw_0)
-
-// Waiting for puzzle core: o_promptcontinue's events.
-WAITING_EVENT(twl_Object_o_promptcontinue_Create_0)
-WAITING_EVENT(twl_Object_o_promptcontinue_Step_0)
-WAITING_EVENT(twl_Object_o_promptcontinue_Step_2)
-WAITING_EVENT(twl_Object_o_promptcontinue_Other_10)
-WAITING_EVENT(twl_Object_o_promptcontinue_Other_11)
-
-// Waiting for puzzle core: o_prompttakebreak's events.
-WAITING_EVENT(twl_Object_o_prompttakebreak_Create_0)
-WAITING_EVENT(twl_Object_o_prompttakebreak_Alarm_0)
-WAITING_EVENT(twl_Object_o_prompttakebreak_Alarm_1)
-WAITING_EVENT(twl_Object_o_prompttakebreak_Step_0)
-WAITING_EVENT(twl_Object_o_prompttakebreak_Step_2)
-WAITING_EVENT(twl_Object_o_prompttakebreak_Other_10)
-WAITING_EVENT(twl_Object_o_prompttakebreak_Other_11)
-
-// Waiting for puzzle core: o_difficultytoggle's events.
-WAITING_EVENT(twl_Object_o_difficultytoggle_Create_0)
-WAITING_EVENT(twl_Object_o_difficultytoggle_Alarm_0)
-WAITING_EVENT(twl_Object_o_difficultytoggle_Step_0)
-WAITING_EVENT(twl_Object_o_difficultytoggle_Other_10)
-WAITING_EVENT(twl_Object_o_difficultytoggle_Other_11)
 
 // Waiting for menus: o_loading's events.
 WAITING_EVENT(twl_Object_o_loading_Create_0)
@@ -904,12 +818,6 @@ WAITING_EVENT(twl_Object_o_loading_Step_0)
 WAITING_EVENT(twl_Object_o_loading_Other_7)
 WAITING_EVENT(twl_Object_o_loading_Other_10)
 WAITING_EVENT(twl_Object_o_loading_Draw_0)
-
-// Waiting for puzzle core: o_validation's events.
-WAITING_EVENT(twl_Object_o_validation_Create_0)
-WAITING_EVENT(twl_Object_o_validation_Step_0)
-WAITING_EVENT(twl_Object_o_validation_Draw_0)
-WAITING_EVENT(twl_Object_o_validation_Draw_73)
 
 // Waiting for menus: o_backbutton's events.
 WAITING_EVENT(twl_Object_o_backbutton_Create_0)
@@ -932,27 +840,6 @@ WAITING_EVENT(twl_Object_o_gifrecord_Other_11)
 WAITING_EVENT(twl_Object_o_transition_Create_0)
 WAITING_EVENT(twl_Object_o_transition_Step_0)
 WAITING_EVENT(twl_Object_o_transition_Draw_75)
-
-// Waiting for puzzle core: o_interactableparent's events.
-WAITING_EVENT(twl_Object_o_interactableparent_Create_0)
-WAITING_EVENT(twl_Object_o_interactableparent_Step_0)
-WAITING_EVENT(twl_Object_o_interactableparent_Step_1)
-WAITING_EVENT(twl_Object_o_interactableparent_Other_10)
-WAITING_EVENT(twl_Object_o_interactableparent_Other_11)
-WAITING_EVENT(twl_Object_o_interactableparent_Other_23)
-WAITING_EVENT(twl_Object_o_interactableparent_Other_24)
-WAITING_EVENT(twl_Object_o_interactableparent_Other_25)
-WAITING_EVENT(twl_Object_o_interactableparent_Draw_0)
-WAITING_EVENT(twl_Object_o_interactableparent_Draw_64)
-WAITING_EVENT(twl_Object_o_interactableparent_Draw_73)
-WAITING_EVENT(twl_Object_o_interactableparent_Draw_75)
-
-// Waiting for puzzle core: o_controllerparent's events.
-WAITING_EVENT(twl_Object_o_controllerparent_Create_0)
-WAITING_EVENT(twl_Object_o_controllerparent_Alarm_0)
-WAITING_EVENT(twl_Object_o_controllerparent_Step_0)
-WAITING_EVENT(twl_Object_o_controllerparent_Keyboard_69)
-WAITING_EVENT(twl_Object_o_controllerparent_Other_10)
 
 // Waiting for automatic play-through: o_autoQA's events.
 WAITING_EVENT(twl_Object_o_autoQA_Create_0)
@@ -977,33 +864,29 @@ WAITING_EVENT(twl_Object_o_autoQA_KeyPress_85)
 WAITING_EVENT(twl_Object_o_autoQA_KeyPress_107)
 WAITING_EVENT(twl_Object_o_autoQA_KeyPress_109)
 
-// Waiting for puzzle core: o_enableshuffle's events.
-WAITING_EVENT(twl_Object_o_enableshuffle_Create_0)
-WAITING_EVENT(twl_Object_o_enableshuffle_Alarm_0)
-
 // Waiting for menus: o_thankyou's events.
 WAITING_EVENT(twl_Object_o_thankyou_Draw_0)
 
 // Waiting for menus: the level-select room's instance codes.
-WAITING_EVENT(twl_RoomCC_LevelSelect_0_Create)
-WAITING_EVENT(twl_RoomCC_LevelSelect_1_Create)
-WAITING_EVENT(twl_RoomCC_LevelSelect_2_Create)
-WAITING_EVENT(twl_RoomCC_LevelSelect_3_Create)
-WAITING_EVENT(twl_RoomCC_LevelSelect_4_Create)
-WAITING_EVENT(twl_RoomCC_LevelSelect_5_Create)
-WAITING_EVENT(twl_RoomCC_LevelSelect_6_Create)
-WAITING_EVENT(twl_RoomCC_LevelSelect_7_PreCreate)
-WAITING_EVENT(twl_RoomCC_LevelSelect_8_Create)
-WAITING_EVENT(twl_RoomCC_LevelSelect_9_Create)
+WAITING_CODE(twl_RoomCC_LevelSelect_0_Create)
+WAITING_CODE(twl_RoomCC_LevelSelect_1_Create)
+WAITING_CODE(twl_RoomCC_LevelSelect_2_Create)
+WAITING_CODE(twl_RoomCC_LevelSelect_3_Create)
+WAITING_CODE(twl_RoomCC_LevelSelect_4_Create)
+WAITING_CODE(twl_RoomCC_LevelSelect_5_Create)
+WAITING_CODE(twl_RoomCC_LevelSelect_6_Create)
+WAITING_CODE(twl_RoomCC_LevelSelect_7_PreCreate)
+WAITING_CODE(twl_RoomCC_LevelSelect_8_Create)
+WAITING_CODE(twl_RoomCC_LevelSelect_9_Create)
 
 // Waiting for size and motion levels: the Ebbinghaus room's instance codes.
-WAITING_EVENT(twl_RoomCC_Ebbinghaus_0_PreCreate)
-WAITING_EVENT(twl_RoomCC_Ebbinghaus_1_PreCreate)
-WAITING_EVENT(twl_RoomCC_Ebbinghaus_2_PreCreate)
-WAITING_EVENT(twl_RoomCC_Ebbinghaus_3_PreCreate)
-WAITING_EVENT(twl_RoomCC_Ebbinghaus_4_PreCreate)
-WAITING_EVENT(twl_RoomCC_Ebbinghaus_5_PreCreate)
-WAITING_EVENT(twl_RoomCC_Ebbinghaus_6_PreCreate)
+WAITING_CODE(twl_RoomCC_Ebbinghaus_0_PreCreate)
+WAITING_CODE(twl_RoomCC_Ebbinghaus_1_PreCreate)
+WAITING_CODE(twl_RoomCC_Ebbinghaus_2_PreCreate)
+WAITING_CODE(twl_RoomCC_Ebbinghaus_3_PreCreate)
+WAITING_CODE(twl_RoomCC_Ebbinghaus_4_PreCreate)
+WAITING_CODE(twl_RoomCC_Ebbinghaus_5_PreCreate)
+WAITING_CODE(twl_RoomCC_Ebbinghaus_6_PreCreate)
 
 // ---- the table --------------------------------------------------------------------------------
 namespace {

@@ -7,7 +7,8 @@
 //   kit/builtins.h   b_<name> builtins (kit/builtin_list.h); call for builtins and scripts
 //   kit/instances.h  instance_exists/number/find/create/destroy, with, event_inherited/user
 //   kit/draw.h       the drawing entry points
-//   kit/misc.h       random, irandom, choose, show_debug_message, room_goto, lengthdir_x/y, round
+//   kit/misc.h       random, irandom, choose, show_debug_message, room_goto, lengthdir_x/y, round,
+//                    the mouse in GUI coordinates
 //
 // The asset indices are in tables/ (objects, rooms, assets), the scripts in scripts.h.
 #pragma once

@@ -1,8 +1,12 @@
 #include "kit/misc.h"
 
+#include <cmath>
+
 #include "data/math_core.h"
 #include "data/misc.h"
 #include "data/random_builtins.h"
+#include "input/input.h"
+#include "input/input_builtins.h"
 #include "scene/instance_commands.h"
 
 namespace kit {
@@ -10,6 +14,21 @@ namespace kit {
 float lengthdir_x(float len, float dir) { return Math_LengthDirX(len, dir); }
 float lengthdir_y(float len, float dir) { return Math_LengthDirY(len, dir); }
 double round(double x) { return Math_Round(x); }
+
+namespace {
+
+double MouseToGUI(int32_t device, int row) {
+  if (device < 0 || device > 9) return 0;
+  float m[16];
+  Render_GetWindowToGUI(m);
+  const float x = float(IO_MouseWindowX(device)), y = float(IO_MouseWindowY(device));
+  return std::floor(m[row] * x + m[row + 4] * y + m[row + 12]);
+}
+
+}  // namespace
+
+double device_mouse_x_to_gui(int32_t device) { return MouseToGUI(device, 0); }
+double device_mouse_y_to_gui(int32_t device) { return MouseToGUI(device, 1); }
 
 double random(double n) { return Math_Random(n); }
 double random_range(double a, double b) { return Math_RandomRange(a, b); }

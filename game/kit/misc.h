@@ -32,6 +32,11 @@ float lengthdir_y(float len, float dir);
 // Rounds to the nearest whole number, ties to even.
 double round(double x);
 
+// Where mouse device 0..9 is in GUI-layer coordinates (whole pixels), as
+// device_mouse_x_to_gui / device_mouse_y_to_gui give it.
+double device_mouse_x_to_gui(int32_t device);
+double device_mouse_y_to_gui(int32_t device);
+
 // The value's text as one line on the debug console.
 void show_debug_message(const RValue& value);
 void show_debug_message(const char* text);

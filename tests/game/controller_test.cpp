@@ -463,14 +463,16 @@ TEST_F(ControllerTest, UltimateShuffleAtStepThreeGetsOneFlashlightOnItsOwnLayer)
       global(v_shufflemode) = 1;
       global(v_shuffletype) = int32_t(rm_UltimateShuffle);
       global(v_level) = 3;
-      room_goto(rm_UltimateShuffle);
+      // A level of the run (the shuffle entry's own room leaves for one at once).
+      room_goto(rm_MullerLyer);
     }
     if (frame == 6) {
       lights = instance_number(o_flashlight);
       toggles = instance_number(o_difficultytoggle);
+      // Placed there; it glides along its path from a random point since.
       if (CInstance* light = instance_find(o_flashlight, 0)) {
-        lightX = get(light, v_x).Real();
-        lightY = get(light, v_y).Real();
+        lightX = get(light, v_xstart).Real();
+        lightY = get(light, v_ystart).Real();
       }
       return true;
     }

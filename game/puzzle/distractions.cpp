@@ -1,0 +1,205 @@
+// Room distractions: rings gliding along a path, a flashlight that darkens all but a
+// moving spot, an orb covering the pointer, slowly scrolling bars. Each eases off once the
+// round is solved. And the spawner that sends objects straight across a grid level.
+#include <algorithm>
+
+#include "kit/kit.h"
+#include "scripts.h"
+
+using namespace kit;
+
+namespace {
+
+constexpr int32_t kPathFlashlight = 0, kPathRings = 1;
+constexpr int32_t kPathContinue = 2;
+constexpr int32_t kSprBars = 70;
+constexpr int32_t kBarsBlend = 2236962;
+
+bool Won() { return truthy(global(v_won)); }
+
+// Starts the path at a point drawn from the seeded list.
+void StartPath(CInstance* self, CInstance* other, int32_t path, double speed) {
+  call(b_path_start, self, other, path, speed, kPathContinue, 1);
+  set(self, v_path_position, call(twl_Script_srandom, self, other, 1));
+}
+
+}  // namespace
+
+GAME_EVENT(twl_Object_o_movingring_Create_0) {
+  GAME_FUNCTION();
+  StartPath(self, other, kPathRings, 1.5);
+  set(self, v_image_alpha, 1);
+  set(self, v_image_speed, 0);
+}
+
+GAME_EVENT(twl_Object_o_movingring_Step_0) {
+  GAME_FUNCTION();
+  const double alpha = get(self, v_image_alpha).Real();
+  if (Won() && alpha > 0.2) {
+    set(self, v_image_alpha, alpha - 0.1);
+    set(self, v_path_speed, 0.1);
+  }
+}
+
+GAME_EVENT(twl_Object_o_movingring_Draw_0) {
+  GAME_FUNCTION();
+  call(twl_Script_shadermode, self, other, 1);
+  draw_set_colour(c_black);
+  draw_set_alpha(float(get(self, v_image_alpha).Real()));
+  draw_sprite(self, get(self, v_sprite_index).I32(), get(self, v_image_index).I32(),
+              float(kit::round(get(self, v_x).Real())), float(kit::round(get(self, v_y).Real())));
+}
+
+GAME_EVENT(twl_Object_o_flashlight_Create_0) {
+  GAME_FUNCTION();
+  StartPath(self, other, kPathFlashlight, 2);
+  set(self, v_image_alpha, 0.5);
+}
+
+// A second flashlight (a level may place its own) lightens both.
+GAME_EVENT(twl_Object_o_flashlight_Step_0) {
+  GAME_FUNCTION();
+  const double alpha = get(self, v_image_alpha).Real();
+  if (!Won() && instance_number(o_flashlight) >= 2) set(self, v_image_alpha, std::max(0.35, alpha - 0.05));
+  if (Won()) set(self, v_image_alpha, std::max(0.2, alpha - 0.1));
+}
+
+GAME_EVENT(twl_Object_o_flashlight_Draw_0) {
+  GAME_FUNCTION();
+  draw_set_colour(c_black);
+  draw_set_alpha(float(get(self, v_image_alpha).Real()));
+  const Value surface = get(self, v_application_surface);
+  const float w = float(call(b_surface_get_width, self, other, surface).Real());
+  const float h = float(call(b_surface_get_height, self, other, surface).Real());
+  var(self, v_clip_x) = kit::round(get(self, v_x).Real());
+  var(self, v_clip_y) = kit::round(get(self, v_y).Real());
+  call(twl_Script_scr_applyclipshader, self, other, 1, global(v_flashlight_mask));
+  draw_rectangle(-w, -h, 2 * w, 2 * h, false);
+  call(twl_Script_shadermode, self, other, 1);
+}
+
+GAME_EVENT(twl_Object_o_blockerorb_Create_0) {
+  GAME_FUNCTION();
+  var(self, v_xoff) = 5;
+  var(self, v_yoff) = 5;
+  var(self, v_alph) = -0.5;
+}
+
+// Follows the pointer, or the focus frame under focus control.
+GAME_EVENT(twl_Object_o_blockerorb_Step_0) {
+  GAME_FUNCTION();
+  if (!eq(global(v_inputmethod), 1)) {
+    set(self, v_x, get(self, v_mouse_x));
+    set(self, v_y, get(self, v_mouse_y));
+  } else if (instance_exists(o_focus)) {
+    set(self, v_x, get_on(o_focus, v_drawx));
+    set(self, v_y, get_on(o_focus, v_drawy));
+  }
+  const double alph = var(self, v_alph).Real();
+  var(self, v_alph) = Won() ? std::max(0.1, alph - 0.05) : std::min(1.0, alph + 0.05);
+}
+
+GAME_EVENT(twl_Object_o_blockerorb_Draw_0) {
+  GAME_FUNCTION();
+  const double alph = var(self, v_alph).Real();
+  if (!(alph > 0)) return;
+  const float cx = float(get(self, v_x).Real() + var(self, v_xoff).Real());
+  const float cy = float(get(self, v_y).Real() + var(self, v_yoff).Real());
+  call(twl_Script_shadermode, self, other, 0);
+  draw_set_alpha(float(alph));
+  draw_set_colour(c_white);
+  draw_circle(cx, cy, 100, false);
+  draw_set_colour(c_black);
+  draw_circle(cx, cy, 95, false);
+  call(twl_Script_shadermode, self, other, 1);
+}
+
+GAME_EVENT(twl_Object_o_jailbars_Create_0) {
+  GAME_FUNCTION();
+  var(self, v_newlayer) = call(b_layer_create, self, other, -1000, "TEMP_LAYER_JAILBARS");
+  var(self, v_bg) = call(b_layer_background_create, self, other, var(self, v_newlayer), kSprBars);
+  call(b_layer_background_htiled, self, other, var(self, v_bg), 1);
+  call(b_layer_background_vtiled, self, other, var(self, v_bg), 1);
+  call(b_layer_background_blend, self, other, var(self, v_bg), kBarsBlend);
+  call(b_layer_background_alpha, self, other, var(self, v_bg), 1);
+  var(self, v_xx) = 0;
+  var(self, v_xdir) = 0.2 * call(twl_Script_schoose, self, other, -1, 1).Real();
+  var(self, v_w) = call(b_sprite_get_width, self, other, kSprBars);
+  set(self, v_alarm, 2, 0);
+}
+
+// Creeps the bars sideways, keeping the offset within one tile so it never jumps.
+GAME_EVENT(twl_Object_o_jailbars_Alarm_0) {
+  GAME_FUNCTION();
+  var(self, v_xx) += var(self, v_xdir).Real();
+  call(b_layer_x, self, other, var(self, v_newlayer), var(self, v_xx));
+  const double w = var(self, v_w).Real();
+  if (ge(var(self, v_xx), w)) {
+    var(self, v_xx) -= w;
+  } else if (le(var(self, v_xx), -w)) {
+    var(self, v_xx) += w;
+  }
+  set(self, v_alarm, 2, 0);
+}
+
+GAME_EVENT(twl_Object_o_jailbars_Step_0) {
+  GAME_FUNCTION();
+  if (!Won()) return;
+  const Value bg = var(self, v_bg);
+  const double alpha = call(b_layer_background_get_alpha, self, other, bg).Real();
+  call(b_layer_background_alpha, self, other, bg, std::max(0.2, alpha - 0.05));
+}
+
+// (object, startoffset, endoffset, speed, [headstart, rowoffset, columnoffset]): one
+// instance entering at a random edge along a lane of the caller's grid, moving across.
+GAME_SCRIPT(twl_Script_create_moving_object) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  const int32_t object = arg.I32(0);
+  const double startoffset = arg.Real(1), endoffset = arg.Real(2), speed = arg.Real(3);
+  const double headstart = arg.Has(4) ? arg.Real(4) : 0;
+  const double rowoffset = arg.Has(5) ? arg.Real(5) : 0;
+  const double columnoffset = arg.Has(6) ? arg.Real(6) : 0;
+  const double space = var(self, v_spacebetween).Real();
+  auto lane = [&](const GameVarRef& first, const GameVarRef& amount, double offset) {
+    const double k = call(twl_Script_sirandom, self, other, var(self, amount).Real() - 1).Real();
+    return offset + var(self, first).Real() + k * space;
+  };
+  const int32_t side = call(twl_Script_sirandom, self, other, 3).I32();
+  double x = 0, y = 0, direction = 0;
+  switch (side) {
+    case 0:
+      x = -startoffset;
+      y = lane(v_firstcolumn, v_amountofcolumns, columnoffset);
+      direction = 0;
+      break;
+    case 1:
+      x = get(self, v_room_width).Real() + endoffset;
+      y = lane(v_firstcolumn, v_amountofcolumns, columnoffset);
+      direction = 180;
+      break;
+    case 2:
+      x = lane(v_firstrow, v_amountofrows, rowoffset);
+      y = -startoffset;
+      direction = 270;
+      break;
+    default:
+      x = lane(v_firstrow, v_amountofrows, rowoffset);
+      y = get(self, v_room_height).Real() + endoffset;
+      direction = 90;
+      break;
+  }
+  CInstance* inst = instance_create_depth(float(x), float(y), 0, object);
+  if (!inst) return ret(result, 0);
+  set(inst, v_direction, direction);
+  const double ahead = speed * headstart;
+  if (side == 0) set(inst, v_x, get(inst, v_x).Real() + ahead);
+  if (side == 1) set(inst, v_x, get(inst, v_x).Real() - ahead);
+  if (side == 2) set(inst, v_y, get(inst, v_y).Real() + ahead);
+  if (side == 3) set(inst, v_y, get(inst, v_y).Real() - ahead);
+  set(inst, v_speed, speed);
+  if (ne(headstart, 0)) {
+    set(inst, v_alarm, std::max(1.0, get(inst, v_alarm, 0).Real() - headstart), 0);
+  }
+  return ret(result, 0);
+}
