@@ -4,6 +4,7 @@
 // always survives.
 #include <cstring>
 
+#include "vm/vm_internal.h"
 #include "vm/vm_verify.h"
 #include "vm_fixture.h"
 
@@ -132,6 +133,32 @@ TEST_F(VMTest, InfiniteRecursionReachesStackOverflowQuickly) {
   VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
   EXPECT_TRUE(errors.One("Stack overflow detected"));
   EXPECT_FALSE(VM_IsRunning());
+}
+
+TEST_F(VMTest, ALoweredStackLimitEndsRunawayRecursionAtThatSize) {
+  // Each level counts itself, then calls itself again; the default limit lets it go far
+  // deeper than a small one does, and both end in a clean overflow.
+  ASSERT_TRUE(Load({{"gml_Script_down", "call.i vm_count 0\npopz.v\ncall.i 100000 0\npopz.v\ncall.i 100000 0\nret.v\n",
+                     "down", 0},
+                    {"gml_Object_o_Create_0", "call.i 100000 0\nret.v\n"}}));
+  auto levels = [&] {
+    ErrorCapture errors;
+    const int before = VMTest_Calls();
+    RValue r;
+    RValue_MakeUnset(&r);
+    VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
+    EXPECT_TRUE(errors.One("Stack overflow detected"));
+    EXPECT_FALSE(VM_IsRunning());
+    return VMTest_Calls() - before;
+  };
+  constexpr int32_t kSmall = 64 * 1024;
+  VM_SetStackLimit(kSmall);
+  const int shallow = levels();
+  VM_SetStackLimit(INT32_MAX);  // back to the default
+  const int deep = levels();
+  EXPECT_GT(shallow, 0);
+  EXPECT_LE(shallow, kSmall / static_cast<int>(sizeof(VMCallFrame)));
+  EXPECT_GT(deep, 100 * shallow);
 }
 
 TEST_F(VMTest, ARunEndsWithAResultOnlyWhereAValueIsOnTop) {
