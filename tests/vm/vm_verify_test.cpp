@@ -122,6 +122,19 @@ TEST_F(VMTest, AStackTargetTheVerifierCouldNotSeeIsRefusedWhenItNamesAContainer)
   EXPECT_EQ(r.Kind(), VALUE_UNSET);
 }
 
+TEST_F(VMTest, ACompareOfUntypedItemsStopsTheRunBeforeTheCodeAfterIt) {
+  // A compare whose type codes name no item (0xe) takes nothing and would push its
+  // result, 1 here: the int lands where a value's kind goes, and the long and int pushed
+  // after it complete a string value pointing at 0x3030 for neg.v.v to read.
+  ErrorCapture errors;
+  const int calls = VMTest_Calls();
+  RValue r = RunText(".word 0x15ee0400\npush.l 0\npush.i.i 12336\nneg.v.v\ncall.i vm_count 0\npopz.v\nexit.i\n");
+  EXPECT_TRUE(errors.One("DoSet :: Execution Error"));
+  EXPECT_EQ(VMTest_Calls(), calls);
+  EXPECT_EQ(r.Kind(), VALUE_UNSET);
+  EXPECT_FALSE(VM_IsRunning());
+}
+
 TEST_F(VMTest, InfiniteRecursionReachesStackOverflowQuickly) {
   // Each call adds a frame record; the stack doubles on its way to its limit, so the
   // overflow comes after a few dozen moves of the stack, not thousands.
