@@ -121,7 +121,7 @@ bool MayLoop(const std::vector<uint8_t>& code) {
     uint32_t word;
     std::memcpy(&word, code.data() + at, 4);
     const uint32_t slot = (word >> 24) & 0x1f;
-    if (slot < 0x16 || slot > 0x1b) continue;
+    if (slot < 22 || slot > 27 || slot == 25) continue;  // 25 is the call
     const int32_t offset = static_cast<int32_t>(word << 9) >> 9;
     if (offset <= 0) return true;
   }
