@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "gamedata/chunk_reader.h"
+#include "gamedata/game_data.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
@@ -138,7 +139,11 @@ bool Shader_Load(const DataImage& image, const Chunk& chunk) {
   return true;
 }
 
-void Shaders_RegisterChunkLoader() { ChunkLoader_Register(ChunkTag("SHDR"), &Shader_Load); }
+void Shaders_RegisterChunkLoader() {
+  ChunkLoader_Register(ChunkTag("SHDR"), &Shader_Load);
+  // The shaders are made from the file: they go when it is freed.
+  GameData_AddReleaseHook(Shaders_Free);
+}
 
 void Shaders_Free() {
   for (Shader* s : g_table) delete s;

@@ -118,6 +118,8 @@ bool Path_LoadChunk(const DataImage& image, const Chunk& chunk) {
 
 void Paths_RegisterChunkLoader() {
   ChunkLoader_Register(ChunkTag("PATH"), Path_LoadChunk);
-  // A file without PATH must not keep the previous game's paths.
+  // A file without PATH must not keep the previous game's paths; the paths (those the
+  // game added too) go when the file is freed.
   GameData_AddResetHook(Paths_Free);
+  GameData_AddReleaseHook(Paths_Free);
 }

@@ -173,6 +173,7 @@ bool TimeLine_LoadChunk(const DataImage& image, const Chunk& chunk) {
 void TimeLines_RegisterChunkLoader() {
   ChunkLoader_Register(ChunkTag("TMLN"), TimeLine_LoadChunk);
   GameData_AddResetHook(TimeLines_Free);
+  GameData_AddReleaseHook(TimeLines_Free);
 }
 
 // ---- what the timeline stage reads ------------------------------------------------------------------------

@@ -400,6 +400,8 @@ void Font_Shutdown() {
 void Fonts_RegisterChunkLoader() {
   ChunkLoader_Register(ChunkTag("FONT"), Font_Load);
   GameData_AddResetHook(Font_Init);
+  // The file's fonts and those the game added go with the file.
+  GameData_AddReleaseHook(Fonts_Free);
 }
 
 // The ordered shutdown's call.

@@ -100,6 +100,10 @@ void VM_Shutdown();
 
 // True while any bytecode runs on this process.
 bool VM_IsRunning();
+// The value stack size at which a run stops with "Stack overflow detected" (64 MB unless
+// set; clamped to that). Harnesses that run many hostile programs lower it so runaway
+// recursion ends quickly.
+void VM_SetStackLimit(int32_t bytes);
 // The bad-references switch (debug commands "VMBadRefsIgnore" / "VMBadRefsCrash"; off at
 // start): while set, a member access through an undefined or unset container gives
 // undefined instead of raising its exception.

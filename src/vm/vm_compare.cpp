@@ -183,7 +183,8 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   if (kind >= 7) return ScriptCompare(kind, word, sp);
   const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
   const int32_t s1 = VM_TypeSize(t1), s2 = VM_TypeSize(t2);
-  if (sp + s1 + s2 > VM_StackBase(vm)) {
+  // Only the item types (d f i l b v s) compare; any other code names nothing on the stack.
+  if (t1 > VMT_STRING || t2 > VMT_STRING || sp + s1 + s2 > VM_StackBase(vm)) {
     VM_Error("DoSet :: Execution Error");
     return sp;
   }

@@ -23,6 +23,14 @@ std::string Where(int32_t offset, const char* what) {
   return buffer;
 }
 
+// Where the verifier saw the run stop, the handler stops it too; should the two ever
+// disagree, the code after that point (which no verified path reaches) must not run on a
+// stack the verifier never typed.
+uint8_t* DoUnverified(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  VM_Error("%s: %s", vm->name, Where(vm->currentOffset, "reached code no path from the entry runs").c_str());
+  return sp;
+}
+
 }  // namespace
 
 const VMHandler g_VMSlotHandlers[32] = {
@@ -136,6 +144,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
   std::memcpy(facts, verified.facts.data(), static_cast<size_t>(count));
   facts[count] = 0;
   for (int32_t i = 0; i < count; ++i) {
+    if (!(facts[i] & kVerifyReached)) handlers[i] = DoUnverified;
     if (!(facts[i] & kVerifyStackTarget)) continue;
     if (handlers[i] == Push) handlers[i] = PushStackTarget;
     if (handlers[i] == Pop) handlers[i] = PopStackTarget;

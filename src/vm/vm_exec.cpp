@@ -28,6 +28,7 @@ constexpr int32_t kMaxStack = 64 * 1024 * 1024;
 constexpr int32_t kFrameSize = static_cast<int32_t>(sizeof(VMCallFrame));
 static_assert(sizeof(VMCallFrame) % 8 == 0, "frame records keep the stack's 8-byte steps");
 
+int32_t g_StackLimit = kMaxStack;
 bool g_PoolReady = false;
 VMExtensionCall g_ExtensionCall = nullptr;
 
@@ -156,6 +157,7 @@ void VM_ThrowError(const char* kind, const char* message) {
 void VM_Shutdown() {}
 
 bool VM_IsRunning() { return g_VMCurrent != nullptr; }
+void VM_SetStackLimit(int32_t bytes) { g_StackLimit = std::clamp(bytes, kPageSize, kMaxStack); }
 const char* VM_CurrentCodeName() { return g_VMCurrent ? g_VMCurrent->name : ""; }
 
 // ---- the stack ----------------------------------------------------------------------------------
@@ -167,8 +169,8 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   // a few dozen times on its way to the limit, not once per 16 KB.
   int64_t growBy = (wanted - room + kGrowBy - 1) / kGrowBy * kGrowBy;
   growBy = std::max<int64_t>(growBy, vm->stackSize);
-  if (vm->stackSize + growBy > kMaxStack) growBy = (wanted - room + kGrowBy - 1) / kGrowBy * kGrowBy;
-  if (vm->stackSize + growBy > kMaxStack) {
+  if (vm->stackSize + growBy > g_StackLimit) growBy = (wanted - room + kGrowBy - 1) / kGrowBy * kGrowBy;
+  if (vm->stackSize + growBy > g_StackLimit) {
     VM_Error("Stack overflow detected - %s", vm->name);
     VM_StopRun(vm);
     return sp;

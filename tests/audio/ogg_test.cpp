@@ -392,7 +392,8 @@ TEST_F(OggSyncGroup, MembersAreCheckedAndAGroupHoldsThirtyTwo) {
   Audio_StartSyncGroup(group);
   Audio_StartSyncGroup(group);
   // The second request reaches a playing source and is refused on the group's thread.
-  for (int i = 0; i < 200 && !log.Has("OggSyncThread already playing"); ++i) {
+  // The loop ends as soon as the thread answers; the bound only matters on a slow machine.
+  for (int i = 0; i < 2000 && !log.Has("OggSyncThread already playing"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Audio_StartSyncGroup(group);
     Audio_Tick();

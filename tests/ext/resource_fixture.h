@@ -91,7 +91,7 @@ protected:
     Pending_Clear();
     Objects_Free();
     EventLists_Free();
-    Rooms_Init();
+    Rooms_Free();  // the rooms and the cameras their views made
     Script_Free();
     Code_TableFree();
     Function_Free();

@@ -64,6 +64,9 @@ void Setup() {
   Function_Add("fuzz_sum", F_FuzzSum, -1);
   Function_Add("fuzz_text", F_FuzzText, 0);
   VM_RegisterBuiltins();
+  // Runaway recursion (a block that calls itself) is the commonest program here; at the
+  // game's 64 MB limit each such input takes seconds under the sanitizers.
+  VM_SetStackLimit(256 * 1024);
 }
 
 // Everything one run loaded; the builtins stay registered.
@@ -111,12 +114,14 @@ std::string WellFormedText(const uint8_t* data, size_t size) {
 }
 
 // Whether some word of the block reads as a branch that goes backwards (or to itself).
+// The interpreter dispatches on the low five bits of the opcode byte, so every opcode
+// with a branch's slot (b, bt, bf, pushenv, popenv) branches, whatever its high bits.
 bool MayLoop(const std::vector<uint8_t>& code) {
   for (size_t at = 0; at + 4 <= code.size(); at += 4) {
     uint32_t word;
     std::memcpy(&word, code.data() + at, 4);
-    const uint32_t op = word >> 24;
-    if (op < 0xb6 || op > 0xbb) continue;
+    const uint32_t slot = (word >> 24) & 0x1f;
+    if (slot < 22 || slot > 27 || slot == 25) continue;  // 25 is the call
     const int32_t offset = static_cast<int32_t>(word << 9) >> 9;
     if (offset <= 0) return true;
   }

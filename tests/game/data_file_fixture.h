@@ -15,6 +15,7 @@
 #include "gamedata/code.h"
 #include "gamedata/code_table.h"
 #include "gamedata/game_data.h"
+#include "gfx/texture.h"
 #include "game_table.h"
 #include "scene/camera.h"
 #include "scene/event.h"
@@ -55,6 +56,7 @@ protected:
     Objects_Free();
     EventLists_Free();
     GameData_Free();
+    Textures_FreeAll();  // the texture slots the pages took
     Code_TableFree();
     ChunkLoader_Clear();
     Function_Free();

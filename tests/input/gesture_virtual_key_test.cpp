@@ -257,7 +257,9 @@ TEST_F(VirtualKeyTest, IniButtonsDriveKeysAndMouseButtons) {
       "[IO_BUTTON_2]\nX=40\nY=0\nW=10\nH=10\nKEY=MB_LEFT\nBUTTON=MB_RIGHT\n";
   IniText ini;
   ini.Parse(text.data(), text.size());
-  if (!Code_Constant_Find("vk_left")) Code_Constant_InitBuiltins(true, false);
+  // The key names are builtin constants; the test makes the table when start-up has not.
+  const bool madeConstants = !Code_Constant_Find("vk_left");
+  if (madeConstants) Code_Constant_InitBuiltins(true, false);
   VirtualKey_LoadIni(ini);
   Move(5, 5);
   Button(1, true, 5, 5);
@@ -274,6 +276,7 @@ TEST_F(VirtualKeyTest, IniButtonsDriveKeysAndMouseButtons) {
   Frame();
   EXPECT_TRUE(IO_ButtonPressed(2, 0));
   Button(1, false, 45, 5);
+  if (madeConstants) Code_Constant_Free();
 }
 
 TEST_F(VirtualKeyTest, GestureSettingsReadBackInSeconds) {

@@ -22,36 +22,64 @@ struct WordBlock {
 }  // namespace
 
 TEST_F(VMTest, PreDecodeChoosesFastPathsOnlyWhereTheirConditionHolds) {
-  // The entry branches over the instructions to the exit: they are chosen handlers for,
-  // though no path runs them (so their stack needs are not judged).
+  // Every instruction is on the path from the entry, each finding the items it takes.
   WordBlock b({
-      0xb6000011,              // b exit
-      0x4555fff9, 0x800186a0,  // pop.v.v to local (-7) with a reference: DoPopLocal
-      0x4525fff9, 0x800186a0,  // pop.v.i to local: the generic Pop
+      0x840f0001,              // pushi.e 1
       0x07520000,              // conv.i.v: DoConvIntToVar
-      0x07520100,              // conv.i.v with a mode: the generic DoConv
+      0x840f0000,              // pushi.e 0 (the target the local fast path skips)
+      0x4555fff9, 0x800186a0,  // pop.v.v to local (-7) with a reference: DoPopLocal
+      0x840f0001,              // pushi.e 1
+      0x07520100,              // conv.i.v with a mode (a bool): the generic DoConv
+      0x4525fff9, 0xa00186a0,  // pop.v.i to local, no stack target: the generic Pop
       0xd9020000, 0x00000000,  // call.i builtin 0: DoCallBuiltin
+      0x9e050000,              // popz.v
       0xd9020000, 100000,      // call.i script: DoCallScript
+      0x9e050000,
       0xd9020000, 499999,      // call.i script_execute: DoCall
+      0x9e050000,
       0xd9020000, 500000,      // call.i of an extension function: DoCall
+      0x9e050000,
       0xff4f0000,              // a break word: no operand
-      0x9c050000,
       0x9d000000,              // exit
   });
   std::string error;
   ASSERT_TRUE(VM_PreDecode(&b.buffer, &error)) << error;
-  EXPECT_EQ(b.Handler(1), &DoPopLocal);
-  EXPECT_EQ(b.Handler(2), &Pop);
-  EXPECT_EQ(b.Handler(3), &DoConvIntToVar);
-  EXPECT_EQ(b.Handler(4), &DoConv);
-  EXPECT_EQ(b.Handler(5), &DoCallBuiltin);
-  EXPECT_EQ(b.Handler(6), &DoCallScript);
-  EXPECT_EQ(b.Handler(7), &DoCall);
-  EXPECT_EQ(b.Handler(8), &DoCall);
-  EXPECT_EQ(b.Handler(9), &DoPopNull);
+  EXPECT_EQ(b.Handler(1), &DoConvIntToVar);
+  EXPECT_EQ(b.Handler(3), &DoPopLocal);
+  EXPECT_EQ(b.Handler(5), &DoConv);
+  EXPECT_EQ(b.Handler(6), &Pop);
+  EXPECT_EQ(b.Handler(7), &DoCallBuiltin);
+  EXPECT_EQ(b.Handler(9), &DoCallScript);
+  EXPECT_EQ(b.Handler(11), &DoCall);
+  EXPECT_EQ(b.Handler(13), &DoCall);
+  EXPECT_EQ(b.Handler(15), &DoPopNull);
   const int32_t* map = static_cast<const int32_t*>(b.buffer.offsetMap);
-  EXPECT_EQ(map[15], 9) << "the break word is 4 bytes long";
-  EXPECT_EQ(map[16], 10);
+  EXPECT_EQ(map[21], 15) << "the break word is 4 bytes long";
+  EXPECT_EQ(map[22], 16);
+}
+
+TEST_F(VMTest, CodeNoPathReachesStopsTheRunIfEverEntered) {
+  // The verifier judges only what a path from the entry runs: the rest gets a handler
+  // that stops the run, whatever its instruction.
+  WordBlock b({
+      0xb6000002,  // b exit
+      0x9e050000,  // popz.v on an empty stack
+      0x9d000000,  // exit
+  });
+  std::string error;
+  ASSERT_TRUE(VM_PreDecode(&b.buffer, &error)) << error;
+  EXPECT_NE(b.Handler(1), &DoPopNull);
+  VMExec vm;
+  vm.name = "block";
+  vm.currentOffset = 4;
+  VMExec* saved = g_VMCurrent;
+  g_VMCurrent = &vm;
+  ErrorCapture errors;
+  uint8_t item[16] = {};
+  EXPECT_EQ(b.Handler(1)(0x9e050000, item, nullptr, &vm), item) << "nothing moves";
+  g_VMCurrent = saved;
+  EXPECT_TRUE(errors.One("bytecode damaged at offset 4: reached code no path from the entry runs"));
+  EXPECT_TRUE(vm.stopped);
 }
 
 TEST_F(VMTest, PreDecodeRefusesMalformedBlocks) {

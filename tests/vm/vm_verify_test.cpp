@@ -4,6 +4,7 @@
 // always survives.
 #include <cstring>
 
+#include "vm/vm_internal.h"
 #include "vm/vm_verify.h"
 #include "vm_fixture.h"
 
@@ -121,6 +122,19 @@ TEST_F(VMTest, AStackTargetTheVerifierCouldNotSeeIsRefusedWhenItNamesAContainer)
   EXPECT_EQ(r.Kind(), VALUE_UNSET);
 }
 
+TEST_F(VMTest, ACompareOfUntypedItemsStopsTheRunBeforeTheCodeAfterIt) {
+  // A compare whose type codes name no item (0xe) takes nothing and would push its
+  // result, 1 here: the int lands where a value's kind goes, and the long and int pushed
+  // after it complete a string value pointing at 0x3030 for neg.v.v to read.
+  ErrorCapture errors;
+  const int calls = VMTest_Calls();
+  RValue r = RunText(".word 0x15ee0400\npush.l 0\npush.i.i 12336\nneg.v.v\ncall.i vm_count 0\npopz.v\nexit.i\n");
+  EXPECT_TRUE(errors.One("DoSet :: Execution Error"));
+  EXPECT_EQ(VMTest_Calls(), calls);
+  EXPECT_EQ(r.Kind(), VALUE_UNSET);
+  EXPECT_FALSE(VM_IsRunning());
+}
+
 TEST_F(VMTest, InfiniteRecursionReachesStackOverflowQuickly) {
   // Each call adds a frame record; the stack doubles on its way to its limit, so the
   // overflow comes after a few dozen moves of the stack, not thousands.
@@ -132,6 +146,32 @@ TEST_F(VMTest, InfiniteRecursionReachesStackOverflowQuickly) {
   VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
   EXPECT_TRUE(errors.One("Stack overflow detected"));
   EXPECT_FALSE(VM_IsRunning());
+}
+
+TEST_F(VMTest, ALoweredStackLimitEndsRunawayRecursionAtThatSize) {
+  // Each level counts itself, then calls itself again; the default limit lets it go far
+  // deeper than a small one does, and both end in a clean overflow.
+  ASSERT_TRUE(Load({{"gml_Script_down", "call.i vm_count 0\npopz.v\ncall.i 100000 0\npopz.v\ncall.i 100000 0\nret.v\n",
+                     "down", 0},
+                    {"gml_Object_o_Create_0", "call.i 100000 0\nret.v\n"}}));
+  auto levels = [&] {
+    ErrorCapture errors;
+    const int before = VMTest_Calls();
+    RValue r;
+    RValue_MakeUnset(&r);
+    VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
+    EXPECT_TRUE(errors.One("Stack overflow detected"));
+    EXPECT_FALSE(VM_IsRunning());
+    return VMTest_Calls() - before;
+  };
+  constexpr int32_t kSmall = 64 * 1024;
+  VM_SetStackLimit(kSmall);
+  const int shallow = levels();
+  VM_SetStackLimit(INT32_MAX);  // back to the default
+  const int deep = levels();
+  EXPECT_GT(shallow, 0);
+  EXPECT_LE(shallow, kSmall / static_cast<int>(sizeof(VMCallFrame)));
+  EXPECT_GT(deep, 100 * shallow);
 }
 
 TEST_F(VMTest, ARunEndsWithAResultOnlyWhereAValueIsOnTop) {
