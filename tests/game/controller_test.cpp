@@ -261,7 +261,6 @@ TEST_F(ControllerTest, SeededRandomListReplaysFromItsSeedAndItsPosition) {
       [&](int frame) {
         // The list fills from the runner's generator from the first step on.
         if (frame == 1) {
-          CInstance* c = Controller();
           Builtin("random_set_seed", 4242);
         }
       });
