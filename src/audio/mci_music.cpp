@@ -3,6 +3,7 @@
 // behind the cd_* builtins. Also the AL clips the stand-in's media devices play on.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,7 +160,9 @@ std::string MCI_Command(const char* command) {
 void MCI_InstallOutput() {
   PlatformServices s = Platform_GetServices();
   s.mediaCreate = [](const int16_t* samples, int frames, int channels, int rate) {
-    const int buffer = AL_CreateBufferFromPCM(samples, frames * channels * 2, channels, 16, rate);
+    const int64_t bytes = int64_t(frames) * channels * 2;
+    if (bytes <= 0 || bytes > INT32_MAX) return 0;  // more than one AL buffer holds: silent
+    const int buffer = AL_CreateBufferFromPCM(samples, static_cast<int>(bytes), channels, 16, rate);
     if (buffer == 0) return 0;
     int source = 0;
     alGenSources(1, &source);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -73,6 +74,8 @@ struct MediaDevice {
   }
 };
 
+constexpr uintmax_t kMaxFileBytes = 64u << 20;
+
 // Aliases compare without regard to case.
 std::map<std::string, std::unique_ptr<MediaDevice>> g_devices;
 
@@ -112,6 +115,11 @@ int Open(const MciCommand& c) {
   if (type != "mpegvideo") return kMciUnknownDevice;
   if (alias.empty()) alias = Lower(path);
   if (g_devices.count(alias)) return kMciAliasInUse;
+  // Only regular files of a size music comes in: a device or a huge file would be read
+  // (and decoded) whole.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return kMciFileNotFound;
+  if (std::filesystem::file_size(path, ec) > kMaxFileBytes || ec) return kMciBadFile;
   std::ifstream in(path, std::ios::binary);
   if (!in) return kMciFileNotFound;
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -155,6 +155,9 @@ TEST_F(MciMedia, FailuresAnswerACodeWithItsTextAndNoReply) {
   EXPECT_EQ(rc, platform::kMciUnknownDevice);
   EXPECT_EQ(Mci_SendString(("open \"" + dir.file("missing.mp3") + "\" type mpegvideo alias a").c_str(), nullptr, 0),
             platform::kMciFileNotFound);
+  // A folder (or a device) is no file to decode.
+  EXPECT_EQ(Mci_SendString(("open \"" + dir.path() + "\" type mpegvideo alias a").c_str(), nullptr, 0),
+            platform::kMciFileNotFound);
   testsupport::WriteFile(dir.file("noise.mp3"), std::string(3000, 'z'));
   EXPECT_EQ(Mci_SendString(("open \"" + dir.file("noise.mp3") + "\" type mpegvideo alias a").c_str(), nullptr, 0),
             platform::kMciBadFile);
