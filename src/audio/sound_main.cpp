@@ -5,6 +5,7 @@
 
 #include "audio/al.h"
 #include "audio/audio.h"
+#include "audio/audio_internal.h"
 #include "audio/sound_legacy.h"
 #include "core/console.h"
 #include "core/run_state.h"
@@ -133,22 +134,6 @@ bool ValidSlot(int index) { return index >= 0 && index < static_cast<int>(g_slot
 
 // ---- the sound table ------------------------------------------------------------------------
 
-bool ReadU32(const uint8_t* base, size_t size, uint64_t at, uint32_t* out) {
-  if (at > size || size - at < 4) return false;
-  std::memcpy(out, base + at, 4);
-  return true;
-}
-
-bool ReadText(const uint8_t* image, size_t size, uint32_t offset, std::string* out) {
-  out->clear();
-  if (offset == 0) return true;
-  if (offset >= size) return false;
-  const void* end = std::memchr(image + offset, 0, size - offset);
-  if (!end) return false;
-  out->assign(reinterpret_cast<const char*>(image + offset), static_cast<const uint8_t*>(end) - (image + offset));
-  return true;
-}
-
 float AsFloat(uint32_t bits) {
   float f;
   std::memcpy(&f, &bits, 4);
@@ -159,10 +144,10 @@ float AsFloat(uint32_t bits) {
 bool ReadRecord(const uint8_t* image, size_t size, uint32_t at, CSound* s, std::string* name) {
   uint32_t f[9];
   for (int i = 0; i < 9; ++i)
-    if (!ReadU32(image, size, at + 4ull * i, &f[i])) return false;
+    if (!Audio_ReadU32(image, size, at + 4ull * i, &f[i])) return false;
   s->Reset();
-  if (!ReadText(image, size, f[0], name) || !ReadText(image, size, f[2], &s->fileType) ||
-      !ReadText(image, size, f[3], &s->fileName))
+  if (!Audio_ReadString(image, size, f[0], name) || !Audio_ReadString(image, size, f[2], &s->fileType) ||
+      !Audio_ReadString(image, size, f[3], &s->fileName))
     return false;
   s->kind = static_cast<int32_t>(f[1]);
   s->effects = static_cast<int32_t>(f[4]);
@@ -261,17 +246,14 @@ int32_t CSound::GetSoundId() {
 bool Sound_Init(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize) {
   DebugConsole->Output("Sound_Init()\n");
   uint32_t count;
-  if (!ReadU32(body, size, 0, &count) || count > (size - 4) / 4) {
-    DebugConsole->Output("SOND chunk is damaged: record table runs past its end\n");
-    return false;
-  }
+  if (!Audio_ReadTableCount(body, size, "SOND chunk is damaged: record table runs past its end\n", &count)) return false;
   Sound_Clear();
   g_table.sounds.assign(count, nullptr);
   g_table.names.assign(count, std::string());
   g_table.named.assign(count, false);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t offset = 0;
-    ReadU32(body, size, 4 + 4ull * i, &offset);
+    Audio_ReadU32(body, size, 4 + 4ull * i, &offset);
     if (offset == 0) continue;
     CSound* s = new CSound();
     if (!ReadRecord(image, imageSize, offset, s, &g_table.names[i])) {
@@ -289,23 +271,13 @@ bool Sound_Init(const uint8_t* body, size_t size, const uint8_t* image, size_t i
 bool Wave_Init(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize) {
   DebugConsole->Output("Wave_Init()\n");
   uint32_t count;
-  if (!ReadU32(body, size, 0, &count) || count > (size - 4) / 4) {
-    DebugConsole->Output("AUDO chunk is damaged: entry table runs past its end\n");
-    return false;
-  }
+  if (!Audio_ReadTableCount(body, size, "AUDO chunk is damaged: entry table runs past its end\n", &count)) return false;
   for (CSound* s : g_table.sounds) {
     if (!s) continue;
     s->wave = nullptr;
-    if (s->audioIndex < 0 || static_cast<uint32_t>(s->audioIndex) >= count) continue;
-    uint32_t offset = 0, length = 0;
-    ReadU32(body, size, 4 + 4ull * static_cast<uint32_t>(s->audioIndex), &offset);
-    if (offset == 0) continue;
-    if (!ReadU32(image, imageSize, offset, &length) || length > imageSize - offset - 4) {
-      DebugConsole->Output("Audio entry %d of sound %s runs past the end of its file\n", s->audioIndex,
-                           s->fileName.c_str());
-      continue;
-    }
-    s->wave = image + offset;
+    if (s->audioIndex < 0) continue;
+    if (Audio_AudoEntry(body, size, count, image, imageSize, static_cast<uint32_t>(s->audioIndex), &s->wave) < 0)
+      DebugConsole->Output("Audio entry %d of sound %s is not in the file\n", s->audioIndex, s->fileName.c_str());
   }
   return true;
 }

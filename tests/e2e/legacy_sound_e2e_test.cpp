@@ -38,7 +38,8 @@ double HeardFrequency(const std::string& raw, size_t count, size_t* firstOut) {
   return crossings / 2.0 / (static_cast<double>(count) / 48000);
 }
 
-// One object whose Create event runs `create` and whose Step ends the game on step 90.
+// One object whose Create event runs `create` and whose Step ends the game on step 90
+// (with exit code 3).
 e2e::RunResult RunGame(BytecodeGame& g, const std::string& create, const std::string& capture) {
   g.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", capture}};
   g.w.setVariableCounts(0, 1, 0);
@@ -46,21 +47,7 @@ e2e::RunResult RunGame(BytecodeGame& g, const std::string& create, const std::st
   datafile::ObjectRecord o;
   o.name = "o_music";
   o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_music_Create_0", I(0) + Store("", 0) + create)});
-  o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_music_Step_0", R"(
-    push.v self.0
-    push.i.i 1
-    add.i.v
-    pop.v.v self.0
-    push.v self.0
-    push.i.i 90
-    set.i.v ge
-    bf done
-    push.i.i 0
-    conv.i.v
-    call.i game_end 1
-    popz.v
-done:
-)")});
+  o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_music_Step_0", EndAfterFrames(90))});
   g.AddRoomWith(datafile::AddObject(g.w, o));
   return g.Run(30000);
 }
@@ -82,7 +69,7 @@ TEST(LegacySoundE2E, SoundPlayOfASoundFromTheDataFileIsHeard) {
                                        Show(CallWith("sound_isplaying", {I(0)})) + Drop(CallWith("sound_play", {I(7)})),
                                    capture);
   ASSERT_TRUE(r.started) << r.output;
-  EXPECT_EQ(0, r.exitCode) << r.output;
+  EXPECT_EQ(3, r.exitCode) << r.output;
   EXPECT_TRUE(LinesInOrder(r.output, {"1", "snd_tone", "0", "1", "Sound does not exist."})) << r.output;
   size_t first = 0;
   const double heard = HeardFrequency(testsupport::ReadFile(capture), 30000, &first);
@@ -106,7 +93,7 @@ TEST(LegacySoundE2E, AnMp3OfTheGamesFolderPlaysThroughMci) {
                   Show(CallWith("MCI_command", {S("status MediaFile1 mode")})) + Show(CallWith("cd_number", {})),
               capture);
   ASSERT_TRUE(r.started) << r.output;
-  EXPECT_EQ(0, r.exitCode) << r.output;
+  EXPECT_EQ(3, r.exitCode) << r.output;
   EXPECT_TRUE(LinesInOrder(r.output, {"1", "playing", "0"})) << r.output;
   EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
   size_t first = 0;
