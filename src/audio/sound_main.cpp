@@ -39,7 +39,7 @@ Hardware g_hw;
 struct Slot {
   bool inUse = false;
   int32_t kind = 0;
-  HardwareSound* sound = nullptr;  // kept until the process ends: its index stays valid
+  HardwareSound* sound = nullptr;  // kept until the table is emptied (start, quit): indexes stay valid
 };
 std::vector<Slot> g_slots;
 // The name of the sound last started as music (a MIDI name stays as it was given).
