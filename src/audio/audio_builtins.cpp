@@ -7,10 +7,13 @@
 #include "audio/audio_builtins.h"
 
 #include <cstdint>
+#include <string>
 
 #include "audio/audio.h"
+#include "audio/sound_legacy.h"
 #include "core/builtins.h"
 #include "core/console.h"
+#include "core/error.h"
 #include "core/event_types.h"
 #include "core/rvalue.h"
 #include "data/ds.h"
@@ -35,40 +38,160 @@ void Deprecated(const char* name) { DebugConsole->Output("%s :: deprecated funct
 // ---- legacy sound, CD and MCI ------------------------------------------------------------------
 // These serve the legacy sound layer, which stands aside whenever the audio system plays.
 
-// sound_play, sound_stop: the index is read (and its kind checked) before the switches.
-BUILTIN(F_SoundIndexFirst) {
-  NEED_ARGS(1);
-  I(arg, 0);
-  if (NoAudio() || Audio_SystemActive()) return;
-  // Waiting for legacy sound: its table plays and stops these.
-  Builtin_ReportUnsupported();
+// The legacy sound this index names; "Sound does not exist." (not fatal) when none does.
+CSound* FindLegacy(int index) {
+  CSound* s = Sound_Find(index);
+  if (!s) Error_Report("Sound does not exist.", false);
+  return s;
 }
 
-BUILTIN(F_SoundLegacy) {
-  if (NoAudio() || Audio_SystemActive()) return;
-  // Waiting for legacy sound: its table answers these.
-  Builtin_ReportUnsupported();
+bool LegacyOff() { return NoAudio() || Audio_SystemActive(); }
+
+// sound_play, sound_loop: starts the sound, then sets its stored volume at once.
+void PlayLegacy(int index, bool loop) {
+  CSound* s = FindLegacy(index);
+  if (!s) return;
+  const int slot = s->GetSoundId();
+  SoundSlot_Play(s->fileName, slot, loop);
+  SoundSlot_SetVolume(slot, s->volume, 1);
+}
+
+// sound_play and sound_stop read (and kind-check) their index before the switches.
+BUILTIN(F_SoundPlay) {
+  NEED_ARGS(1);
+  const int index = I(arg, 0);
+  if (LegacyOff()) return;
+  PlayLegacy(index, false);
+}
+
+BUILTIN(F_SoundLoop) {
+  if (LegacyOff()) return;
+  NEED_ARGS(1);
+  PlayLegacy(I(arg, 0), true);
+}
+
+BUILTIN(F_SoundStop) {
+  NEED_ARGS(1);
+  const int index = I(arg, 0);
+  if (LegacyOff()) return;
+  if (CSound* s = FindLegacy(index)) SoundSlot_Stop(s->fileName, s->GetSoundId());
+}
+
+BUILTIN(F_SoundStopAll) {
+  if (LegacyOff()) return;
+  SoundSlot_StopAll();
 }
 
 BUILTIN(F_SoundIsPlaying) {
-  if (NoAudio() || Audio_SystemActive()) return;
+  if (LegacyOff()) return;
+  NEED_ARGS(1);
   Number(result, 0);
-  // Waiting for legacy sound: its table knows which sounds play.
-  Builtin_ReportUnsupported();
+  CSound* s = Sound_Find(I(arg, 0));
+  if (s) Truth(result, SoundSlot_IsPlaying(s->fileName, s->GetSoundId()));
 }
 
-// The three 3D setters of the legacy layer stand aside only for "-noaudio".
-BUILTIN(F_Sound3DLegacy) {
+BUILTIN(F_SoundVolume) {
+  if (LegacyOff()) return;
+  NEED_ARGS(2);
+  CSound* s = FindLegacy(I(arg, 0));
+  if (!s) return;
+  s->volume = R(arg, 1);
+  SoundSlot_SetVolume(s->GetSoundId(), s->volume, 1);
+}
+
+BUILTIN(F_SoundFade) {
+  if (LegacyOff()) return;
+  NEED_ARGS(3);
+  CSound* s = FindLegacy(I(arg, 0));
+  if (!s) return;
+  const double volume = R(arg, 1);
+  const int time = I(arg, 2);
+  SoundSlot_SetVolume(s->GetSoundId(), volume, time);
+}
+
+BUILTIN(F_SoundGlobalVolume) {
+  if (LegacyOff()) return;
+  NEED_ARGS(1);
+  SoundSlot_SetMasterVolume(F(arg, 0));
+}
+
+// sound_background_tempo, sound_set_search_directory: read their argument, change nothing.
+BUILTIN(F_SoundBackgroundTempo) {
+  if (LegacyOff()) return;
+  NEED_ARGS(1);
+  R(arg, 0);
+}
+
+BUILTIN(F_SoundSetSearchDirectory) {
+  if (LegacyOff()) return;
+  NEED_ARGS(1);
+  VXGS(arg, 0);
+}
+
+// Pan, effect and 3D settings: no audible effect, but the sound is looked up (raising the
+// error for a missing one), its further arguments read and the sound loaded.
+void SettingOfSound(int argc, RValue* arg) {
+  CSound* s = FindLegacy(I(arg, 0));
+  if (!s) return;
+  for (int i = 1; i < argc; ++i) R(arg, i);
+  s->GetSoundId();
+}
+
+BUILTIN(F_SoundSetting) {
+  if (LegacyOff()) return;
+  NEED_ARGS(1);
+  SettingOfSound(argc, arg);
+}
+
+// The three 3D setters that stand aside only for "-noaudio": with the audio system active
+// they still look the sound up in the (then empty) legacy table.
+BUILTIN(F_Sound3DSetting) {
   if (NoAudio()) return;
-  // Waiting for legacy sound: its table looks these sounds up.
-  Builtin_ReportUnsupported();
+  NEED_ARGS(1);
+  SettingOfSound(argc, arg);
 }
 
 BUILTIN(F_MCICommand) {
-  // Waiting for MP3 and CD audio: commands go to the MCI layer, whose reply is answered.
-  Builtin_ReportUnsupported();
-  RValue_SetString(&result, "");
+  NEED_ARGS(1);
+  const std::string reply = MCI_Command(VXGS(arg, 0));
+  RValue_SetString(&result, reply.c_str());
 }
+
+// ---- CD audio ------------------------------------------------------------------------------------
+// No switch stops these: without a drive or disc the queries answer 0 and the commands do
+// nothing more.
+
+BUILTIN(F_CdInit) { CD_Init(); }
+BUILTIN(F_CdPresent) { Truth(result, CD_IsPresent()); }
+BUILTIN(F_CdNumber) { Number(result, CD_GetTrackCount()); }
+BUILTIN(F_CdPlaying) { Truth(result, CD_IsPlaying()); }
+BUILTIN(F_CdPaused) { Truth(result, CD_IsPaused()); }
+BUILTIN(F_CdTrack) { Number(result, CD_GetTrack()); }
+BUILTIN(F_CdLength) { Number(result, CD_GetLength()); }
+BUILTIN(F_CdTrackLength) {
+  NEED_ARGS(1);
+  Number(result, CD_GetTrackLength(I(arg, 0)));
+}
+BUILTIN(F_CdPosition) { Number(result, CD_GetPosition()); }
+BUILTIN(F_CdTrackPosition) { Number(result, CD_GetTrackPosition()); }
+BUILTIN(F_CdPlay) {
+  NEED_ARGS(2);
+  const int first = I(arg, 0);
+  CD_Play(first, I(arg, 1));
+}
+BUILTIN(F_CdStop) { CD_Stop(); }
+BUILTIN(F_CdPause) { CD_Pause(); }
+BUILTIN(F_CdResume) { CD_Resume(); }
+BUILTIN(F_CdSetPosition) {
+  NEED_ARGS(1);
+  CD_SetPosition(I(arg, 0));
+}
+BUILTIN(F_CdSetTrackPosition) {
+  NEED_ARGS(1);
+  CD_SetTrackPosition(I(arg, 0));
+}
+BUILTIN(F_CdOpenDoor) { CD_OpenDoor(); }
+BUILTIN(F_CdCloseDoor) { CD_CloseDoor(); }
 
 // ---- playing and controlling sounds ------------------------------------------------------------
 
@@ -669,48 +792,47 @@ void Audio_PostStatusEvent() {
 
 void InitSoundFunctions() {
   // The legacy sound builtins.
-  Function_Add("sound_play", F_SoundIndexFirst, 1);
-  Function_Add("sound_loop", F_SoundLegacy, 1);
-  Function_Add("sound_stop", F_SoundIndexFirst, 1);
-  Function_Add("sound_stop_all", F_SoundLegacy, 0);
+  Function_Add("sound_play", F_SoundPlay, 1);
+  Function_Add("sound_loop", F_SoundLoop, 1);
+  Function_Add("sound_stop", F_SoundStop, 1);
+  Function_Add("sound_stop_all", F_SoundStopAll, 0);
   Function_Add("sound_isplaying", F_SoundIsPlaying, 1);
-  Function_Add("sound_volume", F_SoundLegacy, 2);
-  Function_Add("sound_fade", F_SoundLegacy, 3);
-  Function_Add("sound_pan", F_SoundLegacy, 2);
-  Function_Add("sound_background_tempo", F_SoundLegacy, 1);
-  Function_Add("sound_global_volume", F_SoundLegacy, 1);
-  Function_Add("sound_set_search_directory", F_SoundLegacy, 1);
-  Function_Add("sound_effect_set", F_SoundLegacy, 2);
-  Function_Add("sound_effect_chorus", F_SoundLegacy, 8);
-  Function_Add("sound_effect_compressor", F_SoundLegacy, 7);
-  Function_Add("sound_effect_echo", F_SoundLegacy, 6);
-  Function_Add("sound_effect_flanger", F_SoundLegacy, 8);
-  Function_Add("sound_effect_gargle", F_SoundLegacy, 3);
-  Function_Add("sound_effect_equalizer", F_SoundLegacy, 4);
-  Function_Add("sound_effect_reverb", F_SoundLegacy, 5);
-  Function_Add("sound_3d_set_sound_position", F_SoundLegacy, 4);
-  Function_Add("sound_3d_set_sound_velocity", F_Sound3DLegacy, 4);
-  Function_Add("sound_3d_set_sound_distance", F_Sound3DLegacy, 3);
-  Function_Add("sound_3d_set_sound_cone", F_Sound3DLegacy, 7);
-  // Waiting for MP3 and CD audio: the CD rows answer "no disc" until its layer plays.
-  Function_Add("cd_init", F_Unsupported, 0);
-  Function_Add("cd_present", F_Unsupported, 0);
-  Function_Add("cd_number", F_Unsupported, 0);
-  Function_Add("cd_playing", F_Unsupported, 0);
-  Function_Add("cd_paused", F_Unsupported, 0);
-  Function_Add("cd_track", F_Unsupported, 0);
-  Function_Add("cd_length", F_Unsupported, 0);
-  Function_Add("cd_track_length", F_Unsupported, 1);
-  Function_Add("cd_position", F_Unsupported, 0);
-  Function_Add("cd_track_position", F_Unsupported, 0);
-  Function_Add("cd_play", F_Unsupported, 2);
-  Function_Add("cd_stop", F_Unsupported, 0);
-  Function_Add("cd_pause", F_Unsupported, 0);
-  Function_Add("cd_resume", F_Unsupported, 0);
-  Function_Add("cd_set_position", F_Unsupported, 1);
-  Function_Add("cd_set_track_position", F_Unsupported, 1);
-  Function_Add("cd_open_door", F_Unsupported, 0);
-  Function_Add("cd_close_door", F_Unsupported, 0);
+  Function_Add("sound_volume", F_SoundVolume, 2);
+  Function_Add("sound_fade", F_SoundFade, 3);
+  Function_Add("sound_pan", F_SoundSetting, 2);
+  Function_Add("sound_background_tempo", F_SoundBackgroundTempo, 1);
+  Function_Add("sound_global_volume", F_SoundGlobalVolume, 1);
+  Function_Add("sound_set_search_directory", F_SoundSetSearchDirectory, 1);
+  Function_Add("sound_effect_set", F_SoundSetting, 2);
+  Function_Add("sound_effect_chorus", F_SoundSetting, 8);
+  Function_Add("sound_effect_compressor", F_SoundSetting, 7);
+  Function_Add("sound_effect_echo", F_SoundSetting, 6);
+  Function_Add("sound_effect_flanger", F_SoundSetting, 8);
+  Function_Add("sound_effect_gargle", F_SoundSetting, 3);
+  Function_Add("sound_effect_equalizer", F_SoundSetting, 4);
+  Function_Add("sound_effect_reverb", F_SoundSetting, 5);
+  Function_Add("sound_3d_set_sound_position", F_SoundSetting, 4);
+  Function_Add("sound_3d_set_sound_velocity", F_Sound3DSetting, 4);
+  Function_Add("sound_3d_set_sound_distance", F_Sound3DSetting, 3);
+  Function_Add("sound_3d_set_sound_cone", F_Sound3DSetting, 7);
+  Function_Add("cd_init", F_CdInit, 0);
+  Function_Add("cd_present", F_CdPresent, 0);
+  Function_Add("cd_number", F_CdNumber, 0);
+  Function_Add("cd_playing", F_CdPlaying, 0);
+  Function_Add("cd_paused", F_CdPaused, 0);
+  Function_Add("cd_track", F_CdTrack, 0);
+  Function_Add("cd_length", F_CdLength, 0);
+  Function_Add("cd_track_length", F_CdTrackLength, 1);
+  Function_Add("cd_position", F_CdPosition, 0);
+  Function_Add("cd_track_position", F_CdTrackPosition, 0);
+  Function_Add("cd_play", F_CdPlay, 2);
+  Function_Add("cd_stop", F_CdStop, 0);
+  Function_Add("cd_pause", F_CdPause, 0);
+  Function_Add("cd_resume", F_CdResume, 0);
+  Function_Add("cd_set_position", F_CdSetPosition, 1);
+  Function_Add("cd_set_track_position", F_CdSetTrackPosition, 1);
+  Function_Add("cd_open_door", F_CdOpenDoor, 0);
+  Function_Add("cd_close_door", F_CdCloseDoor, 0);
   Function_Add("MCI_command", F_MCICommand, 1);
 
   // The audio system's builtins.

@@ -180,6 +180,19 @@ bool Audio_IsPlayQueueId(int id);
 int Audio_GetDistanceModel();
 // Where a streamed sound's file sits in the game's folder; "" when it is not there.
 std::string Audio_ResolveBundleFile(const std::string& name);
+
+// Checked reads of a chunk body and of the image its offsets point into (shared by the
+// audio system's readers and the legacy layer's).
+bool Audio_ReadU32(const uint8_t* base, size_t size, uint64_t at, uint32_t* out);
+// The entry count of the offset table a body starts with; false, after `damaged` is
+// logged, when the table runs past the body's end.
+bool Audio_ReadTableCount(const uint8_t* body, size_t size, const char* damaged, uint32_t* count);
+// The NUL-ended text at `offset` of the image; offset 0 is "none" (empty).
+bool Audio_ReadString(const uint8_t* image, size_t imageSize, uint32_t offset, std::string* out);
+// Entry `index` of an AUDO body of `count` entries ({u32 length, bytes} in the image): 1
+// found, 0 none (offset 0), -1 out of the table or running past the image's end.
+int Audio_AudoEntry(const uint8_t* body, size_t size, uint32_t count, const uint8_t* image, size_t imageSize,
+                    uint32_t index, const uint8_t** entry);
 // A voice about to play `sound` unpositioned: a new voice id, gain 1 without a fade, the
 // default listener mask; its source relative at the listener with the sound's gain and pitch.
 void Audio_SetUpPlainVoice(CAudioVoice* voice, int soundId, const CAudioSound* sound, float priority, bool loop);

@@ -13,40 +13,15 @@ namespace {
 
 AudioState g_audio;
 
-bool ReadU32(const uint8_t* base, size_t size, size_t at, uint32_t* out) {
-  if (at > size || size - at < 4) return false;
-  std::memcpy(out, base + at, 4);
-  return true;
-}
-
-// The entry count of the offset table a chunk body starts with; false, after `damaged` is
-// logged, when the table runs past the body's end.
-bool ReadTableCount(const uint8_t* body, size_t size, const char* damaged, uint32_t* count) {
-  if (ReadU32(body, size, 0, count) && *count <= (size - 4) / 4) return true;
-  DebugConsole->Output("%s", damaged);
-  return false;
-}
-
-// The NUL-terminated text at `offset` of the image; offset 0 is "none" (empty).
-bool ReadString(const uint8_t* image, size_t imageSize, uint32_t offset, std::string* out) {
-  out->clear();
-  if (offset == 0) return true;
-  if (offset >= imageSize) return false;
-  const void* end = std::memchr(image + offset, 0, imageSize - offset);
-  if (!end) return false;
-  out->assign(reinterpret_cast<const char*>(image + offset), static_cast<const uint8_t*>(end) - (image + offset));
-  return true;
-}
-
 // One SOND record; null when any of its fields lies outside the image.
 CAudioSound* ReadRecord(const uint8_t* image, size_t imageSize, uint32_t offset) {
   uint32_t nameOff, kindRaw, fileOff, volumeRaw, groupRaw, indexRaw;
-  if (!ReadU32(image, imageSize, offset, &nameOff) || !ReadU32(image, imageSize, offset + 4ull, &kindRaw) ||
-      !ReadU32(image, imageSize, offset + 12ull, &fileOff) || !ReadU32(image, imageSize, offset + 20ull, &volumeRaw) ||
-      !ReadU32(image, imageSize, offset + 28ull, &groupRaw) || !ReadU32(image, imageSize, offset + 32ull, &indexRaw))
+  if (!Audio_ReadU32(image, imageSize, offset, &nameOff) || !Audio_ReadU32(image, imageSize, offset + 4ull, &kindRaw) ||
+      !Audio_ReadU32(image, imageSize, offset + 12ull, &fileOff) || !Audio_ReadU32(image, imageSize, offset + 20ull, &volumeRaw) ||
+      !Audio_ReadU32(image, imageSize, offset + 28ull, &groupRaw) || !Audio_ReadU32(image, imageSize, offset + 32ull, &indexRaw))
     return nullptr;
   CAudioSound* s = new CAudioSound();
-  if (!ReadString(image, imageSize, nameOff, &s->name) || !ReadString(image, imageSize, fileOff, &s->fileName)) {
+  if (!Audio_ReadString(image, imageSize, nameOff, &s->name) || !Audio_ReadString(image, imageSize, fileOff, &s->fileName)) {
     delete s;
     return nullptr;
   }
@@ -114,6 +89,42 @@ void DeleteSources() {
 
 }  // namespace
 
+// ---- checked reads -----------------------------------------------------------------------
+
+bool Audio_ReadU32(const uint8_t* base, size_t size, uint64_t at, uint32_t* out) {
+  if (at > size || size - at < 4) return false;
+  std::memcpy(out, base + at, 4);
+  return true;
+}
+
+bool Audio_ReadTableCount(const uint8_t* body, size_t size, const char* damaged, uint32_t* count) {
+  if (Audio_ReadU32(body, size, 0, count) && *count <= (size - 4) / 4) return true;
+  DebugConsole->Output("%s", damaged);
+  return false;
+}
+
+bool Audio_ReadString(const uint8_t* image, size_t imageSize, uint32_t offset, std::string* out) {
+  out->clear();
+  if (offset == 0) return true;
+  if (offset >= imageSize) return false;
+  const void* end = std::memchr(image + offset, 0, imageSize - offset);
+  if (!end) return false;
+  out->assign(reinterpret_cast<const char*>(image + offset), static_cast<const uint8_t*>(end) - (image + offset));
+  return true;
+}
+
+int Audio_AudoEntry(const uint8_t* body, size_t size, uint32_t count, const uint8_t* image, size_t imageSize,
+                    uint32_t index, const uint8_t** entry) {
+  *entry = nullptr;
+  if (index >= count) return -1;
+  uint32_t offset = 0, length = 0;
+  Audio_ReadU32(body, size, 4 + 4ull * index, &offset);
+  if (offset == 0) return 0;
+  if (!Audio_ReadU32(image, imageSize, offset, &length) || length > imageSize - offset - 4) return -1;
+  *entry = image + offset;
+  return 1;
+}
+
 AudioState& Audio_State() { return g_audio; }
 
 int Audio_SourceOf(const CAudioVoice* v) {
@@ -148,12 +159,12 @@ std::string Audio_ResolveBundleFile(const std::string& name) {
 
 bool Audio_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize) {
   uint32_t count;
-  if (!ReadTableCount(body, size, "SOND chunk is damaged: record table runs past its end\n", &count)) return false;
+  if (!Audio_ReadTableCount(body, size, "SOND chunk is damaged: record table runs past its end\n", &count)) return false;
   for (CAudioSound* s : g_audio.assets) FreeSound(s);
   g_audio.assets.assign(count, nullptr);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t offset = 0;
-    ReadU32(body, size, 4 + 4ull * i, &offset);
+    Audio_ReadU32(body, size, 4 + 4ull * i, &offset);
     if (offset == 0) continue;
     CAudioSound* s = ReadRecord(image, imageSize, offset);
     if (!s) DebugConsole->Output("SOND record %u is damaged: sound left out\n", i);
@@ -164,14 +175,14 @@ bool Audio_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t i
 
 bool AudioGroup_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize) {
   uint32_t count;
-  if (!ReadTableCount(body, size, "AGRP chunk is damaged: group table runs past its end\n", &count)) return false;
+  if (!Audio_ReadTableCount(body, size, "AGRP chunk is damaged: group table runs past its end\n", &count)) return false;
   std::vector<std::string> names(count);
   std::vector<bool> named(count, false);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t offset = 0, nameOff = 0;
-    ReadU32(body, size, 4 + 4ull * i, &offset);
-    if (offset != 0 && ReadU32(image, imageSize, offset, &nameOff) && nameOff != 0)
-      named[i] = ReadString(image, imageSize, nameOff, &names[i]);
+    Audio_ReadU32(body, size, 4 + 4ull * i, &offset);
+    if (offset != 0 && Audio_ReadU32(image, imageSize, offset, &nameOff) && nameOff != 0)
+      named[i] = Audio_ReadString(image, imageSize, nameOff, &names[i]);
   }
   AudioGroup_MakeTable(names, named);
   return true;
@@ -179,7 +190,7 @@ bool AudioGroup_Load(const uint8_t* body, size_t size, const uint8_t* image, siz
 
 int Audio_BindEntries(const uint8_t* body, size_t size, const uint8_t* image, size_t imageSize, int group) {
   uint32_t count;
-  if (!ReadTableCount(body, size, "AUDO chunk is damaged: entry table runs past its end\n", &count)) return -1;
+  if (!Audio_ReadTableCount(body, size, "AUDO chunk is damaged: entry table runs past its end\n", &count)) return -1;
   int bad = 0;
   for (size_t i = 0; i < g_audio.assets.size(); ++i) {
     CAudioSound* s = g_audio.assets[i];
@@ -193,15 +204,13 @@ int Audio_BindEntries(const uint8_t* body, size_t size, const uint8_t* image, si
       ++bad;
       continue;
     }
-    uint32_t offset = 0, length = 0;
-    ReadU32(body, size, 4 + 4ull * static_cast<uint32_t>(s->audioIndex), &offset);
-    if (offset == 0) continue;
-    if (!ReadU32(image, imageSize, offset, &length) || length > imageSize - offset - 4) {
+    const uint8_t* entry = nullptr;
+    if (Audio_AudoEntry(body, size, count, image, imageSize, static_cast<uint32_t>(s->audioIndex), &entry) < 0) {
       DebugConsole->Output("Audio entry %d of sound %s runs past the end of its file\n", s->audioIndex, s->name.c_str());
       ++bad;
       continue;
     }
-    s->audioData = image + offset;
+    s->audioData = entry;
   }
   return bad;
 }

@@ -1,6 +1,7 @@
 // What the runner calls in the audio code: the chunk readers of the second pass and the
 // prepare step. Kept apart from the engine so that the audio tests link without the runner.
 #include "audio/audio.h"
+#include "audio/sound_legacy.h"
 #include "core/run_state.h"
 #include "gamedata/chunk_reader.h"
 #include "gamedata/game_options.h"
@@ -15,8 +16,7 @@ bool AudioSystemSelected() {
 }
 
 bool ReadSond(const DataImage& image, const Chunk& chunk) {
-  // Waiting for legacy sound: when the options select it, it reads SOND instead.
-  if (!AudioSystemSelected()) return true;
+  if (!AudioSystemSelected()) return Sound_Init(image.data + chunk.offset, chunk.size, image.data, image.size);
   return Audio_Load(image.data + chunk.offset, chunk.size, image.data, image.size);
 }
 
@@ -26,8 +26,7 @@ bool ReadAgrp(const DataImage& image, const Chunk& chunk) {
 }
 
 bool ReadAudo(const DataImage& image, const Chunk& chunk) {
-  // Waiting for legacy sound: when the options select it, it reads AUDO instead.
-  if (!AudioSystemSelected()) return true;
+  if (!AudioSystemSelected()) return Wave_Init(image.data + chunk.offset, chunk.size, image.data, image.size);
   return Audio_WAVs(image.data + chunk.offset, chunk.size, image.data, image.size, 0);
 }
 
@@ -46,7 +45,7 @@ bool Sound_Prepare() {
   AudioSystemSelected();
   Audio_SetNoAudio(g_Options.noAudio);
   Sound_Start();
-  // Waiting for legacy sound: its sounds would be prepared here.
+  if (!Audio_IsEnabled()) Sound_PrepareAll();
   Audio_PrepareSounds();
   return true;
 }

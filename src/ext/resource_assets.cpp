@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "audio/sound_legacy.h"
 #include "core/builtins.h"
 #include "core/console.h"
 #include "core/constant.h"
@@ -57,10 +58,7 @@ struct AssetLookup {
 
 int32_t FindSprite(const char* n) { return Sprite_Find(n); }
 int32_t FindObject(const char* n) { return Object_FindByName(n); }
-int32_t FindLegacySound(const char*) {
-  // Waiting for legacy sound: its table answers here.
-  return -1;
-}
+int32_t FindLegacySound(const char* n) { return Sound_FindByName(n); }
 int32_t FindAudioSound(const char* n) { return Audio_FindByName(n); }
 int32_t FindSound(const char* n) {
   const int32_t legacy = FindLegacySound(n);

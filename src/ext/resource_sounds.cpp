@@ -2,7 +2,9 @@
 // answers the queries from it and leaves the legacy rows' work undone; a game on the
 // legacy sound layer has its sounds there.
 #include "audio/audio.h"
+#include "audio/sound_legacy.h"
 #include "core/builtins.h"
+#include "core/error.h"
 #include "ext/resource_internal.h"
 
 namespace {
@@ -16,9 +18,7 @@ BUILTIN(F_SoundExists) {
     resource::Yes(result, Audio_Exists(I(arg, 0)));
     return;
   }
-  // Waiting for legacy sound: its table answers here.
-  Builtin_ReportUnsupported();
-  Real(result, 0.0);
+  resource::Yes(result, Sound_Exists(I(arg, 0)));
 }
 
 BUILTIN(F_SoundGetName) {
@@ -26,59 +26,55 @@ BUILTIN(F_SoundGetName) {
     resource::Text(result, Audio_GetName(I(arg, 0)));
     return;
   }
-  // Waiting for legacy sound: its sound's name answers here.
-  Builtin_ReportUnsupported();
-  resource::Text(result, "<undefined>");
+  resource::Text(result, Sound_Name(I(arg, 0)));
 }
 
 // Kind and preload flag come from the legacy table in either case; a game on the audio
 // system has no legacy sounds.
 BUILTIN(F_SoundGetKind) {
-  // Waiting for legacy sound: the sound's kind answers here.
-  if (!Audio_IsEnabled()) Builtin_ReportUnsupported();
-  Real(result, -1.0);
+  const CSound* s = Sound_Find(I(arg, 0));
+  Real(result, s ? s->kind : -1.0);
 }
 
 BUILTIN(F_SoundGetPreload) {
-  // Waiting for legacy sound: the sound's preload flag answers here.
-  if (!Audio_IsEnabled()) Builtin_ReportUnsupported();
-  Real(result, 0.0);
+  const CSound* s = Sound_Find(I(arg, 0));
+  resource::Yes(result, s && s->preload);
 }
 
 // The rows that change legacy sounds do nothing, and leave their result alone, in a game
 // on the audio system.
 BUILTIN(F_SoundAdd) {
   if (Audio_IsEnabled()) return;
-  // Waiting for legacy sound: the file is loaded into a new slot here.
-  Builtin_ReportUnsupported();
-  Real(result, -1.0);
+  const char* name = VXGS(arg, 0);
+  const int32_t kind = I(arg, 1);
+  const bool preload = VXGB(arg, 2);
+  Real(result, Sound_Add(name, kind, preload));
 }
 
 BUILTIN(F_SoundReplace) {
   if (Audio_IsEnabled()) return;
-  // Waiting for legacy sound: the sound is loaded again from the file here.
-  Builtin_ReportUnsupported();
-  Real(result, 0.0);
+  const int32_t index = I(arg, 0);
+  const char* name = VXGS(arg, 1);
+  const int32_t kind = I(arg, 2);
+  const bool preload = VXGB(arg, 3);
+  resource::Yes(result, Sound_Replace(index, name, kind, preload));
 }
 
 BUILTIN(F_SoundDelete) {
   if (Audio_IsEnabled()) return;
-  // Waiting for legacy sound: the sound is deleted here ("Trying to delete non-existing
-  // sound." when there is none).
-  Builtin_ReportUnsupported();
-  Real(result, 0.0);
+  const bool deleted = Sound_Delete(I(arg, 0));
+  if (!deleted) Error_Report("Trying to delete non-existing sound.", false);
+  resource::Yes(result, deleted);
 }
 
 BUILTIN(F_SoundDiscard) {
   if (Audio_IsEnabled()) return;
-  // Waiting for legacy sound: the sound's device handle is released here.
-  Builtin_ReportUnsupported();
+  if (CSound* s = Sound_Find(I(arg, 0))) s->Discard();
 }
 
 BUILTIN(F_SoundRestore) {
   if (Audio_IsEnabled()) return;
-  // Waiting for legacy sound: the sound's device handle is made again here.
-  Builtin_ReportUnsupported();
+  if (CSound* s = Sound_Find(I(arg, 0))) s->Restore();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "audio/sound_legacy.h"
 #include "core/rvalue.h"
 #include "gfx/shader.h"
 #include "gamedata/game_data.h"
@@ -64,10 +65,11 @@ bool Code_Constant_FindAsset(const char* name, RValue* result) {
   RValue_SetReal(result, -1.0);
   if (!name) return false;
   // Resources win over constants of the same name.
-  // Waiting for legacy sound: its sounds are looked up between sprites and objects.
+  // Legacy sounds are looked up between sprites and objects, the audio system's after objects.
   using Lookup = int32_t (*)(const char*);
   static const Lookup kTables[] = {
-      [](const char* n) { return Sprite_Find(n); },         [](const char* n) { return Object_FindByName(n); },
+      [](const char* n) { return Sprite_Find(n); },         [](const char* n) { return int32_t(Sound_FindByName(n)); },
+      [](const char* n) { return Object_FindByName(n); },
       [](const char* n) { return AudioSound_Find(n); },
       [](const char* n) { return Background_Find(n); },     [](const char* n) { return Path_FindByName(n); },     [](const char* n) { return int32_t(Font_Find(n)); },
       [](const char* n) { return TimeLine_FindByName(n); }, [](const char* n) { return int32_t(Script_Find(n)); },

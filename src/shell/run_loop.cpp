@@ -117,7 +117,7 @@ void Runner_RunOnce() {
   IO_End();
   Sound_Quit();
   const ShellServices& services = Shell_GetServices();
-  services.legacySoundStopAll();
+  SoundSlot_StopAll();
   if (!g_Options.profileDumpFile.empty()) services.profilerWriteDump();
   PostQuit();
   SubsystemShutdown();

@@ -124,8 +124,6 @@ constexpr ShellServices kDefault = {
           g_GRDisplay.fullscreenRequested = on;
           g_MainWindow.resetCountdown = 1;
         },
-    .legacySoundStopAll = [] { Service_Unsupported("legacy sound"); },
-    .legacySoundFree = [] { Service_Unsupported("legacy sound"); },
     .networkService = [] { Service_Unsupported("networking"); },
     .networkFree = [] { Service_Unsupported("networking"); },
     .debuggerPaused =

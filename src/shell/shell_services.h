@@ -44,6 +44,8 @@ void Buffers_DeleteAll();
 bool Sound_Prepare();
 void SoundTick();
 void Sound_Quit();  // closes the audio device: its mixing thread must stop before exit
+void SoundSlot_StopAll();  // the legacy layer's samples and music
+void Sound_FreeAll();      // the legacy sound table
 
 // ---- the shell's service table ------------------------------------------------------------
 // See core/service_table.h. The shell sits above every other
@@ -111,9 +113,6 @@ struct ShellServices {
   // Alt+Enter's fullscreen switch. Without it the switch is requested here and applied by
   // the display reset of the next frame.
   void (*setFullscreen)(bool on);
-  // ---- legacy sound ----
-  void (*legacySoundStopAll)();
-  void (*legacySoundFree)();
   // ---- networking ----
   void (*networkService)();
   void (*networkFree)();

@@ -368,7 +368,7 @@ void SubsystemShutdown() {
   FileBin_CloseAll();
   TimeLines_Free();
   GameData_Free();
-  services.legacySoundFree();
+  Sound_FreeAll();
   services.profilerFree();
   GR_D3D_Free();
   Window_Destroy();

@@ -125,16 +125,22 @@ TEST_F(SoundBuiltins, DebugSetsTheOverlayToTheAudioFlagAlone) {
   g_Options.overlayFlags = 0;
 }
 
-TEST_F(SoundBuiltins, RowsOfSubsystemsStillToComeAnswerAFailure) {
+TEST_F(SoundBuiltins, TheLegacyRowsStandAsideWhileTheAudioSystemPlays) {
   audiotest::DebugLog log;
   EXPECT_EQ(Num("audio_sync_group_is_playing", {0}), 0);
+  // No CD drive: the queries answer no disc; MCI answers an empty reply.
   EXPECT_EQ(Num("cd_number"), 0);
+  EXPECT_EQ(Num("cd_present"), 0);
+  EXPECT_EQ(Num("cd_track_length", {0}), 0);
   EXPECT_EQ(Str("MCI_command", {0}), "");
-  EXPECT_TRUE(log.Has("cd_number(): not supported yet")) << log.Text();
-  // The legacy layer stands aside while the audio system plays.
   RValue r = Call("sound_play", {Real(0)});
   EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
-  EXPECT_FALSE(log.Has("sound_play(): not supported yet"));
+  EXPECT_FALSE(g_Error.errorOccurred);
+  EXPECT_FALSE(log.Has("not supported yet")) << log.Text();
+  // These three still look the sound up, in a legacy table that holds none of the game's.
+  r = Call("sound_3d_set_sound_cone", {Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0)});
+  EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
+  EXPECT_NE(std::string(Error_LastText()).find("Sound does not exist."), std::string::npos) << Error_LastText();
 }
 
 TEST_F(SoundBuiltins, StopAllSoftStopsEveryVoice) {

@@ -93,14 +93,16 @@ inline std::string SinePcm16(double freq, double amplitude, int rate, int frames
 // A game-data-like image with a SOND chunk and an AUDO chunk (offsets from the image
 // start). Each sound: name, kind, volume, group, audio index; each entry: its bytes.
 struct SoundSpec {
-  SoundSpec(std::string n, int32_t k, float v, int32_t g, int32_t i, std::string file = "")
-      : name(std::move(n)), kind(k), volume(v), group(g), audioIndex(i), fileName(std::move(file)) {}
+  SoundSpec(std::string n, int32_t k, float v, int32_t g, int32_t i, std::string file = "", std::string type = "")
+      : name(std::move(n)), kind(k), volume(v), group(g), audioIndex(i), fileName(std::move(file)),
+        fileType(std::move(type)) {}
   std::string name;
   int32_t kind = 0;
   float volume = 1.0f;
   int32_t group = 0;
   int32_t audioIndex = 0;
   std::string fileName;
+  std::string fileType;  // none when empty
 };
 
 struct Image {
@@ -111,8 +113,10 @@ struct Image {
 
 inline Image BuildImage(const std::vector<SoundSpec>& sounds, const std::vector<std::string>& entries) {
   std::string img = "HEAD";  // offset 0 means "none": keep real data away from it
-  std::vector<uint32_t> nameOff, fileOff, recordOff, entryOff;
+  std::vector<uint32_t> nameOff, fileOff, typeOff, recordOff, entryOff;
   for (const SoundSpec& s : sounds) {
+    typeOff.push_back(s.fileType.empty() ? 0 : static_cast<uint32_t>(img.size()));
+    if (!s.fileType.empty()) img += s.fileType + '\0';
     nameOff.push_back(static_cast<uint32_t>(img.size()));
     img += s.name;
     img.push_back('\0');
@@ -125,7 +129,7 @@ inline Image BuildImage(const std::vector<SoundSpec>& sounds, const std::vector<
     recordOff.push_back(static_cast<uint32_t>(img.size()));
     PutU32(img, nameOff[i]);
     PutU32(img, static_cast<uint32_t>(sounds[i].kind));
-    PutU32(img, 0);
+    PutU32(img, typeOff[i]);
     PutU32(img, fileOff[i]);
     PutU32(img, 0);
     uint32_t vol;

@@ -1,0 +1,332 @@
+// The two players that drive the platform's MCI stand-in with command strings: the legacy
+// music player (one MP3 file at a time under the alias "MediaFile<n>") and the CD layer
+// behind the cd_* builtins. Also the AL clips the stand-in's media devices play on.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "audio/al.h"
+#include "audio/sound_legacy.h"
+#include "core/console.h"
+#include "files/loadsave.h"
+#include "platform/mci.h"
+#include "platform/platform_services.h"
+
+namespace {
+
+// ---- the music player ---------------------------------------------------------------------
+
+int g_alias = 0;
+float g_musicVolume = 1.0f;
+
+// Sends a formatted command without a reply; logs `failure` (with `subject` and MCI's
+// error text) when it fails.
+template <typename... A>
+int Send(const char* failure, const char* subject, const char* fmt, A... args) {
+  char command[1024];
+  std::snprintf(command, sizeof command, fmt, args...);
+  const int rc = platform::Mci_SendString(command, nullptr, 0);
+  if (rc != 0 && failure) {
+    char text[1024];
+    platform::Mci_GetErrorString(rc, text, sizeof text);
+    if (subject) DebugConsole->Output(failure, subject, text);
+    else DebugConsole->Output(failure, text);
+  }
+  return rc;
+}
+
+// The mode of the open file ("" on failure).
+std::string MusicMode() {
+  char command[64], reply[1024];
+  std::snprintf(command, sizeof command, "status MediaFile%d mode", g_alias);
+  std::memset(reply, 0, sizeof reply);
+  if (int rc = platform::Mci_SendString(command, reply, sizeof reply)) {
+    char text[1024];
+    platform::Mci_GetErrorString(rc, text, sizeof text);
+    DebugConsole->Output("error getting mp3 status - %s\n", text);
+  }
+  return reply;
+}
+
+// A name reaches the command line of MCI only when no quote or control character in it
+// could end the quoted file name and add words of its own.
+bool SafeName(const char* name) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+    if (*p == '"' || std::iscntrl(*p)) return false;
+  return true;
+}
+
+// ---- the CD layer -------------------------------------------------------------------------
+
+// Every CD command shares one short reply buffer: replies are cut to 19 characters.
+char g_cdReply[20];
+
+int Cd(const char* command) { return platform::Mci_SendString(command, g_cdReply, sizeof g_cdReply); }
+
+template <typename... A>
+int CdF(const char* fmt, A... args) {
+  char command[256];
+  std::snprintf(command, sizeof command, fmt, args...);
+  return Cd(command);
+}
+
+// The reply as a decimal integer: 0 without leading digits.
+int Value(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
+// The decimal value of `count` reply characters from `at`, when the reply is longer than at.
+int Field(int at, int count) {
+  const int length = static_cast<int>(std::strlen(g_cdReply));
+  if (length <= at) return 0;
+  std::string part(g_cdReply + at, std::min(count, length - at));
+  return Value(part.c_str());
+}
+
+// Opens the device and asks for the disc.
+bool Present() { return CD_IsPresent(); }
+
+// Clip ids are AL source ids; each plays the one buffer attached to it.
+int ClipBuffer(int source) {
+  int buffer = 0;
+  alGetSourcei(source, AL_BUFFER, &buffer);
+  return buffer;
+}
+
+}  // namespace
+
+// ---- music ---------------------------------------------------------------------------------
+
+void MCI_PlayMP3(const char* name, bool loop) {
+  if (!name) return;
+  if (!SafeName(name)) {
+    DebugConsole->Output("error opening mp3 file: a quote or control character in its name is refused\n");
+    return;
+  }
+  std::string path = (name[0] == '\\' || name[0] == '/') ? std::string(name)
+                                                        : LoadSave_GetWorkingDirectory() + name;
+  if (path.size() > 1023) path.resize(1023);
+  ++g_alias;
+  const char* p = path.c_str();
+  Send("error opening mp3 file %s - %s\n", p, "open \"%s\" type mpegvideo alias MediaFile%d", p, g_alias);
+  Send("error opening set file time format for %s - %s\n", p, "set MediaFile%d time format milliseconds", g_alias);
+  Send("error opening set file seek exactly for %s - %s\n", p, "set MediaFile%d seek exactly on", g_alias);
+  Send("error playing file for %s - %s\n", p, loop ? "play MediaFile%d repeat" : "play MediaFile%d", g_alias);
+  MCI_SetMP3Volume(g_musicVolume);
+}
+
+void MCI_SetMP3Volume(float volume) {
+  g_musicVolume = volume;
+  if (g_alias == 0) return;
+  const int level = static_cast<int>(volume * 1000.0f);
+  char command[64];
+  std::snprintf(command, sizeof command, "setaudio MediaFile%d volume to %d", g_alias, level);
+  if (int rc = platform::Mci_SendString(command, nullptr, 0)) {
+    char text[1024];
+    platform::Mci_GetErrorString(rc, text, sizeof text);
+    DebugConsole->Output("error setting mp3 volume to %g(%d) - %s\n", volume, level, text);
+  }
+}
+
+float MCI_GetMP3Volume() { return g_musicVolume; }
+
+bool MCI_IsPlayingMP3() { return strcasecmp(MusicMode().c_str(), "playing") == 0; }
+
+bool MCI_IsMP3PlayingOrPaused() {
+  const std::string mode = MusicMode();
+  return strcasecmp(mode.c_str(), "playing") == 0 || strcasecmp(mode.c_str(), "paused") == 0;
+}
+
+void MCI_StopMP3() {
+  if (g_alias == 0 || !MCI_IsMP3PlayingOrPaused()) return;
+  Send("error stopping mp3 file seeking - %s\n", nullptr, "seek MediaFile%d to start", g_alias);
+  Send("error stopping mp3 - %s\n", nullptr, "stop MediaFile%d", g_alias);
+  Send("error closing mp3 - %s\n", nullptr, "close MediaFile%d", g_alias);
+  g_alias = 0;
+}
+
+int MCI_MusicAlias() { return g_alias; }
+
+std::string MCI_Command(const char* command) {
+  char reply[256];
+  std::memset(reply, 0, sizeof reply);
+  platform::Mci_SendString(command ? command : "", reply, 255);
+  return reply;
+}
+
+void MCI_InstallOutput() {
+  PlatformServices s = Platform_GetServices();
+  s.mediaCreate = [](const int16_t* samples, int frames, int channels, int rate) {
+    const int64_t bytes = int64_t(frames) * channels * 2;
+    if (bytes <= 0 || bytes > INT32_MAX) return 0;  // more than one AL buffer holds: silent
+    const int buffer = AL_CreateBufferFromPCM(samples, static_cast<int>(bytes), channels, 16, rate);
+    if (buffer == 0) return 0;
+    int source = 0;
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR || source == 0) {
+      alDeleteBuffers(1, &buffer);
+      return 0;
+    }
+    alSourcei(source, AL_BUFFER, buffer);
+    alSourcei(source, AL_SOURCE_RELATIVE, 1);
+    return source;
+  };
+  s.mediaPlay = [](int clip, int fromFrame, bool loop) {
+    if (clip == 0) return;
+    alSourceStop(clip);
+    alSourcei(clip, AL_LOOPING, loop ? 1 : 0);
+    alSourcePlay(clip);
+    alSourcef(clip, AL_SAMPLE_OFFSET, static_cast<float>(fromFrame));
+  };
+  s.mediaStop = [](int clip) {
+    if (clip != 0) alSourceStop(clip);
+  };
+  s.mediaSetGain = [](int clip, float gain) {
+    if (clip != 0) alSourcef(clip, AL_GAIN, gain);
+  };
+  s.mediaFree = [](int clip) {
+    if (clip == 0) return;
+    const int buffer = ClipBuffer(clip);
+    alSourcei(clip, AL_BUFFER, 0);
+    alDeleteSources(1, &clip);
+    if (buffer != 0) alDeleteBuffers(1, &buffer);
+    alGetError();  // a clip outliving its context leaves nothing to report
+  };
+  Platform_SetServices(s);
+}
+
+// ---- CD audio --------------------------------------------------------------------------------
+
+int CD_Init() {
+  Cd("close cdaudio");
+  return Cd("open cdaudio");
+}
+
+bool CD_IsPresent() {
+  Cd("open cdaudio");
+  Cd("status cdaudio media present");
+  return std::strcmp(g_cdReply, "true") == 0;
+}
+
+int CD_GetTrackCount() {
+  Cd("open cdaudio");
+  if (!Present()) return 0;
+  Cd("status cdaudio number of tracks");
+  return Value(g_cdReply);
+}
+
+bool CD_IsPlaying() {
+  Cd("open cdaudio");
+  if (!Present()) return false;
+  Cd("status cdaudio mode");
+  return std::strcmp(g_cdReply, "playing") == 0;
+}
+
+bool CD_IsPaused() {
+  Cd("open cdaudio");
+  if (!Present()) return false;
+  Cd("status cdaudio mode");
+  return std::strcmp(g_cdReply, "paused") == 0 || std::strcmp(g_cdReply, "stopped") == 0;
+}
+
+int CD_GetTrack() {
+  Cd("open cdaudio");
+  Cd("set cdaudio time format tmsf wait");
+  if (!Present()) return 0;
+  Cd("status cdaudio position");
+  return g_cdReply[0] ? Field(0, 2) : 0;
+}
+
+int CD_GetLength() {
+  Cd("open cdaudio");
+  Cd("set cdaudio time format ms wait");
+  int length = 0;
+  if (Present()) {
+    Cd("status cdaudio length wait");
+    length = Value(g_cdReply);
+  }
+  Cd("set cdaudio time format tmsf wait");
+  return length;
+}
+
+int CD_GetTrackLength(int track) {
+  if (track <= 0) return 0;
+  Cd("open cdaudio");
+  if (track > CD_GetTrackCount()) return 0;
+  Cd("set cdaudio time format milliseconds wait");
+  int length = 0;
+  if (Present()) {
+    CdF("status cdaudio length track %d", track);
+    length = Value(g_cdReply);
+  }
+  Cd("set cdaudio time format tmsf wait");
+  return length;
+}
+
+int CD_GetPosition() {
+  Cd("open cdaudio");
+  Cd("set cdaudio time format milliseconds wait");
+  int position = 0;
+  if (Present()) {
+    Cd("status cdaudio position");
+    position = Value(g_cdReply);
+  }
+  Cd("set cdaudio time format tmsf wait");
+  return position;
+}
+
+// A TMSF position reads tt:mm:ss:ff; the minutes and seconds are taken from offsets 3 and
+// 6, where those fields start.
+int CD_GetTrackPosition() {
+  Cd("open cdaudio");
+  Cd("set cdaudio time format tmsf wait");
+  if (!Present()) return 0;
+  Cd("status cdaudio position");
+  return Field(3, 2) * 60000 + Field(6, 2) * 1000;
+}
+
+int CD_Play(int first, int last) {
+  if (!Present()) return 0;
+  int rc = Cd("set cdaudio time format tmsf wait");
+  if (last < first) return rc;
+  if (first < 1) first = 1;
+  if (last >= CD_GetTrackCount()) return CdF("play cdaudio from %d", first);
+  return CdF("play cdaudio from %d to %d", first, last + 1);
+}
+
+int CD_Stop() { return Present() ? Cd("stop cdaudio") : 0; }
+int CD_Pause() { return Present() ? Cd("pause cdaudio") : 0; }
+int CD_Resume() { return Present() ? Cd("play cdaudio") : 0; }
+
+int CD_SetPosition(int milliseconds) {
+  if (!Present()) return 0;
+  Cd("set cdaudio time format milliseconds wait");
+  if (CD_IsPlaying()) CdF("play cdaudio from %d", milliseconds);
+  else CdF("seek cdaudio to %d", milliseconds);
+  return Cd("set cdaudio time format tmsf");
+}
+
+int CD_SetTrackPosition(int milliseconds) {
+  if (!Present()) return 0;
+  const int track = CD_GetTrack();
+  if (track <= 0) return 0;
+  char target[48];
+  std::snprintf(target, sizeof target, "%d:%d:%d", CD_GetTrack(), milliseconds / 60000, (milliseconds % 60000) / 1000);
+  Cd("set cdaudio time format tmsf wait");
+  if (CD_IsPlaying()) CdF("play cdaudio from %s", target);
+  else CdF("seek cdaudio to %s", target);
+  return Cd("set cdaudio time format tmsf");
+}
+
+int CD_OpenDoor() {
+  Cd("open cdaudio");
+  return Cd("set cdaudio door open");
+}
+
+int CD_CloseDoor() {
+  Cd("open cdaudio");
+  return Cd("set cdaudio door closed");
+}
