@@ -531,6 +531,7 @@ void CSprite::BuildCollisionMask(bool separateMasks, int mode, int left, int top
       }
       if (r < 0) l = t = r = b = 0;
       bboxLeft = l, bboxTop = t, bboxRight = r, bboxBottom = b;
+      TrimOwnPageEntries();
       break;
     }
     case 1:
@@ -561,6 +562,32 @@ void CSprite::BuildCollisionMask(bool separateMasks, int mode, int left, int top
                        alphaThreshold, box);
   }
   masksReady = true;
+}
+
+void CSprite::TrimOwnPageEntries() {
+  if (!ownsPageEntries) return;
+  for (size_t i = 0; i < pageEntries.size() && i < bitmaps.size(); ++i) {
+    TexturePageEntry* e = pageEntries[i];
+    if (!e) continue;
+    const CBitmap32& frame = bitmaps[i];
+    int l = frame.GetWidth(), t = frame.GetHeight(), r = -1, b = -1;
+    for (int y = 0; y < frame.GetHeight(); ++y)
+      for (int x = 0; x < frame.GetWidth(); ++x) {
+        if ((frame.GetPixel(x, y) >> 24) == 0) continue;
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+      }
+    // The trim counts from the frame's corner on its page, so trimming again changes
+    // nothing.
+    const int16_t pageX = int16_t(e->x - e->xOffset), pageY = int16_t(e->y - e->yOffset);
+    if (r < 0) {
+      // Nothing visible: one texel of the page stands for the frame.
+      *e = TexturePageEntry{pageX, pageY, 1, 1, 0, 0, 1, 1, e->frameWidth, e->frameHeight, e->page};
+      continue;
+    }
+    const int16_t w = int16_t(r - l + 1), h = int16_t(b - t + 1);
+    *e = TexturePageEntry{int16_t(pageX + l), int16_t(pageY + t), w, h, int16_t(l), int16_t(t), w, h,
+                          e->frameWidth, e->frameHeight, e->page};
+  }
 }
 
 void CSprite::SetPrecise(bool on) {

@@ -64,6 +64,10 @@ public:
   // keeps its box.
   void BuildCollisionMask(bool separateMasks, int mode, int left, int top, int right, int bottom, int maskKind,
                           uint32_t alphaThreshold);
+  // Shrinks each owned page entry to its frame's pixels whose alpha is not 0 (the
+  // automatic box does this): drawing reads less of the page and looks the same. A frame
+  // with none keeps a 1 x 1 entry.
+  void TrimOwnPageEntries();
   // ---- collision masks (sprite_mask.cpp) -------------------------------------------------------
   // Masks are byte grids of the frame's size, 1 solid; `masksReady` says they exist.
   // Packed masks of the data file are unpacked on the first precise test.

@@ -1,5 +1,6 @@
 // The sprite rows: queries, the properties that move collision boxes, sprites made from
 // image files that draw, copies, and frames saved as PNG files in the save area.
+#include <algorithm>
 #include <cstring>
 
 #include "gfx/image.h"
@@ -185,6 +186,60 @@ TEST_F(ResourceSprites, CopiesAndDeletionsReportMissingAndUnsuitableSprites) {
   EXPECT_EQ(CallReal("sprite_replace", {Num(0), Str("strip.png"), Num(4), Num(0), Num(0), Num(0), Num(0), Num(0)}),
             -1);  // 8 arguments: no form
   EXPECT_EQ(CallReal("sprite_add_sprite", {Str("x.vxs")}), -1);
+}
+
+TEST_F(ResourceSprites, AnAutomaticBoxTrimsEachFramesPageEntryAndTheFrameDrawsTheSame) {
+  // Two 8 x 6 frames: a 3 x 2 block of four colours inside a transparent border, and one
+  // with no visible pixel.
+  std::vector<uint32_t> px(16 * 6, 0x00FFFFFFu);
+  const uint32_t block[2][3] = {{0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u}, {0xFF00FFFFu, 0x80FF00FFu, 0xFFFFFFFFu}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) px[size_t(1 + y) * 16 + 2 + x] = block[y][x];
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(PNG_Encode(px.data(), 16, 6, png));
+  testsupport::WriteFile(save.file("border.png"), std::string(png.begin(), png.end()));
+  LoadGame();
+  const double index =
+      CallReal("sprite_add", {Str("border.png"), Num(2), Num(0), Num(1), Num(0), Num(1), Num(4), Num(3)});
+  ASSERT_GE(index, 0);
+  CSprite* s = Sprite_Get(int32_t(index));
+  ASSERT_TRUE(s->ownsPageEntries);
+  ASSERT_EQ(s->pageEntries.size(), 2u);
+
+  // Scaled, rotated and half-transparent: every part of the entry takes part.
+  auto draw = [&] {
+    GR_Clear(0xFF000000u, 1.0f, 0, 7);
+    s->SpriteDraw(0, 40, 40, 3, 2, 90, 0xFFFFFF, 1);
+    s->SpriteDraw(1, 70, 40, 1, 1, 0, 0xFFFFFF, 1);
+    GR_Batch_Flush();
+    std::vector<uint32_t> shot;
+    if (!Real()) return shot;
+    for (int y = 20; y < 60; ++y)
+      for (int x = 20; x < 80; ++x) shot.push_back(Screen(x, y));
+    return shot;
+  };
+  const std::vector<uint32_t> before = draw();
+  const TexturePageEntry full = *s->pageEntries[0];
+  EXPECT_EQ(full.cropWidth, 8);
+
+  Call("sprite_collision_mask", {Num(index), Num(1), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0)});
+  const TexturePageEntry* e = s->pageEntries[0];
+  EXPECT_EQ(std::vector<int>({e->x, e->y, e->w, e->h, e->xOffset, e->yOffset, e->cropWidth, e->cropHeight}),
+            std::vector<int>({2, 1, 3, 2, 2, 1, 3, 2}));
+  EXPECT_EQ(std::vector<int>({e->frameWidth, e->frameHeight, e->page}),
+            std::vector<int>({full.frameWidth, full.frameHeight, full.page}));
+  const TexturePageEntry* empty = s->pageEntries[1];
+  EXPECT_EQ(std::vector<int>({empty->xOffset, empty->yOffset, empty->cropWidth, empty->cropHeight}),
+            std::vector<int>({0, 0, 1, 1}));
+  // Trimming again starts from the frame's corner on its page: nothing moves.
+  Call("sprite_collision_mask", {Num(index), Num(1), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0)});
+  EXPECT_EQ(std::vector<int>({e->x, e->y, e->w, e->h}), std::vector<int>({2, 1, 3, 2}));
+
+  const std::vector<uint32_t> after = draw();
+  if (!Real()) GTEST_SKIP() << "comparing the drawings needs the OpenGL device";
+  ASSERT_EQ(before.size(), after.size());
+  EXPECT_TRUE(before == after);
+  EXPECT_NE(std::count(before.begin(), before.end(), 0xFF000000u), long(before.size()));  // it drew something
 }
 
 TEST_F(ResourceSprites, CollisionMaskBoxesFollowTheMode) {
