@@ -102,7 +102,9 @@ TEST_F(BufferSounds, BadRangesFormatsAndBuffersAreRefused) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Num("audio_create_buffer_sound", c.args), -1);
-    if (c.message) EXPECT_TRUE(log.Has(c.message)) << c.message << "\n" << log.Text();
+    if (c.message) {
+      EXPECT_TRUE(log.Has(c.message)) << c.message << "\n" << log.Text();
+    }
   }
   EXPECT_EQ(Buffer_Lookup(buf)->inUseCount, 0);
   EXPECT_EQ(Num("audio_create_play_queue", {buffer_f32, 8000, 0}), -1);
