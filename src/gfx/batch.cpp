@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "core/console.h"
 #include "gfx/gfx_services.h"
@@ -20,7 +21,9 @@ uint32_t g_GR_LastClearColour = 0;
 
 namespace {
 
-constexpr int kMaxVerts = 0x4000;
+// A batch draws at most this many vertices at once (6 MB of textured vertices): large
+// enough that tens of thousands of sprites a frame take a handful of draws.
+constexpr int kMaxVerts = 1 << 18;
 constexpr int kMinNodeBytes = 0x90000;
 
 struct Batch {
@@ -33,6 +36,11 @@ struct Batch {
   int bufferBytes = 0;
   int capacity = 0;
   bool closed = false;
+  // A fan the caller is still writing: its `fanCount` vertices start at vertex `fanAt`
+  // (-1: none); the next request or the flush turns it into a triangle list in place.
+  int fanAt = -1;
+  int fanCount = 0;
+  std::vector<uint8_t> fanScratch;
 };
 Batch B;
 
@@ -86,17 +94,25 @@ gpu::LayoutH FormatLayout(int pair, int id, const GRVertexFormatInfo& f) {
   return l;
 }
 
-void CopyPending(uint8_t* dst) {
-  if (B.primitive == PR_TRIANGLEFAN) {
-    size_t vs = size_t(B.vertexSize);
-    for (int i = 1; i + 1 < B.pending; ++i) {
-      std::memcpy(dst, B.buffer, vs);
-      std::memcpy(dst + vs, B.buffer + vs * i, vs * 2);
-      dst += vs * 3;
-    }
-  } else {
-    std::memcpy(dst, B.buffer, size_t(B.vertexSize) * B.pending);
+// Vertices a fan of `n` takes once it is a list; the room it reserves while written.
+int FanListCount(int n) { return n >= 3 ? 3 * (n - 2) : 0; }
+int FanReserve(int n) { return std::max(n, FanListCount(n)); }
+
+// The fan being written becomes triangles (0, i, i + 1) of a list, in place.
+void ExpandFan() {
+  if (B.fanAt < 0) return;
+  const size_t vs = size_t(B.vertexSize);
+  const int n = B.fanCount;
+  uint8_t* at = B.buffer + vs * size_t(B.fanAt);
+  B.fanScratch.assign(at, at + vs * size_t(n));
+  const uint8_t* src = B.fanScratch.data();
+  for (int i = 1; i + 1 < n; ++i) {
+    std::memcpy(at, src, vs);
+    std::memcpy(at + vs, src + vs * size_t(i), vs * 2);
+    at += vs * 3;
   }
+  B.pending = B.fanAt + FanListCount(n);
+  B.fanAt = -1;
 }
 
 // The ring node that takes `bytes` more this frame: the current one while it has room,
@@ -142,14 +158,31 @@ void ResetBatch() {
   B.primitive = -1;
   B.closed = true;
   B.pending = 0;
+  B.fanAt = -1;
 }
 
 }  // namespace
 
 // ---- the batch ------------------------------------------------------------------------------
+namespace {
+uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count);
+}  // namespace
+
 void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count) {
   ++g_GRBatchStats.allocations;
   if (count < 0) count = 0;
+  ExpandFan();
+  if (primitive != PR_TRIANGLEFAN) return Reserve(primitive, texture, layout, count);
+  // A fan joins the batch as the triangle list it becomes, so fans and lists of one
+  // texture share a draw.
+  uint8_t* at = Reserve(PR_TRIANGLELIST, texture, layout, FanReserve(count));
+  B.fanAt = int((at - B.buffer) / B.vertexSize);
+  B.fanCount = count;
+  return at;
+}
+
+namespace {
+uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count) {
   bool append = primitive == B.primitive && texture == B.texture && layout == B.layout &&
                 !g_GPUState.anyDirty && !B.closed && B.pending + count <= B.capacity;
   int needVerts;
@@ -163,7 +196,7 @@ void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count) 
     B.texture = texture;
     B.layout = layout;
     B.vertexSize = VertexSizeOf(layout);
-    B.closed = primitive == PR_LINESTRIP || primitive == PR_TRIANGLESTRIP || primitive == PR_TRIANGLEFAN;
+    B.closed = primitive == PR_LINESTRIP || primitive == PR_TRIANGLESTRIP;
     // The capacity follows the vertex size: a buffer grown for small vertices holds
     // fewer large ones.
     B.capacity = B.vertexSize > 0 ? B.bufferBytes / B.vertexSize : 0;
@@ -181,31 +214,32 @@ void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count) 
     B.bufferBytes = int(bytes);
     B.capacity = B.bufferBytes / B.vertexSize;
   }
-  void* at = B.buffer + size_t(B.vertexSize) * B.pending;
+  uint8_t* at = B.buffer + size_t(B.vertexSize) * B.pending;
   B.pending += count;
   return at;
 }
+}  // namespace
 
 void GR_Batch_Flush() {
   if (B.primitive == -1) {
     GR_State_Apply();
     return;
   }
-  int drawCount = B.pending;
-  int drawType = B.primitive;
-  if (drawType == PR_TRIANGLEFAN) {
-    drawCount = B.pending >= 3 ? 3 * (B.pending - 2) : 0;
-    drawType = PR_TRIANGLELIST;
-  }
+  ExpandFan();
+  const int drawCount = B.pending;
+  const int drawType = B.primitive;
   int bytes = B.vertexSize * drawCount;
   gpu::Device* d = GR_D3D_Device;
   if (d && drawCount > 0 && B.vertexSize > 0) {
     int offset = 0;
     if (GRVertexBuffer* node = ChooseNode(bytes, B.vertexSize, &offset)) {
-      auto* mem = static_cast<uint8_t*>(d->Map(node->buffer, offset == 0 ? gpu::MapMode::Discard : gpu::MapMode::NoOverwrite));
+      // Only the range written is mapped: earlier batches of the frame in the same node
+      // may still be read by the device.
+      auto* mem = static_cast<uint8_t*>(d->MapRange(node->buffer, uint32_t(offset), uint32_t(bytes),
+                                                    offset == 0 ? gpu::MapMode::Discard : gpu::MapMode::NoOverwrite));
       node->frameStamp = g_frame;
       if (mem) {
-        CopyPending(mem + offset);
+        std::memcpy(mem, B.buffer, size_t(bytes));
         d->Unmap(node->buffer);
         // A game shader may read its base texture from another sampler than 0.
         GR_D3D_SetTexture(Shader_BaseSamplerInUse(), B.texture);
@@ -223,6 +257,12 @@ void GR_Batch_Flush() {
 }
 
 void GR_Batch_Unreserve(int count) {
+  if (B.fanAt >= 0) {
+    // The fan being written gives back its tail; its room follows its new length.
+    B.fanCount = std::max(0, B.fanCount - std::max(0, count));
+    B.pending = B.fanAt + FanReserve(B.fanCount);
+    return;
+  }
   B.pending = std::max(0, B.pending - count);
 }
 
@@ -232,6 +272,7 @@ void GR_Batch_EndFrame() {
   ++g_frame;
   B.primitive = -1;
   B.pending = 0;
+  B.fanAt = -1;
   g_GRBatchStats = GRBatchStats{};
 }
 
@@ -316,10 +357,17 @@ void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH 
   static const gpu::Topology kTopo[] = {gpu::Topology::PointList, gpu::Topology::PointList, gpu::Topology::LineList,
                                         gpu::Topology::LineStrip, gpu::Topology::TriangleList, gpu::Topology::TriangleStrip};
   gpu::Topology topo = primitive >= 2 && primitive <= 5 ? kTopo[primitive] : gpu::Topology::PointList;
+  // An offset of whole vertices becomes the draw's first vertex: the buffer's attribute
+  // bindings then stay as they are from draw to draw.
+  uint32_t first = 0;
+  if (vertexSize > 0 && offset % vertexSize == 0) {
+    first = uint32_t(offset / vertexSize);
+    offset = 0;
+  }
   d->SetVertexBuffer(buffer, uint32_t(vertexSize), uint32_t(offset));
   d->SetInputLayout(il);
   StateManager_Apply(!gameShader);
-  d->Draw(topo, uint32_t(count), 0);
+  d->Draw(topo, uint32_t(count), first);
   ++g_GRBatchStats.drawCalls;
 }
 

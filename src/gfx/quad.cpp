@@ -19,10 +19,11 @@ namespace {
 constexpr float kThreshold = 0.001f;
 constexpr float kThresholdGeneral = 0.0001f;
 
-// Sine and cosine in double precision, rounded to float.
+// Sine and cosine of a float angle in one single-precision call: both within an ulp of
+// the double-precision results rounded to float, at a fraction of their cost.
 struct Rot {
   float c, s;
-  explicit Rot(float angle) : c(float(std::cos(double(angle)))), s(float(std::sin(double(angle)))) {}
+  explicit Rot(float angle) { sincosf(angle, &s, &c); }
 };
 
 // alpha x 255 truncated toward zero, clamped.

@@ -199,6 +199,12 @@ public:
   // not to touch bytes a draw since the last Discard may still read.
   virtual BufferH CreateBuffer(const BufferDesc& d, const void* initial) = 0;
   virtual void* Map(BufferH b, MapMode mode) = 0;
+  // Maps only `bytes` from `offset` and returns their start (null when outside the
+  // buffer). NoOverwrite does not wait for draws still reading other bytes of the buffer.
+  virtual void* MapRange(BufferH b, uint32_t offset, uint32_t bytes, MapMode mode) {
+    auto* p = static_cast<uint8_t*>(Map(b, mode));
+    return p ? p + offset : nullptr;
+  }
   virtual void Unmap(BufferH b) = 0;
   virtual void UpdateBuffer(BufferH b, uint32_t offset, uint32_t bytes, const void* data) = 0;
   virtual void DestroyBuffer(BufferH b) = 0;

@@ -45,6 +45,11 @@ public:
     auto it = shadow_.find(b.id);
     return it == shadow_.end() ? nullptr : it->second.data();
   }
+  void* MapRange(BufferH b, uint32_t offset, uint32_t bytes, MapMode) override {
+    auto it = shadow_.find(b.id);
+    if (it == shadow_.end() || offset > it->second.size() || bytes > it->second.size() - offset) return nullptr;
+    return it->second.data() + offset;
+  }
   void Unmap(BufferH b) override {
     auto it = shadow_.find(b.id);
     if (it == shadow_.end()) return;
