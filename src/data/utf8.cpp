@@ -133,8 +133,29 @@ int Utf8_CompareNoCase(const char* a, const char* b) {
   return Utf8_ReadChar(&a) - Utf8_ReadChar(&b);
 }
 
+namespace {
+// True when none of the `length` bytes has the top bit set (no early exit: it vectorises).
+bool AllAscii(const char* text, size_t length) {
+  unsigned char any = 0;
+  for (size_t i = 0; i < length; ++i) any |= static_cast<unsigned char>(text[i]);
+  return any < 0x80;
+}
+}  // namespace
+
 const char* Utf8_FindN(const char* haystack, const char* needle, int needleLength) {
   if (needleLength <= 0) return haystack;
+  // ASCII on both sides: code points are bytes, and the C library's search is many times
+  // faster than decoding. (Any other byte can decode to an ASCII code point, so anything
+  // else takes the decoding search.)
+  size_t asciiNeedle = 0;
+  while (asciiNeedle < size_t(needleLength) && needle[asciiNeedle] != 0 &&
+         static_cast<unsigned char>(needle[asciiNeedle]) < 0x80)
+    ++asciiNeedle;
+  if (asciiNeedle == size_t(needleLength)) {
+    const size_t length = std::strlen(haystack);
+    if (AllAscii(haystack, length))
+      return static_cast<const char*>(memmem(haystack, length, needle, asciiNeedle));
+  }
   const unsigned char first = static_cast<unsigned char>(*needle);
   const char* p = haystack;
   while (*p != 0) {
