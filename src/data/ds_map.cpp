@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "core/error.h"
@@ -42,6 +43,14 @@ inline void CopyUnmarked(RValue* dst, const RValue* src) {
 }
 
 inline bool KeysEqual(const RValue* stored, const RValue* key) {
+  // Text keys, the common case, compare their bytes here (as the general comparison
+  // does for two texts); a key found by the same string record needs no compare at all.
+  if (stored->Kind() == VALUE_STRING && key->Kind() == VALUE_STRING && stored->str && key->str) {
+    if (stored->str == key->str) return true;
+    const char* a = stored->str->text;
+    const char* b = key->str->text;
+    if (a && b) return std::strcmp(a, b) == 0;
+  }
   return RValue_Compare(stored, key, DsPrecision, false) == 0;
 }
 
