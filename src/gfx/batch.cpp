@@ -24,6 +24,8 @@ namespace {
 // A batch draws at most this many vertices at once (6 MB of textured vertices): large
 // enough that tens of thousands of sprites a frame take a handful of draws.
 constexpr int kMaxVerts = 1 << 18;
+// The batch's own primitive for quads of GR_Batch_AllocQuad (the public ones run 1..6).
+constexpr int kQuadList = 7;
 constexpr int kMinNodeBytes = 0x90000;
 
 struct Batch {
@@ -56,6 +58,7 @@ uint64_t g_frame = 0;
 struct Builtins {
   gpu::ProgramH programs[4];
   gpu::LayoutH layout16, layout24, layout36;
+  gpu::BufferH quadIndices;   // (0, 1, 2, 2, 3, 0) + 4k for every quad a batch can hold
   std::map<std::pair<int, int>, gpu::LayoutH> formatLayouts;   // (pair, format id)
 };
 Builtins S;
@@ -166,7 +169,15 @@ void ResetBatch() {
 // ---- the batch ------------------------------------------------------------------------------
 namespace {
 uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count);
+void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer);
 }  // namespace
+
+GRVertexTextured* GR_Batch_AllocQuad(D3DTexture* texture) {
+  if (!S.quadIndices) return nullptr;  // no device: the caller writes a list instead
+  ++g_GRBatchStats.allocations;
+  ExpandFan();
+  return reinterpret_cast<GRVertexTextured*>(Reserve(kQuadList, texture, 24, 4));
+}
 
 void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count) {
   ++g_GRBatchStats.allocations;
@@ -183,8 +194,10 @@ void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count) 
 
 namespace {
 uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count) {
+  // A quad batch stops at the quads its index buffer covers.
   bool append = primitive == B.primitive && texture == B.texture && layout == B.layout &&
-                !g_GPUState.anyDirty && !B.closed && B.pending + count <= B.capacity;
+                !g_GPUState.anyDirty && !B.closed && B.pending + count <= B.capacity &&
+                (primitive != kQuadList || B.pending + count <= kMaxVerts);
   int needVerts;
   if (append) {
     needVerts = B.pending + count;
@@ -243,14 +256,15 @@ void GR_Batch_Flush() {
         d->Unmap(node->buffer);
         // A game shader may read its base texture from another sampler than 0.
         GR_D3D_SetTexture(Shader_BaseSamplerInUse(), B.texture);
-        GR_D3D_Draw(drawType, drawCount, offset, B.layout, node->buffer);
+        DrawWith(drawType, drawCount, offset, B.layout, node->buffer);
       } else {
         GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Context->Map", __FILE__, __LINE__);
       }
       node->writeOffset = offset + bytes;
     }
-    g_GRBatchStats.verticesDrawn += uint64_t(drawCount);
-    g_GRBatchStats.largestBatch = std::max(g_GRBatchStats.largestBatch, drawCount);
+    const int drawn = drawType == kQuadList ? drawCount / 4 * 6 : drawCount;
+    g_GRBatchStats.verticesDrawn += uint64_t(drawn);
+    g_GRBatchStats.largestBatch = std::max(g_GRBatchStats.largestBatch, drawn);
   }
   ResetBatch();
   GR_State_Apply();
@@ -321,6 +335,13 @@ void GR_DrawVertexBuffer(int primitive, int count, int offset, int layout, D3DTe
 }
 
 void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH buffer) {
+  DrawWith(primitive, count, offset, layout, buffer);
+}
+
+namespace {
+// A draw of `count` vertices from `offset` bytes into `buffer`; a quad list draws its
+// quads as indexed triangles.
+void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer) {
   gpu::Device* d = GR_D3D_Device;
   if (!d) return;
   GRVertexFormatInfo info;
@@ -367,9 +388,13 @@ void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH 
   d->SetVertexBuffer(buffer, uint32_t(vertexSize), uint32_t(offset));
   d->SetInputLayout(il);
   StateManager_Apply(!gameShader);
-  d->Draw(topo, uint32_t(count), first);
+  if (primitive == kQuadList && S.quadIndices)
+    d->DrawIndexed(gpu::Topology::TriangleList, S.quadIndices, uint32_t(count / 4 * 6), 0, first);
+  else
+    d->Draw(primitive == kQuadList ? gpu::Topology::TriangleList : topo, uint32_t(count), first);
   ++g_GRBatchStats.drawCalls;
 }
+}  // namespace
 
 // ---- clears --------------------------------------------------------------------------------------
 void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
@@ -531,6 +556,15 @@ void GR_VertexBuilder_Init() {
                            {Semantic::Position, 0, AttribFormat::Float3, 12}});
   S.layout36 = MakeLayout({{Semantic::Position, 0, AttribFormat::Float3, 0}, {Semantic::Normal, 0, AttribFormat::Float3, 12},
                            {Semantic::Color, 0, AttribFormat::UNorm8x4, 24}, {Semantic::TexCoord, 0, AttribFormat::Float2, 28}});
+  std::vector<uint32_t> indices(size_t(kMaxVerts / 4) * 6);
+  for (uint32_t q = 0; q < uint32_t(kMaxVerts / 4); ++q) {
+    const uint32_t v = q * 4, pattern[6] = {v, v + 1, v + 2, v + 2, v + 3, v};
+    std::copy(pattern, pattern + 6, indices.begin() + q * 6);
+  }
+  gpu::BufferDesc desc;
+  desc.kind = gpu::BufferKind::Index;
+  desc.bytes = uint32_t(indices.size() * 4);
+  S.quadIndices = d->CreateBuffer(desc, indices.data());
   B.closed = true;
 }
 
@@ -548,6 +582,7 @@ void GR_VertexBuilder_Release() {
       if (p) d->DestroyProgram(p);
     for (gpu::LayoutH l : {S.layout16, S.layout24, S.layout36})
       if (l) d->DestroyInputLayout(l);
+    if (S.quadIndices) d->DestroyBuffer(S.quadIndices);
     for (auto& [k, l] : S.formatLayouts)
       if (l) d->DestroyInputLayout(l);
   }

@@ -111,11 +111,18 @@ void ClipToStored(const TexturePageEntry* e, float& left, float& top, float& wid
 void GR_Texture_EmitQuad(D3DTexture* texture, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                          float y4, float uLeft, float vTop, float uRight, float vBottom, uint32_t c1, uint32_t c2,
                          uint32_t c3, uint32_t c4) {
-  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, texture, 24, 6));
-  if (!v) return;
   const float z = GR_GetDepth();
   const GRVertexTextured tl{uLeft, vTop, c1, x1, y1, z}, tr{uRight, vTop, c2, x2, y2, z};
   const GRVertexTextured br{uRight, vBottom, c3, x3, y3, z}, bl{uLeft, vBottom, c4, x4, y4, z};
+  if (GRVertexTextured* q = GR_Batch_AllocQuad(texture)) {
+    q[0] = tl;
+    q[1] = tr;
+    q[2] = br;
+    q[3] = bl;
+    return;
+  }
+  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, texture, 24, 6));
+  if (!v) return;
   v[0] = tl;
   v[1] = tr;
   v[2] = br;

@@ -62,7 +62,7 @@ struct TextureDesc {
   bool renderTarget = false;  // colour target, or depth-stencil target for D24S8
 };
 
-enum class BufferKind : uint8_t { Vertex, Constant };
+enum class BufferKind : uint8_t { Vertex, Constant, Index };  // Index: 32-bit indices
 struct BufferDesc {
   BufferKind kind = BufferKind::Vertex;
   uint32_t bytes = 0;
@@ -237,6 +237,9 @@ public:
   virtual void SetInputLayout(LayoutH l) = 0;
   virtual void SetVertexBuffer(BufferH b, uint32_t stride, uint32_t offset) = 0;
   virtual void Draw(Topology t, uint32_t vertexCount, uint32_t firstVertex) = 0;
+  // Draws `indexCount` 32-bit indices of `indices` from index `firstIndex`, each index
+  // counted from vertex `baseVertex` of the bound vertex buffer.
+  virtual void DrawIndexed(Topology t, BufferH indices, uint32_t indexCount, uint32_t firstIndex, uint32_t baseVertex) = 0;
 
   // Clears ignore viewport, scissor and write masks, as device clears do.
   virtual void ClearColour(int target, const float rgba[4]) = 0;

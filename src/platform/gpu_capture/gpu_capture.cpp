@@ -117,6 +117,35 @@ public:
     log_.draws.push_back(std::move(d));
     in_->Draw(t, count, first);
   }
+  // Recorded as the plain draw of the vertices the indices pick, in index order.
+  void DrawIndexed(Topology t, BufferH indices, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
+    CapturedDraw d;
+    d.topology = t;
+    d.vertexCount = count;
+    d.texture = texture0_;
+    TextureDesc td;
+    if (texture0_ && in_->GetTextureDesc(texture0_, &td)) d.textureFormat = td.format;
+    d.layout = layout_;
+    d.stride = stride_;
+    d.program = program_;
+    auto vb = shadow_.find(vb_.id);
+    auto ib = shadow_.find(indices.id);
+    if (vb != shadow_.end() && ib != shadow_.end() && uint64_t(firstIndex) + count <= ib->second.size() / 4) {
+      d.vertices.reserve(size_t(count) * stride_);
+      for (uint32_t k = 0; k < count; ++k) {
+        uint32_t index = 0;
+        std::memcpy(&index, ib->second.data() + (size_t(firstIndex) + k) * 4, 4);
+        const size_t begin = size_t(offset_) + (size_t(baseVertex) + index) * stride_;
+        if (begin > vb->second.size() || stride_ > vb->second.size() - begin) {
+          d.vertices.clear();
+          break;
+        }
+        d.vertices.insert(d.vertices.end(), vb->second.begin() + begin, vb->second.begin() + begin + stride_);
+      }
+    }
+    log_.draws.push_back(std::move(d));
+    in_->DrawIndexed(t, indices, count, firstIndex, baseVertex);
+  }
   void ClearColour(int target, const float rgba[4]) override {
     CapturedClear c;
     c.colour = true;

@@ -584,12 +584,33 @@ public:
   }
 
   void Draw(Topology topo, uint32_t count, uint32_t first) override {
+    if (count == 0 || !Prepare()) return;
+    static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
+    unsigned ti = unsigned(topo);
+    glDrawArrays(ti < 6 ? kModes[ti] : GL_POINTS, GLint(first), GLsizei(count));
+    MarkTargetsDrawn();
+  }
+  void DrawIndexed(Topology topo, BufferH ih, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
+    GlBuffer* ib = Find(buffers_, ih);
+    if (count == 0 || !ib || ib->desc.kind != BufferKind::Index || !Prepare()) return;
+    if (uint64_t(firstIndex) + count > ib->desc.bytes / 4) return;
+    static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
+    unsigned ti = unsigned(topo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->buf);
+    glDrawElementsBaseVertex(ti < 6 ? kModes[ti] : GL_POINTS, GLsizei(count), GL_UNSIGNED_INT,
+                             reinterpret_cast<const void*>(uintptr_t(firstIndex) * 4), GLint(baseVertex));
+    MarkTargetsDrawn();
+  }
+
+  // Binds the program's state, the layout's vertex array and its attributes for a draw;
+  // false when a bound object is missing.
+  bool Prepare() {
     // The bound objects were looked up when bound; the pointers stay valid until their
     // objects are destroyed, which forgets them.
     GlProgram* p = programP_;
     GlLayout* l = layoutP_;
     GlBuffer* b = vbP_;
-    if (!p || !l || !b || count == 0) return;
+    if (!p || !l || !b) return false;
     float flip = onBackBuffer_ ? 1.0f : -1.0f;
     if (p->flip != flip && p->flipLoc >= 0) { glUniform1f(p->flipLoc, flip); p->flip = flip; }
     for (GlTexture* t : slotTextureP_)
@@ -619,10 +640,7 @@ public:
       l->boundStride = vbStride_;
       l->boundOffset = vbOffset_;
     }
-    static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
-    unsigned ti = unsigned(topo);
-    glDrawArrays(ti < 6 ? kModes[ti] : GL_POINTS, GLint(first), GLsizei(count));
-    MarkTargetsDrawn();
+    return true;
   }
 
   // ---- clears, copies, read-back ------------------------------------------------------------------
@@ -715,7 +733,11 @@ private:
     auto it = m.find(h.id);
     return it == m.end() ? nullptr : &it->second;
   }
-  static GLenum Target(BufferKind k) { return k == BufferKind::Constant ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER; }
+  // Index buffers are filled through the copy target: the element target belongs to the
+  // bound vertex array, and is bound only for their draws.
+  static GLenum Target(BufferKind k) {
+    return k == BufferKind::Constant ? GL_UNIFORM_BUFFER : k == BufferKind::Index ? GL_COPY_WRITE_BUFFER : GL_ARRAY_BUFFER;
+  }
   static bool Inside(const TextureDesc& d, int x, int y, int w, int h) {
     return x >= 0 && y >= 0 && w > 0 && h > 0 && x <= d.width - w && y <= d.height - h;
   }
