@@ -29,8 +29,9 @@ struct HashIndex : std::unordered_map<uint32_t, SameHash> {};
 
 namespace {
 
-// Average chain length past which lookups go through the full-hash index.
-constexpr int32_t kIndexChainLength = 8;
+// Average chain length past which lookups go through the full-hash index: once the
+// buckets hold more than one entry each, one index probe beats walking their chains.
+constexpr int32_t kIndexChainLength = 1;
 
 inline DsMapNode* NodeOf(const CDS_MapEntry* entry) {
   return reinterpret_cast<DsMapNode*>(reinterpret_cast<char*>(const_cast<CDS_MapEntry*>(entry)) -
