@@ -97,7 +97,8 @@ public:
     vb_ = b; stride_ = stride; offset_ = offset;
     in_->SetVertexBuffer(b, stride, offset);
   }
-  void Draw(Topology t, uint32_t count, uint32_t first) override {
+  // A draw's record with what is bound now; the vertices are the caller's to add.
+  CapturedDraw Bound(Topology t, uint32_t count) {
     CapturedDraw d;
     d.topology = t;
     d.vertexCount = count;
@@ -107,6 +108,10 @@ public:
     d.layout = layout_;
     d.stride = stride_;
     d.program = program_;
+    return d;
+  }
+  void Draw(Topology t, uint32_t count, uint32_t first) override {
+    CapturedDraw d = Bound(t, count);
     auto it = shadow_.find(vb_.id);
     if (it != shadow_.end()) {
       size_t begin = size_t(offset_) + size_t(first) * stride_;
@@ -119,15 +124,7 @@ public:
   }
   // Recorded as the plain draw of the vertices the indices pick, in index order.
   void DrawIndexed(Topology t, BufferH indices, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
-    CapturedDraw d;
-    d.topology = t;
-    d.vertexCount = count;
-    d.texture = texture0_;
-    TextureDesc td;
-    if (texture0_ && in_->GetTextureDesc(texture0_, &td)) d.textureFormat = td.format;
-    d.layout = layout_;
-    d.stride = stride_;
-    d.program = program_;
+    CapturedDraw d = Bound(t, count);
     auto vb = shadow_.find(vb_.id);
     auto ib = shadow_.find(indices.id);
     if (vb != shadow_.end() && ib != shadow_.end() && uint64_t(firstIndex) + count <= ib->second.size() / 4) {
