@@ -109,6 +109,8 @@ TEST(Utf8Find, AsciiAndDecodedSearchesAgree) {
       {"x\xC1\x81y", "Ay", 1},        // an overlong 'A' in the text
       {"xAy", "\xC1\x81", 1},           // and in the pattern
       {"\xC3\xA9t\xC3\xA9", "t\xC3\xA9", 2},
+      {std::string(62, 'a') + "needle", "needle", 62},           // across the first window's end
+      {std::string(100, 'a') + "\xC1\x81" + "b", "Ab", 100},   // ASCII first, then decoded
   };
   for (const Case& c : cases) {
     const char* hit = Utf8_Find(c.hay.c_str(), c.needle.c_str());
