@@ -1,15 +1,23 @@
-// draw_sprite calls per second: 10,000 per frame of a 32 x 32 sprite on a texture page
-// (from a data file built by the writer), through the builtin call path as game code
-// makes it, and the sprite draw alone. The real OpenGL device offscreen presents every
-// frame; the null device shows the CPU side alone.
+// Sprite submission: N rotated sprites a frame, drawn with draw_sprite_ext through the
+// builtin table as game code makes the call, into a window of the given size on the real
+// OpenGL device offscreen (or the null device: the CPU side alone). Prints the median and
+// mean milliseconds a frame. Run by hand:
+//
+//   bench_draw_sprite [sprites=10000] [size=32] [width=640] [height=480] [frames=60] [driver=gl]
+//
+// 50000 sprites of 4 x 4 pixels make the scene submission-bound (little rasterising);
+// 10000 of 32 x 32 make it fill-bound on a software renderer; 0 sprites times the empty
+// frame (clear, the screen texture onto the back buffer, present).
 //
 // Compared by hand with LÖVE 11.4 (Debian's `love`, SDL_VIDEODRIVER=offscreen, vsync off)
-// drawing the same scene: a conf.lua with a 640 x 480 window and a main.lua whose
-// love.draw makes 10,000 love.graphics.draw(img, (i*7) % 640, (i*13) % 480, 0, 1, 1, 16, 16)
-// calls of one 32 x 32 image and reports frames over love.timer time. On Mesa llvmpipe
-// both are bound by software rasterising: BM_DrawSpriteBuiltinGl ~71 ms a frame, LÖVE
-// ~70 ms; the CPU side here (null device) is ~0.7 ms for the 10,000 calls.
-#include <benchmark/benchmark.h>
+// drawing the same scene: 10,000 love.graphics.draw(img, (i*7) % w, (i*13) % h, r, 1, 1,
+// s/2, s/2) calls of one s x s image a frame, frames over love.timer time.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/builtins.h"
 #include "core/rvalue.h"
@@ -20,70 +28,60 @@
 
 namespace {
 
-constexpr int kPerFrame = 10000;
+struct Options {
+  int sprites = 10000, size = 32, width = 640, height = 480, frames = 60;
+  std::string driver = "gl";
+};
 
-using benchdevice::Bring;
-using benchdevice::Drop;
-
-// draw_sprite(spr_bench, 0, x, y) through the builtin table.
-void BuiltinFrames(benchmark::State& state, const char* driver) {
-  if (!Bring(driver)) {
-    state.SkipWithError("no device");
-    return;
-  }
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    InitGraphicFunctions();
-  }
-  int32_t id = -1;
-  Function_Find("draw_sprite", &id);
-  RValue args[4];
-  RValue* p[4] = {&args[0], &args[1], &args[2], &args[3]};
-  RValue_MakeReal(&args[0], 0);
-  RValue_MakeReal(&args[1], 0);
-  RValue result;
-  RValue_MakeUndefined(&result);
-  for (auto _ : state) {
-    Start_Frame();
-    for (int i = 0; i < kPerFrame; ++i) {
-      RValue_MakeReal(&args[2], double((i * 7) % 640));
-      RValue_MakeReal(&args[3], double((i * 13) % 480));
-      Function_CallBuiltin(nullptr, nullptr, result, 4, id, p);
-    }
-    End_Frame(true);
-  }
-  state.SetItemsProcessed(state.iterations() * kPerFrame);
-  Drop();
+bool Bring(const Options& o) {
+  return benchdevice::Bring(o.driver.c_str(), o.width, o.height, o.size);
 }
-
-// The sprite's own draw with a transform, no argument handling.
-void SpriteDrawFrames(benchmark::State& state, const char* driver) {
-  if (!Bring(driver)) {
-    state.SkipWithError("no device");
-    return;
-  }
-  CSprite* s = Sprite_Get(0);
-  for (auto _ : state) {
-    Start_Frame();
-    for (int i = 0; i < kPerFrame; ++i)
-      s->SpriteDraw(0, float((i * 7) % 640), float((i * 13) % 480), 1.5f, 1.5f, float(i % 360), 0xFFFFFF, 1.0f);
-    End_Frame(true);
-  }
-  state.SetItemsProcessed(state.iterations() * kPerFrame);
-  Drop();
-}
-
-void BM_DrawSpriteBuiltinGl(benchmark::State& state) { BuiltinFrames(state, "gl"); }
-void BM_DrawSpriteBuiltinNull(benchmark::State& state) { BuiltinFrames(state, "null"); }
-void BM_SpriteDrawExtGl(benchmark::State& state) { SpriteDrawFrames(state, "gl"); }
-void BM_SpriteDrawExtNull(benchmark::State& state) { SpriteDrawFrames(state, "null"); }
-
-BENCHMARK(BM_DrawSpriteBuiltinGl)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DrawSpriteBuiltinNull)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SpriteDrawExtGl)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SpriteDrawExtNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Options o;
+  int* ints[] = {&o.sprites, &o.size, &o.width, &o.height, &o.frames};
+  for (int i = 1; i < argc && i <= 5; ++i) *ints[i - 1] = std::max(i == 1 ? 0 : 1, std::atoi(argv[i]));
+  if (argc > 6) o.driver = argv[6];
+  if (!Bring(o)) {
+    std::fprintf(stderr, "no device\n");
+    return 1;
+  }
+  InitGraphicFunctions();
+  int32_t id = -1;
+  Function_Find("draw_sprite_ext", &id);
+  // sprite, subimage, x, y, xscale, yscale, rotation, colour, alpha
+  RValue args[9];
+  RValue* p[9];
+  const double fixed[9] = {0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1};
+  for (int i = 0; i < 9; ++i) {
+    RValue_MakeReal(&args[i], fixed[i]);
+    p[i] = &args[i];
+  }
+  RValue result;
+  RValue_MakeUndefined(&result);
+  std::vector<double> ms;
+  for (int f = 0; f < o.frames + 5; ++f) {
+    auto t0 = std::chrono::steady_clock::now();
+    Start_Frame();
+    for (int i = 0; i < o.sprites; ++i) {
+      RValue_MakeReal(&args[2], double((i * 7) % o.width));
+      RValue_MakeReal(&args[3], double((i * 13) % o.height));
+      RValue_MakeReal(&args[6], double((i + f) % 360));
+      Function_CallBuiltin(nullptr, nullptr, result, 9, id, p);
+    }
+    End_Frame(true);
+    auto t1 = std::chrono::steady_clock::now();
+    if (f >= 5) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());  // warm-up frames
+  }
+  std::vector<double> sorted = ms;
+  std::sort(sorted.begin(), sorted.end());
+  double sum = 0;
+  for (double v : ms) sum += v;
+  std::printf("draw_sprite_ext %d sprites %dx%d, window %dx%d, %s: median %.3f ms/frame, mean %.3f ms/frame (%d frames)\n",
+              o.sprites, o.size, o.size, o.width, o.height, o.driver.c_str(), sorted[sorted.size() / 2],
+              sum / double(ms.size()), o.frames);
+  benchdevice::Drop();
+  return 0;
+}

@@ -1,5 +1,5 @@
 // Set-up shared by the benchmarks that draw on a real or null device: the window, the
-// device ("gl" or "null", offscreen) and one 32 x 32 sprite on a texture page, loaded from
+// device ("gl" or "null", offscreen) and one square sprite (32 x 32 unless asked) on a texture page, loaded from
 // a data file the way start-up loads it, and their release.
 #pragma once
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "gfx/gr_device.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
+#include "platform/os.h"
 #include "platform/window.h"
 #include "shell/main_window.h"
 #include "shell/shell_services.h"
@@ -21,20 +22,21 @@
 
 namespace benchdevice {
 
-// False when the device could not be made; sprite 0 is the 32 x 32 sprite otherwise.
-inline bool Bring(const char* driver) {
+// False when the device could not be made; sprite 0 is the size x size sprite otherwise.
+inline bool Bring(const char* driver, int width = 640, int height = 480, int size = 32) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("VX_GPU_DRIVER", driver, 1);
+  os::TuneHeap();  // as the runner's start-up does
   g_MainWindowConfig.fromHeader = false;
   Shell_InstallServices();  // the loop's and the window's rows, as a run has them
-  if (!Window_Create(640, 480)) return false;
-  if (!GR_D3D_Init(g_MainWindow.handle, 640, 480, 0) || !GR_D3D_Device) return false;
+  if (!Window_Create(width, height)) return false;
+  if (!GR_D3D_Init(g_MainWindow.handle, width, height, 0) || !GR_D3D_Device) return false;
   datafile::DataFileWriter w;
-  std::vector<uint32_t> px(32 * 32, 0xFF3366CCu);
+  std::vector<uint32_t> px(size_t(size) * size_t(size), 0xFF3366CCu);
   datafile::TexturePacker packer;
-  const int a = packer.add(32, 32, px.data());
+  const int a = packer.add(size, size, px.data());
   const std::vector<int> entries = packer.addTo(w);
-  datafile::SpriteRecord s = datafile::BitmapSpriteRecord("spr_bench", 32, 32, {px.data()}, 16, 16);
+  datafile::SpriteRecord s = datafile::BitmapSpriteRecord("spr_bench", size, size, {px.data()}, size / 2, size / 2);
   s.frames = {entries[size_t(a)]};
   datafile::AddSprite(w, s);
   ChunkLoader_Clear();

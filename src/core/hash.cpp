@@ -1,5 +1,7 @@
 #include "core/hash.h"
 
+#include <zlib.h>
+
 #include <cstring>
 
 namespace {
@@ -67,11 +69,17 @@ void Crc32_InitTable() {
 }
 
 uint32_t Crc32_Calc(const void* bytes, size_t length) {
-  if (!g_crcReady) Crc32_InitTable();
-  const uint8_t* p = static_cast<const uint8_t*>(bytes);
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < length; ++i) crc = (crc >> 8) ^ g_crcTable[(crc ^ p[i]) & 0xFF];
-  return crc;
+  // zlib's CRC-32 (the same polynomial and start, several bytes a step) with its final
+  // inversion undone; it takes its length in 32-bit pieces.
+  const auto* p = static_cast<const Bytef*>(bytes);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (length > 0) {
+    const uInt n = length > 0x40000000u ? 0x40000000u : uInt(length);
+    crc = crc32(crc, p, n);
+    p += n;
+    length -= n;
+  }
+  return ~uint32_t(crc);
 }
 
 uint32_t Crc32_CalcString(const char* text) {

@@ -116,7 +116,7 @@ struct FrameTiming {
   int32_t framesThisSecond = 0;
   int64_t secondStart = 0;
   int32_t fps = 0;               // frames of the previous whole second
-  int32_t sleepMargin = 10;      // milliseconds the sleep stops short
+  int32_t sleepMargin = 1;       // milliseconds the sleep stops short ("-sleepmargin")
   bool frameWait = true;         // the remote debugger can switch the wait off
   int32_t syncInterval = 0;      // vertical blanks the present waits for
 };

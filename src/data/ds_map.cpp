@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "core/error.h"
@@ -28,8 +29,9 @@ struct HashIndex : std::unordered_map<uint32_t, SameHash> {};
 
 namespace {
 
-// Average chain length past which lookups go through the full-hash index.
-constexpr int32_t kIndexChainLength = 8;
+// Average chain length past which lookups go through the full-hash index: once the
+// buckets hold more than one entry each, one index probe beats walking their chains.
+constexpr int32_t kIndexChainLength = 1;
 
 inline DsMapNode* NodeOf(const CDS_MapEntry* entry) {
   return reinterpret_cast<DsMapNode*>(reinterpret_cast<char*>(const_cast<CDS_MapEntry*>(entry)) -
@@ -42,6 +44,14 @@ inline void CopyUnmarked(RValue* dst, const RValue* src) {
 }
 
 inline bool KeysEqual(const RValue* stored, const RValue* key) {
+  // Text keys, the common case, compare their bytes here (as the general comparison
+  // does for two texts); a key found by the same string record needs no compare at all.
+  if (stored->Kind() == VALUE_STRING && key->Kind() == VALUE_STRING && stored->str && key->str) {
+    if (stored->str == key->str) return true;
+    const char* a = stored->str->text;
+    const char* b = key->str->text;
+    if (a && b) return std::strcmp(a, b) == 0;
+  }
   return RValue_Compare(stored, key, DsPrecision, false) == 0;
 }
 

@@ -93,7 +93,10 @@ int String_Find(const char* needle, const char* haystack) {
   const int m = Utf8_Length(needle);
   const char* hit = Utf8_FindN(haystack, needle, m);
   if (hit == nullptr) return -1;
-  // The index of the hit: count the code points before it.
+  // The index of the hit: the code points before it, one a byte while they are ASCII.
+  unsigned char any = 0;
+  for (const char* p = haystack; p < hit; ++p) any |= static_cast<unsigned char>(*p);
+  if (any < 0x80) return int(hit - haystack);
   int index = 0;
   for (const char* p = haystack; p < hit; p = Utf8_Skip(p, 1)) ++index;
   return index;

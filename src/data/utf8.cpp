@@ -133,13 +133,50 @@ int Utf8_CompareNoCase(const char* a, const char* b) {
   return Utf8_ReadChar(&a) - Utf8_ReadChar(&b);
 }
 
+namespace {
+// True when none of the `length` bytes has the top bit set (no early exit: it vectorises).
+bool AllAscii(const char* text, size_t length) {
+  unsigned char any = 0;
+  for (size_t i = 0; i < length; ++i) any |= static_cast<unsigned char>(text[i]);
+  return any < 0x80;
+}
+}  // namespace
+
 const char* Utf8_FindN(const char* haystack, const char* needle, int needleLength) {
   if (needleLength <= 0) return haystack;
+  // ASCII on both sides: code points are bytes, and the C library's search is many times
+  // faster than decoding. (Any other byte can decode to an ASCII code point, so text past
+  // the first such byte takes the decoding search.) The text is taken in growing windows
+  // that overlap by the pattern's length, so a hit near the start costs little.
+  size_t asciiNeedle = 0;
+  while (asciiNeedle < size_t(needleLength) && needle[asciiNeedle] != 0 &&
+         static_cast<unsigned char>(needle[asciiNeedle]) < 0x80)
+    ++asciiNeedle;
+  const char* from = haystack;
   const unsigned char first = static_cast<unsigned char>(*needle);
-  const char* p = haystack;
-  while (*p != 0) {
+  // The first code points are compared one by one: close hits (a count of a pattern that
+  // repeats) cost no set-up of the windowed search.
+  for (int i = 0; i < 32; ++i) {
+    if (*from == 0) return nullptr;
+    const unsigned char here = static_cast<unsigned char>(*from);
     // Two different ASCII bytes are two different code points: skip the full compare.
     // Anything else takes it (an overlong sequence can spell an ASCII code point).
+    const bool cannotMatch = first < 0x80 && here < 0x80 && here != first;
+    if (!cannotMatch && Utf8_CompareN(from, needle, needleLength) == 0) return from;
+    from = (here < 0x80) ? from + 1 : Utf8_Skip(from, 1);
+  }
+  if (asciiNeedle == size_t(needleLength)) {
+    for (size_t window = 64;; window = window < 65536 ? window * 2 : window) {
+      const size_t want = window + asciiNeedle - 1;
+      const size_t span = strnlen(from, want);
+      if (!AllAscii(from, span)) break;  // decode from here: all before is ASCII
+      if (const void* hit = memmem(from, span, needle, asciiNeedle)) return static_cast<const char*>(hit);
+      if (span < want) return nullptr;  // the text ended inside this window
+      from += window;
+    }
+  }
+  const char* p = from;
+  while (*p != 0) {
     const unsigned char here = static_cast<unsigned char>(*p);
     const bool cannotMatch = first < 0x80 && here < 0x80 && here != first;
     if (!cannotMatch && Utf8_CompareN(p, needle, needleLength) == 0) return p;

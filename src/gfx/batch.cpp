@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "core/console.h"
 #include "gfx/gfx_services.h"
@@ -20,7 +21,11 @@ uint32_t g_GR_LastClearColour = 0;
 
 namespace {
 
-constexpr int kMaxVerts = 0x4000;
+// A batch draws at most this many vertices at once (6 MB of textured vertices): large
+// enough that tens of thousands of sprites a frame take a handful of draws.
+constexpr int kMaxVerts = 1 << 18;
+// The batch's own primitive for quads of GR_Batch_AllocQuad (the public ones run 1..6).
+constexpr int kQuadList = 7;
 constexpr int kMinNodeBytes = 0x90000;
 
 struct Batch {
@@ -33,6 +38,11 @@ struct Batch {
   int bufferBytes = 0;
   int capacity = 0;
   bool closed = false;
+  // A fan the caller is still writing: its `fanCount` vertices start at vertex `fanAt`
+  // (-1: none); the next request or the flush turns it into a triangle list in place.
+  int fanAt = -1;
+  int fanCount = 0;
+  std::vector<uint8_t> fanScratch;
 };
 Batch B;
 
@@ -48,6 +58,7 @@ uint64_t g_frame = 0;
 struct Builtins {
   gpu::ProgramH programs[4];
   gpu::LayoutH layout16, layout24, layout36;
+  gpu::BufferH quadIndices;   // (0, 1, 2, 2, 3, 0) + 4k for every quad a batch can hold
   std::map<std::pair<int, int>, gpu::LayoutH> formatLayouts;   // (pair, format id)
 };
 Builtins S;
@@ -86,17 +97,25 @@ gpu::LayoutH FormatLayout(int pair, int id, const GRVertexFormatInfo& f) {
   return l;
 }
 
-void CopyPending(uint8_t* dst) {
-  if (B.primitive == PR_TRIANGLEFAN) {
-    size_t vs = size_t(B.vertexSize);
-    for (int i = 1; i + 1 < B.pending; ++i) {
-      std::memcpy(dst, B.buffer, vs);
-      std::memcpy(dst + vs, B.buffer + vs * i, vs * 2);
-      dst += vs * 3;
-    }
-  } else {
-    std::memcpy(dst, B.buffer, size_t(B.vertexSize) * B.pending);
+// Vertices a fan of `n` takes once it is a list; the room it reserves while written.
+int FanListCount(int n) { return n >= 3 ? 3 * (n - 2) : 0; }
+int FanReserve(int n) { return std::max(n, FanListCount(n)); }
+
+// The fan being written becomes triangles (0, i, i + 1) of a list, in place.
+void ExpandFan() {
+  if (B.fanAt < 0) return;
+  const size_t vs = size_t(B.vertexSize);
+  const int n = B.fanCount;
+  uint8_t* at = B.buffer + vs * size_t(B.fanAt);
+  B.fanScratch.assign(at, at + vs * size_t(n));
+  const uint8_t* src = B.fanScratch.data();
+  for (int i = 1; i + 1 < n; ++i) {
+    std::memcpy(at, src, vs);
+    std::memcpy(at + vs, src + vs * size_t(i), vs * 2);
+    at += vs * 3;
   }
+  B.pending = B.fanAt + FanListCount(n);
+  B.fanAt = -1;
 }
 
 // The ring node that takes `bytes` more this frame: the current one while it has room,
@@ -142,16 +161,43 @@ void ResetBatch() {
   B.primitive = -1;
   B.closed = true;
   B.pending = 0;
+  B.fanAt = -1;
 }
 
 }  // namespace
 
 // ---- the batch ------------------------------------------------------------------------------
+namespace {
+uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count);
+void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer);
+}  // namespace
+
+GRVertexTextured* GR_Batch_AllocQuad(D3DTexture* texture) {
+  if (!S.quadIndices) return nullptr;  // no device: the caller writes a list instead
+  ++g_GRBatchStats.allocations;
+  ExpandFan();
+  return reinterpret_cast<GRVertexTextured*>(Reserve(kQuadList, texture, 24, 4));
+}
+
 void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count) {
   ++g_GRBatchStats.allocations;
   if (count < 0) count = 0;
+  ExpandFan();
+  if (primitive != PR_TRIANGLEFAN) return Reserve(primitive, texture, layout, count);
+  // A fan joins the batch as the triangle list it becomes, so fans and lists of one
+  // texture share a draw.
+  uint8_t* at = Reserve(PR_TRIANGLELIST, texture, layout, FanReserve(count));
+  B.fanAt = int((at - B.buffer) / B.vertexSize);
+  B.fanCount = count;
+  return at;
+}
+
+namespace {
+uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count) {
+  // A quad batch stops at the quads its index buffer covers.
   bool append = primitive == B.primitive && texture == B.texture && layout == B.layout &&
-                !g_GPUState.anyDirty && !B.closed && B.pending + count <= B.capacity;
+                !g_GPUState.anyDirty && !B.closed && B.pending + count <= B.capacity &&
+                (primitive != kQuadList || B.pending + count <= kMaxVerts);
   int needVerts;
   if (append) {
     needVerts = B.pending + count;
@@ -163,7 +209,7 @@ void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count) 
     B.texture = texture;
     B.layout = layout;
     B.vertexSize = VertexSizeOf(layout);
-    B.closed = primitive == PR_LINESTRIP || primitive == PR_TRIANGLESTRIP || primitive == PR_TRIANGLEFAN;
+    B.closed = primitive == PR_LINESTRIP || primitive == PR_TRIANGLESTRIP;
     // The capacity follows the vertex size: a buffer grown for small vertices holds
     // fewer large ones.
     B.capacity = B.vertexSize > 0 ? B.bufferBytes / B.vertexSize : 0;
@@ -181,48 +227,56 @@ void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count) 
     B.bufferBytes = int(bytes);
     B.capacity = B.bufferBytes / B.vertexSize;
   }
-  void* at = B.buffer + size_t(B.vertexSize) * B.pending;
+  uint8_t* at = B.buffer + size_t(B.vertexSize) * B.pending;
   B.pending += count;
   return at;
 }
+}  // namespace
 
 void GR_Batch_Flush() {
   if (B.primitive == -1) {
     GR_State_Apply();
     return;
   }
-  int drawCount = B.pending;
-  int drawType = B.primitive;
-  if (drawType == PR_TRIANGLEFAN) {
-    drawCount = B.pending >= 3 ? 3 * (B.pending - 2) : 0;
-    drawType = PR_TRIANGLELIST;
-  }
+  ExpandFan();
+  const int drawCount = B.pending;
+  const int drawType = B.primitive;
   int bytes = B.vertexSize * drawCount;
   gpu::Device* d = GR_D3D_Device;
   if (d && drawCount > 0 && B.vertexSize > 0) {
     int offset = 0;
     if (GRVertexBuffer* node = ChooseNode(bytes, B.vertexSize, &offset)) {
-      auto* mem = static_cast<uint8_t*>(d->Map(node->buffer, offset == 0 ? gpu::MapMode::Discard : gpu::MapMode::NoOverwrite));
+      // Only the range written is mapped: earlier batches of the frame in the same node
+      // may still be read by the device.
+      auto* mem = static_cast<uint8_t*>(d->MapRange(node->buffer, uint32_t(offset), uint32_t(bytes),
+                                                    offset == 0 ? gpu::MapMode::Discard : gpu::MapMode::NoOverwrite));
       node->frameStamp = g_frame;
       if (mem) {
-        CopyPending(mem + offset);
+        std::memcpy(mem, B.buffer, size_t(bytes));
         d->Unmap(node->buffer);
         // A game shader may read its base texture from another sampler than 0.
         GR_D3D_SetTexture(Shader_BaseSamplerInUse(), B.texture);
-        GR_D3D_Draw(drawType, drawCount, offset, B.layout, node->buffer);
+        DrawWith(drawType, drawCount, offset, B.layout, node->buffer);
       } else {
         GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Context->Map", __FILE__, __LINE__);
       }
       node->writeOffset = offset + bytes;
     }
-    g_GRBatchStats.verticesDrawn += uint64_t(drawCount);
-    g_GRBatchStats.largestBatch = std::max(g_GRBatchStats.largestBatch, drawCount);
+    const int drawn = drawType == kQuadList ? drawCount / 4 * 6 : drawCount;
+    g_GRBatchStats.verticesDrawn += uint64_t(drawn);
+    g_GRBatchStats.largestBatch = std::max(g_GRBatchStats.largestBatch, drawn);
   }
   ResetBatch();
   GR_State_Apply();
 }
 
 void GR_Batch_Unreserve(int count) {
+  if (B.fanAt >= 0) {
+    // The fan being written gives back its tail; its room follows its new length.
+    B.fanCount = std::max(0, B.fanCount - std::max(0, count));
+    B.pending = B.fanAt + FanReserve(B.fanCount);
+    return;
+  }
   B.pending = std::max(0, B.pending - count);
 }
 
@@ -232,6 +286,7 @@ void GR_Batch_EndFrame() {
   ++g_frame;
   B.primitive = -1;
   B.pending = 0;
+  B.fanAt = -1;
   g_GRBatchStats = GRBatchStats{};
 }
 
@@ -280,6 +335,13 @@ void GR_DrawVertexBuffer(int primitive, int count, int offset, int layout, D3DTe
 }
 
 void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH buffer) {
+  DrawWith(primitive, count, offset, layout, buffer);
+}
+
+namespace {
+// A draw of `count` vertices from `offset` bytes into `buffer`; a quad list draws its
+// quads as indexed triangles.
+void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer) {
   gpu::Device* d = GR_D3D_Device;
   if (!d) return;
   GRVertexFormatInfo info;
@@ -316,12 +378,23 @@ void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH 
   static const gpu::Topology kTopo[] = {gpu::Topology::PointList, gpu::Topology::PointList, gpu::Topology::LineList,
                                         gpu::Topology::LineStrip, gpu::Topology::TriangleList, gpu::Topology::TriangleStrip};
   gpu::Topology topo = primitive >= 2 && primitive <= 5 ? kTopo[primitive] : gpu::Topology::PointList;
+  // An offset of whole vertices becomes the draw's first vertex: the buffer's attribute
+  // bindings then stay as they are from draw to draw.
+  uint32_t first = 0;
+  if (vertexSize > 0 && offset % vertexSize == 0) {
+    first = uint32_t(offset / vertexSize);
+    offset = 0;
+  }
   d->SetVertexBuffer(buffer, uint32_t(vertexSize), uint32_t(offset));
   d->SetInputLayout(il);
   StateManager_Apply(!gameShader);
-  d->Draw(topo, uint32_t(count), 0);
+  if (primitive == kQuadList && S.quadIndices)
+    d->DrawIndexed(gpu::Topology::TriangleList, S.quadIndices, uint32_t(count / 4 * 6), 0, first);
+  else
+    d->Draw(primitive == kQuadList ? gpu::Topology::TriangleList : topo, uint32_t(count), first);
   ++g_GRBatchStats.drawCalls;
 }
+}  // namespace
 
 // ---- clears --------------------------------------------------------------------------------------
 void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
@@ -483,6 +556,15 @@ void GR_VertexBuilder_Init() {
                            {Semantic::Position, 0, AttribFormat::Float3, 12}});
   S.layout36 = MakeLayout({{Semantic::Position, 0, AttribFormat::Float3, 0}, {Semantic::Normal, 0, AttribFormat::Float3, 12},
                            {Semantic::Color, 0, AttribFormat::UNorm8x4, 24}, {Semantic::TexCoord, 0, AttribFormat::Float2, 28}});
+  std::vector<uint32_t> indices(size_t(kMaxVerts / 4) * 6);
+  for (uint32_t q = 0; q < uint32_t(kMaxVerts / 4); ++q) {
+    const uint32_t v = q * 4, pattern[6] = {v, v + 1, v + 2, v + 2, v + 3, v};
+    std::copy(pattern, pattern + 6, indices.begin() + q * 6);
+  }
+  gpu::BufferDesc desc;
+  desc.kind = gpu::BufferKind::Index;
+  desc.bytes = uint32_t(indices.size() * 4);
+  S.quadIndices = d->CreateBuffer(desc, indices.data());
   B.closed = true;
 }
 
@@ -500,6 +582,7 @@ void GR_VertexBuilder_Release() {
       if (p) d->DestroyProgram(p);
     for (gpu::LayoutH l : {S.layout16, S.layout24, S.layout36})
       if (l) d->DestroyInputLayout(l);
+    if (S.quadIndices) d->DestroyBuffer(S.quadIndices);
     for (auto& [k, l] : S.formatLayouts)
       if (l) d->DestroyInputLayout(l);
   }

@@ -25,6 +25,10 @@ struct GRVertexTextured { float u, v; uint32_t colour; float x, y, z; };        
 struct GRVertex3D { float x, y, z, nx, ny, nz; uint32_t colour; float u, v; };           // 36
 
 void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count);
+// One textured quad: four vertices (top-left, top-right, bottom-right, bottom-left)
+// drawn as the triangles (0, 1, 2) and (2, 3, 0) through a shared index buffer; null
+// while the device has no such buffer (then six list vertices do the same).
+GRVertexTextured* GR_Batch_AllocQuad(D3DTexture* texture);
 void GR_Batch_Flush();
 void GR_Batch_Unreserve(int count);
 int GR_Batch_MaxVerts();

@@ -50,9 +50,14 @@ enum { BUILTIN_IMAGE_COUNT = 18, BUILTIN_IMAGE_FONT = 15, BUILTIN_IMAGE_SPLASH =
 
 // The runner's table, drawn by code on first use and kept for the process's life.
 const uint8_t* BuiltinImage_RunnerTable(size_t* size = nullptr);
-// Remembers a table (start-up) after checking every entry lies inside its `size` bytes;
-// false (and no table) when it does not.
+// Remembers a table after checking every entry lies inside its `size` bytes; false (and
+// no table) when it does not.
 bool BuiltinImage_SetTable(const uint8_t* table, size_t size);
+// Start-up: the runner's table becomes the current one, drawn (and its pictures
+// encoded) only when an entry is first asked for, so a run that never shows one never
+// pays for it.
+void BuiltinImage_UseRunnerTable();
+bool BuiltinImage_RunnerTableDrawn();
 // Entry `index` of the current table: its bytes and size; false outside the table.
 // The texture code makes device textures from these (kept at full size).
 bool BuiltinImage_Get(int index, const uint8_t** data, int* size);

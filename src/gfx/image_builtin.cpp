@@ -366,16 +366,38 @@ uint32_t Rd32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_
 
 const uint8_t* g_table = nullptr;
 size_t g_tableEnd = 0;  // one past the last image byte, from the table's start
+bool g_runnerTablePending = false;  // the runner's table is current but not drawn yet
+bool g_runnerTableDrawn = false;
+
+// The current table, the runner's drawn now when it is current but still pending.
+const uint8_t* Table() {
+  if (!g_table && g_runnerTablePending) {
+    size_t size = 0;
+    const uint8_t* table = BuiltinImage_RunnerTable(&size);
+    BuiltinImage_SetTable(table, size);
+  }
+  return g_table;
+}
 
 }  // namespace
 
 const uint8_t* BuiltinImage_RunnerTable(size_t* size) {
   static const std::vector<uint8_t> table = BuildRunnerTable();
+  g_runnerTableDrawn = true;
   if (size) *size = table.size();
   return table.data();
 }
 
+void BuiltinImage_UseRunnerTable() {
+  g_table = nullptr;
+  g_tableEnd = 0;
+  g_runnerTablePending = true;
+}
+
+bool BuiltinImage_RunnerTableDrawn() { return g_runnerTableDrawn; }
+
 bool BuiltinImage_SetTable(const uint8_t* table, size_t size) {
+  g_runnerTablePending = false;
   g_table = nullptr;
   g_tableEnd = 0;
   if (!table || size < 4) return false;
@@ -393,7 +415,7 @@ bool BuiltinImage_SetTable(const uint8_t* table, size_t size) {
 }
 
 bool BuiltinImage_Get(int index, const uint8_t** data, int* size) {
-  if (!g_table || index < 0 || uint32_t(index) >= Rd32(g_table)) return false;
+  if (!Table() || index < 0 || uint32_t(index) >= Rd32(g_table)) return false;
   *size = int(Rd32(g_table + 4 + 8 * index));
   *data = g_table + Rd32(g_table + 8 + 8 * index);
   return true;
@@ -403,6 +425,7 @@ bool BuiltinImage_Contains(const void* p) {
   // The whole extent up to the end of the last image: a sum of the sizes alone would
   // stop short of the later images, whose textures would then free memory they do not
   // own.
+  // A table not drawn yet holds nothing anything could point into.
   auto* b = static_cast<const uint8_t*>(p);
   return g_table && b >= g_table && b < g_table + g_tableEnd;
 }

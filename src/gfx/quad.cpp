@@ -19,10 +19,11 @@ namespace {
 constexpr float kThreshold = 0.001f;
 constexpr float kThresholdGeneral = 0.0001f;
 
-// Sine and cosine in double precision, rounded to float.
+// Sine and cosine of a float angle in one single-precision call: both within an ulp of
+// the double-precision results rounded to float, at a fraction of their cost.
 struct Rot {
   float c, s;
-  explicit Rot(float angle) : c(float(std::cos(double(angle)))), s(float(std::sin(double(angle)))) {}
+  explicit Rot(float angle) { sincosf(angle, &s, &c); }
 };
 
 // alpha x 255 truncated toward zero, clamped.
@@ -110,11 +111,18 @@ void ClipToStored(const TexturePageEntry* e, float& left, float& top, float& wid
 void GR_Texture_EmitQuad(D3DTexture* texture, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                          float y4, float uLeft, float vTop, float uRight, float vBottom, uint32_t c1, uint32_t c2,
                          uint32_t c3, uint32_t c4) {
-  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, texture, 24, 6));
-  if (!v) return;
   const float z = GR_GetDepth();
   const GRVertexTextured tl{uLeft, vTop, c1, x1, y1, z}, tr{uRight, vTop, c2, x2, y2, z};
   const GRVertexTextured br{uRight, vBottom, c3, x3, y3, z}, bl{uLeft, vBottom, c4, x4, y4, z};
+  if (GRVertexTextured* q = GR_Batch_AllocQuad(texture)) {
+    q[0] = tl;
+    q[1] = tr;
+    q[2] = br;
+    q[3] = bl;
+    return;
+  }
+  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, texture, 24, 6));
+  if (!v) return;
   v[0] = tl;
   v[1] = tr;
   v[2] = br;

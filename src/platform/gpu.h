@@ -62,7 +62,7 @@ struct TextureDesc {
   bool renderTarget = false;  // colour target, or depth-stencil target for D24S8
 };
 
-enum class BufferKind : uint8_t { Vertex, Constant };
+enum class BufferKind : uint8_t { Vertex, Constant, Index };  // Index: 32-bit indices
 struct BufferDesc {
   BufferKind kind = BufferKind::Vertex;
   uint32_t bytes = 0;
@@ -199,6 +199,12 @@ public:
   // not to touch bytes a draw since the last Discard may still read.
   virtual BufferH CreateBuffer(const BufferDesc& d, const void* initial) = 0;
   virtual void* Map(BufferH b, MapMode mode) = 0;
+  // Maps only `bytes` from `offset` and returns their start (null when outside the
+  // buffer). NoOverwrite does not wait for draws still reading other bytes of the buffer.
+  virtual void* MapRange(BufferH b, uint32_t offset, uint32_t bytes, MapMode mode) {
+    auto* p = static_cast<uint8_t*>(Map(b, mode));
+    return p ? p + offset : nullptr;
+  }
   virtual void Unmap(BufferH b) = 0;
   virtual void UpdateBuffer(BufferH b, uint32_t offset, uint32_t bytes, const void* data) = 0;
   virtual void DestroyBuffer(BufferH b) = 0;
@@ -231,6 +237,9 @@ public:
   virtual void SetInputLayout(LayoutH l) = 0;
   virtual void SetVertexBuffer(BufferH b, uint32_t stride, uint32_t offset) = 0;
   virtual void Draw(Topology t, uint32_t vertexCount, uint32_t firstVertex) = 0;
+  // Draws `indexCount` 32-bit indices of `indices` from index `firstIndex`, each index
+  // counted from vertex `baseVertex` of the bound vertex buffer.
+  virtual void DrawIndexed(Topology t, BufferH indices, uint32_t indexCount, uint32_t firstIndex, uint32_t baseVertex) = 0;
 
   // Clears ignore viewport, scissor and write masks, as device clears do.
   virtual void ClearColour(int target, const float rgba[4]) = 0;

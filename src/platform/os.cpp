@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -303,6 +304,14 @@ void SetCurrentThreadPriority(int priority) {
   // Raising priority needs privileges a game should not ask for; lowering is allowed.
   int nice = priority == 0 ? 5 : priority == 2 ? -5 : 0;
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
+}
+
+void TuneHeap() {
+  // Blocks up to 32 MB (the allocator's largest threshold) come from the heap, and up to
+  // 256 MB of free space may stay at its top; fixing the thresholds also stops the
+  // allocator from moving them on its own.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
 
 }  // namespace os

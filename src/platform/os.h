@@ -90,4 +90,10 @@ void SetCurrentThreadName(const std::string& name);
 // 0 below normal, 1 normal, 2 time-critical: a hint; ignored where not permitted.
 void SetCurrentThreadPriority(int priority);
 
+// Keeps large freed blocks in the process heap instead of handing them back to the
+// system and asking again: a frame that grows and frees megabytes of vertices would
+// otherwise pay a brk / mmap round trip (and the page faults after it) every frame.
+// Called once at start-up, before the first large allocation.
+void TuneHeap();
+
 }  // namespace os

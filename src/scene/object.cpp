@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/console.h"
@@ -49,6 +50,27 @@ template <class F> void ForEachObject(F&& f) {
 }  // namespace
 
 // ---- instance lists -----------------------------------------------------------------------------
+// Where each instance's first node is, and how many nodes hold it (an instance is in a
+// list once, but the walks never rely on that).
+struct ObjectInstanceList::Index {
+  struct Entry {
+    Node* first;
+    int32_t copies;
+  };
+  std::unordered_map<CInstance*, Entry> nodes;
+  void Add(Node* n) {
+    auto [it, fresh] = nodes.try_emplace(n->instance, Entry{n, 1});
+    if (!fresh) ++it->second.copies;
+  }
+};
+
+namespace {
+// Lists shorter than this are searched by walking them.
+constexpr int32_t kIndexFrom = 32;
+}  // namespace
+
+ObjectInstanceList::~ObjectInstanceList() { Clear(); }
+
 void ObjectInstanceList::Append(CInstance* instance) {
   Node* n = static_cast<Node*>(VX_ALLOC(sizeof(Node)));
   n->instance = instance;
@@ -57,18 +79,37 @@ void ObjectInstanceList::Append(CInstance* instance) {
   if (last) last->next = n; else first = n;
   last = n;
   ++count;
+  if (index) {
+    index->Add(n);
+  } else if (count >= kIndexFrom) {
+    index = new Index();
+    index->nodes.reserve(size_t(count) * 2);
+    for (Node* m = first; m; m = m->next) index->Add(m);
+  }
 }
 
 bool ObjectInstanceList::Remove(CInstance* instance) {
-  for (Node* n = first; n; n = n->next) {
-    if (n->instance != instance) continue;
-    if (n->previous) n->previous->next = n->next; else first = n->next;
-    if (n->next) n->next->previous = n->previous; else last = n->previous;
-    VX_FREE(n);
-    --count;
-    return true;
+  Node* n = nullptr;
+  if (index) {
+    auto it = index->nodes.find(instance);
+    if (it == index->nodes.end()) return false;
+    n = it->second.first;
+    if (--it->second.copies == 0) {
+      index->nodes.erase(it);
+    } else {
+      Node* next = n->next;
+      while (next->instance != instance) next = next->next;
+      it->second.first = next;
+    }
+  } else {
+    for (n = first; n && n->instance != instance; n = n->next) {}
+    if (!n) return false;
   }
-  return false;
+  if (n->previous) n->previous->next = n->next; else first = n->next;
+  if (n->next) n->next->previous = n->previous; else last = n->previous;
+  VX_FREE(n);
+  --count;
+  return true;
 }
 
 void ObjectInstanceList::Clear() {
@@ -79,6 +120,8 @@ void ObjectInstanceList::Clear() {
   }
   first = last = nullptr;
   count = 0;
+  delete index;
+  index = nullptr;
 }
 
 // ---- the record ----------------------------------------------------------------------------------

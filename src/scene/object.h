@@ -28,15 +28,24 @@ constexpr int64_t EventKey(int32_t type, int32_t number) {
 }
 
 // A doubly linked list of instances; walks run from the first node (order of adding).
+// A long list also keeps an index from instance to node, so removing one instance does
+// not walk the list (destroying every instance of an object stays linear).
 struct ObjectInstanceList {
   struct Node {
     Node* next;
     Node* previous;
     CInstance* instance;
   };
+  struct Index;
   Node* first = nullptr;
   Node* last = nullptr;
   int32_t count = 0;
+  Index* index = nullptr;  // made once the list grows long
+
+  ObjectInstanceList() = default;
+  ~ObjectInstanceList();
+  ObjectInstanceList(const ObjectInstanceList&) = delete;
+  ObjectInstanceList& operator=(const ObjectInstanceList&) = delete;
 
   void Append(CInstance* instance);
   bool Remove(CInstance* instance);  // the first node holding it

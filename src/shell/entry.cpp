@@ -10,6 +10,7 @@
 
 
 int RunnerMain(int argc, char** argv) {
+  os::TuneHeap();
   g_RunState.exitCode = 0;
   Run_SetMainThread();
   os::SetCurrentThreadName("Main");

@@ -83,9 +83,11 @@ int64_t Timing_Wait(int64_t micros) {
   if (micros <= 0) return Timing_Time();
   if (micros > 3'000'000) micros = 3'000'000;
   int64_t t0 = Timing_Time();
-  // A timer sleep can overshoot, so it stops the margin short and the rest is spun.
-  int64_t sleepMs = (micros - static_cast<int64_t>(g_FrameTiming.sleepMargin) * 1000) / 1000;
-  if (sleepMs > 0) os::GetClock().SleepMicros(sleepMs * 1000);
+  // A timer sleep can overshoot, so it stops the margin short and only the rest is spun.
+  // The system timer wakes within tens of microseconds of the time asked, so the default
+  // margin is one millisecond: an idle paced room then spends ~6 % of its time spinning.
+  int64_t sleepUs = micros - static_cast<int64_t>(g_FrameTiming.sleepMargin) * 1000;
+  if (sleepUs > 0) os::GetClock().SleepMicros(sleepUs);
   int64_t deadline = t0 + micros;
   int64_t now = Timing_Time();
   int64_t last = now;

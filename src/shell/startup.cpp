@@ -196,9 +196,7 @@ bool PreInitialise() {
   Console_PlugPlatformLog();
   Shell_InstallCoreServices();
   Shell_InstallServices();
-  size_t builtinImagesSize = 0;
-  const uint8_t* builtinImages = BuiltinImage_RunnerTable(&builtinImagesSize);
-  BuiltinImage_SetTable(builtinImages, builtinImagesSize);
+  BuiltinImage_UseRunnerTable();
   Timing_Init();
   Crc32_InitTable();
   IO_ClearKeyState();

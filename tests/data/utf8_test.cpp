@@ -95,6 +95,29 @@ TEST(Utf8Find, FindsByCodePointPositions) {
   EXPECT_EQ(Utf8_Find("", "a"), nullptr);
 }
 
+// ASCII text takes the byte search; text with any other byte keeps comparing code
+// points, so a sequence that decodes to an ASCII letter still matches it.
+TEST(Utf8Find, AsciiAndDecodedSearchesAgree) {
+  struct Case { std::string hay, needle; long at; };
+  const std::string longText = std::string(5000, 'a') + "needle" + std::string(3000, 'b');
+  const Case cases[] = {
+      {longText, "needle", 5000},
+      {longText, "needles", -1},
+      {longText, "ab", -1},
+      {"abcabc", "cab", 2},
+      {"abc", "abcd", -1},
+      {"x\xC1\x81y", "Ay", 1},        // an overlong 'A' in the text
+      {"xAy", "\xC1\x81", 1},           // and in the pattern
+      {"\xC3\xA9t\xC3\xA9", "t\xC3\xA9", 2},
+      {std::string(62, 'a') + "needle", "needle", 62},           // across the first window's end
+      {std::string(100, 'a') + "\xC1\x81" + "b", "Ab", 100},   // ASCII first, then decoded
+  };
+  for (const Case& c : cases) {
+    const char* hit = Utf8_Find(c.hay.c_str(), c.needle.c_str());
+    EXPECT_EQ(hit ? long(hit - c.hay.c_str()) : -1L, c.at) << c.needle;
+  }
+}
+
 TEST(Utf8FindLastOf, ScansBackFromTheTerminator) {
   const char* path = "dir\\sub/name\\file.txt";
   EXPECT_EQ(Utf8_FindLastOf(path, '/', '\\'), path + 12);

@@ -2,6 +2,7 @@
 // vertices through the recorder), and textured and alpha-tested drawing on the device.
 #include <cstring>
 
+#include "gfx/quad.h"
 #include "gr_fixture.h"
 
 namespace {
@@ -79,6 +80,58 @@ TEST_F(GrCaptureTest, AFanOfFiveIsDrawnAsAListOfNine) {
     std::memcpy(&got, d.vertices.data() + i * 16, 16);
     EXPECT_EQ(got.colour, order[i]) << i;
   }
+}
+
+// Quads go to the device as four vertices and shared indices; the recorder shows the
+// triangles they make, in the order a list of six vertices a quad would give.
+TEST_F(GrCaptureTest, QuadsDrawAsTheTrianglesOfASixVertexList) {
+  D3DTexture* t = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
+  GR_Texture_EmitQuad(t, 0, 0, 8, 0, 8, 8, 0, 8, 0, 0, 1, 1, 1, 2, 3, 4);
+  GR_Texture_EmitQuad(t, 20, 0, 28, 0, 28, 8, 20, 8, 0, 0, 1, 1, 5, 6, 7, 8);
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 1u);
+  const gpu::CapturedDraw& d = log()->draws[0];
+  EXPECT_EQ(d.topology, gpu::Topology::TriangleList);
+  ASSERT_EQ(d.vertexCount, 12u);
+  ASSERT_EQ(d.vertices.size(), 12u * 24u);
+  const uint32_t colours[12] = {1, 2, 3, 3, 4, 1, 5, 6, 7, 7, 8, 5};
+  for (int i = 0; i < 12; ++i) {
+    GRVertexTextured v;
+    std::memcpy(&v, d.vertices.data() + i * 24, 24);
+    EXPECT_EQ(v.colour, colours[i]) << i;
+  }
+  GR_D3D_FreeTexture(t);
+}
+
+// A fan becomes a list when written, so it shares the draw of the list before it and
+// the list after it takes the same draw.
+TEST_F(GrCaptureTest, AFanJoinsTheListsAroundIt) {
+  auto* a = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLELIST, nullptr, 16, 3));
+  for (int i = 0; i < 3; ++i) a[i] = {float(i), 0, 0, 10u + uint32_t(i)};
+  auto* f = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLEFAN, nullptr, 16, 4));
+  for (int i = 0; i < 4; ++i) f[i] = {float(i), 1, 0, 20u + uint32_t(i)};
+  auto* b = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLELIST, nullptr, 16, 3));
+  for (int i = 0; i < 3; ++i) b[i] = {float(i), 2, 0, 30u + uint32_t(i)};
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 1u);
+  const gpu::CapturedDraw& d = log()->draws[0];
+  ASSERT_EQ(d.vertexCount, 12u);
+  const uint32_t want[12] = {10, 11, 12, 20, 21, 22, 20, 22, 23, 30, 31, 32};
+  for (int i = 0; i < 12; ++i) {
+    GRVertexColour v;
+    std::memcpy(&v, d.vertices.data() + i * 16, 16);
+    EXPECT_EQ(v.colour, want[i]) << i;
+  }
+}
+
+// A fan given back in part keeps only the triangles of the vertices left.
+TEST_F(GrCaptureTest, AFanUnreservedInPartDrawsWhatIsLeft) {
+  auto* f = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLEFAN, nullptr, 16, 6));
+  for (int i = 0; i < 6; ++i) f[i] = {float(i), 0, 0, uint32_t(i)};
+  GR_Batch_Unreserve(2);
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 1u);
+  EXPECT_EQ(log()->draws[0].vertexCount, 6u);  // 4 vertices: 2 triangles
 }
 
 TEST_F(GrCaptureTest, StripsAreNeverAppendedTo) {
@@ -160,6 +213,25 @@ TEST_F(GrDeviceTest, ATexturedQuadSamplesItsTexture) {
   EXPECT_EQ(GR_GetPixelExt(13, 2), px[1]);
   EXPECT_EQ(GR_GetPixelExt(2, 13), px[2]);
   EXPECT_EQ(GR_GetPixelExt(13, 13), px[3]);
+  GR_D3D_FreeTexture(t);
+}
+
+// Indexed quads land where their vertices say, each its own colour.
+TEST_F(GrDeviceTest, QuadsFillTheirCornersOnTheDevice) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  D3DTexture* t = GR_D3D_CreateTexture(1, 1, 1, 0, 6);
+  const uint32_t white = 0xFFFFFFFFu;
+  GR_D3D_UpdateTexture(t, 1, 1, &white);
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  const uint32_t red = 0xFF0000FFu, green = 0xFF00FF00u;
+  GR_Texture_EmitQuad(t, 0, 0, 8, 0, 8, 8, 0, 8, 0, 0, 1, 1, red, red, red, red);
+  GR_Texture_EmitQuad(t, 10, 0, 18, 0, 18, 8, 10, 8, 0, 0, 1, 1, green, green, green, green);
+  GR_Batch_Flush();
+  EXPECT_EQ(GR_GetPixelExt(1, 1), red);
+  EXPECT_EQ(GR_GetPixelExt(6, 6), red);
+  EXPECT_EQ(GR_GetPixelExt(11, 6), green);
+  EXPECT_EQ(GR_GetPixelExt(16, 1), green);
+  EXPECT_EQ(GR_GetPixelExt(9, 4), 0xFF000000u);
   GR_D3D_FreeTexture(t);
 }
 

@@ -10,6 +10,21 @@ namespace {
 
 uint32_t Rd32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
+// Start-up makes the runner's table current without drawing or encoding a picture; the
+// first entry asked for draws it. (Each test runs in a process of its own.)
+TEST(ImageBuiltin, RunnerTableIsDrawnOnlyWhenAnEntryIsAskedFor) {
+  BuiltinImage_UseRunnerTable();
+  int local = 0;
+  EXPECT_FALSE(BuiltinImage_Contains(&local));
+  EXPECT_FALSE(BuiltinImage_RunnerTableDrawn());
+  const uint8_t* data = nullptr;
+  int bytes = 0;
+  ASSERT_TRUE(BuiltinImage_Get(BUILTIN_IMAGE_FONT, &data, &bytes));
+  EXPECT_TRUE(BuiltinImage_RunnerTableDrawn());
+  EXPECT_EQ(std::memcmp(data, "RAW ", 4), 0);
+  EXPECT_TRUE(BuiltinImage_Contains(data));
+}
+
 TEST(ImageBuiltin, RunnerTableHasTheLayoutTheTextureCodeReads) {
   size_t size = 0;
   const uint8_t* table = BuiltinImage_RunnerTable(&size);

@@ -45,6 +45,11 @@ public:
     auto it = shadow_.find(b.id);
     return it == shadow_.end() ? nullptr : it->second.data();
   }
+  void* MapRange(BufferH b, uint32_t offset, uint32_t bytes, MapMode) override {
+    auto it = shadow_.find(b.id);
+    if (it == shadow_.end() || offset > it->second.size() || bytes > it->second.size() - offset) return nullptr;
+    return it->second.data() + offset;
+  }
   void Unmap(BufferH b) override {
     auto it = shadow_.find(b.id);
     if (it == shadow_.end()) return;
@@ -92,7 +97,8 @@ public:
     vb_ = b; stride_ = stride; offset_ = offset;
     in_->SetVertexBuffer(b, stride, offset);
   }
-  void Draw(Topology t, uint32_t count, uint32_t first) override {
+  // A draw's record with what is bound now; the vertices are the caller's to add.
+  CapturedDraw Bound(Topology t, uint32_t count) {
     CapturedDraw d;
     d.topology = t;
     d.vertexCount = count;
@@ -102,6 +108,10 @@ public:
     d.layout = layout_;
     d.stride = stride_;
     d.program = program_;
+    return d;
+  }
+  void Draw(Topology t, uint32_t count, uint32_t first) override {
+    CapturedDraw d = Bound(t, count);
     auto it = shadow_.find(vb_.id);
     if (it != shadow_.end()) {
       size_t begin = size_t(offset_) + size_t(first) * stride_;
@@ -111,6 +121,27 @@ public:
     }
     log_.draws.push_back(std::move(d));
     in_->Draw(t, count, first);
+  }
+  // Recorded as the plain draw of the vertices the indices pick, in index order.
+  void DrawIndexed(Topology t, BufferH indices, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
+    CapturedDraw d = Bound(t, count);
+    auto vb = shadow_.find(vb_.id);
+    auto ib = shadow_.find(indices.id);
+    if (vb != shadow_.end() && ib != shadow_.end() && uint64_t(firstIndex) + count <= ib->second.size() / 4) {
+      d.vertices.reserve(size_t(count) * stride_);
+      for (uint32_t k = 0; k < count; ++k) {
+        uint32_t index = 0;
+        std::memcpy(&index, ib->second.data() + (size_t(firstIndex) + k) * 4, 4);
+        const size_t begin = size_t(offset_) + (size_t(baseVertex) + index) * stride_;
+        if (begin > vb->second.size() || stride_ > vb->second.size() - begin) {
+          d.vertices.clear();
+          break;
+        }
+        d.vertices.insert(d.vertices.end(), vb->second.begin() + begin, vb->second.begin() + begin + stride_);
+      }
+    }
+    log_.draws.push_back(std::move(d));
+    in_->DrawIndexed(t, indices, count, firstIndex, baseVertex);
   }
   void ClearColour(int target, const float rgba[4]) override {
     CapturedClear c;

@@ -330,6 +330,17 @@ public:
         (mode == MapMode::Discard ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_UNSYNCHRONIZED_BIT);
     return glMapBufferRange(target, 0, b->desc.bytes, access);
   }
+  void* MapRange(BufferH bh, uint32_t offset, uint32_t bytes, MapMode mode) override {
+    GlBuffer* b = Find(buffers_, bh);
+    if (!b || offset > b->desc.bytes || bytes > b->desc.bytes - offset || bytes == 0) return nullptr;
+    GLenum target = Target(b->desc.kind);
+    glBindBuffer(target, b->buf);
+    // Only the bytes written are mapped; draws still reading earlier bytes of the buffer
+    // are not waited for.
+    GLbitfield access = GL_MAP_WRITE_BIT | (mode == MapMode::Discard ? GL_MAP_INVALIDATE_BUFFER_BIT
+                                                                     : GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    return glMapBufferRange(target, GLintptr(offset), GLsizeiptr(bytes), access);
+  }
   void Unmap(BufferH bh) override {
     GlBuffer* b = Find(buffers_, bh);
     if (!b) return;
@@ -351,6 +362,7 @@ public:
     for (auto& [id, l] : layouts_)
       if (l.boundBuffer == b->buf) l.boundOffset = 0xFFFFFFFFu, l.boundBuffer = 0;
     glDeleteBuffers(1, &b->buf);
+    if (vbP_ == b) vbP_ = nullptr;
     buffers_.erase(bh.id);
   }
 
@@ -412,7 +424,7 @@ public:
   void DestroyProgram(ProgramH ph) override {
     GlProgram* p = Find(programs_, ph);
     if (!p) return;
-    if (program_ == ph) { glUseProgram(0); program_ = {}; }
+    if (program_ == ph) { glUseProgram(0); program_ = {}; programP_ = nullptr; }
     glDeleteProgram(p->prog);
     programs_.erase(ph.id);
   }
@@ -431,7 +443,7 @@ public:
   void DestroyInputLayout(LayoutH lh) override {
     GlLayout* l = Find(layouts_, lh);
     if (!l) return;
-    if (layout_ == lh) layout_ = {};
+    if (layout_ == lh) { layout_ = {}; layoutP_ = nullptr; }
     glDeleteVertexArrays(1, &l->vao);
     layouts_.erase(lh.id);
   }
@@ -541,6 +553,7 @@ public:
     if (slot < 0 || slot >= kMaxTextureSlots) return;
     slotTextures_[slot] = th;
     GlTexture* t = Find(textures_, th);
+    slotTextureP_[slot] = t;
     glActiveTexture(GL_TEXTURE0 + GLenum(slot));
     glBindTexture(GL_TEXTURE_2D, t ? t->tex : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -555,25 +568,53 @@ public:
     if (ph == program_) return;
     program_ = ph;
     GlProgram* p = Find(programs_, ph);
+    programP_ = p;
     glUseProgram(p ? p->prog : 0);
   }
-  void SetInputLayout(LayoutH l) override { layout_ = l; }
+  void SetInputLayout(LayoutH l) override {
+    if (l == layout_ && layoutP_) return;
+    layout_ = l;
+    layoutP_ = Find(layouts_, l);
+  }
   void SetVertexBuffer(BufferH b, uint32_t stride, uint32_t offset) override {
+    if (b != vb_ || !vbP_) vbP_ = Find(buffers_, b);
     vb_ = b;
     vbStride_ = stride;
     vbOffset_ = offset;
   }
 
   void Draw(Topology topo, uint32_t count, uint32_t first) override {
-    GlProgram* p = Find(programs_, program_);
-    GlLayout* l = Find(layouts_, layout_);
-    GlBuffer* b = Find(buffers_, vb_);
-    if (!p || !l || !b || count == 0) return;
+    if (count == 0 || !Prepare()) return;
+    static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
+    unsigned ti = unsigned(topo);
+    glDrawArrays(ti < 6 ? kModes[ti] : GL_POINTS, GLint(first), GLsizei(count));
+    MarkTargetsDrawn();
+  }
+  void DrawIndexed(Topology topo, BufferH ih, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
+    GlBuffer* ib = Find(buffers_, ih);
+    if (count == 0 || !ib || ib->desc.kind != BufferKind::Index || !Prepare()) return;
+    if (uint64_t(firstIndex) + count > ib->desc.bytes / 4) return;
+    static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
+    unsigned ti = unsigned(topo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->buf);
+    glDrawElementsBaseVertex(ti < 6 ? kModes[ti] : GL_POINTS, GLsizei(count), GL_UNSIGNED_INT,
+                             reinterpret_cast<const void*>(uintptr_t(firstIndex) * 4), GLint(baseVertex));
+    MarkTargetsDrawn();
+  }
+
+  // Binds the program's state, the layout's vertex array and its attributes for a draw;
+  // false when a bound object is missing.
+  bool Prepare() {
+    // The bound objects were looked up when bound; the pointers stay valid until their
+    // objects are destroyed, which forgets them.
+    GlProgram* p = programP_;
+    GlLayout* l = layoutP_;
+    GlBuffer* b = vbP_;
+    if (!p || !l || !b) return false;
     float flip = onBackBuffer_ ? 1.0f : -1.0f;
     if (p->flip != flip && p->flipLoc >= 0) { glUniform1f(p->flipLoc, flip); p->flip = flip; }
-    for (int i = 0; i < kMaxTextureSlots; ++i)
-      if (GlTexture* t = slotTextures_[i] ? Find(textures_, slotTextures_[i]) : nullptr)
-        if (t->needsResolve) Resolve(*t);
+    for (GlTexture* t : slotTextureP_)
+      if (t && t->needsResolve) Resolve(*t);
     glBindVertexArray(l->vao);
     if (l->boundBuffer != b->buf || l->boundStride != vbStride_ || l->boundOffset != vbOffset_) {
       glBindBuffer(GL_ARRAY_BUFFER, b->buf);
@@ -599,10 +640,7 @@ public:
       l->boundStride = vbStride_;
       l->boundOffset = vbOffset_;
     }
-    static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
-    unsigned ti = unsigned(topo);
-    glDrawArrays(ti < 6 ? kModes[ti] : GL_POINTS, GLint(first), GLsizei(count));
-    MarkTargetsDrawn();
+    return true;
   }
 
   // ---- clears, copies, read-back ------------------------------------------------------------------
@@ -695,7 +733,11 @@ private:
     auto it = m.find(h.id);
     return it == m.end() ? nullptr : &it->second;
   }
-  static GLenum Target(BufferKind k) { return k == BufferKind::Constant ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER; }
+  // Index buffers are filled through the copy target: the element target belongs to the
+  // bound vertex array, and is bound only for their draws.
+  static GLenum Target(BufferKind k) {
+    return k == BufferKind::Constant ? GL_UNIFORM_BUFFER : k == BufferKind::Index ? GL_COPY_WRITE_BUFFER : GL_ARRAY_BUFFER;
+  }
   static bool Inside(const TextureDesc& d, int x, int y, int w, int h) {
     return x >= 0 && y >= 0 && w > 0 && h > 0 && x <= d.width - w && y <= d.height - h;
   }
@@ -841,9 +883,13 @@ private:
   RasterDesc raster_;
   TextureH slotTextures_[kMaxTextureSlots];
   GLuint slotSamplers_[kMaxTextureSlots] = {};
+  GlTexture* slotTextureP_[kMaxTextureSlots] = {};
   ProgramH program_;
   LayoutH layout_;
   BufferH vb_;
+  GlProgram* programP_ = nullptr;
+  GlLayout* layoutP_ = nullptr;
+  GlBuffer* vbP_ = nullptr;
   uint32_t vbStride_ = 0, vbOffset_ = 0;
 };
 

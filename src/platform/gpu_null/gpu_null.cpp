@@ -86,6 +86,7 @@ public:
   void SetInputLayout(LayoutH) override {}
   void SetVertexBuffer(BufferH, uint32_t, uint32_t) override {}
   void Draw(Topology, uint32_t, uint32_t) override {}
+  void DrawIndexed(Topology, BufferH, uint32_t, uint32_t, uint32_t) override {}
   void ClearColour(int, const float*) override {}
   void ClearDepthStencil(float, int) override {}
   void CopyTextureRegion(TextureH, int, int, TextureH, int, int, int, int) override {}
