@@ -157,7 +157,9 @@ void PadsStop() {
   for (Device& d : S.devices) CloseDevice(d);
   S.devices.clear();
   if (S.system) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-  S = State{.nextId = S.nextId};
+  State fresh;
+  fresh.nextId = S.nextId;  // ids stay unique across restarts
+  S = std::move(fresh);
 }
 
 bool PadsRunning() { return S.running; }
