@@ -13,11 +13,6 @@ namespace {
 
 inline void Real(RValue& r, double v) { RValue_SetReal(&r, v); }
 
-bool IsReal(const RValue& v) {
-  const uint32_t k = v.Kind();
-  return k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
-}
-
 // The cache's record kinds: an achievement's progress (a float), a score (an integer), an
 // increment (a float).
 enum PostKind : uint32_t { kPostAchievement = 1, kPostScore = 2, kPostIncrement = 3 };
@@ -27,7 +22,7 @@ enum PostKind : uint32_t { kPostAchievement = 1, kPostScore = 2, kPostIncrement 
 void Post(RValue& result, int argc, RValue* arg, PostKind kind) {
   Real(result, 0);
   if (argc != 2) return Error_Report("Illegal argument count", true);
-  if (arg[0].Kind() != VALUE_STRING || !IsReal(arg[1])) return Error_Report("Illegal argument type", true);
+  if (arg[0].Kind() != VALUE_STRING || !Platform_IsReal(arg[1])) return Error_Report("Illegal argument type", true);
   uint32_t bits;
   if (kind == kPostScore) {
     bits = uint32_t(VXGI32(arg, 1));

@@ -1,5 +1,7 @@
 // The high-score builtins: the runner's table of ten (files/highscore.h) filled, read and
 // drawn, and the settings of a high-score window this platform never shows.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -33,7 +35,8 @@ BUILTIN(F_HighscoreAdd) {
   HighScore_Add(name, VXGI32(arg, 1));
 }
 BUILTIN(F_HighscoreAddCurrent) {
-  HighScore_Add("DEFAULT", int32_t(g_GameGlobals.score));
+  const double score = std::clamp(g_GameGlobals.score, double(INT32_MIN), double(INT32_MAX));
+  HighScore_Add("DEFAULT", int32_t(score));
   IO_Clear();
 }
 BUILTIN(F_HighscoreClear) { HighScore_Clear(); }

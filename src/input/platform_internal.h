@@ -5,6 +5,13 @@
 #include <string>
 
 #include "core/builtins.h"
+#include "core/rvalue.h"
+
+// A number of any kind (real, integer, boolean): what the checking builtins take as "a real".
+inline bool Platform_IsReal(const RValue& v) {
+  const uint32_t k = v.Kind();
+  return k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
+}
 
 // ---- operating system and URLs (os_builtins.cpp) ----
 BUILTIN(F_OsGetInfo);

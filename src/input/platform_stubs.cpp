@@ -30,11 +30,6 @@ void AddAll(const StubRow* rows, size_t count, BuiltinFunction f) {
   for (size_t i = 0; i < count; ++i) Function_Add(rows[i].name, f, rows[i].argumentCount);
 }
 
-bool IsReal(const RValue& v) {
-  const uint32_t k = v.Kind();
-  return k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
-}
-
 // The splash settings: kept as game code sets them; nothing here shows a splash.
 struct SplashSettings {
   std::string caption;
@@ -161,7 +156,7 @@ BUILTIN(F_AnalyticsEventExt) {
   VXGS(arg, 0);
   const int pairs = (argc - 1) / 2;
   for (int p = 0; p < pairs; ++p) {
-    if (arg[1 + 2 * p].Kind() != VALUE_STRING || !IsReal(arg[2 + 2 * p])) {
+    if (arg[1 + 2 * p].Kind() != VALUE_STRING || !Platform_IsReal(arg[2 + 2 * p])) {
       Error_Show("malformed analytics parameter must be string, number pair", false);
       return;
     }

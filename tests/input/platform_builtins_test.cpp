@@ -8,7 +8,9 @@
 #include "core/builtins.h"
 #include "core/rvalue.h"
 #include "draw/draw_fixture.h"
+#include "core/run_state.h"
 #include "files/achievement_cache.h"
+#include "files/game_folder_fixture.h"
 #include "input/platform_families.h"
 #include "input/platform_internal.h"
 #include "support/builtin_call.h"
@@ -165,6 +167,43 @@ TEST_F(PlatformBuiltinTest, AchievementPostsAreCheckedThenKeptInTheCache) {
   EXPECT_EQ(progress, 100.0f);
   EXPECT_EQ(AchievementCache_At(1)->kind, 2u);
   EXPECT_EQ(AchievementCache_At(1)->value, 1234u);
+}
+
+class PlayerRunTest : public filestest::GameFolderTest {
+protected:
+  void SetUp() override {
+    GameFolderTest::SetUp();
+    EnsureRegistered();
+    saved_ = g_RunState;
+    g_RunState.gameChange = PendingGameChange{};
+    g_RunState.gameFile = game + "/data.win";
+  }
+  void TearDown() override {
+    g_RunState = saved_;
+    GameFolderTest::TearDown();
+  }
+  RunState saved_;
+  drawtest::ErrorLog errors;
+};
+
+TEST_F(PlayerRunTest, AGameOfTheGameFolderOrSaveAreaIsLaunchedByItsFullPath) {
+  testsupport::WriteFile(game + "/next.win", "x");
+  RValue r = CallWith("vxg_player_run", {Str("next.win"), Str("slot"), Num(0), Num(0)});
+  RValue_Free(&r);
+  ASSERT_TRUE(g_RunState.gameChange.pending);
+  EXPECT_EQ(g_RunState.gameChange.newGame, game + "/next.win");
+  EXPECT_EQ(g_RunState.gameChange.returnFile, game + "/data.win");
+  EXPECT_EQ(g_RunState.gameChange.savePrefix.rfind(save, 0), 0u) << g_RunState.gameChange.savePrefix;
+}
+
+TEST_F(PlayerRunTest, QuotesAndPathsOutsideAreRefused) {
+  testsupport::WriteFile(outside + "/other.win", "x");
+  for (const std::string& file : {std::string("next\"\" -debug.win"), std::string("it's.win"), outside + "/other.win",
+                                  std::string("../outside/other.win")}) {
+    RValue r = CallWith("vxg_player_run", {Str(file.c_str()), Str(""), Num(0), Num(0)});
+    RValue_Free(&r);
+    EXPECT_FALSE(g_RunState.gameChange.pending) << file;
+  }
 }
 
 }  // namespace
