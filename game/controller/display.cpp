@@ -73,14 +73,6 @@ GAME_EVENT(twl_Object_o_KORVATEL_Alarm_8) {
   SetAlarm(self, 10, 3);
 }
 
-namespace {
-
-// Waiting for OS and URL builtins: whether the system has paused the game (os_is_paused);
-// until they land the game is never taken as paused.
-bool OsPaused() { return false; }
-
-}  // namespace
-
 // Watcher: a window whose size differs from the surface's starts the chain again.
 GAME_EVENT(twl_Object_o_KORVATEL_Alarm_10) {
   GAME_FUNCTION();
@@ -90,7 +82,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Alarm_10) {
   const double sw = std::nearbyint(call(b_surface_get_width, self, other, surface).Real());
   const double wh = WindowHeight(self, other);
   const double sh = std::nearbyint(call(b_surface_get_height, self, other, surface).Real());
-  if ((ne(ww, sw) || ne(wh, sh)) && ne(ww, 0) && ne(wh, 0) && !OsPaused()) {
+  if ((ne(ww, sw) || ne(wh, sh)) && ne(ww, 0) && ne(wh, 0) && !truthy(call(b_os_is_paused, self, other))) {
     show_debug_message(join("Resolution change detected: ", ww, "x", wh, " new, ", sw, "x", sh, "old"));
     call(twl_Script_overwrite_scale, self, other, 5);
     return;

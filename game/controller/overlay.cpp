@@ -17,11 +17,6 @@ constexpr int32_t kSprEndlessBadge = 38, kSprMultiplierBadge = 20;
 constexpr int32_t kKeyF6 = 117;
 constexpr int32_t kOsWindows = 0;
 
-// Waiting for OS and URL builtins: the system's language and region (os_get_language,
-// os_get_region) in the debug caption; until they land both read as "".
-std::string OsLanguage() { return ""; }
-std::string OsRegion() { return ""; }
-
 std::string DebugLine(CInstance* self, CInstance* other) {
   const Value surface = get(self, v_application_surface);
   std::string line = text(join(" - W: ", call(b_window_get_width, self, other), "x",
@@ -31,7 +26,7 @@ std::string DebugLine(CInstance* self, CInstance* other) {
   line += text(join(" - D: ", call(b_display_get_width, self, other), "x", call(b_display_get_height, self, other)));
   line += text(join(" - x", global(v_scale)));
   line += text(join(" - ", call(b_room_get_name, self, other, get(self, v_room)), "/", get(self, v_instance_count),
-                    " - ", OsLanguage(), "/", OsRegion(), " - ",
+                    " - ", call(b_os_get_language, self, other), "/", call(b_os_get_region, self, other), " - ",
                     call(b_audio_get_name, self, other, var(self, v_audioplay))));
   line += " - ";
   const Value distractions = global(v_distractions);

@@ -203,3 +203,5 @@ void Async_FreeAll() {
     delete r;
   }
 }
+
+int32_t Async_PeekNextId() { return g_nextId; }

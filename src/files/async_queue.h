@@ -73,5 +73,7 @@ int32_t HttpProgressEvent(HTTP_REQ_CONTEXT* record, void* userData, int32_t* map
 void HttpHeaders_Parse(HTTP_REQ_CONTEXT* record, const char* headers);
 
 int32_t Async_PendingCount();
+// The id the next request will get (the cloud stubs answer it without taking it).
+int32_t Async_PeekNextId();
 // Deletes every record still queued, running their clean-up (shutdown, tests).
 void Async_FreeAll();

@@ -388,8 +388,8 @@ void AdoptImage(std::vector<uint8_t> image, const std::string& path, const GameL
 
 bool GameData_ReadFile(const std::string& path, std::string* error, const GameLoadOptions& options) {
   DebugConsole->Output("RunnerLoadGame: %s\n", path.c_str());
-  // Waiting for OS and URL builtins: a game that vxg_player_run starts from the save area
-  // is looked up there (bundle first, then save area); until then the path is read as given.
+  // A game that vxg_player_run starts arrives as the full path it resolved in the save
+  // area or the game's folder, so the path is read as given.
   const std::string& resolved = path;
   DebugConsole->Output("RunnerLoadGame() - %s\n", resolved.c_str());
   const std::string rule(73, '#');

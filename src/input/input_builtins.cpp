@@ -12,6 +12,7 @@
 #include "input/input_events.h"
 #include "input/input_services.h"
 #include "input/joystick.h"
+#include "input/platform_families.h"
 #include "platform/os.h"
 #include "platform/window.h"
 
@@ -232,15 +233,14 @@ void Input_RegisterDeviceMouseFunctions() {
   Function_Add("device_mouse_y_to_gui", F_DeviceMouseYToGUI, 1);
 }
 
-// Waiting for dialogs: their rows (show_message, get_string, ...) lead the family.
-// Waiting for platform registration: its splash and high-score rows come with them. Until
-// then the interaction family is the input groups alone.
+// The platform's rows (splash, dialogs, high scores, message settings) lead the family and
+// its browser and GPIO rows follow the input groups.
 void InitInteractionFunctions() {
+  Platform_RegisterInteractionLeadRows();
   Input_RegisterKeyboardMouseFunctions();
   if (Game_IsVersion2()) Input_RegisterVirtualKeyboardFunctions();
   else Input_RegisterJoystickFunctions();
   Input_RegisterIOFunctions();
-  // Waiting for platform registration: browser_input_capture and the gpio_* rows follow
-  // the input groups here.
+  Platform_RegisterInteractionTailRows();
   if (Game_IsVersion2()) Input_RegisterGestureFunctions();
 }

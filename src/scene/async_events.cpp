@@ -2,6 +2,7 @@
 #include "scene/async_events.h"
 
 #include "core/instance.h"
+#include "files/achievement_cache.h"
 #include "files/buffer_groups.h"
 #include "scene/event.h"
 #include "scene/object.h"
@@ -16,7 +17,7 @@ uint64_t g_stageStamp = 0;
 }  // namespace
 
 void AsyncEvents() {
-  // Waiting for the achievement cache: its callback queue's script calls run here.
+  ScriptCallbacks_Run();
   // Waiting for HTTP: finished request threads are reaped here.
   // Buffer saves and loads do their file work now; their events join the list below.
   AsyncSaveLoad_RunPending();

@@ -8,7 +8,7 @@ struct RValue;
 
 void Variable_BuiltIn_AddInstanceVariables();
 void Variable_BuiltIn_AddGlobalVariables();
-// Waiting for platform registration: registered after the global list.
+// The platform's rows (os_type, os_version, browser_width, ...): after the global list.
 void Variable_BuiltIn_AddPlatformVariables();
 
 // Sets `working_directory` from the game file's path (once per run: a later call keeps

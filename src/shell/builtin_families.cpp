@@ -16,10 +16,11 @@
 #include "files/buffer_builtins.h"
 #include "files/buffer_table.h"
 #include "files/file_builtins.h"
+#include "files/highscore.h"
 #include "gfx/shader.h"
 #include "input/gamepad.h"
 #include "input/input_builtins.h"
-#include "input/virtual_keys.h"
+#include "input/platform_families.h"
 #include "scene/game_builtins.h"
 #include "scene/layer.h"
 #include "scene/legacy_tiles.h"
@@ -29,7 +30,8 @@
 // Each step is announced on the quiet console before its families register. Families
 // whose subsystem is not part of this build yet register nothing in their step.
 void InitTWLFunctions() {
-  QuietConsole->Output("HighScore..\n");  // Waiting for high scores: the table is read here.
+  QuietConsole->Output("HighScore..\n");
+  HighScore_Load();
   QuietConsole->Output("Game..\n");
   InitGameFunctions();
   QuietConsole->Output("Math..\n");
@@ -70,8 +72,9 @@ void InitTWLFunctions() {
   InitVertexFormatFunctions();
   // Waiting for Steam: its family registers here.
   QuietConsole->Output("Vexa..\n");
-  Input_RegisterVirtualKeyFunctions();  // the first rows of the platform family
-  // Waiting for platform registration: the rest of its families follow here.
+  InitPushFunctions();
+  InitVexaFunctions();
+  InitWin8Functions();
   InitLayerFunctions();
   QuietConsole->Output("Fini\n");
   // Registration put the checked vertex writers in; release mode may switch them later.

@@ -3,6 +3,7 @@
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "shell/shell_services.h"
+#include "input/platform_families.h"
 #include "scene/var_builtin.h"
 #include "scene/var_internal.h"
 
@@ -66,13 +67,12 @@ VAR_GETTER(PhyColNormalX) { return Undefined(result); }
 VAR_GETTER(PhyColNormalY) { return Undefined(result); }
 
 // ---- platform ------------------------------------------------------------------------------------
-// Waiting for platform registration: it owns these rows; the values of this platform.
-VAR_GETTER(OsType) { return Number(result, 6.0); }  // os_linux
-VAR_GETTER(OsDevice) { return Number(result, 0.0); }
-VAR_GETTER(OsVersion) { return Number(result, 0.0); }
+VAR_GETTER(OsType) { return Number(result, OS_GetType()); }
+VAR_GETTER(OsDevice) { return Number(result, -1.0); }  // no device kind of a phone
+VAR_GETTER(OsVersion) { return Number(result, double(OS_Version())); }
 VAR_GETTER(OsBrowser) { return Number(result, -1.0); }  // not a browser
-VAR_GETTER(BrowserWidth) { return Number(result, 0.0); }
-VAR_GETTER(BrowserHeight) { return Number(result, 0.0); }
+VAR_GETTER(BrowserWidth) { return Number(result, OS_BrowserWidth()); }
+VAR_GETTER(BrowserHeight) { return Number(result, OS_BrowserHeight()); }
 
 void Variable_BuiltIn_AddPlatformVariables() {
 

@@ -29,7 +29,12 @@ GameLoadOptions OptionsFromCommandLine() {
   o.sleepMarginGiven = g_Options.sleepMarginGiven;
   o.vertexBufferGiven = g_Options.vertexBufferMethodGiven;
   o.manualVsync = g_Options.manualVSync;
-  o.registerBuiltins = InitTWLFunctions;
+  // The header's game name names the save-area folder; the registration already reads the
+  // high-score table and the achievement cache from it.
+  o.registerBuiltins = [] {
+    LoadSave_SetGameName(Game_Name());
+    InitTWLFunctions();
+  };
   return o;
 }
 
@@ -71,11 +76,7 @@ bool RunnerLoadGame() {
 
 bool ReadHeaderChunks() {
   std::string error;
-  if (GameData_FirstPass(&error)) {
-    // The header's game name names the save-area folder.
-    LoadSave_SetGameName(Game_Name());
-    return true;
-  }
+  if (GameData_FirstPass(&error)) return true;
   Dialog_Message(error);  // the details are on the output console already
   Run_GameFileMissing();
   return false;

@@ -13,7 +13,9 @@
 #include "draw/draw_service_rows.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "files/achievement_cache.h"
 #include "files/buffer_table.h"
+#include "files/highscore.h"
 #include "files/ini_file.h"
 #include "files/files_services.h"
 #include "gamedata/game_data.h"
@@ -77,8 +79,8 @@ constexpr ShellServices kDefault = {
     .gcFrameStep = [] { Service_Unsupported(kCollector); },
     .gcFreeAll = [] { Service_Unsupported(kCollector); },
     .gcShutdown = [] { Service_Unsupported(kCollector); },
-    .highScoreClear = [] { Service_Unsupported("high scores"); },
-    .highScoreSaveIfChanged = [] { Service_Unsupported("high scores"); },
+    .highScoreClear = HighScore_Clear,
+    .highScoreSaveIfChanged = HighScore_SaveIfChanged,
     .motionGridsFree = [] { Service_Unsupported("motion planning"); },
     .saveGameLoadQueued = [] { Service_Unsupported("game save and load"); },
     .saveGameFreePendingName = [] { Service_Unsupported("game save and load"); },
@@ -115,9 +117,9 @@ constexpr ShellServices kDefault = {
     .joystickPoll = Joystick_CheckPresence,
     .joystickEvents = JoystickEvents,
     .gesturesFree = Gestures_Free,
-    .pauseEvent = [] { Service_Unsupported("achievement cache"); },
-    .platformFrameTick = [] { Service_Unsupported("achievement cache"); },
-    .achievementCacheWrite = [] { Service_Unsupported("achievement cache"); },
+    .pauseEvent = Platform_RegisterPause,
+    .platformFrameTick = Platform_FrameTick,
+    .achievementCacheWrite = AchievementCache_SaveAtShutdown,
     .setFullscreen =
         [](bool on) {
           Service_Unsupported("window operations");

@@ -1,0 +1,131 @@
+// The order of the platform families' rows: builtin ids are table rows, so the rows keep
+// this order whatever the build has.
+#include "input/platform_families.h"
+
+#include <iterator>
+
+#include "core/builtins.h"
+#include "core/console.h"
+#include "files/achievement_cache.h"
+#include "input/input_builtins.h"
+#include "input/platform_internal.h"
+#include "input/virtual_keys.h"
+
+namespace {
+
+// Waiting for dialogs: they put their functions in these rows.
+constexpr WaitingBuiltinRow kMessageDialogRows[] = {
+    {"show_message", 1}, {"show_question", 1}, {"show_message_async", 1}, {"show_question_async", 1},
+    {"show_error", 2}};
+constexpr WaitingBuiltinRow kInputDialogRows[] = {
+    {"get_integer", 2}, {"get_integer_async", 2}, {"get_string", 2}, {"get_string_async", 2},
+    {"get_login_async", 2}};
+constexpr WaitingBuiltinRow kFileDialogRows[] = {
+    {"get_open_filename", 2}, {"get_save_filename", 2}, {"get_open_filename_ext", 4},
+    {"get_save_filename_ext", 4}};
+// Waiting for window and display builtins: they put their functions in these rows.
+constexpr WaitingBuiltinRow kDisplayRows[] = {
+    {"display_get_dpi_x", 0},        {"display_get_dpi_y", 0},         {"display_set_gui_size", 2},
+    {"display_get_gui_width", 0},    {"display_get_gui_height", 0},    {"display_set_gui_maximise", 2},
+    {"display_set_gui_maximize", 2}};
+constexpr WaitingBuiltinRow kWindowFocusRow[] = {{"window_has_focus", 0}};
+
+template <size_t N>
+void AddWaiting(const WaitingBuiltinRow (&rows)[N]) {
+  Function_AddWaiting(rows, int(N));
+}
+
+}  // namespace
+
+void Platform_RegisterInteractionLeadRows() {
+  Platform_RegisterSplashRows();
+  Platform_RegisterShowRows();
+  AddWaiting(kMessageDialogRows);
+  Platform_RegisterInfoRows();
+  Platform_RegisterHighscoreRows();
+  Platform_RegisterMessageRows();
+  AddWaiting(kInputDialogRows);
+  Platform_RegisterGetColorRow();
+  AddWaiting(kFileDialogRows);
+  Platform_RegisterDirectoryRows();
+}
+
+void Platform_RegisterInteractionTailRows() { Platform_RegisterGpioRows(); }
+
+void InitPushFunctions() {
+  QuietConsole->Output("InitPushFunctions...\n");
+  Platform_RegisterPushRows();
+}
+
+void InitVexaFunctions() {
+  AchievementCache_Load();
+  Achievements_SetAvailable(false);
+  Input_RegisterVirtualKeyFunctions();
+  Platform_RegisterAchievementRows();
+  Platform_RegisterCloudRows();
+  Function_Add("Vexa_OpenURL", F_UrlOpen, 1);
+  Function_Add("Vexa_OpenURL_ext", F_UrlOpenExt, 2);
+  Function_Add("Vexa_OpenURL_full", F_UrlOpenExt, 3);
+  Function_Add("url_open", F_UrlOpen, 1);
+  Function_Add("url_open_ext", F_UrlOpenExt, 2);
+  Function_Add("url_open_full", F_UrlOpenExt, 3);
+  Function_Add("url_get_domain", F_UrlGetDomain, 1);
+  Platform_RegisterAdsRows();
+  Function_Add("shop_leave_rating", F_ShopLeaveRating, 4);
+  Function_Add("Vexa_GetTimer", F_GetTimer, 0);
+  Function_Add("Vexa_GetPlatform", F_Zero, 0);
+  Function_Add("Vexa_GetDevice", F_MinusOne, 0);
+  Function_Add("Vexa_GetCPUDetails", F_Zero, 0);
+  Function_Add("Vexa_GetConfig", F_OsGetConfig, 0);
+  Function_Add("Vexa_GetSessionKey", F_Zero, 0);
+  Function_Add("get_timer", F_GetTimer, 0);
+  Function_Add("os_get_config", F_OsGetConfig, 0);
+  Function_Add("os_get_info", F_OsGetInfo, 0);
+  Function_Add("os_get_language", F_OsGetLanguage, 0);
+  Function_Add("os_get_region", F_OsGetRegion, 0);
+  Function_Add("os_request_permission", F_OsPermission, 1);
+  Function_Add("os_check_permission", F_OsPermission, 1);
+  Function_Add("code_is_compiled", F_One, 0);
+  AddWaiting(kDisplayRows);
+  Platform_RegisterOpenFeintRows();
+  Input_RegisterVexaMouseFunctions();
+  Function_Add("Vexa_GetTiltX", F_Zero, 0);
+  Function_Add("Vexa_GetTiltY", F_Zero, 0);
+  Function_Add("Vexa_GetTiltZ", F_Zero, 0);
+  Function_Add("Vexa_IsKeypadOpen", F_Zero, 0);
+  Input_RegisterDeviceMouseFunctions();
+  Function_Add("device_get_tilt_x", F_Zero, 0);
+  Function_Add("device_get_tilt_y", F_Zero, 0);
+  Function_Add("device_get_tilt_z", F_Zero, 0);
+  Function_Add("device_is_keypad_open", F_Zero, 0);
+  Function_Add("Vexa_OSPauseEvent", F_OsIsPaused, 0);
+  Function_Add("os_is_paused", F_OsIsPaused, 0);
+  AddWaiting(kWindowFocusRow);
+  Function_Add("base64_encode", F_Base64Encode, 1);
+  Function_Add("base64_decode", F_Base64Decode, 1);
+  Function_Add("md5_string_unicode", F_Md5StringUnicode, 1);
+  Function_Add("md5_string_utf8", F_Md5StringUtf8, 1);
+  Function_Add("md5_file", F_Md5File, 1);
+  Function_Add("sha1_string_unicode", F_Sha1StringUnicode, 1);
+  Function_Add("sha1_string_utf8", F_Sha1StringUtf8, 1);
+  Function_Add("sha1_file", F_Sha1File, 1);
+  Function_Add("os_is_network_connected", F_OsIsNetworkConnected, 0);
+  Function_Add("os_powersave_enable", F_OsPowersaveEnable, 1);
+  Function_Add("os_lock_orientation", F_OsLockOrientation, 1);
+  Platform_RegisterAnalyticsRows();
+  Platform_RegisterWinPhoneRows();
+  Function_Add("twl_release_mode", F_ReleaseMode, 1);
+  Function_Add("application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1);
+  Function_Add("application_get_position", F_ApplicationGetPosition, 0);
+  Function_Add("application_surface_enable", F_ApplicationSurfaceEnable, 1);
+  Function_Add("application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0);
+  Function_Add("vxg_player_run", F_PlayerRun, 4);
+  Function_Add("vxg_player_restarted", F_PlayerRestarted, 0);
+  Function_Add("vxg_player_launch_args", F_PlayerLaunchArgs, 0);
+  Function_Add("extension_stubfunc_real", F_Zero, 0);
+  Function_Add("extension_stubfunc_string", F_EmptyString, 0);
+  Platform_RegisterGenericStubRows();
+  // Waiting for script objects: their runtime's own rows register here.
+}
+
+void InitWin8Functions() { Platform_RegisterWin8Rows(); }
