@@ -7,6 +7,7 @@
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "gamedata/game_data.h"
+#include "input/dialogs.h"
 #include "input/input.h"
 #include "input/gesture.h"
 #include "input/input_events.h"
@@ -232,10 +233,60 @@ void Input_RegisterDeviceMouseFunctions() {
   Function_Add("device_mouse_y_to_gui", F_DeviceMouseYToGUI, 1);
 }
 
-// Waiting for dialogs: their rows (show_message, get_string, ...) lead the family.
-// Waiting for platform registration: its splash and high-score rows come with them. Until
-// then the interaction family is the input groups alone.
+namespace {
+
+// Rows of the family that belong to subsystems not part of this build yet; they keep
+// their place in the order with F_Unsupported until those subsystems take them over.
+// Waiting for splash image: the splash rows.
+constexpr WaitingBuiltinRow kSplashRows[] = {
+    {"splash_set_caption", 1}, {"splash_set_fullscreen", 1}, {"splash_set_border", 1},
+    {"splash_set_size", 2},    {"splash_set_adapt", 1},      {"splash_set_top", 1},
+    {"splash_set_color", 1},   {"splash_set_main", 1},       {"splash_set_scale", 1},
+    {"splash_set_cursor", 1},  {"splash_set_interrupt", 1},  {"splash_set_stop_key", 1},
+    {"splash_set_stop_mouse", 1}, {"splash_show_video", 2},  {"splash_show_image", 2},
+    {"splash_show_text", 2},   {"show_image", 3},            {"show_video", 3},
+    {"show_text", 4},
+};
+// Waiting for platform registration: the game information rows.
+constexpr WaitingBuiltinRow kInfoRows[] = {{"show_info", 0}, {"load_info", 1}};
+// Waiting for high scores: the table's rows.
+constexpr WaitingBuiltinRow kHighScoreRows[] = {
+    {"highscore_show", 1},       {"highscore_set_background", 1}, {"highscore_set_border", 1},
+    {"highscore_set_font", 3},   {"highscore_set_strings", 3},    {"highscore_set_colors", 3},
+    {"highscore_show_ext", 7},   {"highscore_clear", 0},          {"highscore_add", 2},
+    {"highscore_add_current", 0}, {"highscore_value", 1},         {"highscore_name", 1},
+    {"draw_highscore", 4},
+};
+// Waiting for platform registration: the message and menu rows it answers with defaults.
+constexpr WaitingBuiltinRow kMessageStyleRows[] = {
+    {"show_message_ext", 4},  {"message_background", 1},  {"message_button", 1},
+    {"message_alpha", 1},     {"message_text_font", 4},   {"message_button_font", 4},
+    {"message_input_font", 4}, {"message_mouse_color", 1}, {"message_input_color", 1},
+    {"message_position", 2},  {"message_size", 2},        {"message_caption", 2},
+    {"show_menu", 2},         {"show_menu_pos", 4},
+};
+// Waiting for platform registration: the colour picker and the folder dialogs.
+constexpr WaitingBuiltinRow kColourRows[] = {{"get_color", 1}};
+constexpr WaitingBuiltinRow kFolderRows[] = {{"get_directory", 1}, {"get_directory_alt", 2}};
+
+template <size_t N>
+void AddWaiting(const WaitingBuiltinRow (&rows)[N]) {
+  Function_AddWaiting(rows, int(N));
+}
+
+}  // namespace
+
+// The dialogs lead the family, among the splash, high-score and message rows.
 void InitInteractionFunctions() {
+  AddWaiting(kSplashRows);
+  Dialogs_RegisterMessageRows();
+  AddWaiting(kInfoRows);
+  AddWaiting(kHighScoreRows);
+  AddWaiting(kMessageStyleRows);
+  Dialogs_RegisterInputRows();
+  AddWaiting(kColourRows);
+  Dialogs_RegisterFileRows();
+  AddWaiting(kFolderRows);
   Input_RegisterKeyboardMouseFunctions();
   if (Game_IsVersion2()) Input_RegisterVirtualKeyboardFunctions();
   else Input_RegisterJoystickFunctions();

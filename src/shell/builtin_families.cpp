@@ -23,6 +23,7 @@
 #include "scene/game_builtins.h"
 #include "scene/layer.h"
 #include "scene/legacy_tiles.h"
+#include "shell/main_window.h"
 #include "vm/vm.h"
 
 // Each step is announced on the quiet console before its families register. Families
@@ -52,6 +53,9 @@ void InitTWLFunctions() {
   QuietConsole->Output("Misc..\n");
   InitMiscFunctions();
   VM_RegisterBuiltins();  // takes over the family's call-stack row
+  // The main window takes over the graphic family's window and display rows and the
+  // misc family's window handle, device and title rows.
+  Window_RegisterBuiltins();
   QuietConsole->Output("DS..\n");
   InitDSFunctions();
   QuietConsole->Output("Sound..\n");
@@ -69,7 +73,9 @@ void InitTWLFunctions() {
   // Waiting for Steam: its family registers here.
   QuietConsole->Output("Vexa..\n");
   Input_RegisterVirtualKeyFunctions();  // the first rows of the platform family
-  // Waiting for platform registration: the rest of its families follow here.
+  // Waiting for platform registration: the rest of its families follow here, among them
+  // the window's rows in their places (Window_RegisterGUIFunctions after the OS rows,
+  // Window_RegisterFocusFunction after the pause rows).
   InitLayerFunctions();
   QuietConsole->Output("Fini\n");
   // Registration put the checked vertex writers in; release mode may switch them later.

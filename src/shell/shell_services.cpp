@@ -17,6 +17,7 @@
 #include "files/ini_file.h"
 #include "files/files_services.h"
 #include "gamedata/game_data.h"
+#include "gamedata/gamedata_services.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_device.h"
 #include "gfx/surface.h"
@@ -118,12 +119,7 @@ constexpr ShellServices kDefault = {
     .pauseEvent = [] { Service_Unsupported("achievement cache"); },
     .platformFrameTick = [] { Service_Unsupported("achievement cache"); },
     .achievementCacheWrite = [] { Service_Unsupported("achievement cache"); },
-    .setFullscreen =
-        [](bool on) {
-          Service_Unsupported("window operations");
-          g_GRDisplay.fullscreenRequested = on;
-          g_MainWindow.resetCountdown = 1;
-        },
+    .setFullscreen = Window_SetFullscreen,
     .legacySoundStopAll = [] { Service_Unsupported("legacy sound"); },
     .legacySoundFree = [] { Service_Unsupported("legacy sound"); },
     .networkService = [] { Service_Unsupported("networking"); },
@@ -235,6 +231,7 @@ void InstallSceneServices() {
   s.wait = [](int64_t micros) { Timing_Wait(micros); };
   s.inputClear = IO_Clear;
   s.virtualKeysFreeAll = VirtualKey_FreeAll;
+  s.setWindowCursor = Window_SetCursor;
   s.mouseWindowPosition = [](int32_t* x, int32_t* y) {
     *x = IO_MouseWindowX(0);
     *y = IO_MouseWindowY(0);
@@ -249,7 +246,14 @@ void InstallInputServices() {
     if (g_MainWindow.handle) win::InjectKey(g_MainWindow.handle, scancode, down);
   };
   s.windowActive = Window_IsActive;
+  s.windowCaption = [] { return Window_GetCaption().c_str(); };
   Input_SetServices(s);
+}
+
+void InstallGamedataServices() {
+  GamedataServices s = Gamedata_GetServices();
+  s.setWindowColour = Window_SetColour;
+  Gamedata_SetServices(s);
 }
 
 void InstallVMServices() {
@@ -280,6 +284,7 @@ void Shell_InstallServices() {
   InstallGfxServices();
   InstallSceneServices();
   InstallInputServices();
+  InstallGamedataServices();
   InstallVMServices();
   VM_InstallServices();
   Draw_InstallServices();
