@@ -38,7 +38,7 @@ protected:
   static double Real(const char* name, const std::vector<double>& values = {}) {
     std::vector<RValue> args = testsupport::RealArgs(values);
     RValue r = testsupport::CallBuiltin(name, args);
-    const double d = RValue_ToReal(&r);
+    const double d = r.Kind() == VALUE_UNDEFINED ? 0.0 : RValue_ToReal(&r);  // setters answer nothing
     RValue_Free(&r);
     for (RValue& a : args) RValue_Free(&a);
     return d;
@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(WindowBuiltins, DisplayResetTakesASupportedLevelModulo256AndResetsThisFrame) {
-  g_GRDisplay.multisampleSupport = 0x4 | 0x10;  // 2 and 4 samples
+  g_GRDisplay.multisampleSupport = 2 | 4;  // 2 and 4 samples
   struct Case {
     double level;
     int used;
