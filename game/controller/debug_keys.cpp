@@ -55,11 +55,10 @@ CInstance* NewTransition(CInstance* self) {
                                float(get(self, v_depth).Real()), o_transition);
 }
 
-// Waiting for dialogs: the question is asked in a message box with Yes and No; until they
-// land it is logged and taken as answered No, so nothing is started or deleted.
-bool AskYes(const char* question) {
-  show_debug_message(question);
-  return false;
+// The question in a box with Yes and No; a box that cannot be shown answers No, so nothing
+// is started or deleted unasked.
+bool AskYes(CInstance* self, CInstance* other, const char* question) {
+  return truthy(call(b_show_question, self, other, question));
 }
 
 // Keys 1 to 5: distraction step k on or off; the room restarts unless Ctrl is held.
@@ -198,7 +197,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_118) {
     once = 1;
     question = "Recording one GIF for this puzzle and solution. Proceed?";
   }
-  if (!AskYes(question)) return;
+  if (!AskYes(self, other, question)) return;
   CInstance* q = instance_create_depth(float(get(self, v_x).Real()), float(get(self, v_y).Real()), 0, o_autoQA);
   if (q) {
     set(q, v_gifrecord, gif);
@@ -224,7 +223,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_120) {
 // F10: delete the save file, after asking.
 GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_121) {
   GAME_FUNCTION();
-  if (Debug() && AskYes("Going to delete save file and settings. Proceed?")) {
+  if (Debug() && AskYes(self, other, "Going to delete save file and settings. Proceed?")) {
     call(twl_Script_delete_save_file, self, other);
   }
 }

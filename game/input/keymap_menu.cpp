@@ -27,9 +27,10 @@ bool Recording(CInstance* menu) { return menu && truthy(var(menu, v_recording));
 using input::Box;
 using input::InFocus;
 
-// Waiting for window and display builtins: window_has_focus answers here; until then the
-// game window counts as having the keyboard focus.
-bool WindowHasFocus() { return true; }
+// Keys pressed while another window has the keyboard are not the player's answer.
+bool WindowHasFocus(CInstance* self, CInstance* other) {
+  return truthy(call(b_window_has_focus, self, other));
+}
 
 // The "Cubes" background's blend: dark grey while recording.
 void BlendBackground(CInstance* self, CInstance* other, int32_t colour) {
@@ -104,7 +105,7 @@ GAME_EVENT(twl_Object_o_keymapmenu_Alarm_0) { GAME_FUNCTION(); }
 GAME_EVENT(twl_Object_o_keymapmenu_Step_1) {
   GAME_FUNCTION();
   var(self, v_animscale) = std::max(1.0, var(self, v_animscale).Real() - 0.4);
-  if (!truthy(var(self, v_recording)) || !WindowHasFocus()) return;
+  if (!truthy(var(self, v_recording)) || !WindowHasFocus(self, other)) return;
   if (eq(global(v_inputmethod), 0) || truthy(call(b_keyboard_check_released, self, other, vk_escape)) ||
       input::PadReleased(input::kPadStart)) {
     event_user(self, other, 1);

@@ -104,8 +104,8 @@ constexpr CoreServices kDefault = {
     }},
     .dialogs =
         {
-            // Waiting for dialogs: without a window to show it in, the report (already on
-            // the output console) is noted and the answer is Abort, so nothing ever blocks.
+            // Without the dialogs (parts linked without them) the report, already on the
+            // output console, is noted and the answer is Abort, so nothing ever blocks.
             .codeError =
                 [](const char*, bool) {
                   DebugConsole->Output("Code Error dialog: no dialog layer installed, answering Abort\n");

@@ -1,12 +1,16 @@
 // Rows of the miscellaneous family whose builtins belong to subsystems not part of this
-// build yet: the DLL calls, the GIF recorder, the window and clipboard builtins. Each
-// reports itself once (Builtin_ReportUnsupported) and gives the least answer its callers
-// cope with; the owning subsystem puts its own routine in the row with Function_Replace
-// after registration, so the family's order and row numbers stay as they are. The
-// call-stack row is the interpreter's (VM_RegisterBuiltins replaces it).
+// build yet or to layers above this one: the DLL calls, the GIF recorder, the window's
+// handle, device and title. Each reports itself once (Builtin_ReportUnsupported) and
+// gives the least answer its callers cope with; the owner puts its own routine in the
+// row with Function_Replace after registration, so the family's order and row numbers
+// stay as they are. The call-stack row is the interpreter's (VM_RegisterBuiltins replaces
+// it), the window rows the main window's (Window_RegisterBuiltins). The clipboard and the
+// process priority are answered here.
 #include "core/builtins.h"
 #include "core/rvalue.h"
 #include "data/misc_internal.h"
+#include "platform/process.h"
+#include "platform/window.h"
 
 // Waiting for DLL calls: no library is ever loaded, so every definition fails (-1) and
 // every call answers 0, as a call of an unknown definition does.
@@ -20,8 +24,8 @@ static BUILTIN(F_ExternalCall) {
 }
 static BUILTIN(F_ExternalFree) { Builtin_ReportUnsupported(); }
 
-// Waiting for window and display builtins: no native window or device handle to hand
-// out, no process priority or application title to set.
+// Without the main window (parts linked without the shell) there is no window or device
+// handle to hand out and no title to set.
 static BUILTIN(F_WindowHandle) {
   Builtin_ReportUnsupported();
   RValue_SetPtr(&result, nullptr);
@@ -30,19 +34,22 @@ static BUILTIN(F_WindowDevice) {
   Builtin_ReportUnsupported();
   RValue_SetPtr(&result, nullptr);
 }
-static BUILTIN(F_SetProgramPriority) { Builtin_ReportUnsupported(); }
 static BUILTIN(F_SetApplicationTitle) { Builtin_ReportUnsupported(); }
 
-// Waiting for clipboard: it is always empty.
-static BUILTIN(F_ClipboardHasText) {
-  Builtin_ReportUnsupported();
-  RValue_SetBool(&result, false);
+// 1 to 3 raise the process's priority, -1 to -3 lower it; anything else is normal.
+static BUILTIN(F_SetProgramPriority) { os::SetProgramPriority(VXGI32(arg, 0)); }
+
+// The clipboard's text, UTF-8 both ways.
+static BUILTIN(F_ClipboardHasText) { RValue_SetReal(&result, win::ClipboardHasText() ? 1.0 : 0.0); }
+static BUILTIN(F_ClipboardSetText) {
+  if (argc < 1) {
+    RValue_SetReal(&result, 0.0);
+    return;
+  }
+  const char* text = VXGS(arg, 0);
+  win::SetClipboardText(text ? text : "");
 }
-static BUILTIN(F_ClipboardSetText) { Builtin_ReportUnsupported(); }
-static BUILTIN(F_ClipboardGetText) {
-  Builtin_ReportUnsupported();
-  RValue_SetString(&result, "");
-}
+static BUILTIN(F_ClipboardGetText) { RValue_SetString(&result, win::GetClipboardText().c_str()); }
 
 // Without the interpreter (parts linked without it) the call stack is empty.
 static BUILTIN(F_DebugGetCallstack) {

@@ -232,7 +232,8 @@ BUILTIN(F_DrawPath) {
 using WaitingRow = WaitingBuiltinRow;
 void AddWaiting(const WaitingRow* rows, size_t count) { Function_AddWaiting(rows, int(count)); }
 
-// Waiting for window and display builtins: they put their functions in these rows.
+// The window and display rows: the main window puts its functions in them
+// (Window_RegisterBuiltins).
 constexpr WaitingRow kDisplayRows[] = {
     {"display_get_width", 0},
     {"display_get_height", 0},

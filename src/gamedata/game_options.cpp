@@ -11,6 +11,7 @@
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "gamedata/game_data.h"
+#include "gamedata/gamedata_services.h"
 
 GameOptions g_GameOptions;
 GameGlobals g_GameGlobals;
@@ -146,7 +147,7 @@ bool Options_Load(const DataImage& image, const Chunk& chunk) {
     o.errorsAbort = word(128) != 0;
     if (!ReadConstants(image, chunk, 144, word(140))) return false;
   }
-  // Waiting for window operations: the window colour (made opaque) is applied here.
+  Gamedata_GetServices().setWindowColour(o.windowColour);
   Publish();
   return true;
 }

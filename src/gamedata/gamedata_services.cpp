@@ -7,6 +7,7 @@ namespace {
 constexpr GamedataServices kDefault = {
     .runBytecode = [](CCode*, CInstance*, CInstance*, RValue*, int,
                       RValue*) { Service_Unsupported("bytecode interpreter"); },
+    .setWindowColour = [](uint32_t) { Service_Unsupported("window operations"); },
 };
 
 GamedataServices g_live = kDefault;

@@ -12,6 +12,11 @@ constexpr InputServices kDefault = {
           Service_Unsupported("main window");
           return true;
         },
+    .windowCaption =
+        [] {
+          Service_Unsupported("main window");
+          return "";
+        },
 };
 
 InputServices g_live = kDefault;

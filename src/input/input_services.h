@@ -13,6 +13,8 @@ struct InputServices {
   void (*postKey)(int scancode, bool down);
   // Whether the main window is the active one (controllers are read only then); true.
   bool (*windowActive)();
+  // The main window's caption, the title of the dialogs; "".
+  const char* (*windowCaption)();
 };
 const InputServices& InputServices_Default();
 const InputServices& Input_GetServices();

@@ -7,23 +7,15 @@
 #include "core/builtins.h"
 #include "core/console.h"
 #include "files/achievement_cache.h"
+#include "input/dialogs.h"
 #include "input/input_builtins.h"
 #include "input/platform_internal.h"
 #include "input/virtual_keys.h"
 
 namespace {
 
-// Waiting for dialogs: they put their functions in these rows.
-constexpr WaitingBuiltinRow kMessageDialogRows[] = {
-    {"show_message", 1}, {"show_question", 1}, {"show_message_async", 1}, {"show_question_async", 1},
-    {"show_error", 2}};
-constexpr WaitingBuiltinRow kInputDialogRows[] = {
-    {"get_integer", 2}, {"get_integer_async", 2}, {"get_string", 2}, {"get_string_async", 2},
-    {"get_login_async", 2}};
-constexpr WaitingBuiltinRow kFileDialogRows[] = {
-    {"get_open_filename", 2}, {"get_save_filename", 2}, {"get_open_filename_ext", 4},
-    {"get_save_filename_ext", 4}};
-// Waiting for window and display builtins: they put their functions in these rows.
+// The main window's rows: they hold their places here and the shell puts its functions in
+// them (Window_RegisterBuiltins) once every family is registered.
 constexpr WaitingBuiltinRow kDisplayRows[] = {
     {"display_get_dpi_x", 0},        {"display_get_dpi_y", 0},         {"display_set_gui_size", 2},
     {"display_get_gui_width", 0},    {"display_get_gui_height", 0},    {"display_set_gui_maximise", 2},
@@ -40,13 +32,13 @@ void AddWaiting(const WaitingBuiltinRow (&rows)[N]) {
 void Platform_RegisterInteractionLeadRows() {
   Platform_RegisterSplashRows();
   Platform_RegisterShowRows();
-  AddWaiting(kMessageDialogRows);
+  Dialogs_RegisterMessageRows();
   Platform_RegisterInfoRows();
   Platform_RegisterHighscoreRows();
   Platform_RegisterMessageRows();
-  AddWaiting(kInputDialogRows);
+  Dialogs_RegisterInputRows();
   Platform_RegisterGetColorRow();
-  AddWaiting(kFileDialogRows);
+  Dialogs_RegisterFileRows();
   Platform_RegisterDirectoryRows();
 }
 

@@ -5,6 +5,7 @@
 // per box in order. Without a scripted answer a headless box takes its Cancel, No or
 // Abort button, never OK.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,3 +43,55 @@ typedef int (*DialogAnswerHook)(const DialogRequest& request);
 void Dialog_SetAnswerHook(DialogAnswerHook hook);
 // Forgets how many scripted answers of VX_DIALOG_ANSWER were used.
 void Dialog_ResetScript();
+
+// ---- dialogs that answer with text ------------------------------------------------------
+// A message, a yes/no question, a line of text, a user name with a password, or a file to
+// open or save. On a desktop the text, login and file dialogs run zenity (started from an
+// argument vector, never a shell) and the message and question fall back to the boxes
+// above; without zenity they answer Cancel with a line in the log. Headless they print
+// and take the scripted answer: "ok", "yes", "no", "cancel", or "ok=" followed by the text
+// (for the login "ok=" user name, a tab, password; for the file dialogs the path).
+// Without one a headless dialog answers Cancel or No (a message OK).
+enum class DialogInputKind { Message, Question, Text, Login, OpenFile, SaveFile };
+
+struct DialogInput {
+  DialogInputKind kind = DialogInputKind::Text;
+  std::string caption;
+  std::string prompt;
+  std::string defaultText;    // the default answer, user name or file name
+  std::string defaultSecret;  // the login's default password: never printed
+  std::string filter;         // file dialogs: "description|pattern;pattern|description|..."
+  std::string folder;         // file dialogs: the initial folder; "" none
+  DialogInput() = default;
+  DialogInput(const DialogInput&) = default;
+  DialogInput& operator=(const DialogInput&) = default;
+  ~DialogInput();  // wipes the password
+};
+
+struct DialogInputAnswer {
+  bool ok = false;     // OK or Yes
+  std::string text;    // the typed text, user name or chosen path
+  std::string secret;  // the login's password
+  DialogInputAnswer() = default;
+  DialogInputAnswer(const DialogInputAnswer&) = delete;
+  DialogInputAnswer& operator=(const DialogInputAnswer&) = delete;
+  ~DialogInputAnswer();  // wipes the password
+};
+
+// Overwrites the bytes of a text that held a password, then empties it.
+void Dialog_Wipe(std::string& text);
+void Dialog_Wipe(void* bytes, size_t size);
+
+// Shows the dialog and waits for the answer.
+void Dialog_Input(const DialogInput& request, DialogInputAnswer* answer);
+
+// A dialog shown while the game runs on: started now, polled each frame until answered.
+struct DialogJob;
+DialogJob* DialogJob_Start(const DialogInput& request);
+// True once the dialog was answered; `answer` is filled then (and only then).
+bool DialogJob_Poll(DialogJob* job, DialogInputAnswer* answer);
+// Frees the job; a dialog still on screen is closed.
+void DialogJob_Free(DialogJob* job);
+
+// Whether zenity can be run (looked up in PATH once).
+bool Dialog_HaveZenity();

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,20 @@ bool SpawnProgram(const std::string& program, const std::vector<std::string>& ar
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+bool SetProgramPriority(int level) {
+  int nice = 0;
+  switch (level) {
+    case 1: nice = -5; break;
+    case 2: nice = -10; break;
+    case 3: nice = -15; break;
+    case -1: nice = 5; break;
+    case -2: nice = 10; break;
+    case -3: nice = 19; break;
+    default: break;
+  }
+  return setpriority(PRIO_PROCESS, 0, nice) == 0;
 }
 
 bool OpenDocument(const std::string& target) {

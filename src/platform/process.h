@@ -15,6 +15,12 @@ std::vector<std::string> SplitArguments(const std::string& text);
 bool SpawnProgram(const std::string& program, const std::vector<std::string>& args,
                   const std::string& folder, bool wait, void (*pump)() = nullptr);
 
+// The process's scheduling priority for a level from -3 (idle) to 3 (highest): 1 above
+// normal, 2 high, 3 the highest this user may take (a real-time scheduler is never asked
+// for), -1 below normal, -2 low, -3 idle; anything else normal. Raising it may need
+// rights the user lacks: the priority then stays as it was. False when it was not set.
+bool SetProgramPriority(int level);
+
 // Opens a document with the desktop's handler (xdg-open): only an existing file or an
 // http(s) URL is passed on. False when refused or not started.
 bool OpenDocument(const std::string& target);

@@ -580,6 +580,51 @@ int GetDisplayIndex(Handle w) {
   return S.driver->displayIndex(w);
 }
 
+std::vector<Rect> GetDisplayRects() {
+  std::vector<Rect> out;
+  if (!S.driver) return out;
+  if (S.driver->displayRects) {
+    Rect r[16];
+    const int n = S.driver->displayRects(r, 16);
+    out.assign(r, r + std::clamp(n, 0, 16));
+  }
+  if (out.empty()) {
+    int w = 0, h = 0;
+    GetScreenSize(&w, &h);
+    out.push_back({0, 0, w, h});
+  }
+  return out;
+}
+
+void GetDisplayDpi(float* x, float* y) {
+  *x = *y = 96.0f;
+  float dx = 0, dy = 0;
+  if (S.driver && S.driver->displayDpi && S.driver->displayDpi(&dx, &dy) && dx > 0 && dy > 0) {
+    *x = dx;
+    *y = dy;
+  }
+}
+
+namespace {
+std::string g_ownClipboard;  // drivers without a system clipboard
+}  // namespace
+
+bool ClipboardHasText() {
+  if (S.driver && S.driver->clipboardHasText) return S.driver->clipboardHasText();
+  return !g_ownClipboard.empty();
+}
+
+std::string GetClipboardText() {
+  if (S.driver && S.driver->clipboardGetText) return S.driver->clipboardGetText();
+  return g_ownClipboard;
+}
+
+bool SetClipboardText(const std::string& utf8) {
+  if (S.driver && S.driver->clipboardSetText) return S.driver->clipboardSetText(utf8);
+  g_ownClipboard = utf8;
+  return true;
+}
+
 bool SetDisplayMode(const DisplayMode& want, bool testOnly) {
   if (!S.driver || !S.driver->closestMode) return false;
   DisplayMode cur;

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace win {
 
@@ -152,6 +153,18 @@ int GetDisplayIndex(Handle w);                      // the display showing most 
 // Fields of 0 or less are left as they are. With testOnly nothing changes. Returns
 // true when the mode exists (and was chosen for the next fullscreen switch).
 bool SetDisplayMode(const DisplayMode& mode, bool testOnly);
+// Desktop rectangles of every display, first to last (the primary screen alone when the
+// driver cannot list them; nothing without a driver).
+std::vector<Rect> GetDisplayRects();
+// Logical pixels per inch of the primary display; 96 x 96 when the system cannot say.
+void GetDisplayDpi(float* x, float* y);
+
+// ---- clipboard -------------------------------------------------------------------------
+// The system clipboard's text, UTF-8 both ways. Drivers without one (null, no video) keep
+// a clipboard inside the process, so copy and paste still pair up within the run.
+bool ClipboardHasText();
+std::string GetClipboardText();            // "" when there is no text
+bool SetClipboardText(const std::string& utf8);  // "" empties the clipboard
 
 // ---- touch ------------------------------------------------------------------------------
 // Each finger on the window takes the lowest free touch device 0..9 while it is down.

@@ -62,6 +62,14 @@ struct Driver {
   bool (*closestMode)(const DisplayMode& want, DisplayMode* got);
   int (*displayIndex)(Handle h);
   bool (*numLockOn)();  // the system's NumLock toggle; null: off
+  // The system clipboard's text (UTF-8); null: the layer keeps a clipboard of its own.
+  bool (*clipboardHasText)();
+  std::string (*clipboardGetText)();
+  bool (*clipboardSetText)(const std::string& utf8);
+  // Desktop rectangles of the displays, first to last; null: the primary screen alone.
+  int (*displayRects)(Rect* out, int max);
+  // Logical pixels per inch of the primary display; null: 96.
+  bool (*displayDpi)(float* x, float* y);
 };
 
 extern const Driver kSdlDriver;

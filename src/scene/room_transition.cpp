@@ -308,7 +308,7 @@ void GameStartInner() {
   g_Frame.roomFrame = 0;
   // Waiting for extensions: their initialisation functions run here (a failure stops the
   // start).
-  // Waiting for window operations: the cursor follows the cursor option here.
+  Scene_GetServices().setWindowCursor(g_GameOptions.showCursor ? 0 : -1);
   GR_State_SetInterpolation((Game_InfoFlags() & kInfo_Interpolate) != 0);
   Room_ClearRunTime(Room_Count());
   PersistentList_Free();
@@ -354,7 +354,7 @@ void GameEnd(bool runEvents) {
   Room_ClearRunTime(0);
   Room_SetCurrent(nullptr, -1);
   // Waiting for extensions: their finalisation functions run here.
-  // Waiting for window operations: the cursor returns to the default here.
+  Scene_GetServices().setWindowCursor(0);
   Audio_StopAll(true);
   GR_Text_ResetState();
   GR_State_SetDefaults();

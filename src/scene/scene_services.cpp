@@ -14,6 +14,7 @@ constexpr SceneServices kDefault = {
           *y = 0;
         },
     .virtualKeysFreeAll = [] { Service_Unsupported("input"); },
+    .setWindowCursor = [](int32_t) { Service_Unsupported("window operations"); },
 };
 
 SceneServices g_live = kDefault;

@@ -16,6 +16,9 @@ struct SceneServices {
   void (*mouseWindowPosition)(int32_t* x, int32_t* y);
   // Every room end frees the virtual keys; nothing.
   void (*virtualKeysFreeAll)();
+  // ---- the main window (shell) ----
+  // Sets the window's cursor to a cr_* constant (the game start and end); nothing.
+  void (*setWindowCursor)(int32_t cursor);
 };
 const SceneServices& SceneServices_Default();
 const SceneServices& Scene_GetServices();

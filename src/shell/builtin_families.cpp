@@ -25,6 +25,7 @@
 #include "scene/layer.h"
 #include "scene/legacy_tiles.h"
 #include "scene/particle.h"
+#include "shell/main_window.h"
 #include "vm/vm.h"
 
 // Each step is announced on the quiet console before its families register. Families
@@ -75,6 +76,10 @@ void InitTWLFunctions() {
   InitPushFunctions();
   InitVexaFunctions();
   InitWin8Functions();
+  // The main window takes over the graphic family's window and display rows, the misc
+  // family's window handle, device and title rows and the platform family's GUI-size,
+  // DPI and focus rows.
+  Window_RegisterBuiltins();
   InitLayerFunctions();
   QuietConsole->Output("Fini\n");
   // Registration put the checked vertex writers in; release mode may switch them later.

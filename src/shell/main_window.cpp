@@ -103,7 +103,7 @@ bool Window_Create(int width, int height) {
   win::Handle h2 = win::CreateWindow(d);
   if (!h2) return false;
   W.handle = h2;
-  win::SetTitle(h2, C.caption);
+  Window_SetCaption(C.caption.c_str());
 
   if ((C.flags & kFlagShowCursor) && C.optionShowCursor) {
     W.currentCursor = win::LoadSystemCursor(win::CURSOR_ARROW);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gfx/gr_device.h"  // the display's shared bytes (g_SharedSection)
 #include "platform/window.h"
@@ -30,6 +31,8 @@ struct MainWindowState {
   win::CursorHandle cursors[win::CURSOR_COUNT] = {};
   win::CursorHandle currentCursor = 0;
   int currentCursorConstant = 0;
+  std::string caption;                 // the title (UTF-8); the dialogs take it too
+  uint32_t colour = 0xFF000000u;       // window_set_colour's colour, made opaque
 };
 extern MainWindowState g_MainWindow;
 
@@ -61,3 +64,40 @@ void Window_PostQuit();
 void Window_TickResetCountdown();
 // Whether the window is the active one (MainWindowState::active).
 bool Window_IsActive();
+
+// ---- window operations (the window builtins act through these) -------------------------------
+void Window_SetCaption(const char* text);     // null or "": an empty caption
+const std::string& Window_GetCaption();
+void Window_SetColour(uint32_t colour);       // stored made opaque
+uint32_t Window_GetColour();                  // without the alpha
+// Records the cr_* constant; -22 to 0 select their system cursor (shown when the cursor
+// option is on); other values change nothing else.
+void Window_SetCursor(int cursor);
+int Window_GetCursor();
+// Into fullscreen the windowed size is remembered; the display reset of this frame
+// applies the switch.
+void Window_SetFullscreen(bool on);
+bool Window_GetFullscreen();
+void Window_SetPosition(int x, int y);        // the client area's top-left; not in fullscreen
+// Asks for a client size (both above 0); the display is reset 10 frames later unless the
+// window already has that size or is fullscreen.
+void Window_SetSize(int width, int height);
+void Window_SetRectangle(int x, int y, int width, int height);
+void Window_Center();                          // not in fullscreen
+void Window_SetMinWidth(int v);                // 0 or less: no limit
+void Window_SetMinHeight(int v);
+void Window_SetMaxWidth(int v);
+void Window_SetMaxHeight(int v);
+int Window_GetX();                             // client area's screen position
+int Window_GetY();
+int Window_GetWidth();                         // client size; 0 when it cannot be read
+int Window_GetHeight();
+void Window_SetMousePosition(int x, int y);    // client point; only while focused
+// Eight values per display: the rectangle clipped to it (zeros when apart), then the
+// display's own rectangle.
+std::vector<double> Window_GetVisibleRects(double left, double top, double right, double bottom);
+bool Window_HasFocus();
+
+// Puts the window and display builtins in the rows their families registered for them
+// (the graphic, misc and platform families').
+void Window_RegisterBuiltins();

@@ -19,6 +19,7 @@
 #include "files/ini_file.h"
 #include "files/files_services.h"
 #include "gamedata/game_data.h"
+#include "gamedata/gamedata_services.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_device.h"
 #include "gfx/surface.h"
@@ -120,12 +121,7 @@ constexpr ShellServices kDefault = {
     .pauseEvent = Platform_RegisterPause,
     .platformFrameTick = Platform_FrameTick,
     .achievementCacheWrite = AchievementCache_SaveAtShutdown,
-    .setFullscreen =
-        [](bool on) {
-          Service_Unsupported("window operations");
-          g_GRDisplay.fullscreenRequested = on;
-          g_MainWindow.resetCountdown = 1;
-        },
+    .setFullscreen = Window_SetFullscreen,
     .networkService = [] { Service_Unsupported("networking"); },
     .networkFree = [] { Service_Unsupported("networking"); },
     .debuggerPaused =
@@ -238,6 +234,7 @@ void InstallSceneServices() {
   s.wait = [](int64_t micros) { Timing_Wait(micros); };
   s.inputClear = IO_Clear;
   s.virtualKeysFreeAll = VirtualKey_FreeAll;
+  s.setWindowCursor = Window_SetCursor;
   s.mouseWindowPosition = [](int32_t* x, int32_t* y) {
     *x = IO_MouseWindowX(0);
     *y = IO_MouseWindowY(0);
@@ -252,7 +249,14 @@ void InstallInputServices() {
     if (g_MainWindow.handle) win::InjectKey(g_MainWindow.handle, scancode, down);
   };
   s.windowActive = Window_IsActive;
+  s.windowCaption = [] { return Window_GetCaption().c_str(); };
   Input_SetServices(s);
+}
+
+void InstallGamedataServices() {
+  GamedataServices s = Gamedata_GetServices();
+  s.setWindowColour = Window_SetColour;
+  Gamedata_SetServices(s);
 }
 
 void InstallVMServices() {
@@ -283,6 +287,7 @@ void Shell_InstallServices() {
   InstallGfxServices();
   InstallSceneServices();
   InstallInputServices();
+  InstallGamedataServices();
   InstallVMServices();
   VM_InstallServices();
   Draw_InstallServices();

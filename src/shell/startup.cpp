@@ -24,6 +24,7 @@
 #include "gfx/image.h"
 #include "gfx/surface.h"
 #include "gfx/texture.h"
+#include "input/dialogs.h"
 #include "input/input.h"
 #include "input/virtual_keys.h"
 #include "scene/draw_room.h"
@@ -175,6 +176,7 @@ void Shell_InstallCoreServices() {
   };
   s.shell.allocationFailed = [](const char* text) { Error_Fatal("%s", text); };
   s.files.readFile = LoadSave_ReadFileAnywhere;
+  s.dialogs.codeError = Dialogs_CodeError;
   Core_SetServices(s);
 }
 

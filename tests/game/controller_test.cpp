@@ -5,6 +5,7 @@
 // scripts, each as the running game has them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -331,10 +332,11 @@ TEST_F(ControllerTest, AudioGroupsLoadedAtStartAreAnnouncedOnce) {
 // ---- the display chain -------------------------------------------------------------------
 
 TEST_F(ControllerTest, CorrectedResolutionHoldsTheMinimumAndHandsOnToTheCamera) {
-  double width = 0, height = 0, cameraAlarm = 0, fromStart = 0;
+  double width = 0, height = 0, cameraAlarm = 0, fromStart = 0, display = 0;
   GameRun r = Run({}, [&](int frame) {
     CInstance* c = Controller();
     if (frame == 1) fromStart = get(c, v_alarm, 10).Real();
+    if (frame == 1) display = Builtin("display_get_width").Real();
     if (frame == 2) set(c, v_alarm, Value(1), 7);
     if (frame == 4) {
       width = var(c, v_targetwidth).Real();
@@ -346,12 +348,39 @@ TEST_F(ControllerTest, CorrectedResolutionHoldsTheMinimumAndHandsOnToTheCamera) 
   });
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(fromStart, 9);  // the watcher armed at 10 steps by the start-up, one step gone
-  // A window smaller than the minimum (no size known yet reads as 0) is set to it.
-  EXPECT_EQ(width, 960);
-  EXPECT_EQ(height, 540);
+  // The window (1280 x 720 fitted to the display's width) is above the minimum of
+  // 960 x 540, so its own size becomes the target.
+  const double expected = std::min(1280.0, display);
+  ASSERT_GE(expected, 960);
+  EXPECT_EQ(width, expected);
+  EXPECT_EQ(height, 720);
   EXPECT_GT(cameraAlarm, 0);
   EXPECT_LE(cameraAlarm, 3);
-  EXPECT_NE(r.output.find("Corrected resolution to 960x540"), std::string::npos);
+  EXPECT_NE(r.output.find("Corrected resolution to " + std::to_string(int(expected)) + "x720"), std::string::npos)
+      << r.output;
+}
+
+// The window opens at the game's 1280 x 720, narrowed to the display's width when that is
+// less (the headless display is 1024 wide), and the game reads that size back.
+TEST_F(ControllerTest, TheWindowOpensAtTheSizeTheGameAsksFor) {
+  double width = 0, height = 0, fullscreen = -1, display = 0;
+  std::string caption;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame != 40) return false;
+    width = Builtin("window_get_width").Real();
+    height = Builtin("window_get_height").Real();
+    fullscreen = Builtin("window_get_fullscreen").Real();
+    display = Builtin("display_get_width").Real();
+    caption = Builtin("window_get_caption").Text();
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_GT(display, 0);
+  EXPECT_EQ(width, std::min(1280.0, display));
+  EXPECT_EQ(height, 720);
+  EXPECT_EQ(fullscreen, 0);
+  EXPECT_EQ(caption, "Glimmerfold");
+  EXPECT_EQ(r.output.find("Corrected resolution to 0x"), std::string::npos) << r.output;
 }
 
 // ---- the screenshot key ----------------------------------------------------------------------

@@ -299,3 +299,43 @@ TEST(WindowX11, OpensAtTheRequestedSizeWithTheCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- clipboard ------------------------------------------------------------------------------
+class ClipboardDrivers : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ClipboardDrivers, Utf8TextRoundTripsAndEmptyTextEmptiesIt) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("VX_WINDOW_DRIVER", GetParam(), 1);
+  ASSERT_TRUE(win::Init());
+  unsetenv("VX_WINDOW_DRIVER");
+  const std::string text = "gr\xC3\xBC\xC3\x9F \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC\nline two";
+  EXPECT_TRUE(win::SetClipboardText(text));
+  EXPECT_TRUE(win::ClipboardHasText());
+  EXPECT_EQ(win::GetClipboardText(), text);
+  win::SetClipboardText("");
+  EXPECT_FALSE(win::ClipboardHasText());
+  EXPECT_EQ(win::GetClipboardText(), "");
+  win::Shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ClipboardDrivers, ::testing::Values("sdl", "null"));
+
+TEST(DisplayRects, EveryDisplayHasARectangleAndTheDpiIsPositive) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ASSERT_TRUE(win::Init());
+  const std::vector<win::Rect> rects = win::GetDisplayRects();
+  ASSERT_FALSE(rects.empty());
+  int sw = 0, sh = 0;
+  win::GetScreenSize(&sw, &sh);
+  EXPECT_EQ(rects[0].right - rects[0].left, sw);
+  EXPECT_EQ(rects[0].bottom - rects[0].top, sh);
+  float x = 0, y = 0;
+  win::GetDisplayDpi(&x, &y);
+  EXPECT_GT(x, 0);
+  EXPECT_GT(y, 0);
+  win::Shutdown();
+}
+
+}  // namespace

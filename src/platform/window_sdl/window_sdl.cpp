@@ -326,13 +326,38 @@ int DisplayIndex(Handle h) {
   return w ? SDL_GetWindowDisplayIndex(w) : -1;
 }
 
+bool ClipboardHasText() { return SDL_HasClipboardText() == SDL_TRUE; }
+
+std::string ClipboardGetText() {
+  char* text = SDL_GetClipboardText();
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+bool ClipboardSetText(const std::string& utf8) { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+
+int DisplayRects(Rect* out, int max) {
+  const int n = SDL_GetNumVideoDisplays();
+  int k = 0;
+  for (int i = 0; i < n && k < max; ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+    out[k++] = {r.x, r.y, r.x + r.w, r.y + r.h};
+  }
+  return k;
+}
+
+bool DisplayDpi(float* x, float* y) { return SDL_GetDisplayDPI(0, nullptr, x, y) == 0; }
+
 }  // namespace
 
 const Driver kSdlDriver = {
     "sdl", Init, Quit, Create, Destroy, Show, Raise, SetTitle, SetStyle, GetClientSize,
     GetPosition, SetPosSize, Minimize, Restore, IsMinimized, SetFullscreen, SetSizeLimits,
     SetFocus, HasFocus, Poll, Inject, GetCursorPos, SetCursorPos, CaptureMouse, SetCursor,
-    ScreenSize, CurrentMode, ClosestMode, DisplayIndex, NumLockOn};
+    ScreenSize, CurrentMode, ClosestMode, DisplayIndex, NumLockOn, ClipboardHasText, ClipboardGetText,
+    ClipboardSetText, DisplayRects, DisplayDpi};
 
 void* SdlWindowOf(Handle h) { return ActiveDriver() == &kSdlDriver ? Find(h) : nullptr; }
 
