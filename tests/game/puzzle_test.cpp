@@ -40,22 +40,30 @@ protected:
     if (frame == at) IO_OnMouseDown(1, x, y);
     if (frame == at + 1) IO_OnMouseUp(1, x, y);
   }
-  // The window point that shows a room point: the pointer is moved to a known window
-  // point first (Calibrate in frames 1 and 2), and the room point it lands on gives the
-  // scale of the view.
+  // The window point that shows a room point: the pointer is moved to two known window
+  // points first (Calibrate in frames 1 to 3, before a test leaves the start room), and
+  // the room points they land on give the view's scale and offset (a window narrowed by
+  // the display letterboxes the view).
   static void Calibrate(int frame) {
+    CInstance* k = instance_find(o_KORVATEL, 0);
     if (frame == 1) IO_OnMouseMove(100, 100);
     if (frame == 2) {
-      CInstance* k = instance_find(o_KORVATEL, 0);
-      s_scaleX = get(k, v_mouse_x).Real() / 100;
-      s_scaleY = get(k, v_mouse_y).Real() / 100;
+      s_offX = get(k, v_mouse_x).Real();
+      s_offY = get(k, v_mouse_y).Real();
+      IO_OnMouseMove(300, 300);
+    }
+    if (frame == 3) {
+      s_scaleX = (get(k, v_mouse_x).Real() - s_offX) / 200;
+      s_scaleY = (get(k, v_mouse_y).Real() - s_offY) / 200;
+      s_offX -= 100 * s_scaleX;
+      s_offY -= 100 * s_scaleY;
     }
   }
   static void ToWindow(double rx, double ry, int* wx, int* wy) {
-    *wx = int(std::lround(rx / s_scaleX));
-    *wy = int(std::lround(ry / s_scaleY));
+    *wx = int(std::lround((rx - s_offX) / s_scaleX));
+    *wy = int(std::lround((ry - s_offY) / s_scaleY));
   }
-  static inline double s_scaleX = 1, s_scaleY = 1;
+  static inline double s_scaleX = 1, s_scaleY = 1, s_offX = 0, s_offY = 0;
   static bool Has(const std::string& output, const std::string& line) {
     return output.find(line) != std::string::npos;
   }

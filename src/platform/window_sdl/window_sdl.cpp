@@ -2,6 +2,7 @@
 // Windows are created OpenGL-capable so the GL device can make its context on them.
 #include <SDL.h>
 
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/keep_libraries.h"
@@ -155,7 +156,12 @@ void SetSizeLimits(Handle h, int minW, int minH, int maxW, int maxH) {
 void SetFocus(Handle h) { if (SDL_Window* w = Find(h)) SDL_SetWindowInputFocus(w); }
 bool HasFocus(Handle h) {
   SDL_Window* w = Find(h);
-  return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS);
+  if (!w) return false;
+  // Drivers without a display have no window manager to hand the keyboard around: their
+  // windows are the only ones input reaches.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return true;
+  return (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 int ButtonOf(Uint8 b) {
