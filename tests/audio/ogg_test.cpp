@@ -1,8 +1,6 @@
 // Ogg Vorbis: the whole decode against the reference decoder (oggdec), and the streaming
 // threads against the whole decode. Fixtures are encoded at test time with oggenc.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <memory>
@@ -14,22 +12,19 @@
 #include "audio/audio_ogg.h"
 #include "audio_test_util.h"
 #include "files/loadsave.h"
+#include "support/run_program.h"
 #include "support/test_support.h"
-
-extern char** environ;
 
 namespace {
 
-// Runs a tool with an argument vector (never a shell); its exit code, -1 when it can't start.
-int RunTool(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+// A streaming source is playing with both of its blocks queued and none used up: mixing
+// now cannot overtake the thread that refills it.
+bool StreamAhead(int src) {
+  int state = 0, processed = 0, queued = 0;
+  alGetSourcei(src, AL_SOURCE_STATE, &state);
+  alGetSourcei(src, AL_BUFFERS_PROCESSED, &processed);
+  alGetSourcei(src, AL_BUFFERS_QUEUED, &queued);
+  return state == AL_PLAYING && processed == 0 && queued >= 2;
 }
 
 // The PCM bytes of a WAVE file's "data" chunk.
@@ -60,8 +55,8 @@ protected:
         audiotest::PutU16(pcm, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767))));
       }
     testsupport::WriteFile(dir.file("in.wav"), audiotest::MakeWave(chans, 48000, 16, pcm));
-    if (RunTool({"oggenc", "-Q", "-o", dir.file("x.ogg"), dir.file("in.wav")}) != 0 ||
-        RunTool({"oggdec", "-Q", "-o", dir.file("ref.wav"), dir.file("x.ogg")}) != 0)
+    if (testsupport::RunProgram({"oggenc", "-Q", "-o", dir.file("x.ogg"), dir.file("in.wav")}, nullptr) != 0 ||
+        testsupport::RunProgram({"oggdec", "-Q", "-o", dir.file("ref.wav"), dir.file("x.ogg")}, nullptr) != 0)
       GTEST_SKIP() << "oggenc/oggdec (vorbis-tools) are needed to make the fixtures";
     ogg = testsupport::ReadFile(dir.file("x.ogg"));
     reference = WaveData(testsupport::ReadFile(dir.file("ref.wav")));
@@ -272,11 +267,7 @@ TEST_P(OggTrackPosition, FollowsTheMix) {
   int mixed = 0, checks = 0;
   for (int guard = 0; guard < 40000 && mixed < until; ++guard) {
     // Mix only while both blocks are queued, so the stream thread never falls behind.
-    int state = 0, processed = 0, queued = 0;
-    alGetSourcei(src, AL_SOURCE_STATE, &state);
-    alGetSourcei(src, AL_BUFFERS_PROCESSED, &processed);
-    alGetSourcei(src, AL_BUFFERS_QUEUED, &queued);
-    if (state != AL_PLAYING || processed != 0 || queued < 2) {
+    if (!StreamAhead(src)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
@@ -344,11 +335,7 @@ TEST_F(OggSyncGroup, TwoMembersStaySampleAlignedInOneMix) {
   const int src = dev->context->sources.back()->id;  // the group's own source
   std::vector<float> heard;
   for (int guard = 0; guard < 20000 && heard.size() < 3 * 8192; ++guard) {
-    int state = 0, processed = 0, queued = 0;
-    alGetSourcei(src, AL_SOURCE_STATE, &state);
-    alGetSourcei(src, AL_BUFFERS_PROCESSED, &processed);
-    alGetSourcei(src, AL_BUFFERS_QUEUED, &queued);
-    if (state != AL_PLAYING || processed != 0 || queued < 2) {
+    if (!StreamAhead(src)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }

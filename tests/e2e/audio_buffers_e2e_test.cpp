@@ -2,8 +2,6 @@
 // at its own rate (SDL's disk driver records the output), a play queue handing back its
 // buffers with Other event 74, and a recording from a WAVE file standing in for the
 // microphone, delivered with Other event 73 as 16 kHz mono samples.
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstring>
@@ -18,8 +16,7 @@
 #include "datafile/chunk_room.h"
 #include "datafile/chunk_sond.h"
 #include "shell/shell_services.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -139,21 +136,7 @@ TEST(AudioBuffersE2E, ABufferSoundOfASineIsHeardAtItsOwnRate) {
     pop.v.v self.2
     push.v self.2
 )" + Show("") + PushInts({0, 1}) + "    push.v self.2\n" + Show("    call.i audio_play_sound 3"))});
-  game.o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_sound_Step_0", R"(
-    push.v self.0
-    push.i.i 1
-    add.i.v
-    pop.v.v self.0
-    push.v self.0
-    push.i.i 90
-    set.i.v ge
-    bf done
-    push.i.i 0
-    conv.i.v
-    call.i game_end 1
-    popz.v
-done:
-)")});
+  game.o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_sound_Step_0", EndAfterFrames(90, 0))});
   const e2e::RunResult r = game.Run();
   ASSERT_TRUE(r.started) << r.output;
   EXPECT_EQ(0, r.exitCode) << r.output;
@@ -300,28 +283,12 @@ done:
   EXPECT_NEAR(peak, 16383, 300);
 }
 
-namespace {
-
-// Runs a tool with an argument vector (never a shell); its exit code, -1 when it can't start.
-int RunTool(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-}  // namespace
-
 TEST(AudioBuffersE2E, TwoOggFilesOfASyncGroupPlayAsOneGroup) {
   Game game;
   BytecodeGame& g = game.g;
   for (const char* name : {"a", "b"}) {
     testsupport::WriteFile(g.File(std::string(name) + ".wav"), Wave(1, 1, 48000, 16, SineS16(name[0] == 'a' ? 440 : 660, 48000, 96000)));
-    if (RunTool({"oggenc", "-Q", "-o", g.File(std::string(name) + ".ogg"), g.File(std::string(name) + ".wav")}) != 0)
+    if (testsupport::RunProgram({"oggenc", "-Q", "-o", g.File(std::string(name) + ".ogg"), g.File(std::string(name) + ".wav")}, nullptr) != 0)
       GTEST_SKIP() << "oggenc (vorbis-tools) is needed to make the streamed files";
   }
   for (const char* name : {"a", "b"}) {

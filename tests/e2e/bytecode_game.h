@@ -125,12 +125,12 @@ inline std::string Drop(const std::string& pushText) { return pushText + "    po
 inline std::string Store(const std::string& pushText, int slot) {
   return pushText + "    pop.v.v self." + std::to_string(slot) + "\n";
 }
-// Counts the instance's steps in self.0 and ends the run with exit code 3 on step `frames`
-// (a guard for events that should have come by then).
-inline std::string EndAfterFrames(int frames) {
+// Counts the instance's steps in self.0 and ends the run with `exitCode` on step `frames`
+// (3 by default: a guard for events that should have come by then).
+inline std::string EndAfterFrames(int frames, int exitCode = 3) {
   return "    push.v self.0\n    push.i.i 1\n    add.i.v\n    pop.v.v self.0\n    push.v self.0\n    push.i.i " +
-         std::to_string(frames) + "\n    set.i.v ge\n    bf done\n    push.i.i 3\n    conv.i.v\n    call.i game_end 1\n"
-         "    popz.v\ndone:\n";
+         std::to_string(frames) + "\n    set.i.v ge\n    bf done\n    push.i.i " + std::to_string(exitCode) +
+         "\n    conv.i.v\n    call.i game_end 1\n    popz.v\ndone:\n";
 }
 inline std::string Self(int slot) { return "    push.v self." + std::to_string(slot) + "\n"; }
 // A call with its arguments given first to last (pushed last to first).
