@@ -357,6 +357,8 @@ bool GR_D3D_ShowWindowOnce() {
 void GR_D3D_BlitScreenToBackBuffer() {
   GRDisplayState& D = g_GRDisplay;
   if (!GR_D3D_Device || !g_ScreenTexture) return;
+  GR_Batch_Flush();
+  if (GR_D3D_Device->CopyToBackBuffer(g_ScreenTexture->tex)) return;
   GR_D3D_PushTargets();
   for (int i = 3; i >= 0; --i) GR_D3D_SetRenderTarget(i, nullptr);
   Matrix saved[3] = {g_Matrices[MATRIX_WORLD], g_Matrices[MATRIX_VIEW], g_Matrices[MATRIX_PROJECTION]};

@@ -13,6 +13,7 @@
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
 #include "gfx/matrix_transform.h"
+#include "gfx/shader.h"
 #include "platform/gpu.h"
 
 GRFrameState g_GRFrame;
@@ -30,6 +31,13 @@ bool ClipRect(int x, int y, int w, int h, int tw, int th, Clip* c) {
   c->w = std::min(w - c->dx, tw - c->sx);
   c->h = std::min(h - c->dy, th - c->sy);
   return c->w > 0 && c->h > 0;
+}
+
+// Element by element, so a zero's sign (a view turned by -0 degrees) does not count.
+bool SameMatrix(const Matrix& a, const Matrix& b) {
+  for (int i = 0; i < 16; ++i)
+    if (a.m[i] != b.m[i]) return false;
+  return true;
 }
 
 }  // namespace
@@ -257,6 +265,37 @@ void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, 
   if (t->pixels)
     for (int r = 0; r < c.h; ++r)
       std::memcpy(t->pixels + (size_t(c.sy + r) * t->width + c.sx) * 4, src + size_t(r) * w * 4, size_t(c.w) * 4);
+}
+
+bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) {
+  D3DTexture* screen = g_ScreenTexture;
+  if (!GR_D3D_Device || !src || !screen || !src->tex || !screen->tex) return false;
+  if (GR_D3D_GetRenderTarget(0) != screen) return false;
+  for (int slot = 1; slot < 4; ++slot)
+    if (GR_D3D_GetRenderTarget(slot)) return false;
+  if (src->format != 6 || screen->format != 6) return false;
+  if ((src->resFlags | screen->resFlags) & D3DRES_MULTISAMPLED) return false;
+  const int w = src->deviceWidth, h = src->deviceHeight, sw = screen->deviceWidth, sh = screen->deviceHeight;
+  if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > sw || y + h > sh) return false;
+  if (Shader_Current() || Shader_Pending()) return false;
+  if (GR_State_GetRenderState(RS_COLORWRITEENABLE) != 15) return false;
+  for (int off : {RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_ZENABLE, RS_STENCILENABLE, RS_FOGENABLE, RS_LIGHTING})
+    if (GR_State_GetRenderState(off) != 0) return false;
+  const int* vp = g_GRFrame.deviceViewport;
+  if (vp[0] != 0 || vp[1] != 0 || vp[2] != sw || vp[3] != sh) return false;
+  // The matrices a 2D view of the whole screen sets, built afresh: anything else (a world
+  // transform, a turned or zoomed view) moves the quad's pixels.
+  Matrix id, view, proj;
+  Matrix_SetIdentity(&id);
+  const float cx = float(sw) * 0.5f, cy = float(sh) * 0.5f;
+  Matrix_BuildLookAt(&view, Vec3f{cx, cy, -16000.0f}, Vec3f{cx, cy, 0.0f}, Vec3f{0.0f, 1.0f, 0.0f});
+  Matrix_BuildOrtho(&proj, float(sw), -float(sh), 1.0f, 32000.0f);
+  if (!SameMatrix(g_Matrices[MATRIX_WORLD], id) || !SameMatrix(g_Matrices[MATRIX_VIEW], view) ||
+      !SameMatrix(g_Matrices[MATRIX_PROJECTION], proj))
+    return false;
+  GR_Batch_Flush();
+  GR_D3D_Device->CopyTextureRegion(screen->tex, x, y, src->tex, 0, 0, w, h);
+  return true;
 }
 
 void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int w, int h) {

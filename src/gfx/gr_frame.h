@@ -46,6 +46,11 @@ TBitmap* GR_Screen_GrabBitmap(int x, int y, int width, int height);
 void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, int width, int height);
 // `surface_copy`: a textured quad of the source region into the current target.
 void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int width, int height);
+// Copies the whole of `src` onto the screen texture at (x, y) as a device copy when that
+// gives the very pixels a plain textured quad would: the screen is the target, the view
+// is the runner's own 2D view of it, and no shader, blending, test, mask or sampling
+// could change a texel on the way. False (nothing done) otherwise: draw the quad.
+bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y);
 
 // What the run loop calls: a frame's start, its end and present, and the vertex batch's
 // release at shutdown.

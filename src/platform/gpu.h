@@ -251,6 +251,10 @@ public:
   // into `out`, rows top-down, `pitch` bytes apart. False when the rectangle is not
   // inside the source; the null device fills zeros and answers true.
   virtual bool ReadPixels(TextureH src, int x, int y, int w, int h, void* out, int pitch) = 0;
+  // Copies a whole RGBA8 texture of the back buffer's size onto the back buffer, top row
+  // at the top, ignoring every pipeline state. False (nothing done) when the device has
+  // no such copy or the sizes differ: the caller then draws the texture as a quad.
+  virtual bool CopyToBackBuffer(TextureH src) { (void)src; return false; }
   virtual void Flush() = 0;
 
   // The recorder's log when capture is on, else null.

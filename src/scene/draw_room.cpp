@@ -104,7 +104,12 @@ void DrawApplicationSurface() {
     GR_State_SetRenderState(s, 0);
   float l, t, w, h;
   AppSurfaceWindowRect(&l, &t, &w, &h);
-  Surface_DrawStretched(g_ApplicationSurface, l, t, w, h, 0xFFFFFF, 1.0f);
+  // At one pixel per pixel the surface is copied, not drawn: a software renderer then
+  // moves memory instead of running a fragment program over the whole window.
+  const bool oneToOne = w == float(Surface_GetWidth(g_ApplicationSurface)) &&
+                        h == float(Surface_GetHeight(g_ApplicationSurface)) && l == std::floor(l) && t == std::floor(t);
+  if (!oneToOne || !GR_D3D_CopyOntoScreen(Surface_GetDeviceTexture(g_ApplicationSurface), int(l), int(t)))
+    Surface_DrawStretched(g_ApplicationSurface, l, t, w, h, 0xFFFFFF, 1.0f);
   GR_Batch_Flush();
   GR_State_Pop();
   GR_State_ApplyAll();

@@ -83,4 +83,51 @@ TEST(DrawingE2E, AVertexBufferDrawsIntoASurfaceAndCamerasMatricesAndGpuStateAnsw
   EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
 }
 
+// The application surface reaches the screen through whatever the game left set in its
+// Post Draw event: a colour write mask or a world transform must still apply to it, while
+// with nothing set the whole surface arrives as it is.
+TEST(DrawingE2E, TheApplicationSurfaceMeetsTheStateThePostDrawEventLeaves) {
+  struct Case {
+    const char* name;
+    std::string postDraw;
+    const char* at2;    // the screen's pixel (2, 2) in Draw GUI
+    const char* at12;   // and (12, 2)
+  };
+  const std::vector<Case> cases = {
+      {"nothing set", "", "33023", "33023"},   // 0x0080FF: red 255, green 128
+      {"red and alpha only", Drop(CallWith("gpu_set_colourwriteenable", {I(1), I(0), I(0), I(1)})), "255", "255"},
+      {"moved 8 pixels right",
+       Drop(CallWith("matrix_set",
+                     {I(2), CallWith("matrix_build", {I(8), I(0), I(0), I(0), I(0), I(0), I(1), I(1), I(1)})})),
+       "0", "33023"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BytecodeGame g;
+    datafile::ObjectRecord o;
+    o.name = "o_screen";
+    o.events.push_back(
+        {datafile::kEvDraw, 0, g.Code("gml_Object_o_screen_Draw_0", Drop(CallWith("draw_clear", {I(0x0080FF)})))});
+    if (!c.postDraw.empty())
+      o.events.push_back({datafile::kEvDraw, 77, g.Code("gml_Object_o_screen_Draw_77", c.postDraw)});
+    o.events.push_back({datafile::kEvDraw, 64,
+                        g.Code("gml_Object_o_screen_Draw_64",
+                               Show(CallWith("draw_getpixel", {I(2), I(2)})) +
+                                   Show(CallWith("draw_getpixel", {I(12), I(2)})) +
+                                   Drop(CallWith("game_end", {I(0)})))});
+    const int object = datafile::AddObject(g.w, o);
+    datafile::RoomRecord r;
+    r.name = "rm_screen";
+    r.width = 64;
+    r.height = 48;
+    r.instances.push_back({.x = 0, .y = 0, .object = object, .id = 100001});
+    datafile::AddRoom(g.w, r);
+    const e2e::RunResult run = g.Run();
+    ASSERT_TRUE(run.started) << run.output;
+    EXPECT_FALSE(run.timedOut) << run.output;
+    EXPECT_TRUE(LinesInOrder(run.output, {c.at2, c.at12})) << run.output;
+    EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+  }
+}
+
 }  // namespace

@@ -162,6 +162,40 @@ TEST_F(GpuTest, UploadedTextureReadsBackRowsTopDown) {
   EXPECT_EQ(Pixel(copy, 6, 6), 0xFFFFFFFFu);
 }
 
+// The frame's last copy: the texture's top row lands on the back buffer's top row, and a
+// texture of another size is left to the caller's stretched draw.
+TEST_F(GpuTest, CopyToBackBufferKeepsTheTopRowOnTopAndNeedsTheSameSize) {
+  Open(false);
+  if (!dev->IsReal()) GTEST_SKIP() << "no OpenGL";
+  int bw = 0, bh = 0;
+  dev->BackBufferSize(&bw, &bh);
+  ASSERT_GT(bw, 2);
+  ASSERT_GT(bh, 2);
+  std::vector<uint32_t> px(size_t(bw) * bh, 0xFF000000u);
+  for (int x = 0; x < bw; ++x) px[size_t(x)] = 0xFF0000FFu;                          // top row red
+  for (int x = 0; x < bw; ++x) px[size_t(bh - 1) * bw + x] = 0xFF00FF00u;          // bottom row green
+  px[size_t(bw) + 1] = 0xFFFF0000u;                                                 // (1, 1) blue
+  gpu::TextureDesc td;
+  td.width = bw;
+  td.height = bh;
+  td.renderTarget = true;
+  gpu::TextureH t = dev->CreateTexture(td, px.data(), bw * 4);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(dev->CopyToBackBuffer(t));
+  std::vector<uint32_t> out(px.size(), 0xDEADBEEFu);
+  ASSERT_TRUE(dev->ReadPixels({}, 0, 0, bw, bh, out.data(), bw * 4));
+  EXPECT_EQ(out[0], 0xFF0000FFu);
+  EXPECT_EQ(out[size_t(bw) + 1], 0xFFFF0000u);
+  EXPECT_EQ(out[size_t(bh - 1) * bw], 0xFF00FF00u);
+  EXPECT_EQ(out, px);
+
+  td.width = bw / 2;
+  gpu::TextureH half = dev->CreateTexture(td, nullptr, 0);
+  ASSERT_TRUE(half);
+  EXPECT_FALSE(dev->CopyToBackBuffer(half));
+  EXPECT_FALSE(dev->CopyToBackBuffer({}));
+}
+
 // A multisampled target is resolved before it is read.
 TEST_F(GpuTest, MultisampledTargetsResolveBeforeReadBack) {
   Open(false);

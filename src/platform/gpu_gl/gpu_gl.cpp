@@ -686,6 +686,28 @@ public:
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   }
 
+  bool CopyToBackBuffer(TextureH sh) override {
+    GlTexture* s = Find(textures_, sh);
+    int bw = 0, bh = 0;
+    BackBufferSize(&bw, &bh);
+    if (!s || s->desc.format != Format::RGBA8 || s->desc.width != bw || s->desc.height != bh) return false;
+    Resolve(*s);
+    // One framebuffer blit instead of a textured quad: software renderers copy it without
+    // running a fragment program per pixel. The texture is stored top row first and the
+    // back buffer bottom row first, hence the reversed destination rows.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->tex, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, bw, bh, 0, bh, bw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (scissorOn_) glEnable(GL_SCISSOR_TEST);
+    if (!onBackBuffer_) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return true;
+  }
+
   bool ReadPixels(TextureH sh, int x, int y, int w, int h, void* out, int pitch) override {
     if (w <= 0 || h <= 0 || !out || pitch < w * 4) return false;
     glPixelStorei(GL_PACK_ROW_LENGTH, pitch % 4 == 0 ? pitch / 4 : 0);
