@@ -110,7 +110,7 @@ void vxSocket::Close() {
 }
 
 int vxSocket::CreateHandle() {
-  handle = kind == kSocketUdp ? netos::CreateDatagram() : netos::CreateStream();
+  handle = netos::CreateDualStack(kind == kSocketUdp);
   return handle;
 }
 
@@ -206,7 +206,7 @@ void vxSocket::ServiceConnect() {
 
 // ---- servers' sockets ---------------------------------------------------------------------------
 int vxSocket::Bind(int port) {
-  const netos::Address any = netos::AnyV4(port);
+  const netos::Address any = netos::AnyFor(handle, port);
   int r = netos::Bind(handle, any);
   if (r != 0) {
     DebugConsole->Output("Error (0x%8x): Can't bind port\n", netos::LastError());
@@ -221,7 +221,7 @@ int vxSocket::Bind(int port) {
 int vxSocket::OpenForServer() {
   if (kind != 0 && kind != kSocketWebSocket && kind != kSocketUdp) return -1;
   if (handle == netos::kInvalidHandle) {
-    handle = kind == kSocketUdp ? netos::CreateDatagram() : netos::CreateStream();
+    handle = netos::CreateDualStack(kind == kSocketUdp);
     if (handle == netos::kInvalidHandle) {
       DebugConsole->Output("Error: Can't create socket\n");
       return -1;

@@ -72,6 +72,28 @@ int SetTime(int handle, int name, int ms) {
   return Check(setsockopt(handle, SOL_SOCKET, name, &tv, sizeof tv)) < 0 ? -1 : 0;
 }
 
+int FamilyOf(int handle) {
+  int family = 0;
+  socklen_t len = sizeof family;
+  return getsockopt(handle, SOL_SOCKET, SO_DOMAIN, &family, &len) == 0 ? family : 0;
+}
+
+// An IPv4 address as the IPv4-mapped IPv6 address a dual-stack handle sends to.
+Address ForHandle(int handle, const Address& a) {
+  if (a.IsV6() || FamilyOf(handle) != AF_INET6) return a;
+  const auto* a4 = reinterpret_cast<const sockaddr_in*>(a.storage);
+  sockaddr_in6 a6{};
+  a6.sin6_family = AF_INET6;
+  a6.sin6_port = a4->sin_port;
+  a6.sin6_addr.s6_addr[10] = 0xFF;
+  a6.sin6_addr.s6_addr[11] = 0xFF;
+  std::memcpy(&a6.sin6_addr.s6_addr[12], &a4->sin_addr, 4);
+  Address out;
+  std::memcpy(out.storage, &a6, sizeof a6);
+  out.length = sizeof a6;
+  return out;
+}
+
 int WaitFor(int handle, short events, int64_t timeoutMicros) {
   pollfd p{handle, events, 0};
   const int ms = timeoutMicros <= 0 ? 0 : int((timeoutMicros + 999) / 1000);
@@ -167,6 +189,31 @@ int CreateDatagram(bool v6) {
   return h < 0 ? Fail() : h;
 }
 
+int CreateDualStack(bool datagram) {
+  const int type = (datagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC;
+  const int protocol = datagram ? IPPROTO_UDP : IPPROTO_TCP;
+  int h = socket(AF_INET6, type, protocol);
+  if (h >= 0) {
+    int off = 0;
+    if (setsockopt(h, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) == 0) return h;
+    close(h);
+  }
+  h = socket(AF_INET, type, protocol);
+  return h < 0 ? Fail() : h;
+}
+
+Address AnyFor(int handle, int port) {
+  if (FamilyOf(handle) != AF_INET6) return AnyV4(port);
+  Address a;
+  sockaddr_in6 a6{};
+  a6.sin6_family = AF_INET6;
+  a6.sin6_addr = in6addr_any;
+  a6.sin6_port = htons(uint16_t(port));
+  std::memcpy(a.storage, &a6, sizeof a6);
+  a.length = sizeof a6;
+  return a;
+}
+
 void Close(int handle) {
   if (handle < 0) return;
   shutdown(handle, SHUT_RDWR);
@@ -198,7 +245,10 @@ int SetTimeouts(int handle, int receiveMs, int sendMs) {
   return r != 0 ? r : SetSendTimeout(handle, sendMs);
 }
 
-int Connect(int handle, const Address& to) { return Check(connect(handle, Sa(to), to.length)) < 0 ? -1 : 0; }
+int Connect(int handle, const Address& to) {
+  const Address a = ForHandle(handle, to);
+  return Check(connect(handle, Sa(a), a.length)) < 0 ? -1 : 0;
+}
 int Bind(int handle, const Address& at) { return Check(bind(handle, Sa(at), at.length)) < 0 ? -1 : 0; }
 int Listen(int handle, int backlog) { return Check(listen(handle, backlog)) < 0 ? -1 : 0; }
 
@@ -270,7 +320,8 @@ int Send(int handle, const void* bytes, size_t n) { return Check(int(send(handle
 int Recv(int handle, void* buffer, size_t n) { return Check(int(recv(handle, buffer, n, 0))); }
 
 int SendTo(int handle, const Address& to, const void* bytes, size_t n) {
-  return Check(int(sendto(handle, bytes, n, MSG_NOSIGNAL, Sa(to), to.length)));
+  const Address a = ForHandle(handle, to);
+  return Check(int(sendto(handle, bytes, n, MSG_NOSIGNAL, Sa(a), a.length)));
 }
 
 int RecvFrom(int handle, void* buffer, size_t n, Address* from) {

@@ -32,6 +32,11 @@ Address AnyV4(int port);
 
 int CreateStream(bool v6 = false);     // TCP
 int CreateDatagram(bool v6 = false);   // UDP
+// A handle that serves IPv6 and IPv4 peers alike (IPv4 ones show as their IPv4 address);
+// a plain IPv4 handle where the system has no IPv6.
+int CreateDualStack(bool datagram);
+// The "any" address at `port` in the handle's own family.
+Address AnyFor(int handle, int port);
 void Close(int handle);                // shuts both directions down first
 int LastError();                       // the calling thread's last socket error, as a code above
 
@@ -44,6 +49,7 @@ int SetTimeouts(int handle, int receiveMs, int sendMs);  // 0, or the failing ca
 int SetReceiveTimeout(int handle, int ms);
 int SetSendTimeout(int handle, int ms);
 
+// Addresses of the other family are mapped where a dual-stack handle allows it.
 int Connect(int handle, const Address& to);  // 0, or -1 with LastError() (kErrWouldBlock while connecting)
 int Bind(int handle, const Address& at);
 int Listen(int handle, int backlog);

@@ -167,6 +167,45 @@ TEST_F(ServerTest, DestroyingAServerLeavesItsClientsUsableUnderTheirIds) {
   EXPECT_EQ(EventReal("size"), 10);
 }
 
+TEST_F(ServerTest, ServersAndDatagramSocketsServeIpv6AndIpv4PeersAlike) {
+  testsupport::UdpPeer probe(true);
+  if (!probe.ok()) GTEST_SKIP() << "no IPv6 loopback here";
+  const int id = OpenServer(kSocketTcp, 4, true);
+  for (bool v6 : {true, false}) {
+    testsupport::TcpPeer peer;
+    ASSERT_TRUE(peer.Connect(port, 2000, v6)) << v6;
+    ASSERT_TRUE(PollUntil([&] { return EventReal("type") == 1; })) << v6;
+    CDS_Map* map = DsMap_Get(Network_CurrentEventMap);
+    RValue k;
+    RValue_MakeString(&k, "ip");
+    const char* ip = RValue_GetCString(&map->Find(&k)->value);
+    RValue_Free(&k);
+    EXPECT_STREQ(ip, v6 ? "::1" : "127.0.0.1");
+    peer.Close();
+    ASSERT_TRUE(PollUntil([&] { return EventReal("type") == 2; })) << v6;
+  }
+  SocketTable_Destroy(id);
+
+  // A datagram socket answers an IPv6 sender at its address.
+  const int udp = SocketTable_Alloc();
+  vxSocket* s = new vxSocket(kSocketUdp);
+  SocketTable_Slot(udp)->socket = s;
+  s->id = udp;
+  s->AllocReceiveBuffer(65536);
+  s->CreateHandle();
+  const int udpPort = testsupport::FreePort(true);
+  ASSERT_EQ(s->Bind(udpPort), 0);
+  netos::SetNonBlocking(s->handle, true);
+  ASSERT_TRUE(probe.SendTo(udpPort, "ping"));
+  ASSERT_TRUE(PollUntil([&] { return EventReal("type") == 3 && EventReal("id") == udp; }));
+  EXPECT_EQ(s->addressText, "::1");
+  EXPECT_EQ(s->SendDatagram("::1", probe.port(), "pong", 4, false), 4);
+  EXPECT_EQ(s->SendDatagram("127.0.0.1", probe.port(), "v4", 2, false), 2);  // mapped, though nobody listens there
+  std::string got;
+  ASSERT_TRUE(probe.Receive(&got, nullptr, 2000));
+  EXPECT_EQ(got, "pong");
+}
+
 std::string AcceptFor(const std::string& key) {
   SHA1Context sha;
   SHA1_Reset(&sha);

@@ -22,11 +22,20 @@ sockaddr_in Loopback(int port) {
   return a;
 }
 
+sockaddr_in6 LoopbackV6(int port) {
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  a.sin6_port = htons(uint16_t(port));
+  return a;
+}
+
 int BoundPort(int fd) {
-  sockaddr_in a{};
+  sockaddr_storage a{};
   socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  return ntohs(a.sin_port);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
+  return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
 }
 
 bool Readable(int fd, int timeoutMs) {
@@ -58,13 +67,15 @@ void TcpPeer::Close() {
   fd_ = -1;
 }
 
-bool TcpPeer::Connect(int port, int timeoutMs) {
+bool TcpPeer::Connect(int port, int timeoutMs, bool v6) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   do {
     Close();
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Loopback(port);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    fd_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a4 = Loopback(port);
+    sockaddr_in6 a6 = LoopbackV6(port);
+    const sockaddr* a = v6 ? reinterpret_cast<sockaddr*>(&a6) : reinterpret_cast<sockaddr*>(&a4);
+    if (connect(fd_, a, v6 ? sizeof a6 : sizeof a4) == 0) {
       int one = 1;
       setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       return true;
@@ -134,10 +145,11 @@ bool TcpPeer::WaitClosed(int timeoutMs) {
   return false;
 }
 
-UdpPeer::UdpPeer() {
-  fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a = Loopback(0);
-  bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+UdpPeer::UdpPeer(bool v6) : v6_(v6) {
+  fd_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a4 = Loopback(0);
+  sockaddr_in6 a6 = LoopbackV6(0);
+  if (bind(fd_, v6 ? reinterpret_cast<sockaddr*>(&a6) : reinterpret_cast<sockaddr*>(&a4), v6 ? sizeof a6 : sizeof a4) != 0) return;
   port_ = BoundPort(fd_);
   int size = 4 << 20;
   setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
@@ -148,19 +160,23 @@ UdpPeer::~UdpPeer() {
 }
 
 bool UdpPeer::SendTo(int port, const std::string& bytes) {
-  sockaddr_in a = Loopback(port);
-  return sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a) == ssize_t(bytes.size());
+  sockaddr_in a4 = Loopback(port);
+  sockaddr_in6 a6 = LoopbackV6(port);
+  const sockaddr* a = v6_ ? reinterpret_cast<sockaddr*>(&a6) : reinterpret_cast<sockaddr*>(&a4);
+  return sendto(fd_, bytes.data(), bytes.size(), 0, a, v6_ ? sizeof a6 : sizeof a4) == ssize_t(bytes.size());
 }
 
 bool UdpPeer::Receive(std::string* bytes, int* fromPort, int timeoutMs) {
   if (!Readable(fd_, timeoutMs)) return false;
   char buffer[65536];
-  sockaddr_in a{};
+  sockaddr_storage a{};
   socklen_t len = sizeof a;
   const ssize_t r = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&a), &len);
   if (r < 0) return false;
   bytes->assign(buffer, size_t(r));
-  if (fromPort) *fromPort = ntohs(a.sin_port);
+  if (fromPort)
+    *fromPort = a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port)
+                                        : ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
   return true;
 }
 

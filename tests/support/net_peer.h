@@ -19,8 +19,8 @@ public:
   TcpPeer(const TcpPeer&) = delete;
   TcpPeer& operator=(const TcpPeer&) = delete;
 
-  // Retries until the port answers or the time is up.
-  bool Connect(int port, int timeoutMs);
+  // Retries until the port answers or the time is up; over ::1 with `v6`.
+  bool Connect(int port, int timeoutMs, bool v6 = false);
   bool Listen(int port);
   // The next client of a listening peer, or false after the time-out.
   bool Accept(TcpPeer* client, int timeoutMs);
@@ -37,10 +37,11 @@ private:
   int fd_ = -1;
 };
 
-// A UDP endpoint bound to 127.0.0.1 at a free port.
+// A UDP endpoint bound to 127.0.0.1 (or ::1) at a free port.
 class UdpPeer {
 public:
-  UdpPeer();
+  explicit UdpPeer(bool v6 = false);
+  bool ok() const { return fd_ >= 0 && port_ > 0; }
   ~UdpPeer();
   UdpPeer(const UdpPeer&) = delete;
   UdpPeer& operator=(const UdpPeer&) = delete;
@@ -52,6 +53,7 @@ public:
 private:
   int fd_ = -1;
   int port_ = 0;
+  bool v6_ = false;
 };
 
 // Forwards datagrams between an endpoint A and a target port B: what arrives at
