@@ -11,8 +11,8 @@ uint64_t Now() { return uint64_t(os::NowMicros()); }
 }  // namespace
 
 int vxSocket::SendHandshakeMessage(const void* bytes, int n) {
-  const bool framed = kind == kSocketWebSocket || (server && server->kind == kSocketWebSocket);
-  return framed ? SendFrame(bytes, n, false) : Send(bytes, n);
+  // A server's clients have the server's kind.
+  return kind == kSocketWebSocket ? SendFrame(bytes, n, false) : Send(bytes, n);
 }
 
 int vxSocket::ReadSync(int timeoutMs, int count, const uint8_t** out) {

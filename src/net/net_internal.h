@@ -99,6 +99,9 @@ public:
   int ReadAvailable(int max);
   bool NextPacket(const uint8_t** cursor, const uint8_t** end, const uint8_t** packet, int* length);
   void ReadDatagrams();
+  // Whether a datagram waits, an empty one included (that one reports no bytes ready, and
+  // left unread it would stay in front of every later one).
+  bool DatagramWaiting();
   // One packet to game code; `datagram`: a framed head claiming more than the bytes
   // present drops the packet (a stream waits for the rest instead).
   void DeliverPacket(int length, const uint8_t* bytes, bool datagram = false);
@@ -150,6 +153,9 @@ public:
   int receiveTimeout = 120;
   int sendTimeout = 120;
   vxServer* server = nullptr;
+  // Accepted by a server: the server end of its connection (its frames are not masked),
+  // also after the server itself is gone.
+  bool accepted = false;
 };
 
 // A listening socket with up to 1,024 watched clients, polled once a frame.

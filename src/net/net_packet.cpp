@@ -150,21 +150,11 @@ void vxSocket::ReadDatagrams() {
     if (handle == netos::kInvalidHandle || disposed) return;
     const int ready = BytesAvailable();
     if (size_t(ready) > receive.size()) receive.resize(receive.size() + 32768);
-    if (ready <= 0) {
-      // A zero-length datagram also reports 0 ready: take it off the queue.
-      if (netos::WaitReadable(handle, 0) > 0) {
-        std::string host;
-        int from = 0;
-        uint8_t none;
-        if (RecvFrom(&none, 0, &host, &from) < 0) return;
-        continue;
-      }
-      return;
-    }
+    if (ready <= 0 && !DatagramWaiting()) return;
     std::string host;
     int from = 0;
     const int n = RecvFrom(receive.data(), int(receive.size()), &host, &from);
-    if (n <= 0) return;
+    if (n < 0 || (n == 0 && kind != kSocketUdp)) return;
     addressText = host;
     port = from;
     if (reliable) {
@@ -173,6 +163,10 @@ void vxSocket::ReadDatagrams() {
       DeliverPacket(n, receive.data(), true);
     }
   }
+}
+
+bool vxSocket::DatagramWaiting() {
+  return kind == kSocketUdp && handle != netos::kInvalidHandle && netos::WaitReadable(handle, 0) > 0;
 }
 
 void vxSocket::DeliverPacket(int length, const uint8_t* bytes, bool datagram) {

@@ -130,6 +130,7 @@ void vxServer::AcceptClient() {
   if (h == netos::kInvalidHandle) return;  // nothing to serve: no record is made for it
   vxSocket* client = new vxSocket(h, kind, true);
   client->server = this;
+  client->accepted = true;
   netos::SetNonBlocking(h, true);
   netos::SetNoDelay(h, true);
   if (clientCount >= maxClients) {
@@ -197,11 +198,11 @@ void vxServer::DatagramPoll() {
     if (!listening || listening->disposed) return;
     const int ready = listening->BytesAvailable();
     if (size_t(ready) > receive.size()) receive.resize(receive.size() + 32768);
-    if (ready <= 0) return;
+    if (ready <= 0 && !listening->DatagramWaiting()) return;
     std::string host;
     int from = 0;
     const int n = listening->RecvFrom(receive.data(), int(receive.size()), &host, &from);
-    if (n <= 0) return;
+    if (n < 0) return;
     listening->addressText = host;
     listening->port = from;
     listening->otherPort = from;
@@ -232,6 +233,7 @@ void vxServer::OnClientData(vxSocket* client, const uint8_t* bytes, int length) 
       return;
     }
     case kClientConnected:
+      // Waiting for remote debugger: a link client's packets that begin with the debugger head go to its packet handler here.
       client->DeliverPacket(length, bytes, datagram);
       return;
     default:

@@ -168,7 +168,7 @@ int vxSocket::SendFrame(const void* payload, int n, bool withHeader, int opcode)
     DebugConsole->Output("WRI : ");
     Socket_HexDump(static_cast<const uint8_t*>(payload), n);
   }
-  BuildFrame(&sendScratch, opcode, server == nullptr, payload, n, withHeader);
+  BuildFrame(&sendScratch, opcode, !accepted, payload, n, withHeader);
   return Send(sendScratch.data(), int(sendScratch.size()));
 }
 
@@ -239,7 +239,7 @@ bool vxSocket::ReadMessage(const uint8_t** cursor, const uint8_t** end, const ui
     }
     if (opcode == 9) {
       std::vector<uint8_t> pong;
-      BuildFrame(&pong, 10, server == nullptr, payload, int(len), false);
+      BuildFrame(&pong, 10, !accepted, payload, int(len), false);
       Send(pong.data(), int(pong.size()));
       p = next;
       continue;

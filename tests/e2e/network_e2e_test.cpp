@@ -14,6 +14,7 @@
 #include "files/digest.h"
 #include "shell/shell_services.h"
 #include "support/net_peer.h"
+#include "support/websocket_accept.h"
 
 namespace {
 
@@ -117,15 +118,8 @@ TEST(NetworkE2E, AWebSocketClientGetsTextAndBinaryFramesAndAnswersPings) {
     request = c.ReceiveUntil("\r\n\r\n", 10000);
     const size_t at = request.find("Sec-WebSocket-Key: ");
     const std::string key = at == std::string::npos ? "" : request.substr(at + 19, 24);
-    SHA1Context sha;
-    SHA1_Reset(&sha);
-    const std::string keyed = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-    SHA1_Input(&sha, keyed.data(), keyed.size());
-    SHA1_Result(&sha);
-    uint8_t digest[20];
-    for (int i = 0; i < 20; ++i) digest[i] = uint8_t(sha.hash[i / 4] >> (24 - 8 * (i % 4)));
     c.Send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
-           Base64_Encode(digest, 20) + "\r\n\r\n");
+           testsupport::WebSocketAccept(key) + "\r\n\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Text, a ping, binary in two fragments, then the last message.
     c.Send(std::string("\x81\x05hello", 7) + std::string("\x89\x02pp", 4) + std::string("\x02\x02\x01\x02", 4) +

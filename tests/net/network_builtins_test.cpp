@@ -18,10 +18,13 @@
 #include "files/buffer_table.h"
 #include "net/net.h"
 #include "net/net_internal.h"
+#include "net/event_map.h"
 #include "support/builtin_call.h"
 #include "support/net_peer.h"
 
 namespace {
+
+using nettest::EventReal;
 
 RValue Real(double v) {
   RValue r;
@@ -53,16 +56,6 @@ std::string CallText(const char* name, std::vector<RValue> args) {
   RValue_Free(&r);
   for (RValue& a : args) RValue_Free(&a);
   return s;
-}
-
-double EventReal(const char* key) {
-  CDS_Map* map = Network_CurrentEventMap >= 0 ? DsMap_Get(Network_CurrentEventMap) : nullptr;
-  if (!map) return -999;
-  RValue k;
-  RValue_MakeString(&k, key);
-  CDS_MapEntry* e = map->Find(&k);
-  RValue_Free(&k);
-  return e ? RValue_ToReal(&e->value) : -999;
 }
 
 class NetworkBuiltins : public ::testing::Test {

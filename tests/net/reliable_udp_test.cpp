@@ -16,6 +16,7 @@
 #include "net/net.h"
 #include "net/net_internal.h"
 #include "platform/os.h"
+#include "net/event_map.h"
 #include "support/net_peer.h"
 
 namespace {
@@ -35,15 +36,9 @@ std::string Datagram(uint8_t type, uint32_t seq, const std::string& payload, boo
 
 // The size the last networking event reported; -1 when none ran since the last call.
 int LastDeliveredSize() {
-  CDS_Map* map = Network_CurrentEventMap >= 0 ? DsMap_Get(Network_CurrentEventMap) : nullptr;
-  if (!map) return -1;
-  RValue k;
-  RValue_MakeString(&k, "size");
-  CDS_MapEntry* e = map->Find(&k);
-  RValue_Free(&k);
-  const int size = e ? int(RValue_ToReal(&e->value)) : -1;
-  DsMap_Clear(Network_CurrentEventMap);
-  return size;
+  const double size = nettest::EventReal("size");
+  if (Network_CurrentEventMap >= 0) DsMap_Clear(Network_CurrentEventMap);
+  return size == -999 ? -1 : int(size);
 }
 
 class ReliableTest : public ::testing::Test {

@@ -12,12 +12,15 @@
 #include "data/ds.h"
 #include "data/ds_types.h"
 #include "files/buffer_table.h"
-#include "files/digest.h"
 #include "net/net.h"
 #include "net/net_internal.h"
+#include "net/event_map.h"
 #include "support/net_peer.h"
+#include "support/websocket_accept.h"
 
 namespace {
+
+using nettest::EventReal;
 
 std::string U32(uint32_t v) {
   std::string s(4, '\0');
@@ -27,17 +30,6 @@ std::string U32(uint32_t v) {
 const std::string kGreetingBytes = std::string(kGreeting) + std::string(2, '\0');
 const std::string kAnswer = U32(kCheckA) + U32(kCheckB) + U32(16) + "....";
 const std::string kReply = U32(kCheckC) + U32(kCheckD) + U32(12);
-
-// A value of the networking event's map (the last event's), as a real or a text.
-double EventReal(const char* key) {
-  CDS_Map* map = DsMap_Get(Network_CurrentEventMap);
-  if (!map) return -999;
-  RValue k;
-  RValue_MakeString(&k, key);
-  CDS_MapEntry* e = map->Find(&k);
-  RValue_Free(&k);
-  return e ? RValue_ToReal(&e->value) : -999;
-}
 
 class ServerTest : public ::testing::Test {
 protected:
@@ -167,6 +159,33 @@ TEST_F(ServerTest, DestroyingAServerLeavesItsClientsUsableUnderTheirIds) {
   EXPECT_EQ(EventReal("size"), 10);
 }
 
+TEST_F(ServerTest, AnEmptyDatagramArrivesAsAnEmptyPacketAndDoesNotHoldUpTheNext) {
+  for (bool server : {true, false}) {
+    SocketTable_DestroyAll();
+    int id = -1;
+    if (server) {
+      id = OpenServer(kSocketUdp, 4, false);
+    } else {
+      id = SocketTable_Alloc();
+      vxSocket* s = new vxSocket(kSocketUdp);
+      SocketTable_Slot(id)->socket = s;
+      s->id = id;
+      s->AllocReceiveBuffer(65536);
+      s->CreateHandle();
+      port = testsupport::FreePort(true);
+      ASSERT_EQ(s->Bind(port), 0);
+      netos::SetNonBlocking(s->handle, true);
+    }
+    testsupport::UdpPeer peer;
+    ASSERT_TRUE(peer.SendTo(port, ""));
+    ASSERT_TRUE(PollUntil([&] { return EventReal("type") == 3 && EventReal("size") == 0; })) << server;
+    EXPECT_EQ(EventReal("id"), id);
+    EXPECT_EQ(EventReal("port"), peer.port()) << "a datagram's port is its sender's";
+    ASSERT_TRUE(peer.SendTo(port, "abc"));
+    EXPECT_TRUE(PollUntil([&] { return EventReal("type") == 3 && EventReal("size") == 3; })) << server;
+  }
+}
+
 TEST_F(ServerTest, ServersAndDatagramSocketsServeIpv6AndIpv4PeersAlike) {
   testsupport::UdpPeer probe(true);
   if (!probe.ok()) GTEST_SKIP() << "no IPv6 loopback here";
@@ -175,12 +194,7 @@ TEST_F(ServerTest, ServersAndDatagramSocketsServeIpv6AndIpv4PeersAlike) {
     testsupport::TcpPeer peer;
     ASSERT_TRUE(peer.Connect(port, 2000, v6)) << v6;
     ASSERT_TRUE(PollUntil([&] { return EventReal("type") == 1; })) << v6;
-    CDS_Map* map = DsMap_Get(Network_CurrentEventMap);
-    RValue k;
-    RValue_MakeString(&k, "ip");
-    const char* ip = RValue_GetCString(&map->Find(&k)->value);
-    RValue_Free(&k);
-    EXPECT_STREQ(ip, v6 ? "::1" : "127.0.0.1");
+    EXPECT_EQ(nettest::EventText("ip"), v6 ? "::1" : "127.0.0.1");
     peer.Close();
     ASSERT_TRUE(PollUntil([&] { return EventReal("type") == 2; })) << v6;
   }
@@ -206,17 +220,6 @@ TEST_F(ServerTest, ServersAndDatagramSocketsServeIpv6AndIpv4PeersAlike) {
   EXPECT_EQ(got, "pong");
 }
 
-std::string AcceptFor(const std::string& key) {
-  SHA1Context sha;
-  SHA1_Reset(&sha);
-  const std::string keyed = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-  SHA1_Input(&sha, keyed.data(), keyed.size());
-  SHA1_Result(&sha);
-  uint8_t digest[20];
-  for (int i = 0; i < 20; ++i) digest[i] = uint8_t(sha.hash[i / 4] >> (24 - 8 * (i % 4)));
-  return Base64_Encode(digest, 20);
-}
-
 TEST_F(ServerTest, AWebSocketServerUpgradesGoodRequestsAndRejectsOthers) {
   const std::string key = "dGhlIHNhbXBsZSBub25jZQ==";
   struct Case {
@@ -237,7 +240,7 @@ TEST_F(ServerTest, AWebSocketServerUpgradesGoodRequestsAndRejectsOthers) {
     ASSERT_TRUE(PollUntil([&] { return Server(id)->clientCount == 1; })) << c.name;
     peer.Send(c.request);
     if (c.upgraded) {
-      const std::string response = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + AcceptFor(key) + "\r\n\r\n";
+      const std::string response = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " + testsupport::WebSocketAccept(key) + "\r\n\r\n";
       EXPECT_EQ(PollAndReceive(peer, response.size()), response) << c.name;
       // Then the greeting, as one unmasked binary frame.
       EXPECT_EQ(PollAndReceive(peer, 2 + kGreetingSize), std::string("\x82\x12", 2) + kGreetingBytes) << c.name;

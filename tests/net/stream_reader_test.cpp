@@ -18,18 +18,22 @@ std::string U32(uint32_t v) {
 }
 std::string Framed(const std::string& payload) { return U32(kPacketMagic) + U32(12) + U32(uint32_t(payload.size())) + payload; }
 
-// Runs each read through the splitter; the packets it hands over, in order.
-std::vector<std::string> Split(vxSocket& s, const std::vector<std::string>& reads) {
-  std::vector<std::string> packets;
-  for (const std::string& read : reads) {
+// Runs each read through `next` (the packet splitter or the WebSocket frame reader) until
+// it has nothing more; what it handed over, in order.
+using NextFn = bool (vxSocket::*)(const uint8_t**, const uint8_t**, const uint8_t**, int*);
+std::vector<std::string> Collect(vxSocket& s, NextFn next, const std::vector<std::string>& reads) {
+  std::vector<std::string> out;
+  for (std::string read : reads) {
     const uint8_t* cursor = reinterpret_cast<const uint8_t*>(read.data());
     const uint8_t* end = cursor + read.size();
-    const uint8_t* packet = nullptr;
+    const uint8_t* piece = nullptr;
     int length = 0;
-    while (s.NextPacket(&cursor, &end, &packet, &length)) packets.emplace_back(reinterpret_cast<const char*>(packet), size_t(length));
+    while ((s.*next)(&cursor, &end, &piece, &length)) out.emplace_back(reinterpret_cast<const char*>(piece), size_t(length));
   }
-  return packets;
+  return out;
 }
+std::vector<std::string> Split(vxSocket& s, const std::vector<std::string>& reads) { return Collect(s, &vxSocket::NextPacket, reads); }
+std::vector<std::string> Messages(vxSocket& s, const std::vector<std::string>& reads) { return Collect(s, &vxSocket::ReadMessage, reads); }
 
 struct SplitCase {
   const char* name;
@@ -95,18 +99,6 @@ std::string Frame(int opcode, const std::string& payload, bool fin = true, bool 
     for (size_t i = 0; i < body.size(); ++i) body[i] ^= key[i & 3];
   }
   return f + body;
-}
-
-std::vector<std::string> Messages(vxSocket& s, const std::vector<std::string>& reads) {
-  std::vector<std::string> out;
-  for (std::string read : reads) {
-    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(read.data());
-    const uint8_t* end = cursor + read.size();
-    const uint8_t* message = nullptr;
-    int length = 0;
-    while (s.ReadMessage(&cursor, &end, &message, &length)) out.emplace_back(reinterpret_cast<const char*>(message), size_t(length));
-  }
-  return out;
 }
 
 TEST(WebSocketReader, JoinsFragmentsSkipsControlFramesAndWaitsForSplitFrames) {
