@@ -18,13 +18,14 @@
 #include "files/buffer_table.h"
 #include "net/net.h"
 #include "net/net_internal.h"
-#include "net/event_map.h"
+#include "net/net_test_helpers.h"
 #include "support/builtin_call.h"
 #include "support/net_peer.h"
 
 namespace {
 
 using nettest::EventReal;
+using nettest::PollUntil;
 
 RValue Real(double v) {
   RValue r;
@@ -75,14 +76,6 @@ protected:
     Error_ResetState();
   }
   std::string LastError() const { return Error_LastText() ? Error_LastText() : ""; }
-  bool PollUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
-      Network_Poll();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
 };
 
 TEST_F(NetworkBuiltins, CreatorsRefuseWhatCannotBeMadeWithTheirErrors) {

@@ -16,7 +16,7 @@
 #include "net/net.h"
 #include "net/net_internal.h"
 #include "platform/os.h"
-#include "net/event_map.h"
+#include "net/net_test_helpers.h"
 #include "support/net_peer.h"
 
 namespace {

@@ -14,13 +14,14 @@
 #include "files/buffer_table.h"
 #include "net/net.h"
 #include "net/net_internal.h"
-#include "net/event_map.h"
+#include "net/net_test_helpers.h"
 #include "support/net_peer.h"
 #include "support/websocket_accept.h"
 
 namespace {
 
 using nettest::EventReal;
+using nettest::PollUntil;
 
 std::string U32(uint32_t v) {
   std::string s(4, '\0');
@@ -53,15 +54,6 @@ protected:
   }
   vxServer* Server(int id) { return SocketTable_Slot(id)->server; }
 
-  // Polls the table until `done` holds (or 5 s pass).
-  bool PollUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
-      Network_Poll();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
   // Polls while a peer waits for bytes.
   std::string PollAndReceive(testsupport::TcpPeer& peer, size_t n) {
     std::string got;

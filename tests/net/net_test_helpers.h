@@ -1,10 +1,15 @@
-// What the last networking event put into async_load's map, for the net tests.
+// For the net tests: the frame's networking stage run until something happened, and what
+// the last networking event put into async_load's map.
 #pragma once
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "core/rvalue.h"
 #include "data/ds.h"
 #include "data/ds_types.h"
+#include "net/net.h"
 
 namespace nettest {
 
@@ -29,6 +34,16 @@ inline std::string EventText(const char* key) {
   const RValue* v = EventValue(key);
   const char* t = v ? RValue_GetCString(v) : nullptr;
   return t ? t : "<none>";
+}
+
+// Runs the networking stage every 10 ms until `done` holds; false after 5 s.
+inline bool PollUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 500; ++i) {
+    Network_Poll();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 }  // namespace nettest
