@@ -63,6 +63,7 @@ struct Peer {
   uint32_t expected = 1;
   std::map<uint32_t, Held> held;
   std::vector<uint32_t> unacknowledged;
+  int64_t created = 0;
   int64_t lastAck = 0;
   int64_t lastHeard = 0;
   int64_t gapSince = 0;
@@ -117,7 +118,7 @@ Peer* FindPeer(int socketId, const std::string& host, int port) {
   p->host = host;
   p->port = port;
   p->socketId = socketId;
-  p->lastAck = p->lastHeard = Now();
+  p->created = p->lastAck = p->lastHeard = Now();
   return p;
 }
 
@@ -173,7 +174,15 @@ void Rely_Receive(vxSocket* socket, const uint8_t* d, int n) {
   }
   const uint32_t seq = ReadU32(d + 8);
   Peer* p = FindPeer(socket->id, host, port);
-  p->lastHeard = Now();
+  const int64_t now = Now();
+  p->lastHeard = now;
+  // A first number once the sender could no longer be resending its own first datagram:
+  // the sender started over (a new run on the same address), so its count does too.
+  if (seq == 1 && p->expected > 1 && now - p->created > kPendingLife) {
+    p->expected = 1;
+    p->held.clear();
+    p->created = now;
+  }
   // Acknowledged even when it is a duplicate: its sender resends it because our
   // acknowledgement was lost.
   p->unacknowledged.push_back(seq);

@@ -94,6 +94,24 @@ TEST_F(ReliableTest, PayloadsReachGameCodeOnceInTheirSendersOrder) {
   }
 }
 
+TEST_F(ReliableTest, ASenderThatStartsOverIsHeardAgain) {
+  os::VirtualClock clock;
+  os::SetClock(&clock);
+  Receive(Datagram(1, 1, "a"));
+  Receive(Datagram(1, 2, "bb"));
+  LastDeliveredSize();
+  // Within the time its first datagram could still be resent, number 1 is a duplicate.
+  clock.Advance(10'000'000);
+  Receive(Datagram(1, 1, "a"));
+  EXPECT_EQ(LastDeliveredSize(), -1);
+  // Later it can only be a new run of the sender.
+  clock.Advance(25'000'000);
+  Receive(Datagram(1, 1, "xyz"));
+  EXPECT_EQ(LastDeliveredSize(), 3);
+  Receive(Datagram(1, 2, "wxyz"));
+  EXPECT_EQ(LastDeliveredSize(), 4);
+}
+
 TEST_F(ReliableTest, DatagramsAreResentUntilAcknowledgedAndGivenUpAtLast) {
   os::VirtualClock clock;
   os::SetClock(&clock);
