@@ -21,8 +21,8 @@ DsSlotTable<CDS_Queue> g_DsQueues;
 DsSlotTable<CDS_Priority> g_DsPriorities;
 
 // The async stage (scene/async_events.cpp) sets the first while it delivers an event; the
-// second is the network event's. Waiting for networking: until it delivers events with a
-// map only the shutdown reset touches that one.
+// second is the networking event's one map, made on its first event and cleared for each
+// later one (net/net_builtins.cpp).
 int32_t AsyncEvent_CurrentMap = -1;
 int32_t Network_CurrentEventMap = -1;
 

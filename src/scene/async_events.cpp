@@ -28,7 +28,7 @@ void AsyncEvents() {
 }
 
 void DispatchAsyncEvent(int32_t n) {
-  const bool performed = (n >= 60 && n <= 64) || n == 66 || n == 67 || (n >= 69 && n <= 75);
+  const bool performed = (n >= 60 && n <= 64) || (n >= 66 && n <= 75);
   if (!performed) return;
   const uint64_t stamp = g_inStage ? g_stageStamp : g_StageCounter++;
   int32_t count = 0;

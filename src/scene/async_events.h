@@ -8,5 +8,6 @@
 
 // The frame's async stage (main thread).
 void AsyncEvents();
-// Performs Other event `number` (60-64, 66, 67, 69-75) on every instance whose object has it.
+// Performs Other event `number` (60-64, 66-75) on every instance whose object has it. The
+// networking event (68) comes here straight from the networking stage, not through the queue.
 void DispatchAsyncEvent(int32_t number);

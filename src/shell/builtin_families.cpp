@@ -21,6 +21,7 @@
 #include "input/gamepad.h"
 #include "input/input_builtins.h"
 #include "input/platform_families.h"
+#include "net/net.h"
 #include "scene/game_builtins.h"
 #include "scene/layer.h"
 #include "scene/legacy_tiles.h"
@@ -67,7 +68,8 @@ void InitTWLFunctions() {
   QuietConsole->Output("Buffers..\n");
   InitBufferFunctions();  // the digest and Base64 rows included
   InitVertexBufferFunctions();
-  QuietConsole->Output("Networking..\n"); // Waiting for networking: its family.
+  QuietConsole->Output("Networking..\n");
+  InitNetworkingFunctions();
   QuietConsole->Output("Shaders..\n");
   InitShaderFunctions();
   InitVertexFormatFunctions();

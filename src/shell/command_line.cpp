@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/memory.h"
+#include "net/net.h"
 #include "platform/dialogs.h"
 #include "shell/main_loop.h"
 #include "shell/run_loop.h"
@@ -131,6 +132,8 @@ void ParseCommandLine(const std::vector<std::string>& rawTokens) {
       o.overlayFlags |= 0x10;
     } else if (t == "-networkdebug") {
       o.networkDebug = true;
+    } else if (t == "-netmaxmessage") {
+      Network_SetMaxMessageSize(atoll(value().c_str()));
     } else if (t == "-playback") {
       o.playbackFile = value();
       o.playback = !o.playbackFile.empty();

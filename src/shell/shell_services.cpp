@@ -29,6 +29,7 @@
 #include "input/input_services.h"
 #include "input/joystick.h"
 #include "input/virtual_keys.h"
+#include "net/net.h"
 #include "platform/os.h"
 #include "platform/window.h"
 #include "scene/async_events.h"
@@ -122,8 +123,8 @@ constexpr ShellServices kDefault = {
     .platformFrameTick = Platform_FrameTick,
     .achievementCacheWrite = AchievementCache_SaveAtShutdown,
     .setFullscreen = Window_SetFullscreen,
-    .networkService = [] { Service_Unsupported("networking"); },
-    .networkFree = [] { Service_Unsupported("networking"); },
+    .networkService = Network_Poll,
+    .networkFree = SocketTable_DestroyAll,
     .debuggerPaused =
         [] {
           Service_Unsupported(kDebugger);

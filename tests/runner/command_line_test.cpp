@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "net/net.h"
 #include "shell/main_loop.h"
 #include "shell/run_loop.h"
 #include "support/test_support.h"
@@ -72,6 +73,13 @@ TEST_F(CommandLineParse, OptionsAndTheirValues) {
   EXPECT_EQ(o.overlayFlags, 0x10);
   EXPECT_EQ(CommandLine_Arguments().size(), 30u);
   EXPECT_EQ(CommandLine_Arguments()[0], "exe");
+}
+
+TEST_F(CommandLineParse, NetMaxMessageSetsTheNetworkSizeLimit) {
+  ParseCommandLine({"exe", "-netmaxmessage", "1048576"});
+  EXPECT_EQ(Network_MaxMessageSize(), 1048576);
+  ParseCommandLine({"exe", "-netmaxmessage", "0"});
+  EXPECT_EQ(Network_MaxMessageSize(), int64_t(16) << 20);
 }
 
 struct DebugCase {

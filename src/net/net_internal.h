@@ -1,0 +1,242 @@
+// The networking layer's own types: one vxSocket per connection over one platform handle,
+// the vxServer that listens and serves clients, the packet framing, the handshake,
+// WebSocket, the socket table behind the builtins' ids, the networking event and
+// reliable UDP. Main thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/net_os.h"
+
+class vxServer;
+
+enum SocketKind : int32_t { kSocketTcp = 0, kSocketUdp = 1, kSocketBluetooth = 2, kSocketWebSocket = 6 };
+inline bool SocketKind_IsStream(int kind) { return kind == 0 || kind == 3 || kind == 6; }
+inline bool SocketKind_IsDatagram(int kind) { return kind == 1 || kind == 4 || kind == 5; }
+
+// Server-side client states.
+enum ClientState : int32_t { kClientNew = 0, kClientAwaitAnswer = 1, kClientConnected = 2, kClientClosed = 3, kClientAwaitUpgrade = 4 };
+// Client-side handshake states.
+enum HandshakeState : int32_t { kHandshakeStart = 0, kHandshakeAwaitGreeting = 1, kHandshakeAwaitReply = 3, kHandshakeAwaitUpgrade = 4 };
+
+constexpr uint32_t kPacketMagic = 0xdeadc0de;
+constexpr uint32_t kDebugMagic = 0xbe11c0de;
+constexpr int kPacketHeaderSize = 12;
+// The 12-byte little-endian head of every framed packet.
+struct PacketHeader {
+  uint32_t magic = kPacketMagic;
+  uint32_t headerSize = kPacketHeaderSize;
+  uint32_t payloadSize = 0;
+};
+
+// The handshake's messages.
+constexpr char kGreeting[] = "TW:Anvil-Connect";  // sent NUL-padded to kGreetingSize bytes
+constexpr int kGreetingSize = 18;
+constexpr char kRefusal[] = "TW:BYE";              // 6 bytes, no terminator
+constexpr uint32_t kCheckA = 0x776e7843, kCheckB = 0x6b686e44, kCheckC = 0x53796c52, kCheckD = 0x216b4f74;
+
+inline uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+inline void WriteU32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+
+// Bytes of an incomplete packet or WebSocket frame kept between two reads.
+struct ReassemblyBuffer {
+  std::vector<uint8_t> data;
+  int used = 0;
+  // The kept bytes followed by the incoming ones (or the incoming ones alone when nothing
+  // is kept); the buffer counts as empty again while the caller works on the result.
+  void Prepend(const uint8_t* bytes, int n, const uint8_t** out, int* length);
+  // Remembers the n bytes left after the last whole packet (they may lie inside the buffer).
+  void Keep(const uint8_t* bytes, int n);
+};
+
+class vxSocket {
+public:
+  explicit vxSocket(int kind);
+  vxSocket(int handle, int kind, bool withReceiveBuffer);
+  ~vxSocket();
+  vxSocket(const vxSocket&) = delete;
+  vxSocket& operator=(const vxSocket&) = delete;
+
+  void Release();
+  void Close();
+  int CreateHandle();
+  void AllocReceiveBuffer(int size) { receive.assign(size_t(size), 0); }
+
+  // ---- connecting ----
+  int Connect(const char* host, int port);
+  int ConnectWithHandshake(const char* host, int port, bool wanted);
+  void ServiceConnect();
+
+  // ---- servers ----
+  int OpenForServer();
+  int Bind(int port);
+  int Listen(int backlog);
+  int Accept();
+  int ReadPeerAddress();
+
+  // ---- options ----
+  int SetTimeouts(int receiveMs, int sendMs);
+  int SetHardClose();
+  int BytesAvailable();
+
+  // ---- byte-level sends and receives ----
+  int Send(const void* bytes, int n);
+  int Recv(void* buffer, int n);
+  int RecvFrom(void* buffer, int n, std::string* host, int* port);
+  int SendTo(const char* host, int port, const void* bytes, int n);
+  int SendBroadcast(int port, const void* bytes, int n);
+
+  // ---- packets ----
+  int SendPacket(const void* payload, int n);
+  int SendDatagram(const char* host, int port, const void* payload, int n, bool withHeader);
+  bool ReadStream(vxServer* server);
+  int ReadAvailable(int max);
+  bool NextPacket(const uint8_t** cursor, const uint8_t** end, const uint8_t** packet, int* length);
+  void ReadDatagrams();
+  // Whether a datagram waits, an empty one included (that one reports no bytes ready, and
+  // left unread it would stay in front of every later one).
+  bool DatagramWaiting();
+  // One packet to game code; `datagram`: a framed head claiming more than the bytes
+  // present drops the packet (a stream waits for the rest instead).
+  void DeliverPacket(int length, const uint8_t* bytes, bool datagram = false);
+
+  // ---- handshake ----
+  int HandshakeStep();
+  bool CheckGreeting(int timeoutMs, const uint8_t* bytes, int length);
+  bool CheckReply(int timeoutMs);
+  int ReadSync(int timeoutMs, int count, const uint8_t** out);
+  // The answer or reply: a WebSocket frame on kind-6 connections, else a plain send.
+  int SendHandshakeMessage(const void* bytes, int n);
+
+  // ---- WebSocket ----
+  int SendUpgradeRequest();
+  int ReadUpgradeResponse(int timeoutMs, bool wanted);
+  int SendFrame(const void* payload, int n, bool withHeader, int opcode = 2);
+  bool ReadMessage(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int* length);
+  bool IsWebSocketFramed() const;
+
+  int handle = netos::kInvalidHandle;
+  int broadcastHandle = netos::kInvalidHandle;
+  int kind = 0;
+  int clientState = kClientNew;
+  bool linkFlag = false;
+  bool connectPending = false;
+  bool handshakeAfterConnect = false;
+  bool handshakeWanted = false;
+  bool handshakeInProgress = false;
+  bool reliable = false;
+  // Set when the peer claimed more than the largest message allowed: the connection is
+  // closed by whoever reads it.
+  bool overflowed = false;
+  // Destroyed while an event was running: closed, and deleted once the stage is over.
+  bool disposed = false;
+  int handshakeState = kHandshakeStart;
+  uint64_t handshakeStart = 0;
+  uint64_t connectStart = 0;
+  std::vector<uint8_t> receive;   // empty: none
+  std::vector<uint8_t> sendScratch;
+  std::vector<uint8_t> packetCopy;
+  ReassemblyBuffer packetReassembly;
+  ReassemblyBuffer wsReassembly;
+  std::vector<uint8_t> wsMessage;
+  int wsMessageUsed = 0;
+  int id = -1;
+  std::string addressText;
+  int port = 0;
+  int otherPort = 0;
+  int receiveTimeout = 120;
+  int sendTimeout = 120;
+  vxServer* server = nullptr;
+  // Accepted by a server: the server end of its connection (its frames are not masked),
+  // also after the server itself is gone.
+  bool accepted = false;
+};
+
+// A listening socket with up to 1,024 watched clients, polled once a frame.
+class vxServer {
+public:
+  explicit vxServer(bool raw);
+  ~vxServer();
+  vxServer(const vxServer&) = delete;
+  vxServer& operator=(const vxServer&) = delete;
+
+  int Open(int kind, int port, int maxClients, bool link);
+  void Poll();
+  void OnClientData(vxSocket* client, const uint8_t* bytes, int length);
+  bool RemoveClient(vxSocket* client);
+  bool Holds(const vxSocket* client) const;
+  void SetId(int id);
+  void Release();
+  // Answers a WebSocket client's upgrade request (its first packet).
+  void AcceptUpgrade(vxSocket* client, const uint8_t* bytes, int length);
+
+  vxSocket* listening = nullptr;
+  std::vector<vxSocket*> active;  // the listening socket and the clients, in slot order
+  std::vector<uint8_t> receive;
+  int id = -1;
+  bool raw = false;
+  int kind = 0;
+  int maxClients = 1014;
+  int clientCount = 0;
+  int port = 0;
+
+private:
+  void StreamPoll();
+  void DatagramPoll();
+  void AcceptClient();
+  void Refuse(vxSocket* client);
+  void Disconnect(vxSocket* client);
+};
+
+// ---- settings shared by all sockets ----
+struct NetSettings {
+  int connectTimeoutMs = 50000;
+  bool nonBlocking = false;
+  bool started = false;
+  int lastResult = 0;
+};
+extern NetSettings g_NetSettings;
+void Socket_Startup();
+void Socket_ReportError();
+void Socket_HexDump(const uint8_t* bytes, int n);
+bool Socket_NetworkDebug();
+std::string Socket_ResolveToText(const char* host);
+
+// ---- the socket table and the networking event ----
+constexpr int kSocketTableSize = 1024;
+constexpr int kMaxServerClients = 1014;
+struct SocketSlot {
+  bool used = false;
+  bool serverOwned = false;
+  vxSocket* socket = nullptr;
+  vxServer* server = nullptr;
+};
+SocketSlot* SocketTable_Slot(int id);  // null outside the table
+void SocketTable_Clear();
+int SocketTable_Alloc();
+int SocketTable_Release(vxSocket* socket);
+void SocketTable_Destroy(int id);
+void Network_PollServers();
+// Deletes now, or at the end of the running stage when an event or a poll may still hold it.
+void Network_Dispose(vxSocket* socket);
+void Network_Dispose(vxServer* server);
+
+void Network_DispatchConnectEvent(int serverId, int clientId, int port, int otherPort, const std::string& ip, bool connected);
+void Network_DispatchDataEvent(int socketId, int buffer, int size);
+void Network_DispatchConnectResultEvent(int socketId, bool succeeded);
+// -1 for a bad slot or buffer, else what the send gave.
+int Network_SendUDP(int id, const char* host, int port, int buffer, int size, bool withHeader);
+
+// ---- reliable UDP ----
+int Rely_Send(int socketId, const char* host, int port, int buffer, int size);
+// A datagram that arrived on a reliable socket (its sender in the socket's address text
+// and port): checked, acknowledged later, and its payload delivered in the sender's order.
+void Rely_Receive(vxSocket* socket, const uint8_t* d, int n);
+void Rely_Service();
+void Rely_Reset();

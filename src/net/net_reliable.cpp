@@ -1,0 +1,244 @@
+// Reliable UDP: datagrams of a socket in reliable mode carry a CRC-32 and a sequence
+// number, are held after sending and resent every 3 seconds until acknowledged; the
+// receiver drops damaged and duplicate ones, acknowledges once a second and hands the
+// payloads to game code in the order their sender sent them.
+//
+// Sequence numbers count per destination (sending socket, address, port), acknowledgements
+// included, so a receiver sees its sender's numbers without gaps and can restore the order.
+// Held datagrams, waiting gaps and quiet peers expire, so a peer that went away costs
+// nothing after a while.
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/hash.h"
+#include "files/buffer.h"
+#include "files/buffer_table.h"
+#include "net/net_internal.h"
+#include "platform/os.h"
+
+namespace {
+
+enum : uint8_t { kPlain = 0, kData = 1, kAck = 2 };
+constexpr int kHead = 12;
+constexpr int64_t kAckInterval = 1000000;     // microseconds between acknowledgements
+constexpr int64_t kResendAfter = 3000000;     // a held datagram is resent after this
+constexpr int64_t kPendingLife = 30000000;    // and given up after this
+constexpr int64_t kGapLife = 30000000;        // a gap in a sender's numbers is skipped after this
+constexpr int64_t kPeerLife = 60000000;       // a sender quiet this long is forgotten
+constexpr size_t kMaxHeld = 4096;             // out-of-order datagrams kept per sender
+constexpr size_t kAcksPerDatagram = 2048;
+
+int64_t Now() { return os::NowMicros(); }
+
+struct Destination {
+  std::string host;  // resolved address text
+  int port = 0;
+  int socketId = -1;
+  uint32_t next = 1;
+};
+
+struct Pending {
+  uint32_t seq = 0;
+  int buffer = -1;
+  std::string host;
+  int port = 0;
+  int socketId = -1;
+  int64_t sent = 0;
+  int64_t first = 0;
+};
+
+struct Held {
+  bool data = false;
+  std::vector<uint8_t> payload;
+};
+
+struct Peer {
+  std::string host;
+  int port = 0;
+  int socketId = -1;
+  uint32_t expected = 1;
+  std::map<uint32_t, Held> held;
+  std::vector<uint32_t> unacknowledged;
+  int64_t created = 0;
+  int64_t lastAck = 0;
+  int64_t lastHeard = 0;
+  int64_t gapSince = 0;
+};
+
+std::vector<Destination> g_destinations;
+std::vector<Pending> g_pending;  // in send order
+std::vector<std::unique_ptr<Peer>> g_peers;
+
+uint32_t NextSeq(int socketId, const std::string& host, int port) {
+  for (Destination& d : g_destinations)
+    if (d.socketId == socketId && d.port == port && d.host == host) return d.next++;
+  g_destinations.push_back({host, port, socketId, 2});
+  return 1;
+}
+
+// Builds, sends and holds one datagram; the send's result.
+int SendReliable(int socketId, const char* host, int port, uint8_t type, const uint8_t* payload, int n) {
+  std::string resolved = Socket_ResolveToText(host);
+  if (resolved.empty()) return -1;
+  const int buffer = Buffer_Create(n + kHead, buffer_fast, 1);
+  IBuffer* b = Buffer_Lookup(buffer);
+  if (!b) return -1;
+  const uint32_t seq = NextSeq(socketId, resolved, port);
+  uint8_t* d = b->data;
+  std::memset(d, 0, kHead);
+  d[4] = type;
+  WriteU32(d + 8, seq);
+  if (n > 0) std::memcpy(d + kHead, payload, size_t(n));
+  WriteU32(d, Crc32_Calc(d + 4, size_t(n + kHead - 4)));
+  b->usedSize = n + kHead;
+  const int r = Network_SendUDP(socketId, resolved.c_str(), port, buffer, n + kHead, false);
+  const int64_t now = Now();
+  g_pending.push_back({seq, buffer, resolved, port, socketId, now, now});
+  return r;
+}
+
+void Acknowledge(uint32_t seq, int socketId, const std::string& host, int port) {
+  for (auto it = g_pending.begin(); it != g_pending.end(); ++it)
+    if (it->seq == seq && it->socketId == socketId && it->port == port && it->host == host) {
+      Buffer_FreeSlot(it->buffer);
+      g_pending.erase(it);
+      return;
+    }
+}
+
+Peer* FindPeer(int socketId, const std::string& host, int port) {
+  for (auto& p : g_peers)
+    if (p->socketId == socketId && p->port == port && p->host == host) return p.get();
+  g_peers.push_back(std::make_unique<Peer>());
+  Peer* p = g_peers.back().get();
+  p->host = host;
+  p->port = port;
+  p->socketId = socketId;
+  p->created = p->lastAck = p->lastHeard = Now();
+  return p;
+}
+
+void FlushAcks(Peer* p) {
+  for (size_t at = 0; at < p->unacknowledged.size(); at += kAcksPerDatagram) {
+    const size_t count = std::min(kAcksPerDatagram, p->unacknowledged.size() - at);
+    std::vector<uint8_t> bytes(count * 4);
+    for (size_t i = 0; i < count; ++i) WriteU32(&bytes[i * 4], p->unacknowledged[at + i]);
+    SendReliable(p->socketId, p->host.c_str(), p->port, kAck, bytes.data(), int(bytes.size()));
+  }
+  p->unacknowledged.clear();
+  p->lastAck = Now();
+}
+
+// Hands over, in order, whatever the sender's numbers now allow.
+void Drain(vxSocket* socket, Peer* p) {
+  for (auto it = p->held.begin(); it != p->held.end() && it->first == p->expected; it = p->held.begin()) {
+    Held h = std::move(it->second);
+    p->held.erase(it);
+    ++p->expected;
+    if (h.data) socket->DeliverPacket(int(h.payload.size()), h.payload.data(), true);
+    if (socket->disposed) return;
+  }
+  p->gapSince = p->held.empty() ? 0 : (p->gapSince ? p->gapSince : Now());
+}
+
+}  // namespace
+
+int Rely_Send(int socketId, const char* host, int port, int buffer, int size) {
+  IBuffer* b = Buffer_Lookup(buffer);
+  if (!b || size < 0 || size > b->size) return -1;
+  const int r = SendReliable(socketId, host, port, kData, b->data, size);
+  if (r > kHead) return r - kHead;
+  return r >= 0 ? -4 : r;
+}
+
+void Rely_Receive(vxSocket* socket, const uint8_t* d, int n) {
+  const std::string host = socket->addressText;
+  const int port = socket->port;
+  if (n < 8 || (n < kHead && (d[4] == kData || d[4] == kAck))) return;
+  if (ReadU32(d) != Crc32_Calc(d + 4, size_t(n - 4))) {
+    DebugConsole->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", host.c_str(), port);
+    return;
+  }
+  const uint8_t type = d[4];
+  if (type == kPlain) {
+    socket->DeliverPacket(n - 8, d + 8, true);
+    return;
+  }
+  if (type != kData && type != kAck) {
+    DebugConsole->Output("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", host.c_str(), port);
+    return;
+  }
+  const uint32_t seq = ReadU32(d + 8);
+  Peer* p = FindPeer(socket->id, host, port);
+  const int64_t now = Now();
+  p->lastHeard = now;
+  // A first number once the sender could no longer be resending its own first datagram:
+  // the sender started over (a new run on the same address), so its count does too.
+  if (seq == 1 && p->expected > 1 && now - p->created > kPendingLife) {
+    p->expected = 1;
+    p->held.clear();
+    p->created = now;
+  }
+  // Acknowledged even when it is a duplicate: its sender resends it because our
+  // acknowledgement was lost.
+  p->unacknowledged.push_back(seq);
+  if (int32_t(seq - p->expected) < 0 || p->held.count(seq)) {
+    DebugConsole->Output("Already received packet %d from %s:%d\n", int(seq), host.c_str(), port);
+    return;
+  }
+  if (type == kAck)
+    for (int at = kHead; at + 4 <= n; at += 4) Acknowledge(ReadU32(d + at), socket->id, host, port);
+  Held& h = p->held[seq];
+  h.data = type == kData;
+  if (h.data) h.payload.assign(d + kHead, d + n);
+  if (p->held.size() > kMaxHeld) p->expected = p->held.begin()->first;  // too far behind: skip the gap
+  Drain(socket, p);
+}
+
+void Rely_Service() {
+  const int64_t now = Now();
+  for (size_t i = 0; i < g_peers.size();) {
+    Peer* p = g_peers[i].get();
+    SocketSlot* slot = SocketTable_Slot(p->socketId);
+    vxSocket* socket = slot && slot->used ? slot->socket : nullptr;
+    if (now - p->lastAck > kAckInterval && !p->unacknowledged.empty()) FlushAcks(p);
+    if (socket && !p->held.empty() && p->gapSince && now - p->gapSince > kGapLife) {
+      p->expected = p->held.begin()->first;
+      p->gapSince = 0;
+      Drain(socket, p);
+    }
+    if (now - p->lastHeard > kPeerLife && p->unacknowledged.empty()) {
+      g_peers.erase(g_peers.begin() + long(i));
+      continue;
+    }
+    ++i;
+  }
+  // Overdue datagrams go out again and to the back of the list; expired or unsendable
+  // ones are dropped.
+  std::vector<Pending> again;
+  size_t i = 0;
+  for (; i < g_pending.size() && now - g_pending[i].sent > kResendAfter; ++i) {
+    Pending e = g_pending[i];
+    IBuffer* b = Buffer_Lookup(e.buffer);
+    const int r = b && now - e.first <= kPendingLife ? Network_SendUDP(e.socketId, e.host.c_str(), e.port, e.buffer, b->usedSize, false) : -1;
+    if (r >= 0) {
+      e.sent = now;
+      again.push_back(e);
+    } else {
+      Buffer_FreeSlot(e.buffer);
+    }
+  }
+  g_pending.erase(g_pending.begin(), g_pending.begin() + long(i));
+  g_pending.insert(g_pending.end(), again.begin(), again.end());
+}
+
+void Rely_Reset() {
+  for (const Pending& e : g_pending) Buffer_FreeSlot(e.buffer);
+  g_pending.clear();
+  g_peers.clear();
+  g_destinations.clear();
+}

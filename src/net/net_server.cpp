@@ -1,0 +1,243 @@
+// vxServer: listening, accepting or refusing clients, reading them and noticing when they
+// leave, without blocking the frame; datagram servers receive on their own socket.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/console.h"
+#include "net/net_internal.h"
+
+vxServer::vxServer(bool raw) : receive(65536), raw(raw) {
+  if (!g_NetSettings.started) Socket_Startup();
+}
+
+vxServer::~vxServer() { Release(); }
+
+void vxServer::Release() {
+  delete listening;
+  listening = nullptr;
+  active.clear();
+  receive.clear();
+}
+
+void vxServer::SetId(int newId) {
+  id = newId;
+  if (listening) listening->id = newId;
+}
+
+bool vxServer::Holds(const vxSocket* client) const {
+  return std::find(active.begin(), active.end(), client) != active.end();
+}
+
+bool vxServer::RemoveClient(vxSocket* client) {
+  auto it = std::find(active.begin(), active.end(), client);
+  if (it == active.end()) return false;
+  active.erase(it);
+  --clientCount;
+  return true;
+}
+
+int vxServer::Open(int newKind, int newPort, int max, bool link) {
+  maxClients = max;
+  kind = newKind;
+  if (kind < 0 || kind > 6 || kind == kSocketBluetooth) return -1;
+  delete listening;
+  listening = new vxSocket(kind);
+  listening->linkFlag = link;
+  listening->OpenForServer();
+  if (listening->handle == netos::kInvalidHandle) {
+    DebugConsole->Output("Error: Can't open main server socket\n");
+    delete listening;
+    listening = nullptr;
+    return -1;
+  }
+  int r = listening->Bind(newPort);
+  if (r != 0) {
+    DebugConsole->Output("cannot bind port ");
+    delete listening;
+    listening = nullptr;
+    return r;
+  }
+  if (SocketKind_IsStream(kind)) {
+    r = listening->Listen(5);
+    if (r != 0) {
+      DebugConsole->Output("cannot listen on selected port");
+      delete listening;
+      listening = nullptr;
+      return r;
+    }
+  }
+  // Port 0 asks the system for a free one; the socket then tells which.
+  port = newPort != 0 ? newPort : netos::LocalPort(listening->handle);
+  listening->port = port;
+  active.clear();
+  active.push_back(listening);
+  return 0;
+}
+
+void vxServer::Poll() {
+  if (!listening) return;
+  if (SocketKind_IsStream(kind)) StreamPoll();
+  else DatagramPoll();
+}
+
+namespace {
+
+// The readable ones of a set of sockets, polled once with no wait.
+std::vector<vxSocket*> Readable(const std::vector<vxSocket*>& sockets) {
+  std::vector<int> handles;
+  std::vector<vxSocket*> with;
+  for (vxSocket* s : sockets)
+    if (s->handle != netos::kInvalidHandle) {
+      handles.push_back(s->handle);
+      with.push_back(s);
+    }
+  std::unique_ptr<bool[]> ready(new bool[handles.size() + 1]);
+  const int n = netos::PollReadable(handles.data(), ready.get(), int(handles.size()), 0);
+  std::vector<vxSocket*> out;
+  if (n < 0) Socket_ReportError();
+  if (n <= 0) return out;
+  for (size_t i = 0; i < with.size(); ++i)
+    if (ready[i]) out.push_back(with[i]);
+  return out;
+}
+
+}  // namespace
+
+void vxServer::StreamPoll() {
+  const std::vector<vxSocket*> scratch = Readable(active);
+  for (vxSocket* s : scratch) {
+    // An event run during this walk may have removed or destroyed it.
+    if (!listening || !Holds(s) || s->disposed) continue;
+    if (s == listening) {
+      AcceptClient();
+    } else if (!s->ReadStream(this)) {
+      if (Holds(s)) Disconnect(s);
+    }
+  }
+}
+
+void vxServer::Refuse(vxSocket* client) {
+  client->ReadPeerAddress();
+  DebugConsole->Output("Client Refused: %s\n", client->addressText.c_str());
+  if (client->Send(kRefusal, 6) < 6) DebugConsole->Output("send error");
+  client->Close();
+  delete client;
+}
+
+void vxServer::AcceptClient() {
+  const int h = listening->Accept();
+  if (h == netos::kInvalidHandle) return;  // nothing to serve: no record is made for it
+  vxSocket* client = new vxSocket(h, kind, true);
+  client->server = this;
+  client->accepted = true;
+  netos::SetNonBlocking(h, true);
+  netos::SetNoDelay(h, true);
+  if (clientCount >= maxClients) {
+    Refuse(client);
+    return;
+  }
+  int slot = -1;
+  if (listening->linkFlag) {
+    client->linkFlag = true;
+  } else {
+    slot = SocketTable_Alloc();
+    if (slot < 0) {
+      Refuse(client);
+      return;
+    }
+    SocketSlot* s = SocketTable_Slot(slot);
+    s->serverOwned = true;
+    s->socket = client;
+  }
+  ++clientCount;
+  active.push_back(client);
+  client->ReadPeerAddress();
+  DebugConsole->Output("Client(%d) Connected: %s\n", slot, client->addressText.c_str());
+  client->port = listening->port;
+  if (!raw && kind != kSocketWebSocket) {
+    client->clientState = kClientAwaitAnswer;
+    uint8_t greeting[kGreetingSize] = {};
+    std::memcpy(greeting, kGreeting, sizeof kGreeting - 1);
+    if (client->Send(greeting, kGreetingSize) < kGreetingSize) {
+      auto it = std::find(active.begin(), active.end(), client);
+      if (it != active.end()) active.erase(it);
+      DebugConsole->Output("send error");
+    }
+  }
+  if (slot >= 0) client->id = slot;
+  if (kind == kSocketWebSocket) {
+    client->clientState = kClientAwaitUpgrade;
+  } else if (raw) {
+    client->clientState = kClientConnected;
+    Network_DispatchConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
+  }
+}
+
+void vxServer::Disconnect(vxSocket* client) {
+  const int state = client->clientState;
+  const int clientPort = client->port;
+  const int clientOther = client->otherPort;
+  const std::string address = client->addressText;
+  DebugConsole->Output("Client(%d) Disconnected: %s\n", client->id, address.c_str());
+  RemoveClient(client);
+  client->Close();
+  client->clientState = kClientClosed;
+  const int slot = client->id;
+  if (client->linkFlag && slot < 0) {
+    Network_Dispose(client);
+    return;
+  }
+  SocketTable_Release(client);
+  if (state >= kClientConnected) Network_DispatchConnectEvent(id, slot, clientPort, clientOther, address, false);
+}
+
+void vxServer::DatagramPoll() {
+  if (Readable(active).empty()) return;
+  for (;;) {
+    if (!listening || listening->disposed) return;
+    const int ready = listening->BytesAvailable();
+    if (size_t(ready) > receive.size()) receive.resize(receive.size() + 32768);
+    if (ready <= 0 && !listening->DatagramWaiting()) return;
+    std::string host;
+    int from = 0;
+    const int n = listening->RecvFrom(receive.data(), int(receive.size()), &host, &from);
+    if (n < 0) return;
+    listening->addressText = host;
+    listening->port = from;
+    listening->otherPort = from;
+    OnClientData(listening, receive.data(), n);
+  }
+}
+
+void vxServer::OnClientData(vxSocket* client, const uint8_t* bytes, int length) {
+  const bool datagram = SocketKind_IsDatagram(kind);
+  switch (client->clientState) {
+    case kClientAwaitUpgrade:
+      AcceptUpgrade(client, bytes, length);
+      return;
+    case kClientAwaitAnswer: {
+      if (length >= 12 && ReadU32(bytes) == kCheckA && ReadU32(bytes + 4) == kCheckB && ReadU32(bytes + 8) == 16) {
+        uint8_t reply[12];
+        WriteU32(reply, kCheckC);
+        WriteU32(reply + 4, kCheckD);
+        WriteU32(reply + 8, 12);
+        client->SendHandshakeMessage(reply, 12);
+        client->clientState = kClientConnected;
+        Network_DispatchConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
+      } else {
+        DebugConsole->Output("ERROR: login failed\n");
+        RemoveClient(client);
+        SocketTable_Release(client);
+      }
+      return;
+    }
+    case kClientConnected:
+      // Waiting for remote debugger: a link client's packets that begin with the debugger head go to its packet handler here.
+      client->DeliverPacket(length, bytes, datagram);
+      return;
+    default:
+      if (datagram) client->DeliverPacket(length, bytes, true);
+      return;
+  }
+}
