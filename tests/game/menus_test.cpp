@@ -1,0 +1,540 @@
+// The menus on the built data file, in this process: the start screen, the level select's
+// grid from the player's progress, entering a level and coming back, the two sides and the
+// bridges, the modes, the credits, the room transitions and the translations, each driven
+// by injected clicks and keys as a player would.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game_run.h"
+#include "scripts.h"
+#include "support/game_pointer.h"
+
+namespace {
+
+using namespace kit;
+using gamepointer::Calibrate;
+using gamepointer::Click;
+using gamepointer::Tap;
+using gamepointer::ToWindow;
+using gametest::GameRun;
+
+constexpr int kGo = 3;          // the frame in which a test sends the game to its room
+constexpr int kArrived = 75;    // every level button has slid in by then
+constexpr int kKeyEsc = 27;
+constexpr double kStep = 25;    // points of one difficulty step
+
+struct Button {
+  int32_t object;
+  int32_t target;
+  double locked, x, y, isNew;
+};
+
+class MenusTest : public gametest::GameRunTest {
+protected:
+  static bool Has(const std::string& output, const std::string& line) {
+    return output.find(line) != std::string::npos;
+  }
+  // The level buttons and locked placeholders of the grid, in creation order.
+  static std::vector<Button> Grid() {
+    std::vector<Button> out;
+    for (int32_t i = 0; i < instance_number(o_levelsparent); ++i) {
+      CInstance* b = instance_find(o_levelsparent, i);
+      if (eq(var(b, v_target), 0) && eq(var(b, v_locked), 0)) continue;
+      out.push_back({get(b, v_object_index).I32(), var(b, v_target).I32(), var(b, v_locked).Real(),
+                     get(b, v_xstart).Real(), get(b, v_ystart).Real(), var(b, v_new).Real()});
+    }
+    return out;
+  }
+  static CInstance* ButtonFor(int32_t room) {
+    for (int32_t i = 0; i < instance_number(o_levelsparent); ++i) {
+      CInstance* b = instance_find(o_levelsparent, i);
+      if (eq(var(b, v_target), room)) return b;
+    }
+    return nullptr;
+  }
+  // Levels beaten whole, `steps` difficulty steps in all (five a level, the rest as
+  // progress of the next level).
+  static void Beat(int steps) {
+    const int32_t rooms[] = {rm_MullerLyer, rm_Zollner, rm_ColoredShadows, rm_Ebbinghaus, rm_CheckerShadow,
+                             rm_TIllusion, rm_IllusoryContour, rm_Ponzo};
+    for (int32_t r : rooms) {
+      if (steps >= 5) {
+        global(v_completed).Elem(r) = 0;
+        steps -= 5;
+      } else {
+        global(v_progress).Elem(r) = steps * kStep;
+        steps = 0;
+      }
+    }
+  }
+  static int32_t FocusedId() { return get_on(o_focus, v_focusedinstance).I32(); }
+  static int32_t Room() { return get(instance_find(o_KORVATEL, 0), v_room).I32(); }
+};
+
+// ---- the start screen --------------------------------------------------------------------
+
+TEST_F(MenusTest, StartScreenStartsTheTitleSequenceOnTheBackKeyOrAfter420Steps) {
+  struct Case {
+    int keyAt;           // 0: no key
+    int earliest, latest;
+  };
+  for (const Case c : {Case{20, 20, 22}, Case{0, 419, 423}}) {
+    SCOPED_TRACE(c.keyAt);
+    int transitionAt = -1, target = 0, titlescreen = -1;
+    double warningSprite = -1;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          if (frame == 400) warningSprite = get(instance_find(o_loading, 0), v_sprite_index).Real();
+          if (transitionAt < 0 && instance_exists(o_transition)) {
+            transitionAt = frame;
+            target = get_on(o_transition, v_target).I32();
+          }
+          if (transitionAt > 0 && instance_exists(o_autoQA)) {
+            titlescreen = get_on(o_autoQA, v_titlescreen).I32();
+            return true;
+          }
+          return false;
+        },
+        [&](int frame) {
+          if (c.keyAt) Tap(frame, c.keyAt, kKeyEsc);
+        });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+    EXPECT_GE(transitionAt, c.earliest);
+    EXPECT_LE(transitionAt, c.latest);
+    EXPECT_EQ(target, -4);
+    EXPECT_EQ(titlescreen, 1);
+    if (!c.keyAt) EXPECT_EQ(warningSprite, 83);
+  }
+}
+
+// ---- the level grid ----------------------------------------------------------------------
+
+TEST_F(MenusTest, FreshSaveShowsTheTutorialOpenAndEveryOtherCellLockedWithItsCount) {
+  std::vector<Button> grid;
+  int32_t focused = -2, tutorialId = -1;
+  double modesVisible = -1, backVisible = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) room_goto(rm_LevelSelect);
+    if (frame == kGo + 5) {
+      grid = Grid();
+      focused = FocusedId();
+      tutorialId = id_of(ButtonFor(rm_Primer));
+      modesVisible = get_on(o_normalmode, v_visible).Real() + get_on(o_endlessmode, v_visible).Real();
+      backVisible = get_on(o_backbutton, v_visible).Real();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Total difficulties beaten: 0")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Should have moved focus to level button.")) << r.output;
+  std::vector<double> locks;
+  int open = 0;
+  for (const Button& b : grid) {
+    if (b.target != 0) {
+      ++open;
+      EXPECT_EQ(b.object, o_tutorialselect);
+      EXPECT_EQ(b.target, rm_Primer);
+      EXPECT_EQ(b.x, 343);
+      EXPECT_EQ(b.y, 316);
+    } else {
+      locks.push_back(b.locked);
+    }
+  }
+  EXPECT_EQ(open, 1);
+  std::sort(locks.begin(), locks.end());
+  // The side switch gave its place to a placeholder counting the steps to the B-side.
+  EXPECT_EQ(locks, (std::vector<double>{1, 1, 3, 6, 9, 12, 15, 18, 21, 24, 27, 33}));
+  EXPECT_EQ(focused, tutorialId);
+  EXPECT_EQ(modesVisible, 0);
+  EXPECT_EQ(backVisible, 0);
+}
+
+TEST_F(MenusTest, ClickingTheTutorialEntersItAndTheBackKeyReturnsWithTheNextLevelsOpenAndBridgesBuilding) {
+  int wx = 0, wy = 0, enteredAt = -1, backAt = -1;
+  double level = -1, points = -1, lastEntered = -1, completedAfter = -9;
+  std::vector<Button> grid;
+  int bridgesX = -1, bridgesY = -1, bridgesZ = -1;
+  bool bridgesBuilding = false;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        Calibrate(frame);
+        if (frame == kGo) room_goto(rm_LevelSelect);
+        if (frame == kArrived - 2) ToWindow(343, 316, &wx, &wy);
+        if (enteredAt < 0 && frame > kArrived && Room() == rm_Primer) {
+          enteredAt = frame;
+          level = global(v_level).Real();
+          points = global(v_points).Real();
+          lastEntered = global(v_lastenteredroom).Real();
+        }
+        if (enteredAt > 0 && backAt < 0 && frame > enteredAt + 20 && Room() == rm_LevelSelect) backAt = frame;
+        if (backAt > 0 && frame == backAt + 2) {
+          grid = Grid();
+          completedAfter = global(v_completed).At(rm_Primer).Real();
+          bridgesX = instance_number(o_bridgex) - instance_number(o_bridgey) - instance_number(o_bridgez);
+          bridgesY = instance_number(o_bridgey);
+          bridgesZ = instance_number(o_bridgez);
+          bridgesBuilding = true;
+          for (int32_t i = 0; i < instance_number(o_bridgex); ++i) {
+            CInstance* b = instance_find(o_bridgex, i);
+            bridgesBuilding &= lt(get(b, v_image_index), get(b, v_image_number).Real() - 1);
+          }
+          return true;
+        }
+        return false;
+      },
+      [&](int frame) {
+        Click(frame, kArrived, wx, wy);
+        if (enteredAt > 0) Tap(frame, enteredAt + 20, kKeyEsc);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  ASSERT_GT(enteredAt, 0) << r.output;
+  EXPECT_EQ(level, 1);
+  EXPECT_EQ(points, 0);
+  EXPECT_EQ(lastEntered, rm_Primer);
+  ASSERT_GT(backAt, 0) << r.output;
+  // Leaving the tutorial with the back button counts it beaten: one step opens the next two.
+  EXPECT_TRUE(Has(r.output, "Total difficulties beaten: 1")) << r.output;
+  std::vector<int32_t> open;
+  for (const Button& b : grid) {
+    if (b.target == 0) continue;
+    open.push_back(b.target);
+    EXPECT_EQ(b.isNew, b.target == rm_Primer ? 0 : 1) << b.target;
+  }
+  std::sort(open.begin(), open.end());
+  EXPECT_EQ(open, (std::vector<int32_t>{rm_Primer, rm_MullerLyer, rm_HermannGrid}));
+  // The tutorial's cell joins its upper-right and lower-right neighbours; the reveal is
+  // shown once.
+  EXPECT_EQ(bridgesX, 1);
+  EXPECT_EQ(bridgesY, 1);
+  EXPECT_EQ(bridgesZ, 0);
+  EXPECT_TRUE(bridgesBuilding);
+  EXPECT_EQ(completedAfter, 0);
+}
+
+TEST_F(MenusTest, SideSwitchOpensAtThirtyThreeStepsAndLeadsToTheBSide) {
+  struct Case {
+    int beaten;
+    bool open;
+  };
+  for (const Case c : {Case{32, false}, Case{33, true}}) {
+    SCOPED_TRACE(c.beaten);
+    int wx = 0, wy = 0, switchedAt = -1;
+    double lockedInPlace = -1, label = 0, bridgesDone = 1;
+    std::string labelA, labelB;
+    double activeset = -1, visited = -1;
+    int32_t focused = -2, switchId = -1;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          Calibrate(frame);
+          if (frame == kGo) {
+            Beat(c.beaten);
+            room_goto(rm_LevelSelect);
+          }
+          if (frame == kArrived - 2) {
+            CInstance* s = ButtonFor(rm_LevelSelect);
+            label = s != nullptr;
+            if (s) labelB = text(var(s, v_illusionname));
+            for (const Button& b : Grid()) {
+              if (b.target == 0 && b.x == 343 && b.y == 648 - 60) lockedInPlace = b.locked;
+            }
+            for (int32_t i = 0; i < instance_number(o_bridgex); ++i) {
+              CInstance* b = instance_find(o_bridgex, i);
+              if (ne(get(b, v_image_index), get(b, v_image_number).Real() - 1)) bridgesDone = 0;
+            }
+            ToWindow(343, 588, &wx, &wy);
+          }
+          if (!c.open) return frame == kArrived;
+          if (switchedAt < 0 && frame > kArrived && eq(global(v_activeset), 1)) switchedAt = frame;
+          if (switchedAt > 0 && frame == switchedAt + 20) {
+            activeset = global(v_activeset).Real();
+            visited = global(v_visited_side_b).Real();
+            CInstance* s = ButtonFor(rm_LevelSelect);
+            if (s) labelA = text(var(s, v_illusionname));
+            switchId = id_of(s);
+            focused = FocusedId();
+            return true;
+          }
+          return false;
+        },
+        [&](int frame) { Click(frame, kArrived, wx, wy); });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+    EXPECT_EQ(bridgesDone, 1);
+    if (!c.open) {
+      EXPECT_EQ(label, 0);
+      EXPECT_EQ(lockedInPlace, 1);
+      continue;
+    }
+    EXPECT_EQ(labelB, "To the B-side");
+    EXPECT_EQ(activeset, 1);
+    EXPECT_EQ(visited, 1);
+    EXPECT_EQ(labelA, "To the A-side");
+    EXPECT_EQ(focused, switchId);
+  }
+}
+
+// ---- modes -------------------------------------------------------------------------------
+
+TEST_F(MenusTest, EndlessModeButtonsShowFromTenStepsAndTheEndlessButtonSwitchesTheMode) {
+  struct Case {
+    int beaten;
+    bool shown;
+  };
+  for (const Case c : {Case{9, false}, Case{10, true}}) {
+    SCOPED_TRACE(c.beaten);
+    int wx = 0, wy = 0;
+    double visible = -1, endless = -1, visitedEndless = -1, normalClickable = -1, endlessClickable = -1;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          Calibrate(frame);
+          if (frame == kGo) {
+            Beat(c.beaten);
+            room_goto(rm_LevelSelect);
+          }
+          if (frame == kGo + 5) {
+            visible = get_on(o_endlessmode, v_visible).Real() + get_on(o_normalmode, v_visible).Real();
+            ToWindow(200, 630, &wx, &wy);
+          }
+          if (frame == kGo + 10) {
+            endless = global(v_endlessmode).Real();
+            visitedEndless = global(v_visitedendless).Real();
+            normalClickable = 1 - get_on(o_normalmode, v_i_cantbefaker).Real();
+            endlessClickable = 1 - get_on(o_endlessmode, v_i_cantbefaker).Real();
+            return true;
+          }
+          return false;
+        },
+        [&](int frame) { Click(frame, kGo + 7, wx, wy); });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+    EXPECT_EQ(visible, c.shown ? 2 : 0);
+    EXPECT_EQ(endless, c.shown ? 1 : 0);
+    EXPECT_EQ(visitedEndless, c.shown ? 1 : 0);
+    EXPECT_EQ(normalClickable, c.shown ? 1 : 0);
+    EXPECT_EQ(endlessClickable, c.shown ? 0 : 1);
+  }
+}
+
+// ---- credits -----------------------------------------------------------------------------
+
+TEST_F(MenusTest, CreditsScrollOnTheirScreenAndCloseByThemselvesOrWithTheBackKey) {
+  struct Case {
+    bool backKey;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.backKey);
+    int wx = 0, wy = 0, openedAt = -1, closedAt = -1;
+    double camAt20 = -1, backAt4 = -1, backAt6 = -1, y1 = 0, y2 = 0, camBack = -1, show = -1;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          Calibrate(frame);
+          if (frame == kGo) room_goto(rm_LevelSelect);
+          if (frame == kArrived - 2) ToWindow(1110, 660, &wx, &wy);
+          const double state = call(twl_Script_menustate, nullptr, nullptr).Real();
+          if (openedAt < 0 && eq(state, 2)) openedAt = frame;
+          if (openedAt < 0) return frame > kArrived + 10;
+          const int t = frame - openedAt;
+          if (t == 4) backAt4 = get_on(o_backbutton, v_visible).Real();
+          if (t == 6) backAt6 = get_on(o_backbutton, v_visible).Real();
+          if (t == 10) y1 = get_on(o_credits, v_y).Real();
+          if (t == 12) y2 = get_on(o_credits, v_y).Real();
+          if (t == 20) camAt20 = global(v_camx).Real();
+          // Far down the list, so it ends as soon as it has fully faded in.
+          if (t == 21 && !c.backKey) set_on(o_credits, v_y, get_on(o_credits, v_ystart).Real() - 6000);
+          if (closedAt < 0 && t > 0 && eq(state, 0)) {
+            closedAt = frame;
+            show = get_on(o_credits, v_show).Real();
+          }
+          if (closedAt > 0 && frame == closedAt + 20) {
+            camBack = global(v_camx).Real();
+            return true;
+          }
+          return false;
+        },
+        [&](int frame) {
+          Click(frame, kArrived, wx, wy);
+          if (c.backKey && openedAt > 0) Tap(frame, openedAt + 30, kKeyEsc);
+        });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+    ASSERT_GT(openedAt, 0);
+    EXPECT_EQ(backAt4, 0);
+    EXPECT_EQ(backAt6, 1);
+    EXPECT_EQ(y1 - y2, 1);  // half a pixel a step
+    EXPECT_EQ(camAt20, 1280);
+    ASSERT_GT(closedAt, 0) << r.output;
+    if (c.backKey) {
+      EXPECT_GE(closedAt, openedAt + 30);
+    } else {
+      EXPECT_LE(closedAt, openedAt + 25);
+    }
+    EXPECT_EQ(show, 0);
+    EXPECT_EQ(camBack, 0);
+    // Closing saves.
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "save.ini"));
+  }
+}
+
+TEST_F(MenusTest, ThankYouScreenDrawsWithoutError) {
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) room_goto(rm_ThankYou);
+    return frame == kGo + 5;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+}
+
+// ---- transitions -------------------------------------------------------------------------
+
+TEST_F(MenusTest, TransitionChangesTheRoomAfterItsCoverAndHoldAndSetsTheNextRoundsStep) {
+  struct Case {
+    int freeze;
+    bool levelUp, endless;
+    int changeAfter, goneAfter;
+    double level;
+    std::vector<double> flags;
+  };
+  const Case cases[] = {
+      {5, false, false, 16, 26, 2, {1, 0, 0, 0, 0}},
+      {0, false, false, 11, 21, 2, {1, 0, 0, 0, 0}},
+      {5, true, false, 16, 26, 3, {0, 1, 0, 0, 0}},
+      {5, true, true, 16, 26, 3, {0, 0, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.freeze) + (c.levelUp ? " level-up" : "") + (c.endless ? " endless" : ""));
+    int changedAt = -1, goneAt = -1;
+    double level = -1, won = -1;
+    std::vector<double> flags;
+    GameRun r = Run({}, [&](int frame) {
+      if (frame == kGo) {
+        global(v_level) = 2;
+        global(v_endlessmode) = c.endless ? 1 : 0;
+        for (int i = 0; i < 5; ++i) global(v_distractions).Elem(i) = i == 3 ? 1 : 0;
+        CInstance* t = instance_create_depth(0, 0, 0, o_transition);
+        var(t, v_target) = int32_t(rm_KeyMap);
+        var(t, v_freeze) = c.freeze;
+        var(t, v_leveluplogic) = c.levelUp ? 1 : 0;
+        global(v_won) = 1;
+      }
+      if (frame <= kGo) return false;
+      if (changedAt < 0 && Room() == rm_KeyMap) {
+        changedAt = frame;
+        level = global(v_level).Real();
+        won = global(v_won).Real();
+        for (int i = 0; i < 5; ++i) flags.push_back(global(v_distractions).At(i).Real());
+      }
+      if (changedAt > 0 && goneAt < 0 && !instance_exists(o_transition)) goneAt = frame;
+      return goneAt > 0;
+    });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+    EXPECT_EQ(changedAt - kGo, c.changeAfter);
+    EXPECT_EQ(goneAt - kGo, c.goneAfter);
+    EXPECT_EQ(level, c.level);
+    EXPECT_EQ(won, 0);
+    EXPECT_EQ(flags, c.flags);
+  }
+}
+
+TEST_F(MenusTest, TransitionHeldForAPromptNeitherCountsDownNorChangesTheRoom) {
+  double freeze = -1, anim = -1;
+  int room = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      CInstance* t = instance_create_depth(0, 0, 0, o_transition);
+      var(t, v_target) = int32_t(rm_KeyMap);
+      var(t, v_promptcontinue) = 1;
+    }
+    if (frame == kGo + 40) {
+      freeze = get_on(o_transition, v_freeze).Real();
+      anim = get_on(o_transition, v_anim).Real();
+      room = Room();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(freeze, 5);
+  EXPECT_EQ(anim, 1);
+  EXPECT_EQ(room, rm_Start);
+}
+
+TEST_F(MenusTest, MenuStateIsTheManagersAndReadsZeroWithoutOne) {
+  double without = -1, written = -1;
+  GameRun r = Run({}, [&](int frame) {
+    CInstance* k = instance_find(o_KORVATEL, 0);
+    if (frame == 2) {
+      call(twl_Script_menustate, k, k, 1);
+      without = call(twl_Script_menustate, k, k).Real();
+      room_goto(rm_LevelSelect);
+    }
+    if (frame == 5) {
+      call(twl_Script_menustate, k, k, 2);
+      written = call(twl_Script_menustate, k, k).Real();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(without, 0);
+  EXPECT_EQ(written, 2);
+}
+
+// ---- translations ------------------------------------------------------------------------
+
+TEST_F(MenusTest, MenuTextsFollowTheLanguageAndCountryOfTheLocale) {
+  struct Case {
+    const char* lang;
+    std::vector<std::string> flags;
+    bool dutch;
+  };
+  const Case cases[] = {
+      {"nl_NL.UTF-8", {}, true},  {"nl_BE.UTF-8", {}, true},  {"en_NL.UTF-8", {}, true},
+      {"fr_BE.UTF-8", {}, false}, {"en_US.UTF-8", {}, false}, {"nl_NL.UTF-8", {"-debug"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + (c.flags.empty() ? "" : " debug"));
+    const char* saved[3] = {getenv("LC_ALL"), getenv("LC_MESSAGES"), getenv("LANG")};
+    const std::string keep[3] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : "", saved[2] ? saved[2] : ""};
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", c.lang, 1);
+    std::string name, sideB, header, thanks;
+    GameRun r = Run(c.flags, [&](int frame) {
+      name = text(global(v_l_languagename));
+      sideB = text(global(v_l_side_b));
+      header = text(global(v_l_warningheader));
+      thanks = text(global(v_l_thxforplaying));
+      return frame == 2;
+    });
+    const char* names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    for (int i = 0; i < 3; ++i) {
+      if (saved[i]) {
+        setenv(names[i], keep[i].c_str(), 1);
+      } else {
+        unsetenv(names[i]);
+      }
+    }
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(name, c.dutch ? "Nederlands" : "English");
+    EXPECT_EQ(sideB, c.dutch ? "Naar de B-zijde" : "To the B-side");
+    EXPECT_EQ(header, c.dutch ? "EPILEPSIEWAARSCHUWING" : "PHOTOSENSITIVE EPILEPSY WARNING");
+    EXPECT_EQ(thanks, c.dutch ? "Bedankt voor het spelen!" : "Thanks for playing!");
+    EXPECT_EQ(Has(r.output, "Switching to default language because of debug mode"), !c.flags.empty());
+  }
+}
+
+}  // namespace
