@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,72 @@ TEST_F(MenusTest, ClickingTheTutorialEntersItAndTheBackKeyReturnsWithTheNextLeve
   EXPECT_EQ(completedAfter, 0);
 }
 
+TEST_F(MenusTest, ReleaseOnAButtonEntersItsLevelAtTheStepItsProgressHoldsOnlyWhenThePressBeganThere) {
+  struct Case {
+    const char* name;
+    int32_t room;
+    double x, y, progress;
+    bool pressElsewhere, enters;
+    double level, points;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"level with progress", rm_MullerLyer, 509, 233, 60, false, true, 3, 10, false},
+      {"tutorial starts without points", rm_Primer, 343, 316, 10, false, true, 1, 0, false},
+      {"press began elsewhere", rm_MullerLyer, 509, 233, 0, true, false, 0, 0, false},
+      {"locked placeholder", rm_Zollner, 675, 150, 0, false, false, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int wx = 0, wy = 0, ex = 0, ey = 0;
+    int32_t target = -9;
+    double level = -1, points = -1;
+    bool refused = false;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          Calibrate(frame);
+          if (frame == kGo) {
+            global(v_completed).Elem(rm_Primer) = 0;
+            global(v_progress).Elem(c.room) = c.progress;
+            room_goto(rm_LevelSelect);
+          }
+          if (frame == kArrived - 3) {
+            ToWindow(c.x, c.y, &wx, &wy);
+            ToWindow(c.x - 200, c.y + 100, &ex, &ey);
+          }
+          if (frame == kArrived + 2) {
+            target = instance_exists(o_transition) ? get_on(o_transition, v_target).I32() : -1;
+            level = global(v_level).Real();
+            points = global(v_points).Real();
+            refused = instance_exists(o_validation);
+            return true;
+          }
+          return false;
+        },
+        [&](int frame) {
+          if (c.pressElsewhere) {
+            if (frame == kArrived - 1) IO_OnMouseMove(ex, ey);
+            if (frame == kArrived) IO_OnMouseDown(1, ex, ey);
+            if (frame == kArrived + 1) {
+              IO_OnMouseMove(wx, wy);
+              IO_OnMouseUp(1, wx, wy);
+            }
+          } else {
+            Click(frame, kArrived, wx, wy);
+          }
+        });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+    EXPECT_EQ(target, c.enters ? c.room : -1);
+    if (c.enters) {
+      EXPECT_EQ(level, c.level);
+      EXPECT_EQ(points, c.points);
+    }
+    EXPECT_EQ(refused, c.refused);
+  }
+}
+
 TEST_F(MenusTest, SideSwitchOpensAtThirtyThreeStepsAndLeadsToTheBSide) {
   struct Case {
     int beaten;
@@ -337,12 +404,16 @@ TEST_F(MenusTest, CreditsScrollOnTheirScreenAndCloseByThemselvesOrWithTheBackKey
     SCOPED_TRACE(c.backKey);
     int wx = 0, wy = 0, openedAt = -1, closedAt = -1;
     double camAt20 = -1, backAt4 = -1, backAt6 = -1, y1 = 0, y2 = 0, camBack = -1, show = -1;
+    std::string date;
     GameRun r = Run(
         {},
         [&](int frame) {
           Calibrate(frame);
           if (frame == kGo) room_goto(rm_LevelSelect);
-          if (frame == kArrived - 2) ToWindow(1110, 660, &wx, &wy);
+          if (frame == kArrived - 2) {
+            ToWindow(1110, 660, &wx, &wy);
+            date = text(get_on(o_credits, v_date));
+          }
           const double state = call(twl_Script_menustate, nullptr, nullptr).Real();
           if (openedAt < 0 && eq(state, 2)) openedAt = frame;
           if (openedAt < 0) return frame > kArrived + 10;
@@ -383,6 +454,8 @@ TEST_F(MenusTest, CreditsScrollOnTheirScreenAndCloseByThemselvesOrWithTheBackKey
     }
     EXPECT_EQ(show, 0);
     EXPECT_EQ(camBack, 0);
+    // The build date, without leading zeros.
+    EXPECT_TRUE(std::regex_match(date, std::regex("20[0-9][0-9]-[1-9][0-9]?-[1-9][0-9]?"))) << date;
     // Closing saves.
     EXPECT_TRUE(std::filesystem::exists(Folder() / "save.ini"));
   }
@@ -425,7 +498,7 @@ TEST_F(MenusTest, TransitionChangesTheRoomAfterItsCoverAndHoldAndSetsTheNextRoun
         for (int i = 0; i < 5; ++i) global(v_distractions).Elem(i) = i == 3 ? 1 : 0;
         CInstance* t = instance_create_depth(0, 0, 0, o_transition);
         var(t, v_target) = int32_t(rm_KeyMap);
-        var(t, v_freeze) = c.freeze;
+        if (c.freeze != 5) var(t, v_freeze) = c.freeze;  // 5 is the transition's own
         var(t, v_leveluplogic) = c.levelUp ? 1 : 0;
         global(v_won) = 1;
       }
