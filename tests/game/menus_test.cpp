@@ -26,6 +26,8 @@ using gametest::GameRun;
 constexpr int kGo = 3;          // the frame in which a test sends the game to its room
 constexpr int kArrived = 75;    // every level button has slid in by then
 constexpr int kKeyEsc = 27;
+constexpr int kKeyTab = 9;
+constexpr int kKeyP = 80;
 constexpr double kStep = 25;    // points of one difficulty step
 
 struct Button {
@@ -356,10 +358,10 @@ TEST_F(MenusTest, SideSwitchOpensAtThirtyThreeStepsAndLeadsToTheBSide) {
 TEST_F(MenusTest, EndlessModeButtonsShowFromTenStepsAndTheEndlessButtonSwitchesTheMode) {
   struct Case {
     int beaten;
-    bool shown;
+    bool shown, viaTab;  // the endless button clicked, or Tab under focus control
   };
-  for (const Case c : {Case{9, false}, Case{10, true}}) {
-    SCOPED_TRACE(c.beaten);
+  for (const Case c : {Case{9, false, false}, Case{10, true, false}, Case{9, false, true}, Case{10, true, true}}) {
+    SCOPED_TRACE(std::to_string(c.beaten) + (c.viaTab ? " tab" : " click"));
     int wx = 0, wy = 0;
     double visible = -1, endless = -1, visitedEndless = -1, normalClickable = -1, endlessClickable = -1;
     GameRun r = Run(
@@ -383,7 +385,13 @@ TEST_F(MenusTest, EndlessModeButtonsShowFromTenStepsAndTheEndlessButtonSwitchesT
           }
           return false;
         },
-        [&](int frame) { Click(frame, kGo + 7, wx, wy); });
+        [&](int frame) {
+          if (c.viaTab) {
+            Tap(frame, kGo + 7, kKeyTab);
+          } else {
+            Click(frame, kGo + 7, wx, wy);
+          }
+        });
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
     EXPECT_EQ(visible, c.shown ? 2 : 0);
@@ -392,6 +400,130 @@ TEST_F(MenusTest, EndlessModeButtonsShowFromTenStepsAndTheEndlessButtonSwitchesT
     EXPECT_EQ(normalClickable, c.shown ? 1 : 0);
     EXPECT_EQ(endlessClickable, c.shown ? 0 : 1);
   }
+}
+
+TEST_F(MenusTest, RebuildingTheGridInDebugModeLeavesNoDuplicates) {
+  int before[2] = {-1, -1}, after[2] = {-2, -2};
+  GameRun r = Run(
+      {"-debug"},
+      [&](int frame) {
+        if (frame == kGo) {
+          Beat(12);
+          room_goto(rm_LevelSelect);
+        }
+        if (frame == kGo + 5) {
+          before[0] = int(Grid().size());
+          before[1] = instance_number(o_bridgex);
+        }
+        if (frame == kGo + 10) {
+          after[0] = int(Grid().size());
+          after[1] = instance_number(o_bridgex);
+          return true;
+        }
+        return false;
+      },
+      [&](int frame) { Tap(frame, kGo + 7, kKeyP); });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_GT(before[1], 0);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[1], before[1]);
+}
+
+TEST_F(MenusTest, BeatingTheFinalLevelOpensTheCreditsOneStepAfterTheGridAndSavesItShown) {
+  double state = -1, completed = -9;
+  std::string saved;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_completed).Elem(rm_Shuffle) = -1;
+      room_goto(rm_LevelSelect);
+    }
+    if (frame == kGo + 3) {
+      state = call(twl_Script_menustate, nullptr, nullptr).Real();
+      completed = global(v_completed).At(rm_Shuffle).Real();
+      saved = ReadFile(Folder() / "save.ini");
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Showing credits")) << r.output;
+  EXPECT_EQ(state, 2);
+  EXPECT_EQ(completed, 0);
+  EXPECT_FALSE(saved.empty());
+}
+
+// ---- back and close ----------------------------------------------------------------------
+
+TEST_F(MenusTest, BackKeyInALevelStoresItsScoreOutsideEndlessModeAndReturnsToTheGrid) {
+  struct Case {
+    int32_t room;
+    bool endless;
+    double level, points, progress, completed;
+  };
+  const Case cases[] = {
+      {rm_MullerLyer, false, 2, 10, 35, -2},
+      {rm_MullerLyer, true, 2, 10, 0, -2},
+      {rm_Primer, false, 1, 10, 10, 0},  // left with the back button, the tutorial counts as seen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.room) + (c.endless ? " endless" : ""));
+    int backAt = -1;
+    double progress = -1, completed = -9;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          if (frame == kGo) {
+            global(v_endlessmode) = c.endless ? 1 : 0;
+            room_goto(c.room);
+          }
+          if (frame == kGo + 3) {
+            global(v_level) = c.level;
+            global(v_points) = c.points;
+          }
+          if (frame > kGo + 5 && backAt < 0 && Room() == rm_LevelSelect) {
+            backAt = frame;
+            progress = global(v_progress).At(c.room).Real();
+            completed = global(v_completed).At(c.room).Real();
+            return true;
+          }
+          return false;
+        },
+        [&](int frame) { Tap(frame, kGo + 10, kKeyEsc); });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(Has(r.output, "Esc pressed")) << r.output;
+    ASSERT_GT(backAt, 0) << r.output;
+    EXPECT_EQ(progress, c.progress);
+    // The grid's build shows the tutorial's reveal once and marks it shown.
+    EXPECT_EQ(completed, c.completed);
+  }
+}
+
+TEST_F(MenusTest, CloseButtonEndsTheGameThroughATransition) {
+  int wx = 0, wy = 0;
+  int32_t target = 0;
+  double freeze = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        Calibrate(frame);
+        if (frame == kGo) room_goto(rm_LevelSelect);
+        if (frame == kArrived - 2) ToWindow(1210, 660, &wx, &wy);
+        if (frame == kArrived + 2 && instance_exists(o_transition)) {
+          target = get_on(o_transition, v_target).I32();
+          freeze = get_on(o_transition, v_freeze).Real();
+        }
+        return false;
+      },
+      [&](int frame) { Click(frame, kArrived, wx, wy); });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_EQ(target, -3);
+  EXPECT_EQ(freeze, 75);  // held only once the cover is complete
+  // Covered after 10 steps, the game ends 75 steps later.
+  EXPECT_GE(r.frames, kArrived + 85);
+  EXPECT_LE(r.frames, kArrived + 90);
 }
 
 // ---- credits -----------------------------------------------------------------------------
@@ -543,6 +675,30 @@ TEST_F(MenusTest, TransitionHeldForAPromptNeitherCountsDownNorChangesTheRoom) {
   EXPECT_EQ(freeze, 5);
   EXPECT_EQ(anim, 1);
   EXPECT_EQ(room, rm_Start);
+}
+
+TEST_F(MenusTest, SoftTransitionAloneCountsAsATransitionAndHoldsItsVeilAtAThird) {
+  double active = -1, alph = -1, after = -1;
+  GameRun r = Run({}, [&](int frame) {
+    CInstance* k = instance_find(o_KORVATEL, 0);
+    // Late enough that the start-up's rescale, which ends any veil, is over.
+    constexpr int kAt = 120;
+    if (frame == kAt) instance_create_depth(0, 0, -1000, o_softtransition);
+    if (frame == kAt + 5) {
+      active = call(twl_Script_transition_active, k, k).Real();
+      alph = get_on(o_softtransition, v_alph).Real();
+      instance_destroy_target(k, k, o_softtransition);
+    }
+    if (frame == kAt + 6) {
+      after = call(twl_Script_transition_active, k, k).Real();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(active, 1);
+  EXPECT_DOUBLE_EQ(alph, 0.3);
+  EXPECT_EQ(after, 0);
 }
 
 TEST_F(MenusTest, MenuStateIsTheManagersAndReadsZeroWithoutOne) {
