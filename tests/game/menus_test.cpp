@@ -454,6 +454,53 @@ TEST_F(MenusTest, BeatingTheFinalLevelOpensTheCreditsOneStepAfterTheGridAndSaves
   EXPECT_FALSE(saved.empty());
 }
 
+TEST_F(MenusTest, ASecondManagerIsReportedOnTheConsoleAndBothBuildTheirGrids) {
+  int grid = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) room_goto(rm_LevelSelect);
+    if (frame == kGo + 2) instance_create_depth(0, 0, 0, o_levelselect);
+    if (frame == kGo + 4) {
+      grid = int(Grid().size());
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_TRUE(Has(r.output, "Multiple level select managers detected.")) << r.output;
+  EXPECT_EQ(grid, 2 * 13);
+}
+
+TEST_F(MenusTest, ModeHighlightShowsGreyBehindTheEndlessButtonInEndlessPlayOnceItIsOpen) {
+  struct Case {
+    int beaten;
+    bool grey;
+  };
+  for (const Case c : {Case{9, false}, Case{10, true}}) {
+    SCOPED_TRACE(c.beaten);
+    int px = 0, py = 0;
+    int32_t pixel = -1;
+    GameRun r = Run({}, [&](int frame) {
+      Calibrate(frame);
+      if (frame == kGo) {
+        Beat(c.beaten);
+        global(v_endlessmode) = 1;
+        room_goto(rm_LevelSelect);
+      }
+      if (frame == kGo + 10) {
+        // Just inside the top of the highlight behind the endless-mode button at (200, 630).
+        ToWindow(200, 576, &px, &py);
+        CInstance* k = instance_find(o_KORVATEL, 0);
+        pixel = gametest::Builtin("surface_getpixel", get(k, v_application_surface), px, py).I32() & 0xFFFFFF;
+        return true;
+      }
+      return false;
+    });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(pixel == 0x808080, c.grey) << std::hex << pixel << std::dec << " at " << px << "," << py;
+  }
+}
+
 // ---- back and close ----------------------------------------------------------------------
 
 TEST_F(MenusTest, BackKeyInALevelStoresItsScoreOutsideEndlessModeAndReturnsToTheGrid) {
