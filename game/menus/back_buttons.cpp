@@ -41,7 +41,7 @@ GAME_EVENT(twl_Object_o_backbutton_Create_0) {
   var(self, v_show_number) = 0;
 }
 
-GAME_EVENT(twl_Object_o_backbutton_Alarm_0) { GAME_FUNCTION(); (void)self; (void)other; }
+GAME_EVENT(twl_Object_o_backbutton_Alarm_0) { GAME_FUNCTION(); }
 
 GAME_EVENT(twl_Object_o_backbutton_Step_0) {
   GAME_FUNCTION();

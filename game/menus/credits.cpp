@@ -42,13 +42,13 @@ std::string BuildDate() {
 constexpr int32_t kCreditedRooms[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23};
 
 // The credits' texts as (left, right) pairs; an empty left text makes a single entry.
-std::vector<Value> CreditTexts(CInstance* self) {
+std::vector<Value> CreditTexts(CInstance* self, CInstance* other) {
   std::vector<Value> t;
   auto entry = [&](const Value& left, const Value& right) {
     t.push_back(left);
     t.push_back(right);
   };
-  const std::string config = text(call(b_os_get_config, self, self));
+  const std::string config = text(call(b_os_get_config, self, other));
   entry(kGameCaption, join(kGameVersionTag, " (", var(self, v_date), ") (", config.c_str(), ")"));
   entry("", global(v_l_gameby));
   entry("", "");
@@ -167,7 +167,7 @@ GAME_SCRIPT(twl_Script_creditsend) {
 
 GAME_EVENT(twl_Object_o_credits_Create_0) {
   GAME_FUNCTION();
-  (void)other;
+ 
   var(self, v_date) = BuildDate();
   var(self, v_alph) = 0;
   var(self, v_show) = 0;
@@ -190,7 +190,7 @@ GAME_EVENT(twl_Object_o_credits_Draw_0) {
   GAME_FUNCTION();
   if (eq(var(self, v_alph), 0)) return;
   draw_set_colour(c_black);
-  const std::vector<Value> texts = CreditTexts(self);
+  const std::vector<Value> texts = CreditTexts(self, other);
   std::vector<RValue*> argv;
   for (const Value& v : texts) argv.push_back(const_cast<Value*>(&v));
   const double bottom = CallScript(twl_Script_scr_credits, self, other, int(argv.size()), argv.data()).Real();

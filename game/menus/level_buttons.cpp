@@ -107,7 +107,6 @@ void DrawLabel(CInstance* self, CInstance* other, int32_t target) {
 
 GAME_EVENT(twl_Object_o_levelsparent_Create_0) {
   GAME_FUNCTION();
-  (void)other;
   var(self, v_target) = 0;
   var(self, v_locked) = 0;
   var(self, v_new) = 0;
@@ -193,7 +192,7 @@ GAME_EVENT(twl_Object_o_levelsparent_Mouse_4) {
 
 GAME_EVENT(twl_Object_o_levelsparent_Mouse_56) {
   GAME_FUNCTION();
-  (void)other;
+ 
   var(self, v_i_held) = 0;
 }
 

@@ -253,13 +253,13 @@ void SamplePiece(CInstance* self, int32_t nid, bool found) {
 
 }  // namespace
 
-GAME_EVENT(twl_RoomCC_LevelSelect_0_Create) { GAME_FUNCTION(); (void)other; set(self, v_image_blend, 0x111111); }
-GAME_EVENT(twl_RoomCC_LevelSelect_1_Create) { GAME_FUNCTION(); (void)other; set(self, v_image_blend, 0x222222); }
-GAME_EVENT(twl_RoomCC_LevelSelect_2_Create) { GAME_FUNCTION(); (void)other; SamplePiece(self, 0, false); }
-GAME_EVENT(twl_RoomCC_LevelSelect_3_Create) { GAME_FUNCTION(); (void)other; SamplePiece(self, 1, true); }
-GAME_EVENT(twl_RoomCC_LevelSelect_4_Create) { GAME_FUNCTION(); (void)other; SamplePiece(self, 2, false); }
-GAME_EVENT(twl_RoomCC_LevelSelect_5_Create) { GAME_FUNCTION(); (void)other; SamplePiece(self, 0, false); }
-GAME_EVENT(twl_RoomCC_LevelSelect_6_Create) { GAME_FUNCTION(); (void)other; SamplePiece(self, 1, true); }
-GAME_EVENT(twl_RoomCC_LevelSelect_7_PreCreate) { GAME_FUNCTION(); (void)other; var(self, v_outcirclemode) = 1; }
-GAME_EVENT(twl_RoomCC_LevelSelect_8_Create) { GAME_FUNCTION(); (void)other; SamplePiece(self, 2, false); }
-GAME_EVENT(twl_RoomCC_LevelSelect_9_Create) { GAME_FUNCTION(); (void)other; set(self, v_image_index, 1); }
+GAME_EVENT(twl_RoomCC_LevelSelect_0_Create) { GAME_FUNCTION(); set(self, v_image_blend, 0x111111); }
+GAME_EVENT(twl_RoomCC_LevelSelect_1_Create) { GAME_FUNCTION(); set(self, v_image_blend, 0x222222); }
+GAME_EVENT(twl_RoomCC_LevelSelect_2_Create) { GAME_FUNCTION(); SamplePiece(self, 0, false); }
+GAME_EVENT(twl_RoomCC_LevelSelect_3_Create) { GAME_FUNCTION(); SamplePiece(self, 1, true); }
+GAME_EVENT(twl_RoomCC_LevelSelect_4_Create) { GAME_FUNCTION(); SamplePiece(self, 2, false); }
+GAME_EVENT(twl_RoomCC_LevelSelect_5_Create) { GAME_FUNCTION(); SamplePiece(self, 0, false); }
+GAME_EVENT(twl_RoomCC_LevelSelect_6_Create) { GAME_FUNCTION(); SamplePiece(self, 1, true); }
+GAME_EVENT(twl_RoomCC_LevelSelect_7_PreCreate) { GAME_FUNCTION(); var(self, v_outcirclemode) = 1; }
+GAME_EVENT(twl_RoomCC_LevelSelect_8_Create) { GAME_FUNCTION(); SamplePiece(self, 2, false); }
+GAME_EVENT(twl_RoomCC_LevelSelect_9_Create) { GAME_FUNCTION(); set(self, v_image_index, 1); }

@@ -100,20 +100,20 @@ GAME_EVENT(twl_Object_o_levelselecttoggler_Draw_0) {
 
 GAME_EVENT(twl_Object_o_bridgex_Create_0) {
   GAME_FUNCTION();
-  (void)other;
+ 
   set(self, v_image_speed, 0.2);
 }
 
 GAME_EVENT(twl_Object_o_bridgex_Mouse_8) {
   GAME_FUNCTION();
-  (void)other;
+ 
   if (truthy(global(v_debug))) instance_destroy(self);
 }
 
 // The build animation plays once and rests on its last frame.
 GAME_EVENT(twl_Object_o_bridgex_Other_7) {
   GAME_FUNCTION();
-  (void)other;
+ 
   set(self, v_image_index, get(self, v_image_number).Real() - 1);
   set(self, v_image_speed, 0);
 }

@@ -28,7 +28,7 @@ void Strip(CInstance* self, CInstance* other, float top, float bottom) {
 
 GAME_EVENT(twl_Object_o_loading_Create_0) {
   GAME_FUNCTION();
-  (void)other;
+ 
   set(self, v_image_speed, 3);
   set(self, v_alarm, kTimeout, 0);
   var(self, v_anim) = 0;
@@ -43,7 +43,7 @@ GAME_EVENT(twl_Object_o_loading_Step_0) {
 // Each animation holds its last frame; the intro leads to the warning half a second later.
 GAME_EVENT(twl_Object_o_loading_Other_7) {
   GAME_FUNCTION();
-  (void)other;
+ 
   set(self, v_image_index, get(self, v_image_number).Real() - 1);
   set(self, v_image_speed, 0);
   if (get(self, v_sprite_index).I32() == kSprIntro) set(self, v_alarm, 30, 1);
@@ -51,7 +51,7 @@ GAME_EVENT(twl_Object_o_loading_Other_7) {
 
 GAME_EVENT(twl_Object_o_loading_Alarm_1) {
   GAME_FUNCTION();
-  (void)other;
+ 
   set(self, v_sprite_index, kSprWarning);
   set(self, v_image_index, 0);
   set(self, v_image_speed, 3);
@@ -64,13 +64,14 @@ GAME_EVENT(twl_Object_o_loading_Alarm_0) {
 
 GAME_EVENT(twl_Object_o_loading_Other_10) {
   GAME_FUNCTION();
-  (void)other;
+ 
   set(self, v_alarm, -1, 0);
   menus::StartTransition(0, 0, 0, kTitleSequence);
 }
 
 GAME_EVENT(twl_Object_o_loading_Draw_0) {
   GAME_FUNCTION();
+ 
   const float x = menus::X(self), y = menus::Y(self);
   const float rw = float(get(self, v_room_width).Real()), rh = float(get(self, v_room_height).Real());
   if (get(self, v_sprite_index).I32() == kSprIntro) {
@@ -89,7 +90,6 @@ GAME_EVENT(twl_Object_o_loading_Draw_0) {
   }
   var(self, v_anim) += 0.1;
   draw_sprite(self, kSprLoading, var(self, v_anim).I32(), rw - 30, rh - 30);
-  (void)other;
 }
 
 GAME_EVENT(twl_Object_o_topbackground_Draw_0) {

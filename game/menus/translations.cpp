@@ -115,7 +115,8 @@ GAME_SCRIPT(twl_Script_load_translation) {
   GAME_FUNCTION();
   if (truthy(global(v_debug))) {
     show_debug_message("Switching to default language because of debug mode");
-    return call(twl_Script_translation_default, self, other), ret(result, 0);
+    call(twl_Script_translation_default, self, other);
+    return ret(result, 0);
   }
   if (Lower(self, other, b_os_get_language) == "nl") {
     call(twl_Script_translation_dutch, self, other);

@@ -112,7 +112,9 @@ TEST_F(MenusTest, StartScreenStartsTheTitleSequenceOnTheBackKeyOrAfter420Steps) 
     EXPECT_LE(transitionAt, c.latest);
     EXPECT_EQ(target, -4);
     EXPECT_EQ(titlescreen, 1);
-    if (!c.keyAt) EXPECT_EQ(warningSprite, 83);
+    if (!c.keyAt) {
+      EXPECT_EQ(warningSprite, 83);
+    }
   }
 }
 
@@ -165,7 +167,7 @@ TEST_F(MenusTest, ClickingTheTutorialEntersItAndTheBackKeyReturnsWithTheNextLeve
   double level = -1, points = -1, lastEntered = -1, completedAfter = -9;
   std::vector<Button> grid;
   int bridgesX = -1, bridgesY = -1, bridgesZ = -1;
-  bool bridgesBuilding = false;
+  bool bridgesBuilding = false, bridgesRest = false;
   GameRun r = Run(
       {},
       [&](int frame) {
@@ -189,6 +191,13 @@ TEST_F(MenusTest, ClickingTheTutorialEntersItAndTheBackKeyReturnsWithTheNextLeve
           for (int32_t i = 0; i < instance_number(o_bridgex); ++i) {
             CInstance* b = instance_find(o_bridgex, i);
             bridgesBuilding &= lt(get(b, v_image_index), get(b, v_image_number).Real() - 1);
+          }
+        }
+        if (backAt > 0 && frame == backAt + 60) {
+          bridgesRest = instance_number(o_bridgex) > 0;
+          for (int32_t i = 0; i < instance_number(o_bridgex); ++i) {
+            CInstance* b = instance_find(o_bridgex, i);
+            bridgesRest &= eq(get(b, v_image_index), get(b, v_image_number).Real() - 1) && eq(get(b, v_image_speed), 0);
           }
           return true;
         }
@@ -221,6 +230,7 @@ TEST_F(MenusTest, ClickingTheTutorialEntersItAndTheBackKeyReturnsWithTheNextLeve
   EXPECT_EQ(bridgesY, 1);
   EXPECT_EQ(bridgesZ, 0);
   EXPECT_TRUE(bridgesBuilding);
+  EXPECT_TRUE(bridgesRest);  // the build plays once and rests on its last frame
   EXPECT_EQ(completedAfter, 0);
 }
 
@@ -287,6 +297,46 @@ TEST_F(MenusTest, ReleaseOnAButtonEntersItsLevelAtTheStepItsProgressHoldsOnlyWhe
       EXPECT_EQ(points, c.points);
     }
     EXPECT_EQ(refused, c.refused);
+  }
+}
+
+TEST_F(MenusTest, ClickingADifficultyDotPicksTheStartingStepOnlyOnABeatenLevel) {
+  struct Case {
+    bool beaten;
+    int dot;
+    double progress;
+  };
+  for (const Case c : {Case{true, 0, 0}, Case{true, 4, 100}, Case{false, 0, 60}}) {
+    SCOPED_TRACE(std::to_string(c.dot) + (c.beaten ? " beaten" : ""));
+    int wx = 0, wy = 0;
+    double progress = -1;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          Calibrate(frame);
+          if (frame == kGo) {
+            global(v_completed).Elem(rm_Primer) = 0;
+            if (c.beaten) global(v_completed).Elem(rm_MullerLyer) = 0;
+            global(v_progress).Elem(rm_MullerLyer) = 60;  // step 2 of 5
+            room_goto(rm_LevelSelect);
+          }
+          if (frame == kArrived - 3) {
+            CInstance* b = ButtonFor(rm_MullerLyer);
+            if (!b) return true;
+            // Five dots 16 apart centred under the button.
+            const double x = 509 + c.dot * 16 - 32, y = 233 + get(b, v_sprite_height).Real() / 2 + 10;
+            ToWindow(x, y, &wx, &wy);
+          }
+          if (frame == kArrived + 3) {
+            progress = global(v_progress).At(rm_MullerLyer).Real();
+            return true;
+          }
+          return false;
+        },
+        [&](int frame) { Click(frame, kArrived, wx, wy); });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+    EXPECT_EQ(progress, c.progress);
   }
 }
 
