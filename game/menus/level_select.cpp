@@ -97,7 +97,9 @@ GAME_SCRIPT(twl_Script_menustate) {
 
 GAME_EVENT(twl_Object_o_levelselect_Create_0) {
   GAME_FUNCTION();
-  // A second manager would build a second grid over the first; each goes on regardless.
+  // A second manager builds a second grid over the first; each goes on regardless. The
+  // report goes to the debug console rather than a dialog, so an unattended run never
+  // stops on it.
   if (instance_number(o_levelselect) >= 2) show_debug_message("Multiple level select managers detected.");
   global(v_level) = 1;
   global(v_points) = 0;

@@ -80,15 +80,16 @@ protected:
 
 // ---- the start screen --------------------------------------------------------------------
 
-TEST_F(MenusTest, StartScreenStartsTheTitleSequenceOnTheBackKeyOrAfter420Steps) {
+TEST_F(MenusTest, StartScreenMovesOnOnTheBackKeyOrAfter420StepsThroughATransition) {
   struct Case {
-    int keyAt;           // 0: no key
+    int keyAt;  // 0: no key
     int earliest, latest;
   };
   for (const Case c : {Case{20, 20, 22}, Case{0, 419, 423}}) {
     SCOPED_TRACE(c.keyAt);
-    int transitionAt = -1, target = 0, titlescreen = -1;
+    int transitionAt = -1, arrivedAt = -1, target = 0;
     double warningSprite = -1;
+    bool automated = true;
     GameRun r = Run(
         {},
         [&](int frame) {
@@ -97,8 +98,9 @@ TEST_F(MenusTest, StartScreenStartsTheTitleSequenceOnTheBackKeyOrAfter420Steps) 
             transitionAt = frame;
             target = get_on(o_transition, v_target).I32();
           }
-          if (transitionAt > 0 && instance_exists(o_autoQA)) {
-            titlescreen = get_on(o_autoQA, v_titlescreen).I32();
+          if (transitionAt > 0 && Room() == rm_LevelSelect) {
+            arrivedAt = frame;
+            automated = instance_exists(o_autoQA);
             return true;
           }
           return false;
@@ -111,7 +113,11 @@ TEST_F(MenusTest, StartScreenStartsTheTitleSequenceOnTheBackKeyOrAfter420Steps) 
     EXPECT_GE(transitionAt, c.earliest);
     EXPECT_LE(transitionAt, c.latest);
     EXPECT_EQ(target, -4);
-    EXPECT_EQ(titlescreen, 1);
+    // The title sequence is not there yet: the cover leads straight to the level select,
+    // 15 or 16 frames after the transition is seen, by the stage that created it.
+    EXPECT_GE(arrivedAt - transitionAt, 15);
+    EXPECT_LE(arrivedAt - transitionAt, 16);
+    EXPECT_FALSE(automated);
     if (!c.keyAt) {
       EXPECT_EQ(warningSprite, 83);
     }
@@ -120,22 +126,27 @@ TEST_F(MenusTest, StartScreenStartsTheTitleSequenceOnTheBackKeyOrAfter420Steps) 
 
 // ---- the level grid ----------------------------------------------------------------------
 
-TEST_F(MenusTest, FreshSaveShowsTheTutorialOpenAndEveryOtherCellLockedWithItsCount) {
+TEST_F(MenusTest, FromAFreshSaveTheStartScreenLeadsToTheGridWithTheTutorialOpenAndEveryOtherCellLocked) {
   std::vector<Button> grid;
   int32_t focused = -2, tutorialId = -1;
   double modesVisible = -1, backVisible = -1;
-  GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) room_goto(rm_LevelSelect);
-    if (frame == kGo + 5) {
-      grid = Grid();
-      focused = FocusedId();
-      tutorialId = id_of(ButtonFor(rm_Primer));
-      modesVisible = get_on(o_normalmode, v_visible).Real() + get_on(o_endlessmode, v_visible).Real();
-      backVisible = get_on(o_backbutton, v_visible).Real();
-      return true;
-    }
-    return false;
-  });
+  int arrivedAt = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (arrivedAt < 0 && Room() == rm_LevelSelect) arrivedAt = frame;
+        if (arrivedAt > 0 && frame == arrivedAt + 5) {
+          grid = Grid();
+          focused = FocusedId();
+          tutorialId = id_of(ButtonFor(rm_Primer));
+          modesVisible = get_on(o_normalmode, v_visible).Real() + get_on(o_endlessmode, v_visible).Real();
+          backVisible = get_on(o_backbutton, v_visible).Real();
+          return true;
+        }
+        return false;
+      },
+      // From the start screen, as a player would leave it.
+      [&](int frame) { Tap(frame, 10, kKeyEsc); });
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
   EXPECT_TRUE(Has(r.output, "Total difficulties beaten: 0")) << r.output;
