@@ -22,6 +22,7 @@
 #include "kit/builtins.h"
 #include "kit/instances.h"
 #include "kit/vars.h"
+#include "menus/menu_events.h"
 #include "puzzle/puzzle_events.h"
 #include "scripts.h"
 
@@ -264,44 +265,11 @@ WAITING_SCRIPT(twl_Script_settingsmenu)
 WAITING_SCRIPT(twl_Script_settingstoggle_effect)
 WAITING_SCRIPT(twl_Script_toggle_fullscreen)
 
-// Waiting for menus: the menu scripts (menu state, modes,
-// credits, transitions, translations).
-WAITING_SCRIPT(twl_Script_creditsend)
-WAITING_SCRIPT(twl_Script_load_translation)
-WAITING_SCRIPT(twl_Script_menustate)
-WAITING_SCRIPT(twl_Script_scr_credits)
-WAITING_SCRIPT(twl_Script_toggle_endless)
-WAITING_SCRIPT(twl_Script_transition_active)
-WAITING_SCRIPT(twl_Script_translation_default)
-WAITING_SCRIPT(twl_Script_translation_dutch)
-
 // Waiting for puzzle GIF recording: asking where to save a recorded puzzle GIF.
 WAITING_SCRIPT(twl_Script_gif_asksave)
 
 // Waiting for automatic play-through: the play-through's bit helper.
 WAITING_SCRIPT(twl_Script_lazybitshift)
-
-// Waiting for menus: o_levelselect's events.
-WAITING_EVENT(twl_Object_o_levelselect_Create_0)
-WAITING_EVENT(twl_Object_o_levelselect_Alarm_0)
-WAITING_EVENT(twl_Object_o_levelselect_Alarm_1)
-WAITING_EVENT(twl_Object_o_levelselect_Step_0)
-WAITING_EVENT(twl_Object_o_levelselect_Step_2)
-WAITING_EVENT(twl_Object_o_levelselect_Other_10)
-WAITING_EVENT(twl_Object_o_levelselect_Other_11)
-WAITING_EVENT(twl_Object_o_levelselect_Draw_0)
-WAITING_EVENT(twl_Object_o_levelselect_KeyPress_80)
-
-// Waiting for menus: o_levelsparent's events.
-WAITING_EVENT(twl_Object_o_levelsparent_Create_0)
-WAITING_EVENT(twl_Object_o_levelsparent_Step_0)
-WAITING_EVENT(twl_Object_o_levelsparent_Mouse_4)
-WAITING_EVENT(twl_Object_o_levelsparent_Mouse_7)
-WAITING_EVENT(twl_Object_o_levelsparent_Mouse_8)
-WAITING_EVENT(twl_Object_o_levelsparent_Mouse_10)
-WAITING_EVENT(twl_Object_o_levelsparent_Mouse_56)
-WAITING_EVENT(twl_Object_o_levelsparent_Draw_0)
-WAITING_EVENT(twl_Object_o_levelsparent_Draw_73)
 
 // Waiting for level previews: o_hermannselect's events.
 WAITING_EVENT(twl_Object_o_hermannselect_Create_0)
@@ -397,13 +365,6 @@ WAITING_EVENT(twl_Object_o_ehrensteinselect_Create_0)
 WAITING_EVENT(twl_Object_o_ehrensteinselect_Step_0)
 WAITING_EVENT(twl_Object_o_ehrensteinselect_Draw_0)
 
-// Waiting for menus: o_levelselecttoggler's events.
-WAITING_EVENT(twl_Object_o_levelselecttoggler_Create_0)
-WAITING_EVENT(twl_Object_o_levelselecttoggler_Step_0)
-WAITING_EVENT(twl_Object_o_levelselecttoggler_Step_2)
-WAITING_EVENT(twl_Object_o_levelselecttoggler_Mouse_7)
-WAITING_EVENT(twl_Object_o_levelselecttoggler_Draw_0)
-
 // Waiting for level previews: o_jastrovselect's events.
 WAITING_EVENT(twl_Object_o_jastrovselect_Create_0)
 WAITING_EVENT(twl_Object_o_jastrovselect_Step_0)
@@ -413,28 +374,6 @@ WAITING_EVENT(twl_Object_o_jastrovselect_Draw_0)
 WAITING_EVENT(twl_Object_o_munkerselect_Create_0)
 WAITING_EVENT(twl_Object_o_munkerselect_Step_0)
 WAITING_EVENT(twl_Object_o_munkerselect_Draw_0)
-
-// Waiting for menus: o_bridgex's events.
-WAITING_EVENT(twl_Object_o_bridgex_Create_0)
-WAITING_EVENT(twl_Object_o_bridgex_Mouse_8)
-WAITING_EVENT(twl_Object_o_bridgex_Other_7)
-
-// Waiting for menus: o_credits's events.
-WAITING_EVENT(twl_Object_o_credits_Create_0)
-WAITING_EVENT(twl_Object_o_credits_Step_0)
-WAITING_EVENT(twl_Object_o_credits_Draw_0)
-
-// Waiting for menus: o_normalmode's events.
-WAITING_EVENT(twl_Object_o_normalmode_Create_0)
-WAITING_EVENT(twl_Object_o_normalmode_Step_0)
-WAITING_EVENT(twl_Object_o_normalmode_Other_10)
-WAITING_EVENT(twl_Object_o_normalmode_Other_11)
-
-// Waiting for menus: o_endlessmode's events.
-WAITING_EVENT(twl_Object_o_endlessmode_Create_0)
-WAITING_EVENT(twl_Object_o_endlessmode_Step_0)
-WAITING_EVENT(twl_Object_o_endlessmode_Other_10)
-WAITING_EVENT(twl_Object_o_endlessmode_Other_11)
 
 // Waiting for settings: o_baseslider's events.
 WAITING_EVENT(twl_Object_o_baseslider_Create_0)
@@ -529,23 +468,11 @@ WAITING_EVENT(twl_Object_o_fullscreentoggle_Create_0)
 WAITING_EVENT(twl_Object_o_fullscreentoggle_Mouse_7)
 WAITING_EVENT(twl_Object_o_fullscreentoggle_Draw_0)
 
-// Waiting for menus: o_close's events.
-WAITING_EVENT(twl_Object_o_close_Create_0)
-WAITING_EVENT(twl_Object_o_close_Mouse_7)
-WAITING_EVENT(twl_Object_o_close_Draw_0)
-
 // Waiting for settings: o_keymapredirect's events.
 WAITING_EVENT(twl_Object_o_keymapredirect_Create_0)
 WAITING_EVENT(twl_Object_o_keymapredirect_Step_0)
 WAITING_EVENT(twl_Object_o_keymapredirect_Mouse_7)
 WAITING_EVENT(twl_Object_o_keymapredirect_Draw_0)
-
-// Waiting for menus: o_creditstoggle's events.
-WAITING_EVENT(twl_Object_o_creditstoggle_Create_0)
-WAITING_EVENT(twl_Object_o_creditstoggle_Alarm_0)
-WAITING_EVENT(twl_Object_o_creditstoggle_Mouse_7)
-WAITING_EVENT(twl_Object_o_creditstoggle_Other_10)
-WAITING_EVENT(twl_Object_o_creditstoggle_Draw_0)
 
 // Waiting for settings: o_settingstoggle's events.
 WAITING_EVENT(twl_Object_o_settingstoggle_Create_0)
@@ -568,11 +495,6 @@ WAITING_EVENT(twl_Object_o_settingdisable_Draw_0)
 
 // Waiting for settings: o_hermannbrighttest's events.
 WAITING_EVENT(twl_Object_o_hermannbrighttest_Draw_0)
-
-// Waiting for menus: o_softtransition's events.
-WAITING_EVENT(twl_Object_o_softtransition_Create_0)
-WAITING_EVENT(twl_Object_o_softtransition_Step_0)
-WAITING_EVENT(twl_Object_o_softtransition_Draw_75)
 
 // Waiting for size and motion levels: o_mullerlyercontrol's events.
 WAITING_EVENT(twl_Object_o_mullerlyercontrol_Create_0)
@@ -804,30 +726,6 @@ WAITING_EVENT(twl_Object_o_munkercontroller_Create_0)
 WAITING_EVENT(twl_Object_o_munkercontroller_Step_0)
 WAITING_EVENT(twl_Object_o_munkercontroller_Other_10)
 
-// Waiting for menus: o_topbackground's events.
-WAITING_EVENT(twl_Object_o_topbackground_Draw_0)
-
-// Waiting for menus: o_bottombackground's events.
-WAITING_EVENT(twl_Object_o_bottombackground_Draw_0)
-
-// Waiting for menus: o_loading's events.
-WAITING_EVENT(twl_Object_o_loading_Create_0)
-WAITING_EVENT(twl_Object_o_loading_Alarm_0)
-WAITING_EVENT(twl_Object_o_loading_Alarm_1)
-WAITING_EVENT(twl_Object_o_loading_Step_0)
-WAITING_EVENT(twl_Object_o_loading_Other_7)
-WAITING_EVENT(twl_Object_o_loading_Other_10)
-WAITING_EVENT(twl_Object_o_loading_Draw_0)
-
-// Waiting for menus: o_backbutton's events.
-WAITING_EVENT(twl_Object_o_backbutton_Create_0)
-WAITING_EVENT(twl_Object_o_backbutton_Alarm_0)
-WAITING_EVENT(twl_Object_o_backbutton_Step_0)
-WAITING_EVENT(twl_Object_o_backbutton_Step_2)
-WAITING_EVENT(twl_Object_o_backbutton_Mouse_10)
-WAITING_EVENT(twl_Object_o_backbutton_Other_10)
-WAITING_EVENT(twl_Object_o_backbutton_Other_11)
-
 // Waiting for puzzle GIF recording: o_gifrecord's events.
 WAITING_EVENT(twl_Object_o_gifrecord_Create_0)
 WAITING_EVENT(twl_Object_o_gifrecord_Step_0)
@@ -835,11 +733,6 @@ WAITING_EVENT(twl_Object_o_gifrecord_Step_1)
 WAITING_EVENT(twl_Object_o_gifrecord_Mouse_10)
 WAITING_EVENT(twl_Object_o_gifrecord_Other_10)
 WAITING_EVENT(twl_Object_o_gifrecord_Other_11)
-
-// Waiting for menus: o_transition's events.
-WAITING_EVENT(twl_Object_o_transition_Create_0)
-WAITING_EVENT(twl_Object_o_transition_Step_0)
-WAITING_EVENT(twl_Object_o_transition_Draw_75)
 
 // Waiting for automatic play-through: o_autoQA's events.
 WAITING_EVENT(twl_Object_o_autoQA_Create_0)
@@ -863,21 +756,6 @@ WAITING_EVENT(twl_Object_o_autoQA_KeyPress_78)
 WAITING_EVENT(twl_Object_o_autoQA_KeyPress_85)
 WAITING_EVENT(twl_Object_o_autoQA_KeyPress_107)
 WAITING_EVENT(twl_Object_o_autoQA_KeyPress_109)
-
-// Waiting for menus: o_thankyou's events.
-WAITING_EVENT(twl_Object_o_thankyou_Draw_0)
-
-// Waiting for menus: the level-select room's instance codes.
-WAITING_CODE(twl_RoomCC_LevelSelect_0_Create)
-WAITING_CODE(twl_RoomCC_LevelSelect_1_Create)
-WAITING_CODE(twl_RoomCC_LevelSelect_2_Create)
-WAITING_CODE(twl_RoomCC_LevelSelect_3_Create)
-WAITING_CODE(twl_RoomCC_LevelSelect_4_Create)
-WAITING_CODE(twl_RoomCC_LevelSelect_5_Create)
-WAITING_CODE(twl_RoomCC_LevelSelect_6_Create)
-WAITING_CODE(twl_RoomCC_LevelSelect_7_PreCreate)
-WAITING_CODE(twl_RoomCC_LevelSelect_8_Create)
-WAITING_CODE(twl_RoomCC_LevelSelect_9_Create)
 
 // Waiting for size and motion levels: the Ebbinghaus room's instance codes.
 WAITING_CODE(twl_RoomCC_Ebbinghaus_0_PreCreate)

@@ -163,3 +163,21 @@ GAME_BUILTIN(os_is_paused)
 
 // The key-map menu's.
 GAME_BUILTIN(window_has_focus)
+
+// The menus'.
+GAME_BUILTIN(collision_point)
+GAME_BUILTIN(display_get_gui_width)
+GAME_BUILTIN(display_get_gui_height)
+GAME_BUILTIN(draw_rectangle_colour)
+GAME_BUILTIN(draw_text_color)
+GAME_BUILTIN(ds_grid_get)
+GAME_BUILTIN(ds_grid_width)
+GAME_BUILTIN(ds_grid_height)
+GAME_BUILTIN(game_end)
+GAME_BUILTIN(layer_background_sprite)
+GAME_BUILTIN(layer_get_x)
+GAME_BUILTIN(layer_get_y)
+GAME_BUILTIN(os_get_config)
+GAME_BUILTIN(point_in_rectangle)
+GAME_BUILTIN(string_height_ext)
+GAME_BUILTIN(string_lower)

@@ -1,0 +1,105 @@
+// The start room's o_loading: the intro animation, then the photosensitivity warning,
+// with a loading indicator throughout; after 420 steps, or at once on the back key, a
+// transition starts the title sequence. The menu rooms' top and bottom strips.
+#include "kit/kit.h"
+#include "menus.h"
+#include "scripts.h"
+
+using namespace kit;
+
+namespace {
+
+constexpr int32_t kSprIntro = 85, kSprIntroOverlay = 86, kSprWarning = 83, kSprWarningIcon = 39, kSprLoading = 28;
+constexpr int32_t kTimeout = 420;
+constexpr int32_t kActionBack = 5, kPressed = 1;
+constexpr int32_t kTitleSequence = -4;
+
+// A black band the width of the screen beside a strip, which then draws over it.
+void Strip(CInstance* self, CInstance* other, float top, float bottom) {
+  call(twl_Script_shadermode, self, other, 0);
+  draw_set_colour(c_black);
+  const float x = menus::X(self);
+  draw_rectangle(x, top, x + 1280, bottom, false);
+  call(twl_Script_shadermode, self, other, 1);
+  draw_self(self);
+}
+
+}  // namespace
+
+GAME_EVENT(twl_Object_o_loading_Create_0) {
+  GAME_FUNCTION();
+ 
+  set(self, v_image_speed, 3);
+  set(self, v_alarm, kTimeout, 0);
+  var(self, v_anim) = 0;
+}
+
+GAME_EVENT(twl_Object_o_loading_Step_0) {
+  GAME_FUNCTION();
+  if (truthy(call(twl_Script_key_check, self, other, kActionBack, kPressed)) && !menus::TransitionActive(self, other))
+    event_user(self, other, 0);
+}
+
+// Each animation holds its last frame; the intro leads to the warning half a second later.
+GAME_EVENT(twl_Object_o_loading_Other_7) {
+  GAME_FUNCTION();
+ 
+  set(self, v_image_index, get(self, v_image_number).Real() - 1);
+  set(self, v_image_speed, 0);
+  if (get(self, v_sprite_index).I32() == kSprIntro) set(self, v_alarm, 30, 1);
+}
+
+GAME_EVENT(twl_Object_o_loading_Alarm_1) {
+  GAME_FUNCTION();
+ 
+  set(self, v_sprite_index, kSprWarning);
+  set(self, v_image_index, 0);
+  set(self, v_image_speed, 3);
+}
+
+GAME_EVENT(twl_Object_o_loading_Alarm_0) {
+  GAME_FUNCTION();
+  event_user(self, other, 0);
+}
+
+GAME_EVENT(twl_Object_o_loading_Other_10) {
+  GAME_FUNCTION();
+ 
+  set(self, v_alarm, -1, 0);
+  menus::StartTransition(0, 0, 0, kTitleSequence);
+}
+
+GAME_EVENT(twl_Object_o_loading_Draw_0) {
+  GAME_FUNCTION();
+ 
+  const float x = menus::X(self), y = menus::Y(self);
+  const float rw = float(get(self, v_room_width).Real()), rh = float(get(self, v_room_height).Real());
+  if (get(self, v_sprite_index).I32() == kSprIntro) {
+    draw_sprite_ext(self, kSprIntro, get(self, v_image_index).I32(), x, y + 150, 1, 1, 0, c_white, 1);
+    const double shown = get(self, v_image_index).Real() / get(self, v_image_number).Real();
+    draw_sprite_ext(self, kSprIntroOverlay, 0, x + 2, y + 152, 0.8f, 0.8f, 0, c_white, float(shown));
+  } else {
+    draw_self(self);
+    draw_set_halign(fa_center);
+    draw_set_valign(fa_bottom);
+    draw_set_font(3);
+    const Value warning = join(global(v_l_warningheader), "\r\n", global(v_l_warning));
+    draw_text_ext(rw / 2, rh - 20, warning.Text(), -1, 600);
+    draw_sprite(self, kSprWarningIcon, 0, rw / 2 - 400, rh - 170);
+    draw_set_valign(fa_top);
+  }
+  var(self, v_anim) += 0.1;
+  draw_sprite(self, kSprLoading, var(self, v_anim).I32(), rw - 30, rh - 30);
+}
+
+GAME_EVENT(twl_Object_o_topbackground_Draw_0) {
+  GAME_FUNCTION();
+  const float y = menus::Y(self);
+  Strip(self, other, y - 721, y);
+}
+
+GAME_EVENT(twl_Object_o_bottombackground_Draw_0) {
+  GAME_FUNCTION();
+  const float y = menus::Y(self);
+  Strip(self, other, y, y + 719);
+}
