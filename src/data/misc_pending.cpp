@@ -57,7 +57,8 @@ static BUILTIN(F_DebugGetCallstack) {
   RValue_MakeArray(&result);
 }
 
-// Waiting for GIF recording: recordings cannot be opened, so every call fails.
+// The GIF recorder is the drawing layer's (Gif_RegisterBuiltins replaces these rows); in
+// parts linked without it recordings cannot be opened, so every call fails.
 static BUILTIN(F_GifFails) {
   Builtin_ReportUnsupported();
   RValue_SetReal(&result, -1.0);

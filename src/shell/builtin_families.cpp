@@ -8,6 +8,7 @@
 #include "data/misc.h"
 #include "data/random_builtins.h"
 #include "data/typeof_builtins.h"
+#include "draw/gif_recorder.h"
 #include "draw/gpu_functions.h"
 #include "draw/graphic_functions.h"
 #include "draw/vertex_buffer.h"
@@ -57,6 +58,7 @@ void InitTWLFunctions() {
   QuietConsole->Output("Misc..\n");
   InitMiscFunctions();
   VM_RegisterBuiltins();  // takes over the family's call-stack row
+  Gif_RegisterBuiltins(); // and the recorder its gif_* rows
   QuietConsole->Output("DS..\n");
   InitDSFunctions();
   QuietConsole->Output("Sound..\n");
