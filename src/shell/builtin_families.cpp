@@ -18,6 +18,7 @@
 #include "files/buffer_table.h"
 #include "files/file_builtins.h"
 #include "files/highscore.h"
+#include "files/secure_map.h"
 #include "gfx/shader.h"
 #include "input/gamepad.h"
 #include "input/input_builtins.h"
@@ -61,6 +62,7 @@ void InitTWLFunctions() {
   Gif_RegisterBuiltins(); // and the recorder its gif_* rows
   QuietConsole->Output("DS..\n");
   InitDSFunctions();
+  SecureMap_RegisterBuiltins();  // the family's secure-map rows
   QuietConsole->Output("Sound..\n");
   InitSoundFunctions();
   QuietConsole->Output("Physics..\n");    // Waiting for physics: its family.
