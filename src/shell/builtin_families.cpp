@@ -13,6 +13,7 @@
 #include "draw/graphic_functions.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "ext/dll.h"
 #include "ext/resource_builtins.h"
 #include "files/buffer_builtins.h"
 #include "files/buffer_table.h"
@@ -60,6 +61,7 @@ void InitTWLFunctions() {
   InitMiscFunctions();
   VM_RegisterBuiltins();  // takes over the family's call-stack row
   Gif_RegisterBuiltins(); // and the recorder its gif_* rows
+  DLL_RegisterBuiltins(); // and the DLL layer its external_* rows
   QuietConsole->Output("DS..\n");
   InitDSFunctions();
   SecureMap_RegisterBuiltins();  // the family's secure-map rows
