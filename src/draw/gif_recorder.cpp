@@ -121,32 +121,32 @@ int32_t Finish(int32_t index) {
   return rec->buffer;
 }
 
-void FillFixed(GifFrame& frame, const GifRecording& rec, const uint8_t* pixels, int w, int h, int dx, int dy) {
+// Calls fn(frame pixel index, source pixel) for each frame pixel whose source pixel, at
+// the offsets, lies on the surface.
+template <typename Fn>
+void ForEachCovered(const GifRecording& rec, const uint8_t* pixels, int w, int h, int dx, int dy, Fn fn) {
   for (int y = 0; y < rec.height; ++y) {
     const int sy = y + dy;
     if (sy < 0 || sy >= h) continue;
     for (int x = 0; x < rec.width; ++x) {
       const int sx = x + dx;
       if (sx < 0 || sx >= w) continue;
-      const uint8_t* p = pixels + (size_t(sy) * size_t(w) + size_t(sx)) * 4;
-      frame.indices[size_t(y) * size_t(rec.width) + size_t(x)] = uint8_t(Gif_FixedPaletteIndex(p[0], p[1], p[2]));
+      fn(size_t(y) * size_t(rec.width) + size_t(x), pixels + (size_t(sy) * size_t(w) + size_t(sx)) * 4);
     }
   }
 }
 
+void FillFixed(GifFrame& frame, const GifRecording& rec, const uint8_t* pixels, int w, int h, int dx, int dy) {
+  ForEachCovered(rec, pixels, w, h, dx, dy, [&](size_t at, const uint8_t* p) {
+    frame.indices[at] = uint8_t(Gif_FixedPaletteIndex(p[0], p[1], p[2]));
+  });
+}
+
 bool FillQuantised(GifFrame& frame, const GifRecording& rec, const uint8_t* pixels, int w, int h, int dx, int dy,
                    int sampleFactor) {
+  // Pixels without a source stay black with alpha 0.
   std::vector<uint8_t> image(size_t(rec.width) * size_t(rec.height) * 4, 0);
-  for (int y = 0; y < rec.height; ++y) {
-    const int sy = y + dy;
-    if (sy < 0 || sy >= h) continue;
-    for (int x = 0; x < rec.width; ++x) {
-      const int sx = x + dx;
-      if (sx < 0 || sx >= w) continue;
-      memcpy(&image[(size_t(y) * size_t(rec.width) + size_t(x)) * 4], pixels + (size_t(sy) * size_t(w) + size_t(sx)) * 4,
-             4);
-    }
-  }
+  ForEachCovered(rec, pixels, w, h, dx, dy, [&](size_t at, const uint8_t* p) { memcpy(&image[at * 4], p, 4); });
   NeuQuant quant(sampleFactor);
   if (!quant.Init(image.data(), rec.width, rec.height)) return false;
   quant.Process();

@@ -223,46 +223,44 @@ void FreeDelivery(HTTP_REQ_CONTEXT* r) {
   r->userData = nullptr;
 }
 
-// Makes and starts a request; answers its id.
+// Starts the request; answers its id.
 int32_t Begin(HttpRequest* r) {
   Start(r);
   return r->id;
 }
 
+HttpRequest* MakePost(const char* url, const char* body, AsyncProcessFn process, AsyncCleanupFn cleanup, void* user) {
+  HttpRequest* r = new HttpRequest(Kind::Post, url, process, cleanup, user);
+  r->method = "POST";
+  r->headers.push_back("Content-Type: application/x-www-form-urlencoded");
+  if (body) r->body.assign(body, body + std::strlen(body));
+  return r;
+}
+
+// The url argument of a request builtin, or null (the result then stays -1) when it is
+// not an http or https url.
+const char* RequestUrl(int argc, RValue* arg, RValue& result) {
+  g_httpUsed = true;
+  RValue_SetReal(&result, -1.0);
+  const char* url = argc >= 1 ? VXGS(arg, 0) : nullptr;
+  return IsHttpUrl(url) ? url : nullptr;
+}
+
 // ---- builtins -------------------------------------------------------------------------------------------------
 BUILTIN(F_HttpGet) {
-  g_httpUsed = true;
-  const char* url = argc >= 1 ? VXGS(arg, 0) : nullptr;
-  if (!IsHttpUrl(url)) {
-    RValue_SetReal(&result, -1.0);
-    return;
-  }
-  RValue_SetReal(&result, Begin(new HttpRequest(Kind::Get, url, DeliverText, nullptr, nullptr)));
+  if (const char* url = RequestUrl(argc, arg, result))
+    RValue_SetReal(&result, Begin(new HttpRequest(Kind::Get, url, DeliverText, nullptr, nullptr)));
 }
 
 BUILTIN(F_HttpPostString) {
-  g_httpUsed = true;
-  const char* url = argc >= 1 ? VXGS(arg, 0) : nullptr;
-  if (!IsHttpUrl(url)) {
-    RValue_SetReal(&result, -1.0);
-    return;
-  }
-  const char* text = argc >= 2 ? VXGS(arg, 1) : "";
-  HttpRequest* r = new HttpRequest(Kind::Post, url, DeliverText, nullptr, nullptr);
-  r->method = "POST";
-  r->headers.push_back("Content-Type: application/x-www-form-urlencoded");
-  if (text) r->body.assign(text, text + std::strlen(text));
-  RValue_SetReal(&result, Begin(r));
+  if (const char* url = RequestUrl(argc, arg, result))
+    RValue_SetReal(&result, Begin(MakePost(url, argc >= 2 ? VXGS(arg, 1) : "", DeliverText, nullptr, nullptr)));
 }
 
 BUILTIN(F_HttpGetFile) {
-  g_httpUsed = true;
-  const char* url = argc >= 1 ? VXGS(arg, 0) : nullptr;
+  const char* url = RequestUrl(argc, arg, result);
   const char* name = argc >= 2 ? VXGS(arg, 1) : nullptr;
-  if (!IsHttpUrl(url) || !name) {
-    RValue_SetReal(&result, -1.0);
-    return;
-  }
+  if (!url || !name) return;
   auto* d = new Delivery();
   d->to = Delivery::To::File;
   d->fileName = name;
@@ -304,11 +302,9 @@ bool HeaderLines(int32_t map, std::vector<std::string>* lines, std::vector<uint8
 }
 
 BUILTIN(F_HttpRequest) {
-  g_httpUsed = true;
-  RValue_SetReal(&result, -1.0);
-  const char* url = argc >= 1 ? VXGS(arg, 0) : nullptr;
+  const char* url = RequestUrl(argc, arg, result);
   const char* method = argc >= 2 ? VXGS(arg, 1) : nullptr;
-  if (!IsHttpUrl(url) || !IsToken(method) || argc < 4) return;
+  if (!url || !IsToken(method) || argc < 4) return;
   std::vector<uint8_t> body;
   std::vector<std::string> lines;
   int32_t responseBuffer = -1;
@@ -364,11 +360,7 @@ bool LoadSave_HttpGet(const char* url, AsyncProcessFn process, AsyncCleanupFn cl
 bool LoadSave_HttpPost(const char* url, const char* body, AsyncProcessFn process, AsyncCleanupFn cleanup,
                        void* userData) {
   g_httpUsed = true;
-  HttpRequest* r = new HttpRequest(Kind::Post, url, process, cleanup, userData);
-  r->method = "POST";
-  r->headers.push_back("Content-Type: application/x-www-form-urlencoded");
-  if (body) r->body.assign(body, body + std::strlen(body));
-  return Start(r);
+  return Start(MakePost(url, body, process, cleanup, userData));
 }
 
 void LoadSave_PollHttpThreads() {
