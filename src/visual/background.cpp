@@ -71,7 +71,8 @@ int32_t UrlLoadDone(HTTP_REQ_CONTEXT* r, void* user, int32_t* mapOut) {
   const BackgroundUrlLoad* load = static_cast<const BackgroundUrlLoad*>(user);
   const bool got = r->bytesReceived > 0 && r->data;
   int32_t map = -1;
-  const int subtype = Background_OnUrlLoaded(*load, r->httpStatus, got ? r->data : nullptr, got ? size_t(r->bytesReceived) : 0, &map);
+  const int subtype =
+      Background_OnUrlLoaded(*load, r->httpStatus, got ? r->data : nullptr, got ? size_t(r->bytesReceived) : 0, &map);
   Visual_GetServices().postUrlLoad(subtype, map);
   *mapOut = -1;
   return 0;

@@ -12,6 +12,7 @@
 #include "shell/shell_services.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
+#include "gfx/image.h"
 #include "support/http_test_server.h"
 
 namespace {
@@ -107,6 +108,46 @@ TEST(HttpE2E, GetsArriveAsAsyncHttpEventsAndUnsafeOrHugeResponsesFail) {
     if (q.headers.count("authorization")) sawLogin = q.headers.at("authorization") == "Basic d2Fsa2VyOnNlY3JldA==";
   }
   EXPECT_TRUE(sawLogin);
+}
+
+// A sprite loaded from a URL: the image arrives over HTTP, the sprite takes its frames,
+// and the Image Loaded event (Other 60) reports it.
+TEST(HttpE2E, ASpriteLoadsFromAUrl) {
+  std::vector<uint8_t> rgba(24 * 10 * 4, 255), png;
+  ASSERT_TRUE(PNG_Encode(rgba.data(), 24, 10, png));
+  testsupport::HttpTestServer server;
+  testsupport::HttpTestServer::Response image;
+  image.headers = {{"Content-Type", "image/png"}};
+  image.body.assign(png.begin(), png.end());
+  server.Route("/strip.png", image);
+
+  Variable_BuiltIn_Init();
+  const int asyncLoad = Variable_BuiltIn_Find("async_load");
+  BytecodeGame g;
+  g.w.setVariableCounts(0, 2, 0);
+  g.w.addVariable("frames", -1, 0);
+  g.w.addVariable("sprite", -1, 1);
+  // Three frames of 8 x 10 from the 24 x 10 strip.
+  const std::string create = Store(I(0), 0) + Store(CallWith("sprite_add", {S(server.Url("/strip.png")), I(3), I(0),
+                                                                            I(0), I(0), I(0)}),
+                                                     1);
+  std::string loaded = Show(S("status") + "    push.v self.#" + std::to_string(asyncLoad) + "\n" +
+                            Call("ds_map_find_value", 2));
+  loaded += Show(CallWith("sprite_get_number", {Self(1)}));
+  loaded += Show(CallWith("sprite_get_width", {Self(1)}));
+  loaded += Drop(CallWith("game_end", {I(0)}));
+  datafile::ObjectRecord o;
+  o.name = "o_loader";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_loader_Create_0", create)});
+  o.events.push_back({datafile::kEvOther, 60, g.Code("gml_Object_o_loader_Other_60", loaded)});
+  o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_loader_Step_0", EndAfterFrames(1500))});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  g.env = {{"http_proxy", ""}, {"no_proxy", "*"}};
+  const e2e::RunResult r = g.Run(90000);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  EXPECT_TRUE(bytecode_e2e::LinesInOrder(r.output, {"0", "3", "8"})) << r.output;
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 }  // namespace
