@@ -78,6 +78,22 @@ TEST_F(Http, OnlyHttpAndHttpsUrlsStartRequests) {
   EXPECT_EQ(LoadSave_HttpThreadCount(), 0);
 }
 
+// Redirects are followed within http and https; the event names the url asked for.
+TEST_F(Http, RedirectsAreFollowedWithinHttp) {
+  testsupport::HttpTestServer::Response moved;
+  moved.status = 302;
+  moved.headers = {{"Location", "/hello"}};
+  server.Route("/moved", moved);
+  const int id = Get(server.Url("/moved"));
+  testsupport::FinishHttpRequests(Keep);
+  const Event* e = EventOf(id);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->at("status"), "0");
+  EXPECT_EQ(e->at("http_status"), "200");
+  EXPECT_EQ(e->at("result"), "hello");
+  EXPECT_EQ(e->at("url"), server.Url("/moved"));
+}
+
 TEST(HttpUrls, CredentialsAreLeftOutOfTheReportedUrl) {
   const struct {
     const char* given;
