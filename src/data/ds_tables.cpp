@@ -349,8 +349,12 @@ void InitDSFunctions() {
   AddRows(kDsQueueRows, kDsQueueRowCount);
   AddRows(kDsListRows, kDsListRowCount);
   AddRows(kDsMapRows, kDsMapRowCount);
-  // Waiting for secure maps: ds_map_secure_save, ds_map_secure_load,
-  // ds_map_secure_load_buffer and ds_map_secure_save_buffer register here.
+  // The secure-map rows belong to the file layer (SecureMap_RegisterBuiltins takes them
+  // over); parts linked without it answer them as unsupported.
+  static const WaitingBuiltinRow kSecureMapRows[] = {
+      {"ds_map_secure_save", 2}, {"ds_map_secure_load", 1},
+      {"ds_map_secure_load_buffer", 1}, {"ds_map_secure_save_buffer", 2}};
+  Function_AddWaiting(kSecureMapRows, 4);
   AddRows(kDsPriorityRows, kDsPriorityRowCount);
   AddRows(kDsGridRows, kDsGridRowCount);
 }

@@ -12,7 +12,8 @@
 #include "platform/process.h"
 #include "platform/window.h"
 
-// Waiting for DLL calls: no library is ever loaded, so every definition fails (-1) and
+// The DLL calls are the extension layer's (DLL_RegisterBuiltins replaces these rows); in
+// parts linked without it no library is ever loaded, so every definition fails (-1) and
 // every call answers 0, as a call of an unknown definition does.
 static BUILTIN(F_ExternalDefine) {
   Builtin_ReportUnsupported();
@@ -57,7 +58,8 @@ static BUILTIN(F_DebugGetCallstack) {
   RValue_MakeArray(&result);
 }
 
-// Waiting for GIF recording: recordings cannot be opened, so every call fails.
+// The GIF recorder is the drawing layer's (Gif_RegisterBuiltins replaces these rows); in
+// parts linked without it recordings cannot be opened, so every call fails.
 static BUILTIN(F_GifFails) {
   Builtin_ReportUnsupported();
   RValue_SetReal(&result, -1.0);

@@ -15,6 +15,7 @@
 #include "data/math_builtin_args.h"
 #include "files/buffer.h"
 #include "files/files_report.h"
+#include "files/http.h"
 #include "files/ini_file.h"
 #include "files/json.h"
 #include "files/loadsave.h"
@@ -877,7 +878,8 @@ void FileBin_CloseAll() {
   // must not lose it.
   for (TextSlot& s : g_files.text)
     if (s.mode != kClosed) CloseTextSlot(s, true);
-  // Waiting for HTTP: their list is forgotten here too.
+  // Request threads are stopped and joined; the requests themselves are forgotten.
+  LoadSave_HttpShutdown();
 }
 
 void FileSlots_Reset() {
@@ -932,9 +934,7 @@ void InitFileFunctions() {
   };
   for (const auto& row : kRows) Function_Add(row.name, row.function, row.count);
   InitIniFunctions();
-  // Waiting for HTTP: http_post_string, http_get, http_get_file,
-  // http_request, http_get_request_crossorigin and http_set_request_crossorigin
-  // register here.
+  InitHttpFunctions();
   InitJsonFunctions();
   InitZipFunctions();
   InitCsvFunctions();

@@ -4,6 +4,7 @@
 #include "core/instance.h"
 #include "files/achievement_cache.h"
 #include "files/buffer_groups.h"
+#include "files/http.h"
 #include "scene/event.h"
 #include "scene/object.h"
 
@@ -18,7 +19,7 @@ uint64_t g_stageStamp = 0;
 
 void AsyncEvents() {
   ScriptCallbacks_Run();
-  // Waiting for HTTP: finished request threads are reaped here.
+  LoadSave_PollHttpThreads();
   // Buffer saves and loads do their file work now; their events join the list below.
   AsyncSaveLoad_RunPending();
   g_stageStamp = g_StageCounter++;

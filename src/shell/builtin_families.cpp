@@ -8,15 +8,18 @@
 #include "data/misc.h"
 #include "data/random_builtins.h"
 #include "data/typeof_builtins.h"
+#include "draw/gif_recorder.h"
 #include "draw/gpu_functions.h"
 #include "draw/graphic_functions.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "ext/dll.h"
 #include "ext/resource_builtins.h"
 #include "files/buffer_builtins.h"
 #include "files/buffer_table.h"
 #include "files/file_builtins.h"
 #include "files/highscore.h"
+#include "files/secure_map.h"
 #include "gfx/shader.h"
 #include "input/gamepad.h"
 #include "input/input_builtins.h"
@@ -58,8 +61,11 @@ void InitTWLFunctions() {
   QuietConsole->Output("Misc..\n");
   InitMiscFunctions();
   VM_RegisterBuiltins();  // takes over the family's call-stack row
+  Gif_RegisterBuiltins(); // and the recorder its gif_* rows
+  DLL_RegisterBuiltins(); // and the DLL layer its external_* rows
   QuietConsole->Output("DS..\n");
   InitDSFunctions();
+  SecureMap_RegisterBuiltins();  // the family's secure-map rows
   QuietConsole->Output("Sound..\n");
   InitSoundFunctions();
   QuietConsole->Output("Physics..\n");    // Waiting for physics: its family.

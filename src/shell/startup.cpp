@@ -14,9 +14,11 @@
 #include "core/memory.h"
 #include "core/variables.h"
 #include "data/ds.h"
+#include "ext/dll.h"
 #include "files/loadsave.h"
 #include "gamedata/game_data.h"
 #include "draw/draw_state.h"
+#include "draw/gif_recorder.h"
 #include "draw/vertex_buffer.h"
 #include "gamedata/game_options.h"
 #include "gfx/gr_device.h"
@@ -372,7 +374,9 @@ void SubsystemShutdown() {
   services.profilerFree();
   GR_D3D_Free();
   Window_Destroy();
+  Gif_FreeAll();  // unfinished recordings, before the buffers they write into
   Buffers_DeleteAll();
+  DLL_FreeAll();
   VM_Shutdown();
 }
 

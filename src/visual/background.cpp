@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "data/ds.h"
+#include "files/http.h"
 #include "files/loadsave.h"
 #include "gamedata/chunk_reader.h"
 #include "gamedata/game_data.h"
@@ -64,16 +65,29 @@ bool ResolveLocal(const char* name, std::string* path) {
   return false;
 }
 
-// Waiting for HTTP: a URL load fails at once, completing as a request that got no data
-// does (the async event still reaches the game).
+// A URL load is a GET request; its completion (on the main thread, in the async stage)
+// makes the resource from the bytes that arrived and posts the load's own event.
+int32_t UrlLoadDone(HTTP_REQ_CONTEXT* r, void* user, int32_t* mapOut) {
+  const BackgroundUrlLoad* load = static_cast<const BackgroundUrlLoad*>(user);
+  const bool got = r->bytesReceived > 0 && r->data;
+  int32_t map = -1;
+  const int subtype =
+      Background_OnUrlLoaded(*load, r->httpStatus, got ? r->data : nullptr, got ? size_t(r->bytesReceived) : 0, &map);
+  Visual_GetServices().postUrlLoad(subtype, map);
+  *mapOut = -1;
+  return 0;
+}
+void UrlLoadFree(HTTP_REQ_CONTEXT* r) {
+  delete static_cast<BackgroundUrlLoad*>(r->userData);
+  r->userData = nullptr;
+}
+
 void StartUrlLoad(int32_t slot, const char* url, bool removeBackground, bool smooth, bool preload) {
   BackgroundUrlLoad load;
   load.slot = slot;
   load.flags = (removeBackground ? 1u : 0u) | (smooth ? 2u : 0u) | (preload ? 4u : 0u);
   load.url = url;
-  int32_t map = -1;
-  const int subtype = Background_OnUrlLoaded(load, 0, nullptr, 0, &map);
-  Visual_GetServices().postUrlLoad(subtype, map);
+  LoadSave_HttpGet(url, UrlLoadDone, UrlLoadFree, new BackgroundUrlLoad(load));
 }
 
 int32_t AppendSlot(std::unique_ptr<CBackground> b, const char* name) {

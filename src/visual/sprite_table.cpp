@@ -14,6 +14,7 @@
 #include "core/instance.h"
 #include "core/instance_collision.h"
 #include "data/ds.h"
+#include "files/http.h"
 #include "files/loadsave.h"
 #include "gamedata/chunk_reader.h"
 #include "gamedata/game_data.h"
@@ -90,8 +91,23 @@ bool LocalFileExists(const char* name) { return LoadSave_SaveFileExists(name) ||
 
 void RefreshInstances(int32_t i) { Visual_GetServices().refreshInstanceBoxes(i); }
 
-// Waiting for HTTP: a URL load fails at once, completing as a request that got no data
-// does (the async event still reaches the game).
+// A URL load is a GET request; its completion (on the main thread, in the async stage)
+// makes the resource from the bytes that arrived and posts the load's own event.
+int32_t UrlLoadDone(HTTP_REQ_CONTEXT* r, void* user, int32_t* mapOut) {
+  const SpriteUrlLoad* load = static_cast<const SpriteUrlLoad*>(user);
+  const bool got = r->bytesReceived > 0 && r->data;
+  int32_t map = -1;
+  const int subtype =
+      Sprite_OnUrlLoaded(*load, r->httpStatus, got ? r->data : nullptr, got ? size_t(r->bytesReceived) : 0, &map);
+  Visual_GetServices().postUrlLoad(subtype, map);
+  *mapOut = -1;
+  return 0;
+}
+void UrlLoadFree(HTTP_REQ_CONTEXT* r) {
+  delete static_cast<SpriteUrlLoad*>(r->userData);
+  r->userData = nullptr;
+}
+
 void StartUrlLoad(int32_t slot, const char* url, int frames, bool precise, bool transparent, bool smooth,
                   bool preload, int xo, int yo) {
   SpriteUrlLoad load;
@@ -101,9 +117,7 @@ void StartUrlLoad(int32_t slot, const char* url, int frames, bool precise, bool 
   load.yOrigin = yo;
   load.flags = (precise ? 1u : 0u) | (transparent ? 2u : 0u) | (smooth ? 4u : 0u) | (preload ? 8u : 0u);
   load.url = url;
-  int32_t map = -1;
-  const int subtype = Sprite_OnUrlLoaded(load, 0, nullptr, 0, &map);
-  Visual_GetServices().postUrlLoad(subtype, map);
+  LoadSave_HttpGet(url, UrlLoadDone, UrlLoadFree, new SpriteUrlLoad(load));
 }
 
 int32_t FrameCountHook(int32_t sprite) {

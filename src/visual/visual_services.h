@@ -20,7 +20,8 @@ struct VisualServices {
   // new box; nothing.
   void (*refreshInstanceBoxes)(int32_t sprite);
   // ---- sprite and background URL loads ----
-  // Where a completed load goes (event subtype, map): the async queue; tests put their own.
+  // Where a completed load's event goes (subtype, map): the async queue, delivered in the
+  // same async stage; tests put their own.
   void (*postUrlLoad)(int subtype, int32_t map);
   // ---- what a sprite font asks of its sprite (the sprite table's answers) ----
   // Frame count, size, and whether the first frame has a texture-page entry; false for a

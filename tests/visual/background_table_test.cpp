@@ -13,6 +13,7 @@
 #include "gamedata/game_data.h"
 #include "visual/background.h"
 #include "visual/visual_services.h"
+#include "support/http_requests.h"
 
 namespace {
 
@@ -157,9 +158,12 @@ TEST_F(BackgroundTableTest, UrlLoadsGetASlotAtOnceAndReportThroughTheAsyncEvent)
   ASSERT_EQ("", Load());
   g_posted.clear();
   SetPost(Post);
-  const int32_t index = Background_Add("https://example.invalid/sky.png", false, false, false);
+  // Nothing listens on port 1: the request fails at once.
+  const int32_t index = Background_Add("http://127.0.0.1:1/sky.png", false, false, false);
   EXPECT_EQ(0, index);
   EXPECT_TRUE(Background_Exists(index));
+  EXPECT_TRUE(g_posted.empty());
+  testsupport::FinishHttpRequests();
   ASSERT_EQ(1u, g_posted.size());
   EXPECT_EQ(60, g_posted[0].first);
   // A 404 with a body: the map says data arrived, the background stays as it was.

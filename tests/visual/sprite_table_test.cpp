@@ -10,6 +10,7 @@
 #include "files/async_queue.h"
 #include "sprite_fixture.h"
 #include "visual/visual_services.h"
+#include "support/http_requests.h"
 #include "support/test_support.h"
 
 namespace {
@@ -129,10 +130,13 @@ TEST_F(SpriteTable, AMissingFileTakesTheNewSlotBack) {
 }
 
 TEST_F(SpriteTable, AUrlAnswersTheSlotAtOnceAndCompletesAsAFailedLoad) {
-  const int32_t i = Sprite_Add("https://example.invalid/a.png", 1, false, true, false, true, 0, 0);
+  // Nothing listens on port 1: the request fails at once.
+  const int32_t i = Sprite_Add("http://127.0.0.1:1/a.png", 1, false, true, false, true, 0, 0);
   ASSERT_EQ(i, 0);
   EXPECT_TRUE(Sprite_Exists(i));
   EXPECT_EQ(Sprite_Get(i)->frameCount, 0);
+  EXPECT_TRUE(posted.empty());
+  testsupport::FinishHttpRequests();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].first, 60);
   CDS_Map* map = DsMap_Get(posted[0].second);
@@ -140,7 +144,7 @@ TEST_F(SpriteTable, AUrlAnswersTheSlotAtOnceAndCompletesAsAFailedLoad) {
   const int32_t m = posted[0].second;
   EXPECT_EQ(DsMap_FindReal(m, "id"), 0.0);
   EXPECT_EQ(DsMap_FindReal(m, "status"), -1.0);
-  EXPECT_EQ(DsMap_FindText(m, "filename"), "https://example.invalid/a.png");
+  EXPECT_EQ(DsMap_FindText(m, "filename"), "http://127.0.0.1:1/a.png");
 }
 
 // Without a hook of the test's own the completed load reaches the async queue, where the
@@ -148,8 +152,9 @@ TEST_F(SpriteTable, AUrlAnswersTheSlotAtOnceAndCompletesAsAFailedLoad) {
 TEST_F(SpriteTable, AUrlLoadReachesTheAsyncQueue) {
   SetPost(savedPost_);
   const int32_t before = Async_PendingCount();
-  ASSERT_EQ(Sprite_Add("https://example.invalid/b.png", 1, false, true, false, true, 0, 0), 0);
+  ASSERT_EQ(Sprite_Add("http://127.0.0.1:1/b.png", 1, false, true, false, true, 0, 0), 0);
   EXPECT_EQ(before + 1, Async_PendingCount());
+  LoadSave_HttpShutdown();
   Async_FreeAll();
 }
 
