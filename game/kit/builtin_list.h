@@ -163,3 +163,14 @@ GAME_BUILTIN(os_is_paused)
 
 // The key-map menu's.
 GAME_BUILTIN(window_has_focus)
+
+// The lightness and colour levels'.
+GAME_BUILTIN(make_colour_hsv)
+GAME_BUILTIN(colour_get_hue)
+GAME_BUILTIN(colour_get_saturation)
+GAME_BUILTIN(colour_get_value)
+GAME_BUILTIN(layer_background_sprite)
+GAME_BUILTIN(layer_background_get_sprite)
+GAME_BUILTIN(layer_get_x)
+GAME_BUILTIN(layer_get_y)
+GAME_BUILTIN(layer_set_visible)

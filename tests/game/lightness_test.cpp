@@ -1,0 +1,226 @@
+// The lightness and colour levels on the built data file: each room deals a seeded round
+// with exactly one faker, off by the level's amount at the difficulty multiplier, a click
+// on it is a hit, and the picture read back shows the illusion and the faker's colour.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game_run.h"
+#include "room_view.h"
+
+namespace {
+
+using namespace kit;
+using gametest::Builtin;
+using gametest::GameRun;
+using gametest::RoomView;
+
+constexpr double kMultiplier = 2;
+constexpr int kGo = 3;      // the frame that sends the game to the level
+constexpr int kDealt = 5;   // the round is dealt in the room's first step
+constexpr int kLook = 20;   // layers and fades have settled: the picture is read
+constexpr int kClick = 22;  // the faker is clicked
+constexpr int kJudged = 25;
+
+double X(CInstance* i) { return get(i, v_x).Real(); }
+double Y(CInstance* i) { return get(i, v_y).Real(); }
+double ValueOf(double colour) { return Builtin("colour_get_value", colour).Real(); }
+// 0xBBGGRR from the art's 0xRRGGBB.
+int32_t FromRgb(uint32_t rgb) { return int32_t(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16)); }
+
+struct Probe {
+  std::string what;
+  double x, y;
+  int32_t expected;  // -1: only recorded, for a comparison of two probes
+};
+
+struct Level {
+  const char* name;
+  int32_t room;
+  int32_t controller;
+  int32_t piece;
+  double points;
+  // Whether a piece is the faker, by what the level really draws.
+  std::function<bool(CInstance* piece, CInstance* controller)> isFaker;
+  // The faker's deviation as the level computes it, and the amount expected at the
+  // multiplier (NAN: the level has no number for it; its pixels show it).
+  std::function<double(CInstance* faker, CInstance* controller)> deviation;
+  std::function<double(CInstance* faker)> expected;
+  // Where a click accuses a piece.
+  double clickX, clickY;
+  // The pixels to read once the round is dealt.
+  std::function<std::vector<Probe>(CInstance* faker, CInstance* controller)> probes;
+  // Pairs of probes (by index) that must read differently.
+  std::vector<std::pair<int, int>> different;
+};
+
+std::ostream& operator<<(std::ostream& out, const Level& l) { return out << l.name; }
+
+const int32_t kMid = 0x808080;
+
+std::vector<Level> Levels() {
+  std::vector<Level> levels;
+  levels.push_back({"HermannGrid", rm_HermannGrid, o_hermanncontroller, o_scintdot, 25,
+                    [](CInstance* p, CInstance*) { return ne(var(p, v_alphmax), 0); },
+                    [](CInstance* f, CInstance*) { return var(f, v_alphmax).Real(); },
+                    [](CInstance*) { return 0.35 * kMultiplier; }, 0, 0,
+                    [](CInstance*, CInstance*) {
+                      // The white streets cross between black blocks; every dot takes part,
+                      // so no cover darkens them.
+                      return std::vector<Probe>{{"street across", 166, 96, 0xFFFFFF},
+                                                {"street down", 256, 186, 0xFFFFFF},
+                                                {"block", 166, 186, 0x000000}};
+                    },
+                    {}});
+  levels.push_back({"ColoredShadows", rm_ColoredShadows, o_colorcontroller, o_colorparent, 25,
+                    [](CInstance* p, CInstance* c) { return ne(var(p, v_innercolor), var(c, v_realcolor)); },
+                    [](CInstance* f, CInstance*) { return std::fabs(ValueOf(var(f, v_innercolor).Real()) - 128); },
+                    [](CInstance*) { return 45 * kMultiplier; }, 0, 0,
+                    [](CInstance* f, CInstance*) {
+                      return std::vector<Probe>{{"faker's patch", X(f), Y(f), var(f, v_innercolor).I32()},
+                                                {"faker's surround", X(f) - 60, Y(f) + 20, var(f, v_outercolor).I32()}};
+                    },
+                    {}});
+  levels.push_back({"CheckerShadow", rm_CheckerShadow, o_checkercontrol, o_checkergridsquare, 25,
+                    [](CInstance* p, CInstance* c) { return ne(get(p, v_image_blend), var(c, v_realcolor)); },
+                    [](CInstance* f, CInstance*) { return std::fabs(ValueOf(get(f, v_image_blend).Real()) - 128); },
+                    [](CInstance*) { return 20 * kMultiplier; }, 0, 0,
+                    [](CInstance* f, CInstance* c) {
+                      CInstance* other = nullptr;
+                      for (int32_t k = 0; k < instance_number(o_checkergridsquare); ++k) {
+                        CInstance* s = instance_find(o_checkergridsquare, k);
+                        if (s != f) other = s;
+                      }
+                      // A light check in full light, and one under the cylinder's shadow.
+                      return std::vector<Probe>{{"faker", X(f) + 30, Y(f) + 10, get(f, v_image_blend).I32()},
+                                                {"other square", X(other) + 30, Y(other) + 10, var(c, v_realcolor).I32()},
+                                                {"lit check", 200, 40, 0xC9C9C9},
+                                                {"shadowed check", 900, 420, -1}};
+                    },
+                    {{2, 3}}});
+  levels.push_back({"Watercolor", rm_Watercolor, o_watercontroller, o_watercolor, 25,
+                    [](CInstance* p, CInstance*) { return truthy(var(p, v_faker)); },
+                    [](CInstance*, CInstance*) { return NAN; }, [](CInstance*) { return NAN; }, 100, 100,
+                    [](CInstance* f, CInstance*) {
+                      CInstance* plain = nullptr;
+                      for (int32_t k = 0; k < instance_number(o_watercolor); ++k) {
+                        CInstance* s = instance_find(o_watercolor, k);
+                        if (s != f && eq(var(s, v_horizontal), var(f, v_horizontal))) plain = s;
+                      }
+                      // Between two stripes only the faker's inside is tinted.
+                      const bool across = truthy(var(f, v_horizontal));
+                      const double gx = across ? 100 : 35, gy = across ? 35 : 100;
+                      const double sx = across ? 100 : 14, sy = across ? 14 : 100;
+                      const double ex = across ? 100 : 3, ey = across ? 3 : 100;
+                      const int32_t surround = truthy(global(v_darkmode)) ? 0x222222 : 0xDDDDDD;
+                      return std::vector<Probe>{{"main stripe", X(plain) + sx, Y(plain) + sy, var(plain, v_maincl).I32()},
+                                                {"fringe", X(plain) + ex, Y(plain) + ey, get(plain, v_image_blend).I32()},
+                                                {"plain inside", X(plain) + gx, Y(plain) + gy, surround},
+                                                {"faker's inside", X(f) + gx, Y(f) + gy, -1}};
+                    },
+                    {{2, 3}}});
+  levels.push_back({"Cornsweet", rm_Cornsweet, o_corncontroller, o_cornsweet, 25,
+                    [](CInstance* p, CInstance*) { return ne(var(p, v_clr), kMid); },
+                    [](CInstance* f, CInstance*) { return std::fabs(ValueOf(var(f, v_clr).Real()) - 128); },
+                    [](CInstance*) { return 4 * kMultiplier; }, 0, 0,
+                    [](CInstance* f, CInstance*) {
+                      CInstance* other = instance_find(o_cornsweet, var(f, v_iid).I32() == 0 ? 1 : 0);
+                      return std::vector<Probe>{{"faker's disc", X(f), Y(f), var(f, v_clr).I32()},
+                                                {"another piece", X(other), Y(other), kMid}};
+                    },
+                    {}});
+  levels.push_back({"Munker", rm_Munker, o_munkercontroller, o_munkerline, 25,
+                    [](CInstance* p, CInstance* c) { return ne(var(p, v_color), var(c, v_realcolor)); },
+                    [](CInstance* f, CInstance*) { return ValueOf(var(f, v_color).Real()) - 128; },
+                    // Darker on an even line, lighter on an odd one (rounded to whole channels).
+                    [](CInstance* f) { return (var(f, v_iid).I32() % 2 == 0 ? -1 : 1) * 22.5 * kMultiplier; }, 40,
+                    360,
+                    [](CInstance*, CInstance*) {
+                      CInstance* odd = instance_find(o_munkerline, 1);
+                      CInstance* even = instance_find(o_munkerline, 2);
+                      const int32_t red = FromRgb(0xE0393E), blue = FromRgb(0x2F5BD3);
+                      // Odd lines' bars lie on the red rows, even lines' on the blue ones.
+                      return std::vector<Probe>{{"odd line's bar", X(odd) + 40, 8, var(odd, v_color).I32()},
+                                                {"odd line's gap", X(odd) + 40, 26, blue},
+                                                {"even line's bar", X(even) + 40, 26, var(even, v_color).I32()},
+                                                {"even line's gap", X(even) + 40, 8, red},
+                                                {"stripes between lines", X(odd) + 105, 8, red}};
+                    },
+                    {}});
+  return levels;
+}
+
+class LightnessLevelTest : public gametest::GameRunTest, public testing::WithParamInterface<Level> {};
+
+TEST_P(LightnessLevelTest, DealsOneFakerOffByTheLevelsAmountDrawsTheIllusionAndAClickOnTheFakerIsAHit) {
+  const Level& level = GetParam();
+  RoomView view;
+  int fakers = -1, pieces = -1;
+  double deviation = NAN, expected = NAN, clickX = 0, clickY = 0;
+  double won = -1, accused = -9;
+  int32_t fakerId = noone;
+  std::vector<Probe> probes;
+  std::vector<int32_t> seen;
+  GameRun r = Run({}, [&](int frame) {
+    view.Learn(frame);
+    if (frame == kGo) {
+      global(v_points) = level.points;
+      global(v_diffmultiplier) = kMultiplier;
+      room_goto(level.room);
+    }
+    if (frame == kDealt) {
+      CInstance* controller = instance_find(level.controller, 0);
+      if (!controller) return true;
+      fakers = 0;
+      pieces = instance_number(level.piece);
+      for (int32_t k = 0; k < pieces; ++k) {
+        CInstance* p = instance_find(level.piece, k);
+        if (!level.isFaker(p, controller)) continue;
+        ++fakers;
+        fakerId = id_of(p);
+        deviation = level.deviation(p, controller);
+        expected = level.expected(p);
+      }
+    }
+    CInstance* faker = instance_by_id(fakerId);
+    if (frame == kLook && faker) {
+      probes = level.probes(faker, instance_find(level.controller, 0));
+      for (const Probe& p : probes) seen.push_back(RoomView::Pixel(p.x, p.y));
+      clickX = X(faker) + level.clickX;
+      clickY = Y(faker) + level.clickY;
+    }
+    if (frame >= kLook) view.Click(frame, kClick, clickX, clickY);
+    if (frame == kJudged) {
+      won = global(v_won).Real();
+      if (faker) accused = var(faker, v_accusedstate).Real();
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_GT(pieces, 1);
+  EXPECT_EQ(fakers, 1);
+  if (!std::isnan(expected)) {
+    EXPECT_NEAR(deviation, expected, 0.5);
+  }
+  ASSERT_EQ(seen.size(), probes.size());
+  for (size_t k = 0; k < probes.size(); ++k) {
+    if (probes[k].expected >= 0) {
+      EXPECT_EQ(seen[k], probes[k].expected) << probes[k].what << " at " << probes[k].x << ", " << probes[k].y;
+    }
+  }
+  for (auto [a, b] : level.different) {
+    EXPECT_NE(seen[size_t(a)], seen[size_t(b)]) << probes[size_t(a)].what << " against " << probes[size_t(b)].what;
+  }
+  EXPECT_EQ(won, 1);
+  EXPECT_EQ(accused, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, LightnessLevelTest, testing::ValuesIn(Levels()),
+                         [](const testing::TestParamInfo<Level>& info) { return std::string(info.param.name); });
+
+}  // namespace
