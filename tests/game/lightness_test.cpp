@@ -55,6 +55,10 @@ struct Level {
   std::function<std::vector<Probe>(CInstance* faker, CInstance* controller)> probes;
   // Pairs of probes (by index) that must read differently.
   std::vector<std::pair<int, int>> different;
+  // How many pieces a round at no points takes while no step is on.
+  int startCount;
+  // Whether a wrongly accused piece shows it some steps later.
+  std::function<bool(CInstance* piece)> showsMiss;
 };
 
 std::ostream& operator<<(std::ostream& out, const Level& l) { return out << l.name; }
@@ -74,7 +78,8 @@ std::vector<Level> Levels() {
                                                 {"street down", 256, 186, 0xFFFFFF},
                                                 {"block", 166, 186, 0x000000}};
                     },
-                    {}});
+                    {},
+                    4, [](CInstance* p) { return gt(var(p, v_vanish), 0.5); }});
   levels.push_back({"ColoredShadows", rm_ColoredShadows, o_colorcontroller, o_colorparent, 25,
                     [](CInstance* p, CInstance* c) { return ne(var(p, v_innercolor), var(c, v_realcolor)); },
                     [](CInstance* f, CInstance*) { return std::fabs(ValueOf(var(f, v_innercolor).Real()) - 128); },
@@ -83,7 +88,8 @@ std::vector<Level> Levels() {
                       return std::vector<Probe>{{"faker's patch", X(f), Y(f), var(f, v_innercolor).I32()},
                                                 {"faker's surround", X(f) - 60, Y(f) + 20, var(f, v_outercolor).I32()}};
                     },
-                    {}});
+                    {},
+                    3, [](CInstance* p) { return lt(var(p, v_borderscale), 1); }});
   levels.push_back({"CheckerShadow", rm_CheckerShadow, o_checkercontrol, o_checkergridsquare, 25,
                     [](CInstance* p, CInstance* c) { return ne(get(p, v_image_blend), var(c, v_realcolor)); },
                     [](CInstance* f, CInstance*) { return std::fabs(ValueOf(get(f, v_image_blend).Real()) - 128); },
@@ -100,7 +106,8 @@ std::vector<Level> Levels() {
                                                 {"lit check", 200, 40, 0xC9C9C9},
                                                 {"shadowed check", 900, 420, -1}};
                     },
-                    {{2, 3}}});
+                    {{2, 3}},
+                    1, [](CInstance* p) { return eq(var(p, v_xspd), 0) && eq(var(p, v_yspd), 0); }});
   levels.push_back({"Watercolor", rm_Watercolor, o_watercontroller, o_watercolor, 25,
                     [](CInstance* p, CInstance*) { return truthy(var(p, v_faker)); },
                     [](CInstance*, CInstance*) { return NAN; }, [](CInstance*) { return NAN; }, 100, 100,
@@ -121,7 +128,8 @@ std::vector<Level> Levels() {
                                                 {"plain inside", X(plain) + gx, Y(plain) + gy, surround},
                                                 {"faker's inside", X(f) + gx, Y(f) + gy, -1}};
                     },
-                    {{2, 3}}});
+                    {{2, 3}},
+                    1, [](CInstance* p) { return lt(var(p, v_alph), 1); }});
   levels.push_back({"Cornsweet", rm_Cornsweet, o_corncontroller, o_cornsweet, 25,
                     [](CInstance* p, CInstance*) { return ne(var(p, v_clr), kMid); },
                     [](CInstance* f, CInstance*) { return std::fabs(ValueOf(var(f, v_clr).Real()) - 128); },
@@ -131,7 +139,8 @@ std::vector<Level> Levels() {
                       return std::vector<Probe>{{"faker's disc", X(f), Y(f), var(f, v_clr).I32()},
                                                 {"another piece", X(other), Y(other), kMid}};
                     },
-                    {}});
+                    {},
+                    1, [](CInstance* p) { return lt(get(p, v_image_alpha), 1); }});
   levels.push_back({"Munker", rm_Munker, o_munkercontroller, o_munkerline, 25,
                     [](CInstance* p, CInstance* c) { return ne(var(p, v_color), var(c, v_realcolor)); },
                     [](CInstance* f, CInstance*) { return ValueOf(var(f, v_color).Real()) - 128; },
@@ -149,7 +158,8 @@ std::vector<Level> Levels() {
                                                 {"even line's gap", X(even) + 40, 8, red},
                                                 {"stripes between lines", X(odd) + 105, 8, red}};
                     },
-                    {}});
+                    {},
+                    1, [](CInstance* p) { return gt(var(p, v_lostoffset), 1); }});
   return levels;
 }
 
@@ -218,6 +228,72 @@ TEST_P(LightnessLevelTest, DealsOneFakerOffByTheLevelsAmountDrawsTheIllusionAndA
   }
   EXPECT_EQ(won, 1);
   EXPECT_EQ(accused, -1);
+}
+
+// The round takes more pieces as the player scores; any difficulty step takes them all.
+TEST_P(LightnessLevelTest, ARoundTakesPiecesByProgressAndAllOfThemUnderAStep) {
+  const Level& level = GetParam();
+  for (bool step : {false, true}) {
+    int pieces = -1;
+    GameRun r = Run({}, [&](int frame) {
+      if (frame == kGo) {
+        global(v_points) = 0;
+        if (step) global(v_distractions).Elem(4) = 1;
+        room_goto(level.room);
+      }
+      if (frame != kDealt) return false;
+      pieces = instance_number(level.piece);
+      return true;
+    });
+    ASSERT_EQ(r.code, 0) << r.output;
+    const int expected = step ? pieces : level.startCount;
+    EXPECT_NE(r.output.find("Viable fakers: " + std::to_string(expected) + "\n"), std::string::npos)
+        << (step ? "under a step" : "at no points") << "\n" << r.output;
+  }
+}
+
+// A wrong accusation costs a point once, marks the piece and the piece shows it.
+TEST_P(LightnessLevelTest, AMissCostsOnePointAndTheAccusedPieceShowsIt) {
+  const Level& level = GetParam();
+  RoomView view;
+  int32_t accusedId = noone;
+  double clickX = 0, clickY = 0, points = -1, won = -1, accused = -9;
+  bool shows = false;
+  GameRun r = Run({}, [&](int frame) {
+    view.Learn(frame);
+    if (frame == kGo) {
+      global(v_points) = 25;
+      room_goto(level.room);
+    }
+    if (frame == kLook) {
+      CInstance* controller = instance_find(level.controller, 0);
+      for (int32_t k = 0; controller && k < instance_number(level.piece); ++k) {
+        CInstance* p = instance_find(level.piece, k);
+        if (level.isFaker(p, controller) || lt(var(p, v_nid), 0)) continue;
+        accusedId = id_of(p);
+        clickX = X(p) + level.clickX;
+        clickY = Y(p) + level.clickY;
+        break;
+      }
+    }
+    if (frame >= kLook) view.Click(frame, kClick, clickX, clickY);
+    CInstance* piece = instance_by_id(accusedId);
+    if (frame == kJudged && piece) {
+      points = global(v_points).Real();
+      won = global(v_won).Real();
+      accused = var(piece, v_accusedstate).Real();
+    }
+    if (frame == kJudged + 20) {
+      shows = piece && level.showsMiss(piece);
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(points, 24);
+  EXPECT_EQ(won, 0);
+  EXPECT_EQ(accused, 1);
+  EXPECT_TRUE(shows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, LightnessLevelTest, testing::ValuesIn(Levels()),
