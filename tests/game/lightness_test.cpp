@@ -299,4 +299,111 @@ TEST_P(LightnessLevelTest, AMissCostsOnePointAndTheAccusedPieceShowsIt) {
 INSTANTIATE_TEST_SUITE_P(Rooms, LightnessLevelTest, testing::ValuesIn(Levels()),
                          [](const testing::TestParamInfo<Level>& info) { return std::string(info.param.name); });
 
+// ---- difficulty steps ----------------------------------------------------------------
+
+struct StepCase {
+  const char* name;
+  int32_t room;
+  int step;  // 2 to 6
+  // Read some steps after the deal: "" when the picture is as the step makes it, else
+  // what differs.
+  std::function<std::string()> check;
+};
+
+std::ostream& operator<<(std::ostream& out, const StepCase& c) { return out << c.name; }
+
+constexpr int kStepFrames = 30;  // steps after the deal before the check
+
+std::string Expect(bool ok, const std::string& what) { return ok ? "" : what; }
+
+Value Layer(const char* name) { return Builtin("layer_get_id", name); }
+Value LayerBackground(const char* name) { return Builtin("layer_background_get_id", Layer(name)); }
+
+std::vector<StepCase> StepCases() {
+  return {
+      {"HermannGridDrifts", rm_HermannGrid, 3,
+       [] {
+         // The grid picture and every dot have moved by the same drift.
+         CInstance* c = instance_find(o_hermanncontroller, 0);
+         CInstance* dot = instance_find(o_scintdot, 9);
+         const double dx = var(c, v_xdelta).Real(), dy = var(c, v_ydelta).Real();
+         const double lx = Builtin("layer_get_x", Layer("Bg")).Real(), ly = Builtin("layer_get_y", Layer("Bg")).Real();
+         const double moved = (get(dot, v_x).Real() - get(dot, v_xstart).Real()) +
+                              (get(dot, v_y).Real() - get(dot, v_ystart).Real());
+         return Expect(std::fabs(dx) + std::fabs(dy) > 0 && std::fabs(lx + ly) > 5 && std::fabs(moved - (lx + ly)) < 1e-6,
+                       "grid at " + std::to_string(lx) + ", " + std::to_string(ly) + ", dot moved " +
+                           std::to_string(moved));
+       }},
+      {"ColouredShadowsTurn", rm_ColoredShadows, 2,
+       [] {
+         // All pieces start at one random angle and turn 0.75 degrees a step.
+         const double a = get(instance_find(o_colorparent, 0), v_image_angle).Real();
+         const double b = get(instance_find(o_colorparent, 7), v_image_angle).Real();
+         return Expect(std::fabs(a - b) < 1e-6 && a > kStepFrames * 0.75 - 1, "angles " + std::to_string(a) + ", " +
+                                                                                 std::to_string(b));
+       }},
+      {"CheckerStripesFadeIn", rm_CheckerShadow, 3,
+       [] {
+         const double alpha = Builtin("layer_background_get_alpha", LayerBackground("Background_Moving")).Real();
+         const bool shown = truthy(Builtin("layer_get_visible", Layer("Background_Moving")));
+         const bool radial = truthy(Builtin("layer_get_visible", Layer("Background_Radial")));
+         return Expect(eq(alpha, 1) && shown && !radial, "moving layer alpha " + std::to_string(alpha));
+       }},
+      {"WatercolourRings", rm_Watercolor, 3,
+       [] {
+         // In light mode a ring that is not the faker has no fill: the background shows.
+         CInstance* plain = nullptr;
+         for (int32_t k = 0; k < instance_number(o_watercolor); ++k) {
+           CInstance* p = instance_find(o_watercolor, k);
+           if (!truthy(var(p, v_faker))) plain = p;
+         }
+         const int32_t centre = RoomView::Pixel(X(plain) + 100, Y(plain) + 100);
+         return Expect(centre == 0xDDDDDD, "ring centre " + std::to_string(centre));
+       }},
+      {"CornsweetStrips", rm_Cornsweet, 2,
+       [] {
+         // Squares of the background's grey between grey bars; the faker's square differs.
+         CInstance* faker = nullptr;
+         for (int32_t k = 0; k < instance_number(o_cornsweet); ++k) {
+           CInstance* p = instance_find(o_cornsweet, k);
+           if (ne(var(p, v_clr), kMid)) faker = p;
+         }
+         const int32_t bar = RoomView::Pixel(600, 24);
+         const int32_t square = RoomView::Pixel(X(faker), Y(faker) + 60);
+         return Expect(bar == kMid && square == var(faker, v_clr).I32(),
+                       "bar " + std::to_string(bar) + ", faker's square " + std::to_string(square));
+       }},
+      {"MunkerFineStripes", rm_Munker, 4,
+       [] {
+         CInstance* c = instance_find(o_munkercontroller, 0);
+         const double sprite = Builtin("layer_background_get_sprite", LayerBackground("Lines")).Real();
+         return Expect(eq(sprite, 171) && eq(var(c, v_spacing), 10), "sprite " + std::to_string(sprite));
+       }},
+  };
+}
+
+class LightnessStepTest : public gametest::GameRunTest, public testing::WithParamInterface<StepCase> {};
+
+TEST_P(LightnessStepTest, TheStepShowsInTheLevelsPicture) {
+  const StepCase& c = GetParam();
+  std::string problem = "not checked";
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 25;
+      global(v_darkmode) = 0;
+      global(v_distractions).Elem(c.step - 2) = 1;
+      room_goto(c.room);
+    }
+    if (frame != kDealt + kStepFrames) return false;
+    problem = c.check();
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(problem, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, LightnessStepTest, testing::ValuesIn(StepCases()),
+                         [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
