@@ -59,7 +59,16 @@ struct Level {
   int startCount;
   // Whether a wrongly accused piece shows it some steps later.
   std::function<bool(CInstance* piece)> showsMiss;
+  // Whether the answer shows some steps after the faker was found.
+  std::function<bool(CInstance* faker)> showsAnswer;
 };
+
+bool AllPieces(int32_t object, const std::function<bool(CInstance*)>& test) {
+  for (int32_t k = 0; k < instance_number(object); ++k) {
+    if (!test(instance_find(object, k))) return false;
+  }
+  return true;
+}
 
 std::ostream& operator<<(std::ostream& out, const Level& l) { return out << l.name; }
 
@@ -79,7 +88,8 @@ std::vector<Level> Levels() {
                                                 {"block", 166, 186, 0x000000}};
                     },
                     {},
-                    4, [](CInstance* p) { return gt(var(p, v_vanish), 0.5); }});
+                    4, [](CInstance* p) { return gt(var(p, v_vanish), 0.5); },
+                    [](CInstance* f) { return eq(var(f, v_alph), 1); }});
   levels.push_back({"ColoredShadows", rm_ColoredShadows, o_colorcontroller, o_colorparent, 25,
                     [](CInstance* p, CInstance* c) { return ne(var(p, v_innercolor), var(c, v_realcolor)); },
                     [](CInstance* f, CInstance*) { return std::fabs(ValueOf(var(f, v_innercolor).Real()) - 128); },
@@ -89,7 +99,14 @@ std::vector<Level> Levels() {
                                                 {"faker's surround", X(f) - 60, Y(f) + 20, var(f, v_outercolor).I32()}};
                     },
                     {},
-                    3, [](CInstance* p) { return lt(var(p, v_borderscale), 1); }});
+                    3, [](CInstance* p) { return lt(var(p, v_borderscale), 1); },
+                    [](CInstance* f) {
+                      // The background takes on the faker's patch; the other surrounds shrink.
+                      const Value b = Builtin("layer_background_get_id", Builtin("layer_get_id", "Backgrounds_1"));
+                      const double blend = Builtin("layer_background_get_blend", b).Real();
+                      return std::fabs(ValueOf(blend) - ValueOf(var(f, v_innercolor).Real())) < 4 &&
+                             AllPieces(o_colorparent, [&](CInstance* p) { return p == f || le(var(p, v_borderscale), 0.4); });
+                    }});
   levels.push_back({"CheckerShadow", rm_CheckerShadow, o_checkercontrol, o_checkergridsquare, 25,
                     [](CInstance* p, CInstance* c) { return ne(get(p, v_image_blend), var(c, v_realcolor)); },
                     [](CInstance* f, CInstance*) { return std::fabs(ValueOf(get(f, v_image_blend).Real()) - 128); },
@@ -107,7 +124,12 @@ std::vector<Level> Levels() {
                                                 {"shadowed check", 900, 420, -1}};
                     },
                     {{2, 3}},
-                    1, [](CInstance* p) { return eq(var(p, v_xspd), 0) && eq(var(p, v_yspd), 0); }});
+                    1, [](CInstance* p) { return eq(var(p, v_xspd), 0) && eq(var(p, v_yspd), 0); },
+                    [](CInstance*) {
+                      const Value finish = Builtin("layer_get_id", "Background_Finish");
+                      return truthy(Builtin("layer_get_visible", finish)) &&
+                             eq(Builtin("layer_background_get_alpha", Builtin("layer_background_get_id", finish)), 1);
+                    }});
   levels.push_back({"Watercolor", rm_Watercolor, o_watercontroller, o_watercolor, 25,
                     [](CInstance* p, CInstance*) { return truthy(var(p, v_faker)); },
                     [](CInstance*, CInstance*) { return NAN; }, [](CInstance*) { return NAN; }, 100, 100,
@@ -129,7 +151,8 @@ std::vector<Level> Levels() {
                                                 {"faker's inside", X(f) + gx, Y(f) + gy, -1}};
                     },
                     {{2, 3}},
-                    1, [](CInstance* p) { return lt(var(p, v_alph), 1); }});
+                    1, [](CInstance* p) { return lt(var(p, v_alph), 1); },
+                    [](CInstance*) { return AllPieces(o_watercolor, [](CInstance* p) { return eq(var(p, v_alph), 0); }); }});
   levels.push_back({"Cornsweet", rm_Cornsweet, o_corncontroller, o_cornsweet, 25,
                     [](CInstance* p, CInstance*) { return ne(var(p, v_clr), kMid); },
                     [](CInstance* f, CInstance*) { return std::fabs(ValueOf(var(f, v_clr).Real()) - 128); },
@@ -140,7 +163,8 @@ std::vector<Level> Levels() {
                                                 {"another piece", X(other), Y(other), kMid}};
                     },
                     {},
-                    1, [](CInstance* p) { return lt(get(p, v_image_alpha), 1); }});
+                    1, [](CInstance* p) { return lt(get(p, v_image_alpha), 1); },
+                    [](CInstance*) { return AllPieces(o_cornsweet, [](CInstance* p) { return eq(get(p, v_image_alpha), 0); }); }});
   levels.push_back({"Munker", rm_Munker, o_munkercontroller, o_munkerline, 25,
                     [](CInstance* p, CInstance* c) { return ne(var(p, v_color), var(c, v_realcolor)); },
                     [](CInstance* f, CInstance*) { return ValueOf(var(f, v_color).Real()) - 128; },
@@ -159,18 +183,24 @@ std::vector<Level> Levels() {
                                                 {"stripes between lines", X(odd) + 105, 8, red}};
                     },
                     {},
-                    1, [](CInstance* p) { return gt(var(p, v_lostoffset), 1); }});
+                    1, [](CInstance* p) { return gt(var(p, v_lostoffset), 1); },
+                    [](CInstance*) {
+                      const Value lines = Builtin("layer_background_get_id", Builtin("layer_get_id", "Lines"));
+                      return eq(Builtin("layer_background_get_alpha", lines), 0.1) &&
+                             AllPieces(o_munkerline, [](CInstance* p) { return eq(var(p, v_lostoffset), 2); });
+                    }});
   return levels;
 }
 
 class LightnessLevelTest : public gametest::GameRunTest, public testing::WithParamInterface<Level> {};
 
-TEST_P(LightnessLevelTest, DealsOneFakerOffByTheLevelsAmountDrawsTheIllusionAndAClickOnTheFakerIsAHit) {
+TEST_P(LightnessLevelTest, DealsOneFakerOffByTheLevelsAmountDrawsTheIllusionAndAHitOnTheFakerShowsTheAnswer) {
   const Level& level = GetParam();
   RoomView view;
   int fakers = -1, pieces = -1;
   double deviation = NAN, expected = NAN, clickX = 0, clickY = 0;
   double won = -1, accused = -9;
+  bool answer = false;
   int32_t fakerId = noone;
   std::vector<Probe> probes;
   std::vector<int32_t> seen;
@@ -206,6 +236,9 @@ TEST_P(LightnessLevelTest, DealsOneFakerOffByTheLevelsAmountDrawsTheIllusionAndA
     if (frame == kJudged) {
       won = global(v_won).Real();
       if (faker) accused = var(faker, v_accusedstate).Real();
+    }
+    if (frame == kJudged + 30) {
+      answer = faker && level.showsAnswer(faker);
       return true;
     }
     return false;
@@ -228,6 +261,7 @@ TEST_P(LightnessLevelTest, DealsOneFakerOffByTheLevelsAmountDrawsTheIllusionAndA
   }
   EXPECT_EQ(won, 1);
   EXPECT_EQ(accused, -1);
+  EXPECT_TRUE(answer);
 }
 
 // The round takes more pieces as the player scores; any difficulty step takes them all.
