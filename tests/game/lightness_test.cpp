@@ -333,6 +333,61 @@ TEST_P(LightnessLevelTest, AMissCostsOnePointAndTheAccusedPieceShowsIt) {
 INSTANTIATE_TEST_SUITE_P(Rooms, LightnessLevelTest, testing::ValuesIn(Levels()),
                          [](const testing::TestParamInfo<Level>& info) { return std::string(info.param.name); });
 
+// ---- overlapping squares ----------------------------------------------------------------
+
+// Gliding squares can overlap, and one click then accuses them all: it counts once, as a
+// hit when the faker is among them and as one miss otherwise.
+class CheckerOverlapTest : public gametest::GameRunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CheckerOverlapTest, OneClickOnStackedSquaresIsJudgedOnce) {
+  const bool withFaker = GetParam();
+  RoomView view;
+  constexpr double kSpotX = 640, kSpotY = 60;  // clear of the board's squares
+  double points = -1, won = -1;
+  int marks = -1, accused = -1;
+  GameRun r = Run({}, [&](int frame) {
+    view.Learn(frame);
+    if (frame == kGo) {
+      global(v_points) = 10;
+      room_goto(rm_CheckerShadow);
+    }
+    if (frame == kLook) {
+      CInstance* c = instance_find(o_checkercontrol, 0);
+      int stacked = 0;
+      for (int32_t k = 0; c && k < instance_number(o_checkergridsquare) && stacked < 2; ++k) {
+        CInstance* s = instance_find(o_checkergridsquare, k);
+        const bool faker = eq(get(s, v_image_blend), var(c, v_fakecolor));
+        if (lt(var(s, v_nid), 0) || faker != (withFaker && stacked == 0)) continue;
+        set(s, v_x, kSpotX);
+        set(s, v_y, kSpotY);
+        ++stacked;
+      }
+    }
+    if (frame >= kLook) view.Click(frame, kClick, kSpotX, kSpotY);
+    if (frame == kJudged + 5) {
+      points = global(v_points).Real();
+      won = global(v_won).Real();
+      marks = instance_number(o_validation);
+      accused = 0;
+      for (int32_t k = 0; k < instance_number(o_checkergridsquare); ++k) {
+        accused += ne(var(instance_find(o_checkergridsquare, k), v_accusedstate), 0) ? 1 : 0;
+      }
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(won, withFaker ? 1 : 0);
+  EXPECT_EQ(points, withFaker ? 15 : 9);
+  EXPECT_EQ(marks, 1);
+  EXPECT_EQ(accused, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checker, CheckerOverlapTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithTheFaker" : "TwoPlainSquares");
+                         });
+
 // ---- difficulty steps ----------------------------------------------------------------
 
 struct StepCase {
