@@ -333,6 +333,35 @@ TEST_P(LightnessLevelTest, AMissCostsOnePointAndTheAccusedPieceShowsIt) {
 INSTANTIATE_TEST_SUITE_P(Rooms, LightnessLevelTest, testing::ValuesIn(Levels()),
                          [](const testing::TestParamInfo<Level>& info) { return std::string(info.param.name); });
 
+// The tutorial's colour stages use the coloured-shadows pieces with a plainer faker.
+class TutorialColourTest : public gametest::GameRunTest {};
+
+TEST_F(TutorialColourTest, AStageDealsAFakerSixtyValueStepsOffPerMultiplier) {
+  int fakers = -1;
+  double deviation = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 10;  // stage 3: the colour pieces
+      global(v_diffmultiplier) = 1;
+      room_goto(rm_Primer);
+    }
+    if (frame != kDealt) return false;
+    CInstance* c = instance_find(o_tutorialcolorcontroller, 0);
+    if (!c) return true;
+    fakers = 0;
+    for (int32_t k = 0; k < instance_number(o_colortut); ++k) {
+      CInstance* p = instance_find(o_colortut, k);
+      if (eq(var(p, v_innercolor), var(c, v_realcolor))) continue;
+      ++fakers;
+      deviation = std::fabs(ValueOf(var(p, v_innercolor).Real()) - 128);
+    }
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(fakers, 1);
+  EXPECT_EQ(deviation, 60);
+}
+
 // ---- overlapping squares ----------------------------------------------------------------
 
 // Gliding squares can overlap, and one click then accuses them all: it counts once, as a
