@@ -80,14 +80,17 @@ std::vector<Level> Levels() {
                     [](CInstance* p, CInstance*) { return ne(var(p, v_alphmax), 0); },
                     [](CInstance* f, CInstance*) { return var(f, v_alphmax).Real(); },
                     [](CInstance*) { return 0.35 * kMultiplier; }, 0, 0,
-                    [](CInstance*, CInstance*) {
+                    [](CInstance* f, CInstance*) {
                       // The white streets cross between black blocks; every dot takes part,
-                      // so no cover darkens them.
+                      // so no cover darkens them. Only the faker's crossing has a dot.
+                      CInstance* other = instance_find(o_scintdot, var(f, v_iid).I32() == 10 ? 11 : 10);
                       return std::vector<Probe>{{"street across", 166, 96, 0xFFFFFF},
                                                 {"street down", 256, 186, 0xFFFFFF},
-                                                {"block", 166, 186, 0x000000}};
+                                                {"block", 166, 186, 0x000000},
+                                                {"faker's crossing", X(f), Y(f), -1},
+                                                {"another crossing", X(other), Y(other), 0xFFFFFF}};
                     },
-                    {},
+                    {{3, 4}},
                     4, [](CInstance* p) { return gt(var(p, v_vanish), 0.5); },
                     [](CInstance* f) { return eq(var(f, v_alph), 1); }});
   levels.push_back({"ColoredShadows", rm_ColoredShadows, o_colorcontroller, o_colorparent, 25,
