@@ -494,6 +494,35 @@ std::vector<StepCase> StepCases() {
          return Expect(bar == kMid && square == var(faker, v_clr).I32(),
                        "bar " + std::to_string(bar) + ", faker's square " + std::to_string(square));
        }},
+      {"HermannDistractionsCross", rm_HermannGrid, 2,
+       [] {
+         // Twenty are spread over the room at the start; more arrive while fewer than 51.
+         const int n = instance_number(o_HermannDistraction);
+         return Expect(n >= 20 && n <= 51, std::to_string(n) + " distractions");
+       }},
+      {"CornsweetRowsScroll", rm_Cornsweet, 5,
+       [] {
+         // The middle row scrolls left, the others right, half a pixel a step, wrapping. In
+         // the first step, before the round numbers them, every piece goes right.
+         CInstance* top = instance_find(o_cornsweet, 0);
+         CInstance* middle = instance_find(o_cornsweet, 6);
+         const double a = X(top) - get(top, v_xstart).Real(), b = X(middle) - get(middle, v_xstart).Real();
+         return Expect(a > 10 && eq(a + b, 1) && eq(var(top, v_i_horwrap), 1),
+                       "rows moved " + std::to_string(a) + " and " + std::to_string(b));
+       }},
+      {"MunkerStripesDrift", rm_Munker, 2,
+       [] {
+         const double y = Builtin("layer_get_y", Layer("Lines")).Real();
+         return Expect(y != 0 && std::fabs(y) < 36, "stripes at y " + std::to_string(y));
+       }},
+      {"MunkerTiledStripesScroll", rm_Munker, 5,
+       [] {
+         CInstance* c = instance_find(o_munkercontroller, 0);
+         const double sprite = Builtin("layer_background_get_sprite", LayerBackground("Lines")).Real();
+         const double x = Builtin("layer_get_x", Layer("Lines")).Real();
+         return Expect(eq(sprite, 169) && eq(var(c, v_spacing), 18) && std::fabs(x) > 5 && std::fabs(x) < 72,
+                       "sprite " + std::to_string(sprite) + " at x " + std::to_string(x));
+       }},
       {"MunkerFineStripes", rm_Munker, 4,
        [] {
          CInstance* c = instance_find(o_munkercontroller, 0);
