@@ -238,6 +238,57 @@ GAME_EVENT_DECL(twl_Object_o_keymapreset_Other_5)
 GAME_EVENT_DECL(twl_Object_o_keymapreset_Other_11)
 GAME_EVENT_DECL(twl_Object_o_keymapreset_Draw_0)
 
+// The lightness and colour levels (game/levels/lightness).
+GAME_EVENT_DECL(twl_Object_o_hermanncontroller_Create_0)
+GAME_EVENT_DECL(twl_Object_o_hermanncontroller_Step_0)
+GAME_EVENT_DECL(twl_Object_o_hermanncontroller_Other_10)
+GAME_EVENT_DECL(twl_Object_o_scintdot_Create_0)
+GAME_EVENT_DECL(twl_Object_o_scintdot_Step_0)
+GAME_EVENT_DECL(twl_Object_o_scintdot_Other_10)
+GAME_EVENT_DECL(twl_Object_o_scintdot_Other_11)
+GAME_EVENT_DECL(twl_Object_o_HermannDistraction_Create_0)
+GAME_EVENT_DECL(twl_Object_o_HermannDistraction_Alarm_0)
+GAME_EVENT_DECL(twl_Object_o_HermannShadow_Create_0)
+GAME_EVENT_DECL(twl_Object_o_HermannShadow_Alarm_0)
+GAME_EVENT_DECL(twl_Object_o_colorcontroller_Create_0)
+GAME_EVENT_DECL(twl_Object_o_colorcontroller_Step_0)
+GAME_EVENT_DECL(twl_Object_o_colorcontroller_Other_10)
+GAME_EVENT_DECL(twl_Object_o_colorparent_Create_0)
+GAME_EVENT_DECL(twl_Object_o_colorparent_Alarm_0)
+GAME_EVENT_DECL(twl_Object_o_colorparent_Step_0)
+GAME_EVENT_DECL(twl_Object_o_colorparent_Other_10)
+GAME_EVENT_DECL(twl_Object_o_colorparent_Other_11)
+GAME_EVENT_DECL(twl_Object_o_checkercontrol_Create_0)
+GAME_EVENT_DECL(twl_Object_o_checkercontrol_Step_0)
+GAME_EVENT_DECL(twl_Object_o_checkercontrol_Other_10)
+GAME_EVENT_DECL(twl_Object_o_checkergridsquare_Create_0)
+GAME_EVENT_DECL(twl_Object_o_checkergridsquare_Alarm_0)
+GAME_EVENT_DECL(twl_Object_o_checkergridsquare_Step_0)
+GAME_EVENT_DECL(twl_Object_o_checkergridsquare_Other_10)
+GAME_EVENT_DECL(twl_Object_o_checkergridsquare_Other_11)
+GAME_EVENT_DECL(twl_Object_o_watercolor_Create_0)
+GAME_EVENT_DECL(twl_Object_o_watercolor_Step_0)
+GAME_EVENT_DECL(twl_Object_o_watercolor_Other_10)
+GAME_EVENT_DECL(twl_Object_o_watercolor_Other_11)
+GAME_EVENT_DECL(twl_Object_o_watercontroller_Create_0)
+GAME_EVENT_DECL(twl_Object_o_watercontroller_Step_0)
+GAME_EVENT_DECL(twl_Object_o_watercontroller_Other_10)
+GAME_EVENT_DECL(twl_Object_o_cornsweet_Create_0)
+GAME_EVENT_DECL(twl_Object_o_cornsweet_Step_0)
+GAME_EVENT_DECL(twl_Object_o_cornsweet_Other_10)
+GAME_EVENT_DECL(twl_Object_o_cornsweet_Other_11)
+GAME_EVENT_DECL(twl_Object_o_corncontroller_Create_0)
+GAME_EVENT_DECL(twl_Object_o_corncontroller_Step_0)
+GAME_EVENT_DECL(twl_Object_o_corncontroller_Other_10)
+GAME_EVENT_DECL(twl_Object_o_corncontroller_Draw_73)
+GAME_EVENT_DECL(twl_Object_o_munkerline_Create_0)
+GAME_EVENT_DECL(twl_Object_o_munkerline_Step_0)
+GAME_EVENT_DECL(twl_Object_o_munkerline_Other_10)
+GAME_EVENT_DECL(twl_Object_o_munkerline_Other_11)
+GAME_EVENT_DECL(twl_Object_o_munkercontroller_Create_0)
+GAME_EVENT_DECL(twl_Object_o_munkercontroller_Step_0)
+GAME_EVENT_DECL(twl_Object_o_munkercontroller_Other_10)
+
 // ---- rows whose subsystem is not written yet: stand-ins -------------------------------------
 #define WAITING_EVENT(name) \
   void name(CInstance* self, CInstance* other) { kit::event_inherited(self, other); }
@@ -507,25 +558,6 @@ WAITING_EVENT(twl_Object_o_MLline_Step_0)
 WAITING_EVENT(twl_Object_o_MLline_Other_10)
 WAITING_EVENT(twl_Object_o_MLline_Other_11)
 
-// Waiting for lightness and colour levels: o_hermanncontroller's events.
-WAITING_EVENT(twl_Object_o_hermanncontroller_Create_0)
-WAITING_EVENT(twl_Object_o_hermanncontroller_Step_0)
-WAITING_EVENT(twl_Object_o_hermanncontroller_Other_10)
-
-// Waiting for lightness and colour levels: o_scintdot's events.
-WAITING_EVENT(twl_Object_o_scintdot_Create_0)
-WAITING_EVENT(twl_Object_o_scintdot_Step_0)
-WAITING_EVENT(twl_Object_o_scintdot_Other_10)
-WAITING_EVENT(twl_Object_o_scintdot_Other_11)
-
-// Waiting for lightness and colour levels: o_HermannDistraction's events.
-WAITING_EVENT(twl_Object_o_HermannDistraction_Create_0)
-WAITING_EVENT(twl_Object_o_HermannDistraction_Alarm_0)
-
-// Waiting for lightness and colour levels: o_HermannShadow's events.
-WAITING_EVENT(twl_Object_o_HermannShadow_Create_0)
-WAITING_EVENT(twl_Object_o_HermannShadow_Alarm_0)
-
 // Waiting for geometric levels: o_zollnercontroller's events.
 WAITING_EVENT(twl_Object_o_zollnercontroller_Create_0)
 WAITING_EVENT(twl_Object_o_zollnercontroller_Step_0)
@@ -543,18 +575,6 @@ WAITING_EVENT(twl_Object_o_decozollnerarrow_Create_0)
 WAITING_EVENT(twl_Object_o_decozollnerarrow_Other_11)
 WAITING_EVENT(twl_Object_o_decozollnerarrow_Draw_0)
 
-// Waiting for lightness and colour levels: o_colorcontroller's events.
-WAITING_EVENT(twl_Object_o_colorcontroller_Create_0)
-WAITING_EVENT(twl_Object_o_colorcontroller_Step_0)
-WAITING_EVENT(twl_Object_o_colorcontroller_Other_10)
-
-// Waiting for lightness and colour levels: o_colorparent's events.
-WAITING_EVENT(twl_Object_o_colorparent_Create_0)
-WAITING_EVENT(twl_Object_o_colorparent_Alarm_0)
-WAITING_EVENT(twl_Object_o_colorparent_Step_0)
-WAITING_EVENT(twl_Object_o_colorparent_Other_10)
-WAITING_EVENT(twl_Object_o_colorparent_Other_11)
-
 // Waiting for size and motion levels: o_ebbinghauscontroller's events.
 WAITING_EVENT(twl_Object_o_ebbinghauscontroller_Create_0)
 WAITING_EVENT(twl_Object_o_ebbinghauscontroller_Step_0)
@@ -565,18 +585,6 @@ WAITING_EVENT(twl_Object_o_ebbinghaus_Create_0)
 WAITING_EVENT(twl_Object_o_ebbinghaus_Step_0)
 WAITING_EVENT(twl_Object_o_ebbinghaus_Other_10)
 WAITING_EVENT(twl_Object_o_ebbinghaus_Other_11)
-
-// Waiting for lightness and colour levels: o_checkercontrol's events.
-WAITING_EVENT(twl_Object_o_checkercontrol_Create_0)
-WAITING_EVENT(twl_Object_o_checkercontrol_Step_0)
-WAITING_EVENT(twl_Object_o_checkercontrol_Other_10)
-
-// Waiting for lightness and colour levels: o_checkergridsquare's events.
-WAITING_EVENT(twl_Object_o_checkergridsquare_Create_0)
-WAITING_EVENT(twl_Object_o_checkergridsquare_Alarm_0)
-WAITING_EVENT(twl_Object_o_checkergridsquare_Step_0)
-WAITING_EVENT(twl_Object_o_checkergridsquare_Other_10)
-WAITING_EVENT(twl_Object_o_checkergridsquare_Other_11)
 
 // Waiting for size and motion levels: o_tcontroller's events.
 WAITING_EVENT(twl_Object_o_tcontroller_Create_0)
@@ -639,29 +647,6 @@ WAITING_EVENT(twl_Object_o_poggencontrol_Step_0)
 WAITING_EVENT(twl_Object_o_poggencontrol_Other_10)
 WAITING_EVENT(twl_Object_o_poggencontrol_Draw_0)
 
-// Waiting for lightness and colour levels: o_watercolor's events.
-WAITING_EVENT(twl_Object_o_watercolor_Create_0)
-WAITING_EVENT(twl_Object_o_watercolor_Step_0)
-WAITING_EVENT(twl_Object_o_watercolor_Other_10)
-WAITING_EVENT(twl_Object_o_watercolor_Other_11)
-
-// Waiting for lightness and colour levels: o_watercontroller's events.
-WAITING_EVENT(twl_Object_o_watercontroller_Create_0)
-WAITING_EVENT(twl_Object_o_watercontroller_Step_0)
-WAITING_EVENT(twl_Object_o_watercontroller_Other_10)
-
-// Waiting for lightness and colour levels: o_cornsweet's events.
-WAITING_EVENT(twl_Object_o_cornsweet_Create_0)
-WAITING_EVENT(twl_Object_o_cornsweet_Step_0)
-WAITING_EVENT(twl_Object_o_cornsweet_Other_10)
-WAITING_EVENT(twl_Object_o_cornsweet_Other_11)
-
-// Waiting for lightness and colour levels: o_corncontroller's events.
-WAITING_EVENT(twl_Object_o_corncontroller_Create_0)
-WAITING_EVENT(twl_Object_o_corncontroller_Step_0)
-WAITING_EVENT(twl_Object_o_corncontroller_Other_10)
-WAITING_EVENT(twl_Object_o_corncontroller_Draw_73)
-
 // Waiting for size and motion levels: o_flashlag's events.
 WAITING_EVENT(twl_Object_o_flashlag_Create_0)
 WAITING_EVENT(twl_Object_o_flashlag_Step_0)
@@ -715,16 +700,6 @@ WAITING_EVENT(twl_Object_o_decocafewall_Step_0)
 WAITING_EVENT(twl_Object_o_decocafewall_Other_11)
 WAITING_EVENT(twl_Object_o_decocafewall_Draw_0)
 
-// Waiting for lightness and colour levels: o_munkerline's events.
-WAITING_EVENT(twl_Object_o_munkerline_Create_0)
-WAITING_EVENT(twl_Object_o_munkerline_Step_0)
-WAITING_EVENT(twl_Object_o_munkerline_Other_10)
-WAITING_EVENT(twl_Object_o_munkerline_Other_11)
-
-// Waiting for lightness and colour levels: o_munkercontroller's events.
-WAITING_EVENT(twl_Object_o_munkercontroller_Create_0)
-WAITING_EVENT(twl_Object_o_munkercontroller_Step_0)
-WAITING_EVENT(twl_Object_o_munkercontroller_Other_10)
 
 // Waiting for puzzle GIF recording: o_gifrecord's events.
 WAITING_EVENT(twl_Object_o_gifrecord_Create_0)

@@ -205,9 +205,12 @@ std::vector<RoomPlan> BuildRooms() {
     b.Grid(o_checkergridsquare, 9, 3, 340, 300, 180, 180);
     b.Add(o_checkercontrol, 0, 0);
     RoomPlan r = b.Done();
-    // The board picture is the "Background" layer itself.
-    for (RoomLayerPlan& l : r.layers)
-      if (l.name == "Background") l.sprite = 95;
+    // The board picture is the "Background" layer itself, untinted.
+    for (RoomLayerPlan& l : r.layers) {
+      if (l.name != "Background") continue;
+      l.sprite = 95;
+      l.colour = 0xFFFFFF;
+    }
     rooms.push_back(std::move(r));
   }
   // 11: 75 px from the edges at least.

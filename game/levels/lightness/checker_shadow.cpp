@@ -1,0 +1,190 @@
+// The checker shadow: flat grey rectangles over a board whose cast shadow makes equal
+// greys look unequal; the faker's grey really differs. Steps scatter the squares and let
+// them glide and bounce, and fade extra pictures in over and under them.
+#include <algorithm>
+
+#include "kit/kit.h"
+#include "levels/lightness/lightness.h"
+#include "scripts.h"
+
+using namespace kit;
+using namespace lightness;
+
+namespace {
+
+constexpr double kWidth = 100, kHeight = 50;
+
+// Fades a picture layer in over ten steps while its step is on, and out (then hides it)
+// while it is off.
+void FollowStep(CInstance* self, CInstance* other, bool on, const RValue& layer, const RValue& background) {
+  const double a = call(b_layer_background_get_alpha, self, other, background).Real();
+  if (on) {
+    call(b_layer_set_visible, self, other, layer, true);
+    call(b_layer_background_alpha, self, other, background, std::min(a + 0.1, 1.0));
+  } else {
+    call(b_layer_background_alpha, self, other, background, std::max(a - 0.1, 0.0));
+    if (le(a, 0)) call(b_layer_set_visible, self, other, layer, false);
+  }
+}
+
+void FindLayer(CInstance* self, CInstance* other, const char* name, const GameVarRef& layer,
+               const GameVarRef& background) {
+  var(self, layer) = call(b_layer_get_id, self, other, name);
+  var(self, background) = call(b_layer_background_get_id, self, other, var(self, layer));
+}
+
+// Bounces `pos` between the margins, turning `direction` round.
+void Bounce(CInstance* self, const GameVarRef& pos, const GameVarRef& direction, double low, double high) {
+  const double p = get(self, pos).Real();
+  if (p < low) {
+    set(self, pos, low);
+    var(self, direction) = -var(self, direction).Real();
+  }
+  if (get(self, pos).Real() > high) {
+    set(self, pos, high);
+    var(self, direction) = -var(self, direction).Real();
+  }
+}
+
+}  // namespace
+
+GAME_EVENT(twl_Object_o_checkercontrol_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_illusioninstance) = int32_t(o_checkergridsquare);
+  // Saturation 0: the hue draw only moves the seeded list on.
+  const double hue = call(twl_Script_srandom_range, self, other, 35, 220).Real();
+  const int32_t real = Hsv(self, other, hue, 0, 128);
+  var(self, v_realcolor) = real;
+  const double d = 20 * global(v_diffmultiplier).Real();
+  const double sign = call(twl_Script_schoose, self, other, -1, 1).Real();
+  var(self, v_fakecolor) = ValueShifted(self, other, real, d * sign);
+  var(self, v_lay) = call(b_layer_get_id, self, other, "Background");
+  FindLayer(self, other, "Background_Moving", v_mlay, v_mback);
+  FindLayer(self, other, "Background_Radial", v_rlay, v_rback);
+  FindLayer(self, other, "Background_Finish", v_flay, v_fback);
+  FindLayer(self, other, "Foreground_Blocker", v_blay, v_bback);
+  call(b_layer_x, self, other, var(self, v_mlay), call(twl_Script_sirandom, self, other, 2000));
+  call(b_layer_hspeed, self, other, var(self, v_mlay), call(twl_Script_schoose, self, other, -5, 5));
+  call(b_layer_background_alpha, self, other, var(self, v_fback), 0);
+  call(b_layer_set_visible, self, other, var(self, v_lay), true);
+  var(self, v_illusionsstart) = 1 + 8 * global(v_points).Real() / global(v_pointstowin).Real();
+}
+
+GAME_EVENT(twl_Object_o_checkercontrol_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  FollowStep(self, other, Step(self, other, 3), var(self, v_mlay), var(self, v_mback));
+  FollowStep(self, other, Step(self, other, 4), var(self, v_rlay), var(self, v_rback));
+  FollowStep(self, other, Step(self, other, 5), var(self, v_blay), var(self, v_bback));
+  // The answer: the board with the compared squares joined fades in.
+  if (truthy(global(v_won))) {
+    call(b_layer_set_visible, self, other, var(self, v_flay), true);
+    var(self, v_alph) = call(b_layer_background_get_alpha, self, other, var(self, v_fback));
+    if (lt(var(self, v_alph), 1)) {
+      call(b_layer_background_alpha, self, other, var(self, v_fback), std::min(1.0, var(self, v_alph).Real() + 0.04));
+    }
+  }
+}
+
+GAME_EVENT(twl_Object_o_checkercontrol_Other_10) {
+  GAME_FUNCTION();
+  CInstance* square = instance_by_id(var(self, v_ins).I32());
+  if (!square) return;
+  var(square, v_xspd) = call(twl_Script_srandom_range, self, other, 2, 3);
+  var(square, v_yspd) = call(twl_Script_srandom_range, self, other, 2, 3);
+  if (Step(self, other, 1)) {
+    var(square, v_xspd) = 0;
+    var(square, v_yspd) = 0;
+  }
+  set(square, v_image_blend, truthy(var(self, v_faker)) ? var(self, v_fakecolor) : var(self, v_realcolor));
+}
+
+GAME_EVENT(twl_Object_o_checkergridsquare_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_i_top) = -35;
+  var(self, v_i_bottom) = 35;
+  var(self, v_i_left) = -70;
+  var(self, v_i_right) = 70;
+  const double roomWidth = get(self, v_room_width).Real(), roomHeight = get(self, v_room_height).Real();
+  if (!Step(self, other, 1)) set(self, v_x, call(twl_Script_sirandom_range, self, other, 100, roomWidth - 100));
+  var(self, v_dir) = call(twl_Script_schoose, self, other, -1, 1);
+  var(self, v_ydir) = 0;
+  if (Step(self, other, 4)) {
+    set(self, v_y, call(twl_Script_sirandom_range, self, other, 100, roomHeight - 100));
+    var(self, v_ydir) = call(twl_Script_schoose, self, other, -1, 1);
+  } else {
+    var(self, v_usestartpos) = 1;
+  }
+  var(self, v_xspd) = 3;
+  var(self, v_yspd) = 2;
+  var(self, v_prevHeld) = 0;
+  var(self, v_number_x) = 20;
+  var(self, v_lateinit) = 0;
+}
+
+// A miss reported a step late, so that one click over overlapping squares counts once.
+GAME_EVENT(twl_Object_o_checkergridsquare_Alarm_0) {
+  GAME_FUNCTION();
+  if (!truthy(global(v_won))) {
+    call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_drawxoff).Real(),
+         get(self, v_y).Real() + var(self, v_i_drawyoff).Real(), 0);
+  }
+  for (int32_t i = 0; i < instance_number(o_checkergridsquare); ++i) {
+    set(instance_find(o_checkergridsquare, i), v_alarm, -1, 0);
+  }
+}
+
+GAME_EVENT(twl_Object_o_checkergridsquare_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  if (!truthy(var(self, v_lateinit))) {
+    var(self, v_lateinit) = 1;
+    if (!Step(self, other, 4)) call(twl_Script_focus_wrap_updown, self, other, get(self, v_object_index), 1);
+  }
+  // A held square stands still, and for one step after.
+  if (truthy(var(self, v_i_held))) {
+    var(self, v_prevHeld) = 1;
+    return;
+  }
+  if (truthy(var(self, v_prevHeld))) {
+    var(self, v_prevHeld) = 0;
+    return;
+  }
+  if (eq(var(self, v_accusedstate), 1) || truthy(var(self, v_i_cantbefaker))) {
+    var(self, v_xspd) = 0;
+    var(self, v_yspd) = 0;
+  }
+  const double margin = 100;
+  var(self, v_marginy) = 50;
+  set(self, v_x, get(self, v_x).Real() + var(self, v_xspd).Real() * var(self, v_dir).Real());
+  if (ne(var(self, v_xspd), 0)) Bounce(self, v_x, v_dir, margin, get(self, v_room_width).Real() - margin);
+  set(self, v_y, get(self, v_y).Real() + var(self, v_yspd).Real() * var(self, v_ydir).Real());
+  const double marginY = var(self, v_marginy).Real();
+  if (ne(var(self, v_yspd), 0)) Bounce(self, v_y, v_ydir, marginY, get(self, v_room_height).Real() - marginY);
+}
+
+GAME_EVENT(twl_Object_o_checkergridsquare_Other_10) {
+  GAME_FUNCTION();
+  CInstance* controller = instance_find(o_checkercontrol, 0);
+  if (!controller || ne(get(self, v_image_blend), var(controller, v_fakecolor))) {
+    set(self, v_alarm, 1, 0);
+    return;
+  }
+  with(self, other, o_checkergridsquare, [&](CInstance* s, CInstance*) {
+    var(s, v_dir) = 0;
+    var(s, v_ydir) = 0;
+  });
+  call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_drawxoff).Real(),
+       get(self, v_y).Real() + var(self, v_i_drawyoff).Real(), 1);
+}
+
+GAME_EVENT(twl_Object_o_checkergridsquare_Other_11) {
+  GAME_FUNCTION();
+  const float rx = float(kit::round(get(self, v_x).Real())), ry = float(kit::round(get(self, v_y).Real()));
+  call(twl_Script_shadermode, self, other, 0);
+  draw_set_colour(get(self, v_image_blend).I32());
+  draw_set_alpha(float(get(self, v_image_alpha).Real()));
+  draw_rectangle(rx - kWidth * 0.5f, ry - kHeight * 0.5f, rx + kWidth * 0.5f, ry + kHeight * 0.5f, false);
+}

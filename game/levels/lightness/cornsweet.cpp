@@ -1,0 +1,153 @@
+// The Cornsweet illusion: pieces of the background's own colour, with faint edge pictures
+// over their edges that make equal colours look unequal; only the faker's colour really
+// differs from the background. With no step on, each piece is a disc under a ring edge;
+// under any step the pieces are squares in touching rows with edges that may pulse and
+// rows that may scroll.
+#include <algorithm>
+#include <cmath>
+
+#include "kit/kit.h"
+#include "levels/lightness/lightness.h"
+#include "scripts.h"
+
+using namespace kit;
+using namespace lightness;
+
+namespace {
+
+constexpr int32_t kSprEdgeLeft = 91, kSprEdgeRight = 92, kSprRingEdge = 93;
+constexpr double kHalf = 96;      // half a square
+constexpr int32_t kRowLength = 6;
+constexpr double kRowBar = 0x808080;
+
+// The disc mode's checkerboard of black edge tints.
+bool DarkEdge(double iid) {
+  for (double k : {1, 3, 5, 6, 8, 10, 13, 15, 17}) {
+    if (eq(iid, k)) return true;
+  }
+  return false;
+}
+
+int32_t Background(CInstance* self, CInstance* other) { return call(twl_Script_get_bg_color, self, other).I32(); }
+
+bool DiffersFromBackground(CInstance* self, CInstance* other) {
+  return ne(var(self, v_clr), Value(Background(self, other)));
+}
+
+}  // namespace
+
+GAME_EVENT(twl_Object_o_corncontroller_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_illusioninstance) = int32_t(o_cornsweet);
+  var(self, v_colorsin) = 0.5;
+  var(self, v_illusionsstart) = 1 + 17 * global(v_points).Real() / global(v_pointstowin).Real();
+  const double visible = Step(self, other, 4) ? 1 : 0;
+  with(self, other, o_movingring, [&](CInstance* s, CInstance*) { set(s, v_visible, visible); });
+}
+
+GAME_EVENT(twl_Object_o_corncontroller_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  if (Step(self, other, 3)) var(self, v_colorsin) += 0.05;
+}
+
+GAME_EVENT(twl_Object_o_corncontroller_Other_10) {
+  GAME_FUNCTION();
+  int32_t c = Background(self, other);
+  if (truthy(var(self, v_faker))) {
+    double off = 4 * global(v_diffmultiplier).Real() * call(twl_Script_schoose, self, other, -1, 1).Real();
+    // With the picture brightened the darker faker would be lost: it is the lighter one.
+    if (global(v_brightness).Real() > 0 && Step(self, other, 1)) off = std::fabs(off);
+    c = ValueShifted(self, other, c, off);
+  }
+  if (CInstance* piece = instance_by_id(var(self, v_ins).I32())) var(piece, v_clr) = c;
+}
+
+// Grey bars above, between and below the rows of squares, past both sides of the room.
+GAME_EVENT(twl_Object_o_corncontroller_Draw_73) {
+  GAME_FUNCTION();
+  draw_set_colour(int32_t(kRowBar));
+  if (Step(self, other, 1)) return;
+  const float reach = float(36 + 2 * get(self, v_room_width).Real());
+  for (int i = 0; i < 4; ++i) {
+    draw_rectangle(32 - reach, float(8 + 224 * i), float(32 + 6 * 192) + reach, float(40 + 224 * i), false);
+  }
+}
+
+GAME_EVENT(twl_Object_o_cornsweet_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_i_top) = -kHalf;
+  var(self, v_i_bottom) = kHalf;
+  var(self, v_i_left) = -kHalf;
+  var(self, v_i_right) = kHalf;
+  var(self, v_i_wraphoroff) = 0;
+  var(self, v_clr) = 16777215;
+  var(self, v_number_x) = 72;
+  var(self, v_number_y) = 76;
+  var(self, v_wrapping) = 0;
+}
+
+GAME_EVENT(twl_Object_o_cornsweet_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  if (ne(var(self, v_accusedstate), 0) || truthy(global(v_won))) {
+    set(self, v_image_alpha, std::max(0.0, get(self, v_image_alpha).Real() - 0.05));
+  }
+  const bool scrolling = Step(self, other, 5);
+  // The row links need the numbers the round set-up gives.
+  if (scrolling && eq(var(self, v_wrapping), 0) && truthy(lightness::ControllerReal(o_corncontroller, v_inited))) {
+    var(self, v_wrapping) = 1;
+    var(self, v_i_horwrap) = 1;
+    var(self, v_wraphorizontal) = 1;
+    var(self, v_i_wrapped) = 1;
+    with(self, other, o_focus, [&](CInstance* s, CInstance*) { var(s, v_animated) = 0; });
+    call(twl_Script_focus_wrap_leftright, self, other, int32_t(o_cornsweet), kRowLength);
+  }
+  if (scrolling) {
+    const double nid = var(self, v_nid).Real();
+    const double d = (nid >= 6 && nid <= 11) ? -0.5 : 0.5;
+    set(self, v_x, get(self, v_x).Real() + d);
+  }
+}
+
+GAME_EVENT(twl_Object_o_cornsweet_Other_10) {
+  GAME_FUNCTION();
+  const double verdict = DiffersFromBackground(self, other) ? 1 : 0;
+  call(twl_Script_scr_validate, self, other, get(self, v_x), get(self, v_y), verdict);
+}
+
+GAME_EVENT(twl_Object_o_cornsweet_Other_11) {
+  GAME_FUNCTION();
+  const float px = float(get(self, v_x).Real() + var(self, v_i_xoff).Real());
+  const float y = float(get(self, v_y).Real());
+  const float fade = float(get(self, v_image_alpha).Real());
+  call(twl_Script_shadermode, self, other, 1);
+  draw_set_colour(var(self, v_clr).I32());
+  draw_set_alpha(1);
+  if (Step(self, other, 1)) {
+    // Only a colour unlike the background needs a disc of its own.
+    if (DiffersFromBackground(self, other)) {
+      call(twl_Script_shadermode, self, other, 0);
+      draw_circle(px, y, 80, false);
+      call(twl_Script_shadermode, self, other, 1);
+    }
+    const int32_t tint = DarkEdge(var(self, v_iid).Real()) ? c_black : c_white;
+    draw_set_colour(tint);
+    draw_sprite_ext(self, kSprRingEdge, 0, px, y, 1, 1, 0, tint, 0.1f * fade);
+  } else {
+    const float h = float(kHalf);
+    draw_rectangle(px - h, y - h, px + h, y + h, false);
+    draw_set_colour(c_white);
+    const double w = 128 + 128 * std::sin(lightness::ControllerReal(o_corncontroller, v_colorsin));
+    const int32_t a = Hsv(self, other, 0, 0, w), b = Hsv(self, other, 0, 0, 256 - w);
+    draw_sprite_ext(self, kSprEdgeLeft, 0, px - h, y, 1, 1, 0, a, 0.05f * fade);
+    draw_sprite_ext(self, kSprEdgeRight, 0, px + h, y, 1, 1, 0, b, 0.05f * fade);
+    // The outer edges of a row carry the same pair as the inner boundaries.
+    const double nid = var(self, v_nid).Real();
+    if (eq(mod(nid + 5, 6) - 5, 0)) draw_sprite_ext(self, kSprEdgeRight, 0, px - h, y, 1, 1, 0, b, 0.05f * fade);
+    if (eq(std::fmod(nid, 6) - 5, 0)) draw_sprite_ext(self, kSprEdgeLeft, 0, px + h, y, 1, 1, 0, a, 0.05f * fade);
+  }
+  draw_set_alpha(1);
+}

@@ -1,0 +1,256 @@
+// The Hermann grid: a grid picture whose crossings flicker with spots that are not there,
+// and a dot over every crossing of which only the faker is really drawn, faintly. Steps
+// add gliding distractions and shadows, a drifting grid that wraps around, and other
+// pictures of the grid.
+#include "kit/kit.h"
+#include "levels/lightness/lightness.h"
+#include "scripts.h"
+
+using namespace kit;
+using lightness::Step;
+
+namespace {
+
+constexpr int32_t kSprGridDiscs = 0, kSprGrid = 1, kSprGridGrey = 3;
+constexpr int32_t kSprDot = 8, kSprDotSoft = 9, kSprCover = 10;
+constexpr int32_t kRowLength = 7;
+
+// The last dot of each row of seven reaches less far to the right until the grid drifts.
+bool LastInRow(CInstance* self) {
+  const double iid = var(self, v_iid).Real();
+  return eq(iid, 6) || eq(iid, 13) || eq(iid, 20) || eq(iid, 27);
+}
+
+// A moving object of `object` entering along a grid line; `advance` steps already gone.
+void SendAcross(CInstance* self, CInstance* other, int32_t object, double offA, double offB, double speed,
+                double advance, double xshift = 0, double yshift = 0) {
+  call(twl_Script_create_moving_object, self, other, object, offA, offB, speed, advance, xshift, yshift);
+}
+
+Value GridLayer(CInstance* self, CInstance* other) { return call(b_layer_get_id, self, other, "Bg"); }
+
+}  // namespace
+
+GAME_EVENT(twl_Object_o_hermanncontroller_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_firstrow) = 76;
+  var(self, v_firstcolumn) = 96;
+  var(self, v_spacebetween) = 180;
+  var(self, v_amountofrows) = kRowLength;
+  var(self, v_amountofcolumns) = 4;
+  const double first = var(self, v_firstrow).Real(), top = var(self, v_firstcolumn).Real();
+  const double space = var(self, v_spacebetween).Real();
+  for (int32_t row = 0; row < var(self, v_amountofcolumns).I32(); ++row) {
+    for (int32_t column = 0; column < kRowLength; ++column) {
+      instance_create_layer(float(first + space * column), float(top + space * row), "Depth_0", o_scintdot);
+    }
+  }
+  var(self, v_illusioninstance) = int32_t(o_scintdot);
+  var(self, v_illusionsstart) = 4 + global(v_points).Real() / global(v_pointstowin).Real() * 24;
+  // Both draws happen whether or not the grid will drift.
+  var(self, v_xdelta) = 0;
+  var(self, v_ydelta) = 0;
+  if (eq(call(twl_Script_schoose, self, other, 1, 0), 1)) {
+    var(self, v_xdelta) = call(twl_Script_schoose, self, other, 1, -1).Real() * 0.75;
+  } else {
+    var(self, v_ydelta) = call(twl_Script_schoose, self, other, 1, -1).Real() * 0.5;
+  }
+  // The first distractions are already spread over the room.
+  if (Step(self, other, 2)) {
+    for (int k = 0; k < 20; ++k) {
+      const double advance = 20 + call(twl_Script_sirandom, self, other, 200).Real();
+      const double speed = call(twl_Script_srandom_range, self, other, 4, 8).Real();
+      SendAcross(self, other, o_HermannDistraction, 300, 600, speed, advance);
+    }
+  }
+  if (Step(self, other, 4)) {
+    for (int k = 0; k < 10; ++k) {
+      const double advance = 20 + call(twl_Script_sirandom, self, other, 150).Real();
+      const double speed = call(twl_Script_srandom_range, self, other, 3, 6).Real();
+      SendAcross(self, other, o_HermannShadow, 400, 700, speed, advance);
+    }
+  }
+}
+
+GAME_EVENT(twl_Object_o_hermanncontroller_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  const Value background = call(b_layer_background_get_id, self, other, "Bg");
+  int32_t picture = kSprGrid;
+  if (Step(self, other, 5)) {
+    picture = kSprGridDiscs;
+  } else if (Step(self, other, 6)) {
+    picture = kSprGridGrey;
+  }
+  call(b_layer_background_sprite, self, other, background, picture);
+
+  if (Step(self, other, 2) && instance_number(o_HermannDistraction) <= 50 &&
+      eq(call(twl_Script_sirandom, self, other, 20), 20)) {
+    const Value l = GridLayer(self, other);
+    const double speed = call(twl_Script_srandom_range, self, other, 4, 8).Real();
+    SendAcross(self, other, o_HermannDistraction, 300, 600, speed, 0, call(b_layer_get_x, self, other, l).Real(),
+               call(b_layer_get_y, self, other, l).Real());
+  }
+
+  if (Step(self, other, 3)) {
+    const Value l = GridLayer(self, other);
+    const double dx = var(self, v_xdelta).Real(), dy = var(self, v_ydelta).Real();
+    call(b_layer_x, self, other, l, call(b_layer_get_x, self, other, l).Real() + dx);
+    // Only a rightward drift wraps; the picture tiles, so the jump is not seen.
+    const double roomWidth = get(self, v_room_width).Real();
+    const double lx = call(b_layer_get_x, self, other, l).Real();
+    if (lx > roomWidth) call(b_layer_x, self, other, l, lx - roomWidth + 19);
+    call(b_layer_y, self, other, l, call(b_layer_get_y, self, other, l).Real() + dy);
+    for (int32_t object : {var(self, v_illusioninstance).I32(), int32_t(o_HermannDistraction), int32_t(o_HermannShadow)}) {
+      with(self, other, object, [&](CInstance* s, CInstance*) {
+        set(s, v_x, get(s, v_x).Real() + dx);
+        set(s, v_y, get(s, v_y).Real() + dy);
+      });
+    }
+    with(self, other, o_focus, [&](CInstance* s, CInstance*) { var(s, v_animated) = 0; });
+  }
+
+  if (Step(self, other, 4) && instance_number(o_HermannShadow) <= 20 &&
+      eq(call(twl_Script_sirandom, self, other, 25), 20)) {
+    const Value l = GridLayer(self, other);
+    const double speed = call(twl_Script_srandom_range, self, other, 3, 6).Real();
+    SendAcross(self, other, o_HermannShadow, 400, 700, speed, 0, call(b_layer_get_x, self, other, l).Real(),
+               call(b_layer_get_y, self, other, l).Real());
+  }
+}
+
+// Only the faker is drawn at all.
+GAME_EVENT(twl_Object_o_hermanncontroller_Other_10) {
+  GAME_FUNCTION();
+  if (!truthy(var(self, v_faker))) return;
+  if (CInstance* dot = instance_by_id(var(self, v_ins).I32())) {
+    var(dot, v_alphmax) = 0.35 * global(v_diffmultiplier).Real();
+  }
+}
+
+GAME_EVENT(twl_Object_o_scintdot_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_i_top) = -80;
+  var(self, v_i_bottom) = 80;
+  var(self, v_i_left) = -80;
+  var(self, v_i_wraphoroff) = -19;
+  var(self, v_i_borderhor) = -100;
+  var(self, v_i_wrapped) = 0;
+  var(self, v_alph) = 0;
+  var(self, v_alphmax) = 0;
+  var(self, v_alphdec) = 0.05;
+  set(self, v_image_speed, 0);
+  var(self, v_lateinit) = 0;
+  var(self, v_vanish) = 0;
+  var(self, v_number_x) = 36;
+  var(self, v_number_y) = 32;
+  var(self, v_wrapped) = 0;
+}
+
+GAME_EVENT(twl_Object_o_scintdot_Step_0) {
+  GAME_FUNCTION();
+  // The round set-up numbered the dots in this same frame, before their first step.
+  if (!truthy(var(self, v_lateinit))) {
+    var(self, v_lateinit) = 1;
+    call(twl_Script_focus_wrap_updown, self, other, int32_t(o_scintdot), kRowLength);
+    call(twl_Script_focus_wrap_leftright, self, other, int32_t(o_scintdot), kRowLength);
+    var(self, v_i_right) = LastInRow(self) ? 40 : 80;
+  }
+  if (!truthy(var(self, v_wrapped)) && Step(self, other, 3)) {
+    var(self, v_wrapped) = 1;
+    var(self, v_i_wrapped) = 1;
+    CInstance* controller = lightness::Controller(o_hermanncontroller);
+    if (controller && ne(var(controller, v_xdelta), 0)) {
+      var(self, v_i_horwrap) = 1;
+    } else if (controller && ne(var(controller, v_ydelta), 0)) {
+      var(self, v_i_vertwrap) = 1;
+      var(self, v_i_horwrap) = -1;
+    }
+    if (LastInRow(self)) var(self, v_i_right) = 80;
+  }
+  Ref alph = var(self, v_alph);
+  if (lt(alph, var(self, v_alphmax))) {
+    alph += 0.02;
+  } else {
+    alph = Value(var(self, v_alphmax));
+  }
+  if (Step(self, other, 5)) {
+    set(self, v_sprite_index, kSprDotSoft);
+    set(self, v_image_index, 0);
+  } else if (Step(self, other, 6)) {
+    set(self, v_sprite_index, kSprDot);
+    set(self, v_image_index, 1);
+  } else {
+    set(self, v_sprite_index, kSprDot);
+    set(self, v_image_index, 0);
+  }
+  // The answer: the faker's dot comes up to full strength.
+  if (truthy(global(v_won)) && ne(alph, 0)) {
+    const double step = var(self, v_alphdec).Real();
+    alph += step;
+    var(self, v_alphmax) += step;
+    if (gt(alph, 1)) alph = 1;
+  }
+  if (eq(var(self, v_accusedstate), 1) || truthy(var(self, v_i_cantbefaker))) {
+    Ref vanish = var(self, v_vanish);
+    vanish += 0.05;
+    if (gt(vanish, 1)) vanish = 1;
+  }
+  event_inherited(self, other);
+}
+
+GAME_EVENT(twl_Object_o_scintdot_Other_10) {
+  GAME_FUNCTION();
+  const double verdict = ne(var(self, v_alph), 0) ? 1 : 0;
+  call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_drawxoff).Real(),
+       get(self, v_y).Real() + var(self, v_i_drawyoff).Real(), verdict);
+}
+
+GAME_EVENT(twl_Object_o_scintdot_Other_11) {
+  GAME_FUNCTION();
+  const float x = float(get(self, v_x).Real() + var(self, v_i_xoff).Real());
+  const float y = float(get(self, v_y).Real() + var(self, v_i_yoff).Real());
+  draw_sprite_ext(self, get(self, v_sprite_index).I32(), get(self, v_image_index).I32(), x, y, 1, 1, 0, -1,
+                  float(var(self, v_alph).Real()));
+  // Dots out of the round and wrongly accused ones go dark under the cover.
+  draw_sprite_ext(self, kSprCover, 0, x - 90 * 1.4f, y - 90 * 1.3f, 1.4f, 1.3f, 0, 0, float(var(self, v_vanish).Real()));
+}
+
+namespace {
+
+// A gliding object fades out over ten steps once its time is up.
+void FadeAway(CInstance* self) {
+  const double alpha = get(self, v_image_alpha).Real() - 0.1;
+  set(self, v_image_alpha, alpha);
+  if (le(alpha, 0)) {
+    instance_destroy(self);
+  } else {
+    set(self, v_alarm, 1, 0);
+  }
+}
+
+}  // namespace
+
+GAME_EVENT(twl_Object_o_HermannDistraction_Create_0) {
+  GAME_FUNCTION();
+  // The spawner sets the speed again; this draw keeps the seeded list in step.
+  set(self, v_speed, call(twl_Script_srandom_range, self, other, 4, 8));
+  set(self, v_alarm, 480, 0);
+}
+
+GAME_EVENT(twl_Object_o_HermannDistraction_Alarm_0) {
+  GAME_FUNCTION();
+  FadeAway(self);
+}
+
+GAME_EVENT(twl_Object_o_HermannShadow_Create_0) {
+  GAME_FUNCTION();
+  set(self, v_alarm, 500, 0);
+}
+
+GAME_EVENT(twl_Object_o_HermannShadow_Alarm_0) {
+  GAME_FUNCTION();
+  FadeAway(self);
+}

@@ -1,0 +1,29 @@
+// What the lightness and colour levels share: their difficulty-step test and the colour
+// arithmetic on the 0..255 hue, saturation and value scales.
+#pragma once
+#include <cstdint>
+
+class CInstance;
+struct GameVarRef;
+
+namespace lightness {
+
+// Whether difficulty step n is on (step 1: none of the others).
+bool Step(CInstance* self, CInstance* other, int n);
+
+// make_colour_hsv, which clamps each component to 0..255.
+int32_t Hsv(CInstance* self, CInstance* other, double hue, double saturation, double value);
+double HueOf(CInstance* self, CInstance* other, int32_t colour);
+double SaturationOf(CInstance* self, CInstance* other, int32_t colour);
+double ValueOf(CInstance* self, CInstance* other, int32_t colour);
+// The colour with its hue and saturation, its value moved by `delta`.
+int32_t ValueShifted(CInstance* self, CInstance* other, int32_t colour, double delta);
+// merge_colour: `amount` of the way from a to b.
+int32_t Merge(CInstance* self, CInstance* other, int32_t a, int32_t b, double amount);
+
+// The live controller of a level (the first instance of the object), or null.
+CInstance* Controller(int32_t object);
+// A number-valued variable of a level's controller (0 when there is none).
+double ControllerReal(int32_t object, const GameVarRef& v);
+
+}  // namespace lightness

@@ -1,0 +1,176 @@
+// The Munker illusion: columns of short grey bars over coloured stripes, which make equal
+// greys look unequal; the faker's grey is really darker (on an even line) or lighter (on
+// an odd one). Steps move the stripes, put light backdrops behind every other line, make
+// the stripes finer and tile and scroll them sideways.
+#include <algorithm>
+#include <cmath>
+
+#include "kit/kit.h"
+#include "levels/lightness/lightness.h"
+#include "scripts.h"
+
+using namespace kit;
+using namespace lightness;
+
+namespace {
+
+constexpr double kColumnWidth = 80;
+constexpr double kReach = 350;  // how far down the bars go, before the last one
+constexpr double kBackdropValue = 230;
+
+struct Stripes {
+  int32_t sprite;
+  double spacing;
+  bool tiled;
+};
+
+// The stripe picture by steps 4 (finer) and 5 (tiled and scrolled).
+Stripes StripesFor(bool finer, bool scrolled) {
+  if (finer) return scrolled ? Stripes{170, 10, true} : Stripes{171, 10, false};
+  return scrolled ? Stripes{169, 18, true} : Stripes{168, 18, false};
+}
+
+// Moves `pos` by `by`, hands it to the layer, then wraps it into (-period, period); the
+// layer gets the wrapped value in the next step.
+void Drift(CInstance* self, CInstance* other, const GameVarRef& pos, double by, const GameBuiltinRef& setter,
+           double period) {
+  Ref p = var(self, pos);
+  p += by;
+  call(setter, self, other, var(self, v_flay), p);
+  if (ge(p, period)) p -= period;
+  if (le(p, -period)) p += period;
+}
+
+}  // namespace
+
+GAME_EVENT(twl_Object_o_munkercontroller_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_illusioninstance) = int32_t(o_munkerline);
+  var(self, v_illusionsstart) = 1 + 8 * global(v_points).Real() / global(v_pointstowin).Real();
+  var(self, v_inited) = 0;
+  var(self, v_realcolor) = Hsv(self, other, 128, 0, 128);
+  var(self, v_fakecolor) = Value(var(self, v_realcolor));
+  var(self, v_flay) = call(b_layer_get_id, self, other, "Lines");
+  var(self, v_fback) = call(b_layer_background_get_id, self, other, var(self, v_flay));
+  var(self, v_bgpos) = 0;
+  var(self, v_bgdir) = call(twl_Script_schoose, self, other, -1, 1);
+  var(self, v_bghorpos) = 0;
+  var(self, v_bghordir) = call(twl_Script_schoose, self, other, -1, 1);
+  var(self, v_spacing) = 15;
+  var(self, v_diff) = 22.5 * global(v_diffmultiplier).Real();
+  if (Step(self, other, 2)) var(self, v_bgpos) = call(twl_Script_srandom, self, other, var(self, v_spacing).Real() * 2);
+}
+
+GAME_EVENT(twl_Object_o_munkercontroller_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  const Value layer = var(self, v_flay), background = var(self, v_fback);
+  const bool scrolled = Step(self, other, 5);
+  const Stripes stripes = StripesFor(Step(self, other, 4), scrolled);
+  call(b_layer_background_sprite, self, other, background, stripes.sprite);
+  var(self, v_spacing) = stripes.spacing;
+  call(b_layer_background_htiled, self, other, background, stripes.tiled);
+  if (!scrolled) call(b_layer_x, self, other, layer, 0);
+  if (Step(self, other, 2)) {
+    Drift(self, other, v_bgpos, 0.1 * var(self, v_bgdir).Real(), b_layer_y, 2 * stripes.spacing);
+  }
+  if (scrolled) {
+    const double w = call(b_sprite_get_width, self, other, call(b_layer_background_get_sprite, self, other, background)).Real();
+    Drift(self, other, v_bghorpos, 0.5 * var(self, v_bghordir).Real(), b_layer_x, w);
+  }
+  // The answer: the stripes fade to a trace.
+  if (truthy(global(v_won))) {
+    var(self, v_alph) = call(b_layer_background_get_alpha, self, other, background);
+    if (gt(var(self, v_alph), 0.1)) {
+      call(b_layer_background_alpha, self, other, background, std::max(0.1, var(self, v_alph).Real() - 0.04));
+    }
+  }
+}
+
+GAME_EVENT(twl_Object_o_munkercontroller_Other_10) {
+  GAME_FUNCTION();
+  CInstance* line = instance_by_id(var(self, v_ins).I32());
+  if (!truthy(var(self, v_faker))) {
+    if (line) var(line, v_color) = Value(var(self, v_realcolor));
+    return;
+  }
+  const double sign = truthy(call(twl_Script_even, self, other, var(self, v_i))) ? -1 : 1;
+  var(self, v_fakecolor) = ValueShifted(self, other, var(self, v_realcolor).I32(), var(self, v_diff).Real() * sign);
+  show_debug_message(var(self, v_fakecolor));
+  if (line) var(line, v_color) = Value(var(self, v_fakecolor));
+}
+
+GAME_EVENT(twl_Object_o_munkerline_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  const double roomHeight = get(self, v_room_height).Real();
+  var(self, v_i_left) = -20;
+  var(self, v_i_right) = 100;
+  var(self, v_i_top) = 0;
+  var(self, v_i_bottom) = roomHeight;
+  var(self, v_i_wrapped) = 0;
+  var(self, v_number_x) = 40;
+  var(self, v_number_y) = roomHeight - 30;
+  var(self, v_cursorposy) = -20;
+  var(self, v_color) = 8421504;
+  var(self, v_lostoffset) = 1;
+  var(self, v_alph) = Step(self, other, 3) ? 1 : 0;
+}
+
+// A wrongly accused line, and every line after a win, closes its gaps to show its colour.
+GAME_EVENT(twl_Object_o_munkerline_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  Ref alph = var(self, v_alph);
+  if (eq(var(self, v_accusedstate), 1) || truthy(global(v_won))) {
+    var(self, v_lostoffset) = std::min(2.0, var(self, v_lostoffset).Real() + 0.05);
+    alph = std::max(0.0, alph.Real() - 0.035);
+  } else if (Step(self, other, 3)) {
+    alph = std::min(1.0, alph.Real() + 0.1);
+  } else {
+    alph = std::max(0.0, alph.Real() - 0.1);
+  }
+}
+
+GAME_EVENT(twl_Object_o_munkerline_Other_10) {
+  GAME_FUNCTION();
+  CInstance* controller = lightness::Controller(o_munkercontroller);
+  const double verdict = controller && eq(var(self, v_color), var(controller, v_fakecolor)) ? 1 : 0;
+  call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_right).Real() * 0.5,
+       get(self, v_y).Real() + var(self, v_i_bottom).Real() * 0.5, verdict);
+}
+
+// The bars replace what lies under them: blending is off while they are drawn.
+GAME_EVENT(twl_Object_o_munkerline_Other_11) {
+  GAME_FUNCTION();
+  call(twl_Script_shadermode, self, other, 0);
+  call(b_gpu_set_blendenable, self, other, false);
+  draw_set_alpha(1);
+  const double sp = lightness::ControllerReal(o_munkercontroller, v_spacing);
+  double n = sp > 0 ? std::floor(kReach / sp) : 0;
+  double off = 0;
+  const bool even = truthy(call(twl_Script_even, self, other, var(self, v_iid)));
+  if (even) {
+    off = -sp;
+    n += 1;
+  }
+  const double x = get(self, v_x).Real(), y = get(self, v_y).Real();
+  const double alph = var(self, v_alph).Real();
+  if (alph > 0 && even) {
+    call(b_gpu_set_blendenable, self, other, true);
+    draw_set_colour(Hsv(self, other, 0, 0, kBackdropValue));
+    draw_set_alpha(float(alph));
+    draw_rectangle(float(x - 30), float(y + var(self, v_i_top).Real() - sp), float(x + kColumnWidth + 30),
+                   float(y + var(self, v_i_bottom).Real() - 1), false);
+    call(b_gpu_set_blendenable, self, other, false);
+  }
+  draw_set_colour(var(self, v_color).I32());
+  draw_set_alpha(1);
+  const double h = sp * var(self, v_lostoffset).Real();
+  for (int k = 0; k <= int(n); ++k) {
+    const double top = y + off + k * sp * 2;
+    draw_rectangle(float(x), float(top), float(x + kColumnWidth), float(top + h - 1), false);
+  }
+  call(b_gpu_set_blendenable, self, other, true);
+}
