@@ -250,6 +250,11 @@ int32_t GC_AddObject(VXObjectBase* object) {
 
 void GC_RemoveObject(VXObjectBase* object) {
   State& s = S();
+  // An object deleted by its owner (a room instance, the global object) must not stay in
+  // a remembered set, which a later collection would walk.
+  if (object == s.global) s.global = nullptr;
+  for (Generation& g : s.gens)
+    if (g.remembered && g.remembered->Count() > 0) g.remembered->Remove(reinterpret_cast<intptr_t>(object));
   const int32_t i = object->gcIndex;
   if (i < 0 || i >= static_cast<int32_t>(s.table.size()) || s.table[size_t(i)] != object) return;
   s.table[size_t(i)] = nullptr;

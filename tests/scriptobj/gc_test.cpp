@@ -49,6 +49,10 @@ TEST_F(GCTest, StoringAYoungObjectIntoAnOldContainerRemembersBoth) {
   VXObjectBase* other = JS_NewPlainObject();
   GC_WriteBarrier(young, other);
   EXPECT_FALSE(GC_IsRemembered(0, other));
+  // An object freed by its owner leaves every remembered set with the table.
+  VXObjectBase::Free(old, false);
+  EXPECT_FALSE(GC_IsRemembered(1, old));
+  EXPECT_FALSE(GC_IsRemembered(2, old));
 }
 
 TEST_F(GCTest, RootStackPopsInOrderAndAnEmptyPopStaysEmpty) {
