@@ -38,8 +38,6 @@ void SetUpRuntime() {
   if (ready) return;
   ready = true;
   Code_Variable_Init(0, 4);
-  Code_Variable_Define("first_variable", VARIABLE_KIND_INSTANCE, 0);
-  Code_Variable_Define("second_variable", VARIABLE_KIND_INSTANCE, 1);
   ScriptObjects_Install();
   GC_SetForcedOn(true);
 }

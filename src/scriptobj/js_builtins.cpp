@@ -349,7 +349,7 @@ void JS_Object_Init() {
   RValue pv;
   RValue_MakeObjectRef(&pv, proto);
   pv.flags = PROP_HIDDEN;
-  RValue* slot0 = ctor->SlotPtr(0);
+  RValue* slot0 = JS_InternalSlot(ctor, JS_SLOT_PROTOTYPE);
   RValue_Free(slot0);
   *slot0 = pv;
   GC_WriteBarrier(ctor, proto);

@@ -292,7 +292,7 @@ void JS_NewBooleanWrapper(RValue* out, bool b) {
   RValue slot;
   RValue_MakeObjectRef(&slot, ctor);
   slot.flags = PROP_HIDDEN;
-  RValue* s0 = o->SlotPtr(0);
+  RValue* s0 = JS_InternalSlot(o, JS_SLOT_PROTOTYPE);
   RValue_Free(s0);
   *s0 = slot;
   GC_WriteBarrier(o, ctor);

@@ -133,7 +133,7 @@ void JS_NewError(const char* name, VXObjectBase* prototype, RValue& result, int 
   RValue hv;
   RValue_MakeObjectRef(&hv, holder);
   hv.flags = PROP_HIDDEN;
-  RValue* slot0 = e->SlotPtr(0);
+  RValue* slot0 = JS_InternalSlot(e, JS_SLOT_PROTOTYPE);
   RValue_Free(slot0);
   *slot0 = hv;
   GC_WriteBarrier(e, holder);

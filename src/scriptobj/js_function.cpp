@@ -167,7 +167,7 @@ void JS_CreateArguments(RValue* out, CScriptRef* f, int n, RValue* args, bool no
   for (int i = 0; i < count; ++i) RValue_MakeUndefined(&store->slots[i]);
   RValue storeValue;
   RValue_MakeObjectRef(&storeValue, store);
-  RValue* slot1 = a->SlotPtr(1);
+  RValue* slot1 = JS_InternalSlot(a, JS_SLOT_ELEMENTS);
   RValue_Free(slot1);
   *slot1 = storeValue;
   GC_WriteBarrier(a, store);
@@ -190,7 +190,7 @@ namespace {
 void ConstructScript(RValue& result, CScriptRef* f, CInstance*, int argc, RValue* args) {
   JS_NewObject(&result);
   if (!JS_IsFunction(f)) return;
-  RValue* proto = f->SlotPtr(0);
+  RValue* proto = JS_InternalSlot(f, JS_SLOT_PROTOTYPE);
   result.obj->prototype = proto->Kind() == VALUE_OBJECT ? proto->obj : nullptr;
   if (result.obj->prototype) GC_WriteBarrier(result.obj, result.obj->prototype);
   if (!ScriptOf(f) && !CodeOf(f)) return;
@@ -206,7 +206,7 @@ void ConstructScript(RValue& result, CScriptRef* f, CInstance*, int argc, RValue
 
 int JS_HasInstance(CScriptRef* f, const RValue* v) {
   if (v->Kind() != VALUE_OBJECT || !v->obj) return 0;
-  RValue* proto = f->SlotPtr(0);
+  RValue* proto = JS_InternalSlot(f, JS_SLOT_PROTOTYPE);
   if (proto->Kind() != VALUE_OBJECT || !proto->obj) return 2;
   for (VXObjectBase* o = v->obj->prototype; o; o = o->prototype)
     if (o == proto->obj) return 1;
@@ -236,7 +236,7 @@ void JS_NewScriptFunction(RValue* result, int32_t id) {
   RValue pv;
   RValue_MakeObjectRef(&pv, p);
   pv.flags = PROP_HIDDEN;
-  RValue* slot0 = f->SlotPtr(0);
+  RValue* slot0 = JS_InternalSlot(f, JS_SLOT_PROTOTYPE);
   RValue_Free(slot0);
   *slot0 = pv;
   GC_WriteBarrier(f, p);

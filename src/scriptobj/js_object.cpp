@@ -104,7 +104,7 @@ VXObjectBase* JS_ElementStore(VXObjectBase* o) {
   // ordinary member.
   if (!o || !o->className || (std::strcmp(o->className, "Array") != 0 && std::strcmp(o->className, "Arguments") != 0))
     return nullptr;
-  RValue* s = o->slots && o->slotCount > 1 ? &o->slots[1] : (o->map ? o->FindMapSlot(1) : nullptr);
+  RValue* s = o->map ? o->FindMapSlot(JS_SLOT_ELEMENTS) : nullptr;
   return s && s->Kind() == VALUE_OBJECT ? s->obj : nullptr;
 }
 
@@ -135,13 +135,13 @@ void JS_NewArray(RValue* out, int32_t capacity) {
   a->AddMemberValue("length", &length, PROP_HIDDEN);
   VXObjectBase* holder = JS_NewPlainObject();
   holder->AddMemberObject("constructor", a, PROP_HIDDEN);
-  RValue* slot0 = a->SlotPtr(0);
+  RValue* slot0 = JS_InternalSlot(a, JS_SLOT_PROTOTYPE);
   RValue_Free(slot0);
   RValue_MakeObjectRef(slot0, holder);
   GC_WriteBarrier(a, holder);
   VXObjectBase* store = VXObjectBase::Alloc(capacity > 0 ? capacity : 1, VALUE_UNSET, true);
   store->slotCount = 0;
-  RValue* slot1 = a->SlotPtr(1);
+  RValue* slot1 = JS_InternalSlot(a, JS_SLOT_ELEMENTS);
   RValue_Free(slot1);
   RValue_MakeObjectRef(slot1, store);
   GC_WriteBarrier(a, store);
@@ -426,6 +426,10 @@ bool JS_PropertyIterator::Step(RValue* name, RValue* property) {
       state = JS_ElementStore(object) ? 1 : 2;
       position = 0;
       return Step(name, property);
+    }
+    if (e->key < 0) {  // an internal slot: no property
+      RValue_MakeUndefined(name);
+      return true;
     }
     const char* text = Code_Variable_SlotName(static_cast<int32_t>(e->key));
     MakeStringValue(name, text ? text : "");

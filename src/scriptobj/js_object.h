@@ -56,7 +56,14 @@ bool JS_IsAccessorPair(const RValue* value);  // an object value of an accessor 
 VXObjectBase* JS_NewAccessorPair();
 int JS_Put(VXObjectBase* object, RValue* value, const char* name, bool throwFlag);
 bool JS_SameValue(const RValue* a, const RValue* b);
-// Element stores (the slot-1 object of arrays and "Arguments" objects).
+// The runtime's internal slots: the prototype (or constructor holder) object of functions,
+// arrays, wrappers and errors, and the element store of arrays and "Arguments" objects.
+// They sit in the variable map under ids no member name can have, so a game variable
+// never shares a cell with them.
+constexpr int32_t JS_SLOT_PROTOTYPE = -1;
+constexpr int32_t JS_SLOT_ELEMENTS = -2;
+inline RValue* JS_InternalSlot(VXObjectBase* object, int32_t which) { return object->GetMapSlot(which); }
+// Element stores (the internal element object of arrays and "Arguments" objects).
 VXObjectBase* JS_ElementStore(VXObjectBase* object);
 // An array object with an element store of `capacity` slots and length 0.
 void JS_NewArray(RValue* out, int32_t capacity);

@@ -80,7 +80,10 @@ bool WriteMemberOf(VXObjectBase* obj, const VarRef& r, RValue* value);
 
 // A method called on a struct runs with the struct as self: its members are the struct's
 // properties, and it has none of an instance's builtin variables.
-bool IsStruct(const CInstance* inst) {
+// (A struct has no slot array: the instance rows answer that first, so a stand-in
+// instance of the tests is never read as an object.)
+bool IsStruct(CInstance* inst) {
+  if (Core_GetServices().instances.slotArray(inst)) return false;
   const VXObjectBase* o = inst;
   return o->objectKind != OBJECT_KIND_INSTANCE && o->className != nullptr;
 }

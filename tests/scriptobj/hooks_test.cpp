@@ -131,7 +131,7 @@ TEST_F(HooksTest, NewAndInstanceofRaiseTheirErrors) {
   // new of a script-less function object gives a plain object; instanceof walks the chain.
   RValue ctor = Obj(JS_NewBuiltinFunction([](RValue&, CInstance*, CInstance*, int, RValue*) {}, 0));
   VXObjectBase* proto = Struct({});
-  ctor.obj->AddMemberObject("first_variable", proto, PROP_HIDDEN);  // slot 0: the prototype
+  RValue_MakeObjectRef(JS_InternalSlot(ctor.obj, JS_SLOT_PROTOTYPE), proto);
   VXObjectBase* instance = Struct({});
   instance->prototype = proto;
   RValue yes = Call("@@instanceof@@", {ctor, Obj(instance)});

@@ -17,10 +17,6 @@ protected:
     saved_ = Core_GetServices();
     Code_Variable_Free();
     Code_Variable_Init(0, 4);
-    // Slot ids 0 and 1 hold the runtime's internal members (prototype holders, element
-    // stores); a game's data file names them, so member names start at 2 as in a game.
-    Code_Variable_Define("first_variable", VARIABLE_KIND_INSTANCE, 0);
-    Code_Variable_Define("second_variable", VARIABLE_KIND_INSTANCE, 1);
     ScriptObjects_Install();
     GC_SetForcedOn(true);
     GC_SetMultithreaded(false);
