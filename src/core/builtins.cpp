@@ -162,7 +162,7 @@ bool DigitLed(const RValue* v) {
 // ECMAScript ToNumber of a string or object argument.
 double ToNumberJS(const RValue* v) {
   if (v->Kind() == VALUE_STRING) return String_ToNumberJS(v->str ? v->str->text : "");
-  // Waiting for script objects: until the runtime fills its row an object converts to NaN.
+  // Objects convert through the script-object runtime's row (NaN without the runtime).
   RValue r;
   RValue_MakeUnset(&r);
   Core_GetServices().scriptObjects.toNumber(&r, v);

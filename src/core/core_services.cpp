@@ -84,6 +84,7 @@ constexpr CoreServices kDefault = {
             .callGetter = [](VXObjectBase*, RValue*, RValue*) {},
             .callSetter = [](VXObjectBase*, RValue*, RValue*) {},
             .builtinMethod = [](RValue*, const char*) {},
+            .initBuiltins = [] {},
         },
     .collector =
         {
@@ -95,6 +96,8 @@ constexpr CoreServices kDefault = {
             .rootPush = [](VXObjectBase*) {},
             .rootPop = [] {},
             .writeBarrier = [](VXObjectBase*) {},
+            .fullCollect = [] {},
+            .registerGlobal = [](VXObjectBase*) {},
         },
     .extensions = {.findFunction = [](const char*) { return int32_t(-1); }},
     .debugger = {.handlesError = [](const char*) { return false; }},

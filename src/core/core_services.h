@@ -134,6 +134,8 @@ struct CoreServices {
     // result := a method object bound to the builtin function named `name` (not a script
     // or extension function); result left as it is when there is none.
     void (*builtinMethod)(RValue* result, const char* name);
+    // The loaded game asks for the built-in objects (header flag 0x8000).
+    void (*initBuiltins)();
   } scriptObjects;
 
   // ---- the garbage collector; none: objects stay out of its table ----
@@ -146,6 +148,8 @@ struct CoreServices {
     void (*rootPush)(VXObjectBase* object);
     void (*rootPop)();
     void (*writeBarrier)(VXObjectBase* stored);  // an object stored into a value
+    void (*fullCollect)();  // the game ends: unreachable objects are freed
+    void (*registerGlobal)(VXObjectBase* global);  // the loaded game's global object
   } collector;
 
   // ---- extensions and the remote debugger ----

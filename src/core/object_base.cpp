@@ -256,6 +256,10 @@ VXObjectBase* VXObjectBase::Alloc(int32_t count, uint32_t kind, bool withSlotArr
     o->defaultKind = kind;
     o->objectKind = OBJECT_KIND_PLAIN;
     o->flags = OBJECT_FLAG_EXTENSIBLE;
+    o->className = nullptr;
+    o->getOwnProperty = nullptr;
+    o->deleteProperty = nullptr;
+    o->defineProperty = nullptr;
     if (o->slots && kind != VALUE_UNDEFINED)
       for (int32_t i = 0; i < count; ++i) o->slots[i].kind = kind;
   } else {
@@ -329,6 +333,13 @@ void VXObjectBase::FreePool() {
     delete o;
   }
   g_freePoolSize = 0;
+}
+
+void VXObjectBase::ReturnToPool(VXObjectBase* first, VXObjectBase* last, int32_t count) {
+  if (!first || !last) return;
+  last->poolLink = g_freePool;
+  g_freePool = first;
+  g_freePoolSize += count;
 }
 
 int32_t VXObjectBase::PoolSize() { return g_freePoolSize; }

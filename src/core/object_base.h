@@ -18,6 +18,7 @@ class VXObjectBase;
 // Object kinds.
 constexpr int32_t OBJECT_KIND_PLAIN = 0;
 constexpr int32_t OBJECT_KIND_INSTANCE = 1;
+constexpr int32_t OBJECT_KIND_ACCESSOR = 2;
 constexpr int32_t OBJECT_KIND_SCRIPTREF = 3;
 
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 0x1;
@@ -66,6 +67,9 @@ public:
   // Frees every value; cells go to the caller's list (head/tail given) or the global one.
   static void FreeSlots(VXObjectBase* object, bool keepSmallMap, RValue** cellHead, RValue** cellTail);
   static void FreePool();
+  // Puts a chain of objects whose values are already freed (linked through poolLink,
+  // first to last) on the free-object pool: the collector's thread hands them back so.
+  static void ReturnToPool(VXObjectBase* first, VXObjectBase* last, int32_t count);
   static int32_t PoolSize();
   // Shutdown only: while set, freeing an object calls no "dispose" method.
   static void SetDisposeCalls(bool allowed);
@@ -78,8 +82,9 @@ public:
   void (*regexFree)(void* regex, void* study) = nullptr;
   const char* className = nullptr;
   void (*getOwnProperty)(VXObjectBase* self, RValue* result, const char* name) = nullptr;
-  void (*deleteProperty)(VXObjectBase* self, const char* name) = nullptr;
-  void (*putProperty)(VXObjectBase* self, const char* name, RValue* value) = nullptr;
+  void (*deleteProperty)(VXObjectBase* self, RValue* result, const char* name, bool strict) = nullptr;
+  // The define hook: 1 done, 0 refused, 2 refused under the throw flag.
+  int (*defineProperty)(VXObjectBase* self, const char* name, RValue* value, bool throwFlag) = nullptr;
   RobinHoodMap* map = nullptr;
   int32_t slotCount = 0;
   int32_t slotCapacity = 0;

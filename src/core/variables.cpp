@@ -234,6 +234,14 @@ const char* Code_Variable_GetName(const char* contextCodeName, int32_t kind, int
   return kUnknownVariable;
 }
 
+const char* Code_Variable_SlotName(int32_t slot) {
+  if (slot >= 0 && slot < g_names.instances.used) return g_names.instances.At(slot);
+  const auto& entries = g_names.instanceEntries;
+  for (size_t i = entries.size(); i-- > 0;)
+    if (entries[i].second == slot) return entries[i].first.c_str();
+  return nullptr;
+}
+
 void Code_Variable_SetNewLayout(bool newLayout) { g_names.newLayout = newLayout; }
 
 void Code_Variable_Free() {

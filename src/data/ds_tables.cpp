@@ -285,8 +285,8 @@ void Ds_FreeAll() {
 }
 
 // ---- the collector's walk --------------------------------------------------------------------
-// Waiting for the garbage collector: its PushGCRoots / MarkGCObjects passes gather and
-// mark the objects this walk hands them, container by container in table order.
+// The collector's roots in the data structures: every object value of every live
+// container, container by container in table order.
 namespace {
 struct ObjectFilter {
   void (*visit)(const RValue*, void*);

@@ -251,7 +251,8 @@ bool ReadCodeList(const DataImage& image, const Chunk& c, std::vector<int32_t>* 
 bool ReadHeader(const DataImage& image, const Chunk& c) {
   GameDataState& s = S();
   if (!ReadHeaderFields(image, c, &s.header, s.options.inAWindow)) return false;
-  // Waiting for script objects: its set-up for garbage-collected games runs here.
+  // Garbage-collected games get the script runtime's built-in objects.
+  if (s.garbageCollector) Core_GetServices().scriptObjects.initBuiltins();
   // The game clock takes header.gameSpeed when start-up prepares the main loop.
   return true;
 }
@@ -443,8 +444,9 @@ bool GameData_SecondPass() {
   GameData_RunResetHooks();
   const GameCodeTable* table = g_NativeCode ? g_GameCodeTable : nullptr;
   Code_VariableSetup(table);
-  // Waiting for the garbage collector: with it on, the global object becomes its root.
   GlobalObject_Create(std::max(Code_Variable_GlobalCount(), Code_Variable_InstanceCount()));
+  // With the collector on, the global object is its root for the whole run.
+  if (s.garbageCollector) Core_GetServices().collector.registerGlobal(GlobalObject());
 
   bool ok = WalkChunks(s.image, s.path, [&](const Chunk& c) {
     QuietConsole->Output("Process Chunk: %s   %d\n", ChunkTag_Name(c.tag).c_str(),

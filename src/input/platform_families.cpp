@@ -117,7 +117,7 @@ void InitVexaFunctions() {
   Function_Add("extension_stubfunc_real", F_Zero, 0);
   Function_Add("extension_stubfunc_string", F_EmptyString, 0);
   Platform_RegisterGenericStubRows();
-  // Waiting for script objects: their runtime's own rows register here.
+  // The script-object hooks register right after this family (the shell's family order).
 }
 
 void InitWin8Functions() { Platform_RegisterWin8Rows(); }

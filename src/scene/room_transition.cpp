@@ -6,6 +6,7 @@
 
 #include "audio/audio.h"
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/random.h"
@@ -359,5 +360,6 @@ void GameEnd(bool runEvents) {
   GR_Text_ResetState();
   GR_State_SetDefaults();
   Collision_ResetTree();
-  // Waiting for the garbage collector: a full collection ends the game here.
+  // A full collection ends the game: unreachable objects are freed (their dispose runs).
+  Core_GetServices().collector.fullCollect();
 }

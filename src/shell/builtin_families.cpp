@@ -29,6 +29,7 @@
 #include "scene/layer.h"
 #include "scene/legacy_tiles.h"
 #include "scene/particle.h"
+#include "scriptobj/js_object.h"
 #include "shell/main_window.h"
 #include "vm/vm.h"
 
@@ -83,6 +84,7 @@ void InitTWLFunctions() {
   QuietConsole->Output("Vexa..\n");
   InitPushFunctions();
   InitVexaFunctions();
+  JS_RegisterHooks();  // the script-object hooks follow the platform rows in every game
   InitWin8Functions();
   // The main window takes over the graphic family's window and display rows, the misc
   // family's window handle, device and title rows and the platform family's GUI-size,

@@ -39,6 +39,8 @@
 #include "scene/particle.h"
 #include "scene/path.h"
 #include "scene/room.h"
+#include "scriptobj/gc.h"
+#include "scriptobj/js_object.h"
 #include "scene/scene_service_rows.h"
 #include "scene/scene_services.h"
 #include "shell/command_line.h"
@@ -55,7 +57,6 @@
 
 namespace {
 
-constexpr const char* kCollector = "garbage collector";
 constexpr const char* kDebugger = "remote debugger";
 constexpr const char* kProfiler = "profiler";
 
@@ -78,9 +79,9 @@ constexpr ShellServices kDefault = {
     .wheel = WheelToInput,
     .focusLost = IO_OnFocusLost,
     .gameEnd = [] { Game_RequestEnd(0, nullptr); },
-    .gcFrameStep = [] { Service_Unsupported(kCollector); },
-    .gcFreeAll = [] { Service_Unsupported(kCollector); },
-    .gcShutdown = [] { Service_Unsupported(kCollector); },
+    .gcFrameStep = GC_Collect,
+    .gcFreeAll = GC_FreeAll,
+    .gcShutdown = GC_Shutdown,
     .highScoreClear = HighScore_Clear,
     .highScoreSaveIfChanged = HighScore_SaveIfChanged,
     .motionGridsFree = [] { Service_Unsupported("motion planning"); },
@@ -290,6 +291,7 @@ void Shell_InstallServices() {
   InstallInputServices();
   InstallGamedataServices();
   InstallVMServices();
+  ScriptObjects_Install();
   VM_InstallServices();
   Draw_InstallServices();
   Scene_InstallServices();

@@ -90,9 +90,9 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
 // the running code stops. In quiet mode only the error flag is set.
 void VM_Error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// A script-object exception (kind "TypeError" / "ReferenceError").
-// Waiting for script objects: no try blocks exist yet, so it is reported as an uncaught
-// exception through VM_Error.
+// A script-object exception (kind "TypeError" / "ReferenceError"): an error object of
+// that type is thrown; the nearest try block takes it, else the run ends with the
+// uncaught-exception report.
 void VM_ThrowError(const char* kind, const char* message);
 
 // The shutdown step: nothing to do, the page pool lives until the process ends.

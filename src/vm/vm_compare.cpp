@@ -7,6 +7,7 @@
 #include "core/builtins.h"
 #include "data/math_core.h"
 #include "data/string_convert.h"
+#include "scriptobj/js_object.h"
 #include "vm/vm_internal.h"
 
 namespace {
@@ -149,8 +150,14 @@ uint8_t* ScriptCompare(int kind, uint32_t word, uint8_t* sp) {
     } else if (right.Kind() != VALUE_OBJECT) {
       VM_ThrowError("TypeError", "right-hand side of in operator must be an object");
     } else {
-      // Waiting for script objects: property lookup by name.
-      result = false;
+      // name in object: an own or inherited property of that name.
+      std::string name;
+      if (right.obj && VMJS_ToString(&left, &name)) {
+        RValue found;
+        JS_GetProperty(right.obj, &found, name.c_str());
+        result = found.Kind() != VALUE_UNSET;
+        RValue_Free(&found);
+      }
     }
   } else if (kind == 12 || kind == 13) {
     if (leftUnset) {

@@ -13,6 +13,8 @@
 #include "gamedata/code_chunks.h"
 #include "gamedata/gamedata_services.h"
 #include "gamedata/script.h"
+#include "scriptobj/js_object.h"
+#include "scriptobj/scriptobj_services.h"
 #include "vm/vm_internal.h"
 #include "vm/vm_verify.h"
 
@@ -97,6 +99,69 @@ void FreeValuesAt(uint8_t* at, int32_t count) {
   }
 }
 
+void FreeTryRecords(VMTryRecord* r) {
+  while (r) {
+    VMTryRecord* previous = r->previous;
+    delete r;
+    r = previous;
+  }
+}
+
+// The exception handler the last search found: the context that resumes and where its
+// value stack continues.
+struct HandlerTarget {
+  VMExec* context = nullptr;
+  uint8_t* resume = nullptr;
+};
+HandlerTarget g_Handler;
+
+bool ValidTarget(const VMExec* vm, int32_t offset) {
+  return offset >= 0 && offset < vm->codeSize && (offset & 3) == 0 && vm->offsetMap[offset / 4] >= 0;
+}
+
+// From the running context outward: leave the calls of a context until a frame with a
+// try record is on top; that context resumes at its catch (else finally) code. Contexts
+// passed over stop.
+bool FindHandler() {
+  for (VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) {
+    if (!vm->frame || !vm->page) continue;
+    uint8_t* resume = nullptr;
+    while (vm->callDepth > 0 && !ReadFrame(vm->frame).tryRecord) resume = VM_PopFrame(nullptr, vm);
+    const VMTryRecord* r = static_cast<const VMTryRecord*>(ReadFrame(vm->frame).tryRecord);
+    if (r) {
+      const int32_t target = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
+      if (target != -1 && ValidTarget(vm, target)) {
+        g_Handler.context = vm;
+        g_Handler.resume = resume ? resume : vm->frame;
+        VM_Jump(vm, target);
+        return true;
+      }
+    }
+    VM_StopRun(vm);
+  }
+  g_Handler = HandlerTarget{};
+  return false;
+}
+
+void TryHook(int32_t catchOffset, int32_t finallyOffset) {
+  VMExec* vm = g_VMCurrent;
+  if (!vm || !vm->frame) return;
+  VMCallFrame f = ReadFrame(vm->frame);
+  f.tryRecord = new VMTryRecord{static_cast<VMTryRecord*>(f.tryRecord), catchOffset, finallyOffset};
+  WriteFrame(vm->frame, f);
+}
+
+void TryUnhook() {
+  VMExec* vm = g_VMCurrent;
+  if (!vm || !vm->frame) return;
+  VMCallFrame f = ReadFrame(vm->frame);
+  VMTryRecord* top = static_cast<VMTryRecord*>(f.tryRecord);
+  if (!top) return;
+  f.tryRecord = top->previous;
+  delete top;
+  WriteFrame(vm->frame, f);
+}
+
 }  // namespace
 
 // ---- locals -------------------------------------------------------------------------------------
@@ -150,8 +215,12 @@ void VM_Error(const char* fmt, ...) {
 }
 
 void VM_ThrowError(const char* kind, const char* message) {
-  // Waiting for script objects: without try blocks every exception is uncaught.
-  VM_Error("Unable to find a handler for exception %s: %s\n", kind, message);
+  JS_ThrowNamedError(kind, message);
+  // Uncaught (the report was made, or only recorded in quiet mode): this code stops.
+  if (!g_JSHandlerActive && g_VMCurrent) {
+    g_Error.errorFlag = true;
+    VM_StopRun(g_VMCurrent);
+  }
 }
 
 void VM_Shutdown() {}
@@ -275,6 +344,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   if (!f.buffer) return argsStart;
 
   if (!vm->localsOwned) VMLocals_Free(vm->locals);
+  FreeTryRecords(static_cast<VMTryRecord*>(f.tryRecord));
   FreeValuesAt(argsStart, vm->argCount);
   uint8_t* above = argsStart + 16 * vm->argCount + f.argsPad;
 
@@ -330,6 +400,17 @@ void MainLoop(VMExec* vm, RValue* result) {
       vm->pc = at + 4 + VM_ExecOperandSize(word);
       const VMHandler h = vm->handlers[vm->index++];
       sp = h(word, sp, vm->code + at + 4, vm);
+      if (__builtin_expect(g_JSHandlerActive, 0)) {
+        if (vm != g_Handler.context) break;  // passed over: this run ends
+        // The catch (or finally) code starts with the exception on the stack.
+        g_JSHandlerActive = false;
+        sp = g_Handler.resume - 16;
+        RValue e;
+        RValue_Copy(&e, JS_Exception());
+        StoreV(sp, e);
+        g_Handler = HandlerTarget{};
+        continue;
+      }
       // Writes below the page would leave the stack's memory: a code that pushes without
       // calling grows like a call would. Reads above the code's own part of the stack
       // would reach its frame record and its caller's items: the verifier rules such a
@@ -339,7 +420,6 @@ void MainLoop(VMExec* vm, RValue* result) {
         VM_Error("Stack underflow - %s", vm->name);
         break;
       }
-      // Waiting for script objects: a pending exception lands here.
     }
     if (vm->callDepth > 0) {
       sp = VM_PopFrame(sp, vm);
@@ -359,6 +439,10 @@ void MainLoop(VMExec* vm, RValue* result) {
     *result = v;
   }
   if (vm->stopped) VMStr_ReleaseSince(vm->stringSerial);
+  if (vm->frame) {
+    VMCallFrame sentinel = ReadFrame(vm->frame);
+    FreeTryRecords(static_cast<VMTryRecord*>(sentinel.tryRecord));
+  }
   for (VMWithFrame& w : vm->withFrames) std::free(w.it.instances);
   vm->withFrames.clear();
   VMPage_Free(vm->page);
@@ -443,4 +527,9 @@ void VM_InstallServices() {
   CoreServices c = Core_GetServices();
   c.interpreter.errorFrame = VM_ErrorFrame;
   Core_SetServices(c);
+  ScriptobjServices so = Scriptobj_GetServices();
+  so.findHandler = FindHandler;
+  so.tryHook = TryHook;
+  so.tryUnhook = TryUnhook;
+  Scriptobj_SetServices(so);
 }

@@ -182,8 +182,9 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
     sp = AlignArgs(sp, argc, &pad);
     const uint32_t k = fn.Kind();
     if (k == VALUE_OBJECT && Core_GetServices().scriptObjects.isFunction(fn.obj)) {
-      // Waiting for script objects: script references with bound selves,
-      // captured scopes and bytecode bodies; until then the runtime's call hook runs it.
+      // The runtime calls it: a bound self replaces the given one, a script body runs
+      // in a context of its own. Waiting for script objects: captured scopes ("Locals"
+      // objects) of closures.
       RValue result;
       RValue_MakeUndefined(&result);
       VXObjectBase* self = selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr;

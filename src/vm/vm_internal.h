@@ -11,6 +11,14 @@
 
 struct VMExec;
 
+// A try block the running frame is inside: where its catch and finally code start (byte
+// offsets, -1 none), and the record of the enclosing block.
+struct VMTryRecord {
+  VMTryRecord* previous;
+  int32_t catchOffset;
+  int32_t finallyOffset;
+};
+
 // Every handler: (word, stack pointer, operand, context) -> new stack pointer. The stack
 // grows downwards; the program counter already points past the instruction.
 typedef uint8_t* (*VMHandler)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm);
@@ -29,7 +37,7 @@ struct VMCallFrame {
   const VMBuffer* lineTable;
   const char* source;
   const char* name;
-  void* tryRecord;          // Waiting for script objects: always null
+  void* tryRecord;          // the frame's innermost try record (VMTryRecord), null when none
   int32_t localsOwned;
   int32_t argsPos;          // caller's arguments, distance from the page top
   VMLocals* locals;
@@ -203,8 +211,8 @@ void VMPage_ResetPool();
 const char* VM_VariableName(VMExec* vm, int32_t target, int32_t id);
 
 // Script-object semantics (the ECMAScript-style conversions).
-// Waiting for script objects: primitives follow the ECMAScript rules; objects go through
-// the runtime's hooks when installed, else fail.
+// Primitives follow the ECMAScript rules; objects go through the runtime's rows (they
+// fail without the runtime).
 bool VMJS_ToNumber(const RValue* v, double* out);
 bool VMJS_ToBoolean(const RValue* v);
 bool VMJS_ToString(const RValue* v, std::string* out);

@@ -47,8 +47,8 @@ const char* VM_VariableName(VMExec* vm, int32_t target, int32_t id) {
 }
 
 // ---- script-object conversions ----------------------------------------------------------------
-// Waiting for script objects: objects reach it through its hooks; primitives
-// follow the ECMAScript rules here.
+// Primitives follow the ECMAScript rules here; objects go through the script-object
+// runtime's rows.
 bool VMJS_ToNumber(const RValue* v, double* out) {
   switch (v->Kind()) {
     case VALUE_NUMBER:

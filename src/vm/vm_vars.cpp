@@ -4,9 +4,11 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/instance.h"
 #include "core/core_services.h"
 #include "core/variables.h"
 #include "gamedata/game_data.h"
+#include "scriptobj/js_object.h"
 #include "vm/vm_internal.h"
 
 namespace {
@@ -74,16 +76,47 @@ bool ReadSlot(RValue* slot, int32_t index, RValue* result) {
   return RValue_GetIndexed(result, slot, index);
 }
 
+bool WriteMemberOf(VXObjectBase* obj, const VarRef& r, RValue* value);
+
+// A method called on a struct runs with the struct as self: its members are the struct's
+// properties, and it has none of an instance's builtin variables.
+// (A struct has no slot array: the instance rows answer that first, so a stand-in
+// instance of the tests is never read as an object.)
+bool IsStruct(CInstance* inst) {
+  if (Core_GetServices().instances.slotArray(inst)) return false;
+  const VXObjectBase* o = inst;
+  return o->objectKind != OBJECT_KIND_INSTANCE && o->className != nullptr;
+}
+
 bool ReadInstance(CInstance* inst, int32_t id, int32_t index, RValue* result) {
   if (!inst && id >= VARIABLE_ID_SLOT_BASE) {
     g_NoInstanceError = true;
     return false;
+  }
+  if (inst && IsStruct(inst)) {
+    RValue_Free(result);
+    RValue_MakeUnset(result);
+    if (id < VARIABLE_ID_SLOT_BASE) return true;
+    const CoreServices::ScriptObjects& h = Core_GetServices().scriptObjects;
+    RValue* cell = h.findSlot(inst, id - VARIABLE_ID_SLOT_BASE);
+    if (cell && h.isAccessor(cell)) {
+      h.callGetter(inst, result, cell);
+      return true;
+    }
+    return !cell || RValue_GetIndexed(result, cell, index);
   }
   return Variable_GetValue(inst, id, index, result);
 }
 
 bool WriteInstance(CInstance* inst, int32_t id, int32_t index, RValue* value) {
   if (!inst && id >= VARIABLE_ID_SLOT_BASE) return false;
+  if (inst && IsStruct(inst)) {
+    if (id < VARIABLE_ID_SLOT_BASE) return true;
+    VarRef r;
+    r.id = id;
+    r.index = index;
+    return WriteMemberOf(inst, r, value);
+  }
   return Variable_SetValue(inst, id, index, value);
 }
 
@@ -103,8 +136,23 @@ void ThrowUnresolvedMember(VMExec* vm, int32_t target, const VarRef& r, const ch
   VM_ThrowError(error, text);
 }
 
-// Member read of a struct value (target -9). Waiting for script objects:
-// members are read through the target layer's object slots.
+// A member store into an object: its setter when the member is an accessor, else the
+// slot, with the object charged by the collector's write barrier.
+bool WriteMemberOf(VXObjectBase* obj, const VarRef& r, RValue* value) {
+  const CoreServices& services = Core_GetServices();
+  const CoreServices::ScriptObjects& h = services.scriptObjects;
+  RValue* cell = h.getSlot(obj, r.id - VARIABLE_ID_SLOT_BASE);
+  if (cell && h.isAccessor(cell)) {
+    h.callSetter(obj, value, cell);
+  } else if (cell) {
+    services.collector.rootPush(obj);
+    RValue_SetIndexed(cell, value, r.index);
+    services.collector.rootPop();
+  }
+  return true;
+}
+
+// Member read of a struct value (target -9): members are the object's slots.
 bool ReadMember(VMExec* vm, const RValue* container, const VarRef& r, RValue* result) {
   const uint32_t k = container->Kind();
   if (k == VALUE_UNDEFINED || k == VALUE_UNSET) {
@@ -422,16 +470,11 @@ bool WriteIndexed(VMExec* vm, RValue* container, RValue* key, const VarRef& r, R
       VM_ThrowError("TypeError", "could not convert array-style access key to a string");
       return true;
     }
-    // Waiting for script objects: their put; members are slots of the object.
-    const CoreServices::ScriptObjects& h = Core_GetServices().scriptObjects;
     const int32_t slot = Code_Variable_FindSlot(obj, name.c_str());
-    RValue* cell = slot >= 0 ? h.getSlot(obj, slot) : nullptr;
-    if (cell && h.isAccessor(cell)) {
-      h.callSetter(obj, value, cell);
-    } else if (cell) {
-      RValue_Assign(cell, value);
-    }
-    return true;
+    if (slot < 0) return true;
+    VarRef member;
+    member.id = slot + VARIABLE_ID_SLOT_BASE;
+    return WriteMemberOf(obj, member, value);
   }
   if (BadRefsIgnored()) return true;
   char text[512];
@@ -450,14 +493,7 @@ bool WriteMember(VMExec* vm, RValue* container, const VarRef& r, RValue* value) 
     return true;
   }
   if (!obj) return true;
-  const CoreServices::ScriptObjects& h = Core_GetServices().scriptObjects;
-  RValue* cell = h.getSlot(obj, r.id - VARIABLE_ID_SLOT_BASE);
-  if (cell && h.isAccessor(cell)) {
-    h.callSetter(obj, value, cell);
-  } else if (cell) {
-    RValue_SetIndexed(cell, value, r.index);
-  }
-  return true;
+  return WriteMemberOf(obj, r, value);
 }
 
 // Delete (type2 ~): the result bool replaces what was taken.
@@ -470,7 +506,12 @@ uint8_t* DoDelete(VMExec* vm, const VarRef& r, RValue* container, uint8_t* sp) {
         VM_ThrowError("ReferenceError", "Cannot find variable to delete");
         return sp;
       }
-      // Waiting for script objects: its objects' delete operation.
+      if (r.target == kTargetValue && container->Kind() == VALUE_OBJECT && container->obj) {
+        RValue out;
+        const char* name = Code_Variable_SlotName(r.id - VARIABLE_ID_SLOT_BASE);
+        JS_Delete(container->obj, &out, name ? name : "", false);
+        result = out.real != 0.0;
+      }
       break;
     case kTargetScope: result = Variable_Scope_Delete(r.id, r.index); break;
     case kTargetLocal: {

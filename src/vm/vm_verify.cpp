@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "core/builtins.h"
 #include "vm/vm_internal.h"
 
 namespace {
@@ -154,6 +155,18 @@ private:
   bool StepConv(uint32_t word, Stack& s, bool* next);
   bool StepUnary(uint32_t word, uint32_t slot, Stack& s);
   bool StepCall(uint32_t word, Stack& s, bool* next);
+  bool IsTryHook(int32_t function) {
+    if (tryHook_ == -2 && !Function_Find("@@try_hook@@", &tryHook_)) tryHook_ = -1;
+    return tryHook_ >= 0 && function == tryHook_;
+  }
+  // Catch or finally code at `offset` (-1: none): a join entered with one value.
+  bool HandlerEntry(int32_t offset) {
+    if (offset == -1) return true;
+    const int32_t index = IndexAt(offset);
+    if (index < 0) return true;  // never resumed at: the search refuses such a target
+    joins_[static_cast<size_t>(index)] = 1;
+    return Merge(offset, Stack{Item{VMT_VAR, false, 0}});
+  }
 
   const uint8_t* code_;
   int32_t size_;
@@ -172,6 +185,7 @@ private:
   bool failed_ = false;
   int32_t failOffset_ = 0;
   const char* failReason_ = "";
+  int32_t tryHook_ = -2;  // the try hook's builtin id, looked up once (-1: none)
 };
 
 bool Verifier::Merge(int32_t targetOffset, const Stack& s) {
@@ -367,7 +381,14 @@ bool Verifier::StepConv(uint32_t word, Stack& s, bool* next) {
     *next = false;  // "DoConv :: Execution Error" before anything moves
     return true;
   }
-  return PopCode(s, from) && Push(s, static_cast<uint8_t>(to));
+  const Item top = s.empty() ? Item{VMT_INT, false, 0} : s.back();
+  if (!PopCode(s, from) || !Push(s, static_cast<uint8_t>(to))) return false;
+  // A constant int made a value stays known: the try hook's handler offsets arrive so.
+  if (from == VMT_INT && to == VMT_VAR && top.known) {
+    s.back().known = true;
+    s.back().value = top.value;
+  }
+  return true;
 }
 
 bool Verifier::StepUnary(uint32_t word, uint32_t slot, Stack& s) {
@@ -398,6 +419,12 @@ bool Verifier::StepCall(uint32_t word, Stack& s, bool* next) {
     return true;
   }
   if (t1 == VMT_VAR && (!Pop(s, kValue) || !Pop(s, kValue))) return false;  // function, self
+  if (t1 == VMT_INT && argc == 2 && s.size() >= 2 && IsTryHook(LoadI(code_ + cur_ + 4))) {
+    // try_hook(catch, finally): the handler code is entered by a throw, with the
+    // exception value as its only item.
+    for (size_t k = 1; k <= 2; ++k)
+      if (s[s.size() - k].known && !HandlerEntry(s[s.size() - k].value)) return false;
+  }
   for (int32_t k = 0; k < argc; ++k)
     if (!Pop(s, kValue)) return false;
   return Push(s, VMT_VAR);

@@ -1,0 +1,293 @@
+// Function objects: script functions (a script run by the interpreter or natively) and
+// builtin functions, their calls, getters and setters, construction and instanceof.
+#include <cstring>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/instance.h"
+#include "core/rvalue.h"
+#include "core/variables.h"
+#include "gamedata/code.h"
+#include "gamedata/code_table.h"
+#include "gamedata/gamedata_services.h"
+#include "gamedata/script.h"
+#include "scriptobj/gc.h"
+#include "scriptobj/js_object.h"
+#include "scriptobj/scriptobj_services.h"
+
+namespace {
+
+// The runtime's fields of a function object.
+CScript*& ScriptOf(CScriptRef* f) { return reinterpret_cast<CScript*&>(f->runtimeWords[0]); }
+CCode*& CodeOf(CScriptRef* f) { return reinterpret_cast<CCode*&>(f->runtimeWords[1]); }
+JSBuiltin NativeOf(const CScriptRef* f) { return reinterpret_cast<JSBuiltin>(f->nativeFunction); }
+
+CInstance* AsInstance(VXObjectBase* o) { return static_cast<CInstance*>(o); }
+
+double LengthOf(VXObjectBase* f) {
+  RValue len;
+  JS_GetProperty(f, &len, "length");
+  const double n = len.Kind() == VALUE_NUMBER ? len.real : 0.0;
+  RValue_Free(&len);
+  return n;
+}
+
+CScriptRef* NewFunctionObject() {
+  RValue v;
+  RValue_MakeUnset(&v);
+  CScriptRef* f = new CScriptRef(Code_Variable_InstanceCount(), VALUE_UNSET);
+  f->prototype = g_JSFunctionPrototype;
+  f->flags |= OBJECT_FLAG_EXTENSIBLE;
+  f->className = "Function";
+  f->getOwnProperty = JS_DefaultGetOwnProperty;
+  f->deleteProperty = JS_DeleteProperty;
+  f->defineProperty = JS_DefineOwnProperty;
+  f->callHook = reinterpret_cast<void*>(&JS_HasInstance);
+  return f;
+}
+
+// Runs a script's code with self as both self and other.
+void RunScript(CScriptRef* f, VXObjectBase* self, RValue* result, int argc, RValue* args) {
+  CScript* s = ScriptOf(f);
+  CCode* code = CodeOf(f);
+  if (code && code->code) {
+    Gamedata_GetServices().runBytecode(code, AsInstance(self), AsInstance(self), result, argc, args);
+  } else if (s && s->nativeRow && s->nativeRow->script) {
+    std::vector<RValue*> pointers(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) pointers[static_cast<size_t>(i)] = &args[i];
+    s->nativeRow->script(AsInstance(self), AsInstance(self), *result, argc, argc ? pointers.data() : nullptr);
+  }
+}
+
+}  // namespace
+
+JSConstruct JS_ConstructEntry(const CScriptRef* f) { return reinterpret_cast<JSConstruct>(f->constructHook); }
+void JS_SetConstructEntry(CScriptRef* f, JSConstruct entry) { f->constructHook = reinterpret_cast<void*>(entry); }
+
+// ---- calls ---------------------------------------------------------------------------------------------
+int JS_Call(VXObjectBase* self, RValue* result, RValue* function, int argc, RValue* args) {
+  if (function->Kind() != VALUE_OBJECT || !JS_IsFunction(function->obj)) return JS_CANNOT;
+  return JS_CallFunction(self, result, static_cast<CScriptRef*>(function->obj), argc, args);
+}
+
+int JS_CallFunction(VXObjectBase* self, RValue* result, CScriptRef* f, int argc, RValue* args) {
+  if (f->held[1].Kind() == VALUE_OBJECT && f->held[1].obj) self = f->held[1].obj;
+  if (ScriptOf(f) || CodeOf(f)) {
+    const int declared = static_cast<int>(LengthOf(f));
+    std::vector<RValue> filled;
+    if (declared > argc) {
+      filled.resize(static_cast<size_t>(declared));
+      for (int i = 0; i < declared; ++i) {
+        if (i < argc) filled[size_t(i)] = args[i];  // the caller keeps its references
+        else RValue_MakeUndefined(&filled[size_t(i)]);
+      }
+      args = filled.data();
+      argc = declared;
+    }
+    GC_RootPush(f);
+    GC_RootPush(self);
+    RunScript(f, self, result, argc, args);
+    GC_RootPop();
+    GC_RootPop();
+  } else if (JSBuiltin routine = NativeOf(f)) {
+    GC_RootPush(self);
+    routine(*result, AsInstance(self), AsInstance(self), argc, args);
+    GC_RootPop();
+  }
+  return JS_HandlerActive() ? JS_THROWN : JS_DONE;
+}
+
+void JS_CallGetter(VXObjectBase* self, RValue* result, const RValue* pair) {
+  if (!JS_IsAccessorPair(pair)) return;
+  const RValue& getter = pair->obj->slots[0];
+  if (getter.Kind() == VALUE_UNSET) {
+    RValue_SetUndefined(result);
+    return;
+  }
+  VXObjectBase* g = getter.obj;
+  if (!g) return;
+  if (g->objectKind == OBJECT_KIND_SCRIPTREF) {
+    CScriptRef* f = static_cast<CScriptRef*>(g);
+    if (ScriptOf(f) || CodeOf(f)) {
+      GC_RootPush(self);
+      RunScript(f, self, result, 0, nullptr);
+      GC_RootPop();
+      return;
+    }
+    if (JSBuiltin routine = NativeOf(f)) {
+      GC_RootPush(self);
+      routine(*result, AsInstance(self), AsInstance(self), 0, nullptr);
+      GC_RootPop();
+      return;
+    }
+  }
+  RValue cpp;
+  JS_GetProperty(g, &cpp, "[[Call_Cpp_Builtin]]");
+  if (cpp.Kind() == VALUE_PTR && cpp.ptr) reinterpret_cast<JSCppAccessor>(cpp.ptr)(self, 0, result);
+}
+
+void JS_CallSetter(VXObjectBase* self, RValue* value, const RValue* pair) {
+  if (!JS_IsAccessorPair(pair)) return;
+  const RValue& setter = pair->obj->slots[1];
+  if (setter.Kind() == VALUE_UNSET || !setter.obj) return;
+  VXObjectBase* s = setter.obj;
+  if (s->objectKind == OBJECT_KIND_SCRIPTREF) {
+    CScriptRef* f = static_cast<CScriptRef*>(s);
+    RValue scratch;
+    RValue_MakeUndefined(&scratch);
+    if (ScriptOf(f) || CodeOf(f)) {
+      GC_RootPush(self);
+      RunScript(f, self, &scratch, 1, value);
+      GC_RootPop();
+      RValue_Free(&scratch);
+      return;
+    }
+    if (JSBuiltin routine = NativeOf(f)) {
+      GC_RootPush(self);
+      routine(scratch, AsInstance(self), AsInstance(self), 1, value);
+      GC_RootPop();
+      RValue_Free(&scratch);
+      return;
+    }
+  }
+  RValue cpp;
+  JS_GetProperty(s, &cpp, "[[Call_Cpp_Builtin]]");
+  if (cpp.Kind() == VALUE_PTR && cpp.ptr) reinterpret_cast<JSCppAccessor>(cpp.ptr)(self, 0, value);
+}
+
+void JS_CreateArguments(RValue* out, CScriptRef* f, int n, RValue* args, bool noCallee) {
+  JS_NewObject(out);
+  VXObjectBase* a = out->obj;
+  GC_RootPush(a);
+  a->className = "Arguments";
+  a->AddMemberReal("length", n, PROP_HIDDEN);
+  const int declared = static_cast<int>(LengthOf(f));
+  const int count = declared > n ? declared : n;
+  VXObjectBase* store = VXObjectBase::Alloc(count, VALUE_UNDEFINED, true);
+  for (int i = 0; i < count; ++i) RValue_MakeUndefined(&store->slots[i]);
+  RValue storeValue;
+  RValue_MakeObjectRef(&storeValue, store);
+  RValue* slot1 = JS_InternalSlot(a, JS_SLOT_ELEMENTS);
+  RValue_Free(slot1);
+  *slot1 = storeValue;
+  GC_WriteBarrier(a, store);
+  for (int i = n - 1; i >= 0; --i) {
+    RValue_Copy(&store->slots[i], &args[i]);
+    store->slots[i].flags = PROP_ALL;
+  }
+  if (!noCallee) {
+    RValue callee;
+    RValue_MakeObjectRef(&callee, f);
+    callee.flags = PROP_HIDDEN;
+    JS_DefineProperty(a, "callee", &callee, false);
+  }
+  GC_RootPop();
+}
+
+// ---- construction, instanceof ---------------------------------------------------------------------------
+namespace {
+
+void ConstructScript(RValue& result, CScriptRef* f, CInstance*, int argc, RValue* args) {
+  JS_NewObject(&result);
+  if (!JS_IsFunction(f)) return;
+  RValue* proto = JS_InternalSlot(f, JS_SLOT_PROTOTYPE);
+  result.obj->prototype = proto->Kind() == VALUE_OBJECT ? proto->obj : nullptr;
+  if (result.obj->prototype) GC_WriteBarrier(result.obj, result.obj->prototype);
+  if (!ScriptOf(f) && !CodeOf(f)) return;
+  RValue scratch;
+  RValue_MakeUndefined(&scratch);
+  GC_RootPush(result.obj);
+  JS_CallFunction(result.obj, &scratch, f, argc, args);
+  GC_RootPop();
+  RValue_Free(&scratch);
+}
+
+}  // namespace
+
+int JS_HasInstance(CScriptRef* f, const RValue* v) {
+  if (v->Kind() != VALUE_OBJECT || !v->obj) return 0;
+  RValue* proto = JS_InternalSlot(f, JS_SLOT_PROTOTYPE);
+  if (proto->Kind() != VALUE_OBJECT || !proto->obj) return 2;
+  for (VXObjectBase* o = v->obj->prototype; o; o = o->prototype)
+    if (o == proto->obj) return 1;
+  return 0;
+}
+
+void JS_NewScriptFunction(RValue* result, int32_t id) {
+  CScript* s = Script_Data(id - FUNCTION_ID_SCRIPT_BASE);
+  if (!s) return;
+  CScriptRef* f = NewFunctionObject();
+  RValue_Free(result);
+  RValue_MakeObjectRef(result, f);
+  GC_RootPush(f);
+  // Script functions keep no captured scope: the interpreter's locals are not objects.
+  RValue_MakeObjectRef(&f->held[0], nullptr);
+  CodeOf(f) = s->code;
+  ScriptOf(f) = s;
+  f->AddMemberReal("length", s->code ? s->code->argumentCount : 0, 0);
+  JS_SetConstructEntry(f, ConstructScript);
+  VXObjectBase* p = VXObjectBase::Alloc(Code_Variable_InstanceCount(), VALUE_UNSET, false);
+  p->prototype = g_JSObjectPrototype;
+  p->className = "FunctionPrototype";
+  p->getOwnProperty = JS_DefaultGetOwnProperty;
+  p->deleteProperty = JS_DeleteProperty;
+  p->defineProperty = JS_DefineOwnProperty;
+  p->AddMemberObject("constructor", f, PROP_HIDDEN);
+  RValue pv;
+  RValue_MakeObjectRef(&pv, p);
+  pv.flags = PROP_HIDDEN;
+  RValue* slot0 = JS_InternalSlot(f, JS_SLOT_PROTOTYPE);
+  RValue_Free(slot0);
+  *slot0 = pv;
+  GC_WriteBarrier(f, p);
+  GC_RootPop();
+}
+
+CScriptRef* JS_NewBuiltinFunction(JSBuiltin routine, int32_t length) {
+  CScriptRef* f = NewFunctionObject();
+  f->nativeFunction = reinterpret_cast<void*>(routine);
+  f->AddMemberReal("length", length, 0);
+  return f;
+}
+
+CScriptRef* JS_NewCppBuiltin(JSCppAccessor routine, int32_t length) {
+  CScriptRef* f = new CScriptRef(Code_Variable_InstanceCount(), VALUE_UNSET);
+  f->getOwnProperty = JS_DefaultGetOwnProperty;
+  f->deleteProperty = JS_DeleteProperty;
+  f->defineProperty = JS_DefineOwnProperty;
+  f->AddMemberPtr("[[Call_Cpp_Builtin]]", reinterpret_cast<void*>(routine), 0);
+  JS_SetConstructEntry(f, [](RValue& result, CScriptRef*, CInstance*, int, RValue*) { JS_NewObject(&result); });
+  f->AddMemberReal("length", length, 0);
+  return f;
+}
+
+namespace {
+
+void SetAccessorHalf(VXObjectBase* pair, int half, VXObjectBase* f) {
+  RValue& slot = pair->slots[half];
+  slot.bits = 0;
+  slot.obj = f;
+  slot.flags = 0;
+  slot.kind = VALUE_ACCESSOR;
+  GC_WriteBarrier(pair, f);
+}
+
+}  // namespace
+
+VXObjectBase* JS_NewCppAccessor(JSCppAccessor getter, JSCppAccessor setter) {
+  VXObjectBase* pair = JS_NewAccessorPair();
+  GC_RootPush(pair);
+  if (getter) SetAccessorHalf(pair, 0, JS_NewCppBuiltin(getter, 0));
+  if (setter) SetAccessorHalf(pair, 1, JS_NewCppBuiltin(setter, 1));
+  GC_RootPop();
+  return pair;
+}
+
+VXObjectBase* JS_NewBuiltinAccessor(JSBuiltin getter, JSBuiltin setter) {
+  VXObjectBase* pair = JS_NewAccessorPair();
+  GC_RootPush(pair);
+  SetAccessorHalf(pair, 0, JS_NewBuiltinFunction(getter, 0));
+  SetAccessorHalf(pair, 1, JS_NewBuiltinFunction(setter, 0));
+  GC_RootPop();
+  return pair;
+}

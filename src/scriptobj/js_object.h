@@ -1,0 +1,157 @@
+// The script-object runtime: objects with prototypes, class names, property hooks and
+// attributed properties; conversions; function objects and calls; exceptions; the hooks
+// that game code and the interpreter call; the Object built-in.
+//
+// Status results of converting and calling operations: 0 done, 1 cannot (the caller
+// raises a TypeError), 2 an exception was thrown and a handler is active (return at once).
+#pragma once
+#include <cstdint>
+
+#include "core/object_base.h"
+
+class CInstance;
+struct RValue;
+
+// Property attribute bits (in the value's flags word).
+constexpr uint32_t PROP_ENUMERABLE = 0x1;
+constexpr uint32_t PROP_CONFIGURABLE = 0x2;
+constexpr uint32_t PROP_WRITABLE = 0x4;
+constexpr uint32_t PROP_ALL = 0x7;
+constexpr uint32_t PROP_HIDDEN = 0x6;  // methods, "constructor" members, internal slots
+
+// Status codes.
+constexpr int JS_DONE = 0;
+constexpr int JS_CANNOT = 1;
+constexpr int JS_THROWN = 2;
+
+typedef void (*JSBuiltin)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// A native accessor routine: (self, unused, value) reads into or writes from value.
+typedef void (*JSCppAccessor)(VXObjectBase* self, int unused, RValue* value);
+
+// ---- the process-wide objects ----------------------------------------------------------------
+extern VXObjectBase* g_JSObjectPrototype;
+extern VXObjectBase* g_JSFunctionPrototype;
+extern VXObjectBase* g_JSArrayPrototype;
+extern VXObjectBase* g_JSBooleanPrototype;
+// Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError.
+extern VXObjectBase* g_JSErrorPrototypes[7];
+
+// ---- object model ------------------------------------------------------------------------------
+void JS_NewObject(RValue* out);  // out's old content is not released
+VXObjectBase* JS_NewPlainObject();
+void JS_DefaultGetOwnProperty(VXObjectBase* object, RValue* out, const char* name);
+void JS_GetOwnProperty(VXObjectBase* object, RValue* out, const char* name);
+void JS_GetProperty(VXObjectBase* object, RValue* out, const char* name);
+void JS_Get(VXObjectBase* object, RValue* out, const char* name);
+int JS_DefineOwnProperty(VXObjectBase* object, const char* name, RValue* value, bool throwFlag);
+int JS_DefineProperty(VXObjectBase* object, const char* name, RValue* value, bool throwFlag);
+void JS_DeleteProperty(VXObjectBase* object, RValue* out, const char* name, bool strict);
+// Delete through the object's delete hook (or the first up its chain).
+void JS_Delete(VXObjectBase* object, RValue* out, const char* name, bool strict);
+void JS_FromPropertyDescriptor(RValue* out, const RValue* property);
+int JS_ToPropertyDescriptor(RValue* out, const RValue* descriptor);
+bool JS_IsDataValue(const RValue* value);
+bool JS_IsGenericDescriptor(const RValue* value);
+bool JS_IsAccessorPair(const RValue* value);  // an object value of an accessor pair
+VXObjectBase* JS_NewAccessorPair();
+int JS_Put(VXObjectBase* object, RValue* value, const char* name, bool throwFlag);
+bool JS_SameValue(const RValue* a, const RValue* b);
+// The runtime's internal slots: the prototype (or constructor holder) object of functions,
+// arrays, wrappers and errors, and the element store of arrays and "Arguments" objects.
+// They sit in the variable map under ids no member name can have, so a game variable
+// never shares a cell with them.
+constexpr int32_t JS_SLOT_PROTOTYPE = -1;
+constexpr int32_t JS_SLOT_ELEMENTS = -2;
+inline RValue* JS_InternalSlot(VXObjectBase* object, int32_t which) { return object->GetMapSlot(which); }
+// Element stores (the internal element object of arrays and "Arguments" objects).
+VXObjectBase* JS_ElementStore(VXObjectBase* object);
+// An array object with an element store of `capacity` slots and length 0.
+void JS_NewArray(RValue* out, int32_t capacity);
+
+// Own (and with walkPrototypes, inherited) names in enumeration order; "[[" names never.
+class JS_PropertyIterator {
+public:
+  explicit JS_PropertyIterator(VXObjectBase* object, bool enumerableOnly = true, bool walkPrototypes = false);
+  ~JS_PropertyIterator();
+  JS_PropertyIterator(const JS_PropertyIterator&) = delete;
+  JS_PropertyIterator& operator=(const JS_PropertyIterator&) = delete;
+  // The next name as a string value; false at the end.
+  bool Next(RValue* name);
+  // One object's own names, each with its property; false once they are done.
+  bool Step(RValue* name, RValue* property);
+
+  VXObjectBase* object;
+  int32_t state = 0;
+  int32_t position = 0;
+  bool enumerableOnly;
+  bool walkPrototypes;
+  VXObjectBase* start = nullptr;
+  JS_PropertyIterator* nested = nullptr;
+};
+
+// ---- conversions -------------------------------------------------------------------------------
+int F_JS_ToPrimitive(RValue* out, const RValue* value, int hint);
+int JS_Object_DefaultValue(VXObjectBase* object, RValue* out, int hint);
+bool JS_ToBoolean(const RValue* value);
+int JS_ToNumber(RValue* out, const RValue* value);
+double JS_StringToNumber(const char* text);
+int JS_ToString(RValue* out, const RValue* value);
+void JS_NumberToText(double d, char* buffer, int size);
+int F_JS_ToObject(RValue* out, const RValue* value);
+double JS_ToInteger(const RValue* value);
+int JS_ToInt32(RValue* out, const RValue* value);
+int JS_ToUint32(RValue* out, const RValue* value);
+bool JS_IsCallable(const RValue* value);
+bool JS_IsFunction(const VXObjectBase* object);
+bool JS_IsPrimitive(const RValue* value);
+int JS_SameTypeGroup(uint32_t a, uint32_t b);
+void JS_NewBooleanWrapper(RValue* out, bool b);
+
+// ---- equality and comparison ----------------------------------------------------------------------
+bool JS_StrictEquals(const RValue* x, const RValue* y);
+int JS_Equals(RValue* result, const RValue* x, const RValue* y);
+int JS_Compare(RValue* result, const RValue* x, const RValue* y, bool leftFirst);
+bool JS_CanPut(VXObjectBase* object, const char* name);
+
+// ---- function objects ---------------------------------------------------------------------------
+int JS_Call(VXObjectBase* self, RValue* result, RValue* function, int argc, RValue* args);
+int JS_CallFunction(VXObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args);
+void JS_CallGetter(VXObjectBase* self, RValue* result, const RValue* accessor);
+void JS_CallSetter(VXObjectBase* self, RValue* value, const RValue* accessor);
+int JS_HasInstance(CScriptRef* function, const RValue* value);
+void JS_NewScriptFunction(RValue* result, int32_t id);
+// A builtin function object (class "Function", "length" = length).
+CScriptRef* JS_NewBuiltinFunction(JSBuiltin routine, int32_t length);
+CScriptRef* JS_NewCppBuiltin(JSCppAccessor routine, int32_t length);
+VXObjectBase* JS_NewCppAccessor(JSCppAccessor getter, JSCppAccessor setter);
+VXObjectBase* JS_NewBuiltinAccessor(JSBuiltin getter, JSBuiltin setter);
+void JS_CreateArguments(RValue* out, CScriptRef* function, int argc, RValue* args, bool noCallee);
+// The construct entry of a function object, null when it cannot be constructed.
+typedef void (*JSConstruct)(RValue& result, CScriptRef* function, CInstance* other, int argc, RValue* args);
+JSConstruct JS_ConstructEntry(const CScriptRef* function);
+void JS_SetConstructEntry(CScriptRef* function, JSConstruct entry);
+
+// ---- exceptions ---------------------------------------------------------------------------------
+void JS_Throw(const RValue* value);
+bool JS_HandlerActive();
+void JS_ClearHandlerActive();
+bool JS_ExceptionPending();
+const RValue* JS_Exception();
+void JS_FinishCatch();
+// Ends a finally block: a pending exception goes on to the next handler (true, value in
+// result).
+bool JS_FinishFinally(RValue* result);
+void JS_NewError(const char* name, VXObjectBase* prototype, RValue& result, int argc, RValue* args);
+void JS_ThrowTypeError(const char* message);
+void JS_ThrowRangeError(const char* message);
+void JS_ThrowReferenceError(const char* message);
+void JS_ThrowSyntaxError(const char* message);
+// Throws an error of the named type ("TypeError", "ReferenceError", ...).
+void JS_ThrowNamedError(const char* type, const char* message);
+
+// ---- set-up ------------------------------------------------------------------------------------
+void JS_RegisterHooks();
+void JS_InitBuiltins();
+void JS_ClearGlobals();
+// Fills the core's script-object rows and the collector's.
+void ScriptObjects_Install();
