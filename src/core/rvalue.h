@@ -83,6 +83,10 @@ struct RefString {
   char* text;        // zero-terminated UTF-8
   int32_t refCount;  // values holding the record
   int32_t length;    // bytes without the terminator
+  // The text's CRC-32 in the low word once a map has hashed it, bit 32 set when known:
+  // text is never changed in place, so it holds for the record's life. Read and written
+  // with relaxed atomics (records are shared between threads).
+  uint64_t crc32 = 0;
 };
 
 RefString* RefString_InitCopy(const char* text);      // copy of text, refCount 1

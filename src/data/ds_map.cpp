@@ -55,12 +55,23 @@ inline bool KeysEqual(const RValue* stored, const RValue* key) {
   return RValue_Compare(stored, key, DsPrecision, false) == 0;
 }
 
+// A text key's CRC, computed once per string record: every lookup with the same string
+// value (the common case: a key held in a variable or a constant) skips the CRC.
+inline uint32_t TextCrc(RefString* s) {
+  constexpr uint64_t kKnown = uint64_t(1) << 32;
+  const uint64_t cached = __atomic_load_n(&s->crc32, __ATOMIC_RELAXED);
+  if (cached & kKnown) return uint32_t(cached);
+  const uint32_t crc = Crc32_CalcString(s->text);   // to the first NUL, as keys always hashed
+  __atomic_store_n(&s->crc32, kKnown | crc, __ATOMIC_RELAXED);
+  return crc;
+}
+
 }  // namespace
 
 uint32_t DsMap_HashKey(const RValue* key) {
   switch (key->Kind()) {
     case VALUE_NUMBER: return Crc32_Calc(&key->real, 8);
-    case VALUE_STRING: return Crc32_CalcString(key->str ? key->str->text : nullptr);
+    case VALUE_STRING: return key->str ? TextCrc(key->str) : Crc32_CalcString(nullptr);
     case VALUE_ARRAY:
     case VALUE_PTR:
     case VALUE_VEC3:

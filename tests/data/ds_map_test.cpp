@@ -81,6 +81,32 @@ TEST_F(DsMapTest, DefaultIterationFollowsBucketsOfTheKeyHash) {
   EXPECT_EQ(Keys(m), keys);
 }
 
+// A text's hash is kept with its string record after the first lookup: the kept hash must
+// be the text's own, for the record that was hashed, for other records of the same text,
+// and for a text cut short by a NUL (hashed up to it, as always).
+TEST_F(DsMapTest, AKeptTextHashIsTheTextsCrc) {
+  RValue shared;
+  RValue_MakeString(&shared, "enemy_42");
+  for (int round = 0; round < 2; ++round) EXPECT_EQ(DsMap_HashKey(&shared), Crc32_CalcString("enemy_42")) << round;
+  CDS_Map small(4), large(1024);
+  RValue v;
+  RValue_MakeReal(&v, 7);
+  ASSERT_TRUE(small.Add(&shared, &v));
+  ASSERT_TRUE(large.Add(&shared, &v));
+  RValue other;
+  RValue_MakeString(&other, "enemy_42");
+  ASSERT_NE(other.str, shared.str);
+  ASSERT_NE(small.Find(&other), nullptr);
+  ASSERT_NE(large.Find(&other), nullptr);
+  EXPECT_EQ(large.Find(&shared)->value.real, 7.0);
+  RValue cut;
+  RValue_SetOwnedText(&cut, String_Alloc(6), 5);
+  std::memcpy(cut.str->text, "ab\0cd", 6);
+  EXPECT_EQ(DsMap_HashKey(&cut), Crc32_CalcString("ab"));
+  EXPECT_EQ(DsMap_HashKey(&cut), Crc32_CalcString("ab"));
+  for (RValue* r : {&shared, &other, &cut}) RValue_Free(r);
+}
+
 TEST_F(DsMapTest, CreateWithoutAUsableCountUsesTheDefault) {
   for (double n : {0.0, -5.0}) {
     const double m = Num("ds_map_create", {Real(n)});
