@@ -163,3 +163,14 @@ GAME_BUILTIN(os_is_paused)
 
 // The key-map menu's.
 GAME_BUILTIN(window_has_focus)
+
+// The geometric illusion levels'.
+GAME_BUILTIN(layer_get_y)
+GAME_BUILTIN(layer_set_visible)
+GAME_BUILTIN(draw_rectangle_color)
+GAME_BUILTIN(draw_triangle_color)
+GAME_BUILTIN(draw_surface)
+GAME_BUILTIN(draw_surface_ext)
+GAME_BUILTIN(draw_surface_part)
+GAME_BUILTIN(color_get_value)
+GAME_BUILTIN(make_colour_rgb)
