@@ -249,4 +249,233 @@ TEST_F(GeometricLevelsTest, EachRoundsPictureShowsItsIllusion) {
   }
 }
 
+// ---- level rules -------------------------------------------------------------------------------
+
+// With no points one line takes part and is the faker; every line of even index is
+// mirrored, the faker leans against its hatches, and the lines out of the round grey out.
+TEST_F(GeometricLevelsTest, ZollnerMirrorsEvenLinesTurnsTheFakerAgainstItsHatchesAndGreysTheRest) {
+  int taking = -1, badMirrors = -1, greyed = -1, others = -1;
+  double angle = 0, fakerIid = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 0;
+      global(v_diffmultiplier) = 2;
+      room_goto(rm_Zollner);
+    }
+    if (frame == kDealt) {
+      taking = badMirrors = 0;
+      for (CInstance* p : Instances(o_zollnerarrow)) {
+        const bool even = var(p, v_iid).I32() % 2 == 0;
+        if ((Num(p, v_image_xscale) < 0) != even) ++badMirrors;
+        if (ge(var(p, v_nid), 0)) {
+          ++taking;
+          angle = Num(p, v_image_angle);
+          fakerIid = var(p, v_iid).Real();
+        }
+      }
+    }
+    if (frame == kDealt + 25) {
+      greyed = others = 0;
+      for (CInstance* p : Instances(o_zollnerarrow)) {
+        if (ge(var(p, v_nid), 0)) continue;
+        ++others;
+        if (get(p, v_image_blend).I32() == 0x777777) ++greyed;
+      }
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_TRUE(Has(r.output, "o_zollnerarrow " + std::to_string(int(fakerIid)))) << r.output;
+  EXPECT_EQ(taking, 1);
+  EXPECT_EQ(badMirrors, 0);
+  // Twice the base of 2.5 degrees: counter-clockwise for a mirrored (even) faker.
+  EXPECT_NEAR(angle, int(fakerIid) % 2 == 0 ? 5 : -5, 1e-4);
+  EXPECT_EQ(others, 8);
+  EXPECT_EQ(greyed, others);
+}
+
+// What each level does while difficulty steps are on, some steps into the round.
+struct StepCase {
+  const char* name;
+  int32_t room;
+  std::vector<int> steps;  // difficulty steps switched on (2 to 6)
+  int after;               // steps into the round when the level is looked at
+  std::function<std::vector<std::pair<std::string, double>>()> look;
+  std::vector<std::pair<std::string, double>> expected;
+};
+
+CInstance* First(int32_t object) { return instance_find(object, 0); }
+
+const StepCase kStepCases[] = {
+    // The overlay fades in over ten steps and stays clamped.
+    {"Zollner overlay", rm_Zollner, {5}, 15,
+     [] {
+       const Value back = var(First(o_zollnercontroller), v_back);
+       return std::vector<std::pair<std::string, double>>{
+           {"overlay alpha", gametest::Builtin("layer_background_get_alpha", back).Real()},
+           {"base", var(First(o_zollnercontroller), v_base).Real()}};
+     },
+     {{"overlay alpha", 1}, {"base", 2.5}}},
+    // Step 3 lowers the base and tilts every line by the common 3 to 5 degrees.
+    {"Zollner tilt", rm_Zollner, {3}, 2,
+     [] {
+       const double t = var(First(o_zollnerarrow), v_rotation).Real();
+       double same = 1;
+       for (CInstance* p : Instances(o_decozollnerarrow)) same = same && eq(var(p, v_rotation), t);
+       return std::vector<std::pair<std::string, double>>{{"base", var(First(o_zollnercontroller), v_base).Real()},
+                                                          {"tilt within 3..5", std::fabs(t) >= 3 && std::fabs(t) < 5},
+                                                          {"decorations share it", same}};
+     },
+     {{"base", 2}, {"tilt within 3..5", 1}, {"decorations share it", 1}}},
+    // The triangle mouth swings to 315 and turns back; step 4 makes triangles.
+    {"Contour mouths", rm_IllusoryContour, {4}, 14,
+     [] {
+       CInstance* c = First(o_contourcontrol);
+       return std::vector<std::pair<std::string, double>>{{"tri dir", var(c, v_triopendir).Real()},
+                                                          {"tri within", le(var(c, v_triopenedmouth), 315)},
+                                                          {"square dir", var(c, v_squareopendir).Real()}};
+     },
+     {{"tri dir", -1.5}, {"tri within", 1}, {"square dir", 1.5}}},
+    // Side bars: the faker's halves meet behind one of them.
+    {"Poggendorff side bars", rm_Poggendorff, {3}, 2,
+     [] {
+       const double flip = var(First(o_poggencontrol), v_flip).Real();
+       return std::vector<std::pair<std::string, double>>{
+           {"knot", var(First(o_poggenline), v_knotOffset).Real() / flip},
+           {"middle is open", !NearColour(RoomPixel(640, 30), kMortar, 2)},
+           {"side bar", NearColour(RoomPixel(640 - 128 - 100, 30), kMortar, 2)}};
+     },
+     {{"knot", -256}, {"middle is open", 1}, {"side bar", 1}}},
+    // Rings instead of lines, between three narrow bars.
+    {"Poggendorff rings", rm_Poggendorff, {5}, 2,
+     [] {
+       CInstance* c = First(o_poggencontrol);
+       return std::vector<std::pair<std::string, double>>{{"circle", var(c, v_displayasacircle).Real()},
+                                                          {"bar width", var(c, v_rectwidth).Real()},
+                                                          {"middle bar", NearColour(RoomPixel(640, 30), kMortar, 2)}};
+     },
+     {{"circle", 1}, {"bar width", 1280 * 0.04}, {"middle bar", 1}}},
+    // The Orbison layer shows and scrolls.
+    {"Ehrenstein layer", rm_Ehrenstein, {5}, 3,
+     [] {
+       CInstance* c = First(o_ehrencontroller);
+       return std::vector<std::pair<std::string, double>>{
+           {"bgalph", var(c, v_bgalph).Real()},
+           {"movex in 0..74", ge(var(c, v_movex), 0) && lt(var(c, v_movex), 75)},
+           {"layer alpha", gametest::Builtin("layer_background_get_alpha", var(c, v_orb_bg)).Real()}};
+     },
+     {{"bgalph", 1}, {"movex in 0..74", 1}, {"layer alpha", 1}}},
+    // The finer rows and the smaller extra angle.
+    {"Cafe fine rows", rm_CafeWall, {5}, 2,
+     [] {
+       double turn = 0, sprite = 0, tall = 0;
+       for (CInstance* p : Instances(o_cafewall)) {
+         sprite = get(p, v_sprite_index).Real();
+         if (ne(var(p, v_fakerrot), 0)) {
+           turn = std::fabs(var(p, v_fakerrot).Real());
+           tall = get(p, v_image_yscale).Real();
+         }
+       }
+       return std::vector<std::pair<std::string, double>>{
+           {"faker turn", turn}, {"row sprite", sprite}, {"faker height", tall},
+           {"decoration sprite", get(First(o_decocafewall), v_sprite_index).Real()}};
+     },
+     {{"faker turn", 0.9}, {"row sprite", 67}, {"faker height", 2}, {"decoration sprite", 67}}},
+};
+
+TEST_F(GeometricLevelsTest, DifficultyStepsChangeEachLevel) {
+  for (const StepCase& c : kStepCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::string, double>> seen;
+    GameRun r = Run({}, [&](int frame) {
+      if (frame == kGo) {
+        global(v_points) = 20;
+        global(v_diffmultiplier) = 1;
+        global(v_darkmode) = 0;
+        for (int i = 0; i < 5; ++i) global(v_distractions).Elem(i) = 0;
+        for (int step : c.steps) global(v_distractions).Elem(step - 2) = 1;
+        room_goto(c.room);
+      }
+      if (frame == kDealt + c.after) {
+        seen = c.look();
+        return true;
+      }
+      return false;
+    });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+    ASSERT_EQ(seen.size(), c.expected.size());
+    for (size_t k = 0; k < seen.size(); ++k) EXPECT_NEAR(seen[k].second, c.expected[k].second, 1e-4) << seen[k].first;
+  }
+}
+
+// Once the faker is found every level shows why: the proof.
+TEST_F(GeometricLevelsTest, AWonRoundShowsEachLevelsProof) {
+  struct Proof {
+    const char* name;
+    int32_t room, piece;
+    std::function<double(CInstance*)> deviation;
+    std::function<std::vector<std::pair<std::string, double>>(CInstance* faker)> look;
+    std::vector<std::pair<std::string, double>> expected;
+  };
+  const Proof proofs[] = {
+      {"Zollner", rm_Zollner, o_zollnerarrow, [](CInstance* p) { return Num(p, v_image_angle); },
+       [](CInstance*) {
+         double faded = 1;
+         for (CInstance* p : Instances(o_zollnerarrow)) faded = faded && eq(get(p, v_image_alpha), 0);
+         return std::vector<std::pair<std::string, double>>{{"every line on its answer frame", faded}};
+       },
+       {{"every line on its answer frame", 1}}},
+      {"Poggendorff", rm_Poggendorff, o_poggenline, [](CInstance* p) { return var(p, v_diff).Real(); },
+       [](CInstance* f) {
+         return std::vector<std::pair<std::string, double>>{{"bars", var(First(o_poggencontrol), v_rectalph).Real()},
+                                                            {"label", var(f, v_number_x).Real()}};
+       },
+       {{"bars", 0.1}, {"label", 90}}},
+      {"Ehrenstein", rm_Ehrenstein, o_ehrenstein, [](CInstance* p) { return var(p, v_faker).Real(); },
+       [](CInstance* f) {
+         return std::vector<std::pair<std::string, double>>{{"layer", var(First(o_ehrencontroller), v_alph).Real()},
+                                                            {"pattern", var(f, v_alph).Real()}};
+       },
+       {{"layer", 0.025}, {"pattern", -0.1}}},
+      {"CafeWall", rm_CafeWall, o_cafewall, [](CInstance* p) { return var(p, v_fakerrot).Real(); },
+       [](CInstance* f) {
+         return std::vector<std::pair<std::string, double>>{{"height", get(f, v_image_yscale).Real()},
+                                                            {"depth", get(f, v_depth).Real()},
+                                                            {"alpha", var(f, v_actualalph).Real()},
+                                                            {"overlay", var(First(o_decocafewall), v_proofalph).Real()}};
+       },
+       {{"height", 1}, {"depth", 50}, {"alpha", 1}, {"overlay", 1}}},
+  };
+  for (const Proof& proof : proofs) {
+    SCOPED_TRACE(proof.name);
+    std::vector<std::pair<std::string, double>> seen;
+    CInstance* faker = nullptr;
+    GameRun r = Run({}, [&](int frame) {
+      if (frame == kGo) {
+        global(v_points) = 20;
+        global(v_diffmultiplier) = 1;
+        room_goto(proof.room);
+      }
+      if (frame == kDealt) {
+        for (CInstance* p : Instances(proof.piece))
+          if (ne(proof.deviation(p), 0)) faker = p;
+        if (!faker) return true;
+        event_user(faker, faker, 0);  // accused as a click would
+      }
+      if (frame == kDealt + 40) {
+        seen = proof.look(faker);
+        return true;
+      }
+      return false;
+    });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+    ASSERT_EQ(seen.size(), proof.expected.size());
+    for (size_t k = 0; k < seen.size(); ++k) EXPECT_NEAR(seen[k].second, proof.expected[k].second, 1e-4) << seen[k].first;
+  }
+}
+
 }  // namespace
