@@ -329,6 +329,21 @@ const StepCase kStepCases[] = {
                                                           {"decorations share it", same}};
      },
      {{"base", 2}, {"tilt within 3..5", 1}, {"decorations share it", 1}}},
+    // The hatching scrolls: unmirrored lines downwards, mirrored ones upwards, never a
+    // whole period.
+    {"Zollner scroll", rm_Zollner, {2}, 30,
+     [] {
+       double down = 1, up = 1, within = 1;
+       for (CInstance* p : Instances(o_zollnerarrow)) {
+         const double ys = var(p, v_yscroll).Real();
+         if (ne(Num(p, v_image_angle), 0)) continue;
+         if (Num(p, v_image_xscale) > 0) down = down && ys > 0;
+         if (Num(p, v_image_xscale) < 0) up = up && ys < 0;
+         within = within && std::fabs(ys) < 38 && lt(var(p, v_scrollprogress), var(p, v_scroll));
+       }
+       return std::vector<std::pair<std::string, double>>{{"down", down}, {"up", up}, {"within", within}};
+     },
+     {{"down", 1}, {"up", 1}, {"within", 1}}},
     // The triangle mouth swings to 315 and turns back; step 4 makes triangles.
     {"Contour mouths", rm_IllusoryContour, {4}, 14,
      [] {
@@ -367,6 +382,19 @@ const StepCase kStepCases[] = {
            {"layer alpha", gametest::Builtin("layer_background_get_alpha", var(c, v_orb_bg)).Real()}};
      },
      {{"bgalph", 1}, {"movex in 0..74", 1}, {"layer alpha", 1}}},
+    // Even-numbered rows slide along the level wall a pixel a step; odd ones stay (after
+    // the one step all rows slid in the room's first step, before the deal numbered them).
+    {"Cafe slide", rm_CafeWall, {4}, 20,
+     [] {
+       double even = 1, odd = 1;
+       for (CInstance* p : Instances(o_cafewall)) {
+         const double xs = var(p, v_xscroll).Real(), ys = var(p, v_yscroll).Real();
+         if (var(p, v_nid).I32() % 2 == 0) even = even && xs > 15 && eq(var(p, v_scrollprogress), xs) && eq(ys, 0);
+         else odd = odd && le(xs, 1);
+       }
+       return std::vector<std::pair<std::string, double>>{{"even rows slide", even}, {"odd rows stay", odd}};
+     },
+     {{"even rows slide", 1}, {"odd rows stay", 1}}},
     // The finer rows and the smaller extra angle.
     {"Cafe fine rows", rm_CafeWall, {5}, 2,
      [] {

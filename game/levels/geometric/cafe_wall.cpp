@@ -18,12 +18,6 @@ constexpr int32_t kFakerCover = 68;
 
 int32_t RowSprite(CInstance* self, CInstance* other) { return Step(self, other, 5) ? kFineRowSprite : kRowSprite; }
 
-void ResetSlide(CInstance* self) {
-  var(self, v_xscroll) = 0;
-  var(self, v_yscroll) = 0;
-  var(self, v_scrollprogress) = 0;
-}
-
 // The state of a difficulty step as last seen in `seen`: a change resets the slide.
 void FollowStep(CInstance* self, CInstance* other, const GameVarRef& seen, int step) {
   const double now = Step(self, other, step) ? 1 : 0;
@@ -139,17 +133,7 @@ GAME_EVENT(twl_Object_o_cafewall_Step_0) {
   FollowStep(self, other, v_shifted, 4);
   // Even-numbered rows (and rows out of the round) slide along the wall.
   if (Step(self, other, 4) && Even(self, other, var(self, v_nid)) && !won) {
-    set(self, v_direction, var(self, v_i_rotation));
-    const float direction = float(Num(self, v_direction));
-    const float spd = float(var(self, v_spd).Real());
-    var(self, v_scrollprogress) += 1;
-    var(self, v_xscroll) += lengthdir_x(spd, direction);
-    var(self, v_yscroll) += lengthdir_y(spd, direction);
-    if (ge(var(self, v_scrollprogress), var(self, v_scroll))) {
-      var(self, v_xscroll) = 0;
-      var(self, v_yscroll) = 0;
-      var(self, v_scrollprogress) -= kit::round(std::fabs(var(self, v_scroll).Real()));
-    }
+    Slide(self, var(self, v_i_rotation).Real());
   }
 }
 

@@ -21,12 +21,6 @@ constexpr int32_t kFadedGrey = 0x777777;
 // The extra tilt that difficulty step 3 gives the whole figure.
 double Swing(CInstance* self, CInstance* other) { return Step(self, other, 3) ? var(self, v_rotation).Real() : 0; }
 
-void ResetScroll(CInstance* self) {
-  var(self, v_xscroll) = 0;
-  var(self, v_yscroll) = 0;
-  var(self, v_scrollprogress) = 0;
-}
-
 }  // namespace
 
 GAME_EVENT(twl_Object_o_zollnercontroller_Create_0) {
@@ -134,29 +128,19 @@ GAME_EVENT(twl_Object_o_zollnerarrow_Step_0) {
   const bool won = truthy(global(v_won));
   const double swinging = Step(self, other, 3) ? 1 : 0;
   if (ne(var(self, v_swinging), swinging) && !won) {
-    ResetScroll(self);
+    ResetSlide(self);
     var(self, v_swinging) = swinging;
   }
   const double thinner = Step(self, other, 4) ? 1 : 0;
   if (ne(var(self, v_thinner), thinner) && !won) {
-    ResetScroll(self);
+    ResetSlide(self);
     var(self, v_thinner) = thinner;
   }
   if (Step(self, other, 2) && !won) {
     double direction = Num(self, v_image_angle) + 90 + Swing(self, other);
     // An upright, unmirrored line of full width scrolls downwards, the others upwards.
     if (eq(Num(self, v_image_xscale), 1)) direction += 180;
-    set(self, v_direction, direction);
-    direction = Num(self, v_direction);
-    const float spd = float(var(self, v_spd).Real());
-    var(self, v_scrollprogress) += 1;
-    var(self, v_xscroll) += lengthdir_x(spd, float(direction));
-    var(self, v_yscroll) += lengthdir_y(spd, float(direction));
-    if (ge(var(self, v_scrollprogress), var(self, v_scroll))) {
-      var(self, v_xscroll) = 0;
-      var(self, v_yscroll) = 0;
-      var(self, v_scrollprogress) -= kit::round(std::fabs(var(self, v_scroll).Real()));
-    }
+    Slide(self, direction);
   }
   // A line out of the round greys out.
   if (truthy(var(self, v_i_cantbefaker))) {
