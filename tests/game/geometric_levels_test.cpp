@@ -296,6 +296,41 @@ TEST_F(GeometricLevelsTest, ZollnerMirrorsEvenLinesTurnsTheFakerAgainstItsHatche
   EXPECT_EQ(greyed, others);
 }
 
+// The contour faker's inside differs from the background's grey by 6 x the multiplier,
+// truncated: lighter on the dark palette, darker on the light one.
+TEST_F(GeometricLevelsTest, ContourFakerInsideIsLighterOnDarkAndDarkerOnLight) {
+  struct Case {
+    double darkmode, multiplier;
+    int background, faker;
+  };
+  for (const Case& c : {Case{0, 1, 192, 186}, Case{1, 1, 64, 70}, Case{0, 0.4, 192, 189}}) {
+    SCOPED_TRACE(c.darkmode + 10 * c.multiplier);
+    int background = -1, faker = -1, same = -1;
+    GameRun r = Run({}, [&](int frame) {
+      if (frame == kGo) {
+        global(v_points) = 20;
+        global(v_darkmode) = c.darkmode;
+        global(v_diffmultiplier) = c.multiplier;
+        room_goto(rm_IllusoryContour);
+      }
+      if (frame != kDealt) return false;
+      const int32_t base = get_on(o_contourcontrol, v_basecolor).I32();
+      background = base & 0xFF;
+      same = 0;
+      for (CInstance* p : Instances(o_contourobject)) {
+        const int32_t inner = var(p, v_innercolor).I32();
+        if (inner == base) ++same;
+        else faker = inner == (inner & 0xFF) * 0x010101 ? inner & 0xFF : -2;
+      }
+      return true;
+    });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(background, c.background);
+    EXPECT_EQ(faker, c.faker);
+    EXPECT_EQ(same, 14);
+  }
+}
+
 // What each level does while difficulty steps are on, some steps into the round.
 struct StepCase {
   const char* name;
