@@ -407,6 +407,27 @@ const StepCase kStepCases[] = {
                                                           {"middle bar", NearColour(RoomPixel(640, 30), kMortar, 2)}};
      },
      {{"circle", 1}, {"bar width", 1280 * 0.04}, {"middle bar", 1}}},
+    // The faker's ring is cut down the middle and its right half moved by half the shift.
+    {"Poggendorff split ring", rm_Poggendorff, {5}, 2,
+     [] {
+       CInstance* faker = nullptr;
+       CInstance* genuine = nullptr;
+       for (CInstance* p : Instances(o_poggenline)) {
+         if (ne(var(p, v_diff), 0)) faker = p;
+         else if (ge(var(p, v_nid), 0)) genuine = p;
+       }
+       if (!faker || !genuine) return std::vector<std::pair<std::string, double>>{};
+       const double fx = Num(faker, v_x), fy = Num(faker, v_y), d = var(faker, v_diff).Real();
+       // The ring is 3 pixels wide: one of two neighbouring pixels within it is solid.
+       auto ring = [](double x, double y) {
+         return NearColour(RoomPixel(x, y), kBlack, 2) || NearColour(RoomPixel(x + 1, y), kBlack, 2);
+       };
+       return std::vector<std::pair<std::string, double>>{
+           {"genuine ring", ring(Num(genuine, v_x) + 76, Num(genuine, v_y))},
+           {"faker's moved half", ring(fx + 76 + d / 2, fy)},
+           {"where a whole ring would be", NearColour(RoomPixel(fx + 76.5, fy), kSubtleBg, 2)}};
+     },
+     {{"genuine ring", 1}, {"faker's moved half", 1}, {"where a whole ring would be", 1}}},
     // The Orbison layer shows and scrolls.
     {"Ehrenstein layer", rm_Ehrenstein, {5}, 3,
      [] {
