@@ -172,18 +172,18 @@ const Picture kPictures[] = {
        return out;
      }},
     // One grey bar over the middle; a genuine line runs straight, the faker's halves are
-    // shifted apart.
+    // shifted apart. (Points 250 along a line stay inside the room's height at every row.)
     {"Poggendorff", rm_Poggendorff, o_poggenline, [](CInstance* p) { return var(p, v_diff).Real(); },
      [](CInstance* f, CInstance* g) {
        const double gx = Num(g, v_x), gy = Num(g, v_y), ga = var(g, v_linerot).Real();
        const double fx = Num(f, v_x), fy = Num(f, v_y), fa = var(f, v_linerot).Real(), d = var(f, v_diff).Real();
        return std::vector<Seen>{
            {"bar", RoomPixel(640, 30), kMortar},
-           {"genuine left", Turned(gx, gy, -350, 0, ga), kBlack},
-           {"genuine right", Turned(gx, gy, 350, 0, ga), kBlack},
-           {"faker right half", Turned(fx, fy + d, 350, 0, fa), kBlack},
-           {"faker left half", Turned(fx, fy - d, -350, 0, fa), kBlack},
-           {"where a straight faker would run", Turned(fx, fy, 350, 0, fa), kSubtleBg},
+           {"genuine left", Turned(gx, gy, -250, 0, ga), kBlack},
+           {"genuine right", Turned(gx, gy, 250, 0, ga), kBlack},
+           {"faker right half", Turned(fx, fy + d, 250, 0, fa), kBlack},
+           {"faker left half", Turned(fx, fy - d, -250, 0, fa), kBlack},
+           {"where a straight faker would run", Turned(fx, fy, 250, 0, fa), kSubtleBg},
        };
      }},
     // Red diamonds over their pattern.
