@@ -237,6 +237,57 @@ GAME_EVENT_DECL(twl_Object_o_keymapreset_Step_0)
 GAME_EVENT_DECL(twl_Object_o_keymapreset_Other_5)
 GAME_EVENT_DECL(twl_Object_o_keymapreset_Other_11)
 GAME_EVENT_DECL(twl_Object_o_keymapreset_Draw_0)
+// The geometric illusion levels (game/levels/geometric).
+GAME_EVENT_DECL(twl_Object_o_zollnercontroller_Create_0)
+GAME_EVENT_DECL(twl_Object_o_zollnercontroller_Step_0)
+GAME_EVENT_DECL(twl_Object_o_zollnercontroller_Other_10)
+GAME_EVENT_DECL(twl_Object_o_zollnercontroller_Draw_0)
+GAME_EVENT_DECL(twl_Object_o_zollnerarrow_Create_0)
+GAME_EVENT_DECL(twl_Object_o_zollnerarrow_Step_0)
+GAME_EVENT_DECL(twl_Object_o_zollnerarrow_Other_10)
+GAME_EVENT_DECL(twl_Object_o_zollnerarrow_Other_11)
+GAME_EVENT_DECL(twl_Object_o_decozollnerarrow_Create_0)
+GAME_EVENT_DECL(twl_Object_o_decozollnerarrow_Other_11)
+GAME_EVENT_DECL(twl_Object_o_decozollnerarrow_Draw_0)
+GAME_EVENT_DECL(twl_Object_o_contourcontrol_Create_0)
+GAME_EVENT_DECL(twl_Object_o_contourcontrol_Step_0)
+GAME_EVENT_DECL(twl_Object_o_contourcontrol_Other_10)
+GAME_EVENT_DECL(twl_Object_o_contourcontrol_Draw_72)
+GAME_EVENT_DECL(twl_Object_o_contourobject_Create_0)
+GAME_EVENT_DECL(twl_Object_o_contourobject_Step_0)
+GAME_EVENT_DECL(twl_Object_o_contourobject_Other_10)
+GAME_EVENT_DECL(twl_Object_o_contourobject_Other_11)
+GAME_EVENT_DECL(twl_Object_o_poggenline_Create_0)
+GAME_EVENT_DECL(twl_Object_o_poggenline_Step_0)
+GAME_EVENT_DECL(twl_Object_o_poggenline_Step_2)
+GAME_EVENT_DECL(twl_Object_o_poggenline_Other_10)
+GAME_EVENT_DECL(twl_Object_o_poggenline_Other_11)
+GAME_EVENT_DECL(twl_Object_o_poggencontrol_Create_0)
+GAME_EVENT_DECL(twl_Object_o_poggencontrol_Step_0)
+GAME_EVENT_DECL(twl_Object_o_poggencontrol_Other_10)
+GAME_EVENT_DECL(twl_Object_o_poggencontrol_Draw_0)
+GAME_EVENT_DECL(twl_Object_o_ehrenstein_Create_0)
+GAME_EVENT_DECL(twl_Object_o_ehrenstein_Step_0)
+GAME_EVENT_DECL(twl_Object_o_ehrenstein_Other_10)
+GAME_EVENT_DECL(twl_Object_o_ehrenstein_Other_11)
+GAME_EVENT_DECL(twl_Object_o_ehrencontroller_Create_0)
+GAME_EVENT_DECL(twl_Object_o_ehrencontroller_Step_0)
+GAME_EVENT_DECL(twl_Object_o_ehrencontroller_Other_10)
+GAME_EVENT_DECL(twl_Object_o_ehrencontroller_Draw_0)
+GAME_EVENT_DECL(twl_Object_o_cafewall_Create_0)
+GAME_EVENT_DECL(twl_Object_o_cafewall_Step_0)
+GAME_EVENT_DECL(twl_Object_o_cafewall_Step_2)
+GAME_EVENT_DECL(twl_Object_o_cafewall_Other_10)
+GAME_EVENT_DECL(twl_Object_o_cafewall_Other_11)
+GAME_EVENT_DECL(twl_Object_o_cafewall_Draw_73)
+GAME_EVENT_DECL(twl_Object_o_cafewallcontroller_Create_0)
+GAME_EVENT_DECL(twl_Object_o_cafewallcontroller_Step_0)
+GAME_EVENT_DECL(twl_Object_o_cafewallcontroller_Other_10)
+GAME_EVENT_DECL(twl_Object_o_cafewallcontroller_Draw_73)
+GAME_EVENT_DECL(twl_Object_o_decocafewall_Create_0)
+GAME_EVENT_DECL(twl_Object_o_decocafewall_Step_0)
+GAME_EVENT_DECL(twl_Object_o_decocafewall_Other_11)
+GAME_EVENT_DECL(twl_Object_o_decocafewall_Draw_0)
 
 // The lightness and colour levels (game/levels/lightness).
 GAME_EVENT_DECL(twl_Object_o_hermanncontroller_Create_0)
@@ -558,22 +609,8 @@ WAITING_EVENT(twl_Object_o_MLline_Step_0)
 WAITING_EVENT(twl_Object_o_MLline_Other_10)
 WAITING_EVENT(twl_Object_o_MLline_Other_11)
 
-// Waiting for geometric levels: o_zollnercontroller's events.
-WAITING_EVENT(twl_Object_o_zollnercontroller_Create_0)
-WAITING_EVENT(twl_Object_o_zollnercontroller_Step_0)
-WAITING_EVENT(twl_Object_o_zollnercontroller_Other_10)
-WAITING_EVENT(twl_Object_o_zollnercontroller_Draw_0)
 
-// Waiting for geometric levels: o_zollnerarrow's events.
-WAITING_EVENT(twl_Object_o_zollnerarrow_Create_0)
-WAITING_EVENT(twl_Object_o_zollnerarrow_Step_0)
-WAITING_EVENT(twl_Object_o_zollnerarrow_Other_10)
-WAITING_EVENT(twl_Object_o_zollnerarrow_Other_11)
 
-// Waiting for geometric levels: o_decozollnerarrow's events.
-WAITING_EVENT(twl_Object_o_decozollnerarrow_Create_0)
-WAITING_EVENT(twl_Object_o_decozollnerarrow_Other_11)
-WAITING_EVENT(twl_Object_o_decozollnerarrow_Draw_0)
 
 // Waiting for size and motion levels: o_ebbinghauscontroller's events.
 WAITING_EVENT(twl_Object_o_ebbinghauscontroller_Create_0)
@@ -597,17 +634,7 @@ WAITING_EVENT(twl_Object_o_tline_Step_0)
 WAITING_EVENT(twl_Object_o_tline_Other_10)
 WAITING_EVENT(twl_Object_o_tline_Other_11)
 
-// Waiting for geometric levels: o_contourcontrol's events.
-WAITING_EVENT(twl_Object_o_contourcontrol_Create_0)
-WAITING_EVENT(twl_Object_o_contourcontrol_Step_0)
-WAITING_EVENT(twl_Object_o_contourcontrol_Other_10)
-WAITING_EVENT(twl_Object_o_contourcontrol_Draw_72)
 
-// Waiting for geometric levels: o_contourobject's events.
-WAITING_EVENT(twl_Object_o_contourobject_Create_0)
-WAITING_EVENT(twl_Object_o_contourobject_Step_0)
-WAITING_EVENT(twl_Object_o_contourobject_Other_10)
-WAITING_EVENT(twl_Object_o_contourobject_Other_11)
 
 // Waiting for size and motion levels: o_anomalouscontrol's events.
 WAITING_EVENT(twl_Object_o_anomalouscontrol_Create_0)
@@ -634,18 +661,7 @@ WAITING_EVENT(twl_Object_o_ponzotarget_Step_0)
 WAITING_EVENT(twl_Object_o_ponzotarget_Other_10)
 WAITING_EVENT(twl_Object_o_ponzotarget_Other_11)
 
-// Waiting for geometric levels: o_poggenline's events.
-WAITING_EVENT(twl_Object_o_poggenline_Create_0)
-WAITING_EVENT(twl_Object_o_poggenline_Step_0)
-WAITING_EVENT(twl_Object_o_poggenline_Step_2)
-WAITING_EVENT(twl_Object_o_poggenline_Other_10)
-WAITING_EVENT(twl_Object_o_poggenline_Other_11)
 
-// Waiting for geometric levels: o_poggencontrol's events.
-WAITING_EVENT(twl_Object_o_poggencontrol_Create_0)
-WAITING_EVENT(twl_Object_o_poggencontrol_Step_0)
-WAITING_EVENT(twl_Object_o_poggencontrol_Other_10)
-WAITING_EVENT(twl_Object_o_poggencontrol_Draw_0)
 
 // Waiting for size and motion levels: o_flashlag's events.
 WAITING_EVENT(twl_Object_o_flashlag_Create_0)
@@ -668,37 +684,10 @@ WAITING_EVENT(twl_Object_o_jastrovobject_Other_18)
 WAITING_EVENT(twl_Object_o_jastrovcontroller_Create_0)
 WAITING_EVENT(twl_Object_o_jastrovcontroller_Other_10)
 
-// Waiting for geometric levels: o_ehrenstein's events.
-WAITING_EVENT(twl_Object_o_ehrenstein_Create_0)
-WAITING_EVENT(twl_Object_o_ehrenstein_Step_0)
-WAITING_EVENT(twl_Object_o_ehrenstein_Other_10)
-WAITING_EVENT(twl_Object_o_ehrenstein_Other_11)
 
-// Waiting for geometric levels: o_ehrencontroller's events.
-WAITING_EVENT(twl_Object_o_ehrencontroller_Create_0)
-WAITING_EVENT(twl_Object_o_ehrencontroller_Step_0)
-WAITING_EVENT(twl_Object_o_ehrencontroller_Other_10)
-WAITING_EVENT(twl_Object_o_ehrencontroller_Draw_0)
 
-// Waiting for geometric levels: o_cafewall's events.
-WAITING_EVENT(twl_Object_o_cafewall_Create_0)
-WAITING_EVENT(twl_Object_o_cafewall_Step_0)
-WAITING_EVENT(twl_Object_o_cafewall_Step_2)
-WAITING_EVENT(twl_Object_o_cafewall_Other_10)
-WAITING_EVENT(twl_Object_o_cafewall_Other_11)
-WAITING_EVENT(twl_Object_o_cafewall_Draw_73)
 
-// Waiting for geometric levels: o_cafewallcontroller's events.
-WAITING_EVENT(twl_Object_o_cafewallcontroller_Create_0)
-WAITING_EVENT(twl_Object_o_cafewallcontroller_Step_0)
-WAITING_EVENT(twl_Object_o_cafewallcontroller_Other_10)
-WAITING_EVENT(twl_Object_o_cafewallcontroller_Draw_73)
 
-// Waiting for geometric levels: o_decocafewall's events.
-WAITING_EVENT(twl_Object_o_decocafewall_Create_0)
-WAITING_EVENT(twl_Object_o_decocafewall_Step_0)
-WAITING_EVENT(twl_Object_o_decocafewall_Other_11)
-WAITING_EVENT(twl_Object_o_decocafewall_Draw_0)
 
 
 // Waiting for puzzle GIF recording: o_gifrecord's events.

@@ -1,0 +1,178 @@
+// The Ehrenstein/Orbison level: straight-edged figures (a diamond, or a pair of parallel
+// lines) over patterns that make straight lines look bent. The faker's lines really are
+// curved, by an amount that grows with the difficulty multiplier.
+#include <algorithm>
+
+#include "levels/geometric/level_helpers.h"
+
+using namespace kit;
+using namespace geometric;
+
+namespace {
+
+constexpr int32_t kRed = 255;
+constexpr double kWidth = 4;
+constexpr int kCurveSegments = 20;
+constexpr double kLineHalf = 120;  // half the line pair's length: 200 / 2 + 20
+
+// The figure modes: 0 and 1 diamonds (1 over the room's layer), 2 and 3 line pairs.
+enum Mode { kDiamondOverSprite = 0, kDiamondOverLayer = 1, kNarrowPair = 2, kWidePair = 3 };
+
+int FigureMode(CInstance* self, CInstance* other) {
+  const bool s2 = Step(self, other, 2), s3 = Step(self, other, 3);
+  if (s2 && s3) return var(self, v_randshape).I32();
+  if (s3) return kNarrowPair;
+  if (s2) return kWidePair;
+  if (Step(self, other, 4) || Step(self, other, 5)) return kDiamondOverLayer;
+  return kDiamondOverSprite;
+}
+
+void StraightLine(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, int32_t colour,
+                  double angle) {
+  call(twl_Script_draw_line_rotated, self, other, Num(self, v_x), Num(self, v_y), x1, y1, x2, y2, kWidth, colour,
+       colour, angle);
+}
+
+void Curve(CInstance* self, CInstance* other, double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+           double y3, double angle) {
+  call(twl_Script_draw_bezier_rotated, self, other, Num(self, v_x), Num(self, v_y), x0, y0, x1, y1, x2, y2, x3, y3,
+       kWidth, kRed, angle, kCurveSegments);
+}
+
+}  // namespace
+
+GAME_EVENT(twl_Object_o_ehrencontroller_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_illusioninstance) = int32_t(o_ehrenstein);
+  call(twl_Script_set_bg_color, self, other, Palette(twl_Script_cl_subtlebg, self, other));
+  var(self, v_alph) = 1;
+  var(self, v_bgalph) = 0;
+  if (Step(self, other, 4) || Step(self, other, 5)) var(self, v_bgalph) = 1;
+  var(self, v_maxx) = 75;
+  var(self, v_movex) = kit::round(SRandom(self, other, var(self, v_maxx).Real()));
+  var(self, v_illusionsstart) = 1 + 7 * global(v_points).Real() / global(v_pointstowin).Real();
+  var(self, v_orb_lay) = call(b_layer_get_name, self, other, "Orbison");
+  var(self, v_orb_bg) = call(b_layer_background_get_id, self, other, var(self, v_orb_lay));
+  call(b_layer_background_blend, self, other, var(self, v_orb_bg), Palette(twl_Script_cl_main, self, other));
+}
+
+// The room's Orbison pattern: fades in under steps 4 and 5, scrolls under step 5, and
+// keeps a trace once the round is won.
+GAME_EVENT(twl_Object_o_ehrencontroller_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  if (truthy(global(v_won))) {
+    var(self, v_alph) -= 0.05;
+    if (var(self, v_alph).Real() < 0.025) var(self, v_alph) = 0.025;
+  }
+  if (Step(self, other, 5)) var(self, v_movex) = mod(var(self, v_movex).Real() + 1, var(self, v_maxx).Real());
+  const double bgalph = var(self, v_bgalph).Real();
+  var(self, v_bgalph) = Step(self, other, 4) || Step(self, other, 5) ? std::min(bgalph + 0.1, 1.0) : std::max(bgalph - 0.1, 0.0);
+  const Value layer = var(self, v_orb_lay);
+  call(b_layer_set_visible, self, other, layer, var(self, v_bgalph).Real() > 0);
+  call(b_layer_x, self, other, layer, var(self, v_movex));
+  call(b_layer_background_alpha, self, other, var(self, v_orb_bg),
+       var(self, v_alph).Real() * var(self, v_bgalph).Real());
+}
+
+// Marks the faker and tilts every piece by 2 to 5 degrees one way or the other.
+GAME_EVENT(twl_Object_o_ehrencontroller_Other_10) {
+  GAME_FUNCTION();
+  CInstance* ins = instance_by_id(var(self, v_ins).I32());
+  if (!ins) return;
+  if (truthy(var(self, v_faker))) var(ins, v_faker) = 1;
+  const double a = SRandomRange(self, other, 2, 5);
+  const double s = call(twl_Script_schoose, self, other, -1, 1).Real();
+  var(ins, v_ang) = s * a;
+}
+
+GAME_EVENT(twl_Object_o_ehrencontroller_Draw_0) { GAME_FUNCTION(); }
+
+GAME_EVENT(twl_Object_o_ehrenstein_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_cuberadius) = 110;
+  var(self, v_faker) = 0;
+  var(self, v_i_top) = -120;
+  var(self, v_i_bottom) = 120;
+  var(self, v_i_left) = -120;
+  var(self, v_i_right) = 120;
+  var(self, v_alph) = 1;
+  var(self, v_ang) = 0;
+  var(self, v_number_x) = 100;
+  var(self, v_number_y) = 100;
+  var(self, v_randshape) = call(twl_Script_schoose, self, other, 0, 2, 3);
+}
+
+GAME_EVENT(twl_Object_o_ehrenstein_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  if (truthy(global(v_won)) || eq(var(self, v_accusedstate), 1))
+    var(self, v_alph) = std::max(var(self, v_alph).Real() - 0.05, -0.1);
+}
+
+GAME_EVENT(twl_Object_o_ehrenstein_Other_10) {
+  GAME_FUNCTION();
+  call(twl_Script_scr_validate, self, other, get(self, v_x), get(self, v_y), var(self, v_faker));
+}
+
+GAME_EVENT(twl_Object_o_ehrenstein_Other_11) {
+  GAME_FUNCTION();
+  ShaderMode(self, other, 1);
+  var(self, v_lineclr) = Palette(twl_Script_cl_subtlemain, self, other);
+  draw_set_alpha(1);
+  const int mode = FigureMode(self, other);
+  const float x = float(Num(self, v_x)), y = float(Num(self, v_y));
+  const double ang = var(self, v_ang).Real();
+  const int32_t lineclr = var(self, v_lineclr).I32();
+  const float alph = float(var(self, v_alph).Real());
+  if (mode == kDiamondOverSprite) draw_sprite_ext(self, 176, 0, x, y, 1, 1, 0, lineclr, alph);
+  if (mode == kNarrowPair) draw_sprite_ext(self, 178, 0, x, y, 1, 1, float(ang), lineclr, alph);
+  if (mode == kWidePair) draw_sprite_ext(self, 177, 0, x, y, 1, 1, float(ang), lineclr, alph);
+  ShaderMode(self, other, 0);
+  draw_set_alpha(1);
+
+  const bool faker = truthy(var(self, v_faker));
+  const bool won = truthy(global(v_won));
+  const bool greyed = faker || won || eq(var(self, v_accusedstate), 1) || truthy(var(self, v_i_cantbefaker));
+  const int32_t grey = truthy(global(v_darkmode)) ? 0xBBBBBB : 0x808080;
+  const int32_t c = greyed ? grey : kRed;
+  const double multiplier = global(v_diffmultiplier).Real();
+  // The faker's straight figure shows only after the win, grey under its red curves.
+  const bool straight = !(faker && !won);
+  if (mode == kNarrowPair || mode == kWidePair) {
+    const double C = mode == kNarrowPair ? 20 : 50;
+    const double D = mode == kNarrowPair ? 3.5 * multiplier : -4 * multiplier;
+    if (straight) {
+      StraightLine(self, other, -C, -kLineHalf, -C, kLineHalf, c, ang);
+      StraightLine(self, other, C, -kLineHalf, C, kLineHalf, c, ang);
+    }
+    if (faker) {
+      draw_set_colour(kRed);
+      Curve(self, other, -C, -kLineHalf, -C + D, -125, -C + D, -125, -C, kLineHalf, ang);
+      Curve(self, other, C, -kLineHalf, C - D, -125, C - D, -125, C, kLineHalf, ang);
+    }
+  } else {
+    const double r = var(self, v_cuberadius).Real();
+    if (straight) {
+      for (int k = 0; k < 4; ++k) {
+        call(twl_Script_draw_line_rotated, self, other, x, y, 0, -r, r, 0, kWidth, c, c, ang + 90 * k, 1);
+      }
+    }
+    if (faker) {
+      draw_set_colour(kRed);
+      const double S = -5 * multiplier;
+      for (int k = 0; k < 4; ++k) {
+        draw_set_alpha(1);
+        Curve(self, other, 0, -r, 0, -r - S, S, -r, r, 0, ang + 90 * k);
+      }
+    }
+    draw_set_colour(faker ? kRed : c);
+    for (int k = 0; k < 4; ++k) {
+      const float dir = float(ang + 90 * k - 90);
+      draw_circle(x + lengthdir_x(float(r), dir), y + lengthdir_y(float(r), dir), float(kWidth / 2 - 0.25), false);
+    }
+  }
+  ShaderMode(self, other, 1);
+}

@@ -1,0 +1,67 @@
+#include "round_play.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "game_run.h"
+#include "input/input.h"
+
+namespace gametest {
+
+using namespace kit;
+
+std::vector<CInstance*> Instances(int32_t object) {
+  std::vector<CInstance*> out;
+  for (int32_t i = 0; i < instance_number(object); ++i) out.push_back(instance_find(object, i));
+  return out;
+}
+
+// The pointer goes to two known window points; the room points they land on give the
+// view's scale and offset (a window narrowed by the display letterboxes the view).
+void RoomPointer::Calibrate(int frame) {
+  CInstance* k = instance_find(o_KORVATEL, 0);
+  if (frame == 1) IO_OnMouseMove(100, 100);
+  if (frame == 2) {
+    offX_ = get(k, v_mouse_x).Real();
+    offY_ = get(k, v_mouse_y).Real();
+    IO_OnMouseMove(300, 300);
+  }
+  if (frame == 3) {
+    scaleX_ = (get(k, v_mouse_x).Real() - offX_) / 200;
+    scaleY_ = (get(k, v_mouse_y).Real() - offY_) / 200;
+    offX_ -= 100 * scaleX_;
+    offY_ -= 100 * scaleY_;
+  }
+}
+
+void RoomPointer::Click(int frame, int at, double rx, double ry) const {
+  const int wx = int(std::lround((rx - offX_) / scaleX_));
+  const int wy = int(std::lround((ry - offY_) / scaleY_));
+  if (frame == at - 1) IO_OnMouseMove(wx, wy);
+  if (frame == at) IO_OnMouseDown(1, wx, wy);
+  if (frame == at + 1) IO_OnMouseUp(1, wx, wy);
+}
+
+int32_t RoomPixel(double rx, double ry) {
+  CInstance* k = instance_find(o_KORVATEL, 0);
+  const Value camera = get(k, v_view_camera, 0);
+  const double vx = Builtin("camera_get_view_x", camera).Real();
+  const double vy = Builtin("camera_get_view_y", camera).Real();
+  const double vw = Builtin("camera_get_view_width", camera).Real();
+  const double vh = Builtin("camera_get_view_height", camera).Real();
+  const Value surface = get(k, v_application_surface);
+  const double sw = Builtin("surface_get_width", surface).Real();
+  const double sh = Builtin("surface_get_height", surface).Real();
+  const int px = int(std::floor((rx - vx) * sw / vw));
+  const int py = int(std::floor((ry - vy) * sh / vh));
+  return Builtin("surface_getpixel", surface, px, py).I32() & 0xFFFFFF;
+}
+
+bool NearColour(int32_t a, int32_t b, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+}  // namespace gametest
