@@ -21,6 +21,7 @@
 #include "input/gamepad.h"
 #include "input/input_builtins.h"
 #include "input/platform_families.h"
+#include "physics/physics.h"
 #include "scene/game_builtins.h"
 #include "scene/layer.h"
 #include "scene/legacy_tiles.h"
@@ -61,7 +62,8 @@ void InitTWLFunctions() {
   InitDSFunctions();
   QuietConsole->Output("Sound..\n");
   InitSoundFunctions();
-  QuietConsole->Output("Physics..\n");    // Waiting for physics: its family.
+  QuietConsole->Output("Physics..\n");
+  InitPhysicsFunctions();
   QuietConsole->Output("Gamepad..\n");
   InitGamepadFunctions();
   QuietConsole->Output("Buffers..\n");
