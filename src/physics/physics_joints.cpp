@@ -7,6 +7,7 @@
 // and damping for Box2D.
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -299,123 +300,116 @@ CPhysicsWorld* JointBodies(RValue* arg, CInstance* self, CInstance* other, const
   return world;
 }
 
-void Result(RValue& result, const CPhysicsJoint* r) { RValue_SetReal(&result, r ? r->id : -1); }
+// The creators but the gear's: the checks of JointBodies, then the definition `fill` makes
+// from the two bodies and the world's scale; the result is the joint id or -1.
+template <typename Def, typename Fill>
+void CreateJoint(RValue& result, CInstance* self, CInstance* other, RValue* arg, const char* name, JointKind kind,
+                 Fill fill) {
+  RValue_SetReal(&result, -1);
+  const std::string noPhysics = std::string(name) + ": An instance does not have an associated physics representation";
+  b2Body *a, *b;
+  CPhysicsWorld* w = JointBodies(arg, self, other, noPhysics.c_str(), &a, &b);
+  if (!w) return;
+  Def d;
+  float frequency = 0.0f, ratio = 0.0f;
+  if (!fill(d, a, b, w->scale, &frequency, &ratio)) return;
+  CPhysicsJoint* r = PhysicsJoint_Create(w, d, kind);
+  r->frequency = frequency;
+  r->dampingRatio = ratio;
+  ApplySpring(r);
+  RValue_SetReal(&result, r->id);
+}
+
+b2Vec2 Point(RValue* arg, int index, float s) { return b2Vec2(VXGF(arg, index) * s, VXGF(arg, index + 1) * s); }
 
 BUILTIN(F_PhysicsJointDistanceCreate) {
-  RValue_SetReal(&result, -1);
-  b2Body *a, *b;
-  CPhysicsWorld* w = JointBodies(arg, self, other,
-                                 "physics_joint_distance_create: An instance does not have an associated physics representation", &a, &b);
-  if (!w) return;
-  const float s = w->scale;
-  b2DistanceJointDef d;
-  d.Initialize(a, b, b2Vec2(VXGF(arg, 2) * s, VXGF(arg, 3) * s), b2Vec2(VXGF(arg, 4) * s, VXGF(arg, 5) * s));
-  d.collideConnected = VXGB(arg, 6);
-  CPhysicsJoint* r = PhysicsJoint_Create(w, d, JointKind::Distance);
-  ApplySpring(r);
-  Result(result, r);
+  CreateJoint<b2DistanceJointDef>(result, self, other, arg, "physics_joint_distance_create", JointKind::Distance,
+                                  [arg](b2DistanceJointDef& d, b2Body* a, b2Body* b, float s, float*, float*) {
+                                    d.Initialize(a, b, Point(arg, 2, s), Point(arg, 4, s));
+                                    d.collideConnected = VXGB(arg, 6);
+                                    return true;
+                                  });
 }
 
 BUILTIN(F_PhysicsJointRopeCreate) {
-  RValue_SetReal(&result, -1);
-  b2Body *a, *b;
-  CPhysicsWorld* w = JointBodies(arg, self, other,
-                                 "physics_rope_distance_create: An instance does not have an associated physics representation", &a, &b);
-  if (!w) return;
-  const float s = w->scale;
-  b2DistanceJointDef d;
-  d.bodyA = a;
-  d.bodyB = b;
-  d.localAnchorA = a->GetLocalPoint(b2Vec2(VXGF(arg, 2) * s, VXGF(arg, 3) * s));
-  d.localAnchorB = b->GetLocalPoint(b2Vec2(VXGF(arg, 4) * s, VXGF(arg, 5) * s));
-  d.maxLength = VXGF(arg, 6) * s;
-  d.minLength = 0.0f;
-  d.length = d.maxLength;
-  d.stiffness = 0.0f;
-  d.damping = 0.0f;
-  d.collideConnected = VXGB(arg, 7);
-  Result(result, PhysicsJoint_Create(w, d, JointKind::Rope));
+  CreateJoint<b2DistanceJointDef>(result, self, other, arg, "physics_rope_distance_create", JointKind::Rope,
+                                  [arg](b2DistanceJointDef& d, b2Body* a, b2Body* b, float s, float*, float*) {
+                                    d.bodyA = a;
+                                    d.bodyB = b;
+                                    d.localAnchorA = a->GetLocalPoint(Point(arg, 2, s));
+                                    d.localAnchorB = b->GetLocalPoint(Point(arg, 4, s));
+                                    // Slack down to nothing, taut at the maximum length.
+                                    d.maxLength = d.length = VXGF(arg, 6) * s;
+                                    d.minLength = 0.0f;
+                                    d.stiffness = d.damping = 0.0f;
+                                    d.collideConnected = VXGB(arg, 7);
+                                    return true;
+                                  });
 }
 
 BUILTIN(F_PhysicsJointRevoluteCreate) {
-  RValue_SetReal(&result, -1);
-  b2Body *a, *b;
-  CPhysicsWorld* w = JointBodies(arg, self, other,
-                                 "physics_joint_revolute_create: An instance does not have an associated physics representation", &a, &b);
-  if (!w) return;
-  const float s = w->scale;
-  b2RevoluteJointDef d;
-  d.Initialize(a, b, b2Vec2(VXGF(arg, 2) * s, VXGF(arg, 3) * s));
-  d.lowerAngle = VXGF(arg, 4) * kPi / 180.0f;
-  d.upperAngle = VXGF(arg, 5) * kPi / 180.0f;
-  if (d.lowerAngle > d.upperAngle) std::swap(d.lowerAngle, d.upperAngle);  // Box2D aborts on crossed limits
-  d.enableLimit = VXGB(arg, 6);
-  d.maxMotorTorque = VXGF(arg, 7);
-  d.motorSpeed = VXGF(arg, 8);
-  d.enableMotor = VXGB(arg, 9);
-  d.collideConnected = VXGB(arg, 10);
-  Result(result, PhysicsJoint_Create(w, d, JointKind::Revolute));
+  CreateJoint<b2RevoluteJointDef>(result, self, other, arg, "physics_joint_revolute_create", JointKind::Revolute,
+                                  [arg](b2RevoluteJointDef& d, b2Body* a, b2Body* b, float s, float*, float*) {
+                                    d.Initialize(a, b, Point(arg, 2, s));
+                                    d.lowerAngle = VXGF(arg, 4) * kPi / 180.0f;
+                                    d.upperAngle = VXGF(arg, 5) * kPi / 180.0f;
+                                    // Box2D stops the process on crossed limits.
+                                    if (d.lowerAngle > d.upperAngle) std::swap(d.lowerAngle, d.upperAngle);
+                                    d.enableLimit = VXGB(arg, 6);
+                                    d.maxMotorTorque = VXGF(arg, 7);
+                                    d.motorSpeed = VXGF(arg, 8);
+                                    d.enableMotor = VXGB(arg, 9);
+                                    d.collideConnected = VXGB(arg, 10);
+                                    return true;
+                                  });
 }
 
 BUILTIN(F_PhysicsJointPrismaticCreate) {
-  RValue_SetReal(&result, -1);
-  b2Body *a, *b;
-  CPhysicsWorld* w = JointBodies(arg, self, other,
-                                 "physics_joint_prismatic_create: An instance does not have an associated physics representation", &a, &b);
-  if (!w) return;
-  const float s = w->scale;
-  b2PrismaticJointDef d;
-  d.Initialize(a, b, b2Vec2(VXGF(arg, 2) * s, VXGF(arg, 3) * s), b2Vec2(VXGF(arg, 4), VXGF(arg, 5)));
-  d.lowerTranslation = VXGF(arg, 6) * s;
-  d.upperTranslation = VXGF(arg, 7) * s;
-  if (d.lowerTranslation > d.upperTranslation) std::swap(d.lowerTranslation, d.upperTranslation);
-  d.enableLimit = VXGB(arg, 8);
-  d.maxMotorForce = VXGF(arg, 9);
-  d.motorSpeed = VXGF(arg, 10);
-  d.enableMotor = VXGB(arg, 11);
-  d.collideConnected = VXGB(arg, 12);
-  Result(result, PhysicsJoint_Create(w, d, JointKind::Prismatic));
+  CreateJoint<b2PrismaticJointDef>(result, self, other, arg, "physics_joint_prismatic_create", JointKind::Prismatic,
+                                   [arg](b2PrismaticJointDef& d, b2Body* a, b2Body* b, float s, float*, float*) {
+                                     d.Initialize(a, b, Point(arg, 2, s), Point(arg, 4, 1.0f));
+                                     d.lowerTranslation = VXGF(arg, 6) * s;
+                                     d.upperTranslation = VXGF(arg, 7) * s;
+                                     if (d.lowerTranslation > d.upperTranslation)
+                                       std::swap(d.lowerTranslation, d.upperTranslation);
+                                     d.enableLimit = VXGB(arg, 8);
+                                     d.maxMotorForce = VXGF(arg, 9);
+                                     d.motorSpeed = VXGF(arg, 10);
+                                     d.enableMotor = VXGB(arg, 11);
+                                     d.collideConnected = VXGB(arg, 12);
+                                     return true;
+                                   });
 }
 
 BUILTIN(F_PhysicsJointPulleyCreate) {
-  RValue_SetReal(&result, -1);
-  b2Body *a, *b;
-  CPhysicsWorld* w = JointBodies(arg, self, other,
-                                 "physics_joint_pulley_create: An instance does not have an associated physics representation", &a, &b);
-  if (!w) return;
-  const float s = w->scale;
-  b2PulleyJointDef d;
-  const b2Vec2 groundA(VXGF(arg, 2) * s, VXGF(arg, 3) * s), groundB(VXGF(arg, 4) * s, VXGF(arg, 5) * s);
-  const b2Vec2 anchorA = a->GetWorldPoint(b2Vec2(VXGF(arg, 6), VXGF(arg, 7)));
-  const b2Vec2 anchorB = b->GetWorldPoint(b2Vec2(VXGF(arg, 8), VXGF(arg, 9)));
-  const float ratio = VXGF(arg, 10);
-  // Box2D needs a positive ratio and two ropes of some length.
-  if (!(ratio > b2_epsilon) || b2DistanceSquared(groundA, anchorA) <= b2_epsilon ||
-      b2DistanceSquared(groundB, anchorB) <= b2_epsilon)
-    return;
-  d.Initialize(a, b, groundA, groundB, anchorA, anchorB, ratio);
-  d.collideConnected = VXGB(arg, 11);
-  Result(result, PhysicsJoint_Create(w, d, JointKind::Pulley));
+  CreateJoint<b2PulleyJointDef>(result, self, other, arg, "physics_joint_pulley_create", JointKind::Pulley,
+                                [arg](b2PulleyJointDef& d, b2Body* a, b2Body* b, float s, float*, float*) {
+                                  const b2Vec2 groundA = Point(arg, 2, s), groundB = Point(arg, 4, s);
+                                  const b2Vec2 anchorA = a->GetWorldPoint(Point(arg, 6, 1.0f));
+                                  const b2Vec2 anchorB = b->GetWorldPoint(Point(arg, 8, 1.0f));
+                                  const float ratio = VXGF(arg, 10);
+                                  // Box2D stops the process without a positive ratio and two ropes.
+                                  if (!(ratio > b2_epsilon) || b2DistanceSquared(groundA, anchorA) <= b2_epsilon ||
+                                      b2DistanceSquared(groundB, anchorB) <= b2_epsilon)
+                                    return false;
+                                  d.Initialize(a, b, groundA, groundB, anchorA, anchorB, ratio);
+                                  d.collideConnected = VXGB(arg, 11);
+                                  return true;
+                                });
 }
 
 BUILTIN(F_PhysicsJointWheelCreate) {
-  RValue_SetReal(&result, -1);
-  b2Body *a, *b;
-  CPhysicsWorld* w = JointBodies(arg, self, other,
-                                 "physics_joint_wheel_create: An instance does not have an associated physics representation", &a, &b);
-  if (!w) return;
-  const float s = w->scale;
-  b2WheelJointDef d;
-  d.Initialize(a, b, b2Vec2(VXGF(arg, 2) * s, VXGF(arg, 3) * s), b2Vec2(VXGF(arg, 4), VXGF(arg, 5)));
-  d.enableMotor = VXGB(arg, 6);
-  d.maxMotorTorque = VXGF(arg, 7);
-  d.motorSpeed = VXGF(arg, 8);
-  d.collideConnected = VXGB(arg, 11);
-  CPhysicsJoint* r = PhysicsJoint_Create(w, d, JointKind::Wheel);
-  r->frequency = VXGF(arg, 9);
-  r->dampingRatio = VXGF(arg, 10);
-  ApplySpring(r);
-  Result(result, r);
+  CreateJoint<b2WheelJointDef>(result, self, other, arg, "physics_joint_wheel_create", JointKind::Wheel,
+                               [arg](b2WheelJointDef& d, b2Body* a, b2Body* b, float s, float* frequency, float* ratio) {
+                                 d.Initialize(a, b, Point(arg, 2, s), Point(arg, 4, 1.0f));
+                                 d.enableMotor = VXGB(arg, 6);
+                                 d.maxMotorTorque = VXGF(arg, 7);
+                                 d.motorSpeed = VXGF(arg, 8);
+                                 *frequency = VXGF(arg, 9);
+                                 *ratio = VXGF(arg, 10);
+                                 d.collideConnected = VXGB(arg, 11);
+                                 return true;
+                               });
 }
 
 BUILTIN(F_PhysicsJointGearCreate) {
@@ -455,40 +449,31 @@ BUILTIN(F_PhysicsJointGearCreate) {
   d.collideConnected = false;
   d.bodyA->SetAwake(true);
   d.bodyB->SetAwake(true);
-  Result(result, PhysicsJoint_Create(world, d, JointKind::Gear));
+  RValue_SetReal(&result, PhysicsJoint_Create(world, d, JointKind::Gear)->id);
 }
 
 BUILTIN(F_PhysicsJointWeldCreate) {
-  RValue_SetReal(&result, -1);
-  b2Body *a, *b;
-  CPhysicsWorld* w = JointBodies(arg, self, other,
-                                 "physics_joint_weld_create: An instance does not have an associated physics representation", &a, &b);
-  if (!w) return;
-  const float s = w->scale;
-  b2WeldJointDef d;
-  d.Initialize(a, b, b2Vec2(VXGF(arg, 2) * s, VXGF(arg, 3) * s));
-  d.referenceAngle = VXGF(arg, 4) * -kPi / 180.0f;
-  d.collideConnected = VXGB(arg, 7);
-  CPhysicsJoint* r = PhysicsJoint_Create(w, d, JointKind::Weld);
-  r->frequency = VXGF(arg, 5);
-  r->dampingRatio = VXGF(arg, 6);
-  ApplySpring(r);
-  Result(result, r);
+  CreateJoint<b2WeldJointDef>(result, self, other, arg, "physics_joint_weld_create", JointKind::Weld,
+                              [arg](b2WeldJointDef& d, b2Body* a, b2Body* b, float s, float* frequency, float* ratio) {
+                                d.Initialize(a, b, Point(arg, 2, s));
+                                d.referenceAngle = VXGF(arg, 4) * -kPi / 180.0f;
+                                *frequency = VXGF(arg, 5);
+                                *ratio = VXGF(arg, 6);
+                                d.collideConnected = VXGB(arg, 7);
+                                return true;
+                              });
 }
 
 BUILTIN(F_PhysicsJointFrictionCreate) {
-  RValue_SetReal(&result, -1);
-  b2Body *a, *b;
-  CPhysicsWorld* w = JointBodies(arg, self, other,
-                                 "physics_joint_friction_create: An instance does not have an associated physics representation", &a, &b);
-  if (!w) return;
-  const float s = w->scale;
-  b2FrictionJointDef d;
-  d.Initialize(a, b, b2Vec2(VXGF(arg, 2) * s, VXGF(arg, 3) * s));
-  d.maxForce = std::fmax(0.0f, VXGF(arg, 4));
-  d.maxTorque = std::fmax(0.0f, VXGF(arg, 5));
-  d.collideConnected = VXGB(arg, 6);
-  Result(result, PhysicsJoint_Create(w, d, JointKind::Friction));
+  CreateJoint<b2FrictionJointDef>(result, self, other, arg, "physics_joint_friction_create", JointKind::Friction,
+                                  [arg](b2FrictionJointDef& d, b2Body* a, b2Body* b, float s, float*, float*) {
+                                    d.Initialize(a, b, Point(arg, 2, s));
+                                    // Box2D stops the process on a negative maximum.
+                                    d.maxForce = std::fmax(0.0f, VXGF(arg, 4));
+                                    d.maxTorque = std::fmax(0.0f, VXGF(arg, 5));
+                                    d.collideConnected = VXGB(arg, 6);
+                                    return true;
+                                  });
 }
 
 BUILTIN(F_PhysicsJointEnableMotor) {

@@ -27,6 +27,13 @@ b2Body* Body(CInstance* self) {
   return o ? o->body : nullptr;
 }
 
+// A read of the body's own state, undefined without a body.
+template <typename Read>
+bool BodyRead(CInstance* self, RValue* result, Read read) {
+  b2Body* b = Body(self);
+  return b ? Number(result, read(b)) : Undefined(result);
+}
+
 bool Version2Game() { return GameData_Loaded() && GameData_Version2(); }
 
 // The checks every setter makes: the world first for the rows that need it, then the body.
@@ -76,8 +83,7 @@ bool ContactRead(CInstance* self, int32_t arrayIndex, RValue* result, bool norma
 }  // namespace
 
 VAR_GETTER(PhyActive) {
-  b2Body* b = Body(self);
-  return b ? Number(result, b->IsEnabled() ? 1 : 0) : Undefined(result);
+  return BodyRead(self, result, [](b2Body* b) { return double(b->IsEnabled() ? 1 : 0); });
 }
 VAR_SETTER(PhyActive) {
   CPhysicsObject* o = Writable(self, false);
@@ -87,8 +93,7 @@ VAR_SETTER(PhyActive) {
 }
 
 VAR_GETTER(PhyRotation) {
-  b2Body* b = Body(self);
-  return b ? Number(result, b->GetAngle() * 180.0f / kPi) : Undefined(result);
+  return BodyRead(self, result, [](b2Body* b) { return double(b->GetAngle() * 180.0f / kPi); });
 }
 VAR_SETTER(PhyRotation) {
   CPhysicsObject* o = Writable(self, false);
@@ -98,8 +103,7 @@ VAR_SETTER(PhyRotation) {
 }
 
 VAR_GETTER(PhyAngularVelocity) {
-  b2Body* b = Body(self);
-  return b ? Number(result, b->GetAngularVelocity() * 180.0f / kPi) : Undefined(result);
+  return BodyRead(self, result, [](b2Body* b) { return double(b->GetAngularVelocity() * 180.0f / kPi); });
 }
 VAR_SETTER(PhyAngularVelocity) {
   CPhysicsObject* o = Writable(self, false);
@@ -109,8 +113,7 @@ VAR_SETTER(PhyAngularVelocity) {
 }
 
 VAR_GETTER(PhyAngularDamping) {
-  b2Body* b = Body(self);
-  return b ? Number(result, b->GetAngularDamping()) : Undefined(result);
+  return BodyRead(self, result, [](b2Body* b) { return double(b->GetAngularDamping()); });
 }
 VAR_SETTER(PhyAngularDamping) {
   CPhysicsObject* o = Writable(self, false);
@@ -119,8 +122,7 @@ VAR_SETTER(PhyAngularDamping) {
   return true;
 }
 VAR_GETTER(PhyLinearDamping) {
-  b2Body* b = Body(self);
-  return b ? Number(result, b->GetLinearDamping()) : Undefined(result);
+  return BodyRead(self, result, [](b2Body* b) { return double(b->GetLinearDamping()); });
 }
 VAR_SETTER(PhyLinearDamping) {
   CPhysicsObject* o = Writable(self, false);
@@ -130,8 +132,7 @@ VAR_SETTER(PhyLinearDamping) {
 }
 
 VAR_GETTER(PhyBullet) {
-  b2Body* b = Body(self);
-  return b ? Number(result, b->IsBullet() ? 1 : 0) : Undefined(result);
+  return BodyRead(self, result, [](b2Body* b) { return double(b->IsBullet() ? 1 : 0); });
 }
 VAR_SETTER(PhyBullet) {
   CPhysicsObject* o = Writable(self, false);
@@ -140,8 +141,7 @@ VAR_SETTER(PhyBullet) {
   return true;
 }
 VAR_GETTER(PhyFixedRotation) {
-  b2Body* b = Body(self);
-  return b ? Number(result, b->IsFixedRotation() ? 1 : 0) : Undefined(result);
+  return BodyRead(self, result, [](b2Body* b) { return double(b->IsFixedRotation() ? 1 : 0); });
 }
 VAR_SETTER(PhyFixedRotation) {
   CPhysicsObject* o = Writable(self, false);
@@ -151,20 +151,16 @@ VAR_SETTER(PhyFixedRotation) {
 }
 
 VAR_GETTER(PhySleeping) {
-  b2Body* b = Body(self);
-  return b ? Number(result, b->IsAwake() ? 0 : 1) : Undefined(result);
+  return BodyRead(self, result, [](b2Body* b) { return double(b->IsAwake() ? 0 : 1); });
 }
 VAR_GETTER(PhyDynamic) {
-  b2Body* b = Body(self);
-  return b ? Number(result, b->GetType() == b2_dynamicBody ? 1 : 0) : Undefined(result);
+  return BodyRead(self, result, [](b2Body* b) { return double(b->GetType() == b2_dynamicBody ? 1 : 0); });
 }
 VAR_GETTER(PhyKinematic) {
-  b2Body* b = Body(self);
-  return b ? Number(result, b->GetType() == b2_kinematicBody ? 1 : 0) : Undefined(result);
+  return BodyRead(self, result, [](b2Body* b) { return double(b->GetType() == b2_kinematicBody ? 1 : 0); });
 }
 VAR_GETTER(PhyMass) {
-  b2Body* b = Body(self);
-  return b ? Number(result, b->GetMass()) : Undefined(result);
+  return BodyRead(self, result, [](b2Body* b) { return double(b->GetMass()); });
 }
 VAR_GETTER(PhyInertia) {
   b2Body* b = Body(self);

@@ -253,4 +253,48 @@ TEST(PhysicsE2E, DebugDrawingReadsBackTheShapesAndTheInstanceOutline) {
   EXPECT_EQ(std::vector<double>{0.0}, ValuesAfter(run.output, "outline middle")) << run.output;
 }
 
+TEST(PhysicsE2E, InstancePhysicsVariablesReadAndSteerTheBody) {
+  // A game before version 2 (rates are the room speed, 30) with gravity off: a 32 x 32 box
+  // of density 0.5 steered through its phy_ variables, and a plain instance beside it.
+  PhysicsGame p(2);
+  p.g.w.gen8().major = 1;
+  p.room.gravityY = 0.0f;
+  auto set = [](const std::string& name, const std::string& value) {
+    return Drop(CallWith("variable_instance_set", {I(100001), S(name), value}));
+  };
+  std::string t;
+  t += set("phy_linear_velocity_x", I(20));
+  t += Labelled("velocity x", Var(100001, "phy_linear_velocity_x"));
+  t += Labelled("speed x", Var(100001, "phy_speed_x"));  // 20 pixels a second over 30 frames
+  t += set("phy_rotation", I(90));
+  t += Labelled("rotation", Var(100001, "phy_rotation"));
+  t += set("phy_active", "    push.d 0.5\n    conv.d.v\n");  // not above 0.5: off
+  t += Labelled("active off", Var(100001, "phy_active"));
+  t += set("phy_active", "    push.d 0.51\n    conv.d.v\n");
+  t += Labelled("active on", Var(100001, "phy_active"));
+  t += set("phy_position_x", I(123));
+  t += Labelled("position x", Var(100001, "phy_position_x"));
+  t += Labelled("mass", Var(100001, "phy_mass"));
+  t += Labelled("dynamic", Var(100001, "phy_dynamic"));
+  t += Labelled("plain", Var(100002, "phy_rotation"));
+  const int step = p.g.Code("gml_Object_o_ball_Step", AtFrame(1, t));
+  const int ball = p.Object("o_ball", 0.5f, Box(-16, -16, 16, 16), {p.StartCounter("o_ball"), {datafile::kEvStep, 0, step}});
+  const int plain = p.Object("o_plain", 0.0f, {});
+  p.Place(ball, 320, 240, 100001);
+  p.Place(plain, 100, 100, 100002);
+  const e2e::RunResult run = p.Run();
+  ExpectCleanRun(run);
+  const struct {
+    const char* label;
+    double value;
+  } kWanted[] = {{"velocity x", 20.0}, {"speed x", 20.0 / 30.0}, {"rotation", 90.0}, {"active off", 0.0},
+                 {"active on", 1.0},   {"position x", 123.0},    {"mass", 5.12},     {"dynamic", 1.0}};
+  for (const auto& w : kWanted) {
+    const std::vector<double> v = ValuesAfter(run.output, w.label);
+    ASSERT_EQ(1u, v.size()) << w.label << "\n" << run.output;
+    EXPECT_NEAR(w.value, v[0], 0.01) << w.label;
+  }
+  EXPECT_TRUE(run.Contains("plain\nundefined\n")) << run.output;
+}
+
 }  // namespace
