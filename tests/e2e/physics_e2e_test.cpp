@@ -253,6 +253,38 @@ TEST(PhysicsE2E, DebugDrawingReadsBackTheShapesAndTheInstanceOutline) {
   EXPECT_EQ(std::vector<double>{0.0}, ValuesAfter(run.output, "outline middle")) << run.output;
 }
 
+TEST(PhysicsE2E, ParticleDataGoesIntoABufferFieldByFieldLeavingItsPositionAlone) {
+  // One red particle at half alpha, category 7, at (100, 50) pixels (scale 0.1), exported
+  // with every field: u32 flags, f32 x, f32 y, f32 vx, f32 vy, u32 colour, s32 category.
+  PhysicsGame p(2);
+  p.room.gravityY = 0.0f;
+  std::string t;
+  t += Drop(CallWith("physics_particle_create",
+                     {I(0), I(100), I(50), I(0), I(0), I(0xff), "    push.d 0.5\n    conv.d.v\n", I(7)}));
+  t += Store(CallWith("buffer_create", {I(64), I(0), I(1)}), 1);
+  t += Labelled("result", CallWith("physics_particle_get_data", {Self(1), I(31)}));
+  t += Labelled("tell", CallWith("buffer_tell", {Self(1)}));
+  const std::pair<int, int> fields[] = {{0, 5}, {4, 8}, {8, 8}, {12, 8}, {20, 5}, {24, 6}};
+  for (const auto& [offset, type] : fields)
+    t += Labelled("at " + std::to_string(offset), CallWith("buffer_peek", {Self(1), I(offset), I(type)}));
+  t += Drop(CallWith("game_end", {I(0)}));
+  const int create = p.g.Code("gml_Object_o_tap_Create", t);
+  p.Place(p.Object("o_tap", 0.0f, {}, {{datafile::kEvCreate, 0, create}}), 0, 0, 100001);
+  const e2e::RunResult run = p.Run();
+  ExpectCleanRun(run);
+  const struct {
+    std::string label;
+    double value;
+  } kWanted[] = {{"result", -1},     {"tell", 0},       {"at 0", 0},
+                 {"at 4", 100},      {"at 8", 50},      {"at 12", 0},
+                 {"at 20", double(0x7fff0000u)}, {"at 24", 7}};
+  for (const auto& w : kWanted) {
+    const std::vector<double> v = ValuesAfter(run.output, w.label);
+    ASSERT_EQ(1u, v.size()) << w.label << "\n" << run.output;
+    EXPECT_NEAR(w.value, v[0], 0.001) << w.label;
+  }
+}
+
 TEST(PhysicsE2E, InstancePhysicsVariablesReadAndSteerTheBody) {
   // A game before version 2 (rates are the room speed, 30) with gravity off: a 32 x 32 box
   // of density 0.5 steered through its phy_ variables, and a plain instance beside it.
