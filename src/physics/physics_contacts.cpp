@@ -29,12 +29,14 @@ void CPhysicsWorld::AddContact(b2Contact* contact) {
   b2Fixture* b = contact->GetFixtureB();
   b2WorldManifold wm;
   contact->GetWorldManifold(&wm);
-  for (ContactEntry& e : contacts_) {
-    if ((e.a == a && e.b == b) || (e.a == b && e.b == a)) {
-      e.AddManifold(*contact->GetManifold(), wm);
-      return;
-    }
+  // One entry per pair of fixtures, whichever way round Box2D names them.
+  const PairKey key = a < b ? PairKey{a, b} : PairKey{b, a};
+  const auto found = entryOf_.find(key);
+  if (found != entryOf_.end()) {
+    contacts_[found->second].AddManifold(*contact->GetManifold(), wm);
+    return;
   }
+  entryOf_.emplace(key, contacts_.size());
   ContactEntry e;
   e.a = a;
   e.b = b;
@@ -52,6 +54,8 @@ void CPhysicsWorld::ForgetFixture(b2Fixture* fixture) {
 }
 
 void CPhysicsWorld::DispatchContacts() {
+  // Recording is over for this frame; the events may destroy fixtures the index names.
+  entryOf_.clear();
   while (!contacts_.empty()) {
     ContactEntry e = contacts_.back();
     contacts_.pop_back();

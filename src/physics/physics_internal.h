@@ -6,6 +6,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -219,6 +220,19 @@ private:
   bool QueryInstance(const ContactEntry* e, CInstance* instance) const;
 
   std::vector<ContactEntry> contacts_;
+  // Where each fixture pair's entry is in the stack while the sub-steps record contacts
+  // (a thousand resting bodies make thousands of pairs: no linear search per contact).
+  struct PairKey {
+    const b2Fixture* low;
+    const b2Fixture* high;
+    bool operator==(const PairKey& o) const { return low == o.low && high == o.high; }
+  };
+  struct PairHash {
+    size_t operator()(const PairKey& k) const {
+      return std::hash<const void*>()(k.low) * 31u ^ std::hash<const void*>()(k.high);
+    }
+  };
+  std::unordered_map<PairKey, size_t, PairHash> entryOf_;
   ContactEntry* current_ = nullptr;
   std::unique_ptr<CRunnerContactListener> listener_;
   CRunnerContactFilter filter_;
