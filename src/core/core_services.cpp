@@ -101,6 +101,7 @@ constexpr CoreServices kDefault = {
         },
     .extensions = {.findFunction = [](const char*) { return int32_t(-1); }},
     .debugger = {.handlesError = [](const char*) { return false; }},
+    .physics = {.releaseBody = [](CInstance*) {}, .rebuildBody = [](CInstance*) {}},
     .files = {.readFile = [](const char*, std::vector<uint8_t>& out) {
       out.clear();
       return false;

@@ -160,6 +160,12 @@ struct CoreServices {
     bool (*handlesError)(const char* text);  // the debugger took the error; false
   } debugger;
 
+  // ---- physics: an instance's body; nothing (no instance has one) ----
+  struct Physics {
+    void (*releaseBody)(CInstance* instance);  // the instance is freed: its body goes
+    void (*rebuildBody)(CInstance* instance);  // the instance changed object: a new body
+  } physics;
+
   // ---- the file layer ----
   struct Files {
     // The whole file from the save area, else the game's bundle; false when neither has it.

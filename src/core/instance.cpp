@@ -86,7 +86,7 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, b
 
 CInstance::~CInstance() {
   Core_GetServices().objects.pendingRemove(this);
-  // Waiting for physics: the body is destroyed here.
+  if (physicsObject) Core_GetServices().physics.releaseBody(this);
   delete pathTimeline;
   pathTimeline = nullptr;
   CollisionRemove(this);
@@ -144,7 +144,7 @@ void CInstance::SetObjectIndex(int32_t index) {
   TakeObjectFlags(info);
   SetSpriteIndex(info.sprite);
   if (!Version2()) Core_GetServices().objects.pendingDepthChange(this);
-  // Waiting for physics: the body is remade for the new object here.
+  Core_GetServices().physics.rebuildBody(this);
   instanceFlags |= INSTANCE_BBOX_DIRTY;
   MarkDirty(this);
 }

@@ -13,6 +13,7 @@
 #include "core/object_base.h"
 
 class CObject;   // the object record (runner)
+class CPhysicsObject;  // the instance's body (physics)
 class CInstance;
 struct InstanceList;
 class IValueBuffer;
@@ -128,7 +129,7 @@ public:
 
   uint64_t creationStamp;
   CObject* object = nullptr;
-  void* physicsBody = nullptr;    // Waiting for physics: the instance's body
+  CPhysicsObject* physicsObject = nullptr;  // the body in the room's physics world, if any
   void* skeleton = nullptr;       // Waiting for skeleton sprites: the instance's pose
   uint32_t instanceFlags = 0;            // the instance flags word (the base's `flags` is the object's)
   int32_t id;

@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "gamedata/code_table.h"
 #include "scene/camera.h"
+#include "scene/scene_services.h"
 #include "gamedata/code.h"
 #include "gamedata/code_chunks.h"
 #include "scene/collision_stage.h"
@@ -214,6 +215,8 @@ void CRoom::ResetFields() {
 }
 
 void CRoom::Reset() {
+  // The world first: it takes the bodies of the instances about to go.
+  if (physicsWorld) Scene_GetServices().physicsDestroyWorld(this);
   ResetFields();
   DestroyInstances();
   createdIds.clear();
@@ -282,7 +285,7 @@ bool CRoom::Load(const DataImage& image, const Chunk& chunk, uint32_t record) {
     gravityX = static_cast<int32_t>(r.F32(record + 76));
     gravityY = static_cast<int32_t>(r.F32(record + 80));
     pixelsToMetres = r.F32(record + 84);
-    // Waiting for physics: an enabled room makes its world here.
+    if (physicsEnabled) Scene_GetServices().physicsCreateWorld(this);
   }
 
   const std::vector<uint32_t> bgs = r.List(r.U32(record + 40), 40);
@@ -446,7 +449,7 @@ void CRoom::CopyFrom(const CRoom* s, bool resetFirst, bool createInstances) {
         views[k].camera = camera;
       }
     }
-    // Waiting for physics: a source world is copied here.
+    if (s->physicsWorld && !physicsWorld) Scene_GetServices().physicsCopyWorld(this, s);
     if (Version2()) Layer_CreateRoomLayers(this, const_cast<CRoom*>(s));
   }
 
@@ -474,7 +477,7 @@ void CRoom::CopyFrom(const CRoom* s, bool resetFirst, bool createInstances) {
       i->imageBlend = d.colour & 0xFFFFFF;
       i->imageAlpha = static_cast<float>(d.colour >> 24) / 255.0f;
       i->SetImageAngle(d.angle);
-      // Waiting for physics: the instance's body is made here.
+      if (physicsWorld) Scene_GetServices().physicsCreateBody(i, this);
       active->InsertByDepth(i);
       Instance_Register(i);
       if (Version2()) Layer_AddInstanceToLayer(this, Layer_FindById(this, Layer_FindInstanceLayerId(this, d.id)), i);
@@ -508,7 +511,7 @@ void CRoom::CopyFrom(const CRoom* s, bool resetFirst, bool createInstances) {
 // ---- instances of the live room ---------------------------------------------------------------------
 CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
   CInstance* i = new CInstance(x, y, Room_NewInstanceId(), objectIndex, true);
-  // Waiting for physics: the instance's body is made here.
+  if (physicsWorld) Scene_GetServices().physicsCreateBody(i, this);
   active->InsertByDepth(i);
   Instance_Register(i);
   Layer_AddInstance(this, i);
@@ -519,6 +522,7 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
 CInstance* CRoom::AddInstanceAtDepth(float x, float y, float depth, int32_t objectIndex) {
   CInstance* i = new CInstance(x, y, Room_NewInstanceId(), objectIndex, true);
   i->depth = depth;
+  if (physicsWorld) Scene_GetServices().physicsCreateBody(i, this);
   active->InsertByDepth(i);
   Instance_Register(i);
   Layer_AddInstance(this, i);
@@ -529,8 +533,8 @@ CInstance* CRoom::AddInstanceAtDepth(float x, float y, float depth, int32_t obje
 CInstance* CRoom::AddInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
   if (!layer) return nullptr;
   CInstance* i = new CInstance(x, y, Room_NewInstanceId(), objectIndex, true);
-  // Waiting for physics: the instance's body is made here.
   i->depth = static_cast<float>(layer->depth);
+  if (physicsWorld) Scene_GetServices().physicsCreateBody(i, this);
   active->InsertByDepth(i);
   Instance_Register(i);
   Layer_AddInstanceToLayer(this, layer, i);

@@ -15,6 +15,7 @@
 
 class CCode;
 class CInstance;
+class CPhysicsWorld;
 struct CLayer;
 struct InstanceList;
 
@@ -167,7 +168,7 @@ public:
   bool physicsEnabled = false;
   int32_t gravityX = 0, gravityY = 0;
   float pixelsToMetres = 0.1f;
-  void* physicsWorld = nullptr;    // Waiting for physics: no world is made yet.
+  CPhysicsWorld* physicsWorld = nullptr;  // the room's own world (physics), if any
   InstanceList* active;
   InstanceList* deactivated;
   int32_t deactivatedDeleteMode = 1;

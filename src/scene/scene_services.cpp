@@ -15,6 +15,10 @@ constexpr SceneServices kDefault = {
         },
     .virtualKeysFreeAll = [] { Service_Unsupported("input"); },
     .setWindowCursor = [](int32_t) { Service_Unsupported("window operations"); },
+    .physicsCreateWorld = [](CRoom*) { Service_Unsupported("physics"); },
+    .physicsCopyWorld = [](CRoom*, const CRoom*) { Service_Unsupported("physics"); },
+    .physicsDestroyWorld = [](CRoom*) { Service_Unsupported("physics"); },
+    .physicsCreateBody = [](CInstance*, CRoom*) { Service_Unsupported("physics"); },
 };
 
 SceneServices g_live = kDefault;

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+class CInstance;
+class CRoom;
+
 struct SceneServices {
   // ---- the frame loop (shell) ----
   // Waits `micros` microseconds with the window kept answering (`sleep`); returns at once.
@@ -19,6 +22,15 @@ struct SceneServices {
   // ---- the main window (shell) ----
   // Sets the window's cursor to a cr_* constant (the game start and end); nothing.
   void (*setWindowCursor)(int32_t cursor);
+  // ---- physics ----
+  // A room record that enables physics makes its world (room load); nothing.
+  void (*physicsCreateWorld)(CRoom* room);
+  // A room copy gets a world like its source's (same scale, rate and gravity); nothing.
+  void (*physicsCopyWorld)(CRoom* room, const CRoom* source);
+  // The room's world goes, its instances' bodies with it; nothing.
+  void (*physicsDestroyWorld)(CRoom* room);
+  // An instance joining a room with a world gets the body its object describes; nothing.
+  void (*physicsCreateBody)(CInstance* instance, CRoom* room);
 };
 const SceneServices& SceneServices_Default();
 const SceneServices& Scene_GetServices();

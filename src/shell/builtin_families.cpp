@@ -25,6 +25,7 @@
 #include "input/input_builtins.h"
 #include "input/platform_families.h"
 #include "net/net.h"
+#include "physics/physics.h"
 #include "scene/game_builtins.h"
 #include "scene/layer.h"
 #include "scene/legacy_tiles.h"
@@ -69,7 +70,8 @@ void InitTWLFunctions() {
   SecureMap_RegisterBuiltins();  // the family's secure-map rows
   QuietConsole->Output("Sound..\n");
   InitSoundFunctions();
-  QuietConsole->Output("Physics..\n");    // Waiting for physics: its family.
+  QuietConsole->Output("Physics..\n");
+  InitPhysicsFunctions();
   QuietConsole->Output("Gamepad..\n");
   InitGamepadFunctions();
   QuietConsole->Output("Buffers..\n");

@@ -4,6 +4,7 @@
 #include "core/variables.h"
 #include "shell/shell_services.h"
 #include "input/platform_families.h"
+#include "physics/physics.h"
 #include "scene/var_builtin.h"
 #include "scene/var_internal.h"
 
@@ -14,57 +15,8 @@ bool Number(RValue* result, double d) {
   return true;
 }
 
-bool Undefined(RValue* result) {
-  RValue_SetUndefined(result);
-  return true;
-}
 
 }  // namespace
-
-// ---- physics -------------------------------------------------------------------------------------
-// Waiting for physics: no instance has a body and no room a world, so every physics
-// variable reads undefined and the writable ones refuse the write.
-VAR_GETTER(PhyRotation) { return Undefined(result); }
-VAR_SETTER(PhyRotation) { return false; }
-VAR_GETTER(PhyPositionX) { return Undefined(result); }
-VAR_SETTER(PhyPositionX) { return false; }
-VAR_GETTER(PhyPositionY) { return Undefined(result); }
-VAR_SETTER(PhyPositionY) { return false; }
-VAR_GETTER(PhyAngularVelocity) { return Undefined(result); }
-VAR_SETTER(PhyAngularVelocity) { return false; }
-VAR_GETTER(PhyLinearVelocityX) { return Undefined(result); }
-VAR_SETTER(PhyLinearVelocityX) { return false; }
-VAR_GETTER(PhyLinearVelocityY) { return Undefined(result); }
-VAR_SETTER(PhyLinearVelocityY) { return false; }
-VAR_GETTER(PhySpeedX) { return Undefined(result); }
-VAR_SETTER(PhySpeedX) { return false; }
-VAR_GETTER(PhySpeedY) { return Undefined(result); }
-VAR_SETTER(PhySpeedY) { return false; }
-VAR_GETTER(PhyAngularDamping) { return Undefined(result); }
-VAR_SETTER(PhyAngularDamping) { return false; }
-VAR_GETTER(PhyLinearDamping) { return Undefined(result); }
-VAR_SETTER(PhyLinearDamping) { return false; }
-VAR_GETTER(PhyBullet) { return Undefined(result); }
-VAR_SETTER(PhyBullet) { return false; }
-VAR_GETTER(PhyFixedRotation) { return Undefined(result); }
-VAR_SETTER(PhyFixedRotation) { return false; }
-VAR_GETTER(PhyActive) { return Undefined(result); }
-VAR_SETTER(PhyActive) { return false; }
-VAR_GETTER(PhyMass) { return Undefined(result); }
-VAR_GETTER(PhyInertia) { return Undefined(result); }
-VAR_GETTER(PhyComX) { return Undefined(result); }
-VAR_GETTER(PhyComY) { return Undefined(result); }
-VAR_GETTER(PhySpeed) { return Undefined(result); }
-VAR_GETTER(PhyDynamic) { return Undefined(result); }
-VAR_GETTER(PhyKinematic) { return Undefined(result); }
-VAR_GETTER(PhySleeping) { return Undefined(result); }
-VAR_GETTER(PhyPositionXprevious) { return Undefined(result); }
-VAR_GETTER(PhyPositionYprevious) { return Undefined(result); }
-VAR_GETTER(PhyCollisionPoints) { return Undefined(result); }
-VAR_GETTER(PhyCollisionX) { return Undefined(result); }
-VAR_GETTER(PhyCollisionY) { return Undefined(result); }
-VAR_GETTER(PhyColNormalX) { return Undefined(result); }
-VAR_GETTER(PhyColNormalY) { return Undefined(result); }
 
 // ---- platform ------------------------------------------------------------------------------------
 VAR_GETTER(OsType) { return Number(result, OS_GetType()); }

@@ -21,6 +21,7 @@
 #include "gamedata/game_data.h"
 #include "gamedata/gamedata_services.h"
 #include "gfx/gfx_services.h"
+#include "physics/physics.h"
 #include "gfx/gr_device.h"
 #include "gfx/surface.h"
 #include "input/gamepad.h"
@@ -155,7 +156,7 @@ constexpr ShellServices kDefault = {
           Service_Unsupported("extensions");
           return true;
         },
-    .physicsStepWorld = [](bool) { Service_Unsupported("physics"); },
+    .physicsStepWorld = Physics_StepCurrentWorld,
 };
 
 ShellServices g_live = kDefault;
@@ -295,4 +296,5 @@ void Shell_InstallServices() {
   VM_InstallServices();
   Draw_InstallServices();
   Scene_InstallServices();
+  Physics_InstallServices();
 }

@@ -29,6 +29,7 @@
 #include "input/dialogs.h"
 #include "input/input.h"
 #include "input/virtual_keys.h"
+#include "physics/physics.h"
 #include "scene/draw_room.h"
 #include "scene/view_mouse.h"
 #include "platform/dialogs.h"
@@ -353,6 +354,7 @@ void SubsystemShutdown() {
   services.motionGridsFree();
   Rooms_Free();
   Instances_FreeAll();
+  Physics_FreeAll();
   PersistentList_Free();
   EventLists_Free();
   Objects_Free();
