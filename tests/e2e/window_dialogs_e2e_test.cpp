@@ -138,7 +138,8 @@ std::string WindowSteps() {
 }
 
 // The printed values, in order: the display's console notes ("Resizing window...") may
-// share a line with a value and are passed over.
+// share a line with a value and are passed over, as are the once-only notes of services
+// not built yet, which print whenever a frame first reaches them.
 std::vector<std::string> PrintedValues(const std::string& output) {
   std::vector<std::string> values;
   size_t start = output.find("Entering main loop.");
@@ -147,7 +148,10 @@ std::vector<std::string> PrintedValues(const std::string& output) {
     std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const size_t dots = line.rfind("...");
     if (dots != std::string::npos) line.erase(0, dots + 3);
-    values.push_back(line);
+    const std::string unsupported = ": not supported yet";
+    const bool note = line.size() >= unsupported.size() &&
+                      line.compare(line.size() - unsupported.size(), unsupported.size(), unsupported) == 0;
+    if (!note) values.push_back(line);
     start = end == std::string::npos ? end : end + 1;
   }
   return values;
