@@ -22,6 +22,7 @@
 #include "kit/builtins.h"
 #include "kit/instances.h"
 #include "kit/vars.h"
+#include "levels/size_motion/size_motion_events.h"
 #include "puzzle/puzzle_events.h"
 #include "scripts.h"
 
@@ -574,17 +575,6 @@ WAITING_EVENT(twl_Object_o_softtransition_Create_0)
 WAITING_EVENT(twl_Object_o_softtransition_Step_0)
 WAITING_EVENT(twl_Object_o_softtransition_Draw_75)
 
-// Waiting for size and motion levels: o_mullerlyercontrol's events.
-WAITING_EVENT(twl_Object_o_mullerlyercontrol_Create_0)
-WAITING_EVENT(twl_Object_o_mullerlyercontrol_Other_10)
-WAITING_EVENT(twl_Object_o_mullerlyercontrol_Draw_0)
-
-// Waiting for size and motion levels: o_MLline's events.
-WAITING_EVENT(twl_Object_o_MLline_Create_0)
-WAITING_EVENT(twl_Object_o_MLline_Step_0)
-WAITING_EVENT(twl_Object_o_MLline_Other_10)
-WAITING_EVENT(twl_Object_o_MLline_Other_11)
-
 // Waiting for lightness and colour levels: o_hermanncontroller's events.
 WAITING_EVENT(twl_Object_o_hermanncontroller_Create_0)
 WAITING_EVENT(twl_Object_o_hermanncontroller_Step_0)
@@ -633,17 +623,6 @@ WAITING_EVENT(twl_Object_o_colorparent_Step_0)
 WAITING_EVENT(twl_Object_o_colorparent_Other_10)
 WAITING_EVENT(twl_Object_o_colorparent_Other_11)
 
-// Waiting for size and motion levels: o_ebbinghauscontroller's events.
-WAITING_EVENT(twl_Object_o_ebbinghauscontroller_Create_0)
-WAITING_EVENT(twl_Object_o_ebbinghauscontroller_Step_0)
-WAITING_EVENT(twl_Object_o_ebbinghauscontroller_Other_10)
-
-// Waiting for size and motion levels: o_ebbinghaus's events.
-WAITING_EVENT(twl_Object_o_ebbinghaus_Create_0)
-WAITING_EVENT(twl_Object_o_ebbinghaus_Step_0)
-WAITING_EVENT(twl_Object_o_ebbinghaus_Other_10)
-WAITING_EVENT(twl_Object_o_ebbinghaus_Other_11)
-
 // Waiting for lightness and colour levels: o_checkercontrol's events.
 WAITING_EVENT(twl_Object_o_checkercontrol_Create_0)
 WAITING_EVENT(twl_Object_o_checkercontrol_Step_0)
@@ -655,17 +634,6 @@ WAITING_EVENT(twl_Object_o_checkergridsquare_Alarm_0)
 WAITING_EVENT(twl_Object_o_checkergridsquare_Step_0)
 WAITING_EVENT(twl_Object_o_checkergridsquare_Other_10)
 WAITING_EVENT(twl_Object_o_checkergridsquare_Other_11)
-
-// Waiting for size and motion levels: o_tcontroller's events.
-WAITING_EVENT(twl_Object_o_tcontroller_Create_0)
-WAITING_EVENT(twl_Object_o_tcontroller_Step_0)
-WAITING_EVENT(twl_Object_o_tcontroller_Other_10)
-
-// Waiting for size and motion levels: o_tline's events.
-WAITING_EVENT(twl_Object_o_tline_Create_0)
-WAITING_EVENT(twl_Object_o_tline_Step_0)
-WAITING_EVENT(twl_Object_o_tline_Other_10)
-WAITING_EVENT(twl_Object_o_tline_Other_11)
 
 // Waiting for geometric levels: o_contourcontrol's events.
 WAITING_EVENT(twl_Object_o_contourcontrol_Create_0)
@@ -878,15 +846,6 @@ WAITING_CODE(twl_RoomCC_LevelSelect_6_Create)
 WAITING_CODE(twl_RoomCC_LevelSelect_7_PreCreate)
 WAITING_CODE(twl_RoomCC_LevelSelect_8_Create)
 WAITING_CODE(twl_RoomCC_LevelSelect_9_Create)
-
-// Waiting for size and motion levels: the Ebbinghaus room's instance codes.
-WAITING_CODE(twl_RoomCC_Ebbinghaus_0_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_1_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_2_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_3_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_4_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_5_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_6_PreCreate)
 
 // ---- the table --------------------------------------------------------------------------------
 namespace {

@@ -163,3 +163,6 @@ GAME_BUILTIN(os_is_paused)
 
 // The key-map menu's.
 GAME_BUILTIN(window_has_focus)
+
+// The size and motion levels'.
+GAME_BUILTIN(path_end)

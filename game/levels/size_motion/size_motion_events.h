@@ -1,0 +1,36 @@
+// The size and motion levels' object events, for the function table's rows
+// (game/levels/size_motion).
+#pragma once
+
+class CInstance;
+
+#define SIZE_MOTION_EVENT(name) void name(CInstance* self, CInstance* other);
+SIZE_MOTION_EVENT(twl_Object_o_mullerlyercontrol_Create_0)
+SIZE_MOTION_EVENT(twl_Object_o_mullerlyercontrol_Other_10)
+SIZE_MOTION_EVENT(twl_Object_o_mullerlyercontrol_Draw_0)
+SIZE_MOTION_EVENT(twl_Object_o_MLline_Create_0)
+SIZE_MOTION_EVENT(twl_Object_o_MLline_Step_0)
+SIZE_MOTION_EVENT(twl_Object_o_MLline_Other_10)
+SIZE_MOTION_EVENT(twl_Object_o_MLline_Other_11)
+SIZE_MOTION_EVENT(twl_Object_o_ebbinghauscontroller_Create_0)
+SIZE_MOTION_EVENT(twl_Object_o_ebbinghauscontroller_Step_0)
+SIZE_MOTION_EVENT(twl_Object_o_ebbinghauscontroller_Other_10)
+SIZE_MOTION_EVENT(twl_Object_o_ebbinghaus_Create_0)
+SIZE_MOTION_EVENT(twl_Object_o_ebbinghaus_Step_0)
+SIZE_MOTION_EVENT(twl_Object_o_ebbinghaus_Other_10)
+SIZE_MOTION_EVENT(twl_Object_o_ebbinghaus_Other_11)
+SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_0_PreCreate)
+SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_1_PreCreate)
+SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_2_PreCreate)
+SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_3_PreCreate)
+SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_4_PreCreate)
+SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_5_PreCreate)
+SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_6_PreCreate)
+SIZE_MOTION_EVENT(twl_Object_o_tcontroller_Create_0)
+SIZE_MOTION_EVENT(twl_Object_o_tcontroller_Step_0)
+SIZE_MOTION_EVENT(twl_Object_o_tcontroller_Other_10)
+SIZE_MOTION_EVENT(twl_Object_o_tline_Create_0)
+SIZE_MOTION_EVENT(twl_Object_o_tline_Step_0)
+SIZE_MOTION_EVENT(twl_Object_o_tline_Other_10)
+SIZE_MOTION_EVENT(twl_Object_o_tline_Other_11)
+#undef SIZE_MOTION_EVENT
