@@ -660,18 +660,6 @@ WAITING_EVENT(twl_Object_o_anomalouscircle_Step_0)
 WAITING_EVENT(twl_Object_o_anomalouscircle_Other_10)
 WAITING_EVENT(twl_Object_o_anomalouscircle_Other_11)
 
-// Waiting for size and motion levels: o_ponzocontroller's events.
-WAITING_EVENT(twl_Object_o_ponzocontroller_Create_0)
-WAITING_EVENT(twl_Object_o_ponzocontroller_Step_0)
-WAITING_EVENT(twl_Object_o_ponzocontroller_Other_10)
-WAITING_EVENT(twl_Object_o_ponzocontroller_Draw_0)
-
-// Waiting for size and motion levels: o_ponzotarget's events.
-WAITING_EVENT(twl_Object_o_ponzotarget_Create_0)
-WAITING_EVENT(twl_Object_o_ponzotarget_Step_0)
-WAITING_EVENT(twl_Object_o_ponzotarget_Other_10)
-WAITING_EVENT(twl_Object_o_ponzotarget_Other_11)
-
 // Waiting for geometric levels: o_poggenline's events.
 WAITING_EVENT(twl_Object_o_poggenline_Create_0)
 WAITING_EVENT(twl_Object_o_poggenline_Step_0)

@@ -232,4 +232,65 @@ TEST_F(SizeMotionTest, OppelFakerStemDiffersFromItsCrossbarBySignedScaledAmountA
   EXPECT_TRUE(squareSide);
 }
 
+// ---- Ponzo -------------------------------------------------------------------------------------
+
+TEST_F(SizeMotionTest, PonzoFakerIsSmallerOnTheOuterRingOrLargerOnTheInnerOneOverItsCorridor) {
+  constexpr double kMultiplier = 2;
+  double startrot = -1, expectedStartrot = -2, fakerSign = 0, corridorX = 0;
+  int onTheirRing = 0;
+  bool rungShown = false;
+  Pixels seen, expected;
+  int32_t background = -1;
+  LevelRound level{
+      .name = "Ponzo",
+      .room = rm_Ponzo,
+      .piece = o_ponzotarget,
+      .controller = o_ponzocontroller,
+      .multiplier = kMultiplier,
+      .deviation = [](CInstance* c, CInstance* p) { return Var(p, v_base) - Var(c, v_basesize); },
+      .clickPoint = [](CInstance* p, double* x, double* y) {
+        *x = Var(p, v_x);
+        *y = Var(p, v_y) + 10;
+      },
+  };
+  level.atDeal = [&](CInstance* c, CInstance* f) {
+    startrot = Var(c, v_startrot);
+    // The controller is the room's first instance: its slot turn is the first draw.
+    expectedStartrot = std::floor(SeededEntry(1) * 10) * 10;
+    corridorX = Var(c, v_x);
+    for (CInstance* p : Pieces(o_ponzotarget)) {
+      const double i = Var(p, v_iid), d = (360 * i / 10 + startrot) * M_PI / 180;
+      const double r = (i / 2 == std::floor(i / 2) ? 12 : 7) * 25;
+      if (std::fabs(Var(p, v_x) - (640 + r * std::cos(d))) < 0.01 && std::fabs(Var(p, v_y) - (360 - r * std::sin(d))) < 0.01)
+        ++onTheirRing;
+    }
+    fakerSign = Var(f, v_iid) / 2 == std::floor(Var(f, v_iid) / 2) ? -1 : 1;
+    // The faker's bar (the sprite, 4 x 1 pixels from its top centre, at its scale) and
+    // the side of the corridor's third rung, 168 pixels into the room.
+    const int32_t main = call(twl_Script_cl_main, c, c).I32();
+    background = call(twl_Script_cl_background, c, c).I32();
+    const double x = Var(f, v_x), y = Var(f, v_y), half = 2 * Var(f, v_base);
+    const double toward = x > 640 ? -1 : 1;
+    seen["bar middle"] = RoomPixel(x, y + 12);
+    seen["bar end"] = RoomPixel(x + toward * (half - 2), y + 12);
+    expected = {{"bar middle", main}, {"bar end", main}};
+    rungShown = LineNear(168, 300, true, main);
+  };
+  int atMiddle = 0;
+  level.atProof = [&](CInstance*, CInstance*) {
+    for (CInstance* p : Pieces(o_ponzotarget)) atMiddle += Var(p, v_off) == 9.5 ? 1 : 0;
+    // The corridor has faded out.
+    seen["rung after the proof"] = RoomPixel(169, 300);
+    expected["rung after the proof"] = background;
+  };
+  const LevelRoundResult r = PlayRound(level);
+  ExpectFairRound(r, fakerSign * 3 * kMultiplier);
+  EXPECT_EQ(startrot, expectedStartrot);
+  EXPECT_EQ(corridorX, -50);
+  EXPECT_EQ(onTheirRing, 10);
+  EXPECT_TRUE(rungShown);
+  EXPECT_EQ(atMiddle, 10);
+  EXPECT_EQ(seen, expected);
+}
+
 }  // namespace
