@@ -647,19 +647,6 @@ WAITING_EVENT(twl_Object_o_contourobject_Step_0)
 WAITING_EVENT(twl_Object_o_contourobject_Other_10)
 WAITING_EVENT(twl_Object_o_contourobject_Other_11)
 
-// Waiting for size and motion levels: o_anomalouscontrol's events.
-WAITING_EVENT(twl_Object_o_anomalouscontrol_Create_0)
-WAITING_EVENT(twl_Object_o_anomalouscontrol_Step_0)
-WAITING_EVENT(twl_Object_o_anomalouscontrol_Other_10)
-
-// Waiting for size and motion levels: o_anomalouscircle's events.
-WAITING_EVENT(twl_Object_o_anomalouscircle_Create_0)
-WAITING_EVENT(twl_Object_o_anomalouscircle_Alarm_0)
-WAITING_EVENT(twl_Object_o_anomalouscircle_Alarm_1)
-WAITING_EVENT(twl_Object_o_anomalouscircle_Step_0)
-WAITING_EVENT(twl_Object_o_anomalouscircle_Other_10)
-WAITING_EVENT(twl_Object_o_anomalouscircle_Other_11)
-
 // Waiting for geometric levels: o_poggenline's events.
 WAITING_EVENT(twl_Object_o_poggenline_Create_0)
 WAITING_EVENT(twl_Object_o_poggenline_Step_0)

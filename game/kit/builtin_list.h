@@ -166,3 +166,4 @@ GAME_BUILTIN(window_has_focus)
 
 // The size and motion levels'.
 GAME_BUILTIN(path_end)
+GAME_BUILTIN(layer_set_visible)

@@ -301,6 +301,12 @@ GAME_VAR(base)
 GAME_VAR(off)
 GAME_VAR(textxoff)
 GAME_VAR(textyoff)
+GAME_VAR(width)
+GAME_VAR(levelsinus)
+GAME_VAR(flashlay)
+GAME_VAR(originalflashlight)
+GAME_VAR(targetframe)
+GAME_VAR(sprite)
 
 // ---- builtin variables -----------------------------------------------------------------------
 GAME_BUILTIN_VAR(x)

@@ -1,5 +1,7 @@
 #include "level_round.h"
 
+#include <algorithm>
+
 namespace gametest {
 
 using namespace kit;
@@ -45,13 +47,24 @@ LevelRoundResult LevelRoundTest::PlayRound(const LevelRound& level) {
       if (!faker || !innocent) return true;
       if (level.atDeal) level.atDeal(controller, faker);
     }
-    if (frame == kMissAt - 2) level.clickPoint(innocent, &mx, &my);
+    // A piece at the room's edge is clicked where the camera shows it.
+    auto inView = [](double* x) {
+      const SurfaceMap m = MapSurface();
+      *x = std::clamp(*x, m.vx + 5, m.vx + m.vw - 5);
+    };
+    if (frame == kMissAt - 2) {
+      level.clickPoint(innocent, &mx, &my);
+      inView(&mx);
+    }
     if (frame >= kMissAt - 1 && frame <= kMissAt + 1) ClickRoom(frame, kMissAt, mx, my);
     if (frame == kMissAt + 3) {
       out.miss = ReadVerdict(innocent);
       out.pointsAfterMiss = global(v_points).Real();
     }
-    if (frame == kHitAt - 2) level.clickPoint(faker, &hx, &hy);
+    if (frame == kHitAt - 2) {
+      level.clickPoint(faker, &hx, &hy);
+      inView(&hx);
+    }
     if (frame >= kHitAt - 1 && frame <= kHitAt + 1) ClickRoom(frame, kHitAt, hx, hy);
     if (frame == kHitAt + 3) out.hit = ReadVerdict(faker);
     if (frame == kHitAt + 1 + level.proofFrames) {

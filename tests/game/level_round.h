@@ -77,6 +77,7 @@ protected:
     return out;
   }
   static double Var(CInstance* inst, const GameVarRef& v) { return kit::get(inst, v).Real(); }
+  static double Var2(CInstance* inst, const GameVarRef& v, int index) { return kit::get(inst, v, index).Real(); }
 
   // The pointer is moved to two known window points in frames 1 to 3 (before the test
   // leaves the start room); the room points they land on give the view's scale and offset.
@@ -108,7 +109,7 @@ protected:
   // scaled to the surface's size.
   struct SurfaceMap {
     kit::Value surface;
-    double vx = 0, vy = 0, sx = 1, sy = 1;
+    double vx = 0, vy = 0, vw = 0, vh = 0, sx = 1, sy = 1;
   };
   static SurfaceMap MapSurface() {
     CInstance* k = kit::instance_find(o_KORVATEL, 0);
@@ -117,19 +118,24 @@ protected:
     const kit::Value camera = kit::get(k, v_view_camera, 0);
     m.vx = Builtin("camera_get_view_x", camera).Real();
     m.vy = Builtin("camera_get_view_y", camera).Real();
-    m.sx = Builtin("surface_get_width", m.surface).Real() / Builtin("camera_get_view_width", camera).Real();
-    m.sy = Builtin("surface_get_height", m.surface).Real() / Builtin("camera_get_view_height", camera).Real();
+    m.vw = Builtin("camera_get_view_width", camera).Real();
+    m.vh = Builtin("camera_get_view_height", camera).Real();
+    m.sx = Builtin("surface_get_width", m.surface).Real() / m.vw;
+    m.sy = Builtin("surface_get_height", m.surface).Real() / m.vh;
     return m;
   }
   static int32_t SurfacePixel(const SurfaceMap& m, double px, double py) {
     return Builtin("surface_getpixel", m.surface, std::floor(px), std::floor(py)).I32() & 0xFFFFFF;
   }
 
+public:
   // The colour (0xBBGGRR) the last frame drew at the centre of a room pixel.
   static int32_t RoomPixel(double rx, double ry) {
     const SurfaceMap m = MapSurface();
     return SurfacePixel(m, (std::floor(rx) + 0.5 - m.vx) * m.sx, (std::floor(ry) + 0.5 - m.vy) * m.sy);
   }
+
+protected:
 
   // Whether a thin line of `colour` crosses a room point: any surface pixel across the
   // line (right for a vertical line, down for a horizontal one) from one room pixel

@@ -293,4 +293,68 @@ TEST_F(SizeMotionTest, PonzoFakerIsSmallerOnTheOuterRingOrLargerOnTheInnerOneOve
   EXPECT_EQ(seen, expected);
 }
 
+// ---- anomalous motion ----------------------------------------------------------------------
+
+// How many of 108 points on a disc's three rings of cells show the pattern's black or
+// white cells at full strength (a dimmed disc shows neither).
+int ToneCount(double x, double y) {
+  int n = 0;
+  for (double radius : {15, 28, 41}) {
+    for (int k = 0; k < 36; ++k) {
+      const double a = k * M_PI / 18;
+      const int32_t p = gametest::LevelRoundTest::RoomPixel(x + radius * std::cos(a), y - radius * std::sin(a));
+      n += (p == 0x000000 || p == 0xFFFFFF) ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+TEST_F(SizeMotionTest, AnomalousMotionFakerAloneRunsItsAlarmsGlidesThroughFramesAndTheOthersDimOnceFound) {
+  constexpr double kMultiplier = 1.5;
+  double firstPause = -1, expectedPause = -2, frameAfter = -1, turned = -1;
+  int tonesBefore = -1, tonesAfter = -1;
+  CInstance* look = nullptr;
+  LevelRound level{
+      .name = "AnomalousMotion",
+      .room = rm_AnomalousMotion,
+      .piece = o_anomalouscircle,
+      .controller = o_anomalouscontrol,
+      .multiplier = kMultiplier,
+      // Only the faker has an alarm running.
+      .deviation = [](CInstance*, CInstance* p) {
+        return Var2(p, v_alarm, 0) != -1 || Var2(p, v_alarm, 1) != -1 ? 1.0 : 0.0;
+      },
+      .clickPoint = [](CInstance* p, double* x, double* y) {
+        *x = Var(p, v_x);
+        *y = Var(p, v_y);
+      },
+  };
+  level.atDeal = [&](CInstance*, CInstance* f) {
+    // Eight draws choose the candidates, the ninth the faker, the tenth its first pause.
+    firstPause = Var2(f, v_alarm, 0);
+    // (the deal's frame has counted it down once).
+    expectedPause = std::floor(SeededEntry(10) * 121) + 60 - 1;
+    for (CInstance* p : Pieces(o_anomalouscircle)) {
+      if (p != f && Var(p, v_x) > 300 && Var(p, v_x) < 1000) look = p;
+    }
+    // Disc 12 sits in row 1, column 1: turned by two tenths of a turn.
+    turned = Var(instance_find(o_anomalouscircle, 12), v_image_angle);
+    if (look) tonesBefore = ToneCount(std::round(Var(look, v_x)), std::round(Var(look, v_y)));
+  };
+  level.atProof = [&](CInstance*, CInstance* f) {
+    frameAfter = Var(f, v_image_index);
+    if (look) tonesAfter = ToneCount(std::round(Var(look, v_x)), std::round(Var(look, v_y)));
+  };
+  level.proofFrames = 150;  // the faker has moved at least once by then
+  const LevelRoundResult r = PlayRound(level);
+  ExpectFairRound(r, 1);
+  EXPECT_EQ(firstPause, expectedPause);
+  EXPECT_EQ(turned, 72);
+  // It rests on its start frame 3 until its first pause is over, then glides to an end
+  // frame (1 or 6) and back home (4).
+  EXPECT_NE(frameAfter, 3);
+  EXPECT_GE(tonesBefore, 30);
+  EXPECT_EQ(tonesAfter, 0);
+}
+
 }  // namespace
