@@ -683,16 +683,6 @@ WAITING_EVENT(twl_Object_o_corncontroller_Step_0)
 WAITING_EVENT(twl_Object_o_corncontroller_Other_10)
 WAITING_EVENT(twl_Object_o_corncontroller_Draw_73)
 
-// Waiting for size and motion levels: o_flashlag's events.
-WAITING_EVENT(twl_Object_o_flashlag_Create_0)
-WAITING_EVENT(twl_Object_o_flashlag_Step_0)
-WAITING_EVENT(twl_Object_o_flashlag_Other_10)
-WAITING_EVENT(twl_Object_o_flashlag_Other_11)
-
-// Waiting for size and motion levels: o_flashcontrol's events.
-WAITING_EVENT(twl_Object_o_flashcontrol_Create_0)
-WAITING_EVENT(twl_Object_o_flashcontrol_Other_10)
-
 // Waiting for size and motion levels: o_jastrovobject's events.
 WAITING_EVENT(twl_Object_o_jastrovobject_Create_0)
 WAITING_EVENT(twl_Object_o_jastrovobject_Step_0)

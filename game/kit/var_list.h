@@ -307,6 +307,13 @@ GAME_VAR(flashlay)
 GAME_VAR(originalflashlight)
 GAME_VAR(targetframe)
 GAME_VAR(sprite)
+GAME_VAR(movedir)
+GAME_VAR(moving)
+GAME_VAR(startoff)
+GAME_VAR(flashdeg)
+GAME_VAR(flashrange)
+GAME_VAR(display)
+GAME_VAR(textoffset)
 
 // ---- builtin variables -----------------------------------------------------------------------
 GAME_BUILTIN_VAR(x)

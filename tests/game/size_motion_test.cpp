@@ -357,4 +357,59 @@ TEST_F(SizeMotionTest, AnomalousMotionFakerAloneRunsItsAlarmsGlidesThroughFrames
   EXPECT_EQ(tonesAfter, 0);
 }
 
+// ---- flash-lag ---------------------------------------------------------------------------------
+
+TEST_F(SizeMotionTest, FlashLagFakerFlashTrailsItsBarAndEveryBarHaltsOnItsFlashOnceFound) {
+  constexpr double kMultiplier = 2;
+  int32_t main = -1, background = -1;
+  Pixels seen, expected;
+  double fakerAngle = -1, genuineAngle = -1;
+  LevelRound level{
+      .name = "FlashLag",
+      .room = rm_FlashLag,
+      .piece = o_flashlag,
+      .controller = o_flashcontrol,
+      .multiplier = kMultiplier,
+      .deviation = [](CInstance*, CInstance* p) { return Var(p, v_offset); },
+      .clickPoint = [](CInstance* p, double* x, double* y) {
+        *x = Var(p, v_x);
+        *y = Var(p, v_y);
+      },
+  };
+  level.atDeal = [&](CInstance* c, CInstance* f) {
+    main = call(twl_Script_cl_main, c, c).I32();
+    background = call(twl_Script_cl_subtlebg, c, c).I32();
+    seen["pivot"] = RoomPixel(Var(f, v_x), Var(f, v_y));
+    expected["pivot"] = main;
+  };
+  // A point `radius` out along a piece's drawn direction `angle` (degrees).
+  auto along = [](CInstance* p, double radius, double angle) {
+    const double a = (angle + Var(p, v_startoff)) * M_PI / 180;
+    return RoomPixel(Var(p, v_x) + radius * std::cos(a), Var(p, v_y) - radius * std::sin(a));
+  };
+  level.atProof = [&](CInstance*, CInstance* f) {
+    CInstance* genuine = nullptr;
+    for (CInstance* p : Pieces(o_flashlag)) {
+      if (p != f && Var(p, v_nid) >= 0 && Var(p, v_accusedstate) == 0) genuine = p;
+    }
+    if (!genuine) return;
+    fakerAngle = Var(f, v_image_angle);
+    genuineAngle = Var(genuine, v_image_angle);
+    // A genuine bar halts on its flash's line; the faker's flash lies 8 degrees behind.
+    seen["genuine bar"] = along(genuine, 45, genuineAngle);
+    seen["genuine flash"] = along(genuine, 110, genuineAngle);
+    seen["faker bar"] = along(f, 45, fakerAngle);
+    seen["faker flash in line"] = along(f, 110, fakerAngle);
+    seen["faker flash behind"] = along(f, 110, fakerAngle - 4 * kMultiplier);
+    expected["genuine bar"] = expected["genuine flash"] = expected["faker bar"] = main;
+    expected["faker flash in line"] = background;
+    expected["faker flash behind"] = main;
+  };
+  const LevelRoundResult r = PlayRound(level);
+  ExpectFairRound(r, -4 * kMultiplier);
+  EXPECT_EQ(std::fmod(fakerAngle, 30), 0);
+  EXPECT_EQ(std::fmod(genuineAngle, 30), 0);
+  EXPECT_EQ(seen, expected);
+}
+
 }  // namespace
