@@ -683,17 +683,6 @@ WAITING_EVENT(twl_Object_o_corncontroller_Step_0)
 WAITING_EVENT(twl_Object_o_corncontroller_Other_10)
 WAITING_EVENT(twl_Object_o_corncontroller_Draw_73)
 
-// Waiting for size and motion levels: o_jastrovobject's events.
-WAITING_EVENT(twl_Object_o_jastrovobject_Create_0)
-WAITING_EVENT(twl_Object_o_jastrovobject_Step_0)
-WAITING_EVENT(twl_Object_o_jastrovobject_Other_10)
-WAITING_EVENT(twl_Object_o_jastrovobject_Other_11)
-WAITING_EVENT(twl_Object_o_jastrovobject_Other_18)
-
-// Waiting for size and motion levels: o_jastrovcontroller's events.
-WAITING_EVENT(twl_Object_o_jastrovcontroller_Create_0)
-WAITING_EVENT(twl_Object_o_jastrovcontroller_Other_10)
-
 // Waiting for geometric levels: o_ehrenstein's events.
 WAITING_EVENT(twl_Object_o_ehrenstein_Create_0)
 WAITING_EVENT(twl_Object_o_ehrenstein_Step_0)

@@ -167,3 +167,5 @@ GAME_BUILTIN(window_has_focus)
 // The size and motion levels'.
 GAME_BUILTIN(path_end)
 GAME_BUILTIN(layer_set_visible)
+GAME_BUILTIN(mouse_wheel_up)
+GAME_BUILTIN(mouse_wheel_down)

@@ -314,6 +314,10 @@ GAME_VAR(flashdeg)
 GAME_VAR(flashrange)
 GAME_VAR(display)
 GAME_VAR(textoffset)
+GAME_VAR(fakeroffset)
+GAME_VAR(angdir)
+GAME_VAR(maxang)
+GAME_VAR(scalesin)
 
 // ---- builtin variables -----------------------------------------------------------------------
 GAME_BUILTIN_VAR(x)

@@ -412,4 +412,61 @@ TEST_F(SizeMotionTest, FlashLagFakerFlashTrailsItsBarAndEveryBarHaltsOnItsFlashO
   EXPECT_EQ(seen, expected);
 }
 
+// ---- Jastrow -------------------------------------------------------------------------------------
+
+TEST_F(SizeMotionTest, JastrowFakerArcsReachFurtherAndItsMarkerStandsOffTheProofColumn) {
+  constexpr double kMultiplier = 2;
+  double firstTilt = -9, expectedTilt = -10;
+  int32_t main = -1;
+  Pixels seen, expected;
+  int inColumn = 0, upright = 0;
+  bool fakerMarker = false;
+  int32_t background = -1;
+  LevelRound level{
+      .name = "Jastrow",
+      .room = rm_Jastrow,
+      .piece = o_jastrovobject,
+      .controller = o_jastrovcontroller,
+      .multiplier = kMultiplier,
+      .deviation = [](CInstance*, CInstance* p) { return Var(p, v_fakeroffset); },
+      .clickPoint = [](CInstance* p, double* x, double* y) {
+        *x = Var(p, v_x) + 150;
+        *y = Var(p, v_y) + 40;
+      },
+  };
+  level.atDeal = [&](CInstance* c, CInstance* f) {
+    // The first segment draws its tilt's sign, then its size.
+    firstTilt = Var(instance_find(o_jastrovobject, 0), v_ang);
+    expectedTilt = std::nearbyint((-2 + SeededEntry(2) * 7) * (SeededEntry(1) < 0.5 ? -1 : 1));
+    main = call(twl_Script_cl_main, c, c).I32();
+    background = call(twl_Script_cl_subtlebg, c, c).I32();
+    // The outer arc's start and the middle of the line joining the arcs' left ends, turned
+    // by the segment's tilt about that start.
+    const double x = Var(f, v_x), y = Var(f, v_y), a = Var(f, v_ang) * M_PI / 180;
+    seen["outer arc start"] = RoomPixel(x, y);
+    seen["left end line"] = RoomPixel(x + 5 * std::cos(a) + 40 * std::sin(a), y - 5 * std::sin(a) + 40 * std::cos(a));
+    expected = {{"outer arc start", main}, {"left end line", main}};
+  };
+  level.atProof = [&](CInstance*, CInstance* f) {
+    for (CInstance* p : Pieces(o_jastrovobject)) {
+      inColumn += Var(p, v_x) == 425 && Var(p, v_y) == 70 + 75 * Var(p, v_iid) ? 1 : 0;
+      upright += Var(p, v_ang) == 0 ? 1 : 0;
+    }
+    // Every marker stands at x 425 + 310; the faker's, further right by its deviation, is
+    // drawn at the fill's alpha over the background. Looked at above the faker's arc,
+    // where no other segment reaches that far right.
+    const double y = Var(f, v_y) + 20 - 45, markerX = 735 + 10 * kMultiplier;
+    for (double x = markerX - 2; x <= markerX + 3; ++x) fakerMarker = fakerMarker || RoomPixel(x, y) != background;
+    seen["between the markers"] = RoomPixel(745, y);
+    expected["between the markers"] = background;
+  };
+  const LevelRoundResult r = PlayRound(level);
+  ExpectFairRound(r, 10 * kMultiplier);
+  EXPECT_EQ(firstTilt, expectedTilt);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(inColumn, 9);
+  EXPECT_EQ(upright, 9);
+  EXPECT_TRUE(fakerMarker);
+}
+
 }  // namespace
