@@ -33,10 +33,11 @@ struct LevelRound {
   std::function<double(CInstance* controller, CInstance* piece)> deviation;
   // The room point at which a click hits the piece.
   std::function<void(CInstance* piece, double* x, double* y)> clickPoint;
-  // Extra reads: after the deal (frame kDealt) and `proofFrames` after the hit.
+  // Extra reads: after the deal (frame kDealt) and `proofFrames` after the hit (by then
+  // the hit's mark, which lives 36 steps, no longer covers the faker).
   std::function<void(CInstance* controller, CInstance* faker)> atDeal;
   std::function<void(CInstance* controller, CInstance* faker)> atProof;
-  int proofFrames = 30;
+  int proofFrames = 40;
 };
 
 struct LevelRoundResult {

@@ -19,13 +19,6 @@ constexpr double kRingTurn = 6.32;
 
 bool InLevelSelect(CInstance* self) { return get(self, v_room).I32() == rm_LevelSelect; }
 
-// Moves a coordinate toward its target by `step`, stopping on it.
-double Approach(double value, double target, double step) {
-  if (value < target) return std::min(value + step, target);
-  if (value > target) return std::max(value - step, target);
-  return value;
-}
-
 }  // namespace
 
 GAME_EVENT(twl_Object_o_ebbinghauscontroller_Create_0) {

@@ -19,13 +19,6 @@ void SetPair(CInstance* self, const GameVarRef& v, double outer, double inner) {
   var(self, v) = array_of(outer, inner);
 }
 
-// Brings `value` toward `target` by `step`, stopping on it.
-double Toward(double value, double target, double step) {
-  if (value < target) return std::min(value + step, target);
-  if (value > target) return std::max(value - step, target);
-  return value;
-}
-
 }  // namespace
 
 GAME_EVENT(twl_Object_o_jastrovcontroller_Create_0) {
@@ -138,8 +131,8 @@ GAME_EVENT(twl_Object_o_jastrovobject_Step_0) {
     }
   }
   if (won) {
-    SetX(self, Toward(X(self), var(self, v_wontargetx).Real(), 20));
-    SetY(self, Toward(Y(self), var(self, v_wontargety).Real(), 10));
+    SetX(self, Approach(X(self), var(self, v_wontargetx).Real(), 20));
+    SetY(self, Approach(Y(self), var(self, v_wontargety).Real(), 10));
   }
   if (truthy(global(v_debug))) {
     if (truthy(call(b_mouse_wheel_up, self, other))) {

@@ -20,6 +20,13 @@ inline CInstance* SetUpPiece(CInstance* controller) {
   return kit::instance_by_id(kit::var(controller, v_ins).I32());
 }
 
+// Moves a coordinate toward its target by `step`, stopping on it.
+inline double Approach(double value, double target, double step) {
+  if (value < target) return value + step > target ? target : value + step;
+  if (value > target) return value - step < target ? target : value - step;
+  return value;
+}
+
 // The share of the level's points won so far, which sets how many pieces take part.
 inline double Progress() { return Global(v_points) / Global(v_pointstowin); }
 
