@@ -158,9 +158,10 @@ TEST_F(SizeMotionTest, EbbinghausFakerDiscIsLargerAmongLargeCirclesAndSmallerAmo
     const double x = std::round(fakerX), y = std::round(fakerY), r = Var(f, v_r);
     const int32_t blend = int32_t(Var(f, v_image_blend));
     const double toward = x > 640 ? -1 : 1;
-    sideGuide = LineNear(toward > 0 ? x + r + 1 : x - r, 10, true, blend);
+    // The won targets of the outer columns lie on the camera's edges (x 128 and 1152).
+    sideGuide = LineNear(toward > 0 ? x + r + 1 : x - r, 700, true, blend);
     topGuide = LineNear(x + toward * 120, y - r, false, blend);
-    seen["beside the guides"] = RoomPixel(x, 10);
+    seen["beside the guides"] = RoomPixel(x + toward * 10, 700);
     expected["beside the guides"] = int32_t(background);
   };
   const LevelRoundResult r = PlayRound(level);
