@@ -213,7 +213,7 @@ TEST_F(SizeMotionTest, OppelFakerStemDiffersFromItsCrossbarBySignedScaledAmountA
     const double toward = x > 640 ? -1 : 1, half = Var(f, v_horlength) / 2;
     seen["stem"] = RoomPixel(x, y + len / 2);
     seen["crossbar end"] = RoomPixel(x + toward * (half - 5), bar);
-    seen["beside the stem"] = RoomPixel(x + toward * 30, y + len / 2);
+    seen["beside the stem"] = RoomPixel(x - 30, y + len / 2);  // the number label is on the right
     expected = {{"stem", main}, {"crossbar end", main}, {"beside the stem", background}};
   };
   bool squareTop = false, squareSide = false;
