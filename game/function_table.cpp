@@ -23,6 +23,7 @@
 #include "kit/instances.h"
 #include "kit/vars.h"
 #include "menus/menu_events.h"
+#include "levels/size_motion/size_motion_events.h"
 #include "puzzle/puzzle_events.h"
 #include "scripts.h"
 
@@ -598,91 +599,12 @@ WAITING_EVENT(twl_Object_o_settingdisable_Draw_0)
 // Waiting for settings: o_hermannbrighttest's events.
 WAITING_EVENT(twl_Object_o_hermannbrighttest_Draw_0)
 
-// Waiting for size and motion levels: o_mullerlyercontrol's events.
-WAITING_EVENT(twl_Object_o_mullerlyercontrol_Create_0)
-WAITING_EVENT(twl_Object_o_mullerlyercontrol_Other_10)
-WAITING_EVENT(twl_Object_o_mullerlyercontrol_Draw_0)
-
-// Waiting for size and motion levels: o_MLline's events.
-WAITING_EVENT(twl_Object_o_MLline_Create_0)
-WAITING_EVENT(twl_Object_o_MLline_Step_0)
-WAITING_EVENT(twl_Object_o_MLline_Other_10)
-WAITING_EVENT(twl_Object_o_MLline_Other_11)
 
 
 
 
-// Waiting for size and motion levels: o_ebbinghauscontroller's events.
-WAITING_EVENT(twl_Object_o_ebbinghauscontroller_Create_0)
-WAITING_EVENT(twl_Object_o_ebbinghauscontroller_Step_0)
-WAITING_EVENT(twl_Object_o_ebbinghauscontroller_Other_10)
-
-// Waiting for size and motion levels: o_ebbinghaus's events.
-WAITING_EVENT(twl_Object_o_ebbinghaus_Create_0)
-WAITING_EVENT(twl_Object_o_ebbinghaus_Step_0)
-WAITING_EVENT(twl_Object_o_ebbinghaus_Other_10)
-WAITING_EVENT(twl_Object_o_ebbinghaus_Other_11)
-
-// Waiting for size and motion levels: o_tcontroller's events.
-WAITING_EVENT(twl_Object_o_tcontroller_Create_0)
-WAITING_EVENT(twl_Object_o_tcontroller_Step_0)
-WAITING_EVENT(twl_Object_o_tcontroller_Other_10)
-
-// Waiting for size and motion levels: o_tline's events.
-WAITING_EVENT(twl_Object_o_tline_Create_0)
-WAITING_EVENT(twl_Object_o_tline_Step_0)
-WAITING_EVENT(twl_Object_o_tline_Other_10)
-WAITING_EVENT(twl_Object_o_tline_Other_11)
 
 
-
-// Waiting for size and motion levels: o_anomalouscontrol's events.
-WAITING_EVENT(twl_Object_o_anomalouscontrol_Create_0)
-WAITING_EVENT(twl_Object_o_anomalouscontrol_Step_0)
-WAITING_EVENT(twl_Object_o_anomalouscontrol_Other_10)
-
-// Waiting for size and motion levels: o_anomalouscircle's events.
-WAITING_EVENT(twl_Object_o_anomalouscircle_Create_0)
-WAITING_EVENT(twl_Object_o_anomalouscircle_Alarm_0)
-WAITING_EVENT(twl_Object_o_anomalouscircle_Alarm_1)
-WAITING_EVENT(twl_Object_o_anomalouscircle_Step_0)
-WAITING_EVENT(twl_Object_o_anomalouscircle_Other_10)
-WAITING_EVENT(twl_Object_o_anomalouscircle_Other_11)
-
-// Waiting for size and motion levels: o_ponzocontroller's events.
-WAITING_EVENT(twl_Object_o_ponzocontroller_Create_0)
-WAITING_EVENT(twl_Object_o_ponzocontroller_Step_0)
-WAITING_EVENT(twl_Object_o_ponzocontroller_Other_10)
-WAITING_EVENT(twl_Object_o_ponzocontroller_Draw_0)
-
-// Waiting for size and motion levels: o_ponzotarget's events.
-WAITING_EVENT(twl_Object_o_ponzotarget_Create_0)
-WAITING_EVENT(twl_Object_o_ponzotarget_Step_0)
-WAITING_EVENT(twl_Object_o_ponzotarget_Other_10)
-WAITING_EVENT(twl_Object_o_ponzotarget_Other_11)
-
-
-
-// Waiting for size and motion levels: o_flashlag's events.
-WAITING_EVENT(twl_Object_o_flashlag_Create_0)
-WAITING_EVENT(twl_Object_o_flashlag_Step_0)
-WAITING_EVENT(twl_Object_o_flashlag_Other_10)
-WAITING_EVENT(twl_Object_o_flashlag_Other_11)
-
-// Waiting for size and motion levels: o_flashcontrol's events.
-WAITING_EVENT(twl_Object_o_flashcontrol_Create_0)
-WAITING_EVENT(twl_Object_o_flashcontrol_Other_10)
-
-// Waiting for size and motion levels: o_jastrovobject's events.
-WAITING_EVENT(twl_Object_o_jastrovobject_Create_0)
-WAITING_EVENT(twl_Object_o_jastrovobject_Step_0)
-WAITING_EVENT(twl_Object_o_jastrovobject_Other_10)
-WAITING_EVENT(twl_Object_o_jastrovobject_Other_11)
-WAITING_EVENT(twl_Object_o_jastrovobject_Other_18)
-
-// Waiting for size and motion levels: o_jastrovcontroller's events.
-WAITING_EVENT(twl_Object_o_jastrovcontroller_Create_0)
-WAITING_EVENT(twl_Object_o_jastrovcontroller_Other_10)
 
 
 
@@ -721,14 +643,6 @@ WAITING_EVENT(twl_Object_o_autoQA_KeyPress_85)
 WAITING_EVENT(twl_Object_o_autoQA_KeyPress_107)
 WAITING_EVENT(twl_Object_o_autoQA_KeyPress_109)
 
-// Waiting for size and motion levels: the Ebbinghaus room's instance codes.
-WAITING_CODE(twl_RoomCC_Ebbinghaus_0_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_1_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_2_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_3_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_4_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_5_PreCreate)
-WAITING_CODE(twl_RoomCC_Ebbinghaus_6_PreCreate)
 
 // ---- the table --------------------------------------------------------------------------------
 namespace {

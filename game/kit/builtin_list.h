@@ -196,3 +196,7 @@ GAME_BUILTIN(draw_surface_ext)
 GAME_BUILTIN(draw_surface_part)
 GAME_BUILTIN(color_get_value)
 GAME_BUILTIN(make_colour_rgb)
+// The size and motion levels'.
+GAME_BUILTIN(path_end)
+GAME_BUILTIN(mouse_wheel_up)
+GAME_BUILTIN(mouse_wheel_down)

@@ -480,7 +480,9 @@ TEST_F(ControllerTest, RoomEndKeepsTheRandomPositionAndALevelRoomGetsItsBackButt
   EXPECT_EQ(camx, 0);
   EXPECT_EQ(prevroom, rm_Start);
   EXPECT_NE(r.output.find("ENDING ROOM: Start 77"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("STARTING ROOM: MullerLyer 77"), std::string::npos) << r.output;
+  // The level's nine lines draw three entries each in their Create events and its
+  // controller one, all before the room's start is logged.
+  EXPECT_NE(r.output.find("STARTING ROOM: MullerLyer 105"), std::string::npos) << r.output;
 }
 
 TEST_F(ControllerTest, UltimateShuffleAtStepThreeGetsOneFlashlightOnItsOwnLayer) {
