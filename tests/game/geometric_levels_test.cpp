@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game_run.h"
+#include "support/game_pointer.h"
 #include "round_play.h"
 #include "scripts.h"
 
@@ -74,6 +75,7 @@ TEST_F(GeometricLevelsTest, EachRoomDealsOneFakerByItsAmountAndJudgesAMissThenAH
         room_goto(level.room);
       }
       if (frame == kDealt) {
+        gamepointer::RemoveBackStrip();
         pieces = taking = fakers = 0;
         for (CInstance* p : Instances(level.piece)) {
           ++pieces;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/game_pointer.h"
 #include "game_run.h"
 #include "room_view.h"
 
@@ -215,6 +216,7 @@ TEST_P(LightnessLevelTest, DealsOneFakerOffByTheLevelsAmountDrawsTheIllusionAndA
       room_goto(level.room);
     }
     if (frame == kDealt) {
+      gamepointer::RemoveBackStrip();
       CInstance* controller = instance_find(level.controller, 0);
       if (!controller) return true;
       fakers = 0;
@@ -303,6 +305,7 @@ TEST_P(LightnessLevelTest, AMissCostsOnePointAndTheAccusedPieceShowsIt) {
       room_goto(level.room);
     }
     if (frame == kLook) {
+      gamepointer::RemoveBackStrip();
       CInstance* controller = instance_find(level.controller, 0);
       for (int32_t k = 0; controller && k < instance_number(level.piece); ++k) {
         CInstance* p = instance_find(level.piece, k);

@@ -12,6 +12,13 @@
 
 namespace gamepointer {
 
+// The display caps the headless window below the room's view, so the back strip along the
+// window's right edge lies over pieces that a full-size window shows clear of it: a test
+// that clicks pieces wherever a round deals them takes the strip away first.
+inline void RemoveBackStrip() {
+  while (CInstance* strip = kit::instance_find(o_backbutton, 0)) kit::instance_destroy(strip);
+}
+
 struct ViewMap {
   double scaleX = 1, scaleY = 1, offX = 0, offY = 0;
 };
