@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/game_pointer.h"
+
 namespace gametest {
 
 using namespace kit;
@@ -29,6 +31,7 @@ LevelRoundResult LevelRoundTest::PlayRound(const LevelRound& level) {
     CInstance* controller = instance_find(level.controller, 0);
     if (frame == kDealt) {
       if (!controller) return true;
+      gamepointer::RemoveBackStrip();
       out.fakers = 0;
       out.candidates = 0;
       for (CInstance* p : Pieces(level.piece)) {
