@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "support/game_pointer.h"
-
 namespace gametest {
 
 using namespace kit;

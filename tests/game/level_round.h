@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game_run.h"
-#include "input/input.h"
 #include "scripts.h"
+#include "support/game_pointer.h"
 
 namespace gametest {
 
@@ -82,28 +82,12 @@ protected:
 
   // The pointer is moved to two known window points in frames 1 to 3 (before the test
   // leaves the start room); the room points they land on give the view's scale and offset.
-  static void Calibrate(int frame) {
-    CInstance* k = kit::instance_find(o_KORVATEL, 0);
-    if (frame == 1) IO_OnMouseMove(100, 100);
-    if (frame == 2) {
-      s_offX = Var(k, v_mouse_x);
-      s_offY = Var(k, v_mouse_y);
-      IO_OnMouseMove(300, 300);
-    }
-    if (frame == 3) {
-      s_scaleX = (Var(k, v_mouse_x) - s_offX) / 200;
-      s_scaleY = (Var(k, v_mouse_y) - s_offY) / 200;
-      s_offX -= 100 * s_scaleX;
-      s_offY -= 100 * s_scaleY;
-    }
-  }
+  static void Calibrate(int frame) { gamepointer::Calibrate(frame); }
   // A left click at a room point, pressed in frame `at` and released in the next.
   static void ClickRoom(int frame, int at, double rx, double ry) {
-    const int wx = int(std::lround((rx - s_offX) / s_scaleX));
-    const int wy = int(std::lround((ry - s_offY) / s_scaleY));
-    if (frame == at - 1) IO_OnMouseMove(wx, wy);
-    if (frame == at) IO_OnMouseDown(1, wx, wy);
-    if (frame == at + 1) IO_OnMouseUp(1, wx, wy);
+    int wx = 0, wy = 0;
+    gamepointer::ToWindow(rx, ry, &wx, &wy);
+    gamepointer::Click(frame, at, wx, wy);
   }
 
   // Where the application surface shows room points: it holds what view 0's camera sees,
@@ -165,8 +149,6 @@ protected:
 
   // Plays the round as LevelRound says.
   LevelRoundResult PlayRound(const LevelRound& level);
-
-  static inline double s_scaleX = 1, s_scaleY = 1, s_offX = 0, s_offY = 0;
 };
 
 }  // namespace gametest

@@ -3,40 +3,20 @@
 #include <cmath>
 
 #include "game_run.h"
-#include "input/input.h"
+#include "support/game_pointer.h"
 
 namespace gametest {
 
 using namespace kit;
 
-void RoomView::Learn(int frame) {
-  CInstance* k = instance_find(o_KORVATEL, 0);
-  if (!k) return;
-  if (frame == 1) IO_OnMouseMove(100, 100);
-  if (frame == 2) {
-    offX_ = get(k, v_mouse_x).Real();
-    offY_ = get(k, v_mouse_y).Real();
-    IO_OnMouseMove(300, 300);
-  }
-  if (frame == 3) {
-    scaleX_ = (get(k, v_mouse_x).Real() - offX_) / 200;
-    scaleY_ = (get(k, v_mouse_y).Real() - offY_) / 200;
-    offX_ -= 100 * scaleX_;
-    offY_ -= 100 * scaleY_;
-  }
-}
+void RoomView::Learn(int frame) { gamepointer::Calibrate(frame); }
 
-void RoomView::ToWindow(double rx, double ry, int* wx, int* wy) const {
-  *wx = int(std::lround((rx - offX_) / scaleX_));
-  *wy = int(std::lround((ry - offY_) / scaleY_));
-}
+void RoomView::ToWindow(double rx, double ry, int* wx, int* wy) const { gamepointer::ToWindow(rx, ry, wx, wy); }
 
 void RoomView::Click(int frame, int at, double rx, double ry) const {
   int x = 0, y = 0;
-  ToWindow(rx, ry, &x, &y);
-  if (frame == at - 1) IO_OnMouseMove(x, y);
-  if (frame == at) IO_OnMouseDown(1, x, y);
-  if (frame == at + 1) IO_OnMouseUp(1, x, y);
+  gamepointer::ToWindow(rx, ry, &x, &y);
+  gamepointer::Click(frame, at, x, y);
 }
 
 int32_t RoomView::Pixel(double rx, double ry) {

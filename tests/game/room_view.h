@@ -19,9 +19,6 @@ public:
   void Click(int frame, int at, double rx, double ry) const;
   // The colour (0xBBGGRR) drawn at a room point in the last frame.
   static int32_t Pixel(double rx, double ry);
-
-private:
-  double scaleX_ = 1, scaleY_ = 1, offX_ = 0, offY_ = 0;
 };
 
 }  // namespace gametest

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "game_run.h"
-#include "input/input.h"
+#include "support/game_pointer.h"
 
 namespace gametest {
 
@@ -16,30 +16,12 @@ std::vector<CInstance*> Instances(int32_t object) {
   return out;
 }
 
-// The pointer goes to two known window points; the room points they land on give the
-// view's scale and offset (a window narrowed by the display letterboxes the view).
-void RoomPointer::Calibrate(int frame) {
-  CInstance* k = instance_find(o_KORVATEL, 0);
-  if (frame == 1) IO_OnMouseMove(100, 100);
-  if (frame == 2) {
-    offX_ = get(k, v_mouse_x).Real();
-    offY_ = get(k, v_mouse_y).Real();
-    IO_OnMouseMove(300, 300);
-  }
-  if (frame == 3) {
-    scaleX_ = (get(k, v_mouse_x).Real() - offX_) / 200;
-    scaleY_ = (get(k, v_mouse_y).Real() - offY_) / 200;
-    offX_ -= 100 * scaleX_;
-    offY_ -= 100 * scaleY_;
-  }
-}
+void RoomPointer::Calibrate(int frame) { gamepointer::Calibrate(frame); }
 
 void RoomPointer::Click(int frame, int at, double rx, double ry) const {
-  const int wx = int(std::lround((rx - offX_) / scaleX_));
-  const int wy = int(std::lround((ry - offY_) / scaleY_));
-  if (frame == at - 1) IO_OnMouseMove(wx, wy);
-  if (frame == at) IO_OnMouseDown(1, wx, wy);
-  if (frame == at + 1) IO_OnMouseUp(1, wx, wy);
+  int wx = 0, wy = 0;
+  gamepointer::ToWindow(rx, ry, &wx, &wy);
+  gamepointer::Click(frame, at, wx, wy);
 }
 
 int32_t RoomPixel(double rx, double ry) {

@@ -20,9 +20,6 @@ public:
   // A left click at a room point: the pointer moves there in frame `at` - 1, the button
   // goes down in frame `at` and up in the next.
   void Click(int frame, int at, double rx, double ry) const;
-
-private:
-  double scaleX_ = 1, scaleY_ = 1, offX_ = 0, offY_ = 0;
 };
 
 // The colour 0xBBGGRR of the room point in the last drawn frame.

@@ -31,6 +31,7 @@ inline ViewMap& Map() {
 // view's scale and offset (a window narrowed by the display letterboxes the view).
 inline void Calibrate(int frame) {
   CInstance* k = kit::instance_find(o_KORVATEL, 0);
+  if (!k) return;
   ViewMap& m = Map();
   if (frame == 1) IO_OnMouseMove(100, 100);
   if (frame == 2) {
