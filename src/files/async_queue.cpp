@@ -205,3 +205,15 @@ void Async_FreeAll() {
 }
 
 int32_t Async_PeekNextId() { return g_nextId; }
+
+HTTP_REQ_CONTEXT* Async_FindRecord(int32_t id) {
+  MutexLock lock(Async_Mutex());
+  for (HTTP_REQ_CONTEXT* r = g_head; r; r = r->next)
+    if (r->id == id) return r;
+  return nullptr;
+}
+
+int32_t Async_TakeNextId() {
+  MutexLock lock(Async_Mutex());
+  return g_nextId++;
+}

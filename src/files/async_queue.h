@@ -75,5 +75,10 @@ void HttpHeaders_Parse(HTTP_REQ_CONTEXT* record, const char* headers);
 int32_t Async_PendingCount();
 // The id the next request will get (the cloud stubs answer it without taking it).
 int32_t Async_PeekNextId();
+// The queued record with that id, null when none. Records leave the list only on the main
+// thread, so the main thread may use the answer until its next async stage.
+HTTP_REQ_CONTEXT* Async_FindRecord(int32_t id);
+// Takes an id for a request answered without a record of its own.
+int32_t Async_TakeNextId();
 // Deletes every record still queued, running their clean-up (shutdown, tests).
 void Async_FreeAll();

@@ -331,6 +331,14 @@ bool AllowList_MatchPrefix(AllowListKind list, const char* path) {
   return path && MatchList(list, Normalize(path), true);
 }
 
+bool AllowList_Covers(AllowListKind list, const char* path) {
+  if (!path || !*path) return false;
+  const std::string full = Normalize(path);
+  for (const AllowEntry& e : g_files.lists[list == ALLOW_SAVE ? 1 : 0])
+    if (e.prefix && Under(full, e.path)) return true;
+  return false;
+}
+
 bool AllowList_AddSaveSubfolder(const char* path) {
   if (!path || !*path) return false;
   std::string full = Normalize(path);

@@ -49,6 +49,8 @@ enum AllowListKind { ALLOW_BUNDLE = 0, ALLOW_SAVE = 1 };
 // For trusted sources only (dialog choices, workshop folders).
 void AllowList_AddPath(AllowListKind list, const char* path, int isPrefix);
 bool AllowList_MatchPrefix(AllowListKind list, const char* path);
+// True when a prefix entry is the path itself or a folder above it (whole components).
+bool AllowList_Covers(AllowListKind list, const char* path);
 // "temprloc" from game code: accepted only for a folder inside the save area (returns
 // false and adds nothing otherwise).
 bool AllowList_AddSaveSubfolder(const char* path);
