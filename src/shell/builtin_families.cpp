@@ -32,6 +32,7 @@
 #include "scene/particle.h"
 #include "scriptobj/js_object.h"
 #include "shell/main_window.h"
+#include "steam/steam.h"
 #include "vm/vm.h"
 
 // Each step is announced on the quiet console before its families register. Families
@@ -82,7 +83,8 @@ void InitTWLFunctions() {
   QuietConsole->Output("Shaders..\n");
   InitShaderFunctions();
   InitVertexFormatFunctions();
-  // Waiting for Steam: its family registers here.
+  QuietConsole->Output("Steam..\n");
+  InitSteamFunctions();  // starts Steam first when the header carries an app id
   QuietConsole->Output("Vexa..\n");
   InitPushFunctions();
   InitVexaFunctions();

@@ -51,6 +51,7 @@
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
+#include "steam/steam.h"
 #include "visual/font.h"
 #include "visual/sprite.h"
 #include "vm/vm.h"
@@ -149,8 +150,8 @@ constexpr ShellServices kDefault = {
         },
     .profilerWriteDump = [] { Service_Unsupported(kProfiler); },
     .profilerFree = [] { Service_Unsupported(kProfiler); },
-    .steamRunCallbacks = [] { Service_Unsupported("Steam"); },
-    .steamShutdown = [] { Service_Unsupported("Steam"); },
+    .steamRunCallbacks = Steam_Process,
+    .steamShutdown = Steam_Shutdown,
     .extensionsPrepare =
         [] {
           Service_Unsupported("extensions");

@@ -60,7 +60,7 @@ public:
     const std::vector<uint8_t> bytes = w.build();
     testsupport::WriteFile(dir_.file("game.win"), std::string(bytes.begin(), bytes.end()));
     e2e::RunOptions run;
-    run.exe = e2e::RunnerExe();
+    run.exe = exe.empty() ? e2e::RunnerExe() : exe;
     run.args = {"-game", "game.win", "-headless"};
     run.workDir = dir_.path();
     run.env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
@@ -82,6 +82,8 @@ public:
   void AddFile(const std::string& name, const std::string& text) { testsupport::WriteFile(dir_.file(name), text); }
 
   datafile::DataFileWriter w;
+  // The runner to start ("" for the build's plain runner).
+  std::string exe;
   // Variables added to (or replacing) the headless environment of the run.
   std::vector<std::pair<std::string, std::string>> env;
   // The game's folder: files the game reads beside its data file go here.
