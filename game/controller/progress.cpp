@@ -46,11 +46,12 @@ GAME_SCRIPT(twl_Script_endlessUnlocked) {
   return ret(result, open ? 1 : 0);
 }
 
-// Waiting for Steam: unlocks the named achievement once Steam has started and the
-// player's stats have arrived; until then the request is dropped, as it is without Steam.
+// Unlocks the named achievement once Steam has started and the player's stats have
+// arrived; otherwise the request is dropped (it is not remembered for later).
 GAME_SCRIPT(twl_Script_achievement) {
   GAME_FUNCTION();
   Args arg(argc, args);
-  (void)arg[0];
+  if (call(b_steam_initialised, self, other).Real() > 0.5 && call(b_steam_stats_ready, self, other).Real() > 0.5)
+    call(b_steam_set_achievement, self, other, arg[0]);
   return ret(result, 0);
 }

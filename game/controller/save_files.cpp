@@ -46,10 +46,12 @@ Value SavePath(CInstance* self, CInstance* other, const char* file) {
 
 }  // namespace
 
-// The player's folder. Waiting for Steam: with Steam started, "user-" followed by the
-// signed-in account's id names the folder, so each account keeps its own files.
+// The player's folder: with Steam started, "user-" followed by the signed-in account's id,
+// so each account keeps its own files; without Steam every player shares one.
 GAME_SCRIPT(twl_Script_get_save_location) {
   GAME_FUNCTION();
+  if (call(b_steam_initialised, self, other).Real() > 0.5)
+    return ret(result, join("user-", call(b_steam_get_user_account_id, self, other)));
   return ret(result, Value("user-default"));
 }
 

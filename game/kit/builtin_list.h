@@ -200,3 +200,8 @@ GAME_BUILTIN(make_colour_rgb)
 GAME_BUILTIN(path_end)
 GAME_BUILTIN(mouse_wheel_up)
 GAME_BUILTIN(mouse_wheel_down)
+// Steam's.
+GAME_BUILTIN(steam_initialised)
+GAME_BUILTIN(steam_stats_ready)
+GAME_BUILTIN(steam_set_achievement)
+GAME_BUILTIN(steam_get_user_account_id)
