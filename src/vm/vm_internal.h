@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/object_base.h"
 #include "core/rvalue.h"
 #include "core/targets.h"
 #include "vm/vm.h"
@@ -188,7 +189,8 @@ uint8_t* PopStackTarget(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 // ---- the run ----------------------------------------------------------------------------------
 // Enters a bytecode call of `code` with argc values at sp (argument 0 lowest); returns the
 // new stack pointer (the callee's frame record).
-uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals);
+uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals,
+                       VXObjectBase* arguments = nullptr);
 // Leaves the current call: restores the caller, frees the callee's locals and arguments;
 // returns the address just above the callee's arguments.
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm);
