@@ -294,7 +294,7 @@ void VM_Jump(VMExec* vm, int32_t target) {
 }
 
 // ---- calls --------------------------------------------------------------------------------------
-uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals, VXObjectBase* arguments) {
+uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals) {
   if (!code) {
     VM_Error("call to non-existent script\n");
     return sp;
@@ -353,7 +353,6 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   } else if (locals) {
     vm->locals = locals;
     vm->localsOwned = 1;
-    StoreArguments(locals, arguments);
   } else if (code->code->locals > 0) {
     vm->locals = VMLocals_Create(code->code->locals);
     vm->localsOwned = 0;

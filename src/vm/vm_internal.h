@@ -189,8 +189,7 @@ uint8_t* PopStackTarget(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 // ---- the run ----------------------------------------------------------------------------------
 // Enters a bytecode call of `code` with argc values at sp (argument 0 lowest); returns the
 // new stack pointer (the callee's frame record).
-uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals,
-                       VXObjectBase* arguments = nullptr);
+uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals);
 // Leaves the current call: restores the caller, frees the callee's locals and arguments;
 // returns the address just above the callee's arguments.
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm);
