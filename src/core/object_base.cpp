@@ -71,6 +71,8 @@ void ValueCell_Splice(RValue* head, RValue* tail) {
   g_recycledCount += n;
 }
 
+const char kLocalsClassName[] = "Locals";
+
 // ---- VXObjectBase --------------------------------------------------------------------------------
 VXObjectBase::VXObjectBase(int32_t count, uint32_t kind) {
   if (g_firstConstruction) {
@@ -260,6 +262,7 @@ VXObjectBase* VXObjectBase::Alloc(int32_t count, uint32_t kind, bool withSlotArr
     o->getOwnProperty = nullptr;
     o->deleteProperty = nullptr;
     o->defineProperty = nullptr;
+    o->scope = nullptr;
     if (o->slots && kind != VALUE_UNDEFINED)
       for (int32_t i = 0; i < count; ++i) o->slots[i].kind = kind;
   } else {
@@ -282,7 +285,7 @@ void VXObjectBase::Free(VXObjectBase* o, bool keepSmallMap) {
     return;
   }
   o->LeaveCollector();
-  if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && g_disposeAllowed) {
+  if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && o->className != kLocalsClassName && g_disposeAllowed) {
     const CoreServices& services = Core_GetServices();
     RValue fn;
     RValue_MakeUnset(&fn);
@@ -325,6 +328,14 @@ void VXObjectBase::FreeSlots(VXObjectBase* o, bool keepSmallMap, RValue** head, 
   }
   o->ReleaseRegex();
   o->prototype = nullptr;
+  o->scope = nullptr;
+}
+
+VXObjectBase* Locals_Create(int32_t count) {
+  VXObjectBase* o = VXObjectBase::Alloc(count < 0 ? 0 : count, VALUE_UNSET, true);
+  o->className = kLocalsClassName;
+  o->scope = nullptr;
+  return o;
 }
 
 void VXObjectBase::FreePool() {

@@ -23,6 +23,12 @@ constexpr int32_t OBJECT_KIND_SCRIPTREF = 3;
 
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 0x1;
 constexpr uint32_t OBJECT_FLAG_DISPOSED = 0x2;
+// A "Locals" object a function value captured as its scope: the call that made it no
+// longer frees it; the collector does once nothing reaches it.
+constexpr uint32_t OBJECT_FLAG_CAPTURED = 0x4;
+
+// The class name of the interpreter's local-variable objects.
+extern const char kLocalsClassName[];
 
 class CInstanceBase {
 public:
@@ -77,6 +83,9 @@ public:
   RValue* slots = nullptr;
   VXObjectBase* poolLink = nullptr;
   VXObjectBase* prototype = nullptr;
+  // "Locals" objects: the enclosing scope (the captured "Locals" object of the function
+  // being called), walked by the local chain; null otherwise.
+  VXObjectBase* scope = nullptr;
   void* regex = nullptr;         // regular-expression objects only (script-object runtime)
   void* regexStudy = nullptr;
   void (*regexFree)(void* regex, void* study) = nullptr;
@@ -104,6 +113,10 @@ private:
   RValue* StoreMember(const char* name, uint32_t propertyFlags);
   void ReleaseRegex();
 };
+
+// The local variables of one interpreter run or call: a plain object of `count` slots
+// (every one unset), class "Locals", no enclosing scope. Freed with VXObjectBase::Free.
+VXObjectBase* Locals_Create(int32_t count);
 
 // A function or method value.
 class CScriptRef : public VXObjectBase {

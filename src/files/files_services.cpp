@@ -33,6 +33,11 @@ constexpr FilesServices kDefault = {
           Service_Unsupported("vertex formats and buffers");
           return false;
         },
+    .structToJSON =
+        [](VXObjectBase*) -> json_object* {
+          Service_Unsupported("script objects");
+          return nullptr;
+        },
 };
 
 FilesServices g_live = kDefault;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+class VXObjectBase;
+struct json_object;
+
 // What the buffer builtins read of a vertex buffer.
 struct FilesVertexBuffer {
   const uint8_t* data = nullptr;  // its bytes (null once frozen)
@@ -34,6 +37,10 @@ struct FilesServices {
   // ---- vertex buffers (drawing builtins) ----
   // Vertex buffer `index`; false when there is none.
   bool (*vertexBuffer)(int32_t index, FilesVertexBuffer* out);
+  // ---- structs (script-object runtime) ----
+  // A struct as a JSON object: its enumerable own members, each through RValue_ToJSON;
+  // null (JSON null).
+  json_object* (*structToJSON)(VXObjectBase* object);
 };
 const FilesServices& FilesServices_Default();
 const FilesServices& Files_GetServices();

@@ -15,6 +15,7 @@
 #include "data/ds.h"
 #include "data/ds_types.h"
 #include "data/math_builtin_args.h"
+#include "files/files_services.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ int32_t MarkedIndex(const RValue* v) {
 }
 
 json_object* ToJSON(const RValue* v, Path& path);
+
+// The path of the conversion in progress: a struct's members come back through
+// RValue_ToJSON from the script-object runtime and continue the same path.
+thread_local Path* g_ActivePath = nullptr;
 
 json_object* MapToObject(CDS_Map* map, Path& path) {
   json_object* obj = json_object_new_object();
@@ -106,9 +111,13 @@ json_object* ToJSON(const RValue* v, Path& path) {
       return json_object_new_int(int32_t(uint32_t(uint64_t(v->v64))));
     case VALUE_BOOL:
       return json_object_new_boolean(v->real != 0.0);
-    case VALUE_OBJECT:
-      // Waiting for script objects: structs print through JS_ObjectToJSON.
-      return nullptr;
+    case VALUE_OBJECT: {
+      if (!v->obj || OnPath(path, v->obj)) return nullptr;
+      path.push_back(v->obj);
+      json_object* o = Files_GetServices().structToJSON(v->obj);
+      path.pop_back();
+      return o;
+    }
     default:
       return nullptr;
   }
@@ -243,13 +252,25 @@ void RValue_FromJSON(json_object* value, RValue* out) {
   }
 }
 
+json_object* RValue_ToJSON(const RValue* v) {
+  if (g_ActivePath) return ToJSON(v, *g_ActivePath);
+  Path path;
+  g_ActivePath = &path;
+  json_object* o = ToJSON(v, path);
+  g_ActivePath = nullptr;
+  return o;
+}
+
 void JSON_EncodeMap(int32_t index, char** out) {
   if (!out) return;
   DsMutexLock lock;
   CDS_Map* map = DsMap_Get(index);
   if (!map) return;
   Path path;
+  Path* saved = g_ActivePath;
+  g_ActivePath = &path;
   json_object* obj = MapToObject(map, path);
+  g_ActivePath = saved;
   const char* text = json_object_to_json_string_ext(obj, JSON_C_TO_STRING_SPACED);
   if (*out) String_Free(*out);
   *out = String_Duplicate(text ? text : "");

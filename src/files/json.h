@@ -14,6 +14,10 @@ void JSON_EncodeMap(int32_t map, char** out);
 // made from the parsed object and its index returned; otherwise the members are added to
 // the existing map and the result is -1.
 int32_t JSON_DecodeToMap(const char* text, int32_t map);
+// A value as JSON (a new json-c object, or null for JSON null): nested lists and maps by
+// their marks, arrays flat, structs by their enumerable members. A container met again
+// inside itself prints as null.
+json_object* RValue_ToJSON(const RValue* value);
 // Undefined for null or JSON null; objects and arrays leave `out` unchanged.
 void RValue_FromJSON(json_object* value, RValue* out);
 // The json_decode builtin as an entry point: the map index, or -1.

@@ -19,8 +19,11 @@
 #include "data/data_services.h"
 #include "data/ds.h"
 #include "gamedata/game_data.h"
+#include "scene/camera.h"
+#include "scene/layer.h"
 #include "scene/room.h"
 #include "scriptobj/js_object.h"
+#include "scriptobj/scriptobj_services.h"
 
 namespace {
 
@@ -144,6 +147,7 @@ void Drain() {
     }
     SetBit(o->gcIndex);
     if (o->prototype) s.markStack.push_back({o->prototype, false});
+    if (o->scope) s.markStack.push_back({o->scope, false});
     if (o->map) {
       int32_t cursor = -1;
       while (RobinHoodMap::Entry* e = o->map->Next(&cursor)) PushValue(static_cast<const RValue*>(e->value));
@@ -170,6 +174,9 @@ void GatherInstances(std::vector<VXObjectBase*>& out) {
       if (list)
         for (CInstance* i = list->head; i; i = i->next) out.push_back(i);
   }
+  // The bare instances that layer and camera scripts run on keep what those scripts store.
+  if (Layer_ScriptInstance) out.push_back(Layer_ScriptInstance);
+  if (CInstance* i = g_CM.ScriptInstance()) out.push_back(i);
 }
 
 void ResizeBits() {
@@ -350,6 +357,8 @@ void MarkOutsideRoots(std::vector<VXObjectBase*>& roots, bool markRoom) {
   for (VXObjectBase* o : s.rootStack) MarkRoot(o, true);
   for (VXObjectBase** o : s.rootObjects) MarkRoot(*o, true);
   for (RValue* v : s.rootValues) MarkValueRoot(v);
+  // The locals of every interpreter run and call still in progress.
+  Scriptobj_GetServices().visitRunningLocals([](VXObjectBase* o, void*) { MarkRoot(o, true); }, nullptr);
 }
 
 void SweepObject(VXObjectBase* o, int32_t index, int32_t g) {
@@ -362,7 +371,8 @@ void SweepObject(VXObjectBase* o, int32_t index, int32_t g) {
     RValue fn;
     RValue_MakeUnset(&fn);
     bool hasDispose = false;
-    if (!(o->flags & OBJECT_FLAG_DISPOSED) && o->objectKind == OBJECT_KIND_PLAIN && !o->slots) {
+    if (!(o->flags & OBJECT_FLAG_DISPOSED) && o->objectKind == OBJECT_KIND_PLAIN && !o->slots &&
+        o->className != kLocalsClassName) {
       JS_GetProperty(o, &fn, "dispose");
       hasDispose = JS_IsCallable(&fn);
     }

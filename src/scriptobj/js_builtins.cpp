@@ -11,6 +11,7 @@
 #include "core/robin_hood.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
+#include "files/files_services.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
 
@@ -448,4 +449,7 @@ void ScriptObjects_Install() {
   c.scriptObjects.builtinMethod = BuiltinMethod;
   c.scriptObjects.initBuiltins = JS_InitBuiltins;
   Core_SetServices(c);
+  FilesServices f = Files_GetServices();
+  f.structToJSON = JS_ObjectToJSON;
+  Files_SetServices(f);
 }

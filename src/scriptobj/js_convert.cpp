@@ -1,6 +1,8 @@
 // Conversions: ToPrimitive with [[DefaultValue]], ToBoolean, ToNumber and its string
 // grammar, ToString (shortest round-trip numbers), ToObject, the integer conversions, the
 // callable and primitive tests and the Boolean wrapper.
+#include <json-c/json.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "core/error.h"
 #include "core/rvalue.h"
+#include "files/json.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
 #include "scriptobj/js_text.h"
@@ -372,3 +375,21 @@ int ToIntBits(RValue* out, const RValue* v, bool isSigned) {
 
 int JS_ToInt32(RValue* out, const RValue* v) { return ToIntBits(out, v, true); }
 int JS_ToUint32(RValue* out, const RValue* v) { return ToIntBits(out, v, false); }
+
+// ---- structs as JSON ------------------------------------------------------------------------------
+json_object* JS_ObjectToJSON(VXObjectBase* object) {
+  json_object* out = json_object_new_object();
+  JS_PropertyIterator names(object);
+  RValue name;
+  RValue_MakeUndefined(&name);
+  while (names.Next(&name)) {
+    const char* text = RValue_GetCString(&name);
+    RValue value;
+    RValue_MakeUndefined(&value);
+    JS_GetProperty(object, &value, text ? text : "");
+    json_object_object_add(out, text ? text : "", RValue_ToJSON(&value));
+    RValue_Free(&value);
+    RValue_Free(&name);
+  }
+  return out;
+}

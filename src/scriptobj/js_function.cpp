@@ -8,8 +8,8 @@
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "gamedata/code.h"
+#include "gamedata/code_chunks.h"
 #include "gamedata/code_table.h"
-#include "gamedata/gamedata_services.h"
 #include "gamedata/script.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
@@ -46,12 +46,28 @@ CScriptRef* NewFunctionObject() {
   return f;
 }
 
-// Runs a script's code with self as both self and other.
+// Runs a script's code with self as both self and other, in a "Locals" object of its own
+// whose enclosing scope is the one the function captured; code that asks for one (flag 1)
+// gets an "Arguments" object. The locals go with the call unless the code keeps them
+// (flags 1 and 2, for the collector to reclaim) or a function made inside captured them.
 void RunScript(CScriptRef* f, VXObjectBase* self, RValue* result, int argc, RValue* args) {
   CScript* s = ScriptOf(f);
   CCode* code = CodeOf(f);
   if (code && code->code) {
-    Gamedata_GetServices().runBytecode(code, AsInstance(self), AsInstance(self), result, argc, args);
+    const int32_t count = code->code->locals > Code_GameLocalCount() ? code->code->locals : Code_GameLocalCount();
+    VXObjectBase* locals = Locals_Create(count);
+    if (f->held[0].Kind() == VALUE_OBJECT) locals->scope = f->held[0].obj;
+    GC_RootPush(locals);
+    RValue arguments;
+    RValue_MakeUndefined(&arguments);
+    if (code->argumentFlags & 1) JS_CreateArguments(&arguments, f, argc, args, false);
+    VXObjectBase* argumentsObject = arguments.Kind() == VALUE_OBJECT ? arguments.obj : nullptr;
+    if (argumentsObject) GC_RootPush(argumentsObject);
+    Scriptobj_GetServices().runFunction(code, AsInstance(self), result, locals, argc, args, argumentsObject);
+    if (argumentsObject) GC_RootPop();
+    GC_RootPop();
+    const bool kept = GC_Enabled() && (code->argumentFlags & 3);
+    if (!kept && !(locals->flags & OBJECT_FLAG_CAPTURED)) VXObjectBase::Free(locals, false);
   } else if (s && s->nativeRow && s->nativeRow->script) {
     std::vector<RValue*> pointers(static_cast<size_t>(argc));
     for (int i = 0; i < argc; ++i) pointers[static_cast<size_t>(i)] = &args[i];
@@ -220,8 +236,9 @@ void JS_NewScriptFunction(RValue* result, int32_t id) {
   RValue_Free(result);
   RValue_MakeObjectRef(result, f);
   GC_RootPush(f);
-  // Script functions keep no captured scope: the interpreter's locals are not objects.
-  RValue_MakeObjectRef(&f->held[0], nullptr);
+  // The running call's locals become the function's scope: its calls see them through the
+  // local chain.
+  RValue_MakeObjectRef(&f->held[0], Scriptobj_GetServices().captureLocals());
   CodeOf(f) = s->code;
   ScriptOf(f) = s;
   f->AddMemberReal("length", s->code ? s->code->argumentCount : 0, 0);

@@ -11,6 +11,7 @@
 
 class CInstance;
 struct RValue;
+struct json_object;
 
 // Property attribute bits (in the value's flags word).
 constexpr uint32_t PROP_ENUMERABLE = 0x1;
@@ -106,6 +107,9 @@ bool JS_IsFunction(const VXObjectBase* object);
 bool JS_IsPrimitive(const RValue* value);
 int JS_SameTypeGroup(uint32_t a, uint32_t b);
 void JS_NewBooleanWrapper(RValue* out, bool b);
+// A struct as a new JSON object: its enumerable own members in enumeration order, each
+// converted with RValue_ToJSON.
+json_object* JS_ObjectToJSON(VXObjectBase* object);
 
 // ---- equality and comparison ----------------------------------------------------------------------
 bool JS_StrictEquals(const RValue* x, const RValue* y);

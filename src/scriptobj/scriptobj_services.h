@@ -5,6 +5,11 @@
 #pragma once
 #include <cstdint>
 
+class CCode;
+class CInstance;
+class VXObjectBase;
+struct RValue;
+
 struct ScriptobjServices {
   // Looks for a try record from the running interpreter context outward; true when a
   // context will resume at its catch or finally code (it takes the exception there).
@@ -14,6 +19,18 @@ struct ScriptobjServices {
   // pops the top one; nothing.
   void (*tryHook)(int32_t catchOffset, int32_t finallyOffset);
   void (*tryUnhook)();
+  // Runs a script function's code as a call: self serves as self and other, `locals` is
+  // the call's "Locals" object (the caller's), `arguments` (may be null) its "Arguments"
+  // object; the return value goes into result. Without the interpreter: the code runs as
+  // the data file's code loader runs bytecode, without the two objects.
+  void (*runFunction)(CCode* code, CInstance* self, RValue* result, VXObjectBase* locals, int argc, RValue* args,
+                      VXObjectBase* arguments);
+  // The "Locals" object of the running interpreter call, now captured by a function value
+  // (the call no longer frees it); null when no bytecode runs.
+  VXObjectBase* (*captureLocals)();
+  // Visits the "Locals" objects of every run and call in progress (collection roots);
+  // nothing.
+  void (*visitRunningLocals)(void (*visit)(VXObjectBase* object, void* data), void* data);
 };
 const ScriptobjServices& ScriptobjServices_Default();
 const ScriptobjServices& Scriptobj_GetServices();

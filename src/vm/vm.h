@@ -17,6 +17,7 @@ struct RValue;
 struct VMBuffer;
 class CCode;
 class CInstance;
+class VXObjectBase;
 struct tagIConsole;
 
 // ---- instruction word --------------------------------------------------------------------
@@ -68,23 +69,23 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error = nullptr);
 void VM_ReleaseDecode(VMBuffer* buffer);
 
 // ---- locals ---------------------------------------------------------------------------------
-// The local variables of one run or call.
-// Waiting for script objects: it will be a "Locals" script object with a scope link; until
-// then a plain slot array whose scope link serves the local chain.
-struct VMLocals {
-  RValue* slots = nullptr;
-  int32_t count = 0;
-  VMLocals* scope = nullptr;  // enclosing scope (local chain), null when none
-};
-VMLocals* VMLocals_Create(int32_t count);   // every slot unset
-void VMLocals_Free(VMLocals* locals);
+// The local variables of one run or call: a "Locals" script object whose slots are the
+// locals and whose scope link is the enclosing scope (the one a called function value
+// captured), which the local chain walks. A function value made while it runs captures it:
+// from then on the collector frees it, not the call.
+using VMLocals = VXObjectBase;
+VMLocals* VMLocals_Create(int32_t count);  // every slot unset
+void VMLocals_Free(VMLocals* locals);      // nothing for a captured one
 
 // ---- running --------------------------------------------------------------------------------
 // Runs the code unit to its end. result (may be null) receives the value left on top of
 // the stack; locals (may be null) stays the caller's; the argc values at args are copied
-// byte for byte onto the new stack (the caller keeps ownership).
+// byte for byte onto the new stack (the caller keeps ownership). An "Arguments" object
+// (may be null) goes into slot 0 of the locals while the collector is on: calls of
+// functions made inside reach the arguments of this one through it.
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result,
-                    VMLocals* locals = nullptr, int argc = 0, RValue* args = nullptr);
+                    VMLocals* locals = nullptr, int argc = 0, RValue* args = nullptr,
+                    VXObjectBase* arguments = nullptr);
 
 // The interpreter's runtime error: reported as fatal (printf-style, 1024 bytes at most);
 // the running code stops. In quiet mode only the error flag is set.

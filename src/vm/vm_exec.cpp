@@ -11,6 +11,7 @@
 #include "core/run_state.h"
 #include "gamedata/code.h"
 #include "gamedata/code_chunks.h"
+#include "gamedata/game_data.h"
 #include "gamedata/gamedata_services.h"
 #include "gamedata/script.h"
 #include "scriptobj/js_object.h"
@@ -165,22 +166,46 @@ void TryUnhook() {
 }  // namespace
 
 // ---- locals -------------------------------------------------------------------------------------
-VMLocals* VMLocals_Create(int32_t count) {
-  VMLocals* l = new VMLocals();
-  if (count > 0) {
-    l->slots = new RValue[static_cast<size_t>(count)];
-    for (int32_t i = 0; i < count; ++i) RValue_MakeUnset(&l->slots[i]);
-    l->count = count;
-  }
-  return l;
-}
+VMLocals* VMLocals_Create(int32_t count) { return Locals_Create(count); }
 
 void VMLocals_Free(VMLocals* locals) {
-  if (!locals) return;
-  for (int32_t i = 0; i < locals->count; ++i) RValue_Free(&locals->slots[i]);
-  delete[] locals->slots;
-  delete locals;
+  if (!locals || (locals->flags & OBJECT_FLAG_CAPTURED)) return;
+  VXObjectBase::Free(locals, false);
 }
+
+namespace {
+
+// The call's "Arguments" object goes into slot 0 of its locals while the collector is on.
+void StoreArguments(VMLocals* locals, VXObjectBase* arguments) {
+  if (!arguments || !locals || locals->slotCount < 1 || !GameData_GarbageCollector()) return;
+  RValue& slot = locals->slots[0];
+  RValue_Free(&slot);
+  RValue_MakeObjectRef(&slot, arguments);
+  slot.flags = 5;
+}
+
+// The running locals of every context and of every call a context's frames wait on.
+void VisitRunningLocals(void (*visit)(VXObjectBase*, void*), void* data) {
+  for (VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) {
+    if (vm->locals) visit(vm->locals, data);
+    if (!vm->page) continue;
+    for (uint8_t* at = vm->frame; at;) {
+      const VMCallFrame f = ReadFrame(at);
+      if (!f.buffer) break;
+      if (f.locals) visit(f.locals, data);
+      at = FromTop(vm, f.callerFramePos);
+    }
+  }
+}
+
+VXObjectBase* CaptureLocals() {
+  VMExec* vm = g_VMCurrent;
+  if (!vm || !vm->locals) return nullptr;
+  vm->locals->flags |= OBJECT_FLAG_CAPTURED;
+  return vm->locals;
+}
+
+}  // namespace
 
 void VM_SetExtensionCall(VMExtensionCall call) { g_ExtensionCall = call; }
 
@@ -456,7 +481,7 @@ void MainLoop(VMExec* vm, RValue* result) {
 }  // namespace
 
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, VMLocals* locals, int argc,
-                    RValue* args) {
+                    RValue* args, VXObjectBase* arguments) {
   if (!code || !code->code || code->code->size <= 0) return;
   if (!g_PoolReady) {
     VMPage_ResetPool();
@@ -505,6 +530,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
       vm.locals = VMLocals_Create(std::max(Code_GameLocalCount(), code->code->locals));
       vm.localsOwned = 0;
     }
+    StoreArguments(vm.locals, arguments);
     // Waiting for the remote debugger: with a debugger link the debug loop runs instead.
     MainLoop(&vm, result);
   } else {
@@ -531,5 +557,9 @@ void VM_InstallServices() {
   so.findHandler = FindHandler;
   so.tryHook = TryHook;
   so.tryUnhook = TryUnhook;
+  so.runFunction = [](CCode* code, CInstance* self, RValue* result, VXObjectBase* locals, int argc, RValue* args,
+                      VXObjectBase* arguments) { VM_ExecuteCode(code, self, self, result, locals, argc, args, arguments); };
+  so.captureLocals = CaptureLocals;
+  so.visitRunningLocals = VisitRunningLocals;
   Scriptobj_SetServices(so);
 }

@@ -6,6 +6,7 @@
 
 #include "core/builtins.h"
 #include "core/error.h"
+#include "core/instance.h"
 #include "core/core_services.h"
 #include "core/variables.h"
 #include "gamedata/code.h"
@@ -183,8 +184,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
     const uint32_t k = fn.Kind();
     if (k == VALUE_OBJECT && Core_GetServices().scriptObjects.isFunction(fn.obj)) {
       // The runtime calls it: a bound self replaces the given one, a script body runs
-      // in a context of its own. Waiting for script objects: captured scopes ("Locals"
-      // objects) of closures.
+      // in a context of its own with locals whose scope is the one the function captured.
       RValue result;
       RValue_MakeUndefined(&result);
       VXObjectBase* self = selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr;
@@ -249,10 +249,18 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   if (word & 0x00800000u) {
     RValue v = LoadV(sp);
     sp += 16;
-    RValue_Free(&v);
-    // Waiting for script objects: a struct as the with-target.
-    VM_Error("FOo");
-    return sp;
+    if (v.Kind() != VALUE_OBJECT || !v.obj) {
+      RValue_Free(&v);
+      VM_Error("FOo");
+      return sp;
+    }
+    // A struct: one pass with the struct as self and the old self as other.
+    WithIterator it;
+    it.savedSelf = vm->self;
+    it.savedOther = vm->other;
+    vm->other = vm->self;
+    vm->self = static_cast<CInstance*>(v.obj);
+    return PushWithItem(sp, vm, it);
   }
   const int32_t target = LoadI(sp);
   sp += 4;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/object_base.h"
 #include "core/rvalue.h"
 #include "core/targets.h"
 #include "vm/vm.h"

@@ -8,6 +8,7 @@
 #include "core/core_services.h"
 #include "core/variables.h"
 #include "gamedata/game_data.h"
+#include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
 #include "vm/vm_internal.h"
 
@@ -54,17 +55,42 @@ bool GcOn() { return GameData_GarbageCollector(); }
 
 RValue* LocalSlot(VMLocals* l, int32_t id) {
   const int32_t slot = id - VARIABLE_ID_SLOT_BASE;
-  if (!l || slot < 0 || slot >= l->count) return nullptr;
+  if (!l || slot < 0 || slot >= l->slotCount) return nullptr;
   return &l->slots[slot];
 }
 
-// The first scope of the local chain that holds a set value in the slot.
-RValue* ChainSlot(VMLocals* l, int32_t id, bool needSet) {
+// The first scope of the local chain that holds a set value in the slot (and that scope).
+RValue* ChainSlot(VMLocals* l, int32_t id, bool needSet, VMLocals** holder = nullptr) {
   for (; l; l = l->scope) {
     RValue* s = LocalSlot(l, id);
-    if (s && (!needSet || s->Kind() != VALUE_UNSET)) return s;
+    if (s && (!needSet || s->Kind() != VALUE_UNSET)) {
+      if (holder) *holder = l;
+      return s;
+    }
   }
   return nullptr;
+}
+
+// Argument n of the call `levels` scopes up the local chain: element n of the "Arguments"
+// object that scope keeps in its slot 0 (store: its element store). False when the chain
+// ends first; true with a null slot when that scope has no such argument.
+bool ScopeArgument(VMLocals* l, int32_t levels, int32_t n, RValue** slot, VXObjectBase** store) {
+  *slot = nullptr;
+  *store = nullptr;
+  for (int32_t i = 0; i < levels && l; ++i) l = l->scope;
+  if (!l) return false;
+  if (l->slotCount < 1 || l->slots[0].Kind() != VALUE_OBJECT) return true;
+  VXObjectBase* elements = JS_ElementStore(l->slots[0].obj);
+  if (!elements || n >= elements->slotCount || !elements->slots) return true;
+  *slot = &elements->slots[n];
+  *store = elements;
+  return true;
+}
+
+// A value written into a scope other than the running call's: an older scope keeps a
+// younger struct only through the collector's remembered sets.
+void ChargeScopeWrite(VXObjectBase* container, const RValue* value) {
+  if (container && value->Kind() == VALUE_OBJECT && value->obj) GC_WriteBarrier(container, value->obj);
 }
 
 bool ReadSlot(RValue* slot, int32_t index, RValue* result) {
@@ -145,9 +171,14 @@ bool WriteMemberOf(VXObjectBase* obj, const VarRef& r, RValue* value) {
   if (cell && h.isAccessor(cell)) {
     h.callSetter(obj, value, cell);
   } else if (cell) {
+    // The member keeps its attributes (a new one has them all): a value written over it
+    // brings only its own payload.
+    uint32_t attributes = cell->flags & RVALUE_FLAG_SLOT_ALL;
+    if (r.bits & 0x10000000u) attributes &= ~RVALUE_FLAG_DELETABLE;
     services.collector.rootPush(obj);
     RValue_SetIndexed(cell, value, r.index);
     services.collector.rootPop();
+    cell->flags = (cell->flags & ~RVALUE_FLAG_SLOT_ALL) | attributes;
   }
   return true;
 }
@@ -260,11 +291,15 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     case kTargetLocalChain: ok = ReadSlot(ChainSlot(vm->locals, r.id, true), r.index, &result); break;
     case kTargetArgument: {
       const int32_t levels = (r.id >> 8) & 0xff, n = r.id & 0xff;
-      // Waiting for script objects: arguments of enclosing scopes live in its
-      // arguments objects; only the current call's arguments are reachable.
-      if (levels == 0 && n < vm->argCount) {
-        RValue arg = LoadV(reinterpret_cast<uint8_t*>(vm->args) + 16 * n);
-        ok = ReadSlot(&arg, r.index, &result);
+      if (levels == 0) {
+        if (n < vm->argCount) {
+          RValue arg = LoadV(reinterpret_cast<uint8_t*>(vm->args) + 16 * n);
+          ok = ReadSlot(&arg, r.index, &result);
+        }
+      } else {
+        RValue* slot;
+        VXObjectBase* store;
+        if (ScopeArgument(vm->locals, levels, n, &slot, &store)) ok = ReadSlot(slot, r.index, &result);
       }
       break;
     }
@@ -633,15 +668,26 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
     case kTargetValue: ok = WriteMember(vm, &container, r, &value); break;
     case kTargetIndexed: ok = WriteIndexed(vm, &container, &key, r, &value); break;
     case kTargetScope: Variable_Scope_Set(r.id, &value, r.index); break;
-    case kTargetLocalChain:
-      if (RValue* s = ChainSlot(vm->locals, r.id, true)) RValue_SetIndexed(s, &value, r.index);
+    case kTargetLocalChain: {
+      VMLocals* holder = nullptr;
+      if (RValue* s = ChainSlot(vm->locals, r.id, true, &holder)) {
+        RValue_SetIndexed(s, &value, r.index);
+        if (holder != vm->locals) ChargeScopeWrite(holder, &value);
+      }
       ok = !g_ArrayIndexError.set;
       break;
+    }
     case kTargetArgument: {
       const int32_t levels = (r.id >> 8) & 0xff, n = r.id & 0xff;
       if (levels != 0) {
-        // Waiting for script objects: no arguments objects of enclosing scopes.
-        VM_Error("Unable to find any instance for argument scope '%d / %d'", n, levels);
+        RValue* slot;
+        VXObjectBase* store;
+        if (!ScopeArgument(vm->locals, levels, n, &slot, &store)) {
+          VM_Error("Unable to find any instance for argument scope '%d / %d'", n, levels);
+        } else if (slot) {
+          RValue_SetIndexed(slot, &value, r.index);
+          ChargeScopeWrite(store, &value);
+        }
       } else if (n < vm->argCount) {
         uint8_t* at = reinterpret_cast<uint8_t*>(vm->args) + 16 * n;
         RValue arg = LoadV(at);

@@ -475,8 +475,7 @@ bool Verifier::Step(int32_t index, Stack& s, bool* next) {
     case 25: ok = StepCall(word, s, next); break;
     case 26:
       if (word & 0x00800000u) {
-        ok = Pop(s, kValue);  // a struct target: refused at run time
-        *next = false;
+        ok = Pop(s, kValue) && Push(s, kTypeWith) && jump(s);  // a struct target
       } else {
         ok = Pop(s, kScalar4) && Push(s, kTypeWith) && jump(s);
       }

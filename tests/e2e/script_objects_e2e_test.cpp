@@ -155,4 +155,88 @@ TEST(ScriptObjectsE2E, AnUncaughtThrowEndsTheRunWithTheRuntimeErrorReport) {
   EXPECT_FALSE(r.Contains("not reached")) << r.output;
 }
 
+// Closures: a function value made inside a call keeps that call's locals as its scope.
+// scr_maker (called as a function value, so it has an "Arguments" object) sets local 1 to
+// argument 0 x 10 and answers a function of scr_counter; scr_counter adds one to local 1
+// through the local chain and answers it plus the maker's argument 0 (read one scope up)
+// x 1000. scr_maker2 (a plain script call) does the same without arguments. (Scripts also
+// run once on the global object when a collected game loads: its code is 1, and they
+// answer 0 at once then.)
+TEST(ScriptObjectsE2E, AFunctionMadeInACallKeepsThatCallsLocalsAndArgumentsAcrossCollections) {
+  BytecodeGame g;
+  MakeCollected(g);
+  constexpr uint16_t kArgumentsObject = 0x2000;
+  auto script = [&](const std::string& name, const std::string& body, uint16_t arguments) {
+    const std::string guarded = t::Self(kCode) + "    push.i.i 1\n    set.i.v eq\n    bt skip\n" + body +
+                                "skip:\n" + t::I(0) + "    ret.v\n";
+    g.w.addScript(name, static_cast<uint32_t>(g.Code("gml_Script_" + name, guarded, 2, arguments)));
+  };
+  const std::string countUp = "    push.v chain.1\n    push.i.i 1\n    add.i.v\n    pop.v.v chain.1\n    push.v chain.1\n";
+  script("scr_maker", "    push.v argument.#0\n    push.i.i 10\n    mul.i.v\n    pop.v.v local.1\n" +
+                          t::CallWith("@@script_ref@@", {t::I(100001)}) + "    ret.v\n",
+         1 | kArgumentsObject);
+  script("scr_counter", countUp + "    push.v argument.#256\n    push.i.i 1000\n    mul.i.v\n    add.v.v\n    ret.v\n", 0);
+  script("scr_maker2", t::I(100) + "    pop.v.v local.1\n" + t::CallWith("@@script_ref@@", {t::I(100003)}) + "    ret.v\n", 0);
+  script("scr_counter2", countUp + "    ret.v\n", 0);
+  g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_code", t::Store(t::I(1), kCode))));
+  const std::string self = t::CallWith("@@This@@", {});
+  const std::string create = t::Store(t::I(0), kSteps) + t::Store(t::I(0), kCode) +
+      t::Store(t::I(4) + self + t::CallWith("@@script_ref@@", {t::I(100000)}) + "    call.v 0 1\n", kGetX) +
+      t::Store(t::Call("scr_maker2", 0), kBox);
+  const std::string step = kGarbage + t::Show(self + t::Self(kGetX) + "    call.v 0 0\n") +
+                           t::Show(self + t::Self(kBox) + "    call.v 0 0\n") + t::EndAfterFrames(3, 0);
+  g.AddRoomWith(ObjectWith(g, create, step));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"4041", "101", "4042", "102", "4043", "103"})) << r.output;
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
+}
+
+// with (struct): the body runs once with the struct as self and the instance as other.
+TEST(ScriptObjectsE2E, AWithStatementOverAStructRunsOnceWithTheStructAsSelf) {
+  BytecodeGame g;
+  MakeCollected(g);
+  const std::string body = t::Show("    push.v self.1\n") +
+                           "    push.v self.1\n    push.v other.1\n    add.v.v\n    pop.v.v self.1\n";
+  const std::string create = t::Store(t::I(0), kSteps) + t::Store(t::I(1), kX) +
+      t::Store(t::CallWith("@@NewObject@@", {t::S("x"), t::I(5)}), kBox) + t::Self(kBox) +
+      "    pushenv done\ntop:\n" + body + "done:\n    popenv top\n" + t::Show(Member(kBox, kX)) + t::Show(t::Self(kX)) +
+      t::Drop(t::CallWith("game_end", {t::I(0)}));
+  // The struct form of pushenv: bit 23 of its word.
+  BytecodeGame::Block block = g.Assemble(create);
+  for (size_t at = 0; at + 4 <= block.code.size(); at += 4)
+    if (block.code[at + 3] == 0xba) block.code[at + 2] |= 0x80;
+  datafile::ObjectRecord o;
+  o.name = "o_main";
+  o.events.push_back({datafile::kEvCreate, 0, g.Add("gml_Object_o_main_Create_0", block, 2)});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"5", "6", "1"})) << r.output;
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
+}
+
+// json_encode of a map holding a struct: the struct's members as a JSON object; the struct
+// met again inside itself prints as null.
+TEST(ScriptObjectsE2E, AStructInAMapEncodesAsAJSONObjectOfItsMembers) {
+  BytecodeGame g;
+  MakeCollected(g);
+  const std::string create =
+      t::Store(t::I(0), kSteps) + t::Store(t::CallWith("@@NewObject@@", {t::S("x"), t::I(1), t::S("name"), t::S("two")}), kBox) +
+      t::Self(kBox) + t::Self(kBox) + "    pop.v.v value." + std::to_string(kMessage) + "\n" +
+      t::Store(t::Call("ds_map_create", 0), kCode) +
+      t::Drop(t::CallWith("ds_map_add", {t::Self(kCode), t::S("s"), t::Self(kBox)})) +
+      t::Show(t::CallWith("json_encode", {t::Self(kCode)})) + t::Drop(t::CallWith("game_end", {t::I(0)}));
+  g.AddRoomWith(ObjectWith(g, create, ""));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  for (const char* member : {"\"x\": 1.000000", "\"name\": \"two\"", "\"message\": null"})
+    EXPECT_TRUE(r.Contains(member)) << member << "\n" << r.output;
+  EXPECT_TRUE(r.Contains("{ \"s\": { ")) << r.output;
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
+}
+
 }  // namespace

@@ -2,8 +2,11 @@
 // keeps, dispose calls and the thread hand-over, and the choice of the next generation.
 #include <vector>
 
+#include "core/instance.h"
 #include "core/object_base.h"
 #include "core/robin_hood.h"
+#include "scene/layer.h"
+#include "scriptobj/scriptobj_services.h"
 #include "scriptobj_fixture.h"
 
 namespace {
@@ -105,6 +108,56 @@ TEST_F(GCTest, AYoungObjectKeptOnlyByARememberedOldObjectSurvivesAYoungCollectio
   GC_Collect();
   EXPECT_EQ(Number(young, "v"), 7);
   EXPECT_GE(young->markPass, GC_Pass());
+}
+
+VXObjectBase* g_runningLocals = nullptr;
+
+// "Locals" objects keep what their slots and their enclosing scopes hold; the locals of
+// running code and the bare instance layer scripts run on are roots of every collection.
+TEST_F(GCTest, LocalsScopesRunningLocalsAndTheScriptInstanceKeepWhatTheyHold) {
+  enum Holder { kCapturedScope, kRunningLocals, kLayerScriptInstance };
+  for (Holder holder : {kCapturedScope, kRunningLocals, kLayerScriptInstance}) {
+    SCOPED_TRACE(static_cast<int>(holder));
+    VXObjectBase* kept = Struct({{"v", 9}});
+    RValue value;
+    RValue_MakeObjectRef(&value, kept);
+    CScriptRef* function = nullptr;
+    switch (holder) {
+      case kCapturedScope: {
+        // A function value's scope is an inner call's locals; the struct sits one scope up.
+        VXObjectBase* outer = Locals_Create(2);
+        RValue_Copy(&outer->slots[1], &value);
+        VXObjectBase* inner = Locals_Create(2);
+        inner->scope = outer;
+        function = JS_NewBuiltinFunction(nullptr, 0);
+        RValue_MakeObjectRef(&function->held[0], inner);
+        GC_RootPush(function);
+        break;
+      }
+      case kRunningLocals: {
+        g_runningLocals = Locals_Create(3);
+        RValue_Copy(&g_runningLocals->slots[2], &value);
+        ScriptobjServices so = Scriptobj_GetServices();
+        so.visitRunningLocals = [](void (*visit)(VXObjectBase*, void*), void* data) { visit(g_runningLocals, data); };
+        Scriptobj_SetServices(so);
+        break;
+      }
+      case kLayerScriptInstance:
+        Layer_MakeScriptInstance();
+        RValue_Copy(Layer_ScriptInstance->GetMapSlot(0), &value);
+        break;
+    }
+    for (int i = 0; i < 5; ++i) Struct({{"garbage", double(i)}});
+    GC_SetNextGeneration(0);
+    GC_Collect();
+    EXPECT_GE(GC_Stats().lastFreed, 5);  // the garbage went
+    EXPECT_EQ(kept->markPass, GC_Pass());
+    EXPECT_EQ(Number(kept, "v"), 9);
+    if (function) GC_RootPop();
+    Scriptobj_SetServices(ScriptobjServices_Default());
+    g_runningLocals = nullptr;
+    Layer_DestroyScriptInstance();
+  }
 }
 
 TEST_F(GCTest, DisposeRunsOnceBeforeTheThreadFreesTheObject) {
