@@ -13,6 +13,7 @@
 #include "draw/draw_service_rows.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "ext/extension.h"
 #include "files/achievement_cache.h"
 #include "files/buffer_table.h"
 #include "files/highscore.h"
@@ -151,11 +152,7 @@ constexpr ShellServices kDefault = {
     .profilerFree = [] { Service_Unsupported(kProfiler); },
     .steamRunCallbacks = [] { Service_Unsupported("Steam"); },
     .steamShutdown = [] { Service_Unsupported("Steam"); },
-    .extensionsPrepare =
-        [] {
-          Service_Unsupported("extensions");
-          return true;
-        },
+    .extensionsPrepare = Extension_Prepare,
     .physicsStepWorld = Physics_StepCurrentWorld,
 };
 
@@ -297,4 +294,5 @@ void Shell_InstallServices() {
   Draw_InstallServices();
   Scene_InstallServices();
   Physics_InstallServices();
+  Extension_InstallServices();
 }
