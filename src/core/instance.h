@@ -182,9 +182,11 @@ public:
   InstanceList* list = nullptr;  // the room list holding it (active or deactivated)
   uint8_t pendingLists = 0;      // bits of the frame code's pending lists holding it
 
+  // Sets or clears the plain-draw flag: set while every image transform is the identity.
+  void UpdatePlainDraw();
+
 private:
   void TakeObjectFlags(const InstanceObjectInfo& info);
-  void UpdatePlainDraw();
 };
 
 // The room's active list, ordered by list depth ascending from head to tail.

@@ -14,7 +14,7 @@ struct CommandLineOptions {
   bool debug = false;                 // "-debug" took effect
   bool physicsDebugReports = false;   // physics library reports raise runtime errors
   int32_t overlayFlags = 0;           // debug overlay: 2 frame rate, 0x10 audio
-  bool extTrace = false;
+  bool noExternalCalls = false;      // "-ext": library functions are never entered
   bool recording = false;
   bool playback = false;
   bool oldExec = true;                // the code-execution mode flag; "-oldexec" clears it

@@ -9,7 +9,10 @@
 #include "core/builtins.h"
 #include "core/console.h"
 #include "core/error.h"
+#include "core/run_state.h"
 #include "core/rvalue.h"
+#include "data/ds.h"
+#include "files/async_queue.h"
 #include "files/loadsave.h"
 #include "platform/dynlib.h"
 #include "platform/os.h"
@@ -114,6 +117,31 @@ void* AsPointer(const RValue& v) {
     return const_cast<char*>(text ? text : "");
   }
   return v.Kind() == VALUE_PTR ? v.ptr : nullptr;
+}
+
+// ---- the callbacks a library may ask for ----------------------------------------------------------------------
+// A library export whose name holds this is called once, right after its definition, with
+// the four routines below (in this order) through which it hands results to the game.
+constexpr const char* kRegisterCallbacks = "RegisterCallbacks";
+
+bool InsertReal(int32_t map, const char* key, double value) {
+  return key && DsMap_Get(map) && DsMap_InsertReal(map, key, value);
+}
+
+bool InsertString(int32_t map, const char* key, const char* text) {
+  return key && text && DsMap_Get(map) && DsMap_InsertString(map, key, text);
+}
+
+void HandOverCallbacks(void* entry) {
+  using Register = void (*)(void*, void*, void*, void*);
+  using Post = void (*)(int32_t, int32_t);
+  using Create = int32_t (*)(int32_t, ...);
+  using Insert = bool (*)(int32_t, const char*, double);
+  using InsertText = bool (*)(int32_t, const char*, const char*);
+  reinterpret_cast<Register>(entry)(reinterpret_cast<void*>(static_cast<Post>(Async_PostEvent)),
+                                    reinterpret_cast<void*>(static_cast<Create>(DsMap_CreateWithEntries)),
+                                    reinterpret_cast<void*>(static_cast<Insert>(InsertReal)),
+                                    reinterpret_cast<void*>(static_cast<InsertText>(InsertString)));
 }
 
 // ---- builtins ------------------------------------------------------------------------------------------------
@@ -226,7 +254,9 @@ int32_t DLL_Define(const char* dll, const char* function, int32_t convention, in
   if (!library) return -1;
   def.address = os::LibrarySymbol(library, function);
   if (!def.address) {
-    const std::string decorated = "_" + std::string(function) + "@" + std::to_string(count * 8);
+    // The decorated form carries the arguments' byte size: 8 for a real, 4 for a text.
+    const int bytes = 8 * count - 4 * __builtin_popcount(mask);
+    const std::string decorated = "_" + std::string(function) + "@" + std::to_string(bytes);
     def.address = os::LibrarySymbol(library, decorated.c_str());
   }
   if (!def.address) return -1;
@@ -237,15 +267,20 @@ int32_t DLL_Define(const char* dll, const char* function, int32_t convention, in
   def.stringMask = mask;
   def.resultIsString = resultIsString;
   def.loaded = true;
+  void* const entry = def.address;
   g_definitions.push_back(std::move(def));
-  return int32_t(g_definitions.size() - 1);
+  const int32_t id = int32_t(g_definitions.size() - 1);
+  if (std::strstr(function, kRegisterCallbacks)) HandOverCallbacks(entry);
+  return id;
 }
 
 void DLL_Call(int32_t id, int32_t count, const RValue* arguments, RValue* result) {
   RValue_SetReal(result, 0.0);
   if (id < 0 || size_t(id) >= g_definitions.size()) return;
   const Definition& def = g_definitions[size_t(id)];
-  if (!def.loaded || count != def.argumentCount || !arguments) return;
+  if (!def.loaded || count != def.argumentCount || (count > 0 && !arguments)) return;
+  // "-ext" on the command line: no library code runs, every call answers 0.
+  if (g_Options.noExternalCalls) return;
   double reals[kDllMaxArguments] = {};
   void* pointers[kDllMaxArguments] = {};
   for (int32_t i = 0; i < count; ++i) {

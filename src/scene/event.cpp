@@ -15,6 +15,7 @@
 #include "gamedata/game_data.h"
 #include "scene/current_room.h"
 #include "scene/object.h"
+#include "scene/var_builtin.h"
 #include "gamedata/script.h"
 #include "core/robin_hood.h"
 
@@ -100,10 +101,14 @@ bool CEvent::Load(const DataImage& image, uint32_t action) {
 }
 
 void CEvent::Execute(CInstance* self, CInstance* other) {
-  // Waiting for the action builtins: their "relative" flag is cleared around the run.
+  // Each event starts with the actions' relative flag off; a nested event leaves its
+  // caller's as it was.
+  const bool relative = g_ArgumentRelative;
+  g_ArgumentRelative = false;
   RValue result;
   Code_ExecuteReport(self, other, code, &result, 0);
   RValue_Free(&result);
+  g_ArgumentRelative = relative;
 }
 
 // ---- dispatch ------------------------------------------------------------------------------------------

@@ -109,5 +109,6 @@ void Command_Bounce(CInstance* self, bool angular, bool all);
 void Command_MoveSnap(CInstance* self, float hsnap, float vsnap);
 void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed);
 void Command_Wrap(CInstance* self, bool horizontal, bool vertical);
-void Command_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap);
+// Up to `tries` random places on the snap grid; the first free one is taken.
+void Command_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t tries = 100);
 void Command_MoveWrapMargin(CInstance* self, bool horizontal, bool vertical, float margin);

@@ -307,8 +307,8 @@ void GameStartInner() {
   g_GameGlobals.cursorSprite = -1;
   g_GameGlobals.transitionKind = 0;
   g_Frame.roomFrame = 0;
-  // Waiting for extensions: their initialisation functions run here (a failure stops the
-  // start).
+  // A package whose initialisation failed has shown a fatal error: no room is entered.
+  if (!Scene_GetServices().extensionsInitialize()) return;
   Scene_GetServices().setWindowCursor(g_GameOptions.showCursor ? 0 : -1);
   GR_State_SetInterpolation((Game_InfoFlags() & kInfo_Interpolate) != 0);
   Room_ClearRunTime(Room_Count());
@@ -354,7 +354,7 @@ void GameEnd(bool runEvents) {
   }
   Room_ClearRunTime(0);
   Room_SetCurrent(nullptr, -1);
-  // Waiting for extensions: their finalisation functions run here.
+  if (!Scene_GetServices().extensionsFinalize()) return;
   Scene_GetServices().setWindowCursor(0);
   Audio_StopAll(true);
   GR_Text_ResetState();

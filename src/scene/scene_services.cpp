@@ -19,6 +19,16 @@ constexpr SceneServices kDefault = {
     .physicsCopyWorld = [](CRoom*, const CRoom*) { Service_Unsupported("physics"); },
     .physicsDestroyWorld = [](CRoom*) { Service_Unsupported("physics"); },
     .physicsCreateBody = [](CInstance*, CRoom*) { Service_Unsupported("physics"); },
+    .extensionsInitialize =
+        [] {
+          Service_Unsupported("extensions");
+          return true;
+        },
+    .extensionsFinalize =
+        [] {
+          Service_Unsupported("extensions");
+          return true;
+        },
 };
 
 SceneServices g_live = kDefault;

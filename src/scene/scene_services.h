@@ -31,6 +31,12 @@ struct SceneServices {
   void (*physicsDestroyWorld)(CRoom* room);
   // An instance joining a room with a world gets the body its object describes; nothing.
   void (*physicsCreateBody)(CInstance* instance, CRoom* room);
+  // ---- extensions ----
+  // The packages' initialisation functions, as a game starts: false stops the start
+  // (a fatal error was shown); true.
+  bool (*extensionsInitialize)();
+  // Their finalisation functions, as a game ends: false skips the rest of the end; true.
+  bool (*extensionsFinalize)();
 };
 const SceneServices& SceneServices_Default();
 const SceneServices& Scene_GetServices();

@@ -390,7 +390,7 @@ void Command_Wrap(CInstance* self, bool horizontal, bool vertical) {
   self->SetPosition(x, y);
 }
 
-void Command_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap) {
+void Command_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t tries) {
   if (!self) return;
   const double rw = Room_Width(), rh = Room_Height();
   double xmin = 0, xmax = rw, ymin = 0, ymax = rh;
@@ -405,7 +405,7 @@ void Command_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap) {
   // An instance as wide or as tall as the room has nowhere to go.
   const double xr = xmax - xmin, yr = ymax - ymin;
   if (xr == 0.0 || yr == 0.0 || std::fabs(xr) > 2e9 || std::fabs(yr) > 2e9) return;
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int32_t attempt = 0; attempt < tries; ++attempt) {
     double nx = xmin + Random_Int(static_cast<int32_t>(xr));
     double ny = ymin + Random_Int(static_cast<int32_t>(yr));
     if (hsnap > 0) nx = hsnap * std::floor(nx / hsnap);

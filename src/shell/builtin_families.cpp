@@ -13,6 +13,7 @@
 #include "draw/graphic_functions.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "ext/action_builtins.h"
 #include "ext/dll.h"
 #include "ext/resource_builtins.h"
 #include "files/buffer_builtins.h"
@@ -50,7 +51,8 @@ void InitTWLFunctions() {
   QuietConsole->Output("Graphic..\n");
   InitGraphicFunctions();
   Tiles_RegisterBuiltins();
-  QuietConsole->Output("Action..\n");     // Waiting for the action builtins: their family.
+  QuietConsole->Output("Action..\n");
+  InitActionFunctions();
   QuietConsole->Output("File..\n");
   InitFileFunctions();
   QuietConsole->Output("Resource..\n");

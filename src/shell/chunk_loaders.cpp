@@ -1,6 +1,7 @@
 #include "shell/chunk_loaders.h"
 
 #include "audio/audio.h"
+#include "ext/extension.h"
 #include "gfx/shader.h"
 #include "gfx/tpage.h"
 #include "scene/collision_stage.h"
@@ -24,5 +25,6 @@ void Runner_RegisterChunkLoaders() {
   Fonts_RegisterChunkLoader();
   Sprite_RegisterChunkLoader();
   Background_RegisterChunkLoader();
+  Extension_RegisterChunkLoader();
   Collision_InstallHooks();
 }

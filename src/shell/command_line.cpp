@@ -70,7 +70,7 @@ void ParseCommandLine(const std::vector<std::string>& rawTokens) {
   CommandLineOptions& o = g_Options;
   o.debug = false;
   o.physicsDebugReports = false;
-  o.extTrace = false;
+  o.noExternalCalls = false;
   o.recording = false;
   o.playback = false;
   o.oldExec = true;
@@ -104,7 +104,7 @@ void ParseCommandLine(const std::vector<std::string>& rawTokens) {
     } else if (t == "-vmtrace") {
       o.vmTrace = true;
     } else if (t == "-ext") {
-      o.extTrace = true;
+      o.noExternalCalls = true;
     } else if (t == "-noerrors") {
       o.noErrors = true;
     } else if (t == "-oldexec") {

@@ -13,6 +13,7 @@
 #include "draw/draw_service_rows.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
+#include "ext/extension.h"
 #include "files/achievement_cache.h"
 #include "files/buffer_table.h"
 #include "files/highscore.h"
@@ -152,11 +153,7 @@ constexpr ShellServices kDefault = {
     .profilerFree = [] { Service_Unsupported(kProfiler); },
     .steamRunCallbacks = Steam_Process,
     .steamShutdown = Steam_Shutdown,
-    .extensionsPrepare =
-        [] {
-          Service_Unsupported("extensions");
-          return true;
-        },
+    .extensionsPrepare = Extension_Prepare,
     .physicsStepWorld = Physics_StepCurrentWorld,
 };
 
@@ -298,4 +295,5 @@ void Shell_InstallServices() {
   Draw_InstallServices();
   Scene_InstallServices();
   Physics_InstallServices();
+  Extension_InstallServices();
 }

@@ -113,8 +113,9 @@ void VM_SetIgnoreBadRefs(bool on);
 const char* VM_CurrentCodeName();
 
 // ---- extension functions -------------------------------------------------------------------
-// Waiting for extensions: they install their call here. Until then a call of
-// an extension function (id 500000 and up) returns the number 0.
+// A call of an extension function (id 500000 and up) goes to the extension packages; an
+// id without a function answers the number 0. Tests put a call of their own here; null
+// restores the packages' call.
 typedef void (*VMExtensionCall)(int32_t index, RValue* result, int argc, RValue* args);
 void VM_SetExtensionCall(VMExtensionCall call);
 

@@ -9,6 +9,7 @@
 #include "core/core_services.h"
 #include "core/error.h"
 #include "core/run_state.h"
+#include "ext/extension.h"
 #include "gamedata/code.h"
 #include "gamedata/code_chunks.h"
 #include "gamedata/game_data.h"
@@ -33,7 +34,11 @@ static_assert(sizeof(VMCallFrame) % 8 == 0, "frame records keep the stack's 8-by
 
 int32_t g_StackLimit = kMaxStack;
 bool g_PoolReady = false;
-VMExtensionCall g_ExtensionCall = nullptr;
+// An id without a function leaves the result the number 0 that the call made it.
+void CallPackageFunction(int32_t index, RValue* result, int argc, RValue* args) {
+  Extension_Call(index, argc, args, result);
+}
+VMExtensionCall g_ExtensionCall = CallPackageFunction;
 
 VMCallFrame ReadFrame(const uint8_t* at) {
   VMCallFrame f;
@@ -207,10 +212,10 @@ VXObjectBase* CaptureLocals() {
 
 }  // namespace
 
-void VM_SetExtensionCall(VMExtensionCall call) { g_ExtensionCall = call; }
+void VM_SetExtensionCall(VMExtensionCall call) { g_ExtensionCall = call ? call : CallPackageFunction; }
 
 void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
-  if (g_ExtensionCall) g_ExtensionCall(index, result, argc, args);
+  g_ExtensionCall(index, result, argc, args);
 }
 
 // ---- errors -------------------------------------------------------------------------------------

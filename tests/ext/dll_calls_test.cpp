@@ -8,9 +8,13 @@
 #include "core/builtins.h"
 #include "core/core_services.h"
 #include "core/error.h"
+#include "core/run_state.h"
 #include "core/rvalue.h"
+#include "data/ds.h"
+#include "data/ds_types.h"
 #include "data/misc.h"
 #include "ext/dll.h"
+#include "files/async_queue.h"
 #include "files/loadsave.h"
 #include "platform/os.h"
 #include "support/builtin_call.h"
@@ -190,6 +194,57 @@ TEST_F(DllCalls, WrongIdsCountsAndFreedLibrariesCallNothing) {
   ASSERT_GE(again, 0);
   call.v[0].real = again;
   EXPECT_EQ(Num("external_call", call), 6);
+}
+
+// A library that asks for the callbacks gets them right after its definition, and through
+// them builds a map and posts it as an async event.
+TEST_F(DllCalls, ALibraryThatRegistersCallbacksPostsMapsToTheGame) {
+  const int32_t reals[4] = {};
+  ASSERT_GE(DLL_Define(kLibrary, "sample_RegisterCallbacks", 0, 4, reals, false), 0);
+  const int32_t post = DLL_Define(kLibrary, "sample_post", 0, 2, reals, false);
+  ASSERT_GE(post, 0);
+  const int32_t pendingBefore = Async_PendingCount();
+  Values args;
+  args.N(5).N(70);
+  RValue result;
+  DLL_Call(post, 2, args.v.data(), &result);
+  const int32_t map = int32_t(result.real);
+  ASSERT_GE(map, 0);
+  EXPECT_EQ(Async_PendingCount(), pendingBefore + 1);
+  CDS_Map* m = DsMap_Get(map);
+  ASSERT_NE(m, nullptr);
+  struct Entry {
+    const char* key;
+    double real;
+    const char* text;
+  } entries[] = {{"kind", 0, "sample"}, {"value", 5, nullptr}, {"twice", 10, nullptr}, {"note", 0, "from the library"}};
+  for (const Entry& e : entries) {
+    RValue key;
+    RValue_MakeString(&key, e.key);
+    const CDS_MapEntry* found = m->Find(&key);
+    RValue_Free(&key);
+    ASSERT_NE(found, nullptr) << e.key;
+    if (e.text) EXPECT_STREQ(RValue_GetCString(&found->value), e.text) << e.key;
+    else EXPECT_EQ(found->value.real, e.real) << e.key;
+  }
+  Async_FreeAll();
+  DsMap_Destroy(map);
+}
+
+// "-ext": definitions still load their libraries, but no call enters one.
+TEST_F(DllCalls, WithExternalCallsSwitchedOffEveryCallAnswersZero) {
+  const int32_t reals[3] = {};
+  const int32_t add3 = DLL_Define(kLibrary, "sample_add3", 0, 3, reals, false);
+  ASSERT_GE(add3, 0);
+  Values args;
+  args.N(1).N(2).N(4);
+  RValue result;
+  g_Options.noExternalCalls = true;
+  DLL_Call(add3, 3, args.v.data(), &result);
+  g_Options.noExternalCalls = false;
+  EXPECT_EQ(result.real, 0);
+  DLL_Call(add3, 3, args.v.data(), &result);
+  EXPECT_EQ(result.real, 7);
 }
 
 }  // namespace

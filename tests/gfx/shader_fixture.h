@@ -11,6 +11,7 @@
 #include "datafile/writer.h"
 #include "gfx/shader.h"
 #include "gamedata/chunk_reader.h"
+#include "support/chunk_image.h"
 
 namespace shadertest {
 
@@ -40,31 +41,8 @@ void main() {
 }
 )";
 
-// The SHDR chunk of a whole data file, kept alive with its bytes.
-struct LoadedChunk {
-  std::vector<uint8_t> bytes;
-  DataImage image;
-  Chunk chunk;
-};
-
-inline bool FindChunk(std::vector<uint8_t> bytes, const char* tag, LoadedChunk* out) {
-  out->bytes = std::move(bytes);
-  out->image.data = out->bytes.data();
-  out->image.size = uint32_t(out->bytes.size());
-  for (uint32_t at = 8; at + 8 <= out->image.size;) {
-    uint32_t t = 0, size = 0;
-    out->image.U32(at, &t);
-    out->image.U32(at + 4, &size);
-    if (std::memcmp(&t, tag, 4) == 0) {
-      out->chunk.tag = t;
-      out->chunk.offset = at + 8;
-      out->chunk.size = size;
-      return true;
-    }
-    at += 8 + size;
-  }
-  return false;
-}
+using testsupport::FindChunk;
+using testsupport::LoadedChunk;
 
 inline datafile::ShaderEntry Entry(const std::string& name, const char* vertex = kVertex, const char* pixel = kPixel) {
   datafile::ShaderEntry e;

@@ -59,7 +59,7 @@ TEST_F(CommandLineParse, OptionsAndTheirValues) {
   const CommandLineOptions& o = g_Options;
   EXPECT_EQ(g_RunState.gameFile, "g.win");
   EXPECT_EQ(g_RunState.exitFile, "home.win");
-  EXPECT_TRUE(o.trace && o.vmTrace && o.extTrace && o.noErrors && o.noAudio && o.inAWindow);
+  EXPECT_TRUE(o.trace && o.vmTrace && o.noExternalCalls && o.noErrors && o.noAudio && o.inAWindow);
   EXPECT_FALSE(o.oldExec);
   EXPECT_TRUE(o.recording);
   EXPECT_EQ(o.recordFile, "rec.bin");
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, CommandLineDebug,
 TEST_F(CommandLineParse, EachParseStartsFromTheResetSettings) {
   ParseCommandLine({"exe", "-ext", "-noaudio", "-oldexec", "-inawindow", "-trace", "-playback", "p.bin"});
   ParseCommandLine({"exe"});
-  EXPECT_FALSE(g_Options.extTrace);
+  EXPECT_FALSE(g_Options.noExternalCalls);
   EXPECT_FALSE(g_Options.noAudio);
   EXPECT_TRUE(g_Options.oldExec);
   EXPECT_FALSE(g_Options.inAWindow);
