@@ -10,8 +10,7 @@ using namespace previews;
 
 namespace {
 
-constexpr int32_t kSprAnomalous = 74, kSprSquare = 77;
-constexpr int32_t kDarkGrey = 4210752;
+constexpr int32_t kSprAnomalous = 74;
 
 }  // namespace
 
@@ -75,7 +74,7 @@ GAME_EVENT(twl_Object_o_flashlagselect_Draw_0) {
   const double startoff = var(self, v_startoff).Real();
   Background(self);
   Clip(self, other);
-  draw_sprite_ext(self, kSprSquare, 0, float(x), float(y), 100, 100, 0, kDarkGrey, 1);
+  DarkBackdrop(self);
   // The hand and its flash are drawn unclipped.
   ShaderMode(self, other, 0);
   draw_set_colour(c_white);

@@ -9,6 +9,11 @@ void Background(CInstance* self) {
   draw_sprite_ext(self, get(self, v_sprite_index).I32(), 3, float(X(self)), float(Y(self)), 1, 1, 0, c_white, 1);
 }
 
+void DarkBackdrop(CInstance* self) {
+  constexpr int32_t kSprSquare = 77, kDarkGrey = 4210752;
+  draw_sprite_ext(self, kSprSquare, 0, float(X(self)), float(Y(self)), 100, 100, 0, kDarkGrey, 1);
+}
+
 void Finish(CInstance* self, CInstance* other) {
   ShaderMode(self, other, 1);
   event_inherited(self, other);

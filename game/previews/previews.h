@@ -23,6 +23,8 @@ inline double Height(CInstance* self) { return Num(self, v_sprite_height); }
 
 // Frame 3 of the button's own sprite: the window's background behind the picture.
 void Background(CInstance* self);
+// A plain square scaled far past the button, dark grey: a dark window (clip it first).
+void DarkBackdrop(CInstance* self);
 // From here on only the inside of the button's resting outline is drawn.
 inline void Clip(CInstance* self, CInstance* other) { kit::call(twl_Script_scr_applyclipshader, self, other); }
 // 1: the normal sprite shader (ends the clip); 0: the shape shader, unclipped.

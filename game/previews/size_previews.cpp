@@ -11,13 +11,7 @@ using namespace previews;
 
 namespace {
 
-constexpr int32_t kSprMuellerLine = 29, kSprTFigure = 71, kSprEbbinghaus = 64, kSprSquare = 77;
-constexpr int32_t kDarkGrey = 4210752;
-
-// A dark backdrop over the whole window: a plain square scaled far past the button.
-void DarkBackdrop(CInstance* self) {
-  draw_sprite_ext(self, kSprSquare, 0, float(X(self)), float(Y(self)), 100, 100, 0, kDarkGrey, 1);
-}
+constexpr int32_t kSprMuellerLine = 29, kSprTFigure = 71, kSprEbbinghaus = 64;
 
 }  // namespace
 

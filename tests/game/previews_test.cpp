@@ -31,10 +31,10 @@ struct Offset {
 
 // Points inside the button's window (a hexagon 121 wide and 132 high, corners cut 60 x
 // 30), kept clear of its rim.
-std::vector<Offset> Inside() {
+std::vector<Offset> Inside(double step = 5) {
   std::vector<Offset> out;
-  for (double dy = -45; dy <= 45; dy += 5)
-    for (double dx = -45; dx <= 45; dx += 5) out.push_back({dx, dy});
+  for (double dy = -45; dy <= 45; dy += step)
+    for (double dx = -45; dx <= 45; dx += step) out.push_back({dx, dy});
   return out;
 }
 
@@ -365,6 +365,106 @@ TEST_F(PreviewsTest, ShuffleCaptionNamesAPoolLevelAndChangesOnItsSidesBeat) {
     EXPECT_EQ(changes[0].second, ownName);
     for (size_t k = 2; k < changes.size(); ++k) {
       EXPECT_EQ((changes[k].first - changes[1].first) % c.period, 0) << changes[k].first;
+    }
+  }
+}
+
+// While a button slides in from below, its picture shows only where the button overlaps
+// its resting outline; the parts a picture draws past the clip move with the button. Each
+// button is looked at alone (the others hidden), held where it is on its way up. Without
+// shader support nothing is clipped: every picture shows there.
+TEST_F(PreviewsTest, DuringTheSlideInOnlyTheUnclippedPartsShowBelowTheRestingOutline) {
+  constexpr int kEarly = kGo + 6;  // the buttons are still 140 pixels or more below their rest
+  struct Below {
+    int32_t object = -1, id = -1;
+    Picture with, plain;
+    std::vector<bool> free;  // the points clear of every other button's resting place
+  };
+  for (const auto& [side, shaders] : {std::pair{0, true}, std::pair{1, true}, std::pair{0, false}}) {
+    SCOPED_TRACE(side);
+    SCOPED_TRACE(shaders);
+    std::vector<Below> seen;
+    // Dense enough to meet the thin lines drawn past the clip.
+    auto read = [](CInstance* b) { return Read(get(b, v_x).Real(), get(b, v_y).Real(), Inside(2)); };
+    auto show = [&](size_t k, bool visible) {
+      if (k < seen.size())
+        if (CInstance* b = instance_by_id(seen[k].id)) set(b, v_visible, visible ? 1 : 0);
+    };
+    GameRun r = Run({}, [&](int frame) {
+      if (frame == kGo) {
+        global(v_set_unlock_all) = 1;
+        global(v_activeset) = side;
+        room_goto(rm_LevelSelect);
+      }
+      if (frame == kEarly) {
+        if (!shaders) global(v_shaderssupported) = 0;
+        for (int32_t i = 0; i < instance_number(o_levelsparent); ++i) {
+          CInstance* b = instance_find(o_levelsparent, i);
+          const int32_t object = get(b, v_object_index).I32();
+          if (!IsPreview(object)) continue;
+          var(b, v_introspd) = 0;  // held where it is
+          set(b, v_visible, 0);
+          // Below its resting place, and with the window still above the view's bottom (720).
+          const double y = get(b, v_y).Real();
+          if (y - var(b, v_clip_y).Real() >= 140 && y + 45 < 720) seen.push_back({object, id_of(b), {}, {}, {}});
+        }
+        // What lies under another button's resting place is that button's.
+        std::vector<std::pair<double, double>> rests;
+        for (int32_t i = 0; i < instance_number(o_levelsparent); ++i) {
+          CInstance* b = instance_find(o_levelsparent, i);
+          rests.push_back({var(b, v_clip_x).Real(), var(b, v_clip_y).Real()});
+        }
+        for (Below& s : seen) {
+          CInstance* b = instance_by_id(s.id);
+          const double x = get(b, v_x).Real(), y = get(b, v_y).Real();
+          for (const Offset& o : Inside(2)) {
+            bool free = true;
+            for (const auto& [rx, ry] : rests)
+              free = free && (std::fabs(x + o.dx - rx) > 66 || std::fabs(y + o.dy - ry) > 71);
+            s.free.push_back(free);
+          }
+        }
+        show(0, true);
+      }
+      if (frame > kEarly) {
+        const size_t k = size_t(frame - kEarly - 1) / 2;
+        if (k >= seen.size()) return true;
+        CInstance* b = instance_by_id(seen[k].id);
+        if (!b) return true;
+        if ((frame - kEarly) % 2 == 1) {
+          seen[k].with = read(b);
+          ChangeObject(b, o_leveltemplate);
+        } else {
+          seen[k].plain = read(b);
+          ChangeObject(b, seen[k].object);
+          show(k, false);
+          show(k + 1, true);
+        }
+      }
+      return false;
+    });
+    ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_GE(seen.size(), 5u);
+    for (const Below& s : seen) {
+      SCOPED_TRACE(s.object);
+      ASSERT_EQ(s.plain.size(), s.with.size());
+      // Black lines past the clip: the corridor's walls, the oblique lines, the diamond. (The
+      // white Jastrow outlines and flash-lag hand hardly show on the light window.)
+      const bool unclipped =
+          s.object == o_ponzoselect || s.object == o_poggenselect || s.object == o_ehrensteinselect;
+      // The tiled pictures draw no window background of their own (the tiles cover the
+      // window at rest), so below the resting outline their window is empty.
+      const bool tiled = s.object == o_hermannselect || s.object == o_tutorialselect || s.object == o_shuffleselect ||
+                         s.object == o_munkerselect;
+      // The anomalous-motion pattern stays in the room around the resting place.
+      const bool anchored = s.object == o_anomalousselect;
+      if (unclipped || (!shaders && !anchored)) {
+        EXPECT_GT(Differing(s.with, s.plain), 0);
+      } else if (!tiled) {
+        int apart = 0;
+        for (size_t q = 0; q < s.with.size(); ++q) apart += s.free[q] && Apart(s.with[q], s.plain[q]);
+        EXPECT_EQ(apart, 0);
+      }
     }
   }
 }
