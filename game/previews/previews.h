@@ -34,8 +34,8 @@ inline void ShaderMode(CInstance* self, CInstance* other, int mode) {
 // The normal shader back, then the parent's frame over the picture.
 void Finish(CInstance* self, CInstance* other);
 
-// A scroll offset advanced by `speed` and wrapped into one period (0..period when moving
-// up, -period..0 when moving down) by subtracting or adding the period once.
+// A scroll offset advanced by `speed` and wrapped into one period (0..period while it
+// grows, -period..0 while it shrinks) by taking the period off or adding it once.
 void Scroll(kit::Ref offset, double speed, double period);
 
 }  // namespace previews
