@@ -23,6 +23,7 @@
 #include "kit/instances.h"
 #include "kit/vars.h"
 #include "menus/menu_events.h"
+#include "previews/preview_events.h"
 #include "levels/size_motion/size_motion_events.h"
 #include "puzzle/puzzle_events.h"
 #include "scripts.h"
@@ -373,110 +374,6 @@ WAITING_SCRIPT(twl_Script_gif_asksave)
 
 // Waiting for automatic play-through: the play-through's bit helper.
 WAITING_SCRIPT(twl_Script_lazybitshift)
-
-// Waiting for level previews: o_hermannselect's events.
-WAITING_EVENT(twl_Object_o_hermannselect_Create_0)
-WAITING_EVENT(twl_Object_o_hermannselect_Step_0)
-WAITING_EVENT(twl_Object_o_hermannselect_Draw_0)
-
-// Waiting for level previews: o_tutorialselect's events.
-WAITING_EVENT(twl_Object_o_tutorialselect_Create_0)
-WAITING_EVENT(twl_Object_o_tutorialselect_Step_0)
-WAITING_EVENT(twl_Object_o_tutorialselect_Draw_0)
-
-// Waiting for level previews: o_shuffleselect's events.
-WAITING_EVENT(twl_Object_o_shuffleselect_Create_0)
-WAITING_EVENT(twl_Object_o_shuffleselect_Alarm_0)
-WAITING_EVENT(twl_Object_o_shuffleselect_Step_0)
-WAITING_EVENT(twl_Object_o_shuffleselect_Draw_0)
-
-// Waiting for level previews: o_mullerselect's events.
-WAITING_EVENT(twl_Object_o_mullerselect_Step_0)
-WAITING_EVENT(twl_Object_o_mullerselect_Draw_0)
-
-// Waiting for level previews: o_tillusionselect's events.
-WAITING_EVENT(twl_Object_o_tillusionselect_Create_0)
-WAITING_EVENT(twl_Object_o_tillusionselect_Step_0)
-WAITING_EVENT(twl_Object_o_tillusionselect_Draw_0)
-
-// Waiting for level previews: o_contourselect's events.
-WAITING_EVENT(twl_Object_o_contourselect_Create_0)
-WAITING_EVENT(twl_Object_o_contourselect_Step_0)
-WAITING_EVENT(twl_Object_o_contourselect_Draw_0)
-
-// Waiting for level previews: o_zollnerselect's events.
-WAITING_EVENT(twl_Object_o_zollnerselect_Step_0)
-WAITING_EVENT(twl_Object_o_zollnerselect_Draw_0)
-
-// Waiting for level previews: o_ebbingselect's events.
-WAITING_EVENT(twl_Object_o_ebbingselect_Step_0)
-WAITING_EVENT(twl_Object_o_ebbingselect_Draw_0)
-
-// Waiting for level previews: o_colorillusionselect's events.
-WAITING_EVENT(twl_Object_o_colorillusionselect_Create_0)
-WAITING_EVENT(twl_Object_o_colorillusionselect_Alarm_0)
-WAITING_EVENT(twl_Object_o_colorillusionselect_Step_0)
-WAITING_EVENT(twl_Object_o_colorillusionselect_Draw_0)
-
-// Waiting for level previews: o_checkergridselect's events.
-WAITING_EVENT(twl_Object_o_checkergridselect_Create_0)
-WAITING_EVENT(twl_Object_o_checkergridselect_Step_0)
-WAITING_EVENT(twl_Object_o_checkergridselect_Draw_0)
-
-// Waiting for level previews: o_anomalousselect's events.
-WAITING_EVENT(twl_Object_o_anomalousselect_Create_0)
-WAITING_EVENT(twl_Object_o_anomalousselect_Step_0)
-WAITING_EVENT(twl_Object_o_anomalousselect_Draw_0)
-
-// Waiting for level previews: o_ponzoselect's events.
-WAITING_EVENT(twl_Object_o_ponzoselect_Create_0)
-WAITING_EVENT(twl_Object_o_ponzoselect_Step_0)
-WAITING_EVENT(twl_Object_o_ponzoselect_Draw_0)
-
-// Waiting for level previews: o_poggenselect's events.
-WAITING_EVENT(twl_Object_o_poggenselect_Create_0)
-WAITING_EVENT(twl_Object_o_poggenselect_Step_0)
-WAITING_EVENT(twl_Object_o_poggenselect_Draw_0)
-
-// Waiting for level previews: o_pinnaselect's events.
-WAITING_EVENT(twl_Object_o_pinnaselect_Create_0)
-WAITING_EVENT(twl_Object_o_pinnaselect_Step_0)
-WAITING_EVENT(twl_Object_o_pinnaselect_Draw_0)
-
-// Waiting for level previews: o_cornsweetselect's events.
-WAITING_EVENT(twl_Object_o_cornsweetselect_Create_0)
-WAITING_EVENT(twl_Object_o_cornsweetselect_Step_0)
-WAITING_EVENT(twl_Object_o_cornsweetselect_Draw_0)
-
-// Waiting for level previews: o_flashlagselect's events.
-WAITING_EVENT(twl_Object_o_flashlagselect_Create_0)
-WAITING_EVENT(twl_Object_o_flashlagselect_Step_0)
-WAITING_EVENT(twl_Object_o_flashlagselect_Draw_0)
-
-// Waiting for level previews: o_leveltemplate's events.
-WAITING_EVENT(twl_Object_o_leveltemplate_Create_0)
-WAITING_EVENT(twl_Object_o_leveltemplate_Step_0)
-WAITING_EVENT(twl_Object_o_leveltemplate_Draw_0)
-
-// Waiting for level previews: o_cafewallselect's events.
-WAITING_EVENT(twl_Object_o_cafewallselect_Create_0)
-WAITING_EVENT(twl_Object_o_cafewallselect_Step_0)
-WAITING_EVENT(twl_Object_o_cafewallselect_Draw_0)
-
-// Waiting for level previews: o_ehrensteinselect's events.
-WAITING_EVENT(twl_Object_o_ehrensteinselect_Create_0)
-WAITING_EVENT(twl_Object_o_ehrensteinselect_Step_0)
-WAITING_EVENT(twl_Object_o_ehrensteinselect_Draw_0)
-
-// Waiting for level previews: o_jastrovselect's events.
-WAITING_EVENT(twl_Object_o_jastrovselect_Create_0)
-WAITING_EVENT(twl_Object_o_jastrovselect_Step_0)
-WAITING_EVENT(twl_Object_o_jastrovselect_Draw_0)
-
-// Waiting for level previews: o_munkerselect's events.
-WAITING_EVENT(twl_Object_o_munkerselect_Create_0)
-WAITING_EVENT(twl_Object_o_munkerselect_Step_0)
-WAITING_EVENT(twl_Object_o_munkerselect_Draw_0)
 
 // Waiting for settings: o_baseslider's events.
 WAITING_EVENT(twl_Object_o_baseslider_Create_0)

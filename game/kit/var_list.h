@@ -453,6 +453,19 @@ GAME_VAR(angdir)
 GAME_VAR(maxang)
 GAME_VAR(scalesin)
 
+// The level buttons' pictures: scroll periods, T-figure frames, contour discs, the
+// colour tiles' centre and the anomalous grid's swing.
+GAME_VAR(xw)
+GAME_VAR(xh)
+GAME_VAR(anim1)
+GAME_VAR(anim2)
+GAME_VAR(anim3)
+GAME_VAR(anim4)
+GAME_VAR(openedmouth)
+GAME_VAR(opendir)
+GAME_VAR(centercolor)
+GAME_VAR(sinus)
+
 // ---- builtin variables -----------------------------------------------------------------------
 GAME_BUILTIN_VAR(x)
 GAME_BUILTIN_VAR(y)

@@ -4,6 +4,7 @@
 // faintest first, for a soft edge. Once the round is won the corridor fades and a faint
 // band shows the circle the targets gather on.
 #include "level_common.h"
+#include "ponzo_corridor.h"
 
 using namespace kit;
 using namespace levels;
@@ -11,12 +12,6 @@ using namespace levels;
 namespace {
 
 constexpr int kRungs = 30;
-
-struct Corridor {
-  double initw, inith, addw, addh, intw, inth;
-  double HalfWidth(double k) const { return initw + k * (addw + k * intw); }
-  double HalfHeight(double k) const { return inith + k * (addh + k * inth); }
-};
 
 // Three passes of one rung, widest first, with the pass alphas given.
 void Rung(CInstance* self, CInstance* other, const Corridor& c, double k, const double (&alphas)[3]) {

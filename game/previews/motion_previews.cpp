@@ -1,0 +1,88 @@
+// The pictures on the buttons of the motion illusions: a grid of turned elements swinging
+// slowly up and down (anomalous motion), and a turning hand with a flashed segment that
+// jumps in steps of 10 degrees (flash-lag).
+#include <cmath>
+
+#include "previews/previews.h"
+
+using namespace kit;
+using namespace previews;
+
+namespace {
+
+constexpr int32_t kSprAnomalous = 74;
+
+}  // namespace
+
+// ---- anomalous motion ----------------------------------------------------------------------
+
+// After the parent's Create, so the pattern is anchored where the button starts its
+// slide-in: it stays in the room while the button rises into place.
+GAME_EVENT(twl_Object_o_anomalousselect_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_xx) = X(self) - Width(self) / 2;
+  var(self, v_yy) = Y(self) - 3 * Height(self);
+  var(self, v_sinus) = kPi / 2;
+}
+
+GAME_EVENT(twl_Object_o_anomalousselect_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  Ref phase = var(self, v_sinus);
+  phase += 0.01;
+  if (ge(phase, kTwoPi)) phase -= kTwoPi;
+  var(self, v_yy) += std::sin(phase.Real()) * 0.35;
+}
+
+// 8 by 12 elements, each turned 36 degrees further than its left and upper neighbours.
+GAME_EVENT(twl_Object_o_anomalousselect_Draw_0) {
+  GAME_FUNCTION();
+  Background(self);
+  Clip(self, other);
+  const double left = var(self, v_xx).Real(), top = var(self, v_yy).Real();
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 12; ++j) {
+      draw_sprite_ext(self, kSprAnomalous, 4, float(left + 25 * i), float(top + 25 * j), 0.25f, 0.25f,
+                      float((i + j) / 10.0 * 360), c_white, 1);
+    }
+  }
+  Finish(self, other);
+}
+
+// ---- flash-lag -----------------------------------------------------------------------------
+
+GAME_EVENT(twl_Object_o_flashlagselect_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_flashdeg) = 10;
+  var(self, v_startoff) = 0;
+  var(self, v_offset) = 0;
+  var(self, v_ang) = 0;
+}
+
+GAME_EVENT(twl_Object_o_flashlagselect_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_ang) += 1;
+}
+
+GAME_EVENT(twl_Object_o_flashlagselect_Draw_0) {
+  GAME_FUNCTION();
+  const double x = X(self), y = Y(self), px = x + 18, py = y + 10;
+  const double ang = var(self, v_ang).Real(), step = var(self, v_flashdeg).Real();
+  const double startoff = var(self, v_startoff).Real();
+  Background(self);
+  Clip(self, other);
+  DarkBackdrop(self);
+  // The hand and its flash are drawn unclipped.
+  ShaderMode(self, other, 0);
+  draw_set_colour(c_white);
+  draw_circle(float(px), float(py), 5, false);
+  call(twl_Script_draw_line_rotated, self, other, px, py, 0, 0, 20, 0, 3, c_white, c_white, ang + startoff);
+  // The flash points the hand's way rounded to a multiple of `flashdeg`.
+  const double flash = kit::round(ang / step) * step + var(self, v_offset).Real();
+  draw_set_alpha(0.75f);
+  call(twl_Script_draw_line_rotated, self, other, px, py, 25, 0, 40, 0, 3, c_white, c_white, flash + startoff);
+  event_inherited(self, other);
+}

@@ -1,0 +1,48 @@
+// The bracket every level button's picture is drawn in, and the empty template button.
+#include "previews/previews.h"
+
+using namespace kit;
+
+namespace previews {
+
+void Background(CInstance* self) {
+  draw_sprite_ext(self, get(self, v_sprite_index).I32(), 3, float(X(self)), float(Y(self)), 1, 1, 0, c_white, 1);
+}
+
+void DarkBackdrop(CInstance* self) {
+  constexpr int32_t kSprSquare = 77, kDarkGrey = 4210752;
+  draw_sprite_ext(self, kSprSquare, 0, float(X(self)), float(Y(self)), 100, 100, 0, kDarkGrey, 1);
+}
+
+void Finish(CInstance* self, CInstance* other) {
+  ShaderMode(self, other, 1);
+  event_inherited(self, other);
+}
+
+void Scroll(Ref offset, double speed, double period) {
+  offset += speed;
+  if (speed > 0 && gt(offset, period)) offset -= period;
+  if (speed < 0 && lt(offset, -period)) offset += period;
+}
+
+}  // namespace previews
+
+using namespace previews;
+
+GAME_EVENT(twl_Object_o_leveltemplate_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+}
+
+GAME_EVENT(twl_Object_o_leveltemplate_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+}
+
+// No picture: the window's background, clipped, under the parent's frame.
+GAME_EVENT(twl_Object_o_leveltemplate_Draw_0) {
+  GAME_FUNCTION();
+  Background(self);
+  Clip(self, other);
+  event_inherited(self, other);
+}
