@@ -35,6 +35,7 @@
 #include "platform/window.h"
 #include "scene/async_events.h"
 #include "scene/event.h"
+#include "scene/game_save.h"
 #include "scene/instance_commands.h"
 #include "scene/object.h"
 #include "scene/particle.h"
@@ -86,8 +87,8 @@ constexpr ShellServices kDefault = {
     .highScoreClear = HighScore_Clear,
     .highScoreSaveIfChanged = HighScore_SaveIfChanged,
     .motionGridsFree = [] { Service_Unsupported("motion planning"); },
-    .saveGameLoadQueued = [] { Service_Unsupported("game save and load"); },
-    .saveGameFreePendingName = [] { Service_Unsupported("game save and load"); },
+    .saveGameLoadQueued = [] { GameLoad_Perform(); },
+    .saveGameFreePendingName = GameLoad_FreePending,
     .splashDrawFrame =
         [](bool) {
           Service_Unsupported("splash image");
@@ -237,6 +238,8 @@ void InstallSceneServices() {
   s.wait = [](int64_t micros) { Timing_Wait(micros); };
   s.inputClear = IO_Clear;
   s.virtualKeysFreeAll = VirtualKey_FreeAll;
+  s.virtualKeysSave = IO_SaveState;
+  s.virtualKeysLoad = IO_LoadState;
   s.setWindowCursor = Window_SetCursor;
   s.mouseWindowPosition = [](int32_t* x, int32_t* y) {
     *x = IO_MouseWindowX(0);
