@@ -36,6 +36,7 @@
 #include "scene/async_events.h"
 #include "scene/event.h"
 #include "scene/game_save.h"
+#include "scene/motion_planning.h"
 #include "scene/instance_commands.h"
 #include "scene/object.h"
 #include "scene/particle.h"
@@ -86,7 +87,7 @@ constexpr ShellServices kDefault = {
     .gcShutdown = GC_Shutdown,
     .highScoreClear = HighScore_Clear,
     .highScoreSaveIfChanged = HighScore_SaveIfChanged,
-    .motionGridsFree = [] { Service_Unsupported("motion planning"); },
+    .motionGridsFree = MotionGrid_FreeAll,
     .saveGameLoadQueued = [] { GameLoad_Perform(); },
     .saveGameFreePendingName = GameLoad_FreePending,
     .splashDrawFrame =
@@ -177,10 +178,10 @@ const IniFile* OptionsIni() {
   return ini.get();
 }
 
-// The live resources the "ResourceCounts" debug command reports; motion planning, not
-// part of this build, has none.
+// The live resources the "ResourceCounts" debug command reports.
 int32_t ResourceCount(MiscResource which) {
   switch (which) {
+    case MiscResource::MotionGrids: return MotionGrid_Count();
     case MiscResource::Sprites: return Sprite_Count();
     case MiscResource::Surfaces: return Surface_Count();
     case MiscResource::Paths: return Path_Count();
