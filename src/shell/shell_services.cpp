@@ -23,6 +23,7 @@
 #include "gfx/gfx_services.h"
 #include "physics/physics.h"
 #include "gfx/gr_device.h"
+#include "gfx/gr_frame.h"
 #include "gfx/surface.h"
 #include "input/gamepad.h"
 #include "input/gesture.h"
@@ -278,6 +279,16 @@ void InstallGfxServices() {
   s.waitMicroseconds = [](int64_t micros) { Timing_WaitMicroseconds(micros); };
   s.windowedStyle = [] { return g_MainWindow.windowedStyle; };
   s.displayResetDue = [] { return g_MainWindow.resetCountdown == 1; };
+  s.overlayClick = [](int* x, int* y) {
+    if (!IO_ButtonPressed(1, 0)) return false;
+    int width = 0, height = 0;
+    GR_GetScreenSize(&width, &height);
+    const int ww = Window_GetWidth(), wh = Window_GetHeight();
+    *x = ww > 0 ? IO_MouseWindowX(0) * width / ww : IO_MouseWindowX(0);
+    *y = wh > 0 ? IO_MouseWindowY(0) * height / wh : IO_MouseWindowY(0);
+    return true;
+  };
+  s.overlayMarker = [] { return g_ObjectOverlayMarker != 0; };
   Gfx_SetServices(s);
 }
 
