@@ -7,6 +7,7 @@
 
 #include "audio/audio.h"
 #include "core/error.h"
+#include "core/profiler.h"
 #include "core/service_table.h"
 #include "data/ds.h"
 #include "data/data_services.h"
@@ -48,6 +49,7 @@
 #include "scene/scene_service_rows.h"
 #include "scene/scene_services.h"
 #include "shell/command_line.h"
+#include "shell/profiler_dump.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
 #include "scene/timeline.h"
@@ -62,7 +64,6 @@
 namespace {
 
 constexpr const char* kDebugger = "remote debugger";
-constexpr const char* kProfiler = "profiler";
 
 // The wheel's turn is the high word of the message's first parameter.
 bool WheelToInput(uintptr_t buttonsAndDelta, int, int) {
@@ -138,20 +139,18 @@ constexpr ShellServices kDefault = {
     .debuggerReset = [] { Service_Unsupported(kDebugger); },
     .debuggerTick = [](int64_t) { Service_Unsupported(kDebugger); },
     .debuggerResetBreakpoints = [] { Service_Unsupported(kDebugger); },
-    .profilerFrameStart = [] { Service_Unsupported(kProfiler); },
-    .profilerFrameEnd = [] { Service_Unsupported(kProfiler); },
-    .profilerOn =
+    .profilerFrameStart = Profiler_BeginFrame,
+    .profilerFrameEnd =
         [] {
-          Service_Unsupported(kProfiler);
-          return false;
+          if (Profiler_EndFrame()) Profiler_WriteDump();
         },
-    .profilerOwnMicros =
+    .profilerOn = [] { return g_ProfilerActive; },
+    .profilerOwnMicros = Profiler_OwnMicros,
+    .profilerWriteDump =
         [] {
-          Service_Unsupported(kProfiler);
-          return int64_t(0);
+          if (Profiler_DumpFileMode()) Profiler_WriteDump();
         },
-    .profilerWriteDump = [] { Service_Unsupported(kProfiler); },
-    .profilerFree = [] { Service_Unsupported(kProfiler); },
+    .profilerFree = Profiler_Free,
     .steamRunCallbacks = [] { Service_Unsupported("Steam"); },
     .steamShutdown = [] { Service_Unsupported("Steam"); },
     .extensionsPrepare =

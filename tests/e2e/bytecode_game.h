@@ -62,6 +62,7 @@ public:
     e2e::RunOptions run;
     run.exe = e2e::RunnerExe();
     run.args = {"-game", "game.win", "-headless"};
+    run.args.insert(run.args.end(), args.begin(), args.end());
     run.workDir = dir_.path();
     run.env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
     run.env.insert(run.env.end(), env.begin(), env.end());
@@ -82,6 +83,8 @@ public:
   void AddFile(const std::string& name, const std::string& text) { testsupport::WriteFile(dir_.file(name), text); }
 
   datafile::DataFileWriter w;
+  // Command-line options after the usual ones.
+  std::vector<std::string> args;
   // Variables added to (or replacing) the headless environment of the run.
   std::vector<std::pair<std::string, std::string>> env;
   // The game's folder: files the game reads beside its data file go here.
