@@ -190,6 +190,7 @@ float Audio_SyncGroupGetTrackPos(int group);
 bool Audio_SyncGroupIsPlaying(int group);
 // Sets the debug overlay word to the sync-group flag alone (group -1: to 0).
 void Audio_SetSyncGroupDebug(int group);
+int Audio_SyncGroupDebug();  // the group the overlay shows; -1 for none
 
 // ---- sources -----------------------------------------------------------------------------
 void Audio_CreateSources(int count);

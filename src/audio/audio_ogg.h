@@ -52,6 +52,7 @@ public:
   // Seconds: (the group source's sample offset + the frames queued before it) / member 0's rate.
   float GetSyncGroupTrackPos(int group);
   void SetSyncGroupDebug(int group);
+  int SyncGroupDebug() const { return debugSyncGroup; }
 
 private:
   int AddToSyncGroup(int group, CAudioSound* sound);

@@ -100,8 +100,10 @@ int Audio_PlayInSyncGroup(int group, int soundId) {
   return Audio_Ogg().PlaySound(-1, sound, false, 0.0f, 1, group);
 }
 
+int Audio_SyncGroupDebug() { return Audio_Ogg().SyncGroupDebug(); }
+
 void Audio_SetSyncGroupDebug(int group) {
-  // Waiting for debug overlay: while the flag is set, the frame end draws the selected group's counters and members.
+  // While the flag is set, the debug overlay shows the selected group at the frame end.
   g_Options.overlayFlags = group == -1 ? 0 : kSyncGroupOverlayFlag;
   Audio_Ogg().SetSyncGroupDebug(group);
 }

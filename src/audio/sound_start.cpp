@@ -2,6 +2,7 @@
 // the shut-down. The legacy layer's back end opens the AL device and context once here for
 // both sound systems.
 #include "audio/audio.h"
+#include "core/profiler.h"
 #include "audio/sound_legacy.h"
 
 void Sound_Start() {
@@ -12,7 +13,7 @@ void Sound_Start() {
 
 void SoundTick() {
   if (Audio_NoAudio()) return;
-  // Waiting for the profiler: the tick would run inside its "SoundTick" section.
+  ProfileScope section(PROF_SOUND_TICK);
   SoundHardware_Tick();
   Audio_Tick();
 }

@@ -1,6 +1,7 @@
 // The room instance: fields, object binding, setters, lists, copies and the saved record.
 #include "core/instance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -65,6 +66,7 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 }  // namespace
 
 void Instance_SetVariableCount(int32_t count) { g_variableCount = count > 0 ? count : 0; }
+int32_t Instance_VariableCount() { return g_variableCount; }
 // ---- construction ------------------------------------------------------------------------------------
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, bool addToObjectList)
     : VXObjectBase(g_variableCount, VALUE_UNSET),
@@ -283,6 +285,10 @@ void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
 }
 
 // ---- saved record --------------------------------------------------------------------------------------------
+namespace {
+int32_t SavedVariableCount() { return std::max(g_variableCount, Code_Variable_InstanceCount()); }
+}  // namespace
+
 void CInstance::Serialise(IValueBuffer* b) {
   if (instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, true);
   auto f = [b](float v) { b->WriteReal(static_cast<double>(v)); };
@@ -307,9 +313,15 @@ void CInstance::Serialise(IValueBuffer* b) {
     i(p->timelineIndex); f(p->timelinePrevPosition); f(p->timelinePosition); f(p->timelineSpeed);
   }
   i(layer);
-  if (slotCount != 0) {
-    i(g_variableCount);
-    for (int32_t s = 0; s < g_variableCount; ++s) RValue_Serialise(SlotPtr(s), b);
+  // Every instance variable the game names, whether it lives in the slot array or the
+  // map; the count is always written, so a reader never guesses whether there is one.
+  const int32_t saved = SavedVariableCount();
+  i(saved);
+  RValue unset;
+  RValue_MakeUnset(&unset);
+  for (int32_t s = 0; s < saved; ++s) {
+    const RValue* v = slots && s < slotCount ? &slots[s] : FindMapSlot(s);
+    RValue_Serialise(v ? v : &unset, b);
   }
 }
 
@@ -359,15 +371,14 @@ bool CInstance::Deserialise(IValueBuffer* b, bool addToObjectList) {
     p->pathPositionPrevious = Clamp01(p->pathPositionPrevious);
   }
   if (!i(&layer)) return false;
-  if (slotCount == 0) return true;
   int32_t count = 0;
   if (!i(&count)) return false;
-  if (count != g_variableCount)
+  if (count != SavedVariableCount())
     DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
   // Every saved value takes at least 4 bytes: a count beyond what the buffer holds is damage.
   if (count < 0 || static_cast<size_t>(count) > b->BytesLeft() / 4) return false;
   for (int32_t s = 0; s < count; ++s) {
-    RValue* cell = GetMapSlot(s);
+    RValue* cell = SlotPtr(s);
     RValue_Free(cell);
     RValue_MakeUndefined(cell);
     if (!RValue_DeSerialise(cell, b)) return false;

@@ -71,6 +71,7 @@ struct InstanceObjectInfo {
 
 // The number of instance variable names: the slot count of every new instance.
 void Instance_SetVariableCount(int32_t count);
+int32_t Instance_VariableCount();
 
 class CInstance : public VXObjectBase {
 public:

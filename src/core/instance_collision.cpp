@@ -1,5 +1,6 @@
 // Collision geometry: bounding boxes, oriented-box separation tests and the shape tests.
 #include "core/instance_collision.h"
+#include "core/profiler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,7 +185,7 @@ bool Collision_SpriteOf(const CInstance* i, CollisionSprite* out) {
 }
 
 void Compute_BoundingBox(CInstance* i, bool updateTree) {
-  // Waiting for the profiler: this runs under the label "Compute_BoundingBox".
+  ProfileScope section(PROF_COMPUTE_BBOX);
   const int32_t previous[4] = {i->bbox[0], i->bbox[1], i->bbox[2], i->bbox[3]};
   CollisionSprite s;
   const bool hasSprite = Collision_SpriteOf(i, &s);
@@ -307,7 +308,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
-  // Waiting for the profiler: this runs under the label "Collision_Instance".
+  ProfileScope section(PROF_COLLISION_INSTANCE);
   if (a == b || !a || !b) return false;
   if ((a->instanceFlags | b->instanceFlags) & INSTANCE_DESTROYED) return false;
   // Waiting for skeleton sprites: the skeleton pair test comes first here.

@@ -65,3 +65,19 @@ uint32_t Random_Int(int32_t n) {
 }
 
 double Random_Real(double x) { return double(Random_Next()) * (1.0 / 4294967296.0) * x; }
+
+RandomSnapshot Random_GetState() {
+  RandomSnapshot s{};
+  for (int i = 0; i < 16; ++i) s.words[i] = g_random.state[i];
+  s.words[16] = g_random.index;
+  s.words[17] = g_random.seed;
+  return s;
+}
+
+bool Random_SetState(const RandomSnapshot& s) {
+  if (s.words[16] > 15) return false;
+  for (int i = 0; i < 16; ++i) g_random.state[i] = s.words[i];
+  g_random.index = s.words[16];
+  g_random.seed = s.words[17];
+  return true;
+}

@@ -10,3 +10,11 @@ void Random_SetOldVersion(bool old);      // selects the older tempering mask
 uint32_t Random_Next();
 uint32_t Random_Int(int32_t n);           // 0 .. abs(n) - 1; 0 for n == 0
 double Random_Real(double x);             // [0, x)
+
+// The generator's whole state (16 words, the index, the seed), as a saved game keeps it.
+struct RandomSnapshot {
+  uint32_t words[18];
+};
+RandomSnapshot Random_GetState();
+// False (nothing changed) for an index outside 0..15.
+bool Random_SetState(const RandomSnapshot& snapshot);

@@ -357,6 +357,8 @@ bool Variable_Global_SetValue(int32_t id, RValue* value, int32_t arrayIndex) {
   return true;
 }
 
+int32_t Variable_Global_SlotCount() { return GlobalCount(); }
+
 void Variable_Global_Serialise(IValueBuffer* buffer) {
   const int32_t count = GlobalCount();
   buffer->WriteInt32(count);

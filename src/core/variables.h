@@ -82,5 +82,7 @@ void Variable_Global_Init();
 bool Variable_Global_IsSet(int32_t id);
 bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* result);
 bool Variable_Global_SetValue(int32_t id, RValue* value, int32_t arrayIndex);
+// The global slots the saved globals block must match.
+int32_t Variable_Global_SlotCount();
 void Variable_Global_Serialise(IValueBuffer* buffer);
 bool Variable_Global_DeSerialise(IValueBuffer* buffer);

@@ -1,5 +1,6 @@
 #include "data/data_services.h"
 
+#include "core/run_state.h"
 #include "core/service_table.h"
 
 namespace {
@@ -51,7 +52,11 @@ constexpr DataServices kDefault = {
     .setVMIgnoreBadRefs = [](bool) { Service_Unsupported(kVM); },
     .setGCMultithread = [](bool) { Service_Unsupported("garbage collector"); },
     .setBreakOnError = [] { Service_Unsupported("runtime error switches"); },
-    .setDebugOverlay = [](bool) { Service_Unsupported("debug overlay"); },
+    .setDebugOverlay =
+        [](bool on) {
+          if (on) g_Options.overlayFlags |= 2;
+          else g_Options.overlayFlags &= ~2;
+        },
     .resourceCount =
         [](MiscResource) {
           Service_Unsupported("resource counts");

@@ -211,6 +211,16 @@ int String_Count(const char* substr, const char* text) {
   return count;
 }
 
+std::string String_LegacyLineBreaks(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    if (*p != '#') out.push_back(*p);
+    else if (!out.empty() && out.back() == '\\') out.back() = '#';
+    else out.push_back('\n');
+  }
+  return out;
+}
+
 std::string String_HashToNewline(const char* text) {
   std::string out;
   out.reserve(std::strlen(text));

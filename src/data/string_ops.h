@@ -41,6 +41,9 @@ std::string String_Replace(const char* text, const char* substr, const char* new
 int String_Count(const char* substr, const char* text);
 // Every "#" not directly after a backslash becomes CR LF.
 std::string String_HashToNewline(const char* text);
+// The older games' message and text form: every "#" becomes a line feed, and "\#" stands
+// for a literal "#" (the backslash goes).
+std::string String_LegacyLineBreaks(const char* text);
 // printf "%<total+dec(+1)>.<dec>f"; negative total and dec count as 0. A field wider
 // than kStringMaxBytes gives "" and false in *tooLong.
 std::string String_Format(double x, int total, int dec, bool* tooLong = nullptr);

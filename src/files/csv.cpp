@@ -13,7 +13,9 @@
 
 namespace {
 
-// Cuts the text into lines: CR, LF and CR LF end a line; a last line without an end counts.
+// Cuts the text into lines: CR, LF and CR LF end a line; the text after the last line end
+// is one more line, so a file ending with a line break has an empty last line (and an
+// empty file has none).
 std::vector<std::string> SplitLines(const std::vector<uint8_t>& bytes) {
   std::vector<std::string> lines;
   size_t start = 0, i = 0, n = bytes.size();
@@ -26,7 +28,7 @@ std::vector<std::string> SplitLines(const std::vector<uint8_t>& bytes) {
       ++i;
     }
   }
-  if (start < n) lines.emplace_back(reinterpret_cast<const char*>(bytes.data()) + start, n - start);
+  if (n > 0) lines.emplace_back(reinterpret_cast<const char*>(bytes.data()) + start, n - start);
   return lines;
 }
 

@@ -1,5 +1,6 @@
 // Code units, the code table and running a unit.
 #include "gamedata/code.h"
+#include "core/profiler.h"
 
 #include <algorithm>
 #include <vector>
@@ -109,6 +110,7 @@ void Code_TableFree() {
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
   if (!g_CodeExecution || !code) return true;
   g_Error.errorFlag = false;
+  ProfileScope section(PROFILE_CODE, code->index);
   if (code->kind == 1 || code->kind == 2) {
     if (const GameCodeRow* row = code->nativeRow) {
       if (row->code) {

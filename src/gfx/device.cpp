@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/console.h"
+#include "gfx/debug_overlay.h"
 #include "core/run_state.h"
 #include "gamedata/game_data.h"
 #include "gfx/gfx_services.h"
@@ -104,7 +105,7 @@ bool GR_D3D_Init(win::Handle window, int width, int height, uint32_t flags) {
     GR_SetViewport(0, 0, D.backBufferWidth, D.backBufferHeight);
     GR_SetView2D(0, 0, float(D.backBufferWidth), float(D.backBufferHeight), 0);
   }
-  // Waiting for the debug overlay: it starts here.
+  DebugOverlay_Init();
   // The blank texture is made with the screen texture (GR_D3D_CreateScreenTextures).
   return ok;
 }

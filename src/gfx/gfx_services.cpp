@@ -1,13 +1,13 @@
 #include "gfx/gfx_services.h"
 
 #include "core/service_table.h"
+#include "gfx/debug_overlay.h"
 
 namespace {
 
 constexpr const char* kLoop = "run loop";
 constexpr const char* kWindow = "main window";
 constexpr const char* kCameras = "cameras";
-constexpr const char* kOverlay = "debug overlay";
 constexpr const char* kLegacy3D = "legacy 3D";
 constexpr const char* kSkeletons = "skeleton sprites";
 
@@ -51,8 +51,18 @@ constexpr GfxServices kDefault = {
         },
     // Quiet: the device reports the fall-back to sleep timing itself.
     .waitForVBlank = [] { return false; },
-    .overlayFrameStart = [] { Service_Unsupported(kOverlay); },
-    .overlayFrameEnd = [] { Service_Unsupported(kOverlay); },
+    .overlayFrameStart = DebugOverlay_FrameStart,
+    .overlayFrameEnd = DebugOverlay_FrameEnd,
+    .overlayClick =
+        [](int*, int*) {
+          Service_Unsupported("input");
+          return false;
+        },
+    .overlayMarker =
+        [] {
+          Service_Unsupported("objects");
+          return false;
+        },
     .lightingState =
         []() -> const GRLightingState* {
           Service_Unsupported(kLegacy3D);

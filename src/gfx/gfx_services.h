@@ -41,9 +41,14 @@ struct GfxServices {
   // Waits for the output's next vertical blank; false when no output can (there is no
   // such call on this platform, so the pacing falls back to sleep timing). Tests install one.
   bool (*waitForVBlank)();
-  // ---- subsystems not part of this build yet ----
-  void (*overlayFrameStart)();                        // debug overlay; nothing
+  // ---- the debug overlay (its own calls; tests put theirs in) ----
+  void (*overlayFrameStart)();
   void (*overlayFrameEnd)();
+  // A left-button press this frame and where, in drawing-size pixels (input); false.
+  bool (*overlayClick)(int* x, int* y);
+  // The objects' overlay marker, shown as "*" on the banner (scene); false.
+  bool (*overlayMarker)();
+  // ---- subsystems not part of this build yet ----
   const GRLightingState* (*lightingState)();          // legacy 3D lights for shaders; null (all off)
   const GRLightingSource* (*lightingSource)();        // the same for the fixed pipeline; null
   // The game's vertex format `id` (bit 0x1000000 set); false when none is registered.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx/bitmap.h"
+#include "core/profiler.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
@@ -44,14 +45,14 @@ bool SameMatrix(const Matrix& a, const Matrix& b) {
 
 bool Start_Frame() {
   if (!GR_D3D_Device) return false;
-  // Waiting for the profiler: this runs inside its "Start_Frame" label.
+  ProfileScope section(PROF_START_FRAME);
   GR_D3D_BeginFrame();
   return true;
 }
 
 bool End_Frame(bool present) {
   if (!GR_D3D_Device) return false;
-  // Waiting for the profiler: this runs inside its "End_Frame" label.
+  ProfileScope section(PROF_END_FRAME);
   GR_D3D_EndFrame();
   if (present) GR_D3D_FinishFrame();
   else GR_D3D_WaitForVBlank();

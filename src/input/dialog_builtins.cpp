@@ -55,7 +55,7 @@ std::string Text(const RValue* v) {
     RValue_ToString(&sb, v);
     text = StringBuilder_Text(&sb);
   }
-  return Game_IsVersion2() ? text : String_HashToNewline(text.c_str());
+  return Game_IsVersion2() ? text : String_LegacyLineBreaks(text.c_str());
 }
 
 std::string Caption() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/builtins.h"
+#include "gfx/debug_overlay.h"
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "data/date_time.h"
@@ -107,11 +108,8 @@ VAR_SETTER(CursorSprite) {
 
 // ---- frame rate and time -----------------------------------------------------------------------------
 VAR_GETTER(Fps) { return Real(result, g_FrameTiming.fps); }
-// Waiting for the debug overlay: its measured rate; the last frame's length stands for it.
-VAR_GETTER(FpsReal) {
-  const int64_t micros = g_Frame.frameDelta;
-  return Real(result, micros > 0 ? static_cast<float>(1000000.0f / static_cast<float>(micros)) : 0.0f);
-}
+// The debug overlay's measured rate: 10^6 / the last frame's length.
+VAR_GETTER(FpsReal) { return Real(result, DebugOverlay_FrameRate()); }
 VAR_GETTER(DeltaTime) { return Real(result, static_cast<double>(g_Frame.frameDelta)); }
 VAR_GETTER(CurrentTime) { return Real(result, static_cast<double>(Timing_Time() / 1000)); }
 VAR_GETTER(CurrentYear) { return Clock(result, 0); }

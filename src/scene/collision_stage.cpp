@@ -1,5 +1,6 @@
 // The collision tree's bookkeeping and the Collision stage.
 #include "scene/collision_stage.h"
+#include "core/profiler.h"
 
 #include "core/core_services.h"
 #include "core/instance_collision.h"
@@ -337,7 +338,7 @@ int32_t Collision_PrepareQuery(int32_t target) {
 
 // ---- the stage -------------------------------------------------------------------------------------------------
 void HandleCollision() {
-  // Waiting for the profiler: the stage runs under the label "HandleCollision".
+  ProfileScope section(PROF_HANDLE_COLLISION);
   if (g_CollisionMode.tree) HandleCollisionTree();
   else HandleCollisionPairs();
 }

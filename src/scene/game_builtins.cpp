@@ -12,6 +12,7 @@
 #include "data/ds.h"
 #include "data/ds_types.h"
 #include "scene/collision_stage.h"
+#include "scene/motion_planning.h"
 #include "scene/instance_commands.h"
 #include "scene/game_builtins_internal.h"
 #include "gamedata/game_data.h"
@@ -404,7 +405,7 @@ void InitGameFunctions() {
   ROW("distance_to_object", DistanceToObject, 1);
   ROW("path_start", PathStart, 4);
   ROW("path_end", PathEnd, 0);
-  // Waiting for motion planning: its mp_* rows go in here.
+  Motion_RegisterPlanningRows();
   ROW("collision_point", CollisionPoint, 5);
   ROW("collision_point_list", CollisionPointList, 7);
   ROW("collision_rectangle", CollisionRectangle, 7);

@@ -2,6 +2,7 @@
 // instances, request room changes, end or restart the game, and move the calling
 // instance.
 #include "core/instance.h"
+#include "scene/game_save.h"
 #include "scene/instance_commands.h"
 #include "scene/scene_services.h"
 #include "scene/game_builtins_internal.h"
@@ -124,23 +125,21 @@ BUILTIN(F_RoomNext) {
 BUILTIN(F_GameEnd) { Game_RequestEnd(argc, arg); }
 BUILTIN(F_GameRestart) { Game_RequestRestart(); }
 
-// Waiting for game save and load: these hand the file or buffer to it
-// (GameLoad_FromFile, GameSave_ToFile, GameSave_ToBuffer, GameLoad_Queue).
 BUILTIN(F_GameLoad) {
   NEED_ARGS(1);
-  (void)VXGS(arg, 0);
+  GameLoad_FromFile(VXGS(arg, 0));
 }
 BUILTIN(F_GameSave) {
   NEED_ARGS(1);
-  (void)VXGS(arg, 0);
+  GameSave_ToFile(VXGS(arg, 0));
 }
 BUILTIN(F_GameSaveBuffer) {
   NEED_ARGS(1);
-  (void)VXGI32(arg, 0);
+  GameSave_ToBuffer(VXGI32(arg, 0));
 }
 BUILTIN(F_GameLoadBuffer) {
   NEED_ARGS(1);
-  (void)VXGI32(arg, 0);
+  GameLoad_Queue(VXGI32(arg, 0));
 }
 
 BUILTIN(F_TransitionDefine) { RValue_SetReal(&result, -1.0); }

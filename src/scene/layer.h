@@ -243,6 +243,9 @@ void Layer_ClearRoom(CRoom* room);
 // One saved layer state; false when the buffer ran out (the layer read so far is kept
 // only when complete).
 bool Layer_ReadSaveState(CRoom* room, IBuffer* buffer);
+// Writes every layer of the room in its order: the count, then one state each, in the form
+// Layer_ReadSaveState reads (instance and particle elements are left out).
+void Layer_WriteSaveStates(CRoom* room, IBuffer* buffer);
 void Layer_MakeScriptInstance();
 void Layer_DestroyScriptInstance();
 // The name of the layer an instance is on, for carrying persistent instances between

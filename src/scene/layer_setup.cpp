@@ -660,6 +660,84 @@ struct SaveReader {
 
 }  // namespace
 
+namespace {
+
+struct SaveWriter {
+  IBuffer* b;
+  void S32(int32_t v) { b->WriteBytes(&v, 4, 1); }
+  void U32(uint32_t v) { b->WriteBytes(&v, 4, 1); }
+  void F32(float v) { b->WriteBytes(&v, 4, 1); }
+  void Text(const char* t) { b->WriteString(t ? t : ""); }
+};
+
+int32_t CountKind(const CLayer* l, uint32_t kind) {
+  int32_t n = 0;
+  for (const CLayerElementBase* e = l->elements.first; e; e = e->next) n += e->type == kind ? 1 : 0;
+  return n;
+}
+
+void WriteLayer(SaveWriter& w, const CLayer* l) {
+  w.S32(l->id);
+  w.Text(l->name);
+  w.S32(l->depth);
+  w.F32(l->x);
+  w.F32(l->y);
+  w.F32(l->hspeed);
+  w.F32(l->vspeed);
+  w.S32(l->visible ? 1 : 0);
+  w.S32(l->automatic ? 1 : 0);
+  w.S32(l->beginScript);
+  w.S32(l->endScript);
+  w.S32(l->shader);
+  w.S32(CountKind(l, LAYER_ELEMENT_BACKGROUND));
+  for (const CLayerElementBase* e = l->elements.first; e; e = e->next) {
+    if (e->type != LAYER_ELEMENT_BACKGROUND) continue;
+    static const CLayerBackgroundData kNone{};
+    const CLayerBackgroundData* dp = static_cast<const CLayerBackgroundElement*>(e)->data;
+    const CLayerBackgroundData& d = dp ? *dp : kNone;
+    w.S32(d.visible); w.S32(d.foreground); w.S32(d.sprite); w.S32(d.htiled); w.S32(d.vtiled);
+    w.F32(d.xscale); w.F32(d.yscale); w.S32(d.stretch); w.S32(int32_t(d.blend)); w.F32(d.alpha);
+    w.F32(d.imageIndex); w.F32(d.imageSpeed); w.S32(d.speedType);
+  }
+  w.S32(CountKind(l, LAYER_ELEMENT_TILEMAP));
+  for (const CLayerElementBase* e = l->elements.first; e; e = e->next) {
+    if (e->type != LAYER_ELEMENT_TILEMAP) continue;
+    const auto* t = static_cast<const CLayerTilemapElement*>(e);
+    const bool cells = t->data && t->width > 0 && t->height > 0;
+    w.S32(t->tileset); w.Text(t->name); w.F32(t->x); w.F32(t->y);
+    w.S32(cells ? t->width : 0); w.S32(cells ? t->height : 0); w.F32(t->frame);
+    if (cells) w.b->WriteBytes(t->data, 4, int(size_t(t->width) * size_t(t->height)));
+    w.U32(t->mask);
+  }
+  w.S32(CountKind(l, LAYER_ELEMENT_SPRITE));
+  for (const CLayerElementBase* e = l->elements.first; e; e = e->next) {
+    if (e->type != LAYER_ELEMENT_SPRITE) continue;
+    const auto* p = static_cast<const CLayerSpriteElement*>(e);
+    w.S32(p->sprite); w.F32(p->imageSpeed); w.S32(p->speedType); w.F32(p->xscale); w.F32(p->yscale);
+    w.F32(p->angle); w.U32(p->blend); w.F32(p->alpha); w.F32(p->x); w.F32(p->y);
+  }
+  w.S32(CountKind(l, LAYER_ELEMENT_TILE));
+  for (const CLayerElementBase* e = l->elements.first; e; e = e->next) {
+    if (e->type != LAYER_ELEMENT_TILE) continue;
+    const auto* t = static_cast<const CLayerTileElement*>(e);
+    w.S32(t->visible); w.S32(t->sprite); w.F32(t->x); w.F32(t->y); w.S32(t->width); w.S32(t->height);
+    w.F32(t->xscale); w.F32(t->yscale); w.F32(t->reserved); w.U32(t->blend); w.F32(t->alpha);
+    w.S32(t->left); w.S32(t->top);
+  }
+}
+
+}  // namespace
+
+void Layer_WriteSaveStates(CRoom* room, IBuffer* buffer) {
+  SaveWriter w{buffer};
+  LayerRoom* r = room ? Layer_RoomOf(room) : nullptr;
+  int32_t count = 0;
+  for (CLayer* l = r ? r->first : nullptr; l; l = l->next) ++count;
+  w.S32(count);
+  if (!r) return;
+  for (CLayer* l = r->first; l; l = l->next) WriteLayer(w, l);
+}
+
 bool Layer_ReadSaveState(CRoom* room, IBuffer* buffer) {
   if (!buffer) return false;
   SaveReader s{buffer};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/profiler.h"
 #include "core/error.h"
 #include "core/random.h"
 #include "gfx/draw_colour.h"
@@ -453,7 +454,7 @@ void ParticleSystem_Update(int32_t s) {
 }
 
 void ParticleSystem_UpdateAll() {
-  // Waiting for the profiler: this stage is timed under "ParticleSystem_UpdateAll".
+  ProfileScope section(PROF_PARTICLES_UPDATE);
   auto& systems = Systems();
   for (size_t s = 0; s < systems.size(); ++s)
     if (systems[s] && systems[s]->automaticUpdate) ParticleSystem_Update(int32_t(s));

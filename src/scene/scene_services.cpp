@@ -1,6 +1,7 @@
 #include "scene/scene_services.h"
 
 #include "core/service_table.h"
+#include "files/buffer.h"
 
 namespace {
 
@@ -14,6 +15,20 @@ constexpr SceneServices kDefault = {
           *y = 0;
         },
     .virtualKeysFreeAll = [] { Service_Unsupported("input"); },
+    .virtualKeysSave =
+        [](IBuffer* b) {
+          Service_Unsupported("input");
+          const int32_t words[2] = {852, 0};
+          b->WriteBytes(words, 4, 2);
+        },
+    .virtualKeysLoad =
+        [](IBuffer* b) {
+          Service_Unsupported("input");
+          int32_t words[2] = {0, 0};
+          if (b->ReadBytes(words, 4, 2) != 8 || words[0] != 852 || words[1] < 0 || words[1] > 128) return false;
+          b->position += words[1] * (2 * 2 + 10 * 4);
+          return true;
+        },
     .setWindowCursor = [](int32_t) { Service_Unsupported("window operations"); },
     .physicsCreateWorld = [](CRoom*) { Service_Unsupported("physics"); },
     .physicsCopyWorld = [](CRoom*, const CRoom*) { Service_Unsupported("physics"); },

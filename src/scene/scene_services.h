@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CInstance;
+class IBuffer;
 class CRoom;
 
 struct SceneServices {
@@ -19,6 +20,10 @@ struct SceneServices {
   void (*mouseWindowPosition)(int32_t* x, int32_t* y);
   // Every room end frees the virtual keys; nothing.
   void (*virtualKeysFreeAll)();
+  // The virtual-key block of a saved game: written (without input: 852 and no keys) and
+  // read back; false when the block is not one.
+  void (*virtualKeysSave)(IBuffer* buffer);
+  bool (*virtualKeysLoad)(IBuffer* buffer);
   // ---- the main window (shell) ----
   // Sets the window's cursor to a cr_* constant (the game start and end); nothing.
   void (*setWindowCursor)(int32_t cursor);

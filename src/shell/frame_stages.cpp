@@ -2,6 +2,7 @@
 #include "shell/frame_stages.h"
 
 #include "core/instance.h"
+#include "core/profiler.h"
 #include "gfx/gpu_state.h"
 #include "input/input.h"
 #include "input/input_events.h"
@@ -22,6 +23,17 @@
 namespace {
 
 // Applies the pending changes; true when the frame must stop (a room change waits).
+// The profiler's step section around the frame's stages, however the frame leaves them.
+struct StepSection {
+  StepSection() : on(g_ProfilerActive) {
+    if (on) Profiler_BeginStep();
+  }
+  ~StepSection() {
+    if (on) Profiler_EndStep();
+  }
+  bool on;
+};
+
 bool Check() {
   UpdateActiveLists();
   return g_RoomRequest != kRoomNone;
@@ -30,7 +42,7 @@ bool Check() {
 }  // namespace
 
 void UpdateActiveLists() {
-  // Waiting for the profiler: a profiler section is opened here when profiling.
+  ProfileScope section(PROF_UPDATE_ACTIVE_LISTS);
   Pending_ApplyActivation();
   Pending_ApplyObjectChanges();
   Pending_ApplyDepthChanges();
@@ -60,7 +72,9 @@ void Instance_Animate(CInstance* i) {
 }
 
 bool HandleInstanceMovement(bool anyPath) {
+  ProfileScope section(PROF_HANDLE_MOVEMENT);
   if (Room_HasPhysicsWorld()) {
+    ProfileScope physics(PROF_PHYSICS_UPDATE);
     Shell_GetServices().physicsStepWorld(anyPath);
     return true;
   }
@@ -75,12 +89,21 @@ bool HandleInstanceMovement(bool anyPath) {
   return false;
 }
 
+namespace {
+// One stage of the frame inside its profiler section.
+void Stage(ProfileLabel label, void (*stage)()) {
+  ProfileScope section(label);
+  stage();
+}
+}  // namespace
+
 void DoAFrame() {
   const ShellServices& services = Shell_GetServices();
   const VisualServices& overlay = Visual_GetServices();
   const int64_t now = Timing_Time();
   g_Frame.frameDelta = now - g_Frame.lastFrameStart;
   g_Frame.lastFrameStart = now;
+  StepSection step;
 
   overlay.overlayBeginTimer("Garbage Collector", 0xff808080u);
   services.gcFrameStep();
@@ -122,7 +145,7 @@ void DoAFrame() {
   // Each stage ends at a boundary where the pending changes are applied; a room change
   // requested by any stage ends the frame there.
   auto leave = [&overlay] { overlay.overlayEndTimer(); };
-  HandleStep(STEP_BEGIN);
+  Stage(PROF_HANDLE_STEP, [] { HandleStep(STEP_BEGIN); });
   if (Check()) return leave();
   services.networkService();
   services.steamRunCallbacks();
@@ -131,19 +154,19 @@ void DoAFrame() {
     TimelineEvents();
     if (Check()) return leave();
   }
-  HandleAlarm();
+  Stage(PROF_HANDLE_ALARM, HandleAlarm);
   if (Check()) return leave();
   IO_KeyboardEvents();
   if (Check()) return leave();
   services.joystickEvents();
   if (Check()) return leave();
-  IO_MouseEvents();
+  Stage(PROF_HANDLE_MOUSE, IO_MouseEvents);
   if (Check()) return leave();
-  HandleStep(STEP_NORMAL);
+  Stage(PROF_HANDLE_STEP, [] { HandleStep(STEP_NORMAL); });
   if (Check()) return leave();
   const bool physicsStepped = HandleInstanceMovement(anyPath);
   if (Check()) return leave();
-  HandleOther();
+  Stage(PROF_HANDLE_OTHER, HandleOther);
   if (Check()) return leave();
   AsyncEvents();
   if (Check()) return leave();
@@ -151,7 +174,7 @@ void DoAFrame() {
     Collision_Stage();
     if (Check()) return leave();
   }
-  HandleStep(STEP_END);
+  Stage(PROF_HANDLE_STEP, [] { HandleStep(STEP_END); });
   if (Check()) return leave();
   services.particlesUpdate();
   overlay.overlayEndTimer();
@@ -159,7 +182,7 @@ void DoAFrame() {
   overlay.overlayBeginTimer("Draw", 0xff00ffffu);
   Room_RemoveDestroyed();
   if (g_Frame.drawEnabled) {
-    Room_Draw();
+    Stage(PROF_DRAW_ROOM, Room_Draw);
     VirtualKey_DrawAll();
     UpdateActiveLists();
   }

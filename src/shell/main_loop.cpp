@@ -1,4 +1,5 @@
 #include "shell/main_loop.h"
+#include "core/profiler.h"
 
 #include <cmath>
 
@@ -181,7 +182,10 @@ int RunFrame() {
       s.setSyncInterval(sync);
     }
     s.overlayBeginTimer("TimingWait", 0xff804040u);
-    Timing_WaitMicroseconds(wait);
+    {
+      ProfileScope section(PROF_ROOM_SPEED_SYNC);
+      Timing_WaitMicroseconds(wait);
+    }
     s.overlayEndTimer();
   }
   ft.wait = wait;

@@ -7,6 +7,7 @@
 
 #include "audio/audio.h"
 #include "core/error.h"
+#include "core/profiler.h"
 #include "core/service_table.h"
 #include "data/ds.h"
 #include "data/data_services.h"
@@ -24,6 +25,7 @@
 #include "gfx/gfx_services.h"
 #include "physics/physics.h"
 #include "gfx/gr_device.h"
+#include "gfx/gr_frame.h"
 #include "gfx/surface.h"
 #include "input/gamepad.h"
 #include "input/gesture.h"
@@ -36,6 +38,8 @@
 #include "platform/window.h"
 #include "scene/async_events.h"
 #include "scene/event.h"
+#include "scene/game_save.h"
+#include "scene/motion_planning.h"
 #include "scene/instance_commands.h"
 #include "scene/object.h"
 #include "scene/particle.h"
@@ -46,6 +50,7 @@
 #include "scene/scene_service_rows.h"
 #include "scene/scene_services.h"
 #include "shell/command_line.h"
+#include "shell/profiler_dump.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
 #include "scene/timeline.h"
@@ -61,7 +66,6 @@
 namespace {
 
 constexpr const char* kDebugger = "remote debugger";
-constexpr const char* kProfiler = "profiler";
 
 // The wheel's turn is the high word of the message's first parameter.
 bool WheelToInput(uintptr_t buttonsAndDelta, int, int) {
@@ -87,9 +91,9 @@ constexpr ShellServices kDefault = {
     .gcShutdown = GC_Shutdown,
     .highScoreClear = HighScore_Clear,
     .highScoreSaveIfChanged = HighScore_SaveIfChanged,
-    .motionGridsFree = [] { Service_Unsupported("motion planning"); },
-    .saveGameLoadQueued = [] { Service_Unsupported("game save and load"); },
-    .saveGameFreePendingName = [] { Service_Unsupported("game save and load"); },
+    .motionGridsFree = MotionGrid_FreeAll,
+    .saveGameLoadQueued = [] { GameLoad_Perform(); },
+    .saveGameFreePendingName = GameLoad_FreePending,
     .splashDrawFrame =
         [](bool) {
           Service_Unsupported("splash image");
@@ -137,20 +141,18 @@ constexpr ShellServices kDefault = {
     .debuggerReset = [] { Service_Unsupported(kDebugger); },
     .debuggerTick = [](int64_t) { Service_Unsupported(kDebugger); },
     .debuggerResetBreakpoints = [] { Service_Unsupported(kDebugger); },
-    .profilerFrameStart = [] { Service_Unsupported(kProfiler); },
-    .profilerFrameEnd = [] { Service_Unsupported(kProfiler); },
-    .profilerOn =
+    .profilerFrameStart = Profiler_BeginFrame,
+    .profilerFrameEnd =
         [] {
-          Service_Unsupported(kProfiler);
-          return false;
+          if (Profiler_EndFrame()) Profiler_WriteDump();
         },
-    .profilerOwnMicros =
+    .profilerOn = [] { return g_ProfilerActive; },
+    .profilerOwnMicros = Profiler_OwnMicros,
+    .profilerWriteDump =
         [] {
-          Service_Unsupported(kProfiler);
-          return int64_t(0);
+          if (Profiler_DumpFileMode()) Profiler_WriteDump();
         },
-    .profilerWriteDump = [] { Service_Unsupported(kProfiler); },
-    .profilerFree = [] { Service_Unsupported(kProfiler); },
+    .profilerFree = Profiler_Free,
     .steamRunCallbacks = Steam_Process,
     .steamShutdown = Steam_Shutdown,
     .extensionsPrepare = Extension_Prepare,
@@ -174,10 +176,10 @@ const IniFile* OptionsIni() {
   return ini.get();
 }
 
-// The live resources the "ResourceCounts" debug command reports; motion planning, not
-// part of this build, has none.
+// The live resources the "ResourceCounts" debug command reports.
 int32_t ResourceCount(MiscResource which) {
   switch (which) {
+    case MiscResource::MotionGrids: return MotionGrid_Count();
     case MiscResource::Sprites: return Sprite_Count();
     case MiscResource::Surfaces: return Surface_Count();
     case MiscResource::Paths: return Path_Count();
@@ -235,6 +237,8 @@ void InstallSceneServices() {
   s.wait = [](int64_t micros) { Timing_Wait(micros); };
   s.inputClear = IO_Clear;
   s.virtualKeysFreeAll = VirtualKey_FreeAll;
+  s.virtualKeysSave = IO_SaveState;
+  s.virtualKeysLoad = IO_LoadState;
   s.setWindowCursor = Window_SetCursor;
   s.mouseWindowPosition = [](int32_t* x, int32_t* y) {
     *x = IO_MouseWindowX(0);
@@ -272,6 +276,16 @@ void InstallGfxServices() {
   s.waitMicroseconds = [](int64_t micros) { Timing_WaitMicroseconds(micros); };
   s.windowedStyle = [] { return g_MainWindow.windowedStyle; };
   s.displayResetDue = [] { return g_MainWindow.resetCountdown == 1; };
+  s.overlayClick = [](int* x, int* y) {
+    if (!IO_ButtonPressed(1, 0)) return false;
+    int width = 0, height = 0;
+    GR_GetScreenSize(&width, &height);
+    const int ww = Window_GetWidth(), wh = Window_GetHeight();
+    *x = ww > 0 ? IO_MouseWindowX(0) * width / ww : IO_MouseWindowX(0);
+    *y = wh > 0 ? IO_MouseWindowY(0) * height / wh : IO_MouseWindowY(0);
+    return true;
+  };
+  s.overlayMarker = [] { return g_ObjectOverlayMarker != 0; };
   Gfx_SetServices(s);
 }
 

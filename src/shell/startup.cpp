@@ -46,6 +46,7 @@
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
+#include "shell/profiler_dump.h"
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"
 #include "visual/background.h"
@@ -322,7 +323,7 @@ bool PrepareGame() {
   if (GameStart()) {
     // Waiting for the remote debugger: its pause starts off here.
     MainLoop_Enter();
-    // Waiting for the profiler: "-profiledump" starts it here.
+    Profiler_StartForRun();
   }
   Audio_PostStatusEvent();
   return true;

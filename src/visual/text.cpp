@@ -1,5 +1,6 @@
 // The text state, line splitting and the text draws. See text.h.
 #include "visual/text.h"
+#include "data/string_ops.h"
 
 #include <cmath>
 #include <string>
@@ -27,18 +28,7 @@ bool HashNewlines() {
 }
 
 // Legacy text: "#" breaks the line and "\#" stands for a literal "#".
-std::string HashToNewline(const char* text) {
-  std::string out;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '#') {
-      if (!out.empty() && out.back() == '\\') out.back() = '#';
-      else out.push_back('\n');
-    } else {
-      out.push_back(*p);
-    }
-  }
-  return out;
-}
+std::string HashToNewline(const char* text) { return String_LegacyLineBreaks(text); }
 
 constexpr int kNoWrap = 10000000;
 

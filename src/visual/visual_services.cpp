@@ -1,6 +1,7 @@
 #include "visual/visual_services.h"
 
 #include "core/service_table.h"
+#include "gfx/debug_overlay.h"
 #include "files/async_queue.h"
 #include "gamedata/game_data.h"
 #include "visual/font.h"
@@ -10,8 +11,8 @@ namespace {
 constexpr const char* kRooms = "rooms";
 
 constexpr VisualServices kDefault = {
-    .overlayBeginTimer = [](const char*, uint32_t) { Service_Unsupported("debug overlay"); },
-    .overlayEndTimer = [] { Service_Unsupported("debug overlay"); },
+    .overlayBeginTimer = [](const char* name, uint32_t colour) { DebugOverlay_BeginTimer(name, colour); },
+    .overlayEndTimer = DebugOverlay_EndTimer,
     .roomWidth =
         [] {
           Service_Unsupported(kRooms);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/console.h"
+#include "core/profiler.h"
 #include "core/core_services.h"
 #include "core/error.h"
 #include "core/run_state.h"
@@ -362,7 +363,9 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
     vm->locals = VMLocals_Create(code->code->locals);
     vm->localsOwned = 0;
   }
-  // Waiting for the profiler: a section per called code opens here.
+  // A call from bytecode opens the callee's section (the outermost unit has its own,
+  // around Code_Execute); it closes when its frame is popped.
+  if (g_ProfilerActive && f.buffer) Profiler_Push(PROFILE_CODE, code->index);
   return frame;
 }
 
@@ -372,6 +375,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   const VMCallFrame f = ReadFrame(vm->frame);
   uint8_t* argsStart = vm->frame + kFrameSize;
   if (!f.buffer) return argsStart;
+  if (g_ProfilerActive) Profiler_Pop();
 
   if (!vm->localsOwned) VMLocals_Free(vm->locals);
   FreeTryRecords(static_cast<VMTryRecord*>(f.tryRecord));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "core/profiler.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/core_services.h"
@@ -82,8 +83,10 @@ uint8_t* CallBuiltinRow(int32_t id, int argc, uint8_t* sp, VMExec* vm) {
   g_VMCurrentBuiltin = row;
   const CoreServices::Collector& collector = Core_GetServices().collector;
   collector.rootPush(nullptr);
-  // Waiting for the profiler: a builtin section opens around the call.
-  row->function(result, vm->self, vm->other, argc, reinterpret_cast<RValue*>(sp));
+  {
+    ProfileScope section(PROFILE_BUILTIN, id);
+    row->function(result, vm->self, vm->other, argc, reinterpret_cast<RValue*>(sp));
+  }
   collector.rootPop();
   g_VMCurrentBuiltin = savedVM;
   Function_SetCurrent(savedRow);

@@ -231,3 +231,18 @@ TEST(StringOps, ValueToCStringIsAnOwnedCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Messages and legacy text of older games: "#" breaks the line, "\#" is a literal "#".
+TEST(LegacyLineBreaks, HashesBreakLinesAndEscapedHashesStay) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a#b", "a\nb"}, {"a\\#b", "a#b"}, {"##", "\n\n"}, {"\\##", "#\n"}, {"plain", "plain"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, String_LegacyLineBreaks(c.in)) << c.in;
+}
+
+}  // namespace

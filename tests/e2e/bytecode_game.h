@@ -62,6 +62,7 @@ public:
     e2e::RunOptions run;
     run.exe = exe.empty() ? e2e::RunnerExe() : exe;
     run.args = {"-game", "game.win", "-headless"};
+    run.args.insert(run.args.end(), args.begin(), args.end());
     run.workDir = dir_.path();
     run.env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
     run.env.insert(run.env.end(), env.begin(), env.end());
@@ -84,6 +85,8 @@ public:
   datafile::DataFileWriter w;
   // The runner to start ("" for the build's plain runner).
   std::string exe;
+  // Command-line options after the usual ones.
+  std::vector<std::string> args;
   // Variables added to (or replacing) the headless environment of the run.
   std::vector<std::pair<std::string, std::string>> env;
   // The game's folder: files the game reads beside its data file go here.

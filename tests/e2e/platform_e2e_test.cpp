@@ -198,3 +198,36 @@ TEST(PlatformE2E, AnAchievementPostedOfflineIsCachedAtShutdownAndReadBackAtTheNe
 }
 
 }  // namespace
+
+namespace {
+
+// environment_get_variable and load_csv from game code: a set and an unset variable, and a
+// comma-separated file beside the game read into a grid of strings.
+TEST(PlatformE2E, EnvironmentVariablesAndCsvGridsFromGameCode) {
+  BytecodeGame g;
+  g.env.push_back({"GLIMMER_TEST_VALUE", "lantern"});
+  g.AddFile("table.csv", "name,score\r\n\"Vex, the\",\"say \"\"hi\"\"\"\r\n");
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("grid", -1, 0);
+  datafile::ObjectRecord o;
+  o.name = "o_reader";
+  o.events.push_back({datafile::kEvCreate, 0,
+                      g.Code("gml_Object_o_reader_Create_0",
+                             Show(CallWith("environment_get_variable", {S("GLIMMER_TEST_VALUE")})) +
+                                 Show(S("[") ) + Show(CallWith("environment_get_variable", {S("GLIMMER_NOT_SET_X")})) +
+                                 Store(CallWith("load_csv", {S("table.csv")}), 0) +
+                                 Show(CallWith("ds_grid_width", {Self(0)})) +
+                                 Show(CallWith("ds_grid_height", {Self(0)})) +
+                                 Show(CallWith("ds_grid_get", {Self(0), I(0), I(1)})) +
+                                 Show(CallWith("ds_grid_get", {Self(0), I(1), I(1)})) +
+                                 Drop(CallWith("game_end", {I(0)})))});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  const e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  // The trailing line break makes a third, empty row.
+  EXPECT_TRUE(LinesInOrder(r.output, {"lantern", "[", "", "2", "3", "Vex, the", "say \"hi\""})) << r.output;
+  EXPECT_EQ(0, r.exitCode) << r.output;
+}
+
+}  // namespace

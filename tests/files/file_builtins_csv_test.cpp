@@ -53,6 +53,29 @@ TEST_F(Csv, FieldsQuotesAndLineEnds) {
   EXPECT_EQ(Cell(g, 1, 3), "<0.000000>");  // a short line leaves its other cells alone
 }
 
+// Grid sizes by line ends: a trailing break adds an empty last row (one empty field).
+TEST_F(Csv, LineEndsMakeTheRows) {
+  const struct {
+    const char* text;
+    int width, height;
+    const char* lastRowFirstCell;
+  } cases[] = {
+      {"a,b\r\nc,d", 2, 2, "c"},
+      {"a,b\r\nc,d\r\n", 2, 3, ""},
+      {"a\n\nb", 1, 3, "b"},
+      {"a\r\rb", 1, 3, "b"},
+      {"x,\"1,2\",y\n", 3, 2, ""},
+  };
+  for (const auto& c : cases) {
+    WriteFile(game + "/lines.csv", c.text);
+    CDS_Grid* g = GridOf(Load("lines.csv"));
+    ASSERT_NE(g, nullptr) << c.text;
+    EXPECT_EQ(c.width, g->Width()) << c.text;
+    EXPECT_EQ(c.height, g->Height()) << c.text;
+    EXPECT_EQ(c.lastRowFirstCell, Cell(g, 0, c.height - 1)) << c.text;
+  }
+}
+
 TEST_F(Csv, MissingFileAndWrongArgument) {
   EXPECT_EQ(Load("none.csv"), -1);
   Val number(3.0);

@@ -1,0 +1,52 @@
+// The profiler in the plain runner: "-profiledump" <file> <interval> writes, at the end of
+// the run, the frame count and every section of the call tree with its calls per frame.
+#include <sstream>
+#include <string>
+
+#include "bytecode_game.h"
+#include "datafile/chunk_objt.h"
+
+namespace {
+
+using bytecode_e2e::BytecodeGame;
+using namespace bytecode_e2e::text;
+
+// The calls-per-frame column of the dump's line for `name`; "" when it has none.
+std::string CallsPerFrame(const std::string& dump, const std::string& name) {
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, name.size() + 1, name + " ") != 0) continue;
+    return line.substr(line.find_last_of(' ') + 1);
+  }
+  return "";
+}
+
+TEST(ProfilerE2E, DumpAfterAHundredFramesListsTheFrameStagesOncePerFrame) {
+  BytecodeGame g;
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("frames", -1, 0);
+  datafile::ObjectRecord o;
+  o.name = "o_clock";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_clock_Create_0", I(0) + "    pop.v.v self.0\n")});
+  o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_clock_Step_0", Drop(CallWith("sqrt", {I(4)})))});
+  // The game ends from the draw stage, after every other stage of its last frame ran.
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_clock_Draw_0", EndAfterFrames(100, 0))});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  const std::string dumpFile = g.File("profile.txt");
+  g.args = {"-profiledump", dumpFile, "0"};
+  const e2e::RunResult r = g.Run(60000);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  const std::string dump = testsupport::ReadFile(dumpFile);
+  ASSERT_FALSE(dump.empty()) << r.output;
+  EXPECT_NE(std::string::npos, dump.find("Frame Count:                   100")) << dump;
+  for (const char* stage : {"[DoAStep]", "[HandleAlarm]", "[HandleInstanceMovement]", "[HandleCollision]",
+                            "[HandleOther]", "[ParticleSystem_UpdateAll]", "[DrawRoom]", "[Start_Frame]",
+                            "[End_Frame]", "[RoomSpeedSync]", "gml_Object_o_clock_Step_0", "sqrt"})
+    EXPECT_EQ("1.000", CallsPerFrame(dump, stage)) << stage << "\n" << dump;
+  // Three step stages a frame, each one section of the tree.
+  EXPECT_EQ("3.000", CallsPerFrame(dump, "[HandleStep]")) << dump;
+}
+
+}  // namespace
