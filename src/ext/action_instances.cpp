@@ -10,6 +10,7 @@
 #include "gfx/gr_frame.h"
 #include "scene/draw_room.h"
 #include "scene/event.h"
+#include "scene/game_save.h"
 #include "scene/instance_commands.h"
 #include "scene/object.h"
 #include "scene/room.h"
@@ -201,8 +202,8 @@ BUILTIN(F_ActionInherited) {
   Event_PerformObject(self, other, object->parentIndex, g_EventType, g_EventNumber);
 }
 
-// Waiting for game save and load: the two file actions call its save and load.
-const WaitingBuiltinRow kSavedGames[] = {{"action_save_game", 1}, {"action_load_game", 1}};
+BUILTIN(F_ActionSaveGame) { GameSave_ToFile(VXGS(arg, 0)); }
+BUILTIN(F_ActionLoadGame) { GameLoad_FromFile(VXGS(arg, 0)); }
 
 }  // namespace
 
@@ -233,7 +234,8 @@ void Action_RegisterInstances() {
   Function_Add("action_next_room", F_ActionNextRoom, 0);
   Function_Add("action_end_game", F_ActionEndGame, 0);
   Function_Add("action_restart_game", F_ActionRestartGame, 0);
-  Function_AddWaiting(kSavedGames, 2);
+  Function_Add("action_save_game", F_ActionSaveGame, 1);
+  Function_Add("action_load_game", F_ActionLoadGame, 1);
   Function_Add("action_execute_script", F_ActionExecuteScript, 6);
   Function_Add("action_inherited", F_ActionInherited, 0);
 }

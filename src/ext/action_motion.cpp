@@ -13,6 +13,7 @@
 #include "ext/action_internal.h"
 #include "gamedata/game_data.h"
 #include "scene/instance_commands.h"
+#include "scene/motion_planning.h"
 #include "scene/var_builtin.h"
 
 bool Action_Relative() { return g_ArgumentRelative; }
@@ -158,8 +159,16 @@ BUILTIN(F_ActionPathSpeed) {
 // The rows the family keeps for old actions that no longer do anything.
 BUILTIN(F_ActionNothing) {}
 
-// Waiting for motion planning: the two stepping actions call its linear and potential steps.
-const WaitingBuiltinRow kPlannedSteps[] = {{"action_linear_step", 4}, {"action_potential_step", 4}};
+// One step toward (x, y) avoiding every instance; the point is relative to the instance
+// when the relative flag is set.
+BUILTIN(F_ActionLinearStep) {
+  if (self) Motion_LinearStep(self, Action_X(self, VXGF(arg, 0)), Action_Y(self, VXGF(arg, 1)), VXGF(arg, 2), -3, VXGB(arg, 3));
+}
+
+BUILTIN(F_ActionPotentialStep) {
+  if (self)
+    Motion_PotentialStep(self, Action_X(self, VXGF(arg, 0)), Action_Y(self, VXGF(arg, 1)), VXGF(arg, 2), -3, VXGR(arg, 3) > 0);
+}
 
 }  // namespace
 
@@ -185,7 +194,8 @@ void Action_RegisterMotion() {
   Function_Add("action_path_end", F_ActionPathEnd, 0);
   Function_Add("action_path_position", F_ActionPathPosition, 1);
   Function_Add("action_path_speed", F_ActionPathSpeed, 1);
-  Function_AddWaiting(kPlannedSteps, 2);
+  Function_Add("action_linear_step", F_ActionLinearStep, 4);
+  Function_Add("action_potential_step", F_ActionPotentialStep, 4);
   Function_Add("action_path_old", F_ActionNothing, 3);
 }
 

@@ -94,6 +94,9 @@ TEST_F(Actions, TheRelativeFlagAddsToPositionsAndQuantities) {
       // Without a timeline state the current speed counts as -1.
       {"action_set_timeline_speed", {3}, [](const CInstance& i) { return i.pathTimeline->timelineSpeed; }, 3, 2},
       {"action_set_timeline_position", {4}, [](const CInstance& i) { return i.pathTimeline->timelinePosition; }, 4, 3},
+      // A planned step of 5 toward (100, 0), or toward (200, 200) when relative.
+      {"action_linear_step", {100, 0, 5, 0}, [](const CInstance& i) { return i.x; }, 100, 105},
+      {"action_linear_step", {100, 0, 5, 0}, [](const CInstance& i) { return i.y; }, 195, 200},
   };
   for (const Case& c : cases) {
     for (bool relative : {false, true}) {
