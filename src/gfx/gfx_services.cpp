@@ -51,8 +51,6 @@ constexpr GfxServices kDefault = {
         },
     // Quiet: the device reports the fall-back to sleep timing itself.
     .waitForVBlank = [] { return false; },
-    .overlayFrameStart = [] { Service_Unsupported(kOverlay); },
-    .overlayFrameEnd = [] { Service_Unsupported(kOverlay); },
     .lightingState =
         []() -> const GRLightingState* {
           Service_Unsupported(kLegacy3D);
@@ -63,6 +61,8 @@ constexpr GfxServices kDefault = {
           Service_Unsupported(kLegacy3D);
           return nullptr;
         },
+    .overlayFrameStart = [] { Service_Unsupported(kOverlay); },
+    .overlayFrameEnd = [] { Service_Unsupported(kOverlay); },
     .vertexFormat =
         [](int, GRVertexFormatInfo*) {
           Service_Unsupported("vertex formats and buffers");
