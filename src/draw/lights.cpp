@@ -57,6 +57,18 @@ void SetVectors(int i, const float (&direction)[4], const float (&posRange)[4]) 
 
 void Dirty() { GR_Shadow_MarkStale(GR_STALE_LIGHTING); }
 
+// What both kinds set: the kind, the colour and the store's position or direction.
+void Define(int i, int32_t kind, float x, float y, float z, int32_t colour) {
+  SetColour(i, colour);
+  L.table.kind[i] = kind;
+  GRLightingSource::Light& s = L.source.lights[i];
+  s.type = kind;
+  s.position[0] = x;
+  s.position[1] = y;
+  s.position[2] = z;
+  Dirty();
+}
+
 // ---- builtins --------------------------------------------------------------------------------------
 BUILTIN(F_LightDefineDirection) {
   Lights_DefineDirection(VXGI32(arg, 0), VXGF(arg, 1), VXGF(arg, 2), VXGF(arg, 3), VXGI32(arg, 4));
@@ -98,29 +110,16 @@ bool Lights_DefineDirection(int32_t index, float dx, float dy, float dz, int32_t
   const float inv = 1.0f / len;
   const float nx = dx * inv, ny = dy * inv, nz = dz * inv;
   SetVectors(index, {-nx, -ny, -nz, 1.0f}, {0, 0, 0, 0});
-  SetColour(index, colour);
-  L.table.kind[index] = 0;
-  GRLightingSource::Light& s = L.source.lights[index];
-  s.type = 0;
-  s.position[0] = nx;
-  s.position[1] = ny;
-  s.position[2] = nz;
-  Dirty();
+  // The store keeps the direction as given; a slot's range stays that of its last point light.
+  Define(index, 0, nx, ny, nz, colour);
   return true;
 }
 
 bool Lights_DefinePoint(int32_t index, float x, float y, float z, float range, int32_t colour) {
   if (!IndexOK(index)) return false;
   SetVectors(index, {0, 0, 0, 0}, {x, y, z, range});
-  SetColour(index, colour);
-  L.table.kind[index] = 1;
-  GRLightingSource::Light& s = L.source.lights[index];
-  s.type = 1;
-  s.position[0] = x;
-  s.position[1] = y;
-  s.position[2] = z;
-  s.range = range;
-  Dirty();
+  L.source.lights[index].range = range;
+  Define(index, 1, x, y, z, colour);
   return true;
 }
 
