@@ -6,6 +6,7 @@
 
 #include "bytecode_game.h"
 #include "datafile/chunk_objt.h"
+#include "datafile/shader_blob.h"
 #include "support/test_support.h"
 
 namespace {
@@ -167,6 +168,59 @@ TEST(Legacy3DE2E, AVersion2GameReadsBackADirectionalLight) {
   ASSERT_TRUE(run.started) << run.output;
   EXPECT_EQ(0, run.exitCode) << run.output;
   EXPECT_TRUE(LinesInOrder(run.output, {"0", "0", "-1", "0", "0", "1", "4294967295", "4294967295"})) << run.output;
+  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+}
+
+// A game shader receives the light table when it is applied: the ambient colour word as
+// given (alpha 0 for a colour without one) and each light's colour times its enabled value.
+// The pixel shows ambient red, green, and blue = ambient alpha + light 0's red.
+constexpr const char* kLightVertex = R"(#version 330 core
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+layout(std140) uniform tw_VertexUniforms { mat4 tw_Matrices[5]; };
+void main() { gl_Position = vec4(in_POSITION0, 1.0) * tw_Matrices[4]; }
+)";
+constexpr const char* kLightPixel = R"(#version 330 core
+layout(std140) uniform PixelUniforms { vec4 tw_AmbientColour; vec4 tw_Lights_Colour[8]; };
+out vec4 fragColour;
+void main() {
+  fragColour = vec4(tw_AmbientColour.r, tw_AmbientColour.g, tw_AmbientColour.a + tw_Lights_Colour[0].r, 1.0);
+}
+)";
+
+// Draws through shader 0 into an 8 x 8 surface and prints the pixel.
+std::string ShadedPixel() {
+  std::string t;
+  t += Store(CallWith("surface_create", {I(8), I(8)}), 4);
+  t += Drop(CallWith("surface_set_target", {Self(4)}));
+  t += Drop(CallWith("draw_clear_alpha", {I(0), I(1)}));
+  t += Drop(CallWith("shader_set", {I(0)}));
+  t += Drop(CallWith("draw_rectangle", {I(0), I(0), I(8), I(8), I(0)}));
+  t += Drop(Call("shader_reset", 0));
+  t += Drop(Call("surface_reset_target", 0));
+  return t + Show(CallWith("surface_getpixel", {Self(4), I(4), I(4)}));
+}
+
+TEST(Legacy3DE2E, AGameShaderReceivesTheLightTableWhenApplied) {
+  BytecodeGame g;
+  datafile::ShaderEntry e;
+  e.name = "sh_lights";
+  e.vertex = kLightVertex;
+  e.pixel = kLightPixel;
+  e.attributes = {"in_POSITION0", "in_COLOR0"};
+  datafile::AddShader(g.w, e);
+  std::string t;
+  t += Drop(CallWith("draw_light_define_ambient", {I(0x404040)}));
+  t += Drop(CallWith("draw_light_define_direction", {I(0), I(0), I(0), I(1), I(0xffffff)}));
+  t += ShadedPixel();
+  t += Drop(CallWith("draw_light_enable", {I(0), I(1)}));
+  t += ShadedPixel();
+  t += Drop(CallWith("game_end", {I(0)}));
+  const e2e::RunResult run = RunEvent(g, datafile::kEvDraw, t, "", 2);
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_EQ(0, run.exitCode) << run.output;
+  // Grey 64 with no blue while the light is off; full blue once it is on.
+  EXPECT_TRUE(LinesInOrder(run.output, {std::to_string(0x004040), std::to_string(0xff4040)})) << run.output;
   EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
 }
 
