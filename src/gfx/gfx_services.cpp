@@ -8,7 +8,7 @@ constexpr const char* kLoop = "run loop";
 constexpr const char* kWindow = "main window";
 constexpr const char* kCameras = "cameras";
 constexpr const char* kOverlay = "debug overlay";
-constexpr const char* kLegacy3D = "legacy 3D";
+constexpr const char* kLights = "lights";
 constexpr const char* kSkeletons = "skeleton sprites";
 
 constexpr GfxServices kDefault = {
@@ -53,12 +53,12 @@ constexpr GfxServices kDefault = {
     .waitForVBlank = [] { return false; },
     .lightingState =
         []() -> const GRLightingState* {
-          Service_Unsupported(kLegacy3D);
+          Service_Unsupported(kLights);
           return nullptr;
         },
     .lightingSource =
         []() -> const GRLightingSource* {
-          Service_Unsupported(kLegacy3D);
+          Service_Unsupported(kLights);
           return nullptr;
         },
     .overlayFrameStart = [] { Service_Unsupported(kOverlay); },

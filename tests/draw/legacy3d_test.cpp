@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "draw/d3d_primitive.h"
+#include "gfx/texture.h"
+#include "gfx/tpage.h"
 #include "draw_families.h"
 #include "legacy3d_fixture.h"
 
@@ -153,6 +155,48 @@ TEST_F(Legacy3DTest, TheBlockHasItsFacesNormalsAndTextureRepeats) {
   EXPECT_EQ(v[8].v, 3.0f);
   EXPECT_EQ(v[6].nz, 1.0f);
   for (const GRVertex3D& x : v) EXPECT_EQ(x.colour, 0xff0000feu);
+}
+
+// A texture-page entry maps 0..1 onto its rectangle of the page; a value naming nothing is
+// refused and the primitive draws nothing.
+TEST_F(Legacy3DTest, TextureCoordinatesFollowTheTextureValue) {
+  std::vector<uint32_t> pixels(16 * 16, 0xffffffffu);
+  const int page = GR_Texture_Create(16, 16, pixels.data(), pixels.size() * 4);
+  ASSERT_GE(page, 0);
+  TexturePageEntry entry{};
+  entry.x = 4;
+  entry.y = 8;
+  entry.w = entry.cropWidth = entry.frameWidth = 8;
+  entry.h = entry.cropHeight = entry.frameHeight = 4;
+  entry.page = uint16_t(page);
+  const intptr_t handle = TPE_Register(&entry);
+  struct Case {
+    const char* name;
+    double texture;
+    float u, v;  // of the vertex given (1, 1)
+    size_t draws;
+  };
+  const std::vector<Case> cases = {
+      {"none", -1, 1, 1, 1},
+      {"texture id", double(page), 1, 1, 1},
+      {"page entry", double(handle), (8 + 4) / 16.0f, (4 + 8) / 16.0f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    D3D("d3d_primitive_begin_texture", {4, c.texture});
+    for (int i = 0; i < 3; ++i) D3D("d3d_vertex_texture", {double(i), 0, 0, 1, 1});
+    EXPECT_EQ(GR_3D_PrimitiveVertices()[0].u, c.u);
+    EXPECT_EQ(GR_3D_PrimitiveVertices()[0].v, c.v);
+    D3D("d3d_primitive_end", {});
+    EXPECT_EQ(Draws3D().size(), c.draws);
+  }
+  EXPECT_FALSE(errors.Any());
+  D3D("d3d_primitive_begin_texture", {4, 777});
+  for (int i = 0; i < 3; ++i) D3D("d3d_vertex", {double(i), 0, 0});
+  D3D("d3d_primitive_end", {});
+  EXPECT_TRUE(Draws3D().empty());
+  EXPECT_TRUE(Reported(errors, "Illegal texture supplied.")) << errors.Last();
+  TPE_Unregister(&entry);
 }
 
 std::vector<double> Vertex(double x, double y, double z) {
