@@ -1,5 +1,6 @@
 #include "draw/draw_service_rows.h"
 
+#include "draw/lights.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "files/files_services.h"
@@ -25,6 +26,8 @@ bool DescribeVertexBuffer(int32_t index, FilesVertexBuffer* out) {
 void Draw_InstallServices() {
   GfxServices g = Gfx_GetServices();
   g.vertexFormat = [](int id, GRVertexFormatInfo* out) { return VertexFormat_Describe(id, out); };
+  g.lightingState = Lights_ShaderState;
+  g.lightingSource = Lights_Source;
   Gfx_SetServices(g);
   FilesServices f = Files_GetServices();
   f.vertexBuffer = DescribeVertexBuffer;

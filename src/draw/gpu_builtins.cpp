@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <bit>
 #include <cstring>
-#include <iterator>
 
 #include "core/builtins.h"
 #include "core/console.h"
@@ -15,8 +14,10 @@
 #include "core/rvalue.h"
 #include "data/ds.h"
 #include "data/ds_types.h"
+#include "draw/d3d_model.h"
 #include "draw/gpu_functions.h"
 #include "draw/graphic_functions.h"
+#include "draw/lights.h"
 #include "gamedata/game_data.h"
 #include "gfx/draw_colour.h"
 #include "gfx/gpu_state.h"
@@ -455,44 +456,6 @@ BUILTIN(F_DrawTextureFlush) {
 
 BUILTIN(F_DrawEnableAlphaBlend) { SetState(RS_ALPHABLENDENABLE, uint32_t(VXGI32(arg, 0))); }
 
-// ---- the rows of the family's subsystems that are not part of this build yet -------------------
-// Waiting for legacy 3D: its d3d_* builtins, models and lights put their functions in these rows.
-constexpr WaitingBuiltinRow kLegacy3DRows[] = {
-    {"d3d_start", 0}, {"d3d_end", 0}, {"d3d_set_perspective", 1}, {"d3d_set_hidden", 1}, {"d3d_set_depth", 1},
-    {"d3d_set_shading", 1}, {"d3d_set_fog", 4}, {"d3d_set_culling", 1}, {"d3d_set_zwriteenable", 1},
-    {"d3d_primitive_begin", 1}, {"d3d_primitive_begin_texture", 2}, {"d3d_primitive_end", 0}, {"d3d_vertex", 3},
-    {"d3d_vertex_color", 5}, {"d3d_vertex_colour", 5}, {"d3d_vertex_texture", 5}, {"d3d_vertex_texture_color", 7},
-    {"d3d_vertex_texture_colour", 7}, {"d3d_vertex_normal", 6}, {"d3d_vertex_normal_color", 8},
-    {"d3d_vertex_normal_colour", 8}, {"d3d_vertex_normal_texture", 8}, {"d3d_vertex_normal_texture_color", 10},
-    {"d3d_vertex_normal_texture_colour", 10}, {"d3d_draw_block", 9}, {"d3d_draw_cylinder", 11},
-    {"d3d_draw_cone", 11}, {"d3d_draw_ellipsoid", 10}, {"d3d_draw_wall", 9}, {"d3d_draw_floor", 9},
-    {"d3d_set_projection", 9}, {"d3d_set_projection_ext", 13}, {"d3d_set_projection_ortho", 5},
-    {"d3d_set_projection_perspective", 5}, {"d3d_transform_set_identity", 0}, {"d3d_transform_set_translation", 3},
-    {"d3d_transform_set_scaling", 3}, {"d3d_transform_set_rotation_x", 1}, {"d3d_transform_set_rotation_y", 1},
-    {"d3d_transform_set_rotation_z", 1}, {"d3d_transform_set_rotation_axis", 4}, {"d3d_transform_add_translation", 3},
-    {"d3d_transform_add_scaling", 3}, {"d3d_transform_add_rotation_x", 1}, {"d3d_transform_add_rotation_y", 1},
-    {"d3d_transform_add_rotation_z", 1}, {"d3d_transform_add_rotation_axis", 4}, {"d3d_transform_stack_clear", 0},
-    {"d3d_transform_stack_empty", 0}, {"d3d_transform_stack_push", 0}, {"d3d_transform_stack_pop", 0},
-    {"d3d_transform_stack_top", 0}, {"d3d_transform_stack_discard", 0}, {"d3d_transform_vertex", 3},
-    {"d3d_model_create", 0}, {"d3d_model_destroy", 1}, {"d3d_model_clear", 1}, {"d3d_model_load", 2},
-    {"d3d_model_save", 2}, {"d3d_model_load_buffer", 2}, {"d3d_model_save_buffer", 2}, {"d3d_model_draw", 5},
-    {"d3d_model_primitive_begin", 2}, {"d3d_model_primitive_end", 1}, {"d3d_model_vertex", 4},
-    {"d3d_model_vertex_color", 6}, {"d3d_model_vertex_colour", 6}, {"d3d_model_vertex_texture", 6},
-    {"d3d_model_vertex_texture_color", 8}, {"d3d_model_vertex_texture_colour", 8}, {"d3d_model_vertex_normal", 7},
-    {"d3d_model_vertex_normal_color", 9}, {"d3d_model_vertex_normal_colour", 9},
-    {"d3d_model_vertex_normal_texture", 9}, {"d3d_model_vertex_normal_texture_color", 11},
-    {"d3d_model_vertex_normal_texture_colour", 11}, {"d3d_model_block", 9}, {"d3d_model_cylinder", 11},
-    {"d3d_model_cone", 11}, {"d3d_model_ellipsoid", 10}, {"d3d_model_wall", 9}, {"d3d_model_floor", 9},
-    {"d3d_light_define_ambient", 1}, {"d3d_light_define_direction", 5}, {"d3d_light_define_point", 6},
-    {"d3d_light_enable", 2}, {"d3d_set_lighting", 1},
-};
-// Waiting for legacy 3D: its lights put their functions in these rows.
-constexpr WaitingBuiltinRow kLightRows[] = {
-    {"draw_light_define_ambient", 1}, {"draw_light_define_direction", 5}, {"draw_light_define_point", 6},
-    {"draw_light_enable", 2}, {"draw_set_lighting", 1}, {"draw_light_get_ambient", 0}, {"draw_light_get", 1},
-    {"draw_get_lighting", 0},
-};
-
 int g_rowCount = 0;
 
 }  // namespace
@@ -594,7 +557,9 @@ void Init3DFunctions() { Init3DFunctionsFor(Game_IsVersion2()); }
 void Init3DFunctionsFor(bool version2) {
   const int32_t first = Function_Count();
   if (!version2) {
-    Function_AddWaiting(kLegacy3DRows, int(std::size(kLegacy3DRows)));
+    D3D_RegisterBuiltins();
+    D3DModel_RegisterBuiltins();
+    Lights_RegisterLegacyBuiltins();
     GPU_RegisterAlphaBlendBuiltins();
   }
   Matrix_RegisterBuiltins();
@@ -603,7 +568,7 @@ void Init3DFunctionsFor(bool version2) {
     GR_Draw_SetColourWord(0xffffffffu);
     Matrix_RegisterStackBuiltins();
     GPU_RegisterStateBuiltins();
-    Function_AddWaiting(kLightRows, int(std::size(kLightRows)));
+    Lights_RegisterBuiltins();
   }
   Matrix_ResetScriptState(version2);
   g_rowCount = Function_Count() - first;

@@ -21,6 +21,7 @@ void Matrix_RegisterStackBuiltins();  // matrix_stack_*
 void GPU_RegisterFlushBuiltins();     // draw_texture_flush, draw_flush
 void GPU_RegisterStateBuiltins();     // gpu_set_*, gpu_get_*, push, pop, whole state
 void GPU_RegisterAlphaBlendBuiltins();  // Vexa_EnableAlphaBlend, draw_enable_alphablend
+void D3D_RegisterBuiltins();          // d3d_start .. d3d_transform_vertex (older games)
 
 // The script matrix stack back to its start (count 0, every entry zero) and the frustum to
 // its start planes; `identityBase` makes entry 0 the identity, as version-2 games start.

@@ -8,7 +8,7 @@ namespace {
 constexpr const char* kLoop = "run loop";
 constexpr const char* kWindow = "main window";
 constexpr const char* kCameras = "cameras";
-constexpr const char* kLegacy3D = "legacy 3D";
+constexpr const char* kLights = "lights";
 constexpr const char* kSkeletons = "skeleton sprites";
 
 constexpr GfxServices kDefault = {
@@ -65,14 +65,16 @@ constexpr GfxServices kDefault = {
         },
     .lightingState =
         []() -> const GRLightingState* {
-          Service_Unsupported(kLegacy3D);
+          Service_Unsupported(kLights);
           return nullptr;
         },
     .lightingSource =
         []() -> const GRLightingSource* {
-          Service_Unsupported(kLegacy3D);
+          Service_Unsupported(kLights);
           return nullptr;
         },
+    .overlayFrameStart = [] { Service_Unsupported(kOverlay); },
+    .overlayFrameEnd = [] { Service_Unsupported(kOverlay); },
     .vertexFormat =
         [](int, GRVertexFormatInfo*) {
           Service_Unsupported("vertex formats and buffers");

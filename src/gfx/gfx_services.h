@@ -2,7 +2,8 @@
 // surfaces and the quads need of the layers above them and of subsystems not part of this
 // build yet. The back end draws what it is told and runs no game code: the application
 // shell fills the loop and window rows at start-up (Shell_InstallServices), the scene its
-// camera rows (Scene_InstallServices). Without them every row gives the answer noted beside it.
+// camera rows (Scene_InstallServices), the drawing builtins their light and vertex-format
+// rows (Draw_InstallServices). Without them every row gives the answer noted beside it.
 #pragma once
 #include <cstdint>
 
@@ -48,9 +49,10 @@ struct GfxServices {
   bool (*overlayClick)(int* x, int* y);
   // The objects' overlay marker, shown as "*" on the banner (scene); false.
   bool (*overlayMarker)();
+  // ---- the drawing builtins' lights (draw/lights.h) ----
+  const GRLightingState* (*lightingState)();          // the lights game shaders receive; null (all off)
+  const GRLightingSource* (*lightingSource)();        // the same for the built-in shaders; null
   // ---- subsystems not part of this build yet ----
-  const GRLightingState* (*lightingState)();          // legacy 3D lights for shaders; null (all off)
-  const GRLightingSource* (*lightingSource)();        // the same for the fixed pipeline; null
   // The game's vertex format `id` (bit 0x1000000 set); false when none is registered.
   bool (*vertexFormat)(int id, GRVertexFormatInfo* out);
   int (*skeletonPageCount)(int sprite);               // atlas pages of a skeleton sprite; 0

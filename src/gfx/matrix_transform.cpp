@@ -211,6 +211,7 @@ bool GR_Set3DMode(bool on) {
   if (on != g_transform.mode3D) {
     GR_Batch_Flush();
     g_transform.mode3D = on;
+    GR_State_SetPerspective(on);
     // The depth-test request follows the mode; with both equal the depth test is on
     // exactly in 3D mode.
     GR_State_SetHidden(on);
