@@ -102,6 +102,11 @@ constexpr CoreServices kDefault = {
     .extensions = {.findFunction = [](const char*) { return int32_t(-1); }},
     .debugger = {.handlesError = [](const char*) { return false; }},
     .physics = {.releaseBody = [](CInstance*) {}, .rebuildBody = [](CInstance*) {}},
+    .skeletons = {.destroy = [](void*) {},
+                  .copy = [](const void*) -> void* { return nullptr; },
+                  .boundingBox = [](CInstance*, int32_t*) { return false; },
+                  .shapeTest = [](CInstance*, int32_t, const float*) { return -1; },
+                  .pairTest = [](CInstance*, CInstance*) { return -1; }},
     .files = {.readFile = [](const char*, std::vector<uint8_t>& out) {
       out.clear();
       return false;

@@ -166,6 +166,19 @@ struct CoreServices {
     void (*rebuildBody)(CInstance* instance);  // the instance changed object: a new body
   } physics;
 
+  // ---- skeleton sprites (visual): an instance's skeleton state; no instance has one ----
+  struct Skeletons {
+    void (*destroy)(void* state);         // nothing
+    void* (*copy)(const void* state);     // null
+    // The box of an instance whose sprite is a skeleton sprite with bounding polygons (its
+    // pose is brought up to date first); false leaves the sprite's box to stand.
+    bool (*boundingBox)(CInstance* instance, int32_t box[4]);
+    // The pose's answer to a shape of `PreciseShape` with coordinates c, or to another
+    // instance: 1 hit, 0 miss, -1 not a skeleton (the masks answer); -1.
+    int (*shapeTest)(CInstance* instance, int32_t shape, const float c[4]);
+    int (*pairTest)(CInstance* a, CInstance* b);
+  } skeletons;
+
   // ---- the file layer ----
   struct Files {
     // The whole file from the save area, else the game's bundle; false when neither has it.

@@ -94,7 +94,7 @@ CInstance::~CInstance() {
   CollisionRemove(this);
   if (object) Core_GetServices().objects.objectRemoveInstance(object, this);
   if (objectBeforeChange) Core_GetServices().objects.objectRemoveInstance(objectBeforeChange, this);
-  // Waiting for skeleton sprites: the skeleton state is destroyed here.
+  DropSkeleton();
   LeaveCollector();
   if (withNode.list) WithUnlink(withNode);
   // A deleted instance must not stay findable by id: the table would hand out a dangling
@@ -177,9 +177,9 @@ void CInstance::SetPosition(float nx, float ny) {
 void CInstance::SetSpriteIndex(int32_t sprite) {
   if (sprite == spriteIndex) return;
   skeletonFrames = -1.0f;
+  DropSkeleton();  // the new sprite's state is made when first asked for
   spriteIndex = sprite;
   const int32_t frames = FrameCount(sprite);
-  // Waiting for skeleton sprites: a skeleton sprite's state is remade here.
   if (imageIndex >= static_cast<float>(frames < 0 ? 0 : frames)) imageIndex = 0.0f;
   instanceFlags |= INSTANCE_BBOX_DIRTY;
   MarkDirty(this);
@@ -234,6 +234,12 @@ void CInstance::SetDepth(float d) {
   Core_GetServices().objects.pendingDepthChange(this);
 }
 
+void CInstance::DropSkeleton() {
+  if (!skeleton) return;
+  Core_GetServices().skeletons.destroy(skeleton);
+  skeleton = nullptr;
+}
+
 int32_t CInstance::GetImageNumber() const {
   const int32_t frames = FrameCount(spriteIndex);
   return frames < 0 ? 0 : frames;
@@ -280,7 +286,8 @@ void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
   }
   creationCode = s->creationCode;
   preCreateCode = s->preCreateCode;
-  // Waiting for skeleton sprites: the skeleton state is copied here.
+  DropSkeleton();
+  if (s->skeleton) skeleton = Core_GetServices().skeletons.copy(s->skeleton);
   layer = s->layer;
 }
 

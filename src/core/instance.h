@@ -86,6 +86,7 @@ public:
 
   void SetPosition(float x, float y);
   void SetSpriteIndex(int32_t sprite);
+  void DropSkeleton();  // frees the skeleton state (the sprite changes or the instance goes)
   void SetImageXScale(float v);
   void SetImageYScale(float v);
   void SetImageAngle(float v);
@@ -131,7 +132,7 @@ public:
   uint64_t creationStamp;
   CObject* object = nullptr;
   CPhysicsObject* physicsObject = nullptr;  // the body in the room's physics world, if any
-  void* skeleton = nullptr;       // Waiting for skeleton sprites: the instance's pose
+  void* skeleton = nullptr;       // the skeleton state of a skeleton sprite (visual), made on demand
   uint32_t instanceFlags = 0;            // the instance flags word (the base's `flags` is the object's)
   int32_t id;
   int32_t objectIndex;

@@ -152,8 +152,8 @@ bool OBoxEllipse(OBox b, double x1, double y1, double x2, double y2) {
 
 // Steps 1 to 4 of every shape test: a fresh box, then the sprite. False: rejected.
 bool Prepare(CInstance* i) {
-  // Waiting for skeleton sprites: a skeleton poses itself and writes the box here.
-  if (i->instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(i, true);
+  // A skeleton's box follows its pose, which changes without the instance moving.
+  if ((i->instanceFlags & INSTANCE_BBOX_DIRTY) || i->skeleton) Compute_BoundingBox(i, true);
   return true;
 }
 
@@ -172,6 +172,9 @@ PrecisePlace PlaceOf(const CInstance* i) {
 }
 
 bool PreciseShapeTest(const CInstance* i, int32_t shape, float a, float b, float c, float d) {
+  const float raw[4] = {a, b, c, d};
+  const int skeleton = Core_GetServices().skeletons.shapeTest(const_cast<CInstance*>(i), shape, raw);
+  if (skeleton >= 0) return skeleton != 0;
   const int32_t coords[4] = {RoundEven(a), RoundEven(b), RoundEven(c), RoundEven(d)};
   return Core_GetServices().sprites.preciseShape(PlaceOf(i), shape, coords);
 }
@@ -189,7 +192,11 @@ void Compute_BoundingBox(CInstance* i, bool updateTree) {
   const int32_t previous[4] = {i->bbox[0], i->bbox[1], i->bbox[2], i->bbox[3]};
   CollisionSprite s;
   const bool hasSprite = Collision_SpriteOf(i, &s);
-  if (!hasSprite) {
+  int32_t skeletonBox[4];
+  if (hasSprite && Core_GetServices().skeletons.boundingBox(i, skeletonBox)) {
+    for (int k = 0; k < 4; ++k) i->bbox[k] = skeletonBox[k];
+    i->instanceFlags |= INSTANCE_PRECISE;
+  } else if (!hasSprite) {
     i->bbox[0] = i->bbox[2] = ToInt(i->x, false);
     i->bbox[1] = i->bbox[3] = ToInt(i->y, false);
     i->instanceFlags &= ~INSTANCE_PRECISE;
@@ -311,12 +318,16 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
   ProfileScope section(PROF_COLLISION_INSTANCE);
   if (a == b || !a || !b) return false;
   if ((a->instanceFlags | b->instanceFlags) & INSTANCE_DESTROYED) return false;
-  // Waiting for skeleton sprites: the skeleton pair test comes first here.
-  if (a->instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(a, true);
-  if (b->instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(b, true);
+  Prepare(a);
+  Prepare(b);
   if (!(b->bbox[0] < a->bbox[2] + 1 && b->bbox[2] >= a->bbox[0] && b->bbox[1] < a->bbox[3] + 1 &&
         b->bbox[3] >= a->bbox[1]))
     return false;
+  // A skeleton answers from its bounding polygons before any mask is read.
+  if (precise) {
+    const int skeleton = Core_GetServices().skeletons.pairTest(a, b);
+    if (skeleton >= 0) return skeleton != 0;
+  }
   CollisionSprite sa, sb;
   if (!Collision_SpriteOf(a, &sa) || sa.frames <= 0) return false;
   if (!Collision_SpriteOf(b, &sb) || sb.frames <= 0) return false;

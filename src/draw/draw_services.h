@@ -22,10 +22,11 @@ struct DrawServices {
   // window.
   void (*appSurfaceWindowRect)(int32_t rect[4]);
   // ---- vector sprites ----
-  // Whether (px, py) lies in shape `shape` of vector sprite `sprite` placed as given; false.
+  // Whether (px, py) lies in shape `shape` of vector sprite `sprite` placed as given (the
+  // sprite's own answer).
   bool (*vectorCollision)(int32_t sprite, int32_t shape, float x, float y, float angle, float xscale, float yscale,
                           float px, float py);
-  // draw_shape with its twelve arguments; draws nothing.
+  // draw_shape with its twelve arguments (the sprite's shape draw).
   void (*vectorDrawShape)(int32_t sprite, RValue* args);
 };
 const DrawServices& DrawServices_Default();

@@ -22,9 +22,6 @@ TablesAtStart g_tablesAtStart;
 
 }  // namespace
 
-bool g_VectorAAEnabled = false;
-float g_VectorAALevel = 1.0f;
-bool g_SkeletonBlendModes = false;
 
 void GR_Draw_SetCirclePrecision(int32_t n) {
   n = std::max(n, 4);

@@ -17,10 +17,6 @@ void GR_Draw_InitCirclePrecision();
 const float* GR_Draw_CosTable();             // precision + 1 entries
 const float* GR_Draw_SinTable();
 
-// Flags of the drawing builtins that vector and skeleton sprites read.
-extern bool g_VectorAAEnabled;
-extern float g_VectorAALevel;
-extern bool g_SkeletonBlendModes;
 
 // The z of every 2D vertex (the back end's draw depth, gfx/matrix_transform.h).
 float GR_DrawDepth();

@@ -342,53 +342,6 @@ constexpr WaitingRow kTileRows[] = {
     {"tile_layer_delete_at", 3},
     {"tile_layer_depth", 2},
 };
-// Waiting for skeleton sprites: they put their functions in these rows.
-constexpr WaitingRow kSkeletonRows[] = {
-    {"skeleton_animation_set", 1},
-    {"skeleton_animation_get", 0},
-    {"skeleton_animation_mix", 3},
-    {"skeleton_animation_set_ext", 2},
-    {"skeleton_animation_get_ext", 1},
-    {"skeleton_animation_get_duration", 1},
-    {"skeleton_animation_get_frames", 1},
-    {"skeleton_animation_clear", 1},
-    {"skeleton_skin_set", 2},
-    {"skeleton_skin_get", 2},
-    {"skeleton_attachment_set", 2},
-    {"skeleton_attachment_get", 2},
-    {"skeleton_attachment_create", 8},
-    {"skeleton_attachment_create_colour", 10},
-    {"skeleton_attachment_create_color", 10},
-    {"skeleton_collision_draw_set", 1},
-    {"skeleton_bone_data_get", 2},
-    {"skeleton_bone_data_set", 2},
-    {"skeleton_bone_state_get", 2},
-    {"skeleton_bone_state_set", 2},
-    {"draw_skeleton", 11},
-    {"draw_skeleton_time", 11},
-    {"draw_skeleton_instance", 11},
-    {"draw_skeleton_collision", 9},
-};
-constexpr WaitingRow kSkeletonListRows[] = {
-    {"skeleton_animation_list", 2},
-    {"skeleton_skin_list", 2},
-    {"skeleton_bone_list", 2},
-    {"skeleton_slot_list", 2},
-    {"skeleton_slot_data", 2},
-    {"skeleton_slot_data_instance", 1},
-    {"skeleton_slot_colour_set", 3},
-    {"skeleton_slot_color_set", 3},
-    {"skeleton_slot_colour_get", 1},
-    {"skeleton_slot_color_get", 1},
-    {"skeleton_slot_alpha_get", 1},
-    {"skeleton_animation_get_frame", 1},
-    {"skeleton_animation_set_frame", 2},
-    {"skeleton_get_minmax", 0},
-    {"skeleton_get_num_bounds", 0},
-    {"skeleton_get_bounds", 1},
-    {"skeleton_find_slot", 3},
-};
-
 void AddStateAndShapeRows() {
   Function_Add("draw_getpixel", F_DrawGetPixel, 2);
   Function_Add("draw_getpixel_ext", F_DrawGetPixelExt, 2);
@@ -490,10 +443,10 @@ void InitGraphicFunctions() {
   Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
   AddWaiting(kTileRows, std::size(kTileRows));
   Surface_RegisterBuiltins();
-  AddWaiting(kSkeletonRows, std::size(kSkeletonRows));
+  Skeleton_RegisterBuiltins();
   Function_Add("draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1);
   Function_Add("draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendModes, 0);
-  AddWaiting(kSkeletonListRows, std::size(kSkeletonListRows));
+  Skeleton_RegisterListBuiltins();
   Function_Add("draw_enable_swf_aa", F_DrawEnableSwfAA, 1);
   Function_Add("draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1);
   Function_Add("draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0);

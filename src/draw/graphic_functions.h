@@ -23,6 +23,11 @@ void Sprite_RegisterDrawBuiltins();         // draw_self, draw_sprite*, vector s
 
 // Texture builtins other families and game code call directly (the layer family registers
 // the background ones again for tilesets).
+// The skeleton family (skeleton_builtins.cpp): its instance and draw rows, then, after the
+// blend-mode switches, its list, slot, frame and bounds rows.
+void Skeleton_RegisterBuiltins();
+void Skeleton_RegisterListBuiltins();
+
 BUILTIN(F_BackgroundGetTexture);
 BUILTIN(F_BackgroundGetUVs);
 BUILTIN(F_FontGetTexture);

@@ -17,6 +17,7 @@
 #include "gfx/tpage.h"
 #include "visual/background.h"
 #include "visual/sprite.h"
+#include "visual/skeleton_sprite.h"
 
 namespace {
 
@@ -61,9 +62,13 @@ Outcome SpriteTextures(const char* who, int32_t index, bool prefetch) {
     return Outcome::Stop;
   }
   if (s->kind == SPRITE_SKELETON) {
-    // Waiting for skeleton sprites: the pages of their atlas are uploaded or released here.
-    DebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", who, index);
-    return Outcome::Stop;
+    if (!s->skeleton || !s->skeleton->IsValid()) {
+      DebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", who, index);
+      return Outcome::Stop;
+    }
+    // The atlas's pages.
+    for (int p = 0; p < s->skeleton->GetPageCount(); ++p) Act(s->skeleton->GetPageTexture(p), prefetch);
+    return Outcome::Done;
   }
   for (int32_t f = 0; f < s->frameCount; ++f) Act(FrameTexture(*s, f), prefetch);
   return Outcome::Done;

@@ -172,3 +172,7 @@ ColourHSV Colour_ToHSVTriple(uint32_t colour) {
   return {std::clamp(h * 255.0f / 360.0f, 0.0f, 255.0f), std::clamp(s * 255.0f, 0.0f, 255.0f),
           std::clamp(mx * 255.0f, 0.0f, 255.0f)};
 }
+
+bool g_VectorAAEnabled = false;
+float g_VectorAALevel = 1.0f;
+bool g_SkeletonBlendModes = false;

@@ -35,3 +35,9 @@ struct ColourHSV { float h, s, v; };
 ColourHSV Colour_MakeHSVTriple(float hue, float saturation, float value);  // clamped 0..255
 uint32_t Colour_FromHSVTriple(const ColourHSV& hsv);
 ColourHSV Colour_ToHSVTriple(uint32_t colour);
+
+// Switches of the drawing builtins that the vector and skeleton renderers read:
+// anti-aliased vector fringes and their width level, and slot blend modes.
+extern bool g_VectorAAEnabled;
+extern float g_VectorAALevel;
+extern bool g_SkeletonBlendModes;

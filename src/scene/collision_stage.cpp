@@ -288,7 +288,6 @@ void Collision_FlushChanged() {
   while (!g_changed.Empty()) {
     Link* n = g_changed.head.next;
     CInstance* i = Owner(n);
-    // Waiting for skeleton sprites: a skeleton computes its own box here.
     if (i->Live()) Compute_BoundingBox(i, true);
     Unlink(*n);
   }

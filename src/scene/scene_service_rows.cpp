@@ -9,6 +9,9 @@
 #include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
 #include "scene/camera.h"
+#include "scene/event.h"
+#include "scene/room.h"
+#include "scene/var_builtin.h"
 #include "scene/draw_room.h"
 #include "scene/path.h"
 #include "scene/view_mouse.h"
@@ -78,6 +81,16 @@ void InstallVisualRows() {
   s.roomWidth = Room_Width;
   s.roomHeight = Room_Height;
   s.refreshInstanceBoxes = Sprite_RefreshInstanceBBoxes;
+  s.roomSpeed = [] {
+    const CRoom* room = Room_Current();
+    return room ? float(room->speed) : 30.0f;
+  };
+  s.skeletonEvent = [](CInstance* instance, int32_t number, int32_t map) {
+    const int32_t saved = g_EventDataMap;
+    g_EventDataMap = map;
+    Event_Perform(instance, instance, EVENT_OTHER, number);
+    g_EventDataMap = saved;
+  };
   Visual_SetServices(s);
 }
 

@@ -1,6 +1,7 @@
 // The shell's service table (where the main window's messages go, the defaults of the
 // subsystems not part of this build yet) and the shell's side of the lower layers' tables.
 #include "shell/shell_services.h"
+#include "visual/skeleton_sprite.h"
 
 #include <memory>
 #include <vector>
@@ -103,16 +104,8 @@ constexpr ShellServices kDefault = {
     .particleCreateShapeTextures = Particle_CreateTextures,
     .particlesUpdate = ParticleSystem_UpdateAll,
     .particlesFree = Particle_Shutdown,
-    .skeletonErrorCount =
-        [] {
-          Service_Unsupported("skeleton sprites");
-          return 0;
-        },
-    .skeletonLastError =
-        [] {
-          Service_Unsupported("skeleton sprites");
-          return std::string();
-        },
+    .skeletonErrorCount = Skeleton_ErrorCount,
+    .skeletonLastError = [] { return Skeleton_LastError(); },
     .vertexFormatsFree = VertexFormats_Free,
     .vertexFormatTableFree =
         [] {

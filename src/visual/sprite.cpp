@@ -1,10 +1,13 @@
 // Sprite records: loading from the data file, from image files and URLs, copying,
 // merging, textures and page entries, bounding boxes.
 #include "visual/sprite.h"
+#include "visual/skeleton_sprite.h"
+#include "visual/sprite_vector.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "core/console.h"
@@ -70,6 +73,9 @@ CSprite::CSprite() { Clear(); }
 CSprite::~CSprite() { Clear(); }
 
 void CSprite::Clear() {
+  FreeVectorData();
+  delete skeleton;
+  skeleton = nullptr;
   bitmaps.clear();
   FreeTextures();
   textures.clear();
@@ -157,14 +163,35 @@ bool CSprite::LoadFromChunk(const DataImage& image, uint32_t entry, bool version
   }
 
   if (kind == SPRITE_VECTOR) {
-    // Waiting for vector sprites: their data is read when they land; until then the
-    // sprite has no frames and draws nothing.
-    frameCount = 0;
-    ComputeCullRadius();
+    // The vector body: its format version, from version 8 the page entries its fills
+    // use, then the vector data read with the sprite's origin.
+    uint32_t version = 0;
+    if (!image.U32(body, &version)) {
+      *why = "vector sprite body past the end of the file";
+      return false;
+    }
+    uint32_t at = body + 4;
+    if (version >= 8) {
+      uint32_t n = 0;
+      if (!image.U32(at, &n) || uint64_t(n) * 4 > image.size || !image.Has(at + 4, n * 4)) {
+        *why = "vector sprite page entries past the end of the file";
+        return false;
+      }
+      pageEntryOffsets.resize(n);
+      for (uint32_t i = 0; i < n; ++i) image.U32(at + 4 + 4 * i, &pageEntryOffsets[i]);
+      pageEntries.assign(n, nullptr);
+      ResolveFilePageEntries();
+      at += 4 + 4 * n;
+    }
+    const char* vectorWhy = nullptr;
+    if (at > image.size || !LoadVectorData(image.data + at, image.size - at, xOrigin, yOrigin, false, &vectorWhy)) {
+      *why = vectorWhy ? vectorWhy : "vector sprite body past the end of the file";
+      return false;
+    }
     return true;
   }
   if (kind == SPRITE_SKELETON) {
-    // Waiting for skeleton sprites: the skeleton body is read when they land.
+    LoadSkeletonBody(image, body);
     frameCount = SPRITE_SKELETON_FRAMES;
     return true;
   }
@@ -219,6 +246,28 @@ bool CSprite::LoadFromChunk(const DataImage& image, uint32_t entry, bool version
   return true;
 }
 
+// The skeleton body: version, the JSON and atlas lengths, then (versions 0 and 1) one
+// page image's length and size or (version 2) a page count; the texts and images follow.
+// A body that does not fit leaves the sprite without a valid skeleton (reported by the
+// table's loader), never reading past the file.
+void CSprite::LoadSkeletonBody(const DataImage& image, uint32_t body) {
+  uint32_t version = 0, jsonLength = 0, atlasLength = 0;
+  uint32_t w[3] = {0, 0, 0};
+  bool fits = image.U32(body, &version) && image.U32(body + 4, &jsonLength) && image.U32(body + 8, &atlasLength);
+  const int extra = version == 2 ? 1 : 3;
+  for (int k = 0; fits && k < extra; ++k) fits = image.U32(body + 12 + 4 * uint32_t(k), &w[k]);
+  if (!fits || version > 2) {
+    skeleton = new CSkeletonSprite();
+    skeleton->lastError = fits ? "unknown skeleton body version" : "skeleton body past the end of the file";
+    return;
+  }
+  const uint32_t at = body + 12 + 4 * uint32_t(extra);
+  const uint32_t available = at <= image.size ? image.size - at : 0;
+  const uint8_t* d = image.data + (at <= image.size ? at : image.size);
+  skeleton = version == 2 ? new CSkeletonSprite(d, available, jsonLength, atlasLength, w[0])
+                          : new CSkeletonSprite(d, available, jsonLength, atlasLength, w[0], w[1], w[2]);
+}
+
 void CSprite::ResolveFilePageEntries() {
   if (ownsPageEntries) return;
   for (size_t i = 0; i < pageEntryOffsets.size() && i < pageEntries.size(); ++i)
@@ -228,13 +277,40 @@ void CSprite::ResolveFilePageEntries() {
 // ---- frames from images ---------------------------------------------------------------------------
 bool CSprite::LoadFromFile(const char* path, int frames, bool precise_, bool transparent_, bool smooth_,
                            bool preload_, int xo, int yo, bool keepAlpha) {
-  // Waiting for skeleton sprites: a ".json" skeleton is read as an image until they land.
+  const size_t length = path ? std::strlen(path) : 0;
+  if (length > 4 && strcasecmp(path + length - 5, ".json") == 0) {
+    auto* s = new CSkeletonSprite(path);
+    if (s->IsValid()) {
+      Clear();
+      skeleton = s;
+      kind = SPRITE_SKELETON;
+      frameCount = SPRITE_SKELETON_FRAMES;
+      xOrigin = xo;
+      yOrigin = yo;
+      return true;
+    }
+    delete s;  // not a skeleton: read as an image
+  }
   std::vector<uint8_t> data;
   if (!LoadSave_ReadSaveFile(path, data) && !LoadSave_ReadBundleFile(path, data)) return false;
   Decoded d;
   if (!DecodeImage(data.data(), data.size(), &d, false)) return false;
   return LoadFromPixels(d.pixels, d.width, d.height, frames, precise_, transparent_, smooth_, preload_, xo, yo,
                         keepAlpha);
+}
+
+bool CSprite::LoadVectorFile(const char* path, int xo, int yo) {
+  std::vector<uint8_t> data;
+  if (!LoadSave_ReadSaveFile(path, data) && !LoadSave_ReadBundleFile(path, data)) return false;
+  Clear();
+  const char* why = nullptr;
+  if (!LoadVectorData(data.data(), data.size(), xo, yo, true, &why)) {
+    DebugConsole->Output("%s: %s\n", path, why ? why : "not vector data");
+    Clear();
+    return false;
+  }
+  kind = SPRITE_VECTOR;
+  return true;
 }
 
 bool CSprite::LoadFromPixels(const void* pixels, int w, int h, int frames, bool precise_, bool transparent_,
@@ -420,6 +496,9 @@ void CSprite::FreeTextures() {
 void CSprite::InitTextures() {
   if (HasPageEntries() && !ownsPageEntries) return;
   FreeTextures();
+  // Skeleton and vector sprites draw from their own textures (a skeleton's frame count
+  // is not a count of images).
+  if (kind != SPRITE_BITMAP) return;
   textures.assign(size_t(std::max(frameCount, 0)), -1);
   for (size_t i = 0; i < bitmaps.size() && i < textures.size(); ++i) {
     if (!bitmaps[i].IsValid()) continue;
@@ -484,7 +563,13 @@ void CSprite::ComputeBoundingBox() {
   if (frameCount == 0) {
     bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
   }
-  if (kind == SPRITE_VECTOR) return;  // Waiting for vector sprites: the timeline's bounds.
+  if (kind == SPRITE_VECTOR) {
+    if (vectorData && vectorData->hasTimeline) {
+      const VectorTimeline& t = vectorData->timeline;
+      bboxLeft = int32_t(t.left), bboxRight = int32_t(t.right), bboxTop = int32_t(t.top), bboxBottom = int32_t(t.bottom);
+    }
+    return;
+  }
   if (kind != SPRITE_BITMAP || bboxMode != 0 || !transparent || frameCount == 0) return;
   if (bitmaps.empty()) ReadBackFromPages();
   if (bitmaps.empty()) return;
@@ -604,7 +689,13 @@ TBitmap* CSprite::GetBitmap(int frame) const {
 CBitmap32::Rect CSprite::GetFrameBounds(int frame) const {
   CBitmap32::Rect r{0, 0, 0, 0};
   if (frame < 0 || frame >= frameCount) return r;
-  if (kind == SPRITE_VECTOR) return r;  // Waiting for vector sprites: their frame bounds.
+  if (kind == SPRITE_VECTOR) {
+    if (vectorData && size_t(frame) < vectorData->timeline.frames.size()) {
+      const VectorFrame& f = vectorData->timeline.frames[size_t(frame)];
+      r = {int32_t(f.left), int32_t(f.top), int32_t(f.right), int32_t(f.bottom)};
+    }
+    return r;
+  }
   if (HasPageEntries()) {
     const TexturePageEntry* e = size_t(frame) < pageEntries.size() ? pageEntries[size_t(frame)] : nullptr;
     if (e) r = {e->xOffset, e->yOffset, e->xOffset + e->w, e->yOffset + e->h};

@@ -21,6 +21,8 @@ class TBitmap;
 class IBitmapLoader;
 class CInstance;
 struct PrecisePlace;
+class CSkeletonSprite;
+struct VectorData;
 
 enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2 };
 constexpr int32_t SPRITE_SKELETON_FRAMES = 2147483647;
@@ -97,6 +99,8 @@ public:
                   float alpha);
   void SpriteDrawSimple(int subimage, float x, float y);
   void DrawInstance(CInstance* instance);
+  void DrawSkeleton(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                    float alpha);
   void DrawInstanceSimple(CInstance* instance);
   void DrawPart(int subimage, float left, float top, float width, float height, float x, float y, float xscale,
                 float yscale, uint32_t colour, float alpha);
@@ -107,6 +111,18 @@ public:
                  float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha);
   void DrawPos(int subimage, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                uint32_t colour, float alpha);
+  // ---- vector sprites (sprite_vector_draw.cpp) ----
+  // Reads a vector block (size bytes) placed at the origin given; false with `why` when it
+  // does not add up (the sprite then has no frames). A file's sprite takes the timeline's
+  // box and masks.
+  bool LoadVectorData(const uint8_t* block, size_t size, int xOrigin, int yOrigin, bool fromFile, const char** why);
+  void FreeVectorData();
+  bool LoadVectorFile(const char* path, int xOrigin, int yOrigin);  // a ".vxs" file; kind 1
+  void DrawVector(int frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale, float angle,
+                  uint32_t colour, float alpha);
+  void DrawShape(int32_t shape, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                 float alpha);
+  bool VectorCollision(int32_t shape, float x, float y, float angle, float xscale, float yscale, float px, float py);
   // The frame's page-entry handle, else its texture id; -1 for a vector sprite or none.
   intptr_t GetTexture(int subimage) const;
   // The frame index of an integer sub-image (wrapped into 0..frameCount-1); -1 when
@@ -135,6 +151,8 @@ public:
   float playbackSpeed = 30.0f;
   int32_t playbackSpeedType = 0;
   int32_t kind = SPRITE_BITMAP;
+  CSkeletonSprite* skeleton = nullptr;      // kind 2: its atlas and skeleton data (owned)
+  VectorData* vectorData = nullptr;         // kind 1: its shapes and timeline (owned)
   bool vectorLoaded = false;
   bool precise = true;
   bool rotatedBox = false;
@@ -148,6 +166,7 @@ public:
 private:
   void ComputeCullRadius();
   void FinishFrames();  // textures, own page entries, bounding box, masks
+  void LoadSkeletonBody(const DataImage& image, uint32_t body);
 };
 
 // ---- the sprite table --------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "gfx/quad.h"
 #include "gfx/tpage.h"
 #include "visual/sprite.h"
+#include "visual/skeleton_sprite.h"
 
 namespace {
 
@@ -70,11 +71,21 @@ int CSprite::FrameIndex(int subimage) const {
   return f;
 }
 
-// Waiting for vector sprites: their renderer draws that kind; until then it draws nothing.
-// Waiting for skeleton sprites: their renderer draws that kind; until then it draws nothing.
-
 void CSprite::SpriteDraw(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                          float alpha) {
+  if (kind == SPRITE_SKELETON) {
+    DrawSkeleton(subimage, x, y, xscale, yscale, angle, colour, alpha);
+    return;
+  }
+  if (kind == SPRITE_VECTOR && frameCount > 0) {
+    if (!GR_Is3DMode() && !g_GR_CullDisable) {
+      const float t = std::max(std::fabs(float(cullRadius) * xscale), std::fabs(float(cullRadius) * yscale));
+      if (!MeetsCullRect(x, y, t) && !PerspectiveCamera()) return;
+    }
+    DrawVector(WrapFrame(subimage, frameCount), float(xOrigin), float(yOrigin), x, y, xscale, yscale, angle, colour,
+               alpha);
+    return;
+  }
   if (frameCount <= 0 || kind != SPRITE_BITMAP) return;
   if (!GR_Is3DMode() && !g_GR_CullDisable) {
     const float t = std::max(std::fabs(float(cullRadius) * xscale), std::fabs(float(cullRadius) * yscale));
@@ -84,6 +95,7 @@ void CSprite::SpriteDraw(float subimage, float x, float y, float xscale, float y
 }
 
 void CSprite::SpriteDrawSimple(int subimage, float x, float y) {
+  if (kind == SPRITE_VECTOR) return SpriteDraw(float(subimage), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
   if (frameCount <= 0 || kind != SPRITE_BITMAP) return;
   if (!g_GR_CullDisable && !MeetsCullRect(x, y, float(cullRadius)) && !PerspectiveCamera()) return;
   const int f = FrameIndex(subimage);
@@ -93,8 +105,28 @@ void CSprite::SpriteDrawSimple(int subimage, float x, float y) {
   if (!ok) ReportFailure(this);
 }
 
+// A skeleton keeps its sub-image as a continuous frame position: wrapped into the length
+// of the drawing instance's animation when it has one, else into the frame count.
+void CSprite::DrawSkeleton(float subimage, float x, float y, float xscale, float yscale, float angle,
+                           uint32_t colour, float alpha) {
+  if (!skeleton || !skeleton->IsValid()) return;
+  CSkeletonInstance* state = g_SpriteDrawingInstance ? Skeleton_InstanceState(g_SpriteDrawingInstance) : nullptr;
+  const float length = state ? state->GetAnimationFrames(this, 0) : float(frameCount);
+  float position = subimage;
+  if (length > 0) position = float((double(subimage) / length - std::floor(double(subimage) / length)) * length);
+  skeleton->Draw(position, x, y, xscale, yscale, angle, colour, alpha);
+}
+
 void CSprite::DrawInstance(CInstance* i) {
   if (frameCount <= 0 || !i) return;
+  if (kind == SPRITE_SKELETON) {
+    CInstance* saved = g_SpriteDrawingInstance;
+    g_SpriteDrawingInstance = i;
+    DrawSkeleton(i->imageIndex, i->x, i->y, i->imageXScale, i->imageYScale, i->imageAngle, i->imageBlend,
+                 i->imageAlpha);
+    g_SpriteDrawingInstance = saved;
+    return;
+  }
   // Toward zero, unlike SpriteDraw's floor: image_index -0.5 shows frame 0.
   const double whole = std::trunc(double(i->imageIndex));
   SpriteDraw(float(whole), i->x, i->y, i->imageXScale, i->imageYScale, i->imageAngle, i->imageBlend, i->imageAlpha);
@@ -102,6 +134,7 @@ void CSprite::DrawInstance(CInstance* i) {
 
 void CSprite::DrawInstanceSimple(CInstance* i) {
   if (frameCount <= 0 || !i) return;
+  if (kind == SPRITE_SKELETON) return DrawInstance(i);
   SpriteDrawSimple(WrapFrame(std::trunc(double(i->imageIndex)), frameCount), i->x, i->y);
 }
 

@@ -21,6 +21,7 @@
 #include "gfx/image.h"
 #include "gfx/tpage.h"
 #include "visual/sprite.h"
+#include "visual/skeleton_sprite.h"
 #include "visual/visual_services.h"
 
 namespace {
@@ -125,6 +126,19 @@ int32_t FrameCountHook(int32_t sprite) {
   return s ? s->frameCount : -1;
 }
 
+// A skeleton sprite whose data did not load stays in the table; the block on the debug
+// console names it, and the start-up report shows the last such line.
+void ReportSkeletonError(const CSprite& s, const char* name) {
+  const std::string bang(77, '!');
+  for (int k = 0; k < 2; ++k) DebugConsole->Output("%s\n", bang.c_str());
+  const std::string why = s.skeleton ? s.skeleton->lastError : std::string();
+  char line[1024];
+  std::snprintf(line, sizeof(line), "Spine Error Detected: %s - %s\n", name ? name : "", why.c_str());
+  DebugConsole->Output("%s", line);
+  for (int k = 0; k < 2; ++k) DebugConsole->Output("%s\n", bang.c_str());
+  Skeleton_NoteError(line);
+}
+
 // The collision code's view of a sprite: its box, origin and frames.
 bool CollisionSpriteHook(int32_t sprite, CollisionSprite* out) {
   const CSprite* s = Sprite_Get(sprite);
@@ -136,7 +150,8 @@ bool CollisionSpriteHook(int32_t sprite, CollisionSprite* out) {
   out->bottom = s->bboxBottom;
   out->xorigin = s->xOrigin;
   out->yorigin = s->yOrigin;
-  out->preciseMask = s->precise;
+  // A skeleton's precise answer comes from its bounding polygons, whatever its entry says.
+  out->preciseMask = s->precise || s->kind == SPRITE_SKELETON;
   out->rotatedBoxes = s->rotatedBox;
   return true;
 }
@@ -181,6 +196,7 @@ bool Sprite_Load(const DataImage& image, const Chunk& chunk) {
       return Chunk_Damaged(chunk, why);
     }
     T.names[i].reset(CopyName(text ? text : ""));
+    if (s->kind == SPRITE_SKELETON && !(s->skeleton && s->skeleton->IsValid())) ReportSkeletonError(*s, text);
     s->index = int32_t(i);
     s->name = T.names[i].get();
     T.sprites[i] = std::move(s);
@@ -199,6 +215,7 @@ void Sprite_RegisterChunkLoader() {
   s.sprites.preciseInstance = PreciseCollision;
   s.sprites.preciseShape = PreciseShapeHook;
   Core_SetServices(s);
+  Skeleton_InstallRows();
 }
 
 // Version-2 sprites carry their own animation speed.
@@ -282,8 +299,7 @@ int32_t Sprite_Add(const char* nameOrUrl, int frames, bool precise, bool transpa
   CSprite* s = T.sprites[size_t(i)].get();
   bool ok;
   if (EndsWithNoCase(nameOrUrl, ".vxs")) {
-    // Waiting for vector sprites: their files load when they land.
-    ok = false;
+    ok = s->LoadVectorFile(nameOrUrl, xo, yo);
   } else {
     ok = s->LoadFromFile(nameOrUrl, frames, precise, transparent, smooth, preload, xo, yo, !transparent);
   }

@@ -24,6 +24,12 @@ constexpr VisualServices kDefault = {
           return GameData_Loaded() ? int32_t(Game_WindowHeight()) : 480;
         },
     .refreshInstanceBoxes = [](int32_t) { Service_Unsupported(kRooms); },
+    .roomSpeed =
+        [] {
+          Service_Unsupported(kRooms);
+          return 30.0f;
+        },
+    .skeletonEvent = [](CInstance*, int32_t, int32_t) { Service_Unsupported("events"); },
     .postUrlLoad = [](int subtype, int32_t map) { Async_PostEvent(map, subtype); },
     .fontSpriteInfo = FontSprite_Info,
     .fontSpriteFrameExtent = FontSprite_FrameExtent,

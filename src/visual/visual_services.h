@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+class CInstance;
+
 struct VisualServices {
   // ---- the debug overlay: a named bar of its frame timing opens and closes; nothing is timed
   void (*overlayBeginTimer)(const char* name, uint32_t colour);
@@ -19,6 +21,12 @@ struct VisualServices {
   // A sprite's box or origin changed: the room's instances that collide through it take the
   // new box; nothing.
   void (*refreshInstanceBoxes)(int32_t sprite);
+  // The room's speed (frames per second) that skeleton animations of games without layers
+  // run at; 30.
+  float (*roomSpeed)();
+  // A skeleton animation update (58) or event (59) of `instance`: its event Other
+  // `number` with itself as self and other, `map` as event_data meanwhile; nothing.
+  void (*skeletonEvent)(CInstance* instance, int32_t number, int32_t map);
   // ---- sprite and background URL loads ----
   // Where a completed load's event goes (subtype, map): the async queue, delivered in the
   // same async stage; tests put their own.

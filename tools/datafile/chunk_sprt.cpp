@@ -5,8 +5,95 @@
 #include <algorithm>
 
 #include "datafile/chunk_txtr.h"
+#include "datafile/texture_packer.h"
 
 namespace datafile {
+
+namespace {
+
+void WriteSkeletonBody(const SpriteRecord& s, bool v2, ChunkBytes& out) {
+  out.i32(-1);
+  out.u32(1);  // format version
+  out.u32(2);  // kind: skeleton
+  if (v2) {
+    out.f32(s.playbackSpeed);
+    out.i32(s.playbackSpeedType);
+  }
+  const std::string json = ScrambleSkeletonText(s.skeletonJson), atlas = ScrambleSkeletonText(s.skeletonAtlas);
+  out.u32(s.skeletonVersion);
+  out.u32(static_cast<uint32_t>(json.size()));
+  out.u32(static_cast<uint32_t>(atlas.size()));
+  if (s.skeletonVersion == 2) {
+    out.u32(static_cast<uint32_t>(s.skeletonPages.size()));
+  } else {
+    const SpriteRecord::SkeletonPage empty;
+    const SpriteRecord::SkeletonPage& p = s.skeletonPages.empty() ? empty : s.skeletonPages[0];
+    out.u32(static_cast<uint32_t>(p.image.size()));
+    out.u32(static_cast<uint32_t>(p.width));
+    out.u32(static_cast<uint32_t>(p.height));
+  }
+  out.bytes(json.data(), json.size());
+  out.bytes(atlas.data(), atlas.size());
+  if (s.skeletonVersion == 2) {
+    for (const auto& p : s.skeletonPages) {
+      out.u32(static_cast<uint32_t>(p.width));
+      out.u32(static_cast<uint32_t>(p.height));
+      out.u32(static_cast<uint32_t>(p.image.size()));
+      out.bytes(p.image.data(), p.image.size());
+    }
+  } else if (!s.skeletonPages.empty()) {
+    out.bytes(s.skeletonPages[0].image.data(), s.skeletonPages[0].image.size());
+  }
+  // The next entry starts on a word.
+  while (out.size() % 4 != 0) out.u8(0);
+}
+
+}  // namespace
+
+std::string ScrambleSkeletonText(const std::string& text) {
+  std::string out = text;
+  uint8_t key = 0x5B;
+  for (char& c : out) {
+    c = static_cast<char>(static_cast<uint8_t>(static_cast<uint8_t>(c) + key));
+    key = static_cast<uint8_t>(key * (key + 1));
+  }
+  return out;
+}
+
+SpriteRecord SkeletonSpriteRecord(const std::string& name, const std::string& json, const std::string& atlas,
+                                  const std::vector<std::pair<std::pair<int, int>, const void*>>& pagesRgba) {
+  SpriteRecord s;
+  s.name = name;
+  s.extended = true;
+  s.skeleton = true;
+  s.skeletonJson = json;
+  s.skeletonAtlas = atlas;
+  for (const auto& [size, rgba] : pagesRgba) {
+    SpriteRecord::SkeletonPage p;
+    p.width = size.first;
+    p.height = size.second;
+    EncodePng(rgba, p.width, p.height, p.image);
+    s.skeletonPages.push_back(std::move(p));
+  }
+  return s;
+}
+
+SpriteRecord VectorSpriteRecord(const std::string& name, const std::vector<uint8_t>& block, int width, int height,
+                                int xOrigin, int yOrigin) {
+  SpriteRecord s;
+  s.name = name;
+  s.extended = true;
+  s.vector = true;
+  s.vectorBlock = block;
+  s.width = width;
+  s.height = height;
+  s.bboxRight = width - 1;
+  s.bboxBottom = height - 1;
+  s.collisionKind = 0;
+  s.xOrigin = xOrigin;
+  s.yOrigin = yOrigin;
+  return s;
+}
 
 void SprtChunk::write(const DataFileWriter& w, ChunkBytes& out) const {
   const bool v2 = w.gen8().major >= 2;
@@ -35,6 +122,23 @@ void SprtChunk::write(const DataFileWriter& w, ChunkBytes& out) const {
     out.i32(s.xOrigin);
     out.i32(s.yOrigin);
     const uint32_t frames = static_cast<uint32_t>(s.frames.size());
+    if (s.skeleton) {
+      WriteSkeletonBody(s, v2, out);
+      continue;
+    }
+    if (s.vector) {
+      out.i32(-1);
+      out.u32(1);  // format version
+      out.u32(1);  // kind: vector
+      if (v2) {
+        out.f32(s.playbackSpeed);
+        out.i32(s.playbackSpeedType);
+      }
+      out.u32(s.vectorVersion);
+      if (s.vectorVersion >= 8) out.u32(0);  // no page entries
+      out.bytes(s.vectorBlock.data(), s.vectorBlock.size());
+      continue;
+    }
     if (s.extended && v2) {
       out.i32(-1);
       out.u32(1);  // format version

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datafile/writer.h"
@@ -29,7 +30,33 @@ struct SpriteRecord {
   bool extended = false;
   float playbackSpeed = 30.0f;
   int32_t playbackSpeedType = 0;
+  // A skeleton sprite (extended form, kind 2): the skeleton JSON and atlas texts, stored
+  // scrambled, then the atlas's page images. Body version 2 writes one record per page;
+  // versions 0 and 1 the first page alone.
+  struct SkeletonPage {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> image;  // encoded (PNG)
+  };
+  bool skeleton = false;
+  uint32_t skeletonVersion = 2;
+  std::string skeletonJson, skeletonAtlas;
+  std::vector<SkeletonPage> skeletonPages;
+  // A vector sprite (extended form, kind 1): its body version (below 8: no page entries)
+  // and the vector data block (datafile/vector_block.h).
+  bool vector = false;
+  uint32_t vectorVersion = 3;
+  std::vector<uint8_t> vectorBlock;
 };
+
+// A skeleton sprite record of the texts and page images (RGBA pixels, PNG-encoded here).
+SpriteRecord SkeletonSpriteRecord(const std::string& name, const std::string& json, const std::string& atlas,
+                                  const std::vector<std::pair<std::pair<int, int>, const void*>>& pagesRgba);
+// A vector sprite record of the block: size and box from the timeline's bounds (stored
+// units), origin as given.
+SpriteRecord VectorSpriteRecord(const std::string& name, const std::vector<uint8_t>& block, int width, int height,
+                                int xOrigin = 0, int yOrigin = 0);
+// The game data's scrambling of skeleton texts (what the runner undoes on load).
+std::string ScrambleSkeletonText(const std::string& text);
 
 class SprtChunk : public ChunkBuilder {
 public:

@@ -1,0 +1,396 @@
+// Skeleton JSON through json-c. Every reference by name is resolved and every index and
+// count is checked against what the text really holds: a skeleton that does not add up
+// is refused with the reason, never read half.
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "skeleton/skeleton_kit.h"
+
+namespace skel {
+
+namespace {
+
+struct Fail {
+  std::string text;
+};
+
+json_object* Member(json_object* o, const char* key) {
+  json_object* v = nullptr;
+  if (!o || !json_object_is_type(o, json_type_object) || !json_object_object_get_ex(o, key, &v)) return nullptr;
+  return v;
+}
+
+float Float(json_object* o, const char* key, float fallback) {
+  json_object* v = Member(o, key);
+  if (!v) return fallback;
+  if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int)) return fallback;
+  return float(json_object_get_double(v));
+}
+
+int Int(json_object* o, const char* key, int fallback) {
+  json_object* v = Member(o, key);
+  if (!v || (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))) return fallback;
+  return int(json_object_get_int(v));
+}
+
+std::string String(json_object* o, const char* key, const std::string& fallback = "") {
+  json_object* v = Member(o, key);
+  if (!v || !json_object_is_type(v, json_type_string)) return fallback;
+  return json_object_get_string(v);
+}
+
+bool HasString(json_object* o, const char* key) {
+  json_object* v = Member(o, key);
+  return v && json_object_is_type(v, json_type_string);
+}
+
+// "rrggbbaa" or "rrggbb" hex.
+Colour ParseColour(const std::string& hex, bool* ok) {
+  Colour c;
+  *ok = hex.size() == 8 || hex.size() == 6;
+  if (!*ok) return c;
+  for (char ch : hex)
+    if (!std::isxdigit(static_cast<unsigned char>(ch))) {
+      *ok = false;
+      return c;
+    }
+  auto byte = [&](size_t at) { return float(std::strtol(hex.substr(at, 2).c_str(), nullptr, 16)) / 255.0f; };
+  c.r = byte(0);
+  c.g = byte(2);
+  c.b = byte(4);
+  c.a = hex.size() == 8 ? byte(6) : 1.0f;
+  return c;
+}
+
+Colour ColourOf(json_object* o, const char* key, const Colour& fallback) {
+  if (!HasString(o, key)) return fallback;
+  bool ok = false;
+  const Colour c = ParseColour(String(o, key), &ok);
+  if (!ok) throw Fail{std::string("bad colour \"") + String(o, key) + "\""};
+  return c;
+}
+
+std::vector<float> FloatArray(json_object* o, const char* key) {
+  std::vector<float> out;
+  json_object* a = Member(o, key);
+  if (!a || !json_object_is_type(a, json_type_array)) return out;
+  const size_t n = json_object_array_length(a);
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) out.push_back(float(json_object_get_double(json_object_array_get_idx(a, i))));
+  return out;
+}
+
+size_t ArrayLength(json_object* a) {
+  return a && json_object_is_type(a, json_type_array) ? json_object_array_length(a) : 0;
+}
+
+int BlendOf(const std::string& s) {
+  if (s == "additive") return BLEND_ADDITIVE;
+  if (s == "multiply") return BLEND_MULTIPLY;
+  if (s == "screen") return BLEND_SCREEN;
+  return BLEND_NORMAL;
+}
+
+void ReadAttachment(SkeletonData& data, const Atlas* atlas, int slot, const std::string& name, json_object* a,
+                    Skin& skin) {
+  Attachment at;
+  at.name = String(a, "name", name);
+  at.path = String(a, "path", at.name);
+  const std::string type = String(a, "type", "region");
+  at.colour = ColourOf(a, "color", Colour{});
+  const std::string where = " (attachment " + name + " of slot " + data.slots[size_t(slot)].name + ")";
+  auto region = [&]() -> const AtlasRegion* {
+    const AtlasRegion* r = atlas ? atlas->FindRegion(at.path) : nullptr;
+    if (!r) throw Fail{"region not found in atlas: " + at.path + where};
+    return r;
+  };
+  auto page = [&](const AtlasRegion* r) {
+    return atlas && size_t(r->page) < atlas->pages.size() ? atlas->pages[size_t(r->page)].texture : -1;
+  };
+  auto points = [&]() {
+    at.vertices = FloatArray(a, "vertices");
+    const int count = Int(a, "vertexCount", int(at.vertices.size() / 2));
+    // Weighted vertices (bone lists) are not part of this format: every point is (x, y).
+    if (count < 0 || size_t(count) * 2 != at.vertices.size())
+      throw Fail{"vertex count does not match the vertices" + where};
+  };
+  if (type == "region") {
+    at.type = AttachmentType::Region;
+    at.x = Float(a, "x", 0);
+    at.y = Float(a, "y", 0);
+    at.rotation = Float(a, "rotation", 0);
+    at.scaleX = Float(a, "scaleX", 1);
+    at.scaleY = Float(a, "scaleY", 1);
+    at.width = Float(a, "width", 32);
+    at.height = Float(a, "height", 32);
+    at.region = region();
+    at.texture = page(at.region);
+    at.UpdateOffset();
+  } else if (type == "mesh") {
+    at.type = AttachmentType::Mesh;
+    at.regionUVs = FloatArray(a, "uvs");
+    at.vertices = FloatArray(a, "vertices");
+    if (at.regionUVs.size() != at.vertices.size() || at.vertices.size() % 2 != 0 || at.vertices.size() / 2 > 65535)
+      throw Fail{"mesh uvs and vertices do not match" + where};
+    json_object* t = Member(a, "triangles");
+    const size_t n = ArrayLength(t);
+    if (n % 3 != 0) throw Fail{"mesh triangle list is not whole triangles" + where};
+    for (size_t i = 0; i < n; ++i) {
+      const int v = json_object_get_int(json_object_array_get_idx(t, i));
+      if (v < 0 || size_t(v) >= at.vertices.size() / 2) throw Fail{"mesh triangle index out of range" + where};
+      at.triangles.push_back(uint16_t(v));
+    }
+    at.region = region();
+    at.texture = page(at.region);
+    at.UpdateMeshUVs();
+  } else if (type == "boundingbox") {
+    at.type = AttachmentType::BoundingBox;
+    points();
+  } else if (type == "clipping") {
+    at.type = AttachmentType::Clipping;
+    points();
+    const std::string end = String(a, "end");
+    at.endSlot = end.empty() ? -1 : data.FindSlot(end);
+    if (!end.empty() && at.endSlot < 0) throw Fail{"clipping end slot not found: " + end + where};
+  } else if (type == "point") {
+    at.type = AttachmentType::Point;
+    at.x = Float(a, "x", 0);
+    at.y = Float(a, "y", 0);
+    at.rotation = Float(a, "rotation", 0);
+  } else if (type == "path") {
+    at.type = AttachmentType::Path;
+    points();
+  } else {
+    throw Fail{"unknown attachment type: " + type + where};
+  }
+  skin.attachments[{slot, name}] = std::move(at);
+}
+
+void ReadSkinAttachments(SkeletonData& data, const Atlas* atlas, json_object* attachments, Skin& skin) {
+  if (!attachments) return;
+  json_object_object_foreach(attachments, slotName, slotMap) {
+    const int slot = data.FindSlot(slotName);
+    if (slot < 0) throw Fail{std::string("skin slot not found: ") + slotName};
+    json_object_object_foreach(slotMap, attachmentName, a) ReadAttachment(data, atlas, slot, attachmentName, a, skin);
+  }
+}
+
+void ReadSkins(SkeletonData& data, const Atlas* atlas, json_object* skins) {
+  if (!skins) return;
+  if (json_object_is_type(skins, json_type_array)) {
+    for (size_t i = 0; i < ArrayLength(skins); ++i) {
+      json_object* s = json_object_array_get_idx(skins, i);
+      auto skin = std::make_unique<Skin>();
+      skin->name = String(s, "name");
+      ReadSkinAttachments(data, atlas, Member(s, "attachments"), *skin);
+      data.skins.push_back(std::move(skin));
+    }
+  } else if (json_object_is_type(skins, json_type_object)) {
+    json_object_object_foreach(skins, skinName, s) {
+      auto skin = std::make_unique<Skin>();
+      skin->name = skinName;
+      ReadSkinAttachments(data, atlas, s, *skin);
+      data.skins.push_back(std::move(skin));
+    }
+  }
+  for (auto& s : data.skins)
+    if (s->name == "default") data.defaultSkin = s.get();
+}
+
+// Keys of one timeline: their times (ascending) and the values `read` takes from each.
+template <typename ReadKey>
+void ReadKeys(json_object* keys, Timeline& t, Animation& anim, ReadKey read) {
+  float last = -1;
+  for (size_t i = 0; i < ArrayLength(keys); ++i) {
+    json_object* k = json_object_array_get_idx(keys, i);
+    const float time = Float(k, "time", 0);
+    if (time < last) throw Fail{"timeline keys out of order in animation " + anim.name};
+    last = time;
+    t.times.push_back(time);
+    t.stepped.push_back(String(k, "curve") == "stepped" ? 1 : 0);
+    read(k);
+    anim.duration = std::max(anim.duration, time);
+  }
+}
+
+void ReadAnimation(SkeletonData& data, const char* name, json_object* a) {
+  Animation anim;
+  anim.name = name;
+  if (json_object* bones = Member(a, "bones")) {
+    json_object_object_foreach(bones, boneName, timelines) {
+      const int bone = data.FindBone(boneName);
+      if (bone < 0) throw Fail{std::string("animation bone not found: ") + boneName};
+      json_object_object_foreach(timelines, kind, keys) {
+        Timeline t;
+        t.target = bone;
+        const std::string k = kind;
+        if (k == "rotate") {
+          t.type = TimelineType::Rotate;
+          ReadKeys(keys, t, anim, [&](json_object* key) { t.values.push_back(Float(key, "angle", Float(key, "value", 0))); });
+        } else if (k == "translate" || k == "scale") {
+          t.type = k == "translate" ? TimelineType::Translate : TimelineType::Scale;
+          const float fallback = k == "translate" ? 0.0f : 1.0f;
+          ReadKeys(keys, t, anim, [&](json_object* key) {
+            t.values.push_back(Float(key, "x", fallback));
+            t.values.push_back(Float(key, "y", fallback));
+          });
+        } else {
+          continue;  // shear and other bone timelines are not part of this runtime
+        }
+        anim.timelines.push_back(std::move(t));
+      }
+    }
+  }
+  if (json_object* slots = Member(a, "slots")) {
+    json_object_object_foreach(slots, slotName, timelines) {
+      const int slot = data.FindSlot(slotName);
+      if (slot < 0) throw Fail{std::string("animation slot not found: ") + slotName};
+      json_object_object_foreach(timelines, kind, keys) {
+        Timeline t;
+        t.target = slot;
+        const std::string k = kind;
+        if (k == "attachment") {
+          t.type = TimelineType::Attachment;
+          ReadKeys(keys, t, anim, [&](json_object* key) { t.names.push_back(String(key, "name")); });
+        } else if (k == "color") {
+          t.type = TimelineType::Colour;
+          ReadKeys(keys, t, anim, [&](json_object* key) {
+            const Colour c = ColourOf(key, "color", Colour{});
+            t.values.insert(t.values.end(), {c.r, c.g, c.b, c.a});
+          });
+        } else {
+          continue;
+        }
+        anim.timelines.push_back(std::move(t));
+      }
+    }
+  }
+  if (json_object* events = Member(a, "events")) {
+    Timeline t;
+    t.type = TimelineType::Event;
+    ReadKeys(events, t, anim, [&](json_object* key) {
+      const std::string eventName = String(key, "name");
+      const EventData* e = data.FindEvent(eventName);
+      if (!e) throw Fail{"animation event not found: " + eventName};
+      Event ev;
+      ev.data = e;
+      ev.time = t.times.back();
+      ev.intValue = Int(key, "int", e->intValue);
+      ev.floatValue = Float(key, "float", e->floatValue);
+      ev.hasString = HasString(key, "string");
+      ev.stringValue = ev.hasString ? String(key, "string") : e->stringValue;
+      t.events.push_back(ev);
+    });
+    anim.timelines.push_back(std::move(t));
+  }
+  data.animations.push_back(std::move(anim));
+}
+
+}  // namespace
+
+std::unique_ptr<SkeletonData> ReadSkeletonJson(const char* text, const Atlas* atlas, std::string* error) {
+  json_tokener* tok = json_tokener_new();
+  json_object* root = json_tokener_parse_ex(tok, text, int(std::strlen(text)));
+  const json_tokener_error status = json_tokener_get_error(tok);
+  json_tokener_free(tok);
+  if (!root || status != json_tokener_success || !json_object_is_type(root, json_type_object)) {
+    if (error) *error = std::string("skeleton JSON is not an object: ") + json_tokener_error_desc(status);
+    if (root) json_object_put(root);
+    return nullptr;
+  }
+  auto data = std::make_unique<SkeletonData>();
+  try {
+    json_object* bones = Member(root, "bones");
+    for (size_t i = 0; i < ArrayLength(bones); ++i) {
+      json_object* b = json_object_array_get_idx(bones, i);
+      BoneData bd;
+      bd.name = String(b, "name");
+      if (bd.name.empty()) throw Fail{"bone without a name"};
+      if (HasString(b, "parent")) {
+        bd.parent = data->FindBone(String(b, "parent"));
+        if (bd.parent < 0) throw Fail{"parent bone not found: " + String(b, "parent")};
+      } else if (i > 0) {
+        throw Fail{"bone without a parent after the root: " + bd.name};
+      }
+      bd.length = Float(b, "length", 0);
+      bd.x = Float(b, "x", 0);
+      bd.y = Float(b, "y", 0);
+      bd.rotation = Float(b, "rotation", 0);
+      bd.scaleX = Float(b, "scaleX", 1);
+      bd.scaleY = Float(b, "scaleY", 1);
+      data->bones.push_back(bd);
+    }
+    if (data->bones.empty()) throw Fail{"skeleton has no bones"};
+    json_object* slots = Member(root, "slots");
+    for (size_t i = 0; i < ArrayLength(slots); ++i) {
+      json_object* s = json_object_array_get_idx(slots, i);
+      SlotData sd;
+      sd.name = String(s, "name");
+      sd.bone = data->FindBone(String(s, "bone"));
+      if (sd.bone < 0) throw Fail{"slot bone not found: " + String(s, "bone")};
+      sd.colour = ColourOf(s, "color", Colour{});
+      sd.hasDark = HasString(s, "dark");
+      sd.dark = ColourOf(s, "dark", Colour{0, 0, 0, 1});
+      sd.attachmentName = String(s, "attachment");
+      sd.blendMode = BlendOf(String(s, "blend", "normal"));
+      data->slots.push_back(sd);
+    }
+    if (json_object* events = Member(root, "events")) {
+      json_object_object_foreach(events, eventName, e) {
+        EventData ed;
+        ed.name = eventName;
+        ed.intValue = Int(e, "int", 0);
+        ed.floatValue = Float(e, "float", 0);
+        ed.stringValue = String(e, "string");
+        data->events.push_back(ed);
+      }
+    }
+    ReadSkins(*data, atlas, Member(root, "skins"));
+    if (json_object* animations = Member(root, "animations")) {
+      json_object_object_foreach(animations, animationName, a) ReadAnimation(*data, animationName, a);
+    }
+  } catch (const Fail& f) {
+    if (error) *error = f.text;
+    json_object_put(root);
+    return nullptr;
+  }
+  json_object_put(root);
+  return data;
+}
+
+// ---- lookups -------------------------------------------------------------------------------
+int SkeletonData::FindBone(const std::string& name) const {
+  for (size_t i = 0; i < bones.size(); ++i)
+    if (bones[i].name == name) return int(i);
+  return -1;
+}
+
+int SkeletonData::FindSlot(const std::string& name) const {
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (slots[i].name == name) return int(i);
+  return -1;
+}
+
+Skin* SkeletonData::FindSkin(const std::string& name) const {
+  for (const auto& s : skins)
+    if (s->name == name) return s.get();
+  return nullptr;
+}
+
+const Animation* SkeletonData::FindAnimation(const std::string& name) const {
+  for (const Animation& a : animations)
+    if (a.name == name) return &a;
+  return nullptr;
+}
+
+const EventData* SkeletonData::FindEvent(const std::string& name) const {
+  for (const EventData& e : events)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+}  // namespace skel

@@ -1,0 +1,292 @@
+// Our skeletal-animation runtime: bones with local transforms and world matrices, slots
+// showing attachments (region, mesh, bounding box, clipping, point), skins, animations of
+// rotate / translate / scale / colour / attachment timelines with events, an animation
+// state of tracks with mixing, and the bounding polygons of a pose. Skeletons are read
+// from JSON text (json-c) over a texture atlas read from its text form.
+//
+// Skeleton space is y-up with angles in degrees counter-clockwise; `g_YDown` mirrors the
+// world so the same data lands the right way up on a y-down screen. Nothing here draws or
+// owns a GPU texture: an atlas asks its hooks to make and free page textures.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace skel {
+
+extern bool g_YDown;
+
+struct Colour {
+  float r = 1, g = 1, b = 1, a = 1;
+};
+
+// ---- atlas ---------------------------------------------------------------------------------
+struct AtlasPage {
+  std::string name;
+  int width = 0, height = 0;
+  int texture = -1;  // made by the hooks
+};
+
+struct AtlasRegion {
+  std::string name;
+  int page = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  int originalWidth = 0, originalHeight = 0;
+  float offsetX = 0, offsetY = 0;
+  bool rotate = false;
+  float u = 0, v = 0, u2 = 0, v2 = 0;
+};
+
+struct AtlasHooks {
+  // The page's texture from `path` (directory + page name); sets its texture and size.
+  void (*createPage)(AtlasPage& page, const std::string& path, void* context) = nullptr;
+  void (*disposePage)(AtlasPage& page, void* context) = nullptr;
+  void* context = nullptr;
+};
+
+class Atlas {
+public:
+  ~Atlas();
+  // Reads the text form: pages (a name line, then "key: value" lines) and their regions
+  // (a name line, then indented "key: value" lines). Null with `error` when malformed.
+  static std::unique_ptr<Atlas> Parse(const char* text, size_t length, const std::string& directory,
+                                      const AtlasHooks& hooks, std::string* error);
+  // A one-page, one-region atlas over an existing texture (attachments made from sprites).
+  static std::unique_ptr<Atlas> Single(const std::string& regionName, int texture, int textureWidth,
+                                       int textureHeight, const AtlasRegion& region);
+  const AtlasRegion* FindRegion(const std::string& name) const;
+
+  std::vector<AtlasPage> pages;
+  std::vector<AtlasRegion> regions;
+  AtlasHooks hooks;
+};
+
+// ---- attachments, skins, bones and slots of the data ---------------------------------------
+enum class AttachmentType { Region, BoundingBox, Mesh, Path, Point, Clipping };
+
+struct Attachment {
+  AttachmentType type = AttachmentType::Region;
+  std::string name, path;
+  Colour colour;
+  // Region: placement on its bone and size; the quad's corners (bottom-left, top-left,
+  // top-right, bottom-right) relative to the bone after UpdateOffset.
+  float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
+  float offset[8] = {};
+  float uvs[8] = {};
+  int texture = -1;  // its page's texture
+  const AtlasRegion* region = nullptr;
+  // Bounding box, mesh, clipping: bone-relative points (x, y pairs).
+  std::vector<float> vertices;
+  std::vector<float> regionUVs, meshUVs;  // mesh: per vertex, in the region and on the page
+  std::vector<uint16_t> triangles;
+  int endSlot = -1;  // clipping: the last slot it clips
+
+  void UpdateOffset();    // region
+  void UpdateMeshUVs();   // mesh: page coordinates from the region's
+  // World points of the attachment on a bone (region: 4 corners; others: its vertices).
+  void WorldVertices(const struct Bone& bone, std::vector<float>& out) const;
+};
+
+struct Skin {
+  std::string name;
+  std::map<std::pair<int, std::string>, Attachment> attachments;  // (slot, name)
+  Attachment* Find(int slot, const std::string& name);
+  const Attachment* Find(int slot, const std::string& name) const;
+};
+
+struct BoneData {
+  std::string name;
+  int parent = -1;
+  float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
+};
+
+enum BlendMode { BLEND_NORMAL = 0, BLEND_ADDITIVE = 1, BLEND_MULTIPLY = 2, BLEND_SCREEN = 3 };
+
+struct SlotData {
+  std::string name;
+  int bone = 0;
+  Colour colour;
+  Colour dark;
+  bool hasDark = false;
+  std::string attachmentName;  // empty: none
+  int blendMode = BLEND_NORMAL;
+};
+
+struct EventData {
+  std::string name;
+  int intValue = 0;
+  float floatValue = 0;
+  std::string stringValue;
+};
+
+struct Event {
+  const EventData* data = nullptr;
+  float time = 0;
+  int intValue = 0;
+  float floatValue = 0;
+  std::string stringValue;
+  bool hasString = false;
+};
+
+// ---- animations ----------------------------------------------------------------------------
+enum class TimelineType { Rotate, Translate, Scale, Colour, Attachment, Event };
+
+struct Timeline {
+  TimelineType type = TimelineType::Rotate;
+  int target = 0;  // bone or slot
+  std::vector<float> times;
+  std::vector<float> values;       // per key: 1 (rotate), 2 (translate, scale) or 4 (colour)
+  std::vector<uint8_t> stepped;    // per key: hold until the next key
+  std::vector<std::string> names;  // attachment keys ("" clears)
+  std::vector<Event> events;       // event keys, by time
+};
+
+struct Animation {
+  std::string name;
+  float duration = 0;
+  std::vector<Timeline> timelines;
+};
+
+struct SkeletonData {
+  std::vector<BoneData> bones;
+  std::vector<SlotData> slots;
+  std::vector<std::unique_ptr<Skin>> skins;
+  Skin* defaultSkin = nullptr;
+  std::vector<EventData> events;
+  std::vector<Animation> animations;
+
+  int FindBone(const std::string& name) const;
+  int FindSlot(const std::string& name) const;
+  Skin* FindSkin(const std::string& name) const;
+  const Animation* FindAnimation(const std::string& name) const;
+  const EventData* FindEvent(const std::string& name) const;
+};
+
+// Reads skeleton JSON: "bones", "slots", "skins" (array or object form), "events" and
+// "animations". Region and mesh attachments take their region from the atlas (by path, or
+// by name). Every index and count is checked; null with `error` when the text is not such
+// a skeleton.
+std::unique_ptr<SkeletonData> ReadSkeletonJson(const char* text, const Atlas* atlas, std::string* error);
+
+// ---- the posed skeleton --------------------------------------------------------------------
+struct Bone {
+  const BoneData* data = nullptr;
+  int parent = -1;
+  float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
+  float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+  float WorldRotationX() const;
+  float WorldRotationY() const;
+  float WorldScaleX() const;
+  float WorldScaleY() const;
+};
+
+struct Slot {
+  const SlotData* data = nullptr;
+  int bone = 0;
+  Colour colour;
+  Colour dark;
+  const Attachment* attachment = nullptr;
+};
+
+class Skeleton {
+public:
+  explicit Skeleton(const SkeletonData* data);
+  const SkeletonData* data;
+  std::vector<Bone> bones;
+  std::vector<Slot> slots;
+  std::vector<int> drawOrder;
+  const Skin* skin = nullptr;
+  Colour colour;
+  float x = 0, y = 0, scaleX = 1, scaleY = 1;
+
+  void UpdateWorldTransform();
+  void SetBonesToSetupPose();
+  void SetSlotsToSetupPose();
+  void SetSkin(const Skin* newSkin);
+  // The skin's attachment, else the data's default skin's; null when neither has it.
+  const Attachment* GetAttachment(int slot, const std::string& name) const;
+  int FindBone(const std::string& name) const { return data->FindBone(name); }
+  int FindSlot(const std::string& name) const { return data->FindSlot(name); }
+};
+
+// Applies an animation at `time` (looped into its duration when `loop`), mixed over the
+// current pose by alpha (1 replaces). Events between lastTime (exclusive) and time
+// (inclusive) go to `fired`.
+void ApplyAnimation(const Animation& animation, Skeleton& skeleton, float lastTime, float time, bool loop,
+                    float alpha, std::vector<const Event*>* fired);
+
+// ---- tracks --------------------------------------------------------------------------------
+struct AnimationStateData {
+  explicit AnimationStateData(const SkeletonData* d) : data(d) {}
+  const SkeletonData* data;
+  float defaultMix = 0;
+  std::map<std::pair<const Animation*, const Animation*>, float> mixes;
+  void SetMix(const Animation* from, const Animation* to, float duration);
+  float GetMix(const Animation* from, const Animation* to) const;
+};
+
+struct TrackEntry {
+  const Animation* animation = nullptr;
+  bool loop = true;
+  float trackTime = 0;
+  float lastTrackTime = -1;  // -1: events at time 0 fire on the first apply
+  std::unique_ptr<TrackEntry> mixingFrom;
+  float mixTime = 0, mixDuration = 0;
+  float AnimationTime() const;
+};
+
+enum { EVENT_START = 0, EVENT_INTERRUPT = 1, EVENT_END = 2, EVENT_COMPLETE = 3, EVENT_DISPOSE = 4,
+       EVENT_EVENT = 5 };
+
+class AnimationState {
+public:
+  explicit AnimationState(const AnimationStateData* d) : data(d) {}
+  const AnimationStateData* data;
+  std::vector<std::unique_ptr<TrackEntry>> tracks;
+  void (*listener)(AnimationState* state, int track, int type, const Event* event) = nullptr;
+  void* rendererObject = nullptr;
+
+  TrackEntry* SetAnimation(int track, const Animation* animation, bool loop);
+  void ClearTrack(int track);
+  TrackEntry* GetCurrent(int track) const;
+  void Update(float delta);
+  void Apply(Skeleton& skeleton);
+};
+
+// ---- bounding polygons ---------------------------------------------------------------------
+class SkeletonBounds {
+public:
+  std::vector<std::vector<float>> polygons;
+  std::vector<const Attachment*> boxes;
+  float minX = 0, minY = 0, maxX = 0, maxY = 0;
+  void Update(const Skeleton& skeleton, bool updateAabb);
+  bool AabbContains(float x, float y) const;
+  bool ContainsPoint(float x, float y) const;  // any polygon (even-odd)
+  bool IntersectsSegment(float x1, float y1, float x2, float y2) const;  // any polygon's edge
+  static bool PolygonContains(const std::vector<float>& polygon, float x, float y);
+  static bool PolygonIntersects(const std::vector<float>& polygon, float x1, float y1, float x2, float y2);
+};
+
+// Clips triangles against the convex or concave polygon of a clipping attachment
+// (each triangle against the polygon's convex decomposition by ear-free fan when convex).
+class SkeletonClipping {
+public:
+  void Start(const Slot& slot, const Attachment& clip, const Bone& bone);
+  void EndSlot(int slotIndex);
+  void End();
+  bool Active() const { return active_; }
+  // Clips a triangle list; the output has its own vertices, coordinates and triangles.
+  void Clip(const float* vertices, const float* uvs, const uint16_t* triangles, int triangleCount);
+  std::vector<float> outVertices, outUVs;
+  std::vector<uint16_t> outTriangles;
+
+private:
+  bool active_ = false;
+  int endSlot_ = -1;
+  std::vector<float> polygon_;
+};
+
+}  // namespace skel

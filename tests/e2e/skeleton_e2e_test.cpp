@@ -1,0 +1,204 @@
+// Skeleton sprites as a game meets them, from bytecode in the plain runner, headless on
+// the real device: a two-bone skeleton written into the data file animates (a bone turned
+// by its timeline moves its attachment's pixels, read back at two frames), its animation
+// event reaches the instance with the event's name, its bounding box follows the pose in
+// collisions, and the skeleton builtins answer from the instance's state.
+#include <string>
+#include <vector>
+
+#include "bytecode_game.h"
+#include "core/variables.h"
+#include "shell/shell_services.h"
+#include "datafile/chunk_objt.h"
+#include "datafile/chunk_room.h"
+#include "datafile/chunk_sprt.h"
+
+namespace {
+
+using bytecode_e2e::BytecodeGame;
+using bytecode_e2e::LinesInOrder;
+using namespace bytecode_e2e::text;
+
+// "arm" turns about the root from 0 to 90 degrees over one second; its slot shows a 20 x 20
+// red square 40 pixels along it and its bounding box covers the same square. An event
+// "hit" sits half way.
+const char* kJson = R"({
+  "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "length": 50}],
+  "slots": [{"name": "box", "bone": "arm", "attachment": "box"},
+            {"name": "hitbox", "bone": "arm", "attachment": "hitbox"}],
+  "skins": {"default": {
+    "box": {"box": {"x": 40, "width": 20, "height": 20}},
+    "hitbox": {"hitbox": {"type": "boundingbox", "vertexCount": 4, "vertices": [30, -10, 50, -10, 50, 10, 30, 10]}}
+  }},
+  "events": {"hit": {"int": 7, "string": "ouch"}},
+  "animations": {
+    "swing": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}},
+              "events": [{"time": 0.5, "name": "hit"}]},
+    "rest": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 2, "angle": 0}]}}}
+  }
+})";
+
+const char* kAtlas =
+    "page.png\n"
+    "size: 4,4\n"
+    "format: RGBA8888\n"
+    "filter: Nearest,Nearest\n"
+    "repeat: none\n"
+    "box\n"
+    "  rotate: false\n"
+    "  xy: 0, 0\n"
+    "  size: 4, 4\n"
+    "  orig: 4, 4\n"
+    "  offset: 0, 0\n"
+    "  index: -1\n";
+
+constexpr int kRed = 0x0000FF;
+
+int Row(const char* name) {
+  Variable_BuiltIn_Init();
+  return Variable_BuiltIn_Find(name);
+}
+std::string Builtin(const char* name) { return "    push.v self.#" + std::to_string(Row(name)) + "\n"; }
+std::string SetBuiltin(const std::string& value, const char* name) {
+  return value + "    pop.v.v self.#" + std::to_string(Row(name)) + "\n";
+}
+
+int AddSkeletonSprite(BytecodeGame& g, uint32_t version = 2) {
+  const std::vector<uint32_t> red(16, 0xFF0000FFu);
+  datafile::SpriteRecord s = datafile::SkeletonSpriteRecord("spr_arm", kJson, kAtlas, {{{4, 4}, red.data()}});
+  s.skeletonVersion = version;
+  return datafile::AddSprite(g.w, s);
+}
+
+// One object showing the skeleton sprite, its instance at (100, 100); events by number.
+void AddGame(BytecodeGame& g, int sprite, const std::vector<std::pair<std::pair<int, int>, std::string>>& events) {
+  g.w.setVariableCounts(0, 2, 0);
+  for (int slot = 0; slot < 2; ++slot) g.w.addVariable("v" + std::to_string(slot), -1, slot);
+  datafile::ObjectRecord o;
+  o.name = "o_arm";
+  o.spriteWord = uint32_t(sprite);
+  int n = 0;
+  for (const auto& [event, code] : events)
+    o.events.push_back({event.first, event.second, g.Code("gml_Object_o_arm_" + std::to_string(n++), code)});
+  const int object = datafile::AddObject(g.w, o);
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 100, .y = 100, .object = object, .id = 100001});
+  datafile::AddRoom(g.w, room);
+}
+
+// Draws self at `frame` into the surface in self.0 and shows the pixels at the points.
+std::string DrawAt(int frame, const std::vector<std::pair<int, int>>& points) {
+  std::string t;
+  t += SetBuiltin(I(frame), "image_index");
+  t += Drop(CallWith("surface_set_target", {Self(0)}));
+  t += Drop(CallWith("draw_clear_alpha", {I(0), I(1)}));
+  t += Drop(Call("draw_self", 0));
+  t += Drop(Call("surface_reset_target", 0));
+  for (auto [x, y] : points) t += Show(CallWith("surface_getpixel", {Self(0), I(x), I(y)}));
+  return t;
+}
+
+void ExpectCleanRun(const e2e::RunResult& run) {
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_FALSE(run.timedOut) << run.output;
+  EXPECT_EQ(0, run.exitCode) << run.output;
+  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+  EXPECT_FALSE(run.Contains("Spine Error")) << run.output;
+}
+
+// At frame 0 the square lies at (140, 100); half way (frame 15 of 30, 45 degrees
+// counter-clockwise on screen) at about (128, 72). The event fires once, between them.
+// The collision box follows the pose: the instance is under (128, 72) at frame 15 only.
+std::string AnimateCases() {
+  std::string t;
+  t += Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  t += Show(S("frame0"));
+  t += DrawAt(0, {{140, 100}, {128, 72}});
+  t += Show(CallWith("collision_point", {I(140), I(100), I(0), I(1), I(0)}));
+  t += Show(S("frame15"));
+  t += DrawAt(15, {{140, 100}, {128, 72}});
+  t += Show(CallWith("collision_point", {I(128), I(72), I(0), I(1), I(0)}));
+  t += Show(CallWith("collision_point", {I(140), I(100), I(0), I(1), I(0)}));
+  t += Drop(CallWith("game_end", {I(0)}));
+  return t;
+}
+
+// Event 59: the event's name, integer and string from event_data.
+std::string OnEvent() {
+  std::string t;
+  t += Show(S("event"));
+  for (const char* key : {"name", "integer", "string"})
+    t += Show(CallWith("ds_map_find_value", {Builtin("event_data"), S(key)}));
+  return t;
+}
+
+void RunAnimate(uint32_t version) {
+  BytecodeGame g;
+  const int sprite = AddSkeletonSprite(g, version);
+  AddGame(g, sprite,
+          {{{datafile::kEvCreate, 0}, SetBuiltin(I(0), "image_speed")},
+           {{datafile::kEvOther, 59}, OnEvent()},
+           {{datafile::kEvDraw, 0}, AnimateCases()}});
+  const e2e::RunResult run = g.Run();
+  ExpectCleanRun(run);
+  const std::string red = std::to_string(kRed), black = "0";
+  EXPECT_TRUE(LinesInOrder(run.output, {"frame0", red, black, "100001", "frame15", "event", "hit", "7", "ouch", black,
+                                        red, "100001", "-4"}))
+      << run.output;
+  // The event fires once: frame 0 lies before it.
+  EXPECT_EQ(run.output.find("event\n"), run.output.rfind("event\n")) << run.output;
+}
+
+TEST(SkeletonE2E, ABoneTurnedByItsTimelineMovesItsAttachmentRaisesItsEventAndCarriesItsBox) { RunAnimate(2); }
+TEST(SkeletonE2E, ABodyOfTheOnePageFormAnimatesTheSame) { RunAnimate(1); }
+
+// The builtins read the instance's state: animation names and lengths, switching, the
+// bounding polygon of the pose, lists of the sprite's names, and a sprite that is not a
+// skeleton refused with its message. Self slot 1 holds a list.
+std::string BuiltinCases(int sprite) {
+  std::string t;
+  t += Show(Call("skeleton_animation_get", 0));
+  t += Show(CallWith("skeleton_animation_get_frames", {S("rest")}));
+  t += Show(CallWith("skeleton_animation_get_duration", {S("nothing")}));
+  t += Show(CallWith("skeleton_animation_set", {S("rest")}));
+  t += Show(Call("skeleton_animation_get", 0));
+  t += Show(Call("skeleton_get_num_bounds", 0));
+  t += Show(CallWith("skeleton_get_bounds", {I(0)}));
+  t += Show(CallWith("skeleton_get_bounds", {I(99)}));
+  t += Show(CallWith("skeleton_slot_colour_get", {S("nothing")}));
+  t += Show(CallWith("skeleton_attachment_get", {S("box")}));
+  t += Show(CallWith("skeleton_attachment_set", {S("box"), I(-1)}));
+  t += Show(CallWith("skeleton_attachment_get", {S("box")}));
+  t += Store(Call("ds_list_create", 0), 1);
+  t += Drop(CallWith("skeleton_animation_list", {I(sprite), Self(1)}));
+  t += Show(CallWith("ds_list_size", {Self(1)}));
+  t += Show(CallWith("ds_list_find_value", {Self(1), I(1)}));
+  t += Drop(CallWith("skeleton_bone_list", {I(sprite), I(-1)}));
+  t += Drop(CallWith("skeleton_animation_list", {I(sprite + 1), Self(1)}));
+  t += Drop(CallWith("game_end", {I(0)}));
+  return t;
+}
+
+TEST(SkeletonE2E, TheSkeletonBuiltinsAnswerFromTheInstancesState) {
+  BytecodeGame g;
+  const int sprite = AddSkeletonSprite(g);
+  const std::vector<uint32_t> pixels(4, 0xFFFFFFFFu);
+  datafile::AddSprite(g.w, datafile::BitmapSpriteRecord("spr_plain", 2, 2, {pixels.data()}));
+  AddGame(g, sprite, {{{datafile::kEvCreate, 0}, BuiltinCases(sprite)}});
+  const e2e::RunResult run = g.Run();
+  ASSERT_TRUE(run.started) << run.output;
+  // The game runs at 60 frames a second: "rest" lasts 120. The instance at (100, 100) was
+  // posed when it was placed: its box polygon lies 30 .. 50 right of it, mirrored upward.
+  EXPECT_TRUE(LinesInOrder(run.output, {"swing", "120", "0", "1", "rest", "1",
+                                        "{ { 4,hitbox,130,110,150,110,150,90,130,90 },  }", "{ { 0, },  }"}))
+      << run.output;
+  EXPECT_TRUE(run.Contains("WARNING: Could not find animation \"nothing\"")) << run.output;
+  // An unknown slot's colour; the attachment shown, then removed by a sprite index that
+  // names no sprite; the sprite's two animation names.
+  EXPECT_TRUE(LinesInOrder(run.output, {"4294967295", "box", "1", "", "2", "rest"})) << run.output;
+  EXPECT_TRUE(run.Contains("Data structure with index does not exist.")) << run.output;
+  EXPECT_TRUE(run.Contains("skeleton_animation_list: Sprite is not a Skeleton")) << run.output;
+}
+
+}  // namespace

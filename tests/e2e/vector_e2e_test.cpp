@@ -1,0 +1,121 @@
+// Vector sprites as a game meets them, from bytecode in the plain runner, headless on the
+// real device: a 40 x 40 square with a linear gradient fill (red on the left to blue on the
+// right) drawn by draw_self, its edge anti-aliased only while the switch is on, and
+// collision_shape answering by the shape's triangles.
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bytecode_game.h"
+#include "core/variables.h"
+#include "datafile/chunk_objt.h"
+#include "datafile/chunk_room.h"
+#include "datafile/chunk_sprt.h"
+#include "datafile/vector_block.h"
+#include "shell/shell_services.h"
+
+namespace {
+
+using bytecode_e2e::BytecodeGame;
+using bytecode_e2e::LinesInOrder;
+using namespace bytecode_e2e::text;
+
+int AddVectorSprite(BytecodeGame& g) {
+  datafile::VectorFillSpec gradient;
+  gradient.type = 2;
+  // Stored x 0 .. 800 onto the gradient's -16384 .. 16384.
+  gradient.matrix[0] = 32768.0f / 800.0f;
+  gradient.matrix[2] = -16384.0f;
+  gradient.stops = {{0, 0xFF0000FFu}, {255, 0xFFFF0000u}};
+  datafile::VectorFillSpec solid;
+  datafile::VectorBlockSpec v;
+  v.shapes = {datafile::VectorSquareShape(1, 800, gradient), datafile::VectorTriangleShape(2, 800, solid)};
+  v.frames = {{{.item = 0}}};
+  v.right = v.bottom = 800;
+  return datafile::AddSprite(g.w, datafile::VectorSpriteRecord("spr_vec", datafile::WriteVectorBlock(v), 40, 40));
+}
+
+std::string SetBuiltin(const std::string& value, const char* name) {
+  Variable_BuiltIn_Init();
+  return value + "    pop.v.v self.#" + std::to_string(Variable_BuiltIn_Find(name)) + "\n";
+}
+
+// Draws self into the surface in self.0 and shows the red and blue of the pixels.
+std::string DrawAndRead(const std::vector<std::pair<int, int>>& points) {
+  std::string t;
+  t += Drop(CallWith("surface_set_target", {Self(0)}));
+  t += Drop(CallWith("draw_clear_alpha", {I(0), I(1)}));
+  t += Drop(Call("draw_self", 0));
+  t += Drop(Call("surface_reset_target", 0));
+  for (auto [x, y] : points) {
+    t += Show(CallWith("colour_get_red", {CallWith("surface_getpixel", {Self(0), I(x), I(y)})}));
+    t += Show(CallWith("colour_get_blue", {CallWith("surface_getpixel", {Self(0), I(x), I(y)})}));
+  }
+  return t;
+}
+
+// The instance sits at (50, 50): the square covers 50 .. 90. Column 49 is the fringe.
+std::string Cases(int sprite) {
+  std::string t;
+  t += Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  t += Show(S("plain"));
+  t += DrawAndRead({{52, 70}, {88, 70}, {49, 70}});
+  t += Drop(CallWith("draw_enable_swf_aa", {I(1)}));
+  t += Show(S("smooth"));
+  t += DrawAndRead({{49, 70}});
+  t += Show(S("shape"));
+  for (auto [shape, x, y] : std::vector<std::tuple<int, int, int>>{{2, 55, 55}, {2, 85, 85}, {1, 85, 85}, {9, 55, 55}})
+    t += Show(CallWith("collision_shape", {I(sprite), I(shape), I(50), I(50), I(0), I(1), I(1), I(x), I(y)}));
+  t += Drop(CallWith("game_end", {I(0)}));
+  return t;
+}
+
+// The `skip`-th number line after the line `label` (other lines between are passed over);
+// -1 when there is none.
+int NumberAfter(const std::string& output, const std::string& label, int skip) {
+  size_t at = output.find(label + "\n");
+  if (at == std::string::npos) return -1;
+  at += label.size() + 1;
+  while (at < output.size()) {
+    const size_t end = output.find('\n', at);
+    const std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!line.empty() && line.find_first_not_of("-0123456789") == std::string::npos && skip-- == 0)
+      return std::stoi(line);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return -1;
+}
+
+TEST(VectorE2E, AGradientSquareDrawsWithAntiAliasedEdgesAndItsShapeCollidesByTriangles) {
+  BytecodeGame g;
+  const int sprite = AddVectorSprite(g);
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("v0", -1, 0);
+  datafile::ObjectRecord o;
+  o.name = "o_vec";
+  o.spriteWord = uint32_t(sprite);
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_vec_Draw_0", Cases(sprite))});
+  const int object = datafile::AddObject(g.w, o);
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 50, .y = 50, .object = object, .id = 100001});
+  datafile::AddRoom(g.w, room);
+  const e2e::RunResult run = g.Run();
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_EQ(0, run.exitCode) << run.output;
+  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+  // Near the left edge the gradient is red, near the right blue.
+  EXPECT_GT(NumberAfter(run.output, "plain", 0), 200) << run.output;
+  EXPECT_LT(NumberAfter(run.output, "plain", 1), 60) << run.output;
+  EXPECT_LT(NumberAfter(run.output, "plain", 2), 60) << run.output;
+  EXPECT_GT(NumberAfter(run.output, "plain", 3), 200) << run.output;
+  // The column left of the square: untouched without the fringes, part-covered with them.
+  EXPECT_EQ(0, NumberAfter(run.output, "plain", 4)) << run.output;
+  const int fringe = NumberAfter(run.output, "smooth", 0);
+  EXPECT_GT(fringe, 40) << run.output;
+  EXPECT_LT(fringe, 230) << run.output;
+  EXPECT_TRUE(LinesInOrder(run.output, {"shape", "1", "0", "1", "0"})) << run.output;
+}
+
+}  // namespace

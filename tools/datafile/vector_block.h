@@ -1,0 +1,62 @@
+// The vector data of vector sprites: shapes of pre-tessellated meshes (solid or gradient
+// fills, anti-aliasing fringes) and a timeline of frames placing them, written as the
+// runner reads them (coordinates in twentieths of a pixel).
+//
+//   datafile::VectorBlockSpec v;
+//   v.shapes.push_back(datafile::VectorSquareShape(1, 800, fill));
+//   v.frames = {{{.item = 0}}};
+//   datafile::SpriteRecord s = datafile::VectorSpriteRecord("spr_vec", v);
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace datafile {
+
+struct VectorFillSpec {
+  int32_t type = 1;            // 1 solid, 2 gradient
+  uint32_t colour = 0xFFFFFFFFu;
+  int32_t gradientKind = 0;    // 0 linear, 1 radial
+  float matrix[6] = {1, 0, 0, 0, 1, 0};  // a, c, tx, b, d, ty
+  std::vector<std::pair<uint8_t, uint32_t>> stops;
+};
+
+struct VectorMeshSpec {
+  int32_t fill = 0;
+  std::vector<float> points;          // x, y pairs
+  std::vector<uint32_t> triangles;
+  std::vector<uint32_t> fillEdges;    // (inner vertex, fringe offset) records, two a segment
+  std::vector<float> fringe;          // x, y pairs
+};
+
+struct VectorShapeSpec {
+  int32_t id = 0;
+  std::vector<VectorFillSpec> fills;
+  std::vector<VectorMeshSpec> meshes;
+};
+
+struct VectorObjectSpec {
+  int32_t item = 0;
+  int32_t depth = 1;
+  int32_t clipDepth = 0;
+  float matrix[6] = {1, 0, 0, 0, 1, 0};
+};
+
+struct VectorBlockSpec {
+  int32_t version = 6;
+  std::vector<VectorShapeSpec> shapes;
+  std::vector<std::vector<VectorObjectSpec>> frames;
+  float left = 0, right = 0, top = 0, bottom = 0;  // stored units
+  int32_t maskWidth = 0, maskHeight = 0;
+  std::vector<std::vector<uint8_t>> masks;  // run-length bytes
+};
+
+std::vector<uint8_t> WriteVectorBlock(const VectorBlockSpec& spec);
+// A side x side square (stored units) of one fill, its four edges fringed outward by
+// `fringe` stored units.
+VectorShapeSpec VectorSquareShape(int32_t id, float side, const VectorFillSpec& fill, float fringe = 20);
+// A right triangle with its legs along the axes.
+VectorShapeSpec VectorTriangleShape(int32_t id, float side, const VectorFillSpec& fill);
+
+}  // namespace datafile
