@@ -200,3 +200,7 @@ GAME_BUILTIN(make_colour_rgb)
 GAME_BUILTIN(path_end)
 GAME_BUILTIN(mouse_wheel_up)
 GAME_BUILTIN(mouse_wheel_down)
+// The settings screen's.
+GAME_BUILTIN(audio_master_gain)
+GAME_BUILTIN(display_set_gui_maximize)
+GAME_BUILTIN(window_set_position)
