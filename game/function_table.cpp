@@ -26,6 +26,7 @@
 #include "previews/preview_events.h"
 #include "levels/size_motion/size_motion_events.h"
 #include "puzzle/puzzle_events.h"
+#include "settings/settings_events.h"
 #include "scripts.h"
 
 // ---- rows written in their subsystems' files -------------------------------------------------
@@ -354,159 +355,11 @@ GAME_EVENT_DECL(twl_Object_o_munkercontroller_Other_10)
     return result;                                                  \
   }
 
-// Waiting for settings: the settings scripts (scaling, fullscreen,
-// the settings menu, applying settings).
-WAITING_SCRIPT(twl_Script_apply_bright)
-WAITING_SCRIPT(twl_Script_apply_cursor)
-WAITING_SCRIPT(twl_Script_apply_music)
-WAITING_SCRIPT(twl_Script_apply_mute)
-WAITING_SCRIPT(twl_Script_apply_sfx)
-WAITING_SCRIPT(twl_Script_calculate_scale)
-WAITING_SCRIPT(twl_Script_calculate_zoomscale)
-WAITING_SCRIPT(twl_Script_overwrite_scale)
-WAITING_SCRIPT(twl_Script_rescale_ui)
-WAITING_SCRIPT(twl_Script_settingsmenu)
-WAITING_SCRIPT(twl_Script_settingstoggle_effect)
-WAITING_SCRIPT(twl_Script_toggle_fullscreen)
-
 // Waiting for puzzle GIF recording: asking where to save a recorded puzzle GIF.
 WAITING_SCRIPT(twl_Script_gif_asksave)
 
 // Waiting for automatic play-through: the play-through's bit helper.
 WAITING_SCRIPT(twl_Script_lazybitshift)
-
-// Waiting for settings: o_baseslider's events.
-WAITING_EVENT(twl_Object_o_baseslider_Create_0)
-WAITING_EVENT(twl_Object_o_baseslider_Step_0)
-WAITING_EVENT(twl_Object_o_baseslider_Other_10)
-WAITING_EVENT(twl_Object_o_baseslider_Other_11)
-WAITING_EVENT(twl_Object_o_baseslider_Draw_73)
-
-// Waiting for settings: o_brightnessslider's events.
-WAITING_EVENT(twl_Object_o_brightnessslider_Create_0)
-WAITING_EVENT(twl_Object_o_brightnessslider_Step_0)
-WAITING_EVENT(twl_Object_o_brightnessslider_Other_10)
-
-// Waiting for settings: o_difficultyslider's events.
-WAITING_EVENT(twl_Object_o_difficultyslider_Create_0)
-WAITING_EVENT(twl_Object_o_difficultyslider_Alarm_0)
-WAITING_EVENT(twl_Object_o_difficultyslider_Step_0)
-WAITING_EVENT(twl_Object_o_difficultyslider_Step_1)
-WAITING_EVENT(twl_Object_o_difficultyslider_Other_10)
-WAITING_EVENT(twl_Object_o_difficultyslider_Other_11)
-WAITING_EVENT(twl_Object_o_difficultyslider_Other_20)
-
-// Waiting for settings: o_smallslider's events.
-WAITING_EVENT(twl_Object_o_smallslider_Create_0)
-WAITING_EVENT(twl_Object_o_smallslider_Other_10)
-
-// Waiting for settings: o_musicslider's events.
-WAITING_EVENT(twl_Object_o_musicslider_Create_0)
-WAITING_EVENT(twl_Object_o_musicslider_Step_0)
-WAITING_EVENT(twl_Object_o_musicslider_Other_10)
-
-// Waiting for settings: o_sfxslider's events.
-WAITING_EVENT(twl_Object_o_sfxslider_Create_0)
-WAITING_EVENT(twl_Object_o_sfxslider_Alarm_0)
-WAITING_EVENT(twl_Object_o_sfxslider_Step_0)
-WAITING_EVENT(twl_Object_o_sfxslider_Other_10)
-
-// Waiting for settings: o_zoomslider's events.
-WAITING_EVENT(twl_Object_o_zoomslider_Create_0)
-WAITING_EVENT(twl_Object_o_zoomslider_Alarm_0)
-WAITING_EVENT(twl_Object_o_zoomslider_Step_0)
-WAITING_EVENT(twl_Object_o_zoomslider_Other_10)
-
-// Waiting for settings: o_settingsbackground's events.
-WAITING_EVENT(twl_Object_o_settingsbackground_Create_0)
-WAITING_EVENT(twl_Object_o_settingsbackground_Step_0)
-WAITING_EVENT(twl_Object_o_settingsbackground_Draw_0)
-
-// Waiting for settings: o_audiotoggle's events.
-WAITING_EVENT(twl_Object_o_audiotoggle_Create_0)
-WAITING_EVENT(twl_Object_o_audiotoggle_Step_0)
-WAITING_EVENT(twl_Object_o_audiotoggle_Mouse_7)
-WAITING_EVENT(twl_Object_o_audiotoggle_Draw_0)
-
-// Waiting for settings: o_darkmodetoggle's events.
-WAITING_EVENT(twl_Object_o_darkmodetoggle_Create_0)
-WAITING_EVENT(twl_Object_o_darkmodetoggle_Step_0)
-WAITING_EVENT(twl_Object_o_darkmodetoggle_Mouse_7)
-WAITING_EVENT(twl_Object_o_darkmodetoggle_Draw_0)
-WAITING_EVENT(twl_Object_o_darkmodetoggle_Draw_73)
-
-// Waiting for settings: o_unlockalltoggle's events.
-WAITING_EVENT(twl_Object_o_unlockalltoggle_Create_0)
-WAITING_EVENT(twl_Object_o_unlockalltoggle_Step_0)
-WAITING_EVENT(twl_Object_o_unlockalltoggle_Mouse_7)
-WAITING_EVENT(twl_Object_o_unlockalltoggle_Draw_0)
-WAITING_EVENT(twl_Object_o_unlockalltoggle_Draw_73)
-
-// Waiting for settings: o_cursortoggle's events.
-WAITING_EVENT(twl_Object_o_cursortoggle_Create_0)
-WAITING_EVENT(twl_Object_o_cursortoggle_Step_0)
-WAITING_EVENT(twl_Object_o_cursortoggle_Mouse_7)
-WAITING_EVENT(twl_Object_o_cursortoggle_Draw_0)
-WAITING_EVENT(twl_Object_o_cursortoggle_Draw_73)
-
-// Waiting for settings: o_deletebutton's events.
-WAITING_EVENT(twl_Object_o_deletebutton_Create_0)
-WAITING_EVENT(twl_Object_o_deletebutton_Step_0)
-WAITING_EVENT(twl_Object_o_deletebutton_Mouse_7)
-WAITING_EVENT(twl_Object_o_deletebutton_Draw_0)
-WAITING_EVENT(twl_Object_o_deletebutton_Draw_75)
-
-// Waiting for settings: o_numbertoggle's events.
-WAITING_EVENT(twl_Object_o_numbertoggle_Create_0)
-WAITING_EVENT(twl_Object_o_numbertoggle_Step_0)
-WAITING_EVENT(twl_Object_o_numbertoggle_Mouse_7)
-WAITING_EVENT(twl_Object_o_numbertoggle_Draw_0)
-WAITING_EVENT(twl_Object_o_numbertoggle_Draw_73)
-
-// Waiting for settings: o_fullscreentoggle's events.
-WAITING_EVENT(twl_Object_o_fullscreentoggle_Create_0)
-WAITING_EVENT(twl_Object_o_fullscreentoggle_Mouse_7)
-WAITING_EVENT(twl_Object_o_fullscreentoggle_Draw_0)
-
-// Waiting for settings: o_keymapredirect's events.
-WAITING_EVENT(twl_Object_o_keymapredirect_Create_0)
-WAITING_EVENT(twl_Object_o_keymapredirect_Step_0)
-WAITING_EVENT(twl_Object_o_keymapredirect_Mouse_7)
-WAITING_EVENT(twl_Object_o_keymapredirect_Draw_0)
-
-// Waiting for settings: o_settingstoggle's events.
-WAITING_EVENT(twl_Object_o_settingstoggle_Create_0)
-WAITING_EVENT(twl_Object_o_settingstoggle_Step_0)
-WAITING_EVENT(twl_Object_o_settingstoggle_Mouse_7)
-WAITING_EVENT(twl_Object_o_settingstoggle_Draw_0)
-
-// Waiting for settings: o_brightnessguide's events.
-WAITING_EVENT(twl_Object_o_brightnessguide_Create_0)
-
-// Waiting for settings: o_settingenable's events.
-WAITING_EVENT(twl_Object_o_settingenable_Create_0)
-WAITING_EVENT(twl_Object_o_settingenable_Step_0)
-WAITING_EVENT(twl_Object_o_settingenable_Draw_0)
-
-// Waiting for settings: o_settingdisable's events.
-WAITING_EVENT(twl_Object_o_settingdisable_Create_0)
-WAITING_EVENT(twl_Object_o_settingdisable_Step_0)
-WAITING_EVENT(twl_Object_o_settingdisable_Draw_0)
-
-// Waiting for settings: o_hermannbrighttest's events.
-WAITING_EVENT(twl_Object_o_hermannbrighttest_Draw_0)
-
-
-
-
-
-
-
-
-
-
-
-
 
 
 // Waiting for puzzle GIF recording: o_gifrecord's events.

@@ -49,10 +49,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Alarm_9) {
     return;
   }
   const Value cam = get(self, v_view_camera, 0);
-  double z = call(twl_Script_calculate_zoomscale, self, other, global(v_zoompercentage)).Real();
-  // Waiting for settings: the zoom scale comes from the settings scripts; until they land
-  // (they answer 0) the camera keeps the base scale rather than an infinite view.
-  if (!(z > 0)) z = 1;
+  const double z = call(twl_Script_calculate_zoomscale, self, other, global(v_zoompercentage)).Real();
   const double w = WindowWidth(self, other), h = WindowHeight(self, other);
   call(b_camera_set_view_size, self, other, cam, w / z, h / z);
   const double x = std::nearbyint((kBaseWidth - w / z) / 2) + global(v_camx).Real();

@@ -205,3 +205,7 @@ GAME_BUILTIN(steam_initialised)
 GAME_BUILTIN(steam_stats_ready)
 GAME_BUILTIN(steam_set_achievement)
 GAME_BUILTIN(steam_get_user_account_id)
+// The settings screen's.
+GAME_BUILTIN(audio_master_gain)
+GAME_BUILTIN(display_set_gui_maximize)
+GAME_BUILTIN(window_set_position)

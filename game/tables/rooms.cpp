@@ -105,9 +105,12 @@ RoomPlan LevelSelect() {
   b.Add(o_brightnessguide, -440, 450);
   const int32_t toggles[] = {o_deletebutton, o_numbertoggle, o_cursortoggle, o_unlockalltoggle, o_darkmodetoggle,
                              o_audiotoggle};
-  for (int k = 0; k < 6; ++k) b.Add(toggles[k], -900.0f + 80.0f * float(k), 650);
-  b.Add(o_musicslider, -440, 600);
-  b.Add(o_sfxslider, -440, 680);
+  // The toggles in two rows of three right of the brightness slider, the volume sliders
+  // above the buttons that keep their screen place at the bottom right: every widget then
+  // has a neighbour the focus manager finds in some direction.
+  for (int k = 0; k < 6; ++k) b.Add(toggles[k], -600.0f + 78.0f * float(k % 3), 608.0f + 76.0f * float(k / 3));
+  b.Add(o_musicslider, -240, 400);
+  b.Add(o_sfxslider, -240, 470);
   // Level grid screen.
   b.Add({.object = o_levelselect, .x = 1150, .y = 60, .creationCode = LevelSelectCode(9)});
   b.Add(o_normalmode, 70, 630);

@@ -9,6 +9,7 @@
 
 #include "input/input.h"
 #include "kit/kit.h"
+#include "scene/view_mouse.h"
 
 namespace gamepointer {
 
@@ -28,7 +29,7 @@ inline ViewMap& Map() {
 }
 
 // The pointer goes to two known window points and the room points they land on give the
-// view's scale and offset (a window narrowed by the display letterboxes the view).
+// view's scale and offset as the first frames draw it (kept for tests that read it).
 inline void Calibrate(int frame) {
   CInstance* k = kit::instance_find(o_KORVATEL, 0);
   if (!k) return;
@@ -47,19 +48,49 @@ inline void Calibrate(int frame) {
   }
 }
 
-// The window point that shows a room point (with the camera at the room's origin).
+// The window point that shows a room point through the views of the last drawn frame, so
+// it follows the camera and the window's rescaling (the controller fits the view to the
+// window some steps after start and after every change of size or zoom). Two window
+// points inside the smallest window give a first guess; the window pixels around it are
+// then tried, since a scaled view reaches only every so many room pixels.
 inline void ToWindow(double rx, double ry, int* wx, int* wy) {
-  const ViewMap& m = Map();
-  *wx = int(std::lround((rx - m.offX) / m.scaleX));
-  *wy = int(std::lround((ry - m.offY) / m.scaleY));
+  constexpr int32_t kProbe = 512;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  View_WindowToRoom(0, 0, &x0, &y0);
+  View_WindowToRoom(kProbe, kProbe, &x1, &y1);
+  const double sx = double(x1 - x0) / kProbe, sy = double(y1 - y0) / kProbe;
+  const int gx = int(std::lround((rx - x0) / sx)), gy = int(std::lround((ry - y0) / sy));
+  *wx = gx;
+  *wy = gy;
+  double bestX = 1e9, bestY = 1e9;
+  for (int d = -3; d <= 3; ++d) {
+    int32_t mx = 0, my = 0;
+    View_WindowToRoom(gx + d, gy + d, &mx, &my);
+    if (std::fabs(mx - rx) < bestX) {
+      bestX = std::fabs(mx - rx);
+      *wx = gx + d;
+    }
+    if (std::fabs(my - ry) < bestY) {
+      bestY = std::fabs(my - ry);
+      *wy = gy + d;
+    }
+  }
 }
 
 // A left click: the pointer moves there one frame early, the button goes down in frame
 // `at` and up in the next.
 inline void Click(int frame, int at, int x, int y) {
   if (frame == at - 1) IO_OnMouseMove(x, y);
-  if (frame == at) IO_OnMouseDown(1, x, y);
-  if (frame == at + 1) IO_OnMouseUp(1, x, y);
+  // The pointer is put there again with the button: the caller may have worked the point
+  // out afresh because the view was rescaled meanwhile.
+  if (frame == at) {
+    IO_OnMouseMove(x, y);
+    IO_OnMouseDown(1, x, y);
+  }
+  if (frame == at + 1) {
+    IO_OnMouseMove(x, y);
+    IO_OnMouseUp(1, x, y);
+  }
 }
 
 // A key tapped: down in frame `at`, up in the next.

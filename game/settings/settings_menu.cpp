@@ -1,0 +1,106 @@
+// The settings screen, left of the level grid in the level-select room. The settings
+// button opens it (menu state 1, the camera slides left, the back button shows) and closes
+// it again, saving; `settingsmenu` shows or hides all its widgets at once and takes the
+// level-select buttons out of the focus order while it is open.
+#include "kit/kit.h"
+#include "menus/menus.h"
+#include "scripts.h"
+
+using namespace kit;
+
+namespace {
+
+constexpr int32_t kSndToggle = 24;
+constexpr int32_t kSettingsIcon = 5;
+constexpr int32_t kSprBadge = 21, kSprHint = 53;
+constexpr double kSettingsCamera = -1280;
+
+// The settings screen's widgets, shown and hidden together.
+constexpr int32_t kShownWithSettings[] = {
+    o_baseslider,  o_cursortoggle,      o_numbertoggle, o_ebbinghaus,     o_colorparent,     o_brightnessguide,
+    o_circle,      o_hermannbrighttest, o_deletebutton, o_darkmodetoggle, o_unlockalltoggle, o_audiotoggle,
+};
+
+}  // namespace
+
+// (show): 1 opens, 0 closes.
+GAME_SCRIPT(twl_Script_settingsmenu) {
+  GAME_FUNCTION();
+  Args arg(argc, args);
+  const Value show = arg[0];
+  for (int32_t object : kShownWithSettings) set_on(object, v_visible, show);
+  set_on(o_settingsbackground, v_show, show);
+  for (int32_t i = 0; i < instance_number(o_levelsparent); ++i) {
+    CInstance* inst = instance_find(o_levelsparent, i);
+    if (truthy(call(b_variable_instance_exists, self, other, id_of(inst), "target")) && gt(var(inst, v_target), 0))
+      var(inst, v_unfocusable) = show;
+  }
+  set_on(o_creditstoggle, v_unfocusable, show);
+  set_on(o_close, v_unfocusable, show);
+  if (instance_exists(o_normalmode)) {
+    set_on(o_normalmode, v_unfocusable, show);
+    set_on(o_endlessmode, v_unfocusable, show);
+  }
+  return ret(result, 0);
+}
+
+GAME_EVENT(twl_Object_o_settingstoggle_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_img) = 0;
+  call(twl_Script_settingsmenu, self, other, 0);
+  var(self, v_rightoverwrite) = int32_t(o_keymapredirect);
+}
+
+GAME_EVENT(twl_Object_o_settingstoggle_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_img) += 0.2;
+}
+
+GAME_EVENT(twl_Object_o_settingstoggle_Mouse_7) {
+  GAME_FUNCTION();
+  if (!truthy(get(self, v_visible)) || ne(get(self, v_y), get(self, v_ystart)) || menus::TransitionActive(self, other) ||
+      !truthy(var(self, v_i_held)))
+    return;
+  const double state = menus::MenuState(self, other);
+  if (eq(state, menus::kSettings)) {
+    call(twl_Script_menustate, self, other, menus::kGrid);
+    set_on(o_backbutton, v_visible, 0);
+    call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 0.9, 1.0);
+    call(twl_Script_save, self, other);
+    set_on(o_levelselect, v_camtarget, 0);
+    call(twl_Script_settingsmenu, self, other, 0);
+  } else if (eq(state, menus::kGrid)) {
+    call(twl_Script_menustate, self, other, menus::kSettings);
+    set_on(o_credits, v_y, get_on(o_credits, v_ystart));
+    set_on(o_backbutton, v_visible, 1);
+    call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 1.1, 1.0);
+    // The back button shows up under a resting pointer: it counts as hovered.
+    if (truthy(get_on(o_backbutton, v_i_mouseover))) call(twl_Script_addcursorhover, self, other);
+    global(v_visitedsettings) = 1;
+    set_on(o_levelselect, v_camtarget, kSettingsCamera);
+    call(twl_Script_settingsmenu, self, other, 1);
+  } else {
+    return;  // the credits are open
+  }
+  call(twl_Script_move_focus, self, other, id_of(self));
+}
+
+// The icon, and beside it the difficulty badge once the settings have been seen (easy
+// below 1.1, hard above 1.4), or an animated hint before.
+GAME_EVENT(twl_Object_o_settingstoggle_Draw_0) {
+  GAME_FUNCTION();
+  if (!eq(global(v_ui), 1)) return;
+  call(twl_Script_draw_settingicon, self, other, kSettingsIcon);
+  const float x = menus::X(self), y = menus::Y(self);
+  if (truthy(global(v_visitedsettings))) {
+    const double d = global(v_diffmultiplier).Real();
+    int32_t frame = -1;
+    if (lt(d, 1.1)) frame = 0;
+    if (gt(d, 1.4)) frame = 2;
+    if (frame >= 0) draw_sprite_ext(self, kSprBadge, frame, x + 16, y + 20, 1, 1, 0, c_white, 1);
+  } else {
+    draw_sprite(self, kSprHint, var(self, v_img).I32(), x + 12, y + 12);
+  }
+}

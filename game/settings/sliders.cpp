@@ -1,0 +1,232 @@
+// The settings sliders: brightness, music and effect volume (the short sliders) and zoom.
+// Each turns its setting into the knob's place when it is made and the knob's place back
+// into the setting whenever the base moves it; the setting takes effect at once and
+// reaches the settings file with the next save. Held at an end long enough in the level
+// select, the brightness slider widens its range and the effects slider turns on a joke
+// sound mode.
+#include "kit/kit.h"
+#include "scripts.h"
+
+using namespace kit;
+
+namespace {
+
+constexpr int32_t kSndWiden = 17, kSndSample = 18, kSndJoke = 27;
+constexpr double kHoldSteps = 300;
+constexpr double kSnapReach = 0.01;
+
+bool Visible(CInstance* self) { return truthy(get(self, v_visible)); }
+bool InLevelSelect(CInstance* self) { return get(self, v_room).I32() == rm_LevelSelect; }
+
+// "70%": a volume as the label shows it.
+Value VolumeText(const RValue& volume) { return join(kit::round(RValue_ToReal(&volume) * 100), "%"); }
+
+// The volume a knob place gives: within a hundredth of the default it is the default.
+double Snapped(CInstance* self, double v) {
+  const double d = var(self, v_defaultthreshold).Real();
+  return (le(d - kSnapReach, v) && le(v, d + kSnapReach)) ? d : v;
+}
+
+}  // namespace
+
+// ---- brightness --------------------------------------------------------------------------
+
+GAME_EVENT(twl_Object_o_brightnessslider_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_slidersprite) = 49;
+  var(self, v_presprite) = 0;
+  var(self, v_heldtimer) = 0;
+  var(self, v_factor) = 0.05;
+  var(self, v_upperthreshold) = 0.666666666666667;
+  var(self, v_lowerthreshold) = 0.333333333333333;
+  var(self, v_largefactor) = 0.1;
+  const double b = global(v_brightness).Real();
+  Ref factor = var(self, v_factor);
+  // A stored brightness beyond the normal range opens the slider in the wide one.
+  if (lt(b, -factor.Real()) || gt(b, factor.Real())) factor = var(self, v_largefactor);
+  var(self, v_percent) = (b + factor.Real()) * (0.5 / factor.Real());
+}
+
+GAME_EVENT(twl_Object_o_brightnessslider_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  if (!Visible(self)) return;
+  const double b = global(v_brightness).Real();
+  if (b > 0.0005) {
+    var(self, v_text) = join("+", call(b_string_format, self, other, b * 10, 1, 2));
+  } else if (b < -0.0005) {
+    var(self, v_text) = call(b_string_format, self, other, b * 10, 1, 2);
+  } else {
+    var(self, v_text) = "0.00";
+  }
+  const double p = var(self, v_percent).Real();
+  Ref timer = var(self, v_heldtimer);
+  if (truthy(var(self, v_i_held)) && InLevelSelect(self) && (eq(p, 0) || eq(p, 1))) {
+    if (gt(timer, kHoldSteps) && ne(var(self, v_factor), var(self, v_largefactor))) {
+      var(self, v_factor) = var(self, v_largefactor);
+      call(twl_Script_sound_pitch, self, other, kSndWiden, 0);
+      event_user(self, other, 0);
+    } else {
+      timer += 1;
+    }
+  } else {
+    timer = 0;
+  }
+}
+
+GAME_EVENT(twl_Object_o_brightnessslider_Other_10) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  const double factor = var(self, v_factor).Real();
+  global(v_brightness) = var(self, v_percent).Real() * factor * 2 - factor;
+}
+
+// ---- the short sliders -----------------------------------------------------------------
+
+GAME_EVENT(twl_Object_o_smallslider_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_i_right) = 200;
+  var(self, v_bordervisible) = 0;
+  var(self, v_hoveroffset) = -2;
+  var(self, v_selectoffset) = 5;
+  var(self, v_margin) = 25;
+  var(self, v_lowerthreshold) = 0.0001;
+  var(self, v_defaultthreshold) = 0.7;
+  var(self, v_i_top) = -30;
+  var(self, v_i_bottom) = 30;
+  var(self, v_s_keyboardmove) = 0.008;
+}
+
+GAME_EVENT(twl_Object_o_smallslider_Other_10) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+}
+
+GAME_EVENT(twl_Object_o_musicslider_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_percent) = global(v_set_musicvolume);
+  var(self, v_slidersprite) = 57;
+  var(self, v_leftoverwrite) = int32_t(o_audiotoggle);
+  var(self, v_rightoverwrite) = int32_t(o_backbutton);
+}
+
+GAME_EVENT(twl_Object_o_musicslider_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  if (Visible(self)) var(self, v_text) = VolumeText(global(v_set_musicvolume));
+}
+
+// The snap to the default helps a dragging hand only; keys set the exact place.
+GAME_EVENT(twl_Object_o_musicslider_Other_10) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  double v = var(self, v_percent).Real();
+  if (truthy(var(self, v_i_mouseover))) v = Snapped(self, v);
+  global(v_set_musicvolume) = v;
+  call(twl_Script_apply_music, self, other, v);
+}
+
+GAME_EVENT(twl_Object_o_sfxslider_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_percent) = global(v_set_sfxvolume);
+  var(self, v_slidersprite) = 58;
+  var(self, v_leftoverwrite) = int32_t(o_audiotoggle);
+  var(self, v_rightoverwrite) = int32_t(o_backbutton);
+  var(self, v_heldtimer) = 0;
+}
+
+// Present so that alarm 0, the sample sound's pause, counts down.
+GAME_EVENT(twl_Object_o_sfxslider_Alarm_0) { GAME_FUNCTION(); }
+
+GAME_EVENT(twl_Object_o_sfxslider_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  if (!Visible(self)) return;
+  var(self, v_text) = VolumeText(global(v_set_sfxvolume));
+  Ref timer = var(self, v_heldtimer);
+  if (truthy(var(self, v_i_held)) && InLevelSelect(self) && eq(var(self, v_percent), 1)) {
+    if (le(timer, kHoldSteps) || truthy(global(v_fartmode))) {
+      timer += 1;
+    } else {
+      global(v_fartmode) = 1;
+      call(twl_Script_sound_pitch, self, other, kSndJoke, 0);
+      event_user(self, other, 0);
+    }
+  } else {
+    timer = 0;
+  }
+}
+
+// Every change plays a sample at the new volume, at most one each second.
+GAME_EVENT(twl_Object_o_sfxslider_Other_10) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  const double v = Snapped(self, var(self, v_percent).Real());
+  global(v_set_sfxvolume) = v;
+  call(twl_Script_apply_sfx, self, other, v);
+  if (eq(get(self, v_alarm, 0), -1)) {
+    call(twl_Script_sound_pitch, self, other, kSndSample, 0, 1);
+    set(self, v_alarm, 60, 0);
+  }
+}
+
+// ---- zoom --------------------------------------------------------------------------------
+
+GAME_EVENT(twl_Object_o_zoomslider_Create_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  var(self, v_percent) = global(v_zoompercentage);
+  var(self, v_slidersprite) = 59;
+  var(self, v_defaultthreshold) = 0;
+  var(self, v_lowerthreshold) = 0.05;
+  // No zoom control where the window is not scaled.
+  if (truthy(call(twl_Script_inbrowser, self, other)) || truthy(global(v_compatiblescale))) {
+    instance_destroy(self);
+    return;
+  }
+  var(self, v_prevpercent) = var(self, v_percent);
+  var(self, v_leftoverwrite) = int32_t(o_difficultyslider);
+  var(self, v_rightoverwrite) = int32_t(o_backbutton);
+}
+
+// Zoom means something only in a window larger than the design size, and only on the
+// open settings screen; otherwise the slider hides and lets go.
+GAME_EVENT(twl_Object_o_zoomslider_Alarm_0) {
+  GAME_FUNCTION();
+  const Value prev = var(self, v_prevpercent);
+  const double o = call(twl_Script_calculate_zoomscale, self, other, prev).Real();
+  const double n = call(twl_Script_calculate_zoomscale, self, other, global(v_zoompercentage)).Real();
+  show_debug_message(join("O:", prev, " N:", var(self, v_percent)));
+  if (ne(o, n)) instance_create_depth(0, 0, -1000, o_softtransition);
+  var(self, v_prevpercent) = global(v_zoompercentage);
+}
+
+GAME_EVENT(twl_Object_o_zoomslider_Step_0) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  if (gt(call(twl_Script_calculate_scale, self, other, 1), 1) && eq(call(twl_Script_menustate, self, other), 1)) {
+    set(self, v_visible, 1);
+    if (truthy(call(twl_Script_in_focus, self, other)) || truthy(var(self, v_i_held))) {
+      const double zs = call(twl_Script_calculate_zoomscale, self, other, var(self, v_percent)).Real();
+      var(self, v_lowerthreshold) = ne(zs, 1) ? 0 : 1;
+      var(self, v_text) = join("x", call(b_string_format, self, other, zs, 1, 2));
+    }
+  } else {
+    set(self, v_visible, 0);
+    var(self, v_i_mouseover) = 0;
+    var(self, v_i_held) = 0;
+  }
+}
+
+GAME_EVENT(twl_Object_o_zoomslider_Other_10) {
+  GAME_FUNCTION();
+  event_inherited(self, other);
+  if (truthy(call(twl_Script_transition_active, self, other))) return;
+  global(v_zoompercentage) = var(self, v_percent);
+  call(twl_Script_overwrite_scale, self, other, 5);
+  set(self, v_alarm, 2, 0);
+}

@@ -1,0 +1,679 @@
+// The settings screen on the built data file, in this process: the display scale and zoom,
+// the settings button and its screen, the sliders (music, brightness, difficulty), the
+// toggles, the delete-save button and the focus manager's walk over every widget, each
+// driven by injected pointer, keys and pad as a player would. Fullscreen and zoom need a
+// window larger than the headless display allows: they run under Xvfb.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game_run.h"
+#include "platform/pads.h"
+#include "room_view.h"
+#include "scripts.h"
+#include "support/game_pointer.h"
+#include "support/run_program.h"
+
+namespace {
+
+using namespace kit;
+using gametest::Builtin;
+using gametest::GameRun;
+namespace fs = std::filesystem;
+
+constexpr int kGo = 3;          // the frame in which a test sends the game to the level select
+constexpr int kOpen = 90;       // every button has slid in: the settings button is clicked
+constexpr int kOpened = 120;    // the camera has slid to the settings screen
+constexpr int kKeySpace = 32, kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
+constexpr double kSettingsButtonX = 1010, kSettingsButtonY = 560;
+
+CInstance* Controller() { return instance_find(o_KORVATEL, 0); }
+// The current room; -1 while no controller exists (it restarts the game by going away).
+int32_t Room() {
+  CInstance* k = Controller();
+  return k ? get(k, v_room).I32() : -1;
+}
+
+// Pointer input on room points, through the view the last frame drew.
+void MoveTo(double rx, double ry) {
+  int x = 0, y = 0;
+  gamepointer::ToWindow(rx, ry, &x, &y);
+  IO_OnMouseMove(x, y);
+}
+void Down(double rx, double ry) {
+  int x = 0, y = 0;
+  gamepointer::ToWindow(rx, ry, &x, &y);
+  IO_OnMouseMove(x, y);
+  IO_OnMouseDown(1, x, y);
+}
+void Up(double rx, double ry) {
+  int x = 0, y = 0;
+  gamepointer::ToWindow(rx, ry, &x, &y);
+  IO_OnMouseMove(x, y);
+  IO_OnMouseUp(1, x, y);
+}
+// A click on an instance where it stands now: moved at `at` - 1, down at `at`, up after.
+void ClickOn(int frame, int at, int32_t object) {
+  CInstance* i = instance_find(object, 0);
+  if (!i || frame < at - 1 || frame > at + 1) return;
+  const double x = get(i, v_x).Real(), y = get(i, v_y).Real();
+  if (frame == at - 1) MoveTo(x, y);
+  if (frame == at) Down(x, y);
+  if (frame == at + 1) Up(x, y);
+}
+
+// The settings screen opened by its button, as a player does.
+void OpenSettings(int frame) {
+  if (frame == kGo) room_goto(rm_LevelSelect);
+  ClickOn(frame, kOpen, o_settingstoggle);
+}
+
+double MenuState() { return call(twl_Script_menustate, Controller(), Controller()).Real(); }
+
+class SettingsTest : public gametest::GameRunTest {
+protected:
+  bool SaveExists() const { return fs::exists(Folder() / "save.ini"); }
+};
+
+// ---- display scale -----------------------------------------------------------------------
+
+TEST_F(SettingsTest, ScaleFollowsTheTargetSizeSnapsToTwentiethsAndZoomsOnlyAboveOne) {
+  struct Case {
+    double w, h, zoom;
+    bool noscale;
+    double scale, snapped, zoomed;
+  };
+  const Case cases[] = {
+      {1920, 1080, 0, false, 1.5, 1.5, 1},            // the remainder 0.0499.. counts as none
+      {1920, 1080, 1, false, 1.5, 1.5, 1.5},
+      {1366, 768, 1, false, 768.0 / 720, 1.05, 1.05},
+      {2560, 1440, 0.5, false, 2, 2, 1.5},
+      {2560, 1440, 0, false, 2, 2, 1},
+      {1000, 600, 1, false, 1000.0 / 1280, 0.75, 0.75},  // below 1: never zoomed, only rounded
+      {2560, 1440, 1, true, 1, 1, 1},                     // "-noscale"
+  };
+  std::vector<std::vector<double>> got;
+  std::vector<double> alarms;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame != 2) return false;
+    CInstance* k = Controller();
+    for (const Case& c : cases) {
+      var(k, v_targetwidth) = c.w;
+      var(k, v_targetheight) = c.h;
+      global(v_compatiblescale) = c.noscale ? 1 : 0;
+      got.push_back({call(twl_Script_calculate_scale, k, k).Real(), call(twl_Script_calculate_scale, k, k, true).Real(),
+                     call(twl_Script_calculate_zoomscale, k, k, c.zoom).Real()});
+    }
+    global(v_compatiblescale) = 0;
+    call(twl_Script_overwrite_scale, k, k, 5);
+    for (int a : {7, 8, 9, 10}) alarms.push_back(get(k, v_alarm, a).Real());
+    return true;
+  });
+  ASSERT_EQ(got.size(), std::size(cases)) << r.output;
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(got[i][0], cases[i].scale, 1e-9);
+    EXPECT_NEAR(got[i][1], cases[i].snapped, 1e-9);
+    EXPECT_NEAR(got[i][2], cases[i].zoomed, 1e-9);
+  }
+  // The chain starts again at its size correction; its pending steps are cancelled.
+  EXPECT_EQ(alarms, (std::vector<double>{5, -1, -1, -1}));
+}
+
+// The headless display is narrower than the design size: the controller fits the whole
+// 1280-wide view into the window at the scale the window allows.
+TEST_F(SettingsTest, ControllerFitsTheViewToANarrowWindowAfterStart) {
+  double width = 0, height = 0, scale = 0, windowW = 0, windowH = 0;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame < 60) return false;
+    const Value cam = Builtin("view_get_camera", 0);
+    width = Builtin("camera_get_view_width", cam).Real();
+    height = Builtin("camera_get_view_height", cam).Real();
+    windowW = Builtin("window_get_width").Real();
+    windowH = Builtin("window_get_height").Real();
+    scale = global(v_scale).Real();
+    return true;
+  });
+  ASSERT_GT(windowW, 0) << r.output;
+  const double expected = std::floor(std::min(windowW / 1280, windowH / 720) * 20 + 1e-6) / 20;
+  EXPECT_NEAR(scale, std::min(expected, 1.0), 1e-9);
+  EXPECT_NEAR(width, windowW / scale, 1e-3);
+  EXPECT_NEAR(height, windowH / scale, 1e-3);
+}
+
+// ---- the settings button and its screen --------------------------------------------------
+
+TEST_F(SettingsTest, SettingsButtonOpensTheScreenWithItsWidgetsAndClosesItSaving) {
+  struct Seen {
+    double state = -1, camtarget = 0, sliders = -1, toggles = -1, panel = -1, levelButtonFocus = -1, back = -1,
+           visited = -1;
+    bool saved = false;
+  };
+  auto look = [&](Seen* s) {
+    s->state = MenuState();
+    s->camtarget = get_on(o_levelselect, v_camtarget).Real();
+    s->sliders = get_on(o_musicslider, v_visible).Real() + get_on(o_brightnessslider, v_visible).Real();
+    s->toggles = get_on(o_audiotoggle, v_visible).Real() + get_on(o_deletebutton, v_visible).Real();
+    s->panel = get_on(o_settingsbackground, v_show).Real();
+    s->back = get_on(o_backbutton, v_visible).Real();
+    s->visited = global(v_visitedsettings).Real();
+    s->levelButtonFocus = -1;
+    for (int32_t i = 0; i < instance_number(o_levelsparent); ++i) {
+      CInstance* b = instance_find(o_levelsparent, i);
+      if (gt(var(b, v_target), 0)) s->levelButtonFocus = var(b, v_unfocusable).Real();
+    }
+  };
+  Seen before, open, closed;
+  bool savedWhileOpen = true;
+  const int kClose = kOpened + 5;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == kOpen - 2) look(&before);
+        if (frame == kOpened) {
+          look(&open);
+          savedWhileOpen = SaveExists();
+        }
+        if (frame == kClose + 5) {
+          look(&closed);
+          closed.saved = SaveExists();
+          return true;
+        }
+        return false;
+      },
+      [&](int frame) {
+        OpenSettings(frame);
+        ClickOn(frame, kClose, o_settingstoggle);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(before.state, 0);
+  EXPECT_EQ(before.sliders, 0);
+  EXPECT_EQ(before.toggles, 0);
+  EXPECT_EQ(before.levelButtonFocus, 0);
+  EXPECT_EQ(before.visited, 0);
+
+  EXPECT_EQ(open.state, 1) << r.output;
+  EXPECT_EQ(open.camtarget, -1280);
+  EXPECT_EQ(open.sliders, 2);
+  EXPECT_EQ(open.toggles, 2);
+  EXPECT_EQ(open.panel, 1);
+  EXPECT_EQ(open.back, 1);
+  EXPECT_EQ(open.levelButtonFocus, 1);
+  EXPECT_EQ(open.visited, 1);
+  EXPECT_FALSE(savedWhileOpen) << "opening never saves";
+
+  EXPECT_EQ(closed.state, 0);
+  EXPECT_EQ(closed.camtarget, 0);
+  EXPECT_EQ(closed.sliders, 0);
+  EXPECT_EQ(closed.toggles, 0);
+  EXPECT_EQ(closed.panel, 0);
+  EXPECT_EQ(closed.back, 0);
+  EXPECT_EQ(closed.levelButtonFocus, 0);
+  EXPECT_TRUE(closed.saved);
+}
+
+// ---- sliders -----------------------------------------------------------------------------
+
+// The music knob dragged under the pointer: group 1's gain follows at once, the closing
+// of the screen saves it, and the next start reads it back and applies it.
+TEST_F(SettingsTest, MusicSliderSetsTheMusicGroupsGainAndTheValueSurvivesARestart) {
+  constexpr double kSliderX = -240, kSliderY = 400;   // track from x + 25 to x + 175
+  const double knobX = kSliderX + 25 + 0.7 * 150, targetX = kSliderX + 25 + 0.3 * 150;
+  const int kPress = kOpened, kRelease = kOpened + 15, kClose = kOpened + 20;
+  double volume = -1, gain = -1, effects = -1, label = -1;
+  std::string labelText;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == kRelease) {
+          volume = global(v_set_musicvolume).Real();
+          gain = Builtin("audio_sound_get_gain", 0).Real();
+          effects = Builtin("audio_sound_get_gain", 17).Real();
+          labelText = text(get_on(o_musicslider, v_text));
+          label = std::atof(labelText.c_str());
+        }
+        return frame >= kClose + 3;
+      },
+      [&](int frame) {
+        OpenSettings(frame);
+        if (frame == kPress - 1) MoveTo(knobX, kSliderY);
+        if (frame == kPress) Down(knobX, kSliderY);
+        if (frame > kPress && frame < kRelease) MoveTo(targetX, kSliderY);
+        if (frame == kRelease) Up(targetX, kSliderY);
+        ClickOn(frame, kClose, o_settingstoggle);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NEAR(volume, 0.3, 0.01) << r.output;
+  EXPECT_NEAR(gain, volume, 1e-6);
+  EXPECT_NEAR(effects, 0.7, 1e-6) << "the effects keep their own gain";
+  EXPECT_EQ(label, std::round(volume * 100)) << labelText;
+
+  double loaded = -1, loadedGain = -1;
+  r = Run({}, [&](int frame) {
+    if (frame < 5) return false;
+    loaded = global(v_set_musicvolume).Real();
+    loadedGain = Builtin("audio_sound_get_gain", 0).Real();
+    return true;
+  });
+  EXPECT_NEAR(loaded, volume, 1e-6) << ReadFile(Folder() / "settings.ini");
+  EXPECT_NEAR(loadedGain, volume, 1e-6);
+}
+
+// Brightness reaches every drawing through the shader's "Position": the black of the
+// settings panel is drawn lighter by the brightness itself.
+TEST_F(SettingsTest, BrightnessSliderShiftsWhatTheShaderDraws) {
+  constexpr double kSliderX = -1160, kSliderY = 650;  // track from x + 50 to x + 470
+  constexpr double kProbeX = -1000, kProbeY = 30;     // only the panel's black is drawn here
+  const int kPress = kOpened, kRelease = kOpened + 12;
+  int32_t darkBefore = -1, darkAfter = -1;
+  double brightness = -1;
+  std::string label;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == kPress - 1) darkBefore = gametest::RoomView::Pixel(kProbeX, kProbeY);
+        if (frame == kRelease + 3) {
+          brightness = global(v_brightness).Real();
+          label = text(get_on(o_brightnessslider, v_text));
+          darkAfter = gametest::RoomView::Pixel(kProbeX, kProbeY);
+          return true;
+        }
+        return false;
+      },
+      [&](int frame) {
+        OpenSettings(frame);
+        if (frame == kPress - 1) MoveTo(kSliderX + 260, kSliderY);
+        if (frame == kPress) Down(kSliderX + 260, kSliderY);
+        if (frame > kPress && frame < kRelease) MoveTo(kSliderX + 600, kSliderY);  // past the end
+        if (frame == kRelease) Up(kSliderX + 600, kSliderY);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NEAR(brightness, 0.05, 1e-9);
+  EXPECT_EQ(label, "+0.50");
+  EXPECT_EQ(darkBefore, 0);
+  // 0.05 of full scale in every channel.
+  for (int shift : {0, 8, 16}) EXPECT_NEAR((darkAfter >> shift) & 0xFF, 13, 1) << std::hex << darkAfter;
+}
+
+// Keys move a held slider by its key step per frame and stop at the ends without a tick;
+// the difficulty slider maps its place onto the multiplier and recolours and resizes the
+// previews' second pieces.
+TEST_F(SettingsTest, DifficultySliderFollowsKeysAndRedrawsItsPreviews) {
+  double startPercent = -1, startLabel = -1, d = -1, inner1 = -1, inner0 = -1, fake = -1, radius1 = -1, radius0 = -1;
+  double atZero = -1;
+  bool large1 = false;
+  int ticksAtZero = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        CInstance* s = instance_find(o_difficultyslider, 0);
+        if (frame == kOpened - 1) {
+          startPercent = var(s, v_percent).Real();
+          startLabel = std::atof(text(var(s, v_text)).c_str());
+          call(twl_Script_input_keys, Controller(), Controller());
+          call(twl_Script_move_focus, Controller(), Controller(), id_of(s));
+        }
+        if (frame == kOpened + 20) {
+          d = global(v_diffmultiplier).Real();
+          CInstance* c0 = instance_find(o_colorparent, 0);
+          CInstance* c1 = instance_find(o_colorparent, 1);
+          inner0 = var(c0, v_innercolor).Real();
+          inner1 = var(c1, v_innercolor).Real();
+          fake = var(s, v_fakecolor).Real();
+          radius0 = var(instance_find(o_ebbinghaus, 0), v_r).Real();
+          radius1 = var(instance_find(o_ebbinghaus, 1), v_r).Real();
+          large1 = truthy(var(instance_find(o_ebbinghaus, 1), v_outcirclemode));
+        }
+        if (frame == kOpened + 21) var(s, v_percent) = 0;
+        if (frame == kOpened + 25) {
+          atZero = var(s, v_percent).Real();
+          ticksAtZero = instance_number(o_spatialAudio);
+        }
+        return frame >= kOpened + 26;
+      },
+      [&](int frame) {
+        OpenSettings(frame);
+        // Confirm holds the focused slider; right moves it for ten frames.
+        if (frame == kOpened) IO_OnKeyDown(kKeySpace, false);
+        if (frame == kOpened + 2) IO_OnKeyDown(kKeyRight, false);
+        if (frame == kOpened + 12) IO_OnKeyUp(kKeyRight);
+        if (frame == kOpened + 21) IO_OnKeyDown(kKeyLeft, false);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_NEAR(startPercent, 0.5, 1e-9);
+  EXPECT_EQ(startLabel, 125);
+  EXPECT_NEAR(d, 0.5 + 1.5 * (0.5 + 10 * 0.006), 1e-6) << r.output;
+  EXPECT_EQ(inner1, fake);
+  EXPECT_NE(inner0, fake);
+  // The illusion hides the difference: larger inside large circles, smaller inside small.
+  EXPECT_NEAR(radius1, 30 + (large1 ? 3.5 : -3.5) * d, 1e-6);
+  EXPECT_EQ(radius0, 30);
+  EXPECT_EQ(atZero, 0);
+  EXPECT_EQ(ticksAtZero, 0) << "holding left at 0 plays no tick";
+}
+
+// ---- toggles -----------------------------------------------------------------------------
+
+// A click flips the toggle's setting once and applies it; the sound and dark-mode toggles
+// save at once, the cursor and number toggles wait for the next save. A press that began
+// elsewhere flips nothing.
+TEST_F(SettingsTest, ToggleClickFlipsItsSettingOnceAndSavesOnlyWhereItShould) {
+  struct Case {
+    int32_t object;
+    const GameVarRef* setting;
+    bool saves;
+  };
+  const Case cases[] = {
+      {o_audiotoggle, &v_set_audio, true},
+      {o_darkmodetoggle, &v_darkmode, true},
+      {o_cursortoggle, &v_set_cursor, false},
+      {o_numbertoggle, &v_showids, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    fs::remove_all(Folder());
+    double before = -1, after = -1, afterStray = -1, cursor = -2, master = -1;
+    bool saved = false, burst = false;
+    const int kClick = kOpened, kStray = kOpened + 10;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          if (frame == kClick - 1) before = global(*c.setting).Real();
+          if (frame == kClick + 2) {
+            after = global(*c.setting).Real();
+            saved = SaveExists();
+            burst = instance_exists(o_settingenable) || instance_exists(o_settingdisable);
+            cursor = get(Controller(), v_cursor_sprite).Real();
+            master = Builtin("audio_get_master_gain", 0).Real();
+          }
+          if (frame == kStray + 2) afterStray = global(*c.setting).Real();
+          return frame >= kStray + 2;
+        },
+        [&](int frame) {
+          OpenSettings(frame);
+          ClickOn(frame, kClick, c.object);
+          // Pressed on the settings panel's empty part, released over the toggle.
+          if (frame == kStray - 1) MoveTo(-1000, 30);
+          if (frame == kStray) Down(-1000, 30);
+          if (frame == kStray + 1) {
+            CInstance* t = instance_find(c.object, 0);
+            Up(get(t, v_x).Real(), get(t, v_y).Real());
+          }
+        });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(after, 1 - before) << r.output;
+    EXPECT_EQ(afterStray, after);
+    EXPECT_EQ(saved, c.saves);
+    EXPECT_TRUE(burst);
+    if (c.object == o_cursortoggle) EXPECT_EQ(cursor, after ? 30 : -1);
+    if (c.object == o_audiotoggle) EXPECT_EQ(master, after);
+  }
+}
+
+// ---- the delete-save button --------------------------------------------------------------
+
+TEST_F(SettingsTest, HoldingDeleteForItsCountdownMovesTheSaveAsideAndStartsFresh) {
+  for (const int held : {359, 360}) {
+    SCOPED_TRACE(held);
+    fs::remove_all(Folder());
+    WriteFile("save.ini", "[MullerLyer]\nCompleted=\"0.000000\"\nProgress=\"125.000000\"\n");
+    const int kPress = kOpened;
+    double completedBefore = -1, timeheldMid = -1, completedAfter = 0;
+    int ticks = 0, restartedAt = -1;
+    bool stillSaved = false;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          if (frame == kPress - 1) completedBefore = global(v_completed).At(rm_MullerLyer).Real();
+          if (frame == kPress + 100) timeheldMid = get_on(o_deletebutton, v_timeheld).Real();
+          if (frame > kPress && frame <= kPress + held + 1 && instance_exists(o_deletebutton)) {
+            const double t = get_on(o_deletebutton, v_timeheld).Real();
+            if (std::fmod(t, 60) == 55) ++ticks;
+          }
+          if (restartedAt < 0 && frame > kPress && Room() == rm_Start) {
+            restartedAt = frame;
+            completedAfter = global(v_completed).At(rm_MullerLyer).Real();
+          }
+          if (frame == kPress + held + 10) {
+            stillSaved = SaveExists();
+            return true;
+          }
+          return false;
+        },
+        [&](int frame) {
+          OpenSettings(frame);
+          CInstance* b = instance_find(o_deletebutton, 0);
+          if (b && frame == kPress - 1) MoveTo(get(b, v_x).Real(), get(b, v_y).Real());
+          if (b && frame == kPress) Down(get(b, v_x).Real(), get(b, v_y).Real());
+          // The pointer may wander off: only the release ends the hold.
+          if (frame == kPress + 50) MoveTo(-1000, 30);
+          if (frame == kPress + held) Up(-1000, 30);
+        });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(completedBefore, 0);
+    EXPECT_EQ(timeheldMid, 101) << "the press's own step counts";
+    if (held == 359) {
+      EXPECT_EQ(restartedAt, -1);
+      EXPECT_TRUE(stillSaved);
+      EXPECT_FALSE(fs::exists(Folder() / "deletedSave.ini"));
+    } else {
+      EXPECT_GT(restartedAt, 0) << r.output;
+      EXPECT_EQ(completedAfter, -2) << "a fresh start: the level is not beaten";
+      EXPECT_FALSE(stillSaved);
+      const std::string moved = ReadFile(Folder() / "deletedSave.ini");
+      EXPECT_NE(moved.find("[MullerLyer]"), std::string::npos) << moved;
+    }
+    EXPECT_EQ(ticks, 6) << "a tick five steps before each second and before the end";
+  }
+}
+
+// ---- the focus manager ---------------------------------------------------------------------
+
+// Under focus control every widget of the settings screen can be reached with the
+// direction actions, from the keyboard and from a pad, and confirm acts on it.
+class SettingsFocusTest : public SettingsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(SettingsFocusTest, EveryWidgetIsReachable) {
+  const bool pad = GetParam();
+  // A walk that sweeps the screen along rows, columns and both diagonals.
+  std::vector<int> walk;
+  auto run = [&](int key, int n) { walk.insert(walk.end(), n, key); };
+  for (int key : {kKeyLeft, kKeyUp, kKeyRight, kKeyDown}) run(key, 8);
+  for (int k = 0; k < 2; ++k) {
+    for (int pair = 0; pair < 4; ++pair) {
+      const int h = pair < 2 ? kKeyLeft : kKeyRight, v = pair % 2 ? kKeyUp : kKeyDown;
+      for (int i = 0; i < 5; ++i) {
+        walk.push_back(h);
+        walk.push_back(v);
+      }
+    }
+  }
+  for (int key : {kKeyRight, kKeyDown, kKeyLeft, kKeyUp}) run(key, 8);
+  constexpr int kStart = kOpened + 5, kEvery = 4;
+  const int end = kStart + int(walk.size()) * kEvery + 2;
+  std::set<int32_t> reached;
+  double opened = -1;
+  win::PadId padId = 0;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        // Every level open: the grid's buttons leave the focus order while the settings are
+        // open (a locked level's placeholder stays in it).
+        if (frame == 1) global(v_set_unlock_all) = 1;
+        // Focus control from the settings button, which confirm opens (and keeps the focus).
+        if (frame == kOpen - 10) {
+          call(twl_Script_input_keys, Controller(), Controller());
+          call(twl_Script_move_focus, Controller(), Controller(), id_of(instance_find(o_settingstoggle, 0)));
+        }
+        if (frame == kOpened) opened = MenuState();
+        if (frame > kOpen) {
+          const double f = get_on(o_focus, v_focusedinstance).Real();
+          if (CInstance* inst = f >= 0 ? instance_by_id(int32_t(f)) : nullptr)
+            reached.insert(get(inst, v_object_index).I32());
+        }
+        return frame >= end;
+      },
+      [&](int frame) {
+        if (frame == kGo) room_goto(rm_LevelSelect);
+        if (pad && frame == 2) {
+          win::PadInfo info;
+          info.controller = true;
+          info.type = win::PadType::Gamepad;
+          padId = win::InjectPadAttach(info);
+        }
+        const int i = (frame - kStart) / kEvery;
+        const bool down = frame >= kStart && i < int(walk.size()) && (frame - kStart) % kEvery == 0;
+        if (pad) {
+          win::PadState s;
+          if (frame == kOpen) s.layoutButtons[win::PAD_A] = 1;
+          if (down) {
+            switch (walk[i]) {
+              case kKeyLeft: s.layoutButtons[win::PAD_DPAD_LEFT] = 1; break;
+              case kKeyRight: s.layoutButtons[win::PAD_DPAD_RIGHT] = 1; break;
+              case kKeyUp: s.layoutButtons[win::PAD_DPAD_UP] = 1; break;
+              default: s.layoutButtons[win::PAD_DPAD_DOWN] = 1; break;
+            }
+          }
+          if (padId) win::InjectPadState(padId, s);
+        } else if (frame == kOpen || frame == kOpen + 1) {
+          if (frame == kOpen) IO_OnKeyDown(kKeySpace, false);
+          if (frame == kOpen + 1) IO_OnKeyUp(kKeySpace);
+        } else if (frame >= kStart && i < int(walk.size())) {
+          if ((frame - kStart) % kEvery == 0) IO_OnKeyDown(walk[i], false);
+          if ((frame - kStart) % kEvery == 1) IO_OnKeyUp(walk[i]);
+        }
+      });
+  if (padId) win::InjectPadDetach(padId);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(opened, 1) << "confirm on the settings button opens the settings";
+  // The zoom slider hides where the window is no larger than the design size.
+  for (int32_t object : {o_brightnessslider, o_difficultyslider, o_musicslider, o_sfxslider, o_audiotoggle,
+                         o_darkmodetoggle, o_unlockalltoggle, o_cursortoggle, o_numbertoggle, o_deletebutton,
+                         o_settingstoggle, o_keymapredirect, o_fullscreentoggle}) {
+    EXPECT_TRUE(reached.count(object)) << "never reached object " << object;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysAndPad, SettingsFocusTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Pad" : "Keys"; });
+
+// ---- fullscreen and zoom in a real window (Xvfb) -------------------------------------------
+
+bool OnPath(const char* tool) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "";
+  size_t start = 0;
+  while (start <= p.size()) {
+    const size_t end = p.find(':', start);
+    const std::string dir = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+constexpr const char* kChildEnv = "GLIMMERFOLD_X11_CHILD";
+
+// The child half: runs only inside the Xvfb the parent test starts, on a 1920 x 1080 screen.
+TEST_F(SettingsTest, XvfbChildFullscreenAndZoom) {
+  const char* child = std::getenv(kChildEnv);
+  if (!child || std::string(child) != "1") GTEST_SKIP() << "runs only under FullscreenToggleAndZoomUnderXvfb";
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  constexpr int kToFull = kOpen, kZoomPress = 200, kZoomRelease = 260, kToWindow = 330;
+  constexpr double kZoomX = -640, kZoomY = 330;   // track from x + 50 to x + 470
+  struct Window {
+    double full = -1, w = 0, h = 0, x = 0, y = 0, icon = -1;
+    bool saved = false;
+  } full, windowed;
+  double displayW = 0, displayH = 0, fullViewW = 0, zoomVisible = -1, zoom = -1, zoomScale = -1, zoomViewW = 0,
+         target = 0;
+  auto look = [&](Window* s) {
+    s->full = Builtin("window_get_fullscreen").Real();
+    s->w = Builtin("window_get_width").Real();
+    s->h = Builtin("window_get_height").Real();
+    s->x = Builtin("window_get_x").Real();
+    s->y = Builtin("window_get_y").Real();
+    s->icon = get_on(o_fullscreentoggle, v_fullscreen).Real();
+    s->saved = SaveExists();
+  };
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        const Value cam = Builtin("view_get_camera", 0);
+        if (frame == kToFull + 5) {
+          look(&full);
+          displayW = Builtin("display_get_width").Real();
+          displayH = Builtin("display_get_height").Real();
+        }
+        if (frame == kZoomPress - 5) fullViewW = Builtin("camera_get_view_width", cam).Real();
+        if (frame == kZoomPress + 5) zoomVisible = get_on(o_zoomslider, v_visible).Real();
+        if (frame == kToWindow - 5) {
+          zoom = global(v_zoompercentage).Real();
+          zoomScale = call(twl_Script_calculate_zoomscale, Controller(), Controller(), zoom).Real();
+          zoomViewW = Builtin("camera_get_view_width", cam).Real();
+          target = var(Controller(), v_targetwidth).Real();
+        }
+        if (frame == kToWindow + 5) {
+          look(&windowed);
+          return true;
+        }
+        return false;
+      },
+      [&](int frame) {
+        if (frame == kGo) room_goto(rm_LevelSelect);
+        ClickOn(frame, kToFull, o_fullscreentoggle);
+        ClickOn(frame, kToFull + 40, o_settingstoggle);
+        CInstance* z = instance_find(o_zoomslider, 0);
+        if (z && frame == kZoomPress - 1) MoveTo(kZoomX + 50, kZoomY);
+        if (z && frame == kZoomPress) Down(kZoomX + 50, kZoomY);
+        // Half way: the view rescales under the pointer, so it is put back every frame.
+        if (frame > kZoomPress && frame < kZoomRelease) MoveTo(kZoomX + 260, kZoomY);
+        if (frame == kZoomRelease) Up(kZoomX + 260, kZoomY);
+        ClickOn(frame, kToWindow, o_fullscreentoggle);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(full.full, 1) << r.output;
+  EXPECT_EQ(full.w, displayW);
+  EXPECT_EQ(full.h, displayH);
+  EXPECT_EQ(full.icon, 1);
+  EXPECT_FALSE(full.saved) << "entering fullscreen does not save";
+  EXPECT_EQ(fullViewW, displayW) << "zoom 0 shows the design at scale 1";
+
+  EXPECT_EQ(zoomVisible, 1);
+  EXPECT_NEAR(zoom, 0.5, 0.02);
+  EXPECT_NEAR(zoomScale, std::floor((1 + 0.5 * zoom) * 20 + 1e-6) / 20, 1e-9);
+  EXPECT_NEAR(zoomViewW, target / zoomScale, 1);
+
+  EXPECT_EQ(windowed.full, 0);
+  EXPECT_EQ(windowed.w, 1280);
+  EXPECT_EQ(windowed.h, 720);
+  EXPECT_EQ(windowed.x, displayW / 2 - 640);
+  EXPECT_EQ(windowed.y, displayH / 2 - 360);
+  EXPECT_EQ(windowed.icon, 0);
+  EXPECT_TRUE(windowed.saved) << "leaving fullscreen saves";
+}
+
+TEST(SettingsX11, FullscreenToggleAndZoomUnderXvfb) {
+  if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb)";
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  setenv(kChildEnv, "1", 1);
+  std::string out;
+  const int rc = testsupport::RunProgram(
+      {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", self, "--gtest_filter=SettingsTest.XvfbChildFullscreenAndZoom"},
+      &out);
+  unsetenv(kChildEnv);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+}  // namespace
