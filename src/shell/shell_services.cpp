@@ -30,6 +30,7 @@
 #include "input/input_services.h"
 #include "input/joystick.h"
 #include "input/virtual_keys.h"
+#include "net/debugger.h"
 #include "net/net.h"
 #include "platform/os.h"
 #include "platform/window.h"
@@ -54,11 +55,11 @@
 #include "visual/font.h"
 #include "visual/sprite.h"
 #include "vm/vm.h"
+#include "vm/vm_debug.h"
 #include "vm/vm_services.h"
 
 namespace {
 
-constexpr const char* kDebugger = "remote debugger";
 constexpr const char* kProfiler = "profiler";
 
 // The wheel's turn is the high word of the message's first parameter.
@@ -127,14 +128,10 @@ constexpr ShellServices kDefault = {
     .setFullscreen = Window_SetFullscreen,
     .networkService = Network_Poll,
     .networkFree = SocketTable_DestroyAll,
-    .debuggerPaused =
-        [] {
-          Service_Unsupported(kDebugger);
-          return false;
-        },
-    .debuggerReset = [] { Service_Unsupported(kDebugger); },
-    .debuggerTick = [](int64_t) { Service_Unsupported(kDebugger); },
-    .debuggerResetBreakpoints = [] { Service_Unsupported(kDebugger); },
+    .debuggerPaused = Debugger_IsPaused,
+    .debuggerReset = Debugger_AfterRestart,
+    .debuggerTick = [](int64_t) { Debugger_Tick(); },
+    .debuggerResetBreakpoints = VM_ResetBreakpoints,
     .profilerFrameStart = [] { Service_Unsupported(kProfiler); },
     .profilerFrameEnd = [] { Service_Unsupported(kProfiler); },
     .profilerOn =
@@ -222,6 +219,10 @@ void InstallDataServices() {
   // There is no system debugger to break into: the switch is only kept.
   s.setBreakOnError = [] { g_Error.breakOnError = true; };
   s.resourceCount = ResourceCount;
+  s.debuggerWantsMessages = Debugger_WantsMessages;
+  s.debuggerQueueMessage = Debugger_QueueMessage;
+  s.debuggerRestarting = Debugger_IsRestarting;
+  s.debuggerModal = Debugger_Modal;
   Data_SetServices(s);
 }
 
@@ -266,6 +267,7 @@ void InstallVMServices() {
   VMServices s = VM_GetServices();
   s.messagePump = MessagePump;
   VM_SetServices(s);
+  Debugger_InstallServices();
 }
 
 void InstallGfxServices() {

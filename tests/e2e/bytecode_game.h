@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,8 @@ public:
     e2e::RunOptions run;
     run.exe = e2e::RunnerExe();
     run.args = {"-game", "game.win", "-headless"};
+    run.args.insert(run.args.end(), extraArgs.begin(), extraArgs.end());
+    run.watch = watch;
     run.workDir = dir_.path();
     run.env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
     run.env.insert(run.env.end(), env.begin(), env.end());
@@ -84,6 +87,9 @@ public:
   datafile::DataFileWriter w;
   // Variables added to (or replacing) the headless environment of the run.
   std::vector<std::pair<std::string, std::string>> env;
+  // Options after the usual ones, and a look at the output while the game runs.
+  std::vector<std::string> extraArgs;
+  std::function<bool(const std::string& output)> watch;
   // The game's folder: files the game reads beside its data file go here.
   std::string File(const std::string& name) const { return dir_.file(name); }
 
