@@ -113,7 +113,13 @@ struct DebugLinkState {
     std::string text;
   };
   std::vector<Message> messages;
+  // One byte per global id whose name the debugger has (from the game-structure packet or
+  // an earlier globals read); made by the game-structure packet.
+  std::vector<uint8_t> globalNamesSent;
+  bool globalNamesMade = false;
 };
+// Whether a global's name still has to go with its value (and marks it sent).
+bool Debug_GlobalNameUnsent(int32_t id);
 DebugLinkState& DebugLink();
 
 // One whole request of a connected link client; the reply (if any) goes to `client`.
@@ -131,6 +137,7 @@ void Debug_ReadArrays(DebugWriter& w, DebugReader& r);
 void Debug_ReadGameState(DebugWriter& w, DebugReader& r);
 void Debug_ReadDsPages(DebugWriter& w, DebugReader& r);
 void Debug_ReadBuffers(DebugWriter& w, DebugReader& r);
+void Debug_WriteDsElement(DebugWriter& w, DebugReader& r);
 void Debug_ReadWatches(DebugWriter& w, DebugReader& r);
 void Debug_WriteInstance(DebugWriter& w, CInstance* instance);
 // Command 2: the game-structure packet; command 21: the debug-symbol file.

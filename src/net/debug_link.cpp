@@ -111,7 +111,11 @@ bool Debug_CheckToken(const uint8_t* bytes, int length) {
 }
 
 void Debug_ClientConnected() {
-  DebugLink().connected = true;
+  DebugLinkState& s = DebugLink();
+  s.connected = true;
+  // A new debugger knows no global names yet.
+  s.globalNamesSent.clear();
+  s.globalNamesMade = false;
   OutputConsole->Output("Debugger connected\n");
 }
 

@@ -12,6 +12,7 @@
 #include "net/debug_internal.h"
 #include "net/debugger.h"
 #include "net/net_internal.h"
+#include "scene/instance_commands.h"
 #include "scene/room.h"
 #include "vm/vm_debug.h"
 
@@ -223,13 +224,7 @@ void Debug_ReadCommand(uint32_t command, DebugWriter& w, DebugReader& r) {
     case 15: w.S32(DebugLink().pickedInstance); break;
     case 10: Debug_ReadWatches(w, r); break;
     case 16: Debug_ReadBuffers(w, r); break;
-    case 17: {
-      // Changing a container element from the debugger is not offered: read and refused.
-      for (int i = 0; i < 5; ++i) r.U32();
-      r.F64();
-      w.U32(0);
-      break;
-    }
+    case 17: Debug_WriteDsElement(w, r); break;
     case 18: {
       // Surface pixels are not sent: each entry answers as a missing surface.
       const int32_t n = r.S32();
@@ -363,7 +358,7 @@ void ProcessDebugPacket(vxSocket* client, const uint8_t* bytes, int length) {
     case 9: SetBreakpoints(client, r); break;
     case 14:
       s.restarting = true;
-      g_RoomRequest = kRoomRestartGame;
+      Game_RequestRestart();
       Resume();
       break;
     case 15: {

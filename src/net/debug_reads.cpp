@@ -29,6 +29,11 @@ constexpr uint32_t kMissing = 0xffffffffu;
 
 uint32_t Flag(bool b) { return b ? 1u : 0u; }
 
+// Containers by id without the game's missing-container error: an id from the debugger
+// that names nothing is only absent.
+CDS_List* LiveList(int32_t id) { return Ds_Exists(id, DS_TYPE_LIST) ? DsList_Get(id) : nullptr; }
+CDS_Map* LiveMap(int32_t id) { return Ds_Exists(id, DS_TYPE_MAP) ? DsMap_Get(id) : nullptr; }
+
 // {slot + base, value} for every set variable of an object: its slot array, then its map.
 void WriteVariables(DebugWriter& w, VXObjectBase* object, int32_t base) {
   const size_t at = w.Placeholder();
@@ -218,6 +223,15 @@ void Debug_ReadArrays(DebugWriter& w, DebugReader& r) {
 }
 
 // ---- the game state ----------------------------------------------------------------------------
+bool Debug_GlobalNameUnsent(int32_t id) {
+  DebugLinkState& s = DebugLink();
+  if (id < 0 || id > 99999 || !s.globalNamesMade) return true;
+  if (static_cast<size_t>(id) >= s.globalNamesSent.size()) s.globalNamesSent.resize(size_t(id) + 64, 0);
+  if (s.globalNamesSent[size_t(id)]) return false;
+  s.globalNamesSent[size_t(id)] = 1;
+  return true;
+}
+
 namespace {
 
 void WriteGlobals(DebugWriter& w, bool asked) {
@@ -225,14 +239,16 @@ void WriteGlobals(DebugWriter& w, bool asked) {
     w.U32(0);
     return;
   }
-  // Names go with every global: the debugger may have connected after the last one.
   const size_t at = w.Placeholder();
   uint32_t n = 0;
   VXObjectBase* g = GlobalObject();
   auto one = [&](int32_t id, const RValue& value) {
     if (value.Kind() == VALUE_UNSET) return;
     w.S32(id);
-    if (Game_IsVersion2()) w.Text(Code_Variable_SlotName(id));
+    if (Game_IsVersion2()) {
+      if (Debug_GlobalNameUnsent(id)) w.Text(Code_Variable_SlotName(id));
+      else w.U32(0);
+    }
     Debug_WriteValue(w, value);
     ++n;
   };
@@ -364,7 +380,7 @@ void Debug_ReadDsPages(DebugWriter& w, DebugReader& r) {
     w.U32(static_cast<uint32_t>(std::max(start, 0)));
     switch (kind) {
       case 0: {
-        CDS_List* l = DsList_Get(id);
+        CDS_List* l = LiveList(id);
         if (!l) {
           w.U32(kMissing);
           break;
@@ -374,12 +390,12 @@ void Debug_ReadDsPages(DebugWriter& w, DebugReader& r) {
         break;
       }
       case 1: {
-        DsMutexLock lock;
-        CDS_Map* m = DsMap_Get(id);
+        CDS_Map* m = LiveMap(id);
         if (!m) {
           w.U32(kMissing);
           break;
         }
+        DsMutexLock lock;
         const int32_t count = Debug_WritePageHeader(w, m->Size(), &start);
         const CDS_MapEntry* e = m->First();
         for (int32_t k = 0; e && k < start; ++k) e = m->Next(e);
@@ -417,6 +433,62 @@ void Debug_ReadDsPages(DebugWriter& w, DebugReader& r) {
         break;
     }
   }
+}
+
+// Command 17: one element of a list, map or grid gets a new number or text; positions
+// outside the container (and the other kinds) change nothing and answer 0.
+void Debug_WriteDsElement(DebugWriter& w, DebugReader& r) {
+  const uint32_t kind = r.U32();
+  const int32_t id = r.S32();
+  const int32_t position = r.S32();
+  const int32_t row = r.S32();
+  const uint32_t type = r.U32();
+  RValue value;
+  if (type == 1) {
+    const std::string text = r.Text();
+    RValue_MakeString(&value, text.c_str());
+  } else {
+    RValue_MakeReal(&value, r.F64());
+  }
+  bool done = false;
+  if (!r.Short()) {
+    switch (kind) {
+      case 0: {
+        CDS_List* l = LiveList(id);
+        if (l && position >= 0 && position < l->Size()) {
+          l->Set(position, &value);
+          done = true;
+        }
+        break;
+      }
+      case 1: {
+        CDS_Map* m = LiveMap(id);
+        if (!m) break;
+        DsMutexLock lock;
+        if (position < 0 || position >= m->Size()) break;
+        CDS_MapEntry* e = m->First();
+        for (int32_t k = 0; e && k < position; ++k) e = m->Next(e);
+        if (e) {
+          e->SetValue(&value);
+          done = true;
+        }
+        break;
+      }
+      case 5: {
+        int32_t grids = 0;
+        CDS_Grid** table = DsGrid_GetTable(&grids);
+        CDS_Grid* g = id >= 0 && id < grids ? table[id] : nullptr;
+        if (g && g->Inside(position, row)) {
+          g->SetCell(position, row, &value);
+          done = true;
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  RValue_Free(&value);
+  w.U32(done ? 1u : 0u);
 }
 
 void Debug_ReadBuffers(DebugWriter& w, DebugReader& r) {

@@ -1,6 +1,8 @@
 // What a debugger learns first: the game-structure packet (code units with their bytecode,
 // objects and their events, scripts, names, rooms, timelines) and the debug-symbol file.
 // Code is named by the opaque code handles that breakpoints and call stacks use.
+#include <algorithm>
+
 #include "core/builtins.h"
 #include "core/console.h"
 #include "core/robin_hood.h"
@@ -117,7 +119,7 @@ void WriteNames(DebugWriter& w) {
     w.U32(static_cast<uint32_t>(Variable_BuiltIn_Count()));
     for (int32_t i = 0; i < Variable_BuiltIn_Count(); ++i) w.Text(Variable_BuiltIn_GetName(i));
   }
-  auto table = [&](int32_t count, int32_t base) {
+  auto table = [&](int32_t count, int32_t base, std::vector<uint8_t>* sent) {
     const size_t at = w.Placeholder();
     uint32_t n = 0;
     for (int32_t id = 0; id < count; ++id) {
@@ -125,12 +127,16 @@ void WriteNames(DebugWriter& w) {
       if (!name || !*name) continue;
       w.S32(id + base);
       w.Text(name);
+      if (sent) (*sent)[size_t(id)] = 1;
       ++n;
     }
     w.PatchU32(at, n);
   };
-  table(Code_Variable_GlobalCount(), 0);
-  table(Code_Variable_InstanceCount(), kInstanceVariableBase);
+  DebugLinkState& s = DebugLink();
+  s.globalNamesSent.assign(size_t(std::max(Code_Variable_GlobalCount(), 0)), 0);
+  s.globalNamesMade = true;
+  table(Code_Variable_GlobalCount(), 0, &s.globalNamesSent);
+  table(Code_Variable_InstanceCount(), kInstanceVariableBase, nullptr);
   // Local names by code unit are not sent: the debugger shows locals by number.
   w.U32(0);
   if (!Game_IsVersion2()) {

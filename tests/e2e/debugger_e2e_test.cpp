@@ -29,6 +29,7 @@ constexpr size_t kInstanceRecordHead = 80 * 4;
 class Bytes {
 public:
   explicit Bytes(std::string b) : b_(std::move(b)) {}
+  uint16_t U16() { return Take<uint16_t>(); }
   uint32_t U32() { return Take<uint32_t>(); }
   int32_t S32() { return Take<int32_t>(); }
   uint64_t U64() { return Take<uint64_t>(); }
@@ -454,6 +455,99 @@ TEST(DebuggerE2E, BreakpointStopsTheGameWithItsCallStackAndStepsThenResumes) {
 
   const e2e::RunResult r = run.Finish();
   EXPECT_TRUE(r.Contains("Debugger connected")) << r.output;
+}
+
+// The status read: paused flag, echo, frame-rate samples, the messages queued since the
+// last read.
+struct Status {
+  bool paused = false;
+  uint32_t echo = 0;
+  uint32_t samples = 0;
+  std::vector<std::pair<uint16_t, std::string>> messages;
+};
+
+Status ReadStatus(Client& c, uint32_t echo) {
+  Request r;
+  r.U32(echo).U32(0);
+  Bytes b = c.Ask(1, r);
+  Status s;
+  s.paused = b.U32() == 1;
+  s.echo = b.U32();
+  s.samples = b.U32();
+  b.Skip(4 * size_t(s.samples) + 4 + 4 + 8);
+  for (uint16_t m = b.U16(); m > 0 && !b.failed(); --m) {
+    const uint16_t kind = b.U16();
+    s.messages.push_back({kind, b.Text()});
+  }
+  EXPECT_FALSE(b.failed());
+  return s;
+}
+
+TEST(DebuggerE2E, StatusReadsHandOverMessagesAndPauseRunRestartAndQuitWork) {
+  BytecodeGame g;
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("frames", -1, 0);
+  datafile::ObjectRecord o;
+  o.name = "o_ticker";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_ticker_Create_0",
+                                                      bytecode_e2e::text::Show(bytecode_e2e::text::S("created")) +
+                                                          "    push.i.i 0\n    conv.i.v\n    pop.v.v self.0\n")});
+  o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_ticker_Step_0",
+                                                    "    push.v self.0\n    push.i.i 1\n    add.i.v\n    pop.v.v self.0\n" +
+                                                        bytecode_e2e::text::Show(bytecode_e2e::text::S("tick")))});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  DebuggedRun run(g);
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Status first = ReadStatus(c, 5);
+  EXPECT_FALSE(first.paused);
+  EXPECT_EQ(first.echo, 5u);
+  EXPECT_GT(first.samples, 0u);
+  ASSERT_FALSE(first.messages.empty());
+  EXPECT_EQ(first.messages.back(), std::make_pair(uint16_t{1}, std::string("tick")));
+
+  // Pause holds the frames; run lets them go on.
+  c.Send(3);
+  EXPECT_TRUE(ReadStatus(c, 6).paused);
+  const double held = FramesOf(c);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(FramesOf(c), held);
+  c.Send(4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_GT(FramesOf(c), held);
+
+  // Restart: the game starts over (its create event runs again) and says so.
+  c.Send(14);
+  bool restarted = false;
+  for (int i = 0; i < 100 && !restarted; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const auto& m : ReadStatus(c, 7).messages) restarted |= m == std::make_pair(uint16_t{2}, std::string("Game restarted"));
+  }
+  EXPECT_TRUE(restarted);
+
+  // Quit: the link goes once the debugger has left.
+  c.Send(20);
+  ReadStatus(c, 8);
+  c.peer_.Close();
+  const e2e::RunResult r = [&] {
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      testsupport::TcpPeer probe;
+      if (!probe.Connect(port, 200)) break;
+    }
+    return run.Finish();
+  }();
+  EXPECT_TRUE(bytecode_e2e::LinesInOrder(r.output, {"created", "Debugger connected", "Got Debugger quit command",
+                                                    "Debugger disconnected", "Killing debug server"}))
+      << r.output;
+  size_t created = 0;
+  for (size_t at = r.output.find("created\n"); at != std::string::npos; at = r.output.find("created\n", at + 1)) ++created;
+  EXPECT_EQ(created, 2u) << r.output;
 }
 
 }  // namespace

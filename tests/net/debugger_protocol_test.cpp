@@ -4,8 +4,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/error.h"
 #include "core/rvalue.h"
+#include "data/ds.h"
+#include "data/ds_types.h"
+#include "files/buffer_table.h"
 #include "net/debug_internal.h"
 
 namespace {
@@ -114,3 +119,101 @@ TEST(DebuggerProtocol, ValueHandlesNameOnlyWhatWasHandedOutAndKeepItAlive) {
 }
 
 }  // namespace
+
+// ---- container and buffer reads through the read commands ---------------------------------
+namespace {
+
+struct Body {
+  std::vector<uint8_t> b;
+  Body& U32(uint32_t v) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+    b.insert(b.end(), p, p + 4);
+    return *this;
+  }
+  Body& F64(double v) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+    b.insert(b.end(), p, p + 8);
+    return *this;
+  }
+};
+
+// Runs one read command on the body; the reply's words (values as {kind, payload} words).
+DebugWriter Read(uint32_t command, const Body& body) {
+  DebugWriter w;
+  DebugReader r(body.b.data(), static_cast<int>(body.b.size()));
+  Debug_ReadCommand(command, w, r);
+  return w;
+}
+
+double NumberAt(const DebugWriter& w, size_t at) {
+  EXPECT_EQ(U32At(w, at), static_cast<uint32_t>(VALUE_NUMBER));
+  double d;
+  std::memcpy(&d, w.bytes.data() + at + 4, 8);
+  return d;
+}
+
+}  // namespace
+
+TEST(DebuggerProtocol, ListPagesAndWritesStayInsideTheList) {
+  const int32_t id = DsList_Create();
+  CDS_List* list = DsList_Get(id);
+  for (int i = 0; i < 120; ++i) {
+    RValue v;
+    RValue_MakeReal(&v, i);
+    list->Add(&v);
+  }
+  // {kind, id, first} -> {kind, id, first, total, count, values}
+  DebugWriter page = Read(13, Body().U32(1).U32(0).U32(static_cast<uint32_t>(id)).U32(100));
+  EXPECT_EQ(U32At(page, 16), 120u);
+  ASSERT_EQ(U32At(page, 20), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(NumberAt(page, 24 + 12 * size_t(i)), 100.0 + i);
+  EXPECT_EQ(U32At(Read(13, Body().U32(1).U32(0).U32(static_cast<uint32_t>(id)).U32(0xffffffffu)), 20), 0u);
+  // No such list: absent, and no runtime error for the game.
+  Error_ResetState();
+  EXPECT_EQ(U32At(Read(13, Body().U32(1).U32(0).U32(9999).U32(0)), 16), 0xffffffffu);
+  EXPECT_EQ(U32At(Read(17, Body().U32(0).U32(9999).U32(0).U32(0).U32(0).F64(1.0)), 0), 0u);
+  EXPECT_STREQ(Error_LastText(), "");
+
+  struct Case {
+    int32_t position;
+    uint32_t answer;
+  } writes[] = {{3, 1}, {119, 1}, {120, 0}, {-1, 0}};
+  for (const Case& c : writes) {
+    DebugWriter w = Read(17, Body().U32(0).U32(static_cast<uint32_t>(id)).U32(static_cast<uint32_t>(c.position)).U32(0).U32(0).F64(42.0));
+    EXPECT_EQ(U32At(w, 0), c.answer) << c.position;
+  }
+  EXPECT_EQ(list->Get(3)->real, 42.0);
+  EXPECT_EQ(list->Size(), 120);
+}
+
+TEST(DebuggerProtocol, GridPagesSendWholeColumnsOfSmallGridsOnly) {
+  struct Case {
+    int32_t width, height, first;
+    uint32_t columns;
+  } cases[] = {{10, 10, -1, 10}, {30, 20, -1, 0}, {30, 20, 4, 1}, {30, 20, 30, 0}};
+  for (const Case& c : cases) {
+    const int32_t id = DsGrid_Create(c.width, c.height);
+    DebugWriter w = Read(13, Body().U32(1).U32(5).U32(static_cast<uint32_t>(id)).U32(static_cast<uint32_t>(c.first)));
+    EXPECT_EQ(U32At(w, 16), static_cast<uint32_t>(c.width));
+    EXPECT_EQ(U32At(w, 20), static_cast<uint32_t>(c.height));
+    EXPECT_EQ(U32At(w, 24), c.columns) << c.width << "x" << c.height << " from " << c.first;
+    EXPECT_EQ(w.Size(), 28 + size_t(c.columns) * size_t(c.height) * 12);
+  }
+}
+
+TEST(DebuggerProtocol, BufferPagesAreKilobytesCutAtTheEnd) {
+  struct Case {
+    int size;
+    uint32_t page, offset, bytes;
+  } cases[] = {{3000, 5, 2048, 952}, {3000, 1, 1024, 1024}, {0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    const int id = Buffer_Create(c.size, 0, 1);
+    DebugWriter w = Read(16, Body().U32(1).U32(static_cast<uint32_t>(id)).U32(c.page));
+    EXPECT_EQ(U32At(w, 8), static_cast<uint32_t>(c.size));
+    EXPECT_EQ(U32At(w, 24), c.offset) << c.size << " page " << c.page;
+    EXPECT_EQ(U32At(w, 28), c.bytes);
+    EXPECT_EQ(w.Size(), 32 + size_t(c.bytes));
+    Buffer_FreeSlot(id);
+  }
+  EXPECT_EQ(U32At(Read(16, Body().U32(1).U32(77777).U32(0)), 8), 0xffffffffu);
+}
