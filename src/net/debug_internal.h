@@ -1,6 +1,7 @@
 // The debugger link's own pieces: the reply writer and request reader of its little-endian
 // protocol, the opaque handles it gives the debugger, and the link state its commands share.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -55,6 +56,12 @@ public:
   // u32 n then n bytes (the sender counts the NUL); capped by what is there.
   std::string Text();
   std::vector<uint8_t> Block(uint32_t n);
+  // A u32 entry count, cut to the entries of `each` bytes the request can still hold: a
+  // count never makes a reply larger than the request that asked for it warrants.
+  uint32_t Count(size_t each) {
+    const uint32_t n = U32();
+    return static_cast<uint32_t>(std::min<size_t>(n, Left() / each));
+  }
   size_t Left() const { return n_ - at_; }
   bool Short() const { return short_; }
   void Skip(size_t n) { at_ = n > Left() ? n_ : at_ + n; }

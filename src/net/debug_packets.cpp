@@ -227,9 +227,9 @@ void Debug_ReadCommand(uint32_t command, DebugWriter& w, DebugReader& r) {
     case 17: Debug_WriteDsElement(w, r); break;
     case 18: {
       // Surface pixels are not sent: each entry answers as a missing surface.
-      const int32_t n = r.S32();
-      w.U32(static_cast<uint32_t>(n));
-      for (int32_t i = 0; i < n && !r.Short(); ++i) {
+      const uint32_t n = r.Count(8);
+      w.U32(n);
+      for (uint32_t i = 0; i < n; ++i) {
         r.U32();
         r.U32();
         w.S32(-1);
@@ -243,7 +243,7 @@ void Debug_ReadCommand(uint32_t command, DebugWriter& w, DebugReader& r) {
 // Watches are compiled expressions, which this runner does not evaluate: each answers as
 // one whose run failed.
 void Debug_ReadWatches(DebugWriter& w, DebugReader& r) {
-  const uint32_t n = r.U32();
+  const uint32_t n = r.Count(4);
   w.U32(n);
   for (uint32_t i = 0; i < n && !r.Short(); ++i) {
     const uint32_t id = r.U32();
@@ -273,9 +273,9 @@ void ReplyToRead(vxSocket* client, uint32_t command, DebugReader& r) {
   w.U32(0);
   w.U32(command);
   if (command == 19) {
-    const int32_t n = r.S32();
-    w.U32(static_cast<uint32_t>(n));
-    for (int32_t i = 0; i < n && !r.Short(); ++i) {
+    const uint32_t n = r.Count(4);
+    w.U32(n);
+    for (uint32_t i = 0; i < n; ++i) {
       const int32_t c = r.S32();
       w.U32(static_cast<uint32_t>(c));
       if (c != 19) Debug_ReadCommand(static_cast<uint32_t>(c), w, r);
@@ -290,7 +290,7 @@ void ReplyToRead(vxSocket* client, uint32_t command, DebugReader& r) {
 // request naming anything else is refused whole (after the valid ones took effect).
 void SetBreakpoints(vxSocket* client, DebugReader& r) {
   DebugLink().breakpointsReceived = true;
-  const uint32_t n = r.U32();
+  const uint32_t n = r.Count(12);
   int refused = 0;
   for (uint32_t i = 0; i < n && !r.Short(); ++i) {
     const uint64_t address = r.U64();

@@ -168,7 +168,7 @@ void Debug_WriteInstance(DebugWriter& w, CInstance* in) {
 }
 
 void Debug_ReadInstances(DebugWriter& w, DebugReader& r) {
-  const uint32_t n = r.U32();
+  const uint32_t n = r.Count(4);
   w.U32(n);
   for (uint32_t i = 0; i < n; ++i) {
     const int32_t id = r.S32();
@@ -182,7 +182,7 @@ void Debug_ReadInstances(DebugWriter& w, DebugReader& r) {
 // Script objects: the handle table holds them, but reading their properties needs the
 // script-object runtime's enumeration.
 void Debug_ReadObjects(DebugWriter& w, DebugReader& r) {
-  const uint32_t n = r.U32();
+  const uint32_t n = r.Count(8);
   w.U32(n);
   for (uint32_t i = 0; i < n; ++i) {
     const uint64_t handle = r.U64();
@@ -195,7 +195,7 @@ void Debug_ReadObjects(DebugWriter& w, DebugReader& r) {
 
 void Debug_ReadArrays(DebugWriter& w, DebugReader& r) {
   constexpr int32_t kRowPage = 10;
-  const uint32_t n = r.U32();
+  const uint32_t n = r.Count(12);
   w.U32(n);
   for (uint32_t i = 0; i < n; ++i) {
     const uint64_t handle = r.U64();
@@ -369,7 +369,7 @@ void Debug_ReadGameState(DebugWriter& w, DebugReader& r) {
 
 // ---- containers and buffers -------------------------------------------------------------------
 void Debug_ReadDsPages(DebugWriter& w, DebugReader& r) {
-  const uint32_t n = r.U32();
+  const uint32_t n = r.Count(12);
   w.U32(n);
   for (uint32_t i = 0; i < n && !r.Short(); ++i) {
     const uint32_t kind = r.U32();
@@ -493,9 +493,9 @@ void Debug_WriteDsElement(DebugWriter& w, DebugReader& r) {
 
 void Debug_ReadBuffers(DebugWriter& w, DebugReader& r) {
   constexpr int kPage = 1024;
-  const int32_t n = r.S32();
-  w.U32(static_cast<uint32_t>(n));
-  for (int32_t i = 0; i < n && !r.Short(); ++i) {
+  const uint32_t n = r.Count(8);
+  w.U32(n);
+  for (uint32_t i = 0; i < n; ++i) {
     const int32_t id = r.S32();
     const uint32_t page = r.U32();
     w.U32(static_cast<uint32_t>(id));

@@ -217,3 +217,16 @@ TEST(DebuggerProtocol, BufferPagesAreKilobytesCutAtTheEnd) {
   }
   EXPECT_EQ(U32At(Read(16, Body().U32(1).U32(77777).U32(0)), 8), 0xffffffffu);
 }
+
+TEST(DebuggerProtocol, EntryCountsAreCutToWhatTheRequestHolds) {
+  // A count with nothing behind it asks for nothing; one with a single id gets one answer.
+  DebugWriter none = Read(7, Body().U32(0xffffffffu));
+  EXPECT_EQ(none.Size(), 4u);
+  EXPECT_EQ(U32At(none, 0), 0u);
+  DebugWriter one = Read(7, Body().U32(1000).U32(5));
+  ASSERT_EQ(one.Size(), 12u);
+  EXPECT_EQ(U32At(one, 0), 1u);
+  EXPECT_EQ(U32At(one, 4), 5u);
+  EXPECT_EQ(U32At(one, 8), 0u);  // no instance 5
+  EXPECT_EQ(U32At(Read(16, Body().U32(0x7fffffffu)), 0), 0u);
+}
