@@ -27,6 +27,7 @@ struct CommandLineOptions {
   bool noErrors = false;
   bool steam = false;
   bool networkDebug = false;
+  int32_t debuggerPort = -1;          // "-debugger-port N": the debugger link's port (0: any free)
   bool headless = false;
   bool noDirectInput = false;
   bool sleepMarginGiven = false;      // "options.ini" no longer sets the margin

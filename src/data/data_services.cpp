@@ -68,6 +68,12 @@ constexpr DataServices kDefault = {
           return false;
         },
     .debuggerQueueMessage = [](int32_t, const char*) { Service_Unsupported("remote debugger"); },
+    .debuggerRestarting =
+        [] {
+          Service_Unsupported("remote debugger");
+          return false;
+        },
+    .debuggerModal = [](bool) { Service_Unsupported("remote debugger"); },
 };
 
 DataServices g_live = kDefault;

@@ -52,6 +52,11 @@ struct DataServices {
   // ---- the remote debugger ----
   bool (*debuggerWantsMessages)();  // newer data format with debug byte 0; false
   void (*debuggerQueueMessage)(int32_t kind, const char* text);
+  // A restart the debugger asked for is under way (the game-end code does not run); false.
+  bool (*debuggerRestarting)();
+  // A modal dialog opens (true) or closes (false): a connected debugger is served from
+  // another thread meanwhile; nothing.
+  void (*debuggerModal)(bool open);
 };
 const DataServices& DataServices_Default();
 const DataServices& Data_GetServices();

@@ -49,8 +49,8 @@ CCode::CCode(int32_t codeIndex, int flag) : index(codeIndex) {
       parentOffset = static_cast<int32_t>(e.parentOffset);
       code->entry = parentOffset;
       name = e.name ? e.name : "";
-      // Waiting for the remote debugger: debug names and line tables come from the debug
-      // tables it reads; until then the entry's own name serves.
+      // Waiting for debug symbols: debug names and line tables come from the debug-symbol
+      // file's tables; until then the entry's own name serves.
       debugName = name;
     }
   }

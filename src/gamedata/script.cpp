@@ -87,7 +87,7 @@ bool Script_Prepare(CInstance* global, std::string* error) {
   }
   RunCodeList(GameData_GameStartCodes(), global);
   if (GameData_GarbageCollector()) {
-    // Waiting for the remote debugger: a paused game would be served here first.
+    // Waiting for the debugger start wait: a debugger holding the start is served here first.
     for (size_t i = 0; i < g_Scripts.size(); ++i) {
       CScript* s = g_Scripts[i];
       if (s && s->code && s->code->parentOffset == 0) {

@@ -18,6 +18,7 @@
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "core/string_builder.h"
+#include "data/data_services.h"
 #include "data/ds.h"
 #include "data/string_ops.h"
 #include "files/async_queue.h"
@@ -74,10 +75,24 @@ DialogInput Request(DialogInputKind kind, std::string prompt, std::string defaul
 }
 
 // ---- modal ------------------------------------------------------------------------------------
+// While a modal box is up the main thread waits in it: a connected debugger is served from
+// its own thread meanwhile, and version-2 games tell it about the box.
+class ModalForDebugger {
+public:
+  explicit ModalForDebugger(bool announce) {
+    const DataServices& ds = Data_GetServices();
+    if (announce && ds.debuggerWantsMessages()) ds.debuggerQueueMessage(1, "Show modal dialog");
+    ds.debuggerModal(true);
+  }
+  ~ModalForDebugger() { Data_GetServices().debuggerModal(false); }
+  ModalForDebugger(const ModalForDebugger&) = delete;
+  ModalForDebugger& operator=(const ModalForDebugger&) = delete;
+};
+
 BUILTIN(F_ShowMessage) {
   const std::string text = Text(&arg[0]);
   GR_Display_BeforeDialog();
-  // Waiting for remote debugger: a connected debugger is served while the box is up.
+  ModalForDebugger open(true);
   Dialog_Message(text, Caption());
   IO_Clear();
 }
@@ -85,6 +100,7 @@ BUILTIN(F_ShowMessage) {
 BUILTIN(F_ShowQuestion) {
   const std::string text = Text(&arg[0]);
   GR_Display_BeforeDialog();
+  ModalForDebugger open(true);
   const bool yes = Dialog_Question(text, Caption());
   DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
   RValue_SetReal(&result, yes ? 1.0 : 0.0);
@@ -97,7 +113,10 @@ bool AskText(RValue* arg, std::string* answer) {
   DialogInput r = Request(DialogInputKind::Text, prompt ? prompt : "", Text(&arg[1]));
   GR_Display_BeforeDialog();
   DialogInputAnswer a;
-  Dialog_Input(r, &a);
+  {
+    ModalForDebugger open(false);
+    Dialog_Input(r, &a);
+  }
   IO_Clear();
   if (!a.ok) return false;
   *answer = std::move(a.text);
@@ -120,8 +139,9 @@ BUILTIN(F_GetInteger) {
 BUILTIN(F_ShowError) {
   const char* message = VXGS(arg, 0);
   const bool abort = VXGB(arg, 1);
+  const DataServices& ds = Data_GetServices();
+  if (ds.debuggerWantsMessages()) ds.debuggerQueueMessage(1, "Show error");
   Error_Report(message ? message : "", abort);
-  // Waiting for remote debugger: version-2 games without the debug byte tell it "Show error".
 }
 
 // ---- asynchronous -----------------------------------------------------------------------------

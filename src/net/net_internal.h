@@ -16,7 +16,8 @@ inline bool SocketKind_IsStream(int kind) { return kind == 0 || kind == 3 || kin
 inline bool SocketKind_IsDatagram(int kind) { return kind == 1 || kind == 4 || kind == 5; }
 
 // Server-side client states.
-enum ClientState : int32_t { kClientNew = 0, kClientAwaitAnswer = 1, kClientConnected = 2, kClientClosed = 3, kClientAwaitUpgrade = 4 };
+// A debugger link client sends its token after the handshake answer (kClientAwaitToken).
+enum ClientState : int32_t { kClientNew = 0, kClientAwaitAnswer = 1, kClientConnected = 2, kClientClosed = 3, kClientAwaitUpgrade = 4, kClientAwaitToken = 5 };
 // Client-side handshake states.
 enum HandshakeState : int32_t { kHandshakeStart = 0, kHandshakeAwaitGreeting = 1, kHandshakeAwaitReply = 3, kHandshakeAwaitUpgrade = 4 };
 
@@ -191,6 +192,7 @@ private:
   void DatagramPoll();
   void AcceptClient();
   void Refuse(vxSocket* client);
+  void RefuseLink(vxSocket* client);
   void Disconnect(vxSocket* client);
 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/console.h"
+#include "net/debug_internal.h"
 #include "net/net_internal.h"
 
 vxServer::vxServer(bool raw) : receive(65536), raw(raw) {
@@ -117,6 +118,15 @@ void vxServer::StreamPoll() {
   }
 }
 
+// A link client without the right token (or a second debugger): told no, and cut off by
+// the poll that read it.
+void vxServer::RefuseLink(vxSocket* client) {
+  DebugConsole->Output("Debugger client refused: %s\n", client->addressText.c_str());
+  client->Send(kRefusal, 6);
+  client->clientState = kClientClosed;
+  client->overflowed = true;
+}
+
 void vxServer::Refuse(vxSocket* client) {
   client->ReadPeerAddress();
   DebugConsole->Output("Client Refused: %s\n", client->addressText.c_str());
@@ -184,6 +194,7 @@ void vxServer::Disconnect(vxSocket* client) {
   client->Close();
   client->clientState = kClientClosed;
   const int slot = client->id;
+  if (client->linkFlag && state == kClientConnected) Debug_ClientDisconnected();
   if (client->linkFlag && slot < 0) {
     Network_Dispose(client);
     return;
@@ -217,7 +228,16 @@ void vxServer::OnClientData(vxSocket* client, const uint8_t* bytes, int length) 
       AcceptUpgrade(client, bytes, length);
       return;
     case kClientAwaitAnswer: {
-      if (length >= 12 && ReadU32(bytes) == kCheckA && ReadU32(bytes + 4) == kCheckB && ReadU32(bytes + 8) == 16) {
+      if (client->linkFlag && length >= 16 && ReadU32(bytes) == kCheckA && ReadU32(bytes + 4) == kCheckB &&
+          ReadU32(bytes + 8) == 16) {
+        // The debugger proves itself with the token first: what followed the answer in the
+        // same read is the start of its token packet.
+        client->clientState = kClientAwaitToken;
+        client->packetReassembly.Keep(bytes + 16, length - 16);
+        return;
+      }
+      if (!client->linkFlag && length >= 12 && ReadU32(bytes) == kCheckA && ReadU32(bytes + 4) == kCheckB &&
+          ReadU32(bytes + 8) == 16) {
         uint8_t reply[12];
         WriteU32(reply, kCheckC);
         WriteU32(reply + 4, kCheckD);
@@ -225,6 +245,8 @@ void vxServer::OnClientData(vxSocket* client, const uint8_t* bytes, int length) 
         client->SendHandshakeMessage(reply, 12);
         client->clientState = kClientConnected;
         Network_DispatchConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
+      } else if (client->linkFlag) {
+        RefuseLink(client);
       } else {
         DebugConsole->Output("ERROR: login failed\n");
         RemoveClient(client);
@@ -232,8 +254,30 @@ void vxServer::OnClientData(vxSocket* client, const uint8_t* bytes, int length) 
       }
       return;
     }
+    case kClientAwaitToken: {
+      // The token comes framed: {0xdeadc0de, 12, n} and its n bytes.
+      const bool framed = length >= kPacketHeaderSize && ReadU32(bytes) == kPacketMagic &&
+                          ReadU32(bytes + 4) == uint32_t(kPacketHeaderSize);
+      if (!framed || !Debug_CheckToken(bytes + kPacketHeaderSize, length - kPacketHeaderSize)) {
+        RefuseLink(client);
+        return;
+      }
+      uint8_t reply[12];
+      WriteU32(reply, kCheckC);
+      WriteU32(reply + 4, kCheckD);
+      WriteU32(reply + 8, 12);
+      client->SendHandshakeMessage(reply, 12);
+      client->clientState = kClientConnected;
+      Debug_ClientConnected();
+      return;
+    }
     case kClientConnected:
-      // Waiting for remote debugger: a link client's packets that begin with the debugger head go to its packet handler here.
+      if (client->linkFlag) {
+        // Only debugger requests are served on the link; anything else is dropped.
+        if (length >= kDebugRequestHead && ReadU32(bytes) == kDebugMagic && ReadU32(bytes + 4) == kDebugRequestSecond)
+          ProcessDebugPacket(client, bytes, length);
+        return;
+      }
       client->DeliverPacket(length, bytes, datagram);
       return;
     default:

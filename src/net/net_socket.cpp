@@ -206,7 +206,8 @@ void vxSocket::ServiceConnect() {
 
 // ---- servers' sockets ---------------------------------------------------------------------------
 int vxSocket::Bind(int port) {
-  const netos::Address any = netos::AnyFor(handle, port);
+  // A link server (the debugger's) answers this machine only.
+  const netos::Address any = linkFlag ? netos::LoopbackFor(handle, port) : netos::AnyFor(handle, port);
   int r = netos::Bind(handle, any);
   if (r != 0) {
     DebugConsole->Output("Error (0x%8x): Can't bind port\n", netos::LastError());

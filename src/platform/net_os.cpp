@@ -214,6 +214,29 @@ Address AnyFor(int handle, int port) {
   return a;
 }
 
+Address LoopbackFor(int handle, int port) {
+  Address a;
+  if (FamilyOf(handle) != AF_INET6) {
+    sockaddr_in a4{};
+    a4.sin_family = AF_INET;
+    a4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a4.sin_port = htons(uint16_t(port));
+    std::memcpy(a.storage, &a4, sizeof a4);
+    a.length = sizeof a4;
+    return a;
+  }
+  sockaddr_in6 a6{};
+  a6.sin6_family = AF_INET6;
+  a6.sin6_addr.s6_addr[10] = 0xff;
+  a6.sin6_addr.s6_addr[11] = 0xff;
+  a6.sin6_addr.s6_addr[12] = 127;
+  a6.sin6_addr.s6_addr[15] = 1;
+  a6.sin6_port = htons(uint16_t(port));
+  std::memcpy(a.storage, &a6, sizeof a6);
+  a.length = sizeof a6;
+  return a;
+}
+
 void Close(int handle) {
   if (handle < 0) return;
   shutdown(handle, SHUT_RDWR);

@@ -37,6 +37,8 @@ int CreateDatagram(bool v6 = false);   // UDP
 int CreateDualStack(bool datagram);
 // The "any" address at `port` in the handle's own family.
 Address AnyFor(int handle, int port);
+// 127.0.0.1 at `port`, in the handle's family (IPv4-mapped on an IPv6 handle).
+Address LoopbackFor(int handle, int port);
 void Close(int handle);                // shuts both directions down first
 int LastError();                       // the calling thread's last socket error, as a code above
 

@@ -19,6 +19,7 @@
 #include "scene/current_room.h"
 #include "scene/event.h"
 #include "scene/object.h"
+#include "data/data_services.h"
 #include "gamedata/game_options.h"
 #include "scene/pending.h"
 #include "scene/room.h"
@@ -438,8 +439,8 @@ int32_t Room_PreviousOf(int32_t room) {
 
 // ---- the game -----------------------------------------------------------------------------------
 void Game_RunEndCode() {
-  // Waiting for the remote debugger: nothing runs while a restart it asked for is pending.
-  if (!g_endCodeDone) {
+  // A restart the debugger asked for skips the game-end code.
+  if (!g_endCodeDone && !Data_GetServices().debuggerRestarting()) {
     g_endCodeRunning = true;
     Script_RunGameEnd();
     // The list runs once per game file.
@@ -458,8 +459,8 @@ void Game_RequestEnd(int argc, RValue* args) {
 
 void Game_RequestRestart() {
   SetRequest(kRoomRestartGame);
-  // Waiting for the remote debugger: version-2 games without the quiet header flag queue
-  // "Game restarted" for it here.
+  const DataServices& ds = Data_GetServices();
+  if (ds.debuggerWantsMessages()) ds.debuggerQueueMessage(2, "Game restarted");
 }
 
 void Game_ResetEndState() {

@@ -16,6 +16,7 @@
 #include "scene/draw_room.h"
 #include "gfx/gpu_state.h"
 #include "platform/dialogs.h"
+#include "data/data_services.h"
 #include "gamedata/code.h"
 #include "scene/collision_stage.h"
 #include "scene/event.h"
@@ -288,7 +289,11 @@ void RoomSwitch(int room) {
     ReportMissingRoom(room);
     return;
   }
-  // Waiting for the remote debugger: version-2 games announce the switch to it here.
+  const DataServices& ds = Data_GetServices();
+  if (ds.debuggerWantsMessages()) {
+    const std::string text = std::string("Room switch from ") + Room_Name(Room_CurrentIndex()) + " to " + Room_Name(room);
+    ds.debuggerQueueMessage(2, text.c_str());
+  }
   QuietConsole->Output("SwitchRoom to %s\n", Room_Name(room));
   RoomEnd(false);
   RoomStart(room, false);

@@ -132,6 +132,12 @@ void ParseCommandLine(const std::vector<std::string>& rawTokens) {
       o.overlayFlags |= 0x10;
     } else if (t == "-networkdebug") {
       o.networkDebug = true;
+    } else if (t == "-debugger-port") {
+      const std::string port = value();
+      char* end = nullptr;
+      const long p = std::strtol(port.c_str(), &end, 10);
+      if (!port.empty() && end && *end == 0 && p >= 0 && p <= 65535) o.debuggerPort = static_cast<int32_t>(p);
+      else OutputConsole->Output("-debugger-port wants a port number 0-65535, not \"%s\"\n", port.c_str());
     } else if (t == "-netmaxmessage") {
       Network_SetMaxMessageSize(atoll(value().c_str()));
     } else if (t == "-playback") {

@@ -34,6 +34,7 @@
 #include "input/input_services.h"
 #include "input/joystick.h"
 #include "input/virtual_keys.h"
+#include "net/debugger.h"
 #include "net/net.h"
 #include "platform/os.h"
 #include "platform/window.h"
@@ -62,11 +63,11 @@
 #include "visual/font.h"
 #include "visual/sprite.h"
 #include "vm/vm.h"
+#include "vm/vm_debug.h"
 #include "vm/vm_services.h"
 
 namespace {
 
-constexpr const char* kDebugger = "remote debugger";
 
 // The wheel's turn is the high word of the message's first parameter.
 bool WheelToInput(uintptr_t buttonsAndDelta, int, int) {
@@ -126,14 +127,10 @@ constexpr ShellServices kDefault = {
     .setFullscreen = Window_SetFullscreen,
     .networkService = Network_Poll,
     .networkFree = SocketTable_DestroyAll,
-    .debuggerPaused =
-        [] {
-          Service_Unsupported(kDebugger);
-          return false;
-        },
-    .debuggerReset = [] { Service_Unsupported(kDebugger); },
-    .debuggerTick = [](int64_t) { Service_Unsupported(kDebugger); },
-    .debuggerResetBreakpoints = [] { Service_Unsupported(kDebugger); },
+    .debuggerPaused = Debugger_IsPaused,
+    .debuggerReset = Debugger_AfterRestart,
+    .debuggerTick = [](int64_t) { Debugger_Tick(); },
+    .debuggerResetBreakpoints = VM_ResetBreakpoints,
     .profilerFrameStart = Profiler_BeginFrame,
     .profilerFrameEnd =
         [] {
@@ -215,6 +212,10 @@ void InstallDataServices() {
   // There is no system debugger to break into: the switch is only kept.
   s.setBreakOnError = [] { g_Error.breakOnError = true; };
   s.resourceCount = ResourceCount;
+  s.debuggerWantsMessages = Debugger_WantsMessages;
+  s.debuggerQueueMessage = Debugger_QueueMessage;
+  s.debuggerRestarting = Debugger_IsRestarting;
+  s.debuggerModal = Debugger_Modal;
   Data_SetServices(s);
 }
 
@@ -261,6 +262,7 @@ void InstallVMServices() {
   VMServices s = VM_GetServices();
   s.messagePump = MessagePump;
   VM_SetServices(s);
+  Debugger_InstallServices();
 }
 
 void InstallGfxServices() {

@@ -29,6 +29,7 @@
 #include "input/dialogs.h"
 #include "input/input.h"
 #include "input/virtual_keys.h"
+#include "net/debugger.h"
 #include "physics/physics.h"
 #include "scene/draw_room.h"
 #include "scene/view_mouse.h"
@@ -181,6 +182,7 @@ void Shell_InstallCoreServices() {
   s.shell.allocationFailed = [](const char* text) { Error_Fatal("%s", text); };
   s.files.readFile = LoadSave_ReadFileAnywhere;
   s.dialogs.codeError = Dialogs_CodeError;
+  s.debugger.handlesError = Debugger_HandlesError;
   Core_SetServices(s);
 }
 
@@ -266,6 +268,7 @@ void RunnerStart() {
   DebugConsole->Output("Part Create Textures\n");
   services.particleCreateShapeTextures();
   DebugConsole->Output("Debug Init Remote Interface\n");
+  if (g_Options.debuggerPort >= 0) Debugger_Open(g_Options.debuggerPort);
   DebugConsole->Output("VM Init\n");
   services.debuggerResetBreakpoints();
   DebugConsole->Output("Create Score Form\n");
@@ -321,7 +324,7 @@ bool PrepareGame() {
   DebugConsole->Output("Finished PrepareGame() \n");
   DebugConsole->Output("Run_Start\n");
   if (GameStart()) {
-    // Waiting for the remote debugger: its pause starts off here.
+    // Waiting for the debugger start wait: its pause starts off here.
     MainLoop_Enter();
     Profiler_StartForRun();
   }
@@ -347,6 +350,7 @@ void SubsystemShutdown() {
   Ds_FreeAll();
   services.gcShutdown();
   services.achievementCacheWrite();
+  Debugger_Close();
   services.networkFree();
   services.steamShutdown();
   services.highScoreSaveIfChanged();

@@ -19,6 +19,7 @@
 #include "scriptobj/js_object.h"
 #include "scriptobj/scriptobj_services.h"
 #include "vm/vm_internal.h"
+#include "vm/vm_services.h"
 #include "vm/vm_verify.h"
 
 VMExec* g_VMCurrent = nullptr;
@@ -91,7 +92,7 @@ bool EnterCode(VMExec* vm, CCode* code) {
   vm->offsetMap = static_cast<int32_t*>(b->offsetMap);
   vm->name = CodeName(code);
   vm->lineTable = code->lineTable;
-  vm->source = nullptr;  // Waiting for the remote debugger: the debug-symbol sources
+  vm->source = nullptr;  // Waiting for debug symbols: the debug-symbol file's sources
   vm->pc = entry;
   vm->index = vm->offsetMap[entry / 4];
   return true;
@@ -426,11 +427,17 @@ void MainLoop(VMExec* vm, RValue* result) {
   const int32_t savedCount = g_ScriptArgumentCount;
   g_VMCurrent = vm;
   uint8_t* sp = vm->frame;
+  // Chosen when the run starts: a run keeps its loop when a debugger comes or goes.
+  const bool debugging = VM_GetServices().debuggerAttached();
   for (;;) {
     while (vm->pc < vm->codeSize) {
       const int32_t at = vm->pc;
       const uint32_t word = LoadU(vm->code + at);
       vm->currentOffset = at;
+      if (__builtin_expect(debugging, 0) && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, word)) {
+        VM_GetServices().debuggerBreak();
+        g_VMCurrent = vm;
+      }
       vm->pc = at + 4 + VM_ExecOperandSize(word);
       const VMHandler h = vm->handlers[vm->index++];
       sp = h(word, sp, vm->code + at + 4, vm);
@@ -540,7 +547,6 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
       vm.localsOwned = 0;
     }
     StoreArguments(vm.locals, arguments);
-    // Waiting for the remote debugger: with a debugger link the debug loop runs instead.
     MainLoop(&vm, result);
   } else {
     VMPage_Free(vm.page);

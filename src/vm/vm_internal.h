@@ -200,6 +200,8 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes = 0);
 void VM_Jump(VMExec* vm, int32_t target);
 // Ends the running code at once (an error): the loop unwinds every open call.
 void VM_StopRun(VMExec* vm);
+// The debugger's check before an instruction (vm_debug.cpp): true when the run stops there.
+bool VM_DebugCheck(VMExec* vm, uint32_t word);
 
 // ---- memory (kept apart: the pool header and the value header cannot meet) -----------
 uint8_t* VMPage_Alloc();               // a 32 KB page from the pool

@@ -6,6 +6,10 @@ namespace {
 
 constexpr VMServices kDefault = {
     .messagePump = [] { Service_Unsupported("message pump"); },
+    .debuggerAttached = [] { return false; },
+    .debuggerService = [](int64_t) {},
+    .debuggerBreak = [] {},
+    .debuggerCondition = [](const std::vector<uint8_t>&) { return true; },
 };
 
 VMServices g_live = kDefault;

@@ -359,7 +359,7 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
       return sp;
     }
     case VMT_DEBUG_STRING:
-      // Waiting for the remote debugger: its string table does not exist yet.
+      // Waiting for debugger expressions: their string table does not exist yet.
       sp -= 4;
       StoreI(sp, 0);
       return sp;
@@ -784,9 +784,15 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   return sp;
 }
 
-uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*) {
+uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   if (VM_Opcode(word) == 0xff) {
-    // Waiting for the remote debugger: its debug loop; a break word does nothing without a debugger link.
+    // A break word: immediate 0 stopped in the debugger's check before it ran (or does
+    // nothing without a debugger); immediate -1 checks the array index on top, which stays.
+    if (VM_Immediate(word) == -1 && sp + 4 <= VM_StackBase(vm)) {
+      const int32_t index = LoadI(sp);
+      if (index < 0) VM_Error("Array index must be positive");
+      else if (index >= 32000) VM_Error("Array index must be < %d", 32000);
+    }
     return sp;
   }
   switch (VM_Type1(word)) {

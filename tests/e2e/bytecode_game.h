@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,7 @@ public:
     run.exe = exe.empty() ? e2e::RunnerExe() : exe;
     run.args = {"-game", "game.win", "-headless"};
     run.args.insert(run.args.end(), args.begin(), args.end());
+    run.watch = watch;
     run.workDir = dir_.path();
     run.env = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
     run.env.insert(run.env.end(), env.begin(), env.end());
@@ -89,6 +91,8 @@ public:
   std::vector<std::string> args;
   // Variables added to (or replacing) the headless environment of the run.
   std::vector<std::pair<std::string, std::string>> env;
+  // A look at the output while the game runs.
+  std::function<bool(const std::string& output)> watch;
   // The game's folder: files the game reads beside its data file go here.
   std::string File(const std::string& name) const { return dir_.file(name); }
 

@@ -90,8 +90,13 @@ RunResult Run(const RunOptions& options) {
       kill(pid, SIGKILL);
       break;
     }
+    if (options.watch && options.watch(result.output)) {
+      kill(pid, SIGKILL);
+      break;
+    }
     pollfd pfd{pipeFds[0], POLLIN, 0};
-    int n = poll(&pfd, 1, static_cast<int>(left.count()));
+    const int64_t wait = options.watch ? std::min<int64_t>(left.count(), 100) : left.count();
+    int n = poll(&pfd, 1, static_cast<int>(wait));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) continue;
     ssize_t got = read(pipeFds[0], buf, sizeof buf);

@@ -2,6 +2,7 @@
 // shell), a working folder, a headless environment, a time-out; stdout and stderr
 // come back together with the exit code.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,9 @@ struct RunOptions {
   // slows the start-up, not the watched stretch.
   std::string settleAfter;
   int settleMs = 0;
+  // Looks at the output so far at least every 100 ms while the process runs (a test that
+  // talks to it meanwhile); answering true kills it (not counted as timed out).
+  std::function<bool(const std::string& output)> watch;
 };
 
 struct RunResult {

@@ -1,0 +1,228 @@
+// The debugger link's life: opening it on the loopback address with a fresh token, serving
+// it once a frame and from long bytecode runs, holding the game while the debugger has it
+// paused, the messages queued for its status read, and the interpreter's debugger rows.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "core/console.h"
+#include "core/profiler.h"
+#include "core/run_state.h"
+#include "core/rvalue.h"
+#include "core/variables.h"
+#include "gamedata/game_data.h"
+#include "net/debug_internal.h"
+#include "net/debugger.h"
+#include "net/net_internal.h"
+#include "platform/os.h"
+#include "vm/vm_debug.h"
+#include "vm/vm_services.h"
+
+namespace {
+
+std::unique_ptr<vxServer> g_Server;
+std::string g_Token;
+int64_t g_LastTick = 0;
+
+constexpr size_t kMaxMessages = 4096;
+constexpr size_t kMaxMessageText = 511;
+constexpr size_t kMaxFrameSamples = 128;
+
+std::string NewToken() {
+  std::random_device device;
+  static const char kHex[] = "0123456789abcdef";
+  std::string t;
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t word = device();
+    for (int b = 0; b < 8; ++b) t += kHex[(word >> (4 * b)) & 0xf];
+  }
+  return t;
+}
+
+float CurrentFpsReal() {
+  static const int32_t row = Variable_BuiltIn_Find("fps_real");
+  const BuiltinVariableRow* r = Variable_BuiltIn_Row(row);
+  RValue v;
+  if (!r || !r->getter || !r->getter(nullptr, 0, &v)) return 0.0f;
+  const float f = v.Kind() == VALUE_NUMBER ? static_cast<float>(v.real) : 0.0f;
+  RValue_Free(&v);
+  return f;
+}
+
+// Holds the game until the debugger resumes it or asks for a step: true for a step.
+bool WaitWhilePaused() {
+  DebugLinkState& s = DebugLink();
+  s.paused = true;
+  for (;;) {
+    g_LastTick = Timing_Time();
+    VM_GetServices().messagePump();
+    if (g_Server) g_Server->Poll();
+    if (VM_StepKind() >= 0) return true;
+    if (!s.paused || g_RunState.quitReceived || !g_Server || !s.connected) {
+      s.paused = false;
+      return false;
+    }
+    // A short sleep keeps a held game from spinning a core; requests still answer at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+DebugLinkState& DebugLink() {
+  static DebugLinkState state;
+  return state;
+}
+
+bool Debugger_Open(int port) {
+  if (g_Server) return true;
+  auto server = std::make_unique<vxServer>(false);
+  // One debugger at a time: a second client is refused.
+  if (server->Open(kSocketTcp, port, 1, true) != 0) {
+    OutputConsole->Output("Debugger: cannot listen on 127.0.0.1:%d\n", port);
+    return false;
+  }
+  g_Server = std::move(server);
+  g_Token = NewToken();
+  DebugLink() = DebugLinkState{};
+  OutputConsole->Output("Debugger listening on 127.0.0.1:%d token %s\n", g_Server->port, g_Token.c_str());
+  return true;
+}
+
+bool Debugger_IsOpen() { return g_Server != nullptr; }
+int Debugger_Port() { return g_Server ? g_Server->port : 0; }
+const std::string& Debugger_Token() { return g_Token; }
+
+void Debugger_Close() {
+  if (!g_Server) return;
+  VM_ClearBreakpoints();
+  DebugHandle_Clear();
+  g_Server.reset();
+  DebugLink() = DebugLinkState{};
+}
+
+bool Debug_CheckToken(const uint8_t* bytes, int length) {
+  if (g_Token.empty() || length != static_cast<int>(g_Token.size())) return false;
+  uint8_t diff = 0;
+  for (int i = 0; i < length; ++i) diff |= static_cast<uint8_t>(bytes[i] ^ static_cast<uint8_t>(g_Token[size_t(i)]));
+  return diff == 0;
+}
+
+void Debug_ClientConnected() {
+  DebugLinkState& s = DebugLink();
+  s.connected = true;
+  // A new debugger knows no global names yet.
+  s.globalNamesSent.clear();
+  s.globalNamesMade = false;
+  OutputConsole->Output("Debugger connected\n");
+}
+
+void Debug_ClientDisconnected() {
+  VM_ClearBreakpoints();
+  VM_CancelStep();
+  Debug_SetPaused(false);
+  DebugLinkState& s = DebugLink();
+  s.connected = false;
+  g_FrameTiming.frameWait = true;
+  Profiler_SetEnabled(false);
+  OutputConsole->Output("Debugger disconnected\n");
+}
+
+void Debug_SetPaused(bool paused) {
+  DebugLink().paused = paused;
+  // Handles name what the debugger saw while the game held still.
+  if (!paused) DebugHandle_Clear();
+}
+
+void Debugger_Tick() {
+  if (!g_Server) return;
+  g_LastTick = Timing_Time();
+  g_Server->Poll();
+  DebugLinkState& s = DebugLink();
+  if (!s.paused && s.connected && s.frameRates.size() < kMaxFrameSamples) s.frameRates.push_back(CurrentFpsReal());
+  if (!s.connected && s.quit) {
+    OutputConsole->Output("Killing debug server\n");
+    Debugger_Close();
+  }
+}
+
+bool Debugger_IsPaused() { return g_Server && DebugLink().paused; }
+bool Debugger_IsConnected() { return g_Server && DebugLink().connected; }
+
+void Debugger_AfterRestart() {
+  if (g_Server) DebugLink().restarting = false;
+}
+
+bool Debugger_IsRestarting() { return g_Server && DebugLink().restarting; }
+
+namespace {
+
+struct ServiceThread {
+  std::thread thread;
+  std::mutex termMutex;
+  bool stop = false;
+};
+std::unique_ptr<ServiceThread> g_Thread;
+
+}  // namespace
+
+void Debugger_Modal(bool open) {
+  if (open) {
+    if (g_Thread || !Debugger_IsConnected()) return;
+    g_Thread = std::make_unique<ServiceThread>();
+    ServiceThread* t = g_Thread.get();
+    t->thread = std::thread([t] {
+      os::SetCurrentThreadName("Debugger Thread");
+      for (;;) {
+        if (g_Server) g_Server->Poll();
+        {
+          std::lock_guard<std::mutex> lock(t->termMutex);
+          if (t->stop) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      }
+    });
+    return;
+  }
+  if (!g_Thread) return;
+  {
+    std::lock_guard<std::mutex> lock(g_Thread->termMutex);
+    g_Thread->stop = true;
+  }
+  g_Thread->thread.join();
+  g_Thread.reset();
+}
+
+bool Debugger_HandlesError(const char* text) {
+  if (!Debugger_IsConnected()) return false;
+  DebugLink().pendingError = text ? text : "";
+  WaitWhilePaused();
+  DebugLink().pendingError.clear();
+  return true;
+}
+
+bool Debugger_WantsMessages() { return Debugger_IsConnected() && Game_IsVersion2(); }
+
+void Debugger_QueueMessage(int32_t kind, const char* text) {
+  DebugLinkState& s = DebugLink();
+  if (!g_Server || s.messages.size() >= kMaxMessages) return;
+  std::string t = text ? text : "";
+  if (t.size() > kMaxMessageText) t.resize(kMaxMessageText);
+  s.messages.push_back({static_cast<uint32_t>(kind), std::move(t)});
+}
+
+void Debugger_InstallServices() {
+  VMServices v = VM_GetServices();
+  v.debuggerAttached = [] { return Debugger_IsConnected(); };
+  v.debuggerService = [](int64_t minMicros) {
+    if (Timing_Time() - g_LastTick > minMicros) Debugger_Tick();
+  };
+  v.debuggerBreak = [] { WaitWhilePaused(); };
+  // Conditions are compiled expressions, which this runner does not evaluate: a breakpoint
+  // with one stops, as one whose condition cannot be evaluated does.
+  v.debuggerCondition = [](const std::vector<uint8_t>&) { return true; };
+  VM_SetServices(v);
+}

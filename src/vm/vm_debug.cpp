@@ -1,0 +1,173 @@
+// The interpreter's side of remote debugging: the breakpoint table, the step request, the
+// per-instruction check of the run loop and the read-only walk of the call frames.
+#include "vm/vm_debug.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gamedata/code.h"
+#include "vm/vm_internal.h"
+#include "vm/vm_services.h"
+
+namespace {
+
+struct Breakpoint {
+  const uint8_t* code;
+  int32_t offset;
+  std::vector<uint8_t> condition;
+};
+std::vector<Breakpoint> g_Breakpoints;
+
+// Where a run stands for stepping: the source and line when the context has both, else the
+// code bytes and the instruction offset (a game without debug symbols steps by instruction).
+struct Position {
+  const void* where = nullptr;
+  int32_t line = -1;
+};
+
+struct StepState {
+  int32_t kind = kVMStepNone;
+  Position target;
+  int32_t depth = 0;
+};
+StepState g_Step;
+int32_t g_PollCount = 0;
+
+constexpr int32_t kPollEvery = 20000;
+constexpr int64_t kPollMicros = 500000;
+constexpr int kMaxCallers = 100;
+
+Position PositionOf(const VMExec* vm) {
+  if (vm->source) {
+    if (const VMLineEntry* e = VM_FindLineEntry(vm->lineTable, vm->currentOffset))
+      return {vm->source, VM_LineFromDirective(e, vm->source, nullptr)};
+  }
+  return {vm->code, vm->currentOffset};
+}
+
+bool ValidOffset(VMBuffer* block, int32_t offset) {
+  if (!block || !block->code || offset < 0 || offset >= block->size || (offset & 3)) return false;
+  if (!block->offsetMap && !VM_PreDecode(block)) return false;
+  return static_cast<const int32_t*>(block->offsetMap)[offset / 4] >= 0;
+}
+
+}  // namespace
+
+bool VM_AddBreakpoint(VMBuffer* block, int32_t offset, const std::vector<uint8_t>& condition) {
+  if (!ValidOffset(block, offset)) return false;
+  if (VM_FindBreakpoint(block->code, offset)) return true;
+  if (static_cast<int>(g_Breakpoints.size()) >= kVMBreakpointRows) return false;
+  g_Breakpoints.push_back({block->code, offset, condition});
+  return true;
+}
+
+bool VM_RemoveBreakpoint(const VMBuffer* block, int32_t offset) {
+  if (!block) return false;
+  auto it = std::find_if(g_Breakpoints.begin(), g_Breakpoints.end(),
+                         [&](const Breakpoint& b) { return b.code == block->code && b.offset == offset; });
+  if (it == g_Breakpoints.end()) return false;
+  g_Breakpoints.erase(it);
+  return true;
+}
+
+void VM_ClearBreakpoints() { g_Breakpoints.clear(); }
+int VM_BreakpointCount() { return static_cast<int>(g_Breakpoints.size()); }
+
+const std::vector<uint8_t>* VM_FindBreakpoint(const uint8_t* code, int32_t offset) {
+  for (const Breakpoint& b : g_Breakpoints)
+    if (b.code == code && b.offset == offset) return &b.condition;
+  return nullptr;
+}
+
+void VM_ResetBreakpoints() {
+  g_Breakpoints.clear();
+  g_PollCount = 0;
+}
+
+// ---- stepping -----------------------------------------------------------------------------
+int32_t VM_DebugDepth() {
+  int32_t depth = 0;
+  for (const VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) depth += vm->callDepth + 1;
+  return depth;
+}
+
+void VM_RequestStep(int32_t kind) {
+  g_Step = StepState{};
+  if (g_VMCurrent) {
+    g_Step.target = PositionOf(g_VMCurrent);
+    g_Step.depth = VM_DebugDepth();
+  }
+  g_Step.kind = kind;
+}
+
+void VM_CancelStep() { g_Step.kind = kVMStepNone; }
+int32_t VM_StepKind() { return g_Step.kind; }
+
+// Before each instruction while a debugger is attached: keeps the link served through long
+// runs, and answers whether the run stops here (a breakpoint, a break word, or a step that
+// is complete).
+bool VM_DebugCheck(VMExec* vm, uint32_t word) {
+  if (++g_PollCount > kPollEvery) {
+    g_PollCount = 0;
+    VM_GetServices().debuggerService(kPollMicros);
+  }
+  if (g_Step.kind >= 0) {
+    const Position here = PositionOf(vm);
+    if (here.where != g_Step.target.where || here.line != g_Step.target.line) {
+      const int32_t depth = VM_DebugDepth();
+      bool done = false;
+      switch (g_Step.kind) {
+        case kVMStepInto: done = true; break;
+        case kVMStepOut: done = depth < g_Step.depth || (depth == g_Step.depth && here.where != g_Step.target.where); break;
+        default: done = depth <= g_Step.depth; break;
+      }
+      if (done) {
+        g_Step.kind = kVMStepNone;
+        return true;
+      }
+    }
+  }
+  // A break word compiled into the code (immediate 0) stops like a breakpoint.
+  if (VM_Opcode(word) == 0xff && VM_Immediate(word) == 0) return true;
+  if (g_Breakpoints.empty()) return false;
+  const std::vector<uint8_t>* bp = VM_FindBreakpoint(vm->code, vm->currentOffset);
+  return bp && VM_GetServices().debuggerCondition(*bp);
+}
+
+// ---- frames -------------------------------------------------------------------------------------
+std::vector<VMDebugFrame> VM_DebugFrames() {
+  std::vector<VMDebugFrame> out;
+  for (const VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) {
+    if (!vm->page) continue;
+    VMDebugFrame f;
+    f.unit = vm->unit;
+    f.code = vm->code;
+    f.pc = vm->currentOffset;
+    f.self = vm->self;
+    f.other = vm->other;
+    f.args = vm->args;
+    f.argCount = vm->argCount;
+    f.locals = vm->locals;
+    f.contextStart = true;
+    out.push_back(f);
+    const uint8_t* top = vm->page + vm->stackSize;
+    const uint8_t* at = vm->frame;
+    for (int n = 0; at && n < std::min(vm->callDepth, kMaxCallers); ++n) {
+      VMCallFrame rec;
+      std::memcpy(&rec, at, sizeof rec);
+      if (!rec.buffer) break;
+      VMDebugFrame c;
+      c.unit = rec.code;
+      c.code = rec.buffer->code;
+      c.pc = rec.returnPc;
+      c.self = rec.self;
+      c.other = rec.other;
+      c.args = rec.argsPos < 0 ? nullptr : reinterpret_cast<const RValue*>(top - rec.argsPos);
+      c.argCount = c.args ? rec.argCount : 0;
+      c.locals = rec.locals;
+      out.push_back(c);
+      at = rec.callerFramePos < 0 ? nullptr : top - rec.callerFramePos;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,553 @@
+// The debugger link end to end: the plain runner runs a bytecode game with
+// "-debugger-port 0"; a test client speaks the link's protocol over TCP to it.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bytecode_game.h"
+#include "datafile/chunk_objt.h"
+#include "support/net_peer.h"
+
+namespace {
+
+using bytecode_e2e::BytecodeGame;
+
+constexpr uint32_t kMagic = 0xbe11c0de;
+constexpr uint32_t kErrorReply = 0xffffffffu;
+constexpr int kInstanceId = 100001;
+// Fields 1 to 80 of an instance record (a version-2 game sends the layer), 4 bytes each.
+constexpr size_t kInstanceRecordHead = 80 * 4;
+
+// ---- the wire ------------------------------------------------------------------------------
+class Bytes {
+public:
+  explicit Bytes(std::string b) : b_(std::move(b)) {}
+  uint16_t U16() { return Take<uint16_t>(); }
+  uint32_t U32() { return Take<uint32_t>(); }
+  int32_t S32() { return Take<int32_t>(); }
+  uint64_t U64() { return Take<uint64_t>(); }
+  float F32() { return Take<float>(); }
+  double F64() { return Take<double>(); }
+  std::string Text() {
+    const uint32_t n = U32();
+    if (n == 0 || n > Left()) return fail_ = true, std::string();
+    std::string t = b_.substr(at_, n - 1);
+    at_ += n;
+    return t;
+  }
+  void Skip(size_t n) { n > Left() ? (fail_ = true, at_ = b_.size()) : at_ += n; }
+  // A value: kind word, then the payload by kind; numbers come back as doubles.
+  double Number() {
+    const uint32_t kind = U32() & 0x0fffffff;
+    if (kind == 0 || kind == 13) return F64();
+    if (kind == 7) return S32();
+    if (kind == 1) Text();
+    if (kind == 2 || kind == 3 || kind == 6 || kind == 10) U64();
+    return -1;
+  }
+  size_t Left() const { return b_.size() - at_; }
+  bool failed() const { return fail_; }
+
+private:
+  template <class T> T Take() {
+    T v{};
+    if (Left() < sizeof v) return fail_ = true, v;
+    std::memcpy(&v, b_.data() + at_, sizeof v);
+    at_ += sizeof v;
+    return v;
+  }
+  std::string b_;
+  size_t at_ = 0;
+  bool fail_ = false;
+};
+
+struct Request {
+  std::string body;
+  Request& U32(uint32_t v) { return Raw(&v, 4); }
+  Request& U64(uint64_t v) { return Raw(&v, 8); }
+  Request& Raw(const void* p, size_t n) {
+    body.append(static_cast<const char*>(p), n);
+    return *this;
+  }
+  std::string Packet(uint32_t command) const {
+    Request r;
+    r.U32(kMagic).U32(44).U32(static_cast<uint32_t>(16 + body.size())).U32(command);
+    return r.body + body;
+  }
+};
+
+std::string Framed(const std::string& payload) {
+  Request r;
+  r.U32(0xdeadc0de).U32(12).U32(static_cast<uint32_t>(payload.size()));
+  return r.body + payload;
+}
+
+// The handshake answer, then the token as a framed packet, in one send.
+std::string Login(const std::string& token) {
+  Request answer;
+  answer.U32(0x776e7843).U32(0x6b686e44).U32(16).U32(0);
+  return answer.body + Framed(token);
+}
+
+class Client {
+public:
+  bool Connect(int port, const std::string& token) {
+    if (!peer_.Connect(port, 10000)) return false;
+    if (peer_.Receive(18, 10000).rfind("TW:Anvil-Connect", 0) != 0) return false;
+    peer_.Send(Login(token));
+    reply_ = peer_.Receive(12, 10000);
+    return reply_.size() == 12;
+  }
+  const std::string& handshakeReply() const { return reply_; }
+  void Send(uint32_t command, const Request& r = Request()) { ASSERT_TRUE(peer_.Send(r.Packet(command))); }
+  // One reply: its command word and its body after the 12-byte head.
+  Bytes Reply(uint32_t* command) {
+    Bytes head(peer_.Receive(12, 10000));
+    const uint32_t magic = head.U32(), length = head.U32();
+    *command = head.U32();
+    EXPECT_FALSE(head.failed());
+    EXPECT_EQ(magic, kMagic);
+    if (head.failed() || length < 12) return Bytes("");
+    return Bytes(peer_.Receive(length - 12, 10000));
+  }
+  Bytes Ask(uint32_t command, const Request& r = Request()) {
+    Send(command, r);
+    uint32_t answered = 0;
+    Bytes b = Reply(&answered);
+    EXPECT_EQ(answered, command);
+    return b;
+  }
+  testsupport::TcpPeer peer_;
+
+private:
+  std::string reply_;
+};
+
+// ---- the game ---------------------------------------------------------------------------------
+// The step event counts its frames in self.0 and calls scr_bump, which adds one to its
+// argument: a call stack of two frames while the script runs.
+struct DebugGame {
+  BytecodeGame g;
+  DebugGame() {
+    g.w.setVariableCounts(0, 1, 0);
+    g.w.addVariable("frames", -1, 0);
+    g.w.addScript("scr_bump", static_cast<uint32_t>(g.Code("gml_Script_scr_bump", R"(
+    push.v argument.#0
+    push.i.i 1
+    add.i.v
+    ret.v
+)",
+                                                          0, 1)));
+    datafile::ObjectRecord o;
+    o.name = "o_walker";
+    o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_walker_Create_0", R"(
+    push.i.i 0
+    conv.i.v
+    pop.v.v self.0
+)")});
+    o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_walker_Step_0", R"(
+    push.v self.0
+    call.i scr_bump 1
+    pop.v.v self.0
+)")});
+    g.AddRoomWith(datafile::AddObject(g.w, o));
+  }
+};
+
+// What the game-structure packet says about the code the test needs.
+struct Structure {
+  uint64_t scriptEntry = 0;  // scr_bump: handle of its block + its entry offset
+  uint64_t stepHandle = 0;   // o_walker's step event
+  std::vector<std::string> codeNames;
+  bool hasBuiltinNames = false;
+};
+
+Structure ReadStructure(Bytes b) {
+  Structure s;
+  EXPECT_EQ(b.U32(), 0x5645525Fu);
+  EXPECT_EQ(b.U32(), 9u);
+  b.U32();
+  EXPECT_EQ(b.U32(), 0x434F4445u);
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    b.U32();
+    s.codeNames.push_back(b.Text());
+    const uint32_t bytes = b.U32();
+    EXPECT_EQ(bytes % 4, 0u);
+    b.Skip(bytes);
+  }
+  EXPECT_EQ(b.U32(), 0x4F424A5Fu);
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    b.Skip(6 * 4);
+    const std::string object = b.Text();
+    for (int type = 0; type < 15; ++type) {
+      for (uint32_t e = b.U32(); e > 0 && !b.failed(); --e) {
+        b.U32();
+        b.U32();
+        const uint64_t handle = b.U64();
+        if (b.Text() == "gml_Object_o_walker_Step_0") s.stepHandle = handle;
+      }
+    }
+  }
+  EXPECT_EQ(b.U32(), 0x53435254u);
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    uint64_t entry = 0;
+    if (b.S32() >= 0) {
+      b.U64();
+      entry = b.U64();
+    }
+    if (b.Text() == "scr_bump") s.scriptEntry = entry;
+  }
+  EXPECT_EQ(b.U32(), 0x46554E43u);
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n)
+    if (b.Text() == "show_debug_message") s.hasBuiltinNames = true;
+  EXPECT_FALSE(b.failed());
+  return s;
+}
+
+// A paused game state read with locals (bit 4) and the call stack (bit 6).
+struct PausedAt {
+  bool paused = false;
+  uint64_t code = 0;
+  uint32_t pc = 0;
+  uint32_t self = 0;
+  std::vector<uint64_t> callers;  // code handles of the frames below the innermost
+};
+
+PausedAt ReadPaused(Client& c) {
+  Request r;
+  r.U32(16 | 64);
+  Bytes b = c.Ask(11, r);
+  PausedAt p;
+  p.paused = b.U32() == 1;
+  if (!p.paused) return p;
+  b.U32();
+  b.U64();
+  p.code = b.U64();
+  p.pc = b.U32();
+  p.self = b.U32();
+  b.U32();
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {  // locals
+    b.S32();
+    b.Number();
+  }
+  EXPECT_EQ(b.U32(), 0u);  // no instance record (bit 5 not asked)
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) b.Number();  // arguments
+  for (uint32_t frames = b.U32(); frames > 0 && !b.failed(); --frames) {
+    p.callers.push_back(b.U64());
+    b.Skip(12);
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) b.Number();
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+      b.S32();
+      b.Number();
+    }
+  }
+  EXPECT_FALSE(b.failed());
+  return p;
+}
+
+PausedAt WaitPaused(Client& c) {
+  for (int i = 0; i < 200; ++i) {
+    PausedAt p = ReadPaused(c);
+    if (p.paused) return p;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return PausedAt{};
+}
+
+// The walker's frame count (its variable 0) from an instance read.
+double FramesOf(Client& c) {
+  Request r;
+  r.U32(1).U32(kInstanceId);
+  Bytes b = c.Ask(7, r);
+  EXPECT_EQ(b.U32(), 1u);
+  EXPECT_EQ(b.U32(), static_cast<uint32_t>(kInstanceId));
+  if (b.U32() != 1) return -1;
+  EXPECT_EQ(b.U32(), static_cast<uint32_t>(kInstanceId));
+  b.Skip(kInstanceRecordHead - 4);
+  double frames = -1;
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    const int32_t id = b.S32();
+    const double v = b.Number();
+    if (id == 100000) frames = v;
+  }
+  EXPECT_FALSE(b.failed());
+  return frames;
+}
+
+void SetBreakpoint(Client& c, uint64_t address, bool set) {
+  Request r;
+  r.U32(1).U64(address).U32(set ? 1 : 0).U32(0);
+  c.Send(9, r);
+}
+
+// The runner on its own thread; its port and token once it printed them.
+class DebuggedRun {
+public:
+  explicit DebuggedRun(BytecodeGame& g) {
+    thread_ = std::thread([this, &g] {
+      e2e::RunResult r = RunWith(g);
+      std::lock_guard<std::mutex> lock(m_);
+      result_ = r;
+    });
+  }
+  ~DebuggedRun() { Finish(); }
+  bool WaitForLink(int* port, std::string* token) {
+    for (int i = 0; i < 600; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (port_ > 0) {
+          *port = port_;
+          *token = token_;
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  e2e::RunResult Finish() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(m_);
+    return result_;
+  }
+
+private:
+  e2e::RunResult RunWith(BytecodeGame& g);
+  std::thread thread_;
+  std::mutex m_;
+  int port_ = 0;
+  std::string token_;
+  std::atomic<bool> done_{false};
+  e2e::RunResult result_;
+};
+
+e2e::RunResult DebuggedRun::RunWith(BytecodeGame& g) {
+  g.args = {"-debugger-port", "0"};
+  g.watch = [this](const std::string& out) {
+    static const std::regex kLine("Debugger listening on 127\\.0\\.0\\.1:(\\d+) token ([0-9a-f]{64})");
+    std::smatch m;
+    if (std::regex_search(out, m, kLine)) {
+      std::lock_guard<std::mutex> lock(m_);
+      port_ = std::stoi(m[1]);
+      token_ = m[2];
+    }
+    return done_.load();
+  };
+  return g.Run(60000);
+}
+
+TEST(DebuggerE2E, TokenGatesTheLinkAndAForgedAddressIsRefused) {
+  DebugGame game;
+  DebuggedRun run(game.g);
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+
+  // A wrong token (and a missing one) is answered with the refusal and the connection ends.
+  for (const std::string& wrong : {std::string(64, '0'), std::string()}) {
+    testsupport::TcpPeer intruder;
+    ASSERT_TRUE(intruder.Connect(port, 10000));
+    ASSERT_EQ(intruder.Receive(18, 10000).substr(0, 16), "TW:Anvil-Connect");
+    intruder.Send(Login(wrong));
+    EXPECT_EQ(intruder.Receive(6, 10000), "TW:BYE");
+    EXPECT_TRUE(intruder.WaitClosed(10000));
+  }
+
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+  Bytes ok(c.handshakeReply());
+  EXPECT_EQ(ok.U32(), 0x53796c52u);
+  EXPECT_EQ(ok.U32(), 0x216b4f74u);
+
+  // Addresses that name no instruction: another tag, a code index with no block, an
+  // offset inside an instruction or past the block. Each request gets the error reply.
+  const Structure s = ReadStructure(c.Ask(2));
+  ASSERT_NE(s.scriptEntry, 0u);
+  const uint64_t forgedAddresses[] = {0x00007fff12345678ull, (s.scriptEntry & ~0xffffffffull) + (0xfffull << 32),
+                                      s.scriptEntry + 2, s.scriptEntry + 0x100000};
+  for (uint64_t forged : forgedAddresses) {
+    SetBreakpoint(c, forged, true);
+    uint32_t command = 0;
+    Bytes err = c.Reply(&command);
+    EXPECT_EQ(command, kErrorReply) << std::hex << forged;
+    EXPECT_EQ(err.U32(), 9u);
+    EXPECT_FALSE(err.Text().empty());
+  }
+  // A forged array handle reads as absent.
+  Request arrays;
+  arrays.U32(1).U64(0xa000000000000042ull).U32(0);
+  Bytes a = c.Ask(12, arrays);
+  EXPECT_EQ(a.U32(), 1u);
+  EXPECT_EQ(a.U64(), 0u);
+  EXPECT_EQ(a.U32(), 0u);
+
+  // The game went on: it is not paused and its step keeps counting.
+  const double before = FramesOf(c);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GT(FramesOf(c), before);
+  EXPECT_FALSE(ReadPaused(c).paused);
+
+  const e2e::RunResult r = run.Finish();
+  EXPECT_TRUE(r.Contains("Debugger client refused")) << r.output;
+  EXPECT_TRUE(r.Contains("Debugger connected")) << r.output;
+  EXPECT_EQ(r.signal, SIGKILL) << r.output;  // it ran until the test ended it
+}
+
+TEST(DebuggerE2E, BreakpointStopsTheGameWithItsCallStackAndStepsThenResumes) {
+  DebugGame game;
+  DebuggedRun run(game.g);
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+
+  const Structure s = ReadStructure(c.Ask(2));
+  EXPECT_TRUE(s.hasBuiltinNames);
+  ASSERT_NE(s.scriptEntry, 0u);
+  ASSERT_NE(s.stepHandle, 0u);
+  EXPECT_NE(std::find(s.codeNames.begin(), s.codeNames.end(), "gml_Script_scr_bump"), s.codeNames.end());
+
+  SetBreakpoint(c, s.scriptEntry, true);
+  PausedAt at = WaitPaused(c);
+  ASSERT_TRUE(at.paused);
+  // Stopped at the script's first instruction, called from the walker's step event.
+  EXPECT_EQ(at.code + at.pc, s.scriptEntry);
+  EXPECT_EQ(at.self, static_cast<uint32_t>(kInstanceId));
+  ASSERT_EQ(at.callers.size(), 1u);
+  EXPECT_EQ(at.callers[0], s.stepHandle);
+
+  // While held, the instance stays put: two reads a while apart agree.
+  const double held = FramesOf(c);
+  EXPECT_GE(held, 0.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(FramesOf(c), held);
+
+  // Step into: the next instruction of the same script.
+  Request into;
+  into.U32(0);
+  c.Send(6, into);
+  PausedAt next = WaitPaused(c);
+  ASSERT_TRUE(next.paused);
+  EXPECT_EQ(next.code, at.code);
+  EXPECT_GT(next.pc, at.pc);
+
+  // Without the breakpoint, resuming lets the game count on.
+  SetBreakpoint(c, s.scriptEntry, false);
+  c.Send(4);
+  Request status;
+  status.U32(77).U32(0);
+  Bytes st = c.Ask(1, status);
+  EXPECT_EQ(st.U32(), 0u);   // not paused
+  EXPECT_EQ(st.U32(), 77u);  // the echo
+  const double resumed = FramesOf(c);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GT(FramesOf(c), resumed);
+  EXPECT_GE(resumed, held);
+
+  const e2e::RunResult r = run.Finish();
+  EXPECT_TRUE(r.Contains("Debugger connected")) << r.output;
+}
+
+// The status read: paused flag, echo, frame-rate samples, the messages queued since the
+// last read.
+struct Status {
+  bool paused = false;
+  uint32_t echo = 0;
+  uint32_t samples = 0;
+  std::vector<std::pair<uint16_t, std::string>> messages;
+};
+
+Status ReadStatus(Client& c, uint32_t echo) {
+  Request r;
+  r.U32(echo).U32(0);
+  Bytes b = c.Ask(1, r);
+  Status s;
+  s.paused = b.U32() == 1;
+  s.echo = b.U32();
+  s.samples = b.U32();
+  b.Skip(4 * size_t(s.samples) + 4 + 4 + 8);
+  for (uint16_t m = b.U16(); m > 0 && !b.failed(); --m) {
+    const uint16_t kind = b.U16();
+    s.messages.push_back({kind, b.Text()});
+  }
+  EXPECT_FALSE(b.failed());
+  return s;
+}
+
+TEST(DebuggerE2E, StatusReadsHandOverMessagesAndPauseRunRestartAndQuitWork) {
+  BytecodeGame g;
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("frames", -1, 0);
+  datafile::ObjectRecord o;
+  o.name = "o_ticker";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_ticker_Create_0",
+                                                      bytecode_e2e::text::Show(bytecode_e2e::text::S("created")) +
+                                                          "    push.i.i 0\n    conv.i.v\n    pop.v.v self.0\n")});
+  o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_ticker_Step_0",
+                                                    "    push.v self.0\n    push.i.i 1\n    add.i.v\n    pop.v.v self.0\n" +
+                                                        bytecode_e2e::text::Show(bytecode_e2e::text::S("tick")))});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  DebuggedRun run(g);
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Status first = ReadStatus(c, 5);
+  EXPECT_FALSE(first.paused);
+  EXPECT_EQ(first.echo, 5u);
+  EXPECT_GT(first.samples, 0u);
+  ASSERT_FALSE(first.messages.empty());
+  EXPECT_EQ(first.messages.back(), std::make_pair(uint16_t{1}, std::string("tick")));
+
+  // Pause holds the frames; run lets them go on.
+  c.Send(3);
+  EXPECT_TRUE(ReadStatus(c, 6).paused);
+  const double held = FramesOf(c);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(FramesOf(c), held);
+  c.Send(4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_GT(FramesOf(c), held);
+
+  // Restart: the game starts over (its create event runs again) and says so.
+  c.Send(14);
+  bool restarted = false;
+  for (int i = 0; i < 100 && !restarted; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const auto& m : ReadStatus(c, 7).messages) restarted |= m == std::make_pair(uint16_t{2}, std::string("Game restarted"));
+  }
+  EXPECT_TRUE(restarted);
+
+  // Quit: the link goes once the debugger has left.
+  c.Send(20);
+  ReadStatus(c, 8);
+  c.peer_.Close();
+  const e2e::RunResult r = [&] {
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      testsupport::TcpPeer probe;
+      if (!probe.Connect(port, 200)) break;
+    }
+    return run.Finish();
+  }();
+  EXPECT_TRUE(bytecode_e2e::LinesInOrder(r.output, {"created", "Debugger connected", "Got Debugger quit command",
+                                                    "Debugger disconnected", "Killing debug server"}))
+      << r.output;
+  size_t created = 0;
+  for (size_t at = r.output.find("created\n"); at != std::string::npos; at = r.output.find("created\n", at + 1)) ++created;
+  EXPECT_EQ(created, 2u) << r.output;
+}
+
+}  // namespace

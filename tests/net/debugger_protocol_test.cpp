@@ -1,0 +1,232 @@
+// The debugger protocol's encodings: page headers, values, counted strings, request reads
+// past the end, and the value handles the debugger may send back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/rvalue.h"
+#include "data/ds.h"
+#include "data/ds_types.h"
+#include "files/buffer_table.h"
+#include "net/debug_internal.h"
+
+namespace {
+
+uint32_t U32At(const DebugWriter& w, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, w.bytes.data() + at, 4);
+  return v;
+}
+
+TEST(DebuggerProtocol, PageHeaderCountsAPageOfFiftyFromTheStart) {
+  struct Case {
+    int32_t total, start, count, correctedStart;
+  } cases[] = {
+      {60, -1, 0, 0},     // a negative start asks for all of a small container only
+      {40, -1, 40, 0},
+      {60, 20, 40, 20},
+      {200, 100, 50, 100},
+      {120, 100, 20, 100},
+      {10, 30, -20, 30},  // past the end: a negative count, no elements
+  };
+  for (const Case& c : cases) {
+    DebugWriter w;
+    int32_t start = c.start;
+    EXPECT_EQ(Debug_WritePageHeader(w, c.total, &start), c.count) << c.total << " " << c.start;
+    EXPECT_EQ(start, c.correctedStart);
+    ASSERT_EQ(w.Size(), 8u);
+    EXPECT_EQ(U32At(w, 0), static_cast<uint32_t>(c.total));
+    EXPECT_EQ(U32At(w, 4), static_cast<uint32_t>(c.count));
+  }
+}
+
+TEST(DebuggerProtocol, ValuesCarryTheirKindWordAndPayload) {
+  RValue nullText;
+  RValue_MakeUnset(&nullText);
+  nullText.kind = VALUE_STRING;  // a string value without text
+  nullText.str = nullptr;
+  RValue minusOne, yes, small, unset, text;
+  RValue_MakeInt64(&minusOne, -1);
+  RValue_MakeBool(&yes, true);
+  RValue_MakeInt32(&small, -7);
+  RValue_MakeUnset(&unset);
+  RValue_MakeString(&text, "hi");
+
+  struct Case {
+    const char* name;
+    const RValue* value;
+    std::string bytes;
+  } cases[] = {
+      {"null text", &nullText, std::string("\x01\0\0\0\x07\0\0\0<null>\0", 15)},
+      {"int64 -1", &minusOne, std::string("\x0a\0\0\0", 4) + std::string(8, '\xff')},
+      {"bool true", &yes, std::string("\x0d\0\0\0\0\0\0\0\0\0\xf0\x3f", 12)},
+      {"int32", &small, std::string("\x07\0\0\0\xf9\xff\xff\xff", 8)},
+      {"unset", &unset, std::string("\xff\xff\xff\0", 4)},
+      {"text", &text, std::string("\x01\0\0\0\x03\0\0\0hi\0", 11)},
+  };
+  for (const Case& c : cases) {
+    DebugWriter w;
+    Debug_WriteValue(w, *c.value);
+    EXPECT_EQ(std::string(w.bytes.begin(), w.bytes.end()), c.bytes) << c.name;
+  }
+  RValue_Free(&text);
+}
+
+TEST(DebuggerProtocol, RequestReadsPastTheEndGiveZeroAndMarkTheRequestShort) {
+  const uint8_t bytes[] = {5, 0, 0, 0, 9, 0, 0, 0, 'a', 'b', 'c'};
+  DebugReader r(bytes, sizeof bytes);
+  EXPECT_EQ(r.U32(), 5u);
+  EXPECT_FALSE(r.Short());
+  // A counted string claiming 9 bytes where 3 remain is cut to what is there.
+  EXPECT_EQ(r.Text(), "abc");
+  EXPECT_TRUE(r.Short());
+  EXPECT_EQ(r.U64(), 0u);
+  EXPECT_EQ(r.Left(), 0u);
+}
+
+TEST(DebuggerProtocol, ValueHandlesNameOnlyWhatWasHandedOutAndKeepItAlive) {
+  RValue array;
+  RValue_MakeArray(&array);
+  RValue one;
+  RValue_MakeReal(&one, 1.0);
+  RefArray_SetElement(&array, &one, 0);
+  const uint64_t handle = DebugHandle_Value(array);
+  ASSERT_NE(handle, 0u);
+  EXPECT_EQ(DebugHandle_Value(array), handle);  // the same array keeps its handle
+  RefArray* held = array.arr;
+  RValue_Free(&array);  // the game lets go; the handle table still holds a reference
+  const RValue* found = DebugHandle_Find(handle);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->arr, held);
+  EXPECT_EQ(found->arr->rows[0].items[0].real, 1.0);
+
+  EXPECT_EQ(DebugHandle_Find(handle + 1), nullptr);
+  EXPECT_EQ(DebugHandle_Find(0x00007fff12345678ull), nullptr);
+  RValue number;
+  RValue_MakeReal(&number, 3.0);
+  EXPECT_EQ(DebugHandle_Value(number), 0u);  // numbers are no handles
+
+  DebugHandle_Clear();
+  EXPECT_EQ(DebugHandle_Find(handle), nullptr);
+
+  VMBuffer* block = nullptr;
+  int32_t offset = 0;
+  EXPECT_FALSE(DebugHandle_ResolveCode(handle, &block, &offset));  // a value handle is no code
+  EXPECT_FALSE(DebugHandle_ResolveCode(0x00007fff12345678ull, &block, &offset));
+}
+
+}  // namespace
+
+// ---- container and buffer reads through the read commands ---------------------------------
+namespace {
+
+struct Body {
+  std::vector<uint8_t> b;
+  Body& U32(uint32_t v) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+    b.insert(b.end(), p, p + 4);
+    return *this;
+  }
+  Body& F64(double v) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+    b.insert(b.end(), p, p + 8);
+    return *this;
+  }
+};
+
+// Runs one read command on the body; the reply's words (values as {kind, payload} words).
+DebugWriter Read(uint32_t command, const Body& body) {
+  DebugWriter w;
+  DebugReader r(body.b.data(), static_cast<int>(body.b.size()));
+  Debug_ReadCommand(command, w, r);
+  return w;
+}
+
+double NumberAt(const DebugWriter& w, size_t at) {
+  EXPECT_EQ(U32At(w, at), static_cast<uint32_t>(VALUE_NUMBER));
+  double d;
+  std::memcpy(&d, w.bytes.data() + at + 4, 8);
+  return d;
+}
+
+}  // namespace
+
+TEST(DebuggerProtocol, ListPagesAndWritesStayInsideTheList) {
+  const int32_t id = DsList_Create();
+  CDS_List* list = DsList_Get(id);
+  for (int i = 0; i < 120; ++i) {
+    RValue v;
+    RValue_MakeReal(&v, i);
+    list->Add(&v);
+  }
+  // {kind, id, first} -> {kind, id, first, total, count, values}
+  DebugWriter page = Read(13, Body().U32(1).U32(0).U32(static_cast<uint32_t>(id)).U32(100));
+  EXPECT_EQ(U32At(page, 16), 120u);
+  ASSERT_EQ(U32At(page, 20), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(NumberAt(page, 24 + 12 * size_t(i)), 100.0 + i);
+  EXPECT_EQ(U32At(Read(13, Body().U32(1).U32(0).U32(static_cast<uint32_t>(id)).U32(0xffffffffu)), 20), 0u);
+  // No such list: absent, and no runtime error for the game.
+  Error_ResetState();
+  EXPECT_EQ(U32At(Read(13, Body().U32(1).U32(0).U32(9999).U32(0)), 16), 0xffffffffu);
+  EXPECT_EQ(U32At(Read(17, Body().U32(0).U32(9999).U32(0).U32(0).U32(0).F64(1.0)), 0), 0u);
+  EXPECT_STREQ(Error_LastText(), "");
+
+  struct Case {
+    int32_t position;
+    uint32_t answer;
+  } writes[] = {{3, 1}, {119, 1}, {120, 0}, {-1, 0}};
+  for (const Case& c : writes) {
+    DebugWriter w = Read(17, Body().U32(0).U32(static_cast<uint32_t>(id)).U32(static_cast<uint32_t>(c.position)).U32(0).U32(0).F64(42.0));
+    EXPECT_EQ(U32At(w, 0), c.answer) << c.position;
+  }
+  EXPECT_EQ(list->Get(3)->real, 42.0);
+  EXPECT_EQ(list->Size(), 120);
+}
+
+TEST(DebuggerProtocol, GridPagesSendWholeColumnsOfSmallGridsOnly) {
+  struct Case {
+    int32_t width, height, first;
+    uint32_t columns;
+  } cases[] = {{10, 10, -1, 10}, {30, 20, -1, 0}, {30, 20, 4, 1}, {30, 20, 30, 0}};
+  for (const Case& c : cases) {
+    const int32_t id = DsGrid_Create(c.width, c.height);
+    DebugWriter w = Read(13, Body().U32(1).U32(5).U32(static_cast<uint32_t>(id)).U32(static_cast<uint32_t>(c.first)));
+    EXPECT_EQ(U32At(w, 16), static_cast<uint32_t>(c.width));
+    EXPECT_EQ(U32At(w, 20), static_cast<uint32_t>(c.height));
+    EXPECT_EQ(U32At(w, 24), c.columns) << c.width << "x" << c.height << " from " << c.first;
+    EXPECT_EQ(w.Size(), 28 + size_t(c.columns) * size_t(c.height) * 12);
+  }
+}
+
+TEST(DebuggerProtocol, BufferPagesAreKilobytesCutAtTheEnd) {
+  struct Case {
+    int size;
+    uint32_t page, offset, bytes;
+  } cases[] = {{3000, 5, 2048, 952}, {3000, 1, 1024, 1024}, {0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    const int id = Buffer_Create(c.size, 0, 1);
+    DebugWriter w = Read(16, Body().U32(1).U32(static_cast<uint32_t>(id)).U32(c.page));
+    EXPECT_EQ(U32At(w, 8), static_cast<uint32_t>(c.size));
+    EXPECT_EQ(U32At(w, 24), c.offset) << c.size << " page " << c.page;
+    EXPECT_EQ(U32At(w, 28), c.bytes);
+    EXPECT_EQ(w.Size(), 32 + size_t(c.bytes));
+    Buffer_FreeSlot(id);
+  }
+  EXPECT_EQ(U32At(Read(16, Body().U32(1).U32(77777).U32(0)), 8), 0xffffffffu);
+}
+
+TEST(DebuggerProtocol, EntryCountsAreCutToWhatTheRequestHolds) {
+  // A count with nothing behind it asks for nothing; one with a single id gets one answer.
+  DebugWriter none = Read(7, Body().U32(0xffffffffu));
+  EXPECT_EQ(none.Size(), 4u);
+  EXPECT_EQ(U32At(none, 0), 0u);
+  DebugWriter one = Read(7, Body().U32(1000).U32(5));
+  ASSERT_EQ(one.Size(), 12u);
+  EXPECT_EQ(U32At(one, 0), 1u);
+  EXPECT_EQ(U32At(one, 4), 5u);
+  EXPECT_EQ(U32At(one, 8), 0u);  // no instance 5
+  EXPECT_EQ(U32At(Read(16, Body().U32(0x7fffffffu)), 0), 0u);
+}
