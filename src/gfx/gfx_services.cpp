@@ -73,8 +73,6 @@ constexpr GfxServices kDefault = {
           Service_Unsupported(kLights);
           return nullptr;
         },
-    .overlayFrameStart = [] { Service_Unsupported(kOverlay); },
-    .overlayFrameEnd = [] { Service_Unsupported(kOverlay); },
     .vertexFormat =
         [](int, GRVertexFormatInfo*) {
           Service_Unsupported("vertex formats and buffers");

@@ -62,7 +62,7 @@ void WriteVariables(DebugWriter& w, VXObjectBase* object, int32_t base) {
 void WriteLocals(DebugWriter& w, const VMLocals* locals) {
   const size_t at = w.Placeholder();
   uint32_t n = 0;
-  for (int32_t i = 0; locals && i < locals->count; ++i) {
+  for (int32_t i = 0; locals && i < locals->slotCount; ++i) {
     if (locals->slots[i].Kind() == VALUE_UNSET) continue;
     w.S32(i);
     Debug_WriteValue(w, locals->slots[i]);

@@ -11,9 +11,10 @@
 
 struct RValue;
 struct VMBuffer;
-struct VMLocals;
 class CCode;
 class CInstance;
+class VXObjectBase;
+using VMLocals = VXObjectBase;
 
 // ---- breakpoints ------------------------------------------------------------------------
 constexpr int kVMBreakpointRows = 255;
