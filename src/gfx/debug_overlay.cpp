@@ -47,6 +47,7 @@ struct Overlay {
   float frameRate = 0.0f;
   float scale = 66666.664f;
   D3DTexture* font = nullptr;
+  int fontDevice = -1;  // the device generation the font texture belongs to
   int lineHeight = 10;
   int bannerStep = 0, menuStep = 0;
   uint64_t drawCallsAtStart = 0;
@@ -61,8 +62,15 @@ uint32_t VertexColour(uint32_t argb) {
   return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
 }
 
+// The font texture of the current device; a texture of an earlier device went with it.
 void EnsureFont() {
-  if (g_o.font || !GR_D3D_Device) return;
+  if (!GR_D3D_Device) return;
+  if (g_o.fontDevice != g_GRDisplay.deviceCount) {
+    g_o.font = nullptr;
+    g_o.fontDevice = g_GRDisplay.deviceCount;
+    g_o.lineHeight = int(BuiltinImage_FontGlyph('A').h) + 2;
+  }
+  if (g_o.font) return;
   const uint8_t* data = nullptr;
   int size = 0;
   if (!BuiltinImage_Get(BUILTIN_IMAGE_FONT, &data, &size) || size < 16) return;
@@ -189,13 +197,6 @@ void HandleInput(int width, int height) {
 }
 
 }  // namespace
-
-void DebugOverlay_Init() {
-  g_o.scale = 66666.664f;
-  g_o.font = nullptr;  // a texture of an earlier device went with it
-  EnsureFont();
-  g_o.lineHeight = int(BuiltinImage_FontGlyph('A').h) + 2;
-}
 
 void DebugOverlay_FrameStart() {
   g_o.depth = 0;

@@ -15,7 +15,6 @@ enum : uint32_t {
 };
 constexpr int kOverlayMaxTimers = 1024;
 
-void DebugOverlay_Init();      // graphics start-up
 void DebugOverlay_FrameStart();  // a frame opens: the "Total" bar starts
 // Starts the frame first when it was not started; the 1025th timer of a frame is ignored.
 void DebugOverlay_BeginTimer(const char* name, uint32_t colour);

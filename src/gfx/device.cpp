@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "core/console.h"
-#include "gfx/debug_overlay.h"
 #include "core/run_state.h"
 #include "gamedata/game_data.h"
 #include "gfx/gfx_services.h"
@@ -105,7 +104,6 @@ bool GR_D3D_Init(win::Handle window, int width, int height, uint32_t flags) {
     GR_SetViewport(0, 0, D.backBufferWidth, D.backBufferHeight);
     GR_SetView2D(0, 0, float(D.backBufferWidth), float(D.backBufferHeight), 0);
   }
-  DebugOverlay_Init();
   // The blank texture is made with the screen texture (GR_D3D_CreateScreenTextures).
   return ok;
 }
