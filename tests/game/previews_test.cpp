@@ -374,7 +374,10 @@ TEST_F(PreviewsTest, ShuffleCaptionNamesAPoolLevelAndChangesOnItsSidesBeat) {
 // button is looked at alone (the others hidden), held where it is on its way up. Without
 // shader support nothing is clipped: every picture shows there.
 TEST_F(PreviewsTest, DuringTheSlideInOnlyTheUnclippedPartsShowBelowTheRestingOutline) {
-  constexpr int kEarly = kGo + 6;  // the buttons are still 140 pixels or more below their rest
+  // The level select opens once the controller has fitted the view to the window (some
+  // steps after start), so no pair of reads straddles that change.
+  constexpr int kOpen = 30;
+  constexpr int kEarly = kOpen + 6;  // the buttons are still 140 pixels or more below their rest
   struct Below {
     int32_t object = -1, id = -1;
     Picture with, plain;
@@ -391,7 +394,7 @@ TEST_F(PreviewsTest, DuringTheSlideInOnlyTheUnclippedPartsShowBelowTheRestingOut
         if (CInstance* b = instance_by_id(seen[k].id)) set(b, v_visible, visible ? 1 : 0);
     };
     GameRun r = Run({}, [&](int frame) {
-      if (frame == kGo) {
+      if (frame == kOpen) {
         global(v_set_unlock_all) = 1;
         global(v_activeset) = side;
         room_goto(rm_LevelSelect);
