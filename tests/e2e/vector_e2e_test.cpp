@@ -21,14 +21,14 @@ using bytecode_e2e::LinesInOrder;
 using namespace bytecode_e2e::text;
 
 int AddVectorSprite(BytecodeGame& g) {
-  datafile::VectorFillSpec gradient;
+  datafile::VectorFillRecord gradient;
   gradient.type = 2;
   // Stored x 0 .. 800 onto the gradient's -16384 .. 16384.
   gradient.matrix[0] = 32768.0f / 800.0f;
   gradient.matrix[2] = -16384.0f;
   gradient.stops = {{0, 0xFF0000FFu}, {255, 0xFFFF0000u}};
-  datafile::VectorFillSpec solid;
-  datafile::VectorBlockSpec v;
+  datafile::VectorFillRecord solid;
+  datafile::VectorBlockRecord v;
   v.shapes = {datafile::VectorSquareShape(1, 800, gradient), datafile::VectorTriangleShape(2, 800, solid)};
   v.frames = {{{.item = 0}}};
   v.right = v.bottom = 800;

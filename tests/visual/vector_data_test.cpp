@@ -12,14 +12,14 @@
 
 namespace {
 
-datafile::VectorFillSpec Solid(uint32_t colour) {
-  datafile::VectorFillSpec f;
+datafile::VectorFillRecord Solid(uint32_t colour) {
+  datafile::VectorFillRecord f;
   f.colour = colour;
   return f;
 }
 
-datafile::VectorBlockSpec Sample(int version) {
-  datafile::VectorBlockSpec v;
+datafile::VectorBlockRecord Sample(int version) {
+  datafile::VectorBlockRecord v;
   v.version = version;
   v.shapes = {datafile::VectorSquareShape(1, 800, Solid(0xFF0000FFu)),
               datafile::VectorTriangleShape(2, 800, Solid(0xFF00FF00u))};
@@ -52,20 +52,20 @@ TEST(VectorData, EveryCutOfABlockIsRefusedAndTheWholeIsRead) {
 TEST(VectorData, CountsRunsAndIndicesThatLieAreRefusedWithTheirReason) {
   struct Case {
     const char* name;
-    void (*spoil)(datafile::VectorBlockSpec&);
+    void (*spoil)(datafile::VectorBlockRecord&);
     const char* reason;
   };
   const Case cases[] = {
-      {"runs past the mask", [](datafile::VectorBlockSpec& v) { v.masks[0] = {0x85}; }, "mask runs"},
-      {"triangle past its vertices", [](datafile::VectorBlockSpec& v) { v.shapes[0].meshes[0].triangles[2] = 9; },
+      {"runs past the mask", [](datafile::VectorBlockRecord& v) { v.masks[0] = {0x85}; }, "mask runs"},
+      {"triangle past its vertices", [](datafile::VectorBlockRecord& v) { v.shapes[0].meshes[0].triangles[2] = 9; },
        "index past its vertices"},
-      {"fill style past the styles", [](datafile::VectorBlockSpec& v) { v.shapes[1].meshes[0].fill = 3; },
+      {"fill style past the styles", [](datafile::VectorBlockRecord& v) { v.shapes[1].meshes[0].fill = 3; },
        "style index"},
-      {"object naming no item", [](datafile::VectorBlockSpec& v) { v.frames[0][0].item = 5; }, "names no item"},
-      {"mask of no size", [](datafile::VectorBlockSpec& v) { v.maskWidth = 0; }, "bad size"},
+      {"object naming no item", [](datafile::VectorBlockRecord& v) { v.frames[0][0].item = 5; }, "names no item"},
+      {"mask of no size", [](datafile::VectorBlockRecord& v) { v.maskWidth = 0; }, "bad size"},
   };
   for (const Case& c : cases) {
-    datafile::VectorBlockSpec v = Sample(6);
+    datafile::VectorBlockRecord v = Sample(6);
     c.spoil(v);
     const std::vector<uint8_t> block = datafile::WriteVectorBlock(v);
     VectorData d;

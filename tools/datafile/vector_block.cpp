@@ -28,13 +28,13 @@ void Matrix(Out& o, const float m[6]) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteVectorBlock(const VectorBlockSpec& spec) {
+std::vector<uint8_t> WriteVectorBlock(const VectorBlockRecord& block) {
   Out o;
-  const bool explicitVersion = spec.version != 4;
+  const bool explicitVersion = block.version != 4;
   o.u32(explicitVersion ? 0x80000000u : 0u);  // no JPEG tables
-  if (explicitVersion) o.u32(uint32_t(spec.version));
-  o.u32(uint32_t(spec.shapes.size()));
-  for (const VectorShapeSpec& s : spec.shapes) {
+  if (explicitVersion) o.u32(uint32_t(block.version));
+  o.u32(uint32_t(block.shapes.size()));
+  for (const VectorShapeRecord& s : block.shapes) {
     o.u32(1);
     o.u32(uint32_t(s.id));
     for (int i = 0; i < 4; ++i) o.u32(0);
@@ -42,13 +42,13 @@ std::vector<uint8_t> WriteVectorBlock(const VectorBlockSpec& spec) {
     o.u32(uint32_t(s.fills.size()));
     o.u32(0);
     o.u32(uint32_t(s.meshes.size()));
-    for (const VectorFillSpec& f : s.fills) {
+    for (const VectorFillRecord& f : s.fills) {
       o.u32(uint32_t(f.type));
       if (f.type == 1) {
         o.u32(f.colour);
       } else if (f.type == 2) {
         o.u32(uint32_t(f.gradientKind));
-        if (spec.version >= 8) o.u32(0xFFFFFFFFu);
+        if (block.version >= 8) o.u32(0xFFFFFFFFu);
         Matrix(o, f.matrix);
         o.u32(0);
         o.u32(uint32_t(f.stops.size()));
@@ -58,7 +58,7 @@ std::vector<uint8_t> WriteVectorBlock(const VectorBlockSpec& spec) {
         }
       }
     }
-    for (const VectorMeshSpec& m : s.meshes) {
+    for (const VectorMeshRecord& m : s.meshes) {
       const uint32_t nv = uint32_t(m.points.size() / 2), nt = uint32_t(m.triangles.size() / 3);
       o.u32(0);
       o.u32(uint32_t(m.fill));
@@ -68,32 +68,32 @@ std::vector<uint8_t> WriteVectorBlock(const VectorBlockSpec& spec) {
       o.u32(nt);
       o.u32(0);
       o.u32(0);
-      if (spec.version >= 5) {
+      if (block.version >= 5) {
         o.u32(uint32_t(m.fillEdges.size() / 2));
         o.u32(uint32_t(m.fringe.size() / 2));
       }
-      if (spec.version >= 6) {
+      if (block.version >= 6) {
         o.u32(0);
         o.u32(0);
       }
       for (float p : m.points) o.f32(p);
       for (uint32_t t : m.triangles) o.u32(t);
-      if (spec.version >= 5) {
+      if (block.version >= 5) {
         for (uint32_t e : m.fillEdges) o.u32(e);
         for (float f : m.fringe) o.f32(f);
       }
     }
   }
   o.u32(0);
-  o.u32(uint32_t(spec.frames.size()));
-  for (float v : {spec.left, spec.right, spec.top, spec.bottom}) o.f32(v);
-  o.u32(uint32_t(spec.masks.size()));
-  o.u32(uint32_t(spec.maskWidth));
-  o.u32(uint32_t(spec.maskHeight));
-  for (const auto& frame : spec.frames) {
+  o.u32(uint32_t(block.frames.size()));
+  for (float v : {block.left, block.right, block.top, block.bottom}) o.f32(v);
+  o.u32(uint32_t(block.masks.size()));
+  o.u32(uint32_t(block.maskWidth));
+  o.u32(uint32_t(block.maskHeight));
+  for (const auto& frame : block.frames) {
     o.u32(uint32_t(frame.size()));
-    for (float v : {spec.left, spec.right, spec.top, spec.bottom}) o.f32(v);
-    for (const VectorObjectSpec& ob : frame) {
+    for (float v : {block.left, block.right, block.top, block.bottom}) o.f32(v);
+    for (const VectorObjectRecord& ob : frame) {
       o.u32(1);
       o.u32(uint32_t(ob.item));
       o.u32(uint32_t(ob.depth));
@@ -105,7 +105,7 @@ std::vector<uint8_t> WriteVectorBlock(const VectorBlockSpec& spec) {
       for (int i = 0; i < 3; ++i) o.u32(0);
     }
   }
-  for (const auto& m : spec.masks) {
+  for (const auto& m : block.masks) {
     o.u32(uint32_t(m.size()));
     o.b.insert(o.b.end(), m.begin(), m.end());
     while (o.b.size() % 4) o.b.push_back(0);
@@ -113,11 +113,11 @@ std::vector<uint8_t> WriteVectorBlock(const VectorBlockSpec& spec) {
   return o.b;
 }
 
-VectorShapeSpec VectorSquareShape(int32_t id, float side, const VectorFillSpec& fill, float fringe) {
-  VectorShapeSpec s;
+VectorShapeRecord VectorSquareShape(int32_t id, float side, const VectorFillRecord& fill, float fringe) {
+  VectorShapeRecord s;
   s.id = id;
   s.fills = {fill};
-  VectorMeshSpec m;
+  VectorMeshRecord m;
   m.points = {0, 0, side, 0, side, side, 0, side};
   m.triangles = {0, 1, 2, 2, 3, 0};
   // Top, right, bottom, left: each segment's two corners pushed outward.
@@ -130,11 +130,11 @@ VectorShapeSpec VectorSquareShape(int32_t id, float side, const VectorFillSpec& 
   return s;
 }
 
-VectorShapeSpec VectorTriangleShape(int32_t id, float side, const VectorFillSpec& fill) {
-  VectorShapeSpec s;
+VectorShapeRecord VectorTriangleShape(int32_t id, float side, const VectorFillRecord& fill) {
+  VectorShapeRecord s;
   s.id = id;
   s.fills = {fill};
-  VectorMeshSpec m;
+  VectorMeshRecord m;
   m.points = {0, 0, side, 0, 0, side};
   m.triangles = {0, 1, 2};
   s.meshes = {m};

@@ -2,7 +2,7 @@
 // fills, anti-aliasing fringes) and a timeline of frames placing them, written as the
 // runner reads them (coordinates in twentieths of a pixel).
 //
-//   datafile::VectorBlockSpec v;
+//   datafile::VectorBlockRecord v;
 //   v.shapes.push_back(datafile::VectorSquareShape(1, 800, fill));
 //   v.frames = {{{.item = 0}}};
 //   datafile::SpriteRecord s = datafile::VectorSpriteRecord("spr_vec", v);
@@ -14,7 +14,7 @@
 
 namespace datafile {
 
-struct VectorFillSpec {
+struct VectorFillRecord {
   int32_t type = 1;            // 1 solid, 2 gradient
   uint32_t colour = 0xFFFFFFFFu;
   int32_t gradientKind = 0;    // 0 linear, 1 radial
@@ -22,7 +22,7 @@ struct VectorFillSpec {
   std::vector<std::pair<uint8_t, uint32_t>> stops;
 };
 
-struct VectorMeshSpec {
+struct VectorMeshRecord {
   int32_t fill = 0;
   std::vector<float> points;          // x, y pairs
   std::vector<uint32_t> triangles;
@@ -30,33 +30,33 @@ struct VectorMeshSpec {
   std::vector<float> fringe;          // x, y pairs
 };
 
-struct VectorShapeSpec {
+struct VectorShapeRecord {
   int32_t id = 0;
-  std::vector<VectorFillSpec> fills;
-  std::vector<VectorMeshSpec> meshes;
+  std::vector<VectorFillRecord> fills;
+  std::vector<VectorMeshRecord> meshes;
 };
 
-struct VectorObjectSpec {
+struct VectorObjectRecord {
   int32_t item = 0;
   int32_t depth = 1;
   int32_t clipDepth = 0;
   float matrix[6] = {1, 0, 0, 0, 1, 0};
 };
 
-struct VectorBlockSpec {
+struct VectorBlockRecord {
   int32_t version = 6;
-  std::vector<VectorShapeSpec> shapes;
-  std::vector<std::vector<VectorObjectSpec>> frames;
+  std::vector<VectorShapeRecord> shapes;
+  std::vector<std::vector<VectorObjectRecord>> frames;
   float left = 0, right = 0, top = 0, bottom = 0;  // stored units
   int32_t maskWidth = 0, maskHeight = 0;
   std::vector<std::vector<uint8_t>> masks;  // run-length bytes
 };
 
-std::vector<uint8_t> WriteVectorBlock(const VectorBlockSpec& spec);
+std::vector<uint8_t> WriteVectorBlock(const VectorBlockRecord& block);
 // A side x side square (stored units) of one fill, its four edges fringed outward by
 // `fringe` stored units.
-VectorShapeSpec VectorSquareShape(int32_t id, float side, const VectorFillSpec& fill, float fringe = 20);
+VectorShapeRecord VectorSquareShape(int32_t id, float side, const VectorFillRecord& fill, float fringe = 20);
 // A right triangle with its legs along the axes.
-VectorShapeSpec VectorTriangleShape(int32_t id, float side, const VectorFillSpec& fill);
+VectorShapeRecord VectorTriangleShape(int32_t id, float side, const VectorFillRecord& fill);
 
 }  // namespace datafile
