@@ -22,9 +22,7 @@ bool Off() { return Audio_NoAudio() || !Audio_IsEnabled(); }
 bool Audio_IsStreamId(int id) { return id >= AUDIO_STREAM_BASE && id < AUDIO_VOICE_BASE; }
 
 int Audio_CreateStream(const char* name) {
-  std::string path;
-  if (LoadSave_SaveFileExists(name)) LoadSave_GetSavePath(path, name);
-  else if (LoadSave_BundleFileExists(name)) LoadSave_GetBundlePath(path, name);
+  const std::string path = LoadSave_GetReadPath(name);
   if (path.empty()) {
     DebugConsole->Output("audio_create_stream : could not file file '%s'\n", name);
     return -1;

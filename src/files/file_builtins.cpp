@@ -70,14 +70,6 @@ std::string BundlePath(const char* name) {
   return p;
 }
 
-// Where a name is read from: the save area when it is there, else the bundle; "" when
-// it is in neither.
-std::string ReadPath(const char* name) {
-  if (LoadSave_SaveFileExists(name)) return SavePath(name);
-  if (LoadSave_BundleFileExists(name)) return BundlePath(name);
-  return std::string();
-}
-
 int FreeTextSlot() {
   for (int i = 1; i < kSlots; ++i)
     if (g_files.text[i].mode == kClosed) return i;
@@ -179,7 +171,7 @@ BUILTIN(F_file_text_open_read) {
   RValue_SetReal(&result, -1.0);
   const char* name = nullptr;
   std::string path;
-  const int slot = BeginTextOpen(arg, ReadPath, &name, &path);
+  const int slot = BeginTextOpen(arg, LoadSave_GetReadPath, &name, &path);
   if (slot < 0) return;
   TextSlot& s = g_files.text[slot];
   s.name = path;
@@ -360,7 +352,7 @@ BUILTIN(F_file_bin_open) {
   if (s.file) CloseBinSlot(s);
   const char* name = VXGS(arg, 0);
   int mode = VXGI32(arg, 1);
-  std::string path = ReadPath(name);
+  std::string path = LoadSave_GetReadPath(name);
   if (path.empty()) path = SavePath(name);
   LoadSaveFile* f = nullptr;
   // A name the sandbox refused resolves to nothing: there is no file to open.
@@ -479,7 +471,7 @@ BUILTIN(F_file_open_read) {
   NEED_ARGS(1);
   TextSlot& s = g_files.text[0];
   CloseTextSlot(s, true);
-  std::string path = ReadPath(VXGS(arg, 0));
+  std::string path = LoadSave_GetReadPath(VXGS(arg, 0));
   if (path.empty()) return;
   s.file = LoadSave_FileOpen(path.c_str(), "rt");
   if (!s.file) return;
@@ -590,7 +582,7 @@ BUILTIN(F_file_copy) {
   RValue_SetReal(&result, -1.0);
   const char* source = VXGS(arg, 0);
   const char* destination = VXGS(arg, 1);
-  std::string from = ReadPath(source);
+  std::string from = LoadSave_GetReadPath(source);
   std::vector<uint8_t> bytes;
   if (from.empty() || !os::ReadWholeFile(from, bytes)) {
     if (!LoadSave_ReadBundleFile(source, bytes)) {
@@ -648,7 +640,7 @@ bool Directory_Delete(const std::string& path) {
 
 BUILTIN(F_file_attributes) {
   NEED_ARGS(2);
-  std::string p = ReadPath(VXGS(arg, 0));
+  std::string p = LoadSave_GetReadPath(VXGS(arg, 0));
   int a = p.empty() ? 0 : os::FileAttributes(p);
   RValue_SetReal(&result, a < 0 ? 0 : (a & 0x37));
 }
@@ -758,7 +750,7 @@ namespace {
 std::string DirectoryOf(const char* name) {
   std::string dir = FileName_GetDirectory(name);
   if (!dir.empty()) return dir;
-  std::string path = ReadPath(name);
+  std::string path = LoadSave_GetReadPath(name);
   return path.empty() ? std::string() : FileName_GetDirectory(path);
 }
 
@@ -833,7 +825,7 @@ BUILTIN(F_execute_shell) {
   if (!*file) return;
   // Only a URL or a file the file layer can see is handed to the desktop.
   std::string target = file;
-  if (target.rfind("http://", 0) != 0 && target.rfind("https://", 0) != 0) target = ReadPath(file);
+  if (target.rfind("http://", 0) != 0 && target.rfind("https://", 0) != 0) target = LoadSave_GetReadPath(file);
   if (target.empty() || !os::OpenDocument(target)) {
     DebugConsole->Output("Cannot execute %s\n", file);
     RValue_SetReal(&result, -1.0);

@@ -331,6 +331,15 @@ bool AllowList_MatchPrefix(AllowListKind list, const char* path) {
   return path && MatchList(list, Normalize(path), true);
 }
 
+std::string LoadSave_GetReadPath(const char* name) {
+  std::string path;
+  if (LoadSave_SaveFileExists(name))
+    LoadSave_GetSavePath(path, name);
+  else if (LoadSave_BundleFileExists(name))
+    LoadSave_GetBundlePath(path, name);
+  return path;
+}
+
 bool AllowList_Covers(AllowListKind list, const char* path) {
   if (!path || !*path) return false;
   const std::string full = Normalize(path);

@@ -42,6 +42,9 @@ int LoadSave_GetBundlePath(std::string& out, const char* name);
 int LoadSave_GetSavePath(std::string& out, const char* name);
 // Buffer forms: a result that does not fit in outSize bytes is refused (out = "").
 int LoadSave_GetBundlePath(char* out, int outSize, const char* name);
+// Where a name is read from: the save area when it is there, else the game's folder; ""
+// when it is in neither.
+std::string LoadSave_GetReadPath(const char* name);
 int LoadSave_GetSavePath(char* out, int outSize, const char* name);
 
 // ---- allow-lists ------------------------------------------------------------------------

@@ -202,12 +202,8 @@ BUILTIN(F_SteamFileWriteFile) {
   if (!Gate(result)) return;
   const char* cloudName = VXGS(arg, 0);
   const char* localName = VXGS(arg, 1);
-  std::string path;
-  if (LoadSave_SaveFileExists(localName)) {
-    LoadSave_GetSavePath(path, localName);
-  } else if (LoadSave_BundleFileExists(localName)) {
-    LoadSave_GetBundlePath(path, localName);
-  } else {
+  const std::string path = LoadSave_GetReadPath(localName);
+  if (path.empty()) {
     DebugConsole->Output("Failed to find local file %s\n", localName);
     SetFlag(result, false);
     return;

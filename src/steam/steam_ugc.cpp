@@ -431,11 +431,7 @@ BUILTIN(F_SteamUgcSetItemContent) {
 BUILTIN(F_SteamUgcSetItemPreview) {
   if (!Gate(result)) return;
   const char* name = VXGS(arg, 1);
-  std::string path;
-  if (LoadSave_SaveFileExists(name))
-    LoadSave_GetSavePath(path, name);
-  else if (LoadSave_BundleFileExists(name))
-    LoadSave_GetBundlePath(path, name);
+  const std::string path = LoadSave_GetReadPath(name);
   if (path.empty()) {
     DebugConsole->Output("ERROR:failed to find preview file %s\n", name);
     SetFlag(result, false);

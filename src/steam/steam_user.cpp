@@ -54,16 +54,6 @@ bool GateText(RValue& result) {
 
 void SetText(RValue& result, const char* text) { RValue_SetString(&result, text ? text : ""); }
 
-// A file game code names, found as every runner read finds it: the save area first, then
-// the game's own folder. Empty when neither has it.
-std::string FindLocalFile(const char* name) {
-  std::string path;
-  if (LoadSave_SaveFileExists(name))
-    LoadSave_GetSavePath(path, name);
-  else if (LoadSave_BundleFileExists(name))
-    LoadSave_GetBundlePath(path, name);
-  return path;
-}
 
 }  // namespace
 
@@ -186,7 +176,7 @@ BUILTIN(F_SteamIsScreenshotRequested) {
 BUILTIN(F_SteamSendScreenshot) {
   if (!Gate(result, -1)) return;
   const char* name = VXGS(arg, 0);
-  const std::string path = FindLocalFile(name);
+  const std::string path = LoadSave_GetReadPath(name);
   if (path.empty()) {
     DebugConsole->Output("steam_send_screenshot: failed to find file %s\n", name);
     RValue_SetReal(&result, -1);
