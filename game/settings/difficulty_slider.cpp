@@ -4,6 +4,7 @@
 // moves, and the Tab action takes the focus to it (held at once) and back to the prompt.
 #include "kit/kit.h"
 #include "scripts.h"
+#include "slider_hold.h"
 
 using namespace kit;
 
@@ -12,7 +13,6 @@ namespace {
 constexpr int32_t kSprKnob = 19;
 constexpr int32_t kSndWiden = 17;
 constexpr int32_t kActionBack = 5, kActionTab = 6, kPressed = 1;
-constexpr double kHoldSteps = 300;
 
 // The normal range runs 0.5 .. 2, the wide one 0.25 .. 3.
 constexpr double kNormalLow = 0.5, kNormalSpan = 1.5;
@@ -84,17 +84,10 @@ GAME_EVENT(twl_Object_o_difficultyslider_Step_0) {
   if (!visible) return;
   var(self, v_text) = join(kit::round(global(v_diffmultiplier).Real() * 100), "%");
   const double p = var(self, v_percent).Real();
-  Ref timer = var(self, v_heldtimer);
-  if (truthy(var(self, v_i_held)) && InLevelSelect(self) && (eq(p, 0) || eq(p, 1))) {
-    if (gt(timer, kHoldSteps) && !truthy(var(self, v_largerrange))) {
-      var(self, v_largerrange) = 1;
-      call(twl_Script_sound_pitch, self, other, kSndWiden, 0);
-      event_user(self, other, 0);
-    } else {
-      timer += 1;
-    }
-  } else {
-    timer = 0;
+  if (Slider_HeldAtEndLongEnough(self, eq(p, 0) || eq(p, 1), truthy(var(self, v_largerrange)))) {
+    var(self, v_largerrange) = 1;
+    call(twl_Script_sound_pitch, self, other, kSndWiden, 0);
+    event_user(self, other, 0);
   }
 }
 

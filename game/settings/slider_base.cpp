@@ -7,6 +7,7 @@
 
 #include "kit/kit.h"
 #include "scripts.h"
+#include "slider_hold.h"
 
 using namespace kit;
 
@@ -16,6 +17,7 @@ constexpr int32_t kSndTick = 26;
 constexpr int32_t kSprSettingIcons = 55;
 constexpr int32_t kActionLeft = 1, kActionRight = 3, kHeld = 0;
 constexpr double kMaxStep = 0.1;
+constexpr double kHoldSteps = 300;
 
 bool InFocus(CInstance* self, CInstance* other) { return truthy(call(twl_Script_in_focus, self, other)); }
 
@@ -174,4 +176,15 @@ GAME_EVENT(twl_Object_o_baseslider_Draw_73) {
   if (truthy(var(self, v_i_drawgui))) return;
   call(twl_Script_shadermode, self, other, 1);
   DrawLabel(self, other);
+}
+
+bool Slider_HeldAtEndLongEnough(CInstance* self, bool atEnd, bool done) {
+  Ref timer = var(self, v_heldtimer);
+  if (!(truthy(var(self, v_i_held)) && get(self, v_room).I32() == rm_LevelSelect && atEnd)) {
+    timer = 0;
+    return false;
+  }
+  if (gt(timer, kHoldSteps) && !done) return true;
+  timer += 1;
+  return false;
 }

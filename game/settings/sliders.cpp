@@ -6,17 +6,16 @@
 // sound mode.
 #include "kit/kit.h"
 #include "scripts.h"
+#include "slider_hold.h"
 
 using namespace kit;
 
 namespace {
 
 constexpr int32_t kSndWiden = 17, kSndSample = 18, kSndJoke = 27;
-constexpr double kHoldSteps = 300;
 constexpr double kSnapReach = 0.01;
 
 bool Visible(CInstance* self) { return truthy(get(self, v_visible)); }
-bool InLevelSelect(CInstance* self) { return get(self, v_room).I32() == rm_LevelSelect; }
 
 // "70%": a volume as the label shows it.
 Value VolumeText(const RValue& volume) { return join(kit::round(RValue_ToReal(&volume) * 100), "%"); }
@@ -61,17 +60,10 @@ GAME_EVENT(twl_Object_o_brightnessslider_Step_0) {
     var(self, v_text) = "0.00";
   }
   const double p = var(self, v_percent).Real();
-  Ref timer = var(self, v_heldtimer);
-  if (truthy(var(self, v_i_held)) && InLevelSelect(self) && (eq(p, 0) || eq(p, 1))) {
-    if (gt(timer, kHoldSteps) && ne(var(self, v_factor), var(self, v_largefactor))) {
-      var(self, v_factor) = var(self, v_largefactor);
-      call(twl_Script_sound_pitch, self, other, kSndWiden, 0);
-      event_user(self, other, 0);
-    } else {
-      timer += 1;
-    }
-  } else {
-    timer = 0;
+  if (Slider_HeldAtEndLongEnough(self, eq(p, 0) || eq(p, 1), eq(var(self, v_factor), var(self, v_largefactor)))) {
+    var(self, v_factor) = var(self, v_largefactor);
+    call(twl_Script_sound_pitch, self, other, kSndWiden, 0);
+    event_user(self, other, 0);
   }
 }
 
@@ -147,17 +139,10 @@ GAME_EVENT(twl_Object_o_sfxslider_Step_0) {
   event_inherited(self, other);
   if (!Visible(self)) return;
   var(self, v_text) = VolumeText(global(v_set_sfxvolume));
-  Ref timer = var(self, v_heldtimer);
-  if (truthy(var(self, v_i_held)) && InLevelSelect(self) && eq(var(self, v_percent), 1)) {
-    if (le(timer, kHoldSteps) || truthy(global(v_fartmode))) {
-      timer += 1;
-    } else {
-      global(v_fartmode) = 1;
-      call(twl_Script_sound_pitch, self, other, kSndJoke, 0);
-      event_user(self, other, 0);
-    }
-  } else {
-    timer = 0;
+  if (Slider_HeldAtEndLongEnough(self, eq(var(self, v_percent), 1), truthy(global(v_fartmode)))) {
+    global(v_fartmode) = 1;
+    call(twl_Script_sound_pitch, self, other, kSndJoke, 0);
+    event_user(self, other, 0);
   }
 }
 

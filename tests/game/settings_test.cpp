@@ -358,6 +358,52 @@ TEST_F(SettingsTest, DifficultySliderFollowsKeysAndRedrawsItsPreviews) {
   EXPECT_EQ(ticksAtZero, 0) << "holding left at 0 plays no tick";
 }
 
+// Held at an end of its track in the level select for more than 300 steps, a slider opens
+// its hidden extra once: the brightness and difficulty sliders a wider range, the effects
+// slider its joke sound mode. Short of that, nothing opens. The count starts at 290 so the
+// test runs only the steps around the limit.
+TEST_F(SettingsTest, SlidersHeldAtAnEndOpenTheirExtraAfterTheHold) {
+  struct Case {
+    const char* name;
+    int32_t object;
+    double end;
+    bool (*opened)(CInstance* s);
+  };
+  const Case cases[] = {
+      {"brightness", o_brightnessslider, 0,
+       [](CInstance* s) { return eq(var(s, v_factor), var(s, v_largefactor)); }},
+      {"effects", o_sfxslider, 1, [](CInstance*) { return truthy(global(v_fartmode)); }},
+      {"difficulty", o_difficultyslider, 1, [](CInstance* s) { return truthy(var(s, v_largerrange)); }},
+  };
+  constexpr int kHeld = kOpened + 2, kShort = kHeld + 8, kLong = kHeld + 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int opened = -1, openedEarly = -1;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          CInstance* s = instance_find(c.object, 0);
+          if (!s) return frame > kLong;
+          if (frame == kOpened - 1) {
+            call(twl_Script_input_keys, Controller(), Controller());
+            call(twl_Script_move_focus, Controller(), Controller(), id_of(s));
+          }
+          if (frame >= kHeld) var(s, v_percent) = c.end;
+          if (frame == kHeld) var(s, v_heldtimer) = 290;
+          if (frame == kShort) openedEarly = c.opened(s);
+          if (frame == kLong) opened = c.opened(s);
+          return frame >= kLong;
+        },
+        [&](int frame) {
+          OpenSettings(frame);
+          if (frame == kOpened) IO_OnKeyDown(kKeySpace, false);  // confirm holds the slider
+        });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(openedEarly, 0);
+    EXPECT_EQ(opened, 1);
+  }
+}
+
 // ---- toggles -----------------------------------------------------------------------------
 
 // A click flips the toggle's setting once and applies it; the sound and dark-mode toggles
@@ -411,8 +457,12 @@ TEST_F(SettingsTest, ToggleClickFlipsItsSettingOnceAndSavesOnlyWhereItShould) {
     EXPECT_EQ(afterStray, after);
     EXPECT_EQ(saved, c.saves);
     EXPECT_TRUE(burst);
-    if (c.object == o_cursortoggle) EXPECT_EQ(cursor, after ? 30 : -1);
-    if (c.object == o_audiotoggle) EXPECT_EQ(master, after);
+    if (c.object == o_cursortoggle) {
+      EXPECT_EQ(cursor, after ? 30 : -1);
+    }
+    if (c.object == o_audiotoggle) {
+      EXPECT_EQ(master, after);
+    }
   }
 }
 
