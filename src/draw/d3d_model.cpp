@@ -255,10 +255,7 @@ BUILTIN(F_ModelLoad) {
   Model* m = Get(index);
   if (!m) return;
   std::vector<uint8_t> bytes;
-  bool found = false;
-  if (LoadSave_SaveFileExists(name)) found = LoadSave_ReadSaveFile(name, bytes);
-  else if (LoadSave_BundleFileExists(name)) found = LoadSave_ReadBundleFile(name, bytes);
-  if (!found) {
+  if (!LoadSave_ReadFileAnywhere(name, bytes)) {
     DebugConsole->Output("d3d_model_load - unable to find file %s\n", name);
     RValue_MakeReal(&result, 0.0);
     return;

@@ -560,7 +560,7 @@ BUILTIN(F_file_writeln) {
 BUILTIN(F_file_exists) {
   NEED_ARGS(1);
   const char* name = VXGS(arg, 0);
-  RValue_SetReal(&result, LoadSave_BundleFileExists(name) || LoadSave_SaveFileExists(name) ? 1.0 : 0.0);
+  RValue_SetReal(&result, LoadSave_GetReadPath(name).empty() ? 0.0 : 1.0);
 }
 
 BUILTIN(F_file_delete) {

@@ -502,10 +502,7 @@ void GameLoad_FromFile(const char* name) {
     return;
   }
   std::vector<uint8_t> bytes;
-  bool found = false;
-  if (LoadSave_SaveFileExists(name)) found = LoadSave_ReadSaveFile(name, bytes);
-  else if (LoadSave_BundleFileExists(name)) found = LoadSave_ReadBundleFile(name, bytes);
-  if (!found) {
+  if (!LoadSave_ReadFileAnywhere(name, bytes)) {
     DebugConsole->Output("WARNING: Game load failed, %s not found\n", name);
     return;
   }

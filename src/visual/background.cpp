@@ -58,7 +58,7 @@ bool IsUrl(const char* name) {
 
 // The save area first, then the game's folder; false when the file is in neither.
 bool ResolveLocal(const char* name, std::string* path) {
-  if (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name)) {
+  if (!LoadSave_GetReadPath(name).empty()) {
     *path = name;  // the file layer's readers resolve the name in the same order
     return true;
   }

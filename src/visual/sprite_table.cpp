@@ -88,7 +88,7 @@ bool EndsWithNoCase(const char* text, const char* suffix) {
   return true;
 }
 
-bool LocalFileExists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
+bool LocalFileExists(const char* name) { return !LoadSave_GetReadPath(name).empty(); }
 
 void RefreshInstances(int32_t i) { Visual_GetServices().refreshInstanceBoxes(i); }
 
