@@ -458,6 +458,8 @@ void StringBuilder::Grow(int32_t need) {
   }
   text = grown;
   capacity = static_cast<int32_t>(cap);
+  // Room made ahead of the first append is still an empty text, not whatever malloc left.
+  if (capacity > length) text[length] = 0;
 }
 
 void StringBuilder::Append(const char* fmt, ...) {

@@ -300,4 +300,21 @@ TEST(StringBuilder, GrowFollowsTheThreeHalvesRule) {
   StringBuilder_Free(&sb);
 }
 
+// Callers reserve room and then append nothing for an empty value (the draw builtins turn
+// any value into text that way): the text must read as empty, not as leftover heap bytes.
+TEST(StringBuilder, RoomReservedAheadOfAnyAppendReadsAsEmpty) {
+  for (int32_t need : {2, 16, 1024, 65536}) {
+    // Leave a block of the size the builder will ask for full of text, so that a builder
+    // that reuses it without writing its first byte shows that text.
+    const size_t size = size_t(need) * 3 / 2;
+    char* dirty = static_cast<char*>(std::malloc(size));
+    std::memset(dirty, 'x', size);
+    std::free(dirty);
+    StringBuilder sb;
+    sb.Grow(need);
+    EXPECT_STREQ(sb.c_str(), "") << need;
+    StringBuilder_Free(&sb);
+  }
+}
+
 }  // namespace
