@@ -52,6 +52,31 @@ void FireEvents(const Timeline& t, float from, float to, std::vector<const Event
 }  // namespace
 
 // ---- bones and the skeleton ----------------------------------------------------------------
+// The world transform of a bone from its applied local one and its parent's world (the
+// skeleton's placement for the root; the y-down switch mirrors it).
+void UpdateBoneWorld(Skeleton& s, size_t i) {
+  Bone& bone = s.bones[i];
+  const float r = bone.arotation * kDegRad, cs = std::cos(r), sn = std::sin(r);
+  const float la = cs * bone.ascaleX, lb = -sn * bone.ascaleY, lc = sn * bone.ascaleX, ld = cs * bone.ascaleY;
+  if (bone.parent < 0) {
+    const float sx = s.scaleX, sy = s.scaleY * (g_YDown ? -1.0f : 1.0f);
+    bone.a = la * sx;
+    bone.b = lb * sx;
+    bone.c = lc * sy;
+    bone.d = ld * sy;
+    bone.worldX = bone.ax * sx + s.x;
+    bone.worldY = bone.ay * sy + s.y;
+    return;
+  }
+  const Bone& p = s.bones[size_t(bone.parent)];
+  bone.worldX = p.a * bone.ax + p.b * bone.ay + p.worldX;
+  bone.worldY = p.c * bone.ax + p.d * bone.ay + p.worldY;
+  bone.a = p.a * la + p.b * lc;
+  bone.b = p.a * lb + p.b * ld;
+  bone.c = p.c * la + p.d * lc;
+  bone.d = p.c * lb + p.d * ld;
+}
+
 float Bone::WorldRotationX() const { return std::atan2(c, a) * kRadDeg; }
 float Bone::WorldRotationY() const { return std::atan2(d, b) * kRadDeg; }
 float Bone::WorldScaleX() const { return std::sqrt(a * a + c * c); }
@@ -73,31 +98,24 @@ Skeleton::Skeleton(const SkeletonData* d) : data(d) {
 }
 
 void Skeleton::UpdateWorldTransform() {
-  const float ydir = g_YDown ? -1.0f : 1.0f;
   for (Bone& bone : bones) {
-    const float r = bone.rotation * kDegRad, cs = std::cos(r), sn = std::sin(r);
-    const float la = cs * bone.scaleX, lb = -sn * bone.scaleY, lc = sn * bone.scaleX, ld = cs * bone.scaleY;
-    if (bone.parent < 0) {
-      const float sx = scaleX, sy = scaleY * ydir;
-      bone.a = la * sx;
-      bone.b = lb * sx;
-      bone.c = lc * sy;
-      bone.d = ld * sy;
-      bone.worldX = bone.x * sx + x;
-      bone.worldY = bone.y * sy + y;
-      continue;
-    }
-    const Bone& p = bones[size_t(bone.parent)];
-    bone.worldX = p.a * bone.x + p.b * bone.y + p.worldX;
-    bone.worldY = p.c * bone.x + p.d * bone.y + p.worldY;
-    bone.a = p.a * la + p.b * lc;
-    bone.b = p.a * lb + p.b * ld;
-    bone.c = p.c * la + p.d * lc;
-    bone.d = p.c * lb + p.d * ld;
+    bone.ax = bone.x;
+    bone.ay = bone.y;
+    bone.arotation = bone.rotation;
+    bone.ascaleX = bone.scaleX;
+    bone.ascaleY = bone.scaleY;
   }
+  for (size_t i = 0; i < bones.size(); ++i) UpdateBoneWorld(*this, i);
+  if (!data->ik.empty() || !data->transforms.empty() || !data->paths.empty()) ApplyConstraints(*this);
 }
 
 void Skeleton::SetBonesToSetupPose() {
+  ikMix.clear();
+  ikBend.clear();
+  for (const IkConstraintData& ik : data->ik) {
+    ikMix.push_back(ik.mix);
+    ikBend.push_back(ik.bendDirection);
+  }
   for (Bone& b : bones) {
     b.x = b.data->x;
     b.y = b.data->y;
@@ -209,6 +227,28 @@ void ApplyAnimation(const Animation& animation, Skeleton& skeleton, float lastTi
       case TimelineType::Event:
         FireEvents(t, lastTime, time, fired);
         break;
+      case TimelineType::DrawOrder: {
+        if (alpha < 0.5f) break;
+        const int k = KeyAt(t.times, time);
+        const std::vector<int>* order = k < 0 ? nullptr : &t.orders[size_t(k)];
+        if (!order || order->empty()) {
+          for (size_t i = 0; i < skeleton.drawOrder.size(); ++i) skeleton.drawOrder[i] = int(i);
+        } else {
+          skeleton.drawOrder = *order;
+        }
+        break;
+      }
+      case TimelineType::IkMix: {
+        // Keys of (mix, bend direction): the mix eases between keys, the bend holds.
+        if (size_t(t.target) >= skeleton.ikMix.size()) break;
+        float v[2];
+        Sample(t, time, 2, v);
+        float& mix = skeleton.ikMix[size_t(t.target)];
+        mix += (v[0] - mix) * alpha;
+        const int k = std::max(0, KeyAt(t.times, time));
+        skeleton.ikBend[size_t(t.target)] = t.values[size_t(k) * 2 + 1] < 0 ? -1 : 1;
+        break;
+      }
     }
   }
 }
@@ -298,7 +338,7 @@ void SkeletonBounds::Update(const Skeleton& skeleton, bool updateAabb) {
   for (const Slot& slot : skeleton.slots) {
     if (!slot.attachment || slot.attachment->type != AttachmentType::BoundingBox) continue;
     polygons.emplace_back();
-    slot.attachment->WorldVertices(skeleton.bones[size_t(slot.bone)], polygons.back());
+    slot.attachment->WorldVertices(skeleton.bones, slot.bone, polygons.back());
     boxes.push_back(slot.attachment);
   }
   if (!updateAabb) return;
@@ -368,9 +408,9 @@ bool SkeletonBounds::IntersectsSegment(float x1, float y1, float x2, float y2) c
 }
 
 // ---- clipping ------------------------------------------------------------------------------
-void SkeletonClipping::Start(const Slot&, const Attachment& clip, const Bone& bone) {
+void SkeletonClipping::Start(const Slot& slot, const Attachment& clip, const std::vector<Bone>& bones) {
   if (active_) return;
-  clip.WorldVertices(bone, polygon_);
+  clip.WorldVertices(bones, slot.bone, polygon_);
   if (polygon_.size() < 6) return;
   // Counter-clockwise order for the inside test below.
   float area = 0;

@@ -2,7 +2,9 @@
 // the real device: a two-bone skeleton written into the data file animates (a bone turned
 // by its timeline moves its attachment's pixels, read back at two frames), its animation
 // event reaches the instance with the event's name, its bounding box follows the pose in
-// collisions, and the skeleton builtins answer from the instance's state.
+// collisions, and the skeleton builtins answer from the instance's state; a rigged
+// skeleton (a weighted mesh, a draw-order key, an IK constraint) draws where its rig puts
+// it.
 #include <string>
 #include <vector>
 
@@ -152,6 +154,60 @@ void RunAnimate(uint32_t version) {
 
 TEST(SkeletonE2E, ABoneTurnedByItsTimelineMovesItsAttachmentRaisesItsEventAndCarriesItsBox) { RunAnimate(2); }
 TEST(SkeletonE2E, ABodyOfTheOnePageFormAnimatesTheSame) { RunAnimate(1); }
+
+// A mesh on the root slot whose four corners all follow "arm" (turning 0 to 90 degrees
+// over the second) by their weights; two squares on the root, red under blue, whose
+// order a key at a quarter second swaps; "reach" aims at "goal" (moving from above it to
+// its upper right) through an IK constraint and carries a white square 15 along it.
+const char* kRigJson = R"({
+  "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "length": 50},
+            {"name": "reach", "parent": "root", "y": 40, "length": 20},
+            {"name": "goal", "parent": "root", "y": 80}],
+  "slots": [{"name": "skin", "bone": "root", "color": "00ff00ff", "attachment": "quad"},
+            {"name": "under", "bone": "root", "color": "ff0000ff", "attachment": "square"},
+            {"name": "over", "bone": "root", "color": "0000ffff", "attachment": "square"},
+            {"name": "hand", "bone": "reach", "attachment": "small"}],
+  "ik": [{"name": "aim", "bones": ["reach"], "target": "goal"}],
+  "skins": {"default": {
+    "skin": {"quad": {"type": "mesh", "path": "box", "uvs": [0, 0, 1, 0, 1, 1, 0, 1], "triangles": [0, 1, 2, 2, 3, 0],
+                      "vertices": [1, 1, 30, -10, 1,  1, 1, 50, -10, 1,  1, 1, 50, 10, 1,  1, 1, 30, 10, 1]}},
+    "under": {"square": {"path": "box", "x": -40, "width": 20, "height": 20}},
+    "over": {"square": {"path": "box", "x": -40, "width": 20, "height": 20}},
+    "hand": {"small": {"path": "box", "x": 15, "width": 10, "height": 10}}
+  }},
+  "animations": {
+    "go": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]},
+                     "goal": {"translate": [{"time": 0, "x": 0, "y": 0}, {"time": 1, "x": 40, "y": -40}]}},
+           "drawOrder": [{"time": 0.25, "offsets": [{"slot": "under", "offset": 1}]}]}
+  }
+})";
+
+// Frame 0: the mesh at (140, 100), blue on top at (60, 100), the white square straight
+// above "reach" at (100, 45). Frame 15 (half way): the mesh turned 45 degrees to about
+// (128, 72), red on top, the goal up and right so the square sits near (110, 49).
+TEST(SkeletonE2E, ARiggedSkeletonDrawsItsWeightedMeshDrawOrderAndIkWhereTheRigPutsThem) {
+  BytecodeGame g;
+  const std::vector<uint32_t> page(16, 0xFFFFFFFFu);
+  datafile::SpriteRecord sprite = datafile::SkeletonSpriteRecord("spr_rig", kRigJson, kAtlas, {{{4, 4}, page.data()}});
+  const int index = datafile::AddSprite(g.w, sprite);
+  const std::vector<std::pair<int, int>> points = {{140, 100}, {128, 72}, {60, 100}, {100, 45}, {110, 49}};
+  std::string cases = Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  cases += Show(S("frame0")) + DrawAt(0, points);
+  cases += Show(S("frame15")) + DrawAt(15, points);
+  cases += Drop(CallWith("game_end", {I(0)}));
+  AddGame(g, index, {{{datafile::kEvCreate, 0}, SetBuiltin(I(0), "image_speed")}, {{datafile::kEvDraw, 0}, cases}});
+  const e2e::RunResult run = g.Run();
+  ExpectCleanRun(run);
+  // Each frame's five pixels in a row.
+  auto lines = [](std::vector<int> values) {
+    std::string t;
+    for (int v : values) t += std::to_string(v) + "\n";
+    return t;
+  };
+  const int green = 0x00FF00, blue = 0xFF0000, white = 0xFFFFFF;
+  EXPECT_TRUE(run.Contains("frame0\n" + lines({green, 0, blue, white, 0}))) << run.output;
+  EXPECT_TRUE(run.Contains("frame15\n" + lines({0, green, kRed, 0, white}))) << run.output;
+}
 
 // The builtins read the instance's state: animation names and lengths, switching, the
 // bounding polygon of the pose, lists of the sprite's names, and a sprite that is not a

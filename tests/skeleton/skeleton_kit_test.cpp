@@ -117,7 +117,7 @@ TEST(SkeletonPose, BonesTakeTheirParentsTransformAndYDownMirrorsTheWorld) {
     EXPECT_NEAR(0, arm.a, 1e-6);
     EXPECT_NEAR(dir, arm.c, 1e-6);
     std::vector<float> w;
-    s.slots[0].attachment->WorldVertices(arm, w);
+    s.slots[0].attachment->WorldVertices(s.bones, 1, w);
     EXPECT_NEAR(110, w[0], 1e-4);
     EXPECT_NEAR(50 + 10 * dir, w[3], 1e-4);
   }
@@ -189,9 +189,9 @@ TEST(SkeletonClipping, TrianglesAreCutToTheClippingPolygon) {
   Attachment polygon;
   polygon.type = AttachmentType::Clipping;
   polygon.vertices = {0, 0, 10, 0, 10, 10, 0, 10};
-  Bone bone;
+  const std::vector<Bone> bones(1);
   Slot slot;
-  clip.Start(slot, polygon, bone);
+  clip.Start(slot, polygon, bones);
   ASSERT_TRUE(clip.Active());
   const float vertices[] = {-10, 5, 20, 5, 5, 20};
   const float uvs[] = {0, 0, 1, 0, 0.5f, 1};
