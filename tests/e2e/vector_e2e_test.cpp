@@ -2,7 +2,8 @@
 // real device: a 40 x 40 square with a linear gradient fill (red on the left to blue on the
 // right) drawn by draw_self, its edge anti-aliased only while the switch is on, and
 // collision_shape answering by the shape's triangles; a square filled from a bitmap the
-// data carries itself (a PNG, and a palette image) shows that bitmap's pixels.
+// data carries itself (a PNG, and a palette image) shows that bitmap's pixels; a mask
+// object clips the objects up to its clip depth to its shape and no others.
 #include <string>
 #include <tuple>
 #include <vector>
@@ -188,6 +189,66 @@ TEST(VectorE2E, ASquareFilledFromACarriedBitmapShowsItsPixels) {
       const int got = NumberAfter(run.output, "pixels", p * 3 + c);
       EXPECT_NEAR(want[p][c], got, 40) << "pixel " << p << " channel " << c << "\n" << run.output;
     }
+}
+
+// A triangle that masks up to depth 3, a square at depth 2 under it (clipped to the
+// triangle), and the same square at depth 5 further right (past the mask's depths).
+int AddMaskedSprite(BytecodeGame& g) {
+  datafile::VectorFillRecord blue;
+  blue.colour = 0xFFFF0000u;
+  datafile::VectorFillRecord green;
+  green.colour = 0xFF00FF00u;
+  datafile::VectorBlockRecord v;
+  v.shapes = {datafile::VectorSquareShape(1, 800, blue), datafile::VectorTriangleShape(2, 800, green)};
+  v.frames = {{{.item = 1, .depth = 1, .clipDepth = 3},
+               {.item = 0, .depth = 2},
+               {.item = 0, .depth = 5, .matrix = {1, 0, 1000, 0, 1, 0}}}};
+  v.right = 1800;
+  v.bottom = 800;
+  return datafile::AddSprite(g.w, datafile::VectorSpriteRecord("spr_masked", datafile::WriteVectorBlock(v), 90, 40));
+}
+
+TEST(VectorE2E, AMaskClipsTheObjectsUpToItsClipDepthAndNoFurther) {
+  BytecodeGame g;
+  const int sprite = AddMaskedSprite(g);
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("v0", -1, 0);
+  std::string t;
+  t += Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  // Twice: the masks leave the stencil as they found it.
+  for (const char* pass : {"first", "second"}) {
+    t += Drop(CallWith("surface_set_target", {Self(0)}));
+    t += Drop(CallWith("draw_clear_alpha", {I(0), I(0)}));
+    t += Drop(Call("draw_self", 0));
+    t += Drop(Call("surface_reset_target", 0));
+    t += Show(S(pass));
+    // In the triangle; in the square outside the triangle; the right square's far corner.
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{55, 55}, {85, 85}, {135, 85}})
+      for (const char* channel : {"colour_get_blue", "colour_get_green"})
+        t += Show(CallWith(channel, {CallWith("surface_getpixel", {Self(0), I(x), I(y)})}));
+  }
+  t += Drop(CallWith("game_end", {I(0)}));
+  datafile::ObjectRecord o;
+  o.name = "o_masked";
+  o.spriteWord = uint32_t(sprite);
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_masked_Draw_0", t)});
+  const int object = datafile::AddObject(g.w, o);
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 50, .y = 50, .object = object, .id = 100001});
+  datafile::AddRoom(g.w, room);
+  const e2e::RunResult run = g.Run();
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_EQ(0, run.exitCode) << run.output;
+  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+  // Blue where drawn; nothing (not the mask's green) where clipped.
+  for (const char* pass : {"first", "second"}) {
+    const int want[3][2] = {{255, 0}, {0, 0}, {255, 0}};
+    for (int p = 0; p < 3; ++p)
+      for (int c = 0; c < 2; ++c)
+        EXPECT_NEAR(want[p][c], NumberAfter(run.output, pass, p * 2 + c), 4)
+            << pass << " point " << p << " channel " << c << "\n" << run.output;
+  }
 }
 
 }  // namespace
