@@ -209,6 +209,63 @@ TEST(SkeletonE2E, ARiggedSkeletonDrawsItsWeightedMeshDrawOrderAndIkWhereTheRigPu
   EXPECT_TRUE(run.Contains("frame15\n" + lines({0, green, kRed, 0, white}))) << run.output;
 }
 
+// An instance whose pose changes while it stays put (image_speed 0; at step 3 its Draw
+// event sets a new animation before drawing itself): the new pose's box reaches the
+// collision tree at once, so a search over all instances later in the same frame (the
+// probe, without a sprite, drawn after it) finds it where its arm now points (up, the
+// box about 90 .. 110 by 50 .. 70), not where it started (130 .. 150 by 90 .. 110).
+TEST(SkeletonE2E, AnInstanceWhosePoseChangesInPlaceIsFoundWhereItsPoseIs) {
+  BytecodeGame g;
+  std::string json = kJson;
+  const std::string up =
+      R"("up": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 90}, {"time": 1, "angle": 90}]}}},)";
+  json.insert(json.find("\"rest\""), up);
+  const std::vector<uint32_t> red(16, 0xFF0000FFu);
+  const int sprite =
+      datafile::AddSprite(g.w, datafile::SkeletonSpriteRecord("spr_arm", json, kAtlas, {{{4, 4}, red.data()}}));
+  g.w.setVariableCounts(0, 2, 0);
+  for (int slot = 0; slot < 2; ++slot) g.w.addVariable("v" + std::to_string(slot), -1, slot);
+  // Counts draws in self.0; runs `code` on draw `n`, before the label `name`.
+  auto onDraw = [](int n, const std::string& name, const std::string& code) {
+    return "    push.v self.0\n    push.i.i " + std::to_string(n) + "\n    set.i.v eq\n    bf " + name + "\n" + code +
+           name + ":\n";
+  };
+  const std::string count = "    push.v self.0\n    push.i.i 1\n    add.i.v\n    pop.v.v self.0\n";
+  datafile::ObjectRecord arm;
+  arm.name = "o_arm";
+  arm.spriteWord = uint32_t(sprite);
+  arm.depth = 10;
+  arm.events.push_back({datafile::kEvCreate, 0,
+                        g.Code("gml_Object_o_arm_Create_0", Store(I(0), 0) + SetBuiltin(I(0), "image_speed"))});
+  const std::string setUp = Drop(CallWith("skeleton_animation_set", {S("up")}));
+  const std::string armDraw = count + onDraw(3, "set", setUp) + Drop(Call("draw_self", 0));
+  arm.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_arm_Draw_0", armDraw)});
+  const int armObject = datafile::AddObject(g.w, arm);
+  // Boxes, not polygons (a rectangle wholly inside a polygon does not touch it). The
+  // first search puts every instance in the tree.
+  auto search = [](int x, int y) {
+    return Show(CallWith("collision_rectangle", {I(x - 2), I(y - 2), I(x + 2), I(y + 2), I(-3), I(0), I(0)}));
+  };
+  std::string probe = count + onDraw(2, "first", Show(S("start")) + search(145, 105));
+  probe += onDraw(3, "then",
+                  Show(S("search")) + search(100, 60) + search(145, 105) + Drop(CallWith("game_end", {I(0)})));
+  datafile::ObjectRecord o;
+  o.name = "o_probe";
+  o.depth = -10;
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_probe_Create_0", Store(I(0), 0))});
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_probe_Draw_0", probe)});
+  const int probeObject = datafile::AddObject(g.w, o);
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 100, .y = 100, .object = armObject, .id = 100001});
+  room.instances.push_back({.x = 0, .y = 0, .object = probeObject, .id = 100002});
+  datafile::AddRoom(g.w, room);
+  const e2e::RunResult run = g.Run();
+  ExpectCleanRun(run);
+  EXPECT_TRUE(run.Contains("start\n100001\n")) << run.output;
+  EXPECT_TRUE(run.Contains("search\n100001\n-4\n")) << run.output;
+}
+
 // The builtins read the instance's state: animation names and lengths, switching, the
 // bounding polygon of the pose, lists of the sprite's names, and a sprite that is not a
 // skeleton refused with its message. Self slot 1 holds a list.
