@@ -324,8 +324,8 @@ public:
   static bool PolygonIntersects(const std::vector<float>& polygon, float x1, float y1, float x2, float y2);
 };
 
-// Clips triangles against the convex or concave polygon of a clipping attachment
-// (each triangle against the polygon's convex decomposition by ear-free fan when convex).
+// Clips triangles against the polygon of a clipping attachment: a convex polygon as it
+// is, a concave one as the triangles ear clipping cuts it into.
 class SkeletonClipping {
 public:
   void Start(const Slot& slot, const Attachment& clip, const std::vector<Bone>& bones);
@@ -341,6 +341,7 @@ private:
   bool active_ = false;
   int endSlot_ = -1;
   std::vector<float> polygon_;
+  std::vector<std::vector<float>> pieces_;  // convex, counter-clockwise
 };
 
 }  // namespace skel
