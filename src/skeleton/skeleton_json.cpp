@@ -408,15 +408,25 @@ int ConstraintTargetBone(const SkeletonData& data, json_object* c, const std::ve
   return target;
 }
 
+// What every constraint has: a name, an order (by default its place in its list) and
+// its bones; `where` names it for the refusals.
+template <typename ConstraintData>
+ConstraintData ConstraintHead(const SkeletonData& data, json_object* c, size_t index, const char* kind,
+                              std::string* where) {
+  ConstraintData d;
+  d.name = String(c, "name");
+  *where = std::string(" (") + kind + " constraint " + d.name + ")";
+  d.order = Int(c, "order", int(index));
+  d.bones = ConstraintBones(data, c, *where);
+  return d;
+}
+
 void ReadConstraints(SkeletonData& data, json_object* root) {
   json_object* ik = Member(root, "ik");
   for (size_t i = 0; i < ArrayLength(ik); ++i) {
     json_object* c = json_object_array_get_idx(ik, i);
-    IkConstraintData d;
-    d.name = String(c, "name");
-    const std::string where = " (IK constraint " + d.name + ")";
-    d.order = Int(c, "order", int(i));
-    d.bones = ConstraintBones(data, c, where);
+    std::string where;
+    auto d = ConstraintHead<IkConstraintData>(data, c, i, "IK", &where);
     if (d.bones.size() > 2) throw Fail{"IK constraint of more than two bones" + where};
     if (d.bones.size() == 2 && data.bones[size_t(d.bones[1])].parent != d.bones[0])
       throw Fail{"IK constraint's second bone is not the first one's child" + where};
@@ -428,11 +438,8 @@ void ReadConstraints(SkeletonData& data, json_object* root) {
   json_object* transforms = Member(root, "transform");
   for (size_t i = 0; i < ArrayLength(transforms); ++i) {
     json_object* c = json_object_array_get_idx(transforms, i);
-    TransformConstraintData d;
-    d.name = String(c, "name");
-    const std::string where = " (transform constraint " + d.name + ")";
-    d.order = Int(c, "order", int(i));
-    d.bones = ConstraintBones(data, c, where);
+    std::string where;
+    auto d = ConstraintHead<TransformConstraintData>(data, c, i, "transform", &where);
     d.target = ConstraintTargetBone(data, c, d.bones, where);
     d.rotateMix = Float(c, "rotateMix", 1);
     d.translateMix = Float(c, "translateMix", 1);
@@ -447,11 +454,8 @@ void ReadConstraints(SkeletonData& data, json_object* root) {
   json_object* paths = Member(root, "path");
   for (size_t i = 0; i < ArrayLength(paths); ++i) {
     json_object* c = json_object_array_get_idx(paths, i);
-    PathConstraintData d;
-    d.name = String(c, "name");
-    const std::string where = " (path constraint " + d.name + ")";
-    d.order = Int(c, "order", int(i));
-    d.bones = ConstraintBones(data, c, where);
+    std::string where;
+    auto d = ConstraintHead<PathConstraintData>(data, c, i, "path", &where);
     d.target = data.FindSlot(String(c, "target"));
     if (d.target < 0) throw Fail{"path constraint target slot not found: " + String(c, "target") + where};
     d.percentPosition = String(c, "positionMode", "percent") == "percent";
