@@ -209,6 +209,37 @@ TEST(SkeletonE2E, ARiggedSkeletonDrawsItsWeightedMeshDrawOrderAndIkWhereTheRigPu
   EXPECT_TRUE(run.Contains("frame15\n" + lines({0, green, kRed, 0, white}))) << run.output;
 }
 
+// A clipping attachment shaped like an L (a 40 x 40 square without its top-right
+// quarter, in skeleton space) clips the white square drawn after it: the notch stays
+// clear, the three other quarters are white, and nothing reaches past the square.
+const char* kClipJson = R"({
+  "bones": [{"name": "root"}],
+  "slots": [{"name": "clip", "bone": "root", "attachment": "l"},
+            {"name": "paint", "bone": "root", "attachment": "square"}],
+  "skins": {"default": {
+    "clip": {"l": {"type": "clipping", "end": "paint", "vertexCount": 6,
+                   "vertices": [-20, -20, 20, -20, 20, 0, 0, 0, 0, 20, -20, 20]}},
+    "paint": {"square": {"path": "box", "width": 40, "height": 40}}
+  }},
+  "animations": {"still": {}}
+})";
+
+TEST(SkeletonE2E, AConcaveClippingAttachmentKeepsItsNotchClear) {
+  BytecodeGame g;
+  const std::vector<uint32_t> page(16, 0xFFFFFFFFu);
+  const int index = datafile::AddSprite(
+      g.w, datafile::SkeletonSpriteRecord("spr_clip", kClipJson, kAtlas, {{{4, 4}, page.data()}}));
+  // The instance at (100, 100): the notch is 100 .. 120 by 80 .. 100 on screen.
+  std::string cases = Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  cases += Show(S("clipped")) + DrawAt(0, {{110, 90}, {90, 90}, {90, 110}, {110, 110}, {125, 100}});
+  cases += Drop(CallWith("game_end", {I(0)}));
+  AddGame(g, index, {{{datafile::kEvCreate, 0}, SetBuiltin(I(0), "image_speed")}, {{datafile::kEvDraw, 0}, cases}});
+  const e2e::RunResult run = g.Run();
+  ExpectCleanRun(run);
+  const std::string white = std::to_string(0xFFFFFF);
+  EXPECT_TRUE(run.Contains("clipped\n0\n" + white + "\n" + white + "\n" + white + "\n0\n")) << run.output;
+}
+
 // An instance whose pose changes while it stays put (image_speed 0; at step 3 its Draw
 // event sets a new animation before drawing itself): the new pose's box reaches the
 // collision tree at once, so a search over all instances later in the same frame (the
