@@ -193,7 +193,26 @@ void Attachment::UpdateMeshUVs() {
   }
 }
 
-void Attachment::WorldVertices(const Bone& bone, std::vector<float>& out) const {
+void Attachment::WorldVertices(const std::vector<Bone>& bones, int boneIndex, std::vector<float>& out) const {
+  if (!weightBones.empty()) {
+    // Each vertex is the weighted sum of its point placed by each of its bones.
+    out.assign(size_t(vertexCount) * 2, 0.0f);
+    size_t b = 0, v = 0;
+    for (int i = 0; i < vertexCount; ++i) {
+      const int n = weightBones[b++];
+      float wx = 0, wy = 0;
+      for (int k = 0; k < n; ++k, v += 3) {
+        const Bone& bone = bones[size_t(weightBones[b++])];
+        const float px = vertices[v], py = vertices[v + 1], weight = vertices[v + 2];
+        wx += (bone.a * px + bone.b * py + bone.worldX) * weight;
+        wy += (bone.c * px + bone.d * py + bone.worldY) * weight;
+      }
+      out[size_t(i) * 2] = wx;
+      out[size_t(i) * 2 + 1] = wy;
+    }
+    return;
+  }
+  const Bone& bone = bones[size_t(boneIndex)];
   const float* points = type == AttachmentType::Region ? offset : vertices.data();
   const size_t n = type == AttachmentType::Region ? 8 : vertices.size();
   out.resize(n);

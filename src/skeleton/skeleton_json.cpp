@@ -43,6 +43,12 @@ std::string String(json_object* o, const char* key, const std::string& fallback 
   return json_object_get_string(v);
 }
 
+bool Bool(json_object* o, const char* key, bool fallback) {
+  json_object* v = Member(o, key);
+  if (!v || !json_object_is_type(v, json_type_boolean)) return fallback;
+  return json_object_get_boolean(v) != 0;
+}
+
 bool HasString(json_object* o, const char* key) {
   json_object* v = Member(o, key);
   return v && json_object_is_type(v, json_type_string);
@@ -95,6 +101,36 @@ int BlendOf(const std::string& s) {
   return BLEND_NORMAL;
 }
 
+// `count` vertices: plain (x, y) pairs when the array holds exactly those, else weighted
+// runs of {bone count n, then n times (bone, x, y, weight)} that must use the array up
+// exactly and name bones that exist.
+void ReadVertices(const SkeletonData& data, Attachment& at, size_t count, const std::string& where) {
+  at.vertexCount = int(count);
+  if (at.vertices.size() == count * 2) return;
+  const std::vector<float> runs = std::move(at.vertices);
+  at.vertices.clear();
+  auto bad = [&](const char* reason) {
+    return Fail{std::string("vertex count does not match the vertices: ") + reason + where};
+  };
+  size_t i = 0;
+  for (size_t v = 0; v < count; ++v) {
+    if (i >= runs.size()) throw bad("weighted vertices end early");
+    const float n = runs[i++];
+    if (!(n >= 1 && n <= float(data.bones.size())) || float(int(n)) != n)
+      throw bad("weighted vertex with a bad bone count");
+    if (runs.size() - i < size_t(n) * 4) throw bad("weighted vertices end early");
+    at.weightBones.push_back(int(n));
+    for (int k = 0; k < int(n); ++k, i += 4) {
+      const float bone = runs[i];
+      if (!(bone >= 0 && bone < float(data.bones.size())) || float(int(bone)) != bone)
+        throw bad("weighted vertex names no bone");
+      at.weightBones.push_back(int(bone));
+      at.vertices.insert(at.vertices.end(), {runs[i + 1], runs[i + 2], runs[i + 3]});
+    }
+  }
+  if (i != runs.size()) throw bad("vertices left over");
+}
+
 void ReadAttachment(SkeletonData& data, const Atlas* atlas, int slot, const std::string& name, json_object* a,
                     Skin& skin) {
   Attachment at;
@@ -114,9 +150,8 @@ void ReadAttachment(SkeletonData& data, const Atlas* atlas, int slot, const std:
   auto points = [&]() {
     at.vertices = FloatArray(a, "vertices");
     const int count = Int(a, "vertexCount", int(at.vertices.size() / 2));
-    // Weighted vertices (bone lists) are not part of this format: every point is (x, y).
-    if (count < 0 || size_t(count) * 2 != at.vertices.size())
-      throw Fail{"vertex count does not match the vertices" + where};
+    if (count < 0 || count > 65535) throw Fail{"vertex count out of range" + where};
+    ReadVertices(data, at, size_t(count), where);
   };
   if (type == "region") {
     at.type = AttachmentType::Region;
@@ -134,14 +169,15 @@ void ReadAttachment(SkeletonData& data, const Atlas* atlas, int slot, const std:
     at.type = AttachmentType::Mesh;
     at.regionUVs = FloatArray(a, "uvs");
     at.vertices = FloatArray(a, "vertices");
-    if (at.regionUVs.size() != at.vertices.size() || at.vertices.size() % 2 != 0 || at.vertices.size() / 2 > 65535)
+    if (at.regionUVs.size() % 2 != 0 || at.regionUVs.size() / 2 > 65535)
       throw Fail{"mesh uvs and vertices do not match" + where};
+    ReadVertices(data, at, at.regionUVs.size() / 2, where);
     json_object* t = Member(a, "triangles");
     const size_t n = ArrayLength(t);
     if (n % 3 != 0) throw Fail{"mesh triangle list is not whole triangles" + where};
     for (size_t i = 0; i < n; ++i) {
       const int v = json_object_get_int(json_object_array_get_idx(t, i));
-      if (v < 0 || size_t(v) >= at.vertices.size() / 2) throw Fail{"mesh triangle index out of range" + where};
+      if (v < 0 || v >= at.vertexCount) throw Fail{"mesh triangle index out of range" + where};
       at.triangles.push_back(uint16_t(v));
     }
     at.region = region();
@@ -164,6 +200,9 @@ void ReadAttachment(SkeletonData& data, const Atlas* atlas, int slot, const std:
   } else if (type == "path") {
     at.type = AttachmentType::Path;
     points();
+    at.closed = Bool(a, "closed", false);
+    // Each point of the path is (in handle, point, out handle).
+    if (at.vertexCount % 3 != 0 || at.vertexCount < 6) throw Fail{"path is not whole points of three" + where};
   } else {
     throw Fail{"unknown attachment type: " + type + where};
   }
@@ -215,6 +254,37 @@ void ReadKeys(json_object* keys, Timeline& t, Animation& anim, ReadKey read) {
     read(k);
     anim.duration = std::max(anim.duration, time);
   }
+}
+
+// A draw-order key: the slots named in "offsets" (in slot order) move by their offsets,
+// the others keep their order in the places left. No offsets: the setup order (empty).
+std::vector<int> ReadDrawOrder(const SkeletonData& data, json_object* key, const Animation& anim) {
+  json_object* offsets = Member(key, "offsets");
+  const size_t n = ArrayLength(offsets), slots = data.slots.size();
+  if (n == 0) return {};
+  const std::string where = " (draw order of animation " + anim.name + ")";
+  if (n > slots) throw Fail{"more draw-order offsets than slots" + where};
+  std::vector<int> order(slots, -1), unchanged;
+  size_t original = 0;
+  for (size_t i = 0; i < n; ++i) {
+    json_object* o = json_object_array_get_idx(offsets, i);
+    const int slot = data.FindSlot(String(o, "slot"));
+    if (slot < 0) throw Fail{"draw-order slot not found: " + String(o, "slot") + where};
+    if (size_t(slot) < original) throw Fail{"draw-order offsets out of slot order" + where};
+    while (original != size_t(slot)) unchanged.push_back(int(original++));
+    const long place = long(original) + Int(o, "offset", 0);
+    if (place < 0 || size_t(place) >= slots || order[size_t(place)] != -1)
+      throw Fail{"draw-order offset out of range" + where};
+    order[size_t(place)] = int(original++);
+  }
+  while (original < slots) unchanged.push_back(int(original++));
+  for (size_t i = slots; i-- > 0;)
+    if (order[i] == -1) {
+      if (unchanged.empty()) throw Fail{"draw-order offsets do not add up" + where};
+      order[i] = unchanged.back();
+      unchanged.pop_back();
+    }
+  return order;
 }
 
 void ReadAnimation(SkeletonData& data, const char* name, json_object* a) {
@@ -287,7 +357,116 @@ void ReadAnimation(SkeletonData& data, const char* name, json_object* a) {
     });
     anim.timelines.push_back(std::move(t));
   }
+  json_object* drawOrder = Member(a, "drawOrder");
+  if (!drawOrder) drawOrder = Member(a, "draworder");
+  if (drawOrder) {
+    Timeline t;
+    t.type = TimelineType::DrawOrder;
+    ReadKeys(drawOrder, t, anim, [&](json_object* key) { t.orders.push_back(ReadDrawOrder(data, key, anim)); });
+    anim.timelines.push_back(std::move(t));
+  }
+  if (json_object* ik = Member(a, "ik")) {
+    json_object_object_foreach(ik, constraintName, keys) {
+      Timeline t;
+      t.type = TimelineType::IkMix;
+      t.target = -1;
+      for (size_t i = 0; i < data.ik.size(); ++i)
+        if (data.ik[i].name == constraintName) t.target = int(i);
+      if (t.target < 0) throw Fail{std::string("animation IK constraint not found: ") + constraintName};
+      ReadKeys(keys, t, anim, [&](json_object* key) {
+        t.values.push_back(Float(key, "mix", 1));
+        t.values.push_back(Bool(key, "bendPositive", true) ? 1.0f : -1.0f);
+      });
+      anim.timelines.push_back(std::move(t));
+    }
+  }
   data.animations.push_back(std::move(anim));
+}
+
+// The bones a constraint names, each found, none twice; then its target's index.
+std::vector<int> ConstraintBones(const SkeletonData& data, json_object* c, const std::string& where) {
+  std::vector<int> out;
+  json_object* bones = Member(c, "bones");
+  for (size_t i = 0; i < ArrayLength(bones); ++i) {
+    json_object* b = json_object_array_get_idx(bones, i);
+    const char* name = json_object_is_type(b, json_type_string) ? json_object_get_string(b) : "";
+    const int bone = data.FindBone(name);
+    if (bone < 0) throw Fail{std::string("constraint bone not found: ") + name + where};
+    if (std::find(out.begin(), out.end(), bone) != out.end()) throw Fail{"constraint names a bone twice" + where};
+    out.push_back(bone);
+  }
+  if (out.empty()) throw Fail{"constraint without bones" + where};
+  return out;
+}
+
+int ConstraintTargetBone(const SkeletonData& data, json_object* c, const std::vector<int>& bones,
+                         const std::string& where) {
+  const int target = data.FindBone(String(c, "target"));
+  if (target < 0) throw Fail{"constraint target not found: " + String(c, "target") + where};
+  if (std::find(bones.begin(), bones.end(), target) != bones.end())
+    throw Fail{"constraint targets its own bone" + where};
+  return target;
+}
+
+// What every constraint has: a name, an order (by default its place in its list) and
+// its bones; `where` names it for the refusals.
+template <typename ConstraintData>
+ConstraintData ConstraintHead(const SkeletonData& data, json_object* c, size_t index, const char* kind,
+                              std::string* where) {
+  ConstraintData d;
+  d.name = String(c, "name");
+  *where = std::string(" (") + kind + " constraint " + d.name + ")";
+  d.order = Int(c, "order", int(index));
+  d.bones = ConstraintBones(data, c, *where);
+  return d;
+}
+
+void ReadConstraints(SkeletonData& data, json_object* root) {
+  json_object* ik = Member(root, "ik");
+  for (size_t i = 0; i < ArrayLength(ik); ++i) {
+    json_object* c = json_object_array_get_idx(ik, i);
+    std::string where;
+    auto d = ConstraintHead<IkConstraintData>(data, c, i, "IK", &where);
+    if (d.bones.size() > 2) throw Fail{"IK constraint of more than two bones" + where};
+    if (d.bones.size() == 2 && data.bones[size_t(d.bones[1])].parent != d.bones[0])
+      throw Fail{"IK constraint's second bone is not the first one's child" + where};
+    d.target = ConstraintTargetBone(data, c, d.bones, where);
+    d.mix = Float(c, "mix", 1);
+    d.bendDirection = Bool(c, "bendPositive", true) ? 1 : -1;
+    data.ik.push_back(d);
+  }
+  json_object* transforms = Member(root, "transform");
+  for (size_t i = 0; i < ArrayLength(transforms); ++i) {
+    json_object* c = json_object_array_get_idx(transforms, i);
+    std::string where;
+    auto d = ConstraintHead<TransformConstraintData>(data, c, i, "transform", &where);
+    d.target = ConstraintTargetBone(data, c, d.bones, where);
+    d.rotateMix = Float(c, "rotateMix", 1);
+    d.translateMix = Float(c, "translateMix", 1);
+    d.scaleMix = Float(c, "scaleMix", 1);
+    d.offsetRotation = Float(c, "rotation", 0);
+    d.offsetX = Float(c, "x", 0);
+    d.offsetY = Float(c, "y", 0);
+    d.offsetScaleX = Float(c, "scaleX", 0);
+    d.offsetScaleY = Float(c, "scaleY", 0);
+    data.transforms.push_back(d);
+  }
+  json_object* paths = Member(root, "path");
+  for (size_t i = 0; i < ArrayLength(paths); ++i) {
+    json_object* c = json_object_array_get_idx(paths, i);
+    std::string where;
+    auto d = ConstraintHead<PathConstraintData>(data, c, i, "path", &where);
+    d.target = data.FindSlot(String(c, "target"));
+    if (d.target < 0) throw Fail{"path constraint target slot not found: " + String(c, "target") + where};
+    d.percentPosition = String(c, "positionMode", "percent") == "percent";
+    d.percentSpacing = String(c, "spacingMode", "length") == "percent";
+    d.position = Float(c, "position", 0);
+    d.spacing = Float(c, "spacing", 0);
+    d.rotateMix = Float(c, "rotateMix", 1);
+    d.translateMix = Float(c, "translateMix", 1);
+    d.offsetRotation = Float(c, "rotation", 0);
+    data.paths.push_back(d);
+  }
 }
 
 }  // namespace
@@ -339,6 +518,7 @@ std::unique_ptr<SkeletonData> ReadSkeletonJson(const char* text, const Atlas* at
       sd.blendMode = BlendOf(String(s, "blend", "normal"));
       data->slots.push_back(sd);
     }
+    ReadConstraints(*data, root);
     if (json_object* events = Member(root, "events")) {
       json_object_object_foreach(events, eventName, e) {
         EventData ed;

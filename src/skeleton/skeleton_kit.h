@@ -1,8 +1,9 @@
 // Our skeletal-animation runtime: bones with local transforms and world matrices, slots
-// showing attachments (region, mesh, bounding box, clipping, point), skins, animations of
-// rotate / translate / scale / colour / attachment timelines with events, an animation
-// state of tracks with mixing, and the bounding polygons of a pose. Skeletons are read
-// from JSON text (json-c) over a texture atlas read from its text form.
+// showing attachments (region, mesh with plain or weighted vertices, bounding box,
+// clipping, point, path), skins, IK / transform / path constraints, animations of
+// rotate / translate / scale / colour / attachment / draw-order / IK-mix timelines with
+// events, an animation state of tracks with mixing, and the bounding polygons of a pose.
+// Skeletons are read from JSON text (json-c) over a texture atlas read from its text form.
 //
 // Skeleton space is y-up with angles in degrees counter-clockwise; `g_YDown` mirrors the
 // world so the same data lands the right way up on a y-down screen. Nothing here draws or
@@ -78,16 +79,22 @@ struct Attachment {
   float uvs[8] = {};
   int texture = -1;  // its page's texture
   const AtlasRegion* region = nullptr;
-  // Bounding box, mesh, clipping: bone-relative points (x, y pairs).
+  // Bounding box, mesh, clipping, path: bone-relative points (x, y pairs), or when
+  // weighted, (x, y, weight) per influencing bone with `weightBones` holding for each
+  // vertex its bone count and then those bones' indices.
   std::vector<float> vertices;
+  std::vector<int> weightBones;
+  int vertexCount = 0;
   std::vector<float> regionUVs, meshUVs;  // mesh: per vertex, in the region and on the page
   std::vector<uint16_t> triangles;
   int endSlot = -1;  // clipping: the last slot it clips
+  bool closed = false;  // path: the last point joins the first
 
   void UpdateOffset();    // region
   void UpdateMeshUVs();   // mesh: page coordinates from the region's
-  // World points of the attachment on a bone (region: 4 corners; others: its vertices).
-  void WorldVertices(const struct Bone& bone, std::vector<float>& out) const;
+  // World points of the attachment on its slot's bone (region: 4 corners; others: its
+  // vertices, a weighted vertex blended from the world transforms of its bones).
+  void WorldVertices(const std::vector<struct Bone>& bones, int bone, std::vector<float>& out) const;
 };
 
 struct Skin {
@@ -132,7 +139,7 @@ struct Event {
 };
 
 // ---- animations ----------------------------------------------------------------------------
-enum class TimelineType { Rotate, Translate, Scale, Colour, Attachment, Event };
+enum class TimelineType { Rotate, Translate, Scale, Colour, Attachment, Event, DrawOrder, IkMix };
 
 struct Timeline {
   TimelineType type = TimelineType::Rotate;
@@ -142,6 +149,7 @@ struct Timeline {
   std::vector<uint8_t> stepped;    // per key: hold until the next key
   std::vector<std::string> names;  // attachment keys ("" clears)
   std::vector<Event> events;       // event keys, by time
+  std::vector<std::vector<int>> orders;  // draw-order keys: slot indices (empty: setup order)
 };
 
 struct Animation {
@@ -150,8 +158,43 @@ struct Animation {
   std::vector<Timeline> timelines;
 };
 
+// Turns one bone, or a parent and child, so the chain's end reaches the target bone.
+struct IkConstraintData {
+  std::string name;
+  int order = 0;
+  std::vector<int> bones;  // one, or parent then child
+  int target = 0;
+  float mix = 1;
+  int bendDirection = 1;  // 1 bends counter-clockwise in skeleton space, -1 clockwise
+};
+
+// Moves each bone's world transform toward the target's (plus offsets) by the mixes.
+struct TransformConstraintData {
+  std::string name;
+  int order = 0;
+  std::vector<int> bones;
+  int target = 0;
+  float rotateMix = 1, translateMix = 1, scaleMix = 1;
+  float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0;
+};
+
+// Places the bones along the target slot's path attachment (a cubic Bezier chain): the
+// first at `position`, each next one `spacing` further along, each rotated to the path's
+// direction when rotateMix is on.
+struct PathConstraintData {
+  std::string name;
+  int order = 0;
+  std::vector<int> bones;
+  int target = 0;  // slot
+  bool percentPosition = false, percentSpacing = false;
+  float position = 0, spacing = 0, rotateMix = 1, translateMix = 1, offsetRotation = 0;
+};
+
 struct SkeletonData {
   std::vector<BoneData> bones;
+  std::vector<IkConstraintData> ik;
+  std::vector<TransformConstraintData> transforms;
+  std::vector<PathConstraintData> paths;
   std::vector<SlotData> slots;
   std::vector<std::unique_ptr<Skin>> skins;
   Skin* defaultSkin = nullptr;
@@ -176,6 +219,8 @@ struct Bone {
   const BoneData* data = nullptr;
   int parent = -1;
   float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
+  // The local transform the world one was made from: the pose's, turned by constraints.
+  float ax = 0, ay = 0, arotation = 0, ascaleX = 1, ascaleY = 1;
   float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
   float WorldRotationX() const;
   float WorldRotationY() const;
@@ -198,10 +243,14 @@ public:
   std::vector<Bone> bones;
   std::vector<Slot> slots;
   std::vector<int> drawOrder;
+  std::vector<float> ikMix;  // per IK constraint, set by the pose
+  std::vector<int> ikBend;
   const Skin* skin = nullptr;
   Colour colour;
   float x = 0, y = 0, scaleX = 1, scaleY = 1;
 
+  // World transforms of every bone, then the constraints in their order (each turning
+  // its bones and carrying the change down to their children).
   void UpdateWorldTransform();
   void SetBonesToSetupPose();
   void SetSlotsToSetupPose();
@@ -211,6 +260,11 @@ public:
   int FindBone(const std::string& name) const { return data->FindBone(name); }
   int FindSlot(const std::string& name) const { return data->FindSlot(name); }
 };
+
+// A bone's world transform from its applied local one and its parent's world.
+void UpdateBoneWorld(Skeleton& skeleton, size_t bone);
+// The constraints of the data in their order, over world transforms already made.
+void ApplyConstraints(Skeleton& skeleton);
 
 // Applies an animation at `time` (looped into its duration when `loop`), mixed over the
 // current pose by alpha (1 replaces). Events between lastTime (exclusive) and time
@@ -270,11 +324,11 @@ public:
   static bool PolygonIntersects(const std::vector<float>& polygon, float x1, float y1, float x2, float y2);
 };
 
-// Clips triangles against the convex or concave polygon of a clipping attachment
-// (each triangle against the polygon's convex decomposition by ear-free fan when convex).
+// Clips triangles against the polygon of a clipping attachment: a convex polygon as it
+// is, a concave one as the triangles ear clipping cuts it into.
 class SkeletonClipping {
 public:
-  void Start(const Slot& slot, const Attachment& clip, const Bone& bone);
+  void Start(const Slot& slot, const Attachment& clip, const std::vector<Bone>& bones);
   void EndSlot(int slotIndex);
   void End();
   bool Active() const { return active_; }
@@ -287,6 +341,7 @@ private:
   bool active_ = false;
   int endSlot_ = -1;
   std::vector<float> polygon_;
+  std::vector<std::vector<float>> pieces_;  // convex, counter-clockwise
 };
 
 }  // namespace skel

@@ -52,6 +52,31 @@ void FireEvents(const Timeline& t, float from, float to, std::vector<const Event
 }  // namespace
 
 // ---- bones and the skeleton ----------------------------------------------------------------
+// The world transform of a bone from its applied local one and its parent's world (the
+// skeleton's placement for the root; the y-down switch mirrors it).
+void UpdateBoneWorld(Skeleton& s, size_t i) {
+  Bone& bone = s.bones[i];
+  const float r = bone.arotation * kDegRad, cs = std::cos(r), sn = std::sin(r);
+  const float la = cs * bone.ascaleX, lb = -sn * bone.ascaleY, lc = sn * bone.ascaleX, ld = cs * bone.ascaleY;
+  if (bone.parent < 0) {
+    const float sx = s.scaleX, sy = s.scaleY * (g_YDown ? -1.0f : 1.0f);
+    bone.a = la * sx;
+    bone.b = lb * sx;
+    bone.c = lc * sy;
+    bone.d = ld * sy;
+    bone.worldX = bone.ax * sx + s.x;
+    bone.worldY = bone.ay * sy + s.y;
+    return;
+  }
+  const Bone& p = s.bones[size_t(bone.parent)];
+  bone.worldX = p.a * bone.ax + p.b * bone.ay + p.worldX;
+  bone.worldY = p.c * bone.ax + p.d * bone.ay + p.worldY;
+  bone.a = p.a * la + p.b * lc;
+  bone.b = p.a * lb + p.b * ld;
+  bone.c = p.c * la + p.d * lc;
+  bone.d = p.c * lb + p.d * ld;
+}
+
 float Bone::WorldRotationX() const { return std::atan2(c, a) * kRadDeg; }
 float Bone::WorldRotationY() const { return std::atan2(d, b) * kRadDeg; }
 float Bone::WorldScaleX() const { return std::sqrt(a * a + c * c); }
@@ -73,31 +98,24 @@ Skeleton::Skeleton(const SkeletonData* d) : data(d) {
 }
 
 void Skeleton::UpdateWorldTransform() {
-  const float ydir = g_YDown ? -1.0f : 1.0f;
   for (Bone& bone : bones) {
-    const float r = bone.rotation * kDegRad, cs = std::cos(r), sn = std::sin(r);
-    const float la = cs * bone.scaleX, lb = -sn * bone.scaleY, lc = sn * bone.scaleX, ld = cs * bone.scaleY;
-    if (bone.parent < 0) {
-      const float sx = scaleX, sy = scaleY * ydir;
-      bone.a = la * sx;
-      bone.b = lb * sx;
-      bone.c = lc * sy;
-      bone.d = ld * sy;
-      bone.worldX = bone.x * sx + x;
-      bone.worldY = bone.y * sy + y;
-      continue;
-    }
-    const Bone& p = bones[size_t(bone.parent)];
-    bone.worldX = p.a * bone.x + p.b * bone.y + p.worldX;
-    bone.worldY = p.c * bone.x + p.d * bone.y + p.worldY;
-    bone.a = p.a * la + p.b * lc;
-    bone.b = p.a * lb + p.b * ld;
-    bone.c = p.c * la + p.d * lc;
-    bone.d = p.c * lb + p.d * ld;
+    bone.ax = bone.x;
+    bone.ay = bone.y;
+    bone.arotation = bone.rotation;
+    bone.ascaleX = bone.scaleX;
+    bone.ascaleY = bone.scaleY;
   }
+  for (size_t i = 0; i < bones.size(); ++i) UpdateBoneWorld(*this, i);
+  if (!data->ik.empty() || !data->transforms.empty() || !data->paths.empty()) ApplyConstraints(*this);
 }
 
 void Skeleton::SetBonesToSetupPose() {
+  ikMix.clear();
+  ikBend.clear();
+  for (const IkConstraintData& ik : data->ik) {
+    ikMix.push_back(ik.mix);
+    ikBend.push_back(ik.bendDirection);
+  }
   for (Bone& b : bones) {
     b.x = b.data->x;
     b.y = b.data->y;
@@ -209,6 +227,28 @@ void ApplyAnimation(const Animation& animation, Skeleton& skeleton, float lastTi
       case TimelineType::Event:
         FireEvents(t, lastTime, time, fired);
         break;
+      case TimelineType::DrawOrder: {
+        if (alpha < 0.5f) break;
+        const int k = KeyAt(t.times, time);
+        const std::vector<int>* order = k < 0 ? nullptr : &t.orders[size_t(k)];
+        if (!order || order->empty()) {
+          for (size_t i = 0; i < skeleton.drawOrder.size(); ++i) skeleton.drawOrder[i] = int(i);
+        } else {
+          skeleton.drawOrder = *order;
+        }
+        break;
+      }
+      case TimelineType::IkMix: {
+        // Keys of (mix, bend direction): the mix eases between keys, the bend holds.
+        if (size_t(t.target) >= skeleton.ikMix.size()) break;
+        float v[2];
+        Sample(t, time, 2, v);
+        float& mix = skeleton.ikMix[size_t(t.target)];
+        mix += (v[0] - mix) * alpha;
+        const int k = std::max(0, KeyAt(t.times, time));
+        skeleton.ikBend[size_t(t.target)] = t.values[size_t(k) * 2 + 1] < 0 ? -1 : 1;
+        break;
+      }
     }
   }
 }
@@ -298,7 +338,7 @@ void SkeletonBounds::Update(const Skeleton& skeleton, bool updateAabb) {
   for (const Slot& slot : skeleton.slots) {
     if (!slot.attachment || slot.attachment->type != AttachmentType::BoundingBox) continue;
     polygons.emplace_back();
-    slot.attachment->WorldVertices(skeleton.bones[size_t(slot.bone)], polygons.back());
+    slot.attachment->WorldVertices(skeleton.bones, slot.bone, polygons.back());
     boxes.push_back(slot.attachment);
   }
   if (!updateAabb) return;
@@ -368,9 +408,54 @@ bool SkeletonBounds::IntersectsSegment(float x1, float y1, float x2, float y2) c
 }
 
 // ---- clipping ------------------------------------------------------------------------------
-void SkeletonClipping::Start(const Slot&, const Attachment& clip, const Bone& bone) {
+namespace {
+
+// Twice the signed area of the corner a -> b -> c (positive turning left).
+float Turn(const float* p, size_t a, size_t b, size_t c) {
+  return (p[2 * b] - p[2 * a]) * (p[2 * c + 1] - p[2 * a + 1]) - (p[2 * b + 1] - p[2 * a + 1]) * (p[2 * c] - p[2 * a]);
+}
+
+// A counter-clockwise polygon as convex pieces: itself when no corner turns right, else
+// the triangles of ear clipping (a corner is an ear when it turns left and no other
+// corner lies inside it).
+std::vector<std::vector<float>> ConvexPieces(const std::vector<float>& polygon) {
+  const float* p = polygon.data();
+  const size_t n = polygon.size() / 2;
+  bool convex = true;
+  for (size_t i = 0; i < n && convex; ++i) convex = Turn(p, i, (i + 1) % n, (i + 2) % n) >= 0;
+  if (convex) return {polygon};
+  std::vector<std::vector<float>> pieces;
+  std::vector<size_t> left(n);
+  for (size_t i = 0; i < n; ++i) left[i] = i;
+  while (left.size() > 3) {
+    const size_t m = left.size();
+    bool cut = false;
+    for (size_t k = 0; k < m && !cut; ++k) {
+      const size_t a = left[(k + m - 1) % m], b = left[k], c = left[(k + 1) % m];
+      if (Turn(p, a, b, c) <= 0) continue;
+      bool ear = true;
+      for (size_t q : left) {
+        if (q == a || q == b || q == c) continue;
+        if (Turn(p, a, b, q) >= 0 && Turn(p, b, c, q) >= 0 && Turn(p, c, a, q) >= 0) ear = false;
+      }
+      if (!ear) continue;
+      pieces.push_back({p[2 * a], p[2 * a + 1], p[2 * b], p[2 * b + 1], p[2 * c], p[2 * c + 1]});
+      left.erase(left.begin() + long(k));
+      cut = true;
+    }
+    if (!cut) break;  // a self-crossing outline: what is left is not clipped to
+  }
+  if (left.size() == 3)
+    pieces.push_back({p[2 * left[0]], p[2 * left[0] + 1], p[2 * left[1]], p[2 * left[1] + 1], p[2 * left[2]],
+                      p[2 * left[2] + 1]});
+  return pieces;
+}
+
+}  // namespace
+
+void SkeletonClipping::Start(const Slot& slot, const Attachment& clip, const std::vector<Bone>& bones) {
   if (active_) return;
-  clip.WorldVertices(bone, polygon_);
+  clip.WorldVertices(bones, slot.bone, polygon_);
   if (polygon_.size() < 6) return;
   // Counter-clockwise order for the inside test below.
   float area = 0;
@@ -382,6 +467,7 @@ void SkeletonClipping::Start(const Slot&, const Attachment& clip, const Bone& bo
       std::swap(polygon_[2 * i], polygon_[2 * (n - 1 - i)]);
       std::swap(polygon_[2 * i + 1], polygon_[2 * (n - 1 - i) + 1]);
     }
+  pieces_ = ConvexPieces(polygon_);
   endSlot_ = clip.endSlot;
   active_ = true;
 }
@@ -393,52 +479,54 @@ void SkeletonClipping::EndSlot(int slotIndex) {
 void SkeletonClipping::End() {
   active_ = false;
   polygon_.clear();
+  pieces_.clear();
 }
 
 void SkeletonClipping::Clip(const float* vertices, const float* uvs, const uint16_t* triangles, int triangleCount) {
   outVertices.clear();
   outUVs.clear();
   outTriangles.clear();
-  const size_t edges = polygon_.size() / 2;
   struct P {
     float x, y, u, v;
   };
   std::vector<P> poly, next;
-  for (int t = 0; t < triangleCount; ++t) {
-    poly.clear();
-    for (int k = 0; k < 3; ++k) {
-      const int i = triangles[3 * t + k];
-      poly.push_back({vertices[2 * i], vertices[2 * i + 1], uvs[2 * i], uvs[2 * i + 1]});
-    }
-    // Against each edge of the (convex, counter-clockwise) clipping polygon.
-    for (size_t e = 0; e < edges && !poly.empty(); ++e) {
-      const float ax = polygon_[2 * e], ay = polygon_[2 * e + 1];
-      const float bx = polygon_[2 * ((e + 1) % edges)], by = polygon_[2 * ((e + 1) % edges) + 1];
-      auto side = [&](const P& p) { return (bx - ax) * (p.y - ay) - (by - ay) * (p.x - ax); };
-      next.clear();
-      for (size_t i = 0; i < poly.size(); ++i) {
-        const P& cur = poly[i];
-        const P& prev = poly[(i + poly.size() - 1) % poly.size()];
-        const float sc = side(cur), sp = side(prev);
-        if ((sc >= 0) != (sp >= 0)) {
-          const float f = sp / (sp - sc);
-          next.push_back({prev.x + (cur.x - prev.x) * f, prev.y + (cur.y - prev.y) * f,
-                          prev.u + (cur.u - prev.u) * f, prev.v + (cur.v - prev.v) * f});
-        }
-        if (sc >= 0) next.push_back(cur);
+  for (int t = 0; t < triangleCount; ++t)
+    for (const std::vector<float>& piece : pieces_) {
+      poly.clear();
+      for (int k = 0; k < 3; ++k) {
+        const int i = triangles[3 * t + k];
+        poly.push_back({vertices[2 * i], vertices[2 * i + 1], uvs[2 * i], uvs[2 * i + 1]});
       }
-      poly.swap(next);
+      // Against each edge of the (convex, counter-clockwise) piece.
+      const size_t edges = piece.size() / 2;
+      for (size_t e = 0; e < edges && !poly.empty(); ++e) {
+        const float ax = piece[2 * e], ay = piece[2 * e + 1];
+        const float bx = piece[2 * ((e + 1) % edges)], by = piece[2 * ((e + 1) % edges) + 1];
+        auto side = [&](const P& p) { return (bx - ax) * (p.y - ay) - (by - ay) * (p.x - ax); };
+        next.clear();
+        for (size_t i = 0; i < poly.size(); ++i) {
+          const P& cur = poly[i];
+          const P& prev = poly[(i + poly.size() - 1) % poly.size()];
+          const float sc = side(cur), sp = side(prev);
+          if ((sc >= 0) != (sp >= 0)) {
+            const float f = sp / (sp - sc);
+            next.push_back({prev.x + (cur.x - prev.x) * f, prev.y + (cur.y - prev.y) * f,
+                            prev.u + (cur.u - prev.u) * f, prev.v + (cur.v - prev.v) * f});
+          }
+          if (sc >= 0) next.push_back(cur);
+        }
+        poly.swap(next);
+      }
+      if (poly.size() < 3) continue;
+      const size_t base = outVertices.size() / 2;
+      if (base + poly.size() > 65535) return;
+      for (const P& p : poly) {
+        outVertices.insert(outVertices.end(), {p.x, p.y});
+        outUVs.insert(outUVs.end(), {p.u, p.v});
+      }
+      for (size_t i = 1; i + 1 < poly.size(); ++i)
+        outTriangles.insert(outTriangles.end(), {uint16_t(base), uint16_t(base + i), uint16_t(base + i + 1)});
     }
-    if (poly.size() < 3) continue;
-    const size_t base = outVertices.size() / 2;
-    if (base + poly.size() > 65535) break;
-    for (const P& p : poly) {
-      outVertices.insert(outVertices.end(), {p.x, p.y});
-      outUVs.insert(outUVs.end(), {p.u, p.v});
-    }
-    for (size_t i = 1; i + 1 < poly.size(); ++i)
-      outTriangles.insert(outTriangles.end(), {uint16_t(base), uint16_t(base + i), uint16_t(base + i + 1)});
-  }
 }
 
 }  // namespace skel

@@ -129,27 +129,26 @@ void CSkeletonSprite::RenderSkeleton(skel::Skeleton* skeleton, uint32_t colour, 
         shaderChanged = false;
       }
     }
-    const skel::Bone& bone = skeleton->bones[size_t(slot.bone)];
     static const uint16_t kQuad[6] = {0, 1, 2, 2, 3, 0};
     const float* uvs = nullptr;
     const uint16_t* triangles = nullptr;
     int indexCount = 0;
     switch (a->type) {
       case skel::AttachmentType::Region:
-        a->WorldVertices(bone, g_scratch);
+        a->WorldVertices(skeleton->bones, slot.bone, g_scratch);
         uvs = a->uvs;
         triangles = kQuad;
         indexCount = 6;
         break;
       case skel::AttachmentType::Mesh:
-        a->WorldVertices(bone, g_scratch);
+        a->WorldVertices(skeleton->bones, slot.bone, g_scratch);
         uvs = a->meshUVs.data();
         triangles = a->triangles.data();
         indexCount = int(a->triangles.size());
         break;
       case skel::AttachmentType::Clipping:
         if (!clipper) clipper = std::make_unique<skel::SkeletonClipping>();
-        clipper->Start(slot, *a, bone);
+        clipper->Start(slot, *a, skeleton->bones);
         continue;
       default:
         if (clipper) clipper->EndSlot(slotIndex);
@@ -269,7 +268,7 @@ float EdgeSide(const float* p, size_t i, size_t j, float px, float py) {
 bool SlotContains(const skel::Skeleton& skeleton, const skel::Slot& slot, float px, float py) {
   const skel::Attachment* a = slot.attachment;
   std::vector<float> w;
-  a->WorldVertices(skeleton.bones[size_t(slot.bone)], w);
+  a->WorldVertices(skeleton.bones, slot.bone, w);
   const size_t n = w.size() / 2;
   switch (a->type) {
     case skel::AttachmentType::Region:

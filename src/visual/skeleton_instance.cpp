@@ -253,6 +253,12 @@ void CSkeletonInstance::Pose(float value, float x, float y, float xscale, float 
     root.scaleY = sy;
     root.rotation = r;
     poseDirty = false;
+    // A new pose moves the bounding polygons as a move of the instance would: its box
+    // is remade (and the collision tree told) before the next search.
+    if (instance) {
+      instance->instanceFlags |= INSTANCE_BBOX_DIRTY;
+      Core_GetServices().collision.markDirty(instance);
+    }
   }
   if (instance) Visual_GetServices().skeletonEvent(instance, 58, -1);
   UpdateBounds();

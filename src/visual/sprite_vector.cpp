@@ -216,11 +216,14 @@ bool Vector_Read(const uint8_t* block, size_t size, VectorData* out, const char*
       if (out->version >= 8) {
         if (!r.I32(&item.pageEntry)) return false;
       } else {
-        uint32_t a, b, c;
-        if (!r.U32(&a) || !r.U32(&b) || !r.U32(&c)) return false;
-        // Bitmap texture data is kept only for the kinds this build decodes (none yet
-        // beyond the page entries); the blocks are skipped whole.
-        if (!r.Skip(Padded(uint64_t(a) + b + c))) return false;
+        uint32_t lengths[3];
+        if (!r.U32(&lengths[0]) || !r.U32(&lengths[1]) || !r.U32(&lengths[2])) return false;
+        const uint8_t* at = r.Here();
+        if (!r.Skip(Padded(uint64_t(lengths[0]) + lengths[1] + lengths[2]))) return false;
+        for (int k = 0; k < 3; ++k) {
+          item.blocks[k].assign(at, at + lengths[k]);
+          at += lengths[k];
+        }
       }
     }
   }
@@ -300,7 +303,28 @@ uint32_t VectorGradient_Sample(const VectorFillStyle& g, int32_t ratio) {
   return out;
 }
 
+namespace {
+
+// Bitmaps of the versions that carry their own data: a texture each (none when the data
+// does not decode); the data blocks are dropped once read.
+void MakeBitmapTextures(VectorData* data) {
+  for (VectorItem& item : data->items) {
+    if (item.type != 2 || item.texture >= 0 || data->version >= 8) continue;
+    std::vector<uint8_t> rgba;
+    int32_t w = 0, h = 0;
+    if (Vector_DecodeBitmap(item.bitmapKind, item.width, item.height, item.blocks, data->jpegTables, &rgba, &w, &h)) {
+      item.texture = GR_Texture_Create(w, h, rgba.data(), rgba.size());
+      item.width = w;
+      item.height = h;
+    }
+    for (auto& b : item.blocks) std::vector<uint8_t>().swap(b);
+  }
+}
+
+}  // namespace
+
 void Vector_MakeTextures(VectorData* data) {
+  MakeBitmapTextures(data);
   for (VectorItem& item : data->items)
     for (VectorSubshape& s : item.subshapes)
       for (VectorFillStyle& f : s.fills) {

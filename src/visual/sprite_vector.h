@@ -47,6 +47,9 @@ struct VectorItem {
   std::vector<VectorSubshape> subshapes;
   int32_t bitmapKind = 0, width = 0, height = 0, pageEntry = -1;
   int32_t texture = -1;
+  // Before format version 8 a bitmap carries its own data in three blocks (kept until
+  // its texture is made).
+  std::vector<uint8_t> blocks[3];
 };
 
 struct VectorObject {
@@ -85,6 +88,14 @@ bool Vector_Read(const uint8_t* block, size_t size, VectorData* out, const char*
 uint32_t VectorGradient_Sample(const VectorFillStyle& gradient, int32_t ratio);
 // Unpacks run-length mask data into width x height bytes; false when the runs overrun.
 bool Vector_UnpackMask(const uint8_t* runs, size_t length, int32_t width, int32_t height, std::vector<uint8_t>* out);
+// A bitmap's pixels (bytes red, green, blue, alpha, rows top to bottom) from its kind:
+// 0 JPEG after the shared tables (as 1 without tables), 1 JPEG, 2 JPEG with a zlib alpha
+// plane in the second block, 3 PNG, 4 GIF, 5 and 8 palette images (first block: byte
+// indices, rows padded to 4 bytes; second: the 4-byte colours), 6, 7 and 9 raw pixels.
+// *w, *h become the decoded size. False (no pixels) for other kinds, for a decoder
+// failure and for blocks shorter than the size needs.
+bool Vector_DecodeBitmap(int32_t kind, int32_t width, int32_t height, const std::vector<uint8_t> blocks[3],
+                         const std::vector<uint8_t>& jpegTables, std::vector<uint8_t>* rgba, int32_t* w, int32_t* h);
 // Makes the gradient and bitmap textures of the data.
 void Vector_MakeTextures(VectorData* data);
 void Vector_FreeTextures(VectorData* data);

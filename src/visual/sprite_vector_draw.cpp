@@ -163,13 +163,17 @@ bool FillSource(const ShapeDraw& s, const VectorFillStyle& f, D3DTexture** textu
       const VectorItem& bitmap = s.data->items[size_t(f.bitmapItem)];
       *uv = FromStored(f.matrix);
       *clamp = f.bitmapSubKind == 1 || f.bitmapSubKind == 3;
-      if (bitmap.texture >= 0 && bitmap.width > 0 && bitmap.height > 0) {
+      if (bitmap.texture >= 0) {
+        // Bitmap pixels to the texture's coordinates (its device texture may be larger
+        // than the image).
+        const GRTexture* own = GR_Texture_Get(bitmap.texture);
+        if (!own || !own->texture) return false;
         Affine scale;
-        scale.a = 1.0f / float(bitmap.width);
-        scale.d = 1.0f / float(bitmap.height);
+        scale.a = own->texelWidth;
+        scale.d = own->texelHeight;
         *uv = Compose(scale, *uv);
-        *texture = GR_Texture_GetD3D(bitmap.texture);
-        return *texture != nullptr;
+        *texture = own->texture;
+        return true;
       }
       const TexturePageEntry* e = bitmap.pageEntry >= 0 && size_t(bitmap.pageEntry) < s.sprite->pageEntries.size()
                                       ? s.sprite->pageEntries[size_t(bitmap.pageEntry)]

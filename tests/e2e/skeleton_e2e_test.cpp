@@ -2,7 +2,9 @@
 // the real device: a two-bone skeleton written into the data file animates (a bone turned
 // by its timeline moves its attachment's pixels, read back at two frames), its animation
 // event reaches the instance with the event's name, its bounding box follows the pose in
-// collisions, and the skeleton builtins answer from the instance's state.
+// collisions, and the skeleton builtins answer from the instance's state; a rigged
+// skeleton (a weighted mesh, a draw-order key, an IK constraint) draws where its rig puts
+// it.
 #include <string>
 #include <vector>
 
@@ -152,6 +154,148 @@ void RunAnimate(uint32_t version) {
 
 TEST(SkeletonE2E, ABoneTurnedByItsTimelineMovesItsAttachmentRaisesItsEventAndCarriesItsBox) { RunAnimate(2); }
 TEST(SkeletonE2E, ABodyOfTheOnePageFormAnimatesTheSame) { RunAnimate(1); }
+
+// A mesh on the root slot whose four corners all follow "arm" (turning 0 to 90 degrees
+// over the second) by their weights; two squares on the root, red under blue, whose
+// order a key at a quarter second swaps; "reach" aims at "goal" (moving from above it to
+// its upper right) through an IK constraint and carries a white square 15 along it.
+const char* kRigJson = R"({
+  "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "length": 50},
+            {"name": "reach", "parent": "root", "y": 40, "length": 20},
+            {"name": "goal", "parent": "root", "y": 80}],
+  "slots": [{"name": "skin", "bone": "root", "color": "00ff00ff", "attachment": "quad"},
+            {"name": "under", "bone": "root", "color": "ff0000ff", "attachment": "square"},
+            {"name": "over", "bone": "root", "color": "0000ffff", "attachment": "square"},
+            {"name": "hand", "bone": "reach", "attachment": "small"}],
+  "ik": [{"name": "aim", "bones": ["reach"], "target": "goal"}],
+  "skins": {"default": {
+    "skin": {"quad": {"type": "mesh", "path": "box", "uvs": [0, 0, 1, 0, 1, 1, 0, 1], "triangles": [0, 1, 2, 2, 3, 0],
+                      "vertices": [1, 1, 30, -10, 1,  1, 1, 50, -10, 1,  1, 1, 50, 10, 1,  1, 1, 30, 10, 1]}},
+    "under": {"square": {"path": "box", "x": -40, "width": 20, "height": 20}},
+    "over": {"square": {"path": "box", "x": -40, "width": 20, "height": 20}},
+    "hand": {"small": {"path": "box", "x": 15, "width": 10, "height": 10}}
+  }},
+  "animations": {
+    "go": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]},
+                     "goal": {"translate": [{"time": 0, "x": 0, "y": 0}, {"time": 1, "x": 40, "y": -40}]}},
+           "drawOrder": [{"time": 0.25, "offsets": [{"slot": "under", "offset": 1}]}]}
+  }
+})";
+
+// Frame 0: the mesh at (140, 100), blue on top at (60, 100), the white square straight
+// above "reach" at (100, 45). Frame 15 (half way): the mesh turned 45 degrees to about
+// (128, 72), red on top, the goal up and right so the square sits near (110, 49).
+TEST(SkeletonE2E, ARiggedSkeletonDrawsItsWeightedMeshDrawOrderAndIkWhereTheRigPutsThem) {
+  BytecodeGame g;
+  const std::vector<uint32_t> page(16, 0xFFFFFFFFu);
+  datafile::SpriteRecord sprite = datafile::SkeletonSpriteRecord("spr_rig", kRigJson, kAtlas, {{{4, 4}, page.data()}});
+  const int index = datafile::AddSprite(g.w, sprite);
+  const std::vector<std::pair<int, int>> points = {{140, 100}, {128, 72}, {60, 100}, {100, 45}, {110, 49}};
+  std::string cases = Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  cases += Show(S("frame0")) + DrawAt(0, points);
+  cases += Show(S("frame15")) + DrawAt(15, points);
+  cases += Drop(CallWith("game_end", {I(0)}));
+  AddGame(g, index, {{{datafile::kEvCreate, 0}, SetBuiltin(I(0), "image_speed")}, {{datafile::kEvDraw, 0}, cases}});
+  const e2e::RunResult run = g.Run();
+  ExpectCleanRun(run);
+  // Each frame's five pixels in a row.
+  auto lines = [](std::vector<int> values) {
+    std::string t;
+    for (int v : values) t += std::to_string(v) + "\n";
+    return t;
+  };
+  const int green = 0x00FF00, blue = 0xFF0000, white = 0xFFFFFF;
+  EXPECT_TRUE(run.Contains("frame0\n" + lines({green, 0, blue, white, 0}))) << run.output;
+  EXPECT_TRUE(run.Contains("frame15\n" + lines({0, green, kRed, 0, white}))) << run.output;
+}
+
+// A clipping attachment shaped like an L (a 40 x 40 square without its top-right
+// quarter, in skeleton space) clips the white square drawn after it: the notch stays
+// clear, the three other quarters are white, and nothing reaches past the square.
+const char* kClipJson = R"({
+  "bones": [{"name": "root"}],
+  "slots": [{"name": "clip", "bone": "root", "attachment": "l"},
+            {"name": "paint", "bone": "root", "attachment": "square"}],
+  "skins": {"default": {
+    "clip": {"l": {"type": "clipping", "end": "paint", "vertexCount": 6,
+                   "vertices": [-20, -20, 20, -20, 20, 0, 0, 0, 0, 20, -20, 20]}},
+    "paint": {"square": {"path": "box", "width": 40, "height": 40}}
+  }},
+  "animations": {"still": {}}
+})";
+
+TEST(SkeletonE2E, AConcaveClippingAttachmentKeepsItsNotchClear) {
+  BytecodeGame g;
+  const std::vector<uint32_t> page(16, 0xFFFFFFFFu);
+  const int index = datafile::AddSprite(
+      g.w, datafile::SkeletonSpriteRecord("spr_clip", kClipJson, kAtlas, {{{4, 4}, page.data()}}));
+  // The instance at (100, 100): the notch is 100 .. 120 by 80 .. 100 on screen.
+  std::string cases = Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  cases += Show(S("clipped")) + DrawAt(0, {{110, 90}, {90, 90}, {90, 110}, {110, 110}, {125, 100}});
+  cases += Drop(CallWith("game_end", {I(0)}));
+  AddGame(g, index, {{{datafile::kEvCreate, 0}, SetBuiltin(I(0), "image_speed")}, {{datafile::kEvDraw, 0}, cases}});
+  const e2e::RunResult run = g.Run();
+  ExpectCleanRun(run);
+  const std::string white = std::to_string(0xFFFFFF);
+  EXPECT_TRUE(run.Contains("clipped\n0\n" + white + "\n" + white + "\n" + white + "\n0\n")) << run.output;
+}
+
+// An instance whose pose changes while it stays put (image_speed 0; at step 3 its Draw
+// event sets a new animation before drawing itself): the new pose's box reaches the
+// collision tree at once, so a search over all instances later in the same frame (the
+// probe, without a sprite, drawn after it) finds it where its arm now points (up, the
+// box about 90 .. 110 by 50 .. 70), not where it started (130 .. 150 by 90 .. 110).
+TEST(SkeletonE2E, AnInstanceWhosePoseChangesInPlaceIsFoundWhereItsPoseIs) {
+  BytecodeGame g;
+  std::string json = kJson;
+  const std::string up =
+      R"("up": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 90}, {"time": 1, "angle": 90}]}}},)";
+  json.insert(json.find("\"rest\""), up);
+  const std::vector<uint32_t> red(16, 0xFF0000FFu);
+  const int sprite =
+      datafile::AddSprite(g.w, datafile::SkeletonSpriteRecord("spr_arm", json, kAtlas, {{{4, 4}, red.data()}}));
+  g.w.setVariableCounts(0, 2, 0);
+  for (int slot = 0; slot < 2; ++slot) g.w.addVariable("v" + std::to_string(slot), -1, slot);
+  // Counts draws in self.0; runs `code` on draw `n`, before the label `name`.
+  auto onDraw = [](int n, const std::string& name, const std::string& code) {
+    return "    push.v self.0\n    push.i.i " + std::to_string(n) + "\n    set.i.v eq\n    bf " + name + "\n" + code +
+           name + ":\n";
+  };
+  const std::string count = "    push.v self.0\n    push.i.i 1\n    add.i.v\n    pop.v.v self.0\n";
+  datafile::ObjectRecord arm;
+  arm.name = "o_arm";
+  arm.spriteWord = uint32_t(sprite);
+  arm.depth = 10;
+  arm.events.push_back({datafile::kEvCreate, 0,
+                        g.Code("gml_Object_o_arm_Create_0", Store(I(0), 0) + SetBuiltin(I(0), "image_speed"))});
+  const std::string setUp = Drop(CallWith("skeleton_animation_set", {S("up")}));
+  const std::string armDraw = count + onDraw(3, "set", setUp) + Drop(Call("draw_self", 0));
+  arm.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_arm_Draw_0", armDraw)});
+  const int armObject = datafile::AddObject(g.w, arm);
+  // Boxes, not polygons (a rectangle wholly inside a polygon does not touch it). The
+  // first search puts every instance in the tree.
+  auto search = [](int x, int y) {
+    return Show(CallWith("collision_rectangle", {I(x - 2), I(y - 2), I(x + 2), I(y + 2), I(-3), I(0), I(0)}));
+  };
+  std::string probe = count + onDraw(2, "first", Show(S("start")) + search(145, 105));
+  probe += onDraw(3, "then",
+                  Show(S("search")) + search(100, 60) + search(145, 105) + Drop(CallWith("game_end", {I(0)})));
+  datafile::ObjectRecord o;
+  o.name = "o_probe";
+  o.depth = -10;
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_probe_Create_0", Store(I(0), 0))});
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_probe_Draw_0", probe)});
+  const int probeObject = datafile::AddObject(g.w, o);
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 100, .y = 100, .object = armObject, .id = 100001});
+  room.instances.push_back({.x = 0, .y = 0, .object = probeObject, .id = 100002});
+  datafile::AddRoom(g.w, room);
+  const e2e::RunResult run = g.Run();
+  ExpectCleanRun(run);
+  EXPECT_TRUE(run.Contains("start\n100001\n")) << run.output;
+  EXPECT_TRUE(run.Contains("search\n100001\n-4\n")) << run.output;
+}
 
 // The builtins read the instance's state: animation names and lengths, switching, the
 // bounding polygon of the pose, lists of the sprite's names, and a sprite that is not a

@@ -1,7 +1,9 @@
 // Vector sprites as a game meets them, from bytecode in the plain runner, headless on the
 // real device: a 40 x 40 square with a linear gradient fill (red on the left to blue on the
 // right) drawn by draw_self, its edge anti-aliased only while the switch is on, and
-// collision_shape answering by the shape's triangles.
+// collision_shape answering by the shape's triangles; a square filled from a bitmap the
+// data carries itself (a PNG, and a palette image) shows that bitmap's pixels; a mask
+// object clips the objects up to its clip depth to its shape and no others.
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "datafile/chunk_room.h"
 #include "datafile/chunk_sprt.h"
 #include "datafile/vector_block.h"
+#include "gfx/image.h"
 #include "shell/shell_services.h"
 
 namespace {
@@ -116,6 +119,136 @@ TEST(VectorE2E, AGradientSquareDrawsWithAntiAliasedEdgesAndItsShapeCollidesByTri
   EXPECT_GT(fringe, 40) << run.output;
   EXPECT_LT(fringe, 230) << run.output;
   EXPECT_TRUE(LinesInOrder(run.output, {"shape", "1", "0", "1", "0"})) << run.output;
+}
+
+// Two squares side by side, one filled from a 2 x 1 PNG (red | blue), one from a 2 x 1
+// palette image (green | white), each bitmap stretched over its square and clamped.
+int AddBitmapSprite(BytecodeGame& g) {
+  datafile::VectorBlockRecord v;
+  v.version = 6;
+  datafile::VectorBitmapRecord png;
+  png.id = 10;
+  png.kind = 3;
+  const uint32_t pixels[2] = {0xFF0000FFu, 0xFFFF0000u};
+  EXPECT_TRUE(PNG_Encode(pixels, 2, 1, png.blocks[0]));
+  datafile::VectorBitmapRecord palette;
+  palette.id = 11;
+  palette.kind = 5;
+  palette.width = 2;
+  palette.height = 1;
+  palette.blocks[0] = {0, 1, 0, 0};
+  palette.blocks[1] = {0, 255, 0, 255, 255, 255, 255, 255};
+  v.bitmaps = {png, palette};
+  datafile::VectorFillRecord fill;
+  fill.type = 3;
+  fill.bitmapId = 10;
+  // Stored 0 .. 800 onto the bitmap's two pixels.
+  fill.matrix[0] = fill.matrix[4] = 2.0f / 800.0f;
+  datafile::VectorFillRecord second = fill;
+  second.bitmapId = 11;
+  v.shapes = {datafile::VectorSquareShape(1, 800, fill), datafile::VectorSquareShape(2, 800, second)};
+  v.frames = {{{.item = 2}, {.item = 3, .depth = 2, .matrix = {1, 0, 1000, 0, 1, 0}}}};
+  v.right = 1800;
+  v.bottom = 800;
+  return datafile::AddSprite(g.w, datafile::VectorSpriteRecord("spr_bitmap", datafile::WriteVectorBlock(v), 90, 40));
+}
+
+TEST(VectorE2E, ASquareFilledFromACarriedBitmapShowsItsPixels) {
+  BytecodeGame g;
+  const int sprite = AddBitmapSprite(g);
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("v0", -1, 0);
+  std::string t;
+  t += Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  t += Drop(CallWith("surface_set_target", {Self(0)}));
+  t += Drop(CallWith("draw_clear_alpha", {I(0), I(1)}));
+  t += Drop(Call("draw_self", 0));
+  t += Drop(Call("surface_reset_target", 0));
+  // The PNG square covers 50 .. 90, the palette square 100 .. 140.
+  t += Show(S("pixels"));
+  for (int x : {55, 85, 105, 135})
+    for (const char* channel : {"colour_get_red", "colour_get_green", "colour_get_blue"})
+      t += Show(CallWith(channel, {CallWith("surface_getpixel", {Self(0), I(x), I(70)})}));
+  t += Drop(CallWith("game_end", {I(0)}));
+  datafile::ObjectRecord o;
+  o.name = "o_bitmap";
+  o.spriteWord = uint32_t(sprite);
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_bitmap_Draw_0", t)});
+  const int object = datafile::AddObject(g.w, o);
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 50, .y = 50, .object = object, .id = 100001});
+  datafile::AddRoom(g.w, room);
+  const e2e::RunResult run = g.Run();
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_EQ(0, run.exitCode) << run.output;
+  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+  const int want[4][3] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 255}};
+  for (int p = 0; p < 4; ++p)
+    for (int c = 0; c < 3; ++c) {
+      const int got = NumberAfter(run.output, "pixels", p * 3 + c);
+      EXPECT_NEAR(want[p][c], got, 40) << "pixel " << p << " channel " << c << "\n" << run.output;
+    }
+}
+
+// A triangle that masks up to depth 3, a square at depth 2 under it (clipped to the
+// triangle), and the same square at depth 5 further right (past the mask's depths).
+int AddMaskedSprite(BytecodeGame& g) {
+  datafile::VectorFillRecord blue;
+  blue.colour = 0xFFFF0000u;
+  datafile::VectorFillRecord green;
+  green.colour = 0xFF00FF00u;
+  datafile::VectorBlockRecord v;
+  v.shapes = {datafile::VectorSquareShape(1, 800, blue), datafile::VectorTriangleShape(2, 800, green)};
+  v.frames = {{{.item = 1, .depth = 1, .clipDepth = 3},
+               {.item = 0, .depth = 2},
+               {.item = 0, .depth = 5, .matrix = {1, 0, 1000, 0, 1, 0}}}};
+  v.right = 1800;
+  v.bottom = 800;
+  return datafile::AddSprite(g.w, datafile::VectorSpriteRecord("spr_masked", datafile::WriteVectorBlock(v), 90, 40));
+}
+
+TEST(VectorE2E, AMaskClipsTheObjectsUpToItsClipDepthAndNoFurther) {
+  BytecodeGame g;
+  const int sprite = AddMaskedSprite(g);
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("v0", -1, 0);
+  std::string t;
+  t += Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  // Twice: the masks leave the stencil as they found it.
+  for (const char* pass : {"first", "second"}) {
+    t += Drop(CallWith("surface_set_target", {Self(0)}));
+    t += Drop(CallWith("draw_clear_alpha", {I(0), I(0)}));
+    t += Drop(Call("draw_self", 0));
+    t += Drop(Call("surface_reset_target", 0));
+    t += Show(S(pass));
+    // In the triangle; in the square outside the triangle; the right square's far corner.
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{55, 55}, {85, 85}, {135, 85}})
+      for (const char* channel : {"colour_get_blue", "colour_get_green"})
+        t += Show(CallWith(channel, {CallWith("surface_getpixel", {Self(0), I(x), I(y)})}));
+  }
+  t += Drop(CallWith("game_end", {I(0)}));
+  datafile::ObjectRecord o;
+  o.name = "o_masked";
+  o.spriteWord = uint32_t(sprite);
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_masked_Draw_0", t)});
+  const int object = datafile::AddObject(g.w, o);
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 50, .y = 50, .object = object, .id = 100001});
+  datafile::AddRoom(g.w, room);
+  const e2e::RunResult run = g.Run();
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_EQ(0, run.exitCode) << run.output;
+  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+  // Blue where drawn; nothing (not the mask's green) where clipped.
+  for (const char* pass : {"first", "second"}) {
+    const int want[3][2] = {{255, 0}, {0, 0}, {255, 0}};
+    for (int p = 0; p < 3; ++p)
+      for (int c = 0; c < 2; ++c)
+        EXPECT_NEAR(want[p][c], NumberAfter(run.output, pass, p * 2 + c), 4)
+            << pass << " point " << p << " channel " << c << "\n" << run.output;
+  }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(SkeletonPose, BonesTakeTheirParentsTransformAndYDownMirrorsTheWorld) {
     EXPECT_NEAR(0, arm.a, 1e-6);
     EXPECT_NEAR(dir, arm.c, 1e-6);
     std::vector<float> w;
-    s.slots[0].attachment->WorldVertices(arm, w);
+    s.slots[0].attachment->WorldVertices(s.bones, 1, w);
     EXPECT_NEAR(110, w[0], 1e-4);
     EXPECT_NEAR(50 + 10 * dir, w[3], 1e-4);
   }
@@ -189,9 +189,9 @@ TEST(SkeletonClipping, TrianglesAreCutToTheClippingPolygon) {
   Attachment polygon;
   polygon.type = AttachmentType::Clipping;
   polygon.vertices = {0, 0, 10, 0, 10, 10, 0, 10};
-  Bone bone;
+  const std::vector<Bone> bones(1);
   Slot slot;
-  clip.Start(slot, polygon, bone);
+  clip.Start(slot, polygon, bones);
   ASSERT_TRUE(clip.Active());
   const float vertices[] = {-10, 5, 20, 5, 5, 20};
   const float uvs[] = {0, 0, 1, 0, 0.5f, 1};
@@ -203,6 +203,43 @@ TEST(SkeletonClipping, TrianglesAreCutToTheClippingPolygon) {
     EXPECT_LE(clip.outVertices[i], 10 + 1e-4f);
   }
   EXPECT_EQ(0u, clip.outTriangles.size() % 3);
+}
+
+// The area the clipped triangles cover.
+float ClippedArea(const SkeletonClipping& clip) {
+  float area = 0;
+  const auto& v = clip.outVertices;
+  for (size_t t = 0; t + 2 < clip.outTriangles.size(); t += 3) {
+    const size_t a = clip.outTriangles[t], b = clip.outTriangles[t + 1], c = clip.outTriangles[t + 2];
+    area += std::fabs((v[2 * b] - v[2 * a]) * (v[2 * c + 1] - v[2 * a + 1]) -
+                      (v[2 * b + 1] - v[2 * a + 1]) * (v[2 * c] - v[2 * a])) / 2;
+  }
+  return area;
+}
+
+TEST(SkeletonClipping, AConcavePolygonClipsToItsOwnShapeNotItsHull) {
+  // An L: the 10 x 10 square without its top-right 5 x 5 quarter (area 75), either winding.
+  const std::vector<float> l = {0, 0, 10, 0, 10, 5, 5, 5, 5, 10, 0, 10};
+  std::vector<float> reversed;
+  for (size_t i = l.size(); i >= 2; i -= 2) reversed.insert(reversed.end(), {l[i - 2], l[i - 1]});
+  for (const auto& outline : {l, reversed}) {
+    SkeletonClipping clip;
+    Attachment polygon;
+    polygon.type = AttachmentType::Clipping;
+    polygon.vertices = outline;
+    const std::vector<Bone> bones(1);
+    clip.Start(Slot{}, polygon, bones);
+    ASSERT_TRUE(clip.Active());
+    // Two triangles covering -5 .. 15 square: all of the L comes through, none of the notch.
+    const float vertices[] = {-5, -5, 15, -5, 15, 15, -5, 15};
+    const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const uint16_t triangles[] = {0, 1, 2, 2, 3, 0};
+    clip.Clip(vertices, uvs, triangles, 2);
+    EXPECT_NEAR(75, ClippedArea(clip), 1e-3);
+    for (size_t i = 0; i + 1 < clip.outVertices.size(); i += 2)
+      EXPECT_FALSE(clip.outVertices[i] > 5 + 1e-4f && clip.outVertices[i + 1] > 5 + 1e-4f)
+          << clip.outVertices[i] << "," << clip.outVertices[i + 1];
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "datafile/vector_block.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace datafile {
 
@@ -26,14 +27,31 @@ void Matrix(Out& o, const float m[6]) {
   o.u32(0);
 }
 
+// Byte blocks one after another, the run padded to a multiple of 4.
+void Bytes(Out& o, std::initializer_list<const std::vector<uint8_t>*> blocks) {
+  for (const auto* b : blocks) o.b.insert(o.b.end(), b->begin(), b->end());
+  while (o.b.size() % 4) o.b.push_back(0);
+}
+
 }  // namespace
 
 std::vector<uint8_t> WriteVectorBlock(const VectorBlockRecord& block) {
   Out o;
   const bool explicitVersion = block.version != 4;
-  o.u32(explicitVersion ? 0x80000000u : 0u);  // no JPEG tables
+  const uint32_t tables = uint32_t(block.jpegTables.size());
+  o.u32(explicitVersion ? 0x80000000u | tables : tables);
   if (explicitVersion) o.u32(uint32_t(block.version));
-  o.u32(uint32_t(block.shapes.size()));
+  Bytes(o, {&block.jpegTables});
+  o.u32(uint32_t(block.bitmaps.size() + block.shapes.size()));
+  for (const VectorBitmapRecord& b : block.bitmaps) {
+    o.u32(2);
+    o.u32(uint32_t(b.id));
+    o.u32(uint32_t(b.kind));
+    o.u32(uint32_t(b.width));
+    o.u32(uint32_t(b.height));
+    for (const auto& data : b.blocks) o.u32(uint32_t(data.size()));
+    Bytes(o, {&b.blocks[0], &b.blocks[1], &b.blocks[2]});
+  }
   for (const VectorShapeRecord& s : block.shapes) {
     o.u32(1);
     o.u32(uint32_t(s.id));
@@ -56,6 +74,11 @@ std::vector<uint8_t> WriteVectorBlock(const VectorBlockRecord& block) {
           o.u32(ratio);
           o.u32(colour);
         }
+      } else if (f.type == 3) {
+        o.u32(uint32_t(f.bitmapSubKind));
+        o.u32(uint32_t(f.bitmapId));
+        Matrix(o, f.matrix);
+        o.u32(0);
       }
     }
     for (const VectorMeshRecord& m : s.meshes) {
@@ -107,8 +130,7 @@ std::vector<uint8_t> WriteVectorBlock(const VectorBlockRecord& block) {
   }
   for (const auto& m : block.masks) {
     o.u32(uint32_t(m.size()));
-    o.b.insert(o.b.end(), m.begin(), m.end());
-    while (o.b.size() % 4) o.b.push_back(0);
+    Bytes(o, {&m});
   }
   return o.b;
 }

@@ -15,11 +15,22 @@
 namespace datafile {
 
 struct VectorFillRecord {
-  int32_t type = 1;            // 1 solid, 2 gradient
+  int32_t type = 1;            // 1 solid, 2 gradient, 3 bitmap
   uint32_t colour = 0xFFFFFFFFu;
   int32_t gradientKind = 0;    // 0 linear, 1 radial
   float matrix[6] = {1, 0, 0, 0, 1, 0};  // a, c, tx, b, d, ty
   std::vector<std::pair<uint8_t, uint32_t>> stops;
+  int32_t bitmapSubKind = 1;   // 0 and 2 repeat, 1 and 3 clamp
+  int32_t bitmapId = 0;        // the id of a bitmap item
+};
+
+// A bitmap item carrying its own data (format versions before 8): its kind and the three
+// data blocks (see the reader for what each kind holds).
+struct VectorBitmapRecord {
+  int32_t id = 0;
+  int32_t kind = 3;
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> blocks[3];
 };
 
 struct VectorMeshRecord {
@@ -45,6 +56,10 @@ struct VectorObjectRecord {
 
 struct VectorBlockRecord {
   int32_t version = 6;
+  std::vector<uint8_t> jpegTables;
+  // Bitmaps come first among the items: a timeline object names a shape by its index
+  // after them.
+  std::vector<VectorBitmapRecord> bitmaps;
   std::vector<VectorShapeRecord> shapes;
   std::vector<std::vector<VectorObjectRecord>> frames;
   float left = 0, right = 0, top = 0, bottom = 0;  // stored units
