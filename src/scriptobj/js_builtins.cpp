@@ -459,9 +459,20 @@ void JS_ClearGlobals() {
 // ---- the core's rows ----------------------------------------------------------------------------------
 namespace {
 
-RValue* FindSlot(VXObjectBase* o, int32_t slot) {
+RValue* OwnSlot(VXObjectBase* o, int32_t slot) {
   if (o->slots && slot >= 0 && slot < o->slotCount) return &o->slots[slot];
   return o->map ? static_cast<RValue*>(o->map->Find(slot)) : nullptr;
+}
+
+// A member read by game code: the object's own cell, else the first set one along its
+// prototype chain (so methods of the built-in prototypes are found).
+RValue* FindSlot(VXObjectBase* o, int32_t slot) {
+  RValue* own = OwnSlot(o, slot);
+  if (own && own->Kind() != VALUE_UNSET) return own;
+  int depth = 0;
+  for (VXObjectBase* p = o->prototype; p && depth < 10000; p = p->prototype, ++depth)
+    if (RValue* c = OwnSlot(p, slot); c && c->Kind() != VALUE_UNSET) return c;
+  return own;
 }
 
 // A member written by game code (s.x = v) is an ordinary property: enumerable, writable
