@@ -208,6 +208,21 @@ bool JS_Array_PutIndex(const RValue* object, const RValue* key, const RValue* va
   return false;
 }
 
+namespace {
+
+// Index names reach the store through the index routines with a number key.
+bool PutIndexName(VXObjectBase* o, const char* name, RValue* value) {
+  int32_t index;
+  if (!IndexName(name, &index)) return false;
+  RValue object, key;
+  RValue_MakeObjectRef(&object, o);
+  RValue_MakeReal(&key, index);
+  JS_Array_PutIndex(&object, &key, value);
+  return true;
+}
+
+}  // namespace
+
 void JS_Array_GetOwnProperty(VXObjectBase* o, RValue* out, const char* name) {
   int32_t index;
   if (IndexName(name, &index)) {
@@ -222,27 +237,11 @@ void JS_Array_GetOwnProperty(VXObjectBase* o, RValue* out, const char* name) {
 }
 
 int JS_Array_DefineOwnProperty(VXObjectBase* o, const char* name, RValue* value, bool throwFlag) {
-  int32_t index;
-  if (IndexName(name, &index)) {
-    RValue object, key;
-    RValue_MakeObjectRef(&object, o);
-    RValue_MakeReal(&key, index);
-    JS_Array_PutIndex(&object, &key, value);
-    return 1;
-  }
-  return JS_DefineOwnProperty(o, name, value, throwFlag);
+  return PutIndexName(o, name, value) ? 1 : JS_DefineOwnProperty(o, name, value, throwFlag);
 }
 
 int JS_Array_PutElement(VXObjectBase* o, RValue* value, const char* name) {
-  int32_t index;
-  if (IndexName(name, &index)) {
-    RValue object, key;
-    RValue_MakeObjectRef(&object, o);
-    RValue_MakeReal(&key, index);
-    JS_Array_PutIndex(&object, &key, value);
-    return 1;
-  }
-  return JS_DefineProperty(o, name, value, false);
+  return PutIndexName(o, name, value) ? 1 : JS_DefineProperty(o, name, value, false);
 }
 
 void JS_Arguments_GetOwnProperty(VXObjectBase* o, RValue* out, const char* name) {

@@ -1,6 +1,6 @@
 // The script-object runtime: objects with prototypes, class names, property hooks and
 // attributed properties; conversions; function objects and calls; exceptions; the hooks
-// that game code and the interpreter call; the Object built-in.
+// that game code and the interpreter call; the built-in types.
 //
 // Status results of converting and calling operations: 0 done, 1 cannot (the caller
 // raises a TypeError), 2 an exception was thrown and a handler is active (return at once).

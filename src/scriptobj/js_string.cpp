@@ -19,6 +19,7 @@
 #include "core/console.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
+#include "data/utf8.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
 #include "scriptobj/js_text.h"
@@ -35,21 +36,10 @@ bool IsClass(const VXObjectBase* o, const char* name) {
 }
 
 void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  char bytes[4];
+  char* end = bytes;
+  Utf8_WriteChar(&end, c);
+  out.append(bytes, static_cast<size_t>(end - bytes));
 }
 
 // The text of a value by ToString: JS_DONE with the text, else the status.
