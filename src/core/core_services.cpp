@@ -85,6 +85,7 @@ constexpr CoreServices kDefault = {
             .callSetter = [](VXObjectBase*, RValue*, RValue*) {},
             .builtinMethod = [](RValue*, const char*) {},
             .initBuiltins = [] {},
+            .initResources = [] {},
         },
     .collector =
         {

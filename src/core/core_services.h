@@ -136,6 +136,9 @@ struct CoreServices {
     void (*builtinMethod)(RValue* result, const char* name);
     // The loaded game asks for the built-in objects (header flag 0x8000).
     void (*initBuiltins)();
+    // The loaded game's resources as the "resource" object (same condition, after the
+    // last chunk).
+    void (*initResources)();
   } scriptObjects;
 
   // ---- the garbage collector; none: objects stay out of its table ----

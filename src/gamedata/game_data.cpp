@@ -481,6 +481,7 @@ bool GameData_SecondPass() {
     return true;
   });
   if (!ok && s.error.empty()) s.error = "Failed to load the game";
+  if (s.error.empty() && s.garbageCollector) Core_GetServices().scriptObjects.initResources();
   // Waiting for script objects: prototypes of garbage-collected games.
   GameCodeTable_Bind(table);
   return s.error.empty();

@@ -19,6 +19,11 @@ namespace {
 
 RValue g_ObjectFunction;  // the Object function object, once the built-ins exist
 bool g_rooted = false;
+// The built-ins' own prototype pointers: collector roots, cleared with the others.
+std::vector<VXObjectBase**>& KeptObjects() {
+  static std::vector<VXObjectBase**> kept;
+  return kept;
+}
 
 VXObjectBase* Self(CInstance* i) { return static_cast<VXObjectBase*>(i); }
 
@@ -334,9 +339,7 @@ BUILTIN(F_ObjectProtoValueOf) {
 }
 
 void AddMethod(VXObjectBase* owner, const char* name, JSBuiltin routine, int32_t length) {
-  GC_RootPush(owner);
-  owner->AddMemberObject(name, JS_NewBuiltinFunction(routine, length), PROP_HIDDEN);
-  GC_RootPop();
+  JS_AddMethod(owner, name, routine, length, PROP_HIDDEN);
 }
 
 void JS_Object_Init() {
@@ -380,6 +383,43 @@ void JS_Object_Init() {
 
 }  // namespace
 
+void JS_KeepObject(VXObjectBase** slot) {
+  for (VXObjectBase** k : KeptObjects())
+    if (k == slot) return;
+  KeptObjects().push_back(slot);
+  GC_AddRootObject(slot);
+}
+
+void JS_AddMethod(VXObjectBase* owner, const char* name, JSBuiltin routine, int32_t length, uint32_t flags) {
+  GC_RootPush(owner);
+  owner->AddMemberObject(name, JS_NewBuiltinFunction(routine, length), flags);
+  GC_RootPop();
+}
+
+void JS_SetPrototypeSlot(VXObjectBase* function, VXObjectBase* object, uint32_t flags) {
+  RValue* slot0 = JS_InternalSlot(function, JS_SLOT_PROTOTYPE);
+  RValue_Free(slot0);
+  RValue_MakeObjectRef(slot0, object);
+  slot0->flags = flags;
+  if (object) GC_WriteBarrier(function, object);
+}
+
+VXObjectBase* JS_GlobalThis() { return Core_GetServices().instances.globalObject(); }
+
+void JS_AddGlobal(const char* name, VXObjectBase* value, uint32_t flags) {
+  if (VXObjectBase* global = JS_GlobalThis()) {
+    global->AddMemberObject(name, value, flags);
+    if (value) GC_WriteBarrier(global, value);
+  }
+}
+
+void JS_AddGlobalValue(const char* name, const RValue* value, uint32_t flags) {
+  if (VXObjectBase* global = JS_GlobalThis()) {
+    global->AddMemberValue(name, value, flags);
+    if (value->Kind() == VALUE_OBJECT && value->obj) GC_WriteBarrier(global, value->obj);
+  }
+}
+
 void JS_InitBuiltins() {
   if (!g_rooted) {
     g_rooted = true;
@@ -391,10 +431,18 @@ void JS_InitBuiltins() {
     GC_AddRootObject(&g_JSBooleanPrototype);
     for (VXObjectBase*& p : g_JSErrorPrototypes) GC_AddRootObject(&p);
   }
-  // Waiting for script objects: the Function prototype and the global functions come
-  // first here, and Array, String, Math, Boolean, the error types, Number, Date, RegExp
-  // and JSON follow the Object built-in in that order.
+  JS_InitFunction();
+  JS_InitGlobal();
   JS_Object_Init();
+  JS_InitArray();
+  JS_String_Init();
+  JS_Math_Init();
+  JS_InitBoolean();
+  JS_InitErrors();
+  JS_Number_Init();
+  JS_InitDate();
+  JS_RegExp_Init();
+  JS_JSON_Init();
 }
 
 void JS_ClearGlobals() {
@@ -403,15 +451,28 @@ void JS_ClearGlobals() {
   g_JSArrayPrototype = nullptr;
   g_JSBooleanPrototype = nullptr;
   for (VXObjectBase*& p : g_JSErrorPrototypes) p = nullptr;
+  for (VXObjectBase** k : KeptObjects()) *k = nullptr;
+  JS_ClearException();
   RValue_MakeUndefined(&g_ObjectFunction);
 }
 
 // ---- the core's rows ----------------------------------------------------------------------------------
 namespace {
 
-RValue* FindSlot(VXObjectBase* o, int32_t slot) {
+RValue* OwnSlot(VXObjectBase* o, int32_t slot) {
   if (o->slots && slot >= 0 && slot < o->slotCount) return &o->slots[slot];
   return o->map ? static_cast<RValue*>(o->map->Find(slot)) : nullptr;
+}
+
+// A member read by game code: the object's own cell, else the first set one along its
+// prototype chain (so methods of the built-in prototypes are found).
+RValue* FindSlot(VXObjectBase* o, int32_t slot) {
+  RValue* own = OwnSlot(o, slot);
+  if (own && own->Kind() != VALUE_UNSET) return own;
+  int depth = 0;
+  for (VXObjectBase* p = o->prototype; p && depth < 10000; p = p->prototype, ++depth)
+    if (RValue* c = OwnSlot(p, slot); c && c->Kind() != VALUE_UNSET) return c;
+  return own;
 }
 
 // A member written by game code (s.x = v) is an ordinary property: enumerable, writable
@@ -448,6 +509,7 @@ void ScriptObjects_Install() {
   c.scriptObjects.callSetter = [](VXObjectBase* self, RValue* value, RValue* pair) { JS_CallSetter(self, value, pair); };
   c.scriptObjects.builtinMethod = BuiltinMethod;
   c.scriptObjects.initBuiltins = JS_InitBuiltins;
+  c.scriptObjects.initResources = JS_Resource_Init;
   Core_SetServices(c);
   FilesServices f = Files_GetServices();
   f.structToJSON = JS_ObjectToJSON;

@@ -316,9 +316,14 @@ int F_JS_ToObject(RValue* out, const RValue* v) {
     case VALUE_INT64:
     case VALUE_NUMBER:
     case VALUE_STRING: {
-      // A wrapper holding the primitive value; the Number and String built-ins give it
-      // their prototypes when they exist.
+      // A String or Number object once those built-ins exist; before, a bare wrapper
+      // holding the primitive value.
       RValue_Free(out);
+      if (JS_HaveStringAndNumber()) {
+        if (v->Kind() == VALUE_STRING) JS_NewStringObject(out, v);
+        else JS_NewNumberObject(out, v->Kind() == VALUE_NUMBER ? v->real : RValue_ToReal(v));
+        return JS_DONE;
+      }
       JS_NewObject(out);
       out->obj->className = v->Kind() == VALUE_STRING ? "String" : "Number";
       RValue copy;
@@ -378,6 +383,16 @@ int JS_ToUint32(RValue* out, const RValue* v) { return ToIntBits(out, v, false);
 
 // ---- structs as JSON ------------------------------------------------------------------------------
 json_object* JS_ObjectToJSON(VXObjectBase* object) {
+  if (object->className && std::strcmp(object->className, "Array") == 0) {
+    // Arrays print as JSON arrays of their elements (holes as null).
+    json_object* list = json_object_new_array();
+    if (VXObjectBase* store = JS_ElementStore(object))
+      for (int32_t i = 0; i < store->slotCount; ++i) {
+        const RValue& e = store->slots[i];
+        json_object_array_add(list, e.Kind() == VALUE_UNSET ? nullptr : RValue_ToJSON(&e));
+      }
+    return list;
+  }
   json_object* out = json_object_new_object();
   JS_PropertyIterator names(object);
   RValue name;

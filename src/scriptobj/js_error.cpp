@@ -104,6 +104,14 @@ void JS_Throw(const RValue* value) {
 
 void JS_FinishCatch() { X().pending = false; }
 
+void JS_ClearException() {
+  // The objects are gone with the collector's table: only a text needs releasing.
+  ExceptionState& x = X();
+  if (x.exception.Kind() != VALUE_OBJECT) RValue_Free(&x.exception);
+  RValue_MakeUndefined(&x.exception);
+  x.pending = false;
+}
+
 bool JS_FinishFinally(RValue* result) {
   ExceptionState& x = X();
   if (!x.pending) return false;

@@ -20,6 +20,8 @@ namespace {
 // The runtime's fields of a function object.
 CScript*& ScriptOf(CScriptRef* f) { return reinterpret_cast<CScript*&>(f->runtimeWords[0]); }
 CCode*& CodeOf(CScriptRef* f) { return reinterpret_cast<CCode*&>(f->runtimeWords[1]); }
+// Bound functions: the "[[BoundArgs]]" array (the member keeps it alive).
+VXObjectBase* BoundArgsOf(CScriptRef* f) { return static_cast<VXObjectBase*>(f->runtimeWords[2]); }
 JSBuiltin NativeOf(const CScriptRef* f) { return reinterpret_cast<JSBuiltin>(f->nativeFunction); }
 
 CInstance* AsInstance(VXObjectBase* o) { return static_cast<CInstance*>(o); }
@@ -87,6 +89,28 @@ int JS_Call(VXObjectBase* self, RValue* result, RValue* function, int argc, RVal
 }
 
 int JS_CallFunction(VXObjectBase* self, RValue* result, CScriptRef* f, int argc, RValue* args) {
+  if (f->held[1].Kind() == VALUE_OBJECT && f->held[1].obj) self = f->held[1].obj;
+  std::vector<RValue> withBound;
+  if (VXObjectBase* bound = BoundArgsOf(f)) {
+    // A bound function: its bound arguments come before the caller's.
+    VXObjectBase* store = JS_ElementStore(bound);
+    const int n = store ? store->slotCount : 0;
+    if (n > 0) {
+      withBound.resize(static_cast<size_t>(n + argc));
+      for (int i = 0; i < n; ++i) withBound[size_t(i)] = store->slots[i];  // borrowed, not copied
+      for (int i = 0; i < argc; ++i) withBound[size_t(n + i)] = args[i];
+      args = withBound.data();
+      argc += n;
+      GC_RootPush(bound);
+      const int status = JS_CallFunction(self, result, f, argc, args, true);
+      GC_RootPop();
+      return status;
+    }
+  }
+  return JS_CallFunction(self, result, f, argc, args, true);
+}
+
+int JS_CallFunction(VXObjectBase* self, RValue* result, CScriptRef* f, int argc, RValue* args, bool) {
   if (f->held[1].Kind() == VALUE_OBJECT && f->held[1].obj) self = f->held[1].obj;
   if (ScriptOf(f) || CodeOf(f)) {
     const int declared = static_cast<int>(LengthOf(f));
@@ -176,6 +200,7 @@ void JS_CreateArguments(RValue* out, CScriptRef* f, int n, RValue* args, bool no
   VXObjectBase* a = out->obj;
   GC_RootPush(a);
   a->className = "Arguments";
+  a->getOwnProperty = JS_Arguments_GetOwnProperty;
   a->AddMemberReal("length", n, PROP_HIDDEN);
   const int declared = static_cast<int>(LengthOf(f));
   const int count = declared > n ? declared : n;
@@ -307,4 +332,39 @@ VXObjectBase* JS_NewBuiltinAccessor(JSBuiltin getter, JSBuiltin setter) {
   SetAccessorHalf(pair, 1, JS_NewBuiltinFunction(setter, 0));
   GC_RootPop();
   return pair;
+}
+
+// ---- bound functions and function texts ------------------------------------------------------------
+const char* JS_FunctionScriptName(CScriptRef* f) {
+  if (CScript* s = ScriptOf(f)) return s->name.c_str();
+  return nullptr;
+}
+
+bool JS_FunctionHasScript(CScriptRef* f) { return ScriptOf(f) || CodeOf(f); }
+
+CScriptRef* JS_NewBoundFunction(CScriptRef* target, VXObjectBase* boundThis, VXObjectBase* boundArgs) {
+  CScriptRef* f = NewFunctionObject();
+  GC_RootPush(f);
+  f->CopyVariableMap(target);
+  f->prototype = target->prototype;
+  f->className = target->className;
+  f->nativeFunction = target->nativeFunction;
+  f->constructHook = target->constructHook;
+  f->callHook = target->callHook;
+  for (int i = 0; i < 2; ++i) f->runtimeWords[i] = target->runtimeWords[i];
+  RValue_Copy(&f->held[0], &target->held[0]);
+  RValue_MakeObjectRef(&f->held[1], boundThis);
+  // Bound arguments of the target come first, then those of this binding.
+  VXObjectBase* inner = BoundArgsOf(target);
+  VXObjectBase* innerStore = inner ? JS_ElementStore(inner) : nullptr;
+  VXObjectBase* outerStore = JS_ElementStore(boundArgs);
+  if (innerStore && innerStore->slotCount > 0 && outerStore) {
+    const int32_t n = innerStore->slotCount, m = outerStore->slotCount;
+    for (int32_t i = m - 1; i >= 0; --i) JS_ElementStore_Set(outerStore, static_cast<uint32_t>(n + i), &outerStore->slots[i]);
+    for (int32_t i = 0; i < n; ++i) JS_ElementStore_Set(outerStore, static_cast<uint32_t>(i), &innerStore->slots[i]);
+  }
+  f->AddMemberObject("[[BoundArgs]]", boundArgs, 0);
+  f->runtimeWords[2] = boundArgs;
+  GC_RootPop();
+  return f;
 }

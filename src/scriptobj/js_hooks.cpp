@@ -262,10 +262,7 @@ void JS_RegisterHooks() {
   Function_Add("@@Other@@", F_JSOther, 0);
   Function_Add("@@GlobalScope@@", F_JSGlobalScope, 0);
   Function_Add("@@NewTWLArray@@", F_JSNewTWLArray, 0);
-  // Array objects (their element hooks and "length" accessor) come with the Array
-  // built-in: the literal's row waits for it.
-  static const WaitingBuiltinRow kNewArray[] = {{"@@NewArray@@", 0}};
-  Function_AddWaiting(kNewArray, 1);
+  JS_RegisterArrayLiteral();
   Function_Add("@@NewObject@@", F_JSNewObject, 0);
   Function_Add("@@NewProperty@@", F_JSNewProperty, 0);
   Function_Add("@@ForInIterator@@", F_JSForInIterator, 0);

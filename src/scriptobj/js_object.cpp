@@ -108,46 +108,6 @@ VXObjectBase* JS_ElementStore(VXObjectBase* o) {
   return s && s->Kind() == VALUE_OBJECT ? s->obj : nullptr;
 }
 
-namespace {
-
-void ArrayLengthGet(RValue& result, CInstance* self, CInstance*, int, RValue*) {
-  VXObjectBase* store = JS_ElementStore(reinterpret_cast<VXObjectBase*>(self));
-  RValue_SetReal(&result, store ? store->slotCount : 0);
-}
-
-void ArrayLengthSet(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-  VXObjectBase* store = JS_ElementStore(reinterpret_cast<VXObjectBase*>(self));
-  if (!store || argc < 1) return;
-  const double n = JS_ToInteger(&args[0]);
-  if (n >= 0 && n <= store->slotCapacity) store->slotCount = static_cast<int32_t>(n);
-}
-
-}  // namespace
-
-void JS_NewArray(RValue* out, int32_t capacity) {
-  JS_NewObject(out);
-  VXObjectBase* a = out->obj;
-  GC_RootPush(a);
-  a->prototype = g_JSArrayPrototype;
-  a->className = "Array";
-  RValue length;
-  RValue_MakeObjectRef(&length, JS_NewBuiltinAccessor(ArrayLengthGet, ArrayLengthSet));
-  a->AddMemberValue("length", &length, PROP_HIDDEN);
-  VXObjectBase* holder = JS_NewPlainObject();
-  holder->AddMemberObject("constructor", a, PROP_HIDDEN);
-  RValue* slot0 = JS_InternalSlot(a, JS_SLOT_PROTOTYPE);
-  RValue_Free(slot0);
-  RValue_MakeObjectRef(slot0, holder);
-  GC_WriteBarrier(a, holder);
-  VXObjectBase* store = VXObjectBase::Alloc(capacity > 0 ? capacity : 1, VALUE_UNSET, true);
-  store->slotCount = 0;
-  RValue* slot1 = JS_InternalSlot(a, JS_SLOT_ELEMENTS);
-  RValue_Free(slot1);
-  RValue_MakeObjectRef(slot1, store);
-  GC_WriteBarrier(a, store);
-  GC_RootPop();
-}
-
 // ---- lookup ------------------------------------------------------------------------------------------
 void JS_DefaultGetOwnProperty(VXObjectBase* o, RValue* out, const char* name) {
   RValue_MakeUnset(out);
@@ -383,7 +343,10 @@ int JS_Put(VXObjectBase* O, RValue* V, const char* name, bool throwFlag) {
   const uint32_t saved = V->flags;
   V->flags = own.flags;
   RValue_Free(&own);
-  const int r = JS_DefineProperty(O, name, V, throwFlag);
+  int r;
+  if (O->className && std::strcmp(O->className, "Array") == 0) r = JS_Array_PutElement(O, V, name);
+  else if (O->className && std::strcmp(O->className, "Arguments") == 0) r = JS_Arguments_PutElement(O, V, name);
+  else r = JS_DefineProperty(O, name, V, throwFlag);
   V->flags = saved;
   return r;
 }

@@ -1,6 +1,6 @@
 // The script-object runtime: objects with prototypes, class names, property hooks and
 // attributed properties; conversions; function objects and calls; exceptions; the hooks
-// that game code and the interpreter call; the Object built-in.
+// that game code and the interpreter call; the built-in types.
 //
 // Status results of converting and calling operations: 0 done, 1 cannot (the caller
 // raises a TypeError), 2 an exception was thrown and a handler is active (return at once).
@@ -68,6 +68,16 @@ inline RValue* JS_InternalSlot(VXObjectBase* object, int32_t which) { return obj
 VXObjectBase* JS_ElementStore(VXObjectBase* object);
 // An array object with an element store of `capacity` slots and length 0.
 void JS_NewArray(RValue* out, int32_t capacity);
+// Stores a copy of value at index (growing by half, filling gaps), attributes writable and
+// configurable.
+bool JS_ElementStore_Set(VXObjectBase* store, uint32_t index, const RValue* value);
+bool JS_Array_GetIndex(const RValue* object, const RValue* key, RValue* out);
+bool JS_Array_PutIndex(const RValue* object, const RValue* key, const RValue* value);
+void JS_Array_GetOwnProperty(VXObjectBase* object, RValue* out, const char* name);
+int JS_Array_DefineOwnProperty(VXObjectBase* object, const char* name, RValue* value, bool throwFlag);
+int JS_Array_PutElement(VXObjectBase* object, RValue* value, const char* name);
+void JS_Arguments_GetOwnProperty(VXObjectBase* object, RValue* out, const char* name);
+int JS_Arguments_PutElement(VXObjectBase* object, RValue* value, const char* name);
 
 // Own (and with walkPrototypes, inherited) names in enumeration order; "[[" names never.
 class JS_PropertyIterator {
@@ -120,6 +130,14 @@ bool JS_CanPut(VXObjectBase* object, const char* name);
 // ---- function objects ---------------------------------------------------------------------------
 int JS_Call(VXObjectBase* self, RValue* result, RValue* function, int argc, RValue* args);
 int JS_CallFunction(VXObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args);
+// The same call with the arguments already complete (a bound function's bound ones in front).
+int JS_CallFunction(VXObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args, bool complete);
+// The script's name of a script function, null for other functions.
+const char* JS_FunctionScriptName(CScriptRef* function);
+bool JS_FunctionHasScript(CScriptRef* function);
+// A function running target's code with boundThis as self and the elements of the
+// boundArgs array before the caller's arguments.
+CScriptRef* JS_NewBoundFunction(CScriptRef* target, VXObjectBase* boundThis, VXObjectBase* boundArgs);
 void JS_CallGetter(VXObjectBase* self, RValue* result, const RValue* accessor);
 void JS_CallSetter(VXObjectBase* self, RValue* value, const RValue* accessor);
 int JS_HasInstance(CScriptRef* function, const RValue* value);
@@ -142,6 +160,8 @@ void JS_ClearHandlerActive();
 bool JS_ExceptionPending();
 const RValue* JS_Exception();
 void JS_FinishCatch();
+// Forgets the last exception (when every object is freed at once).
+void JS_ClearException();
 // Ends a finally block: a pending exception goes on to the next handler (true, value in
 // result).
 bool JS_FinishFinally(RValue* result);
@@ -154,6 +174,40 @@ void JS_ThrowSyntaxError(const char* message);
 void JS_ThrowNamedError(const char* type, const char* message);
 
 // ---- set-up ------------------------------------------------------------------------------------
+// A built-in's own process-wide object pointer: a collector root, nulled by JS_ClearGlobals.
+void JS_KeepObject(VXObjectBase** slot);
+// A builtin function object stored as a member of owner.
+void JS_AddMethod(VXObjectBase* owner, const char* name, JSBuiltin routine, int32_t length, uint32_t flags);
+// A function's prototype slot (slot 0) := object, with the given attribute bits.
+void JS_SetPrototypeSlot(VXObjectBase* function, VXObjectBase* object, uint32_t flags);
+// A member of the global object (nothing when there is none).
+void JS_AddGlobal(const char* name, VXObjectBase* value, uint32_t flags);
+void JS_AddGlobalValue(const char* name, const RValue* value, uint32_t flags);
+// The object functions called without a this run on: the global object.
+VXObjectBase* JS_GlobalThis();
+// The built-in initialisers, in the order JS_InitBuiltins runs them.
+void JS_InitFunction();
+void JS_InitGlobal();
+void JS_InitArray();
+void JS_String_Init();
+void JS_Math_Init();
+void JS_InitBoolean();
+void JS_InitErrors();
+void JS_Number_Init();
+void JS_InitDate();
+void JS_RegExp_Init();
+void JS_JSON_Init();
+void JS_Resource_Init();
+// The array literal's row ("@@NewArray@@") takes its routine.
+void JS_RegisterArrayLiteral();
+// String and Number objects (ToObject of a text or a number).
+void JS_NewStringObject(RValue* out, const RValue* text);
+void JS_NewNumberObject(RValue* out, double value);
+bool JS_HaveStringAndNumber();
+// parseInt and parseFloat on a text; Date.parse.
+double JS_ParseInt(const char* text, int radix);
+double JS_ParseFloat(const char* text);
+double JS_Date_Parse(const char* text);
 void JS_RegisterHooks();
 void JS_InitBuiltins();
 void JS_ClearGlobals();

@@ -1,0 +1,73 @@
+// The script runtime's built-in types from bytecode in a collected game (header flag
+// 0x8000) on the plain runner: an array literal sorted and joined through its prototype's
+// methods, JSON read and written through the global object, the "resource" table, and a
+// backtracking pattern that ends the run with an error at once instead of stalling it.
+#include <string>
+#include <vector>
+
+#include "bytecode_game.h"
+#include "datafile/chunk_objt.h"
+
+namespace {
+
+using bytecode_e2e::BytecodeGame;
+using bytecode_e2e::LinesInOrder;
+namespace t = bytecode_e2e::text;
+
+enum Slot { kSteps, kGlobal, kArr, kTmp, kRx, kJSON, kParse, kStringify, kSort, kJoin, kRegExp, kTest, kResource, kObject, kCount };
+
+void MakeCollected(BytecodeGame& g) {
+  g.w.gen8().infoFlags |= 0x8000;
+  g.w.setVariableCounts(0, kCount, 0);
+  const char* names[kCount] = {"steps", "glob", "arr", "tmp", "rx", "JSON", "parse", "stringify",
+                               "sort", "join", "RegExp", "test", "resource", "o_main"};
+  for (int i = 0; i < kCount; ++i) g.w.addVariable(names[i], -1, i);
+}
+
+// container.member, the container held in an instance variable.
+std::string Member(int slot, std::vector<int> path) {
+  std::string s = t::Self(slot);
+  for (int m : path) s += "    push.v value." + std::to_string(m) + "\n";
+  return s;
+}
+
+// this.fn(args...): the arguments pushed last to first, then this, then the function.
+std::string CallMethod(const std::string& thisPush, const std::string& fnPush, const std::vector<std::string>& args) {
+  std::string s;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) s += *it;
+  return s + thisPush + fnPush + "    call.v 0 " + std::to_string(args.size()) + "\n";
+}
+
+TEST(BuiltinTypesE2E, ArraysJsonAndResourcesWorkFromBytecodeAndARunawayPatternStopsTheRun) {
+  BytecodeGame g;
+  MakeCollected(g);
+  const std::string json = Member(kGlobal, {kJSON});
+  const std::string create =
+      t::Store(t::I(0), kSteps) + t::Store(t::CallWith("@@GlobalScope@@", {}), kGlobal) +
+      // [3, 1, 2].sort().join("-")
+      t::Store(t::CallWith("@@NewArray@@", {t::I(3), t::I(1), t::I(2)}), kArr) +
+      t::Drop(CallMethod(t::Self(kArr), Member(kArr, {kSort}), {})) +
+      t::Show(CallMethod(t::Self(kArr), Member(kArr, {kJoin}), {t::S("-")})) +
+      // JSON.stringify(JSON.parse("[3,[1,2],[]]"))
+      t::Store(CallMethod(json, Member(kGlobal, {kJSON, kParse}), {t::S("[3,[1,2],[]]")}), kTmp) +
+      t::Show(CallMethod(json, Member(kGlobal, {kJSON, kStringify}), {t::Self(kTmp)})) +
+      // resource.o_main
+      t::Show(Member(kGlobal, {kResource, kObject})) +
+      // new RegExp("(a+)+$").test("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!")
+      t::Store(t::CallWith("@@new@@", {Member(kGlobal, {kRegExp}), t::S("(a+)+$")}), kRx) +
+      t::Show(CallMethod(t::Self(kRx), Member(kRx, {kTest}), {t::S(std::string(30, 'a') + "!")})) +
+      t::Show(t::S("not reached"));
+  datafile::ObjectRecord o;
+  o.name = "o_main";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_main_Create_0", create, 2)});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  // Numbers print in the json-c form of the JSON builtins.
+  EXPECT_TRUE(LinesInOrder(r.output, {"1-2-3", "[ 3.000000, [ 1.000000, 2.000000 ], [ ] ]", "0"})) << r.output;
+  EXPECT_TRUE(r.Contains("Unable to find a handler for exception Error: RegExp match limit exceeded")) << r.output;
+  EXPECT_FALSE(r.Contains("not reached")) << r.output;
+  EXPECT_NE(r.exitCode, 0) << r.output;
+}
+
+}  // namespace
