@@ -38,11 +38,6 @@ int AddVectorSprite(BytecodeGame& g) {
   return datafile::AddSprite(g.w, datafile::VectorSpriteRecord("spr_vec", datafile::WriteVectorBlock(v), 40, 40));
 }
 
-std::string SetBuiltin(const std::string& value, const char* name) {
-  Variable_BuiltIn_Init();
-  return value + "    pop.v.v self.#" + std::to_string(Variable_BuiltIn_Find(name)) + "\n";
-}
-
 // Draws self into the surface in self.0 and shows the red and blue of the pixels.
 std::string DrawAndRead(const std::vector<std::pair<int, int>>& points) {
   std::string t;

@@ -61,7 +61,9 @@ TEST_F(MotionPlanningTest, PathsAreSimulatedAndTheInstanceStaysPut) {
   EXPECT_EQ(0.0f, ball->x);
   EXPECT_EQ(0.0f, ball->y);
   EXPECT_EQ(0.0f, ball->direction);
-  if (around) EXPECT_EQ(60.0f, path.GetPoint(path.Count() - 1).x);
+  if (around) {
+    EXPECT_EQ(60.0f, path.GetPoint(path.Count() - 1).x);
+  }
   EXPECT_LE(path.GetLength(), 60.0f * 4);
 }
 

@@ -45,7 +45,9 @@ TEST(VectorData, EveryCutOfABlockIsRefusedAndTheWholeIsRead) {
   for (size_t n = 0; n + 4 <= block.size(); n += 4) {
     std::vector<uint8_t> cut(block.begin(), block.begin() + long(n));
     VectorData d;
-    if (Vector_Read(cut.data(), cut.size(), &d, &why)) EXPECT_FALSE(d.hasTimeline) << "cut at " << n;
+    if (Vector_Read(cut.data(), cut.size(), &d, &why)) {
+      EXPECT_FALSE(d.hasTimeline) << "cut at " << n;
+    }
   }
 }
 
