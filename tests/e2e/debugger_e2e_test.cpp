@@ -772,4 +772,106 @@ TEST(DebuggerE2E, WaitingForTheDebuggerRunsNoGameCodeUntilItSetsItsBreakpoints) 
   run.Finish();
 }
 
+// The rooms' instances with creation code, as the game-structure packet lists them: the
+// creation text of each.
+std::vector<std::string> CreationTexts(Bytes b) {
+  std::vector<std::string> texts;
+  EXPECT_EQ(b.U32(), 0x5645525Fu);
+  b.Skip(8);
+  b.U32();
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    b.U32();
+    b.Text();
+    b.Skip(b.U32());
+  }
+  b.U32();
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    b.Skip(6 * 4);
+    b.Text();
+    for (int type = 0; type < 15; ++type)
+      for (uint32_t e = b.U32(); e > 0 && !b.failed(); --e) {
+        b.Skip(4 + 4 + 8);
+        b.Text();
+      }
+  }
+  b.U32();
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n)
+    if (b.S32() >= 0) b.Skip(16), b.Text();
+    else b.Text();
+  EXPECT_EQ(b.U32(), 0x46554E43u);
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) b.Text();      // builtins
+  for (int table = 0; table < 2; ++table)                             // globals, instance variables
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) b.S32(), b.Text();
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {             // locals by code unit
+    b.Text();
+    for (uint32_t k = b.U32(); k > 0 && !b.failed(); --k) b.S32(), b.Text();
+  }
+  EXPECT_EQ(b.U32(), 0x43434F44u);
+  for (uint32_t rooms = b.U32(); rooms > 0 && !b.failed(); --rooms) {
+    b.Text();
+    if (b.U32() != 0xffffffffu) b.U64();
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+      b.U32();
+      b.U64();
+      texts.push_back(b.Text());
+      b.U32();
+    }
+  }
+  EXPECT_FALSE(b.failed());
+  return texts;
+}
+
+// A debug-symbol file with an INST table: entry k names a word holding the offset of the
+// k-th creation text (0: none).
+std::string DebugSymbols(const std::vector<std::string>& texts) {
+  const uint32_t count = static_cast<uint32_t>(texts.size());
+  const uint32_t entries = 20, slots = entries + 4 * count;
+  uint32_t textAt = slots + 4 * count;
+  Request body;
+  body.U32(count);
+  for (uint32_t k = 0; k < count; ++k) body.U32(slots + 4 * k);
+  std::string strings;
+  for (const std::string& t : texts) {
+    body.U32(t.empty() ? 0 : textAt + static_cast<uint32_t>(strings.size()));
+    if (!t.empty()) strings += t + std::string(1, '\0');
+  }
+  body.body += strings;
+  while (body.body.size() % 4) body.body += '\0';
+  Request file;
+  file.Raw("FORM", 4).U32(static_cast<uint32_t>(8 + body.body.size())).Raw("INST", 4);
+  file.U32(static_cast<uint32_t>(body.body.size()));
+  return file.body + body.body;
+}
+
+TEST(DebuggerE2E, TheGameStructureCarriesCreationTextsFromTheDebugSymbols) {
+  BytecodeGame g;
+  datafile::ObjectRecord o;
+  o.name = "o_plain";
+  const int object = datafile::AddObject(g.w, o);
+  const int creation = g.Code("gml_RoomCC_rm_main_0", "    push.i.i 1\n    popz.i\n");
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 0, .y = 0, .object = object, .id = 100001, .creationCode = creation});
+  room.instances.push_back({.x = 8, .y = 0, .object = object, .id = 100002, .creationCode = creation});
+  room.instances.push_back({.x = 16, .y = 0, .object = object, .id = 100003});
+  datafile::AddRoom(g.w, room);
+  const std::string symbols = DebugSymbols({"speed = 2;", ""});
+  g.AddFile("game.vxdebug", symbols);
+  DebuggedRun run(g);
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+  EXPECT_EQ(CreationTexts(c.Ask(2)), (std::vector<std::string>{"speed = 2;", "<null>"}));
+
+  // The debug-info packet hands over the file as it was loaded (no command word).
+  c.Send(21);
+  Bytes head(c.peer_.Receive(8, 10000));
+  EXPECT_EQ(head.U32(), kMagic);
+  EXPECT_EQ(head.U32(), 8 + symbols.size());
+  EXPECT_EQ(c.peer_.Receive(symbols.size(), 10000), symbols);
+  run.Finish();
+}
+
 }  // namespace
