@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -821,26 +822,51 @@ std::vector<std::string> CreationTexts(Bytes b) {
   return texts;
 }
 
-// A debug-symbol file with an INST table: entry k names a word holding the offset of the
-// k-th creation text (0: none).
-std::string DebugSymbols(const std::vector<std::string>& texts) {
-  const uint32_t count = static_cast<uint32_t>(texts.size());
-  const uint32_t entries = 20, slots = entries + 4 * count;
-  uint32_t textAt = slots + 4 * count;
-  Request body;
-  body.U32(count);
-  for (uint32_t k = 0; k < count; ++k) body.U32(slots + 4 * k);
-  std::string strings;
-  for (const std::string& t : texts) {
-    body.U32(t.empty() ? 0 : textAt + static_cast<uint32_t>(strings.size()));
-    if (!t.empty()) strings += t + std::string(1, '\0');
+// A debug-symbol file: each table is a chunk of a u32 count and that many file offsets,
+// entry i naming block i (made knowing where it lands), or 0 for a missing block.
+using SymbolBlock = std::function<std::string(uint32_t at)>;
+struct SymbolTable {
+  std::string tag;
+  std::vector<SymbolBlock> blocks;
+};
+
+std::string SymbolFile(const std::vector<SymbolTable>& tables) {
+  std::string chunks;
+  for (const SymbolTable& t : tables) {
+    const uint32_t bodyAt = 8 + static_cast<uint32_t>(chunks.size()) + 8;
+    uint32_t blockAt = bodyAt + 4 + 4 * static_cast<uint32_t>(t.blocks.size());
+    Request entries, blocks;
+    entries.U32(static_cast<uint32_t>(t.blocks.size()));
+    for (const SymbolBlock& make : t.blocks) {
+      if (!make) {
+        entries.U32(0);
+        continue;
+      }
+      std::string block = make(blockAt);
+      while (block.size() % 4) block += '\0';
+      entries.U32(blockAt);
+      blocks.body += block;
+      blockAt += static_cast<uint32_t>(block.size());
+    }
+    Request chunk;
+    chunk.Raw(t.tag.data(), 4).U32(static_cast<uint32_t>(entries.body.size() + blocks.body.size()));
+    chunks += chunk.body + entries.body + blocks.body;
   }
-  body.body += strings;
-  while (body.body.size() % 4) body.body += '\0';
-  Request file;
-  file.Raw("FORM", 4).U32(static_cast<uint32_t>(8 + body.body.size())).Raw("INST", 4);
-  file.U32(static_cast<uint32_t>(body.body.size()));
-  return file.body + body.body;
+  Request head;
+  head.Raw("FORM", 4).U32(static_cast<uint32_t>(chunks.size()));
+  return head.body + chunks;
+}
+
+// INST: entry k names a word holding the offset of the k-th creation text (0: none).
+std::string DebugSymbols(const std::vector<std::string>& texts) {
+  SymbolTable inst{"INST", {}};
+  for (const std::string& t : texts)
+    inst.blocks.push_back([t](uint32_t at) {
+      Request r;
+      r.U32(t.empty() ? 0 : at + 4);
+      return r.body + t + std::string(1, '\0');
+    });
+  return SymbolFile({inst});
 }
 
 TEST(DebuggerE2E, TheGameStructureCarriesCreationTextsFromTheDebugSymbols) {
@@ -872,6 +898,36 @@ TEST(DebuggerE2E, TheGameStructureCarriesCreationTextsFromTheDebugSymbols) {
   EXPECT_EQ(head.U32(), 8 + symbols.size());
   EXPECT_EQ(c.peer_.Receive(symbols.size(), 10000), symbols);
   run.Finish();
+}
+
+// With the debug-symbol file's line table and source, a runtime error in bytecode names the
+// line it happened on and shows it.
+TEST(DebugSymbolsE2E, ARuntimeErrorNamesItsSourceLine) {
+  BytecodeGame g;
+  datafile::ObjectRecord o;
+  o.name = "o_faulty";
+  // Line 1 stores a number; line 2 reads a variable nothing set.
+  const int code = g.Code("gml_Object_o_faulty_Create_0", R"(
+    push.i.i 1
+    conv.i.v
+    pop.v.v self.0
+    push.v self.5
+    popz.v
+)");
+  o.events.push_back({datafile::kEvCreate, 0, code});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  const std::string source = "x = 1;\nshow_debug_message(never_set);\n";
+  SymbolTable dbgi{"DBGI", std::vector<SymbolBlock>(static_cast<size_t>(code) + 1)};
+  SymbolTable scpt{"SCPT", std::vector<SymbolBlock>(static_cast<size_t>(code) + 1)};
+  dbgi.blocks[static_cast<size_t>(code)] = [](uint32_t) {
+    Request r;
+    r.U32(4).U32(0).U32(0).U32(16).U32(7);  // offset 0 at position 0, the read (16) on the next line
+    return r.body;
+  };
+  scpt.blocks[static_cast<size_t>(code)] = [source](uint32_t) { return source + std::string(1, '\0'); };
+  g.AddFile("game.vxdebug", SymbolFile({dbgi, scpt}));
+  const e2e::RunResult r = g.Run(30000);
+  EXPECT_TRUE(r.Contains("(line 2) - show_debug_message(never_set);")) << r.output;
 }
 
 }  // namespace
