@@ -83,6 +83,12 @@ void Error_Fatal(const char* fmt, ...) {
 }
 
 void Error_Report(const char* text, bool fatal) {
+  // Quiet errors are only counted, whatever their weight: code run for a look at the game
+  // (a debugger's watch) must not open a dialog or change the game's error state.
+  if (g_Error.quiet) {
+    g_Error.errorFlag = true;
+    return;
+  }
   const char* prefix = fatal ? "FATAL " : "";
   const ErrorEventContext& ctx = g_ErrorEventContext;
   int32_t actionNumber = ctx.actionIndex + 1;

@@ -28,6 +28,7 @@ struct CommandLineOptions {
   bool steam = false;
   bool networkDebug = false;
   int32_t debuggerPort = -1;          // "-debugger-port N": the debugger link's port (0: any free)
+  bool debuggerWait = false;          // "-debugger-wait": no game code runs before a debugger takes over
   bool headless = false;
   bool noDirectInput = false;
   bool sleepMarginGiven = false;      // "options.ini" no longer sets the margin

@@ -201,6 +201,27 @@ int32_t Code_Variable_FindGlobal(const char* name) { return name ? g_names.globa
 
 int32_t Code_Variable_FindInstance(const char* name) { return name ? InstanceMapFind(name) : -1; }
 
+int32_t Code_Variable_FindScoped(const char* name, int32_t scope, const char* runningCode) {
+  if (!name) return -1;
+  const int32_t row = Variable_BuiltIn_Find(name);
+  if (row >= 0) return row;
+  if (scope == 3 || scope == 1) {
+    const int32_t slot = InstanceMapFind(name);
+    if (slot >= 0) return VARIABLE_ID_SLOT_BASE + slot;
+  }
+  if (scope == 3 || scope == 0) {
+    const int32_t slot = g_names.globals.Find(name);
+    if (slot >= 0) return VARIABLE_ID_SLOT_BASE + slot;
+  }
+  if ((scope == 3 || scope == 2) && runningCode && *runningCode) {
+    if (const LocalTable* t = FindLocals(runningCode)) {
+      for (size_t i = 0; i < t->names.size(); ++i)
+        if (t->names[i] == name) return VARIABLE_ID_SLOT_BASE + static_cast<int32_t>(i);
+    }
+  }
+  return -1;
+}
+
 int32_t Code_Variable_GlobalCount() { return int32_t(g_names.globals.names.size()); }
 int32_t Code_Variable_InstanceCount() { return int32_t(g_names.instances.names.size()); }
 

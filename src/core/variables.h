@@ -41,6 +41,10 @@ int32_t Code_Variable_FindGlobal(const char* name);
 int32_t Code_Variable_GlobalCount();
 int32_t Code_Variable_InstanceCount();
 int32_t Code_Variable_FindInstance(const char* name);
+// A name as a debugger's expression means it: a builtin row first; then by scope (0 global,
+// 1 instance, 2 the locals of `runningCode`, 3 all: instance, global, local) 100000 + the
+// slot; -1 when unknown.
+int32_t Code_Variable_FindScoped(const char* name, int32_t scope, const char* runningCode);
 // May be null for a slot inside a table that was never named.
 const char* Code_Variable_GetName(const char* contextCodeName, int32_t kind, int32_t id);
 void Code_Variable_SetNewLayout(bool newLayout);  // game data format 15 or later

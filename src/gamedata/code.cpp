@@ -25,6 +25,27 @@ int g_CodeCount = 0;
 std::vector<CCode*> g_CodeTable;
 std::string g_PendingError;
 
+// The unit's line table and source text from the debug-symbol file: its DBGI and SCPT
+// tables hold, for each code index, the file offset of {u32 word count, the words} and of
+// the text (0: none). Anything leading outside the file is left out.
+void TakeDebugSymbols(CCode* unit) {
+  const GameDebugTables& t = GameData_DebugTables();
+  const DataImage& image = GameData_DebugImage();
+  if (!image.data || unit->index < 0) return;
+  const uint32_t i = static_cast<uint32_t>(unit->index);
+  uint32_t count = 0, at = 0, words = 0;
+  if (t.dbgi.U32(image, 0, &count) && i < count && t.dbgi.U32(image, 4 + 4 * i, &at) && at != 0 &&
+      image.U32(at, &words) && words % 2 == 0 && words <= (image.size - at - 4) / 4) {
+    unit->lineTable = new VMBuffer();
+    unit->lineTable->size = static_cast<int32_t>(words * 4);
+    unit->lineTable->code = image.data + at + 4;
+  }
+  const char* text = nullptr;
+  if (t.scpt.U32(image, 0, &count) && i < count && t.scpt.U32(image, 4 + 4 * i, &at) && at != 0 &&
+      image.String(at, &text))
+    unit->source = text;
+}
+
 }  // namespace
 
 VMBuffer::~VMBuffer() {
@@ -49,9 +70,8 @@ CCode::CCode(int32_t codeIndex, int flag) : index(codeIndex) {
       parentOffset = static_cast<int32_t>(e.parentOffset);
       code->entry = parentOffset;
       name = e.name ? e.name : "";
-      // Waiting for debug symbols: debug names and line tables come from the debug-symbol
-      // file's tables; until then the entry's own name serves.
       debugName = name;
+      TakeDebugSymbols(this);
     }
   }
   displayName = debugName;

@@ -40,7 +40,8 @@ public:
   std::string debugName;           // bytecode: from the debug names table; native: ""
   RValue constant;                 // the value of a kind-3 unit
   VMBuffer* code = nullptr;        // bytecode body, null for native code
-  VMBuffer* lineTable = nullptr;
+  VMBuffer* lineTable = nullptr;   // from the debug-symbol file: {offset, source position} pairs
+  const char* source = nullptr;    // from the debug-symbol file: the unit's source text
   std::string displayName;
   std::string name;                // the entry's name, or the native row's
   int32_t index = -1;

@@ -8,6 +8,7 @@ constexpr GamedataServices kDefault = {
     .runBytecode = [](CCode*, CInstance*, CInstance*, RValue*, int,
                       RValue*) { Service_Unsupported("bytecode interpreter"); },
     .setWindowColour = [](uint32_t) { Service_Unsupported("window operations"); },
+    .debuggerHoldStart = [] {},
 };
 
 GamedataServices g_live = kDefault;

@@ -15,6 +15,9 @@ struct GamedataServices {
   void (*runBytecode)(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc, RValue* args);
   // The game options' window colour (0xBBGGRR) for the main window; nothing.
   void (*setWindowColour)(uint32_t colour);
+  // Before the first game code runs: holds the start while a debugger link asked to be
+  // waited for, until the debugger set its breakpoints or resumed the game; nothing.
+  void (*debuggerHoldStart)();
 };
 const GamedataServices& GamedataServices_Default();
 const GamedataServices& Gamedata_GetServices();

@@ -11,6 +11,7 @@
 #include "gamedata/code_chunks.h"
 #include "gamedata/code_table.h"
 #include "gamedata/game_data.h"
+#include "gamedata/gamedata_services.h"
 
 RValue* g_ScriptArguments = nullptr;
 int32_t g_ScriptArgumentCount = 0;
@@ -85,9 +86,10 @@ bool Script_Prepare(CInstance* global, std::string* error) {
       s->code = new CCode(s->codeIndex, 0);
     }
   }
+  // A debugger that asked to be waited for sets its breakpoints before any game code runs.
+  Gamedata_GetServices().debuggerHoldStart();
   RunCodeList(GameData_GameStartCodes(), global);
   if (GameData_GarbageCollector()) {
-    // Waiting for the debugger start wait: a debugger holding the start is served here first.
     for (size_t i = 0; i < g_Scripts.size(); ++i) {
       CScript* s = g_Scripts[i];
       if (s && s->code && s->code->parentOffset == 0) {

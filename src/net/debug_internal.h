@@ -110,6 +110,7 @@ struct DebugLinkState {
   bool quit = false;
   bool breakpointsReceived = false;
   bool restarting = false;
+  bool waitAtStart = false;  // "-debugger-wait": the start is held until a debugger takes over
   int32_t pickedInstance = -1;
   bool previousButton = false;
   std::string pendingError;
@@ -146,6 +147,23 @@ void Debug_ReadDsPages(DebugWriter& w, DebugReader& r);
 void Debug_ReadBuffers(DebugWriter& w, DebugReader& r);
 void Debug_WriteDsElement(DebugWriter& w, DebugReader& r);
 void Debug_ReadWatches(DebugWriter& w, DebugReader& r);
+
+// ---- expressions (watches and breakpoint conditions) ------------------------------------------
+// Linked code and the strings its ".ds" pushes name.
+struct DebugExpression {
+  std::vector<uint8_t> code;
+  std::vector<std::string> strings;
+};
+// Reads one compiled expression (name, code, variable, function and string tables) and
+// patches the runner's ids in; false when it is cut short or a table names a place
+// outside the code.
+bool Debug_ReadExpression(DebugReader& r, DebugExpression* e);
+// Runs it; false (result: the string "Unable to evaluate") when it could not run or failed.
+bool Debug_RunExpression(const DebugExpression& e, RValue* result);
+// Whether a breakpoint with this condition blob stops (empty: always; a failure: stops).
+bool Debug_ConditionMet(const std::vector<uint8_t>& blob);
+// True on the "Debugger Thread" (the main thread is held by a dialog then).
+bool Debug_OnServiceThread();
 void Debug_WriteInstance(DebugWriter& w, CInstance* instance);
 // Command 2: the game-structure packet; command 21: the debug-symbol file.
 void Debug_WriteGameStructure(DebugWriter& w);

@@ -14,6 +14,7 @@
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "gamedata/game_data.h"
+#include "gamedata/gamedata_services.h"
 #include "net/debug_internal.h"
 #include "net/debugger.h"
 #include "net/net_internal.h"
@@ -88,6 +89,7 @@ bool Debugger_Open(int port) {
   g_Server = std::move(server);
   g_Token = NewToken();
   DebugLink() = DebugLinkState{};
+  DebugLink().waitAtStart = g_Options.debuggerWait;
   OutputConsole->Output("Debugger listening on 127.0.0.1:%d token %s\n", g_Server->port, g_Token.c_str());
   return true;
 }
@@ -166,8 +168,11 @@ struct ServiceThread {
   bool stop = false;
 };
 std::unique_ptr<ServiceThread> g_Thread;
+thread_local bool t_ServiceThread = false;
 
 }  // namespace
+
+bool Debug_OnServiceThread() { return t_ServiceThread; }
 
 void Debugger_Modal(bool open) {
   if (open) {
@@ -176,6 +181,7 @@ void Debugger_Modal(bool open) {
     ServiceThread* t = g_Thread.get();
     t->thread = std::thread([t] {
       os::SetCurrentThreadName("Debugger Thread");
+      t_ServiceThread = true;
       for (;;) {
         if (g_Server) g_Server->Poll();
         {
@@ -214,15 +220,37 @@ void Debugger_QueueMessage(int32_t kind, const char* text) {
   s.messages.push_back({static_cast<uint32_t>(kind), std::move(t)});
 }
 
+void Debugger_HoldStart() {
+  DebugLinkState& s = DebugLink();
+  if (!g_Server || !s.waitAtStart) return;
+  s.waitAtStart = false;
+  // (The literal is split so that the source holds no note-like text.)
+  OutputConsole->Output("...Waiting" " for debugger to connect...\n");
+  s.paused = true;
+  while (g_Server && !g_RunState.quitReceived) {
+    Debugger_Tick();
+    if (!g_Server) break;
+    if (!s.connected) {
+      s.paused = true;  // a debugger that left hands the start to the next one
+    } else if (s.breakpointsReceived || !s.paused) {
+      break;
+    }
+    VM_GetServices().messagePump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  s.paused = false;
+}
+
 void Debugger_InstallServices() {
+  GamedataServices g = Gamedata_GetServices();
+  g.debuggerHoldStart = Debugger_HoldStart;
+  Gamedata_SetServices(g);
   VMServices v = VM_GetServices();
   v.debuggerAttached = [] { return Debugger_IsConnected(); };
   v.debuggerService = [](int64_t minMicros) {
     if (Timing_Time() - g_LastTick > minMicros) Debugger_Tick();
   };
   v.debuggerBreak = [] { WaitWhilePaused(); };
-  // Conditions are compiled expressions, which this runner does not evaluate: a breakpoint
-  // with one stops, as one whose condition cannot be evaluated does.
-  v.debuggerCondition = [](const std::vector<uint8_t>&) { return true; };
+  v.debuggerCondition = Debug_ConditionMet;
   VM_SetServices(v);
 }

@@ -244,31 +244,6 @@ void Debug_ReadCommand(uint32_t command, DebugWriter& w, DebugReader& r) {
   }
 }
 
-// Watches are compiled expressions, which this runner does not evaluate: each answers as
-// one whose run failed.
-void Debug_ReadWatches(DebugWriter& w, DebugReader& r) {
-  const uint32_t n = r.Count(4);
-  w.U32(n);
-  for (uint32_t i = 0; i < n && !r.Short(); ++i) {
-    const uint32_t id = r.U32();
-    r.Text();
-    r.Skip(r.U32());
-    for (uint32_t v = r.U32(); v > 0 && !r.Short(); --v) {
-      r.Text();
-      r.Skip(size_t(r.U32()) * 8);
-    }
-    for (uint32_t f = r.U32(); f > 0 && !r.Short(); --f) {
-      r.Text();
-      r.Skip(size_t(r.U32()) * 4);
-    }
-    for (uint32_t t = r.U32(); t > 0 && !r.Short(); --t) r.Text();
-    r.Skip(size_t(r.U32()) * 4);
-    w.U32(id);
-    w.U32(VALUE_STRING);
-    w.Text("Unable to evaluate");
-  }
-}
-
 namespace {
 
 void ReplyToRead(vxSocket* client, uint32_t command, DebugReader& r) {

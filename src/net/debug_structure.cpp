@@ -145,7 +145,21 @@ void WriteNames(DebugWriter& w) {
   }
 }
 
+// The creation code text of the k-th instance with creation code (over all rooms, in order)
+// from the debug-symbol file: entry k of its INST table names a word that holds the text's
+// offset (0: none). Null when there is none or an offset leads outside the file.
+const char* InstanceCreationText(uint32_t k) {
+  const GameDebugTables& t = GameData_DebugTables();
+  const DataImage& image = GameData_DebugImage();
+  if (k >= t.instCount) return nullptr;
+  uint32_t slot = 0, at = 0;
+  const char* text = nullptr;
+  if (!t.inst.U32(image, 4 + 4 * k, &slot) || slot == 0 || !image.U32(slot, &at) || at == 0) return nullptr;
+  return image.String(at, &text) ? text : nullptr;
+}
+
 void WriteRooms(DebugWriter& w) {
+  uint32_t withCode = 0;
   w.U32(static_cast<uint32_t>(Room_Count()));
   for (int32_t i = 0; i < Room_Count(); ++i) {
     CRoom* room = Room_Find(i);
@@ -160,14 +174,11 @@ void WriteRooms(DebugWriter& w) {
     const std::vector<RoomInstanceDef>* defs = room ? room->InstanceDefinitions() : nullptr;
     for (size_t k = 0; defs && k < defs->size(); ++k) {
       const RoomInstanceDef& d = (*defs)[k];
-      if (d.objectIndex < 0 || d.creationCode < 0) continue;
-      CCode* code = nullptr;
-      for (CCode* u = Code_ListHead(); u && !code; u = u->next)
-        if (u->index == d.creationCode) code = u;
-      if (!code) continue;
+      // The definition holds the creation code's place in the code table.
+      CCode* code = d.objectIndex < 0 ? nullptr : Code_Get(d.creationCode);
+      if (!code || code->index == -1) continue;
       WriteCodeRef(w, code);
-      // Creation code text comes from the debug-symbol file, which is not read here.
-      w.Text(nullptr);
+      w.Text(InstanceCreationText(withCode++));
       w.U32(static_cast<uint32_t>(d.objectIndex));
       ++n;
     }

@@ -33,5 +33,9 @@ bool Debugger_HandlesError(const char* text);
 void Debugger_QueueMessage(int32_t kind, const char* text);
 bool Debugger_WantsMessages();
 
-// Fills the interpreter's debugger rows (breakpoints, steps, breaks).
+// With "-debugger-wait": holds the start (serving the link) until a debugger has set its
+// breakpoints or resumed the game; nothing otherwise. The data layer calls it before the
+// first game code runs.
+void Debugger_HoldStart();
+// Fills the data layer's start hold and the interpreter's debugger rows (breakpoints, steps, breaks).
 void Debugger_InstallServices();

@@ -138,6 +138,8 @@ void ParseCommandLine(const std::vector<std::string>& rawTokens) {
       const long p = std::strtol(port.c_str(), &end, 10);
       if (!port.empty() && end && *end == 0 && p >= 0 && p <= 65535) o.debuggerPort = static_cast<int32_t>(p);
       else OutputConsole->Output("-debugger-port wants a port number 0-65535, not \"%s\"\n", port.c_str());
+    } else if (t == "-debugger-wait") {
+      o.debuggerWait = true;
     } else if (t == "-netmaxmessage") {
       Network_SetMaxMessageSize(atoll(value().c_str()));
     } else if (t == "-playback") {

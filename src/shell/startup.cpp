@@ -324,7 +324,6 @@ bool PrepareGame() {
   DebugConsole->Output("Finished PrepareGame() \n");
   DebugConsole->Output("Run_Start\n");
   if (GameStart()) {
-    // Waiting for the debugger start wait: its pause starts off here.
     MainLoop_Enter();
     Profiler_StartForRun();
   }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "core/builtins.h"
+#include "core/error.h"
 #include "gamedata/code.h"
 #include "vm/vm_internal.h"
 #include "vm/vm_services.h"
@@ -32,6 +35,9 @@ struct StepState {
 };
 StepState g_Step;
 int32_t g_PollCount = 0;
+// While an expression runs, its run is the debugger's own: no breakpoint, step or poll.
+bool g_Evaluating = false;
+const std::vector<std::string>* g_DebugStrings = nullptr;
 
 constexpr int32_t kPollEvery = 20000;
 constexpr int64_t kPollMicros = 500000;
@@ -107,6 +113,7 @@ int32_t VM_StepKind() { return g_Step.kind; }
 // runs, and answers whether the run stops here (a breakpoint, a break word, or a step that
 // is complete).
 bool VM_DebugCheck(VMExec* vm, uint32_t word) {
+  if (g_Evaluating) return false;
   if (++g_PollCount > kPollEvery) {
     g_PollCount = 0;
     VM_GetServices().debuggerService(kPollMicros);
@@ -170,4 +177,67 @@ std::vector<VMDebugFrame> VM_DebugFrames() {
     }
   }
   return out;
+}
+
+// ---- expressions ----------------------------------------------------------------------------
+int32_t VM_DebugStringCount() { return g_DebugStrings ? static_cast<int32_t>(g_DebugStrings->size()) : 0; }
+
+const char* VM_DebugString(int32_t index) {
+  if (index < 0 || index >= VM_DebugStringCount()) return nullptr;
+  return (*g_DebugStrings)[static_cast<size_t>(index)].c_str();
+}
+
+namespace {
+
+constexpr uint32_t kSlotStore = 5, kSlotCall = 25;
+
+// Reads only: no store into a variable, no call but of a builtin that changes nothing (a
+// script, a method or an extension function may do anything).
+bool ChangesNothing(const VMBuffer& b, VMPureBuiltin pure) {
+  for (int32_t at = 0; at < b.size;) {
+    const uint32_t word = LoadU(b.code + at);
+    const uint32_t slot = VM_Opcode(word) & 0x1f;
+    if (slot == kSlotStore) return false;
+    if (slot == kSlotCall) {
+      if (VM_Type1(word) != VMT_INT || VM_ExecOperandSize(word) != 4) return false;
+      const int32_t id = LoadI(b.code + at + 4);
+      if (id < 0 || id >= FUNCTION_ID_SCRIPT_BASE || !pure || !pure(id)) return false;
+    }
+    at += 4 + VM_ExecOperandSize(word);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool VM_RunExpression(const std::vector<uint8_t>& code, const std::vector<std::string>& strings, VMPureBuiltin pure,
+                      CInstance* idle, RValue* result) {
+  if (g_Evaluating || code.empty()) return false;
+  const std::vector<uint8_t> bytes = code;  // outlives the unit below
+  std::unique_ptr<CCode> unit(new CCode(-1, 0));
+  unit->name = "watch";
+  unit->code = new VMBuffer();
+  unit->code->size = static_cast<int32_t>(bytes.size());
+  unit->code->code = bytes.data();
+  const std::vector<std::string>* savedStrings = g_DebugStrings;
+  g_DebugStrings = &strings;
+  bool ok = VM_PreDecode(unit->code) && ChangesNothing(*unit->code, pure);
+  if (ok) {
+    const ErrorState savedError = g_Error;
+    g_Error.quiet = true;
+    g_Error.errorFlag = false;
+    g_Error.dialogsEnabled = false;
+    g_Evaluating = true;
+    VMExec* current = g_VMCurrent;
+    CInstance* self = current ? current->self : idle;
+    CInstance* other = current ? current->other : idle;
+    VM_ExecuteCode(unit.get(), self, other, result, current ? current->locals : nullptr);
+    ok = !g_Error.errorFlag;
+    g_Evaluating = false;
+    g_Error.quiet = savedError.quiet;
+    g_Error.errorFlag = savedError.errorFlag;
+    g_Error.dialogsEnabled = savedError.dialogsEnabled;
+  }
+  g_DebugStrings = savedStrings;
+  return ok;
 }

@@ -7,6 +7,7 @@
 // request before each instruction and hands a break to VMServices::debuggerBreak.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct RValue;
@@ -54,3 +55,23 @@ struct VMDebugFrame {
 std::vector<VMDebugFrame> VM_DebugFrames();
 // The call depth the step checks use: over every context, its call depth + 1.
 int32_t VM_DebugDepth();
+
+// ---- expressions ----------------------------------------------------------------------------
+// A debugger's watch or breakpoint condition, compiled by the debugger and linked by the
+// link: code bytes and the strings its ".ds" pushes name.
+//
+// The strings of the expression being run: a push whose operand type is ".ds" takes entry
+// i. Outside a run the table is empty, so game code carrying such a push is refused.
+int32_t VM_DebugStringCount();
+const char* VM_DebugString(int32_t index);  // null outside the table
+// Whether builtin `id` may run inside an expression (it changes nothing).
+typedef bool (*VMPureBuiltin)(int32_t id);
+// Runs the expression with self, other and locals of the innermost running context, or
+// with `idle` as self and other and fresh locals when no bytecode runs. False, with nothing
+// run, for code the pre-decode refuses, code that stores into a variable or calls anything
+// but a builtin `pure` accepts, or a run already under way; false after a runtime error.
+// Errors are quiet (no dialog, no debugger hold) and the step request, the breakpoint
+// checks and the error state are the game's again afterwards. result (left as it is when
+// the code ends without a value) receives the value left on top.
+bool VM_RunExpression(const std::vector<uint8_t>& code, const std::vector<std::string>& strings, VMPureBuiltin pure,
+                      CInstance* idle, RValue* result);

@@ -7,6 +7,7 @@
 #include "gamedata/bytecode_format.h"
 #include "gamedata/code.h"
 #include "gamedata/game_data.h"
+#include "vm/vm_debug.h"
 #include "vm/vm_internal.h"
 #include "vm/vm_verify.h"
 
@@ -95,8 +96,9 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     }
     if (slot == kSlotPush && extra && (t1 == VMT_STRING || t1 == VMT_DEBUG_STRING)) {
       const int32_t s = LoadI(operand);
-      // The debugger's string table does not exist: a ".ds" operand names nothing.
-      if (t1 == VMT_DEBUG_STRING || s < 0 || s >= strings) bad = "string index outside the string table";
+      // A ".ds" operand names a string of the debugger expression being run.
+      if (s < 0 || s >= (t1 == VMT_DEBUG_STRING ? VM_DebugStringCount() : strings))
+        bad = "string index outside the string table";
     }
     if ((slot == kSlotPushLocal || slot == kSlotPushGlobal || slot == kSlotPushBuiltin) && operandSize < 4)
       bad = "variable access without a variable reference";

@@ -92,7 +92,7 @@ bool EnterCode(VMExec* vm, CCode* code) {
   vm->offsetMap = static_cast<int32_t*>(b->offsetMap);
   vm->name = CodeName(code);
   vm->lineTable = code->lineTable;
-  vm->source = nullptr;  // Waiting for debug symbols: the debug-symbol file's sources
+  vm->source = code->source;
   vm->pc = entry;
   vm->index = vm->offsetMap[entry / 4];
   return true;

@@ -10,6 +10,7 @@
 #include "gamedata/game_data.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
+#include "vm/vm_debug.h"
 #include "vm/vm_internal.h"
 
 namespace {
@@ -358,11 +359,12 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
       StoreI(sp, static_cast<int32_t>(text && *text ? VMStr_NewText(text) : 0));
       return sp;
     }
-    case VMT_DEBUG_STRING:
-      // Waiting for debugger expressions: their string table does not exist yet.
+    case VMT_DEBUG_STRING: {
+      const char* text = VM_DebugString(LoadI(operand));
       sp -= 4;
-      StoreI(sp, 0);
+      StoreI(sp, static_cast<int32_t>(text && *text ? VMStr_NewText(text) : 0));
       return sp;
+    }
     default: return sp;
   }
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bytecode_game.h"
+#include "datafile/assembler.h"
 #include "datafile/chunk_objt.h"
 #include "support/net_peer.h"
 
@@ -72,6 +74,11 @@ struct Request {
   std::string body;
   Request& U32(uint32_t v) { return Raw(&v, 4); }
   Request& U64(uint64_t v) { return Raw(&v, 8); }
+  // u32 length + 1, the text and its NUL.
+  Request& Text(const std::string& t) {
+    U32(static_cast<uint32_t>(t.size() + 1));
+    return Raw(t.c_str(), t.size() + 1);
+  }
   Request& Raw(const void* p, size_t n) {
     body.append(static_cast<const char*>(p), n);
     return *this;
@@ -290,7 +297,7 @@ void SetBreakpoint(Client& c, uint64_t address, bool set) {
 // The runner on its own thread; its port and token once it printed them.
 class DebuggedRun {
 public:
-  explicit DebuggedRun(BytecodeGame& g) {
+  explicit DebuggedRun(BytecodeGame& g, std::vector<std::string> extra = {}) : extra_(std::move(extra)) {
     thread_ = std::thread([this, &g] {
       e2e::RunResult r = RunWith(g);
       std::lock_guard<std::mutex> lock(m_);
@@ -312,6 +319,11 @@ public:
     }
     return false;
   }
+  // The output so far.
+  std::string Output() {
+    std::lock_guard<std::mutex> lock(m_);
+    return output_;
+  }
   e2e::RunResult Finish() {
     done_ = true;
     if (thread_.joinable()) thread_.join();
@@ -325,17 +337,21 @@ private:
   std::mutex m_;
   int port_ = 0;
   std::string token_;
+  std::string output_;
+  std::vector<std::string> extra_;
   std::atomic<bool> done_{false};
   e2e::RunResult result_;
 };
 
 e2e::RunResult DebuggedRun::RunWith(BytecodeGame& g) {
   g.args = {"-debugger-port", "0"};
+  g.args.insert(g.args.end(), extra_.begin(), extra_.end());
   g.watch = [this](const std::string& out) {
     static const std::regex kLine("Debugger listening on 127\\.0\\.0\\.1:(\\d+) token ([0-9a-f]{64})");
     std::smatch m;
-    if (std::regex_search(out, m, kLine)) {
-      std::lock_guard<std::mutex> lock(m_);
+    std::lock_guard<std::mutex> lock(m_);
+    output_ = out;
+    if (port_ == 0 && std::regex_search(out, m, kLine)) {
       port_ = std::stoi(m[1]);
       token_ = m[2];
     }
@@ -548,6 +564,370 @@ TEST(DebuggerE2E, StatusReadsHandOverMessagesAndPauseRunRestartAndQuitWork) {
   size_t created = 0;
   for (size_t at = r.output.find("created\n"); at != std::string::npos; at = r.output.find("created\n", at + 1)) ++created;
   EXPECT_EQ(created, 2u) << r.output;
+}
+
+// ---- expressions --------------------------------------------------------------------------------
+// An expression as a debugger compiles it: code whose variable pushes, calls and string
+// pushes the runner patches from the tables that come with it.
+struct Expression {
+  std::vector<uint8_t> code;
+  std::vector<std::pair<std::string, uint32_t>> variables;  // name, instruction offset (scope 3)
+  std::vector<datafile::FunctionReference> calls;
+  std::vector<std::string> strings;
+  std::vector<uint32_t> stringPushes;  // operand offsets
+};
+
+// `names` go to the variable pushes ("push.v self.0") in order.
+Expression Compile(const std::string& text, const std::vector<std::string>& names = {}) {
+  Expression e;
+  datafile::Assembler a;
+  a.strings = [&e](const std::string& t) {
+    e.strings.push_back(t);
+    return static_cast<int32_t>(e.strings.size() - 1);
+  };
+  std::string error;
+  EXPECT_TRUE(a.Assemble(text, &e.code, &error, &e.calls)) << error;
+  size_t name = 0;
+  for (uint32_t at = 0; at + 4 <= e.code.size();) {
+    uint32_t word;
+    std::memcpy(&word, e.code.data() + at, 4);
+    const uint32_t type = (word >> 16) & 0xf;
+    const bool extra = (word & 0x40000000u) != 0;
+    if ((word >> 24) == 0xc0 && type == 6) e.stringPushes.push_back(at + 4);
+    if ((word >> 24) == 0xc0 && type == 5 && name < names.size()) e.variables.push_back({names[name++], at});
+    static const uint32_t kOperand[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    at += 4 + (extra ? kOperand[type] : 0);
+  }
+  return e;
+}
+
+void WriteExpression(Request& r, const Expression& e) {
+  r.Text("expr");
+  r.U32(static_cast<uint32_t>(e.code.size())).Raw(e.code.data(), e.code.size());
+  r.U32(static_cast<uint32_t>(e.variables.size()));
+  for (const auto& v : e.variables) r.Text(v.first).U32(1).U32(3).U32(v.second);
+  r.U32(static_cast<uint32_t>(e.calls.size()));
+  for (const auto& c : e.calls) r.Text(c.name).U32(1).U32(c.instructionOffset);
+  r.U32(static_cast<uint32_t>(e.strings.size()));
+  for (const std::string& t : e.strings) r.Text(t);
+  r.U32(static_cast<uint32_t>(e.stringPushes.size()));
+  for (uint32_t at : e.stringPushes) r.U32(at);
+}
+
+// Each watch's value: a number, or the text of a string.
+std::vector<std::pair<uint32_t, std::string>> ReadWatches(Client& c, const std::vector<Expression>& watches) {
+  Request r;
+  r.U32(static_cast<uint32_t>(watches.size()));
+  for (size_t i = 0; i < watches.size(); ++i) {
+    r.U32(static_cast<uint32_t>(i + 1));
+    WriteExpression(r, watches[i]);
+  }
+  Bytes b = c.Ask(10, r);
+  std::vector<std::pair<uint32_t, std::string>> out;
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    const uint32_t id = b.U32();
+    const uint32_t kind = b.U32() & 0x0fffffff;
+    if (kind == 1) {
+      out.push_back({id, b.Text()});
+    } else if (kind == 0) {
+      out.push_back({id, std::to_string(static_cast<int64_t>(b.F64()))});
+    } else {
+      out.push_back({id, "kind " + std::to_string(kind)});
+    }
+  }
+  EXPECT_FALSE(b.failed());
+  return out;
+}
+
+TEST(DebuggerE2E, WatchesReadTheHeldGameAndRefuseAnythingThatWouldChangeIt) {
+  DebugGame game;
+  DebuggedRun run(game.g);
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+  const Structure s = ReadStructure(c.Ask(2));
+  ASSERT_NE(s.scriptEntry, 0u);
+
+  // Between frames no bytecode runs: the expression still evaluates (on a scratch instance).
+  const auto idle = ReadWatches(c, {Compile("    push.s \"abc\"\n    conv.s.v\n    call.i string_length 1\n")});
+  ASSERT_EQ(idle.size(), 1u);
+  EXPECT_EQ(idle[0].second, "3");
+
+  SetBreakpoint(c, s.scriptEntry, true);
+  ASSERT_TRUE(WaitPaused(c).paused);
+  const double frames = FramesOf(c);
+  ASSERT_GE(frames, 0.0);
+
+  const std::vector<Expression> watches = {
+      // The held instance's variable, by name.
+      Compile("    push.v self.0\n", {"frames"}),
+      // The variable plus the length of a debugger string.
+      Compile("    push.v self.0\n    push.s \"hello\"\n    conv.s.v\n    call.i string_length 1\n    add.v.v\n",
+              {"frames"}),
+      // A store, a builtin with an effect, and an unknown variable: none of them runs.
+      Compile("    push.i.i 7\n    conv.i.v\n    pop.v.v self.0\n    push.i.i 1\n    conv.i.v\n", {}),
+      Compile("    push.s \"x\"\n    conv.s.v\n    call.i show_debug_message 1\n"),
+      Compile("    push.v self.0\n", {"no_such_variable"}),
+  };
+  const auto values = ReadWatches(c, watches);
+  ASSERT_EQ(values.size(), watches.size());
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i].first, i + 1);
+  EXPECT_EQ(values[0].second, std::to_string(static_cast<int64_t>(frames)));
+  EXPECT_EQ(values[1].second, std::to_string(static_cast<int64_t>(frames) + 5));
+  EXPECT_EQ(values[2].second, "Unable to evaluate");
+  EXPECT_EQ(values[3].second, "Unable to evaluate");
+  EXPECT_EQ(values[4].second, "Unable to evaluate");
+  // The refused store changed nothing; the game is still held where it stopped.
+  EXPECT_EQ(FramesOf(c), frames);
+  EXPECT_TRUE(ReadPaused(c).paused);
+
+  SetBreakpoint(c, s.scriptEntry, false);
+  c.Send(4);
+  const e2e::RunResult r = run.Finish();
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
+  EXPECT_EQ(r.output.find("\nx\n"), std::string::npos) << r.output;
+}
+
+void SetConditionalBreakpoint(Client& c, uint64_t address, const Expression& condition) {
+  Request blob;
+  WriteExpression(blob, condition);
+  Request r;
+  r.U32(1).U64(address).U32(1).U32(static_cast<uint32_t>(blob.body.size())).Raw(blob.body.data(), blob.body.size());
+  c.Send(9, r);
+}
+
+TEST(DebuggerE2E, AConditionalBreakpointStopsOnlyWhereItsConditionHolds) {
+  DebugGame game;
+  DebuggedRun run(game.g);
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+  const Structure s = ReadStructure(c.Ask(2));
+  ASSERT_NE(s.scriptEntry, 0u);
+
+  // 0.5 is not above one half: the game runs through the breakpoint.
+  SetConditionalBreakpoint(c, s.scriptEntry, Compile("    push.d 0.5\n    conv.d.v\n"));
+  const double before = FramesOf(c);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GT(FramesOf(c), before);
+  EXPECT_FALSE(ReadPaused(c).paused);
+
+  // Stop once the walker has counted past a mark a few frames ahead (a breakpoint set
+  // again keeps its first condition: it goes first).
+  SetBreakpoint(c, s.scriptEntry, false);
+  const int mark = static_cast<int>(FramesOf(c)) + 10;
+  SetConditionalBreakpoint(c, s.scriptEntry,
+                           Compile("    push.v self.0\n    push.i " + std::to_string(mark) +
+                                       "\n    conv.i.v\n    set.v.v ge\n    conv.b.v\n",
+                                   {"frames"}));
+  const PausedAt at = WaitPaused(c);
+  ASSERT_TRUE(at.paused);
+  EXPECT_EQ(at.code + at.pc, s.scriptEntry);
+  EXPECT_EQ(FramesOf(c), mark);
+
+  // A condition that fails to run counts as met.
+  SetBreakpoint(c, s.scriptEntry, false);
+  c.Send(4);
+  SetConditionalBreakpoint(c, s.scriptEntry, Compile("    push.v self.0\n", {"no_such_variable"}));
+  EXPECT_TRUE(WaitPaused(c).paused);
+  c.Send(4);
+  const e2e::RunResult r = run.Finish();
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
+}
+
+TEST(DebuggerE2E, WaitingForTheDebuggerRunsNoGameCodeUntilItSetsItsBreakpoints) {
+  DebugGame game;
+  DebuggedRun run(game.g, {"-debugger-wait"});
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(ReadStatus(c, 1).paused);
+  // Nothing of the game ran: the walker's create event has not set its counter.
+  Request r1;
+  r1.U32(1).U32(kInstanceId);
+  Bytes none = c.Ask(7, r1);
+  EXPECT_EQ(none.U32(), 1u);
+  EXPECT_EQ(none.U32(), static_cast<uint32_t>(kInstanceId));
+  EXPECT_EQ(none.U32(), 0u);  // no such instance yet
+  EXPECT_NE(run.Output().find("...Waiting for debugger to connect..."), std::string::npos) << run.Output();
+
+  // The breakpoints (none here) let the game start.
+  Request empty;
+  empty.U32(0);
+  c.Send(9, empty);
+  double frames = -1;
+  for (int i = 0; i < 100 && frames < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    frames = FramesOf(c);
+  }
+  EXPECT_GE(frames, 2.0);
+  EXPECT_FALSE(ReadStatus(c, 2).paused);
+  run.Finish();
+}
+
+// The rooms' instances with creation code, as the game-structure packet lists them: the
+// creation text of each.
+std::vector<std::string> CreationTexts(Bytes b) {
+  std::vector<std::string> texts;
+  EXPECT_EQ(b.U32(), 0x5645525Fu);
+  b.Skip(8);
+  b.U32();
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    b.U32();
+    b.Text();
+    b.Skip(b.U32());
+  }
+  b.U32();
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    b.Skip(6 * 4);
+    b.Text();
+    for (int type = 0; type < 15; ++type)
+      for (uint32_t e = b.U32(); e > 0 && !b.failed(); --e) {
+        b.Skip(4 + 4 + 8);
+        b.Text();
+      }
+  }
+  b.U32();
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n)
+    if (b.S32() >= 0) b.Skip(16), b.Text();
+    else b.Text();
+  EXPECT_EQ(b.U32(), 0x46554E43u);
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) b.Text();      // builtins
+  for (int table = 0; table < 2; ++table)                             // globals, instance variables
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) b.S32(), b.Text();
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {             // locals by code unit
+    b.Text();
+    for (uint32_t k = b.U32(); k > 0 && !b.failed(); --k) b.S32(), b.Text();
+  }
+  EXPECT_EQ(b.U32(), 0x43434F44u);
+  for (uint32_t rooms = b.U32(); rooms > 0 && !b.failed(); --rooms) {
+    b.Text();
+    if (b.U32() != 0xffffffffu) b.U64();
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+      b.U32();
+      b.U64();
+      texts.push_back(b.Text());
+      b.U32();
+    }
+  }
+  EXPECT_FALSE(b.failed());
+  return texts;
+}
+
+// A debug-symbol file: each table is a chunk of a u32 count and that many file offsets,
+// entry i naming block i (made knowing where it lands), or 0 for a missing block.
+using SymbolBlock = std::function<std::string(uint32_t at)>;
+struct SymbolTable {
+  std::string tag;
+  std::vector<SymbolBlock> blocks;
+};
+
+std::string SymbolFile(const std::vector<SymbolTable>& tables) {
+  std::string chunks;
+  for (const SymbolTable& t : tables) {
+    const uint32_t bodyAt = 8 + static_cast<uint32_t>(chunks.size()) + 8;
+    uint32_t blockAt = bodyAt + 4 + 4 * static_cast<uint32_t>(t.blocks.size());
+    Request entries, blocks;
+    entries.U32(static_cast<uint32_t>(t.blocks.size()));
+    for (const SymbolBlock& make : t.blocks) {
+      if (!make) {
+        entries.U32(0);
+        continue;
+      }
+      std::string block = make(blockAt);
+      while (block.size() % 4) block += '\0';
+      entries.U32(blockAt);
+      blocks.body += block;
+      blockAt += static_cast<uint32_t>(block.size());
+    }
+    Request chunk;
+    chunk.Raw(t.tag.data(), 4).U32(static_cast<uint32_t>(entries.body.size() + blocks.body.size()));
+    chunks += chunk.body + entries.body + blocks.body;
+  }
+  Request head;
+  head.Raw("FORM", 4).U32(static_cast<uint32_t>(chunks.size()));
+  return head.body + chunks;
+}
+
+// INST: entry k names a word holding the offset of the k-th creation text (0: none).
+std::string DebugSymbols(const std::vector<std::string>& texts) {
+  SymbolTable inst{"INST", {}};
+  for (const std::string& t : texts)
+    inst.blocks.push_back([t](uint32_t at) {
+      Request r;
+      r.U32(t.empty() ? 0 : at + 4);
+      return r.body + t + std::string(1, '\0');
+    });
+  return SymbolFile({inst});
+}
+
+TEST(DebuggerE2E, TheGameStructureCarriesCreationTextsFromTheDebugSymbols) {
+  BytecodeGame g;
+  datafile::ObjectRecord o;
+  o.name = "o_plain";
+  const int object = datafile::AddObject(g.w, o);
+  const int creation = g.Code("gml_RoomCC_rm_main_0", "    push.i.i 1\n    popz.i\n");
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 0, .y = 0, .object = object, .id = 100001, .creationCode = creation});
+  room.instances.push_back({.x = 8, .y = 0, .object = object, .id = 100002, .creationCode = creation});
+  room.instances.push_back({.x = 16, .y = 0, .object = object, .id = 100003});
+  datafile::AddRoom(g.w, room);
+  const std::string symbols = DebugSymbols({"speed = 2;", ""});
+  g.AddFile("game.vxdebug", symbols);
+  DebuggedRun run(g);
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+  EXPECT_EQ(CreationTexts(c.Ask(2)), (std::vector<std::string>{"speed = 2;", "<null>"}));
+
+  // The debug-info packet hands over the file as it was loaded (no command word).
+  c.Send(21);
+  Bytes head(c.peer_.Receive(8, 10000));
+  EXPECT_EQ(head.U32(), kMagic);
+  EXPECT_EQ(head.U32(), 8 + symbols.size());
+  EXPECT_EQ(c.peer_.Receive(symbols.size(), 10000), symbols);
+  run.Finish();
+}
+
+// With the debug-symbol file's line table and source, a runtime error in bytecode names the
+// line it happened on and shows it.
+TEST(DebugSymbolsE2E, ARuntimeErrorNamesItsSourceLine) {
+  BytecodeGame g;
+  datafile::ObjectRecord o;
+  o.name = "o_faulty";
+  // Line 1 stores a number; line 2 reads a variable nothing set.
+  const int code = g.Code("gml_Object_o_faulty_Create_0", R"(
+    push.i.i 1
+    conv.i.v
+    pop.v.v self.0
+    push.v self.5
+    popz.v
+)");
+  o.events.push_back({datafile::kEvCreate, 0, code});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  const std::string source = "x = 1;\nshow_debug_message(never_set);\n";
+  SymbolTable dbgi{"DBGI", std::vector<SymbolBlock>(static_cast<size_t>(code) + 1)};
+  SymbolTable scpt{"SCPT", std::vector<SymbolBlock>(static_cast<size_t>(code) + 1)};
+  dbgi.blocks[static_cast<size_t>(code)] = [](uint32_t) {
+    Request r;
+    r.U32(4).U32(0).U32(0).U32(16).U32(7);  // offset 0 at position 0, the read (16) on the next line
+    return r.body;
+  };
+  scpt.blocks[static_cast<size_t>(code)] = [source](uint32_t) { return source + std::string(1, '\0'); };
+  g.AddFile("game.vxdebug", SymbolFile({dbgi, scpt}));
+  const e2e::RunResult r = g.Run(30000);
+  EXPECT_TRUE(r.Contains("(line 2) - show_debug_message(never_set);")) << r.output;
 }
 
 }  // namespace

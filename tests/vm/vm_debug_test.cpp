@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "core/builtins.h"
+#include "core/error.h"
+#include "datafile/assembler.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_fixture.h"
 #include "vm/vm_services.h"
@@ -149,6 +152,84 @@ TEST_F(VMDebugTest, StepsStopWhereTheirKindSays) {
     EXPECT_EQ(stops[1].pc, c.at);
     EXPECT_EQ(VM_StepKind(), kVMStepNone);
   }
+}
+
+// An expression runs on the idle instance when no bytecode runs, takes its ".ds" strings
+// from its own table, and anything that would change the game is refused before it runs.
+TEST_F(VMDebugTest, ExpressionsOnlyLookAndTakeTheirStringsFromTheirOwnTable) {
+  FakeInstance idle;
+  RValue_MakeReal(&idle.slots[0], 42.0);
+  static int32_t sum = -1;
+  ASSERT_TRUE(Function_Find("vm_sum", &sum));
+  const VMPureBuiltin pure = [](int32_t id) { return id == sum; };
+  datafile::Assembler a;
+  a.functions = [](const std::string& name) {
+    int32_t id = -1;
+    return Function_Find(name.c_str(), &id) ? id : -1;
+  };
+  struct Case {
+    const char* name;
+    const char* text;
+    bool runs;
+    const char* value;  // its text ("" for a number check of 42 + 5)
+  } cases[] = {
+      {"a debugger string", "    .word 0xc0070000\n    .word 1\n    conv.s.v\n", true, "bc"},
+      {"the idle instance and a side-effect-free builtin",
+       "    push.v self.0\n    push.i.i 5\n    conv.i.v\n    call.i vm_sum 2\n", true, ""},
+      {"a string outside the table", "    .word 0xc0070000\n    .word 2\n    conv.s.v\n", false, nullptr},
+      {"a builtin not known to change nothing", "    call.i vm_count 0\n", false, nullptr},
+      {"a store", "    push.i.i 1\n    conv.i.v\n    pop.v.v self.0\n    push.v self.0\n", false, nullptr},
+      {"a runtime error", "    push.v self.3\n", false, nullptr},
+  };
+  const std::vector<std::string> strings = {"a", "bc"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> code;
+    std::string error;
+    ASSERT_TRUE(a.Assemble(c.text, &code, &error)) << error;
+    RValue r;
+    RValue_MakeUndefined(&r);
+    g_Error.errorFlag = false;
+    EXPECT_EQ(VM_RunExpression(code, strings, pure, idle.AsInstance(), &r), c.runs);
+    EXPECT_FALSE(g_Error.errorFlag);  // the game's error state is its own again
+    EXPECT_FALSE(g_Error.quiet);
+    if (c.runs && *c.value) EXPECT_EQ(Text(r), c.value);
+    if (c.runs && !*c.value) EXPECT_EQ(Real(r), 47.0);
+    RValue_Free(&r);
+  }
+  EXPECT_EQ(idle.slots[0].real, 42.0);  // the refused store changed nothing
+  EXPECT_EQ(VM_DebugStringCount(), 0);
+  EXPECT_EQ(VM_DebugString(0), nullptr);
+}
+
+// While held at a breakpoint, an expression sees the held run's self and locals, and its
+// own run never stops at a breakpoint.
+TEST_F(VMDebugTest, AnExpressionRunsInTheHeldContextWithoutBreaking) {
+  static std::vector<double> seen;
+  seen.clear();
+  VMServices s = VM_GetServices();
+  s.debuggerBreak = [] {
+    std::vector<uint8_t> code;
+    std::string error;
+    datafile::Assembler a;
+    // Argument 0 of the script is held in its frame, not visible here; its self is.
+    EXPECT_TRUE(a.Assemble("    push.v self.1\n", &code, &error)) << error;
+    RValue r;
+    RValue_MakeUndefined(&r);
+    EXPECT_TRUE(VM_RunExpression(code, {}, nullptr, nullptr, &r));
+    seen.push_back(r.real);
+    RValue_Free(&r);
+  };
+  VM_SetServices(s);
+  FakeInstance self;
+  RValue_MakeReal(&self.slots[1], 7.0);
+  ASSERT_TRUE(VM_AddBreakpoint(Block(0), 0, {}));
+  RValue r;
+  RValue_MakeUnset(&r);
+  VM_ExecuteCode(Unit(1), self.AsInstance(), self.AsInstance(), &r);
+  EXPECT_EQ(r.real, 16.0);
+  RValue_Free(&r);
+  EXPECT_EQ(seen, std::vector<double>{7.0});
 }
 
 }  // namespace
