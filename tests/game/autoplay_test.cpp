@@ -30,6 +30,7 @@ constexpr int kKeyTab = 9, kKeyShift = 16, kKeyCtrl = 17, kKeyEsc = 27, kKeyF7 =
 struct GifInfo {
   bool ok = false;
   int width = 0, height = 0, frames = 0, delay = -1;
+  int longestWhiteRow = 0;  // in the lower half of the last frame
 };
 
 GifInfo Decode(const fs::path& path) {
@@ -44,6 +45,19 @@ GifInfo Decode(const fs::path& path) {
     info.frames = gif->ImageCount;
     GraphicsControlBlock gcb;
     if (gif->ImageCount > 0 && DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) info.delay = gcb.DelayTime;
+    if (gif->ImageCount > 0) {
+      const SavedImage& last = gif->SavedImages[gif->ImageCount - 1];
+      const ColorMapObject* map = last.ImageDesc.ColorMap ? last.ImageDesc.ColorMap : gif->SColorMap;
+      const int w = last.ImageDesc.Width, h = last.ImageDesc.Height;
+      for (int y = h / 2; map && y < h; ++y) {
+        int run = 0;
+        for (int x = 0; x < w; ++x) {
+          const GifColorType& c = map->Colors[last.RasterBits[size_t(y) * size_t(w) + size_t(x)]];
+          run = (c.Red > 230 && c.Green > 230 && c.Blue > 230) ? run + 1 : 0;
+          info.longestWhiteRow = std::max(info.longestWhiteRow, run);
+        }
+      }
+    }
   }
   DGifCloseFile(gif, &error);
   return info;
@@ -265,6 +279,8 @@ TEST_F(AutoplayTest, TheGifButtonRecordsTheWonRoundSavesADecodableGifAndComesBac
   EXPECT_GE(info.frames, 75);
   EXPECT_LE(info.frames, 82);
   EXPECT_EQ(info.delay, 10);
+  // The last frame holds the recording bar, grown almost across the room by then.
+  EXPECT_GT(info.longestWhiteRow, info.width * 8 / 10);
   EXPECT_GE(info.width, 100);
   EXPECT_GE(info.height, 100);
 }

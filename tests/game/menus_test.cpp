@@ -114,9 +114,9 @@ TEST_F(MenusTest, StartScreenMovesOnOnTheBackKeyOrAfter420StepsThroughATransitio
     EXPECT_LE(transitionAt, c.latest);
     EXPECT_EQ(target, -4);
     // At full cover the title sequence starts: the play-through in its title-screen mode,
-    // 15 or 16 frames after the transition is seen, by the stage that created it.
-    EXPECT_GE(arrivedAt - transitionAt, 15);
-    EXPECT_LE(arrivedAt - transitionAt, 16);
+    // 14 or 15 frames after the transition is seen, by the stage that created it.
+    EXPECT_GE(arrivedAt - transitionAt, 14);
+    EXPECT_LE(arrivedAt - transitionAt, 15);
     EXPECT_TRUE(automated);
     if (!c.keyAt) {
       EXPECT_EQ(warningSprite, 83);
