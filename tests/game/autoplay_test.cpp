@@ -152,15 +152,14 @@ TEST_F(AutoplayTest, F7StartsTheTestTourWhichSolvesRoundsAndItsKeysChangeLevelSp
           for (int i = 0; i < 5; ++i) stepsAtFirstRound.push_back(global(v_distractions).At(i).I32());
         }
         if (qa) blinkSeen[var(qa, v_blink).I32() & 1] += 1;
-        if (plusAt < 0 && qa && ge(var(qa, v_currentround), 3)) {
-          roundsBeforeKeys = var(qa, v_currentround).Real();
-          plusAt = frame + 4;  // in the next round, after its room change
-        }
-        if (plusAt > 0 && frame == plusAt && qa) {
-          levelAfterPlus = var(qa, v_current).Real();
-          ctrlAt = frame + 1;
-        }
-        if (ctrlAt > 0 && frame == ctrlAt + 2 && qa) {
+        // Keys are pressed while a round waits for its accusation (a key pressed in the
+        // frame of a room change can go unseen).
+        const bool waiting = qa && ge(get(qa, v_alarm, 1), 2);
+        if (roundsBeforeKeys < 0 && qa && ge(var(qa, v_currentround), 3)) roundsBeforeKeys = var(qa, v_currentround).Real();
+        if (roundsBeforeKeys > 0 && plusAt < 0 && waiting) plusAt = frame + 1;
+        if (plusAt > 0 && frame == plusAt + 1 && qa) levelAfterPlus = var(qa, v_current).Real();
+        if (levelAfterPlus >= 0 && ctrlAt < 0 && waiting) ctrlAt = frame + 1;
+        if (ctrlAt > 0 && frame == ctrlAt + 1 && qa) {
           guesses = var(qa, v_timebetweenguesses).Real();
           afterHit = var(qa, v_timeaftercorrectguess).Real();
         }
