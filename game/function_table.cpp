@@ -22,6 +22,7 @@
 #include "kit/builtins.h"
 #include "kit/instances.h"
 #include "kit/vars.h"
+#include "autoplay/autoplay_events.h"
 #include "menus/menu_events.h"
 #include "previews/preview_events.h"
 #include "levels/size_motion/size_motion_events.h"
@@ -354,45 +355,6 @@ GAME_EVENT_DECL(twl_Object_o_munkercontroller_Other_10)
     RValue_SetReal(&result, 0.0);                                   \
     return result;                                                  \
   }
-
-// Waiting for puzzle GIF recording: asking where to save a recorded puzzle GIF.
-WAITING_SCRIPT(twl_Script_gif_asksave)
-
-// Waiting for automatic play-through: the play-through's bit helper.
-WAITING_SCRIPT(twl_Script_lazybitshift)
-
-
-// Waiting for puzzle GIF recording: o_gifrecord's events.
-WAITING_EVENT(twl_Object_o_gifrecord_Create_0)
-WAITING_EVENT(twl_Object_o_gifrecord_Step_0)
-WAITING_EVENT(twl_Object_o_gifrecord_Step_1)
-WAITING_EVENT(twl_Object_o_gifrecord_Mouse_10)
-WAITING_EVENT(twl_Object_o_gifrecord_Other_10)
-WAITING_EVENT(twl_Object_o_gifrecord_Other_11)
-
-// Waiting for automatic play-through: o_autoQA's events.
-WAITING_EVENT(twl_Object_o_autoQA_Create_0)
-WAITING_EVENT(twl_Object_o_autoQA_Destroy_0)
-WAITING_EVENT(twl_Object_o_autoQA_Alarm_0)
-WAITING_EVENT(twl_Object_o_autoQA_Alarm_1)
-WAITING_EVENT(twl_Object_o_autoQA_Alarm_2)
-WAITING_EVENT(twl_Object_o_autoQA_Alarm_11)
-WAITING_EVENT(twl_Object_o_autoQA_Step_0)
-WAITING_EVENT(twl_Object_o_autoQA_Step_2)
-WAITING_EVENT(twl_Object_o_autoQA_Other_4)
-WAITING_EVENT(twl_Object_o_autoQA_Other_5)
-WAITING_EVENT(twl_Object_o_autoQA_Draw_73)
-WAITING_EVENT(twl_Object_o_autoQA_Draw_75)
-WAITING_EVENT(twl_Object_o_autoQA_KeyPress_16)
-WAITING_EVENT(twl_Object_o_autoQA_KeyPress_17)
-WAITING_EVENT(twl_Object_o_autoQA_KeyPress_18)
-WAITING_EVENT(twl_Object_o_autoQA_KeyPress_27)
-WAITING_EVENT(twl_Object_o_autoQA_KeyPress_76)
-WAITING_EVENT(twl_Object_o_autoQA_KeyPress_78)
-WAITING_EVENT(twl_Object_o_autoQA_KeyPress_85)
-WAITING_EVENT(twl_Object_o_autoQA_KeyPress_107)
-WAITING_EVENT(twl_Object_o_autoQA_KeyPress_109)
-
 
 // ---- the table --------------------------------------------------------------------------------
 namespace {

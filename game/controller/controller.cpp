@@ -3,6 +3,7 @@
 // the whole run; other game code reaches it by object index.
 #include <cmath>
 
+#include "autoplay/autoplay.h"
 #include "controller.h"
 #include "kit/kit.h"
 #include "scripts.h"
@@ -156,6 +157,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Create_0) {
     global(v_prevbuttonspressed).Elem(i) = -1;
   }
   if (instance_exists(o_transition)) instance_destroy_target(self, other, o_transition);
+  autoplay::StartCommandLineTour(self, other);
 }
 
 GAME_EVENT(twl_Object_o_KORVATEL_Destroy_0) {

@@ -3,6 +3,7 @@
 // deleting the save file).
 #include <string>
 
+#include "autoplay/autoplay.h"
 #include "kit/kit.h"
 #include "scripts.h"
 
@@ -11,8 +12,10 @@ using namespace kit;
 // "-debug" turns developer mode on, "-noscale" fixes the window at 1280 x 720, and
 // "-nogamepad" turns gamepad input off. "-game" only names the data file: a launcher
 // passing it must not put players into developer mode, whose keys change saves.
+// "-autoqa" starts the automatic play-through's test tour (autoplay/autoplay.h).
 GAME_SCRIPT(twl_Script_handle_command_flags) {
   GAME_FUNCTION();
+  global(v_autoqaflag) = 0;
   const int32_t n = call(b_parameter_count, self, other).I32();
   for (int32_t i = 0; i < n; ++i) {
     const std::string word = text(call(b_parameter_string, self, other, i + 1));
@@ -22,6 +25,8 @@ GAME_SCRIPT(twl_Script_handle_command_flags) {
       global(v_compatiblescale) = 1;
     } else if (word == "-nogamepad") {
       global(v_gamepad) = 0;
+    } else {
+      autoplay::ReadCommandLineFlag(word);
     }
   }
   return ret(result, 0);
@@ -191,8 +196,12 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_118) {
     gif = 1;
     question = "Starting GIF recording. This will save a lot of large files to your drive. Proceed?";
   }
-  const int32_t room = get(self, v_room).I32();
-  if (Held(self, other, kKeyShift) && room != rm_Start && room != rm_LevelSelect) {
+  // One recorded round needs a round: refused where no level controller deals one.
+  if (Held(self, other, kKeyShift)) {
+    if (!instance_exists(o_controllerparent)) {
+      show_debug_message("No puzzle here to record");
+      return;
+    }
     gif = 1;
     once = 1;
     question = "Recording one GIF for this puzzle and solution. Proceed?";

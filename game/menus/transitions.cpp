@@ -65,11 +65,9 @@ void ChangeRoom(CInstance* self, CInstance* other) {
       call(b_game_end, self, other);
       break;
     case kTitle:
-      // Waiting for automatic play-through: the title sequence, an o_autoQA with its
-      // titlescreen set, plays the game's opening and ends on the level select; until it
-      // lands the start screen leads straight there (a stand-in o_autoQA would count as
-      // automated play and take the back buttons away).
-      room_goto(rm_LevelSelect);
+      // The title sequence: the play-through shows levels under the title card until
+      // the player acts.
+      if (CInstance* qa = instance_create_depth(0, 0, 0, o_autoQA)) var(qa, v_titlescreen) = 1;
       break;
     case kLeaveFinalShuffle:
       global(v_level) = 1;

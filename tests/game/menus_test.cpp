@@ -98,9 +98,9 @@ TEST_F(MenusTest, StartScreenMovesOnOnTheBackKeyOrAfter420StepsThroughATransitio
             transitionAt = frame;
             target = get_on(o_transition, v_target).I32();
           }
-          if (transitionAt > 0 && Room() == rm_LevelSelect) {
+          if (transitionAt > 0 && instance_exists(o_autoQA)) {
             arrivedAt = frame;
-            automated = instance_exists(o_autoQA);
+            automated = truthy(get_on(o_autoQA, v_titlescreen));
             return true;
           }
           return false;
@@ -113,11 +113,11 @@ TEST_F(MenusTest, StartScreenMovesOnOnTheBackKeyOrAfter420StepsThroughATransitio
     EXPECT_GE(transitionAt, c.earliest);
     EXPECT_LE(transitionAt, c.latest);
     EXPECT_EQ(target, -4);
-    // The title sequence is not there yet: the cover leads straight to the level select,
-    // 15 or 16 frames after the transition is seen, by the stage that created it.
-    EXPECT_GE(arrivedAt - transitionAt, 15);
-    EXPECT_LE(arrivedAt - transitionAt, 16);
-    EXPECT_FALSE(automated);
+    // At full cover the title sequence starts: the play-through in its title-screen mode,
+    // 14 or 15 frames after the transition is seen, by the stage that created it.
+    EXPECT_GE(arrivedAt - transitionAt, 14);
+    EXPECT_LE(arrivedAt - transitionAt, 15);
+    EXPECT_TRUE(automated);
     if (!c.keyAt) {
       EXPECT_EQ(warningSprite, 83);
     }
@@ -126,7 +126,7 @@ TEST_F(MenusTest, StartScreenMovesOnOnTheBackKeyOrAfter420StepsThroughATransitio
 
 // ---- the level grid ----------------------------------------------------------------------
 
-TEST_F(MenusTest, FromAFreshSaveTheStartScreenLeadsToTheGridWithTheTutorialOpenAndEveryOtherCellLocked) {
+TEST_F(MenusTest, FromAFreshSaveTheGridHasTheTutorialOpenAndEveryOtherCellLocked) {
   std::vector<Button> grid;
   int32_t focused = -2, tutorialId = -1;
   double modesVisible = -1, backVisible = -1;
@@ -145,8 +145,11 @@ TEST_F(MenusTest, FromAFreshSaveTheStartScreenLeadsToTheGridWithTheTutorialOpenA
         }
         return false;
       },
-      // From the start screen, as a player would leave it.
-      [&](int frame) { Tap(frame, 10, kKeyEsc); });
+      // Straight from the start screen (a player on a fresh save leaves the title
+      // sequence for the tutorial).
+      [&](int frame) {
+        if (frame == 3) room_goto(rm_LevelSelect);
+      });
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
   EXPECT_TRUE(Has(r.output, "Total difficulties beaten: 0")) << r.output;
