@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
-constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotCall = 25;
+constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotSet = 21, kSlotCall = 25;
 
 bool IsBranchSlot(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
 
@@ -121,6 +121,8 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
       h = DoPopLocal;
     } else if (slot == kSlotConv && (word & 0x0f00u) == 0 && ((word >> 16) & 0xff) == 0x52) {
       h = DoConvIntToVar;
+    } else if (VMHandler typed = slot == kSlotSet ? VM_TypedCompareHandler(word) : VM_TypedArithHandler(word)) {
+      h = typed;
     } else if (slot == kSlotCall && t1 == VMT_INT) {
       const int32_t id = LoadI(operand);
       if (id < FUNCTION_ID_SCRIPT_BASE) {
