@@ -121,6 +121,8 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
       h = DoPopLocal;
     } else if (slot == kSlotConv && (word & 0x0f00u) == 0 && ((word >> 16) & 0xff) == 0x52) {
       h = DoConvIntToVar;
+    } else if (VMHandler direct = slot == kSlotPush && extra ? VM_DirectPushHandler(word, operand) : nullptr) {
+      h = direct;
     } else if (VMHandler typed = slot == kSlotSet ? VM_TypedCompareHandler(word) : VM_TypedArithHandler(word)) {
       h = typed;
     } else if (slot == kSlotCall && t1 == VMT_INT) {
