@@ -76,9 +76,21 @@ void GrowRows(RefArray* a, int32_t rowCount) {
   a->rowCount = rowCount;
 }
 
+// A row grows by at least half its size when it must move: appending one element at a
+// time costs amortised constant time instead of a copy per element.
 void GrowRow(RefArrayRow* row, int32_t length) {
-  row->items = static_cast<RValue*>(
-      BlockGrowZeroed(row->items, sizeof(RValue) * size_t(row->length), sizeof(RValue) * size_t(length)));
+  const int32_t held = row->capacity > row->length ? row->capacity : row->length;
+  if (length > held) {
+    int64_t wanted = int64_t{held} + held / 2;
+    if (wanted < length) wanted = length;
+    if (wanted < 4) wanted = 4;
+    if (wanted > INT32_MAX / int64_t(sizeof(RValue))) wanted = length;
+    row->items = static_cast<RValue*>(
+        BlockGrowZeroed(row->items, sizeof(RValue) * size_t(held), sizeof(RValue) * size_t(wanted)));
+    row->capacity = static_cast<int32_t>(wanted);
+  } else if (length > row->length) {
+    std::memset(static_cast<void*>(row->items + row->length), 0, sizeof(RValue) * size_t(length - row->length));
+  }
   row->length = length;
 }
 
@@ -112,6 +124,18 @@ RefString* RefString_InitCopyN(const char* text, size_t length) {
   s->text[length] = 0;
   s->refCount = 1;
   s->length = int32_t(length);
+  return s;
+}
+
+RefString* RefString_Concat(const RefString* a, const RefString* b) {
+  const size_t la = a && a->text ? size_t(a->length) : 0, lb = b && b->text ? size_t(b->length) : 0;
+  RefString* s = new RefString;
+  s->text = String_Alloc(la + lb + 1);
+  if (la) std::memcpy(s->text, a->text, la);
+  if (lb) std::memcpy(s->text + la, b->text, lb);
+  s->text[la + lb] = 0;
+  s->refCount = 1;
+  s->length = int32_t(la + lb);
   return s;
 }
 
@@ -236,10 +260,12 @@ RefArray* RefArray_Clone(RefArray* source, RValue* newOwner) {
     RefArrayRow& to = a->rows[r];
     if (from.length <= 0) {
       to.length = 0;
+      to.capacity = 0;
       to.items = nullptr;
       continue;
     }
     to.length = from.length;
+    to.capacity = from.length;
     to.items = static_cast<RValue*>(BlockAlloc(sizeof(RValue) * size_t(from.length)));
     for (int32_t c = 0; c < from.length; ++c) RValue_Copy(&to.items[c], &from.items[c]);
   }
