@@ -660,8 +660,37 @@ inline uint8_t* PlaceNumberValue(uint8_t* at, double d) {
 template <Op op>
 uint8_t* ArithVV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {
   double r, l;
-  if (!PlainNumber(sp, &r) || !PlainNumber(sp + 16, &l)) return Binary(op, w, sp, vm);
+  if (!PlainNumber(sp, &r) || !PlainNumber(sp + 16, &l)) {
+    if constexpr (op == Op::Add) {
+      // Two texts join into one record of the summed length.
+      if (LoadU(sp + 12) == VALUE_STRING && LoadU(sp + 28) == VALUE_STRING) {
+        RValue right = LoadV(sp), left = LoadV(sp + 16);
+        RValue joined;
+        joined.bits = 0;
+        joined.str = RefString_Concat(left.str, right.str);
+        joined.flags = 0;
+        joined.kind = VALUE_STRING;
+        RValue_Free(&right);
+        RValue_Free(&left);
+        StoreV(sp + 16, joined);
+        return sp + 16;
+      }
+    }
+    return Binary(op, w, sp, vm);
+  }
   return PlaceNumberValue(sp + 16, ApplyD<op>(l, r));
+}
+
+// add.s.s: the two string items join into one record.
+uint8_t* AddSS(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  const RefString* r = VMStr_Get(LoadU(sp));
+  const RefString* l = VMStr_Get(LoadU(sp + 4));
+  if (vm->stopped) return sp;
+  RefString* joined = RefString_Concat(l, r);
+  VMStr_Release(LoadU(sp));
+  VMStr_Release(LoadU(sp + 4));
+  StoreI(sp + 4, static_cast<int32_t>(VMStr_New(joined)));
+  return sp + 4;
 }
 template <Op op>
 uint8_t* ArithIV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {  // int on top
@@ -709,6 +738,9 @@ VMHandler TypedFor(uint32_t t1, uint32_t t2) {
   // Integer division has its zero and overflow cases: only the general path does it.
   if constexpr (op != Op::Div) {
     if (t1 == VMT_INT && t2 == VMT_INT) return ArithII<op>;
+  }
+  if constexpr (op == Op::Add) {
+    if (t1 == VMT_STRING && t2 == VMT_STRING) return AddSS;
   }
   return nullptr;
 }

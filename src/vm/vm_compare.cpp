@@ -319,6 +319,42 @@ uint8_t* DoConvIntToVar(uint32_t, uint8_t* sp, const uint8_t*, VMExec*) {
   return sp;
 }
 
+// conv.v.i of a plain number and conv.s.v (the item's reference moves into the value):
+// the two conversions every loop counter and every text constant goes through.
+namespace {
+
+uint8_t* ConvVarToInt(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  if (LoadU(sp + 12) != VALUE_NUMBER) return DoConv(word, sp, operand, vm);
+  const int32_t i = static_cast<int32_t>(static_cast<uint32_t>(TruncToInt64(LoadD(sp))));
+  StoreI(sp + 12, i);
+  return sp + 12;
+}
+
+uint8_t* ConvStringToVar(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  const uint32_t handle = LoadU(sp);
+  RefString* s = handle ? VMStr_Take(handle) : nullptr;
+  if (vm->stopped) return sp;
+  RValue v;
+  v.bits = 0;
+  v.str = s;
+  v.flags = 0;
+  v.kind = VALUE_STRING;
+  sp -= 12;
+  StoreV(sp, v);
+  return sp;
+}
+
+}  // namespace
+
+VMHandler VM_TypedConvHandler(uint32_t word) {
+  if ((word & 0x0f00u) != 0) return nullptr;
+  const uint32_t from = VM_Type1(word), to = VM_Type2(word);
+  if (from == VMT_INT && to == VMT_VAR) return DoConvIntToVar;
+  if (from == VMT_VAR && to == VMT_INT) return ConvVarToInt;
+  if (from == VMT_STRING && to == VMT_VAR) return ConvStringToVar;
+  return nullptr;
+}
+
 uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   const uint32_t sub = (word >> 8) & 0xf;
   uint32_t from = VM_Type1(word);

@@ -119,8 +119,8 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     VMHandler h = g_VMSlotHandlers[slot];
     if (slot == kSlotPop && t1 == VMT_VAR && VM_Type2(word) == VMT_VAR && extra && VM_Immediate(word) == -7) {
       h = DoPopLocal;
-    } else if (slot == kSlotConv && (word & 0x0f00u) == 0 && ((word >> 16) & 0xff) == 0x52) {
-      h = DoConvIntToVar;
+    } else if (VMHandler conv = slot == kSlotConv ? VM_TypedConvHandler(word) : nullptr) {
+      h = conv;
     } else if (VMHandler direct = slot == kSlotPush && extra ? VM_DirectPushHandler(word, operand) : nullptr) {
       h = direct;
     } else if (VMHandler typed = slot == kSlotSet ? VM_TypedCompareHandler(word) : VM_TypedArithHandler(word)) {

@@ -184,6 +184,7 @@ bool VM_ArithScriptMode(uint32_t word);
 // types have a direct form (numbers, values taken when they hold one), or null.
 VMHandler VM_TypedArithHandler(uint32_t word);
 VMHandler VM_TypedCompareHandler(uint32_t word);
+VMHandler VM_TypedConvHandler(uint32_t word);
 // The handler for a push of an argument or local that reads its place directly, or null.
 VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand);
 
