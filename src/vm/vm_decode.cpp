@@ -153,9 +153,25 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     if (handlers[i] == Push) handlers[i] = PushStackTarget;
     if (handlers[i] == Pop) handlers[i] = PopStackTarget;
   }
+  // Text constants: one shared record per push.s, by the instruction's word offset (an
+  // empty text pushes the null string, as it always has).
+  RefString** constants = nullptr;
+  for (int32_t at = 0; at < size;) {
+    const uint32_t word = LoadU(code + at);
+    if ((VM_Opcode(word) & 0x1f) == kSlotPush && VM_Type1(word) == VMT_STRING && (word & 0x40000000u)) {
+      if (!constants) {
+        constants = reinterpret_cast<RefString**>(VMMem_Alloc(sizeof(RefString*) * size_t(words)));
+        for (int32_t i = 0; i < words; ++i) constants[i] = nullptr;
+      }
+      const char* text = GameData_String(LoadI(code + at + 4));
+      if (text && *text) constants[at / 4] = RefString_InitCopy(text);
+    }
+    at += 4 + VM_ExecOperandSize(word);
+  }
   buffer->handlers = handlers;
   buffer->offsetMap = map;
   buffer->facts = facts;
+  buffer->constants = constants;
   buffer->releaseDecode = VM_ReleaseDecode;
   return true;
 }
@@ -165,6 +181,12 @@ void VM_ReleaseDecode(VMBuffer* buffer) {
   VMMem_Free(buffer->handlers);
   VMMem_Free(buffer->offsetMap);
   VMMem_Free(buffer->facts);
+  if (RefString** constants = static_cast<RefString**>(buffer->constants)) {
+    for (int32_t i = 0; i < buffer->size / 4; ++i)
+      if (constants[i]) RefString_Release(constants[i]);
+    VMMem_Free(constants);
+  }
+  buffer->constants = nullptr;
   buffer->handlers = nullptr;
   buffer->offsetMap = nullptr;
   buffer->facts = nullptr;

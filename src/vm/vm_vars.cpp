@@ -7,6 +7,7 @@
 #include "core/instance.h"
 #include "core/core_services.h"
 #include "core/variables.h"
+#include "gamedata/code.h"
 #include "gamedata/game_data.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
@@ -402,7 +403,24 @@ uint8_t* DoPushLocalValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
 
 }  // namespace
 
+// push.s of a text constant: the record the pre-decode made for this instruction is
+// shared by reference (texts are never changed in place), so a push allocates nothing.
+uint8_t* DoPushConstantString(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
+  if (!records) return Push(word, sp, operand, vm);
+  RefString* s = records[vm->currentOffset / 4];
+  uint32_t handle = 0;
+  if (s) {
+    RefString_AddRef(s);
+    handle = VMStr_New(s);
+  }
+  sp -= 4;
+  StoreI(sp, static_cast<int32_t>(handle));
+  return sp;
+}
+
 VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand) {
+  if (VM_Type1(word) == VMT_STRING && (word & 0x40000000u)) return DoPushConstantString;
   if (VM_Type1(word) != VMT_VAR || !(word & 0x40000000u)) return nullptr;
   const uint32_t bits = LoadU(operand);
   // No index and no target on the stack, and no instance-number target.

@@ -344,3 +344,22 @@ TEST_F(VMTest, ArgumentAndLocalReadsCopyTheirValues) {
   RunText("push.v local.1\nret.v\n");
   EXPECT_TRUE(errors.One("not set before reading it")) << "a local never written";
 }
+
+// A text constant is one record made when the block is decoded: every push shares it,
+// and values keep it after the block's decode is released.
+TEST_F(VMTest, TextConstantsAreSharedRecords) {
+  ASSERT_TRUE(Load({{"gml_Object_o_Create_0", "push.s \"glim\"\nconv.s.v\nret.v\n"}}));
+  RValue a, b;
+  RValue_MakeUnset(&a);
+  RValue_MakeUnset(&b);
+  VM_ExecuteCode(Unit(0), nullptr, nullptr, &a);
+  VM_ExecuteCode(Unit(0), nullptr, nullptr, &b);
+  ASSERT_EQ(a.Kind(), VALUE_STRING);
+  EXPECT_EQ(a.str, b.str);
+  VM_ReleaseDecode(Unit(0)->code);
+  EXPECT_EQ(Text(a), "glim");
+  EXPECT_EQ(a.str->refCount, 2);
+  RValue_Free(&a);
+  EXPECT_EQ(Text(b), "glim");
+  RValue_Free(&b);
+}
