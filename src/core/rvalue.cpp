@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "core/error.h"
@@ -117,9 +118,21 @@ char* String_Alloc(size_t size) { return static_cast<char*>(BlockAlloc(size)); }
 
 void String_Free(const char* text) { std::free(const_cast<char*>(text)); }
 
+namespace {
+
+// A record and its text in one block: the text follows the record. Release tells such a
+// record from one holding text of its own (RValue_SetOwnedText) by where its text is.
+RefString* NewInlineString(size_t length) {
+  void* block = BlockAlloc(sizeof(RefString) + length + 1);
+  RefString* s = new (block) RefString;
+  s->text = reinterpret_cast<char*>(s + 1);
+  return s;
+}
+
+}  // namespace
+
 RefString* RefString_InitCopyN(const char* text, size_t length) {
-  RefString* s = new RefString;
-  s->text = String_Alloc(length + 1);
+  RefString* s = NewInlineString(length);
   if (length) std::memcpy(s->text, text, length);
   s->text[length] = 0;
   s->refCount = 1;
@@ -129,8 +142,7 @@ RefString* RefString_InitCopyN(const char* text, size_t length) {
 
 RefString* RefString_Concat(const RefString* a, const RefString* b) {
   const size_t la = a && a->text ? size_t(a->length) : 0, lb = b && b->text ? size_t(b->length) : 0;
-  RefString* s = new RefString;
-  s->text = String_Alloc(la + lb + 1);
+  RefString* s = NewInlineString(la + lb);
   if (la) std::memcpy(s->text, a->text, la);
   if (lb) std::memcpy(s->text + la, b->text, lb);
   s->text[la + lb] = 0;
@@ -148,6 +160,11 @@ void RefString_AddRef(RefString* s) { RefInc(&s->refCount); }
 
 void RefString_Release(RefString* s) {
   if (RefDec(&s->refCount) == 1) {
+    if (s->text == reinterpret_cast<char*>(s + 1)) {
+      s->~RefString();
+      std::free(s);
+      return;
+    }
     std::free(s->text);
     s->text = nullptr;
     s->length = 0;
