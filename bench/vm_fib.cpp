@@ -1,7 +1,10 @@
-// The interpreter on call-heavy code: a recursive fib(27) in bytecode (written with the
-// writer's assembler, loaded as the runner loads a data file), about 630,000 script calls.
-// When lua5.4 is installed the same function is timed there too and both are printed.
-//   bench_vm_fib
+// The interpreter beside a mature one: each workload is written in bytecode (the writer's
+// assembler), put in a data file and loaded as the runner loads one, then run; when
+// lua5.4 is on the PATH the same work runs there and the ratio is printed.
+//   fib(32)      recursive script calls and number arithmetic (7,049,155 calls)
+//   string/array a loop that appends to an array, reads it back, joins two strings
+//                and keeps a sum (1,000,000 rounds)
+//   bench_vm_fib [--benchmark_filter=...] [--only=fib|loop]   (the side-by-side table last)
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -49,61 +52,129 @@ recurse:
     ret.v
 )";
 
-const char* kMain = "push.i.i 27\nconv.i.v\ncall.i 100000 1\nret.v\n";
+const char* kFibMain = "push.i.i 32\nconv.i.v\ncall.i 100000 1\nret.v\n";
 
-const char* kLuaFib = R"(
+// Locals: 0 the array, 1 the counter, 2 the joined text, 3 the sum.
+const char* kLoop = R"(
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.1
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.3
+loop:
+    push.v local.1
+    push.i 1000000
+    set.i.v lt
+    bf done
+    push.v local.1
+    push.i.i 2
+    mul.i.v
+    push.v local.1
+    conv.v.i
+    pop.v.v local.0[]
+    push.s "item"
+    push.s "s"
+    add.s.s
+    conv.s.v
+    pop.v.v local.2
+    push.v local.3
+    push.v local.1
+    conv.v.i
+    push.v local.0[]
+    add.v.v
+    pop.v.v local.3
+    push.v local.1
+    push.i.i 1
+    add.i.v
+    pop.v.v local.1
+    b loop
+done:
+    push.v local.3
+    ret.v
+)";
+
+const char* kLua = R"(
+local which, out = arg[1], arg[2]
 local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+local function loop()
+  local a, sum, t = {}, 0, nil
+  local p, q = "item", "s"
+  local i = 0
+  while i < 1000000 do
+    a[i] = i * 2
+    t = p .. q
+    sum = sum + a[i]
+    i = i + 1
+  end
+  return sum
+end
 local best = math.huge
-for _ = 1, 5 do
+for _ = 1, 3 do
   local t = os.clock()
-  local r = fib(27)
+  local r = which == "fib" and fib(32) or loop()
   local d = os.clock() - t
-  if r ~= 196418 then error("wrong result " .. r) end
+  if r ~= (which == "fib" and 2178309 or 999999000000) then error("wrong result " .. r) end
   if d < best then best = d end
 end
-local f = assert(io.open(arg[1], "w"))
+local f = assert(io.open(out, "w"))
 f:write(string.format("%.6f", best))
 f:close()
 )";
 
-CCode* g_Main = nullptr;
+struct Workload {
+  const char* name;     // also the Lua script's argument
+  const char* label;
+  double ops;           // operations per run
+  double expected;      // the run's result
+  CCode* unit = nullptr;
+};
 
-bool LoadFib() {
+Workload g_Work[] = {
+    {"fib", "fib(32), per call", 7049155, 2178309},
+    {"loop", "string/array loop, per round", 1000000, 999999000000.0},
+};
+
+bool Load() {
   g_NativeCode = false;
   datafile::DataFileWriter w;
   datafile::Assembler a = datafile::AssemblerFor(w);
-  std::vector<uint8_t> fib, main;
+  std::vector<uint8_t> fib, fibMain, loop;
   std::string error;
-  if (!a.Assemble(kFib, &fib, &error) || !a.Assemble(kMain, &main, &error)) {
+  if (!a.Assemble(kFib, &fib, &error) || !a.Assemble(kFibMain, &fibMain, &error) || !a.Assemble(kLoop, &loop, &error)) {
     std::fprintf(stderr, "assembly failed: %s\n", error.c_str());
     return false;
   }
   w.addScript("fib", static_cast<uint32_t>(w.addCode("gml_Script_fib", fib, 0, 1)));
-  w.addCode("gml_Object_o_bench_Create_0", main, 0, 0);
+  w.addCode("gml_Object_o_bench_Create_0", fibMain, 0, 0);
+  w.addCode("gml_Object_o_bench_Step_0", loop, 4, 0);
   if (!GameData_LoadImage(w.build(), "", &error) || !GameData_SecondPass() || !Script_Prepare()) {
     std::fprintf(stderr, "load failed: %s\n", error.c_str());
     return false;
   }
-  g_Main = new CCode(1, 0);
+  g_Work[0].unit = new CCode(1, 0);
+  g_Work[1].unit = new CCode(2, 0);
   return true;
 }
 
-double RunOnce() {
+double RunOnce(const Workload& w) {
   RValue r;
   RValue_MakeUnset(&r);
-  VM_ExecuteCode(g_Main, nullptr, nullptr, &r);
+  VM_ExecuteCode(w.unit, nullptr, nullptr, &r);
   return r.real;
 }
 
-void BM_VmFib27(benchmark::State& state) {
+void BM_Interpreter(benchmark::State& state) {
+  const Workload& w = g_Work[state.range(0)];
+  state.SetLabel(w.label);
   for (auto _ : state) {
-    const double r = RunOnce();
-    if (r != 196418.0) state.SkipWithError("wrong result");
+    const double r = RunOnce(w);
+    if (r != w.expected) state.SkipWithError("wrong result");
     benchmark::DoNotOptimize(r);
   }
-  state.SetItemsProcessed(state.iterations() * 635621);  // script calls per run
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w.ops));
 }
-BENCHMARK(BM_VmFib27)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Interpreter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // lua5.4 on the PATH, or "".
 std::string FindLua() {
@@ -119,14 +190,14 @@ std::string FindLua() {
   return "";
 }
 
-// Best of five fib(27) runs in Lua, in seconds; negative when it could not run.
-double LuaSeconds(const std::string& lua) {
+// Best of three runs of the workload in Lua, in seconds; negative when it could not run.
+double LuaSeconds(const std::string& lua, const char* which) {
   const std::string dir = os::TempDir();
-  const std::string script = dir + "/vm_fib_bench.lua", out = dir + "/vm_fib_bench.txt";
+  const std::string script = dir + "/vm_bench.lua", out = dir + "/vm_bench.txt";
   os::RemoveFile(out);
-  if (!os::WriteWholeFileAtomic(script, kLuaFib, std::strlen(kLuaFib))) return -1;
+  if (!os::WriteWholeFileAtomic(script, kLua, std::strlen(kLua))) return -1;
   // An argument vector, no shell.
-  std::vector<std::string> args = {lua, script, out};
+  std::vector<std::string> args = {lua, script, which, out};
   std::vector<char*> argv;
   for (std::string& s : args) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -144,26 +215,32 @@ double LuaSeconds(const std::string& lua) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!LoadFib()) return 1;
+  if (!Load()) return 1;
+  std::string only;
+  if (argc > 1 && std::strncmp(argv[argc - 1], "--only=", 7) == 0) only = argv[--argc] + 7;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  double vmBest = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    const int64_t t = os::NowMicros();
-    RunOnce();
-    vmBest = std::min(vmBest, (os::NowMicros() - t) / 1e6);
-  }
-  std::printf("fib(27), best of 5:\n  bytecode interpreter  %8.2f ms\n", vmBest * 1000);
   const std::string lua = FindLua();
-  if (lua.empty()) {
-    std::printf("  lua5.4                (not installed)\n");
-  } else if (const double s = LuaSeconds(lua); s < 0) {
-    std::printf("  lua5.4                (failed to run)\n");
-  } else {
-    std::printf("  lua5.4                %8.2f ms\n", s * 1000);
+  std::printf("%-30s %14s %14s %8s\n", "best of 3", "interpreter", "lua5.4", "ratio");
+  for (const Workload& w : g_Work) {
+    if (!only.empty() && only != w.name) continue;
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t t = os::NowMicros();
+      if (RunOnce(w) != w.expected) std::printf("%s: wrong result\n", w.name);
+      best = std::min(best, (os::NowMicros() - t) / 1e6);
+    }
+    const double ns = best * 1e9 / w.ops;
+    const double luaSeconds = lua.empty() ? -1 : LuaSeconds(lua, w.name);
+    if (luaSeconds < 0) {
+      std::printf("%-30s %11.1f ns %14s\n", w.label, ns, lua.empty() ? "(not installed)" : "(failed)");
+    } else {
+      const double luaNs = luaSeconds * 1e9 / w.ops;
+      std::printf("%-30s %11.1f ns %11.1f ns %7.2fx\n", w.label, ns, luaNs, ns / luaNs);
+    }
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "core/error.h"
@@ -76,9 +77,21 @@ void GrowRows(RefArray* a, int32_t rowCount) {
   a->rowCount = rowCount;
 }
 
+// A row grows by at least half its size when it must move: appending one element at a
+// time costs amortised constant time instead of a copy per element.
 void GrowRow(RefArrayRow* row, int32_t length) {
-  row->items = static_cast<RValue*>(
-      BlockGrowZeroed(row->items, sizeof(RValue) * size_t(row->length), sizeof(RValue) * size_t(length)));
+  const int32_t held = row->capacity > row->length ? row->capacity : row->length;
+  if (length > held) {
+    int64_t wanted = int64_t{held} + held / 2;
+    if (wanted < length) wanted = length;
+    if (wanted < 4) wanted = 4;
+    if (wanted > INT32_MAX / int64_t(sizeof(RValue))) wanted = length;
+    row->items = static_cast<RValue*>(
+        BlockGrowZeroed(row->items, sizeof(RValue) * size_t(held), sizeof(RValue) * size_t(wanted)));
+    row->capacity = static_cast<int32_t>(wanted);
+  } else if (length > row->length) {
+    std::memset(static_cast<void*>(row->items + row->length), 0, sizeof(RValue) * size_t(length - row->length));
+  }
   row->length = length;
 }
 
@@ -105,13 +118,36 @@ char* String_Alloc(size_t size) { return static_cast<char*>(BlockAlloc(size)); }
 
 void String_Free(const char* text) { std::free(const_cast<char*>(text)); }
 
+namespace {
+
+// A record and its text in one block: the text follows the record. Release tells such a
+// record from one holding text of its own (RValue_SetOwnedText) by where its text is.
+RefString* NewInlineString(size_t length) {
+  void* block = BlockAlloc(sizeof(RefString) + length + 1);
+  RefString* s = new (block) RefString;
+  s->text = reinterpret_cast<char*>(s + 1);
+  return s;
+}
+
+}  // namespace
+
 RefString* RefString_InitCopyN(const char* text, size_t length) {
-  RefString* s = new RefString;
-  s->text = String_Alloc(length + 1);
+  RefString* s = NewInlineString(length);
   if (length) std::memcpy(s->text, text, length);
   s->text[length] = 0;
   s->refCount = 1;
   s->length = int32_t(length);
+  return s;
+}
+
+RefString* RefString_Concat(const RefString* a, const RefString* b) {
+  const size_t la = a && a->text ? size_t(a->length) : 0, lb = b && b->text ? size_t(b->length) : 0;
+  RefString* s = NewInlineString(la + lb);
+  if (la) std::memcpy(s->text, a->text, la);
+  if (lb) std::memcpy(s->text + la, b->text, lb);
+  s->text[la + lb] = 0;
+  s->refCount = 1;
+  s->length = int32_t(la + lb);
   return s;
 }
 
@@ -124,6 +160,11 @@ void RefString_AddRef(RefString* s) { RefInc(&s->refCount); }
 
 void RefString_Release(RefString* s) {
   if (RefDec(&s->refCount) == 1) {
+    if (s->text == reinterpret_cast<char*>(s + 1)) {
+      s->~RefString();
+      std::free(s);
+      return;
+    }
     std::free(s->text);
     s->text = nullptr;
     s->length = 0;
@@ -236,10 +277,12 @@ RefArray* RefArray_Clone(RefArray* source, RValue* newOwner) {
     RefArrayRow& to = a->rows[r];
     if (from.length <= 0) {
       to.length = 0;
+      to.capacity = 0;
       to.items = nullptr;
       continue;
     }
     to.length = from.length;
+    to.capacity = from.length;
     to.items = static_cast<RValue*>(BlockAlloc(sizeof(RValue) * size_t(from.length)));
     for (int32_t c = 0; c < from.length; ++c) RValue_Copy(&to.items[c], &from.items[c]);
   }

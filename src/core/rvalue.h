@@ -91,6 +91,8 @@ struct RefString {
 
 RefString* RefString_InitCopy(const char* text);      // copy of text, refCount 1
 RefString* RefString_InitCopyN(const char* text, size_t length);  // copy of length bytes
+// A new record holding a's text then b's (null records count as empty), refCount 1.
+RefString* RefString_Concat(const RefString* a, const RefString* b);
 void RefString_AddRef(RefString* s);
 void RefString_Release(RefString* s);                  // at zero frees text and record
 RefString* RefString_Unref(RefString* s);              // null allowed; returns null
@@ -98,7 +100,8 @@ RefString* RefString_Unref(RefString* s);              // null allowed; returns 
 // ---- shared arrays --------------------------------------------------------------------
 struct RefArrayRow {
   int32_t length;
-  RValue* items;  // `length` consecutive values
+  int32_t capacity;  // values the items block holds (at least length once it grew here; 0 unknown)
+  RValue* items;     // `length` consecutive values
 };
 
 struct RefArray {

@@ -48,6 +48,16 @@ void Concat(RValue* left, const char* right) {
   String_Free(joined);
 }
 
+// left := left's record followed by right's, joined by their stored lengths in one record.
+void ConcatRecords(RValue* left, const RValue* right) {
+  RefString* joined = RefString_Concat(left->str, right->str);
+  RValue_Free(left);
+  left->bits = 0;
+  left->str = joined;
+  left->flags = 0;
+  left->kind = VALUE_STRING;
+}
+
 // A floating remainder: a zero divisor is reported, and the remainder (NaN) still taken.
 double CheckedFmod(double a, double divisor) {
   if (divisor == 0.0) Error_Fatal("unable to mod by 0");
@@ -83,7 +93,7 @@ RValue* RValue_AddAssign(RValue* left, const RValue* right) {
       else left->v64 = WrapAdd64(left->v64, RValue_ToInt64(right));
       break;
     case VALUE_STRING:
-      if (rk == VALUE_STRING) Concat(left, TextOf(right));
+      if (rk == VALUE_STRING) ConcatRecords(left, right);
       else Error_Fatal("unable to add a number to string");
       break;
     default:

@@ -23,6 +23,7 @@ struct VMBuffer {
   void* handlers = nullptr;        // built and freed by the interpreter
   void* offsetMap = nullptr;
   void* facts = nullptr;
+  void* constants = nullptr;
   void (*releaseDecode)(VMBuffer* buffer) = nullptr;
 };
 

@@ -620,6 +620,146 @@ uint8_t* DoXor(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) { return Bin
 uint8_t* DoShl(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) { return Binary(Op::Shl, w, sp, vm); }
 uint8_t* DoShr(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) { return Binary(Op::Shr, w, sp, vm); }
 
+// ---- typed handlers the pre-decode picks --------------------------------------------------------
+// The operand types are in the instruction word: for the common number pairs the
+// pre-decode installs a handler that does the one operation directly. A value operand is
+// only taken when it is a plain number (its whole kind word, as the general path reads
+// it); anything else goes the general way, so the results are the general path's.
+namespace {
+
+template <Op op>
+inline double ApplyD(double a, double b) {
+  if constexpr (op == Op::Add) return a + b;
+  if constexpr (op == Op::Sub) return a - b;
+  if constexpr (op == Op::Mul) return a * b;
+  return a / b;
+}
+
+template <Op op>
+inline int32_t ApplyI(int32_t a, int32_t b) {
+  const uint32_t x = static_cast<uint32_t>(a), y = static_cast<uint32_t>(b);
+  if constexpr (op == Op::Add) return static_cast<int32_t>(x + y);
+  if constexpr (op == Op::Sub) return static_cast<int32_t>(x - y);
+  return static_cast<int32_t>(x * y);
+}
+
+inline bool PlainNumber(const uint8_t* p, double* d) {
+  if (LoadU(p + 12) != VALUE_NUMBER) return false;
+  *d = LoadD(p);
+  return true;
+}
+
+inline uint8_t* PlaceNumberValue(uint8_t* at, double d) {
+  RValue v;
+  RValue_MakeReal(&v, d);
+  StoreV(at, v);
+  return at;
+}
+
+// Top item first (type1), then the one under it (type2).
+template <Op op>
+uint8_t* ArithVV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  double r, l;
+  if (!PlainNumber(sp, &r) || !PlainNumber(sp + 16, &l)) {
+    if constexpr (op == Op::Add) {
+      // Two texts join into one record of the summed length.
+      if (LoadU(sp + 12) == VALUE_STRING && LoadU(sp + 28) == VALUE_STRING) {
+        RValue right = LoadV(sp), left = LoadV(sp + 16);
+        RValue joined;
+        joined.bits = 0;
+        joined.str = RefString_Concat(left.str, right.str);
+        joined.flags = 0;
+        joined.kind = VALUE_STRING;
+        RValue_Free(&right);
+        RValue_Free(&left);
+        StoreV(sp + 16, joined);
+        return sp + 16;
+      }
+    }
+    return Binary(op, w, sp, vm);
+  }
+  return PlaceNumberValue(sp + 16, ApplyD<op>(l, r));
+}
+
+// add.s.s: the two string items join into one record.
+uint8_t* AddSS(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  const RefString* r = VMStr_Get(LoadU(sp));
+  const RefString* l = VMStr_Get(LoadU(sp + 4));
+  if (vm->stopped) return sp;
+  RefString* joined = RefString_Concat(l, r);
+  VMStr_Release(LoadU(sp));
+  VMStr_Release(LoadU(sp + 4));
+  StoreI(sp + 4, static_cast<int32_t>(VMStr_New(joined)));
+  return sp + 4;
+}
+template <Op op>
+uint8_t* ArithIV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {  // int on top
+  double l;
+  if (!PlainNumber(sp + 4, &l)) return Binary(op, w, sp, vm);
+  return PlaceNumberValue(sp + 4, ApplyD<op>(l, LoadI(sp)));
+}
+template <Op op>
+uint8_t* ArithVI(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {  // value on top
+  double r;
+  if (!PlainNumber(sp, &r)) return Binary(op, w, sp, vm);
+  return PlaceNumberValue(sp + 4, ApplyD<op>(LoadI(sp + 16), r));
+}
+template <Op op>
+uint8_t* ArithDV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {  // double on top
+  double l;
+  if (!PlainNumber(sp + 8, &l)) return Binary(op, w, sp, vm);
+  return PlaceNumberValue(sp + 8, ApplyD<op>(l, LoadD(sp)));
+}
+template <Op op>
+uint8_t* ArithVD(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {  // value on top
+  double r;
+  if (!PlainNumber(sp, &r)) return Binary(op, w, sp, vm);
+  return PlaceNumberValue(sp + 8, ApplyD<op>(LoadD(sp + 16), r));
+}
+template <Op op>
+uint8_t* ArithDD(uint32_t, uint8_t* sp, const uint8_t*, VMExec*) {
+  StoreD(sp + 8, ApplyD<op>(LoadD(sp + 8), LoadD(sp)));
+  return sp + 8;
+}
+template <Op op>
+uint8_t* ArithII(uint32_t, uint8_t* sp, const uint8_t*, VMExec*) {
+  StoreI(sp + 4, ApplyI<op>(LoadI(sp + 4), LoadI(sp)));
+  return sp + 4;
+}
+
+template <Op op>
+VMHandler TypedFor(uint32_t t1, uint32_t t2) {
+  if (t1 == VMT_VAR && t2 == VMT_VAR) return ArithVV<op>;
+  if (t1 == VMT_INT && t2 == VMT_VAR) return ArithIV<op>;
+  if (t1 == VMT_VAR && t2 == VMT_INT) return ArithVI<op>;
+  if (t1 == VMT_DOUBLE && t2 == VMT_VAR) return ArithDV<op>;
+  if (t1 == VMT_VAR && t2 == VMT_DOUBLE) return ArithVD<op>;
+  if (t1 == VMT_DOUBLE && t2 == VMT_DOUBLE) return ArithDD<op>;
+  // Integer division has its zero and overflow cases: only the general path does it.
+  if constexpr (op != Op::Div) {
+    if (t1 == VMT_INT && t2 == VMT_INT) return ArithII<op>;
+  }
+  if constexpr (op == Op::Add) {
+    if (t1 == VMT_STRING && t2 == VMT_STRING) return AddSS;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+VMHandler VM_TypedArithHandler(uint32_t word) {
+  Op op;
+  if (!OpOfSlot(VM_Opcode(word) & 0x1f, &op) || ((word >> 8) & 0xf) != 0) return nullptr;
+  const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
+  switch (op) {
+    case Op::Add: return TypedFor<Op::Add>(t1, t2);
+    case Op::Sub: return TypedFor<Op::Sub>(t1, t2);
+    case Op::Mul: return TypedFor<Op::Mul>(t1, t2);
+    case Op::Div: return TypedFor<Op::Div>(t1, t2);
+    default: return nullptr;
+  }
+}
+
 // ---- unary members -------------------------------------------------------------------------------
 namespace {
 

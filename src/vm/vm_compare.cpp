@@ -206,6 +206,74 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   return sp;
 }
 
+// ---- typed comparisons the pre-decode picks ------------------------------------------------------
+// Number pairs known from the word: a value operand is taken only when it is a plain
+// number; anything else goes the general way.
+namespace {
+
+inline bool CmpPlainNumber(const uint8_t* p, double* d) {
+  if (LoadU(p + 12) != VALUE_NUMBER) return false;
+  *d = LoadD(p);
+  return true;
+}
+
+inline uint8_t* PlaceCompare(uint8_t* at, int kind, double l, double r) {
+  double diff = l - r;
+  if (std::isnan(diff) && std::isinf(l) && std::isinf(r)) diff = 0;
+  StoreI(at, ByDifference(kind, diff) ? 1 : 0);
+  return at;
+}
+
+inline int KindOf(uint32_t word) { return static_cast<int>((word >> 8) & 0xf); }
+
+uint8_t* CompareVV(uint32_t w, uint8_t* sp, const uint8_t* o, VMExec* vm) {
+  double r, l;
+  if (!CmpPlainNumber(sp, &r) || !CmpPlainNumber(sp + 16, &l)) return DoSet(w, sp, o, vm);
+  return PlaceCompare(sp + 28, KindOf(w), l, r);
+}
+uint8_t* CompareIV(uint32_t w, uint8_t* sp, const uint8_t* o, VMExec* vm) {  // int on top
+  double l;
+  if (!CmpPlainNumber(sp + 4, &l)) return DoSet(w, sp, o, vm);
+  return PlaceCompare(sp + 16, KindOf(w), l, LoadI(sp));
+}
+uint8_t* CompareVI(uint32_t w, uint8_t* sp, const uint8_t* o, VMExec* vm) {  // value on top
+  double r;
+  if (!CmpPlainNumber(sp, &r)) return DoSet(w, sp, o, vm);
+  return PlaceCompare(sp + 16, KindOf(w), LoadI(sp + 16), r);
+}
+uint8_t* CompareDV(uint32_t w, uint8_t* sp, const uint8_t* o, VMExec* vm) {  // double on top
+  double l;
+  if (!CmpPlainNumber(sp + 8, &l)) return DoSet(w, sp, o, vm);
+  return PlaceCompare(sp + 20, KindOf(w), l, LoadD(sp));
+}
+uint8_t* CompareVD(uint32_t w, uint8_t* sp, const uint8_t* o, VMExec* vm) {  // value on top
+  double r;
+  if (!CmpPlainNumber(sp, &r)) return DoSet(w, sp, o, vm);
+  return PlaceCompare(sp + 20, KindOf(w), LoadD(sp + 16), r);
+}
+uint8_t* CompareDD(uint32_t w, uint8_t* sp, const uint8_t*, VMExec*) {
+  return PlaceCompare(sp + 12, KindOf(w), LoadD(sp + 8), LoadD(sp));
+}
+uint8_t* CompareII(uint32_t w, uint8_t* sp, const uint8_t*, VMExec*) {
+  return PlaceCompare(sp + 4, KindOf(w), LoadI(sp + 4), LoadI(sp));
+}
+
+}  // namespace
+
+VMHandler VM_TypedCompareHandler(uint32_t word) {
+  const int kind = KindOf(word);
+  if (kind < 1 || kind > 6) return nullptr;
+  const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
+  if (t1 == VMT_VAR && t2 == VMT_VAR) return CompareVV;
+  if (t1 == VMT_INT && t2 == VMT_VAR) return CompareIV;
+  if (t1 == VMT_VAR && t2 == VMT_INT) return CompareVI;
+  if (t1 == VMT_DOUBLE && t2 == VMT_VAR) return CompareDV;
+  if (t1 == VMT_VAR && t2 == VMT_DOUBLE) return CompareVD;
+  if (t1 == VMT_DOUBLE && t2 == VMT_DOUBLE) return CompareDD;
+  if (t1 == VMT_INT && t2 == VMT_INT) return CompareII;
+  return nullptr;
+}
+
 // ---- conversion -----------------------------------------------------------------------------------
 namespace {
 
@@ -249,6 +317,42 @@ uint8_t* DoConvIntToVar(uint32_t, uint8_t* sp, const uint8_t*, VMExec*) {
   sp -= 12;
   StoreV(sp, v);
   return sp;
+}
+
+// conv.v.i of a plain number and conv.s.v (the item's reference moves into the value):
+// the two conversions every loop counter and every text constant goes through.
+namespace {
+
+uint8_t* ConvVarToInt(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  if (LoadU(sp + 12) != VALUE_NUMBER) return DoConv(word, sp, operand, vm);
+  const int32_t i = static_cast<int32_t>(static_cast<uint32_t>(TruncToInt64(LoadD(sp))));
+  StoreI(sp + 12, i);
+  return sp + 12;
+}
+
+uint8_t* ConvStringToVar(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  const uint32_t handle = LoadU(sp);
+  RefString* s = handle ? VMStr_Take(handle) : nullptr;
+  if (vm->stopped) return sp;
+  RValue v;
+  v.bits = 0;
+  v.str = s;
+  v.flags = 0;
+  v.kind = VALUE_STRING;
+  sp -= 12;
+  StoreV(sp, v);
+  return sp;
+}
+
+}  // namespace
+
+VMHandler VM_TypedConvHandler(uint32_t word) {
+  if ((word & 0x0f00u) != 0) return nullptr;
+  const uint32_t from = VM_Type1(word), to = VM_Type2(word);
+  if (from == VMT_INT && to == VMT_VAR) return DoConvIntToVar;
+  if (from == VMT_VAR && to == VMT_INT) return ConvVarToInt;
+  if (from == VMT_STRING && to == VMT_VAR) return ConvStringToVar;
+  return nullptr;
 }
 
 uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
-constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotCall = 25;
+constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotSet = 21, kSlotCall = 25;
 
 bool IsBranchSlot(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
 
@@ -121,8 +121,12 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     VMHandler h = g_VMSlotHandlers[slot];
     if (slot == kSlotPop && t1 == VMT_VAR && VM_Type2(word) == VMT_VAR && extra && VM_Immediate(word) == -7) {
       h = DoPopLocal;
-    } else if (slot == kSlotConv && (word & 0x0f00u) == 0 && ((word >> 16) & 0xff) == 0x52) {
-      h = DoConvIntToVar;
+    } else if (VMHandler conv = slot == kSlotConv ? VM_TypedConvHandler(word) : nullptr) {
+      h = conv;
+    } else if (VMHandler direct = slot == kSlotPush && extra ? VM_DirectPushHandler(word, operand) : nullptr) {
+      h = direct;
+    } else if (VMHandler typed = slot == kSlotSet ? VM_TypedCompareHandler(word) : VM_TypedArithHandler(word)) {
+      h = typed;
     } else if (slot == kSlotCall && t1 == VMT_INT) {
       const int32_t id = LoadI(operand);
       if (id < FUNCTION_ID_SCRIPT_BASE) {
@@ -151,9 +155,25 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     if (handlers[i] == Push) handlers[i] = PushStackTarget;
     if (handlers[i] == Pop) handlers[i] = PopStackTarget;
   }
+  // Text constants: one shared record per push.s, by the instruction's word offset (an
+  // empty text pushes the null string, as it always has).
+  RefString** constants = nullptr;
+  for (int32_t at = 0; at < size;) {
+    const uint32_t word = LoadU(code + at);
+    if ((VM_Opcode(word) & 0x1f) == kSlotPush && VM_Type1(word) == VMT_STRING && (word & 0x40000000u)) {
+      if (!constants) {
+        constants = reinterpret_cast<RefString**>(VMMem_Alloc(sizeof(RefString*) * size_t(words)));
+        for (int32_t i = 0; i < words; ++i) constants[i] = nullptr;
+      }
+      const char* text = GameData_String(LoadI(code + at + 4));
+      if (text && *text) constants[at / 4] = RefString_InitCopy(text);
+    }
+    at += 4 + VM_ExecOperandSize(word);
+  }
   buffer->handlers = handlers;
   buffer->offsetMap = map;
   buffer->facts = facts;
+  buffer->constants = constants;
   buffer->releaseDecode = VM_ReleaseDecode;
   return true;
 }
@@ -163,6 +183,12 @@ void VM_ReleaseDecode(VMBuffer* buffer) {
   VMMem_Free(buffer->handlers);
   VMMem_Free(buffer->offsetMap);
   VMMem_Free(buffer->facts);
+  if (RefString** constants = static_cast<RefString**>(buffer->constants)) {
+    for (int32_t i = 0; i < buffer->size / 4; ++i)
+      if (constants[i]) RefString_Release(constants[i]);
+    VMMem_Free(constants);
+  }
+  buffer->constants = nullptr;
   buffer->handlers = nullptr;
   buffer->offsetMap = nullptr;
   buffer->facts = nullptr;

@@ -72,6 +72,22 @@ bool EntryOffset(const CCode* code, int32_t* out) {
 // the pre-decode refused.
 bool EnterCode(VMExec* vm, CCode* code) {
   VMBuffer* b = code->code;
+  int32_t entry = 0;
+  if (b->handlers && code->parentOffset == 0) {
+    // A decoded block entered at its start (the usual call): instruction 0 is there.
+    vm->unit = code;
+    vm->buffer = b;
+    vm->code = b->code;
+    vm->codeSize = b->size;
+    vm->handlers = static_cast<VMHandler*>(b->handlers);
+    vm->offsetMap = static_cast<int32_t*>(b->offsetMap);
+    vm->name = CodeName(code);
+    vm->lineTable = code->lineTable;
+    vm->source = nullptr;
+    vm->pc = 0;
+    vm->index = 0;
+    return true;
+  }
   if (!b->handlers) {
     std::string why;
     if (!VM_PreDecode(b, &why)) {
@@ -79,7 +95,6 @@ bool EnterCode(VMExec* vm, CCode* code) {
       return false;
     }
   }
-  int32_t entry = 0;
   if (!EntryOffset(code, &entry)) {
     VM_Error("%s: entry offset %d outside its code", CodeName(code), code->parentOffset);
     return false;
@@ -314,8 +329,10 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   }
   if (g_Options.trace) DebugConsole->Output("script call = %s\n", CodeName(code));
 
-  sp = VM_GrowStack(sp, vm);
-  if (vm->stopped) return sp;
+  if (sp - vm->page < kLowWater) {
+    sp = VM_GrowStack(sp, vm);
+    if (vm->stopped) return sp;
+  }
   // The argument array is read as RValues by builtins: keep it 8-byte aligned.
   int32_t pad = 0;
   if (reinterpret_cast<uintptr_t>(sp) & 7) {
@@ -323,26 +340,27 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
     sp -= 4;
     pad = 4;
   }
+  // sp is 8-byte aligned here and the record a multiple of 8: it is written in place.
   uint8_t* frame = sp - kFrameSize;
-  VMCallFrame f{};
-  f.returnPc = vm->pc;
-  f.callState = vm->callState;
-  f.argCount = vm->argCount;
-  f.callerFramePos = DistanceFromTop(vm, vm->frame);
-  f.self = vm->self;
-  f.other = vm->other;
-  f.buffer = vm->buffer;
-  f.code = vm->unit;
-  f.lineTable = vm->lineTable;
-  f.source = vm->source;
-  f.name = vm->name;
-  f.tryRecord = nullptr;
-  f.localsOwned = vm->localsOwned;
-  f.locals = vm->locals;
-  f.argsPos = DistanceFromTop(vm, vm->args);
-  f.withDepth = static_cast<int32_t>(vm->withFrames.size());
-  f.argsPad = pad;
-  WriteFrame(frame, f);
+  VMCallFrame* f = reinterpret_cast<VMCallFrame*>(frame);
+  f->returnPc = vm->pc;
+  f->callState = vm->callState;
+  f->argCount = vm->argCount;
+  f->callerFramePos = DistanceFromTop(vm, vm->frame);
+  f->self = vm->self;
+  f->other = vm->other;
+  f->buffer = vm->buffer;
+  f->code = vm->unit;
+  f->lineTable = vm->lineTable;
+  f->source = vm->source;
+  f->name = vm->name;
+  f->tryRecord = nullptr;
+  f->localsOwned = vm->localsOwned;
+  f->locals = vm->locals;
+  f->argsPos = DistanceFromTop(vm, vm->args);
+  f->withDepth = static_cast<int32_t>(vm->withFrames.size());
+  f->argsPad = pad;
+  const bool fromBytecode = f->buffer != nullptr;
 
   vm->frame = frame;
   vm->callDepth++;
@@ -366,7 +384,7 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   }
   // A call from bytecode opens the callee's section (the outermost unit has its own,
   // around Code_Execute); it closes when its frame is popped.
-  if (g_ProfilerActive && f.buffer) Profiler_Push(PROFILE_CODE, code->index);
+  if (g_ProfilerActive && fromBytecode) Profiler_Push(PROFILE_CODE, code->index);
   return frame;
 }
 
@@ -378,14 +396,19 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   if (!f.buffer) return argsStart;
   if (g_ProfilerActive) Profiler_Pop();
 
-  if (!vm->localsOwned) VMLocals_Free(vm->locals);
-  FreeTryRecords(static_cast<VMTryRecord*>(f.tryRecord));
-  FreeValuesAt(argsStart, vm->argCount);
+  if (!vm->localsOwned && vm->locals) VMLocals_Free(vm->locals);
+  if (f.tryRecord) FreeTryRecords(static_cast<VMTryRecord*>(f.tryRecord));
+  for (int32_t i = 0; i < vm->argCount; ++i) {
+    const RValue arg = LoadV(argsStart + 16 * i);
+    if (RValue_HoldsRef(&arg)) FreeValuesAt(argsStart + 16 * i, 1);
+  }
   uint8_t* above = argsStart + 16 * vm->argCount + f.argsPad;
 
   // With-statements the callee left open end here; self and other come from the record.
-  for (size_t i = static_cast<size_t>(f.withDepth); i < vm->withFrames.size(); ++i) std::free(vm->withFrames[i].it.instances);
-  if (static_cast<size_t>(f.withDepth) <= vm->withFrames.size()) vm->withFrames.resize(static_cast<size_t>(f.withDepth));
+  if (static_cast<size_t>(f.withDepth) < vm->withFrames.size()) {
+    for (size_t i = static_cast<size_t>(f.withDepth); i < vm->withFrames.size(); ++i) std::free(vm->withFrames[i].it.instances);
+    vm->withFrames.resize(static_cast<size_t>(f.withDepth));
+  }
 
   vm->self = f.self;
   vm->other = f.other;

@@ -211,8 +211,13 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   const uint32_t t = VM_Type1(word);
   RValue v;
-  RValue_MakeUndefined(&v);
-  if (t != VMT_ENUM && VM_TypeSize(t) > 0) sp = VM_PopTyped(&v, t, sp);
+  if (t == VMT_VAR) {
+    v = LoadV(sp);
+    sp += 16;
+  } else {
+    RValue_MakeUndefined(&v);
+    if (t != VMT_ENUM && VM_TypeSize(t) > 0) sp = VM_PopTyped(&v, t, sp);
+  }
   if (vm->callDepth == 0) {
     // The run's result, as a whole value whatever the item's type.
     vm->pc = vm->codeSize;

@@ -180,6 +180,14 @@ int VM_ArithResultType(uint32_t word);
 // values, whatever their types).
 bool VM_ArithScriptMode(uint32_t word);
 
+// The handler the pre-decode installs for an arithmetic or comparison word whose operand
+// types have a direct form (numbers, values taken when they hold one), or null.
+VMHandler VM_TypedArithHandler(uint32_t word);
+VMHandler VM_TypedCompareHandler(uint32_t word);
+VMHandler VM_TypedConvHandler(uint32_t word);
+// The handler for a push of an argument or local that reads its place directly, or null.
+VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand);
+
 // Handlers the pre-decode installs for a variable access whose instance target comes
 // from the stack without the verifier knowing it: a struct or container target there is
 // refused, since the verifier did not count the values it would take.

@@ -16,10 +16,9 @@ struct StringTable {
   int32_t liveCount = 0;
 };
 
-StringTable& T() {
-  static StringTable t;
-  return t;
-}
+// A plain static (no guard on every access): nothing uses the table before main.
+StringTable g_Table;
+inline StringTable& T() { return g_Table; }
 
 }  // namespace
 

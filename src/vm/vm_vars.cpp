@@ -7,6 +7,7 @@
 #include "core/instance.h"
 #include "core/core_services.h"
 #include "core/variables.h"
+#include "gamedata/code.h"
 #include "gamedata/game_data.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
@@ -367,6 +368,70 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
     }
     default: return sp;
   }
+}
+
+// push.v of an argument of this call or of a local, without index or stack target (the
+// pre-decode picks these): a set value that is no array is copied straight from its
+// place; anything else takes the general path with its errors.
+namespace {
+
+inline uint8_t* PushCopy(uint8_t* sp, const RValue& from) {
+  RValue copy;
+  RValue_Copy(&copy, &from);
+  sp -= 16;
+  StoreV(sp, copy);
+  return sp;
+}
+
+inline bool PlainSet(const RValue& v) {
+  const uint32_t k = v.Kind();
+  return k != VALUE_UNSET && k != VALUE_ARRAY;
+}
+
+uint8_t* DoPushArgument(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const int32_t n = static_cast<int32_t>(LoadU(operand) & 0xff);
+  if (n < vm->argCount) {
+    const RValue arg = LoadV(reinterpret_cast<const uint8_t*>(vm->args) + 16 * n);
+    if (PlainSet(arg)) return PushCopy(sp, arg);
+  }
+  return Push(word, sp, operand, vm);
+}
+
+uint8_t* DoPushLocalValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(LoadU(operand) & 0x0fffffffu));
+  if (s && PlainSet(*s)) return PushCopy(sp, *s);
+  return Push(word, sp, operand, vm);
+}
+
+}  // namespace
+
+// push.s of a text constant: the record the pre-decode made for this instruction is
+// shared by reference (texts are never changed in place), so a push allocates nothing.
+uint8_t* DoPushConstantString(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
+  if (!records) return Push(word, sp, operand, vm);
+  RefString* s = records[vm->currentOffset / 4];
+  uint32_t handle = 0;
+  if (s) {
+    RefString_AddRef(s);
+    handle = VMStr_New(s);
+  }
+  sp -= 4;
+  StoreI(sp, static_cast<int32_t>(handle));
+  return sp;
+}
+
+VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand) {
+  if (VM_Type1(word) == VMT_STRING && (word & 0x40000000u)) return DoPushConstantString;
+  if (VM_Type1(word) != VMT_VAR || !(word & 0x40000000u)) return nullptr;
+  const uint32_t bits = LoadU(operand);
+  // No index and no target on the stack, and no instance-number target.
+  if ((bits & 0xe0000000u) != 0xa0000000u) return nullptr;
+  const int32_t target = VM_Immediate(word);
+  const int32_t id = static_cast<int32_t>(bits & 0x0fffffffu);
+  if (target == kTargetArgument && ((id >> 8) & 0xff) == 0) return DoPushArgument;
+  if (target == kTargetLocal) return DoPushLocalValue;
+  return nullptr;
 }
 
 uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*) {

@@ -62,6 +62,21 @@ TEST(RValueString, CopiesShareTheRecordAndTheLastReleaseFreesIt) {
   RValue_Free(&c);
 }
 
+TEST(RValueString, ConcatJoinsByTheRecordsLengths) {
+  RefString* a = RefString_InitCopy("glimmer");
+  RefString* b = RefString_InitCopy("fold");
+  RefString* ab = RefString_Concat(a, b);
+  EXPECT_STREQ(ab->text, "glimmerfold");
+  EXPECT_EQ(ab->length, 11);
+  EXPECT_EQ(ab->refCount, 1);
+  RefString* left = RefString_Concat(a, nullptr);
+  RefString* none = RefString_Concat(nullptr, nullptr);
+  EXPECT_STREQ(left->text, "glimmer");
+  EXPECT_STREQ(none->text, "");
+  EXPECT_EQ(none->length, 0);
+  for (RefString* s : {a, b, ab, left, none}) RefString_Release(s);
+}
+
 TEST(RValueString, NullRecordGivesNullTextAndReleasesNothing) {
   RValue v;
   v.kind = VALUE_STRING;
@@ -270,6 +285,35 @@ TEST(RValueArray, WritingGrowsRowsAndColumnsWithZeros) {
   EXPECT_EQ(w.arr->rows[1].length, 0);
   EXPECT_EQ(w.arr->rows[2].length, 4);
   RValue_Free(&w);
+}
+
+// Appending one element at a time keeps room ahead (no copy per element); elements past
+// the length read as zero whether the row grew into fresh room or into kept room, and a
+// copy of a grown row holds exactly its elements.
+TEST(RValueArray, AppendingKeepsRoomAndNewElementsAreZero) {
+  RValue a;
+  RValue_MakeArray(&a);
+  for (int i = 0; i < 1000; ++i) RValue_SetReal(RValue_ElementPtrForWrite(&a, i), i);
+  const RefArrayRow& row = a.arr->rows[0];
+  ASSERT_EQ(row.length, 1000);
+  EXPECT_GE(row.capacity, row.length);
+  EXPECT_LT(row.capacity, 2000);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(row.items[i].real, i);
+  RValue_SetReal(RValue_ElementPtrForWrite(&a, 1003), 7);  // skips three: zeros
+  for (int i = 1000; i < 1003; ++i) {
+    EXPECT_EQ(a.arr->rows[0].items[i].Kind(), VALUE_NUMBER);
+    EXPECT_EQ(a.arr->rows[0].items[i].real, 0.0);
+  }
+  RValue b;
+  RValue_Copy(&b, &a);
+  RValue x;
+  RValue_MakeReal(&x, -1);
+  RValue_SetIndexed(&b, &x, 1004);  // b does not own the record: it copies, then grows
+  EXPECT_EQ(b.arr->rows[0].length, 1005);
+  EXPECT_EQ(a.arr->rows[0].length, 1004);
+  EXPECT_EQ(b.arr->rows[0].items[999].real, 999.0);
+  RValue_Free(&b);
+  RValue_Free(&a);
 }
 
 TEST(RValueArray, NegativeColumnStoresNothingAndFillsTheIndexError) {

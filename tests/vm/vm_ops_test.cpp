@@ -1,6 +1,7 @@
 // The operation families: arithmetic by operand-type pair, comparisons and conversions,
 // dup and rotations, and the errors they raise.
 #include <cmath>
+#include <cstring>
 
 #include "vm_fixture.h"
 
@@ -54,11 +55,51 @@ TEST_F(VMTest, ArithmeticByOperandPair) {
   }
 }
 
+// Number pairs run direct handlers; values that are not plain numbers (bools, texts,
+// other kinds) still take the general path and give what it gives.
+TEST_F(VMTest, TypedPairsGiveTheGeneralResults) {
+  const NumberCase cases[] = {
+      {"add.v.v of numbers", "push.d 2.5\nconv.d.v\npush.i.i 3\nconv.i.v\nadd.v.v\nret.v", 5.5},
+      {"sub.i.v", "push.d 10\nconv.d.v\npush.i.i 3\nsub.i.v\nret.v", 7.0},
+      {"sub.v.i keeps the order", "push.i.i 3\npush.d 10\nconv.d.v\nsub.v.i\nret.v", -7.0},
+      {"mul.d.v", "push.d 2\nconv.d.v\npush.d 4\nmul.d.v\nret.v", 8.0},
+      {"div.v.d", "push.d 9\npush.d 2\nconv.d.v\ndiv.v.d\nret.v", 4.5},
+      {"sub.d.d", "push.d 1\npush.d 0.25\nsub.d.d\nconv.d.v\nret.v", 0.75},
+      {"mul.i.i wraps", "push.i 65536\npush.i 65536\nmul.i.i\nconv.i.v\nret.v", 0.0},
+      {"sub.i.i wraps", "push.i -2147483648\npush.i.i 1\nsub.i.i\nconv.i.v\nret.v", 2147483647.0},
+      {"a bool value takes the general path", "push.b true\nconv.b.v\npush.i.i 1\nadd.i.v\nret.v", 2.0},
+      {"a text value takes the general path", "push.s \"4\"\nconv.s.v\npush.i.i 3\nsub.i.v\nret.v", 1.0},
+      {"set.i.v lt", "push.d 1\nconv.d.v\npush.i.i 2\nset.i.v lt\nconv.b.v\nret.v", 1.0},
+      {"set.v.i ge", "push.i.i 2\npush.d 1\nconv.d.v\nset.v.i ge\nconv.b.v\nret.v", 1.0},
+      {"set.v.v eq within epsilon", "push.d 1\nconv.d.v\npush.d 1.000001\nconv.d.v\nset.v.v eq\nconv.b.v\nret.v", 1.0},
+      {"set.d.v gt", "push.d 1\nconv.d.v\npush.d 2\nset.d.v gt\nconv.b.v\nret.v", 0.0},
+      {"set.v.d ne", "push.d 1\npush.d 2\nconv.d.v\nset.v.d ne\nconv.b.v\nret.v", 1.0},
+      {"set.i.i le", "push.i.i 3\npush.i.i 3\nset.i.i le\nconv.b.v\nret.v", 1.0},
+      {"text values compare as texts", "push.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\nset.v.v gt\nconv.b.v\nret.v",
+       1.0},
+      {"nan is unequal to itself", "push.d nan\nconv.d.v\npush.d nan\nconv.d.v\nset.v.v ne\nconv.b.v\nret.v", 1.0},
+  };
+  const int32_t before = VMStr_LiveCount();
+  for (const NumberCase& c : cases) {
+    RValue r = RunText(c.text);
+    const bool comparison = std::strstr(c.text, "set.") != nullptr;
+    EXPECT_EQ(r.Kind(), comparison ? VALUE_BOOL : VALUE_NUMBER) << c.what;
+    EXPECT_EQ(Real(r), c.expected) << c.what;
+  }
+  EXPECT_EQ(VMStr_LiveCount(), before) << "string items leaked";
+  ErrorCapture errors;
+  RunText("push.s \"x\"\nconv.s.v\npush.i.i 1\nadd.i.v\nret.v");
+  EXPECT_TRUE(errors.One("DoAdd :: Execution Error")) << "a text left of + an int is refused as before";
+}
+
 TEST_F(VMTest, StringResults) {
   const TextCase cases[] = {
       {"3 times a string repeats it", "push.i.i 3\npush.s \"ab\"\nmul.s.i\nconv.s.v\nret.v", "ababab"},
       {"a count of 0 gives the empty string", "push.i.i 0\npush.s \"ab\"\nmul.s.i\nconv.s.v\nret.v", ""},
       {"add.s.s joins left then right", "push.s \"ab\"\npush.s \"cd\"\nadd.s.s\nconv.s.v\nret.v", "abcd"},
+      {"add.v.v of texts joins them", "push.s \"gl\"\nconv.s.v\npush.s \"im\"\nconv.s.v\nadd.v.v\nret.v", "glim"},
+      {"an empty text value joins, then a text item",
+       "push.s \"a\"\nconv.s.v\npush.s \"\"\nconv.s.v\nadd.v.v\npush.s \"b\"\nadd.s.v\nret.v", "ab"},
       {"script-mode add of a number and a string", "push.i.i 1\nconv.i.v\npush.s \"2\"\nconv.s.v\nadd.v.v 1\nret.v",
        "12"},
       {"conv.b.s", "push.b true\nconv.b.s\nconv.s.v\nret.v", "true"},

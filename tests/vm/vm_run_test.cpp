@@ -316,3 +316,50 @@ done:
   EXPECT_EQ(g_Visited, expected);
   EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
 }
+
+// Arguments and locals are read straight from their places when set; what is not set (an
+// argument past the count, a local never written) reports as the general read does.
+TEST_F(VMTest, ArgumentAndLocalReadsCopyTheirValues) {
+  ASSERT_TRUE(Load({{"gml_Script_echo", "push.v argument.#0\npush.v argument.#0\nadd.v.v\nret.v\n", "echo", 0, 1},
+                    {"gml_Script_second", "push.v argument.#1\nret.v\n", "second", 0, 2},
+                    {"gml_Object_o_Create_0", "push.s \"ab\"\nconv.s.v\ncall.i 100000 1\nret.v\n"},
+                    {"gml_Object_o_Create_1", "push.i.i 1\nconv.i.v\ncall.i 100001 1\nret.v\n"}}));
+  const int32_t strings = VMStr_LiveCount();
+  RValue r;
+  RValue_MakeUnset(&r);
+  VM_ExecuteCode(Unit(2), nullptr, nullptr, &r);
+  EXPECT_EQ(Text(r), "abab");
+  RValue_Free(&r);
+  EXPECT_EQ(VMStr_LiveCount(), strings);
+  {
+    ErrorCapture errors;
+    RValue_MakeUnset(&r);
+    VM_ExecuteCode(Unit(3), nullptr, nullptr, &r);
+    EXPECT_TRUE(errors.One("not set before reading it")) << "an argument past the count";
+  }
+  RValue local = RunText("push.s \"xy\"\nconv.s.v\npop.v.v local.0\npush.v local.0\npush.v local.0\nadd.v.v\nret.v\n");
+  EXPECT_EQ(Text(local), "xyxy");
+  RValue_Free(&local);
+  ErrorCapture errors;
+  RunText("push.v local.1\nret.v\n");
+  EXPECT_TRUE(errors.One("not set before reading it")) << "a local never written";
+}
+
+// A text constant is one record made when the block is decoded: every push shares it,
+// and values keep it after the block's decode is released.
+TEST_F(VMTest, TextConstantsAreSharedRecords) {
+  ASSERT_TRUE(Load({{"gml_Object_o_Create_0", "push.s \"glim\"\nconv.s.v\nret.v\n"}}));
+  RValue a, b;
+  RValue_MakeUnset(&a);
+  RValue_MakeUnset(&b);
+  VM_ExecuteCode(Unit(0), nullptr, nullptr, &a);
+  VM_ExecuteCode(Unit(0), nullptr, nullptr, &b);
+  ASSERT_EQ(a.Kind(), VALUE_STRING);
+  EXPECT_EQ(a.str, b.str);
+  VM_ReleaseDecode(Unit(0)->code);
+  EXPECT_EQ(Text(a), "glim");
+  EXPECT_EQ(a.str->refCount, 2);
+  RValue_Free(&a);
+  EXPECT_EQ(Text(b), "glim");
+  RValue_Free(&b);
+}
