@@ -68,37 +68,8 @@ bool EntryOffset(const CCode* code, int32_t* out) {
   return true;
 }
 
-// Switches the context to `code`'s block at its entry. False (error raised) for a block
-// the pre-decode refused.
-bool EnterCode(VMExec* vm, CCode* code) {
-  VMBuffer* b = code->code;
-  int32_t entry = 0;
-  if (b->handlers && code->parentOffset == 0) {
-    // A decoded block entered at its start (the usual call): instruction 0 is there.
-    vm->unit = code;
-    vm->buffer = b;
-    vm->code = b->code;
-    vm->codeSize = b->size;
-    vm->handlers = static_cast<VMHandler*>(b->handlers);
-    vm->offsetMap = static_cast<int32_t*>(b->offsetMap);
-    vm->name = CodeName(code);
-    vm->lineTable = code->lineTable;
-    vm->source = nullptr;
-    vm->pc = 0;
-    vm->index = 0;
-    return true;
-  }
-  if (!b->handlers) {
-    std::string why;
-    if (!VM_PreDecode(b, &why)) {
-      VM_Error("%s: %s", CodeName(code), why.c_str());
-      return false;
-    }
-  }
-  if (!EntryOffset(code, &entry)) {
-    VM_Error("%s: entry offset %d outside its code", CodeName(code), code->parentOffset);
-    return false;
-  }
+// Points the context at `code`'s decoded block, at byte `entry` (instruction `index`).
+inline void SetContext(VMExec* vm, CCode* code, VMBuffer* b, int32_t entry, int32_t index) {
   vm->unit = code;
   vm->buffer = b;
   vm->code = b->code;
@@ -109,7 +80,31 @@ bool EnterCode(VMExec* vm, CCode* code) {
   vm->lineTable = code->lineTable;
   vm->source = code->source;
   vm->pc = entry;
-  vm->index = vm->offsetMap[entry / 4];
+  vm->index = index;
+}
+
+// Switches the context to `code`'s block at its entry. False (error raised) for a block
+// the pre-decode refused.
+bool EnterCode(VMExec* vm, CCode* code) {
+  VMBuffer* b = code->code;
+  if (b->handlers && code->parentOffset == 0) {
+    // A decoded block entered at its start (the usual call): instruction 0 is there.
+    SetContext(vm, code, b, 0, 0);
+    return true;
+  }
+  if (!b->handlers) {
+    std::string why;
+    if (!VM_PreDecode(b, &why)) {
+      VM_Error("%s: %s", CodeName(code), why.c_str());
+      return false;
+    }
+  }
+  int32_t entry = 0;
+  if (!EntryOffset(code, &entry)) {
+    VM_Error("%s: entry offset %d outside its code", CodeName(code), code->parentOffset);
+    return false;
+  }
+  SetContext(vm, code, b, entry, static_cast<int32_t*>(b->offsetMap)[entry / 4]);
   return true;
 }
 
