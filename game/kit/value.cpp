@@ -157,7 +157,7 @@ const RValue& Args::operator[](int k) const {
   if (k >= 0 && k < count_) return *values_[k];
   Error_Fatal("referencing argument index out of range %d", k);
   // Quiet mode goes on with argument 0; with no argument at all there is only undefined.
-  static const RValue kUndefined;
+  static const RValue kUndefined{};
   return count_ > 0 ? *values_[0] : kUndefined;
 }
 

@@ -36,9 +36,11 @@ $out"
 exes)
   shift
   for exe in "$@"; do
-    # Undefined weak references of the toolchain and the C library are expected.
+    # Undefined weak references of the toolchain and the C library are expected, the
+    # sanitizer runtime's optional hooks among them.
     out=$(nm "$exe" | awk '$1 == "w" { print $2 }' | sed 's/@.*//' |
-          grep -vE '^(_ITM_|__gmon_start__$|__cxa_finalize$|__cxa_pure_virtual$|_Jv_|__pthread_|pthread_|__libc_|_IO_)' || true)
+          grep -vE '^(_ITM_|__gmon_start__$|__cxa_finalize$|__cxa_pure_virtual$|_Jv_|__pthread_|pthread_|__libc_|_IO_)' |
+          grep -vE '^(__sanitizer_|__asan_|__lsan_|__ubsan_|__sancov_|__cxa_demangle$)' || true)
     [ -n "$out" ] && report "$exe has weak undefined references:
 $out"
   done

@@ -36,7 +36,11 @@ void MakeZip(const std::string& path, const std::vector<std::pair<std::string, s
     }
     zip_source_t* src = zip_source_buffer(z, copy, body.size(), copy != nullptr);
     ASSERT_NE(src, nullptr);
-    ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE), 0) << name;
+    const zip_int64_t index = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    ASSERT_GE(index, 0) << name;
+    // An empty file is stored: deflating it would still make a compressor state per entry,
+    // which for thousands of entries costs minutes under the sanitizers.
+    if (body.empty()) ASSERT_EQ(zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0), 0);
   }
   ASSERT_EQ(zip_close(z), 0);
 }

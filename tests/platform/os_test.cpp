@@ -107,6 +107,13 @@ TEST(OsProcess, ExecutablePathLiesInTheExecutableFolder) {
 // After the start-up tuning a frame's worth of vertices (several megabytes) is taken from
 // the heap, not mapped anew, and freeing it leaves the space in the heap for the next frame.
 TEST(OsHeap, LargeBlocksStayInTheHeapAfterTuning) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer replaces the C library's heap";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer replaces the C library's heap";
+#endif
+#endif
   os::TuneHeap();
   constexpr size_t kBytes = 8 * 1024 * 1024;
   const size_t mappedBefore = mallinfo2().hblks;

@@ -149,6 +149,7 @@ TEST_F(SteamTest, ScoreDataIsTheBufferUpToItsPositionInWholeWordsAtMost256Bytes)
     if (b->usedSize < c.position) b->usedSize = c.position;
     Real("steam_upload_score_buffer", {"hi", 7, buffer});
     EXPECT_NE(Calls().find(c.call), std::string::npos) << c.position << "\n" << Calls();
+    Buffer_FreeSlot(buffer);
   }
   EXPECT_TRUE(Logged("steam_upload_score_buffer: requested upload of 300 bytes was truncated to max of 256 bytes\n"));
   Real("steam_upload_score_buffer", {"hi", 8, 999});

@@ -558,6 +558,16 @@ private:
 };
 Client* g_client = nullptr;
 
+// The runner unloads the library at its Steam shutdown: the state goes with it.
+struct FreeAtUnload {
+  ~FreeAtUnload() {
+    delete g_client;
+    g_client = nullptr;
+    delete g;
+    g = nullptr;
+  }
+} g_freeAtUnload;
+
 void ReadEnvironmentConfig() {
   const char* text = std::getenv("FAKE_STEAM_CONFIG");
   if (!text) return;
