@@ -1,7 +1,8 @@
 // The Collision stage with 5,000 moving instances: half of one object, half of another,
 // each with a Collision event against the other, 16x16 boxes wandering over a 4000x4000
 // room. Every frame moves every instance, then runs the stage. The time column is ms per
-// frame, for the collision tree and for the pair-list walk.
+// frame, for the collision tree and for the pair list, walked testing every pair (sweep=0,
+// the yardstick) and with the sweep that skips the boxes that cannot meet (sweep=1).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -66,6 +67,7 @@ void BM_CollisionStage(benchmark::State& state) {
   g_Error.headless = true;
   g_CollisionMode.tree = tree;
   Collision_InstallHooks();
+  Collision_SetSweep(state.range(2) != 0);
   CoreServices s = Core_GetServices();
   s.sprites.collisionSprite = Sprite;
   Core_SetServices(s);
@@ -103,9 +105,13 @@ void BM_CollisionStage(benchmark::State& state) {
   GameData_Free();
 }
 BENCHMARK(BM_CollisionStage)
-    ->ArgNames({"instances", "tree"})
-    ->Args({5000, 1})
-    ->Args({5000, 0})
+    ->ArgNames({"instances", "tree", "sweep"})
+    ->Args({5000, 1, 0})
+    ->Args({5000, 0, 0})
+    ->Args({5000, 0, 1})
+    ->Args({20000, 1, 0})
+    ->Args({20000, 0, 0})
+    ->Args({20000, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

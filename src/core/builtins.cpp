@@ -129,19 +129,28 @@ RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, 
   RValue_MakeUndefined(&result);
   if (id < 0 || id >= g_table.count || !g_table.rows[id].function) return result;
   if (argc < 0) argc = 0;
-  // Bitwise copies: the builtin reads its arguments and must not release them.
+  // Arguments already side by side (the usual case: an array of values made for the call)
+  // are passed where they are, as the interpreter passes its stack; others as bitwise
+  // copies side by side (the builtin reads its arguments and must not release them).
+  bool together = argc > 0 && args[0];
+  for (int i = 1; together && i < argc; ++i) together = args[i] == args[0] + i;
   constexpr int kInline = 16;
   alignas(RValue) unsigned char inlineStorage[kInline * sizeof(RValue)];
   RValue* inlineArgs = reinterpret_cast<RValue*>(inlineStorage);
-  RValue* copies = argc <= kInline ? inlineArgs : static_cast<RValue*>(std::malloc(sizeof(RValue) * size_t(argc)));
-  if (!copies) std::abort();
-  for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&copies[i]), args[i], sizeof(RValue));
+  RValue* copies = inlineArgs;
+  if (together) {
+    copies = args[0];
+  } else {
+    if (argc > kInline) copies = static_cast<RValue*>(std::malloc(sizeof(RValue) * size_t(argc)));
+    if (!copies) std::abort();
+    for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&copies[i]), args[i], sizeof(RValue));
+  }
   const BuiltinFunctionRow* saved = Function_SetCurrent(&g_table.rows[id]);
   // The function is read before the call: a builtin that registers others may move the table.
   BuiltinFunction fn = g_table.rows[id].function;
   fn(result, self, other, argc, copies);
   g_current = saved;
-  if (copies != inlineArgs) std::free(copies);
+  if (!together && copies != inlineArgs) std::free(copies);
   return result;
 }
 

@@ -41,8 +41,9 @@ bool Function_Find(const char* name, int32_t* id);
 void Function_GetRow(int32_t id, const char** name, BuiltinFunction* function, int32_t* argumentCount);
 int32_t Function_Count();
 void Function_Free();
-// Calls builtin `id` with copies of *args[0..argc) (no references taken); result is
-// released and made undefined first. An id outside the table leaves result undefined.
+// Calls builtin `id` on *args[0..argc) (no references taken): in place when the values lie
+// side by side (args[i] == args[0] + i), else on bitwise copies laid side by side; result
+// is released and made undefined first. An id outside the table leaves result undefined.
 RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int argc, int32_t id,
                              RValue** args);
 // The builtin being called through the table (its name appears in getter messages).

@@ -389,7 +389,9 @@ void GR_D3D_Present() {
   D.lastVBlankWait = 0;
   if (Gfx_GetServices().displayResetDue() || !GR_D3D_Device) return;
   int sync;
-  if (!D.sleepTiming && !D.sleepFallback) {
+  // Paced by sleeping, an unchanged frame need not reach the window again.
+  const bool sleepPaced = D.sleepTiming || D.sleepFallback;
+  if (!sleepPaced) {
     int64_t t0 = Timing_Time();
     bool r = GR_D3D_WaitForVBlank();
     D.lastVBlankWait = Timing_Time() - t0;
@@ -397,7 +399,8 @@ void GR_D3D_Present() {
   } else {
     sync = D.vsync ? 1 : 0;
   }
-  if (!GR_D3D_Device->Present(sync)) GR_D3D_CheckHResult(GR_E_FAIL, "", __FILE__, __LINE__);
+  const bool presented = sleepPaced ? GR_D3D_Device->PresentIfChanged(sync) : GR_D3D_Device->Present(sync);
+  if (!presented) GR_D3D_CheckHResult(GR_E_FAIL, "", __FILE__, __LINE__);
 }
 
 bool GR_D3D_WaitForVBlank() {

@@ -184,6 +184,10 @@ public:
   virtual void BackBufferSize(int* width, int* height) = 0;
   virtual bool ResizeBackBuffer(int width, int height) = 0;
   virtual bool Present(int syncInterval) = 0;
+  // As Present, but a frame that put nothing new on the back buffer since the last present
+  // may leave the window as it is (the caller paces its frames by other means than the
+  // swap). The window system's requests to repaint still get a present.
+  virtual bool PresentIfChanged(int syncInterval) { return Present(syncInterval); }
   virtual int MaxTextureSize() = 0;
   virtual bool SupportsSamples(Format f, int samples) = 0;
 

@@ -1,11 +1,16 @@
 // The collision tree's bookkeeping and the Collision stage.
 #include "scene/collision_stage.h"
+
+#include <algorithm>
+#include <vector>
+
 #include "core/profiler.h"
 
 #include "core/core_services.h"
 #include "core/instance_collision.h"
 #include "core/instance.h"
 #include "core/memory.h"
+#include "platform/os.h"
 #include "scene/current_room.h"
 #include "scene/event.h"
 #include "scene/object.h"
@@ -165,6 +170,250 @@ void HandleCollisionTree() {
 
 bool Fresh(const CInstance* i, uint64_t stamp) { return i->Live() && i->creationStamp <= stamp; }
 
+// ---- the pair list's walk -------------------------------------------------------------------------
+// For each row of the collision-pair list, every instance of the first object meets every
+// instance of the second, in list order; each overlap resolves at once (solid rule, events
+// both ways), so later tests see what earlier events did: moves, destructions, new
+// instances (met from the next stage on), object changes.
+//
+// The sweep keeps exactly that order and those results while testing only the boxes that
+// can overlap. The second object's instances are sorted by left edge (very wide boxes
+// apart, tested always); for each instance of the first object the boxes that overlap its
+// own are taken in list order, and the others are skipped: the walk would test them with
+// no effect (the instance test rejects them by their boxes and runs no game code). After
+// each resolved pair the sweep catches up with what the events did before it goes on past
+// that pair's place in the list: instances whose box may have changed (the box-change hook
+// names them) leave the sorted boxes for a short list tested always, with their box as it
+// is then; instances that joined the list (an object change) join that short list; a node
+// taken out of the list (or a short list grown long) has the boxes sorted afresh.
+bool g_sweep = true;
+
+struct SweepBox {
+  int32_t left, top, right, bottom;
+  int32_t order;  // place in the list
+  ObjectInstanceList::Node* node;
+  bool moved;     // its box may have changed: it is in the loose list now
+};
+
+struct Sweep {
+  const ObjectInstanceList* list = nullptr;
+  uint32_t removals = 0;
+  ObjectInstanceList::Node* last = nullptr;  // the list's last node when last looked at
+  int32_t lastOrder = -1;
+  std::vector<SweepBox> boxes;  // by left edge
+  std::vector<SweepBox> wide;
+  std::vector<ObjectInstanceList::Node*> loose;  // moved or joined: their box read when met
+  std::vector<int32_t> looseOrder;
+  std::vector<std::pair<CInstance*, int32_t>> where;  // instance -> index in boxes (-1 - index in wide)
+  std::vector<int32_t> widths;
+  struct Found {
+    int32_t order;
+    ObjectInstanceList::Node* node;
+  };
+  std::vector<Found> found;
+  std::vector<CInstance*> moved;  // named by the box-change hook while `recording`
+  bool recording = false;
+  int64_t maxWidth = 0;
+};
+Sweep g_sweepState;
+
+// Rows smaller than this are walked plainly: sorting would cost more than it saves.
+constexpr int64_t kSweepMinTests = 256;
+
+// The box the instance test reads: computed afresh when stale, as the test itself does.
+bool FreshBox(CInstance* i) {
+  if (i->skeleton) return false;  // its box follows a pose: left to the plain test
+  if (i->instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(i, true);
+  return true;
+}
+
+bool Overlaps(const CInstance* a, int64_t l, int64_t t, int64_t r, int64_t b) {
+  return a->bbox[0] <= r && a->bbox[2] >= l && a->bbox[1] <= b && a->bbox[3] >= t;
+}
+
+void AddLoose(ObjectInstanceList::Node* n, int32_t order) {
+  g_sweepState.loose.push_back(n);
+  g_sweepState.looseOrder.push_back(order);
+}
+
+// Sorts the list's boxes afresh. False: an instance the sweep cannot place (skeleton).
+bool BuildSweep(const ObjectInstanceList& list, uint64_t stamp) {
+  Sweep& S = g_sweepState;
+  S.list = &list;
+  S.removals = list.removals;
+  S.boxes.clear();
+  S.wide.clear();
+  S.loose.clear();
+  S.looseOrder.clear();
+  S.where.clear();
+  S.widths.clear();
+  S.moved.clear();
+  S.last = nullptr;
+  S.lastOrder = -1;
+  for (ObjectInstanceList::Node* n = list.first; n; n = n->next) {
+    CInstance* i = n->instance;
+    S.last = n;
+    const int32_t order = ++S.lastOrder;
+    if (i->instanceFlags & INSTANCE_DESTROYED) continue;  // never met again
+    if (i->creationStamp > stamp) continue;              // made during the stage: met from the next
+    if (!i->Live()) {
+      AddLoose(n, order);  // deactivated: an event may bring it back
+      continue;
+    }
+    if (!FreshBox(i)) return false;
+    S.boxes.push_back({i->bbox[0], i->bbox[1], i->bbox[2], i->bbox[3], order, n, false});
+    S.widths.push_back(std::max(0, i->bbox[2] - i->bbox[0]));
+  }
+  // Boxes much wider than most would widen every search: they are tested always.
+  int64_t cut = INT64_MAX;
+  if (!S.widths.empty()) {
+    auto mid = S.widths.begin() + std::ptrdiff_t(S.widths.size() / 2);
+    std::nth_element(S.widths.begin(), mid, S.widths.end());
+    cut = std::max<int64_t>(64, int64_t(*mid) * 8);
+  }
+  S.maxWidth = 0;
+  size_t kept = 0;
+  for (const SweepBox& b : S.boxes) {
+    const int64_t w = std::max<int64_t>(0, int64_t(b.right) - b.left);
+    if (w > cut) {
+      S.wide.push_back(b);
+    } else {
+      S.boxes[kept++] = b;
+      S.maxWidth = std::max(S.maxWidth, w);
+    }
+  }
+  S.boxes.resize(kept);
+  std::sort(S.boxes.begin(), S.boxes.end(), [](const SweepBox& a, const SweepBox& b) { return a.left < b.left; });
+  for (int32_t k = 0; k < int32_t(S.boxes.size()); ++k) S.where.push_back({S.boxes[size_t(k)].node->instance, k});
+  for (int32_t k = 0; k < int32_t(S.wide.size()); ++k) S.where.push_back({S.wide[size_t(k)].node->instance, -1 - k});
+  std::sort(S.where.begin(), S.where.end());
+  return true;
+}
+
+// Brings the sorted boxes up to date after a resolved pair. False: they must be sorted afresh.
+bool CatchUp(uint64_t stamp) {
+  Sweep& S = g_sweepState;
+  if (S.list->removals != S.removals) return false;
+  // Nodes appended since: instances made in the stage are never met in it; others (changed
+  // into this object) are met in their place at the end of the list.
+  for (ObjectInstanceList::Node* n = S.last ? S.last->next : S.list->first; n; n = n->next) {
+    S.last = n;
+    ++S.lastOrder;
+    CInstance* i = n->instance;
+    if (!(i->instanceFlags & INSTANCE_DESTROYED) && i->creationStamp <= stamp) AddLoose(n, S.lastOrder);
+  }
+  for (CInstance* i : S.moved) {
+    auto it = std::lower_bound(S.where.begin(), S.where.end(), std::make_pair(i, INT32_MIN));
+    for (; it != S.where.end() && it->first == i; ++it) {
+      SweepBox& b = it->second >= 0 ? S.boxes[size_t(it->second)] : S.wide[size_t(-1 - it->second)];
+      if (b.moved) continue;
+      b.moved = true;
+      AddLoose(b.node, b.order);
+    }
+  }
+  S.moved.clear();
+  return S.loose.size() <= 64 + S.boxes.size() / 16;
+}
+
+// The nodes after list place `after` whose boxes the instance test would not reject
+// against `a`'s box, in list order.
+void SweepFind(CInstance* a, int32_t after, uint64_t stamp) {
+  Sweep& S = g_sweepState;
+  S.found.clear();
+  const int64_t l = a->bbox[0], t = a->bbox[1], r = a->bbox[2], b = a->bbox[3];
+  auto take = [&](const SweepBox& o) {
+    if (o.order > after && !o.moved && o.left <= r && o.right >= l && o.top <= b && o.bottom >= t)
+      S.found.push_back({o.order, o.node});
+  };
+  auto from = std::lower_bound(S.boxes.begin(), S.boxes.end(), l - S.maxWidth,
+                               [](const SweepBox& o, int64_t v) { return o.left < v; });
+  for (auto it = from; it != S.boxes.end() && it->left <= r; ++it) take(*it);
+  for (const SweepBox& o : S.wide) take(o);
+  for (size_t k = 0; k < S.loose.size(); ++k) {
+    if (S.looseOrder[k] <= after) continue;
+    CInstance* i = S.loose[k]->instance;
+    if (!Fresh(i, stamp)) continue;
+    // Met with its box as it is now; one the sweep cannot place is simply met.
+    if (!FreshBox(i) || Overlaps(i, l, t, r, b)) S.found.push_back({S.looseOrder[k], S.loose[k]});
+  }
+  std::sort(S.found.begin(), S.found.end(), [](const Sweep::Found& x, const Sweep::Found& y) { return x.order < y.order; });
+}
+
+// The plain walk of `ia` against the list from `nb` on.
+void WalkFrom(CInstance* ia, ObjectInstanceList::Node* nb, uint64_t stamp) {
+  while (nb) {
+    ObjectInstanceList::Node* nextB = nb->next;
+    CInstance* ib = nb->instance;
+    if (Fresh(ib, stamp) && Fresh(ia, stamp) && Collision_Instance(ia, ib, true)) ResolvePair(ia, ib);
+    nb = nextB;
+  }
+}
+
+// `ia` against the list through the sorted boxes. False: the boxes must be sorted afresh.
+bool SweepOne(CInstance* ia, uint64_t stamp) {
+  Sweep& S = g_sweepState;
+  int32_t after = -1;
+  ObjectInstanceList::Node* resume = S.list->first;  // where the plain walk would go on
+  for (;;) {
+    if (!FreshBox(ia)) {
+      WalkFrom(ia, resume, stamp);  // the sweep cannot place it now: the rest plainly
+      return false;
+    }
+    SweepFind(ia, after, stamp);
+    const Sweep::Found* hit = nullptr;
+    for (const Sweep::Found& f : S.found) {
+      CInstance* ib = f.node->instance;
+      if (Fresh(ib, stamp) && Collision_Instance(ia, ib, true)) {
+        hit = &f;
+        break;
+      }
+    }
+    if (!hit) return true;
+    const Sweep::Found resolved = *hit;
+    ObjectInstanceList::Node* nextB = resolved.node->next;
+    S.moved.clear();
+    S.recording = true;
+    ResolvePair(ia, resolved.node->instance);
+    S.recording = false;
+    if (!CatchUp(stamp)) {
+      WalkFrom(ia, nextB, stamp);
+      return false;
+    }
+    if (!Fresh(ia, stamp)) return true;  // the walk meets nothing more for it
+    after = resolved.order;
+    resume = nextB;
+  }
+}
+
+void WalkRow(CObject* a, CObject* b, uint64_t stamp) {
+  // A sort costs about as much as walking the list log2(n) + 4 times.
+  int64_t sortCost = 5;
+  for (int32_t n = b->instances.count; n > 1; n >>= 1) ++sortCost;
+  const bool sweep = g_sweep && a->instances.count >= sortCost &&
+                     int64_t(a->instances.count) * int64_t(b->instances.count) >= kSweepMinTests;
+  bool sorted = false;
+  int64_t walked = 0, sorts = 0;
+  for (ObjectInstanceList::Node* na = a->instances.first; na;) {
+    ObjectInstanceList::Node* nextA = na->next;
+    CInstance* ia = na->instance;
+    if (Fresh(ia, stamp)) {
+      ++walked;
+      if (sweep && !sorted && (sorts == 0 || sorts * sortCost <= walked)) {
+        sorted = BuildSweep(b->instances, stamp);
+        ++sorts;
+      }
+      if (sorted && FreshBox(ia)) {
+        sorted = SweepOne(ia, stamp);
+      } else {
+        WalkFrom(ia, b->instances.first, stamp);
+        sorted = false;  // its events may have changed anything
+      }
+    }
+    na = nextA;
+  }
+  g_sweepState.moved.clear();
+}
+
 void HandleCollisionPairs() {
   int32_t rows = 0;
   const CollisionPair* pairs = CollisionPairs(&rows);
@@ -173,20 +422,7 @@ void HandleCollisionPairs() {
     CObject* a = Object_Find(p.a);
     CObject* b = Object_Find(p.b);
     if (!p.active || !a || !b || a->instances.count == 0) continue;
-    const uint64_t stamp = g_StageCounter++;
-    for (ObjectInstanceList::Node* na = a->instances.first; na;) {
-      ObjectInstanceList::Node* nextA = na->next;
-      CInstance* ia = na->instance;
-      if (Fresh(ia, stamp)) {
-        for (ObjectInstanceList::Node* nb = b->instances.first; nb;) {
-          ObjectInstanceList::Node* nextB = nb->next;
-          CInstance* ib = nb->instance;
-          if (Fresh(ib, stamp) && Fresh(ia, stamp) && Collision_Instance(ia, ib, true)) ResolvePair(ia, ib);
-          nb = nextB;
-        }
-      }
-      na = nextA;
-    }
+    WalkRow(a, b, g_StageCounter++);
   }
 }
 
@@ -194,6 +430,8 @@ void HandleCollisionPairs() {
 
 // ---- hooks ----------------------------------------------------------------------------------------------
 void Collision_InstallHooks() {
+  // VX_COLLISION_WALK=1 makes the pair list's walk test every pair (to compare with).
+  g_sweep = os::GetEnv("VX_COLLISION_WALK") != "1";
   CoreServices s = Core_GetServices();
   s.collision.markDirty = Collision_MarkDirty;
   s.collision.remove = Collision_RemoveInstance;
@@ -250,6 +488,7 @@ void Collision_AddInstance(CInstance* i) {
 }
 
 void Collision_MarkDirty(CInstance* i) {
+  if (g_sweepState.recording) g_sweepState.moved.push_back(i);
   if (!g_CollisionMode.tree) return;
   if (!(ObjectFlags(i) & (OBJECT_COLLISION_PAIR | OBJECT_TREE_MARK)) && !Solid(i)) return;
   PushFront(g_changed, i->changedBox);
@@ -350,3 +589,6 @@ void Collision_HandlePair(CInstance* a, CInstance* b) {
 }
 
 void Collision_Stage() { HandleCollision(); }
+
+void Collision_SetSweep(bool on) { g_sweep = on; }
+bool Collision_Sweep() { return g_sweep; }

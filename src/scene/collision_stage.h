@@ -58,3 +58,8 @@ void HandleCollision();
 void Collision_Stage();  // the frame's Collision stage
 // One recorded pair: the instance test, then the solid rule and the events both ways.
 void Collision_HandlePair(CInstance* a, CInstance* b);
+// Whether the pair list's walk skips, by a sort of the boxes, the pairs whose boxes cannot
+// overlap (the same events in the same order either way); on unless the environment sets
+// VX_COLLISION_WALK=1 at start-up.
+void Collision_SetSweep(bool on);
+bool Collision_Sweep();

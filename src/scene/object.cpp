@@ -109,6 +109,7 @@ bool ObjectInstanceList::Remove(CInstance* instance) {
   if (n->next) n->next->previous = n->previous; else last = n->previous;
   VX_FREE(n);
   --count;
+  ++removals;
   return true;
 }
 
@@ -120,6 +121,7 @@ void ObjectInstanceList::Clear() {
   }
   first = last = nullptr;
   count = 0;
+  ++removals;
   delete index;
   index = nullptr;
 }

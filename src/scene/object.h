@@ -41,6 +41,7 @@ struct ObjectInstanceList {
   Node* last = nullptr;
   int32_t count = 0;
   Index* index = nullptr;  // made once the list grows long
+  uint32_t removals = 0;   // nodes taken out so far (a walk holding nodes checks it)
 
   ObjectInstanceList() = default;
   ~ObjectInstanceList();

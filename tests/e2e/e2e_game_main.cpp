@@ -16,6 +16,8 @@
 #include "scene/event.h"
 #include "shell/main_loop.h"
 #include "scene/object.h"
+#include "scene/current_room.h"
+#include "scene/instance_commands.h"
 #include "scene/room.h"
 #include "shell/run_loop.h"
 
@@ -119,10 +121,49 @@ void ShowGlobal(CInstance* self, CInstance*) {
   RValue_Free(&v);
 }
 
+int g_hits = 0;
+
+void Hit(CInstance* self, CInstance* other, int action) {
+  ++g_hits;
+  OutputConsole->Output("E2E hit %d@%d,%d %d@%d,%d\n", self->id, int(self->x), int(self->y), other->id, int(other->x),
+                        int(other->y));
+  switch (action) {
+    case 1: other->SetPosition(other->x + 23, other->y + 7); break;
+    case 2: if (g_hits % 3 == 0) Instance_Destroy(other); break;
+    case 3:
+      if (g_hits % 4 == 0 && g_hits <= 60) Command_InstanceCreate(self->x + 5, self->y, other->objectIndex);
+      break;
+    case 4: if (g_hits % 3 == 0) Command_InstanceChange(other, 0, false); break;
+    default: break;
+  }
+}
+void CollideLog(CInstance* self, CInstance* other) { Hit(self, other, 0); }
+void CollidePush(CInstance* self, CInstance* other) { Hit(self, other, 1); }
+void CollideDestroy(CInstance* self, CInstance* other) { Hit(self, other, 2); }
+void CollideSpawn(CInstance* self, CInstance* other) { Hit(self, other, 3); }
+void CollideChange(CInstance* self, CInstance* other) { Hit(self, other, 4); }
+
+void Wander(CInstance* self, CInstance*) {
+  self->SetHSpeed(float(self->id * 7 % 9 - 4));
+  self->SetVSpeed(float(self->id * 13 % 9 - 4));
+}
+
+void EndAfter6(CInstance*, CInstance*) {
+  static int runs = 0;
+  if (++runs < 6) return;
+  for (CInstance* i = Room_ActiveList()->head; i; i = i->next)
+    OutputConsole->Output("E2E left %d %d %d,%d\n", i->id, i->objectIndex, int(i->x), int(i->y));
+  g_RunState.exitCode = 0;
+  g_RoomRequest = kRoomEndGame;
+}
+
 const GameCodeRow kRows[] = {
     {"e2e_log", LogOnly},   {"e2e_goto_next", GotoNext},       {"e2e_goto_room1", GotoRoom1},
     {"e2e_end_game_7", EndGame7}, {"e2e_restart_once", RestartOnce}, {"e2e_count", Count},
     {"e2e_set_global", SetGlobal}, {"e2e_show_global", ShowGlobal},
+    {"e2e_collide_log", CollideLog}, {"e2e_collide_push", CollidePush}, {"e2e_collide_destroy", CollideDestroy},
+    {"e2e_collide_spawn", CollideSpawn}, {"e2e_collide_change", CollideChange}, {"e2e_wander", Wander},
+    {"e2e_end_after_6", EndAfter6},
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == e2egame::kCodeCount, "one row per code name");
 

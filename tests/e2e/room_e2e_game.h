@@ -19,6 +19,15 @@ inline constexpr const char* kCodeNames[] = {
     "e2e_count",        // adds 1 to the instance's variable slot 100000 and logs "count <n>"
     "e2e_set_global",   // global g := 5; logs "self is the global object" when it is
     "e2e_show_global",  // logs "global g <value>", or "global g unset"
+    // Collision events: each logs "hit <self id>@<x>,<y> <other id>@<x>,<y>" and then acts
+    // on a count of the run's hits: nothing; pushes the other 23 px right and 7 down;
+    // destroys the other every third hit; makes an instance of the other's object 5 px to
+    // the right every fourth (the first 60 hits); changes the other into object 0 every
+    // third hit.
+    "e2e_collide_log", "e2e_collide_push", "e2e_collide_destroy", "e2e_collide_spawn", "e2e_collide_change",
+    "e2e_wander",        // sets hspeed and vspeed from the instance id (-4 .. 4 each)
+    "e2e_end_after_6",   // on its sixth run logs "left <id> <object> <x>,<y>" for every
+                         // active instance, then ends the game (exit code 0)
 };
 inline constexpr int kCodeCount = sizeof(kCodeNames) / sizeof(kCodeNames[0]);
 

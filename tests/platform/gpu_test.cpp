@@ -196,6 +196,70 @@ TEST_F(GpuTest, CopyToBackBufferKeepsTheTopRowOnTopAndNeedsTheSameSize) {
   EXPECT_FALSE(dev->CopyToBackBuffer({}));
 }
 
+// Work that would leave a texture as it is gets skipped (a clear to the colour it holds, a
+// clear a whole copy then covers, the same copy again, an unchanged frame's present): what
+// every later read sees is what doing all of it gives.
+TEST_F(GpuTest, SkippedClearsCopiesAndPresentsLeaveThePixelsTheyWouldMake) {
+  Open(false);
+  if (!dev->IsReal()) GTEST_SKIP() << "no OpenGL";
+  int bw = 0, bh = 0;
+  dev->BackBufferSize(&bw, &bh);
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+  gpu::TextureDesc td;
+  td.width = bw;
+  td.height = bh;
+  td.renderTarget = true;
+  gpu::TextureH picture = dev->CreateTexture(td, nullptr, 0);
+  gpu::TextureH screen = dev->CreateTexture(td, nullptr, 0);
+  ASSERT_TRUE(picture && screen);
+  auto clear = [&](gpu::TextureH t, const float* c) {
+    dev->SetRenderTargets(&t, 1, {});
+    dev->ClearColour(0, c);
+  };
+  auto back = [&](int x, int y) {
+    uint32_t p = 0;
+    EXPECT_TRUE(dev->ReadPixels({}, x, y, 1, 1, &p, 4));
+    return p;
+  };
+  clear(picture, blue);
+  for (int frame = 0; frame < 3; ++frame) {
+    // The screen is cleared, then the whole picture copied over it; then presented.
+    clear(screen, green);
+    dev->CopyTextureRegion(screen, 0, 0, picture, 0, 0, bw, bh);
+    EXPECT_EQ(Pixel(screen, 3, 3), 0xFFFF0000u) << frame;
+    ASSERT_TRUE(dev->CopyToBackBuffer(screen));
+    EXPECT_TRUE(dev->PresentIfChanged(0));
+  }
+  // A clear that is read, not covered, happens; so does a clear after another colour.
+  clear(screen, green);
+  EXPECT_EQ(Pixel(screen, 0, 0), 0xFF00FF00u);
+  clear(screen, red);
+  clear(screen, green);
+  EXPECT_EQ(Pixel(screen, 5, 5), 0xFF00FF00u);
+  // A copy over part of a cleared texture keeps the clear around it.
+  gpu::TextureH small = MakeTarget();
+  clear(small, red);
+  clear(screen, green);
+  dev->CopyTextureRegion(screen, 1, 1, small, 0, 0, 2, 2);
+  EXPECT_EQ(Pixel(screen, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(screen, 1, 1), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(screen, 3, 3), 0xFF00FF00u);
+  // The picture changes: the same copy now brings the new pixels, and they are presented.
+  clear(picture, red);
+  dev->CopyTextureRegion(screen, 0, 0, picture, 0, 0, bw, bh);
+  EXPECT_EQ(Pixel(screen, 3, 3), 0xFF0000FFu);
+  ASSERT_TRUE(dev->CopyToBackBuffer(screen));
+  EXPECT_TRUE(dev->PresentIfChanged(0));
+  // A present the caller asks for whatever happened still shows the last picture.
+  EXPECT_TRUE(dev->Present(0));
+  EXPECT_EQ(back(2, 2), 0xFF0000FFu);
+  // A texture drawn into is no longer what its last clear made it.
+  clear(small, red);
+  DrawTriangles({{-1, 1, 0, 0xFF00FF00u}, {3, 1, 0, 0xFF00FF00u}, {-1, -3, 0, 0xFF00FF00u}});
+  clear(small, red);
+  EXPECT_EQ(Pixel(small, 4, 4), 0xFF0000FFu);
+}
+
 // A multisampled target is resolved before it is read.
 TEST_F(GpuTest, MultisampledTargetsResolveBeforeReadBack) {
   Open(false);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "collision_fixture.h"
+#include "scene/current_room.h"
+#include "scene/instance_commands.h"
 #include "scene/rtree.h"
 
 namespace collisiontest {
@@ -177,6 +179,118 @@ TEST_F(CollisionStageTest, PrepareQueryAnswers) {
   g_CollisionMode.tree = false;
   EXPECT_EQ(2, Collision_PrepareQuery(0));
 }
+
+
+// ---- the pair list with and without the sweep -------------------------------------------------------
+// The sweep must give the very events, in the very order, with the very outcomes of the walk
+// that tests every pair, whatever the events do to the instances while the stage runs.
+enum class HitAction { Log, PushOther, MoveSelf, DestroyOther, DestroySelf, Spawn, ChangeOther, Deactivate, Mix };
+
+HitAction g_action = HitAction::Log;
+int64_t g_baseId = 0;
+int g_hits = 0;
+
+std::string Rel(const CInstance* i) { return std::to_string(int64_t(i->id) - g_baseId); }
+
+void Hit(CInstance* self, CInstance* other) {
+  ++g_hits;
+  const char* owner = Object_Name(g_EventObject);
+  eventtest::g_log.push_back(std::string(owner ? owner : "?") + " " + Rel(self) + "@" + std::to_string(int(self->x)) +
+                             "," + std::to_string(int(self->y)) + " meets " + Rel(other) + "@" +
+                             std::to_string(int(other->x)) + "," + std::to_string(int(other->y)));
+  HitAction action = g_action;
+  if (action == HitAction::Mix) action = HitAction(1 + (g_hits * 7 + int(self->id - g_baseId) * 3) % 7);
+  switch (action) {
+    case HitAction::Log: break;
+    case HitAction::PushOther: other->SetPosition(other->x + 23, other->y + 7); break;
+    case HitAction::MoveSelf: self->SetPosition(self->x - 31, self->y + 13); break;
+    case HitAction::DestroyOther: if (g_hits % 3 == 0) Instance_Destroy(other); break;
+    case HitAction::DestroySelf: if (g_hits % 4 == 0) Instance_Destroy(self); break;
+    case HitAction::Spawn: if (g_hits % 4 == 0 && g_hits < 300) Command_InstanceCreate(self->x + 5, self->y, other->objectIndex); break;
+    case HitAction::ChangeOther: if (g_hits % 3 == 0) Command_InstanceChange(other, g_hits % 2 ? 2 : 0, false); break;
+    case HitAction::Deactivate:
+      if (g_hits % 5 == 0) Instance_DeactivateTarget(self, other, other->id);
+      if (g_hits % 7 == 0) Instance_ActivateAll();
+      break;
+    case HitAction::Mix: break;
+  }
+}
+
+struct SweepCase {
+  const char* name;
+  HitAction action;
+  bool solid;
+};
+
+class CollisionSweepTest : public CollisionStageTest, public ::testing::WithParamInterface<SweepCase> {
+protected:
+  // The log of four frames and the instances left, all instance ids relative to the first.
+  V Run(bool sweep) {
+    Reset();
+    Collision_ResetTree();
+    eventtest::g_log.clear();
+    g_CollisionMode.tree = false;
+    Collision_SetSweep(sweep);
+    g_action = GetParam().action;
+    g_hits = 0;
+    eventtest::Game g;
+    g_sprites[0] = Box(12, 12);
+    g_sprites[1] = Box(300, 6);   // a few very wide boxes
+    datafile::ObjectRecord a = Obj("o_a", 0, GetParam().solid);
+    a.events.push_back({EVENT_COLLISION, 1, g.Code("a_hits_b", Hit)});
+    a.events.push_back({EVENT_COLLISION, 0, g.Code("a_hits_a", Hit)});
+    datafile::ObjectRecord b = Obj("o_b", 0);
+    b.events.push_back({EVENT_COLLISION, 0, g.Code("b_hits_a", Hit)});
+    datafile::ObjectRecord c = Obj("o_c", 0);
+    c.events.push_back({EVENT_COLLISION, 1, g.Code("c_hits_b", Hit)});
+    EXPECT_EQ(0, g.Object(a));
+    EXPECT_EQ(1, g.Object(b));
+    EXPECT_EQ(2, g.Object(c));
+    EXPECT_EQ("", Load(g));
+    uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+      seed = seed * 1103515245u + 12345u;
+      return int((seed >> 8) % uint32_t(range));
+    };
+    for (int k = 0; k < 150; ++k) {
+      CInstance* i = Make(k % 3 == 2 ? 1 : k % 3, float(next(260)), float(next(260)));
+      if (k == 0) g_baseId = i->id;
+      if (k % 40 == 1) i->spriteIndex = 1, i->instanceFlags |= INSTANCE_BBOX_DIRTY;
+      i->SetHSpeed(float(next(9) - 4));
+      i->SetVSpeed(float(next(9) - 4));
+    }
+    for (int frame = 0; frame < 4; ++frame) {
+      eventtest::g_log.push_back("frame " + std::to_string(frame));
+      DoAFrame();
+    }
+    for (CInstance* i = Room_ActiveList()->head; i; i = i->next)
+      eventtest::g_log.push_back("left " + Rel(i) + " " + std::to_string(i->objectIndex) + " " +
+                                 std::to_string(i->x) + "," + std::to_string(i->y));
+    Collision_SetSweep(true);
+    return Take();
+  }
+};
+
+TEST_P(CollisionSweepTest, SameEventsInTheSameOrderAsTheWalkOfEveryPair) {
+  const V walked = Run(false);
+  const V swept = Run(true);
+  EXPECT_GT(g_hits, 20);   // the case really collides
+  for (size_t k = 0; k < std::min(walked.size(), swept.size()); ++k) ASSERT_EQ(walked[k], swept[k]) << "line " << k;
+  EXPECT_EQ(walked.size(), swept.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, CollisionSweepTest,
+    ::testing::Values(SweepCase{"LogOnly", HitAction::Log, false}, SweepCase{"PushOther", HitAction::PushOther, false},
+                      SweepCase{"MoveSelf", HitAction::MoveSelf, false},
+                      SweepCase{"DestroyOther", HitAction::DestroyOther, false},
+                      SweepCase{"DestroySelf", HitAction::DestroySelf, false},
+                      SweepCase{"Spawn", HitAction::Spawn, false},
+                      SweepCase{"ChangeOther", HitAction::ChangeOther, false},
+                      SweepCase{"Deactivate", HitAction::Deactivate, false},
+                      SweepCase{"Solid", HitAction::Log, true}, SweepCase{"MixSolid", HitAction::Mix, true},
+                      SweepCase{"Mix", HitAction::Mix, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace collisiontest

@@ -13,6 +13,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,13 @@ struct GlTexture {
   TextureDesc desc;
   int levels = 1;
   bool needsResolve = false;
+  // What the texture holds, for skipping work that would leave it as it is: a version
+  // that changes with every write, whether the whole of level 0 is one cleared value (and
+  // which), and the copy last made into it.
+  uint64_t version = 0;
+  bool solid = false;
+  float solidValue[4] = {0, 0, 0, 0};
+  struct Copy { uint32_t src = 0; uint64_t srcVersion = 0, version = 0; int rect[6] = {0, 0, 0, 0, 0, 0}; } lastCopy;
 };
 struct GlBuffer { GLuint buf = 0; BufferDesc desc; };
 struct GlProgram { GLuint prog = 0; GLint flipLoc = -1; float flip = 0.0f; };
@@ -159,8 +167,9 @@ GLuint Compile(GLenum kind, const std::string& src, std::string* log) {
 
 class GlDevice final : public Device {
 public:
-  GlDevice(SDL_Window* w, SDL_GLContext ctx) : window_(w), ctx_(ctx) {}
+  GlDevice(SDL_Window* w, SDL_GLContext ctx) : window_(w), ctx_(ctx) { SDL_AddEventWatch(WatchWindow, this); }
   ~GlDevice() override {
+    SDL_DelEventWatch(WatchWindow, this);
     SDL_GL_MakeCurrent(window_, ctx_);
     for (auto& [id, t] : textures_) FreeTexture(t);
     for (auto& [id, b] : buffers_) glDeleteBuffers(1, &b.buf);
@@ -198,13 +207,36 @@ public:
   void BackBufferSize(int* w, int* h) override { SDL_GL_GetDrawableSize(window_, w, h); }
   // The window's drawable follows the window; the window layer sizes the window.
   bool ResizeBackBuffer(int, int) override { return true; }
-  bool Present(int syncInterval) override {
+  bool Present(int syncInterval) override { return Swap(syncInterval, false); }
+  // An unchanged frame is not swapped: the window keeps showing the same picture, and a
+  // software renderer neither copies nor hands over a whole window of pixels for it.
+  bool PresentIfChanged(int syncInterval) override { return Swap(syncInterval, true); }
+  bool Swap(int syncInterval, bool skipUnchanged) {
+    ApplyPendingClear();
     int want = syncInterval > 0 ? 1 : 0;
     if (want != swapInterval_) {
       SDL_GL_SetSwapInterval(want);   // may be refused (offscreen); presenting still works
       swapInterval_ = want;
     }
+    const bool repaint = exposed_.exchange(false);
+    if (!backChanged_) {
+      if (skipUnchanged && !repaint) {
+        glFlush();   // work drawn into other targets still goes to the renderer
+        return true;
+      }
+      // The back buffer's pixels are undefined after a swap: put the shown frame back.
+      GlTexture* shown = front_.id ? Find(textures_, TextureH{front_.id}) : nullptr;
+      int bw = 0, bh = 0;
+      BackBufferSize(&bw, &bh);
+      if (shown && shown->version == front_.version && shown->desc.width == bw && shown->desc.height == bh) {
+        BlitToBackBuffer(*shown);
+        back_ = front_;
+      }
+    }
     SDL_GL_SwapWindow(window_);
+    front_ = back_;
+    back_ = {};
+    backChanged_ = false;
     return true;
   }
   int MaxTextureSize() override { return maxTexture_; }
@@ -254,11 +286,13 @@ public:
   }
 
   void UpdateTexture(TextureH th, int mip, int x, int y, int w, int h, const void* pixels, int pitch) override {
+    ApplyPendingClear();
     GlTexture* t = Find(textures_, th);
     if (!t || !pixels || mip < 0 || mip >= t->levels || w <= 0 || h <= 0) return;
     int lw = std::max(1, t->desc.width >> mip), lh = std::max(1, t->desc.height >> mip);
     if (x < 0 || y < 0 || x + w > lw || y + h > lh) return;
     FormatInfo fi = InfoOf(t->desc.format);
+    Touch(*t);
     glBindTexture(GL_TEXTURE_2D, t->tex);
     if (IsCompressed(t->desc.format)) {
       size_t tight = ImageBytes(t->desc.format, w, 4);   // one row of blocks
@@ -281,9 +315,11 @@ public:
   }
 
   void GenerateMips(TextureH th) override {
+    ApplyPendingClear();
     GlTexture* t = Find(textures_, th);
     if (!t || t->levels <= 1 || IsCompressed(t->desc.format)) return;
     Resolve(*t);
+    Touch(*t);
     glBindTexture(GL_TEXTURE_2D, t->tex);
     glGenerateMipmap(GL_TEXTURE_2D);
     RebindTexture(0);
@@ -299,6 +335,7 @@ public:
   void DestroyTexture(TextureH th) override {
     GlTexture* t = Find(textures_, th);
     if (!t) return;
+    if (pendingClear_.id == th.id) pendingClear_ = {};
     for (int i = 0; i < kMaxTextureSlots; ++i)
       if (slotTextures_[i] == th) SetTexture(i, {});
     bool wasTarget = depth_ == th;
@@ -584,6 +621,7 @@ public:
   }
 
   void Draw(Topology topo, uint32_t count, uint32_t first) override {
+    ApplyPendingClear();
     if (count == 0 || !Prepare()) return;
     static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
     unsigned ti = unsigned(topo);
@@ -591,6 +629,7 @@ public:
     MarkTargetsDrawn();
   }
   void DrawIndexed(Topology topo, BufferH ih, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
+    ApplyPendingClear();
     GlBuffer* ib = Find(buffers_, ih);
     if (count == 0 || !ib || ib->desc.kind != BufferKind::Index || !Prepare()) return;
     if (uint64_t(firstIndex) + count > ib->desc.bytes / 4) return;
@@ -644,19 +683,67 @@ public:
   }
 
   // ---- clears, copies, read-back ------------------------------------------------------------------
+  // A whole single-sampled texture's clear waits for the next use of the device: the
+  // runner often clears the screen and then copies a whole picture over it, and that copy
+  // makes the clear needless (or, when it is the copy of last frame, both needless).
   void ClearColour(int target, const float rgba[4]) override {
     if (target < 0 || target >= kMaxColourTargets) return;
-    if (!onBackBuffer_ && !Find(textures_, colours_[target])) return;
+    GlTexture* t = onBackBuffer_ ? nullptr : Find(textures_, colours_[target]);
+    if (!onBackBuffer_ && !t) return;
+    if (t && !t->msaa) {
+      if (pendingClear_.id != colours_[target].id) ApplyPendingClear();
+      // A target already cleared to this very value and not written since stays as it is.
+      if (t->solid && std::memcmp(t->solidValue, rgba, sizeof t->solidValue) == 0) {
+        pendingClear_ = {};
+        return;
+      }
+      pendingClear_.id = colours_[target].id;
+      std::memcpy(pendingClear_.rgba, rgba, sizeof pendingClear_.rgba);
+      return;
+    }
+    ApplyPendingClear();
     glDisable(GL_SCISSOR_TEST);
     glColorMaski(GLuint(target), GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearBufferfv(GL_COLOR, onBackBuffer_ ? 0 : target, rgba);
     uint8_t m = blend_.writeMask;
     glColorMaski(GLuint(target), m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
     if (scissorOn_) glEnable(GL_SCISSOR_TEST);
-    MarkTargetsDrawn();
+    if (!t) {
+      BackBufferDrawn();
+      return;
+    }
+    Touch(*t);
+    t->needsResolve = true;
   }
+
+  void ApplyPendingClear() {
+    if (!pendingClear_.id) return;
+    const PendingClear c = pendingClear_;
+    pendingClear_ = {};
+    GlTexture* t = Find(textures_, TextureH{c.id});
+    if (!t) return;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearBufferfv(GL_COLOR, 0, c.rgba);
+    const uint8_t m = blend_.writeMask;
+    glColorMaski(0, m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
+    if (scissorOn_) glEnable(GL_SCISSOR_TEST);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, onBackBuffer_ ? 0 : drawFbo_);
+    Touch(*t);
+    t->solid = true;
+    std::memcpy(t->solidValue, c.rgba, sizeof t->solidValue);
+  }
+
   void ClearDepthStencil(float depth, int stencil) override {
-    if (onBackBuffer_ || !Find(textures_, depth_)) return;
+    ApplyPendingClear();
+    GlTexture* t = onBackBuffer_ ? nullptr : Find(textures_, depth_);
+    if (!t) return;
+    const float value[4] = {depth, float(stencil), 0, 0};
+    if (t->solid && std::memcmp(t->solidValue, value, sizeof value) == 0) return;
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
@@ -664,7 +751,13 @@ public:
     glDepthMask(depthState_.depthWrite ? GL_TRUE : GL_FALSE);
     glStencilMask(depthState_.writeMask);
     if (scissorOn_) glEnable(GL_SCISSOR_TEST);
-    MarkTargetsDrawn();
+    Touch(*t);
+    if (t->msaa) {
+      t->needsResolve = true;
+    } else {
+      t->solid = true;
+      std::memcpy(t->solidValue, value, sizeof value);
+    }
   }
 
   void CopyTextureRegion(TextureH dh, int dx, int dy, TextureH sh, int sx, int sy, int w, int h) override {
@@ -672,6 +765,16 @@ public:
     GlTexture* s = Find(textures_, sh);
     if (!d || !s || w <= 0 || h <= 0) return;
     if (!Inside(s->desc, sx, sy, w, h) || !Inside(d->desc, dx, dy, w, h)) return;
+    // A pending clear of a destination the copy covers whole would be overwritten at once.
+    const bool covers = dx == 0 && dy == 0 && w == d->desc.width && h == d->desc.height;
+    if (pendingClear_.id == dh.id && covers && d != s && !d->msaa) pendingClear_ = {};
+    ApplyPendingClear();
+    // The same copy again, with neither texture written since, changes nothing.
+    const GlTexture::Copy again{sh.id, s->version, d->version, {sx, sy, w, h, dx, dy}};
+    const GlTexture::Copy& last = d->lastCopy;
+    if (d != s && last.src == again.src && last.srcVersion == again.srcVersion && last.version == again.version &&
+        std::memcmp(last.rect, again.rect, sizeof again.rect) == 0)
+      return;
     Resolve(*s);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->tex, 0);
@@ -684,19 +787,35 @@ public:
     if (scissorOn_) glEnable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, onBackBuffer_ ? 0 : drawFbo_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    Touch(*d);
+    d->lastCopy = again;
+    d->lastCopy.version = d->version;
   }
 
   bool CopyToBackBuffer(TextureH sh) override {
+    ApplyPendingClear();
     GlTexture* s = Find(textures_, sh);
     int bw = 0, bh = 0;
     BackBufferSize(&bw, &bh);
     if (!s || s->desc.format != Format::RGBA8 || s->desc.width != bw || s->desc.height != bh) return false;
-    Resolve(*s);
+    const Shown c{sh.id, s->version};
+    // Already shown and nothing drawn over it, or already waiting on the back buffer.
+    if ((!backChanged_ && front_ == c) || back_ == c) return true;
+    BlitToBackBuffer(*s);
+    back_ = c;
+    backChanged_ = true;
+    return true;
+  }
+
+  void BlitToBackBuffer(GlTexture& s) {
+    int bw = 0, bh = 0;
+    BackBufferSize(&bw, &bh);
+    Resolve(s);
     // One framebuffer blit instead of a textured quad: software renderers copy it without
     // running a fragment program per pixel. The texture is stored top row first and the
     // back buffer bottom row first, hence the reversed destination rows.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->tex, 0);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.tex, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
@@ -705,10 +824,10 @@ public:
     if (scissorOn_) glEnable(GL_SCISSOR_TEST);
     if (!onBackBuffer_) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    return true;
   }
 
   bool ReadPixels(TextureH sh, int x, int y, int w, int h, void* out, int pitch) override {
+    ApplyPendingClear();
     if (w <= 0 || h <= 0 || !out || pitch < w * 4) return false;
     glPixelStorei(GL_PACK_ROW_LENGTH, pitch % 4 == 0 ? pitch / 4 : 0);
     bool rowByRow = pitch % 4 != 0;
@@ -746,7 +865,10 @@ public:
     return glGetError() == GL_NO_ERROR;
   }
 
-  void Flush() override { glFlush(); }
+  void Flush() override {
+    ApplyPendingClear();
+    glFlush();
+  }
 
 private:
   template <class T, class H>
@@ -786,10 +908,40 @@ private:
   }
 
   void MarkTargetsDrawn() {
-    if (onBackBuffer_) return;
+    if (onBackBuffer_) {
+      BackBufferDrawn();
+      return;
+    }
     for (int i = 0; i < colourCount_; ++i)
-      if (GlTexture* t = Find(textures_, colours_[i]); t && t->msaa) t->needsResolve = true;
-    if (GlTexture* t = Find(textures_, depth_); t && t->msaa) t->needsResolve = true;
+      if (GlTexture* t = Find(textures_, colours_[i])) {
+        Touch(*t);
+        if (t->msaa) t->needsResolve = true;
+      }
+    if (GlTexture* t = Find(textures_, depth_)) {
+      Touch(*t);
+      if (t->msaa) t->needsResolve = true;
+    }
+  }
+  void Touch(GlTexture& t) {
+    t.version = ++versions_;
+    t.solid = false;
+  }
+  void BackBufferDrawn() {
+    back_ = {};
+    backChanged_ = true;
+  }
+  static int SDLCALL WatchWindow(void* self, SDL_Event* e) {
+    auto* d = static_cast<GlDevice*>(self);
+    if (e->type != SDL_WINDOWEVENT || e->window.windowID != SDL_GetWindowID(d->window_)) return 0;
+    switch (e->window.event) {
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED: d->exposed_ = true; break;
+      default: break;
+    }
+    return 0;
   }
 
   void Resolve(GlTexture& t) {
@@ -891,6 +1043,21 @@ private:
   std::unordered_map<uint32_t, DepthStencilDesc> depths_;
   std::unordered_map<uint32_t, RasterDesc> rasters_;
   std::unordered_map<uint32_t, GLuint> samplers_;
+
+  // Which texture's version the back buffer and the window hold (id 0: something else).
+  struct Shown {
+    uint32_t id = 0;
+    uint64_t version = 0;
+    bool operator==(const Shown& o) const { return id != 0 && id == o.id && version == o.version; }
+  };
+  Shown back_, front_;
+  bool backChanged_ = false;   // drawn since the last swap
+  struct PendingClear {
+    uint32_t id = 0;   // 0: none
+    float rgba[4] = {0, 0, 0, 0};
+  } pendingClear_;
+  std::atomic<bool> exposed_{true};
+  uint64_t versions_ = 0;
 
   TextureH colours_[kMaxColourTargets];
   int colourCount_ = 0;

@@ -1,0 +1,85 @@
+// The empty frame: the room's draw stage with nothing in the room (the application surface,
+// the screen texture, the back buffer, the present) on the real OpenGL device offscreen,
+// in milliseconds a frame. Two kinds of frame are timed:
+//   still:    nothing changes from frame to frame, as in an idle room;
+//   changing: the application surface is cleared to another colour every frame, so the
+//             whole picture travels to the window each time (clear, copy, flipped blit,
+//             swap).
+// Run by hand:
+//
+//   bench_empty_frame [width=1280] [height=720] [frames=300] [driver=gl]
+//
+// The goal is under 3 ms a frame on the software renderer; the yardstick printed beside it
+// is the time of one whole-window copy of pixels in the same run (a frame cannot cost less
+// than moving its picture once).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx/gr_batch.h"
+#include "gfx/gr_frame.h"
+#include "gfx/surface.h"
+#include "scene/draw_room.h"
+#include "sprite_device.h"
+
+namespace {
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+std::vector<double> TimeFrames(int frames, bool changing) {
+  std::vector<double> ms;
+  for (int f = 0; f < frames + 5; ++f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Start_Frame();
+    if (changing && Surface_Exists(g_ApplicationSurface)) {
+      Surface_PushTarget(0, g_ApplicationSurface);
+      GR_Clear((f & 1) ? 0xFF203040u : 0xFF404040u, 1.0f, 0, 1);
+      Surface_PopTarget();
+    }
+    DrawRoom();
+    End_Frame(true);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (f >= 5) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int width = argc > 1 ? std::max(16, std::atoi(argv[1])) : 1280;
+  const int height = argc > 2 ? std::max(16, std::atoi(argv[2])) : 720;
+  const int frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 300;
+  const std::string driver = argc > 4 ? argv[4] : "gl";
+  if (!benchdevice::Bring(driver.c_str(), width, height)) {
+    std::fprintf(stderr, "no device\n");
+    return 1;
+  }
+  // The yardstick: one copy of a window of pixels in memory.
+  std::vector<uint32_t> a(size_t(width) * size_t(height), 0x11223344u), b(a.size());
+  std::vector<double> copies;
+  for (int i = 0; i < 50; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::memcpy(b.data(), a.data(), a.size() * 4);
+    a[size_t(i)] = b[a.size() - 1 - size_t(i)];
+    copies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  // Alternating blocks, so load on the machine falls on both kinds alike.
+  std::vector<double> still, changing;
+  for (int round = 0; round < 4; ++round) {
+    for (double v : TimeFrames(frames / 4 + 1, false)) still.push_back(v);
+    for (double v : TimeFrames(frames / 4 + 1, true)) changing.push_back(v);
+  }
+  std::printf("empty frame, window %dx%d, %s: still %.3f ms/frame, changing %.3f ms/frame (medians of %zu); "
+              "goal < 3 ms; one window copy in memory %.3f ms\n",
+              width, height, driver.c_str(), Median(still), Median(changing), still.size(), Median(copies));
+  benchdevice::Drop();
+  return 0;
+}
