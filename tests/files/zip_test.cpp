@@ -40,7 +40,9 @@ void MakeZip(const std::string& path, const std::vector<std::pair<std::string, s
     ASSERT_GE(index, 0) << name;
     // An empty file is stored: deflating it would still make a compressor state per entry,
     // which for thousands of entries costs minutes under the sanitizers.
-    if (body.empty()) ASSERT_EQ(zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0), 0);
+    if (body.empty()) {
+      ASSERT_EQ(zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0), 0);
+    }
   }
   ASSERT_EQ(zip_close(z), 0);
 }

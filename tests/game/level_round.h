@@ -35,8 +35,8 @@ struct LevelRound {
   std::function<void(CInstance* piece, double* x, double* y)> clickPoint;
   // Extra reads: after the deal (frame kDealt) and `proofFrames` after the hit (by then
   // the hit's mark, which lives 36 steps, no longer covers the faker).
-  std::function<void(CInstance* controller, CInstance* faker)> atDeal;
-  std::function<void(CInstance* controller, CInstance* faker)> atProof;
+  std::function<void(CInstance* controller, CInstance* faker)> atDeal = nullptr;
+  std::function<void(CInstance* controller, CInstance* faker)> atProof = nullptr;
   int proofFrames = 40;
 };
 

@@ -98,7 +98,9 @@ TEST_F(NetworkBuiltins, CreatorsRefuseWhatCannotBeMadeWithTheirErrors) {
     for (double a : c.args) args.push_back(Real(a));
     if (std::string(c.builtin) == "network_connect") args[1] = Text("127.0.0.1");
     const double r = Call(c.builtin, args);
-    if (std::string(c.builtin) != "network_connect") EXPECT_EQ(r, -1) << c.builtin;
+    if (std::string(c.builtin) != "network_connect") {
+      EXPECT_EQ(r, -1) << c.builtin;
+    }
     EXPECT_NE(LastError().find(c.error), std::string::npos) << c.builtin << ": " << LastError();
   }
   // Nothing was taken.

@@ -193,8 +193,12 @@ TEST_F(VMDebugTest, ExpressionsOnlyLookAndTakeTheirStringsFromTheirOwnTable) {
     EXPECT_EQ(VM_RunExpression(code, strings, pure, idle.AsInstance(), &r), c.runs);
     EXPECT_FALSE(g_Error.errorFlag);  // the game's error state is its own again
     EXPECT_FALSE(g_Error.quiet);
-    if (c.runs && *c.value) EXPECT_EQ(Text(r), c.value);
-    if (c.runs && !*c.value) EXPECT_EQ(Real(r), 47.0);
+    if (c.runs && *c.value) {
+      EXPECT_EQ(Text(r), c.value);
+    }
+    if (c.runs && !*c.value) {
+      EXPECT_EQ(Real(r), 47.0);
+    }
     RValue_Free(&r);
   }
   EXPECT_EQ(idle.slots[0].real, 42.0);  // the refused store changed nothing
