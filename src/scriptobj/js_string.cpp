@@ -402,7 +402,7 @@ int MatchAt(VXObjectBase* rx, const std::string& s, size_t start, pcre2_match_da
   return -1;
 }
 
-// The spec'd scan: a match from i, else from i + 1, ... up to the length.
+// The search scans forward: a match from i, else from i + 1, ... up to the length.
 int ScanFrom(VXObjectBase* rx, const std::string& s, int64_t i, pcre2_match_data* md, const char* unknownText) {
   for (; i >= 0 && i <= static_cast<int64_t>(s.size()); ++i) {
     const int rc = MatchAt(rx, s, static_cast<size_t>(i), md, unknownText);
