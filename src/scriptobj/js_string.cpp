@@ -580,29 +580,29 @@ void Exec(VXObjectBase* rx, const std::string& s, RValue& result) {
   result = out;
 }
 
-BUILTIN(F_RegExpExec) {
-  VXObjectBase* rx = Self(self);
-  if (!IsClass(rx, "RegExp")) {
+// The pattern `self` and the text argument of exec and test; false, with the error thrown,
+// when `self` is no pattern or the argument gives no text.
+bool PatternAndText(CInstance* self, int argc, RValue* arg, VXObjectBase** rx, std::string* s) {
+  *rx = Self(self);
+  if (!IsClass(*rx, "RegExp")) {
     JS_ThrowTypeError("NoMessage");
-    return;
+    return false;
   }
-  std::string s;
-  const int status = TextOf(ArgOrUndefined(argc, arg, 0), &s);
+  const int status = TextOf(ArgOrUndefined(argc, arg, 0), s);
   if (status == JS_CANNOT) JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
-  if (status != JS_DONE) return;
-  Exec(rx, s, result);
+  return status == JS_DONE;
+}
+
+BUILTIN(F_RegExpExec) {
+  VXObjectBase* rx = nullptr;
+  std::string s;
+  if (PatternAndText(self, argc, arg, &rx, &s)) Exec(rx, s, result);
 }
 
 BUILTIN(F_RegExpTest) {
-  VXObjectBase* rx = Self(self);
-  if (!IsClass(rx, "RegExp")) {
-    JS_ThrowTypeError("NoMessage");
-    return;
-  }
+  VXObjectBase* rx = nullptr;
   std::string s;
-  const int status = TextOf(ArgOrUndefined(argc, arg, 0), &s);
-  if (status == JS_CANNOT) JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
-  if (status != JS_DONE) return;
+  if (!PatternAndText(self, argc, arg, &rx, &s)) return;
   MatchData data(15);
   const int64_t start = Flag(rx, "global") ? LastIndex(rx) : 0;
   const int rc = ScanFrom(rx, s, start, data.md, "unkown error\n");

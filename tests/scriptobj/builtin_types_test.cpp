@@ -10,10 +10,14 @@
 #include "core/builtins.h"
 #include "core/error.h"
 #include "core/random.h"
+#include "core/value_makers.h"
 #include "scriptobj_fixture.h"
 #include "support/builtin_call.h"
 
 namespace {
+
+using coretest::Num;
+using coretest::Str;
 
 VXObjectBase* g_testGlobal = nullptr;
 
@@ -41,16 +45,6 @@ protected:
     g_testGlobal = nullptr;
   }
 
-  static RValue Num(double d) {
-    RValue v;
-    RValue_MakeReal(&v, d);
-    return v;
-  }
-  static RValue Str(const char* s) {
-    RValue v;
-    RValue_MakeString(&v, s);
-    return v;
-  }
   static RValue Undef() {
     RValue v;
     RValue_MakeUndefined(&v);
