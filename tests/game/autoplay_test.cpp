@@ -326,11 +326,18 @@ TEST_F(AutoplayTest, ReplayRestartsTheRoundFromItsRandomStateAndEscPutsBackPoint
           WinRound();
           global(v_points) = 15;
           for (int i = 0; i < 5; ++i) global(v_distractions).Elem(i) = i == 0 ? 1 : 0;
-          if (CInstance* qa = instance_create_depth(0, 0, 0, o_autoQA)) var(qa, v_recordonce) = 1;
+          if (CInstance* qa = instance_create_depth(0, 0, 0, o_autoQA)) {
+            var(qa, v_recordonce) = 1;
+            // A replay also flips a step each round, adds a room distraction and draws a
+            // new difficulty; off, every replayed round must come out the same.
+            var(qa, v_randomtogglediffs) = 0;
+            var(qa, v_ultimateshuffledump) = 0;
+            var(qa, v_changediffmultiplier) = 0;
+          }
           startedAt = frame;
         }
         CInstance* qa = Qa();
-        if (qa && escAt < 0 && ge(var(qa, v_totalroomstested), 1) && ge(var(qa, v_currentround), 2)) escAt = frame + 4;
+        if (qa && escAt < 0 && ge(var(qa, v_totalroomstested), 5)) escAt = frame + 4;
         if (escAt > 0 && !qa && endedAt < 0) {
           endedAt = frame;
           pointsAtEnd = global(v_points).Real();
@@ -348,15 +355,23 @@ TEST_F(AutoplayTest, ReplayRestartsTheRoundFromItsRandomStateAndEscPutsBackPoint
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
   ASSERT_GT(endedAt, 0);
-  // Every replayed round starts from the same place of the seeded list (the log's room
-  // start line ends with it), so it deals the same round under the same steps.
-  std::vector<std::string> starts;
-  for (size_t at = r.output.find("STARTING ROOM: MullerLyer"); at != std::string::npos;
-       at = r.output.find("STARTING ROOM: MullerLyer", at + 1)) {
-    starts.push_back(r.output.substr(at, r.output.find('\n', at) - at));
-  }
-  ASSERT_GE(starts.size(), 3u) << r.output;
+  // Every replayed round starts from the same place of the seeded list, so the pieces
+  // draw alike (the log's room start line ends with the place after their draws) and the
+  // controller picks the same faker.
+  auto lines = [&](const std::string& head) {
+    std::vector<std::string> out;
+    for (size_t at = r.output.find(head); at != std::string::npos; at = r.output.find(head, at + 1)) {
+      out.push_back(r.output.substr(at, r.output.find('\n', at) - at));
+    }
+    return out;
+  };
+  const std::vector<std::string> starts = lines("STARTING ROOM: MullerLyer"), fakers = lines("Chose nr ");
+  ASSERT_GE(starts.size(), 6u) << r.output;
   for (const std::string& line : starts) EXPECT_EQ(line, starts[0]);
+  ASSERT_EQ(fakers.size(), starts.size()) << r.output;
+  // The first round was dealt under the steps the player had; the replays under the ones set
+  // at the win.
+  for (size_t i = 2; i < fakers.size(); ++i) EXPECT_EQ(fakers[i], fakers[1]);
   EXPECT_EQ(pointsAtEnd, 15);
   EXPECT_EQ(wonAtEnd, 1);
   EXPECT_EQ(stepsAtEnd, (std::vector<int>{1, 0, 0, 0, 0}));
