@@ -73,6 +73,12 @@ struct InstanceObjectInfo {
 void Instance_SetVariableCount(int32_t count);
 int32_t Instance_VariableCount();
 
+// The self of running code is an instance or a struct (a method called on a struct, or
+// `with` over one). The interpreter and the builtins take every self as a CInstance and
+// ask its kind before they touch an instance's own fields; this is the one place where a
+// struct becomes a self, without a checked downcast that its type would fail.
+inline CInstance* Instance_SelfOf(VXObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+
 class CInstance : public VXObjectBase {
 public:
   CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectList);

@@ -24,8 +24,6 @@ CCode*& CodeOf(CScriptRef* f) { return reinterpret_cast<CCode*&>(f->runtimeWords
 VXObjectBase* BoundArgsOf(CScriptRef* f) { return static_cast<VXObjectBase*>(f->runtimeWords[2]); }
 JSBuiltin NativeOf(const CScriptRef* f) { return reinterpret_cast<JSBuiltin>(f->nativeFunction); }
 
-CInstance* AsInstance(VXObjectBase* o) { return static_cast<CInstance*>(o); }
-
 double LengthOf(VXObjectBase* f) {
   RValue len;
   JS_GetProperty(f, &len, "length");
@@ -65,7 +63,7 @@ void RunScript(CScriptRef* f, VXObjectBase* self, RValue* result, int argc, RVal
     if (code->argumentFlags & 1) JS_CreateArguments(&arguments, f, argc, args, false);
     VXObjectBase* argumentsObject = arguments.Kind() == VALUE_OBJECT ? arguments.obj : nullptr;
     if (argumentsObject) GC_RootPush(argumentsObject);
-    Scriptobj_GetServices().runFunction(code, AsInstance(self), result, locals, argc, args, argumentsObject);
+    Scriptobj_GetServices().runFunction(code, Instance_SelfOf(self), result, locals, argc, args, argumentsObject);
     if (argumentsObject) GC_RootPop();
     GC_RootPop();
     const bool kept = GC_Enabled() && (code->argumentFlags & 3);
@@ -73,7 +71,7 @@ void RunScript(CScriptRef* f, VXObjectBase* self, RValue* result, int argc, RVal
   } else if (s && s->nativeRow && s->nativeRow->script) {
     std::vector<RValue*> pointers(static_cast<size_t>(argc));
     for (int i = 0; i < argc; ++i) pointers[static_cast<size_t>(i)] = &args[i];
-    s->nativeRow->script(AsInstance(self), AsInstance(self), *result, argc, argc ? pointers.data() : nullptr);
+    s->nativeRow->script(Instance_SelfOf(self), Instance_SelfOf(self), *result, argc, argc ? pointers.data() : nullptr);
   }
 }
 
@@ -131,7 +129,7 @@ int JS_CallFunction(VXObjectBase* self, RValue* result, CScriptRef* f, int argc,
     GC_RootPop();
   } else if (JSBuiltin routine = NativeOf(f)) {
     GC_RootPush(self);
-    routine(*result, AsInstance(self), AsInstance(self), argc, args);
+    routine(*result, Instance_SelfOf(self), Instance_SelfOf(self), argc, args);
     GC_RootPop();
   }
   return JS_HandlerActive() ? JS_THROWN : JS_DONE;
@@ -156,7 +154,7 @@ void JS_CallGetter(VXObjectBase* self, RValue* result, const RValue* pair) {
     }
     if (JSBuiltin routine = NativeOf(f)) {
       GC_RootPush(self);
-      routine(*result, AsInstance(self), AsInstance(self), 0, nullptr);
+      routine(*result, Instance_SelfOf(self), Instance_SelfOf(self), 0, nullptr);
       GC_RootPop();
       return;
     }
@@ -184,7 +182,7 @@ void JS_CallSetter(VXObjectBase* self, RValue* value, const RValue* pair) {
     }
     if (JSBuiltin routine = NativeOf(f)) {
       GC_RootPush(self);
-      routine(scratch, AsInstance(self), AsInstance(self), 1, value);
+      routine(scratch, Instance_SelfOf(self), Instance_SelfOf(self), 1, value);
       GC_RootPop();
       RValue_Free(&scratch);
       return;

@@ -267,7 +267,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
     it.savedSelf = vm->self;
     it.savedOther = vm->other;
     vm->other = vm->self;
-    vm->self = static_cast<CInstance*>(v.obj);
+    vm->self = Instance_SelfOf(v.obj);
     return PushWithItem(sp, vm, it);
   }
   const int32_t target = LoadI(sp);
