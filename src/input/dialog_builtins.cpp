@@ -55,6 +55,7 @@ std::string Text(const RValue* v) {
     StringBuilder sb;
     RValue_ToString(&sb, v);
     text = StringBuilder_Text(&sb);
+    StringBuilder_Free(&sb);
   }
   return Game_IsVersion2() ? text : String_LegacyLineBreaks(text.c_str());
 }
