@@ -94,6 +94,14 @@ protected:
     return r;
   }
 
+  // The method called on a text value, which goes with the call.
+  static RValue TextMethod(const char* text, const char* name, std::vector<RValue> args = {}) {
+    RValue self = Str(text);
+    RValue r = Method(self, name, std::move(args));
+    RValue_Free(&self);
+    return r;
+  }
+
   // Name.fn(args...) on a global object or constructor.
   static RValue Static(const char* object, const char* fn, std::vector<RValue> args = {}) {
     RValue o = Global(object);
@@ -207,7 +215,7 @@ TEST_F(BuiltinTypesTest, ElementsLengthAndHolesFollowTheStore) {
   RValue_Free(&out);
 }
 
-TEST_F(BuiltinTypesTest, ChangingMethodsAnswerWhatThePartsGive) {
+TEST_F(BuiltinTypesTest, ChangingMethodsAnswerTheirResultAndLeaveTheArrayChanged) {
   struct Case {
     const char* method;
     std::vector<double> args;
@@ -275,22 +283,22 @@ std::vector<std::string> Elements(RValue array) {
 
 TEST_F(BuiltinTypesTest, SplitTakesTextsAndPatterns) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(Elements(Method(Str("a,b,,c"), "split", {Str(",")})), (V{"a", "b", "", "c"}));
-  EXPECT_EQ(Elements(Method(Str("a,b,,c"), "split", {Str(","), Num(2)})), (V{"a", "b"}));
-  EXPECT_EQ(Elements(Method(Str(""), "split", {Str(",")})), (V{""}));
-  EXPECT_EQ(Elements(Method(Str(""), "split", {Str("")})), (V{}));
-  EXPECT_EQ(Elements(Method(Str("ab"), "split", {Undef(), Num(0)})), (V{"ab"}));
-  EXPECT_EQ(Elements(Method(Str("\xc3\xa9"), "split", {Str("")})), (V{"\xc3", "\xa9"}));
+  EXPECT_EQ(Elements(TextMethod("a,b,,c", "split", {Str(",")})), (V{"a", "b", "", "c"}));
+  EXPECT_EQ(Elements(TextMethod("a,b,,c", "split", {Str(","), Num(2)})), (V{"a", "b"}));
+  EXPECT_EQ(Elements(TextMethod("", "split", {Str(",")})), (V{""}));
+  EXPECT_EQ(Elements(TextMethod("", "split", {Str("")})), (V{}));
+  EXPECT_EQ(Elements(TextMethod("ab", "split", {Undef(), Num(0)})), (V{"ab"}));
+  EXPECT_EQ(Elements(TextMethod("\xc3\xa9", "split", {Str("")})), (V{"\xc3", "\xa9"}));
   // Patterns: runs of separators, groups put in between, limits.
   RValue spaces = New("RegExp", {Str("\\s*,\\s*")});
-  EXPECT_EQ(Elements(Method(Str("a , b,c  ,d"), "split", {spaces})), (V{"a", "b", "c", "d"}));
+  EXPECT_EQ(Elements(TextMethod("a , b,c  ,d", "split", {spaces})), (V{"a", "b", "c", "d"}));
   RValue grouped = New("RegExp", {Str("(-)")});
-  EXPECT_EQ(Elements(Method(Str("1-2-3"), "split", {grouped})), (V{"1", "-", "2", "-", "3"}));
-  EXPECT_EQ(Elements(Method(Str("1-2-3"), "split", {Obj(grouped.obj), Num(2)})), (V{"1", "-"}));
+  EXPECT_EQ(Elements(TextMethod("1-2-3", "split", {grouped})), (V{"1", "-", "2", "-", "3"}));
+  EXPECT_EQ(Elements(TextMethod("1-2-3", "split", {Obj(grouped.obj), Num(2)})), (V{"1", "-"}));
   RValue empty = New("RegExp", {Str("")});
-  EXPECT_EQ(Elements(Method(Str(""), "split", {Obj(empty.obj)})), (V{}));
+  EXPECT_EQ(Elements(TextMethod("", "split", {Obj(empty.obj)})), (V{}));
   RValue x = New("RegExp", {Str("x")});
-  EXPECT_EQ(Elements(Method(Str(""), "split", {x})), (V{""}));
+  EXPECT_EQ(Elements(TextMethod("", "split", {x})), (V{""}));
 }
 
 TEST_F(BuiltinTypesTest, StringMethodsCountUtf16Units) {
@@ -316,7 +324,7 @@ TEST_F(BuiltinTypesTest, StringMethodsCountUtf16Units) {
   cases.push_back({"a\xf0\x9f\x98\x80", "slice", {Num(1)}, "\xf0\x9f\x98\x80"});
   cases.push_back({"ab", "concat", {Str("c"), Str("d")}, "abcd"});
   cases.push_back({"aXbX", "replace", {Str("X"), Str("[$&$1]")}, "a[X$1]bX"});
-  for (Case& c : cases) EXPECT_EQ(TextOf(Method(Str(c.text), c.method, std::move(c.args))), c.answer) << c.text << " " << c.method;
+  for (Case& c : cases) EXPECT_EQ(TextOf(TextMethod(c.text, c.method, std::move(c.args))), c.answer) << c.text << " " << c.method;
   // fromCharCode joins surrogate pairs and stops at unit 0.
   EXPECT_EQ(TextOf(Static("String", "fromCharCode", {Num(0xD83D), Num(0xDE00)})), "\xf0\x9f\x98\x80");
   EXPECT_EQ(TextOf(Static("String", "fromCharCode", {Num(0xD83D), Num(65)})), "A");
@@ -337,11 +345,11 @@ TEST_F(BuiltinTypesTest, StringMethodsCountUtf16Units) {
 
 TEST_F(BuiltinTypesTest, PatternsMatchReplaceAndReportByteOffsets) {
   RValue rx = New("RegExp", {Str("(a)a"), Str("g")});
-  RValue m = Method(Str("aaaa"), "match", {Obj(rx.obj)});
+  RValue m = TextMethod("aaaa", "match", {Obj(rx.obj)});
   EXPECT_EQ(Elements(m), (std::vector<std::string>{"aa", "aa"}));
   RValue_Free(&rx);
   RValue empty = New("RegExp", {Str(""), Str("g")});
-  EXPECT_EQ(Elements(Method(Str("abc"), "match", {empty})).size(), 4u);
+  EXPECT_EQ(Elements(TextMethod("abc", "match", {empty})).size(), 4u);
   RValue second = New("RegExp", {Str("b")});
   RValue found = Method(Obj(second.obj), "exec", {Str("\xc3\xa9" "b")});
   EXPECT_EQ(Number(found.obj, "index"), 2);  // bytes, not characters
@@ -369,13 +377,13 @@ TEST_F(BuiltinTypesTest, PatternsMatchReplaceAndReportByteOffsets) {
   };
   for (const Case& c : cases) {
     RValue p = New("RegExp", {Str(c.pattern), Str(c.flags)});
-    EXPECT_EQ(TextOf(Method(Str(c.text), "replace", {p, Str(c.replacement)})), c.answer) << c.pattern;
+    EXPECT_EQ(TextOf(TextMethod(c.text, "replace", {p, Str(c.replacement)})), c.answer) << c.pattern;
   }
   RValue many = New("RegExp", {Str("a"), Str("g")});
   const std::string longText(150, 'a');
-  const std::string replaced = TextOf(Method(Str(longText.c_str()), "replace", {many, Str("b")}));
+  const std::string replaced = TextOf(TextMethod(longText.c_str(), "replace", {many, Str("b")}));
   EXPECT_EQ(replaced, std::string(100, 'b') + std::string(50, 'a'));
-  EXPECT_EQ(TextOf(Method(Str("xay"), "search", {New("RegExp", {Str("a")})})), "1");
+  EXPECT_EQ(TextOf(TextMethod("xay", "search", {New("RegExp", {Str("a")})})), "1");
   RValue bad = New("RegExp", {Str("a"), Str("gg")});
   EXPECT_EQ(PendingMessage(), "malformed flags in RegExp");
   RValue_Free(&bad);
@@ -394,7 +402,7 @@ TEST_F(BuiltinTypesTest, ABacktrackingPatternEndsWithAnErrorInsteadOfRunningOn) 
 }
 
 // ---- numbers, Math ---------------------------------------------------------------------------------------------------
-TEST_F(BuiltinTypesTest, NumbersFormatAsThePartsSay) {
+TEST_F(BuiltinTypesTest, NumbersFormatWithTheirSpecialCasesAndDigits) {
   struct Case {
     double x;
     const char* method;

@@ -93,6 +93,7 @@ TEST_F(ConvertTest, ObjectsConvertThroughTheirMethodsInHintOrder) {
   RValue b;
   RValue_MakeObjectRef(&b, bare);
   EXPECT_EQ(F_JS_ToPrimitive(&s, &b, -1), JS_CANNOT);
+  RValue_Free(&s);
   RValue boolean, wrapper;
   RValue_MakeBool(&boolean, true);
   RValue_MakeUndefined(&wrapper);
@@ -155,7 +156,10 @@ TEST_F(ConvertTest, EqualityAndComparison) {
     RValue_MakeReal(&r, 7);
     JS_Compare(&r, &c.x, &c.y, true);
     EXPECT_EQ(r.Kind() == VALUE_UNDEFINED ? -1 : int(r.real), c.expected);
+    RValue_Free(&c.x);
+    RValue_Free(&c.y);
   }
+  RValue_Free(&sOne);
 }
 
 TEST_F(ConvertTest, Utf16ViewsCountCodeUnits) {
