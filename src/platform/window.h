@@ -134,7 +134,7 @@ void SetCursorPos(int x, int y);
 void CaptureMouse(Handle w);
 void ReleaseCapture();
 
-// System cursors: IDC_* ids as the window Part numbers them.
+// System cursors, numbered as the window layer's callers pass them (the classic IDC_* set).
 enum Cursor : int {
   CURSOR_ARROW = 0, CURSOR_NONE = 1, CURSOR_CROSS = 2, CURSOR_IBEAM = 3, CURSOR_SIZENESW = 4,
   CURSOR_SIZENS = 5, CURSOR_SIZENWSE = 6, CURSOR_SIZEWE = 7, CURSOR_UPARROW = 8, CURSOR_WAIT = 9,

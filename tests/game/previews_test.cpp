@@ -383,7 +383,9 @@ TEST_F(PreviewsTest, DuringTheSlideInOnlyTheUnclippedPartsShowBelowTheRestingOut
     Picture with, plain;
     std::vector<bool> free;  // the points clear of every other button's resting place
   };
-  for (const auto& [side, shaders] : {std::pair{0, true}, std::pair{1, true}, std::pair{0, false}}) {
+  for (const auto& [sideOf, shadersOf] : {std::pair{0, true}, std::pair{1, true}, std::pair{0, false}}) {
+    const int side = sideOf;  // named copies: lambdas below capture them
+    const bool shaders = shadersOf;
     SCOPED_TRACE(side);
     SCOPED_TRACE(shaders);
     std::vector<Below> seen;
