@@ -147,6 +147,10 @@ void Debug_ReadDsPages(DebugWriter& w, DebugReader& r);
 void Debug_ReadBuffers(DebugWriter& w, DebugReader& r);
 void Debug_WriteDsElement(DebugWriter& w, DebugReader& r);
 void Debug_ReadWatches(DebugWriter& w, DebugReader& r);
+void Debug_ReadSurfaces(DebugWriter& w, DebugReader& r);
+// The game-state read's graphics parts (u32 0 when not asked for).
+void Debug_WriteGraphicsState(DebugWriter& w, bool asked);
+void Debug_WriteSurfaceList(DebugWriter& w, bool asked);
 
 // ---- expressions (watches and breakpoint conditions) ------------------------------------------
 // Linked code and the strings its ".ds" pushes name.

@@ -229,17 +229,7 @@ void Debug_ReadCommand(uint32_t command, DebugWriter& w, DebugReader& r) {
     case 10: Debug_ReadWatches(w, r); break;
     case 16: Debug_ReadBuffers(w, r); break;
     case 17: Debug_WriteDsElement(w, r); break;
-    case 18: {
-      // Surface pixels are not sent: each entry answers as a missing surface.
-      const uint32_t n = r.Count(8);
-      w.U32(n);
-      for (uint32_t i = 0; i < n; ++i) {
-        r.U32();
-        r.U32();
-        w.S32(-1);
-      }
-      break;
-    }
+    case 18: Debug_ReadSurfaces(w, r); break;
     default: DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int>(command)); break;
   }
 }

@@ -361,9 +361,8 @@ void Debug_ReadGameState(DebugWriter& w, DebugReader& r) {
   s.log.clear();
   WriteDsCounts(w);
   WriteInstanceList(w, flags & 1);
-  // Graphics state and surface list are not sent: both answer empty.
-  w.U32(0);
-  w.U32(0);
+  Debug_WriteGraphicsState(w, flags & 2);
+  Debug_WriteSurfaceList(w, flags & 4);
   WriteErrorText(w);
 }
 

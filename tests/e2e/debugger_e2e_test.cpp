@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -31,6 +32,7 @@ constexpr size_t kInstanceRecordHead = 80 * 4;
 class Bytes {
 public:
   explicit Bytes(std::string b) : b_(std::move(b)) {}
+  uint8_t Take8() { return Take<uint8_t>(); }
   uint16_t U16() { return Take<uint16_t>(); }
   uint32_t U32() { return Take<uint32_t>(); }
   int32_t S32() { return Take<int32_t>(); }
@@ -172,6 +174,7 @@ struct DebugGame {
 struct Structure {
   uint64_t scriptEntry = 0;  // scr_bump: handle of its block + its entry offset
   uint64_t stepHandle = 0;   // o_walker's step event
+  std::map<std::string, uint64_t> scripts;  // every script's entry
   std::vector<std::string> codeNames;
   bool hasBuiltinNames = false;
 };
@@ -209,8 +212,9 @@ Structure ReadStructure(Bytes b) {
       b.U64();
       entry = b.U64();
     }
-    if (b.Text() == "scr_bump") s.scriptEntry = entry;
+    s.scripts[b.Text()] = entry;
   }
+  s.scriptEntry = s.scripts["scr_bump"];
   EXPECT_EQ(b.U32(), 0x46554E43u);
   for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n)
     if (b.Text() == "show_debug_message") s.hasBuiltinNames = true;
@@ -928,6 +932,178 @@ TEST(DebugSymbolsE2E, ARuntimeErrorNamesItsSourceLine) {
   g.AddFile("game.vxdebug", SymbolFile({dbgi, scpt}));
   const e2e::RunResult r = g.Run(30000);
   EXPECT_TRUE(r.Contains("(line 2) - show_debug_message(never_set);")) << r.output;
+}
+
+
+// ---- graphics ------------------------------------------------------------------------------
+namespace graphics {
+
+using namespace bytecode_e2e::text;
+
+constexpr int kSurfaceWidth = 8, kSurfaceHeight = 4;
+constexpr uint32_t kRed = 0x0000ff, kLime = 0x00ff00;
+constexpr uint32_t kAlphaRef = 77;
+
+// The painter makes a red surface (self.0) once; each Draw event sets a colour, an alpha
+// and the alpha-test reference, then calls scr_mark (where the test's breakpoint holds it).
+struct PainterGame {
+  BytecodeGame g;
+  PainterGame() {
+    g.w.setVariableCounts(0, 1, 0);
+    g.w.addVariable("surface", -1, 0);
+    g.w.addScript("scr_mark", static_cast<uint32_t>(g.Code("gml_Script_scr_mark", "    push.i.i 0\n    conv.i.v\n    ret.v\n")));
+    datafile::ObjectRecord o;
+    o.name = "o_painter";
+    std::string create = Store(CallWith("surface_create", {I(kSurfaceWidth), I(kSurfaceHeight)}), 0);
+    create += Drop(CallWith("surface_set_target", {Self(0)}));
+    create += Drop(CallWith("draw_clear", {I(kRed)}));
+    create += Drop(Call("surface_reset_target", 0));
+    o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_painter_Create_0", create)});
+    std::string draw = Drop(CallWith("draw_set_colour", {I(kLime)}));
+    draw += Drop(CallWith("draw_set_alpha", {"    push.d 0.5\n    conv.d.v\n"}));
+    draw += Drop(CallWith("gpu_set_alphatestref", {I(kAlphaRef)}));
+    draw += Drop(Call("scr_mark", 0));
+    o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_painter_Draw_0", draw)});
+    g.AddRoomWith(datafile::AddObject(g.w, o));
+  }
+};
+
+// The instance's variable 0 (the surface id).
+int32_t SurfaceOf(Client& c) {
+  Request r;
+  r.U32(1).U32(kInstanceId);
+  Bytes b = c.Ask(7, r);
+  b.Skip(8);
+  if (b.U32() != 1) return -1;
+  b.Skip(kInstanceRecordHead);
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    const int32_t id = b.S32();
+    const double v = b.Number();
+    if (id == 100000) return static_cast<int32_t>(v);
+  }
+  return -1;
+}
+
+struct GraphicsState {
+  std::vector<uint32_t> words;  // the 38 words after their count
+  int32_t textures = 0;
+  int32_t applicationSurface = 0;
+  std::vector<uint32_t> surfaces;
+};
+
+// A paused game-state read asking for the graphics state (bit 1) and the surfaces (bit 2).
+GraphicsState ReadGraphics(Client& c) {
+  Request r;
+  r.U32(2 | 4);
+  Bytes b = c.Ask(11, r);
+  GraphicsState s;
+  EXPECT_EQ(b.U32(), 1u);  // paused
+  b.Skip(4 + 8);
+  b.U64();
+  b.Skip(4 * 3);
+  EXPECT_EQ(b.U32(), 0u);  // locals not asked
+  EXPECT_EQ(b.U32(), 0u);  // no self record
+  EXPECT_EQ(b.U32(), 0xffffffffu);  // no call stack
+  EXPECT_EQ(b.U32(), 0u);  // no globals
+  b.Text();                // log
+  b.Skip(6 * 4);           // container counts
+  EXPECT_EQ(b.U32(), 0u);  // no instance list
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) s.words.push_back(b.U32());
+  s.textures = b.S32();
+  if (s.textures > 0) {
+    s.applicationSurface = b.S32();
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) s.surfaces.push_back(b.U32());
+  }
+  b.Text();  // error text
+  EXPECT_FALSE(b.failed());
+  EXPECT_EQ(b.Left(), 0u);
+  return s;
+}
+
+struct Pixels {
+  int32_t texture = -1, surface = -1;
+  uint32_t width = 0, height = 0;
+  std::string bytes;
+};
+
+std::vector<Pixels> ReadPixels(Client& c, const std::vector<std::pair<int32_t, uint32_t>>& asks) {
+  Request r;
+  r.U32(static_cast<uint32_t>(asks.size()));
+  for (const auto& [id, isTexture] : asks) r.U32(static_cast<uint32_t>(id)).U32(isTexture);
+  Bytes b = c.Ask(18, r);
+  std::vector<Pixels> out;
+  EXPECT_EQ(b.U32(), asks.size());
+  for (size_t i = 0; i < asks.size() && !b.failed(); ++i) {
+    Pixels p;
+    p.texture = b.S32();
+    if (p.texture != -1) {
+      p.surface = b.S32();
+      p.width = b.U32();
+      p.height = b.U32();
+      const uint32_t n = b.U32();
+      EXPECT_EQ(n, p.width * p.height * 4);
+      for (uint32_t k = 0; k < n; ++k) p.bytes += static_cast<char>(b.Take8());
+    }
+    out.push_back(p);
+  }
+  EXPECT_FALSE(b.failed());
+  return out;
+}
+
+}  // namespace graphics
+
+TEST(DebuggerE2E, APausedGameShowsItsDrawStateSurfacesAndTheirPixels) {
+  using namespace graphics;
+  PainterGame game;
+  DebuggedRun run(game.g);
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+  const uint64_t mark = ReadStructure(c.Ask(2)).scripts["scr_mark"];
+  ASSERT_NE(mark, 0u);
+  SetBreakpoint(c, mark, true);
+  ASSERT_TRUE(WaitPaused(c).paused);
+
+  // The draw state the Draw event set: the render states 1 to 35, colour, alpha, 3D mode.
+  const GraphicsState s = ReadGraphics(c);
+  ASSERT_EQ(s.words.size(), 38u);
+  EXPECT_EQ(s.words[10 - 1], kAlphaRef);
+  EXPECT_EQ(s.words[35], (127u << 24) | kLime);
+  EXPECT_EQ(s.words[36], 127u);
+  EXPECT_EQ(s.words[37], 0u);
+  // The surface list: the application surface and the painter's.
+  const int32_t surface = SurfaceOf(c);
+  ASSERT_GE(surface, 0);
+  EXPECT_GT(s.textures, 0);
+  EXPECT_NE(std::find(s.surfaces.begin(), s.surfaces.end(), static_cast<uint32_t>(surface)), s.surfaces.end());
+  EXPECT_NE(std::find(s.surfaces.begin(), s.surfaces.end(), static_cast<uint32_t>(s.applicationSurface)),
+            s.surfaces.end());
+
+  // The surface's pixels, then the same image by its texture; what names nothing is -1.
+  const std::vector<Pixels> first = ReadPixels(c, {{surface, 0}, {surface + 1000, 0}, {-7, 1}});
+  ASSERT_EQ(first.size(), 3u);
+  const Pixels& red = first[0];
+  EXPECT_EQ(red.surface, surface);
+  EXPECT_EQ(red.width, static_cast<uint32_t>(kSurfaceWidth));
+  EXPECT_EQ(red.height, static_cast<uint32_t>(kSurfaceHeight));
+  std::string redPixels;
+  for (int i = 0; i < kSurfaceWidth * kSurfaceHeight; ++i) redPixels += std::string("\xff\x00\x00\xff", 4);
+  EXPECT_EQ(red.bytes, redPixels);
+  EXPECT_EQ(first[1].texture, -1);
+  EXPECT_EQ(first[2].texture, -1);
+  ASSERT_GE(red.texture, 0);
+  const std::vector<Pixels> byTexture = ReadPixels(c, {{red.texture, 1}});
+  ASSERT_EQ(byTexture.size(), 1u);
+  EXPECT_EQ(byTexture[0].texture, red.texture);
+  EXPECT_EQ(byTexture[0].surface, -1);
+  EXPECT_EQ(byTexture[0].bytes.substr(0, 4), std::string("\xff\x00\x00\xff", 4));
+
+  SetBreakpoint(c, mark, false);
+  c.Send(4);
+  const e2e::RunResult r = run.Finish();
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
 }
 
 }  // namespace
