@@ -16,6 +16,8 @@ class vxSocket;
 constexpr uint32_t kDebugPacketMagic = 0xbe11c0de;
 constexpr uint32_t kDebugRequestSecond = 44;
 constexpr int kDebugRequestHead = 16;
+// Elements of one container page.
+constexpr int32_t kDebugPage = 50;
 // The command word of the error reply the runner sends for a request it refused.
 constexpr uint32_t kDebugErrorReply = 0xffffffffu;
 

@@ -45,14 +45,13 @@ std::vector<uint8_t> DebugReader::Block(uint32_t n) {
 }
 
 int32_t Debug_WritePageHeader(DebugWriter& w, int32_t total, int32_t* start) {
-  constexpr int32_t kPage = 50;
   w.U32(static_cast<uint32_t>(total));
   int32_t count;
   if (*start < 0) {
     *start = 0;
-    count = total <= kPage ? total : 0;
+    count = total <= kDebugPage ? total : 0;
   } else {
-    count = std::min(total - *start, kPage);
+    count = std::min(total - *start, kDebugPage);
   }
   w.U32(static_cast<uint32_t>(count));
   return count;

@@ -935,6 +935,71 @@ TEST(DebugSymbolsE2E, ARuntimeErrorNamesItsSourceLine) {
 }
 
 
+// The game's stack, queue and priority queue as the debugger pages them, and one element
+// changed through the link.
+TEST(DebuggerE2E, StacksQueuesAndPriorityQueuesPageInTheirOwnOrderAndTakeAWrite) {
+  using namespace bytecode_e2e::text;
+  BytecodeGame g;
+  g.w.setVariableCounts(0, 3, 0);
+  for (int slot = 0; slot < 3; ++slot) g.w.addVariable("c" + std::to_string(slot), -1, slot);
+  std::string create = Store(Call("ds_stack_create", 0), 0);
+  for (const std::string& v : {I(1), I(2), S("c")}) create += Drop(CallWith("ds_stack_push", {Self(0), v}));
+  create += Store(Call("ds_queue_create", 0), 1);
+  for (int v : {10, 20, 30}) create += Drop(CallWith("ds_queue_enqueue", {Self(1), I(v)}));
+  create += Drop(CallWith("ds_queue_dequeue", {Self(1)}));
+  create += Store(Call("ds_priority_create", 0), 2);
+  create += Drop(CallWith("ds_priority_add", {Self(2), S("x"), I(5)}));
+  create += Drop(CallWith("ds_priority_add", {Self(2), S("y"), I(2)}));
+  datafile::ObjectRecord o;
+  o.name = "o_keeper";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_keeper_Create_0", create)});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  DebuggedRun run(g);
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  c.Send(3);
+
+  // Each page as text: "total:v v v" (a priority queue's values with their priorities).
+  auto pages = [&c] {
+    Request r;
+    r.U32(3);
+    for (uint32_t kind : {2u, 3u, 4u}) r.U32(kind).U32(0).U32(0);  // the first of each kind
+    Bytes b = c.Ask(13, r);
+    std::vector<std::string> out;
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+      const uint32_t kind = b.U32();
+      b.Skip(8);
+      const uint32_t total = b.U32();
+      std::string page = std::to_string(total) + ":";
+      for (uint32_t k = b.U32(); k > 0 && !b.failed(); --k) {
+        const uint32_t valueKind = b.U32() & 0x0fffffff;
+        page += valueKind == 1 ? b.Text() : std::to_string(static_cast<int>(b.F64()));
+        if (kind == 4) page += "@" + std::to_string(static_cast<int>(b.F64()));
+        page += " ";
+      }
+      out.push_back(page);
+    }
+    EXPECT_FALSE(b.failed());
+    return out;
+  };
+  EXPECT_EQ(pages(), (std::vector<std::string>{"3:c 2 1 ", "2:20 30 ", "2:x@5 y@2 "}));
+
+  // The queue's second element becomes a text; a position past its end changes nothing.
+  for (const auto& [position, answer] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {2, 0}}) {
+    Request w;
+    w.U32(3).U32(0).U32(position).U32(0).U32(1).Text("new");
+    Bytes b = c.Ask(17, w);
+    EXPECT_EQ(b.U32(), answer) << position;
+  }
+  EXPECT_EQ(pages()[1], "2:20 new ");
+  c.Send(4);
+  run.Finish();
+}
+
 // ---- graphics ------------------------------------------------------------------------------
 namespace graphics {
 
