@@ -9,16 +9,20 @@
 #include <thread>
 
 #include "core/console.h"
+#include "core/instance.h"
 #include "core/profiler.h"
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "gamedata/game_data.h"
 #include "gamedata/gamedata_services.h"
+#include "input/input.h"
 #include "net/debug_internal.h"
 #include "net/debugger.h"
 #include "net/net_internal.h"
 #include "platform/os.h"
+#include "scene/room.h"
+#include "scene/view_mouse.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_services.h"
 
@@ -53,11 +57,33 @@ float CurrentFpsReal() {
   return f;
 }
 
+// While the game is held, a press of the left mouse button picks the first live instance
+// of the room under the pointer (-1 for none); holding the button picks nothing more.
+void PickInstance() {
+  DebugLinkState& s = DebugLink();
+  const PointerState& mouse = IO_Pointers()[0];
+  const bool held = (mouse.flags & POINTER_DOWN) != 0;
+  if (held == s.previousButton) return;
+  s.previousButton = held;
+  if (!held) return;
+  s.pickedInstance = -1;
+  int32_t x = 0, y = 0;
+  View_WindowToRoom(mouse.x, mouse.y, &x, &y);
+  CRoom* room = Room_Current();
+  for (CInstance* i = room && room->active ? room->active->head : nullptr; i; i = i->next) {
+    if (i->Live() && i->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true)) {
+      s.pickedInstance = i->id;
+      return;
+    }
+  }
+}
+
 // Holds the game until the debugger resumes it or asks for a step: true for a step.
 bool WaitWhilePaused() {
   DebugLinkState& s = DebugLink();
   s.paused = true;
   for (;;) {
+    PickInstance();
     g_LastTick = Timing_Time();
     VM_GetServices().messagePump();
     if (g_Server) g_Server->Poll();
@@ -144,6 +170,7 @@ void Debugger_Tick() {
   g_LastTick = Timing_Time();
   g_Server->Poll();
   DebugLinkState& s = DebugLink();
+  if (s.paused) PickInstance();
   if (!s.paused && s.connected && s.frameRates.size() < kMaxFrameSamples) s.frameRates.push_back(CurrentFpsReal());
   if (!s.connected && s.quit) {
     OutputConsole->Output("Killing debug server\n");

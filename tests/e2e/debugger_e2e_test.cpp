@@ -16,6 +16,9 @@
 #include "bytecode_game.h"
 #include "datafile/assembler.h"
 #include "datafile/chunk_objt.h"
+#include "datafile/chunk_sprt.h"
+#include "datafile/texture_packer.h"
+#include "e2e/room_e2e_game.h"
 #include "support/net_peer.h"
 
 namespace {
@@ -998,6 +1001,85 @@ TEST(DebuggerE2E, StacksQueuesAndPriorityQueuesPageInTheirOwnOrderAndTakeAWrite)
   EXPECT_EQ(pages()[1], "2:20 new ");
   c.Send(4);
   run.Finish();
+}
+
+// ---- picking ---------------------------------------------------------------------------------
+// The e2e game's mouse driver holds the window's left button where ds_list 0 says; the
+// debugger writes that list through the link.
+void SetMouse(Client& c, int x, int y, bool held) {
+  const double values[] = {double(x), double(y), held ? 1.0 : 0.0};
+  for (uint32_t i = 0; i < 3; ++i) {
+    Request r;
+    r.U32(0).U32(0).U32(i).U32(0).U32(0).Raw(&values[i], 8);
+    EXPECT_EQ(c.Ask(17, r).U32(), 1u) << i;
+  }
+}
+
+// Lets a few frames run with the mouse as set, then holds the game and answers the picked
+// instance (alone and inside a batch, which must agree).
+int32_t PickWhileHeld(Client& c, int x, int y, bool held) {
+  c.Send(4);
+  SetMouse(c, x, y, held);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  c.Send(3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const int32_t alone = c.Ask(15).S32();
+  Request batch;
+  batch.U32(1).U32(15);
+  Bytes b = c.Ask(19, batch);
+  EXPECT_EQ(b.U32(), 1u);
+  EXPECT_EQ(b.U32(), 15u);
+  EXPECT_EQ(b.S32(), alone);
+  return alone;
+}
+
+TEST(DebuggerE2E, AClickWhileTheGameIsHeldPicksTheInstanceUnderThePointer) {
+  BytecodeGame g;
+  g.exe = E2E_GAME_EXE;
+  for (const char* name : e2egame::kCodeNames) g.w.addCode(name);
+  const std::vector<uint32_t> pixels(16 * 16, 0xFF00FF00u);
+  datafile::TexturePacker packer;
+  const int image = packer.add(16, 16, pixels.data());
+  const std::vector<int> entries = packer.addTo(g.w);
+  datafile::SpriteRecord sprite = datafile::BitmapSpriteRecord("spr_box", 16, 16, {pixels.data()});
+  sprite.frames.push_back(entries[size_t(image)]);
+  datafile::ObjectRecord target, mouse;
+  target.name = "o_target";
+  target.spriteWord = static_cast<uint32_t>(datafile::AddSprite(g.w, sprite));
+  mouse.name = "o_mouse";
+  int mouseCode = 0;
+  while (std::string(e2egame::kCodeNames[mouseCode]) != "e2e_mouse") ++mouseCode;
+  mouse.events.push_back({datafile::kEvStep, 0, mouseCode});
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 0, .y = 0, .object = datafile::AddObject(g.w, mouse), .id = 100001});
+  room.instances.push_back({.x = 0, .y = 0, .object = datafile::AddObject(g.w, target), .id = 100002});
+  datafile::AddRoom(g.w, room);
+  DebuggedRun run(g);
+  int port = 0;
+  std::string token;
+  ASSERT_TRUE(run.WaitForLink(&port, &token));
+  Client c;
+  ASSERT_TRUE(c.Connect(port, token));
+  EXPECT_EQ(c.Ask(15).S32(), -1);  // nothing picked yet
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the driver's list exists
+
+  struct Step {
+    int x, y;
+    bool held;
+    int32_t picked;
+  } steps[] = {
+      {4, 4, true, 100002},     // pressed over the target (the driver has no shape)
+      {4, 4, false, 100002},    // a release picks nothing
+      {300, 200, true, -1},     // pressed over empty space
+      {4, 4, true, -1},         // held on, even over the target: no new pick
+      {4, 4, false, -1},
+      {4, 4, true, 100002},
+  };
+  for (const Step& s : steps) EXPECT_EQ(PickWhileHeld(c, s.x, s.y, s.held), s.picked) << s.x << "," << s.y << " " << s.held;
+  c.Send(4);
+  const e2e::RunResult r = run.Finish();
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
 }
 
 // ---- graphics ------------------------------------------------------------------------------
