@@ -116,7 +116,6 @@ struct DebugLinkState {
   int32_t pickedInstance = -1;
   bool previousButton = false;
   std::string pendingError;
-  std::string log;
   std::vector<float> frameRates;
   struct Message {
     uint32_t kind;
@@ -128,6 +127,8 @@ struct DebugLinkState {
   std::vector<uint8_t> globalNamesSent;
   bool globalNamesMade = false;
 };
+// The console text copied for the debugger since the last read (emptied by the read).
+std::string Debug_TakeLog();
 // Whether a global's name still has to go with its value (and marks it sent).
 bool Debug_GlobalNameUnsent(int32_t id);
 DebugLinkState& DebugLink();

@@ -1,14 +1,17 @@
 // The debugger link's life: opening it on the loopback address with a fresh token, serving
 // it once a frame and from long bytecode runs, holding the game while the debugger has it
 // paused, the messages queued for its status read, and the interpreter's debugger rows.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
 
 #include "core/console.h"
+#include "core/core_services.h"
 #include "core/instance.h"
 #include "core/profiler.h"
 #include "core/run_state.h"
@@ -35,6 +38,26 @@ int64_t g_LastTick = 0;
 constexpr size_t kMaxMessages = 4096;
 constexpr size_t kMaxMessageText = 511;
 constexpr size_t kMaxFrameSamples = 128;
+constexpr size_t kLogCapacity = 32768;
+
+// The console copy: while a debugger is connected every console line (from any thread)
+// goes to a log that its reads empty; a line that no longer fits is dropped whole.
+std::atomic<bool> g_CopyConsole{false};
+std::mutex g_LogLock;
+std::string g_Log;
+
+void CopyConsoleLine(const char* text) {
+  if (!text || !g_CopyConsole.load(std::memory_order_relaxed)) return;
+  const size_t n = std::strlen(text);
+  std::lock_guard<std::mutex> lock(g_LogLock);
+  if (g_Log.size() + n < kLogCapacity - 1) g_Log.append(text, n);
+}
+
+void SetConsoleCopy(bool on) {
+  g_CopyConsole.store(on);
+  std::lock_guard<std::mutex> lock(g_LogLock);
+  g_Log.clear();
+}
 
 std::string NewToken() {
   std::random_device device;
@@ -99,6 +122,13 @@ bool WaitWhilePaused() {
 
 }  // namespace
 
+std::string Debug_TakeLog() {
+  std::lock_guard<std::mutex> lock(g_LogLock);
+  std::string text;
+  text.swap(g_Log);
+  return text;
+}
+
 DebugLinkState& DebugLink() {
   static DebugLinkState state;
   return state;
@@ -128,6 +158,7 @@ void Debugger_Close() {
   if (!g_Server) return;
   VM_ClearBreakpoints();
   DebugHandle_Clear();
+  SetConsoleCopy(false);
   g_Server.reset();
   DebugLink() = DebugLinkState{};
 }
@@ -146,6 +177,7 @@ void Debug_ClientConnected() {
   s.globalNamesSent.clear();
   s.globalNamesMade = false;
   OutputConsole->Output("Debugger connected\n");
+  SetConsoleCopy(true);
 }
 
 void Debug_ClientDisconnected() {
@@ -156,6 +188,7 @@ void Debug_ClientDisconnected() {
   s.connected = false;
   g_FrameTiming.frameWait = true;
   Profiler_SetEnabled(false);
+  SetConsoleCopy(false);
   OutputConsole->Output("Debugger disconnected\n");
 }
 
@@ -269,6 +302,9 @@ void Debugger_HoldStart() {
 }
 
 void Debugger_InstallServices() {
+  CoreServices c = Core_GetServices();
+  c.debugger.consoleLine = CopyConsoleLine;
+  Core_SetServices(c);
   GamedataServices g = Gamedata_GetServices();
   g.debuggerHoldStart = Debugger_HoldStart;
   Gamedata_SetServices(g);

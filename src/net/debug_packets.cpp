@@ -207,8 +207,7 @@ void Debug_ReadStatus(DebugWriter& w, DebugReader& r) {
     }
     s.messages.clear();
   }
-  w.Text(s.log.c_str());
-  s.log.clear();
+  w.Text(Debug_TakeLog().c_str());
   g_FrameTiming.frameWait = (flags & 2) == 0;
   Profiler_SetEnabled((flags & 1) != 0);
   std::vector<uint8_t> record;

@@ -358,8 +358,7 @@ void Debug_ReadGameState(DebugWriter& w, DebugReader& r) {
     WriteCallStack(w, frames, flags & 64);
   }
   WriteGlobals(w, flags & 8);
-  w.Text(s.log.c_str());
-  s.log.clear();
+  w.Text(Debug_TakeLog().c_str());
   WriteDsCounts(w);
   WriteInstanceList(w, flags & 1);
   Debug_WriteGraphicsState(w, flags & 2);

@@ -487,6 +487,7 @@ struct Status {
   uint32_t echo = 0;
   uint32_t samples = 0;
   std::vector<std::pair<uint16_t, std::string>> messages;
+  std::string log;  // the console text since the last read
 };
 
 Status ReadStatus(Client& c, uint32_t echo) {
@@ -502,6 +503,7 @@ Status ReadStatus(Client& c, uint32_t echo) {
     const uint16_t kind = b.U16();
     s.messages.push_back({kind, b.Text()});
   }
+  s.log = b.Text();
   EXPECT_FALSE(b.failed());
   return s;
 }
@@ -533,10 +535,14 @@ TEST(DebuggerE2E, StatusReadsHandOverMessagesAndPauseRunRestartAndQuitWork) {
   EXPECT_GT(first.samples, 0u);
   ASSERT_FALSE(first.messages.empty());
   EXPECT_EQ(first.messages.back(), std::make_pair(uint16_t{1}, std::string("tick")));
+  // The console lines since the debugger came.
+  EXPECT_NE(first.log.find("tick\ntick\n"), std::string::npos) << first.log;
 
-  // Pause holds the frames; run lets them go on.
+  // Pause holds the frames; run lets them go on. A read empties the log: held, the game
+  // prints nothing more.
   c.Send(3);
   EXPECT_TRUE(ReadStatus(c, 6).paused);
+  EXPECT_EQ(ReadStatus(c, 6).log, "");
   const double held = FramesOf(c);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(FramesOf(c), held);
