@@ -150,6 +150,7 @@ struct DebugGame {
   DebugGame() {
     g.w.setVariableCounts(0, 1, 0);
     g.w.addVariable("frames", -1, 0);
+    g.w.addCodeLocals("gml_Script_scr_bump", {"step", "", "total"});
     g.w.addScript("scr_bump", static_cast<uint32_t>(g.Code("gml_Script_scr_bump", R"(
     push.v argument.#0
     push.i.i 1
@@ -178,6 +179,8 @@ struct Structure {
   uint64_t scriptEntry = 0;  // scr_bump: handle of its block + its entry offset
   uint64_t stepHandle = 0;   // o_walker's step event
   std::map<std::string, uint64_t> scripts;  // every script's entry
+  // The local names by code unit: {id, name}.
+  std::map<std::string, std::vector<std::pair<int32_t, std::string>>> locals;
   std::vector<std::string> codeNames;
   bool hasBuiltinNames = false;
 };
@@ -221,6 +224,16 @@ Structure ReadStructure(Bytes b) {
   EXPECT_EQ(b.U32(), 0x46554E43u);
   for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n)
     if (b.Text() == "show_debug_message") s.hasBuiltinNames = true;
+  for (int table = 0; table < 2; ++table)  // globals, instance variables
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) b.S32(), b.Text();
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    std::vector<std::pair<int32_t, std::string>>& locals = s.locals[b.Text()];
+    for (uint32_t k = b.U32(); k > 0 && !b.failed(); --k) {
+      const int32_t id = b.S32();
+      locals.push_back({id, b.Text()});
+    }
+  }
+  EXPECT_EQ(b.U32(), 0x43434F44u);
   EXPECT_FALSE(b.failed());
   return s;
 }
@@ -438,6 +451,9 @@ TEST(DebuggerE2E, BreakpointStopsTheGameWithItsCallStackAndStepsThenResumes) {
   ASSERT_NE(s.scriptEntry, 0u);
   ASSERT_NE(s.stepHandle, 0u);
   EXPECT_NE(std::find(s.codeNames.begin(), s.codeNames.end(), "gml_Script_scr_bump"), s.codeNames.end());
+  // The script's local names, numbered from 200000; a nameless one is "<null>".
+  EXPECT_EQ(s.locals.at("gml_Script_scr_bump"), (std::vector<std::pair<int32_t, std::string>>{
+                                                  {200000, "step"}, {200001, "<null>"}, {200002, "total"}}));
 
   SetBreakpoint(c, s.scriptEntry, true);
   PausedAt at = WaitPaused(c);
