@@ -129,6 +129,8 @@ struct DebugLinkState {
 };
 // The console text copied for the debugger since the last read (emptied by the read).
 std::string Debug_TakeLog();
+// u32 heap bytes in use, less the debugger's own log, and a u64 0 (no second figure).
+void Debug_WriteMemory(DebugWriter& w);
 // Whether a global's name still has to go with its value (and marks it sent).
 bool Debug_GlobalNameUnsent(int32_t id);
 DebugLinkState& DebugLink();

@@ -1,6 +1,7 @@
 // The debugger link's life: opening it on the loopback address with a fresh token, serving
 // it once a frame and from long bytecode runs, holding the game while the debugger has it
 // paused, the messages queued for its status read, and the interpreter's debugger rows.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -127,6 +128,14 @@ std::string Debug_TakeLog() {
   std::string text;
   text.swap(g_Log);
   return text;
+}
+
+void Debug_WriteMemory(DebugWriter& w) {
+  uint64_t used = os::HeapInUse();
+  const uint64_t own = g_CopyConsole.load() ? kLogCapacity : 0;
+  used = used > own ? used - own : 0;
+  w.U32(static_cast<uint32_t>(std::min<uint64_t>(used, 0xffffffffu)));
+  w.U64(0);
 }
 
 DebugLinkState& DebugLink() {

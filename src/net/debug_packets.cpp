@@ -196,9 +196,7 @@ void Debug_ReadStatus(DebugWriter& w, DebugReader& r) {
   for (float f : s.frameRates) w.F32(f);
   w.S32(g_FrameTiming.fps);
   s.frameRates.clear();
-  // Memory in use: the runner keeps no walkable heap figure; 0 stands for unknown.
-  w.U32(0);
-  w.U64(0);
+  Debug_WriteMemory(w);
   if (Game_IsVersion2()) {
     w.U16(static_cast<uint16_t>(s.messages.size()));
     for (const DebugLinkState::Message& m : s.messages) {

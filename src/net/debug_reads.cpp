@@ -335,8 +335,7 @@ void Debug_ReadGameState(DebugWriter& w, DebugReader& r) {
     WriteInstanceList(w, flags & 1);
     return;
   }
-  w.U32(0);
-  w.U64(0);
+  Debug_WriteMemory(w);
   const std::vector<VMDebugFrame> frames = VM_DebugFrames();
   if (frames.empty()) {
     w.U64(~0ull);

@@ -504,6 +504,7 @@ struct Status {
   uint32_t samples = 0;
   std::vector<std::pair<uint16_t, std::string>> messages;
   std::string log;  // the console text since the last read
+  uint32_t memory = 0;  // heap bytes in use
 };
 
 Status ReadStatus(Client& c, uint32_t echo) {
@@ -514,7 +515,9 @@ Status ReadStatus(Client& c, uint32_t echo) {
   s.paused = b.U32() == 1;
   s.echo = b.U32();
   s.samples = b.U32();
-  b.Skip(4 * size_t(s.samples) + 4 + 4 + 8);
+  b.Skip(4 * size_t(s.samples) + 4);
+  s.memory = b.U32();
+  EXPECT_EQ(b.U64(), 0u);
   for (uint16_t m = b.U16(); m > 0 && !b.failed(); --m) {
     const uint16_t kind = b.U16();
     s.messages.push_back({kind, b.Text()});
@@ -551,6 +554,8 @@ TEST(DebuggerE2E, StatusReadsHandOverMessagesAndPauseRunRestartAndQuitWork) {
   EXPECT_GT(first.samples, 0u);
   ASSERT_FALSE(first.messages.empty());
   EXPECT_EQ(first.messages.back(), std::make_pair(uint16_t{1}, std::string("tick")));
+  // A running game has some megabytes of heap in use.
+  EXPECT_GT(first.memory, 1u << 20);
   // The console lines since the debugger came.
   EXPECT_NE(first.log.find("tick\ntick\n"), std::string::npos) << first.log;
 
