@@ -380,6 +380,15 @@ e2e::RunResult DebuggedRun::RunWith(BytecodeGame& g) {
   return g.Run(60000);
 }
 
+// Waits for the run's link and connects a client with the token it printed.
+bool Attach(DebuggedRun& run, Client& c, int* linkPort = nullptr) {
+  int port = 0;
+  std::string token;
+  if (!run.WaitForLink(&port, &token)) return false;
+  if (linkPort) *linkPort = port;
+  return c.Connect(port, token);
+}
+
 TEST(DebuggerE2E, TokenGatesTheLinkAndAForgedAddressIsRefused) {
   DebugGame game;
   DebuggedRun run(game.g);
@@ -440,11 +449,8 @@ TEST(DebuggerE2E, TokenGatesTheLinkAndAForgedAddressIsRefused) {
 TEST(DebuggerE2E, BreakpointStopsTheGameWithItsCallStackAndStepsThenResumes) {
   DebugGame game;
   DebuggedRun run(game.g);
-  int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c));
 
   const Structure s = ReadStructure(c.Ask(2));
   EXPECT_TRUE(s.hasBuiltinNames);
@@ -542,10 +548,8 @@ TEST(DebuggerE2E, StatusReadsHandOverMessagesAndPauseRunRestartAndQuitWork) {
   g.AddRoomWith(datafile::AddObject(g.w, o));
   DebuggedRun run(g);
   int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c, &port));
 
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Status first = ReadStatus(c, 5);
@@ -676,11 +680,8 @@ std::vector<std::pair<uint32_t, std::string>> ReadWatches(Client& c, const std::
 TEST(DebuggerE2E, WatchesReadTheHeldGameAndRefuseAnythingThatWouldChangeIt) {
   DebugGame game;
   DebuggedRun run(game.g);
-  int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c));
   const Structure s = ReadStructure(c.Ask(2));
   ASSERT_NE(s.scriptEntry, 0u);
 
@@ -735,11 +736,8 @@ void SetConditionalBreakpoint(Client& c, uint64_t address, const Expression& con
 TEST(DebuggerE2E, AConditionalBreakpointStopsOnlyWhereItsConditionHolds) {
   DebugGame game;
   DebuggedRun run(game.g);
-  int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c));
   const Structure s = ReadStructure(c.Ask(2));
   ASSERT_NE(s.scriptEntry, 0u);
 
@@ -918,11 +916,8 @@ TEST(DebuggerE2E, TheGameStructureCarriesCreationTextsFromTheDebugSymbols) {
   const std::string symbols = DebugSymbols({"speed = 2;", ""});
   g.AddFile("game.vxdebug", symbols);
   DebuggedRun run(g);
-  int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c));
   EXPECT_EQ(CreationTexts(c.Ask(2)), (std::vector<std::string>{"speed = 2;", "<null>"}));
 
   // The debug-info packet hands over the file as it was loaded (no command word).
@@ -985,11 +980,8 @@ TEST(DebuggerE2E, StacksQueuesAndPriorityQueuesPageInTheirOwnOrderAndTakeAWrite)
   o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_keeper_Create_0", create)});
   g.AddRoomWith(datafile::AddObject(g.w, o));
   DebuggedRun run(g);
-  int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   c.Send(3);
 
@@ -1083,11 +1075,8 @@ TEST(DebuggerE2E, AClickWhileTheGameIsHeldPicksTheInstanceUnderThePointer) {
   room.instances.push_back({.x = 0, .y = 0, .object = datafile::AddObject(g.w, target), .id = 100002});
   datafile::AddRoom(g.w, room);
   DebuggedRun run(g);
-  int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c));
   EXPECT_EQ(c.Ask(15).S32(), -1);  // nothing picked yet
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the driver's list exists
 
@@ -1230,11 +1219,8 @@ TEST(DebuggerE2E, APausedGameShowsItsDrawStateSurfacesAndTheirPixels) {
   using namespace graphics;
   PainterGame game;
   DebuggedRun run(game.g);
-  int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c));
   const uint64_t mark = ReadStructure(c.Ask(2)).scripts["scr_mark"];
   ASSERT_NE(mark, 0u);
   SetBreakpoint(c, mark, true);
