@@ -1022,6 +1022,33 @@ TEST(DebuggerE2E, StacksQueuesAndPriorityQueuesPageInTheirOwnOrderAndTakeAWrite)
   run.Finish();
 }
 
+// The console copy keeps whole lines only: once the next line would pass its 32 KiB, that
+// line is dropped and the log holds what came before it.
+TEST(DebuggerE2E, TheConsoleCopyDropsWholeLinesOnceItIsFull) {
+  using namespace bytecode_e2e::text;
+  constexpr int kLine = 999;  // characters of each line before its newline
+  BytecodeGame g;
+  datafile::ObjectRecord o;
+  o.name = "o_talker";
+  o.events.push_back({datafile::kEvStep, 0,
+                      g.Code("gml_Object_o_talker_Step_0", Show(CallWith("string_repeat", {S("x"), I(kLine)})))});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  DebuggedRun run(g);
+  Client c;
+  ASSERT_TRUE(Attach(run, c));
+  ReadStatus(c, 1);  // empties the log
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // far more than 32 KiB of lines
+  c.Send(3);
+  const std::string log = ReadStatus(c, 2).log;
+  EXPECT_LT(log.size(), 32767u);
+  EXPECT_GT(log.size(), 32767u - (kLine + 1));
+  EXPECT_EQ(log.size() % (kLine + 1), 0u);
+  EXPECT_EQ(log.find_first_not_of("x\n"), std::string::npos);
+  for (size_t at = kLine; at < log.size(); at += kLine + 1) EXPECT_EQ(log[at], '\n') << at;
+  c.Send(4);
+  run.Finish();
+}
+
 // ---- picking ---------------------------------------------------------------------------------
 // The e2e game's mouse driver holds the window's left button where ds_list 0 says; the
 // debugger writes that list through the link.
