@@ -101,7 +101,7 @@ constexpr CoreServices kDefault = {
             .registerGlobal = [](VXObjectBase*) {},
         },
     .extensions = {.findFunction = [](const char*) { return int32_t(-1); }},
-    .debugger = {.handlesError = [](const char*) { return false; }},
+    .debugger = {.handlesError = [](const char*) { return false; }, .consoleLine = [](const char*) {}},
     .physics = {.releaseBody = [](CInstance*) {}, .rebuildBody = [](CInstance*) {}},
     .skeletons = {.destroy = [](void*) {},
                   .copy = [](const void*) -> void* { return nullptr; },

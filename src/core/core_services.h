@@ -161,6 +161,7 @@ struct CoreServices {
   } extensions;
   struct Debugger {
     bool (*handlesError)(const char* text);  // the debugger took the error; false
+    void (*consoleLine)(const char* text);    // a console line for its log; nothing (any thread)
   } debugger;
 
   // ---- physics: an instance's body; nothing (no instance has one) ----

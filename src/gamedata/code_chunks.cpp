@@ -319,6 +319,13 @@ bool CodeLocals_Get(int index, std::string* codeName, int* localCount) {
   return true;
 }
 
+const char* CodeLocals_Name(int index, int local) {
+  if (index < 0 || static_cast<size_t>(index) >= C().locals.size()) return nullptr;
+  const std::vector<std::string>& names = C().locals[static_cast<size_t>(index)].names;
+  if (local < 0 || static_cast<size_t>(local) >= names.size() || names[static_cast<size_t>(local)].empty()) return nullptr;
+  return names[static_cast<size_t>(local)].c_str();
+}
+
 // ---- the native code table ----------------------------------------------------------------------
 
 void Code_VariableSetup(const GameCodeTable* table) {

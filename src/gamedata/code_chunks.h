@@ -37,6 +37,8 @@ int32_t Code_GameLocalCount();
 // The code-locals table of the new FUNC layout, for the bytecode debugger.
 int CodeLocals_Count();
 bool CodeLocals_Get(int index, std::string* codeName, int* localCount);
+// Local `local` of entry `index`; null outside the table or for a nameless local.
+const char* CodeLocals_Name(int index, int local);
 
 // The message of the last load failure of these chunks ("" when none).
 const std::string& CodeChunks_Error();

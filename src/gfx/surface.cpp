@@ -134,6 +134,11 @@ int32_t Surface_Count() {
   return static_cast<int32_t>(n);
 }
 
+void Surface_VisitIds(void (*visit)(int32_t id, void* context), void* context) {
+  for (const std::vector<Surface*>& chain : g_buckets)
+    for (const Surface* s : chain) visit(s->id, context);
+}
+
 bool Surface_Exists(int32_t id) { return Surface_Get(id) != nullptr; }
 
 int32_t Surface_GetWidth(int32_t id) {

@@ -30,6 +30,8 @@ int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t
 bool Surface_Exists(int32_t id);
 int32_t Surface_Count();  // the surfaces in the table (the application surface included)
 Surface* Surface_Get(int32_t id);
+// Every surface id in table order: chain by chain from the first, each chain in order.
+void Surface_VisitIds(void (*visit)(int32_t id, void* context), void* context);
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);
 int32_t Surface_GetTexture(int32_t id);

@@ -16,6 +16,8 @@ class vxSocket;
 constexpr uint32_t kDebugPacketMagic = 0xbe11c0de;
 constexpr uint32_t kDebugRequestSecond = 44;
 constexpr int kDebugRequestHead = 16;
+// Elements of one container page.
+constexpr int32_t kDebugPage = 50;
 // The command word of the error reply the runner sends for a request it refused.
 constexpr uint32_t kDebugErrorReply = 0xffffffffu;
 
@@ -114,7 +116,6 @@ struct DebugLinkState {
   int32_t pickedInstance = -1;
   bool previousButton = false;
   std::string pendingError;
-  std::string log;
   std::vector<float> frameRates;
   struct Message {
     uint32_t kind;
@@ -126,6 +127,10 @@ struct DebugLinkState {
   std::vector<uint8_t> globalNamesSent;
   bool globalNamesMade = false;
 };
+// The console text copied for the debugger since the last read (emptied by the read).
+std::string Debug_TakeLog();
+// u32 heap bytes in use, less the debugger's own log, and a u64 0 (no second figure).
+void Debug_WriteMemory(DebugWriter& w);
 // Whether a global's name still has to go with its value (and marks it sent).
 bool Debug_GlobalNameUnsent(int32_t id);
 DebugLinkState& DebugLink();
@@ -147,6 +152,10 @@ void Debug_ReadDsPages(DebugWriter& w, DebugReader& r);
 void Debug_ReadBuffers(DebugWriter& w, DebugReader& r);
 void Debug_WriteDsElement(DebugWriter& w, DebugReader& r);
 void Debug_ReadWatches(DebugWriter& w, DebugReader& r);
+void Debug_ReadSurfaces(DebugWriter& w, DebugReader& r);
+// The game-state read's graphics parts (u32 0 when not asked for).
+void Debug_WriteGraphicsState(DebugWriter& w, bool asked);
+void Debug_WriteSurfaceList(DebugWriter& w, bool asked);
 
 // ---- expressions (watches and breakpoint conditions) ------------------------------------------
 // Linked code and the strings its ".ds" pushes name.

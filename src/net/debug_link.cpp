@@ -1,24 +1,32 @@
 // The debugger link's life: opening it on the loopback address with a fresh token, serving
 // it once a frame and from long bytecode runs, holding the game while the debugger has it
 // paused, the messages queued for its status read, and the interpreter's debugger rows.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
 
 #include "core/console.h"
+#include "core/core_services.h"
+#include "core/instance.h"
 #include "core/profiler.h"
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "gamedata/game_data.h"
 #include "gamedata/gamedata_services.h"
+#include "input/input.h"
 #include "net/debug_internal.h"
 #include "net/debugger.h"
 #include "net/net_internal.h"
 #include "platform/os.h"
+#include "scene/room.h"
+#include "scene/view_mouse.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_services.h"
 
@@ -31,6 +39,26 @@ int64_t g_LastTick = 0;
 constexpr size_t kMaxMessages = 4096;
 constexpr size_t kMaxMessageText = 511;
 constexpr size_t kMaxFrameSamples = 128;
+constexpr size_t kLogCapacity = 32768;
+
+// The console copy: while a debugger is connected every console line (from any thread)
+// goes to a log that its reads empty; a line that no longer fits is dropped whole.
+std::atomic<bool> g_CopyConsole{false};
+std::mutex g_LogLock;
+std::string g_Log;
+
+void CopyConsoleLine(const char* text) {
+  if (!text || !g_CopyConsole.load(std::memory_order_relaxed)) return;
+  const size_t n = std::strlen(text);
+  std::lock_guard<std::mutex> lock(g_LogLock);
+  if (g_Log.size() + n < kLogCapacity - 1) g_Log.append(text, n);
+}
+
+void SetConsoleCopy(bool on) {
+  g_CopyConsole.store(on);
+  std::lock_guard<std::mutex> lock(g_LogLock);
+  g_Log.clear();
+}
 
 std::string NewToken() {
   std::random_device device;
@@ -53,11 +81,33 @@ float CurrentFpsReal() {
   return f;
 }
 
+// While the game is held, a press of the left mouse button picks the first live instance
+// of the room under the pointer (-1 for none); holding the button picks nothing more.
+void PickInstance() {
+  DebugLinkState& s = DebugLink();
+  const PointerState& mouse = IO_Pointers()[0];
+  const bool held = (mouse.flags & POINTER_DOWN) != 0;
+  if (held == s.previousButton) return;
+  s.previousButton = held;
+  if (!held) return;
+  s.pickedInstance = -1;
+  int32_t x = 0, y = 0;
+  View_WindowToRoom(mouse.x, mouse.y, &x, &y);
+  CRoom* room = Room_Current();
+  for (CInstance* i = room && room->active ? room->active->head : nullptr; i; i = i->next) {
+    if (i->Live() && i->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true)) {
+      s.pickedInstance = i->id;
+      return;
+    }
+  }
+}
+
 // Holds the game until the debugger resumes it or asks for a step: true for a step.
 bool WaitWhilePaused() {
   DebugLinkState& s = DebugLink();
   s.paused = true;
   for (;;) {
+    PickInstance();
     g_LastTick = Timing_Time();
     VM_GetServices().messagePump();
     if (g_Server) g_Server->Poll();
@@ -72,6 +122,21 @@ bool WaitWhilePaused() {
 }
 
 }  // namespace
+
+std::string Debug_TakeLog() {
+  std::lock_guard<std::mutex> lock(g_LogLock);
+  std::string text;
+  text.swap(g_Log);
+  return text;
+}
+
+void Debug_WriteMemory(DebugWriter& w) {
+  uint64_t used = os::HeapInUse();
+  const uint64_t own = g_CopyConsole.load() ? kLogCapacity : 0;
+  used = used > own ? used - own : 0;
+  w.U32(static_cast<uint32_t>(std::min<uint64_t>(used, 0xffffffffu)));
+  w.U64(0);
+}
 
 DebugLinkState& DebugLink() {
   static DebugLinkState state;
@@ -102,6 +167,7 @@ void Debugger_Close() {
   if (!g_Server) return;
   VM_ClearBreakpoints();
   DebugHandle_Clear();
+  SetConsoleCopy(false);
   g_Server.reset();
   DebugLink() = DebugLinkState{};
 }
@@ -120,6 +186,7 @@ void Debug_ClientConnected() {
   s.globalNamesSent.clear();
   s.globalNamesMade = false;
   OutputConsole->Output("Debugger connected\n");
+  SetConsoleCopy(true);
 }
 
 void Debug_ClientDisconnected() {
@@ -130,6 +197,7 @@ void Debug_ClientDisconnected() {
   s.connected = false;
   g_FrameTiming.frameWait = true;
   Profiler_SetEnabled(false);
+  SetConsoleCopy(false);
   OutputConsole->Output("Debugger disconnected\n");
 }
 
@@ -144,6 +212,7 @@ void Debugger_Tick() {
   g_LastTick = Timing_Time();
   g_Server->Poll();
   DebugLinkState& s = DebugLink();
+  if (s.paused) PickInstance();
   if (!s.paused && s.connected && s.frameRates.size() < kMaxFrameSamples) s.frameRates.push_back(CurrentFpsReal());
   if (!s.connected && s.quit) {
     OutputConsole->Output("Killing debug server\n");
@@ -242,6 +311,9 @@ void Debugger_HoldStart() {
 }
 
 void Debugger_InstallServices() {
+  CoreServices c = Core_GetServices();
+  c.debugger.consoleLine = CopyConsoleLine;
+  Core_SetServices(c);
   GamedataServices g = Gamedata_GetServices();
   g.debuggerHoldStart = Debugger_HoldStart;
   Gamedata_SetServices(g);

@@ -45,14 +45,13 @@ std::vector<uint8_t> DebugReader::Block(uint32_t n) {
 }
 
 int32_t Debug_WritePageHeader(DebugWriter& w, int32_t total, int32_t* start) {
-  constexpr int32_t kPage = 50;
   w.U32(static_cast<uint32_t>(total));
   int32_t count;
   if (*start < 0) {
     *start = 0;
-    count = total <= kPage ? total : 0;
+    count = total <= kDebugPage ? total : 0;
   } else {
-    count = std::min(total - *start, kPage);
+    count = std::min(total - *start, kDebugPage);
   }
   w.U32(static_cast<uint32_t>(count));
   return count;
@@ -197,9 +196,7 @@ void Debug_ReadStatus(DebugWriter& w, DebugReader& r) {
   for (float f : s.frameRates) w.F32(f);
   w.S32(g_FrameTiming.fps);
   s.frameRates.clear();
-  // Memory in use: the runner keeps no walkable heap figure; 0 stands for unknown.
-  w.U32(0);
-  w.U64(0);
+  Debug_WriteMemory(w);
   if (Game_IsVersion2()) {
     w.U16(static_cast<uint16_t>(s.messages.size()));
     for (const DebugLinkState::Message& m : s.messages) {
@@ -208,8 +205,7 @@ void Debug_ReadStatus(DebugWriter& w, DebugReader& r) {
     }
     s.messages.clear();
   }
-  w.Text(s.log.c_str());
-  s.log.clear();
+  w.Text(Debug_TakeLog().c_str());
   g_FrameTiming.frameWait = (flags & 2) == 0;
   Profiler_SetEnabled((flags & 1) != 0);
   std::vector<uint8_t> record;
@@ -229,17 +225,7 @@ void Debug_ReadCommand(uint32_t command, DebugWriter& w, DebugReader& r) {
     case 10: Debug_ReadWatches(w, r); break;
     case 16: Debug_ReadBuffers(w, r); break;
     case 17: Debug_WriteDsElement(w, r); break;
-    case 18: {
-      // Surface pixels are not sent: each entry answers as a missing surface.
-      const uint32_t n = r.Count(8);
-      w.U32(n);
-      for (uint32_t i = 0; i < n; ++i) {
-        r.U32();
-        r.U32();
-        w.S32(-1);
-      }
-      break;
-    }
+    case 18: Debug_ReadSurfaces(w, r); break;
     default: DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", static_cast<int>(command)); break;
   }
 }

@@ -10,6 +10,7 @@
 #include "core/variables.h"
 #include "data/ds.h"
 #include "data/ds_types.h"
+#include "data/ds_walk.h"
 #include "files/buffer.h"
 #include "files/buffer_table.h"
 #include "gamedata/code.h"
@@ -334,8 +335,7 @@ void Debug_ReadGameState(DebugWriter& w, DebugReader& r) {
     WriteInstanceList(w, flags & 1);
     return;
   }
-  w.U32(0);
-  w.U64(0);
+  Debug_WriteMemory(w);
   const std::vector<VMDebugFrame> frames = VM_DebugFrames();
   if (frames.empty()) {
     w.U64(~0ull);
@@ -357,13 +357,11 @@ void Debug_ReadGameState(DebugWriter& w, DebugReader& r) {
     WriteCallStack(w, frames, flags & 64);
   }
   WriteGlobals(w, flags & 8);
-  w.Text(s.log.c_str());
-  s.log.clear();
+  w.Text(Debug_TakeLog().c_str());
   WriteDsCounts(w);
   WriteInstanceList(w, flags & 1);
-  // Graphics state and surface list are not sent: both answer empty.
-  w.U32(0);
-  w.U32(0);
+  Debug_WriteGraphicsState(w, flags & 2);
+  Debug_WriteSurfaceList(w, flags & 4);
   WriteErrorText(w);
 }
 
@@ -427,16 +425,33 @@ void Debug_ReadDsPages(DebugWriter& w, DebugReader& r) {
           for (int32_t y = 0; y < g->Height(); ++y) Debug_WriteValue(w, *g->Cell(x, y));
         break;
       }
-      default:
-        // Stacks, queues and priority queues are not paged for the debugger.
-        w.U32(kMissing);
+      case 2:
+      case 3:
+      case 4: {
+        const int32_t total = kind == 2 ? DsStack_Count(id) : kind == 3 ? DsQueue_Count(id) : DsPriority_Count(id);
+        if (total < 0) {
+          w.U32(kMissing);
+          break;
+        }
+        const int32_t count = Debug_WritePageHeader(w, total, &start);
+        const RValue* values[kDebugPage];
+        const RValue* priorities[kDebugPage];
+        const int32_t got = kind == 2   ? DsStack_ElementsFromTop(id, start, count, values)
+                            : kind == 3 ? DsQueue_ElementsFromHead(id, start, count, values)
+                                        : DsPriority_Elements(id, start, count, values, priorities);
+        for (int32_t k = 0; k < got; ++k) {
+          Debug_WriteValue(w, *values[k]);
+          if (kind == 4) w.F64(priorities[k]->real);
+        }
         break;
+      }
+      default: break;
     }
   }
 }
 
-// Command 17: one element of a list, map or grid gets a new number or text; positions
-// outside the container (and the other kinds) change nothing and answer 0.
+// Command 17: one element of a container gets a new number or text; a position outside
+// the container (or an unknown kind) changes nothing and answers 0.
 void Debug_WriteDsElement(DebugWriter& w, DebugReader& r) {
   const uint32_t kind = r.U32();
   const int32_t id = r.S32();
@@ -474,6 +489,9 @@ void Debug_WriteDsElement(DebugWriter& w, DebugReader& r) {
         }
         break;
       }
+      case 2: done = DsStack_ReplaceFromTop(id, position, &value); break;
+      case 3: done = DsQueue_ReplaceFromHead(id, position, &value); break;
+      case 4: done = DsPriority_ReplaceValue(id, position, &value); break;
       case 5: {
         int32_t grids = 0;
         CDS_Grid** table = DsGrid_GetTable(&grids);

@@ -8,6 +8,7 @@
 #include "core/robin_hood.h"
 #include "core/variables.h"
 #include "gamedata/code.h"
+#include "gamedata/code_chunks.h"
 #include "gamedata/game_data.h"
 #include "gamedata/script.h"
 #include "input/platform_families.h"
@@ -31,6 +32,7 @@ enum SectionTag : uint32_t {
 constexpr uint32_t kStructureVersion = 9;
 constexpr int32_t kEventTypes = 15;
 constexpr int32_t kInstanceVariableBase = 100000;
+constexpr int32_t kLocalVariableBase = 200000;
 
 void WriteCodeBytes(DebugWriter& w, const uint8_t* bytes, uint32_t n) {
   w.U32(n);
@@ -137,8 +139,19 @@ void WriteNames(DebugWriter& w) {
   s.globalNamesMade = true;
   table(Code_Variable_GlobalCount(), 0, &s.globalNamesSent);
   table(Code_Variable_InstanceCount(), kInstanceVariableBase, nullptr);
-  // Local names by code unit are not sent: the debugger shows locals by number.
-  w.U32(0);
+  // The local names of each code unit that has them.
+  w.U32(static_cast<uint32_t>(CodeLocals_Count()));
+  for (int i = 0; i < CodeLocals_Count(); ++i) {
+    std::string code;
+    int locals = 0;
+    CodeLocals_Get(i, &code, &locals);
+    w.Text(code.c_str());
+    w.U32(static_cast<uint32_t>(locals));
+    for (int j = 0; j < locals; ++j) {
+      w.S32(j + kLocalVariableBase);
+      w.Text(CodeLocals_Name(i, j));
+    }
+  }
   if (!Game_IsVersion2()) {
     w.U64(0);
     w.U32(0);

@@ -306,6 +306,11 @@ void SetCurrentThreadPriority(int priority) {
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
 }
 
+uint64_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<uint64_t>(info.uordblks) + static_cast<uint64_t>(info.hblkhd);
+}
+
 void TuneHeap() {
   // Blocks up to 32 MB (the allocator's largest threshold) come from the heap, and up to
   // 256 MB of free space may stay at its top; fixing the thresholds also stops the

@@ -95,5 +95,7 @@ void SetCurrentThreadPriority(int priority);
 // otherwise pay a brk / mmap round trip (and the page faults after it) every frame.
 // Called once at start-up, before the first large allocation.
 void TuneHeap();
+// Bytes of the process heap in use by allocated blocks (the allocator's own count).
+uint64_t HeapInUse();
 
 }  // namespace os

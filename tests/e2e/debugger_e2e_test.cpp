@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -15,6 +16,9 @@
 #include "bytecode_game.h"
 #include "datafile/assembler.h"
 #include "datafile/chunk_objt.h"
+#include "datafile/chunk_sprt.h"
+#include "datafile/texture_packer.h"
+#include "e2e/room_e2e_game.h"
 #include "support/net_peer.h"
 
 namespace {
@@ -31,6 +35,7 @@ constexpr size_t kInstanceRecordHead = 80 * 4;
 class Bytes {
 public:
   explicit Bytes(std::string b) : b_(std::move(b)) {}
+  uint8_t Take8() { return Take<uint8_t>(); }
   uint16_t U16() { return Take<uint16_t>(); }
   uint32_t U32() { return Take<uint32_t>(); }
   int32_t S32() { return Take<int32_t>(); }
@@ -145,6 +150,7 @@ struct DebugGame {
   DebugGame() {
     g.w.setVariableCounts(0, 1, 0);
     g.w.addVariable("frames", -1, 0);
+    g.w.addCodeLocals("gml_Script_scr_bump", {"step", "", "total"});
     g.w.addScript("scr_bump", static_cast<uint32_t>(g.Code("gml_Script_scr_bump", R"(
     push.v argument.#0
     push.i.i 1
@@ -172,6 +178,9 @@ struct DebugGame {
 struct Structure {
   uint64_t scriptEntry = 0;  // scr_bump: handle of its block + its entry offset
   uint64_t stepHandle = 0;   // o_walker's step event
+  std::map<std::string, uint64_t> scripts;  // every script's entry
+  // The local names by code unit: {id, name}.
+  std::map<std::string, std::vector<std::pair<int32_t, std::string>>> locals;
   std::vector<std::string> codeNames;
   bool hasBuiltinNames = false;
 };
@@ -209,11 +218,22 @@ Structure ReadStructure(Bytes b) {
       b.U64();
       entry = b.U64();
     }
-    if (b.Text() == "scr_bump") s.scriptEntry = entry;
+    s.scripts[b.Text()] = entry;
   }
+  s.scriptEntry = s.scripts["scr_bump"];
   EXPECT_EQ(b.U32(), 0x46554E43u);
   for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n)
     if (b.Text() == "show_debug_message") s.hasBuiltinNames = true;
+  for (int table = 0; table < 2; ++table)  // globals, instance variables
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) b.S32(), b.Text();
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    std::vector<std::pair<int32_t, std::string>>& locals = s.locals[b.Text()];
+    for (uint32_t k = b.U32(); k > 0 && !b.failed(); --k) {
+      const int32_t id = b.S32();
+      locals.push_back({id, b.Text()});
+    }
+  }
+  EXPECT_EQ(b.U32(), 0x43434F44u);
   EXPECT_FALSE(b.failed());
   return s;
 }
@@ -360,6 +380,15 @@ e2e::RunResult DebuggedRun::RunWith(BytecodeGame& g) {
   return g.Run(60000);
 }
 
+// Waits for the run's link and connects a client with the token it printed.
+bool Attach(DebuggedRun& run, Client& c, int* linkPort = nullptr) {
+  int port = 0;
+  std::string token;
+  if (!run.WaitForLink(&port, &token)) return false;
+  if (linkPort) *linkPort = port;
+  return c.Connect(port, token);
+}
+
 TEST(DebuggerE2E, TokenGatesTheLinkAndAForgedAddressIsRefused) {
   DebugGame game;
   DebuggedRun run(game.g);
@@ -420,17 +449,17 @@ TEST(DebuggerE2E, TokenGatesTheLinkAndAForgedAddressIsRefused) {
 TEST(DebuggerE2E, BreakpointStopsTheGameWithItsCallStackAndStepsThenResumes) {
   DebugGame game;
   DebuggedRun run(game.g);
-  int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c));
 
   const Structure s = ReadStructure(c.Ask(2));
   EXPECT_TRUE(s.hasBuiltinNames);
   ASSERT_NE(s.scriptEntry, 0u);
   ASSERT_NE(s.stepHandle, 0u);
   EXPECT_NE(std::find(s.codeNames.begin(), s.codeNames.end(), "gml_Script_scr_bump"), s.codeNames.end());
+  // The script's local names, numbered from 200000; a nameless one is "<null>".
+  EXPECT_EQ(s.locals.at("gml_Script_scr_bump"), (std::vector<std::pair<int32_t, std::string>>{
+                                                  {200000, "step"}, {200001, "<null>"}, {200002, "total"}}));
 
   SetBreakpoint(c, s.scriptEntry, true);
   PausedAt at = WaitPaused(c);
@@ -480,6 +509,8 @@ struct Status {
   uint32_t echo = 0;
   uint32_t samples = 0;
   std::vector<std::pair<uint16_t, std::string>> messages;
+  std::string log;  // the console text since the last read
+  uint32_t memory = 0;  // heap bytes in use
 };
 
 Status ReadStatus(Client& c, uint32_t echo) {
@@ -490,11 +521,14 @@ Status ReadStatus(Client& c, uint32_t echo) {
   s.paused = b.U32() == 1;
   s.echo = b.U32();
   s.samples = b.U32();
-  b.Skip(4 * size_t(s.samples) + 4 + 4 + 8);
+  b.Skip(4 * size_t(s.samples) + 4);
+  s.memory = b.U32();
+  EXPECT_EQ(b.U64(), 0u);
   for (uint16_t m = b.U16(); m > 0 && !b.failed(); --m) {
     const uint16_t kind = b.U16();
     s.messages.push_back({kind, b.Text()});
   }
+  s.log = b.Text();
   EXPECT_FALSE(b.failed());
   return s;
 }
@@ -514,10 +548,8 @@ TEST(DebuggerE2E, StatusReadsHandOverMessagesAndPauseRunRestartAndQuitWork) {
   g.AddRoomWith(datafile::AddObject(g.w, o));
   DebuggedRun run(g);
   int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c, &port));
 
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Status first = ReadStatus(c, 5);
@@ -526,10 +558,16 @@ TEST(DebuggerE2E, StatusReadsHandOverMessagesAndPauseRunRestartAndQuitWork) {
   EXPECT_GT(first.samples, 0u);
   ASSERT_FALSE(first.messages.empty());
   EXPECT_EQ(first.messages.back(), std::make_pair(uint16_t{1}, std::string("tick")));
+  // A running game has some megabytes of heap in use.
+  EXPECT_GT(first.memory, 1u << 20);
+  // The console lines since the debugger came.
+  EXPECT_NE(first.log.find("tick\ntick\n"), std::string::npos) << first.log;
 
-  // Pause holds the frames; run lets them go on.
+  // Pause holds the frames; run lets them go on. A read empties the log: held, the game
+  // prints nothing more.
   c.Send(3);
   EXPECT_TRUE(ReadStatus(c, 6).paused);
+  EXPECT_EQ(ReadStatus(c, 6).log, "");
   const double held = FramesOf(c);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(FramesOf(c), held);
@@ -642,11 +680,8 @@ std::vector<std::pair<uint32_t, std::string>> ReadWatches(Client& c, const std::
 TEST(DebuggerE2E, WatchesReadTheHeldGameAndRefuseAnythingThatWouldChangeIt) {
   DebugGame game;
   DebuggedRun run(game.g);
-  int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c));
   const Structure s = ReadStructure(c.Ask(2));
   ASSERT_NE(s.scriptEntry, 0u);
 
@@ -701,11 +736,8 @@ void SetConditionalBreakpoint(Client& c, uint64_t address, const Expression& con
 TEST(DebuggerE2E, AConditionalBreakpointStopsOnlyWhereItsConditionHolds) {
   DebugGame game;
   DebuggedRun run(game.g);
-  int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c));
   const Structure s = ReadStructure(c.Ask(2));
   ASSERT_NE(s.scriptEntry, 0u);
 
@@ -884,11 +916,8 @@ TEST(DebuggerE2E, TheGameStructureCarriesCreationTextsFromTheDebugSymbols) {
   const std::string symbols = DebugSymbols({"speed = 2;", ""});
   g.AddFile("game.vxdebug", symbols);
   DebuggedRun run(g);
-  int port = 0;
-  std::string token;
-  ASSERT_TRUE(run.WaitForLink(&port, &token));
   Client c;
-  ASSERT_TRUE(c.Connect(port, token));
+  ASSERT_TRUE(Attach(run, c));
   EXPECT_EQ(CreationTexts(c.Ask(2)), (std::vector<std::string>{"speed = 2;", "<null>"}));
 
   // The debug-info packet hands over the file as it was loaded (no command word).
@@ -928,6 +957,340 @@ TEST(DebugSymbolsE2E, ARuntimeErrorNamesItsSourceLine) {
   g.AddFile("game.vxdebug", SymbolFile({dbgi, scpt}));
   const e2e::RunResult r = g.Run(30000);
   EXPECT_TRUE(r.Contains("(line 2) - show_debug_message(never_set);")) << r.output;
+}
+
+
+// The game's stack, queue and priority queue as the debugger pages them, and one element
+// changed through the link.
+TEST(DebuggerE2E, StacksQueuesAndPriorityQueuesPageInTheirOwnOrderAndTakeAWrite) {
+  using namespace bytecode_e2e::text;
+  BytecodeGame g;
+  g.w.setVariableCounts(0, 3, 0);
+  for (int slot = 0; slot < 3; ++slot) g.w.addVariable("c" + std::to_string(slot), -1, slot);
+  std::string create = Store(Call("ds_stack_create", 0), 0);
+  for (const std::string& v : {I(1), I(2), S("c")}) create += Drop(CallWith("ds_stack_push", {Self(0), v}));
+  create += Store(Call("ds_queue_create", 0), 1);
+  for (int v : {10, 20, 30}) create += Drop(CallWith("ds_queue_enqueue", {Self(1), I(v)}));
+  create += Drop(CallWith("ds_queue_dequeue", {Self(1)}));
+  create += Store(Call("ds_priority_create", 0), 2);
+  create += Drop(CallWith("ds_priority_add", {Self(2), S("x"), I(5)}));
+  create += Drop(CallWith("ds_priority_add", {Self(2), S("y"), I(2)}));
+  datafile::ObjectRecord o;
+  o.name = "o_keeper";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_keeper_Create_0", create)});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  DebuggedRun run(g);
+  Client c;
+  ASSERT_TRUE(Attach(run, c));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  c.Send(3);
+
+  // Each page as text: "total:v v v" (a priority queue's values with their priorities).
+  auto pages = [&c] {
+    Request r;
+    r.U32(3);
+    for (uint32_t kind : {2u, 3u, 4u}) r.U32(kind).U32(0).U32(0);  // the first of each kind
+    Bytes b = c.Ask(13, r);
+    std::vector<std::string> out;
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+      const uint32_t kind = b.U32();
+      b.Skip(8);
+      const uint32_t total = b.U32();
+      std::string page = std::to_string(total) + ":";
+      for (uint32_t k = b.U32(); k > 0 && !b.failed(); --k) {
+        const uint32_t valueKind = b.U32() & 0x0fffffff;
+        page += valueKind == 1 ? b.Text() : std::to_string(static_cast<int>(b.F64()));
+        if (kind == 4) page += "@" + std::to_string(static_cast<int>(b.F64()));
+        page += " ";
+      }
+      out.push_back(page);
+    }
+    EXPECT_FALSE(b.failed());
+    return out;
+  };
+  EXPECT_EQ(pages(), (std::vector<std::string>{"3:c 2 1 ", "2:20 30 ", "2:x@5 y@2 "}));
+
+  // The queue's second element becomes a text; a position past its end changes nothing.
+  for (const auto& [position, answer] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {2, 0}}) {
+    Request w;
+    w.U32(3).U32(0).U32(position).U32(0).U32(1).Text("new");
+    Bytes b = c.Ask(17, w);
+    EXPECT_EQ(b.U32(), answer) << position;
+  }
+  EXPECT_EQ(pages()[1], "2:20 new ");
+  c.Send(4);
+  run.Finish();
+}
+
+// The console copy keeps whole lines only: once the next line would pass its 32 KiB, that
+// line is dropped and the log holds what came before it.
+TEST(DebuggerE2E, TheConsoleCopyDropsWholeLinesOnceItIsFull) {
+  using namespace bytecode_e2e::text;
+  constexpr int kLine = 999;  // characters of each line before its newline
+  BytecodeGame g;
+  datafile::ObjectRecord o;
+  o.name = "o_talker";
+  o.events.push_back({datafile::kEvStep, 0,
+                      g.Code("gml_Object_o_talker_Step_0", Show(CallWith("string_repeat", {S("x"), I(kLine)})))});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  DebuggedRun run(g);
+  Client c;
+  ASSERT_TRUE(Attach(run, c));
+  ReadStatus(c, 1);  // empties the log
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // far more than 32 KiB of lines
+  c.Send(3);
+  const std::string log = ReadStatus(c, 2).log;
+  EXPECT_LT(log.size(), 32767u);
+  EXPECT_GT(log.size(), 32767u - (kLine + 1));
+  EXPECT_EQ(log.size() % (kLine + 1), 0u);
+  EXPECT_EQ(log.find_first_not_of("x\n"), std::string::npos);
+  for (size_t at = kLine; at < log.size(); at += kLine + 1) EXPECT_EQ(log[at], '\n') << at;
+  c.Send(4);
+  run.Finish();
+}
+
+// ---- picking ---------------------------------------------------------------------------------
+// The e2e game's mouse driver holds the window's left button where ds_list 0 says; the
+// debugger writes that list through the link.
+void SetMouse(Client& c, int x, int y, bool held) {
+  const double values[] = {double(x), double(y), held ? 1.0 : 0.0};
+  for (uint32_t i = 0; i < 3; ++i) {
+    Request r;
+    r.U32(0).U32(0).U32(i).U32(0).U32(0).Raw(&values[i], 8);
+    EXPECT_EQ(c.Ask(17, r).U32(), 1u) << i;
+  }
+}
+
+// Lets a few frames run with the mouse as set, then holds the game and answers the picked
+// instance (alone and inside a batch, which must agree).
+int32_t PickWhileHeld(Client& c, int x, int y, bool held) {
+  c.Send(4);
+  SetMouse(c, x, y, held);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  c.Send(3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const int32_t alone = c.Ask(15).S32();
+  Request batch;
+  batch.U32(1).U32(15);
+  Bytes b = c.Ask(19, batch);
+  EXPECT_EQ(b.U32(), 1u);
+  EXPECT_EQ(b.U32(), 15u);
+  EXPECT_EQ(b.S32(), alone);
+  return alone;
+}
+
+TEST(DebuggerE2E, AClickWhileTheGameIsHeldPicksTheInstanceUnderThePointer) {
+  BytecodeGame g;
+  g.exe = E2E_GAME_EXE;
+  for (const char* name : e2egame::kCodeNames) g.w.addCode(name);
+  const std::vector<uint32_t> pixels(16 * 16, 0xFF00FF00u);
+  datafile::TexturePacker packer;
+  const int image = packer.add(16, 16, pixels.data());
+  const std::vector<int> entries = packer.addTo(g.w);
+  datafile::SpriteRecord sprite = datafile::BitmapSpriteRecord("spr_box", 16, 16, {pixels.data()});
+  sprite.frames.push_back(entries[size_t(image)]);
+  datafile::ObjectRecord target, mouse;
+  target.name = "o_target";
+  target.spriteWord = static_cast<uint32_t>(datafile::AddSprite(g.w, sprite));
+  mouse.name = "o_mouse";
+  int mouseCode = 0;
+  while (std::string(e2egame::kCodeNames[mouseCode]) != "e2e_mouse") ++mouseCode;
+  mouse.events.push_back({datafile::kEvStep, 0, mouseCode});
+  datafile::RoomRecord room;
+  room.name = "rm_main";
+  room.instances.push_back({.x = 0, .y = 0, .object = datafile::AddObject(g.w, mouse), .id = 100001});
+  room.instances.push_back({.x = 0, .y = 0, .object = datafile::AddObject(g.w, target), .id = 100002});
+  datafile::AddRoom(g.w, room);
+  DebuggedRun run(g);
+  Client c;
+  ASSERT_TRUE(Attach(run, c));
+  EXPECT_EQ(c.Ask(15).S32(), -1);  // nothing picked yet
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the driver's list exists
+
+  struct Step {
+    int x, y;
+    bool held;
+    int32_t picked;
+  } steps[] = {
+      {4, 4, true, 100002},     // pressed over the target (the driver has no shape)
+      {4, 4, false, 100002},    // a release picks nothing
+      {300, 200, true, -1},     // pressed over empty space
+      {4, 4, true, -1},         // held on, even over the target: no new pick
+      {4, 4, false, -1},
+      {4, 4, true, 100002},
+  };
+  for (const Step& s : steps) EXPECT_EQ(PickWhileHeld(c, s.x, s.y, s.held), s.picked) << s.x << "," << s.y << " " << s.held;
+  c.Send(4);
+  const e2e::RunResult r = run.Finish();
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
+}
+
+// ---- graphics ------------------------------------------------------------------------------
+namespace graphics {
+
+using namespace bytecode_e2e::text;
+
+constexpr int kSurfaceWidth = 8, kSurfaceHeight = 4;
+constexpr uint32_t kRed = 0x0000ff, kLime = 0x00ff00;
+constexpr uint32_t kAlphaRef = 77;
+
+// The painter makes a red surface (self.0) once; each Draw event sets a colour, an alpha
+// and the alpha-test reference, then calls scr_mark (where the test's breakpoint holds it).
+struct PainterGame {
+  BytecodeGame g;
+  PainterGame() {
+    g.w.setVariableCounts(0, 1, 0);
+    g.w.addVariable("surface", -1, 0);
+    g.w.addScript("scr_mark", static_cast<uint32_t>(g.Code("gml_Script_scr_mark", "    push.i.i 0\n    conv.i.v\n    ret.v\n")));
+    datafile::ObjectRecord o;
+    o.name = "o_painter";
+    std::string create = Store(CallWith("surface_create", {I(kSurfaceWidth), I(kSurfaceHeight)}), 0);
+    create += Drop(CallWith("surface_set_target", {Self(0)}));
+    create += Drop(CallWith("draw_clear", {I(kRed)}));
+    create += Drop(Call("surface_reset_target", 0));
+    o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_painter_Create_0", create)});
+    std::string draw = Drop(CallWith("draw_set_colour", {I(kLime)}));
+    draw += Drop(CallWith("draw_set_alpha", {"    push.d 0.5\n    conv.d.v\n"}));
+    draw += Drop(CallWith("gpu_set_alphatestref", {I(kAlphaRef)}));
+    draw += Drop(Call("scr_mark", 0));
+    o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_painter_Draw_0", draw)});
+    g.AddRoomWith(datafile::AddObject(g.w, o));
+  }
+};
+
+// The instance's variable 0 (the surface id).
+int32_t SurfaceOf(Client& c) {
+  Request r;
+  r.U32(1).U32(kInstanceId);
+  Bytes b = c.Ask(7, r);
+  b.Skip(8);
+  if (b.U32() != 1) return -1;
+  b.Skip(kInstanceRecordHead);
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) {
+    const int32_t id = b.S32();
+    const double v = b.Number();
+    if (id == 100000) return static_cast<int32_t>(v);
+  }
+  return -1;
+}
+
+struct GraphicsState {
+  std::vector<uint32_t> words;  // the 38 words after their count
+  int32_t textures = 0;
+  int32_t applicationSurface = 0;
+  std::vector<uint32_t> surfaces;
+};
+
+// A paused game-state read asking for the graphics state (bit 1) and the surfaces (bit 2).
+GraphicsState ReadGraphics(Client& c) {
+  Request r;
+  r.U32(2 | 4);
+  Bytes b = c.Ask(11, r);
+  GraphicsState s;
+  EXPECT_EQ(b.U32(), 1u);  // paused
+  b.Skip(4 + 8);
+  b.U64();
+  b.Skip(4 * 3);
+  EXPECT_EQ(b.U32(), 0u);  // locals not asked
+  EXPECT_EQ(b.U32(), 0u);  // no self record
+  EXPECT_EQ(b.U32(), 0xffffffffu);  // no call stack
+  EXPECT_EQ(b.U32(), 0u);  // no globals
+  b.Text();                // log
+  b.Skip(6 * 4);           // container counts
+  EXPECT_EQ(b.U32(), 0u);  // no instance list
+  for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) s.words.push_back(b.U32());
+  s.textures = b.S32();
+  if (s.textures > 0) {
+    s.applicationSurface = b.S32();
+    for (uint32_t n = b.U32(); n > 0 && !b.failed(); --n) s.surfaces.push_back(b.U32());
+  }
+  b.Text();  // error text
+  EXPECT_FALSE(b.failed());
+  EXPECT_EQ(b.Left(), 0u);
+  return s;
+}
+
+struct Pixels {
+  int32_t texture = -1, surface = -1;
+  uint32_t width = 0, height = 0;
+  std::string bytes;
+};
+
+std::vector<Pixels> ReadPixels(Client& c, const std::vector<std::pair<int32_t, uint32_t>>& asks) {
+  Request r;
+  r.U32(static_cast<uint32_t>(asks.size()));
+  for (const auto& [id, isTexture] : asks) r.U32(static_cast<uint32_t>(id)).U32(isTexture);
+  Bytes b = c.Ask(18, r);
+  std::vector<Pixels> out;
+  EXPECT_EQ(b.U32(), asks.size());
+  for (size_t i = 0; i < asks.size() && !b.failed(); ++i) {
+    Pixels p;
+    p.texture = b.S32();
+    if (p.texture != -1) {
+      p.surface = b.S32();
+      p.width = b.U32();
+      p.height = b.U32();
+      const uint32_t n = b.U32();
+      EXPECT_EQ(n, p.width * p.height * 4);
+      for (uint32_t k = 0; k < n; ++k) p.bytes += static_cast<char>(b.Take8());
+    }
+    out.push_back(p);
+  }
+  EXPECT_FALSE(b.failed());
+  return out;
+}
+
+}  // namespace graphics
+
+TEST(DebuggerE2E, APausedGameShowsItsDrawStateSurfacesAndTheirPixels) {
+  using namespace graphics;
+  PainterGame game;
+  DebuggedRun run(game.g);
+  Client c;
+  ASSERT_TRUE(Attach(run, c));
+  const uint64_t mark = ReadStructure(c.Ask(2)).scripts["scr_mark"];
+  ASSERT_NE(mark, 0u);
+  SetBreakpoint(c, mark, true);
+  ASSERT_TRUE(WaitPaused(c).paused);
+
+  // The draw state the Draw event set: the render states 1 to 35, colour, alpha, 3D mode.
+  const GraphicsState s = ReadGraphics(c);
+  ASSERT_EQ(s.words.size(), 38u);
+  EXPECT_EQ(s.words[10 - 1], kAlphaRef);
+  EXPECT_EQ(s.words[35], (127u << 24) | kLime);
+  EXPECT_EQ(s.words[36], 127u);
+  EXPECT_EQ(s.words[37], 0u);
+  // The surface list: the application surface and the painter's.
+  const int32_t surface = SurfaceOf(c);
+  ASSERT_GE(surface, 0);
+  EXPECT_GT(s.textures, 0);
+  EXPECT_NE(std::find(s.surfaces.begin(), s.surfaces.end(), static_cast<uint32_t>(surface)), s.surfaces.end());
+  EXPECT_NE(std::find(s.surfaces.begin(), s.surfaces.end(), static_cast<uint32_t>(s.applicationSurface)),
+            s.surfaces.end());
+
+  // The surface's pixels, then the same image by its texture; what names nothing is -1.
+  const std::vector<Pixels> first = ReadPixels(c, {{surface, 0}, {surface + 1000, 0}, {-7, 1}});
+  ASSERT_EQ(first.size(), 3u);
+  const Pixels& red = first[0];
+  EXPECT_EQ(red.surface, surface);
+  EXPECT_EQ(red.width, static_cast<uint32_t>(kSurfaceWidth));
+  EXPECT_EQ(red.height, static_cast<uint32_t>(kSurfaceHeight));
+  std::string redPixels;
+  for (int i = 0; i < kSurfaceWidth * kSurfaceHeight; ++i) redPixels += std::string("\xff\x00\x00\xff", 4);
+  EXPECT_EQ(red.bytes, redPixels);
+  EXPECT_EQ(first[1].texture, -1);
+  EXPECT_EQ(first[2].texture, -1);
+  ASSERT_GE(red.texture, 0);
+  const std::vector<Pixels> byTexture = ReadPixels(c, {{red.texture, 1}});
+  ASSERT_EQ(byTexture.size(), 1u);
+  EXPECT_EQ(byTexture[0].texture, red.texture);
+  EXPECT_EQ(byTexture[0].surface, -1);
+  EXPECT_EQ(byTexture[0].bytes.substr(0, 4), std::string("\xff\x00\x00\xff", 4));
+
+  SetBreakpoint(c, mark, false);
+  c.Send(4);
+  const e2e::RunResult r = run.Finish();
+  EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include "core/instance.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
+#include "data/ds.h"
+#include "data/ds_types.h"
 #include "e2e/room_e2e_game.h"
 #include "gamedata/code_table.h"
+#include "input/input.h"
 #include "shell/entry.h"
 #include "scene/event.h"
 #include "shell/main_loop.h"
@@ -157,13 +160,33 @@ void EndAfter6(CInstance*, CInstance*) {
   g_RoomRequest = kRoomEndGame;
 }
 
+// The window's left button as ds_list 0 says, pressed and released through the window
+// handlers as a real click is.
+void Mouse(CInstance*, CInstance*) {
+  static bool down = false;
+  if (!Ds_Exists(0, DS_TYPE_LIST)) {
+    CDS_List* list = DsList_Get(DsList_Create());
+    RValue zero;
+    RValue_MakeReal(&zero, 0);
+    for (int i = 0; i < 3; ++i) list->Add(&zero);
+  }
+  CDS_List* list = DsList_Get(0);
+  if (!list || list->Size() < 3) return;
+  const int x = static_cast<int>(list->Get(0)->real), y = static_cast<int>(list->Get(1)->real);
+  const bool held = list->Get(2)->real != 0;
+  IO_OnMouseMove(x, y);
+  if (held && !down) IO_OnMouseDown(1, x, y);
+  if (!held && down) IO_OnMouseUp(1, x, y);
+  down = held;
+}
+
 const GameCodeRow kRows[] = {
     {"e2e_log", LogOnly},   {"e2e_goto_next", GotoNext},       {"e2e_goto_room1", GotoRoom1},
     {"e2e_end_game_7", EndGame7}, {"e2e_restart_once", RestartOnce}, {"e2e_count", Count},
     {"e2e_set_global", SetGlobal}, {"e2e_show_global", ShowGlobal},
     {"e2e_collide_log", CollideLog}, {"e2e_collide_push", CollidePush}, {"e2e_collide_destroy", CollideDestroy},
     {"e2e_collide_spawn", CollideSpawn}, {"e2e_collide_change", CollideChange}, {"e2e_wander", Wander},
-    {"e2e_end_after_6", EndAfter6},
+    {"e2e_end_after_6", EndAfter6}, {"e2e_mouse", Mouse},
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == e2egame::kCodeCount, "one row per code name");
 

@@ -28,6 +28,8 @@ inline constexpr const char* kCodeNames[] = {
     "e2e_wander",        // sets hspeed and vspeed from the instance id (-4 .. 4 each)
     "e2e_end_after_6",   // on its sixth run logs "left <id> <object> <x>,<y>" for every
                          // active instance, then ends the game (exit code 0)
+    "e2e_mouse",         // holds the left mouse button down at the window point that
+                         // ds_list 0 names ({x, y, held}; made as {0, 0, 0} on the first run)
 };
 inline constexpr int kCodeCount = sizeof(kCodeNames) / sizeof(kCodeNames[0]);
 

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "data/ds.h"
+#include "data/ds_internal.h"
 #include "data/ds_types.h"
 #include "files/buffer_table.h"
 #include "net/debug_internal.h"
@@ -184,6 +185,73 @@ TEST(DebuggerProtocol, ListPagesAndWritesStayInsideTheList) {
   }
   EXPECT_EQ(list->Get(3)->real, 42.0);
   EXPECT_EQ(list->Size(), 120);
+}
+
+// Stacks page from the top, queues from the head (wherever the head has moved to),
+// priority queues in storage order with each priority; a write replaces one element.
+TEST(DebuggerProtocol, StackQueueAndPriorityPagesWalkTheirOwnOrder) {
+  CDS_Stack* s = new CDS_Stack();
+  const int32_t stack = g_DsStacks.Insert(s);
+  CDS_Queue* q = new CDS_Queue();
+  const int32_t queue = g_DsQueues.Insert(q);
+  CDS_Priority* p = new CDS_Priority();
+  const int32_t priority = g_DsPriorities.Insert(p);
+  RValue v, prio;
+  for (int i = 0; i < 120; ++i) {
+    RValue_MakeReal(&v, i);
+    s->Push(&v);
+    q->Enqueue(&v);
+    RValue_MakeReal(&prio, 1000 - i);
+    p->Add(&v, &prio);
+  }
+  q->Dequeue();  // the head moves on: the queue holds 1 .. 119
+  struct Case {
+    uint32_t kind;
+    int32_t id, first;
+    uint32_t total, count;
+    double firstValue, step;
+  } cases[] = {
+      {2, stack, 0, 120, 50, 119, -1}, {2, stack, 100, 120, 20, 19, -1}, {2, stack, -1, 120, 0, 0, 0},
+      {3, queue, 0, 119, 50, 1, 1},    {3, queue, 110, 119, 9, 111, 1},
+      {4, priority, 70, 120, 50, 70, 1},
+  };
+  for (const Case& c : cases) {
+    DebugWriter w = Read(13, Body().U32(1).U32(c.kind).U32(static_cast<uint32_t>(c.id)).U32(static_cast<uint32_t>(c.first)));
+    EXPECT_EQ(U32At(w, 16), c.total) << c.kind << " from " << c.first;
+    ASSERT_EQ(U32At(w, 20), c.count) << c.kind << " from " << c.first;
+    const size_t each = c.kind == 4 ? 20 : 12;
+    ASSERT_EQ(w.Size(), 24 + each * c.count);
+    for (uint32_t k = 0; k < c.count; ++k) {
+      const size_t at = 24 + each * k;
+      EXPECT_EQ(NumberAt(w, at), c.firstValue + c.step * k) << c.kind << " element " << k;
+      if (c.kind == 4) {
+        double priorityOf;
+        std::memcpy(&priorityOf, w.bytes.data() + at + 12, 8);
+        EXPECT_EQ(priorityOf, 1000 - (c.firstValue + k));
+      }
+    }
+  }
+  // Missing containers: absent.
+  for (uint32_t kind : {2u, 3u, 4u})
+    EXPECT_EQ(U32At(Read(13, Body().U32(1).U32(kind).U32(9999).U32(0)), 16), 0xffffffffu) << kind;
+
+  struct Write {
+    uint32_t kind;
+    int32_t id, position;
+    uint32_t answer;
+  } writes[] = {{2, stack, 0, 1}, {2, stack, 120, 0}, {3, queue, 118, 1}, {3, queue, 119, 0},
+                {4, priority, 5, 1}, {4, priority, -1, 0}, {2, 9999, 0, 0}};
+  for (const Write& c : writes) {
+    DebugWriter w = Read(17, Body().U32(c.kind).U32(static_cast<uint32_t>(c.id)).U32(static_cast<uint32_t>(c.position)).U32(0).U32(0).F64(-5.0));
+    EXPECT_EQ(U32At(w, 0), c.answer) << c.kind << " at " << c.position;
+  }
+  EXPECT_EQ(s->Top()->real, -5.0);  // position 0 of a stack is its top
+  EXPECT_EQ(q->Tail()->real, -5.0);
+  EXPECT_EQ(p->ValueAt(5)->real, -5.0);
+  EXPECT_EQ(s->Size(), 120);
+  EXPECT_EQ(q->Size(), 119);
+  EXPECT_EQ(p->Size(), 120);
+  EXPECT_EQ(p->FindPriority(p->ValueAt(5))->real, 995.0);  // its priority stayed
 }
 
 TEST(DebuggerProtocol, GridPagesSendWholeColumnsOfSmallGridsOnly) {
