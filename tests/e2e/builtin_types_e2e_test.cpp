@@ -41,6 +41,15 @@ std::string CallMethod(const std::string& thisPush, const std::string& fnPush, c
   return s + thisPush + fnPush + "    call.v 0 " + std::to_string(args.size()) + "\n";
 }
 
+// Runs the game with one instance of an object whose create event is `create`.
+e2e::RunResult RunCreate(BytecodeGame& g, const std::string& create) {
+  datafile::ObjectRecord o;
+  o.name = "o_main";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_main_Create_0", create, 2)});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  return g.Run();
+}
+
 TEST(BuiltinTypesE2E, ArraysJsonAndResourcesWorkFromBytecodeAndARunawayPatternStopsTheRun) {
   BytecodeGame g;
   MakeCollected(g);
@@ -60,11 +69,7 @@ TEST(BuiltinTypesE2E, ArraysJsonAndResourcesWorkFromBytecodeAndARunawayPatternSt
       t::Store(t::CallWith("@@new@@", {Member(kGlobal, {kRegExp}), t::S("(a+)+$")}), kRx) +
       t::Show(CallMethod(t::Self(kRx), Member(kRx, {kTest}), {t::S(std::string(30, 'a') + "!")})) +
       t::Show(t::S("not reached"));
-  datafile::ObjectRecord o;
-  o.name = "o_main";
-  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_main_Create_0", create, 2)});
-  g.AddRoomWith(datafile::AddObject(g.w, o));
-  e2e::RunResult r = g.Run();
+  e2e::RunResult r = RunCreate(g, create);
   ASSERT_TRUE(r.started) << r.output;
   // Numbers print in the json-c form of the JSON builtins.
   EXPECT_TRUE(LinesInOrder(r.output, {"1-2-3", "[ 3.000000, [ 1.000000, 2.000000 ], [ ] ]", "0"})) << r.output;
@@ -105,11 +110,7 @@ TEST(BuiltinTypesE2E, TheBuiltinsObjectReadsAndWritesTheRunnersGlobalVariables) 
       setTw(kViewXview, t::I(32)) + t::Show("    push.v " + Builtin("view_xview") + "\n") +
       // A read-only variable keeps its value.
       setTw(kInstanceCount, t::I(99)) + t::Show(tw(kInstanceCount)) + t::Drop(t::CallWith("game_end", {t::I(0)}));
-  datafile::ObjectRecord o;
-  o.name = "o_main";
-  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_main_Create_0", create, 2)});
-  g.AddRoomWith(datafile::AddObject(g.w, o));
-  e2e::RunResult r = g.Run();
+  e2e::RunResult r = RunCreate(g, create);
   ASSERT_TRUE(r.started) << r.output;
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_TRUE(LinesInOrder(r.output, {"12", "100001", "45", "45", "32", "1"})) << r.output;
