@@ -481,8 +481,9 @@ bool GameData_SecondPass() {
     return true;
   });
   if (!ok && s.error.empty()) s.error = "Failed to load the game";
+  // Collected games got their built-in prototypes when the header was applied; the
+  // "resource" table of what the pass loaded comes last.
   if (s.error.empty() && s.garbageCollector) Core_GetServices().scriptObjects.initResources();
-  // Waiting for script objects: prototypes of garbage-collected games.
   GameCodeTable_Bind(table);
   return s.error.empty();
 }

@@ -23,6 +23,20 @@ CCode*& CodeOf(CScriptRef* f) { return reinterpret_cast<CCode*&>(f->runtimeWords
 // Bound functions: the "[[BoundArgs]]" array (the member keeps it alive).
 VXObjectBase* BoundArgsOf(CScriptRef* f) { return static_cast<VXObjectBase*>(f->runtimeWords[2]); }
 JSBuiltin NativeOf(const CScriptRef* f) { return reinterpret_cast<JSBuiltin>(f->nativeFunction); }
+// Native accessor routines: the number the routine is called with (which builtin variable
+// one shared routine serves).
+void*& DatumOf(CScriptRef* f) { return f->runtimeWords[3]; }
+
+// Calls the native accessor routine of a function object made by JS_NewCppBuiltin.
+void CallCppAccessor(VXObjectBase* f, VXObjectBase* self, RValue* value) {
+  RValue cpp;
+  JS_GetProperty(f, &cpp, "[[Call_Cpp_Builtin]]");
+  if (cpp.Kind() != VALUE_PTR || !cpp.ptr) return;
+  const int32_t datum = f->objectKind == OBJECT_KIND_SCRIPTREF
+                            ? static_cast<int32_t>(reinterpret_cast<intptr_t>(DatumOf(static_cast<CScriptRef*>(f))))
+                            : 0;
+  reinterpret_cast<JSCppAccessor>(cpp.ptr)(self, datum, value);
+}
 
 double LengthOf(VXObjectBase* f) {
   RValue len;
@@ -159,9 +173,7 @@ void JS_CallGetter(VXObjectBase* self, RValue* result, const RValue* pair) {
       return;
     }
   }
-  RValue cpp;
-  JS_GetProperty(g, &cpp, "[[Call_Cpp_Builtin]]");
-  if (cpp.Kind() == VALUE_PTR && cpp.ptr) reinterpret_cast<JSCppAccessor>(cpp.ptr)(self, 0, result);
+  CallCppAccessor(g, self, result);
 }
 
 void JS_CallSetter(VXObjectBase* self, RValue* value, const RValue* pair) {
@@ -188,9 +200,7 @@ void JS_CallSetter(VXObjectBase* self, RValue* value, const RValue* pair) {
       return;
     }
   }
-  RValue cpp;
-  JS_GetProperty(s, &cpp, "[[Call_Cpp_Builtin]]");
-  if (cpp.Kind() == VALUE_PTR && cpp.ptr) reinterpret_cast<JSCppAccessor>(cpp.ptr)(self, 0, value);
+  CallCppAccessor(s, self, value);
 }
 
 void JS_CreateArguments(RValue* out, CScriptRef* f, int n, RValue* args, bool noCallee) {
@@ -290,8 +300,9 @@ CScriptRef* JS_NewBuiltinFunction(JSBuiltin routine, int32_t length) {
   return f;
 }
 
-CScriptRef* JS_NewCppBuiltin(JSCppAccessor routine, int32_t length) {
+CScriptRef* JS_NewCppBuiltin(JSCppAccessor routine, int32_t length, int32_t datum) {
   CScriptRef* f = new CScriptRef(Code_Variable_InstanceCount(), VALUE_UNSET);
+  DatumOf(f) = reinterpret_cast<void*>(static_cast<intptr_t>(datum));
   f->getOwnProperty = JS_DefaultGetOwnProperty;
   f->deleteProperty = JS_DeleteProperty;
   f->defineProperty = JS_DefineOwnProperty;
@@ -314,11 +325,11 @@ void SetAccessorHalf(VXObjectBase* pair, int half, VXObjectBase* f) {
 
 }  // namespace
 
-VXObjectBase* JS_NewCppAccessor(JSCppAccessor getter, JSCppAccessor setter) {
+VXObjectBase* JS_NewCppAccessor(JSCppAccessor getter, JSCppAccessor setter, int32_t datum) {
   VXObjectBase* pair = JS_NewAccessorPair();
   GC_RootPush(pair);
-  if (getter) SetAccessorHalf(pair, 0, JS_NewCppBuiltin(getter, 0));
-  if (setter) SetAccessorHalf(pair, 1, JS_NewCppBuiltin(setter, 1));
+  if (getter) SetAccessorHalf(pair, 0, JS_NewCppBuiltin(getter, 0, datum));
+  if (setter) SetAccessorHalf(pair, 1, JS_NewCppBuiltin(setter, 1, datum));
   GC_RootPop();
   return pair;
 }

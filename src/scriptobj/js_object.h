@@ -26,8 +26,10 @@ constexpr int JS_CANNOT = 1;
 constexpr int JS_THROWN = 2;
 
 typedef void (*JSBuiltin)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// A native accessor routine: (self, unused, value) reads into or writes from value.
-typedef void (*JSCppAccessor)(VXObjectBase* self, int unused, RValue* value);
+// A native accessor routine: (self, datum, value) reads into or writes from value; datum is
+// the number its function object was made with (0 unless given), so one routine can serve
+// many properties.
+typedef void (*JSCppAccessor)(VXObjectBase* self, int32_t datum, RValue* value);
 
 // ---- the process-wide objects ----------------------------------------------------------------
 extern VXObjectBase* g_JSObjectPrototype;
@@ -144,8 +146,10 @@ int JS_HasInstance(CScriptRef* function, const RValue* value);
 void JS_NewScriptFunction(RValue* result, int32_t id);
 // A builtin function object (class "Function", "length" = length).
 CScriptRef* JS_NewBuiltinFunction(JSBuiltin routine, int32_t length);
-CScriptRef* JS_NewCppBuiltin(JSCppAccessor routine, int32_t length);
-VXObjectBase* JS_NewCppAccessor(JSCppAccessor getter, JSCppAccessor setter);
+CScriptRef* JS_NewCppBuiltin(JSCppAccessor routine, int32_t length, int32_t datum = 0);
+// An accessor pair of native routines (a null routine leaves its half unset: a missing
+// setter makes the property read-only), both called with datum.
+VXObjectBase* JS_NewCppAccessor(JSCppAccessor getter, JSCppAccessor setter, int32_t datum = 0);
 VXObjectBase* JS_NewBuiltinAccessor(JSBuiltin getter, JSBuiltin setter);
 void JS_CreateArguments(RValue* out, CScriptRef* function, int argc, RValue* args, bool noCallee);
 // The construct entry of a function object, null when it cannot be constructed.

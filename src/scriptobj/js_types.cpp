@@ -275,6 +275,38 @@ BUILTIN(F_ParseFloat) {
 
 VXObjectBase* g_builtinsObject = nullptr;
 
+// The builtin variables on the builtins object: one getter and one setter for every row,
+// each accessor's function object carrying its row. The variable reads and writes element
+// 0 of an array-valued variable, and belongs to no instance unless the object is one.
+CInstance* VariableSelf(VXObjectBase* self) {
+  return self && self->objectKind == OBJECT_KIND_INSTANCE ? reinterpret_cast<CInstance*>(self) : nullptr;
+}
+
+void GetBuiltinVariable(VXObjectBase* self, int32_t row, RValue* value) {
+  RValue_Free(value);
+  RValue_MakeUnset(value);
+  const BuiltinVariableRow* r = Variable_BuiltIn_Row(row);
+  if (r && r->getter) r->getter(VariableSelf(self), 0, value);
+  if (value->Kind() == VALUE_UNSET) RValue_MakeUndefined(value);
+}
+
+void SetBuiltinVariable(VXObjectBase* self, int32_t row, RValue* value) {
+  const BuiltinVariableRow* r = Variable_BuiltIn_Row(row);
+  if (r && r->settable) r->setter(VariableSelf(self), 0, value);
+}
+
+void AddBuiltinVariables(VXObjectBase* builtins) {
+  const int32_t rows = Variable_BuiltIn_Count();
+  for (int32_t row = 0; row < rows; ++row) {
+    const BuiltinVariableRow* r = Variable_BuiltIn_Row(row);
+    if (!r || !r->getter || !JS_IsGlobalBuiltinName(r->name)) continue;
+    RValue pair;
+    RValue_MakeObjectRef(&pair, JS_NewCppAccessor(GetBuiltinVariable, r->settable ? SetBuiltinVariable : nullptr, row));
+    builtins->AddMemberValue(r->name, &pair, PROP_ENUMERABLE);
+    GC_WriteBarrier(builtins, pair.obj);
+  }
+}
+
 }  // namespace
 
 void JS_InitGlobal() {
@@ -297,8 +329,8 @@ void JS_InitGlobal() {
   global->getOwnProperty = JS_DefaultGetOwnProperty;
   global->deleteProperty = JS_DeleteProperty;
   global->defineProperty = JS_DefineOwnProperty;
-  // The builtins object: every builtin function and constant under its name, behind the
-  // global scope.
+  // The builtins object: every builtin function, constant and global builtin variable
+  // under its name, behind the global scope.
   VXObjectBase* builtins = JS_NewPlainObject();
   builtins->prototype = g_JSObjectPrototype;
   GC_RootPush(builtins);
@@ -322,6 +354,7 @@ void JS_InitGlobal() {
     if (Code_Constant_FindExact(name, &c)) builtins->AddMemberValue(name, &c, PROP_ENUMERABLE);
     RValue_Free(&c);
   }
+  AddBuiltinVariables(builtins);
   global->AddMemberObject("tw", builtins, PROP_ENUMERABLE);
   global->AddMemberObject("global", global, PROP_ENUMERABLE);
   global->scope = builtins;

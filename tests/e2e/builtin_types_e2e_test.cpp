@@ -1,11 +1,14 @@
 // The script runtime's built-in types from bytecode in a collected game (header flag
 // 0x8000) on the plain runner: an array literal sorted and joined through its prototype's
 // methods, JSON read and written through the global object, the "resource" table, and a
-// backtracking pattern that ends the run with an error at once instead of stalling it.
+// backtracking pattern that ends the run with an error at once instead of stalling it; the
+// runner's global builtin variables read and written as members of the builtins object.
 #include <string>
 #include <vector>
 
 #include "bytecode_game.h"
+#include "core/variables.h"
+#include "shell/shell_services.h"
 #include "datafile/chunk_objt.h"
 
 namespace {
@@ -38,6 +41,15 @@ std::string CallMethod(const std::string& thisPush, const std::string& fnPush, c
   return s + thisPush + fnPush + "    call.v 0 " + std::to_string(args.size()) + "\n";
 }
 
+// Runs the game with one instance of an object whose create event is `create`.
+e2e::RunResult RunCreate(BytecodeGame& g, const std::string& create) {
+  datafile::ObjectRecord o;
+  o.name = "o_main";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_main_Create_0", create, 2)});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  return g.Run();
+}
+
 TEST(BuiltinTypesE2E, ArraysJsonAndResourcesWorkFromBytecodeAndARunawayPatternStopsTheRun) {
   BytecodeGame g;
   MakeCollected(g);
@@ -57,17 +69,52 @@ TEST(BuiltinTypesE2E, ArraysJsonAndResourcesWorkFromBytecodeAndARunawayPatternSt
       t::Store(t::CallWith("@@new@@", {Member(kGlobal, {kRegExp}), t::S("(a+)+$")}), kRx) +
       t::Show(CallMethod(t::Self(kRx), Member(kRx, {kTest}), {t::S(std::string(30, 'a') + "!")})) +
       t::Show(t::S("not reached"));
-  datafile::ObjectRecord o;
-  o.name = "o_main";
-  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_main_Create_0", create, 2)});
-  g.AddRoomWith(datafile::AddObject(g.w, o));
-  e2e::RunResult r = g.Run();
+  e2e::RunResult r = RunCreate(g, create);
   ASSERT_TRUE(r.started) << r.output;
   // Numbers print in the json-c form of the JSON builtins.
   EXPECT_TRUE(LinesInOrder(r.output, {"1-2-3", "[ 3.000000, [ 1.000000, 2.000000 ], [ ] ]", "0"})) << r.output;
   EXPECT_TRUE(r.Contains("Unable to find a handler for exception Error: RegExp match limit exceeded")) << r.output;
   EXPECT_FALSE(r.Contains("not reached")) << r.output;
   EXPECT_NE(r.exitCode, 0) << r.output;
+}
+
+// A builtin variable read or written as game code names it (no array index).
+std::string Builtin(const char* name) {
+  if (Variable_BuiltIn_Count() == 0) Variable_BuiltIn_Init();
+  return "self.#" + std::to_string(Variable_BuiltIn_Find(name));
+}
+
+TEST(BuiltinTypesE2E, TheBuiltinsObjectReadsAndWritesTheRunnersGlobalVariables) {
+  enum { kSteps, kGlobal, kHolder, kTw, kRoomSpeed, kScore, kInstanceCount, kViewXview, kInstanceId, kN };
+  BytecodeGame g;
+  g.w.gen8().infoFlags |= 0x8000;
+  g.w.setVariableCounts(0, kN, 0);
+  const char* names[kN] = {"steps", "glob",           "holder",     "tw",         "room_speed",
+                           "score", "instance_count", "view_xview", "instance_id"};
+  for (int i = 0; i < kN; ++i) g.w.addVariable(names[i], -1, i);
+  auto tw = [](int member) { return Member(kHolder, {member}); };
+  auto setTw = [](int member, const std::string& value) {
+    return value + t::Self(kHolder) + "    pop.v.v value." + std::to_string(member) + "\n";
+  };
+  auto setBuiltin = [](const char* name, const std::string& value) {
+    return value + "    pop.v.v " + Builtin(name) + "\n";
+  };
+  const std::string create =
+      t::Store(t::CallWith("@@GlobalScope@@", {}), kGlobal) + t::Store(Member(kGlobal, {kTw}), kHolder) +
+      // Reads follow the variable: score set by game code, then read through the object.
+      setBuiltin("score", t::I(12)) + t::Show(tw(kScore)) +
+      // An array-valued variable reads its first element: the one instance's id.
+      t::Show(tw(kInstanceId)) +
+      // Writes reach the variable.
+      setTw(kRoomSpeed, t::I(45)) + t::Show("    push.v " + Builtin("room_speed") + "\n") + t::Show(tw(kRoomSpeed)) +
+      setTw(kViewXview, t::I(32)) + t::Show("    push.v " + Builtin("view_xview") + "\n") +
+      // A read-only variable keeps its value.
+      setTw(kInstanceCount, t::I(99)) + t::Show(tw(kInstanceCount)) + t::Drop(t::CallWith("game_end", {t::I(0)}));
+  e2e::RunResult r = RunCreate(g, create);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"12", "100001", "45", "45", "32", "1"})) << r.output;
+  EXPECT_FALSE(r.Contains("ERROR")) << r.output;
 }
 
 }  // namespace

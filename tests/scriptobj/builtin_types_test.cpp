@@ -11,7 +11,9 @@
 #include "core/error.h"
 #include "core/random.h"
 #include "core/value_makers.h"
+#include "gamedata/game_options.h"
 #include "scriptobj_fixture.h"
+#include "shell/shell_services.h"
 #include "support/builtin_call.h"
 
 namespace {
@@ -628,6 +630,112 @@ TEST_F(BuiltinTypesTest, TheGlobalObjectListsOnlyGlobalAndTw) {
   EXPECT_EQ(g_testGlobal->scope, tw.obj);
   RValue_Free(&typeOf);
   RValue_Free(&tw);
+}
+
+// The builtins object with the runner's builtin variables registered: the global ones are
+// accessors that read and write the variable as it is at that moment.
+class BuiltinVariablesTest : public BuiltinTypesTest {
+protected:
+  void SetUp() override {
+    Variable_BuiltIn_Init();
+    BuiltinTypesTest::SetUp();
+    saved_ = g_GameGlobals;
+    tw_ = Global("tw");
+  }
+  void TearDown() override {
+    RValue_Free(&tw_);
+    g_GameGlobals = saved_;
+    BuiltinTypesTest::TearDown();
+    Variable_BuiltIn_Free();
+  }
+  double Read(const char* name) { return Number(tw_.obj, name); }
+
+  GameGlobals saved_;
+  RValue tw_;
+};
+
+TEST_F(BuiltinVariablesTest, ReadsGiveTheVariablesCurrentValue) {
+  struct Case {
+    const char* name;
+    double GameGlobals::*field;
+  } cases[] = {{"score", &GameGlobals::score}, {"lives", &GameGlobals::lives}, {"health", &GameGlobals::health}};
+  for (const Case& c : cases) {
+    g_GameGlobals.*c.field = 12;
+    EXPECT_EQ(Read(c.name), 12) << c.name;
+    g_GameGlobals.*c.field = -3.5;  // not a copy taken when the object was made
+    EXPECT_EQ(Read(c.name), -3.5) << c.name;
+  }
+  RValue pointer;
+  JS_Get(tw_.obj, &pointer, "pointer_invalid");
+  EXPECT_EQ(pointer.Kind(), VALUE_PTR);
+  EXPECT_EQ(pointer.ptr, reinterpret_cast<void*>(~uintptr_t{0}));
+  // An array-valued variable reads its first element: no room, so no instance there.
+  EXPECT_EQ(Read("instance_id"), -4);
+  // Game code looking a global name up in the scope chain reaches the same accessor.
+  RValue viaScope;
+  JS_Get(g_testGlobal->scope, &viaScope, "score");
+  EXPECT_EQ(viaScope.real, -3.5);
+}
+
+TEST_F(BuiltinVariablesTest, WritesSetWritableVariablesAndReadOnlyOnesRefuse) {
+  RValue v = Num(250);
+  EXPECT_EQ(JS_Put(tw_.obj, &v, "score", true), 1);
+  EXPECT_EQ(g_GameGlobals.score, 250);
+  // The variable's own conversion applies: lives are rounded to a whole number.
+  v.real = 2.75;
+  EXPECT_EQ(JS_Put(tw_.obj, &v, "lives", true), 1);
+  EXPECT_EQ(g_GameGlobals.lives, 3);
+  EXPECT_FALSE(JS_ExceptionPending());
+  const char* readOnly[] = {"fps", "instance_count", "room_first", "argument_count"};
+  for (const char* name : readOnly) {
+    const double before = Read(name);
+    v.real = 77;
+    EXPECT_EQ(JS_Put(tw_.obj, &v, name, false), 0) << name;
+    EXPECT_FALSE(JS_ExceptionPending()) << name;
+    EXPECT_EQ(JS_Put(tw_.obj, &v, name, true), 0) << name;
+    EXPECT_EQ(PendingMessage(), "NoMessage") << name;
+    JS_FinishCatch();
+    EXPECT_EQ(Read(name), before) << name;
+  }
+}
+
+TEST_F(BuiltinVariablesTest, OnlyGlobalVariablesBecomeEnumerableMembers) {
+  std::vector<std::string> names;
+  JS_PropertyIterator it(tw_.obj);
+  RValue name;
+  RValue_MakeUndefined(&name);
+  while (it.Next(&name)) {
+    names.push_back(Text(name));
+    RValue_Free(&name);
+  }
+  auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+  for (const char* global : {"room_speed", "view_xview", "argument0", "async_load", "delta_time", "os_type"})
+    EXPECT_TRUE(has(global)) << global;
+  // Instance variables and global ones outside the list stay off the object.
+  for (const char* other : {"x", "image_index", "webgl_enabled", "game_guid", "font_texture_page_size"}) {
+    EXPECT_FALSE(has(other)) << other;
+    RValue own;
+    JS_GetOwnProperty(tw_.obj, &own, other);
+    EXPECT_EQ(own.Kind(), VALUE_UNSET) << other;
+  }
+}
+
+TEST_F(BuiltinTypesTest, OneNativeAccessorServesManyPropertiesByItsDatum) {
+  static const auto routine = [](VXObjectBase*, int32_t datum, RValue* value) {
+    RValue_Free(value);
+    RValue_MakeReal(value, datum * 10.0);
+  };
+  VXObjectBase* o = JS_NewPlainObject();
+  GC_RootPush(o);
+  for (int32_t datum : {0, 3, 7}) {
+    RValue pair;
+    RValue_MakeObjectRef(&pair, JS_NewCppAccessor(routine, nullptr, datum));
+    o->AddMemberValue(("p" + std::to_string(datum)).c_str(), &pair, PROP_ENUMERABLE);
+  }
+  EXPECT_EQ(Number(o, "p0"), 0);
+  EXPECT_EQ(Number(o, "p3"), 30);
+  EXPECT_EQ(Number(o, "p7"), 70);
+  GC_RootPop();
 }
 
 }  // namespace
