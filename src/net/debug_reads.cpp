@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int32_t kInstanceVariableBase = 100000;
-constexpr float kDegrees = 180.0f / 3.1415927f;
 constexpr uint32_t kMissing = 0xffffffffu;
 
 uint32_t Flag(bool b) { return b ? 1u : 0u; }

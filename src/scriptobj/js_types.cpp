@@ -13,6 +13,7 @@
 #include "core/builtins.h"
 #include "core/constant.h"
 #include "core/rvalue.h"
+#include "core/instance.h"
 #include "core/variables.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
@@ -279,7 +280,7 @@ VXObjectBase* g_builtinsObject = nullptr;
 // each accessor's function object carrying its row. The variable reads and writes element
 // 0 of an array-valued variable, and belongs to no instance unless the object is one.
 CInstance* VariableSelf(VXObjectBase* self) {
-  return self && self->objectKind == OBJECT_KIND_INSTANCE ? reinterpret_cast<CInstance*>(self) : nullptr;
+  return self && self->objectKind == OBJECT_KIND_INSTANCE ? Instance_SelfOf(self) : nullptr;
 }
 
 void GetBuiltinVariable(VXObjectBase* self, int32_t row, RValue* value) {
