@@ -24,6 +24,7 @@ struct VMBuffer {
   void* offsetMap = nullptr;
   void* facts = nullptr;
   void* constants = nullptr;
+  int32_t maxStack = 0;            // bytes the decoded block's items need at most
   void (*releaseDecode)(VMBuffer* buffer) = nullptr;
 };
 

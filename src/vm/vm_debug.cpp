@@ -166,7 +166,7 @@ std::vector<VMDebugFrame> VM_DebugFrames() {
       VMDebugFrame c;
       c.unit = rec.code;
       c.code = rec.buffer->code;
-      c.pc = rec.returnPc;
+      c.pc = static_cast<const VMDecoded*>(rec.buffer->handlers)[rec.returnIndex].at;
       c.self = rec.self;
       c.other = rec.other;
       c.args = rec.argsPos < 0 ? nullptr : reinterpret_cast<const RValue*>(top - rec.argsPos);

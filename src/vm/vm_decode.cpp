@@ -73,8 +73,8 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
   map[words] = count;  // a return at depth 0 reads the end's entry
 
   // Pass 2: operands and targets, then the handlers.
-  VMHandler* handlers = reinterpret_cast<VMHandler*>(VMMem_Alloc(sizeof(VMHandler) * size_t(count + 1)));
-  handlers[count] = nullptr;
+  VMDecoded* handlers = reinterpret_cast<VMDecoded*>(VMMem_Alloc(sizeof(VMDecoded) * size_t(count + 1)));
+  handlers[count] = VMDecoded{nullptr, code + size, 0, size};
   const int32_t strings = GameData_StringCount();
   const int32_t builtins = Function_Count();
   int32_t index = 0;
@@ -135,7 +135,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
         h = DoCallScript;
       }
     }
-    handlers[index] = h;
+    handlers[index] = VMDecoded{h, operand, word, at};
     at += 4 + operandSize;
   }
 
@@ -150,10 +150,11 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
   std::memcpy(facts, verified.facts.data(), static_cast<size_t>(count));
   facts[count] = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (!(facts[i] & kVerifyReached)) handlers[i] = DoUnverified;
+    VMHandler& h = handlers[i].handler;
+    if (!(facts[i] & kVerifyReached)) h = DoUnverified;
     if (!(facts[i] & kVerifyStackTarget)) continue;
-    if (handlers[i] == Push) handlers[i] = PushStackTarget;
-    if (handlers[i] == Pop) handlers[i] = PopStackTarget;
+    if (h == Push) h = PushStackTarget;
+    if (h == Pop) h = PopStackTarget;
   }
   // Text constants: one shared record per push.s, by the instruction's word offset (an
   // empty text pushes the null string, as it always has).
@@ -170,6 +171,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     }
     at += 4 + VM_ExecOperandSize(word);
   }
+  buffer->maxStack = verified.maxStack;
   buffer->handlers = handlers;
   buffer->offsetMap = map;
   buffer->facts = facts;

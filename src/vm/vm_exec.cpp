@@ -68,18 +68,18 @@ bool EntryOffset(const CCode* code, int32_t* out) {
   return true;
 }
 
-// Points the context at `code`'s decoded block, at byte `entry` (instruction `index`).
-inline void SetContext(VMExec* vm, CCode* code, VMBuffer* b, int32_t entry, int32_t index) {
+// Points the context at `code`'s decoded block, at instruction `index`.
+inline void SetContext(VMExec* vm, CCode* code, VMBuffer* b, int32_t index) {
   vm->unit = code;
   vm->buffer = b;
   vm->code = b->code;
   vm->codeSize = b->size;
-  vm->handlers = static_cast<VMHandler*>(b->handlers);
+  vm->decoded = static_cast<const VMDecoded*>(b->handlers);
   vm->offsetMap = static_cast<int32_t*>(b->offsetMap);
+  vm->endIndex = vm->offsetMap[b->size / 4];
   vm->name = CodeName(code);
   vm->lineTable = code->lineTable;
   vm->source = code->source;
-  vm->pc = entry;
   vm->index = index;
 }
 
@@ -89,7 +89,7 @@ bool EnterCode(VMExec* vm, CCode* code) {
   VMBuffer* b = code->code;
   if (b->handlers && code->parentOffset == 0) {
     // A decoded block entered at its start (the usual call): instruction 0 is there.
-    SetContext(vm, code, b, 0, 0);
+    SetContext(vm, code, b, 0);
     return true;
   }
   if (!b->handlers) {
@@ -104,7 +104,7 @@ bool EnterCode(VMExec* vm, CCode* code) {
     VM_Error("%s: entry offset %d outside its code", CodeName(code), code->parentOffset);
     return false;
   }
-  SetContext(vm, code, b, entry, static_cast<int32_t*>(b->offsetMap)[entry / 4]);
+  SetContext(vm, code, b, static_cast<int32_t*>(b->offsetMap)[entry / 4]);
   return true;
 }
 
@@ -233,7 +233,7 @@ void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
 // ---- errors -------------------------------------------------------------------------------------
 void VM_StopRun(VMExec* vm) {
   vm->stopped = true;
-  vm->pc = vm->codeSize;
+  vm->index = vm->endIndex;
 }
 
 void VM_Error(const char* fmt, ...) {
@@ -305,10 +305,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   return sp;
 }
 
-void VM_Jump(VMExec* vm, int32_t target) {
-  vm->pc = target;
-  vm->index = vm->offsetMap[target / 4];
-}
+void VM_Jump(VMExec* vm, int32_t target) { vm->index = vm->offsetMap[target / 4]; }
 
 // ---- calls --------------------------------------------------------------------------------------
 uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals) {
@@ -338,7 +335,7 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   // sp is 8-byte aligned here and the record a multiple of 8: it is written in place.
   uint8_t* frame = sp - kFrameSize;
   VMCallFrame* f = reinterpret_cast<VMCallFrame*>(frame);
-  f->returnPc = vm->pc;
+  f->returnIndex = vm->index;
   f->callState = vm->callState;
   f->argCount = vm->argCount;
   f->callerFramePos = DistanceFromTop(vm, vm->frame);
@@ -367,6 +364,11 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   vm->locals = nullptr;
   vm->localsOwned = 1;
   if (!EnterCode(vm, code)) return frame;
+  // The one test of the stack's room for this block: none of its pushes can pass it.
+  if (frame - vm->page < code->code->maxStack + kLowWater) {
+    frame = VM_GrowStack(frame, vm, static_cast<size_t>(code->code->maxStack));
+    if (vm->stopped) return frame;
+  }
   if (code->argumentFlags & 4) {
     vm->locals = nullptr;
     vm->localsOwned = 1;
@@ -411,8 +413,9 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   vm->buffer = f.buffer;
   vm->code = f.buffer->code;
   vm->codeSize = f.buffer->size;
-  vm->handlers = static_cast<VMHandler*>(f.buffer->handlers);
+  vm->decoded = static_cast<const VMDecoded*>(f.buffer->handlers);
   vm->offsetMap = static_cast<int32_t*>(f.buffer->offsetMap);
+  vm->endIndex = vm->offsetMap[f.buffer->size / 4];
   vm->lineTable = f.lineTable;
   vm->source = f.source;
   vm->name = f.name;
@@ -424,11 +427,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   vm->argCount = f.argCount;
   g_ScriptArguments = vm->args;
   g_ScriptArgumentCount = vm->argCount;
-  if (vm->stopped) {
-    vm->pc = vm->codeSize;
-  } else {
-    VM_Jump(vm, f.returnPc);
-  }
+  vm->index = vm->stopped ? vm->endIndex : f.returnIndex;
   return above;
 }
 
@@ -448,17 +447,19 @@ void MainLoop(VMExec* vm, RValue* result) {
   // Chosen when the run starts: a run keeps its loop when a debugger comes or goes.
   const bool debugging = VM_GetServices().debuggerAttached();
   for (;;) {
-    while (vm->pc < vm->codeSize) {
-      const int32_t at = vm->pc;
-      const uint32_t word = LoadU(vm->code + at);
-      vm->currentOffset = at;
-      if (__builtin_expect(debugging, 0) && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, word)) {
+    // The block's room was made when it was entered and the verifier proved that no pop
+    // reaches past its own items: an instruction costs its handler and these few reads.
+    for (;;) {
+      const VMDecoded* d = vm->decoded + vm->index;
+      const VMHandler h = d->handler;
+      if (!h) break;
+      vm->index++;
+      vm->currentOffset = d->at;
+      if (__builtin_expect(debugging, 0) && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, d->word)) {
         VM_GetServices().debuggerBreak();
         g_VMCurrent = vm;
       }
-      vm->pc = at + 4 + VM_ExecOperandSize(word);
-      const VMHandler h = vm->handlers[vm->index++];
-      sp = h(word, sp, vm->code + at + 4, vm);
+      sp = h(d->word, sp, d->operand, vm);
       if (__builtin_expect(g_JSHandlerActive, 0)) {
         if (vm != g_Handler.context) break;  // passed over: this run ends
         // The catch (or finally) code starts with the exception on the stack.
@@ -468,16 +469,6 @@ void MainLoop(VMExec* vm, RValue* result) {
         RValue_Copy(&e, JS_Exception());
         StoreV(sp, e);
         g_Handler = HandlerTarget{};
-        continue;
-      }
-      // Writes below the page would leave the stack's memory: a code that pushes without
-      // calling grows like a call would. Reads above the code's own part of the stack
-      // would reach its frame record and its caller's items: the verifier rules such a
-      // pop out, and a run that got there anyway is stopped.
-      if (sp - vm->page < kLowWater) sp = VM_GrowStack(sp, vm);
-      if (sp > vm->frame) {
-        VM_Error("Stack underflow - %s", vm->name);
-        break;
       }
     }
     if (vm->callDepth > 0) {
@@ -556,7 +547,9 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   vm.self = self;
   vm.other = other;
 
-  if (EnterCode(&vm, code)) {
+  if (EnterCode(&vm, code) && vm.frame - vm.page < code->code->maxStack + kLowWater)
+    VM_GrowStack(vm.frame, &vm, static_cast<size_t>(code->code->maxStack));
+  if (!vm.stopped && vm.decoded) {
     if (locals) {
       vm.locals = locals;
       vm.localsOwned = 1;

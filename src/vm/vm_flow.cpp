@@ -220,7 +220,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   }
   if (vm->callDepth == 0) {
     // The run's result, as a whole value whatever the item's type.
-    vm->pc = vm->codeSize;
+    vm->index = vm->endIndex;
     sp -= 16;
     StoreV(sp, v);
     return sp;
@@ -234,7 +234,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
   if (vm->callDepth == 0) {
-    vm->pc = vm->codeSize;
+    vm->index = vm->endIndex;
     return sp;
   }
   return VM_PushZero(VM_PopFrame(sp, vm));

@@ -24,10 +24,20 @@ struct VMTryRecord {
 // grows downwards; the program counter already points past the instruction.
 typedef uint8_t* (*VMHandler)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm);
 
+// One instruction as the pre-decode leaves it: the loop reads everything it hands a
+// handler from here. The entry past the last instruction has no handler (the run's end)
+// and the block's size as its offset.
+struct VMDecoded {
+  VMHandler handler;
+  const uint8_t* operand;
+  uint32_t word;
+  int32_t at;               // byte offset in the block
+};
+
 // The frame record a bytecode call places just below the callee's arguments. Positions
 // are distances from the page top so they survive the stack moving to a larger page.
 struct VMCallFrame {
-  int32_t returnPc;
+  int32_t returnIndex;      // the caller's instruction after the call
   int32_t callState;
   int32_t argCount;
   int32_t callerFramePos;   // -1: none
@@ -72,12 +82,12 @@ struct VMExec {
   const VMBuffer* lineTable = nullptr;
   const char* source = nullptr;
   int32_t stackSize = 0;
-  int32_t pc = 0;
-  int32_t index = 0;
+  int32_t index = 0;               // the next instruction
+  int32_t endIndex = 0;            // the entry past the last instruction
   int32_t callDepth = 0;
   int32_t codeSize = 0;
-  int32_t currentOffset = 0;
-  VMHandler* handlers = nullptr;
+  int32_t currentOffset = 0;       // the running instruction's offset
+  const VMDecoded* decoded = nullptr;
   int32_t* offsetMap = nullptr;
   bool stopped = false;            // an error ended the run: unwind and leave
   uint64_t stringSerial = 0;       // first string handle serial of this run
@@ -204,7 +214,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm);
 // Moves the stack to a larger page when fewer than `bytes` + 1024 bytes remain below sp;
 // a stack that would pass its limit stops the run with the stack-overflow error instead.
 uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes = 0);
-// Sets pc to `target` and the instruction index from the offset map.
+// Makes the instruction at byte offset `target` the next one.
 void VM_Jump(VMExec* vm, int32_t target);
 // Ends the running code at once (an error): the loop unwinds every open call.
 void VM_StopRun(VMExec* vm);
