@@ -151,6 +151,14 @@ uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
   return CallScriptIndex(LoadI(operand) - FUNCTION_ID_SCRIPT_BASE, argc, sp, vm);
 }
 
+uint8_t* DoCallUnit(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  const int argc = VM_Immediate(word);
+  if (!ArgsFit(sp, argc, vm)) return sp;
+  // The running instruction's entry holds the unit the pre-decode found.
+  CCode* code = static_cast<CCode*>(vm->decoded[vm->index - 1].target);
+  return VM_CallScript(code, argc, sp, vm, nullptr);
+}
+
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   int argc = VM_Immediate(word);
   if (!ArgsFit(sp, argc, vm)) return sp;
