@@ -423,6 +423,36 @@ bool EndsWithValue(const VMExec* vm) {
   return facts && index >= 0 && (facts[index] & kVerifyEndValue);
 }
 
+// Runs instructions until the code ends (or an exception passes this run over). The
+// block's room was made when it was entered and the verifier proved that no pop reaches
+// past its own items: an instruction costs its handler and these few reads. The loop
+// without the debugger's check is its own copy.
+template <bool kDebugging>
+uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
+  for (;;) {
+    const VMDecoded* d = vm->decoded + vm->index;
+    const VMHandler h = d->handler;
+    if (!h) return sp;
+    vm->index++;
+    vm->currentOffset = d->at;
+    if (kDebugging && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, d->word)) {
+      VM_GetServices().debuggerBreak();
+      g_VMCurrent = vm;
+    }
+    sp = h(d->word, sp, d->operand, vm);
+    if (__builtin_expect(g_JSHandlerActive, 0)) {
+      if (vm != g_Handler.context) return sp;  // passed over: this run ends
+      // The catch (or finally) code starts with the exception on the stack.
+      g_JSHandlerActive = false;
+      sp = g_Handler.resume - 16;
+      RValue e;
+      RValue_Copy(&e, JS_Exception());
+      StoreV(sp, e);
+      g_Handler = HandlerTarget{};
+    }
+  }
+}
+
 void MainLoop(VMExec* vm, RValue* result) {
   const int32_t savedCount = g_ScriptArgumentCount;
   g_VMCurrent = vm;
@@ -430,30 +460,7 @@ void MainLoop(VMExec* vm, RValue* result) {
   // Chosen when the run starts: a run keeps its loop when a debugger comes or goes.
   const bool debugging = VM_GetServices().debuggerAttached();
   for (;;) {
-    // The block's room was made when it was entered and the verifier proved that no pop
-    // reaches past its own items: an instruction costs its handler and these few reads.
-    for (;;) {
-      const VMDecoded* d = vm->decoded + vm->index;
-      const VMHandler h = d->handler;
-      if (!h) break;
-      vm->index++;
-      vm->currentOffset = d->at;
-      if (__builtin_expect(debugging, 0) && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, d->word)) {
-        VM_GetServices().debuggerBreak();
-        g_VMCurrent = vm;
-      }
-      sp = h(d->word, sp, d->operand, vm);
-      if (__builtin_expect(g_JSHandlerActive, 0)) {
-        if (vm != g_Handler.context) break;  // passed over: this run ends
-        // The catch (or finally) code starts with the exception on the stack.
-        g_JSHandlerActive = false;
-        sp = g_Handler.resume - 16;
-        RValue e;
-        RValue_Copy(&e, JS_Exception());
-        StoreV(sp, e);
-        g_Handler = HandlerTarget{};
-      }
-    }
+    sp = debugging ? RunInstructions<true>(vm, sp) : RunInstructions<false>(vm, sp);
     if (vm->callDepth > 0) {
       sp = VM_PopFrame(sp, vm);
       if (!vm->stopped) sp = VM_PushZero(sp);
