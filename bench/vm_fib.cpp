@@ -4,7 +4,8 @@
 //   fib(32)      recursive script calls and number arithmetic (7,049,155 calls)
 //   string/array a loop that appends to an array, reads it back, joins two strings
 //                and keeps a sum (1,000,000 rounds)
-//   bench_vm_fib [--benchmark_filter=...] [--only=fib|loop]   (the side-by-side table last)
+//   bench_vm_fib [--benchmark_filter=...] [--only=fib|loop] [--once]   (the side-by-side table
+//   last; --once runs each workload once there, without Lua: for callgrind)
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -217,18 +218,28 @@ double LuaSeconds(const std::string& lua, const char* which) {
 int main(int argc, char** argv) {
   if (!Load()) return 1;
   std::string only;
-  if (argc > 1 && std::strncmp(argv[argc - 1], "--only=", 7) == 0) only = argv[--argc] + 7;
+  bool once = false;
+  while (argc > 1) {
+    if (std::strncmp(argv[argc - 1], "--only=", 7) == 0) {
+      only = argv[--argc] + 7;
+    } else if (std::strcmp(argv[argc - 1], "--once") == 0) {
+      once = true;
+      --argc;
+    } else {
+      break;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const std::string lua = FindLua();
+  const std::string lua = once ? "" : FindLua();
   std::printf("%-30s %14s %14s %8s\n", "best of 3", "interpreter", "lua5.4", "ratio");
   for (const Workload& w : g_Work) {
     if (!only.empty() && only != w.name) continue;
     double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < (once ? 1 : 3); ++i) {
       const int64_t t = os::NowMicros();
       if (RunOnce(w) != w.expected) std::printf("%s: wrong result\n", w.name);
       best = std::min(best, (os::NowMicros() - t) / 1e6);

@@ -32,9 +32,22 @@ CInstance* ById(int32_t id) {
 // Which instances of a list a walk keeps.
 enum class Match { Any, ObjectOrDescendant, ObjectExactly };
 
+// What the walks of one target keep: every match, or only the first (no list is made).
+struct Found {
+  std::vector<CInstance*>* all = nullptr;
+  CInstance* first = nullptr;
+  bool Done() const { return !all && first; }
+  void Add(CInstance* i) {
+    if (all) {
+      all->push_back(i);
+    } else {
+      first = i;
+    }
+  }
+};
+
 struct Walk {
-  std::vector<CInstance*>* out;
-  bool firstOnly;
+  Found* found;
   Match match;
   int32_t object;
 };
@@ -44,35 +57,46 @@ bool Collect(CInstance* i, void* context) {
   if (!Live(i)) return true;
   if (w.match == Match::ObjectOrDescendant && !IsOrDescends(ObjectOf(i), w.object)) return true;
   if (w.match == Match::ObjectExactly && ObjectOf(i) != w.object) return true;
-  w.out->push_back(i);
-  return !w.firstOnly;
+  w.found->Add(i);
+  return !w.found->Done();
 }
 
 void WalkList(void (*forEach)(InstanceVisitor, void*), Walk& w) {
-  if (!(w.firstOnly && !w.out->empty())) forEach(Collect, &w);
+  if (!w.found->Done()) forEach(Collect, &w);
 }
 
 void WalkObject(int32_t object, Walk& w) {
-  if (!(w.firstOnly && !w.out->empty())) Core_GetServices().objects.forEachOfObject(object, Collect, &w);
+  if (!w.found->Done()) Core_GetServices().objects.forEachOfObject(object, Collect, &w);
 }
 
-// The live instances `target` names (only the first when firstOnly). Pending lists are
-// matched by `pendingMatch`; `withActivation` includes the pending activation list.
-std::vector<CInstance*> Resolve(int32_t target, bool firstOnly, Match pendingMatch, bool withActivation) {
-  std::vector<CInstance*> out;
+// The live instances `target` names. Pending lists are matched by `pendingMatch`;
+// `withActivation` includes the pending activation list.
+void Resolve(int32_t target, Found* found, Match pendingMatch, bool withActivation) {
   if (target == TARGET_ALL) {
-    Walk w{&out, firstOnly, Match::Any, 0};
+    Walk w{found, Match::Any, 0};
     WalkList(Core_GetServices().objects.forEachActive, w);
   } else if (target >= TARGET_INSTANCE_BASE) {
-    if (CInstance* i = ById(target)) out.push_back(i);
+    if (CInstance* i = ById(target)) found->Add(i);
   } else if (target >= 0) {
-    Walk own{&out, firstOnly, Match::Any, target};
+    Walk own{found, Match::Any, target};
     WalkObject(target, own);
-    Walk pending{&out, firstOnly, pendingMatch, target};
+    Walk pending{found, pendingMatch, target};
     WalkList(Core_GetServices().objects.forEachPendingChange, pending);
     if (withActivation) WalkList(Core_GetServices().objects.forEachPendingActivation, pending);
   }
+}
+
+std::vector<CInstance*> ResolveAll(int32_t target, Match pendingMatch, bool withActivation) {
+  std::vector<CInstance*> out;
+  Found found{&out};
+  Resolve(target, &found, pendingMatch, withActivation);
   return out;
+}
+
+CInstance* ResolveFirst(int32_t target, Match pendingMatch, bool withActivation) {
+  Found found;
+  Resolve(target, &found, pendingMatch, withActivation);
+  return found.first;
 }
 
 const char* ObjectNameOr(int32_t object, const char* fallback) {
@@ -84,14 +108,16 @@ const char* ObjectNameOr(int32_t object, const char* fallback) {
 
 
 // ---- targets ---------------------------------------------------------------------------------
+CInstance* Target_First(int32_t target) { return ResolveFirst(target, Match::ObjectOrDescendant, true); }
+
 bool Variable_GetValueForTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result) {
   g_NoInstanceError = false;
-  std::vector<CInstance*> found = Resolve(target, true, Match::ObjectOrDescendant, true);
-  if (found.empty()) {
+  CInstance* first = Target_First(target);
+  if (!first) {
     g_NoInstanceError = true;
     return false;
   }
-  return Variable_GetValue(found[0], id, arrayIndex, result);
+  return Variable_GetValue(first, id, arrayIndex, result);
 }
 
 bool Variable_GetValueForTargetChecked(int32_t target, int32_t id, int32_t arrayIndex, RValue* result) {
@@ -116,7 +142,7 @@ bool Variable_GetValueForTargetChecked(int32_t target, int32_t id, int32_t array
 
 bool Variable_SetValueForTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* value) {
   if (target < 0 && target != TARGET_ALL) return false;
-  std::vector<CInstance*> found = Resolve(target, false, Match::ObjectOrDescendant, true);
+  std::vector<CInstance*> found = ResolveAll(target, Match::ObjectOrDescendant, true);
   if (found.empty()) {
     if (target == TARGET_ALL || target >= TARGET_INSTANCE_BASE) {
       Error_Fatal("Unable to find any instance for object index '%d'", target);
@@ -131,14 +157,14 @@ bool Variable_SetValueForTarget(int32_t target, int32_t id, int32_t arrayIndex, 
 }
 
 bool Variable_GetSlotForTarget(int32_t target, int32_t slot, int32_t arrayIndex, RValue* result) {
-  std::vector<CInstance*> found = Resolve(target, true, Match::ObjectExactly, true);
-  if (found.empty()) return false;
-  RValue* cell = Variable_InstanceSlot(found[0], slot, false);
+  CInstance* first = ResolveFirst(target, Match::ObjectExactly, true);
+  if (!first) return false;
+  RValue* cell = Variable_InstanceSlot(first, slot, false);
   return cell ? RValue_GetIndexed(result, cell, arrayIndex) : false;
 }
 
 bool Variable_SetSlotForTarget(int32_t target, int32_t slot, int32_t arrayIndex, RValue* value) {
-  for (CInstance* i : Resolve(target, false, Match::ObjectExactly, false)) {
+  for (CInstance* i : ResolveAll(target, Match::ObjectExactly, false)) {
     if (RValue* cell = Variable_InstanceSlot(i, slot, true)) RValue_SetIndexed(cell, value, arrayIndex);
   }
   return true;
@@ -147,12 +173,12 @@ bool Variable_SetSlotForTarget(int32_t target, int32_t slot, int32_t arrayIndex,
 const char* Variable_TargetObjectName(int32_t target) {
   const char* unknown = "<unknown_object>";
   if (target == TARGET_ALL) {
-    std::vector<CInstance*> found = Resolve(TARGET_ALL, true, Match::Any, false);
-    if (found.empty()) {
+    CInstance* first = ResolveFirst(TARGET_ALL, Match::Any, false);
+    if (!first) {
       g_NoInstanceError = true;
       return unknown;
     }
-    return ObjectNameOr(ObjectOf(found[0]), unknown);
+    return ObjectNameOr(ObjectOf(first), unknown);
   }
   if (target >= TARGET_INSTANCE_BASE) {
     CInstance* i = ById(target);
@@ -285,15 +311,16 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
   }
   std::vector<CInstance*> list;
   if (target == TARGET_ALL) {
-    list = Resolve(TARGET_ALL, false, Match::Any, false);
+    list = ResolveAll(TARGET_ALL, Match::Any, false);
   } else if (target >= 0) {
-    std::vector<CInstance*> found;
-    Walk own{&found, false, Match::Any, target};
+    std::vector<CInstance*> all;
+    Found found{&all};
+    Walk own{&found, Match::Any, target};
     WalkObject(target, own);
-    Walk pending{&found, false, Match::ObjectExactly, target};
+    Walk pending{&found, Match::ObjectExactly, target};
     WalkList(Core_GetServices().objects.forEachPendingChange, pending);
     WalkList(Core_GetServices().objects.forEachPendingActivation, pending);
-    for (CInstance* i : found) WithListAdd(list, i);
+    for (CInstance* i : all) WithListAdd(list, i);
   } else {
     return target >= -7 ? -1 : 0;
   }

@@ -24,6 +24,10 @@ constexpr uint32_t INSTANCE_FLAG_DEACTIVATED = 0x2;
 // Set when the last target access named no usable instance.
 extern bool g_NoInstanceError;
 
+// The first live instance a target names (all, an object with its descendants, pending
+// lists included, or an instance id); null when none. Makes no list: `obj.x` reads it.
+CInstance* Target_First(int32_t target);
+
 bool Variable_GetValueForTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result);
 // The same, raising "Variable Index [...] out of range", "Unable to find any instance for
 // object index ..." or "Variable Get ..." on failure.

@@ -24,6 +24,8 @@ struct VMBuffer {
   void* offsetMap = nullptr;
   void* facts = nullptr;
   void* constants = nullptr;
+  int32_t maxStack = 0;            // bytes the decoded block's items need at most
+  int32_t instructions = 0;        // decoded instructions (the index past the last)
   void (*releaseDecode)(VMBuffer* buffer) = nullptr;
 };
 

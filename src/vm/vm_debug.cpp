@@ -157,23 +157,22 @@ std::vector<VMDebugFrame> VM_DebugFrames() {
     f.locals = vm->locals;
     f.contextStart = true;
     out.push_back(f);
-    const uint8_t* top = vm->page + vm->stackSize;
     const uint8_t* at = vm->frame;
     for (int n = 0; at && n < std::min(vm->callDepth, kMaxCallers); ++n) {
       VMCallFrame rec;
       std::memcpy(&rec, at, sizeof rec);
-      if (!rec.buffer) break;
+      if (!rec.code) break;
       VMDebugFrame c;
       c.unit = rec.code;
-      c.code = rec.buffer->code;
-      c.pc = rec.returnPc;
+      c.code = rec.code->code->code;
+      c.pc = static_cast<const VMDecoded*>(rec.code->code->handlers)[rec.returnIndex].at;
       c.self = rec.self;
       c.other = rec.other;
-      c.args = rec.argsPos < 0 ? nullptr : reinterpret_cast<const RValue*>(top - rec.argsPos);
+      c.args = rec.args;
       c.argCount = c.args ? rec.argCount : 0;
       c.locals = rec.locals;
       out.push_back(c);
-      at = rec.callerFramePos < 0 ? nullptr : top - rec.callerFramePos;
+      at = rec.callerFrame;
     }
   }
   return out;

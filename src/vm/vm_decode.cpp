@@ -7,6 +7,7 @@
 #include "gamedata/bytecode_format.h"
 #include "gamedata/code.h"
 #include "gamedata/game_data.h"
+#include "gamedata/script.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_internal.h"
 #include "vm/vm_verify.h"
@@ -73,8 +74,8 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
   map[words] = count;  // a return at depth 0 reads the end's entry
 
   // Pass 2: operands and targets, then the handlers.
-  VMHandler* handlers = reinterpret_cast<VMHandler*>(VMMem_Alloc(sizeof(VMHandler) * size_t(count + 1)));
-  handlers[count] = nullptr;
+  VMDecoded* handlers = reinterpret_cast<VMDecoded*>(VMMem_Alloc(sizeof(VMDecoded) * size_t(count + 1)));
+  handlers[count] = VMDecoded{nullptr, code + size, 0, size, nullptr};
   const int32_t strings = GameData_StringCount();
   const int32_t builtins = Function_Count();
   int32_t index = 0;
@@ -119,6 +120,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     }
 
     VMHandler h = g_VMSlotHandlers[slot];
+    void* target = nullptr;
     if (slot == kSlotPop && t1 == VMT_VAR && VM_Type2(word) == VMT_VAR && extra && VM_Immediate(word) == -7) {
       h = DoPopLocal;
     } else if (VMHandler conv = slot == kSlotConv ? VM_TypedConvHandler(word) : nullptr) {
@@ -133,9 +135,15 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
         h = DoCallBuiltin;
       } else if (id < FUNCTION_ID_EXTENSION_BASE && id != FUNCTION_ID_SCRIPT_EXECUTE) {
         h = DoCallScript;
+        // A script with bytecode is called without looking it up each time.
+        const CScript* s = Script_Data(id - FUNCTION_ID_SCRIPT_BASE);
+        if (s && s->code && s->code->code && s->code->code->size > 0) {
+          h = DoCallUnit;
+          target = s->code;
+        }
       }
     }
-    handlers[index] = h;
+    handlers[index] = VMDecoded{h, operand, word, at, target};
     at += 4 + operandSize;
   }
 
@@ -150,10 +158,11 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
   std::memcpy(facts, verified.facts.data(), static_cast<size_t>(count));
   facts[count] = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (!(facts[i] & kVerifyReached)) handlers[i] = DoUnverified;
+    VMHandler& h = handlers[i].handler;
+    if (!(facts[i] & kVerifyReached)) h = DoUnverified;
     if (!(facts[i] & kVerifyStackTarget)) continue;
-    if (handlers[i] == Push) handlers[i] = PushStackTarget;
-    if (handlers[i] == Pop) handlers[i] = PopStackTarget;
+    if (h == Push) h = PushStackTarget;
+    if (h == Pop) h = PopStackTarget;
   }
   // Text constants: one shared record per push.s, by the instruction's word offset (an
   // empty text pushes the null string, as it always has).
@@ -170,6 +179,8 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     }
     at += 4 + VM_ExecOperandSize(word);
   }
+  buffer->maxStack = verified.maxStack;
+  buffer->instructions = count;
   buffer->handlers = handlers;
   buffer->offsetMap = map;
   buffer->facts = facts;

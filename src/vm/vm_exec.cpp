@@ -42,19 +42,7 @@ void CallPackageFunction(int32_t index, RValue* result, int argc, RValue* args) 
 }
 VMExtensionCall g_ExtensionCall = CallPackageFunction;
 
-VMCallFrame ReadFrame(const uint8_t* at) {
-  VMCallFrame f;
-  std::memcpy(&f, at, sizeof f);
-  return f;
-}
-void WriteFrame(uint8_t* at, const VMCallFrame& f) { std::memcpy(at, &f, sizeof f); }
-
-int32_t DistanceFromTop(const VMExec* vm, const void* p) {
-  return p ? static_cast<int32_t>(vm->page + vm->stackSize - static_cast<const uint8_t*>(p)) : -1;
-}
-uint8_t* FromTop(const VMExec* vm, int32_t distance) {
-  return distance < 0 ? nullptr : vm->page + vm->stackSize - distance;
-}
+VMCallFrame* FrameAt(uint8_t* at) { return reinterpret_cast<VMCallFrame*>(at); }
 
 const char* CodeName(const CCode* code) { return code->name.c_str(); }
 
@@ -68,30 +56,26 @@ bool EntryOffset(const CCode* code, int32_t* out) {
   return true;
 }
 
-// Points the context at `code`'s decoded block, at byte `entry` (instruction `index`).
-inline void SetContext(VMExec* vm, CCode* code, VMBuffer* b, int32_t entry, int32_t index) {
+// Points the context at `code`'s decoded block, at instruction `index`.
+inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
+  const VMBuffer* b = code->code;
   vm->unit = code;
-  vm->buffer = b;
+  vm->buffer = code->code;
   vm->code = b->code;
   vm->codeSize = b->size;
-  vm->handlers = static_cast<VMHandler*>(b->handlers);
+  vm->decoded = static_cast<const VMDecoded*>(b->handlers);
   vm->offsetMap = static_cast<int32_t*>(b->offsetMap);
+  vm->endIndex = b->instructions;
   vm->name = CodeName(code);
   vm->lineTable = code->lineTable;
   vm->source = code->source;
-  vm->pc = entry;
   vm->index = index;
 }
 
-// Switches the context to `code`'s block at its entry. False (error raised) for a block
-// the pre-decode refused.
-bool EnterCode(VMExec* vm, CCode* code) {
+// Switches the context to `code`'s block at its entry, decoding it first if needed. False
+// (error raised) for a block the pre-decode refused.
+bool EnterCodeSlow(VMExec* vm, CCode* code) {
   VMBuffer* b = code->code;
-  if (b->handlers && code->parentOffset == 0) {
-    // A decoded block entered at its start (the usual call): instruction 0 is there.
-    SetContext(vm, code, b, 0, 0);
-    return true;
-  }
   if (!b->handlers) {
     std::string why;
     if (!VM_PreDecode(b, &why)) {
@@ -104,8 +88,17 @@ bool EnterCode(VMExec* vm, CCode* code) {
     VM_Error("%s: entry offset %d outside its code", CodeName(code), code->parentOffset);
     return false;
   }
-  SetContext(vm, code, b, entry, static_cast<int32_t*>(b->offsetMap)[entry / 4]);
+  SetContext(vm, code, static_cast<int32_t*>(b->offsetMap)[entry / 4]);
   return true;
+}
+
+inline bool EnterCode(VMExec* vm, CCode* code) {
+  if (__builtin_expect(code->code->handlers != nullptr && code->parentOffset == 0, 1)) {
+    // A decoded block entered at its start (the usual call): instruction 0 is there.
+    SetContext(vm, code, 0);
+    return true;
+  }
+  return EnterCodeSlow(vm, code);
 }
 
 void FreeValuesAt(uint8_t* at, int32_t count) {
@@ -144,8 +137,8 @@ bool FindHandler() {
   for (VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) {
     if (!vm->frame || !vm->page) continue;
     uint8_t* resume = nullptr;
-    while (vm->callDepth > 0 && !ReadFrame(vm->frame).tryRecord) resume = VM_PopFrame(nullptr, vm);
-    const VMTryRecord* r = static_cast<const VMTryRecord*>(ReadFrame(vm->frame).tryRecord);
+    while (vm->callDepth > 0 && !FrameAt(vm->frame)->tryRecord) resume = VM_PopFrame(nullptr, vm);
+    const VMTryRecord* r = static_cast<const VMTryRecord*>(FrameAt(vm->frame)->tryRecord);
     if (r) {
       const int32_t target = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
       if (target != -1 && ValidTarget(vm, target)) {
@@ -164,20 +157,18 @@ bool FindHandler() {
 void TryHook(int32_t catchOffset, int32_t finallyOffset) {
   VMExec* vm = g_VMCurrent;
   if (!vm || !vm->frame) return;
-  VMCallFrame f = ReadFrame(vm->frame);
-  f.tryRecord = new VMTryRecord{static_cast<VMTryRecord*>(f.tryRecord), catchOffset, finallyOffset};
-  WriteFrame(vm->frame, f);
+  VMCallFrame* f = FrameAt(vm->frame);
+  f->tryRecord = new VMTryRecord{static_cast<VMTryRecord*>(f->tryRecord), catchOffset, finallyOffset};
 }
 
 void TryUnhook() {
   VMExec* vm = g_VMCurrent;
   if (!vm || !vm->frame) return;
-  VMCallFrame f = ReadFrame(vm->frame);
-  VMTryRecord* top = static_cast<VMTryRecord*>(f.tryRecord);
+  VMCallFrame* f = FrameAt(vm->frame);
+  VMTryRecord* top = static_cast<VMTryRecord*>(f->tryRecord);
   if (!top) return;
-  f.tryRecord = top->previous;
+  f->tryRecord = top->previous;
   delete top;
-  WriteFrame(vm->frame, f);
 }
 
 }  // namespace
@@ -207,10 +198,10 @@ void VisitRunningLocals(void (*visit)(VXObjectBase*, void*), void* data) {
     if (vm->locals) visit(vm->locals, data);
     if (!vm->page) continue;
     for (uint8_t* at = vm->frame; at;) {
-      const VMCallFrame f = ReadFrame(at);
-      if (!f.buffer) break;
-      if (f.locals) visit(f.locals, data);
-      at = FromTop(vm, f.callerFramePos);
+      const VMCallFrame* f = FrameAt(at);
+      if (!f->code) break;
+      if (f->locals) visit(f->locals, data);
+      at = f->callerFrame;
     }
   }
 }
@@ -233,7 +224,7 @@ void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
 // ---- errors -------------------------------------------------------------------------------------
 void VM_StopRun(VMExec* vm) {
   vm->stopped = true;
-  vm->pc = vm->codeSize;
+  vm->index = vm->endIndex;
 }
 
 void VM_Error(const char* fmt, ...) {
@@ -295,9 +286,18 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   auto inside = [&](const void* p) {
     return p && static_cast<const uint8_t*>(p) >= old && static_cast<const uint8_t*>(p) <= old + vm->stackSize;
   };
-  if (inside(g_ScriptArguments)) g_ScriptArguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(g_ScriptArguments) + delta);
-  if (inside(vm->args)) vm->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(vm->args) + delta);
-  if (inside(vm->frame)) vm->frame += delta;
+  auto moved = [&](auto* p) {
+    return inside(p) ? reinterpret_cast<decltype(p)>(reinterpret_cast<uint8_t*>(p) + delta) : p;
+  };
+  g_ScriptArguments = moved(g_ScriptArguments);
+  vm->args = moved(vm->args);
+  vm->frame = moved(vm->frame);
+  for (uint8_t* at = vm->frame; at;) {
+    VMCallFrame* f = FrameAt(at);
+    f->callerFrame = moved(f->callerFrame);
+    f->args = moved(f->args);
+    at = f->callerFrame;
+  }
   sp += delta;
   vm->page = fresh;
   vm->stackSize = newSize;
@@ -305,10 +305,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   return sp;
 }
 
-void VM_Jump(VMExec* vm, int32_t target) {
-  vm->pc = target;
-  vm->index = vm->offsetMap[target / 4];
-}
+void VM_Jump(VMExec* vm, int32_t target) { vm->index = vm->offsetMap[target / 4]; }
 
 // ---- calls --------------------------------------------------------------------------------------
 uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals) {
@@ -337,29 +334,23 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   }
   // sp is 8-byte aligned here and the record a multiple of 8: it is written in place.
   uint8_t* frame = sp - kFrameSize;
-  VMCallFrame* f = reinterpret_cast<VMCallFrame*>(frame);
-  f->returnPc = vm->pc;
-  f->callState = vm->callState;
-  f->argCount = vm->argCount;
-  f->callerFramePos = DistanceFromTop(vm, vm->frame);
+  VMCallFrame* f = FrameAt(frame);
+  f->code = vm->unit;
+  f->callerFrame = vm->frame;
+  f->args = vm->args;
   f->self = vm->self;
   f->other = vm->other;
-  f->buffer = vm->buffer;
-  f->code = vm->unit;
-  f->lineTable = vm->lineTable;
-  f->source = vm->source;
-  f->name = vm->name;
-  f->tryRecord = nullptr;
-  f->localsOwned = vm->localsOwned;
   f->locals = vm->locals;
-  f->argsPos = DistanceFromTop(vm, vm->args);
+  f->tryRecord = nullptr;
+  f->returnIndex = vm->index;
+  f->argCount = vm->argCount;
   f->withDepth = static_cast<int32_t>(vm->withFrames.size());
-  f->argsPad = pad;
-  const bool fromBytecode = f->buffer != nullptr;
+  f->localsOwned = static_cast<uint8_t>(vm->localsOwned);
+  f->argsPad = static_cast<uint8_t>(pad);
+  const bool fromBytecode = f->code != nullptr;
 
   vm->frame = frame;
   vm->callDepth++;
-  vm->callState = 0;
   vm->args = reinterpret_cast<RValue*>(sp);
   vm->argCount = argc;
   g_ScriptArguments = vm->args;
@@ -367,6 +358,11 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   vm->locals = nullptr;
   vm->localsOwned = 1;
   if (!EnterCode(vm, code)) return frame;
+  // The one test of the stack's room for this block: none of its pushes can pass it.
+  if (frame - vm->page < code->code->maxStack + kLowWater) {
+    frame = VM_GrowStack(frame, vm, static_cast<size_t>(code->code->maxStack));
+    if (vm->stopped) return frame;
+  }
   if (code->argumentFlags & 4) {
     vm->locals = nullptr;
     vm->localsOwned = 1;
@@ -386,49 +382,35 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   (void)sp;
   if (vm->callDepth > 0) vm->callDepth--;
-  const VMCallFrame f = ReadFrame(vm->frame);
+  const VMCallFrame* f = FrameAt(vm->frame);
   uint8_t* argsStart = vm->frame + kFrameSize;
-  if (!f.buffer) return argsStart;
+  if (!f->code) return argsStart;
   if (g_ProfilerActive) Profiler_Pop();
 
   if (!vm->localsOwned && vm->locals) VMLocals_Free(vm->locals);
-  if (f.tryRecord) FreeTryRecords(static_cast<VMTryRecord*>(f.tryRecord));
+  if (f->tryRecord) FreeTryRecords(static_cast<VMTryRecord*>(f->tryRecord));
   for (int32_t i = 0; i < vm->argCount; ++i) {
     const RValue arg = LoadV(argsStart + 16 * i);
     if (RValue_HoldsRef(&arg)) FreeValuesAt(argsStart + 16 * i, 1);
   }
-  uint8_t* above = argsStart + 16 * vm->argCount + f.argsPad;
+  uint8_t* above = argsStart + 16 * vm->argCount + f->argsPad;
 
   // With-statements the callee left open end here; self and other come from the record.
-  if (static_cast<size_t>(f.withDepth) < vm->withFrames.size()) {
-    for (size_t i = static_cast<size_t>(f.withDepth); i < vm->withFrames.size(); ++i) std::free(vm->withFrames[i].it.instances);
-    vm->withFrames.resize(static_cast<size_t>(f.withDepth));
+  if (static_cast<size_t>(f->withDepth) < vm->withFrames.size()) {
+    for (size_t i = static_cast<size_t>(f->withDepth); i < vm->withFrames.size(); ++i) std::free(vm->withFrames[i].it.instances);
+    vm->withFrames.resize(static_cast<size_t>(f->withDepth));
   }
 
-  vm->self = f.self;
-  vm->other = f.other;
-  vm->unit = f.code;
-  vm->buffer = f.buffer;
-  vm->code = f.buffer->code;
-  vm->codeSize = f.buffer->size;
-  vm->handlers = static_cast<VMHandler*>(f.buffer->handlers);
-  vm->offsetMap = static_cast<int32_t*>(f.buffer->offsetMap);
-  vm->lineTable = f.lineTable;
-  vm->source = f.source;
-  vm->name = f.name;
-  vm->callState = f.callState;
-  vm->frame = FromTop(vm, f.callerFramePos);
-  vm->locals = f.locals;
-  vm->localsOwned = f.localsOwned;
-  vm->args = reinterpret_cast<RValue*>(FromTop(vm, f.argsPos));
-  vm->argCount = f.argCount;
+  vm->self = f->self;
+  vm->other = f->other;
+  SetContext(vm, f->code, vm->stopped ? f->code->code->instructions : f->returnIndex);
+  vm->frame = f->callerFrame;
+  vm->locals = f->locals;
+  vm->localsOwned = f->localsOwned;
+  vm->args = f->args;
+  vm->argCount = f->argCount;
   g_ScriptArguments = vm->args;
   g_ScriptArgumentCount = vm->argCount;
-  if (vm->stopped) {
-    vm->pc = vm->codeSize;
-  } else {
-    VM_Jump(vm, f.returnPc);
-  }
   return above;
 }
 
@@ -441,6 +423,36 @@ bool EndsWithValue(const VMExec* vm) {
   return facts && index >= 0 && (facts[index] & kVerifyEndValue);
 }
 
+// Runs instructions until the code ends (or an exception passes this run over). The
+// block's room was made when it was entered and the verifier proved that no pop reaches
+// past its own items: an instruction costs its handler and these few reads. The loop
+// without the debugger's check is its own copy.
+template <bool kDebugging>
+uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
+  for (;;) {
+    const VMDecoded* d = vm->decoded + vm->index;
+    const VMHandler h = d->handler;
+    if (!h) return sp;
+    vm->index++;
+    vm->currentOffset = d->at;
+    if (kDebugging && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, d->word)) {
+      VM_GetServices().debuggerBreak();
+      g_VMCurrent = vm;
+    }
+    sp = h(d->word, sp, d->operand, vm);
+    if (__builtin_expect(g_JSHandlerActive, 0)) {
+      if (vm != g_Handler.context) return sp;  // passed over: this run ends
+      // The catch (or finally) code starts with the exception on the stack.
+      g_JSHandlerActive = false;
+      sp = g_Handler.resume - 16;
+      RValue e;
+      RValue_Copy(&e, JS_Exception());
+      StoreV(sp, e);
+      g_Handler = HandlerTarget{};
+    }
+  }
+}
+
 void MainLoop(VMExec* vm, RValue* result) {
   const int32_t savedCount = g_ScriptArgumentCount;
   g_VMCurrent = vm;
@@ -448,38 +460,7 @@ void MainLoop(VMExec* vm, RValue* result) {
   // Chosen when the run starts: a run keeps its loop when a debugger comes or goes.
   const bool debugging = VM_GetServices().debuggerAttached();
   for (;;) {
-    while (vm->pc < vm->codeSize) {
-      const int32_t at = vm->pc;
-      const uint32_t word = LoadU(vm->code + at);
-      vm->currentOffset = at;
-      if (__builtin_expect(debugging, 0) && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, word)) {
-        VM_GetServices().debuggerBreak();
-        g_VMCurrent = vm;
-      }
-      vm->pc = at + 4 + VM_ExecOperandSize(word);
-      const VMHandler h = vm->handlers[vm->index++];
-      sp = h(word, sp, vm->code + at + 4, vm);
-      if (__builtin_expect(g_JSHandlerActive, 0)) {
-        if (vm != g_Handler.context) break;  // passed over: this run ends
-        // The catch (or finally) code starts with the exception on the stack.
-        g_JSHandlerActive = false;
-        sp = g_Handler.resume - 16;
-        RValue e;
-        RValue_Copy(&e, JS_Exception());
-        StoreV(sp, e);
-        g_Handler = HandlerTarget{};
-        continue;
-      }
-      // Writes below the page would leave the stack's memory: a code that pushes without
-      // calling grows like a call would. Reads above the code's own part of the stack
-      // would reach its frame record and its caller's items: the verifier rules such a
-      // pop out, and a run that got there anyway is stopped.
-      if (sp - vm->page < kLowWater) sp = VM_GrowStack(sp, vm);
-      if (sp > vm->frame) {
-        VM_Error("Stack underflow - %s", vm->name);
-        break;
-      }
-    }
+    sp = debugging ? RunInstructions<true>(vm, sp) : RunInstructions<false>(vm, sp);
     if (vm->callDepth > 0) {
       sp = VM_PopFrame(sp, vm);
       if (!vm->stopped) sp = VM_PushZero(sp);
@@ -498,10 +479,7 @@ void MainLoop(VMExec* vm, RValue* result) {
     *result = v;
   }
   if (vm->stopped) VMStr_ReleaseSince(vm->stringSerial);
-  if (vm->frame) {
-    VMCallFrame sentinel = ReadFrame(vm->frame);
-    FreeTryRecords(static_cast<VMTryRecord*>(sentinel.tryRecord));
-  }
+  if (vm->frame) FreeTryRecords(static_cast<VMTryRecord*>(FrameAt(vm->frame)->tryRecord));
   for (VMWithFrame& w : vm->withFrames) std::free(w.it.instances);
   vm->withFrames.clear();
   VMPage_Free(vm->page);
@@ -549,14 +527,14 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   g_ScriptArguments = vm.args;
   g_ScriptArgumentCount = argc;
 
-  VMCallFrame sentinel{};
-  sentinel.callerFramePos = -1;
   vm.frame = firstArg - kFrameSize;
-  WriteFrame(vm.frame, sentinel);
+  *FrameAt(vm.frame) = VMCallFrame{};
   vm.self = self;
   vm.other = other;
 
-  if (EnterCode(&vm, code)) {
+  if (EnterCode(&vm, code) && vm.frame - vm.page < code->code->maxStack + kLowWater)
+    VM_GrowStack(vm.frame, &vm, static_cast<size_t>(code->code->maxStack));
+  if (!vm.stopped && vm.decoded) {
     if (locals) {
       vm.locals = locals;
       vm.localsOwned = 1;

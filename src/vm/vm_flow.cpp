@@ -151,6 +151,14 @@ uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
   return CallScriptIndex(LoadI(operand) - FUNCTION_ID_SCRIPT_BASE, argc, sp, vm);
 }
 
+uint8_t* DoCallUnit(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
+  const int argc = VM_Immediate(word);
+  if (!ArgsFit(sp, argc, vm)) return sp;
+  // The running instruction's entry holds the unit the pre-decode found.
+  CCode* code = static_cast<CCode*>(vm->decoded[vm->index - 1].target);
+  return VM_CallScript(code, argc, sp, vm, nullptr);
+}
+
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   int argc = VM_Immediate(word);
   if (!ArgsFit(sp, argc, vm)) return sp;
@@ -220,7 +228,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   }
   if (vm->callDepth == 0) {
     // The run's result, as a whole value whatever the item's type.
-    vm->pc = vm->codeSize;
+    vm->index = vm->endIndex;
     sp -= 16;
     StoreV(sp, v);
     return sp;
@@ -234,7 +242,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
   if (vm->callDepth == 0) {
-    vm->pc = vm->codeSize;
+    vm->index = vm->endIndex;
     return sp;
   }
   return VM_PushZero(VM_PopFrame(sp, vm));

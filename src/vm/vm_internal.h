@@ -24,26 +24,35 @@ struct VMTryRecord {
 // grows downwards; the program counter already points past the instruction.
 typedef uint8_t* (*VMHandler)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm);
 
-// The frame record a bytecode call places just below the callee's arguments. Positions
-// are distances from the page top so they survive the stack moving to a larger page.
+// One instruction as the pre-decode leaves it: the loop reads everything it hands a
+// handler from here. The entry past the last instruction has no handler (the run's end)
+// and the block's size as its offset.
+struct VMDecoded {
+  VMHandler handler;
+  const uint8_t* operand;
+  uint32_t word;
+  int32_t at;               // byte offset in the block
+  void* target;             // a call of a bytecode script: its unit (CCode), found once
+};
+
+// The frame record a bytecode call places just below the callee's arguments: what the
+// caller's context needs back that the callee changes (the rest of the context follows
+// from the caller's unit). Records and arguments lie on the stack; moving the stack to a
+// larger page moves the pointers along the chain.
 struct VMCallFrame {
-  int32_t returnPc;
-  int32_t callState;
-  int32_t argCount;
-  int32_t callerFramePos;   // -1: none
+  CCode* code;              // the caller's unit; null marks the sentinel record
+  uint8_t* callerFrame;     // the caller's own record, null for none
+  RValue* args;             // the caller's arguments
   CInstance* self;
   CInstance* other;
-  VMBuffer* buffer;         // null marks the sentinel record
-  CCode* code;
-  const VMBuffer* lineTable;
-  const char* source;
-  const char* name;
-  void* tryRecord;          // the frame's innermost try record (VMTryRecord), null when none
-  int32_t localsOwned;
-  int32_t argsPos;          // caller's arguments, distance from the page top
   VMLocals* locals;
+  void* tryRecord;          // the frame's innermost try record (VMTryRecord), null when none
+  int32_t returnIndex;      // the caller's instruction after the call
+  int32_t argCount;
   int32_t withDepth;        // with-statements open in the caller at the call
-  int32_t argsPad;          // bytes the arguments moved down to be 8-byte aligned
+  uint8_t localsOwned;
+  uint8_t argsPad;          // bytes the arguments moved down to be 8-byte aligned
+  uint16_t unused;
 };
 
 // One open with-statement (its stack item is a marker word and this frame's index).
@@ -67,17 +76,16 @@ struct VMExec {
   uint8_t* frame = nullptr;        // current VMCallFrame on the stack
   VMBuffer* buffer = nullptr;
   CCode* unit = nullptr;           // the running code unit
-  int32_t callState = 0;
   const char* name = "";
   const VMBuffer* lineTable = nullptr;
   const char* source = nullptr;
   int32_t stackSize = 0;
-  int32_t pc = 0;
-  int32_t index = 0;
+  int32_t index = 0;               // the next instruction
+  int32_t endIndex = 0;            // the entry past the last instruction
   int32_t callDepth = 0;
   int32_t codeSize = 0;
-  int32_t currentOffset = 0;
-  VMHandler* handlers = nullptr;
+  int32_t currentOffset = 0;       // the running instruction's offset
+  const VMDecoded* decoded = nullptr;
   int32_t* offsetMap = nullptr;
   bool stopped = false;            // an error ended the run: unwind and leave
   uint64_t stringSerial = 0;       // first string handle serial of this run
@@ -167,6 +175,7 @@ uint8_t* DoBF(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoCall(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoCallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoCallScript(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoCallUnit(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoRet(uint32_t, uint8_t*, const uint8_t*, VMExec*);
@@ -204,7 +213,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm);
 // Moves the stack to a larger page when fewer than `bytes` + 1024 bytes remain below sp;
 // a stack that would pass its limit stops the run with the stack-overflow error instead.
 uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes = 0);
-// Sets pc to `target` and the instruction index from the offset map.
+// Makes the instruction at byte offset `target` the next one.
 void VM_Jump(VMExec* vm, int32_t target);
 // Ends the running code at once (an error): the loop unwinds every open call.
 void VM_StopRun(VMExec* vm);

@@ -106,6 +106,7 @@ private:
   bool Push(Stack& s, uint8_t type, bool known = false, int32_t value = 0) {
     if (s.size() >= kMaxDepth) return Refuse("the stack grows deeper than any code needs");
     s.push_back(Item{type, known, value});
+    if (s.size() > maxItems_) maxItems_ = s.size();
     return true;
   }
   bool Pop(Stack& s, Cls c, Item* out = nullptr) {
@@ -180,6 +181,7 @@ private:
   std::vector<uint8_t> form_;
   std::vector<uint8_t> facts_;
   size_t stored_ = 0;
+  size_t maxItems_ = 1;           // a catch starts with one value
   uint64_t steps_ = 0;
   int32_t cur_ = 0;
   bool failed_ = false;
@@ -597,6 +599,9 @@ VMVerifyResult Verifier::Run(int32_t entry) {
   }
   r.ok = true;
   r.facts = std::move(facts_);
+  // Items are 16 bytes at most; counting each as a whole value keeps this a bound
+  // without summing sizes at every step.
+  r.maxStack = static_cast<int32_t>(maxItems_ * 16);
   return r;
 }
 

@@ -33,6 +33,9 @@ struct VMVerifyResult {
   int32_t offset = 0;              // where a refused block first went wrong
   const char* reason = "";         // why (a fixed text)
   std::vector<uint8_t> facts;      // one byte per instruction, in block order
+  // Bytes below the entry that no path's items pass: the run makes room for them once,
+  // when the block is entered, instead of checking the stack's room at every push.
+  int32_t maxStack = 0;
 };
 
 // Verifies the block of `size` bytes entered at `entry` (a byte offset). Unreached code is

@@ -45,9 +45,13 @@ Room* g_room = nullptr;
 Inst* AsInst(CInstance* c) { return reinterpret_cast<Inst*>(c); }
 CInstance* AsC(Inst* i) { return reinterpret_cast<CInstance*>(i); }
 
+int g_visits = 0;  // instances the walks handed out
+
 void Visit(const std::vector<Inst*>& list, InstanceVisitor visit, void* ctx) {
-  for (Inst* i : list)
+  for (Inst* i : list) {
+    ++g_visits;
     if (!visit(AsC(i), ctx)) return;
+  }
 }
 
 // The room's rows and the instances' slot rows, on top of the defaults.
@@ -125,6 +129,28 @@ TEST_F(Targets, ReadsTheFirstLiveInstanceTheTargetNames) {
   for (const Case& c : cases) {
     EXPECT_EQ(Read(c.target), c.want) << c.target;
     EXPECT_EQ(g_NoInstanceError, c.want == -1) << c.target;
+  }
+}
+
+TEST_F(Targets, FirstInstanceStopsTheWalkWhereItFindsOne) {
+  Inst* dead = room.Add(100001, 2, &room.active);
+  dead->flags = INSTANCE_FLAG_DESTROYED;
+  Inst* child = room.Add(100002, 2, &room.active);
+  Inst* parent = room.Add(100003, 1, &room.active);
+  room.Add(100004, 1, &room.active);
+  Inst* waiting = room.Add(100005, 3, &room.pendingChange);
+  struct Case {
+    int32_t target;
+    Inst* want;
+    int visits;  // the walk ends at the first live match
+  } cases[] = {
+      {TARGET_ALL, child, 2}, {1, child, 2}, {2, child, 2}, {100003, parent, 0},
+      {3, waiting, 1},        {100001, nullptr, 0}, {7, nullptr, 1}, {TARGET_SELF, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    g_visits = 0;
+    EXPECT_EQ(Target_First(c.target), AsC(c.want)) << c.target;
+    EXPECT_EQ(g_visits, c.visits) << c.target;
   }
 }
 

@@ -16,7 +16,7 @@ struct WordBlock {
     VM_ReleaseDecode(&buffer);
     buffer.code = nullptr;
   }
-  VMHandler Handler(int i) const { return static_cast<VMHandler*>(buffer.handlers)[i]; }
+  VMHandler Handler(int i) const { return static_cast<const VMDecoded*>(buffer.handlers)[i].handler; }
 };
 
 }  // namespace

@@ -29,6 +29,14 @@ void F_VmRun(RValue& Result, CInstance* self, CInstance* other, int, RValue* arg
   VM_ReleaseDecode(unit.code);
 }
 
+// vm_room(): records the bytes of stack memory below its arguments, the least of the run.
+int64_t g_LeastRoom = INT64_MAX;
+void F_VmRoom(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  if (g_VMCurrent) g_LeastRoom = std::min<int64_t>(g_LeastRoom, reinterpret_cast<uint8_t*>(arg) - g_VMCurrent->page);
+  RValue_Free(&Result);
+  RValue_MakeReal(&Result, 0);
+}
+
 // vm_undefined(): the undefined value.
 void F_VmUndefined(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   RValue_Free(&Result);
@@ -38,6 +46,11 @@ void F_VmUndefined(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 }  // namespace
 
 int VMTest_Calls() { return g_Calls; }
+int64_t VMTest_TakeLeastRoom() {
+  const int64_t least = g_LeastRoom;
+  g_LeastRoom = INT64_MAX;
+  return least;
+}
 
 void VMTest::RegisterBuiltins() {
   g_Calls = 0;
@@ -45,5 +58,6 @@ void VMTest::RegisterBuiltins() {
   Function_Add("vm_count", F_VmCount, 0);
   Function_Add("vm_run", F_VmRun, 1);
   Function_Add("vm_undefined", F_VmUndefined, 0);
+  Function_Add("vm_room", F_VmRoom, 0);
   VM_RegisterBuiltins();
 }

@@ -27,6 +27,9 @@
 
 // One code unit of a test file; a non-empty script name also makes it a script (scripts
 // are numbered in the order given, so the first is function id 100000).
+// The least stack room below a vm_room() call's arguments since the last take (bytes).
+int64_t VMTest_TakeLeastRoom();
+
 struct TestUnit {
   TestUnit(std::string n, std::string t, std::string s = "", uint16_t l = 4, uint16_t a = 0)
       : name(std::move(n)), text(std::move(t)), script(std::move(s)), locals(l), arguments(a) {}

@@ -62,7 +62,8 @@ TEST_F(VMTest, RecursiveScriptCallComputesFibonacci) {
 }
 
 TEST_F(VMTest, DeepRecursionGrowsTheStack) {
-  // Each level keeps a frame record and an argument: far more than one 32 KB page.
+  // Each level keeps a frame record and an argument: far more than one 32 KB page. Each
+  // level reads its argument again after its call returns, from wherever the stack moved.
   const char* deep = R"(
     push.v argument.#0
     push.i.i 0
@@ -76,8 +77,8 @@ more:
     push.i.i 1
     sub.i.v
     call.i 100000 1
-    push.i.i 1
-    add.i.v
+    push.v argument.#0
+    add.v.v
     ret.v
   )";
   ASSERT_TRUE(Load({{"gml_Script_deep", deep, "deep", 0, 1},
@@ -85,7 +86,7 @@ more:
   RValue r;
   RValue_MakeUnset(&r);
   VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
-  EXPECT_EQ(Real(r), 3000.0);
+  EXPECT_EQ(Real(r), 3000.0 * 3001 / 2);
 }
 
 TEST_F(VMTest, ScriptsReturnZeroWhenTheyRunOffTheirEnd) {

@@ -78,6 +78,47 @@ TEST_F(VMTest, LargeDupInARunKeepsEveryValue) {
   EXPECT_EQ(Real(r), double(n) * (n + 1) / 2 + copied);
 }
 
+// The room a block's items need is made once, when it is entered: a block deeper than the
+// room left (the first run's page, or what its caller left of it) must still get it all.
+TEST_F(VMTest, ABlockGetsTheRoomForItsDeepestStackWhenEntered) {
+  // n values pushed, then summed: n * 16 bytes below the block's entry.
+  auto deep = [](int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "push.i.i " + std::to_string(i) + "\nconv.i.v\n";
+    text += "call.i vm_room 0\npopz.v\n";  // at the deepest point
+    for (int i = 1; i < n; ++i) text += "add.v.v\n";
+    return text;
+  };
+  struct Case {
+    const char* what;
+    int callerItems;  // values the caller holds across the call (0: the block runs alone)
+    int calleeItems;
+  } cases[] = {
+      {"a run deeper than its first page", 0, 2600},
+      {"a call after its caller took most of the page", 1900, 600},
+      {"a call deeper than a whole page", 10, 2600},
+  };
+  for (const Case& c : cases) {
+    std::string caller;
+    if (c.callerItems) {
+      caller = deep(c.callerItems) + "call.i 100000 0\nadd.v.v\nret.v\n";
+      ASSERT_TRUE(Load({{"gml_Script_deep", deep(c.calleeItems) + "ret.v\n", "deep", 0, 0},
+                        {"gml_Object_o_Create_0", caller}}));
+    } else {
+      ASSERT_TRUE(Load({TestUnit("gml_Script_test", deep(c.calleeItems) + "ret.v\n")}));
+    }
+    ErrorCapture errors;
+    RValue r;
+    RValue_MakeUnset(&r);
+    VMTest_TakeLeastRoom();
+    VM_ExecuteCode(Unit(c.callerItems ? 1 : 0), nullptr, nullptr, &r);
+    EXPECT_TRUE(errors.None()) << c.what << ": " << errors.reports[0];
+    EXPECT_GE(VMTest_TakeLeastRoom(), 0) << c.what << ": items below the stack's memory";
+    auto sum = [](double n) { return n * (n + 1) / 2; };
+    EXPECT_EQ(Real(r), sum(c.callerItems) + sum(c.calleeItems)) << c.what;
+  }
+}
+
 TEST_F(VMTest, CallOfAScriptWithNoCodeReplacesItsArgumentsWithZero) {
   // 100 lies under the two arguments; after the call it must be right under the 0 result.
   ASSERT_TRUE(Load({{"gml_Script_nothing", "", "nothing", 0, 2},
