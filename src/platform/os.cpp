@@ -21,6 +21,18 @@
 #include <ctime>
 #include <thread>
 
+// Under AddressSanitizer the heap is the sanitizer's own, which glibc's figures do not see.
+#if defined(__SANITIZE_ADDRESS__)
+#define RUNNER_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUNNER_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef RUNNER_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace os {
 
 namespace {
@@ -307,8 +319,12 @@ void SetCurrentThreadPriority(int priority) {
 }
 
 uint64_t HeapInUse() {
+#ifdef RUNNER_SANITIZER_HEAP
+  return static_cast<uint64_t>(__sanitizer_get_current_allocated_bytes());
+#else
   const struct mallinfo2 info = mallinfo2();
   return static_cast<uint64_t>(info.uordblks) + static_cast<uint64_t>(info.hblkhd);
+#endif
 }
 
 void TuneHeap() {
