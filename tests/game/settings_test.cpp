@@ -31,7 +31,6 @@ constexpr int kGo = 3;          // the frame in which a test sends the game to t
 constexpr int kOpen = 90;       // every button has slid in: the settings button is clicked
 constexpr int kOpened = 120;    // the camera has slid to the settings screen
 constexpr int kKeySpace = 32, kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
-constexpr double kSettingsButtonX = 1010, kSettingsButtonY = 560;
 
 CInstance* Controller() { return instance_find(o_KORVATEL, 0); }
 // The current room; -1 while no controller exists (it restarts the game by going away).
