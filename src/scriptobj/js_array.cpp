@@ -347,15 +347,12 @@ bool AppendText(std::string& out, const RValue* v, const char* message) {
   return true;
 }
 
-BUILTIN(F_ArrayJoin) {
-  std::string separator = ",";
-  if (argc > 0) {
-    separator.clear();
-    if (!AppendText(separator, &arg[0], "Array.join : toString on seperator caused exception")) return;
-  }
-  VXObjectBase* o = Self(self);
+// The elements as text between separators: an absent element adds nothing and drops the
+// separator after it, undefined and null add nothing; `appendOne` writes any other element
+// and returns false once it has thrown.
+bool JoinElements(VXObjectBase* o, const std::string& separator, std::string& text,
+                  bool (*appendOne)(std::string&, const RValue*)) {
   const uint32_t len = LengthOf(o);
-  std::string text;
   bool previousAbsent = false;
   for (uint32_t k = 0; k < len; ++k) {
     if (k > 0 && !previousAbsent) text += separator;
@@ -363,65 +360,64 @@ BUILTIN(F_ArrayJoin) {
     RValue v;
     GetAt(o, k, &v);
     const uint32_t kind = v.Kind();
+    bool ok = true;
     if (kind == VALUE_UNSET) {
       previousAbsent = true;
     } else if (kind != VALUE_UNDEFINED && kind != VALUE_NULL) {
-      if (!AppendText(text, &v, "Array.join : toString on element caused exception")) {
-        RValue_Free(&v);
-        return;
-      }
+      ok = appendOne(text, &v);
     }
     RValue_Free(&v);
+    if (!ok) return false;
   }
-  RValue_SetString(&result, text.c_str());
+  return true;
+}
+
+bool AppendJoined(std::string& text, const RValue* v) {
+  return AppendText(text, v, "Array.join : toString on element caused exception");
+}
+
+// An element's own toLocaleString, when it has one.
+bool AppendLocale(std::string& text, const RValue* v) {
+  RValue obj;
+  RValue_MakeUnset(&obj);
+  if (F_JS_ToObject(&obj, v) != JS_DONE) {
+    RValue_Free(&obj);
+    JS_ThrowTypeError("Array.toLocaleString : toString on element caused exception");
+    return false;
+  }
+  bool ok = true;
+  if (obj.Kind() == VALUE_OBJECT && obj.obj) {
+    RValue fn;
+    JS_Get(obj.obj, &fn, "toLocaleString");
+    if (JS_IsCallable(&fn)) {
+      RValue r;
+      RValue_MakeUndefined(&r);
+      if (JS_CallFunction(obj.obj, &r, static_cast<CScriptRef*>(fn.obj), 0, nullptr) == JS_THROWN) {
+        ok = false;
+      } else {
+        AppendText(text, &r, "NoMessage");
+      }
+      RValue_Free(&r);
+    }
+    RValue_Free(&fn);
+  }
+  RValue_Free(&obj);
+  return ok;
+}
+
+BUILTIN(F_ArrayJoin) {
+  std::string separator = ",";
+  if (argc > 0) {
+    separator.clear();
+    if (!AppendText(separator, &arg[0], "Array.join : toString on seperator caused exception")) return;
+  }
+  std::string text;
+  if (JoinElements(Self(self), separator, text, AppendJoined)) RValue_SetString(&result, text.c_str());
 }
 
 BUILTIN(F_ArrayToLocaleString) {
-  VXObjectBase* o = Self(self);
-  const uint32_t len = LengthOf(o);
   std::string text;
-  bool previousAbsent = false;
-  for (uint32_t k = 0; k < len; ++k) {
-    if (k > 0 && !previousAbsent) text += ",";
-    previousAbsent = false;
-    RValue v;
-    GetAt(o, k, &v);
-    const uint32_t kind = v.Kind();
-    if (kind == VALUE_UNSET) {
-      previousAbsent = true;
-    } else if (kind != VALUE_UNDEFINED && kind != VALUE_NULL) {
-      RValue obj;
-      RValue_MakeUnset(&obj);
-      if (F_JS_ToObject(&obj, &v) != JS_DONE) {
-        RValue_Free(&v);
-        RValue_Free(&obj);
-        JS_ThrowTypeError("Array.toLocaleString : toString on element caused exception");
-        return;
-      }
-      if (obj.Kind() == VALUE_OBJECT && obj.obj) {
-        RValue fn;
-        JS_Get(obj.obj, &fn, "toLocaleString");
-        if (JS_IsCallable(&fn)) {
-          RValue r;
-          RValue_MakeUndefined(&r);
-          const int status = JS_CallFunction(obj.obj, &r, static_cast<CScriptRef*>(fn.obj), 0, nullptr);
-          if (status == JS_THROWN) {
-            RValue_Free(&r);
-            RValue_Free(&fn);
-            RValue_Free(&obj);
-            RValue_Free(&v);
-            return;
-          }
-          AppendText(text, &r, "NoMessage");
-          RValue_Free(&r);
-        }
-        RValue_Free(&fn);
-      }
-      RValue_Free(&obj);
-    }
-    RValue_Free(&v);
-  }
-  RValue_SetString(&result, text.c_str());
+  if (JoinElements(Self(self), ",", text, AppendLocale)) RValue_SetString(&result, text.c_str());
 }
 
 BUILTIN(F_ArrayToString) {
