@@ -85,24 +85,32 @@ int NumberAfter(const std::string& output, const std::string& label, int skip) {
   return -1;
 }
 
-TEST(VectorE2E, AGradientSquareDrawsWithAntiAliasedEdgesAndItsShapeCollidesByTriangles) {
-  BytecodeGame g;
-  const int sprite = AddVectorSprite(g);
-  g.w.setVariableCounts(0, 1, 0);
-  g.w.addVariable("v0", -1, 0);
+// Runs the game with one instance of an object showing `sprite` whose Draw event is `code`,
+// at (50, 50) in the one room; the run must end cleanly.
+e2e::RunResult RunDrawingObject(BytecodeGame& g, const char* name, int sprite, const std::string& code) {
   datafile::ObjectRecord o;
-  o.name = "o_vec";
+  o.name = name;
   o.spriteWord = uint32_t(sprite);
-  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_vec_Draw_0", Cases(sprite))});
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_" + std::string(name) + "_Draw_0", code)});
   const int object = datafile::AddObject(g.w, o);
   datafile::RoomRecord room;
   room.name = "rm_main";
   room.instances.push_back({.x = 50, .y = 50, .object = object, .id = 100001});
   datafile::AddRoom(g.w, room);
   const e2e::RunResult run = g.Run();
-  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_TRUE(run.started) << run.output;
   EXPECT_EQ(0, run.exitCode) << run.output;
   EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+  return run;
+}
+
+TEST(VectorE2E, AGradientSquareDrawsWithAntiAliasedEdgesAndItsShapeCollidesByTriangles) {
+  BytecodeGame g;
+  const int sprite = AddVectorSprite(g);
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("v0", -1, 0);
+  const e2e::RunResult run = RunDrawingObject(g, "o_vec", sprite, Cases(sprite));
+  ASSERT_TRUE(run.started);
   // Near the left edge the gradient is red, near the right blue.
   EXPECT_GT(NumberAfter(run.output, "plain", 0), 200) << run.output;
   EXPECT_LT(NumberAfter(run.output, "plain", 1), 60) << run.output;
@@ -165,19 +173,8 @@ TEST(VectorE2E, ASquareFilledFromACarriedBitmapShowsItsPixels) {
     for (const char* channel : {"colour_get_red", "colour_get_green", "colour_get_blue"})
       t += Show(CallWith(channel, {CallWith("surface_getpixel", {Self(0), I(x), I(70)})}));
   t += Drop(CallWith("game_end", {I(0)}));
-  datafile::ObjectRecord o;
-  o.name = "o_bitmap";
-  o.spriteWord = uint32_t(sprite);
-  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_bitmap_Draw_0", t)});
-  const int object = datafile::AddObject(g.w, o);
-  datafile::RoomRecord room;
-  room.name = "rm_main";
-  room.instances.push_back({.x = 50, .y = 50, .object = object, .id = 100001});
-  datafile::AddRoom(g.w, room);
-  const e2e::RunResult run = g.Run();
-  ASSERT_TRUE(run.started) << run.output;
-  EXPECT_EQ(0, run.exitCode) << run.output;
-  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+  const e2e::RunResult run = RunDrawingObject(g, "o_bitmap", sprite, t);
+  ASSERT_TRUE(run.started);
   const int want[4][3] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 255}};
   for (int p = 0; p < 4; ++p)
     for (int c = 0; c < 3; ++c) {
@@ -223,19 +220,8 @@ TEST(VectorE2E, AMaskClipsTheObjectsUpToItsClipDepthAndNoFurther) {
         t += Show(CallWith(channel, {CallWith("surface_getpixel", {Self(0), I(x), I(y)})}));
   }
   t += Drop(CallWith("game_end", {I(0)}));
-  datafile::ObjectRecord o;
-  o.name = "o_masked";
-  o.spriteWord = uint32_t(sprite);
-  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_masked_Draw_0", t)});
-  const int object = datafile::AddObject(g.w, o);
-  datafile::RoomRecord room;
-  room.name = "rm_main";
-  room.instances.push_back({.x = 50, .y = 50, .object = object, .id = 100001});
-  datafile::AddRoom(g.w, room);
-  const e2e::RunResult run = g.Run();
-  ASSERT_TRUE(run.started) << run.output;
-  EXPECT_EQ(0, run.exitCode) << run.output;
-  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+  const e2e::RunResult run = RunDrawingObject(g, "o_masked", sprite, t);
+  ASSERT_TRUE(run.started);
   // Blue where drawn; nothing (not the mask's green) where clipped.
   for (const char* pass : {"first", "second"}) {
     const int want[3][2] = {{255, 0}, {0, 0}, {255, 0}};
