@@ -71,18 +71,7 @@ bool ResolveCmp(uint32_t type, const uint8_t* p, bool top, CmpOperand* o) {
 double AsDouble(const CmpOperand& o) { return o.t == 'd' ? o.d : static_cast<double>(o.l); }
 bool IsNum(char t) { return t == 'd' || t == 'i' || t == 'l' || t == 'b'; }
 
-bool ByDifference(int kind, double diff) {
-  const double e = MathEpsilon;
-  switch (kind) {
-    case 1: return diff < -e;
-    case 2: return diff <= e;
-    case 3: return diff >= -e && diff <= e;
-    case 4: return !(diff >= -e && diff <= e);
-    case 5: return diff >= -e;
-    case 6: return diff > e;
-    default: return false;
-  }
-}
+bool ByDifference(int kind, double diff) { return VM_ByDifference(kind, diff, MathEpsilon); }
 
 bool ByOrder(int kind, int order) {
   switch (kind) {
@@ -218,9 +207,7 @@ inline bool CmpPlainNumber(const uint8_t* p, double* d) {
 }
 
 inline uint8_t* PlaceCompare(uint8_t* at, int kind, double l, double r) {
-  double diff = l - r;
-  if (std::isnan(diff) && std::isinf(l) && std::isinf(r)) diff = 0;
-  StoreI(at, ByDifference(kind, diff) ? 1 : 0);
+  StoreI(at, VM_CompareNumbers(kind, l, r, MathEpsilon) ? 1 : 0);
   return at;
 }
 

@@ -44,11 +44,11 @@ constexpr int64_t kPollMicros = 500000;
 constexpr int kMaxCallers = 100;
 
 Position PositionOf(const VMExec* vm) {
-  if (vm->source) {
-    if (const VMLineEntry* e = VM_FindLineEntry(vm->lineTable, vm->currentOffset))
-      return {vm->source, VM_LineFromDirective(e, vm->source, nullptr)};
+  if (const char* source = VM_UnitSource(vm)) {
+    if (const VMLineEntry* e = VM_FindLineEntry(VM_UnitLines(vm), vm->currentOffset))
+      return {source, VM_LineFromDirective(e, source, nullptr)};
   }
-  return {vm->code, vm->currentOffset};
+  return {VM_UnitCode(vm), vm->currentOffset};
 }
 
 bool ValidOffset(VMBuffer* block, int32_t offset) {
@@ -137,7 +137,7 @@ bool VM_DebugCheck(VMExec* vm, uint32_t word) {
   // A break word compiled into the code (immediate 0) stops like a breakpoint.
   if (VM_Opcode(word) == 0xff && VM_Immediate(word) == 0) return true;
   if (g_Breakpoints.empty()) return false;
-  const std::vector<uint8_t>* bp = VM_FindBreakpoint(vm->code, vm->currentOffset);
+  const std::vector<uint8_t>* bp = VM_FindBreakpoint(VM_UnitCode(vm), vm->currentOffset);
   return bp && VM_GetServices().debuggerCondition(*bp);
 }
 
@@ -148,7 +148,7 @@ std::vector<VMDebugFrame> VM_DebugFrames() {
     if (!vm->page) continue;
     VMDebugFrame f;
     f.unit = vm->unit;
-    f.code = vm->code;
+    f.code = VM_UnitCode(vm);
     f.pc = vm->currentOffset;
     f.self = vm->self;
     f.other = vm->other;

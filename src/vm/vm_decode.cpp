@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/builtins.h"
+#include "core/variables.h"
 #include "gamedata/bytecode_format.h"
 #include "gamedata/code.h"
 #include "gamedata/game_data.h"
@@ -15,7 +16,9 @@
 namespace {
 
 constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
-constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotSet = 21, kSlotCall = 25;
+constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotMul = 8, kSlotAdd = 12, kSlotSub = 13, kSlotSet = 21,
+                   kSlotCall = 25;
+constexpr int32_t kTargetLocal = -7, kTargetArgument = -13;
 
 bool IsBranchSlot(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
 
@@ -29,8 +32,97 @@ std::string Where(int32_t offset, const char* what) {
 // disagree, the code after that point (which no verified path reaches) must not run on a
 // stack the verifier never typed.
 uint8_t* DoUnverified(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
-  VM_Error("%s: %s", vm->name, Where(vm->currentOffset, "reached code no path from the entry runs").c_str());
+  VM_Error("%s: %s", VM_UnitName(vm), Where(vm->currentOffset, "reached code no path from the entry runs").c_str());
   return sp;
+}
+
+// The form the loop runs in place for an instruction whose handler is one of the common
+// ones (see VMFastOp); the handler stays as the way when the shortcut does not apply.
+void SetFastForm(VMDecoded* d, const int32_t* map, int32_t size) {
+  const uint32_t word = d->word, slot = VM_Opcode(word) & 0x1f;
+  const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
+  const VMHandler h = d->handler;
+  uint8_t fast = kFastNone;
+  int32_t aux = 0;
+  auto pair = [&](uint8_t vv, uint8_t iv, uint8_t vi) {
+    if (t1 == VMT_VAR && t2 == VMT_VAR) return vv;
+    if (t1 == VMT_INT && t2 == VMT_VAR) return iv;
+    if (t1 == VMT_VAR && t2 == VMT_INT) return vi;
+    return static_cast<uint8_t>(kFastNone);
+  };
+  if (h == DoPushI) {
+    fast = kFastPushI;
+    aux = VM_Immediate(word);
+  } else if (h == Push && t1 == VMT_INT && (word & 0x40000000u)) {
+    fast = kFastPushI;
+    aux = LoadI(d->operand);
+  } else if (slot == kSlotPush && h != Push && t1 == VMT_VAR && (word & 0x40000000u)) {
+    // A direct push (the pre-decode's own pick): an argument's low byte or a local's slot.
+    const int32_t id = static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu);
+    if (VM_Immediate(word) == kTargetArgument) {
+      fast = kFastPushArg;
+      aux = id & 0xff;
+    } else if (VM_Immediate(word) == kTargetLocal && id >= VARIABLE_ID_SLOT_BASE) {
+      fast = kFastPushLocal;
+      aux = id - VARIABLE_ID_SLOT_BASE;
+    }
+  } else if (h == DoPopLocal) {
+    const uint32_t bits = LoadU(d->operand);
+    const int32_t id = static_cast<int32_t>(bits & 0x0fffffffu);
+    if ((bits & 0xa0000000u) == 0xa0000000u && id >= VARIABLE_ID_SLOT_BASE) {
+      fast = kFastPopLocal;
+      aux = id - VARIABLE_ID_SLOT_BASE;
+    }
+  } else if (h == DoConvIntToVar) {
+    fast = kFastConvIV;
+  } else if (slot == kSlotSet && h != DoSet) {
+    aux = static_cast<int32_t>((word >> 8) & 0xf);
+    fast = pair(kFastCmpVV, kFastCmpIV, kFastCmpVI);
+  } else if ((slot == kSlotAdd || slot == kSlotSub || slot == kSlotMul) && h != g_VMSlotHandlers[slot] &&
+             !(t1 == VMT_STRING || t2 == VMT_STRING)) {
+    const int op = slot == kSlotAdd ? 0 : slot == kSlotSub ? 1 : 2;
+    fast = pair(static_cast<uint8_t>(kFastAddVV + op), static_cast<uint8_t>(kFastAddIV + op),
+                static_cast<uint8_t>(kFastAddVI + op));
+  } else if (h == DoB || h == DoBT || h == DoBF) {
+    const int32_t target = d->at + VM_BranchWords(word) * 4;
+    fast = h == DoB ? kFastB : h == DoBT ? kFastBT : kFastBF;
+    aux = map[target / 4];
+    (void)size;
+  } else if (h == DoCallUnit) {
+    // A unit entered at its start that makes no locals: the loop's own call.
+    const CCode* unit = static_cast<const CCode*>(d->target);
+    if (unit->parentOffset == 0 && unit->code->locals <= 0 && !(unit->argumentFlags & 4) && VM_Immediate(word) >= 0) {
+      fast = kFastCallUnit;
+      aux = VM_Immediate(word);
+    }
+  } else if (h == DoRet && t1 == VMT_VAR) {
+    fast = kFastRetV;
+  }
+  d->fast = fast;
+  d->aux = aux;
+}
+
+// Makes d the start of a run (see VMFastOp) when it and the entries after it have the
+// single forms of one. Every entry keeps its own form: a branch into the run's middle, or
+// the run's value not being a number, runs them one by one.
+void FuseRun(VMDecoded* d) {
+  if ((d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal) || d[1].fast != kFastPushI) return;
+  const uint8_t local = d[0].fast == kFastPushLocal ? 1 : 0;
+  const uint8_t op = d[2].fast;
+  if (op == kFastAddIV || op == kFastSubIV || op == kFastMulIV) {
+    d->sub = static_cast<uint8_t>(local | (op - kFastAddIV) << 1);
+    d->extra[0] = d[1].aux;
+    d->fast = kFastSlotIntArith;
+    if (d[3].fast == kFastPopLocal) {
+      d->extra[1] = d[3].aux;
+      d->fast = kFastSlotIntArithToLocal;
+    }
+  } else if (op == kFastCmpIV && (d[3].fast == kFastBT || d[3].fast == kFastBF)) {
+    d->sub = static_cast<uint8_t>(local | d[2].aux << 1 | (d[3].fast == kFastBT ? 16 : 0));
+    d->extra[0] = d[1].aux;
+    d->extra[1] = d[3].aux;
+    d->fast = kFastSlotIntBranch;
+  }
 }
 
 }  // namespace
@@ -75,7 +167,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
 
   // Pass 2: operands and targets, then the handlers.
   VMDecoded* handlers = reinterpret_cast<VMDecoded*>(VMMem_Alloc(sizeof(VMDecoded) * size_t(count + 1)));
-  handlers[count] = VMDecoded{nullptr, code + size, 0, size, nullptr};
+  handlers[count] = VMDecoded{nullptr, code + size, {nullptr}, 0, size, 0, kFastNone, 0};
   const int32_t strings = GameData_StringCount();
   const int32_t builtins = Function_Count();
   int32_t index = 0;
@@ -143,7 +235,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
         }
       }
     }
-    handlers[index] = VMDecoded{h, operand, word, at, target};
+    handlers[index] = VMDecoded{h, operand, {target}, word, at, 0, kFastNone, 0};
     at += 4 + operandSize;
   }
 
@@ -160,10 +252,17 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
   for (int32_t i = 0; i < count; ++i) {
     VMHandler& h = handlers[i].handler;
     if (!(facts[i] & kVerifyReached)) h = DoUnverified;
-    if (!(facts[i] & kVerifyStackTarget)) continue;
-    if (h == Push) h = PushStackTarget;
-    if (h == Pop) h = PopStackTarget;
+    if (facts[i] & kVerifyStackTarget) {
+      if (h == Push) h = PushStackTarget;
+      if (h == Pop) h = PopStackTarget;
+    }
+    // Where the run can end, the loop must know which instruction ended it (the result
+    // depends on it): only a return, which checks that it is inside a call, stays fast.
+    SetFastForm(&handlers[i], map, size);
+    if ((facts[i] & kVerifyEndsRun) && handlers[i].fast != kFastRetV) handlers[i].fast = kFastNone;
+    if (!(facts[i] & kVerifyReached)) handlers[i].fast = kFastNone;
   }
+  for (int32_t i = 0; i + 3 < count; ++i) FuseRun(&handlers[i]);
   // Text constants: one shared record per push.s, by the instruction's word offset (an
   // empty text pushes the null string, as it always has).
   RefString** constants = nullptr;

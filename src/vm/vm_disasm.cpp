@@ -277,13 +277,14 @@ bool VM_ErrorFrame(ErrorVMFrame* out) {
   const VMExec* vm = g_VMCurrent;
   if (!vm) return false;
   static std::string sourceName, sourceLine;
-  out->codeName = vm->name;
-  const VMLineEntry* entry = VM_FindLineEntry(vm->lineTable, vm->currentOffset);
-  out->hasLineTable = entry != nullptr && vm->source != nullptr;
+  out->codeName = VM_UnitName(vm);
+  const char* source = VM_UnitSource(vm);
+  const VMLineEntry* entry = VM_FindLineEntry(VM_UnitLines(vm), vm->currentOffset);
+  out->hasLineTable = entry != nullptr && source != nullptr;
   if (out->hasLineTable) {
-    out->line = VM_LineFromDirective(entry, vm->source, &sourceName);
-    sourceLine = VM_GetSourceLine(entry, vm->source);
-    out->sourceName = sourceName.empty() ? vm->name : sourceName.c_str();
+    out->line = VM_LineFromDirective(entry, source, &sourceName);
+    sourceLine = VM_GetSourceLine(entry, source);
+    out->sourceName = sourceName.empty() ? VM_UnitName(vm) : sourceName.c_str();
     out->sourceLine = sourceLine.c_str();
   }
   return true;

@@ -10,6 +10,7 @@
 #include "core/core_services.h"
 #include "core/error.h"
 #include "core/run_state.h"
+#include "data/math_core.h"
 #include "ext/extension.h"
 #include "gamedata/code.h"
 #include "gamedata/code_chunks.h"
@@ -58,19 +59,13 @@ bool EntryOffset(const CCode* code, int32_t* out) {
 
 // Points the context at `code`'s decoded block, at instruction `index`.
 inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
-  const VMBuffer* b = code->code;
   vm->unit = code;
   vm->buffer = code->code;
-  vm->code = b->code;
-  vm->codeSize = b->size;
-  vm->decoded = static_cast<const VMDecoded*>(b->handlers);
-  vm->offsetMap = static_cast<int32_t*>(b->offsetMap);
-  vm->endIndex = b->instructions;
-  vm->name = CodeName(code);
-  vm->lineTable = code->lineTable;
-  vm->source = code->source;
+  vm->decoded = static_cast<const VMDecoded*>(code->code->handlers);
   vm->index = index;
 }
+
+const int32_t* OffsetMap(const VMExec* vm) { return static_cast<const int32_t*>(vm->buffer->offsetMap); }
 
 // Switches the context to `code`'s block at its entry, decoding it first if needed. False
 // (error raised) for a block the pre-decode refused.
@@ -127,7 +122,7 @@ struct HandlerTarget {
 HandlerTarget g_Handler;
 
 bool ValidTarget(const VMExec* vm, int32_t offset) {
-  return offset >= 0 && offset < vm->codeSize && (offset & 3) == 0 && vm->offsetMap[offset / 4] >= 0;
+  return offset >= 0 && offset < vm->buffer->size && (offset & 3) == 0 && OffsetMap(vm)[offset / 4] >= 0;
 }
 
 // From the running context outward: leave the calls of a context until a frame with a
@@ -224,8 +219,14 @@ void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
 // ---- errors -------------------------------------------------------------------------------------
 void VM_StopRun(VMExec* vm) {
   vm->stopped = true;
-  vm->index = vm->endIndex;
+  vm->index = VM_EndIndex(vm);
 }
+
+const char* VM_UnitName(const VMExec* vm) { return vm->unit ? CodeName(vm->unit) : ""; }
+const uint8_t* VM_UnitCode(const VMExec* vm) { return vm->buffer ? vm->buffer->code : nullptr; }
+const VMBuffer* VM_UnitLines(const VMExec* vm) { return vm->unit ? vm->unit->lineTable : nullptr; }
+const char* VM_UnitSource(const VMExec* vm) { return vm->unit ? vm->unit->source : nullptr; }
+int32_t VM_EndIndex(const VMExec* vm) { return vm->buffer ? vm->buffer->instructions : 0; }
 
 void VM_Error(const char* fmt, ...) {
   g_Error.errorFlag = true;
@@ -260,7 +261,7 @@ void VM_Shutdown() {}
 
 bool VM_IsRunning() { return g_VMCurrent != nullptr; }
 void VM_SetStackLimit(int32_t bytes) { g_StackLimit = std::clamp(bytes, kPageSize, kMaxStack); }
-const char* VM_CurrentCodeName() { return g_VMCurrent ? g_VMCurrent->name : ""; }
+const char* VM_CurrentCodeName() { return g_VMCurrent ? VM_UnitName(g_VMCurrent) : ""; }
 
 // ---- the stack ----------------------------------------------------------------------------------
 uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
@@ -273,7 +274,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   growBy = std::max<int64_t>(growBy, vm->stackSize);
   if (vm->stackSize + growBy > g_StackLimit) growBy = (wanted - room + kGrowBy - 1) / kGrowBy * kGrowBy;
   if (vm->stackSize + growBy > g_StackLimit) {
-    VM_Error("Stack overflow detected - %s", vm->name);
+    VM_Error("Stack overflow detected - %s", VM_UnitName(vm));
     VM_StopRun(vm);
     return sp;
   }
@@ -305,7 +306,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   return sp;
 }
 
-void VM_Jump(VMExec* vm, int32_t target) { vm->index = vm->offsetMap[target / 4]; }
+void VM_Jump(VMExec* vm, int32_t target) { vm->index = OffsetMap(vm)[target / 4]; }
 
 // ---- calls --------------------------------------------------------------------------------------
 uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals) {
@@ -419,21 +420,298 @@ namespace {
 
 bool EndsWithValue(const VMExec* vm) {
   const uint8_t* facts = static_cast<const uint8_t*>(vm->buffer->facts);
-  const int32_t index = vm->offsetMap[vm->currentOffset / 4];
+  const int32_t index = OffsetMap(vm)[vm->currentOffset / 4];
   return facts && index >= 0 && (facts[index] & kVerifyEndValue);
+}
+
+// ---- the forms the loop runs in place -----------------------------------------------------
+inline bool PlainNumberAt(const uint8_t* p, double* d) {
+  if (LoadU(p + 12) != VALUE_NUMBER) return false;
+  *d = LoadD(p);
+  return true;
+}
+
+inline uint8_t* StoreNumberValue(uint8_t* at, double d) {
+  RValue v;
+  RValue_MakeReal(&v, d);
+  StoreV(at, v);
+  return at;
+}
+
+inline double Apply(int op, double a, double b) { return op == 0 ? a + b : op == 1 ? a - b : a * b; }
+
+// A value that a local takes over as it is: no array (arrays have owners) and nothing a
+// copy treats specially.
+inline bool MovableIntoLocal(uint32_t kind) {
+  return kind == VALUE_NUMBER || kind == VALUE_STRING || kind == VALUE_INT32 || kind == VALUE_INT64 ||
+         kind == VALUE_BOOL || kind == VALUE_UNDEFINED;
+}
+
+// The number a run (see VMFastOp) starts from: its argument or local when that holds a
+// plain number.
+inline bool RunNumber(const VMDecoded* d, const VMExec* vm, double* out) {
+  const RValue* v;
+  if (d->sub & 1) {
+    const VMLocals* l = vm->locals;
+    if (!l || d->aux >= l->slotCount) return false;
+    v = &l->slots[d->aux];
+  } else {
+    if (d->aux >= vm->argCount) return false;
+    v = &vm->args[d->aux];
+  }
+  if (v->kind != VALUE_NUMBER) return false;
+  *out = v->real;
+  return true;
+}
+
+// A call of a bytecode unit at its start that makes no locals (the pre-decode checked the
+// unit), from the loop: the record and the context as VM_CallScript leaves them. False
+// (nothing changed) when the call needs the general way: a block not decoded yet, too
+// little stack, arguments off the 8-byte step, the profiler or the trace on.
+inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, int32_t returnIndex, VMExec* vm) {
+  const VMBuffer* b = code->code;
+  if (!b->handlers || (reinterpret_cast<uintptr_t>(sp) & 7) || g_ProfilerActive || g_Options.trace) return false;
+  uint8_t* frame = sp - kFrameSize;
+  // The verifier proved the arguments are on the stack.
+  if (frame - vm->page < b->maxStack + kLowWater) return false;
+  VMCallFrame* f = FrameAt(frame);
+  f->code = vm->unit;
+  f->callerFrame = vm->frame;
+  f->args = vm->args;
+  f->self = vm->self;
+  f->other = vm->other;
+  f->locals = vm->locals;
+  f->tryRecord = nullptr;
+  f->returnIndex = returnIndex;
+  f->argCount = vm->argCount;
+  f->withDepth = static_cast<int32_t>(vm->withFrames.size());
+  f->localsOwned = static_cast<uint8_t>(vm->localsOwned);
+  f->argsPad = 0;
+  vm->frame = frame;
+  vm->callDepth++;
+  vm->args = reinterpret_cast<RValue*>(sp);
+  vm->argCount = argc;
+  g_ScriptArguments = vm->args;
+  g_ScriptArgumentCount = argc;
+  vm->locals = nullptr;
+  vm->localsOwned = 1;
+  SetContext(vm, code, 0);
+  sp = frame;
+  return true;
+}
+
+// ret.v inside a call whose frame has no try record and no with-statement left open: the
+// caller's context back, the value in the arguments' place. False (nothing changed)
+// otherwise.
+inline bool QuickReturn(uint8_t*& sp, VMExec* vm) {
+  const VMCallFrame* f = FrameAt(vm->frame);
+  if (vm->callDepth <= 0 || !f->code || f->tryRecord || g_ProfilerActive ||
+      static_cast<size_t>(f->withDepth) != vm->withFrames.size())
+    return false;
+  const RValue v = LoadV(sp);
+  if (!vm->localsOwned && vm->locals) VMLocals_Free(vm->locals);
+  uint8_t* argsStart = vm->frame + kFrameSize;
+  for (int32_t i = 0; i < vm->argCount; ++i) {
+    RValue arg = LoadV(argsStart + 16 * i);
+    if (RValue_HoldsRef(&arg)) RValue_FreeSlow(&arg);
+  }
+  uint8_t* above = argsStart + 16 * vm->argCount + f->argsPad - 16;
+  vm->callDepth--;
+  vm->self = f->self;
+  vm->other = f->other;
+  SetContext(vm, f->code, f->returnIndex);
+  vm->frame = f->callerFrame;
+  vm->locals = f->locals;
+  vm->localsOwned = f->localsOwned;
+  vm->args = f->args;
+  vm->argCount = f->argCount;
+  g_ScriptArguments = vm->args;
+  g_ScriptArgumentCount = vm->argCount;
+  StoreV(above, v);
+  sp = above;
+  return true;
 }
 
 // Runs instructions until the code ends (or an exception passes this run over). The
 // block's room was made when it was entered and the verifier proved that no pop reaches
-// past its own items: an instruction costs its handler and these few reads. The loop
-// without the debugger's check is its own copy.
+// past its own items. The common instructions run in place (see VMFastOp); every other one,
+// and a common one whose shortcut does not apply, runs its handler with the context's
+// position up to date. The loop with the debugger's check runs every instruction through
+// its handler.
 template <bool kDebugging>
 uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
+  const VMDecoded* d = vm->decoded + vm->index;
   for (;;) {
-    const VMDecoded* d = vm->decoded + vm->index;
+    if (!kDebugging) {
+      switch (d->fast) {
+        case kFastPushI:
+          sp -= 4;
+          StoreI(sp, d->aux);
+          ++d;
+          continue;
+        case kFastPushArg:
+          if (d->aux < vm->argCount) {
+            const RValue arg = LoadV(reinterpret_cast<const uint8_t*>(vm->args) + 16 * d->aux);
+            const uint32_t k = arg.Kind();
+            if (k != VALUE_UNSET && k != VALUE_ARRAY) {
+              RValue copy;
+              RValue_Copy(&copy, &arg);
+              sp -= 16;
+              StoreV(sp, copy);
+              ++d;
+              continue;
+            }
+          }
+          break;
+        case kFastPushLocal: {
+          const VMLocals* l = vm->locals;
+          if (l && d->aux < l->slotCount) {
+            const RValue* slot = &l->slots[d->aux];
+            const uint32_t k = slot->Kind();
+            if (k != VALUE_UNSET && k != VALUE_ARRAY) {
+              RValue copy;
+              RValue_Copy(&copy, slot);
+              sp -= 16;
+              StoreV(sp, copy);
+              ++d;
+              continue;
+            }
+          }
+          break;
+        }
+        case kFastPopLocal: {
+          VMLocals* l = vm->locals;
+          if (l && d->aux < l->slotCount) {
+            RValue* slot = &l->slots[d->aux];
+            if (MovableIntoLocal(LoadU(sp + 12)) && MovableIntoLocal(slot->Kind())) {
+              RValue_Free(slot);
+              std::memcpy(static_cast<void*>(slot), sp, 16);
+              sp += 16;
+              ++d;
+              continue;
+            }
+          }
+          break;
+        }
+        case kFastConvIV:
+          sp = StoreNumberValue(sp - 12, LoadI(sp));
+          ++d;
+          continue;
+        case kFastAddVV:
+        case kFastSubVV:
+        case kFastMulVV: {
+          double r, l;
+          if (!PlainNumberAt(sp, &r) || !PlainNumberAt(sp + 16, &l)) break;
+          sp = StoreNumberValue(sp + 16, Apply(d->fast - kFastAddVV, l, r));
+          ++d;
+          continue;
+        }
+        case kFastAddIV:
+        case kFastSubIV:
+        case kFastMulIV: {
+          double l;
+          if (!PlainNumberAt(sp + 4, &l)) break;
+          sp = StoreNumberValue(sp + 4, Apply(d->fast - kFastAddIV, l, LoadI(sp)));
+          ++d;
+          continue;
+        }
+        case kFastAddVI:
+        case kFastSubVI:
+        case kFastMulVI: {
+          double r;
+          if (!PlainNumberAt(sp, &r)) break;
+          sp = StoreNumberValue(sp + 4, Apply(d->fast - kFastAddVI, LoadI(sp + 16), r));
+          ++d;
+          continue;
+        }
+        case kFastCmpVV: {
+          double r, l;
+          if (!PlainNumberAt(sp, &r) || !PlainNumberAt(sp + 16, &l)) break;
+          sp += 28;
+          StoreI(sp, VM_CompareNumbers(d->aux, l, r, MathEpsilon) ? 1 : 0);
+          ++d;
+          continue;
+        }
+        case kFastCmpIV: {
+          double l;
+          if (!PlainNumberAt(sp + 4, &l)) break;
+          const double r = LoadI(sp);
+          sp += 16;
+          StoreI(sp, VM_CompareNumbers(d->aux, l, r, MathEpsilon) ? 1 : 0);
+          ++d;
+          continue;
+        }
+        case kFastCmpVI: {
+          double r;
+          if (!PlainNumberAt(sp, &r)) break;
+          sp += 16;
+          StoreI(sp, VM_CompareNumbers(d->aux, LoadI(sp), r, MathEpsilon) ? 1 : 0);
+          ++d;
+          continue;
+        }
+        case kFastB:
+        case kFastBT:
+        case kFastBF: {
+          // The 4096th branch goes the handler's way: it lets the window answer.
+          if (((g_VMBranchCount + 1) & 4095u) == 0) break;
+          ++g_VMBranchCount;
+          bool taken = true;
+          if (d->fast != kFastB) {
+            taken = (LoadI(sp) != 0) == (d->fast == kFastBT);
+            sp += 4;
+          }
+          d = taken ? vm->decoded + d->aux : d + 1;
+          continue;
+        }
+        case kFastSlotIntArith: {
+          double v;
+          if (!RunNumber(d, vm, &v)) break;
+          sp = StoreNumberValue(sp - 16, Apply(d->sub >> 1, v, d->extra[0]));
+          d += 3;
+          continue;
+        }
+        case kFastSlotIntArithToLocal: {
+          double v;
+          VMLocals* l = vm->locals;
+          if (!RunNumber(d, vm, &v) || !l || d->extra[1] >= l->slotCount) break;
+          RValue* slot = &l->slots[d->extra[1]];
+          if (!MovableIntoLocal(slot->Kind())) break;
+          RValue_Free(slot);
+          RValue_MakeReal(slot, Apply(d->sub >> 1, v, d->extra[0]));
+          d += 4;
+          continue;
+        }
+        case kFastSlotIntBranch: {
+          double v;
+          if (!RunNumber(d, vm, &v) || ((g_VMBranchCount + 1) & 4095u) == 0) break;
+          ++g_VMBranchCount;
+          const bool holds = VM_CompareNumbers((d->sub >> 1) & 7, v, d->extra[0], MathEpsilon);
+          d = holds == ((d->sub & 16) != 0) ? vm->decoded + d->extra[1] : d + 4;
+          continue;
+        }
+        case kFastCallUnit:
+          if (QuickCall(static_cast<CCode*>(d->target), d->aux, sp, static_cast<int32_t>(d + 1 - vm->decoded), vm)) {
+            d = vm->decoded;
+            continue;
+          }
+          break;
+        case kFastRetV:
+          if (QuickReturn(sp, vm)) {
+            d = vm->decoded + vm->index;
+            continue;
+          }
+          break;
+        case kFastNone: break;
+        // Every form has its case: no range test before the jump.
+        default: __builtin_unreachable();
+      }
+    }
     const VMHandler h = d->handler;
-    if (!h) return sp;
-    vm->index++;
+    if (!h) {
+      vm->index = static_cast<int32_t>(d - vm->decoded);
+      return sp;
+    }
+    vm->index = static_cast<int32_t>(d - vm->decoded) + 1;
     vm->currentOffset = d->at;
     if (kDebugging && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, d->word)) {
       VM_GetServices().debuggerBreak();
@@ -450,6 +728,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       StoreV(sp, e);
       g_Handler = HandlerTarget{};
     }
+    d = vm->decoded + vm->index;
   }
 }
 

@@ -17,18 +17,17 @@
 #include "vm/vm_services.h"
 
 const BuiltinFunctionRow* g_VMCurrentBuiltin = nullptr;
+uint32_t g_VMBranchCount = 0;
 void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args);
 
 namespace {
-
-uint32_t g_BranchCount = 0;
 
 int32_t BranchTarget(uint32_t word, const VMExec* vm) { return vm->currentOffset + VM_BranchWords(word) * 4; }
 
 // Every executed branch counts; long loops keep the window answering without a test per
 // instruction.
 void CountBranch() {
-  if ((++g_BranchCount & 4095u) == 0) VM_GetServices().messagePump();
+  if ((++g_VMBranchCount & 4095u) == 0) VM_GetServices().messagePump();
 }
 
 void Branch(uint32_t word, VMExec* vm) { VM_Jump(vm, BranchTarget(word, vm)); }
@@ -228,7 +227,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   }
   if (vm->callDepth == 0) {
     // The run's result, as a whole value whatever the item's type.
-    vm->index = vm->endIndex;
+    vm->index = VM_EndIndex(vm);
     sp -= 16;
     StoreV(sp, v);
     return sp;
@@ -242,7 +241,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
   if (vm->callDepth == 0) {
-    vm->index = vm->endIndex;
+    vm->index = VM_EndIndex(vm);
     return sp;
   }
   return VM_PushZero(VM_PopFrame(sp, vm));

@@ -24,16 +24,73 @@ struct VMTryRecord {
 // grows downwards; the program counter already points past the instruction.
 typedef uint8_t* (*VMHandler)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm);
 
+// The forms the instruction loop runs in place, without calling the handler: the pushes,
+// pops, number arithmetic, comparisons, branches, calls and returns that most code is made
+// of. Each checks what its shortcut needs (plain numbers, a set local, room on the stack)
+// and otherwise runs the instruction's handler as every other instruction does.
+enum VMFastOp : uint8_t {
+  kFastNone = 0,
+  kFastPushI,       // aux: the pushed int
+  kFastPushArg,     // aux: the argument number
+  kFastPushLocal,   // aux: the local's slot
+  kFastPopLocal,    // aux: the local's slot (no index, no stack target)
+  kFastConvIV,
+  kFastAddVV, kFastSubVV, kFastMulVV,
+  kFastAddIV, kFastSubIV, kFastMulIV,  // int on top
+  kFastAddVI, kFastSubVI, kFastMulVI,  // value on top
+  kFastCmpVV, kFastCmpIV, kFastCmpVI,  // aux: the comparison kind
+  kFastB, kFastBT, kFastBF,            // aux: the target's instruction index
+  kFastCallUnit,    // aux: the argument count; target: the unit
+  kFastRetV,
+  // Runs of instructions that loops and recursions are made of, run as one when the
+  // value read is a plain number (else the first instruction runs alone). The value is
+  // an argument or a local (sub bit 0 set: a local) of slot aux; the int is extra[0].
+  kFastSlotIntArith,         // push.v slot; push.i; add/sub/mul.i.v (sub bits 1-2: the op)
+  kFastSlotIntArithToLocal,  // ... then pop.v.v into local extra[1]
+  kFastSlotIntBranch,        // push.v slot; push.i; set.i.v; bt/bf: extra[1] the target's
+                             // index, sub bits 1-3 the comparison, bit 4 set for bt
+};
+
 // One instruction as the pre-decode leaves it: the loop reads everything it hands a
 // handler from here. The entry past the last instruction has no handler (the run's end)
 // and the block's size as its offset.
 struct VMDecoded {
   VMHandler handler;
   const uint8_t* operand;
+  union {
+    void* target;           // a call of a bytecode script: its unit (CCode), found once
+    int32_t extra[2];       // a run's further operands (see VMFastOp)
+  };
   uint32_t word;
   int32_t at;               // byte offset in the block
-  void* target;             // a call of a bytecode script: its unit (CCode), found once
+  int32_t aux;              // the fast form's operand (see VMFastOp)
+  uint8_t fast;             // VMFastOp
+  uint8_t sub;              // a run's variant bits (see VMFastOp)
 };
+
+// The count every executed branch adds to: every 4096th lets the window answer.
+extern uint32_t g_VMBranchCount;
+
+// The set instruction's comparisons 1-6 (<, <=, ==, !=, >=, >) of a difference, within the
+// game's epsilon.
+inline bool VM_ByDifference(int kind, double diff, double epsilon) {
+  switch (kind) {
+    case 1: return diff < -epsilon;
+    case 2: return diff <= epsilon;
+    case 3: return diff >= -epsilon && diff <= epsilon;
+    case 4: return !(diff >= -epsilon && diff <= epsilon);
+    case 5: return diff >= -epsilon;
+    case 6: return diff > epsilon;
+    default: return false;
+  }
+}
+
+// Two numbers compared: infinities of one sign are equal.
+inline bool VM_CompareNumbers(int kind, double l, double r, double epsilon) {
+  double diff = l - r;
+  if (__builtin_isnan(diff) && __builtin_isinf(l) && __builtin_isinf(r)) diff = 0;
+  return VM_ByDifference(kind, diff, epsilon);
+}
 
 // The frame record a bytecode call places just below the callee's arguments: what the
 // caller's context needs back that the callee changes (the rest of the context follows
@@ -72,27 +129,30 @@ struct VMExec {
   CInstance* other = nullptr;
   RValue* args = nullptr;
   int32_t argCount = 0;
-  const uint8_t* code = nullptr;
   uint8_t* frame = nullptr;        // current VMCallFrame on the stack
+  // The running code: its unit, the unit's block and the block's decoded instructions.
+  // The rest (name, line table, offsets) is read from these where it is needed.
+  CCode* unit = nullptr;
   VMBuffer* buffer = nullptr;
-  CCode* unit = nullptr;           // the running code unit
-  const char* name = "";
-  const VMBuffer* lineTable = nullptr;
-  const char* source = nullptr;
+  const VMDecoded* decoded = nullptr;
   int32_t stackSize = 0;
   int32_t index = 0;               // the next instruction
-  int32_t endIndex = 0;            // the entry past the last instruction
   int32_t callDepth = 0;
-  int32_t codeSize = 0;
   int32_t currentOffset = 0;       // the running instruction's offset
-  const VMDecoded* decoded = nullptr;
-  int32_t* offsetMap = nullptr;
   bool stopped = false;            // an error ended the run: unwind and leave
   uint64_t stringSerial = 0;       // first string handle serial of this run
   std::vector<VMWithFrame> withFrames;
 };
 
 extern VMExec* g_VMCurrent;
+
+// The running code's facts, from its unit and block ("" / null / 0 for a context that has
+// none, as handler tests make).
+const char* VM_UnitName(const VMExec* vm);
+const uint8_t* VM_UnitCode(const VMExec* vm);
+const VMBuffer* VM_UnitLines(const VMExec* vm);
+const char* VM_UnitSource(const VMExec* vm);
+int32_t VM_EndIndex(const VMExec* vm);  // the entry past the last instruction
 
 // The lowest address above the running code's own items: its frame record. A handler
 // never reads past it (the caller's items and the record lie beyond). A bare context

@@ -42,7 +42,7 @@ void VM_FreeTyped(uint32_t type, uint8_t* sp) {
 }
 
 const char* VM_VariableName(VMExec* vm, int32_t target, int32_t id) {
-  const char* n = Code_Variable_GetName(vm ? vm->name : nullptr, target, id);
+  const char* n = Code_Variable_GetName(vm ? VM_UnitName(vm) : nullptr, target, id);
   return n ? n : "<unknown variable>";
 }
 

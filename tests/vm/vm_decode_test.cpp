@@ -70,7 +70,6 @@ TEST_F(VMTest, CodeNoPathReachesStopsTheRunIfEverEntered) {
   ASSERT_TRUE(VM_PreDecode(&b.buffer, &error)) << error;
   EXPECT_NE(b.Handler(1), &DoPopNull);
   VMExec vm;
-  vm.name = "block";
   vm.currentOffset = 4;
   VMExec* saved = g_VMCurrent;
   g_VMCurrent = &vm;
