@@ -534,202 +534,221 @@ inline bool QuickReturn(uint8_t*& sp, VMExec* vm) {
 
 // Runs instructions until the code ends (or an exception passes this run over). The
 // block's room was made when it was entered and the verifier proved that no pop reaches
-// past its own items. The common instructions run in place (see VMFastOp); every other one,
-// and a common one whose shortcut does not apply, runs its handler with the context's
-// position up to date. The loop with the debugger's check runs every instruction through
-// its handler.
+// past its own items. The common instructions run in place (see VMFastOp), each jumping
+// straight to the next one's form; every other one, and a common one whose shortcut does
+// not apply, runs its handler with the context's position up to date. The loop with the
+// debugger's check runs every instruction through its handler.
 template <bool kDebugging>
 uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
+  // In VMFastOp's order.
+  static const void* const kForms[] = {
+      &&handler,      &&push_i,      &&push_arg,    &&push_local,  &&pop_local,  &&conv_iv,
+      &&arith_vv,     &&arith_vv,    &&arith_vv,    &&arith_iv,    &&arith_iv,   &&arith_iv,
+      &&arith_vi,     &&arith_vi,    &&arith_vi,    &&cmp_vv,      &&cmp_iv,     &&cmp_vi,
+      &&branch,       &&branch,      &&branch,      &&call_unit,   &&ret_v,      &&slot_int_arith,
+      &&slot_int_arith_to_local,     &&slot_int_branch,
+  };
+  static_assert(sizeof kForms / sizeof kForms[0] == kFastSlotIntBranch + 1, "a form for every VMFastOp");
+#define VM_NEXT()                    \
+  do {                               \
+    if (kDebugging) goto handler;    \
+    goto* kForms[d->fast];           \
+  } while (0)
+
   const VMDecoded* d = vm->decoded + vm->index;
-  for (;;) {
-    if (!kDebugging) {
-      switch (d->fast) {
-        case kFastPushI:
-          sp -= 4;
-          StoreI(sp, d->aux);
-          ++d;
-          continue;
-        case kFastPushArg:
-          if (d->aux < vm->argCount) {
-            const RValue arg = LoadV(reinterpret_cast<const uint8_t*>(vm->args) + 16 * d->aux);
-            const uint32_t k = arg.Kind();
-            if (k != VALUE_UNSET && k != VALUE_ARRAY) {
-              RValue copy;
-              RValue_Copy(&copy, &arg);
-              sp -= 16;
-              StoreV(sp, copy);
-              ++d;
-              continue;
-            }
-          }
-          break;
-        case kFastPushLocal: {
-          const VMLocals* l = vm->locals;
-          if (l && d->aux < l->slotCount) {
-            const RValue* slot = &l->slots[d->aux];
-            const uint32_t k = slot->Kind();
-            if (k != VALUE_UNSET && k != VALUE_ARRAY) {
-              RValue copy;
-              RValue_Copy(&copy, slot);
-              sp -= 16;
-              StoreV(sp, copy);
-              ++d;
-              continue;
-            }
-          }
-          break;
-        }
-        case kFastPopLocal: {
-          VMLocals* l = vm->locals;
-          if (l && d->aux < l->slotCount) {
-            RValue* slot = &l->slots[d->aux];
-            if (MovableIntoLocal(LoadU(sp + 12)) && MovableIntoLocal(slot->Kind())) {
-              RValue_Free(slot);
-              std::memcpy(static_cast<void*>(slot), sp, 16);
-              sp += 16;
-              ++d;
-              continue;
-            }
-          }
-          break;
-        }
-        case kFastConvIV:
-          sp = StoreNumberValue(sp - 12, LoadI(sp));
-          ++d;
-          continue;
-        case kFastAddVV:
-        case kFastSubVV:
-        case kFastMulVV: {
-          double r, l;
-          if (!PlainNumberAt(sp, &r) || !PlainNumberAt(sp + 16, &l)) break;
-          sp = StoreNumberValue(sp + 16, Apply(d->fast - kFastAddVV, l, r));
-          ++d;
-          continue;
-        }
-        case kFastAddIV:
-        case kFastSubIV:
-        case kFastMulIV: {
-          double l;
-          if (!PlainNumberAt(sp + 4, &l)) break;
-          sp = StoreNumberValue(sp + 4, Apply(d->fast - kFastAddIV, l, LoadI(sp)));
-          ++d;
-          continue;
-        }
-        case kFastAddVI:
-        case kFastSubVI:
-        case kFastMulVI: {
-          double r;
-          if (!PlainNumberAt(sp, &r)) break;
-          sp = StoreNumberValue(sp + 4, Apply(d->fast - kFastAddVI, LoadI(sp + 16), r));
-          ++d;
-          continue;
-        }
-        case kFastCmpVV: {
-          double r, l;
-          if (!PlainNumberAt(sp, &r) || !PlainNumberAt(sp + 16, &l)) break;
-          sp += 28;
-          StoreI(sp, VM_CompareNumbers(d->aux, l, r, MathEpsilon) ? 1 : 0);
-          ++d;
-          continue;
-        }
-        case kFastCmpIV: {
-          double l;
-          if (!PlainNumberAt(sp + 4, &l)) break;
-          const double r = LoadI(sp);
-          sp += 16;
-          StoreI(sp, VM_CompareNumbers(d->aux, l, r, MathEpsilon) ? 1 : 0);
-          ++d;
-          continue;
-        }
-        case kFastCmpVI: {
-          double r;
-          if (!PlainNumberAt(sp, &r)) break;
-          sp += 16;
-          StoreI(sp, VM_CompareNumbers(d->aux, LoadI(sp), r, MathEpsilon) ? 1 : 0);
-          ++d;
-          continue;
-        }
-        case kFastB:
-        case kFastBT:
-        case kFastBF: {
-          // The 4096th branch goes the handler's way: it lets the window answer.
-          if (((g_VMBranchCount + 1) & 4095u) == 0) break;
-          ++g_VMBranchCount;
-          bool taken = true;
-          if (d->fast != kFastB) {
-            taken = (LoadI(sp) != 0) == (d->fast == kFastBT);
-            sp += 4;
-          }
-          d = taken ? vm->decoded + d->aux : d + 1;
-          continue;
-        }
-        case kFastSlotIntArith: {
-          double v;
-          if (!RunNumber(d, vm, &v)) break;
-          sp = StoreNumberValue(sp - 16, Apply(d->sub >> 1, v, d->extra[0]));
-          d += 3;
-          continue;
-        }
-        case kFastSlotIntArithToLocal: {
-          double v;
-          VMLocals* l = vm->locals;
-          if (!RunNumber(d, vm, &v) || !l || d->extra[1] >= l->slotCount) break;
-          RValue* slot = &l->slots[d->extra[1]];
-          if (!MovableIntoLocal(slot->Kind())) break;
-          RValue_Free(slot);
-          RValue_MakeReal(slot, Apply(d->sub >> 1, v, d->extra[0]));
-          d += 4;
-          continue;
-        }
-        case kFastSlotIntBranch: {
-          double v;
-          if (!RunNumber(d, vm, &v) || ((g_VMBranchCount + 1) & 4095u) == 0) break;
-          ++g_VMBranchCount;
-          const bool holds = VM_CompareNumbers((d->sub >> 1) & 7, v, d->extra[0], MathEpsilon);
-          d = holds == ((d->sub & 16) != 0) ? vm->decoded + d->extra[1] : d + 4;
-          continue;
-        }
-        case kFastCallUnit:
-          if (QuickCall(static_cast<CCode*>(d->target), d->aux, sp, static_cast<int32_t>(d + 1 - vm->decoded), vm)) {
-            d = vm->decoded;
-            continue;
-          }
-          break;
-        case kFastRetV:
-          if (QuickReturn(sp, vm)) {
-            d = vm->decoded + vm->index;
-            continue;
-          }
-          break;
-        case kFastNone: break;
-        // Every form has its case: no range test before the jump.
-        default: __builtin_unreachable();
-      }
+  VM_NEXT();
+
+push_i:
+  sp -= 4;
+  StoreI(sp, d->aux);
+  ++d;
+  VM_NEXT();
+
+push_arg: {
+  if (d->aux >= vm->argCount) goto handler;
+  const RValue arg = LoadV(reinterpret_cast<const uint8_t*>(vm->args) + 16 * d->aux);
+  const uint32_t k = arg.Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
+  RValue copy;
+  RValue_Copy(&copy, &arg);
+  sp -= 16;
+  StoreV(sp, copy);
+  ++d;
+  VM_NEXT();
+}
+
+push_local: {
+  const VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount) goto handler;
+  const RValue* slot = &l->slots[d->aux];
+  const uint32_t k = slot->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
+  RValue copy;
+  RValue_Copy(&copy, slot);
+  sp -= 16;
+  StoreV(sp, copy);
+  ++d;
+  VM_NEXT();
+}
+
+pop_local: {
+  VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount) goto handler;
+  RValue* slot = &l->slots[d->aux];
+  if (!MovableIntoLocal(LoadU(sp + 12)) || !MovableIntoLocal(slot->Kind())) goto handler;
+  RValue_Free(slot);
+  std::memcpy(static_cast<void*>(slot), sp, 16);
+  sp += 16;
+  ++d;
+  VM_NEXT();
+}
+
+conv_iv:
+  sp = StoreNumberValue(sp - 12, LoadI(sp));
+  ++d;
+  VM_NEXT();
+
+arith_vv: {
+  double r, l;
+  if (!PlainNumberAt(sp, &r) || !PlainNumberAt(sp + 16, &l)) goto handler;
+  sp = StoreNumberValue(sp + 16, Apply(d->fast - kFastAddVV, l, r));
+  ++d;
+  VM_NEXT();
+}
+
+arith_iv: {
+  double l;
+  if (!PlainNumberAt(sp + 4, &l)) goto handler;
+  sp = StoreNumberValue(sp + 4, Apply(d->fast - kFastAddIV, l, LoadI(sp)));
+  ++d;
+  VM_NEXT();
+}
+
+arith_vi: {
+  double r;
+  if (!PlainNumberAt(sp, &r)) goto handler;
+  sp = StoreNumberValue(sp + 4, Apply(d->fast - kFastAddVI, LoadI(sp + 16), r));
+  ++d;
+  VM_NEXT();
+}
+
+cmp_vv: {
+  double r, l;
+  if (!PlainNumberAt(sp, &r) || !PlainNumberAt(sp + 16, &l)) goto handler;
+  sp += 28;
+  StoreI(sp, VM_CompareNumbers(d->aux, l, r, MathEpsilon) ? 1 : 0);
+  ++d;
+  VM_NEXT();
+}
+
+cmp_iv: {
+  double l;
+  if (!PlainNumberAt(sp + 4, &l)) goto handler;
+  const double r = LoadI(sp);
+  sp += 16;
+  StoreI(sp, VM_CompareNumbers(d->aux, l, r, MathEpsilon) ? 1 : 0);
+  ++d;
+  VM_NEXT();
+}
+
+cmp_vi: {
+  double r;
+  if (!PlainNumberAt(sp, &r)) goto handler;
+  sp += 16;
+  StoreI(sp, VM_CompareNumbers(d->aux, LoadI(sp), r, MathEpsilon) ? 1 : 0);
+  ++d;
+  VM_NEXT();
+}
+
+branch: {
+  // The 4096th branch goes the handler's way: it lets the window answer.
+  if (((g_VMBranchCount + 1) & 4095u) == 0) goto handler;
+  ++g_VMBranchCount;
+  // Each way jumps on by itself: a branch the processor can guess, not a select the next
+  // instruction's fetch has to wait for.
+  if (d->fast != kFastB) {
+    const bool taken = (LoadI(sp) != 0) == (d->fast == kFastBT);
+    sp += 4;
+    if (!taken) {
+      ++d;
+      VM_NEXT();
     }
-    const VMHandler h = d->handler;
-    if (!h) {
-      vm->index = static_cast<int32_t>(d - vm->decoded);
-      return sp;
-    }
-    vm->index = static_cast<int32_t>(d - vm->decoded) + 1;
-    vm->currentOffset = d->at;
-    if (kDebugging && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, d->word)) {
-      VM_GetServices().debuggerBreak();
-      g_VMCurrent = vm;
-    }
-    sp = h(d->word, sp, d->operand, vm);
-    if (__builtin_expect(g_JSHandlerActive, 0)) {
-      if (vm != g_Handler.context) return sp;  // passed over: this run ends
-      // The catch (or finally) code starts with the exception on the stack.
-      g_JSHandlerActive = false;
-      sp = g_Handler.resume - 16;
-      RValue e;
-      RValue_Copy(&e, JS_Exception());
-      StoreV(sp, e);
-      g_Handler = HandlerTarget{};
-    }
-    d = vm->decoded + vm->index;
   }
+  d = vm->decoded + d->aux;
+  VM_NEXT();
+}
+
+call_unit:
+  if (!QuickCall(static_cast<CCode*>(d->target), d->aux, sp, static_cast<int32_t>(d + 1 - vm->decoded), vm))
+    goto handler;
+  d = vm->decoded;
+  VM_NEXT();
+
+ret_v:
+  if (!QuickReturn(sp, vm)) goto handler;
+  d = vm->decoded + vm->index;
+  VM_NEXT();
+
+slot_int_arith: {
+  double v;
+  if (!RunNumber(d, vm, &v)) goto handler;
+  sp = StoreNumberValue(sp - 16, Apply(d->sub >> 1, v, d->extra[0]));
+  d += 3;
+  VM_NEXT();
+}
+
+slot_int_arith_to_local: {
+  double v;
+  VMLocals* l = vm->locals;
+  if (!RunNumber(d, vm, &v) || !l || d->extra[1] >= l->slotCount) goto handler;
+  RValue* slot = &l->slots[d->extra[1]];
+  if (!MovableIntoLocal(slot->Kind())) goto handler;
+  RValue_Free(slot);
+  RValue_MakeReal(slot, Apply(d->sub >> 1, v, d->extra[0]));
+  d += 4;
+  VM_NEXT();
+}
+
+slot_int_branch: {
+  double v;
+  if (!RunNumber(d, vm, &v) || ((g_VMBranchCount + 1) & 4095u) == 0) goto handler;
+  ++g_VMBranchCount;
+  const bool holds = VM_CompareNumbers((d->sub >> 1) & 7, v, d->extra[0], MathEpsilon);
+  if (holds != ((d->sub & 16) != 0)) {
+    d += 4;
+    VM_NEXT();
+  }
+  d = vm->decoded + d->extra[1];
+  VM_NEXT();
+}
+
+handler: {
+  const VMHandler h = d->handler;
+  if (!h) {
+    vm->index = static_cast<int32_t>(d - vm->decoded);
+    return sp;
+  }
+  vm->index = static_cast<int32_t>(d - vm->decoded) + 1;
+  vm->currentOffset = d->at;
+  if (kDebugging && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, d->word)) {
+    VM_GetServices().debuggerBreak();
+    g_VMCurrent = vm;
+  }
+  sp = h(d->word, sp, d->operand, vm);
+  if (__builtin_expect(g_JSHandlerActive, 0)) {
+    if (vm != g_Handler.context) return sp;  // passed over: this run ends
+    // The catch (or finally) code starts with the exception on the stack.
+    g_JSHandlerActive = false;
+    sp = g_Handler.resume - 16;
+    RValue e;
+    RValue_Copy(&e, JS_Exception());
+    StoreV(sp, e);
+    g_Handler = HandlerTarget{};
+  }
+  d = vm->decoded + vm->index;
+  VM_NEXT();
+}
+#undef VM_NEXT
 }
 
 void MainLoop(VMExec* vm, RValue* result) {
