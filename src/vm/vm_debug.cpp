@@ -165,7 +165,7 @@ std::vector<VMDebugFrame> VM_DebugFrames() {
       VMDebugFrame c;
       c.unit = rec.code;
       c.code = rec.code->code->code;
-      c.pc = static_cast<const VMDecoded*>(rec.code->code->handlers)[rec.returnIndex].at;
+      c.pc = rec.returnTo->at;
       c.self = rec.self;
       c.other = rec.other;
       c.args = rec.args;

@@ -86,7 +86,7 @@ void SetFastForm(VMDecoded* d, const int32_t* map, int32_t size) {
   } else if (h == DoB || h == DoBT || h == DoBF) {
     const int32_t target = d->at + VM_BranchWords(word) * 4;
     fast = h == DoB ? kFastB : h == DoBT ? kFastBT : kFastBF;
-    aux = map[target / 4];
+    aux = map[target / 4] - map[d->at / 4];
     (void)size;
   } else if (h == DoCallUnit) {
     // A unit entered at its start that makes no locals: the loop's own call.
@@ -120,7 +120,7 @@ void FuseRun(VMDecoded* d) {
   } else if (op == kFastCmpIV && (d[3].fast == kFastBT || d[3].fast == kFastBF)) {
     d->sub = static_cast<uint8_t>(local | d[2].aux << 1 | (d[3].fast == kFastBT ? 16 : 0));
     d->extra[0] = d[1].aux;
-    d->extra[1] = d[3].aux;
+    d->extra[1] = d[3].aux + 3;  // from the run's first entry
     d->fast = kFastSlotIntBranch;
   }
 }

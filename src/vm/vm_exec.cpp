@@ -343,7 +343,7 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   f->other = vm->other;
   f->locals = vm->locals;
   f->tryRecord = nullptr;
-  f->returnIndex = vm->index;
+  f->returnTo = vm->decoded + vm->index;
   f->argCount = vm->argCount;
   f->withDepth = static_cast<int32_t>(vm->withFrames.size());
   f->localsOwned = static_cast<uint8_t>(vm->localsOwned);
@@ -404,7 +404,9 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
 
   vm->self = f->self;
   vm->other = f->other;
-  SetContext(vm, f->code, vm->stopped ? f->code->code->instructions : f->returnIndex);
+  SetContext(vm, f->code,
+             vm->stopped ? f->code->code->instructions
+                         : static_cast<int32_t>(f->returnTo - static_cast<const VMDecoded*>(f->code->code->handlers)));
   vm->frame = f->callerFrame;
   vm->locals = f->locals;
   vm->localsOwned = f->localsOwned;
@@ -468,7 +470,7 @@ inline bool RunNumber(const VMDecoded* d, const VMExec* vm, double* out) {
 // unit), from the loop: the record and the context as VM_CallScript leaves them. False
 // (nothing changed) when the call needs the general way: a block not decoded yet, too
 // little stack, arguments off the 8-byte step, the profiler or the trace on.
-inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, int32_t returnIndex, VMExec* vm) {
+inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* returnTo, VMExec* vm) {
   const VMBuffer* b = code->code;
   if (!b->handlers || (reinterpret_cast<uintptr_t>(sp) & 7) || g_ProfilerActive || g_Options.trace) return false;
   uint8_t* frame = sp - kFrameSize;
@@ -482,7 +484,7 @@ inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, int32_t returnIndex, 
   f->other = vm->other;
   f->locals = vm->locals;
   f->tryRecord = nullptr;
-  f->returnIndex = returnIndex;
+  f->returnTo = returnTo;
   f->argCount = vm->argCount;
   f->withDepth = static_cast<int32_t>(vm->withFrames.size());
   f->localsOwned = static_cast<uint8_t>(vm->localsOwned);
@@ -501,13 +503,14 @@ inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, int32_t returnIndex, 
 }
 
 // ret.v inside a call whose frame has no try record and no with-statement left open: the
-// caller's context back, the value in the arguments' place. False (nothing changed)
+// caller's context back, the value in the arguments' place; answers the caller's next
+// instruction (the context's index is left for the loop to set). Null (nothing changed)
 // otherwise.
-inline bool QuickReturn(uint8_t*& sp, VMExec* vm) {
+inline const VMDecoded* QuickReturn(uint8_t*& sp, VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
   if (vm->callDepth <= 0 || !f->code || f->tryRecord || g_ProfilerActive ||
       static_cast<size_t>(f->withDepth) != vm->withFrames.size())
-    return false;
+    return nullptr;
   const RValue v = LoadV(sp);
   if (!vm->localsOwned && vm->locals) VMLocals_Free(vm->locals);
   uint8_t* argsStart = vm->frame + kFrameSize;
@@ -519,7 +522,9 @@ inline bool QuickReturn(uint8_t*& sp, VMExec* vm) {
   vm->callDepth--;
   vm->self = f->self;
   vm->other = f->other;
-  SetContext(vm, f->code, f->returnIndex);
+  vm->unit = f->code;
+  vm->buffer = f->code->code;
+  vm->decoded = static_cast<const VMDecoded*>(f->code->code->handlers);
   vm->frame = f->callerFrame;
   vm->locals = f->locals;
   vm->localsOwned = f->localsOwned;
@@ -529,7 +534,7 @@ inline bool QuickReturn(uint8_t*& sp, VMExec* vm) {
   g_ScriptArgumentCount = vm->argCount;
   StoreV(above, v);
   sp = above;
-  return true;
+  return f->returnTo;
 }
 
 // Runs instructions until the code ends (or an exception passes this run over). The
@@ -674,20 +679,22 @@ branch: {
       VM_NEXT();
     }
   }
-  d = vm->decoded + d->aux;
+  d += d->aux;
   VM_NEXT();
 }
 
 call_unit:
-  if (!QuickCall(static_cast<CCode*>(d->target), d->aux, sp, static_cast<int32_t>(d + 1 - vm->decoded), vm))
+  if (!QuickCall(static_cast<CCode*>(d->target), d->aux, sp, d + 1, vm))
     goto handler;
   d = vm->decoded;
   VM_NEXT();
 
-ret_v:
-  if (!QuickReturn(sp, vm)) goto handler;
-  d = vm->decoded + vm->index;
+ret_v: {
+  const VMDecoded* next = QuickReturn(sp, vm);
+  if (!next) goto handler;
+  d = next;
   VM_NEXT();
+}
 
 slot_int_arith: {
   double v;
@@ -718,7 +725,7 @@ slot_int_branch: {
     d += 4;
     VM_NEXT();
   }
-  d = vm->decoded + d->extra[1];
+  d += d->extra[1];
   VM_NEXT();
 }
 

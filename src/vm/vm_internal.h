@@ -39,7 +39,7 @@ enum VMFastOp : uint8_t {
   kFastAddIV, kFastSubIV, kFastMulIV,  // int on top
   kFastAddVI, kFastSubVI, kFastMulVI,  // value on top
   kFastCmpVV, kFastCmpIV, kFastCmpVI,  // aux: the comparison kind
-  kFastB, kFastBT, kFastBF,            // aux: the target's instruction index
+  kFastB, kFastBT, kFastBF,            // aux: entries from here to the target
   kFastCallUnit,    // aux: the argument count; target: the unit
   kFastRetV,
   // Runs of instructions that loops and recursions are made of, run as one when the
@@ -47,8 +47,9 @@ enum VMFastOp : uint8_t {
   // an argument or a local (sub bit 0 set: a local) of slot aux; the int is extra[0].
   kFastSlotIntArith,         // push.v slot; push.i; add/sub/mul.i.v (sub bits 1-2: the op)
   kFastSlotIntArithToLocal,  // ... then pop.v.v into local extra[1]
-  kFastSlotIntBranch,        // push.v slot; push.i; set.i.v; bt/bf: extra[1] the target's
-                             // index, sub bits 1-3 the comparison, bit 4 set for bt
+  kFastSlotIntBranch,        // push.v slot; push.i; set.i.v; bt/bf: extra[1] entries from
+                             // the run's start to the target, sub bits 1-3 the comparison,
+                             // bit 4 set for bt
 };
 
 // One instruction as the pre-decode leaves it: the loop reads everything it hands a
@@ -104,12 +105,13 @@ struct VMCallFrame {
   CInstance* other;
   VMLocals* locals;
   void* tryRecord;          // the frame's innermost try record (VMTryRecord), null when none
-  int32_t returnIndex;      // the caller's instruction after the call
+  const VMDecoded* returnTo;  // the caller's instruction after the call
   int32_t argCount;
   int32_t withDepth;        // with-statements open in the caller at the call
   uint8_t localsOwned;
   uint8_t argsPad;          // bytes the arguments moved down to be 8-byte aligned
   uint16_t unused;
+  uint32_t unused2;
 };
 
 // One open with-statement (its stack item is a marker word and this frame's index).
