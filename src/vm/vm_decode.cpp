@@ -102,12 +102,19 @@ void SetFastForm(VMDecoded* d, const int32_t* map, int32_t size) {
   d->aux = aux;
 }
 
-// Makes d the start of a run (see VMFastOp) when it and the entries after it have the
-// single forms of one. Every entry keeps its own form: a branch into the run's middle, or
-// the run's value not being a number, runs them one by one.
-void FuseRun(VMDecoded* d) {
-  if ((d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal) || d[1].fast != kFastPushI) return;
+// Makes d the start of a run (see VMFastOp) when it and the entries after it (`left` of
+// them up to the block's end, d included) have the single forms of one. Every entry keeps
+// its own form: a branch into the run's middle, or the run's value not being a number,
+// runs them one by one.
+void FuseRun(VMDecoded* d, int32_t left) {
+  if (d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal) return;
   const uint8_t local = d[0].fast == kFastPushLocal ? 1 : 0;
+  if (d[1].fast == kFastRetV) {
+    d->sub = local;
+    d->fast = kFastReturnSlot;
+    return;
+  }
+  if (left < 4 || d[1].fast != kFastPushI) return;
   const uint8_t op = d[2].fast;
   if (op == kFastAddIV || op == kFastSubIV || op == kFastMulIV) {
     d->sub = static_cast<uint8_t>(local | (op - kFastAddIV) << 1);
@@ -262,7 +269,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     if ((facts[i] & kVerifyEndsRun) && handlers[i].fast != kFastRetV) handlers[i].fast = kFastNone;
     if (!(facts[i] & kVerifyReached)) handlers[i].fast = kFastNone;
   }
-  for (int32_t i = 0; i + 3 < count; ++i) FuseRun(&handlers[i]);
+  for (int32_t i = 0; i + 1 < count; ++i) FuseRun(&handlers[i], count - i);
   // Text constants: one shared record per push.s, by the instruction's word offset (an
   // empty text pushes the null string, as it always has).
   RefString** constants = nullptr;

@@ -502,16 +502,17 @@ inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* retu
   return true;
 }
 
-// ret.v inside a call whose frame has no try record and no with-statement left open: the
-// caller's context back, the value in the arguments' place; answers the caller's next
-// instruction (the context's index is left for the loop to set). Null (nothing changed)
-// otherwise.
-inline const VMDecoded* QuickReturn(uint8_t*& sp, VMExec* vm) {
+// ret.v inside a call whose frame has no try record and no with-statement left open
+// (QuickReturnOpen): the caller's context back, the value in the arguments' place; answers
+// the caller's next instruction (the context's index is left for the loop to set).
+inline bool QuickReturnOpen(const VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  if (vm->callDepth <= 0 || !f->code || f->tryRecord || g_ProfilerActive ||
-      static_cast<size_t>(f->withDepth) != vm->withFrames.size())
-    return nullptr;
-  const RValue v = LoadV(sp);
+  return vm->callDepth > 0 && f->code && !f->tryRecord && !g_ProfilerActive &&
+         static_cast<size_t>(f->withDepth) == vm->withFrames.size();
+}
+
+inline const VMDecoded* QuickReturn(uint8_t*& sp, VMExec* vm, const RValue& v) {
+  const VMCallFrame* f = FrameAt(vm->frame);
   if (!vm->localsOwned && vm->locals) VMLocals_Free(vm->locals);
   uint8_t* argsStart = vm->frame + kFrameSize;
   for (int32_t i = 0; i < vm->argCount; ++i) {
@@ -551,9 +552,9 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&arith_vv,     &&arith_vv,    &&arith_vv,    &&arith_iv,    &&arith_iv,   &&arith_iv,
       &&arith_vi,     &&arith_vi,    &&arith_vi,    &&cmp_vv,      &&cmp_iv,     &&cmp_vi,
       &&branch,       &&branch,      &&branch,      &&call_unit,   &&ret_v,      &&slot_int_arith,
-      &&slot_int_arith_to_local,     &&slot_int_branch,
+      &&slot_int_arith_to_local,     &&slot_int_branch,   &&return_slot,
   };
-  static_assert(sizeof kForms / sizeof kForms[0] == kFastSlotIntBranch + 1, "a form for every VMFastOp");
+  static_assert(sizeof kForms / sizeof kForms[0] == kFastReturnSlot + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
   do {                               \
     if (kDebugging) goto handler;    \
@@ -689,10 +690,25 @@ call_unit:
   d = vm->decoded;
   VM_NEXT();
 
-ret_v: {
-  const VMDecoded* next = QuickReturn(sp, vm);
-  if (!next) goto handler;
-  d = next;
+ret_v:
+  if (!QuickReturnOpen(vm)) goto handler;
+  d = QuickReturn(sp, vm, LoadV(sp));
+  VM_NEXT();
+
+return_slot: {
+  const RValue* v;
+  if (d->sub & 1) {
+    if (!vm->locals || d->aux >= vm->locals->slotCount) goto handler;
+    v = &vm->locals->slots[d->aux];
+  } else {
+    if (d->aux >= vm->argCount) goto handler;
+    v = &vm->args[d->aux];
+  }
+  const uint32_t k = v->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY || !QuickReturnOpen(vm)) goto handler;
+  RValue copy;
+  RValue_Copy(&copy, v);
+  d = QuickReturn(sp, vm, copy);
   VM_NEXT();
 }
 

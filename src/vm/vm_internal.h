@@ -50,6 +50,7 @@ enum VMFastOp : uint8_t {
   kFastSlotIntBranch,        // push.v slot; push.i; set.i.v; bt/bf: extra[1] entries from
                              // the run's start to the target, sub bits 1-3 the comparison,
                              // bit 4 set for bt
+  kFastReturnSlot,           // push.v slot; ret.v inside a call
 };
 
 // One instruction as the pre-decode leaves it: the loop reads everything it hands a

@@ -160,7 +160,12 @@ TEST_F(VMFastTest, RecursiveCallsReturnWhatTheHandlersReturn) {
                     {"gml_Object_o_Create_1", "push.s \"lumen\"\nconv.s.v\ncall.i 100001 1\nret.v\n"},
                     // An int under the arguments puts them off the 8-byte step.
                     {"gml_Object_o_Create_2",
-                     "push.i.i 7\npush.s \"fold\"\nconv.s.v\ncall.i 100001 1\nret.v\n"}}));
+                     "push.i.i 7\npush.s \"fold\"\nconv.s.v\ncall.i 100001 1\nret.v\n"},
+                    // A script with a local of its own returns it, text or number.
+                    {"gml_Script_kept", "push.v argument.#0\npop.v.v local.0\npush.v local.0\nret.v\n", "kept", 1, 1},
+                    {"gml_Object_o_Create_3",
+                     "push.s \"mote\"\nconv.s.v\ncall.i 100002 1\npush.i.i 5\nconv.i.v\ncall.i 100002 1\n"
+                     "popz.v\nret.v\n"}}));
   auto [quick, handlers] = RunBoth(2);
   EXPECT_EQ(quick, handlers);
   EXPECT_EQ(quick.real, 987.0);
@@ -171,6 +176,10 @@ TEST_F(VMFastTest, RecursiveCallsReturnWhatTheHandlersReturn) {
   std::tie(quick, handlers) = RunBoth(4);
   EXPECT_EQ(quick, handlers);
   EXPECT_EQ(quick.text, "fold");
+  std::tie(quick, handlers) = RunBoth(6);
+  EXPECT_EQ(quick, handlers);
+  EXPECT_EQ(quick.text, "mote");
+  EXPECT_EQ(quick.stringsLeft, 0);
 }
 
 TEST_F(VMFastTest, ValuesThatAreNoPlainNumberTakeTheHandlersWay) {
