@@ -289,12 +289,7 @@ uint8_t* WriteItem(uint8_t* sp, int32_t oldSize, uint32_t to, double d, int64_t 
   return sp;
 }
 
-int64_t TruncToInt64(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 9.2233720368547758e18) return INT64_MAX;
-  if (d <= -9.2233720368547758e18) return INT64_MIN;
-  return static_cast<int64_t>(d);
-}
+int64_t TruncToInt64(double d) { return VM_TruncToInt64(d); }
 
 }  // namespace
 

@@ -75,6 +75,8 @@ void SetFastForm(VMDecoded* d, const int32_t* map, int32_t size) {
     }
   } else if (h == DoConvIntToVar) {
     fast = kFastConvIV;
+  } else if (slot == kSlotConv && t1 == VMT_VAR && t2 == VMT_INT && (word & 0x0f00u) == 0 && h != DoConv) {
+    fast = kFastConvVI;
   } else if (slot == kSlotSet && h != DoSet) {
     aux = static_cast<int32_t>((word >> 8) & 0xf);
     fast = pair(kFastCmpVV, kFastCmpIV, kFastCmpVI);

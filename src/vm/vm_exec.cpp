@@ -548,7 +548,7 @@ template <bool kDebugging>
 uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
   // In VMFastOp's order.
   static const void* const kForms[] = {
-      &&handler,      &&push_i,      &&push_arg,    &&push_local,  &&pop_local,  &&conv_iv,
+      &&handler,      &&push_i,      &&push_arg,    &&push_local,  &&pop_local,  &&conv_iv,     &&conv_vi,
       &&arith_vv,     &&arith_vv,    &&arith_vv,    &&arith_iv,    &&arith_iv,   &&arith_iv,
       &&arith_vi,     &&arith_vi,    &&arith_vi,    &&cmp_vv,      &&cmp_iv,     &&cmp_vi,
       &&branch,       &&branch,      &&branch,      &&call_unit,   &&ret_v,      &&slot_int_arith,
@@ -611,6 +611,13 @@ pop_local: {
 
 conv_iv:
   sp = StoreNumberValue(sp - 12, LoadI(sp));
+  ++d;
+  VM_NEXT();
+
+conv_vi:
+  if (LoadU(sp + 12) != VALUE_NUMBER) goto handler;
+  StoreI(sp + 12, static_cast<int32_t>(static_cast<uint32_t>(VM_TruncToInt64(LoadD(sp)))));
+  sp += 12;
   ++d;
   VM_NEXT();
 

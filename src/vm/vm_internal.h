@@ -35,6 +35,7 @@ enum VMFastOp : uint8_t {
   kFastPushLocal,   // aux: the local's slot
   kFastPopLocal,    // aux: the local's slot (no index, no stack target)
   kFastConvIV,
+  kFastConvVI,      // a value that is a plain number to an int
   kFastAddVV, kFastSubVV, kFastMulVV,
   kFastAddIV, kFastSubIV, kFastMulIV,  // int on top
   kFastAddVI, kFastSubVI, kFastMulVI,  // value on top
@@ -85,6 +86,14 @@ inline bool VM_ByDifference(int kind, double diff, double epsilon) {
     case 6: return diff > epsilon;
     default: return false;
   }
+}
+
+// A number as a 64-bit int: toward zero, NaN as 0, out of range as the nearest end.
+inline int64_t VM_TruncToInt64(double d) {
+  if (d != d) return 0;
+  if (d >= 9.2233720368547758e18) return INT64_MAX;
+  if (d <= -9.2233720368547758e18) return INT64_MIN;
+  return static_cast<int64_t>(d);
 }
 
 // Two numbers compared: infinities of one sign are equal.
