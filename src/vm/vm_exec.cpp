@@ -62,7 +62,7 @@ inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
   vm->unit = code;
   vm->buffer = code->code;
   vm->decoded = static_cast<const VMDecoded*>(code->code->handlers);
-  vm->index = index;
+  vm->next = vm->decoded + index;
 }
 
 const int32_t* OffsetMap(const VMExec* vm) { return static_cast<const int32_t*>(vm->buffer->offsetMap); }
@@ -219,7 +219,7 @@ void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
 // ---- errors -------------------------------------------------------------------------------------
 void VM_StopRun(VMExec* vm) {
   vm->stopped = true;
-  vm->index = VM_EndIndex(vm);
+  vm->next = vm->decoded ? vm->decoded + VM_EndIndex(vm) : nullptr;
 }
 
 const char* VM_UnitName(const VMExec* vm) { return vm->unit ? CodeName(vm->unit) : ""; }
@@ -306,7 +306,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   return sp;
 }
 
-void VM_Jump(VMExec* vm, int32_t target) { vm->index = OffsetMap(vm)[target / 4]; }
+void VM_Jump(VMExec* vm, int32_t target) { vm->next = vm->decoded + OffsetMap(vm)[target / 4]; }
 
 // ---- calls --------------------------------------------------------------------------------------
 uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals) {
@@ -343,7 +343,7 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   f->other = vm->other;
   f->locals = vm->locals;
   f->tryRecord = nullptr;
-  f->returnTo = vm->decoded + vm->index;
+  f->returnTo = vm->next;
   f->argCount = vm->argCount;
   f->withDepth = static_cast<int32_t>(vm->withFrames.size());
   f->localsOwned = static_cast<uint8_t>(vm->localsOwned);
@@ -504,7 +504,7 @@ inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* retu
 
 // ret.v inside a call whose frame has no try record and no with-statement left open
 // (QuickReturnOpen): the caller's context back, the value in the arguments' place; answers
-// the caller's next instruction (the context's index is left for the loop to set).
+// the caller's next instruction (the context's own next is left for the loop to set).
 inline bool QuickReturnOpen(const VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
   return vm->callDepth > 0 && f->code && !f->tryRecord && !g_ProfilerActive &&
@@ -561,7 +561,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
     goto* kForms[d->fast];           \
   } while (0)
 
-  const VMDecoded* d = vm->decoded + vm->index;
+  const VMDecoded* d = vm->next;
   VM_NEXT();
 
 push_i:
@@ -755,10 +755,10 @@ slot_int_branch: {
 handler: {
   const VMHandler h = d->handler;
   if (!h) {
-    vm->index = static_cast<int32_t>(d - vm->decoded);
+    vm->next = d;
     return sp;
   }
-  vm->index = static_cast<int32_t>(d - vm->decoded) + 1;
+  vm->next = d + 1;
   vm->currentOffset = d->at;
   if (kDebugging && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, d->word)) {
     VM_GetServices().debuggerBreak();
@@ -775,7 +775,7 @@ handler: {
     StoreV(sp, e);
     g_Handler = HandlerTarget{};
   }
-  d = vm->decoded + vm->index;
+  d = vm->next;
   VM_NEXT();
 }
 #undef VM_NEXT

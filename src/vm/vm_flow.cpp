@@ -154,7 +154,7 @@ uint8_t* DoCallUnit(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   const int argc = VM_Immediate(word);
   if (!ArgsFit(sp, argc, vm)) return sp;
   // The running instruction's entry holds the unit the pre-decode found.
-  CCode* code = static_cast<CCode*>(vm->decoded[vm->index - 1].target);
+  CCode* code = static_cast<CCode*>(vm->next[-1].target);
   return VM_CallScript(code, argc, sp, vm, nullptr);
 }
 
@@ -227,7 +227,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   }
   if (vm->callDepth == 0) {
     // The run's result, as a whole value whatever the item's type.
-    vm->index = VM_EndIndex(vm);
+    vm->next = vm->decoded + VM_EndIndex(vm);
     sp -= 16;
     StoreV(sp, v);
     return sp;
@@ -241,7 +241,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
   if (vm->callDepth == 0) {
-    vm->index = VM_EndIndex(vm);
+    vm->next = vm->decoded + VM_EndIndex(vm);
     return sp;
   }
   return VM_PushZero(VM_PopFrame(sp, vm));

@@ -148,7 +148,7 @@ struct VMExec {
   VMBuffer* buffer = nullptr;
   const VMDecoded* decoded = nullptr;
   int32_t stackSize = 0;
-  int32_t index = 0;               // the next instruction
+  const VMDecoded* next = nullptr; // the next instruction
   int32_t callDepth = 0;
   int32_t currentOffset = 0;       // the running instruction's offset
   bool stopped = false;            // an error ended the run: unwind and leave
