@@ -576,9 +576,14 @@ uint8_t* Binary(Op op, uint32_t word, uint8_t* sp, VMExec* vm) {
     return sp;
   }
   Operand R, L;
-  if (!Resolve(op, t1, sp, true, &R) || !Resolve(op, t2, sp + s1, false, &L)) return sp;
   Result r;
-  if (!Compute(op, word, L, R, &r)) return sp;
+  if (!Resolve(op, t1, sp, true, &R) || !Resolve(op, t2, sp + s1, false, &L) || !Compute(op, word, L, R, &r)) {
+    if (!vm->stopped) return sp;
+    // The refused pair goes with the stopped run: nothing else would release its values.
+    VM_FreeTyped(t1, sp);
+    VM_FreeTyped(t2, sp + s1);
+    return sp + s1 + s2;
+  }
   VM_FreeTyped(t1, sp);
   VM_FreeTyped(t2, sp + s1);
   return Place(sp + s1 + s2, r, t1 == VMT_VAR || t2 == VMT_VAR);

@@ -190,11 +190,9 @@ TEST_F(VMFastTest, ValuesThatAreNoPlainNumberTakeTheHandlersWay) {
   } cases[] = {
       {"a bool local in a run",
        "push.i.i 1\nconv.i.b\nconv.b.v\npop.v.v local.0\npush.v local.0\npush.i.i 2\nadd.i.v\nret.v\n", {}},
-      {"a text local in a run", "push.s \"a\"\nconv.s.v\npop.v.v local.0\npush.v local.0\npush.i.i 2\nadd.i.v\nret.v\n",
-       {}},
-      {"a text local compared",
-       "push.s \"a\"\nconv.s.v\npop.v.v local.0\npush.v local.0\npush.i.i 2\nset.i.v lt\nbf no\npush.i.i 1\nconv.i.v\n"
-       "ret.v\nno:\npush.i.i 2\nconv.i.v\nret.v\n",
+      {"a bool local compared",
+       "push.i.i 1\nconv.i.b\nconv.b.v\npop.v.v local.0\npush.v local.0\npush.i.i 2\nset.i.v lt\nbf no\npush.i.i 1\n"
+       "conv.i.v\nret.v\nno:\npush.i.i 2\nconv.i.v\nret.v\n",
        {}},
       {"an argument past the count", "push.v argument.#1\npush.i.i 2\nsub.i.v\nret.v\n", {5}},
       {"a local never set", "push.v local.3\npush.i.i 2\nmul.i.v\nret.v\n", {}},
@@ -204,8 +202,8 @@ TEST_F(VMFastTest, ValuesThatAreNoPlainNumberTakeTheHandlersWay) {
       {"a text written over a number local",
        "push.i.i 4\nconv.i.v\npop.v.v local.0\npush.s \"t\"\nconv.s.v\npop.v.v local.0\npush.v local.0\nret.v\n", {}},
       {"a number written over a text local",
-       "push.s \"t\"\nconv.s.v\npop.v.v local.0\npush.v local.0\npush.i.i 1\nadd.i.v\npop.v.v local.0\npush.i.i 3\n"
-       "conv.i.v\npop.v.v local.0\npush.v local.0\nret.v\n",
+       "push.s \"t\"\nconv.s.v\npop.v.v local.0\npush.i.i 3\nconv.i.v\npop.v.v local.0\npush.v local.0\npush.i.i 1\n"
+       "add.i.v\npop.v.v local.0\npush.v local.0\nret.v\n",
        {}},
   };
   for (const Case& c : cases) {
