@@ -177,12 +177,22 @@ inline uint32_t LoadU(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); ret
 inline float LoadF(const uint8_t* p) { float v; std::memcpy(&v, p, 4); return v; }
 inline double LoadD(const uint8_t* p) { double v; std::memcpy(&v, p, 8); return v; }
 inline int64_t LoadL(const uint8_t* p) { int64_t v; std::memcpy(&v, p, 8); return v; }
-inline RValue LoadV(const uint8_t* p) { RValue v; std::memcpy(static_cast<void*>(&v), p, 16); return v; }
+// A value item moves as its two 8-byte halves, the size the loop writes and reads them in
+// (see the interpreter loop's build note in CMakeLists.txt).
+inline RValue LoadV(const uint8_t* p) {
+  RValue v;
+  std::memcpy(&v.bits, p, 8);
+  std::memcpy(reinterpret_cast<uint8_t*>(&v) + 8, p + 8, 8);
+  return v;
+}
 inline void StoreI(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 inline void StoreF(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
 inline void StoreD(uint8_t* p, double v) { std::memcpy(p, &v, 8); }
 inline void StoreL(uint8_t* p, int64_t v) { std::memcpy(p, &v, 8); }
-inline void StoreV(uint8_t* p, const RValue& v) { std::memcpy(p, static_cast<const void*>(&v), 16); }
+inline void StoreV(uint8_t* p, const RValue& v) {
+  std::memcpy(p, &v.bits, 8);
+  std::memcpy(p + 8, reinterpret_cast<const uint8_t*>(&v) + 8, 8);
+}
 
 // ---- string items: 4-byte handles into one process-wide table ---------------------------
 // Each item owns one reference of its record. Handle 0 is the null string.
