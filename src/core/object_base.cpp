@@ -241,7 +241,7 @@ uint32_t VXObjectBase::AddMemberBool(const char* name, bool value, uint32_t f) {
 }
 
 // ---- allocation and release -------------------------------------------------------------------------
-VXObjectBase* VXObjectBase::Alloc(int32_t count, uint32_t kind, bool withSlotArray) {
+VXObjectBase* VXObjectBase::Alloc(int32_t count, uint32_t kind, bool withSlotArray, bool tracked) {
   VXObjectBase* o = g_freePool;
   if (o) {
     g_freePool = o->poolLink;
@@ -273,8 +273,12 @@ VXObjectBase* VXObjectBase::Alloc(int32_t count, uint32_t kind, bool withSlotArr
     o->slotCapacity = count;
     for (int32_t i = 0; i < count; ++i) o->slots[i].kind = kind == VALUE_UNDEFINED ? VALUE_NUMBER : kind;
   }
-  o->EnterCollector();
+  if (tracked) o->EnterCollector();
   return o;
+}
+
+void VXObjectBase::Track() {
+  if (gcIndex < 0) EnterCollector();
 }
 
 void VXObjectBase::Free(VXObjectBase* o, bool keepSmallMap) {
@@ -333,6 +337,13 @@ void VXObjectBase::FreeSlots(VXObjectBase* o, bool keepSmallMap, RValue** head, 
 
 VXObjectBase* Locals_Create(int32_t count) {
   VXObjectBase* o = VXObjectBase::Alloc(count < 0 ? 0 : count, VALUE_UNSET, true);
+  o->className = kLocalsClassName;
+  o->scope = nullptr;
+  return o;
+}
+
+VXObjectBase* Locals_CreateRunning(int32_t count) {
+  VXObjectBase* o = VXObjectBase::Alloc(count < 0 ? 0 : count, VALUE_UNSET, true, false);
   o->className = kLocalsClassName;
   o->scope = nullptr;
   return o;

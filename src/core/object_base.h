@@ -66,8 +66,11 @@ public:
   uint32_t AddMemberPtr(const char* name, void* value, uint32_t propertyFlags);
   uint32_t AddMemberBool(const char* name, bool value, uint32_t propertyFlags);
 
-  // A plain object from the free-object pool (or new), entered in the collector's table.
-  static VXObjectBase* Alloc(int32_t slotCount, uint32_t defaultKind, bool withSlotArray);
+  // A plain object from the free-object pool (or new), entered in the collector's table
+  // unless `tracked` is false (see Locals_CreateRunning).
+  static VXObjectBase* Alloc(int32_t slotCount, uint32_t defaultKind, bool withSlotArray, bool tracked = true);
+  // Enters an object made untracked in the collector's table (nothing for one already in).
+  void Track();
   // Releases an object: script references are deleted, others pooled.
   static void Free(VXObjectBase* object, bool keepSmallMap);
   // Frees every value; cells go to the caller's list (head/tail given) or the global one.
@@ -117,6 +120,10 @@ private:
 // The local variables of one interpreter run or call: a plain object of `count` slots
 // (every one unset), class "Locals", no enclosing scope. Freed with VXObjectBase::Free.
 VXObjectBase* Locals_Create(int32_t count);
+// The same for a run's own locals, kept out of the collector's table: while the run lasts
+// the interpreter shows them to the collector as roots, so making and freeing them costs
+// no table update. Whatever captures them (and may keep them past the run) calls Track.
+VXObjectBase* Locals_CreateRunning(int32_t count);
 
 // A function or method value.
 class CScriptRef : public VXObjectBase {

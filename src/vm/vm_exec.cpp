@@ -171,6 +171,11 @@ void TryUnhook() {
 // ---- locals -------------------------------------------------------------------------------------
 VMLocals* VMLocals_Create(int32_t count) { return Locals_Create(count); }
 
+namespace {
+// A run's or a call's own locals: out of the collector's table until captured.
+VMLocals* RunLocals_Create(int32_t count) { return Locals_CreateRunning(count); }
+}  // namespace
+
 void VMLocals_Free(VMLocals* locals) {
   if (!locals || (locals->flags & OBJECT_FLAG_CAPTURED)) return;
   VXObjectBase::Free(locals, false);
@@ -205,6 +210,7 @@ VXObjectBase* CaptureLocals() {
   VMExec* vm = g_VMCurrent;
   if (!vm || !vm->locals) return nullptr;
   vm->locals->flags |= OBJECT_FLAG_CAPTURED;
+  vm->locals->Track();  // it may outlive the run now: the collector decides when it goes
   return vm->locals;
 }
 
@@ -371,7 +377,7 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
     vm->locals = locals;
     vm->localsOwned = 1;
   } else if (code->code->locals > 0) {
-    vm->locals = VMLocals_Create(code->code->locals);
+    vm->locals = RunLocals_Create(code->code->locals);
     vm->localsOwned = 0;
   }
   // A call from bytecode opens the callee's section (the outermost unit has its own,
@@ -867,7 +873,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
       vm.locals = locals;
       vm.localsOwned = 1;
     } else {
-      vm.locals = VMLocals_Create(std::max(Code_GameLocalCount(), code->code->locals));
+      vm.locals = RunLocals_Create(std::max(Code_GameLocalCount(), code->code->locals));
       vm.localsOwned = 0;
     }
     StoreArguments(vm.locals, arguments);

@@ -115,8 +115,8 @@ VXObjectBase* g_runningLocals = nullptr;
 // "Locals" objects keep what their slots and their enclosing scopes hold; the locals of
 // running code and the bare instance layer scripts run on are roots of every collection.
 TEST_F(GCTest, LocalsScopesRunningLocalsAndTheScriptInstanceKeepWhatTheyHold) {
-  enum Holder { kCapturedScope, kRunningLocals, kLayerScriptInstance };
-  for (Holder holder : {kCapturedScope, kRunningLocals, kLayerScriptInstance}) {
+  enum Holder { kCapturedScope, kRunningLocals, kUntrackedRunningLocals, kLayerScriptInstance };
+  for (Holder holder : {kCapturedScope, kRunningLocals, kUntrackedRunningLocals, kLayerScriptInstance}) {
     SCOPED_TRACE(static_cast<int>(holder));
     VXObjectBase* kept = Struct({{"v", 9}});
     RValue value;
@@ -134,8 +134,12 @@ TEST_F(GCTest, LocalsScopesRunningLocalsAndTheScriptInstanceKeepWhatTheyHold) {
         GC_RootPush(function);
         break;
       }
-      case kRunningLocals: {
-        g_runningLocals = Locals_Create(3);
+      case kRunningLocals:
+      case kUntrackedRunningLocals: {
+        // A run's own locals stay out of the collector's table: shown as a root, they
+        // still keep what they hold.
+        g_runningLocals = holder == kRunningLocals ? Locals_Create(3) : Locals_CreateRunning(3);
+        EXPECT_EQ(g_runningLocals->gcIndex < 0, holder == kUntrackedRunningLocals);
         RValue_Copy(&g_runningLocals->slots[2], &value);
         ScriptobjServices so = Scriptobj_GetServices();
         so.visitRunningLocals = [](void (*visit)(VXObjectBase*, void*), void* data) { visit(g_runningLocals, data); };
@@ -155,6 +159,12 @@ TEST_F(GCTest, LocalsScopesRunningLocalsAndTheScriptInstanceKeepWhatTheyHold) {
     EXPECT_EQ(Number(kept, "v"), 9);
     if (function) GC_RootPop();
     Scriptobj_SetServices(ScriptobjServices_Default());
+    if (holder == kUntrackedRunningLocals) {
+      // Captured, they enter the table like any object; freed, they leave it.
+      g_runningLocals->Track();
+      EXPECT_GE(g_runningLocals->gcIndex, 0);
+      VXObjectBase::Free(g_runningLocals, false);
+    }
     g_runningLocals = nullptr;
     Layer_DestroyScriptInstance();
   }
