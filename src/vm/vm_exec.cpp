@@ -65,6 +65,35 @@ inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
   vm->next = vm->decoded + index;
 }
 
+// Writes the record of a call whose argc arguments start at `args` (8-byte aligned, `pad`
+// bytes below where the caller pushed them) just below them, and makes them the running
+// call's, without locals yet. Returns the record's address.
+inline uint8_t* OpenCall(VMExec* vm, uint8_t* args, int argc, const VMDecoded* returnTo, int pad) {
+  uint8_t* frame = args - kFrameSize;
+  VMCallFrame* f = FrameAt(frame);
+  f->code = vm->unit;
+  f->callerFrame = vm->frame;
+  f->args = vm->args;
+  f->self = vm->self;
+  f->other = vm->other;
+  f->locals = vm->locals;
+  f->tryRecord = nullptr;
+  f->returnTo = returnTo;
+  f->argCount = vm->argCount;
+  f->withDepth = static_cast<int32_t>(vm->withFrames.size());
+  f->localsOwned = static_cast<uint8_t>(vm->localsOwned);
+  f->argsPad = static_cast<uint8_t>(pad);
+  vm->frame = frame;
+  vm->callDepth++;
+  vm->args = reinterpret_cast<RValue*>(args);
+  vm->argCount = argc;
+  g_ScriptArguments = vm->args;
+  g_ScriptArgumentCount = argc;
+  vm->locals = nullptr;
+  vm->localsOwned = 1;
+  return frame;
+}
+
 const int32_t* OffsetMap(const VMExec* vm) { return static_cast<const int32_t*>(vm->buffer->offsetMap); }
 
 // Switches the context to `code`'s block at its entry, decoding it first if needed. False
@@ -340,30 +369,8 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
     pad = 4;
   }
   // sp is 8-byte aligned here and the record a multiple of 8: it is written in place.
-  uint8_t* frame = sp - kFrameSize;
-  VMCallFrame* f = FrameAt(frame);
-  f->code = vm->unit;
-  f->callerFrame = vm->frame;
-  f->args = vm->args;
-  f->self = vm->self;
-  f->other = vm->other;
-  f->locals = vm->locals;
-  f->tryRecord = nullptr;
-  f->returnTo = vm->next;
-  f->argCount = vm->argCount;
-  f->withDepth = static_cast<int32_t>(vm->withFrames.size());
-  f->localsOwned = static_cast<uint8_t>(vm->localsOwned);
-  f->argsPad = static_cast<uint8_t>(pad);
-  const bool fromBytecode = f->code != nullptr;
-
-  vm->frame = frame;
-  vm->callDepth++;
-  vm->args = reinterpret_cast<RValue*>(sp);
-  vm->argCount = argc;
-  g_ScriptArguments = vm->args;
-  g_ScriptArgumentCount = argc;
-  vm->locals = nullptr;
-  vm->localsOwned = 1;
+  const bool fromBytecode = vm->unit != nullptr;
+  uint8_t* frame = OpenCall(vm, sp, argc, vm->next, pad);
   if (!EnterCode(vm, code)) return frame;
   // The one test of the stack's room for this block: none of its pushes can pass it.
   if (frame - vm->page < code->code->maxStack + kLowWater) {
@@ -482,27 +489,7 @@ inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* retu
   uint8_t* frame = sp - kFrameSize;
   // The verifier proved the arguments are on the stack.
   if (frame - vm->page < b->maxStack + kLowWater) return false;
-  VMCallFrame* f = FrameAt(frame);
-  f->code = vm->unit;
-  f->callerFrame = vm->frame;
-  f->args = vm->args;
-  f->self = vm->self;
-  f->other = vm->other;
-  f->locals = vm->locals;
-  f->tryRecord = nullptr;
-  f->returnTo = returnTo;
-  f->argCount = vm->argCount;
-  f->withDepth = static_cast<int32_t>(vm->withFrames.size());
-  f->localsOwned = static_cast<uint8_t>(vm->localsOwned);
-  f->argsPad = 0;
-  vm->frame = frame;
-  vm->callDepth++;
-  vm->args = reinterpret_cast<RValue*>(sp);
-  vm->argCount = argc;
-  g_ScriptArguments = vm->args;
-  g_ScriptArgumentCount = argc;
-  vm->locals = nullptr;
-  vm->localsOwned = 1;
+  OpenCall(vm, sp, argc, returnTo, 0);
   SetContext(vm, code, 0);
   sp = frame;
   return true;

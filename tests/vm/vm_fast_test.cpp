@@ -67,26 +67,6 @@ skip:
 )";
 }
 
-const char* kFib = R"(
-    push.v argument.#0
-    push.i.i 2
-    set.i.v lt
-    bf recurse
-    push.v argument.#0
-    ret.v
-recurse:
-    push.v argument.#0
-    push.i.i 1
-    sub.i.v
-    call.i 100000 1
-    push.v argument.#0
-    push.i.i 2
-    sub.i.v
-    call.i 100000 1
-    add.v.v
-    ret.v
-)";
-
 class VMFastTest : public VMTest {
 protected:
   // Runs unit `index` (with `args`) once as the loop runs it and once with every
@@ -153,7 +133,7 @@ TEST_F(VMFastTest, EveryComparisonInALoopCountsWhatTheHandlersCount) {
 }
 
 TEST_F(VMFastTest, RecursiveCallsReturnWhatTheHandlersReturn) {
-  ASSERT_TRUE(Load({{"gml_Script_fib", kFib, "fib", 0, 1},
+  ASSERT_TRUE(Load({{"gml_Script_fib", kVMFibScript, "fib", 0, 1},
                     {"gml_Script_echo", "push.v argument.#0\nret.v\n", "echo", 0, 1},
                     {"gml_Object_o_Create_0", "push.i.i 16\nconv.i.v\ncall.i 100000 1\nret.v\n"},
                     // A text argument: its reference goes with the frame.

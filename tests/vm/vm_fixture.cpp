@@ -61,3 +61,23 @@ void VMTest::RegisterBuiltins() {
   Function_Add("vm_room", F_VmRoom, 0);
   VM_RegisterBuiltins();
 }
+
+const char* const kVMFibScript = R"(
+    push.v argument.#0
+    push.i.i 2
+    set.i.v lt
+    bf recurse
+    push.v argument.#0
+    ret.v
+recurse:
+    push.v argument.#0
+    push.i.i 1
+    sub.i.v
+    call.i 100000 1
+    push.v argument.#0
+    push.i.i 2
+    sub.i.v
+    call.i 100000 1
+    add.v.v
+    ret.v
+)";

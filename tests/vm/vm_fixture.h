@@ -40,6 +40,9 @@ struct TestUnit {
   uint16_t arguments;
 };
 
+// fib(argument 0) by recursive calls of itself, script id 100000.
+extern const char* const kVMFibScript;
+
 // A stand-in instance: the instance rows read its slot array.
 struct FakeInstance {
   RValue slots[8];

@@ -4,30 +4,6 @@
 
 int VMTest_Calls();
 
-namespace {
-
-const char* kFib = R"(
-    push.v argument.#0
-    push.i.i 2
-    set.i.v lt
-    bf recurse
-    push.v argument.#0
-    ret.v
-recurse:
-    push.v argument.#0
-    push.i.i 1
-    sub.i.v
-    call.i 100000 1
-    push.v argument.#0
-    push.i.i 2
-    sub.i.v
-    call.i 100000 1
-    add.v.v
-    ret.v
-)";
-
-}  // namespace
-
 TEST_F(VMTest, RawWordsAddTwoIntegersToTwelve) {
   RValue r = RunText(R"(
     .word 0x84020005
@@ -51,7 +27,7 @@ TEST_F(VMTest, CodeThatLeavesNothingKeepsTheCallersResult) {
 }
 
 TEST_F(VMTest, RecursiveScriptCallComputesFibonacci) {
-  ASSERT_TRUE(Load({{"gml_Script_fib", kFib, "fib", 0, 1},
+  ASSERT_TRUE(Load({{"gml_Script_fib", kVMFibScript, "fib", 0, 1},
                     {"gml_Object_o_Create_0", "push.i.i 15\nconv.i.v\ncall.i 100000 1\nret.v\n"}}));
   const int32_t strings = VMStr_LiveCount();
   RValue r;
