@@ -468,8 +468,10 @@ void* AllocAligned(size_t size, size_t alignment, const char* file, int line, bo
 
 void Free(void* block) {
   if (!block) return;
+  bool searched = false;
   if (t_MainThread) {
     const int index = BlockTable_Find(block);
+    searched = true;
     if (index >= 0) {
       MainCache& c = g_MainCache[index];
       *static_cast<void**>(block) = c.head;
@@ -481,8 +483,12 @@ void Free(void* block) {
     }
   }
   MutexLock lock(AllocLock());
-  if (CBucketBase* owner = BlockTable_Owner(block)) {
-    if (owner->Free(block)) return;
+  // (The main thread's search above found no pool; the block it holds cannot have
+  // joined one since.)
+  if (!searched) {
+    if (CBucketBase* owner = BlockTable_Owner(block)) {
+      if (owner->Free(block)) return;
+    }
   }
   void* user = block;
   if (!IsLargeLocked(user) && g_Aligned) {
