@@ -108,17 +108,23 @@ bool ReadSlot(RValue* slot, int32_t index, RValue* result) {
 
 bool WriteMemberOf(VXObjectBase* obj, const VarRef& r, RValue* value);
 
+// A self may be a struct taken as an instance: its fields are read as an object's,
+// without a conversion that would check the instance type.
+inline VXObjectBase* ObjectOf(CInstance* inst) { return reinterpret_cast<VXObjectBase*>(inst); }
+
 // A method called on a struct runs with the struct as self: its members are the struct's
 // properties, and it has none of an instance's builtin variables. (A struct has no slot
 // array.)
-inline bool IsStruct(const VXObjectBase* o) {
+inline bool IsStruct(CInstance* inst) {
+  const VXObjectBase* o = ObjectOf(inst);
   return !o->slots && o->objectKind != OBJECT_KIND_INSTANCE && o->className != nullptr;
 }
 
 // An instance variable's cell, read straight from the instance: its slot array when it
 // has one (a slot past the array is not its variable), else its variable map, where
 // `create` makes a missing cell. This is the whole of `self.x` and `obj.x`.
-inline RValue* OwnCell(VXObjectBase* o, int32_t slot, bool create) {
+inline RValue* OwnCell(CInstance* inst, int32_t slot, bool create) {
+  VXObjectBase* o = ObjectOf(inst);
   if (o->slots) return slot < o->slotCount ? &o->slots[slot] : nullptr;
   if (o->map)
     if (void* cell = o->map->FindInt(slot)) return static_cast<RValue*>(cell);
