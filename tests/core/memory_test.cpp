@@ -281,60 +281,51 @@ TEST(MemoryManager, MainAndOtherThreadsAllocateTogether) {
     if (!HasStamp(h.block, h.size, h.mark)) broken.fetch_add(1);
     VX_FREE(h.block);
   };
-  auto worker = [&](int t) {
+  // One round of one side: a new stamped block, handed to the other side every `handEvery`
+  // rounds or kept (past `keep` blocks the oldest is freed), and every `takeEvery` rounds
+  // what the other side handed over is freed here.
+  struct Side {
+    std::vector<Handed>* outbox;
+    std::vector<Handed>* inbox;
+    int handEvery, takeEvery;
+    size_t keep;
+    uint64_t markBase;
     std::vector<Handed> mine;
-    for (int i = 0; i < kRounds; ++i) {
-      const size_t n = sizeOf(i + t);
-      Handed h{VX_ALLOC(n), n, (static_cast<uint64_t>(t + 1) << 32) | static_cast<uint64_t>(i)};
-      Stamp(h.block, n, h.mark);
-      if (i % 4 == 0) {
-        std::lock_guard<std::mutex> g(lock);
-        toMain.push_back(h);
-      } else {
-        mine.push_back(h);
-      }
-      if (mine.size() > 50) {
-        check(mine.front());
-        mine.erase(mine.begin());
-      }
-      if (i % 16 == 0) {
-        std::vector<Handed> taken;
-        {
-          std::lock_guard<std::mutex> g(lock);
-          taken.swap(toWorkers);
-        }
-        for (const Handed& x : taken) check(x);
-      }
+  };
+  auto round = [&](Side& side, int i, size_t n) {
+    Handed h{VX_ALLOC(n), n, side.markBase | static_cast<uint64_t>(i)};
+    Stamp(h.block, n, h.mark);
+    if (i % side.handEvery == 0) {
+      std::lock_guard<std::mutex> g(lock);
+      side.outbox->push_back(h);
+    } else {
+      side.mine.push_back(h);
     }
-    for (const Handed& x : mine) check(x);
+    if (side.mine.size() > side.keep) {
+      check(side.mine.front());
+      side.mine.erase(side.mine.begin());
+    }
+    if (i % side.takeEvery == 0) {
+      std::vector<Handed> taken;
+      {
+        std::lock_guard<std::mutex> g(lock);
+        taken.swap(*side.inbox);
+      }
+      for (const Handed& x : taken) check(x);
+    }
+  };
+  auto worker = [&](int t) {
+    Side side{&toMain, &toWorkers, 4, 16, 50, static_cast<uint64_t>(t + 1) << 32, {}};
+    for (int i = 0; i < kRounds; ++i) round(side, i, sizeOf(i + t));
+    for (const Handed& x : side.mine) check(x);
     running.fetch_sub(1);
   };
   std::vector<std::thread> threads;
   for (int t = 0; t < kWorkers; ++t) threads.emplace_back(worker, t);
-  std::vector<Handed> mine;
-  for (int i = 0; running.load() > 0 || i < kRounds; ++i) {
-    const size_t n = sizeOf(i);
-    Handed h{VX_ALLOC(n), n, 0xABCD000000000000ull | static_cast<uint64_t>(i)};
-    Stamp(h.block, n, h.mark);
-    if (i % 3 == 0) {
-      std::lock_guard<std::mutex> g(lock);
-      toWorkers.push_back(h);
-    } else {
-      mine.push_back(h);
-    }
-    if (mine.size() > 80) {
-      check(mine.front());
-      mine.erase(mine.begin());
-    }
-    std::vector<Handed> taken;
-    {
-      std::lock_guard<std::mutex> g(lock);
-      taken.swap(toMain);
-    }
-    for (const Handed& x : taken) check(x);
-  }
+  Side main{&toWorkers, &toMain, 3, 1, 80, 0xABCD000000000000ull, {}};
+  for (int i = 0; running.load() > 0 || i < kRounds; ++i) round(main, i, sizeOf(i));
   for (auto& t : threads) t.join();
-  for (const Handed& x : mine) check(x);
+  for (const Handed& x : main.mine) check(x);
   for (const Handed& x : toMain) check(x);
   for (const Handed& x : toWorkers) check(x);
   EXPECT_EQ(broken.load(), 0) << "blocks whose contents another user changed";

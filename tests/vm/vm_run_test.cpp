@@ -357,6 +357,17 @@ void F_VmVisit(RValue& Result, CInstance* self, CInstance*, int, RValue*) {
   RValue_MakeUndefined(&Result);
 }
 
+// The table with object 4's instances being g_Room's three, first to last.
+CoreServices WithObject4Room(const CoreServices& base) {
+  CoreServices h = base;
+  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+    if (object != 4) return;
+    for (int i = 0; i < 3; ++i)
+      if (!visit(g_Room[i].AsInstance(), context)) return;
+  };
+  return h;
+}
+
 }  // namespace
 
 TEST_F(VMTest, WithOverAnObjectVisitsItsInstancesFromTheLast) {
@@ -365,13 +376,7 @@ TEST_F(VMTest, WithOverAnObjectVisitsItsInstancesFromTheLast) {
   g_Visited.clear();
   Function_Add("vm_visit", F_VmVisit, 0);
   const CoreServices saved = Core_GetServices();
-  CoreServices h = saved;
-  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
-    if (object != 4) return;
-    for (int i = 0; i < 3; ++i)
-      if (!visit(g_Room[i].AsInstance(), context)) return;
-  };
-  Core_SetServices(h);
+  Core_SetServices(WithObject4Room(saved));
   RValue r = RunText(R"(
     push.i.i 4
     pushenv done
@@ -398,13 +403,7 @@ TEST_F(VMTest, ObjectVariableReadsTheFirstInstance) {
   g_Room = room;
   for (int i = 0; i < 3; ++i) RValue_MakeReal(&room[i].slots[0], 10.0 * (i + 1));
   const CoreServices saved = Core_GetServices();
-  CoreServices h = saved;
-  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
-    if (object != 4) return;
-    for (int i = 0; i < 3; ++i)
-      if (!visit(g_Room[i].AsInstance(), context)) return;
-  };
-  Core_SetServices(h);
+  Core_SetServices(WithObject4Room(saved));
   struct Case {
     int object;
     const char* error;  // null: reads 10
