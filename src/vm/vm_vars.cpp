@@ -408,8 +408,9 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
 }
 
 // push.v of an argument of this call, of a local or of an instance variable of self or
-// other, without index or stack target (the pre-decode picks these): a set value that is no array is copied straight from its
-// place; anything else takes the general path with its errors.
+// other, without index or stack target (the pre-decode picks these): a set value that is
+// no array is copied straight from its place; anything else takes the general path with
+// its errors.
 namespace {
 
 inline uint8_t* PushCopy(uint8_t* sp, const RValue& from) {
