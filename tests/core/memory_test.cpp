@@ -266,7 +266,7 @@ TEST(MemoryManager, MainAndOtherThreadsAllocateTogether) {
   const int64_t pooledBefore = MemoryManager::PooledCount();
   const int32_t largeBefore = MemoryManager::LargeCount();
   const int64_t bytesBefore = MemoryManager::LargeBytes();
-  constexpr int kWorkers = 3, kRounds = 6000;
+  constexpr int kWorkers = 3, kRounds = 20000;
   struct Handed {
     void* block;
     size_t size;
