@@ -19,7 +19,7 @@ benchmark::Counter PerPair(size_t pairsPerIteration) {
                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_SmallPair(benchmark::State& state) {
+void BM_Pair(benchmark::State& state) {
   const size_t size = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     void* p = VX_ALLOC(size);
@@ -28,7 +28,7 @@ void BM_SmallPair(benchmark::State& state) {
   }
   state.SetLabel("ns per alloc/free pair");
 }
-BENCHMARK(BM_SmallPair)->Arg(16)->Arg(64)->Arg(256)->Arg(1000);
+BENCHMARK(BM_Pair)->Arg(16)->Arg(64)->Arg(256)->Arg(1000);  // 1000: a large block
 
 void BM_SmallBurst(benchmark::State& state) {
   const size_t size = static_cast<size_t>(state.range(0));
