@@ -1,6 +1,7 @@
 #include "core/memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,17 @@ CBucket<16384, 262144, true> g_Pool16K;
 CBucketBase* const g_Pools[] = {&g_Pool8,   &g_Pool16,  &g_Pool32,  &g_Pool64,
                                 &g_Pool128, &g_Pool256, &g_Pool512, &g_Pool16K};
 
+// The index in g_Pools serving a request, or -1 for a large one.
+inline int PoolIndexFor(size_t size) {
+  if (size <= 8) return 0;
+  if (size <= 512) return 61 - __builtin_clzll(size - 1);  // 9..16 -> 1, ..., 257..512 -> 6
+  return size == 16384 ? 7 : -1;
+}
+
+// How many elements the main thread's list takes from a pool at once; it gives a batch
+// back once it holds twice that.
+inline int32_t MainBatch(int index) { return index == 7 ? 4 : 64; }
+
 bool g_PoolsEnabled = false;
 bool g_PoolsInitialised = false;
 bool g_Headless = false;
@@ -54,10 +66,35 @@ Mutex* g_AllocLock = nullptr;
 Mutex* g_RefLock = nullptr;
 
 // Block table: {first, last} byte addresses of every registered pool block, kept as
-// one ascending sequence of words so a single binary search finds an owner.
-uintptr_t* g_BlockTable = nullptr;
-size_t g_BlockCount = 0;     // pairs
-size_t g_BlockCapacity = 0;  // pairs
+// one ascending sequence of words so a single binary search finds an owner, with the
+// index of each block's pool beside it. A table never changes once published: a new
+// block makes a new table, so the main thread can search the current one without the
+// lock while another thread (holding it) adds a block. A table replaced by another
+// thread may still be under the main thread's search; it waits on the retired list
+// until the main thread next takes the lock, when it surely is not searching.
+struct BlockTable {
+  size_t count;         // pairs
+  BlockTable* retired;  // next on the retired list
+  uintptr_t* Words() { return reinterpret_cast<uintptr_t*>(this + 1); }
+  const uintptr_t* Words() const { return reinterpret_cast<const uintptr_t*>(this + 1); }
+  uint8_t* Pools() { return reinterpret_cast<uint8_t*>(Words() + count * 2); }
+  const uint8_t* Pools() const { return reinterpret_cast<const uint8_t*>(Words() + count * 2); }
+};
+std::atomic<BlockTable*> g_BlockTable{nullptr};
+BlockTable* g_Retired = nullptr;  // under the allocator lock
+
+// The main thread keeps its own free lists of the registered pools' elements, filled
+// and emptied a batch at a time under the lock, so its small blocks cost no lock. Other
+// threads use the pools' own lists under the lock. Only the main thread touches `head`;
+// `count` is read by the figures, so it is an atomic written by its one writer.
+struct MainCache {
+  void* head = nullptr;
+  std::atomic<int32_t> count{0};
+};
+MainCache g_MainCache[8];
+thread_local bool t_MainThread = false;
+// Pools enabled and initialised: the main thread's small requests may use its lists.
+std::atomic<bool> g_MainPoolsReady{false};
 
 // Which addresses are live large allocations, and which aligned addresses sit inside
 // which holding allocation. Ownership is decided here rather than by peeking at the
@@ -83,50 +120,79 @@ void OutOfMemoryHandler() {
   std::_Exit(-1);
 }
 
-void BlockTable_Insert(uintptr_t first, uintptr_t last) {
-  if (g_BlockCount + 1 >= g_BlockCapacity) {
-    size_t cap = g_BlockCapacity ? g_BlockCapacity * 3 / 2 : 16;
-    auto* grown = static_cast<uintptr_t*>(realloc(g_BlockTable, cap * 2 * sizeof(uintptr_t)));
-    if (!grown) {
-      t_Requesting = cap * 2 * sizeof(uintptr_t);
-      OutOfMemoryHandler();
-    }
-    g_BlockTable = grown;
-    g_BlockCapacity = cap;
-  }
-  // After every entry whose first address is smaller or equal.
-  size_t i = 0;
-  while (i < g_BlockCount && g_BlockTable[i * 2] <= first) ++i;
-  memmove(&g_BlockTable[(i + 1) * 2], &g_BlockTable[i * 2], (g_BlockCount - i) * 2 * sizeof(uintptr_t));
-  g_BlockTable[i * 2] = first;
-  g_BlockTable[i * 2 + 1] = last;
-  ++g_BlockCount;
+int PoolIndexOf(const CBucketBase* pool) {
+  for (int i = 0; i < 8; ++i)
+    if (g_Pools[i] == pool) return i;
+  return -1;
 }
 
-// The registered pool whose block holds the address, or null.
-CBucketBase* BlockTable_Owner(const void* p) {
-  if (!g_BlockCount) return nullptr;
+// Frees the tables other threads replaced; the main thread only, under the lock.
+void DrainRetired() {
+  while (g_Retired) {
+    BlockTable* next = g_Retired->retired;
+    free(g_Retired);
+    g_Retired = next;
+  }
+}
+
+// Under the allocator lock.
+void BlockTable_Insert(uintptr_t first, uintptr_t last, int pool) {
+  BlockTable* old = g_BlockTable.load(std::memory_order_relaxed);
+  const size_t count = old ? old->count : 0;
+  const size_t bytes = sizeof(BlockTable) + (count + 1) * (2 * sizeof(uintptr_t) + 1);
+  auto* table = static_cast<BlockTable*>(malloc(bytes));
+  if (!table) {
+    t_Requesting = bytes;
+    OutOfMemoryHandler();
+  }
+  table->count = count + 1;
+  table->retired = nullptr;
+  // After every entry whose first address is smaller or equal.
+  size_t i = 0;
+  while (i < count && old->Words()[i * 2] <= first) ++i;
+  uintptr_t* words = table->Words();
+  uint8_t* pools = table->Pools();
+  if (count) {
+    memcpy(words, old->Words(), i * 2 * sizeof(uintptr_t));
+    memcpy(words + (i + 1) * 2, old->Words() + i * 2, (count - i) * 2 * sizeof(uintptr_t));
+    memcpy(pools, old->Pools(), i);
+    memcpy(pools + i + 1, old->Pools() + i, count - i);
+  }
+  words[i * 2] = first;
+  words[i * 2 + 1] = last;
+  pools[i] = static_cast<uint8_t>(pool);
+  g_BlockTable.store(table, std::memory_order_release);
+  if (!old) return;
+  if (t_MainThread) {
+    free(old);
+  } else {
+    old->retired = g_Retired;
+    g_Retired = old;
+  }
+}
+
+// The index of the registered pool whose block holds the address, or -1.
+int BlockTable_Find(const void* p) {
+  const BlockTable* table = g_BlockTable.load(std::memory_order_acquire);
+  if (!table) return -1;
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  uintptr_t* end = g_BlockTable + g_BlockCount * 2;
-  uintptr_t* w = std::lower_bound(g_BlockTable, end, a);
-  if (w == end || ((w - g_BlockTable) & 1) == 0) return nullptr;
-  auto* block = reinterpret_cast<void**>(w[-1]);
-  return static_cast<CBucketBase*>(block[1]);
+  const uintptr_t* words = table->Words();
+  const uintptr_t* end = words + table->count * 2;
+  const uintptr_t* w = std::lower_bound(words, end, a);
+  if (w == end || ((w - words) & 1) == 0) return -1;
+  return table->Pools()[(w - words) / 2];
+}
+
+CBucketBase* BlockTable_Owner(const void* p) {
+  const int i = BlockTable_Find(p);
+  return i < 0 ? nullptr : g_Pools[i];
 }
 
 void InitPoolsOnce() {
   if (g_PoolsInitialised) return;
-  if (!g_BlockTable) {
-    g_BlockTable = static_cast<uintptr_t*>(malloc(16 * 2 * sizeof(uintptr_t)));
-    if (!g_BlockTable) {
-      t_Requesting = 16 * 2 * sizeof(uintptr_t);
-      OutOfMemoryHandler();
-    }
-    g_BlockCapacity = 16;
-  }
-  g_BlockCount = 0;
   for (CBucketBase* pool : g_Pools) pool->Reset();
   g_PoolsInitialised = true;
+  g_MainPoolsReady.store(g_PoolsEnabled, std::memory_order_relaxed);
 }
 
 CBucketBase* PoolFor(size_t size) {
@@ -172,8 +238,42 @@ LargeHeader* HeaderOf(const void* user) {
 
 bool IsLargeLocked(const void* p) { return g_Large && g_Large->count(p); }
 
+// The main thread's list of pool `index` is empty: a batch from the pool, in the pool's
+// own order. False when the pools went off meanwhile.
+bool RefillMain(int index, size_t size) {
+  MutexLock lock(AllocLock());
+  DrainRetired();
+  if (!g_PoolsEnabled) return false;
+  InitPoolsOnce();
+  t_Requesting = size;
+  MainCache& c = g_MainCache[index];
+  int32_t n = 0;
+  c.head = g_Pools[index]->TakeChain(MainBatch(index), &n);
+  c.count.store(n, std::memory_order_relaxed);
+  return true;
+}
+
+// The main thread's list of pool `index` grew past twice its batch: everything after
+// the newest batch goes back to the pool (the newest stay, so a freed block is the next
+// one handed out, as from the pool itself).
+void FlushMain(int index) {
+  MainCache& c = g_MainCache[index];
+  const int32_t keep = MainBatch(index);
+  void* last = c.head;
+  for (int32_t i = 1; i < keep; ++i) last = *static_cast<void**>(last);
+  void* rest = *static_cast<void**>(last);
+  *static_cast<void**>(last) = nullptr;
+  const int32_t given = c.count.load(std::memory_order_relaxed) - keep;
+  c.count.store(keep, std::memory_order_relaxed);
+  MutexLock lock(AllocLock());
+  DrainRetired();
+  g_Pools[index]->GiveChain(rest, given);
+}
+
 struct StaticInit {
   StaticInit() {
+    // Static initialisers run on the thread that runs main.
+    t_MainThread = true;
     std::set_new_handler(&OutOfMemoryHandler);
     MemoryManager::Init();
   }
@@ -241,6 +341,33 @@ void* CBucketBase::Alloc(bool clear) {
   return e;
 }
 
+void* CBucketBase::TakeChain(int32_t most, int32_t* taken) {
+  if (!freeList_) AllocBlock();
+  void* head = freeList_;
+  void* last = head;
+  int32_t n = 1;
+  while (n < most && *static_cast<void**>(last)) {
+    last = *static_cast<void**>(last);
+    ++n;
+  }
+  freeList_ = *static_cast<void**>(last);
+  *static_cast<void**>(last) = nullptr;
+  free_ -= n;
+  used_ += n;
+  *taken = n;
+  return head;
+}
+
+void CBucketBase::GiveChain(void* head, int32_t count) {
+  if (!head) return;
+  void* last = head;
+  while (*static_cast<void**>(last)) last = *static_cast<void**>(last);
+  *static_cast<void**>(last) = freeList_;
+  freeList_ = head;
+  free_ += count;
+  used_ -= count;
+}
+
 void CBucketBase::ReleaseBlocks() {
   if (registered_) return;
   for (void* b = blocks_; b;) {
@@ -260,7 +387,7 @@ void CBucketBase::AllocBlock() {
   blocks_ = block;
   if (registered_) {
     uintptr_t first = reinterpret_cast<uintptr_t>(block);
-    BlockTable_Insert(first, first + bytes - 1);
+    BlockTable_Insert(first, first + bytes - 1, PoolIndexOf(this));
     block[1] = this;
   } else {
     MemoryManager::OnPoolBlock(blockBytes_, elementSize_);
@@ -278,17 +405,32 @@ void CBucketBase::AllocBlock() {
 namespace MemoryManager {
 
 void Init() {
+  MutexLock lock(AllocLock());
   g_PoolsEnabled = true;
-  AllocLock();
+  g_MainPoolsReady.store(g_PoolsInitialised, std::memory_order_relaxed);
 }
 
 void SetPoolsEnabled(bool enabled) {
   MutexLock lock(AllocLock());
   g_PoolsEnabled = enabled;
+  g_MainPoolsReady.store(enabled && g_PoolsInitialised, std::memory_order_relaxed);
 }
 
 void* Alloc(size_t size, const char* file, int line, bool clear) {
   if (size == 0) return nullptr;
+  if (t_MainThread && g_MainPoolsReady.load(std::memory_order_relaxed)) {
+    const int index = PoolIndexFor(size);
+    if (index >= 0) {
+      MainCache& c = g_MainCache[index];
+      if (c.head || RefillMain(index, size)) {
+        void* e = c.head;
+        c.head = *static_cast<void**>(e);
+        c.count.store(c.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        if (clear) memset(e, 0, size);
+        return e;
+      }
+    }
+  }
   void* p = AllocLocked(size);
   if (!p) {
     char text[1024];
@@ -326,9 +468,27 @@ void* AllocAligned(size_t size, size_t alignment, const char* file, int line, bo
 
 void Free(void* block) {
   if (!block) return;
+  bool searched = false;
+  if (t_MainThread) {
+    const int index = BlockTable_Find(block);
+    searched = true;
+    if (index >= 0) {
+      MainCache& c = g_MainCache[index];
+      *static_cast<void**>(block) = c.head;
+      c.head = block;
+      const int32_t n = c.count.load(std::memory_order_relaxed) + 1;
+      c.count.store(n, std::memory_order_relaxed);
+      if (n > 2 * MainBatch(index)) FlushMain(index);
+      return;
+    }
+  }
   MutexLock lock(AllocLock());
-  if (CBucketBase* owner = BlockTable_Owner(block)) {
-    if (owner->Free(block)) return;
+  // (The main thread's search above found no pool; the block it holds cannot have
+  // joined one since.)
+  if (!searched) {
+    if (CBucketBase* owner = BlockTable_Owner(block)) {
+      if (owner->Free(block)) return;
+    }
   }
   void* user = block;
   if (!IsLargeLocked(user) && g_Aligned) {
@@ -415,6 +575,13 @@ int64_t LargeBytes() {
 int32_t LargeCount() {
   MutexLock lock(AllocLock());
   return g_LargeCount;
+}
+
+int64_t PooledCount() {
+  MutexLock lock(AllocLock());
+  int64_t n = 0;
+  for (int i = 0; i < 8; ++i) n += g_Pools[i]->UsedCount() - g_MainCache[i].count.load(std::memory_order_relaxed);
+  return n;
 }
 
 void SetHeadless(bool headless) { g_Headless = headless; }

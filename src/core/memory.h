@@ -1,6 +1,8 @@
 // The engine's allocator. Every engine allocation names its source file and line;
 // small requests (up to 512 bytes, and exactly 16384) come from fixed-size pools,
-// the rest from the C heap behind a 32-byte header with guard words.
+// the rest from the C heap behind a 32-byte header with guard words. Every thread may
+// allocate and free; the main thread's small blocks take no lock (it keeps its own free
+// lists of pool elements), everything else runs under the allocator lock.
 //
 // Use the macros: VX_ALLOC(n), VX_ALLOC_CLEAR(n), VX_REALLOC(p, n), VX_FREE(p).
 #pragma once
@@ -31,6 +33,11 @@ public:
 
   void* Alloc(bool clear);
   void AllocBlock();
+  // Up to `most` free elements (at least one: a block is added when none is free) as a
+  // chain linked through their first words, in the order Alloc would hand them out.
+  void* TakeChain(int32_t most, int32_t* taken);
+  // Puts a chain of `count` elements of this pool back on its free list.
+  void GiveChain(void* head, int32_t count);
   // Gives every block of an unregistered pool back to the heap and empties it; for a
   // pool nobody holds elements of any more. Registered pools keep theirs for life.
   void ReleaseBlocks();
@@ -90,6 +97,8 @@ bool IsAllocated(const void* block);
 void DumpMemory();
 int64_t LargeBytes();
 int32_t LargeCount();
+// Pooled blocks handed out and not yet freed. Exact while no other thread allocates.
+int64_t PooledCount();
 
 // The "-headless" option: the out-of-memory handler then prints without a dialog.
 void SetHeadless(bool headless);

@@ -5,14 +5,6 @@
 
 #include "core/memory.h"
 
-namespace {
-
-inline int32_t Distance(int32_t index, int32_t hash, int32_t mask, int32_t capacity) {
-  return (capacity + index - (hash & mask)) & mask;
-}
-
-}  // namespace
-
 RobinHoodMap::RobinHoodMap(int32_t capacity, HashKind kind) : kind_(kind) {
   int32_t c = 1;
   while (c < capacity) c <<= 1;
@@ -32,8 +24,7 @@ int32_t RobinHoodMap::HashOf(int64_t key) const {
   uint32_t h = 0;
   switch (kind_) {
     case HashKind::Int:
-      h = 1u - static_cast<uint32_t>(key) * 0x61C8864Fu;
-      break;
+      return IntHash(key);
     case HashKind::Pointer:
       h = static_cast<uint32_t>((static_cast<uint64_t>(key) >> 8) + 1);
       break;
@@ -44,9 +35,7 @@ int32_t RobinHoodMap::HashOf(int64_t key) const {
       h = static_cast<uint32_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C55ull) >> 32) + 1u;
       break;
   }
-  h &= 0x7FFFFFFFu;
-  // 0 marks an empty entry; the one key that would hash there moves next door.
-  return h == 0 ? 1 : static_cast<int32_t>(h);
+  return NonZero(h);
 }
 
 void RobinHoodMap::Place(int64_t key, void* value, int32_t hash) {
@@ -60,7 +49,7 @@ void RobinHoodMap::Place(int64_t key, void* value, int32_t hash) {
       e = carried;
       return;
     }
-    const int32_t own = Distance(i, e.hash, mask_, capacity_);
+    const int32_t own = Distance(i, e.hash);
     if (own < d) {
       Entry t = e;
       e = carried;
@@ -93,17 +82,7 @@ void RobinHoodMap::Grow() {
   VX_FREE(old);
 }
 
-int32_t RobinHoodMap::FindIndex(int64_t key) const {
-  const int32_t h = HashOf(key);
-  int32_t i = h & mask_;
-  for (int32_t d = 0; entries_[i].hash != 0; ++d) {
-    const Entry& e = entries_[i];
-    if (e.hash == h && e.key == key) return i;
-    if (d > Distance(i, e.hash, mask_, capacity_)) return -1;
-    i = (i + 1) & mask_;
-  }
-  return -1;
-}
+int32_t RobinHoodMap::FindIndex(int64_t key) const { return Probe(key, HashOf(key)); }
 
 RobinHoodMap::Entry* RobinHoodMap::FindEntry(int64_t key) {
   const int32_t i = FindIndex(key);
@@ -122,7 +101,7 @@ bool RobinHoodMap::Remove(int64_t key) {
   for (;;) {
     const int32_t next = (i + 1) & mask_;
     Entry& n = entries_[next];
-    if (n.hash == 0 || Distance(next, n.hash, mask_, capacity_) == 0) break;
+    if (n.hash == 0 || Distance(next, n.hash) == 0) break;
     entries_[i] = n;
     i = next;
   }

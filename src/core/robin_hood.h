@@ -38,6 +38,13 @@ public:
   int32_t FindIndex(int64_t key) const;   // entry index or -1
   Entry* FindEntry(int64_t key);          // null when absent
   void* Find(int64_t key) const;          // the value, null when absent
+  // Find for a map whose keys hash as Int (variable maps), inlined: the interpreter's
+  // instance-variable reads go through it. Other kinds take Find.
+  void* FindInt(int64_t key) const {
+    if (kind_ != HashKind::Int) return Find(key);
+    const int32_t i = Probe(key, IntHash(key));
+    return i < 0 ? nullptr : entries_[i].value;
+  }
   // Removes the key (backward shift keeps every other key findable); false when absent.
   bool Remove(int64_t key);
   // Empties every entry, keeping the capacity.
@@ -58,6 +65,25 @@ public:
   int32_t HashOf(int64_t key) const;
 
 private:
+  // 0 marks an empty entry; the one key that would hash there moves next door.
+  static int32_t NonZero(uint32_t h) {
+    h &= 0x7FFFFFFFu;
+    return h == 0 ? 1 : static_cast<int32_t>(h);
+  }
+  static int32_t IntHash(int64_t key) { return NonZero(1u - static_cast<uint32_t>(key) * 0x61C8864Fu); }
+  // How far an entry at `index` sits from its home place.
+  int32_t Distance(int32_t index, int32_t hash) const { return (capacity_ + index - (hash & mask_)) & mask_; }
+
+  // The entry index of key (whose hash is h), or -1.
+  int32_t Probe(int64_t key, int32_t h) const {
+    for (int32_t i = h & mask_, d = 0; entries_[i].hash != 0; ++d, i = (i + 1) & mask_) {
+      const Entry& e = entries_[i];
+      if (e.hash == h && e.key == key) return i;
+      if (d > Distance(i, e.hash)) return -1;
+    }
+    return -1;
+  }
+
   void Allocate(int32_t capacity);
   void Place(int64_t key, void* value, int32_t hash);
 

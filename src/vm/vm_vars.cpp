@@ -6,6 +6,8 @@
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/core_services.h"
+#include "core/robin_hood.h"
+#include "core/targets.h"
 #include "core/variables.h"
 #include "gamedata/code.h"
 #include "gamedata/game_data.h"
@@ -106,20 +108,44 @@ bool ReadSlot(RValue* slot, int32_t index, RValue* result) {
 
 bool WriteMemberOf(VXObjectBase* obj, const VarRef& r, RValue* value);
 
+// A self may be a struct taken as an instance: its fields are read as an object's,
+// without a conversion that would check the instance type.
+inline VXObjectBase* ObjectOf(CInstance* inst) { return reinterpret_cast<VXObjectBase*>(inst); }
+
 // A method called on a struct runs with the struct as self: its members are the struct's
-// properties, and it has none of an instance's builtin variables.
-// (A struct has no slot array: the instance rows answer that first, so a stand-in
-// instance of the tests is never read as an object.)
-bool IsStruct(CInstance* inst) {
-  if (Core_GetServices().instances.slotArray(inst)) return false;
-  const VXObjectBase* o = inst;
-  return o->objectKind != OBJECT_KIND_INSTANCE && o->className != nullptr;
+// properties, and it has none of an instance's builtin variables. (A struct has no slot
+// array.)
+inline bool IsStruct(CInstance* inst) {
+  const VXObjectBase* o = ObjectOf(inst);
+  return !o->slots && o->objectKind != OBJECT_KIND_INSTANCE && o->className != nullptr;
+}
+
+// An instance variable's cell, read straight from the instance: its slot array when it
+// has one (a slot past the array is not its variable), else its variable map, where
+// `create` makes a missing cell. This is the whole of `self.x` and `obj.x`.
+inline RValue* OwnCell(CInstance* inst, int32_t slot, bool create) {
+  VXObjectBase* o = ObjectOf(inst);
+  if (o->slots) return slot < o->slotCount ? &o->slots[slot] : nullptr;
+  if (o->map)
+    if (void* cell = o->map->FindInt(slot)) return static_cast<RValue*>(cell);
+  return create ? o->GetMapSlot(slot) : nullptr;
 }
 
 bool ReadInstance(CInstance* inst, int32_t id, int32_t index, RValue* result) {
   if (!inst && id >= VARIABLE_ID_SLOT_BASE) {
     g_NoInstanceError = true;
     return false;
+  }
+  if (inst && id >= VARIABLE_ID_SLOT_BASE && !IsStruct(inst)) {
+    RValue_Free(result);
+    RValue_MakeUnset(result);
+    RValue* cell = OwnCell(inst, id - VARIABLE_ID_SLOT_BASE, false);
+    if (!cell) return false;
+    if (index == ARRAY_INDEX_NONE && cell->Kind() != VALUE_ARRAY) {
+      RValue_Copy(result, cell);
+      return true;
+    }
+    return RValue_GetIndexed(result, cell, index);
   }
   if (inst && IsStruct(inst)) {
     RValue_Free(result);
@@ -138,6 +164,10 @@ bool ReadInstance(CInstance* inst, int32_t id, int32_t index, RValue* result) {
 
 bool WriteInstance(CInstance* inst, int32_t id, int32_t index, RValue* value) {
   if (!inst && id >= VARIABLE_ID_SLOT_BASE) return false;
+  if (inst && id >= VARIABLE_ID_SLOT_BASE && !IsStruct(inst)) {
+    if (RValue* cell = OwnCell(inst, id - VARIABLE_ID_SLOT_BASE, true)) RValue_SetIndexed(cell, value, index);
+    return true;
+  }
   if (inst && IsStruct(inst)) {
     if (id < VARIABLE_ID_SLOT_BASE) return true;
     VarRef r;
@@ -307,7 +337,14 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     }
     case kTargetUnset: break;
     default:
-      ok = r.target >= 0 ? Variable_GetValueForTarget(r.target, r.id, r.index, &result) : false;
+      if (r.target < 0) {
+        ok = false;
+      } else if (CInstance* first = Target_First(r.target)) {
+        ok = ReadInstance(first, r.id, r.index, &result);
+      } else {
+        g_NoInstanceError = true;
+        ok = false;
+      }
       break;
   }
   RValue_Free(&container);
@@ -370,9 +407,10 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   }
 }
 
-// push.v of an argument of this call or of a local, without index or stack target (the
-// pre-decode picks these): a set value that is no array is copied straight from its
-// place; anything else takes the general path with its errors.
+// push.v of an argument of this call, of a local or of an instance variable of self or
+// other, without index or stack target (the pre-decode picks these): a set value that is
+// no array is copied straight from its place; anything else takes the general path with
+// its errors.
 namespace {
 
 inline uint8_t* PushCopy(uint8_t* sp, const RValue& from) {
@@ -400,6 +438,18 @@ uint8_t* DoPushArgument(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
 uint8_t* DoPushLocalValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   const RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(LoadU(operand) & 0x0fffffffu));
   if (s && PlainSet(*s)) return PushCopy(sp, *s);
+  return Push(word, sp, operand, vm);
+}
+
+// push.v self.x or other.x of an instance variable: read straight from the instance's
+// cell; structs, unset or missing cells and arrays take the general path.
+uint8_t* DoPushOwnValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  CInstance* inst = VM_Immediate(word) == TARGET_SELF ? vm->self : vm->other;
+  if (inst && !IsStruct(inst)) {
+    const int32_t slot = static_cast<int32_t>(LoadU(operand) & 0x0fffffffu) - VARIABLE_ID_SLOT_BASE;
+    const RValue* cell = OwnCell(inst, slot, false);
+    if (cell && PlainSet(*cell)) return PushCopy(sp, *cell);
+  }
   return Push(word, sp, operand, vm);
 }
 
@@ -431,6 +481,7 @@ VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand) {
   const int32_t id = static_cast<int32_t>(bits & 0x0fffffffu);
   if (target == kTargetArgument && ((id >> 8) & 0xff) == 0) return DoPushArgument;
   if (target == kTargetLocal) return DoPushLocalValue;
+  if ((target == TARGET_SELF || target == TARGET_OTHER) && id >= VARIABLE_ID_SLOT_BASE) return DoPushOwnValue;
   return nullptr;
 }
 

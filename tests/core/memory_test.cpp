@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +212,126 @@ TEST(MemoryManager, ThreadsShareThePoolsSafely) {
   for (int t = 0; t < 4; ++t) threads.emplace_back(work);
   for (auto& t : threads) t.join();
   EXPECT_EQ(MemoryManager::LargeCount(), countBefore);
+}
+
+// A block stamped with its owner's mark in every word; a block handed out twice, or a
+// free list that lost a link, shows as a broken stamp.
+void Stamp(void* p, size_t n, uint64_t mark) {
+  auto* w = static_cast<uint64_t*>(p);
+  for (size_t i = 0; i < n / 8; ++i) w[i] = mark;
+}
+bool HasStamp(const void* p, size_t n, uint64_t mark) {
+  auto* w = static_cast<const uint64_t*>(p);
+  for (size_t i = 0; i < n / 8; ++i)
+    if (w[i] != mark) return false;
+  return true;
+}
+
+// Sizes of every pool and of the heap path, well past the main thread's batches.
+TEST(MemoryManager, FiguresFollowEveryBlockThroughTheMainThreadsLists) {
+  struct Case {
+    size_t size;
+    int blocks;
+    bool pooled;
+  };
+  const Case cases[] = {{8, 300, true}, {100, 1000, true}, {512, 200, true}, {16384, 40, true}, {2000, 50, false}};
+  for (const Case& c : cases) {
+    const int64_t pooledBefore = MemoryManager::PooledCount();
+    const int32_t largeBefore = MemoryManager::LargeCount();
+    const int64_t bytesBefore = MemoryManager::LargeBytes();
+    std::vector<void*> blocks;
+    for (int i = 0; i < c.blocks; ++i) {
+      blocks.push_back(VX_ALLOC(c.size));
+      Stamp(blocks.back(), c.size, static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull);
+    }
+    EXPECT_EQ(MemoryManager::PooledCount(), pooledBefore + (c.pooled ? c.blocks : 0)) << c.size;
+    EXPECT_EQ(MemoryManager::LargeCount(), largeBefore + (c.pooled ? 0 : c.blocks)) << c.size;
+    // Every other block first, then the rest: the lists fill past a batch and give back.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = pass; i < c.blocks; i += 2) {
+        EXPECT_TRUE(HasStamp(blocks[i], c.size, static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull)) << c.size;
+        VX_FREE(blocks[i]);
+      }
+    }
+    EXPECT_EQ(MemoryManager::PooledCount(), pooledBefore) << c.size;
+    EXPECT_EQ(MemoryManager::LargeCount(), largeBefore) << c.size;
+    EXPECT_EQ(MemoryManager::LargeBytes(), bytesBefore) << c.size;
+  }
+}
+
+// The main thread and three others allocate and free at the same time, and blocks change
+// hands both ways: made on a worker and freed on the main thread, made on the main thread
+// and freed on a worker. No block is handed out twice, and the figures come back.
+TEST(MemoryManager, MainAndOtherThreadsAllocateTogether) {
+  const int64_t pooledBefore = MemoryManager::PooledCount();
+  const int32_t largeBefore = MemoryManager::LargeCount();
+  const int64_t bytesBefore = MemoryManager::LargeBytes();
+  constexpr int kWorkers = 3, kRounds = 20000;
+  struct Handed {
+    void* block;
+    size_t size;
+    uint64_t mark;
+  };
+  std::mutex lock;
+  std::vector<Handed> toMain, toWorkers;
+  std::atomic<int> broken{0};
+  std::atomic<int> running{kWorkers};
+  auto sizeOf = [](int i) { return static_cast<size_t>((i * 37) % 700 + 8); };  // pooled and large
+  auto check = [&broken](const Handed& h) {
+    if (!HasStamp(h.block, h.size, h.mark)) broken.fetch_add(1);
+    VX_FREE(h.block);
+  };
+  // One round of one side: a new stamped block, handed to the other side every `handEvery`
+  // rounds or kept (past `keep` blocks the oldest is freed), and every `takeEvery` rounds
+  // what the other side handed over is freed here.
+  struct Side {
+    std::vector<Handed>* outbox;
+    std::vector<Handed>* inbox;
+    int handEvery, takeEvery;
+    size_t keep;
+    uint64_t markBase;
+    std::vector<Handed> mine;
+  };
+  auto round = [&](Side& side, int i, size_t n) {
+    Handed h{VX_ALLOC(n), n, side.markBase | static_cast<uint64_t>(i)};
+    Stamp(h.block, n, h.mark);
+    if (i % side.handEvery == 0) {
+      std::lock_guard<std::mutex> g(lock);
+      side.outbox->push_back(h);
+    } else {
+      side.mine.push_back(h);
+    }
+    if (side.mine.size() > side.keep) {
+      check(side.mine.front());
+      side.mine.erase(side.mine.begin());
+    }
+    if (i % side.takeEvery == 0) {
+      std::vector<Handed> taken;
+      {
+        std::lock_guard<std::mutex> g(lock);
+        taken.swap(*side.inbox);
+      }
+      for (const Handed& x : taken) check(x);
+    }
+  };
+  auto worker = [&](int t) {
+    Side side{&toMain, &toWorkers, 4, 16, 50, static_cast<uint64_t>(t + 1) << 32, {}};
+    for (int i = 0; i < kRounds; ++i) round(side, i, sizeOf(i + t));
+    for (const Handed& x : side.mine) check(x);
+    running.fetch_sub(1);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWorkers; ++t) threads.emplace_back(worker, t);
+  Side main{&toWorkers, &toMain, 3, 1, 80, 0xABCD000000000000ull, {}};
+  for (int i = 0; running.load() > 0 || i < kRounds; ++i) round(main, i, sizeOf(i));
+  for (auto& t : threads) t.join();
+  for (const Handed& x : main.mine) check(x);
+  for (const Handed& x : toMain) check(x);
+  for (const Handed& x : toWorkers) check(x);
+  EXPECT_EQ(broken.load(), 0) << "blocks whose contents another user changed";
+  EXPECT_EQ(MemoryManager::PooledCount(), pooledBefore);
+  EXPECT_EQ(MemoryManager::LargeCount(), largeBefore);
+  EXPECT_EQ(MemoryManager::LargeBytes(), bytesBefore);
 }
 
 // ---- the pool itself -----------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include "core/builtins.h"
 #include "core/core_services.h"
 #include "core/error.h"
+#include "core/instance.h"
+#include "core/object_base.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "datafile/assembler.h"
@@ -34,6 +36,7 @@ constexpr int kGlobals = 8;
 constexpr int kSlots = 8;
 RValue g_globals[kGlobals];
 RValue g_selfSlots[kSlots];
+VXObjectBase* g_Self = nullptr;
 
 void F_FuzzSum(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   double sum = 0;
@@ -52,6 +55,10 @@ void IgnoreExit(int) { Error_ResetState(); }
 void Setup() {
   for (RValue& g : g_globals) RValue_MakeUnset(&g);
   for (RValue& s : g_selfSlots) RValue_MakeUnset(&s);
+  // The running self: a plain object whose slot array is g_selfSlots, read by the
+  // interpreter directly and handed out by the instance rows. It lives for the process.
+  g_Self = new VXObjectBase(kSlots, VALUE_UNSET);
+  g_Self->slots = g_selfSlots;
   CoreServices h = Core_GetServices();
   h.instances.slotCount = [](CInstance* i) { return i ? kSlots : 0; };
   h.instances.slotArray = [](CInstance* i) { return i ? g_selfSlots : nullptr; };
@@ -161,11 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (GameData_LoadImage(w.build(), "", &error) && GameData_SecondPass() && Script_Prepare() &&
       !MayLoop(code)) {
     CCode unit(0, 0);
-    // The instance rows answer from g_selfSlots; the instance itself is only a handle.
-    alignas(16) static uint8_t self[4096];
     RValue result;
     RValue_MakeUnset(&result);
-    VM_ExecuteCode(&unit, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(self), &result);
+    VM_ExecuteCode(&unit, Instance_SelfOf(g_Self), Instance_SelfOf(g_Self), &result);
     RValue_Free(&result);
     Error_ResetState();
     VM_ReleaseDecode(unit.code);

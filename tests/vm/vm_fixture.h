@@ -12,6 +12,9 @@
 #include "core/builtins.h"
 #include "core/core_services.h"
 #include "core/error.h"
+#include "core/instance.h"
+#include "core/memory.h"
+#include "core/object_base.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "datafile/assembler.h"
@@ -43,16 +46,14 @@ struct TestUnit {
 // fib(argument 0) by recursive calls of itself, script id 100000.
 extern const char* const kVMFibScript;
 
-// A stand-in instance: the instance rows read its slot array.
-struct FakeInstance {
-  RValue slots[8];
-  FakeInstance() {
-    for (RValue& s : slots) RValue_MakeUnset(&s);
+// A stand-in instance: a plain object with an 8-slot array, which the interpreter reads
+// directly and the instance rows hand out.
+struct FakeInstance : VXObjectBase {
+  FakeInstance() : VXObjectBase(8, VALUE_UNSET) {
+    slots = static_cast<RValue*>(VX_ALLOC(sizeof(RValue) * 8));
+    for (int i = 0; i < 8; ++i) RValue_MakeUnset(&slots[i]);
   }
-  ~FakeInstance() {
-    for (RValue& s : slots) RValue_Free(&s);
-  }
-  CInstance* AsInstance() { return reinterpret_cast<CInstance*>(this); }
+  CInstance* AsInstance() { return Instance_SelfOf(this); }
 };
 
 class VMTest : public ::testing::Test {

@@ -129,6 +129,79 @@ TEST_F(VMTest, GlobalsLocalsAndInstanceVariablesKeepTheirValues) {
   EXPECT_EQ(Real(self.slots[3]), 500.0);
 }
 
+// `self.N = v` then reading every one back, on an instance that keeps its variables in a
+// slot array and on one that keeps them in its variable map (40 variables make the map
+// grow and rehash past its first size); `other.N` reads the other instance's own.
+TEST_F(VMTest, InstanceVariablesReadBackWhereTheInstanceKeepsThem) {
+  struct Case {
+    const char* name;
+    bool slotArray;
+    int variables;
+  } cases[] = {{"slot array", true, 8}, {"variable map", false, 40}, {"variable map, one", false, 1}};
+  for (const Case& c : cases) {
+    FakeInstance withSlots;
+    VXObjectBase withMap(0, VALUE_UNSET);
+    CInstance* self = c.slotArray ? withSlots.AsInstance() : Instance_SelfOf(&withMap);
+    std::string text;
+    double sum = 0;
+    for (int i = 0; i < c.variables; ++i) {
+      text += "push.i.i " + std::to_string(i * 3 + 1) + "\nconv.i.v\npop.v.v self." + std::to_string(i) + "\n";
+      sum += i * 3 + 1;
+    }
+    text += "push.v self.0\n";
+    for (int i = 1; i < c.variables; ++i) text += "push.v self." + std::to_string(i) + "\nadd.v.v\n";
+    text += "ret.v\n";
+    ErrorCapture errors;
+    RValue r = RunText(text, self);
+    EXPECT_TRUE(errors.None()) << c.name << ": " << errors.reports[0];
+    EXPECT_EQ(Real(r), sum) << c.name;
+
+    // The same variables seen from code whose self is a fresh instance and whose other is
+    // this one.
+    FakeInstance caller;
+    ASSERT_TRUE(Load({TestUnit("gml_Script_other", "push.v other." + std::to_string(c.variables - 1) + "\nret.v\n")}));
+    RValue o;
+    RValue_MakeUnset(&o);
+    VM_ExecuteCode(Unit(0), caller.AsInstance(), self, &o);
+    EXPECT_EQ(Real(o), (c.variables - 1) * 3 + 1) << c.name;
+  }
+}
+
+// What an instance does not hold: an unset slot and a variable its map never had are
+// errors; a slot past the slot array is no variable of the instance; an element of an
+// instance variable's array is written and read in place.
+TEST_F(VMTest, InstanceVariableEdgesReadAsBefore) {
+  struct Case {
+    const char* name;
+    bool slotArray;
+    const char* text;
+    const char* error;  // null: none, and the result is 9
+  } cases[] = {
+      {"unset slot", true, "push.v self.2\nret.v\n", "not set before reading it."},
+      {"missing map cell", false, "push.v self.2\nret.v\n", "Variable Get"},
+      {"past the slot array", true, "push.i.i 9\nconv.i.v\npop.v.v self.8\npush.v self.8\nret.v\n",
+       "Variable Get"},
+      {"array element, slots", true,
+       "push.i.i 9\nconv.i.v\npush.i.i 3\npop.v.v self.1[]\npush.i.i 3\npush.v self.1[]\nret.v\n", nullptr},
+      {"array element, map", false,
+       "push.i.i 9\nconv.i.v\npush.i.i 3\npop.v.v self.1[]\npush.i.i 3\npush.v self.1[]\nret.v\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    FakeInstance withSlots;
+    VXObjectBase withMap(0, VALUE_UNSET);
+    CInstance* self = c.slotArray ? withSlots.AsInstance() : Instance_SelfOf(&withMap);
+    ErrorCapture errors;
+    RValue r = RunText(c.text, self);
+    if (c.error) {
+      EXPECT_TRUE(errors.One(c.error)) << c.name;
+    } else {
+      EXPECT_TRUE(errors.reports.empty()) << c.name;
+      EXPECT_EQ(Real(r), 9.0) << c.name;
+    }
+    RValue_Free(&r);
+  }
+}
+
 TEST_F(VMTest, ArrayElementsOfLocalsAreWrittenAndRead) {
   RValue r = RunText(R"(
     push.i.i 9
@@ -260,6 +333,17 @@ void F_VmVisit(RValue& Result, CInstance* self, CInstance*, int, RValue*) {
   RValue_MakeUndefined(&Result);
 }
 
+// The table with object 4's instances being g_Room's three, first to last.
+CoreServices WithObject4Room(const CoreServices& base) {
+  CoreServices h = base;
+  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+    if (object != 4) return;
+    for (int i = 0; i < 3; ++i)
+      if (!visit(g_Room[i].AsInstance(), context)) return;
+  };
+  return h;
+}
+
 }  // namespace
 
 TEST_F(VMTest, WithOverAnObjectVisitsItsInstancesFromTheLast) {
@@ -268,13 +352,7 @@ TEST_F(VMTest, WithOverAnObjectVisitsItsInstancesFromTheLast) {
   g_Visited.clear();
   Function_Add("vm_visit", F_VmVisit, 0);
   const CoreServices saved = Core_GetServices();
-  CoreServices h = saved;
-  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
-    if (object != 4) return;
-    for (int i = 0; i < 3; ++i)
-      if (!visit(g_Room[i].AsInstance(), context)) return;
-  };
-  Core_SetServices(h);
+  Core_SetServices(WithObject4Room(saved));
   RValue r = RunText(R"(
     push.i.i 4
     pushenv done
@@ -292,6 +370,31 @@ done:
                                             caller.AsInstance()};
   EXPECT_EQ(g_Visited, expected);
   EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
+}
+
+// `obj.x` reads the variable of the object's first instance; an object without
+// instances is an error.
+TEST_F(VMTest, ObjectVariableReadsTheFirstInstance) {
+  FakeInstance room[3];
+  g_Room = room;
+  for (int i = 0; i < 3; ++i) RValue_MakeReal(&room[i].slots[0], 10.0 * (i + 1));
+  const CoreServices saved = Core_GetServices();
+  Core_SetServices(WithObject4Room(saved));
+  struct Case {
+    int object;
+    const char* error;  // null: reads 10
+  } cases[] = {{4, nullptr}, {5, "Unable to find any instance for object index '5'"}};
+  for (const Case& c : cases) {
+    ErrorCapture errors;
+    RValue r = RunText("push.v " + std::to_string(c.object) + ".0\nret.v\n");
+    if (c.error) {
+      EXPECT_TRUE(errors.One(c.error)) << c.object;
+    } else {
+      EXPECT_TRUE(errors.None()) << errors.reports[0];
+      EXPECT_EQ(Real(r), 10.0);
+    }
+  }
+  Core_SetServices(saved);
 }
 
 // Arguments and locals are read straight from their places when set; what is not set (an
