@@ -74,8 +74,6 @@ void VM_ReleaseDecode(VMBuffer* buffer);
 // captured), which the local chain walks. A function value made while it runs captures it:
 // from then on the collector frees it, not the call.
 using VMLocals = VXObjectBase;
-VMLocals* VMLocals_Create(int32_t count);  // every slot unset
-void VMLocals_Free(VMLocals* locals);      // nothing for a captured one
 
 // ---- running --------------------------------------------------------------------------------
 // Runs the code unit to its end. result (may be null) receives the value left on top of

@@ -198,19 +198,43 @@ void TryUnhook() {
 }  // namespace
 
 // ---- locals -------------------------------------------------------------------------------------
-VMLocals* VMLocals_Create(int32_t count) { return Locals_Create(count); }
-
 namespace {
-// A run's or a call's own locals: out of the collector's table until captured.
-VMLocals* RunLocals_Create(int32_t count) { return Locals_CreateRunning(count); }
-}  // namespace
 
-void VMLocals_Free(VMLocals* locals) {
-  if (!locals || (locals->flags & OBJECT_FLAG_CAPTURED)) return;
-  VXObjectBase::Free(locals, false);
+// A run's or a call's own locals come from the interpreter's spares: a cleared object with
+// room for its slots, given back when the run or call ends, so after the first runs making
+// them allocates nothing. They stay out of the collector's table until captured; a captured
+// one stays with its captor, and one that took on more than slots (a map, a scope, a
+// prototype) or entered the table is freed as any object.
+constexpr int kSpareLocals = 32;
+VMLocals* g_SpareLocals[kSpareLocals];
+int g_SpareLocalsCount = 0;
+
+VMLocals* RunLocals_Create(int32_t count) {
+  for (int i = g_SpareLocalsCount - 1; i >= 0; --i) {
+    VMLocals* l = g_SpareLocals[i];
+    if (l->slotCapacity < count) continue;
+    g_SpareLocals[i] = g_SpareLocals[--g_SpareLocalsCount];
+    l->slotCount = count;
+    for (int32_t k = 0; k < count; ++k) RValue_MakeUnset(&l->slots[k]);
+    return l;
+  }
+  return Locals_CreateRunning(count);
 }
 
-namespace {
+void RunLocals_Release(VMLocals* l) {
+  if (!l || (l->flags & OBJECT_FLAG_CAPTURED)) return;
+  if (l->gcIndex >= 0 || l->map || l->scope || l->prototype || (l->slotCapacity > 0 && !l->slots) ||
+      g_SpareLocalsCount == kSpareLocals) {
+    VXObjectBase::Free(l, false);
+    return;
+  }
+  for (int32_t k = 0; k < l->slotCount; ++k) {
+    RValue_Free(&l->slots[k]);
+    RValue_MakeUnset(&l->slots[k]);
+  }
+  l->flags = OBJECT_FLAG_EXTENSIBLE;
+  g_SpareLocals[g_SpareLocalsCount++] = l;
+}
 
 // The call's "Arguments" object goes into slot 0 of its locals while the collector is on.
 void StoreArguments(VMLocals* locals, VXObjectBase* arguments) {
@@ -335,9 +359,10 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
     at = f->callerFrame;
   }
   sp += delta;
+  const int32_t oldSize = vm->stackSize;
   vm->page = fresh;
   vm->stackSize = newSize;
-  VMPage_Free(old);
+  VMPage_Free(old, oldSize);
   return sp;
 }
 
@@ -401,7 +426,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   if (!f->code) return argsStart;
   if (g_ProfilerActive) Profiler_Pop();
 
-  if (!vm->localsOwned && vm->locals) VMLocals_Free(vm->locals);
+  if (!vm->localsOwned && vm->locals) RunLocals_Release(vm->locals);
   if (f->tryRecord) FreeTryRecords(static_cast<VMTryRecord*>(f->tryRecord));
   for (int32_t i = 0; i < vm->argCount; ++i) {
     const RValue arg = LoadV(argsStart + 16 * i);
@@ -506,7 +531,7 @@ inline bool QuickReturnOpen(const VMExec* vm) {
 
 inline const VMDecoded* QuickReturn(uint8_t*& sp, VMExec* vm, const RValue& v) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  if (!vm->localsOwned && vm->locals) VMLocals_Free(vm->locals);
+  if (!vm->localsOwned && vm->locals) RunLocals_Release(vm->locals);
   uint8_t* argsStart = vm->frame + kFrameSize;
   for (int32_t i = 0; i < vm->argCount; ++i) {
     RValue arg = LoadV(argsStart + 16 * i);
@@ -803,10 +828,10 @@ void MainLoop(VMExec* vm, RValue* result) {
   if (vm->frame) FreeTryRecords(static_cast<VMTryRecord*>(FrameAt(vm->frame)->tryRecord));
   for (VMWithFrame& w : vm->withFrames) std::free(w.it.instances);
   vm->withFrames.clear();
-  VMPage_Free(vm->page);
+  VMPage_Free(vm->page, vm->stackSize);
   vm->page = nullptr;
   if (!vm->localsOwned && vm->locals) {
-    VMLocals_Free(vm->locals);
+    RunLocals_Release(vm->locals);
     vm->locals = nullptr;
   }
 }
@@ -866,7 +891,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     StoreArguments(vm.locals, arguments);
     MainLoop(&vm, result);
   } else {
-    VMPage_Free(vm.page);
+    VMPage_Free(vm.page, vm.stackSize);
   }
 
   g_VMCurrent = enclosing;

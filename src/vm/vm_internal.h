@@ -303,8 +303,10 @@ void VM_StopRun(VMExec* vm);
 bool VM_DebugCheck(VMExec* vm, uint32_t word);
 
 // ---- memory (kept apart: the pool header and the value header cannot meet) -----------
-uint8_t* VMPage_Alloc();               // a 32 KB page from the pool
-void VMPage_Free(uint8_t* page);       // pool pages back to the pool, others to the manager
+uint8_t* VMPage_Alloc();               // a 32 KB page
+// A stack of `size` bytes is done with: pool pages back to the pool, others to the manager;
+// the last 32 KB one is kept for the next run.
+void VMPage_Free(uint8_t* page, int32_t size);
 uint8_t* VMMem_Alloc(size_t size);
 void VMMem_Free(void* block);
 void VMPage_ResetPool();

@@ -11,17 +11,33 @@ StackPagePool& Pool() {
   static StackPagePool pool;
   return pool;
 }
+
+constexpr int32_t kPageBytes = 32768;
+// The page of the last run that ended, for the next one (runs come and go many times a
+// frame); whoever frees it later finds out whether it is the pool's.
+uint8_t* g_SparePage = nullptr;
 }  // namespace
 
-uint8_t* VMPage_Alloc() { return static_cast<uint8_t*>(Pool().Alloc(false)); }
+uint8_t* VMPage_Alloc() {
+  if (uint8_t* page = g_SparePage) {
+    g_SparePage = nullptr;
+    return page;
+  }
+  return static_cast<uint8_t*>(Pool().Alloc(false));
+}
 
-void VMPage_Free(uint8_t* page) {
+void VMPage_Free(uint8_t* page, int32_t size) {
   if (!page) return;
+  if (size == kPageBytes && !g_SparePage) {
+    g_SparePage = page;
+    return;
+  }
   if (!Pool().Free(page)) VX_FREE(page);
 }
 
 void VMPage_ResetPool() {
   // Only called before the first run: no page is in use yet.
+  g_SparePage = nullptr;
   Pool().Reset();
 }
 

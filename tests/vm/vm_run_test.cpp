@@ -443,3 +443,30 @@ TEST_F(VMTest, TextConstantsAreSharedRecords) {
   EXPECT_EQ(Text(b), "glim");
   RValue_Free(&b);
 }
+
+// A run's or call's locals object is handed on to later runs and calls once it ends: each
+// starts with every local unset, and what the last one left there is released.
+TEST_F(VMTest, EachRunAndCallStartsWithItsLocalsUnset) {
+  ASSERT_TRUE(Load({{"gml_Script_set", "push.v argument.#0\npop.v.v local.0\npush.v local.0\nret.v\n", "set", 2, 1},
+                    {"gml_Script_read", "push.v local.0\nret.v\n", "read", 2, 0},
+                    {"gml_Object_o_Create_0", "push.s \"glint\"\nconv.s.v\npop.v.v local.0\npush.v local.0\nret.v\n"},
+                    {"gml_Object_o_Create_1", "push.v local.0\nret.v\n"},
+                    {"gml_Object_o_Create_2", "push.i.i 5\nconv.i.v\ncall.i 100000 1\npopz.v\ncall.i 100001 0\nret.v\n"}}));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    RValue text;
+    RValue_MakeUnset(&text);
+    VM_ExecuteCode(Unit(2), nullptr, nullptr, &text);
+    ASSERT_EQ(text.Kind(), VALUE_STRING);
+    EXPECT_EQ(text.str->refCount, 2) << "the block's constant and the result: the local let go of it";
+    RValue_Free(&text);
+    for (size_t unit : {3, 4}) {
+      ErrorCapture errors;
+      RValue r;
+      RValue_MakeUnset(&r);
+      VM_ExecuteCode(Unit(unit), nullptr, nullptr, &r);
+      EXPECT_TRUE(errors.One("not set before reading it")) << "unit " << unit;
+      RValue_Free(&r);
+    }
+  }
+}

@@ -18,7 +18,7 @@ struct BarePage {
     vm.page = VMMem_Alloc(static_cast<size_t>(size));
     vm.stackSize = size;
   }
-  ~BarePage() { VMPage_Free(vm.page); }
+  ~BarePage() { VMPage_Free(vm.page, vm.stackSize); }
   // 256 numbers 0, 3, 6, ... at `at` (the lowest on top).
   static void FillNumbers(uint8_t* at) {
     for (int32_t i = 0; i < kDupItems; ++i) {
