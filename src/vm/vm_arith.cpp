@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "data/string_convert.h"
 #include "vm/vm_internal.h"
+#include "vm/vm_string_items.h"
 
 namespace {
 
@@ -681,15 +682,26 @@ uint8_t* ArithVV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {
   return PlaceNumberValue(sp + 16, ApplyD<op>(l, r));
 }
 
-// add.s.s: the two string items join into one record.
+// add.s.s: the two string items join into one record; an empty side leaves the other's
+// record as the result. Both handles are taken before anything is freed, so one handle
+// found twice on a damaged stack stops the run instead of being freed twice.
 uint8_t* AddSS(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
-  const RefString* r = VMStr_Get(LoadU(sp));
-  const RefString* l = VMStr_Get(LoadU(sp + 4));
-  if (vm->stopped) return sp;
-  RefString* joined = RefString_Concat(l, r);
-  VMStr_Release(LoadU(sp));
-  VMStr_Release(LoadU(sp + 4));
-  StoreI(sp + 4, static_cast<int32_t>(VMStr_New(joined)));
+  RefString* r = VMStrings_Take(LoadU(sp));
+  RefString* l = vm->stopped ? nullptr : VMStrings_Take(LoadU(sp + 4));
+  if (vm->stopped) {
+    RefString_Unref(r);
+    RefString_Unref(l);
+    return sp;
+  }
+  RefString* joined;
+  if (!l || !r) {
+    joined = l ? l : r;
+  } else {
+    joined = RefString_Concat(l, r);
+    RefString_Release(l);
+    RefString_Release(r);
+  }
+  StoreI(sp + 4, static_cast<int32_t>(VMStrings_New(joined)));
   return sp + 4;
 }
 template <Op op>

@@ -13,6 +13,7 @@
 #include "scriptobj/js_object.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_internal.h"
+#include "vm/vm_string_items.h"
 
 namespace {
 
@@ -410,14 +411,10 @@ uint8_t* DoPushLocalValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
 uint8_t* DoPushConstantString(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
   if (!records) return Push(word, sp, operand, vm);
-  RefString* s = records[vm->currentOffset / 4];
-  uint32_t handle = 0;
-  if (s) {
-    RefString_AddRef(s);
-    handle = VMStr_New(s);
-  }
+  RefString* s = records[static_cast<uint32_t>(vm->currentOffset) >> 2];
+  if (s) RefString_AddRef(s);
   sp -= 4;
-  StoreI(sp, static_cast<int32_t>(handle));
+  StoreI(sp, static_cast<int32_t>(VMStrings_New(s)));
   return sp;
 }
 
