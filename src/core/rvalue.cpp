@@ -78,7 +78,9 @@ void GrowRows(RefArray* a, int32_t rowCount) {
 }
 
 // A row grows by at least half its size when it must move: appending one element at a
-// time costs amortised constant time instead of a copy per element.
+// time costs amortised constant time instead of a copy per element. Only the elements
+// that become part of the row are zeroed (the number 0); the spare capacity stays as it
+// is until a later growth takes it.
 void GrowRow(RefArrayRow* row, int32_t length) {
   const int32_t held = row->capacity > row->length ? row->capacity : row->length;
   if (length > held) {
@@ -86,10 +88,14 @@ void GrowRow(RefArrayRow* row, int32_t length) {
     if (wanted < length) wanted = length;
     if (wanted < 4) wanted = 4;
     if (wanted > INT32_MAX / int64_t(sizeof(RValue))) wanted = length;
-    row->items = static_cast<RValue*>(
-        BlockGrowZeroed(row->items, sizeof(RValue) * size_t(held), sizeof(RValue) * size_t(wanted)));
+    void* items = std::realloc(row->items, sizeof(RValue) * size_t(wanted));
+    if (!items) std::abort();
+    row->items = static_cast<RValue*>(items);
     row->capacity = static_cast<int32_t>(wanted);
-  } else if (length > row->length) {
+  }
+  if (length == row->length + 1) {
+    RValue_MakeReal(&row->items[row->length], 0.0);  // an append: no call for one element
+  } else {
     std::memset(static_cast<void*>(row->items + row->length), 0, sizeof(RValue) * size_t(length - row->length));
   }
   row->length = length;
@@ -438,6 +444,15 @@ RValue* RValue_ElementPtrForWrite(RValue* v, int32_t index) {
 bool RValue_GetIndexed(RValue* result, RValue* source, int32_t index) {
   if (source->Kind() == VALUE_ARRAY) {
     RefArray* a = source->arr;
+    // An element that is there: the common case, before the errors' bookkeeping.
+    if (a && index >= 0) {
+      const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+      if (row < a->rowCount && column < a->rows[row].length) {
+        TakeOwnershipIfNone(a, source);
+        RValue_Assign(result, &a->rows[row].items[column]);
+        return true;
+      }
+    }
     if (index == ARRAY_INDEX_NONE) {
       if (a) TakeOwnershipIfNone(a, source);
       RValue_Assign(result, source);
@@ -500,6 +515,28 @@ void RValue_SetIndexed(RValue* destination, RValue* source, int32_t index) {
   // source points at, and releasing the old element may free it.
   RValue copy;
   RValue_Copy(&copy, source);
+  // The common case: the owner writes, or appends, inside a row it has. Nothing to clone
+  // or own; the copy moves into the element.
+  if (destination->Kind() == VALUE_ARRAY && destination->arr && OwnerOf(destination->arr) == destination &&
+      index >= 0) {
+    const int32_t r = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (r < destination->arr->rowCount) {
+      RefArrayRow* row = &destination->arr->rows[r];
+      RValue* e;
+      if (column < row->length) {
+        e = &row->items[column];
+        RValue_Free(e);
+      } else if (column == row->length && column < row->capacity) {
+        e = &row->items[column];  // an append into kept room: nothing there to release
+        row->length = column + 1;
+      } else {
+        GrowRow(row, column + 1);  // the new elements are zeros: nothing to release
+        e = &row->items[column];
+      }
+      *e = copy;
+      return;
+    }
+  }
   if (destination->Kind() != VALUE_ARRAY) {
     RValue_Free(destination);
     destination->flags = 0;

@@ -404,6 +404,26 @@ uint8_t* DoPushLocalValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
   return Push(word, sp, operand, vm);
 }
 
+// push.v of an element of a local array, the index on the stack: an element of an owned
+// array is copied straight out; anything else (no array, out of range, an unset element)
+// takes the general path with its errors.
+uint8_t* DoPushLocalElement(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const int32_t index = LoadI(sp);
+  const RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(LoadU(operand) & 0x0fffffffu));
+  if (s && s->Kind() == VALUE_ARRAY && s->arr && index >= 0) {
+    const RefArray* a = s->arr;
+    const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (__atomic_load_n(&a->owner, __ATOMIC_RELAXED) && row < a->rowCount && column < a->rows[row].length) {
+      const RValue& e = a->rows[row].items[column];
+      if (e.Kind() != VALUE_UNSET) {
+        g_ArrayIndexError.set = false;
+        return PushCopy(sp + 4, e);
+      }
+    }
+  }
+  return Push(word, sp, operand, vm);
+}
+
 }  // namespace
 
 // push.s of a text constant: the record the pre-decode made for this instruction is
@@ -422,9 +442,11 @@ VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand) {
   if (VM_Type1(word) == VMT_STRING && (word & 0x40000000u)) return DoPushConstantString;
   if (VM_Type1(word) != VMT_VAR || !(word & 0x40000000u)) return nullptr;
   const uint32_t bits = LoadU(operand);
+  const int32_t target = VM_Immediate(word);
+  // An index on the stack, no target there, no instance-number target.
+  if ((bits & 0xe0000000u) == 0x20000000u && target == kTargetLocal) return DoPushLocalElement;
   // No index and no target on the stack, and no instance-number target.
   if ((bits & 0xe0000000u) != 0xa0000000u) return nullptr;
-  const int32_t target = VM_Immediate(word);
   const int32_t id = static_cast<int32_t>(bits & 0x0fffffffu);
   if (target == kTargetArgument && ((id >> 8) & 0xff) == 0) return DoPushArgument;
   if (target == kTargetLocal) return DoPushLocalValue;

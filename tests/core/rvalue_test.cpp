@@ -264,6 +264,44 @@ TEST(RValueArray, StoringAnElementOfTheSameArrayWhileItGrows) {
   RValue_Free(&a);
 }
 
+// Stores into the first row of an owned array (the interpreter's a[i] = x) count every
+// reference they make and drop; the record is gone once the last holder lets go.
+TEST(RValueArray, StoresIntoTheFirstRowCountReferences) {
+  RValue text, number, a, inner;
+  RValue_MakeString(&text, "kept");
+  RValue_MakeReal(&number, 3);
+  RValue_MakeArray(&a);
+  RValue_MakeArray(&inner);
+  RefString* s = text.str;
+  struct Step {
+    const char* what;
+    RValue* source;
+    int32_t index;
+    int32_t textCount;  // references of the text record afterwards
+    int32_t length;     // row 0's length afterwards
+  } steps[] = {
+      {"appending the text", &text, 0, 2, 1},
+      {"appending it again, past a gap", &text, 4, 3, 5},
+      {"a number over the first copy", &number, 0, 2, 5},
+      {"an array over the second copy", &inner, 4, 1, 5},
+      {"the text into the gap", &text, 2, 2, 5},
+  };
+  for (const Step& st : steps) {
+    RValue_SetIndexed(&a, st.source, st.index);
+    EXPECT_EQ(s->refCount, st.textCount) << st.what;
+    EXPECT_EQ(a.arr->rows[0].length, st.length) << st.what;
+  }
+  EXPECT_EQ(RValue_ElementPtr(&a, 0)->real, 3.0);
+  EXPECT_EQ(RValue_ElementPtr(&a, 1)->Kind(), VALUE_NUMBER);
+  EXPECT_EQ(RValue_ElementPtr(&a, 4)->arr, inner.arr);
+  EXPECT_EQ(inner.arr->refCount, 2);
+  RValue_Free(&a);
+  EXPECT_EQ(s->refCount, 1);
+  EXPECT_EQ(inner.arr->refCount, 1);
+  RValue_Free(&inner);
+  RValue_Free(&text);
+}
+
 TEST(RValueArray, WritingGrowsRowsAndColumnsWithZeros) {
   RValue v;
   RValue_MakeUndefined(&v);
