@@ -124,12 +124,106 @@ char* String_Alloc(size_t size) { return static_cast<char*>(BlockAlloc(size)); }
 
 void String_Free(const char* text) { std::free(const_cast<char*>(text)); }
 
+// Under AddressSanitizer every block goes to the general heap, so the sanitizer sees each
+// use of a released record.
+#if defined(__SANITIZE_ADDRESS__)
+#define RVALUE_RECYCLE_RECORDS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RVALUE_RECYCLE_RECORDS 0
+#endif
+#endif
+#ifndef RVALUE_RECYCLE_RECORDS
+#define RVALUE_RECYCLE_RECORDS 1
+#endif
+
 namespace {
 
+// Blocks of short string records are recycled per thread: making and releasing short texts
+// (a join, a number's text) is the commonest allocation of game code, and a thread's own
+// list costs a few instructions where the general heap costs a hundred or so. A block is
+// kept by the thread that releases it; each size class keeps at most kKeptPerClass, and a
+// thread's blocks go back to the heap when it ends.
+constexpr size_t kRecordClassBytes = 32;
+constexpr size_t kRecordClasses = 4;  // blocks of 32, 64, 96 and 128 bytes
+constexpr uint16_t kKeptPerClass = 64;
+
+struct RecordCache {
+  void* head[kRecordClasses];  // each kept block starts with the next one's address
+  uint16_t count[kRecordClasses];
+  bool drains;  // the thread's drain is registered
+};
+thread_local RecordCache t_RecordCache;  // trivial, so reading it needs no guard
+
+struct RecordCacheDrain {
+  ~RecordCacheDrain() {
+    RecordCache& cache = t_RecordCache;
+    for (size_t c = 0; c < kRecordClasses; ++c) {
+      while (void* block = cache.head[c]) {
+        cache.head[c] = *static_cast<void**>(block);
+        std::free(block);
+      }
+      cache.count[c] = 0;
+    }
+  }
+};
+
+inline size_t RecordClass(size_t bytes) { return (bytes - 1) / kRecordClassBytes; }
+
+void* RecordAlloc(size_t bytes) {
+  const size_t c = RecordClass(bytes);
+  if (!RVALUE_RECYCLE_RECORDS || c >= kRecordClasses) return BlockAlloc(bytes);
+  RecordCache& cache = t_RecordCache;
+  if (void* block = cache.head[c]) {
+    cache.head[c] = *static_cast<void**>(block);
+    --cache.count[c];
+    return block;
+  }
+  return BlockAlloc((c + 1) * kRecordClassBytes);  // the whole class, so any of it can reuse it
+}
+
+void RecordFree(void* block, size_t bytes) {
+  const size_t c = RecordClass(bytes);
+  if (RVALUE_RECYCLE_RECORDS && c < kRecordClasses) {
+    RecordCache& cache = t_RecordCache;
+    if (cache.count[c] < kKeptPerClass) {
+      if (!cache.drains) {
+        static thread_local RecordCacheDrain drain;  // registers the thread-exit drain once
+        (void)drain;
+        cache.drains = true;
+      }
+      *static_cast<void**>(block) = cache.head[c];
+      cache.head[c] = block;
+      ++cache.count[c];
+      return;
+    }
+  }
+  std::free(block);
+}
+
+// Copies n bytes; texts up to 16 bytes (most game texts) without a call: two overlapping
+// fixed-size copies cover any length between their size and twice it.
+inline void CopyText(char* to, const char* from, size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 // A record and its text in one block: the text follows the record. Release tells such a
-// record from one holding text of its own (RValue_SetOwnedText) by where its text is.
+// record from one holding text of its own (RValue_SetOwnedText) by where its text is, and
+// finds the block's size from the length, which never changes.
 RefString* NewInlineString(size_t length) {
-  void* block = BlockAlloc(sizeof(RefString) + length + 1);
+  void* block = RecordAlloc(sizeof(RefString) + length + 1);
   RefString* s = new (block) RefString;
   s->text = reinterpret_cast<char*>(s + 1);
   return s;
@@ -139,7 +233,7 @@ RefString* NewInlineString(size_t length) {
 
 RefString* RefString_InitCopyN(const char* text, size_t length) {
   RefString* s = NewInlineString(length);
-  if (length) std::memcpy(s->text, text, length);
+  CopyText(s->text, text, length);
   s->text[length] = 0;
   s->refCount = 1;
   s->length = int32_t(length);
@@ -149,8 +243,8 @@ RefString* RefString_InitCopyN(const char* text, size_t length) {
 RefString* RefString_Concat(const RefString* a, const RefString* b) {
   const size_t la = a && a->text ? size_t(a->length) : 0, lb = b && b->text ? size_t(b->length) : 0;
   RefString* s = NewInlineString(la + lb);
-  if (la) std::memcpy(s->text, a->text, la);
-  if (lb) std::memcpy(s->text + la, b->text, lb);
+  CopyText(s->text, a ? a->text : nullptr, la);
+  CopyText(s->text + la, b ? b->text : nullptr, lb);
   s->text[la + lb] = 0;
   s->refCount = 1;
   s->length = int32_t(la + lb);
@@ -167,8 +261,9 @@ void RefString_AddRef(RefString* s) { RefInc(&s->refCount); }
 void RefString_Release(RefString* s) {
   if (RefDec(&s->refCount) == 1) {
     if (s->text == reinterpret_cast<char*>(s + 1)) {
+      const size_t bytes = sizeof(RefString) + size_t(s->length) + 1;
       s->~RefString();
-      std::free(s);
+      RecordFree(s, bytes);
       return;
     }
     std::free(s->text);

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error_capture.h"
 #include "core/rvalue.h"
+#include "core/rvalue_ops.h"
 #include "core/value_makers.h"
 
 namespace {
@@ -75,6 +77,70 @@ TEST(RValueString, ConcatJoinsByTheRecordsLengths) {
   EXPECT_STREQ(none->text, "");
   EXPECT_EQ(none->length, 0);
   for (RefString* s : {a, b, ab, left, none}) RefString_Release(s);
+}
+
+// Every split of texts up to 20 bytes (short copies take their own path), texts with
+// zero bytes inside (joined by their lengths, not cut at the zero), and the value form.
+TEST(RValueString, ConcatOfEveryShortLengthAndOfEmbeddedZeros) {
+  const std::string source = "abcdefghijklmnopqrstuvwxyz";
+  for (size_t la = 0; la <= 20; ++la) {
+    for (size_t lb = 0; lb <= 20; ++lb) {
+      RefString* a = RefString_InitCopyN(source.data(), la);
+      RefString* b = RefString_InitCopyN(source.data() + 3, lb);
+      RefString* ab = RefString_Concat(a, b);
+      const std::string want = source.substr(0, la) + source.substr(3, lb);
+      ASSERT_EQ(size_t(ab->length), want.size()) << la << "+" << lb;
+      ASSERT_EQ(std::string(ab->text, size_t(ab->length)), want) << la << "+" << lb;
+      ASSERT_EQ(ab->text[ab->length], 0) << la << "+" << lb;
+      for (RefString* s : {a, b, ab}) RefString_Release(s);
+    }
+  }
+  RefString* zeros = RefString_InitCopyN("a\0b", 3);
+  RefString* twice = RefString_Concat(zeros, zeros);
+  EXPECT_EQ(twice->length, 6);
+  EXPECT_EQ(std::memcmp(twice->text, "a\0ba\0b", 7), 0);
+  RValue x, y, r;
+  RValue_MakeStringN(&x, "a\0b", 3);
+  RValue_MakeStringN(&y, "c", 1);
+  RValue_MakeUndefined(&r);
+  RValue_Add(&r, &x, &y);
+  ASSERT_EQ(r.Kind(), VALUE_STRING);
+  EXPECT_EQ(std::string(r.str->text, size_t(r.str->length)), std::string("a\0bc", 4));
+  RValue_Add(&r, &r, &x);  // the result is also the left side
+  EXPECT_EQ(std::string(r.str->text, size_t(r.str->length)), std::string("a\0bca\0b", 7));
+  for (RValue* v : {&x, &y, &r}) RValue_Free(v);
+  for (RefString* s : {zeros, twice}) RefString_Release(s);
+}
+
+// Records of many sizes made and released in turn (their blocks are reused) keep their
+// own texts, also when the last reference goes on another thread than the one that
+// made them.
+TEST(RValueString, RecordsOfEverySizeKeepTheirTextsWhileBlocksAreReused) {
+  const size_t lengths[] = {0, 1, 7, 8, 9, 31, 39, 40, 41, 71, 72, 73, 103, 104, 105, 200, 1000};
+  auto textOf = [](size_t length, int round) { return std::string(length, char('a' + (round + length) % 26)); };
+  std::vector<RefString*> live;
+  for (int round = 0; round < 4; ++round) {
+    for (size_t length : lengths) live.push_back(RefString_InitCopy(textOf(length, round).c_str()));
+    // Release every other record of this round, then make this round's texts again.
+    for (size_t i = live.size() - std::size(lengths); i < live.size(); i += 2) {
+      RefString_Release(live[i]);
+      live[i] = RefString_InitCopy(textOf(lengths[i % std::size(lengths)], round).c_str());
+    }
+  }
+  for (size_t i = 0; i < live.size(); ++i) {
+    const size_t length = lengths[i % std::size(lengths)];
+    ASSERT_EQ(size_t(live[i]->length), length) << i;
+    ASSERT_EQ(std::string(live[i]->text), textOf(length, int(i / std::size(lengths)))) << i;
+  }
+  std::thread other([&live] {
+    for (RefString* s : live) RefString_Release(s);
+    RefString* own = RefString_InitCopy("made and dropped here");
+    RefString_Release(own);
+  });
+  other.join();
+  RefString* after = RefString_InitCopy("after");
+  EXPECT_STREQ(after->text, "after");
+  RefString_Release(after);
 }
 
 TEST(RValueString, NullRecordGivesNullTextAndReleasesNothing) {
