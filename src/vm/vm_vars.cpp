@@ -809,6 +809,15 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   RValue value = LoadV(sp);
   if (RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(bits & 0x0fffffffu))) {
     g_ArrayIndexError.set = false;
+    const uint32_t k = value.Kind();
+    if (index == ARRAY_INDEX_NONE && k != VALUE_ARRAY && k != VALUE_OBJECT && k != VALUE_PTR) {
+      // A text or a scalar: the item's reference moves into the slot (no count taken and
+      // dropped); what the slot held goes after the store.
+      RValue old = *s;
+      *s = value;
+      RValue_Free(&old);
+      return sp + 16;
+    }
     RValue_SetIndexed(s, &value, index);
   }
   RValue_Free(&value);

@@ -2,10 +2,12 @@
 // release exactly the handles it made.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "../core/error_capture.h"
 #include "core/rvalue.h"
+#include "datafile/assembler.h"
 #include "vm/vm_internal.h"
 
 namespace {
@@ -107,4 +109,38 @@ TEST(VMStringItems, ReleaseSinceFreesOnlyHandlesMadeAfterTheSerial) {
     EXPECT_EQ(errors.reports.size(), 2u);
   }
   VMStr_Release(kept);
+}
+
+// A damaged stack holding one handle twice: add.s.s refuses the second use and stops
+// instead of freeing the item (and dropping its reference) twice.
+TEST(VMStringItems, JoiningAHandleFoundTwiceStopsWithoutFreeingItTwice) {
+  datafile::Assembler a;
+  a.strings = [](const std::string&) { return 0; };
+  a.functions = [](const std::string&) { return -1; };
+  std::vector<uint8_t> code;
+  std::string error;
+  ASSERT_TRUE(a.Assemble("add.s.s", &code, &error)) << error;
+  uint32_t word;
+  std::memcpy(&word, code.data(), 4);
+  const VMHandler addSS = VM_TypedArithHandler(word);
+  ASSERT_NE(addSS, nullptr);
+
+  Watched w;
+  const int32_t live = VMStr_LiveCount();
+  const uint32_t h = w.NewHandle();
+  uint8_t stack[8];
+  StoreI(stack, static_cast<int32_t>(h));
+  StoreI(stack + 4, static_cast<int32_t>(h));
+  VMExec vm;
+  VMExec* const saved = g_VMCurrent;
+  g_VMCurrent = &vm;
+  {
+    ErrorCapture errors;
+    addSS(word, stack, nullptr, &vm);
+    EXPECT_TRUE(errors.One("bad string item"));
+  }
+  g_VMCurrent = saved;
+  EXPECT_TRUE(vm.stopped);
+  EXPECT_EQ(w.s->refCount, 1) << "the item's one reference was dropped once";
+  EXPECT_EQ(VMStr_LiveCount(), live);
 }
