@@ -5,6 +5,7 @@
 // collector's thread releases values the main thread no longer sees, and an atomic
 // decrement gives the same "last one frees" rule without a lock on every copy.
 #include "core/rvalue.h"
+#include "core/rvalue_elements.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -77,11 +78,30 @@ void GrowRows(RefArray* a, int32_t rowCount) {
   a->rowCount = rowCount;
 }
 
+// Makes v an empty array owned by v, releasing what it held.
+void BecomeArray(RValue* v) {
+  RValue_Free(v);
+  v->flags = 0;
+  v->kind = VALUE_ARRAY;
+  v->arr = RefArray_Create(v);
+}
+
+// A write through v into its array: copies a record v shares without owning.
+// `pending` references are held by the write itself (a value about to be stored) and do
+// not count as sharing.
+inline void PrepareArrayWrite(RValue* v, int32_t pending = 0) {
+  RefArray* a = v->arr;
+  if (OwnerOf(a) != v && a->refCount - pending != 1) v->arr = RefArray_Clone(a, v);
+}
+
+}  // namespace
+
+// ---- rows -------------------------------------------------------------------------------
 // A row grows by at least half its size when it must move: appending one element at a
 // time costs amortised constant time instead of a copy per element. Only the elements
 // that become part of the row are zeroed (the number 0); the spare capacity stays as it
 // is until a later growth takes it.
-void GrowRow(RefArrayRow* row, int32_t length) {
+void RefArrayRow_Grow(RefArrayRow* row, int32_t length) {
   const int32_t held = row->capacity > row->length ? row->capacity : row->length;
   if (length > held) {
     int64_t wanted = int64_t{held} + held / 2;
@@ -100,24 +120,6 @@ void GrowRow(RefArrayRow* row, int32_t length) {
   }
   row->length = length;
 }
-
-// Makes v an empty array owned by v, releasing what it held.
-void BecomeArray(RValue* v) {
-  RValue_Free(v);
-  v->flags = 0;
-  v->kind = VALUE_ARRAY;
-  v->arr = RefArray_Create(v);
-}
-
-// A write through v into its array: copies a record v shares without owning.
-// `pending` references are held by the write itself (a value about to be stored) and do
-// not count as sharing.
-inline void PrepareArrayWrite(RValue* v, int32_t pending = 0) {
-  RefArray* a = v->arr;
-  if (OwnerOf(a) != v && a->refCount - pending != 1) v->arr = RefArray_Clone(a, v);
-}
-
-}  // namespace
 
 // ---- strings ----------------------------------------------------------------------------
 char* String_Alloc(size_t size) { return static_cast<char*>(BlockAlloc(size)); }
@@ -532,7 +534,7 @@ RValue* RValue_ElementPtrForWrite(RValue* v, int32_t index) {
   if (row >= a->rowCount) GrowRows(a, row + 1);
   if (row < 0 || column < 0) return nullptr;
   RefArrayRow& r = a->rows[row];
-  if (column >= r.length) GrowRow(&r, column + 1);
+  if (column >= r.length) RefArrayRow_Grow(&r, column + 1);
   return &r.items[column];
 }
 
@@ -585,7 +587,7 @@ void RefArray_SetElement(RValue* destination, RValue* source, int32_t index) {
   RValue copy;
   RValue_Copy(&copy, source);
   if (row >= a->rowCount) GrowRows(a, row + 1);
-  if (row >= 0 && column >= 0 && column >= a->rows[row].length) GrowRow(&a->rows[row], column + 1);
+  if (row >= 0 && column >= 0 && column >= a->rows[row].length) RefArrayRow_Grow(&a->rows[row], column + 1);
   if (row < 0 || column < 0) {
     g_ArrayIndexError.set = true;
     g_ArrayIndexError.row = row;
@@ -610,27 +612,10 @@ void RValue_SetIndexed(RValue* destination, RValue* source, int32_t index) {
   // source points at, and releasing the old element may free it.
   RValue copy;
   RValue_Copy(&copy, source);
-  // The common case: the owner writes, or appends, inside a row it has. Nothing to clone
-  // or own; the copy moves into the element.
-  if (destination->Kind() == VALUE_ARRAY && destination->arr && OwnerOf(destination->arr) == destination &&
-      index >= 0) {
-    const int32_t r = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
-    if (r < destination->arr->rowCount) {
-      RefArrayRow* row = &destination->arr->rows[r];
-      RValue* e;
-      if (column < row->length) {
-        e = &row->items[column];
-        RValue_Free(e);
-      } else if (column == row->length && column < row->capacity) {
-        e = &row->items[column];  // an append into kept room: nothing there to release
-        row->length = column + 1;
-      } else {
-        GrowRow(row, column + 1);  // the new elements are zeros: nothing to release
-        e = &row->items[column];
-      }
-      *e = copy;
-      return;
-    }
+  // The common case: the owner writes, or appends, inside a row it has; the copy moves in.
+  if (RValue* e = RValue_ElementToStore(destination, index)) {
+    *e = copy;
+    return;
   }
   if (destination->Kind() != VALUE_ARRAY) {
     RValue_Free(destination);
@@ -739,7 +724,7 @@ bool DeSerialise(RValue* v, IValueBuffer* b, int depth) {
         if (!b->ReadInt32(&length) || length < 0) return false;
         if (size_t(length) > b->BytesLeft() / kMinRecordBytes) return false;
         RefArrayRow& row = v->arr->rows[r];
-        if (length > 0) GrowRow(&row, length);
+        if (length > 0) RefArrayRow_Grow(&row, length);
         for (int32_t c = 0; c < length; ++c)
           if (!DeSerialise(&row.items[c], b, depth + 1)) return false;
       }

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/rvalue_elements.h"
 #include "core/core_services.h"
 #include "core/variables.h"
 #include "gamedata/code.h"
@@ -809,14 +810,21 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   RValue value = LoadV(sp);
   if (RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(bits & 0x0fffffffu))) {
     g_ArrayIndexError.set = false;
+    // A text or a scalar moves its reference from the item into its place (no count taken
+    // and dropped): into the slot, releasing what it held after the store, or into an
+    // element of the array the slot owns.
     const uint32_t k = value.Kind();
-    if (index == ARRAY_INDEX_NONE && k != VALUE_ARRAY && k != VALUE_OBJECT && k != VALUE_PTR) {
-      // A text or a scalar: the item's reference moves into the slot (no count taken and
-      // dropped); what the slot held goes after the store.
-      RValue old = *s;
-      *s = value;
-      RValue_Free(&old);
-      return sp + 16;
+    if (k != VALUE_ARRAY && k != VALUE_OBJECT && k != VALUE_PTR) {
+      if (index == ARRAY_INDEX_NONE) {
+        RValue old = *s;
+        *s = value;
+        RValue_Free(&old);
+        return sp + 16;
+      }
+      if (RValue* e = RValue_ElementToStore(s, index)) {
+        *e = value;
+        return sp + 16;
+      }
     }
     RValue_SetIndexed(s, &value, index);
   }
