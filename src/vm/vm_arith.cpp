@@ -683,24 +683,24 @@ uint8_t* ArithVV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {
 }
 
 // add.s.s: the two string items join into one record; an empty side leaves the other's
-// record as the result. Both handles are taken before anything is freed, so one handle
-// found twice on a damaged stack stops the run instead of being freed twice.
+// item as the result. One handle found twice (a damaged stack) stops the run instead of
+// being freed twice; the run's end releases the items it made.
 uint8_t* AddSS(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
-  RefString* r = VMStrings_Take(LoadU(sp));
-  RefString* l = vm->stopped ? nullptr : VMStrings_Take(LoadU(sp + 4));
-  if (vm->stopped) {
-    RefString_Unref(r);
-    RefString_Unref(l);
+  const uint32_t rh = LoadU(sp), lh = LoadU(sp + 4);
+  RefString* r = VMStrings_Get(rh);
+  RefString* l = vm->stopped ? nullptr : VMStrings_Get(lh);
+  if (vm->stopped) return sp;
+  if (!l || !r) {
+    StoreI(sp + 4, static_cast<int32_t>(l ? lh : rh));
+    return sp + 4;
+  }
+  if (lh == rh) {
+    VMStrings_BadItem(lh);
     return sp;
   }
-  RefString* joined;
-  if (!l || !r) {
-    joined = l ? l : r;
-  } else {
-    joined = RefString_Concat(l, r);
-    RefString_Release(l);
-    RefString_Release(r);
-  }
+  RefString* joined = RefString_Concat(l, r);
+  VMStrings_ReleaseLive(rh, r);
+  VMStrings_ReleaseLive(lh, l);
   StoreI(sp + 4, static_cast<int32_t>(VMStrings_New(joined)));
   return sp + 4;
 }

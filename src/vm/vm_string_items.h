@@ -2,17 +2,25 @@
 // mostly these look-ups: the checks and the free list inline into them.
 //
 // The table is one block of slots. A live slot holds its record's address (records are
-// malloc-aligned, so bit 0 is clear); a free slot holds (next free index << 1) | 1, so the
-// free slots form a list threaded through the block itself and a handle is valid exactly
-// when it is inside the block and its slot holds an address. Each slot also keeps the
-// serial of the New that filled it, so a stopped run can release what it made.
+// malloc-aligned, so bits 0 and 1 are clear); a free slot holds (next free index << 1) | 1,
+// so the free slots form a list threaded through the block itself and a handle is valid
+// exactly when it is inside the block and its slot holds an address. Each slot also keeps
+// the serial of the New that filled it, so a stopped run can release what it made.
+//
+// A live slot with bit 1 set borrows its record instead of holding a reference: a text
+// constant of a code block, whose record lives as long as the block's decoded form, so a
+// push of it and the pop that consumes it touch no count. Taking such an item gives the
+// taker a reference of its own; releasing it drops nothing.
 #pragma once
 #include <cstdint>
 
-struct RefString;
+#include "core/rvalue.h"
+
+constexpr uintptr_t kVMStringFree = 1;
+constexpr uintptr_t kVMStringBorrowed = 2;
 
 struct VMStringSlot {
-  uintptr_t word;   // live: the record; free: (next free << 1) | 1, 0 ends the list
+  uintptr_t word;   // live: the record (| kVMStringBorrowed); free: (next free << 1) | 1
   uint64_t serial;  // when the live handle was made
 };
 
@@ -33,37 +41,54 @@ inline RefString* VMStrings_Get(uint32_t handle) {
   const VMStringTable& t = g_VMStrings;
   if (handle < t.capacity) {
     const uintptr_t w = t.slots[handle].word;
-    if (!(w & 1u) && w) return reinterpret_cast<RefString*>(w);
+    if (!(w & kVMStringFree) && w) return reinterpret_cast<RefString*>(w & ~kVMStringBorrowed);
   }
   if (handle) VMStrings_BadItem(handle);
   return nullptr;
 }
 
-// A handle for a record (taking over one reference); 0 for null.
-inline uint32_t VMStrings_New(RefString* owned) {
-  if (!owned) return 0;
+inline uint32_t VMStrings_Place(uintptr_t word) {
   VMStringTable& t = g_VMStrings;
   if (t.firstFree == 0) VMStrings_Grow();
   const uint32_t h = t.firstFree;
   VMStringSlot& s = t.slots[h];
   t.firstFree = static_cast<uint32_t>(s.word >> 1);
-  s.word = reinterpret_cast<uintptr_t>(owned);
+  s.word = word;
   s.serial = t.nextSerial++;
   ++t.liveCount;
   return h;
 }
 
-// Frees a handle already checked live (its reference goes to the caller).
-inline void VMStrings_Drop(uint32_t handle) {
-  VMStringTable& t = g_VMStrings;
-  t.slots[handle].word = (uintptr_t{t.firstFree} << 1) | 1u;
-  t.firstFree = handle;
-  --t.liveCount;
+// A handle for a record (taking over one reference); 0 for null.
+inline uint32_t VMStrings_New(RefString* owned) {
+  return owned ? VMStrings_Place(reinterpret_cast<uintptr_t>(owned)) : 0;
 }
 
-// Gives the reference back and frees the handle; null for 0 or a bad handle.
+// A handle that borrows a record living longer than any run (no reference taken); 0 for null.
+inline uint32_t VMStrings_NewBorrowed(RefString* lasting) {
+  return lasting ? VMStrings_Place(reinterpret_cast<uintptr_t>(lasting) | kVMStringBorrowed) : 0;
+}
+
+// Frees a handle already checked live; true when it held a reference of its own (which
+// now goes to the caller).
+inline bool VMStrings_Drop(uint32_t handle) {
+  VMStringTable& t = g_VMStrings;
+  const bool owned = !(t.slots[handle].word & kVMStringBorrowed);
+  t.slots[handle].word = (uintptr_t{t.firstFree} << 1) | kVMStringFree;
+  t.firstFree = handle;
+  --t.liveCount;
+  return owned;
+}
+
+// Gives the item's record with one reference for the caller and frees the handle; null
+// for 0 or a bad handle.
 inline RefString* VMStrings_Take(uint32_t handle) {
   RefString* s = VMStrings_Get(handle);
-  if (s) VMStrings_Drop(handle);
+  if (s && !VMStrings_Drop(handle)) RefString_AddRef(s);
   return s;
+}
+
+// Frees the handle of a record already read with VMStrings_Get, dropping its reference.
+inline void VMStrings_ReleaseLive(uint32_t handle, RefString* s) {
+  if (VMStrings_Drop(handle)) RefString_Release(s);
 }

@@ -20,7 +20,7 @@ void VMStrings_Grow() {
   const uint32_t first = old ? old : 1;
   for (uint32_t h = first; h < grown; ++h) {
     const uint32_t next = h + 1 < grown ? h + 1 : t.firstFree;
-    slots[h] = VMStringSlot{(uintptr_t{next} << 1) | 1u, 0};
+    slots[h] = VMStringSlot{(uintptr_t{next} << 1) | kVMStringFree, 0};
   }
   t.slots = slots;
   t.capacity = grown;
@@ -38,7 +38,7 @@ RefString* VMStr_Get(uint32_t handle) { return VMStrings_Get(handle); }
 RefString* VMStr_Take(uint32_t handle) { return VMStrings_Take(handle); }
 
 void VMStr_Release(uint32_t handle) {
-  if (RefString* s = VMStrings_Take(handle)) RefString_Release(s);
+  if (RefString* s = VMStrings_Get(handle)) VMStrings_ReleaseLive(handle, s);
 }
 
 uint32_t VMStr_Dup(uint32_t handle) {
@@ -56,6 +56,6 @@ void VMStr_ReleaseSince(uint64_t serial) {
   const VMStringTable& t = g_VMStrings;
   for (uint32_t h = 1; h < t.capacity; ++h) {
     const VMStringSlot& s = t.slots[h];
-    if (!(s.word & 1u) && s.word && s.serial >= serial) VMStr_Release(h);
+    if (!(s.word & kVMStringFree) && s.word && s.serial >= serial) VMStr_Release(h);
   }
 }

@@ -427,15 +427,15 @@ uint8_t* DoPushLocalElement(uint32_t word, uint8_t* sp, const uint8_t* operand, 
 
 }  // namespace
 
-// push.s of a text constant: the record the pre-decode made for this instruction is
-// shared by reference (texts are never changed in place), so a push allocates nothing.
+// push.s of a text constant: the item borrows the record the pre-decode made for this
+// instruction (texts are never changed in place, and the record lasts as long as the
+// block's decoded form), so a push allocates nothing and counts nothing.
 uint8_t* DoPushConstantString(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
   if (!records) return Push(word, sp, operand, vm);
   RefString* s = records[static_cast<uint32_t>(vm->currentOffset) >> 2];
-  if (s) RefString_AddRef(s);
   sp -= 4;
-  StoreI(sp, static_cast<int32_t>(VMStrings_New(s)));
+  StoreI(sp, static_cast<int32_t>(VMStrings_NewBorrowed(s)));
   return sp;
 }
 

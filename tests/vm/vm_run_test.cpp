@@ -247,6 +247,43 @@ sum:
   }
 }
 
+// One push.s instruction run three times: the first pass keeps its text as a value, the
+// others drop the item. The items borrow the constant's record, so neither the drops nor
+// the value count against it: afterwards the constant and the value hold it.
+TEST_F(VMTest, ATextConstantPushedAgainAndAgainKeepsItsRecord) {
+  RValue r = RunText(R"(
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.1
+pass:
+    push.s "kept"
+    push.v local.1
+    push.i.i 0
+    set.i.v eq
+    bf drop
+    conv.s.v
+    pop.v.v local.0
+    b next
+drop:
+    popz.s
+next:
+    push.v local.1
+    push.i.i 1
+    add.i.v
+    pop.v.v local.1
+    push.v local.1
+    push.i.i 3
+    set.i.v lt
+    bt pass
+    push.v local.0
+    ret.v
+  )");
+  ASSERT_EQ(r.Kind(), VALUE_STRING);
+  EXPECT_EQ(Text(r), "kept");
+  EXPECT_EQ(r.str->refCount, 2) << "the decoded constant and the value";
+  RValue_Free(&r);
+}
+
 // Reads the element fast path does not take still report as the general path does.
 TEST_F(VMTest, LocalArrayReadsOutsideTheElementsAreErrors) {
   struct Case {

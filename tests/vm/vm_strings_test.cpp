@@ -9,6 +9,7 @@
 #include "core/rvalue.h"
 #include "datafile/assembler.h"
 #include "vm/vm_internal.h"
+#include "vm/vm_string_items.h"
 
 namespace {
 
@@ -98,21 +99,23 @@ TEST(VMStringItems, ReleaseSinceFreesOnlyHandlesMadeAfterTheSerial) {
   EXPECT_EQ(reusedSlot, freedEarly);
   const uint32_t fresh = newer.NewHandle();
   const uint32_t dup = VMStr_Dup(kept);  // a new handle of an older record
+  const uint32_t borrowed = VMStrings_NewBorrowed(newer.s);  // a constant's item: no reference
   VMStr_ReleaseSince(serial);
-  EXPECT_EQ(newer.s->refCount, 1) << "both newer handles released";
+  EXPECT_EQ(newer.s->refCount, 1) << "both newer handles released, the borrowing one dropping nothing";
   EXPECT_EQ(older.s->refCount, 2) << "the duplicate made after the serial released, the older handle kept";
   EXPECT_EQ(VMStr_Get(kept), older.s);
   {
     ErrorCapture errors;
     EXPECT_EQ(VMStr_Get(fresh), nullptr);
     EXPECT_EQ(VMStr_Get(dup), nullptr);
-    EXPECT_EQ(errors.reports.size(), 2u);
+    EXPECT_EQ(VMStr_Get(borrowed), nullptr);
+    EXPECT_EQ(errors.reports.size(), 3u);
   }
   VMStr_Release(kept);
 }
 
-// A damaged stack holding one handle twice: add.s.s refuses the second use and stops
-// instead of freeing the item (and dropping its reference) twice.
+// A damaged stack holding one handle twice: add.s.s refuses it and stops instead of
+// freeing the item (and dropping its reference) twice; the run's end frees it once.
 TEST(VMStringItems, JoiningAHandleFoundTwiceStopsWithoutFreeingItTwice) {
   datafile::Assembler a;
   a.strings = [](const std::string&) { return 0; };
@@ -127,6 +130,7 @@ TEST(VMStringItems, JoiningAHandleFoundTwiceStopsWithoutFreeingItTwice) {
 
   Watched w;
   const int32_t live = VMStr_LiveCount();
+  const uint64_t serial = VMStr_Serial();
   const uint32_t h = w.NewHandle();
   uint8_t stack[8];
   StoreI(stack, static_cast<int32_t>(h));
@@ -141,6 +145,7 @@ TEST(VMStringItems, JoiningAHandleFoundTwiceStopsWithoutFreeingItTwice) {
   }
   g_VMCurrent = saved;
   EXPECT_TRUE(vm.stopped);
+  VMStr_ReleaseSince(serial);  // what the stopped run's end does
   EXPECT_EQ(w.s->refCount, 1) << "the item's one reference was dropped once";
   EXPECT_EQ(VMStr_LiveCount(), live);
 }
