@@ -165,7 +165,8 @@ struct RecordCacheDrain {
         cache.head[c] = *static_cast<void**>(block);
         std::free(block);
       }
-      cache.count[c] = 0;
+      // Marked full: what the rest of the thread's end releases goes to the heap.
+      cache.count[c] = kKeptPerClass;
     }
   }
 };
