@@ -6,6 +6,7 @@
 // decrement gives the same "last one frees" rule without a lock on every copy.
 #include "core/rvalue.h"
 #include "core/rvalue_elements.h"
+#include "core/rvalue_ops.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -252,6 +253,36 @@ RefString* RefString_Concat(const RefString* a, const RefString* b) {
   s->refCount = 1;
   s->length = int32_t(la + lb);
   return s;
+}
+
+void RValue_JoinStrings(RValue* v, const RValue* a, const RValue* b) {
+  const RefString* sa = a->str;
+  const RefString* sb = b->str;
+  const size_t la = sa && sa->text ? size_t(sa->length) : 0, lb = sb && sb->text ? size_t(sb->length) : 0;
+  RefString* own = v->Kind() == VALUE_STRING ? v->str : nullptr;
+  // In place: v's own block (so no other value sees the text change: a count of 1 is v's
+  // own reference), not b's text (it would be overwritten while read), and a recycled
+  // block whose class also holds the joined text.
+  if (RVALUE_RECYCLE_RECORDS && own && own != sb && own->text == reinterpret_cast<char*>(own + 1) &&
+      __atomic_load_n(&own->refCount, __ATOMIC_ACQUIRE) == 1) {
+    const size_t c = RecordClass(sizeof(RefString) + la + lb + 1);
+    if (c < kRecordClasses && c == RecordClass(sizeof(RefString) + size_t(own->length) + 1)) {
+      if (own != sa) CopyText(own->text, sa ? sa->text : nullptr, la);
+      CopyText(own->text + la, sb ? sb->text : nullptr, lb);
+      own->text[la + lb] = 0;
+      own->length = int32_t(la + lb);
+      __atomic_store_n(&own->crc32, uint64_t{0}, __ATOMIC_RELAXED);
+      v->flags = 0;
+      v->kind = VALUE_STRING;
+      return;
+    }
+  }
+  RefString* joined = RefString_Concat(sa, sb);
+  RValue_Free(v);
+  v->bits = 0;
+  v->str = joined;
+  v->flags = 0;
+  v->kind = VALUE_STRING;
 }
 
 RefString* RefString_InitCopy(const char* text) {

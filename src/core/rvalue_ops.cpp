@@ -48,16 +48,6 @@ void Concat(RValue* left, const char* right) {
   String_Free(joined);
 }
 
-// v := a's record followed by b's, joined by their stored lengths in one new record (v
-// may be either of them: the join is made before v is released).
-void JoinRecords(RValue* v, const RValue* a, const RValue* b) {
-  RefString* joined = RefString_Concat(a->str, b->str);
-  RValue_Free(v);
-  v->bits = 0;
-  v->str = joined;
-  v->flags = 0;
-  v->kind = VALUE_STRING;
-}
 
 // A floating remainder: a zero divisor is reported, and the remainder (NaN) still taken.
 double CheckedFmod(double a, double divisor) {
@@ -94,7 +84,7 @@ RValue* RValue_AddAssign(RValue* left, const RValue* right) {
       else left->v64 = WrapAdd64(left->v64, RValue_ToInt64(right));
       break;
     case VALUE_STRING:
-      if (rk == VALUE_STRING) JoinRecords(left, left, right);
+      if (rk == VALUE_STRING) RValue_JoinStrings(left, left, right);
       else Error_Fatal("unable to add a number to string");
       break;
     default:
@@ -365,7 +355,7 @@ inline RValue Number(double d) {
 
 void RValue_Add(RValue* result, const RValue* a, const RValue* b) {
   // Two texts join straight into the new record: no copy of the left value to add to.
-  if (a->Kind() == VALUE_STRING && b->Kind() == VALUE_STRING) return JoinRecords(result, a, b);
+  if (a->Kind() == VALUE_STRING && b->Kind() == VALUE_STRING) return RValue_JoinStrings(result, a, b);
   Binary(result, a, b, RValue_AddAssign);
 }
 void RValue_AddInt(RValue* result, const RValue* a, int32_t b) {

@@ -112,6 +112,43 @@ TEST(RValueString, ConcatOfEveryShortLengthAndOfEmbeddedZeros) {
   for (RefString* s : {zeros, twice}) RefString_Release(s);
 }
 
+// Joins into a result that may reuse its own record: a record another value shares never
+// changes, and the result may be either side.
+TEST(RValueString, JoiningIntoAResultKeepsEverySharerAndSideIntact) {
+  RValue r, keep, x, y, longText;
+  RValue_MakeUndefined(&r);
+  RValue_MakeUndefined(&keep);
+  RValue_MakeString(&x, "x");
+  RValue_MakeString(&y, "yy");
+  RValue_MakeString(&longText, "a text longer than the blocks a short record lives in, by far");
+  struct Step {
+    const char* what;
+    RValue* a;  // null: the result itself
+    RValue* b;
+    bool keepFirst;  // keep := r before the join
+    const char* want;
+  } steps[] = {
+      {"into an undefined result", &x, &y, false, "xyy"},
+      {"over a result another value shares", &y, &x, true, "yyx"},
+      {"appending to the result", nullptr, &x, false, "yyxx"},
+      {"the result on the right", &y, nullptr, false, "yyyyxx"},
+      {"the result on both sides", nullptr, nullptr, false, "yyyyxxyyyyxx"},
+      {"growing past its block", nullptr, &longText, false,
+       "yyyyxxyyyyxxa text longer than the blocks a short record lives in, by far"},
+      {"shrinking back", &x, &x, false, "xx"},
+  };
+  for (const Step& st : steps) {
+    if (st.keepFirst) RValue_Assign(&keep, &r);
+    RValue_JoinStrings(&r, st.a ? st.a : &r, st.b ? st.b : &r);
+    EXPECT_STREQ(RValue_GetCString(&r), st.want) << st.what;
+    EXPECT_EQ(r.str->length, int32_t(std::strlen(st.want))) << st.what;
+  }
+  EXPECT_STREQ(RValue_GetCString(&keep), "xyy") << "the shared record was not rewritten";
+  EXPECT_STREQ(RValue_GetCString(&x), "x");
+  EXPECT_STREQ(RValue_GetCString(&y), "yy");
+  for (RValue* v : {&r, &keep, &x, &y, &longText}) RValue_Free(v);
+}
+
 // Records of many sizes made and released in turn (their blocks are reused) keep their
 // own texts, also when the last reference goes on another thread than the one that
 // made them.
