@@ -5,6 +5,8 @@
 // collector's thread releases values the main thread no longer sees, and an atomic
 // decrement gives the same "last one frees" rule without a lock on every copy.
 #include "core/rvalue.h"
+#include "core/rvalue_elements.h"
+#include "core/rvalue_ops.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -77,24 +79,6 @@ void GrowRows(RefArray* a, int32_t rowCount) {
   a->rowCount = rowCount;
 }
 
-// A row grows by at least half its size when it must move: appending one element at a
-// time costs amortised constant time instead of a copy per element.
-void GrowRow(RefArrayRow* row, int32_t length) {
-  const int32_t held = row->capacity > row->length ? row->capacity : row->length;
-  if (length > held) {
-    int64_t wanted = int64_t{held} + held / 2;
-    if (wanted < length) wanted = length;
-    if (wanted < 4) wanted = 4;
-    if (wanted > INT32_MAX / int64_t(sizeof(RValue))) wanted = length;
-    row->items = static_cast<RValue*>(
-        BlockGrowZeroed(row->items, sizeof(RValue) * size_t(held), sizeof(RValue) * size_t(wanted)));
-    row->capacity = static_cast<int32_t>(wanted);
-  } else if (length > row->length) {
-    std::memset(static_cast<void*>(row->items + row->length), 0, sizeof(RValue) * size_t(length - row->length));
-  }
-  row->length = length;
-}
-
 // Makes v an empty array owned by v, releasing what it held.
 void BecomeArray(RValue* v) {
   RValue_Free(v);
@@ -113,17 +97,137 @@ inline void PrepareArrayWrite(RValue* v, int32_t pending = 0) {
 
 }  // namespace
 
+// ---- rows -------------------------------------------------------------------------------
+// A row grows by at least half its size when it must move: appending one element at a
+// time costs amortised constant time instead of a copy per element. Only the elements
+// that become part of the row are zeroed (the number 0); the spare capacity stays as it
+// is until a later growth takes it.
+void RefArrayRow_Grow(RefArrayRow* row, int32_t length) {
+  const int32_t held = row->capacity > row->length ? row->capacity : row->length;
+  if (length > held) {
+    int64_t wanted = int64_t{held} + held / 2;
+    if (wanted < length) wanted = length;
+    if (wanted < 4) wanted = 4;
+    if (wanted > INT32_MAX / int64_t(sizeof(RValue))) wanted = length;
+    void* items = std::realloc(row->items, sizeof(RValue) * size_t(wanted));
+    if (!items) std::abort();
+    row->items = static_cast<RValue*>(items);
+    row->capacity = static_cast<int32_t>(wanted);
+  }
+  if (length == row->length + 1) {
+    RValue_MakeReal(&row->items[row->length], 0.0);  // an append: no call for one element
+  } else {
+    std::memset(static_cast<void*>(row->items + row->length), 0, sizeof(RValue) * size_t(length - row->length));
+  }
+  row->length = length;
+}
+
 // ---- strings ----------------------------------------------------------------------------
 char* String_Alloc(size_t size) { return static_cast<char*>(BlockAlloc(size)); }
 
 void String_Free(const char* text) { std::free(const_cast<char*>(text)); }
 
+// Under AddressSanitizer every block goes to the general heap, so the sanitizer sees each
+// use of a released record.
+#if defined(__SANITIZE_ADDRESS__)
+#define RVALUE_RECYCLE_RECORDS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RVALUE_RECYCLE_RECORDS 0
+#endif
+#endif
+#ifndef RVALUE_RECYCLE_RECORDS
+#define RVALUE_RECYCLE_RECORDS 1
+#endif
+
 namespace {
 
+// Blocks of short string records are recycled per thread: making and releasing short texts
+// (a join, a number's text) is the commonest allocation of game code, and a thread's own
+// list costs a few instructions where the general heap costs a hundred or so. A block is
+// kept by the thread that releases it; each size class keeps at most kKeptPerClass, and a
+// thread's blocks go back to the heap when it ends.
+constexpr size_t kRecordClassBytes = 32;
+constexpr size_t kRecordClasses = 4;  // blocks of 32, 64, 96 and 128 bytes
+constexpr uint16_t kKeptPerClass = 64;
+
+struct RecordCache {
+  void* head[kRecordClasses];  // each kept block starts with the next one's address
+  uint16_t count[kRecordClasses];
+  bool drains;  // the thread's drain is registered
+};
+thread_local RecordCache t_RecordCache;  // trivial, so reading it needs no guard
+
+struct RecordCacheDrain {
+  ~RecordCacheDrain() {
+    RecordCache& cache = t_RecordCache;
+    for (size_t c = 0; c < kRecordClasses; ++c) {
+      while (void* block = cache.head[c]) {
+        cache.head[c] = *static_cast<void**>(block);
+        std::free(block);
+      }
+      // Marked full: what the rest of the thread's end releases goes to the heap.
+      cache.count[c] = kKeptPerClass;
+    }
+  }
+};
+
+inline size_t RecordClass(size_t bytes) { return (bytes - 1) / kRecordClassBytes; }
+
+void* RecordAlloc(size_t bytes) {
+  const size_t c = RecordClass(bytes);
+  if (!RVALUE_RECYCLE_RECORDS || c >= kRecordClasses) return BlockAlloc(bytes);
+  RecordCache& cache = t_RecordCache;
+  if (void* block = cache.head[c]) {
+    cache.head[c] = *static_cast<void**>(block);
+    --cache.count[c];
+    return block;
+  }
+  return BlockAlloc((c + 1) * kRecordClassBytes);  // the whole class, so any of it can reuse it
+}
+
+void RecordFree(void* block, size_t bytes) {
+  const size_t c = RecordClass(bytes);
+  if (RVALUE_RECYCLE_RECORDS && c < kRecordClasses) {
+    RecordCache& cache = t_RecordCache;
+    if (cache.count[c] < kKeptPerClass) {
+      if (!cache.drains) {
+        static thread_local RecordCacheDrain drain;  // registers the thread-exit drain once
+        (void)drain;
+        cache.drains = true;
+      }
+      *static_cast<void**>(block) = cache.head[c];
+      cache.head[c] = block;
+      ++cache.count[c];
+      return;
+    }
+  }
+  std::free(block);
+}
+
+// Copies n bytes; texts up to 16 bytes (most game texts) without a call: two overlapping
+// fixed-size copies cover any length between their size and twice it.
+inline void CopyText(char* to, const char* from, size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 // A record and its text in one block: the text follows the record. Release tells such a
-// record from one holding text of its own (RValue_SetOwnedText) by where its text is.
+// record from one holding text of its own (RValue_SetOwnedText) by where its text is, and
+// finds the block's size from the length, which never changes.
 RefString* NewInlineString(size_t length) {
-  void* block = BlockAlloc(sizeof(RefString) + length + 1);
+  void* block = RecordAlloc(sizeof(RefString) + length + 1);
   RefString* s = new (block) RefString;
   s->text = reinterpret_cast<char*>(s + 1);
   return s;
@@ -133,7 +237,7 @@ RefString* NewInlineString(size_t length) {
 
 RefString* RefString_InitCopyN(const char* text, size_t length) {
   RefString* s = NewInlineString(length);
-  if (length) std::memcpy(s->text, text, length);
+  CopyText(s->text, text, length);
   s->text[length] = 0;
   s->refCount = 1;
   s->length = int32_t(length);
@@ -143,12 +247,42 @@ RefString* RefString_InitCopyN(const char* text, size_t length) {
 RefString* RefString_Concat(const RefString* a, const RefString* b) {
   const size_t la = a && a->text ? size_t(a->length) : 0, lb = b && b->text ? size_t(b->length) : 0;
   RefString* s = NewInlineString(la + lb);
-  if (la) std::memcpy(s->text, a->text, la);
-  if (lb) std::memcpy(s->text + la, b->text, lb);
+  CopyText(s->text, a ? a->text : nullptr, la);
+  CopyText(s->text + la, b ? b->text : nullptr, lb);
   s->text[la + lb] = 0;
   s->refCount = 1;
   s->length = int32_t(la + lb);
   return s;
+}
+
+void RValue_JoinStrings(RValue* v, const RValue* a, const RValue* b) {
+  const RefString* sa = a->str;
+  const RefString* sb = b->str;
+  const size_t la = sa && sa->text ? size_t(sa->length) : 0, lb = sb && sb->text ? size_t(sb->length) : 0;
+  RefString* own = v->Kind() == VALUE_STRING ? v->str : nullptr;
+  // In place: v's own block (so no other value sees the text change: a count of 1 is v's
+  // own reference), not b's text (it would be overwritten while read), and a recycled
+  // block whose class also holds the joined text.
+  if (RVALUE_RECYCLE_RECORDS && own && own != sb && own->text == reinterpret_cast<char*>(own + 1) &&
+      __atomic_load_n(&own->refCount, __ATOMIC_ACQUIRE) == 1) {
+    const size_t c = RecordClass(sizeof(RefString) + la + lb + 1);
+    if (c < kRecordClasses && c == RecordClass(sizeof(RefString) + size_t(own->length) + 1)) {
+      if (own != sa) CopyText(own->text, sa ? sa->text : nullptr, la);
+      CopyText(own->text + la, sb ? sb->text : nullptr, lb);
+      own->text[la + lb] = 0;
+      own->length = int32_t(la + lb);
+      __atomic_store_n(&own->crc32, uint64_t{0}, __ATOMIC_RELAXED);
+      v->flags = 0;
+      v->kind = VALUE_STRING;
+      return;
+    }
+  }
+  RefString* joined = RefString_Concat(sa, sb);
+  RValue_Free(v);
+  v->bits = 0;
+  v->str = joined;
+  v->flags = 0;
+  v->kind = VALUE_STRING;
 }
 
 RefString* RefString_InitCopy(const char* text) {
@@ -161,8 +295,9 @@ void RefString_AddRef(RefString* s) { RefInc(&s->refCount); }
 void RefString_Release(RefString* s) {
   if (RefDec(&s->refCount) == 1) {
     if (s->text == reinterpret_cast<char*>(s + 1)) {
+      const size_t bytes = sizeof(RefString) + size_t(s->length) + 1;
       s->~RefString();
-      std::free(s);
+      RecordFree(s, bytes);
       return;
     }
     std::free(s->text);
@@ -431,13 +566,22 @@ RValue* RValue_ElementPtrForWrite(RValue* v, int32_t index) {
   if (row >= a->rowCount) GrowRows(a, row + 1);
   if (row < 0 || column < 0) return nullptr;
   RefArrayRow& r = a->rows[row];
-  if (column >= r.length) GrowRow(&r, column + 1);
+  if (column >= r.length) RefArrayRow_Grow(&r, column + 1);
   return &r.items[column];
 }
 
 bool RValue_GetIndexed(RValue* result, RValue* source, int32_t index) {
   if (source->Kind() == VALUE_ARRAY) {
     RefArray* a = source->arr;
+    // An element that is there: the common case, before the errors' bookkeeping.
+    if (a && index >= 0) {
+      const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+      if (row < a->rowCount && column < a->rows[row].length) {
+        TakeOwnershipIfNone(a, source);
+        RValue_Assign(result, &a->rows[row].items[column]);
+        return true;
+      }
+    }
     if (index == ARRAY_INDEX_NONE) {
       if (a) TakeOwnershipIfNone(a, source);
       RValue_Assign(result, source);
@@ -475,7 +619,7 @@ void RefArray_SetElement(RValue* destination, RValue* source, int32_t index) {
   RValue copy;
   RValue_Copy(&copy, source);
   if (row >= a->rowCount) GrowRows(a, row + 1);
-  if (row >= 0 && column >= 0 && column >= a->rows[row].length) GrowRow(&a->rows[row], column + 1);
+  if (row >= 0 && column >= 0 && column >= a->rows[row].length) RefArrayRow_Grow(&a->rows[row], column + 1);
   if (row < 0 || column < 0) {
     g_ArrayIndexError.set = true;
     g_ArrayIndexError.row = row;
@@ -500,6 +644,11 @@ void RValue_SetIndexed(RValue* destination, RValue* source, int32_t index) {
   // source points at, and releasing the old element may free it.
   RValue copy;
   RValue_Copy(&copy, source);
+  // The common case: the owner writes, or appends, inside a row it has; the copy moves in.
+  if (RValue* e = RValue_ElementToStore(destination, index)) {
+    *e = copy;
+    return;
+  }
   if (destination->Kind() != VALUE_ARRAY) {
     RValue_Free(destination);
     destination->flags = 0;
@@ -607,7 +756,7 @@ bool DeSerialise(RValue* v, IValueBuffer* b, int depth) {
         if (!b->ReadInt32(&length) || length < 0) return false;
         if (size_t(length) > b->BytesLeft() / kMinRecordBytes) return false;
         RefArrayRow& row = v->arr->rows[r];
-        if (length > 0) GrowRow(&row, length);
+        if (length > 0) RefArrayRow_Grow(&row, length);
         for (int32_t c = 0; c < length; ++c)
           if (!DeSerialise(&row.items[c], b, depth + 1)) return false;
       }

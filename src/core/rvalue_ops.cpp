@@ -48,15 +48,6 @@ void Concat(RValue* left, const char* right) {
   String_Free(joined);
 }
 
-// left := left's record followed by right's, joined by their stored lengths in one record.
-void ConcatRecords(RValue* left, const RValue* right) {
-  RefString* joined = RefString_Concat(left->str, right->str);
-  RValue_Free(left);
-  left->bits = 0;
-  left->str = joined;
-  left->flags = 0;
-  left->kind = VALUE_STRING;
-}
 
 // A floating remainder: a zero divisor is reported, and the remainder (NaN) still taken.
 double CheckedFmod(double a, double divisor) {
@@ -93,7 +84,7 @@ RValue* RValue_AddAssign(RValue* left, const RValue* right) {
       else left->v64 = WrapAdd64(left->v64, RValue_ToInt64(right));
       break;
     case VALUE_STRING:
-      if (rk == VALUE_STRING) ConcatRecords(left, right);
+      if (rk == VALUE_STRING) RValue_JoinStrings(left, left, right);
       else Error_Fatal("unable to add a number to string");
       break;
     default:
@@ -362,7 +353,11 @@ inline RValue Number(double d) {
 
 }  // namespace
 
-void RValue_Add(RValue* result, const RValue* a, const RValue* b) { Binary(result, a, b, RValue_AddAssign); }
+void RValue_Add(RValue* result, const RValue* a, const RValue* b) {
+  // Two texts join straight into the new record: no copy of the left value to add to.
+  if (a->Kind() == VALUE_STRING && b->Kind() == VALUE_STRING) return RValue_JoinStrings(result, a, b);
+  Binary(result, a, b, RValue_AddAssign);
+}
 void RValue_AddInt(RValue* result, const RValue* a, int32_t b) {
   RValue tmp;
   RValue_Copy(&tmp, a);

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "data/string_convert.h"
 #include "vm/vm_internal.h"
+#include "vm/vm_string_items.h"
 
 namespace {
 
@@ -686,15 +687,26 @@ uint8_t* ArithVV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {
   return PlaceNumberValue(sp + 16, ApplyD<op>(l, r));
 }
 
-// add.s.s: the two string items join into one record.
+// add.s.s: the two string items join into one record; an empty side leaves the other's
+// item as the result. One handle found twice (a damaged stack) stops the run instead of
+// being freed twice; the run's end releases the items it made.
 uint8_t* AddSS(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
-  const RefString* r = VMStr_Get(LoadU(sp));
-  const RefString* l = VMStr_Get(LoadU(sp + 4));
+  const uint32_t rh = LoadU(sp), lh = LoadU(sp + 4);
+  RefString* r = VMStrings_Get(rh);
+  RefString* l = vm->stopped ? nullptr : VMStrings_Get(lh);
   if (vm->stopped) return sp;
+  if (!l || !r) {
+    StoreI(sp + 4, static_cast<int32_t>(l ? lh : rh));
+    return sp + 4;
+  }
+  if (lh == rh) {
+    VMStrings_BadItem(lh);
+    return sp;
+  }
   RefString* joined = RefString_Concat(l, r);
-  VMStr_Release(LoadU(sp));
-  VMStr_Release(LoadU(sp + 4));
-  StoreI(sp + 4, static_cast<int32_t>(VMStr_New(joined)));
+  VMStrings_ReleaseLive(rh, r);
+  VMStrings_ReleaseLive(lh, l);
+  StoreI(sp + 4, static_cast<int32_t>(VMStrings_New(joined)));
   return sp + 4;
 }
 template <Op op>

@@ -9,6 +9,7 @@
 #include "data/string_convert.h"
 #include "scriptobj/js_object.h"
 #include "vm/vm_internal.h"
+#include "vm/vm_string_items.h"
 
 namespace {
 
@@ -313,8 +314,7 @@ uint8_t* ConvVarToInt(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 }
 
 uint8_t* ConvStringToVar(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
-  const uint32_t handle = LoadU(sp);
-  RefString* s = handle ? VMStr_Take(handle) : nullptr;
+  RefString* s = VMStrings_Take(LoadU(sp));
   if (vm->stopped) return sp;
   RValue v;
   v.bits = 0;

@@ -56,8 +56,10 @@ void SetFastForm(VMDecoded* d, const int32_t* map, int32_t size) {
   } else if (h == Push && t1 == VMT_INT && (word & 0x40000000u)) {
     fast = kFastPushI;
     aux = LoadI(d->operand);
-  } else if (slot == kSlotPush && h != Push && t1 == VMT_VAR && (word & 0x40000000u)) {
-    // A direct push (the pre-decode's own pick): an argument's low byte or a local's slot.
+  } else if (slot == kSlotPush && h != Push && t1 == VMT_VAR && (word & 0x40000000u) &&
+             (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u) {
+    // A direct push without index or stack target (the pre-decode's own pick): an
+    // argument's low byte or a local's slot.
     const int32_t id = static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu);
     if (VM_Immediate(word) == kTargetArgument) {
       fast = kFastPushArg;

@@ -1,87 +1,61 @@
-// String stack items: 4-byte handles into one table of string records. A handle from the
-// stack is checked before use, so a damaged stack cannot make the interpreter follow a
-// made-up pointer.
-#include <vector>
+// String stack items: 4-byte handles into one table of string records (vm_string_items.h).
+// A handle from the stack is checked before use, so a damaged stack cannot make the
+// interpreter follow a made-up pointer.
+#include <cstdlib>
 
 #include "vm/vm_internal.h"
-
-namespace {
-
-struct StringTable {
-  std::vector<RefString*> slots{nullptr};  // slot 0 is the null string
-  std::vector<uint32_t> freeSlots;
-  std::vector<bool> live{true};
-  std::vector<uint64_t> serials{0};  // when each live handle was made
-  uint64_t nextSerial = 1;
-  int32_t liveCount = 0;
-};
+#include "vm/vm_string_items.h"
 
 // A plain static (no guard on every access): nothing uses the table before main.
-StringTable g_Table;
-inline StringTable& T() { return g_Table; }
+VMStringTable g_VMStrings = {nullptr, 0, 0, 0, 1};
 
-}  // namespace
-
-uint32_t VMStr_New(RefString* owned) {
-  if (!owned) return 0;
-  StringTable& t = T();
-  uint32_t h;
-  if (!t.freeSlots.empty()) {
-    h = t.freeSlots.back();
-    t.freeSlots.pop_back();
-    t.slots[h] = owned;
-    t.live[h] = true;
-    t.serials[h] = t.nextSerial++;
-  } else {
-    h = static_cast<uint32_t>(t.slots.size());
-    t.slots.push_back(owned);
-    t.live.push_back(true);
-    t.serials.push_back(t.nextSerial++);
+// Doubles the block and threads the new slots onto the free list, lowest index first.
+void VMStrings_Grow() {
+  VMStringTable& t = g_VMStrings;
+  const uint32_t old = t.capacity;
+  const uint32_t grown = old ? old * 2 : 256;
+  auto* slots = static_cast<VMStringSlot*>(std::realloc(t.slots, sizeof(VMStringSlot) * grown));
+  if (!slots) std::abort();
+  if (old == 0) slots[0] = VMStringSlot{0, 0};  // the null string: never free, never live
+  const uint32_t first = old ? old : 1;
+  for (uint32_t h = first; h < grown; ++h) {
+    const uint32_t next = h + 1 < grown ? h + 1 : t.firstFree;
+    slots[h] = VMStringSlot{(uintptr_t{next} << 1) | kVMStringFree, 0};
   }
-  ++t.liveCount;
-  return h;
+  t.slots = slots;
+  t.capacity = grown;
+  t.firstFree = first;
 }
 
-uint32_t VMStr_NewText(const char* text) { return text ? VMStr_New(RefString_InitCopy(text)) : 0; }
+void VMStrings_BadItem(uint32_t handle) { VM_Error("Execution Error - bad string item (%u)", handle); }
 
-RefString* VMStr_Get(uint32_t handle) {
-  if (handle == 0) return nullptr;
-  StringTable& t = T();
-  if (handle >= t.slots.size() || !t.live[handle]) {
-    VM_Error("Execution Error - bad string item (%u)", handle);
-    return nullptr;
-  }
-  return t.slots[handle];
-}
+uint32_t VMStr_New(RefString* owned) { return VMStrings_New(owned); }
 
-RefString* VMStr_Take(uint32_t handle) {
-  RefString* s = VMStr_Get(handle);
-  if (!s) return nullptr;
-  StringTable& t = T();
-  t.slots[handle] = nullptr;
-  t.live[handle] = false;
-  t.freeSlots.push_back(handle);
-  --t.liveCount;
-  return s;
-}
+uint32_t VMStr_NewText(const char* text) { return text ? VMStrings_New(RefString_InitCopy(text)) : 0; }
+
+RefString* VMStr_Get(uint32_t handle) { return VMStrings_Get(handle); }
+
+RefString* VMStr_Take(uint32_t handle) { return VMStrings_Take(handle); }
 
 void VMStr_Release(uint32_t handle) {
-  if (RefString* s = VMStr_Take(handle)) RefString_Release(s);
+  if (RefString* s = VMStrings_Get(handle)) VMStrings_ReleaseLive(handle, s);
 }
 
 uint32_t VMStr_Dup(uint32_t handle) {
-  RefString* s = VMStr_Get(handle);
+  RefString* s = VMStrings_Get(handle);
   if (!s) return 0;
   RefString_AddRef(s);
-  return VMStr_New(s);
+  return VMStrings_New(s);
 }
 
-int32_t VMStr_LiveCount() { return T().liveCount; }
+int32_t VMStr_LiveCount() { return g_VMStrings.liveCount; }
 
-uint64_t VMStr_Serial() { return T().nextSerial; }
+uint64_t VMStr_Serial() { return g_VMStrings.nextSerial; }
 
 void VMStr_ReleaseSince(uint64_t serial) {
-  StringTable& t = T();
-  for (uint32_t h = 1; h < t.slots.size(); ++h)
-    if (t.live[h] && t.serials[h] >= serial) VMStr_Release(h);
+  const VMStringTable& t = g_VMStrings;
+  for (uint32_t h = 1; h < t.capacity; ++h) {
+    const VMStringSlot& s = t.slots[h];
+    if (!(s.word & kVMStringFree) && s.word && s.serial >= serial) VMStr_Release(h);
+  }
 }

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/rvalue_elements.h"
 #include "core/core_services.h"
 #include "core/robin_hood.h"
 #include "core/targets.h"
@@ -15,6 +16,7 @@
 #include "scriptobj/js_object.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_internal.h"
+#include "vm/vm_string_items.h"
 
 namespace {
 
@@ -453,21 +455,37 @@ uint8_t* DoPushOwnValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
   return Push(word, sp, operand, vm);
 }
 
+// push.v of an element of a local array, the index on the stack: an element of an owned
+// array is copied straight out; anything else (no array, out of range, an unset element)
+// takes the general path with its errors.
+uint8_t* DoPushLocalElement(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const int32_t index = LoadI(sp);
+  const RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(LoadU(operand) & 0x0fffffffu));
+  if (s && s->Kind() == VALUE_ARRAY && s->arr && index >= 0) {
+    const RefArray* a = s->arr;
+    const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (__atomic_load_n(&a->owner, __ATOMIC_RELAXED) && row < a->rowCount && column < a->rows[row].length) {
+      const RValue& e = a->rows[row].items[column];
+      if (e.Kind() != VALUE_UNSET) {
+        g_ArrayIndexError.set = false;
+        return PushCopy(sp + 4, e);
+      }
+    }
+  }
+  return Push(word, sp, operand, vm);
+}
+
 }  // namespace
 
-// push.s of a text constant: the record the pre-decode made for this instruction is
-// shared by reference (texts are never changed in place), so a push allocates nothing.
+// push.s of a text constant: the item borrows the record the pre-decode made for this
+// instruction (texts are never changed in place, and the record lasts as long as the
+// block's decoded form), so a push allocates nothing and counts nothing.
 uint8_t* DoPushConstantString(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
   if (!records) return Push(word, sp, operand, vm);
-  RefString* s = records[vm->currentOffset / 4];
-  uint32_t handle = 0;
-  if (s) {
-    RefString_AddRef(s);
-    handle = VMStr_New(s);
-  }
+  RefString* s = records[static_cast<uint32_t>(vm->currentOffset) >> 2];
   sp -= 4;
-  StoreI(sp, static_cast<int32_t>(handle));
+  StoreI(sp, static_cast<int32_t>(VMStrings_NewBorrowed(s)));
   return sp;
 }
 
@@ -475,9 +493,11 @@ VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand) {
   if (VM_Type1(word) == VMT_STRING && (word & 0x40000000u)) return DoPushConstantString;
   if (VM_Type1(word) != VMT_VAR || !(word & 0x40000000u)) return nullptr;
   const uint32_t bits = LoadU(operand);
+  const int32_t target = VM_Immediate(word);
+  // An index on the stack, no target there, no instance-number target.
+  if ((bits & 0xe0000000u) == 0x20000000u && target == kTargetLocal) return DoPushLocalElement;
   // No index and no target on the stack, and no instance-number target.
   if ((bits & 0xe0000000u) != 0xa0000000u) return nullptr;
-  const int32_t target = VM_Immediate(word);
   const int32_t id = static_cast<int32_t>(bits & 0x0fffffffu);
   if (target == kTargetArgument && ((id >> 8) & 0xff) == 0) return DoPushArgument;
   if (target == kTargetLocal) return DoPushLocalValue;
@@ -841,6 +861,22 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   RValue value = LoadV(sp);
   if (RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(bits & 0x0fffffffu))) {
     g_ArrayIndexError.set = false;
+    // A text or a scalar moves its reference from the item into its place (no count taken
+    // and dropped): into the slot, releasing what it held after the store, or into an
+    // element of the array the slot owns.
+    const uint32_t k = value.Kind();
+    if (k != VALUE_ARRAY && k != VALUE_OBJECT && k != VALUE_PTR) {
+      if (index == ARRAY_INDEX_NONE) {
+        RValue old = *s;
+        *s = value;
+        RValue_Free(&old);
+        return sp + 16;
+      }
+      if (RValue* e = RValue_ElementToStore(s, index)) {
+        *e = value;
+        return sp + 16;
+      }
+    }
     RValue_SetIndexed(s, &value, index);
   }
   RValue_Free(&value);

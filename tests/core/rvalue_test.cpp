@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error_capture.h"
 #include "core/rvalue.h"
+#include "core/rvalue_ops.h"
 #include "core/value_makers.h"
 
 namespace {
@@ -75,6 +77,107 @@ TEST(RValueString, ConcatJoinsByTheRecordsLengths) {
   EXPECT_STREQ(none->text, "");
   EXPECT_EQ(none->length, 0);
   for (RefString* s : {a, b, ab, left, none}) RefString_Release(s);
+}
+
+// Every split of texts up to 20 bytes (short copies take their own path), texts with
+// zero bytes inside (joined by their lengths, not cut at the zero), and the value form.
+TEST(RValueString, ConcatOfEveryShortLengthAndOfEmbeddedZeros) {
+  const std::string source = "abcdefghijklmnopqrstuvwxyz";
+  for (size_t la = 0; la <= 20; ++la) {
+    for (size_t lb = 0; lb <= 20; ++lb) {
+      RefString* a = RefString_InitCopyN(source.data(), la);
+      RefString* b = RefString_InitCopyN(source.data() + 3, lb);
+      RefString* ab = RefString_Concat(a, b);
+      const std::string want = source.substr(0, la) + source.substr(3, lb);
+      ASSERT_EQ(size_t(ab->length), want.size()) << la << "+" << lb;
+      ASSERT_EQ(std::string(ab->text, size_t(ab->length)), want) << la << "+" << lb;
+      ASSERT_EQ(ab->text[ab->length], 0) << la << "+" << lb;
+      for (RefString* s : {a, b, ab}) RefString_Release(s);
+    }
+  }
+  RefString* zeros = RefString_InitCopyN("a\0b", 3);
+  RefString* twice = RefString_Concat(zeros, zeros);
+  EXPECT_EQ(twice->length, 6);
+  EXPECT_EQ(std::memcmp(twice->text, "a\0ba\0b", 7), 0);
+  RValue x, y, r;
+  RValue_MakeStringN(&x, "a\0b", 3);
+  RValue_MakeStringN(&y, "c", 1);
+  RValue_MakeUndefined(&r);
+  RValue_Add(&r, &x, &y);
+  ASSERT_EQ(r.Kind(), VALUE_STRING);
+  EXPECT_EQ(std::string(r.str->text, size_t(r.str->length)), std::string("a\0bc", 4));
+  RValue_Add(&r, &r, &x);  // the result is also the left side
+  EXPECT_EQ(std::string(r.str->text, size_t(r.str->length)), std::string("a\0bca\0b", 7));
+  for (RValue* v : {&x, &y, &r}) RValue_Free(v);
+  for (RefString* s : {zeros, twice}) RefString_Release(s);
+}
+
+// Joins into a result that may reuse its own record: a record another value shares never
+// changes, and the result may be either side.
+TEST(RValueString, JoiningIntoAResultKeepsEverySharerAndSideIntact) {
+  RValue r, keep, x, y, longText;
+  RValue_MakeUndefined(&r);
+  RValue_MakeUndefined(&keep);
+  RValue_MakeString(&x, "x");
+  RValue_MakeString(&y, "yy");
+  RValue_MakeString(&longText, "a text longer than the blocks a short record lives in, by far");
+  struct Step {
+    const char* what;
+    RValue* a;  // null: the result itself
+    RValue* b;
+    bool keepFirst;  // keep := r before the join
+    const char* want;
+  } steps[] = {
+      {"into an undefined result", &x, &y, false, "xyy"},
+      {"over a result another value shares", &y, &x, true, "yyx"},
+      {"appending to the result", nullptr, &x, false, "yyxx"},
+      {"the result on the right", &y, nullptr, false, "yyyyxx"},
+      {"the result on both sides", nullptr, nullptr, false, "yyyyxxyyyyxx"},
+      {"growing past its block", nullptr, &longText, false,
+       "yyyyxxyyyyxxa text longer than the blocks a short record lives in, by far"},
+      {"shrinking back", &x, &x, false, "xx"},
+  };
+  for (const Step& st : steps) {
+    if (st.keepFirst) RValue_Assign(&keep, &r);
+    RValue_JoinStrings(&r, st.a ? st.a : &r, st.b ? st.b : &r);
+    EXPECT_STREQ(RValue_GetCString(&r), st.want) << st.what;
+    EXPECT_EQ(r.str->length, int32_t(std::strlen(st.want))) << st.what;
+  }
+  EXPECT_STREQ(RValue_GetCString(&keep), "xyy") << "the shared record was not rewritten";
+  EXPECT_STREQ(RValue_GetCString(&x), "x");
+  EXPECT_STREQ(RValue_GetCString(&y), "yy");
+  for (RValue* v : {&r, &keep, &x, &y, &longText}) RValue_Free(v);
+}
+
+// Records of many sizes made and released in turn (their blocks are reused) keep their
+// own texts, also when the last reference goes on another thread than the one that
+// made them.
+TEST(RValueString, RecordsOfEverySizeKeepTheirTextsWhileBlocksAreReused) {
+  const size_t lengths[] = {0, 1, 7, 8, 9, 31, 39, 40, 41, 71, 72, 73, 103, 104, 105, 200, 1000};
+  auto textOf = [](size_t length, int round) { return std::string(length, char('a' + (round + length) % 26)); };
+  std::vector<RefString*> live;
+  for (int round = 0; round < 4; ++round) {
+    for (size_t length : lengths) live.push_back(RefString_InitCopy(textOf(length, round).c_str()));
+    // Release every other record of this round, then make this round's texts again.
+    for (size_t i = live.size() - std::size(lengths); i < live.size(); i += 2) {
+      RefString_Release(live[i]);
+      live[i] = RefString_InitCopy(textOf(lengths[i % std::size(lengths)], round).c_str());
+    }
+  }
+  for (size_t i = 0; i < live.size(); ++i) {
+    const size_t length = lengths[i % std::size(lengths)];
+    ASSERT_EQ(size_t(live[i]->length), length) << i;
+    ASSERT_EQ(std::string(live[i]->text), textOf(length, int(i / std::size(lengths)))) << i;
+  }
+  std::thread other([&live] {
+    for (RefString* s : live) RefString_Release(s);
+    RefString* own = RefString_InitCopy("made and dropped here");
+    RefString_Release(own);
+  });
+  other.join();
+  RefString* after = RefString_InitCopy("after");
+  EXPECT_STREQ(after->text, "after");
+  RefString_Release(after);
 }
 
 TEST(RValueString, NullRecordGivesNullTextAndReleasesNothing) {
@@ -262,6 +365,44 @@ TEST(RValueArray, StoringAnElementOfTheSameArrayWhileItGrows) {
   EXPECT_STREQ(RValue_GetCString(RValue_ElementPtr(&a, 5000)), "first");
   EXPECT_STREQ(RValue_GetCString(RValue_ElementPtr(&a, 0)), "first");
   RValue_Free(&a);
+}
+
+// Stores into the first row of an owned array (the interpreter's a[i] = x) count every
+// reference they make and drop; the record is gone once the last holder lets go.
+TEST(RValueArray, StoresIntoTheFirstRowCountReferences) {
+  RValue text, number, a, inner;
+  RValue_MakeString(&text, "kept");
+  RValue_MakeReal(&number, 3);
+  RValue_MakeArray(&a);
+  RValue_MakeArray(&inner);
+  RefString* s = text.str;
+  struct Step {
+    const char* what;
+    RValue* source;
+    int32_t index;
+    int32_t textCount;  // references of the text record afterwards
+    int32_t length;     // row 0's length afterwards
+  } steps[] = {
+      {"appending the text", &text, 0, 2, 1},
+      {"appending it again, past a gap", &text, 4, 3, 5},
+      {"a number over the first copy", &number, 0, 2, 5},
+      {"an array over the second copy", &inner, 4, 1, 5},
+      {"the text into the gap", &text, 2, 2, 5},
+  };
+  for (const Step& st : steps) {
+    RValue_SetIndexed(&a, st.source, st.index);
+    EXPECT_EQ(s->refCount, st.textCount) << st.what;
+    EXPECT_EQ(a.arr->rows[0].length, st.length) << st.what;
+  }
+  EXPECT_EQ(RValue_ElementPtr(&a, 0)->real, 3.0);
+  EXPECT_EQ(RValue_ElementPtr(&a, 1)->Kind(), VALUE_NUMBER);
+  EXPECT_EQ(RValue_ElementPtr(&a, 4)->arr, inner.arr);
+  EXPECT_EQ(inner.arr->refCount, 2);
+  RValue_Free(&a);
+  EXPECT_EQ(s->refCount, 1);
+  EXPECT_EQ(inner.arr->refCount, 1);
+  RValue_Free(&inner);
+  RValue_Free(&text);
 }
 
 TEST(RValueArray, WritingGrowsRowsAndColumnsWithZeros) {

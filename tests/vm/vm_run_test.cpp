@@ -215,6 +215,147 @@ TEST_F(VMTest, ArrayElementsOfLocalsAreWrittenAndRead) {
   EXPECT_EQ(Real(r), 9.0);
 }
 
+// Element writes and reads of local arrays from bytecode, where the owner writes in place
+// and every other holder copies first; string elements keep their references counted.
+TEST_F(VMTest, LocalArrayElementsGrowShareAndCopyOnWrite) {
+  // local.0 = [0, 1, ... 299] appended one at a time, then summed by reading back.
+  const std::string appendAndSum = R"(
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.1
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.3
+fill:
+    push.v local.1
+    push.i 300
+    set.i.v lt
+    bf sum
+    push.v local.1
+    push.v local.1
+    conv.v.i
+    pop.v.v local.0[]
+    push.v local.1
+    push.i.i 1
+    add.i.v
+    pop.v.v local.1
+    b fill
+sum:
+    push.v local.1
+    push.i.i 1
+    sub.i.v
+    pop.v.v local.1
+    push.v local.3
+    push.v local.1
+    conv.v.i
+    push.v local.0[]
+    add.v.v
+    pop.v.v local.3
+    push.v local.1
+    push.i.i 0
+    set.i.v gt
+    bt sum
+    push.v local.3
+    ret.v
+)";
+  struct Case {
+    const char* what;
+    std::string text;
+    double number;     // the result when it is a number
+    const char* text_;  // the result when it is a text
+  } cases[] = {
+      {"300 appends keep every element", appendAndSum, 44850.0, nullptr},
+      {"a write past the end leaves zeros before it",
+       "push.i.i 5\nconv.i.v\npush.i.i 3\npop.v.v local.0[]\npush.i.i 1\npush.v local.0[]\n"
+       "push.i.i 3\npush.v local.0[]\nadd.v.v\nret.v",
+       5.0, nullptr},
+      {"a copy written through copies first: the original keeps its element",
+       "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v local.0[]\npush.v local.0\npop.v.v local.1\n"
+       "push.i.i 7\nconv.i.v\npush.i.i 0\npop.v.v local.1[]\n"
+       "push.i.i 0\npush.v local.0[]\npush.i.i 10\nmul.i.v\npush.i.i 0\npush.v local.1[]\nadd.v.v\nret.v",
+       17.0, nullptr},
+      {"a joined text stored, copied to another element and overwritten",
+       "push.s \"x\"\npush.s \"y\"\nadd.s.s\nconv.s.v\npush.i.i 0\npop.v.v local.0[]\n"
+       "push.i.i 0\npush.v local.0[]\npush.i.i 1\npop.v.v local.0[]\n"
+       "push.i.i 5\nconv.i.v\npush.i.i 0\npop.v.v local.0[]\npush.i.i 1\npush.v local.0[]\nret.v",
+       0.0, "xy"},
+  };
+  const int32_t strings = VMStr_LiveCount();
+  for (const Case& c : cases) {
+    ErrorCapture errors;
+    RValue r = RunText(c.text);
+    EXPECT_TRUE(errors.None()) << c.what << (errors.None() ? "" : ": " + errors.reports[0]);
+    if (c.text_) {
+      EXPECT_EQ(Text(r), c.text_) << c.what;
+    } else {
+      EXPECT_EQ(r.Kind(), VALUE_NUMBER) << c.what;
+      EXPECT_EQ(Real(r), c.number) << c.what;
+    }
+    RValue_Free(&r);
+    EXPECT_EQ(VMStr_LiveCount(), strings) << c.what;
+  }
+}
+
+// One push.s instruction run three times: the first pass keeps its text as a value, the
+// others drop the item. The items borrow the constant's record, so neither the drops nor
+// the value count against it: afterwards the constant and the value hold it.
+TEST_F(VMTest, ATextConstantPushedAgainAndAgainKeepsItsRecord) {
+  RValue r = RunText(R"(
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.1
+pass:
+    push.s "kept"
+    push.v local.1
+    push.i.i 0
+    set.i.v eq
+    bf drop
+    conv.s.v
+    pop.v.v local.0
+    b next
+drop:
+    popz.s
+next:
+    push.v local.1
+    push.i.i 1
+    add.i.v
+    pop.v.v local.1
+    push.v local.1
+    push.i.i 3
+    set.i.v lt
+    bt pass
+    push.v local.0
+    ret.v
+  )");
+  ASSERT_EQ(r.Kind(), VALUE_STRING);
+  EXPECT_EQ(Text(r), "kept");
+  EXPECT_EQ(r.str->refCount, 2) << "the decoded constant and the value";
+  RValue_Free(&r);
+}
+
+// Reads the element fast path does not take still report as the general path does.
+TEST_F(VMTest, LocalArrayReadsOutsideTheElementsAreErrors) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"past the last element", "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v local.0[]\npush.i.i 1\npush.v local.0[]\nret.v",
+       "out of range"},
+      {"a negative index", "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v local.0[]\npush.i.i -1\npush.v local.0[]\nret.v",
+       "out of range"},
+      {"an unset local", "push.i.i 0\npush.v local.0[]\nret.v", "not set before reading it"},
+      {"a local that is no array", "push.i.i 1\nconv.i.v\npop.v.v local.0\npush.i.i 0\npush.v local.0[]\nret.v",
+       "not an array"},
+  };
+  for (const Case& c : cases) {
+    ErrorCapture errors;
+    RValue r = RunText(c.text);
+    EXPECT_TRUE(errors.One(c.message)) << c.what;
+    RValue_Free(&r);
+  }
+}
+
 TEST_F(VMTest, ReadingAnUnsetLocalIsAnError) {
   ErrorCapture errors;
   RValue r = RunText("push.l.v local.2\nret.v\n");
