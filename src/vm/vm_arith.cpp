@@ -649,24 +649,11 @@ inline int32_t ApplyI(int32_t a, int32_t b) {
   return static_cast<int32_t>(x * y);
 }
 
-inline bool PlainNumber(const uint8_t* p, double* d) {
-  if (LoadU(p + 12) != VALUE_NUMBER) return false;
-  *d = LoadD(p);
-  return true;
-}
-
-inline uint8_t* PlaceNumberValue(uint8_t* at, double d) {
-  RValue v;
-  RValue_MakeReal(&v, d);
-  StoreV(at, v);
-  return at;
-}
-
 // Top item first (type1), then the one under it (type2).
 template <Op op>
 uint8_t* ArithVV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {
   double r, l;
-  if (!PlainNumber(sp, &r) || !PlainNumber(sp + 16, &l)) {
+  if (!VM_PlainNumberAt(sp, &r) || !VM_PlainNumberAt(sp + 16, &l)) {
     if constexpr (op == Op::Add) {
       // Two texts join into one record of the summed length.
       if (LoadU(sp + 12) == VALUE_STRING && LoadU(sp + 28) == VALUE_STRING) {
@@ -684,7 +671,7 @@ uint8_t* ArithVV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {
     }
     return Binary(op, w, sp, vm);
   }
-  return PlaceNumberValue(sp + 16, ApplyD<op>(l, r));
+  return VM_StoreNumberValue(sp + 16, ApplyD<op>(l, r));
 }
 
 // add.s.s: the two string items join into one record; an empty side leaves the other's
@@ -712,26 +699,26 @@ uint8_t* AddSS(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
 template <Op op>
 uint8_t* ArithIV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {  // int on top
   double l;
-  if (!PlainNumber(sp + 4, &l)) return Binary(op, w, sp, vm);
-  return PlaceNumberValue(sp + 4, ApplyD<op>(l, LoadI(sp)));
+  if (!VM_PlainNumberAt(sp + 4, &l)) return Binary(op, w, sp, vm);
+  return VM_StoreNumberValue(sp + 4, ApplyD<op>(l, LoadI(sp)));
 }
 template <Op op>
 uint8_t* ArithVI(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {  // value on top
   double r;
-  if (!PlainNumber(sp, &r)) return Binary(op, w, sp, vm);
-  return PlaceNumberValue(sp + 4, ApplyD<op>(LoadI(sp + 16), r));
+  if (!VM_PlainNumberAt(sp, &r)) return Binary(op, w, sp, vm);
+  return VM_StoreNumberValue(sp + 4, ApplyD<op>(LoadI(sp + 16), r));
 }
 template <Op op>
 uint8_t* ArithDV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {  // double on top
   double l;
-  if (!PlainNumber(sp + 8, &l)) return Binary(op, w, sp, vm);
-  return PlaceNumberValue(sp + 8, ApplyD<op>(l, LoadD(sp)));
+  if (!VM_PlainNumberAt(sp + 8, &l)) return Binary(op, w, sp, vm);
+  return VM_StoreNumberValue(sp + 8, ApplyD<op>(l, LoadD(sp)));
 }
 template <Op op>
 uint8_t* ArithVD(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {  // value on top
   double r;
-  if (!PlainNumber(sp, &r)) return Binary(op, w, sp, vm);
-  return PlaceNumberValue(sp + 8, ApplyD<op>(LoadD(sp + 16), r));
+  if (!VM_PlainNumberAt(sp, &r)) return Binary(op, w, sp, vm);
+  return VM_StoreNumberValue(sp + 8, ApplyD<op>(LoadD(sp + 16), r));
 }
 template <Op op>
 uint8_t* ArithDD(uint32_t, uint8_t* sp, const uint8_t*, VMExec*) {

@@ -201,12 +201,6 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
 // number; anything else goes the general way.
 namespace {
 
-inline bool CmpPlainNumber(const uint8_t* p, double* d) {
-  if (LoadU(p + 12) != VALUE_NUMBER) return false;
-  *d = LoadD(p);
-  return true;
-}
-
 inline uint8_t* PlaceCompare(uint8_t* at, int kind, double l, double r) {
   StoreI(at, VM_CompareNumbers(kind, l, r, MathEpsilon) ? 1 : 0);
   return at;
@@ -216,27 +210,27 @@ inline int KindOf(uint32_t word) { return static_cast<int>((word >> 8) & 0xf); }
 
 uint8_t* CompareVV(uint32_t w, uint8_t* sp, const uint8_t* o, VMExec* vm) {
   double r, l;
-  if (!CmpPlainNumber(sp, &r) || !CmpPlainNumber(sp + 16, &l)) return DoSet(w, sp, o, vm);
+  if (!VM_PlainNumberAt(sp, &r) || !VM_PlainNumberAt(sp + 16, &l)) return DoSet(w, sp, o, vm);
   return PlaceCompare(sp + 28, KindOf(w), l, r);
 }
 uint8_t* CompareIV(uint32_t w, uint8_t* sp, const uint8_t* o, VMExec* vm) {  // int on top
   double l;
-  if (!CmpPlainNumber(sp + 4, &l)) return DoSet(w, sp, o, vm);
+  if (!VM_PlainNumberAt(sp + 4, &l)) return DoSet(w, sp, o, vm);
   return PlaceCompare(sp + 16, KindOf(w), l, LoadI(sp));
 }
 uint8_t* CompareVI(uint32_t w, uint8_t* sp, const uint8_t* o, VMExec* vm) {  // value on top
   double r;
-  if (!CmpPlainNumber(sp, &r)) return DoSet(w, sp, o, vm);
+  if (!VM_PlainNumberAt(sp, &r)) return DoSet(w, sp, o, vm);
   return PlaceCompare(sp + 16, KindOf(w), LoadI(sp + 16), r);
 }
 uint8_t* CompareDV(uint32_t w, uint8_t* sp, const uint8_t* o, VMExec* vm) {  // double on top
   double l;
-  if (!CmpPlainNumber(sp + 8, &l)) return DoSet(w, sp, o, vm);
+  if (!VM_PlainNumberAt(sp + 8, &l)) return DoSet(w, sp, o, vm);
   return PlaceCompare(sp + 20, KindOf(w), l, LoadD(sp));
 }
 uint8_t* CompareVD(uint32_t w, uint8_t* sp, const uint8_t* o, VMExec* vm) {  // value on top
   double r;
-  if (!CmpPlainNumber(sp, &r)) return DoSet(w, sp, o, vm);
+  if (!VM_PlainNumberAt(sp, &r)) return DoSet(w, sp, o, vm);
   return PlaceCompare(sp + 20, KindOf(w), LoadD(sp + 16), r);
 }
 uint8_t* CompareDD(uint32_t w, uint8_t* sp, const uint8_t*, VMExec*) {

@@ -465,19 +465,6 @@ bool EndsWithValue(const VMExec* vm) {
 }
 
 // ---- the forms the loop runs in place -----------------------------------------------------
-inline bool PlainNumberAt(const uint8_t* p, double* d) {
-  if (LoadU(p + 12) != VALUE_NUMBER) return false;
-  *d = LoadD(p);
-  return true;
-}
-
-inline uint8_t* StoreNumberValue(uint8_t* at, double d) {
-  RValue v;
-  RValue_MakeReal(&v, d);
-  StoreV(at, v);
-  return at;
-}
-
 inline double Apply(int op, double a, double b) { return op == 0 ? a + b : op == 1 ? a - b : a * b; }
 
 // A value that a local takes over as it is: no array (arrays have owners) and nothing a
@@ -628,7 +615,7 @@ pop_local: {
 }
 
 conv_iv:
-  sp = StoreNumberValue(sp - 12, LoadI(sp));
+  sp = VM_StoreNumberValue(sp - 12, LoadI(sp));
   ++d;
   VM_NEXT();
 
@@ -641,31 +628,31 @@ conv_vi:
 
 arith_vv: {
   double r, l;
-  if (!PlainNumberAt(sp, &r) || !PlainNumberAt(sp + 16, &l)) goto handler;
-  sp = StoreNumberValue(sp + 16, Apply(d->fast - kFastAddVV, l, r));
+  if (!VM_PlainNumberAt(sp, &r) || !VM_PlainNumberAt(sp + 16, &l)) goto handler;
+  sp = VM_StoreNumberValue(sp + 16, Apply(d->fast - kFastAddVV, l, r));
   ++d;
   VM_NEXT();
 }
 
 arith_iv: {
   double l;
-  if (!PlainNumberAt(sp + 4, &l)) goto handler;
-  sp = StoreNumberValue(sp + 4, Apply(d->fast - kFastAddIV, l, LoadI(sp)));
+  if (!VM_PlainNumberAt(sp + 4, &l)) goto handler;
+  sp = VM_StoreNumberValue(sp + 4, Apply(d->fast - kFastAddIV, l, LoadI(sp)));
   ++d;
   VM_NEXT();
 }
 
 arith_vi: {
   double r;
-  if (!PlainNumberAt(sp, &r)) goto handler;
-  sp = StoreNumberValue(sp + 4, Apply(d->fast - kFastAddVI, LoadI(sp + 16), r));
+  if (!VM_PlainNumberAt(sp, &r)) goto handler;
+  sp = VM_StoreNumberValue(sp + 4, Apply(d->fast - kFastAddVI, LoadI(sp + 16), r));
   ++d;
   VM_NEXT();
 }
 
 cmp_vv: {
   double r, l;
-  if (!PlainNumberAt(sp, &r) || !PlainNumberAt(sp + 16, &l)) goto handler;
+  if (!VM_PlainNumberAt(sp, &r) || !VM_PlainNumberAt(sp + 16, &l)) goto handler;
   sp += 28;
   StoreI(sp, VM_CompareNumbers(d->aux, l, r, MathEpsilon) ? 1 : 0);
   ++d;
@@ -674,7 +661,7 @@ cmp_vv: {
 
 cmp_iv: {
   double l;
-  if (!PlainNumberAt(sp + 4, &l)) goto handler;
+  if (!VM_PlainNumberAt(sp + 4, &l)) goto handler;
   const double r = LoadI(sp);
   sp += 16;
   StoreI(sp, VM_CompareNumbers(d->aux, l, r, MathEpsilon) ? 1 : 0);
@@ -684,7 +671,7 @@ cmp_iv: {
 
 cmp_vi: {
   double r;
-  if (!PlainNumberAt(sp, &r)) goto handler;
+  if (!VM_PlainNumberAt(sp, &r)) goto handler;
   sp += 16;
   StoreI(sp, VM_CompareNumbers(d->aux, LoadI(sp), r, MathEpsilon) ? 1 : 0);
   ++d;
@@ -740,7 +727,7 @@ return_slot: {
 slot_int_arith: {
   double v;
   if (!RunNumber(d, vm, &v)) goto handler;
-  sp = StoreNumberValue(sp - 16, Apply(d->sub >> 1, v, d->extra[0]));
+  sp = VM_StoreNumberValue(sp - 16, Apply(d->sub >> 1, v, d->extra[0]));
   d += 3;
   VM_NEXT();
 }

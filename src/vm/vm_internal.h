@@ -194,6 +194,20 @@ inline void StoreV(uint8_t* p, const RValue& v) {
   std::memcpy(p + 8, reinterpret_cast<const uint8_t*>(&v) + 8, 8);
 }
 
+// The number a value item at p holds when it is a plain number (false otherwise), and a
+// plain number value written at `at`.
+inline bool VM_PlainNumberAt(const uint8_t* p, double* d) {
+  if (LoadU(p + 12) != VALUE_NUMBER) return false;
+  *d = LoadD(p);
+  return true;
+}
+inline uint8_t* VM_StoreNumberValue(uint8_t* at, double d) {
+  RValue v;
+  RValue_MakeReal(&v, d);
+  StoreV(at, v);
+  return at;
+}
+
 // ---- string items: 4-byte handles into one process-wide table ---------------------------
 // Each item owns one reference of its record. Handle 0 is the null string.
 uint32_t VMStr_New(RefString* owned);        // takes over one reference
