@@ -38,7 +38,7 @@ uint8_t* DoUnverified(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
 
 // The form the loop runs in place for an instruction whose handler is one of the common
 // ones (see VMFastOp); the handler stays as the way when the shortcut does not apply.
-void SetFastForm(VMDecoded* d, const int32_t* map, int32_t size) {
+void SetFastForm(VMDecoded* d, const int32_t* map) {
   const uint32_t word = d->word, slot = VM_Opcode(word) & 0x1f;
   const uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
   const VMHandler h = d->handler;
@@ -79,6 +79,10 @@ void SetFastForm(VMDecoded* d, const int32_t* map, int32_t size) {
     fast = kFastConvIV;
   } else if (slot == kSlotConv && t1 == VMT_VAR && t2 == VMT_INT && (word & 0x0f00u) == 0 && h != DoConv) {
     fast = kFastConvVI;
+  } else if (slot == kSlotConv && t1 == VMT_STRING && t2 == VMT_VAR && (word & 0x0f00u) == 0 && h != DoConv) {
+    fast = kFastConvSV;
+  } else if (slot == kSlotPush && t1 == VMT_STRING && (word & 0x40000000u) && h != Push) {
+    fast = kFastPushText;
   } else if (slot == kSlotSet && h != DoSet) {
     aux = static_cast<int32_t>((word >> 8) & 0xf);
     fast = pair(kFastCmpVV, kFastCmpIV, kFastCmpVI);
@@ -91,7 +95,6 @@ void SetFastForm(VMDecoded* d, const int32_t* map, int32_t size) {
     const int32_t target = d->at + VM_BranchWords(word) * 4;
     fast = h == DoB ? kFastB : h == DoBT ? kFastBT : kFastBF;
     aux = map[target / 4] - map[d->at / 4];
-    (void)size;
   } else if (h == DoCallUnit) {
     // A unit entered at its start that makes no locals: the loop's own call.
     const CCode* unit = static_cast<const CCode*>(d->target);
@@ -269,7 +272,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     }
     // Where the run can end, the loop must know which instruction ended it (the result
     // depends on it): only a return, which checks that it is inside a call, stays fast.
-    SetFastForm(&handlers[i], map, size);
+    SetFastForm(&handlers[i], map);
     if ((facts[i] & kVerifyEndsRun) && handlers[i].fast != kFastRetV) handlers[i].fast = kFastNone;
     if (!(facts[i] & kVerifyReached)) handlers[i].fast = kFastNone;
   }

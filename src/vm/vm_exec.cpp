@@ -21,6 +21,7 @@
 #include "scriptobj/scriptobj_services.h"
 #include "vm/vm_internal.h"
 #include "vm/vm_services.h"
+#include "vm/vm_string_items.h"
 #include "vm/vm_verify.h"
 
 VMExec* g_VMCurrent = nullptr;
@@ -554,6 +555,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
   // In VMFastOp's order.
   static const void* const kForms[] = {
       &&handler,      &&push_i,      &&push_arg,    &&push_local,  &&pop_local,  &&conv_iv,     &&conv_vi,
+      &&push_text,    &&conv_sv,
       &&arith_vv,     &&arith_vv,    &&arith_vv,    &&arith_iv,    &&arith_iv,   &&arith_iv,
       &&arith_vi,     &&arith_vi,    &&arith_vi,    &&cmp_vv,      &&cmp_iv,     &&cmp_vi,
       &&branch,       &&branch,      &&branch,      &&call_unit,   &&ret_v,      &&slot_int_arith,
@@ -625,6 +627,30 @@ conv_vi:
   sp += 12;
   ++d;
   VM_NEXT();
+
+push_text: {
+  RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
+  if (!records) goto handler;
+  sp -= 4;
+  StoreI(sp, static_cast<int32_t>(VMStrings_NewBorrowed(records[static_cast<uint32_t>(d->at) >> 2])));
+  ++d;
+  VM_NEXT();
+}
+
+conv_sv: {
+  // The value takes the item's reference (a borrowed item gives it one of its own).
+  const uint32_t handle = LoadU(sp);
+  if (handle && !VMStrings_Live(handle)) goto handler;
+  RValue v;
+  v.bits = 0;
+  v.str = handle ? VMStrings_Take(handle) : nullptr;
+  v.flags = 0;
+  v.kind = VALUE_STRING;
+  sp -= 12;
+  StoreV(sp, v);
+  ++d;
+  VM_NEXT();
+}
 
 arith_vv: {
   double r, l;

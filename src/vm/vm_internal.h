@@ -36,6 +36,8 @@ enum VMFastOp : uint8_t {
   kFastPopLocal,    // aux: the local's slot (no index, no stack target)
   kFastConvIV,
   kFastConvVI,      // a value that is a plain number to an int
+  kFastPushText,    // push.s of a text constant: the item borrows the block's record
+  kFastConvSV,      // a text item into a value
   kFastAddVV, kFastSubVV, kFastMulVV,
   kFastAddIV, kFastSubIV, kFastMulIV,  // int on top
   kFastAddVI, kFastSubVI, kFastMulVI,  // value on top

@@ -36,13 +36,17 @@ extern VMStringTable g_VMStrings;
 void VMStrings_Grow();                        // more free slots (the list is empty)
 void VMStrings_BadItem(uint32_t handle);      // the error of a handle no live slot answers
 
+// Whether a handle other than 0 is live.
+inline bool VMStrings_Live(uint32_t handle) {
+  const VMStringTable& t = g_VMStrings;
+  if (handle >= t.capacity) return false;
+  const uintptr_t w = t.slots[handle].word;
+  return !(w & kVMStringFree) && w;
+}
+
 // The record of a live handle; null for 0; null and the error for anything else.
 inline RefString* VMStrings_Get(uint32_t handle) {
-  const VMStringTable& t = g_VMStrings;
-  if (handle < t.capacity) {
-    const uintptr_t w = t.slots[handle].word;
-    if (!(w & kVMStringFree) && w) return reinterpret_cast<RefString*>(w & ~kVMStringBorrowed);
-  }
+  if (VMStrings_Live(handle)) return reinterpret_cast<RefString*>(g_VMStrings.slots[handle].word & ~kVMStringBorrowed);
   if (handle) VMStrings_BadItem(handle);
   return nullptr;
 }
