@@ -237,6 +237,34 @@ void RunLocals_Release(VMLocals* l) {
   g_SpareLocals[g_SpareLocalsCount++] = l;
 }
 
+// Ends the running call whose record is on top: its own locals and its arguments are
+// released and the caller's unit, self, other, locals and arguments come back from the
+// record (the caller's next instruction is left to the caller of this). Returns the address
+// just above the callee's arguments.
+inline uint8_t* CloseCall(VMExec* vm) {
+  const VMCallFrame* f = FrameAt(vm->frame);
+  if (!vm->localsOwned && vm->locals) RunLocals_Release(vm->locals);
+  uint8_t* argsStart = vm->frame + kFrameSize;
+  for (int32_t i = 0; i < vm->argCount; ++i) {
+    RValue arg = LoadV(argsStart + 16 * i);
+    if (RValue_HoldsRef(&arg)) RValue_FreeSlow(&arg);
+  }
+  uint8_t* above = argsStart + 16 * vm->argCount + f->argsPad;
+  vm->self = f->self;
+  vm->other = f->other;
+  vm->unit = f->code;
+  vm->buffer = f->code->code;
+  vm->decoded = static_cast<const VMDecoded*>(f->code->code->handlers);
+  vm->frame = f->callerFrame;
+  vm->locals = f->locals;
+  vm->localsOwned = f->localsOwned;
+  vm->args = f->args;
+  vm->argCount = f->argCount;
+  g_ScriptArguments = vm->args;
+  g_ScriptArgumentCount = vm->argCount;
+  return above;
+}
+
 // The call's "Arguments" object goes into slot 0 of its locals while the collector is on.
 void StoreArguments(VMLocals* locals, VXObjectBase* arguments) {
   if (!arguments || !locals || locals->slotCount < 1 || !GameData_GarbageCollector()) return;
@@ -426,33 +454,15 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   uint8_t* argsStart = vm->frame + kFrameSize;
   if (!f->code) return argsStart;
   if (g_ProfilerActive) Profiler_Pop();
-
-  if (!vm->localsOwned && vm->locals) RunLocals_Release(vm->locals);
   if (f->tryRecord) FreeTryRecords(static_cast<VMTryRecord*>(f->tryRecord));
-  for (int32_t i = 0; i < vm->argCount; ++i) {
-    const RValue arg = LoadV(argsStart + 16 * i);
-    if (RValue_HoldsRef(&arg)) FreeValuesAt(argsStart + 16 * i, 1);
-  }
-  uint8_t* above = argsStart + 16 * vm->argCount + f->argsPad;
-
   // With-statements the callee left open end here; self and other come from the record.
   if (static_cast<size_t>(f->withDepth) < vm->withFrames.size()) {
     for (size_t i = static_cast<size_t>(f->withDepth); i < vm->withFrames.size(); ++i) std::free(vm->withFrames[i].it.instances);
     vm->withFrames.resize(static_cast<size_t>(f->withDepth));
   }
-
-  vm->self = f->self;
-  vm->other = f->other;
-  SetContext(vm, f->code,
-             vm->stopped ? f->code->code->instructions
-                         : static_cast<int32_t>(f->returnTo - static_cast<const VMDecoded*>(f->code->code->handlers)));
-  vm->frame = f->callerFrame;
-  vm->locals = f->locals;
-  vm->localsOwned = f->localsOwned;
-  vm->args = f->args;
-  vm->argCount = f->argCount;
-  g_ScriptArguments = vm->args;
-  g_ScriptArgumentCount = vm->argCount;
+  const VMDecoded* returnTo = f->returnTo;
+  uint8_t* above = CloseCall(vm);
+  vm->next = vm->stopped ? vm->decoded + vm->buffer->instructions : returnTo;
   return above;
 }
 
@@ -468,26 +478,24 @@ bool EndsWithValue(const VMExec* vm) {
 // ---- the forms the loop runs in place -----------------------------------------------------
 inline double Apply(int op, double a, double b) { return op == 0 ? a + b : op == 1 ? a - b : a * b; }
 
-// A value that a local takes over as it is: no array (arrays have owners) and nothing a
-// copy treats specially.
-inline bool MovableIntoLocal(uint32_t kind) {
-  return kind == VALUE_NUMBER || kind == VALUE_STRING || kind == VALUE_INT32 || kind == VALUE_INT64 ||
-         kind == VALUE_BOOL || kind == VALUE_UNDEFINED;
-}
-
-// The number a run (see VMFastOp) starts from: its argument or local when that holds a
-// plain number.
-inline bool RunNumber(const VMDecoded* d, const VMExec* vm, double* out) {
-  const RValue* v;
+// The argument or local (sub bit 0 set) of slot aux a run (see VMFastOp) starts from; false
+// when the call has no such argument or local.
+inline bool RunSlot(const VMDecoded* d, const VMExec* vm, const RValue** out) {
   if (d->sub & 1) {
     const VMLocals* l = vm->locals;
     if (!l || d->aux >= l->slotCount) return false;
-    v = &l->slots[d->aux];
+    *out = &l->slots[d->aux];
   } else {
     if (d->aux >= vm->argCount) return false;
-    v = &vm->args[d->aux];
+    *out = &vm->args[d->aux];
   }
-  if (v->kind != VALUE_NUMBER) return false;
+  return true;
+}
+
+// The number a run starts from, when its argument or local holds a plain number.
+inline bool RunNumber(const VMDecoded* d, const VMExec* vm, double* out) {
+  const RValue* v;
+  if (!RunSlot(d, vm, &v) || v->kind != VALUE_NUMBER) return false;
   *out = v->real;
   return true;
 }
@@ -518,30 +526,11 @@ inline bool QuickReturnOpen(const VMExec* vm) {
 }
 
 inline const VMDecoded* QuickReturn(uint8_t*& sp, VMExec* vm, const RValue& v) {
-  const VMCallFrame* f = FrameAt(vm->frame);
-  if (!vm->localsOwned && vm->locals) RunLocals_Release(vm->locals);
-  uint8_t* argsStart = vm->frame + kFrameSize;
-  for (int32_t i = 0; i < vm->argCount; ++i) {
-    RValue arg = LoadV(argsStart + 16 * i);
-    if (RValue_HoldsRef(&arg)) RValue_FreeSlow(&arg);
-  }
-  uint8_t* above = argsStart + 16 * vm->argCount + f->argsPad - 16;
+  const VMDecoded* returnTo = FrameAt(vm->frame)->returnTo;
   vm->callDepth--;
-  vm->self = f->self;
-  vm->other = f->other;
-  vm->unit = f->code;
-  vm->buffer = f->code->code;
-  vm->decoded = static_cast<const VMDecoded*>(f->code->code->handlers);
-  vm->frame = f->callerFrame;
-  vm->locals = f->locals;
-  vm->localsOwned = f->localsOwned;
-  vm->args = f->args;
-  vm->argCount = f->argCount;
-  g_ScriptArguments = vm->args;
-  g_ScriptArgumentCount = vm->argCount;
-  StoreV(above, v);
-  sp = above;
-  return f->returnTo;
+  sp = CloseCall(vm) - 16;
+  StoreV(sp, v);
+  return returnTo;
 }
 
 // Runs instructions until the code ends (or an exception passes this run over). The
@@ -607,10 +596,7 @@ push_local: {
 pop_local: {
   VMLocals* l = vm->locals;
   if (!l || d->aux >= l->slotCount) goto handler;
-  RValue* slot = &l->slots[d->aux];
-  if (!MovableIntoLocal(LoadU(sp + 12)) || !MovableIntoLocal(slot->Kind())) goto handler;
-  RValue_Free(slot);
-  std::memcpy(static_cast<void*>(slot), sp, 16);
+  if (!VM_MoveIntoSlot(&l->slots[d->aux], LoadV(sp))) goto handler;
   sp += 16;
   ++d;
   VM_NEXT();
@@ -735,13 +721,7 @@ ret_v:
 
 return_slot: {
   const RValue* v;
-  if (d->sub & 1) {
-    if (!vm->locals || d->aux >= vm->locals->slotCount) goto handler;
-    v = &vm->locals->slots[d->aux];
-  } else {
-    if (d->aux >= vm->argCount) goto handler;
-    v = &vm->args[d->aux];
-  }
+  if (!RunSlot(d, vm, &v)) goto handler;
   const uint32_t k = v->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY || !QuickReturnOpen(vm)) goto handler;
   RValue copy;
@@ -763,9 +743,9 @@ slot_int_arith_to_local: {
   VMLocals* l = vm->locals;
   if (!RunNumber(d, vm, &v) || !l || d->extra[1] >= l->slotCount) goto handler;
   RValue* slot = &l->slots[d->extra[1]];
-  if (!MovableIntoLocal(slot->Kind())) goto handler;
-  RValue_Free(slot);
-  RValue_MakeReal(slot, Apply(d->sub >> 1, v, d->extra[0]));
+  RValue n;
+  RValue_MakeReal(&n, Apply(d->sub >> 1, v, d->extra[0]));
+  VM_MoveIntoSlot(slot, n);
   d += 4;
   VM_NEXT();
 }

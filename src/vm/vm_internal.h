@@ -196,6 +196,17 @@ inline void StoreV(uint8_t* p, const RValue& v) {
   std::memcpy(p + 8, reinterpret_cast<const uint8_t*>(&v) + 8, 8);
 }
 
+// A popped value moves into a local's slot as it is (its reference goes with it) when it
+// is no array, object or pointer, which are stored by their own rules; the slot's old value
+// is released in place first. False leaves both for the general store.
+inline bool VM_MoveIntoSlot(RValue* slot, const RValue& value) {
+  const uint32_t k = value.Kind();
+  if (k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) return false;
+  RValue_Free(slot);
+  *slot = value;
+  return true;
+}
+
 // The number a value item at p holds when it is a plain number (false otherwise), and a
 // plain number value written at `at`.
 inline bool VM_PlainNumberAt(const uint8_t* p, double* d) {

@@ -862,16 +862,10 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   if (RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(bits & 0x0fffffffu))) {
     g_ArrayIndexError.set = false;
     // A text or a scalar moves its reference from the item into its place (no count taken
-    // and dropped): into the slot, releasing what it held after the store, or into an
-    // element of the array the slot owns.
+    // and dropped): into the slot, or into an element of the array the slot owns.
+    if (index == ARRAY_INDEX_NONE && VM_MoveIntoSlot(s, value)) return sp + 16;
     const uint32_t k = value.Kind();
-    if (k != VALUE_ARRAY && k != VALUE_OBJECT && k != VALUE_PTR) {
-      if (index == ARRAY_INDEX_NONE) {
-        RValue old = *s;
-        *s = value;
-        RValue_Free(&old);
-        return sp + 16;
-      }
+    if (index != ARRAY_INDEX_NONE && k != VALUE_ARRAY && k != VALUE_OBJECT && k != VALUE_PTR) {
       if (RValue* e = RValue_ElementToStore(s, index)) {
         *e = value;
         return sp + 16;

@@ -611,3 +611,30 @@ TEST_F(VMTest, EachRunAndCallStartsWithItsLocalsUnset) {
     }
   }
 }
+
+// A local that owned an array and is given a number lets go of the array: when the array
+// comes back to it through another holder, a write through it copies instead of changing
+// what that holder sees.
+TEST_F(VMTest, ALocalGivenANumberLetsGoOfTheArrayItOwned) {
+  RValue r = RunText(R"(
+    push.i.i 1
+    conv.i.v
+    push.i.i 0
+    pop.v.v local.0[]
+    push.v local.0
+    pop.v.v local.1
+    push.i.i 5
+    conv.i.v
+    pop.v.v local.0
+    push.v local.1
+    pop.v.v local.0
+    push.i.i 9
+    conv.i.v
+    push.i.i 0
+    pop.v.v local.0[]
+    push.i.i 0
+    push.v local.1[]
+    ret.v
+  )");
+  EXPECT_EQ(Real(r), 1.0);
+}
