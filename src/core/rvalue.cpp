@@ -7,6 +7,7 @@
 #include "core/rvalue.h"
 #include "core/rvalue_elements.h"
 #include "core/rvalue_ops.h"
+#include "platform/sanitizer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -47,9 +48,13 @@ void* BlockAlloc(size_t size) {
   if (!p) std::abort();
   return p;
 }
-void* BlockGrowZeroed(void* block, size_t oldSize, size_t newSize) {
+void* BlockGrow(void* block, size_t newSize) {
   void* p = std::realloc(block, newSize ? newSize : 1);
   if (!p) std::abort();
+  return p;
+}
+void* BlockGrowZeroed(void* block, size_t oldSize, size_t newSize) {
+  void* p = BlockGrow(block, newSize);
   if (newSize > oldSize) std::memset(static_cast<char*>(p) + oldSize, 0, newSize - oldSize);
   return p;
 }
@@ -109,9 +114,7 @@ void RefArrayRow_Grow(RefArrayRow* row, int32_t length) {
     if (wanted < length) wanted = length;
     if (wanted < 4) wanted = 4;
     if (wanted > INT32_MAX / int64_t(sizeof(RValue))) wanted = length;
-    void* items = std::realloc(row->items, sizeof(RValue) * size_t(wanted));
-    if (!items) std::abort();
-    row->items = static_cast<RValue*>(items);
+    row->items = static_cast<RValue*>(BlockGrow(row->items, sizeof(RValue) * size_t(wanted)));
     row->capacity = static_cast<int32_t>(wanted);
   }
   if (length == row->length + 1) {
@@ -129,16 +132,7 @@ void String_Free(const char* text) { std::free(const_cast<char*>(text)); }
 
 // Under AddressSanitizer every block goes to the general heap, so the sanitizer sees each
 // use of a released record.
-#if defined(__SANITIZE_ADDRESS__)
-#define RVALUE_RECYCLE_RECORDS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RVALUE_RECYCLE_RECORDS 0
-#endif
-#endif
-#ifndef RVALUE_RECYCLE_RECORDS
-#define RVALUE_RECYCLE_RECORDS 1
-#endif
+#define RVALUE_RECYCLE_RECORDS (!RUNNER_ADDRESS_SANITIZER)
 
 namespace {
 

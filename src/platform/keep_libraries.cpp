@@ -1,14 +1,8 @@
 #include "platform/keep_libraries.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define RUNNER_PIN_LIBRARIES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RUNNER_PIN_LIBRARIES 1
-#endif
-#endif
+#include "platform/sanitizer.h"
 
-#ifdef RUNNER_PIN_LIBRARIES
+#if RUNNER_ADDRESS_SANITIZER
 #include <dlfcn.h>
 #include <link.h>
 #endif
@@ -16,7 +10,7 @@
 namespace os {
 
 void KeepLoadedLibrariesForLeakReports() {
-#ifdef RUNNER_PIN_LIBRARIES
+#if RUNNER_ADDRESS_SANITIZER
   // RTLD_NOLOAD only finds a library already in the process; RTLD_NODELETE then makes the
   // later dlclose calls leave it mapped. The extra reference is dropped at once.
   dl_iterate_phdr(

@@ -22,14 +22,8 @@
 #include <thread>
 
 // Under AddressSanitizer the heap is the sanitizer's own, which glibc's figures do not see.
-#if defined(__SANITIZE_ADDRESS__)
-#define RUNNER_SANITIZER_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RUNNER_SANITIZER_HEAP 1
-#endif
-#endif
-#ifdef RUNNER_SANITIZER_HEAP
+#include "platform/sanitizer.h"
+#if RUNNER_ADDRESS_SANITIZER
 #include <sanitizer/allocator_interface.h>
 #endif
 
@@ -319,7 +313,7 @@ void SetCurrentThreadPriority(int priority) {
 }
 
 uint64_t HeapInUse() {
-#ifdef RUNNER_SANITIZER_HEAP
+#if RUNNER_ADDRESS_SANITIZER
   return static_cast<uint64_t>(__sanitizer_get_current_allocated_bytes());
 #else
   const struct mallinfo2 info = mallinfo2();
