@@ -15,6 +15,8 @@
 
 namespace {
 
+bool g_PlainDecode = false;  // VM_SetPlainDecode
+
 constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
 constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotMul = 8, kSlotAdd = 12, kSlotSub = 13, kSlotSet = 21,
                    kSlotCall = 25;
@@ -56,6 +58,17 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
   } else if (h == Push && t1 == VMT_INT && (word & 0x40000000u)) {
     fast = kFastPushI;
     aux = LoadI(d->operand);
+  } else if ((h == DoPushBuiltinVar && (LoadU(d->operand) & 0x80000000u)) || (h == DoPushBuiltin && d->operand)) {
+    // argument0 .. argument15 read as builtin variables: straight from the argument array.
+    const int32_t id = static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu);
+    const int32_t n = VM_ArgumentRow(id);
+    if (n >= 0) {
+      fast = kFastPushBuiltinArg;
+      aux = n;
+      const int32_t target = VM_Immediate(word);
+      d->from = h == DoPushBuiltin ? kFromNoInstanceArgument
+                                   : target == TARGET_OTHER ? kFromOtherArgument : kFromSelfArgument;
+    }
   } else if (slot == kSlotPush && h != Push && t1 == VMT_VAR && (word & 0x40000000u) &&
              (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u) {
     // A direct push without index or stack target (the pre-decode's own pick): an
@@ -114,17 +127,17 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
 // its own form: a branch into the run's middle, or the run's value not being a number,
 // runs them one by one.
 void FuseRun(VMDecoded* d, int32_t left) {
-  if (d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal) return;
-  const uint8_t local = d[0].fast == kFastPushLocal ? 1 : 0;
+  if (d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal && d[0].fast != kFastPushBuiltinArg) return;
+  if (d[0].fast == kFastPushLocal) d->from = kFromLocal;
   if (d[1].fast == kFastRetV) {
-    d->sub = local;
+    d->sub = 0;
     d->fast = kFastReturnSlot;
     return;
   }
   if (left < 4 || d[1].fast != kFastPushI) return;
   const uint8_t op = d[2].fast;
   if (op == kFastAddIV || op == kFastSubIV || op == kFastMulIV) {
-    d->sub = static_cast<uint8_t>(local | (op - kFastAddIV) << 1);
+    d->sub = static_cast<uint8_t>((op - kFastAddIV) << 1);
     d->extra[0] = d[1].aux;
     d->fast = kFastSlotIntArith;
     if (d[3].fast == kFastPopLocal) {
@@ -132,7 +145,7 @@ void FuseRun(VMDecoded* d, int32_t left) {
       d->fast = kFastSlotIntArithToLocal;
     }
   } else if (op == kFastCmpIV && (d[3].fast == kFastBT || d[3].fast == kFastBF)) {
-    d->sub = static_cast<uint8_t>(local | d[2].aux << 1 | (d[3].fast == kFastBT ? 16 : 0));
+    d->sub = static_cast<uint8_t>(d[2].aux << 1 | (d[3].fast == kFastBT ? 16 : 0));
     d->extra[0] = d[1].aux;
     d->extra[1] = d[3].aux + 3;  // from the run's first entry
     d->fast = kFastSlotIntBranch;
@@ -149,6 +162,8 @@ const VMHandler g_VMSlotHandlers[32] = {
 };
 
 int32_t VM_OperandSize(uint32_t word) { return Bytecode_OperandSize(word); }
+
+void VM_SetPlainDecode(bool on) { g_PlainDecode = on; }
 
 
 bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
@@ -181,7 +196,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
 
   // Pass 2: operands and targets, then the handlers.
   VMDecoded* handlers = reinterpret_cast<VMDecoded*>(VMMem_Alloc(sizeof(VMDecoded) * size_t(count + 1)));
-  handlers[count] = VMDecoded{nullptr, code + size, {nullptr}, 0, size, 0, kFastNone, 0};
+  handlers[count] = VMDecoded{nullptr, code + size, {nullptr}, 0, size, 0, kFastNone, 0, kFromArgument};
   const int32_t strings = GameData_StringCount();
   const int32_t builtins = Function_Count();
   int32_t index = 0;
@@ -227,8 +242,12 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
 
     VMHandler h = g_VMSlotHandlers[slot];
     void* target = nullptr;
-    if (slot == kSlotPop && t1 == VMT_VAR && VM_Type2(word) == VMT_VAR && extra && VM_Immediate(word) == -7) {
+    if (g_PlainDecode) {
+      // Each instruction's general handler alone (tests compare the direct forms with it).
+    } else if (slot == kSlotPop && t1 == VMT_VAR && VM_Type2(word) == VMT_VAR && extra && VM_Immediate(word) == -7) {
       h = DoPopLocal;
+    } else if (VMHandler pop = slot == kSlotPop && extra ? VM_DirectPopHandler(word, operand) : nullptr) {
+      h = pop;
     } else if (VMHandler conv = slot == kSlotConv ? VM_TypedConvHandler(word) : nullptr) {
       h = conv;
     } else if (VMHandler direct = slot == kSlotPush && extra ? VM_DirectPushHandler(word, operand) : nullptr) {
@@ -249,7 +268,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
         }
       }
     }
-    handlers[index] = VMDecoded{h, operand, {target}, word, at, 0, kFastNone, 0};
+    handlers[index] = VMDecoded{h, operand, {target}, word, at, 0, kFastNone, 0, kFromArgument};
     at += 4 + operandSize;
   }
 
@@ -272,11 +291,11 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     }
     // Where the run can end, the loop must know which instruction ended it (the result
     // depends on it): only a return, which checks that it is inside a call, stays fast.
-    SetFastForm(&handlers[i], map);
+    if (!g_PlainDecode) SetFastForm(&handlers[i], map);
     if ((facts[i] & kVerifyEndsRun) && handlers[i].fast != kFastRetV) handlers[i].fast = kFastNone;
     if (!(facts[i] & kVerifyReached)) handlers[i].fast = kFastNone;
   }
-  for (int32_t i = 0; i + 1 < count; ++i) FuseRun(&handlers[i], count - i);
+  for (int32_t i = 0; i + 1 < count && !g_PlainDecode; ++i) FuseRun(&handlers[i], count - i);
   // Text constants: one shared record per push.s, by the instruction's word offset (an
   // empty text pushes the null string, as it always has).
   RefString** constants = nullptr;

@@ -478,16 +478,31 @@ bool EndsWithValue(const VMExec* vm) {
 // ---- the forms the loop runs in place -----------------------------------------------------
 inline double Apply(int op, double a, double b) { return op == 0 ? a + b : op == 1 ? a - b : a * b; }
 
-// The argument or local (sub bit 0 set) of slot aux a run (see VMFastOp) starts from; false
+// Argument n of the current argument array as the builtin variable argumentN reads it,
+// asked through the instance `from` names; false where the general read must decide (a
+// struct as that instance, an argument the call did not pass).
+inline bool BuiltinArgument(uint8_t from, int32_t n, const VMExec* vm, const RValue** out) {
+  if (from != kFromNoInstanceArgument) {
+    const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
+    if (inst && VM_IsStruct(inst)) return false;
+  }
+  if (n >= g_ScriptArgumentCount || !g_ScriptArguments) return false;
+  *out = &g_ScriptArguments[n];
+  return true;
+}
+
+// The value of slot aux a push or a run (see VMFastOp) reads, from where `from` says; false
 // when the call has no such argument or local.
 inline bool RunSlot(const VMDecoded* d, const VMExec* vm, const RValue** out) {
-  if (d->sub & 1) {
+  if (d->from == kFromLocal) {
     const VMLocals* l = vm->locals;
     if (!l || d->aux >= l->slotCount) return false;
     *out = &l->slots[d->aux];
-  } else {
+  } else if (d->from == kFromArgument) {
     if (d->aux >= vm->argCount) return false;
     *out = &vm->args[d->aux];
+  } else {
+    return BuiltinArgument(d->from, d->aux, vm, out);
   }
   return true;
 }
@@ -548,9 +563,9 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&arith_vv,     &&arith_vv,    &&arith_vv,    &&arith_iv,    &&arith_iv,   &&arith_iv,
       &&arith_vi,     &&arith_vi,    &&arith_vi,    &&cmp_vv,      &&cmp_iv,     &&cmp_vi,
       &&branch,       &&branch,      &&branch,      &&call_unit,   &&ret_v,      &&slot_int_arith,
-      &&slot_int_arith_to_local,     &&slot_int_branch,   &&return_slot,
+      &&slot_int_arith_to_local,     &&slot_int_branch,   &&return_slot, &&push_builtin_arg,
   };
-  static_assert(sizeof kForms / sizeof kForms[0] == kFastReturnSlot + 1, "a form for every VMFastOp");
+  static_assert(sizeof kForms / sizeof kForms[0] == kFastPushBuiltinArg + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
   do {                               \
     if (kDebugging) goto handler;    \
@@ -587,6 +602,19 @@ push_local: {
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
   RValue copy;
   RValue_Copy(&copy, slot);
+  sp -= 16;
+  StoreV(sp, copy);
+  ++d;
+  VM_NEXT();
+}
+
+push_builtin_arg: {
+  const RValue* arg;
+  if (!BuiltinArgument(d->from, d->aux, vm, &arg)) goto handler;
+  const uint32_t k = arg->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
+  RValue copy;
+  RValue_Copy(&copy, arg);
   sp -= 16;
   StoreV(sp, copy);
   ++d;

@@ -54,6 +54,22 @@ enum VMFastOp : uint8_t {
                              // the run's start to the target, sub bits 1-3 the comparison,
                              // bit 4 set for bt
   kFastReturnSlot,           // push.v slot; ret.v inside a call
+  // push.v / push.b of the builtin variable argument0..argument15, however the compiler
+  // addressed it (self, other, builtin, local-or-self target; push.b with no instance):
+  // aux the argument's number, `from` whose instance the general read would ask.
+  kFastPushBuiltinArg,
+};
+
+// Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
+// of the running call, or the current argument array as the builtin variables argumentN
+// read it, asked through self, other or no instance (a struct as that instance has no
+// builtin variables: its reads take the general way).
+enum VMSlotFrom : uint8_t {
+  kFromArgument = 0,
+  kFromLocal,
+  kFromSelfArgument,
+  kFromOtherArgument,
+  kFromNoInstanceArgument,
 };
 
 // One instruction as the pre-decode leaves it: the loop reads everything it hands a
@@ -71,7 +87,20 @@ struct VMDecoded {
   int32_t aux;              // the fast form's operand (see VMFastOp)
   uint8_t fast;             // VMFastOp
   uint8_t sub;              // a run's variant bits (see VMFastOp)
+  uint8_t from;             // VMSlotFrom of a push or a run's first read
 };
+
+// A method called on a struct runs with the struct as self: its members are the struct's
+// properties, and it has none of an instance's builtin variables. (A struct has no slot
+// array.)
+inline bool VM_IsStruct(const CInstance* inst) {
+  const VXObjectBase* o = reinterpret_cast<const VXObjectBase*>(inst);
+  return !o->slots && o->objectKind != OBJECT_KIND_INSTANCE && o->className != nullptr;
+}
+
+// The argument number (0-15) of builtin variable row `id` when it is one of argument0 ..
+// argument15, else -1.
+int32_t VM_ArgumentRow(int32_t id);
 
 // The count every executed branch adds to: every 4096th lets the window answer.
 extern uint32_t g_VMBranchCount;
@@ -251,6 +280,11 @@ inline uint8_t* VM_PushZero(uint8_t* sp) {
 }
 
 // ---- decode and the handler families ---------------------------------------------------
+// For tests: blocks decoded from now on get only each instruction's general handler (no
+// direct or typed handlers, no forms run in place), the reference the faster forms are
+// compared with.
+void VM_SetPlainDecode(bool on);
+
 extern const VMHandler g_VMSlotHandlers[32];
 
 uint8_t* Push(uint32_t, uint8_t*, const uint8_t*, VMExec*);
@@ -310,6 +344,11 @@ VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand);
 // from the stack without the verifier knowing it: a struct or container target there is
 // refused, since the verifier did not count the values it would take.
 uint8_t* PushStackTarget(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// Builtin variables of self or other read and written through their rows directly.
+uint8_t* DoPushBuiltinVar(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// The handler for a pop whose variable has a direct form (a builtin variable of self or
+// other, a global), or null.
+VMHandler VM_DirectPopHandler(uint32_t word, const uint8_t* operand);
 uint8_t* PopStackTarget(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 
 // ---- the run ----------------------------------------------------------------------------------
