@@ -612,7 +612,7 @@ bool Load() {
   Variable_BuiltIn_Init();
   Runner_RegisterChunkLoaders();
   datafile::DataFileWriter w;
-  w.gen8().infoFlags |= 0x8000;  // the collector's semantics: structs and their methods
+  // The collector stays off: a collected game would run every script once at load.
   w.setVariableCounts(0, 5, 0);
   const char* names[] = {"total", "step", "a", "b", "get"};
   for (int i = 0; i < 5; ++i) w.addVariable(names[i], -1, i);

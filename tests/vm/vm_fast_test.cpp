@@ -516,7 +516,8 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
        false},
       {"an instance variable past the slot array", "push.i.i 6\nconv.i.v\npop.v.v self.30\npush.v self.30\nret.v\n"},
       {"an object's instance variable", "push.v 3.1\nret.v\n"},
-      {"an instance by id", "push.v 100005.1\nret.v\n"},
+      // push.v of instance 100005's variable 1 (the +100000 target bit).
+      {"an instance by id", ".word 0xC0050005\n.word 0xE00186A1\nret.v\n"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
