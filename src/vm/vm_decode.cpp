@@ -87,6 +87,9 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     if ((bits & 0xa0000000u) == 0xa0000000u && id >= VARIABLE_ID_SLOT_BASE) {
       fast = kFastPopLocal;
       aux = id - VARIABLE_ID_SLOT_BASE;
+    } else if ((bits & 0xe0000000u) == 0x20000000u && id >= VARIABLE_ID_SLOT_BASE) {
+      fast = kFastPopLocalElement;  // an index on the stack, no stack target
+      aux = id - VARIABLE_ID_SLOT_BASE;
     }
   } else if (h == DoConvIntToVar) {
     fast = kFastConvIV;
@@ -99,6 +102,12 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
   } else if (slot == kSlotSet && h != DoSet) {
     aux = static_cast<int32_t>((word >> 8) & 0xf);
     fast = pair(kFastCmpVV, kFastCmpIV, kFastCmpVI);
+  } else if ((slot == kSlotAdd || slot == kSlotSub || slot == kSlotMul) && h != g_VMSlotHandlers[slot] &&
+             t1 == VMT_INT && t2 == VMT_INT) {
+    fast = static_cast<uint8_t>(kFastAddII + (slot == kSlotAdd ? 0 : slot == kSlotSub ? 1 : 2));
+  } else if (h == DoPushLocalElement) {
+    fast = kFastPushLocalElement;
+    aux = static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) - VARIABLE_ID_SLOT_BASE;
   } else if ((slot == kSlotAdd || slot == kSlotSub || slot == kSlotMul) && h != g_VMSlotHandlers[slot] &&
              !(t1 == VMT_STRING || t2 == VMT_STRING)) {
     const int op = slot == kSlotAdd ? 0 : slot == kSlotSub ? 1 : 2;

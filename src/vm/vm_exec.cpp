@@ -10,6 +10,7 @@
 #include "core/core_services.h"
 #include "core/error.h"
 #include "core/run_state.h"
+#include "core/rvalue_elements.h"
 #include "data/math_core.h"
 #include "ext/extension.h"
 #include "gamedata/code.h"
@@ -564,8 +565,9 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&arith_vi,     &&arith_vi,    &&arith_vi,    &&cmp_vv,      &&cmp_iv,     &&cmp_vi,
       &&branch,       &&branch,      &&branch,      &&call_unit,   &&ret_v,      &&slot_int_arith,
       &&slot_int_arith_to_local,     &&slot_int_branch,   &&return_slot, &&push_builtin_arg,
+      &&arith_ii,     &&arith_ii,    &&arith_ii,    &&push_local_element,        &&pop_local_element,
   };
-  static_assert(sizeof kForms / sizeof kForms[0] == kFastPushBuiltinArg + 1, "a form for every VMFastOp");
+  static_assert(sizeof kForms / sizeof kForms[0] == kFastPopLocalElement + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
   do {                               \
     if (kDebugging) goto handler;    \
@@ -617,6 +619,54 @@ push_builtin_arg: {
   RValue_Copy(&copy, arg);
   sp -= 16;
   StoreV(sp, copy);
+  ++d;
+  VM_NEXT();
+}
+
+arith_ii: {
+  const uint32_t r = static_cast<uint32_t>(LoadI(sp)), l = static_cast<uint32_t>(LoadI(sp + 4));
+  const int op = d->fast - kFastAddII;
+  sp += 4;
+  StoreI(sp, static_cast<int32_t>(op == 0 ? l + r : op == 1 ? l - r : l * r));
+  ++d;
+  VM_NEXT();
+}
+
+push_local_element: {
+  // An element of an array the local owns, there and set: copied out; anything else (no
+  // array, out of range, unset) takes the handler's way with its errors.
+  const VMLocals* l = vm->locals;
+  const int32_t index = LoadI(sp);
+  if (!l || d->aux >= l->slotCount || index < 0) goto handler;
+  const RValue* s = &l->slots[d->aux];
+  if (s->Kind() != VALUE_ARRAY || !s->arr) goto handler;
+  const RefArray* a = s->arr;
+  const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+  if (!__atomic_load_n(&a->owner, __ATOMIC_RELAXED) || row >= a->rowCount || column >= a->rows[row].length) goto handler;
+  const RValue& e = a->rows[row].items[column];
+  if (e.Kind() == VALUE_UNSET) goto handler;
+  g_ArrayIndexError.set = false;
+  RValue copy;
+  RValue_Copy(&copy, &e);
+  sp -= 12;
+  StoreV(sp, copy);
+  ++d;
+  VM_NEXT();
+}
+
+pop_local_element: {
+  // A text or scalar moves into an element of an array the local owns (its reference goes
+  // with it); anything else takes the handler's way.
+  VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount) goto handler;
+  const RValue value = LoadV(sp + 4);
+  const uint32_t k = value.Kind();
+  if (k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) goto handler;
+  RValue* e = RValue_ElementToStore(&l->slots[d->aux], LoadI(sp));
+  if (!e) goto handler;
+  g_ArrayIndexError.set = false;
+  *e = value;
+  sp += 20;
   ++d;
   VM_NEXT();
 }

@@ -58,6 +58,9 @@ enum VMFastOp : uint8_t {
   // addressed it (self, other, builtin, local-or-self target; push.b with no instance):
   // aux the argument's number, `from` whose instance the general read would ask.
   kFastPushBuiltinArg,
+  kFastAddII, kFastSubII, kFastMulII,  // 32-bit ints, wrapping
+  kFastPushLocalElement,  // push.v local[] of an element there: aux the local's slot
+  kFastPopLocalElement,   // pop.v.v local[] of a value that is no array, object or pointer
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
@@ -344,6 +347,8 @@ VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand);
 // from the stack without the verifier knowing it: a struct or container target there is
 // refused, since the verifier did not count the values it would take.
 uint8_t* PushStackTarget(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// push.v of an element of a local array, the index on the stack (no stack target).
+uint8_t* DoPushLocalElement(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 // Builtin variables of self or other read and written through their rows directly.
 uint8_t* DoPushBuiltinVar(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 // The handler for a pop whose variable has a direct form (a builtin variable of self or

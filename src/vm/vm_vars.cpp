@@ -456,26 +456,6 @@ uint8_t* DoPushOwnValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
   return Push(word, sp, operand, vm);
 }
 
-// push.v of an element of a local array, the index on the stack: an element of an owned
-// array is copied straight out; anything else (no array, out of range, an unset element)
-// takes the general path with its errors.
-uint8_t* DoPushLocalElement(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
-  const int32_t index = LoadI(sp);
-  const RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(LoadU(operand) & 0x0fffffffu));
-  if (s && s->Kind() == VALUE_ARRAY && s->arr && index >= 0) {
-    const RefArray* a = s->arr;
-    const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
-    if (__atomic_load_n(&a->owner, __ATOMIC_RELAXED) && row < a->rowCount && column < a->rows[row].length) {
-      const RValue& e = a->rows[row].items[column];
-      if (e.Kind() != VALUE_UNSET) {
-        g_ArrayIndexError.set = false;
-        return PushCopy(sp + 4, e);
-      }
-    }
-  }
-  return Push(word, sp, operand, vm);
-}
-
 // push.v of a global by id (target -5, no index): a set value that is no array is copied
 // from the global's slot; anything else (unset: a builtin function's name, or the error)
 // takes the general path.
@@ -501,6 +481,26 @@ uint8_t* DoPushTargetValue(uint32_t word, uint8_t* sp, const uint8_t* operand, V
 }
 
 }  // namespace
+
+// push.v of an element of a local array, the index on the stack: an element of an owned
+// array is copied straight out; anything else (no array, out of range, an unset element)
+// takes the general path with its errors.
+uint8_t* DoPushLocalElement(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const int32_t index = LoadI(sp);
+  const RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(LoadU(operand) & 0x0fffffffu));
+  if (s && s->Kind() == VALUE_ARRAY && s->arr && index >= 0) {
+    const RefArray* a = s->arr;
+    const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (__atomic_load_n(&a->owner, __ATOMIC_RELAXED) && row < a->rowCount && column < a->rows[row].length) {
+      const RValue& e = a->rows[row].items[column];
+      if (e.Kind() != VALUE_UNSET) {
+        g_ArrayIndexError.set = false;
+        return PushCopy(sp + 4, e);
+      }
+    }
+  }
+  return Push(word, sp, operand, vm);
+}
 
 // push.v of a builtin variable (id below 100000) of self or other, as the self, other,
 // builtin and local-or-self targets read it: the row's getter on that instance, with an
