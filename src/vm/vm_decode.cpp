@@ -80,7 +80,20 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     } else if (VM_Immediate(word) == kTargetLocal && id >= VARIABLE_ID_SLOT_BASE) {
       fast = kFastPushLocal;
       aux = id - VARIABLE_ID_SLOT_BASE;
+    } else if ((VM_Immediate(word) == TARGET_SELF || VM_Immediate(word) == TARGET_OTHER) &&
+               id >= VARIABLE_ID_SLOT_BASE) {
+      fast = kFastPushOwn;
+      aux = id - VARIABLE_ID_SLOT_BASE;
+      d->sub = VM_Immediate(word) == TARGET_OTHER ? 1 : 0;
     }
+  } else if (slot == kSlotPop && h != Pop && t1 == VMT_VAR && t2 == VMT_VAR && (word & 0x40000000u) &&
+             (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u &&
+             (VM_Immediate(word) == TARGET_SELF || VM_Immediate(word) == TARGET_OTHER) &&
+             static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) >= VARIABLE_ID_SLOT_BASE) {
+    // pop.v.v self.x / other.x (the pre-decode's own pick).
+    fast = kFastPopOwn;
+    aux = static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) - VARIABLE_ID_SLOT_BASE;
+    d->sub = static_cast<uint8_t>((VM_Immediate(word) == TARGET_OTHER ? 1 : 0) | ((LoadU(d->operand) & 0x10000000u) ? 2 : 0));
   } else if (h == DoPopLocal) {
     const uint32_t bits = LoadU(d->operand);
     const int32_t id = static_cast<int32_t>(bits & 0x0fffffffu);

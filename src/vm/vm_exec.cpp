@@ -566,8 +566,9 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&branch,       &&branch,      &&branch,      &&call_unit,   &&ret_v,      &&slot_int_arith,
       &&slot_int_arith_to_local,     &&slot_int_branch,   &&return_slot, &&push_builtin_arg,
       &&arith_ii,     &&arith_ii,    &&arith_ii,    &&push_local_element,        &&pop_local_element,
+      &&push_own,     &&pop_own,
   };
-  static_assert(sizeof kForms / sizeof kForms[0] == kFastPopLocalElement + 1, "a form for every VMFastOp");
+  static_assert(sizeof kForms / sizeof kForms[0] == kFastPopOwn + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
   do {                               \
     if (kDebugging) goto handler;    \
@@ -667,6 +668,35 @@ pop_local_element: {
   g_ArrayIndexError.set = false;
   *e = value;
   sp += 20;
+  ++d;
+  VM_NEXT();
+}
+
+push_own: {
+  // A set value that is no array, from the instance's slot array; a struct (no slot array),
+  // a variable map, no instance, an unset value or an array take the handler's way.
+  const VXObjectBase* o = reinterpret_cast<const VXObjectBase*>((d->sub & 1) ? vm->other : vm->self);
+  if (!o || !o->slots || d->aux >= o->slotCount) goto handler;
+  const RValue* cell = &o->slots[d->aux];
+  const uint32_t k = cell->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
+  RValue copy;
+  RValue_Copy(&copy, cell);
+  sp -= 16;
+  StoreV(sp, copy);
+  ++d;
+  VM_NEXT();
+}
+
+pop_own: {
+  VXObjectBase* o = reinterpret_cast<VXObjectBase*>((d->sub & 1) ? vm->other : vm->self);
+  if (!o || !o->slots || d->aux >= o->slotCount) goto handler;
+  RValue value = LoadV(sp);
+  if (value.Kind() == VALUE_UNSET) goto handler;
+  if (d->sub & 2) value.flags &= ~RVALUE_FLAG_DELETABLE;
+  if (!VM_MoveIntoSlot(&o->slots[d->aux], value)) goto handler;
+  g_ArrayIndexError.set = false;
+  sp += 16;
   ++d;
   VM_NEXT();
 }

@@ -61,6 +61,11 @@ enum VMFastOp : uint8_t {
   kFastAddII, kFastSubII, kFastMulII,  // 32-bit ints, wrapping
   kFastPushLocalElement,  // push.v local[] of an element there: aux the local's slot
   kFastPopLocalElement,   // pop.v.v local[] of a value that is no array, object or pointer
+  // An instance variable of self (sub bit 0 clear) or other in the instance's slot array:
+  // aux the slot. A pop (of a value that is no array, object or pointer) clears the value's
+  // deletable flag when sub bit 1 is set.
+  kFastPushOwn,
+  kFastPopOwn,
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local

@@ -939,6 +939,16 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
       }
     }
     RValue_SetIndexed(s, &value, index);
+    // A subscript the array refuses (negative, past the row limit) is the general store's
+    // error too.
+    if (g_ArrayIndexError.set) {
+      VarRef r;
+      r.bits = bits;
+      r.id = static_cast<int32_t>(bits & 0x0fffffffu);
+      r.target = kTargetLocal;
+      r.index = index;
+      ReportWriteFailure(vm, r);
+    }
   }
   RValue_Free(&value);
   return sp + 16;

@@ -515,6 +515,29 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
       {"an instance variable written without an instance", "push.i.i 6\nconv.i.v\npop.v.v self.3\npush.i.i 0\nconv.i.v\nret.v\n",
        false},
       {"an instance variable past the slot array", "push.i.i 6\nconv.i.v\npop.v.v self.30\npush.v self.30\nret.v\n"},
+      {"an instance variable holding a text, copied and overwritten",
+       "push.s \"lamp\"\nconv.s.v\npop.v.v self.2\npush.v self.2\npush.i.i 1\nconv.i.v\npop.v.v self.2\npush.v self.2\n"
+       "add.v.v\nret.v\n"},
+      {"an instance variable holding an array", "push.i.i 5\nconv.i.v\npush.i.i 2\npop.v.v self.4[]\npush.v self.4\n"
+       "pop.v.v self.5\npush.i.i 2\npush.v self.5[]\nret.v\n"},
+      {"an instance variable never set", "push.v other.6\nret.v\n"},
+      {"local array elements filled and summed",
+       "push.i.i 0\nconv.i.v\npop.v.v local.1\nfill:\npush.v local.1\npush.i.i 3\nmul.i.v\npush.v local.1\nconv.v.i\n"
+       "push.i.i 32000\nmul.i.i\npush.i.i 2\nadd.i.i\npop.v.v local.0[]\npush.v local.1\npush.i.i 1\nadd.i.v\n"
+       "pop.v.v local.1\npush.v local.1\npush.i.i 4\nset.i.v lt\nbt fill\npush.i 32002\npush.v local.0[]\n"
+       "push.i 96002\npush.v local.0[]\nadd.v.v\nret.v\n"},
+      {"a local array element outside the row", "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v local.0[]\npush.i.i 7\n"
+       "push.v local.0[]\nret.v\n"},
+      {"a local array element never set", "push.i.i 1\nconv.i.v\npush.i.i 3\npop.v.v local.0[]\npush.i.i 1\n"
+       "push.v local.0[]\nret.v\n"},
+      {"a text into a local array element", "push.s \"wick\"\nconv.s.v\npush.i.i 0\npop.v.v local.0[]\npush.i.i 0\n"
+       "push.v local.0[]\nret.v\n"},
+      {"an array into a local array element", "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v local.1[]\npush.v local.1\n"
+       "push.i.i 0\npop.v.v local.0[]\npush.i.i 0\npush.v local.0[]\npop.v.v local.2\npush.i.i 0\npush.v local.2[]\n"
+       "ret.v\n"},
+      {"a negative element index", "push.i.i 1\nconv.i.v\npush.i.i -1\npop.v.v local.0[]\npush.i.i 0\nconv.i.v\nret.v\n"},
+      {"int arithmetic wrapping", "push.i 2147483647\npush.i.i 1\nadd.i.i\npush.i 65536\npush.i 65536\nmul.i.i\nsub.i.i\n"
+       "conv.i.v\nret.v\n"},
       {"an object's instance variable", "push.v 3.1\nret.v\n"},
       // push.v of instance 100005's variable 1 (the +100000 target bit).
       {"an instance by id", ".word 0xC0050005\n.word 0xE00186A1\nret.v\n"},
