@@ -9,6 +9,7 @@
 #include "core/profiler.h"
 #include "core/core_services.h"
 #include "core/error.h"
+#include "core/robin_hood.h"
 #include "core/run_state.h"
 #include "core/rvalue_elements.h"
 #include "data/math_core.h"
@@ -508,6 +509,16 @@ inline bool RunSlot(const VMDecoded* d, const VMExec* vm, const RValue** out) {
   return true;
 }
 
+// An instance's cell of instance variable `slot` where it already has one: in its slot
+// array, or in its variable map (not a struct's members); null otherwise.
+inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
+  VXObjectBase* o = reinterpret_cast<VXObjectBase*>(inst);
+  if (!o) return nullptr;
+  if (o->slots) return slot < o->slotCount ? &o->slots[slot] : nullptr;
+  if (!o->map || VM_IsStruct(inst)) return nullptr;
+  return static_cast<RValue*>(o->map->FindInt(slot));
+}
+
 // The number a run starts from, when its argument or local holds a plain number.
 inline bool RunNumber(const VMDecoded* d, const VMExec* vm, double* out) {
   const RValue* v;
@@ -675,9 +686,8 @@ pop_local_element: {
 push_own: {
   // A set value that is no array, from the instance's slot array; a struct (no slot array),
   // a variable map, no instance, an unset value or an array take the handler's way.
-  const VXObjectBase* o = reinterpret_cast<const VXObjectBase*>((d->sub & 1) ? vm->other : vm->self);
-  if (!o || !o->slots || d->aux >= o->slotCount) goto handler;
-  const RValue* cell = &o->slots[d->aux];
+  const RValue* cell = OwnCellOf((d->sub & 1) ? vm->other : vm->self, d->aux);
+  if (!cell) goto handler;
   const uint32_t k = cell->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
   RValue copy;
@@ -689,12 +699,12 @@ push_own: {
 }
 
 pop_own: {
-  VXObjectBase* o = reinterpret_cast<VXObjectBase*>((d->sub & 1) ? vm->other : vm->self);
-  if (!o || !o->slots || d->aux >= o->slotCount) goto handler;
+  RValue* cell = OwnCellOf((d->sub & 1) ? vm->other : vm->self, d->aux);
+  if (!cell) goto handler;
   RValue value = LoadV(sp);
   if (value.Kind() == VALUE_UNSET) goto handler;
   if (d->sub & 2) value.flags &= ~RVALUE_FLAG_DELETABLE;
-  if (!VM_MoveIntoSlot(&o->slots[d->aux], value)) goto handler;
+  if (!VM_MoveIntoSlot(cell, value)) goto handler;
   g_ArrayIndexError.set = false;
   sp += 16;
   ++d;

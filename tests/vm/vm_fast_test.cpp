@@ -542,30 +542,35 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
       // push.v of instance 100005's variable 1 (the +100000 target bit).
       {"an instance by id", ".word 0xC0050005\n.word 0xE00186A1\nret.v\n"},
   };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
-    std::vector<Outcome> seen;
-    for (int way = 0; way < 3; ++way) {
-      FakeInstance inst;
-      for (RValue& g : globals_) {
-        RValue_Free(&g);
-        RValue_MakeUnset(&g);
+  // Instances keep their variables in a slot array or in a variable map.
+  for (const bool slotArray : {true, false}) {
+    for (const Case& c : cases) {
+      ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
+      std::vector<Outcome> seen;
+      for (int way = 0; way < 3; ++way) {
+        FakeInstance withSlots;
+        VXObjectBase withMap(0, VALUE_UNSET);
+        for (RValue& g : globals_) {
+          RValue_Free(&g);
+          RValue_MakeUnset(&g);
+        }
+        CInstance* inst = slotArray ? withSlots.AsInstance() : Instance_SelfOf(&withMap);
+        CInstance* self = c.withInstance ? inst : nullptr;
+        std::vector<RValue> none;
+        if (way == 2) {
+          ReleaseDecodes();
+          VM_SetPlainDecode(true);
+        }
+        seen.push_back(RunWith(0, none, way == 1, self, self));
+        if (way == 2) {
+          VM_SetPlainDecode(false);
+          ReleaseDecodes();
+        }
       }
-      CInstance* self = c.withInstance ? inst.AsInstance() : nullptr;
-      std::vector<RValue> none;
-      if (way == 2) {
-        ReleaseDecodes();
-        VM_SetPlainDecode(true);
-      }
-      seen.push_back(RunWith(0, none, way == 1, self, self));
-      if (way == 2) {
-        VM_SetPlainDecode(false);
-        ReleaseDecodes();
-      }
+      EXPECT_EQ(seen[0], seen[2]) << c.what << (slotArray ? " (slot array)" : " (variable map)");
+      EXPECT_EQ(seen[1], seen[2]) << c.what << (slotArray ? " (slot array)" : " (variable map)");
+      EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
     }
-    EXPECT_EQ(seen[0], seen[2]) << c.what;
-    EXPECT_EQ(seen[1], seen[2]) << c.what;
-    EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
   }
 }
 
