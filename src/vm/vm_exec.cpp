@@ -482,27 +482,29 @@ inline double Apply(int op, double a, double b) { return op == 0 ? a + b : op ==
 
 // Argument n of the current argument array as the builtin variable argumentN reads it,
 // asked through the instance `from` names; false where the general read must decide (a
-// struct as that instance, an argument the call did not pass).
+// struct as that instance, an argument the call did not pass). While instructions run,
+// the current argument array is the running call's: every call, return and run sets it
+// (and puts it back) with the context's arguments, and a stack move moves both.
 inline bool BuiltinArgument(uint8_t from, int32_t n, const VMExec* vm, const RValue** out) {
   if (from != kFromNoInstanceArgument) {
     const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
     if (inst && VM_IsStruct(inst)) return false;
   }
-  if (n >= g_ScriptArgumentCount || !g_ScriptArguments) return false;
-  *out = &g_ScriptArguments[n];
+  if (n >= vm->argCount) return false;
+  *out = &vm->args[n];
   return true;
 }
 
 // The value of slot aux a push or a run (see VMFastOp) reads, from where `from` says; false
 // when the call has no such argument or local.
 inline bool RunSlot(const VMDecoded* d, const VMExec* vm, const RValue** out) {
-  if (d->from == kFromLocal) {
+  if (d->from == kFromArgument) {
+    if (d->aux >= vm->argCount) return false;
+    *out = &vm->args[d->aux];
+  } else if (d->from == kFromLocal) {
     const VMLocals* l = vm->locals;
     if (!l || d->aux >= l->slotCount) return false;
     *out = &l->slots[d->aux];
-  } else if (d->from == kFromArgument) {
-    if (d->aux >= vm->argCount) return false;
-    *out = &vm->args[d->aux];
   } else {
     return BuiltinArgument(d->from, d->aux, vm, out);
   }
@@ -872,7 +874,8 @@ slot_int_branch: {
   double v;
   if (!RunNumber(d, vm, &v) || ((g_VMBranchCount + 1) & 4095u) == 0) goto handler;
   ++g_VMBranchCount;
-  const bool holds = VM_CompareNumbers((d->sub >> 1) & 7, v, d->extra[0], MathEpsilon);
+  // The int is finite, so the rule for two infinities of one sign never applies.
+  const bool holds = VM_ByDifference((d->sub >> 1) & 7, v - d->extra[0], MathEpsilon);
   if (holds != ((d->sub & 16) != 0)) {
     d += 4;
     VM_NEXT();
