@@ -66,8 +66,8 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
       fast = kFastPushBuiltinArg;
       aux = n;
       const int32_t target = VM_Immediate(word);
-      d->from = h == DoPushBuiltin ? kFromNoInstanceArgument
-                                   : target == TARGET_OTHER ? kFromOtherArgument : kFromSelfArgument;
+      // push.b asks no instance: the running call's argument as it is.
+      d->from = h == DoPushBuiltin ? kFromArgument : target == TARGET_OTHER ? kFromOtherArgument : kFromSelfArgument;
     }
   } else if (slot == kSlotPush && h != Push && t1 == VMT_VAR && (word & 0x40000000u) &&
              (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u) {
@@ -149,6 +149,11 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
 // its own form: a branch into the run's middle, or the run's value not being a number,
 // runs them one by one.
 void FuseRun(VMDecoded* d, int32_t left) {
+  if ((d[0].fast == kFastAddVV || d[0].fast == kFastSubVV || d[0].fast == kFastMulVV) && d[1].fast == kFastRetV) {
+    d->aux = d[0].fast - kFastAddVV;
+    d->fast = kFastArithReturn;
+    return;
+  }
   if (d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal && d[0].fast != kFastPushBuiltinArg) return;
   if (d[0].fast == kFastPushLocal) d->from = kFromLocal;
   if (d[1].fast == kFastRetV) {
@@ -162,6 +167,7 @@ void FuseRun(VMDecoded* d, int32_t left) {
     d->sub = static_cast<uint8_t>((op - kFastAddIV) << 1);
     d->extra[0] = d[1].aux;
     d->fast = kFastSlotIntArith;
+    if (d[3].fast == kFastCallUnit) d->sub |= 8;
     if (d[3].fast == kFastPopLocal) {
       d->extra[1] = d[3].aux;
       d->fast = kFastSlotIntArithToLocal;

@@ -486,10 +486,8 @@ inline double Apply(int op, double a, double b) { return op == 0 ? a + b : op ==
 // the current argument array is the running call's: every call, return and run sets it
 // (and puts it back) with the context's arguments, and a stack move moves both.
 inline bool BuiltinArgument(uint8_t from, int32_t n, const VMExec* vm, const RValue** out) {
-  if (from != kFromNoInstanceArgument) {
-    const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
-    if (inst && VM_IsStruct(inst)) return false;
-  }
+  const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
+  if (inst && VM_IsStruct(inst)) return false;
   if (n >= vm->argCount) return false;
   *out = &vm->args[n];
   return true;
@@ -498,15 +496,14 @@ inline bool BuiltinArgument(uint8_t from, int32_t n, const VMExec* vm, const RVa
 // The value of slot aux a push or a run (see VMFastOp) reads, from where `from` says; false
 // when the call has no such argument or local.
 inline bool RunSlot(const VMDecoded* d, const VMExec* vm, const RValue** out) {
+  if (d->from > kFromLocal) return BuiltinArgument(d->from, d->aux, vm, out);
   if (d->from == kFromArgument) {
     if (d->aux >= vm->argCount) return false;
     *out = &vm->args[d->aux];
-  } else if (d->from == kFromLocal) {
+  } else {
     const VMLocals* l = vm->locals;
     if (!l || d->aux >= l->slotCount) return false;
     *out = &l->slots[d->aux];
-  } else {
-    return BuiltinArgument(d->from, d->aux, vm, out);
   }
   return true;
 }
@@ -579,9 +576,9 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&branch,       &&branch,      &&branch,      &&call_unit,   &&ret_v,      &&slot_int_arith,
       &&slot_int_arith_to_local,     &&slot_int_branch,   &&return_slot, &&push_builtin_arg,
       &&arith_ii,     &&arith_ii,    &&arith_ii,    &&push_local_element,        &&pop_local_element,
-      &&push_own,     &&pop_own,
+      &&push_own,     &&pop_own,     &&arith_return,
   };
-  static_assert(sizeof kForms / sizeof kForms[0] == kFastPopOwn + 1, "a form for every VMFastOp");
+  static_assert(sizeof kForms / sizeof kForms[0] == kFastArithReturn + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
   do {                               \
     if (kDebugging) goto handler;    \
@@ -853,8 +850,20 @@ return_slot: {
 slot_int_arith: {
   double v;
   if (!RunNumber(d, vm, &v)) goto handler;
-  sp = VM_StoreNumberValue(sp - 16, Apply(d->sub >> 1, v, d->extra[0]));
+  sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, v, d->extra[0]));
   d += 3;
+  if (!kDebugging && (d[-3].sub & 8)) goto call_unit;
+  VM_NEXT();
+}
+
+arith_return: {
+  // Both operands are plain numbers (nothing to release): the sum goes straight to the
+  // caller.
+  double r, l;
+  if (!VM_PlainNumberAt(sp, &r) || !VM_PlainNumberAt(sp + 16, &l) || !QuickReturnOpen(vm)) goto handler;
+  RValue v;
+  RValue_MakeReal(&v, Apply(d->aux, l, r));
+  d = QuickReturn(sp, vm, v);
   VM_NEXT();
 }
 

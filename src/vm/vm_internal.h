@@ -48,7 +48,8 @@ enum VMFastOp : uint8_t {
   // Runs of instructions that loops and recursions are made of, run as one when the
   // value read is a plain number (else the first instruction runs alone). The value is
   // an argument or a local (sub bit 0 set: a local) of slot aux; the int is extra[0].
-  kFastSlotIntArith,         // push.v slot; push.i; add/sub/mul.i.v (sub bits 1-2: the op)
+  kFastSlotIntArith,         // push.v slot; push.i; add/sub/mul.i.v (sub bits 1-2: the op;
+                             // bit 3: a quick call form follows)
   kFastSlotIntArithToLocal,  // ... then pop.v.v into local extra[1]
   kFastSlotIntBranch,        // push.v slot; push.i; set.i.v; bt/bf: extra[1] entries from
                              // the run's start to the target, sub bits 1-3 the comparison,
@@ -56,7 +57,8 @@ enum VMFastOp : uint8_t {
   kFastReturnSlot,           // push.v slot; ret.v inside a call
   // push.v / push.b of the builtin variable argument0..argument15, however the compiler
   // addressed it (self, other, builtin, local-or-self target; push.b with no instance):
-  // aux the argument's number, `from` whose instance the general read would ask.
+  // aux the argument's number, `from` whose instance the general read would ask (push.b:
+  // the call's argument itself).
   kFastPushBuiltinArg,
   kFastAddII, kFastSubII, kFastMulII,  // 32-bit ints, wrapping
   kFastPushLocalElement,  // push.v local[] of an element there: aux the local's slot
@@ -66,18 +68,19 @@ enum VMFastOp : uint8_t {
   // deletable flag when sub bit 1 is set.
   kFastPushOwn,
   kFastPopOwn,
+  // add/sub/mul.v.v of plain numbers then ret.v inside a call (aux: the op).
+  kFastArithReturn,
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
-// of the running call, or the current argument array as the builtin variables argumentN
-// read it, asked through self, other or no instance (a struct as that instance has no
-// builtin variables: its reads take the general way).
+// of the running call, or an argument as the builtin variables argumentN read it, asked
+// through self or other (a struct as that instance has no builtin variables: its reads
+// take the general way).
 enum VMSlotFrom : uint8_t {
   kFromArgument = 0,
   kFromLocal,
   kFromSelfArgument,
   kFromOtherArgument,
-  kFromNoInstanceArgument,
 };
 
 // One instruction as the pre-decode leaves it: the loop reads everything it hands a

@@ -410,6 +410,18 @@ TEST_F(VMDirectFormTest, ArgumentsReadAsBuiltinVariablesReadWhatTheGeneralReadRe
       EXPECT_EQ(t.quick.real, 610.0) << ref;
     }
   }
+  // A sum returned straight to the caller, and the same instructions joining texts.
+  ASSERT_TRUE(Load({{"gml_Script_twice", Rows("push.v builtin.#{A0}\npush.v self.#{A0}\nadd.v.v\nret.v\n"), "twice", 0, 1},
+                    {"gml_Object_o_Create_0", "push.i.i 21\nconv.i.v\ncall.i 100000 1\nret.v\n"},
+                    {"gml_Object_o_Create_1", "push.s \"ab\"\nconv.s.v\ncall.i 100000 1\nret.v\n"}}));
+  const Three sum = RunThree(1), joined = RunThree(2);
+  EXPECT_EQ(sum.quick, sum.plain);
+  EXPECT_EQ(sum.handlers, sum.plain);
+  EXPECT_EQ(sum.quick.real, 42.0);
+  EXPECT_EQ(joined.quick, joined.plain);
+  EXPECT_EQ(joined.handlers, joined.plain);
+  EXPECT_EQ(joined.quick.text, "abab");
+  EXPECT_EQ(joined.quick.stringsLeft, 0);
   // push.b of argument0 (no instance).
   ASSERT_TRUE(Load({{"gml_Script_b", Rows("push.b.v builtin.#{A0}\npush.i.i 1\nadd.i.v\nret.v\n")}}));
   const Three b = RunThree(0, {Number(4)});
