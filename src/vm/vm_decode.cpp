@@ -20,7 +20,7 @@ bool g_PlainDecode = false;  // VM_SetPlainDecode
 constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
 constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotMul = 8, kSlotAdd = 12, kSlotSub = 13, kSlotSet = 21,
                    kSlotCall = 25;
-constexpr int32_t kTargetLocal = -7, kTargetArgument = -13;
+constexpr int32_t kTargetBuiltin = -6, kTargetLocal = -7, kTargetLocalOrSelf = -8, kTargetArgument = -13;
 
 bool IsBranchSlot(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
 
@@ -68,7 +68,20 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
       const int32_t target = VM_Immediate(word);
       // push.b asks no instance: the running call's argument as it is.
       d->from = h == DoPushBuiltin ? kFromArgument : target == TARGET_OTHER ? kFromOtherArgument : kFromSelfArgument;
+    } else if (h == DoPushBuiltinVar) {
+      fast = kFastPushBuiltinRow;
+      d->target = const_cast<BuiltinVariableRow*>(Variable_BuiltIn_Row(id));
+      d->sub = VM_Immediate(word) == TARGET_OTHER ? 1 : 0;
     }
+  } else if (slot == kSlotPop && h != Pop && t1 == VMT_VAR && t2 == VMT_VAR && (word & 0x40000000u) &&
+             (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u &&
+             static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) < Variable_BuiltIn_Count() &&
+             (VM_Immediate(word) == TARGET_SELF || VM_Immediate(word) == TARGET_OTHER ||
+              VM_Immediate(word) == kTargetBuiltin || VM_Immediate(word) == kTargetLocalOrSelf)) {
+    // pop.v.v of a builtin variable of self or other (the pre-decode's own pick).
+    fast = kFastPopBuiltinRow;
+    d->target = const_cast<BuiltinVariableRow*>(Variable_BuiltIn_Row(static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu)));
+    d->sub = static_cast<uint8_t>((VM_Immediate(word) == TARGET_OTHER ? 1 : 0) | ((LoadU(d->operand) & 0x10000000u) ? 2 : 0));
   } else if (slot == kSlotPush && h != Push && t1 == VMT_VAR && (word & 0x40000000u) &&
              (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u) {
     // A direct push without index or stack target (the pre-decode's own pick): an
@@ -130,6 +143,10 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     const int32_t target = d->at + VM_BranchWords(word) * 4;
     fast = h == DoB ? kFastB : h == DoBT ? kFastBT : kFastBF;
     aux = map[target / 4] - map[d->at / 4];
+  } else if (h == DoPopEnv && ((word >> 16) & 0xff) != 0xf0) {
+    const int32_t target = d->at + VM_BranchWords(word) * 4;
+    fast = kFastPopEnv;
+    aux = map[target / 4] - map[d->at / 4];
   } else if (h == DoCallUnit) {
     // A unit entered at its start that makes no locals: the loop's own call.
     const CCode* unit = static_cast<const CCode*>(d->target);
@@ -159,6 +176,18 @@ void FuseRun(VMDecoded* d, int32_t left) {
   if (d[1].fast == kFastRetV) {
     d->sub = 0;
     d->fast = kFastReturnSlot;
+    return;
+  }
+  if (d[1].fast == kFastConvVI) {
+    d->fast = kFastSlotToInt;
+    return;
+  }
+  if (left >= 3 && (d[1].fast == kFastPushArg || d[1].fast == kFastPushLocal || d[1].fast == kFastPushBuiltinArg) &&
+      (d[2].fast == kFastAddVV || d[2].fast == kFastSubVV || d[2].fast == kFastMulVV)) {
+    // The second read: the next entry's slot, from where its own form reads it.
+    if (d[1].fast == kFastPushLocal) d[1].from = kFromLocal;
+    d->sub = static_cast<uint8_t>((d[2].fast - kFastAddVV) << 1);
+    d->fast = kFastSlotSlotArith;
     return;
   }
   if (left < 4 || d[1].fast != kFastPushI) return;

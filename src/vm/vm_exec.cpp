@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/robin_hood.h"
 #include "core/run_state.h"
+#include "core/variables.h"
 #include "core/rvalue_elements.h"
 #include "data/math_core.h"
 #include "ext/extension.h"
@@ -576,9 +577,10 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&branch,       &&branch,      &&branch,      &&call_unit,   &&ret_v,      &&slot_int_arith,
       &&slot_int_arith_to_local,     &&slot_int_branch,   &&return_slot, &&push_builtin_arg,
       &&arith_ii,     &&arith_ii,    &&arith_ii,    &&push_local_element,        &&pop_local_element,
-      &&push_own,     &&pop_own,     &&arith_return,
+      &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
+      &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
   };
-  static_assert(sizeof kForms / sizeof kForms[0] == kFastArithReturn + 1, "a form for every VMFastOp");
+  static_assert(sizeof kForms / sizeof kForms[0] == kFastPopEnv + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
   do {                               \
     if (kDebugging) goto handler;    \
@@ -856,6 +858,84 @@ slot_int_arith: {
   VM_NEXT();
 }
 
+slot_to_int: {
+  double v;
+  if (!RunNumber(d, vm, &v)) goto handler;
+  sp -= 4;
+  StoreI(sp, static_cast<int32_t>(static_cast<uint32_t>(VM_TruncToInt64(v))));
+  d += 2;
+  VM_NEXT();
+}
+
+slot_slot_arith: {
+  double l, r;
+  if (!RunNumber(d, vm, &l) || !RunNumber(d + 1, vm, &r)) goto handler;
+  sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, l, r));
+  d += 3;
+  VM_NEXT();
+}
+
+push_builtin_row: {
+  // The row's getter on self or other (no struct: it has no builtin variables); a failed
+  // read, an unset result, an error or an exception finish as the general read does.
+  CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
+  const BuiltinVariableRow* row = static_cast<const BuiltinVariableRow*>(d->target);
+  if (!inst || VM_IsStruct(inst) || !row->getter) goto handler;
+  vm->next = d + 1;
+  vm->currentOffset = d->at;
+  g_NoInstanceError = false;
+  g_ArrayIndexError.set = false;
+  RValue r;
+  RValue_MakeUnset(&r);
+  const bool ok = row->getter(inst, ARRAY_INDEX_NONE, &r);
+  if (__builtin_expect(!ok || r.Kind() == VALUE_UNSET || vm->stopped || g_JSHandlerActive, 0)) {
+    sp = VM_FinishBuiltinRead(d->word, d->operand, vm, ok, r, sp);
+    goto handled;
+  }
+  sp -= 16;
+  StoreV(sp, r);
+  ++d;
+  VM_NEXT();
+}
+
+pop_builtin_row: {
+  // The row's setter on self or other with the value (no struct, no unset value); a
+  // refused write raises the general store's error.
+  CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
+  const BuiltinVariableRow* row = static_cast<const BuiltinVariableRow*>(d->target);
+  RValue value = LoadV(sp);
+  if (!inst || VM_IsStruct(inst) || !row->settable || !row->setter || value.Kind() == VALUE_UNSET) goto handler;
+  if (d->sub & 2) value.flags &= ~RVALUE_FLAG_DELETABLE;
+  vm->next = d + 1;
+  vm->currentOffset = d->at;
+  g_ArrayIndexError.set = false;
+  const bool ok = row->setter(inst, ARRAY_INDEX_NONE, &value);
+  if (!ok && !vm->stopped) VM_ReportBuiltinWriteFailure(d->word, d->operand, vm);
+  RValue_Free(&value);
+  sp += 16;
+  if (__builtin_expect(vm->stopped || g_JSHandlerActive, 0)) goto handled;
+  ++d;
+  VM_NEXT();
+}
+
+pop_env: {
+  // The with-statement's own item on top: the next instance runs the body again, or the
+  // statement ends (self and other back). Anything else takes the handler's way.
+  if (sp + kWithItemSize > VM_StackBase(vm) || LoadU(sp) != kWithMarker || vm->withFrames.empty() ||
+      LoadI(sp + 4) != static_cast<int32_t>(vm->withFrames.size() - 1))
+    goto handler;
+  WithIterator& it = vm->withFrames.back().it;
+  if (WithIterator_Next(&it, &vm->self)) {
+    d += d->aux;
+    VM_NEXT();
+  }
+  WithIterator_End(&it, &vm->self, &vm->other);
+  vm->withFrames.pop_back();
+  sp += kWithItemSize;
+  ++d;
+  VM_NEXT();
+}
+
 arith_return: {
   // Both operands are plain numbers (nothing to release): the sum goes straight to the
   // caller.
@@ -906,6 +986,10 @@ handler: {
     g_VMCurrent = vm;
   }
   sp = h(d->word, sp, d->operand, vm);
+}
+handled:
+  // After a handler (or a form that called out, with the context's position set): an
+  // exception may resume at a handler, else the run goes on where the context says.
   if (__builtin_expect(g_JSHandlerActive, 0)) {
     if (vm != g_Handler.context) return sp;  // passed over: this run ends
     // The catch (or finally) code starts with the exception on the stack.
@@ -918,7 +1002,6 @@ handler: {
   }
   d = vm->next;
   VM_NEXT();
-}
 #undef VM_NEXT
 }
 

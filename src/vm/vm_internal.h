@@ -70,6 +70,17 @@ enum VMFastOp : uint8_t {
   kFastPopOwn,
   // add/sub/mul.v.v of plain numbers then ret.v inside a call (aux: the op).
   kFastArithReturn,
+  // Runs that read an argument or a local (as kFastSlotIntArith): push.v slot; conv.v.i of
+  // a plain number, and push.v slot; push.v slot2; add/sub/mul.v.v of two plain numbers
+  // (the second read as the next entry's own push form says; sub bits 1-2: the op).
+  kFastSlotToInt,
+  kFastSlotSlotArith,
+  // push.v / pop.v.v of a builtin variable other than the arguments, of self (sub bit 0
+  // clear) or other, no index: target the row (BuiltinVariableRow); a pop clears the value's
+  // deletable flag when sub bit 1 is set.
+  kFastPushBuiltinRow,
+  kFastPopBuiltinRow,
+  kFastPopEnv,  // popenv of a with-statement's next pass: aux the entries to its body
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
@@ -359,6 +370,11 @@ uint8_t* PushStackTarget(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoPushLocalElement(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 // Builtin variables of self or other read and written through their rows directly.
 uint8_t* DoPushBuiltinVar(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// The end of a builtin variable read of instruction (word, operand) whose getter gave
+// (ok, result): its errors, or the result pushed.
+uint8_t* VM_FinishBuiltinRead(uint32_t word, const uint8_t* operand, VMExec* vm, bool ok, RValue& result, uint8_t* sp);
+// The general store's error for a builtin variable write the setter refused.
+void VM_ReportBuiltinWriteFailure(uint32_t word, const uint8_t* operand, VMExec* vm);
 // The handler for a pop whose variable has a direct form (a builtin variable of self or
 // other, a global), or null.
 VMHandler VM_DirectPopHandler(uint32_t word, const uint8_t* operand);

@@ -526,6 +526,14 @@ uint8_t* DoPushBuiltinVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
   return FinishRead(vm, r, ok, result, sp);
 }
 
+uint8_t* VM_FinishBuiltinRead(uint32_t word, const uint8_t* operand, VMExec* vm, bool ok, RValue& result, uint8_t* sp) {
+  VarRef r;
+  r.bits = LoadU(operand);
+  r.id = static_cast<int32_t>(r.bits & 0x0fffffffu);
+  r.target = VM_Immediate(word);
+  return FinishRead(vm, r, ok, result, sp);
+}
+
 int32_t VM_ArgumentRow(int32_t id) {
   const char* name = id >= 0 && id < Variable_BuiltIn_Count() ? Variable_BuiltIn_GetName(id) : nullptr;
   if (!name || std::strncmp(name, "argument", 8) != 0) return -1;
@@ -1013,6 +1021,14 @@ uint8_t* DoPopOwnValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
 }
 
 }  // namespace
+
+void VM_ReportBuiltinWriteFailure(uint32_t word, const uint8_t* operand, VMExec* vm) {
+  VarRef r;
+  r.bits = LoadU(operand);
+  r.id = static_cast<int32_t>(r.bits & 0x0fffffffu);
+  r.target = VM_Immediate(word);
+  ReportWriteFailure(vm, r);
+}
 
 VMHandler VM_DirectPopHandler(uint32_t word, const uint8_t* operand) {
   if (VM_Type1(word) != VMT_VAR || VM_Type2(word) != VMT_VAR || !(word & 0x40000000u)) return nullptr;

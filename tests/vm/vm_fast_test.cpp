@@ -472,6 +472,7 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
     const char* code;
     bool withInstance = true;
     double expected = -1;  // -1: only the three ways compared
+    bool structOther = false;
   } cases[] = {
       {"x and y read", "push.v self.#{X}\npush.v self.#{Y}\nadd.v.v\nret.v\n", true, 30},
       {"x written, read through other", "push.i.i 5\nconv.i.v\npop.v.v self.#{X}\npush.v other.#{X}\nret.v\n", true, 5},
@@ -483,6 +484,13 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
       {"a text written to x", "push.s \"12\"\nconv.s.v\npop.v.v self.#{X}\npush.v self.#{X}\nret.v\n"},
       {"x without an instance", "push.v self.#{X}\nret.v\n", false},
       {"x written without an instance", "push.i.i 1\nconv.i.v\npop.v.v self.#{X}\npush.i.i 0\nconv.i.v\nret.v\n", false},
+      {"x read in a loop, written from other",
+       "push.i.i 0\nconv.i.v\npop.v.v local.0\nloop:\npush.v self.#{X}\npush.i.i 2\nadd.i.v\npop.v.v other.#{X}\n"
+       "push.v local.0\npush.i.i 1\nadd.i.v\npop.v.v local.0\npush.v local.0\npush.i.i 5\nset.i.v lt\nbt loop\n"
+       "push.v self.#{X}\nret.v\n",
+       true, 20},
+      {"x read from a struct as other", "push.v other.#{X}\nret.v\n", true, -1, true},
+      {"x written to a struct as other", "push.i.i 3\nconv.i.v\npop.v.v other.#{X}\npush.v self.#{X}\nret.v\n", true, 10, true},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", Rows(c.code)}})) << c.what;
@@ -491,12 +499,15 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
     for (int way = 0; way < 3; ++way) {
       CInstance inst(10, 20, 100001, -1, false);
       CInstance* self = c.withInstance ? &inst : nullptr;
+      // A struct as other has none of an instance's builtin variables.
+      StructSelf s;
+      CInstance* other = c.structOther ? s.AsInstance() : self;
       std::vector<RValue> none;
       if (way == 2) {
         ReleaseDecodes();
         VM_SetPlainDecode(true);
       }
-      seen.push_back(RunWith(0, none, way == 1, self, self));
+      seen.push_back(RunWith(0, none, way == 1, self, other));
       if (way == 2) {
         VM_SetPlainDecode(false);
         ReleaseDecodes();
@@ -548,6 +559,14 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
        "push.i.i 0\npop.v.v local.0[]\npush.i.i 0\npush.v local.0[]\npop.v.v local.2\npush.i.i 0\npush.v local.2[]\n"
        "ret.v\n"},
       {"a negative element index", "push.i.i 1\nconv.i.v\npush.i.i -1\npop.v.v local.0[]\npush.i.i 0\nconv.i.v\nret.v\n"},
+      {"two locals added, multiplied and truncated",
+       "push.d 2.5\nconv.d.v\npop.v.v local.1\npush.i.i 4\nconv.i.v\npop.v.v local.2\npush.v local.1\npush.v local.2\n"
+       "mul.v.v\npop.v.v local.3\npush.v local.3\nconv.v.i\npush.v local.1\npush.v local.2\nsub.v.v\nconv.v.i\n"
+       "add.i.i\nconv.i.v\nret.v\n"},
+      {"a text local added to a number local",
+       "push.s \"n\"\nconv.s.v\npop.v.v local.1\npush.i.i 4\nconv.i.v\npop.v.v local.2\npush.v local.1\npush.v local.2\n"
+       "add.v.v\nret.v\n"},
+      {"an unset local truncated", "push.v local.5\nconv.v.i\nconv.i.v\nret.v\n"},
       {"int arithmetic wrapping", "push.i 2147483647\npush.i.i 1\nadd.i.i\npush.i 65536\npush.i 65536\nmul.i.i\nsub.i.i\n"
        "conv.i.v\nret.v\n"},
       {"an object's instance variable", "push.v 3.1\nret.v\n"},
