@@ -667,3 +667,85 @@ TEST_F(VMDirectFormTest, NativeScriptsGetEveryArgument) {
     EXPECT_EQ(t.quick.real, argc * (argc + 1) / 2 * 10.0 + argc) << argc;
   }
 }
+
+namespace {
+FakeInstance* g_WithRoom = nullptr;  // object 4's three instances, first to last
+}  // namespace
+
+TEST_F(VMDirectFormTest, WithStatementsPassEveryInstanceAlike) {
+  struct Case {
+    const char* what;
+    const char* code;
+  } cases[] = {
+      {"a body counting in each instance", R"(
+    push.i.i 4
+    pushenv done
+top:
+    push.v self.0
+    push.i.i 1
+    add.i.v
+    pop.v.v self.0
+    push.v other.1
+    push.v self.0
+    add.v.v
+    pop.v.v other.1
+done:
+    popenv top
+    push.v self.1
+    ret.v
+)"},
+      {"a body left early", R"(
+    push.i.i 4
+    pushenv done
+top:
+    push.v self.0
+    push.i.i 5
+    add.i.v
+    pop.v.v self.0
+    popenv exit
+    b out
+done:
+    popenv top
+out:
+    push.v self.1
+    ret.v
+)"},
+      {"no instances", "push.i.i 5\npushenv done\ntop:\npush.i.i 1\nconv.i.v\npop.v.v self.1\ndone:\npopenv top\npush.v self.1\nret.v\n"},
+  };
+  const CoreServices saved = Core_GetServices();
+  CoreServices h = saved;
+  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+    if (object != 4) return;
+    for (int i = 0; i < 3; ++i)
+      if (!visit(g_WithRoom[i].AsInstance(), context)) return;
+  };
+  Core_SetServices(h);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
+    std::vector<Outcome> seen;
+    std::vector<std::vector<double>> values;
+    for (int way = 0; way < 3; ++way) {
+      FakeInstance room[3], caller;
+      g_WithRoom = room;
+      for (int i = 0; i < 3; ++i) RValue_MakeReal(&room[i].slots[0], i * 10);
+      RValue_MakeReal(&caller.slots[1], 0);
+      std::vector<RValue> none;
+      if (way == 2) {
+        ReleaseDecodes();
+        VM_SetPlainDecode(true);
+      }
+      seen.push_back(RunWith(0, none, way == 1, caller.AsInstance(), caller.AsInstance()));
+      if (way == 2) {
+        VM_SetPlainDecode(false);
+        ReleaseDecodes();
+      }
+      values.push_back({room[0].slots[0].real, room[1].slots[0].real, room[2].slots[0].real});
+      g_WithRoom = nullptr;
+    }
+    EXPECT_EQ(seen[0], seen[2]) << c.what;
+    EXPECT_EQ(seen[1], seen[2]) << c.what;
+    EXPECT_EQ(values[0], values[2]) << c.what;
+    EXPECT_EQ(values[1], values[2]) << c.what;
+  }
+  Core_SetServices(saved);
+}
