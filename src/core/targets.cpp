@@ -276,11 +276,28 @@ void FillIterator(WithIterator* it, const std::vector<CInstance*>& list) {
 
 void SingleEntry(WithIterator* it) { FillIterator(it, std::vector<CInstance*>{nullptr}); }
 
-// The with-list: adding an instance already listed moves it to the end.
-void WithListAdd(std::vector<CInstance*>& list, CInstance* i) {
-  auto at = std::find(list.begin(), list.end(), i);
-  if (at != list.end()) list.erase(at);
-  list.push_back(i);
+// The with-list of a walk's instances, where an instance listed again moves to the end:
+// one pass from the back keeps each instance's last place (a table of those already kept,
+// reused from walk to walk).
+void WithListFrom(const std::vector<CInstance*>& all, std::vector<CInstance*>& list) {
+  static thread_local std::vector<CInstance*> kept;
+  int shift = 60;
+  size_t size = 16;
+  while (size < all.size() * 2) {
+    size *= 2;
+    --shift;
+  }
+  kept.assign(size, nullptr);
+  list.reserve(all.size());
+  for (size_t k = all.size(); k-- > 0;) {
+    CInstance* i = all[k];
+    size_t at = static_cast<size_t>((reinterpret_cast<uintptr_t>(i) * 0x9E3779B97F4A7C15ull) >> shift);
+    while (kept[at] && kept[at] != i) at = (at + 1) & (size - 1);
+    if (kept[at]) continue;
+    kept[at] = i;
+    list.push_back(i);
+  }
+  std::reverse(list.begin(), list.end());
 }
 
 }  // namespace
@@ -320,7 +337,7 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     Walk pending{&found, Match::ObjectExactly, target};
     WalkList(Core_GetServices().objects.forEachPendingChange, pending);
     WalkList(Core_GetServices().objects.forEachPendingActivation, pending);
-    for (CInstance* i : all) WithListAdd(list, i);
+    WithListFrom(all, list);
   } else {
     return target >= -7 ? -1 : 0;
   }

@@ -25,6 +25,30 @@ std::string ValueText(const RValue* v) {
   return text;
 }
 
+// Whether a record's text is all ASCII with no zero byte before its end, so that its n-th
+// character is its n-th byte. Found once and kept in bits 33 (known) and 34 (plain) of the
+// word the record's CRC lives in: a text changed in place clears that word, and a CRC
+// stored over the bits only makes this look again.
+bool PlainAscii(RefString* s) {
+  constexpr uint64_t kKnown = uint64_t(1) << 33, kPlain = uint64_t(1) << 34;
+  const uint64_t cached = __atomic_load_n(&s->crc32, __ATOMIC_RELAXED);
+  if (cached & kKnown) return (cached & kPlain) != 0;
+  if (!s->text) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s->text);
+  bool plain = true;
+  for (int32_t i = 0; i < s->length && plain; ++i) plain = p[i] != 0 && p[i] < 0x80;
+  __atomic_store_n(&s->crc32, cached | kKnown | (plain ? kPlain : 0), __ATOMIC_RELAXED);
+  return plain;
+}
+
+// A text value's record when its characters are its bytes.
+RefString* PlainAsciiText(RValue* v) {
+  return v->Kind() == VALUE_STRING && v->str && PlainAscii(v->str) ? v->str : nullptr;
+}
+
+// A character position counted from 1 (below 1 reads the first).
+inline int ZeroBasedIndex(int index) { return index < 1 ? 0 : index - 1; }
+
 }  // namespace
 
 static BUILTIN(F_String) {
@@ -64,6 +88,10 @@ static BUILTIN(F_Ord) {
 
 static BUILTIN(F_StringLength) {
   NEED_ARGS(1);
+  if (const RefString* s = PlainAsciiText(&arg[0])) {
+    RValue_SetReal(&result, s->length);
+    return;
+  }
   RValue_SetReal(&result, Utf8_Length(VXGS(arg, 0)));
 }
 
@@ -89,12 +117,23 @@ static BUILTIN(F_StringCopy) {
 
 static BUILTIN(F_StringCharAt) {
   NEED_ARGS(2);
+  if (const RefString* s = PlainAsciiText(&arg[0])) {
+    // Characters are bytes: a scan reads each without walking from the start.
+    const int index = ZeroBasedIndex(VXGI32(arg, 1));
+    RValue_SetStringN(&result, index < s->length ? s->text + index : "", index < s->length ? 1 : 0);
+    return;
+  }
   const char* text = VXGS(arg, 0);
   SetText(result, String_CharAt(text, VXGI32(arg, 1)));
 }
 
 static BUILTIN(F_StringOrdAt) {
   NEED_ARGS(2);
+  if (const RefString* s = PlainAsciiText(&arg[0])) {
+    const int index = ZeroBasedIndex(VXGI32(arg, 1));
+    RValue_SetReal(&result, index < s->length ? static_cast<unsigned char>(s->text[index]) : -1);
+    return;
+  }
   const char* text = VXGS(arg, 0);
   RValue_SetReal(&result, String_OrdAt(text, VXGI32(arg, 1)));
 }

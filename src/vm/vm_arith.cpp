@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/rvalue_ops.h"
 #include "data/string_convert.h"
 #include "vm/vm_internal.h"
 #include "vm/vm_string_items.h"
@@ -655,17 +656,14 @@ uint8_t* ArithVV(uint32_t w, uint8_t* sp, const uint8_t*, VMExec* vm) {
   double r, l;
   if (!VM_PlainNumberAt(sp, &r) || !VM_PlainNumberAt(sp + 16, &l)) {
     if constexpr (op == Op::Add) {
-      // Two texts join into one record of the summed length.
+      // Two texts join into one record of the summed length: the left one's own record
+      // when nothing else holds it and the joined text fits its block (a chain of joins
+      // writes into one record), else a new one.
       if (LoadU(sp + 12) == VALUE_STRING && LoadU(sp + 28) == VALUE_STRING) {
         RValue right = LoadV(sp), left = LoadV(sp + 16);
-        RValue joined;
-        joined.bits = 0;
-        joined.str = RefString_Concat(left.str, right.str);
-        joined.flags = 0;
-        joined.kind = VALUE_STRING;
+        RValue_JoinStrings(&left, &left, &right);
         RValue_Free(&right);
-        RValue_Free(&left);
-        StoreV(sp + 16, joined);
+        StoreV(sp + 16, left);
         return sp + 16;
       }
     }

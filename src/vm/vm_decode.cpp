@@ -15,10 +15,12 @@
 
 namespace {
 
+bool g_PlainDecode = false;  // VM_SetPlainDecode
+
 constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
 constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotMul = 8, kSlotAdd = 12, kSlotSub = 13, kSlotSet = 21,
                    kSlotCall = 25;
-constexpr int32_t kTargetLocal = -7, kTargetArgument = -13;
+constexpr int32_t kTargetBuiltin = -6, kTargetLocal = -7, kTargetLocalOrSelf = -8, kTargetArgument = -13;
 
 bool IsBranchSlot(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
 
@@ -56,6 +58,30 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
   } else if (h == Push && t1 == VMT_INT && (word & 0x40000000u)) {
     fast = kFastPushI;
     aux = LoadI(d->operand);
+  } else if ((h == DoPushBuiltinVar && (LoadU(d->operand) & 0x80000000u)) || (h == DoPushBuiltin && d->operand)) {
+    // argument0 .. argument15 read as builtin variables: straight from the argument array.
+    const int32_t id = static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu);
+    const int32_t n = VM_ArgumentRow(id);
+    if (n >= 0) {
+      fast = kFastPushBuiltinArg;
+      aux = n;
+      const int32_t target = VM_Immediate(word);
+      // push.b asks no instance: the running call's argument as it is.
+      d->from = h == DoPushBuiltin ? kFromArgument : target == TARGET_OTHER ? kFromOtherArgument : kFromSelfArgument;
+    } else if (h == DoPushBuiltinVar) {
+      fast = kFastPushBuiltinRow;
+      d->target = const_cast<BuiltinVariableRow*>(Variable_BuiltIn_Row(id));
+      d->sub = VM_Immediate(word) == TARGET_OTHER ? 1 : 0;
+    }
+  } else if (slot == kSlotPop && h != Pop && t1 == VMT_VAR && t2 == VMT_VAR && (word & 0x40000000u) &&
+             (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u &&
+             static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) < Variable_BuiltIn_Count() &&
+             (VM_Immediate(word) == TARGET_SELF || VM_Immediate(word) == TARGET_OTHER ||
+              VM_Immediate(word) == kTargetBuiltin || VM_Immediate(word) == kTargetLocalOrSelf)) {
+    // pop.v.v of a builtin variable of self or other (the pre-decode's own pick).
+    fast = kFastPopBuiltinRow;
+    d->target = const_cast<BuiltinVariableRow*>(Variable_BuiltIn_Row(static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu)));
+    d->sub = static_cast<uint8_t>((VM_Immediate(word) == TARGET_OTHER ? 1 : 0) | ((LoadU(d->operand) & 0x10000000u) ? 2 : 0));
   } else if (slot == kSlotPush && h != Push && t1 == VMT_VAR && (word & 0x40000000u) &&
              (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u) {
     // A direct push without index or stack target (the pre-decode's own pick): an
@@ -67,12 +93,28 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     } else if (VM_Immediate(word) == kTargetLocal && id >= VARIABLE_ID_SLOT_BASE) {
       fast = kFastPushLocal;
       aux = id - VARIABLE_ID_SLOT_BASE;
+    } else if ((VM_Immediate(word) == TARGET_SELF || VM_Immediate(word) == TARGET_OTHER) &&
+               id >= VARIABLE_ID_SLOT_BASE) {
+      fast = kFastPushOwn;
+      aux = id - VARIABLE_ID_SLOT_BASE;
+      d->sub = VM_Immediate(word) == TARGET_OTHER ? 1 : 0;
     }
+  } else if (slot == kSlotPop && h != Pop && t1 == VMT_VAR && t2 == VMT_VAR && (word & 0x40000000u) &&
+             (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u &&
+             (VM_Immediate(word) == TARGET_SELF || VM_Immediate(word) == TARGET_OTHER) &&
+             static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) >= VARIABLE_ID_SLOT_BASE) {
+    // pop.v.v self.x / other.x (the pre-decode's own pick).
+    fast = kFastPopOwn;
+    aux = static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) - VARIABLE_ID_SLOT_BASE;
+    d->sub = static_cast<uint8_t>((VM_Immediate(word) == TARGET_OTHER ? 1 : 0) | ((LoadU(d->operand) & 0x10000000u) ? 2 : 0));
   } else if (h == DoPopLocal) {
     const uint32_t bits = LoadU(d->operand);
     const int32_t id = static_cast<int32_t>(bits & 0x0fffffffu);
     if ((bits & 0xa0000000u) == 0xa0000000u && id >= VARIABLE_ID_SLOT_BASE) {
       fast = kFastPopLocal;
+      aux = id - VARIABLE_ID_SLOT_BASE;
+    } else if ((bits & 0xe0000000u) == 0x20000000u && id >= VARIABLE_ID_SLOT_BASE) {
+      fast = kFastPopLocalElement;  // an index on the stack, no stack target
       aux = id - VARIABLE_ID_SLOT_BASE;
     }
   } else if (h == DoConvIntToVar) {
@@ -87,6 +129,12 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     aux = static_cast<int32_t>((word >> 8) & 0xf);
     fast = pair(kFastCmpVV, kFastCmpIV, kFastCmpVI);
   } else if ((slot == kSlotAdd || slot == kSlotSub || slot == kSlotMul) && h != g_VMSlotHandlers[slot] &&
+             t1 == VMT_INT && t2 == VMT_INT) {
+    fast = static_cast<uint8_t>(kFastAddII + (slot == kSlotAdd ? 0 : slot == kSlotSub ? 1 : 2));
+  } else if (h == DoPushLocalElement) {
+    fast = kFastPushLocalElement;
+    aux = static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) - VARIABLE_ID_SLOT_BASE;
+  } else if ((slot == kSlotAdd || slot == kSlotSub || slot == kSlotMul) && h != g_VMSlotHandlers[slot] &&
              !(t1 == VMT_STRING || t2 == VMT_STRING)) {
     const int op = slot == kSlotAdd ? 0 : slot == kSlotSub ? 1 : 2;
     fast = pair(static_cast<uint8_t>(kFastAddVV + op), static_cast<uint8_t>(kFastAddIV + op),
@@ -94,6 +142,10 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
   } else if (h == DoB || h == DoBT || h == DoBF) {
     const int32_t target = d->at + VM_BranchWords(word) * 4;
     fast = h == DoB ? kFastB : h == DoBT ? kFastBT : kFastBF;
+    aux = map[target / 4] - map[d->at / 4];
+  } else if (h == DoPopEnv && ((word >> 16) & 0xff) != 0xf0) {
+    const int32_t target = d->at + VM_BranchWords(word) * 4;
+    fast = kFastPopEnv;
     aux = map[target / 4] - map[d->at / 4];
   } else if (h == DoCallUnit) {
     // A unit entered at its start that makes no locals: the loop's own call.
@@ -114,25 +166,43 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
 // its own form: a branch into the run's middle, or the run's value not being a number,
 // runs them one by one.
 void FuseRun(VMDecoded* d, int32_t left) {
-  if (d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal) return;
-  const uint8_t local = d[0].fast == kFastPushLocal ? 1 : 0;
+  if ((d[0].fast == kFastAddVV || d[0].fast == kFastSubVV || d[0].fast == kFastMulVV) && d[1].fast == kFastRetV) {
+    d->aux = d[0].fast - kFastAddVV;
+    d->fast = kFastArithReturn;
+    return;
+  }
+  if (d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal && d[0].fast != kFastPushBuiltinArg) return;
+  if (d[0].fast == kFastPushLocal) d->from = kFromLocal;
   if (d[1].fast == kFastRetV) {
-    d->sub = local;
+    d->sub = 0;
     d->fast = kFastReturnSlot;
+    return;
+  }
+  if (d[1].fast == kFastConvVI) {
+    d->fast = kFastSlotToInt;
+    return;
+  }
+  if (left >= 3 && (d[1].fast == kFastPushArg || d[1].fast == kFastPushLocal || d[1].fast == kFastPushBuiltinArg) &&
+      (d[2].fast == kFastAddVV || d[2].fast == kFastSubVV || d[2].fast == kFastMulVV)) {
+    // The second read: the next entry's slot, from where its own form reads it.
+    if (d[1].fast == kFastPushLocal) d[1].from = kFromLocal;
+    d->sub = static_cast<uint8_t>((d[2].fast - kFastAddVV) << 1);
+    d->fast = kFastSlotSlotArith;
     return;
   }
   if (left < 4 || d[1].fast != kFastPushI) return;
   const uint8_t op = d[2].fast;
   if (op == kFastAddIV || op == kFastSubIV || op == kFastMulIV) {
-    d->sub = static_cast<uint8_t>(local | (op - kFastAddIV) << 1);
+    d->sub = static_cast<uint8_t>((op - kFastAddIV) << 1);
     d->extra[0] = d[1].aux;
     d->fast = kFastSlotIntArith;
+    if (d[3].fast == kFastCallUnit) d->sub |= 8;
     if (d[3].fast == kFastPopLocal) {
       d->extra[1] = d[3].aux;
       d->fast = kFastSlotIntArithToLocal;
     }
   } else if (op == kFastCmpIV && (d[3].fast == kFastBT || d[3].fast == kFastBF)) {
-    d->sub = static_cast<uint8_t>(local | d[2].aux << 1 | (d[3].fast == kFastBT ? 16 : 0));
+    d->sub = static_cast<uint8_t>(d[2].aux << 1 | (d[3].fast == kFastBT ? 16 : 0));
     d->extra[0] = d[1].aux;
     d->extra[1] = d[3].aux + 3;  // from the run's first entry
     d->fast = kFastSlotIntBranch;
@@ -149,6 +219,8 @@ const VMHandler g_VMSlotHandlers[32] = {
 };
 
 int32_t VM_OperandSize(uint32_t word) { return Bytecode_OperandSize(word); }
+
+void VM_SetPlainDecode(bool on) { g_PlainDecode = on; }
 
 
 bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
@@ -181,7 +253,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
 
   // Pass 2: operands and targets, then the handlers.
   VMDecoded* handlers = reinterpret_cast<VMDecoded*>(VMMem_Alloc(sizeof(VMDecoded) * size_t(count + 1)));
-  handlers[count] = VMDecoded{nullptr, code + size, {nullptr}, 0, size, 0, kFastNone, 0};
+  handlers[count] = VMDecoded{nullptr, code + size, {nullptr}, 0, size, 0, kFastNone, 0, kFromArgument};
   const int32_t strings = GameData_StringCount();
   const int32_t builtins = Function_Count();
   int32_t index = 0;
@@ -227,8 +299,12 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
 
     VMHandler h = g_VMSlotHandlers[slot];
     void* target = nullptr;
-    if (slot == kSlotPop && t1 == VMT_VAR && VM_Type2(word) == VMT_VAR && extra && VM_Immediate(word) == -7) {
+    if (g_PlainDecode) {
+      // Each instruction's general handler alone (tests compare the direct forms with it).
+    } else if (slot == kSlotPop && t1 == VMT_VAR && VM_Type2(word) == VMT_VAR && extra && VM_Immediate(word) == -7) {
       h = DoPopLocal;
+    } else if (VMHandler pop = slot == kSlotPop && extra ? VM_DirectPopHandler(word, operand) : nullptr) {
+      h = pop;
     } else if (VMHandler conv = slot == kSlotConv ? VM_TypedConvHandler(word) : nullptr) {
       h = conv;
     } else if (VMHandler direct = slot == kSlotPush && extra ? VM_DirectPushHandler(word, operand) : nullptr) {
@@ -249,7 +325,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
         }
       }
     }
-    handlers[index] = VMDecoded{h, operand, {target}, word, at, 0, kFastNone, 0};
+    handlers[index] = VMDecoded{h, operand, {target}, word, at, 0, kFastNone, 0, kFromArgument};
     at += 4 + operandSize;
   }
 
@@ -272,11 +348,11 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     }
     // Where the run can end, the loop must know which instruction ended it (the result
     // depends on it): only a return, which checks that it is inside a call, stays fast.
-    SetFastForm(&handlers[i], map);
+    if (!g_PlainDecode) SetFastForm(&handlers[i], map);
     if ((facts[i] & kVerifyEndsRun) && handlers[i].fast != kFastRetV) handlers[i].fast = kFastNone;
     if (!(facts[i] & kVerifyReached)) handlers[i].fast = kFastNone;
   }
-  for (int32_t i = 0; i + 1 < count; ++i) FuseRun(&handlers[i], count - i);
+  for (int32_t i = 0; i + 1 < count && !g_PlainDecode; ++i) FuseRun(&handlers[i], count - i);
   // Text constants: one shared record per push.s, by the instruction's word offset (an
   // empty text pushes the null string, as it always has).
   RefString** constants = nullptr;

@@ -9,7 +9,10 @@
 #include "core/profiler.h"
 #include "core/core_services.h"
 #include "core/error.h"
+#include "core/robin_hood.h"
 #include "core/run_state.h"
+#include "core/variables.h"
+#include "core/rvalue_elements.h"
 #include "data/math_core.h"
 #include "ext/extension.h"
 #include "gamedata/code.h"
@@ -478,18 +481,42 @@ bool EndsWithValue(const VMExec* vm) {
 // ---- the forms the loop runs in place -----------------------------------------------------
 inline double Apply(int op, double a, double b) { return op == 0 ? a + b : op == 1 ? a - b : a * b; }
 
-// The argument or local (sub bit 0 set) of slot aux a run (see VMFastOp) starts from; false
+// Argument n of the current argument array as the builtin variable argumentN reads it,
+// asked through the instance `from` names; false where the general read must decide (a
+// struct as that instance, an argument the call did not pass). While instructions run,
+// the current argument array is the running call's: every call, return and run sets it
+// (and puts it back) with the context's arguments, and a stack move moves both.
+inline bool BuiltinArgument(uint8_t from, int32_t n, const VMExec* vm, const RValue** out) {
+  const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
+  if (inst && VM_IsStruct(inst)) return false;
+  if (n >= vm->argCount) return false;
+  *out = &vm->args[n];
+  return true;
+}
+
+// The value of slot aux a push or a run (see VMFastOp) reads, from where `from` says; false
 // when the call has no such argument or local.
 inline bool RunSlot(const VMDecoded* d, const VMExec* vm, const RValue** out) {
-  if (d->sub & 1) {
+  if (d->from > kFromLocal) return BuiltinArgument(d->from, d->aux, vm, out);
+  if (d->from == kFromArgument) {
+    if (d->aux >= vm->argCount) return false;
+    *out = &vm->args[d->aux];
+  } else {
     const VMLocals* l = vm->locals;
     if (!l || d->aux >= l->slotCount) return false;
     *out = &l->slots[d->aux];
-  } else {
-    if (d->aux >= vm->argCount) return false;
-    *out = &vm->args[d->aux];
   }
   return true;
+}
+
+// An instance's cell of instance variable `slot` where it already has one: in its slot
+// array, or in its variable map (not a struct's members); null otherwise.
+inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
+  VXObjectBase* o = reinterpret_cast<VXObjectBase*>(inst);
+  if (!o) return nullptr;
+  if (o->slots) return slot < o->slotCount ? &o->slots[slot] : nullptr;
+  if (!o->map || VM_IsStruct(inst)) return nullptr;
+  return static_cast<RValue*>(o->map->FindInt(slot));
 }
 
 // The number a run starts from, when its argument or local holds a plain number.
@@ -548,9 +575,12 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&arith_vv,     &&arith_vv,    &&arith_vv,    &&arith_iv,    &&arith_iv,   &&arith_iv,
       &&arith_vi,     &&arith_vi,    &&arith_vi,    &&cmp_vv,      &&cmp_iv,     &&cmp_vi,
       &&branch,       &&branch,      &&branch,      &&call_unit,   &&ret_v,      &&slot_int_arith,
-      &&slot_int_arith_to_local,     &&slot_int_branch,   &&return_slot,
+      &&slot_int_arith_to_local,     &&slot_int_branch,   &&return_slot, &&push_builtin_arg,
+      &&arith_ii,     &&arith_ii,    &&arith_ii,    &&push_local_element,        &&pop_local_element,
+      &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
+      &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
   };
-  static_assert(sizeof kForms / sizeof kForms[0] == kFastReturnSlot + 1, "a form for every VMFastOp");
+  static_assert(sizeof kForms / sizeof kForms[0] == kFastPopEnv + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
   do {                               \
     if (kDebugging) goto handler;    \
@@ -589,6 +619,95 @@ push_local: {
   RValue_Copy(&copy, slot);
   sp -= 16;
   StoreV(sp, copy);
+  ++d;
+  VM_NEXT();
+}
+
+push_builtin_arg: {
+  const RValue* arg;
+  if (!BuiltinArgument(d->from, d->aux, vm, &arg)) goto handler;
+  const uint32_t k = arg->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
+  RValue copy;
+  RValue_Copy(&copy, arg);
+  sp -= 16;
+  StoreV(sp, copy);
+  ++d;
+  VM_NEXT();
+}
+
+arith_ii: {
+  const uint32_t r = static_cast<uint32_t>(LoadI(sp)), l = static_cast<uint32_t>(LoadI(sp + 4));
+  const int op = d->fast - kFastAddII;
+  sp += 4;
+  StoreI(sp, static_cast<int32_t>(op == 0 ? l + r : op == 1 ? l - r : l * r));
+  ++d;
+  VM_NEXT();
+}
+
+push_local_element: {
+  // An element of an array the local owns, there and set: copied out; anything else (no
+  // array, out of range, unset) takes the handler's way with its errors.
+  const VMLocals* l = vm->locals;
+  const int32_t index = LoadI(sp);
+  if (!l || d->aux >= l->slotCount || index < 0) goto handler;
+  const RValue* s = &l->slots[d->aux];
+  if (s->Kind() != VALUE_ARRAY || !s->arr) goto handler;
+  const RefArray* a = s->arr;
+  const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+  if (!__atomic_load_n(&a->owner, __ATOMIC_RELAXED) || row >= a->rowCount || column >= a->rows[row].length) goto handler;
+  const RValue& e = a->rows[row].items[column];
+  if (e.Kind() == VALUE_UNSET) goto handler;
+  g_ArrayIndexError.set = false;
+  RValue copy;
+  RValue_Copy(&copy, &e);
+  sp -= 12;
+  StoreV(sp, copy);
+  ++d;
+  VM_NEXT();
+}
+
+pop_local_element: {
+  // A text or scalar moves into an element of an array the local owns (its reference goes
+  // with it); anything else takes the handler's way.
+  VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount) goto handler;
+  const RValue value = LoadV(sp + 4);
+  const uint32_t k = value.Kind();
+  if (k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) goto handler;
+  RValue* e = RValue_ElementToStore(&l->slots[d->aux], LoadI(sp));
+  if (!e) goto handler;
+  g_ArrayIndexError.set = false;
+  *e = value;
+  sp += 20;
+  ++d;
+  VM_NEXT();
+}
+
+push_own: {
+  // A set value that is no array, from the instance's slot array; a struct (no slot array),
+  // a variable map, no instance, an unset value or an array take the handler's way.
+  const RValue* cell = OwnCellOf((d->sub & 1) ? vm->other : vm->self, d->aux);
+  if (!cell) goto handler;
+  const uint32_t k = cell->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
+  RValue copy;
+  RValue_Copy(&copy, cell);
+  sp -= 16;
+  StoreV(sp, copy);
+  ++d;
+  VM_NEXT();
+}
+
+pop_own: {
+  RValue* cell = OwnCellOf((d->sub & 1) ? vm->other : vm->self, d->aux);
+  if (!cell) goto handler;
+  RValue value = LoadV(sp);
+  if (value.Kind() == VALUE_UNSET) goto handler;
+  if (d->sub & 2) value.flags &= ~RVALUE_FLAG_DELETABLE;
+  if (!VM_MoveIntoSlot(cell, value)) goto handler;
+  g_ArrayIndexError.set = false;
+  sp += 16;
   ++d;
   VM_NEXT();
 }
@@ -733,8 +852,98 @@ return_slot: {
 slot_int_arith: {
   double v;
   if (!RunNumber(d, vm, &v)) goto handler;
-  sp = VM_StoreNumberValue(sp - 16, Apply(d->sub >> 1, v, d->extra[0]));
+  sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, v, d->extra[0]));
   d += 3;
+  if (!kDebugging && (d[-3].sub & 8)) goto call_unit;
+  VM_NEXT();
+}
+
+slot_to_int: {
+  double v;
+  if (!RunNumber(d, vm, &v)) goto handler;
+  sp -= 4;
+  StoreI(sp, static_cast<int32_t>(static_cast<uint32_t>(VM_TruncToInt64(v))));
+  d += 2;
+  VM_NEXT();
+}
+
+slot_slot_arith: {
+  double l, r;
+  if (!RunNumber(d, vm, &l) || !RunNumber(d + 1, vm, &r)) goto handler;
+  sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, l, r));
+  d += 3;
+  VM_NEXT();
+}
+
+push_builtin_row: {
+  // The row's getter on self or other (no struct: it has no builtin variables); a failed
+  // read, an unset result, an error or an exception finish as the general read does.
+  CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
+  const BuiltinVariableRow* row = static_cast<const BuiltinVariableRow*>(d->target);
+  if (!inst || VM_IsStruct(inst) || !row->getter) goto handler;
+  vm->next = d + 1;
+  vm->currentOffset = d->at;
+  g_NoInstanceError = false;
+  g_ArrayIndexError.set = false;
+  RValue r;
+  RValue_MakeUnset(&r);
+  const bool ok = row->getter(inst, ARRAY_INDEX_NONE, &r);
+  if (__builtin_expect(!ok || r.Kind() == VALUE_UNSET || vm->stopped || g_JSHandlerActive, 0)) {
+    sp = VM_FinishBuiltinRead(d->word, d->operand, vm, ok, r, sp);
+    goto handled;
+  }
+  sp -= 16;
+  StoreV(sp, r);
+  ++d;
+  VM_NEXT();
+}
+
+pop_builtin_row: {
+  // The row's setter on self or other with the value (no struct, no unset value); a
+  // refused write raises the general store's error.
+  CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
+  const BuiltinVariableRow* row = static_cast<const BuiltinVariableRow*>(d->target);
+  RValue value = LoadV(sp);
+  if (!inst || VM_IsStruct(inst) || !row->settable || !row->setter || value.Kind() == VALUE_UNSET) goto handler;
+  if (d->sub & 2) value.flags &= ~RVALUE_FLAG_DELETABLE;
+  vm->next = d + 1;
+  vm->currentOffset = d->at;
+  g_ArrayIndexError.set = false;
+  const bool ok = row->setter(inst, ARRAY_INDEX_NONE, &value);
+  if (!ok && !vm->stopped) VM_ReportBuiltinWriteFailure(d->word, d->operand, vm);
+  RValue_Free(&value);
+  sp += 16;
+  if (__builtin_expect(vm->stopped || g_JSHandlerActive, 0)) goto handled;
+  ++d;
+  VM_NEXT();
+}
+
+pop_env: {
+  // The with-statement's own item on top: the next instance runs the body again, or the
+  // statement ends (self and other back). Anything else takes the handler's way.
+  if (sp + kWithItemSize > VM_StackBase(vm) || LoadU(sp) != kWithMarker || vm->withFrames.empty() ||
+      LoadI(sp + 4) != static_cast<int32_t>(vm->withFrames.size() - 1))
+    goto handler;
+  WithIterator& it = vm->withFrames.back().it;
+  if (WithIterator_Next(&it, &vm->self)) {
+    d += d->aux;
+    VM_NEXT();
+  }
+  WithIterator_End(&it, &vm->self, &vm->other);
+  vm->withFrames.pop_back();
+  sp += kWithItemSize;
+  ++d;
+  VM_NEXT();
+}
+
+arith_return: {
+  // Both operands are plain numbers (nothing to release): the sum goes straight to the
+  // caller.
+  double r, l;
+  if (!VM_PlainNumberAt(sp, &r) || !VM_PlainNumberAt(sp + 16, &l) || !QuickReturnOpen(vm)) goto handler;
+  RValue v;
+  RValue_MakeReal(&v, Apply(d->aux, l, r));
+  d = QuickReturn(sp, vm, v);
   VM_NEXT();
 }
 
@@ -754,7 +963,8 @@ slot_int_branch: {
   double v;
   if (!RunNumber(d, vm, &v) || ((g_VMBranchCount + 1) & 4095u) == 0) goto handler;
   ++g_VMBranchCount;
-  const bool holds = VM_CompareNumbers((d->sub >> 1) & 7, v, d->extra[0], MathEpsilon);
+  // The int is finite, so the rule for two infinities of one sign never applies.
+  const bool holds = VM_ByDifference((d->sub >> 1) & 7, v - d->extra[0], MathEpsilon);
   if (holds != ((d->sub & 16) != 0)) {
     d += 4;
     VM_NEXT();
@@ -776,6 +986,10 @@ handler: {
     g_VMCurrent = vm;
   }
   sp = h(d->word, sp, d->operand, vm);
+}
+handled:
+  // After a handler (or a form that called out, with the context's position set): an
+  // exception may resume at a handler, else the run goes on where the context says.
   if (__builtin_expect(g_JSHandlerActive, 0)) {
     if (vm != g_Handler.context) return sp;  // passed over: this run ends
     // The catch (or finally) code starts with the exception on the stack.
@@ -788,7 +1002,6 @@ handler: {
   }
   d = vm->next;
   VM_NEXT();
-}
 #undef VM_NEXT
 }
 

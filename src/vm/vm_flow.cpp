@@ -105,11 +105,20 @@ uint8_t* CallScriptIndex(int32_t index, int argc, uint8_t* sp, VMExec* vm) {
     // A script compiled to native code: called like a builtin.
     int pad;
     sp = AlignArgs(sp, argc, &pad);
-    std::vector<RValue*> pointers(static_cast<size_t>(argc));
-    for (int i = 0; i < argc; ++i) pointers[static_cast<size_t>(i)] = reinterpret_cast<RValue*>(sp + 16 * i);
+    // The argument pointers live on the C stack for the usual counts; only a call with
+    // more arguments than that takes a block for them.
+    constexpr int kOnStack = 16;
+    RValue* onStack[kOnStack];
+    std::vector<RValue*> many;
+    RValue** pointers = onStack;
+    if (argc > kOnStack) {
+      many.resize(static_cast<size_t>(argc));
+      pointers = many.data();
+    }
+    for (int i = 0; i < argc; ++i) pointers[i] = reinterpret_cast<RValue*>(sp + 16 * i);
     RValue result;
     RValue_MakeUndefined(&result);
-    s->nativeRow->script(vm->self, vm->other, result, argc, argc ? pointers.data() : nullptr);
+    s->nativeRow->script(vm->self, vm->other, result, argc, argc ? pointers : nullptr);
     g_VMCurrent = vm;
     return ReplaceArgs(sp, argc, result, pad);
   }

@@ -48,12 +48,50 @@ enum VMFastOp : uint8_t {
   // Runs of instructions that loops and recursions are made of, run as one when the
   // value read is a plain number (else the first instruction runs alone). The value is
   // an argument or a local (sub bit 0 set: a local) of slot aux; the int is extra[0].
-  kFastSlotIntArith,         // push.v slot; push.i; add/sub/mul.i.v (sub bits 1-2: the op)
+  kFastSlotIntArith,         // push.v slot; push.i; add/sub/mul.i.v (sub bits 1-2: the op;
+                             // bit 3: a quick call form follows)
   kFastSlotIntArithToLocal,  // ... then pop.v.v into local extra[1]
   kFastSlotIntBranch,        // push.v slot; push.i; set.i.v; bt/bf: extra[1] entries from
                              // the run's start to the target, sub bits 1-3 the comparison,
                              // bit 4 set for bt
   kFastReturnSlot,           // push.v slot; ret.v inside a call
+  // push.v / push.b of the builtin variable argument0..argument15, however the compiler
+  // addressed it (self, other, builtin, local-or-self target; push.b with no instance):
+  // aux the argument's number, `from` whose instance the general read would ask (push.b:
+  // the call's argument itself).
+  kFastPushBuiltinArg,
+  kFastAddII, kFastSubII, kFastMulII,  // 32-bit ints, wrapping
+  kFastPushLocalElement,  // push.v local[] of an element there: aux the local's slot
+  kFastPopLocalElement,   // pop.v.v local[] of a value that is no array, object or pointer
+  // An instance variable of self (sub bit 0 clear) or other in the instance's slot array:
+  // aux the slot. A pop (of a value that is no array, object or pointer) clears the value's
+  // deletable flag when sub bit 1 is set.
+  kFastPushOwn,
+  kFastPopOwn,
+  // add/sub/mul.v.v of plain numbers then ret.v inside a call (aux: the op).
+  kFastArithReturn,
+  // Runs that read an argument or a local (as kFastSlotIntArith): push.v slot; conv.v.i of
+  // a plain number, and push.v slot; push.v slot2; add/sub/mul.v.v of two plain numbers
+  // (the second read as the next entry's own push form says; sub bits 1-2: the op).
+  kFastSlotToInt,
+  kFastSlotSlotArith,
+  // push.v / pop.v.v of a builtin variable other than the arguments, of self (sub bit 0
+  // clear) or other, no index: target the row (BuiltinVariableRow); a pop clears the value's
+  // deletable flag when sub bit 1 is set.
+  kFastPushBuiltinRow,
+  kFastPopBuiltinRow,
+  kFastPopEnv,  // popenv of a with-statement's next pass: aux the entries to its body
+};
+
+// Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
+// of the running call, or an argument as the builtin variables argumentN read it, asked
+// through self or other (a struct as that instance has no builtin variables: its reads
+// take the general way).
+enum VMSlotFrom : uint8_t {
+  kFromArgument = 0,
+  kFromLocal,
+  kFromSelfArgument,
+  kFromOtherArgument,
 };
 
 // One instruction as the pre-decode leaves it: the loop reads everything it hands a
@@ -71,7 +109,20 @@ struct VMDecoded {
   int32_t aux;              // the fast form's operand (see VMFastOp)
   uint8_t fast;             // VMFastOp
   uint8_t sub;              // a run's variant bits (see VMFastOp)
+  uint8_t from;             // VMSlotFrom of a push or a run's first read
 };
+
+// A method called on a struct runs with the struct as self: its members are the struct's
+// properties, and it has none of an instance's builtin variables. (A struct has no slot
+// array.)
+inline bool VM_IsStruct(const CInstance* inst) {
+  const VXObjectBase* o = reinterpret_cast<const VXObjectBase*>(inst);
+  return !o->slots && o->objectKind != OBJECT_KIND_INSTANCE && o->className != nullptr;
+}
+
+// The argument number (0-15) of builtin variable row `id` when it is one of argument0 ..
+// argument15, else -1.
+int32_t VM_ArgumentRow(int32_t id);
 
 // The count every executed branch adds to: every 4096th lets the window answer.
 extern uint32_t g_VMBranchCount;
@@ -251,6 +302,11 @@ inline uint8_t* VM_PushZero(uint8_t* sp) {
 }
 
 // ---- decode and the handler families ---------------------------------------------------
+// For tests: blocks decoded from now on get only each instruction's general handler (no
+// direct or typed handlers, no forms run in place), the reference the faster forms are
+// compared with.
+void VM_SetPlainDecode(bool on);
+
 extern const VMHandler g_VMSlotHandlers[32];
 
 uint8_t* Push(uint32_t, uint8_t*, const uint8_t*, VMExec*);
@@ -310,6 +366,18 @@ VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand);
 // from the stack without the verifier knowing it: a struct or container target there is
 // refused, since the verifier did not count the values it would take.
 uint8_t* PushStackTarget(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// push.v of an element of a local array, the index on the stack (no stack target).
+uint8_t* DoPushLocalElement(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// Builtin variables of self or other read and written through their rows directly.
+uint8_t* DoPushBuiltinVar(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// The end of a builtin variable read of instruction (word, operand) whose getter gave
+// (ok, result): its errors, or the result pushed.
+uint8_t* VM_FinishBuiltinRead(uint32_t word, const uint8_t* operand, VMExec* vm, bool ok, RValue& result, uint8_t* sp);
+// The general store's error for a builtin variable write the setter refused.
+void VM_ReportBuiltinWriteFailure(uint32_t word, const uint8_t* operand, VMExec* vm);
+// The handler for a pop whose variable has a direct form (a builtin variable of self or
+// other, a global), or null.
+VMHandler VM_DirectPopHandler(uint32_t word, const uint8_t* operand);
 uint8_t* PopStackTarget(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 
 // ---- the run ----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Push, pop and variable access: constants, locals, globals, instance and builtin
 // variables, array elements, dup and popz.
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/error.h"
@@ -114,13 +115,7 @@ bool WriteMemberOf(VXObjectBase* obj, const VarRef& r, RValue* value);
 // without a conversion that would check the instance type.
 inline VXObjectBase* ObjectOf(CInstance* inst) { return reinterpret_cast<VXObjectBase*>(inst); }
 
-// A method called on a struct runs with the struct as self: its members are the struct's
-// properties, and it has none of an instance's builtin variables. (A struct has no slot
-// array.)
-inline bool IsStruct(CInstance* inst) {
-  const VXObjectBase* o = ObjectOf(inst);
-  return !o->slots && o->objectKind != OBJECT_KIND_INSTANCE && o->className != nullptr;
-}
+inline bool IsStruct(CInstance* inst) { return VM_IsStruct(inst); }
 
 // An instance variable's cell, read straight from the instance: its slot array when it
 // has one (a slot past the array is not its variable), else its variable map, where
@@ -283,6 +278,24 @@ void ReportReadFailure(VMExec* vm, const VarRef& r) {
   }
 }
 
+// The end of every variable read: a failed read or an unset result (with the collector
+// off) raises its error, else the result goes on the stack.
+uint8_t* FinishRead(VMExec* vm, const VarRef& r, bool ok, RValue& result, uint8_t* sp) {
+  if (vm->stopped) return sp;
+  if (!ok) {
+    ReportReadFailure(vm, r);
+    return sp;
+  }
+  if (result.Kind() == VALUE_UNSET && r.target != kTargetUnset && !GcOn()) {
+    VM_Error("Variable %s.%s(%d, %d) not set before reading it.", Variable_TargetObjectName(r.target),
+             VM_VariableName(vm, r.target, r.id), r.id, r.index);
+    return sp;
+  }
+  sp -= 16;
+  StoreV(sp, result);
+  return sp;
+}
+
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   VarRef r;
   sp = DecodeRef(word, sp, operand, (word & 0x40000000u) != 0, &r);
@@ -351,19 +364,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
   }
   RValue_Free(&container);
   RValue_Free(&key);
-  if (vm->stopped) return sp;
-  if (!ok) {
-    ReportReadFailure(vm, r);
-    return sp;
-  }
-  if (result.Kind() == VALUE_UNSET && r.target != kTargetUnset && !GcOn()) {
-    VM_Error("Variable %s.%s(%d, %d) not set before reading it.", Variable_TargetObjectName(r.target),
-             VM_VariableName(vm, r.target, r.id), r.id, r.index);
-    return sp;
-  }
-  sp -= 16;
-  StoreV(sp, result);
-  return sp;
+  return FinishRead(vm, r, ok, result, sp);
 }
 
 }  // namespace
@@ -455,6 +456,32 @@ uint8_t* DoPushOwnValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMEx
   return Push(word, sp, operand, vm);
 }
 
+// push.v of a global by id (target -5, no index): a set value that is no array is copied
+// from the global's slot; anything else (unset: a builtin function's name, or the error)
+// takes the general path.
+uint8_t* DoPushGlobalValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const int32_t slot = static_cast<int32_t>(LoadU(operand) & 0x0fffffffu) - VARIABLE_ID_SLOT_BASE;
+  const CoreServices::Instances& instances = Core_GetServices().instances;
+  if (slot < instances.globalCount())
+    if (const RValue* g = instances.globalSlot(slot); g && PlainSet(*g)) return PushCopy(sp, *g);
+  return Push(word, sp, operand, vm);
+}
+
+// push.v of an instance variable of an object's first instance or of an instance by id
+// (no index): the cell is read straight from the instance; no instance, a struct, an unset
+// cell or an array take the general path with its errors.
+uint8_t* DoPushTargetValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const uint32_t bits = LoadU(operand);
+  const int32_t target = VM_Immediate(word) + ((bits & 0x40000000u) ? TARGET_INSTANCE_BASE : 0);
+  if (CInstance* first = Target_First(target); first && !IsStruct(first)) {
+    const RValue* cell = OwnCell(first, static_cast<int32_t>(bits & 0x0fffffffu) - VARIABLE_ID_SLOT_BASE, false);
+    if (cell && PlainSet(*cell)) return PushCopy(sp, *cell);
+  }
+  return Push(word, sp, operand, vm);
+}
+
+}  // namespace
+
 // push.v of an element of a local array, the index on the stack: an element of an owned
 // array is copied straight out; anything else (no array, out of range, an unset element)
 // takes the general path with its errors.
@@ -475,7 +502,47 @@ uint8_t* DoPushLocalElement(uint32_t word, uint8_t* sp, const uint8_t* operand, 
   return Push(word, sp, operand, vm);
 }
 
-}  // namespace
+// push.v of a builtin variable (id below 100000) of self or other, as the self, other,
+// builtin and local-or-self targets read it: the row's getter on that instance, with an
+// index from the stack when the reference takes one. A struct as the instance (which has
+// no builtin variables) takes the general path.
+uint8_t* DoPushBuiltinVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  VarRef r;
+  r.bits = LoadU(operand);
+  r.id = static_cast<int32_t>(r.bits & 0x0fffffffu);
+  r.target = VM_Immediate(word);
+  CInstance* inst = r.target == TARGET_OTHER ? vm->other : vm->self;
+  if (inst && IsStruct(inst)) return Push(word, sp, operand, vm);
+  if (!(r.bits & 0x80000000u)) {
+    r.index = LoadI(sp);
+    sp += 4;
+  }
+  g_NoInstanceError = false;
+  g_ArrayIndexError.set = false;
+  RValue result;
+  RValue_MakeUnset(&result);
+  const BuiltinVariableRow* row = Variable_BuiltIn_Row(r.id);
+  const bool ok = row && row->getter ? row->getter(inst, r.index, &result) : false;
+  return FinishRead(vm, r, ok, result, sp);
+}
+
+uint8_t* VM_FinishBuiltinRead(uint32_t word, const uint8_t* operand, VMExec* vm, bool ok, RValue& result, uint8_t* sp) {
+  VarRef r;
+  r.bits = LoadU(operand);
+  r.id = static_cast<int32_t>(r.bits & 0x0fffffffu);
+  r.target = VM_Immediate(word);
+  return FinishRead(vm, r, ok, result, sp);
+}
+
+int32_t VM_ArgumentRow(int32_t id) {
+  const char* name = id >= 0 && id < Variable_BuiltIn_Count() ? Variable_BuiltIn_GetName(id) : nullptr;
+  if (!name || std::strncmp(name, "argument", 8) != 0) return -1;
+  const char* n = name + 8;
+  if (n[0] < '0' || n[0] > '9') return -1;
+  if (n[1] == 0) return n[0] - '0';
+  if (n[0] == '1' && n[1] >= '0' && n[1] <= '5' && n[2] == 0) return 10 + (n[1] - '0');
+  return -1;
+}
 
 // push.s of a text constant: the item borrows the record the pre-decode made for this
 // instruction (texts are never changed in place, and the record lasts as long as the
@@ -494,6 +561,11 @@ VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand) {
   if (VM_Type1(word) != VMT_VAR || !(word & 0x40000000u)) return nullptr;
   const uint32_t bits = LoadU(operand);
   const int32_t target = VM_Immediate(word);
+  // A builtin variable of self or other (any index or none; the target in the instruction,
+  // no instance-number target).
+  if (static_cast<int32_t>(bits & 0x0fffffffu) < Variable_BuiltIn_Count() && (bits & 0x60000000u) == 0x20000000u &&
+      (target == TARGET_SELF || target == TARGET_OTHER || target == kTargetBuiltin || target == kTargetLocalOrSelf))
+    return DoPushBuiltinVar;
   // An index on the stack, no target there, no instance-number target.
   if ((bits & 0xe0000000u) == 0x20000000u && target == kTargetLocal) return DoPushLocalElement;
   // No index and no target on the stack, and no instance-number target.
@@ -502,8 +574,11 @@ VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand) {
   if (target == kTargetArgument && ((id >> 8) & 0xff) == 0) return DoPushArgument;
   if (target == kTargetLocal) return DoPushLocalValue;
   if ((target == TARGET_SELF || target == TARGET_OTHER) && id >= VARIABLE_ID_SLOT_BASE) return DoPushOwnValue;
+  if (target == kTargetGlobal && id >= VARIABLE_ID_SLOT_BASE) return DoPushGlobalValue;
+  if (target >= 0 && id >= VARIABLE_ID_SLOT_BASE) return DoPushTargetValue;
   return nullptr;
 }
+
 
 uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*) {
   sp -= 4;
@@ -872,9 +947,103 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
       }
     }
     RValue_SetIndexed(s, &value, index);
+    // A subscript the array refuses (negative, past the row limit) is the general store's
+    // error too.
+    if (g_ArrayIndexError.set) {
+      VarRef r;
+      r.bits = bits;
+      r.id = static_cast<int32_t>(bits & 0x0fffffffu);
+      r.target = kTargetLocal;
+      r.index = index;
+      ReportWriteFailure(vm, r);
+    }
   }
   RValue_Free(&value);
   return sp + 16;
+}
+
+// pop.v.v into a builtin variable of self or other (targets self, other, builtin and
+// local-or-self; any index or none): the row's setter on that instance, with the value's
+// flags as the general store leaves them. An unset value and a struct as the instance take
+// the general path.
+namespace {
+
+uint8_t* DoPopBuiltinVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  VarRef r;
+  r.bits = LoadU(operand);
+  r.id = static_cast<int32_t>(r.bits & 0x0fffffffu);
+  r.target = VM_Immediate(word);
+  uint8_t* at = sp;
+  if (!(r.bits & 0x80000000u)) {
+    r.index = LoadI(at);
+    at += 4;
+  }
+  RValue value = LoadV(at);
+  CInstance* inst = r.target == TARGET_OTHER ? vm->other : vm->self;
+  if (value.Kind() == VALUE_UNSET || (inst && IsStruct(inst))) return Pop(word, sp, operand, vm);
+  if (r.bits & 0x10000000u) value.flags &= ~RVALUE_FLAG_DELETABLE;
+  g_ArrayIndexError.set = false;
+  const BuiltinVariableRow* row = Variable_BuiltIn_Row(r.id);
+  const bool ok = row && row->settable ? row->setter(inst, r.index, &value) : false;
+  if (!ok && !vm->stopped) ReportWriteFailure(vm, r);
+  RValue_Free(&value);
+  return at + 16;
+}
+
+// pop.v.v into a global by id (no index): the global's own store; an unset value takes the
+// general path (its error under the collector).
+uint8_t* DoPopGlobalValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  VarRef r;
+  r.bits = LoadU(operand);
+  r.id = static_cast<int32_t>(r.bits & 0x0fffffffu);
+  r.target = kTargetGlobal;
+  RValue value = LoadV(sp);
+  if (value.Kind() == VALUE_UNSET) return Pop(word, sp, operand, vm);
+  if (r.bits & 0x10000000u) value.flags &= ~RVALUE_FLAG_DELETABLE;
+  g_ArrayIndexError.set = false;
+  if (!Variable_Global_SetValue(r.id, &value, ARRAY_INDEX_NONE) && !vm->stopped) ReportWriteFailure(vm, r);
+  RValue_Free(&value);
+  return sp + 16;
+}
+
+// pop.v.v into an instance variable of self or other (no index): the instance's own store;
+// no instance, a struct and an unset value take the general path.
+uint8_t* DoPopOwnValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  const uint32_t bits = LoadU(operand);
+  RValue value = LoadV(sp);
+  CInstance* inst = VM_Immediate(word) == TARGET_SELF ? vm->self : vm->other;
+  if (!inst || IsStruct(inst) || value.Kind() == VALUE_UNSET) return Pop(word, sp, operand, vm);
+  if (bits & 0x10000000u) value.flags &= ~RVALUE_FLAG_DELETABLE;
+  g_ArrayIndexError.set = false;
+  WriteInstance(inst, static_cast<int32_t>(bits & 0x0fffffffu), ARRAY_INDEX_NONE, &value);
+  RValue_Free(&value);
+  return sp + 16;
+}
+
+}  // namespace
+
+void VM_ReportBuiltinWriteFailure(uint32_t word, const uint8_t* operand, VMExec* vm) {
+  VarRef r;
+  r.bits = LoadU(operand);
+  r.id = static_cast<int32_t>(r.bits & 0x0fffffffu);
+  r.target = VM_Immediate(word);
+  ReportWriteFailure(vm, r);
+}
+
+VMHandler VM_DirectPopHandler(uint32_t word, const uint8_t* operand) {
+  if (VM_Type1(word) != VMT_VAR || VM_Type2(word) != VMT_VAR || !(word & 0x40000000u)) return nullptr;
+  const uint32_t bits = LoadU(operand);
+  const int32_t target = VM_Immediate(word);
+  const int32_t id = static_cast<int32_t>(bits & 0x0fffffffu);
+  // The target in the instruction, no instance-number target.
+  if ((bits & 0x60000000u) != 0x20000000u) return nullptr;
+  if (id < Variable_BuiltIn_Count() &&
+      (target == TARGET_SELF || target == TARGET_OTHER || target == kTargetBuiltin || target == kTargetLocalOrSelf))
+    return DoPopBuiltinVar;
+  if (target == kTargetGlobal && id >= VARIABLE_ID_SLOT_BASE && (bits & 0x80000000u)) return DoPopGlobalValue;
+  if ((target == TARGET_SELF || target == TARGET_OTHER) && id >= VARIABLE_ID_SLOT_BASE && (bits & 0x80000000u))
+    return DoPopOwnValue;
+  return nullptr;
 }
 
 // ---- dup and popz -----------------------------------------------------------------------------

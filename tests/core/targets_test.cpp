@@ -281,6 +281,26 @@ TEST_F(Targets, ObjectWithListsPendingInstancesOnce) {
   WithIterator_End(&it, &self, &other);
 }
 
+// An instance listed again takes its last place, whatever lies between: the body runs
+// for the last place first.
+TEST_F(Targets, ObjectWithListsKeepEachInstancesLastPlace) {
+  Inst* a = room.Add(100001, 1, &room.active);
+  Inst* b = room.Add(100002, 1, &room.active);
+  Inst* c = room.Add(100003, 1, &room.active);
+  room.pendingChange.push_back(a);
+  room.pendingActivation.push_back(b);
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  WithIterator it;
+  ASSERT_EQ(WithIterator_Begin(&it, &self, &other, 1), 3);
+  std::vector<CInstance*> order = {self};
+  while (WithIterator_Next(&it, &self)) order.push_back(self);
+  WithIterator_End(&it, &self, &other);
+  // The walk finds a, b, c (the object), a (pending change), b (pending activation): the
+  // list is c, a, b, and the body runs from its end.
+  EXPECT_EQ(order, (std::vector<CInstance*>{AsC(b), AsC(a), AsC(c)}));
+}
+
 namespace {
 
 // A scope chain of two script objects with a map of slots each.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builtin_call.h"
+#include "core/rvalue_ops.h"
 #include "data/string_ops.h"
 
 namespace {
@@ -246,3 +247,44 @@ TEST(LegacyLineBreaks, HashesBreakLinesAndEscapedHashesStay) {
 }
 
 }  // namespace
+
+namespace {
+RValue Share(const RValue& v) {
+  RValue c;
+  RValue_Copy(&c, &v);
+  return c;
+}
+}  // namespace
+
+// A text of plain ASCII is read by byte; one with other characters, a zero byte or whose
+// record a join changed in place is read by character, as before.
+TEST_F(StringBuiltins, CharacterReadsAgreeOnPlainAndOtherTexts) {
+  RValue plain = Text("glimmer");
+  for (int i = -1; i <= 9; ++i) {
+    const std::string expected = i < 1 ? "g" : i <= 7 ? std::string(1, "glimmer"[i - 1]) : "";
+    EXPECT_EQ(CallText("string_char_at", {Share(plain), Real(i)}), expected) << i;
+    EXPECT_EQ(CallReal("string_ord_at", {Share(plain), Real(i)}), i < 1 ? 'g' : i <= 7 ? "glimmer"[i - 1] : -1) << i;
+  }
+  EXPECT_EQ(CallReal("string_length", {Share(plain)}), 7);
+
+  // A text read as plain, then joined with a two-byte character (into its own record where
+  // the build reuses records): now read by character.
+  RValue acute = Text(E_ACUTE);
+  RValue small = Text("ab");
+  EXPECT_EQ(CallReal("string_length", {Share(small)}), 2);
+  EXPECT_EQ(CallText("string_char_at", {Share(small), Real(2)}), "b");
+  RValue_JoinStrings(&small, &small, &acute);
+  EXPECT_EQ(CallText("string_char_at", {Share(small), Real(3)}), E_ACUTE);
+  EXPECT_EQ(CallReal("string_ord_at", {Share(small), Real(3)}), 0xE9);
+  EXPECT_EQ(CallReal("string_length", {Share(small)}), 3);
+
+  // A zero byte ends the text as the builtins read it.
+  RValue zero;
+  RValue_MakeStringN(&zero, "a\0b", 3);
+  EXPECT_EQ(CallReal("string_length", {Share(zero)}), 1);
+  EXPECT_EQ(CallText("string_char_at", {Share(zero), Real(3)}), "");
+  EXPECT_EQ(CallReal("string_ord_at", {Share(zero), Real(3)}), -1);
+
+  for (RValue* v : {&plain, &acute, &small, &zero}) RValue_Free(v);
+  EXPECT_FALSE(ErrorShown()) << LastError();
+}

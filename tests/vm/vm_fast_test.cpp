@@ -2,7 +2,10 @@
 // debugger attached every instruction goes through its handler instead, so each program
 // here runs both ways: the outcome (result, errors, string items left, window pumps) must
 // be the same, and where the program has a known answer, that answer.
+#include <cstring>
+
 #include "vm_fixture.h"
+#include "shell/shell_services.h"
 #include "vm/vm_services.h"
 
 namespace {
@@ -281,4 +284,468 @@ TEST_F(VMFastTest, RecursionPastTheStackLimitStopsAlike) {
   EXPECT_EQ(quick, handlers);
   ASSERT_EQ(quick.errors.size(), 1u);
   EXPECT_NE(quick.errors[0].find("Stack overflow"), std::string::npos) << quick.errors[0];
+}
+
+// ---- direct forms against the general handlers ---------------------------------------------
+// Builtin variables (the argument rows, an instance's own rows), globals, instance variables
+// and object targets have handlers and loop forms of their own that skip the general
+// variable access. Each program here runs three ways: as the loop runs it, with every
+// instruction through the handler the pre-decode picked, and decoded with only each
+// instruction's general handler. All three must agree on result, errors and string items.
+namespace {
+
+class VMDirectFormTest : public VMFastTest {
+protected:
+  void SetUp() override {
+    VMFastTest::SetUp();
+    Variable_BuiltIn_Init();
+  }
+
+  struct Three {
+    Outcome quick, handlers, plain;
+  };
+
+  // {A0} {A1} {A3} the rows of argument0/1/3, {ARG} of argument, {AC} of argument_count,
+  // {X} {Y} {BL} {II} of x, y, bbox_left, image_index.
+  static std::string Rows(std::string text) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"{A0}", "argument0"}, {"{A1}", "argument1"}, {"{A3}", "argument3"}, {"{ARG}", "argument"},
+        {"{AC}", "argument_count"}, {"{X}", "x"}, {"{Y}", "y"}, {"{BL}", "bbox_left"}, {"{II}", "image_index"}};
+    for (const auto& [key, name] : rows) {
+      const std::string row = std::to_string(Variable_BuiltIn_Find(name));
+      for (size_t at = text.find(key); at != std::string::npos; at = text.find(key)) text.replace(at, std::strlen(key), row);
+    }
+    return text;
+  }
+
+  void ReleaseDecodes() {
+    for (auto& u : units_) VM_ReleaseDecode(u->code);
+    for (int i = 0; i < Script_Count(); ++i)
+      if (CScript* s = Script_Data(i); s && s->code) VM_ReleaseDecode(s->code->code);
+  }
+
+  // Unit `index` run the three ways, with `args` (freed after) and self/other.
+  Three RunThree(size_t index, std::vector<RValue> args = {}, CInstance* self = nullptr, CInstance* other = nullptr) {
+    Three t;
+    t.quick = RunWith(index, args, false, self, other);
+    t.handlers = RunWith(index, args, true, self, other);
+    ReleaseDecodes();
+    VM_SetPlainDecode(true);
+    t.plain = RunWith(index, args, false, self, other);
+    VM_SetPlainDecode(false);
+    ReleaseDecodes();
+    for (RValue& a : args) RValue_Free(&a);
+    return t;
+  }
+
+  Outcome RunWith(size_t index, std::vector<RValue>& args, bool everyHandler, CInstance* self, CInstance* other) {
+    // Arguments a run changes (a write to argument0) are the run's own copies.
+    std::vector<RValue> copies(args.size());
+    for (size_t i = 0; i < args.size(); ++i) RValue_Copy(&copies[i], &args[i]);
+    const VMServices saved = VM_GetServices();
+    VMServices s = saved;
+    if (everyHandler) {
+      s.debuggerAttached = [] { return true; };
+      s.debuggerService = [](int64_t) {};
+    }
+    VM_SetServices(s);
+    Outcome o;
+    const int32_t strings = VMStr_LiveCount();
+    {
+      ErrorCapture errors;
+      RValue r;
+      RValue_MakeUnset(&r);
+      VM_ExecuteCode(Unit(index), self, other, &r, nullptr, static_cast<int>(copies.size()),
+                     copies.empty() ? nullptr : copies.data());
+      o.kind = r.Kind();
+      if (r.Kind() == VALUE_STRING) o.text = Text(r);
+      else if (r.Kind() == VALUE_NUMBER || r.Kind() == VALUE_BOOL) o.real = r.real;
+      RValue_Free(&r);
+      o.errors = errors.reports;
+    }
+    for (RValue& c : copies) RValue_Free(&c);
+    o.stringsLeft = VMStr_LiveCount() - strings;
+    VM_SetServices(saved);
+    return o;
+  }
+};
+
+RValue TextValue(const char* s) {
+  RValue v;
+  RValue_MakeStringN(&v, s, std::strlen(s));
+  return v;
+}
+
+RValue ArrayOf(std::vector<double> items) {
+  RValue a;
+  RValue_MakeArray(&a);
+  for (size_t i = 0; i < items.size(); ++i) {
+    RValue n = Number(items[i]);
+    RefArray_SetElement(&a, &n, static_cast<int32_t>(i));
+  }
+  return a;
+}
+
+// A struct as self: no slot array, not an instance, a class name.
+struct StructSelf : VXObjectBase {
+  StructSelf() : VXObjectBase(0, VALUE_UNSET) { className = "Object"; }
+  CInstance* AsInstance() { return Instance_SelfOf(this); }
+};
+
+}  // namespace
+
+TEST_F(VMDirectFormTest, ArgumentsReadAsBuiltinVariablesReadWhatTheGeneralReadReads) {
+  const std::string fibAs[] = {"builtin.#{A0}", "self.#{A0}", "localorself.#{A0}", "other.#{A0}"};
+  for (const std::string& ref : fibAs) {
+    std::string fib = kVMFibScript;
+    for (size_t at = fib.find("argument.#0"); at != std::string::npos; at = fib.find("argument.#0")) fib.replace(at, 11, ref);
+    ASSERT_TRUE(Load({{"gml_Script_fib", Rows(fib), "fib", 0, 1},
+                      {"gml_Object_o_Create_0", "push.i.i 15\nconv.i.v\ncall.i 100000 1\nret.v\n"}}))
+        << ref;
+    FakeInstance inst;
+    for (CInstance* self : {static_cast<CInstance*>(nullptr), inst.AsInstance()}) {
+      const Three t = RunThree(1, {}, self, self);
+      EXPECT_EQ(t.quick, t.plain) << ref;
+      EXPECT_EQ(t.handlers, t.plain) << ref;
+      EXPECT_EQ(t.quick.real, 610.0) << ref;
+    }
+  }
+  // A sum returned straight to the caller, and the same instructions joining texts.
+  ASSERT_TRUE(Load({{"gml_Script_twice", Rows("push.v builtin.#{A0}\npush.v self.#{A0}\nadd.v.v\nret.v\n"), "twice", 0, 1},
+                    {"gml_Object_o_Create_0", "push.i.i 21\nconv.i.v\ncall.i 100000 1\nret.v\n"},
+                    {"gml_Object_o_Create_1", "push.s \"ab\"\nconv.s.v\ncall.i 100000 1\nret.v\n"}}));
+  const Three sum = RunThree(1), joined = RunThree(2);
+  EXPECT_EQ(sum.quick, sum.plain);
+  EXPECT_EQ(sum.handlers, sum.plain);
+  EXPECT_EQ(sum.quick.real, 42.0);
+  EXPECT_EQ(joined.quick, joined.plain);
+  EXPECT_EQ(joined.handlers, joined.plain);
+  EXPECT_EQ(joined.quick.text, "abab");
+  EXPECT_EQ(joined.quick.stringsLeft, 0);
+  // push.b of argument0 (no instance).
+  ASSERT_TRUE(Load({{"gml_Script_b", Rows("push.b.v builtin.#{A0}\npush.i.i 1\nadd.i.v\nret.v\n")}}));
+  const Three b = RunThree(0, {Number(4)});
+  EXPECT_EQ(b.quick, b.plain);
+  EXPECT_EQ(b.handlers, b.plain);
+  EXPECT_EQ(b.quick.real, 5.0);
+
+  struct Case {
+    const char* what;
+    const char* code;
+    std::vector<RValue> args;
+    bool structSelf = false;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"an argument past the count", "push.v builtin.#{A3}\nret.v\n", {Number(1)}});
+  cases.push_back({"an argument past the count in a run", "push.v builtin.#{A1}\npush.i.i 2\nadd.i.v\nret.v\n", {Number(1)}});
+  cases.push_back({"a text argument", "push.v self.#{A0}\nret.v\n", {TextValue("glint")}});
+  cases.push_back({"a text argument in a run", "push.v self.#{A0}\npush.i.i 2\nadd.i.v\nret.v\n", {TextValue("glint")}});
+  cases.push_back({"an array argument", "push.v builtin.#{A0}\nret.v\n", {ArrayOf({1, 2})}});
+  cases.push_back({"an element of an array argument", "push.i.i 1\npush.v builtin.#{A0}[]\nret.v\n", {ArrayOf({1, 7})}});
+  cases.push_back({"an element of a number argument", "push.i.i 1\npush.v builtin.#{A0}[]\nret.v\n", {Number(3)}});
+  cases.push_back({"argument[n] in range", "push.i.i 1\npush.v builtin.#{ARG}[]\nret.v\n", {Number(3), Number(8)}});
+  cases.push_back({"argument[n] past the count", "push.i.i 5\npush.v builtin.#{ARG}[]\nret.v\n", {Number(3)}});
+  cases.push_back({"argument_count", "push.v builtin.#{AC}\nret.v\n", {Number(3), Number(8)}});
+  cases.push_back({"argument0 written then read",
+                   "push.i.i 9\nconv.i.v\npop.v.v builtin.#{A0}\npush.v builtin.#{A0}\nret.v\n", {Number(3)}});
+  cases.push_back({"argument_count written", "push.i.i 9\nconv.i.v\npop.v.v builtin.#{AC}\npush.i.i 1\nconv.i.v\nret.v\n", {}});
+  cases.push_back({"argument0 compared in a loop",
+                   "push.v builtin.#{A0}\npush.i.i 5\nset.i.v lt\nbf big\npush.i.i 1\nconv.i.v\nret.v\nbig:\n"
+                   "push.i.i 2\nconv.i.v\nret.v\n",
+                   {Number(7)}});
+  cases.push_back({"argument0 with a struct as self", "push.v self.#{A0}\nret.v\n", {Number(2)}, true});
+  cases.push_back({"argument0 in a run with a struct as self", "push.v builtin.#{A0}\npush.i.i 2\nadd.i.v\nret.v\n",
+                   {Number(2)}, true});
+  for (Case& c : cases) {
+    ASSERT_TRUE(Load({{"gml_Script_test", Rows(c.code)}})) << c.what;
+    StructSelf s;
+    const Three t = RunThree(0, std::move(c.args), c.structSelf ? s.AsInstance() : nullptr);
+    EXPECT_EQ(t.quick, t.plain) << c.what;
+    EXPECT_EQ(t.handlers, t.plain) << c.what;
+    EXPECT_EQ(t.quick.stringsLeft, 0) << c.what;
+  }
+}
+
+TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
+  struct Case {
+    const char* what;
+    const char* code;
+    bool withInstance = true;
+    double expected = -1;  // -1: only the three ways compared
+    bool structOther = false;
+  } cases[] = {
+      {"x and y read", "push.v self.#{X}\npush.v self.#{Y}\nadd.v.v\nret.v\n", true, 30},
+      {"x written, read through other", "push.i.i 5\nconv.i.v\npop.v.v self.#{X}\npush.v other.#{X}\nret.v\n", true, 5},
+      {"y written through the builtin target", "push.i.i 7\nconv.i.v\npop.v.v builtin.#{Y}\npush.v localorself.#{Y}\nret.v\n",
+       true, 7},
+      {"the bounding box after a move", "push.i.i 50\nconv.i.v\npop.v.v self.#{X}\npush.v self.#{BL}\nret.v\n"},
+      {"image_index kept as a float", "push.d 1.3\nconv.d.v\npop.v.v self.#{II}\npush.v self.#{II}\nret.v\n"},
+      {"a read-only variable written", "push.i.i 1\nconv.i.v\npop.v.v self.#{BL}\npush.i.i 0\nconv.i.v\nret.v\n"},
+      {"a text written to x", "push.s \"12\"\nconv.s.v\npop.v.v self.#{X}\npush.v self.#{X}\nret.v\n"},
+      {"x without an instance", "push.v self.#{X}\nret.v\n", false},
+      {"x written without an instance", "push.i.i 1\nconv.i.v\npop.v.v self.#{X}\npush.i.i 0\nconv.i.v\nret.v\n", false},
+      {"x read in a loop, written from other",
+       "push.i.i 0\nconv.i.v\npop.v.v local.0\nloop:\npush.v self.#{X}\npush.i.i 2\nadd.i.v\npop.v.v other.#{X}\n"
+       "push.v local.0\npush.i.i 1\nadd.i.v\npop.v.v local.0\npush.v local.0\npush.i.i 5\nset.i.v lt\nbt loop\n"
+       "push.v self.#{X}\nret.v\n",
+       true, 20},
+      {"x read from a struct as other", "push.v other.#{X}\nret.v\n", true, -1, true},
+      {"x written to a struct as other", "push.i.i 3\nconv.i.v\npop.v.v other.#{X}\npush.v self.#{X}\nret.v\n", true, 10, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load({{"gml_Script_test", Rows(c.code)}})) << c.what;
+    // Each way starts from the same instance state.
+    std::vector<Outcome> seen;
+    for (int way = 0; way < 3; ++way) {
+      CInstance inst(10, 20, 100001, -1, false);
+      CInstance* self = c.withInstance ? &inst : nullptr;
+      // A struct as other has none of an instance's builtin variables.
+      StructSelf s;
+      CInstance* other = c.structOther ? s.AsInstance() : self;
+      std::vector<RValue> none;
+      if (way == 2) {
+        ReleaseDecodes();
+        VM_SetPlainDecode(true);
+      }
+      seen.push_back(RunWith(0, none, way == 1, self, other));
+      if (way == 2) {
+        VM_SetPlainDecode(false);
+        ReleaseDecodes();
+      }
+    }
+    EXPECT_EQ(seen[0], seen[2]) << c.what;
+    EXPECT_EQ(seen[1], seen[2]) << c.what;
+    if (c.expected >= 0) {
+      EXPECT_EQ(seen[0].real, c.expected) << c.what;
+    }
+  }
+}
+
+TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneralAccess) {
+  struct Case {
+    const char* what;
+    const char* code;
+    bool withInstance = true;
+  } cases[] = {
+      {"a global written and read", "push.i.i 4\nconv.i.v\npop.v.v global.2\npush.v global.2\npush.v global.2\nadd.v.v\nret.v\n"},
+      {"a global text", "push.s \"mote\"\nconv.s.v\npop.v.v global.1\npush.v global.1\nret.v\n"},
+      {"a global never set", "push.v global.3\nret.v\n"},
+      {"a global past the table", "push.v global.20\nret.v\n"},
+      {"a global array element", "push.i.i 4\nconv.i.v\npush.i.i 1\npop.v.v global.0[]\npush.v global.0\nret.v\n"},
+      {"a global given an undefined value", "call.i vm_undefined 0\npop.v.v global.4\npush.v global.4\nret.v\n"},
+      {"an instance variable written and read",
+       "push.i.i 6\nconv.i.v\npop.v.v self.3\npush.v self.3\npush.v other.3\nadd.v.v\nret.v\n"},
+      {"an instance variable written without an instance", "push.i.i 6\nconv.i.v\npop.v.v self.3\npush.i.i 0\nconv.i.v\nret.v\n",
+       false},
+      {"an instance variable past the slot array", "push.i.i 6\nconv.i.v\npop.v.v self.30\npush.v self.30\nret.v\n"},
+      {"an instance variable holding a text, copied and overwritten",
+       "push.s \"lamp\"\nconv.s.v\npop.v.v self.2\npush.v self.2\npush.i.i 1\nconv.i.v\npop.v.v self.2\npush.v self.2\n"
+       "add.v.v\nret.v\n"},
+      {"an instance variable holding an array", "push.i.i 5\nconv.i.v\npush.i.i 2\npop.v.v self.4[]\npush.v self.4\n"
+       "pop.v.v self.5\npush.i.i 2\npush.v self.5[]\nret.v\n"},
+      {"an instance variable never set", "push.v other.6\nret.v\n"},
+      {"local array elements filled and summed",
+       "push.i.i 0\nconv.i.v\npop.v.v local.1\nfill:\npush.v local.1\npush.i.i 3\nmul.i.v\npush.v local.1\nconv.v.i\n"
+       "push.i.i 32000\nmul.i.i\npush.i.i 2\nadd.i.i\npop.v.v local.0[]\npush.v local.1\npush.i.i 1\nadd.i.v\n"
+       "pop.v.v local.1\npush.v local.1\npush.i.i 4\nset.i.v lt\nbt fill\npush.i 32002\npush.v local.0[]\n"
+       "push.i 96002\npush.v local.0[]\nadd.v.v\nret.v\n"},
+      {"a local array element outside the row", "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v local.0[]\npush.i.i 7\n"
+       "push.v local.0[]\nret.v\n"},
+      {"a local array element never set", "push.i.i 1\nconv.i.v\npush.i.i 3\npop.v.v local.0[]\npush.i.i 1\n"
+       "push.v local.0[]\nret.v\n"},
+      {"a text into a local array element", "push.s \"wick\"\nconv.s.v\npush.i.i 0\npop.v.v local.0[]\npush.i.i 0\n"
+       "push.v local.0[]\nret.v\n"},
+      {"an array into a local array element", "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v local.1[]\npush.v local.1\n"
+       "push.i.i 0\npop.v.v local.0[]\npush.i.i 0\npush.v local.0[]\npop.v.v local.2\npush.i.i 0\npush.v local.2[]\n"
+       "ret.v\n"},
+      {"a negative element index", "push.i.i 1\nconv.i.v\npush.i.i -1\npop.v.v local.0[]\npush.i.i 0\nconv.i.v\nret.v\n"},
+      {"two locals added, multiplied and truncated",
+       "push.d 2.5\nconv.d.v\npop.v.v local.1\npush.i.i 4\nconv.i.v\npop.v.v local.2\npush.v local.1\npush.v local.2\n"
+       "mul.v.v\npop.v.v local.3\npush.v local.3\nconv.v.i\npush.v local.1\npush.v local.2\nsub.v.v\nconv.v.i\n"
+       "add.i.i\nconv.i.v\nret.v\n"},
+      {"a text local added to a number local",
+       "push.s \"n\"\nconv.s.v\npop.v.v local.1\npush.i.i 4\nconv.i.v\npop.v.v local.2\npush.v local.1\npush.v local.2\n"
+       "add.v.v\nret.v\n"},
+      {"an unset local truncated", "push.v local.5\nconv.v.i\nconv.i.v\nret.v\n"},
+      {"int arithmetic wrapping", "push.i 2147483647\npush.i.i 1\nadd.i.i\npush.i 65536\npush.i 65536\nmul.i.i\nsub.i.i\n"
+       "conv.i.v\nret.v\n"},
+      {"an object's instance variable", "push.v 3.1\nret.v\n"},
+      // push.v of instance 100005's variable 1 (the +100000 target bit).
+      {"an instance by id", ".word 0xC0050005\n.word 0xE00186A1\nret.v\n"},
+  };
+  // Instances keep their variables in a slot array or in a variable map.
+  for (const bool slotArray : {true, false}) {
+    for (const Case& c : cases) {
+      ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
+      std::vector<Outcome> seen;
+      for (int way = 0; way < 3; ++way) {
+        FakeInstance withSlots;
+        VXObjectBase withMap(0, VALUE_UNSET);
+        for (RValue& g : globals_) {
+          RValue_Free(&g);
+          RValue_MakeUnset(&g);
+        }
+        CInstance* inst = slotArray ? withSlots.AsInstance() : Instance_SelfOf(&withMap);
+        CInstance* self = c.withInstance ? inst : nullptr;
+        std::vector<RValue> none;
+        if (way == 2) {
+          ReleaseDecodes();
+          VM_SetPlainDecode(true);
+        }
+        seen.push_back(RunWith(0, none, way == 1, self, self));
+        if (way == 2) {
+          VM_SetPlainDecode(false);
+          ReleaseDecodes();
+        }
+      }
+      EXPECT_EQ(seen[0], seen[2]) << c.what << (slotArray ? " (slot array)" : " (variable map)");
+      EXPECT_EQ(seen[1], seen[2]) << c.what << (slotArray ? " (slot array)" : " (variable map)");
+      EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
+    }
+  }
+}
+
+// Text + text writes into the left text's record when nothing else holds it; a text some
+// other value holds keeps its own.
+TEST_F(VMDirectFormTest, JoinedTextsLeaveEveryHolderItsOwnText) {
+  struct Case {
+    const char* what;
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"a chain of joins", "push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nconv.s.v\nadd.v.v\npush.s \"ef\"\nconv.s.v\nadd.v.v\nret.v\n",
+       "abcdef"},
+      {"the left side a local holds",
+       "push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nconv.s.v\nadd.v.v\npop.v.v local.0\npush.v local.0\npush.s \"x\"\nconv.s.v\n"
+       "add.v.v\npop.v.v local.1\npush.v local.0\npush.v local.1\nadd.v.v\nret.v\n",
+       "abcdabcdx"},
+      {"a text joined with itself",
+       "push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nconv.s.v\nadd.v.v\ndup.v 0\nadd.v.v\nret.v\n", "abcdabcd"},
+      {"a join past the record's block",
+       "push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\nadd.v.v\npush.s \"0123456789012345678901234567890123456789\"\n"
+       "conv.s.v\nadd.v.v\nret.v\n",
+       "ab0123456789012345678901234567890123456789"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
+    const Three t = RunThree(0);
+    EXPECT_EQ(t.quick, t.plain) << c.what;
+    EXPECT_EQ(t.handlers, t.plain) << c.what;
+    EXPECT_EQ(t.quick.text, c.expected) << c.what;
+    EXPECT_EQ(t.quick.stringsLeft, 0) << c.what;
+  }
+}
+
+namespace {
+// A native script: the sum of its arguments times 10 plus the count.
+RValue& NativeSum(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+  double sum = 0;
+  for (int i = 0; i < argc; ++i) sum += args[i]->real;
+  RValue_Free(&result);
+  RValue_MakeReal(&result, sum * 10 + argc);
+  return result;
+}
+}  // namespace
+
+TEST_F(VMDirectFormTest, NativeScriptsGetEveryArgument) {
+  for (const int argc : {0, 3, 16, 17, 24}) {
+    std::string caller;
+    for (int i = argc; i-- > 0;) caller += "push.i.i " + std::to_string(i + 1) + "\nconv.i.v\n";
+    caller += "call.i 100000 " + std::to_string(argc) + "\nret.v\n";
+    ASSERT_TRUE(Load({{"gml_Script_native", "push.i.i 0\nconv.i.v\nret.v\n", "native"}, {"gml_Object_o_Create_0", caller}}))
+        << argc;
+    static const GameCodeRow row("native", NativeSum);
+    CScript* s = Script_Data(0);
+    CCode* code = s->code;
+    s->code = nullptr;
+    s->nativeRow = &row;
+    const Three t = RunThree(1);
+    s->code = code;
+    s->nativeRow = nullptr;
+    EXPECT_EQ(t.quick, t.plain) << argc;
+    EXPECT_EQ(t.handlers, t.plain) << argc;
+    EXPECT_EQ(t.quick.real, argc * (argc + 1) / 2 * 10.0 + argc) << argc;
+  }
+}
+
+namespace {
+FakeInstance* g_WithRoom = nullptr;  // object 4's three instances, first to last
+}  // namespace
+
+TEST_F(VMDirectFormTest, WithStatementsPassEveryInstanceAlike) {
+  struct Case {
+    const char* what;
+    const char* code;
+  } cases[] = {
+      {"a body counting in each instance", R"(
+    push.i.i 4
+    pushenv done
+top:
+    push.v self.0
+    push.i.i 1
+    add.i.v
+    pop.v.v self.0
+    push.v other.1
+    push.v self.0
+    add.v.v
+    pop.v.v other.1
+done:
+    popenv top
+    push.v self.1
+    ret.v
+)"},
+      {"a body left early", R"(
+    push.i.i 4
+    pushenv done
+top:
+    push.v self.0
+    push.i.i 5
+    add.i.v
+    pop.v.v self.0
+    popenv exit
+    b out
+done:
+    popenv top
+out:
+    push.v self.1
+    ret.v
+)"},
+      {"no instances", "push.i.i 5\npushenv done\ntop:\npush.i.i 1\nconv.i.v\npop.v.v self.1\ndone:\npopenv top\npush.v self.1\nret.v\n"},
+  };
+  const CoreServices saved = Core_GetServices();
+  CoreServices h = saved;
+  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+    if (object != 4) return;
+    for (int i = 0; i < 3; ++i)
+      if (!visit(g_WithRoom[i].AsInstance(), context)) return;
+  };
+  Core_SetServices(h);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
+    std::vector<Outcome> seen;
+    std::vector<std::vector<double>> values;
+    for (int way = 0; way < 3; ++way) {
+      FakeInstance room[3], caller;
+      g_WithRoom = room;
+      for (int i = 0; i < 3; ++i) RValue_MakeReal(&room[i].slots[0], i * 10);
+      RValue_MakeReal(&caller.slots[1], 0);
+      std::vector<RValue> none;
+      if (way == 2) {
+        ReleaseDecodes();
+        VM_SetPlainDecode(true);
+      }
+      seen.push_back(RunWith(0, none, way == 1, caller.AsInstance(), caller.AsInstance()));
+      if (way == 2) {
+        VM_SetPlainDecode(false);
+        ReleaseDecodes();
+      }
+      values.push_back({room[0].slots[0].real, room[1].slots[0].real, room[2].slots[0].real});
+      g_WithRoom = nullptr;
+    }
+    EXPECT_EQ(seen[0], seen[2]) << c.what;
+    EXPECT_EQ(seen[1], seen[2]) << c.what;
+    EXPECT_EQ(values[0], values[2]) << c.what;
+    EXPECT_EQ(values[1], values[2]) << c.what;
+  }
+  Core_SetServices(saved);
 }
