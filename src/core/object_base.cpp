@@ -87,6 +87,8 @@ VXObjectBase::VXObjectBase(int32_t count, uint32_t kind) {
 }
 
 VXObjectBase::~VXObjectBase() {
+  // One deleted by its owner must not stay in the collector's table.
+  if (gcIndex >= 0) LeaveCollector();
   if (map) {
     FreeMapValues(map, nullptr, nullptr);
     delete map;
@@ -112,6 +114,8 @@ void VXObjectBase::EnterCollector() {
   gcIndex = Core_GetServices().collector.addObject(this);
   generation = 0;
   creationPass = CurrentPass();
+  // Made during a collection (by a dispose): alive for the rest of it.
+  markPass = creationPass;
   if (GcOn()) Core_GetServices().collector.widenRange(0, gcIndex);
 }
 
@@ -218,7 +222,9 @@ uint32_t VXObjectBase::AddMemberReal(const char* name, double value, uint32_t f)
 
 uint32_t VXObjectBase::AddMemberObject(const char* name, VXObjectBase* value, uint32_t f) {
   if (RValue* c = StoreMember(name, f)) {
-    RValue_MakeObjectRef(c, value);  // runs the write barrier
+    Core_GetServices().collector.rootPush(this);
+    RValue_MakeObjectRef(c, value);  // runs the write barrier, charged to this object
+    Core_GetServices().collector.rootPop();
     c->flags = f;
   }
   return f;
@@ -289,7 +295,8 @@ void VXObjectBase::Free(VXObjectBase* o, bool keepSmallMap) {
     return;
   }
   o->LeaveCollector();
-  if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && o->className != kLocalsClassName && g_disposeAllowed) {
+  if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && o->className != kLocalsClassName && g_disposeAllowed &&
+      !(o->flags & OBJECT_FLAG_DISPOSED)) {
     const CoreServices& services = Core_GetServices();
     RValue fn;
     RValue_MakeUnset(&fn);
