@@ -110,8 +110,13 @@ void VXObjectBase::ReleaseRegex() {
   regexStudy = nullptr;
 }
 
+// The removal of the table that took an object: an object leaves the table it entered even
+// when the core's collector rows have been swapped since (tests swap them).
+static void (*g_tableRemove)(VXObjectBase*) = nullptr;
+
 void VXObjectBase::EnterCollector() {
   gcIndex = Core_GetServices().collector.addObject(this);
+  if (gcIndex >= 0) g_tableRemove = Core_GetServices().collector.removeObject;
   generation = 0;
   creationPass = CurrentPass();
   // Made during a collection (by a dispose): alive for the rest of it.
@@ -120,7 +125,7 @@ void VXObjectBase::EnterCollector() {
 }
 
 void VXObjectBase::LeaveCollector() {
-  if (gcIndex >= 0) Core_GetServices().collector.removeObject(this);
+  if (gcIndex >= 0) (g_tableRemove ? g_tableRemove : Core_GetServices().collector.removeObject)(this);
   gcIndex = -1;
   generation = 0;
 }

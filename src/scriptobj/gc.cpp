@@ -108,7 +108,7 @@ bool IsOwnedElsewhere(const VXObjectBase* o) {
   // Room instances and the global object belong to the room and load code, which delete
   // them; the collector only walks them.
   return o->objectKind == OBJECT_KIND_INSTANCE || o == S().global ||
-         o == Core_GetServices().instances.globalObject();
+         o == Core_GetServices().instances.globalObject() || o == reinterpret_cast<VXObjectBase*>(GlobalObject());
 }
 
 // ---- marking ------------------------------------------------------------------------------------------

@@ -394,7 +394,16 @@ void VM_ReleaseLevel(const CCode* unit, int32_t offset, uint8_t* base, uint8_t* 
     WalkItems(*c.types, c.count, base, ReleaseItem);
     return;
   }
-  (void)waiting;
+  if (waiting) return;
+  const int64_t after = BytesOf(shape.after, shape.after.size());
+  if (after + 16 == have) {
+    // A return at the outermost level puts its value back on top of what it left.
+    WalkItems(shape.after, shape.after.size(), base, ReleaseItem);
+    ReleaseItem(sp, VMT_VAR);
+  } else if (!shape.after.empty() && shape.after.back() == VMT_VAR && after - 16 == have) {
+    // The run's end took the value on top as its result.
+    WalkItems(shape.after, shape.after.size() - 1, base, ReleaseItem);
+  }
 }
 
 void VM_VisitStackValues(void (*visit)(const RValue* value, void* data), void* data) {
@@ -928,7 +937,8 @@ call_unit:
   VM_NEXT();
 
 ret_v:
-  if (!QuickReturnOpen(vm)) goto handler;
+  // In place only when the value is all the call left (else the handler releases the rest).
+  if (!QuickReturnOpen(vm) || sp + 16 != vm->frame) goto handler;
   d = QuickReturn(sp, vm, LoadV(sp));
   VM_NEXT();
 
@@ -936,7 +946,7 @@ return_slot: {
   const RValue* v;
   if (!RunSlot(d, vm, &v)) goto handler;
   const uint32_t k = v->Kind();
-  if (k == VALUE_UNSET || k == VALUE_ARRAY || !QuickReturnOpen(vm)) goto handler;
+  if (k == VALUE_UNSET || k == VALUE_ARRAY || !QuickReturnOpen(vm) || sp != vm->frame) goto handler;
   RValue copy;
   RValue_Copy(&copy, v);
   d = QuickReturn(sp, vm, copy);
@@ -1026,6 +1036,8 @@ void MainLoop(VMExec* vm, RValue* result) {
         sp = vm->frame;
         continue;
       }
+      // The call ran off its end: what it left on its stack goes with it.
+      if (sp != vm->frame) VM_ReleaseLevel(vm->unit, vm->currentOffset, vm->frame, sp, false);
       sp = VM_PushZero(VM_PopFrame(sp, vm));
       continue;
     }
@@ -1035,12 +1047,16 @@ void MainLoop(VMExec* vm, RValue* result) {
   uint8_t* start = vm->frame;
   // The top item is the result only where the verifier proved every end there leaves a
   // value (a ret always does): other items are no value to hand out.
+  uint8_t* rest = sp;
   if (result && !vm->stopped && sp < start && EndsWithValue(vm)) {
     RValue v = LoadV(sp);
     if (v.Kind() > VALUE_ITERATOR && v.Kind() != VALUE_UNSET) RValue_MakeUndefined(&v);
     RValue_Free(result);
     *result = v;
+    rest = sp + 16;
   }
+  // Whatever else the run left on its stack goes now.
+  if (!vm->stopped && rest < start) VM_ReleaseLevel(vm->unit, vm->currentOffset, start, rest, false);
   if (vm->stopped) VMStr_ReleaseSince(vm->stringSerial);
   vm->releasePending = false;
   if (vm->frame) FreeTryRecords(static_cast<VMTryRecord*>(FrameAt(vm->frame)->tryRecord));

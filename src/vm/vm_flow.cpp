@@ -243,7 +243,9 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
     StoreV(sp, v);
     return sp;
   }
-  // The caller always reads a call's result as a value.
+  // Whatever else the call left on its stack goes with it; the caller always reads a
+  // call's result as a value.
+  if (sp != vm->frame) VM_ReleaseLevel(vm->unit, vm->currentOffset, vm->frame, sp, false);
   uint8_t* above = VM_PopFrame(sp, vm);
   above -= 16;
   StoreV(above, v);
@@ -255,6 +257,7 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
     vm->next = vm->decoded + VM_EndIndex(vm);
     return sp;
   }
+  if (sp != vm->frame) VM_ReleaseLevel(vm->unit, vm->currentOffset, vm->frame, sp, false);
   return VM_PushZero(VM_PopFrame(sp, vm));
 }
 
