@@ -167,8 +167,10 @@ namespace {
 // The clips of the stand-in's media devices: an AL source playing a queue of a few short
 // buffers, refilled from the device's decoder as they are played (so a clip of any length
 // holds a fraction of a second of samples).
+// Four buffers of 32768 frames: a few seconds ahead of the tick, which an output device
+// that takes its samples in large pieces (or a late frame) does not run dry.
 constexpr int kClipBuffers = 4;
-constexpr int kClipBufferFrames = 8192;
+constexpr int kClipBufferFrames = 32768;
 
 struct MediaClip {
   int source = 0;

@@ -219,16 +219,17 @@ TEST_F(LegacySound, LongMusicStreamsThroughAFewBuffersRefilledOnTheTick) {
   ASSERT_EQ(platform::Mci_OpenCount(), 1);
   const int64_t whole = int64_t{3750} * 384 * 2;
   EXPECT_GT(MCI_ClipSampleBytes(), 0);
-  EXPECT_LT(MCI_ClipSampleBytes(), whole / 16);
-  // Two seconds of output, a frame's worth at a time, the tick in between.
+  EXPECT_LT(MCI_ClipSampleBytes(), whole / 8);
+  // Four seconds of output, a frame's worth at a time, the tick in between: the last
+  // second lies well past what the first buffers held.
   double energy = 0;
-  for (int i = 0; i < 120; ++i) {
+  for (int i = 0; i < 240; ++i) {
     MCI_TickOutput();
     const auto e = MixEnergy(800);
-    if (i >= 100) energy += e.first;
+    if (i >= 180) energy += e.first;
   }
   EXPECT_GT(energy, 1.0);
-  EXPECT_LT(MCI_ClipSampleBytes(), whole / 16);
+  EXPECT_LT(MCI_ClipSampleBytes(), whole / 8);
   MCI_StopMP3();
 }
 
