@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "audio/al.h"
@@ -89,13 +92,6 @@ int Field(int at, int count) {
 // Opens the device and asks for the disc.
 bool Present() { return CD_IsPresent(); }
 
-// Clip ids are AL source ids; each plays the one buffer attached to it.
-int ClipBuffer(int source) {
-  int buffer = 0;
-  alGetSourcei(source, AL_BUFFER, &buffer);
-  return buffer;
-}
-
 }  // namespace
 
 // ---- music ---------------------------------------------------------------------------------
@@ -109,6 +105,15 @@ void MCI_PlayMP3(const char* name, bool loop) {
   std::string path = (name[0] == '\\' || name[0] == '/') ? std::string(name)
                                                         : LoadSave_GetWorkingDirectory() + name;
   if (path.size() > 1023) path.resize(1023);
+  // The file layer decides what a game may open, as it does for every file builtin: a
+  // file of the game's folder or the save area, nothing else.
+  const std::string allowed = LoadSave_GetReadPath(path.c_str());
+  if (allowed.empty()) {
+    DebugConsole->Output("error opening mp3 file %s - %s\n", path.c_str(),
+                         "not a file of the game's folder or its save area");
+    return;
+  }
+  path = allowed;
   ++g_alias;
   const char* p = path.c_str();
   Send("error opening mp3 file %s - %s\n", p, "open \"%s\" type mpegvideo alias MediaFile%d", p, g_alias);
@@ -157,43 +162,144 @@ std::string MCI_Command(const char* command) {
   return reply;
 }
 
+namespace {
+
+// The clips of the stand-in's media devices: an AL source playing a queue of a few short
+// buffers, refilled from the device's decoder as they are played (so a clip of any length
+// holds a fraction of a second of samples).
+// Four buffers of 32768 frames: a few seconds ahead of the tick, which an output device
+// that takes its samples in large pieces (or a late frame) does not run dry.
+constexpr int kClipBuffers = 4;
+constexpr int kClipBufferFrames = 32768;
+
+struct MediaClip {
+  int source = 0;
+  int channels = 0;
+  int rate = 0;
+  MediaPull pull = nullptr;
+  void* from = nullptr;
+  bool playing = false;
+  bool ended = false;  // the source gave its last samples
+  int buffers[kClipBuffers] = {};
+  std::vector<int16_t> samples[kClipBuffers];  // what each buffer plays (AL reads it in place)
+};
+
+std::map<int, std::unique_ptr<MediaClip>> g_clips;
+
+// Fills buffer k from the source and queues it; false when the source has no more.
+bool FillAndQueue(MediaClip& c, int k) {
+  if (c.ended) return false;
+  std::vector<int16_t>& s = c.samples[k];
+  s.resize(static_cast<size_t>(kClipBufferFrames) * static_cast<size_t>(c.channels));
+  const int got = c.pull(c.from, s.data(), kClipBufferFrames);
+  if (got <= 0) {
+    c.ended = true;
+    return false;
+  }
+  if (got < kClipBufferFrames) c.ended = true;
+  const int format = c.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  alBufferData(c.buffers[k], format, s.data(), got * c.channels * 2, c.rate);
+  alSourceQueueBuffers(c.source, 1, &c.buffers[k]);
+  return alGetError() == AL_NO_ERROR;
+}
+
+// Takes every buffer off the source (stopped first), played or not.
+void EmptyQueue(MediaClip& c) {
+  alSourceStop(c.source);
+  alSourcei(c.source, AL_BUFFER, 0);
+  alGetError();
+}
+
+int BufferIndex(const MediaClip& c, int buffer) {
+  for (int k = 0; k < kClipBuffers; ++k)
+    if (c.buffers[k] == buffer) return k;
+  return -1;
+}
+
+}  // namespace
+
+void MCI_TickOutput() {
+  for (auto& entry : g_clips) {
+    MediaClip& c = *entry.second;
+    if (!c.playing) continue;
+    int processed = 0;
+    alGetSourcei(c.source, AL_BUFFERS_PROCESSED, &processed);
+    for (int i = 0; i < processed; ++i) {
+      int buffer = 0;
+      alSourceUnqueueBuffers(c.source, 1, &buffer);
+      const int k = BufferIndex(c, buffer);
+      if (k >= 0) FillAndQueue(c, k);
+    }
+    // A frame late enough to let the queue run dry stops the source: it goes on.
+    int queued = 0, state = 0;
+    alGetSourcei(c.source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(c.source, AL_SOURCE_STATE, &state);
+    if (queued > 0 && state == AL_STOPPED) alSourcePlay(c.source);
+    if (queued == 0 && c.ended) c.playing = false;
+    alGetError();
+  }
+}
+
+int64_t MCI_ClipSampleBytes() {
+  int64_t bytes = 0;
+  for (auto& entry : g_clips)
+    for (int k = 0; k < kClipBuffers; ++k) bytes += int64_t(entry.second->samples[k].size() * sizeof(int16_t));
+  return bytes;
+}
+
 void MCI_InstallOutput() {
   PlatformServices s = Platform_GetServices();
-  s.mediaCreate = [](const int16_t* samples, int frames, int channels, int rate) {
-    const int64_t bytes = int64_t(frames) * channels * 2;
-    if (bytes <= 0 || bytes > INT32_MAX) return 0;  // more than one AL buffer holds: silent
-    const int buffer = AL_CreateBufferFromPCM(samples, static_cast<int>(bytes), channels, 16, rate);
-    if (buffer == 0) return 0;
-    int source = 0;
-    alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR || source == 0) {
-      alDeleteBuffers(1, &buffer);
+  s.mediaCreate = [](int channels, int rate, MediaPull pull, void* from) {
+    if (channels < 1 || channels > 2 || rate <= 0 || !pull) return 0;
+    auto c = std::make_unique<MediaClip>();
+    c->channels = channels;
+    c->rate = rate;
+    c->pull = pull;
+    c->from = from;
+    alGenSources(1, &c->source);
+    if (alGetError() != AL_NO_ERROR || c->source == 0) return 0;
+    alGenBuffers(kClipBuffers, c->buffers);
+    if (alGetError() != AL_NO_ERROR) {
+      alDeleteSources(1, &c->source);
       return 0;
     }
-    alSourcei(source, AL_BUFFER, buffer);
-    alSourcei(source, AL_SOURCE_RELATIVE, 1);
-    return source;
+    alSourcei(c->source, AL_SOURCE_RELATIVE, 1);
+    const int id = c->source;
+    g_clips[id] = std::move(c);
+    return id;
   };
-  s.mediaPlay = [](int clip, int fromFrame, bool loop) {
-    if (clip == 0) return;
-    alSourceStop(clip);
-    alSourcei(clip, AL_LOOPING, loop ? 1 : 0);
-    alSourcePlay(clip);
-    alSourcef(clip, AL_SAMPLE_OFFSET, static_cast<float>(fromFrame));
+  s.mediaPlay = [](int clip, int, bool) {
+    auto it = g_clips.find(clip);
+    if (it == g_clips.end()) return;
+    MediaClip& c = *it->second;
+    EmptyQueue(c);
+    // The device's own looping refills from its start: the source never loops a buffer.
+    alSourcei(c.source, AL_LOOPING, 0);
+    c.ended = false;
+    for (int k = 0; k < kClipBuffers; ++k)
+      if (!FillAndQueue(c, k)) break;
+    c.playing = true;
+    alSourcePlay(c.source);
+    alGetError();
   };
   s.mediaStop = [](int clip) {
-    if (clip != 0) alSourceStop(clip);
+    auto it = g_clips.find(clip);
+    if (it == g_clips.end()) return;
+    it->second->playing = false;
+    alSourceStop(clip);
   };
   s.mediaSetGain = [](int clip, float gain) {
-    if (clip != 0) alSourcef(clip, AL_GAIN, gain);
+    if (g_clips.count(clip)) alSourcef(clip, AL_GAIN, gain);
   };
   s.mediaFree = [](int clip) {
-    if (clip == 0) return;
-    const int buffer = ClipBuffer(clip);
-    alSourcei(clip, AL_BUFFER, 0);
-    alDeleteSources(1, &clip);
-    if (buffer != 0) alDeleteBuffers(1, &buffer);
+    auto it = g_clips.find(clip);
+    if (it == g_clips.end()) return;
+    MediaClip& c = *it->second;
+    EmptyQueue(c);
+    alDeleteSources(1, &c.source);
+    alDeleteBuffers(kClipBuffers, c.buffers);
     alGetError();  // a clip outliving its context leaves nothing to report
+    g_clips.erase(it);
   };
   Platform_SetServices(s);
 }

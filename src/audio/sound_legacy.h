@@ -84,7 +84,8 @@ int SoundHardware_FrameMillis();
 
 // ---- MCI music -------------------------------------------------------------------------------
 // Plays one MP3 file at a time under the alias "MediaFile<n>"; a relative name is found in
-// the game's folder. Names holding '"' or control characters are refused.
+// the game's folder. Names holding '"' or control characters are refused, and so is a file
+// outside the game's folder and its save area (the file layer decides, as for any file).
 void MCI_PlayMP3(const char* name, bool loop);
 void MCI_SetMP3Volume(float volume);
 float MCI_GetMP3Volume();
@@ -97,6 +98,10 @@ int MCI_MusicAlias();
 std::string MCI_Command(const char* command);
 // Makes the platform's media devices play through AL sources (the sound start-up).
 void MCI_InstallOutput();
+// Refills the media clips' queues from their decoders (the sound tick, every frame).
+void MCI_TickOutput();
+// The bytes of samples the media clips hold for their AL buffers, all together (tests).
+int64_t MCI_ClipSampleBytes();
 
 // ---- CD audio --------------------------------------------------------------------------------
 // Each answers 0 (or false) without a disc; commands answer MCI's code of their last command.

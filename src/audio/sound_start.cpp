@@ -15,6 +15,7 @@ void SoundTick() {
   if (Audio_NoAudio()) return;
   ProfileScope section(PROF_SOUND_TICK);
   SoundHardware_Tick();
+  MCI_TickOutput();
   Audio_Tick();
 }
 

@@ -97,6 +97,7 @@ constexpr CoreServices kDefault = {
             .rootPush = [](VXObjectBase*) {},
             .rootPop = [] {},
             .writeBarrier = [](VXObjectBase*) {},
+            .arrayBarrier = [] {},
             .fullCollect = [] {},
             .registerGlobal = [](VXObjectBase*) {},
         },

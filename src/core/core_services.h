@@ -151,6 +151,7 @@ struct CoreServices {
     void (*rootPush)(VXObjectBase* object);
     void (*rootPop)();
     void (*writeBarrier)(VXObjectBase* stored);  // an object stored into a value
+    void (*arrayBarrier)();  // an array stored into a value (the container: the root top)
     void (*fullCollect)();  // the game ends: unreachable objects are freed
     void (*registerGlobal)(VXObjectBase* global);  // the loaded game's global object
   } collector;

@@ -87,6 +87,8 @@ VXObjectBase::VXObjectBase(int32_t count, uint32_t kind) {
 }
 
 VXObjectBase::~VXObjectBase() {
+  // One deleted by its owner must not stay in the collector's table.
+  if (gcIndex >= 0) LeaveCollector();
   if (map) {
     FreeMapValues(map, nullptr, nullptr);
     delete map;
@@ -108,15 +110,22 @@ void VXObjectBase::ReleaseRegex() {
   regexStudy = nullptr;
 }
 
+// The removal of the table that took an object: an object leaves the table it entered even
+// when the core's collector rows have been swapped since (tests swap them).
+static void (*g_tableRemove)(VXObjectBase*) = nullptr;
+
 void VXObjectBase::EnterCollector() {
   gcIndex = Core_GetServices().collector.addObject(this);
+  if (gcIndex >= 0) g_tableRemove = Core_GetServices().collector.removeObject;
   generation = 0;
   creationPass = CurrentPass();
+  // Made during a collection (by a dispose): alive for the rest of it.
+  markPass = creationPass;
   if (GcOn()) Core_GetServices().collector.widenRange(0, gcIndex);
 }
 
 void VXObjectBase::LeaveCollector() {
-  if (gcIndex >= 0) Core_GetServices().collector.removeObject(this);
+  if (gcIndex >= 0) (g_tableRemove ? g_tableRemove : Core_GetServices().collector.removeObject)(this);
   gcIndex = -1;
   generation = 0;
 }
@@ -218,7 +227,9 @@ uint32_t VXObjectBase::AddMemberReal(const char* name, double value, uint32_t f)
 
 uint32_t VXObjectBase::AddMemberObject(const char* name, VXObjectBase* value, uint32_t f) {
   if (RValue* c = StoreMember(name, f)) {
-    RValue_MakeObjectRef(c, value);  // runs the write barrier
+    Core_GetServices().collector.rootPush(this);
+    RValue_MakeObjectRef(c, value);  // runs the write barrier, charged to this object
+    Core_GetServices().collector.rootPop();
     c->flags = f;
   }
   return f;
@@ -289,7 +300,8 @@ void VXObjectBase::Free(VXObjectBase* o, bool keepSmallMap) {
     return;
   }
   o->LeaveCollector();
-  if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && o->className != kLocalsClassName && g_disposeAllowed) {
+  if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && o->className != kLocalsClassName && g_disposeAllowed &&
+      !(o->flags & OBJECT_FLAG_DISPOSED)) {
     const CoreServices& services = Core_GetServices();
     RValue fn;
     RValue_MakeUnset(&fn);

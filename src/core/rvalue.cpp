@@ -477,6 +477,8 @@ void RValue_CopySlow(RValue* dst, const RValue* src) {
       if (RefArray* a = src->arr) {
         RefInc(&a->refCount);
         TakeOwnershipIfNone(a, src);
+        // Whatever the array holds, or is given later in place, the container now holds.
+        Core_GetServices().collector.arrayBarrier();
       }
       break;
     case VALUE_PTR:

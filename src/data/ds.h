@@ -59,8 +59,8 @@ CDS_Priority** DsPriority_GetTable(int32_t* count);
 CDS_Queue** DsQueue_GetTable(int32_t* count);
 CDS_Stack** DsStack_GetTable(int32_t* count);
 
-// Every script object held by a live container (values of kind object or accessor),
-// for the garbage collector's root walk and mark pass.
+// Every script object held by a live container (values of kind object or accessor) and
+// every array value (its elements may be objects), for the garbage collector's root walk.
 void Ds_VisitObjectValues(void (*visit)(const RValue* value, void* context), void* context);
 
 // The map of the async event and of the network event being delivered (-1 for none);

@@ -286,7 +286,8 @@ void Ds_FreeAll() {
 
 // ---- the collector's walk --------------------------------------------------------------------
 // The collector's roots in the data structures: every object value of every live
-// container, container by container in table order.
+// container, and every array value (which may hold objects), container by container in
+// table order.
 namespace {
 struct ObjectFilter {
   void (*visit)(const RValue*, void*);
@@ -295,7 +296,7 @@ struct ObjectFilter {
 
 void VisitIfObject(const RValue* v, void* ctx) {
   const uint32_t k = v->Kind();
-  if ((k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->obj) {
+  if (((k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->obj) || (k == VALUE_ARRAY && v->arr)) {
     const ObjectFilter* f = static_cast<const ObjectFilter*>(ctx);
     f->visit(v, f->context);
   }

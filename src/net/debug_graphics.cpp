@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "gfx/draw_colour.h"
+#include "gfx/gr_batch.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
@@ -30,8 +31,12 @@ struct PixelRead {
   std::unique_ptr<uint8_t[]> pixels;
 };
 
-// A surface's (flag 0) or a texture's whole image; no pixels when there is none, no device,
-// or the call came from the "Debugger Thread" (the device belongs to the main thread).
+// Whether the main thread handed the device's context over for the "Debugger Thread".
+bool g_HandedOver = false;
+
+// A surface's (flag 0) or a texture's whole image; no pixels when there is none or no
+// device. On the "Debugger Thread" the device's context is taken for the read (the main
+// thread gave it up while its dialog is open) and given back after.
 PixelRead ReadPixels(int32_t id, bool isTexture, size_t budget) {
   PixelRead p;
   if (isTexture) {
@@ -45,17 +50,33 @@ PixelRead ReadPixels(int32_t id, bool isTexture, size_t budget) {
     p.height = s->height;
   }
   D3DTexture* t = p.textureId >= 0 ? GR_Texture_GetD3D(p.textureId) : nullptr;
-  if (!t || !GR_D3D_Device || Debug_OnServiceThread()) return p;
+  if (!t || !GR_D3D_Device) return p;
   if (isTexture) {
     p.width = t->width;
     p.height = t->height;
   }
   if (p.width <= 0 || p.height <= 0 || size_t(p.width) * size_t(p.height) * 4 > budget) return p;
+  const bool borrowed = Debug_OnServiceThread();
+  if (borrowed && (!g_HandedOver || !GR_D3D_Device->AcquireCurrent())) return p;
+  if (!borrowed) GR_Batch_Flush();
   p.pixels.reset(GR_D3D_ReadPixels(t, 0, 0, p.width, p.height));
+  if (borrowed) GR_D3D_Device->ReleaseCurrent();
   return p;
 }
 
 }  // namespace
+
+void Debug_HandGraphicsToServiceThread(bool handOver) {
+  if (!GR_D3D_Device) return;
+  if (handOver && !g_HandedOver) {
+    // What the frame has batched so far is drawn before the context leaves this thread.
+    GR_Batch_Flush();
+    g_HandedOver = GR_D3D_Device->ReleaseCurrent();
+  } else if (!handOver && g_HandedOver) {
+    g_HandedOver = false;
+    GR_D3D_Device->AcquireCurrent();
+  }
+}
 
 void Debug_WriteGraphicsState(DebugWriter& w, bool asked) {
   if (!asked) {

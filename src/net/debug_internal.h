@@ -11,6 +11,7 @@ struct RValue;
 struct VMBuffer;
 class CCode;
 class CInstance;
+class VXObjectBase;
 class vxSocket;
 
 constexpr uint32_t kDebugPacketMagic = 0xbe11c0de;
@@ -146,6 +147,7 @@ void Debug_ReadCommand(uint32_t command, DebugWriter& w, DebugReader& r);
 void Debug_ReadStatus(DebugWriter& w, DebugReader& r);
 void Debug_ReadInstances(DebugWriter& w, DebugReader& r);
 void Debug_ReadObjects(DebugWriter& w, DebugReader& r);
+void Debug_WriteObject(DebugWriter& w, VXObjectBase* object);
 void Debug_ReadArrays(DebugWriter& w, DebugReader& r);
 void Debug_ReadGameState(DebugWriter& w, DebugReader& r);
 void Debug_ReadDsPages(DebugWriter& w, DebugReader& r);
@@ -173,6 +175,12 @@ bool Debug_RunExpression(const DebugExpression& e, RValue* result);
 bool Debug_ConditionMet(const std::vector<uint8_t>& blob);
 // True on the "Debugger Thread" (the main thread is held by a dialog then).
 bool Debug_OnServiceThread();
+// Makes the calling thread the "Debugger Thread" (its body, and tests standing in for it).
+void Debug_MarkServiceThread();
+// The main thread gives the graphics device's context up before the "Debugger Thread"
+// starts (true) and takes it back once that thread has ended (false): meanwhile that
+// thread may take it for a pixel read.
+void Debug_HandGraphicsToServiceThread(bool handOver);
 void Debug_WriteInstance(DebugWriter& w, CInstance* instance);
 // Command 2: the game-structure packet; command 21: the debug-symbol file.
 void Debug_WriteGameStructure(DebugWriter& w);
@@ -183,3 +191,7 @@ void Debug_ClientConnected();
 void Debug_ClientDisconnected();
 bool Debug_CheckToken(const uint8_t* bytes, int length);
 void Debug_SetPaused(bool paused);
+// The ids the debugger knows variables by: an instance's own variable by slot + 100000, a
+// code unit's local by its index + 200000 (the game-structure packet names them so).
+constexpr int32_t kDebugInstanceVariableBase = 100000;
+constexpr int32_t kDebugLocalVariableBase = 200000;

@@ -202,9 +202,13 @@ void Debug_ClientDisconnected() {
 }
 
 void Debug_SetPaused(bool paused) {
+  Profiler_SetPaused(paused);
   DebugLink().paused = paused;
+  VM_ClearStepTarget();
+  if (paused) return;
   // Handles name what the debugger saw while the game held still.
-  if (!paused) DebugHandle_Clear();
+  DebugHandle_Clear();
+  VM_GetServices().windowToFront();
 }
 
 void Debugger_Tick() {
@@ -242,15 +246,17 @@ thread_local bool t_ServiceThread = false;
 }  // namespace
 
 bool Debug_OnServiceThread() { return t_ServiceThread; }
+void Debug_MarkServiceThread() { t_ServiceThread = true; }
 
 void Debugger_Modal(bool open) {
   if (open) {
     if (g_Thread || !Debugger_IsConnected()) return;
+    Debug_HandGraphicsToServiceThread(true);
     g_Thread = std::make_unique<ServiceThread>();
     ServiceThread* t = g_Thread.get();
     t->thread = std::thread([t] {
       os::SetCurrentThreadName("Debugger Thread");
-      t_ServiceThread = true;
+      Debug_MarkServiceThread();
       for (;;) {
         if (g_Server) g_Server->Poll();
         {
@@ -269,6 +275,7 @@ void Debugger_Modal(bool open) {
   }
   g_Thread->thread.join();
   g_Thread.reset();
+  Debug_HandGraphicsToServiceThread(false);
 }
 
 bool Debugger_HandlesError(const char* text) {

@@ -277,10 +277,8 @@ void SetBreakpoints(vxSocket* client, DebugReader& r) {
   if (refused) Debug_SendError(client, 9, "address names no instruction of the game's code");
 }
 
-void Resume() {
-  Debug_SetPaused(false);
-  VM_CancelStep();
-}
+// Pause and run leave a pending step's kind alone: only where it started is forgotten.
+void Resume() { Debug_SetPaused(false); }
 
 }  // namespace
 
@@ -305,10 +303,7 @@ void ProcessDebugPacket(vxSocket* client, const uint8_t* bytes, int length) {
       Debug_Send(client, w);
       break;
     }
-    case 3:
-      s.paused = true;
-      VM_CancelStep();
-      break;
+    case 3: Debug_SetPaused(true); break;
     case 4: Resume(); break;
     case 6: {
       const int32_t kind = r.S32();
@@ -324,7 +319,7 @@ void ProcessDebugPacket(vxSocket* client, const uint8_t* bytes, int length) {
     case 14:
       s.restarting = true;
       Game_RequestRestart();
-      Resume();
+      if (s.paused) Resume();
       break;
     case 15: {
       DebugWriter w;

@@ -16,6 +16,8 @@
 #include "gamedata/code.h"
 #include "gamedata/game_data.h"
 #include "net/debug_internal.h"
+#include "scriptobj/gc.h"
+#include "scriptobj/js_object.h"
 #include "scene/object.h"
 #include "scene/path.h"
 #include "scene/room.h"
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr int32_t kInstanceVariableBase = 100000;
+constexpr int32_t kInstanceVariableBase = kDebugInstanceVariableBase;
 constexpr uint32_t kMissing = 0xffffffffu;
 
 uint32_t Flag(bool b) { return b ? 1u : 0u; }
@@ -59,12 +61,13 @@ void WriteVariables(DebugWriter& w, VXObjectBase* object, int32_t base) {
   w.PatchU32(at, n);
 }
 
+// A run's locals by the ids the game-structure packet names them with.
 void WriteLocals(DebugWriter& w, const VMLocals* locals) {
   const size_t at = w.Placeholder();
   uint32_t n = 0;
-  for (int32_t i = 0; locals && i < locals->slotCount; ++i) {
+  for (int32_t i = 0; locals && locals->slots && i < locals->slotCount; ++i) {
     if (locals->slots[i].Kind() == VALUE_UNSET) continue;
-    w.S32(i);
+    w.S32(i + kDebugLocalVariableBase);
     Debug_WriteValue(w, locals->slots[i]);
     ++n;
   }
@@ -72,6 +75,21 @@ void WriteLocals(DebugWriter& w, const VMLocals* locals) {
 }
 
 int32_t IdOf(const CInstance* i) { return i ? i->id : 0; }
+
+// The paused run's self or other: in a game with script objects it may be a struct, so it
+// goes as an object value (a handle the object read takes); otherwise its instance id.
+void WriteSelf(DebugWriter& w, CInstance* i) {
+  if (!GC_Enabled()) {
+    w.U32(static_cast<uint32_t>(IdOf(i)));
+    return;
+  }
+  RValue v;
+  v.bits = 0;
+  v.obj = reinterpret_cast<VXObjectBase*>(i);
+  v.flags = 0;
+  v.kind = VALUE_OBJECT;
+  Debug_WriteValue(w, v);
+}
 
 void WriteArgs(DebugWriter& w, const VMDebugFrame& f) {
   w.U32(static_cast<uint32_t>(f.argCount));
@@ -179,17 +197,43 @@ void Debug_ReadInstances(DebugWriter& w, DebugReader& r) {
   }
 }
 
-// Script objects: the handle table holds them, but reading their properties needs the
-// script-object runtime's enumeration.
+// {counted name, value} for every property the object's for-in enumeration yields (its
+// own enumerable ones, then its prototypes'), each read through the object's get hook.
+void Debug_WriteObject(DebugWriter& w, VXObjectBase* object) {
+  const size_t at = w.Placeholder();
+  uint32_t n = 0;
+  if (object) {
+    JS_PropertyIterator it(object, true, true);
+    RValue name;
+    RValue_MakeUndefined(&name);
+    while (it.Next(&name)) {
+      const char* text = RValue_GetCString(&name);
+      RValue value;
+      RValue_MakeUndefined(&value);
+      if (text) JS_GetProperty(object, &value, text);
+      w.Text(text);
+      Debug_WriteValue(w, value);
+      RValue_Free(&value);
+      RValue_Free(&name);
+      RValue_MakeUndefined(&name);
+      ++n;
+    }
+    RValue_Free(&name);
+  }
+  w.PatchU32(at, n);
+}
+
+// Script objects by the handles earlier replies gave: present ones with their properties.
 void Debug_ReadObjects(DebugWriter& w, DebugReader& r) {
   const uint32_t n = r.Count(8);
   w.U32(n);
   for (uint32_t i = 0; i < n; ++i) {
     const uint64_t handle = r.U64();
     const RValue* v = DebugHandle_Find(handle);
-    w.U64(v && v->Kind() == VALUE_OBJECT ? handle : 0);
-    // Waiting for script objects: the properties of the object follow here.
-    w.U32(0);
+    VXObjectBase* object = v && v->Kind() == VALUE_OBJECT ? v->obj : nullptr;
+    w.U64(handle);
+    w.U32(object ? 1u : 0u);
+    if (object) Debug_WriteObject(w, object);
   }
 }
 
@@ -342,8 +386,8 @@ void Debug_ReadGameState(DebugWriter& w, DebugReader& r) {
     const VMDebugFrame& top = frames[0];
     w.U64(DebugHandle_Code(top.unit));
     w.U32(static_cast<uint32_t>(top.pc));
-    w.U32(static_cast<uint32_t>(IdOf(top.self)));
-    w.U32(static_cast<uint32_t>(IdOf(top.other)));
+    WriteSelf(w, top.self);
+    WriteSelf(w, top.other);
     if (flags & 16) WriteLocals(w, top.locals);
     else w.U32(0);
     CInstance* self = top.self;

@@ -31,8 +31,8 @@ enum SectionTag : uint32_t {
 };
 constexpr uint32_t kStructureVersion = 9;
 constexpr int32_t kEventTypes = 15;
-constexpr int32_t kInstanceVariableBase = 100000;
-constexpr int32_t kLocalVariableBase = 200000;
+constexpr int32_t kInstanceVariableBase = kDebugInstanceVariableBase;
+constexpr int32_t kLocalVariableBase = kDebugLocalVariableBase;
 
 void WriteCodeBytes(DebugWriter& w, const uint8_t* bytes, uint32_t n) {
   w.U32(n);

@@ -260,6 +260,12 @@ public:
   // no such copy or the sizes differ: the caller then draws the texture as a quad.
   virtual bool CopyToBackBuffer(TextureH src) { (void)src; return false; }
   virtual void Flush() = 0;
+  // The device's context belongs to one thread at a time. While the thread that has it is
+  // blocked (in a modal dialog), it releases it and another thread acquires it for a
+  // while, releases it, and the first acquires it back. False when the hand-over failed
+  // (that thread must not draw or read); a device without a context has nothing to hand.
+  virtual bool ReleaseCurrent() { return true; }
+  virtual bool AcquireCurrent() { return true; }
 
   // The recorder's log when capture is on, else null.
   virtual CaptureLog* Capture() { return nullptr; }

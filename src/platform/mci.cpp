@@ -24,10 +24,10 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// One opened media file.
+// One opened media file, decoded as it plays.
 struct MediaDevice {
   std::string path;
-  DecodedAudio audio;
+  Mp3Stream stream;
   int clip = 0;
   enum Mode { kStopped, kPlaying, kPaused } mode = kStopped;
   bool loop = false;
@@ -35,11 +35,24 @@ struct MediaDevice {
   int64_t startFrame = 0;  // the position when playing last started (or the position held)
   int64_t startMicros = 0;
 
-  int64_t Frames() const { return audio.frames(); }
+  int64_t Frames() const { return stream.frames(); }
+  int Rate() const { return stream.rate(); }
+  // The clip's samples: a looping play starts the file again at its end.
+  static int Pull(void* self, int16_t* out, int frames) {
+    MediaDevice* d = static_cast<MediaDevice*>(self);
+    int got = d->stream.Read(out, frames);
+    while (got < frames && d->loop && d->Frames() > 0) {
+      d->stream.Seek(0);
+      const int more = d->stream.Read(out + int64_t{got} * d->stream.channels(), frames - got);
+      if (more <= 0) break;
+      got += more;
+    }
+    return got;
+  }
   // Brings mode and position up to the clock: a play without repeat stops at the end.
   int64_t Position() {
     if (mode != kPlaying) return startFrame;
-    const int64_t elapsed = (os::NowMicros() - startMicros) * audio.rate / 1000000;
+    const int64_t elapsed = (os::NowMicros() - startMicros) * Rate() / 1000000;
     int64_t at = startFrame + elapsed;
     if (Frames() <= 0) return 0;
     if (loop) return at % Frames();
@@ -50,10 +63,8 @@ struct MediaDevice {
     }
     return at;
   }
-  int64_t ToMillis(int64_t frames) const { return audio.rate > 0 ? frames * 1000 / audio.rate : 0; }
-  int64_t FromMillis(int64_t ms) const {
-    return std::clamp<int64_t>(ms * audio.rate / 1000, 0, Frames());
-  }
+  int64_t ToMillis(int64_t frames) const { return Rate() > 0 ? frames * 1000 / Rate() : 0; }
+  int64_t FromMillis(int64_t ms) const { return std::clamp<int64_t>(ms * Rate() / 1000, 0, Frames()); }
   void Hold() {
     startFrame = Position();
     Platform_GetServices().mediaStop(clip);
@@ -64,7 +75,8 @@ struct MediaDevice {
     loop = repeat;
     startMicros = os::NowMicros();
     mode = kPlaying;
-    Platform_GetServices().mediaPlay(clip, static_cast<int>(startFrame), loop);
+    stream.Seek(startFrame);
+    Platform_GetServices().mediaPlay(clip, static_cast<int>(std::min<int64_t>(startFrame, INT32_MAX)), loop);
   }
   ~MediaDevice() {
     if (clip != 0) {
@@ -73,8 +85,6 @@ struct MediaDevice {
     }
   }
 };
-
-constexpr uintmax_t kMaxFileBytes = 64u << 20;
 
 // Aliases compare without regard to case.
 std::map<std::string, std::unique_ptr<MediaDevice>> g_devices;
@@ -115,19 +125,15 @@ int Open(const MciCommand& c) {
   if (type != "mpegvideo") return kMciUnknownDevice;
   if (alias.empty()) alias = Lower(path);
   if (g_devices.count(alias)) return kMciAliasInUse;
-  // Only regular files of a size music comes in: a device or a huge file would be read
-  // (and decoded) whole.
+  // Only regular files (a device or a pipe would never end); the file is decoded as it
+  // plays, so its length is no limit.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return kMciFileNotFound;
-  if (std::filesystem::file_size(path, ec) > kMaxFileBytes || ec) return kMciBadFile;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kMciFileNotFound;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto dev = std::make_unique<MediaDevice>();
   dev->path = path;
-  if (!Mp3_Decode(bytes.data(), bytes.size(), &dev->audio)) return kMciBadFile;
-  dev->clip = Platform_GetServices().mediaCreate(dev->audio.samples.data(), dev->audio.frames(), dev->audio.channels,
-                                                 dev->audio.rate);
+  if (!dev->stream.Open(path)) return kMciBadFile;
+  dev->clip = Platform_GetServices().mediaCreate(dev->stream.channels(), dev->stream.rate(), &MediaDevice::Pull,
+                                                 dev.get());
   g_devices[alias] = std::move(dev);
   return kMciOk;
 }

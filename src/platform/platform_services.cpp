@@ -3,7 +3,7 @@
 namespace {
 
 constexpr PlatformServices kDefault = {
-    .mediaCreate = [](const int16_t*, int, int, int) { return 0; },
+    .mediaCreate = [](int, int, MediaPull, void*) { return 0; },
     .mediaPlay = [](int, int, bool) {},
     .mediaStop = [](int) {},
     .mediaSetGain = [](int, float) {},

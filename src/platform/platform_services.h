@@ -5,11 +5,15 @@
 #pragma once
 #include <cstdint>
 
+// Where a clip's samples come from: up to `frames` interleaved 16-bit frames written to
+// out, fewer at the end (a looping source starts again by itself), 0 past it.
+typedef int (*MediaPull)(void* source, int16_t* out, int frames);
+
 struct PlatformServices {
-  // A clip over interleaved 16-bit samples that stay valid until mediaFree; 0 when none
-  // can be made (silent).
-  int (*mediaCreate)(const int16_t* samples, int frames, int channels, int rate);
-  // Starts output at `fromFrame`; a looping clip starts again from its beginning.
+  // A clip that pulls its samples from `source` as it plays (only a few pieces are held
+  // at a time, so music of any length plays); 0 when none can be made (silent).
+  int (*mediaCreate)(int channels, int rate, MediaPull pull, void* source);
+  // Starts output afresh: the source already stands at `fromFrame`.
   void (*mediaPlay)(int clip, int fromFrame, bool loop);
   void (*mediaStop)(int clip);
   void (*mediaSetGain)(int clip, float gain);

@@ -77,6 +77,11 @@ struct State {
   std::vector<RValue*> rootValues;
   std::vector<VXObjectBase**> rootObjects;
   VXObjectBase* global = nullptr;
+  bool inCollection = false;
+  bool keepDisposedFlags = false;  // marking what a dispose may still read
+  int32_t collectEvery = 0;        // tests: a young collection every n objects entered
+  int32_t sinceCollect = 0;
+  int32_t forcedCollections = 0;
   int32_t lastGeneration = -1;
   int32_t lastFreed = 0;
   int64_t lastMicros = 0;
@@ -103,7 +108,7 @@ bool IsOwnedElsewhere(const VXObjectBase* o) {
   // Room instances and the global object belong to the room and load code, which delete
   // them; the collector only walks them.
   return o->objectKind == OBJECT_KIND_INSTANCE || o == S().global ||
-         o == Core_GetServices().instances.globalObject();
+         o == Core_GetServices().instances.globalObject() || o == reinterpret_cast<VXObjectBase*>(GlobalObject());
 }
 
 // ---- marking ------------------------------------------------------------------------------------------
@@ -139,7 +144,7 @@ void Drain() {
     if (o->markPass == s.pass) continue;
     o->markPass = s.pass;
     ++s.marked;
-    o->flags &= ~OBJECT_FLAG_DISPOSED;
+    if (!s.keepDisposedFlags) o->flags &= ~OBJECT_FLAG_DISPOSED;
     if (o->objectKind == OBJECT_KIND_SCRIPTREF) {
       CScriptRef* ref = static_cast<CScriptRef*>(o);
       PushValue(&ref->held[0]);
@@ -243,7 +248,15 @@ int32_t GC_ObjectCount() { return S().count; }
 
 int32_t GC_AddObject(VXObjectBase* object) {
   State& s = S();
-  if (!GC_Enabled() || !object) return -1;
+  if (!object) return -1;
+  // With the collector off nothing is ever collected, but the table still owns what it
+  // made: shutdown frees it (a struct, a function value and the locals it captured).
+  if (GC_Enabled() && s.collectEvery > 0 && !s.inCollection && ++s.sinceCollect >= s.collectEvery) {
+    // Before the new object enters: it is reachable from nothing yet but its maker.
+    s.sinceCollect = 0;
+    const int32_t n = s.forcedCollections++;
+    GC_CollectGeneration(n % 11 == 10 ? 3 : n % 5 == 4 ? 2 : n % 3 == 2 ? 1 : 0, s.frame++, true);
+  }
   if (s.count >= static_cast<int32_t>(s.table.size())) s.table.resize(s.table.size() * 3 / 2, nullptr);
   const int32_t size = static_cast<int32_t>(s.table.size());
   int32_t at = s.searchStart;
@@ -323,6 +336,11 @@ void GC_AddRootValue(RValue* value) {
   if (std::find(v.begin(), v.end(), value) == v.end()) v.push_back(value);
 }
 
+void GC_RemoveRootValue(RValue* value) {
+  std::vector<RValue*>& v = S().rootValues;
+  v.erase(std::remove(v.begin(), v.end(), value), v.end());
+}
+
 void GC_AddRootObject(VXObjectBase** object) {
   std::vector<VXObjectBase**>& v = S().rootObjects;
   if (std::find(v.begin(), v.end(), object) == v.end()) v.push_back(object);
@@ -340,8 +358,38 @@ void GC_RegisterGlobal(VXObjectBase* global) {
 // ---- collections ----------------------------------------------------------------------------------------
 namespace {
 
-void VisitDsValue(const RValue* v, void* out) {
-  if (v->obj) static_cast<std::vector<VXObjectBase*>*>(out)->push_back(v->obj);
+// An object, or every object an array (at any depth) holds.
+void GatherValue(const RValue* v, std::vector<VXObjectBase*>* out) {
+  const uint32_t k = v->Kind();
+  if ((k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->obj) {
+    out->push_back(v->obj);
+  } else if (k == VALUE_ARRAY && v->arr) {
+    const RefArray* a = v->arr;
+    for (int32_t r = 0; r < a->rowCount; ++r)
+      for (int32_t i = 0; i < a->rows[r].length; ++i) GatherValue(&a->rows[r].items[i], out);
+  }
+}
+
+void VisitDsValue(const RValue* v, void* out) { GatherValue(v, static_cast<std::vector<VXObjectBase*>*>(out)); }
+
+bool HoldsArray(const VXObjectBase* o) {
+  if (o->slots)
+    for (int32_t i = 0; i < o->slotCount; ++i)
+      if (o->slots[i].Kind() == VALUE_ARRAY) return true;
+  if (o->map) {
+    int32_t cursor = -1;
+    while (RobinHoodMap::Entry* e = o->map->Next(&cursor))
+      if (static_cast<const RValue*>(e->value)->Kind() == VALUE_ARRAY) return true;
+  }
+  return false;
+}
+
+// An object that holds an array is seen by every younger generation's collection: the
+// array may be given a younger object in place (array builtins change a shared array for
+// every holder), and no store into an array names the object that holds it.
+void RememberArrayHolder(VXObjectBase* o) {
+  State& s = S();
+  for (int32_t k = 0; k < o->generation && k < kGenerations; ++k) s.gens[k].Set().InsertPtr(o, o);
 }
 
 // Everything outside the generations' own sets that keeps objects alive, marked without
@@ -357,8 +405,50 @@ void MarkOutsideRoots(std::vector<VXObjectBase*>& roots, bool markRoom) {
   for (VXObjectBase* o : s.rootStack) MarkRoot(o, true);
   for (VXObjectBase** o : s.rootObjects) MarkRoot(*o, true);
   for (RValue* v : s.rootValues) MarkValueRoot(v);
-  // The locals of every interpreter run and call still in progress.
+  // The locals of every interpreter run and call still in progress, and the values on the
+  // stacks of runs waiting on a builtin (a collection can start inside one).
   Scriptobj_GetServices().visitRunningLocals([](VXObjectBase* o, void*) { MarkRoot(o, true); }, nullptr);
+  std::vector<VXObjectBase*> stackObjects;
+  Scriptobj_GetServices().visitStackValues(VisitDsValue, &stackObjects);
+  for (VXObjectBase* o : stackObjects) MarkRoot(o, true);
+}
+
+bool HasPendingDispose(VXObjectBase* o) {
+  if ((o->flags & OBJECT_FLAG_DISPOSED) || o->objectKind != OBJECT_KIND_PLAIN || o->slots ||
+      o->className == kLocalsClassName)
+    return false;
+  RValue fn;
+  RValue_MakeUnset(&fn);
+  JS_GetProperty(o, &fn, "dispose");
+  const bool callable = JS_IsCallable(&fn);
+  RValue_Free(&fn);
+  return callable;
+}
+
+// The objects about to go whose "dispose" has not run: they and everything they reach stay
+// for this collection, and their disposes run while all of that is whole (a dispose never
+// sees an object already freed, and one that keeps its object alive keeps it whole). The
+// next collection that finds them unreachable frees them without a second dispose.
+void RunPendingDisposes(std::vector<VXObjectBase*>& dying, int32_t g) {
+  State& s = S();
+  if (dying.empty()) return;
+  s.collecting = g;
+  s.keepDisposedFlags = true;
+  for (VXObjectBase* o : dying) MarkRoot(o, true);
+  s.keepDisposedFlags = false;
+  s.collecting = kNotCollecting;
+  for (VXObjectBase* o : dying) {
+    o->flags |= OBJECT_FLAG_DISPOSED;
+    GC_RootPush(o);
+    RValue fn, result;
+    RValue_MakeUnset(&fn);
+    RValue_MakeUndefined(&result);
+    JS_GetProperty(o, &fn, "dispose");
+    if (JS_IsCallable(&fn)) JS_Call(o, &result, &fn, 0, nullptr);
+    RValue_Free(&result);
+    RValue_Free(&fn);
+    GC_RootPop();
+  }
 }
 
 void SweepObject(VXObjectBase* o, int32_t index, int32_t g) {
@@ -416,6 +506,7 @@ void Compact(int32_t g) {
     o->gcIndex = write;
     WidenRange(o->generation, write);
     ++write;
+    if (o->generation > 0 && HoldsArray(o)) RememberArrayHolder(o);
   }
   s.searchStart = write < size ? write : 0;
 }
@@ -424,7 +515,8 @@ void Compact(int32_t g) {
 
 void GC_CollectGeneration(int32_t g, int32_t frame, bool markRoomInstances) {
   State& s = S();
-  if (!GC_Enabled() || g < 0 || g >= kGenerations) return;
+  if (!GC_Enabled() || g < 0 || g >= kGenerations || s.inCollection) return;
+  s.inCollection = true;
   ++s.pass;
   WaitForThread();
   s.multithreaded = s.multithreadSetting && s.thread != nullptr;
@@ -456,6 +548,18 @@ void GC_CollectGeneration(int32_t g, int32_t frame, bool markRoomInstances) {
     hi = std::max(hi, s.gens[k].hi);
   }
   hi = std::min(hi, static_cast<int32_t>(s.table.size()) - 1);
+  {
+    std::vector<VXObjectBase*> dying;
+    for (int32_t i = std::max(lo, 0); i <= hi; ++i) {
+      VXObjectBase* o = s.table[size_t(i)];
+      if (o && o->generation <= g && !BitSet(i) && o->markPass != s.pass && !IsOwnedElsewhere(o) &&
+          HasPendingDispose(o))
+        dying.push_back(o);
+    }
+    RunPendingDisposes(dying, g);
+    // What the disposes marked stays; the table may have grown while they ran.
+    hi = std::min(hi, static_cast<int32_t>(s.table.size()) - 1);
+  }
   int32_t visited = 0;
   const int32_t tracked = s.count;  // freeing lowers the count as the walk goes
   for (int32_t i = std::max(lo, 0); i <= hi && visited < tracked;) {
@@ -508,6 +612,7 @@ void GC_CollectGeneration(int32_t g, int32_t frame, bool markRoomInstances) {
   s.lastGeneration = g;
   s.lastFreed = R.lastFreed;
   s.lastMicros = R.micros;
+  s.inCollection = false;
 }
 
 void GC_Collect() {
@@ -554,7 +659,8 @@ void GC_Collect() {
 
 bool GC_FullCollect(VXObjectBase* object) {
   State& s = S();
-  if (!GC_Enabled()) return false;
+  if (!GC_Enabled() || s.inCollection) return false;
+  s.inCollection = true;
   ++s.pass;
   WaitForThread();
   ResizeBits();
@@ -562,12 +668,24 @@ bool GC_FullCollect(VXObjectBase* object) {
   s.marked = 0;
   std::vector<VXObjectBase*> roots;
   MarkOutsideRoots(roots, true);
-  if (object) return object->markPass != s.pass;
-  const int32_t size = static_cast<int32_t>(s.table.size());
-  for (int32_t i = 0; i < size; ++i) {
-    VXObjectBase* o = s.table[size_t(i)];
-    if (o && o->markPass != s.pass && !BitSet(i) && !IsOwnedElsewhere(o)) VXObjectBase::Free(o, false);
+  if (object) {
+    s.inCollection = false;
+    return object->markPass != s.pass;
   }
+  auto dead = [&](int32_t i) {
+    VXObjectBase* o = s.table[size_t(i)];
+    return o && o->markPass != s.pass && !BitSet(i) && !IsOwnedElsewhere(o) ? o : nullptr;
+  };
+  std::vector<VXObjectBase*> dying;
+  for (int32_t i = 0; i < static_cast<int32_t>(s.table.size()); ++i)
+    if (VXObjectBase* o = dead(i); o && HasPendingDispose(o)) dying.push_back(o);
+  RunPendingDisposes(dying, kNotCollecting);
+  const int32_t size = static_cast<int32_t>(s.table.size());
+  std::vector<VXObjectBase*> going;
+  for (int32_t i = 0; i < size && i < static_cast<int32_t>(s.bits.size()) * 32; ++i)
+    if (VXObjectBase* o = dead(i)) going.push_back(o);
+  for (VXObjectBase* o : going) VXObjectBase::Free(o, false);
+  s.inCollection = false;
   return false;
 }
 
@@ -581,6 +699,28 @@ void GC_StartThread() {
 
 void GC_SetMultithreaded(bool on) { S().multithreadSetting = on; }
 
+void GC_SetCollectEvery(int32_t allocations) {
+  S().collectEvery = allocations < 0 ? 0 : allocations;
+  S().sinceCollect = 0;
+  S().forcedCollections = 0;
+}
+
+int32_t GC_ForcedCollections() { return S().forcedCollections; }
+
+void GC_ArrayBarrier(VXObjectBase* container) {
+  if (!container || !GC_Enabled() || container->generation <= 0 || container->generation >= kGenerations) return;
+  RememberArrayHolder(container);
+}
+
+void GC_ValueBarrier(VXObjectBase* container, const RValue* stored) {
+  const uint32_t k = stored->Kind();
+  if ((k == VALUE_OBJECT || k == VALUE_ACCESSOR) && stored->obj) {
+    GC_WriteBarrier(container, stored->obj);
+  } else if (k == VALUE_ARRAY && stored->arr) {
+    GC_ArrayBarrier(container);
+  }
+}
+
 void GC_FreeAll() {
   State& s = S();
   WaitForThread();
@@ -589,7 +729,12 @@ void GC_FreeAll() {
   for (int32_t i = 0; i < size; ++i) {
     VXObjectBase* o = s.table[size_t(i)];
     if (!o) continue;
-    if (IsOwnedElsewhere(o)) {
+    if (o->gcIndex != i) {
+      // The object left the table by a way that could not tell it (its owner freed it
+      // while the collector's rows were out of the core's table): only the entry goes.
+      s.table[size_t(i)] = nullptr;
+      --s.count;
+    } else if (IsOwnedElsewhere(o)) {
       GC_RemoveObject(o);
     } else {
       VXObjectBase::Free(o, false);
@@ -657,6 +802,7 @@ void GC_Install() {
   c.collector.rootPush = [](VXObjectBase* o) { GC_RootPush(o); };
   c.collector.rootPop = GC_RootDrop;
   c.collector.writeBarrier = [](VXObjectBase* stored) { GC_WriteBarrier(GC_RootTop(), stored); };
+  c.collector.arrayBarrier = [] { GC_ArrayBarrier(GC_RootTop()); };
   c.collector.fullCollect = [] { GC_FullCollect(nullptr); };
   c.collector.registerGlobal = GC_RegisterGlobal;
   Core_SetServices(c);

@@ -30,6 +30,12 @@ int32_t GC_ObjectCount();
 int32_t GC_Pass();
 
 void GC_WriteBarrier(VXObjectBase* container, VXObjectBase* stored);
+// An array stored into an older container: every younger generation's collection walks
+// the container from then on (an array names no holder, and builtins change shared arrays
+// in place).
+void GC_ArrayBarrier(VXObjectBase* container);
+// The barrier a stored value needs: an object's, an array's, or none.
+void GC_ValueBarrier(VXObjectBase* container, const RValue* stored);
 void GC_RemoveFromGenerations(VXObjectBase* object);
 bool GC_IsRemembered(int32_t generation, VXObjectBase* object);
 
@@ -41,6 +47,7 @@ VXObjectBase* GC_RootTop();
 // Values outside every object that keep objects alive (the pending exception, the
 // runtime's prototype objects): marked at every collection.
 void GC_AddRootValue(RValue* value);
+void GC_RemoveRootValue(RValue* value);
 void GC_AddRootObject(VXObjectBase** object);
 
 // The frame's collector stage: one generation, then the choice of the next.
@@ -53,6 +60,10 @@ bool GC_FullCollect(VXObjectBase* object);
 // The "GC Thread": created once when a collected game is loaded.
 void GC_StartThread();
 void GC_SetMultithreaded(bool on);  // "MultithreadGCOn" / "MultithreadGCOff"
+// Tests: a collection (mostly young, now and then older, which promotes survivors) before
+// every n-th object enters the table, wherever that happens; 0 stops it.
+void GC_SetCollectEvery(int32_t allocations);
+int32_t GC_ForcedCollections();
 // Shutdown: every object of the table freed; then the thread ends and the records reset.
 void GC_FreeAll();
 void GC_Shutdown();

@@ -162,7 +162,7 @@ bool JS_ElementStore_Set(VXObjectBase* store, uint32_t index, const RValue* valu
   RValue_Free(&store->slots[i]);
   RValue_Copy(&store->slots[i], value);
   store->slots[i].flags = PROP_HIDDEN;
-  if (value->Kind() == VALUE_OBJECT && value->obj) GC_WriteBarrier(store, value->obj);
+  GC_ValueBarrier(store, value);
   GC_RootPop();
   return true;
 }
@@ -550,7 +550,7 @@ BUILTIN(F_ArrayUnshift) {
   for (int i = 0; i < argc; ++i) {
     RValue_Copy(&store->slots[i], &arg[i]);
     store->slots[i].flags = PROP_HIDDEN;
-    if (arg[i].Kind() == VALUE_OBJECT && arg[i].obj) GC_WriteBarrier(store, arg[i].obj);
+    GC_ValueBarrier(store, &arg[i]);
   }
 }
 

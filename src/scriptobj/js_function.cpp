@@ -351,6 +351,16 @@ const char* JS_FunctionScriptName(CScriptRef* f) {
 
 bool JS_FunctionHasScript(CScriptRef* f) { return ScriptOf(f) || CodeOf(f); }
 
+bool JS_ScriptCallOf(CScriptRef* f, JSScriptCall* out) {
+  CCode* code = CodeOf(f);
+  if (!code || !code->code || code->code->size <= 0 || BoundArgsOf(f)) return false;
+  out->code = code;
+  out->boundSelf = f->held[1].Kind() == VALUE_OBJECT ? f->held[1].obj : nullptr;
+  out->scope = f->held[0].Kind() == VALUE_OBJECT ? f->held[0].obj : nullptr;
+  out->declared = static_cast<int>(LengthOf(f));
+  return true;
+}
+
 CScriptRef* JS_NewBoundFunction(CScriptRef* target, VXObjectBase* boundThis, VXObjectBase* boundArgs) {
   CScriptRef* f = NewFunctionObject();
   GC_RootPush(f);

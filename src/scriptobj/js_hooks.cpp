@@ -172,7 +172,7 @@ BUILTIN(F_JSNewObject) {
     RValue_Free(slot);
     RValue_Copy(slot, &arg[i + 1]);
     slot->flags = PROP_ALL;
-    if (arg[i + 1].Kind() == VALUE_OBJECT && arg[i + 1].obj) GC_WriteBarrier(o, arg[i + 1].obj);
+    GC_ValueBarrier(o, &arg[i + 1]);
   }
   GC_RootPop();
 }

@@ -50,7 +50,7 @@ void StoreSlot(VXObjectBase* o, RValue* slot, const RValue* d, uint32_t flags) {
   RValue_Free(slot);
   RValue_Copy(slot, d);
   slot->flags = flags;
-  if (d->Kind() == VALUE_OBJECT || d->Kind() == VALUE_ACCESSOR) GC_WriteBarrier(o, d->obj);
+  GC_ValueBarrier(o, d);
   GC_RootPop();
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/object_base.h"
 
+class CCode;
 class CInstance;
 struct RValue;
 struct json_object;
@@ -137,6 +138,17 @@ int JS_CallFunction(VXObjectBase* self, RValue* result, CScriptRef* function, in
 // The script's name of a script function, null for other functions.
 const char* JS_FunctionScriptName(CScriptRef* function);
 bool JS_FunctionHasScript(CScriptRef* function);
+// What a call of a function value whose body is bytecode needs, for the interpreter to run
+// it as a call on its own stack: the code unit, the self it is bound to (null: the
+// caller's), the scope it captured (null: none) and the arguments it declares. False for a
+// builtin, for a function with bound arguments and for code without a body.
+struct JSScriptCall {
+  CCode* code;
+  VXObjectBase* boundSelf;
+  VXObjectBase* scope;
+  int declared;
+};
+bool JS_ScriptCallOf(CScriptRef* function, JSScriptCall* out);
 // A function running target's code with boundThis as self and the elements of the
 // boundArgs array before the caller's arguments.
 CScriptRef* JS_NewBoundFunction(CScriptRef* target, VXObjectBase* boundThis, VXObjectBase* boundArgs);

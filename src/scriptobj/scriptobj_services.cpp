@@ -14,6 +14,7 @@ constexpr ScriptobjServices kDefault = {
         },
     .captureLocals = []() -> VXObjectBase* { return nullptr; },
     .visitRunningLocals = [](void (*)(VXObjectBase*, void*), void*) {},
+    .visitStackValues = [](void (*)(const RValue*, void*), void*) {},
 };
 
 ScriptobjServices g_live = kDefault;

@@ -31,6 +31,9 @@ struct ScriptobjServices {
   // Visits the "Locals" objects of every run and call in progress (collection roots);
   // nothing.
   void (*visitRunningLocals)(void (*visit)(VXObjectBase* object, void* data), void* data);
+  // Visits the object and array values on the stacks of runs in progress (collection
+  // roots while a run waits on a builtin); nothing.
+  void (*visitStackValues)(void (*visit)(const RValue* value, void* data), void* data);
 };
 const ScriptobjServices& ScriptobjServices_Default();
 const ScriptobjServices& Scriptobj_GetServices();

@@ -261,6 +261,7 @@ void InstallGamedataServices() {
 void InstallVMServices() {
   VMServices s = VM_GetServices();
   s.messagePump = MessagePump;
+  s.windowToFront = Window_BringToFront;
   VM_SetServices(s);
   Debugger_InstallServices();
 }

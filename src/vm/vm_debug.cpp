@@ -107,6 +107,7 @@ void VM_RequestStep(int32_t kind) {
 }
 
 void VM_CancelStep() { g_Step.kind = kVMStepNone; }
+void VM_ClearStepTarget() { g_Step.target = Position{}; }
 int32_t VM_StepKind() { return g_Step.kind; }
 
 // Before each instruction while a debugger is attached: keeps the link served through long

@@ -36,6 +36,9 @@ enum VMStepKind : int32_t { kVMStepNone = -1, kVMStepInto = 0, kVMStepOver = 1, 
 // any instruction completes it).
 void VM_RequestStep(int32_t kind);
 void VM_CancelStep();
+// Forgets where a pending step started (its line and code), keeping its kind: the next
+// instruction anywhere completes it.
+void VM_ClearStepTarget();
 int32_t VM_StepKind();
 
 // ---- the running contexts ------------------------------------------------------------------

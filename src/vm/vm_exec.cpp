@@ -9,6 +9,7 @@
 #include "core/profiler.h"
 #include "core/core_services.h"
 #include "core/error.h"
+#include "core/instance.h"
 #include "core/robin_hood.h"
 #include "core/run_state.h"
 #include "core/variables.h"
@@ -158,20 +159,37 @@ bool ValidTarget(const VMExec* vm, int32_t offset) {
   return offset >= 0 && offset < vm->buffer->size && (offset & 3) == 0 && OffsetMap(vm)[offset / 4] >= 0;
 }
 
+// Leaves the call on top of a context that is not running an instruction of its own: the
+// caller's items under the call's arguments go with it.
+void LeaveWaitingCall(VMExec* vm) {
+  const VMCallFrame* f = FrameAt(vm->frame);
+  CCode* caller = f->code;
+  const int32_t callOffset = f->returnTo ? f->returnTo[-1].at : -1;
+  uint8_t* above = VM_PopFrame(nullptr, vm);
+  if (caller && callOffset >= 0) VM_ReleaseLevel(caller, callOffset, vm->frame, above, true);
+}
+
 // From the running context outward: leave the calls of a context until a frame with a
-// try record is on top; that context resumes at its catch (else finally) code. Contexts
-// passed over stop.
+// try record is on top; that context resumes at its catch (else finally) code, with
+// nothing under the exception. Contexts passed over stop. The level whose instruction
+// is running when its call is left keeps its items until that instruction is done (the
+// loop releases them then); the levels under it release theirs as they are left.
 bool FindHandler() {
   for (VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) {
     if (!vm->frame || !vm->page) continue;
-    uint8_t* resume = nullptr;
-    while (vm->callDepth > 0 && !FrameAt(vm->frame)->tryRecord) resume = VM_PopFrame(nullptr, vm);
+    if (vm->callDepth > 0 && !FrameAt(vm->frame)->tryRecord && !vm->releasePending) {
+      vm->releasePending = true;
+      vm->pendingUnit = vm->unit;
+      vm->pendingOffset = vm->currentOffset;
+      vm->pendingBase = vm->frame;
+    }
+    while (vm->callDepth > 0 && !FrameAt(vm->frame)->tryRecord) LeaveWaitingCall(vm);
     const VMTryRecord* r = static_cast<const VMTryRecord*>(FrameAt(vm->frame)->tryRecord);
     if (r) {
       const int32_t target = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
       if (target != -1 && ValidTarget(vm, target)) {
         g_Handler.context = vm;
-        g_Handler.resume = resume ? resume : vm->frame;
+        g_Handler.resume = vm->frame;
         VM_Jump(vm, target);
         return true;
       }
@@ -244,9 +262,20 @@ void RunLocals_Release(VMLocals* l) {
 // released and the caller's unit, self, other, locals and arguments come back from the
 // record (the caller's next instruction is left to the caller of this). Returns the address
 // just above the callee's arguments.
+// A function value's call made its "Locals" object (localsOwned 2): it goes with the call
+// unless a function made inside captured it, or its code keeps it for the collector.
+constexpr int32_t kLocalsOfFunctionCall = 2;
+
+void ReleaseFunctionCallLocals(VMLocals* l, const CCode* code) {
+  if (!l || (l->flags & OBJECT_FLAG_CAPTURED)) return;
+  if (Core_GetServices().collector.enabled() && code && (code->argumentFlags & 3)) return;
+  VXObjectBase::Free(l, false);
+}
+
 inline uint8_t* CloseCall(VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
   if (!vm->localsOwned && vm->locals) RunLocals_Release(vm->locals);
+  if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
   uint8_t* argsStart = vm->frame + kFrameSize;
   for (int32_t i = 0; i < vm->argCount; ++i) {
     RValue arg = LoadV(argsStart + 16 * i);
@@ -311,6 +340,130 @@ void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
 void VM_StopRun(VMExec* vm) {
   vm->stopped = true;
   vm->next = vm->decoded ? vm->decoded + VM_EndIndex(vm) : nullptr;
+}
+
+// ---- the items a level holds ------------------------------------------------------------------
+namespace {
+
+bool ShapeAt(const CCode* unit, int32_t offset, VMStackShape* shape) {
+  const VMBuffer* b = unit ? unit->code : nullptr;
+  return b && b->handlers && offset >= 0 && VM_StackShapeAt(b->code, b->size, b->entry, offset, shape);
+}
+
+int64_t BytesOf(const std::vector<uint8_t>& types, size_t count) {
+  int64_t n = 0;
+  for (size_t k = 0; k < count; ++k) n += VM_ItemBytes(types[k]);
+  return n;
+}
+
+// Calls visit(item address, type) for the bottom `count` items, the first just under base.
+template <class Visit>
+void WalkItems(const std::vector<uint8_t>& types, size_t count, uint8_t* base, Visit visit) {
+  uint8_t* at = base;
+  for (size_t k = 0; k < count; ++k) {
+    at -= VM_ItemBytes(types[k]);
+    visit(at, types[k]);
+  }
+}
+
+void ReleaseItem(uint8_t* at, uint8_t type) {
+  if (type == VMT_VAR) {
+    RValue v = LoadV(at);
+    RValue_Free(&v);
+    RValue_MakeUndefined(&v);
+    StoreV(at, v);
+  } else if (type == VMT_STRING) {
+    const uint32_t handle = LoadU(at);
+    if (handle && VMStrings_Live(handle)) VMStr_Release(handle);
+    StoreI(at, 0);
+  }
+}
+
+}  // namespace
+
+void VM_ReleaseLevel(const CCode* unit, int32_t offset, uint8_t* base, uint8_t* sp, bool waiting) {
+  VMStackShape shape;
+  if (!base || !sp || sp > base || !ShapeAt(unit, offset, &shape)) return;
+  const int64_t have = base - sp;
+  // What the instruction left: its items taken, untouched, or its result in their place.
+  struct Candidate {
+    const std::vector<uint8_t>* types;
+    size_t count;
+  };
+  const Candidate candidates[] = {{&shape.before, shape.kept}, {&shape.before, shape.before.size()},
+                                  {&shape.after, shape.after.size()}};
+  for (const Candidate& c : candidates) {
+    if (BytesOf(*c.types, c.count) != have) continue;
+    WalkItems(*c.types, c.count, base, ReleaseItem);
+    return;
+  }
+  if (waiting) return;
+  const int64_t after = BytesOf(shape.after, shape.after.size());
+  if (after + 16 == have) {
+    // A return at the outermost level puts its value back on top of what it left.
+    WalkItems(shape.after, shape.after.size(), base, ReleaseItem);
+    ReleaseItem(sp, VMT_VAR);
+  } else if (!shape.after.empty() && shape.after.back() == VMT_VAR && after - 16 == have) {
+    // The run's end took the value on top as its result.
+    WalkItems(shape.after, shape.after.size() - 1, base, ReleaseItem);
+  }
+}
+
+void VM_VisitStackValues(void (*visit)(const RValue* value, void* data), void* data) {
+  auto visitValue = [&](const uint8_t* at) {
+    const RValue v = LoadV(at);
+    const uint32_t k = v.Kind();
+    if (k == VALUE_OBJECT || k == VALUE_ACCESSOR || k == VALUE_ARRAY) visit(&v, data);
+  };
+  for (VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) {
+    if (!vm->page || !vm->frame || !vm->unit) continue;
+    // The running level: what lies under its instruction's own items, and the arguments
+    // of a builtin it is calling (moved down a word when they were not 8-byte aligned).
+    VMStackShape shape;
+    if (ShapeAt(vm->unit, vm->currentOffset, &shape)) {
+      WalkItems(shape.before, shape.kept, vm->frame, [&](uint8_t* at, uint8_t type) {
+        if (type == VMT_VAR) visitValue(at);
+      });
+      const VMBuffer* b = vm->unit->code;
+      const uint32_t word = vm->currentOffset + 4 <= b->size ? LoadU(b->code + vm->currentOffset) : 0;
+      const uint32_t callType = VM_Type1(word);
+      if ((VM_Opcode(word) & 0x1f) == 25 && (callType == VMT_INT || callType == VMT_VAR)) {
+        const int32_t argc = VM_Immediate(word);
+        uint8_t* top = vm->frame - BytesOf(shape.before, shape.before.size());
+        if (callType == VMT_VAR) top += 32;  // the function and its self were taken first
+        if (reinterpret_cast<uintptr_t>(top) & 7) top -= 4;
+        for (int32_t i = 0; i < argc && top + 16 * (i + 1) <= vm->frame; ++i) visitValue(top + 16 * i);
+      }
+    }
+    for (int32_t i = 0; i < vm->argCount && vm->args; ++i) visitValue(reinterpret_cast<uint8_t*>(vm->args) + 16 * i);
+    // A struct a method runs on may be held by nothing else while the call lasts.
+    auto visitSelf = [&](CInstance* inst) {
+      if (!inst) return;
+      RValue v;
+      v.bits = 0;
+      v.obj = reinterpret_cast<VXObjectBase*>(inst);
+      v.flags = 0;
+      v.kind = VALUE_OBJECT;
+      visit(&v, data);
+    };
+    visitSelf(vm->self);
+    visitSelf(vm->other);
+    // The levels waiting on a call: what lies under the call's arguments, and their own.
+    for (uint8_t* at = vm->frame; at;) {
+      const VMCallFrame* f = FrameAt(at);
+      if (!f->code || !f->returnTo) break;
+      VMStackShape caller;
+      if (ShapeAt(f->code, f->returnTo[-1].at, &caller)) {
+        WalkItems(caller.before, caller.kept, f->callerFrame, [&](uint8_t* item, uint8_t type) {
+          if (type == VMT_VAR) visitValue(item);
+        });
+      }
+      for (int32_t i = 0; i < f->argCount && f->args; ++i) visitValue(reinterpret_cast<uint8_t*>(f->args) + 16 * i);
+      visitSelf(f->self);
+      visitSelf(f->other);
+      at = f->callerFrame;
+    }
+  }
 }
 
 const char* VM_UnitName(const VMExec* vm) { return vm->unit ? CodeName(vm->unit) : ""; }
@@ -450,6 +603,59 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   return frame;
 }
 
+uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm) {
+  JSScriptCall c;
+  if (!JS_ScriptCallOf(static_cast<CScriptRef*>(function), &c)) return nullptr;
+  const int depth = vm->callDepth;
+  int total = argc;
+  if (c.declared > argc) {
+    // The arguments it declares and was not given are undefined: they go after the given
+    // ones, which move down into the room the function and its self left.
+    const int extra = c.declared - argc;
+    sp = VM_GrowStack(sp, vm, static_cast<size_t>(16 * extra));
+    if (vm->stopped) {
+      FreeValuesAt(sp, argc);
+      return sp + 16 * argc;
+    }
+    std::memmove(sp - 16 * extra, sp, 16 * static_cast<size_t>(argc));
+    sp -= 16 * extra;
+    for (int i = argc; i < c.declared; ++i) {
+      RValue u;
+      RValue_MakeUndefined(&u);
+      StoreV(sp + 16 * i, u);
+    }
+    total = c.declared;
+  }
+  VMLocals* locals = Locals_Create(std::max(Code_GameLocalCount(), c.code->code->locals));
+  locals->scope = c.scope;
+  uint8_t* frame = VM_CallScript(c.code, total, sp, vm, locals);
+  if (vm->callDepth == depth) {
+    // Refused before a call opened: the arguments go with the run.
+    VXObjectBase::Free(locals, false);
+    if (vm->stopped) {
+      FreeValuesAt(frame, total);
+      return frame + 16 * total;
+    }
+    return frame;
+  }
+  if (vm->locals != locals) {
+    VXObjectBase::Free(locals, false);
+    return frame;
+  }
+  vm->localsOwned = kLocalsOfFunctionCall;
+  CInstance* runAs = Instance_SelfOf(c.boundSelf ? c.boundSelf : self);
+  vm->self = runAs;
+  vm->other = runAs;
+  if (c.code->argumentFlags & 1) {
+    RValue arguments;
+    RValue_MakeUndefined(&arguments);
+    JS_CreateArguments(&arguments, static_cast<CScriptRef*>(function), total, vm->args, false);
+    if (arguments.Kind() == VALUE_OBJECT) StoreArguments(locals, arguments.obj);
+    RValue_Free(&arguments);
+  }
+  return frame;
+}
+
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   (void)sp;
   if (vm->callDepth > 0) vm->callDepth--;
@@ -476,6 +682,22 @@ bool EndsWithValue(const VMExec* vm) {
   const uint8_t* facts = static_cast<const uint8_t*>(vm->buffer->facts);
   const int32_t index = OffsetMap(vm)[vm->currentOffset / 4];
   return facts && index >= 0 && (facts[index] & kVerifyEndValue);
+}
+
+// After an instruction that threw or stopped the run: the items of the level it ran in go
+// when that level ends here (a stop, or a catch in it) or when a throw took the level
+// off; the stack then starts at the base of the level that goes on. A call that opened a
+// level and then failed leaves its caller to the unwinding, which releases it.
+uint8_t* AfterThrowOrStop(VMExec* vm, uint8_t* sp, int32_t offset, int32_t depth) {
+  if (vm->releasePending) {
+    vm->releasePending = false;
+    VM_ReleaseLevel(vm->pendingUnit, vm->pendingOffset, vm->pendingBase, sp, false);
+    return vm->frame;
+  }
+  const bool endsHere = vm->stopped || vm == g_Handler.context;
+  if (vm->callDepth != depth || !endsHere) return sp;
+  VM_ReleaseLevel(vm->unit, offset, vm->frame, sp, false);
+  return vm->frame;
 }
 
 // ---- the forms the loop runs in place -----------------------------------------------------
@@ -588,6 +810,9 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
   } while (0)
 
   const VMDecoded* d = vm->next;
+  // The call depth before the instruction that went out of the loop: a throw or a stop
+  // releases this level's items only when the instruction left the depth as it found it.
+  int32_t depth = vm->callDepth;
   VM_NEXT();
 
 push_i:
@@ -834,7 +1059,8 @@ call_unit:
   VM_NEXT();
 
 ret_v:
-  if (!QuickReturnOpen(vm)) goto handler;
+  // In place only when the value is all the call left (else the handler releases the rest).
+  if (!QuickReturnOpen(vm) || sp + 16 != vm->frame) goto handler;
   d = QuickReturn(sp, vm, LoadV(sp));
   VM_NEXT();
 
@@ -842,7 +1068,7 @@ return_slot: {
   const RValue* v;
   if (!RunSlot(d, vm, &v)) goto handler;
   const uint32_t k = v->Kind();
-  if (k == VALUE_UNSET || k == VALUE_ARRAY || !QuickReturnOpen(vm)) goto handler;
+  if (k == VALUE_UNSET || k == VALUE_ARRAY || !QuickReturnOpen(vm) || sp != vm->frame) goto handler;
   RValue copy;
   RValue_Copy(&copy, v);
   d = QuickReturn(sp, vm, copy);
@@ -890,6 +1116,7 @@ push_builtin_row: {
   const bool ok = row->getter(inst, ARRAY_INDEX_NONE, &r);
   if (__builtin_expect(!ok || r.Kind() == VALUE_UNSET || vm->stopped || g_JSHandlerActive, 0)) {
     sp = VM_FinishBuiltinRead(d->word, d->operand, vm, ok, r, sp);
+    depth = vm->callDepth;
     goto handled;
   }
   sp -= 16;
@@ -913,7 +1140,10 @@ pop_builtin_row: {
   if (!ok && !vm->stopped) VM_ReportBuiltinWriteFailure(d->word, d->operand, vm);
   RValue_Free(&value);
   sp += 16;
-  if (__builtin_expect(vm->stopped || g_JSHandlerActive, 0)) goto handled;
+  if (__builtin_expect(vm->stopped || g_JSHandlerActive, 0)) {
+    depth = vm->callDepth;
+    goto handled;
+  }
   ++d;
   VM_NEXT();
 }
@@ -985,16 +1215,23 @@ handler: {
     VM_GetServices().debuggerBreak();
     g_VMCurrent = vm;
   }
+  depth = vm->callDepth;
   sp = h(d->word, sp, d->operand, vm);
 }
 handled:
   // After a handler (or a form that called out, with the context's position set): an
-  // exception may resume at a handler, else the run goes on where the context says.
-  if (__builtin_expect(g_JSHandlerActive, 0)) {
-    if (vm != g_Handler.context) return sp;  // passed over: this run ends
-    // The catch (or finally) code starts with the exception on the stack.
+  // exception may resume at a handler, a stopped run lets go of this level's items, else
+  // the run goes on where the context says.
+  if (__builtin_expect(g_JSHandlerActive || vm->stopped, 0)) {
+    sp = AfterThrowOrStop(vm, sp, d->at, depth);
+    if (!g_JSHandlerActive || vm != g_Handler.context) {
+      if (g_JSHandlerActive) return sp;  // passed over: this run ends
+      d = vm->next;
+      VM_NEXT();
+    }
+    // The catch (or finally) code starts with the exception alone on its level's stack.
     g_JSHandlerActive = false;
-    sp = g_Handler.resume - 16;
+    sp = vm->frame - 16;
     RValue e;
     RValue_Copy(&e, JS_Exception());
     StoreV(sp, e);
@@ -1014,8 +1251,15 @@ void MainLoop(VMExec* vm, RValue* result) {
   for (;;) {
     sp = debugging ? RunInstructions<true>(vm, sp) : RunInstructions<false>(vm, sp);
     if (vm->callDepth > 0) {
-      sp = VM_PopFrame(sp, vm);
-      if (!vm->stopped) sp = VM_PushZero(sp);
+      if (vm->stopped) {
+        // Every call still open ends; each caller's items under its call go with it.
+        LeaveWaitingCall(vm);
+        sp = vm->frame;
+        continue;
+      }
+      // The call ran off its end: what it left on its stack goes with it.
+      if (sp != vm->frame) VM_ReleaseLevel(vm->unit, vm->currentOffset, vm->frame, sp, false);
+      sp = VM_PushZero(VM_PopFrame(sp, vm));
       continue;
     }
     break;
@@ -1024,13 +1268,18 @@ void MainLoop(VMExec* vm, RValue* result) {
   uint8_t* start = vm->frame;
   // The top item is the result only where the verifier proved every end there leaves a
   // value (a ret always does): other items are no value to hand out.
+  uint8_t* rest = sp;
   if (result && !vm->stopped && sp < start && EndsWithValue(vm)) {
     RValue v = LoadV(sp);
     if (v.Kind() > VALUE_ITERATOR && v.Kind() != VALUE_UNSET) RValue_MakeUndefined(&v);
     RValue_Free(result);
     *result = v;
+    rest = sp + 16;
   }
+  // Whatever else the run left on its stack goes now.
+  if (!vm->stopped && rest < start) VM_ReleaseLevel(vm->unit, vm->currentOffset, start, rest, false);
   if (vm->stopped) VMStr_ReleaseSince(vm->stringSerial);
+  vm->releasePending = false;
   if (vm->frame) FreeTryRecords(static_cast<VMTryRecord*>(FrameAt(vm->frame)->tryRecord));
   for (VMWithFrame& w : vm->withFrames) std::free(w.it.instances);
   vm->withFrames.clear();
@@ -1124,5 +1373,6 @@ void VM_InstallServices() {
                       VXObjectBase* arguments) { VM_ExecuteCode(code, self, self, result, locals, argc, args, arguments); };
   so.captureLocals = CaptureLocals;
   so.visitRunningLocals = VisitRunningLocals;
+  so.visitStackValues = VM_VisitStackValues;
   Scriptobj_SetServices(so);
 }

@@ -93,8 +93,10 @@ uint8_t* CallBuiltinRow(int32_t id, int argc, uint8_t* sp, VMExec* vm) {
   TempString_Reset();
   g_StackTraceHead = node.previous;
   if (vm->stopped) {
+    // The run ends here: the arguments go now (nothing else knows where they moved).
     RValue_Free(&result);
-    return sp;
+    FreeArgs(sp, argc);
+    return sp + 16 * argc + pad;
   }
   return ReplaceArgs(sp, argc, result, pad);
 }
@@ -198,16 +200,24 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
     if (sp + 32 > VM_StackBase(vm) || !ArgsFit(sp + 32, argc, vm)) return sp;
     RValue fn = LoadV(sp), selfValue = LoadV(sp + 16);
     sp += 32;
+    const uint32_t k = fn.Kind();
+    VXObjectBase* given = selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr;
+    if (k == VALUE_OBJECT && Core_GetServices().scriptObjects.isFunction(fn.obj)) {
+      // A bytecode body runs as a call on this stack, like a script's.
+      if (uint8_t* frame = VM_CallFunctionValue(fn.obj, given, argc, sp, vm)) {
+        RValue_Free(&fn);
+        RValue_Free(&selfValue);
+        return frame;
+      }
+    }
     int pad;
     sp = AlignArgs(sp, argc, &pad);
-    const uint32_t k = fn.Kind();
     if (k == VALUE_OBJECT && Core_GetServices().scriptObjects.isFunction(fn.obj)) {
       // The runtime calls it: a bound self replaces the given one, a script body runs
       // in a context of its own with locals whose scope is the one the function captured.
       RValue result;
       RValue_MakeUndefined(&result);
-      VXObjectBase* self = selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr;
-      Core_GetServices().scriptObjects.call(self, &result, &fn, argc, reinterpret_cast<RValue*>(sp));
+      Core_GetServices().scriptObjects.call(given, &result, &fn, argc, reinterpret_cast<RValue*>(sp));
       g_VMCurrent = vm;
       RValue_Free(&fn);
       RValue_Free(&selfValue);
@@ -215,9 +225,10 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
     }
     RValue_Free(&fn);
     RValue_Free(&selfValue);
+    FreeArgs(sp, argc);
     VM_ThrowError(k == VALUE_UNSET ? "ReferenceError" : "TypeError",
                   k == VALUE_UNSET ? "Invalid callv target" : "Invalid callv target #2");
-    return sp;
+    return sp + 16 * argc + pad;
   }
   VM_Error("DoCall :: Execution Engine type error");
   return sp;
@@ -241,7 +252,9 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
     StoreV(sp, v);
     return sp;
   }
-  // The caller always reads a call's result as a value.
+  // Whatever else the call left on its stack goes with it; the caller always reads a
+  // call's result as a value.
+  if (sp != vm->frame) VM_ReleaseLevel(vm->unit, vm->currentOffset, vm->frame, sp, false);
   uint8_t* above = VM_PopFrame(sp, vm);
   above -= 16;
   StoreV(above, v);
@@ -253,6 +266,7 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
     vm->next = vm->decoded + VM_EndIndex(vm);
     return sp;
   }
+  if (sp != vm->frame) VM_ReleaseLevel(vm->unit, vm->currentOffset, vm->frame, sp, false);
   return VM_PushZero(VM_PopFrame(sp, vm));
 }
 

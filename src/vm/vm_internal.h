@@ -207,6 +207,13 @@ struct VMExec {
   bool stopped = false;            // an error ended the run: unwind and leave
   uint64_t stringSerial = 0;       // first string handle serial of this run
   std::vector<VMWithFrame> withFrames;
+  // A throw took off the call whose instruction is still running (the handler search
+  // leaves the calls between the throw and its catch): that level's items are released
+  // once the instruction is done, from where it leaves the stack.
+  bool releasePending = false;
+  int32_t pendingOffset = 0;
+  CCode* pendingUnit = nullptr;
+  uint8_t* pendingBase = nullptr;
 };
 
 extern VMExec* g_VMCurrent;
@@ -384,6 +391,12 @@ uint8_t* PopStackTarget(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 // Enters a bytecode call of `code` with argc values at sp (argument 0 lowest); returns the
 // new stack pointer (the callee's frame record).
 uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals);
+// Enters a call of a function value whose body is bytecode (argc arguments at sp, the
+// function and its self already taken): the body's own "Locals" object with the scope the
+// function captured, the bound self (else `self`) as self and other, missing declared
+// arguments as undefined. Returns the callee's frame record; null (nothing changed) for a
+// function the interpreter does not run itself (a builtin, bound arguments).
+uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm);
 // Leaves the current call: restores the caller, frees the callee's locals and arguments;
 // returns the address just above the callee's arguments.
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm);
@@ -394,6 +407,14 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes = 0);
 void VM_Jump(VMExec* vm, int32_t target);
 // Ends the running code at once (an error): the loop unwinds every open call.
 void VM_StopRun(VMExec* vm);
+// The items one call level leaves between sp and its base (its frame record) when it ends
+// early: the level ran the instruction at `offset` of `unit`'s block, which either left
+// its items as it found them, took its own, or finished. A level waiting on a call
+// (`waiting`) holds only what lies under that call's arguments. Items whose shape does
+// not match what lies there stay (nothing is read that is not known to be an item).
+void VM_ReleaseLevel(const CCode* unit, int32_t offset, uint8_t* base, uint8_t* sp, bool waiting);
+// Every object value a running or waiting level holds on its stack, for the collector.
+void VM_VisitStackValues(void (*visit)(const RValue* value, void* data), void* data);
 // The debugger's check before an instruction (vm_debug.cpp): true when the run stops there.
 bool VM_DebugCheck(VMExec* vm, uint32_t word);
 

@@ -10,6 +10,7 @@ constexpr VMServices kDefault = {
     .debuggerService = [](int64_t) {},
     .debuggerBreak = [] {},
     .debuggerCondition = [](const std::vector<uint8_t>&) { return true; },
+    .windowToFront = [] {},
 };
 
 VMServices g_live = kDefault;

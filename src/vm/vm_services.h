@@ -18,6 +18,8 @@ struct VMServices {
   void (*debuggerBreak)();
   // Whether a breakpoint with these condition bytes stops (empty: always); true.
   bool (*debuggerCondition)(const std::vector<uint8_t>& condition);
+  // Raises the main window and gives it the focus (the debugger let the game run); nothing.
+  void (*windowToFront)();
 };
 const VMServices& VMServices_Default();
 const VMServices& VM_GetServices();

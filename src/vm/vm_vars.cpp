@@ -97,7 +97,13 @@ bool ScopeArgument(VMLocals* l, int32_t levels, int32_t n, RValue** slot, VXObje
 // A value written into a scope other than the running call's: an older scope keeps a
 // younger struct only through the collector's remembered sets.
 void ChargeScopeWrite(VXObjectBase* container, const RValue* value) {
-  if (container && value->Kind() == VALUE_OBJECT && value->obj) GC_WriteBarrier(container, value->obj);
+  if (container) GC_ValueBarrier(container, value);
+}
+
+// A value written into the running call's own locals: once a function value captured them
+// they are an object like any other and may be older than what they are given.
+inline void ChargeLocalsWrite(VMLocals* locals, const RValue* value) {
+  if (locals && locals->gcIndex >= 0) GC_ValueBarrier(locals, value);
 }
 
 bool ReadSlot(RValue* slot, int32_t index, RValue* result) {
@@ -875,7 +881,10 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
                                        : WriteInstance(vm->self, r.id, r.index, &value);
       break;
     case kTargetLocal:
-      if (RValue* s = LocalSlot(vm->locals, r.id)) RValue_SetIndexed(s, &value, r.index);
+      if (RValue* s = LocalSlot(vm->locals, r.id)) {
+        RValue_SetIndexed(s, &value, r.index);
+        ChargeLocalsWrite(vm->locals, &value);
+      }
       ok = !g_ArrayIndexError.set;
       break;
     case kTargetValue: ok = WriteMember(vm, &container, r, &value); break;
@@ -886,6 +895,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
       if (RValue* s = ChainSlot(vm->locals, r.id, true, &holder)) {
         RValue_SetIndexed(s, &value, r.index);
         if (holder != vm->locals) ChargeScopeWrite(holder, &value);
+        else ChargeLocalsWrite(holder, &value);
       }
       ok = !g_ArrayIndexError.set;
       break;
@@ -947,6 +957,7 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
       }
     }
     RValue_SetIndexed(s, &value, index);
+    ChargeLocalsWrite(vm->locals, &value);
     // A subscript the array refuses (negative, past the row limit) is the general store's
     // error too.
     if (g_ArrayIndexError.set) {

@@ -10,6 +10,7 @@
 // with-items must be what was pushed.
 #include "vm/vm_verify.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/builtins.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr uint8_t kTypeWith = 16;  // a with-statement's item (8 bytes)
+constexpr uint8_t kTypeWith = kVMItemWith;  // a with-statement's item (8 bytes)
 
 // What an item holds, for matching pops against pushes.
 enum Cls : uint8_t { kScalar4, kScalar8, kValue, kString, kWith };
@@ -86,6 +87,12 @@ public:
   Verifier(const uint8_t* code, int32_t size) : code_(code), size_(size) {}
 
   VMVerifyResult Run(int32_t entry);
+  // Records the stack around the instruction at `offset` while Run walks (see VMStackShape).
+  void Probe(int32_t offset, VMStackShape* out) {
+    probeOffset_ = offset;
+    probe_ = out;
+  }
+  bool Probed() const { return probed_; }
 
 private:
   uint32_t Word(int32_t at) const { return LoadU(code_ + at); }
@@ -114,7 +121,11 @@ private:
     if (ClassOf(s.back().type) != c) return Refuse("pops an item of another kind than was pushed");
     if (out) *out = s.back();
     s.pop_back();
+    Lowered(s);
     return true;
+  }
+  void Lowered(const Stack& s) {
+    if (s.size() < low_) low_ = s.size();
   }
   bool PopCode(Stack& s, uint32_t code) {
     Cls c;
@@ -188,6 +199,10 @@ private:
   int32_t failOffset_ = 0;
   const char* failReason_ = "";
   int32_t tryHook_ = -2;  // the try hook's builtin id, looked up once (-1: none)
+  size_t low_ = 0;        // the fewest items the current step left on the stack
+  int32_t probeOffset_ = -1;
+  VMStackShape* probe_ = nullptr;
+  bool probed_ = false;
 };
 
 bool Verifier::Merge(int32_t targetOffset, const Stack& s) {
@@ -297,11 +312,14 @@ bool Verifier::StepRotate(uint32_t word, Stack& s, bool* next) {
   // The top item(s) go under the k bytes below them.
   Stack moved(s.begin() + static_cast<ptrdiff_t>(topFirst), s.end());
   s.resize(topFirst);
+  Lowered(s);
+  if (underFirst < low_) low_ = underFirst;
   s.insert(s.begin() + static_cast<ptrdiff_t>(underFirst), moved.begin(), moved.end());
   if (move < 0) return Refuse("moves the stack pointer over bytes no instruction pushed");
   size_t dropFirst, dropCount;
   if (!Region(s, 0, move, &dropFirst, &dropCount)) return false;
   s.resize(dropFirst);
+  Lowered(s);
   return true;
 }
 
@@ -491,6 +509,7 @@ bool Verifier::Step(int32_t index, Stack& s, bool* next) {
         ok = jump(s);
         s.pop_back();
       }
+      Lowered(s);
       break;
     case 28:
       // The returned item; at the outermost level the interpreter makes it a value.
@@ -581,7 +600,24 @@ VMVerifyResult Verifier::Run(int32_t entry) {
       }
       facts_[static_cast<size_t>(i)] |= kVerifyReached;
       bool next = false;
-      if (!Step(i, s, &next) || !next) break;
+      if (probe_ && !probed_ && starts_[static_cast<size_t>(i)] == probeOffset_) {
+        // The first visit shows the shape: every later one has the same kinds.
+        probed_ = true;
+        for (const Item& item : s) probe_->before.push_back(item.type);
+        low_ = s.size();
+        const bool ok = Step(i, s, &next);
+        if (ok) {
+          for (const Item& item : s) probe_->after.push_back(item.type);
+          size_t same = 0;
+          while (same < probe_->before.size() && same < probe_->after.size() &&
+                 ClassOf(probe_->before[same]) == ClassOf(probe_->after[same]))
+            ++same;
+          probe_->kept = std::min(low_, same);
+        }
+        if (!ok || !next) break;
+      } else if (!Step(i, s, &next) || !next) {
+        break;
+      }
       const int32_t at = starts_[static_cast<size_t>(i)];
       const int32_t following = IndexAt(int64_t{at} + 4 + VM_ExecOperandSize(Word(at)));
       if (following < 0) break;
@@ -606,6 +642,14 @@ VMVerifyResult Verifier::Run(int32_t entry) {
 }
 
 }  // namespace
+
+bool VM_StackShapeAt(const uint8_t* code, int32_t size, int32_t entry, int32_t offset, VMStackShape* out) {
+  *out = VMStackShape{};
+  if (!code || size <= 0 || (size & 3)) return false;
+  Verifier v(code, size);
+  v.Probe(offset, out);
+  return v.Run(entry).ok && v.Probed();
+}
 
 VMVerifyResult VM_Verify(const uint8_t* code, int32_t size, int32_t entry) {
   if (!code || size <= 0 || (size & 3)) {

@@ -14,6 +14,7 @@
 // It is a pass of its own over the bytes of the block: the pre-decode calls it and uses
 // the facts it proves (one byte per instruction) to choose handlers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,3 +42,24 @@ struct VMVerifyResult {
 // Verifies the block of `size` bytes entered at `entry` (a byte offset). Unreached code is
 // not judged (no path runs it).
 VMVerifyResult VM_Verify(const uint8_t* code, int32_t size, int32_t entry);
+
+// The items on the value stack around one instruction, bottom first, as every path from
+// the entry leaves them (their kinds agree wherever paths join, so one shape holds for the
+// instruction whichever way the run came). Item types are the instruction set's type
+// codes (VMT_VAR, VMT_STRING, ...) or kVMItemWith for a with-statement's 8-byte item.
+// An error or a throw can leave a run's items behind; these shapes are what releases them
+// (and what shows the collector the values a waiting run holds).
+constexpr uint8_t kVMItemWith = 16;
+struct VMStackShape {
+  std::vector<uint8_t> before;  // when the instruction starts
+  std::vector<uint8_t> after;   // when it has run (as before for one that stops the code)
+  size_t kept = 0;              // items at the bottom of `before` it leaves where they are
+};
+// False for a block the verifier refuses or an offset no path reaches.
+bool VM_StackShapeAt(const uint8_t* code, int32_t size, int32_t entry, int32_t offset, VMStackShape* out);
+// Bytes an item of the shape's type takes on the stack.
+inline int32_t VM_ItemBytes(uint8_t type) {
+  if (type == 5) return 16;                                // VMT_VAR
+  if (type == 0 || type == 3 || type == kVMItemWith) return 8;  // VMT_DOUBLE, VMT_LONG
+  return 4;
+}

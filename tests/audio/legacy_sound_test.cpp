@@ -7,6 +7,7 @@
 #include "audio_fixture.h"
 #include "core/run_state.h"
 #include "datafile/mpeg_audio.h"
+#include "files/loadsave.h"
 #include "platform/mci.h"
 #include "platform/platform_services.h"
 
@@ -25,10 +26,14 @@ std::string LastError() { return Error_LastText(); }
 class LegacySound : public AudioFixture {
 protected:
   testsupport::TempDir dir;
+  testsupport::TempDir saves;
   std::string mp3;
 
   void SetUp() override {
     AudioFixture::SetUp();
+    // The music files sit in the game's folder, as a game ships them.
+    LoadSave_SetGameDataPath(dir.file("data.win"));
+    LoadSave_SetSaveDirectory(saves.path());
     Audio_SetEnabled(false);
     SoundSlot_Reset();
     MCI_InstallOutput();
@@ -55,6 +60,7 @@ protected:
     SoundSlot_Reset();
     Sound_Clear();
     g_FrameTiming.targetRate = 60;
+    LoadSave_Reset();
     AudioFixture::TearDown();
   }
   int SourceState(int source) {
@@ -201,4 +207,54 @@ TEST_F(LegacySound, MusicPlaysThroughMciByItsFileName) {
   MCI_PlayMP3("x.mp3\" alias other", false);
   EXPECT_EQ(MCI_MusicAlias(), 0);
   EXPECT_TRUE(log.Has("error opening mp3 file")) << log.Text();
+}
+
+// Long music plays from a few short buffers refilled on the sound tick: what the clip
+// holds stays a small fraction of the file's samples, and it is still heard long after
+// what the first buffers held has played.
+TEST_F(LegacySound, LongMusicStreamsThroughAFewBuffersRefilledOnTheTick) {
+  const std::vector<uint8_t> bytes = datafile::BuildMpegTone(3750);  // 30 s at 48 kHz
+  testsupport::WriteFile(dir.file("long.mp3"), std::string(bytes.begin(), bytes.end()));
+  MCI_PlayMP3("long.mp3", false);
+  ASSERT_EQ(platform::Mci_OpenCount(), 1);
+  const int64_t whole = int64_t{3750} * 384 * 2;
+  EXPECT_GT(MCI_ClipSampleBytes(), 0);
+  EXPECT_LT(MCI_ClipSampleBytes(), whole / 8);
+  // Four seconds of output, a frame's worth at a time, the tick in between: the last
+  // second lies well past what the first buffers held.
+  double energy = 0;
+  for (int i = 0; i < 240; ++i) {
+    MCI_TickOutput();
+    const auto e = MixEnergy(800);
+    if (i >= 180) energy += e.first;
+  }
+  EXPECT_GT(energy, 1.0);
+  EXPECT_LT(MCI_ClipSampleBytes(), whole / 8);
+  MCI_StopMP3();
+}
+
+// Music is opened through the file layer like any file a game names: a file outside the
+// game's folder and its save area is refused, whatever its name looks like.
+TEST_F(LegacySound, MusicOutsideTheGameFolderAndTheSaveAreaIsRefused) {
+  testsupport::TempDir elsewhere;
+  const std::vector<uint8_t> bytes = datafile::BuildMpegTone(250);
+  testsupport::WriteFile(elsewhere.file("tune.mp3"), std::string(bytes.begin(), bytes.end()));
+  struct Case {
+    std::string name;
+    bool opens;
+  } cases[] = {
+      {"tune.mp3", true},                        // the game's folder
+      {mp3, true},                               // the same file by its full path
+      {elsewhere.file("tune.mp3"), false},       // another folder
+      {"../" + std::string(elsewhere.path().substr(elsewhere.path().rfind('/') + 1)) + "/tune.mp3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    audiotest::DebugLog log;
+    MCI_PlayMP3(c.name.c_str(), false);
+    EXPECT_EQ(platform::Mci_OpenCount(), c.opens ? 1 : 0);
+    EXPECT_EQ(log.Has("error opening mp3 file"), !c.opens) << log.Text();
+    MCI_StopMP3();
+    platform::Mci_CloseAll();
+  }
 }

@@ -35,11 +35,22 @@ std::string Send(const std::string& command, int* rc = nullptr) {
 // Records what the media devices ask of the audio output.
 struct OutputLog {
   static inline std::vector<std::string> calls;
+  static inline MediaPull pull = nullptr;
+  static inline void* source = nullptr;
+  // The next `frames` frames the clip plays.
+  static std::vector<int16_t> Pull(int frames) {
+    std::vector<int16_t> s(static_cast<size_t>(frames));
+    const int got = pull ? pull(source, s.data(), frames) : 0;
+    s.resize(static_cast<size_t>(got));
+    return s;
+  }
   static void Install() {
     calls.clear();
     PlatformServices s = PlatformServices_Default();
-    s.mediaCreate = [](const int16_t*, int frames, int channels, int rate) {
-      calls.push_back("create " + std::to_string(frames) + " " + std::to_string(channels) + " " + std::to_string(rate));
+    s.mediaCreate = [](int channels, int rate, MediaPull pull, void* source) {
+      calls.push_back("create " + std::to_string(channels) + " " + std::to_string(rate));
+      OutputLog::pull = pull;
+      OutputLog::source = source;
       return 7;
     };
     s.mediaPlay = [](int clip, int from, bool loop) {
@@ -116,7 +127,7 @@ TEST(MciCommands, AreSplitIntoVerbDeviceAndLowerCasedWords) {
 
 TEST_F(MciMedia, AFilePlaysPausesResumesAndStopsAtItsEndOnTheClock) {
   ASSERT_EQ(Mci_SendString(("open \"" + file + "\" type mpegvideo alias Song").c_str(), nullptr, 0), 0);
-  EXPECT_EQ(OutputLog::calls.at(0), "create 96000 1 48000");
+  EXPECT_EQ(OutputLog::calls.at(0), "create 1 48000");
   EXPECT_EQ(Send("set song time format milliseconds"), "");
   EXPECT_EQ(Send("status song length"), "2000");
   EXPECT_EQ(Send("status song mode"), "stopped");
@@ -147,6 +158,33 @@ TEST_F(MciMedia, AFilePlaysPausesResumesAndStopsAtItsEndOnTheClock) {
   EXPECT_EQ(Mci_SendString("close song", nullptr, 0), 0);
   EXPECT_EQ(OutputLog::calls.back(), "free 7");
   EXPECT_EQ(platform::Mci_OpenCount(), 0);
+}
+
+// The clip is fed from the file as it plays, from where the play starts; a repeating play
+// runs on from the file's end into its start. Nothing more than what is asked is decoded.
+TEST_F(MciMedia, AClipPullsTheFileAPieceAtATimeFromWhereItPlays) {
+  const std::vector<uint8_t> mp3 = datafile::BuildMpegTone(250);
+  platform::DecodedAudio whole;
+  ASSERT_TRUE(platform::Mp3_Decode(mp3.data(), mp3.size(), &whole));
+  ASSERT_EQ(whole.frames(), 96000);
+  ASSERT_EQ(Mci_SendString(("open \"" + file + "\" type mpegvideo alias song").c_str(), nullptr, 0), 0);
+  auto slice = [&](size_t from, size_t count) {
+    return std::vector<int16_t>(whole.samples.begin() + static_cast<ptrdiff_t>(from),
+                                whole.samples.begin() + static_cast<ptrdiff_t>(from + count));
+  };
+  Send("play song from 1000");
+  EXPECT_EQ(OutputLog::calls.back(), "play 7 48000");
+  EXPECT_EQ(OutputLog::Pull(4800), slice(48000, 4800));
+  EXPECT_EQ(OutputLog::Pull(4800), slice(52800, 4800));
+  // Without repeat the clip ends with the file.
+  Send("play song from 1950");
+  EXPECT_EQ(OutputLog::Pull(4800).size(), 2400u);
+  EXPECT_TRUE(OutputLog::Pull(4800).empty());
+  Send("play song from 1950 repeat");
+  std::vector<int16_t> wrapped = slice(93600, 2400);
+  const std::vector<int16_t> start = slice(0, 2400);
+  wrapped.insert(wrapped.end(), start.begin(), start.end());
+  EXPECT_EQ(OutputLog::Pull(4800), wrapped);
 }
 
 TEST_F(MciMedia, FailuresAnswerACodeWithItsTextAndNoReply) {

@@ -137,12 +137,6 @@ bool MayLoop(const std::vector<uint8_t>& code) {
 
 }  // namespace
 
-// A run stopped by an error (a refused stack target, a stack overflow) leaves the items
-// of its stack unreleased: the stack carries no types at run time, and a stopped run ends
-// the game. Hostile code reaches that path on nearly every input, so leak checks here would
-// only report it again; this target looks for memory errors.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (Setup(), true);
   (void)ready;

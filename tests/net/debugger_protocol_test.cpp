@@ -7,12 +7,20 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/instance.h"
+#include "core/profiler.h"
 #include "core/rvalue.h"
+#include "core/variables.h"
 #include "data/ds.h"
 #include "data/ds_internal.h"
 #include "data/ds_types.h"
 #include "files/buffer_table.h"
 #include "net/debug_internal.h"
+#include "scriptobj/gc.h"
+#include "scriptobj/js_object.h"
+#include "vm/vm_debug.h"
+#include "vm/vm_internal.h"
+#include "vm/vm_services.h"
 
 namespace {
 
@@ -297,4 +305,175 @@ TEST(DebuggerProtocol, EntryCountsAreCutToWhatTheRequestHolds) {
   EXPECT_EQ(U32At(one, 4), 5u);
   EXPECT_EQ(U32At(one, 8), 0u);  // no instance 5
   EXPECT_EQ(U32At(Read(16, Body().U32(0x7fffffffu)), 0), 0u);
+}
+
+// ---- script objects, the paused run, pause and run ---------------------------------------------
+namespace {
+
+// The script-object runtime with the collector on, as a game with script objects has it.
+class DebuggerObjects : public ::testing::Test {
+protected:
+  void SetUp() override {
+    saved_ = Core_GetServices();
+    Code_Variable_Free();
+    Code_Variable_Init(0, 4);
+    ScriptObjects_Install();
+    GC_SetForcedOn(true);
+    GC_SetMultithreaded(false);
+  }
+  void TearDown() override {
+    DebugHandle_Clear();
+    DebugLink().paused = false;
+    GC_FreeAll();
+    GC_Shutdown();
+    GC_SetForcedOn(false);
+    GC_SetMultithreaded(true);
+    Core_SetServices(saved_);
+    Code_Variable_Free();
+  }
+  static VXObjectBase* Struct() {
+    VXObjectBase* o = JS_NewPlainObject();
+    o->AddMemberReal("hp", 12, PROP_ALL);
+    o->AddMemberString("name", "bat", PROP_ALL);
+    return o;
+  }
+  static RValue ObjectValue(VXObjectBase* o) {
+    RValue v;
+    v.bits = 0;
+    v.obj = o;
+    v.flags = 0;
+    v.kind = VALUE_OBJECT;
+    return v;
+  }
+  CoreServices saved_;
+};
+
+struct Reply {
+  const DebugWriter& w;
+  size_t at = 0;
+  uint32_t U32() {
+    const uint32_t v = U32At(w, at);
+    at += 4;
+    return v;
+  }
+  uint64_t U64() {
+    uint64_t v;
+    std::memcpy(&v, w.bytes.data() + at, 8);
+    at += 8;
+    return v;
+  }
+  double F64() {
+    double v;
+    std::memcpy(&v, w.bytes.data() + at, 8);
+    at += 8;
+    return v;
+  }
+  std::string Text() {
+    const uint32_t n = U32();
+    std::string t(reinterpret_cast<const char*>(w.bytes.data() + at), n ? n - 1 : 0);
+    at += n;
+    return t;
+  }
+};
+
+}  // namespace
+
+TEST_F(DebuggerObjects, AnObjectReadGivesEachPropertyByNameWithItsValue) {
+  VXObjectBase* o = Struct();
+  const uint64_t handle = DebugHandle_Value(ObjectValue(o));
+  ASSERT_NE(handle, 0u);
+  Body body;
+  body.U32(2);
+  body.b.resize(body.b.size() + 16, 0);
+  std::memcpy(body.b.data() + 4, &handle, 8);  // the struct, then a null handle
+  DebugWriter w = Read(8, body);
+  Reply r{w};
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.U64(), handle);
+  EXPECT_EQ(r.U32(), 1u);  // present
+  ASSERT_EQ(r.U32(), 2u);  // two properties
+  EXPECT_EQ(r.Text(), "hp");
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_NUMBER));
+  EXPECT_EQ(r.F64(), 12.0);
+  EXPECT_EQ(r.Text(), "name");
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_STRING));
+  EXPECT_EQ(r.Text(), "bat");
+  EXPECT_EQ(r.U64(), 0u);  // the null handle: absent
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.at, w.Size());
+}
+
+// The paused run's self and other (a struct a method runs on) go as object values whose
+// handles the object read takes; its locals go by the ids the game-structure packet names.
+TEST_F(DebuggerObjects, ThePausedRunSendsItsSelfAsAnObjectAndItsLocalsByTheirIds) {
+  VXObjectBase* self = Struct();
+  VXObjectBase* locals = Locals_Create(3);
+  RValue_MakeReal(&locals->slots[1], 7.0);
+  alignas(16) uint8_t page[64] = {};
+  VMExec vm;
+  vm.page = page;
+  vm.self = Instance_SelfOf(self);
+  vm.other = Instance_SelfOf(self);
+  vm.locals = locals;
+  VMExec* saved = g_VMCurrent;
+  g_VMCurrent = &vm;
+  DebugLink().paused = true;
+  DebugWriter w = Read(11, Body().U32(16));
+  g_VMCurrent = saved;
+  vm.page = nullptr;
+  Reply r{w};
+  EXPECT_EQ(r.U32(), 1u);  // paused
+  r.U32();
+  r.U64();  // memory
+  r.U64();  // code handle (no unit)
+  r.U32();  // position
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(r.U32(), static_cast<uint32_t>(VALUE_OBJECT));
+    const uint64_t handle = r.U64();
+    const RValue* found = DebugHandle_Find(handle);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->obj, self);
+  }
+  ASSERT_EQ(r.U32(), 1u);  // one set local
+  EXPECT_EQ(static_cast<int32_t>(r.U32()), kDebugLocalVariableBase + 1);
+  EXPECT_EQ(r.U32(), static_cast<uint32_t>(VALUE_NUMBER));
+  EXPECT_EQ(r.F64(), 7.0);
+  VXObjectBase::Free(locals, false);
+}
+
+namespace {
+int g_WindowRaised = 0;
+}
+
+// Pause and run forget where a pending step started but keep its kind; both switch the
+// profiler, and running again raises the window.
+TEST(DebuggerCommands, PauseAndRunKeepAPendingStepAndSwitchTheProfiler) {
+  const VMServices saved = VM_GetServices();
+  VMServices v = saved;
+  v.windowToFront = [] { ++g_WindowRaised; };
+  VM_SetServices(v);
+  Profiler_Init("", 0, false);
+  Profiler_SetEnabled(true);
+  auto command = [](uint32_t c) {
+    const uint32_t words[4] = {kDebugPacketMagic, 44, 16, c};
+    ProcessDebugPacket(nullptr, reinterpret_cast<const uint8_t*>(words), 16);
+  };
+  g_WindowRaised = 0;
+  VM_RequestStep(kVMStepOver);
+  command(3);  // pause
+  EXPECT_TRUE(DebugLink().paused);
+  EXPECT_EQ(VM_StepKind(), kVMStepOver);
+  Profiler_BeginFrame();
+  EXPECT_FALSE(g_ProfilerActive);
+  command(4);  // run
+  EXPECT_FALSE(DebugLink().paused);
+  EXPECT_EQ(VM_StepKind(), kVMStepOver);
+  EXPECT_EQ(g_WindowRaised, 1);
+  Profiler_BeginFrame();
+  EXPECT_TRUE(g_ProfilerActive);
+  Profiler_EndFrame();
+  VM_CancelStep();
+  Profiler_SetEnabled(false);
+  Profiler_Free();
+  VM_SetServices(saved);
 }

@@ -1,10 +1,14 @@
 // The collector: the object table, the write barrier, roots, what a collection frees and
 // keeps, dispose calls and the thread hand-over, and the choice of the next generation.
+#include <string>
 #include <vector>
 
 #include "core/instance.h"
 #include "core/object_base.h"
 #include "core/robin_hood.h"
+#include "data/ds.h"
+#include "data/ds_internal.h"
+#include "data/ds_types.h"
 #include "scene/layer.h"
 #include "scriptobj/scriptobj_services.h"
 #include "scriptobj_fixture.h"
@@ -22,10 +26,12 @@ VXObjectBase* WithDispose() {
   return o;
 }
 
-TEST_F(GCTest, WithTheCollectorOffNothingIsTrackedOrCollected) {
+// With the collector off nothing is remembered, rooted or collected; the table still
+// holds what was made, so that shutdown frees it.
+TEST_F(GCTest, WithTheCollectorOffNothingIsCollectedButTheTableHoldsWhatWasMade) {
   GC_SetForcedOn(false);
   VXObjectBase* o = JS_NewPlainObject();
-  EXPECT_EQ(o->gcIndex, -1);
+  EXPECT_GE(o->gcIndex, 0);
   EXPECT_EQ(GC_RootPush(o), o);
   EXPECT_EQ(GC_RootTop(), nullptr);  // nothing was pushed
   VXObjectBase* old = JS_NewPlainObject();
@@ -176,9 +182,9 @@ TEST_F(GCTest, DisposeRunsOnceBeforeTheThreadFreesTheObject) {
   g_disposeCalls = 0;
   WithDispose();
   const int32_t tracked = GC_ObjectCount();
-  GC_Collect();  // dispose runs, the object stays; its unreachable function goes
+  GC_Collect();  // dispose runs; the object and what it reaches (its function) stay
   EXPECT_EQ(g_disposeCalls, 1);
-  EXPECT_EQ(GC_ObjectCount(), tracked - 1);
+  EXPECT_EQ(GC_ObjectCount(), tracked);
   GC_SetNextGeneration(0);
   GC_Collect();  // now queued for the thread
   EXPECT_EQ(g_disposeCalls, 1);
@@ -187,6 +193,118 @@ TEST_F(GCTest, DisposeRunsOnceBeforeTheThreadFreesTheObject) {
   GC_SetNextGeneration(0);
   GC_Collect();  // the thread's batch is spliced back before the next collection
   EXPECT_GT(VXObjectBase::PoolSize(), pool);
+}
+
+// Arrays hold structs as well: a young struct held only in an array that an older struct
+// holds (the array changed in place, as array builtins change it), and one held only in an
+// array that a data structure holds, survive young collections.
+TEST_F(GCTest, AYoungStructInAnArrayHeldByAnOlderStructOrAListSurvives) {
+  // root (on the root stack) -> old -> array -> young: a young collection walks the root,
+  // but not the older struct it holds, unless that struct is remembered.
+  VXObjectBase* root = Struct({{"v", 0}});
+  GC_RootPush(root);
+  VXObjectBase* old = Struct({{"v", 1}});
+  root->AddMemberObject("child", old, PROP_ALL);
+  RValue array;
+  RValue_MakeArray(&array);
+  GC_RootPush(old);  // the container the store is charged to
+  RValue_Copy(old->GetSlotByName("items"), &array);
+  GC_RootPop();
+  // Promoted: two collections that move survivors up (the holder is now older).
+  GC_CollectGeneration(2, 0, true);
+  GC_CollectGeneration(2, 1, true);
+  ASSERT_GT(old->generation, 0);
+  // As inside a builtin: no container is charged for what is stored.
+  GC_RootPush(nullptr);
+  VXObjectBase* young = Struct({{"v", 7}});
+  RValue value;
+  RValue_MakeObjectRef(&value, young);
+  RefArray_SetElement(&array, &value, 0);  // in place, through another holder of the array
+  RValue_Free(&array);
+  const int32_t list = DsList_Create();
+  RValue inList;
+  RValue_MakeArray(&inList);
+  VXObjectBase* listed = Struct({{"v", 8}});
+  RValue listedValue;
+  RValue_MakeObjectRef(&listedValue, listed);
+  RefArray_SetElement(&inList, &listedValue, 0);
+  DsList_Get(list)->Add(&inList);
+  RValue_Free(&inList);
+  GC_RootPop();
+  for (int i = 0; i < 4; ++i) Struct({{"garbage", double(i)}});
+  GC_CollectGeneration(0, 2, true);
+  EXPECT_GE(GC_Stats().lastFreed, 4);
+  EXPECT_EQ(young->markPass, GC_Pass());
+  EXPECT_EQ(Number(young, "v"), 7);
+  EXPECT_EQ(listed->markPass, GC_Pass());
+  EXPECT_EQ(Number(listed, "v"), 8);
+  DsList_DestroyIndex(list);
+  GC_RootPop();
+}
+
+// dispose(): reads self.friend.v into g_seen; with g_keepSelf it also keeps its object.
+double g_seen = -1;
+bool g_keepSelf = false;
+VXObjectBase* g_kept = nullptr;
+void ReadFriend(RValue&, CInstance* self, CInstance*, int, RValue*) {
+  ++g_disposeCalls;
+  VXObjectBase* o = reinterpret_cast<VXObjectBase*>(self);
+  RValue f;
+  RValue_MakeUndefined(&f);
+  JS_Get(o, &f, "friend");
+  if (f.Kind() == VALUE_OBJECT && f.obj) {
+    RValue v;
+    RValue_MakeUndefined(&v);
+    JS_Get(f.obj, &v, "v");
+    if (v.Kind() == VALUE_NUMBER) g_seen = v.real;
+    RValue_Free(&v);
+  }
+  RValue_Free(&f);
+  if (g_keepSelf) g_kept = o;
+}
+
+// A dispose runs while everything its object reaches is whole, even what dies with it (the
+// sweep would otherwise free that first); the next collection frees both without a second
+// dispose. A dispose that keeps its object keeps what the object holds whole too.
+TEST_F(GCTest, ADisposeSeesWhatItsObjectReachesWhole) {
+  GC_AddRootObject(&g_kept);
+  for (bool threaded : {false, true}) {
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(threaded ? "threaded" : "single") + (keep ? ", kept" : ""));
+      GC_SetMultithreaded(threaded);
+      if (threaded) GC_StartThread();
+      g_disposeCalls = 0;
+      g_seen = -1;
+      g_keepSelf = keep;
+      g_kept = nullptr;
+      VXObjectBase* friendObj = Struct({{"v", 5}});  // made first: the sweep meets it first
+      VXObjectBase* o = JS_NewPlainObject();
+      o->AddMemberObject("friend", friendObj, PROP_ALL);
+      o->AddMemberObject("dispose", JS_NewBuiltinFunction(ReadFriend, 0), PROP_ALL);
+      const int32_t tracked = GC_ObjectCount();
+      GC_SetNextGeneration(0);
+      GC_Collect();
+      EXPECT_EQ(g_seen, 5);
+      EXPECT_EQ(g_disposeCalls, 1);
+      EXPECT_EQ(GC_ObjectCount(), tracked);  // all of it stays for this collection
+      GC_SetNextGeneration(0);
+      GC_Collect();
+      EXPECT_EQ(g_disposeCalls, 1);
+      if (keep) {
+        ASSERT_EQ(g_kept, o);
+        EXPECT_EQ(Number(friendObj, "v"), 5);
+        g_kept = nullptr;
+        g_keepSelf = false;
+      } else {
+        EXPECT_EQ(GC_ObjectCount(), tracked - 3);  // the object, its friend, its function
+      }
+      GC_SetNextGeneration(0);
+      GC_Collect();
+      GC_SetNextGeneration(0);
+      GC_Collect();
+    }
+  }
+  g_keepSelf = false;
 }
 
 TEST_F(GCTest, WithoutTheThreadDisposeRunsWhenTheObjectIsFreed) {

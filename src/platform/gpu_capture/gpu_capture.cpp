@@ -165,6 +165,8 @@ public:
     return in_->ReadPixels(src, x, y, w, h, out, pitch);
   }
   void Flush() override { in_->Flush(); }
+  bool ReleaseCurrent() override { return in_->ReleaseCurrent(); }
+  bool AcquireCurrent() override { return in_->AcquireCurrent(); }
 
 private:
   std::unique_ptr<Device> in_;

@@ -205,6 +205,11 @@ public:
 
   // ---- swap chain ----------------------------------------------------------------------
   void BackBufferSize(int* w, int* h) override { SDL_GL_GetDrawableSize(window_, w, h); }
+  bool ReleaseCurrent() override {
+    glFinish();
+    return SDL_GL_MakeCurrent(window_, nullptr) == 0;
+  }
+  bool AcquireCurrent() override { return SDL_GL_MakeCurrent(window_, ctx_) == 0; }
   // The window's drawable follows the window; the window layer sizes the window.
   bool ResizeBackBuffer(int, int) override { return true; }
   bool Present(int syncInterval) override { return Swap(syncInterval, false); }
