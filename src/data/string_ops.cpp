@@ -180,14 +180,21 @@ std::string String_Letters(const char* text) { return KeepOnly(text, true, false
 std::string String_Digits(const char* text) { return KeepOnly(text, false, true); }
 std::string String_LettersDigits(const char* text) { return KeepOnly(text, true, true); }
 
-std::string String_Replace(const char* text, const char* substr, const char* newstr, bool all) {
+std::string String_Replace(const char* text, const char* substr, const char* newstr, bool all, bool* tooLong) {
+  if (tooLong) *tooLong = false;
   const int m = Utf8_Length(substr);
   if (m == 0 || *text == 0) return text;
   std::string out;
+  const size_t added = std::strlen(newstr);
   const char* rest = text;
   while (*rest != 0) {
     const char* hit = Utf8_FindN(rest, substr, m);
     if (hit == nullptr) break;
+    // Checked before it grows: a result past the longest text is refused, never made.
+    if (out.size() + size_t(hit - rest) + added > kStringMaxBytes) {
+      if (tooLong) *tooLong = true;
+      return std::string();
+    }
     out.append(rest, hit);
     out.append(newstr);
     rest = Utf8_Skip(hit, m);

@@ -102,7 +102,7 @@ int vxSocket::GatherUpgradeResponse() {
     return -1;
   }
   const size_t have = std::min(handshakeBytes.size(), size_t(12));
-  if (std::memcmp(handshakeBytes.data(), kUpgradeStatus, have) != 0) return -1;
+  if (have > 0 && std::memcmp(handshakeBytes.data(), kUpgradeStatus, have) != 0) return -1;
   if (handshakeBytes.size() >= 12 && HeadEnd(handshakeBytes) != std::string::npos) return 1;
   return handshakeBytes.size() > size_t(kMaxHandshakeBytes) ? -1 : 0;
 }
