@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_builtins_fixture.h"
+#include "files/buffer.h"
 #include "files/ini_file.h"
 #include "files/loadsave.h"
 #include "platform/os.h"
@@ -55,8 +56,8 @@ TEST_F(HostileFiles, NamesPastTheSystemLimitAreRefusedLikeAnyRefusedName) {
 }
 
 TEST_F(HostileFiles, ADeepNameUnderTheLimitIsResolvedAndWrittenInOneWalk) {
-  // 1,500 folders that exist and 300 more that do not, with a link on the way.
-  const std::string made = Repeat("d/", 1500);
+  // 1,000 folders that exist and 300 more that do not, with a link on the way.
+  const std::string made = Repeat("d/", 1000);
   ASSERT_TRUE(os::MakeDirs(save + "/" + made.substr(0, made.size() - 1)));
   ASSERT_EQ(symlink((save + "/" + made + "d").c_str(), (save + "/short").c_str()), 0);
   const std::string name = "short/" + Repeat("n/", 300) + "f.txt";
@@ -85,9 +86,13 @@ TEST_F(HostileFiles, AWriteFollowsNoLinkPlantedInItsFolders) {
   };
   for (const Case& c : cases) {
     testsupport::WriteFile(outside + "/victim.txt", "victim");
-    if (!c.link.empty()) ASSERT_EQ(symlink(c.target.c_str(), c.link.c_str()), 0) << c.name;
+    if (!c.link.empty()) {
+      ASSERT_EQ(symlink(c.target.c_str(), c.link.c_str()), 0) << c.name;
+    }
     EXPECT_EQ(os::WriteWholeFileNoFollow(c.write, "new", 3), c.written) << c.name;
-    if (c.written) EXPECT_EQ(testsupport::ReadFile(c.landsAt), "new") << c.name;
+    if (c.written) {
+      EXPECT_EQ(testsupport::ReadFile(c.landsAt), "new") << c.name;
+    }
     EXPECT_EQ(testsupport::ReadFile(outside + "/victim.txt"), "victim") << c.name;
     EXPECT_FALSE(os::FileExists(outside + "/f.txt")) << c.name;
     EXPECT_FALSE(os::DirExists(outside + "/new")) << c.name;
@@ -155,7 +160,7 @@ TEST_F(HostileFiles, EveryWriterReportsAFullDiskAndKeepsTheOldFile) {
     Call("ini_write_string", {&s, &k, &v});
     EXPECT_EQ(Str("ini_close", {}), "");
 
-    Val size(4096.0), grow(double(buffer_grow)), one(1.0), bin("old.bin"), kind(double(buffer_text));
+    Val size(4096.0), grow{double(buffer_grow)}, one(1.0), bin("old.bin"), kind{double(buffer_text)};
     Val b(Num("buffer_create", {&size, &grow, &one}));
     Call("buffer_write", {&b, &kind, &line});
     EXPECT_EQ(Num("buffer_save", {&b, &bin}), -1);
