@@ -23,10 +23,12 @@ bool vxSocket::PeerClosed() {
 
 namespace {
 
-// Waits a little for bytes, keeping the window answering meanwhile.
+// Waits a little for more bytes, keeping the window answering meanwhile. With part of a
+// message already there the handle stays readable, so the wait is a short sleep instead.
 void WaitForBytes(int handle) {
   VM_GetServices().messagePump();
-  netos::WaitReadable(handle, 1000);
+  if (netos::BytesAvailable(handle) > 0) os::SleepMillis(1);
+  else netos::WaitReadable(handle, 1000);
 }
 
 }  // namespace
