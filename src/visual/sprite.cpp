@@ -591,14 +591,17 @@ void CSprite::ComputeBoundingBox() {
   }
 }
 
+// Game code's values are kept to the same range as a data file's.
 void CSprite::SetBoundingBox(int l, int t, int r, int b) {
   if (bboxMode != 2) return;
-  bboxLeft = l, bboxTop = t, bboxRight = r, bboxBottom = b;
+  constexpr int32_t kLimit = kSpriteCoordinateLimit;
+  bboxLeft = std::clamp(l, -kLimit, kLimit), bboxTop = std::clamp(t, -kLimit, kLimit);
+  bboxRight = std::clamp(r, -kLimit, kLimit), bboxBottom = std::clamp(b, -kLimit, kLimit);
 }
 
 void CSprite::SetOrigin(int x, int y) {
-  xOrigin = x;
-  yOrigin = y;
+  xOrigin = std::clamp(x, -kSpriteCoordinateLimit, kSpriteCoordinateLimit);
+  yOrigin = std::clamp(y, -kSpriteCoordinateLimit, kSpriteCoordinateLimit);
   ComputeCullRadius();
 }
 

@@ -166,6 +166,18 @@ TEST_F(SpriteChunk, ForgedBoxesAndOriginsAreClampedAndForgedSizesRefused) {
     EXPECT_LT(int64_t(s.bboxRight) - s.bboxLeft + 1, int64_t(INT32_MAX)) << c.name;
     EXPECT_LT(std::abs(int64_t(s.bboxLeft) - s.xOrigin), int64_t(INT32_MAX)) << c.name;
   }
+  // Game code's box and origin (sprite_set_bbox, sprite_set_offset) are kept the same way.
+  std::vector<uint8_t> bytes = Words({0, 8, 4, 0, 7, 3, 0, 1, 0, 1, 2, 1, 1, 2, 0xffffffffu, 1, 0, 0});
+  DataImage image{bytes.data(), uint32_t(bytes.size())};
+  CSprite s;
+  const char* why = nullptr;
+  ASSERT_TRUE(s.LoadFromChunk(image, 0, false, &why)) << why;
+  s.SetBoundingBox(int(kMin), 0, int(kMax), 3);
+  EXPECT_EQ(s.bboxLeft, -L);
+  EXPECT_EQ(s.bboxRight, L);
+  s.SetOrigin(int(kMin), int(kMax));
+  EXPECT_EQ(s.xOrigin, -L);
+  EXPECT_EQ(s.yOrigin, L);
 }
 
 TEST_F(SpriteChunk, DamagedChunksAreRefused) {
