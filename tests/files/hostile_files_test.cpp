@@ -131,12 +131,12 @@ TEST_F(HostileFiles, AHugeSparseIniIsRefusedUnreadAndKept) {
   Val edge("edge.ini");
   Call("ini_open", {&edge});
   EXPECT_EQ(Num("ini_read_real", {&s, &k, &def}), 0.5);
-  Call("ini_close", {});
+  Str("ini_close", {});
   testsupport::WriteFile(save + "/fits.ini", "[Settings]\nZoom=0.25\n" + std::string(kIniMaxBytes - 21, ' '));
   Val fits("fits.ini");
   Call("ini_open", {&fits});
   EXPECT_EQ(Num("ini_read_real", {&s, &k, &def}), 0.25);
-  Call("ini_close", {});
+  Str("ini_close", {});
 }
 
 TEST_F(HostileFiles, EveryWriterReportsAFullDiskAndKeepsTheOldFile) {
