@@ -160,8 +160,9 @@ GAME_SCRIPT(twl_Script_mapping_save) {
   SaveTable(self, other, global(v_key), "Key");
   SaveTable(self, other, global(v_ctr), "Ctr");
   call(b_ini_write_string, self, other, "Version", "Version", kVersion);
-  call(b_ini_close, self, other);
-  show_debug_message("Keymaps saved");
+  // The file's text comes back only when it was stored (not on a full disk, say).
+  if (text(call(b_ini_close, self, other)).empty()) show_debug_message("Keymaps not saved: keymap.ini could not be written");
+  else show_debug_message("Keymaps saved");
   return ret(result, 0);
 }
 

@@ -240,6 +240,12 @@ RefString* RefString_InitCopyN(const char* text, size_t length) {
 
 RefString* RefString_Concat(const RefString* a, const RefString* b) {
   const size_t la = a && a->text ? size_t(a->length) : 0, lb = b && b->text ? size_t(b->length) : 0;
+  // Every join of two texts comes here: a result past the longest text is a script error
+  // (and the empty text), never an allocation the machine cannot give.
+  if (la + lb > kTextMaxBytes) {
+    Error_Fatal("string concatenation : result longer than 1 GB");
+    return RefString_InitCopyN("", 0);
+  }
   RefString* s = NewInlineString(la + lb);
   CopyText(s->text, a ? a->text : nullptr, la);
   CopyText(s->text + la, b ? b->text : nullptr, lb);

@@ -89,9 +89,13 @@ struct RefString {
   uint64_t crc32 = 0;
 };
 
+// The longest text a script operation makes (1 GiB).
+constexpr size_t kTextMaxBytes = size_t(1) << 30;
+
 RefString* RefString_InitCopy(const char* text);      // copy of text, refCount 1
 RefString* RefString_InitCopyN(const char* text, size_t length);  // copy of length bytes
-// A new record holding a's text then b's (null records count as empty), refCount 1.
+// A new record holding a's text then b's (null records count as empty), refCount 1; one
+// longer than kTextMaxBytes raises a fatal script error and gives the empty text.
 RefString* RefString_Concat(const RefString* a, const RefString* b);
 void RefString_AddRef(RefString* s);
 void RefString_Release(RefString* s);                  // at zero frees text and record

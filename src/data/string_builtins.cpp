@@ -208,7 +208,9 @@ static BUILTIN(F_StringReplace) {
   const char* text = VXGS(arg, 0);
   const char* substr = VXGS(arg, 1);
   const char* newstr = VXGS(arg, 2);
-  SetText(result, String_Replace(text, substr, newstr, false));
+  bool tooLong = false;
+  SetText(result, String_Replace(text, substr, newstr, false, &tooLong));
+  if (tooLong) Error_Fatal("string_replace : result longer than 1 GB");
 }
 
 static BUILTIN(F_StringReplaceAll) {
@@ -216,7 +218,9 @@ static BUILTIN(F_StringReplaceAll) {
   const char* text = VXGS(arg, 0);
   const char* substr = VXGS(arg, 1);
   const char* newstr = VXGS(arg, 2);
-  SetText(result, String_Replace(text, substr, newstr, true));
+  bool tooLong = false;
+  SetText(result, String_Replace(text, substr, newstr, true, &tooLong));
+  if (tooLong) Error_Fatal("string_replace_all : result longer than 1 GB");
 }
 
 static BUILTIN(F_StringCount) {

@@ -180,10 +180,27 @@ std::string String_Letters(const char* text) { return KeepOnly(text, true, false
 std::string String_Digits(const char* text) { return KeepOnly(text, false, true); }
 std::string String_LettersDigits(const char* text) { return KeepOnly(text, true, true); }
 
-std::string String_Replace(const char* text, const char* substr, const char* newstr, bool all) {
+std::string String_Replace(const char* text, const char* substr, const char* newstr, bool all, bool* tooLong) {
+  if (tooLong) *tooLong = false;
   const int m = Utf8_Length(substr);
   if (m == 0 || *text == 0) return text;
+  // The result's size first: one past the longest text is refused before it is made.
+  const size_t added = std::strlen(newstr);
+  size_t size = std::strlen(text);
+  for (const char* at = text; *at != 0;) {
+    const char* hit = Utf8_FindN(at, substr, m);
+    if (hit == nullptr) break;
+    const char* after = Utf8_Skip(hit, m);
+    size = size - size_t(after - hit) + added;
+    if (size > kStringMaxBytes) {
+      if (tooLong) *tooLong = true;
+      return std::string();
+    }
+    at = after;
+    if (!all) break;
+  }
   std::string out;
+  out.reserve(size);
   const char* rest = text;
   while (*rest != 0) {
     const char* hit = Utf8_FindN(rest, substr, m);

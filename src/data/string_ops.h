@@ -6,11 +6,13 @@
 #pragma once
 #include <string>
 
+#include "core/rvalue.h"
+
 struct RValue;
 
 // The longest text a string operation makes (1 GiB): a longer result is a script error,
 // never an allocation the machine cannot give.
-constexpr size_t kStringMaxBytes = size_t(1) << 30;
+constexpr size_t kStringMaxBytes = kTextMaxBytes;
 struct StringBuilder;
 
 // 0-based code-point index of the first occurrence of needle in haystack; -1 when
@@ -36,7 +38,9 @@ std::string String_Digits(const char* text);
 std::string String_LettersDigits(const char* text);
 // Left to right, never overlapping, inserted text never searched again; an empty
 // substr changes nothing.
-std::string String_Replace(const char* text, const char* substr, const char* newstr, bool all);
+// A result longer than kStringMaxBytes gives "" and true in *tooLong.
+std::string String_Replace(const char* text, const char* substr, const char* newstr, bool all,
+                           bool* tooLong = nullptr);
 // Overlapping occurrences all count; an empty substr counts once per code point.
 int String_Count(const char* substr, const char* text);
 // Every "#" not directly after a backslash becomes CR LF.

@@ -131,17 +131,16 @@ BUILTIN(F_buffer_seek) {
   if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&result, b->Seek(VXGI32(arg, 1), VXGI32(arg, 2)));
 }
 
+// A write that failed (a full disk, a refused name) gives -1.
 BUILTIN(F_buffer_save) {
   NEED_ARGS(2);
-  if (IBuffer* b = BufferArg(arg)) {
-    b->Save(VXGS(arg, 1), 0, -1);
-    RValue_SetReal(&result, 0.0);
-  }
+  if (IBuffer* b = BufferArg(arg)) RValue_SetReal(&result, b->Save(VXGS(arg, 1), 0, -1) ? 0.0 : -1.0);
 }
 
 BUILTIN(F_buffer_save_ext) {
   NEED_ARGS(4);
-  if (IBuffer* b = BufferArg(arg)) b->Save(VXGS(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3));
+  if (IBuffer* b = BufferArg(arg))
+    if (!b->Save(VXGS(arg, 1), VXGI32(arg, 2), VXGI32(arg, 3))) RValue_SetReal(&result, -1.0);
 }
 
 BUILTIN(F_buffer_load) {

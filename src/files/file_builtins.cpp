@@ -93,19 +93,19 @@ int BeginTextOpen(RValue* arg, std::string (*pathOf)(const char*), const char** 
   return slot;
 }
 
-void CloseTextSlot(TextSlot& s, bool write) {
+// False when a file being written could not be stored.
+bool CloseTextSlot(TextSlot& s, bool write) {
+  bool ok = true;
   if (s.file) {
-    if (write) {
-      LoadSave_FileClose(s.file);
-    } else {
-      s.file->writeBack = false;
-      LoadSave_FileClose(s.file);
-    }
+    if (!write) s.file->writeBack = false;
+    ok = LoadSave_FileClose(s.file);
+    if (!ok) DebugConsole->Output("ERROR!!! :: Failed to write file: %s\n", s.name.c_str());
   }
   s.file = nullptr;
   s.name.clear();
   s.mode = kClosed;
   s.eof = false;
+  return ok;
 }
 
 TextSlot* TextSlotFor(RValue* arg, int wantMode, const char* error) {
@@ -257,7 +257,8 @@ BUILTIN(F_file_text_close) {
     Files_ReportError("Trying to close text file that has not been opened.");
     return;
   }
-  CloseTextSlot(g_files.text[n], true);
+  // A file that could not be written (a full disk) gives -1.
+  if (!CloseTextSlot(g_files.text[n], true)) RValue_SetReal(&result, -1.0);
 }
 
 BUILTIN(F_file_text_read_string) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/console.h"
 #include "files/files_report.h"
 #include "files/loadsave.h"
 
@@ -21,7 +22,15 @@ IniFile::IniFile(const char* name, bool) {
   name_ = name;
   hasName_ = true;
   std::vector<uint8_t> bytes;
-  if (LoadSave_ReadFileAnywhere(name_.c_str(), bytes)) Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (LoadSave_ReadFileAnywhere(name_.c_str(), bytes, kIniMaxBytes)) {
+    Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  } else if (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name)) {
+    // There but not readable as an ini file (far larger than any is, say): the game goes
+    // on with its defaults, and the file is left as it is for the player to look at.
+    refused_ = true;
+    OutputConsole->Output("INI file %s not read (larger than %zu bytes, or unreadable): defaults are used and the file is kept\n",
+                          name, kIniMaxBytes);
+  }
 }
 
 bool IniFile::OpenFromString(const char* text) { return OpenFromString(text ? text : "", text ? strlen(text) : 0); }
@@ -44,7 +53,9 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
 std::string IniFile::Write() {
   std::string out = Text();
   lastWriteFailed_ = false;
-  if (Dirty() && hasName_) {
+  if (Dirty() && hasName_ && refused_) {
+    lastWriteFailed_ = true;  // never written over the file it could not read
+  } else if (Dirty() && hasName_) {
     // The file layer resolves the name into the save area and makes its folders there.
     if (LoadSave_WriteFile(name_.c_str(), out.data(), static_cast<int>(out.size()))) {
       SetDirty(false);
@@ -85,6 +96,11 @@ IniFile* Ini_Current() { return g_openIni; }
 std::string Ini_Close() {
   if (!g_openIni) return std::string();
   std::string text = g_openIni->Write();
+  if (g_openIni->LastWriteFailed()) {
+    // A full disk, say: the caller learns that nothing was stored.
+    DebugConsole->Output("ini_close: %s could not be written\n", g_openIni->Name());
+    text.clear();
+  }
   delete g_openIni;
   g_openIni = nullptr;
   return text;

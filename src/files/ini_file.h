@@ -7,11 +7,17 @@
 
 #include "core/ini_text.h"
 
+// The largest ini file read: far more than any game keeps in one, and a file past it (a
+// huge or sparse one) is refused before it is read.
+constexpr size_t kIniMaxBytes = size_t(16) << 20;
+
 class IniFile : public IniText {
 public:
   IniFile();                            // unnamed and empty
   // Named: the file's text from the save area, else the bundle; empty when neither has
-  // it (writing then creates it). Whether or not `load` is set the file is read.
+  // it (writing then creates it). Whether or not `load` is set the file is read. A file
+  // that is there but cannot be read (over kIniMaxBytes) opens empty, is said so on the
+  // output console and is never written over.
   IniFile(const char* name, bool load);
   IniFile(const IniFile&) = delete;
   IniFile& operator=(const IniFile&) = delete;
@@ -33,13 +39,15 @@ private:
   std::string name_;
   bool hasName_ = false;
   bool lastWriteFailed_ = false;
+  bool refused_ = false;
 };
 
 // ---- game code's open ini file ------------------------------------------------------------
 void Ini_Open(const char* name);          // null or "" keeps the open file
 void Ini_OpenFromString(const char* text);
 IniFile* Ini_Current();                   // null when none is open
-// The open file's text (stored when dirty); the file is closed. "" when none is open.
+// The open file's text (stored when dirty); the file is closed. "" when none is open or
+// when storing it failed.
 std::string Ini_Close();
 // Without an open file these report "Trying to read from undefined INI file" /
 // "Trying to write to undefined INI file" (non-fatal) and change nothing.

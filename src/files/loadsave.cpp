@@ -1,5 +1,6 @@
 #include "files/loadsave.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -85,19 +86,9 @@ std::string Join(const std::string& dir, const std::string& rest) {
 }
 
 // The path with the symbolic links of its existing part resolved; the part that does
-// not exist yet is kept as written (it holds no "..").
-std::string Canonical(const std::string& path) {
-  std::string head = path, tail;
-  while (!head.empty()) {
-    std::string real = os::RealPath(head);
-    if (!real.empty()) return real == "/" && !tail.empty() ? tail : real + tail;
-    if (head == "/") break;
-    size_t slash = head.find_last_of('/');
-    tail = head.substr(slash) + tail;
-    head = slash == 0 ? "/" : head.substr(0, slash);
-  }
-  return path;
-}
+// not exist yet is kept as written (it holds no ".."). One walk from the root, however
+// deep the path; "" for a path too long for the system or a loop of links.
+std::string Canonical(const std::string& path) { return os::CanonicalPath(path); }
 
 // Where path really leads: every link resolved, the last component's too (opening the
 // path follows it). A path that does not exist yet keeps its missing part as written
@@ -110,10 +101,19 @@ std::string Resolved(const std::string& path) {
 
 // A path mapped into base really lies inside it, links resolved to the end. base itself
 // is never a file of the layer.
-bool Contained(const std::string& path, const std::string& base) {
+bool Contained(const std::string& path, const std::string& base, std::string* resolved = nullptr) {
   if (!Under(path, base) || path == base) return false;
   const std::string real = Resolved(path), root = Canonical(base);
-  return !real.empty() && real != root && Under(real, root);
+  if (real.empty() || real == root || !Under(real, root)) return false;
+  if (resolved) *resolved = real;
+  return true;
+}
+
+// A name the system could not take whole: refused like any name the layer does not allow.
+bool TooLong(const std::string& full) {
+  if (full.size() < os::MaxPathLength()) return false;
+  DebugConsole->Output("Error! file name too long (%zu bytes), not allowing file operation.\n", full.size());
+  return true;
 }
 
 // The path the layer hands out: a link in the last component is replaced by what it was
@@ -194,16 +194,12 @@ char* ToBlock(const std::vector<uint8_t>& bytes, int* sizeOut) {
   return block;
 }
 
-bool ReadResolved(const std::string& path, std::vector<uint8_t>& out) {
+bool ReadResolved(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes = size_t(INT_MAX)) {
   out.clear();
   if (path.empty()) return false;
   // Paths of the layer end in no link (Final): one there now was planted after the check.
-  if (!os::ReadWholeFile(path, out, false)) return false;
-  if (out.size() > size_t(INT_MAX)) {  // sizes are int32 everywhere above this layer
-    out.clear();
-    return false;
-  }
-  return true;
+  // Sizes are int32 everywhere above this layer; a larger file is refused unread.
+  return os::ReadWholeFile(path, out, false, std::min(maxBytes, size_t(INT_MAX)));
 }
 
 }  // namespace
@@ -249,6 +245,7 @@ int LoadSave_GetBundlePath(std::string& out, const char* name) {
   out.clear();
   if (!name) return -1;
   std::string full = Normalize(name);
+  if (TooLong(full)) return 0;
   std::string cwd = WithoutSlash(os::CurrentDir());
   std::string base = WithoutSlash(g_files.bundleDir);
   std::string wd = g_files.workingDir.empty() ? std::string() : Normalize(g_files.workingDir.c_str());
@@ -265,10 +262,16 @@ int LoadSave_GetBundlePath(std::string& out, const char* name) {
   return 0;
 }
 
-int LoadSave_GetSavePath(std::string& out, const char* name) {
+namespace {
+
+// The save-area path of a name, and in *resolved where it was checked to lead (every link
+// resolved): that is the path to write, so nothing planted later can redirect the write.
+int SavePathChecked(std::string& out, const char* name, std::string* resolved) {
   out.clear();
+  if (resolved) resolved->clear();
   if (!name) return -1;
   std::string full = Normalize(name);
+  if (TooLong(full)) return 0;
   bool allowed = MatchList(ALLOW_SAVE, full, false);
   std::string base = WithoutSlash(SaveDir());
   std::string cwd = WithoutSlash(os::CurrentDir());
@@ -289,24 +292,33 @@ int LoadSave_GetSavePath(std::string& out, const char* name) {
   } else if (!parent.empty() && Under(full, parent)) {
     if (allowed)
       DebugConsole->Output("Warning! Save location - redirected to  parent app working dir: '%s'\n", SaveDir().c_str());
-    if (Contained(full, parent)) out = Final(full);
+    if (Contained(full, parent, resolved)) out = Final(full);
     return 0;
   } else {
     if (g_files.sandboxOff || allowed) {
       out = Final(full);
+      if (resolved) {
+        // A last link that leads nowhere is replaced, as a rename over it would.
+        *resolved = Resolved(full);
+        if (resolved->empty()) *resolved = Join(Canonical(os::DirName(full)), os::BaseName(full));
+      }
     } else {
       DebugConsole->Output("Error! not allowing file operation with filename '%s'.\n", full.c_str());
     }
     return 0;
   }
   if (allowed) DebugConsole->Output("Warning! Save location - redirected to: '%s'\n", mapped.c_str());
-  if (Contained(mapped, root)) {
+  if (Contained(mapped, root, resolved)) {
     out = Final(mapped);
   } else {
     DebugConsole->Output("Error! not allowing file operation with filename '%s'.\n", full.c_str());
   }
   return 0;
 }
+
+}  // namespace
+
+int LoadSave_GetSavePath(std::string& out, const char* name) { return SavePathChecked(out, name, nullptr); }
 
 int LoadSave_GetBundlePath(char* out, int outSize, const char* name) {
   std::string path;
@@ -392,6 +404,13 @@ bool LoadSave_ReadFileAnywhere(const char* name, std::vector<uint8_t>& out) {
   return LoadSave_ReadBundleFile(name, out);
 }
 
+bool LoadSave_ReadFileAnywhere(const char* name, std::vector<uint8_t>& out, size_t maxBytes) {
+  std::string p;
+  if (LoadSave_SaveFileExists(name)) LoadSave_GetSavePath(p, name);
+  else LoadSave_GetBundlePath(p, name);
+  return ReadResolved(p, out, maxBytes);
+}
+
 char* LoadSave_ReadBundleFile(const char* name, int* sizeOut) {
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadBundleFile(name, bytes)) return nullptr;
@@ -406,11 +425,12 @@ char* LoadSave_ReadSaveFile(const char* name, int* sizeOut) {
 
 bool LoadSave_WriteFile(const char* name, const void* data, int size) {
   if (size < 0 || (size > 0 && !data)) return false;
-  std::string p;
-  LoadSave_GetSavePath(p, name);
-  if (p.empty()) return false;
-  if (!Directory_CreateForFile(p.c_str())) return false;
-  return os::WriteWholeFileAtomic(p, data ? data : "", size_t(size));
+  std::string p, real;
+  SavePathChecked(p, name, &real);
+  if (p.empty() || real.empty()) return false;
+  // Written where the check found the name to lead, its folders opened (and made) without
+  // following a link: one planted since the check is refused, not followed.
+  return os::WriteWholeFileNoFollow(real, data ? data : "", size_t(size));
 }
 
 bool LoadSave_DeleteFile(const char* name) {

@@ -70,9 +70,13 @@ bool LoadSave_ReadBundleFile(const char* name, std::vector<uint8_t>& out);
 bool LoadSave_ReadSaveFile(const char* name, std::vector<uint8_t>& out);
 // Save area first, then the bundle: the usual read of a script-level name.
 bool LoadSave_ReadFileAnywhere(const char* name, std::vector<uint8_t>& out);
+// The same, refusing unread a file of more than maxBytes.
+bool LoadSave_ReadFileAnywhere(const char* name, std::vector<uint8_t>& out, size_t maxBytes);
 bool LoadSave_CanRead(const char* path);
 // Resolves through the save area, creates the missing folders and replaces the file
-// atomically (a crash never leaves a truncated file). False when it could not.
+// atomically (a crash never leaves a truncated file); the file is written where the check
+// found the name to lead, following no link made since. False when it could not (a full
+// disk included).
 bool LoadSave_WriteFile(const char* name, const void* data, int size);
 bool LoadSave_DeleteFile(const char* name);
 bool Directory_Create(const char* path);

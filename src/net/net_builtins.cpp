@@ -63,6 +63,7 @@ void Network_Dispose(vxServer* server) {
     server->listening->Close();
     server->listening->disposed = true;
   }
+  server->CloseClients();
   server->active.clear();
   g_deadServers.push_back(server);
 }
@@ -91,6 +92,7 @@ int SocketTable_Release(vxSocket* socket) {
       Network_Dispose(s.socket);
       Network_Dispose(s.server);
       s = SocketSlot();
+      Rely_ForgetSocket(i);
       return i;
     }
   }
@@ -120,6 +122,9 @@ void SocketTable_Destroy(int id) {
   }
   slot->socket = nullptr;
   slot->server = nullptr;
+  // What reliable UDP kept for this id goes with it: a socket that takes the id later
+  // starts its own counts.
+  Rely_ForgetSocket(id);
 }
 
 void SocketTable_DestroyAll() {

@@ -36,6 +36,10 @@ constexpr char kGreeting[] = "TW:Anvil-Connect";  // sent NUL-padded to kGreetin
 constexpr int kGreetingSize = 18;
 constexpr char kRefusal[] = "TW:BYE";              // 6 bytes, no terminator
 constexpr uint32_t kCheckA = 0x776e7843, kCheckB = 0x6b686e44, kCheckC = 0x53796c52, kCheckD = 0x216b4f74;
+// The most a peer may send of a handshake (an HTTP upgrade head, a debugger's token packet)
+// before it is complete; more, or a handshake not done within the connect time-out, ends
+// the connection.
+constexpr int kMaxHandshakeBytes = 16384;
 
 inline uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 inline void WriteU32(uint8_t* p, uint32_t v) {
@@ -111,13 +115,23 @@ public:
   int HandshakeStep();
   bool CheckGreeting(int timeoutMs, const uint8_t* bytes, int length);
   bool CheckReply(int timeoutMs);
+  // Waits up to timeoutMs (0: one attempt) for `count` bytes, or for one whole WebSocket
+  // message on a framed socket, however many reads they take; the number obtained (count,
+  // the message's length, or 0 when they did not all come).
   int ReadSync(int timeoutMs, int count, const uint8_t** out);
+  // Whether the peer closed its end (readable with nothing to read).
+  bool PeerClosed();
   // The answer or reply: a WebSocket frame on kind-6 connections, else a plain send.
   int SendHandshakeMessage(const void* bytes, int n);
 
   // ---- WebSocket ----
   int SendUpgradeRequest();
   int ReadUpgradeResponse(int timeoutMs, bool wanted);
+  // Reads what is ready of the upgrade response into handshakeBytes: 1 when its head is
+  // complete, 0 while it is not, -1 when it cannot be one (another start, too long, closed).
+  int GatherUpgradeResponse();
+  // The upgrade response gathered whole: 0 failed (closed), 1 upgraded, 2 greeting answered.
+  int FinishUpgradeResponse(bool wanted);
   int SendFrame(const void* payload, int n, bool withHeader, int opcode = 2);
   bool ReadMessage(const uint8_t** cursor, const uint8_t** end, const uint8_t** message, int* length);
   bool IsWebSocketFramed() const;
@@ -147,6 +161,11 @@ public:
   ReassemblyBuffer wsReassembly;
   std::vector<uint8_t> wsMessage;
   int wsMessageUsed = 0;
+  // Bytes of a handshake message that came in more than one read, gathered until whole.
+  std::vector<uint8_t> handshakeBytes;
+  // When a server accepted it (microseconds): its handshake must be done within the
+  // connect time-out.
+  int64_t acceptedAt = 0;
   int id = -1;
   std::string addressText;
   int port = 0;
@@ -174,6 +193,9 @@ public:
   bool Holds(const vxSocket* client) const;
   void SetId(int id);
   void Release();
+  // Lets go of the clients: one game code holds under an id stays in its slot as an
+  // ordinary socket; one only this server held (a debugger's) is closed and freed.
+  void CloseClients();
   // Answers a WebSocket client's upgrade request (its first packet).
   void AcceptUpgrade(vxSocket* client, const uint8_t* bytes, int length);
 
@@ -194,6 +216,15 @@ private:
   void Refuse(vxSocket* client);
   void RefuseLink(vxSocket* client);
   void Disconnect(vxSocket* client);
+  // A client dropped without an event (failed greeting, handshake or upgrade): out of the
+  // active set and the count, closed, its slot (or, for a link client, the record) freed.
+  void DropClient(vxSocket* client);
+  // Drops the clients whose handshake is not done within the connect time-out.
+  void ExpireHandshakes();
+  // The server side of the handshake answer and of the debugger's token, gathered over as
+  // many reads as they take.
+  void OnAnswer(vxSocket* client, const uint8_t* bytes, int length);
+  void OnToken(vxSocket* client, const uint8_t* bytes, int length);
 };
 
 // ---- settings shared by all sockets ----
@@ -242,3 +273,13 @@ int Rely_Send(int socketId, const char* host, int port, int buffer, int size);
 void Rely_Receive(vxSocket* socket, const uint8_t* d, int n);
 void Rely_Service();
 void Rely_Reset();
+// Forgets what reliable UDP keeps for a socket id (its senders, held and unacknowledged
+// datagrams, sequence counters): the socket is gone and its id may be reused.
+void Rely_ForgetSocket(int socketId);
+// Bytes of out-of-order payloads held for all senders (what the bounds below limit).
+int64_t Rely_HeldBytes();
+// What one sender may hold ahead of the next number it owes, and what all may hold.
+constexpr uint32_t kRelyWindow = 512;                   // datagrams past the expected one
+constexpr int64_t kRelyPeerHeldBytes = int64_t(2) << 20;
+constexpr int64_t kRelyTotalHeldBytes = int64_t(16) << 20;
+constexpr size_t kRelyMaxPeers = 1024;

@@ -120,7 +120,11 @@ bool vxSocket::NextPacket(const uint8_t** cursor, const uint8_t** end, const uin
     if (magic == kPacketMagic && second == uint32_t(kPacketHeaderSize)) wanted = int64_t(kPacketHeaderSize) + ReadU32(data + 8);
     else if (magic == kDebugMagic && second == 44 && ReadU32(data + 8) >= uint32_t(kPacketHeaderSize)) wanted = ReadU32(data + 8);
   }
-  if (wanted > Network_MaxMessageSize() + kPacketHeaderSize) {
+  // A server's client still in its handshake may send no more than a handshake.
+  const bool handshaking = accepted && (clientState == kClientAwaitAnswer || clientState == kClientAwaitToken ||
+                                        clientState == kClientAwaitUpgrade);
+  const int64_t limit = handshaking ? int64_t(kMaxHandshakeBytes) : Network_MaxMessageSize() + kPacketHeaderSize;
+  if (wanted > limit) {
     DebugConsole->Output("Socket(%d): packet of %lld bytes is over the limit, closing.\n", id, (long long)wanted);
     overflowed = true;
     *cursor = *end;

@@ -6,7 +6,9 @@
 // Sequence numbers count per destination (sending socket, address, port), acknowledgements
 // included, so a receiver sees its sender's numbers without gaps and can restore the order.
 // Held datagrams, waiting gaps and quiet peers expire, so a peer that went away costs
-// nothing after a while.
+// nothing after a while. What a sender may have held ahead of the number it owes is
+// bounded (a window in datagrams and in bytes), and so is what all senders hold together:
+// a datagram beyond either is dropped unacknowledged, and its sender sends it again later.
 #include <cstring>
 #include <map>
 #include <memory>
@@ -29,7 +31,6 @@ constexpr int64_t kResendAfter = 3000000;     // a held datagram is resent after
 constexpr int64_t kPendingLife = 30000000;    // and given up after this
 constexpr int64_t kGapLife = 30000000;        // a gap in a sender's numbers is skipped after this
 constexpr int64_t kPeerLife = 60000000;       // a sender quiet this long is forgotten
-constexpr size_t kMaxHeld = 4096;             // out-of-order datagrams kept per sender
 constexpr size_t kAcksPerDatagram = 2048;
 
 int64_t Now() { return os::NowMicros(); }
@@ -67,11 +68,19 @@ struct Peer {
   int64_t lastAck = 0;
   int64_t lastHeard = 0;
   int64_t gapSince = 0;
+  int64_t heldBytes = 0;
 };
 
 std::vector<Destination> g_destinations;
 std::vector<Pending> g_pending;  // in send order
 std::vector<std::unique_ptr<Peer>> g_peers;
+int64_t g_heldBytes = 0;  // held payload bytes of every peer
+
+void ForgetHeld(Peer* p) {
+  g_heldBytes -= p->heldBytes;
+  p->heldBytes = 0;
+  p->held.clear();
+}
 
 uint32_t NextSeq(int socketId, const std::string& host, int port) {
   for (Destination& d : g_destinations)
@@ -110,9 +119,11 @@ void Acknowledge(uint32_t seq, int socketId, const std::string& host, int port) 
     }
 }
 
+// The sender's record; a new one unless as many are known as allowed (null then).
 Peer* FindPeer(int socketId, const std::string& host, int port) {
   for (auto& p : g_peers)
     if (p->socketId == socketId && p->port == port && p->host == host) return p.get();
+  if (g_peers.size() >= kRelyMaxPeers) return nullptr;
   g_peers.push_back(std::make_unique<Peer>());
   Peer* p = g_peers.back().get();
   p->host = host;
@@ -138,6 +149,8 @@ void Drain(vxSocket* socket, Peer* p) {
   for (auto it = p->held.begin(); it != p->held.end() && it->first == p->expected; it = p->held.begin()) {
     Held h = std::move(it->second);
     p->held.erase(it);
+    p->heldBytes -= int64_t(h.payload.size());
+    g_heldBytes -= int64_t(h.payload.size());
     ++p->expected;
     if (h.data) socket->DeliverPacket(int(h.payload.size()), h.payload.data(), true);
     if (socket->disposed) return;
@@ -174,19 +187,33 @@ void Rely_Receive(vxSocket* socket, const uint8_t* d, int n) {
   }
   const uint32_t seq = ReadU32(d + 8);
   Peer* p = FindPeer(socket->id, host, port);
+  if (!p) {
+    DebugConsole->Output("RELY: too many senders, packet from %s:%d dropped\n", host.c_str(), port);
+    return;
+  }
   const int64_t now = Now();
   p->lastHeard = now;
   // A first number once the sender could no longer be resending its own first datagram:
   // the sender started over (a new run on the same address), so its count does too.
   if (seq == 1 && p->expected > 1 && now - p->created > kPendingLife) {
     p->expected = 1;
-    p->held.clear();
+    ForgetHeld(p);
     p->created = now;
+  }
+  const int32_t ahead = int32_t(seq - p->expected);
+  const int64_t bytes = type == kData ? int64_t(n - kHead) : 0;
+  // Past the window, or more than this sender or all of them may hold: dropped without an
+  // acknowledgement, so it comes again once the gap before it has filled. The datagram
+  // owed next always passes: it is handed over at once.
+  if (ahead > 0 && (uint32_t(ahead) > kRelyWindow || p->heldBytes + bytes > kRelyPeerHeldBytes ||
+                    g_heldBytes + bytes > kRelyTotalHeldBytes)) {
+    DebugConsole->Output("RELY: packet %u from %s:%d is too far ahead, dropped\n", seq, host.c_str(), port);
+    return;
   }
   // Acknowledged even when it is a duplicate: its sender resends it because our
   // acknowledgement was lost.
   p->unacknowledged.push_back(seq);
-  if (int32_t(seq - p->expected) < 0 || p->held.count(seq)) {
+  if (ahead < 0 || p->held.count(seq)) {
     DebugConsole->Output("Already received packet %d from %s:%d\n", int(seq), host.c_str(), port);
     return;
   }
@@ -195,7 +222,8 @@ void Rely_Receive(vxSocket* socket, const uint8_t* d, int n) {
   Held& h = p->held[seq];
   h.data = type == kData;
   if (h.data) h.payload.assign(d + kHead, d + n);
-  if (p->held.size() > kMaxHeld) p->expected = p->held.begin()->first;  // too far behind: skip the gap
+  p->heldBytes += bytes;
+  g_heldBytes += bytes;
   Drain(socket, p);
 }
 
@@ -212,6 +240,7 @@ void Rely_Service() {
       Drain(socket, p);
     }
     if (now - p->lastHeard > kPeerLife && p->unacknowledged.empty()) {
+      ForgetHeld(p);
       g_peers.erase(g_peers.begin() + long(i));
       continue;
     }
@@ -241,4 +270,30 @@ void Rely_Reset() {
   g_pending.clear();
   g_peers.clear();
   g_destinations.clear();
+  g_heldBytes = 0;
 }
+
+void Rely_ForgetSocket(int socketId) {
+  for (size_t i = 0; i < g_pending.size();) {
+    if (g_pending[i].socketId == socketId) {
+      Buffer_FreeSlot(g_pending[i].buffer);
+      g_pending.erase(g_pending.begin() + long(i));
+    } else {
+      ++i;
+    }
+  }
+  for (size_t i = 0; i < g_peers.size();) {
+    if (g_peers[i]->socketId == socketId) {
+      ForgetHeld(g_peers[i].get());
+      g_peers.erase(g_peers.begin() + long(i));
+    } else {
+      ++i;
+    }
+  }
+  for (size_t i = 0; i < g_destinations.size();) {
+    if (g_destinations[i].socketId == socketId) g_destinations.erase(g_destinations.begin() + long(i));
+    else ++i;
+  }
+}
+
+int64_t Rely_HeldBytes() { return g_heldBytes; }

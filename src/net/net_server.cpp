@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "net/debug_internal.h"
 #include "net/net_internal.h"
+#include "platform/os.h"
 
 vxServer::vxServer(bool raw) : receive(65536), raw(raw) {
   if (!g_NetSettings.started) Socket_Startup();
@@ -15,10 +16,31 @@ vxServer::vxServer(bool raw) : receive(65536), raw(raw) {
 vxServer::~vxServer() { Release(); }
 
 void vxServer::Release() {
+  CloseClients();
   delete listening;
   listening = nullptr;
   active.clear();
   receive.clear();
+}
+
+void vxServer::CloseClients() {
+  const std::vector<vxSocket*> clients = active;
+  active.clear();
+  if (listening) active.push_back(listening);
+  for (vxSocket* c : clients) {
+    if (c == listening) continue;
+    --clientCount;
+    c->server = nullptr;
+    if (SocketSlot* slot = SocketTable_Slot(c->id); slot && slot->used && slot->socket == c) {
+      // Game code holds it under its id: it stays there as an ordinary socket.
+      slot->serverOwned = false;
+      continue;
+    }
+    // Only this server held it (a debugger's client): it goes with the server.
+    c->Close();
+    c->clientState = kClientClosed;
+    Network_Dispose(c);
+  }
 }
 
 void vxServer::SetId(int newId) {
@@ -106,6 +128,8 @@ std::vector<vxSocket*> Readable(const std::vector<vxSocket*>& sockets) {
 }  // namespace
 
 void vxServer::StreamPoll() {
+  ExpireHandshakes();
+  if (!listening) return;
   const std::vector<vxSocket*> scratch = Readable(active);
   for (vxSocket* s : scratch) {
     // An event run during this walk may have removed or destroyed it.
@@ -135,12 +159,37 @@ void vxServer::Refuse(vxSocket* client) {
   delete client;
 }
 
+void vxServer::DropClient(vxSocket* client) {
+  RemoveClient(client);
+  client->Close();
+  client->clientState = kClientClosed;
+  client->handshakeBytes.clear();
+  if (SocketTable_Release(client) < 0) Network_Dispose(client);
+}
+
+void vxServer::ExpireHandshakes() {
+  const int64_t now = os::NowMicros();
+  const int64_t limit = int64_t(g_NetSettings.connectTimeoutMs) * 1000;
+  std::vector<vxSocket*> late;
+  for (vxSocket* c : active) {
+    const bool handshaking = c->clientState == kClientAwaitAnswer || c->clientState == kClientAwaitToken ||
+                             c->clientState == kClientAwaitUpgrade;
+    if (c != listening && handshaking && !c->disposed && now - c->acceptedAt > limit) late.push_back(c);
+  }
+  for (vxSocket* c : late) {
+    if (!Holds(c)) continue;
+    DebugConsole->Output("Client(%d): handshake not done in time, dropped: %s\n", c->id, c->addressText.c_str());
+    DropClient(c);
+  }
+}
+
 void vxServer::AcceptClient() {
   const int h = listening->Accept();
   if (h == netos::kInvalidHandle) return;  // nothing to serve: no record is made for it
   vxSocket* client = new vxSocket(h, kind, true);
   client->server = this;
   client->accepted = true;
+  client->acceptedAt = os::NowMicros();
   netos::SetNonBlocking(h, true);
   netos::SetNoDelay(h, true);
   if (clientCount >= maxClients) {
@@ -170,9 +219,11 @@ void vxServer::AcceptClient() {
     uint8_t greeting[kGreetingSize] = {};
     std::memcpy(greeting, kGreeting, sizeof kGreeting - 1);
     if (client->Send(greeting, kGreetingSize) < kGreetingSize) {
-      auto it = std::find(active.begin(), active.end(), client);
-      if (it != active.end()) active.erase(it);
+      // A peer gone before its greeting (a reset): nothing is kept for it, neither its
+      // place in the count, its slot nor its descriptor.
       DebugConsole->Output("send error");
+      DropClient(client);
+      return;
     }
   }
   if (slot >= 0) client->id = slot;
@@ -227,50 +278,12 @@ void vxServer::OnClientData(vxSocket* client, const uint8_t* bytes, int length) 
     case kClientAwaitUpgrade:
       AcceptUpgrade(client, bytes, length);
       return;
-    case kClientAwaitAnswer: {
-      if (client->linkFlag && length >= 16 && ReadU32(bytes) == kCheckA && ReadU32(bytes + 4) == kCheckB &&
-          ReadU32(bytes + 8) == 16) {
-        // The debugger proves itself with the token first: what followed the answer in the
-        // same read is the start of its token packet.
-        client->clientState = kClientAwaitToken;
-        client->packetReassembly.Keep(bytes + 16, length - 16);
-        return;
-      }
-      if (!client->linkFlag && length >= 12 && ReadU32(bytes) == kCheckA && ReadU32(bytes + 4) == kCheckB &&
-          ReadU32(bytes + 8) == 16) {
-        uint8_t reply[12];
-        WriteU32(reply, kCheckC);
-        WriteU32(reply + 4, kCheckD);
-        WriteU32(reply + 8, 12);
-        client->SendHandshakeMessage(reply, 12);
-        client->clientState = kClientConnected;
-        Network_DispatchConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
-      } else if (client->linkFlag) {
-        RefuseLink(client);
-      } else {
-        DebugConsole->Output("ERROR: login failed\n");
-        RemoveClient(client);
-        SocketTable_Release(client);
-      }
+    case kClientAwaitAnswer:
+      OnAnswer(client, bytes, length);
       return;
-    }
-    case kClientAwaitToken: {
-      // The token comes framed: {0xdeadc0de, 12, n} and its n bytes.
-      const bool framed = length >= kPacketHeaderSize && ReadU32(bytes) == kPacketMagic &&
-                          ReadU32(bytes + 4) == uint32_t(kPacketHeaderSize);
-      if (!framed || !Debug_CheckToken(bytes + kPacketHeaderSize, length - kPacketHeaderSize)) {
-        RefuseLink(client);
-        return;
-      }
-      uint8_t reply[12];
-      WriteU32(reply, kCheckC);
-      WriteU32(reply + 4, kCheckD);
-      WriteU32(reply + 8, 12);
-      client->SendHandshakeMessage(reply, 12);
-      client->clientState = kClientConnected;
-      Debug_ClientConnected();
+    case kClientAwaitToken:
+      OnToken(client, bytes, length);
       return;
-    }
     case kClientConnected:
       if (client->linkFlag) {
         // Only debugger requests are served on the link; anything else is dropped.
@@ -284,4 +297,99 @@ void vxServer::OnClientData(vxSocket* client, const uint8_t* bytes, int length) 
       if (datagram) client->DeliverPacket(length, bytes, true);
       return;
   }
+}
+
+namespace {
+
+// The bytes of a handshake message so far: these alone while nothing is gathered, else
+// appended to what is.
+void Gathered(vxSocket* client, const uint8_t** bytes, int* length) {
+  if (client->handshakeBytes.empty()) return;
+  client->handshakeBytes.insert(client->handshakeBytes.end(), *bytes, *bytes + *length);
+  *bytes = client->handshakeBytes.data();
+  *length = int(client->handshakeBytes.size());
+}
+
+// Keeps the bytes of an incomplete handshake message for the next read.
+void KeepGathering(vxSocket* client, const uint8_t* bytes, int length) {
+  if (client->handshakeBytes.empty()) client->handshakeBytes.assign(bytes, bytes + length);
+}
+
+void SendReply(vxSocket* client) {
+  uint8_t reply[12];
+  WriteU32(reply, kCheckC);
+  WriteU32(reply + 4, kCheckD);
+  WriteU32(reply + 8, 12);
+  client->SendHandshakeMessage(reply, 12);
+}
+
+}  // namespace
+
+void vxServer::OnAnswer(vxSocket* client, const uint8_t* bytes, int length) {
+  Gathered(client, &bytes, &length);
+  uint8_t answer[12];
+  WriteU32(answer, kCheckA);
+  WriteU32(answer + 4, kCheckB);
+  WriteU32(answer + 8, 16);
+  // The answer is read whole, all 16 bytes, however many reads it takes.
+  constexpr int need = 16;
+  const bool matches = std::memcmp(bytes, answer, size_t(std::min(length, 12))) == 0;
+  if (matches && length < need) {
+    KeepGathering(client, bytes, length);
+    return;
+  }
+  if (!matches) {
+    client->handshakeBytes.clear();
+    if (client->linkFlag) {
+      RefuseLink(client);
+    } else {
+      DebugConsole->Output("ERROR: login failed\n");
+      DropClient(client);
+    }
+    return;
+  }
+  if (client->linkFlag) {
+    // The debugger proves itself with the token first: what followed the answer in the
+    // same read is the start of its token packet.
+    const std::vector<uint8_t> rest(bytes + 16, bytes + length);
+    client->handshakeBytes.clear();
+    client->clientState = kClientAwaitToken;
+    client->packetReassembly.Keep(rest.data(), int(rest.size()));
+    return;
+  }
+  client->handshakeBytes.clear();
+  SendReply(client);
+  client->clientState = kClientConnected;
+  Network_DispatchConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
+}
+
+void vxServer::OnToken(vxSocket* client, const uint8_t* bytes, int length) {
+  Gathered(client, &bytes, &length);
+  // The token comes framed: {0xdeadc0de, 12, n} and its n bytes.
+  uint8_t head[8];
+  WriteU32(head, kPacketMagic);
+  WriteU32(head + 4, kPacketHeaderSize);
+  const bool framed = std::memcmp(bytes, head, size_t(std::min(length, 8))) == 0;
+  const int64_t size = length >= kPacketHeaderSize ? int64_t(ReadU32(bytes + 8)) : 0;
+  if (!framed || size > kMaxHandshakeBytes) {
+    client->handshakeBytes.clear();
+    RefuseLink(client);
+    return;
+  }
+  if (length < kPacketHeaderSize || length < kPacketHeaderSize + size) {
+    KeepGathering(client, bytes, length);
+    return;
+  }
+  const bool good = Debug_CheckToken(bytes + kPacketHeaderSize, int(size));
+  const std::vector<uint8_t> rest(bytes + kPacketHeaderSize + size, bytes + length);
+  client->handshakeBytes.clear();
+  if (!good) {
+    RefuseLink(client);
+    return;
+  }
+  SendReply(client);
+  client->clientState = kClientConnected;
+  Debug_ClientConnected();
+  // Requests sent right behind the token are read as the next packets.
+  if (!rest.empty()) client->packetReassembly.Keep(rest.data(), int(rest.size()));
 }

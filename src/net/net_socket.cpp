@@ -1,4 +1,5 @@
 // vxSocket: handles, resolving, connecting, servers' sockets, options and plain sends.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "net/net.h"
 #include "net/net_internal.h"
 #include "platform/os.h"
+#include "vm/vm_services.h"
 
 NetSettings g_NetSettings;
 
@@ -144,8 +146,19 @@ int vxSocket::Connect(const char* host, int port) {
     connectStart = Now();
     return 0;
   }
-  // Blocking: one wait of the connect time-out, then the pending error decides.
-  if (netos::WaitWritable(handle, int64_t(g_NetSettings.connectTimeoutMs) * 1000) > 0) {
+  // Blocking: a wait of up to the connect time-out, then the pending error decides. It is
+  // made in short slices with the window kept answering between them.
+  constexpr int64_t kSlice = 100000;
+  const int64_t limit = int64_t(std::max(0, g_NetSettings.connectTimeoutMs)) * 1000;
+  const uint64_t start = Now();
+  int ready = 0;
+  for (int64_t slices = limit / kSlice + 1; slices > 0; --slices) {
+    const int64_t left = limit - int64_t(Now() - start);
+    ready = netos::WaitWritable(handle, std::max<int64_t>(0, std::min(kSlice, left)));
+    if (ready != 0 || left <= kSlice) break;
+    VM_GetServices().messagePump();
+  }
+  if (ready > 0) {
     const int e = netos::PendingError(handle);
     if (e == 0) {
       netos::SetNonBlocking(handle, false);

@@ -1,6 +1,7 @@
 // WebSocket (RFC 6455) for sockets and servers of kind 6: the upgrade on both sides, the
 // frame writer (binary frames, masked from clients) and the frame reader with fragments,
 // pings and frames split across reads.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "net/net.h"
 #include "net/net_internal.h"
 #include "platform/os.h"
+#include "vm/vm_services.h"
 
 namespace {
 
@@ -73,48 +75,130 @@ int vxSocket::SendUpgradeRequest() {
   return Send(request.data(), int(request.size()));
 }
 
-int vxSocket::ReadUpgradeResponse(int timeoutMs, bool wanted) {
-  const int saved = handshakeState;
-  handshakeState = kHandshakeAwaitUpgrade;
-  const uint8_t* bytes = nullptr;
-  const int n = ReadSync(timeoutMs, 65536, &bytes);
-  handshakeState = saved;
-  if (n < 12 || !bytes || std::memcmp(bytes, "HTTP/1.1 101", 12) != 0) {
+namespace {
+
+constexpr char kUpgradeStatus[] = "HTTP/1.1 101";  // 12 characters, case-sensitive
+
+// Where an HTTP head ends (just past its blank line), or npos while it has not.
+size_t HeadEnd(const std::vector<uint8_t>& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t blank = text.find("\r\n\r\n");
+  return blank == std::string::npos ? blank : blank + 4;
+}
+
+}  // namespace
+
+int vxSocket::GatherUpgradeResponse() {
+  if (handle == netos::kInvalidHandle) return -1;
+  const int ready = BytesAvailable();
+  if (ready > 0) {
+    // Never more than the longest head allowed: what lies behind it is read by the frame reader.
+    const size_t room = size_t(kMaxHandshakeBytes) + 1 - std::min(handshakeBytes.size(), size_t(kMaxHandshakeBytes));
+    const size_t at = handshakeBytes.size();
+    handshakeBytes.resize(at + std::min(room, size_t(ready)));
+    const int got = Recv(handshakeBytes.data() + at, int(handshakeBytes.size() - at));
+    handshakeBytes.resize(at + size_t(std::max(got, 0)));
+  } else if (PeerClosed()) {
+    return -1;
+  }
+  const size_t have = std::min(handshakeBytes.size(), size_t(12));
+  if (have > 0 && std::memcmp(handshakeBytes.data(), kUpgradeStatus, have) != 0) return -1;
+  if (handshakeBytes.size() >= 12 && HeadEnd(handshakeBytes) != std::string::npos) return 1;
+  return handshakeBytes.size() > size_t(kMaxHandshakeBytes) ? -1 : 0;
+}
+
+int vxSocket::FinishUpgradeResponse(bool wanted) {
+  std::vector<uint8_t> bytes;
+  bytes.swap(handshakeBytes);
+  const size_t head = HeadEnd(bytes);
+  if (head == std::string::npos) {
     Close();
     return 0;
   }
-  const std::string text(reinterpret_cast<const char*>(bytes), size_t(n));
-  const size_t blank = text.find("\r\n\r\n");
-  if (blank == std::string::npos || blank + 4 >= size_t(n)) return 1;
+  if (head >= bytes.size()) return 1;
   // Frames that came with the response.
-  const uint8_t* cursor = bytes + blank + 4;
-  const uint8_t* end = bytes + n;
+  const uint8_t* cursor = bytes.data() + head;
+  const uint8_t* end = bytes.data() + bytes.size();
   const uint8_t* message = nullptr;
   int length = 0;
-  if (wanted) return ReadMessage(&cursor, &end, &message, &length) && CheckGreeting(0, message, length) ? 2 : 1;
+  if (wanted) {
+    if (!ReadMessage(&cursor, &end, &message, &length)) return 1;
+    const bool greeted = CheckGreeting(0, message, length);
+    // What came behind the greeting (the reply, say) waits for the next read.
+    if (cursor < end) wsReassembly.Keep(cursor, int(end - cursor));
+    if (greeted) return 2;
+    Close();
+    return 0;
+  }
   while (ReadMessage(&cursor, &end, &message, &length)) DeliverPacket(length, message);
   return 1;
+}
+
+int vxSocket::ReadUpgradeResponse(int timeoutMs, bool wanted) {
+  handshakeBytes.clear();
+  const uint64_t start = uint64_t(os::NowMicros());
+  int gathered = 0;
+  for (;;) {
+    gathered = GatherUpgradeResponse();
+    if (gathered != 0 || uint64_t(os::NowMicros()) - start > uint64_t(timeoutMs) * 1000) break;
+    // A server of this runner may be the one to answer.
+    Network_PollServers();
+    if (handle == netos::kInvalidHandle) break;
+    VM_GetServices().messagePump();
+    netos::WaitReadable(handle, 1000);
+  }
+  if (gathered <= 0) {
+    // Not an upgrade response, or one whose head never ended.
+    handshakeBytes.clear();
+    Close();
+    return 0;
+  }
+  return FinishUpgradeResponse(wanted);
 }
 
 void vxServer::AcceptUpgrade(vxSocket* client, const uint8_t* bytes, int length) {
   auto reject = [&](const char* why) {
     DebugConsole->Output("Socket(%d): WS handshake failed (%s).\n", client->id, why);
-    RemoveClient(client);
-    SocketTable_Release(client);
+    DropClient(client);
   };
-  if (length < 4 || std::memcmp(bytes, "GET", 3) != 0) {
+  // The request may come in any number of reads: it is gathered until its head ends.
+  std::vector<uint8_t>& gathered = client->handshakeBytes;
+  if (!gathered.empty()) {
+    gathered.insert(gathered.end(), bytes, bytes + length);
+    bytes = gathered.data();
+    length = int(gathered.size());
+  }
+  if (std::memcmp(bytes, "GET", size_t(std::min(length, 3))) != 0 || length <= 0) {
     DebugConsole->Output("Socket(%d): WS handshake failed (%s).\n", client->id, "first packet isn't a HTTP request");
     std::string dump = "Request data:";
     char cell[8];
-    for (int i = 0; i < length; ++i) {
+    for (int i = 0; i < std::min(length, 256); ++i) {
       std::snprintf(cell, sizeof cell, bytes[i] >= 0x20 && bytes[i] <= 0x7f ? " %c" : " %02x", bytes[i]);
       dump += cell;
     }
     DebugConsole->Output("%s\n", dump.c_str());
-    RemoveClient(client);
-    SocketTable_Release(client);
+    DropClient(client);
     return;
   }
+  const std::string text(reinterpret_cast<const char*>(bytes), size_t(length));
+  size_t head = text.find("\r\n\r\n");
+  size_t blank = head == std::string::npos ? 0 : 4;
+  const size_t bare = text.find("\n\n");
+  if (bare < head) {
+    head = bare;
+    blank = 2;
+  }
+  if (head == std::string::npos) {
+    if (length > kMaxHandshakeBytes) return reject("request head too long");
+    if (gathered.empty()) gathered.assign(bytes, bytes + length);
+    return;
+  }
+  // Frames the client sent right behind its request wait for the frame reader.
+  const std::vector<uint8_t> rest(bytes + head + blank, bytes + length);
+  const std::vector<uint8_t> request(bytes, bytes + head);
+  gathered.clear();
+  bytes = request.data();
+  length = int(request.size());
   std::string key;
   bool haveKey = false, haveConnection = false, haveUpgrade = false;
   size_t at = 0;
@@ -161,6 +245,7 @@ void vxServer::AcceptUpgrade(vxSocket* client, const uint8_t* bytes, int length)
     std::memcpy(greeting, kGreeting, sizeof kGreeting - 1);
     client->SendFrame(greeting, kGreetingSize, false);
   }
+  if (!rest.empty()) client->wsReassembly.Keep(rest.data(), int(rest.size()));
 }
 
 int vxSocket::SendFrame(const void* payload, int n, bool withHeader, int opcode) {

@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -144,12 +145,17 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool followFinalLink) {
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool followFinalLink, uint64_t maxBytes) {
   out.clear();
   int fd = OpenRegularForReading(path, followFinalLink);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0) { close(fd); return false; }
+  // The size is judged before a byte is read or room is made for it: a huge (or sparse)
+  // file costs nothing.
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
+    close(fd);
+    return false;
+  }
   out.reserve(static_cast<size_t>(st.st_size));
   uint8_t chunk[65536];
   for (;;) {
@@ -157,9 +163,15 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool foll
     if (n < 0) {
       if (errno == EINTR) continue;
       close(fd);
+      out.clear();
       return false;
     }
     if (n == 0) break;
+    if (out.size() + static_cast<size_t>(n) > maxBytes) {  // it grew while read
+      close(fd);
+      out.clear();
+      return false;
+    }
     out.insert(out.end(), chunk, chunk + n);
   }
   close(fd);
@@ -188,6 +200,155 @@ bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size
   if (close(fd) != 0) ok = false;
   if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+namespace {
+
+// The components of a path, empty ones and "." dropped.
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    if (j > i && path.compare(i, j - i, ".") != 0) parts.push_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+// Writes all of it to fd; false on a failed or short write.
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+size_t MaxPathLength() { return PATH_MAX; }
+
+std::string CanonicalPath(const std::string& path) {
+  if (path.empty() || path[0] != '/' || path.size() >= PATH_MAX) return std::string();
+  // A stack of components still to walk (the next one last) and a descriptor of the folder
+  // reached so far: each step looks one name up in it, so the walk costs one lookup per
+  // component however deep the path.
+  std::vector<std::string> todo = Components(path);
+  std::reverse(todo.begin(), todo.end());
+  std::vector<std::string> done;
+  int dir = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return std::string();
+  bool missing = false;
+  int links = 0;
+  std::string result;
+  auto reopen = [&] {
+    std::string at;
+    for (const std::string& c : done) at += "/" + c;
+    close(dir);
+    dir = open(at.empty() ? "/" : at.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return dir >= 0;
+  };
+  while (!todo.empty()) {
+    const std::string c = std::move(todo.back());
+    todo.pop_back();
+    if (c == "..") {
+      if (!done.empty()) done.pop_back();
+      if (!missing && !reopen()) return std::string();
+      continue;
+    }
+    if (missing) {
+      done.push_back(c);
+      continue;
+    }
+    struct stat st;
+    if (fstatat(dir, c.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // Nothing there (or nothing to look into): the rest is kept as written.
+      missing = true;
+      done.push_back(c);
+      continue;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      char target[PATH_MAX];
+      const ssize_t n = readlinkat(dir, c.c_str(), target, sizeof target - 1);
+      if (n <= 0 || ++links > 40) {
+        close(dir);
+        return std::string();
+      }
+      target[n] = 0;
+      std::vector<std::string> more = Components(target);
+      for (auto it = more.rbegin(); it != more.rend(); ++it) todo.push_back(*it);
+      if (target[0] == '/') {
+        done.clear();
+        if (!reopen()) return std::string();
+      }
+      continue;
+    }
+    done.push_back(c);
+    if (S_ISDIR(st.st_mode)) {
+      const int next = openat(dir, c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      close(dir);
+      dir = next;
+      if (dir < 0) return std::string();
+    } else {
+      // A file: whatever follows cannot exist under it.
+      missing = true;
+    }
+  }
+  close(dir);
+  for (const std::string& c : done) result += "/" + c;
+  if (result.empty()) result = "/";
+  return result.size() >= PATH_MAX ? std::string() : result;
+}
+
+bool WriteWholeFileNoFollow(const std::string& path, const void* data, size_t size) {
+  if (path.size() < 2 || path[0] != '/' || path.back() == '/' || path.size() >= PATH_MAX) return false;
+  std::vector<std::string> parts = Components(path);
+  if (parts.empty()) return false;
+  const std::string name = parts.back();
+  parts.pop_back();
+  int dir = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& c : parts) {
+    if (dir < 0 || c == "..") break;
+    int next = openat(dir, c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && mkdirat(dir, c.c_str(), 0755) == 0)
+      next = openat(dir, c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(dir);
+    dir = next;
+  }
+  if (dir < 0 || name == "." || name == "..") {
+    if (dir >= 0) close(dir);
+    return false;
+  }
+  // The temporary file beside the target, under a name no one else can have taken.
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%08x", static_cast<unsigned>(std::rand() ^ (getpid() << 8) ^ attempt));
+    tmp = "." + name.substr(0, 200) + suffix;
+    fd = openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    close(dir);
+    return false;
+  }
+  bool ok = WriteAll(fd, data, size);
+  if (ok && fsync(fd) != 0) ok = false;
+  fchmod(fd, 0644);
+  if (close(fd) != 0) ok = false;
+  if (ok && renameat(dir, tmp.c_str(), dir, name.c_str()) != 0) ok = false;
+  if (!ok) unlinkat(dir, tmp.c_str(), 0);
+  close(dir);
   return ok;
 }
 

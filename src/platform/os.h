@@ -44,11 +44,17 @@ bool MakeDir(const std::string& path);        // one folder; false when it was n
 bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 // Only a regular file is read (a FIFO or device is refused without waiting on it); with
-// followFinalLink false a link in the last component is refused too.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool followFinalLink = true);
+// followFinalLink false a link in the last component is refused too. A file larger than
+// maxBytes is refused before anything is read (and so is one that grows past it).
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool followFinalLink = true,
+                   uint64_t maxBytes = UINT64_MAX);
 // Writes through a temporary file beside the target and renames it into place, so a
 // crash never leaves a truncated file.
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size);
+// The same for an absolute path that names no link (a CanonicalPath): its folders are
+// opened one by one from the root without following any link, and made when missing, so
+// a link planted on the way since the path was checked is refused, never followed.
+bool WriteWholeFileNoFollow(const std::string& path, const void* data, size_t size);
 std::vector<std::string> ListDir(const std::string& path);  // names, without "." and ".."
 bool RemoveDir(const std::string& path);      // an empty folder
 // Windows-style attribute bits of a file or folder: 1 read-only (not writable by us),
@@ -58,6 +64,11 @@ std::string CurrentDir();
 bool SetCurrentDir(const std::string& path);
 std::string AbsolutePath(const std::string& path);   // lexical, against the current folder
 std::string RealPath(const std::string& path);       // links resolved; "" when it does not exist
+// An absolute path with every link of its existing part resolved, in one walk from the
+// root; the part that does not exist is kept as written. "" for a relative path, one of
+// MaxPathLength() bytes or more, or a loop of links.
+std::string CanonicalPath(const std::string& path);
+size_t MaxPathLength();                              // the longest path the system takes, terminator included
 std::string DirName(const std::string& path);        // folder part, without the trailing '/'
 std::string BaseName(const std::string& path);
 // What a path names, without following a final symbolic link (a link is Other).

@@ -131,7 +131,8 @@ BUILTIN(F_GameLoad) {
 }
 BUILTIN(F_GameSave) {
   NEED_ARGS(1);
-  GameSave_ToFile(VXGS(arg, 0));
+  // A save that could not be written (a full disk) gives -1.
+  if (!GameSave_ToFile(VXGS(arg, 0))) RValue_SetReal(&result, -1.0);
 }
 BUILTIN(F_GameSaveBuffer) {
   NEED_ARGS(1);

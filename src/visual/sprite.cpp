@@ -124,20 +124,28 @@ bool CSprite::LoadFromChunk(const DataImage& image, uint32_t entry, bool version
       return false;
     }
   }
+  // Sizes, box sides and origins are used in sums with one another: from the file they
+  // are kept to a range in which none of those sums can overflow, far past any real
+  // sprite. A size outside it refuses the entry; box sides and origins are clamped.
+  constexpr int32_t kLimit = kSpriteCoordinateLimit;
+  if (f[1] < 0 || f[1] > kLimit || f[2] < 0 || f[2] > kLimit) {
+    *why = "sprite size out of range";
+    return false;
+  }
   width = f[1];
   height = f[2];
-  bboxLeft = f[3];
-  bboxRight = f[4];
-  bboxBottom = f[5];
-  bboxTop = f[6];
+  bboxLeft = std::clamp(f[3], -kLimit, kLimit);
+  bboxRight = std::clamp(f[4], -kLimit, kLimit);
+  bboxBottom = std::clamp(f[5], -kLimit, kLimit);
+  bboxTop = std::clamp(f[6], -kLimit, kLimit);
   transparent = f[7] != 0;
   smooth = f[8] != 0;
   preload = f[9] != 0;
   bboxMode = f[10];
   precise = f[11] == 1;
   rotatedBox = f[11] == 2;
-  xOrigin = f[12];
-  yOrigin = f[13];
+  xOrigin = std::clamp(f[12], -kLimit, kLimit);
+  yOrigin = std::clamp(f[13], -kLimit, kLimit);
   uint32_t body = entry + 60;
   int32_t frames = f[14];
   if (frames == -1) {
@@ -583,14 +591,17 @@ void CSprite::ComputeBoundingBox() {
   }
 }
 
+// Game code's values are kept to the same range as a data file's.
 void CSprite::SetBoundingBox(int l, int t, int r, int b) {
   if (bboxMode != 2) return;
-  bboxLeft = l, bboxTop = t, bboxRight = r, bboxBottom = b;
+  constexpr int32_t kLimit = kSpriteCoordinateLimit;
+  bboxLeft = std::clamp(l, -kLimit, kLimit), bboxTop = std::clamp(t, -kLimit, kLimit);
+  bboxRight = std::clamp(r, -kLimit, kLimit), bboxBottom = std::clamp(b, -kLimit, kLimit);
 }
 
 void CSprite::SetOrigin(int x, int y) {
-  xOrigin = x;
-  yOrigin = y;
+  xOrigin = std::clamp(x, -kSpriteCoordinateLimit, kSpriteCoordinateLimit);
+  yOrigin = std::clamp(y, -kSpriteCoordinateLimit, kSpriteCoordinateLimit);
   ComputeCullRadius();
 }
 

@@ -26,6 +26,9 @@ struct VectorData;
 
 enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2 };
 constexpr int32_t SPRITE_SKELETON_FRAMES = 2147483647;
+// The largest size, box side or origin (either sign) a sprite of a data file may have:
+// sums and differences of two of them stay well inside 32 bits.
+constexpr int32_t kSpriteCoordinateLimit = 1 << 28;
 
 class CSprite {
 public:

@@ -173,3 +173,34 @@ TEST(RValueOps, ArithmeticKeepsSlotFlags) {
   EXPECT_EQ(v.Kind(), VALUE_NUMBER);
   EXPECT_EQ(v.flags, RVALUE_FLAG_SLOT_ALL);
 }
+
+// A join whose result would pass the longest text: a script error and the empty text, the
+// texts themselves never read (the record below claims more than it holds). Every join of
+// two texts (+, +=, the interpreter's own add) makes its record in this one place.
+TEST(RValueOps, AJoinPastTheLongestTextIsAnErrorNotAnAllocation) {
+  char small[4] = "abc";
+  RefString huge;
+  huge.text = small;
+  huge.refCount = 1000;  // never released by the values below
+  huge.length = int32_t(kTextMaxBytes / 2 + 1);
+  {
+    ErrorCapture errors;
+    RefString* joined = RefString_Concat(&huge, &huge);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(joined->length, 0);
+    EXPECT_STREQ(joined->text, "");
+    EXPECT_TRUE(errors.One("string concatenation : result longer than 1 GB"));
+    RefString_Release(joined);
+  }
+  RValue text, result;
+  RValue_MakeUnset(&result);
+  text.bits = 0;
+  text.flags = 0;
+  text.kind = VALUE_STRING;
+  text.str = &huge;
+  ErrorCapture errors;
+  RValue_Add(&result, &text, &text);
+  EXPECT_EQ(Text(result), "");
+  EXPECT_TRUE(errors.One("result longer than 1 GB"));
+  RValue_Free(&result);
+}

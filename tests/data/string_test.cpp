@@ -157,6 +157,9 @@ TEST_F(StringBuiltins, ResultsPastTheSizeCapAreRuntimeErrors) {
       {"string_repeat", {Text("ab"), Real(2147483647)}, "string_repeat : result longer than 1 GB"},
       {"string_repeat", {Text("abcdefgh"), Real(1e9)}, "string_repeat : result longer than 1 GB"},
       {"string_format", {Real(1), Real(2147483647), Real(2)}, "string_format : result longer than 1 GB"},
+      // 40,000 hits of 30,000 bytes each: refused before the result is built.
+      {"string_replace_all", {Text(std::string(40000, 'a').c_str()), Text("a"), Text(std::string(30000, 'b').c_str())},
+       "string_replace_all : result longer than 1 GB"},
   };
   int fatals = FatalCount();
   for (Case& c : cases) {

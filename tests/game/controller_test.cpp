@@ -189,6 +189,31 @@ TEST_F(ControllerTest, ReadsTheFilesBackClampedAndBacksUpAnotherVersionUnderASaf
   EXPECT_FALSE(fs::exists(Folder().parent_path() / "x.ini"));
 }
 
+// Files far larger than any the game writes (sparse: they take no room) do not stop the
+// start: each is refused unread and said so, the defaults stand, and the files are kept.
+TEST_F(ControllerTest, HugeSparseSaveSettingsAndKeymapFilesAreRefusedAndKept) {
+  const std::uintmax_t huge = std::uintmax_t(64) << 30;
+  for (const char* name : {"save.ini", "settings.ini", "keymap.ini"}) {
+    WriteFile(name, "");
+    fs::resize_file(Folder() / name, huge);
+  }
+  double zoom = -1, music = -1;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame != 2) return false;
+    zoom = G(v_zoompercentage);
+    music = G(v_set_musicvolume);
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  for (const char* name : {"save.ini", "settings.ini", "keymap.ini"}) {
+    EXPECT_NE(r.output.find(std::string(name) + " not read"), std::string::npos) << name << "\n" << r.output;
+    EXPECT_EQ(fs::file_size(Folder() / name), huge) << name;
+  }
+  // The start values, as without the files.
+  EXPECT_GE(zoom, 0);
+  EXPECT_GE(music, 0);
+}
+
 TEST_F(ControllerTest, ASaveOfThisVersionIsNotCopiedAndDeletingKeepsACopy) {
   WriteFile("save.ini", "[Version]\r\nVersion=\"2.0.2.0\"\r\n");
   bool deleted = false;

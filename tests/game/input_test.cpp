@@ -63,6 +63,17 @@ TEST_F(GameInputTest, FirstStartWritesTheDefaultKeymapFile) {
   EXPECT_NE(r.output.find("Keymaps saved"), std::string::npos) << r.output;
 }
 
+// A key-map file that cannot be written (here a folder stands in its place, as a full disk
+// would refuse it): the game says so instead of claiming it saved.
+TEST_F(GameInputTest, AKeymapThatCannotBeWrittenIsNotReportedSaved) {
+  std::filesystem::create_directories(Folder() / "keymap.ini");
+  GameRun r = Run({}, [](int frame) { return frame >= 2; });
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("Keymaps not saved"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Keymaps saved"), std::string::npos) << r.output;
+  EXPECT_TRUE(std::filesystem::is_directory(Folder() / "keymap.ini"));
+}
+
 // A file the player edited: what it binds well is loaded, the rest is dropped and logged.
 TEST_F(GameInputTest, KeymapFileLoadsOnlyWhatCanBeBound) {
   WriteFile("keymap.ini",

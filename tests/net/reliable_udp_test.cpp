@@ -153,3 +153,95 @@ TEST_F(ReliableTest, DatagramsAreResentUntilAcknowledgedAndGivenUpAtLast) {
 }
 
 }  // namespace
+
+namespace {
+
+class ReliableBoundsTest : public ReliableTest {
+protected:
+  // Datagrams from the sender at `port`, numbered first..last, each `size` payload bytes.
+  int ReceiveRun(int fromPort, uint32_t first, uint32_t last, size_t size) {
+    socket->port = fromPort;
+    int delivered = 0;
+    const std::string payload(size, 'p');
+    for (uint32_t seq = first; seq <= last; ++seq) {
+      LastDeliveredSize();
+      Receive(Datagram(1, seq, payload));
+      if (LastDeliveredSize() >= 0) ++delivered;
+    }
+    return delivered;
+  }
+};
+
+TEST_F(ReliableBoundsTest, WhatOneSenderHoldsAheadIsBoundedInDatagramsAndBytes) {
+  struct Case {
+    const char* name;
+    uint32_t last;  // sends 2..last, never 1
+    size_t size;
+    int64_t heldAtMost;
+  };
+  const Case cases[] = {
+      {"many small ones", kRelyWindow + 300, 10, int64_t(kRelyWindow) * 10},
+      {"large ones", 200, 60000, kRelyPeerHeldBytes},
+  };
+  for (const Case& c : cases) {
+    Rely_Reset();
+    EXPECT_EQ(ReceiveRun(5000, 2, c.last, c.size), 0) << c.name;
+    EXPECT_LE(Rely_HeldBytes(), c.heldAtMost) << c.name;
+    EXPECT_GT(Rely_HeldBytes(), 0) << c.name;
+    // Number 1 arrives: it and everything held behind it are handed over.
+    const int held = int(Rely_HeldBytes() / int64_t(c.size));
+    EXPECT_EQ(ReceiveRun(5000, 1, 1, c.size), 1) << c.name;
+    EXPECT_EQ(Rely_HeldBytes(), 0) << c.name;
+    // What was dropped comes again from its sender and is taken now, each at once: the
+    // next number owed is the one after those held.
+    EXPECT_EQ(ReceiveRun(5000, uint32_t(held) + 2, uint32_t(held) + 4, c.size), 3) << c.name;
+  }
+}
+
+TEST_F(ReliableBoundsTest, AllSendersTogetherHoldNoMoreThanTheTotalAndInOrderOnesStillPass) {
+  // Senders on many ports each fill their own allowance, never sending number 1.
+  const int senders = int(kRelyTotalHeldBytes / kRelyPeerHeldBytes) + 4;
+  for (int s = 0; s < senders; ++s) ReceiveRun(6000 + s, 2, 60, 60000);
+  EXPECT_LE(Rely_HeldBytes(), kRelyTotalHeldBytes);
+  EXPECT_GT(Rely_HeldBytes(), kRelyTotalHeldBytes - kRelyPeerHeldBytes);
+  // A sender whose datagrams come in order is not held back by the others.
+  EXPECT_EQ(ReceiveRun(7000, 1, 20, 60000), 20);
+}
+
+TEST_F(ReliableBoundsTest, ADestroyedSocketTakesItsReliableStateWithIt) {
+  os::VirtualClock clock;
+  os::SetClock(&clock);
+  testsupport::UdpPeer peer;
+  socket->CreateHandle();
+  ReceiveRun(5000, 2, 10, 1000);
+  const int buffer = Buffer_Create(3, 0, 1);
+  std::memcpy(Buffer_Lookup(buffer)->data, "abc", 3);
+  EXPECT_EQ(Rely_Send(id, "127.0.0.1", peer.port(), buffer, 3), 3);
+  std::string got;
+  ASSERT_TRUE(peer.Receive(&got, nullptr, 2000));
+  EXPECT_EQ(got, Datagram(1, 1, "abc"));
+
+  SocketTable_Destroy(id);
+  EXPECT_EQ(Rely_HeldBytes(), 0);
+  // Nothing is resent for the socket that is gone.
+  clock.Advance(4'000'000);
+  Rely_Service();
+  EXPECT_FALSE(peer.Receive(&got, nullptr, 100));
+
+  // A new reliable socket in the same slot starts its own count at 1.
+  const int again = SocketTable_Alloc();
+  ASSERT_EQ(again, id);
+  auto* fresh = new vxSocket(kSocketUdp);
+  fresh->id = again;
+  fresh->reliable = true;
+  fresh->AllocReceiveBuffer(65536);
+  fresh->CreateHandle();
+  SocketTable_Slot(again)->socket = fresh;
+  socket = fresh;
+  EXPECT_EQ(Rely_Send(again, "127.0.0.1", peer.port(), buffer, 3), 3);
+  ASSERT_TRUE(peer.Receive(&got, nullptr, 2000));
+  EXPECT_EQ(got, Datagram(1, 1, "abc"));
+  Buffer_FreeSlot(buffer);
+}
+
+}  // namespace

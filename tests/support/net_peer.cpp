@@ -1,6 +1,7 @@
 #include "support/net_peer.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -60,7 +61,25 @@ int FreePort(bool udp) {
   return port;
 }
 
+int OpenDescriptors() {
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return -1;
+  int n = 0;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') ++n;
+  closedir(d);
+  return n - 1;  // the listing's own descriptor
+}
+
 TcpPeer::~TcpPeer() { Close(); }
+
+void TcpPeer::Reset() {
+  if (fd_ >= 0) {
+    linger l{1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  }
+  Close();
+}
 
 void TcpPeer::Close() {
   if (fd_ >= 0) close(fd_);

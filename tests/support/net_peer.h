@@ -11,6 +11,9 @@ namespace testsupport {
 // A port on 127.0.0.1 that was free a moment ago (TCP or UDP).
 int FreePort(bool udp);
 
+// The number of descriptors this process has open.
+int OpenDescriptors();
+
 // One TCP connection (client or accepted) or listening socket.
 class TcpPeer {
 public:
@@ -32,6 +35,8 @@ public:
   // True when the peer closed the connection within the time-out.
   bool WaitClosed(int timeoutMs);
   void Close();
+  // Closes with a reset (linger on, time 0) instead of an orderly end.
+  void Reset();
 
 private:
   int fd_ = -1;

@@ -1,5 +1,6 @@
 // SPRT through the writer and the reader: fields, frames on texture pages, masks, empty
 // slots, names, the extended form, and damaged chunks refused.
+#include <cstdlib>
 #include <cstring>
 
 #include "gamedata/chunk_reader.h"
@@ -128,6 +129,55 @@ TEST(SpriteEntry, ExtendedFormDependsOnTheGameVersion) {
     DataImage shortImage{b.data(), uint32_t(cut)};
     EXPECT_FALSE(s.LoadFromChunk(shortImage, 0, true, &why)) << cut;
   }
+}
+
+TEST_F(SpriteChunk, ForgedBoxesAndOriginsAreClampedAndForgedSizesRefused) {
+  constexpr uint32_t kMax = 0x7fffffffu, kMin = 0x80000000u;
+  constexpr int32_t L = kSpriteCoordinateLimit;
+  struct Case {
+    const char* name;
+    uint32_t width, left, right, bottom, top, xo, yo;
+    bool loads;
+    int32_t wantRight, wantLeft, wantXo, wantYo;
+  };
+  const Case cases[] = {
+      {"a right edge at the top of the range", 8, 0, kMax, 3, 0, 1, 2, true, L, 0, 1, 2},
+      {"a left edge at the bottom of the range", 8, kMin, 7, 3, 0, 1, 2, true, 7, -L, 1, 2},
+      {"origins at both ends of the range", 8, 0, 7, 3, 0, kMin, kMax, true, 7, 0, -L, L},
+      {"an ordinary box", 8, 1, 6, 3, 0, 1, 2, true, 6, 1, 1, 2},
+      {"a width past the range", kMax, 0, 7, 3, 0, 1, 2, false, 0, 0, 0, 0},
+      {"a negative width", uint32_t(-8), 0, 7, 3, 0, 1, 2, false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    // Name, size, box (left, right, bottom, top), flags, mode 2 (as written), collision 1,
+    // origin, the extended form with no frames.
+    std::vector<uint8_t> bytes =
+        Words({0, c.width, 4, c.left, c.right, c.bottom, c.top, 1, 0, 1, 2, 1, c.xo, c.yo, 0xffffffffu, 1, 0, 0});
+    DataImage image{bytes.data(), uint32_t(bytes.size())};
+    CSprite s;
+    const char* why = nullptr;
+    ASSERT_EQ(s.LoadFromChunk(image, 0, false, &why), c.loads) << c.name;
+    if (!c.loads) continue;
+    EXPECT_EQ(s.bboxRight, c.wantRight) << c.name;
+    EXPECT_EQ(s.bboxLeft, c.wantLeft) << c.name;
+    EXPECT_EQ(s.xOrigin, c.wantXo) << c.name;
+    EXPECT_EQ(s.yOrigin, c.wantYo) << c.name;
+    // The sums made from them for an instance's box stay inside 32 bits.
+    EXPECT_LT(int64_t(s.bboxRight) - s.bboxLeft + 1, int64_t(INT32_MAX)) << c.name;
+    EXPECT_LT(std::abs(int64_t(s.bboxLeft) - s.xOrigin), int64_t(INT32_MAX)) << c.name;
+  }
+  // Game code's box and origin (sprite_set_bbox, sprite_set_offset) are kept the same way.
+  std::vector<uint8_t> bytes = Words({0, 8, 4, 0, 7, 3, 0, 1, 0, 1, 2, 1, 1, 2, 0xffffffffu, 1, 0, 0});
+  DataImage image{bytes.data(), uint32_t(bytes.size())};
+  CSprite s;
+  const char* why = nullptr;
+  ASSERT_TRUE(s.LoadFromChunk(image, 0, false, &why)) << why;
+  s.SetBoundingBox(int(kMin), 0, int(kMax), 3);
+  EXPECT_EQ(s.bboxLeft, -L);
+  EXPECT_EQ(s.bboxRight, L);
+  s.SetOrigin(int(kMin), int(kMax));
+  EXPECT_EQ(s.xOrigin, -L);
+  EXPECT_EQ(s.yOrigin, L);
 }
 
 TEST_F(SpriteChunk, DamagedChunksAreRefused) {
