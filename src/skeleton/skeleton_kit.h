@@ -307,6 +307,9 @@ public:
 
 // A bone's world transform from its applied local one and its parent's world.
 void UpdateBoneWorld(Skeleton& skeleton, size_t bone);
+// The rotation (degrees) that a bone's world transform has in its parent's frame: its
+// pose's rotation as the constraints left it.
+float AppliedRotation(const Skeleton& skeleton, size_t bone);
 // The constraints of the data in their order, over world transforms already made.
 void ApplyConstraints(Skeleton& skeleton);
 

@@ -79,6 +79,20 @@ void UpdateBoneWorld(Skeleton& s, size_t i) {
   bone.d = p.c * lb + p.d * ld;
 }
 
+float AppliedRotation(const Skeleton& s, size_t i) {
+  const Bone& bone = s.bones[i];
+  float pa = s.scaleX, pb = 0, pc = 0, pd = s.scaleY * (g_YDown ? -1.0f : 1.0f);
+  if (bone.parent >= 0) {
+    const Bone& p = s.bones[size_t(bone.parent)];
+    pa = p.a, pb = p.b, pc = p.c, pd = p.d;
+  }
+  const float det = pa * pd - pb * pc;
+  if (det == 0) return bone.arotation;
+  // The x axis in the parent's frame, less the shear that turns it off the rotation.
+  const float la = (pd * bone.a - pb * bone.c) / det, lc = (pa * bone.c - pc * bone.a) / det;
+  return std::atan2(lc, la) * kRadDeg - bone.ashearX;
+}
+
 float Bone::WorldRotationX() const { return std::atan2(c, a) * kRadDeg; }
 float Bone::WorldRotationY() const { return std::atan2(d, b) * kRadDeg; }
 float Bone::WorldScaleX() const { return std::sqrt(a * a + c * c); }

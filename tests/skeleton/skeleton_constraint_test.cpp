@@ -329,6 +329,35 @@ TEST(SkeletonIk, TwoBonesUnderAShearedUnevenParentReachEveryTargetWithinReach) {
     }
 }
 
+// The rotation a bone's world transform has in its parent's frame: a constraint's turn,
+// not the pose's own value. "arm" shears its x axis 5 degrees past its rotation, under a
+// root twice as wide as tall: aimed up (90) it has turned to 85; copying the goal's x
+// axis (30 in the root's frame) it has turned to 25.
+TEST(SkeletonAppliedRotation, IsWhatTheConstraintsTurnedTheBoneTo) {
+  struct Case {
+    const char* constraint;
+    float applied;
+  };
+  const Case cases[] = {
+      {"", 20},  // no constraint: the pose's rotation
+      {R"("ik": [{"name": "aim", "bones": ["arm"], "target": "goal"}])", 85},
+      {R"("transform": [{"name": "copy", "bones": ["arm"], "target": "goal", "translateMix": 0}])", 25},
+  };
+  for (const Case& c : cases)
+    for (bool yDown : {false, true}) {
+      g_YDown = yDown;
+      auto data = Read(std::string(R"({"bones": [{"name": "root", "scaleX": 2}, {"name": "arm", "parent": "root",
+          "rotation": 20, "shearX": 5}, {"name": "goal", "parent": "root", "y": 10, "rotation": 30}])") +
+                       (*c.constraint ? std::string(", ") + c.constraint : std::string()) + "}");
+      ASSERT_TRUE(data);
+      Skeleton s(data.get());
+      s.UpdateWorldTransform();
+      EXPECT_FLOAT_EQ(20, s.bones[1].rotation) << c.constraint;
+      EXPECT_NEAR(c.applied, AppliedRotation(s, 1), 1e-3) << c.constraint << " " << yDown;
+    }
+  g_YDown = false;
+}
+
 TEST(SkeletonConstraintJson, ModesAndSoftnessThatDoNotExistAreRefused) {
   const std::string bones = R"({"bones": [{"name": "root"}, {"name": "arm", "parent": "root", "length": 10},
       {"name": "goal", "parent": "root", "x": 10}],)";
