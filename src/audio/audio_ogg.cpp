@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "audio/al.h"
+#include "audio/audio_debug.h"
 #include "audio/audio_internal.h"
 #include "core/console.h"
 #include "core/threads.h"
@@ -965,6 +966,40 @@ float COggAudio::GetSyncGroupTrackPos(int index) {
 }
 
 void COggAudio::SetSyncGroupDebug(int index) { debugSyncGroup = index; }
+
+// Reads only what the main thread owns or what is shared safely: the members are the
+// sounds it added (their lengths from the sounds' own records, not from the group
+// thread's decoders), the counters the group thread publishes atomically, the source
+// through the AL layer.
+void COggAudio::DebugSyncGroup(AudioDebugSyncGroup* out) {
+  out->shown = debugSyncGroup;
+  for (COggSyncThread* g : groups) out->used += g ? 1 : 0;
+  COggSyncThread* g = debugSyncGroup >= 0 ? Group(debugSyncGroup) : nullptr;
+  if (!g) return;
+  out->exists = true;
+  out->soundsAdded = g->soundsAdded;
+  out->restarts = g->restarts;
+  out->source = g->source;
+  out->framesQueued = g->positionBase;
+  alGetSourcei(g->source, AL_SOURCE_STATE, &out->sourceState);
+  std::vector<CAudioSound*> sounds;
+  {
+    MutexLock hold(g->lock);
+    for (int i = 0; i < std::min(g->soundsAdded, g->capacity); ++i) sounds.push_back(g->channels[i].pendingSound);
+  }
+  for (CAudioSound* sound : sounds) {
+    AudioDebugMember m;
+    if (sound) {
+      if (sound->sampleRate <= 0) GetSoundInfo(sound);
+      m.name = sound->name;
+      m.gain = sound->gain;
+      m.channels = sound->channels;
+      if (sound->sampleRate > 0) m.rate = sound->sampleRate;
+      m.frames = sound->totalFrames;
+    }
+    out->members.push_back(m);
+  }
+}
 
 void COggAudio::GetSoundInfo(CAudioSound* sound) {
   if (sound->streamed && sound->resolvedPath.empty()) sound->resolvedPath = Audio_ResolveBundleFile(sound->fileName);

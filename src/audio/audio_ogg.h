@@ -53,6 +53,8 @@ public:
   float GetSyncGroupTrackPos(int group);
   void SetSyncGroupDebug(int group);
   int SyncGroupDebug() const { return debugSyncGroup; }
+  // What the sync-group overlay shows of the chosen group (audio/audio_debug.h).
+  void DebugSyncGroup(struct AudioDebugSyncGroup* out);
 
 private:
   int AddToSyncGroup(int group, CAudioSound* sound);

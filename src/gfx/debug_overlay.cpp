@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "audio/audio.h"
 #include "core/run_state.h"
 #include "gamedata/game_data.h"
 #include "gamedata/game_options.h"
+#include "gfx/debug_overlay_audio.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
@@ -141,25 +141,6 @@ void DrawBanner(int width) {
   }
 }
 
-void DrawAudio(int width) {
-  const float h = float(DebugOverlay_LineHeight());
-  float y = 30.0f;
-  if (Flags() & OVERLAY_AUDIO) {
-    DebugOverlay_DrawRect(0.0f, y, float(width), 2.0f * h + 4.0f, 0x80000000u);
-    DebugOverlay_PrintOutlined(2.0f, y + 2.0f, 0xFF000000u, 0xFFFFFFFFu, "Audio Debug!");
-    DebugOverlay_PrintOutlined(2.0f, y + 2.0f + h, 0xFF000000u, 0xFFFFFFFFu, "voices %d", Audio_VoiceCount());
-    y += 2.0f * h + 6.0f;
-  }
-  if (Flags() & OVERLAY_AUDIO_STREAMS) {
-    const int group = Audio_SyncGroupDebug();
-    DebugOverlay_PrintOutlined(2.0f, y, 0xFF000000u, 0xFFFFFFFFu, "Audio Sync Count %d", group >= 0 ? 1 : 0);
-    if (group >= 0)
-      DebugOverlay_PrintOutlined(2.0f, y + h, 0xFF000000u, 0xFFFFFFFFu, "group %d %s %.2f", group,
-                                 Audio_SyncGroupIsPlaying(group) ? "playing" : "stopped",
-                                 double(Audio_SyncGroupGetTrackPos(group)));
-  }
-}
-
 // Advances a click sequence; true when the click completed it.
 bool Advance(const SequenceStep* steps, int count, int* at, int cx, int cy) {
   const SequenceStep& s = steps[*at];
@@ -254,7 +235,8 @@ void DebugOverlay_FrameEnd() {
                                  int(g_GRBatchStats.drawCalls - g_o.drawCallsAtStart));
     }
     if (flags & OVERLAY_BANNER) DrawBanner(width);
-    if (flags & (OVERLAY_AUDIO | OVERLAY_AUDIO_STREAMS)) DrawAudio(width);
+    if (flags & OVERLAY_AUDIO) DebugOverlay_DrawAudio();
+    if (flags & OVERLAY_AUDIO_STREAMS) DebugOverlay_DrawSyncGroup();
     GR_Batch_Flush();
     GR_SetMatrix(MATRIX_VIEW, &view);
     GR_SetMatrix(MATRIX_PROJECTION, &projection);

@@ -167,8 +167,8 @@ D3DTexture* GR_D3D_CreateTexture(int width, int height, int mipLevels, int flags
     if (flags & 4) t->flags |= D3DTEX_DEPTH | D3DTEX_DEPTH2;
   } else {
     int cap = GR_D3D_GetMaxTextureSize();
-    t->width = NextPow2(width, cap);
-    t->height = NextPow2(height, cap);
+    t->width = (flags & 0x200) ? std::min(width, cap) : NextPow2(width, cap);
+    t->height = (flags & 0x200) ? std::min(height, cap) : NextPow2(height, cap);
     t->mipLevels = mipLevels;
     t->pixels = new uint8_t[size_t(t->width) * size_t(t->height) * 4 + 16]();
   }
@@ -177,9 +177,10 @@ D3DTexture* GR_D3D_CreateTexture(int width, int height, int mipLevels, int flags
   return t;
 }
 
-D3DTexture* GR_D3D_CreateTextureFromPixels(const void* rgba, int width, int height, D3DTextureInfo* info) {
+D3DTexture* GR_D3D_CreateTextureFromPixels(const void* rgba, int width, int height, D3DTextureInfo* info,
+                                           bool exact) {
   if (width <= 0 || height <= 0) return nullptr;
-  D3DTexture* t = GR_D3D_CreateTexture(width, height, 1, 0, 6);
+  D3DTexture* t = GR_D3D_CreateTexture(width, height, 1, exact ? 0x200 : 0, 6);
   GR_D3D_UpdateTexture(t, width, height, rgba);
   if (info) *info = {t->width, t->height, 32, 0, 6, -1, 6};
   return t;

@@ -54,11 +54,14 @@ struct D3DTextureInfo {
 constexpr int GR_TARGET_LEVELS = 9;
 
 // Creation flags: 2 render target, 4 with a depth buffer (targets), 0x20 may have
-// mipmaps, 0x40 exempt from flushing all textures. Pixel textures are rounded up to the
-// next power of two (capped at the maximum size) and get a zero-filled CPU copy.
+// mipmaps, 0x40 exempt from flushing all textures, 0x200 exactly the size asked (capped
+// at the maximum size). Other pixel textures are rounded up to the next power of two
+// (capped likewise). Pixel textures get a zero-filled CPU copy.
 D3DTexture* GR_D3D_CreateTexture(int width, int height, int mipLevels, int flags, int format);
-// A power-of-two texture holding the w x h RGBA pixels at its top-left, edges repeated.
-D3DTexture* GR_D3D_CreateTextureFromPixels(const void* rgba, int width, int height, D3DTextureInfo* info);
+// A power-of-two texture holding the w x h RGBA pixels at its top-left, edges repeated;
+// with `exact` a texture of exactly w x h (wrapped coordinates then repeat the image).
+D3DTexture* GR_D3D_CreateTextureFromPixels(const void* rgba, int width, int height, D3DTextureInfo* info,
+                                           bool exact = false);
 // A "RAW " or PNG block of `size` bytes (the bytes really there); decoded only at set-up.
 // Null for any other or a damaged block. Without `allowScaling` the texture keeps its
 // source at full size whatever the texture scale. The block must outlive the texture

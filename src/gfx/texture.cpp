@@ -84,6 +84,16 @@ int GR_Texture_Create(int width, int height, const void* data, size_t size) {
   return id;
 }
 
+int GR_Texture_CreateExact(int width, int height, const void* rgba) {
+  if (!rgba || width <= 0 || height <= 0) return -1;
+  D3DTextureInfo info;
+  D3DTexture* t = GR_D3D_CreateTextureFromPixels(rgba, width, height, &info, true);
+  if (!t) return -1;
+  const int id = GR_Texture_AllocSlot();
+  Fill(id, t, width, height, t->width, t->height);
+  return id;
+}
+
 int GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {
   if (!bitmap || !bitmap->IsValid() || !bitmap->Bytes()) return -1;
   const int w = bitmap->GetWidth(), h = bitmap->GetHeight();

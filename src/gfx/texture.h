@@ -31,6 +31,10 @@ int GR_Texture_LoadBlock(const uint8_t* block, uint32_t size);
 // size == width * height * 4: raw RGBA pixels (a power-of-two page holding them);
 // otherwise an encoded block, which is copied. -1 when nothing could be made.
 int GR_Texture_Create(int width, int height, const void* data, size_t size);
+// width x height RGBA pixels in a device texture of exactly that size, not padded to a
+// power of two: for images whose coordinates wrap (repeating the image, never padding)
+// and whose coordinates are fractions of the image. -1 when nothing could be made.
+int GR_Texture_CreateExact(int width, int height, const void* rgba);
 int GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
 // width x height texture of colour 0xFFFFFF with the bytes as alpha; -1 on failure.
 int GR_Texture_CreateFromAlphaMap(int width, int height, const uint8_t* alpha);

@@ -105,6 +105,13 @@ std::unique_ptr<Atlas> Atlas::Parse(const char* text, size_t length, const std::
         }
         page->width = n[0];
         page->height = n[1];
+      } else if (key == "repeat") {
+        if (value != "none" && value != "x" && value != "y" && value != "xy") {
+          if (error) *error = "bad atlas page repeat of " + page->name + ": " + value;
+          return nullptr;
+        }
+        page->repeatX = value == "x" || value == "xy";
+        page->repeatY = value == "y" || value == "xy";
       }
     }
   }

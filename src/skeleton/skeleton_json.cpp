@@ -145,7 +145,11 @@ void ReadAttachment(SkeletonData& data, const Atlas* atlas, int slot, const std:
     return r;
   };
   auto page = [&](const AtlasRegion* r) {
-    return atlas && size_t(r->page) < atlas->pages.size() ? atlas->pages[size_t(r->page)].texture : -1;
+    if (!atlas || size_t(r->page) >= atlas->pages.size()) return -1;
+    const AtlasPage& p = atlas->pages[size_t(r->page)];
+    at.repeatX = p.repeatX;
+    at.repeatY = p.repeatY;
+    return p.texture;
   };
   auto points = [&]() {
     at.vertices = FloatArray(a, "vertices");
@@ -287,6 +291,14 @@ std::vector<int> ReadDrawOrder(const SkeletonData& data, json_object* key, const
   return order;
 }
 
+// The index of the constraint an animation names; refused when there is none.
+template <typename ConstraintData>
+int ConstraintNamed(const std::vector<ConstraintData>& list, const std::string& name, const char* kind) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].name == name) return int(i);
+  throw Fail{std::string("animation ") + kind + " constraint not found: " + name};
+}
+
 void ReadAnimation(SkeletonData& data, const char* name, json_object* a) {
   Animation anim;
   anim.name = name;
@@ -301,15 +313,17 @@ void ReadAnimation(SkeletonData& data, const char* name, json_object* a) {
         if (k == "rotate") {
           t.type = TimelineType::Rotate;
           ReadKeys(keys, t, anim, [&](json_object* key) { t.values.push_back(Float(key, "angle", Float(key, "value", 0))); });
-        } else if (k == "translate" || k == "scale") {
-          t.type = k == "translate" ? TimelineType::Translate : TimelineType::Scale;
-          const float fallback = k == "translate" ? 0.0f : 1.0f;
+        } else if (k == "translate" || k == "scale" || k == "shear") {
+          t.type = k == "translate" ? TimelineType::Translate
+                   : k == "scale"   ? TimelineType::Scale
+                                    : TimelineType::Shear;
+          const float fallback = k == "scale" ? 1.0f : 0.0f;
           ReadKeys(keys, t, anim, [&](json_object* key) {
             t.values.push_back(Float(key, "x", fallback));
             t.values.push_back(Float(key, "y", fallback));
           });
         } else {
-          continue;  // shear and other bone timelines are not part of this runtime
+          continue;  // a bone timeline of a kind this runtime does not know
         }
         anim.timelines.push_back(std::move(t));
       }
@@ -369,15 +383,50 @@ void ReadAnimation(SkeletonData& data, const char* name, json_object* a) {
     json_object_object_foreach(ik, constraintName, keys) {
       Timeline t;
       t.type = TimelineType::IkMix;
-      t.target = -1;
-      for (size_t i = 0; i < data.ik.size(); ++i)
-        if (data.ik[i].name == constraintName) t.target = int(i);
-      if (t.target < 0) throw Fail{std::string("animation IK constraint not found: ") + constraintName};
+      t.target = ConstraintNamed(data.ik, constraintName, "IK");
       ReadKeys(keys, t, anim, [&](json_object* key) {
-        t.values.push_back(Float(key, "mix", 1));
-        t.values.push_back(Bool(key, "bendPositive", true) ? 1.0f : -1.0f);
+        t.values.insert(t.values.end(), {Float(key, "mix", 1), Float(key, "softness", 0),
+                                         Bool(key, "bendPositive", true) ? 1.0f : -1.0f,
+                                         Bool(key, "compress", false) ? 1.0f : 0.0f,
+                                         Bool(key, "stretch", false) ? 1.0f : 0.0f});
       });
       anim.timelines.push_back(std::move(t));
+    }
+  }
+  if (json_object* transforms = Member(a, "transform")) {
+    json_object_object_foreach(transforms, constraintName, keys) {
+      Timeline t;
+      t.type = TimelineType::TransformMix;
+      t.target = ConstraintNamed(data.transforms, constraintName, "transform");
+      ReadKeys(keys, t, anim, [&](json_object* key) {
+        t.values.insert(t.values.end(), {Float(key, "rotateMix", 1), Float(key, "translateMix", 1),
+                                         Float(key, "scaleMix", 1), Float(key, "shearMix", 1)});
+      });
+      anim.timelines.push_back(std::move(t));
+    }
+  }
+  json_object* paths = Member(a, "paths");
+  if (!paths) paths = Member(a, "path");
+  if (paths) {
+    json_object_object_foreach(paths, constraintName, timelines) {
+      const int target = ConstraintNamed(data.paths, constraintName, "path");
+      json_object_object_foreach(timelines, kind, keys) {
+        Timeline t;
+        t.target = target;
+        const std::string k = kind;
+        if (k == "position" || k == "spacing") {
+          t.type = k == "position" ? TimelineType::PathPosition : TimelineType::PathSpacing;
+          ReadKeys(keys, t, anim, [&](json_object* key) { t.values.push_back(Float(key, kind, 0)); });
+        } else if (k == "mix") {
+          t.type = TimelineType::PathMix;
+          ReadKeys(keys, t, anim, [&](json_object* key) {
+            t.values.insert(t.values.end(), {Float(key, "rotateMix", 1), Float(key, "translateMix", 1)});
+          });
+        } else {
+          continue;
+        }
+        anim.timelines.push_back(std::move(t));
+      }
     }
   }
   data.animations.push_back(std::move(anim));
@@ -432,7 +481,12 @@ void ReadConstraints(SkeletonData& data, json_object* root) {
       throw Fail{"IK constraint's second bone is not the first one's child" + where};
     d.target = ConstraintTargetBone(data, c, d.bones, where);
     d.mix = Float(c, "mix", 1);
+    d.softness = Float(c, "softness", 0);
+    if (!(d.softness >= 0)) throw Fail{"IK softness below zero" + where};
     d.bendDirection = Bool(c, "bendPositive", true) ? 1 : -1;
+    d.compress = Bool(c, "compress", false);
+    d.stretch = Bool(c, "stretch", false);
+    d.uniform = Bool(c, "uniform", false);
     data.ik.push_back(d);
   }
   json_object* transforms = Member(root, "transform");
@@ -444,11 +498,13 @@ void ReadConstraints(SkeletonData& data, json_object* root) {
     d.rotateMix = Float(c, "rotateMix", 1);
     d.translateMix = Float(c, "translateMix", 1);
     d.scaleMix = Float(c, "scaleMix", 1);
+    d.shearMix = Float(c, "shearMix", 1);
     d.offsetRotation = Float(c, "rotation", 0);
     d.offsetX = Float(c, "x", 0);
     d.offsetY = Float(c, "y", 0);
     d.offsetScaleX = Float(c, "scaleX", 0);
     d.offsetScaleY = Float(c, "scaleY", 0);
+    d.offsetShearY = Float(c, "shearY", 0);
     data.transforms.push_back(d);
   }
   json_object* paths = Member(root, "path");
@@ -458,8 +514,19 @@ void ReadConstraints(SkeletonData& data, json_object* root) {
     auto d = ConstraintHead<PathConstraintData>(data, c, i, "path", &where);
     d.target = data.FindSlot(String(c, "target"));
     if (d.target < 0) throw Fail{"path constraint target slot not found: " + String(c, "target") + where};
-    d.percentPosition = String(c, "positionMode", "percent") == "percent";
-    d.percentSpacing = String(c, "spacingMode", "length") == "percent";
+    const std::string position = String(c, "positionMode", "percent");
+    const std::string spacing = String(c, "spacingMode", "length");
+    const std::string rotate = String(c, "rotateMode", "tangent");
+    if (position != "percent" && position != "fixed") throw Fail{"unknown path position mode: " + position + where};
+    d.percentPosition = position == "percent";
+    if (spacing == "length") d.spacingMode = SpacingMode::Length;
+    else if (spacing == "fixed") d.spacingMode = SpacingMode::Fixed;
+    else if (spacing == "percent") d.spacingMode = SpacingMode::Percent;
+    else throw Fail{"unknown path spacing mode: " + spacing + where};
+    if (rotate == "tangent") d.rotateMode = RotateMode::Tangent;
+    else if (rotate == "chain") d.rotateMode = RotateMode::Chain;
+    else if (rotate == "chainScale") d.rotateMode = RotateMode::ChainScale;
+    else throw Fail{"unknown path rotate mode: " + rotate + where};
     d.position = Float(c, "position", 0);
     d.spacing = Float(c, "spacing", 0);
     d.rotateMix = Float(c, "rotateMix", 1);
@@ -501,6 +568,8 @@ std::unique_ptr<SkeletonData> ReadSkeletonJson(const char* text, const Atlas* at
       bd.rotation = Float(b, "rotation", 0);
       bd.scaleX = Float(b, "scaleX", 1);
       bd.scaleY = Float(b, "scaleY", 1);
+      bd.shearX = Float(b, "shearX", 0);
+      bd.shearY = Float(b, "shearY", 0);
       data->bones.push_back(bd);
     }
     if (data->bones.empty()) throw Fail{"skeleton has no bones"};

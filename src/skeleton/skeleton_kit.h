@@ -1,8 +1,9 @@
 // Our skeletal-animation runtime: bones with local transforms and world matrices, slots
 // showing attachments (region, mesh with plain or weighted vertices, bounding box,
 // clipping, point, path), skins, IK / transform / path constraints, animations of
-// rotate / translate / scale / colour / attachment / draw-order / IK-mix timelines with
-// events, an animation state of tracks with mixing, and the bounding polygons of a pose.
+// rotate / translate / scale / shear / colour / attachment / draw-order timelines and of
+// the constraints' mixes, softness, positions and spacings, with events, an animation
+// state of tracks with mixing, and the bounding polygons of a pose.
 // Skeletons are read from JSON text (json-c) over a texture atlas read from its text form.
 //
 // Skeleton space is y-up with angles in degrees counter-clockwise; `g_YDown` mirrors the
@@ -29,6 +30,9 @@ struct AtlasPage {
   std::string name;
   int width = 0, height = 0;
   int texture = -1;  // made by the hooks
+  // "repeat: x | y | xy": texture coordinates past the page wrap around on that axis
+  // (meshes that tile their image); otherwise they stop at the page's edge.
+  bool repeatX = false, repeatY = false;
 };
 
 struct AtlasRegion {
@@ -78,6 +82,7 @@ struct Attachment {
   float offset[8] = {};
   float uvs[8] = {};
   int texture = -1;  // its page's texture
+  bool repeatX = false, repeatY = false;  // its page's
   const AtlasRegion* region = nullptr;
   // Bounding box, mesh, clipping, path: bone-relative points (x, y pairs), or when
   // weighted, (x, y, weight) per influencing bone with `weightBones` holding for each
@@ -104,10 +109,12 @@ struct Skin {
   const Attachment* Find(int slot, const std::string& name) const;
 };
 
+// Shear turns the bone's x axis by shearX and its y axis by shearY (degrees), on top of
+// its rotation: the axes of a sheared bone are no longer at right angles.
 struct BoneData {
   std::string name;
   int parent = -1;
-  float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
+  float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
 };
 
 enum BlendMode { BLEND_NORMAL = 0, BLEND_ADDITIVE = 1, BLEND_MULTIPLY = 2, BLEND_SCREEN = 3 };
@@ -139,13 +146,19 @@ struct Event {
 };
 
 // ---- animations ----------------------------------------------------------------------------
-enum class TimelineType { Rotate, Translate, Scale, Colour, Attachment, Event, DrawOrder, IkMix };
+// The constraint timelines key a constraint's live values: IkMix (mix, softness, bend,
+// compress, stretch; the last three held), TransformMix (rotate, translate, scale and
+// shear mixes), PathPosition, PathSpacing and PathMix (rotate and translate mixes).
+enum class TimelineType {
+  Rotate, Translate, Scale, Shear, Colour, Attachment, Event, DrawOrder, IkMix, TransformMix, PathPosition,
+  PathSpacing, PathMix
+};
 
 struct Timeline {
   TimelineType type = TimelineType::Rotate;
-  int target = 0;  // bone or slot
+  int target = 0;  // bone, slot or constraint
   std::vector<float> times;
-  std::vector<float> values;       // per key: 1 (rotate), 2 (translate, scale) or 4 (colour)
+  std::vector<float> values;       // per key: as many as the type has (1 for rotate, 4 for colour, ...)
   std::vector<uint8_t> stepped;    // per key: hold until the next key
   std::vector<std::string> names;  // attachment keys ("" clears)
   std::vector<Event> events;       // event keys, by time
@@ -159,34 +172,49 @@ struct Animation {
 };
 
 // Turns one bone, or a parent and child, so the chain's end reaches the target bone.
+// One bone: `stretch` lengthens it (its x scale) to reach a target beyond its tip,
+// `compress` shortens it for a nearer one, `uniform` scales y with x. Two bones: the
+// chain bends within its reach whatever the parent's scale and shear; `softness` (a
+// distance) eases it out of the last stretch of its reach instead of snapping straight,
+// and `stretch` lengthens the parent when the target lies beyond the chain's reach.
 struct IkConstraintData {
   std::string name;
   int order = 0;
   std::vector<int> bones;  // one, or parent then child
   int target = 0;
-  float mix = 1;
+  float mix = 1, softness = 0;
   int bendDirection = 1;  // 1 bends counter-clockwise in skeleton space, -1 clockwise
+  bool compress = false, stretch = false, uniform = false;
 };
 
-// Moves each bone's world transform toward the target's (plus offsets) by the mixes.
+// Moves each bone's world transform toward the target's (plus offsets) by the mixes;
+// the shear mix brings the angle between the bone's axes to the target's.
 struct TransformConstraintData {
   std::string name;
   int order = 0;
   std::vector<int> bones;
   int target = 0;
-  float rotateMix = 1, translateMix = 1, scaleMix = 1;
-  float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0;
+  float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
+  float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
 };
 
+enum class SpacingMode { Length, Fixed, Percent };
+enum class RotateMode { Tangent, Chain, ChainScale };
+
 // Places the bones along the target slot's path attachment (a cubic Bezier chain): the
-// first at `position`, each next one `spacing` further along, each rotated to the path's
-// direction when rotateMix is on.
+// first at `position` (a length, or a fraction of the path), each next one a gap further
+// along: `spacing` as a length, as a fraction of the path, or (Length) the bone's own
+// length plus `spacing`. Each bone turns to the path's direction where it sits (Tangent),
+// or toward the next bone's place (Chain), also stretching its length to reach it
+// (ChainScale).
 struct PathConstraintData {
   std::string name;
   int order = 0;
   std::vector<int> bones;
   int target = 0;  // slot
-  bool percentPosition = false, percentSpacing = false;
+  bool percentPosition = false;
+  SpacingMode spacingMode = SpacingMode::Length;
+  RotateMode rotateMode = RotateMode::Tangent;
   float position = 0, spacing = 0, rotateMix = 1, translateMix = 1, offsetRotation = 0;
 };
 
@@ -218,14 +246,28 @@ std::unique_ptr<SkeletonData> ReadSkeletonJson(const char* text, const Atlas* at
 struct Bone {
   const BoneData* data = nullptr;
   int parent = -1;
-  float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;
+  float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
   // The local transform the world one was made from: the pose's, turned by constraints.
-  float ax = 0, ay = 0, arotation = 0, ascaleX = 1, ascaleY = 1;
+  float ax = 0, ay = 0, arotation = 0, ascaleX = 1, ascaleY = 1, ashearX = 0, ashearY = 0;
   float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
   float WorldRotationX() const;
   float WorldRotationY() const;
   float WorldScaleX() const;
   float WorldScaleY() const;
+};
+
+// The live values of the constraints, set to the data's by the setup pose and keyed by
+// the constraint timelines.
+struct IkConstraintState {
+  float mix = 1, softness = 0;
+  int bend = 1;
+  bool compress = false, stretch = false;
+};
+struct TransformConstraintState {
+  float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
+};
+struct PathConstraintState {
+  float position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
 };
 
 struct Slot {
@@ -243,8 +285,9 @@ public:
   std::vector<Bone> bones;
   std::vector<Slot> slots;
   std::vector<int> drawOrder;
-  std::vector<float> ikMix;  // per IK constraint, set by the pose
-  std::vector<int> ikBend;
+  std::vector<IkConstraintState> ik;  // per constraint of the data, in its order
+  std::vector<TransformConstraintState> transforms;
+  std::vector<PathConstraintState> paths;
   const Skin* skin = nullptr;
   Colour colour;
   float x = 0, y = 0, scaleX = 1, scaleY = 1;
@@ -252,6 +295,7 @@ public:
   // World transforms of every bone, then the constraints in their order (each turning
   // its bones and carrying the change down to their children).
   void UpdateWorldTransform();
+  // Bones and the constraints' live values to the data's.
   void SetBonesToSetupPose();
   void SetSlotsToSetupPose();
   void SetSkin(const Skin* newSkin);
@@ -263,6 +307,9 @@ public:
 
 // A bone's world transform from its applied local one and its parent's world.
 void UpdateBoneWorld(Skeleton& skeleton, size_t bone);
+// The rotation (degrees) that a bone's world transform has in its parent's frame: its
+// pose's rotation as the constraints left it.
+float AppliedRotation(const Skeleton& skeleton, size_t bone);
 // The constraints of the data in their order, over world transforms already made.
 void ApplyConstraints(Skeleton& skeleton);
 

@@ -56,8 +56,10 @@ void FireEvents(const Timeline& t, float from, float to, std::vector<const Event
 // skeleton's placement for the root; the y-down switch mirrors it).
 void UpdateBoneWorld(Skeleton& s, size_t i) {
   Bone& bone = s.bones[i];
-  const float r = bone.arotation * kDegRad, cs = std::cos(r), sn = std::sin(r);
-  const float la = cs * bone.ascaleX, lb = -sn * bone.ascaleY, lc = sn * bone.ascaleX, ld = cs * bone.ascaleY;
+  // The x axis turns by rotation + shearX, the y axis by rotation + 90 + shearY.
+  const float rx = (bone.arotation + bone.ashearX) * kDegRad, ry = (bone.arotation + bone.ashearY) * kDegRad;
+  const float la = std::cos(rx) * bone.ascaleX, lb = -std::sin(ry) * bone.ascaleY;
+  const float lc = std::sin(rx) * bone.ascaleX, ld = std::cos(ry) * bone.ascaleY;
   if (bone.parent < 0) {
     const float sx = s.scaleX, sy = s.scaleY * (g_YDown ? -1.0f : 1.0f);
     bone.a = la * sx;
@@ -75,6 +77,20 @@ void UpdateBoneWorld(Skeleton& s, size_t i) {
   bone.b = p.a * lb + p.b * ld;
   bone.c = p.c * la + p.d * lc;
   bone.d = p.c * lb + p.d * ld;
+}
+
+float AppliedRotation(const Skeleton& s, size_t i) {
+  const Bone& bone = s.bones[i];
+  float pa = s.scaleX, pb = 0, pc = 0, pd = s.scaleY * (g_YDown ? -1.0f : 1.0f);
+  if (bone.parent >= 0) {
+    const Bone& p = s.bones[size_t(bone.parent)];
+    pa = p.a, pb = p.b, pc = p.c, pd = p.d;
+  }
+  const float det = pa * pd - pb * pc;
+  if (det == 0) return bone.arotation;
+  // The x axis in the parent's frame, less the shear that turns it off the rotation.
+  const float la = (pd * bone.a - pb * bone.c) / det, lc = (pa * bone.c - pc * bone.a) / det;
+  return std::atan2(lc, la) * kRadDeg - bone.ashearX;
 }
 
 float Bone::WorldRotationX() const { return std::atan2(c, a) * kRadDeg; }
@@ -104,24 +120,30 @@ void Skeleton::UpdateWorldTransform() {
     bone.arotation = bone.rotation;
     bone.ascaleX = bone.scaleX;
     bone.ascaleY = bone.scaleY;
+    bone.ashearX = bone.shearX;
+    bone.ashearY = bone.shearY;
   }
   for (size_t i = 0; i < bones.size(); ++i) UpdateBoneWorld(*this, i);
   if (!data->ik.empty() || !data->transforms.empty() || !data->paths.empty()) ApplyConstraints(*this);
 }
 
 void Skeleton::SetBonesToSetupPose() {
-  ikMix.clear();
-  ikBend.clear();
-  for (const IkConstraintData& ik : data->ik) {
-    ikMix.push_back(ik.mix);
-    ikBend.push_back(ik.bendDirection);
-  }
+  ik.clear();
+  for (const IkConstraintData& c : data->ik) ik.push_back({c.mix, c.softness, c.bendDirection, c.compress, c.stretch});
+  transforms.clear();
+  for (const TransformConstraintData& c : data->transforms)
+    transforms.push_back({c.rotateMix, c.translateMix, c.scaleMix, c.shearMix});
+  paths.clear();
+  for (const PathConstraintData& c : data->paths)
+    paths.push_back({c.position, c.spacing, c.rotateMix, c.translateMix});
   for (Bone& b : bones) {
     b.x = b.data->x;
     b.y = b.data->y;
     b.rotation = b.data->rotation;
     b.scaleX = b.data->scaleX;
     b.scaleY = b.data->scaleY;
+    b.shearX = b.data->shearX;
+    b.shearY = b.data->shearY;
   }
 }
 
@@ -206,6 +228,14 @@ void ApplyAnimation(const Animation& animation, Skeleton& skeleton, float lastTi
         b.scaleY += (b.data->scaleY * v[1] - b.scaleY) * alpha;
         break;
       }
+      case TimelineType::Shear: {
+        Bone& b = skeleton.bones[size_t(t.target)];
+        float v[2];
+        Sample(t, time, 2, v);
+        b.shearX += (b.data->shearX + v[0] - b.shearX) * alpha;
+        b.shearY += (b.data->shearY + v[1] - b.shearY) * alpha;
+        break;
+      }
       case TimelineType::Colour: {
         Slot& s = skeleton.slots[size_t(t.target)];
         float v[4];
@@ -239,14 +269,47 @@ void ApplyAnimation(const Animation& animation, Skeleton& skeleton, float lastTi
         break;
       }
       case TimelineType::IkMix: {
-        // Keys of (mix, bend direction): the mix eases between keys, the bend holds.
-        if (size_t(t.target) >= skeleton.ikMix.size()) break;
+        // Keys of (mix, softness, bend, compress, stretch): the first two ease between
+        // keys, the switches hold until the next key.
+        if (size_t(t.target) >= skeleton.ik.size()) break;
+        float v[5];
+        Sample(t, time, 5, v);
+        IkConstraintState& c = skeleton.ik[size_t(t.target)];
+        c.mix += (v[0] - c.mix) * alpha;
+        c.softness += (v[1] - c.softness) * alpha;
+        if (alpha < 0.5f) break;
+        const size_t k = size_t(std::max(0, KeyAt(t.times, time))) * 5;
+        c.bend = t.values[k + 2] < 0 ? -1 : 1;
+        c.compress = t.values[k + 3] != 0;
+        c.stretch = t.values[k + 4] != 0;
+        break;
+      }
+      case TimelineType::TransformMix: {
+        if (size_t(t.target) >= skeleton.transforms.size()) break;
+        float v[4];
+        Sample(t, time, 4, v);
+        TransformConstraintState& c = skeleton.transforms[size_t(t.target)];
+        c.rotateMix += (v[0] - c.rotateMix) * alpha;
+        c.translateMix += (v[1] - c.translateMix) * alpha;
+        c.scaleMix += (v[2] - c.scaleMix) * alpha;
+        c.shearMix += (v[3] - c.shearMix) * alpha;
+        break;
+      }
+      case TimelineType::PathPosition:
+      case TimelineType::PathSpacing:
+      case TimelineType::PathMix: {
+        if (size_t(t.target) >= skeleton.paths.size()) break;
+        PathConstraintState& c = skeleton.paths[size_t(t.target)];
         float v[2];
-        Sample(t, time, 2, v);
-        float& mix = skeleton.ikMix[size_t(t.target)];
-        mix += (v[0] - mix) * alpha;
-        const int k = std::max(0, KeyAt(t.times, time));
-        skeleton.ikBend[size_t(t.target)] = t.values[size_t(k) * 2 + 1] < 0 ? -1 : 1;
+        if (t.type == TimelineType::PathMix) {
+          Sample(t, time, 2, v);
+          c.rotateMix += (v[0] - c.rotateMix) * alpha;
+          c.translateMix += (v[1] - c.translateMix) * alpha;
+        } else {
+          Sample(t, time, 1, v);
+          float& value = t.type == TimelineType::PathPosition ? c.position : c.spacing;
+          value += (v[0] - value) * alpha;
+        }
         break;
       }
     }

@@ -25,6 +25,7 @@ const Shader* g_tintShader = nullptr;
 int g_tintUniform = -1;
 float g_tintSent[4] = {-1, -1, -1, -1};
 std::vector<float> g_scratch;
+constexpr uint32_t kAddressWrap = 0, kAddressClamp = 1;  // sampler address states
 
 uint32_t Byte(float v) {
   const float c = v * 255.0f;
@@ -96,6 +97,9 @@ void CSkeletonSprite::RenderSkeleton(skel::Skeleton* skeleton, uint32_t colour, 
     saved[2] = GR_State_GetRenderState(RS_SRCBLENDALPHA);
     saved[3] = GR_State_GetRenderState(RS_DESTBLENDALPHA);
   }
+  // Each page wraps its coordinates on the axes it repeats and stops at its edges on the
+  // others; the caller's addressing is put back after.
+  const uint32_t savedAddress[2] = {GR_State_GetSamplerState(0, SS_CLAMPU), GR_State_GetSamplerState(0, SS_CLAMPV)};
   const float tr = float(colour & 0xFF) / 255.0f, tg = float((colour >> 8) & 0xFF) / 255.0f,
               tb = float((colour >> 16) & 0xFF) / 255.0f;
   const Shader* shader = Shader_Current();
@@ -154,6 +158,8 @@ void CSkeletonSprite::RenderSkeleton(skel::Skeleton* skeleton, uint32_t colour, 
         if (clipper) clipper->EndSlot(slotIndex);
         continue;
     }
+    GR_State_SetSamplerState(0, SS_CLAMPU, a->repeatX ? kAddressWrap : kAddressClamp);
+    GR_State_SetSamplerState(0, SS_CLAMPV, a->repeatY ? kAddressWrap : kAddressClamp);
     if (clipper && clipper->Active()) {
       clipper->Clip(g_scratch.data(), uvs, triangles, indexCount / 3);
       DrawTriangles(a->texture, clipper->outVertices.data(), clipper->outUVs.data(), clipper->outTriangles.data(),
@@ -164,6 +170,8 @@ void CSkeletonSprite::RenderSkeleton(skel::Skeleton* skeleton, uint32_t colour, 
     if (clipper) clipper->EndSlot(slotIndex);
   }
   if (clipper) clipper->End();
+  GR_State_SetSamplerState(0, SS_CLAMPU, savedAddress[0]);
+  GR_State_SetSamplerState(0, SS_CLAMPV, savedAddress[1]);
   if (blendModes) {
     GR_State_SetRenderState(RS_SRCBLEND, saved[0]);
     GR_State_SetRenderState(RS_DESTBLEND, saved[1]);

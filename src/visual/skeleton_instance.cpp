@@ -495,7 +495,7 @@ bool CSkeletonInstance::GetBoneState(const char* boneName, int32_t map) const {
   WriteKey(m, "worldAngleY", b.WorldRotationY());
   WriteKey(m, "worldScaleX", b.WorldScaleX());
   WriteKey(m, "worldScaleY", b.WorldScaleY());
-  WriteKey(m, "appliedAngle", b.rotation);
+  WriteKey(m, "appliedAngle", skel::AppliedRotation(*skeleton, size_t(bone)));
   if (b.parent >= 0) WriteKey(m, "parent", data->bones[size_t(b.parent)].name);
   return true;
 }

@@ -53,7 +53,9 @@ void CreatePage(skel::AtlasPage& page, const std::string& path, void*) {
   if (!pixels) return;
   page.width = w;
   page.height = h;
-  page.texture = GR_Texture_Create(w, h, pixels, size_t(w) * size_t(h) * 4);
+  // At its own size: region coordinates are fractions of the image, and a page that
+  // repeats wraps round the image itself.
+  page.texture = GR_Texture_CreateExact(w, h, pixels);
   Image_Free(pixels);
 }
 

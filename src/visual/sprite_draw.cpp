@@ -96,6 +96,11 @@ void CSprite::SpriteDraw(float subimage, float x, float y, float xscale, float y
 
 void CSprite::SpriteDrawSimple(int subimage, float x, float y) {
   if (kind == SPRITE_VECTOR) return SpriteDraw(float(subimage), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+  if (kind == SPRITE_SKELETON) {
+    // At the frame as given, unscaled, white and opaque; never culled.
+    if (skeleton && skeleton->IsValid()) skeleton->Draw(float(subimage), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    return;
+  }
   if (frameCount <= 0 || kind != SPRITE_BITMAP) return;
   if (!g_GR_CullDisable && !MeetsCullRect(x, y, float(cullRadius)) && !PerspectiveCamera()) return;
   const int f = FrameIndex(subimage);

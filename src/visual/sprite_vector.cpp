@@ -313,7 +313,8 @@ void MakeBitmapTextures(VectorData* data) {
     std::vector<uint8_t> rgba;
     int32_t w = 0, h = 0;
     if (Vector_DecodeBitmap(item.bitmapKind, item.width, item.height, item.blocks, data->jpegTables, &rgba, &w, &h)) {
-      item.texture = GR_Texture_Create(w, h, rgba.data(), rgba.size());
+      // At its own size: a repeating fill wraps round the image, not a padded page.
+      if (rgba.size() == size_t(w) * size_t(h) * 4) item.texture = GR_Texture_CreateExact(w, h, rgba.data());
       item.width = w;
       item.height = h;
     }

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr uint32_t kCmpAlways = 8, kCmpEqual = 3, kOpIncrement = 7, kOpDecrement = 8, kOpKeep = 1;
-constexpr uint32_t kAddressWrap = 1, kAddressClamp = 3;
+constexpr uint32_t kAddressWrap = 0, kAddressClamp = 1;  // sampler address states: 0 wraps
 
 // An affine map: x' = a x + c y + tx, y' = b x + d y + ty.
 struct Affine {

@@ -14,6 +14,7 @@
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
 #include "datafile/chunk_sprt.h"
+#include "gfx/image.h"
 
 namespace {
 
@@ -295,6 +296,134 @@ TEST(SkeletonE2E, AnInstanceWhosePoseChangesInPlaceIsFoundWhereItsPoseIs) {
   ExpectCleanRun(run);
   EXPECT_TRUE(run.Contains("start\n100001\n")) << run.output;
   EXPECT_TRUE(run.Contains("search\n100001\n-4\n")) << run.output;
+}
+
+// A bone that stretches to its IK target, a sheared bone and a transform constraint keyed
+// by its timeline, drawn by the instance at (100, 100) (screen y down):
+// - "arm" (20 long) reaches for "goal" 40 away and stretches to twice its length: its red
+//   square (10 x 10 at 15 along) becomes 20 x 10 at 30 along, covering 120 .. 140;
+// - "lean" shears its y axis 45 degrees toward x: the green square 30 up its y axis sits
+//   at (21.2, 21.2), on screen about (121, 79);
+// - "follower" (at (0, -40), screen (100, 140)) moves toward "mark" (-40, -40) by the
+//   translate mix its keys take from 0 to 1 over the second: half way at frame 15.
+const char* kPoseJson = R"({
+  "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "length": 20},
+            {"name": "goal", "parent": "root", "x": 40}, {"name": "lean", "parent": "root", "shearY": -45},
+            {"name": "follower", "parent": "root", "y": -40}, {"name": "mark", "parent": "root", "x": -40, "y": -40}],
+  "slots": [{"name": "box", "bone": "arm", "color": "ff0000ff", "attachment": "square"},
+            {"name": "tilt", "bone": "lean", "color": "00ff00ff", "attachment": "small"},
+            {"name": "ride", "bone": "follower", "color": "0000ffff", "attachment": "small"}],
+  "ik": [{"name": "reach", "bones": ["arm"], "target": "goal", "stretch": true}],
+  "transform": [{"name": "follow", "bones": ["follower"], "target": "mark", "rotateMix": 0, "translateMix": 0,
+                 "scaleMix": 0, "shearMix": 0}],
+  "skins": {"default": {
+    "box": {"square": {"path": "box", "x": 15, "width": 10, "height": 10}},
+    "tilt": {"small": {"path": "box", "y": 30, "width": 6, "height": 6}},
+    "ride": {"small": {"path": "box", "width": 6, "height": 6}}
+  }},
+  "animations": {"go": {"transform": {"follow": [
+    {"time": 0, "rotateMix": 0, "translateMix": 0, "scaleMix": 0, "shearMix": 0},
+    {"time": 1, "rotateMix": 0, "translateMix": 1, "scaleMix": 0, "shearMix": 0}]}}}
+})";
+
+TEST(SkeletonE2E, StretchShearAndAKeyedTransformMixDrawWhereTheyPutTheirAttachments) {
+  BytecodeGame g;
+  const std::vector<uint32_t> page(16, 0xFFFFFFFFu);
+  const int index = datafile::AddSprite(
+      g.w, datafile::SkeletonSpriteRecord("spr_pose", kPoseJson, kAtlas, {{{4, 4}, page.data()}}));
+  const std::vector<std::pair<int, int>> points = {{135, 100}, {123, 100}, {112, 100}, {121, 79},
+                                                   {100, 70}, {100, 140}, {80, 140}};
+  std::string cases = Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  cases += Show(S("frame0")) + DrawAt(0, points);
+  cases += Show(S("frame15")) + DrawAt(15, points);
+  cases += Drop(CallWith("game_end", {I(0)}));
+  AddGame(g, index, {{{datafile::kEvCreate, 0}, SetBuiltin(I(0), "image_speed")}, {{datafile::kEvDraw, 0}, cases}});
+  const e2e::RunResult run = g.Run();
+  ExpectCleanRun(run);
+  auto lines = [](std::vector<int> values) {
+    std::string t;
+    for (int v : values) t += std::to_string(v) + "\n";
+    return t;
+  };
+  const int green = 0x00FF00, blue = 0xFF0000;
+  EXPECT_TRUE(run.Contains("frame0\n" + lines({kRed, kRed, 0, green, 0, blue, 0}))) << run.output;
+  EXPECT_TRUE(run.Contains("frame15\n" + lines({kRed, kRed, 0, green, 0, 0, blue}))) << run.output;
+}
+
+// A skeleton read from files beside the game: its page is a 3 x 1 PNG (red | green |
+// blue) and its one region the whole page, shown 30 wide. The page texture has the
+// image's own size, so each third of the square shows its pixel (a page padded to a
+// power of two would squeeze the image into three quarters of the coordinates).
+TEST(SkeletonE2E, APageFromAFileOfAnySizeShowsEachPixelWhereItsRegionSays) {
+  BytecodeGame g;
+  g.AddFile("strip.json", R"({"bones": [{"name": "root"}],
+    "slots": [{"name": "s", "bone": "root", "attachment": "strip"}],
+    "skins": {"default": {"s": {"strip": {"x": 0.5, "width": 30, "height": 10}}}},
+    "animations": {"still": {}}})");
+  g.AddFile("strip.atlas", "strip.png\nsize: 3,1\nrepeat: none\nstrip\n  xy: 0, 0\n  size: 3, 1\n");
+  const uint32_t pixels[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(PNG_Encode(pixels, 3, 1, png));
+  g.AddFile("strip.png", std::string(png.begin(), png.end()));
+  g.w.setVariableCounts(0, 2, 0);
+  for (int slot = 0; slot < 2; ++slot) g.w.addVariable("v" + std::to_string(slot), -1, slot);
+  std::string t = Store(CallWith("sprite_add", {S("strip.json"), I(1), I(0), I(0), I(0), I(0)}), 1);
+  t += Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  t += Drop(CallWith("surface_set_target", {Self(0)}));
+  t += Drop(CallWith("draw_clear_alpha", {I(0), I(1)}));
+  t += Drop(CallWith("draw_sprite", {Self(1), I(0), I(100), I(100)}));
+  t += Drop(Call("surface_reset_target", 0));
+  t += Show(S("strip"));
+  for (int x : {90, 100, 110}) t += Show(CallWith("surface_getpixel", {Self(0), I(x), I(100)}));
+  t += Drop(CallWith("game_end", {I(0)}));
+  datafile::ObjectRecord o;
+  o.name = "o_reader";
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_reader_Draw_0", t)});
+  const int object = datafile::AddObject(g.w, o);
+  g.AddRoomWith(object);
+  const e2e::RunResult run = g.Run();
+  ExpectCleanRun(run);
+  EXPECT_TRUE(run.Contains("strip\n" + std::to_string(kRed) + "\n" + std::to_string(0x00FF00) + "\n" +
+                           std::to_string(0xFF0000) + "\n"))
+      << run.output;
+}
+
+// Two meshes whose coordinates run to 2 across a 2 x 1 page (red | blue): on the page
+// that repeats, the image shows twice (red, blue, red, blue); on the page that does not,
+// the coordinates past its edge stay on its last pixel (red, blue, blue, blue).
+TEST(SkeletonE2E, APageThatRepeatsWrapsAMeshsCoordinatesAndOneThatDoesNotStopsAtItsEdge) {
+  const char* json = R"({
+    "bones": [{"name": "root"}, {"name": "low", "parent": "root", "y": -30}],
+    "slots": [{"name": "wrap", "bone": "root", "attachment": "w"}, {"name": "edge", "bone": "low", "attachment": "e"}],
+    "skins": {"default": {
+      "wrap": {"w": {"type": "mesh", "path": "w", "uvs": [0, 1, 2, 1, 2, 0, 0, 0], "triangles": [0, 1, 2, 2, 3, 0],
+                     "vertices": [-19.5, -5, 20.5, -5, 20.5, 5, -19.5, 5]}},
+      "edge": {"e": {"type": "mesh", "path": "e", "uvs": [0, 1, 2, 1, 2, 0, 0, 0], "triangles": [0, 1, 2, 2, 3, 0],
+                     "vertices": [-19.5, -5, 20.5, -5, 20.5, 5, -19.5, 5]}}
+    }},
+    "animations": {"still": {}}
+  })";
+  const char* atlas =
+      "wrap.png\nsize: 2,1\nrepeat: xy\nw\n  xy: 0, 0\n  size: 2, 1\n\n"
+      "edge.png\nsize: 2,1\nrepeat: none\ne\n  xy: 0, 0\n  size: 2, 1\n";
+  BytecodeGame g;
+  const uint32_t pixels[2] = {0xFF0000FFu, 0xFFFF0000u};
+  const int index = datafile::AddSprite(
+      g.w, datafile::SkeletonSpriteRecord("spr_tiles", json, atlas, {{{2, 1}, pixels}, {{2, 1}, pixels}}));
+  // Each texel is 10 pixels wide; the middles of the four lie at 85, 95, 105, 115.
+  std::vector<std::pair<int, int>> points;
+  for (int y : {100, 130})
+    for (int x : {85, 95, 105, 115}) points.push_back({x, y});
+  std::string cases = Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  cases += Show(S("tiles")) + DrawAt(0, points);
+  cases += Drop(CallWith("game_end", {I(0)}));
+  AddGame(g, index, {{{datafile::kEvCreate, 0}, SetBuiltin(I(0), "image_speed")}, {{datafile::kEvDraw, 0}, cases}});
+  const e2e::RunResult run = g.Run();
+  ExpectCleanRun(run);
+  const std::string r = std::to_string(kRed), b = std::to_string(0xFF0000);
+  EXPECT_TRUE(run.Contains("tiles\n" + r + "\n" + b + "\n" + r + "\n" + b + "\n" + r + "\n" + b + "\n" + b + "\n" + b +
+                           "\n"))
+      << run.output;
 }
 
 // The builtins read the instance's state: animation names and lengths, switching, the

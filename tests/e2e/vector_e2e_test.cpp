@@ -183,6 +183,54 @@ TEST(VectorE2E, ASquareFilledFromACarriedBitmapShowsItsPixels) {
     }
 }
 
+// A square filled from a 3 x 1 PNG (red | green | blue) that repeats: the stored 0 .. 1200
+// (60 pixels) cover six of its pixels, so the image shows twice across the square. A texture padded
+// to a power of two would repeat its padding (and clamped addressing would not repeat).
+TEST(VectorE2E, ARepeatingBitmapFillWrapsRoundTheImageItself) {
+  BytecodeGame g;
+  datafile::VectorBlockRecord v;
+  v.version = 6;
+  datafile::VectorBitmapRecord png;
+  png.id = 10;
+  png.kind = 3;
+  const uint32_t pixels[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+  EXPECT_TRUE(PNG_Encode(pixels, 3, 1, png.blocks[0]));
+  v.bitmaps = {png};
+  datafile::VectorFillRecord fill;
+  fill.type = 3;
+  fill.bitmapId = 10;
+  fill.bitmapSubKind = 0;
+  fill.matrix[0] = 6.0f / 1200.0f;
+  fill.matrix[4] = 1.0f / 1200.0f;
+  v.shapes = {datafile::VectorSquareShape(1, 1200, fill)};
+  v.frames = {{{.item = 1}}};
+  v.right = v.bottom = 1200;
+  const int sprite =
+      datafile::AddSprite(g.w, datafile::VectorSpriteRecord("spr_tiles", datafile::WriteVectorBlock(v), 60, 60));
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("v0", -1, 0);
+  std::string t;
+  t += Store(CallWith("surface_create", {I(200), I(200)}), 0);
+  t += Drop(CallWith("surface_set_target", {Self(0)}));
+  t += Drop(CallWith("draw_clear_alpha", {I(0), I(1)}));
+  t += Drop(Call("draw_self", 0));
+  t += Drop(Call("surface_reset_target", 0));
+  // The square covers 50 .. 110: each image pixel is 10 wide; read the middle of each.
+  t += Show(S("pixels"));
+  for (int x : {55, 65, 75, 85, 95, 105})
+    for (const char* channel : {"colour_get_red", "colour_get_green", "colour_get_blue"})
+      t += Show(CallWith(channel, {CallWith("surface_getpixel", {Self(0), I(x), I(80)})}));
+  t += Drop(CallWith("game_end", {I(0)}));
+  const e2e::RunResult run = RunDrawingObject(g, "o_tiles", sprite, t);
+  ASSERT_TRUE(run.started);
+  const int want[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  for (int p = 0; p < 6; ++p)
+    for (int c = 0; c < 3; ++c) {
+      const int got = NumberAfter(run.output, "pixels", p * 3 + c);
+      EXPECT_NEAR(want[p % 3][c], got, 40) << "pixel " << p << " channel " << c << "\n" << run.output;
+    }
+}
+
 // A triangle that masks up to depth 3, a square at depth 2 under it (clipped to the
 // triangle), and the same square at depth 5 further right (past the mask's depths).
 int AddMaskedSprite(BytecodeGame& g) {

@@ -4,6 +4,8 @@
 #include "gfx/gr_targets.h"
 #include "gfx/texture_group.h"
 #include "gfx/image.h"
+#include "visual/skeleton_sprite.h"
+#include "visual/sprite.h"
 #include "resource_fixture.h"
 
 namespace {
@@ -92,6 +94,33 @@ TEST_F(ResourceTextures, AVectorSpriteEndsAMultiFlush) {
   EXPECT_NE(console.Text().find("sprite_flush_multi: not supported for vector sprites (sprite id " +
                                 std::to_string(vector) + ")\n"),
             std::string::npos);
+}
+
+// A skeleton sprite read from files: its atlas's two pages are uploaded by a prefetch
+// and released by a flush, like a bitmap sprite's frames.
+TEST_F(ResourceTextures, ASkeletonSpritesAtlasPagesArePrefetchedAndFlushed) {
+  if (!Real()) GTEST_SKIP() << "uploads need the OpenGL device";
+  testsupport::WriteFile(save.file("rig.json"), R"({"bones": [{"name": "root"}],
+    "slots": [{"name": "a", "bone": "root", "attachment": "a"}, {"name": "b", "bone": "root", "attachment": "b"}],
+    "skins": {"default": {"a": {"a": {"width": 4, "height": 4}}, "b": {"b": {"width": 4, "height": 4}}}}})");
+  testsupport::WriteFile(save.file("rig.atlas"), "a.png\nsize: 2,2\na\n  xy: 0, 0\n  size: 2, 2\n\n"
+                                                 "b.png\nsize: 2,2\nb\n  xy: 0, 0\n  size: 2, 2\n");
+  std::vector<uint32_t> px(4, 0xFF00FF00u);
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(PNG_Encode(px.data(), 2, 2, png));
+  for (const char* name : {"a.png", "b.png"}) testsupport::WriteFile(save.file(name), std::string(png.begin(), png.end()));
+  const int32_t sprite = int32_t(CallReal("sprite_add", {Str("rig.json"), Num(1), Num(0), Num(0), Num(0), Num(0)}));
+  const CSprite* s = Sprite_Get(sprite);
+  ASSERT_TRUE(s && s->kind == SPRITE_SKELETON && s->skeleton);
+  ASSERT_EQ(2, s->skeleton->GetPageCount());
+  const int pages[2] = {s->skeleton->GetPageTexture(0), s->skeleton->GetPageTexture(1)};
+  for (int page : pages) EXPECT_FALSE(Uploaded(page)) << page;
+  EXPECT_EQ(CallReal("sprite_prefetch", {Num(sprite)}), 0);
+  for (int page : pages) EXPECT_TRUE(Uploaded(page)) << page;
+  EXPECT_EQ(CallReal("sprite_flush", {Num(sprite)}), 0);
+  for (int page : pages) EXPECT_FALSE(Uploaded(page)) << page;
+  EXPECT_EQ(CallReal("sprite_prefetch_multi", {Array({double(sprite)})}), 0);
+  for (int page : pages) EXPECT_TRUE(Uploaded(page)) << page;
 }
 
 TEST_F(ResourceTextures, MultiFormsCheckTheirArray) {

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "core/run_state.h"
+#include "core/rvalue.h"
+#include "data/ds.h"
+#include "data/ds_types.h"
 #include "datafile/chunk_sprt.h"
 #include "skeleton/skeleton_kit.h"
 #include "visual/skeleton_sprite.h"
@@ -120,6 +123,31 @@ TEST_F(SkeletonInstanceTest, CollisionsAnswerFromThePosedPolygons) {
   CSkeletonInstance other(sprite_.get());
   EXPECT_TRUE(state_->CollisionSkeleton(0, 100, 100, 1, 1, 0, &other, 0, 120, 90, 1, 1, 0));
   EXPECT_FALSE(state_->CollisionSkeleton(0, 100, 100, 1, 1, 0, &other, 0, 300, 300, 1, 1, 0));
+}
+
+// skeleton_bone_state_get's map: the pose's angle, and the applied angle the IK
+// constraint turned the bone to (the goal straight above it).
+TEST(SkeletonBoneState, TheAppliedAngleIsTheTurnTheConstraintsGaveTheBone) {
+  const std::string json = datafile::ScrambleSkeletonText(R"({"bones": [{"name": "root"},
+      {"name": "arm", "parent": "root", "length": 10}, {"name": "goal", "parent": "root", "y": 10}],
+    "ik": [{"name": "aim", "bones": ["arm"], "target": "goal"}]})");
+  const std::string atlas = datafile::ScrambleSkeletonText(kAtlas), bytes = json + atlas;
+  CSkeletonSprite sprite(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), uint32_t(json.size()),
+                         uint32_t(atlas.size()), 0u, 4u, 4u);
+  ASSERT_TRUE(sprite.IsValid()) << sprite.lastError;
+  CSkeletonInstance state(&sprite);
+  state.Pose(0, 100, 100, 1, 1, 0, nullptr, nullptr);
+  const int32_t map = int32_t(DsMap_Create());
+  ASSERT_TRUE(state.GetBoneState("arm", map));
+  auto value = [&](const char* key) {
+    RValue k;
+    RValue_MakeString(&k, key);
+    const CDS_MapEntry* e = DsMap_Get(map)->Find(&k);
+    RValue_Free(&k);
+    return e ? e->value.real : -9999.0;
+  };
+  EXPECT_DOUBLE_EQ(0, value("angle"));
+  EXPECT_NEAR(90, value("appliedAngle"), 1e-3);
 }
 
 }  // namespace
