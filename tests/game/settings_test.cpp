@@ -638,6 +638,7 @@ TEST_F(SettingsX11Child, FullscreenAndZoom) {
   const char* child = std::getenv(kChildEnv);
   if (!child || std::string(child) != "1") GTEST_SKIP() << "runs only under FullscreenToggleAndZoomUnderXvfb";
   setenv("SDL_VIDEODRIVER", "x11", 1);
+  realClock_ = true;  // the X server's answers to fullscreen and resize take real time
   constexpr int kToFull = kOpen, kZoomPress = 200, kZoomRelease = 260, kToWindow = 330;
   constexpr double kZoomX = -640, kZoomY = 330;   // track from x + 50 to x + 470
   struct Window {
