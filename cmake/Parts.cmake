@@ -15,10 +15,19 @@ endfunction()
 
 # runner_test_code_options(target): in the sanitizer build the tests' own code is compiled
 # unoptimised (still sanitized): it is mostly calls into the runner, which stays optimised,
-# and optimising gtest's expanded assertions took more build time than the tests spend in them.
+# and optimising gtest's expanded assertions took more build time than the tests spend in
+# them. There each test program also reads GoogleTest and the common standard headers from
+# a precompiled header of its own instead of parsing them for every file: the test files
+# are most of that build.
 function(runner_test_code_options target)
   if(RUNNER_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <functional> <map> <memory> <string>
+                              <vector>)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # No time stamp in the header, so a compiler cache can reuse what includes it.
+      target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
   endif()
 endfunction()
 
