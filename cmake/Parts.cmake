@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/TestGroups.cmake)
+
 # runner_part(name): a static library rt_<name> from src/<name>/**.cpp.
 set(RUNNER_PARTS "")
 function(runner_part name)
@@ -11,11 +13,30 @@ function(runner_part name)
   set(RUNNER_PARTS ${RUNNER_PARTS} rt_${name} PARENT_SCOPE)
 endfunction()
 
-# runner_test(name [LIBS libs...]): tests/<name>/*.cpp into test_<name>, one CTest
-# entry per GoogleTest case. Link `runner` unless LIBS names the parts needed, which
-# keeps a folder's tests building while another folder is mid-change.
+# runner_test_code_options(target): in the sanitizer build the tests' own code is compiled
+# unoptimised (still sanitized): it is mostly calls into the runner, which stays optimised,
+# and optimising gtest's expanded assertions took more build time than the tests spend in
+# them. There each test program also reads GoogleTest and the common standard headers from
+# a precompiled header of its own instead of parsing them for every file: the test files
+# are most of that build.
+function(runner_test_code_options target)
+  if(RUNNER_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <functional> <map> <memory> <string>
+                              <vector>)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # No time stamp in the header, so a compiler cache can reuse what includes it.
+      target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+  endif()
+endfunction()
+
+# runner_test(name [LIBS libs...] [PER_TEST] [COST n]): tests/<name>/*.cpp into test_<name>,
+# registered with CTest by runner_add_test_groups (cmake/TestGroups.cmake: one entry per
+# test suite, or per test with PER_TEST). Link `runner` unless LIBS names the parts needed,
+# which keeps a folder's tests building while another folder is mid-change.
 function(runner_test name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "PER_TEST" "COST" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT srcs)
     return()
@@ -27,8 +48,13 @@ function(runner_test name)
   else()
     target_link_libraries(test_${name} PRIVATE runner runner_test_support)
   endif()
-  gtest_discover_tests(test_${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
-               TIMEOUT 300)
+  runner_test_code_options(test_${name})
+  set(extra "")
+  if(T_PER_TEST)
+    list(APPEND extra PER_TEST TIMEOUT 300)
+  endif()
+  if(T_COST)
+    list(APPEND extra COST ${T_COST})
+  endif()
+  runner_add_test_groups(test_${name} ${extra} ENVIRONMENT ${RUNNER_TEST_ENVIRONMENT})
 endfunction()

@@ -1,13 +1,19 @@
 #include "game_run.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "audio/audio.h"
+#include "audio/audio_internal.h"
 #include "contract_rows.h"
 #include "core/run_state.h"
+#include "core/threads.h"
 #include "gamedata/code_table.h"
 #include "game_table.h"
+#include "platform/os.h"
 #include "shell/main_loop.h"
 #include "shell/run_loop.h"
 
@@ -22,8 +28,22 @@ std::function<void(int)> g_beforeFrame;
 int g_frame = 0;
 void (*g_defaultDoAFrame)() = nullptr;
 
+// Waits (in real time, bounded) while an audio group's load thread still prepares its
+// sounds: the frame's audio tick then finds it done, as it would after a real frame's wait.
+void AwaitAudioGroupLoads() {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (int group = 1; group < AudioGroup_Count(); ++group) {
+    const CAudioGroup* g = AudioGroup_Find(group);
+    while (g && g->state == CAudioGroup::Loading && g->loadThread && g->loadThread->running &&
+           std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+}
+
 void Frame() {
   ++g_frame;
+  AwaitAudioGroupLoads();
   if (g_beforeFrame) g_beforeFrame(g_frame);
   g_defaultDoAFrame();
   if (g_frame >= GameRunTest::kFrameLimit || g_onFrame(g_frame)) RequestQuit();
@@ -70,7 +90,10 @@ GameRun GameRunTest::Run(const std::vector<std::string>& flags, std::function<bo
   const bool show = getenv("GAME_RUN_SHOW") != nullptr;
   if (!show) testing::internal::CaptureStdout();
   GameRun r;
+  os::VirtualClock clock;
+  if (!realClock_) os::SetClock(&clock);
   r.code = Runner_Run(args);
+  os::SetClock(nullptr);
   if (!show) r.output = testing::internal::GetCapturedStdout();
   r.frames = g_frame;
   MainLoop_SetServices(nullptr);

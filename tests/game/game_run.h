@@ -2,7 +2,10 @@
 // function table, headless, from the game's folder (the audio group files beside the data
 // file load by their relative names), with the save area in a fresh folder. A callback
 // before every frame injects input; one after every frame reads the game and says when to
-// quit.
+// quit. The frame loop runs on a virtual clock: the game still sees 60 steps a second, but
+// a frame's wait returns at once, so a run takes the time its frames need; an audio group
+// still loading on its thread is waited for before the next frame, as the 1/60 s between
+// frames of a real run leaves it time to.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -44,6 +47,9 @@ protected:
 
   testsupport::TempDir home_;
   std::filesystem::path before_;
+  // Runs pace their frames on a virtual clock (see Run); a run that talks to a real X
+  // server, whose answers take real time, sets this first.
+  bool realClock_ = false;
 };
 
 // A builtin the game's code does not call, called from the test by name.

@@ -630,11 +630,15 @@ bool OnPath(const char* tool) {
 
 constexpr const char* kChildEnv = "GLIMMERFOLD_X11_CHILD";
 
-// The child half: runs only inside the Xvfb the parent test starts, on a 1920 x 1080 screen.
-TEST_F(SettingsTest, XvfbChildFullscreenAndZoom) {
+// The child half: runs only inside the Xvfb the parent test starts, on a 1920 x 1080 screen
+// (a suite named *Child is not a test of its own in the suite: tests/CMakeLists.txt).
+class SettingsX11Child : public SettingsTest {};
+
+TEST_F(SettingsX11Child, FullscreenAndZoom) {
   const char* child = std::getenv(kChildEnv);
   if (!child || std::string(child) != "1") GTEST_SKIP() << "runs only under FullscreenToggleAndZoomUnderXvfb";
   setenv("SDL_VIDEODRIVER", "x11", 1);
+  realClock_ = true;  // the X server's answers to fullscreen and resize take real time
   constexpr int kToFull = kOpen, kZoomPress = 200, kZoomRelease = 260, kToWindow = 330;
   constexpr double kZoomX = -640, kZoomY = 330;   // track from x + 50 to x + 470
   struct Window {
@@ -718,7 +722,7 @@ TEST(SettingsX11, FullscreenToggleAndZoomUnderXvfb) {
   setenv(kChildEnv, "1", 1);
   std::string out;
   const int rc = testsupport::RunProgram(
-      {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", self, "--gtest_filter=SettingsTest.XvfbChildFullscreenAndZoom"},
+      {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", self, "--gtest_filter=SettingsX11Child.FullscreenAndZoom"},
       &out);
   unsetenv(kChildEnv);
   EXPECT_EQ(rc, 0) << out;

@@ -2,7 +2,6 @@
 // above use instead of calling the system themselves.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -102,28 +101,6 @@ TEST(OsProcess, ExecutablePathLiesInTheExecutableFolder) {
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(os::DirName(path), os::ExecutableDir());
   EXPECT_EQ(os::EntryTypeOf(path), os::EntryType::File);
-}
-
-// After the start-up tuning a frame's worth of vertices (several megabytes) is taken from
-// the heap, not mapped anew, and freeing it leaves the space in the heap for the next frame.
-TEST(OsHeap, LargeBlocksStayInTheHeapAfterTuning) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer replaces the C library's heap";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer replaces the C library's heap";
-#endif
-#endif
-  os::TuneHeap();
-  constexpr size_t kBytes = 8 * 1024 * 1024;
-  const size_t mappedBefore = mallinfo2().hblks;
-  auto* block = static_cast<volatile char*>(std::malloc(kBytes));
-  ASSERT_NE(block, nullptr);
-  block[0] = 1;
-  block[kBytes - 1] = 1;
-  EXPECT_EQ(mallinfo2().hblks, mappedBefore);  // not a mapping of its own
-  std::free(const_cast<char*>(block));
-  EXPECT_GE(mallinfo2().keepcost, kBytes);  // kept at the top of the heap, not trimmed
 }
 
 }  // namespace

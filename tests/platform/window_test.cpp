@@ -255,8 +255,9 @@ bool OnPath(const char* tool) {
   return false;
 }
 
-// The child half: only runs inside the Xvfb the parent test starts.
-TEST(WindowX11, ChildOpensTheWindow) {
+// The child half: only runs inside the Xvfb the parent test starts (a suite named *Child is
+// not a test of its own in the suite: tests/CMakeLists.txt).
+TEST(WindowX11Child, OpensTheWindow) {
   if (os::GetEnv("VX_X11_CHILD") != "1") GTEST_SKIP() << "runs only under WindowX11.OpensAtTheRequestedSizeWithTheCaption";
   setenv("SDL_VIDEODRIVER", "x11", 1);
   std::string why;
@@ -292,7 +293,7 @@ TEST(WindowX11, OpensAtTheRequestedSizeWithTheCaption) {
   self[n] = 0;
   setenv("VX_X11_CHILD", "1", 1);
   std::string out;
-  int rc = RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", self, "--gtest_filter=WindowX11.ChildOpensTheWindow"}, &out);
+  int rc = RunProgram({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", self, "--gtest_filter=WindowX11Child.OpensTheWindow"}, &out);
   unsetenv("VX_X11_CHILD");
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
