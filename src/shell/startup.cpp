@@ -237,6 +237,15 @@ void RunnerStart() {
 
   if (!RunnerLoadGame()) return;
   g_StartSeconds = os::WallClockSeconds();
+  // "Debug" in options.ini switches debug mode on as "-debug" does (an "-audiodebug" of
+  // the command line keeps its display).
+  const GameOptionsIni& ini = GameData_OptionsIni();
+  if (ini.hasDebug && ini.debug != 0) {
+    g_Options.debug = true;
+    g_Options.overlayFlags = (g_Options.overlayFlags & 0x10) | 2;
+    g_Options.physicsDebugReports = true;
+  }
+  if (g_Options.physicsDebugReports) Physics_InstallAssertHandler();
 
   DebugConsole->Output("Get Resolution\n");
   if (!ReadHeaderChunks()) return;
