@@ -50,6 +50,7 @@
 #include "shell/profiler_dump.h"
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"
+#include "shell/splash.h"
 #include "visual/background.h"
 #include "visual/font.h"
 #include "visual/sprite.h"
@@ -346,9 +347,10 @@ void Splash_Show() {
   if (!builtin && !LoadSave_BundleFileExists("splash.png")) return;
   for (int frame = 0; frame < 5; ++frame) {
     if (frame > 0) os::SleepMillis(500);
-    if (!Shell_GetServices().splashDrawFrame(builtin)) return;
+    if (!Shell_GetServices().splashDrawFrame(builtin)) break;
     MessagePump();
   }
+  Splash_Release();
 }
 
 void SubsystemShutdown() {
