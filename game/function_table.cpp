@@ -7,13 +7,7 @@
 // index, then event type and number; the level-select room's ten instance codes, the
 // Ebbinghaus room's seven, and the two game-start scripts.
 //
-// A row's function lives in its subsystem's files. Rows of a subsystem not written yet
-// stay here (WAITING_EVENT, WAITING_CODE, WAITING_SCRIPT), under the note naming the
-// subsystem: a waiting event performs only the parent's event, as a child that adds
-// nothing of its own would (a piece whose level is not written still gets its base's
-// Create and interaction); a waiting instance code does nothing; a waiting script
-// answers 0. To fill one, write the function under the row's name in the subsystem's
-// files and delete its WAITING_ line; the row itself stays as it is.
+// A row's function lives in its subsystem's files, under the row's name.
 #include "game_table.h"
 
 #include "core/error.h"
@@ -343,18 +337,6 @@ GAME_EVENT_DECL(twl_Object_o_munkerline_Other_11)
 GAME_EVENT_DECL(twl_Object_o_munkercontroller_Create_0)
 GAME_EVENT_DECL(twl_Object_o_munkercontroller_Step_0)
 GAME_EVENT_DECL(twl_Object_o_munkercontroller_Other_10)
-
-// ---- rows whose subsystem is not written yet: stand-ins -------------------------------------
-#define WAITING_EVENT(name) \
-  void name(CInstance* self, CInstance* other) { kit::event_inherited(self, other); }
-// Instance codes of rooms belong to no object event: nothing to inherit.
-#define WAITING_CODE(name) \
-  void name(CInstance*, CInstance*) {}
-#define WAITING_SCRIPT(name)                                        \
-  RValue& name(CInstance*, CInstance*, RValue& result, int, RValue**) { \
-    RValue_SetReal(&result, 0.0);                                   \
-    return result;                                                  \
-  }
 
 // ---- the table --------------------------------------------------------------------------------
 namespace {

@@ -53,9 +53,9 @@ const BuiltinFunctionRow* Function_Row(int32_t id);
 // For the interpreter's own call paths: set for a call, restore afterwards.
 const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* row);
 
-// A builtin whose subsystem is not part of this build yet: reports the builtin being
-// called ("<name>()", see Service_Unsupported) once per name. Rows that answer a value of
-// their own call this first.
+// A builtin held by a lower family for a higher layer, called in a program linked without
+// that layer: reports the builtin being called ("<name>()", see Service_Unsupported) once
+// per name. Rows that answer a value of their own call this first.
 void Builtin_ReportUnsupported();
 // The row of such a builtin when nothing better than 0 can be answered: reports itself
 // once and answers 0.
@@ -66,7 +66,7 @@ struct WaitingBuiltinRow {
   int32_t argumentCount;
 };
 // Registers each row with F_Unsupported, in order, so that its id is already the one the
-// subsystem's own function takes over later.
+// owning layer's function takes over later.
 void Function_AddWaiting(const WaitingBuiltinRow* rows, int count);
 
 // ---- typed argument getters (index is zero-based) --------------------------------------

@@ -86,6 +86,7 @@ constexpr CoreServices kDefault = {
             .builtinMethod = [](RValue*, const char*) {},
             .initBuiltins = [] {},
             .initResources = [] {},
+            .addInstanceMembers = [](VXObjectBase*) {},
         },
     .collector =
         {

@@ -139,6 +139,9 @@ struct CoreServices {
     // The loaded game's resources as the "resource" object (same condition, after the
     // last chunk).
     void (*initResources)();
+    // A new room instance of a collected game: its accessor members, one for every
+    // builtin variable the builtins object does not carry; nothing.
+    void (*addInstanceMembers)(VXObjectBase* instance);
   } scriptObjects;
 
   // ---- the garbage collector; none: objects stay out of its table ----

@@ -81,8 +81,11 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, b
   instanceFlags = INSTANCE_PLAIN_DRAW;
   SetObject(objIndex, addToObjectList);
   EnterCollector();
-  // Waiting for script objects: instance methods become members here while
-  // the collector is on.
+  // In a collected game the builtin variables that belong to an instance (and the global
+  // ones the builtins object does not carry) are its enumerable accessor members, so
+  // script-object code sees them as properties of the instance.
+  const CoreServices& services = Core_GetServices();
+  if (services.collector.enabled()) services.scriptObjects.addInstanceMembers(this);
   objectKind = OBJECT_KIND_INSTANCE;
 }
 
@@ -386,6 +389,16 @@ bool CInstance::Deserialise(IValueBuffer* b, bool addToObjectList) {
   if (count < 0 || static_cast<size_t>(count) > b->BytesLeft() / 4) return false;
   for (int32_t s = 0; s < count; ++s) {
     RValue* cell = SlotPtr(s);
+    if (cell->Kind() == VALUE_OBJECT && cell->obj && cell->obj->objectKind == OBJECT_KIND_ACCESSOR) {
+      // The instance's own accessor members were made with it; a saved record cannot
+      // carry an object, so its entry is read past.
+      RValue skipped;
+      RValue_MakeUndefined(&skipped);
+      const bool read = RValue_DeSerialise(&skipped, b);
+      RValue_Free(&skipped);
+      if (!read) return false;
+      continue;
+    }
     RValue_Free(cell);
     RValue_MakeUndefined(cell);
     if (!RValue_DeSerialise(cell, b)) return false;
@@ -497,6 +510,9 @@ CInstance* GlobalObject_Create(int32_t count) {
   GlobalObject_Release();
   if (count < 0) count = 0;
   CInstance* g = new CInstance(0.0f, 0.0f, 0, -1, false);
+  // The global object is a plain script object built on an instance: its members are the
+  // game's globals and the global scope's own, not the accessors a room instance carries.
+  VXObjectBase::FreeSlots(g, false, nullptr, nullptr);
   if (count > 0) {
     g->slots = static_cast<RValue*>(VX_ALLOC_CLEAR(sizeof(RValue) * static_cast<size_t>(count)));
     for (int32_t i = 0; i < count; ++i) RValue_MakeUnset(&g->slots[i]);

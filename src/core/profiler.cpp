@@ -17,7 +17,7 @@ const char* const kLabels[PROF_LABEL_COUNT] = {
     "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists", "HandleAlarm", "HandleMouse",
     "HandleOther", "ParticleSystem_UpdateAll", "DrawRoom", "DrawTheRoom", "GraphicsFlush", "SpriteDraw",
     "SpriteDrawSimple", "SoundTick", "ProcessMessages", "Mainloop_Process", "RoomSpeedSync", "DoAStep",
-    "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame"};
+    "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame", "Network_Poll"};
 
 struct Node {
   uint32_t id;

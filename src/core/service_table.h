@@ -1,10 +1,11 @@
-// Service tables: how a layer calls code it cannot call directly, either because that
-// code sits in a higher layer or because its subsystem is not part of this build yet.
+// Service tables: how a layer calls code it cannot call directly because that code sits
+// in a higher layer.
 //
 // A layer with such callers declares one table, `<Layer>Services`: a struct of function
-// pointers, a default table, the live table and a setter. Every default row reports its
-// missing subsystem once (Service_Unsupported) and answers what the caller needs when the
-// service is not there: false, 0, an empty text; never a crash. The owner of a service
+// pointers, a default table, the live table and a setter. Every default row (what a
+// program linked without the higher layer gets) reports that layer once
+// (Service_Unsupported) and answers what the caller needs when the service is not there:
+// false, 0, an empty text; never a crash. The owner of a service
 // fills its rows at start-up from its own initialisation, one registration point per
 // layer, starting from the live table so that other rows stay as they are:
 //

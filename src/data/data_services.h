@@ -1,7 +1,6 @@
 // The data layer's service table (see core/service_table.h): what the builtins of this layer
 // need from the layers above it (event dispatch, the object table, the game clock, the
-// options file) and from subsystems not part of this build yet (the collector, the debug
-// overlay, the remote debugger). The shell fills its rows at start-up
+// options file, the collector, the debug overlay, the remote debugger). The shell fills its rows at start-up
 // (Shell_InstallServices); without it every row gives the answer noted beside it.
 #pragma once
 #include <cstdint>

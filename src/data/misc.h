@@ -27,7 +27,6 @@ void ShowDebugMessage(const RValue* value);
 void Debug_Event(const char* command);
 
 // Registers the 102 builtins of the family in their fixed order; the date and alarm
-// builtins come from data/date_time.h; the rows of subsystems not part of this build yet
-// report themselves (misc_pending.cpp) until their owner replaces them with
-// Function_Replace.
+// builtins come from data/date_time.h; the rows whose builtins a higher layer owns report
+// themselves (misc_pending.cpp) until that owner replaces them with Function_Replace.
 void InitMiscFunctions();

@@ -1,5 +1,5 @@
-// Rows of the miscellaneous family whose builtins belong to subsystems not part of this
-// build yet or to layers above this one: the DLL calls, the GIF recorder, the window's
+// Rows of the miscellaneous family whose builtins belong to layers above this one: the
+// DLL calls, the GIF recorder, the window's
 // handle, device and title. Each reports itself once (Builtin_ReportUnsupported) and
 // gives the least answer its callers cope with; the owner puts its own routine in the
 // row with Function_Replace after registration, so the family's order and row numbers

@@ -227,8 +227,9 @@ BUILTIN(F_DrawPath) {
 }
 
 // ---- the family's order ------------------------------------------------------------------------------
-// Rows whose subsystem is not part of this build yet register F_Unsupported under their
-// names, so the ids never move when those subsystems put their own functions in the rows.
+// Rows whose builtins a higher layer owns hold their places with F_Unsupported (what a
+// build linked without that layer answers); the owner puts its functions in them by name
+// once every family is registered, so the ids never move.
 using WaitingRow = WaitingBuiltinRow;
 void AddWaiting(const WaitingRow* rows, size_t count) { Function_AddWaiting(rows, int(count)); }
 

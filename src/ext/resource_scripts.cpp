@@ -31,10 +31,11 @@ BUILTIN(F_ScriptGetText) {
 constexpr int kMaxScriptArguments = 15;
 
 BUILTIN(F_ScriptExecute) {
-  // A method value is called with the current self.
-  if (argc >= 1 && arg[0].Kind() == VALUE_OBJECT && arg[0].obj &&
-      Core_GetServices().scriptObjects.isFunction(arg[0].obj)) {
-    Core_GetServices().scriptObjects.call(self, &result, &arg[0], argc - 1, arg + 1);
+  // In a game with script objects a method value is called with the current self.
+  const CoreServices& services = Core_GetServices();
+  if (argc >= 1 && arg[0].Kind() == VALUE_OBJECT && arg[0].obj && services.collector.enabled() &&
+      services.scriptObjects.isFunction(arg[0].obj)) {
+    services.scriptObjects.call(self, &result, &arg[0], argc - 1, arg + 1);
     return;
   }
   const int32_t index = argc >= 1 ? I(arg, 0) : -1;

@@ -1,9 +1,9 @@
 // The graphics back end's service table (see core/service_table.h): what the device, the
-// surfaces and the quads need of the layers above them and of subsystems not part of this
-// build yet. The back end draws what it is told and runs no game code: the application
-// shell fills the loop and window rows at start-up (Shell_InstallServices), the scene its
-// camera rows (Scene_InstallServices), the drawing builtins their light and vertex-format
-// rows (Draw_InstallServices). Without them every row gives the answer noted beside it.
+// surfaces and the quads need of the layers above them. The back end draws what it is
+// told and runs no game code: the application shell fills the loop and window rows at
+// start-up (Shell_InstallServices), the scene its camera rows (Scene_InstallServices), the
+// drawing builtins their light and vertex-format rows (Draw_InstallServices), the sprite
+// table its skeleton rows. Without them every row gives the answer noted beside it.
 #pragma once
 #include <cstdint>
 
@@ -52,7 +52,7 @@ struct GfxServices {
   // ---- the drawing builtins' lights (draw/lights.h) ----
   const GRLightingState* (*lightingState)();          // the lights game shaders receive; null (all off)
   const GRLightingSource* (*lightingSource)();        // the same for the built-in shaders; null
-  // ---- subsystems not part of this build yet ----
+  // ---- the drawing builtins' vertex formats and the skeleton sprites ----
   // The game's vertex format `id` (bit 0x1000000 set); false when none is registered.
   bool (*vertexFormat)(int id, GRVertexFormatInfo* out);
   int (*skeletonPageCount)(int sprite);               // atlas pages of a skeleton sprite; 0

@@ -12,6 +12,10 @@
 // rows (an instance freed or changing object). Start-up runs it with the shell's rows.
 void Physics_InstallServices();
 
+// Debug mode ("-debug", or "Debug" in options.ini): the checks that stand in for Box2D's
+// assertions raise what they catch as runtime errors from then on.
+void Physics_InstallAssertHandler();
+
 // The motion stage of a room with a world: one frame of the current room's world.
 void Physics_StepCurrentWorld(bool anyPath);
 

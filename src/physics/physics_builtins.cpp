@@ -196,7 +196,7 @@ BUILTIN(F_PhysicsMassProperties) {
   float inertia = VXGF(arg, 3);
   // Box2D stops the process when the inertia about the centre of mass is not positive: such
   // a body gets none (it does not turn).
-  if (inertia > 0.0f && !(inertia - mass * (cx * cx + cy * cy) > 0.0f)) inertia = 0.0f;
+  if (inertia > 0.0f && !Physics_Check(inertia - mass * (cx * cx + cy * cy) > 0.0f, "m_I > 0.0f")) inertia = 0.0f;
   o->SetMassProperties(mass, cx, cy, inertia);
 }
 BUILTIN(F_PhysicsDrawDebug) {
@@ -251,7 +251,8 @@ BUILTIN(F_PhysicsSetFriction) {
 BUILTIN(F_PhysicsSetDensity) {
   // Box2D stops the process on a negative density: it counts as none.
   const float density = VXGF(arg, 1);
-  SetFixture(result, self, arg, &CPhysicsObject::SetFixtureDensity, density >= 0.0f ? density : 0.0f);
+  const bool usable = Physics_Check(density >= 0.0f, "b2IsValid(density) && density >= 0.0f");
+  SetFixture(result, self, arg, &CPhysicsObject::SetFixtureDensity, usable ? density : 0.0f);
 }
 BUILTIN(F_PhysicsSetRestitution) {
   SetFixture(result, self, arg, &CPhysicsObject::SetFixtureRestitution, VXGF(arg, 1));

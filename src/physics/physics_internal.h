@@ -33,6 +33,18 @@ inline CInstance* Physics_BodyInstance(b2Body* body) {
   return body ? reinterpret_cast<CInstance*>(body->GetUserData().pointer) : nullptr;
 }
 
+// ---- the assertion hook ----------------------------------------------------------------------
+// Box2D's own checks are assertions that end the process, so every input that would fail
+// one is checked before it reaches the library and refused or mended there. Each such
+// check reports its condition to the assertion hook: by default one that ignores it; a run
+// in debug mode installs one that raises it as a runtime error (Physics_InstallAssertHandler).
+// Answers `holds`.
+bool Physics_Check(bool holds, const char* condition);
+void Physics_AssertIgnore(const char* condition);
+void Physics_AssertReport(const char* condition);
+// The hook in use (tests put the default back with Physics_SetAssertHook).
+void Physics_SetAssertHook(void (*hook)(const char* condition));
+
 // ---- fixture definitions -------------------------------------------------------------------
 class CPhysicsFixture {
 public:

@@ -210,8 +210,10 @@ void CPhysicsJoint::SetValue(int32_t number, float value) {
       if (number == 7) wake(), r->SetMotorSpeed(value);
       else if (number == 10) r->SetMaxMotorTorque(value);
       // Box2D stops the process on crossed limits: such a change is refused.
-      else if (number == 19 && value * kPi / 180.0f <= r->GetUpperLimit()) r->SetLimits(value * kPi / 180.0f, r->GetUpperLimit());
-      else if (number == 20 && value * kPi / 180.0f >= r->GetLowerLimit()) r->SetLimits(r->GetLowerLimit(), value * kPi / 180.0f);
+      else if (number == 19 && Physics_Check(value * kPi / 180.0f <= r->GetUpperLimit(), "lower <= upper"))
+        r->SetLimits(value * kPi / 180.0f, r->GetUpperLimit());
+      else if (number == 20 && Physics_Check(value * kPi / 180.0f >= r->GetLowerLimit(), "lower <= upper"))
+        r->SetLimits(r->GetLowerLimit(), value * kPi / 180.0f);
       else if (number == 21) r->EnableLimit(value > 0.5f);
       break;
     }
@@ -243,7 +245,10 @@ void CPhysicsJoint::SetValue(int32_t number, float value) {
       break;
     case JointKind::Friction:
       // Box2D stops the process on a negative or non-finite maximum: such a change is refused.
-      if (!(value >= 0.0f) || !std::isfinite(value)) break;
+      if ((number == 23 || number == 24) &&
+          !Physics_Check(value >= 0.0f && std::isfinite(value), number == 23 ? "b2IsValid(torque) && torque >= 0.0f"
+                                                                             : "b2IsValid(force) && force >= 0.0f"))
+        break;
       if (number == 23) static_cast<b2FrictionJoint*>(j)->SetMaxTorque(value);
       else if (number == 24) static_cast<b2FrictionJoint*>(j)->SetMaxForce(value);
       break;
@@ -354,7 +359,8 @@ BUILTIN(F_PhysicsJointRevoluteCreate) {
                                     d.lowerAngle = VXGF(arg, 4) * kPi / 180.0f;
                                     d.upperAngle = VXGF(arg, 5) * kPi / 180.0f;
                                     // Box2D stops the process on crossed limits.
-                                    if (d.lowerAngle > d.upperAngle) std::swap(d.lowerAngle, d.upperAngle);
+                                    if (!Physics_Check(d.lowerAngle <= d.upperAngle, "def->lowerAngle <= def->upperAngle"))
+                                      std::swap(d.lowerAngle, d.upperAngle);
                                     d.enableLimit = VXGB(arg, 6);
                                     d.maxMotorTorque = VXGF(arg, 7);
                                     d.motorSpeed = VXGF(arg, 8);
@@ -370,7 +376,8 @@ BUILTIN(F_PhysicsJointPrismaticCreate) {
                                      d.Initialize(a, b, Point(arg, 2, s), Point(arg, 4, 1.0f));
                                      d.lowerTranslation = VXGF(arg, 6) * s;
                                      d.upperTranslation = VXGF(arg, 7) * s;
-                                     if (d.lowerTranslation > d.upperTranslation)
+                                     if (!Physics_Check(d.lowerTranslation <= d.upperTranslation,
+                                                        "def->lowerTranslation <= def->upperTranslation"))
                                        std::swap(d.lowerTranslation, d.upperTranslation);
                                      d.enableLimit = VXGB(arg, 8);
                                      d.maxMotorForce = VXGF(arg, 9);
@@ -389,8 +396,10 @@ BUILTIN(F_PhysicsJointPulleyCreate) {
                                   const b2Vec2 anchorB = b->GetWorldPoint(Point(arg, 8, 1.0f));
                                   const float ratio = VXGF(arg, 10);
                                   // Box2D stops the process without a positive ratio and two ropes.
-                                  if (!(ratio > b2_epsilon) || b2DistanceSquared(groundA, anchorA) <= b2_epsilon ||
-                                      b2DistanceSquared(groundB, anchorB) <= b2_epsilon)
+                                  if (!Physics_Check(ratio > b2_epsilon, "ratio > b2_epsilon") ||
+                                      !Physics_Check(b2DistanceSquared(groundA, anchorA) > b2_epsilon &&
+                                                         b2DistanceSquared(groundB, anchorB) > b2_epsilon,
+                                                     "lengthA > b2_epsilon && lengthB > b2_epsilon"))
                                     return false;
                                   d.Initialize(a, b, groundA, groundB, anchorA, anchorB, ratio);
                                   d.collideConnected = VXGB(arg, 11);
@@ -469,8 +478,12 @@ BUILTIN(F_PhysicsJointFrictionCreate) {
                                   [arg](b2FrictionJointDef& d, b2Body* a, b2Body* b, float s, float*, float*) {
                                     d.Initialize(a, b, Point(arg, 2, s));
                                     // Box2D stops the process on a negative maximum.
-                                    d.maxForce = std::fmax(0.0f, VXGF(arg, 4));
-                                    d.maxTorque = std::fmax(0.0f, VXGF(arg, 5));
+                                    d.maxForce = VXGF(arg, 4);
+                                    d.maxTorque = VXGF(arg, 5);
+                                    if (!Physics_Check(d.maxForce >= 0.0f, "b2IsValid(force) && force >= 0.0f"))
+                                      d.maxForce = 0.0f;
+                                    if (!Physics_Check(d.maxTorque >= 0.0f, "b2IsValid(torque) && torque >= 0.0f"))
+                                      d.maxTorque = 0.0f;
                                     d.collideConnected = VXGB(arg, 6);
                                     return true;
                                   });

@@ -121,7 +121,8 @@ BUILTIN(F_PhysicsParticleDeleteRegionPoly) {
     points.emplace_back(static_cast<float>(RValue_ToReal(list->Get(k))) * w->scale,
                         static_cast<float>(RValue_ToReal(list->Get(k + 1))) * w->scale);
   // Box2D stops the process on a polygon it cannot build: such a region removes nothing.
-  if (!Physics_PolygonUsable(points.data(), static_cast<int32_t>(points.size()))) return;
+  if (!Physics_Check(Physics_PolygonUsable(points.data(), static_cast<int32_t>(points.size())), "area > b2_epsilon"))
+    return;
   b2PolygonShape poly;
   poly.Set(points.data(), static_cast<int32>(points.size()));
   b2Transform identity;
@@ -296,7 +297,9 @@ BUILTIN(F_PhysicsParticleGroupEnd) {
   if (!a.shape) return;
   if (a.isPolygon) {
     // Box2D stops the process on a polygon it cannot build: such a group is not made.
-    if (!Physics_PolygonUsable(a.polygon.data(), static_cast<int32_t>(a.polygon.size()))) return;
+    if (!Physics_Check(Physics_PolygonUsable(a.polygon.data(), static_cast<int32_t>(a.polygon.size())),
+                       "area > b2_epsilon"))
+      return;
     static_cast<b2PolygonShape*>(a.shape.get())->Set(a.polygon.data(), static_cast<int32>(a.polygon.size()));
   }
   PhysicsParticleGroup* g = w->particles->CreateGroup(a.settings, a.particle, *a.shape, a.angularVelocity);

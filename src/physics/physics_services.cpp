@@ -134,4 +134,5 @@ void Physics_InstallServices() {
 void Physics_FreeAll() {
   PhysicsJoint_FreeAll();
   PhysicsFixture_FreeAll();
+  Physics_SetAssertHook(nullptr);  // the next run installs its own
 }

@@ -29,6 +29,28 @@ b2Vec2 TurnOffset(float ox, float oy, float a) {
 
 void Physics_Report(const char* text) { Error_Report(text, false); }
 
+// ---- the assertion hook ----------------------------------------------------------------------
+namespace {
+void (*g_assertHook)(const char*) = Physics_AssertIgnore;
+}  // namespace
+
+void Physics_AssertIgnore(const char*) {}
+
+// The condition, then an empty file text, as the library's own reports read.
+void Physics_AssertReport(const char* condition) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%s %s", condition ? condition : "", "");
+  Error_Report(text, false);
+}
+
+void Physics_SetAssertHook(void (*hook)(const char*)) { g_assertHook = hook ? hook : Physics_AssertIgnore; }
+void Physics_InstallAssertHandler() { Physics_SetAssertHook(Physics_AssertReport); }
+
+bool Physics_Check(bool holds, const char* condition) {
+  if (!holds) g_assertHook(condition);
+  return holds;
+}
+
 void Physics_ReportF(const char* fmt, const char* arg) {
   char text[512];
   std::snprintf(text, sizeof text, fmt, arg ? arg : "");
@@ -264,7 +286,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* def, CInstance* instance, fl
   b2FixtureDef fd = def->def;
   fd.shape = def->Shape();
   // Box2D stops the process on a negative density.
-  if (!(fd.density >= 0.0f)) fd.density = 0.0f;
+  if (!Physics_Check(fd.density >= 0.0f, "density >= 0.0f")) fd.density = 0.0f;
   fd.userData.pointer = Physics_PackFilter(category, mask);
   fd.filter.categoryBits = 0x0001;
   fd.filter.maskBits = 0xffff;

@@ -510,6 +510,7 @@ void ScriptObjects_Install() {
   c.scriptObjects.builtinMethod = BuiltinMethod;
   c.scriptObjects.initBuiltins = JS_InitBuiltins;
   c.scriptObjects.initResources = JS_Resource_Init;
+  c.scriptObjects.addInstanceMembers = JS_AddInstanceMembers;
   Core_SetServices(c);
   FilesServices f = Files_GetServices();
   f.structToJSON = JS_ObjectToJSON;

@@ -163,6 +163,13 @@ CScriptRef* JS_NewCppBuiltin(JSCppAccessor routine, int32_t length, int32_t datu
 // setter makes the property read-only), both called with datum.
 VXObjectBase* JS_NewCppAccessor(JSCppAccessor getter, JSCppAccessor setter, int32_t datum = 0);
 VXObjectBase* JS_NewBuiltinAccessor(JSBuiltin getter, JSBuiltin setter);
+// The accessor pair of one builtin variable row: reads give the variable's value at that
+// moment (element 0 of an array-valued one), writes go through its setter (none for a
+// read-only variable); the variable belongs to self when self is a room instance.
+VXObjectBase* JS_NewBuiltinVariableAccessor(int32_t row);
+// A new room instance's accessor members: one for every builtin variable whose name is not
+// on the global list (those live on the builtins object), enumerable only.
+void JS_AddInstanceMembers(VXObjectBase* instance);
 void JS_CreateArguments(RValue* out, CScriptRef* function, int argc, RValue* args, bool noCallee);
 // The construct entry of a function object, null when it cannot be constructed.
 typedef void (*JSConstruct)(RValue& result, CScriptRef* function, CInstance* other, int argc, RValue* args);

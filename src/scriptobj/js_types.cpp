@@ -302,13 +302,18 @@ void AddBuiltinVariables(VXObjectBase* builtins) {
     const BuiltinVariableRow* r = Variable_BuiltIn_Row(row);
     if (!r || !r->getter || !JS_IsGlobalBuiltinName(r->name)) continue;
     RValue pair;
-    RValue_MakeObjectRef(&pair, JS_NewCppAccessor(GetBuiltinVariable, r->settable ? SetBuiltinVariable : nullptr, row));
+    RValue_MakeObjectRef(&pair, JS_NewBuiltinVariableAccessor(row));
     builtins->AddMemberValue(r->name, &pair, PROP_ENUMERABLE);
     GC_WriteBarrier(builtins, pair.obj);
   }
 }
 
 }  // namespace
+
+VXObjectBase* JS_NewBuiltinVariableAccessor(int32_t row) {
+  const BuiltinVariableRow* r = Variable_BuiltIn_Row(row);
+  return JS_NewCppAccessor(GetBuiltinVariable, r && r->settable ? SetBuiltinVariable : nullptr, row);
+}
 
 void JS_InitGlobal() {
   VXObjectBase* global = JS_GlobalThis();

@@ -36,8 +36,8 @@
 #include "steam/steam.h"
 #include "vm/vm.h"
 
-// Each step is announced on the quiet console before its families register. Families
-// whose subsystem is not part of this build yet register nothing in their step.
+// Each step is announced on the quiet console before its families register. Rows a lower
+// family holds for a higher layer get their functions right after that family's step.
 void InitTWLFunctions() {
   QuietConsole->Output("HighScore..\n");
   HighScore_Load();

@@ -74,8 +74,13 @@ void Instance_Animate(CInstance* i) {
 bool HandleInstanceMovement(bool anyPath) {
   ProfileScope section(PROF_HANDLE_MOVEMENT);
   if (Room_HasPhysicsWorld()) {
-    ProfileScope physics(PROF_PHYSICS_UPDATE);
-    Shell_GetServices().physicsStepWorld(anyPath);
+    const VisualServices& overlay = Visual_GetServices();
+    overlay.overlayBeginTimer("Physics", 0xffff8000u);
+    {
+      ProfileScope physics(PROF_PHYSICS_UPDATE);
+      Shell_GetServices().physicsStepWorld(anyPath);
+    }
+    overlay.overlayEndTimer();
     return true;
   }
   const uint64_t stamp = g_StageCounter++;
@@ -147,7 +152,9 @@ void DoAFrame() {
   auto leave = [&overlay] { overlay.overlayEndTimer(); };
   Stage(PROF_HANDLE_STEP, [] { HandleStep(STEP_BEGIN); });
   if (Check()) return leave();
-  services.networkService();
+  overlay.overlayBeginTimer("Network", 0xffff00ffu);
+  Stage(PROF_NETWORK_POLL, services.networkService);
+  overlay.overlayEndTimer();
   services.steamRunCallbacks();
   if (Check()) return leave();
   if (anyTimeline) {

@@ -26,8 +26,8 @@ namespace {
 // of the wait is slept on that clock instead.
 constexpr int kStalledSpins = 1000;
 
-// Rows of subsystems not part of this build go through their service tables, read at
-// each call: a subsystem fills its row at start-up, after this table is made.
+// The shell's rows are read at each call: tests put their own in after this table is
+// made.
 const ShellServices& R() { return Shell_GetServices(); }
 
 const FrameServices kDefaultServices = {

@@ -1,5 +1,5 @@
-// The shell's service table (where the main window's messages go, the defaults of the
-// subsystems not part of this build yet) and the shell's side of the lower layers' tables.
+// The shell's service table (where the main window's messages go, and the subsystems the
+// run loop calls) and the shell's side of the lower layers' tables.
 #include "shell/shell_services.h"
 #include "visual/skeleton_sprite.h"
 
@@ -55,6 +55,7 @@
 #include "shell/profiler_dump.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
+#include "shell/splash.h"
 #include "scene/timeline.h"
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
@@ -96,11 +97,7 @@ constexpr ShellServices kDefault = {
     .motionGridsFree = MotionGrid_FreeAll,
     .saveGameLoadQueued = [] { GameLoad_Perform(); },
     .saveGameFreePendingName = GameLoad_FreePending,
-    .splashDrawFrame =
-        [](bool) {
-          Service_Unsupported("splash image");
-          return false;
-        },
+    .splashDrawFrame = Splash_DrawFrame,
     .particleInit = Particle_ClearAll,
     .particleCreateShapeTextures = Particle_CreateTextures,
     .particlesUpdate = ParticleSystem_UpdateAll,

@@ -48,12 +48,9 @@ void SoundSlot_StopAll();  // the legacy layer's samples and music
 void Sound_FreeAll();      // the legacy sound table
 
 // ---- the shell's service table ------------------------------------------------------------
-// See core/service_table.h. The shell sits above every other
-// layer, so a row whose subsystem is part of this build calls it by default (tests put
-// their own rows in to watch); a row of a subsystem not part of this build yet reports
-// it once and answers as noted, and the subsystem fills the row from its own start-up when
-// it lands. The debug overlay's timers are visual's (visual/visual_services.h), the lowest
-// layer that calls them.
+// See core/service_table.h. The shell sits above every other layer, so every row calls
+// its subsystem by default (tests put their own rows in to watch). The debug overlay's
+// timers are visual's (visual/visual_services.h), the lowest layer that calls them.
 struct ShellServices {
   // ---- the main window's messages (input) ----
   void (*keyDown)(int key, bool repeat);

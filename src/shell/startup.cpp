@@ -50,6 +50,7 @@
 #include "shell/profiler_dump.h"
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"
+#include "shell/splash.h"
 #include "visual/background.h"
 #include "visual/font.h"
 #include "visual/sprite.h"
@@ -237,6 +238,15 @@ void RunnerStart() {
 
   if (!RunnerLoadGame()) return;
   g_StartSeconds = os::WallClockSeconds();
+  // "Debug" in options.ini switches debug mode on as "-debug" does (an "-audiodebug" of
+  // the command line keeps its display).
+  const GameOptionsIni& ini = GameData_OptionsIni();
+  if (ini.hasDebug && ini.debug != 0) {
+    g_Options.debug = true;
+    g_Options.overlayFlags = (g_Options.overlayFlags & 0x10) | 2;
+    g_Options.physicsDebugReports = true;
+  }
+  if (g_Options.physicsDebugReports) Physics_InstallAssertHandler();
 
   DebugConsole->Output("Get Resolution\n");
   if (!ReadHeaderChunks()) return;
@@ -337,9 +347,10 @@ void Splash_Show() {
   if (!builtin && !LoadSave_BundleFileExists("splash.png")) return;
   for (int frame = 0; frame < 5; ++frame) {
     if (frame > 0) os::SleepMillis(500);
-    if (!Shell_GetServices().splashDrawFrame(builtin)) return;
+    if (!Shell_GetServices().splashDrawFrame(builtin)) break;
     MessagePump();
   }
+  Splash_Release();
 }
 
 void SubsystemShutdown() {

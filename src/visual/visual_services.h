@@ -1,7 +1,6 @@
 // The visual layer's service table (see core/service_table.h): what sprites, backgrounds,
-// fonts and text need of the scene above them and of subsystems not part of this build
-// yet. The scene fills its rows at start-up (Scene_InstallServices); without them every row
-// gives the answer noted beside it. The debug overlay's timers sit here because text
+// fonts and text need of the scene above them. The scene fills its rows at start-up
+// (Scene_InstallServices); without them every row gives the answer noted beside it. The debug overlay's timers sit here because text
 // drawing, in this layer, is the lowest caller; the frame stages above use the same rows.
 // A sprite font's sprite rows answer from the sprite table and URL loads post to the async
 // queue unless a test puts its own in.

@@ -127,6 +127,20 @@ uint8_t* CallScriptIndex(int32_t index, int argc, uint8_t* sp, VMExec* vm) {
   return VM_CallScript(s ? s->code : nullptr, argc, sp, vm, nullptr);
 }
 
+// script_execute of a method value: argument 0 is the function, the others its arguments;
+// the result replaces all of them. A script that returns nothing gives 0, as by index.
+uint8_t* CallMethodValue(int argc, uint8_t* sp, VMExec* vm) {
+  int pad;
+  sp = AlignArgs(sp, argc, &pad);
+  RValue result;
+  RValue_MakeReal(&result, 0.0);
+  RValue* args = reinterpret_cast<RValue*>(sp);
+  Core_GetServices().scriptObjects.call(reinterpret_cast<VXObjectBase*>(vm->self), &result, &args[0], argc - 1,
+                                        args + 1);
+  g_VMCurrent = vm;
+  return ReplaceArgs(sp, argc, result, pad);
+}
+
 }  // namespace
 
 // ---- branches -------------------------------------------------------------------------------------
@@ -181,8 +195,12 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
         VM_Error("call to non-existent script\n");
         return sp;
       }
-      // Argument 0 names the script; the others are its arguments.
+      // Argument 0 names the script; the others are its arguments. In a game with script
+      // objects it may be a method value instead, called with the current self.
       RValue first = LoadV(sp);
+      if (first.Kind() == VALUE_OBJECT && first.obj && Core_GetServices().collector.enabled() &&
+          Core_GetServices().scriptObjects.isFunction(first.obj))
+        return CallMethodValue(argc, sp, vm);
       const int32_t index = VXGI32(&first, 0);
       FreeArgs(sp, 1);
       return CallScriptIndex(index, argc - 1, sp + 16, vm);

@@ -4,8 +4,6 @@
 #   arch_check.sh libs <lib.a>...          no symbol both weak in one object and strong in
 #                                          another (a stand-in linked beside the real thing)
 #   arch_check.sh exes <executable>...     no weak undefined reference to a symbol of ours
-#   arch_check.sh waiting <repo> <list>    every "Waiting for <name>:" note in src/ and game/
-#                                          names a subsystem the list marks open
 # Each prints what it found and exits 1 on a finding.
 set -uo pipefail
 
@@ -45,32 +43,7 @@ exes)
 $out"
   done
   ;;
-waiting)
-  root="$2"; list="$3"
-  [ -f "$list" ] || { echo "no list at $list"; exit 1; }
-  # "name | status | where", comments and blank lines skipped; names trimmed.
-  declare -A status
-  while IFS='|' read -r name state _; do
-    name=$(echo "$name" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
-    state=$(echo "$state" | tr -d '[:space:]')
-    [ -z "$name" ] || [[ "$name" == \#* ]] && continue
-    status["$name"]="$state"
-  done < "$list"
-  while IFS= read -r hit; do
-    text=${hit#*:*:}
-    if [[ "$text" =~ [Ww]aiting\ for.*[Ww]aiting\ for ]] || ! [[ "$text" =~ Waiting\ for\ (the\ )?([^:]+): ]]; then
-      report "note not in the form \"Waiting for <subsystem>: ...\", one a line: $hit"
-      continue
-    fi
-    name="${BASH_REMATCH[2]}"
-    case "${status[$name]:-}" in
-      open) ;;
-      "") report "note names a subsystem not in $(basename "$list"): \"$name\" at ${hit%%:*}:$(echo "$hit" | cut -d: -f2)" ;;
-      *) report "note names a subsystem marked ${status[$name]}: \"$name\" at ${hit%%:*}:$(echo "$hit" | cut -d: -f2)" ;;
-    esac
-  done < <(grep -rniE 'waiting for' "$root/src" "$root/game" --include='*.cpp' --include='*.h' || true)
-  ;;
 *)
-  echo "usage: $0 source|libs|exes|waiting ..."; exit 2 ;;
+  echo "usage: $0 source|libs|exes ..."; exit 2 ;;
 esac
 exit $fail

@@ -117,4 +117,95 @@ TEST(BuiltinTypesE2E, TheBuiltinsObjectReadsAndWritesTheRunnersGlobalVariables) 
   EXPECT_FALSE(r.Contains("ERROR")) << r.output;
 }
 
+// Runs a game whose one instance (100001, at the origin) reads and writes its builtin
+// variables as members of itself (`this` from the runtime hook): instance variables and
+// the global ones left off the global list are its accessor members while the collector is
+// on; the global list's variables stay on the builtins object only.
+TEST(BuiltinTypesE2E, AnInstanceCarriesItsBuiltinVariablesAsAccessorMembers) {
+  enum { kSteps, kThis, kX, kId, kWorkDir, kScore, kGlobal, kTw, kImageIndex, kN };
+  const char* names[kN] = {"steps", "this", "x", "id", "working_directory", "score", "glob", "tw", "image_index"};
+  auto setMember = [](int container, int member, const std::string& value) {
+    return value + t::Self(container) + "    pop.v.v value." + std::to_string(member) + "\n";
+  };
+  auto typeOf = [](const std::string& push) { return t::Show(t::CallWith("@@typeof@@", {push})); };
+  const std::string create =
+      t::Store(t::CallWith("@@This@@", {}), kThis) + t::I(37) + "    pop.v.v " + Builtin("x") + "\n" +
+      t::Show(Member(kThis, {kX})) +
+      // A write through the member reaches the variable.
+      setMember(kThis, kX, t::I(50)) + t::Show("    push.v " + Builtin("x") + "\n") +
+      // A read-only one keeps its value.
+      setMember(kThis, kId, t::I(5)) + t::Show(Member(kThis, {kId})) +
+      // A global variable left off the global list is read through the instance...
+      t::Show(Member(kThis, {kWorkDir})) + t::Show("    push.v " + Builtin("working_directory") + "\n") +
+      typeOf(Member(kThis, {kImageIndex})) +
+      // ...while one on the list is no member of it.
+      typeOf(Member(kThis, {kScore})) + t::Drop(t::CallWith("game_end", {t::I(0)}));
+  for (bool collected : {true, false}) {
+    BytecodeGame g;
+    if (collected) g.w.gen8().infoFlags |= 0x8000;
+    g.w.setVariableCounts(0, kN, 0);
+    for (int i = 0; i < kN; ++i) g.w.addVariable(names[i], -1, i);
+    e2e::RunResult r = RunCreate(g, create);
+    ASSERT_TRUE(r.started) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(r.Contains("ERROR")) << r.output;
+    if (!collected) {
+      // Without the collector an instance has no members of the kind: the reads find
+      // nothing, and the writes make plain members that leave the variables alone.
+      EXPECT_TRUE(LinesInOrder(r.output, {"undefined", "37", "5", "undefined"})) << r.output;
+      continue;
+    }
+    EXPECT_TRUE(LinesInOrder(r.output, {"37", "50", "100001"})) << r.output;
+    const size_t at = r.output.find("100001\n");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    std::vector<std::string> lines;
+    for (size_t from = at + 7, end; (end = r.output.find('\n', from)) != std::string::npos; from = end + 1)
+      lines.push_back(r.output.substr(from, end - from));
+    ASSERT_GE(lines.size(), 4u) << r.output;
+    EXPECT_FALSE(lines[0].empty());
+    EXPECT_EQ(lines[0], lines[1]) << r.output;  // the folder, through the member and directly
+    EXPECT_EQ(lines[2], "number") << r.output;
+    EXPECT_EQ(lines[3], "undefined") << r.output;
+  }
+}
+
+// script_execute of a method value in a collected game: the function runs with the
+// caller's self and the arguments after it, and its result is the call's.
+TEST(BuiltinTypesE2E, ScriptExecuteCallsAMethodValueWithTheCurrentSelf) {
+  enum { kSteps, kMethod, kBase, kN };
+  BytecodeGame g;
+  g.w.gen8().infoFlags |= 0x8000;
+  g.w.setVariableCounts(0, kN, 0);
+  const char* names[kN] = {"steps", "method", "base"};
+  for (int i = 0; i < kN; ++i) g.w.addVariable(names[i], -1, i);
+  // self.base + argument0 * argument1 (0 when it runs without them, as every script of a
+  // collected game does once while the game loads)
+  g.w.addScript("scr_mul", static_cast<uint32_t>(g.Code("gml_Script_scr_mul", "    push.v " + Builtin("argument_count") + R"(
+    push.i.i 2
+    set.i.v lt
+    bf compute
+    push.i.i 0
+    conv.i.v
+    ret.v
+compute:
+    push.v self.2
+    push.v argument.#0
+    push.v argument.#1
+    mul.v.v
+    add.v.v
+    ret.v
+)", 1, 2)));
+  // Scripts also run once on the global object when a collected game loads.
+  g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_init", t::Store(t::I(0), kBase))));
+  const std::string create = t::Store(t::I(100), kBase) +
+                             t::Store(t::CallWith("@@script_ref@@", {t::I(100000)}), kMethod) +
+                             t::Show(t::CallWith("script_execute", {t::Self(kMethod), t::I(6), t::I(7)})) +
+                             t::Drop(t::CallWith("game_end", {t::I(0)}));
+  e2e::RunResult r = RunCreate(g, create);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"142"})) << r.output;
+  EXPECT_FALSE(r.Contains("ERROR")) << r.output;
+}
+
 }  // namespace

@@ -329,4 +329,30 @@ TEST(PhysicsE2E, InstancePhysicsVariablesReadAndSteerTheBody) {
   EXPECT_TRUE(run.Contains("plain\nundefined\n")) << run.output;
 }
 
+// An input that Box2D would stop the process on (here mass properties whose inertia about
+// the centre of mass is not positive) is mended before it reaches the library; the check
+// is raised as a runtime error only in debug mode ("Debug" in options.ini beside the game
+// here; "-debug" sets the same switch, but only in a run that has not found its game yet,
+// and this build's folder holds the game's own data file).
+TEST(PhysicsE2E, ACheckStandingInForABox2DAssertionReportsOnlyInDebugMode) {
+  for (bool debug : {false, true}) {
+    PhysicsGame p(1);
+    // Mass 1 with its centre 10 pixels (1 metre) off the origin: an inertia of 1 about the
+    // origin leaves none about the centre.
+    const int step = p.g.Code("gml_Object_o_box_Step",
+                              AtFrame(1, Drop(CallWith("physics_mass_properties", {I(1), I(10), I(0), I(1)})) +
+                                             Show(S("stepped"))));
+    const int box = p.Object("o_box", 0.5f, Box(-16, -16, 16, 16), {p.StartCounter("o_box"), {datafile::kEvStep, 0, step}});
+    p.Place(box, 320, 240, 100001);
+    if (debug) p.g.AddFile("options.ini", "[DEFAULT]\nDebug=1\n");
+    const e2e::RunResult r = p.Run();
+    ASSERT_TRUE(r.started) << r.output;
+    EXPECT_EQ(0, r.exitCode) << r.output;
+    EXPECT_TRUE(r.Contains("stepped")) << r.output;
+    // The report: the condition and the library's empty file text after a space.
+    EXPECT_EQ(debug, r.Contains("\nm_I > 0.0f \n")) << debug << "\n" << r.output;
+    EXPECT_EQ(debug, r.Contains("ERROR!!!")) << debug << "\n" << r.output;
+  }
+}
+
 }  // namespace

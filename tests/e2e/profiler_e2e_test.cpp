@@ -5,6 +5,7 @@
 
 #include "bytecode_game.h"
 #include "datafile/chunk_objt.h"
+#include "datafile/chunk_room.h"
 
 namespace {
 
@@ -47,6 +48,39 @@ TEST(ProfilerE2E, DumpAfterAHundredFramesListsTheFrameStagesOncePerFrame) {
     EXPECT_EQ("1.000", CallsPerFrame(dump, stage)) << stage << "\n" << dump;
   // Three step stages a frame, each one section of the tree.
   EXPECT_EQ("3.000", CallsPerFrame(dump, "[HandleStep]")) << dump;
+}
+
+// A room with a physics world: the world's step and the networking stage are sections of
+// their own, once a frame each, beside the stages they run in.
+TEST(ProfilerE2E, ThePhysicsStepAndTheNetworkingStageAreSectionsOfTheDump) {
+  BytecodeGame g;
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("frames", -1, 0);
+  datafile::ObjectRecord o;
+  o.name = "o_body";
+  o.usesPhysics = true;
+  o.shape = 1;
+  o.density = 0.5f;
+  o.points = {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}};
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_body_Create_0", I(0) + "    pop.v.v self.0\n")});
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_body_Draw_0", EndAfterFrames(50, 0))});
+  datafile::RoomRecord room;
+  room.name = "rm_physics";
+  room.physics = true;
+  room.gravityY = 10.0f;
+  room.pixelsToMetres = 0.1f;
+  room.instances.push_back({.x = 100, .y = 100, .object = datafile::AddObject(g.w, o), .id = 100001});
+  datafile::AddRoom(g.w, room);
+  const std::string dumpFile = g.File("profile.txt");
+  g.args = {"-profiledump", dumpFile, "0"};
+  const e2e::RunResult r = g.Run(60000);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  const std::string dump = testsupport::ReadFile(dumpFile);
+  ASSERT_FALSE(dump.empty()) << r.output;
+  EXPECT_NE(std::string::npos, dump.find("Frame Count:                   50")) << dump;
+  for (const char* section : {"[PhysicsWorldUpdate]", "[Network_Poll]", "[HandleInstanceMovement]"})
+    EXPECT_EQ("1.000", CallsPerFrame(dump, section)) << section << "\n" << dump;
 }
 
 }  // namespace

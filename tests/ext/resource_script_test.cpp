@@ -1,6 +1,8 @@
 // Scripts called by index with script_execute, and timelines edited by game code.
 #include "resource_fixture.h"
 #include "scene/timeline.h"
+#include "scriptobj/gc.h"
+#include "scriptobj/js_object.h"
 
 namespace {
 
@@ -56,6 +58,54 @@ TEST_F(ResourceScripts, ExecuteRunsAScriptByIndexWithItsArguments) {
 
   // Texts pass through, and a script that answers nothing gives 0.
   EXPECT_EQ(CallReal("script_execute", {Num(silent), Str("ignored")}), 0);
+}
+
+CInstance* g_methodSelf = nullptr;
+
+// 100 a call plus its first argument; records its self.
+BUILTIN(F_Method) {
+  g_methodSelf = self;
+  RValue_SetReal(&result, argc * 100 + (argc > 0 ? RValue_ToReal(&arg[0]) : 0));
+}
+
+TEST_F(ResourceScripts, AMethodValueRunsWithTheCallersSelfInAGameWithScriptObjects) {
+  const CoreServices saved = Core_GetServices();
+  ScriptObjects_Install();
+  GC_SetForcedOn(true);
+  GC_SetMultithreaded(false);
+  BuiltinFunction execute = nullptr;
+  for (int32_t id = 0; id < Function_Count() && !execute; ++id) {
+    const char* name = nullptr;
+    BuiltinFunction fn = nullptr;
+    int32_t count = 0;
+    Function_GetRow(id, &name, &fn, &count);
+    if (name && std::string(name) == "script_execute") execute = fn;
+  }
+  ASSERT_NE(execute, nullptr);
+  CInstance caller(0, 0, 100007, 0, false);
+  RValue args[2];
+  RValue_MakeObjectRef(&args[0], JS_NewBuiltinFunction(F_Method, 1));
+  RValue_MakeReal(&args[1], 7);
+  RValue result;
+  RValue_MakeReal(&result, 0);
+  execute(result, &caller, &caller, 2, args);
+  EXPECT_EQ(result.real, 107);
+  EXPECT_EQ(g_methodSelf, &caller);
+  EXPECT_EQ(g_seen.argc, -1);  // no script ran
+  // A game without script objects reads the value as a script index instead.
+  GC_SetForcedOn(false);
+  g_methodSelf = nullptr;
+  const int aborts = restest::ErrorLog::aborts;
+  execute(result, &caller, &caller, 2, args);
+  EXPECT_EQ(g_methodSelf, nullptr);
+  restest::ErrorLog::aborts = aborts;  // its refusal of the argument is no concern here
+  errors.Clear();
+  GC_SetForcedOn(true);
+  GC_FreeAll();
+  GC_Shutdown();
+  GC_SetForcedOn(false);
+  GC_SetMultithreaded(true);
+  Core_SetServices(saved);
 }
 
 TEST_F(ResourceScripts, ANonExistingScriptIsAnErrorAndLeavesTheResultAlone) {

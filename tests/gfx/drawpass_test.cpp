@@ -21,6 +21,8 @@
 #include "input/input_builtins.h"
 #include "input/input_events.h"
 #include "draw/draw_services.h"
+#include "draw/graphic_functions.h"
+#include "shell/main_window.h"
 #include "support/builtin_call.h"
 #include "runner/event_fixture.h"
 #include "scene/room.h"
@@ -436,6 +438,61 @@ TEST_F(DrawPassTest, AViewScaledTwiceMapsTheMouseToTheGuiAndRoomPointsBackToTheP
   room_->views[0].surface = 3;
   DrawRoom();
   EXPECT_EQ(-1, View_FindAtPoint(20, 10));
+  IO_End();
+}
+
+// The window_view(s)_mouse builtins as game code calls them, through the views the last
+// frame drew: views 0 and 1 side by side in a 32 x 24 application surface on the 64 x 48
+// window (everything doubled), the mouse over view 1's port.
+TEST_F(DrawPassTest, TheViewMouseBuiltinsMapThroughTheViewsTheLastFrameDrew) {
+  Load();
+  InitGraphicFunctions();
+  Window_RegisterBuiltins();
+  IO_Init();
+  g_Render.requestedWidth = 32;
+  g_Render.requestedHeight = 24;
+  auto call = [](const char* name, std::vector<double> args = {}) {
+    std::vector<RValue> a = testsupport::RealArgs(args);
+    RValue r = testsupport::CallBuiltin(name, a);
+    return r.Kind() == VALUE_NUMBER ? r.real : -99999.0;
+  };
+  for (bool version2 : {true, false}) {
+    SCOPED_TRACE(version2 ? "version 2" : "legacy");
+    g_GR_Version2 = version2;
+    room_->viewsEnabled = true;
+    room_->views[0] = View(0, 0, 0, version2 ? Camera(0, 0) : -1);
+    room_->views[1] = View(100, 0, 16, version2 ? Camera(100, 0) : -1);
+    room_->views[2] = CView{};
+    DrawRoom();
+    win::InjectMouseMove(g_MainWindow.handle, 40, 20);  // surface pixel (20, 10): view 1's port
+    win::PumpMessages();
+    IO_StartFrame();
+    // Through the view that shows the mouse.
+    EXPECT_EQ(104, call("window_views_mouse_get_x"));
+    EXPECT_EQ(10, call("window_views_mouse_get_y"));
+    EXPECT_EQ(call("window_views_mouse_get_x"), Mouse_GetRoomX(0));
+    // Through one view's record, whether or not it shows the mouse.
+    EXPECT_EQ(104, call("window_view_mouse_get_x", {1}));
+    EXPECT_EQ(10, call("window_view_mouse_get_y", {1}));
+    EXPECT_EQ(20, call("window_view_mouse_get_x", {0}));
+    EXPECT_EQ(10, call("window_view_mouse_get_y", {0}));
+    // A view the frame did not draw answers as the views do.
+    EXPECT_EQ(104, call("window_view_mouse_get_x", {2}));
+    EXPECT_EQ(104, call("window_view_mouse_get_x", {40}));
+    // Setting the mouse through a view does nothing.
+    call("window_view_mouse_set", {1, 0, 0});
+    call("window_views_mouse_set", {0, 0});
+    EXPECT_EQ(104, call("window_views_mouse_get_x"));
+
+    // View 1 hidden: the next frame drops its record, and the mouse maps through view 0,
+    // the one screen view left (the application surface now holds its port alone).
+    room_->views[1].visible = false;
+    DrawRoom();
+    EXPECT_NE(104, call("window_view_mouse_get_x", {1}));
+    EXPECT_EQ(call("window_view_mouse_get_x", {0}), call("window_view_mouse_get_x", {1}));
+    EXPECT_EQ(call("window_view_mouse_get_x", {0}), call("window_views_mouse_get_x"));
+    EXPECT_EQ(call("window_view_mouse_get_y", {0}), call("window_views_mouse_get_y"));
+  }
   IO_End();
 }
 

@@ -2,6 +2,7 @@
 // handlers bound to native test functions, frames run through DoAFrame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "event_fixture.h"
 #include "shell/main_window.h"
 #include "platform/window.h"
+#include "scene/room.h"
+#include "visual/visual_services.h"
 
 namespace eventtest {
 namespace {
@@ -354,6 +357,56 @@ TEST_F(EventStageTest, OutsideRoomUsesTheBoxOfTheNewPosition) {
   HandleOther();
   EXPECT_EQ((V{"o_out.Other0 #" + std::to_string(i->id)}), Take());
   EXPECT_EQ(150, i->bbox[0]);
+}
+
+V g_timers;
+
+// The networking stage and a room's physics step each show as a bar of their own on the
+// debug overlay, inside the frame's "Update" bar.
+TEST_F(EventStageTest, TheNetworkingStageAndThePhysicsStepAreOverlayBarsOfTheirOwn) {
+  Game g;
+  const int o = g.Object("o_any", {{EVENT_STEP, 0}});
+  ASSERT_EQ("", Load(g));
+  Make(o);
+  const VisualServices savedVisual = Visual_GetServices();
+  const ShellServices savedShell = Shell_GetServices();
+  VisualServices v = savedVisual;
+  v.overlayBeginTimer = [](const char* name, uint32_t) { g_timers.push_back(name); };
+  v.overlayEndTimer = [] { g_timers.push_back("end"); };
+  Visual_SetServices(v);
+  ShellServices shell = savedShell;
+  shell.networkService = [] { g_timers.push_back("sockets polled"); };
+  shell.physicsStepWorld = [](bool) { g_timers.push_back("world stepped"); };
+  Shell_SetServices(shell);
+  auto contains = [](const V& whole, const V& part) {
+    return std::search(whole.begin(), whole.end(), part.begin(), part.end()) != whole.end();
+  };
+
+  g_timers.clear();
+  DoAFrame();
+  EXPECT_TRUE(contains(g_timers, {"Network", "sockets polled", "end"})) << ::testing::PrintToString(g_timers);
+  EXPECT_FALSE(contains(g_timers, {"Physics"})) << ::testing::PrintToString(g_timers);
+  const auto update = std::find(g_timers.begin(), g_timers.end(), "Update");
+  EXPECT_LT(update - g_timers.begin(), std::find(g_timers.begin(), g_timers.end(), "Network") - g_timers.begin());
+
+  // A room with a world steps it instead of moving its instances (the world itself is
+  // the physics layer's; the row standing in for its step is all this frame touches).
+  CRoom* saved = Room_Current();
+  const int32_t savedIndex = Room_CurrentIndex();
+  auto* room = new CRoom();
+  alignas(8) static char world[8];
+  room->physicsWorld = reinterpret_cast<CPhysicsWorld*>(world);
+  Room_SetCurrent(room, 0);
+  g_timers.clear();
+  DoAFrame();
+  room->physicsWorld = nullptr;
+  Room_SetCurrent(saved, savedIndex);
+  delete room;
+  EXPECT_TRUE(contains(g_timers, {"Physics", "world stepped", "end"})) << ::testing::PrintToString(g_timers);
+
+  Visual_SetServices(savedVisual);
+  Shell_SetServices(savedShell);
+  Take();
 }
 
 }  // namespace

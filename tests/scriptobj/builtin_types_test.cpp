@@ -9,6 +9,7 @@
 
 #include "core/builtins.h"
 #include "core/error.h"
+#include "core/instance.h"
 #include "core/random.h"
 #include "core/value_makers.h"
 #include "gamedata/game_options.h"
@@ -718,6 +719,119 @@ TEST_F(BuiltinVariablesTest, OnlyGlobalVariablesBecomeEnumerableMembers) {
     JS_GetOwnProperty(tw_.obj, &own, other);
     EXPECT_EQ(own.Kind(), VALUE_UNSET) << other;
   }
+}
+
+// The typed writes of a saved record in order, read back in order.
+class RecordBuffer : public IValueBuffer {
+public:
+  void WriteInt32(int32_t v) override { Put(&v, 4); }
+  void WriteReal(double v) override { Put(&v, 8); }
+  void WriteInt64(int64_t v) override { Put(&v, 8); }
+  void WriteString(const char* text) override {
+    const uint32_t n = text ? uint32_t(std::strlen(text)) : 0;
+    Put(&n, 4);
+    Put(text ? text : "", n);
+  }
+  bool ReadInt32(int32_t* v) override { return Get(v, 4); }
+  bool ReadReal(double* v) override { return Get(v, 8); }
+  bool ReadInt64(int64_t* v) override { return Get(v, 8); }
+  bool ReadString(const char** text) override {
+    uint32_t n = 0;
+    if (!Get(&n, 4) || n > BytesLeft()) return false;
+    last_.assign(reinterpret_cast<const char*>(&bytes_[pos_]), n);
+    pos_ += n;
+    *text = last_.c_str();
+    return true;
+  }
+  size_t BytesLeft() const override { return bytes_.size() - pos_; }
+
+private:
+  void Put(const void* p, size_t n) {
+    bytes_.insert(bytes_.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+  }
+  bool Get(void* p, size_t n) {
+    if (n > BytesLeft()) return false;
+    std::memcpy(p, &bytes_[pos_], n);
+    pos_ += n;
+    return true;
+  }
+  std::vector<uint8_t> bytes_;
+  size_t pos_ = 0;
+  std::string last_;
+};
+
+std::vector<std::string> EnumerableNames(VXObjectBase* o) {
+  std::vector<std::string> names;
+  JS_PropertyIterator it(o);
+  RValue name;
+  RValue_MakeUndefined(&name);
+  while (it.Next(&name)) {
+    const char* text = RValue_GetCString(&name);
+    names.push_back(text ? text : "");
+    RValue_Free(&name);
+  }
+  return names;
+}
+
+TEST_F(BuiltinVariablesTest, InstancesCarryTheOtherBuiltinVariablesAsEnumerableAccessors) {
+  Instance_SetVariableCount(4);
+  CInstance a(12, 34, 100001, 0, false), b(56, 78, 100002, 0, false);
+  const std::vector<std::string> names = EnumerableNames(&a);
+  auto has = [&](const char* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+  // The instance's own variables, and the global ones the builtins object leaves out.
+  for (const char* own : {"x", "image_index", "webgl_enabled", "phy_speed", "layer", "game_guid", "working_directory",
+                          "NaN", "infinity", "font_texture_page_size"})
+    EXPECT_TRUE(has(own)) << own;
+  // Those on the global list are the builtins object's only.
+  for (const char* global : {"score", "room_speed", "async_load", "delta_time", "display_aa", "os_type", "mouse_x"})
+    EXPECT_FALSE(has(global)) << global;
+  // Member reads and writes of game code go to the member's cell and through its accessor.
+  auto member = [](CInstance* i, const char* name) {
+    return Core_GetServices().scriptObjects.findSlot(i, Code_Variable_LookupSlot(i, name));
+  };
+  auto read = [&](CInstance* i, const char* name) {
+    RValue* cell = member(i, name);
+    RValue out;
+    RValue_MakeUndefined(&out);
+    if (cell && JS_IsAccessorPair(cell)) JS_CallGetter(i, &out, cell);
+    return out.Kind() == VALUE_NUMBER ? out.real : -12345.0;
+  };
+  auto write = [&](CInstance* i, const char* name, double d) {
+    RValue v = Num(d);
+    if (RValue* cell = member(i, name)) JS_CallSetter(i, &v, cell);
+  };
+  RValue* x = member(&a, "x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_TRUE(JS_IsAccessorPair(x));
+  EXPECT_EQ(x->flags & PROP_ALL, PROP_ENUMERABLE);
+  // Each reads and writes its own instance.
+  EXPECT_EQ(read(&a, "x"), 12);
+  EXPECT_EQ(read(&b, "x"), 56);
+  write(&a, "y", 90);
+  EXPECT_EQ(a.y, 90.0f);
+  EXPECT_EQ(b.y, 78.0f);
+  write(&a, "id", 5);  // read-only
+  EXPECT_EQ(read(&a, "id"), 100001);
+  // Not configurable: a delete keeps it.
+  RValue deleted;
+  JS_DeleteProperty(&a, &deleted, "x", false);
+  EXPECT_EQ(deleted.real, 0.0);
+  EXPECT_EQ(read(&a, "x"), 12);
+
+  // A saved record cannot carry them, and loading one keeps the instance's own.
+  RValue text;
+  RValue_MakeString(&text, "kept");
+  const int32_t note = Code_Variable_FindSlot(&a, "note");
+  RValue_Assign(a.GetMapSlot(note), &text);
+  RValue_Free(&text);
+  RecordBuffer record;
+  a.Serialise(&record);
+  CInstance loaded(0, 0, 0, 0, false);
+  ASSERT_TRUE(loaded.Deserialise(&record, false));
+  EXPECT_EQ(read(&loaded, "x"), 12);
+  ASSERT_NE(loaded.FindMapSlot(note), nullptr);
+  EXPECT_EQ(Text(*loaded.FindMapSlot(note)), "kept");
+  Instance_SetVariableCount(0);
 }
 
 TEST_F(BuiltinTypesTest, OneNativeAccessorServesManyPropertiesByItsDatum) {
