@@ -50,7 +50,7 @@ double LengthOf(VXObjectBase* f) {
       epoch = Code_Variable_NamesEpoch();
     }
     if (slot >= 0)
-      if (const RValue* v = static_cast<const RValue*>(f->map->Find(slot)); v && v->Kind() == VALUE_NUMBER) return v->real;
+      if (const RValue* v = static_cast<const RValue*>(f->map->FindInt(slot)); v && v->Kind() == VALUE_NUMBER) return v->real;
   }
   RValue len;
   JS_GetProperty(f, &len, "length");
