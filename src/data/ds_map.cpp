@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/error.h"
@@ -19,6 +20,12 @@ struct DsMapNode {
   DsMapNode* sameHashNext;  // next node with this hash, in chain order (when indexed)
   uint32_t hash;
   CDS_MapEntry entry;
+};
+
+// A block of map entries (the entries follow the header).
+struct DsMapBlock {
+  DsMapBlock* next;
+  void* align;
 };
 
 struct SameHash {
@@ -216,6 +223,38 @@ CDS_Map::CDS_Map(int32_t buckets) {
 CDS_Map::~CDS_Map() {
   Clear();
   std::free(buckets_);
+  while (DsMapBlock* b = blocks_) {
+    blocks_ = b->next;
+    std::free(b);
+  }
+}
+
+DsMapNode* CDS_Map::NewNode() {
+  if (!spare_) {
+    const int32_t n = nextBlock_;
+    const size_t bytes = sizeof(DsMapBlock) + sizeof(DsMapNode) * static_cast<size_t>(n);
+    auto* b = static_cast<DsMapBlock*>(std::malloc(bytes));
+    if (!b) {
+      Error_Fatal("Out of memory: %zu bytes for map entries", bytes);
+      std::abort();
+    }
+    b->next = blocks_;
+    blocks_ = b;
+    DsMapNode* nodes = reinterpret_cast<DsMapNode*>(b + 1);
+    for (int32_t i = 0; i < n; ++i) {
+      nodes[i].next = spare_;
+      spare_ = &nodes[i];
+    }
+    if (nextBlock_ < 1024) nextBlock_ *= 2;
+  }
+  DsMapNode* n = spare_;
+  spare_ = n->next;
+  return n;
+}
+
+void CDS_Map::FreeNode(DsMapNode* n) {
+  n->next = spare_;
+  spare_ = n;
 }
 
 DsMapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
@@ -253,7 +292,7 @@ CDS_MapEntry* CDS_Map::Find(const RValue* key) const {
 }
 
 void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value) {
-  DsMapNode* n = new DsMapNode;
+  DsMapNode* n = new (NewNode()) DsMapNode;
   n->hash = hash;
   n->next = nullptr;
   CopyUnmarked(&n->entry.key, key);
@@ -340,7 +379,7 @@ bool CDS_Map::Delete(const RValue* key) {
   }
   RValue_Free(&n->entry.key);
   RValue_Free(&n->entry.value);
-  delete n;
+  FreeNode(n);
   --count_;
   return true;
 }
@@ -386,7 +425,7 @@ void CDS_Map::FreeEntries() {
       DsMapNode* next = n->next;
       RValue_Free(&n->entry.key);
       RValue_Free(&n->entry.value);
-      delete n;
+      FreeNode(n);
       n = next;
     }
     buckets_[b].first = buckets_[b].last = nullptr;
