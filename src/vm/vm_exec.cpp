@@ -264,14 +264,20 @@ void RunLocals_Release(VMLocals* l) {
 // released and the caller's unit, self, other, locals and arguments come back from the
 // record (the caller's next instruction is left to the caller of this). Returns the address
 // just above the callee's arguments.
-// A function value's call made its "Locals" object (localsOwned 2): it goes with the call
-// unless a function made inside captured it, or its code keeps it for the collector.
+// A function value's call takes its "Locals" object from the spares, as a run does, with
+// the function's captured scope as its own (localsOwned 2): it goes back with the call
+// unless a function made inside captured it (it entered the collector's table then), or
+// its code keeps it for the collector (it enters the table now).
 constexpr int32_t kLocalsOfFunctionCall = 2;
 
 void ReleaseFunctionCallLocals(VMLocals* l, const CCode* code) {
   if (!l || (l->flags & OBJECT_FLAG_CAPTURED)) return;
-  if (Core_GetServices().collector.enabled() && code && (code->argumentFlags & 3)) return;
-  VXObjectBase::Free(l, false);
+  if (Core_GetServices().collector.enabled() && code && (code->argumentFlags & 3)) {
+    l->Track();
+    return;
+  }
+  l->scope = nullptr;  // the function's, not the locals' own: the spare starts clear
+  RunLocals_Release(l);
 }
 
 inline uint8_t* CloseCall(VMExec* vm) {
@@ -629,12 +635,12 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
     }
     total = c.declared;
   }
-  VMLocals* locals = Locals_Create(std::max(Code_GameLocalCount(), c.code->code->locals));
+  VMLocals* locals = RunLocals_Create(std::max(Code_GameLocalCount(), c.code->code->locals));
   locals->scope = c.scope;
   uint8_t* frame = VM_CallScript(c.code, total, sp, vm, locals);
   if (vm->callDepth == depth) {
     // Refused before a call opened: the arguments go with the run.
-    VXObjectBase::Free(locals, false);
+    ReleaseFunctionCallLocals(locals, nullptr);
     if (vm->stopped) {
       FreeValuesAt(frame, total);
       return frame + 16 * total;
@@ -642,7 +648,7 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
     return frame;
   }
   if (vm->locals != locals) {
-    VXObjectBase::Free(locals, false);
+    ReleaseFunctionCallLocals(locals, nullptr);
     return frame;
   }
   vm->localsOwned = kLocalsOfFunctionCall;
