@@ -12,15 +12,13 @@
 #include "core/core_services.h"
 #include "core/service_table.h"
 
+BuiltinTable g_BuiltinTable;
+const BuiltinFunctionRow* g_BuiltinCurrent = nullptr;
+
 namespace {
 
-struct BuiltinTable {
-  BuiltinFunctionRow* rows = nullptr;
-  int32_t count = 0;
-  int32_t capacity = 0;
-};
-BuiltinTable g_table;
-const BuiltinFunctionRow* g_current = nullptr;
+BuiltinTable& g_table = g_BuiltinTable;
+const BuiltinFunctionRow*& g_current = g_BuiltinCurrent;
 
 constexpr int32_t kGrowRows = 500;
 
@@ -94,18 +92,6 @@ void Function_Free() {
   std::free(g_table.rows);
   g_table = BuiltinTable{};
   g_current = nullptr;
-}
-
-const BuiltinFunctionRow* Function_Current() { return g_current; }
-
-const BuiltinFunctionRow* Function_Row(int32_t id) {
-  return id >= 0 && id < g_table.count ? &g_table.rows[id] : nullptr;
-}
-
-const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* row) {
-  const BuiltinFunctionRow* previous = g_current;
-  g_current = row;
-  return previous;
 }
 
 void Builtin_ReportUnsupported() {

@@ -46,12 +46,28 @@ void Function_Free();
 // is released and made undefined first. An id outside the table leaves result undefined.
 RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int argc, int32_t id,
                              RValue** args);
+// The registry's rows and the builtin being called, read inline by the interpreter's call
+// path; only the registry changes them.
+struct BuiltinTable {
+  BuiltinFunctionRow* rows = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+extern BuiltinTable g_BuiltinTable;
+extern const BuiltinFunctionRow* g_BuiltinCurrent;
 // The builtin being called through the table (its name appears in getter messages).
-const BuiltinFunctionRow* Function_Current();
+inline const BuiltinFunctionRow* Function_Current() { return g_BuiltinCurrent; }
 // The row of builtin `id`, null outside the table (the interpreter calls rows directly).
-const BuiltinFunctionRow* Function_Row(int32_t id);
+// A row's address holds until the next registration (the table may move then).
+inline const BuiltinFunctionRow* Function_Row(int32_t id) {
+  return id >= 0 && id < g_BuiltinTable.count ? &g_BuiltinTable.rows[id] : nullptr;
+}
 // For the interpreter's own call paths: set for a call, restore afterwards.
-const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* row);
+inline const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* row) {
+  const BuiltinFunctionRow* previous = g_BuiltinCurrent;
+  g_BuiltinCurrent = row;
+  return previous;
+}
 
 // A builtin held by a lower family for a higher layer, called in a program linked without
 // that layer: reports the builtin being called ("<name>()", see Service_Unsupported) once

@@ -145,6 +145,7 @@ constexpr CoreServices kDefault = {
 }  // namespace
 
 CoreServices g_CoreServices = kDefault;
+VXObjectBase* g_CollectorBarrierTarget = nullptr;
 
 const CoreServices& CoreServices_Default() { return kDefault; }
 void Core_SetServices(const CoreServices& services) { g_CoreServices = services; }

@@ -221,3 +221,9 @@ void Core_SetServices(const CoreServices& services);
 // The live table. Read it through Core_GetServices: the value paths read it on every access.
 extern CoreServices g_CoreServices;
 inline const CoreServices& Core_GetServices() { return g_CoreServices; }
+
+// The container the collector's barrier rows would charge right now (its innermost root),
+// null when there is none. The collector keeps it up to date; the value paths and the
+// interpreter test it before calling the barrier and root rows, so a store or a builtin
+// call outside any container costs no call.
+extern VXObjectBase* g_CollectorBarrierTarget;

@@ -444,7 +444,7 @@ void RValue_MakeObjectRef(RValue* v, VXObjectBase* obj) {
   v->obj = obj;
   v->flags = 0;
   v->kind = VALUE_OBJECT;
-  if (obj) Core_GetServices().collector.writeBarrier(obj);
+  if (obj && g_CollectorBarrierTarget) Core_GetServices().collector.writeBarrier(obj);
 }
 
 void RValue_FreeSlow(RValue* v) {
@@ -484,7 +484,7 @@ void RValue_CopySlow(RValue* dst, const RValue* src) {
         RefInc(&a->refCount);
         TakeOwnershipIfNone(a, src);
         // Whatever the array holds, or is given later in place, the container now holds.
-        Core_GetServices().collector.arrayBarrier();
+        if (g_CollectorBarrierTarget) Core_GetServices().collector.arrayBarrier();
       }
       break;
     case VALUE_PTR:
@@ -492,7 +492,7 @@ void RValue_CopySlow(RValue* dst, const RValue* src) {
       dst->flags &= ~RVALUE_FLAG_OWNED;
       break;
     case VALUE_OBJECT:
-      if (src->obj) Core_GetServices().collector.writeBarrier(src->obj);
+      if (src->obj && g_CollectorBarrierTarget) Core_GetServices().collector.writeBarrier(src->obj);
       break;
     default:
       break;

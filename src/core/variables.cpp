@@ -61,6 +61,7 @@ struct VariableNames {
   bool newLayout = false;
 };
 VariableNames g_names;
+uint32_t g_namesEpoch = 0;
 
 struct BuiltinVariables {
   BuiltinVariableRow rows[VARIABLE_BUILTIN_MAX] = {};
@@ -121,7 +122,10 @@ void Code_Variable_Init(int32_t globalCount, int32_t instanceCount) {
   g_names.instanceEntries.clear();
   g_names.instanceFirst.clear();
   g_names.instanceFirst.reserve(128);
+  ++g_namesEpoch;
 }
+
+uint32_t Code_Variable_NamesEpoch() { return g_namesEpoch; }
 
 int32_t Code_Variable_Define(const char* name, int32_t kind, int32_t slot) {
   if (!name) name = "";

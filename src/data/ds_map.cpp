@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <new>
+#include <vector>
 
 #include "core/error.h"
 #include "core/hash.h"
@@ -21,11 +22,74 @@ struct DsMapNode {
   CDS_MapEntry entry;
 };
 
+// A block of map entries (the entries follow the header).
+struct DsMapBlock {
+  DsMapBlock* next;
+  void* align;
+};
+
 struct SameHash {
+  uint32_t hash;
+  bool used;
   DsMapNode* first;
   DsMapNode* last;
 };
-struct HashIndex : std::unordered_map<uint32_t, SameHash> {};
+
+// Full hash -> its nodes: open addressing with linear probing, at most half full, so
+// indexing a node allocates nothing but the occasional doubling of the cell array.
+struct HashIndex {
+  std::vector<SameHash> cells;
+  uint32_t mask = 0;
+  uint32_t used = 0;
+  int shift = 32;
+
+  explicit HashIndex(size_t expected) {
+    uint32_t n = 16;
+    while (n < expected * 2) n *= 2;
+    Resize(n);
+  }
+  uint32_t Home(uint32_t hash) const { return (hash * 2654435761u) >> shift & mask; }
+  void Resize(uint32_t n) {
+    std::vector<SameHash> old = std::move(cells);
+    cells.assign(n, SameHash{0, false, nullptr, nullptr});
+    mask = n - 1;
+    shift = 32 - __builtin_ctz(n);
+    for (const SameHash& c : old)
+      if (c.used) *Slot(c.hash) = c;
+  }
+  // The cell of `hash`, or the empty cell where it would go.
+  SameHash* Slot(uint32_t hash) {
+    for (uint32_t i = Home(hash);; i = (i + 1) & mask)
+      if (!cells[i].used || cells[i].hash == hash) return &cells[i];
+  }
+  SameHash* Find(uint32_t hash) {
+    SameHash* c = Slot(hash);
+    return c->used ? c : nullptr;
+  }
+  // The cell of `hash`, made (with no nodes) when there was none.
+  SameHash* Insert(uint32_t hash) {
+    if ((used + 1) * 2 > cells.size()) Resize(static_cast<uint32_t>(cells.size() * 2));
+    SameHash* c = Slot(hash);
+    if (!c->used) {
+      *c = SameHash{hash, true, nullptr, nullptr};
+      ++used;
+    }
+    return c;
+  }
+  // Empties a cell, moving later cells of its probe run back so every run stays unbroken.
+  void Erase(SameHash* c) {
+    uint32_t i = static_cast<uint32_t>(c - cells.data());
+    for (uint32_t j = (i + 1) & mask; cells[j].used; j = (j + 1) & mask) {
+      const uint32_t home = Home(cells[j].hash);
+      if (((j - home) & mask) >= ((j - i) & mask)) {
+        cells[i] = cells[j];
+        i = j;
+      }
+    }
+    cells[i].used = false;
+    --used;
+  }
+};
 
 namespace {
 
@@ -68,9 +132,39 @@ inline uint32_t TextCrc(RefString* s) {
 
 }  // namespace
 
+namespace {
+
+// The CRC-32 (as Crc32_Calc gives it) of 8 bytes, a table step for all eight at once:
+// numbers and references are hashed on every add and lookup.
+struct Crc8Tables {
+  uint32_t t[8][256];
+  constexpr Crc8Tables() : t() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int j = 0; j < 8; ++j) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+      t[0][i] = c;
+    }
+    for (int k = 1; k < 8; ++k)
+      for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xff];
+  }
+};
+constexpr Crc8Tables kCrc8;
+
+inline uint32_t Crc32Of8(const void* bytes) {
+  uint64_t x;
+  std::memcpy(&x, bytes, 8);
+  if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) return Crc32_Calc(bytes, 8);
+  x ^= 0xFFFFFFFFu;
+  const auto& t = kCrc8.t;
+  return t[7][x & 0xff] ^ t[6][(x >> 8) & 0xff] ^ t[5][(x >> 16) & 0xff] ^ t[4][(x >> 24) & 0xff] ^
+         t[3][(x >> 32) & 0xff] ^ t[2][(x >> 40) & 0xff] ^ t[1][(x >> 48) & 0xff] ^ t[0][x >> 56];
+}
+
+}  // namespace
+
 uint32_t DsMap_HashKey(const RValue* key) {
   switch (key->Kind()) {
-    case VALUE_NUMBER: return Crc32_Calc(&key->real, 8);
+    case VALUE_NUMBER: return Crc32Of8(&key->real);
     case VALUE_STRING: return key->str ? TextCrc(key->str) : Crc32_CalcString(nullptr);
     case VALUE_ARRAY:
     case VALUE_PTR:
@@ -80,7 +174,7 @@ uint32_t DsMap_HashKey(const RValue* key) {
     case VALUE_VEC44:
     case VALUE_ACCESSOR:
     case VALUE_ITERATOR:
-      return Crc32_Calc(&key->bits, 8);
+      return Crc32Of8(&key->bits);
     case VALUE_UNDEFINED:
     case VALUE_UNSET:
       return 0;
@@ -94,7 +188,7 @@ uint32_t DsMap_HashKey(const RValue* key) {
         case VALUE_BOOL: d = key->real; break;
         default: break;
       }
-      return Crc32_Calc(&d, 8);
+      return Crc32Of8(&d);
     }
   }
 }
@@ -129,14 +223,46 @@ CDS_Map::CDS_Map(int32_t buckets) {
 CDS_Map::~CDS_Map() {
   Clear();
   std::free(buckets_);
+  while (DsMapBlock* b = blocks_) {
+    blocks_ = b->next;
+    std::free(b);
+  }
+}
+
+DsMapNode* CDS_Map::NewNode() {
+  if (!spare_) {
+    const int32_t n = nextBlock_;
+    const size_t bytes = sizeof(DsMapBlock) + sizeof(DsMapNode) * static_cast<size_t>(n);
+    auto* b = static_cast<DsMapBlock*>(std::malloc(bytes));
+    if (!b) {
+      Error_Fatal("Out of memory: %zu bytes for map entries", bytes);
+      std::abort();
+    }
+    b->next = blocks_;
+    blocks_ = b;
+    DsMapNode* nodes = reinterpret_cast<DsMapNode*>(b + 1);
+    for (int32_t i = 0; i < n; ++i) {
+      nodes[i].next = spare_;
+      spare_ = &nodes[i];
+    }
+    if (nextBlock_ < 1024) nextBlock_ *= 2;
+  }
+  DsMapNode* n = spare_;
+  spare_ = n->next;
+  return n;
+}
+
+void CDS_Map::FreeNode(DsMapNode* n) {
+  n->next = spare_;
+  spare_ = n;
 }
 
 DsMapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
   if (index_) {
     // The same candidates in the same order as the chain walk, without the walk.
-    auto it = index_->find(hash);
-    if (it == index_->end()) return nullptr;
-    for (DsMapNode* n = it->second.first; n; n = n->sameHashNext)
+    const SameHash* same = index_->Find(hash);
+    if (!same) return nullptr;
+    for (DsMapNode* n = same->first; n; n = n->sameHashNext)
       if (KeysEqual(&n->entry.key, key)) return n;
     return nullptr;
   }
@@ -148,17 +274,14 @@ DsMapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
 namespace {
 void IndexAppend(HashIndex* index, DsMapNode* n) {
   n->sameHashNext = nullptr;
-  auto [it, fresh] = index->try_emplace(n->hash, SameHash{n, n});
-  if (!fresh) {
-    it->second.last->sameHashNext = n;
-    it->second.last = n;
-  }
+  SameHash* same = index->Insert(n->hash);
+  (same->last ? same->last->sameHashNext : same->first) = n;
+  same->last = n;
 }
 }  // namespace
 
 void CDS_Map::BuildIndex() {
-  index_ = new HashIndex();
-  index_->reserve(static_cast<size_t>(count_) * 2);
+  index_ = new HashIndex(static_cast<size_t>(count_) * 2);
   for (int32_t b = 0; b <= mask_; ++b)
     for (DsMapNode* n = buckets_[b].first; n; n = n->next) IndexAppend(index_, n);
 }
@@ -169,7 +292,7 @@ CDS_MapEntry* CDS_Map::Find(const RValue* key) const {
 }
 
 void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value) {
-  DsMapNode* n = new DsMapNode;
+  DsMapNode* n = new (NewNode()) DsMapNode;
   n->hash = hash;
   n->next = nullptr;
   CopyUnmarked(&n->entry.key, key);
@@ -247,17 +370,16 @@ bool CDS_Map::Delete(const RValue* key) {
   (n->prev ? n->prev->next : b.first) = n->next;
   (n->next ? n->next->prev : b.last) = n->prev;
   if (index_) {
-    auto it = index_->find(hash);
-    SameHash& same = it->second;
+    SameHash& same = *index_->Find(hash);
     DsMapNode* before = nullptr;
     for (DsMapNode* m = same.first; m != n; m = m->sameHashNext) before = m;
     (before ? before->sameHashNext : same.first) = n->sameHashNext;
     if (same.last == n) same.last = before;
-    if (!same.first) index_->erase(it);
+    if (!same.first) index_->Erase(&same);
   }
   RValue_Free(&n->entry.key);
   RValue_Free(&n->entry.value);
-  delete n;
+  FreeNode(n);
   --count_;
   return true;
 }
@@ -303,7 +425,7 @@ void CDS_Map::FreeEntries() {
       DsMapNode* next = n->next;
       RValue_Free(&n->entry.key);
       RValue_Free(&n->entry.value);
-      delete n;
+      FreeNode(n);
       n = next;
     }
     buckets_[b].first = buckets_[b].last = nullptr;

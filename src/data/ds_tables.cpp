@@ -1,9 +1,11 @@
 // The slot tables of the six container kinds, "DsMutex", nested-structure ownership,
 // ds_exists / ds_set_precision, the shutdown clean-up, the collector's walk and the
 // registration of the whole ds_* family.
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "core/console.h"
@@ -38,16 +40,34 @@ void Ds_OutOfMemory(size_t bytes) {
 
 // ---- DsMutex ------------------------------------------------------------------------------
 namespace {
-// A function-local static: its first construction is thread-safe, which settles the
-// race of two threads reaching the first lock at once.
-Mutex& DsMutex() {
-  static Mutex mutex("DsMutex");
-  return mutex;
-}
+// Recursive (a builtin that holds it calls others that take it again): the thread that
+// holds it only counts; any other waits on the mutex. Both members are constant-
+// initialized, so no thread can reach the lock before it exists.
+struct DsRecursiveMutex {
+  std::mutex mutex;
+  std::atomic<const void*> owner{nullptr};
+  int32_t depth = 0;
+};
+constinit DsRecursiveMutex g_dsMutex;
+thread_local char t_dsThread;  // its address names the thread
 }  // namespace
 
-DsMutexLock::DsMutexLock() { DsMutex().Lock(); }
-DsMutexLock::~DsMutexLock() { DsMutex().Unlock(); }
+DsMutexLock::DsMutexLock() {
+  const void* me = &t_dsThread;
+  if (g_dsMutex.owner.load(std::memory_order_relaxed) == me) {
+    ++g_dsMutex.depth;
+    return;
+  }
+  g_dsMutex.mutex.lock();
+  g_dsMutex.owner.store(me, std::memory_order_relaxed);
+  g_dsMutex.depth = 1;
+}
+
+DsMutexLock::~DsMutexLock() {
+  if (--g_dsMutex.depth > 0) return;
+  g_dsMutex.owner.store(nullptr, std::memory_order_relaxed);
+  g_dsMutex.mutex.unlock();
+}
 
 // ---- slot tables -------------------------------------------------------------------------
 int32_t DsSlotTableBase::Insert(void* container) {

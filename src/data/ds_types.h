@@ -119,7 +119,14 @@ private:
   void Append(uint32_t hash, const RValue* key, const RValue* value);
   DsMapNode* FindNode(const RValue* key, uint32_t hash) const;
   void BuildIndex();
+  DsMapNode* NewNode();
+  void FreeNode(DsMapNode* n);
   DsMapBucket* buckets_ = nullptr;
+  // Entries come from blocks the map keeps until it goes (each larger than the last);
+  // freed entries wait in `spare_` for the next add.
+  DsMapNode* spare_ = nullptr;
+  struct DsMapBlock* blocks_ = nullptr;
+  int32_t nextBlock_ = 16;
   int32_t mask_ = 0;
   int32_t count_ = 0;
   // Built once the chains grow long (the bucket count is fixed for the map's life, since

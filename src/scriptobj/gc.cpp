@@ -314,13 +314,17 @@ void GC_RemoveFromGenerations(VXObjectBase* object) {
 }
 
 VXObjectBase* GC_RootPush(VXObjectBase* object) {
-  if (GC_Enabled()) S().rootStack.push_back(object);
+  if (GC_Enabled()) {
+    S().rootStack.push_back(object);
+    g_CollectorBarrierTarget = object;
+  }
   return object;
 }
 
 int32_t GC_RootPop() {
   State& s = S();
   if (!s.rootStack.empty()) s.rootStack.pop_back();
+  g_CollectorBarrierTarget = s.rootStack.empty() ? nullptr : s.rootStack.back();
   return static_cast<int32_t>(s.rootStack.size());
 }
 
@@ -760,6 +764,7 @@ void GC_Shutdown() {
   s.frame = 0;
   s.lastGeneration = -1;
   s.rootStack.clear();
+  g_CollectorBarrierTarget = nullptr;
   for (Generation& g : s.gens) {
     g.roots.clear();
     if (g.remembered) g.remembered->Clear();

@@ -461,7 +461,7 @@ namespace {
 
 RValue* OwnSlot(VXObjectBase* o, int32_t slot) {
   if (o->slots && slot >= 0 && slot < o->slotCount) return &o->slots[slot];
-  return o->map ? static_cast<RValue*>(o->map->Find(slot)) : nullptr;
+  return o->map ? static_cast<RValue*>(o->map->FindInt(slot)) : nullptr;
 }
 
 // A member read by game code: the object's own cell, else the first set one along its

@@ -5,6 +5,7 @@
 
 #include "core/builtins.h"
 #include "core/instance.h"
+#include "core/robin_hood.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "gamedata/code.h"
@@ -39,6 +40,18 @@ void CallCppAccessor(VXObjectBase* f, VXObjectBase* self, RValue* value) {
 }
 
 double LengthOf(VXObjectBase* f) {
+  // Every call asks: a function's own plain "length" is read by the name's slot, looked up
+  // once per name table; anything else (no such member, a hook, another kind) asks by name.
+  thread_local uint32_t epoch = 0;
+  thread_local int32_t slot = -1;
+  if (f->getOwnProperty == JS_DefaultGetOwnProperty && f->map) {
+    if (slot < 0 || epoch != Code_Variable_NamesEpoch()) {
+      slot = Code_Variable_LookupSlot(f, "length");
+      epoch = Code_Variable_NamesEpoch();
+    }
+    if (slot >= 0)
+      if (const RValue* v = static_cast<const RValue*>(f->map->FindInt(slot)); v && v->Kind() == VALUE_NUMBER) return v->real;
+  }
   RValue len;
   JS_GetProperty(f, &len, "length");
   const double n = len.Kind() == VALUE_NUMBER ? len.real : 0.0;

@@ -156,6 +156,12 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     }
   } else if (h == DoRet && t1 == VMT_VAR) {
     fast = kFastRetV;
+  } else if (h == DoCallBuiltin && VM_Immediate(word) >= 0) {
+    fast = kFastCallBuiltin;
+    aux = VM_Immediate(word);
+    d->extra[0] = LoadI(d->operand);
+  } else if (h == DoPopNull && VM_Opcode(word) != 0xff && t1 == VMT_VAR) {
+    fast = kFastPopzV;
   }
   d->fast = fast;
   d->aux = aux;

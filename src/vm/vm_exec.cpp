@@ -23,6 +23,7 @@
 #include "gamedata/script.h"
 #include "scriptobj/js_object.h"
 #include "scriptobj/scriptobj_services.h"
+#include "vm/vm_call_builtin.h"
 #include "vm/vm_internal.h"
 #include "vm/vm_services.h"
 #include "vm/vm_string_items.h"
@@ -190,6 +191,7 @@ bool FindHandler() {
       if (target != -1 && ValidTarget(vm, target)) {
         g_Handler.context = vm;
         g_Handler.resume = vm->frame;
+        vm->attention = true;
         VM_Jump(vm, target);
         return true;
       }
@@ -262,14 +264,20 @@ void RunLocals_Release(VMLocals* l) {
 // released and the caller's unit, self, other, locals and arguments come back from the
 // record (the caller's next instruction is left to the caller of this). Returns the address
 // just above the callee's arguments.
-// A function value's call made its "Locals" object (localsOwned 2): it goes with the call
-// unless a function made inside captured it, or its code keeps it for the collector.
+// A function value's call takes its "Locals" object from the spares, as a run does, with
+// the function's captured scope as its own (localsOwned 2): it goes back with the call
+// unless a function made inside captured it (it entered the collector's table then), or
+// its code keeps it for the collector (it enters the table now).
 constexpr int32_t kLocalsOfFunctionCall = 2;
 
 void ReleaseFunctionCallLocals(VMLocals* l, const CCode* code) {
   if (!l || (l->flags & OBJECT_FLAG_CAPTURED)) return;
-  if (Core_GetServices().collector.enabled() && code && (code->argumentFlags & 3)) return;
-  VXObjectBase::Free(l, false);
+  if (Core_GetServices().collector.enabled() && code && (code->argumentFlags & 3)) {
+    l->Track();
+    return;
+  }
+  l->scope = nullptr;  // the function's, not the locals' own: the spare starts clear
+  RunLocals_Release(l);
 }
 
 inline uint8_t* CloseCall(VMExec* vm) {
@@ -339,6 +347,7 @@ void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
 // ---- errors -------------------------------------------------------------------------------------
 void VM_StopRun(VMExec* vm) {
   vm->stopped = true;
+  vm->attention = true;
   vm->next = vm->decoded ? vm->decoded + VM_EndIndex(vm) : nullptr;
 }
 
@@ -626,12 +635,12 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
     }
     total = c.declared;
   }
-  VMLocals* locals = Locals_Create(std::max(Code_GameLocalCount(), c.code->code->locals));
+  VMLocals* locals = RunLocals_Create(std::max(Code_GameLocalCount(), c.code->code->locals));
   locals->scope = c.scope;
   uint8_t* frame = VM_CallScript(c.code, total, sp, vm, locals);
   if (vm->callDepth == depth) {
     // Refused before a call opened: the arguments go with the run.
-    VXObjectBase::Free(locals, false);
+    ReleaseFunctionCallLocals(locals, nullptr);
     if (vm->stopped) {
       FreeValuesAt(frame, total);
       return frame + 16 * total;
@@ -639,7 +648,7 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
     return frame;
   }
   if (vm->locals != locals) {
-    VXObjectBase::Free(locals, false);
+    ReleaseFunctionCallLocals(locals, nullptr);
     return frame;
   }
   vm->localsOwned = kLocalsOfFunctionCall;
@@ -801,8 +810,9 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&arith_ii,     &&arith_ii,    &&arith_ii,    &&push_local_element,        &&pop_local_element,
       &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
+      &&call_builtin, &&popz_v,
   };
-  static_assert(sizeof kForms / sizeof kForms[0] == kFastPopEnv + 1, "a form for every VMFastOp");
+  static_assert(sizeof kForms / sizeof kForms[0] == kFastPopzV + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
   do {                               \
     if (kDebugging) goto handler;    \
@@ -1114,7 +1124,7 @@ push_builtin_row: {
   RValue r;
   RValue_MakeUnset(&r);
   const bool ok = row->getter(inst, ARRAY_INDEX_NONE, &r);
-  if (__builtin_expect(!ok || r.Kind() == VALUE_UNSET || vm->stopped || g_JSHandlerActive, 0)) {
+  if (__builtin_expect(!ok || r.Kind() == VALUE_UNSET || vm->attention, 0)) {
     sp = VM_FinishBuiltinRead(d->word, d->operand, vm, ok, r, sp);
     depth = vm->callDepth;
     goto handled;
@@ -1140,7 +1150,7 @@ pop_builtin_row: {
   if (!ok && !vm->stopped) VM_ReportBuiltinWriteFailure(d->word, d->operand, vm);
   RValue_Free(&value);
   sp += 16;
-  if (__builtin_expect(vm->stopped || g_JSHandlerActive, 0)) {
+  if (__builtin_expect(vm->attention, 0)) {
     depth = vm->callDepth;
     goto handled;
   }
@@ -1162,6 +1172,31 @@ pop_env: {
   WithIterator_End(&it, &vm->self, &vm->other);
   vm->withFrames.pop_back();
   sp += kWithItemSize;
+  ++d;
+  VM_NEXT();
+}
+
+call_builtin: {
+  // The builtin's row as it is now (registration may move the table); a missing function
+  // or arguments the stack does not hold take the handler's way.
+  const BuiltinFunctionRow* row = Function_Row(d->extra[0]);
+  if (!row || !row->function || sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
+  vm->next = d + 1;
+  vm->currentOffset = d->at;
+  depth = vm->callDepth;
+  sp = VM_CallBuiltinRow(row, d->extra[0], d->aux, sp, vm);
+  if (__builtin_expect(vm->attention, 0)) goto handled;
+  ++d;
+  VM_NEXT();
+}
+
+popz_v: {
+  // A value item (the verifier's proof) that is set goes; an unset one raises its error
+  // in the handler.
+  RValue v = LoadV(sp);
+  if (v.Kind() == VALUE_UNSET) goto handler;
+  RValue_Free(&v);
+  sp += 16;
   ++d;
   VM_NEXT();
 }
@@ -1221,8 +1256,15 @@ handler: {
 handled:
   // After a handler (or a form that called out, with the context's position set): an
   // exception may resume at a handler, a stopped run lets go of this level's items, else
-  // the run goes on where the context says.
-  if (__builtin_expect(g_JSHandlerActive || vm->stopped, 0)) {
+  // the run goes on where the context says. A throw or a stop always leaves this context
+  // stopped or waiting to resume here (`attention`), so that is the one test.
+  if (__builtin_expect(vm->attention, 0)) {
+    if (!g_JSHandlerActive && !vm->stopped) {
+      // Nothing waits here any more (the exception was dealt with elsewhere).
+      vm->attention = false;
+      d = vm->next;
+      VM_NEXT();
+    }
     sp = AfterThrowOrStop(vm, sp, d->at, depth);
     if (!g_JSHandlerActive || vm != g_Handler.context) {
       if (g_JSHandlerActive) return sp;  // passed over: this run ends
@@ -1231,6 +1273,7 @@ handled:
     }
     // The catch (or finally) code starts with the exception alone on its level's stack.
     g_JSHandlerActive = false;
+    vm->attention = vm->stopped;
     sp = vm->frame - 16;
     RValue e;
     RValue_Copy(&e, JS_Exception());

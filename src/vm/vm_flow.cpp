@@ -13,6 +13,7 @@
 #include "gamedata/code.h"
 #include "gamedata/code_table.h"
 #include "gamedata/script.h"
+#include "vm/vm_call_builtin.h"
 #include "vm/vm_internal.h"
 #include "vm/vm_services.h"
 
@@ -40,65 +41,22 @@ bool ArgsFit(const uint8_t* sp, int argc, const VMExec* vm) {
   return true;
 }
 
-void FreeArgs(uint8_t* at, int argc) {
-  for (int i = 0; i < argc; ++i) {
-    RValue v = LoadV(at + 16 * i);
-    RValue_Free(&v);
-  }
-}
+void FreeArgs(uint8_t* at, int argc) { VM_FreeArgs(at, argc); }
 
-// Native code reads arguments as RValue arrays, which need 8-byte alignment; the stack is
-// only 4-byte granular. Arguments at an odd word move down by 4 bytes; `pad` remembers it.
-uint8_t* AlignArgs(uint8_t* sp, int argc, int* pad) {
-  *pad = 0;
-  if (reinterpret_cast<uintptr_t>(sp) & 7) {
-    std::memmove(sp - 4, sp, 16 * static_cast<size_t>(argc));
-    sp -= 4;
-    *pad = 4;
-  }
-  return sp;
-}
+uint8_t* AlignArgs(uint8_t* sp, int argc, int* pad) { return VM_AlignArgs(sp, argc, pad); }
 
-// Replaces argc arguments at sp (moved down by pad) with the result.
 uint8_t* ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int pad = 0) {
-  FreeArgs(sp, argc);
-  sp += 16 * argc + pad;
-  sp -= 16;
-  StoreV(sp, result);
-  return sp;
+  return VM_ReplaceArgs(sp, argc, result, pad);
 }
 
 uint8_t* CallBuiltinRow(int32_t id, int argc, uint8_t* sp, VMExec* vm) {
   const BuiltinFunctionRow* row = Function_Row(id);
-  RValue result;
-  RValue_MakeReal(&result, 0.0);
-  if (!row || !row->function) return ReplaceArgs(sp, argc, result);
-  int pad;
-  sp = AlignArgs(sp, argc, &pad);
-  StackTraceNode node{g_StackTraceHead, row->name, -1};
-  g_StackTraceHead = &node;
-  const BuiltinFunctionRow* savedRow = Function_SetCurrent(row);
-  const BuiltinFunctionRow* savedVM = g_VMCurrentBuiltin;
-  g_VMCurrentBuiltin = row;
-  const CoreServices::Collector& collector = Core_GetServices().collector;
-  collector.rootPush(nullptr);
-  {
-    ProfileScope section(PROFILE_BUILTIN, id);
-    row->function(result, vm->self, vm->other, argc, reinterpret_cast<RValue*>(sp));
+  if (!row || !row->function) {
+    RValue result;
+    RValue_MakeReal(&result, 0.0);
+    return ReplaceArgs(sp, argc, result);
   }
-  collector.rootPop();
-  g_VMCurrentBuiltin = savedVM;
-  Function_SetCurrent(savedRow);
-  g_VMCurrent = vm;
-  TempString_Reset();
-  g_StackTraceHead = node.previous;
-  if (vm->stopped) {
-    // The run ends here: the arguments go now (nothing else knows where they moved).
-    RValue_Free(&result);
-    FreeArgs(sp, argc);
-    return sp + 16 * argc + pad;
-  }
-  return ReplaceArgs(sp, argc, result, pad);
+  return VM_CallBuiltinRow(row, id, argc, sp, vm);
 }
 
 uint8_t* CallScriptIndex(int32_t index, int argc, uint8_t* sp, VMExec* vm) {

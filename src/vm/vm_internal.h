@@ -81,6 +81,8 @@ enum VMFastOp : uint8_t {
   kFastPushBuiltinRow,
   kFastPopBuiltinRow,
   kFastPopEnv,  // popenv of a with-statement's next pass: aux the entries to its body
+  kFastCallBuiltin,  // call.i of a builtin: aux the argument count, extra[0] the builtin's id
+  kFastPopzV,        // popz.v of a set value
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
@@ -205,6 +207,9 @@ struct VMExec {
   int32_t callDepth = 0;
   int32_t currentOffset = 0;       // the running instruction's offset
   bool stopped = false;            // an error ended the run: unwind and leave
+  // Set with `stopped`, and on the context a throw resumes in while it waits to resume: the
+  // one test the loop makes after every instruction that went out of it.
+  bool attention = false;
   uint64_t stringSerial = 0;       // first string handle serial of this run
   std::vector<VMWithFrame> withFrames;
   // A throw took off the call whose instruction is still running (the handler search

@@ -452,12 +452,40 @@ uint8_t* DoPushLocalValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
 
 // push.v self.x or other.x of an instance variable: read straight from the instance's
 // cell; structs, unset or missing cells and arrays take the general path.
+// A member of an object as game code reads it, when it is a set value that is no array
+// nor accessor (those, and a missing member, take the general path); else null.
+inline const RValue* PlainMember(VXObjectBase* obj, int32_t slot) {
+  const CoreServices::ScriptObjects& h = Core_GetServices().scriptObjects;
+  const RValue* cell = h.findSlot(obj, slot);
+  if (!cell || !PlainSet(*cell) || h.isAccessor(cell)) return nullptr;
+  return cell;
+}
+
 uint8_t* DoPushOwnValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   CInstance* inst = VM_Immediate(word) == TARGET_SELF ? vm->self : vm->other;
-  if (inst && !IsStruct(inst)) {
+  if (inst) {
     const int32_t slot = static_cast<int32_t>(LoadU(operand) & 0x0fffffffu) - VARIABLE_ID_SLOT_BASE;
-    const RValue* cell = OwnCell(inst, slot, false);
+    const RValue* cell = IsStruct(inst) ? PlainMember(reinterpret_cast<VXObjectBase*>(inst), slot)
+                                        : OwnCell(inst, slot, false);
     if (cell && PlainSet(*cell)) return PushCopy(sp, *cell);
+  }
+  return Push(word, sp, operand, vm);
+}
+
+// push.v of a member of the object value on top (no index): a plain member replaces the
+// value in place; anything else (no object, an accessor, an unset member) takes the
+// general path with its errors.
+uint8_t* DoPushValueMember(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
+  RValue container = LoadV(sp);
+  if (container.Kind() == VALUE_OBJECT && container.obj) {
+    const int32_t slot = static_cast<int32_t>(LoadU(operand) & 0x0fffffffu) - VARIABLE_ID_SLOT_BASE;
+    if (const RValue* cell = PlainMember(container.obj, slot)) {
+      RValue copy;
+      RValue_Copy(&copy, cell);
+      StoreV(sp, copy);
+      RValue_Free(&container);
+      return sp;
+    }
   }
   return Push(word, sp, operand, vm);
 }
@@ -580,6 +608,7 @@ VMHandler VM_DirectPushHandler(uint32_t word, const uint8_t* operand) {
   if (target == kTargetArgument && ((id >> 8) & 0xff) == 0) return DoPushArgument;
   if (target == kTargetLocal) return DoPushLocalValue;
   if ((target == TARGET_SELF || target == TARGET_OTHER) && id >= VARIABLE_ID_SLOT_BASE) return DoPushOwnValue;
+  if (target == kTargetValue && id >= VARIABLE_ID_SLOT_BASE) return DoPushValueMember;
   if (target == kTargetGlobal && id >= VARIABLE_ID_SLOT_BASE) return DoPushGlobalValue;
   if (target >= 0 && id >= VARIABLE_ID_SLOT_BASE) return DoPushTargetValue;
   return nullptr;

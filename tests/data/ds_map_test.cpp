@@ -107,6 +107,23 @@ TEST_F(DsMapTest, AKeptTextHashIsTheTextsCrc) {
   for (RValue* r : {&shared, &other, &cut}) RValue_Free(r);
 }
 
+// Number and reference keys hash as the CRC-32 of their 8 bytes, whatever way it is
+// computed: bucket order depends on it.
+TEST_F(DsMapTest, NumberKeysHashAsTheCrcOfTheirBytes) {
+  const uint64_t collider = 0xbff000005b358fd3ull;
+  double weird;
+  std::memcpy(&weird, &collider, sizeof weird);
+  for (double d : {0.0, -0.0, 1.0, 2.5, -7.0, 1e300, 123456789.125, weird}) {
+    RValue k;
+    RValue_MakeReal(&k, d);
+    EXPECT_EQ(DsMap_HashKey(&k), Crc32_Calc(&d, 8)) << d;
+  }
+  RValue i;
+  RValue_MakeInt32(&i, 5);
+  const double five = 5.0;
+  EXPECT_EQ(DsMap_HashKey(&i), Crc32_Calc(&five, 8));
+}
+
 TEST_F(DsMapTest, CreateWithoutAUsableCountUsesTheDefault) {
   for (double n : {0.0, -5.0}) {
     const double m = Num("ds_map_create", {Real(n)});
@@ -170,6 +187,27 @@ TEST_F(DsMapTest, LongChainsFindTheSameKeys) {
   }
   EXPECT_EQ(Num("ds_map_size", {Real(plain)}), Num("ds_map_size", {Real(m)}));
   EXPECT_EQ(Num("ds_map_size", {Real(m)}), 51.0);
+}
+
+// A large map (indexed) through many deletes and re-adds: every key still found or gone
+// as it should be, the size right.
+TEST_F(DsMapTest, ManyKeysSurviveDeletesAndReAdds) {
+  const double m = Num("ds_map_create", {});
+  constexpr int kKeys = 3000;
+  for (int i = 0; i < kKeys; ++i) Run("ds_map_add", {Real(m), Real(i), Real(i)});
+  for (int i = 0; i < kKeys; i += 3) Run("ds_map_delete", {Real(m), Real(i)});
+  for (int i = 0; i < kKeys; i += 6) Run("ds_map_add", {Real(m), Real(i), Real(-i)});
+  int present = 0;
+  for (int i = 0; i < kKeys; ++i) {
+    const bool deleted = i % 3 == 0, readded = i % 6 == 0;
+    if (deleted && !readded) {
+      EXPECT_EQ(Num("ds_map_exists", {Real(m), Real(i)}), 0.0) << i;
+    } else {
+      ++present;
+      EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(i)}), readded ? -i : i) << i;
+    }
+  }
+  EXPECT_EQ(Num("ds_map_size", {Real(m)}), present);
 }
 
 TEST_F(DsMapTest, NestedListAndMapValuesAreCheckedAndOwned) {

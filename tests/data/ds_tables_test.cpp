@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "data/compare.h"
+#include "data/ds.h"
 #include "data/ds_types.h"
 #include "ds_fixture.h"
 
@@ -180,6 +181,27 @@ TEST_F(DsTablesTest, MapsPostedFromThreadsGetDistinctIndices) {
   }
   EXPECT_EQ(all.size(), size_t((kThreads + 1) * kPerThread));
   EXPECT_EQ(DsMap_CountLive(), (kThreads + 1) * kPerThread);
+}
+
+// The lock's holder takes it again (a builtin under it calls others that take it); any
+// other thread gets it only once the holder let go of every level.
+TEST_F(DsTablesTest, TheLockIsReenteredByItsHolderOnly) {
+  std::atomic<bool> entered{false};
+  std::thread other;
+  {
+    DsMutexLock outer;
+    {
+      DsMutexLock inner;
+      other = std::thread([&entered] {
+        DsMutexLock l;
+        entered = true;
+      });
+    }
+    std::this_thread::yield();
+    EXPECT_FALSE(entered.load());
+  }
+  other.join();
+  EXPECT_TRUE(entered.load());
 }
 
 TEST_F(DsTablesTest, CollectorWalkSeesObjectsInEveryKind) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "vm_fixture.h"
+#include "scriptobj/js_object.h"
 #include "shell/shell_services.h"
 #include "vm/vm_services.h"
 
@@ -603,6 +604,65 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
       EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
     }
   }
+}
+
+// Members of a struct read as self and as the value on top: plain values, texts, arrays,
+// members never set (an error as self, undefined as a value) and a struct's prototype.
+TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
+  struct Case {
+    const char* what;
+    const char* code;
+    double expected;  // the result's number (0 for texts, undefined and errors)
+  } cases[] = {
+      {"a number member as self, twice", "push.v self.2\npush.v self.2\nadd.v.v\nret.v\n", 3},
+      {"a text member as other", "push.v other.3\nret.v\n", 0},
+      {"an array member as self", "push.v self.4\npop.v.v local.0\npush.i.i 1\npush.v local.0[]\nret.v\n", 9},
+      {"a member never set as self", "push.v self.6\nret.v\n", 0},
+      {"a prototype's member as self", "push.v self.5\nret.v\n", 40},
+      {"members of the value on top", "push.v global.0\npush.v value.2\npush.v global.0\npush.v value.5\nadd.v.v\nret.v\n",
+       41.5},
+      {"a text member of the value on top", "push.v global.0\npush.v value.3\nret.v\n", 0},
+      {"an array member of the value on top",
+       "push.v global.0\npush.v value.4\npop.v.v local.0\npush.i.i 1\npush.v local.0[]\nret.v\n", 9},
+      {"a member never set of the value on top", "push.v global.0\npush.v value.6\nret.v\n", 0},
+  };
+  // The script objects' own member lookup (prototype chain, accessors).
+  const CoreServices saved = Core_GetServices();
+  ScriptObjects_Install();
+  CoreServices withObjects = saved;
+  withObjects.scriptObjects = Core_GetServices().scriptObjects;
+  Core_SetServices(withObjects);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
+    std::vector<Outcome> seen;
+    for (int way = 0; way < 3; ++way) {
+      StructSelf proto, s;
+      s.prototype = &proto;
+      RValue_MakeReal(proto.GetMapSlot(5), 40);
+      RValue_MakeReal(s.GetMapSlot(2), 1.5);
+      RValue_MakeString(s.GetMapSlot(3), "ember");
+      RValue element;
+      RValue_MakeReal(&element, 9);
+      RValue_SetIndexed(s.GetMapSlot(4), &element, 1);
+      RValue_MakeObjectRef(&globals_[0], &s);
+      std::vector<RValue> none;
+      if (way == 2) {
+        ReleaseDecodes();
+        VM_SetPlainDecode(true);
+      }
+      seen.push_back(RunWith(0, none, way == 1, s.AsInstance(), s.AsInstance()));
+      if (way == 2) {
+        VM_SetPlainDecode(false);
+        ReleaseDecodes();
+      }
+      RValue_MakeUnset(&globals_[0]);
+    }
+    EXPECT_EQ(seen[0], seen[2]) << c.what;
+    EXPECT_EQ(seen[1], seen[2]) << c.what;
+    EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
+    EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
+  }
+  Core_SetServices(saved);
 }
 
 // Text + text writes into the left text's record when nothing else holds it; a text some

@@ -1,0 +1,78 @@
+// A builtin called from bytecode, shared by the call handlers and the loop's own call form:
+// the arguments laid out as the builtin reads them, the builtin's name on the stack trace,
+// the collector's barrier container cleared for the call, the result in the arguments'
+// place.
+#pragma once
+#include <cstring>
+
+#include "core/builtins.h"
+#include "core/core_services.h"
+#include "core/error.h"
+#include "core/profiler.h"
+#include "vm/vm_internal.h"
+
+extern const BuiltinFunctionRow* g_VMCurrentBuiltin;
+
+// Native code reads arguments as RValue arrays, which need 8-byte alignment; the stack is
+// only 4-byte granular. Arguments at an odd word move down by 4 bytes; `pad` remembers it.
+inline uint8_t* VM_AlignArgs(uint8_t* sp, int argc, int* pad) {
+  *pad = 0;
+  if (reinterpret_cast<uintptr_t>(sp) & 7) {
+    std::memmove(sp - 4, sp, 16 * static_cast<size_t>(argc));
+    sp -= 4;
+    *pad = 4;
+  }
+  return sp;
+}
+
+inline void VM_FreeArgs(uint8_t* at, int argc) {
+  for (int i = 0; i < argc; ++i) {
+    RValue v = LoadV(at + 16 * i);
+    RValue_Free(&v);
+  }
+}
+
+// Replaces argc arguments at sp (moved down by pad) with the result.
+inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int pad = 0) {
+  VM_FreeArgs(sp, argc);
+  sp += 16 * argc + pad;
+  sp -= 16;
+  StoreV(sp, result);
+  return sp;
+}
+
+// Calls builtin `row` (identifier id, a function set) on the argc values at sp. A write
+// barrier inside the builtin charges no container of the caller's: the collector's root is
+// null for the call (pushed only when the barriers would charge one now).
+inline uint8_t* VM_CallBuiltinRow(const BuiltinFunctionRow* row, int32_t id, int argc, uint8_t* sp, VMExec* vm) {
+  RValue result;
+  RValue_MakeReal(&result, 0.0);
+  int pad;
+  sp = VM_AlignArgs(sp, argc, &pad);
+  StackTraceNode node{g_StackTraceHead, row->name, -1};
+  g_StackTraceHead = &node;
+  const BuiltinFunctionRow* savedRow = Function_SetCurrent(row);
+  const BuiltinFunctionRow* savedVM = g_VMCurrentBuiltin;
+  g_VMCurrentBuiltin = row;
+  const bool rooted = g_CollectorBarrierTarget != nullptr;
+  if (rooted) Core_GetServices().collector.rootPush(nullptr);
+  if (__builtin_expect(g_ProfilerActive, 0)) {
+    ProfileScope section(PROFILE_BUILTIN, id);
+    row->function(result, vm->self, vm->other, argc, reinterpret_cast<RValue*>(sp));
+  } else {
+    row->function(result, vm->self, vm->other, argc, reinterpret_cast<RValue*>(sp));
+  }
+  if (rooted) Core_GetServices().collector.rootPop();
+  g_VMCurrentBuiltin = savedVM;
+  Function_SetCurrent(savedRow);
+  g_VMCurrent = vm;
+  TempString_Reset();
+  g_StackTraceHead = node.previous;
+  if (__builtin_expect(vm->stopped, 0)) {
+    // The run ends here: the arguments go now (nothing else knows where they moved).
+    RValue_Free(&result);
+    VM_FreeArgs(sp, argc);
+    return sp + 16 * argc + pad;
+  }
+  return VM_ReplaceArgs(sp, argc, result, pad);
+}
