@@ -287,4 +287,9 @@ int Audio_GetType(int id) {
 
 bool Audio_SystemActive() { return A().on; }
 
-void Audio_SetDebug(bool on) { g_Options.overlayFlags = on ? kAudioOverlayFlag : 0; }
+// Only the audio display's flag: the other overlay displays (the frame rate of "-debug",
+// the game's own show_debug_overlay) are not the audio system's to switch off.
+void Audio_SetDebug(bool on) {
+  if (on) g_Options.overlayFlags |= kAudioOverlayFlag;
+  else g_Options.overlayFlags &= ~kAudioOverlayFlag;
+}

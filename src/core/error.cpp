@@ -116,6 +116,9 @@ void Error_Report(const char* text, bool fatal) {
       AppendF(report, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", prefix,
               NameOr(Core_GetServices().rooms.roomName, ctx.room), text);
       break;
+    case ERROR_EVENT_GAME_START:
+      AppendF(report, "%sERROR in Game Start Code\n\n\n%s\n", prefix, text);
+      break;
     case ERROR_EVENT_SHADER:
       AppendF(report, "%s%s\n\n\n%s\n",
               ctx.vertexShader ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "

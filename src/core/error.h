@@ -66,6 +66,7 @@ struct QuietErrorScope {
 // What event dispatch is running, for the report's heading.
 constexpr int32_t ERROR_EVENT_SHADER = -1;
 constexpr int32_t ERROR_EVENT_ROOM_CREATION = -2;
+constexpr int32_t ERROR_EVENT_GAME_START = -3;  // the game-start code list and script bodies
 constexpr int32_t ERROR_EVENT_TIMELINE = 100000;
 struct ErrorEventContext {
   int32_t eventType = 0;     // event type, or one of the ERROR_EVENT_* values

@@ -211,6 +211,10 @@ BUILTIN(F_ColourGetValue) { RValue_MakeReal(&result, Colour_ToHSVTriple(U(arg, 0
 
 // ---- read-back and paths ---------------------------------------------------------------------------
 uint32_t PixelAtRoom(float x, float y) {
+  // The room's views draw into the application surface (or a view's own surface) while
+  // the screen still holds the last frame: the pixel is read where it is being drawn.
+  uint32_t drawn = 0;
+  if (GR_GetDrawnPixel(x, y, &drawn)) return drawn;
   int px = 0, py = 0;
   Draw_GetServices().roomToWindow(x, y, &px, &py);
   return GR_GetPixelExt(px, py);

@@ -250,6 +250,15 @@ int LoadSave_GetBundlePath(std::string& out, const char* name) {
   std::string base = WithoutSlash(g_files.bundleDir);
   std::string wd = g_files.workingDir.empty() ? std::string() : Normalize(g_files.workingDir.c_str());
   std::string mapped;
+  // A relative name is the game folder's, wherever the run was started from: taken against
+  // the current folder, one started below the game folder would read that folder's files.
+  const bool relative = name[0] != '/' && name[0] != '\\';
+  if (!base.empty() && relative) {
+    mapped = Normalize((base + "/" + name).c_str());
+    if (Contained(mapped, base)) out = Final(mapped);
+    else if (g_files.sandboxOff || MatchList(ALLOW_BUNDLE, mapped, false)) out = Final(mapped);
+    return 0;
+  }
   if (!base.empty() && Under(full, cwd)) {
     mapped = Under(full, base) ? full : Join(base, Rest(full, cwd));
   } else if (!base.empty() && !wd.empty() && Under(full, wd)) {

@@ -23,11 +23,12 @@ std::vector<std::string> g_ScriptNames;
 
 bool HasCode() { return g_NativeCode || Code_EntryCount() > 0; }
 
+// A unit that fails is reported as an event's would be, not passed over in silence.
 void RunCodeList(const std::vector<int32_t>& codes, CInstance* global) {
   for (int32_t index : codes) {
     CCode unit(index, 0);
     RValue result;
-    Code_Execute(global, global, &unit, &result, 0);
+    Code_ExecuteReport(global, global, &unit, &result, 0);
     RValue_Free(&result);
   }
 }

@@ -238,6 +238,31 @@ uint32_t GR_GetPixelExt(int x, int y) {
   return v;
 }
 
+bool GR_GetDrawnPixel(float x, float y, uint32_t* out) {
+  D3DTexture* target = GR_D3D_GetRenderTarget(0);
+  if (!GR_D3D_Device || !target || target == g_ScreenTexture) return false;
+  // Where a vertex at (x, y) lands: through the matrices the target is drawn with, into
+  // its viewport (clip y up, the target's rows top-down).
+  const float* m = g_Matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
+  const float cx = x * m[0] + y * m[4] + m[12];
+  const float cy = x * m[1] + y * m[5] + m[13];
+  const float cw = x * m[3] + y * m[7] + m[15];
+  *out = 0;
+  if (!(std::fabs(cw) > 1e-12f)) return true;
+  const int* vp = g_GRFrame.deviceViewport;
+  const float px = float(vp[0]) + (cx / cw * 0.5f + 0.5f) * float(vp[2]);
+  const float py = float(vp[1]) + (0.5f - cy / cw * 0.5f) * float(vp[3]);
+  // The pixel whose square holds the point; a hair of slack for a point on its corner.
+  if (!std::isfinite(px) || !std::isfinite(py)) return true;
+  const float fx = std::floor(px + 1e-3f), fy = std::floor(py + 1e-3f);
+  if (fx < 0 || fy < 0 || fx >= float(target->width) || fy >= float(target->height)) return true;
+  uint8_t* p = GR_D3D_ReadPixels(target, int(fx), int(fy), 1, 1);
+  if (!p) return true;
+  *out = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  delete[] p;
+  return true;
+}
+
 TBitmap* GR_Screen_GrabBitmap(int x, int y, int w, int h) {
   x = std::max(x, 0);
   y = std::max(y, 0);

@@ -39,6 +39,10 @@ uint8_t* GR_D3D_ReadPixels(D3DTexture* t, int x, int y, int width, int height);
 uint8_t* GR_D3D_ReadTexturePixels(D3DTexture* t, int x, int y, int width, int height);
 uint8_t* GR_D3D_ReadScreenPixels(int x, int y, int width, int height);
 uint32_t GR_GetPixelExt(int x, int y);
+// While a surface (the application surface during the room's views, or one the game set)
+// is the target: its pixel under the point (x, y) as the current matrices and viewport
+// draw it, into *out (0 outside the target); true. False while the screen is the target.
+bool GR_GetDrawnPixel(float x, float y, uint32_t* out);
 // A new 32-bit bitmap of the screen rectangle (clipped to the view bounds' size), or
 // null when nothing of it remains. The caller deletes it.
 class TBitmap;

@@ -57,18 +57,36 @@ struct IncomingCopy {
   uint8_t buttonHeld[IO_MOUSE_BUTTONS];
   uint8_t buttonPressed[IO_MOUSE_BUTTONS];
   uint8_t buttonReleased[IO_MOUSE_BUTTONS];
+  // A button that went up before its press was merged: the merge shows the press (held),
+  // and the release follows right after it, for the next merge.
+  uint8_t buttonReleaseDeferred[IO_MOUSE_BUTTONS];
   uint8_t wheelUp, wheelDown;
 };
 
 // What the touch handlers write for the touch devices 1..9 (device 0 is the mouse's).
 struct TouchIncoming {
   uint8_t held, pressed, released;
+  uint8_t releaseDeferred;  // as the mouse's: a tap shorter than a frame
   int32_t x, y;
+};
+
+// The one-frame flags of the frame copy that something has asked about since the merge.
+// The frame's keyboard and mouse stages ask about all of them; a frame that ends before
+// its stages (a room change asked for in Begin Step, a game frozen while inactive) leaves
+// the rest unasked, and those are handed to the next frame instead of being dropped.
+struct SeenFlags {
+  uint8_t pressed[IO_KEY_COUNT];
+  uint8_t released[IO_KEY_COUNT];
+  uint8_t buttonPressed[IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS];
+  uint8_t buttonReleased[IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS];
+  uint8_t wheelUp[IO_MOUSE_DEVICES];
+  uint8_t wheelDown[IO_MOUSE_DEVICES];
 };
 
 FrameCopy g_frame;
 IncomingCopy g_in;
 TouchIncoming g_touch[IO_MOUSE_DEVICES];
+SeenFlags g_seen;
 // The mouse's last position in the window (IO_OnMouseMove); kept across clears, as the
 // mouse stays where it is.
 int g_windowMouseX = 0, g_windowMouseY = 0;
@@ -101,7 +119,54 @@ void ClearDevice0Incoming() {
   std::memset(g_in.buttonHeld, 0, sizeof g_in.buttonHeld);
   std::memset(g_in.buttonPressed, 0, sizeof g_in.buttonPressed);
   std::memset(g_in.buttonReleased, 0, sizeof g_in.buttonReleased);
+  std::memset(g_in.buttonReleaseDeferred, 0, sizeof g_in.buttonReleaseDeferred);
   g_in.wheelUp = g_in.wheelDown = 0;
+}
+
+// The frame's one-frame flags that nothing asked about: they go to the next frame.
+struct Unseen {
+  bool any = false;
+  uint8_t pressed[IO_KEY_COUNT] = {};
+  uint8_t released[IO_KEY_COUNT] = {};
+  uint8_t buttonPressed[IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS] = {};
+  uint8_t buttonReleased[IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS] = {};
+  uint8_t wheelUp[IO_MOUSE_DEVICES] = {};
+  uint8_t wheelDown[IO_MOUSE_DEVICES] = {};
+};
+
+// Only what the keyboard and mouse stages ask about whenever they run (the keys from 8 up,
+// the mouse's buttons and wheel) is handed on: anything else, left unasked by a whole
+// frame, would otherwise come back in every frame after it.
+void TakeUnseen(Unseen& u) {
+  auto take = [&u](uint8_t* out, const uint8_t* flags, const uint8_t* seen, int first, int end) {
+    for (int i = first; i < end; ++i)
+      if (flags[i] && !seen[i]) out[i] = 1, u.any = true;
+  };
+  take(u.pressed, g_frame.pressed, g_seen.pressed, 8, IO_KEY_COUNT);
+  take(u.released, g_frame.released, g_seen.released, 8, IO_KEY_COUNT);
+  take(u.buttonPressed, g_frame.buttonPressed, g_seen.buttonPressed, 0, IO_MOUSE_BUTTONS);
+  take(u.buttonReleased, g_frame.buttonReleased, g_seen.buttonReleased, 0, IO_MOUSE_BUTTONS);
+  take(u.wheelUp, g_frame.wheelUp, g_seen.wheelUp, 0, 1);
+  take(u.wheelDown, g_frame.wheelDown, g_seen.wheelDown, 0, 1);
+}
+
+void GiveUnseen(const Unseen& u) {
+  if (!u.any) return;
+  auto give = [](uint8_t* flags, const uint8_t* from, int n) {
+    for (int i = 0; i < n; ++i) flags[i] |= from[i];
+  };
+  give(g_frame.pressed, u.pressed, IO_KEY_COUNT);
+  give(g_frame.released, u.released, IO_KEY_COUNT);
+  give(g_frame.buttonPressed, u.buttonPressed, IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS);
+  give(g_frame.buttonReleased, u.buttonReleased, IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS);
+  give(g_frame.wheelUp, u.wheelUp, IO_MOUSE_DEVICES);
+  give(g_frame.wheelDown, u.wheelDown, IO_MOUSE_DEVICES);
+}
+
+// Reads of a one-frame flag: the flag has reached the game.
+inline bool Seen(uint8_t& seen, uint8_t flag) {
+  seen = 1;
+  return flag != 0;
 }
 
 // ---- the record file's frame layout (little-endian, no header) -----------------------------
@@ -251,17 +316,25 @@ void IO_OnMouseDown(int button, int x, int y) {
   g_in.button = button;
   if (!g_in.buttonHeld[b]) g_in.buttonPressed[b] = 1;
   g_in.buttonHeld[b] = 1;
+  // Down again before the merge: the button is held, the release in between is dropped.
+  g_in.buttonReleaseDeferred[b] = 0;
   if (button == 1) g_pointers[0] = PointerState{0x80000003u, x, y, g_pointers[0].word3, 0};
 }
 
 void IO_OnMouseUp(int button, int x, int y) {
   if (!ValidButton(button)) return;
   const int b = button - 1;
+  if (button == 1) g_pointers[0] = PointerState{0, x, y, g_pointers[0].word3, 0};
+  if (g_in.buttonPressed[b]) {
+    // A click shorter than a frame (a touchpad's tap sends both at once): the press still
+    // counts in the frame it is merged in, held for that frame, and the release comes
+    // in the next one, as a click held for one frame would.
+    g_in.buttonReleaseDeferred[b] = 1;
+    return;
+  }
   g_in.button = 0;
   g_in.buttonHeld[b] = 0;
-  g_in.buttonPressed[b] = 0;  // a press and release between two frames shows as a release only
   g_in.buttonReleased[b] = 1;
-  if (button == 1) g_pointers[0] = PointerState{0, x, y, g_pointers[0].word3, 0};
 }
 
 void IO_OnWheelUp() { g_in.wheelUp = 1; }
@@ -280,12 +353,16 @@ void IO_OnTouch(int device, int phase, int x, int y) {
   if (phase == IO_TOUCH_DOWN) {
     if (!t.held) t.pressed = 1;
     t.held = 1;
+    t.releaseDeferred = 0;
     g_pointers[device] = PointerState{0x80000003u, x, y, g_pointers[device].word3, 0};
   } else if (phase == IO_TOUCH_UP) {
-    t.held = 0;
-    t.pressed = 0;  // as for the mouse: down and up between two frames is a release only
-    t.released = 1;
     g_pointers[device] = PointerState{0, x, y, g_pointers[device].word3, 0};
+    if (t.pressed) {
+      t.releaseDeferred = 1;  // as for the mouse: the tap's press counts, its release follows
+      return;
+    }
+    t.held = 0;
+    t.released = 1;
   }
 }
 
@@ -293,8 +370,13 @@ void IO_OnFocusLost() {
   IO_ClearKeys();
   IO_ClearDevice(0);
   // The fingers' releases never come once the focus has gone.
-  for (int d = 1; d < IO_MOUSE_DEVICES; ++d)
-    if (g_touch[d].held) IO_OnTouch(d, IO_TOUCH_UP, g_touch[d].x, g_touch[d].y);
+  for (int d = 1; d < IO_MOUSE_DEVICES; ++d) {
+    TouchIncoming& t = g_touch[d];
+    if (!t.held) continue;
+    t.held = t.pressed = t.releaseDeferred = 0;
+    t.released = 1;
+    g_pointers[d] = PointerState{0, t.x, t.y, g_pointers[d].word3, 0};
+  }
 }
 
 // ---- life cycle ---------------------------------------------------------------------------------
@@ -327,6 +409,10 @@ void IO_Init() {
 }
 
 void IO_StartFrame() {
+  // A press or release the last frame never got to (its stages ended early) is not lost.
+  Unseen unseen;
+  if (!g_playback) TakeUnseen(unseen);
+  std::memset(&g_seen, 0, sizeof g_seen);
   std::memset(g_frame.pressed, 0, sizeof g_frame.pressed);
   std::memset(g_frame.released, 0, sizeof g_frame.released);
   std::memset(g_frame.buttonPressed, 0, sizeof g_frame.buttonPressed);
@@ -337,6 +423,7 @@ void IO_StartFrame() {
     ReadRecordedFrame();
   } else {
     IO_MergeIncoming();
+    GiveUnseen(unseen);
     Gamepad_Update();
     VirtualKey_Update();
   }
@@ -431,6 +518,22 @@ void IO_MergeIncoming() {
   std::memset(g_in.buttonPressed, 0, sizeof g_in.buttonPressed);
   std::memset(g_in.buttonReleased, 0, sizeof g_in.buttonReleased);
   g_in.wheelUp = g_in.wheelDown = 0;
+
+  // The releases of clicks and taps whose press this merge showed: due at the next one.
+  for (int b = 0; b < IO_MOUSE_BUTTONS; ++b) {
+    if (!g_in.buttonReleaseDeferred[b]) continue;
+    g_in.buttonReleaseDeferred[b] = 0;
+    g_in.button = 0;
+    g_in.buttonHeld[b] = 0;
+    g_in.buttonReleased[b] = 1;
+  }
+  for (int d = 1; d < IO_MOUSE_DEVICES; ++d) {
+    TouchIncoming& t = g_touch[d];
+    if (!t.releaseDeferred) continue;
+    t.releaseDeferred = 0;
+    t.held = 0;
+    t.released = 1;
+  }
 }
 
 void IO_End() {
@@ -482,7 +585,9 @@ void IO_ClearButton(int button, int device) {
   if (!ValidButton(button) || !ValidDevice(device)) return;
   const int s = ButtonSlot(button, device);
   g_frame.buttonHeld[s] = g_frame.buttonPressed[s] = g_frame.buttonReleased[s] = 0;
-  if (device == 0) g_in.buttonHeld[button - 1] = g_in.buttonPressed[button - 1] = g_in.buttonReleased[button - 1] = 0;
+  if (device == 0)
+    g_in.buttonHeld[button - 1] = g_in.buttonPressed[button - 1] = g_in.buttonReleased[button - 1] =
+        g_in.buttonReleaseDeferred[button - 1] = 0;
 }
 
 void IO_ClearDevice(int device) {
@@ -497,26 +602,36 @@ void IO_ClearDevice(int device) {
     ClearDevice0Incoming();
   } else {
     TouchIncoming& t = g_touch[device];
-    t.held = t.pressed = t.released = 0;
+    t.held = t.pressed = t.released = t.releaseDeferred = 0;
   }
 }
 
 // ---- queries and setters --------------------------------------------------------------------------
 bool IO_KeyDown(int code) { return code >= 0 && code < IO_KEY_COUNT && g_frame.held[code]; }
-bool IO_KeyPressed(int code) { return code >= 0 && code < IO_KEY_COUNT && g_frame.pressed[code]; }
-bool IO_KeyReleased(int code) { return code >= 0 && code < IO_KEY_COUNT && g_frame.released[code]; }
+bool IO_KeyPressed(int code) {
+  return code >= 0 && code < IO_KEY_COUNT && Seen(g_seen.pressed[code], g_frame.pressed[code]);
+}
+bool IO_KeyReleased(int code) {
+  return code >= 0 && code < IO_KEY_COUNT && Seen(g_seen.released[code], g_frame.released[code]);
+}
 
 bool IO_ButtonDown(int button, int device) {
   return ValidButton(button) && ValidDevice(device) && g_frame.buttonHeld[ButtonSlot(button, device)];
 }
 bool IO_ButtonPressed(int button, int device) {
-  return ValidButton(button) && ValidDevice(device) && g_frame.buttonPressed[ButtonSlot(button, device)];
+  if (!ValidButton(button) || !ValidDevice(device)) return false;
+  const int s = ButtonSlot(button, device);
+  return Seen(g_seen.buttonPressed[s], g_frame.buttonPressed[s]);
 }
 bool IO_ButtonReleased(int button, int device) {
-  return ValidButton(button) && ValidDevice(device) && g_frame.buttonReleased[ButtonSlot(button, device)];
+  if (!ValidButton(button) || !ValidDevice(device)) return false;
+  const int s = ButtonSlot(button, device);
+  return Seen(g_seen.buttonReleased[s], g_frame.buttonReleased[s]);
 }
-bool IO_WheelUp(int device) { return ValidDevice(device) && g_frame.wheelUp[device]; }
-bool IO_WheelDown(int device) { return ValidDevice(device) && g_frame.wheelDown[device]; }
+bool IO_WheelUp(int device) { return ValidDevice(device) && Seen(g_seen.wheelUp[device], g_frame.wheelUp[device]); }
+bool IO_WheelDown(int device) {
+  return ValidDevice(device) && Seen(g_seen.wheelDown[device], g_frame.wheelDown[device]);
+}
 
 int32_t IO_MouseButton(int device) { return ValidDevice(device) ? g_frame.mouseButton[device] : 0; }
 int32_t IO_MouseLastButton(int device) { return ValidDevice(device) ? g_frame.mouseLastButton[device] : 0; }
@@ -616,20 +731,25 @@ void IO_ScreenCursor(int32_t* x, int32_t* y) {
 }
 
 namespace {
+// `seen` (for the one-frame flags) records what was asked: "no key" and "any key" ask
+// about every key.
 template <class Flags>
-bool CheckFlags(int key, const Flags& flags) {
+bool CheckFlags(int key, const Flags& flags, uint8_t* seen = nullptr) {
   if (key == 0 || key == 1) {
+    if (seen) std::memset(seen, 1, IO_KEY_COUNT);
     bool any = false;
     for (int k = 0; k < IO_KEY_COUNT && !any; ++k) any = flags[k] != 0;
     return key == 0 ? !any : any;
   }
-  return key >= 2 && key < IO_KEY_COUNT && flags[key] != 0;
+  if (key < 2 || key >= IO_KEY_COUNT) return false;
+  if (seen) seen[key] = 1;
+  return flags[key] != 0;
 }
 }  // namespace
 
 bool Keyboard_Check(int key) { return CheckFlags(key, g_frame.held); }
-bool Keyboard_CheckPressed(int key) { return CheckFlags(key, g_frame.pressed); }
-bool Keyboard_CheckReleased(int key) { return CheckFlags(key, g_frame.released); }
+bool Keyboard_CheckPressed(int key) { return CheckFlags(key, g_frame.pressed, g_seen.pressed); }
+bool Keyboard_CheckReleased(int key) { return CheckFlags(key, g_frame.released, g_seen.released); }
 
 void IO_AddKeyFlags(int key, bool pressed, bool held, bool released) {
   if (key < 1 || key >= IO_KEY_COUNT) return;

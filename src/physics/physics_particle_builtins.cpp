@@ -475,7 +475,7 @@ void Physics_RegisterParticleBuiltins() {
   Function_Add("physics_particle_draw_ext", F_PhysicsParticleDrawExt, 9);
   Function_Add("physics_particle_count", F_PhysicsParticleCount, 0);
   Function_Add("physics_particle_get_data", F_PhysicsParticleGetData, 2);
-  Function_Add("physics_particle_get_data_particle", F_PhysicsParticleGetDataParticle, 2);
+  Function_Add("physics_particle_get_data_particle", F_PhysicsParticleGetDataParticle, 3);
   Function_Add("physics_particle_group_begin", F_PhysicsParticleGroupBegin, 12);
   Function_Add("physics_particle_group_circle", F_PhysicsParticleGroupCircle, 2);
   Function_Add("physics_particle_group_box", F_PhysicsParticleGroupBox, 3);

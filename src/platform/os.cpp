@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -481,6 +482,30 @@ uint64_t HeapInUse() {
   return static_cast<uint64_t>(info.uordblks) + static_cast<uint64_t>(info.hblkhd);
 #endif
 }
+
+namespace {
+volatile sig_atomic_t g_terminationRequested = 0;
+
+void SetTerminationHandler(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// One request is taken cleanly; the handler then steps aside, so a second signal ends a
+// run that stopped answering the way it would have without us (sigaction is safe here).
+extern "C" void OnTerminationSignal(int) {
+  g_terminationRequested = 1;
+  SetTerminationHandler(SIG_DFL);
+}
+}  // namespace
+
+void InstallTerminationRequests() { SetTerminationHandler(OnTerminationSignal); }
+
+bool TerminationRequested() { return g_terminationRequested != 0; }
 
 void TuneHeap() {
   // Blocks up to 32 MB (the allocator's largest threshold) come from the heap, and up to

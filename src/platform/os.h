@@ -109,4 +109,11 @@ void TuneHeap();
 // Bytes of the process heap in use by allocated blocks (the allocator's own count).
 uint64_t HeapInUse();
 
+// ---- termination requests ---------------------------------------------------------------
+// SIGINT and SIGTERM become a request the run loop takes like a window close, whenever
+// they arrive (before the window exists too). A second signal of either kind ends the
+// process at once, for a run that no longer answers. Installed once, at the very start.
+void InstallTerminationRequests();
+bool TerminationRequested();
+
 }  // namespace os

@@ -502,13 +502,19 @@ void Render_SetCameraView(float x, float y, float w, float h, float angle, CCame
     slot->stamp = stamp;
     return;
   }
-  const float r = angle * -0.017453292f;
-  Matrix view, proj;
-  Matrix_BuildLookAt(&view, Vec3f{x + w / 2, y + h / 2, -w}, Vec3f{x + w / 2, y + h / 2, 0.0f},
-                     Vec3f{std::sin(r), std::cos(r), 0.0f});
-  Matrix_BuildOrtho(&proj, w, -h, 1.0f, 32000.0f);
-  camera->SetViewMatrix(view);
-  camera->SetProjMatrix(proj);
+  // Any other camera (a perspective one the game set) shows the rectangle flat, the way a
+  // 2D camera does, and the pass draws through it at once: looked at from far enough in
+  // front that every draw depth stays in view, in the cameras' own y direction.
+  camera->SetX(x);
+  camera->SetY(y);
+  camera->SetWidth(w);
+  camera->SetHeight(h);
+  camera->SetAngle(angle);
+  Matrix flat;
+  Matrix_BuildOrtho(&flat, w, h, 0.0f, 32000.0f);
+  camera->SetProjMatrix(flat);
+  camera->Rebuild();
+  camera->Apply();
   float* v2 = g_GRFrame.view2D;
   v2[0] = x; v2[1] = y; v2[2] = w; v2[3] = h; v2[4] = angle;
 }

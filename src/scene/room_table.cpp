@@ -236,6 +236,9 @@ void Rooms_RegisterChunkLoaders() {
     Options_Reset();
     Language_Free();
   });
+  // The stored rooms are made from the image (their layers and instance lists name its
+  // records), and the live copies share their definitions: all go with it.
+  GameData_AddReleaseHook(Rooms_Free);
   CoreServices services = Core_GetServices();
   services.rooms.roomName = ErrorRoomName;
   Core_SetServices(services);

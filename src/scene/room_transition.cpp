@@ -336,6 +336,13 @@ void GameStartInner() {
 }
 
 bool GameStart() {
+  // The start-up code already asked for the end (game_end, or a fatal error in a game
+  // started by a game change): the game is not entered, where entering the first room
+  // would otherwise drop the request.
+  if (g_RoomRequest == kRoomEndGame || g_RoomRequest == kRoomStopRun) {
+    g_RunState.running = false;
+    return false;
+  }
   if (!g_RunState.running) {
     g_RunState.running = true;
     GameStartInner();

@@ -10,6 +10,8 @@
 
 
 int RunnerMain(int argc, char** argv) {
+  // First of all: an interrupt that arrives while the game is still starting is kept.
+  os::InstallTerminationRequests();
   os::TuneHeap();
   g_RunState.exitCode = 0;
   Run_SetMainThread();

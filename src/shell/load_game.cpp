@@ -48,6 +48,8 @@ bool RunnerLoadGame() {
     const uint8_t* image = g_GameCodeTable->embeddedImage;
     GameData_UseImage(std::vector<uint8_t>(image, image + g_GameCodeTable->embeddedSize),
                       GetExecutablePath(), OptionsFromCommandLine());
+    // The executable's folder is the game folder: the files shipped beside it are the bundle.
+    LoadSave_SetGameDataPath(GameData_Path());
     Variable_BuiltIn_InitWorkingDirectory(GameData_Path());
     return true;
   }

@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "gamedata/game_data.h"
 #include "gfx/gr_device.h"
+#include "platform/os.h"
 #include "shell/shell_services.h"
 
 MainWindowState g_MainWindow;
@@ -321,7 +322,8 @@ void Window_SetFocus() {
 
 bool Window_PumpMessages() {
   win::PumpMessages();
-  if (!win::QuitPosted()) return false;
+  // An interrupt or a termination signal asks the run to end as closing the window does.
+  if (!win::QuitPosted()) return os::TerminationRequested();
   win::ClearQuit();
   return true;
 }

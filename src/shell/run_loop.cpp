@@ -106,6 +106,9 @@ void Runner_RunOnce() {
   Game_ResetEndState();  // a game file started by a game change runs its own end code
   RunnerStart();
   Window_SetFocus();
+  // A close or termination request taken by a start-up step's message pump ends the run
+  // here, however the game start left the running flag.
+  if (rs.quitReceived) rs.running = false;
 
   while (rs.running) {
     IO_CopyStateToPrevious();
@@ -135,6 +138,7 @@ int Runner_Run(const std::vector<std::string>& args) {
   g_RunState.commandLineCopy = args;
   do {
     Runner_RunOnce();
-  } while (g_RunState.restart);
+    // A termination request ends the process, not only the game it interrupted.
+  } while (g_RunState.restart && !os::TerminationRequested());
   return g_RunState.exitCode;
 }

@@ -92,6 +92,24 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+// The script step runs the game-start code (and, with the collector on, the scripts'
+// bodies) before any event: no event is current while it runs, and an error in it is
+// reported as the game start's, whatever ran last before it.
+bool PrepareScripts() {
+  const int32_t type = g_EventType, number = g_EventNumber, object = g_EventObject;
+  const ErrorEventContext context = g_ErrorEventContext;
+  g_EventType = g_EventNumber = g_EventObject = -1;
+  g_ErrorEventContext = ErrorEventContext{};
+  g_ErrorEventContext.eventType = ERROR_EVENT_GAME_START;
+  g_ErrorEventContext.eventNumber = -1;
+  const bool ok = Script_Prepare();
+  g_EventType = type;
+  g_EventNumber = number;
+  g_EventObject = object;
+  g_ErrorEventContext = context;
+  return ok;
+}
+
 }  // namespace
 
 // ---- "@" unpacking ---------------------------------------------------------------------
@@ -317,7 +335,7 @@ bool PrepareGame() {
       {"Extension_Prepare() \n", [] { return Shell_GetServices().extensionsPrepare(); },
        "Failed to prepare extension packages."},
       {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
-      {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+      {"Script_Prepare() \n", PrepareScripts, "Failed to compile the scripts."},
       {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
       {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
       {"Room_Prepare() \n", Room_Prepare, nullptr},

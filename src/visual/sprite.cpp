@@ -642,7 +642,8 @@ void CSprite::BuildCollisionMask(bool separateMasks, int mode, int left, int top
     default:
       return;
   }
-  bboxMode = mode;
+  // The mode shapes this box only: the sprite's own mode (what sprite_get_bbox_mode
+  // answers and later frame changes follow) stays as it was.
   maskPerFrame = separateMasks;
   FreeMasks();
   const int frames = std::min(frameCount, int32_t(bitmaps.size()));

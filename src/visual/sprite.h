@@ -63,10 +63,10 @@ public:
   void SetOrigin(int x, int y);  // the draw culling follows
   void SetBoundingBoxMode(int mode);
   void SetPrecise(bool on);
-  // The collision box by `bboxMode` (0 the pixels whose alpha byte is above the top byte
-  // of `alphaThreshold`, over every frame; 1 the whole image; 2 the rectangle clamped to
-  // the image) and the masks of `maskKind`. A sprite drawing from pages it does not own
-  // keeps its box.
+  // The collision box by `mode` (0 the pixels whose alpha byte is above the top byte of
+  // `alphaThreshold`, over every frame; 1 the whole image; 2 the rectangle clamped to the
+  // image) and the masks of `maskKind`; the sprite's own `bboxMode` is left as it is. A
+  // sprite drawing from pages it does not own keeps its box.
   void BuildCollisionMask(bool separateMasks, int mode, int left, int top, int right, int bottom, int maskKind,
                           uint32_t alphaThreshold);
   // Shrinks each owned page entry to its frame's pixels whose alpha is not 0 (the

@@ -116,10 +116,15 @@ TEST_F(SoundBuiltins, DeprecatedMusicBuiltinsOnlySaySo) {
   EXPECT_TRUE(log.Has("audio_play_music :: deprecated function\n"));
 }
 
-TEST_F(SoundBuiltins, DebugSetsTheOverlayToTheAudioFlagAlone) {
+// The audio display goes on and off alone: the frame-rate display of "-debug" and the
+// other overlay displays stay as they were.
+TEST_F(SoundBuiltins, DebugSwitchesOnlyTheAudioOverlayFlag) {
   g_Options.overlayFlags = 2 | 0x10 | 0x40;
   EXPECT_EQ(Num("audio_debug", {0}), 0);
-  EXPECT_EQ(g_Options.overlayFlags, 0);
+  EXPECT_EQ(g_Options.overlayFlags, 2 | 0x40);
+  EXPECT_EQ(Num("audio_debug", {1}), 0);
+  EXPECT_EQ(g_Options.overlayFlags, 2 | 0x10 | 0x40);
+  g_Options.overlayFlags = 0;
   EXPECT_EQ(Num("audio_debug", {1}), 0);
   EXPECT_EQ(g_Options.overlayFlags, 0x10);
   g_Options.overlayFlags = 0;

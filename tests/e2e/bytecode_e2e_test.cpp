@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "bytecode_game.h"
+#include "core/variables.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
+#include "shell/shell_services.h"
 
 namespace {
 
@@ -298,6 +300,78 @@ TEST(BytecodeE2E, AnEntrySharingABlockStartsAtItsOwnOffset) {
   // The shared entry did not run the library's own code again.
   EXPECT_EQ(r.output.find("library\n"), r.output.rfind("library\n")) << r.output;
   EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
+}
+
+// The game-start code runs before any event: while it runs no event is current (the event
+// variables read -1, whatever an event of the earlier start-up left), and an error in it is
+// reported as the game start's, not as some object's Create event.
+TEST(BytecodeE2E, GameStartCodeRunsOutsideEveryEventAndItsErrorsSaySo) {
+  Variable_BuiltIn_Init();
+  const int type = Variable_BuiltIn_Find("event_type"), number = Variable_BuiltIn_Find("event_number"),
+            object = Variable_BuiltIn_Find("event_object");
+  ASSERT_GE(type, 0);
+  ASSERT_GE(number, 0);
+  ASSERT_GE(object, 0);
+  BytecodeGame g;
+  std::string start;
+  for (int row : {type, number, object})
+    start += "    push.v self.#" + std::to_string(row) + "\n    call.i show_debug_message 1\n    popz.v\n";
+  // A missing list: a runtime error that lets the code go on.
+  start += R"(
+    push.i.i 5
+    conv.i.v
+    call.i ds_list_find_value 1
+    popz.v
+    push.s "start code went on"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+  )";
+  g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_start", start)));
+  datafile::ObjectRecord o;
+  o.name = "o_last";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_last_Create_0", R"(
+    push.s "created"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    call.i game_end 0
+    popz.v
+  )")});
+  RoomWith(g, datafile::AddObject(g.w, o));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"-1", "-1", "-1", "ERROR in Game Start Code", "start code went on", "created"}))
+      << r.output;
+  EXPECT_FALSE(r.Contains("of Create Event")) << r.output;
+}
+
+// game_end asked for by the game-start code ends the run there: the first room is never
+// entered (entering it would drop the request).
+TEST(BytecodeE2E, GameEndInTheGameStartCodeEndsTheRunBeforeTheFirstRoom) {
+  BytecodeGame g;
+  g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_start", R"(
+    push.i.i 4
+    conv.i.v
+    call.i game_end 1
+    popz.v
+  )")));
+  datafile::ObjectRecord o;
+  o.name = "o_first";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_first_Create_0", R"(
+    push.s "created"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+  )")});
+  RoomWith(g, datafile::AddObject(g.w, o));
+  e2e::RunResult r = g.Run(15000);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << "the request was dropped\n" << r.output;
+  EXPECT_EQ(r.exitCode, 4) << r.output;
+  EXPECT_FALSE(r.Contains("created")) << r.output;
 }
 
 // A global set by the game-start code keeps its value for every later reader: the

@@ -130,4 +130,42 @@ TEST(DrawingE2E, TheApplicationSurfaceMeetsTheStateThePostDrawEventLeaves) {
   }
 }
 
+// draw_getpixel in the room's Draw and Draw End events reads what the view is drawing in
+// this frame (the application surface), not the last frame's picture on the screen: the
+// first frame draws red, the second blue, and each read sees its own frame's colour.
+TEST(DrawingE2E, DrawGetPixelInTheRoomsEventsReadsThisFramesDrawing) {
+  BytecodeGame g;
+  g.w.setVariableCounts(0, 2, 0);
+  g.w.addVariable("steps", -1, 0);
+  g.w.addVariable("drawn", -1, 1);
+  const std::string draw = "    push.v self.1\n    push.i.i 0\n    set.i.v eq\n    bf blue\n" +
+                           Drop(CallWith("draw_clear", {I(0x0000FF)})) + "    b drawn\nblue:\n" +
+                           Drop(CallWith("draw_clear", {I(0xFF0000)})) + "drawn:\n" + Show(S("draw")) +
+                           Show(CallWith("draw_getpixel", {I(5), I(5)})) +
+                           "    push.i.i 1\n    conv.i.v\n    pop.v.v self.1\n";
+  const std::string drawEnd = Show(S("draw end")) + Show(CallWith("draw_getpixel", {I(5), I(5)}));
+  datafile::ObjectRecord o;
+  o.name = "o_reader";
+  const std::string zero = "    push.i.i 0\n    conv.i.v\n";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_reader_Create_0", Store(zero, 0) + Store(zero, 1))});
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_reader_Draw_0", draw)});
+  o.events.push_back({datafile::kEvDraw, 73, g.Code("gml_Object_o_reader_Draw_73", drawEnd)});
+  o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_reader_Step_0", EndAfterFrames(3, 0))});
+  const int object = datafile::AddObject(g.w, o);
+  datafile::RoomRecord r;
+  r.name = "rm_reader";
+  r.width = 64;
+  r.height = 48;
+  r.instances.push_back({.x = 0, .y = 0, .object = object, .id = 100001});
+  datafile::AddRoom(g.w, r);
+  const e2e::RunResult run = g.Run();
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_FALSE(run.timedOut) << run.output;
+  EXPECT_EQ(0, run.exitCode) << run.output;
+  EXPECT_TRUE(LinesInOrder(run.output,
+                           {"draw", "255", "draw end", "255", "draw", "16711680", "draw end", "16711680"}))
+      << run.output;
+  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+}
+
 }  // namespace

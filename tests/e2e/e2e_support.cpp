@@ -82,6 +82,7 @@ RunResult Run(const RunOptions& options) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMs);
   bool open = true;
   bool settled = false;
+  bool signalled = false;
   char buf[65536];
   while (open) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -102,6 +103,10 @@ RunResult Run(const RunOptions& options) {
     ssize_t got = read(pipeFds[0], buf, sizeof buf);
     if (got > 0) {
       result.output.append(buf, static_cast<size_t>(got));
+      if (!signalled && options.signalNumber != 0 && result.Contains(options.signalAfter)) {
+        signalled = true;
+        kill(pid, options.signalNumber);
+      }
       if (!settled && !options.settleAfter.empty() && result.Contains(options.settleAfter)) {
         settled = true;
         deadline = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(options.settleMs));

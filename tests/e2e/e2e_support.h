@@ -24,6 +24,10 @@ struct RunOptions {
   // Looks at the output so far at least every 100 ms while the process runs (a test that
   // talks to it meanwhile); answering true kills it (not counted as timed out).
   std::function<bool(const std::string& output)> watch;
+  // Once the output holds `signalAfter`, the process gets `signalNumber` (once), as a
+  // terminal's interrupt or a system shutdown would send it.
+  std::string signalAfter;
+  int signalNumber = 0;
 };
 
 struct RunResult {

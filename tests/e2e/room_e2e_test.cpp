@@ -144,6 +144,24 @@ TEST(RoomE2E, HeadlessRunEndsAfterTheFirstRoomsCreationCode) {
   EXPECT_EQ((V{"o_watch.Create #100001 room 0", "room.RoomCreation #0 room 0"}), Lines(r)) << r.output;
 }
 
+// The creation code that ends a headless run may come later than the first room: a game
+// that starts in a room without any, and moves on from a frame's Step (as a menu's
+// transition does), ends right after the creation code of the room it reaches.
+TEST(RoomE2E, HeadlessRunEndsAfterTheCreationCodeOfARoomReachedFromAFrame) {
+  E2EGame g;
+  const int mover = g.Object("o_mover", {{kEvCreate, 0, kLog}, {kEvStep, 0, kGotoRoom1}, {kEvOther, 5, kLog}});
+  const int watch = g.Object("o_watch", {{kEvCreate, 0, kLog}, {kEvOther, 4, kLog}});
+  g.Room("rm_menu", {{mover, 100001}});
+  g.Room("rm_level", {{watch, 100002}}, kLog);
+  const e2e::RunResult r = g.Run();
+  ASSERT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  EXPECT_EQ((V{"o_mover.Create #100001 room 0", "o_mover.Step #100001 room 0", "o_mover.RoomEnd #100001 room 0",
+               "o_watch.Create #100002 room 1", "room.RoomCreation #0 room 1"}),
+            Lines(r))
+      << r.output;
+}
+
 // Native code reaches a global by the id the loader bound: the game-start code writes it
 // with the global object as self, and an instance's Create event reads it back.
 TEST(RoomE2E, GlobalSetByTheGameStartCodeIsReadByAnEvent) {

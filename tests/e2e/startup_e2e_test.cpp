@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "datafile/assembler.h"
+#include "datafile/chunk_objt.h"
+#include "datafile/chunk_room.h"
 #include "datafile/writer.h"
 #include "e2e/e2e_support.h"
 #include "support/test_support.h"
@@ -87,6 +92,68 @@ TEST_P(StartupE2E, HeadlessGameRunsStartUpAndEnds) {
   EXPECT_LT(window, doWork);
   EXPECT_NE(testsupport::ReadFile(work.file("out.log")).find("Entering main loop."), std::string::npos);
 }
+
+// A terminal's interrupt or a system's termination request ends the run cleanly whenever it
+// comes: while the window, the device or the game are still being set up as well as once
+// the loop runs (where the game's end events run too). The game never ends by itself.
+struct SignalCase {
+  const char* after;  // sent once the output holds this
+  int signal;
+};
+class SignalE2E : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalE2E, ATerminationRequestAtAnyMomentEndsTheRunCleanly) {
+  testsupport::TempDir work;
+  datafile::DataFileWriter w;
+  w.gen8().name = "Endless";
+  datafile::Assembler a = datafile::AssemblerFor(w);
+  std::vector<uint8_t> code;
+  std::vector<datafile::FunctionReference> calls;
+  std::string error;
+  ASSERT_TRUE(a.Assemble("push.s \"game end event\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n", &code,
+                         &error, &calls))
+      << error;
+  const int gameEnd = w.addCode("gml_Object_o_end_Other_3", code, 1, 0);
+  w.addFunctionReferences(gameEnd, calls);
+  datafile::ObjectRecord o;
+  o.name = "o_end";
+  o.events.push_back({datafile::kEvOther, 3, gameEnd});
+  const int object = datafile::AddObject(w, o);
+  datafile::RoomRecord room;
+  room.name = "rm_endless";
+  room.instances.push_back({.x = 0, .y = 0, .object = object, .id = 100001});
+  datafile::AddRoom(w, room);
+  std::vector<uint8_t> bytes = w.build();
+  testsupport::WriteFile(work.file("endless.win"), std::string(bytes.begin(), bytes.end()));
+
+  e2e::RunOptions run;
+  run.exe = e2e::RunnerExe();
+  run.args = {"-game", "endless.win"};
+  run.workDir = work.path();
+  run.timeoutMs = 30000;
+  run.signalAfter = GetParam().after;
+  run.signalNumber = GetParam().signal;
+  const e2e::RunResult r = e2e::Run(run);
+  ASSERT_TRUE(r.started) << r.output;
+  ASSERT_TRUE(r.Contains(GetParam().after)) << r.output;
+  EXPECT_FALSE(r.timedOut) << "the request was lost\n" << r.output;
+  EXPECT_EQ(r.signal, 0) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  if (std::string(GetParam().after) == "Entering main loop.") EXPECT_TRUE(r.Contains("game end event")) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SignalE2E,
+    ::testing::Values(SignalCase{"RunnerLoadGame", SIGTERM}, SignalCase{"Create Window", SIGINT},
+                      SignalCase{"IO Init", SIGTERM}, SignalCase{"Process Messages", SIGINT},
+                      SignalCase{"Do The Work", SIGTERM}, SignalCase{"Run_Start", SIGINT},
+                      SignalCase{"Entering main loop.", SIGTERM}, SignalCase{"Entering main loop.", SIGINT}),
+    [](const auto& info) {
+      std::string name;
+      for (const char* p = info.param.after; *p; ++p)
+        if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) name += *p;
+      return name + (info.param.signal == SIGINT ? "Interrupt" : "Terminate");
+    });
 
 INSTANTIATE_TEST_SUITE_P(Executables, StartupE2E,
                          ::testing::Values(ExeCase{"glimmerfold", e2e::GlimmerfoldExe},

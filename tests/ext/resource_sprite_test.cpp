@@ -242,7 +242,8 @@ TEST_F(ResourceSprites, AnAutomaticBoxTrimsEachFramesPageEntryAndTheFrameDrawsTh
   EXPECT_NE(std::count(before.begin(), before.end(), 0xFF000000u), long(before.size()));  // it drew something
 }
 
-TEST_F(ResourceSprites, CollisionMaskBoxesFollowTheMode) {
+// The mode argument shapes this box only: the sprite keeps its own bounding-box mode.
+TEST_F(ResourceSprites, CollisionMaskBoxesFollowTheModeAndKeepTheSpritesOwn) {
   WriteStrip("strip.png");
   AddSprite("spr_data", 4, 4, {SolidFrame(4, 4, kFrames[0])});
   LoadGame();
@@ -266,6 +267,7 @@ TEST_F(ResourceSprites, CollisionMaskBoxesFollowTheMode) {
     EXPECT_EQ(sp->bboxRight, c.r);
     EXPECT_EQ(sp->bboxBottom, c.b);
     EXPECT_TRUE(sp->precise);
+    EXPECT_EQ(CallReal("sprite_get_bbox_mode", {Num(s)}), 0) << "mode argument " << c.mode;
   }
   // A sprite of the data file only becomes precise.
   CSprite* data = Sprite_Get(0);

@@ -43,21 +43,43 @@ protected:
   std::string root, oldCwd;
 };
 
-TEST_F(Ini, WritingReversesSectionsAndQuotesValues) {
+TEST_F(Ini, WritingKeepsTheSectionsInOrderAndQuotesValues) {
   Val text("[a]\nx=1\n[b]\ny=2\n");
   Val r(Call("ini_open_from_string", {&text}));
-  EXPECT_EQ(CloseText(), "[b]\r\ny=\"2\"\r\n[a]\r\nx=\"1\"\r\n");
+  EXPECT_EQ(CloseText(), "[a]\r\nx=\"1\"\r\n[b]\r\ny=\"2\"\r\n");
   EXPECT_EQ(Ini_Current(), nullptr);
   EXPECT_EQ(CloseText(), "");  // nothing open any more
 }
 
-TEST_F(Ini, KeysComeOutLastReadFirstAndNewOnesLead) {
+TEST_F(Ini, KeysComeOutInTheOrderReadAndNewOnesFollow) {
   Val text("[s]\nk1=a\nk2=b\n");
   Val r(Call("ini_open_from_string", {&text}));
   Val s("s"), k3("k3"), v("c"), t("t"), k("k");
   Val w1(Call("ini_write_string", {&s, &k3, &v}));
   Val w2(Call("ini_write_string", {&t, &k, &v}));
-  EXPECT_EQ(CloseText(), "[t]\r\nk=\"c\"\r\n[s]\r\nk3=\"c\"\r\nk2=\"b\"\r\nk1=\"a\"\r\n");
+  EXPECT_EQ(CloseText(), "[s]\r\nk1=\"a\"\r\nk2=\"b\"\r\nk3=\"c\"\r\n[t]\r\nk=\"c\"\r\n");
+}
+
+// A file a player edited by hand comes back in its own order however often the game
+// rewrites it, and of two entries of one name the later one is still the one read.
+TEST_F(Ini, AFileWrittenBackAgainAndAgainKeepsItsOrder) {
+  os::MakeDirs(root + "/save");
+  testsupport::WriteFile(root + "/save/edited.ini",
+                         "[video]\nwidth=1280\nheight=720\nwidth=1920\n[audio]\nmusic=0.5\n[video]\nscale=2\n");
+  const std::string wanted =
+      "[video]\r\nwidth=\"1280\"\r\nheight=\"720\"\r\nwidth=\"1920\"\r\n[audio]\r\nmusic=\"0.5\"\r\n"
+      "[video]\r\nscale=\"2\"\r\n";
+  Val name("edited.ini"), sec("audio"), key("music"), value("0.5");
+  for (int round = 0; round < 3; ++round) {
+    Val open(Call("ini_open", {&name}));
+    // The same value again: the file is marked changed and written back whole.
+    Val write(Call("ini_write_string", {&sec, &key, &value}));
+    Val video("video"), width("width"), none("none");
+    Val got(Call("ini_read_string", {&video, &width, &none}));
+    EXPECT_STREQ(got.str(), "none") << "round " << round;  // the last [video] has no width
+    EXPECT_EQ(CloseText(), wanted) << "round " << round;
+    EXPECT_EQ(testsupport::ReadFile(root + "/save/edited.ini"), wanted) << "round " << round;
+  }
 }
 
 TEST_F(Ini, WriteRealUsesSixDecimals) {
@@ -172,7 +194,7 @@ TEST_F(Ini, DuplicateSectionsAreKeptAndCaseMatters) {
   EXPECT_EQ(ini.FindKey("a", "x"), nullptr);  // the later section hides the earlier one
   EXPECT_STREQ(ini.ReadString("a", "y", ""), "2");
   EXPECT_TRUE(ini.WriteString("A", "z", "3"));
-  EXPECT_EQ(ini.Write(), "[A]\r\nz=\"3\"\r\n[a]\r\ny=\"2\"\r\n[a]\r\nx=\"1\"\r\n");
+  EXPECT_EQ(ini.Write(), "[a]\r\nx=\"1\"\r\n[a]\r\ny=\"2\"\r\n[A]\r\nz=\"3\"\r\n");
 }
 
 TEST_F(Ini, ValuesThatWouldInjectKeysAreRefused) {

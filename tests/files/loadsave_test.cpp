@@ -40,6 +40,24 @@ TEST_F(FileLayer, RelativeNamesMapIntoBothAreas) {
   EXPECT_EQ(LoadSave_GetWorkingDirectory(), game + "/");
 }
 
+// A relative name is the game folder's wherever the run was started: from the game folder,
+// from a folder inside it (which holds a file of the same name), above it or beside it.
+TEST_F(FileLayer, RelativeBundleNamesAreTheGameFoldersFromAnyCurrentFolder) {
+  os::MakeDirs(game + "/levels");
+  testsupport::WriteFile(game + "/a.txt", "shipped");
+  testsupport::WriteFile(game + "/levels/a.txt", "a level folder's own");
+  for (const std::string& cwd : {game, game + "/levels", root, outside}) {
+    ASSERT_TRUE(os::SetCurrentDir(cwd)) << cwd;
+    EXPECT_EQ(BundlePath("a.txt"), game + "/a.txt") << "from " << cwd;
+    EXPECT_EQ(BundlePath("levels\\a.txt"), game + "/levels/a.txt") << "from " << cwd;
+    EXPECT_EQ(BundlePath("../outside/x.txt"), "") << "from " << cwd;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(LoadSave_ReadBundleFile("a.txt", bytes)) << "from " << cwd;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "shipped") << "from " << cwd;
+    EXPECT_EQ(SavePath("a.txt"), save + "/a.txt") << "from " << cwd;
+  }
+}
+
 TEST_F(FileLayer, AbsoluteNames) {
   std::string inSave = save + "/x.dat";
   EXPECT_EQ(SavePath(inSave.c_str()), inSave);

@@ -425,8 +425,15 @@ TEST_F(PuzzleTest, BeatingADifficultySavesAndTheNextClickHoldsTheTransitionForTh
   EXPECT_FALSE(hitSound);
   EXPECT_EQ(markDepth, -500);
   EXPECT_EQ(markFrame, 1);
-  EXPECT_FALSE(Has(saveBefore, "[MullerLyer]\r\nProgress=\"25.000000\""));
-  EXPECT_TRUE(Has(saveAfter, "[MullerLyer]\r\nProgress=\"25.000000\"")) << saveAfter;
+  // The level's section of save.ini, up to the next section.
+  auto mullerLyer = [](const std::string& file) {
+    const size_t at = file.find("[MullerLyer]\r\n");
+    if (at == std::string::npos) return std::string();
+    const size_t end = file.find("\r\n[", at);
+    return file.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  };
+  EXPECT_FALSE(Has(mullerLyer(saveBefore), "\r\nProgress=\"25.000000\""));
+  EXPECT_TRUE(Has(mullerLyer(saveAfter), "\r\nProgress=\"25.000000\"")) << saveAfter;
   EXPECT_EQ(transitions, 1);
   EXPECT_EQ(sliders, 1);
   EXPECT_EQ(continues, 1);

@@ -329,6 +329,33 @@ TEST_F(DrawPassTest, LegacyViewFollowsItsInstance) {
   EXPECT_EQ(kBlack, ScreenPixel(30, 30));
 }
 
+// A camera whose projection is not a flat 2D one (a perspective set by the game) shows a
+// whole-target rectangle through the look-at and orthographic pair it is given, and the
+// pass draws through them at once.
+TEST_F(DrawPassTest, ACameraViewOnANon2DCameraIsWhatThePassDrawsThrough) {
+  CCamera* camera = g_CM.GetCamera(g_DefaultCameraID);
+  ASSERT_NE(nullptr, camera);
+  Matrix perspective;
+  Matrix_BuildPerspective(&perspective, 1.0f, -0.75f, 1.0f, 32000.0f);
+  camera->SetProjMatrix(perspective);
+  ASSERT_FALSE(camera->Is2D());
+  GR_SetViewport(0, 0, 64, 48);
+  GR_SetView2D(0, 0, 640, 480, 0);  // something else on the device beforehand
+  Render_SetDefaultCameraView(0, 0, 64, 48, 0);
+  EXPECT_TRUE(camera->Is2D());
+  EXPECT_EQ(0, std::memcmp(g_Matrices[MATRIX_VIEW].m, camera->view.m, sizeof camera->view.m));
+  const float* v2 = g_GRFrame.view2D;
+  EXPECT_EQ((std::vector<float>{0, 0, 64, 48, 0}), std::vector<float>(v2, v2 + 5));
+  if (!Real()) return;
+  GR_Clear(kBlack, 1.0f, 0, 7);
+  Fill(10, 10, 20, 20, kRed);
+  GR_Batch_Flush();
+  EXPECT_EQ(kRed, ScreenPixel(15, 15));
+  EXPECT_EQ(kRed, ScreenPixel(10, 10));
+  EXPECT_EQ(kBlack, ScreenPixel(21, 21));
+  EXPECT_EQ(kBlack, ScreenPixel(5, 5));
+}
+
 TEST_F(DrawPassTest, RoomStartSizesTheApplicationSurfaceFromThePorts) {
   Load();
   room_->viewsEnabled = true;

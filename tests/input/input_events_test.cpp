@@ -39,6 +39,7 @@ TEST_F(EventTest, AHeldKeyGivesKeyboardEventsWithNoPressOrRelease) {
   MakeInstance(MakeObject(KeyListeners(kA)), 100);
   Key(kScanA, true);
   Frame();
+  KeyboardEvents();  // the press's own frame delivers it
   Take();
   Frame();
   KeyboardEvents();

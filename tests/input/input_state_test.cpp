@@ -61,16 +61,95 @@ TEST_F(InputTest, ReleasingTheCurrentKeyMakesTheEarlierHeldKeyCurrentAgain) {
   EXPECT_EQ(IO_GetKey(), 0);
 }
 
-TEST_F(InputTest, AButtonDownAndUpBetweenFramesShowsOnlyReleased) {
+// A click shorter than a frame (a touchpad's tap sends the press and the release at once)
+// is a click: pressed and held in the frame it is merged in, released in the next.
+class ShortClick : public InputTest, public ::testing::WithParamInterface<int> {};
+TEST_P(ShortClick, ADownAndUpBetweenTwoFramesIsPressedThenReleased) {
+  const int b = GetParam();
+  Frame();
+  Button(b, true);
+  Button(b, false);
+  Frame();
+  EXPECT_TRUE(IO_ButtonPressed(b, 0));
+  EXPECT_TRUE(IO_ButtonDown(b, 0));
+  EXPECT_FALSE(IO_ButtonReleased(b, 0));
+  EXPECT_EQ(IO_MouseButton(0), b);
+  EXPECT_EQ(IO_MouseLastButton(0), b);
+  Frame();
+  EXPECT_FALSE(IO_ButtonPressed(b, 0));
+  EXPECT_FALSE(IO_ButtonDown(b, 0));
+  EXPECT_TRUE(IO_ButtonReleased(b, 0));
+  EXPECT_EQ(IO_MouseButton(0), 0);
+  EXPECT_EQ(IO_MouseLastButton(0), b);
+  Frame();
+  EXPECT_FALSE(IO_ButtonReleased(b, 0));
+}
+INSTANTIATE_TEST_SUITE_P(Buttons, ShortClick, ::testing::Values(1, 2, 3));
+
+TEST_F(InputTest, DownAgainBeforeTheFrameKeepsTheButtonHeld) {
   Frame();
   Button(1, true);
   Button(1, false);
+  Button(1, true);
   Frame();
-  EXPECT_FALSE(IO_ButtonPressed(1, 0));
+  EXPECT_TRUE(IO_ButtonPressed(1, 0));
+  EXPECT_TRUE(IO_ButtonDown(1, 0));
+  Frame();
+  EXPECT_TRUE(IO_ButtonDown(1, 0));
+  EXPECT_FALSE(IO_ButtonReleased(1, 0));
+  Button(1, false);
+  Frame();
   EXPECT_TRUE(IO_ButtonReleased(1, 0));
   EXPECT_FALSE(IO_ButtonDown(1, 0));
-  EXPECT_EQ(IO_MouseLastButton(0), 1);
-  EXPECT_EQ(IO_MouseButton(0), 0);
+}
+
+TEST_F(InputTest, AFingerTapShorterThanAFrameIsPressedThenReleased) {
+  Frame();
+  IO_OnTouch(2, IO_TOUCH_DOWN, 30, 40);
+  IO_OnTouch(2, IO_TOUCH_UP, 30, 40);
+  Frame();
+  EXPECT_TRUE(IO_ButtonPressed(1, 2));
+  EXPECT_TRUE(IO_ButtonDown(1, 2));
+  EXPECT_FALSE(IO_ButtonReleased(1, 2));
+  Frame();
+  EXPECT_FALSE(IO_ButtonPressed(1, 2));
+  EXPECT_FALSE(IO_ButtonDown(1, 2));
+  EXPECT_TRUE(IO_ButtonReleased(1, 2));
+}
+
+// A frame that ended before its keyboard and mouse stages (a room change asked for early
+// in it) leaves its presses and releases to the next frame; what the game already asked
+// about is not given twice.
+TEST_F(InputTest, PressesAFrameNeverAskedAboutGoToTheNextFrame) {
+  Frame();
+  Tap(kScanA);
+  Key(kScanB, true);
+  Button(2, true);
+  Button(2, false);
+  Wheel(1);
+  Frame();  // nothing asks: the frame ended before its stages
+  Frame();
+  EXPECT_TRUE(IO_KeyPressed(kA));
+  EXPECT_TRUE(IO_KeyReleased(kA));
+  EXPECT_TRUE(IO_KeyPressed(kB));
+  EXPECT_TRUE(IO_KeyDown(kB));
+  EXPECT_TRUE(IO_ButtonPressed(2, 0));
+  EXPECT_TRUE(IO_ButtonReleased(2, 0));  // the click's release, due in this frame anyway
+  EXPECT_TRUE(IO_WheelUp(0));
+  Frame();
+  EXPECT_FALSE(IO_KeyPressed(kA));
+  EXPECT_FALSE(IO_KeyReleased(kA));
+  EXPECT_FALSE(IO_KeyPressed(kB));
+  EXPECT_FALSE(IO_ButtonPressed(2, 0));
+  EXPECT_FALSE(IO_WheelUp(0));
+  // Asked about in its frame: not repeated, while the release nobody asked about follows.
+  Tap(kScanA);
+  Frame();
+  EXPECT_TRUE(Keyboard_CheckPressed(kA));
+  Frame();
+  EXPECT_FALSE(IO_KeyPressed(kA));
+  EXPECT_TRUE(IO_KeyReleased(kA));
+  Key(kScanB, false);
 }
 
 TEST_F(InputTest, AHeldButtonIsPressedOnceAndItsPointerRecordFollows) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/builtins.h"
 #include "core/error.h"
 #include "physics/physics.h"
 #include "physics/physics_internal.h"
@@ -320,6 +321,26 @@ TEST_F(WorldTest, ParticlesRestInsideAContainer) {
     EXPECT_LT(p.position[i].y, 10.0f) << i;
     EXPECT_GT(p.position[i].y, 0.0f) << i;
   }
+}
+
+// ---- the builtin rows ---------------------------------------------------------------------
+// A row's registered count is what script function values report as their length: the
+// particle-data rows name every argument they read.
+TEST(PhysicsRows, TheParticleDataRowsCountEveryArgumentTheyRead) {
+  Function_Free();
+  InitPhysicsFunctions();
+  const struct {
+    const char* name;
+    int32_t count;
+  } rows[] = {{"physics_particle_get_data", 2}, {"physics_particle_get_data_particle", 3},
+              {"physics_particle_group_get_data", 3}};
+  for (const auto& r : rows) {
+    int32_t id = -1, count = -2;
+    ASSERT_TRUE(Function_Find(r.name, &id)) << r.name;
+    Function_GetRow(id, nullptr, nullptr, &count);
+    EXPECT_EQ(count, r.count) << r.name;
+  }
+  Function_Free();
 }
 
 }  // namespace

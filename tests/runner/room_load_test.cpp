@@ -214,6 +214,27 @@ TEST_F(RoomTest, RecordOffsetOutsideTheChunkFailsTheLoad) {
   EXPECT_EQ(0, Room_CountFilled());
 }
 
+// The stored rooms are made from the data file and the live ones from them: freeing the
+// game data frees them all, current room included.
+TEST_F(RoomTest, TheRoomsGoWithTheGameData) {
+  Game g;
+  const int obj = g.Object("o_thing", {});
+  datafile::AddRoom(g.writer, RoomWith("rm_a", {{obj, 100001}}));
+  datafile::AddRoom(g.writer, RoomWith("rm_b", {}));
+  ASSERT_EQ("", LoadRooms(g));
+  GameStartInner();
+  ASSERT_NE(nullptr, Room_Current());
+  ASSERT_NE(nullptr, Instance_Find(100001));
+  ASSERT_EQ(2, Room_CountFilled());
+  GameData_Free();
+  EXPECT_EQ(0, Room_Count());
+  EXPECT_EQ(nullptr, Room_Find(0));
+  EXPECT_EQ(nullptr, Room_Current());
+  EXPECT_EQ(nullptr, Room_RunTime(0));
+  EXPECT_EQ(0, Room_RunTimeCount());
+  EXPECT_EQ(nullptr, Instance_Find(100001));
+}
+
 // ---- the room table ------------------------------------------------------------------------------
 TEST_F(RoomTest, OrderWalksNextAndPrevious) {
   Rooms_Init();

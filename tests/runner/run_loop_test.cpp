@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "datafile/chunk_room.h"
+#include "datafile/writer.h"
+#include "gamedata/code_table.h"
+#include "gamedata/game_data.h"
 #include "files/loadsave.h"
 #include "platform/os.h"
 #include "shell/command_line.h"
+#include "shell/shell_services.h"
 #include "shell/startup.h"
 #include "platform/dialogs.h"
 #include "support/test_support.h"
@@ -100,6 +105,40 @@ TEST_F(RunTest, MissingGameInAChildRunReturnsToTheParent) {
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(g_RunState.restart);
   EXPECT_EQ(g_RunState.commandLine[2], parent);
+}
+
+// A game whose data file is linked into the executable ships its files beside the
+// executable: that folder is its game folder, for `working_directory` and for every
+// relative name game code reads from the bundle.
+TEST_F(RunTest, ADataFileLinkedIntoTheExecutableHasTheExecutablesFolderAsItsGameFolder) {
+  datafile::DataFileWriter w;
+  w.gen8().name = "Linked";
+  datafile::RoomRecord room;
+  room.name = "rm_linked";
+  datafile::AddRoom(w, room);
+  const std::vector<uint8_t> bytes = w.build();
+  GameCodeTable table;
+  table.embeddedImage = bytes.data();
+  table.embeddedSize = static_cast<uint32_t>(bytes.size());
+  const bool nativeBefore = g_NativeCode;
+  const GameCodeTable* tableBefore = g_GameCodeTable;
+  g_NativeCode = true;
+  g_GameCodeTable = &table;
+  LoadSave_Reset();
+  testing::internal::CaptureStdout();
+  const bool loaded = RunnerLoadGame();
+  testing::internal::GetCapturedStdout();
+  const std::string exe = GetExecutablePath();
+  const std::string folder = exe.substr(0, exe.find_last_of('/') + 1);
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(LoadSave_GetWorkingDirectory(), folder);
+  std::string shipped;
+  LoadSave_GetBundlePath(shipped, "shipped.txt");
+  EXPECT_EQ(shipped, folder + "shipped.txt");
+  GameData_Free();
+  g_NativeCode = nativeBefore;
+  g_GameCodeTable = tableBefore;
+  LoadSave_Reset();
 }
 
 struct NameCase {

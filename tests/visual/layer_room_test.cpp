@@ -15,6 +15,9 @@
 #include "layer_fixture.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
+#include "files/buffer.h"
+#include "files/buffer_table.h"
+#include "scene/game_save.h"
 #include "scene/instance_commands.h"
 #include "shell/frame_stages.h"
 
@@ -246,6 +249,62 @@ TEST_F(LayerTest, PersistentInstancesCarryTheirLayerNameAndKeptRoomsRebind) {
   EXPECT_EQ(1, stayed->layer);
   EXPECT_NE(0u, stayed->instanceFlags & INSTANCE_ON_LAYER);
   EXPECT_EQ(1, Instance_Find(100001)->layer);
+}
+
+// A kept room that a saved game brings back while another room is current gets its layers
+// bound again when it is entered: its instances on their layers, its other elements live.
+TEST_F(LayerTest, AKeptRoomOfASavedGameRebindsItsLayersWhenEntered) {
+  Game g;
+  const int o = g.Object("o_plain", {});
+  datafile::RoomRecord kept = RoomWith("rm_kept", {{o, 100002}});
+  kept.roomVersion = 2;
+  kept.persistent = true;
+  kept.layers.push_back(InstancesLayer("Actors", 1, 0, {100002}));
+  RoomLayerRecord assets;
+  assets.name = "Assets";
+  assets.id = 2;
+  assets.kind = datafile::kLayerAssets;
+  assets.depth = 10;
+  assets.sprites = {{.name = "s1", .sprite = 0}};
+  kept.layers.push_back(assets);
+  datafile::RoomRecord other = RoomWith("rm_other", {{o, 100003}});
+  other.roomVersion = 2;
+  other.layers.push_back(InstancesLayer("Stage", 5, 0, {100003}));
+  datafile::AddRoom(g.writer, kept);
+  datafile::AddRoom(g.writer, other);
+  ASSERT_EQ("", LoadRooms(g));
+  Layer_SetInUseOverride(-1);
+  GameStartInner();
+  RoomSwitch(1);
+
+  Buffer_Standard saved(1024, buffer_grow, 1);
+  GameSave_Write(&saved);
+  const int index = Buffer_Create(saved.usedSize, buffer_grow, 1);
+  Buffer_Lookup(index)->WriteBytes(saved.data, 1, saved.usedSize);
+  ASSERT_TRUE(GameLoad_Queue(index));
+  ASSERT_TRUE(GameLoad_Perform());
+  Buffer_FreeSlot(index);
+  ASSERT_EQ(1, Room_CurrentIndex());
+
+  RoomSwitch(0);
+  CRoom* live = Room_Current();
+  CInstance* stayed = Instance_Find(100002);
+  ASSERT_NE(nullptr, stayed);
+  EXPECT_EQ(1, stayed->layer);
+  EXPECT_NE(0u, stayed->instanceFlags & INSTANCE_ON_LAYER);
+  CLayer* actors = Layer_FindById(live, 1);
+  ASSERT_NE(nullptr, actors);
+  int onLayer = 0;
+  for (CLayerElementBase* e = actors->elements.first; e; e = e->next) {
+    EXPECT_TRUE(e->bound) << "element " << e->id;
+    if (e->type == LAYER_ELEMENT_INSTANCE && static_cast<CLayerInstanceElement*>(e)->instance == stayed) ++onLayer;
+  }
+  EXPECT_EQ(1, onLayer);
+  CLayer* assetLayer = Layer_FindById(live, 2);
+  ASSERT_NE(nullptr, assetLayer);
+  ASSERT_EQ(1, assetLayer->elements.count);
+  EXPECT_TRUE(assetLayer->elements.first->bound);
+  GameLoad_FreePending();
 }
 
 // ---- drawing ------------------------------------------------------------------------------------------
