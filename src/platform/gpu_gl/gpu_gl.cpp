@@ -167,7 +167,9 @@ GLuint Compile(GLenum kind, const std::string& src, std::string* log) {
 
 class GlDevice final : public Device {
 public:
-  GlDevice(SDL_Window* w, SDL_GLContext ctx) : window_(w), ctx_(ctx) { SDL_AddEventWatch(WatchWindow, this); }
+  GlDevice(SDL_Window* w, SDL_GLContext ctx) : window_(w), ctx_(ctx), owner_(SDL_ThreadID()) {
+    SDL_AddEventWatch(WatchWindow, this);
+  }
   ~GlDevice() override {
     SDL_DelEventWatch(WatchWindow, this);
     SDL_GL_MakeCurrent(window_, ctx_);
@@ -207,7 +209,11 @@ public:
   void BackBufferSize(int* w, int* h) override { SDL_GL_GetDrawableSize(window_, w, h); }
   bool ReleaseCurrent() override {
     glFinish();
-    return SDL_GL_MakeCurrent(window_, nullptr) == 0;
+    const bool released = SDL_GL_MakeCurrent(window_, nullptr) == 0;
+    // A borrowing thread is not one SDL started, so SDL never frees what making the
+    // context current stored for it; it holds nothing of SDL's once the context is back.
+    if (released && SDL_ThreadID() != owner_) SDL_TLSCleanup();
+    return released;
   }
   bool AcquireCurrent() override { return SDL_GL_MakeCurrent(window_, ctx_) == 0; }
   // The window's drawable follows the window; the window layer sizes the window.
@@ -1034,6 +1040,7 @@ private:
 
   SDL_Window* window_;
   SDL_GLContext ctx_;
+  SDL_threadID owner_;  // the thread that made the context and draws with it
   uint32_t next_ = 0;
   GLint maxTexture_ = 2048, maxSamples_ = 1;
   bool s3tc_ = false, aniso_ = false;
