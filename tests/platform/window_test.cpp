@@ -54,6 +54,25 @@ protected:
   win::Handle w = 0;
 };
 
+TEST_F(WindowTest, AnIconOfASensibleSizeIsSetOnTheWindow) {
+  int iw = -1, ih = -1;
+  EXPECT_FALSE(win::GetIconSize(w, &iw, &ih));  // the system's icon until one is set
+  const std::vector<uint32_t> pixels(64 * 48, 0xFF336699u);
+  EXPECT_TRUE(win::SetIcon(w, pixels.data(), 64, 48));
+  ASSERT_TRUE(win::GetIconSize(w, &iw, &ih));
+  EXPECT_EQ(iw, 64);
+  EXPECT_EQ(ih, 48);
+  // Refused without a change: no pixels, no size, a side too large, no window.
+  struct Bad { const uint32_t* px; int width, height; win::Handle h; };
+  const std::vector<uint32_t> big(size_t(win::kMaxIconSide + 1) * 2, 0);
+  for (const Bad& b : {Bad{nullptr, 8, 8, w}, Bad{pixels.data(), 0, 8, w}, Bad{pixels.data(), 8, -1, w},
+                       Bad{big.data(), win::kMaxIconSide + 1, 2, w}, Bad{pixels.data(), 8, 8, w + 1000}})
+    EXPECT_FALSE(win::SetIcon(b.h, b.px, b.width, b.height)) << b.width << "x" << b.height;
+  ASSERT_TRUE(win::GetIconSize(w, &iw, &ih));
+  EXPECT_EQ(iw, 64);
+  EXPECT_EQ(ih, 48);
+}
+
 TEST_F(WindowTest, KeysArriveAsVirtualKeysWithRepeatAndReleaseBits) {
   win::InjectKey(w, kA, true);
   win::InjectKey(w, kA, true, true);

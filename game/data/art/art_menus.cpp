@@ -515,6 +515,16 @@ void AddSettingsFurniture(SpriteSet& set) {
 
 }  // namespace
 
+Frame BuildProgramIcon(int* width, int* height) {
+  constexpr int kSide = 64;
+  Canvas c(kSide, kSide);
+  c.Fill(Path().RoundRect(2, 2, kSide - 4, kSide - 4, 12), Rgb(pal::kDark));
+  c.Stroke(Path().RoundRect(2.5, 2.5, kSide - 5, kSide - 5, 11.5), Rgb(pal::kRim), 1);
+  PaintLogoMark(c, kSide / 2.0, kSide / 2.0, 9);
+  *width = *height = kSide;
+  return c.ToFrame();
+}
+
 void AddMenuSprites(SpriteSet& set) {
   AddButtons(set);
   AddIcons(set);

@@ -95,6 +95,18 @@ void Show(Handle h, bool show) {
 void Raise(Handle h) { if (SDL_Window* w = Find(h)) SDL_RaiseWindow(w); }
 void SetTitle(Handle h, const std::string& t) { if (SDL_Window* w = Find(h)) SDL_SetWindowTitle(w, t.c_str()); }
 
+bool SetIcon(Handle h, const uint32_t* rgba, int width, int height) {
+  SDL_Window* w = Find(h);
+  if (!w) return false;
+  // SDL copies the pixels: the surface only borrows the caller's for this call.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(rgba), width, height, 32, width * 4,
+                                                       SDL_PIXELFORMAT_RGBA32);
+  if (!s) return false;
+  SDL_SetWindowIcon(w, s);
+  SDL_FreeSurface(s);
+  return true;
+}
+
 void SetStyle(Handle h, uint32_t style) {
   SDL_Window* w = Find(h);
   if (!w) return;
@@ -363,7 +375,7 @@ const Driver kSdlDriver = {
     GetPosition, SetPosSize, Minimize, Restore, IsMinimized, SetFullscreen, SetSizeLimits,
     SetFocus, HasFocus, Poll, Inject, GetCursorPos, SetCursorPos, CaptureMouse, SetCursor,
     ScreenSize, CurrentMode, ClosestMode, DisplayIndex, NumLockOn, ClipboardHasText, ClipboardGetText,
-    ClipboardSetText, DisplayRects, DisplayDpi};
+    ClipboardSetText, DisplayRects, DisplayDpi, SetIcon};
 
 void* SdlWindowOf(Handle h) { return ActiveDriver() == &kSdlDriver ? Find(h) : nullptr; }
 
