@@ -161,7 +161,8 @@ std::vector<RoomPlan> BuildRooms() {
   rooms.reserve(kGameRoomCount);
 
   // 0: the controller first of all (every stage runs it first), then the intro.
-  rooms.push_back(RoomBuilder("Start", kBlack).Add(o_KORVATEL, 0, 0).Add(o_loading, 640, 200).Strips(0).Done());
+  // The warning screen's sprite fills the room itself: no menu strips over it.
+  rooms.push_back(RoomBuilder("Start", kBlack).Add(o_KORVATEL, 0, 0).Add(o_loading, 640, 200).Done());
   rooms.push_back(LevelSelect());
   // 2: the reset button before the menu (their Room End events run in that order).
   rooms.push_back(RoomBuilder("KeyMap", kBlack)

@@ -24,6 +24,8 @@ struct Sprite {
   bool magnified = false;
   // The texture group the sprite's pages belong to ("" for the default group).
   std::string textureGroup;
+  // Animation frames a step at image_speed 1 (an instance's image_speed multiplies it).
+  float framesPerStep = 1.0f;
   std::vector<Frame> frames;  // at least one
 };
 

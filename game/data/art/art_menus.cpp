@@ -473,11 +473,13 @@ void AddTitle(SpriteSet& set) {
       }
     }
   });
+  // The title's echo: the title card circles it around the centre opposite the title and
+  // draws it on top, so it is only a faint hollow outline of the letters and cells, which
+  // shows beside them on the dark band and vanishes over the white letters.
   set.Add(34, "spr_title_shadow", 360, 120, kCentre, kCentre, 1, [](Canvas& c, int) {
-    Path word = Wordmark(180, 74, 336, 58);
-    c.Stroke(word, Rgb(0x000000), 6, Cap::kRound, Join::kRound);
-    c.Fill(word, Rgb(0x000000));
-    c.Fill(HexRow(180, 98, 8, 7, 0), Rgb(0x000000));
+    const Color echo = Rgb(pal::kTealLight, 0.45f);
+    c.Stroke(Wordmark(180, 74, 336, 58), echo, 2, Cap::kRound, Join::kRound);
+    c.Stroke(HexRow(180, 98, 6.5, 7, 3), echo, 1.5, Cap::kRound, Join::kRound);
   });
   set.Add(104, "spr_logo", 128, 128, kCentre, kCentre, 1,
           [](Canvas& c, int) { PaintLogoMark(c, 64, 64, 20); });
