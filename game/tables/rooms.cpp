@@ -17,6 +17,9 @@ constexpr int32_t kDepthInstances = 0;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kMidGrey = 0x808080;
+// The start tint of the coloured-shadows picture: a found faker tints it towards its
+// patch colour.
+constexpr uint32_t kPictureStart = 0x202020;
 
 class RoomBuilder {
 public:
@@ -128,8 +131,9 @@ RoomPlan LevelSelect() {
 
 RoomPlan Primer() {
   RoomBuilder b("Primer", kBlack);
-  // The colour stages show their answer on this picture's tint.
-  b.Picture({.name = "Backgrounds_1", .sprite = 108, .stretch = true});
+  // The colour stages show their answer on this picture's tint; it starts dark, under the
+  // white shapes of the first stages and the grey patches of the later ones.
+  b.Picture({.name = "Backgrounds_1", .sprite = 108, .stretch = true, .colour = kPictureStart});
   // Pieces before their controllers: the tutorial's rounds take the pieces placed so far.
   b.Grid(o_shape, 9, 3, 290, 240, 30, 230);
   b.Grid(o_colortut, 9, 3, 390, 240, 130, 230);
@@ -194,7 +198,7 @@ std::vector<RoomPlan> BuildRooms() {
                       .Add(o_zollnercontroller, 0, 0)
                       .Done());
   rooms.push_back(RoomBuilder("ColoredShadows", kBlack)
-                      .Picture({.name = "Backgrounds_1", .sprite = 108, .stretch = true})
+                      .Picture({.name = "Backgrounds_1", .sprite = 108, .stretch = true, .colour = kPictureStart})
                       .Grid(o_colorparent, 15, 5, 200, 220, 140, 220)
                       .Add(o_colorcontroller, 0, 0)
                       .Done());
