@@ -620,7 +620,7 @@ TEST_F(MenusTest, CloseButtonEndsTheGameThroughATransition) {
       [&](int frame) {
         Calibrate(frame);
         if (frame == kGo) room_goto(rm_LevelSelect);
-        if (frame == kArrived - 2) ToWindow(1210, 660, &wx, &wy);
+        if (frame == kArrived - 2) ToWindow(get_on(o_close, v_xstart).Real(), get_on(o_close, v_ystart).Real(), &wx, &wy);
         if (frame == kArrived + 2 && instance_exists(o_transition)) {
           target = get_on(o_transition, v_target).I32();
           freeze = get_on(o_transition, v_freeze).Real();
@@ -654,7 +654,7 @@ TEST_F(MenusTest, CreditsScrollOnTheirScreenAndCloseByThemselvesOrWithTheBackKey
           Calibrate(frame);
           if (frame == kGo) room_goto(rm_LevelSelect);
           if (frame == kArrived - 2) {
-            ToWindow(1110, 660, &wx, &wy);
+            ToWindow(get_on(o_creditstoggle, v_xstart).Real(), get_on(o_creditstoggle, v_ystart).Real(), &wx, &wy);
             date = text(get_on(o_credits, v_date));
           }
           const double state = call(twl_Script_menustate, nullptr, nullptr).Real();

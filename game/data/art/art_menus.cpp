@@ -503,15 +503,16 @@ void AddSettingsFurniture(SpriteSet& set) {
     c.FillRect(0, 0, 3, 64, Teal());
   }).magnified = true;
   // The brightness guide: near-black and near-white steps; both ends should just show.
-  set.Add(33, "spr_brightness_guide", 320, 120, kCentre, kCentre, 1, [](Canvas& c, int) {
-    c.Fill(Path().RoundRect(0, 0, 320, 120, 10), Grey(0x26));
+  // Small enough to stand beside the calibration picture inside the brightness panel.
+  set.Add(33, "spr_brightness_guide", 160, 120, kCentre, kCentre, 1, [](Canvas& c, int) {
+    c.Fill(Path().RoundRect(0, 0, 160, 120, 10), Grey(0x26));
     for (int row = 0; row < 2; ++row) {
       for (int i = 0; i < 8; ++i) {
         int level = row == 0 ? i * 6 : 255 - (7 - i) * 6;
-        c.FillRect(14 + i * 37.5, 16 + row * 48, 32, 40, Grey(level));
+        c.FillRect(10 + i * 18, 14 + row * 48, 14, 44, Grey(level));
       }
     }
-    c.Stroke(Path().RoundRect(1, 1, 318, 118, 9.5), Grey(0x55), 2);
+    c.Stroke(Path().RoundRect(1, 1, 158, 118, 9.5), Grey(0x55), 2);
   });
 }
 
