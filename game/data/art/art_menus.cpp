@@ -234,7 +234,10 @@ void AddIcons(SpriteSet& set) {
       c.Stroke(InfinityGlyph(32, 32, 30), Rgb(0xFFFFFF), 3.5, Cap::kRound, Join::kRound);
     }
   });
-  set.Add(45, "spr_icon_break", 64, 64, kCentre, kCentre, 1, [](Canvas& c, int) {
+  // The take-a-break prompt draws this 30 right of and 35 above its own centre, with the
+  // new-level badge just right of that centre: the origin puts the icon in the middle of
+  // the prompt's frame, a little up and left, so the badge sits on its rim.
+  set.Add(45, "spr_icon_break", 64, 64, 32 + 30 + 6, 32 - 35 + 6, 1, [](Canvas& c, int) {
     IconDisc(c, 32, 32, 30);
     c.Fill(Path().RoundRect(18, 26, 22, 20, 5), Ink());  // cup
     c.Stroke(Path().Arc(41, 34, 5, -90, 90), Ink(), 3);
