@@ -84,14 +84,15 @@ TEST_F(MenusTest, StartScreenMovesOnOnTheBackKeyOrAfter420StepsThroughATransitio
   struct Case {
     int keyAt;  // 0: no key
     int earliest, latest;
+    bool debug;  // started with "-debug": the same road
   };
-  for (const Case c : {Case{20, 20, 22}, Case{0, 419, 423}}) {
-    SCOPED_TRACE(c.keyAt);
+  for (const Case c : {Case{20, 20, 22, false}, Case{0, 419, 423, false}, Case{0, 419, 423, true}}) {
+    SCOPED_TRACE(testing::Message() << c.keyAt << (c.debug ? " -debug" : ""));
     int transitionAt = -1, arrivedAt = -1, target = 0;
     double warningSprite = -1;
     bool automated = true;
     GameRun r = Run(
-        {},
+        c.debug ? std::vector<std::string>{"-debug"} : std::vector<std::string>{},
         [&](int frame) {
           if (frame == 400) warningSprite = get(instance_find(o_loading, 0), v_sprite_index).Real();
           if (transitionAt < 0 && instance_exists(o_transition)) {
