@@ -57,8 +57,8 @@ const std::vector<Screen>& Tour();
 
 // The display size of the tour's runs, and how far a channel may stray from the reference.
 constexpr int kWidth = 1280, kHeight = 720;
-constexpr int kTolerance = 24;
+constexpr int kTolerance = 16;
 // How many pixels may stray beyond it (a few edge pixels a compiler's rounding can move).
-constexpr int64_t kStrayPixels = 64;
+constexpr int64_t kStrayPixels = 32;
 
 }  // namespace screens
