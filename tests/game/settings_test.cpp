@@ -555,6 +555,9 @@ TEST_P(SettingsFocusTest, EveryWidgetIsReachable) {
     }
   }
   for (int key : {kKeyRight, kKeyDown, kKeyLeft, kKeyUp}) run(key, 8);
+  // Then into the toggle block's far column: along its bottom row and up.
+  for (int key : {kKeyDown, kKeyRight}) run(key, 8);
+  run(kKeyUp, 1);
   constexpr int kStart = kOpened + 5, kEvery = 4;
   const int end = kStart + int(walk.size()) * kEvery + 2;
   std::set<int32_t> reached;
