@@ -1,5 +1,5 @@
-// glimmerfold-data: writes the game's data file, its audio group files and a contact sheet
-// of every sprite into the folder given (the one glimmerfold runs from).
+// glimmerfold-data: writes the game's data file, its audio group files and the program's
+// icon ("glimmerfold.png") into the folder given (the one glimmerfold runs from).
 //
 //   glimmerfold-data <folder>
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "art/art.h"
+#include "art/png_writer.h"
 #include "game_data.h"
 #include "game_table.h"
 #include "media/media.h"
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
   bool ok = WriteFile(folder + "/data.win", files.data);
   for (size_t g = 1; g < files.audioGroups.size(); ++g)
     ok = ok && WriteFile(folder + "/audiogroup" + std::to_string(g) + ".dat", files.audioGroups[g]);
+  int iconW = 0, iconH = 0;
+  const gameart::Frame icon = gameart::BuildProgramIcon(&iconW, &iconH);
+  ok = ok && gameart::WriteFramePng(folder + "/glimmerfold.png", icon, iconW, iconH);
   if (!ok) {
     std::fprintf(stderr, "glimmerfold-data: cannot write into %s\n", folder.c_str());
     return 1;

@@ -38,9 +38,10 @@ datafile::SpriteRecord SpriteRecordOf(const gameart::Sprite& s) {
     r.collisionKind = 0;
     r.masks.clear();
   }
-  // One frame a step at image_speed 1, whatever the game's speed.
+  // Frames a game step at image_speed 1 (one, unless the picture asks for a slower pace),
+  // whatever the game's speed.
   r.extended = true;
-  r.playbackSpeed = 1.0f;
+  r.playbackSpeed = s.framesPerStep;
   r.playbackSpeedType = 1;
   return r;
 }

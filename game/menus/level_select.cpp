@@ -246,6 +246,9 @@ GAME_EVENT(twl_Object_o_levelselect_KeyPress_80) {
 namespace {
 
 void SamplePiece(CInstance* self, int32_t nid, bool found) {
+  // A sample drawn smaller than in its level keeps its label at its own corner.
+  var(self, v_number_x) = var(self, v_number_x).Real() * get(self, v_image_xscale).Real();
+  var(self, v_number_y) = var(self, v_number_y).Real() * get(self, v_image_yscale).Real();
   var(self, v_i_wrapped) = 0;
   var(self, v_i_cursorhover) = 0;
   var(self, v_nid) = nid;

@@ -17,6 +17,9 @@ constexpr int32_t kDepthInstances = 0;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kMidGrey = 0x808080;
+// The start tint of the coloured-shadows picture: a found faker tints it towards its
+// patch colour.
+constexpr uint32_t kPictureStart = 0x202020;
 
 class RoomBuilder {
 public:
@@ -77,49 +80,67 @@ private:
 std::string LevelSelectCode(int n) { return "twl_RoomCC_LevelSelect_" + std::to_string(n) + "_Create"; }
 
 // The level-select room: the level grid at camera x 0, the settings screen to its left
-// (x -1280 .. 0; x < -90 stays free of widgets, the back strip covers it) and the credits
-// to its right. Creation order matters twice: the back button before o_levelselect (whose
-// Create hides it), and every settings widget before o_settingstoggle (whose Create lays
-// the settings menu out).
+// (x -1280 .. 0) and the credits to its right. Creation order matters twice: the back
+// button before o_levelselect (whose Create hides it), and every settings widget before
+// o_settingstoggle (whose Create lays the settings menu out).
+//
+// The buttons beside the grid sit in a block at the top right, clear of every cell of
+// both sides' grids: settings and key map above, fullscreen, credits and close below (the
+// credits button's focus goes left to fullscreen and up to the key map). Settings, key
+// map and fullscreen keep their screen place while the camera goes to the settings. The
+// manager's completion mark sits in the bottom-right corner, which the grids leave free.
+//
+// The settings screen, in screen terms (room x + 1280): the difficulty panel at the top
+// left (its slider at 120, 300 with the previews above it), the zoom slider (shown in
+// windows larger than the game) right of it, the brightness panel below (its slider at
+// 120, 610 with the two circles, the calibration picture and the guide above it), the
+// volume sliders and the toggles in the right column under the button block, and the
+// back button along the right edge. Each slider's panel frame (860 pixels from 180 left
+// of it) holds its own pictures and nothing else.
 RoomPlan LevelSelect() {
   RoomBuilder b("LevelSelect", kBlack);
   b.Picture({.name = "Cubes", .sprite = 81, .htiled = true, .vtiled = true});
   b.Add(o_backbutton, 40, 360);
   // Settings screen.
+  constexpr float kSx = -1280;  // the settings screen's left edge
   b.Add(o_settingsbackground, 0, 360);
-  b.Add(o_difficultyslider, -1160, 330);
+  b.Add(o_difficultyslider, kSx + 120, 300);
   // Difficulty previews: three Ebbinghaus figures and three colour patches; the middle one
   // of each set previews the faker. Code 7 (outer-circle mode) rides on the instance of code 6.
-  b.Add({.object = o_ebbinghaus, .x = -1090, .y = 170, .creationCode = LevelSelectCode(5)});
-  b.Add({.object = o_ebbinghaus, .x = -860, .y = 170, .creationCode = LevelSelectCode(6),
+  b.Add({.object = o_ebbinghaus, .x = kSx + 90, .y = 160, .creationCode = LevelSelectCode(5)});
+  b.Add({.object = o_ebbinghaus, .x = kSx + 290, .y = 160, .creationCode = LevelSelectCode(6),
          .preCreateCode = "twl_RoomCC_LevelSelect_7_PreCreate"});
-  b.Add({.object = o_ebbinghaus, .x = -630, .y = 170, .creationCode = LevelSelectCode(8)});
+  b.Add({.object = o_ebbinghaus, .x = kSx + 490, .y = 160, .creationCode = LevelSelectCode(8)});
   for (int k = 0; k < 3; ++k)
-    b.Add({.object = o_colorparent, .x = -470.0f + 100.0f * float(k), .y = 170,
+    b.Add({.object = o_colorparent, .x = kSx + 600.0f + 100.0f * float(k), .y = 190,
            .creationCode = LevelSelectCode(2 + k), .xscale = 0.5f, .yscale = 0.5f});
-  b.Add(o_zoomslider, -640, 330);
-  b.Add(o_brightnessslider, -1160, 650);
-  b.Add({.object = o_circle, .x = -1040, .y = 470, .creationCode = LevelSelectCode(0)});
-  b.Add({.object = o_circle, .x = -820, .y = 470, .creationCode = LevelSelectCode(1)});
-  b.Add(o_hermannbrighttest, -700, 380);
-  b.Add(o_brightnessguide, -440, 450);
-  const int32_t toggles[] = {o_deletebutton, o_numbertoggle, o_cursortoggle, o_unlockalltoggle, o_darkmodetoggle,
-                             o_audiotoggle};
-  // The toggles in two rows of three right of the brightness slider, the volume sliders
-  // above the buttons that keep their screen place at the bottom right: every widget then
-  // has a neighbour the focus manager finds in some direction.
-  for (int k = 0; k < 6; ++k) b.Add(toggles[k], -600.0f + 78.0f * float(k % 3), 608.0f + 76.0f * float(k / 3));
-  b.Add(o_musicslider, -240, 400);
-  b.Add(o_sfxslider, -240, 470);
+  b.Add(o_zoomslider, kSx + 660, 300);
+  b.Add(o_brightnessslider, kSx + 120, 610);
+  b.Add({.object = o_circle, .x = kSx + 105, .y = 450, .creationCode = LevelSelectCode(0)});
+  b.Add({.object = o_circle, .x = kSx + 315, .y = 450, .creationCode = LevelSelectCode(1)});
+  b.Add(o_hermannbrighttest, kSx + 435, 357);
+  b.Add(o_brightnessguide, kSx + 715, 450);
+  // The toggles in two rows of three under the volume sliders, each where its preview
+  // (drawn up and left of it while it has the focus) stays on the screen; the delete
+  // button nearest the back button, its focus neighbour to the right.
+  struct Toggle {
+    int32_t object;
+    float x, y;
+  };
+  const Toggle toggles[] = {{o_deletebutton, 1065, 640},  {o_numbertoggle, 905, 560}, {o_cursortoggle, 1065, 560},
+                            {o_unlockalltoggle, 905, 640}, {o_darkmodetoggle, 985, 560}, {o_audiotoggle, 985, 640}};
+  for (const Toggle& t : toggles) b.Add(t.object, kSx + t.x, t.y);
+  b.Add(o_musicslider, kSx + 900, 390);
+  b.Add(o_sfxslider, kSx + 900, 465);
   // Level grid screen.
-  b.Add({.object = o_levelselect, .x = 1150, .y = 60, .creationCode = LevelSelectCode(9)});
+  b.Add({.object = o_levelselect, .x = 1264, .y = 607, .creationCode = LevelSelectCode(9)});
   b.Add(o_normalmode, 70, 630);
   b.Add(o_endlessmode, 200, 630);
-  b.Add(o_keymapredirect, 1110, 560);
-  b.Add(o_fullscreentoggle, 1010, 660);
-  b.Add(o_creditstoggle, 1110, 660);
-  b.Add(o_close, 1210, 660);
-  b.Add(o_settingstoggle, 1010, 560);
+  b.Add(o_keymapredirect, 1100, 110);
+  b.Add(o_fullscreentoggle, 1010, 200);
+  b.Add(o_creditstoggle, 1100, 200);
+  b.Add(o_close, 1190, 200);
+  b.Add(o_settingstoggle, 1010, 110);
   // Credits screen: the list rises from below the room.
   b.Add(o_credits, 0, 820);
   for (float x : {-1280.0f, 0.0f, 1280.0f}) b.Strips(x);
@@ -128,8 +149,9 @@ RoomPlan LevelSelect() {
 
 RoomPlan Primer() {
   RoomBuilder b("Primer", kBlack);
-  // The colour stages show their answer on this picture's tint.
-  b.Picture({.name = "Backgrounds_1", .sprite = 108, .stretch = true});
+  // The colour stages show their answer on this picture's tint; it starts dark, under the
+  // white shapes of the first stages and the grey patches of the later ones.
+  b.Picture({.name = "Backgrounds_1", .sprite = 108, .stretch = true, .colour = kPictureStart});
   // Pieces before their controllers: the tutorial's rounds take the pieces placed so far.
   b.Grid(o_shape, 9, 3, 290, 240, 30, 230);
   b.Grid(o_colortut, 9, 3, 390, 240, 130, 230);
@@ -161,7 +183,8 @@ std::vector<RoomPlan> BuildRooms() {
   rooms.reserve(kGameRoomCount);
 
   // 0: the controller first of all (every stage runs it first), then the intro.
-  rooms.push_back(RoomBuilder("Start", kBlack).Add(o_KORVATEL, 0, 0).Add(o_loading, 640, 200).Strips(0).Done());
+  // The warning screen's sprite fills the room itself: no menu strips over it.
+  rooms.push_back(RoomBuilder("Start", kBlack).Add(o_KORVATEL, 0, 0).Add(o_loading, 640, 200).Done());
   rooms.push_back(LevelSelect());
   // 2: the reset button before the menu (their Room End events run in that order).
   rooms.push_back(RoomBuilder("KeyMap", kBlack)
@@ -193,7 +216,7 @@ std::vector<RoomPlan> BuildRooms() {
                       .Add(o_zollnercontroller, 0, 0)
                       .Done());
   rooms.push_back(RoomBuilder("ColoredShadows", kBlack)
-                      .Picture({.name = "Backgrounds_1", .sprite = 108, .stretch = true})
+                      .Picture({.name = "Backgrounds_1", .sprite = 108, .stretch = true, .colour = kPictureStart})
                       .Grid(o_colorparent, 15, 5, 200, 220, 140, 220)
                       .Add(o_colorcontroller, 0, 0)
                       .Done());

@@ -28,7 +28,9 @@ void Service_Unsupported(const char* name) {
     std::lock_guard<std::mutex> g(r.lock);
     if (!r.names.emplace(name).second) return;
   }
-  DebugConsole->Output("%s: not supported yet\n", name);
+  // A developer's note, not a fault the player can act on: it shows only with
+  // "-debugoutput".
+  QuietConsole->Output("%s: not supported yet\n", name);
 }
 
 bool Service_WasReported(const char* name) {

@@ -16,8 +16,9 @@
 // Tests install tables of their own the same way and restore the default afterwards.
 #pragma once
 
-// "<name>: not supported yet" on the debug console, the first time each name is reported
-// in the process (later reports of the same name stay quiet). Any thread.
+// "<name>: not supported yet" on the quiet console (shown with "-debugoutput"), the first
+// time each name is reported in the process (later reports of the same name stay
+// silent). Any thread.
 void Service_Unsupported(const char* name);
 // Whether `name` has been reported (tests).
 bool Service_WasReported(const char* name);

@@ -23,6 +23,7 @@ struct Slot {
   WndProc proc = nullptr;
   uint32_t style = 0;
   std::string title;
+  int iconWidth = 0, iconHeight = 0;     // 0: the system's icon
   bool visible = false;
   bool fullscreen = false;
 };
@@ -377,6 +378,23 @@ void SetTitle(Handle w, const std::string& title) {
   if (!s) return;
   s->title = title;
   if (S.driver->setTitle) S.driver->setTitle(w, title);
+}
+
+bool SetIcon(Handle w, const uint32_t* rgba, int width, int height) {
+  Slot* s = Lookup(w);
+  if (!s || !rgba || width <= 0 || height <= 0 || width > kMaxIconSide || height > kMaxIconSide) return false;
+  if (S.driver->setIcon && !S.driver->setIcon(w, rgba, width, height)) return false;
+  s->iconWidth = width;
+  s->iconHeight = height;
+  return true;
+}
+
+bool GetIconSize(Handle w, int* width, int* height) {
+  Slot* s = Lookup(w);
+  if (!s || s->iconWidth == 0) return false;
+  *width = s->iconWidth;
+  *height = s->iconHeight;
+  return true;
 }
 
 std::string GetTitle(Handle w) {

@@ -87,6 +87,13 @@ void ShowWindow(Handle w, bool show);
 void BringToFront(Handle w);                     // raise and focus
 void SetTitle(Handle w, const std::string& title);
 std::string GetTitle(Handle w);
+// The window's icon: width x height pixels, rows from the top, each the bytes R, G, B, A
+// in memory, straight alpha; the window system scales it to its own sizes. Refused (false)
+// for a side of 0 or beyond kMaxIconSide. GetIconSize: the size last set, false while the
+// window shows the system's icon.
+constexpr int kMaxIconSide = 1024;
+bool SetIcon(Handle w, const uint32_t* rgba, int width, int height);
+bool GetIconSize(Handle w, int* width, int* height);
 uint32_t GetStyle(Handle w);
 void SetStyle(Handle w, uint32_t style);         // borderless / resizable follow the bits
 bool GetClientSize(Handle w, int* width, int* height);

@@ -70,6 +70,8 @@ struct Driver {
   int (*displayRects)(Rect* out, int max);
   // Logical pixels per inch of the primary display; null: 96.
   bool (*displayDpi)(float* x, float* y);
+  // The window's icon (R, G, B, A bytes a pixel, rows from the top); null: none shown.
+  bool (*setIcon)(Handle h, const uint32_t* rgba, int w, int ht);
 };
 
 extern const Driver kSdlDriver;

@@ -478,9 +478,11 @@ void CRoom::CopyFrom(const CRoom* s, bool resetFirst, bool createInstances) {
       i->imageAlpha = static_cast<float>(d.colour >> 24) / 255.0f;
       i->SetImageAngle(d.angle);
       if (physicsWorld) Scene_GetServices().physicsCreateBody(i, this);
+      // Onto its layer first: the layer gives it its depth, which places it in the active
+      // list (the order of the Draw Begin, Draw End and GUI passes).
+      if (Version2()) Layer_AddInstanceToLayer(this, Layer_FindById(this, Layer_FindInstanceLayerId(this, d.id)), i);
       active->InsertByDepth(i);
       Instance_Register(i);
-      if (Version2()) Layer_AddInstanceToLayer(this, Layer_FindById(this, Layer_FindInstanceLayerId(this, d.id)), i);
       Collision_AddInstance(i);
       createdIds.push_back(d.id);
     }

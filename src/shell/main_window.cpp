@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "gamedata/game_data.h"
 #include "gfx/gr_device.h"
+#include "gfx/image.h"
 #include "platform/os.h"
 #include "shell/shell_services.h"
 
@@ -28,6 +29,27 @@ void KeyUp(int key) {
   int mods = (win::IsKeyDown(win::VK_SHIFT) ? 1 : 0) | (win::IsKeyDown(win::VK_MENU) ? 2 : 0) |
              (win::IsKeyDown(win::VK_CONTROL) ? 4 : 0);
   Shell_GetServices().keyUp(key, mods);
+}
+
+// The program's icon is a PNG beside the executable, named after it ("glimmerfold.png"
+// beside glimmerfold): the stand-in of the icon a program file carries. The window system
+// makes its big and small sizes from the one picture.
+constexpr size_t kMaxIconFileBytes = size_t(4) << 20;
+
+struct ProgramIcon {
+  uint8_t* pixels = nullptr;
+  int width = 0, height = 0;
+  ~ProgramIcon() { Image_Free(pixels); }
+};
+
+bool LoadProgramIcon(ProgramIcon* icon) {
+  std::vector<uint8_t> bytes;
+  const std::string path = os::ExecutablePath() + ".png";
+  if (!os::FileExists(path) || !os::ReadWholeFile(path, bytes) || bytes.empty() || bytes.size() > kMaxIconFileBytes)
+    return false;
+  icon->pixels = PNG_DecodeOwned(bytes.data(), bytes.size(), &icon->width, &icon->height);
+  return icon->pixels && icon->width > 0 && icon->height > 0 && icon->width <= win::kMaxIconSide &&
+         icon->height <= win::kMaxIconSide;
 }
 
 int ButtonOf(uint32_t msg) {
@@ -88,9 +110,13 @@ bool Window_Create(int width, int height) {
   W.outerWidth = r.right - r.left;
   W.outerHeight = r.bottom - r.top;
 
-  // There is no icon resource in this program: the window keeps the system's icon.
-  OutputConsole->Output("Unable to load icon\n");
-  OutputConsole->Output("Unable to load small icon\n");
+  ProgramIcon icon;
+  const bool haveIcon = LoadProgramIcon(&icon);
+  if (!haveIcon) {
+    // Without one the window keeps the system's icon.
+    OutputConsole->Output("Unable to load icon\n");
+    OutputConsole->Output("Unable to load small icon\n");
+  }
 
   win::WindowDesc d;
   d.className = kMainWindowClass;
@@ -105,6 +131,7 @@ bool Window_Create(int width, int height) {
   if (!h2) return false;
   W.handle = h2;
   Window_SetCaption(C.caption.c_str());
+  if (haveIcon) win::SetIcon(h2, reinterpret_cast<const uint32_t*>(icon.pixels), icon.width, icon.height);
 
   if ((C.flags & kFlagShowCursor) && C.optionShowCursor) {
     W.currentCursor = win::LoadSystemCursor(win::CURSOR_ARROW);

@@ -223,10 +223,13 @@ inline RValue MapValue(double map, const char* key) {
   return Call("ds_map_find_value", {Real(map), Text(key)});
 }
 
-// What the debug console writes while it lives.
+// What the debug console (and the quiet console, which it turns on) writes while it lives.
 class DebugLog {
 public:
-  DebugLog() { Console_SetDebugOutputFile(dir_.file("debug.txt")); }
+  DebugLog() {
+    Console_EnableQuiet();
+    Console_SetDebugOutputFile(dir_.file("debug.txt"));
+  }
   ~DebugLog() { Console_SetDebugOutputFile(""); }
   std::string Text() const { return testsupport::ReadFile(dir_.file("debug.txt")); }
   bool Has(const std::string& line) const { return Text().find(line) != std::string::npos; }

@@ -1,5 +1,5 @@
-// The service-table helper: a missing service is reported on the debug console once per
-// name, from any thread, and a builtin row not built yet reports itself by name once and
+// The service-table helper: a missing service is reported on the quiet console (a
+// developer's note, shown with "-debugoutput") once per name, from any thread, and a builtin row not built yet reports itself by name once and
 // answers 0. The core's own table: what its rows carry to the layers above.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "core/console.h"
 #include "core/core_services.h"
 #include "core/ini_text.h"
 #include "core/release_mode.h"
@@ -28,6 +29,7 @@ size_t Count(const std::string& text, const std::string& line) {
 }
 
 TEST(ServiceUnsupported, EachNameIsReportedOnceWhateverTheThread) {
+  Console_EnableQuiet();  // as "-debugoutput" does
   CaptureStdout();
   EXPECT_FALSE(Service_WasReported("test service a"));
   std::vector<std::thread> threads;
@@ -51,6 +53,7 @@ TEST(ServiceUnsupported, AnUnbuiltBuiltinRowNamesItselfOnceAndAnswersZero) {
   int32_t first = -1, second = -1;
   ASSERT_TRUE(Function_Find("test_unbuilt_row", &first));
   ASSERT_TRUE(Function_Find("test_other_unbuilt_row", &second));
+  Console_EnableQuiet();
   CaptureStdout();
   for (int call = 0; call < 3; ++call) {
     RValue result;

@@ -61,6 +61,8 @@ TEST(GamepadE2E, PadTableMappingsVirtualKeysAndGesturesFromGameCode) {
     popz.v
   )";
   g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_pads", code)));
+  // The notes of services not built yet print with "-debugoutput" only.
+  g.args = {"-debugoutput", g.File("debug.txt")};
   e2e::RunResult r = g.Run();
   ASSERT_TRUE(r.started) << r.output;
   EXPECT_EQ(r.exitCode, 0) << r.output;

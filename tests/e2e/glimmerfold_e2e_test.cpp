@@ -1,6 +1,7 @@
 // The real glimmerfold started as a person starts it, with no arguments: it finds the data
 // file the build wrote beside it, loads every chunk, enters its main loop and keeps
-// running its start room (the game never ends by itself) without a load or runtime error.
+// running its start room (the game never ends by itself) without a load or runtime error,
+// and without a line that looks like a fault to a player watching the terminal.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,10 @@ TEST(GlimmerfoldE2E, StartsOnItsOwnDataFileAndKeepsRunning) {
   EXPECT_TRUE(r.Contains("Entering main loop.")) << r.output;
   EXPECT_FALSE(r.Contains("Failed to load")) << r.output;
   EXPECT_FALSE(r.Contains("ERROR")) << r.output;
+  // Developer notes stay on the quiet console; the icon ships beside the program.
+  EXPECT_FALSE(r.Contains("not supported yet")) << r.output;
+  EXPECT_FALSE(r.Contains("Unable to load icon")) << r.output;
+  EXPECT_FALSE(r.Contains("Unable to load small icon")) << r.output;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Collision masks and tilemaps as a game meets them, from bytecode in the plain runner,
 // headless on the real device: precise masks decide Collision events where the boxes
 // already overlap; tile data words, tilemap cells under a pixel and the global mask
-// answer; a rotated tile draws rotated into a surface that is read back.
+// answer; a rotated tile draws rotated into a surface that is read back; instances placed
+// on layers take their layer's depth for the draw events outside the layer pass.
 #include <string>
 #include <vector>
 
@@ -276,6 +277,57 @@ TEST(TilesMasksE2E, ALegacyRoomDrawsItsTilesBetweenItsInstancesByDepth) {
                                         // the added tile: there, white, no tile at that depth, two tiles
                                         "1", "16777215", "0", "2", "1"}))
       << run.output;
+  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+}
+
+// The room's instances on three layers, placed nearest first (as a game places its
+// furniture objects last): the Draw Begin and Draw End passes reach them deepest layer
+// first. A game that switches blending off on its deepest layer and back on on the next
+// one (as Glimmerfold's shader objects do) then draws the near layer's Draw End blended.
+TEST(TilesMasksE2E, DrawEndReachesRoomInstancesByTheirLayersDepth) {
+  BytecodeGame g;
+  struct Placed {
+    const char* name;
+    int depth;
+    std::string drawEnd;
+  };
+  const Placed placed[] = {
+      {"near", 0, Show(S("near")) + Show(Call("gpu_get_blendenable", 0))},
+      {"deep", 100, Show(S("deep")) + Drop(CallWith("gpu_set_blendenable", {I(0)}))},
+      {"middle", 50, Show(S("middle")) + Drop(CallWith("gpu_set_blendenable", {I(1)}))},
+  };
+  datafile::RoomRecord r;
+  r.name = "rm_layers";
+  r.roomVersion = 2;
+  int id = 100001, layerId = 1;
+  for (const Placed& p : placed) {
+    datafile::ObjectRecord o;
+    o.name = std::string("o_") + p.name;
+    std::string drawEnd = p.drawEnd;
+    if (std::string(p.name) == "near") {
+      drawEnd += EndAfterFrames(2, 0);
+      o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_near_Create_0", Store(I(0), 0))});
+    }
+    o.events.push_back({datafile::kEvDraw, 73, g.Code("gml_Object_o_" + std::string(p.name) + "_Draw_73", drawEnd)});
+    const int object = datafile::AddObject(g.w, o);
+    datafile::RoomLayerRecord layer;
+    layer.name = p.name;
+    layer.id = layerId++;
+    layer.kind = datafile::kLayerInstances;
+    layer.depth = p.depth;
+    layer.instances = {id};
+    r.layers.push_back(layer);
+    r.instances.push_back({.x = 0, .y = 0, .object = object, .id = id++});
+  }
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("frames", -1, 0);
+  datafile::AddRoom(g.w, r);
+
+  const e2e::RunResult run = g.Run();
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_FALSE(run.timedOut) << run.output;
+  EXPECT_EQ(0, run.exitCode) << run.output;
+  EXPECT_TRUE(LinesInOrder(run.output, {"deep", "middle", "near", "1", "deep", "middle", "near", "1"})) << run.output;
   EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
 }
 

@@ -41,7 +41,12 @@ void AddGame(BytecodeGame& g, const std::string& create, const std::string& step
   g.AddRoomWith(datafile::AddObject(g.w, o));
 }
 
-// Every builtin these games call is built: none reports itself as waiting.
+// The notes of rows not built yet are developer notes, printed with "-debugoutput" only:
+// a run that looks for them asks for them.
+void ShowDeveloperNotes(BytecodeGame& g) { g.args = {"-debugoutput", g.File("debug.txt")}; }
+
+// Every builtin these games call is built: none reports itself as waiting (the run shows
+// the developer notes, ShowDeveloperNotes).
 void ExpectNoWaitingRows(const e2e::RunResult& r) {
   EXPECT_FALSE(r.Contains("(): not supported yet")) << r.output;
   EXPECT_FALSE(r.Contains("window operations: not supported yet")) << r.output;
@@ -70,6 +75,7 @@ TEST(DialogsE2E, ScriptedAnswersReachTheModalAndTheQueuedAsynchronousDialogs) {
                             "    push.v self.1\n    push.i.i 3\n    set.i.v ge\n    bf more\n" +
                             Drop(CallWith("game_end", {I(0)})) + "more:\n";
   AddGame(g, create, EndAfterFrames(120), async);
+  ShowDeveloperNotes(g);
   const e2e::RunResult r = g.Run();
   ASSERT_TRUE(r.started) << r.output;
   EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -175,6 +181,7 @@ void ExpectWindowSteps(const e2e::RunResult& r) {
 TEST(WindowE2E, SizeFullscreenAndClipboardHeadless) {
   BytecodeGame g;
   AddGame(g, "", WindowSteps());
+  ShowDeveloperNotes(g);
   ExpectWindowSteps(g.Run());
 }
 
@@ -200,7 +207,8 @@ TEST(WindowE2E, SizeFullscreenAndClipboardOnARealXServer) {
   testsupport::WriteFile(g.File("game.win"), std::string(bytes.begin(), bytes.end()));
   e2e::RunOptions run;
   run.exe = FindOnPath("xvfb-run");
-  run.args = {"-a", "-s", "-screen 0 1280x1024x24", e2e::RunnerExe(), "-game", "game.win"};
+  run.args = {"-a", "-s", "-screen 0 1280x1024x24", e2e::RunnerExe(), "-game", "game.win",
+              "-debugoutput", g.File("debug.txt")};
   run.workDir = g.File("");
   run.env = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"VX_DIALOG_ANSWER", ""}};
   ExpectWindowSteps(e2e::Run(run));

@@ -84,14 +84,15 @@ TEST_F(MenusTest, StartScreenMovesOnOnTheBackKeyOrAfter420StepsThroughATransitio
   struct Case {
     int keyAt;  // 0: no key
     int earliest, latest;
+    bool debug;  // started with "-debug": the same road
   };
-  for (const Case c : {Case{20, 20, 22}, Case{0, 419, 423}}) {
-    SCOPED_TRACE(c.keyAt);
+  for (const Case c : {Case{20, 20, 22, false}, Case{0, 419, 423, false}, Case{0, 419, 423, true}}) {
+    SCOPED_TRACE(testing::Message() << c.keyAt << (c.debug ? " -debug" : ""));
     int transitionAt = -1, arrivedAt = -1, target = 0;
     double warningSprite = -1;
     bool automated = true;
     GameRun r = Run(
-        {},
+        c.debug ? std::vector<std::string>{"-debug"} : std::vector<std::string>{},
         [&](int frame) {
           if (frame == 400) warningSprite = get(instance_find(o_loading, 0), v_sprite_index).Real();
           if (transitionAt < 0 && instance_exists(o_transition)) {
@@ -620,7 +621,7 @@ TEST_F(MenusTest, CloseButtonEndsTheGameThroughATransition) {
       [&](int frame) {
         Calibrate(frame);
         if (frame == kGo) room_goto(rm_LevelSelect);
-        if (frame == kArrived - 2) ToWindow(1210, 660, &wx, &wy);
+        if (frame == kArrived - 2) ToWindow(get_on(o_close, v_xstart).Real(), get_on(o_close, v_ystart).Real(), &wx, &wy);
         if (frame == kArrived + 2 && instance_exists(o_transition)) {
           target = get_on(o_transition, v_target).I32();
           freeze = get_on(o_transition, v_freeze).Real();
@@ -654,7 +655,7 @@ TEST_F(MenusTest, CreditsScrollOnTheirScreenAndCloseByThemselvesOrWithTheBackKey
           Calibrate(frame);
           if (frame == kGo) room_goto(rm_LevelSelect);
           if (frame == kArrived - 2) {
-            ToWindow(1110, 660, &wx, &wy);
+            ToWindow(get_on(o_creditstoggle, v_xstart).Real(), get_on(o_creditstoggle, v_ystart).Real(), &wx, &wy);
             date = text(get_on(o_credits, v_date));
           }
           const double state = call(twl_Script_menustate, nullptr, nullptr).Real();

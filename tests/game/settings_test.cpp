@@ -75,6 +75,14 @@ void OpenSettings(int frame) {
 
 double MenuState() { return call(twl_Script_menustate, Controller(), Controller()).Real(); }
 
+// Where a slider stands in the room (its track's left end and its line), as placed.
+void SliderAt(int32_t object, double* x, double* y) {
+  if (CInstance* s = instance_find(object, 0)) {
+    *x = get(s, v_x).Real();
+    *y = get(s, v_y).Real();
+  }
+}
+
 class SettingsTest : public gametest::GameRunTest {
 protected:
   bool SaveExists() const { return fs::exists(Folder() / "save.ini"); }
@@ -222,8 +230,9 @@ TEST_F(SettingsTest, SettingsButtonOpensTheScreenWithItsWidgetsAndClosesItSaving
 // The music knob dragged under the pointer: group 1's gain follows at once, the closing
 // of the screen saves it, and the next start reads it back and applies it.
 TEST_F(SettingsTest, MusicSliderSetsTheMusicGroupsGainAndTheValueSurvivesARestart) {
-  constexpr double kSliderX = -240, kSliderY = 400;   // track from x + 25 to x + 175
-  const double knobX = kSliderX + 25 + 0.7 * 150, targetX = kSliderX + 25 + 0.3 * 150;
+  double sliderX = 0, sliderY = 0;  // track from x + 25 to x + 175
+  auto knobX = [&] { return sliderX + 25 + 0.7 * 150; };
+  auto targetX = [&] { return sliderX + 25 + 0.3 * 150; };
   const int kPress = kOpened, kRelease = kOpened + 15, kClose = kOpened + 20;
   double volume = -1, gain = -1, effects = -1, label = -1;
   std::string labelText;
@@ -241,10 +250,11 @@ TEST_F(SettingsTest, MusicSliderSetsTheMusicGroupsGainAndTheValueSurvivesARestar
       },
       [&](int frame) {
         OpenSettings(frame);
-        if (frame == kPress - 1) MoveTo(knobX, kSliderY);
-        if (frame == kPress) Down(knobX, kSliderY);
-        if (frame > kPress && frame < kRelease) MoveTo(targetX, kSliderY);
-        if (frame == kRelease) Up(targetX, kSliderY);
+        if (frame == kPress - 1) SliderAt(o_musicslider, &sliderX, &sliderY);
+        if (frame == kPress - 1) MoveTo(knobX(), sliderY);
+        if (frame == kPress) Down(knobX(), sliderY);
+        if (frame > kPress && frame < kRelease) MoveTo(targetX(), sliderY);
+        if (frame == kRelease) Up(targetX(), sliderY);
         ClickOn(frame, kClose, o_settingstoggle);
       });
   ASSERT_EQ(r.code, 0) << r.output;
@@ -267,7 +277,7 @@ TEST_F(SettingsTest, MusicSliderSetsTheMusicGroupsGainAndTheValueSurvivesARestar
 // Brightness reaches every drawing through the shader's "Position": the black of the
 // settings panel is drawn lighter by the brightness itself.
 TEST_F(SettingsTest, BrightnessSliderShiftsWhatTheShaderDraws) {
-  constexpr double kSliderX = -1160, kSliderY = 650;  // track from x + 50 to x + 470
+  double sliderX = 0, sliderY = 0;                    // track from x + 50 to x + 470
   constexpr double kProbeX = -1000, kProbeY = 30;     // only the panel's black is drawn here
   const int kPress = kOpened, kRelease = kOpened + 12;
   int32_t darkBefore = -1, darkAfter = -1;
@@ -287,10 +297,11 @@ TEST_F(SettingsTest, BrightnessSliderShiftsWhatTheShaderDraws) {
       },
       [&](int frame) {
         OpenSettings(frame);
-        if (frame == kPress - 1) MoveTo(kSliderX + 260, kSliderY);
-        if (frame == kPress) Down(kSliderX + 260, kSliderY);
-        if (frame > kPress && frame < kRelease) MoveTo(kSliderX + 600, kSliderY);  // past the end
-        if (frame == kRelease) Up(kSliderX + 600, kSliderY);
+        if (frame == kPress - 1) SliderAt(o_brightnessslider, &sliderX, &sliderY);
+        if (frame == kPress - 1) MoveTo(sliderX + 260, sliderY);
+        if (frame == kPress) Down(sliderX + 260, sliderY);
+        if (frame > kPress && frame < kRelease) MoveTo(sliderX + 600, sliderY);  // past the end
+        if (frame == kRelease) Up(sliderX + 600, sliderY);
       });
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_NEAR(brightness, 0.05, 1e-9);
@@ -544,6 +555,9 @@ TEST_P(SettingsFocusTest, EveryWidgetIsReachable) {
     }
   }
   for (int key : {kKeyRight, kKeyDown, kKeyLeft, kKeyUp}) run(key, 8);
+  // Then into the toggle block's far column: along its bottom row and up.
+  for (int key : {kKeyDown, kKeyRight}) run(key, 8);
+  run(kKeyUp, 1);
   constexpr int kStart = kOpened + 5, kEvery = 4;
   const int end = kStart + int(walk.size()) * kEvery + 2;
   std::set<int32_t> reached;
@@ -640,7 +654,7 @@ TEST_F(SettingsX11Child, FullscreenAndZoom) {
   setenv("SDL_VIDEODRIVER", "x11", 1);
   realClock_ = true;  // the X server's answers to fullscreen and resize take real time
   constexpr int kToFull = kOpen, kZoomPress = 200, kZoomRelease = 260, kToWindow = 330;
-  constexpr double kZoomX = -640, kZoomY = 330;   // track from x + 50 to x + 470
+  double zoomX = 0, zoomY = 0;                   // track from x + 50 to x + 470
   struct Window {
     double full = -1, w = 0, h = 0, x = 0, y = 0, icon = -1;
     bool saved = false;
@@ -684,11 +698,12 @@ TEST_F(SettingsX11Child, FullscreenAndZoom) {
         ClickOn(frame, kToFull, o_fullscreentoggle);
         ClickOn(frame, kToFull + 40, o_settingstoggle);
         CInstance* z = instance_find(o_zoomslider, 0);
-        if (z && frame == kZoomPress - 1) MoveTo(kZoomX + 50, kZoomY);
-        if (z && frame == kZoomPress) Down(kZoomX + 50, kZoomY);
+        if (z && frame == kZoomPress - 1) SliderAt(o_zoomslider, &zoomX, &zoomY);
+        if (z && frame == kZoomPress - 1) MoveTo(zoomX + 50, zoomY);
+        if (z && frame == kZoomPress) Down(zoomX + 50, zoomY);
         // Half way: the view rescales under the pointer, so it is put back every frame.
-        if (frame > kZoomPress && frame < kZoomRelease) MoveTo(kZoomX + 260, kZoomY);
-        if (frame == kZoomRelease) Up(kZoomX + 260, kZoomY);
+        if (frame > kZoomPress && frame < kZoomRelease) MoveTo(zoomX + 260, zoomY);
+        if (frame == kZoomRelease) Up(zoomX + 260, zoomY);
         ClickOn(frame, kToWindow, o_fullscreentoggle);
       });
   ASSERT_EQ(r.code, 0) << r.output;

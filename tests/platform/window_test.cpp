@@ -54,6 +54,50 @@ protected:
   win::Handle w = 0;
 };
 
+TEST_F(WindowTest, AnIconOfASensibleSizeIsSetOnTheWindow) {
+  int iw = -1, ih = -1;
+  EXPECT_FALSE(win::GetIconSize(w, &iw, &ih));  // the system's icon until one is set
+  const std::vector<uint32_t> pixels(64 * 48, 0xFF336699u);
+  EXPECT_TRUE(win::SetIcon(w, pixels.data(), 64, 48));
+  ASSERT_TRUE(win::GetIconSize(w, &iw, &ih));
+  EXPECT_EQ(iw, 64);
+  EXPECT_EQ(ih, 48);
+  // Refused without a change: no pixels, no size, a side too large, no window.
+  struct Bad { const uint32_t* px; int width, height; win::Handle h; };
+  const std::vector<uint32_t> big(size_t(win::kMaxIconSide + 1) * 2, 0);
+  for (const Bad& b : {Bad{nullptr, 8, 8, w}, Bad{pixels.data(), 0, 8, w}, Bad{pixels.data(), 8, -1, w},
+                       Bad{big.data(), win::kMaxIconSide + 1, 2, w}, Bad{pixels.data(), 8, 8, w + 1000}})
+    EXPECT_FALSE(win::SetIcon(b.h, b.px, b.width, b.height)) << b.width << "x" << b.height;
+  ASSERT_TRUE(win::GetIconSize(w, &iw, &ih));
+  EXPECT_EQ(iw, 64);
+  EXPECT_EQ(ih, 48);
+}
+
+TEST_F(WindowTest, AHeadlessDisplayTakesTheSizeAskedForAndIgnoresNonsense) {
+  if (std::string(getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "") != "offscreen")
+    GTEST_SKIP() << "the display of a real video driver is the system's";
+  int w0 = 0, h0 = 0;
+  unsetenv("VX_HEADLESS_DISPLAY");
+  win::GetScreenSize(&w0, &h0);
+  struct Case { const char* value; int w, h; };
+  for (const Case& c : {Case{"1280x720", 1280, 720}, Case{"1920x1080", 1920, 1080}, Case{"1280x", w0, h0},
+                        Case{"12x7", w0, h0}, Case{"1280x720x3", w0, h0}, Case{"99999x720", w0, h0},
+                        Case{"wide", w0, h0}}) {
+    setenv("VX_HEADLESS_DISPLAY", c.value, 1);
+    int sw = 0, sh = 0;
+    win::GetScreenSize(&sw, &sh);
+    EXPECT_EQ(sw, c.w) << c.value;
+    EXPECT_EQ(sh, c.h) << c.value;
+    win::DisplayMode m;
+    ASSERT_TRUE(win::GetCurrentDisplayMode(&m));
+    EXPECT_EQ(m.width, c.w) << c.value;
+    const std::vector<win::Rect> rects = win::GetDisplayRects();
+    ASSERT_FALSE(rects.empty());
+    EXPECT_EQ(rects[0].right - rects[0].left, c.w) << c.value;
+  }
+  unsetenv("VX_HEADLESS_DISPLAY");
+}
+
 TEST_F(WindowTest, KeysArriveAsVirtualKeysWithRepeatAndReleaseBits) {
   win::InjectKey(w, kA, true);
   win::InjectKey(w, kA, true, true);

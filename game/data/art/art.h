@@ -24,11 +24,17 @@ struct Sprite {
   bool magnified = false;
   // The texture group the sprite's pages belong to ("" for the default group).
   std::string textureGroup;
+  // Animation frames a step at image_speed 1 (an instance's image_speed multiplies it).
+  float framesPerStep = 1.0f;
   std::vector<Frame> frames;  // at least one
 };
 
 // Every sprite 0 .. 178, in index order (free indices hold 1x1 placeholders).
 std::vector<Sprite> BuildSprites();
+
+// The program's icon: the game's mark on a dark rounded tile, 64 x 64. The data
+// generator writes it beside the executable, where the runner's window takes it from.
+Frame BuildProgramIcon(int* width, int* height);
 
 // A contact sheet of every sprite (each frame in a row, labelled by index) written as a
 // PNG for people to look at; false when it could not be written.

@@ -234,7 +234,10 @@ void AddIcons(SpriteSet& set) {
       c.Stroke(InfinityGlyph(32, 32, 30), Rgb(0xFFFFFF), 3.5, Cap::kRound, Join::kRound);
     }
   });
-  set.Add(45, "spr_icon_break", 64, 64, kCentre, kCentre, 1, [](Canvas& c, int) {
+  // The take-a-break prompt draws this 30 right of and 35 above its own centre, with the
+  // new-level badge just right of that centre: the origin puts the icon in the middle of
+  // the prompt's frame, a little up and left, so the badge sits on its rim.
+  set.Add(45, "spr_icon_break", 64, 64, 32 + 30 + 6, 32 - 35 + 6, 1, [](Canvas& c, int) {
     IconDisc(c, 32, 32, 30);
     c.Fill(Path().RoundRect(18, 26, 22, 20, 5), Ink());  // cup
     c.Stroke(Path().Arc(41, 34, 5, -90, 90), Ink(), 3);
@@ -473,11 +476,13 @@ void AddTitle(SpriteSet& set) {
       }
     }
   });
+  // The title's echo: the title card circles it around the centre opposite the title and
+  // draws it on top, so it is only a faint hollow outline of the letters and cells, which
+  // shows beside them on the dark band and vanishes over the white letters.
   set.Add(34, "spr_title_shadow", 360, 120, kCentre, kCentre, 1, [](Canvas& c, int) {
-    Path word = Wordmark(180, 74, 336, 58);
-    c.Stroke(word, Rgb(0x000000), 6, Cap::kRound, Join::kRound);
-    c.Fill(word, Rgb(0x000000));
-    c.Fill(HexRow(180, 98, 8, 7, 0), Rgb(0x000000));
+    const Color echo = Rgb(pal::kTealLight, 0.45f);
+    c.Stroke(Wordmark(180, 74, 336, 58), echo, 2, Cap::kRound, Join::kRound);
+    c.Stroke(HexRow(180, 98, 6.5, 7, 3), echo, 1.5, Cap::kRound, Join::kRound);
   });
   set.Add(104, "spr_logo", 128, 128, kCentre, kCentre, 1,
           [](Canvas& c, int) { PaintLogoMark(c, 64, 64, 20); });
@@ -501,19 +506,30 @@ void AddSettingsFurniture(SpriteSet& set) {
     c.FillRect(0, 0, 3, 64, Teal());
   }).magnified = true;
   // The brightness guide: near-black and near-white steps; both ends should just show.
-  set.Add(33, "spr_brightness_guide", 320, 120, kCentre, kCentre, 1, [](Canvas& c, int) {
-    c.Fill(Path().RoundRect(0, 0, 320, 120, 10), Grey(0x26));
+  // Small enough to stand beside the calibration picture inside the brightness panel.
+  set.Add(33, "spr_brightness_guide", 160, 120, kCentre, kCentre, 1, [](Canvas& c, int) {
+    c.Fill(Path().RoundRect(0, 0, 160, 120, 10), Grey(0x26));
     for (int row = 0; row < 2; ++row) {
       for (int i = 0; i < 8; ++i) {
         int level = row == 0 ? i * 6 : 255 - (7 - i) * 6;
-        c.FillRect(14 + i * 37.5, 16 + row * 48, 32, 40, Grey(level));
+        c.FillRect(10 + i * 18, 14 + row * 48, 14, 44, Grey(level));
       }
     }
-    c.Stroke(Path().RoundRect(1, 1, 318, 118, 9.5), Grey(0x55), 2);
+    c.Stroke(Path().RoundRect(1, 1, 158, 118, 9.5), Grey(0x55), 2);
   });
 }
 
 }  // namespace
+
+Frame BuildProgramIcon(int* width, int* height) {
+  constexpr int kSide = 64;
+  Canvas c(kSide, kSide);
+  c.Fill(Path().RoundRect(2, 2, kSide - 4, kSide - 4, 12), Rgb(pal::kDark));
+  c.Stroke(Path().RoundRect(2.5, 2.5, kSide - 5, kSide - 5, 11.5), Rgb(pal::kRim), 1);
+  PaintLogoMark(c, kSide / 2.0, kSide / 2.0, 9);
+  *width = *height = kSide;
+  return c.ToFrame();
+}
 
 void AddMenuSprites(SpriteSet& set) {
   AddButtons(set);

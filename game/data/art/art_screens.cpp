@@ -31,17 +31,26 @@ void AddStartScreen(SpriteSet& set) {
                    Rgb(0xFFFFFF, alpha));
     }
   });
+  // The warning sign, on the warning screen's light card.
   set.Add(39, "spr_warning_icon", 96, 96, kCentre, kCentre, 1, [](Canvas& c, int) {
     Path tri = Path().Polygon({{48, 12}, {88, 82}, {8, 82}});
-    c.Stroke(tri, Rgb(0xFFFFFF), 7, Cap::kRound, Join::kRound);
-    c.Fill(tri, Teal(0.25f));
+    c.Stroke(tri, Rgb(pal::kTealDark), 8, Cap::kRound, Join::kRound);
+    c.Fill(tri, Teal());
     c.Line(48, 36, 48, 60, Rgb(0xFFFFFF), 8, Cap::kRound);
     c.FillCircle(48, 72, 4.5, Rgb(0xFFFFFF));
   });
-  // The warning screen: an eye opening, then a flash around it (plays once, holds).
-  set.Add(83, "spr_warning_screen", 600, 300, kCentre, kCentre, 12, [](Canvas& c, int f) {
+  // The warning screen, the whole room drawn at the start screen's instance (640, 200): an
+  // eye opening, then a flash around it (plays once, holds), above a light card that
+  // fades in under the warning text and sign. The text is drawn in the draw colour the
+  // frame's earlier drawing left, which is black: the card is what makes it readable.
+  Sprite& warning = set.Add(83, "spr_warning_screen", 1280, 720, 640, 200, 12, [](Canvas& c, int f) {
+    const float card = static_cast<float>(Ease((f - 2) / 7.0));
+    if (card > 0) {
+      c.Fill(Path().RoundRect(150, 470, 980, 240, 18), Rgb(pal::kLight, card));
+      c.Fill(Path().RoundRect(150, 470, 980, 8, 4), Teal(card));
+    }
     double open = Ease(f / 7.0);
-    double cx = 300, cy = 150, half = 150, lid = 70 * open;
+    double cx = 640, cy = 200, half = 150, lid = 70 * open;
     Path eye;
     eye.MoveTo(cx - half, cy).QuadTo(cx, cy - 2 * lid, cx + half, cy).QuadTo(cx, cy + 2 * lid, cx - half, cy);
     eye.Close();
@@ -63,9 +72,12 @@ void AddStartScreen(SpriteSet& set) {
       }
       c.Stroke(rays, Rgb(0xFFFFFF, static_cast<float>(0.4 + 0.6 * t)), 5, Cap::kRound);
     }
-  }).textureGroup = "IntroAnimations";
+  });
+  warning.textureGroup = "IntroAnimations";
+  // At o_loading's image_speed 3: the eye opens over about a second.
+  warning.framesPerStep = 0.15f;
   // The intro: a band of hexagons pops in cell by cell behind where the name will appear.
-  set.Add(85, "spr_intro", 500, 200, kCentre, kCentre, 30, [](Canvas& c, int f) {
+  Sprite& intro = set.Add(85, "spr_intro", 500, 200, kCentre, kCentre, 30, [](Canvas& c, int f) {
     const int n = 11;
     const double r = 22, pitch = 43;
     for (int i = 0; i < n; ++i) {
@@ -82,7 +94,11 @@ void AddStartScreen(SpriteSet& set) {
       float glow = static_cast<float>(Ease((f - 24) / 5.0));
       c.Stroke(Path().RoundRect(8, 48, 484, 104, 52), Teal(0.6f * glow), 3);
     }
-  }).textureGroup = "IntroAnimations";
+  });
+  intro.textureGroup = "IntroAnimations";
+  // At o_loading's image_speed 3 the 30 frames take 100 steps: long enough to be seen
+  // once the window is up, the name fading in over them.
+  intro.framesPerStep = 0.1f;
   set.Add(86, "spr_intro_name", 500, 60, kCentre, kCentre, 1, [](Canvas& c, int) {
     const std::string name = "GLIMMERFOLD";
     double size = 42, spacing = 6;

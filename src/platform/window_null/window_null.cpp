@@ -96,6 +96,7 @@ const Driver kNullDriver = {
     "null", Init, Quit, Create, Destroy, nullptr, nullptr, nullptr, nullptr, GetClientSize,
     GetPosition, SetPosSize, Minimize, Restore, IsMinimized, SetFullscreen, SetSizeLimits,
     SetFocus, HasFocus, nullptr, Inject, GetCursorPos, SetCursorPos, nullptr, nullptr,
-    ScreenSize, CurrentMode, ClosestMode, DisplayIndex, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    ScreenSize, CurrentMode, ClosestMode, DisplayIndex, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr};
 
 }  // namespace win::sys

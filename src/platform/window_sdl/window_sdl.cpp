@@ -2,6 +2,8 @@
 // Windows are created OpenGL-capable so the GL device can make its context on them.
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -95,6 +97,18 @@ void Show(Handle h, bool show) {
 void Raise(Handle h) { if (SDL_Window* w = Find(h)) SDL_RaiseWindow(w); }
 void SetTitle(Handle h, const std::string& t) { if (SDL_Window* w = Find(h)) SDL_SetWindowTitle(w, t.c_str()); }
 
+bool SetIcon(Handle h, const uint32_t* rgba, int width, int height) {
+  SDL_Window* w = Find(h);
+  if (!w) return false;
+  // SDL copies the pixels: the surface only borrows the caller's for this call.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(rgba), width, height, 32, width * 4,
+                                                       SDL_PIXELFORMAT_RGBA32);
+  if (!s) return false;
+  SDL_SetWindowIcon(w, s);
+  SDL_FreeSurface(s);
+  return true;
+}
+
 void SetStyle(Handle h, uint32_t style) {
   SDL_Window* w = Find(h);
   if (!w) return;
@@ -154,13 +168,33 @@ void SetSizeLimits(Handle h, int minW, int minH, int maxW, int maxH) {
 }
 
 void SetFocus(Handle h) { if (SDL_Window* w = Find(h)) SDL_SetWindowInputFocus(w); }
+// SDL's drivers without a display (offscreen, dummy).
+bool Displayless() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// The display-less drivers make up a display of their own size (1024 x 768 for offscreen);
+// VX_HEADLESS_DISPLAY="<width>x<height>" gives it another, for headless runs that want a
+// game at its own size (a window no larger than the display).
+bool HeadlessDisplay(int* w, int* h) {
+  if (!Displayless()) return false;
+  const char* v = std::getenv("VX_HEADLESS_DISPLAY");
+  int dw = 0, dh = 0;
+  char tail = 0;
+  if (!v || std::sscanf(v, "%dx%d%c", &dw, &dh, &tail) != 2) return false;
+  if (dw < 320 || dh < 200 || dw > 16384 || dh > 16384) return false;
+  *w = dw;
+  *h = dh;
+  return true;
+}
+
 bool HasFocus(Handle h) {
   SDL_Window* w = Find(h);
   if (!w) return false;
   // Drivers without a display have no window manager to hand the keyboard around: their
   // windows are the only ones input reaches.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return true;
+  if (Displayless()) return true;
   return (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
@@ -296,6 +330,7 @@ void SetCursor(int cursor) {
 }
 
 void ScreenSize(int* w, int* h) {
+  if (HeadlessDisplay(w, h)) return;
   SDL_Rect r;
   if (SDL_GetDisplayBounds(0, &r) == 0) { *w = r.w; *h = r.h; }
 }
@@ -314,6 +349,7 @@ bool CurrentMode(DisplayMode* out) {
   SDL_DisplayMode m;
   if (SDL_GetCurrentDisplayMode(0, &m) != 0) return false;
   *out = FromSdl(m);
+  HeadlessDisplay(&out->width, &out->height);
   return true;
 }
 
@@ -344,6 +380,11 @@ std::string ClipboardGetText() {
 bool ClipboardSetText(const std::string& utf8) { return SDL_SetClipboardText(utf8.c_str()) == 0; }
 
 int DisplayRects(Rect* out, int max) {
+  int hw = 0, hh = 0;
+  if (max > 0 && HeadlessDisplay(&hw, &hh)) {
+    out[0] = {0, 0, hw, hh};
+    return 1;
+  }
   const int n = SDL_GetNumVideoDisplays();
   int k = 0;
   for (int i = 0; i < n && k < max; ++i) {
@@ -363,7 +404,7 @@ const Driver kSdlDriver = {
     GetPosition, SetPosSize, Minimize, Restore, IsMinimized, SetFullscreen, SetSizeLimits,
     SetFocus, HasFocus, Poll, Inject, GetCursorPos, SetCursorPos, CaptureMouse, SetCursor,
     ScreenSize, CurrentMode, ClosestMode, DisplayIndex, NumLockOn, ClipboardHasText, ClipboardGetText,
-    ClipboardSetText, DisplayRects, DisplayDpi};
+    ClipboardSetText, DisplayRects, DisplayDpi, SetIcon};
 
 void* SdlWindowOf(Handle h) { return ActiveDriver() == &kSdlDriver ? Find(h) : nullptr; }
 
