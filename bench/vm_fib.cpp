@@ -7,8 +7,6 @@
 //   bench_vm_fib [--benchmark_filter=...] [--only=fib|loop] [--once]   (the side-by-side table
 //   last; --once runs each workload once there, without Lua: for callgrind)
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +21,13 @@
 #include "datafile/writer.h"
 #include "gamedata/code_table.h"
 #include "platform/os.h"
+#include "lua_yardstick.h"
 #include "gamedata/code.h"
 #include "shell/entry.h"
 #include "gamedata/game_data.h"
 #include "gamedata/script.h"
 #include "vm/vm.h"
 
-extern char** environ;
 
 namespace {
 
@@ -177,40 +175,11 @@ void BM_Interpreter(benchmark::State& state) {
 }
 BENCHMARK(BM_Interpreter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// lua5.4 on the PATH, or "".
-std::string FindLua() {
-  const std::string path = os::GetEnv("PATH");
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string candidate = path.substr(start, end - start) + "/lua5.4";
-    if (end > start && os::FileExists(candidate)) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 // Best of three runs of the workload in Lua, in seconds; negative when it could not run.
 double LuaSeconds(const std::string& lua, const char* which) {
-  const std::string dir = os::TempDir();
-  const std::string script = dir + "/vm_bench.lua", out = dir + "/vm_bench.txt";
-  os::RemoveFile(out);
-  if (!os::WriteWholeFileAtomic(script, kLua, std::strlen(kLua))) return -1;
-  // An argument vector, no shell.
-  std::vector<std::string> args = {lua, script, which, out};
-  std::vector<char*> argv;
-  for (std::string& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, lua.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  std::vector<uint8_t> text;
-  if (!os::ReadWholeFile(out, text)) return -1;
-  os::RemoveFile(script);
-  os::RemoveFile(out);
-  return std::strtod(std::string(text.begin(), text.end()).c_str(), nullptr);
+  std::string report;
+  if (!bench::RunLuaScript(lua, {}, kLua, "vm_bench", which, &report)) return -1;
+  return std::strtod(report.c_str(), nullptr);
 }
 
 }  // namespace
@@ -234,7 +203,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const std::string lua = once ? "" : FindLua();
+  const std::string lua = once ? "" : bench::FindOnPath("lua5.4");
   std::printf("%-30s %14s %14s %8s\n", "best of 3", "interpreter", "lua5.4", "ratio");
   for (const Workload& w : g_Work) {
     if (!only.empty() && only != w.name) continue;

@@ -19,8 +19,6 @@
 // installed) comes after the Google Benchmark runs; --once runs each workload once and
 // prints nothing else (for callgrind).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -49,8 +47,8 @@
 #include "shell/entry.h"
 #include "shell/shell_services.h"
 #include "vm/vm.h"
+#include "lua_yardstick.h"
 
-extern char** environ;
 
 namespace {
 
@@ -692,44 +690,13 @@ void BM_Workload(benchmark::State& state) {
 }
 BENCHMARK(BM_Workload)->DenseRange(0, static_cast<int>(std::size(g_Work)) - 1)->Unit(benchmark::kMillisecond);
 
-// A program on the PATH, or "".
-std::string Find(const char* program) {
-  const std::string path = os::GetEnv("PATH");
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string candidate = path.substr(start, end - start) + "/" + program;
-    if (end > start && os::FileExists(candidate)) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 // The workload's CPU seconds in one run of `lua` (with `flags`); negative when it could
 // not run or gave another result.
 double LuaSeconds(const std::string& lua, const std::vector<std::string>& flags, const Workload& w) {
-  const std::string dir = os::TempDir();
-  const std::string script = dir + "/vm_suite.lua", out = dir + "/vm_suite.txt";
-  os::RemoveFile(out);
-  if (!os::WriteWholeFileAtomic(script, kLua, std::strlen(kLua))) return -1;
-  // An argument vector, no shell.
-  std::vector<std::string> args = {lua};
-  args.insert(args.end(), flags.begin(), flags.end());
-  args.insert(args.end(), {script, w.name, out});
-  std::vector<char*> argv;
-  for (std::string& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, lua.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  std::vector<uint8_t> text;
-  if (!os::ReadWholeFile(out, text)) return -1;
-  os::RemoveFile(out);
-  const std::string s(text.begin(), text.end());
+  std::string report;
+  if (!bench::RunLuaScript(lua, flags, kLua, "vm_suite", w.name, &report)) return -1;
   char* end = nullptr;
-  const double seconds = std::strtod(s.c_str(), &end);
+  const double seconds = std::strtod(report.c_str(), &end);
   const double result = std::strtod(end, nullptr);
   if (w.expected == w.expected && result != w.expected) {
     std::fprintf(stderr, "%s (%s): wrong result %.17g\n", w.name, lua.c_str(), result);
@@ -770,7 +737,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const std::string lua = Find("lua5.4"), luajit = Find("luajit");
+  const std::string lua = bench::FindOnPath("lua5.4"), luajit = bench::FindOnPath("luajit");
   double load[3] = {0, 0, 0};
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
     if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = -1;
