@@ -123,15 +123,10 @@ void ClearDevice0Incoming() {
   g_in.wheelUp = g_in.wheelDown = 0;
 }
 
-// The frame's one-frame flags that nothing asked about: they go to the next frame.
-struct Unseen {
+// The frame's one-frame flags that nothing asked about (the same flags, set where unseen):
+// they go to the next frame.
+struct Unseen : SeenFlags {
   bool any = false;
-  uint8_t pressed[IO_KEY_COUNT] = {};
-  uint8_t released[IO_KEY_COUNT] = {};
-  uint8_t buttonPressed[IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS] = {};
-  uint8_t buttonReleased[IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS] = {};
-  uint8_t wheelUp[IO_MOUSE_DEVICES] = {};
-  uint8_t wheelDown[IO_MOUSE_DEVICES] = {};
 };
 
 // Only what the keyboard and mouse stages ask about whenever they run (the keys from 8 up,
@@ -410,7 +405,7 @@ void IO_Init() {
 
 void IO_StartFrame() {
   // A press or release the last frame never got to (its stages ended early) is not lost.
-  Unseen unseen;
+  Unseen unseen{};
   if (!g_playback) TakeUnseen(unseen);
   std::memset(&g_seen, 0, sizeof g_seen);
   std::memset(g_frame.pressed, 0, sizeof g_frame.pressed);
