@@ -227,6 +227,34 @@ RefString* NewInlineString(size_t length) {
   return s;
 }
 
+// The one-byte ASCII texts (a character read out of a text, chr of a letter) share one
+// record each, made on first use and held for the process's life: a scan that reads a
+// text a character at a time makes no record per character. A shared record is never
+// changed in place (a join writes into a record only when its count is the writer's
+// alone, and the table keeps one), and its count never reaches zero.
+RefString* SharedOneByteRecord(const char* text, size_t length) {
+  if (length != 1 || static_cast<unsigned char>(text[0]) >= 0x80 || text[0] == 0) return nullptr;
+  static RefString* s_Records[128];
+  RefString*& r = s_Records[static_cast<unsigned char>(text[0])];
+  RefString* s = __atomic_load_n(&r, __ATOMIC_ACQUIRE);
+  if (!s) {
+    RefString* made = NewInlineString(1);
+    made->text[0] = text[0];
+    made->text[1] = 0;
+    made->refCount = 1;  // the table's own
+    made->length = 1;
+    RefString* expected = nullptr;
+    if (__atomic_compare_exchange_n(&r, &expected, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+      s = made;
+    } else {
+      RefString_Release(made);
+      s = expected;
+    }
+  }
+  RefInc(&s->refCount);
+  return s;
+}
+
 }  // namespace
 
 RefString* RefString_InitCopyN(const char* text, size_t length) {
@@ -335,7 +363,8 @@ void RValue_SetString(RValue* v, const char* text) {
 }
 
 void RValue_SetStringN(RValue* v, const char* text, size_t length) {
-  RefString* s = RefString_InitCopyN(text ? text : "", text ? length : 0);
+  RefString* s = text ? SharedOneByteRecord(text, length) : nullptr;
+  if (!s) s = RefString_InitCopyN(text ? text : "", text ? length : 0);
   RValue_Free(v);
   v->bits = 0;
   v->str = s;

@@ -149,6 +149,26 @@ TEST(RValueString, JoiningIntoAResultKeepsEverySharerAndSideIntact) {
   for (RValue* v : {&r, &keep, &x, &y, &longText}) RValue_Free(v);
 }
 
+// One-byte texts share one record each; a join into a value holding one never rewrites
+// the shared text.
+TEST(RValueString, OneByteTextsShareARecordThatJoinsNeverRewrite) {
+  RValue a, b, c, tail;
+  RValue_MakeUndefined(&a);
+  RValue_MakeUndefined(&b);
+  RValue_MakeUndefined(&c);
+  RValue_MakeString(&tail, "rst");
+  RValue_SetStringN(&a, "q", 1);
+  RValue_SetStringN(&b, "qz", 1);
+  EXPECT_EQ(a.str, b.str) << "one record for the text q";
+  RValue_JoinStrings(&a, &a, &tail);
+  EXPECT_STREQ(RValue_GetCString(&a), "qrst");
+  EXPECT_STREQ(RValue_GetCString(&b), "q");
+  RValue_SetStringN(&c, "q", 1);
+  EXPECT_STREQ(RValue_GetCString(&c), "q");
+  EXPECT_EQ(c.str->length, 1);
+  for (RValue* v : {&a, &b, &c, &tail}) RValue_Free(v);
+}
+
 // Records of many sizes made and released in turn (their blocks are reused) keep their
 // own texts, also when the last reference goes on another thread than the one that
 // made them.
