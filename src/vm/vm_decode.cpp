@@ -172,6 +172,15 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
 // its own form: a branch into the run's middle, or the run's value not being a number,
 // runs them one by one.
 void FuseRun(VMDecoded* d, int32_t left) {
+  if (d[0].fast == kFastPushText && d[1].handler == DoSet && VM_Type1(d[1].word) == VMT_STRING &&
+      VM_Type2(d[1].word) == VMT_VAR) {
+    const int32_t kind = static_cast<int32_t>((d[1].word >> 8) & 0xf);
+    if (kind >= 1 && kind <= 6) {
+      d->aux = kind;
+      d->fast = kFastTextCompare;
+    }
+    return;
+  }
   if ((d[0].fast == kFastAddVV || d[0].fast == kFastSubVV || d[0].fast == kFastMulVV) && d[1].fast == kFastRetV) {
     d->aux = d[0].fast - kFastAddVV;
     d->fast = kFastArithReturn;

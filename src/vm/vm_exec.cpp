@@ -810,9 +810,9 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&arith_ii,     &&arith_ii,    &&arith_ii,    &&push_local_element,        &&pop_local_element,
       &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
-      &&call_builtin, &&popz_v,
+      &&call_builtin, &&popz_v,      &&text_compare,
   };
-  static_assert(sizeof kForms / sizeof kForms[0] == kFastPopzV + 1, "a form for every VMFastOp");
+  static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
   do {                               \
     if (kDebugging) goto handler;    \
@@ -1198,6 +1198,24 @@ popz_v: {
   RValue_Free(&v);
   sp += 16;
   ++d;
+  VM_NEXT();
+}
+
+text_compare: {
+  // The value's text against the constant's (a missing text is the empty one), bytes
+  // compared unsigned as the general comparison does; the value goes, the answer stays.
+  RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
+  RValue v = LoadV(sp);
+  if (!records || v.Kind() != VALUE_STRING) goto handler;
+  const RefString* k = records[static_cast<uint32_t>(d->at) >> 2];
+  const char* a = v.str && v.str->text ? v.str->text : "";
+  const char* b = k && k->text ? k->text : "";
+  int order = static_cast<int>(static_cast<unsigned char>(a[0])) - static_cast<int>(static_cast<unsigned char>(b[0]));
+  if (order == 0 && a[0] != 0) order = std::strcmp(a + 1, b + 1);
+  RValue_Free(&v);
+  sp += 12;
+  StoreI(sp, VM_ByDifference(d->aux, static_cast<double>(order), 0.0) ? 1 : 0);
+  d += 2;
   VM_NEXT();
 }
 

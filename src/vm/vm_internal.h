@@ -83,6 +83,11 @@ enum VMFastOp : uint8_t {
   kFastPopEnv,  // popenv of a with-statement's next pass: aux the entries to its body
   kFastCallBuiltin,  // call.i of a builtin: aux the argument count, extra[0] the builtin's id
   kFastPopzV,        // popz.v of a set value
+  // push.s of a text constant then set.s.v (comparisons 1-6) of it with the text value
+  // under it: the value compared with the block's record, no string item made (a value
+  // that is no text runs the push alone). aux: the comparison.
+  kFastTextCompare,
+  kFastLast = kFastTextCompare,
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local

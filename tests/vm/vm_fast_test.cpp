@@ -696,6 +696,46 @@ TEST_F(VMDirectFormTest, JoinedTextsLeaveEveryHolderItsOwnText) {
   }
 }
 
+// A text value compared with a text constant: every comparison, empty and missing texts,
+// bytes past ASCII (compared unsigned), values that are no text (the general comparison's
+// conversions) and a branch into the comparison from elsewhere.
+TEST_F(VMDirectFormTest, TextComparedWithAConstantComparesAsTheGeneralComparison) {
+  struct Pair {
+    const char* value;  // pushed as a text value; null: the number 0; "?": undefined
+    const char* constant;
+  } pairs[] = {{"lamp", "lamp"}, {"lamb", "lamp"}, {"lamps", "lamp"}, {"", "a"},   {"a", ""},  {"", ""},
+               {"\xc3\xa9", "e"}, {"e", "\xc3\xa9"}, {nullptr, "0"}, {nullptr, "x"}, {"?", "a"}};
+  const char* kinds[] = {"lt", "le", "eq", "ne", "ge", "gt"};
+  int trueSeen = 0, falseSeen = 0;
+  for (const Pair& p : pairs) {
+    for (const char* kind : kinds) {
+      std::string code = !p.value ? "push.i.i 0\nconv.i.v\n"
+                         : std::strcmp(p.value, "?") == 0 ? "call.i vm_undefined 0\n"
+                                                          : "push.s \"" + std::string(p.value) + "\"\nconv.s.v\n";
+      code += "push.s \"" + std::string(p.constant) + "\"\nset.s.v " + kind + "\nconv.b.v\nret.v\n";
+      const std::string what = std::string(p.value ? p.value : "0") + " " + kind + " " + p.constant;
+      ASSERT_TRUE(Load({{"gml_Script_test", code}})) << what;
+      const Three t = RunThree(0);
+      EXPECT_EQ(t.quick, t.plain) << what;
+      EXPECT_EQ(t.handlers, t.plain) << what;
+      EXPECT_EQ(t.quick.stringsLeft, 0) << what;
+      (t.quick.real != 0 ? trueSeen : falseSeen)++;
+    }
+  }
+  EXPECT_GT(trueSeen, 20);
+  EXPECT_GT(falseSeen, 20);
+  // The comparison reached by a branch with another constant's item on the stack.
+  ASSERT_TRUE(Load({{"gml_Script_test",
+                     "push.s \"b\"\nconv.s.v\npush.i.i 1\npush.i.i 1\nset.i.i eq\nbt other\npush.s \"b\"\ncmp:\n"
+                     "set.s.v eq\nconv.b.v\nret.v\nother:\npush.s \"a\"\nb cmp\n"}}));
+  const Three t = RunThree(0);
+  EXPECT_EQ(t.quick, t.plain);
+  EXPECT_EQ(t.handlers, t.plain);
+  EXPECT_EQ(t.quick.kind, VALUE_BOOL);
+  EXPECT_EQ(t.quick.real, 0);
+  EXPECT_EQ(t.quick.stringsLeft, 0);
+}
+
 namespace {
 // A native script: the sum of its arguments times 10 plus the count.
 RValue& NativeSum(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
