@@ -186,6 +186,20 @@ void FuseRun(VMDecoded* d, int32_t left) {
     d->fast = kFastArithReturn;
     return;
   }
+  if (d[0].fast == kFastPushOwn && left >= 4 && d[3].fast == kFastPopOwn && d[3].aux == d[0].aux &&
+      (d[3].sub & 1) == (d[0].sub & 1)) {
+    const uint8_t op = d[2].fast;
+    if (d[1].fast == kFastPushI && (op == kFastAddIV || op == kFastSubIV || op == kFastMulIV)) {
+      d->sub = static_cast<uint8_t>((d[0].sub & 1) | (op - kFastAddIV) << 1);
+      d->extra[0] = d[1].aux;
+      d->fast = kFastOwnArith;
+    } else if (d[1].fast == kFastPushOwn && (op == kFastAddVV || op == kFastSubVV || op == kFastMulVV)) {
+      d->sub = static_cast<uint8_t>((d[0].sub & 1) | (op - kFastAddVV) << 1 | 8 | (d[1].sub & 1) << 4);
+      d->extra[0] = d[1].aux;
+      d->fast = kFastOwnArith;
+    }
+    return;
+  }
   if (d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal && d[0].fast != kFastPushBuiltinArg) return;
   if (d[0].fast == kFastPushLocal) d->from = kFromLocal;
   if (d[1].fast == kFastRetV) {

@@ -810,7 +810,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&arith_ii,     &&arith_ii,    &&arith_ii,    &&push_local_element,        &&pop_local_element,
       &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
-      &&call_builtin, &&popz_v,      &&text_compare,
+      &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1216,6 +1216,25 @@ text_compare: {
   sp += 12;
   StoreI(sp, VM_ByDifference(d->aux, static_cast<double>(order), 0.0) ? 1 : 0);
   d += 2;
+  VM_NEXT();
+}
+
+own_arith: {
+  // Both operands read as their pushes read them (no struct, a cell already there), plain
+  // numbers only; the result goes where the pop would put it.
+  RValue* cell = OwnCellOf((d->sub & 1) ? vm->other : vm->self, d->aux);
+  if (!cell || cell->kind != VALUE_NUMBER) goto handler;
+  double r;
+  if (d->sub & 8) {
+    const RValue* operand = OwnCellOf((d->sub & 16) ? vm->other : vm->self, d->extra[0]);
+    if (!operand || operand->kind != VALUE_NUMBER) goto handler;
+    r = operand->real;
+  } else {
+    r = d->extra[0];
+  }
+  RValue_MakeReal(cell, Apply((d->sub >> 1) & 3, cell->real, r));
+  g_ArrayIndexError.set = false;
+  d += 4;
   VM_NEXT();
 }
 

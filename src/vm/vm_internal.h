@@ -87,7 +87,13 @@ enum VMFastOp : uint8_t {
   // under it: the value compared with the block's record, no string item made (a value
   // that is no text runs the push alone). aux: the comparison.
   kFastTextCompare,
-  kFastLast = kFastTextCompare,
+  // push.v own; push.i / push.v own2; add/sub/mul; pop.v.v own (the cell the run read
+  // first): an instance variable of self or other changed in its cell when both operands
+  // are plain numbers (else the first push runs alone). aux the cell's slot; sub bit 0:
+  // other; bits 1-2: the op; bit 3: the operand is instance variable extra[0] (bit 4:
+  // of other), else the int extra[0].
+  kFastOwnArith,
+  kFastLast = kFastOwnArith,
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local

@@ -545,6 +545,22 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
       {"an instance variable holding an array", "push.i.i 5\nconv.i.v\npush.i.i 2\npop.v.v self.4[]\npush.v self.4\n"
        "pop.v.v self.5\npush.i.i 2\npush.v self.5[]\nret.v\n"},
       {"an instance variable never set", "push.v other.6\nret.v\n"},
+      {"an instance variable changed in its cell by ints",
+       "push.i.i 6\nconv.i.v\npop.v.v self.3\npush.v self.3\npush.i.i 5\nadd.i.v\npop.v.v self.3\npush.v other.3\n"
+       "push.i.i 3\nmul.i.v\npop.v.v other.3\npush.v self.3\npush.i.i 40\nsub.i.v\npop.v.v self.3\npush.v self.3\n"
+       "ret.v\n"},
+      {"an instance variable changed in its cell by another",
+       "push.d 1.5\nconv.d.v\npop.v.v self.2\npush.i.i 4\nconv.i.v\npop.v.v self.3\npush.v self.2\npush.v other.3\n"
+       "mul.v.v\npop.v.v self.2\npush.v other.2\npush.v self.2\nadd.v.v\npop.v.v other.2\npush.v self.3\n"
+       "push.v self.2\nsub.v.v\npop.v.v self.3\npush.v self.3\npush.v self.2\nadd.v.v\nret.v\n"},
+      {"a text instance variable changed in its cell",
+       "push.s \"wick\"\nconv.s.v\npop.v.v self.2\npush.v self.2\npush.v self.2\nadd.v.v\npop.v.v self.2\n"
+       "push.v self.2\npush.i.i 1\nadd.i.v\npop.v.v self.2\npush.v self.2\nret.v\n"},
+      {"an instance variable never set changed in its cell",
+       "push.v self.7\npush.i.i 1\nadd.i.v\npop.v.v self.7\npush.v self.7\nret.v\n"},
+      {"an instance variable changed by one never set",
+       "push.i.i 2\nconv.i.v\npop.v.v self.3\npush.v self.3\npush.v self.8\nadd.v.v\npop.v.v self.3\npush.v self.3\n"
+       "ret.v\n"},
       {"local array elements filled and summed",
        "push.i.i 0\nconv.i.v\npop.v.v local.1\nfill:\npush.v local.1\npush.i.i 3\nmul.i.v\npush.v local.1\nconv.v.i\n"
        "push.i.i 32000\nmul.i.i\npush.i.i 2\nadd.i.i\npop.v.v local.0[]\npush.v local.1\npush.i.i 1\nadd.i.v\n"
