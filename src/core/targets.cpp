@@ -330,14 +330,19 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
   if (target == TARGET_ALL) {
     list = ResolveAll(TARGET_ALL, Match::Any, false);
   } else if (target >= 0) {
-    std::vector<CInstance*> all;
-    Found found{&all};
+    Found found{&list};
     Walk own{&found, Match::Any, target};
     WalkObject(target, own);
+    // The object walk lists each instance once; only the pending lists can list one again.
+    const size_t listed = list.size();
     Walk pending{&found, Match::ObjectExactly, target};
     WalkList(Core_GetServices().objects.forEachPendingChange, pending);
     WalkList(Core_GetServices().objects.forEachPendingActivation, pending);
-    WithListFrom(all, list);
+    if (list.size() != listed) {
+      std::vector<CInstance*> all;
+      all.swap(list);
+      WithListFrom(all, list);
+    }
   } else {
     return target >= -7 ? -1 : 0;
   }
