@@ -186,6 +186,12 @@ void FuseRun(VMDecoded* d, int32_t left) {
     d->fast = kFastArithReturn;
     return;
   }
+  if (d[0].fast == kFastPushBuiltinRow && left >= 4 && d[1].fast == kFastPushI &&
+      (d[2].fast == kFastAddIV || d[2].fast == kFastSubIV || d[2].fast == kFastMulIV) &&
+      d[3].fast == kFastPopBuiltinRow) {
+    d->fast = kFastRowArith;
+    return;
+  }
   if (d[0].fast == kFastPushOwn && left >= 4 && d[3].fast == kFastPopOwn && d[3].aux == d[0].aux &&
       (d[3].sub & 1) == (d[0].sub & 1)) {
     const uint8_t op = d[2].fast;

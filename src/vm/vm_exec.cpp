@@ -810,7 +810,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&arith_ii,     &&arith_ii,    &&arith_ii,    &&push_local_element,        &&pop_local_element,
       &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
-      &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,
+      &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1216,6 +1216,54 @@ text_compare: {
   sp += 12;
   StoreI(sp, VM_ByDifference(d->aux, static_cast<double>(order), 0.0) ? 1 : 0);
   d += 2;
+  VM_NEXT();
+}
+
+row_arith: {
+  // The read as push_builtin_row makes it; a plain number then goes through the int
+  // arithmetic and straight to the write, which pop_builtin_row's checks guard.
+  CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
+  const BuiltinVariableRow* row = static_cast<const BuiltinVariableRow*>(d->target);
+  if (!inst || VM_IsStruct(inst) || !row->getter) goto handler;
+  vm->next = d + 1;
+  vm->currentOffset = d->at;
+  g_NoInstanceError = false;
+  g_ArrayIndexError.set = false;
+  RValue r;
+  RValue_MakeUnset(&r);
+  const bool ok = row->getter(inst, ARRAY_INDEX_NONE, &r);
+  if (__builtin_expect(!ok || r.Kind() == VALUE_UNSET || vm->attention, 0)) {
+    sp = VM_FinishBuiltinRead(d->word, d->operand, vm, ok, r, sp);
+    depth = vm->callDepth;
+    goto handled;
+  }
+  if (r.kind != VALUE_NUMBER) {
+    sp -= 16;
+    StoreV(sp, r);
+    ++d;
+    VM_NEXT();
+  }
+  RValue value;
+  RValue_MakeReal(&value, Apply(d[2].fast - kFastAddIV, r.real, d[1].aux));
+  const VMDecoded* pop = d + 3;
+  CInstance* to = (pop->sub & 1) ? vm->other : vm->self;
+  const BuiltinVariableRow* target = static_cast<const BuiltinVariableRow*>(pop->target);
+  if (!to || VM_IsStruct(to) || !target->settable || !target->setter) {
+    sp -= 16;
+    StoreV(sp, value);
+    d = pop;
+    goto handler;
+  }
+  vm->next = pop + 1;
+  vm->currentOffset = pop->at;
+  g_ArrayIndexError.set = false;
+  const bool written = target->setter(to, ARRAY_INDEX_NONE, &value);
+  if (!written && !vm->stopped) VM_ReportBuiltinWriteFailure(pop->word, pop->operand, vm);
+  if (__builtin_expect(vm->attention, 0)) {
+    depth = vm->callDepth;
+    goto handled;
+  }
+  d = pop + 1;
   VM_NEXT();
 }
 

@@ -93,7 +93,12 @@ enum VMFastOp : uint8_t {
   // other; bits 1-2: the op; bit 3: the operand is instance variable extra[0] (bit 4:
   // of other), else the int extra[0].
   kFastOwnArith,
-  kFastLast = kFastOwnArith,
+  // push.v of a builtin variable (kFastPushBuiltinRow, whose fields it keeps); push.i;
+  // add/sub/mul.i.v; pop.v.v of a builtin variable (kFastPopBuiltinRow): the getter's
+  // plain number changed and handed to the setter, the operands read from the entries
+  // of the run. A value that is no plain number continues at the push.i.
+  kFastRowArith,
+  kFastLast = kFastRowArith,
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local

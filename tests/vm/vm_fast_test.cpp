@@ -490,6 +490,19 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
        "push.v local.0\npush.i.i 1\nadd.i.v\npop.v.v local.0\npush.v local.0\npush.i.i 5\nset.i.v lt\nbt loop\n"
        "push.v self.#{X}\nret.v\n",
        true, 20},
+      {"x changed in place, then y from x",
+       "push.v self.#{X}\npush.i.i 3\nadd.i.v\npop.v.v self.#{X}\npush.v self.#{X}\npush.i.i 2\nmul.i.v\n"
+       "pop.v.v self.#{Y}\npush.v self.#{Y}\npush.v self.#{X}\nsub.v.v\nret.v\n",
+       true, 13},
+      {"x changed into a read-only variable",
+       "push.v self.#{X}\npush.i.i 1\nsub.i.v\npop.v.v self.#{BL}\npush.i.i 0\nconv.i.v\nret.v\n"},
+      {"x changed without an instance",
+       "push.v self.#{X}\npush.i.i 1\nadd.i.v\npop.v.v self.#{X}\npush.i.i 0\nconv.i.v\nret.v\n", false},
+      {"image_index changed as a float",
+       "push.d 1.3\nconv.d.v\npop.v.v self.#{II}\npush.v self.#{II}\npush.i.i 2\nmul.i.v\npop.v.v self.#{II}\n"
+       "push.v self.#{II}\nret.v\n"},
+      {"x changed into a struct as other",
+       "push.v self.#{X}\npush.i.i 1\nadd.i.v\npop.v.v other.#{X}\npush.v self.#{X}\nret.v\n", true, -1, true},
       {"x read from a struct as other", "push.v other.#{X}\nret.v\n", true, -1, true},
       {"x written to a struct as other", "push.i.i 3\nconv.i.v\npop.v.v other.#{X}\npush.v self.#{X}\nret.v\n", true, 10, true},
   };
