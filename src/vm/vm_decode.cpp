@@ -186,6 +186,11 @@ void FuseRun(VMDecoded* d, int32_t left) {
     d->fast = kFastArithReturn;
     return;
   }
+  if ((d[0].fast == kFastAddVV || d[0].fast == kFastSubVV || d[0].fast == kFastMulVV) && d[1].fast == kFastPopLocal) {
+    d->sub = static_cast<uint8_t>(d[0].fast - kFastAddVV);
+    d->fast = kFastArithToLocal;
+    return;
+  }
   if (d[0].fast == kFastPushBuiltinRow && left >= 4 && d[1].fast == kFastPushI &&
       (d[2].fast == kFastAddIV || d[2].fast == kFastSubIV || d[2].fast == kFastMulIV) &&
       d[3].fast == kFastPopBuiltinRow) {
@@ -211,6 +216,15 @@ void FuseRun(VMDecoded* d, int32_t left) {
   if (d[1].fast == kFastRetV) {
     d->sub = 0;
     d->fast = kFastReturnSlot;
+    return;
+  }
+  auto slotRead = [](const VMDecoded& e) {
+    return e.fast == kFastPushArg || e.fast == kFastPushLocal || e.fast == kFastPushBuiltinArg;
+  };
+  if (left >= 7 && d[1].fast == kFastConvVI && d[2].fast == kFastPushI && d[3].fast == kFastMulII && slotRead(d[4]) &&
+      d[5].fast == kFastConvVI && d[6].fast == kFastAddII) {
+    if (d[4].fast == kFastPushLocal) d[4].from = kFromLocal;
+    d->fast = kFastSlotIndex;
     return;
   }
   if (d[1].fast == kFastConvVI) {

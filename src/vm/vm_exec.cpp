@@ -810,7 +810,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&arith_ii,     &&arith_ii,    &&arith_ii,    &&push_local_element,        &&pop_local_element,
       &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
-      &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,
+      &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1264,6 +1264,40 @@ row_arith: {
     goto handled;
   }
   d = pop + 1;
+  VM_NEXT();
+}
+
+slot_index: {
+  // Each int as conv.v.i makes it, the product and sum wrapping as the int forms do.
+  double a, b;
+  if (!RunNumber(d, vm, &a)) goto handler;
+  const uint32_t product = static_cast<uint32_t>(VM_TruncToInt64(a)) * static_cast<uint32_t>(d[2].aux);
+  sp -= 4;
+  if (!RunNumber(d + 4, vm, &b)) {
+    StoreI(sp, static_cast<int32_t>(product));
+    d += 4;
+    VM_NEXT();
+  }
+  StoreI(sp, static_cast<int32_t>(product + static_cast<uint32_t>(VM_TruncToInt64(b))));
+  d += 7;
+  VM_NEXT();
+}
+
+arith_to_local: {
+  double r, l;
+  if (!VM_PlainNumberAt(sp, &r) || !VM_PlainNumberAt(sp + 16, &l)) goto handler;
+  VMLocals* locals = vm->locals;
+  const int32_t slot = d[1].aux;
+  if (!locals || slot >= locals->slotCount) {
+    sp = VM_StoreNumberValue(sp + 16, Apply(d->sub, l, r));
+    ++d;
+    VM_NEXT();
+  }
+  RValue n;
+  RValue_MakeReal(&n, Apply(d->sub, l, r));
+  VM_MoveIntoSlot(&locals->slots[slot], n);
+  sp += 32;
+  d += 2;
   VM_NEXT();
 }
 

@@ -98,7 +98,13 @@ enum VMFastOp : uint8_t {
   // plain number changed and handed to the setter, the operands read from the entries
   // of the run. A value that is no plain number continues at the push.i.
   kFastRowArith,
-  kFastLast = kFastRowArith,
+  // push.v slot; conv.v.i; push.i; mul.i.i; push.v slot2; conv.v.i; add.i.i: the index a
+  // 2-D array element is addressed by, from two plain numbers (as kFastSlotToInt reads
+  // them; the second read as entry 4's own push form says, the int is entry 2's).
+  kFastSlotIndex,
+  // add/sub/mul.v.v of two plain numbers then pop.v.v into a local (entry 1's slot).
+  kFastArithToLocal,
+  kFastLast = kFastArithToLocal,
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local

@@ -579,6 +579,24 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
        "push.i.i 32000\nmul.i.i\npush.i.i 2\nadd.i.i\npop.v.v local.0[]\npush.v local.1\npush.i.i 1\nadd.i.v\n"
        "pop.v.v local.1\npush.v local.1\npush.i.i 4\nset.i.v lt\nbt fill\npush.i 32002\npush.v local.0[]\n"
        "push.i 96002\npush.v local.0[]\nadd.v.v\nret.v\n"},
+      {"2-D elements addressed by two locals, summed into a local",
+       "push.i.i 2\nconv.i.v\npop.v.v local.1\npush.d 3.7\nconv.d.v\npop.v.v local.2\npush.i.i 9\nconv.i.v\n"
+       "push.v local.1\nconv.v.i\npush.i.i 32000\nmul.i.i\npush.v local.2\nconv.v.i\nadd.i.i\npop.v.v local.0[]\n"
+       "push.i.i 5\nconv.i.v\npop.v.v local.3\npush.v local.3\npush.v local.1\nconv.v.i\npush.i.i 32000\nmul.i.i\n"
+       "push.v local.2\nconv.v.i\nadd.i.i\npush.v local.0[]\nadd.v.v\npop.v.v local.3\npush.v local.3\n"
+       "push.v local.3\nmul.v.v\npop.v.v local.4\npush.v local.4\nret.v\n"},
+      {"a 2-D index from a text local",
+       "push.i.i 2\nconv.i.v\npop.v.v local.1\npush.s \"3\"\nconv.s.v\npop.v.v local.2\npush.v local.1\nconv.v.i\n"
+       "push.i.i 32000\nmul.i.i\npush.v local.2\nconv.v.i\nadd.i.i\nconv.i.v\nret.v\n"},
+      {"a 2-D index from an unset local",
+       "push.v local.6\nconv.v.i\npush.i.i 32000\nmul.i.i\npush.v local.7\nconv.v.i\nadd.i.i\nconv.i.v\nret.v\n"},
+      {"a 2-D index that wraps",
+       "push.i 100000\nconv.i.v\npop.v.v local.1\npush.d -1.9\nconv.d.v\npop.v.v local.2\npush.v local.1\n"
+       "conv.v.i\npush.i.i 32000\nmul.i.i\npush.v local.2\nconv.v.i\nadd.i.i\nconv.i.v\nret.v\n"},
+      {"a difference into a local", "push.i.i 9\nconv.i.v\npush.i.i 2\nconv.i.v\nsub.v.v\npop.v.v local.1\n"
+       "push.v local.1\nret.v\n"},
+      {"texts joined into a local", "push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nconv.s.v\nadd.v.v\npop.v.v local.1\n"
+       "push.v local.1\nret.v\n"},
       {"a local array element outside the row", "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v local.0[]\npush.i.i 7\n"
        "push.v local.0[]\nret.v\n"},
       {"a local array element never set", "push.i.i 1\nconv.i.v\npush.i.i 3\npop.v.v local.0[]\npush.i.i 1\n"
