@@ -254,6 +254,12 @@ double String_ToNumberJS(const char* text);
 char* TempString_Alloc(size_t n);    // earlier texts stay valid when the area grows
 const char* TempString_Copy(const char* text);
 void TempString_Reset();             // once per frame, and after each bytecode call
+// Whether a text was taken from the area since the last reset: a reset after a call that
+// took none has nothing to do.
+extern bool g_TempStringTaken;
+inline void TempString_ResetIfTaken() {
+  if (g_TempStringTaken) TempString_Reset();
+}
 
 // ---- plain texts (value-layer allocations) ---------------------------------------------
 char* String_Alloc(size_t size);                 // an uninitialised block for text

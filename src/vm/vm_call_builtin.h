@@ -66,7 +66,7 @@ inline uint8_t* VM_CallBuiltinRow(const BuiltinFunctionRow* row, int32_t id, int
   g_VMCurrentBuiltin = savedVM;
   Function_SetCurrent(savedRow);
   g_VMCurrent = vm;
-  TempString_Reset();
+  TempString_ResetIfTaken();
   g_StackTraceHead = node.previous;
   if (__builtin_expect(vm->stopped, 0)) {
     // The run ends here: the arguments go now (nothing else knows where they moved).

@@ -272,7 +272,7 @@ constexpr int32_t kLocalsOfFunctionCall = 2;
 
 void ReleaseFunctionCallLocals(VMLocals* l, const CCode* code) {
   if (!l || (l->flags & OBJECT_FLAG_CAPTURED)) return;
-  if (Core_GetServices().collector.enabled() && code && (code->argumentFlags & 3)) {
+  if (code && (code->argumentFlags & 3) && Core_GetServices().collector.enabled()) {
     l->Track();
     return;
   }
