@@ -41,15 +41,29 @@ void Ds_OutOfMemory(size_t bytes) {
 // ---- DsMutex ------------------------------------------------------------------------------
 namespace {
 // Recursive (a builtin that holds it calls others that take it again): the thread that
-// holds it only counts; any other waits on the mutex. Both members are constant-
+// holds it only counts; any other waits. The lock itself is a word that is 0 when free, 1
+// when held and 2 when held with a thread waiting: taking a free lock and giving back one
+// nobody waits for are one atomic step each (every ds_* call takes it, almost always
+// without another thread near); a waiter sleeps on the word. Every member is constant-
 // initialized, so no thread can reach the lock before it exists.
 struct DsRecursiveMutex {
-  std::mutex mutex;
+  std::atomic<int32_t> state{0};
   std::atomic<const void*> owner{nullptr};
   int32_t depth = 0;
 };
 constinit DsRecursiveMutex g_dsMutex;
 thread_local char t_dsThread;  // its address names the thread
+
+void LockWord(std::atomic<int32_t>& state) {
+  int32_t expected = 0;
+  if (state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
+  // Held: mark it waited for, and sleep until it is given back free.
+  while (state.exchange(2, std::memory_order_acquire) != 0) state.wait(2, std::memory_order_relaxed);
+}
+
+void UnlockWord(std::atomic<int32_t>& state) {
+  if (state.exchange(0, std::memory_order_release) == 2) state.notify_one();
+}
 }  // namespace
 
 DsMutexLock::DsMutexLock() {
@@ -58,7 +72,7 @@ DsMutexLock::DsMutexLock() {
     ++g_dsMutex.depth;
     return;
   }
-  g_dsMutex.mutex.lock();
+  LockWord(g_dsMutex.state);
   g_dsMutex.owner.store(me, std::memory_order_relaxed);
   g_dsMutex.depth = 1;
 }
@@ -66,7 +80,7 @@ DsMutexLock::DsMutexLock() {
 DsMutexLock::~DsMutexLock() {
   if (--g_dsMutex.depth > 0) return;
   g_dsMutex.owner.store(nullptr, std::memory_order_relaxed);
-  g_dsMutex.mutex.unlock();
+  UnlockWord(g_dsMutex.state);
 }
 
 // ---- slot tables -------------------------------------------------------------------------
