@@ -190,6 +190,17 @@ TEST_F(WorldTest, OnlyInstancesWhoseBodyMovedOrTurnedAreWrittenAndMarked) {
   EXPECT_NE(0u, resting.instance.instanceFlags & INSTANCE_BBOX_DIRTY);
 }
 
+TEST_F(WorldTest, ATouchingPairOfInstancesWithoutCollisionEventsIsNotRecorded) {
+  CPhysicsWorld w(0.1f, 60);
+  BodyInstance floor(w, b2_staticBody, 0, 3);
+  BodyInstance box(w, b2_dynamicBody, 0, 2);
+  w.world->Step(1.0f / 60, 10, 10);
+  bool touching = false;
+  for (b2Contact* k = w.world->GetContactList(); k; k = k->GetNext()) touching = touching || k->IsTouching();
+  ASSERT_TRUE(touching);
+  EXPECT_TRUE(w.Contacts().empty());
+}
+
 TEST_F(WorldTest, AnEntryKeepsAtMostEightManifolds) {
   ContactEntry e;
   b2Manifold m{};
