@@ -2,7 +2,9 @@
 // carrying an instance, stepped at update speed 60 and room speed 60 (one sub-step a
 // frame). The time column is ms per frame: the world's whole frame step (sub-step, bodies
 // written back into their instances, contacts recorded and dispatched) against the
-// yardstick of Box2D stepping the same scene alone.
+// yardstick of Box2D stepping the same scene alone. The instances have no object, so no
+// Collision events: the world records none of the pile's contacts, and only the bodies
+// that still move are written back.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -6,6 +6,7 @@
 #include "core/instance.h"
 #include "physics/physics_internal.h"
 #include "scene/event.h"
+#include "scene/object.h"
 
 void ContactEntry::AddManifold(const b2Manifold& m, const b2WorldManifold& w) {
   if (count >= kMaxContactManifolds) {
@@ -24,9 +25,24 @@ void CRunnerContactListener::BeginContact(b2Contact* contact) {
 
 void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) { world_->AddContact(contact); }
 
+namespace {
+// Whether `self` has a Collision event with the object of `other`: what the dispatch would
+// perform on it.
+bool HasCollisionEvent(const CInstance* self, const CInstance* other) {
+  const CObject* o = Object_Find(self->objectIndex);
+  return o && o->HasEvent(EVENT_COLLISION, other->objectIndex);
+}
+}  // namespace
+
 void CPhysicsWorld::AddContact(b2Contact* contact) {
   b2Fixture* a = contact->GetFixtureA();
   b2Fixture* b = contact->GetFixtureB();
+  // A pair of instances that no event would be performed for is not recorded: its contact
+  // points can only be asked for from inside those events. A pile of resting bodies
+  // without Collision events then costs no bookkeeping per contact.
+  const CInstance* i = Physics_BodyInstance(a->GetBody());
+  const CInstance* j = Physics_BodyInstance(b->GetBody());
+  if (i && j && !HasCollisionEvent(i, j) && !HasCollisionEvent(j, i)) return;
   b2WorldManifold wm;
   contact->GetWorldManifold(&wm);
   // One entry per pair of fixtures, whichever way round Box2D names them.

@@ -168,15 +168,22 @@ void CPhysicsWorld::ReleaseDeadBodies() {
   }
 }
 
+// Only an instance whose body moved or turned (or whose position or angle something else
+// changed since) is written and marked for the collision structures: a resting pile of
+// bodies costs a comparison each.
 void CPhysicsWorld::SyncInstances() {
   for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) {
     CInstance* i = Physics_BodyInstance(b);
     if (!i || !i->physicsObject) continue;
     const float a = b->GetAngle();
     const b2Vec2 r = TurnOffset(i->physicsObject->offsetX, i->physicsObject->offsetY, a);
-    i->x = b->GetPosition().x / scale + r.x;
-    i->y = b->GetPosition().y / scale + r.y;
-    i->SetImageAngle(a * -180.0f / kPi);
+    const float x = b->GetPosition().x / scale + r.x;
+    const float y = b->GetPosition().y / scale + r.y;
+    const float angle = a * -180.0f / kPi;
+    if (x == i->x && y == i->y && angle == i->imageAngle) continue;
+    i->x = x;
+    i->y = y;
+    i->SetImageAngle(angle);
     i->instanceFlags |= INSTANCE_BBOX_DIRTY;
     Collision_MarkDirty(i);
   }

@@ -7,6 +7,7 @@
 
 #include "core/builtins.h"
 #include "core/error.h"
+#include "core/instance.h"
 #include "physics/physics.h"
 #include "physics/physics_internal.h"
 #include "physics/physics_particles.h"
@@ -135,6 +136,68 @@ TEST_F(WorldTest, AFixturePairCollectsOneEntryWithAManifoldPerSubStep) {
   const ContactEntry& e = w.Contacts()[0];
   EXPECT_TRUE(e.a == nullptr || e.b == nullptr);
   w.DispatchContacts();
+  EXPECT_TRUE(w.Contacts().empty());
+}
+
+// ---- bodies written back into their instances -------------------------------------------
+// A body carrying an instance (object index -1: no object, so no events), as the bench's.
+struct BodyInstance {
+  BodyInstance(CPhysicsWorld& w, b2BodyType type, float x, float y) : instance(x * 10.0f, y * 10.0f, 100001, -1, false) {
+    b2BodyDef bd;
+    bd.type = type;
+    bd.position.Set(x, y);
+    bd.userData.pointer = reinterpret_cast<uintptr_t>(&instance);
+    b2Body* b = w.world->CreateBody(&bd);
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    b2FixtureDef fd;
+    fd.shape = &box;
+    fd.density = type == b2_dynamicBody ? 1.0f : 0.0f;
+    fd.userData.pointer = Physics_PackFilter(1, 0xffffffffu);
+    instance.physicsObject = new CPhysicsObject(b, &w, 0, 0.0f, 0.0f);
+    instance.physicsObject->AddFixture(b->CreateFixture(&fd));
+    body = b;
+  }
+  CInstance instance;
+  b2Body* body = nullptr;
+};
+
+TEST_F(WorldTest, OnlyInstancesWhoseBodyMovedOrTurnedAreWrittenAndMarked) {
+  CPhysicsWorld w(0.1f, 60);
+  BodyInstance floor(w, b2_staticBody, 0, 3);
+  BodyInstance resting(w, b2_dynamicBody, 0, 2);
+  BodyInstance falling(w, b2_dynamicBody, 8, -20);
+  for (int k = 0; k < 30; ++k) w.Update(60, false);
+  // The resting box and the floor are where their bodies are; the falling one still falls.
+  for (BodyInstance* b : {&floor, &resting, &falling}) b->instance.instanceFlags &= ~uint32_t(INSTANCE_BBOX_DIRTY);
+  resting.body->SetAwake(false);
+  const float fallingY = falling.instance.y;
+  w.Update(60, false);
+  EXPECT_EQ(0u, floor.instance.instanceFlags & INSTANCE_BBOX_DIRTY);
+  EXPECT_EQ(0u, resting.instance.instanceFlags & INSTANCE_BBOX_DIRTY);
+  EXPECT_NE(0u, falling.instance.instanceFlags & INSTANCE_BBOX_DIRTY);
+  EXPECT_GT(falling.instance.y, fallingY);
+  // A position something else gave the instance is put back to the body's.
+  resting.instance.x += 5;
+  w.Update(60, false);
+  EXPECT_FLOAT_EQ(resting.body->GetPosition().x * 10.0f, resting.instance.x);
+  EXPECT_NE(0u, resting.instance.instanceFlags & INSTANCE_BBOX_DIRTY);
+  // A turned body turns its instance.
+  resting.instance.instanceFlags &= ~uint32_t(INSTANCE_BBOX_DIRTY);
+  resting.body->SetTransform(resting.body->GetPosition(), 0.5f);
+  w.Update(60, false);
+  EXPECT_FLOAT_EQ(0.5f * -180.0f / 3.14159265f, resting.instance.imageAngle);
+  EXPECT_NE(0u, resting.instance.instanceFlags & INSTANCE_BBOX_DIRTY);
+}
+
+TEST_F(WorldTest, ATouchingPairOfInstancesWithoutCollisionEventsIsNotRecorded) {
+  CPhysicsWorld w(0.1f, 60);
+  BodyInstance floor(w, b2_staticBody, 0, 3);
+  BodyInstance box(w, b2_dynamicBody, 0, 2);
+  w.world->Step(1.0f / 60, 10, 10);
+  bool touching = false;
+  for (b2Contact* k = w.world->GetContactList(); k; k = k->GetNext()) touching = touching || k->IsTouching();
+  ASSERT_TRUE(touching);
   EXPECT_TRUE(w.Contacts().empty());
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -199,6 +200,7 @@ public:
     ApplyDepth(DepthStencilDesc{}, 0);
     ApplyRaster(RasterDesc{});
     SDL_GL_SetSwapInterval(0);
+    StartFillStats();
     return glGetError() == GL_NO_ERROR;
   }
 
@@ -245,6 +247,7 @@ public:
       }
     }
     SDL_GL_SwapWindow(window_);
+    CountFrameFill();
     front_ = back_;
     back_ = {};
     backChanged_ = false;
@@ -716,6 +719,7 @@ public:
     glDisable(GL_SCISSOR_TEST);
     glColorMaski(GLuint(target), GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearBufferfv(GL_COLOR, onBackBuffer_ ? 0 : target, rgba);
+    if (fillEvery_) fill_.cleared += t ? double(t->desc.width) * t->desc.height : BackBufferArea();
     uint8_t m = blend_.writeMask;
     glColorMaski(GLuint(target), m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
     if (scissorOn_) glEnable(GL_SCISSOR_TEST);
@@ -739,6 +743,7 @@ public:
     glDisable(GL_SCISSOR_TEST);
     glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearBufferfv(GL_COLOR, 0, c.rgba);
+    if (fillEvery_) fill_.cleared += double(t->desc.width) * t->desc.height;
     const uint8_t m = blend_.writeMask;
     glColorMaski(0, m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
     if (scissorOn_) glEnable(GL_SCISSOR_TEST);
@@ -795,6 +800,7 @@ public:
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(sx, sy, sx + w, sy + h, dx, dy, dx + w, dy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (fillEvery_) fill_.copied += double(w) * h;
     if (scissorOn_) glEnable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, onBackBuffer_ ? 0 : drawFbo_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -832,6 +838,7 @@ public:
     glDrawBuffer(GL_BACK);
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, bw, bh, 0, bh, bw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (fillEvery_) fill_.flipped += double(bw) * bh;
     if (scissorOn_) glEnable(GL_SCISSOR_TEST);
     if (!onBackBuffer_) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -968,12 +975,48 @@ private:
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, t.desc.width, t.desc.height, 0, 0, t.desc.width, t.desc.height,
                       depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (fillEvery_) fill_.copied += double(t.desc.width) * t.desc.height;
     if (scissorOn_) glEnable(GL_SCISSOR_TEST);
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, att, GL_RENDERBUFFER, 0);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, att, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, onBackBuffer_ ? 0 : drawFbo_);
     t.needsResolve = false;
+  }
+
+  // Fill statistics (VX_GPU_FILL_STATS=N): every N presents, the mean per frame of the
+  // pixels drawn (fragments the draws shaded), cleared and copied, in whole windows.
+  // A measuring aid for the frame's cost on a software renderer; off by default.
+  struct FillCount { double shaded = 0, cleared = 0, copied = 0, flipped = 0; int frames = 0; };
+  FillCount fill_;
+  int fillEvery_ = 0;
+  GLuint fillQuery_ = 0;
+  GLenum fillKind_ = GL_SAMPLES_PASSED;
+  double BackBufferArea() {
+    int w = 0, h = 0;
+    BackBufferSize(&w, &h);
+    return double(w) * h;
+  }
+  void StartFillStats() {
+    fillEvery_ = std::max(0, std::atoi(os::GetEnv("VX_GPU_FILL_STATS").c_str()));
+    if (!fillEvery_) return;
+    if (epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query")) fillKind_ = GL_FRAGMENT_SHADER_INVOCATIONS_ARB;
+    glGenQueries(1, &fillQuery_);
+    glBeginQuery(fillKind_, fillQuery_);
+  }
+  void CountFrameFill() {
+    if (!fillEvery_) return;
+    glEndQuery(fillKind_);
+    GLuint64 shaded = 0;
+    glGetQueryObjectui64v(fillQuery_, GL_QUERY_RESULT, &shaded);
+    fill_.shaded += double(shaded);
+    if (++fill_.frames >= fillEvery_) {
+      const double a = BackBufferArea() * fill_.frames;
+      os::Log("GPU fill per frame (windows): shaded %.2f cleared %.2f copied %.2f flipped %.2f\n", fill_.shaded / a,
+              fill_.cleared / a, fill_.copied / a, fill_.flipped / a);
+      fill_ = {};
+    }
+    glBeginQuery(fillKind_, fillQuery_);
   }
 
   int TargetHeight() {
