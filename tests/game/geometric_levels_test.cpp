@@ -23,7 +23,7 @@ using gametest::NearColour;
 using gametest::RoomPixel;
 
 constexpr int kGo = 3;     // the frame in which a test sends the game to the level
-constexpr int kDealt = 5;  // the round is dealt in the room's first step
+constexpr int kDealt = 5;  // one step after the deal (the room's first step, frame 4)
 constexpr int kMiss = 8;   // a click on a genuine piece
 constexpr int kHit = 50;   // a click on the faker, once the miss's mark has gone
 
