@@ -11,6 +11,7 @@
 #include "autoplay/autoplay.h"
 #include "kit/kit.h"
 #include "kit/seeded.h"
+#include "puzzle/distractions.h"
 #include "scripts.h"
 
 using namespace kit;
@@ -347,35 +348,15 @@ GAME_EVENT(twl_Object_o_autoQA_Step_2) {
   var(self, v_recordframein) = var(self, v_gifframes);
 }
 
-// Entering a round: the round's room distraction.
+// Entering a round: the round's room distraction, a different one each round after the
+// first, the rings three strong.
 GAME_EVENT(twl_Object_o_autoQA_Other_4) {
   GAME_FUNCTION();
   if (!Flag(self, v_ultimateshuffledump)) return;
-  switch (var(self, v_currentround).I32()) {
-    case 1:
-      instance_create_depth(0, 0, -1000, o_blockerorb);
-      break;
-    case 2: {
-      const Value layer = call(b_layer_create, self, other, -1000, "TEMP_LAYER_FLASHLIGHT");
-      const Value light = call(b_instance_create_layer, self, other, 800, 400, layer, int32_t(o_flashlight));
-      if (CInstance* a = instance_by_id(light.I32())) set(a, v_visible, 1);
-      break;
-    }
-    case 3:
-      instance_create_depth(0, 0, 0, o_jailbars);
-      break;
-    case 4: {
-      if (instance_exists(o_movingring)) instance_destroy_target(self, other, o_movingring);
-      const Value layer = call(b_layer_create, self, other, -1000, "TEMP_LAYER_RINGS");
-      for (int i = 0; i < 3; ++i) {
-        const Value ring = call(b_instance_create_layer, self, other, 800, 400, layer, int32_t(o_movingring));
-        if (CInstance* a = instance_by_id(ring.I32())) set(a, v_visible, 1);
-      }
-      break;
-    }
-    default:
-      break;
-  }
+  using namespace puzzle;
+  constexpr int32_t kByRound[] = {0, kDistractionOrb, kDistractionFlashlight, kDistractionBars, kDistractionRings};
+  const int32_t round = var(self, v_currentround).I32();
+  if (round >= 1 && round <= 4) CreateRoomDistraction(self, other, kByRound[round], 3);
 }
 
 // Leaving a round: the next round's steps, score and colours.

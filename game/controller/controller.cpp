@@ -6,6 +6,7 @@
 #include "autoplay/autoplay.h"
 #include "controller.h"
 #include "kit/kit.h"
+#include "puzzle/distractions.h"
 #include "scripts.h"
 
 using namespace kit;
@@ -297,42 +298,6 @@ GAME_EVENT(twl_Object_o_KORVATEL_Other_3) {
   call(b_audio_stop_all, self, other);
 }
 
-namespace {
-
-// The Ultimate Shuffle's room distraction for step k.
-void PlaceDistraction(CInstance* self, CInstance* other, int32_t k) {
-  switch (k) {
-    case 1: {
-      if (instance_exists(o_movingring)) instance_destroy_target(self, other, o_movingring);
-      const Value layer = call(b_layer_create, self, other, -1000, "TEMP_LAYER_RINGS");
-      for (int i = 0; i < 2; ++i) {
-        const Value ring = call(b_instance_create_layer, self, other, 800, 400, layer, int32_t(o_movingring));
-        if (CInstance* a = instance_by_id(ring.I32())) set(a, v_visible, 1);
-      }
-      break;
-    }
-    case 2:
-      instance_create_depth(0, 0, -1000, o_blockerorb);
-      break;
-    case 3: {
-      const Value layer = call(b_layer_create, self, other, -1000, "TEMP_LAYER_FLASHLIGHT");
-      const Value light = call(b_instance_create_layer, self, other, 800, 400, layer, int32_t(o_flashlight));
-      if (CInstance* a = instance_by_id(light.I32())) set(a, v_visible, 1);
-      break;
-    }
-    case 4:
-      instance_create_depth(0, 0, 0, o_jailbars);
-      break;
-    case 5:
-      instance_create_depth(0, 0, 0, o_difftoggler);
-      break;
-    default:
-      break;
-  }
-}
-
-}  // namespace
-
 GAME_EVENT(twl_Object_o_KORVATEL_Other_4) {
   GAME_FUNCTION();
   const int32_t room = get(self, v_room).I32();
@@ -363,7 +328,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Other_4) {
     if (truthy(global(v_endlessmode))) {
       k = truthy(global(v_distractions).At(4)) ? call(twl_Script_sirandom_range, self, other, 1, 5).I32() : -1;
     }
-    PlaceDistraction(self, other, k);
+    puzzle::CreateRoomDistraction(self, other, k);
   }
   set(self, v_image_alpha, 0);
 }

@@ -35,14 +35,20 @@ GAME_EVENT(twl_Object_o_anomalousselect_Step_0) {
   var(self, v_yy) += std::sin(phase.Real()) * 0.35;
 }
 
-// 8 by 12 elements, each turned 36 degrees further than its left and upper neighbours.
+// Elements in 8 columns, each turned 36 degrees further than its left and upper
+// neighbours. The pattern starts three button heights above where the slide-in began, so
+// how far down it reaches depends on the slide-in distance (200 to 300 pixels) and on the
+// swing (35 pixels either way): 12 rows leave the window's lower part bare for the
+// shortest slide-ins at the top of the swing (up to 34 pixels), 14 rows always reach.
+constexpr int kAnomalousRows = 14;
+
 GAME_EVENT(twl_Object_o_anomalousselect_Draw_0) {
   GAME_FUNCTION();
   Background(self);
   Clip(self, other);
   const double left = var(self, v_xx).Real(), top = var(self, v_yy).Real();
   for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 12; ++j) {
+    for (int j = 0; j < kAnomalousRows; ++j) {
       draw_sprite_ext(self, kSprAnomalous, 4, float(left + 25 * i), float(top + 25 * j), 0.25f, 0.25f,
                       float((i + j) / 10.0 * 360), c_white, 1);
     }

@@ -1,6 +1,8 @@
 // Room distractions: rings gliding along a path, a flashlight that darkens all but a
 // moving spot, an orb covering the pointer, slowly scrolling bars. Each eases off once the
 // round is solved. And the spawner that sends objects straight across a grid level.
+#include "puzzle/distractions.h"
+
 #include <algorithm>
 
 #include "kit/kit.h"
@@ -203,3 +205,38 @@ GAME_SCRIPT(twl_Script_create_moving_object) {
   }
   return ret(result, 0);
 }
+
+namespace puzzle {
+
+void CreateRoomDistraction(CInstance* self, CInstance* other, int32_t kind, int rings) {
+  switch (kind) {
+    case kDistractionRings: {
+      if (instance_exists(o_movingring)) instance_destroy_target(self, other, o_movingring);
+      const Value layer = call(b_layer_create, self, other, -1000, "TEMP_LAYER_RINGS");
+      for (int i = 0; i < rings; ++i) {
+        const Value ring = call(b_instance_create_layer, self, other, 800, 400, layer, int32_t(o_movingring));
+        if (CInstance* a = instance_by_id(ring.I32())) set(a, v_visible, 1);
+      }
+      break;
+    }
+    case kDistractionOrb:
+      instance_create_depth(0, 0, -1000, o_blockerorb);
+      break;
+    case kDistractionFlashlight: {
+      const Value layer = call(b_layer_create, self, other, -1000, "TEMP_LAYER_FLASHLIGHT");
+      const Value light = call(b_instance_create_layer, self, other, 800, 400, layer, int32_t(o_flashlight));
+      if (CInstance* a = instance_by_id(light.I32())) set(a, v_visible, 1);
+      break;
+    }
+    case kDistractionBars:
+      instance_create_depth(0, 0, 0, o_jailbars);
+      break;
+    case kDistractionSwitcher:
+      instance_create_depth(0, 0, 0, o_difftoggler);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace puzzle

@@ -262,8 +262,10 @@ std::vector<RoomPlan> BuildRooms() {
                       .Grid(o_poggenline, 9, 1, 640, 0, 60, 75)
                       .Add({.object = o_poggencontrol, .layer = "Bars"})
                       .Done());
+  // 17: five columns of 200-pixel shapes, clear of the progress column and the back
+  // button along the right edge.
   rooms.push_back(
-      RoomBuilder("Watercolor", kBlack).Grid(o_watercolor, 15, 5, 40, 250, 20, 235).Add(o_watercontroller, 0, 0).Done());
+      RoomBuilder("Watercolor", kBlack).Grid(o_watercolor, 15, 5, 32, 232, 20, 235).Add(o_watercontroller, 0, 0).Done());
   // 18: the background grey is read by the level, never set.
   rooms.push_back(RoomBuilder("Cornsweet", kMidGrey)
                       .Add(o_movingring, 240, 200)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "autoplay/autoplay.h"
+#include "autoplay/autoplay_events.h"
 #include "game_run.h"
 #include "input/input.h"
 #include "platform/dialogs.h"
@@ -128,6 +129,72 @@ TEST_F(AutoplayTest, StagesListEverySetOfStepsOnceOrderedBySizeAndOutsideStagesA
   auto bits = [](int m) { return __builtin_popcount(unsigned(m)); };
   for (int n = 1; n < 26; ++n) EXPECT_LE(bits(masks[n - 1]), bits(masks[n])) << n;
   EXPECT_EQ(outside, (std::vector<std::string>{"0", "0", "0"}));
+}
+
+// ---- room distractions ---------------------------------------------------------------------
+
+// What a room holds of the room distractions, and their layers.
+struct Distractions {
+  int rings = 0, orbs = 0, lights = 0, bars = 0, switchers = 0;
+  bool ringLayer = false, lightLayer = false;
+  bool operator==(const Distractions&) const = default;
+};
+
+Distractions CountDistractions() {
+  auto layer = [](const char* name) { return gametest::Builtin("layer_get_id", name).Real() != -1; };
+  return {instance_number(o_movingring), instance_number(o_blockerorb),       instance_number(o_flashlight),
+          instance_number(o_jailbars),   instance_number(o_difftoggler),      layer("TEMP_LAYER_RINGS"),
+          layer("TEMP_LAYER_FLASHLIGHT")};
+}
+
+// Each Ultimate Shuffle level (the global `level`) starts its room with one distraction;
+// the play-through adds the same ones round by round, its rings three strong.
+TEST_F(AutoplayTest, TheUltimateShuffleAndThePlayThroughLayTheSameRoomDistractions) {
+  std::vector<Distractions> shuffle, playThrough;
+  Run({}, [&](int frame) {
+    if (frame == 3) {
+      global(v_shufflemode) = 1;
+      global(v_shuffletype) = int32_t(rm_UltimateShuffle);
+      global(v_endlessmode) = 0;
+      global(v_level) = 1;
+      room_goto(rm_Zollner);
+    }
+    // The room starts at the end of the frame that asks for it: one level a frame.
+    if (frame >= 4 && frame <= 8) {
+      shuffle.push_back(CountDistractions());
+      global(v_level) = frame - 2;
+      room_restart();
+    }
+    if (frame == 9) {
+      global(v_shufflemode) = 0;
+      room_restart();
+    }
+    if (frame == 10) {
+      CInstance* qa = instance_create_depth(0, 0, 0, o_autoQA);
+      if (!qa) return true;
+      var(qa, v_ultimateshuffledump) = 1;
+      for (int round = 0; round <= 4; ++round) {
+        var(qa, v_currentround) = round;
+        twl_Object_o_autoQA_Other_4(qa, qa);
+        playThrough.push_back(CountDistractions());
+      }
+      return true;
+    }
+    return false;
+  });
+  using D = Distractions;
+  EXPECT_EQ(shuffle, (std::vector<D>{{.rings = 2, .ringLayer = true},
+                                     {.orbs = 1},
+                                     {.lights = 1, .lightLayer = true},
+                                     {.bars = 1},
+                                     {.switchers = 1}}));
+  // Round 0 adds nothing; each later round adds its own to what the room holds.
+  EXPECT_EQ(playThrough, (std::vector<D>{{},
+                                         {.orbs = 1},
+                                         {.orbs = 1, .lights = 1, .lightLayer = true},
+                                         {.orbs = 1, .lights = 1, .bars = 1, .lightLayer = true},
+                                         {.rings = 3, .orbs = 1, .lights = 1, .bars = 1, .ringLayer = true,
+                                          .lightLayer = true}}));
 }
 
 // ---- the test tour and its keys ----------------------------------------------------------

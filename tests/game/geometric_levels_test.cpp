@@ -23,7 +23,7 @@ using gametest::NearColour;
 using gametest::RoomPixel;
 
 constexpr int kGo = 3;     // the frame in which a test sends the game to the level
-constexpr int kDealt = 5;  // the round is dealt in the room's first step
+constexpr int kDealt = 5;  // one step after the deal (the room's first step, frame 4)
 constexpr int kMiss = 8;   // a click on a genuine piece
 constexpr int kHit = 50;   // a click on the faker, once the miss's mark has gone
 
@@ -440,15 +440,16 @@ const StepCase kStepCases[] = {
            {"layer alpha", gametest::Builtin("layer_background_get_alpha", var(c, v_orb_bg)).Real()}};
      },
      {{"bgalph", 1}, {"movex in 0..74", 1}, {"layer alpha", 1}}},
-    // Even-numbered rows slide along the level wall a pixel a step; odd ones stay (after
-    // the one step all rows slid in the room's first step, before the deal numbered them).
+    // Even-numbered rows slide along the level wall a pixel a step; odd ones stay where
+    // they are, also after the room's first step, in which the rows step before the deal
+    // numbers them.
     {"Cafe slide", rm_CafeWall, {4}, 20,
      [] {
        double even = 1, odd = 1;
        for (CInstance* p : Instances(o_cafewall)) {
          const double xs = var(p, v_xscroll).Real(), ys = var(p, v_yscroll).Real();
          if (var(p, v_nid).I32() % 2 == 0) even = even && xs > 15 && eq(var(p, v_scrollprogress), xs) && eq(ys, 0);
-         else odd = odd && le(xs, 1);
+         else odd = odd && eq(xs, 0) && eq(ys, 0) && eq(var(p, v_scrollprogress), 0);
        }
        return std::vector<std::pair<std::string, double>>{{"even rows slide", even}, {"odd rows stay", odd}};
      },
@@ -495,6 +496,78 @@ TEST_F(GeometricLevelsTest, DifficultyStepsChangeEachLevel) {
     ASSERT_EQ(seen.size(), c.expected.size());
     for (size_t k = 0; k < seen.size(); ++k) EXPECT_NEAR(seen[k].second, c.expected[k].second, 1e-4) << seen[k].first;
   }
+}
+
+// The rings of the circle variant are dealt into three columns, each nudged off its bar,
+// and each ring's cut lies 12.8 pixels against the nudge (a twentieth of the ring's
+// surface): behind the bar for the whole round, so that only the halves' offset, not the
+// break itself, shows. Read on a full-size window, so room and window pixels are one.
+TEST_F(GeometricLevelsTest, PoggendorffRingsKeepTheirCutBehindABar) {
+  setenv("VX_HEADLESS_DISPLAY", "1280x720", 1);
+  constexpr double kShift = 16;  // the faker's halves this far apart, a gap at the cut
+  int behind = -1, rings = -1;
+  double fx = 0, fy = 0, cut = 0;
+  std::vector<Seen> seen;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 20;
+      global(v_diffmultiplier) = 1;
+      global(v_darkmode) = 0;
+      for (int i = 0; i < 5; ++i) global(v_distractions).Elem(i) = 0;
+      global(v_distractions).Elem(3) = 1;  // step 5: rings
+      room_goto(rm_Poggendorff);
+    }
+    if (frame == kDealt) {
+      // The bars out of the way, and the faker's halves apart so that its cut shows.
+      var(First(o_poggencontrol), v_rectalph) = 0;
+      for (CInstance* p : Instances(o_poggenline))
+        if (ne(var(p, v_diff), 0)) var(p, v_diff) = kShift;
+    }
+    if (frame != kDealt + 20) return false;
+    CInstance* c = First(o_poggencontrol);
+    const double W = Num(c, v_room_width), width = var(c, v_rectwidth).Real(), off = var(c, v_rectoff).Real();
+    const double bars[3][2] = {{W / 2 - off - width, W / 2 - off}, {W / 2 - width / 2, W / 2 + width / 2},
+                               {W / 2 + off, W / 2 + off + width}};
+    behind = rings = 0;
+    CInstance* faker = nullptr;
+    for (CInstance* p : Instances(o_poggenline)) {
+      ++rings;
+      // Against the nudge: left of the middle for a ring nudged right (even index).
+      const double x = Num(p, v_x) - 256 * (var(p, v_iid).I32() % 2 == 0 ? 0.05 : -0.05);
+      for (const auto& bar : bars) behind += x > bar[0] && x < bar[1] ? 1 : 0;
+      if (ne(var(p, v_diff), 0)) {
+        faker = p;
+        cut = x - Num(p, v_x);
+      }
+    }
+    if (!faker) return true;
+    fx = Num(faker, v_x), fy = Num(faker, v_y);
+    // Where the cut crosses the ring (radius 76.5 through the 3-pixel band), below its
+    // middle unless that is outside the room.
+    const double side = fy + 80 < 720 ? 1 : -1;
+    // The darkest pixel of the column at x across the band where the ring passes at u.
+    auto band = [&](double x, double u) {
+      int32_t darkest = 0xFFFFFF;
+      for (double r = 74; r <= 79; ++r) {
+        const int32_t p = RoomPixel(x, fy + side * std::sqrt(r * r - u * u));
+        if ((p & 0xFF) < (darkest & 0xFF)) darkest = p;
+      }
+      return darkest;
+    };
+    seen = {
+        {"left half, beside the cut", band(fx + cut - 3 - kShift / 2, cut - 3), kBlack},
+        {"the gap at the cut", band(fx + cut, cut), kSubtleBg},
+        {"right half, beside the cut", band(fx + cut + 3 + kShift / 2, cut + 3), kBlack},
+    };
+    return true;
+  });
+  unsetenv("VX_HEADLESS_DISPLAY");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_EQ(rings, 9);
+  EXPECT_EQ(behind, rings);
+  ASSERT_FALSE(seen.empty());
+  for (const Seen& s : seen) EXPECT_PRED3(NearColour, s.colour, s.expected, 2) << s.what << std::hex << " 0x" << s.colour;
 }
 
 // Once the faker is found every level shows why: the proof.

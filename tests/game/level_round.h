@@ -53,10 +53,21 @@ struct LevelRoundResult {
 class LevelRoundTest : public GameRunTest {
 public:
   static constexpr int kGo = 3;      // the frame in which a test sends the game to the level
-  static constexpr int kDealt = 5;   // the round is dealt in the room's first step
+  static constexpr int kDealt = 4;   // the room's first step, in which the round is dealt
   static constexpr int kSeed = 100;  // the seeded list's read position at the room's start
 
 protected:
+  // A window of the game's own size: the camera shows the whole room and one room pixel is
+  // one surface pixel, so a drawing's pixels are read where the room puts them.
+  void SetUp() override {
+    GameRunTest::SetUp();
+    setenv("VX_HEADLESS_DISPLAY", "1280x720", 1);
+  }
+  void TearDown() override {
+    unsetenv("VX_HEADLESS_DISPLAY");
+    GameRunTest::TearDown();
+  }
+
   // Goes to `room` at frame kGo with the seeded list at kSeed, the difficulty factor at
   // `multiplier`, no step on and `points` of the level's points.
   static void StartLevel(int frame, int32_t room, double multiplier, double points = 0) {
@@ -122,19 +133,16 @@ public:
 
 protected:
 
-  // Whether a thin line of `colour` crosses a room point: any surface pixel across the
-  // line (right for a vertical line, down for a horizontal one) from one room pixel
-  // before the point to two after it. A line's pixels follow the surface's grid, and the
-  // runner draws thin lines one pixel right of and below their coordinates.
-  static bool LineNear(double rx, double ry, bool vertical, int32_t colour) {
-    const SurfaceMap m = MapSurface();
-    const double cx = (std::floor(rx) + 0.5 - m.vx) * m.sx, cy = (std::floor(ry) + 0.5 - m.vy) * m.sy;
-    const double from = vertical ? (std::floor(rx) - 1 - m.vx) * m.sx : (std::floor(ry) - 1 - m.vy) * m.sy;
-    const double to = vertical ? (std::floor(rx) + 3 - m.vx) * m.sx : (std::floor(ry) + 3 - m.vy) * m.sy;
-    for (double p = std::floor(from); p < to; ++p) {
-      if (SurfacePixel(m, vertical ? p : cx, vertical ? cy : p) == colour) return true;
-    }
-    return false;
+  // Whether a one-pixel line of `colour` drawn at a room point's coordinate across it (x
+  // for a vertical line, y for a horizontal one) shows there: the pixel the line falls in
+  // has the colour and its neighbours across the line do not. A line's vertices sit one
+  // pixel further on than its coordinates, so a line at a whole coordinate c runs along
+  // the edge between pixels c and c + 1 and lights c, and one at a fraction lights the
+  // pixel it runs through, ceil(c).
+  static bool LineAt(double rx, double ry, bool vertical, int32_t colour) {
+    const double x = vertical ? std::ceil(rx) : rx, y = vertical ? ry : std::ceil(ry);
+    const double dx = vertical ? 1 : 0, dy = vertical ? 0 : 1;
+    return RoomPixel(x, y) == colour && RoomPixel(x - dx, y - dy) != colour && RoomPixel(x + dx, y + dy) != colour;
   }
 
   static bool Has(const std::string& output, const std::string& line) {

@@ -21,7 +21,7 @@ using gametest::RoomView;
 
 constexpr double kMultiplier = 2;
 constexpr int kGo = 3;      // the frame that sends the game to the level
-constexpr int kDealt = 5;   // the round is dealt in the room's first step
+constexpr int kDealt = 5;   // one step after the deal (the room's first step, frame 4)
 constexpr int kLook = 20;   // layers and fades have settled: the picture is read
 constexpr int kClick = 22;  // the faker is clicked
 constexpr int kJudged = 25;

@@ -231,6 +231,54 @@ TEST_F(PreviewsTest, ALockedLevelShowsNoPicture) {
   EXPECT_GT(Differing(tutorialA, tutorialB), 0);
 }
 
+// The anomalous-motion pattern hangs where the button began its slide-in and swings 35
+// pixels either way; with the shortest slide-in (200 pixels) at the top of its swing it
+// still reaches the window's lower part.
+TEST_F(PreviewsTest, TheAnomalousPatternFillsItsWindowAfterTheShortestSlideInAtTheTopOfItsSwing) {
+  int32_t id = -1;
+  std::vector<Offset> band;  // the window's lower part, inside the hexagon
+  for (double dy = 36; dy <= 50; dy += 1)
+    for (double dx = -20; dx <= 20; dx += 2) band.push_back({dx, dy});
+  Picture with, plain;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        gamepointer::Calibrate(frame);
+        if (frame == kGo) {
+          global(v_set_unlock_all) = 1;
+          global(v_activeset) = 0;
+          room_goto(rm_LevelSelect);
+        }
+        if (frame == kArrived) {
+          for (int32_t i = 0; i < instance_number(o_anomalousselect); ++i) {
+            CInstance* b = instance_find(o_anomalousselect, i);
+            id = id_of(b);
+            var(b, v_yy) = get(b, v_ystart).Real() + 200 - 3 * get(b, v_sprite_height).Real() - 35;
+            var(b, v_sinus) = 6.28;  // the top of the swing, where it barely moves
+          }
+        }
+        CInstance* b = instance_by_id(id);
+        if (frame == kArrived + 1) {
+          if (!b) return true;
+          with = Read(var(b, v_clip_x).Real(), var(b, v_clip_y).Real(), band);
+          ChangeObject(b, o_leveltemplate);
+        }
+        if (frame == kArrived + 2) {
+          if (b) plain = Read(var(b, v_clip_x).Real(), var(b, v_clip_y).Real(), band);
+          return true;
+        }
+        return false;
+      },
+      [](int frame) {
+        if (frame == 4) IO_OnMouseMove(1, 1);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(with.size(), band.size());
+  ASSERT_EQ(plain.size(), band.size());
+  // Rows of discs, not the bare window: a good share of the band shows the pattern.
+  EXPECT_GE(Differing(with, plain), int(band.size()) / 4);
+}
+
 // ---- the pictures' animation state ---------------------------------------------------------
 
 TEST_F(PreviewsTest, AnimationStateStaysInItsRangesAndWrapsBySubtractingItsPeriod) {

@@ -87,7 +87,7 @@ TEST_F(SizeMotionTest, MuellerLyerFakerIsLongerWithTailsOrShorterWithArrowheadsA
     for (CInstance* p : Pieces(o_MLline)) {
       if (p != f) genuineTop = Var(p, v_y);
     }
-    // The reference lines cross the room between two lines (the camera shows x 128 on).
+    // The reference lines cross the room between two lines.
     seen["proof top"] = RoomPixel(220, 140);
     seen["proof bottom"] = RoomPixel(220, 140 + Var(c, v_startlength));
     seen["between the proof lines"] = RoomPixel(220, 140 + Var(c, v_startlength) / 2);
@@ -134,8 +134,8 @@ TEST_F(SizeMotionTest, EbbinghausFakerDiscIsLargerAmongLargeCirclesAndSmallerAmo
     const bool fakerLarge = Var(f, v_outcirclemode) == 1;
     fakerSign = fakerLarge ? 3 : -4;
     background = call(twl_Script_cl_subtlebg, c, c).Real();
-    // The disc, a surrounding circle on the side that faces the room's middle (the camera
-    // leaves the room's outer columns out) and the gap between them.
+    // The disc, a surrounding circle on the side that faces the room's middle and the gap
+    // between them.
     const double x = std::round(Var(f, v_x)), y = std::round(Var(f, v_y)), dist = Var(f, v_dist);
     const double disc = Var(f, v_r), ring = Var(f, v_outerr), circles = Var(f, v_circles);
     const double ang = (x > 640 ? std::floor(circles / 2) / circles : 0) * 6.32;
@@ -152,15 +152,14 @@ TEST_F(SizeMotionTest, EbbinghausFakerDiscIsLargerAmongLargeCirclesAndSmallerAmo
     fakerY = Var(f, v_y);
     targetX = Var(f, v_wontargetx);
     targetY = Var(f, v_wontargety);
-    // The found disc's guide lines cross the room at its edges: the vertical one on the
-    // side that faces the room's middle (the camera leaves the outer columns out) and the
-    // one along its top.
+    // The found disc's guide lines cross the room touching its edges (the disc covers
+    // x - r + 1 to x + r, so they run at x - r and x + r + 1): the vertical one on the side
+    // that faces the room's middle and the one along its top.
     const double x = std::round(fakerX), y = std::round(fakerY), r = Var(f, v_r);
     const int32_t blend = int32_t(Var(f, v_image_blend));
     const double toward = x > 640 ? -1 : 1;
-    // The won targets of the outer columns lie on the camera's edges (x 128 and 1152).
-    sideGuide = LineNear(toward > 0 ? x + r + 1 : x - r, 700, true, blend);
-    topGuide = LineNear(x + toward * 120, y - r, false, blend);
+    sideGuide = LineAt(toward > 0 ? x + r + 1 : x - r, 700, true, blend);
+    topGuide = LineAt(x + toward * 120, y - r, false, blend);
     seen["beside the guides"] = RoomPixel(x + toward * 10, 700);
     expected["beside the guides"] = int32_t(background);
   };
@@ -208,7 +207,7 @@ TEST_F(SizeMotionTest, OppelFakerStemDiffersFromItsCrossbarBySignedScaledAmountA
     main = call(twl_Script_cl_main, c, c).I32();
     const int32_t background = call(twl_Script_cl_subtlebg, c, c).I32();
     // The stem, the crossbar's end and the square's side on the side that faces the
-    // room's middle (the camera leaves the outer columns out).
+    // room's middle.
     const double x = Var(f, v_x), y = Var(f, v_y), len = Var(f, v_length), bar = y + Var(f, v_yoff);
     const double toward = x > 640 ? -1 : 1, half = Var(f, v_horlength) / 2;
     seen["stem"] = RoomPixel(x, y + len / 2);
@@ -221,8 +220,8 @@ TEST_F(SizeMotionTest, OppelFakerStemDiffersFromItsCrossbarBySignedScaledAmountA
     // The square of the crossbar's side, from the stem's first end.
     const double x = Var(f, v_x), y = Var(f, v_y), half = Var(f, v_horlength) / 2;
     const double toward = x > 640 ? -1 : 1;
-    squareTop = LineNear(x + toward * half / 2, y - 2, false, main);
-    squareSide = LineNear(toward > 0 ? x + half + 2 : x - half - 2, y + half, true, main);
+    squareTop = LineAt(x + toward * half / 2, y - 2, false, main);
+    squareSide = LineAt(toward > 0 ? x + half + 2 : x - half - 2, y + half, true, main);
   };
   const LevelRoundResult r = PlayRound(level);
   ExpectFairRound(r, fakelength);
@@ -239,7 +238,6 @@ TEST_F(SizeMotionTest, PonzoFakerIsSmallerOnTheOuterRingOrLargerOnTheInnerOneOve
   constexpr double kMultiplier = 2;
   double startrot = -1, expectedStartrot = -2, fakerSign = 0, corridorX = 0;
   int onTheirRing = 0;
-  bool rungShown = false;
   Pixels seen, expected;
   int32_t background = -1;
   LevelRound level{
@@ -274,8 +272,8 @@ TEST_F(SizeMotionTest, PonzoFakerIsSmallerOnTheOuterRingOrLargerOnTheInnerOneOve
     const double toward = x > 640 ? -1 : 1;
     seen["bar middle"] = RoomPixel(x, y + 12);
     seen["bar end"] = RoomPixel(x + toward * (half - 2), y + 12);
-    expected = {{"bar middle", main}, {"bar end", main}};
-    rungShown = LineNear(168, 300, true, main);
+    seen["corridor rung"] = RoomPixel(168, 300);
+    expected = {{"bar middle", main}, {"bar end", main}, {"corridor rung", main}};
   };
   int atMiddle = 0;
   level.atProof = [&](CInstance*, CInstance*) {
@@ -289,7 +287,6 @@ TEST_F(SizeMotionTest, PonzoFakerIsSmallerOnTheOuterRingOrLargerOnTheInnerOneOve
   EXPECT_EQ(startrot, expectedStartrot);
   EXPECT_EQ(corridorX, -50);
   EXPECT_EQ(onTheirRing, 10);
-  EXPECT_TRUE(rungShown);
   EXPECT_EQ(atMiddle, 10);
   EXPECT_EQ(seen, expected);
 }
@@ -331,10 +328,10 @@ TEST_F(SizeMotionTest, AnomalousMotionFakerAloneRunsItsAlarmsGlidesThroughFrames
       },
   };
   level.atDeal = [&](CInstance*, CInstance* f) {
-    // Eight draws choose the candidates, the ninth the faker, the tenth its first pause.
+    // Eight draws choose the candidates, the ninth the faker, the tenth its first pause,
+    // which the alarm holds whole at the end of the deal's step.
     firstPause = Var2(f, v_alarm, 0);
-    // (the deal's frame has counted it down once).
-    expectedPause = std::floor(SeededEntry(10) * 121) + 60 - 1;
+    expectedPause = std::floor(SeededEntry(10) * 121) + 60;
     for (CInstance* p : Pieces(o_anomalouscircle)) {
       if (p != f && Var(p, v_x) > 300 && Var(p, v_x) < 1000) look = p;
     }

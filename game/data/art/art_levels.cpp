@@ -264,7 +264,8 @@ void PaintBoard(Canvas& c, bool joined) {
     for (int x = 0; x < 1280; x += kBoardCell)
       c.FillRect(x, y, kBoardCell, kBoardCell,
                  ((x / kBoardCell + y / kBoardCell) % 2) ? Grey(0x6A) : Grey(0xC9));
-  // A cylinder at the right casts a soft shadow across the middle of the board.
+  // A cylinder at the right casts a soft shadow across the middle of the board. It stands
+  // clear of the level's progress column and back button along the window's right edge.
   c.Save();
   c.Translate(820, 400);
   c.Rotate(-22);
@@ -273,12 +274,12 @@ void PaintBoard(Canvas& c, bool joined) {
          Radial({0, 0}, 0, 200,
                 {{0, Rgb(0x000000, 0.5f)}, {0.6, Rgb(0x000000, 0.45f)}, {1, Rgb(0x000000, 0)}}));
   c.Restore();
-  Paint body = Linear({1090, 0}, {1230, 0},
+  Paint body = Linear({1040, 0}, {1180, 0},
                       {{0, Grey(0x9A)}, {0.35, Grey(0xE4)}, {1, Grey(0x5E)}});
-  c.Fill(Path().Rect(1090, 110, 140, 230), body);
-  c.Fill(Path().Ellipse(1160, 340, 70, 22), body);
-  c.Fill(Path().Ellipse(1160, 110, 70, 22), Grey(0xD8));
-  c.Stroke(Path().Ellipse(1160, 110, 70, 22), Grey(0x8E), 2);
+  c.Fill(Path().Rect(1040, 110, 140, 230), body);
+  c.Fill(Path().Ellipse(1110, 340, 70, 22), body);
+  c.Fill(Path().Ellipse(1110, 110, 70, 22), Grey(0xD8));
+  c.Stroke(Path().Ellipse(1110, 110, 70, 22), Grey(0x8E), 2);
   if (!joined) return;
   // The answer: the places of the nine squares joined by bars of their common grey.
   Color mid = Rgb(pal::kMid);

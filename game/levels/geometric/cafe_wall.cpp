@@ -131,8 +131,12 @@ GAME_EVENT(twl_Object_o_cafewall_Step_0) {
   if (gt(var(self, v_fadealph), 1) || lt(var(self, v_fadealph), 0)) var(self, v_fadealphinc) = -inc;
   FollowStep(self, other, v_tilted, 3);
   FollowStep(self, other, v_shifted, 4);
-  // Even-numbered rows (and rows out of the round) slide along the wall.
-  if (Step(self, other, 4) && Even(self, other, var(self, v_nid)) && !won) {
+  // Even-numbered rows (and rows out of the round) slide along the wall. The rows step
+  // before their controller, so in the room's first step no row is numbered yet and all of
+  // them would count as out of the round: the slide waits for the deal, or the odd rows,
+  // which never slide back, would keep that first step's pixel for the rest of the round.
+  const bool dealt = truthy(get_on(o_cafewallcontroller, v_inited));
+  if (Step(self, other, 4) && dealt && Even(self, other, var(self, v_nid)) && !won) {
     Slide(self, var(self, v_i_rotation).Real());
   }
 }

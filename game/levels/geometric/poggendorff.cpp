@@ -81,7 +81,8 @@ GAME_EVENT(twl_Object_o_poggencontrol_Other_10) {
     const double nudge = var(self, v_rectwidth).Real() * 0.4;
     const bool even = Even(self, other, i);
     set(ins, v_x, Num(ins, v_x) + (even ? nudge : -nudge));
-    // Undone by the piece's next step: it decides the cut only in a frame drawn before it.
+    // The faker's cut, 12.8 pixels against that nudge, falls behind the bar: cut at the
+    // ring's middle, a ring nudged away from its bar would show its break in the open.
     var(ins, v_knotOffset) = even ? 0.05 : -0.05;
   } else {
     const Value rot = var(self, v_rot);
@@ -152,11 +153,11 @@ GAME_EVENT(twl_Object_o_poggenline_Step_0) {
   GAME_FUNCTION();
   var(self, v_alph) = std::min(var(self, v_alph).Real() + 0.05, 1.0);
   event_inherited(self, other);
-  // With side bars the faker's halves meet behind one of them.
-  if (Step(self, other, 3) && !truthy(var(self, v_displayascircle))) {
-    var(self, v_knotOffset) = -get_on(o_poggencontrol, v_flip).Real() * Num(self, v_room_width) * 0.2;
-  } else {
-    var(self, v_knotOffset) = 0;
+  // With side bars the faker's halves meet behind one of them. A ring keeps the cut its
+  // deal gave it for the whole round.
+  if (!truthy(var(self, v_displayascircle))) {
+    const bool sideBars = Step(self, other, 3);
+    var(self, v_knotOffset) = sideBars ? -get_on(o_poggencontrol, v_flip).Real() * Num(self, v_room_width) * 0.2 : 0;
   }
   if (Step(self, other, 2)) {
     var(self, v_float_ysin) += 0.01;
@@ -222,7 +223,7 @@ GAME_EVENT(twl_Object_o_poggenline_Other_11) {
         // The ring cut along one column, its halves moved apart by the shift.
         const double t = M * w - M * knot;
         call(b_draw_surface_part, self, other, ring, 0, 0, t, M, x - M / 2 - diff / 2 + o, y - M / 2);
-        call(b_draw_surface_part, self, other, ring, t, 0, M, M, x - M / 2 + diff / 2 + o + t, y - M / 2);
+        call(b_draw_surface_part, self, other, ring, t, 0, M - t, M, x - M / 2 + diff / 2 + o + t, y - M / 2);
       }
     }
   }
