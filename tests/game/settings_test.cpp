@@ -555,9 +555,11 @@ TEST_P(SettingsFocusTest, EveryWidgetIsReachable) {
     }
   }
   for (int key : {kKeyRight, kKeyDown, kKeyLeft, kKeyUp}) run(key, 8);
-  // Then into the toggle block's far column: along its bottom row and up.
+  // Then into the toggle block's far column: along its bottom row to the back button at
+  // its end, left from there to the effects slider it names, and down and right into the
+  // block's top row.
   for (int key : {kKeyDown, kKeyRight}) run(key, 8);
-  run(kKeyUp, 1);
+  for (int key : {kKeyLeft, kKeyDown, kKeyRight, kKeyRight}) run(key, 1);
   constexpr int kStart = kOpened + 5, kEvery = 4;
   const int end = kStart + int(walk.size()) * kEvery + 2;
   std::set<int32_t> reached;
@@ -625,6 +627,57 @@ TEST_P(SettingsFocusTest, EveryWidgetIsReachable) {
 
 INSTANTIATE_TEST_SUITE_P(KeysAndPad, SettingsFocusTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "Pad" : "Keys"; });
+
+// The settings screen's explicit neighbours: a direction from a widget that names one goes
+// to the first instance of the named object, whatever lies nearer in that direction.
+TEST_F(SettingsTest, DirectionsFollowTheWidgetsNamedNeighbours) {
+  struct Link {
+    int32_t from;
+    int key;
+    int32_t to;
+  };
+  const Link links[] = {
+      {o_musicslider, kKeyLeft, o_audiotoggle},     {o_musicslider, kKeyRight, o_backbutton},
+      {o_sfxslider, kKeyLeft, o_audiotoggle},       {o_sfxslider, kKeyRight, o_backbutton},
+      {o_backbutton, kKeyLeft, o_sfxslider},        {o_settingstoggle, kKeyRight, o_keymapredirect},
+      {o_deletebutton, kKeyRight, o_backbutton},    {o_keymapredirect, kKeyLeft, o_settingstoggle},
+      {o_keymapredirect, kKeyRight, o_backbutton},
+  };
+  constexpr int kStart = kOpened + 5, kEvery = 4;
+  const int n = int(sizeof links / sizeof links[0]);
+  std::vector<int32_t> reached(n, -1);
+  double opened = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == kOpen - 10) {
+          call(twl_Script_input_keys, Controller(), Controller());
+          call(twl_Script_move_focus, Controller(), Controller(), id_of(instance_find(o_settingstoggle, 0)));
+        }
+        if (frame == kOpened) opened = MenuState();
+        const int i = (frame - kStart) / kEvery, phase = (frame - kStart) % kEvery;
+        if (frame >= kStart && i < n && phase == 0)
+          call(twl_Script_move_focus, Controller(), Controller(), id_of(instance_find(links[i].from, 0)), 0);
+        if (frame >= kStart && i < n && phase == 3) {
+          const double f = get_on(o_focus, v_focusedinstance).Real();
+          if (CInstance* inst = f >= 0 ? instance_by_id(int32_t(f)) : nullptr)
+            reached[i] = get(inst, v_object_index).I32();
+        }
+        return frame >= kStart + n * kEvery;
+      },
+      [&](int frame) {
+        if (frame == kGo) room_goto(rm_LevelSelect);
+        if (frame == kOpen) IO_OnKeyDown(kKeySpace, false);
+        if (frame == kOpen + 1) IO_OnKeyUp(kKeySpace);
+        const int i = (frame - kStart) / kEvery, phase = (frame - kStart) % kEvery;
+        if (frame >= kStart && i < n && phase == 1) IO_OnKeyDown(links[i].key, false);
+        if (frame >= kStart && i < n && phase == 2) IO_OnKeyUp(links[i].key);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(opened, 1) << r.output;
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(reached[i], links[i].to) << "from object " << links[i].from << " by key " << links[i].key;
+}
 
 // ---- fullscreen and zoom in a real window (Xvfb) -------------------------------------------
 
