@@ -160,6 +160,7 @@ TEST_F(SettingsTest, SettingsButtonOpensTheScreenWithItsWidgetsAndClosesItSaving
   struct Seen {
     double state = -1, camtarget = 0, sliders = -1, toggles = -1, panel = -1, levelButtonFocus = -1, back = -1,
            visited = -1;
+    int placeholders = 0, placeholdersOut = 0;
     bool saved = false;
   };
   auto look = [&](Seen* s) {
@@ -174,6 +175,10 @@ TEST_F(SettingsTest, SettingsButtonOpensTheScreenWithItsWidgetsAndClosesItSaving
     for (int32_t i = 0; i < instance_number(o_levelsparent); ++i) {
       CInstance* b = instance_find(o_levelsparent, i);
       if (gt(var(b, v_target), 0)) s->levelButtonFocus = var(b, v_unfocusable).Real();
+      if (ne(var(b, v_locked), 0)) {
+        ++s->placeholders;
+        if (truthy(var(b, v_unfocusable))) ++s->placeholdersOut;
+      }
     }
   };
   Seen before, open, closed;
@@ -212,6 +217,12 @@ TEST_F(SettingsTest, SettingsButtonOpensTheScreenWithItsWidgetsAndClosesItSaving
   EXPECT_EQ(open.panel, 1);
   EXPECT_EQ(open.back, 1);
   EXPECT_EQ(open.levelButtonFocus, 1);
+  // A fresh save: every level but the tutorial is a locked placeholder, and none of them
+  // can take the focus while the settings cover the grid.
+  EXPECT_GT(open.placeholders, 10);
+  EXPECT_EQ(open.placeholdersOut, open.placeholders);
+  EXPECT_EQ(before.placeholdersOut, 0);
+  EXPECT_EQ(closed.placeholdersOut, 0);
   EXPECT_EQ(open.visited, 1);
   EXPECT_FALSE(savedWhileOpen) << "opening never saves";
 
@@ -569,7 +580,7 @@ TEST_P(SettingsFocusTest, EveryWidgetIsReachable) {
       {},
       [&](int frame) {
         // Every level open: the grid's buttons leave the focus order while the settings are
-        // open (a locked level's placeholder stays in it).
+        // open.
         if (frame == 1) global(v_set_unlock_all) = 1;
         // Focus control from the settings button, which confirm opens (and keeps the focus).
         if (frame == kOpen - 10) {
