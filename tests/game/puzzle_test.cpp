@@ -301,6 +301,50 @@ TEST_F(PuzzleTest, ConfirmOnTheFocusedShapeAccusesItUnderFocusControl) {
   EXPECT_EQ(marks, 1);
 }
 
+// A press sounds once, from the piece pressed: by the pointer on a candidate, or by confirm
+// on the focused one; the other candidates stay silent.
+TEST_F(PuzzleTest, OnlyThePressedCandidatePlaysThePressSound) {
+  constexpr int kEnter = 13;
+  for (const bool keys : {false, true}) {
+    int candidates = -1, sounds = -1, before = 0, ax = 0, ay = 0;
+    double held = -1;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          Calibrate(frame);
+          CInstance* k = instance_find(o_KORVATEL, 0);
+          if (frame == kGo) {
+            global(v_points) = 5;  // the second tutorial round: nine numbered shapes
+            if (keys) call(twl_Script_input_keys, k, k);
+            room_goto(rm_Primer);
+          }
+          CInstance* a = instance_find(o_shape, 0);
+          if (frame == kDealt && a) {
+            candidates = 0;
+            for (CInstance* p : Pieces(o_shape)) candidates += ge(var(p, v_nid), 0) ? 1 : 0;
+            ToWindow(get(a, v_x).Real() + 100, get(a, v_y).Real() + 100, &ax, &ay);
+            if (keys) call(twl_Script_move_focus, k, k, id_of(a), 0);
+          }
+          if (frame == kDealt + 1) before = instance_number(o_spatialAudio);
+          if (frame == kDealt + 2) {
+            sounds = instance_number(o_spatialAudio) - before;
+            held = a ? var(a, v_i_held).Real() : -1;
+            return true;
+          }
+          return false;
+        },
+        [&](int frame) {
+          if (!keys && frame == kDealt + 1) IO_OnMouseMove(ax, ay);
+          if (!keys && frame == kDealt + 2) IO_OnMouseDown(1, ax, ay);
+          if (keys && frame == kDealt + 2) IO_OnKeyDown(kEnter, false);
+        });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(candidates, 9) << r.output;
+    EXPECT_EQ(sounds, 1) << (keys ? "confirm" : "pointer");
+    EXPECT_EQ(held, 1) << (keys ? "confirm" : "pointer");
+  }
+}
+
 // A piece wholly past the left boundary moves right by the room width and the wrap offset
 // while it is drawn; one whose origin is above the room moves down by the room height.
 TEST_F(PuzzleTest, PiecesThatDriftPastAnEdgeReappearOnTheOtherSide) {
