@@ -708,6 +708,48 @@ TEST_F(KeymapMenuTest, RecordingAddsRemovesAndRefusesAndTheRoomEndSaves) {
   EXPECT_NE(file.find("[Key12]\r\n1=\"100.000000\"\r\n"), std::string::npos) << file;
 }
 
+// A pad as the system reports one (its own virtual controller, not an injected device):
+// the d-pad moves the focus down a row, A starts recording for that row's action, start
+// ends the recording, and start again, once the guard has run out, leaves the room.
+TEST_F(KeymapMenuTest, ASystemPadMovesTheFocusConfirmsAndGoesBack) {
+  int handle = 0, focusedRow = -1, transitions = -1;
+  double recording = -1, btn = -1, stopped = -1;
+  auto press = [&](int frame, int at, win::PadButton b) {
+    if (frame == at) win::SystemVirtualPadButton(handle, b, true);
+    if (frame == at + 1) win::SystemVirtualPadButton(handle, b, false);
+  };
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 2) {
+          FocusControl();
+          room_goto(rm_KeyMap);
+        }
+        if (frame == 11) focusedRow = FocusedId() == id_of(Row(1)) ? 1 : (FocusedId() == id_of(Row(0)) ? 0 : -1);
+        if (frame == 15) {
+          recording = var(Menu(), v_recording).Real();
+          btn = var(Menu(), v_btn).Real();
+        }
+        if (frame == 19) stopped = var(Menu(), v_recording).Real();
+        if (frame == 33) transitions = instance_number(o_transition);
+        return frame >= 33;
+      },
+      [&](int frame) {
+        if (frame == 2) handle = win::SystemVirtualPadAttach("Virtual test pad");
+        press(frame, 8, win::PAD_DPAD_DOWN);
+        press(frame, 12, win::PAD_A);
+        press(frame, 16, win::PAD_START);
+        press(frame, 30, win::PAD_START);
+        if (frame == 33) win::SystemVirtualPadDetach(handle);
+      });
+  ASSERT_NE(handle, 0) << r.output;
+  EXPECT_EQ(focusedRow, 1) << r.output;
+  EXPECT_EQ(recording, 1);
+  EXPECT_EQ(btn, 1);
+  EXPECT_EQ(stopped, 0);
+  EXPECT_EQ(transitions, 1);
+}
+
 // Tab jumps to the reset button; holding confirm on it for 180 steps resets once, and the
 // room's end restores and saves the default bindings.
 TEST_F(KeymapMenuTest, HoldingResetRestoresAndSavesTheDefaults) {
