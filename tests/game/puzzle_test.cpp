@@ -401,6 +401,69 @@ TEST_F(PuzzleTest, AVerdictMarkLivesThirtySixStepsAndTwoAccusationsGiveTwoMarks)
 
 // ---- judging in a level and the intermission ----------------------------------------------
 
+// The intermission by keys alone: a released key moves on to the prompts; Tab gives the
+// difficulty slider the focus and Tab again hands it to the continue prompt, which
+// confirm then answers; the held transition goes on.
+TEST_F(PuzzleTest, TheIntermissionIsPlayedByKeys) {
+  constexpr int kTab = 9, kEnter = 13, kRight = 39;
+  constexpr int kJudge = 6, kOn = 8, kTab1 = 12, kTab2 = 16, kConfirm = 20;
+  int prompts = -1, focusAfterTab1 = -1, focusAfterTab2 = -1, promptsAfter = -1;
+  double held = -1, heldAfter = -1;
+  auto focused = [] {
+    const double f = get_on(o_focus, v_focusedinstance).Real();
+    CInstance* i = f >= 0 ? instance_by_id(int32_t(f)) : nullptr;
+    return i ? get(i, v_object_index).I32() : -1;
+  };
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == kGo) {
+          global(v_points) = 20;
+          global(v_level) = 1;
+          CInstance* k = instance_find(o_KORVATEL, 0);
+          call(twl_Script_input_keys, k, k);
+          room_goto(rm_MullerLyer);
+        }
+        if (frame == kJudge) {
+          CInstance* piece = instance_find(o_MLline, 0);
+          if (!piece) return true;
+          call(twl_Script_scr_validate, piece, piece, 300, 300, 1);
+        }
+        if (frame == kOn + 2) {
+          prompts = instance_number(o_promptcontinue) + instance_number(o_prompttakebreak);
+          held = get_on(o_transition, v_promptcontinue).Real();
+        }
+        if (frame == kTab1 + 2) focusAfterTab1 = focused();
+        if (frame == kTab2 + 2) focusAfterTab2 = focused();
+        if (frame == kConfirm + 2) {
+          promptsAfter = instance_number(o_promptcontinue);
+          heldAfter = get_on(o_transition, v_promptcontinue).Real();
+          return true;
+        }
+        return false;
+      },
+      [&](int frame) {
+        if (frame == kOn) IO_OnKeyDown(kRight, false);
+        if (frame == kOn + 1) IO_OnKeyUp(kRight);
+        if (frame == kTab1) IO_OnKeyDown(kTab, false);
+        if (frame == kTab1 + 1) IO_OnKeyUp(kTab);
+        if (frame == kTab2) IO_OnKeyDown(kTab, false);
+        if (frame == kTab2 + 1) IO_OnKeyUp(kTab);
+        if (frame == kConfirm) IO_OnKeyDown(kEnter, false);
+        if (frame == kConfirm + 1) IO_OnKeyUp(kEnter);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(prompts, 2) << r.output;
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(focusAfterTab1, o_difficultyslider);
+  EXPECT_EQ(focusAfterTab2, o_promptcontinue) << r.output;
+  EXPECT_TRUE(gametest::LinesInOrder(r.output, {"[Intermission] Put focus on difficulty slider",
+                                                "[Intermission] Put focus on prompt button"}))
+      << r.output;
+  EXPECT_EQ(promptsAfter, 0);
+  EXPECT_EQ(heldAfter, 0);
+}
+
 TEST_F(PuzzleTest, BeatingADifficultySavesAndTheNextClickHoldsTheTransitionForThePrompts) {
   constexpr int kJudge = 6, kGoOn = 8, kContinue = 12;
   double points = -1, won = -1, markDepth = 0, markFrame = -1;
