@@ -10,6 +10,12 @@
 
 using namespace kit;
 
+namespace {
+
+constexpr double kFirstInstanceId = 100000;  // below it a number names an object
+
+}  // namespace
+
 namespace input {
 
 bool IsDescendant(CInstance* self, CInstance* other, int32_t object, int32_t parent) {
@@ -67,6 +73,9 @@ GAME_SCRIPT(twl_Script_move_focus) {
   const bool setstart = arg.Has(2) && arg.Truthy(2);
   const bool force = arg.Has(3) && arg.Truthy(3);
   CInstance* target = InstanceIn(targetId);
+  // The widgets name most of their neighbours by object: that names the object's first
+  // instance, as reading a variable through an object does.
+  if (!target && ge(targetId, 0) && lt(targetId, kFirstInstanceId)) target = instance_find(targetId.I32(), 0);
   if (!target) {
     show_debug_message(join("Move target ", targetId, " does not exist."));
     return ret(result, 0);

@@ -100,7 +100,7 @@ void Activate(CInstance* self, CInstance* other, CInstance* fi) {
   const int32_t fid = id_of(fi);
   if (interactable) {
     // A piece already judged, or one out of this round, cannot be accused.
-    if (eq(NumberOr(fi, v_accusedstate, 0), 0) && !truthy(get(fi, v_i_cantbefaker))) event_user(fi, self, 0);
+    if (eq(var(fi, v_accusedstate), 0) && !truthy(get(fi, v_i_cantbefaker))) event_user(fi, self, 0);
   } else {
     event_perform(fi, self, kEventMouse, kMouseLeftReleased);
   }
@@ -172,7 +172,7 @@ GAME_EVENT(twl_Object_o_focus_Step_0) {
   if (fi) {
     const int32_t o = get(fi, v_object_index).I32();
     keep = input::IsDescendant(self, other, o, o_baseslider) ||
-           (input::IsDescendant(self, other, o, o_levelsparent) && gt(NumberOr(fi, v_target, 0), 0));
+           (input::IsDescendant(self, other, o, o_levelsparent) && gt(var(fi, v_target), 0));
   }
   if (!(keep && input::KeyCheck(self, other, input::kConfirm, input::kHeld))) {
     const Value pressed = var(self, v_pressed);

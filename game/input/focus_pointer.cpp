@@ -27,8 +27,8 @@ void PointerPoint(CInstance* self, CInstance* other, CInstance* inst, double* x,
     *x = get(inst, v_xstart).Real() + px.Real();
     *y = get(inst, v_ystart).Real() + py.Real();
   } else if (input::IsInteractable(self, other, inst)) {
-    *x = get(inst, v_x).Real() + input::NumberOr(inst, v_i_right, 0) - kInset;
-    *y = get(inst, v_y).Real() + input::NumberOr(inst, v_i_bottom, 0) - kInset;
+    *x = get(inst, v_x).Real() + var(inst, v_i_right).Real() - kInset;
+    *y = get(inst, v_y).Real() + var(inst, v_i_bottom).Real() - kInset;
   } else {
     *x = get(inst, v_x).Real() + get(inst, v_sprite_width).Real() - get(inst, v_sprite_xoffset).Real() - kInset;
     *y = get(inst, v_y).Real() + get(inst, v_sprite_height).Real() - get(inst, v_sprite_yoffset).Real() - kInset;

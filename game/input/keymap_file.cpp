@@ -1,9 +1,10 @@
 // The player's bindings on disk, "keymap.ini" in the player's folder, and the rule by
 // which the key-map menu adds one input to an action or takes it off again. Sections
 // "Key<a>" and "Ctr<a>" hold slot s of action a under key "s"; slot 0, the basic binding,
-// is never written. The file is the player's to edit, so what is read back is checked:
-// only key codes 2..255 and pad codes -23..0, whole numbers, rows 0..6, at most eight
-// player slots, none twice and none of the basic codes; whatever is dropped is logged.
+// is never written. The file is the player's to edit, and what it holds is taken as it
+// stands (whole numbers, rows 0 to 9), with one bound: a row's slots stop where the
+// array's column range ends, so a long section cannot spill into the next action's row.
+// Codes no key or button has are harmless: the key checks read them as never held.
 #include <cmath>
 #include <string>
 
@@ -15,8 +16,8 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kMaxBindings = 9;       // slots 0 .. 8
-constexpr int32_t kFileRows = 10;         // sections a save clears: Key0..Key9, Ctr0..Ctr9
+constexpr int32_t kMaxBindings = 9;  // slots 0 .. 8 through rebinding
+constexpr int32_t kFileRows = 10;    // sections a load reads: Key0..Key9, Ctr0..Ctr9
 constexpr const char* kVersion = "2.0.2.0";
 
 enum Change : int32_t { kAdded = 1, kRemoved = 2, kElsewhere = 3, kLocked = 4, kFull = 5 };
@@ -33,65 +34,27 @@ void Sound(CInstance* self, CInstance* other, int32_t sound, double pitch) {
   call(twl_Script_sound_pitch, self, other, sound, 0, pitch, 1);
 }
 
-// The table without one cell; the row closes up behind it.
-Value WithoutCell(const Value& table, int32_t row, int32_t slot) {
-  Value out = Value::Array();
-  const int32_t rows = table.Height();
-  for (int32_t r = 0; r < rows; ++r) {
-    const int32_t n = input::RowLength(table, r);
-    int32_t to = 0;
-    for (int32_t s = 0; s < n; ++s) {
-      if (r == row && s == slot) continue;
-      out.Elem(r, to++) = table.At(r, s);
-    }
-  }
-  return out;
-}
-
-// Whether a code read from the file may be bound: a whole number in its table's range.
-bool ValidCode(bool pads, double v) {
-  if (!std::isfinite(v) || v != std::floor(v)) return false;
-  return pads ? (v >= -23 && v <= 0) : (v >= 2 && v <= 255);
-}
-
-bool InTable(const Value& table, double code) {
-  for (int32_t r = 0; r < table.Height(); ++r)
-    for (int32_t s = 0; s < input::RowLength(table, r); ++s)
-      if (table.At(r, s).Real() == code) return true;
-  return false;
-}
-
-// Reads the player slots of one section into `table`, slot 1 up to the first missing one.
-void LoadSection(CInstance* self, CInstance* other, const GameVarRef& table, const char* prefix, int32_t row,
-                 bool pads) {
+// Reads slot 1 up of one section into row `row` of the table, each at its own slot, up
+// to the first missing slot number.
+void LoadSection(CInstance* self, CInstance* other, const GameVarRef& table, const char* prefix, int32_t row) {
   const std::string section = prefix + std::to_string(row);
-  int32_t next = input::RowLength(global(table), row);
-  if (next < 1) next = 1;
   for (int32_t s = 1;; ++s) {
     const std::string slot = std::to_string(s);
     if (!truthy(call(b_ini_key_exists, self, other, section, slot))) break;
-    const double v = call(b_ini_read_real, self, other, section, slot, 0).Real();
-    const char* why = nullptr;
-    if (row >= input::kActionCount) {
-      why = "no such action";
-    } else if (s >= kMaxBindings) {
-      why = "more than 8 player bindings";
-    } else if (!ValidCode(pads, v)) {
-      why = pads ? "not a pad code" : "not a key code";
-    } else if (InTable(global(table), v)) {
-      why = "already bound";
+    if (s >= ARRAY_ROW_STRIDE) {
+      // Slot s would be a cell of the next row: the rest of the section is not read.
+      show_debug_message(join("keymap.ini: ", section, " holds more slots than a row has; read up to ", s - 1));
+      break;
     }
-    if (why) {
-      show_debug_message(join("keymap.ini: dropped ", section, " ", slot, " = ", Value(v), " (", why, ")"));
-      continue;
-    }
-    global(table).Elem(row, next++) = v;
+    global(table).Elem(row, s) = std::floor(call(b_ini_read_real, self, other, section, slot, 0).Real());
   }
 }
 
+// Each row of the table replaces its own section; sections of other rows stay as they are.
 void SaveTable(CInstance* self, CInstance* other, const Value& table, const char* prefix) {
   for (int32_t a = 0; a < table.Height(); ++a) {
     const std::string section = prefix + std::to_string(a);
+    call(b_ini_section_delete, self, other, section);
     const int32_t n = input::RowLength(table, a);
     for (int32_t s = 1; s < n; ++s)
       call(b_ini_write_real, self, other, section, std::to_string(s), table.At(a, s));
@@ -126,8 +89,9 @@ GAME_SCRIPT(twl_Script_mapping_change) {
         Sound(self, other, input::kSndRefused, 1);
         return ret(result, table);
       }
-      Value out = WithoutCell(table, u, s);
-      show_debug_message(join(u, "-", s, ": ", code, " removed from array."));
+      // Every cell holding the code goes, so a code a hand-edited file bound twice is
+      // taken off wherever it was.
+      const Value out = call(twl_Script_array_remove_2d, self, other, table, code);
       show_debug_message(join(code, "is already mapped to this button, will be removed"));
       show_debug_message(join(out));
       Log(self, other, code, kRemoved);
@@ -149,14 +113,12 @@ GAME_SCRIPT(twl_Script_mapping_change) {
   return ret(result, table);
 }
 
-// Writes every player binding. All the sections a file can hold are cleared first, so a
-// binding taken off (or a row that is gone) leaves nothing stale behind.
+// Writes every player binding. Each row's section is cleared before it is written, so a
+// binding taken off leaves nothing stale behind; sections the tables have no row for (a
+// player's own additions) are kept.
 GAME_SCRIPT(twl_Script_mapping_save) {
   GAME_FUNCTION();
   call(b_ini_open, self, other, KeymapPath(self, other));
-  for (const char* prefix : {"Key", "Ctr"})
-    for (int32_t a = 0; a < kFileRows; ++a)
-      call(b_ini_section_delete, self, other, prefix + std::to_string(a));
   SaveTable(self, other, global(v_key), "Key");
   SaveTable(self, other, global(v_ctr), "Ctr");
   call(b_ini_write_string, self, other, "Version", "Version", kVersion);
@@ -177,8 +139,8 @@ GAME_SCRIPT(twl_Script_mapping_load) {
   }
   call(b_ini_open, self, other, path);
   for (int32_t a = 0; a < kFileRows; ++a) {
-    LoadSection(self, other, v_key, "Key", a, false);
-    LoadSection(self, other, v_ctr, "Ctr", a, true);
+    LoadSection(self, other, v_key, "Key", a);
+    LoadSection(self, other, v_ctr, "Ctr", a);
   }
   call(b_ini_close, self, other);
   return ret(result, 0);

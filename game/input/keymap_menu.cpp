@@ -229,8 +229,8 @@ GAME_EVENT(twl_Object_o_keymapbutton_Other_11) {
   const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
   float rx = x + 25;
   const float ry = y + 12;
-  const float x1 = x + float(input::NumberOr(self, v_i_left, 0)), y1 = y + float(input::NumberOr(self, v_i_top, 0));
-  const float x2 = x + float(input::NumberOr(self, v_i_right, 0)), y2 = y + float(input::NumberOr(self, v_i_bottom, 0));
+  const float x1 = x + float(var(self, v_i_left).Real()), y1 = y + float(var(self, v_i_top).Real());
+  const float x2 = x + float(var(self, v_i_right).Real()), y2 = y + float(var(self, v_i_bottom).Real());
   const bool focused = InFocus(self, other);
   const bool unfocusable = truthy(get(self, v_unfocusable));
   const double blink = global(v_blink).Real();

@@ -19,12 +19,6 @@ constexpr int32_t kFontTitle = 0, kFontHint = 1, kFontFirst = 3;
 constexpr int32_t kLightGrey = 0xDDDDDD, kLightRed = 0xCCCCFF;
 constexpr double kStepsPerSecond = 60;
 
-// The title and hint in the player's language; the default language's until the
-// translations have set them.
-Value Translated(const GameVarRef& v, const char* fallback) {
-  const Value t = global(v);
-  return t.IsUndefined() ? Value(fallback) : t;
-}
 
 }  // namespace
 
@@ -101,10 +95,10 @@ GAME_EVENT(twl_Object_o_keymapreset_Other_11) {
   draw_set_halign(fa_center);
   draw_set_valign(fa_middle);
   draw_set_font(kFontTitle);
-  draw_text(x + right * 0.5f, y + bottom * (focused ? 0.3f : 0.5f), Translated(v_l_keymap_default, "Reset to default"));
+  draw_text(x + right * 0.5f, y + bottom * (focused ? 0.3f : 0.5f), Value(global(v_l_keymap_default)));
   if (focused) {
     draw_set_font(kFontHint);
-    draw_text(x + right * 0.5f, y + bottom * 0.8f, Translated(v_l_hold_button, "(hold to activate)"));
+    draw_text(x + right * 0.5f, y + bottom * 0.8f, Value(global(v_l_hold_button)));
   }
   draw_sprite(self, kSprResetIcon, 0, x + 32, y + bottom * 0.375f);
   call(twl_Script_draw_keyicon, self, other, x + 30, y + bottom, 0);

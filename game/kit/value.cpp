@@ -65,33 +65,48 @@ Ref& Ref::operator=(Value&& v) {
 }
 
 Ref& Ref::operator+=(const RValue& v) {
+  Reading();
   RValue_AddAssign(cell_, &v);
   return *this;
 }
 Ref& Ref::operator-=(const RValue& v) {
+  Reading();
   RValue_SubAssign(cell_, &v);
   return *this;
 }
 Ref& Ref::operator*=(const RValue& v) {
+  Reading();
   RValue_MulAssign(cell_, &v);
   return *this;
 }
 Ref& Ref::operator/=(const RValue& v) {
+  Reading();
   RValue_DivAssign(cell_, &v);
   return *this;
 }
 Ref& Ref::operator+=(double d) {
+  Reading();
   RValue_AddAssignReal(cell_, d);
   return *this;
 }
 Ref& Ref::operator-=(double d) {
+  Reading();
   RValue_AddAssignReal(cell_, -d);
   return *this;
 }
 
-const char* Ref::Text() const { return TextOf(cell_); }
-Value Ref::At(int32_t i) const { return ElementOf(cell_, i); }
-Value Ref::At(int32_t row, int32_t column) const { return ElementOf(cell_, ArrayIndex(row, column)); }
+const char* Ref::Text() const {
+  Reading();
+  return TextOf(cell_);
+}
+Value Ref::At(int32_t i) const {
+  Reading();
+  return ElementOf(cell_, i);
+}
+Value Ref::At(int32_t row, int32_t column) const {
+  Reading();
+  return ElementOf(cell_, ArrayIndex(row, column));
+}
 Ref Ref::Elem(int32_t i) const { return ElementForWrite(cell_, i); }
 Ref Ref::Elem(int32_t row, int32_t column) const { return ElementForWrite(cell_, ArrayIndex(row, column)); }
 

@@ -19,6 +19,9 @@
 
 #include "core/rvalue.h"
 
+class CInstance;
+struct GameVarRef;
+
 namespace kit {
 
 class Ref;
@@ -89,15 +92,27 @@ public:
   int32_t Height() const;                                              // rows
 };
 
+// Whether reading a game variable that was never set is reported (once per object and
+// variable, on the debug console). Every variable the game reads is set by its object's
+// Create or the controller's, so such a read is a fault of the port: the runner's own
+// code would stop on it. On by default in debug builds; tests may switch it.
+extern bool g_reportUnsetReads;
+// Reports the read of `v` on `owner` (null for a global).
+void ReportUnsetRead(const GameVarRef& v, const CInstance* owner);
+
 // A variable's cell, written in place (var(), global(), an array element). It does not
-// own the cell; the instance, the global object or the array does.
+// own the cell; the instance, the global object or the array does. A cell of a named
+// variable (var(), global()) knows its name, so a read of it while it is unset can be
+// reported.
 class Ref {
 public:
   explicit Ref(RValue* cell) : cell_(cell) {}
+  Ref(RValue* cell, const GameVarRef* var, const CInstance* owner) : cell_(cell), var_(var), owner_(owner) {}
   Ref(const Ref&) = default;
 
   // Assignments write the cell (they never re-seat the reference).
   Ref& operator=(const Ref& other) {
+    other.Reading();
     RValue_Assign(cell_, other.cell_);
     return *this;
   }
@@ -123,23 +138,36 @@ public:
   Ref& operator+=(double d);
   Ref& operator-=(double d);
 
-  operator const RValue&() const { return *cell_; }
+  operator const RValue&() const {
+    Reading();
+    return *cell_;
+  }
   RValue* Raw() const { return cell_; }
-  double Real() const { return RValue_ToReal(cell_); }
-  int32_t I32() const { return RValue_ToInt32(cell_); }
-  bool Truthy() const { return RValue_ToBool(cell_); }
+  double Real() const { return Reading(), RValue_ToReal(cell_); }
+  int32_t I32() const { return Reading(), RValue_ToInt32(cell_); }
+  bool Truthy() const { return Reading(), RValue_ToBool(cell_); }
   const char* Text() const;
   Value At(int32_t i) const;
   Value At(int32_t row, int32_t column) const;
   Ref Elem(int32_t i) const;
   Ref Elem(int32_t row, int32_t column) const;
-  int32_t Length() const { return RValue_ArrayLength(cell_); }
+  int32_t Length() const { return Reading(), RValue_ArrayLength(cell_); }
+
+  // The cell is about to be read.
+  void Reading() const {
+    if (var_ && g_reportUnsetReads && cell_->Kind() == VALUE_UNSET) ReportUnsetRead(*var_, owner_);
+  }
 
 private:
   RValue* cell_;
+  const GameVarRef* var_ = nullptr;
+  const CInstance* owner_ = nullptr;
 };
 
-inline Value::Value(const Ref& ref) { RValue_Copy(this, ref.Raw()); }
+inline Value::Value(const Ref& ref) {
+  ref.Reading();
+  RValue_Copy(this, ref.Raw());
+}
 
 // ---- truth and comparison -------------------------------------------------------------
 // A condition of game code: a number is true above 0.5.

@@ -98,9 +98,9 @@ GAME_SCRIPT(twl_Script_menustate) {
 GAME_EVENT(twl_Object_o_levelselect_Create_0) {
   GAME_FUNCTION();
   // A second manager builds a second grid over the first; each goes on regardless. The
-  // report goes to the debug console rather than a dialog, so an unattended run never
-  // stops on it.
-  if (instance_number(o_levelselect) >= 2) show_debug_message("Multiple level select managers detected.");
+  // report is a non-fatal error: a dialog the player may dismiss (none in a headless run).
+  if (instance_number(o_levelselect) >= 2)
+    call(b_show_error, self, other, "Multiple level select managers detected.", false);
   global(v_level) = 1;
   global(v_points) = 0;
   global(v_won) = 0;

@@ -30,10 +30,13 @@ GAME_SCRIPT(twl_Script_settingsmenu) {
   const Value show = arg[0];
   for (int32_t object : kShownWithSettings) set_on(object, v_visible, show);
   set_on(o_settingsbackground, v_show, show);
+  // The grid's buttons leave the focus order while the settings cover them, locked levels'
+  // placeholders too: the focus would otherwise wander into a grid the player cannot see.
   for (int32_t i = 0; i < instance_number(o_levelsparent); ++i) {
     CInstance* inst = instance_find(o_levelsparent, i);
-    if (truthy(call(b_variable_instance_exists, self, other, id_of(inst), "target")) && gt(var(inst, v_target), 0))
-      var(inst, v_unfocusable) = show;
+    const bool level = truthy(call(b_variable_instance_exists, self, other, id_of(inst), "target")) &&
+                       (gt(var(inst, v_target), 0) || ne(var(inst, v_locked), 0));
+    if (level) var(inst, v_unfocusable) = show;
   }
   set_on(o_creditstoggle, v_unfocusable, show);
   set_on(o_close, v_unfocusable, show);

@@ -250,6 +250,73 @@ bool InjectedPadRumble(PadId id, float* left, float* right) {
   return true;
 }
 
+// ---- the system's virtual controller ------------------------------------------------------
+namespace {
+struct VirtualPad {
+  int handle = 0;
+  SDL_Joystick* joystick = nullptr;  // our own opening, through which its state is set
+};
+std::vector<VirtualPad> g_virtual;
+int g_nextVirtual = 1;
+
+VirtualPad* FindVirtual(int handle) {
+  for (VirtualPad& v : g_virtual)
+    if (v.handle == handle) return &v;
+  return nullptr;
+}
+}  // namespace
+
+int SystemVirtualPadAttach(const char* name) {
+  if (!S.running || !S.system) return 0;
+  // A test's window (offscreen, or on a private X server) never has the keyboard focus, and
+  // SDL drops pad presses while no window of the program has it.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_VirtualJoystickDesc desc;
+  SDL_zero(desc);
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = name;
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  if (index < 0) {
+    os::Log("Pads: no virtual controller: %s\n", SDL_GetError());
+    return 0;
+  }
+  VirtualPad v;
+  v.joystick = SDL_JoystickOpen(index);
+  if (!v.joystick) {
+    os::Log("Pads: the virtual controller could not be opened: %s\n", SDL_GetError());
+    SDL_JoystickDetachVirtual(index);
+    return 0;
+  }
+  v.handle = g_nextVirtual++;
+  g_virtual.push_back(v);
+  return v.handle;
+}
+
+bool SystemVirtualPadButton(int handle, PadButton button, bool down) {
+  const VirtualPad* v = FindVirtual(handle);
+  if (!v || button < 0 || button >= PAD_BUTTON_COUNT) return false;
+  return SDL_JoystickSetVirtualButton(v->joystick, int(button), down ? 1 : 0) == 0;
+}
+
+void SystemVirtualPadDetach(int handle) {
+  for (auto it = g_virtual.begin(); it != g_virtual.end(); ++it) {
+    if (it->handle != handle) continue;
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(it->joystick);
+    SDL_JoystickClose(it->joystick);
+    for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i) {
+      if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
+        SDL_JoystickDetachVirtual(i);
+        break;
+      }
+    }
+    g_virtual.erase(it);
+    return;
+  }
+}
+
 namespace sys {
 bool PadsPump(bool eventsPumped) {
   if (S.running && S.system) {

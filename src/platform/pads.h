@@ -89,6 +89,15 @@ void InjectPadState(PadId id, const PadState& state);
 // The motor speeds last set on an injected device; false for others.
 bool InjectedPadRumble(PadId id, float* left, float* right);
 
+// ---- the system's own virtual controller (tests) ------------------------------------------
+// A controller that the system itself provides (SDL's virtual joystick), which reaches the
+// game through the same path as a plugged-in pad: its arrival event, its opening as a
+// controller of the standard layout, polling. The layer must run with system devices.
+// Answers a handle for the calls below, 0 when the system refuses (the reason logged).
+int SystemVirtualPadAttach(const char* name);
+bool SystemVirtualPadButton(int handle, PadButton button, bool down);
+void SystemVirtualPadDetach(int handle);
+
 namespace sys {
 // The window layer's pump: takes the system's device events, opens and closes devices.
 // True when the set of attached devices changed since the last call. `eventsPumped`:

@@ -636,3 +636,62 @@ TEST_F(ControllerTest, ProgressCountsBeatenStepsAndLibraryScriptsAnswerAsTheGame
 }
 
 }  // namespace
+
+namespace {
+
+// Every variable the game reads is set first, by its object's Create or the controller's,
+// and the objects it reads through have an instance: a tour of every room (the level select with its settings open and its credits shown, the
+// key-map room, each level under focus control and the pointer) reads none unset.
+TEST_F(ControllerTest, NoVariableIsReadBeforeItIsSet) {
+  kit::g_reportUnsetReads = true;
+  std::vector<int32_t> rooms = {rm_LevelSelect, rm_KeyMap, rm_ThankYou, rm_Primer};
+  for (int32_t r = rm_MullerLyer; r <= rm_UltimateShuffle; ++r) rooms.push_back(r);
+  constexpr int kEach = 60;
+  const int end = 3 + int(rooms.size()) * kEach;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        const int i = (frame - 3) / kEach, at = (frame - 3) % kEach;
+        if (frame >= 3 && i < int(rooms.size()) && at == 0) room_goto(rooms[i]);
+        CInstance* k = instance_find(o_KORVATEL, 0);
+        // Two reads the test makes on purpose, each reported once: a variable the
+        // controller never sets, and one of an object with no instance in the room.
+        if (frame == 2 || frame == 4) {
+          const Value never = var(k, v_circleheld);
+          const Value none = get_on(o_thankyou, v_circleheld);
+        }
+        if (frame >= 3 && i < int(rooms.size()) && at == 20 && k) call(twl_Script_input_keys, k, k);
+        if (frame >= 3 && i < int(rooms.size()) && rooms[i] == rm_LevelSelect && k) {
+          if (at == 25) call(twl_Script_menustate, k, k, 1), call(twl_Script_settingsmenu, k, k, 1);
+          if (at == 40) call(twl_Script_settingsmenu, k, k, 0), call(twl_Script_menustate, k, k, 2);
+        }
+        return frame >= end;
+      },
+      [&](int frame) {
+        const int at = (frame - 3) % kEach;
+        // A few keys and clicks in every room: directions, confirm, and the pointer.
+        if (frame >= 3) {
+          if (at == 22) IO_OnKeyDown(39, false);
+          if (at == 23) IO_OnKeyUp(39);
+          if (at == 26) IO_OnKeyDown(40, false);
+          if (at == 27) IO_OnKeyUp(40);
+          if (at == 45) IO_OnMouseMove(640, 360);
+          if (at == 46) IO_OnMouseDown(1, 640, 360);
+          if (at == 47) IO_OnMouseUp(1, 640, 360);
+        }
+      });
+  kit::g_reportUnsetReads = false;
+  std::string reads;
+  for (const char* what : {"not set before reading it", "read with no instance to read it from"}) {
+    for (size_t p = r.output.find(what); p != std::string::npos; p = r.output.find(what, p + 1)) {
+      const size_t start = r.output.rfind('\n', p) + 1;
+      reads += r.output.substr(start, r.output.find('\n', p) - start) + "\n";
+    }
+  }
+  EXPECT_EQ(reads,
+            "Variable o_KORVATEL.circleheld not set before reading it (read as 0).\n"
+            "Variable o_thankyou.circleheld read with no instance to read it from (read as 0).\n")
+      << "frames: " << r.frames;
+}
+
+}  // namespace

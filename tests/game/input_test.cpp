@@ -75,55 +75,99 @@ TEST_F(GameInputTest, AKeymapThatCannotBeWrittenIsNotReportedSaved) {
   EXPECT_TRUE(std::filesystem::is_directory(Folder() / "keymap.ini"));
 }
 
-// A file the player edited: what it binds well is loaded, the rest is dropped and logged.
-TEST_F(GameInputTest, KeymapFileLoadsOnlyWhatCanBeBound) {
+// A file the player edited is taken as it stands: each value floored into its own slot,
+// a section read up to its first missing slot, rows 7 to 9 made when the file has them.
+// Codes no key or pad has are never held, so the key checks over them stay quiet.
+TEST_F(GameInputTest, KeymapFileLoadsValuesAsTheyStandIntoTheirSlots) {
   WriteFile("keymap.ini",
-            "[Key0]\r\n2=\"90.000000\"\r\n"                                // no key 1: nothing is read
-            "[Key1]\r\n1=\"65.700000\"\r\n2=\"66.000000\"\r\n3=\"37.000000\"\r\n"  // fraction; ok; locked
-            "[Key2]\r\n1=\"66.000000\"\r\n2=\"300.000000\"\r\n3=\"1.000000\"\r\n"  // twice; too big; too small
-            "[Key3]\r\n1=\"70\"\r\n2=\"71\"\r\n3=\"72\"\r\n4=\"73\"\r\n5=\"74\"\r\n6=\"75\"\r\n7=\"76\"\r\n"
-            "8=\"77\"\r\n9=\"78\"\r\n"                                          // a ninth player slot
-            "[Key8]\r\n1=\"88.000000\"\r\n"                                 // no such action
-            "[Ctr4]\r\n1=\"-4.000000\"\r\n2=\"5.000000\"\r\n3=\"-24.000000\"\r\n4=\"-6.000000\"\r\n");
-  struct Row {
-    std::vector<double> keys, pads;
-  };
-  std::vector<Row> rows;
-  int height = 0;
-  GameRun r = Run({}, [&](int frame) {
-    if (frame < 2) return false;
-    const Value key = global(v_key), ctr = global(v_ctr);
-    height = key.Height();
-    for (int a = 0; a < 7; ++a) {
-      Row row;
-      for (int s = 0; s < 9; ++s) {
-        if (RValue_ArrayLength(&key, a) > s) row.keys.push_back(key.At(a, s).Real());
-        if (RValue_ArrayLength(&ctr, a) > s) row.pads.push_back(ctr.At(a, s).Real());
-      }
-      rows.push_back(row);
-    }
-    return true;
-  });
-  ASSERT_EQ(rows.size(), 7u) << r.output;
-  EXPECT_EQ(height, 7);
-  EXPECT_EQ(rows[0].keys, (std::vector<double>{38}));
-  EXPECT_EQ(rows[1].keys, (std::vector<double>{37, 66}));
-  EXPECT_EQ(rows[2].keys, (std::vector<double>{40}));
-  EXPECT_EQ(rows[3].keys, (std::vector<double>{39, 70, 71, 72, 73, 74, 75, 76, 77}));
-  EXPECT_EQ(rows[4].pads, (std::vector<double>{-5, -4, -6}));
-  EXPECT_EQ(rows[5].keys, (std::vector<double>{27}));
-  EXPECT_TRUE(LinesInOrder(r.output, {"keymap.ini: dropped Key1 1 = 65.70 (not a key code)",
-                                      "keymap.ini: dropped Key1 3 = 37 (already bound)",
-                                      "keymap.ini: dropped Key2 1 = 66 (already bound)",
-                                      "keymap.ini: dropped Key2 2 = 300 (not a key code)",
-                                      "keymap.ini: dropped Key2 3 = 1 (not a key code)",
-                                      "keymap.ini: dropped Key3 9 = 78 (more than 8 player bindings)",
-                                      "keymap.ini: dropped Key8 1 = 88 (no such action)"}))
-      << r.output;
-  EXPECT_TRUE(LinesInOrder(r.output, {"keymap.ini: dropped Ctr4 2 = 5 (not a pad code)",
-                                      "keymap.ini: dropped Ctr4 3 = -24 (not a pad code)"}))
-      << r.output;
+            "[Key0]\r\n2=\"90.000000\"\r\n"                                         // no key 1: nothing is read
+            "[Key1]\r\n1=\"65.700000\"\r\n2=\"66.000000\"\r\n3=\"37.000000\"\r\n"  // fraction; ok; a basic code
+            "[Key2]\r\n1=\"300.000000\"\r\n2=\"1.000000\"\r\n4=\"67.000000\"\r\n"  // no such keys; a gap
+            "[Key3]\r\n1=\"66\"\r\n2=\"-3.5\"\r\n"                                // bound twice; negative
+            "[Key8]\r\n1=\"88.000000\"\r\n"                                          // a row of its own
+            "[Ctr4]\r\n1=\"-4.000000\"\r\n2=\"5.000000\"\r\n3=\"-24.000000\"\r\n");  // no such pad codes
+  std::vector<std::vector<double>> keys, pads;
+  int height = -1;
+  double held = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame < 2) return false;
+        const Value key = global(v_key), ctr = global(v_ctr);
+        height = key.Height();
+        for (int a = 0; a < key.Height(); ++a) {
+          keys.emplace_back();
+          for (int s = 0; s < RValue_ArrayLength(&key, a); ++s) keys.back().push_back(key.At(a, s).Real());
+        }
+        for (int a = 0; a < ctr.Height(); ++a) {
+          pads.emplace_back();
+          for (int s = 0; s < RValue_ArrayLength(&ctr, a); ++s) pads.back().push_back(ctr.At(a, s).Real());
+        }
+        CInstance* c = Controller();
+        held = 0;
+        for (int mode : {0, 1, 2})
+          for (int a = 0; a < 7; ++a) held += call(twl_Script_key_check, c, c, a, mode).Real();
+        return true;
+      },
+      [](int frame) {
+        if (frame == 1) call(twl_Script_input_keys, Controller(), Controller());
+        if (frame == 2) IO_OnKeyDown(66, false);  // B, bound to left and right by the file
+      });
+  ASSERT_EQ(height, 9) << r.output;
+  EXPECT_EQ(keys[0], (std::vector<double>{38}));
+  EXPECT_EQ(keys[1], (std::vector<double>{37, 65, 66, 37}));
+  EXPECT_EQ(keys[2], (std::vector<double>{40, 300, 1}));
+  EXPECT_EQ(keys[3], (std::vector<double>{39, 66, -4}));
+  EXPECT_EQ(keys[7], (std::vector<double>{}));
+  EXPECT_EQ(keys[8], (std::vector<double>{0, 88}));
+  ASSERT_GE(pads.size(), 5u);
+  EXPECT_EQ(pads[4], (std::vector<double>{-5, -4, 5, -24}));
+  // B held and pressed for left and right, and for down, whose code 1 is the keyboard's
+  // any-key code; the other odd codes answer nothing and raise nothing.
+  EXPECT_EQ(held, 6) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("Keymaps saved"), std::string::npos) << r.output;
+}
+
+// A save replaces the sections of the tables' own rows, a row the file added among them
+// (Key8), and leaves every other section as the player wrote it.
+TEST_F(GameInputTest, KeymapSaveWritesTheTablesRowsAndKeepsOtherSections) {
+  WriteFile("keymap.ini",
+            "[Key8]\r\n1=\"88.000000\"\r\n"
+            "[Key9]\r\n2=\"77.000000\"\r\n"     // read up to its missing key 1: no row of its own
+            "[Key12]\r\n1=\"72.000000\"\r\n"    // beyond the rows a load reads
+            "[Ctr11]\r\n1=\"-3.000000\"\r\n"
+            "[Key0]\r\n1=\"87.000000\"\r\n2=\"90.000000\"\r\n");
+  GameRun r = Run({}, [](int frame) {
+    if (frame == 2) call(twl_Script_mapping_save, instance_find(o_KORVATEL, 0), instance_find(o_KORVATEL, 0));
+    return frame >= 2;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::string file = ReadFile(Folder() / "keymap.ini");
+  for (const char* kept : {"[Key8]\r\n1=\"88.000000\"\r\n", "[Key9]\r\n2=\"77.000000\"\r\n",
+                           "[Key12]\r\n1=\"72.000000\"\r\n", "[Ctr11]\r\n1=\"-3.000000\"\r\n",
+                           "[Key0]\r\n1=\"87.000000\"\r\n2=\"90.000000\"\r\n"})
+    EXPECT_NE(file.find(kept), std::string::npos) << kept << " in\n" << file;
+  EXPECT_EQ(file.find("[Key1]"), std::string::npos) << "left holds only its basic binding\n" << file;
+}
+
+// A section longer than a row's column range is read up to the range's end: the slots
+// beyond it would be cells of the next action's row.
+TEST_F(GameInputTest, KeymapSectionLongerThanARowStopsAtTheRowsEnd) {
+  std::string text = "[Key0]\r\n";
+  for (int s = 1; s <= ARRAY_ROW_STRIDE + 1; ++s) text += std::to_string(s) + "=\"90\"\r\n";
+  WriteFile("keymap.ini", text);
+  double leftBasic = -1;
+  int upLength = 0;
+  GameRun r = Run({}, [&](int frame) {
+    const Value key = global(v_key);
+    leftBasic = key.At(1, 0).Real();
+    upLength = RValue_ArrayLength(&key, 0);
+    return frame >= 1;
+  });
+  EXPECT_EQ(leftBasic, 37) << r.output;
+  EXPECT_EQ(upLength, ARRAY_ROW_STRIDE);
+  EXPECT_NE(r.output.find("keymap.ini: Key0 holds more slots than a row has; read up to 31999"), std::string::npos);
 }
 
 // One input at a time: added at the end, taken off (the row closes up), or refused as a
@@ -615,9 +659,9 @@ TEST_F(KeymapMenuTest, RecordingAddsRemovesAndRefusesAndTheRoomEndSaves) {
   double recording = -1, btn = -1, stopped = -1;
   std::vector<double> lastchange;
   std::vector<std::vector<double>> up;
-  // The defaults as the first start writes them, and a section no save would write.
+  // The defaults as the first start writes them, and a section of no action's row.
   Run({}, [](int frame) { return frame >= 1; });
-  WriteFile("keymap.ini", ReadFile(Folder() / "keymap.ini") + "[Key9]\r\n1=\"100.000000\"\r\n");
+  WriteFile("keymap.ini", ReadFile(Folder() / "keymap.ini") + "[Key12]\r\n1=\"100.000000\"\r\n");
   GameRun r = Run(
       {},
       [&](int frame) {
@@ -661,7 +705,49 @@ TEST_F(KeymapMenuTest, RecordingAddsRemovesAndRefusesAndTheRoomEndSaves) {
   const std::string file = ReadFile(Folder() / "keymap.ini");
   EXPECT_NE(file.find("[Key0]\r\n1=\"90.000000\"\r\n2=\"188.000000\"\r\n3=\"87.000000\"\r\n"), std::string::npos)
       << file;
-  EXPECT_EQ(file.find("[Key9]"), std::string::npos) << file;
+  EXPECT_NE(file.find("[Key12]\r\n1=\"100.000000\"\r\n"), std::string::npos) << file;
+}
+
+// A pad as the system reports one (its own virtual controller, not an injected device):
+// the d-pad moves the focus down a row, A starts recording for that row's action, start
+// ends the recording, and start again, once the guard has run out, leaves the room.
+TEST_F(KeymapMenuTest, ASystemPadMovesTheFocusConfirmsAndGoesBack) {
+  int handle = 0, focusedRow = -1, transitions = -1;
+  double recording = -1, btn = -1, stopped = -1;
+  auto press = [&](int frame, int at, win::PadButton b) {
+    if (frame == at) win::SystemVirtualPadButton(handle, b, true);
+    if (frame == at + 1) win::SystemVirtualPadButton(handle, b, false);
+  };
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == 2) {
+          FocusControl();
+          room_goto(rm_KeyMap);
+        }
+        if (frame == 11) focusedRow = FocusedId() == id_of(Row(1)) ? 1 : (FocusedId() == id_of(Row(0)) ? 0 : -1);
+        if (frame == 15) {
+          recording = var(Menu(), v_recording).Real();
+          btn = var(Menu(), v_btn).Real();
+        }
+        if (frame == 19) stopped = var(Menu(), v_recording).Real();
+        if (frame == 33) transitions = instance_number(o_transition);
+        return frame >= 33;
+      },
+      [&](int frame) {
+        if (frame == 2) handle = win::SystemVirtualPadAttach("Virtual test pad");
+        press(frame, 8, win::PAD_DPAD_DOWN);
+        press(frame, 12, win::PAD_A);
+        press(frame, 16, win::PAD_START);
+        press(frame, 30, win::PAD_START);
+        if (frame == 33) win::SystemVirtualPadDetach(handle);
+      });
+  ASSERT_NE(handle, 0) << r.output;
+  EXPECT_EQ(focusedRow, 1) << r.output;
+  EXPECT_EQ(recording, 1);
+  EXPECT_EQ(btn, 1);
+  EXPECT_EQ(stopped, 0);
+  EXPECT_EQ(transitions, 1);
 }
 
 // Tab jumps to the reset button; holding confirm on it for 180 steps resets once, and the

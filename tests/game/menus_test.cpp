@@ -519,20 +519,22 @@ TEST_F(MenusTest, BeatingTheFinalLevelOpensTheCreditsOneStepAfterTheGridAndSaves
   EXPECT_FALSE(saved.empty());
 }
 
-TEST_F(MenusTest, ASecondManagerIsReportedOnTheConsoleAndBothBuildTheirGrids) {
-  int grid = -1;
+// A second manager raises a non-fatal error (a dialog in a windowed run, none headless):
+// the game goes on, and both managers build their grids.
+TEST_F(MenusTest, ASecondManagerRaisesANonFatalErrorAndBothBuildTheirGrids) {
+  int grid = -1, framesAfter = 0;
   GameRun r = Run({}, [&](int frame) {
     if (frame == kGo) room_goto(rm_LevelSelect);
     if (frame == kGo + 2) instance_create_depth(0, 0, 0, o_levelselect);
-    if (frame == kGo + 4) {
-      grid = int(Grid().size());
-      return true;
-    }
-    return false;
+    if (frame == kGo + 4) grid = int(Grid().size());
+    if (frame > kGo + 2) ++framesAfter;
+    return frame >= kGo + 8;
   });
   ASSERT_EQ(r.code, 0) << r.output;
-  EXPECT_FALSE(Has(r.output, "ERROR")) << r.output;
+  EXPECT_TRUE(Has(r.output, "ERROR!!! :: ")) << r.output;
   EXPECT_TRUE(Has(r.output, "Multiple level select managers detected.")) << r.output;
+  EXPECT_FALSE(Has(r.output, "FATAL")) << r.output;
+  EXPECT_EQ(framesAfter, 6) << "the game goes on after the report";
   EXPECT_EQ(grid, 2 * 13);
 }
 

@@ -301,6 +301,50 @@ TEST_F(PuzzleTest, ConfirmOnTheFocusedShapeAccusesItUnderFocusControl) {
   EXPECT_EQ(marks, 1);
 }
 
+// A press sounds once, from the piece pressed: by the pointer on a candidate, or by confirm
+// on the focused one; the other candidates stay silent.
+TEST_F(PuzzleTest, OnlyThePressedCandidatePlaysThePressSound) {
+  constexpr int kEnter = 13;
+  for (const bool keys : {false, true}) {
+    int candidates = -1, sounds = -1, before = 0, ax = 0, ay = 0;
+    double held = -1;
+    GameRun r = Run(
+        {},
+        [&](int frame) {
+          Calibrate(frame);
+          CInstance* k = instance_find(o_KORVATEL, 0);
+          if (frame == kGo) {
+            global(v_points) = 5;  // the second tutorial round: nine numbered shapes
+            if (keys) call(twl_Script_input_keys, k, k);
+            room_goto(rm_Primer);
+          }
+          CInstance* a = instance_find(o_shape, 0);
+          if (frame == kDealt && a) {
+            candidates = 0;
+            for (CInstance* p : Pieces(o_shape)) candidates += ge(var(p, v_nid), 0) ? 1 : 0;
+            ToWindow(get(a, v_x).Real() + 100, get(a, v_y).Real() + 100, &ax, &ay);
+            if (keys) call(twl_Script_move_focus, k, k, id_of(a), 0);
+          }
+          if (frame == kDealt + 1) before = instance_number(o_spatialAudio);
+          if (frame == kDealt + 2) {
+            sounds = instance_number(o_spatialAudio) - before;
+            held = a ? var(a, v_i_held).Real() : -1;
+            return true;
+          }
+          return false;
+        },
+        [&](int frame) {
+          if (!keys && frame == kDealt + 1) IO_OnMouseMove(ax, ay);
+          if (!keys && frame == kDealt + 2) IO_OnMouseDown(1, ax, ay);
+          if (keys && frame == kDealt + 2) IO_OnKeyDown(kEnter, false);
+        });
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(candidates, 9) << r.output;
+    EXPECT_EQ(sounds, 1) << (keys ? "confirm" : "pointer");
+    EXPECT_EQ(held, 1) << (keys ? "confirm" : "pointer");
+  }
+}
+
 // A piece wholly past the left boundary moves right by the room width and the wrap offset
 // while it is drawn; one whose origin is above the room moves down by the room height.
 TEST_F(PuzzleTest, PiecesThatDriftPastAnEdgeReappearOnTheOtherSide) {
@@ -356,6 +400,69 @@ TEST_F(PuzzleTest, AVerdictMarkLivesThirtySixStepsAndTwoAccusationsGiveTwoMarks)
 }
 
 // ---- judging in a level and the intermission ----------------------------------------------
+
+// The intermission by keys alone: a released key moves on to the prompts; Tab gives the
+// difficulty slider the focus and Tab again hands it to the continue prompt, which
+// confirm then answers; the held transition goes on.
+TEST_F(PuzzleTest, TheIntermissionIsPlayedByKeys) {
+  constexpr int kTab = 9, kEnter = 13, kRight = 39;
+  constexpr int kJudge = 6, kOn = 8, kTab1 = 12, kTab2 = 16, kConfirm = 20;
+  int prompts = -1, focusAfterTab1 = -1, focusAfterTab2 = -1, promptsAfter = -1;
+  double held = -1, heldAfter = -1;
+  auto focused = [] {
+    const double f = get_on(o_focus, v_focusedinstance).Real();
+    CInstance* i = f >= 0 ? instance_by_id(int32_t(f)) : nullptr;
+    return i ? get(i, v_object_index).I32() : -1;
+  };
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == kGo) {
+          global(v_points) = 20;
+          global(v_level) = 1;
+          CInstance* k = instance_find(o_KORVATEL, 0);
+          call(twl_Script_input_keys, k, k);
+          room_goto(rm_MullerLyer);
+        }
+        if (frame == kJudge) {
+          CInstance* piece = instance_find(o_MLline, 0);
+          if (!piece) return true;
+          call(twl_Script_scr_validate, piece, piece, 300, 300, 1);
+        }
+        if (frame == kOn + 2) {
+          prompts = instance_number(o_promptcontinue) + instance_number(o_prompttakebreak);
+          held = get_on(o_transition, v_promptcontinue).Real();
+        }
+        if (frame == kTab1 + 2) focusAfterTab1 = focused();
+        if (frame == kTab2 + 2) focusAfterTab2 = focused();
+        if (frame == kConfirm + 2) {
+          promptsAfter = instance_number(o_promptcontinue);
+          heldAfter = get_on(o_transition, v_promptcontinue).Real();
+          return true;
+        }
+        return false;
+      },
+      [&](int frame) {
+        if (frame == kOn) IO_OnKeyDown(kRight, false);
+        if (frame == kOn + 1) IO_OnKeyUp(kRight);
+        if (frame == kTab1) IO_OnKeyDown(kTab, false);
+        if (frame == kTab1 + 1) IO_OnKeyUp(kTab);
+        if (frame == kTab2) IO_OnKeyDown(kTab, false);
+        if (frame == kTab2 + 1) IO_OnKeyUp(kTab);
+        if (frame == kConfirm) IO_OnKeyDown(kEnter, false);
+        if (frame == kConfirm + 1) IO_OnKeyUp(kEnter);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(prompts, 2) << r.output;
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(focusAfterTab1, o_difficultyslider);
+  EXPECT_EQ(focusAfterTab2, o_promptcontinue) << r.output;
+  EXPECT_TRUE(gametest::LinesInOrder(r.output, {"[Intermission] Put focus on difficulty slider",
+                                                "[Intermission] Put focus on prompt button"}))
+      << r.output;
+  EXPECT_EQ(promptsAfter, 0);
+  EXPECT_EQ(heldAfter, 0);
+}
 
 TEST_F(PuzzleTest, BeatingADifficultySavesAndTheNextClickHoldsTheTransitionForThePrompts) {
   constexpr int kJudge = 6, kGoOn = 8, kContinue = 12;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "gfx/gr_device.h"
@@ -283,6 +284,210 @@ Plan KeyMap() {
           40};
 }
 
+// ---- controls a player uses --------------------------------------------------------------------
+
+// Focus control, as a first key press gives it.
+void FocusControl() { call(twl_Script_input_keys, Controller(), Controller()); }
+
+void HoldKey(int frame, int from, int to, int key) {
+  if (frame == from) IO_OnKeyDown(key, false);
+  if (frame == to) IO_OnKeyUp(key);
+}
+
+// Where a slider's knob stands, and where it would stand at `percent` of its track.
+void KnobAt(int32_t object, double percent, double* x, double* y) {
+  CInstance* s = instance_find(object, 0);
+  if (!s) return;
+  const double margin = var(s, v_margin).Real(), width = var(s, v_i_right).Real() - 2 * margin;
+  *x = get(s, v_x).Real() + margin + (percent < 0 ? var(s, v_percent).Real() : percent) * width;
+  *y = get(s, v_y).Real();
+}
+
+// A slider's knob dragged by the pointer to `to` of its track: pressed at `at`, moved over
+// ten frames, let go at `at` + 12.
+void DragKnob(int frame, int at, int32_t object, double to) {
+  static double fromX = 0, toX = 0, y = 0;
+  if (frame < at - 1 || frame > at + 12) return;
+  if (frame == at - 1) {
+    KnobAt(object, -1, &fromX, &y);
+    KnobAt(object, to, &toX, &y);
+  }
+  const double t = std::min(1.0, std::max(0.0, (frame - at) / 10.0));
+  int wx = 0, wy = 0;
+  PointAt(fromX + (toX - fromX) * t, y, &wx, &wy);
+  IO_OnMouseMove(wx, wy);
+  if (frame == at) IO_OnMouseDown(1, wx, wy);
+  if (frame == at + 12) IO_OnMouseUp(1, wx, wy);
+}
+
+// The settings screen opened by its button, then `act` (frames counted from the opening).
+Plan SettingsThen(std::function<void(int frame, int since)> act, int shotAfter) {
+  Plan p = Opened(o_settingstoggle, shotAfter);
+  p.step = [open = p.step, act](int frame) {
+    open(frame);
+    act(frame, frame - kOpen);
+  };
+  return p;
+}
+
+// Every slider dragged by the pointer: music down, effects up, brightness up, difficulty down.
+Plan SlidersDragged() {
+  return SettingsThen(
+      [](int frame, int since) {
+        DragKnob(frame, kOpen + 40, o_musicslider, 0.15);
+        DragKnob(frame, kOpen + 60, o_sfxslider, 1.0);
+        DragKnob(frame, kOpen + 80, o_brightnessslider, 0.8);
+        DragKnob(frame, kOpen + 100, o_difficultyslider, 0.1);
+        if (since == 115) RestPointer();
+      },
+      130);
+}
+
+// The number, dark-mode, cursor, sound and unlock-all toggles each clicked once.
+Plan TogglesFlipped() {
+  return SettingsThen(
+      [](int frame, int since) {
+        int32_t i = 0;
+        for (int32_t t : {o_numbertoggle, o_darkmodetoggle, o_cursortoggle, o_audiotoggle, o_unlockalltoggle})
+          ClickOn(frame, kOpen + 40 + 8 * i++, t);
+        if (since == 85) RestPointer();
+      },
+      110);
+}
+
+// The music slider moved by keys: the focus on it, confirm held, left held.
+Plan SliderByKeys() {
+  return SettingsThen(
+      [](int frame, int since) {
+        if (since == 35) {
+          FocusControl();
+          call(twl_Script_move_focus, Controller(), Controller(), id_of(instance_find(o_musicslider, 0)), 0);
+        }
+        HoldKey(frame, kOpen + 40, kOpen + 100, 32);
+        HoldKey(frame, kOpen + 45, kOpen + 90, 37);
+      },
+      95);
+}
+
+// The delete-save button held by the pointer for two of its six seconds.
+Plan DeleteHeld() {
+  return SettingsThen(
+      [](int frame, int since) {
+        CInstance* d = instance_find(o_deletebutton, 0);
+        if (!d || since < 39) return;
+        int wx = 0, wy = 0;
+        PointAt(get(d, v_x).Real(), get(d, v_y).Real(), &wx, &wy);
+        if (since == 39) IO_OnMouseMove(wx, wy);
+        if (since == 40) IO_OnMouseDown(1, wx, wy);
+      },
+      160);
+}
+
+// The key-map menu recording the up action under focus control: W, one of its bindings,
+// taken off (its preview at the row's end) and the up arrow refused as locked.
+Plan KeyMapRecording() {
+  return {[](int frame) {
+            if (frame == kGo) {
+              FocusControl();
+              room_goto(rm_KeyMap);
+            }
+            TapKey(frame, 15, 32);
+            TapKey(frame, 22, 87);
+          },
+          30};
+}
+
+// The key-map reset button held by confirm, half way to its reset.
+Plan KeyMapResetHeld() {
+  return {[](int frame) {
+            if (frame == kGo) {
+              FocusControl();
+              room_goto(rm_KeyMap);
+            }
+            TapKey(frame, 15, 9);
+            HoldKey(frame, 20, 200, 32);
+          },
+          110};
+}
+
+// The level select walked by keys: right twice and down from the last entered level.
+Plan LevelSelectByKeys() {
+  return {[](int frame) {
+            if (frame == kGo) {
+              MidGameProgress();
+              global(v_lastenteredroom) = int32_t(rm_Ebbinghaus);
+              room_goto(rm_LevelSelect);
+            }
+            if (frame == kArrived) FocusControl();
+            TapKey(frame, kArrived + 2, 39);
+            TapKey(frame, kArrived + 6, 39);
+            TapKey(frame, kArrived + 10, 40);
+          },
+          kArrived + 30};
+}
+
+// Endless mode switched on by its button: the grid greys and the highlight moves.
+Plan EndlessChosen() {
+  Plan p = Opened(o_endlessmode, 40);
+  return p;
+}
+
+// A level in endless mode: the difficulty step toggles down the left edge.
+Plan EndlessLevel(int32_t room) {
+  return {[room](int frame) {
+            if (frame == kGo) {
+              global(v_endlessmode) = 1;
+              EnterLevel(room);
+            }
+          },
+          40};
+}
+
+// The prompts between difficulty steps reached and used by keys: the last hit of step 1,
+// then a direction key (focus control) moves on to the prompts; Tab gives the difficulty
+// slider the focus, held at once, and right moves it up.
+Plan PromptByKeys(int32_t room) {
+  constexpr int kHit = 20;
+  return {[room](int frame) {
+            if (frame == kGo) EnterLevel(room, global(v_pointstowin).Real() - global(v_pointsperhit).Real());
+            Accuse(frame, kHit, true);
+            if (frame == kHit + 4) RestPointer();
+            TapKey(frame, kHit + 10, 39);
+            TapKey(frame, kHit + 30, 9);
+            HoldKey(frame, kHit + 40, kHit + 70, 39);
+          },
+          kHit + 80};
+}
+
+// A won round: the back strip has given way to the GIF record button, pointed at.
+Plan GifButton(int32_t room) {
+  constexpr int kHit = 20;
+  return {[room](int frame) {
+            if (frame == kGo) {
+              global(v_darkmode) = 0;
+              EnterLevel(room, 2 * global(v_pointsperhit).Real());
+            }
+            Accuse(frame, kHit, true);
+            if (frame == kHit + 20) {
+              if (CInstance* g = instance_find(o_gifrecord, 0)) {
+                int wx = 0, wy = 0;
+                PointAt(get(g, v_x).Real(), get(g, v_y).Real(), &wx, &wy);
+                IO_OnMouseMove(wx, wy);
+              }
+            }
+          },
+          kHit + 40};
+}
+
+// A level with the pointer on the back strip at the right edge.
+Plan BackHovered(int32_t room) {
+  return {[room](int frame) {
+            if (frame == kGo) EnterLevel(room);
+            if (frame == 30) IO_OnMouseMove(kWidth - 20, kHeight / 2);
+          },
+          45};
+}
+
 }  // namespace
 
 const std::vector<Screen>& Tour() {
@@ -322,6 +527,18 @@ const std::vector<Screen>& Tour() {
       {"credits", Credits()},
       {"dutch_warning", Start(165, "nl_NL.UTF-8")},
       {"dutch_credits", Credits("nl_NL.UTF-8")},
+      {"settings_sliders_dragged", SlidersDragged()},
+      {"settings_toggles_flipped", TogglesFlipped()},
+      {"settings_slider_by_keys", SliderByKeys()},
+      {"settings_delete_held", DeleteHeld()},
+      {"keymap_recording", KeyMapRecording()},
+      {"keymap_reset_held", KeyMapResetHeld()},
+      {"level_select_by_keys", LevelSelectByKeys()},
+      {"level_select_endless", EndlessChosen()},
+      {"level_endless_toggles", EndlessLevel(rm_Ebbinghaus)},
+      {"prompt_by_keys", PromptByKeys(rm_Ebbinghaus)},
+      {"gif_record_button", GifButton(rm_Ebbinghaus)},
+      {"level_back_hovered", BackHovered(rm_Ebbinghaus)},
   };
   return tour;
 }

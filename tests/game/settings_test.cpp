@@ -160,6 +160,7 @@ TEST_F(SettingsTest, SettingsButtonOpensTheScreenWithItsWidgetsAndClosesItSaving
   struct Seen {
     double state = -1, camtarget = 0, sliders = -1, toggles = -1, panel = -1, levelButtonFocus = -1, back = -1,
            visited = -1;
+    int placeholders = 0, placeholdersOut = 0;
     bool saved = false;
   };
   auto look = [&](Seen* s) {
@@ -174,6 +175,10 @@ TEST_F(SettingsTest, SettingsButtonOpensTheScreenWithItsWidgetsAndClosesItSaving
     for (int32_t i = 0; i < instance_number(o_levelsparent); ++i) {
       CInstance* b = instance_find(o_levelsparent, i);
       if (gt(var(b, v_target), 0)) s->levelButtonFocus = var(b, v_unfocusable).Real();
+      if (ne(var(b, v_locked), 0)) {
+        ++s->placeholders;
+        if (truthy(var(b, v_unfocusable))) ++s->placeholdersOut;
+      }
     }
   };
   Seen before, open, closed;
@@ -212,6 +217,12 @@ TEST_F(SettingsTest, SettingsButtonOpensTheScreenWithItsWidgetsAndClosesItSaving
   EXPECT_EQ(open.panel, 1);
   EXPECT_EQ(open.back, 1);
   EXPECT_EQ(open.levelButtonFocus, 1);
+  // A fresh save: every level but the tutorial is a locked placeholder, and none of them
+  // can take the focus while the settings cover the grid.
+  EXPECT_GT(open.placeholders, 10);
+  EXPECT_EQ(open.placeholdersOut, open.placeholders);
+  EXPECT_EQ(before.placeholdersOut, 0);
+  EXPECT_EQ(closed.placeholdersOut, 0);
   EXPECT_EQ(open.visited, 1);
   EXPECT_FALSE(savedWhileOpen) << "opening never saves";
 
@@ -555,9 +566,11 @@ TEST_P(SettingsFocusTest, EveryWidgetIsReachable) {
     }
   }
   for (int key : {kKeyRight, kKeyDown, kKeyLeft, kKeyUp}) run(key, 8);
-  // Then into the toggle block's far column: along its bottom row and up.
+  // Then into the toggle block's far column: along its bottom row to the back button at
+  // its end, left from there to the effects slider it names, and down and right into the
+  // block's top row.
   for (int key : {kKeyDown, kKeyRight}) run(key, 8);
-  run(kKeyUp, 1);
+  for (int key : {kKeyLeft, kKeyDown, kKeyRight, kKeyRight}) run(key, 1);
   constexpr int kStart = kOpened + 5, kEvery = 4;
   const int end = kStart + int(walk.size()) * kEvery + 2;
   std::set<int32_t> reached;
@@ -567,7 +580,7 @@ TEST_P(SettingsFocusTest, EveryWidgetIsReachable) {
       {},
       [&](int frame) {
         // Every level open: the grid's buttons leave the focus order while the settings are
-        // open (a locked level's placeholder stays in it).
+        // open.
         if (frame == 1) global(v_set_unlock_all) = 1;
         // Focus control from the settings button, which confirm opens (and keeps the focus).
         if (frame == kOpen - 10) {
@@ -625,6 +638,57 @@ TEST_P(SettingsFocusTest, EveryWidgetIsReachable) {
 
 INSTANTIATE_TEST_SUITE_P(KeysAndPad, SettingsFocusTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "Pad" : "Keys"; });
+
+// The settings screen's explicit neighbours: a direction from a widget that names one goes
+// to the first instance of the named object, whatever lies nearer in that direction.
+TEST_F(SettingsTest, DirectionsFollowTheWidgetsNamedNeighbours) {
+  struct Link {
+    int32_t from;
+    int key;
+    int32_t to;
+  };
+  const Link links[] = {
+      {o_musicslider, kKeyLeft, o_audiotoggle},     {o_musicslider, kKeyRight, o_backbutton},
+      {o_sfxslider, kKeyLeft, o_audiotoggle},       {o_sfxslider, kKeyRight, o_backbutton},
+      {o_backbutton, kKeyLeft, o_sfxslider},        {o_settingstoggle, kKeyRight, o_keymapredirect},
+      {o_deletebutton, kKeyRight, o_backbutton},    {o_keymapredirect, kKeyLeft, o_settingstoggle},
+      {o_keymapredirect, kKeyRight, o_backbutton},
+  };
+  constexpr int kStart = kOpened + 5, kEvery = 4;
+  const int n = int(sizeof links / sizeof links[0]);
+  std::vector<int32_t> reached(n, -1);
+  double opened = -1;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame == kOpen - 10) {
+          call(twl_Script_input_keys, Controller(), Controller());
+          call(twl_Script_move_focus, Controller(), Controller(), id_of(instance_find(o_settingstoggle, 0)));
+        }
+        if (frame == kOpened) opened = MenuState();
+        const int i = (frame - kStart) / kEvery, phase = (frame - kStart) % kEvery;
+        if (frame >= kStart && i < n && phase == 0)
+          call(twl_Script_move_focus, Controller(), Controller(), id_of(instance_find(links[i].from, 0)), 0);
+        if (frame >= kStart && i < n && phase == 3) {
+          const double f = get_on(o_focus, v_focusedinstance).Real();
+          if (CInstance* inst = f >= 0 ? instance_by_id(int32_t(f)) : nullptr)
+            reached[i] = get(inst, v_object_index).I32();
+        }
+        return frame >= kStart + n * kEvery;
+      },
+      [&](int frame) {
+        if (frame == kGo) room_goto(rm_LevelSelect);
+        if (frame == kOpen) IO_OnKeyDown(kKeySpace, false);
+        if (frame == kOpen + 1) IO_OnKeyUp(kKeySpace);
+        const int i = (frame - kStart) / kEvery, phase = (frame - kStart) % kEvery;
+        if (frame >= kStart && i < n && phase == 1) IO_OnKeyDown(links[i].key, false);
+        if (frame >= kStart && i < n && phase == 2) IO_OnKeyUp(links[i].key);
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(opened, 1) << r.output;
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(reached[i], links[i].to) << "from object " << links[i].from << " by key " << links[i].key;
+}
 
 // ---- fullscreen and zoom in a real window (Xvfb) -------------------------------------------
 
