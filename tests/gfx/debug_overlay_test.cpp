@@ -1,30 +1,37 @@
 // The debug overlay on the real device: its timing bars land where the frame's timers
 // put them (read back), text advances, the timer table's limits, and a hidden overlay
 // drawing nothing.
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "core/run_state.h"
 #include "gfx/debug_overlay.h"
 #include "gfx/image.h"
 #include "gr_fixture.h"
+#include "platform/os.h"
 
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
 
+// The timers read a virtual clock, so where a bar lands depends on the time the test
+// says passed, not on how loaded the machine is.
 class DebugOverlayTest : public GrDeviceTest {
 protected:
+  void SetUp() override {
+    GrDeviceTest::SetUp();
+    os::SetClock(&clock_);
+  }
   void TearDown() override {
+    os::SetClock(nullptr);
     g_Options.overlayFlags = 0;
     GrDeviceTest::TearDown();
   }
-  static void Timed(const char* name, uint32_t colour, int ms) {
+  void Timed(const char* name, uint32_t colour, int ms) {
     DebugOverlay_BeginTimer(name, colour);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    clock_.Advance(int64_t(ms) * 1000);
     DebugOverlay_EndTimer();
   }
+  os::VirtualClock clock_;
 };
 
 TEST_F(DebugOverlayTest, FrameRateDisplayDrawsEachTimerAsABarAcrossTheFrame) {
@@ -32,9 +39,10 @@ TEST_F(DebugOverlayTest, FrameRateDisplayDrawsEachTimerAsABarAcrossTheFrame) {
   g_Options.overlayFlags = OVERLAY_FRAME_RATE;
   GR_Clear(kBlack, 1.0f, 0, 7);
   DebugOverlay_FrameStart();
-  // 66.7 ms span the 64-pixel window: 30 ms is about 29 pixels.
+  // 66.7 ms span the 64-pixel window: 30 ms is about 29 pixels. The frame's 61 ms keep
+  // its rate clear of the 60-fps bound checked below.
   Timed("Update", 0xFF0000FFu, 30);
-  Timed("Draw", 0xFF00FF00u, 30);
+  Timed("Draw", 0xFF00FF00u, 31);
   GR_D3D_EndFrame();
   EXPECT_EQ(0xFFFF0000u, ScreenPixel(10, 15));  // blue bar (engine colours are 0xAABBGGRR)
   EXPECT_EQ(0xFF00FF00u, ScreenPixel(40, 15));  // green bar
