@@ -217,11 +217,14 @@ TEST_F(SizeMotionTest, OppelFakerStemDiffersFromItsCrossbarBySignedScaledAmountA
   };
   bool squareTop = false, squareSide = false;
   level.atProof = [&](CInstance*, CInstance* f) {
-    // The square of the crossbar's side, from the stem's first end.
-    const double x = Var(f, v_x), y = Var(f, v_y), half = Var(f, v_horlength) / 2;
+    // The square of the crossbar's side, from the stem's first end, 2 pixels out all
+    // round: its side edge halfway down, and its top edge one pixel in from that side,
+    // past the crossbar's end (a crossbar at the top runs along that edge).
+    const double x = Var(f, v_x) + Var(f, v_xoff), y = Var(f, v_y), half = Var(f, v_horlength) / 2;
     const double toward = x > 640 ? -1 : 1;
-    squareTop = LineAt(x + toward * half / 2, y - 2, false, main);
-    squareSide = LineAt(toward > 0 ? x + half + 2 : x - half - 2, y + half, true, main);
+    const double side = x + toward * (half + 2);
+    squareSide = LineAt(side, y + half, true, main);
+    squareTop = LineAt(std::ceil(side) - toward, y - 2, false, main);
   };
   const LevelRoundResult r = PlayRound(level);
   ExpectFairRound(r, fakelength);
