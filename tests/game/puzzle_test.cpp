@@ -306,7 +306,7 @@ TEST_F(PuzzleTest, ConfirmOnTheFocusedShapeAccusesItUnderFocusControl) {
 TEST_F(PuzzleTest, OnlyThePressedCandidatePlaysThePressSound) {
   constexpr int kEnter = 13;
   for (const bool keys : {false, true}) {
-    int candidates = -1, sounds = -1, before = 0, ax = 0, ay = 0;
+    int candidates = -1, sounds = -1, before = 0, ax = 0, ay = 0, pressAt = -1;
     double held = -1;
     GameRun r = Run(
         {},
@@ -318,27 +318,45 @@ TEST_F(PuzzleTest, OnlyThePressedCandidatePlaysThePressSound) {
             if (keys) call(twl_Script_input_keys, k, k);
             room_goto(rm_Primer);
           }
-          CInstance* a = instance_find(o_shape, 0);
-          if (frame == kDealt && a) {
+          // A candidate (the round numbers some of the shapes).
+          CInstance* a = nullptr;
+          for (CInstance* p : Pieces(o_shape)) {
+            if (ge(var(p, v_nid), 0)) {
+              a = p;
+              break;
+            }
+          }
+          if (frame >= kDealt && pressAt < 0 && a && truthy(Builtin("audio_group_is_loaded", 1)) &&
+              truthy(Builtin("audio_group_is_loaded", 2))) {
+            pressAt = frame + 2;
             candidates = 0;
             for (CInstance* p : Pieces(o_shape)) candidates += ge(var(p, v_nid), 0) ? 1 : 0;
             ToWindow(get(a, v_x).Real() + 100, get(a, v_y).Real() + 100, &ax, &ay);
             if (keys) call(twl_Script_move_focus, k, k, id_of(a), 0);
           }
-          if (frame == kDealt + 1) before = instance_number(o_spatialAudio);
-          if (frame == kDealt + 2) {
-            sounds = instance_number(o_spatialAudio) - before;
+          // Each sound is a new o_spatialAudio, which may already be gone again by the end of
+          // the frame: the sounds are counted by the instance ids handed out meanwhile.
+          auto nextId = [] {
+            CInstance* probe = instance_create_depth(0, 0, 0, o_spatialAudio);
+            const int32_t id = id_of(probe);
+            instance_destroy(probe);
+            return id;
+          };
+          if (pressAt > 0 && frame == pressAt - 1) before = nextId();
+          if (pressAt > 0 && frame == pressAt) {
+            sounds = nextId() - before - 1;
             held = a ? var(a, v_i_held).Real() : -1;
             return true;
           }
-          return false;
+          return frame > 600;
         },
         [&](int frame) {
-          if (!keys && frame == kDealt + 1) IO_OnMouseMove(ax, ay);
-          if (!keys && frame == kDealt + 2) IO_OnMouseDown(1, ax, ay);
-          if (keys && frame == kDealt + 2) IO_OnKeyDown(kEnter, false);
+          if (!keys && pressAt > 0 && frame == pressAt - 1) IO_OnMouseMove(ax, ay);
+          if (!keys && pressAt > 0 && frame == pressAt) IO_OnMouseDown(1, ax, ay);
+          if (keys && pressAt > 0 && frame == pressAt) IO_OnKeyDown(kEnter, false);
         });
     ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_GT(pressAt, 0) << "the sound groups never loaded\n" << r.output;
     EXPECT_EQ(candidates, 9) << r.output;
     EXPECT_EQ(sounds, 1) << (keys ? "confirm" : "pointer");
     EXPECT_EQ(held, 1) << (keys ? "confirm" : "pointer");
