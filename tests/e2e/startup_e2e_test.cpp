@@ -139,7 +139,9 @@ TEST_P(SignalE2E, ATerminationRequestAtAnyMomentEndsTheRunCleanly) {
   EXPECT_FALSE(r.timedOut) << "the request was lost\n" << r.output;
   EXPECT_EQ(r.signal, 0) << r.output;
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  if (std::string(GetParam().after) == "Entering main loop.") EXPECT_TRUE(r.Contains("game end event")) << r.output;
+  if (std::string(GetParam().after) == "Entering main loop.") {
+    EXPECT_TRUE(r.Contains("game end event")) << r.output;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

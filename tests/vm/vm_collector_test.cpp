@@ -194,7 +194,9 @@ TEST_F(VMCollectorTest, NestedStructsAndArraysSurviveACollectionBeforeEveryFewOb
     EXPECT_TRUE(errors.reports.empty()) << errors.reports[0];
     ASSERT_EQ(r.Kind(), VALUE_NUMBER) << "the check did not finish";
     EXPECT_EQ(r.real, 0.0);
-    if (every) EXPECT_GT(collections, 300);
+    if (every) {
+      EXPECT_GT(collections, 300);
+    }
     RValue_Free(&r);
     for (RValue& g : globals_) {
       RValue_Free(&g);
