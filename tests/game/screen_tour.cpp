@@ -488,6 +488,125 @@ Plan BackHovered(int32_t room) {
           45};
 }
 
+
+// Every level beaten at every step: both sides open, Ultimate Shuffle too.
+void FullProgress() {
+  MidGameProgress();
+  const Value list = global(v_illusionlist);
+  for (int32_t i = 0; i != list.Length(); ++i) {
+    const int32_t room = list.At(i).I32();
+    global(v_completed).Elem(room) = 0;
+    global(v_progress).Elem(room) = global(v_difficulties).At(room).Real() * global(v_pointstowin).Real();
+  }
+  global(v_prevdiffcompleted) = 105;
+}
+
+// Ultimate Shuffle started by its button on side B: its first round.
+Plan UltimateShuffle() {
+  return {[](int frame) {
+            if (frame == kGo) {
+              FullProgress();
+              global(v_activeset) = 1;
+              room_goto(rm_LevelSelect);
+            }
+            ClickOn(frame, kOpen, o_shuffleselect);
+            if (frame == kOpen + 2) RestPointer();
+          },
+          kOpen + 80};
+}
+
+// The delete-save button held for two seconds, then let go: the count and the veil gone.
+Plan DeleteCancelled() {
+  return SettingsThen(
+      [](int frame, int since) {
+        CInstance* d = instance_find(o_deletebutton, 0);
+        if (!d || since < 39) return;
+        int wx = 0, wy = 0;
+        PointAt(get(d, v_x).Real(), get(d, v_y).Real(), &wx, &wy);
+        if (since == 39) IO_OnMouseMove(wx, wy);
+        if (since == 40) IO_OnMouseDown(1, wx, wy);
+        if (since == 160) IO_OnMouseUp(1, wx, wy);
+        if (since == 162) RestPointer();
+      },
+      175);
+}
+
+// The delete-save button held through its six seconds: the game starts again from a
+// fresh save.
+Plan DeleteDone() {
+  return SettingsThen(
+      [](int frame, int since) {
+        CInstance* d = instance_find(o_deletebutton, 0);
+        if (since == 39 || since == 40) {
+          if (!d) return;
+          int wx = 0, wy = 0;
+          PointAt(get(d, v_x).Real(), get(d, v_y).Real(), &wx, &wy);
+          if (since == 39) IO_OnMouseMove(wx, wy);
+          if (since == 40) IO_OnMouseDown(1, wx, wy);
+        }
+        if (since == 410) {
+          RestPointer();
+          IO_OnMouseUp(1, 6, kHeight - 6);
+        }
+      },
+      480);
+}
+
+// Sliders dragged and toggles flipped, the settings left (which saves them) and the game
+// quit; after the restart the settings screen shows them kept.
+Plan SettingsKept() {
+  Plan p = Opened(o_settingstoggle, 30);
+  p.firstRun = SettingsThen(
+                   [](int frame, int) {
+                     DragKnob(frame, kOpen + 40, o_musicslider, 0.15);
+                     DragKnob(frame, kOpen + 60, o_brightnessslider, 0.8);
+                     int32_t i = 0;
+                     for (int32_t t : {o_numbertoggle, o_cursortoggle}) ClickOn(frame, kOpen + 80 + 8 * i++, t);
+                     ClickOn(frame, kOpen + 110, o_settingstoggle);
+                   },
+                   0)
+                   .step;
+  p.firstRunFrames = kOpen + 140;
+  return p;
+}
+
+// W removed from the up action and I added under focus control, the key map left (which
+// saves it) and the game quit; after the restart the menu shows the binding kept.
+void RebindUp(int frame) {
+  if (frame == kGo) {
+    FocusControl();
+    room_goto(rm_KeyMap);
+  }
+  TapKey(frame, 15, 32);
+  TapKey(frame, 22, 87);
+  TapKey(frame, 28, 73);
+  TapKey(frame, 36, kKeyEsc);
+  if (frame == 50) room_goto(rm_LevelSelect);
+}
+
+Plan KeyKept() {
+  Plan p = KeyMap();
+  p.firstRun = RebindUp;
+  p.firstRunFrames = 70;
+  return p;
+}
+
+// After the restart the new key moves the focus up in the level select, the old one no
+// longer does.
+Plan KeyUsedAfterRestart() {
+  return {[](int frame) {
+            if (frame == kGo) {
+              MidGameProgress();
+              global(v_lastenteredroom) = int32_t(rm_Ebbinghaus);
+              room_goto(rm_LevelSelect);
+            }
+            if (frame == kArrived) FocusControl();
+            TapKey(frame, kArrived + 2, 87);
+            TapKey(frame, kArrived + 8, 73);
+          },
+          kArrived + 30, "en_US.UTF-8", RebindUp, 70};
+}
+
 }  // namespace
 
 const std::vector<Screen>& Tour() {
@@ -539,6 +658,12 @@ const std::vector<Screen>& Tour() {
       {"prompt_by_keys", PromptByKeys(rm_Ebbinghaus)},
       {"gif_record_button", GifButton(rm_Ebbinghaus)},
       {"level_back_hovered", BackHovered(rm_Ebbinghaus)},
+      {"ultimate_shuffle", UltimateShuffle()},
+      {"settings_delete_cancelled", DeleteCancelled()},
+      {"settings_delete_done", DeleteDone()},
+      {"settings_kept_after_restart", SettingsKept()},
+      {"keymap_kept_after_restart", KeyKept()},
+      {"level_select_rebound_key", KeyUsedAfterRestart()},
   };
   return tour;
 }

@@ -40,10 +40,17 @@ Difference Compare(const Picture& reference, const Picture& shot, int tolerance)
 
 // One screen's plan: `step(frame)` runs after every frame of its run (state set, input
 // injected, as a player or a test would), and the picture is taken after frame `shot`.
+// A plan with `firstRunFrames` runs the game twice in the same save folder: first
+// `firstRunFrames` frames driven by `firstRun`, then the run that is shot, as a player who
+// quits and starts the game again.
 struct Plan {
   std::function<void(int frame)> step;
   int shot = 0;
   const char* locale = "en_US.UTF-8";
+  std::function<void(int frame)> firstRun = nullptr;
+  int firstRunFrames = 0;
+  // The display of the run (the window's size follows it).
+  int width = 1280, height = 720;
 };
 
 struct Screen {

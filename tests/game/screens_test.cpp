@@ -30,7 +30,8 @@ protected:
   void SetUp() override {
     GameRunTest::SetUp();
     os::SetClock(&clock_);
-    setenv("VX_HEADLESS_DISPLAY", "1280x720", 1);
+    const std::string display = std::to_string(GetParam().plan.width) + "x" + std::to_string(GetParam().plan.height);
+    setenv("VX_HEADLESS_DISPLAY", display.c_str(), 1);
     setenv("LC_ALL", GetParam().plan.locale, 1);
   }
   void TearDown() override {
@@ -43,6 +44,24 @@ protected:
   // The screen's picture at its frame, from a fresh run.
   Picture Shoot(std::string* output) {
     const Screen& s = GetParam();
+    const auto seed = [](int frame) {
+      // The seeded list fills from the runner's generator in the first step.
+      if (frame == 1) {
+        gametest::Builtin("random_set_seed", kSeed);
+        IO_OnMouseMove(6, screens::kHeight - 6);
+      }
+    };
+    if (s.plan.firstRunFrames > 0) {
+      const gametest::GameRun first = Run(
+          {},
+          [&](int frame) {
+            if (frame >= s.plan.firstRunFrames) return true;
+            s.plan.firstRun(frame);
+            return false;
+          },
+          seed);
+      EXPECT_EQ(first.code, 0) << first.output;
+    }
     Picture shot;
     const gametest::GameRun r = Run(
         {},
@@ -54,13 +73,7 @@ protected:
           s.plan.step(frame);
           return false;
         },
-        [&](int frame) {
-          // The seeded list fills from the runner's generator in the first step.
-          if (frame == 1) {
-            gametest::Builtin("random_set_seed", kSeed);
-            IO_OnMouseMove(6, screens::kHeight - 6);
-          }
-        });
+        seed);
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
     *output = r.output;
@@ -74,8 +87,8 @@ TEST_P(ScreenTest, MatchesItsReference) {
   const Screen& s = GetParam();
   std::string output;
   const Picture shot = Shoot(&output);
-  ASSERT_EQ(shot.width, screens::kWidth) << output;
-  ASSERT_EQ(shot.height, screens::kHeight) << output;
+  ASSERT_EQ(shot.width, s.plan.width) << output;
+  ASSERT_EQ(shot.height, s.plan.height) << output;
 
   if (const char* folder = std::getenv("SCREENS_WRITE")) {
     fs::create_directories(folder);
