@@ -607,6 +607,22 @@ Plan KeyUsedAfterRestart() {
           kArrived + 30, "en_US.UTF-8", RebindUp, 70};
 }
 
+// On a display larger than the game the fullscreen toggle fills it and the zoom slider
+// shows; dragged to its end it scales the screen up to fill the display.
+Plan ZoomSlider() {
+  Plan p = SettingsThen(
+      [](int frame, int since) {
+        ClickOn(frame, kOpen + 40, o_fullscreentoggle);
+        if (since == 42) RestPointer();
+        DragKnob(frame, kOpen + 120, o_zoomslider, 1.0);
+        if (since == 140) RestPointer();
+      },
+      260);
+  p.width = 1920;
+  p.height = 1080;
+  return p;
+}
+
 }  // namespace
 
 const std::vector<Screen>& Tour() {
@@ -664,6 +680,7 @@ const std::vector<Screen>& Tour() {
       {"settings_kept_after_restart", SettingsKept()},
       {"keymap_kept_after_restart", KeyKept()},
       {"level_select_rebound_key", KeyUsedAfterRestart()},
+      {"settings_zoom_slider", ZoomSlider()},
   };
   return tour;
 }

@@ -1,7 +1,7 @@
 // The screen tour: the game driven headless through every screen a player meets, each shot
 // as the window shows it at a fixed frame of its own run. A run starts from a fresh save,
-// with a fixed seed, the virtual clock, a display of the game's own size (1280 x 720) and
-// a fixed locale; the screen's plan sends it where it goes, with injected input where a
+// with a fixed seed, the virtual clock, a display of the game's own size (1280 x 720) unless
+// the plan asks for a larger one, and a fixed locale; the screen's plan sends it where it goes, with injected input where a
 // player acts, and the picture is read back from the window at the plan's frame.
 //
 // Adding a screen is one line of the table in screen_tour.cpp, e.g.

@@ -98,6 +98,21 @@ TEST_F(WindowTest, AHeadlessDisplayTakesTheSizeAskedForAndIgnoresNonsense) {
   unsetenv("VX_HEADLESS_DISPLAY");
 }
 
+// Fullscreen on a headless display covers the display the run asked for, not the driver's
+// own (a game sizes its view from the window it gets).
+TEST_F(WindowTest, FullscreenOnAHeadlessDisplayCoversIt) {
+  if (std::string(getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "") != "offscreen")
+    GTEST_SKIP() << "the display of a real video driver is the system's";
+  setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
+  ASSERT_TRUE(win::SetFullscreen(w, true));
+  int cw = 0, ch = 0;
+  ASSERT_TRUE(win::GetClientSize(w, &cw, &ch));
+  EXPECT_EQ(cw, 1920);
+  EXPECT_EQ(ch, 1080);
+  EXPECT_TRUE(win::SetFullscreen(w, false));
+  unsetenv("VX_HEADLESS_DISPLAY");
+}
+
 TEST_F(WindowTest, KeysArriveAsVirtualKeysWithRepeatAndReleaseBits) {
   win::InjectKey(w, kA, true);
   win::InjectKey(w, kA, true, true);

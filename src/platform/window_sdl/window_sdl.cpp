@@ -145,10 +145,20 @@ bool IsMinimized(Handle h) {
   return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED);
 }
 
+bool HeadlessDisplay(int* w, int* h);
+
 bool SetFullscreen(Handle h, bool on, const DisplayMode* exclusive) {
   SDL_Window* w = Find(h);
   if (!w) return false;
   if (!on) return SDL_SetWindowFullscreen(w, 0) == 0;
+  // SDL would fill its own display (1024 x 768 for offscreen), not the one the headless run
+  // asked for: the window covers that one instead.
+  int dw = 0, dh = 0;
+  if (HeadlessDisplay(&dw, &dh)) {
+    SDL_SetWindowSize(w, dw, dh);
+    SDL_SetWindowPosition(w, 0, 0);
+    return true;
+  }
   if (exclusive) {
     SDL_DisplayMode m{};
     m.w = exclusive->width;
