@@ -158,6 +158,12 @@ struct BodyInstance {
     instance.physicsObject->AddFixture(b->CreateFixture(&fd));
     body = b;
   }
+  // The body goes with its instance: the world, destroyed later, must not find a body
+  // whose instance is gone.
+  ~BodyInstance() {
+    delete instance.physicsObject;
+    instance.physicsObject = nullptr;
+  }
   CInstance instance;
   b2Body* body = nullptr;
 };
