@@ -750,6 +750,17 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
   return static_cast<RValue*>(o->map->FindInt(slot));
 }
 
+// A builtin row's getter on `inst`, with the context a failed read reports from set as
+// the general read sets it. False when the getter refused.
+inline bool ReadBuiltinRow(const VMDecoded* d, VMExec* vm, CInstance* inst, const BuiltinVariableRow* row, RValue* r) {
+  vm->next = d + 1;
+  vm->currentOffset = d->at;
+  g_NoInstanceError = false;
+  g_ArrayIndexError.set = false;
+  RValue_MakeUnset(r);
+  return row->getter(inst, ARRAY_INDEX_NONE, r);
+}
+
 // The number a run starts from, when its argument or local holds a plain number.
 inline bool RunNumber(const VMDecoded* d, const VMExec* vm, double* out) {
   const RValue* v;
@@ -1117,13 +1128,8 @@ push_builtin_row: {
   CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
   const BuiltinVariableRow* row = static_cast<const BuiltinVariableRow*>(d->target);
   if (!inst || VM_IsStruct(inst) || !row->getter) goto handler;
-  vm->next = d + 1;
-  vm->currentOffset = d->at;
-  g_NoInstanceError = false;
-  g_ArrayIndexError.set = false;
   RValue r;
-  RValue_MakeUnset(&r);
-  const bool ok = row->getter(inst, ARRAY_INDEX_NONE, &r);
+  const bool ok = ReadBuiltinRow(d, vm, inst, row, &r);
   if (__builtin_expect(!ok || r.Kind() == VALUE_UNSET || vm->attention, 0)) {
     sp = VM_FinishBuiltinRead(d->word, d->operand, vm, ok, r, sp);
     depth = vm->callDepth;
@@ -1225,13 +1231,8 @@ row_arith: {
   CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
   const BuiltinVariableRow* row = static_cast<const BuiltinVariableRow*>(d->target);
   if (!inst || VM_IsStruct(inst) || !row->getter) goto handler;
-  vm->next = d + 1;
-  vm->currentOffset = d->at;
-  g_NoInstanceError = false;
-  g_ArrayIndexError.set = false;
   RValue r;
-  RValue_MakeUnset(&r);
-  const bool ok = row->getter(inst, ARRAY_INDEX_NONE, &r);
+  const bool ok = ReadBuiltinRow(d, vm, inst, row, &r);
   if (__builtin_expect(!ok || r.Kind() == VALUE_UNSET || vm->attention, 0)) {
     sp = VM_FinishBuiltinRead(d->word, d->operand, vm, ok, r, sp);
     depth = vm->callDepth;

@@ -333,6 +333,17 @@ TEST_F(GeometricLevelsTest, ContourFakerInsideIsLighterOnDarkAndDarkerOnLight) {
   }
 }
 
+// Starts `room` on a light ground at the first multiplier with only the difficulty
+// `steps` (2 to 6) switched on.
+void StartWithSteps(int32_t room, const std::vector<int>& steps) {
+  global(v_points) = 20;
+  global(v_diffmultiplier) = 1;
+  global(v_darkmode) = 0;
+  for (int i = 0; i < 5; ++i) global(v_distractions).Elem(i) = 0;
+  for (int step : steps) global(v_distractions).Elem(step - 2) = 1;
+  room_goto(room);
+}
+
 // What each level does while difficulty steps are on, some steps into the round.
 struct StepCase {
   const char* name;
@@ -477,14 +488,7 @@ TEST_F(GeometricLevelsTest, DifficultyStepsChangeEachLevel) {
     SCOPED_TRACE(c.name);
     std::vector<std::pair<std::string, double>> seen;
     GameRun r = Run({}, [&](int frame) {
-      if (frame == kGo) {
-        global(v_points) = 20;
-        global(v_diffmultiplier) = 1;
-        global(v_darkmode) = 0;
-        for (int i = 0; i < 5; ++i) global(v_distractions).Elem(i) = 0;
-        for (int step : c.steps) global(v_distractions).Elem(step - 2) = 1;
-        room_goto(c.room);
-      }
+      if (frame == kGo) StartWithSteps(c.room, c.steps);
       if (frame == kDealt + c.after) {
         seen = c.look();
         return true;
@@ -509,14 +513,7 @@ TEST_F(GeometricLevelsTest, PoggendorffRingsKeepTheirCutBehindABar) {
   double fx = 0, fy = 0, cut = 0;
   std::vector<Seen> seen;
   GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) {
-      global(v_points) = 20;
-      global(v_diffmultiplier) = 1;
-      global(v_darkmode) = 0;
-      for (int i = 0; i < 5; ++i) global(v_distractions).Elem(i) = 0;
-      global(v_distractions).Elem(3) = 1;  // step 5: rings
-      room_goto(rm_Poggendorff);
-    }
+    if (frame == kGo) StartWithSteps(rm_Poggendorff, {5});  // step 5: rings
     if (frame == kDealt) {
       // The bars out of the way, and the faker's halves apart so that its cut shows.
       var(First(o_poggencontrol), v_rectalph) = 0;

@@ -410,15 +410,20 @@ Plan KeyMapResetHeld() {
           110};
 }
 
+// The level select in mid-game, entered from Ebbinghaus, with the focus under key control.
+void AtLevelSelectByKeys(int frame) {
+  if (frame == kGo) {
+    MidGameProgress();
+    global(v_lastenteredroom) = int32_t(rm_Ebbinghaus);
+    room_goto(rm_LevelSelect);
+  }
+  if (frame == kArrived) FocusControl();
+}
+
 // The level select walked by keys: right twice and down from the last entered level.
 Plan LevelSelectByKeys() {
   return {[](int frame) {
-            if (frame == kGo) {
-              MidGameProgress();
-              global(v_lastenteredroom) = int32_t(rm_Ebbinghaus);
-              room_goto(rm_LevelSelect);
-            }
-            if (frame == kArrived) FocusControl();
+            AtLevelSelectByKeys(frame);
             TapKey(frame, kArrived + 2, 39);
             TapKey(frame, kArrived + 6, 39);
             TapKey(frame, kArrived + 10, 40);
@@ -595,12 +600,7 @@ Plan KeyKept() {
 // longer does.
 Plan KeyUsedAfterRestart() {
   return {[](int frame) {
-            if (frame == kGo) {
-              MidGameProgress();
-              global(v_lastenteredroom) = int32_t(rm_Ebbinghaus);
-              room_goto(rm_LevelSelect);
-            }
-            if (frame == kArrived) FocusControl();
+            AtLevelSelectByKeys(frame);
             TapKey(frame, kArrived + 2, 87);
             TapKey(frame, kArrived + 8, 73);
           },
