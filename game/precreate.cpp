@@ -3,139 +3,653 @@
 #include "kit/instances.h"
 #include "kit/trace.h"
 
-#define PRE_CREATE(object)                                  \
-  GAME_EVENT(twl_Object_##object##_PreCreate_0) {           \
-    GAME_FUNCTION();                                        \
-    kit::event_inherited(self, other);                      \
-  }
+void twl_Object_o_KORVATEL_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
 
-PRE_CREATE(o_KORVATEL)
-PRE_CREATE(o_levelselect)
-PRE_CREATE(o_levelsparent)
-PRE_CREATE(o_hermannselect)
-PRE_CREATE(o_tutorialselect)
-PRE_CREATE(o_shuffleselect)
-PRE_CREATE(o_mullerselect)
-PRE_CREATE(o_tillusionselect)
-PRE_CREATE(o_contourselect)
-PRE_CREATE(o_zollnerselect)
-PRE_CREATE(o_ebbingselect)
-PRE_CREATE(o_colorillusionselect)
-PRE_CREATE(o_checkergridselect)
-PRE_CREATE(o_anomalousselect)
-PRE_CREATE(o_ponzoselect)
-PRE_CREATE(o_poggenselect)
-PRE_CREATE(o_pinnaselect)
-PRE_CREATE(o_cornsweetselect)
-PRE_CREATE(o_flashlagselect)
-PRE_CREATE(o_leveltemplate)
-PRE_CREATE(o_cafewallselect)
-PRE_CREATE(o_ehrensteinselect)
-PRE_CREATE(o_levelselecttoggler)
-PRE_CREATE(o_jastrovselect)
-PRE_CREATE(o_munkerselect)
-PRE_CREATE(o_bridgex)
-PRE_CREATE(o_bridgey)
-PRE_CREATE(o_bridgez)
-PRE_CREATE(o_credits)
-PRE_CREATE(o_normalmode)
-PRE_CREATE(o_endlessmode)
-PRE_CREATE(o_baseslider)
-PRE_CREATE(o_brightnessslider)
-PRE_CREATE(o_difficultyslider)
-PRE_CREATE(o_smallslider)
-PRE_CREATE(o_musicslider)
-PRE_CREATE(o_sfxslider)
-PRE_CREATE(o_zoomslider)
-PRE_CREATE(o_settingsbackground)
-PRE_CREATE(o_audiotoggle)
-PRE_CREATE(o_darkmodetoggle)
-PRE_CREATE(o_unlockalltoggle)
-PRE_CREATE(o_cursortoggle)
-PRE_CREATE(o_deletebutton)
-PRE_CREATE(o_numbertoggle)
-PRE_CREATE(o_fullscreentoggle)
-PRE_CREATE(o_close)
-PRE_CREATE(o_keymapredirect)
-PRE_CREATE(o_creditstoggle)
-PRE_CREATE(o_settingstoggle)
-PRE_CREATE(o_brightnessguide)
-PRE_CREATE(o_settingenable)
-PRE_CREATE(o_settingdisable)
-PRE_CREATE(o_hermannbrighttest)
-PRE_CREATE(o_softtransition)
-PRE_CREATE(o_mullerlyercontrol)
-PRE_CREATE(o_MLline)
-PRE_CREATE(o_hermanncontroller)
-PRE_CREATE(o_scintdot)
-PRE_CREATE(o_HermannDistraction)
-PRE_CREATE(o_HermannShadow)
-PRE_CREATE(o_zollnercontroller)
-PRE_CREATE(o_zollnerarrow)
-PRE_CREATE(o_decozollnerarrow)
-PRE_CREATE(o_colorcontroller)
-PRE_CREATE(o_colorparent)
-PRE_CREATE(o_ebbinghauscontroller)
-PRE_CREATE(o_checkercontrol)
-PRE_CREATE(o_checkergridsquare)
-PRE_CREATE(o_tcontroller)
-PRE_CREATE(o_tline)
-PRE_CREATE(o_contourcontrol)
-PRE_CREATE(o_contourobject)
-PRE_CREATE(o_anomalouscontrol)
-PRE_CREATE(o_anomalouscircle)
-PRE_CREATE(o_flashlight)
-PRE_CREATE(o_ponzocontroller)
-PRE_CREATE(o_ponzotarget)
-PRE_CREATE(o_poggenline)
-PRE_CREATE(o_poggencontrol)
-PRE_CREATE(o_watercolor)
-PRE_CREATE(o_watercontroller)
-PRE_CREATE(o_cornsweet)
-PRE_CREATE(o_corncontroller)
-PRE_CREATE(o_movingring)
-PRE_CREATE(o_flashlag)
-PRE_CREATE(o_flashcontrol)
-PRE_CREATE(o_jastrovobject)
-PRE_CREATE(o_jastrovcontroller)
-PRE_CREATE(o_ehrenstein)
-PRE_CREATE(o_ehrencontroller)
-PRE_CREATE(o_cafewall)
-PRE_CREATE(o_cafewallcontroller)
-PRE_CREATE(o_decocafewall)
-PRE_CREATE(o_munkerline)
-PRE_CREATE(o_munkercontroller)
-PRE_CREATE(o_shapescontroller)
-PRE_CREATE(o_shape)
-PRE_CREATE(o_tutorialcolorcontroller)
-PRE_CREATE(o_colortut)
-PRE_CREATE(o_tutorialmousehint)
-PRE_CREATE(o_tutorialkeyhint)
-PRE_CREATE(o_tutorialbuttonhint)
-PRE_CREATE(o_blockerorb)
-PRE_CREATE(o_difftoggler)
-PRE_CREATE(o_jailbars)
-PRE_CREATE(o_decologo)
-PRE_CREATE(o_topbackground)
-PRE_CREATE(o_bottombackground)
-PRE_CREATE(o_focus)
-PRE_CREATE(o_ripple)
-PRE_CREATE(o_promptcontinue)
-PRE_CREATE(o_prompttakebreak)
-PRE_CREATE(o_difficultytoggle)
-PRE_CREATE(o_loading)
-PRE_CREATE(o_validation)
-PRE_CREATE(o_backbutton)
-PRE_CREATE(o_gifrecord)
-PRE_CREATE(o_transition)
-PRE_CREATE(o_keymapmenu)
-PRE_CREATE(o_keymapbutton)
-PRE_CREATE(o_keymapreset)
-PRE_CREATE(o_spatialAudio)
-PRE_CREATE(o_interactableparent)
-PRE_CREATE(o_controllerparent)
-PRE_CREATE(o_autoQA)
-PRE_CREATE(o_enableshuffle)
-PRE_CREATE(o_shader_startofframe)
-PRE_CREATE(o_shader_drawbg)
-PRE_CREATE(o_thankyou)
+void twl_Object_o_levelselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_levelsparent_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_hermannselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_tutorialselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_shuffleselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_mullerselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_tillusionselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_contourselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_zollnerselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_ebbingselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_colorillusionselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_checkergridselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_anomalousselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_ponzoselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_poggenselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_pinnaselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_cornsweetselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_flashlagselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_leveltemplate_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_cafewallselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_ehrensteinselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_levelselecttoggler_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_jastrovselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_munkerselect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_bridgex_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_bridgey_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_bridgez_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_credits_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_normalmode_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_endlessmode_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_baseslider_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_brightnessslider_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_difficultyslider_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_smallslider_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_musicslider_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_sfxslider_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_zoomslider_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_settingsbackground_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_audiotoggle_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_darkmodetoggle_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_unlockalltoggle_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_cursortoggle_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_deletebutton_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_numbertoggle_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_fullscreentoggle_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_close_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_keymapredirect_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_creditstoggle_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_settingstoggle_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_brightnessguide_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_settingenable_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_settingdisable_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_hermannbrighttest_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_softtransition_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_mullerlyercontrol_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_MLline_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_hermanncontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_scintdot_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_HermannDistraction_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_HermannShadow_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_zollnercontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_zollnerarrow_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_decozollnerarrow_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_colorcontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_colorparent_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_ebbinghauscontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_checkercontrol_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_checkergridsquare_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_tcontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_tline_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_contourcontrol_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_contourobject_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_anomalouscontrol_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_anomalouscircle_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_flashlight_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_ponzocontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_ponzotarget_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_poggenline_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_poggencontrol_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_watercolor_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_watercontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_cornsweet_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_corncontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_movingring_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_flashlag_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_flashcontrol_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_jastrovobject_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_jastrovcontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_ehrenstein_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_ehrencontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_cafewall_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_cafewallcontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_decocafewall_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_munkerline_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_munkercontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_shapescontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_shape_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_tutorialcolorcontroller_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_colortut_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_tutorialmousehint_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_tutorialkeyhint_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_tutorialbuttonhint_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_blockerorb_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_difftoggler_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_jailbars_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_decologo_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_topbackground_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_bottombackground_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_focus_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_ripple_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_promptcontinue_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_prompttakebreak_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_difficultytoggle_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_loading_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_validation_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_backbutton_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_gifrecord_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_transition_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_keymapmenu_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_keymapbutton_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_keymapreset_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_spatialAudio_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_interactableparent_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_controllerparent_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_autoQA_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_enableshuffle_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_shader_startofframe_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_shader_drawbg_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+
+void twl_Object_o_thankyou_PreCreate_0(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  kit::event_inherited(self, other);
+}
+

@@ -1,8 +1,15 @@
-// The game's 119 scripts, callable from any game function:
-//   Value r = kit::call(twl_Script_difficulty, self, other, 4);
-// or directly with a result value and an argument array. Each is written in its
-// subsystem's files (or waits in function_table.cpp).
+// The game's scripts. Game code calls each as a typed C++ function, declared in its
+// subsystem's header below; the 119 twl_Script_... entries further down are what the
+// function table binds: each unboxes its arguments and calls the typed function.
 #pragma once
+
+#include "autoplay/autoplay_scripts.h"
+#include "controller/controller_scripts.h"
+#include "drawing/drawing_scripts.h"
+#include "input/input_scripts.h"
+#include "menus/menu_scripts.h"
+#include "puzzle/puzzle_scripts.h"
+#include "settings/settings_scripts.h"
 
 class CInstance;
 struct RValue;

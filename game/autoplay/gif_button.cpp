@@ -45,7 +45,7 @@ std::string GifPath(const std::string& name) {
 
 // (gif): saves a finished recording of the current level, named by the level's text and
 // the time, into the save area's GIF folder. 1 when the file was written.
-GAME_SCRIPT(twl_Script_gif_asksave) {
+RValue& twl_Script_gif_asksave(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value gif = arg[0];
@@ -66,7 +66,7 @@ GAME_SCRIPT(twl_Script_gif_asksave) {
   return ret(result, saved ? 1 : 0);
 }
 
-GAME_EVENT(twl_Object_o_gifrecord_Create_0) {
+void twl_Object_o_gifrecord_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   // One button at most: the back button and the end of a recording both bring it.
@@ -91,7 +91,7 @@ GAME_EVENT(twl_Object_o_gifrecord_Create_0) {
 
 // The tab action presses the button and activates it on release. Not while a
 // play-through runs: one recording at a time.
-GAME_EVENT(twl_Object_o_gifrecord_Step_1) {
+void twl_Object_o_gifrecord_Step_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Autoplaying(self, other)) {
     if (truthy(call(twl_Script_key_check, self, other, kActionTab, kPressed))) {
@@ -107,7 +107,7 @@ GAME_EVENT(twl_Object_o_gifrecord_Step_1) {
   event_inherited(self, other);
 }
 
-GAME_EVENT(twl_Object_o_gifrecord_Step_0) {
+void twl_Object_o_gifrecord_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   set(self, v_x, -var(self, v_i_left).Real());
@@ -116,13 +116,13 @@ GAME_EVENT(twl_Object_o_gifrecord_Step_0) {
   set(self, v_image_alpha, InFocus(self, other) ? std::min(a + 0.1, 1.0) : std::max(a - 0.1, 0.0));
 }
 
-GAME_EVENT(twl_Object_o_gifrecord_Mouse_10) {
+void twl_Object_o_gifrecord_Mouse_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(get(self, v_visible))) call(twl_Script_sound_pitch, self, other, kSndHover, -1, 1, 0.3);
 }
 
 // Activation: one hit's points (never below 0) for a recorded replay of the round.
-GAME_EVENT(twl_Object_o_gifrecord_Other_10) {
+void twl_Object_o_gifrecord_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(get(self, v_visible)) || truthy(call(twl_Script_transition_active, self, other))) return;
   call(twl_Script_removecursorhover, self, other, 0);
@@ -134,7 +134,7 @@ GAME_EVENT(twl_Object_o_gifrecord_Other_10) {
   }
 }
 
-GAME_EVENT(twl_Object_o_gifrecord_Other_11) {
+void twl_Object_o_gifrecord_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(global(v_ui))) return;
   const double x = get(self, v_x).Real(), y = get(self, v_y).Real();

@@ -137,7 +137,7 @@ int32_t Accuse(CInstance* self, CInstance* other, const RValue& pieceObject, con
 // (n): the difficulty steps of stage n as five entries of 0 and 1, entry i standing for
 // step i + 2. The 32 stages list every set of steps once: none, the singles, the pairs,
 // the triples (each the complement of a pair), all five, the sets of four.
-GAME_SCRIPT(twl_Script_lazybitshift) {
+RValue& twl_Script_lazybitshift(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   static constexpr uint8_t kStages[32] = {
       0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x03, 0x05, 0x09, 0x11, 0x06, 0x0A, 0x12, 0x0C, 0x14, 0x18,
@@ -151,7 +151,7 @@ GAME_SCRIPT(twl_Script_lazybitshift) {
   return ret(result, steps);
 }
 
-GAME_EVENT(twl_Object_o_autoQA_Create_0) {
+void twl_Object_o_autoQA_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value seed = global(v_savedseed);
   const Value prev = global(v_savedprev);
@@ -198,7 +198,7 @@ GAME_EVENT(twl_Object_o_autoQA_Create_0) {
 }
 
 // The move to the next round.
-GAME_EVENT(twl_Object_o_autoQA_Alarm_0) {
+void twl_Object_o_autoQA_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Flag(self, v_lateinit)) ApplyMode(self, other);
   var(self, v_guess) = 0;
@@ -252,7 +252,7 @@ GAME_EVENT(twl_Object_o_autoQA_Alarm_0) {
 }
 
 // The accusation: the next number in brute force, else the faker itself.
-GAME_EVENT(twl_Object_o_autoQA_Alarm_1) {
+void twl_Object_o_autoQA_Alarm_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Value pieces = noone, faker = noone;
   with(self, other, o_controllerparent, [&](CInstance* s, CInstance*) {
@@ -303,20 +303,20 @@ GAME_EVENT(twl_Object_o_autoQA_Alarm_1) {
 }
 
 // Halfway to the accusation one step flips.
-GAME_EVENT(twl_Object_o_autoQA_Alarm_2) {
+void twl_Object_o_autoQA_Alarm_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Ref step = global(v_distractions).Elem(var(self, v_currentround).I32());
   step = truthy(step) ? 0 : 1;
 }
 
-GAME_EVENT(twl_Object_o_autoQA_Alarm_11) {
+void twl_Object_o_autoQA_Alarm_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_blink) = ne(var(self, v_blink), 0) ? 0 : 1;
   SetAlarm(self, 11, 30);
 }
 
 // A player's confirm, back or click stops every mode but the one-round ones.
-GAME_EVENT(twl_Object_o_autoQA_Step_0) {
+void twl_Object_o_autoQA_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (Flag(self, v_recordonce)) return;
   if (truthy(call(twl_Script_key_check, self, other, kActionConfirm)) ||
@@ -329,7 +329,7 @@ GAME_EVENT(twl_Object_o_autoQA_Step_0) {
 // A GIF frame every few steps, from the application surface (the room with the recording
 // bar, without the GUI layer). A recording that runs out of memory ends the run; what was
 // recorded is still saved.
-GAME_EVENT(twl_Object_o_autoQA_Step_2) {
+void twl_Object_o_autoQA_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value surface = get(self, v_application_surface);
   if (call(b_surface_get_width, self, other, surface).Real() < 100 ||
@@ -350,7 +350,7 @@ GAME_EVENT(twl_Object_o_autoQA_Step_2) {
 
 // Entering a round: the round's room distraction, a different one each round after the
 // first, the rings three strong.
-GAME_EVENT(twl_Object_o_autoQA_Other_4) {
+void twl_Object_o_autoQA_Other_4(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Flag(self, v_ultimateshuffledump)) return;
   using namespace puzzle;
@@ -360,7 +360,7 @@ GAME_EVENT(twl_Object_o_autoQA_Other_4) {
 }
 
 // Leaving a round: the next round's steps, score and colours.
-GAME_EVENT(twl_Object_o_autoQA_Other_5) {
+void twl_Object_o_autoQA_Other_5(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool once = Flag(self, v_recordonce);
   if (!once) {
@@ -385,7 +385,7 @@ GAME_EVENT(twl_Object_o_autoQA_Other_5) {
   }
 }
 
-GAME_EVENT(twl_Object_o_autoQA_Destroy_0) {
+void twl_Object_o_autoQA_Destroy_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   global(v_won) = 0;
   bool saved = false;

@@ -130,7 +130,7 @@ void ToLevel(CInstance* self, double level) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_autoQA_Draw_73) {
+void twl_Object_o_autoQA_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   draw_set_colour(c_black);
   draw_set_alpha(1);
@@ -145,7 +145,7 @@ GAME_EVENT(twl_Object_o_autoQA_Draw_73) {
   }
 }
 
-GAME_EVENT(twl_Object_o_autoQA_Draw_75) {
+void twl_Object_o_autoQA_Draw_75(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value surface = get(self, v_application_surface);
   const double w = kit::round(call(b_surface_get_width, self, other, surface).Real());
@@ -158,7 +158,7 @@ GAME_EVENT(twl_Object_o_autoQA_Draw_75) {
 }
 
 // Ctrl: fast or slow guessing.
-GAME_EVENT(twl_Object_o_autoQA_KeyPress_17) {
+void twl_Object_o_autoQA_KeyPress_17(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (KeysOff(self)) return;
   const bool fast = eq(var(self, v_timebetweenguesses), 1);
@@ -167,7 +167,7 @@ GAME_EVENT(twl_Object_o_autoQA_KeyPress_17) {
 }
 
 // Shift: brute force on or off.
-GAME_EVENT(twl_Object_o_autoQA_KeyPress_16) {
+void twl_Object_o_autoQA_KeyPress_16(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (KeysOff(self)) return;
   if (Flag(self, v_bruteforce)) {
@@ -179,44 +179,44 @@ GAME_EVENT(twl_Object_o_autoQA_KeyPress_16) {
 }
 
 // Keypad plus and minus: the next or the previous level, from its first stage.
-GAME_EVENT(twl_Object_o_autoQA_KeyPress_107) {
+void twl_Object_o_autoQA_KeyPress_107(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (KeysOff(self)) return;
   const double next = Num(self, v_current) + 1;
   if (ne(next, var(self, v_totest).Length())) ToLevel(self, next);
 }
 
-GAME_EVENT(twl_Object_o_autoQA_KeyPress_109) {
+void twl_Object_o_autoQA_KeyPress_109(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (KeysOff(self)) return;
   if (Num(self, v_current) > 0) ToLevel(self, Num(self, v_current) - 1);
 }
 
 // Alt: the random difficulty multiplier on or off; off puts back the usual 1.25.
-GAME_EVENT(twl_Object_o_autoQA_KeyPress_18) {
+void twl_Object_o_autoQA_KeyPress_18(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (KeysOff(self)) return;
   Flip(self, v_changediffmultiplier);
   if (!Flag(self, v_changediffmultiplier)) global(v_diffmultiplier) = 1.25;
 }
 
-GAME_EVENT(twl_Object_o_autoQA_KeyPress_76) {
+void twl_Object_o_autoQA_KeyPress_76(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!KeysOff(self)) Flip(self, v_changedarkmode);
 }
 
-GAME_EVENT(twl_Object_o_autoQA_KeyPress_78) {
+void twl_Object_o_autoQA_KeyPress_78(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!KeysOff(self)) Flip(self, v_randomtogglediffs);
 }
 
-GAME_EVENT(twl_Object_o_autoQA_KeyPress_85) {
+void twl_Object_o_autoQA_KeyPress_85(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!KeysOff(self)) Flip(self, v_ultimateshuffledump);
 }
 
 // Esc ends the play-through in every mode.
-GAME_EVENT(twl_Object_o_autoQA_KeyPress_27) {
+void twl_Object_o_autoQA_KeyPress_27(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   instance_destroy(self);
 }

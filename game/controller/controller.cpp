@@ -30,7 +30,7 @@ double RoomHeight(CInstance* self) { return get(self, v_room_height).Real(); }
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_KORVATEL_Create_0) {
+void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   global(v_set_audio) = 1;
   global(v_debug) = 0;
@@ -161,7 +161,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Create_0) {
   autoplay::StartCommandLineTour(self, other);
 }
 
-GAME_EVENT(twl_Object_o_KORVATEL_Destroy_0) {
+void twl_Object_o_KORVATEL_Destroy_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   instance_destroy_target(self, other, o_autoQA);
   call(b_audio_stop_all, self, other);
@@ -169,7 +169,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Destroy_0) {
 }
 
 // Fills the seeded list 200 entries a step, up to 50000.
-GAME_EVENT(twl_Object_o_KORVATEL_Alarm_0) {
+void twl_Object_o_KORVATEL_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value list = global(v_randomlist);
   const int32_t n = call(b_ds_list_size, self, other, list).I32();
@@ -177,7 +177,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Alarm_0) {
   if (n < kRandomListLast) SetAlarm(self, 0, 1);
 }
 
-GAME_EVENT(twl_Object_o_KORVATEL_Step_1) {
+void twl_Object_o_KORVATEL_Step_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_update_controller_state, self, other);
   const bool button = truthy(global(v_anybuttonpressed));
@@ -238,7 +238,7 @@ void AfterWonRound(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_KORVATEL_Step_0) {
+void twl_Object_o_KORVATEL_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   // The pointer's emitter and the listener at the centre of the view.
   call(b_audio_emitter_position, self, other, global(v_mouseEmitter), get(self, v_mouse_x), get(self, v_mouse_y), 0);
@@ -285,7 +285,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Step_0) {
 }
 
 // A click on nothing interactive: the click sound at a random pitch and a ripple.
-GAME_EVENT(twl_Object_o_KORVATEL_Mouse_53) {
+void twl_Object_o_KORVATEL_Mouse_53(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(global(v_cursorhover), 0) && !truthy(global(v_won))) {
     call(twl_Script_sound_pitch, self, other, kSndClick, -1, random_range(0.9, 1.1), 1);
@@ -293,12 +293,12 @@ GAME_EVENT(twl_Object_o_KORVATEL_Mouse_53) {
   }
 }
 
-GAME_EVENT(twl_Object_o_KORVATEL_Other_3) {
+void twl_Object_o_KORVATEL_Other_3(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(b_audio_stop_all, self, other);
 }
 
-GAME_EVENT(twl_Object_o_KORVATEL_Other_4) {
+void twl_Object_o_KORVATEL_Other_4(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const int32_t room = get(self, v_room).I32();
   show_debug_message(join("STARTING ROOM: ", call(b_room_get_name, self, other, room), " ", global(v_randompointer)));
@@ -333,7 +333,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Other_4) {
   set(self, v_image_alpha, 0);
 }
 
-GAME_EVENT(twl_Object_o_KORVATEL_Other_5) {
+void twl_Object_o_KORVATEL_Other_5(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const int32_t room = get(self, v_room).I32();
   show_debug_message(join("ENDING ROOM: ", call(b_room_get_name, self, other, room), " ", global(v_randompointer)));
@@ -366,7 +366,7 @@ void DrawRing(CInstance* self, CInstance* other, int32_t colour) {
 }  // namespace
 
 // The shared mask surfaces, built whenever one is missing (first frame, lost surfaces).
-GAME_EVENT(twl_Object_o_KORVATEL_Draw_72) {
+void twl_Object_o_KORVATEL_Draw_72(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(global(v_shaderssupported))) return;
   draw_set_alpha(1);

@@ -13,7 +13,7 @@ using namespace kit;
 // "-nogamepad" turns gamepad input off. "-game" only names the data file: a launcher
 // passing it must not put players into developer mode, whose keys change saves.
 // "-autoqa" starts the automatic play-through's test tour (autoplay/autoplay.h).
-GAME_SCRIPT(twl_Script_handle_command_flags) {
+RValue& twl_Script_handle_command_flags(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   global(v_autoqaflag) = 0;
   const int32_t n = call(b_parameter_count, self, other).I32();
@@ -81,13 +81,13 @@ void ToggleDistraction(CInstance* self, CInstance* other, int32_t k) {
 }  // namespace
 
 // F5 with F4 held: the controller restarts the game from the first room.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_116) {
+void twl_Object_o_KORVATEL_KeyPress_116(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (Held(self, other, kKeyF4)) instance_destroy(self);
 }
 
 // F4 with F3 held: developer mode on or off; off brings the overlay back.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_115) {
+void twl_Object_o_KORVATEL_KeyPress_115(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Held(self, other, kKeyF3)) return;
   Toggle(v_debug);
@@ -95,7 +95,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_115) {
 }
 
 // F2: with Ctrl the room replays its random draws; without, the next room.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_113) {
+void twl_Object_o_KORVATEL_KeyPress_113(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Debug()) return;
   if (Held(self, other, kKeyCtrl)) {
@@ -112,7 +112,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_113) {
 }
 
 // Numpad minus: one difficulty step down.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_109) {
+void twl_Object_o_KORVATEL_KeyPress_109(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!InLevel() || Autoplaying(self, other)) return;
   if (ne(global(v_level), 1) && !TransitionActive(self, other)) {
@@ -124,7 +124,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_109) {
 }
 
 // Numpad plus: one difficulty step up.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_107) {
+void twl_Object_o_KORVATEL_KeyPress_107(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!InLevel() || Autoplaying(self, other)) return;
   int32_t r = get(self, v_room).I32();
@@ -137,29 +137,29 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_107) {
   }
 }
 
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_49) {
+void twl_Object_o_KORVATEL_KeyPress_49(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ToggleDistraction(self, other, 0);
 }
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_50) {
+void twl_Object_o_KORVATEL_KeyPress_50(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ToggleDistraction(self, other, 1);
 }
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_51) {
+void twl_Object_o_KORVATEL_KeyPress_51(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ToggleDistraction(self, other, 2);
 }
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_52) {
+void twl_Object_o_KORVATEL_KeyPress_52(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ToggleDistraction(self, other, 3);
 }
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_53) {
+void twl_Object_o_KORVATEL_KeyPress_53(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ToggleDistraction(self, other, 4);
 }
 
 // Key 6: the distraction switcher switches now, or starts.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_54) {
+void twl_Object_o_KORVATEL_KeyPress_54(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!InLevel()) return;
   if (instance_exists(o_difftoggler)) {
@@ -170,19 +170,19 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_54) {
 }
 
 // Key 7: a flashlight.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_55) {
+void twl_Object_o_KORVATEL_KeyPress_55(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (InLevel()) instance_create_depth(0, 0, 0, o_flashlight);
 }
 
 // Insert: piece numbers on or off.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_45) {
+void twl_Object_o_KORVATEL_KeyPress_45(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (Debug()) Toggle(v_showids);
 }
 
 // F7: the automatic play-through, started (after asking) or cancelled.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_118) {
+void twl_Object_o_KORVATEL_KeyPress_118(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Debug()) return;
   if (Autoplaying(self, other)) {
@@ -216,13 +216,13 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_118) {
 }
 
 // F8: the key-map room, or with Ctrl the closing room.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_119) {
+void twl_Object_o_KORVATEL_KeyPress_119(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (Debug()) room_goto(Held(self, other, kKeyCtrl) ? rm_ThankYou : rm_KeyMap);
 }
 
 // F9: dark mode on or off.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_120) {
+void twl_Object_o_KORVATEL_KeyPress_120(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Debug()) return;
   Toggle(v_darkmode);
@@ -230,7 +230,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_120) {
 }
 
 // F10: delete the save file, after asking.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_121) {
+void twl_Object_o_KORVATEL_KeyPress_121(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (Debug() && AskYes(self, other, "Going to delete save file and settings. Proceed?")) {
     call(twl_Script_delete_save_file, self, other);
@@ -238,7 +238,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_121) {
 }
 
 // F11: full screen on or off; back in a window the settings are saved.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_122) {
+void twl_Object_o_KORVATEL_KeyPress_122(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Debug()) return;
   call(twl_Script_toggle_fullscreen, self, other);
@@ -246,7 +246,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_122) {
 }
 
 // F12: the overlay on or off.
-GAME_EVENT(twl_Object_o_KORVATEL_KeyPress_123) {
+void twl_Object_o_KORVATEL_KeyPress_123(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (Debug()) Toggle(v_ui);
 }

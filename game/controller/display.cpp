@@ -24,7 +24,7 @@ double WindowHeight(CInstance* self, CInstance* other) {
 }  // namespace
 
 // Corrected resolution: the window no smaller than the minimum; its size becomes the target.
-GAME_EVENT(twl_Object_o_KORVATEL_Alarm_7) {
+void twl_Object_o_KORVATEL_Alarm_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(call(twl_Script_inbrowser, self, other)) || truthy(global(v_compatiblescale))) {
     instance_destroy_target(self, other, o_softtransition);
@@ -42,7 +42,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Alarm_7) {
 }
 
 // Camera: the view centred on the base frame at the zoom scale, moved by the offset.
-GAME_EVENT(twl_Object_o_KORVATEL_Alarm_9) {
+void twl_Object_o_KORVATEL_Alarm_9(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (lt(call(b_window_get_width, self, other), 100) || lt(call(b_window_get_height, self, other), 100)) {
     SetAlarm(self, 9, 1);  // minimised or not shown yet: try again next step
@@ -61,7 +61,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Alarm_9) {
 }
 
 // Application surface: the size of the target window; the soft cover of the rescale ends.
-GAME_EVENT(twl_Object_o_KORVATEL_Alarm_8) {
+void twl_Object_o_KORVATEL_Alarm_8(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value surface = get(self, v_application_surface);
   if (truthy(call(b_surface_exists, self, other, surface))) {
@@ -74,7 +74,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Alarm_8) {
 }
 
 // Watcher: a window whose size differs from the surface's starts the chain again.
-GAME_EVENT(twl_Object_o_KORVATEL_Alarm_10) {
+void twl_Object_o_KORVATEL_Alarm_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(global(v_compatiblescale))) return;
   const Value surface = get(self, v_application_surface);

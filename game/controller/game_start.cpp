@@ -5,12 +5,12 @@
 
 using namespace kit;
 
-GAME_EVENT(twl_GlobalScript_0) {
+void twl_GlobalScript_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script___init_global, self, other);
 }
 
-GAME_EVENT(twl_GlobalScript_1) {
+void twl_GlobalScript_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script___init_action, self, other);
 }

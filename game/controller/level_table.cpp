@@ -11,7 +11,7 @@ using namespace kit;
 
 // One row of the table: the room's button object, text and unlock threshold, each kept
 // in the per-room arrays (they grow as rooms are written).
-GAME_SCRIPT(twl_Script_add_level_def) {
+RValue& twl_Script_add_level_def(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const int32_t room = int32_t(std::trunc(arg.Real(0)));
@@ -73,7 +73,7 @@ constexpr int32_t kIllusionList[] = {4, 6, 8, 7, 9, 5, 10, 22, 11, 14, 13, 12, 1
 
 }  // namespace
 
-GAME_SCRIPT(twl_Script_initvalues) {
+RValue& twl_Script_initvalues(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   for (const LevelRow& row : kLevelRows) {
     const char* text = LevelName(row.room);

@@ -14,7 +14,7 @@ constexpr double kFadeInMs = 5000;
 
 // (fade seconds, [track]): fades the playing track out and queues the next one, the given
 // track or a random one other than the track playing.
-GAME_SCRIPT(twl_Script_scr_queuemusic) {
+RValue& twl_Script_scr_queuemusic(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   with(self, other, o_KORVATEL, [&](CInstance* s, CInstance* o) {
@@ -34,7 +34,7 @@ GAME_SCRIPT(twl_Script_scr_queuemusic) {
 }
 
 // The change of track: the old voice stops, the queued track starts and fades in.
-GAME_EVENT(twl_Object_o_KORVATEL_Alarm_11) {
+void twl_Object_o_KORVATEL_Alarm_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(b_audio_stop_sound, self, other, var(self, v_audioinst));
   var(self, v_audioplay) = var(self, v_audionext);
@@ -46,7 +46,7 @@ GAME_EVENT(twl_Object_o_KORVATEL_Alarm_11) {
 
 // (sound, priority, [pitch], [gain]): plays a sound effect at the pointer on its own
 // emitter; an o_spatialAudio carrier frees the emitter when the sound has ended.
-GAME_SCRIPT(twl_Script_sound_pitch) {
+RValue& twl_Script_sound_pitch(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value sound = arg[0];
@@ -66,23 +66,23 @@ GAME_SCRIPT(twl_Script_sound_pitch) {
   return ret(result, 0);
 }
 
-GAME_EVENT(twl_Object_o_spatialAudio_Create_0) {
+void twl_Object_o_spatialAudio_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_emitter) = noone;
   var(self, v_audio) = noone;
 }
 
-GAME_EVENT(twl_Object_o_spatialAudio_Step_0) {
+void twl_Object_o_spatialAudio_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(call(b_audio_is_playing, self, other, var(self, v_audio)))) instance_destroy(self);
 }
 
-GAME_EVENT(twl_Object_o_spatialAudio_Destroy_0) {
+void twl_Object_o_spatialAudio_Destroy_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(b_audio_emitter_free, self, other, var(self, v_emitter));
 }
 
-GAME_EVENT(twl_Object_o_KORVATEL_Other_72) {
+void twl_Object_o_KORVATEL_Other_72(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value map = get(self, v_async_load);
   const Value type = call(b_ds_map_find_value, self, other, map, "type");

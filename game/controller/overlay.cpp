@@ -39,7 +39,7 @@ std::string DebugLine(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_KORVATEL_Draw_64) {
+void twl_Object_o_KORVATEL_Draw_64(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   draw_set_alpha(1);
   std::string title = kGameCaption;
@@ -150,7 +150,7 @@ void Screenshot(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_KORVATEL_Draw_75) {
+void twl_Object_o_KORVATEL_Draw_75(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(global(v_ui))) DrawOverlay(self, other);
   Screenshot(self, other);

@@ -9,7 +9,7 @@
 using namespace kit;
 
 // Stores the score of the level being played: (step - 1) x points per step + points.
-GAME_SCRIPT(twl_Script_savescore) {
+RValue& twl_Script_savescore(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value room = arg[0];
@@ -22,7 +22,7 @@ GAME_SCRIPT(twl_Script_savescore) {
 }
 
 // A completed level counts all its steps; another counts the steps its progress beat.
-GAME_SCRIPT(twl_Script_countcompleteddifficulties) {
+RValue& twl_Script_countcompleteddifficulties(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   const Value list = global(v_illusionlist);
   const double pointstowin = global(v_pointstowin).Real();
@@ -39,7 +39,7 @@ GAME_SCRIPT(twl_Script_countcompleteddifficulties) {
   return ret(result, total);
 }
 
-GAME_SCRIPT(twl_Script_endlessUnlocked) {
+RValue& twl_Script_endlessUnlocked(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   bool open = ge(call(twl_Script_countcompleteddifficulties, self, other), global(v_endlessunlocked));
   if (truthy(global(v_set_unlock_all))) open = true;
@@ -48,7 +48,7 @@ GAME_SCRIPT(twl_Script_endlessUnlocked) {
 
 // Unlocks the named achievement once Steam has started and the player's stats have
 // arrived; otherwise the request is dropped (it is not remembered for later).
-GAME_SCRIPT(twl_Script_achievement) {
+RValue& twl_Script_achievement(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   if (call(b_steam_initialised, self, other).Real() > 0.5 && call(b_steam_stats_ready, self, other).Real() > 0.5)

@@ -48,7 +48,7 @@ Value SavePath(CInstance* self, CInstance* other, const char* file) {
 
 // The player's folder: with Steam started, "user-" followed by the signed-in account's id,
 // so each account keeps its own files; without Steam every player shares one.
-GAME_SCRIPT(twl_Script_get_save_location) {
+RValue& twl_Script_get_save_location(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   if (call(b_steam_initialised, self, other).Real() > 0.5)
     return ret(result, join("user-", call(b_steam_get_user_account_id, self, other)));
@@ -56,7 +56,7 @@ GAME_SCRIPT(twl_Script_get_save_location) {
 }
 
 // Reads one on/off value: a stored number other than the current one flips it.
-GAME_SCRIPT(twl_Script_load_bool_setting) {
+RValue& twl_Script_load_bool_setting(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double current = arg.Real(2);
@@ -65,7 +65,7 @@ GAME_SCRIPT(twl_Script_load_bool_setting) {
   return ret(result, current);
 }
 
-GAME_SCRIPT(twl_Script_save) {
+RValue& twl_Script_save(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   if (truthy(call(twl_Script_is_autoplaying, self, other))) return ret(result, 0);
   call(b_ini_open, self, other, SavePath(self, other, "/save.ini"));
@@ -173,7 +173,7 @@ void LoadSettings(CInstance* self, CInstance* other, const Value& path) {
 }  // namespace
 
 // Reads both files once at start-up; a missing file leaves the start values standing.
-GAME_SCRIPT(twl_Script_load) {
+RValue& twl_Script_load(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   const Value save = SavePath(self, other, "/save.ini");
   if (truthy(call(b_file_exists, self, other, save))) LoadSave(self, other, save);
@@ -184,7 +184,7 @@ GAME_SCRIPT(twl_Script_load) {
 
 // Keeps a copy of the save file, deletes it and restarts the controller; the settings
 // stay.
-GAME_SCRIPT(twl_Script_delete_save_file) {
+RValue& twl_Script_delete_save_file(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Ref folder = var(self, v_steamid);
   folder = call(twl_Script_get_save_location, self, other);

@@ -9,7 +9,7 @@
 using namespace kit;
 
 // The next entry of the list; the read position moves before the read and wraps to 0.
-GAME_SCRIPT(twl_Script_srand) {
+RValue& twl_Script_srand(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Ref pointer = global(v_randompointer);
   pointer += 1.0;
@@ -20,7 +20,7 @@ GAME_SCRIPT(twl_Script_srand) {
 
 // (integer flag, bound) or (integer flag, a, b): one entry of the list shaped into an
 // integer or a real between the bounds. Exactly one entry is consumed.
-GAME_SCRIPT(twl_Script_randbase) {
+RValue& twl_Script_randbase(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const bool integer = ne(arg.Real(0), 0.0);
@@ -51,28 +51,28 @@ RValue& Shaped(CInstance* self, CInstance* other, RValue& result, double flag, i
 
 }  // namespace
 
-GAME_SCRIPT(twl_Script_sirandom) {
+RValue& twl_Script_sirandom(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return Shaped(self, other, result, 1, argc, args);
 }
 
-GAME_SCRIPT(twl_Script_srandom) {
+RValue& twl_Script_srandom(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return Shaped(self, other, result, 0, argc, args);
 }
 
-GAME_SCRIPT(twl_Script_sirandom_range) {
+RValue& twl_Script_sirandom_range(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return Shaped(self, other, result, 1, argc, args);
 }
 
-GAME_SCRIPT(twl_Script_srandom_range) {
+RValue& twl_Script_srandom_range(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return Shaped(self, other, result, 0, argc, args);
 }
 
 // One of the arguments, picked by the list.
-GAME_SCRIPT(twl_Script_schoose) {
+RValue& twl_Script_schoose(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Value choices = Value::Array();
   for (int i = 0; i < argc; ++i) choices.Elem(i) = *args[i];
@@ -82,7 +82,7 @@ GAME_SCRIPT(twl_Script_schoose) {
 
 // (n, object): the k-th instance of the object for a draw k of 0..n, noone when the
 // object has fewer instances than that.
-GAME_SCRIPT(twl_Script_schoose_object) {
+RValue& twl_Script_schoose_object(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value k = call(twl_Script_sirandom, self, other, arg[0]);

@@ -9,14 +9,14 @@
 
 using namespace kit;
 
-GAME_SCRIPT(twl_Script_pragma) {
+RValue& twl_Script_pragma(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return ret(result, 0);
 }
 
 // The array with the value appended; a shared array is copied by the write, so the
 // caller's array stays as it was until the caller assigns the result.
-GAME_SCRIPT(twl_Script_array_push) {
+RValue& twl_Script_array_push(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   Value local = arg[0];
@@ -24,14 +24,14 @@ GAME_SCRIPT(twl_Script_array_push) {
   return ret(result, local);
 }
 
-GAME_SCRIPT(twl_Script_array_randomindex) {
+RValue& twl_Script_array_randomindex(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   return ret(result, call(twl_Script_sirandom, self, other, RValue_ArrayLength(&arg[0]) - 1));
 }
 
 // A new array of every element but the one at the index.
-GAME_SCRIPT(twl_Script_array_remove) {
+RValue& twl_Script_array_remove(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value array = arg[0];
@@ -45,7 +45,7 @@ GAME_SCRIPT(twl_Script_array_remove) {
 
 // A new two-dimensional array without the elements equal to the value; each removal is
 // logged.
-GAME_SCRIPT(twl_Script_array_remove_2d) {
+RValue& twl_Script_array_remove_2d(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value array = arg[0];
@@ -64,7 +64,7 @@ GAME_SCRIPT(twl_Script_array_remove_2d) {
   return ret(result, out);
 }
 
-GAME_SCRIPT(twl_Script_stringtogether) {
+RValue& twl_Script_stringtogether(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   std::string out;
   for (int k = 0; k != argc; ++k) out += text(*args[k]);
@@ -72,14 +72,14 @@ GAME_SCRIPT(twl_Script_stringtogether) {
 }
 
 // Read directly: every caller passes its one argument.
-GAME_SCRIPT(twl_Script_even) {
+RValue& twl_Script_even(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   const double half = RValue_ToReal(args[0]) / 2;
   return ret(result, eq(half, std::floor(half)) ? 1 : 0);
 }
 
 // The game never runs in a browser here.
-GAME_SCRIPT(twl_Script_inbrowser) {
+RValue& twl_Script_inbrowser(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return ret(result, 0);
 }
@@ -87,7 +87,7 @@ GAME_SCRIPT(twl_Script_inbrowser) {
 // (px, py, x, y, left, right, top, bottom, angle): whether the point lies in the
 // rectangle drawn about (x, y) with those edge distances, turned by the angle
 // (counter-clockwise on screen). Edges count as inside.
-GAME_SCRIPT(twl_Script_point_in_rotated_rectangle) {
+RValue& twl_Script_point_in_rotated_rectangle(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double px = arg.Real(0), py = arg.Real(1), x = arg.Real(2), y = arg.Real(3);

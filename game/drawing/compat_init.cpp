@@ -12,7 +12,7 @@ using namespace kit;
 
 // Layers draw at their own depths (the room's layers are what the game draws), and the
 // draw colour starts black.
-GAME_SCRIPT(twl_Script___init_global) {
+RValue& twl_Script___init_global(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   call(b_layer_force_draw_depth, self, other, true, 0);
   draw_set_colour(c_black);
@@ -21,7 +21,7 @@ GAME_SCRIPT(twl_Script___init_global) {
 
 // The globals of the legacy particle and relative-action layer: no particle system, no
 // types or emitters in any of the 16 slots, absolute actions.
-GAME_SCRIPT(twl_Script___init_action) {
+RValue& twl_Script___init_action(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   global(v___part_syst) = -1;
   global(v___part_emit) = call(b_NewTWLArray, self, other);
@@ -34,7 +34,7 @@ GAME_SCRIPT(twl_Script___init_action) {
   return ret(result, 0);
 }
 
-GAME_SCRIPT(twl_Script___init_background) {
+RValue& twl_Script___init_background(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return ret(result, 0);
 }
@@ -95,24 +95,24 @@ Value SetOnColourElement(CInstance* self, CInstance* other, const GameBuiltinRef
 
 }  // namespace
 
-GAME_SCRIPT(twl_Script___background_get_colour_element) {
+RValue& twl_Script___background_get_colour_element(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return ret(result, ColourElement(self, other));
 }
 
-GAME_SCRIPT(twl_Script___background_get_colour) {
+RValue& twl_Script___background_get_colour(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   const Value el = ColourElement(self, other);
   if (ne(el.At(0), -1.0)) return ret(result, call(b_layer_background_get_blend, self, other, el.At(0)));
   return ret(result, 0);
 }
 
-GAME_SCRIPT(twl_Script___background_set_colour) {
+RValue& twl_Script___background_set_colour(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return ret(result, SetOnColourElement(self, other, b_layer_background_blend, Args(argc, args)[0]));
 }
 
-GAME_SCRIPT(twl_Script___background_set_showcolour) {
+RValue& twl_Script___background_set_showcolour(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return ret(result, SetOnColourElement(self, other, b_layer_background_visible, Args(argc, args)[0]));
 }
@@ -121,7 +121,7 @@ GAME_SCRIPT(twl_Script___background_set_showcolour) {
 // yscale, stretch, hspeed, vspeed, blend, alpha) -> [element, layer]. Replaces the slot's
 // layer with a new one and re-stacks every compatibility layer: backgrounds far behind the
 // room's deepest layer, foregrounds far in front of its nearest, 100 apart by slot.
-GAME_SCRIPT(twl_Script___background_set_element) {
+RValue& twl_Script___background_set_element(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   constexpr double kInc = 100;

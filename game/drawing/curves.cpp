@@ -33,7 +33,7 @@ void Turn(double ox, double oy, double px, double py, double angle, double* x, d
 }  // namespace
 
 // (t, x0, y0, x1, y1, x2, y2, x3, y3) -> [x, y].
-GAME_SCRIPT(twl_Script_bezier_curve_point_find) {
+RValue& twl_Script_bezier_curve_point_find(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double t = arg.Real(0);
@@ -48,7 +48,7 @@ GAME_SCRIPT(twl_Script_bezier_curve_point_find) {
 // 1. The first control point is relative to the start, the end to the start and the second
 // control point to the end. Each piece runs 2 % past the next point so the thick pieces
 // overlap without gaps; width 0 draws nothing but still gives the points.
-GAME_SCRIPT(twl_Script_draw_bezier) {
+RValue& twl_Script_draw_bezier(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double x = arg.Real(0), y = arg.Real(1);
@@ -74,7 +74,7 @@ GAME_SCRIPT(twl_Script_draw_bezier) {
 // (ox, oy, x0, y0, x1, y1, x2, y2, x3, y3, width, colour, angle, segments) -> the points of
 // the cubic through the four local points turned about (ox, oy), drawn in `colour` with
 // round caps at both ends.
-GAME_SCRIPT(twl_Script_draw_bezier_rotated) {
+RValue& twl_Script_draw_bezier_rotated(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double ox = arg.Real(0), oy = arg.Real(1);
@@ -98,7 +98,7 @@ GAME_SCRIPT(twl_Script_draw_bezier_rotated) {
 
 // (colour, width, segments of edge A, segments of edge B): the calling instance's Jastrow
 // ring segment: two curved edges, two straight ends and, in a level, a translucent fill.
-GAME_SCRIPT(twl_Script_draw_jastrov_shape) {
+RValue& twl_Script_draw_jastrov_shape(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value colour = arg[0], width = arg[1], segmentsA = arg[2], segmentsB = arg[3];
@@ -147,7 +147,7 @@ GAME_SCRIPT(twl_Script_draw_jastrov_shape) {
 // (x, y, r, steps, start, span, width, band): an arc band of the given width along radius r
 // (band true) or a sector filled out to the outer radius, in at least 3 steps, in the draw
 // colour and alpha. The loop counter is the calling instance's `i`.
-GAME_SCRIPT(twl_Script_draw_circle_curve) {
+RValue& twl_Script_draw_circle_curve(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double cx = arg.Real(0) + 0.5, cy = arg.Real(1) + 0.5;

@@ -18,7 +18,7 @@ constexpr int32_t kLabelGrey = 0x808080;
 
 // (frame of the icons): the icon, shrunk a little while the widget is held, with the
 // widget's highlighted frame fading in over its plain one as `selectalph` grows.
-GAME_SCRIPT(twl_Script_draw_settingicon) {
+RValue& twl_Script_draw_settingicon(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const int32_t frame = arg.I32(0);
@@ -40,7 +40,7 @@ GAME_SCRIPT(twl_Script_draw_settingicon) {
 // (x, y, sprite, first column, last column, first row, last row): frame 0 of the sprite in
 // every cell, the cells a whole unscaled sprite apart, each copy drawn with the caller's
 // own scale, angle, blend and alpha.
-GAME_SCRIPT(twl_Script_draw_sprite_repeat) {
+RValue& twl_Script_draw_sprite_repeat(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double x = arg.Real(0), y = arg.Real(1);
@@ -59,7 +59,7 @@ GAME_SCRIPT(twl_Script_draw_sprite_repeat) {
 // (number, x, y, [mode]): a piece's number label, outlined, upright whatever the camera's
 // turn. Mode 1 marks the piece (white on red), -1 the answer (green, blinking); a plain
 // label under the player's focus turns white on black, grey while held.
-GAME_SCRIPT(twl_Script_scr_shownumber) {
+RValue& twl_Script_scr_shownumber(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value n = arg[0];
@@ -101,7 +101,7 @@ GAME_SCRIPT(twl_Script_scr_shownumber) {
 }
 
 // (x, y, frame): the prompt icon of the input the player used last.
-GAME_SCRIPT(twl_Script_draw_keyicon) {
+RValue& twl_Script_draw_keyicon(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const int32_t sprite = eq(global(v_promptstodisplay), 1.0) ? kPadIcons : kKeyIcons;

@@ -20,28 +20,28 @@ Value BackgroundElement(CInstance* self, CInstance* other, const RValue& layerNa
 
 }  // namespace
 
-GAME_SCRIPT(twl_Script_cl_background) {
+RValue& twl_Script_cl_background(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return ret(result, Pick(c_white, c_black));
 }
 
-GAME_SCRIPT(twl_Script_cl_subtlebg) {
+RValue& twl_Script_cl_subtlebg(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return ret(result, Pick(kSubtleLight, kSubtleDark));
 }
 
-GAME_SCRIPT(twl_Script_cl_main) {
+RValue& twl_Script_cl_main(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return ret(result, Pick(c_black, c_white));
 }
 
-GAME_SCRIPT(twl_Script_cl_subtlemain) {
+RValue& twl_Script_cl_subtlemain(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return ret(result, Pick(kSubtleDark, kSubtleLight));
 }
 
 // (colour, [layer name]): tints the background element of the layer ("Background").
-GAME_SCRIPT(twl_Script_set_bg_color) {
+RValue& twl_Script_set_bg_color(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value layerName = argc >= 2 ? Value(arg[1]) : Value(kBackgroundLayer);
@@ -51,7 +51,7 @@ GAME_SCRIPT(twl_Script_set_bg_color) {
 }
 
 // ([layer name]): the blend colour of the layer's background element; 0 without one.
-GAME_SCRIPT(twl_Script_get_bg_color) {
+RValue& twl_Script_get_bg_color(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value layerName = argc >= 1 ? Value(arg[0]) : Value(kBackgroundLayer);

@@ -17,7 +17,7 @@ bool ShadersSupported() { return truthy(global(v_shaderssupported)); }
 
 // Sets `shader` with its float uniform `uniform_name` at `value`. The handle is kept in the
 // drawing instance's `uniform`.
-GAME_SCRIPT(twl_Script_shader) {
+RValue& twl_Script_shader(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   if (!ShadersSupported()) return ret(result, 0);
   Args arg(argc, args);
@@ -30,7 +30,7 @@ GAME_SCRIPT(twl_Script_shader) {
 }
 
 // 1: the sprite shader; anything else: the shape shader. Both take the brightness.
-GAME_SCRIPT(twl_Script_shadermode) {
+RValue& twl_Script_shadermode(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double shader = eq(arg[0], 1.0) ? shd_bright_sprite : shd_bright_shape;
@@ -43,7 +43,7 @@ GAME_SCRIPT(twl_Script_shadermode) {
 // its outline variant. The mask is the global clip mask unless a second argument names
 // one. The handles of the clip shader serve both: the two share their layout. The clip
 // stays set until the caller's next shadermode.
-GAME_SCRIPT(twl_Script_scr_applyclipshader) {
+RValue& twl_Script_scr_applyclipshader(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   Value mask = global(v_clip_mask);
@@ -64,28 +64,28 @@ GAME_SCRIPT(twl_Script_scr_applyclipshader) {
 
 // Placed by the rooms: blending off where the frame's opaque layers draw, back on for the
 // GUI passes.
-GAME_EVENT(twl_Object_o_shader_startofframe_Draw_0) {
+void twl_Object_o_shader_startofframe_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(b_gpu_set_blendenable, self, other, false);
 }
 
-GAME_EVENT(twl_Object_o_shader_startofframe_Draw_73) {
+void twl_Object_o_shader_startofframe_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(b_gpu_set_blendenable, self, other, false);
 }
 
-GAME_EVENT(twl_Object_o_shader_startofframe_Draw_74) {
+void twl_Object_o_shader_startofframe_Draw_74(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(b_gpu_set_blendenable, self, other, true);
 }
 
 // Blending back on where the translucent background draws.
-GAME_EVENT(twl_Object_o_shader_drawbg_Draw_0) {
+void twl_Object_o_shader_drawbg_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(b_gpu_set_blendenable, self, other, true);
 }
 
-GAME_EVENT(twl_Object_o_shader_drawbg_Draw_73) {
+void twl_Object_o_shader_drawbg_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(b_gpu_set_blendenable, self, other, true);
 }

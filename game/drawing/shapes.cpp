@@ -33,7 +33,7 @@ void TurnedEdge(double cx, double cy, double half, double across, double b, doub
 
 }  // namespace
 
-GAME_SCRIPT(twl_Script_draw_line_rotated) {
+RValue& twl_Script_draw_line_rotated(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   if (argc >= 11) draw_set_alpha(float(arg.Real(10)));
@@ -51,7 +51,7 @@ GAME_SCRIPT(twl_Script_draw_line_rotated) {
 
 // The rectangle spanned by two corners, turned about its centre; each edge a separate
 // thick line, the corners not joined.
-GAME_SCRIPT(twl_Script_draw_rectangle_rotated) {
+RValue& twl_Script_draw_rectangle_rotated(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double x1 = arg.Real(0), y1 = arg.Real(1), x2 = arg.Real(2), y2 = arg.Real(3);
@@ -73,7 +73,7 @@ GAME_SCRIPT(twl_Script_draw_rectangle_rotated) {
 }
 
 // The right angle sits at (x, y).
-GAME_SCRIPT(twl_Script_draw_tri) {
+RValue& twl_Script_draw_tri(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double x = arg.Real(0), y = arg.Real(1), w = arg.Real(2), h = arg.Real(3);
@@ -84,7 +84,7 @@ GAME_SCRIPT(twl_Script_draw_tri) {
 
 // A sector filled counter-clockwise from the start angle (90, the top, unless given), in
 // steps of 6 degrees: a progress ring's fill.
-GAME_SCRIPT(twl_Script_draw_pie) {
+RValue& twl_Script_draw_pie(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double x = arg.Real(0), y = arg.Real(1);
@@ -111,7 +111,7 @@ GAME_SCRIPT(twl_Script_draw_pie) {
 // Eight copies of the text in the outline colour around (x, y); the caller draws the text
 // itself on top. The side copies sit one pixel further out, which reads evenly with the
 // font's vertical strokes.
-GAME_SCRIPT(twl_Script_drawtxtoutline) {
+RValue& twl_Script_drawtxtoutline(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double x = arg.Real(0), y = arg.Real(1);
@@ -131,7 +131,7 @@ GAME_SCRIPT(twl_Script_drawtxtoutline) {
 }
 
 // A rectangle on whole pixels, so thin outlines stay crisp.
-GAME_SCRIPT(twl_Script_draw_rectangle_int) {
+RValue& twl_Script_draw_rectangle_int(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double x1 = round(arg.Real(0)), y1 = round(arg.Real(1));

@@ -93,7 +93,7 @@ bool KeyCheck(CInstance* self, CInstance* other, int32_t action, int32_t mode) {
 using input::KeyCheck;
 
 // Only the basic bindings: every player binding is dropped.
-GAME_SCRIPT(twl_Script_key_basicmap) {
+RValue& twl_Script_key_basicmap(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   static constexpr int32_t kRows[] = {1, 3, 0, 2, 4, 5, 6};
   static constexpr int32_t kKeys[] = {37, 39, 38, 40, 32, 27, 9};
@@ -107,7 +107,7 @@ GAME_SCRIPT(twl_Script_key_basicmap) {
 
 // The default player bindings, written cell by cell over what the tables hold. The
 // direction letters cover the W, A, S and D positions of QWERTY, AZERTY and Dvorak.
-GAME_SCRIPT(twl_Script_key_defaultmap) {
+RValue& twl_Script_key_defaultmap(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   struct Cell {
     int32_t row, slot, code;
@@ -123,7 +123,7 @@ GAME_SCRIPT(twl_Script_key_defaultmap) {
 }
 
 // (action, [mode]): mode 0 held (the default), 1 pressed, 2 released.
-GAME_SCRIPT(twl_Script_key_check) {
+RValue& twl_Script_key_check(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const int32_t action = arg.I32(0);
@@ -132,14 +132,14 @@ GAME_SCRIPT(twl_Script_key_check) {
 }
 
 // (code): the pad code went up this step.
-GAME_SCRIPT(twl_Script_btn_released) {
+RValue& twl_Script_btn_released(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   return ret(result, input::PadReleased(arg.I32(0)) ? 1 : 0);
 }
 
 // ([mode]): any action but back.
-GAME_SCRIPT(twl_Script_anykey_check) {
+RValue& twl_Script_anykey_check(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const int32_t mode = arg.Has(0) ? arg.I32(0) : input::kHeld;
@@ -151,7 +151,7 @@ GAME_SCRIPT(twl_Script_anykey_check) {
 // (action): the focus manager's key repeat of one direction, through the caller's
 // `pressed`, `lastkey` and `timer`. A held direction fires on its press, again once the
 // delay has passed, then at the shorter rate; the level select repeats more slowly.
-GAME_SCRIPT(twl_Script_focus_check_keyrepeat) {
+RValue& twl_Script_focus_check_keyrepeat(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const int32_t action = arg.I32(0);

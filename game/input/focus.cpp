@@ -52,7 +52,7 @@ using input::InstanceIn;
 
 // ([instance]): 1 while the instance (the caller when left out) is pointed at: by the
 // mouse under mouse control, by the focus under focus control.
-GAME_SCRIPT(twl_Script_in_focus) {
+RValue& twl_Script_in_focus(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   CInstance* inst = arg.Has(0) ? InstanceIn(arg[0]) : self;
@@ -65,7 +65,7 @@ GAME_SCRIPT(twl_Script_in_focus) {
 // (target, [sound = true], [setstart = false], [force = false]): gives the focus to the
 // target. The old focus is released first, the start instance is decided on the old
 // focus, and a move with sound restarts the pointer's glide.
-GAME_SCRIPT(twl_Script_move_focus) {
+RValue& twl_Script_move_focus(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value targetId = arg[0];
@@ -117,7 +117,7 @@ GAME_SCRIPT(twl_Script_move_focus) {
 
 // (value): shows or hides the focus mark of the focused interactable; a focused level
 // button keeps its own.
-GAME_SCRIPT(twl_Script_focus) {
+RValue& twl_Script_focus(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value value = arg[0];
@@ -137,7 +137,7 @@ int32_t NthId(int32_t object, int32_t n) { return id_of(instance_find(object, n)
 
 // (object, step, [index]): up and down neighbours `step` apart in the object's instance
 // order, wrapping over the ends.
-GAME_SCRIPT(twl_Script_focus_wrap_updown) {
+RValue& twl_Script_focus_wrap_updown(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const int32_t object = arg.I32(0);
@@ -157,7 +157,7 @@ GAME_SCRIPT(twl_Script_focus_wrap_updown) {
 
 // (object, width): left and right neighbours within the caller's row of a grid filled
 // row by row, wrapping within the row.
-GAME_SCRIPT(twl_Script_focus_wrap_leftright) {
+RValue& twl_Script_focus_wrap_leftright(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const int32_t object = arg.I32(0);

@@ -109,7 +109,7 @@ void Activate(CInstance* self, CInstance* other, CInstance* fi) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_focus_Create_0) {
+void twl_Object_o_focus_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_focusedinstance) = noone;
   var(self, v_previnst) = noone;
@@ -138,7 +138,7 @@ GAME_EVENT(twl_Object_o_focus_Create_0) {
 
 // The scan: every focusable instance of the room in instance order; the first one that
 // is visible gets the focus silently when nothing has it.
-GAME_EVENT(twl_Object_o_focus_Alarm_0) {
+void twl_Object_o_focus_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_interactables) = Value::Array();
   const int32_t count = get(self, v_instance_count).I32();
@@ -151,7 +151,7 @@ GAME_EVENT(twl_Object_o_focus_Alarm_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_focus_Step_0) {
+void twl_Object_o_focus_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (TransitionActive(self, other) || truthy(var(self, v_disabled)) || var(self, v_interactables).Length() < 2)
     return;
@@ -187,7 +187,7 @@ GAME_EVENT(twl_Object_o_focus_Step_0) {
 
 // Choosing: the candidate in `options` with the lowest score, distance plus a penalty
 // for leaving the direction's axis; ties go to the earlier candidate.
-GAME_EVENT(twl_Object_o_focus_Other_10) {
+void twl_Object_o_focus_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* fi = Focused(self);
   double cx = get(self, v_x).Real(), cy = get(self, v_y).Real();
@@ -256,14 +256,14 @@ GAME_EVENT(twl_Object_o_focus_Other_10) {
 }
 
 // Room start, when the manager lives on into a new room: scan in the next step.
-GAME_EVENT(twl_Object_o_focus_Other_4) {
+void twl_Object_o_focus_Other_4(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   set(self, v_alarm, 1, 0);
   var(self, v_animated) = 1;
 }
 
 // Room end: the focus is forgotten with the room; the start and previous instances stay.
-GAME_EVENT(twl_Object_o_focus_Other_5) {
+void twl_Object_o_focus_Other_5(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_focusedinstance) = noone;
   var(self, v_endedx) = 0;
@@ -274,4 +274,4 @@ GAME_EVENT(twl_Object_o_focus_Other_5) {
 }
 
 // The manager draws nothing in the room's Draw; the pointer comes in Draw End.
-GAME_EVENT(twl_Object_o_focus_Draw_0) { GAME_FUNCTION(); }
+void twl_Object_o_focus_Draw_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); }

@@ -39,7 +39,7 @@ bool DrawnInGui(CInstance* inst) { return inst && truthy(get(inst, v_i_drawgui))
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_focus_Other_11) {
+void twl_Object_o_focus_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(global(v_won)) || truthy(call(twl_Script_is_autoplaying, self, other)) ||
       truthy(call(twl_Script_transition_active, self, other))) {
@@ -86,12 +86,12 @@ GAME_EVENT(twl_Object_o_focus_Other_11) {
   }
 }
 
-GAME_EVENT(twl_Object_o_focus_Draw_73) {
+void twl_Object_o_focus_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!DrawnInGui(Focused(self))) event_user(self, other, 1);
 }
 
-GAME_EVENT(twl_Object_o_focus_Draw_75) {
+void twl_Object_o_focus_Draw_75(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (DrawnInGui(Focused(self))) event_user(self, other, 1);
   if (!truthy(var(self, v_debug))) return;

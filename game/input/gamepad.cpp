@@ -52,7 +52,7 @@ int32_t input::ConnectedPad(CInstance* self, CInstance* other) {
   return -1;
 }
 
-GAME_SCRIPT(twl_Script_update_controller_state) {
+RValue& twl_Script_update_controller_state(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   // The first connected pad counts; device 0 when none is.
   const int32_t pad = std::max(0, input::ConnectedPad(self, other));
@@ -83,7 +83,7 @@ GAME_SCRIPT(twl_Script_update_controller_state) {
 }
 
 // (device, code, button)
-GAME_SCRIPT(twl_Script_update_digital_button) {
+RValue& twl_Script_update_digital_button(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const bool down = truthy(global(v_gamepad)) && truthy(call(b_gamepad_button_check, self, other, arg[0], arg[2]));
@@ -92,7 +92,7 @@ GAME_SCRIPT(twl_Script_update_digital_button) {
 }
 
 // (code, down)
-GAME_SCRIPT(twl_Script_update_analogue_button) {
+RValue& twl_Script_update_analogue_button(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   SetEntry(arg.I32(0), arg.Truthy(1));
@@ -101,7 +101,7 @@ GAME_SCRIPT(twl_Script_update_analogue_button) {
 
 // Forgets every key and mouse button and blocks every pad entry until it is let go, so
 // the input that caused a change of screen or method is not seen again.
-GAME_SCRIPT(twl_Script_input_clear) {
+RValue& twl_Script_input_clear(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   call(b_io_clear, self, other);
   const int32_t count = global(v_buttoncount).I32();

@@ -26,20 +26,20 @@ bool MouseControl() { return eq(global(v_inputmethod), 0); }
 
 }  // namespace
 
-GAME_SCRIPT(twl_Script_input_mouse) {
+RValue& twl_Script_input_mouse(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   SwitchMethod(self, other, 0, "Switched to mouse controls");
   return ret(result, 0);
 }
 
-GAME_SCRIPT(twl_Script_input_keys) {
+RValue& twl_Script_input_keys(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   SwitchMethod(self, other, 1, "Switched to focus controls");
   return ret(result, 0);
 }
 
 // One more object under the pointer: the pointer becomes a hand.
-GAME_SCRIPT(twl_Script_addcursorhover) {
+RValue& twl_Script_addcursorhover(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   global(v_cursorhover) += 1;
   if (MouseControl()) {
@@ -53,7 +53,7 @@ GAME_SCRIPT(twl_Script_addcursorhover) {
 }
 
 // (all): one object fewer under the pointer, or none at all; the count never goes below 0.
-GAME_SCRIPT(twl_Script_removecursorhover) {
+RValue& twl_Script_removecursorhover(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   if (arg.Truthy(0)) {

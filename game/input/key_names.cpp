@@ -58,7 +58,7 @@ constexpr int32_t kSprDigits = 164, kSprLetters = 165;
 }  // namespace
 
 // (code): the name shown on a blank key cap.
-GAME_SCRIPT(twl_Script_key_to_string) {
+RValue& twl_Script_key_to_string(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value code = arg[0];
@@ -72,7 +72,7 @@ GAME_SCRIPT(twl_Script_key_to_string) {
 }
 
 // (code): [sprite, frame] of the key's picture; sprite noone when it has none.
-GAME_SCRIPT(twl_Script_key_to_icon) {
+RValue& twl_Script_key_to_icon(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const double c = arg.Real(0);

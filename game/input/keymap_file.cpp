@@ -67,7 +67,7 @@ void SaveTable(CInstance* self, CInstance* other, const Value& table, const char
 // when it is already one of the action's player bindings, or unchanged when it is
 // refused (a basic binding, another action's, or the action is full). The outcome goes to
 // the caller's `lastkey` and `lastchange` and is heard.
-GAME_SCRIPT(twl_Script_mapping_change) {
+RValue& twl_Script_mapping_change(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   Value table = arg[0];
@@ -116,7 +116,7 @@ GAME_SCRIPT(twl_Script_mapping_change) {
 // Writes every player binding. Each row's section is cleared before it is written, so a
 // binding taken off leaves nothing stale behind; sections the tables have no row for (a
 // player's own additions) are kept.
-GAME_SCRIPT(twl_Script_mapping_save) {
+RValue& twl_Script_mapping_save(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   call(b_ini_open, self, other, KeymapPath(self, other));
   SaveTable(self, other, global(v_key), "Key");
@@ -129,7 +129,7 @@ GAME_SCRIPT(twl_Script_mapping_save) {
 }
 
 // The bindings from the file over the basic ones; without a file, the defaults, saved.
-GAME_SCRIPT(twl_Script_mapping_load) {
+RValue& twl_Script_mapping_load(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   const std::string path = KeymapPath(self, other);
   if (!truthy(call(b_file_exists, self, other, path))) {
@@ -147,7 +147,7 @@ GAME_SCRIPT(twl_Script_mapping_load) {
 }
 
 // (code, change): the outcome of the last change, for the menu's state icons.
-GAME_SCRIPT(twl_Script_mapping_log) {
+RValue& twl_Script_mapping_log(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   var(self, v_lastkey) = arg[0];

@@ -79,7 +79,7 @@ void Box(float x1, float y1, float x2, float y2, int32_t colour, bool outline) {
 
 // ---- the menu controller ---------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_keymapmenu_Create_0) {
+void twl_Object_o_keymapmenu_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_yoff) = 85;
   const int32_t rows = Value(global(v_key)).Height();
@@ -98,11 +98,11 @@ GAME_EVENT(twl_Object_o_keymapmenu_Create_0) {
 }
 
 // The guard after a recording: only its running matters (the back button reads it).
-GAME_EVENT(twl_Object_o_keymapmenu_Alarm_0) { GAME_FUNCTION(); }
+void twl_Object_o_keymapmenu_Alarm_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); }
 
 // Capture: runs before every Step, so a row that starts recording in one step sees its
 // first input in the next.
-GAME_EVENT(twl_Object_o_keymapmenu_Step_1) {
+void twl_Object_o_keymapmenu_Step_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_animscale) = std::max(1.0, var(self, v_animscale).Real() - 0.4);
   if (!truthy(var(self, v_recording)) || !WindowHasFocus(self, other)) return;
@@ -131,7 +131,7 @@ GAME_EVENT(twl_Object_o_keymapmenu_Step_1) {
 }
 
 // Recording starts for `btn`; it always runs under focus control.
-GAME_EVENT(twl_Object_o_keymapmenu_Other_10) {
+void twl_Object_o_keymapmenu_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_recording) = 1;
   BlendBackground(self, other, kDarkGrey);
@@ -142,7 +142,7 @@ GAME_EVENT(twl_Object_o_keymapmenu_Other_10) {
 
 // Recording stops; the key that stopped it is cleared, and for a few steps the back
 // button ignores its key, so the same Escape does not also leave the menu.
-GAME_EVENT(twl_Object_o_keymapmenu_Other_11) {
+void twl_Object_o_keymapmenu_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_recording) = 0;
   MarkOtherRows(noone);
@@ -155,13 +155,13 @@ GAME_EVENT(twl_Object_o_keymapmenu_Other_11) {
   with(self, other, o_backbutton, [](CInstance* s, CInstance*) { var(s, v_i_held) = 0; });
 }
 
-GAME_EVENT(twl_Object_o_keymapmenu_Other_5) {
+void twl_Object_o_keymapmenu_Other_5(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_mapping_save, self, other);
 }
 
 // The name of the pad in use, top right.
-GAME_EVENT(twl_Object_o_keymapmenu_Draw_0) {
+void twl_Object_o_keymapmenu_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   std::string name;
   draw_set_halign(fa_right);
@@ -176,7 +176,7 @@ GAME_EVENT(twl_Object_o_keymapmenu_Draw_0) {
 
 // ---- one row per action ----------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_keymapbutton_Create_0) {
+void twl_Object_o_keymapbutton_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_btn) = -1;
@@ -187,7 +187,7 @@ GAME_EVENT(twl_Object_o_keymapbutton_Create_0) {
   var(self, v_i_right) = 1150;
 }
 
-GAME_EVENT(twl_Object_o_keymapbutton_Step_0) {
+void twl_Object_o_keymapbutton_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (!truthy(var(self, v_inited))) {
@@ -208,7 +208,7 @@ GAME_EVENT(twl_Object_o_keymapbutton_Step_0) {
 }
 
 // Activation: recording starts for this row's action, unless one already runs.
-GAME_EVENT(twl_Object_o_keymapbutton_Other_10) {
+void twl_Object_o_keymapbutton_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* menu = Menu();
   if (!menu || Recording(menu)) return;
@@ -219,7 +219,7 @@ GAME_EVENT(twl_Object_o_keymapbutton_Other_10) {
 
 // The row: its box, the action's icon, the key caps and pad icons with their state
 // icons, and the preview of a binding just taken off.
-GAME_EVENT(twl_Object_o_keymapbutton_Other_11) {
+void twl_Object_o_keymapbutton_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* menu = Menu();
   const bool recording = Recording(menu);
@@ -283,7 +283,7 @@ GAME_EVENT(twl_Object_o_keymapbutton_Other_11) {
 }
 
 // (x, y, code, alpha): one key binding, its picture or its name on a blank cap.
-GAME_SCRIPT(twl_Script_draw_keyremap_key) {
+RValue& twl_Script_draw_keyremap_key(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const float x = float(arg.Real(0)), y = float(arg.Real(1)), alpha = float(arg.Real(3));
@@ -305,7 +305,7 @@ GAME_SCRIPT(twl_Script_draw_keyremap_key) {
 
 // (x, y, action, slot, code): the state icon under one binding; slot -1 is the preview
 // of a binding just taken off. The icon of the latest change pops in large.
-GAME_SCRIPT(twl_Script_mapping_drawstateicon) {
+RValue& twl_Script_mapping_drawstateicon(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   CInstance* menu = Menu();

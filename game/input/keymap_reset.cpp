@@ -25,7 +25,7 @@ constexpr double kStepsPerSecond = 60;
 using input::Box;
 using input::InFocus;
 
-GAME_EVENT(twl_Object_o_keymapreset_Create_0) {
+void twl_Object_o_keymapreset_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_top) = 0;
@@ -38,7 +38,7 @@ GAME_EVENT(twl_Object_o_keymapreset_Create_0) {
   var(self, v_inited) = 0;
 }
 
-GAME_EVENT(twl_Object_o_keymapreset_Step_0) {
+void twl_Object_o_keymapreset_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (!truthy(var(self, v_inited))) {
@@ -69,7 +69,7 @@ GAME_EVENT(twl_Object_o_keymapreset_Step_0) {
 
 // Room end after a completed hold: only the basic and default bindings, written to the
 // key-map file at once, whichever of this button and the menu ends the room first.
-GAME_EVENT(twl_Object_o_keymapreset_Other_5) {
+void twl_Object_o_keymapreset_Other_5(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(var(self, v_reset), 1)) return;
   call(twl_Script_key_basicmap, self, other);
@@ -78,7 +78,7 @@ GAME_EVENT(twl_Object_o_keymapreset_Other_5) {
 }
 
 // The button: box, title, the hint while it has the focus, its icon and the tab prompt.
-GAME_EVENT(twl_Object_o_keymapreset_Other_11) {
+void twl_Object_o_keymapreset_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (input::KeymapRecording()) return;
   const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
@@ -105,7 +105,7 @@ GAME_EVENT(twl_Object_o_keymapreset_Other_11) {
 }
 
 // While held: the pie filling towards the reset and the whole seconds left.
-GAME_EVENT(twl_Object_o_keymapreset_Draw_0) {
+void twl_Object_o_keymapreset_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double held = var(self, v_timeheld).Real();

@@ -1,7 +1,7 @@
 // The game kit: everything the game's native functions are written with. Include this and
 // write `using namespace kit;` in a game source file.
 //
-//   kit/trace.h      GAME_EVENT, GAME_SCRIPT, GAME_FUNCTION: signatures and stack traces
+//   kit/trace.h      GAME_FUNCTION: the stack-trace scope every game function opens
 //   kit/value.h      Value, Ref, truthy, cmp/eq/lt/..., mod, join, text, arrays, Args, ret
 //   kit/vars.h       v_<name> variables (kit/var_list.h); var, global, get, set, get_on, set_on
 //   kit/builtins.h   b_<name> builtins (kit/builtin_list.h); call for builtins and scripts

@@ -16,7 +16,7 @@ constexpr int32_t kCloseIcon = 8;
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_backbutton_Create_0) {
+void twl_Object_o_backbutton_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (instance_number(o_backbutton) > 1) show_debug_message("Two or more back buttons in the same room!!!");
@@ -41,9 +41,9 @@ GAME_EVENT(twl_Object_o_backbutton_Create_0) {
   var(self, v_show_number) = 0;
 }
 
-GAME_EVENT(twl_Object_o_backbutton_Alarm_0) { GAME_FUNCTION(); }
+void twl_Object_o_backbutton_Alarm_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); }
 
-GAME_EVENT(twl_Object_o_backbutton_Step_0) {
+void twl_Object_o_backbutton_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double w = call(b_surface_get_width, self, other, get(self, v_application_surface)).Real();
@@ -63,7 +63,7 @@ GAME_EVENT(twl_Object_o_backbutton_Step_0) {
 }
 
 // The back key presses the strip and acts on release, as the pointer would.
-GAME_EVENT(twl_Object_o_backbutton_Step_2) {
+void twl_Object_o_backbutton_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(call(twl_Script_key_check, self, other, kActionBack, kPressed)) && truthy(get(self, v_visible))) {
     var(self, v_i_mouseover) = 1;
@@ -75,12 +75,12 @@ GAME_EVENT(twl_Object_o_backbutton_Step_2) {
     call(twl_Script_move_focus, self, other, id_of(self), 0);
 }
 
-GAME_EVENT(twl_Object_o_backbutton_Mouse_10) {
+void twl_Object_o_backbutton_Mouse_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(get(self, v_visible))) call(twl_Script_sound_pitch, self, other, kSndHover, -1, 1, 0.3);
 }
 
-GAME_EVENT(twl_Object_o_backbutton_Other_10) {
+void twl_Object_o_backbutton_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(get(self, v_visible))) return;
   show_debug_message("Esc pressed");
@@ -117,7 +117,7 @@ GAME_EVENT(twl_Object_o_backbutton_Other_10) {
   call(twl_Script_creditsend, self, other);
 }
 
-GAME_EVENT(twl_Object_o_backbutton_Other_11) {
+void twl_Object_o_backbutton_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(global(v_ui), 1)) return;
   const bool held = truthy(var(self, v_i_held));
@@ -133,14 +133,14 @@ GAME_EVENT(twl_Object_o_backbutton_Other_11) {
   draw_sprite_ext(self, get(self, v_sprite_index).I32(), held ? 1 : 0, x - 1, y + 5, 1, 1, 0, c_white, b);
 }
 
-GAME_EVENT(twl_Object_o_close_Create_0) {
+void twl_Object_o_close_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_leftoverwrite) = int32_t(o_creditstoggle);
   var(self, v_rightoverwrite) = id_of(self);
 }
 
-GAME_EVENT(twl_Object_o_close_Mouse_7) {
+void twl_Object_o_close_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double state = menus::MenuState(self, other);
   if (!truthy(get(self, v_visible)) || eq(state, menus::kSettings) || ne(get(self, v_y), get(self, v_ystart)) ||
@@ -156,7 +156,7 @@ GAME_EVENT(twl_Object_o_close_Mouse_7) {
   if (controller) call(b_audio_sound_gain, self, other, var(controller, v_audioinst), 0, 1000);
 }
 
-GAME_EVENT(twl_Object_o_close_Draw_0) {
+void twl_Object_o_close_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(global(v_ui), 1)) return;
   var(self, v_baseicon) = kCloseIcon;

@@ -86,7 +86,7 @@ std::vector<Value> CreditTexts(CInstance* self, CInstance* other) {
 // (left, right, ...): draws the entries as the caller's credits column from its y; sets
 // its xoff; returns the position reached. The list fades at the top and below the room,
 // and what lies past the lower band is neither measured nor drawn.
-GAME_SCRIPT(twl_Script_scr_credits) {
+RValue& twl_Script_scr_credits(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   constexpr double w = 300, m = 10, g = 40, dy = -100, fb = 100;
@@ -149,7 +149,7 @@ GAME_SCRIPT(twl_Script_scr_credits) {
 }
 
 // Closes the credits (and, for the back button, the settings) and returns to the grid.
-GAME_SCRIPT(twl_Script_creditsend) {
+RValue& twl_Script_creditsend(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   if (eq(menus::MenuState(self, other), menus::kCredits)) {
     call(twl_Script_scr_queuemusic, self, other, 1.5, kMusicMenu);
@@ -165,7 +165,7 @@ GAME_SCRIPT(twl_Script_creditsend) {
   return ret(result, 0);
 }
 
-GAME_EVENT(twl_Object_o_credits_Create_0) {
+void twl_Object_o_credits_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
  
   var(self, v_date) = BuildDate();
@@ -173,7 +173,7 @@ GAME_EVENT(twl_Object_o_credits_Create_0) {
   var(self, v_show) = 0;
 }
 
-GAME_EVENT(twl_Object_o_credits_Step_0) {
+void twl_Object_o_credits_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool fast = truthy(call(b_mouse_check_button, self, other, 1)) ||
                     (eq(global(v_inputmethod), 1) && truthy(call(twl_Script_key_check, self, other, kActionTab)));
@@ -186,7 +186,7 @@ GAME_EVENT(twl_Object_o_credits_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_credits_Draw_0) {
+void twl_Object_o_credits_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(var(self, v_alph), 0)) return;
   draw_set_colour(c_black);
@@ -199,7 +199,7 @@ GAME_EVENT(twl_Object_o_credits_Draw_0) {
   draw_set_alpha(1);
 }
 
-GAME_EVENT(twl_Object_o_creditstoggle_Create_0) {
+void twl_Object_o_creditstoggle_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_leftoverwrite) = int32_t(o_fullscreentoggle);
@@ -208,14 +208,14 @@ GAME_EVENT(twl_Object_o_creditstoggle_Create_0) {
 
 // Five steps after opening the back button shows, and counts as hovered when the pointer
 // is already on it.
-GAME_EVENT(twl_Object_o_creditstoggle_Alarm_0) {
+void twl_Object_o_creditstoggle_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(menus::MenuState(self, other), menus::kCredits)) return;
   set_on(o_backbutton, v_visible, 1);
   if (truthy(get_on(o_backbutton, v_i_mouseover))) call(twl_Script_addcursorhover, self, other);
 }
 
-GAME_EVENT(twl_Object_o_creditstoggle_Mouse_7) {
+void twl_Object_o_creditstoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(get(self, v_visible)) || ne(get(self, v_y), get(self, v_ystart)) ||
       menus::TransitionActive(self, other) || !truthy(var(self, v_i_held)))
@@ -225,7 +225,7 @@ GAME_EVENT(twl_Object_o_creditstoggle_Mouse_7) {
   call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 1.1, 1.0);
 }
 
-GAME_EVENT(twl_Object_o_creditstoggle_Other_10) {
+void twl_Object_o_creditstoggle_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_menustate, self, other, menus::kCredits);
   set_on(o_credits, v_y, get_on(o_credits, v_ystart));
@@ -235,12 +235,12 @@ GAME_EVENT(twl_Object_o_creditstoggle_Other_10) {
   set_on(o_levelselect, v_camtarget, kCreditsCamera);
 }
 
-GAME_EVENT(twl_Object_o_creditstoggle_Draw_0) {
+void twl_Object_o_creditstoggle_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(global(v_ui), 1)) call(twl_Script_draw_settingicon, self, other, kCreditsIcon);
 }
 
-GAME_EVENT(twl_Object_o_thankyou_Draw_0) {
+void twl_Object_o_thankyou_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 1);
   draw_set_font(3);

@@ -105,7 +105,7 @@ void DrawLabel(CInstance* self, CInstance* other, int32_t target) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_levelsparent_Create_0) {
+void twl_Object_o_levelsparent_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_target) = 0;
   var(self, v_locked) = 0;
@@ -140,7 +140,7 @@ GAME_EVENT(twl_Object_o_levelsparent_Create_0) {
   set(self, v_y, get(self, v_y).Real() + var(self, v_introoff).Real());
 }
 
-GAME_EVENT(twl_Object_o_levelsparent_Step_0) {
+void twl_Object_o_levelsparent_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const int32_t target = var(self, v_target).I32();
   if (eq(var(self, v_lateinit), 0)) {
@@ -184,26 +184,26 @@ GAME_EVENT(twl_Object_o_levelsparent_Step_0) {
   var(self, v_usestartpos) = (target > 0 || ne(var(self, v_locked), 0)) ? 1 : 0;
 }
 
-GAME_EVENT(twl_Object_o_levelsparent_Mouse_4) {
+void twl_Object_o_levelsparent_Mouse_4(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(get(self, v_visible))) call(twl_Script_sound_pitch, self, other, kSndPress, 0, random_range(0.9, 1.1), 0.4);
   var(self, v_i_held) = 1;
 }
 
-GAME_EVENT(twl_Object_o_levelsparent_Mouse_56) {
+void twl_Object_o_levelsparent_Mouse_56(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
  
   var(self, v_i_held) = 0;
 }
 
-GAME_EVENT(twl_Object_o_levelsparent_Mouse_10) {
+void twl_Object_o_levelsparent_Mouse_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_sound_pitch, self, other, kSndEnter, -1, 0.9 + 0.05 * irandom(4), 0.3);
 }
 
 // Entering the level: only for a press that began here, on the grid screen, with the
 // button arrived and no transition running.
-GAME_EVENT(twl_Object_o_levelsparent_Mouse_7) {
+void twl_Object_o_levelsparent_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double state = menus::MenuState(self, other);
   if (eq(state, menus::kSettings) || !truthy(var(self, v_i_held)) || menus::TransitionActive(self, other) ||
@@ -240,7 +240,7 @@ GAME_EVENT(twl_Object_o_levelsparent_Mouse_7) {
 }
 
 // Debug: replay the reveal of a just-beaten level.
-GAME_EVENT(twl_Object_o_levelsparent_Mouse_8) {
+void twl_Object_o_levelsparent_Mouse_8(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const int32_t target = var(self, v_target).I32();
   if (!truthy(global(v_debug)) || target == 0) return;
@@ -249,7 +249,7 @@ GAME_EVENT(twl_Object_o_levelsparent_Mouse_8) {
   room_restart();
 }
 
-GAME_EVENT(twl_Object_o_levelsparent_Draw_0) {
+void twl_Object_o_levelsparent_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 1);
   draw_set_alpha(1);
@@ -263,7 +263,7 @@ GAME_EVENT(twl_Object_o_levelsparent_Draw_0) {
   draw_sprite_ext(self, sprite, 1, x, y, 1, 1, 0, c_white, 1 - sel);
 }
 
-GAME_EVENT(twl_Object_o_levelsparent_Draw_73) {
+void twl_Object_o_levelsparent_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(global(v_ui), 1)) return;
   const float x = menus::X(self), y = menus::Y(self);

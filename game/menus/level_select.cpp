@@ -80,7 +80,7 @@ void BuildCell(CInstance* self, CInstance* other, int32_t i, int32_t j, int32_t 
 
 // ([state]): the menu state of the level-select manager; with an argument, sets it on
 // every manager. Without a manager it reads 0 and writes nothing.
-GAME_SCRIPT(twl_Script_menustate) {
+RValue& twl_Script_menustate(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   double state = 0;
@@ -95,7 +95,7 @@ GAME_SCRIPT(twl_Script_menustate) {
   return ret(result, state);
 }
 
-GAME_EVENT(twl_Object_o_levelselect_Create_0) {
+void twl_Object_o_levelselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   // A second manager builds a second grid over the first; each goes on regardless. The
   // report is a non-fatal error: a dialog the player may dismiss (none in a headless run).
@@ -133,15 +133,15 @@ GAME_EVENT(twl_Object_o_levelselect_Create_0) {
 }
 
 // The final level was just beaten: the credits open by themselves.
-GAME_EVENT(twl_Object_o_levelselect_Alarm_0) {
+void twl_Object_o_levelselect_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   show_debug_message("Showing credits");
   with(self, other, o_creditstoggle, [](CInstance* s, CInstance* o) { event_user(s, o, 0); });
 }
 
-GAME_EVENT(twl_Object_o_levelselect_Alarm_1) { GAME_FUNCTION(); }
+void twl_Object_o_levelselect_Alarm_1(CInstance* self, CInstance* other) { GAME_FUNCTION(); }
 
-GAME_EVENT(twl_Object_o_levelselect_Step_0) {
+void twl_Object_o_levelselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool endless = truthy(global(v_endlessmode));
   Ref state = var(self, v_backgroundstate);
@@ -171,7 +171,7 @@ GAME_EVENT(twl_Object_o_levelselect_Step_0) {
 
 // The camera slides 64 pixels a step toward its target; the settings, fullscreen and
 // key-map buttons keep their screen place while it goes left and stay behind going right.
-GAME_EVENT(twl_Object_o_levelselect_Step_2) {
+void twl_Object_o_levelselect_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(global(v_camx), var(self, v_camtarget))) return;
   const double speed = gt(global(v_camx), var(self, v_camtarget)) ? -kCamSpeed : kCamSpeed;
@@ -188,7 +188,7 @@ GAME_EVENT(twl_Object_o_levelselect_Step_2) {
   }
 }
 
-GAME_EVENT(twl_Object_o_levelselect_Other_10) {
+void twl_Object_o_levelselect_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   for (int32_t i = 0; i < call(b_ds_grid_width, self, other, var(self, v_lvlset)).I32(); ++i) {
     for (int32_t j = 0; j < call(b_ds_grid_height, self, other, var(self, v_lvlset)).I32(); ++j) {
@@ -200,7 +200,7 @@ GAME_EVENT(twl_Object_o_levelselect_Other_10) {
 
 // A rebuild: the level buttons and placeholders and every bridge go; the other buttons of
 // the room (target 0) stay.
-GAME_EVENT(twl_Object_o_levelselect_Other_11) {
+void twl_Object_o_levelselect_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   with(self, other, o_levelsparent, [](CInstance* s, CInstance*) {
     if (ne(var(s, v_target), 0) || get(s, v_sprite_index).I32() == kSprLockedButton) instance_destroy(s);
@@ -210,7 +210,7 @@ GAME_EVENT(twl_Object_o_levelselect_Other_11) {
   with(self, other, o_focus, [](CInstance* f, CInstance*) { set(f, v_alarm, 1, 0); });
 }
 
-GAME_EVENT(twl_Object_o_levelselect_Draw_0) {
+void twl_Object_o_levelselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(global(v_ui), 1)) return;
   const float x = menus::X(self), y = menus::Y(self);
@@ -234,7 +234,7 @@ GAME_EVENT(twl_Object_o_levelselect_Draw_0) {
     call(b_draw_roundrect_color, self, other, hx - 57, hy - 57, hx + 57, hy + 57, c_gray, c_gray, false);
 }
 
-GAME_EVENT(twl_Object_o_levelselect_KeyPress_80) {
+void twl_Object_o_levelselect_KeyPress_80(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(global(v_debug))) event_user(self, other, 1);
 }
@@ -258,13 +258,13 @@ void SamplePiece(CInstance* self, int32_t nid, bool found) {
 
 }  // namespace
 
-GAME_EVENT(twl_RoomCC_LevelSelect_0_Create) { GAME_FUNCTION(); set(self, v_image_blend, 0x111111); }
-GAME_EVENT(twl_RoomCC_LevelSelect_1_Create) { GAME_FUNCTION(); set(self, v_image_blend, 0x222222); }
-GAME_EVENT(twl_RoomCC_LevelSelect_2_Create) { GAME_FUNCTION(); SamplePiece(self, 0, false); }
-GAME_EVENT(twl_RoomCC_LevelSelect_3_Create) { GAME_FUNCTION(); SamplePiece(self, 1, true); }
-GAME_EVENT(twl_RoomCC_LevelSelect_4_Create) { GAME_FUNCTION(); SamplePiece(self, 2, false); }
-GAME_EVENT(twl_RoomCC_LevelSelect_5_Create) { GAME_FUNCTION(); SamplePiece(self, 0, false); }
-GAME_EVENT(twl_RoomCC_LevelSelect_6_Create) { GAME_FUNCTION(); SamplePiece(self, 1, true); }
-GAME_EVENT(twl_RoomCC_LevelSelect_7_PreCreate) { GAME_FUNCTION(); var(self, v_outcirclemode) = 1; }
-GAME_EVENT(twl_RoomCC_LevelSelect_8_Create) { GAME_FUNCTION(); SamplePiece(self, 2, false); }
-GAME_EVENT(twl_RoomCC_LevelSelect_9_Create) { GAME_FUNCTION(); set(self, v_image_index, 1); }
+void twl_RoomCC_LevelSelect_0_Create(CInstance* self, CInstance* other) { GAME_FUNCTION(); set(self, v_image_blend, 0x111111); }
+void twl_RoomCC_LevelSelect_1_Create(CInstance* self, CInstance* other) { GAME_FUNCTION(); set(self, v_image_blend, 0x222222); }
+void twl_RoomCC_LevelSelect_2_Create(CInstance* self, CInstance* other) { GAME_FUNCTION(); SamplePiece(self, 0, false); }
+void twl_RoomCC_LevelSelect_3_Create(CInstance* self, CInstance* other) { GAME_FUNCTION(); SamplePiece(self, 1, true); }
+void twl_RoomCC_LevelSelect_4_Create(CInstance* self, CInstance* other) { GAME_FUNCTION(); SamplePiece(self, 2, false); }
+void twl_RoomCC_LevelSelect_5_Create(CInstance* self, CInstance* other) { GAME_FUNCTION(); SamplePiece(self, 0, false); }
+void twl_RoomCC_LevelSelect_6_Create(CInstance* self, CInstance* other) { GAME_FUNCTION(); SamplePiece(self, 1, true); }
+void twl_RoomCC_LevelSelect_7_PreCreate(CInstance* self, CInstance* other) { GAME_FUNCTION(); var(self, v_outcirclemode) = 1; }
+void twl_RoomCC_LevelSelect_8_Create(CInstance* self, CInstance* other) { GAME_FUNCTION(); SamplePiece(self, 2, false); }
+void twl_RoomCC_LevelSelect_9_Create(CInstance* self, CInstance* other) { GAME_FUNCTION(); set(self, v_image_index, 1); }

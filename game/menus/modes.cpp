@@ -53,7 +53,7 @@ void ModeButtonDraw(CInstance* self, CInstance* other, bool endlessButton) {
 }  // namespace
 
 // (on): endless mode on or off, the mode buttons following.
-GAME_SCRIPT(twl_Script_toggle_endless) {
+RValue& twl_Script_toggle_endless(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const bool on = arg.Truthy(0);
@@ -65,50 +65,50 @@ GAME_SCRIPT(twl_Script_toggle_endless) {
   return ret(result, 0);
 }
 
-GAME_EVENT(twl_Object_o_normalmode_Create_0) {
+void twl_Object_o_normalmode_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   ModeButtonCreate(self, false);
 }
 
-GAME_EVENT(twl_Object_o_endlessmode_Create_0) {
+void twl_Object_o_endlessmode_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   ModeButtonCreate(self, true);
 }
 
-GAME_EVENT(twl_Object_o_normalmode_Step_0) {
+void twl_Object_o_normalmode_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   set(self, v_visible, call(twl_Script_endlessUnlocked, self, other));
 }
 
-GAME_EVENT(twl_Object_o_endlessmode_Step_0) {
+void twl_Object_o_endlessmode_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_anim) += 0.25;
   set(self, v_visible, call(twl_Script_endlessUnlocked, self, other));
 }
 
-GAME_EVENT(twl_Object_o_normalmode_Other_10) {
+void twl_Object_o_normalmode_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(global(v_camx), 0) && truthy(global(v_endlessmode))) call(twl_Script_toggle_endless, self, other, 0);
   call(twl_Script_removecursorhover, self, other, 0);
 }
 
-GAME_EVENT(twl_Object_o_endlessmode_Other_10) {
+void twl_Object_o_endlessmode_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(global(v_camx), 0) && !truthy(global(v_endlessmode))) call(twl_Script_toggle_endless, self, other, 1);
   call(twl_Script_removecursorhover, self, other, 0);
   show_debug_message("Enabled");
 }
 
-GAME_EVENT(twl_Object_o_normalmode_Other_11) {
+void twl_Object_o_normalmode_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ModeButtonDraw(self, other, false);
 }
 
-GAME_EVENT(twl_Object_o_endlessmode_Other_11) {
+void twl_Object_o_endlessmode_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ModeButtonDraw(self, other, true);
 }

@@ -15,7 +15,7 @@ constexpr double kRaise = 60;
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_levelselecttoggler_Create_0) {
+void twl_Object_o_levelselecttoggler_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   set(self, v_y, get(self, v_y).Real() - kRaise);
   set(self, v_ystart, get(self, v_ystart).Real() - kRaise);
@@ -28,7 +28,7 @@ GAME_EVENT(twl_Object_o_levelselecttoggler_Create_0) {
   var(self, v_exclaim_off_x) = -75;
 }
 
-GAME_EVENT(twl_Object_o_levelselecttoggler_Step_0) {
+void twl_Object_o_levelselecttoggler_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusionname) = truthy(var(self, v_active)) ? global(v_l_side_a) : global(v_l_side_b);
@@ -38,7 +38,7 @@ GAME_EVENT(twl_Object_o_levelselecttoggler_Step_0) {
 
 // While the B-side is closed, the switch on the A-side gives its place to a locked
 // placeholder counting the steps still needed.
-GAME_EVENT(twl_Object_o_levelselecttoggler_Step_2) {
+void twl_Object_o_levelselecttoggler_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(var(self, v_lateinit))) return;
   const double beaten = call(twl_Script_countcompleteddifficulties, self, other).Real();
@@ -51,7 +51,7 @@ GAME_EVENT(twl_Object_o_levelselecttoggler_Step_2) {
   with(self, other, o_focus, [](CInstance* f, CInstance*) { set(f, v_alarm, 1, 0); });
 }
 
-GAME_EVENT(twl_Object_o_levelselecttoggler_Mouse_7) {
+void twl_Object_o_levelselecttoggler_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double state = menus::MenuState(self, other);
   if (eq(state, menus::kSettings) || !truthy(var(self, v_i_held))) return;
@@ -68,7 +68,7 @@ GAME_EVENT(twl_Object_o_levelselecttoggler_Mouse_7) {
   instance_create_depth(menus::X(self), menus::Y(self), float(get(self, v_depth).Real()), o_transition);
 }
 
-GAME_EVENT(twl_Object_o_levelselecttoggler_Draw_0) {
+void twl_Object_o_levelselecttoggler_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float x = menus::X(self), y = menus::Y(self);
   const bool bSide = truthy(var(self, v_active));
@@ -98,20 +98,20 @@ GAME_EVENT(twl_Object_o_levelselecttoggler_Draw_0) {
   event_inherited(self, other);
 }
 
-GAME_EVENT(twl_Object_o_bridgex_Create_0) {
+void twl_Object_o_bridgex_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
  
   set(self, v_image_speed, 0.2);
 }
 
-GAME_EVENT(twl_Object_o_bridgex_Mouse_8) {
+void twl_Object_o_bridgex_Mouse_8(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
  
   if (truthy(global(v_debug))) instance_destroy(self);
 }
 
 // The build animation plays once and rests on its last frame.
-GAME_EVENT(twl_Object_o_bridgex_Other_7) {
+void twl_Object_o_bridgex_Other_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
  
   set(self, v_image_index, get(self, v_image_number).Real() - 1);

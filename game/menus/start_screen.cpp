@@ -26,7 +26,7 @@ void Strip(CInstance* self, CInstance* other, float top, float bottom) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_loading_Create_0) {
+void twl_Object_o_loading_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
  
   set(self, v_image_speed, 3);
@@ -34,14 +34,14 @@ GAME_EVENT(twl_Object_o_loading_Create_0) {
   var(self, v_anim) = 0;
 }
 
-GAME_EVENT(twl_Object_o_loading_Step_0) {
+void twl_Object_o_loading_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(call(twl_Script_key_check, self, other, kActionBack, kPressed)) && !menus::TransitionActive(self, other))
     event_user(self, other, 0);
 }
 
 // Each animation holds its last frame; the intro leads to the warning half a second later.
-GAME_EVENT(twl_Object_o_loading_Other_7) {
+void twl_Object_o_loading_Other_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
  
   set(self, v_image_index, get(self, v_image_number).Real() - 1);
@@ -49,7 +49,7 @@ GAME_EVENT(twl_Object_o_loading_Other_7) {
   if (get(self, v_sprite_index).I32() == kSprIntro) set(self, v_alarm, 30, 1);
 }
 
-GAME_EVENT(twl_Object_o_loading_Alarm_1) {
+void twl_Object_o_loading_Alarm_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
  
   set(self, v_sprite_index, kSprWarning);
@@ -57,19 +57,19 @@ GAME_EVENT(twl_Object_o_loading_Alarm_1) {
   set(self, v_image_speed, 3);
 }
 
-GAME_EVENT(twl_Object_o_loading_Alarm_0) {
+void twl_Object_o_loading_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_user(self, other, 0);
 }
 
-GAME_EVENT(twl_Object_o_loading_Other_10) {
+void twl_Object_o_loading_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
  
   set(self, v_alarm, -1, 0);
   menus::StartTransition(0, 0, 0, kTitleSequence);
 }
 
-GAME_EVENT(twl_Object_o_loading_Draw_0) {
+void twl_Object_o_loading_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
  
   const float x = menus::X(self), y = menus::Y(self);
@@ -92,13 +92,13 @@ GAME_EVENT(twl_Object_o_loading_Draw_0) {
   draw_sprite(self, kSprLoading, var(self, v_anim).I32(), rw - 30, rh - 30);
 }
 
-GAME_EVENT(twl_Object_o_topbackground_Draw_0) {
+void twl_Object_o_topbackground_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float y = menus::Y(self);
   Strip(self, other, y - 721, y);
 }
 
-GAME_EVENT(twl_Object_o_bottombackground_Draw_0) {
+void twl_Object_o_bottombackground_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float y = menus::Y(self);
   Strip(self, other, y, y + 719);

@@ -104,13 +104,13 @@ double MenuState(CInstance* self, CInstance* other) { return call(twl_Script_men
 
 }  // namespace menus
 
-GAME_SCRIPT(twl_Script_transition_active) {
+RValue& twl_Script_transition_active(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   if (instance_exists(o_transition)) return ret(result, 1);
   return ret(result, instance_exists(o_softtransition) ? 1 : 0);
 }
 
-GAME_EVENT(twl_Object_o_transition_Create_0) {
+void twl_Object_o_transition_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_anim) = 0;
   var(self, v_animinc) = 0.1;
@@ -123,7 +123,7 @@ GAME_EVENT(twl_Object_o_transition_Create_0) {
   call(twl_Script_sound_pitch, self, other, kSndTransition, 2, random_range(1.2, 1.5));
 }
 
-GAME_EVENT(twl_Object_o_transition_Step_0) {
+void twl_Object_o_transition_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_anim) += var(self, v_animinc).Real();
   if (ge(var(self, v_anim), 1)) {
@@ -143,7 +143,7 @@ GAME_EVENT(twl_Object_o_transition_Step_0) {
 
 // The cover rises from the bottom and, after the change, lifts towards the top; its left
 // and top edges follow the camera, so a scrolled level select is covered too.
-GAME_EVENT(twl_Object_o_transition_Draw_75) {
+void twl_Object_o_transition_Draw_75(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 1);
   const double w = call(b_display_get_gui_width, self, other).Real();
@@ -166,17 +166,17 @@ GAME_EVENT(twl_Object_o_transition_Draw_75) {
   draw_set_alpha(1);
 }
 
-GAME_EVENT(twl_Object_o_softtransition_Create_0) {
+void twl_Object_o_softtransition_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_alph) = 0;
 }
 
-GAME_EVENT(twl_Object_o_softtransition_Step_0) {
+void twl_Object_o_softtransition_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_alph) = std::min(var(self, v_alph).Real() + 0.1, 0.3);
 }
 
-GAME_EVENT(twl_Object_o_softtransition_Draw_75) {
+void twl_Object_o_softtransition_Draw_75(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double w = call(b_display_get_gui_width, self, other).Real();
   const double h = call(b_display_get_gui_height, self, other).Real();

@@ -97,13 +97,13 @@ std::string Lower(CInstance* self, CInstance* other, const GameBuiltinRef& b) {
 
 }  // namespace
 
-GAME_SCRIPT(twl_Script_translation_default) {
+RValue& twl_Script_translation_default(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Apply(kEnglish);
   return ret(result, 0);
 }
 
-GAME_SCRIPT(twl_Script_translation_dutch) {
+RValue& twl_Script_translation_dutch(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Apply(kDutch);
   return ret(result, 0);
@@ -111,7 +111,7 @@ GAME_SCRIPT(twl_Script_translation_dutch) {
 
 // Dutch for a Dutch-speaking player anywhere and for any player in the Netherlands;
 // English otherwise, and always in debug mode.
-GAME_SCRIPT(twl_Script_load_translation) {
+RValue& twl_Script_load_translation(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   if (truthy(global(v_debug))) {
     show_debug_message("Switching to default language because of debug mode");

@@ -29,7 +29,7 @@ Point Corner(double cx, double cy, double dist, int i, double start) {
 
 // ---- illusory contour ----------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_contourselect_Create_0) {
+void twl_Object_o_contourselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_dist) = 40;
@@ -40,7 +40,7 @@ GAME_EVENT(twl_Object_o_contourselect_Create_0) {
   var(self, v_rot) = 0;
 }
 
-GAME_EVENT(twl_Object_o_contourselect_Step_0) {
+void twl_Object_o_contourselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   // Each disc's gap swings between 45 and 135 degrees, through the 60 that fits a corner.
@@ -53,7 +53,7 @@ GAME_EVENT(twl_Object_o_contourselect_Step_0) {
   var(self, v_rot) += 0.002;
 }
 
-GAME_EVENT(twl_Object_o_contourselect_Draw_0) {
+void twl_Object_o_contourselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double cx = X(self) + 10, cy = Y(self) + 20;
   const double dist = var(self, v_dist).Real(), rot = var(self, v_rot).Real();
@@ -86,7 +86,7 @@ GAME_EVENT(twl_Object_o_contourselect_Draw_0) {
 
 // ---- Zöllner -------------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_zollnerselect_Step_0) {
+void twl_Object_o_zollnerselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Ref offset = var(self, v_yy);
@@ -94,7 +94,7 @@ GAME_EVENT(twl_Object_o_zollnerselect_Step_0) {
   if (gt(offset, 38)) offset = 0;
 }
 
-GAME_EVENT(twl_Object_o_zollnerselect_Draw_0) {
+void twl_Object_o_zollnerselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Background(self);
   Clip(self, other);
@@ -106,7 +106,7 @@ GAME_EVENT(twl_Object_o_zollnerselect_Draw_0) {
 
 // ---- Poggendorff ---------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_poggenselect_Create_0) {
+void twl_Object_o_poggenselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Value tilts = Value::Array();
@@ -116,14 +116,14 @@ GAME_EVENT(twl_Object_o_poggenselect_Create_0) {
   var(self, v_wperc) = 0.5;
 }
 
-GAME_EVENT(twl_Object_o_poggenselect_Step_0) {
+void twl_Object_o_poggenselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_float_ysin) += 0.01;
   var(self, v_wperc) = 0.5 + std::sin(var(self, v_float_ysin).Real()) * 0.15;
 }
 
-GAME_EVENT(twl_Object_o_poggenselect_Draw_0) {
+void twl_Object_o_poggenselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   constexpr double ox = -10, oy = -30, length = 80;
   const double x = X(self), y = Y(self), wp = var(self, v_wperc).Real();
@@ -143,19 +143,19 @@ GAME_EVENT(twl_Object_o_poggenselect_Draw_0) {
 
 // ---- café wall -----------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_cafewallselect_Create_0) {
+void twl_Object_o_cafewallselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_xoff) = 0;
 }
 
-GAME_EVENT(twl_Object_o_cafewallselect_Step_0) {
+void twl_Object_o_cafewallselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Scroll(var(self, v_xoff), 0.25, 72);
 }
 
-GAME_EVENT(twl_Object_o_cafewallselect_Draw_0) {
+void twl_Object_o_cafewallselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Background(self);
   Clip(self, other);
@@ -169,20 +169,20 @@ GAME_EVENT(twl_Object_o_cafewallselect_Draw_0) {
 
 // ---- Ehrenstein/Orbison --------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_ehrensteinselect_Create_0) {
+void twl_Object_o_ehrensteinselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_movex) = 1;
   var(self, v_maxx) = 75;
   event_inherited(self, other);
 }
 
-GAME_EVENT(twl_Object_o_ehrensteinselect_Step_0) {
+void twl_Object_o_ehrensteinselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_movex) = mod(var(self, v_movex).Real() + 0.5, var(self, v_maxx).Real());
   event_inherited(self, other);
 }
 
-GAME_EVENT(twl_Object_o_ehrensteinselect_Draw_0) {
+void twl_Object_o_ehrensteinselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   constexpr double w = 3, h = 2, lw = w + 0.4, t = 25;
   const double x = X(self), y = Y(self), cx = x + 29, cy = y + 14;

@@ -24,20 +24,20 @@ double SpriteWidth(CInstance* self, CInstance* other, int32_t sprite) {
 
 // ---- Hermann grid --------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_hermannselect_Create_0) {
+void twl_Object_o_hermannselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_xw) = SpriteWidth(self, other, kSprHermannTile);
 }
 
-GAME_EVENT(twl_Object_o_hermannselect_Step_0) {
+void twl_Object_o_hermannselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Scroll(var(self, v_xx), 0.25, var(self, v_xw).Real());
 }
 
 // The tiles fill the whole window: no background.
-GAME_EVENT(twl_Object_o_hermannselect_Draw_0) {
+void twl_Object_o_hermannselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Clip(self, other);
   call(twl_Script_draw_sprite_repeat, self, other, X(self) + var(self, v_xx).Real(), Y(self) + var(self, v_yy).Real(),
@@ -47,7 +47,7 @@ GAME_EVENT(twl_Object_o_hermannselect_Draw_0) {
 
 // ---- coloured shadows ----------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_colorillusionselect_Create_0) {
+void twl_Object_o_colorillusionselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   // Greys only (saturation 0): the hues just take their numbers from the seeded list, the
@@ -64,7 +64,7 @@ GAME_EVENT(twl_Object_o_colorillusionselect_Create_0) {
 }
 
 // Every 3 steps one surround, picked among all of them, gets a new lightness.
-GAME_EVENT(twl_Object_o_colorillusionselect_Alarm_0) {
+void twl_Object_o_colorillusionselect_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Ref surrounds = var(self, v_outercolor);
   const int32_t i = int32_t(sirandom_range(self, other, 0, surrounds.Length() - 1));
@@ -74,14 +74,14 @@ GAME_EVENT(twl_Object_o_colorillusionselect_Alarm_0) {
   set(self, v_alarm, 3, 0);
 }
 
-GAME_EVENT(twl_Object_o_colorillusionselect_Step_0) {
+void twl_Object_o_colorillusionselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
 }
 
 // A 5 by 5 grid of tiles, the even columns 12 pixels lower; the last surround is never
 // shown.
-GAME_EVENT(twl_Object_o_colorillusionselect_Draw_0) {
+void twl_Object_o_colorillusionselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Background(self);
   Clip(self, other);
@@ -100,7 +100,7 @@ GAME_EVENT(twl_Object_o_colorillusionselect_Draw_0) {
 
 // ---- checker shadow ------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_checkergridselect_Create_0) {
+void twl_Object_o_checkergridselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_xx) = array_of(45, 5, 90, 74, 12, 64, 19, 46);
@@ -109,7 +109,7 @@ GAME_EVENT(twl_Object_o_checkergridselect_Create_0) {
 
 // Shapes 0 to 4 drift right, 5 to 7 left, all sinking slowly; each wraps at the window's
 // sides and bottom.
-GAME_EVENT(twl_Object_o_checkergridselect_Step_0) {
+void twl_Object_o_checkergridselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Ref xs = var(self, v_xx), ys = var(self, v_yy);
@@ -126,7 +126,7 @@ GAME_EVENT(twl_Object_o_checkergridselect_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_checkergridselect_Draw_0) {
+void twl_Object_o_checkergridselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Background(self);
   Clip(self, other);
@@ -143,7 +143,7 @@ GAME_EVENT(twl_Object_o_checkergridselect_Draw_0) {
 
 // ---- watercolour ---------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_pinnaselect_Create_0) {
+void twl_Object_o_pinnaselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   set(self, v_image_blend, kMiddleGrey);
@@ -154,7 +154,7 @@ GAME_EVENT(twl_Object_o_pinnaselect_Create_0) {
 }
 
 // The bands' width follows the sine of the phase, moved from where it started.
-GAME_EVENT(twl_Object_o_pinnaselect_Step_0) {
+void twl_Object_o_pinnaselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Ref width = var(self, v_innerwdt);
@@ -164,7 +164,7 @@ GAME_EVENT(twl_Object_o_pinnaselect_Step_0) {
   width += std::sin(phase.Real()) * 0.2;
 }
 
-GAME_EVENT(twl_Object_o_pinnaselect_Draw_0) {
+void twl_Object_o_pinnaselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double w = Width(self), h = Height(self);
   const double left = kit::round(X(self) - w * 0.5), top = kit::round(Y(self) - h * 0.5);
@@ -195,20 +195,20 @@ GAME_EVENT(twl_Object_o_pinnaselect_Draw_0) {
 
 // ---- Cornsweet -----------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_cornsweetselect_Create_0) {
+void twl_Object_o_cornsweetselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_colorsin) = 0.5;
 }
 
-GAME_EVENT(twl_Object_o_cornsweetselect_Step_0) {
+void twl_Object_o_cornsweetselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_colorsin) += 0.05;
 }
 
 // Four tilted edges whose two sides swing in opposite lightness.
-GAME_EVENT(twl_Object_o_cornsweetselect_Draw_0) {
+void twl_Object_o_cornsweetselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double x = X(self), y = Y(self);
   Background(self);
@@ -228,20 +228,20 @@ GAME_EVENT(twl_Object_o_cornsweetselect_Draw_0) {
 
 // ---- Munker --------------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_munkerselect_Create_0) {
+void twl_Object_o_munkerselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_xw) = SpriteWidth(self, other, kSprMunkerTile);
 }
 
-GAME_EVENT(twl_Object_o_munkerselect_Step_0) {
+void twl_Object_o_munkerselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Scroll(var(self, v_xx), -0.25, var(self, v_xw).Real());
 }
 
 // The stripes fill the whole window: no background.
-GAME_EVENT(twl_Object_o_munkerselect_Draw_0) {
+void twl_Object_o_munkerselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Clip(self, other);
   call(twl_Script_draw_sprite_repeat, self, other, X(self) + var(self, v_xx).Real(), Y(self) + var(self, v_yy).Real(),

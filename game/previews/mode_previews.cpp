@@ -26,20 +26,20 @@ void Pattern(CInstance* self, CInstance* other, int32_t tile, int i0, int i1, in
 
 // ---- tutorial ------------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_tutorialselect_Create_0) {
+void twl_Object_o_tutorialselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_xw) = 60;
   var(self, v_xh) = 40;
 }
 
-GAME_EVENT(twl_Object_o_tutorialselect_Step_0) {
+void twl_Object_o_tutorialselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Drift(self, 0.1, 0.065);
 }
 
-GAME_EVENT(twl_Object_o_tutorialselect_Draw_0) {
+void twl_Object_o_tutorialselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Clip(self, other);
   Pattern(self, other, kSprTutorialTile, -2, 1, -2, 2);
@@ -49,7 +49,7 @@ GAME_EVENT(twl_Object_o_tutorialselect_Draw_0) {
 
 // ---- shuffle -------------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_shuffleselect_Create_0) {
+void twl_Object_o_shuffleselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   // On side B the button rests 60 pixels higher; the parent records its clip window there.
   if (truthy(global(v_activeset))) {
@@ -67,7 +67,7 @@ GAME_EVENT(twl_Object_o_shuffleselect_Create_0) {
 
 // The caption: a level the shuffle may pick, drawn again once when it repeats the shown
 // one (the second draw stands even if it repeats too).
-GAME_EVENT(twl_Object_o_shuffleselect_Alarm_0) {
+void twl_Object_o_shuffleselect_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value target = var(self, v_target);
   auto pick = [&] { return global(v_name).At(call(twl_Script_chooseshufflelevel, self, other, target).I32()); };
@@ -77,13 +77,13 @@ GAME_EVENT(twl_Object_o_shuffleselect_Alarm_0) {
   set(self, v_alarm, eq(global(v_activeset), 1) ? 15 : 60, 0);
 }
 
-GAME_EVENT(twl_Object_o_shuffleselect_Step_0) {
+void twl_Object_o_shuffleselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Drift(self, 0.25, 0.065);
 }
 
-GAME_EVENT(twl_Object_o_shuffleselect_Draw_0) {
+void twl_Object_o_shuffleselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Clip(self, other);
   Pattern(self, other, kSprShuffleTile, -3, 3, -4, 5);

@@ -18,7 +18,7 @@ constexpr int32_t kSprAnomalous = 74;
 
 // After the parent's Create, so the pattern is anchored where the button starts its
 // slide-in: it stays in the room while the button rises into place.
-GAME_EVENT(twl_Object_o_anomalousselect_Create_0) {
+void twl_Object_o_anomalousselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_xx) = X(self) - Width(self) / 2;
@@ -26,7 +26,7 @@ GAME_EVENT(twl_Object_o_anomalousselect_Create_0) {
   var(self, v_sinus) = kPi / 2;
 }
 
-GAME_EVENT(twl_Object_o_anomalousselect_Step_0) {
+void twl_Object_o_anomalousselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Ref phase = var(self, v_sinus);
@@ -42,7 +42,7 @@ GAME_EVENT(twl_Object_o_anomalousselect_Step_0) {
 // shortest slide-ins at the top of the swing (up to 34 pixels), 14 rows always reach.
 constexpr int kAnomalousRows = 14;
 
-GAME_EVENT(twl_Object_o_anomalousselect_Draw_0) {
+void twl_Object_o_anomalousselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Background(self);
   Clip(self, other);
@@ -58,7 +58,7 @@ GAME_EVENT(twl_Object_o_anomalousselect_Draw_0) {
 
 // ---- flash-lag -----------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_flashlagselect_Create_0) {
+void twl_Object_o_flashlagselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_flashdeg) = 10;
@@ -67,13 +67,13 @@ GAME_EVENT(twl_Object_o_flashlagselect_Create_0) {
   var(self, v_ang) = 0;
 }
 
-GAME_EVENT(twl_Object_o_flashlagselect_Step_0) {
+void twl_Object_o_flashlagselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_ang) += 1;
 }
 
-GAME_EVENT(twl_Object_o_flashlagselect_Draw_0) {
+void twl_Object_o_flashlagselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double x = X(self), y = Y(self), px = x + 18, py = y + 10;
   const double ang = var(self, v_ang).Real(), step = var(self, v_flashdeg).Real();

@@ -29,18 +29,18 @@ void Scroll(Ref offset, double speed, double period) {
 
 using namespace previews;
 
-GAME_EVENT(twl_Object_o_leveltemplate_Create_0) {
+void twl_Object_o_leveltemplate_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
 }
 
-GAME_EVENT(twl_Object_o_leveltemplate_Step_0) {
+void twl_Object_o_leveltemplate_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
 }
 
 // No picture: the window's background, clipped, under the parent's frame.
-GAME_EVENT(twl_Object_o_leveltemplate_Draw_0) {
+void twl_Object_o_leveltemplate_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Background(self);
   Clip(self, other);

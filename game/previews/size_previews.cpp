@@ -17,7 +17,7 @@ constexpr int32_t kSprMuellerLine = 29, kSprTFigure = 71, kSprEbbinghaus = 64;
 
 // ---- Müller-Lyer -------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_mullerselect_Step_0) {
+void twl_Object_o_mullerselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Ref phase = var(self, v_yy);
@@ -26,7 +26,7 @@ GAME_EVENT(twl_Object_o_mullerselect_Step_0) {
   if (gt(phase, 6.25)) phase = 0;
 }
 
-GAME_EVENT(twl_Object_o_mullerselect_Draw_0) {
+void twl_Object_o_mullerselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Background(self);
   Clip(self, other);
@@ -40,7 +40,7 @@ GAME_EVENT(twl_Object_o_mullerselect_Draw_0) {
 
 // ---- T illusion --------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_tillusionselect_Create_0) {
+void twl_Object_o_tillusionselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   // Two figures start half way through the animation, out of step with the other two.
@@ -50,13 +50,13 @@ GAME_EVENT(twl_Object_o_tillusionselect_Create_0) {
   var(self, v_anim4) = 0;
 }
 
-GAME_EVENT(twl_Object_o_tillusionselect_Step_0) {
+void twl_Object_o_tillusionselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   for (const GameVarRef* v : {&v_anim1, &v_anim2, &v_anim3, &v_anim4}) var(self, *v) += 0.2;
 }
 
-GAME_EVENT(twl_Object_o_tillusionselect_Draw_0) {
+void twl_Object_o_tillusionselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Background(self);
   Clip(self, other);
@@ -75,14 +75,14 @@ GAME_EVENT(twl_Object_o_tillusionselect_Draw_0) {
 
 // ---- Ebbinghaus --------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_ebbingselect_Step_0) {
+void twl_Object_o_ebbingselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Scroll(var(self, v_xx), 0.4, 360);
   Scroll(var(self, v_yy), 0.5, 360);
 }
 
-GAME_EVENT(twl_Object_o_ebbingselect_Draw_0) {
+void twl_Object_o_ebbingselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Background(self);
   Clip(self, other);
@@ -118,13 +118,13 @@ void ThickFrame(double x, double cy, double t) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_ponzoselect_Create_0) {
+void twl_Object_o_ponzoselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_offset) = 0;
 }
 
-GAME_EVENT(twl_Object_o_ponzoselect_Step_0) {
+void twl_Object_o_ponzoselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Ref offset = var(self, v_offset);
@@ -132,7 +132,7 @@ GAME_EVENT(twl_Object_o_ponzoselect_Step_0) {
   if (ge(offset, 1)) offset -= 1;
 }
 
-GAME_EVENT(twl_Object_o_ponzoselect_Draw_0) {
+void twl_Object_o_ponzoselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double x = X(self), cy = Y(self) + 10, offset = var(self, v_offset).Real();
   const double alpha = Num(self, v_image_alpha);
@@ -156,7 +156,7 @@ GAME_EVENT(twl_Object_o_ponzoselect_Draw_0) {
 
 // ---- Jastrow -----------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_jastrovselect_Create_0) {
+void twl_Object_o_jastrovselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_scale) = 0.25;
@@ -177,7 +177,7 @@ GAME_EVENT(twl_Object_o_jastrovselect_Create_0) {
   var(self, v_ang) = 0;
 }
 
-GAME_EVENT(twl_Object_o_jastrovselect_Step_0) {
+void twl_Object_o_jastrovselect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   // The segments follow the button, during its slide-in as well.
   const double sx = X(self) - 55, sy = Y(self) - 25;
@@ -193,7 +193,7 @@ GAME_EVENT(twl_Object_o_jastrovselect_Step_0) {
   scale += std::sin(phase.Real()) * 0.05;
 }
 
-GAME_EVENT(twl_Object_o_jastrovselect_Draw_0) {
+void twl_Object_o_jastrovselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Background(self);
   Clip(self, other);

@@ -9,7 +9,7 @@ namespace {
 constexpr int32_t kSteps = 5;
 }  // namespace
 
-GAME_SCRIPT(twl_Script_difficulty) {
+RValue& twl_Script_difficulty(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value n = arg[0];
@@ -21,7 +21,7 @@ GAME_SCRIPT(twl_Script_difficulty) {
   return ret(result, 1);
 }
 
-GAME_SCRIPT(twl_Script_disable_distractions) {
+RValue& twl_Script_disable_distractions(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Ref steps = global(v_distractions);
   for (int32_t i = 0; i != kSteps; ++i) steps.Elem(i) = 0;
@@ -30,7 +30,7 @@ GAME_SCRIPT(twl_Script_disable_distractions) {
 
 // A shuffle run plays a fixed pair of steps for each of its levels; endless play keeps
 // the steps the player chose.
-GAME_SCRIPT(twl_Script_set_shuffle_distractions) {
+RValue& twl_Script_set_shuffle_distractions(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   if (truthy(global(v_endlessmode))) return ret(result, 0);
   const Value level = global(v_level);

@@ -46,7 +46,7 @@ void Flip(int32_t entry) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_difficultytoggle_Create_0) {
+void twl_Object_o_difficultytoggle_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_diff) = 0;
@@ -72,7 +72,7 @@ GAME_EVENT(twl_Object_o_difficultytoggle_Create_0) {
 }
 
 // The button that restarted the level takes the focus back.
-GAME_EVENT(twl_Object_o_difficultytoggle_Alarm_0) {
+void twl_Object_o_difficultytoggle_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(var(self, v_diff), global(v_diffjusttoggled))) return;
   if (eq(global(v_inputmethod), 1)) {
@@ -82,7 +82,7 @@ GAME_EVENT(twl_Object_o_difficultytoggle_Alarm_0) {
   global(v_diffjusttoggled) = -1;
 }
 
-GAME_EVENT(twl_Object_o_difficultytoggle_Step_0) {
+void twl_Object_o_difficultytoggle_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double h = ScreenHeight(self, other);
@@ -111,7 +111,7 @@ GAME_EVENT(twl_Object_o_difficultytoggle_Step_0) {
   var(self, v_unfocusable) = focused ? 0 : 1;
 }
 
-GAME_EVENT(twl_Object_o_difficultytoggle_Other_10) {
+void twl_Object_o_difficultytoggle_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(call(twl_Script_transition_active, self, other))) return;
   Flip(var(self, v_diff).I32());
@@ -122,7 +122,7 @@ GAME_EVENT(twl_Object_o_difficultytoggle_Other_10) {
   global(v_diffjusttoggled) = var(self, v_diff);
 }
 
-GAME_EVENT(twl_Object_o_difficultytoggle_Other_11) {
+void twl_Object_o_difficultytoggle_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(global(v_ui)) && !truthy(var(self, v_drawerhovered))) return;
   const int32_t diff = var(self, v_diff).I32();
@@ -155,13 +155,13 @@ GAME_EVENT(twl_Object_o_difficultytoggle_Other_11) {
   }
 }
 
-GAME_EVENT(twl_Object_o_difftoggler_Create_0) {
+void twl_Object_o_difftoggler_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   set(self, v_alarm, kit::round(call(twl_Script_srandom_range, self, other, 120, 180).Real()), 0);
 }
 
 // Flips one offered step at random, never leaving all of them off; stops once solved.
-GAME_EVENT(twl_Object_o_difftoggler_Alarm_0) {
+void twl_Object_o_difftoggler_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(global(v_won))) return;
   const double n = global(v_difficulties).At(get(self, v_room).I32()).Real() - 1;

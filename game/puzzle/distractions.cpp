@@ -27,14 +27,14 @@ void StartPath(CInstance* self, CInstance* other, int32_t path, double speed) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_movingring_Create_0) {
+void twl_Object_o_movingring_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   StartPath(self, other, kPathRings, 1.5);
   set(self, v_image_alpha, 1);
   set(self, v_image_speed, 0);
 }
 
-GAME_EVENT(twl_Object_o_movingring_Step_0) {
+void twl_Object_o_movingring_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double alpha = get(self, v_image_alpha).Real();
   if (Won() && alpha > 0.2) {
@@ -43,7 +43,7 @@ GAME_EVENT(twl_Object_o_movingring_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_movingring_Draw_0) {
+void twl_Object_o_movingring_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 1);
   draw_set_colour(c_black);
@@ -52,21 +52,21 @@ GAME_EVENT(twl_Object_o_movingring_Draw_0) {
               float(kit::round(get(self, v_x).Real())), float(kit::round(get(self, v_y).Real())));
 }
 
-GAME_EVENT(twl_Object_o_flashlight_Create_0) {
+void twl_Object_o_flashlight_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   StartPath(self, other, kPathFlashlight, 2);
   set(self, v_image_alpha, 0.5);
 }
 
 // A second flashlight (a level may place its own) lightens both.
-GAME_EVENT(twl_Object_o_flashlight_Step_0) {
+void twl_Object_o_flashlight_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double alpha = get(self, v_image_alpha).Real();
   if (!Won() && instance_number(o_flashlight) >= 2) set(self, v_image_alpha, std::max(0.35, alpha - 0.05));
   if (Won()) set(self, v_image_alpha, std::max(0.2, alpha - 0.1));
 }
 
-GAME_EVENT(twl_Object_o_flashlight_Draw_0) {
+void twl_Object_o_flashlight_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   draw_set_colour(c_black);
   draw_set_alpha(float(get(self, v_image_alpha).Real()));
@@ -80,7 +80,7 @@ GAME_EVENT(twl_Object_o_flashlight_Draw_0) {
   call(twl_Script_shadermode, self, other, 1);
 }
 
-GAME_EVENT(twl_Object_o_blockerorb_Create_0) {
+void twl_Object_o_blockerorb_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_xoff) = 5;
   var(self, v_yoff) = 5;
@@ -88,7 +88,7 @@ GAME_EVENT(twl_Object_o_blockerorb_Create_0) {
 }
 
 // Follows the pointer, or the focus frame under focus control.
-GAME_EVENT(twl_Object_o_blockerorb_Step_0) {
+void twl_Object_o_blockerorb_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(global(v_inputmethod), 1)) {
     set(self, v_x, get(self, v_mouse_x));
@@ -101,7 +101,7 @@ GAME_EVENT(twl_Object_o_blockerorb_Step_0) {
   var(self, v_alph) = Won() ? std::max(0.1, alph - 0.05) : std::min(1.0, alph + 0.05);
 }
 
-GAME_EVENT(twl_Object_o_blockerorb_Draw_0) {
+void twl_Object_o_blockerorb_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double alph = var(self, v_alph).Real();
   if (!(alph > 0)) return;
@@ -116,7 +116,7 @@ GAME_EVENT(twl_Object_o_blockerorb_Draw_0) {
   call(twl_Script_shadermode, self, other, 1);
 }
 
-GAME_EVENT(twl_Object_o_jailbars_Create_0) {
+void twl_Object_o_jailbars_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_newlayer) = call(b_layer_create, self, other, -1000, "TEMP_LAYER_JAILBARS");
   var(self, v_bg) = call(b_layer_background_create, self, other, var(self, v_newlayer), kSprBars);
@@ -131,7 +131,7 @@ GAME_EVENT(twl_Object_o_jailbars_Create_0) {
 }
 
 // Creeps the bars sideways, keeping the offset within one tile so it never jumps.
-GAME_EVENT(twl_Object_o_jailbars_Alarm_0) {
+void twl_Object_o_jailbars_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_xx) += var(self, v_xdir).Real();
   call(b_layer_x, self, other, var(self, v_newlayer), var(self, v_xx));
@@ -144,7 +144,7 @@ GAME_EVENT(twl_Object_o_jailbars_Alarm_0) {
   set(self, v_alarm, 2, 0);
 }
 
-GAME_EVENT(twl_Object_o_jailbars_Step_0) {
+void twl_Object_o_jailbars_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Won()) return;
   const Value bg = var(self, v_bg);
@@ -154,7 +154,7 @@ GAME_EVENT(twl_Object_o_jailbars_Step_0) {
 
 // (object, startoffset, endoffset, speed, [headstart, rowoffset, columnoffset]): one
 // instance entering at a random edge along a lane of the caller's grid, moving across.
-GAME_SCRIPT(twl_Script_create_moving_object) {
+RValue& twl_Script_create_moving_object(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const int32_t object = arg.I32(0);

@@ -98,7 +98,7 @@ void Miss(CInstance* self, CInstance* other, int32_t room, bool lastLevel) {
 }  // namespace
 
 // (x, y, verdict): verdict 1 is a found faker, anything else a miss.
-GAME_SCRIPT(twl_Script_scr_validate) {
+RValue& twl_Script_scr_validate(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value x = arg[0], y = arg[1], verdict = arg[2];

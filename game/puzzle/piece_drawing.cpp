@@ -42,24 +42,24 @@ Edges EdgesOf(CInstance* self) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_interactableparent_Draw_0) {
+void twl_Object_o_interactableparent_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(var(self, v_i_drawgui), 0)) event_user(self, other, kDrawWrapped);
 }
 
-GAME_EVENT(twl_Object_o_interactableparent_Draw_64) {
+void twl_Object_o_interactableparent_Draw_64(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(var(self, v_i_drawgui), 1)) event_user(self, other, kDrawWrapped);
 }
 
-GAME_EVENT(twl_Object_o_interactableparent_Draw_75) {
+void twl_Object_o_interactableparent_Draw_75(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(var(self, v_i_drawgui), 2)) event_user(self, other, kDrawWrapped);
 }
 
 // Drawing with wrap-around. A piece wholly past a boundary moves to the other side here,
 // in the draw stage, and is drawn at its new place in the same frame.
-GAME_EVENT(twl_Object_o_interactableparent_Other_25) {
+void twl_Object_o_interactableparent_Other_25(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   StartDraw(self);
   event_user(self, other, kDrawLook);
@@ -108,13 +108,13 @@ GAME_EVENT(twl_Object_o_interactableparent_Other_25) {
   }
 }
 
-GAME_EVENT(twl_Object_o_interactableparent_Other_11) {
+void twl_Object_o_interactableparent_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (get(self, v_sprite_index).I32() != -1) draw_self(self);
 }
 
 // The number label at the current copy's offset; non-candidates pass -3, drawn as nothing.
-GAME_EVENT(twl_Object_o_interactableparent_Other_23) {
+void twl_Object_o_interactableparent_Other_23(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value nid = var(self, v_nid);
   const double number = eq(nid, noone) ? -3 : nid.Real() + 1;
@@ -125,7 +125,7 @@ GAME_EVENT(twl_Object_o_interactableparent_Other_23) {
 }
 
 // Labels (on the copies too) and the debug frames, always in the room's Draw End.
-GAME_EVENT(twl_Object_o_interactableparent_Draw_73) {
+void twl_Object_o_interactableparent_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(var(self, v_show_number))) return;
   call(twl_Script_shadermode, self, other, 1);

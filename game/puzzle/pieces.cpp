@@ -124,7 +124,7 @@ void ClickMode(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_interactableparent_Create_0) {
+void twl_Object_o_interactableparent_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_i_top) = 0;
   var(self, v_i_bottom) = -1;
@@ -173,20 +173,20 @@ GAME_EVENT(twl_Object_o_interactableparent_Create_0) {
   var(self, v_number_y_relative) = 1;
 }
 
-GAME_EVENT(twl_Object_o_interactableparent_Step_0) {
+void twl_Object_o_interactableparent_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(var(self, v_i_beginstep), 0)) event_user(self, other, 14);
 }
 
-GAME_EVENT(twl_Object_o_interactableparent_Step_1) {
+void twl_Object_o_interactableparent_Step_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(var(self, v_i_beginstep), 1)) event_user(self, other, 14);
 }
 
-GAME_EVENT(twl_Object_o_interactableparent_Other_10) { GAME_FUNCTION(); }
+void twl_Object_o_interactableparent_Other_10(CInstance* self, CInstance* other) { GAME_FUNCTION(); }
 
 // The interaction update, once a step.
-GAME_EVENT(twl_Object_o_interactableparent_Other_24) {
+void twl_Object_o_interactableparent_Other_24(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   double px = get(self, v_mouse_x).Real(), py = get(self, v_mouse_y).Real();
   const bool gui = !eq(var(self, v_i_drawgui), 0);

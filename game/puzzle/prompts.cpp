@@ -88,24 +88,24 @@ void DrawKeyHint(CInstance* self, CInstance* other, double dx, int32_t frame) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_promptcontinue_Create_0) {
+void twl_Object_o_promptcontinue_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Setup(self, other, 300, 2);
 }
 
-GAME_EVENT(twl_Object_o_promptcontinue_Step_0) {
+void twl_Object_o_promptcontinue_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Place(self, other, 300);
 }
 
-GAME_EVENT(twl_Object_o_promptcontinue_Step_2) {
+void twl_Object_o_promptcontinue_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   KeyHandling(self, other, kConfirm);
 }
 
-GAME_EVENT(twl_Object_o_promptcontinue_Other_10) {
+void twl_Object_o_promptcontinue_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ReleaseTransition(self, other, false);
   set(self, v_visible, 0);
@@ -113,14 +113,14 @@ GAME_EVENT(twl_Object_o_promptcontinue_Other_10) {
   instance_destroy(self);
 }
 
-GAME_EVENT(twl_Object_o_promptcontinue_Other_11) {
+void twl_Object_o_promptcontinue_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   DrawFrame(self, other, true);
   draw_sprite(self, kSprContinue, 0, float(get(self, v_x).Real()), float(get(self, v_y).Real()));
   DrawKeyHint(self, other, 40, 1);
 }
 
-GAME_EVENT(twl_Object_o_prompttakebreak_Create_0) {
+void twl_Object_o_prompttakebreak_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Setup(self, other, 130, 1);
@@ -148,28 +148,28 @@ GAME_EVENT(twl_Object_o_prompttakebreak_Create_0) {
   if (eq(var(self, v_newUnlockable), 1)) set(self, v_image_speed, 0.25);
 }
 
-GAME_EVENT(twl_Object_o_prompttakebreak_Alarm_0) { GAME_FUNCTION(); }
-GAME_EVENT(twl_Object_o_prompttakebreak_Alarm_1) { GAME_FUNCTION(); }
+void twl_Object_o_prompttakebreak_Alarm_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); }
+void twl_Object_o_prompttakebreak_Alarm_1(CInstance* self, CInstance* other) { GAME_FUNCTION(); }
 
-GAME_EVENT(twl_Object_o_prompttakebreak_Step_0) {
+void twl_Object_o_prompttakebreak_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Place(self, other, 130);
 }
 
-GAME_EVENT(twl_Object_o_prompttakebreak_Step_2) {
+void twl_Object_o_prompttakebreak_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   KeyHandling(self, other, kBack);
 }
 
-GAME_EVENT(twl_Object_o_prompttakebreak_Other_10) {
+void twl_Object_o_prompttakebreak_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ReleaseTransition(self, other, true);
   instance_destroy_target(self, other, o_promptcontinue);
   instance_destroy(self);
 }
 
-GAME_EVENT(twl_Object_o_prompttakebreak_Other_11) {
+void twl_Object_o_prompttakebreak_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   DrawFrame(self, other, truthy(var(self, v_border)));
   const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());

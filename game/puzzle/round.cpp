@@ -111,12 +111,12 @@ void NumberPieces(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-GAME_SCRIPT(twl_Script_is_autoplaying) {
+RValue& twl_Script_is_autoplaying(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return ret(result, instance_exists(o_autoQA) ? 1 : 0);
 }
 
-GAME_EVENT(twl_Object_o_controllerparent_Create_0) {
+void twl_Object_o_controllerparent_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_inited) = 0;
   var(self, v_illusioninstance) = int32_t(o_interactableparent);
@@ -125,7 +125,7 @@ GAME_EVENT(twl_Object_o_controllerparent_Create_0) {
   var(self, v_rand) = -1;
 }
 
-GAME_EVENT(twl_Object_o_controllerparent_Step_0) {
+void twl_Object_o_controllerparent_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(var(self, v_inited), 0)) return;
   if (eq(var(self, v_illusioninstance), o_interactableparent)) {
@@ -144,7 +144,7 @@ GAME_EVENT(twl_Object_o_controllerparent_Step_0) {
 }
 
 // Developer aid: holding E accuses the candidates one after the other, every 8 steps.
-GAME_EVENT(twl_Object_o_controllerparent_Keyboard_69) {
+void twl_Object_o_controllerparent_Keyboard_69(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(global(v_won)) || !truthy(global(v_debug))) return;
   if (!eq(get(self, v_alarm, 0), -1) || truthy(call(twl_Script_transition_active, self, other))) return;
@@ -158,6 +158,6 @@ GAME_EVENT(twl_Object_o_controllerparent_Keyboard_69) {
   }
 }
 
-GAME_EVENT(twl_Object_o_controllerparent_Alarm_0) { GAME_FUNCTION(); }
+void twl_Object_o_controllerparent_Alarm_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); }
 
-GAME_EVENT(twl_Object_o_controllerparent_Other_10) { GAME_FUNCTION(); }
+void twl_Object_o_controllerparent_Other_10(CInstance* self, CInstance* other) { GAME_FUNCTION(); }

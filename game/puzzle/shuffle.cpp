@@ -19,7 +19,7 @@ constexpr int32_t kUltimateExtra[] = {rm_Poggendorff, rm_Watercolor, rm_Cornswee
 
 // (type): the room of the run's next level, avoiding the current one by one more draw;
 // 0 (the start room) when no level of the pool is open yet.
-GAME_SCRIPT(twl_Script_chooseshufflelevel) {
+RValue& twl_Script_chooseshufflelevel(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   Value pool = Value::Array();
@@ -42,7 +42,7 @@ GAME_SCRIPT(twl_Script_chooseshufflelevel) {
   return ret(result, chosen);
 }
 
-GAME_EVENT(twl_Object_o_enableshuffle_Create_0) {
+void twl_Object_o_enableshuffle_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   global(v_shufflemode) = 1;
   global(v_shuffletype) = get(self, v_room);
@@ -52,7 +52,7 @@ GAME_EVENT(twl_Object_o_enableshuffle_Create_0) {
   set(self, v_alarm, 1, 0);
 }
 
-GAME_EVENT(twl_Object_o_enableshuffle_Alarm_0) {
+void twl_Object_o_enableshuffle_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   room_goto(call(twl_Script_chooseshufflelevel, self, other, get(self, v_room)).I32());
 }

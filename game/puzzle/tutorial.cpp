@@ -15,7 +15,7 @@ Value Stage() { return Value(global(v_points).Real() / global(v_pointsperhit).Re
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_shapescontroller_Create_0) {
+void twl_Object_o_shapescontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_shape);
@@ -29,13 +29,13 @@ GAME_EVENT(twl_Object_o_shapescontroller_Create_0) {
   var(self, v_illusionsstart) = eq(global(v_points), 0) ? 1 : 9;
 }
 
-GAME_EVENT(twl_Object_o_shapescontroller_Other_10) {
+void twl_Object_o_shapescontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(var(self, v_faker), 1)) return;
   if (CInstance* piece = instance_by_id(var(self, v_ins).I32())) var(piece, v_shape) = 1;
 }
 
-GAME_EVENT(twl_Object_o_shape_Create_0) {
+void twl_Object_o_shape_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_left) = 0;
@@ -49,7 +49,7 @@ GAME_EVENT(twl_Object_o_shape_Create_0) {
 }
 
 // Once solved, the other shapes fade to half so the faker stands out.
-GAME_EVENT(twl_Object_o_shape_Step_0) {
+void twl_Object_o_shape_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double alpha = get(self, v_image_alpha).Real();
@@ -57,12 +57,12 @@ GAME_EVENT(twl_Object_o_shape_Step_0) {
 }
 
 // The mark goes where the pointer is, also for an accusation made with keys.
-GAME_EVENT(twl_Object_o_shape_Other_10) {
+void twl_Object_o_shape_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_scr_validate, self, other, get(self, v_mouse_x), get(self, v_mouse_y), var(self, v_shape));
 }
 
-GAME_EVENT(twl_Object_o_shape_Other_11) {
+void twl_Object_o_shape_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 0);
   draw_set_alpha(float(get(self, v_image_alpha).Real()));
@@ -80,7 +80,7 @@ GAME_EVENT(twl_Object_o_shape_Other_11) {
   draw_set_alpha(1);
 }
 
-GAME_EVENT(twl_Object_o_tutorialcolorcontroller_Create_0) {
+void twl_Object_o_tutorialcolorcontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_colortut);
@@ -93,12 +93,12 @@ GAME_EVENT(twl_Object_o_tutorialcolorcontroller_Create_0) {
 }
 
 // The colour pieces go with their controller.
-GAME_EVENT(twl_Object_o_tutorialcolorcontroller_Destroy_0) {
+void twl_Object_o_tutorialcolorcontroller_Destroy_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   instance_destroy_target(self, other, var(self, v_illusioninstance).I32());
 }
 
-GAME_EVENT(twl_Object_o_colortut_Create_0) {
+void twl_Object_o_colortut_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   set(self, v_image_speed, 0);
@@ -121,17 +121,17 @@ void Hint(CInstance* self, bool stillInKeyMap) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_tutorialmousehint_Create_0) {
+void twl_Object_o_tutorialmousehint_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Hint(self, false);
 }
 
-GAME_EVENT(twl_Object_o_tutorialkeyhint_Create_0) {
+void twl_Object_o_tutorialkeyhint_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Hint(self, true);
 }
 
-GAME_EVENT(twl_Object_o_tutorialbuttonhint_Create_0) {
+void twl_Object_o_tutorialbuttonhint_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Hint(self, true);
 }

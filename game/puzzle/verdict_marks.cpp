@@ -5,7 +5,7 @@
 
 using namespace kit;
 
-GAME_EVENT(twl_Object_o_validation_Create_0) {
+void twl_Object_o_validation_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_anim) = 0;
   var(self, v_animinc) = 0.1;
@@ -14,7 +14,7 @@ GAME_EVENT(twl_Object_o_validation_Create_0) {
   set(self, v_image_speed, 0);
 }
 
-GAME_EVENT(twl_Object_o_validation_Step_0) {
+void twl_Object_o_validation_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_anim) += var(self, v_animinc).Real();
   if (ge(var(self, v_anim), 1)) {
@@ -25,9 +25,9 @@ GAME_EVENT(twl_Object_o_validation_Step_0) {
 }
 
 // Drawn in Draw End only, so the runner's default drawing never shows it.
-GAME_EVENT(twl_Object_o_validation_Draw_0) { GAME_FUNCTION(); }
+void twl_Object_o_validation_Draw_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); }
 
-GAME_EVENT(twl_Object_o_validation_Draw_73) {
+void twl_Object_o_validation_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(get(self, v_view_enabled))) {
     const Value cam = get(self, v_view_camera, 0);
@@ -44,30 +44,30 @@ GAME_EVENT(twl_Object_o_validation_Draw_73) {
   }
 }
 
-GAME_EVENT(twl_Object_o_ripple_Create_0) {
+void twl_Object_o_ripple_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   set(self, v_image_speed, 2);
   if (truthy(call(twl_Script_is_autoplaying, self, other))) set(self, v_visible, 0);
 }
 
-GAME_EVENT(twl_Object_o_ripple_Other_7) {
+void twl_Object_o_ripple_Other_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   instance_destroy(self);
 }
 
-GAME_EVENT(twl_Object_o_ripple_Draw_0) {
+void twl_Object_o_ripple_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 1);
   draw_self(self);
 }
 
-GAME_EVENT(twl_Object_o_circle_Create_0) {
+void twl_Object_o_circle_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   set(self, v_image_alpha, 1);
   set(self, v_image_blend, c_white);
 }
 
-GAME_EVENT(twl_Object_o_circle_Draw_0) {
+void twl_Object_o_circle_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
   call(twl_Script_shadermode, self, other, 0);
@@ -83,7 +83,7 @@ GAME_EVENT(twl_Object_o_circle_Draw_0) {
 }
 
 // The caption is empty unless the room's code gives one.
-GAME_EVENT(twl_Object_o_circle_PreCreate_0) {
+void twl_Object_o_circle_PreCreate_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_txt) = "";

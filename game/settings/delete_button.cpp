@@ -24,7 +24,7 @@ void OutlinedText(CInstance* self, CInstance* other, float x, float y, const Val
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_deletebutton_Create_0) {
+void twl_Object_o_deletebutton_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_timeheld) = 0;
@@ -34,7 +34,7 @@ GAME_EVENT(twl_Object_o_deletebutton_Create_0) {
 
 // Only the hold and the button's visibility count: neither the slide-in nor a transition
 // stops the countdown.
-GAME_EVENT(twl_Object_o_deletebutton_Step_0) {
+void twl_Object_o_deletebutton_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Ref held = var(self, v_timeheld);
@@ -52,9 +52,9 @@ GAME_EVENT(twl_Object_o_deletebutton_Step_0) {
 }
 
 // A release does nothing by itself: the level button's release would open a level.
-GAME_EVENT(twl_Object_o_deletebutton_Mouse_7) { GAME_FUNCTION(); }
+void twl_Object_o_deletebutton_Mouse_7(CInstance* self, CInstance* other) { GAME_FUNCTION(); }
 
-GAME_EVENT(twl_Object_o_deletebutton_Draw_0) {
+void twl_Object_o_deletebutton_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double t = var(self, v_timeheld).Real(), total = var(self, v_deletetime).Real();
   if (t > 0) {
@@ -71,7 +71,7 @@ GAME_EVENT(twl_Object_o_deletebutton_Draw_0) {
 }
 
 // The red veil over the whole screen, half opaque at the end of the count.
-GAME_EVENT(twl_Object_o_deletebutton_Draw_75) {
+void twl_Object_o_deletebutton_Draw_75(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double t = var(self, v_timeheld).Real();
   if (!(t > 0)) return;

@@ -26,7 +26,7 @@ bool KeyPressed(CInstance* self, CInstance* other, int32_t action) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_difficultyslider_Create_0) {
+void twl_Object_o_difficultyslider_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double d = global(v_diffmultiplier).Real();
@@ -49,13 +49,13 @@ GAME_EVENT(twl_Object_o_difficultyslider_Create_0) {
   var(self, v_tabfocus) = 0;
 }
 
-GAME_EVENT(twl_Object_o_difficultyslider_Alarm_0) {
+void twl_Object_o_difficultyslider_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!InLevelSelect(self)) set(self, v_visible, 1);
   event_user(self, other, 10);
 }
 
-GAME_EVENT(twl_Object_o_difficultyslider_Step_1) {
+void twl_Object_o_difficultyslider_Step_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (InLevelSelect(self) || !truthy(get(self, v_visible))) return;
   if (!truthy(var(self, v_i_keyover)) && eq(global(v_inputmethod), 1) && KeyPressed(self, other, kActionTab)) {
@@ -75,7 +75,7 @@ GAME_EVENT(twl_Object_o_difficultyslider_Step_1) {
   }
 }
 
-GAME_EVENT(twl_Object_o_difficultyslider_Step_0) {
+void twl_Object_o_difficultyslider_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const bool visible = truthy(get(self, v_visible));
@@ -91,7 +91,7 @@ GAME_EVENT(twl_Object_o_difficultyslider_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_difficultyslider_Other_10) {
+void twl_Object_o_difficultyslider_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double p = var(self, v_percent).Real();
@@ -99,7 +99,7 @@ GAME_EVENT(twl_Object_o_difficultyslider_Other_10) {
   event_user(self, other, 10);
 }
 
-GAME_EVENT(twl_Object_o_difficultyslider_Other_11) {
+void twl_Object_o_difficultyslider_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (!InLevelSelect(self) && ne(global(v_inputmethod), 0))
@@ -108,7 +108,7 @@ GAME_EVENT(twl_Object_o_difficultyslider_Other_11) {
 
 // The previews: the second colour sample gets the faker's lighter patch and the second
 // Ebbinghaus figure the faker's disc, each as far off as the multiplier makes a faker.
-GAME_EVENT(twl_Object_o_difficultyslider_Other_20) {
+void twl_Object_o_difficultyslider_Other_20(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!InLevelSelect(self)) return;
   const double d = global(v_diffmultiplier).Real();

@@ -38,7 +38,7 @@ double Life(CInstance* self) { return var(self, v_current).Real() / var(self, v_
 }  // namespace
 
 // (on): the "on" or "off" burst at the caller's place.
-GAME_SCRIPT(twl_Script_settingstoggle_effect) {
+RValue& twl_Script_settingstoggle_effect(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   instance_create_depth(menus::X(self), menus::Y(self), -100, arg.Truthy(0) ? o_settingenable : o_settingdisable);
@@ -47,12 +47,12 @@ GAME_SCRIPT(twl_Script_settingstoggle_effect) {
 
 // ---- the panel ---------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_settingsbackground_Create_0) {
+void twl_Object_o_settingsbackground_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_show) = 0;
 }
 
-GAME_EVENT(twl_Object_o_settingsbackground_Step_0) {
+void twl_Object_o_settingsbackground_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double a = get(self, v_image_alpha).Real();
   set(self, v_image_alpha, truthy(var(self, v_show)) ? std::min(1.0, a + 0.05) : std::max(0.0, a - 0.05));
@@ -60,7 +60,7 @@ GAME_EVENT(twl_Object_o_settingsbackground_Step_0) {
 
 // Black over everything left of the panel's edge, whatever the view shows, and the edge's
 // picture stretched to the window's height.
-GAME_EVENT(twl_Object_o_settingsbackground_Draw_0) {
+void twl_Object_o_settingsbackground_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 0);
   const double alpha = get(self, v_image_alpha).Real();
@@ -81,14 +81,14 @@ GAME_EVENT(twl_Object_o_settingsbackground_Draw_0) {
 
 // ---- the key-map button ------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_keymapredirect_Create_0) {
+void twl_Object_o_keymapredirect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_leftoverwrite) = int32_t(o_settingstoggle);
   var(self, v_lateinit) = 0;
 }
 
-GAME_EVENT(twl_Object_o_keymapredirect_Step_0) {
+void twl_Object_o_keymapredirect_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_rightoverwrite) = ne(menus::MenuState(self, other), menus::kGrid) ? int32_t(o_backbutton)
                                                                                  : int32_t(o_creditstoggle);
@@ -100,7 +100,7 @@ GAME_EVENT(twl_Object_o_keymapredirect_Step_0) {
   event_inherited(self, other);
 }
 
-GAME_EVENT(twl_Object_o_keymapredirect_Mouse_7) {
+void twl_Object_o_keymapredirect_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(get(self, v_visible)) || ne(get(self, v_y), get(self, v_ystart)) || menus::TransitionActive(self, other) ||
       !truthy(var(self, v_i_held)))
@@ -112,7 +112,7 @@ GAME_EVENT(twl_Object_o_keymapredirect_Mouse_7) {
   menus::StartTransition(0, 0, float(get_on(o_KORVATEL, v_depth).Real()), rm_KeyMap);
 }
 
-GAME_EVENT(twl_Object_o_keymapredirect_Draw_0) {
+void twl_Object_o_keymapredirect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(global(v_ui), 1)) return;
   var(self, v_baseicon) = kKeyMapIcon;
@@ -121,13 +121,13 @@ GAME_EVENT(twl_Object_o_keymapredirect_Draw_0) {
 
 // ---- the brightness pictures ------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_brightnessguide_Create_0) {
+void twl_Object_o_brightnessguide_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   set(self, v_image_speed, 0);
 }
 
 // The dot is as faint as the Hermann grid's faker at the current difficulty.
-GAME_EVENT(twl_Object_o_hermannbrighttest_Draw_0) {
+void twl_Object_o_hermannbrighttest_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float x = menus::X(self), y = menus::Y(self);
   draw_sprite(self, kSprCalibration, 0, x, y);
@@ -138,9 +138,9 @@ GAME_EVENT(twl_Object_o_hermannbrighttest_Draw_0) {
 
 // ---- the bursts --------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_settingenable_Create_0) { GAME_FUNCTION(); BurstCreate(self, kEnableLength); }
-GAME_EVENT(twl_Object_o_settingenable_Step_0) { GAME_FUNCTION(); BurstStep(self); }
-GAME_EVENT(twl_Object_o_settingenable_Draw_0) { GAME_FUNCTION(); BurstDraw(self, Life(self)); }
-GAME_EVENT(twl_Object_o_settingdisable_Create_0) { GAME_FUNCTION(); BurstCreate(self, kDisableLength); }
-GAME_EVENT(twl_Object_o_settingdisable_Step_0) { GAME_FUNCTION(); BurstStep(self); }
-GAME_EVENT(twl_Object_o_settingdisable_Draw_0) { GAME_FUNCTION(); BurstDraw(self, 1 - Life(self)); }
+void twl_Object_o_settingenable_Create_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); BurstCreate(self, kEnableLength); }
+void twl_Object_o_settingenable_Step_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); BurstStep(self); }
+void twl_Object_o_settingenable_Draw_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); BurstDraw(self, Life(self)); }
+void twl_Object_o_settingdisable_Create_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); BurstCreate(self, kDisableLength); }
+void twl_Object_o_settingdisable_Step_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); BurstStep(self); }
+void twl_Object_o_settingdisable_Draw_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); BurstDraw(self, 1 - Life(self)); }

@@ -30,7 +30,7 @@ double Target(const GameVarRef& v) { return get_on(o_KORVATEL, v).Real(); }
 
 // (delay): the chain starts again at its window-size correction after `delay` steps; its
 // pending steps are cancelled.
-GAME_SCRIPT(twl_Script_overwrite_scale) {
+RValue& twl_Script_overwrite_scale(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   set_on(o_KORVATEL, v_alarm, arg[0], 7);
@@ -40,7 +40,7 @@ GAME_SCRIPT(twl_Script_overwrite_scale) {
 
 // ([snap]): how many window pixels one design pixel gets; with snap, rounded down to a
 // multiple of 0.05. The "-noscale" compatibility mode keeps 1.
-GAME_SCRIPT(twl_Script_calculate_scale) {
+RValue& twl_Script_calculate_scale(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   if (truthy(global(v_compatiblescale))) return ret(result, 1);
@@ -51,7 +51,7 @@ GAME_SCRIPT(twl_Script_calculate_scale) {
 
 // (zoom): the scale with the zoom setting applied: a window larger than the design size
 // shows the design at 1 + (scale - 1) x zoom; a smaller one is never zoomed.
-GAME_SCRIPT(twl_Script_calculate_zoomscale) {
+RValue& twl_Script_calculate_zoomscale(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   double s = call(twl_Script_calculate_scale, self, other, false).Real();
@@ -61,7 +61,7 @@ GAME_SCRIPT(twl_Script_calculate_zoomscale) {
 
 // The GUI layer covers the window at scale 1; an odd window dimension shifts it by half a
 // pixel so its pixels stay on the window's grid.
-GAME_SCRIPT(twl_Script_rescale_ui) {
+RValue& twl_Script_rescale_ui(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   const bool evenW = truthy(call(twl_Script_even, self, other, get_on(o_KORVATEL, v_targetwidth)));
   const bool evenH = truthy(call(twl_Script_even, self, other, get_on(o_KORVATEL, v_targetheight)));
@@ -72,7 +72,7 @@ GAME_SCRIPT(twl_Script_rescale_ui) {
 // Leaving fullscreen always comes back to a centred 1280 x 720 window; entering it takes
 // the display's whole size. The caller's `fullscreen` keeps the new state, and the
 // controller recomputes the scale a little later, once the window has settled.
-GAME_SCRIPT(twl_Script_toggle_fullscreen) {
+RValue& twl_Script_toggle_fullscreen(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   const double dw = call(b_display_get_width, self, other).Real();
   const double dh = call(b_display_get_height, self, other).Real();

@@ -24,7 +24,7 @@ constexpr int32_t kShownWithSettings[] = {
 }  // namespace
 
 // (show): 1 opens, 0 closes.
-GAME_SCRIPT(twl_Script_settingsmenu) {
+RValue& twl_Script_settingsmenu(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value show = arg[0];
@@ -47,7 +47,7 @@ GAME_SCRIPT(twl_Script_settingsmenu) {
   return ret(result, 0);
 }
 
-GAME_EVENT(twl_Object_o_settingstoggle_Create_0) {
+void twl_Object_o_settingstoggle_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_img) = 0;
@@ -55,13 +55,13 @@ GAME_EVENT(twl_Object_o_settingstoggle_Create_0) {
   var(self, v_rightoverwrite) = int32_t(o_keymapredirect);
 }
 
-GAME_EVENT(twl_Object_o_settingstoggle_Step_0) {
+void twl_Object_o_settingstoggle_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_img) += 0.2;
 }
 
-GAME_EVENT(twl_Object_o_settingstoggle_Mouse_7) {
+void twl_Object_o_settingstoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(get(self, v_visible)) || ne(get(self, v_y), get(self, v_ystart)) || menus::TransitionActive(self, other) ||
       !truthy(var(self, v_i_held)))
@@ -92,7 +92,7 @@ GAME_EVENT(twl_Object_o_settingstoggle_Mouse_7) {
 
 // The icon, and beside it the difficulty badge once the settings have been seen (easy
 // below 1.1, hard above 1.4), or an animated hint before.
-GAME_EVENT(twl_Object_o_settingstoggle_Draw_0) {
+void twl_Object_o_settingstoggle_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(global(v_ui), 1)) return;
   call(twl_Script_draw_settingicon, self, other, kSettingsIcon);

@@ -36,7 +36,7 @@ void DrawLabel(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_baseslider_Create_0) {
+void twl_Object_o_baseslider_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_top) = -50;
@@ -69,7 +69,7 @@ GAME_EVENT(twl_Object_o_baseslider_Create_0) {
 }
 
 // The focus manager reads the slider's middle from `xstart`.
-GAME_EVENT(twl_Object_o_baseslider_Step_0) {
+void twl_Object_o_baseslider_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const bool held = truthy(var(self, v_i_held));
@@ -77,7 +77,7 @@ GAME_EVENT(twl_Object_o_baseslider_Step_0) {
   set(self, v_xstart, get(self, v_x).Real() + var(self, v_i_right).Real() * 0.5);
 }
 
-GAME_EVENT(twl_Object_o_baseslider_Other_10) {
+void twl_Object_o_baseslider_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Ref mx = var(self, v_mousepos_x);
   mx = get(self, v_mouse_x);
@@ -100,7 +100,7 @@ GAME_EVENT(twl_Object_o_baseslider_Other_10) {
     call(twl_Script_sound_pitch, self, other, kSndTick, -1, 0.9 + 0.2 * percent.Real(), 0.3);
 }
 
-GAME_EVENT(twl_Object_o_baseslider_Other_11) {
+void twl_Object_o_baseslider_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Ref alph = var(self, v_alph);
   if (ne(alph, 1)) alph = std::min(alph.Real() + 0.05, 1.0);
@@ -170,7 +170,7 @@ GAME_EVENT(twl_Object_o_baseslider_Other_11) {
 }
 
 // In the room the label comes last, over everything else of the slider.
-GAME_EVENT(twl_Object_o_baseslider_Draw_73) {
+void twl_Object_o_baseslider_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (truthy(var(self, v_i_drawgui))) return;

@@ -30,7 +30,7 @@ double Snapped(CInstance* self, double v) {
 
 // ---- brightness --------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_brightnessslider_Create_0) {
+void twl_Object_o_brightnessslider_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_slidersprite) = 49;
@@ -47,7 +47,7 @@ GAME_EVENT(twl_Object_o_brightnessslider_Create_0) {
   var(self, v_percent) = (b + factor.Real()) * (0.5 / factor.Real());
 }
 
-GAME_EVENT(twl_Object_o_brightnessslider_Step_0) {
+void twl_Object_o_brightnessslider_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (!Visible(self)) return;
@@ -67,7 +67,7 @@ GAME_EVENT(twl_Object_o_brightnessslider_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_brightnessslider_Other_10) {
+void twl_Object_o_brightnessslider_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double factor = var(self, v_factor).Real();
@@ -76,7 +76,7 @@ GAME_EVENT(twl_Object_o_brightnessslider_Other_10) {
 
 // ---- the short sliders -----------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_smallslider_Create_0) {
+void twl_Object_o_smallslider_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_right) = 200;
@@ -91,12 +91,12 @@ GAME_EVENT(twl_Object_o_smallslider_Create_0) {
   var(self, v_s_keyboardmove) = 0.008;
 }
 
-GAME_EVENT(twl_Object_o_smallslider_Other_10) {
+void twl_Object_o_smallslider_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
 }
 
-GAME_EVENT(twl_Object_o_musicslider_Create_0) {
+void twl_Object_o_musicslider_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_percent) = global(v_set_musicvolume);
@@ -105,14 +105,14 @@ GAME_EVENT(twl_Object_o_musicslider_Create_0) {
   var(self, v_rightoverwrite) = int32_t(o_backbutton);
 }
 
-GAME_EVENT(twl_Object_o_musicslider_Step_0) {
+void twl_Object_o_musicslider_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (Visible(self)) var(self, v_text) = VolumeText(global(v_set_musicvolume));
 }
 
 // The snap to the default helps a dragging hand only; keys set the exact place.
-GAME_EVENT(twl_Object_o_musicslider_Other_10) {
+void twl_Object_o_musicslider_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   double v = var(self, v_percent).Real();
@@ -121,7 +121,7 @@ GAME_EVENT(twl_Object_o_musicslider_Other_10) {
   call(twl_Script_apply_music, self, other, v);
 }
 
-GAME_EVENT(twl_Object_o_sfxslider_Create_0) {
+void twl_Object_o_sfxslider_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_percent) = global(v_set_sfxvolume);
@@ -132,9 +132,9 @@ GAME_EVENT(twl_Object_o_sfxslider_Create_0) {
 }
 
 // Present so that alarm 0, the sample sound's pause, counts down.
-GAME_EVENT(twl_Object_o_sfxslider_Alarm_0) { GAME_FUNCTION(); }
+void twl_Object_o_sfxslider_Alarm_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); }
 
-GAME_EVENT(twl_Object_o_sfxslider_Step_0) {
+void twl_Object_o_sfxslider_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (!Visible(self)) return;
@@ -147,7 +147,7 @@ GAME_EVENT(twl_Object_o_sfxslider_Step_0) {
 }
 
 // Every change plays a sample at the new volume, at most one each second.
-GAME_EVENT(twl_Object_o_sfxslider_Other_10) {
+void twl_Object_o_sfxslider_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double v = Snapped(self, var(self, v_percent).Real());
@@ -161,7 +161,7 @@ GAME_EVENT(twl_Object_o_sfxslider_Other_10) {
 
 // ---- zoom --------------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_zoomslider_Create_0) {
+void twl_Object_o_zoomslider_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_percent) = global(v_zoompercentage);
@@ -180,7 +180,7 @@ GAME_EVENT(twl_Object_o_zoomslider_Create_0) {
 
 // Zoom means something only in a window larger than the design size, and only on the
 // open settings screen; otherwise the slider hides and lets go.
-GAME_EVENT(twl_Object_o_zoomslider_Alarm_0) {
+void twl_Object_o_zoomslider_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value prev = var(self, v_prevpercent);
   const double o = call(twl_Script_calculate_zoomscale, self, other, prev).Real();
@@ -190,7 +190,7 @@ GAME_EVENT(twl_Object_o_zoomslider_Alarm_0) {
   var(self, v_prevpercent) = global(v_zoompercentage);
 }
 
-GAME_EVENT(twl_Object_o_zoomslider_Step_0) {
+void twl_Object_o_zoomslider_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (gt(call(twl_Script_calculate_scale, self, other, 1), 1) && eq(call(twl_Script_menustate, self, other), 1)) {
@@ -207,7 +207,7 @@ GAME_EVENT(twl_Object_o_zoomslider_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_zoomslider_Other_10) {
+void twl_Object_o_zoomslider_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (truthy(call(twl_Script_transition_active, self, other))) return;

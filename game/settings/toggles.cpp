@@ -74,7 +74,7 @@ void StepWithPreview(CInstance* self, CInstance* other, const GameVarRef& settin
 
 // Under focus control no cursor shows; otherwise the game's own cursor sprite or the
 // system's, each in its hover form while something interactive lies under the pointer.
-GAME_SCRIPT(twl_Script_apply_cursor) {
+RValue& twl_Script_apply_cursor(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   const bool hover = ge(global(v_cursorhover), 1);
   if (ne(global(v_inputmethod), 0)) {
@@ -92,7 +92,7 @@ GAME_SCRIPT(twl_Script_apply_cursor) {
   return ret(result, 0);
 }
 
-GAME_SCRIPT(twl_Script_apply_mute) {
+RValue& twl_Script_apply_mute(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   call(b_audio_master_gain, self, other, truthy(global(v_set_audio)) ? 1 : 0);
   return ret(result, 0);
@@ -108,36 +108,36 @@ RValue& GroupGain(CInstance* self, CInstance* other, RValue& result, int argc, R
 
 }  // namespace
 
-GAME_SCRIPT(twl_Script_apply_music) {
+RValue& twl_Script_apply_music(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return GroupGain(self, other, result, argc, args, kGroupMusic);
 }
 
-GAME_SCRIPT(twl_Script_apply_sfx) {
+RValue& twl_Script_apply_sfx(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return GroupGain(self, other, result, argc, args, kGroupEffects);
 }
 
 // Kept beside apply_sfx, which it repeats; nothing of the game calls it.
-GAME_SCRIPT(twl_Script_apply_bright) {
+RValue& twl_Script_apply_bright(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   return GroupGain(self, other, result, argc, args, kGroupEffects);
 }
 
 // ---- sound -------------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_audiotoggle_Create_0) {
+void twl_Object_o_audiotoggle_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
 }
 
-GAME_EVENT(twl_Object_o_audiotoggle_Step_0) {
+void twl_Object_o_audiotoggle_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_rightoverwrite) = eq(menus::MenuState(self, other), menus::kGrid) ? int32_t(o_creditstoggle) : noone;
 }
 
-GAME_EVENT(twl_Object_o_audiotoggle_Mouse_7) {
+void twl_Object_o_audiotoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Acts(self, other)) return;
   Flip(self, other, v_set_audio);
@@ -145,41 +145,41 @@ GAME_EVENT(twl_Object_o_audiotoggle_Mouse_7) {
   call(twl_Script_save, self, other);
 }
 
-GAME_EVENT(twl_Object_o_audiotoggle_Draw_0) {
+void twl_Object_o_audiotoggle_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (UiShown()) DrawIcon(self, other, 0 + global(v_set_audio).Real());
 }
 
 // ---- dark mode ---------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_darkmodetoggle_Create_0) { GAME_FUNCTION(); CreateWithPreview(self, other, v_darkmode); }
-GAME_EVENT(twl_Object_o_darkmodetoggle_Step_0) { GAME_FUNCTION(); StepWithPreview(self, other, v_darkmode); }
+void twl_Object_o_darkmodetoggle_Create_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); CreateWithPreview(self, other, v_darkmode); }
+void twl_Object_o_darkmodetoggle_Step_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); StepWithPreview(self, other, v_darkmode); }
 
-GAME_EVENT(twl_Object_o_darkmodetoggle_Mouse_7) {
+void twl_Object_o_darkmodetoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Acts(self, other)) return;
   Flip(self, other, v_darkmode);
   call(twl_Script_save, self, other);
 }
 
-GAME_EVENT(twl_Object_o_darkmodetoggle_Draw_0) {
+void twl_Object_o_darkmodetoggle_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (UiShown()) DrawIcon(self, other, 16 + global(v_darkmode).Real());
 }
 
-GAME_EVENT(twl_Object_o_darkmodetoggle_Draw_73) { GAME_FUNCTION(); DrawPreview(self, other, 120, 84); }
+void twl_Object_o_darkmodetoggle_Draw_73(CInstance* self, CInstance* other) { GAME_FUNCTION(); DrawPreview(self, other, 120, 84); }
 
 // ---- unlock all --------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_unlockalltoggle_Create_0) {
+void twl_Object_o_unlockalltoggle_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CreateWithPreview(self, other, v_set_unlock_all);
 }
-GAME_EVENT(twl_Object_o_unlockalltoggle_Step_0) { GAME_FUNCTION(); StepWithPreview(self, other, v_set_unlock_all); }
+void twl_Object_o_unlockalltoggle_Step_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); StepWithPreview(self, other, v_set_unlock_all); }
 
 // The grid is rebuilt for the new state; endless play that the player has not earned
 // ends with it.
-GAME_EVENT(twl_Object_o_unlockalltoggle_Mouse_7) {
+void twl_Object_o_unlockalltoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Acts(self, other)) return;
   Flip(self, other, v_set_unlock_all);
@@ -190,45 +190,45 @@ GAME_EVENT(twl_Object_o_unlockalltoggle_Mouse_7) {
   call(twl_Script_save, self, other);
 }
 
-GAME_EVENT(twl_Object_o_unlockalltoggle_Draw_0) {
+void twl_Object_o_unlockalltoggle_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (UiShown()) DrawIcon(self, other, 18 + global(v_set_unlock_all).Real());
 }
 
-GAME_EVENT(twl_Object_o_unlockalltoggle_Draw_73) { GAME_FUNCTION(); DrawPreview(self, other, 100, 100); }
+void twl_Object_o_unlockalltoggle_Draw_73(CInstance* self, CInstance* other) { GAME_FUNCTION(); DrawPreview(self, other, 100, 100); }
 
 // ---- cursor ------------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_cursortoggle_Create_0) { GAME_FUNCTION(); CreateWithPreview(self, other, v_set_cursor); }
-GAME_EVENT(twl_Object_o_cursortoggle_Step_0) { GAME_FUNCTION(); StepWithPreview(self, other, v_set_cursor); }
+void twl_Object_o_cursortoggle_Create_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); CreateWithPreview(self, other, v_set_cursor); }
+void twl_Object_o_cursortoggle_Step_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); StepWithPreview(self, other, v_set_cursor); }
 
-GAME_EVENT(twl_Object_o_cursortoggle_Mouse_7) {
+void twl_Object_o_cursortoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Acts(self, other)) return;
   Flip(self, other, v_set_cursor);
   call(twl_Script_apply_cursor, self, other);
 }
 
-GAME_EVENT(twl_Object_o_cursortoggle_Draw_0) { GAME_FUNCTION(); DrawIcon(self, other, 6 + global(v_set_cursor).Real()); }
-GAME_EVENT(twl_Object_o_cursortoggle_Draw_73) { GAME_FUNCTION(); DrawPreview(self, other, 170, 101); }
+void twl_Object_o_cursortoggle_Draw_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); DrawIcon(self, other, 6 + global(v_set_cursor).Real()); }
+void twl_Object_o_cursortoggle_Draw_73(CInstance* self, CInstance* other) { GAME_FUNCTION(); DrawPreview(self, other, 170, 101); }
 
 // ---- piece numbers -----------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_numbertoggle_Create_0) { GAME_FUNCTION(); CreateWithPreview(self, other, v_showids); }
-GAME_EVENT(twl_Object_o_numbertoggle_Step_0) { GAME_FUNCTION(); StepWithPreview(self, other, v_showids); }
+void twl_Object_o_numbertoggle_Create_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); CreateWithPreview(self, other, v_showids); }
+void twl_Object_o_numbertoggle_Step_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); StepWithPreview(self, other, v_showids); }
 
-GAME_EVENT(twl_Object_o_numbertoggle_Mouse_7) {
+void twl_Object_o_numbertoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Acts(self, other)) return;
   Flip(self, other, v_showids);
 }
 
-GAME_EVENT(twl_Object_o_numbertoggle_Draw_0) { GAME_FUNCTION(); DrawIcon(self, other, 12 + global(v_showids).Real()); }
-GAME_EVENT(twl_Object_o_numbertoggle_Draw_73) { GAME_FUNCTION(); DrawPreview(self, other, 50, 89); }
+void twl_Object_o_numbertoggle_Draw_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); DrawIcon(self, other, 12 + global(v_showids).Real()); }
+void twl_Object_o_numbertoggle_Draw_73(CInstance* self, CInstance* other) { GAME_FUNCTION(); DrawPreview(self, other, 50, 89); }
 
 // ---- fullscreen --------------------------------------------------------------------------
 
-GAME_EVENT(twl_Object_o_fullscreentoggle_Create_0) {
+void twl_Object_o_fullscreentoggle_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_fullscreen) = truthy(call(b_window_get_fullscreen, self, other)) ? 1 : 0;
@@ -237,7 +237,7 @@ GAME_EVENT(twl_Object_o_fullscreentoggle_Create_0) {
 }
 
 // Entering fullscreen waits for the next save; leaving it saves at once.
-GAME_EVENT(twl_Object_o_fullscreentoggle_Mouse_7) {
+void twl_Object_o_fullscreentoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Acts(self, other)) return;
   const bool was = truthy(call(b_window_get_fullscreen, self, other));
@@ -246,7 +246,7 @@ GAME_EVENT(twl_Object_o_fullscreentoggle_Mouse_7) {
   if (was) call(twl_Script_save, self, other);
 }
 
-GAME_EVENT(twl_Object_o_fullscreentoggle_Draw_0) {
+void twl_Object_o_fullscreentoggle_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (UiShown()) DrawIcon(self, other, 2 + var(self, v_fullscreen).Real());
 }

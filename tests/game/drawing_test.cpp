@@ -49,15 +49,15 @@ Value B(CInstance* self, const char* name, const A&... args) {
 }  // namespace
 
 // The shader objects' events, written in the game's drawing files.
-GAME_EVENT(twl_Object_o_shader_startofframe_Draw_0);
-GAME_EVENT(twl_Object_o_shader_startofframe_Draw_73);
-GAME_EVENT(twl_Object_o_shader_startofframe_Draw_74);
-GAME_EVENT(twl_Object_o_shader_drawbg_Draw_0);
-GAME_EVENT(twl_Object_o_shader_drawbg_Draw_73);
+void twl_Object_o_shader_startofframe_Draw_0(CInstance* self, CInstance* other);
+void twl_Object_o_shader_startofframe_Draw_73(CInstance* self, CInstance* other);
+void twl_Object_o_shader_startofframe_Draw_74(CInstance* self, CInstance* other);
+void twl_Object_o_shader_drawbg_Draw_0(CInstance* self, CInstance* other);
+void twl_Object_o_shader_drawbg_Draw_73(CInstance* self, CInstance* other);
 
 namespace {
 
-GAME_EVENT(ProbeDraw) {
+void ProbeDraw(CInstance* self, CInstance* other) {
   if (g_probed) return;
   g_probed = true;
   g_probe(self);

@@ -33,7 +33,7 @@ using namespace kit;
 constexpr int32_t kBase = 0, kChild = 1, kOther = 2;
 
 // A script that adds its two arguments, or fails (raising an error) when asked to.
-GAME_SCRIPT(Test_Add) {
+RValue& Test_Add(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   Args arg(argc, args);
   if (arg.Count() == 0) {
@@ -43,7 +43,7 @@ GAME_SCRIPT(Test_Add) {
   return ret(result, arg.Real(0) + arg.Real(1));
 }
 
-GAME_EVENT(Test_OuterEvent) {
+void Test_OuterEvent(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(Test_Add, self, other);
 }

@@ -29,7 +29,7 @@ void FollowStep(CInstance* self, CInstance* other, const GameVarRef& seen, int s
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_cafewallcontroller_Create_0) {
+void twl_Object_o_cafewallcontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_cafewall);
@@ -40,7 +40,7 @@ GAME_EVENT(twl_Object_o_cafewallcontroller_Create_0) {
   if (Step(self, other, 5)) var(self, v_fakerrot) = 0.9;
 }
 
-GAME_EVENT(twl_Object_o_cafewallcontroller_Step_0) {
+void twl_Object_o_cafewallcontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double angle = Step(self, other, 3) ? var(self, v_fakerotate).Real() : 0;
@@ -54,7 +54,7 @@ GAME_EVENT(twl_Object_o_cafewallcontroller_Step_0) {
 
 // Rows alternate frames; the faker is turned by the extra angle, drawn twice as high and
 // further back, so that it hides under its neighbours until it is found.
-GAME_EVENT(twl_Object_o_cafewallcontroller_Other_10) {
+void twl_Object_o_cafewallcontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* ins = instance_by_id(var(self, v_ins).I32());
   if (!ins) return;
@@ -67,7 +67,7 @@ GAME_EVENT(twl_Object_o_cafewallcontroller_Other_10) {
 }
 
 // Black masks over the rows' ends beyond the room's sides.
-GAME_EVENT(twl_Object_o_cafewallcontroller_Draw_73) {
+void twl_Object_o_cafewallcontroller_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ShaderMode(self, other, 0);
   const Value surface = get(self, v_application_surface);
@@ -80,7 +80,7 @@ GAME_EVENT(twl_Object_o_cafewallcontroller_Draw_73) {
   ShaderMode(self, other, 1);
 }
 
-GAME_EVENT(twl_Object_o_cafewall_Create_0) {
+void twl_Object_o_cafewall_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_left) = -600;
@@ -110,7 +110,7 @@ GAME_EVENT(twl_Object_o_cafewall_Create_0) {
   var(self, v_i_debug) = 1;
 }
 
-GAME_EVENT(twl_Object_o_cafewall_Step_0) {
+void twl_Object_o_cafewall_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_rotation) = Step(self, other, 3) ? get_on(o_cafewallcontroller, v_fakerotate).Real() : 0;
@@ -143,14 +143,14 @@ GAME_EVENT(twl_Object_o_cafewall_Step_0) {
 
 // The focus moves up and down through the rows and wraps at the ends; the rows are
 // numbered by now.
-GAME_EVENT(twl_Object_o_cafewall_Step_2) {
+void twl_Object_o_cafewall_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(var(self, v_lateinit))) return;
   var(self, v_lateinit) = 1;
   call(twl_Script_focus_wrap_updown, self, other, get(self, v_object_index), 1);
 }
 
-GAME_EVENT(twl_Object_o_cafewall_Other_11) {
+void twl_Object_o_cafewall_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ShaderMode(self, other, 1);
   const float dx = float(Num(self, v_x) + var(self, v_xscroll).Real());
@@ -174,19 +174,19 @@ GAME_EVENT(twl_Object_o_cafewall_Other_11) {
 }
 
 // The verdict is the row's own extra angle; the found faker starts dim and brightens.
-GAME_EVENT(twl_Object_o_cafewall_Other_10) {
+void twl_Object_o_cafewall_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_scr_validate, self, other, get(self, v_x), get(self, v_y), ne(var(self, v_fakerrot), 0) ? 1 : 0);
   if (eq(var(self, v_accusedstate), -1)) var(self, v_actualalph) = 0.2;
 }
 
-GAME_EVENT(twl_Object_o_cafewall_Draw_73) {
+void twl_Object_o_cafewall_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   ShaderMode(self, other, 1);
 }
 
-GAME_EVENT(twl_Object_o_decocafewall_Create_0) {
+void twl_Object_o_decocafewall_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   set(self, v_image_speed, 0);
   var(self, v_i_cantbefaker) = 1;
@@ -196,17 +196,17 @@ GAME_EVENT(twl_Object_o_decocafewall_Create_0) {
   var(self, v_proofalph) = 0;
 }
 
-GAME_EVENT(twl_Object_o_decocafewall_Step_0) {
+void twl_Object_o_decocafewall_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(global(v_won))) var(self, v_proofalph) = std::min(var(self, v_proofalph).Real() + 0.05, 1.0);
 }
 
-GAME_EVENT(twl_Object_o_decocafewall_Draw_0) {
+void twl_Object_o_decocafewall_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_user(self, other, 1);
 }
 
-GAME_EVENT(twl_Object_o_decocafewall_Other_11) {
+void twl_Object_o_decocafewall_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ShaderMode(self, other, 1);
   const int32_t frame = get(self, v_image_index).I32();

@@ -41,7 +41,7 @@ void Curve(CInstance* self, CInstance* other, double x0, double y0, double x1, d
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_ehrencontroller_Create_0) {
+void twl_Object_o_ehrencontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_ehrenstein);
@@ -59,7 +59,7 @@ GAME_EVENT(twl_Object_o_ehrencontroller_Create_0) {
 
 // The room's Orbison pattern: fades in under steps 4 and 5, scrolls under step 5, and
 // keeps a trace once the round is won.
-GAME_EVENT(twl_Object_o_ehrencontroller_Step_0) {
+void twl_Object_o_ehrencontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (truthy(global(v_won))) {
@@ -77,7 +77,7 @@ GAME_EVENT(twl_Object_o_ehrencontroller_Step_0) {
 }
 
 // Marks the faker and tilts every piece by 2 to 5 degrees one way or the other.
-GAME_EVENT(twl_Object_o_ehrencontroller_Other_10) {
+void twl_Object_o_ehrencontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* ins = instance_by_id(var(self, v_ins).I32());
   if (!ins) return;
@@ -87,9 +87,9 @@ GAME_EVENT(twl_Object_o_ehrencontroller_Other_10) {
   var(ins, v_ang) = s * a;
 }
 
-GAME_EVENT(twl_Object_o_ehrencontroller_Draw_0) { GAME_FUNCTION(); }
+void twl_Object_o_ehrencontroller_Draw_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); }
 
-GAME_EVENT(twl_Object_o_ehrenstein_Create_0) {
+void twl_Object_o_ehrenstein_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_cuberadius) = 110;
@@ -105,19 +105,19 @@ GAME_EVENT(twl_Object_o_ehrenstein_Create_0) {
   var(self, v_randshape) = call(twl_Script_schoose, self, other, 0, 2, 3);
 }
 
-GAME_EVENT(twl_Object_o_ehrenstein_Step_0) {
+void twl_Object_o_ehrenstein_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (truthy(global(v_won)) || eq(var(self, v_accusedstate), 1))
     var(self, v_alph) = std::max(var(self, v_alph).Real() - 0.05, -0.1);
 }
 
-GAME_EVENT(twl_Object_o_ehrenstein_Other_10) {
+void twl_Object_o_ehrenstein_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_scr_validate, self, other, get(self, v_x), get(self, v_y), var(self, v_faker));
 }
 
-GAME_EVENT(twl_Object_o_ehrenstein_Other_11) {
+void twl_Object_o_ehrenstein_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ShaderMode(self, other, 1);
   var(self, v_lineclr) = Palette(twl_Script_cl_subtlemain, self, other);

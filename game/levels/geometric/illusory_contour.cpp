@@ -73,7 +73,7 @@ void Inducer(CInstance* self, CInstance* other, const GameVarRef& surfaceVar, do
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_contourcontrol_Create_0) {
+void twl_Object_o_contourcontrol_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_contourobject);
@@ -87,7 +87,7 @@ GAME_EVENT(twl_Object_o_contourcontrol_Create_0) {
   var(self, v_forceredraw) = 1;
 }
 
-GAME_EVENT(twl_Object_o_contourcontrol_Step_0) {
+void twl_Object_o_contourcontrol_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (!Step(self, other, 4)) return;
@@ -97,7 +97,7 @@ GAME_EVENT(twl_Object_o_contourcontrol_Step_0) {
 
 // Every piece gets the background's grey inside, the faker one a few values lighter on
 // the dark palette and darker on the light one.
-GAME_EVENT(twl_Object_o_contourcontrol_Other_10) {
+void twl_Object_o_contourcontrol_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   double v = call(b_color_get_value, self, other, var(self, v_basecolor)).Real();
   if (truthy(var(self, v_faker))) {
@@ -109,7 +109,7 @@ GAME_EVENT(twl_Object_o_contourcontrol_Other_10) {
 
 // The two inducer images: made when missing, redrawn once per round and every frame while
 // the mouths move.
-GAME_EVENT(twl_Object_o_contourcontrol_Draw_72) {
+void twl_Object_o_contourcontrol_Draw_72(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   bool redraw = Step(self, other, 4);
   for (const GameVarRef* surface : {&v_square_pie_surface, &v_tri_pie_surface}) {
@@ -127,7 +127,7 @@ GAME_EVENT(twl_Object_o_contourcontrol_Draw_72) {
   call(b_gpu_set_blendenable, self, other, true);
 }
 
-GAME_EVENT(twl_Object_o_contourobject_Create_0) {
+void twl_Object_o_contourobject_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_dist) = 80;
@@ -145,7 +145,7 @@ GAME_EVENT(twl_Object_o_contourobject_Create_0) {
   set(self, v_image_blend, Palette(twl_Script_cl_main, self, other));
 }
 
-GAME_EVENT(twl_Object_o_contourobject_Step_0) {
+void twl_Object_o_contourobject_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (Step(self, other, 4)) {
@@ -157,7 +157,7 @@ GAME_EVENT(twl_Object_o_contourobject_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_contourobject_Other_11) {
+void twl_Object_o_contourobject_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ShaderMode(self, other, 0);
   draw_set_alpha(float(var(self, v_alph).Real()));
@@ -225,7 +225,7 @@ GAME_EVENT(twl_Object_o_contourobject_Other_11) {
 }
 
 // The verdict comes from the piece's own inside colour.
-GAME_EVENT(twl_Object_o_contourobject_Other_10) {
+void twl_Object_o_contourobject_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_scr_validate, self, other, Num(self, v_x) + var(self, v_i_drawxoff).Real(),
        Num(self, v_y) + var(self, v_i_drawyoff).Real(), FilledIn(self) ? 1 : 0);

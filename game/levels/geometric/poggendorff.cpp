@@ -31,7 +31,7 @@ void Segment(CInstance* self, CInstance* other, double cx, double cy, double u1,
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_poggencontrol_Create_0) {
+void twl_Object_o_poggencontrol_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_poggenline);
@@ -54,7 +54,7 @@ GAME_EVENT(twl_Object_o_poggencontrol_Create_0) {
   var(self, v_circlehoralph) = Step(self, other, 5) && Step(self, other, 4) ? 1 : 0;
 }
 
-GAME_EVENT(twl_Object_o_poggencontrol_Step_0) {
+void twl_Object_o_poggencontrol_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (truthy(global(v_won))) var(self, v_rectalph) = std::max(0.1, var(self, v_rectalph).Real() - 0.05);
@@ -67,7 +67,7 @@ GAME_EVENT(twl_Object_o_poggencontrol_Step_0) {
 }
 
 // Places and tilts one piece; the faker gets its shift.
-GAME_EVENT(twl_Object_o_poggencontrol_Other_10) {
+void twl_Object_o_poggencontrol_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* ins = instance_by_id(var(self, v_ins).I32());
   if (!ins) return;
@@ -97,7 +97,7 @@ GAME_EVENT(twl_Object_o_poggencontrol_Other_10) {
 }
 
 // The occluding bars, drawn over the pieces.
-GAME_EVENT(twl_Object_o_poggencontrol_Draw_0) {
+void twl_Object_o_poggencontrol_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Peeking(self)) {
     const double W = Num(self, v_room_width), H = Num(self, v_room_height);
@@ -120,7 +120,7 @@ GAME_EVENT(twl_Object_o_poggencontrol_Draw_0) {
   draw_set_alpha(1);
 }
 
-GAME_EVENT(twl_Object_o_poggenline_Create_0) {
+void twl_Object_o_poggenline_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const bool circle = Step(self, other, 5);
@@ -149,7 +149,7 @@ GAME_EVENT(twl_Object_o_poggenline_Create_0) {
   var(self, v_lateinit) = 0;
 }
 
-GAME_EVENT(twl_Object_o_poggenline_Step_0) {
+void twl_Object_o_poggenline_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_alph) = std::min(var(self, v_alph).Real() + 0.05, 1.0);
   event_inherited(self, other);
@@ -177,7 +177,7 @@ GAME_EVENT(twl_Object_o_poggenline_Step_0) {
 }
 
 // The rings wrap the focus up and down through every piece.
-GAME_EVENT(twl_Object_o_poggenline_Step_2) {
+void twl_Object_o_poggenline_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(var(self, v_lateinit))) return;
   var(self, v_lateinit) = 1;
@@ -185,7 +185,7 @@ GAME_EVENT(twl_Object_o_poggenline_Step_2) {
 }
 
 // The verdict is the piece's own shift; the accused piece comes to the front and fades in.
-GAME_EVENT(twl_Object_o_poggenline_Other_10) {
+void twl_Object_o_poggenline_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_scr_validate, self, other, Num(self, v_x) + var(self, v_i_drawxoff).Real(),
        Num(self, v_y) + var(self, v_i_drawyoff).Real(), ne(var(self, v_diff), 0) ? 1 : 0);
@@ -193,7 +193,7 @@ GAME_EVENT(twl_Object_o_poggenline_Other_10) {
   var(self, v_alph) = 0;
 }
 
-GAME_EVENT(twl_Object_o_poggenline_Other_11) {
+void twl_Object_o_poggenline_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ShaderMode(self, other, 0);
   const Value colour = get(self, v_image_blend);

@@ -23,7 +23,7 @@ double Swing(CInstance* self, CInstance* other) { return Step(self, other, 3) ? 
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_zollnercontroller_Create_0) {
+void twl_Object_o_zollnercontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_base) = 2.5;
@@ -43,7 +43,7 @@ GAME_EVENT(twl_Object_o_zollnercontroller_Create_0) {
 }
 
 // The overlay of difficulty step 5 fades in over ten steps and out the same way.
-GAME_EVENT(twl_Object_o_zollnercontroller_Step_0) {
+void twl_Object_o_zollnercontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const Value back = var(self, v_back);
@@ -55,7 +55,7 @@ GAME_EVENT(twl_Object_o_zollnercontroller_Step_0) {
 
 // Mirrors every line of even index and turns the faker: a mirrored faker counter-clockwise,
 // the others clockwise, so it always leans against its own hatches' suggestion.
-GAME_EVENT(twl_Object_o_zollnercontroller_Other_10) {
+void twl_Object_o_zollnercontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* ins = instance_by_id(var(self, v_ins).I32());
   if (!ins) return;
@@ -70,7 +70,7 @@ GAME_EVENT(twl_Object_o_zollnercontroller_Other_10) {
 }
 
 // Black bands over whatever the view shows above and below the room.
-GAME_EVENT(twl_Object_o_zollnercontroller_Draw_0) {
+void twl_Object_o_zollnercontroller_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value surface = get(self, v_application_surface);
   const double w = call(b_surface_get_width, self, other, surface).Real();
@@ -81,7 +81,7 @@ GAME_EVENT(twl_Object_o_zollnercontroller_Draw_0) {
   call(b_draw_rectangle_color, self, other, -w, roomHeight, w / s, h / s, 0, 0, 0, 0, false);
 }
 
-GAME_EVENT(twl_Object_o_zollnerarrow_Create_0) {
+void twl_Object_o_zollnerarrow_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double roomHeight = Num(self, v_room_height);
@@ -114,7 +114,7 @@ GAME_EVENT(twl_Object_o_zollnerarrow_Create_0) {
   var(self, v_yscroll) = 0;
 }
 
-GAME_EVENT(twl_Object_o_zollnerarrow_Step_0) {
+void twl_Object_o_zollnerarrow_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   // The controller numbered the lines earlier in this step (it steps first).
@@ -153,7 +153,7 @@ GAME_EVENT(twl_Object_o_zollnerarrow_Step_0) {
 
 // The verdict is the line's own angle: only the faker leans. A hit fades every line to the
 // answer view, a miss only the accused one.
-GAME_EVENT(twl_Object_o_zollnerarrow_Other_10) {
+void twl_Object_o_zollnerarrow_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool leans = ne(Num(self, v_image_angle), 0);
   if (leans) {
@@ -165,7 +165,7 @@ GAME_EVENT(twl_Object_o_zollnerarrow_Other_10) {
 }
 
 // The hatched frame at the line's alpha, the answer frame at the rest.
-GAME_EVENT(twl_Object_o_zollnerarrow_Other_11) {
+void twl_Object_o_zollnerarrow_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float angle = float(Num(self, v_image_angle) + Swing(self, other));
   const float x = float(Num(self, v_x) + var(self, v_i_xoff).Real() + var(self, v_xscroll).Real());
@@ -178,7 +178,7 @@ GAME_EVENT(twl_Object_o_zollnerarrow_Other_11) {
   draw_sprite_ext(self, sprite, 1, x, y, xs, ys, angle, blend, 1 - alpha);
 }
 
-GAME_EVENT(twl_Object_o_decozollnerarrow_Create_0) {
+void twl_Object_o_decozollnerarrow_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   set(self, v_image_alpha, 0.5);
   set(self, v_image_speed, 0);
@@ -189,12 +189,12 @@ GAME_EVENT(twl_Object_o_decozollnerarrow_Create_0) {
   set(self, v_image_blend, Palette(twl_Script_cl_main, self, other));
 }
 
-GAME_EVENT(twl_Object_o_decozollnerarrow_Draw_0) {
+void twl_Object_o_decozollnerarrow_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_user(self, other, 1);
 }
 
-GAME_EVENT(twl_Object_o_decozollnerarrow_Other_11) {
+void twl_Object_o_decozollnerarrow_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   draw_sprite_ext(self, get(self, v_sprite_index).I32(), get(self, v_image_index).I32(),
                   float(Num(self, v_x) + var(self, v_i_xoff).Real()), float(Num(self, v_y) + var(self, v_i_yoff).Real()),

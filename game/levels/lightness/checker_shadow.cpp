@@ -48,7 +48,7 @@ void Bounce(CInstance* self, const GameVarRef& pos, const GameVarRef& direction,
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_checkercontrol_Create_0) {
+void twl_Object_o_checkercontrol_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_checkergridsquare);
@@ -71,7 +71,7 @@ GAME_EVENT(twl_Object_o_checkercontrol_Create_0) {
   var(self, v_illusionsstart) = 1 + 8 * global(v_points).Real() / global(v_pointstowin).Real();
 }
 
-GAME_EVENT(twl_Object_o_checkercontrol_Step_0) {
+void twl_Object_o_checkercontrol_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   FollowStep(self, other, Step(self, other, 3), var(self, v_mlay), var(self, v_mback));
@@ -87,7 +87,7 @@ GAME_EVENT(twl_Object_o_checkercontrol_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_checkercontrol_Other_10) {
+void twl_Object_o_checkercontrol_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* square = instance_by_id(var(self, v_ins).I32());
   if (!square) return;
@@ -100,7 +100,7 @@ GAME_EVENT(twl_Object_o_checkercontrol_Other_10) {
   set(square, v_image_blend, truthy(var(self, v_faker)) ? var(self, v_fakecolor) : var(self, v_realcolor));
 }
 
-GAME_EVENT(twl_Object_o_checkergridsquare_Create_0) {
+void twl_Object_o_checkergridsquare_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_top) = -35;
@@ -125,7 +125,7 @@ GAME_EVENT(twl_Object_o_checkergridsquare_Create_0) {
 }
 
 // A miss reported a step late, so that one click over overlapping squares counts once.
-GAME_EVENT(twl_Object_o_checkergridsquare_Alarm_0) {
+void twl_Object_o_checkergridsquare_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(global(v_won))) {
     call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_drawxoff).Real(),
@@ -136,7 +136,7 @@ GAME_EVENT(twl_Object_o_checkergridsquare_Alarm_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_checkergridsquare_Step_0) {
+void twl_Object_o_checkergridsquare_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (!truthy(var(self, v_lateinit))) {
@@ -165,7 +165,7 @@ GAME_EVENT(twl_Object_o_checkergridsquare_Step_0) {
   if (ne(var(self, v_yspd), 0)) Bounce(self, v_y, v_ydir, marginY, get(self, v_room_height).Real() - marginY);
 }
 
-GAME_EVENT(twl_Object_o_checkergridsquare_Other_10) {
+void twl_Object_o_checkergridsquare_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* controller = instance_find(o_checkercontrol, 0);
   if (!controller || ne(get(self, v_image_blend), var(controller, v_fakecolor))) {
@@ -180,7 +180,7 @@ GAME_EVENT(twl_Object_o_checkergridsquare_Other_10) {
        get(self, v_y).Real() + var(self, v_i_drawyoff).Real(), 1);
 }
 
-GAME_EVENT(twl_Object_o_checkergridsquare_Other_11) {
+void twl_Object_o_checkergridsquare_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float rx = float(kit::round(get(self, v_x).Real())), ry = float(kit::round(get(self, v_y).Real()));
   call(twl_Script_shadermode, self, other, 0);

@@ -51,7 +51,7 @@ void PrepareRound(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_colorcontroller_Create_0) {
+void twl_Object_o_colorcontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_backalph) = 1;
@@ -59,7 +59,7 @@ GAME_EVENT(twl_Object_o_colorcontroller_Create_0) {
   var(self, v_illusionsstart) = 3 + global(v_points).Real() / global(v_pointstowin).Real() * 12;
 }
 
-GAME_EVENT(twl_Object_o_colorcontroller_Step_0) {
+void twl_Object_o_colorcontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(var(self, v_inited), 0)) PrepareRound(self, other);
   event_inherited(self, other);
@@ -83,7 +83,7 @@ GAME_EVENT(twl_Object_o_colorcontroller_Step_0) {
 }
 
 // Even-numbered pieces get a lighter surround, odd ones a darker.
-GAME_EVENT(twl_Object_o_colorcontroller_Other_10) {
+void twl_Object_o_colorcontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* piece = instance_by_id(var(self, v_ins).I32());
   if (!piece) return;
@@ -95,7 +95,7 @@ GAME_EVENT(twl_Object_o_colorcontroller_Other_10) {
   var(piece, v_innercolor) = truthy(var(self, v_faker)) ? var(self, v_fakecolor).Real() : double(real);
 }
 
-GAME_EVENT(twl_Object_o_colorparent_Create_0) {
+void twl_Object_o_colorparent_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_outercolor) = 16777215;
@@ -116,7 +116,7 @@ GAME_EVENT(twl_Object_o_colorparent_Create_0) {
 }
 
 // One step of the surround's blend towards its target.
-GAME_EVENT(twl_Object_o_colorparent_Alarm_0) {
+void twl_Object_o_colorparent_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_blendamount) -= 1;
   var(self, v_outercolor) = Merge(self, other, var(self, v_outercolor).I32(), var(self, v_targetcolor).I32(), 0.25);
@@ -127,7 +127,7 @@ GAME_EVENT(twl_Object_o_colorparent_Alarm_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_colorparent_Step_0) {
+void twl_Object_o_colorparent_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (eq(var(self, v_inited), 0)) var(self, v_inited) = 1;
@@ -149,7 +149,7 @@ GAME_EVENT(twl_Object_o_colorparent_Step_0) {
   if (Step(self, other, 5)) set(self, v_sprite_index, kSprAltPatch);
 }
 
-GAME_EVENT(twl_Object_o_colorparent_Other_10) {
+void twl_Object_o_colorparent_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   // The settings screen's samples are not for accusing.
   if (get(self, v_room).I32() == rm_LevelSelect) return;
@@ -165,7 +165,7 @@ GAME_EVENT(twl_Object_o_colorparent_Other_10) {
   call(twl_Script_scr_validate, self, other, x, y, 1);
 }
 
-GAME_EVENT(twl_Object_o_colorparent_Other_11) {
+void twl_Object_o_colorparent_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float s = float(get(self, v_image_xscale).Real());
   call(twl_Script_shadermode, self, other, 1);

@@ -36,7 +36,7 @@ bool DiffersFromBackground(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_corncontroller_Create_0) {
+void twl_Object_o_corncontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_cornsweet);
@@ -46,13 +46,13 @@ GAME_EVENT(twl_Object_o_corncontroller_Create_0) {
   with(self, other, o_movingring, [&](CInstance* s, CInstance*) { set(s, v_visible, visible); });
 }
 
-GAME_EVENT(twl_Object_o_corncontroller_Step_0) {
+void twl_Object_o_corncontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (Step(self, other, 3)) var(self, v_colorsin) += 0.05;
 }
 
-GAME_EVENT(twl_Object_o_corncontroller_Other_10) {
+void twl_Object_o_corncontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   int32_t c = Background(self, other);
   if (truthy(var(self, v_faker))) {
@@ -65,7 +65,7 @@ GAME_EVENT(twl_Object_o_corncontroller_Other_10) {
 }
 
 // Grey bars above, between and below the rows of squares, past both sides of the room.
-GAME_EVENT(twl_Object_o_corncontroller_Draw_73) {
+void twl_Object_o_corncontroller_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   draw_set_colour(int32_t(kRowBar));
   if (Step(self, other, 1)) return;
@@ -75,7 +75,7 @@ GAME_EVENT(twl_Object_o_corncontroller_Draw_73) {
   }
 }
 
-GAME_EVENT(twl_Object_o_cornsweet_Create_0) {
+void twl_Object_o_cornsweet_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_top) = -kHalf;
@@ -89,7 +89,7 @@ GAME_EVENT(twl_Object_o_cornsweet_Create_0) {
   var(self, v_wrapping) = 0;
 }
 
-GAME_EVENT(twl_Object_o_cornsweet_Step_0) {
+void twl_Object_o_cornsweet_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (ne(var(self, v_accusedstate), 0) || truthy(global(v_won))) {
@@ -112,13 +112,13 @@ GAME_EVENT(twl_Object_o_cornsweet_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_cornsweet_Other_10) {
+void twl_Object_o_cornsweet_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double verdict = DiffersFromBackground(self, other) ? 1 : 0;
   call(twl_Script_scr_validate, self, other, get(self, v_x), get(self, v_y), verdict);
 }
 
-GAME_EVENT(twl_Object_o_cornsweet_Other_11) {
+void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float px = float(get(self, v_x).Real() + var(self, v_i_xoff).Real());
   const float y = float(get(self, v_y).Real());

@@ -31,7 +31,7 @@ Value GridLayer(CInstance* self, CInstance* other) { return call(b_layer_get_id,
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_hermanncontroller_Create_0) {
+void twl_Object_o_hermanncontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_firstrow) = 76;
@@ -73,7 +73,7 @@ GAME_EVENT(twl_Object_o_hermanncontroller_Create_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_hermanncontroller_Step_0) {
+void twl_Object_o_hermanncontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const Value background = call(b_layer_background_get_id, self, other, "Bg");
@@ -121,7 +121,7 @@ GAME_EVENT(twl_Object_o_hermanncontroller_Step_0) {
 }
 
 // Only the faker is drawn at all.
-GAME_EVENT(twl_Object_o_hermanncontroller_Other_10) {
+void twl_Object_o_hermanncontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(var(self, v_faker))) return;
   if (CInstance* dot = instance_by_id(var(self, v_ins).I32())) {
@@ -129,7 +129,7 @@ GAME_EVENT(twl_Object_o_hermanncontroller_Other_10) {
   }
 }
 
-GAME_EVENT(twl_Object_o_scintdot_Create_0) {
+void twl_Object_o_scintdot_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_top) = -80;
@@ -149,7 +149,7 @@ GAME_EVENT(twl_Object_o_scintdot_Create_0) {
   var(self, v_wrapped) = 0;
 }
 
-GAME_EVENT(twl_Object_o_scintdot_Step_0) {
+void twl_Object_o_scintdot_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   // The round set-up numbered the dots in this same frame, before their first step.
   if (!truthy(var(self, v_lateinit))) {
@@ -201,14 +201,14 @@ GAME_EVENT(twl_Object_o_scintdot_Step_0) {
   event_inherited(self, other);
 }
 
-GAME_EVENT(twl_Object_o_scintdot_Other_10) {
+void twl_Object_o_scintdot_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double verdict = ne(var(self, v_alph), 0) ? 1 : 0;
   call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_drawxoff).Real(),
        get(self, v_y).Real() + var(self, v_i_drawyoff).Real(), verdict);
 }
 
-GAME_EVENT(twl_Object_o_scintdot_Other_11) {
+void twl_Object_o_scintdot_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float x = float(get(self, v_x).Real() + var(self, v_i_xoff).Real());
   const float y = float(get(self, v_y).Real() + var(self, v_i_yoff).Real());
@@ -233,24 +233,24 @@ void FadeAway(CInstance* self) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_HermannDistraction_Create_0) {
+void twl_Object_o_HermannDistraction_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   // The spawner sets the speed again; this draw keeps the seeded list in step.
   set(self, v_speed, call(twl_Script_srandom_range, self, other, 4, 8));
   set(self, v_alarm, 480, 0);
 }
 
-GAME_EVENT(twl_Object_o_HermannDistraction_Alarm_0) {
+void twl_Object_o_HermannDistraction_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   FadeAway(self);
 }
 
-GAME_EVENT(twl_Object_o_HermannShadow_Create_0) {
+void twl_Object_o_HermannShadow_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   set(self, v_alarm, 500, 0);
 }
 
-GAME_EVENT(twl_Object_o_HermannShadow_Alarm_0) {
+void twl_Object_o_HermannShadow_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   FadeAway(self);
 }

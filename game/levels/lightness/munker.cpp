@@ -43,7 +43,7 @@ void Drift(CInstance* self, CInstance* other, const GameVarRef& pos, double by, 
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_munkercontroller_Create_0) {
+void twl_Object_o_munkercontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_munkerline);
@@ -62,7 +62,7 @@ GAME_EVENT(twl_Object_o_munkercontroller_Create_0) {
   if (Step(self, other, 2)) var(self, v_bgpos) = call(twl_Script_srandom, self, other, var(self, v_spacing).Real() * 2);
 }
 
-GAME_EVENT(twl_Object_o_munkercontroller_Step_0) {
+void twl_Object_o_munkercontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const Value layer = var(self, v_flay), background = var(self, v_fback);
@@ -88,7 +88,7 @@ GAME_EVENT(twl_Object_o_munkercontroller_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_munkercontroller_Other_10) {
+void twl_Object_o_munkercontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* line = instance_by_id(var(self, v_ins).I32());
   if (!truthy(var(self, v_faker))) {
@@ -101,7 +101,7 @@ GAME_EVENT(twl_Object_o_munkercontroller_Other_10) {
   if (line) var(line, v_color) = Value(var(self, v_fakecolor));
 }
 
-GAME_EVENT(twl_Object_o_munkerline_Create_0) {
+void twl_Object_o_munkerline_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double roomHeight = get(self, v_room_height).Real();
@@ -119,7 +119,7 @@ GAME_EVENT(twl_Object_o_munkerline_Create_0) {
 }
 
 // A wrongly accused line, and every line after a win, closes its gaps to show its colour.
-GAME_EVENT(twl_Object_o_munkerline_Step_0) {
+void twl_Object_o_munkerline_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Ref alph = var(self, v_alph);
@@ -133,7 +133,7 @@ GAME_EVENT(twl_Object_o_munkerline_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_munkerline_Other_10) {
+void twl_Object_o_munkerline_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* controller = lightness::Controller(o_munkercontroller);
   const double verdict = controller && eq(var(self, v_color), var(controller, v_fakecolor)) ? 1 : 0;
@@ -142,7 +142,7 @@ GAME_EVENT(twl_Object_o_munkerline_Other_10) {
 }
 
 // The bars replace what lies under them: blending is off while they are drawn.
-GAME_EVENT(twl_Object_o_munkerline_Other_11) {
+void twl_Object_o_munkerline_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 0);
   call(b_gpu_set_blendenable, self, other, false);

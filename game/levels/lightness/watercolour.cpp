@@ -93,7 +93,7 @@ void DrawRing(CInstance* self, CInstance* other, const Shape& s) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_watercontroller_Create_0) {
+void twl_Object_o_watercontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_watercolor);
@@ -103,7 +103,7 @@ GAME_EVENT(twl_Object_o_watercontroller_Create_0) {
 }
 
 // Red pieces with horizontal stripes alternate with green ones with vertical stripes.
-GAME_EVENT(twl_Object_o_watercontroller_Other_10) {
+void twl_Object_o_watercontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* piece = instance_by_id(var(self, v_ins).I32());
   if (!piece) return;
@@ -122,7 +122,7 @@ GAME_EVENT(twl_Object_o_watercontroller_Other_10) {
   }
 }
 
-GAME_EVENT(twl_Object_o_watercolor_Create_0) {
+void twl_Object_o_watercolor_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_top) = 0;
@@ -149,7 +149,7 @@ GAME_EVENT(twl_Object_o_watercolor_Create_0) {
   var(self, v_overlayalph) = Step(self, other, 5) ? 1 : 0;
 }
 
-GAME_EVENT(twl_Object_o_watercolor_Step_0) {
+void twl_Object_o_watercolor_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (Step(self, other, 2)) {
@@ -177,7 +177,7 @@ GAME_EVENT(twl_Object_o_watercolor_Step_0) {
   if (won) var(self, v_circlesize) = std::min(var(self, v_circlesize).Real() + 1.5, 125.0);
 }
 
-GAME_EVENT(twl_Object_o_watercolor_Other_10) {
+void twl_Object_o_watercolor_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_right).Real() * 0.5,
        get(self, v_y).Real() + var(self, v_i_bottom).Real() * 0.5, var(self, v_faker));
@@ -185,7 +185,7 @@ GAME_EVENT(twl_Object_o_watercolor_Other_10) {
   if (eq(var(self, v_accusedstate), -1)) set(self, v_depth, get(self, v_depth).Real() - 10);
 }
 
-GAME_EVENT(twl_Object_o_watercolor_Other_11) {
+void twl_Object_o_watercolor_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   draw_set_alpha(1);
   call(twl_Script_shadermode, self, other, 1);
@@ -221,7 +221,7 @@ GAME_EVENT(twl_Object_o_watercolor_Other_11) {
   }
 }
 
-GAME_EVENT(twl_Object_o_watercontroller_Step_0) {
+void twl_Object_o_watercontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
 }

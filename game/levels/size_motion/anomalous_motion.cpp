@@ -22,7 +22,7 @@ double Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_anomalouscontrol_Create_0) {
+void twl_Object_o_anomalouscontrol_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_width) = 11;
@@ -36,7 +36,7 @@ GAME_EVENT(twl_Object_o_anomalouscontrol_Create_0) {
   var(self, v_originalflashlight) = noone;
 }
 
-GAME_EVENT(twl_Object_o_anomalouscontrol_Step_0) {
+void twl_Object_o_anomalouscontrol_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (!truthy(var(self, v_lateinit))) {
@@ -64,7 +64,7 @@ GAME_EVENT(twl_Object_o_anomalouscontrol_Step_0) {
 
 // Each disc is turned a tenth of a turn further than its left and upper neighbours; the
 // faker's first movement starts after a pause.
-GAME_EVENT(twl_Object_o_anomalouscontrol_Other_10) {
+void twl_Object_o_anomalouscontrol_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* disc = SetUpPiece(self);
   if (!disc) return;
@@ -74,7 +74,7 @@ GAME_EVENT(twl_Object_o_anomalouscontrol_Other_10) {
   if (truthy(var(self, v_faker))) SetAlarm(disc, 0, sirandom_range(self, other, 60, 180));
 }
 
-GAME_EVENT(twl_Object_o_anomalouscircle_Create_0) {
+void twl_Object_o_anomalouscircle_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_top) = -50;
@@ -92,7 +92,7 @@ GAME_EVENT(twl_Object_o_anomalouscircle_Create_0) {
 }
 
 // The faker sets off: back home from an end frame, else to one of the two end frames.
-GAME_EVENT(twl_Object_o_anomalouscircle_Alarm_0) {
+void twl_Object_o_anomalouscircle_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double speed = 0.4 * Global(v_diffmultiplier);
   const double frame = Num(self, v_image_index), last = Num(self, v_image_number) - 2;
@@ -112,7 +112,7 @@ GAME_EVENT(twl_Object_o_anomalouscircle_Alarm_0) {
 }
 
 // Arrived (or passed): rest on the target frame until the next movement.
-GAME_EVENT(twl_Object_o_anomalouscircle_Alarm_1) {
+void twl_Object_o_anomalouscircle_Alarm_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double dir = Sign(Num(self, v_image_speed)), frame = Num(self, v_image_index);
   const double target = var(self, v_targetframe).Real();
@@ -125,7 +125,7 @@ GAME_EVENT(twl_Object_o_anomalouscircle_Alarm_1) {
   }
 }
 
-GAME_EVENT(twl_Object_o_anomalouscircle_Step_0) {
+void twl_Object_o_anomalouscircle_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double accused = var(self, v_accusedstate).Real();
@@ -143,7 +143,7 @@ GAME_EVENT(twl_Object_o_anomalouscircle_Step_0) {
 }
 
 // Only the faker's alarms ever run, and one of them always does once it has started.
-GAME_EVENT(twl_Object_o_anomalouscircle_Other_10) {
+void twl_Object_o_anomalouscircle_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool moving = ne(Alarm(self, 0), -1) || ne(Alarm(self, 1), -1);
   call(twl_Script_scr_validate, self, other, X(self) + var(self, v_i_drawxoff).Real(),
@@ -151,7 +151,7 @@ GAME_EVENT(twl_Object_o_anomalouscircle_Other_10) {
 }
 
 // The two sprites at the same frame; their alphas add up to the disc's.
-GAME_EVENT(twl_Object_o_anomalouscircle_Other_11) {
+void twl_Object_o_anomalouscircle_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 1);
   const int32_t frame = int32_t(std::floor(Num(self, v_image_index)));

@@ -21,7 +21,7 @@ bool InLevelSelect(CInstance* self) { return get(self, v_room).I32() == rm_Level
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_ebbinghauscontroller_Create_0) {
+void twl_Object_o_ebbinghauscontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_ebbinghaus);
@@ -31,7 +31,7 @@ GAME_EVENT(twl_Object_o_ebbinghauscontroller_Create_0) {
 
 // Now and then one piece changes its circle count, keeping the surround's overall size:
 // radius and distance follow the count along one line.
-GAME_EVENT(twl_Object_o_ebbinghauscontroller_Step_0) {
+void twl_Object_o_ebbinghauscontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (!difficulty(self, other, 5) || Won()) return;
@@ -52,7 +52,7 @@ GAME_EVENT(twl_Object_o_ebbinghauscontroller_Step_0) {
 
 // Each piece's surround, its place once the round is won (the three rows close up) and,
 // for the faker, its disc's deviation.
-GAME_EVENT(twl_Object_o_ebbinghauscontroller_Other_10) {
+void twl_Object_o_ebbinghauscontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* piece = SetUpPiece(self);
   if (!piece) return;
@@ -81,28 +81,43 @@ GAME_EVENT(twl_Object_o_ebbinghauscontroller_Other_10) {
   }
 }
 
-GAME_EVENT(twl_Object_o_ebbinghaus_PreCreate_0) {
+void twl_Object_o_ebbinghaus_PreCreate_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_outcirclemode) = 0;
 }
 
 // The seven placed pieces that carry the large surround.
-#define LARGE_SURROUND(n)                                  \
-  GAME_EVENT(twl_RoomCC_Ebbinghaus_##n##_PreCreate) {      \
-    GAME_FUNCTION();                                       \
-    var(self, v_outcirclemode) = 1;                        \
-  }
-LARGE_SURROUND(0)
-LARGE_SURROUND(1)
-LARGE_SURROUND(2)
-LARGE_SURROUND(3)
-LARGE_SURROUND(4)
-LARGE_SURROUND(5)
-LARGE_SURROUND(6)
-#undef LARGE_SURROUND
+void twl_RoomCC_Ebbinghaus_0_PreCreate(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  var(self, v_outcirclemode) = 1;
+}
+void twl_RoomCC_Ebbinghaus_1_PreCreate(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  var(self, v_outcirclemode) = 1;
+}
+void twl_RoomCC_Ebbinghaus_2_PreCreate(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  var(self, v_outcirclemode) = 1;
+}
+void twl_RoomCC_Ebbinghaus_3_PreCreate(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  var(self, v_outcirclemode) = 1;
+}
+void twl_RoomCC_Ebbinghaus_4_PreCreate(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  var(self, v_outcirclemode) = 1;
+}
+void twl_RoomCC_Ebbinghaus_5_PreCreate(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  var(self, v_outcirclemode) = 1;
+}
+void twl_RoomCC_Ebbinghaus_6_PreCreate(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  var(self, v_outcirclemode) = 1;
+}
 
-GAME_EVENT(twl_Object_o_ebbinghaus_Create_0) {
+void twl_Object_o_ebbinghaus_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_circles) = 6;
@@ -129,7 +144,7 @@ GAME_EVENT(twl_Object_o_ebbinghaus_Create_0) {
   var(self, v_number_y) = 40;
 }
 
-GAME_EVENT(twl_Object_o_ebbinghaus_Step_0) {
+void twl_Object_o_ebbinghaus_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const bool won = Won();
@@ -150,7 +165,7 @@ GAME_EVENT(twl_Object_o_ebbinghaus_Step_0) {
 
 // The verdict comes from the disc itself. A hit stops every piece's drift and brings the
 // found one in front while the rows close up.
-GAME_EVENT(twl_Object_o_ebbinghaus_Other_10) {
+void twl_Object_o_ebbinghaus_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (InLevelSelect(self) || Won()) return;
   const bool differs = ne(var(self, v_r), var(self, v_rbase));
@@ -161,7 +176,7 @@ GAME_EVENT(twl_Object_o_ebbinghaus_Other_10) {
   set(self, v_depth, get(self, v_depth).Real() - 50);
 }
 
-GAME_EVENT(twl_Object_o_ebbinghaus_Other_11) {
+void twl_Object_o_ebbinghaus_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 0);
   const float x0 = float(kit::round(X(self))), y0 = float(kit::round(Y(self)));

@@ -65,7 +65,7 @@ void DrawSquare(CInstance* self, CInstance* other, double x, double y, double an
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_flashcontrol_Create_0) {
+void twl_Object_o_flashcontrol_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_flashlag);
@@ -73,13 +73,13 @@ GAME_EVENT(twl_Object_o_flashcontrol_Create_0) {
   var(self, v_illusionsstart) = 1 + Progress() * 8;
 }
 
-GAME_EVENT(twl_Object_o_flashcontrol_Other_10) {
+void twl_Object_o_flashcontrol_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* piece = SetUpPiece(self);
   if (piece && truthy(var(self, v_faker))) var(piece, v_offset) = -4 * Global(v_diffmultiplier);
 }
 
-GAME_EVENT(twl_Object_o_flashlag_Create_0) {
+void twl_Object_o_flashlag_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_top) = -96;
@@ -95,7 +95,7 @@ GAME_EVENT(twl_Object_o_flashlag_Create_0) {
   var(self, v_display) = 1;
 }
 
-GAME_EVENT(twl_Object_o_flashlag_Step_0) {
+void twl_Object_o_flashlag_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (truthy(var(self, v_moving))) {
@@ -138,12 +138,12 @@ GAME_EVENT(twl_Object_o_flashlag_Step_0) {
 }
 
 // The verdict comes from the piece's own flash.
-GAME_EVENT(twl_Object_o_flashlag_Other_10) {
+void twl_Object_o_flashlag_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_scr_validate, self, other, X(self), Y(self), ne(var(self, v_offset), 0) ? 1 : 0);
 }
 
-GAME_EVENT(twl_Object_o_flashlag_Other_11) {
+void twl_Object_o_flashlag_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const int32_t col = call(twl_Script_cl_main, self, other).I32();
   const double alpha = Num(self, v_image_alpha);

@@ -21,7 +21,7 @@ void SetPair(CInstance* self, const GameVarRef& v, double outer, double inner) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_jastrovcontroller_Create_0) {
+void twl_Object_o_jastrovcontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_jastrovobject);
@@ -30,7 +30,7 @@ GAME_EVENT(twl_Object_o_jastrovcontroller_Create_0) {
 }
 
 // The faker's arcs reach further; every segment gets its row in the proof's column.
-GAME_EVENT(twl_Object_o_jastrovcontroller_Other_10) {
+void twl_Object_o_jastrovcontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* piece = SetUpPiece(self);
   if (!piece) return;
@@ -39,7 +39,7 @@ GAME_EVENT(twl_Object_o_jastrovcontroller_Other_10) {
   var(piece, v_wontargety) = kFirstRowY + var(self, v_i).Real() * kRowSpacing;
 }
 
-GAME_EVENT(twl_Object_o_jastrovobject_Create_0) {
+void twl_Object_o_jastrovobject_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double x = X(self), y = Y(self);
   SetPair(self, v_startx, x, x);
@@ -77,7 +77,7 @@ GAME_EVENT(twl_Object_o_jastrovobject_Create_0) {
 }
 
 // The shape and hit rectangle from the position, the deviation and the difficulty steps.
-GAME_EVENT(twl_Object_o_jastrovobject_Other_18) {
+void twl_Object_o_jastrovobject_Other_18(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double x = X(self), y = Y(self), fake = var(self, v_fakeroffset).Real();
   SetPair(self, v_startx, x, x + var(self, v_xoff).Real());
@@ -98,7 +98,7 @@ GAME_EVENT(twl_Object_o_jastrovobject_Other_18) {
   if (difficulty(self, other, 3)) SetPair(self, v_endx, 310 + fake + 110, 270 + fake + 110);
 }
 
-GAME_EVENT(twl_Object_o_jastrovobject_Step_0) {
+void twl_Object_o_jastrovobject_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(var(self, v_lateinit), 0) && truthy(get_on(o_jastrovcontroller, v_inited))) {
     var(self, v_lateinit) = 1;
@@ -145,13 +145,13 @@ GAME_EVENT(twl_Object_o_jastrovobject_Step_0) {
 }
 
 // The verdict comes from the segment's own deviation; the found one comes to the front.
-GAME_EVENT(twl_Object_o_jastrovobject_Other_10) {
+void twl_Object_o_jastrovobject_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_scr_validate, self, other, X(self) + 150, Y(self) + 40, ne(var(self, v_fakeroffset), 0) ? 1 : 0);
   if (eq(var(self, v_accusedstate), -1)) set(self, v_depth, -1000);
 }
 
-GAME_EVENT(twl_Object_o_jastrovobject_Other_11) {
+void twl_Object_o_jastrovobject_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 0);
   const double accused = var(self, v_accusedstate).Real();

@@ -19,7 +19,7 @@ constexpr double kEdgeSpeedUp = 0.166666666666667;
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_mullerlyercontrol_Create_0) {
+void twl_Object_o_mullerlyercontrol_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_MLline);
@@ -30,7 +30,7 @@ GAME_EVENT(twl_Object_o_mullerlyercontrol_Create_0) {
 }
 
 // The faker keeps its centre: half the deviation at each end.
-GAME_EVENT(twl_Object_o_mullerlyercontrol_Other_10) {
+void twl_Object_o_mullerlyercontrol_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* line = SetUpPiece(self);
   if (!line) return;
@@ -51,7 +51,7 @@ GAME_EVENT(twl_Object_o_mullerlyercontrol_Other_10) {
 }
 
 // The proof: white lines across the room at the top and bottom of the true length.
-GAME_EVENT(twl_Object_o_mullerlyercontrol_Draw_0) {
+void twl_Object_o_mullerlyercontrol_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Won()) return;
   call(twl_Script_shadermode, self, other, 0);
@@ -66,7 +66,7 @@ GAME_EVENT(twl_Object_o_mullerlyercontrol_Draw_0) {
   draw_set_alpha(1);
 }
 
-GAME_EVENT(twl_Object_o_MLline_Create_0) {
+void twl_Object_o_MLline_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_length) = 400;
@@ -167,7 +167,7 @@ void MoveToProof(CInstance* self) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_MLline_Step_0) {
+void twl_Object_o_MLline_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (!truthy(var(self, v_lateinit))) {
@@ -196,7 +196,7 @@ GAME_EVENT(twl_Object_o_MLline_Step_0) {
 }
 
 // The mark goes to the middle of the line, brought into the room's height.
-GAME_EVENT(twl_Object_o_MLline_Other_10) {
+void twl_Object_o_MLline_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool hit = eq(var(self, v_iid), get_on(o_mullerlyercontrol, v_rand));
   const double middle = mod(Y(self) + var(self, v_length).Real() * 0.5, Num(self, v_room_height));
@@ -206,7 +206,7 @@ GAME_EVENT(twl_Object_o_MLline_Other_10) {
 // The line, then its four fins, each starting a pixel beside the axis and three inside
 // the end. A positive angle folds them back along the line (arrowheads), a negative one
 // spreads them beyond it (tails).
-GAME_EVENT(twl_Object_o_MLline_Other_11) {
+void twl_Object_o_MLline_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 0);
   const float px = float(kit::round(X(self)) + var(self, v_i_xoff).Real());

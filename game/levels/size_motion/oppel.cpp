@@ -22,7 +22,7 @@ void Advance(Ref phase, double step) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_tcontroller_Create_0) {
+void twl_Object_o_tcontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_startlength) = 150;
@@ -32,14 +32,14 @@ GAME_EVENT(twl_Object_o_tcontroller_Create_0) {
   call(twl_Script_set_bg_color, self, other, call(twl_Script_cl_subtlebg, self, other));
 }
 
-GAME_EVENT(twl_Object_o_tcontroller_Step_0) {
+void twl_Object_o_tcontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
 }
 
 // Lengths, the faker's stem (it keeps its far end), and which end carries the crossbar:
 // by the piece's number, with half of them lying on their side under step 5.
-GAME_EVENT(twl_Object_o_tcontroller_Other_10) {
+void twl_Object_o_tcontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* t = SetUpPiece(self);
   if (!t) return;
@@ -64,7 +64,7 @@ GAME_EVENT(twl_Object_o_tcontroller_Other_10) {
   var(t, v_i_bottom) = length - var(t, v_i_top).Real();
 }
 
-GAME_EVENT(twl_Object_o_tline_Create_0) {
+void twl_Object_o_tline_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_side) = 0;
@@ -96,7 +96,7 @@ GAME_EVENT(twl_Object_o_tline_Create_0) {
   var(self, v_proofalph) = 0;
 }
 
-GAME_EVENT(twl_Object_o_tline_Step_0) {
+void twl_Object_o_tline_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_bottom) = var(self, v_length).Real() + 15;
@@ -124,14 +124,14 @@ GAME_EVENT(twl_Object_o_tline_Step_0) {
 }
 
 // The verdict comes from the piece's own bars.
-GAME_EVENT(twl_Object_o_tline_Other_10) {
+void twl_Object_o_tline_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool differs = ne(var(self, v_length), var(self, v_horlength));
   const double y = Y(self) + var(self, v_i_drawyoff).Real() + var(self, v_i_top).Real() + var(self, v_i_bottom).Real() * 0.5;
   call(twl_Script_scr_validate, self, other, X(self) + var(self, v_i_drawxoff).Real(), y, differs ? 1 : 0);
 }
 
-GAME_EVENT(twl_Object_o_tline_Other_11) {
+void twl_Object_o_tline_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 0);
   const int32_t colour =

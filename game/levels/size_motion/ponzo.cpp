@@ -47,7 +47,7 @@ double Toward(double value, double target, double step) {
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_ponzocontroller_Create_0) {
+void twl_Object_o_ponzocontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_ponzotarget);
@@ -84,7 +84,7 @@ GAME_EVENT(twl_Object_o_ponzocontroller_Create_0) {
 
 // Even targets go to the outer ring, odd ones to the inner; the faker is smaller outside
 // and larger inside, where the corridor makes it look the same.
-GAME_EVENT(twl_Object_o_ponzocontroller_Other_10) {
+void twl_Object_o_ponzocontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* target = SetUpPiece(self);
   if (!target) return;
@@ -100,7 +100,7 @@ GAME_EVENT(twl_Object_o_ponzocontroller_Other_10) {
   }
 }
 
-GAME_EVENT(twl_Object_o_ponzocontroller_Step_0) {
+void twl_Object_o_ponzocontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const int32_t object = var(self, v_illusioninstance).I32();
@@ -161,7 +161,7 @@ GAME_EVENT(twl_Object_o_ponzocontroller_Step_0) {
   }
 }
 
-GAME_EVENT(twl_Object_o_ponzotarget_Create_0) {
+void twl_Object_o_ponzotarget_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_i_top) = -55;
@@ -179,7 +179,7 @@ GAME_EVENT(twl_Object_o_ponzotarget_Create_0) {
 }
 
 // A wrongly accused target fades to about 0.1; one out of the round stays faint.
-GAME_EVENT(twl_Object_o_ponzotarget_Step_0) {
+void twl_Object_o_ponzotarget_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const double alpha = Num(self, v_image_alpha);
@@ -188,14 +188,14 @@ GAME_EVENT(twl_Object_o_ponzotarget_Step_0) {
 }
 
 // The verdict: whether this target's scale differs from the level's.
-GAME_EVENT(twl_Object_o_ponzotarget_Other_10) {
+void twl_Object_o_ponzotarget_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool differs = ne(get_on(o_ponzocontroller, v_basesize), var(self, v_base));
   call(twl_Script_scr_validate, self, other, X(self) + var(self, v_i_drawxoff).Real(),
        Y(self) + var(self, v_i_drawyoff).Real(), differs ? 1 : 0);
 }
 
-GAME_EVENT(twl_Object_o_ponzotarget_Other_11) {
+void twl_Object_o_ponzotarget_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 1);
   const float base = float(var(self, v_base).Real());

@@ -36,7 +36,7 @@ void SoftLine(CInstance* self, CInstance* other, double u1, double v1, double u2
 
 }  // namespace
 
-GAME_EVENT(twl_Object_o_ponzocontroller_Draw_0) {
+void twl_Object_o_ponzocontroller_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 0);
   draw_set_colour(get(self, v_image_blend).I32());

@@ -4,63 +4,62 @@
 
 class CInstance;
 
-#define SIZE_MOTION_EVENT(name) void name(CInstance* self, CInstance* other);
-SIZE_MOTION_EVENT(twl_Object_o_mullerlyercontrol_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_mullerlyercontrol_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_mullerlyercontrol_Draw_0)
-SIZE_MOTION_EVENT(twl_Object_o_MLline_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_MLline_Step_0)
-SIZE_MOTION_EVENT(twl_Object_o_MLline_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_MLline_Other_11)
-SIZE_MOTION_EVENT(twl_Object_o_ebbinghauscontroller_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_ebbinghauscontroller_Step_0)
-SIZE_MOTION_EVENT(twl_Object_o_ebbinghauscontroller_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_ebbinghaus_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_ebbinghaus_Step_0)
-SIZE_MOTION_EVENT(twl_Object_o_ebbinghaus_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_ebbinghaus_Other_11)
-SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_0_PreCreate)
-SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_1_PreCreate)
-SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_2_PreCreate)
-SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_3_PreCreate)
-SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_4_PreCreate)
-SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_5_PreCreate)
-SIZE_MOTION_EVENT(twl_RoomCC_Ebbinghaus_6_PreCreate)
-SIZE_MOTION_EVENT(twl_Object_o_tcontroller_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_tcontroller_Step_0)
-SIZE_MOTION_EVENT(twl_Object_o_tcontroller_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_tline_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_tline_Step_0)
-SIZE_MOTION_EVENT(twl_Object_o_tline_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_tline_Other_11)
-SIZE_MOTION_EVENT(twl_Object_o_ponzocontroller_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_ponzocontroller_Step_0)
-SIZE_MOTION_EVENT(twl_Object_o_ponzocontroller_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_ponzocontroller_Draw_0)
-SIZE_MOTION_EVENT(twl_Object_o_ponzotarget_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_ponzotarget_Step_0)
-SIZE_MOTION_EVENT(twl_Object_o_ponzotarget_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_ponzotarget_Other_11)
-SIZE_MOTION_EVENT(twl_Object_o_anomalouscontrol_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_anomalouscontrol_Step_0)
-SIZE_MOTION_EVENT(twl_Object_o_anomalouscontrol_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_anomalouscircle_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_anomalouscircle_Alarm_0)
-SIZE_MOTION_EVENT(twl_Object_o_anomalouscircle_Alarm_1)
-SIZE_MOTION_EVENT(twl_Object_o_anomalouscircle_Step_0)
-SIZE_MOTION_EVENT(twl_Object_o_anomalouscircle_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_anomalouscircle_Other_11)
-SIZE_MOTION_EVENT(twl_Object_o_flashcontrol_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_flashcontrol_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_flashlag_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_flashlag_Step_0)
-SIZE_MOTION_EVENT(twl_Object_o_flashlag_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_flashlag_Other_11)
-SIZE_MOTION_EVENT(twl_Object_o_jastrovcontroller_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_jastrovcontroller_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_jastrovobject_Create_0)
-SIZE_MOTION_EVENT(twl_Object_o_jastrovobject_Step_0)
-SIZE_MOTION_EVENT(twl_Object_o_jastrovobject_Other_10)
-SIZE_MOTION_EVENT(twl_Object_o_jastrovobject_Other_11)
-SIZE_MOTION_EVENT(twl_Object_o_jastrovobject_Other_18)
-#undef SIZE_MOTION_EVENT
+void twl_Object_o_mullerlyercontrol_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_mullerlyercontrol_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_mullerlyercontrol_Draw_0(CInstance* self, CInstance* other);
+void twl_Object_o_MLline_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_MLline_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_MLline_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_MLline_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_ebbinghauscontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_ebbinghauscontroller_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_ebbinghauscontroller_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_ebbinghaus_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_ebbinghaus_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_ebbinghaus_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_ebbinghaus_Other_11(CInstance* self, CInstance* other);
+void twl_RoomCC_Ebbinghaus_0_PreCreate(CInstance* self, CInstance* other);
+void twl_RoomCC_Ebbinghaus_1_PreCreate(CInstance* self, CInstance* other);
+void twl_RoomCC_Ebbinghaus_2_PreCreate(CInstance* self, CInstance* other);
+void twl_RoomCC_Ebbinghaus_3_PreCreate(CInstance* self, CInstance* other);
+void twl_RoomCC_Ebbinghaus_4_PreCreate(CInstance* self, CInstance* other);
+void twl_RoomCC_Ebbinghaus_5_PreCreate(CInstance* self, CInstance* other);
+void twl_RoomCC_Ebbinghaus_6_PreCreate(CInstance* self, CInstance* other);
+void twl_Object_o_tcontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_tcontroller_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_tcontroller_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_tline_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_tline_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_tline_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_tline_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_ponzocontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_ponzocontroller_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_ponzocontroller_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_ponzocontroller_Draw_0(CInstance* self, CInstance* other);
+void twl_Object_o_ponzotarget_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_ponzotarget_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_ponzotarget_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_ponzotarget_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_anomalouscontrol_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_anomalouscontrol_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_anomalouscontrol_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_anomalouscircle_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_anomalouscircle_Alarm_0(CInstance* self, CInstance* other);
+void twl_Object_o_anomalouscircle_Alarm_1(CInstance* self, CInstance* other);
+void twl_Object_o_anomalouscircle_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_anomalouscircle_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_anomalouscircle_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_flashcontrol_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_flashcontrol_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_flashlag_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_flashlag_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_flashlag_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_flashlag_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_jastrovcontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_jastrovcontroller_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_jastrovobject_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_jastrovobject_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_jastrovobject_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_jastrovobject_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_jastrovobject_Other_18(CInstance* self, CInstance* other);
+void twl_Object_o_ebbinghaus_PreCreate_0(CInstance* self, CInstance* other);

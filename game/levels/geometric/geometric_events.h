@@ -1,0 +1,55 @@
+// The geometric illusion levels' object events, for the function table's rows.
+#pragma once
+
+class CInstance;
+
+void twl_Object_o_zollnercontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_zollnercontroller_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_zollnercontroller_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_zollnercontroller_Draw_0(CInstance* self, CInstance* other);
+void twl_Object_o_zollnerarrow_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_zollnerarrow_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_zollnerarrow_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_zollnerarrow_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_decozollnerarrow_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_decozollnerarrow_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_decozollnerarrow_Draw_0(CInstance* self, CInstance* other);
+void twl_Object_o_contourcontrol_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_contourcontrol_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_contourcontrol_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_contourcontrol_Draw_72(CInstance* self, CInstance* other);
+void twl_Object_o_contourobject_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_contourobject_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_contourobject_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_contourobject_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_poggenline_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_poggenline_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_poggenline_Step_2(CInstance* self, CInstance* other);
+void twl_Object_o_poggenline_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_poggenline_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_poggencontrol_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_poggencontrol_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_poggencontrol_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_poggencontrol_Draw_0(CInstance* self, CInstance* other);
+void twl_Object_o_ehrenstein_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_ehrenstein_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_ehrenstein_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_ehrenstein_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_ehrencontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_ehrencontroller_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_ehrencontroller_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_ehrencontroller_Draw_0(CInstance* self, CInstance* other);
+void twl_Object_o_cafewall_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_cafewall_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_cafewall_Step_2(CInstance* self, CInstance* other);
+void twl_Object_o_cafewall_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_cafewall_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_cafewall_Draw_73(CInstance* self, CInstance* other);
+void twl_Object_o_cafewallcontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_cafewallcontroller_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_cafewallcontroller_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_cafewallcontroller_Draw_73(CInstance* self, CInstance* other);
+void twl_Object_o_decocafewall_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_decocafewall_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_decocafewall_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_decocafewall_Draw_0(CInstance* self, CInstance* other);

@@ -1,0 +1,54 @@
+// The lightness and colour levels' object events, for the function table's rows.
+#pragma once
+
+class CInstance;
+
+void twl_Object_o_hermanncontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_hermanncontroller_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_hermanncontroller_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_scintdot_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_scintdot_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_scintdot_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_scintdot_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_HermannDistraction_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_HermannDistraction_Alarm_0(CInstance* self, CInstance* other);
+void twl_Object_o_HermannShadow_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_HermannShadow_Alarm_0(CInstance* self, CInstance* other);
+void twl_Object_o_colorcontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_colorcontroller_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_colorcontroller_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_colorparent_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_colorparent_Alarm_0(CInstance* self, CInstance* other);
+void twl_Object_o_colorparent_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_colorparent_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_colorparent_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_checkercontrol_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_checkercontrol_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_checkercontrol_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_checkergridsquare_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_checkergridsquare_Alarm_0(CInstance* self, CInstance* other);
+void twl_Object_o_checkergridsquare_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_checkergridsquare_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_checkergridsquare_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_watercolor_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_watercolor_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_watercolor_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_watercolor_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_watercontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_watercontroller_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_watercontroller_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_cornsweet_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_cornsweet_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_cornsweet_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_corncontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_corncontroller_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_corncontroller_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_corncontroller_Draw_73(CInstance* self, CInstance* other);
+void twl_Object_o_munkerline_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_munkerline_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_munkerline_Other_10(CInstance* self, CInstance* other);
+void twl_Object_o_munkerline_Other_11(CInstance* self, CInstance* other);
+void twl_Object_o_munkercontroller_Create_0(CInstance* self, CInstance* other);
+void twl_Object_o_munkercontroller_Step_0(CInstance* self, CInstance* other);
+void twl_Object_o_munkercontroller_Other_10(CInstance* self, CInstance* other);
