@@ -466,6 +466,9 @@ void Game_RequestRestart() {
 void Game_ResetEndState() {
   g_endCodeRunning = false;
   g_endCodeDone = false;
+  // The game before ended on a request to stop; left standing, it would end the next game
+  // file before its first room.
+  g_RoomRequest = kRoomNone;
 }
 
 // ---- services -------------------------------------------------------------------------------------

@@ -67,7 +67,7 @@ void Game_RunEndCode();
 bool Game_EndCodeRunning();
 void Game_RequestEnd(int argc, RValue* args);
 void Game_RequestRestart();
-// Forgets that the game-end code ran (a new game file).
+// Forgets that the game-end code ran and the request that ended the game (a new game file).
 void Game_ResetEndState();
 
 // ---- services of the same layer ------------------------------------------------------------

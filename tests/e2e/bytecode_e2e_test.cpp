@@ -374,6 +374,36 @@ TEST(BytecodeE2E, GameEndInTheGameStartCodeEndsTheRunBeforeTheFirstRoom) {
   EXPECT_FALSE(r.Contains("created")) << r.output;
 }
 
+// A game that ends with game_end hands over to the file named by "-exit", in the same
+// process; that game starts from its first room, however the one before it ended.
+TEST(BytecodeE2E, TheGameNamedByExitRunsItsFirstRoomAfterTheFirstGameEnds) {
+  auto ShowsThenEnds = [](BytecodeGame& g, const std::string& text) {
+    datafile::ObjectRecord o;
+    o.name = "o_first";
+    o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_first_Create_0", R"(
+    push.s ")" + text + R"("
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    call.i game_end 0
+    popz.v
+  )")});
+    RoomWith(g, datafile::AddObject(g.w, o));
+  };
+  BytecodeGame back;
+  ShowsThenEnds(back, "second game's room");
+  const std::vector<uint8_t> backBytes = back.w.build();
+  BytecodeGame g;
+  ShowsThenEnds(g, "first game's room");
+  g.AddFile("back.win", std::string(backBytes.begin(), backBytes.end()));
+  g.args = {"-exit", "back.win"};
+  e2e::RunResult r = g.Run(20000);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"first game's room", "second game's room"})) << r.output;
+}
+
 // A global set by the game-start code keeps its value for every later reader: the
 // game-start code itself and an instance's Create event, through both ways of naming it.
 TEST(BytecodeE2E, GlobalsSetAtGameStartAreReadLater) {
