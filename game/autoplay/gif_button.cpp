@@ -13,12 +13,11 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kActionTab = 6, kPressed = 1, kReleased = 2;
 constexpr int32_t kSndHover = 26;
 constexpr int32_t kFont = 1;
 
 bool Autoplaying(CInstance* self, CInstance* other) { return truthy(call(twl_Script_is_autoplaying, self, other)); }
-bool InFocus(CInstance* self, CInstance* other) { return truthy(call(twl_Script_in_focus, self, other)); }
+bool InFocus(CInstance* self, CInstance* other) { return input::InFocus(self); }
 
 }  // namespace
 
@@ -94,12 +93,12 @@ void twl_Object_o_gifrecord_Create_0(CInstance* self, CInstance* other) {
 void twl_Object_o_gifrecord_Step_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Autoplaying(self, other)) {
-    if (truthy(call(twl_Script_key_check, self, other, kActionTab, kPressed))) {
+    if (input::KeyCheck(self, other, input::kTab, input::kPressed)) {
       var(self, v_i_keyover) = 1;
       var(self, v_i_held) = 1;
       show_debug_message("Record i_held");
     }
-    if (truthy(call(twl_Script_key_check, self, other, kActionTab, kReleased))) {
+    if (input::KeyCheck(self, other, input::kTab, input::kReleased)) {
       event_user(self, other, 0);
       show_debug_message("Record released!");
     }
@@ -125,7 +124,7 @@ void twl_Object_o_gifrecord_Mouse_10(CInstance* self, CInstance* other) {
 void twl_Object_o_gifrecord_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(get(self, v_visible)) || truthy(call(twl_Script_transition_active, self, other))) return;
-  call(twl_Script_removecursorhover, self, other, 0);
+  input::RemoveCursorHover(self, other, false);
   global(v_points) = std::max(global(v_points).Real() - global(v_pointsperhit).Real(), 0.0);
   CInstance* q = instance_create_depth(float(get(self, v_x).Real()), float(get(self, v_y).Real()), 0, o_autoQA);
   if (q) {

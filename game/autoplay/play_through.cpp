@@ -19,7 +19,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t kEventAlarm = 2;
-constexpr int32_t kActionConfirm = 4, kActionBack = 5;
 constexpr int32_t kGreen = 32768;
 constexpr int32_t kTutorialEntry = 4;
 // The levels in the order the tour plays them.
@@ -319,8 +318,8 @@ void twl_Object_o_autoQA_Alarm_11(CInstance* self, CInstance* other) {
 void twl_Object_o_autoQA_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (Flag(self, v_recordonce)) return;
-  if (truthy(call(twl_Script_key_check, self, other, kActionConfirm)) ||
-      truthy(call(twl_Script_key_check, self, other, kActionBack)) ||
+  if (input::KeyCheck(self, other, input::kConfirm) ||
+      input::KeyCheck(self, other, input::kBack) ||
       truthy(call(b_mouse_check_button_released, self, other, 1))) {
     instance_destroy(self);
   }

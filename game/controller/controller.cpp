@@ -36,8 +36,8 @@ void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   global(v_debug) = 0;
   global(v_fartmode) = 0;
   global(v_inputmethod) = 0;
-  call(twl_Script_key_basicmap, self, other);
-  call(twl_Script_mapping_load, self, other);
+  input::SetBasicBindings();
+  input::LoadBindings(self, other);
   global(v_gamepad) = 1;
   global(v_darkmode) = 1;
   global(v_compatiblescale) = 0;
@@ -179,7 +179,7 @@ void twl_Object_o_KORVATEL_Alarm_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_KORVATEL_Step_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_update_controller_state, self, other);
+  input::PollPad(self, other);
   const bool button = truthy(global(v_anybuttonpressed));
   const bool key = truthy(call(b_keyboard_check, self, other, kKeyAny));
   if (button && !key && ne(global(v_promptstodisplay), 1)) {
@@ -189,9 +189,9 @@ void twl_Object_o_KORVATEL_Step_1(CInstance* self, CInstance* other) {
   }
   if (instance_exists(o_focus)) {
     if (ne(global(v_inputmethod), 0) && truthy(call(b_mouse_check_button_pressed, self, other, -1))) {
-      call(twl_Script_input_mouse, self, other);
-    } else if (ne(global(v_inputmethod), 1) && truthy(call(twl_Script_anykey_check, self, other))) {
-      call(twl_Script_input_keys, self, other);
+      input::UseMouseControl(self, other);
+    } else if (ne(global(v_inputmethod), 1) && input::AnyActionCheck(self, other)) {
+      input::UseFocusControl(self, other);
     }
   } else {
     instance_create_depth(float(RoomWidth(self) / 2), float(RoomHeight(self) / 2),
@@ -214,7 +214,7 @@ void AfterWonRound(CInstance* self, CInstance* other) {
     if (truthy(global(v_shufflemode))) r = global(v_shuffletype).I32();
     const double w = RoomWidth(self), h = RoomHeight(self);
     if (lt(global(v_level), global(v_difficulties).At(r))) {
-      call(twl_Script_input_clear, self, other);
+      input::ClearInput(self, other);
       set(t, v_promptcontinue, 1);
       instance_create_depth(-4, 80, -10000, o_difficultyslider);
       instance_create_depth(float(w / 2 + 300), float(h - 150 - 280), -10000, o_promptcontinue);
@@ -253,7 +253,7 @@ void twl_Object_o_KORVATEL_Step_0(CInstance* self, CInstance* other) {
   if (ge(global(v_blink), 1)) global(v_blink) -= 1;
 
   bool click = truthy(call(b_mouse_check_button_released, self, other, 1));
-  if (!click) click = truthy(call(twl_Script_anykey_check, self, other, 2));
+  if (!click) click = input::AnyActionCheck(self, other, input::kReleased);
   if (click && truthy(global(v_won)) && !truthy(call(twl_Script_transition_active, self, other)) &&
       !truthy(call(twl_Script_is_autoplaying, self, other))) {
     AfterWonRound(self, other);

@@ -101,7 +101,7 @@ void twl_Object_o_KORVATEL_KeyPress_113(CInstance* self, CInstance* other) {
   if (Held(self, other, kKeyCtrl)) {
     global(v_randompointer) = global(v_savedseed);
     global(v_prevrandom) = global(v_savedprev);
-    call(twl_Script_removecursorhover, self, other, 1);
+    input::RemoveCursorHover(self, other, true);
     room_restart();
     return;
   }

@@ -83,7 +83,7 @@ RValue& twl_Script_scr_shownumber(CInstance* self, CInstance* other, RValue& res
       alpha = 0.8 * (1 - global(v_blink).Real());
       if (get(self, v_room).I32() == rm_LevelSelect) alpha = 1;
     }
-    if (gt(call(twl_Script_in_focus, self, other), 0.5) && eq(mode, 0.0) && !truthy(global(v_won)) &&
+    if (input::InFocus(self) && eq(mode, 0.0) && !truthy(global(v_won)) &&
         !instance_exists(o_autoQA) && truthy(var(self, v_i_cursorhover))) {
       outline = c_black;
       colour = c_white;

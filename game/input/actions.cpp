@@ -34,10 +34,12 @@ bool KeyHeld(CInstance* self, CInstance* other, const Value& code) {
 }  // namespace
 
 bool PadReleased(int32_t code) {
+  GAME_FUNCTION_AS(twl_Script_btn_released);
   return PadState(global(v_buttonspressed), code) != 1 && PadState(global(v_prevbuttonspressed), code) == 1;
 }
 
-bool KeyCheck(CInstance* self, CInstance* other, int32_t action, int32_t mode) {
+bool KeyCheck(CInstance* self, CInstance* other, Action action, Mode mode) {
+  GAME_FUNCTION_AS(twl_Script_key_check);
   const Value keys = global(v_key);
   const Value pads = global(v_ctr);
   const int32_t nk = RowLength(keys, action);
@@ -90,11 +92,9 @@ bool KeyCheck(CInstance* self, CInstance* other, int32_t action, int32_t mode) {
 
 }  // namespace input
 
-using input::KeyCheck;
-
 // Only the basic bindings: every player binding is dropped.
-RValue& twl_Script_key_basicmap(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void input::SetBasicBindings() {
+  GAME_FUNCTION_AS(twl_Script_key_basicmap);
   static constexpr int32_t kRows[] = {1, 3, 0, 2, 4, 5, 6};
   static constexpr int32_t kKeys[] = {37, 39, 38, 40, 32, 27, 9};
   static constexpr int32_t kPads[] = {0, -2, -3, -1, -5, -11, -10};
@@ -102,13 +102,16 @@ RValue& twl_Script_key_basicmap(CInstance* self, CInstance* other, RValue& resul
   for (int i = 0; i < 7; ++i) global(v_key).Elem(kRows[i], 0) = kKeys[i];
   global(v_ctr) = 0;
   for (int i = 0; i < 7; ++i) global(v_ctr).Elem(kRows[i], 0) = kPads[i];
+}
+RValue& twl_Script_key_basicmap(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  input::SetBasicBindings();
   return ret(result, 0);
 }
 
 // The default player bindings, written cell by cell over what the tables hold. The
 // direction letters cover the W, A, S and D positions of QWERTY, AZERTY and Dvorak.
-RValue& twl_Script_key_defaultmap(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void input::SetDefaultBindings() {
+  GAME_FUNCTION_AS(twl_Script_key_defaultmap);
   struct Cell {
     int32_t row, slot, code;
   };
@@ -119,42 +122,43 @@ RValue& twl_Script_key_defaultmap(CInstance* self, CInstance* other, RValue& res
                                    {4, 5, -16}, {4, 6, -17}, {4, 7, -22}, {4, 8, -23}, {6, 1, -7}};
   for (const Cell& c : kKeys) global(v_key).Elem(c.row, c.slot) = c.code;
   for (const Cell& c : kPads) global(v_ctr).Elem(c.row, c.slot) = c.code;
+}
+RValue& twl_Script_key_defaultmap(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  input::SetDefaultBindings();
   return ret(result, 0);
 }
 
 // (action, [mode]): mode 0 held (the default), 1 pressed, 2 released.
 RValue& twl_Script_key_check(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
   Args arg(argc, args);
-  const int32_t action = arg.I32(0);
-  const int32_t mode = arg.Has(1) ? arg.I32(1) : input::kHeld;
-  return ret(result, KeyCheck(self, other, action, mode) ? 1 : 0);
+  const auto action = input::Action(arg.I32(0));
+  const auto mode = arg.Has(1) ? input::Mode(arg.I32(1)) : input::kHeld;
+  return ret(result, input::KeyCheck(self, other, action, mode) ? 1 : 0);
 }
 
 // (code): the pad code went up this step.
 RValue& twl_Script_btn_released(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
   Args arg(argc, args);
   return ret(result, input::PadReleased(arg.I32(0)) ? 1 : 0);
 }
 
+bool input::AnyActionCheck(CInstance* self, CInstance* other, Mode mode) {
+  GAME_FUNCTION_AS(twl_Script_anykey_check);
+  for (Action action : {kLeft, kRight, kUp, kDown, kConfirm, kTab})
+    if (KeyCheck(self, other, action, mode)) return true;
+  return false;
+}
 // ([mode]): any action but back.
 RValue& twl_Script_anykey_check(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
   Args arg(argc, args);
-  const int32_t mode = arg.Has(0) ? arg.I32(0) : input::kHeld;
-  for (int32_t action : {1, 3, 0, 2, 4, 6})
-    if (KeyCheck(self, other, action, mode)) return ret(result, 1);
-  return ret(result, 0);
+  const auto mode = arg.Has(0) ? input::Mode(arg.I32(0)) : input::kHeld;
+  return ret(result, input::AnyActionCheck(self, other, mode) ? 1 : 0);
 }
 
-// (action): the focus manager's key repeat of one direction, through the caller's
-// `pressed`, `lastkey` and `timer`. A held direction fires on its press, again once the
-// delay has passed, then at the shorter rate; the level select repeats more slowly.
-RValue& twl_Script_focus_check_keyrepeat(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const int32_t action = arg.I32(0);
+// A held direction fires on its press, again once the delay has passed, then at the
+// shorter rate; the level select repeats more slowly.
+void input::RepeatFocusKey(CInstance* self, CInstance* other, Action action) {
+  GAME_FUNCTION_AS(twl_Script_focus_check_keyrepeat);
   double delay = 18, rate = 8;
   if (get(self, v_room).I32() == rm_LevelSelect) {
     delay = 24;
@@ -163,27 +167,32 @@ RValue& twl_Script_focus_check_keyrepeat(CInstance* self, CInstance* other, RVal
   Ref pressed = var(self, v_pressed);
   Ref lastkey = var(self, v_lastkey);
   Ref timer = var(self, v_timer);
-  if (KeyCheck(self, other, action, input::kPressed)) {
-    pressed = action;
-    lastkey = action;
+  if (KeyCheck(self, other, action, kPressed)) {
+    pressed = int32_t(action);
+    lastkey = int32_t(action);
     timer = std::min(timer.Real(), rate);
-  } else if (KeyCheck(self, other, action, input::kHeld) && (eq(lastkey, action) || eq(lastkey, noone))) {
+  } else if (KeyCheck(self, other, action, kHeld) && (eq(lastkey, action) || eq(lastkey, noone))) {
     timer += 1;
     if (gt(timer, delay)) {
-      pressed = action;
+      pressed = int32_t(action);
       timer = rate;
     }
-  } else if (KeyCheck(self, other, action, input::kReleased) && eq(lastkey, action)) {
+  } else if (KeyCheck(self, other, action, kReleased) && eq(lastkey, action)) {
     // The repeat passes to a direction that is still held.
-    for (int32_t a : {0, 2, 1, 3}) {
-      if (KeyCheck(self, other, a, input::kHeld)) {
-        lastkey = a;
+    for (Action a : {kUp, kDown, kLeft, kRight}) {
+      if (KeyCheck(self, other, a, kHeld)) {
+        lastkey = int32_t(a);
         timer = std::min(timer.Real(), rate);
-        return ret(result, 0);
+        return;
       }
     }
     lastkey = noone;
     timer = 0;
   }
+}
+// (action)
+RValue& twl_Script_focus_check_keyrepeat(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  input::RepeatFocusKey(self, other, input::Action(arg.I32(0)));
   return ret(result, 0);
 }

@@ -50,44 +50,39 @@ double NumberOr(CInstance* inst, const GameVarRef& v, double fallback) {
 
 using input::InstanceIn;
 
-// ([instance]): 1 while the instance (the caller when left out) is pointed at: by the
-// mouse under mouse control, by the focus under focus control.
-RValue& twl_Script_in_focus(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  CInstance* inst = arg.Has(0) ? InstanceIn(arg[0]) : self;
-  if (!inst) return ret(result, 0);
+bool input::InFocus(CInstance* inst) {
+  GAME_FUNCTION_AS(twl_Script_in_focus);
+  if (!inst) return false;
   const bool mouse = eq(global(v_inputmethod), 0);
-  if (truthy(get(inst, v_i_mouseover)) && mouse) return ret(result, 1);
-  return ret(result, truthy(get(inst, v_i_keyover)) && eq(global(v_inputmethod), 1) ? 1 : 0);
+  if (truthy(get(inst, v_i_mouseover)) && mouse) return true;
+  return truthy(get(inst, v_i_keyover)) && eq(global(v_inputmethod), 1);
+}
+// ([instance]): 1 while the instance (the caller when left out) is pointed at.
+RValue& twl_Script_in_focus(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  return ret(result, input::InFocus(arg.Has(0) ? InstanceIn(arg[0]) : self) ? 1 : 0);
 }
 
-// (target, [sound = true], [setstart = false], [force = false]): gives the focus to the
-// target. The old focus is released first, the start instance is decided on the old
-// focus, and a move with sound restarts the pointer's glide.
-RValue& twl_Script_move_focus(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const Value targetId = arg[0];
-  const bool sound = arg.Has(1) ? arg.Truthy(1) : true;
-  const bool setstart = arg.Has(2) && arg.Truthy(2);
-  const bool force = arg.Has(3) && arg.Truthy(3);
-  CInstance* target = InstanceIn(targetId);
+// The old focus is released first, the start instance is decided on the old focus, and a
+// move with sound restarts the pointer's glide.
+void input::MoveFocus(CInstance* self, CInstance* other, double targetId, bool sound, bool setstart, bool force) {
+  GAME_FUNCTION_AS(twl_Script_move_focus);
+  CInstance* target = InstanceIn(Value(targetId));
   // The widgets name most of their neighbours by object: that names the object's first
   // instance, as reading a variable through an object does.
-  if (!target && ge(targetId, 0) && lt(targetId, kFirstInstanceId)) target = instance_find(targetId.I32(), 0);
+  if (!target && ge(targetId, 0) && lt(targetId, kFirstInstanceId)) target = instance_find(int32_t(targetId), 0);
   if (!target) {
     show_debug_message(join("Move target ", targetId, " does not exist."));
-    return ret(result, 0);
+    return;
   }
   if (!truthy(get(target, v_visible)) && !force) {
     const Value name = call(b_object_get_name, self, other, get(target, v_object_index));
     show_debug_message(join("Move target ", targetId, " (", name, ") not visible."));
-    return ret(result, 0);
+    return;
   }
   if (!instance_exists(o_focus)) {
     show_debug_message("Attempted to move focus, but no focus manager was found.");
-    return ret(result, 0);
+    return;
   }
   const int32_t tid = id_of(target);
   with(self, other, o_focus, [&](CInstance* f, CInstance* caller) {
@@ -112,19 +107,30 @@ RValue& twl_Script_move_focus(CInstance* self, CInstance* other, RValue& result,
     if (!truthy(var(f, v_disabled)) && instance_by_id(tid)) var(target, v_i_keyover) = 1;
     return true;
   });
+}
+// (target, [sound = true], [setstart = false], [force = false])
+RValue& twl_Script_move_focus(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  const double target = arg.Real(0);
+  const bool sound = arg.Has(1) ? arg.Truthy(1) : true;
+  const bool setstart = arg.Has(2) && arg.Truthy(2);
+  const bool force = arg.Has(3) && arg.Truthy(3);
+  input::MoveFocus(self, other, target, sound, setstart, force);
   return ret(result, 0);
 }
 
-// (value): shows or hides the focus mark of the focused interactable; a focused level
-// button keeps its own.
-RValue& twl_Script_focus(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const Value value = arg[0];
+// A focused level button keeps its own mark.
+void input::ShowFocusMark(CInstance* self, CInstance* other, bool shown) {
+  GAME_FUNCTION_AS(twl_Script_focus);
   with(self, other, o_focus, [&](CInstance* f, CInstance* caller) {
     CInstance* fi = input::Focused(f);
-    if (input::IsInteractable(f, caller, fi)) var(fi, v_i_keyover) = value;
+    if (input::IsInteractable(f, caller, fi)) var(fi, v_i_keyover) = shown ? 1 : 0;
   });
+}
+// (value)
+RValue& twl_Script_focus(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  input::ShowFocusMark(self, other, arg.Truthy(0));
   return ret(result, 0);
 }
 
@@ -135,15 +141,10 @@ int32_t NthId(int32_t object, int32_t n) { return id_of(instance_find(object, n)
 
 }  // namespace
 
-// (object, step, [index]): up and down neighbours `step` apart in the object's instance
-// order, wrapping over the ends.
-RValue& twl_Script_focus_wrap_updown(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const int32_t object = arg.I32(0);
-  const double step = arg.Real(1);
+void input::WrapFocusUpDown(CInstance* self, int32_t object, double step, std::optional<double> index) {
+  GAME_FUNCTION_AS(twl_Script_focus_wrap_updown);
   const double n = instance_number(object);
-  const double i = arg.Has(2) ? arg.Real(2) : var(self, v_iid).Real();
+  const double i = index ? *index : var(self, v_iid).Real();
   double up = i - step;
   if (lt(up, 0)) up += n;
   double down = i + step;
@@ -152,16 +153,19 @@ RValue& twl_Script_focus_wrap_updown(CInstance* self, CInstance* other, RValue& 
     show_debug_message(join("Auto-wrapper got negative values, you called it too early! ", up, ",", down));
   var(self, v_upoverwrite) = NthId(object, int32_t(up));
   var(self, v_downoverwrite) = NthId(object, int32_t(down));
+}
+// (object, step, [index])
+RValue& twl_Script_focus_wrap_updown(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  const int32_t object = arg.I32(0);
+  const double step = arg.Real(1);
+  input::WrapFocusUpDown(self, object, step, arg.Has(2) ? std::optional<double>(arg.Real(2)) : std::nullopt);
   return ret(result, 0);
 }
 
-// (object, width): left and right neighbours within the caller's row of a grid filled
-// row by row, wrapping within the row.
-RValue& twl_Script_focus_wrap_leftright(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const int32_t object = arg.I32(0);
-  const double width = arg.Real(1);
+// The grid is filled row by row.
+void input::WrapFocusLeftRight(CInstance* self, int32_t object, double width) {
+  GAME_FUNCTION_AS(twl_Script_focus_wrap_leftright);
   const double id = var(self, v_iid).Real();
   const double row = std::floor(id / width);
   double left = row * width + mod(id - 1, width);
@@ -170,5 +174,12 @@ RValue& twl_Script_focus_wrap_leftright(CInstance* self, CInstance* other, RValu
   if (lt(left, 0) || lt(right, 0)) show_debug_message("Auto-wrapper got negative values, you called it too early!");
   var(self, v_leftoverwrite) = NthId(object, int32_t(left));
   var(self, v_rightoverwrite) = NthId(object, int32_t(right));
+}
+// (object, width)
+RValue& twl_Script_focus_wrap_leftright(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  const int32_t object = arg.I32(0);
+  const double width = arg.Real(1);
+  input::WrapFocusLeftRight(self, object, width);
   return ret(result, 0);
 }

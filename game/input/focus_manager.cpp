@@ -64,7 +64,7 @@ bool Beyond(int32_t action, double px, double py, double cx, double cy) {
 void Move(CInstance* self, CInstance* other, CInstance* fi, const Direction& dir, double cx, double cy) {
   const Value link = fi ? get(fi, *dir.link) : Value(noone);
   if (!link.IsUndefined() && ne(link, noone)) {
-    call(twl_Script_move_focus, self, other, link, var(self, v_animated));
+    input::MoveFocus(self, other, link.Real(), truthy(var(self, v_animated)));
     if (dir.action == input::kUp) show_debug_message("Used up via overwrite");
     return;
   }
@@ -147,7 +147,7 @@ void twl_Object_o_focus_Alarm_0(CInstance* self, CInstance* other) {
     if (!input::IsFocusable(self, other, inst)) continue;
     Ref list = var(self, v_interactables);
     list.Elem(list.Length()) = id_of(inst);
-    if (!Focused(self)) call(twl_Script_move_focus, self, other, id_of(inst), 0);
+    if (!Focused(self)) input::MoveFocus(self, other, id_of(inst), false);
   }
 }
 
@@ -156,8 +156,8 @@ void twl_Object_o_focus_Step_0(CInstance* self, CInstance* other) {
   if (TransitionActive(self, other) || truthy(var(self, v_disabled)) || var(self, v_interactables).Length() < 2)
     return;
   var(self, v_pressed) = noone;
-  for (int32_t action : {input::kLeft, input::kRight, input::kUp, input::kDown})
-    call(twl_Script_focus_check_keyrepeat, self, other, action);
+  for (input::Action action : {input::kLeft, input::kRight, input::kUp, input::kDown})
+    input::RepeatFocusKey(self, other, action);
 
   CInstance* fi = Focused(self);
   if (fi) {
@@ -248,7 +248,7 @@ void twl_Object_o_focus_Other_10(CInstance* self, CInstance* other) {
   var(self, v_lines) = lines;
 
   if (best != noone) {
-    call(twl_Script_move_focus, self, other, best, guiFocus ? Value(0) : Value(var(self, v_animated)));
+    input::MoveFocus(self, other, best, !guiFocus && truthy(var(self, v_animated)));
   } else {
     // Nothing lies that way: the focus stays and a dull click says so.
     call(twl_Script_sound_pitch, self, other, input::kSndFocus, -1, random_range(0.9, 1.1), 1);

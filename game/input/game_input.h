@@ -1,18 +1,12 @@
-// What the game's input files share: the seven actions, the pad state arrays, the binding
-// tables' rows, the focus manager's focused instance, and object ancestry.
+// What the game's input files share besides their scripts: the pad state arrays, the
+// binding tables' rows, the focus manager's focused instance, and object ancestry.
 #pragma once
 #include <cstdint>
 
+#include "input/input_scripts.h"
 #include "kit/kit.h"
 
 namespace input {
-
-// The actions every screen asks for instead of keys and buttons.
-enum Action : int32_t { kUp = 0, kLeft = 1, kDown = 2, kRight = 3, kConfirm = 4, kBack = 5, kTab = 6 };
-constexpr int32_t kActionCount = 7;
-
-// key_check modes.
-enum Mode : int32_t { kHeld = 0, kPressed = 1, kReleased = 2 };
 
 // Pad codes run 0 down to -23; code c is entry -c of the state arrays.
 constexpr int32_t kPadCodeCount = 24;
@@ -28,15 +22,9 @@ constexpr int32_t kSndFocus = 26;
 constexpr int32_t kSprPointer = 30;
 constexpr int32_t kSprPointerHand = 32;
 
-// key_check (action, mode) as game code asks it.
-bool KeyCheck(CInstance* self, CInstance* other, int32_t action, int32_t mode = kHeld);
-
 // The state of a pad code this step (1 held, 0 up, -1 blocked) and last step; a code
 // outside the 24 the game knows reads as up.
 int32_t PadState(const RValue& states, int32_t code);
-// The pad code went up this step: held last step and not now. A blocked button (held
-// through an input clear) never counts as released.
-bool PadReleased(int32_t code);
 
 // The first connected pad's device index; -1 when none is connected.
 int32_t ConnectedPad(CInstance* self, CInstance* other);
@@ -56,8 +44,6 @@ CInstance* InstanceIn(const RValue& id);
 // The focus manager's focused instance, null when there is none.
 CInstance* Focused(CInstance* focus);
 
-// in_focus () for the calling instance.
-bool InFocus(CInstance* self, CInstance* other);
 // The key-map menu records a binding.
 bool KeymapRecording();
 // A box in one colour, filled or as an outline; the draw colour stays as it was.

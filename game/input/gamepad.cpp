@@ -37,10 +37,10 @@ void SetStick(CInstance* self, CInstance* other, int32_t left, int32_t right, in
               double v) {
   const double d = call(b_point_direction, self, other, 0, 0, h, v).Real();
   const double t = kStickThreshold;
-  call(twl_Script_update_analogue_button, self, other, left, lt(h, -t) && gt(d, 135) && le(d, 225));
-  call(twl_Script_update_analogue_button, self, other, right, gt(h, t) && (gt(d, 315) || le(d, 45)));
-  call(twl_Script_update_analogue_button, self, other, up, lt(v, -t) && gt(d, 45) && le(d, 135));
-  call(twl_Script_update_analogue_button, self, other, down, gt(v, t) && gt(d, 225) && le(d, 315));
+  input::UpdatePadDirection(left, lt(h, -t) && gt(d, 135) && le(d, 225));
+  input::UpdatePadDirection(right, gt(h, t) && (gt(d, 315) || le(d, 45)));
+  input::UpdatePadDirection(up, lt(v, -t) && gt(d, 45) && le(d, 135));
+  input::UpdatePadDirection(down, gt(v, t) && gt(d, 225) && le(d, 315));
 }
 
 }  // namespace
@@ -52,14 +52,14 @@ int32_t input::ConnectedPad(CInstance* self, CInstance* other) {
   return -1;
 }
 
-RValue& twl_Script_update_controller_state(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void input::PollPad(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_update_controller_state);
   // The first connected pad counts; device 0 when none is.
   const int32_t pad = std::max(0, input::ConnectedPad(self, other));
   const int32_t count = global(v_buttoncount).I32();
   for (int32_t i = 0; i < count; ++i) global(v_prevbuttonspressed).Elem(i) = global(v_buttonspressed).At(i);
   global(v_anybuttonpressed) = 0;
-  if (!truthy(global(v_gamepad))) return ret(result, 0);
+  if (!truthy(global(v_gamepad))) return;
 
   // The triggers count as down from the same travel as the sticks.
   call(b_gamepad_set_button_threshold, self, other, pad, kStickThreshold);
@@ -78,31 +78,40 @@ RValue& twl_Script_update_controller_state(CInstance* self, CInstance* other, RV
       {-9, gp_shoulderr},   {-16, gp_shoulderlb}, {-17, gp_shoulderrb}, {-10, gp_select}, {-11, gp_start},
       {-12, gp_padl},       {-13, gp_padd},       {-14, gp_padr},   {-15, gp_padu},   {-22, gp_stickl},
       {-23, gp_stickr}};
-  for (const Button& b : kButtons) call(twl_Script_update_digital_button, self, other, pad, b.code, b.button);
+  for (const Button& b : kButtons) input::UpdatePadButton(self, other, pad, b.code, b.button);
+}
+RValue& twl_Script_update_controller_state(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  input::PollPad(self, other);
   return ret(result, 0);
 }
 
+void input::UpdatePadButton(CInstance* self, CInstance* other, int32_t device, int32_t code, int32_t button) {
+  GAME_FUNCTION_AS(twl_Script_update_digital_button);
+  const bool down = truthy(global(v_gamepad)) && truthy(call(b_gamepad_button_check, self, other, device, button));
+  SetEntry(code, down);
+}
 // (device, code, button)
 RValue& twl_Script_update_digital_button(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
   Args arg(argc, args);
-  const bool down = truthy(global(v_gamepad)) && truthy(call(b_gamepad_button_check, self, other, arg[0], arg[2]));
-  SetEntry(arg.I32(1), down);
+  input::UpdatePadButton(self, other, arg.I32(0), arg.I32(1), arg.I32(2));
   return ret(result, 0);
 }
 
+void input::UpdatePadDirection(int32_t code, bool down) {
+  GAME_FUNCTION_AS(twl_Script_update_analogue_button);
+  SetEntry(code, down);
+}
 // (code, down)
 RValue& twl_Script_update_analogue_button(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
   Args arg(argc, args);
-  SetEntry(arg.I32(0), arg.Truthy(1));
+  input::UpdatePadDirection(arg.I32(0), arg.Truthy(1));
   return ret(result, 0);
 }
 
 // Forgets every key and mouse button and blocks every pad entry until it is let go, so
 // the input that caused a change of screen or method is not seen again.
-RValue& twl_Script_input_clear(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void input::ClearInput(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_input_clear);
   call(b_io_clear, self, other);
   const int32_t count = global(v_buttoncount).I32();
   for (int32_t i = 0; i < count; ++i) {
@@ -110,5 +119,8 @@ RValue& twl_Script_input_clear(CInstance* self, CInstance* other, RValue& result
     global(v_buttonspressed).Elem(i) = -1;
   }
   show_debug_message("Cleared input.");
+}
+RValue& twl_Script_input_clear(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  input::ClearInput(self, other);
   return ret(result, 0);
 }

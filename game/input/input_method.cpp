@@ -16,9 +16,9 @@ void SwitchMethod(CInstance* self, CInstance* other, int32_t method, const char*
   global(v_inputmethod) = method;
   with(self, other, o_focus, [&](CInstance* s, CInstance*) { var(s, v_disabled) = keys ? 0 : 1; });
   show_debug_message(message);
-  call(twl_Script_focus, self, other, keys ? 1 : 0);
+  input::ShowFocusMark(self, other, keys);
   // The click or key that caused the switch must not also act on the new screen state.
-  call(twl_Script_input_clear, self, other);
+  input::ClearInput(self, other);
   call(twl_Script_apply_cursor, self, other);
 }
 
@@ -26,21 +26,27 @@ bool MouseControl() { return eq(global(v_inputmethod), 0); }
 
 }  // namespace
 
-RValue& twl_Script_input_mouse(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void input::UseMouseControl(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_input_mouse);
   SwitchMethod(self, other, 0, "Switched to mouse controls");
+}
+RValue& twl_Script_input_mouse(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  input::UseMouseControl(self, other);
   return ret(result, 0);
 }
 
-RValue& twl_Script_input_keys(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void input::UseFocusControl(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_input_keys);
   SwitchMethod(self, other, 1, "Switched to focus controls");
+}
+RValue& twl_Script_input_keys(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  input::UseFocusControl(self, other);
   return ret(result, 0);
 }
 
 // One more object under the pointer: the pointer becomes a hand.
-RValue& twl_Script_addcursorhover(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void input::AddCursorHover(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_addcursorhover);
   global(v_cursorhover) += 1;
   if (MouseControl()) {
     if (truthy(global(v_set_cursor))) {
@@ -49,14 +55,16 @@ RValue& twl_Script_addcursorhover(CInstance* self, CInstance* other, RValue& res
       call(b_window_set_cursor, self, other, cr_handpoint);
     }
   }
+}
+RValue& twl_Script_addcursorhover(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  input::AddCursorHover(self, other);
   return ret(result, 0);
 }
 
-// (all): one object fewer under the pointer, or none at all; the count never goes below 0.
-RValue& twl_Script_removecursorhover(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  if (arg.Truthy(0)) {
+// One object fewer under the pointer, or none at all (`all`); the count never goes below 0.
+void input::RemoveCursorHover(CInstance* self, CInstance* other, bool all) {
+  GAME_FUNCTION_AS(twl_Script_removecursorhover);
+  if (all) {
     global(v_cursorhover) = 0;
   } else {
     global(v_cursorhover) -= 1;
@@ -69,5 +77,10 @@ RValue& twl_Script_removecursorhover(CInstance* self, CInstance* other, RValue& 
       call(b_window_set_cursor, self, other, cr_default);
     }
   }
+}
+// (all)
+RValue& twl_Script_removecursorhover(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  input::RemoveCursorHover(self, other, arg.Truthy(0));
   return ret(result, 0);
 }

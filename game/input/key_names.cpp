@@ -57,29 +57,33 @@ constexpr int32_t kSprDigits = 164, kSprLetters = 165;
 
 }  // namespace
 
-// (code): the name shown on a blank key cap.
-RValue& twl_Script_key_to_string(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const Value code = arg[0];
-  const double c = code.Real();
-  if (ge(c, 48) && le(c, 90)) return ret(result, Value(std::string(1, char(int32_t(c)))));
-  if (lt(c, -4)) return ret(result, join(std::fabs(c) - 4));
-  if (ge(c, 112) && le(c, 143)) return ret(result, join("F", c - 111));
+std::string input::KeyName(double c) {
+  GAME_FUNCTION_AS(twl_Script_key_to_string);
+  if (ge(c, 48) && le(c, 90)) return std::string(1, char(int32_t(c)));
+  if (lt(c, -4)) return text(join(std::fabs(c) - 4));
+  if (ge(c, 112) && le(c, 143)) return text(join("F", c - 111));
   for (const Named& n : kNames)
-    if (eq(c, n.code)) return ret(result, Value(n.name));
-  return ret(result, join("#", code));
+    if (eq(c, n.code)) return n.name;
+  return text(join("#", c));
+}
+// (code)
+RValue& twl_Script_key_to_string(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  return ret(result, Value(input::KeyName(arg.Real(0))));
 }
 
-// (code): [sprite, frame] of the key's picture; sprite noone when it has none.
-RValue& twl_Script_key_to_icon(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const double c = arg.Real(0);
-  if (ge(c, 48) && le(c, 57)) return ret(result, array_of(kSprDigits, c - 48));
-  if (ge(c, 65) && le(c, 90)) return ret(result, array_of(kSprLetters, c - 64));
-  if (ge(c, 112) && le(c, 123)) return ret(result, array_of(c + 38, 0));
+input::KeySprite input::KeyIcon(double c) {
+  GAME_FUNCTION_AS(twl_Script_key_to_icon);
+  if (ge(c, 48) && le(c, 57)) return {kSprDigits, c - 48};
+  if (ge(c, 65) && le(c, 90)) return {kSprLetters, c - 64};
+  if (ge(c, 112) && le(c, 123)) return {int32_t(c + 38), 0};
   for (const Icon& i : kIcons)
-    if (eq(c, i.code)) return ret(result, array_of(i.sprite, 0));
-  return ret(result, array_of(noone, 0));
+    if (eq(c, i.code)) return {i.sprite, 0};
+  return {noone, 0};
+}
+// (code): [sprite, frame]
+RValue& twl_Script_key_to_icon(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  const input::KeySprite icon = input::KeyIcon(arg.Real(0));
+  return ret(result, array_of(icon.sprite, icon.frame));
 }

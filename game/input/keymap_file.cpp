@@ -26,8 +26,8 @@ std::string KeymapPath(CInstance* self, CInstance* other) {
   return text(call(twl_Script_get_save_location, self, other)) + "/keymap.ini";
 }
 
-void Log(CInstance* self, CInstance* other, const Value& code, int32_t change) {
-  call(twl_Script_mapping_log, self, other, code, change);
+void Log(CInstance* self, CInstance* other, double code, int32_t change) {
+  input::LogBindingChange(self, code, change);
 }
 
 void Sound(CInstance* self, CInstance* other, int32_t sound, double pitch) {
@@ -63,16 +63,11 @@ void SaveTable(CInstance* self, CInstance* other, const Value& table, const char
 
 }  // namespace
 
-// (bindings, code, action): the table with the input added to the action, taken off it
-// when it is already one of the action's player bindings, or unchanged when it is
-// refused (a basic binding, another action's, or the action is full). The outcome goes to
-// the caller's `lastkey` and `lastchange` and is heard.
-RValue& twl_Script_mapping_change(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  Value table = arg[0];
-  const Value code = arg[1];
-  const int32_t action = arg.I32(2);
+// The input is taken off the action when it is already one of the action's player
+// bindings, and refused when it is a basic binding, another action's, or the action is
+// full. The outcome goes to the caller's `lastkey` and `lastchange` and is heard.
+Value input::ChangeBinding(CInstance* self, CInstance* other, Value table, double code, int32_t action) {
+  GAME_FUNCTION_AS(twl_Script_mapping_change);
   for (int32_t u = 0; u < table.Height(); ++u) {
     const int32_t n = input::RowLength(table, u);
     for (int32_t s = 0; s < n; ++s) {
@@ -81,13 +76,13 @@ RValue& twl_Script_mapping_change(CInstance* self, CInstance* other, RValue& res
         show_debug_message("Cannot change this key, it's locked.");
         Log(self, other, code, kLocked);
         Sound(self, other, input::kSndRefused, 1);
-        return ret(result, table);
+        return table;
       }
       if (u != action) {
         show_debug_message(join(code, " is already mapped elsewhere"));
         Log(self, other, code, kElsewhere);
         Sound(self, other, input::kSndRefused, 1);
-        return ret(result, table);
+        return table;
       }
       // Every cell holding the code goes, so a code a hand-edited file bound twice is
       // taken off wherever it was.
@@ -96,7 +91,7 @@ RValue& twl_Script_mapping_change(CInstance* self, CInstance* other, RValue& res
       show_debug_message(join(out));
       Log(self, other, code, kRemoved);
       Sound(self, other, input::kSndConfirm, 0.8);
-      return ret(result, out);
+      return out;
     }
   }
   const int32_t n = input::RowLength(table, action);
@@ -110,14 +105,22 @@ RValue& twl_Script_mapping_change(CInstance* self, CInstance* other, RValue& res
     Sound(self, other, input::kSndRefused, 1);
     Log(self, other, code, kFull);
   }
-  return ret(result, table);
+  return table;
+}
+// (bindings, code, action)
+RValue& twl_Script_mapping_change(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  Value table = arg[0];
+  const double code = arg.Real(1);
+  const int32_t action = arg.I32(2);
+  return ret(result, input::ChangeBinding(self, other, std::move(table), code, action));
 }
 
 // Writes every player binding. Each row's section is cleared before it is written, so a
 // binding taken off leaves nothing stale behind; sections the tables have no row for (a
 // player's own additions) are kept.
-RValue& twl_Script_mapping_save(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void input::SaveBindings(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_mapping_save);
   call(b_ini_open, self, other, KeymapPath(self, other));
   SaveTable(self, other, global(v_key), "Key");
   SaveTable(self, other, global(v_ctr), "Ctr");
@@ -125,17 +128,20 @@ RValue& twl_Script_mapping_save(CInstance* self, CInstance* other, RValue& resul
   // The file's text comes back only when it was stored (not on a full disk, say).
   if (text(call(b_ini_close, self, other)).empty()) show_debug_message("Keymaps not saved: keymap.ini could not be written");
   else show_debug_message("Keymaps saved");
+}
+RValue& twl_Script_mapping_save(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  input::SaveBindings(self, other);
   return ret(result, 0);
 }
 
 // The bindings from the file over the basic ones; without a file, the defaults, saved.
-RValue& twl_Script_mapping_load(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void input::LoadBindings(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_mapping_load);
   const std::string path = KeymapPath(self, other);
   if (!truthy(call(b_file_exists, self, other, path))) {
-    call(twl_Script_key_defaultmap, self, other);
-    call(twl_Script_mapping_save, self, other);
-    return ret(result, 0);
+    SetDefaultBindings();
+    SaveBindings(self, other);
+    return;
   }
   call(b_ini_open, self, other, path);
   for (int32_t a = 0; a < kFileRows; ++a) {
@@ -143,15 +149,21 @@ RValue& twl_Script_mapping_load(CInstance* self, CInstance* other, RValue& resul
     LoadSection(self, other, v_ctr, "Ctr", a);
   }
   call(b_ini_close, self, other);
+}
+RValue& twl_Script_mapping_load(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  input::LoadBindings(self, other);
   return ret(result, 0);
 }
 
-// (code, change): the outcome of the last change, for the menu's state icons.
-RValue& twl_Script_mapping_log(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  var(self, v_lastkey) = arg[0];
-  var(self, v_lastchange) = arg[1];
+void input::LogBindingChange(CInstance* self, double code, int32_t change) {
+  GAME_FUNCTION_AS(twl_Script_mapping_log);
+  var(self, v_lastkey) = code;
+  var(self, v_lastchange) = change;
   var(self, v_animscale) = 4;
+}
+// (code, change)
+RValue& twl_Script_mapping_log(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  input::LogBindingChange(self, arg.Real(0), arg.I32(1));
   return ret(result, 0);
 }

@@ -25,7 +25,6 @@ CInstance* Menu() { return instance_find(o_keymapmenu, 0); }
 bool Recording(CInstance* menu) { return menu && truthy(var(menu, v_recording)); }
 
 using input::Box;
-using input::InFocus;
 
 // Keys pressed while another window has the keyboard are not the player's answer.
 bool WindowHasFocus(CInstance* self, CInstance* other) {
@@ -66,8 +65,6 @@ namespace input {
 
 bool KeymapRecording() { return Recording(Menu()); }
 
-bool InFocus(CInstance* self, CInstance* other) { return truthy(call(twl_Script_in_focus, self, other)); }
-
 void Box(float x1, float y1, float x2, float y2, int32_t colour, bool outline) {
   const int32_t old = draw_get_colour();
   draw_set_colour(colour);
@@ -88,7 +85,7 @@ void twl_Object_o_keymapmenu_Create_0(CInstance* self, CInstance* other) {
     CInstance* row = instance_create_depth(x, y + float(var(self, v_yoff).Real()) * float(i), 0, o_keymapbutton);
     if (!row) continue;
     var(row, v_btn) = i;
-    if (i == 0) call(twl_Script_move_focus, self, other, id_of(row));
+    if (i == 0) input::MoveFocus(self, other, id_of(row));
   }
   var(self, v_recording) = 0;
   var(self, v_btn) = noone;
@@ -115,7 +112,7 @@ void twl_Object_o_keymapmenu_Step_1(CInstance* self, CInstance* other) {
   if (truthy(call(b_keyboard_check_pressed, self, other, vk_anykey)) && k > 0) {
     // Escape ends a recording; the lock keys and the Windows key are never bound.
     if (k == vk_escape || k == vk_capslock || k == vk_numlock || k == vk_lwin) return;
-    global(v_key) = call(twl_Script_mapping_change, self, other, global(v_key), k, var(self, v_btn));
+    global(v_key) = input::ChangeBinding(self, other, global(v_key), k, var(self, v_btn).I32());
     return;
   }
   if (!truthy(global(v_gamepad))) return;
@@ -125,7 +122,7 @@ void twl_Object_o_keymapmenu_Step_1(CInstance* self, CInstance* other) {
     if (!eq(now.At(i), 1) || truthy(before.At(i))) continue;
     // The start button ends a recording when it is let go.
     if (i == -input::kPadStart) return;
-    global(v_ctr) = call(twl_Script_mapping_change, self, other, global(v_ctr), -i, var(self, v_btn));
+    global(v_ctr) = input::ChangeBinding(self, other, global(v_ctr), -i, var(self, v_btn).I32());
     return;
   }
 }
@@ -137,7 +134,7 @@ void twl_Object_o_keymapmenu_Other_10(CInstance* self, CInstance* other) {
   BlendBackground(self, other, kDarkGrey);
   MarkOtherRows(var(self, v_btn).I32());
   call(twl_Script_sound_pitch, self, other, input::kSndConfirm, 0, 0.7, 1);
-  if (ne(global(v_inputmethod), 1)) call(twl_Script_input_keys, self, other);
+  if (ne(global(v_inputmethod), 1)) input::UseFocusControl(self, other);
 }
 
 // Recording stops; the key that stopped it is cleared, and for a few steps the back
@@ -148,8 +145,8 @@ void twl_Object_o_keymapmenu_Other_11(CInstance* self, CInstance* other) {
   MarkOtherRows(noone);
   BlendBackground(self, other, c_white);
   var(self, v_btn) = noone;
-  call(twl_Script_mapping_log, self, other, noone, 0);
-  call(twl_Script_input_clear, self, other);
+  input::LogBindingChange(self, noone, 0);
+  input::ClearInput(self, other);
   call(twl_Script_sound_pitch, self, other, input::kSndRecordStop, 0, 1, 0.6);
   set(self, v_alarm, 5, 0);
   with(self, other, o_backbutton, [](CInstance* s, CInstance*) { var(s, v_i_held) = 0; });
@@ -157,7 +154,7 @@ void twl_Object_o_keymapmenu_Other_11(CInstance* self, CInstance* other) {
 
 void twl_Object_o_keymapmenu_Other_5(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_mapping_save, self, other);
+  input::SaveBindings(self, other);
 }
 
 // The name of the pad in use, top right.
@@ -195,7 +192,7 @@ void twl_Object_o_keymapbutton_Step_0(CInstance* self, CInstance* other) {
     // button, down from the last is left to the search; left and right stay on the row.
     var(self, v_inited) = 1;
     const int32_t b = var(self, v_btn).I32();
-    call(twl_Script_focus_wrap_updown, self, other, int32_t(o_keymapbutton), 1, b);
+    input::WrapFocusUpDown(self, o_keymapbutton, 1, b);
     if (b == 0) var(self, v_upoverwrite) = id_of(instance_find(o_keymapreset, 0));
     if (b == input::kTab) var(self, v_downoverwrite) = noone;
     var(self, v_leftoverwrite) = id_of(self);
@@ -204,7 +201,7 @@ void twl_Object_o_keymapbutton_Step_0(CInstance* self, CInstance* other) {
   // The recorded row keeps the focus, even when a captured key is also a direction.
   CInstance* menu = Menu();
   if (Recording(menu) && eq(var(menu, v_btn), var(self, v_btn)))
-    call(twl_Script_move_focus, self, other, id_of(self), 0);
+    input::MoveFocus(self, other, id_of(self), false);
 }
 
 // Activation: recording starts for this row's action, unless one already runs.
@@ -213,7 +210,7 @@ void twl_Object_o_keymapbutton_Other_10(CInstance* self, CInstance* other) {
   CInstance* menu = Menu();
   if (!menu || Recording(menu)) return;
   var(menu, v_btn) = var(self, v_btn);
-  call(twl_Script_removecursorhover, self, other, 0);
+  input::RemoveCursorHover(self, other, false);
   with(self, other, id_of(menu), [](CInstance* s, CInstance* o) { event_user(s, o, 0); });
 }
 
@@ -231,7 +228,7 @@ void twl_Object_o_keymapbutton_Other_11(CInstance* self, CInstance* other) {
   const float ry = y + 12;
   const float x1 = x + float(var(self, v_i_left).Real()), y1 = y + float(var(self, v_i_top).Real());
   const float x2 = x + float(var(self, v_i_right).Real()), y2 = y + float(var(self, v_i_bottom).Real());
-  const bool focused = InFocus(self, other);
+  const bool focused = input::InFocus(self);
   const bool unfocusable = truthy(get(self, v_unfocusable));
   const double blink = global(v_blink).Real();
 
@@ -261,66 +258,71 @@ void twl_Object_o_keymapbutton_Other_11(CInstance* self, CInstance* other) {
   for (int32_t s = 0; s < input::RowLength(keys, action); ++s) {
     const Value c = keys.At(action, s);
     const float off = 55.0f * float(s);
-    call(twl_Script_draw_keyremap_key, self, other, rx + off, ry, c, 1);
-    call(twl_Script_mapping_drawstateicon, self, other, rx + off + 25, ry + 55, b, s, c);
+    input::DrawBindingKey(self, other, rx + off, ry, c.Real(), 1);
+    input::DrawBindingState(self, rx + off + 25, ry + 55, action, s, c.Real());
   }
   rx = x + 650;
   for (int32_t s = 0; s < input::RowLength(pads, action); ++s) {
     const Value c = pads.At(action, s);
     const float off = 55.0f * float(s);
     draw_sprite_ext(self, kPadIcons, -c.I32(), rx + off, ry, 0.5f, 0.5f, 0, -1, 1);
-    call(twl_Script_mapping_drawstateicon, self, other, rx + off, ry + 55, b, s, c);
+    input::DrawBindingState(self, rx + off, ry + 55, action, s, c.Real());
   }
   if (menu && eq(var(menu, v_lastchange), 2) && focused && recording) {
     const Value c = var(menu, v_lastkey);
     if (lt(c, 0)) {
       draw_sprite_ext(self, kPadIcons, -c.I32(), 1225, ry, 0.5f, 0.5f, 0, -1, 0.5f);
     } else {
-      call(twl_Script_draw_keyremap_key, self, other, 1200, ry + 5, c, 0.5);
+      input::DrawBindingKey(self, other, 1200, ry + 5, c.Real(), 0.5f);
     }
-    call(twl_Script_mapping_drawstateicon, self, other, 1225, ry + 55, b, -1, c);
+    input::DrawBindingState(self, 1225, ry + 55, action, -1, c.Real());
   }
 }
 
-// (x, y, code, alpha): one key binding, its picture or its name on a blank cap.
-RValue& twl_Script_draw_keyremap_key(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const float x = float(arg.Real(0)), y = float(arg.Real(1)), alpha = float(arg.Real(3));
-  const Value icon = call(twl_Script_key_to_icon, self, other, arg[2]);
-  if (ne(icon.At(0), noone)) {
-    draw_sprite_ext(self, icon.At(0).I32(), icon.At(1).I32(), x, y, 0.5f, 0.5f, 0, -1, alpha);
-    return ret(result, 0);
+void input::DrawBindingKey(CInstance* self, CInstance* other, float x, float y, double code, float alpha) {
+  GAME_FUNCTION_AS(twl_Script_draw_keyremap_key);
+  const KeySprite icon = KeyIcon(code);
+  if (ne(icon.sprite, noone)) {
+    draw_sprite_ext(self, icon.sprite, int32_t(icon.frame), x, y, 0.5f, 0.5f, 0, -1, alpha);
+    return;
   }
   draw_sprite_ext(self, kBlankCap, 0, x, y, 0.5f, 0.5f, 0, -1, alpha);
   draw_set_colour(c_white);
   draw_set_font(kFontNames);
   draw_set_halign(fa_center);
   draw_set_valign(fa_middle);
-  const Value name = call(twl_Script_key_to_string, self, other, arg[2]);
+  const Value name = KeyName(code);
   call(twl_Script_drawtxtoutline, self, other, x + 25, y + 22, name, c_black, 40, 1, 16);
   draw_text_ext(x + 25, y + 22, name.Text(), 16, 40);
+}
+// (x, y, code, alpha)
+RValue& twl_Script_draw_keyremap_key(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  const float x = float(arg.Real(0)), y = float(arg.Real(1)), alpha = float(arg.Real(3));
+  input::DrawBindingKey(self, other, x, y, arg.Real(2), alpha);
   return ret(result, 0);
 }
 
-// (x, y, action, slot, code): the state icon under one binding; slot -1 is the preview
-// of a binding just taken off. The icon of the latest change pops in large.
-RValue& twl_Script_mapping_drawstateicon(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
+// The icon of the latest change pops in large.
+void input::DrawBindingState(CInstance* self, float x, float y, int32_t action, int32_t slot, double code) {
+  GAME_FUNCTION_AS(twl_Script_mapping_drawstateicon);
   CInstance* menu = Menu();
-  if (!menu) return ret(result, 0);
-  const double slot = arg.Real(3);
+  if (!menu) return;
   const Value lastchange = var(menu, v_lastchange);
-  const bool fresh = eq(arg[4], var(menu, v_lastkey));
+  const bool fresh = eq(var(menu, v_lastkey), code);
   int32_t icon = -1;
   if (eq(slot, 0)) icon = fresh && eq(lastchange, 4) ? 1 : 0;
   if (fresh && eq(lastchange, 1)) icon = 2;
   if (fresh && eq(lastchange, 3)) icon = 3;
-  if (ge(slot, 8) && eq(arg[2], var(menu, v_btn)) && eq(lastchange, 5)) icon = 4;
+  if (ge(slot, 8) && eq(var(menu, v_btn), action) && eq(lastchange, 5)) icon = 4;
   if (fresh && eq(lastchange, 2)) icon = 5;
-  if (icon < 0) return ret(result, 0);
+  if (icon < 0) return;
   const float scale = icon == 0 ? 1.0f : float(var(menu, v_animscale).Real());
-  draw_sprite_ext(self, kStateIcons, icon, float(arg.Real(0)), float(arg.Real(1)), scale, scale, 0, -1, 1);
+  draw_sprite_ext(self, kStateIcons, icon, x, y, scale, scale, 0, -1, 1);
+}
+// (x, y, action, slot, code)
+RValue& twl_Script_mapping_drawstateicon(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  input::DrawBindingState(self, float(arg.Real(0)), float(arg.Real(1)), arg.I32(2), arg.I32(3), arg.Real(4));
   return ret(result, 0);
 }

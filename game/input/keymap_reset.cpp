@@ -23,7 +23,6 @@ constexpr double kStepsPerSecond = 60;
 }  // namespace
 
 using input::Box;
-using input::InFocus;
 
 void twl_Object_o_keymapreset_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
@@ -47,9 +46,9 @@ void twl_Object_o_keymapreset_Step_0(CInstance* self, CInstance* other) {
   }
   const bool recording = input::KeymapRecording();
   // Tab, held anywhere in the menu, jumps here.
-  if (!recording && input::KeyCheck(self, other, input::kTab)) call(twl_Script_move_focus, self, other, id_of(self), 0);
+  if (!recording && input::KeyCheck(self, other, input::kTab)) input::MoveFocus(self, other, id_of(self), false);
 
-  const bool held = truthy(get(self, v_i_held)) && InFocus(self, other);
+  const bool held = truthy(get(self, v_i_held)) && input::InFocus(self);
   if (!recording && held && truthy(get(self, v_visible)) && ge(var(self, v_timeheld), 0)) {
     var(self, v_timeheld) += 1;
     // A tick just before each whole second.
@@ -72,9 +71,9 @@ void twl_Object_o_keymapreset_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_keymapreset_Other_5(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(var(self, v_reset), 1)) return;
-  call(twl_Script_key_basicmap, self, other);
-  call(twl_Script_key_defaultmap, self, other);
-  call(twl_Script_mapping_save, self, other);
+  input::SetBasicBindings();
+  input::SetDefaultBindings();
+  input::SaveBindings(self, other);
 }
 
 // The button: box, title, the hint while it has the focus, its icon and the tab prompt.
@@ -84,7 +83,7 @@ void twl_Object_o_keymapreset_Other_11(CInstance* self, CInstance* other) {
   const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
   const float right = float(var(self, v_i_right).Real()), bottom = float(var(self, v_i_bottom).Real());
   const float x1 = x + float(var(self, v_i_left).Real()), y1 = y + float(var(self, v_i_top).Real());
-  const bool focused = InFocus(self, other);
+  const bool focused = input::InFocus(self);
   call(twl_Script_shadermode, self, other, 1);
   draw_set_font(kFontFirst);
   draw_set_alpha(focused && !truthy(get(self, v_unfocusable)) ? 1.0f : 0.75f);

@@ -11,7 +11,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t kSndHover = 26;
-constexpr int32_t kActionBack = 5, kPressed = 1, kReleased = 2;
 constexpr int32_t kCloseIcon = 8;
 
 }  // namespace
@@ -55,7 +54,7 @@ void twl_Object_o_backbutton_Step_0(CInstance* self, CInstance* other) {
     if (get(self, v_room).I32() != rm_Primer) instance_create_depth(0, 0, float(get(self, v_depth).Real()), o_gifrecord);
   }
   const double a = get(self, v_image_alpha).Real();
-  if (truthy(call(twl_Script_in_focus, self, other))) {
+  if (input::InFocus(self)) {
     set(self, v_image_alpha, std::min(a + 0.1, 1.0));
   } else {
     set(self, v_image_alpha, std::max(a - 0.1, 0.0));
@@ -65,14 +64,14 @@ void twl_Object_o_backbutton_Step_0(CInstance* self, CInstance* other) {
 // The back key presses the strip and acts on release, as the pointer would.
 void twl_Object_o_backbutton_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(call(twl_Script_key_check, self, other, kActionBack, kPressed)) && truthy(get(self, v_visible))) {
+  if (input::KeyCheck(self, other, input::kBack, input::kPressed) && truthy(get(self, v_visible))) {
     var(self, v_i_mouseover) = 1;
     var(self, v_i_held) = 1;
-  } else if (truthy(call(twl_Script_key_check, self, other, kActionBack, kReleased)) && truthy(var(self, v_i_held))) {
+  } else if (input::KeyCheck(self, other, input::kBack, input::kReleased) && truthy(var(self, v_i_held))) {
     event_user(self, other, 0);
   }
   if (get(self, v_room).I32() == rm_LevelSelect && eq(menus::MenuState(self, other), menus::kCredits))
-    call(twl_Script_move_focus, self, other, id_of(self), 0);
+    input::MoveFocus(self, other, id_of(self), false);
 }
 
 void twl_Object_o_backbutton_Mouse_10(CInstance* self, CInstance* other) {
@@ -92,7 +91,7 @@ void twl_Object_o_backbutton_Other_10(CInstance* self, CInstance* other) {
       return;
     }
   }
-  call(twl_Script_removecursorhover, self, other, false);
+  input::RemoveCursorHover(self, other, false);
   if (room != rm_LevelSelect) {
     if (room == rm_Primer) {
       global(v_completed).Elem(rm_Primer) = -1;
@@ -109,9 +108,9 @@ void twl_Object_o_backbutton_Other_10(CInstance* self, CInstance* other) {
   }
   const double state = menus::MenuState(self, other);
   if (eq(state, menus::kSettings)) {
-    call(twl_Script_move_focus, self, other, id_of(instance_find(o_settingstoggle, 0)));
+    input::MoveFocus(self, other, id_of(instance_find(o_settingstoggle, 0)));
   } else if (eq(state, menus::kCredits)) {
-    call(twl_Script_move_focus, self, other, id_of(instance_find(o_creditstoggle, 0)));
+    input::MoveFocus(self, other, id_of(instance_find(o_creditstoggle, 0)));
   }
   call(twl_Script_settingsmenu, self, other, false);
   call(twl_Script_creditsend, self, other);
@@ -160,6 +159,6 @@ void twl_Object_o_close_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(global(v_ui), 1)) return;
   var(self, v_baseicon) = kCloseIcon;
-  const bool focused = truthy(call(twl_Script_in_focus, self, other));
+  const bool focused = input::InFocus(self);
   call(twl_Script_draw_settingicon, self, other, var(self, v_baseicon).Real() + (focused ? 1 : 0));
 }

@@ -21,7 +21,6 @@ constexpr int32_t kSndToggle = 24;
 constexpr int32_t kMusicCredits = 13, kMusicMenu = 0;
 constexpr int32_t kSprMark = 36;
 constexpr int32_t kCreditsIcon = 4;
-constexpr int32_t kActionTab = 6;
 constexpr double kCreditsCamera = 1280;
 
 // The build's date as year-month-day without leading zeros.
@@ -153,7 +152,7 @@ RValue& twl_Script_creditsend(CInstance* self, CInstance* other, RValue& result,
   GAME_FUNCTION();
   if (eq(menus::MenuState(self, other), menus::kCredits)) {
     call(twl_Script_scr_queuemusic, self, other, 1.5, kMusicMenu);
-    call(twl_Script_move_focus, self, other, id_of(instance_find(o_creditstoggle, 0)));
+    input::MoveFocus(self, other, id_of(instance_find(o_creditstoggle, 0)));
   }
   set_on(o_credits, v_show, 0);
   set_on(o_backbutton, v_visible, 0);
@@ -161,7 +160,7 @@ RValue& twl_Script_creditsend(CInstance* self, CInstance* other, RValue& result,
   set_on(o_levelselect, v_camtarget, 0);
   call(twl_Script_menustate, self, other, menus::kGrid);
   call(twl_Script_save, self, other);
-  call(twl_Script_input_clear, self, other);
+  input::ClearInput(self, other);
   return ret(result, 0);
 }
 
@@ -176,7 +175,7 @@ void twl_Object_o_credits_Create_0(CInstance* self, CInstance* other) {
 void twl_Object_o_credits_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool fast = truthy(call(b_mouse_check_button, self, other, 1)) ||
-                    (eq(global(v_inputmethod), 1) && truthy(call(twl_Script_key_check, self, other, kActionTab)));
+                    (eq(global(v_inputmethod), 1) && input::KeyCheck(self, other, input::kTab));
   set(self, v_y, get(self, v_y).Real() - (fast ? 4 : 0.5));
   Ref alph = var(self, v_alph);
   if (truthy(var(self, v_show))) {
@@ -212,7 +211,7 @@ void twl_Object_o_creditstoggle_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(menus::MenuState(self, other), menus::kCredits)) return;
   set_on(o_backbutton, v_visible, 1);
-  if (truthy(get_on(o_backbutton, v_i_mouseover))) call(twl_Script_addcursorhover, self, other);
+  if (truthy(get_on(o_backbutton, v_i_mouseover))) input::AddCursorHover(self, other);
 }
 
 void twl_Object_o_creditstoggle_Mouse_7(CInstance* self, CInstance* other) {

@@ -19,7 +19,6 @@ constexpr int32_t kSprLock = 51;
 constexpr int32_t kSprNew = 52;
 constexpr int32_t kSprBeatenMark = 90;
 constexpr int32_t kKeyShift = 16, kKeyCtrl = 17;
-constexpr int32_t kActionLeft = 1, kActionRight = 3, kPressed = 1;
 
 bool Beaten(int32_t room) { return ne(global(v_completed).At(room), -2); }
 double StepsWon() { return global(v_pointstowin).Real(); }
@@ -162,15 +161,15 @@ void twl_Object_o_levelsparent_Step_0(CInstance* self, CInstance* other) {
   const bool hover = hit.I32() == id_of(self);
   if (hover != truthy(var(self, v_i_mouseover)) && truthy(get(self, v_visible))) {
     if (hover) {
-      call(twl_Script_addcursorhover, self, other);
+      input::AddCursorHover(self, other);
     } else {
-      call(twl_Script_removecursorhover, self, other, false);
+      input::RemoveCursorHover(self, other, false);
     }
     var(self, v_i_mouseover) = hover ? 1 : 0;
   }
 
   Ref sel = var(self, v_selectalph);
-  if (truthy(call(twl_Script_in_focus, self, other))) {
+  if (input::InFocus(self)) {
     sel = std::min(sel.Real() + 0.1, 1.0);
   } else {
     sel = std::max(sel.Real() - 0.1, 0.0);
@@ -178,8 +177,8 @@ void twl_Object_o_levelsparent_Step_0(CInstance* self, CInstance* other) {
 
   if (eq(global(v_inputmethod), 1) && truthy(var(self, v_i_held)) &&
       (Beaten(target) || truthy(global(v_set_unlock_all)))) {
-    if (truthy(call(twl_Script_key_check, self, other, kActionLeft, kPressed))) PickStep(target, -1);
-    if (truthy(call(twl_Script_key_check, self, other, kActionRight, kPressed))) PickStep(target, +1);
+    if (truthy(input::KeyCheck(self, other, input::kLeft, input::kPressed))) PickStep(target, -1);
+    if (truthy(input::KeyCheck(self, other, input::kRight, input::kPressed))) PickStep(target, +1);
   }
   var(self, v_usestartpos) = (target > 0 || ne(var(self, v_locked), 0)) ? 1 : 0;
 }

@@ -61,7 +61,7 @@ void BuildCell(CInstance* self, CInstance* other, int32_t i, int32_t j, int32_t 
       var(button, v_target) = r;
       if (lt(global(v_prevdiffcompleted), need) && !unlockAll) var(button, v_new) = 1;
       if (r == global(v_lastenteredroom).I32() && truthy(var(self, v_forcemovefocus))) {
-        call(twl_Script_move_focus, self, other, id_of(button));
+        input::MoveFocus(self, other, id_of(button));
         show_debug_message("Should have moved focus to level button.");
         var(self, v_forcemovefocus) = 0;
       }
@@ -163,7 +163,7 @@ void twl_Object_o_levelselect_Step_0(CInstance* self, CInstance* other) {
   call(b_layer_background_blend, self, other, bg, call(b_merge_color, self, other, 0x888888, 0xFFFFFF, state));
 
   if (eq(menus::MenuState(self, other), menus::kGrid) && eq(global(v_inputmethod), 1) &&
-      truthy(call(twl_Script_key_check, self, other, 6, 2)) && !menus::TransitionActive(self, other) &&
+      input::KeyCheck(self, other, input::kTab, input::kReleased) && !menus::TransitionActive(self, other) &&
       truthy(call(twl_Script_endlessUnlocked, self, other))) {
     call(twl_Script_toggle_endless, self, other, truthy(global(v_endlessmode)) ? 0 : 1);
   }

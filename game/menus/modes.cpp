@@ -36,7 +36,7 @@ void ModeButtonDraw(CInstance* self, CInstance* other, bool endlessButton) {
   if (inactive) {
     if (truthy(var(self, v_i_held))) {
       s = base - 5;
-    } else if (truthy(call(twl_Script_in_focus, self, other))) {
+    } else if (input::InFocus(self)) {
       s = base + 5;
     }
   }
@@ -93,13 +93,13 @@ void twl_Object_o_endlessmode_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_normalmode_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(global(v_camx), 0) && truthy(global(v_endlessmode))) call(twl_Script_toggle_endless, self, other, 0);
-  call(twl_Script_removecursorhover, self, other, 0);
+  input::RemoveCursorHover(self, other, false);
 }
 
 void twl_Object_o_endlessmode_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(global(v_camx), 0) && !truthy(global(v_endlessmode))) call(twl_Script_toggle_endless, self, other, 1);
-  call(twl_Script_removecursorhover, self, other, 0);
+  input::RemoveCursorHover(self, other, false);
   show_debug_message("Enabled");
 }
 

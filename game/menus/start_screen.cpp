@@ -11,7 +11,6 @@ namespace {
 
 constexpr int32_t kSprIntro = 85, kSprIntroOverlay = 86, kSprWarning = 83, kSprWarningIcon = 39, kSprLoading = 28;
 constexpr int32_t kTimeout = 420;
-constexpr int32_t kActionBack = 5, kPressed = 1;
 constexpr int32_t kTitleSequence = -4;
 
 // A black band the width of the screen beside a strip, which then draws over it.
@@ -36,7 +35,7 @@ void twl_Object_o_loading_Create_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_loading_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(call(twl_Script_key_check, self, other, kActionBack, kPressed)) && !menus::TransitionActive(self, other))
+  if (input::KeyCheck(self, other, input::kBack, input::kPressed) && !menus::TransitionActive(self, other))
     event_user(self, other, 0);
 }
 

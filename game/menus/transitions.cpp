@@ -50,7 +50,7 @@ void ChangeRoom(CInstance* self, CInstance* other) {
     global(v_prevrandom) = -1;
   }
   NextRoundDistractions(self, other);
-  call(twl_Script_removecursorhover, self, other, true);
+  input::RemoveCursorHover(self, other, true);
   const int32_t target = var(self, v_target).I32();
   switch (target) {
     case kRestart:

@@ -11,7 +11,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kTab = 6;
 constexpr int32_t kKeyControl = 17;
 constexpr int32_t kSndDrawer = 24;
 constexpr int32_t kLabelGrey = 0xDDDDDD;
@@ -76,7 +75,7 @@ void twl_Object_o_difficultytoggle_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(var(self, v_diff), global(v_diffjusttoggled))) return;
   if (eq(global(v_inputmethod), 1)) {
-    call(twl_Script_move_focus, self, other, id_of(self), 0);
+    input::MoveFocus(self, other, id_of(self), false);
     with(self, other, o_difficultytoggle, [](CInstance* s, CInstance*) { var(s, v_vis) = 1; });
   }
   global(v_diffjusttoggled) = -1;
@@ -101,11 +100,11 @@ void twl_Object_o_difficultytoggle_Step_0(CInstance* self, CInstance* other) {
   }
   set(self, v_x, get(self, v_xstart).Real() - (1 - var(self, v_vis).Real()) * 30);
   set(self, v_y, (h - 30) - var(self, v_diff).Real() * 55);
-  if (first && truthy(call(twl_Script_key_check, self, other, kTab, 1))) {
+  if (first && input::KeyCheck(self, other, input::kTab, input::kPressed)) {
     if (truthy(var(self, v_drawerhovered))) {
-      call(twl_Script_move_focus, self, other, get_on(o_focus, v_startinstance), 0);
+      input::MoveFocus(self, other, get_on(o_focus, v_startinstance).Real(), false);
     } else {
-      call(twl_Script_move_focus, self, other, id_of(self));
+      input::MoveFocus(self, other, id_of(self));
     }
   }
   var(self, v_unfocusable) = focused ? 0 : 1;
@@ -131,7 +130,7 @@ void twl_Object_o_difficultytoggle_Other_11(CInstance* self, CInstance* other) {
   float r = 20;
   if (truthy(var(self, v_i_held))) {
     r = 16;
-  } else if (truthy(call(twl_Script_in_focus, self, other))) {
+  } else if (input::InFocus(self)) {
     r = 25;
   }
   const float x = float(kit::round(get(self, v_x).Real())), y = float(kit::round(get(self, v_y).Real()));

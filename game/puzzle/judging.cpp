@@ -68,7 +68,7 @@ void Hit(CInstance* self, CInstance* other, int32_t room, bool lastLevel) {
     for (int32_t i = 0; i != 5; ++i) on += steps.At(i).Real();
     if (ge(on, 3)) Count(self, other, v_difficultwins, 19, "TwentyHard", true);
   }
-  if (room != rm_LevelSelect) call(twl_Script_removecursorhover, self, other, 1);
+  if (room != rm_LevelSelect) input::RemoveCursorHover(self, other, true);
   var(self, v_accusedstate) = -1;
 }
 
@@ -82,7 +82,7 @@ void Miss(CInstance* self, CInstance* other, int32_t room, bool lastLevel) {
   }
   Verdict(self, other, kSndMiss);
   Flash(kRed);
-  if (room != rm_LevelSelect) call(twl_Script_removecursorhover, self, other, 0);
+  if (room != rm_LevelSelect) input::RemoveCursorHover(self, other, false);
   var(self, v_accusedstate) = 1;
   if (room != rm_LevelSelect) global(v_consecutivewins) = 0;
   if (lastLevel) {

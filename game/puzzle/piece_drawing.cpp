@@ -162,7 +162,7 @@ void twl_Object_o_interactableparent_Draw_73(CInstance* self, CInstance* other) 
   const double r = x + V(self, v_i_right), b = y + V(self, v_i_bottom);
   call(twl_Script_draw_rectangle_rotated, self, other, l, t, r, b, 1, rot);
   if (truthy(var(self, v_i_held))) call(twl_Script_draw_rectangle_rotated, self, other, l, t, l + 10, t + 10, 3, rot);
-  if (truthy(call(twl_Script_in_focus, self, other))) {
+  if (input::InFocus(self)) {
     call(twl_Script_draw_rectangle_rotated, self, other, l + 3, t + 3, r - 3, b - 3, 3, rot);
   }
   call(twl_Script_shadermode, self, other, 1);

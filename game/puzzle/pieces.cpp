@@ -10,7 +10,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t kLeft = 1;  // the left mouse button
-constexpr int32_t kConfirm = 4;
 constexpr int32_t kSndGrab = 25, kSndTick = 26;
 
 bool Pressed(CInstance* self, CInstance* other) {
@@ -20,7 +19,7 @@ bool Released(CInstance* self, CInstance* other) {
   return truthy(call(b_mouse_check_button_released, self, other, kLeft));
 }
 bool Visible(CInstance* self) { return truthy(get(self, v_visible)); }
-bool InFocus(CInstance* self, CInstance* other) { return truthy(call(twl_Script_in_focus, self, other)); }
+bool InFocus(CInstance* self, CInstance* other) { return input::InFocus(self); }
 bool Autoplaying(CInstance* self, CInstance* other) {
   return truthy(call(twl_Script_is_autoplaying, self, other));
 }
@@ -75,17 +74,17 @@ bool HitTest(CInstance* self, CInstance* other, double px, double py) {
 
 void HoverFeedback(CInstance* self, CInstance* other) {
   if (truthy(var(self, v_i_mouseover)) && !Autoplaying(self, other)) {
-    call(twl_Script_addcursorhover, self, other);
+    input::AddCursorHover(self, other);
     if (!truthy(var(self, v_i_held)) && eq(global(v_inputmethod), 0)) Tick(self, other, kSndTick);
   } else {
-    call(twl_Script_removecursorhover, self, other, 0);
+    input::RemoveCursorHover(self, other, false);
   }
 }
 
 // Sliders: held from the press to the release, user event 0 on every step between.
 void DragMode(CInstance* self, CInstance* other) {
   const bool mousePress = Pressed(self, other) && truthy(var(self, v_i_mouseover));
-  if (mousePress || (eq(global(v_inputmethod), 1) && truthy(call(twl_Script_key_check, self, other, kConfirm, 1)) &&
+  if (mousePress || (eq(global(v_inputmethod), 1) && input::KeyCheck(self, other, input::kConfirm, input::kPressed) &&
                      InFocus(self, other))) {
     var(self, v_i_held) = 1;
     if (Visible(self)) Tick(self, other, kSndGrab);
@@ -104,7 +103,7 @@ void DragMode(CInstance* self, CInstance* other) {
 // focus control the focus manager holds and releases the focused one.
 void ClickMode(CInstance* self, CInstance* other) {
   const bool mousePress = Pressed(self, other) && truthy(var(self, v_i_mouseover));
-  const bool keyPress = eq(global(v_inputmethod), 1) && truthy(call(twl_Script_key_check, self, other, kConfirm, 1)) &&
+  const bool keyPress = eq(global(v_inputmethod), 1) && input::KeyCheck(self, other, input::kConfirm, input::kPressed) &&
                         InFocus(self, other) && !truthy(var(self, v_i_held)) && Visible(self);
   if (mousePress || keyPress) {
     // Candidates click from the first number on; the unnumbered (noone) stay silent.

@@ -10,7 +10,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kConfirm = 4, kBack = 5;
 constexpr int32_t kSprContinue = 47, kSprBreak = 45, kSprBadge = 52;
 
 double WindowW(CInstance* self, CInstance* other) { return call(b_window_get_width, self, other).Real(); }
@@ -39,21 +38,21 @@ void Place(CInstance* self, CInstance* other, double dx) {
 
 bool SliderFocused(CInstance* self, CInstance* other) {
   CInstance* slider = instance_find(o_difficultyslider, 0);
-  return slider && truthy(call(twl_Script_in_focus, self, other, id_of(slider)));
+  return slider && input::InFocus(slider);
 }
 
 // A prompt answers its action even without the focus, unless the slider holds it.
-void KeyHandling(CInstance* self, CInstance* other, int32_t action) {
+void KeyHandling(CInstance* self, CInstance* other, input::Action action) {
   if (SliderFocused(self, other)) {
     var(self, v_i_mouseover) = 0;
     var(self, v_i_held) = 0;
     return;
   }
-  if (truthy(call(twl_Script_key_check, self, other, action, 1))) {
+  if (input::KeyCheck(self, other, action, input::kPressed)) {
     var(self, v_i_mouseover) = 1;
     var(self, v_i_held) = 1;
   }
-  if (truthy(call(twl_Script_key_check, self, other, action, 2)) && truthy(var(self, v_i_held))) {
+  if (input::KeyCheck(self, other, action, input::kReleased) && truthy(var(self, v_i_held))) {
     event_user(self, other, 0);
   }
 }
@@ -71,7 +70,7 @@ void DrawFrame(CInstance* self, CInstance* other, bool border) {
   double pad = var(self, v_i_right).Real();
   if (truthy(var(self, v_i_held))) {
     pad -= 10;
-  } else if (truthy(call(twl_Script_in_focus, self, other))) {
+  } else if (input::InFocus(self)) {
     pad += 5;
   }
   const double x = get(self, v_x).Real(), y = get(self, v_y).Real();
@@ -102,7 +101,7 @@ void twl_Object_o_promptcontinue_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_promptcontinue_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  KeyHandling(self, other, kConfirm);
+  KeyHandling(self, other, input::kConfirm);
 }
 
 void twl_Object_o_promptcontinue_Other_10(CInstance* self, CInstance* other) {
@@ -159,7 +158,7 @@ void twl_Object_o_prompttakebreak_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_prompttakebreak_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  KeyHandling(self, other, kBack);
+  KeyHandling(self, other, input::kBack);
 }
 
 void twl_Object_o_prompttakebreak_Other_10(CInstance* self, CInstance* other) {

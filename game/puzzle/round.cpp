@@ -93,7 +93,7 @@ void NumberPieces(CInstance* self, CInstance* other) {
     if (truthy(var(piece, v_i_cantbefaker))) {
       var(piece, v_i_cantbefaker) = 1;
       var(piece, v_nid) = noone;
-      if (truthy(var(piece, v_i_mouseover))) call(twl_Script_removecursorhover, self, other, 0);
+      if (truthy(var(piece, v_i_mouseover))) input::RemoveCursorHover(self, other, false);
       // A faker that is no candidate hands its part to the next position.
       if (eq(var(self, v_faker), 1)) {
         var(self, v_rand) += 1.0;
@@ -139,7 +139,7 @@ void twl_Object_o_controllerparent_Step_0(CInstance* self, CInstance* other) {
   NumberPieces(self, other);
   const int32_t start = int32_t(std::floor(count * StartShare(get(self, v_room).I32())));
   show_debug_message(Value(start));
-  call(twl_Script_move_focus, self, other, id_of(instance_find(object, start)), 0, 1, 0);
+  input::MoveFocus(self, other, id_of(instance_find(object, start)), false, true, false);
   var(self, v_inited) = 1;
 }
 

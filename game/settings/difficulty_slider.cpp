@@ -12,7 +12,6 @@ namespace {
 
 constexpr int32_t kSprKnob = 19;
 constexpr int32_t kSndWiden = 17;
-constexpr int32_t kActionBack = 5, kActionTab = 6, kPressed = 1;
 
 // The normal range runs 0.5 .. 2, the wide one 0.25 .. 3.
 constexpr double kNormalLow = 0.5, kNormalSpan = 1.5;
@@ -20,8 +19,8 @@ constexpr double kWideLow = 0.25, kWideSpan = 2.75;
 
 bool InLevelSelect(CInstance* self) { return get(self, v_room).I32() == rm_LevelSelect; }
 
-bool KeyPressed(CInstance* self, CInstance* other, int32_t action) {
-  return truthy(call(twl_Script_key_check, self, other, action, kPressed));
+bool KeyPressed(CInstance* self, CInstance* other, input::Action action) {
+  return input::KeyCheck(self, other, action, input::kPressed);
 }
 
 }  // namespace
@@ -58,19 +57,19 @@ void twl_Object_o_difficultyslider_Alarm_0(CInstance* self, CInstance* other) {
 void twl_Object_o_difficultyslider_Step_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (InLevelSelect(self) || !truthy(get(self, v_visible))) return;
-  if (!truthy(var(self, v_i_keyover)) && eq(global(v_inputmethod), 1) && KeyPressed(self, other, kActionTab)) {
-    call(twl_Script_move_focus, self, other, id_of(self));
+  if (!truthy(var(self, v_i_keyover)) && eq(global(v_inputmethod), 1) && KeyPressed(self, other, input::kTab)) {
+    input::MoveFocus(self, other, id_of(self));
     var(self, v_tabfocus) = 1;
     var(self, v_i_held) = 1;
-    call(twl_Script_input_clear, self, other);
+    input::ClearInput(self, other);
     show_debug_message("[Intermission] Put focus on difficulty slider");
     return;
   }
-  if (truthy(var(self, v_tabfocus)) && (KeyPressed(self, other, kActionTab) || KeyPressed(self, other, kActionBack) ||
+  if (truthy(var(self, v_tabfocus)) && (KeyPressed(self, other, input::kTab) || KeyPressed(self, other, input::kBack) ||
                                         eq(global(v_inputmethod), 0))) {
-    if (instance_exists(o_promptcontinue)) call(twl_Script_move_focus, self, other, int32_t(o_promptcontinue));
+    if (instance_exists(o_promptcontinue)) input::MoveFocus(self, other, o_promptcontinue);
     var(self, v_tabfocus) = 0;
-    call(twl_Script_input_clear, self, other);
+    input::ClearInput(self, other);
     show_debug_message("[Intermission] Put focus on prompt button");
   }
 }

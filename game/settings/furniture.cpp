@@ -95,7 +95,7 @@ void twl_Object_o_keymapredirect_Step_0(CInstance* self, CInstance* other) {
   if (!truthy(var(self, v_lateinit))) {
     var(self, v_lateinit) = 1;
     // Back from the key-mapping room: the focus comes home to this button.
-    if (eq(global(v_prevroom), rm_KeyMap)) call(twl_Script_move_focus, self, other, id_of(self));
+    if (eq(global(v_prevroom), rm_KeyMap)) input::MoveFocus(self, other, id_of(self));
   }
   event_inherited(self, other);
 }
@@ -116,7 +116,7 @@ void twl_Object_o_keymapredirect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(global(v_ui), 1)) return;
   var(self, v_baseicon) = kKeyMapIcon;
-  call(twl_Script_draw_settingicon, self, other, kKeyMapIcon + call(twl_Script_in_focus, self, other).Real());
+  call(twl_Script_draw_settingicon, self, other, kKeyMapIcon + (input::InFocus(self) ? 1 : 0));
 }
 
 // ---- the brightness pictures ------------------------------------------------------------

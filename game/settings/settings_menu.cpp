@@ -80,14 +80,14 @@ void twl_Object_o_settingstoggle_Mouse_7(CInstance* self, CInstance* other) {
     set_on(o_backbutton, v_visible, 1);
     call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 1.1, 1.0);
     // The back button shows up under a resting pointer: it counts as hovered.
-    if (truthy(get_on(o_backbutton, v_i_mouseover))) call(twl_Script_addcursorhover, self, other);
+    if (truthy(get_on(o_backbutton, v_i_mouseover))) input::AddCursorHover(self, other);
     global(v_visitedsettings) = 1;
     set_on(o_levelselect, v_camtarget, kSettingsCamera);
     call(twl_Script_settingsmenu, self, other, 1);
   } else {
     return;  // the credits are open
   }
-  call(twl_Script_move_focus, self, other, id_of(self));
+  input::MoveFocus(self, other, id_of(self));
 }
 
 // The icon, and beside it the difficulty badge once the settings have been seen (easy

@@ -15,11 +15,10 @@ namespace {
 
 constexpr int32_t kSndTick = 26;
 constexpr int32_t kSprSettingIcons = 55;
-constexpr int32_t kActionLeft = 1, kActionRight = 3, kHeld = 0;
 constexpr double kMaxStep = 0.1;
 constexpr double kHoldSteps = 300;
 
-bool InFocus(CInstance* self, CInstance* other) { return truthy(call(twl_Script_in_focus, self, other)); }
+bool InFocus(CInstance* self, CInstance* other) { return input::InFocus(self); }
 
 // The value under the knob, outlined, below it: only while the slider is in focus or held.
 void DrawLabel(CInstance* self, CInstance* other) {
@@ -86,8 +85,8 @@ void twl_Object_o_baseslider_Other_10(CInstance* self, CInstance* other) {
   const double prev = percent.Real();
   if (truthy(var(self, v_i_keyover))) {
     const double step = var(self, v_s_keyboardmove).Real();
-    if (truthy(call(twl_Script_key_check, self, other, kActionLeft, kHeld))) percent = std::max(0.0, percent.Real() - step);
-    if (truthy(call(twl_Script_key_check, self, other, kActionRight, kHeld)))
+    if (input::KeyCheck(self, other, input::kLeft, input::kHeld)) percent = std::max(0.0, percent.Real() - step);
+    if (input::KeyCheck(self, other, input::kRight, input::kHeld))
       percent = std::min(1.0, percent.Real() + step);
   } else if (truthy(var(self, v_i_mouseover)) || truthy(var(self, v_i_held))) {
     const double margin = var(self, v_margin).Real();

@@ -195,7 +195,7 @@ void twl_Object_o_zoomslider_Step_0(CInstance* self, CInstance* other) {
   event_inherited(self, other);
   if (gt(call(twl_Script_calculate_scale, self, other, 1), 1) && eq(call(twl_Script_menustate, self, other), 1)) {
     set(self, v_visible, 1);
-    if (truthy(call(twl_Script_in_focus, self, other)) || truthy(var(self, v_i_held))) {
+    if (input::InFocus(self) || truthy(var(self, v_i_held))) {
       const double zs = call(twl_Script_calculate_zoomscale, self, other, var(self, v_percent)).Real();
       var(self, v_lowerthreshold) = ne(zs, 1) ? 0 : 1;
       var(self, v_text) = join("x", call(b_string_format, self, other, zs, 1, 2));

@@ -660,7 +660,7 @@ TEST_F(ControllerTest, NoVariableIsReadBeforeItIsSet) {
           const Value never = var(k, v_circleheld);
           const Value none = get_on(o_thankyou, v_circleheld);
         }
-        if (frame >= 3 && i < int(rooms.size()) && at == 20 && k) call(twl_Script_input_keys, k, k);
+        if (frame >= 3 && i < int(rooms.size()) && at == 20 && k) input::UseFocusControl(k, k);
         if (frame >= 3 && i < int(rooms.size()) && rooms[i] == rm_LevelSelect && k) {
           if (at == 25) call(twl_Script_menustate, k, k, 1), call(twl_Script_settingsmenu, k, k, 1);
           if (at == 40) call(twl_Script_settingsmenu, k, k, 0), call(twl_Script_menustate, k, k, 2);

@@ -29,7 +29,7 @@ protected:
   static CInstance* Focus() { return instance_find(o_focus, 0); }
   static int32_t FocusedId() { return var(Focus(), v_focusedinstance).I32(); }
   // Switches to focus control as the game does for a key (the log lines, the input clear).
-  static void FocusControl() { call(twl_Script_input_keys, Controller(), Controller()); }
+  static void FocusControl() { input::UseFocusControl(Controller(), Controller()); }
   // Focusable instances placed by the test; the manager scans again in the next step.
   static std::vector<int32_t> PlaceButtons(const std::vector<std::pair<float, float>>& at) {
     std::vector<int32_t> ids;
@@ -106,11 +106,11 @@ TEST_F(GameInputTest, KeymapFileLoadsValuesAsTheyStandIntoTheirSlots) {
         CInstance* c = Controller();
         held = 0;
         for (int mode : {0, 1, 2})
-          for (int a = 0; a < 7; ++a) held += call(twl_Script_key_check, c, c, a, mode).Real();
+          for (int a = 0; a < 7; ++a) held += input::KeyCheck(c, c, input::Action(a), input::Mode(mode));
         return true;
       },
       [](int frame) {
-        if (frame == 1) call(twl_Script_input_keys, Controller(), Controller());
+        if (frame == 1) input::UseFocusControl(Controller(), Controller());
         if (frame == 2) IO_OnKeyDown(66, false);  // B, bound to left and right by the file
       });
   ASSERT_EQ(height, 9) << r.output;
@@ -139,7 +139,7 @@ TEST_F(GameInputTest, KeymapSaveWritesTheTablesRowsAndKeepsOtherSections) {
             "[Ctr11]\r\n1=\"-3.000000\"\r\n"
             "[Key0]\r\n1=\"87.000000\"\r\n2=\"90.000000\"\r\n");
   GameRun r = Run({}, [](int frame) {
-    if (frame == 2) call(twl_Script_mapping_save, instance_find(o_KORVATEL, 0), instance_find(o_KORVATEL, 0));
+    if (frame == 2) input::SaveBindings(instance_find(o_KORVATEL, 0), instance_find(o_KORVATEL, 0));
     return frame >= 2;
   });
   ASSERT_EQ(r.code, 0) << r.output;
@@ -185,7 +185,7 @@ TEST_F(GameInputTest, MappingChangeAddsRemovesAndRefuses) {
   GameRun r = Run({}, [&](int frame) {
     CInstance* c = Controller();
     for (const Step& s : steps) {
-      global(v_key) = call(twl_Script_mapping_change, c, c, global(v_key), s.code, s.action);
+      global(v_key) = input::ChangeBinding(c, c, global(v_key), s.code, s.action);
       changes.push_back(var(c, v_lastchange).Real());
       lastkeys.push_back(var(c, v_lastkey).Real());
     }
@@ -217,7 +217,7 @@ TEST_F(GameInputTest, ArrowKeyUnderMouseControlSwitchesToFocusControl) {
           method = global(v_inputmethod).Real();
           disabled = var(Focus(), v_disabled).Real();
           // The key that switched was cleared: it does not count as held afterwards.
-          heldAfter = call(twl_Script_key_check, Controller(), Controller(), 3).Real();
+          heldAfter = input::KeyCheck(Controller(), Controller(), input::kRight);
         }
         return frame >= 6;
       },
@@ -353,12 +353,12 @@ TEST_F(GameInputTest, PointerGlidesAndTheMouseTakesControlBack) {
         if (frame >= 5 && frame <= 10) xs.push_back(var(Focus(), v_drawx).Real());
         if (frame == 11) {
           CInstance* b = instance_by_id(ids[1]);
-          inFocusB = call(twl_Script_in_focus, b, b).Real();
+          inFocusB = input::InFocus(b);
         }
         if (frame == 13) {
           CInstance* b = instance_by_id(ids[1]);
           // A level button keeps its mark, but under mouse control only the mouse counts.
-          keyoverB = call(twl_Script_in_focus, b, b).Real();
+          keyoverB = input::InFocus(b);
           disabled = var(Focus(), v_disabled).Real();
           method = global(v_inputmethod).Real();
         }
@@ -426,16 +426,16 @@ TEST_F(GameInputTest, HoverCountSetsThePointerUnderMouseControlOnly) {
       sprites.push_back(get(c, v_cursor_sprite).Real());
       counts.push_back(global(v_cursorhover).Real());
     };
-    call(twl_Script_addcursorhover, c, c);
-    call(twl_Script_addcursorhover, c, c);
+    input::AddCursorHover(c, c);
+    input::AddCursorHover(c, c);
     seen();                                            // two regions: the hand
-    call(twl_Script_removecursorhover, c, c, 0);
+    input::RemoveCursorHover(c, c, false);
     seen();                                            // still one: the hand
-    call(twl_Script_removecursorhover, c, c, 0);
-    call(twl_Script_removecursorhover, c, c, 0);
+    input::RemoveCursorHover(c, c, false);
+    input::RemoveCursorHover(c, c, false);
     seen();                                            // never below 0: the pointer
     FocusControl();
-    call(twl_Script_addcursorhover, c, c);
+    input::AddCursorHover(c, c);
     counts.push_back(global(v_cursorhover).Real());    // counted, pointer left hidden
     return frame >= 1;
   });
@@ -458,8 +458,8 @@ TEST_F(GameInputTest, PadPollReportsOneStickQuarterAndBlocksAcrossAClear) {
         face.push_back(states.At(5).I32());
         // Under mouse control the first push would switch the method and be cleared.
         if (frame == 1) FocusControl();
-        if (frame == 8) call(twl_Script_input_clear, Controller(), Controller());
-        if (frame == 10) released = call(twl_Script_btn_released, Controller(), Controller(), -5).Real();
+        if (frame == 8) input::ClearInput(Controller(), Controller());
+        if (frame == 10) released = input::PadReleased(-5);
         return frame >= 12;
       },
       [&](int frame) {
@@ -503,7 +503,7 @@ TEST_F(GameInputTest, PadPressThatSwitchesToFocusControlIsSwallowed) {
       [&](int frame) {
         if (frame == 4) {
           method = global(v_inputmethod).Real();
-          pressed = call(twl_Script_key_check, Controller(), Controller(), 4, 1).Real();
+          pressed = input::KeyCheck(Controller(), Controller(), input::kConfirm, input::kPressed);
           state = global(v_buttonspressed).At(5).Real();
         }
         return frame >= 4;
@@ -544,10 +544,10 @@ TEST_F(GameInputTest, KeyNamesAndIcons) {
   std::vector<std::pair<double, double>> gotIcons;
   Run({}, [&](int frame) {
     CInstance* c = Controller();
-    for (const NameCase& n : names) gotNames.push_back(text(call(twl_Script_key_to_string, c, c, n.code)));
+    for (const NameCase& n : names) gotNames.push_back(input::KeyName(n.code));
     for (const IconCase& i : icons) {
-      const Value icon = call(twl_Script_key_to_icon, c, c, i.code);
-      gotIcons.emplace_back(icon.At(0).Real(), icon.At(1).Real());
+      const input::KeySprite icon = input::KeyIcon(i.code);
+      gotIcons.emplace_back(icon.sprite, icon.frame);
     }
     return frame >= 1;
   });
@@ -590,8 +590,8 @@ TEST_F(GameInputTest, FocusWrapLinksNeighboursAroundTheEnds) {
         var(pieces.back(), v_iid) = i;
       }
       CInstance* p = pieces[size_t(c.piece)];
-      call(twl_Script_focus_wrap_updown, p, p, int32_t(o_levelsparent), c.step);
-      call(twl_Script_focus_wrap_leftright, p, p, int32_t(o_levelsparent), c.width);
+      input::WrapFocusUpDown(p, o_levelsparent, c.step);
+      input::WrapFocusLeftRight(p, o_levelsparent, c.width);
       auto index = [&](const GameVarRef& v) {
         const int32_t id = var(p, v).I32();
         for (size_t i = 0; i < pieces.size(); ++i)
@@ -617,7 +617,7 @@ TEST_F(GameInputTest, FocusWrapCalledTooEarlyLogsItsIndices) {
     for (int i = 0; i < 10; ++i) pieces.push_back(instance_create_depth(0, 0, 0, o_levelsparent));
     CInstance* p = pieces[0];
     var(p, v_iid) = noone;
-    call(twl_Script_focus_wrap_updown, p, p, int32_t(o_levelsparent), 1);
+    input::WrapFocusUpDown(p, o_levelsparent, 1);
     links = {var(p, v_upoverwrite).I32(), var(p, v_downoverwrite).I32(), id_of(pieces[5])};
     return frame >= 1;
   });
@@ -765,7 +765,7 @@ TEST_F(KeymapMenuTest, HoldingResetRestoresAndSavesTheDefaults) {
           FocusControl();
           room_goto(rm_KeyMap);
         }
-        if (frame == 6) global(v_key) = call(twl_Script_mapping_change, Menu(), Menu(), global(v_key), kB, 0);
+        if (frame == 6) global(v_key) = input::ChangeBinding(Menu(), Menu(), global(v_key), kB, 0);
         if (frame == 9) {
           resetId = id_of(instance_find(o_keymapreset, 0));
           focusedAt = FocusedId();
@@ -821,10 +821,10 @@ TEST_F(KeymapMenuTest, DrawingRunsInEveryState) {
       CInstance* menu = Menu();
       CInstance* reset = instance_find(o_keymapreset, 0);
       // A key named on a blank cap (F13), then a removal previewed while recording.
-      global(v_key) = call(twl_Script_mapping_change, menu, menu, global(v_key), 124, 0);
+      global(v_key) = input::ChangeBinding(menu, menu, global(v_key), 124, 0);
       var(menu, v_btn) = 0;
       event_user(menu, menu, 0);
-      global(v_key) = call(twl_Script_mapping_change, menu, menu, global(v_key), 124, 0);
+      global(v_key) = input::ChangeBinding(menu, menu, global(v_key), 124, 0);
       for (int32_t change : {0, 1, 2, 3, 4, 5}) {
         var(menu, v_lastchange) = change;
         for (int i = 0; i < instance_number(o_keymapbutton); ++i, ++drawn) event_user(Row(i), Row(i), 1);

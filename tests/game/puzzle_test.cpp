@@ -275,7 +275,7 @@ TEST_F(PuzzleTest, ConfirmOnTheFocusedShapeAccusesItUnderFocusControl) {
         if (frame == kGo) {
           global(v_points) = 5;
           CInstance* k = instance_find(o_KORVATEL, 0);
-          call(twl_Script_input_keys, k, k);  // focus control, as a first key press gives
+          input::UseFocusControl(k, k);  // focus control, as a first key press gives
           room_goto(rm_Primer);
         }
         if (frame == kDealt + 4) {
@@ -315,7 +315,7 @@ TEST_F(PuzzleTest, OnlyThePressedCandidatePlaysThePressSound) {
           CInstance* k = instance_find(o_KORVATEL, 0);
           if (frame == kGo) {
             global(v_points) = 5;  // the second tutorial round: nine numbered shapes
-            if (keys) call(twl_Script_input_keys, k, k);
+            if (keys) input::UseFocusControl(k, k);
             room_goto(rm_Primer);
           }
           // A candidate (the round numbers some of the shapes).
@@ -332,7 +332,7 @@ TEST_F(PuzzleTest, OnlyThePressedCandidatePlaysThePressSound) {
             candidates = 0;
             for (CInstance* p : Pieces(o_shape)) candidates += ge(var(p, v_nid), 0) ? 1 : 0;
             ToWindow(get(a, v_x).Real() + 100, get(a, v_y).Real() + 100, &ax, &ay);
-            if (keys) call(twl_Script_move_focus, k, k, id_of(a), 0);
+            if (keys) input::MoveFocus(k, k, id_of(a), false);
           }
           // Each sound is a new o_spatialAudio, which may already be gone again by the end of
           // the frame: the sounds are counted by the instance ids handed out meanwhile.
@@ -439,7 +439,7 @@ TEST_F(PuzzleTest, TheIntermissionIsPlayedByKeys) {
           global(v_points) = 20;
           global(v_level) = 1;
           CInstance* k = instance_find(o_KORVATEL, 0);
-          call(twl_Script_input_keys, k, k);
+          input::UseFocusControl(k, k);
           room_goto(rm_MullerLyer);
         }
         if (frame == kJudge) {
@@ -638,7 +638,7 @@ TEST_F(PuzzleTest, EndlessTogglesWrapTheirFocusTabOpensTheDrawerAndAToggleRestar
         if (frame == kGo) {
           global(v_endlessmode) = 1;
           CInstance* k = instance_find(o_KORVATEL, 0);
-          call(twl_Script_input_keys, k, k);
+          input::UseFocusControl(k, k);
           room_goto(rm_MullerLyer);
         }
         if (frame == kDealt) {

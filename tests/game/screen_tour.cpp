@@ -287,7 +287,7 @@ Plan KeyMap() {
 // ---- controls a player uses --------------------------------------------------------------------
 
 // Focus control, as a first key press gives it.
-void FocusControl() { call(twl_Script_input_keys, Controller(), Controller()); }
+void FocusControl() { input::UseFocusControl(Controller(), Controller()); }
 
 void HoldKey(int frame, int from, int to, int key) {
   if (frame == from) IO_OnKeyDown(key, false);
@@ -361,7 +361,7 @@ Plan SliderByKeys() {
       [](int frame, int since) {
         if (since == 35) {
           FocusControl();
-          call(twl_Script_move_focus, Controller(), Controller(), id_of(instance_find(o_musicslider, 0)), 0);
+          input::MoveFocus(Controller(), Controller(), id_of(instance_find(o_musicslider, 0)), false);
         }
         HoldKey(frame, kOpen + 40, kOpen + 100, 32);
         HoldKey(frame, kOpen + 45, kOpen + 90, 37);

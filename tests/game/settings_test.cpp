@@ -337,8 +337,8 @@ TEST_F(SettingsTest, DifficultySliderFollowsKeysAndRedrawsItsPreviews) {
         if (frame == kOpened - 1) {
           startPercent = var(s, v_percent).Real();
           startLabel = std::atof(text(var(s, v_text)).c_str());
-          call(twl_Script_input_keys, Controller(), Controller());
-          call(twl_Script_move_focus, Controller(), Controller(), id_of(s));
+          input::UseFocusControl(Controller(), Controller());
+          input::MoveFocus(Controller(), Controller(), id_of(s));
         }
         if (frame == kOpened + 20) {
           d = global(v_diffmultiplier).Real();
@@ -406,8 +406,8 @@ TEST_F(SettingsTest, SlidersHeldAtAnEndOpenTheirExtraAfterTheHold) {
           CInstance* s = instance_find(c.object, 0);
           if (!s) return frame > kLong;
           if (frame == kOpened - 1) {
-            call(twl_Script_input_keys, Controller(), Controller());
-            call(twl_Script_move_focus, Controller(), Controller(), id_of(s));
+            input::UseFocusControl(Controller(), Controller());
+            input::MoveFocus(Controller(), Controller(), id_of(s));
           }
           if (frame >= kHeld) var(s, v_percent) = c.end;
           if (frame == kHeld) var(s, v_heldtimer) = 290;
@@ -584,8 +584,8 @@ TEST_P(SettingsFocusTest, EveryWidgetIsReachable) {
         if (frame == 1) global(v_set_unlock_all) = 1;
         // Focus control from the settings button, which confirm opens (and keeps the focus).
         if (frame == kOpen - 10) {
-          call(twl_Script_input_keys, Controller(), Controller());
-          call(twl_Script_move_focus, Controller(), Controller(), id_of(instance_find(o_settingstoggle, 0)));
+          input::UseFocusControl(Controller(), Controller());
+          input::MoveFocus(Controller(), Controller(), id_of(instance_find(o_settingstoggle, 0)));
         }
         if (frame == kOpened) opened = MenuState();
         if (frame > kOpen) {
@@ -662,13 +662,13 @@ TEST_F(SettingsTest, DirectionsFollowTheWidgetsNamedNeighbours) {
       {},
       [&](int frame) {
         if (frame == kOpen - 10) {
-          call(twl_Script_input_keys, Controller(), Controller());
-          call(twl_Script_move_focus, Controller(), Controller(), id_of(instance_find(o_settingstoggle, 0)));
+          input::UseFocusControl(Controller(), Controller());
+          input::MoveFocus(Controller(), Controller(), id_of(instance_find(o_settingstoggle, 0)));
         }
         if (frame == kOpened) opened = MenuState();
         const int i = (frame - kStart) / kEvery, phase = (frame - kStart) % kEvery;
         if (frame >= kStart && i < n && phase == 0)
-          call(twl_Script_move_focus, Controller(), Controller(), id_of(instance_find(links[i].from, 0)), 0);
+          input::MoveFocus(Controller(), Controller(), id_of(instance_find(links[i].from, 0)), false);
         if (frame >= kStart && i < n && phase == 3) {
           const double f = get_on(o_focus, v_focusedinstance).Real();
           if (CInstance* inst = f >= 0 ? instance_by_id(int32_t(f)) : nullptr)

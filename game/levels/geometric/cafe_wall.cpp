@@ -147,7 +147,7 @@ void twl_Object_o_cafewall_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(var(self, v_lateinit))) return;
   var(self, v_lateinit) = 1;
-  call(twl_Script_focus_wrap_updown, self, other, get(self, v_object_index), 1);
+  input::WrapFocusUpDown(self, get(self, v_object_index).I32(), 1);
 }
 
 void twl_Object_o_cafewall_Other_11(CInstance* self, CInstance* other) {

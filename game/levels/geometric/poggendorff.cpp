@@ -181,7 +181,7 @@ void twl_Object_o_poggenline_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(var(self, v_lateinit))) return;
   var(self, v_lateinit) = 1;
-  if (truthy(var(self, v_displayascircle))) call(twl_Script_focus_wrap_updown, self, other, int32_t(o_poggenline), 1);
+  if (truthy(var(self, v_displayascircle))) input::WrapFocusUpDown(self, o_poggenline, 1);
 }
 
 // The verdict is the piece's own shift; the accused piece comes to the front and fades in.

@@ -120,7 +120,7 @@ void twl_Object_o_zollnerarrow_Step_0(CInstance* self, CInstance* other) {
   // The controller numbered the lines earlier in this step (it steps first).
   if (!truthy(var(self, v_lateinit))) {
     var(self, v_lateinit) = 1;
-    call(twl_Script_focus_wrap_leftright, self, other, int32_t(o_zollnerarrow), 9);
+    input::WrapFocusLeftRight(self, o_zollnerarrow, 9);
   }
   set(self, v_image_alpha, std::clamp(Num(self, v_image_alpha) + var(self, v_alphvar).Real(), 0.0, 1.0));
   const double size = Step(self, other, 4) ? 0.5 : 1;

@@ -141,7 +141,7 @@ void twl_Object_o_checkergridsquare_Step_0(CInstance* self, CInstance* other) {
   event_inherited(self, other);
   if (!truthy(var(self, v_lateinit))) {
     var(self, v_lateinit) = 1;
-    if (!Step(self, other, 4)) call(twl_Script_focus_wrap_updown, self, other, get(self, v_object_index), 1);
+    if (!Step(self, other, 4)) input::WrapFocusUpDown(self, get(self, v_object_index).I32(), 1);
   }
   // A held square stands still, and for one step after.
   if (truthy(var(self, v_i_held))) {

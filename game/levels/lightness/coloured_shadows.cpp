@@ -133,7 +133,7 @@ void twl_Object_o_colorparent_Step_0(CInstance* self, CInstance* other) {
   if (eq(var(self, v_inited), 0)) var(self, v_inited) = 1;
   const bool drifting = Step(self, other, 3);
   if (drifting) {
-    if (get(self, v_room).I32() == rm_ColoredShadows) call(twl_Script_focus_wrap_updown, self, other, int32_t(o_colorparent), 5);
+    if (get(self, v_room).I32() == rm_ColoredShadows) input::WrapFocusUpDown(self, o_colorparent, 5);
     var(self, v_i_vertwrap) = 1;
     with(self, other, o_focus, [&](CInstance* s, CInstance*) { var(s, v_animated) = 0; });
   }

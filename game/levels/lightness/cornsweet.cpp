@@ -103,7 +103,7 @@ void twl_Object_o_cornsweet_Step_0(CInstance* self, CInstance* other) {
     var(self, v_wraphorizontal) = 1;
     var(self, v_i_wrapped) = 1;
     with(self, other, o_focus, [&](CInstance* s, CInstance*) { var(s, v_animated) = 0; });
-    call(twl_Script_focus_wrap_leftright, self, other, int32_t(o_cornsweet), kRowLength);
+    input::WrapFocusLeftRight(self, o_cornsweet, kRowLength);
   }
   if (scrolling) {
     const double nid = var(self, v_nid).Real();

@@ -154,8 +154,8 @@ void twl_Object_o_scintdot_Step_0(CInstance* self, CInstance* other) {
   // The round set-up numbered the dots in this same frame, before their first step.
   if (!truthy(var(self, v_lateinit))) {
     var(self, v_lateinit) = 1;
-    call(twl_Script_focus_wrap_updown, self, other, int32_t(o_scintdot), kRowLength);
-    call(twl_Script_focus_wrap_leftright, self, other, int32_t(o_scintdot), kRowLength);
+    input::WrapFocusUpDown(self, o_scintdot, kRowLength);
+    input::WrapFocusLeftRight(self, o_scintdot, kRowLength);
     var(self, v_i_right) = LastInRow(self) ? 40 : 80;
   }
   if (!truthy(var(self, v_wrapped)) && Step(self, other, 3)) {

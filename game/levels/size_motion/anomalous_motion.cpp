@@ -137,8 +137,8 @@ void twl_Object_o_anomalouscircle_Step_0(CInstance* self, CInstance* other) {
   if (difficulty(self, other, 2)) set(self, v_image_angle, Num(self, v_image_angle) + 0.25);
   if (!truthy(var(self, v_inited))) {
     var(self, v_inited) = 1;
-    call(twl_Script_focus_wrap_updown, self, other, int32_t(o_anomalouscircle), 11);
-    call(twl_Script_focus_wrap_leftright, self, other, int32_t(o_anomalouscircle), 11);
+    input::WrapFocusUpDown(self, o_anomalouscircle, 11);
+    input::WrapFocusLeftRight(self, o_anomalouscircle, 11);
   }
 }
 

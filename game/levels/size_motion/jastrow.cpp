@@ -102,7 +102,7 @@ void twl_Object_o_jastrovobject_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(var(self, v_lateinit), 0) && truthy(get_on(o_jastrovcontroller, v_inited))) {
     var(self, v_lateinit) = 1;
-    call(twl_Script_focus_wrap_leftright, self, other, int32_t(o_jastrovobject), 2);
+    input::WrapFocusLeftRight(self, o_jastrovobject, 2);
   }
   event_user(self, other, 8);
   const bool won = Won();

@@ -172,7 +172,7 @@ void twl_Object_o_MLline_Step_0(CInstance* self, CInstance* other) {
   event_inherited(self, other);
   if (!truthy(var(self, v_lateinit))) {
     var(self, v_lateinit) = 1;
-    call(twl_Script_focus_wrap_leftright, self, other, int32_t(o_MLline), 9);
+    input::WrapFocusLeftRight(self, o_MLline, 9);
   }
   const double height = Num(self, v_room_height);
   if (Y(self) + var(self, v_length).Real() * 0.5 > height) SetY(self, Y(self) - height);
