@@ -36,7 +36,7 @@ void twl_Object_o_loading_Create_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_loading_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(call(twl_Script_key_check, self, other, kActionBack, kPressed)) && !menus::TransitionActive(self, other))
+  if (truthy(call(twl_Script_key_check, self, other, kActionBack, kPressed)) && !menus::TransitionActive())
     event_user(self, other, 0);
 }
 
