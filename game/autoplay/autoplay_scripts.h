@@ -7,4 +7,13 @@
 
 namespace autoplay {
 
+// The difficulty steps of play-through stage `n` (0 to 31): an array of five entries of 0
+// and 1, entry i standing for step i + 2; 0 for any other `n`. The 32 stages list every
+// set of steps once.
+kit::Value StageSteps(double n);
+
+// Saves the finished recording `gif` of the current level into the save area's GIF
+// folder, named by the level's text and the time; whether the file was written.
+bool SaveRecording(CInstance* self, CInstance* other, double gif);
+
 }  // namespace autoplay

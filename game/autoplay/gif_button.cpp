@@ -16,7 +16,6 @@ namespace {
 constexpr int32_t kSndHover = 26;
 constexpr int32_t kFont = 1;
 
-bool Autoplaying(CInstance* self, CInstance* other) { return truthy(call(twl_Script_is_autoplaying, self, other)); }
 bool InFocus(CInstance* self, CInstance* other) { return input::InFocus(self); }
 
 }  // namespace
@@ -42,12 +41,10 @@ std::string GifPath(const std::string& name) {
 
 }  // namespace autoplay
 
-// (gif): saves a finished recording of the current level, named by the level's text and
-// the time, into the save area's GIF folder. 1 when the file was written.
-RValue& twl_Script_gif_asksave(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const Value gif = arg[0];
+namespace autoplay {
+
+bool SaveRecording(CInstance* self, CInstance* other, double gif) {
+  GAME_FUNCTION_AS(twl_Script_gif_asksave);
   const Value stamp = join(get(self, v_current_hour), "-", get(self, v_current_minute), "-",
                            get(self, v_current_second), "_", get(self, v_current_day), "-",
                            get(self, v_current_month), "-", get(self, v_current_year));
@@ -59,10 +56,18 @@ RValue& twl_Script_gif_asksave(CInstance* self, CInstance* other, RValue& result
     // Level texts may end in a full stop ("et al."); the first one goes.
     name = text(call(b_string_replace, self, other, join(level, "_", stamp), ".", ""));
   }
-  const std::string path = autoplay::GifPath(name);
+  const std::string path = GifPath(name);
   const bool saved = eq(call(b_gif_save, self, other, gif, path), 0.0);
   show_debug_message(join(saved ? "Saved GIF " : "Could not save GIF ", path));
-  return ret(result, saved ? 1 : 0);
+  return saved;
+}
+
+}  // namespace autoplay
+
+// (gif): 1 when the file was written.
+RValue& twl_Script_gif_asksave(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  return ret(result, autoplay::SaveRecording(self, other, arg.Real(0)) ? 1 : 0);
 }
 
 void twl_Object_o_gifrecord_Create_0(CInstance* self, CInstance* other) {
@@ -92,7 +97,7 @@ void twl_Object_o_gifrecord_Create_0(CInstance* self, CInstance* other) {
 // play-through runs: one recording at a time.
 void twl_Object_o_gifrecord_Step_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (!Autoplaying(self, other)) {
+  if (!puzzle::IsAutoplaying()) {
     if (input::KeyCheck(self, other, input::kTab, input::kPressed)) {
       var(self, v_i_keyover) = 1;
       var(self, v_i_held) = 1;
@@ -123,7 +128,7 @@ void twl_Object_o_gifrecord_Mouse_10(CInstance* self, CInstance* other) {
 // Activation: one hit's points (never below 0) for a recorded replay of the round.
 void twl_Object_o_gifrecord_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (!truthy(get(self, v_visible)) || truthy(call(twl_Script_transition_active, self, other))) return;
+  if (!truthy(get(self, v_visible)) || menus::TransitionActive()) return;
   input::RemoveCursorHover(self, other, false);
   global(v_points) = std::max(global(v_points).Real() - global(v_pointsperhit).Real(), 0.0);
   CInstance* q = instance_create_depth(float(get(self, v_x).Real()), float(get(self, v_y).Real()), 0, o_autoQA);

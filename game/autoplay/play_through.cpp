@@ -133,21 +133,28 @@ int32_t Accuse(CInstance* self, CInstance* other, const RValue& pieceObject, con
 
 }  // namespace
 
-// (n): the difficulty steps of stage n as five entries of 0 and 1, entry i standing for
-// step i + 2. The 32 stages list every set of steps once: none, the singles, the pairs,
-// the triples (each the complement of a pair), all five, the sets of four.
-RValue& twl_Script_lazybitshift(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+namespace autoplay {
+
+// The 32 stages: none, the singles, the pairs, the triples (each the complement of a
+// pair), all five, the sets of four.
+Value StageSteps(double n) {
+  GAME_FUNCTION_AS(twl_Script_lazybitshift);
   static constexpr uint8_t kStages[32] = {
       0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x03, 0x05, 0x09, 0x11, 0x06, 0x0A, 0x12, 0x0C, 0x14, 0x18,
       0x1C, 0x1A, 0x16, 0x0E, 0x19, 0x15, 0x0D, 0x13, 0x0B, 0x07, 0x1F, 0x1E, 0x1D, 0x1B, 0x17, 0x0F};
-  Args arg(argc, args);
-  const double n = arg.Real(0);
   const int32_t k = int32_t(std::lround(n));
-  if (!eq(n, k) || k < 0 || k > 31) return ret(result, 0);
+  if (!eq(n, k) || k < 0 || k > 31) return Value(0);
   Value steps = Value::Array();
   for (int32_t i = 0; i < 5; ++i) steps.Elem(i) = (kStages[k] >> i) & 1;
-  return ret(result, steps);
+  return steps;
+}
+
+}  // namespace autoplay
+
+// (n)
+RValue& twl_Script_lazybitshift(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  return ret(result, autoplay::StageSteps(arg.Real(0)));
 }
 
 void twl_Object_o_autoQA_Create_0(CInstance* self, CInstance* other) {
@@ -364,7 +371,7 @@ void twl_Object_o_autoQA_Other_5(CInstance* self, CInstance* other) {
   const bool once = Flag(self, v_recordonce);
   if (!once) {
     if (!Flag(self, v_gifrecord) && !Flag(self, v_titlescreen)) {
-      const Value steps = call(twl_Script_lazybitshift, self, other, var(self, v_stage));
+      const Value steps = autoplay::StageSteps(var(self, v_stage).Real());
       for (int32_t i = 0; i < 5; ++i) global(v_distractions).Elem(i) = steps.At(i);
       if (gt(global(v_points), global(v_pointstowin))) global(v_points) = global(v_pointstowin);
     } else {
@@ -390,7 +397,7 @@ void twl_Object_o_autoQA_Destroy_0(CInstance* self, CInstance* other) {
   bool saved = false;
   if (Flag(self, v_gifrecord) && ne(var(self, v_gifID), -1)) {
     if (Flag(self, v_recordonce)) {
-      saved = truthy(call(twl_Script_gif_asksave, self, other, var(self, v_gifID)));
+      saved = autoplay::SaveRecording(self, other, var(self, v_gifID).Real());
       var(self, v_gifID) = -1;
     } else {
       SaveGif(self, other, "final");

@@ -117,7 +117,7 @@ void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   global(v_visitedendless) = 0;
 
   // The saved values overwrite the start values above.
-  call(twl_Script_load_translation, self, other);
+  menus::LoadTranslation(self, other);
   call(twl_Script_load, self, other);
 
   var(self, v_audioplay) = noone;
@@ -254,8 +254,8 @@ void twl_Object_o_KORVATEL_Step_0(CInstance* self, CInstance* other) {
 
   bool click = truthy(call(b_mouse_check_button_released, self, other, 1));
   if (!click) click = input::AnyActionCheck(self, other, input::kReleased);
-  if (click && truthy(global(v_won)) && !truthy(call(twl_Script_transition_active, self, other)) &&
-      !truthy(call(twl_Script_is_autoplaying, self, other))) {
+  if (click && truthy(global(v_won)) && !menus::TransitionActive() &&
+      !puzzle::IsAutoplaying()) {
     AfterWonRound(self, other);
   }
 
@@ -303,7 +303,7 @@ void twl_Object_o_KORVATEL_Other_4(CInstance* self, CInstance* other) {
   const int32_t room = get(self, v_room).I32();
   show_debug_message(join("STARTING ROOM: ", call(b_room_get_name, self, other, room), " ", global(v_randompointer)));
   if (!truthy(call(twl_Script_inbrowser, self, other))) SetAlarm(self, 9, 1);
-  const bool autoplaying = truthy(call(twl_Script_is_autoplaying, self, other));
+  const bool autoplaying = puzzle::IsAutoplaying();
   if (room > rm_ThankYou) {
     const float depth = float(get(self, v_depth).Real());
     instance_create_depth(float(get(self, v_x).Real()), float(get(self, v_y).Real()), depth, o_backbutton);

@@ -46,11 +46,11 @@ bool Debug() { return truthy(global(v_debug)); }
 bool InLevel() { return Debug() && instance_exists(o_controllerparent); }
 
 bool Autoplaying(CInstance* self, CInstance* other) {
-  return truthy(call(twl_Script_is_autoplaying, self, other));
+  return puzzle::IsAutoplaying();
 }
 
 bool TransitionActive(CInstance* self, CInstance* other) {
-  return truthy(call(twl_Script_transition_active, self, other));
+  return menus::TransitionActive();
 }
 
 void Toggle(const GameVarRef& v) { global(v) = truthy(global(v)) ? 0 : 1; }
@@ -107,7 +107,7 @@ void twl_Object_o_KORVATEL_KeyPress_113(CInstance* self, CInstance* other) {
   }
   CInstance* t = NewTransition(self);
   if (t && truthy(global(v_shufflemode))) {
-    set(t, v_target, call(twl_Script_chooseshufflelevel, self, other, global(v_shuffletype)));
+    set(t, v_target, puzzle::ChooseShuffleLevel(self, other, global(v_shuffletype).Real()));
   }
 }
 
@@ -241,7 +241,7 @@ void twl_Object_o_KORVATEL_KeyPress_121(CInstance* self, CInstance* other) {
 void twl_Object_o_KORVATEL_KeyPress_122(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Debug()) return;
-  call(twl_Script_toggle_fullscreen, self, other);
+  settings::ToggleFullscreen(self, other);
   if (!truthy(call(b_window_get_fullscreen, self, other))) call(twl_Script_save, self, other);
 }
 

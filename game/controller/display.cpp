@@ -37,7 +37,7 @@ void twl_Object_o_KORVATEL_Alarm_7(CInstance* self, CInstance* other) {
   call(b_window_set_size, self, other, w, h);
   var(self, v_targetwidth) = w;
   var(self, v_targetheight) = h;
-  call(twl_Script_rescale_ui, self, other);
+  settings::RescaleGui(self, other);
   SetAlarm(self, 9, 3);
 }
 
@@ -49,14 +49,14 @@ void twl_Object_o_KORVATEL_Alarm_9(CInstance* self, CInstance* other) {
     return;
   }
   const Value cam = get(self, v_view_camera, 0);
-  const double z = call(twl_Script_calculate_zoomscale, self, other, global(v_zoompercentage)).Real();
+  const double z = settings::ZoomScale(global(v_zoompercentage).Real());
   const double w = WindowWidth(self, other), h = WindowHeight(self, other);
   call(b_camera_set_view_size, self, other, cam, w / z, h / z);
   const double x = std::nearbyint((kBaseWidth - w / z) / 2) + global(v_camx).Real();
   const double y = std::nearbyint((kBaseHeight - h / z) / 2) + global(v_camy).Real();
   call(b_camera_set_view_pos, self, other, cam, x, y);
   global(v_scale) = z;
-  call(twl_Script_rescale_ui, self, other);
+  settings::RescaleGui(self, other);
   SetAlarm(self, 8, 5);
 }
 
@@ -68,7 +68,7 @@ void twl_Object_o_KORVATEL_Alarm_8(CInstance* self, CInstance* other) {
     call(b_surface_resize, self, other, surface, std::nearbyint(var(self, v_targetwidth).Real()),
          std::nearbyint(var(self, v_targetheight).Real()));
   }
-  call(twl_Script_rescale_ui, self, other);
+  settings::RescaleGui(self, other);
   instance_destroy_target(self, other, o_softtransition);
   SetAlarm(self, 10, 3);
 }
@@ -84,7 +84,7 @@ void twl_Object_o_KORVATEL_Alarm_10(CInstance* self, CInstance* other) {
   const double sh = std::nearbyint(call(b_surface_get_height, self, other, surface).Real());
   if ((ne(ww, sw) || ne(wh, sh)) && ne(ww, 0) && ne(wh, 0) && !truthy(call(b_os_is_paused, self, other))) {
     show_debug_message(join("Resolution change detected: ", ww, "x", wh, " new, ", sw, "x", sh, "old"));
-    call(twl_Script_overwrite_scale, self, other, 5);
+    settings::RestartRescaling(5);
     return;
   }
   SetAlarm(self, 10, 10);

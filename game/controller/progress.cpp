@@ -13,7 +13,7 @@ RValue& twl_Script_savescore(CInstance* self, CInstance* other, RValue& result, 
   GAME_FUNCTION();
   Args arg(argc, args);
   const Value room = arg[0];
-  if (truthy(call(twl_Script_is_autoplaying, self, other))) return ret(result, 0);
+  if (puzzle::IsAutoplaying()) return ret(result, 0);
   int32_t index = room.I32();
   if (truthy(global(v_shufflemode))) index = global(v_shuffletype).I32();
   const double level = global(v_level).Real();

@@ -67,7 +67,7 @@ RValue& twl_Script_load_bool_setting(CInstance* self, CInstance* other, RValue& 
 
 RValue& twl_Script_save(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
-  if (truthy(call(twl_Script_is_autoplaying, self, other))) return ret(result, 0);
+  if (puzzle::IsAutoplaying()) return ret(result, 0);
   call(b_ini_open, self, other, SavePath(self, other, "/save.ini"));
   call(b_ini_write_string, self, other, "Warning", "Please note", kSaveWarning);
   call(b_ini_write_string, self, other, "Version", "Version", kGameVersion);
@@ -162,11 +162,11 @@ void LoadSettings(CInstance* self, CInstance* other, const Value& path) {
   show_debug_message("Settings file loaded");
   call(b_ini_close, self, other);
 
-  call(twl_Script_apply_cursor, self, other);
-  call(twl_Script_apply_mute, self, other);
-  call(twl_Script_apply_music, self, other, global(v_set_musicvolume));
-  call(twl_Script_apply_sfx, self, other, global(v_set_sfxvolume));
-  call(twl_Script_overwrite_scale, self, other, 5);
+  settings::ApplyCursor(self, other);
+  settings::ApplyMute(self, other);
+  settings::ApplyMusicVolume(self, other, global(v_set_musicvolume).Real());
+  settings::ApplyEffectsVolume(self, other, global(v_set_sfxvolume).Real());
+  settings::RestartRescaling(5);
   global(v_visitedsettings) = 1;
 }
 

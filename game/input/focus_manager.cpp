@@ -22,7 +22,7 @@ constexpr double kNoScore = -4;
 constexpr double kSearchReach = 1000;
 
 bool TransitionActive(CInstance* self, CInstance* other) {
-  return truthy(call(twl_Script_transition_active, self, other));
+  return menus::TransitionActive();
 }
 
 // Where an instance stands for the search: its start position when it asks for that.
@@ -94,7 +94,7 @@ void Activate(CInstance* self, CInstance* other, CInstance* fi) {
     }
   }
   if (!input::KeyCheck(self, other, input::kConfirm, input::kReleased) || !truthy(get(fi, v_i_held)) ||
-      TransitionActive(self, other) || truthy(call(twl_Script_is_autoplaying, self, other))) {
+      TransitionActive(self, other) || puzzle::IsAutoplaying()) {
     return;
   }
   const int32_t fid = id_of(fi);
@@ -198,7 +198,7 @@ void twl_Object_o_focus_Other_10(CInstance* self, CInstance* other) {
 
   // The level select pulls the focus off an opening or locked button towards one side.
   bool sidePenalty = false;
-  if (fi && get(self, v_room).I32() == rm_LevelSelect && eq(call(twl_Script_menustate, self, other), 0)) {
+  if (fi && get(self, v_room).I32() == rm_LevelSelect && eq(menus::MenuState(self, other), 0)) {
     sidePenalty = gt(NumberOr(fi, v_target, 0), 0) || truthy(get(fi, v_locked));
   }
 

@@ -41,8 +41,8 @@ bool DrawnInGui(CInstance* inst) { return inst && truthy(get(inst, v_i_drawgui))
 
 void twl_Object_o_focus_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(global(v_won)) || truthy(call(twl_Script_is_autoplaying, self, other)) ||
-      truthy(call(twl_Script_transition_active, self, other))) {
+  if (truthy(global(v_won)) || puzzle::IsAutoplaying() ||
+      menus::TransitionActive()) {
     return;
   }
   CInstance* fi = Focused(self);

@@ -19,7 +19,7 @@ void SwitchMethod(CInstance* self, CInstance* other, int32_t method, const char*
   input::ShowFocusMark(self, other, keys);
   // The click or key that caused the switch must not also act on the new screen state.
   input::ClearInput(self, other);
-  call(twl_Script_apply_cursor, self, other);
+  settings::ApplyCursor(self, other);
 }
 
 bool MouseControl() { return eq(global(v_inputmethod), 0); }

@@ -28,7 +28,7 @@ void twl_Object_o_backbutton_Create_0(CInstance* self, CInstance* other) {
   var(self, v_i_drawgui) = 1;
   var(self, v_i_beginstep) = 1;
   set(self, v_image_alpha, 0);
-  if (truthy(call(twl_Script_is_autoplaying, self, other))) {
+  if (puzzle::IsAutoplaying()) {
     instance_destroy(self);
     return;
   }
@@ -97,11 +97,11 @@ void twl_Object_o_backbutton_Other_10(CInstance* self, CInstance* other) {
       global(v_completed).Elem(rm_Primer) = -1;
       global(v_progress).Elem(rm_Primer) = 0;
     }
-    if (!truthy(global(v_won)) && !menus::TransitionActive(self, other)) {
+    if (!truthy(global(v_won)) && !menus::TransitionActive()) {
       menus::StartTransition(menus::X(self), menus::Y(self), float(get(self, v_depth).Real()), rm_LevelSelect);
       if (!truthy(global(v_endlessmode))) call(twl_Script_savescore, self, other, room);
       call(twl_Script_scr_queuemusic, self, other, 1.5, 0);
-    } else if (!menus::TransitionActive(self, other)) {
+    } else if (!menus::TransitionActive()) {
       if (CInstance* qa = instance_create_depth(0, 0, 0, o_autoQA)) var(qa, v_recordonce) = 1;
     }
     return;
@@ -112,8 +112,8 @@ void twl_Object_o_backbutton_Other_10(CInstance* self, CInstance* other) {
   } else if (eq(state, menus::kCredits)) {
     input::MoveFocus(self, other, id_of(instance_find(o_creditstoggle, 0)));
   }
-  call(twl_Script_settingsmenu, self, other, false);
-  call(twl_Script_creditsend, self, other);
+  settings::ShowSettings(self, other, false);
+  menus::CloseCredits(self, other);
 }
 
 void twl_Object_o_backbutton_Other_11(CInstance* self, CInstance* other) {
@@ -143,10 +143,10 @@ void twl_Object_o_close_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double state = menus::MenuState(self, other);
   if (!truthy(get(self, v_visible)) || eq(state, menus::kSettings) || ne(get(self, v_y), get(self, v_ystart)) ||
-      menus::TransitionActive(self, other) || !truthy(var(self, v_i_held)))
+      menus::TransitionActive() || !truthy(var(self, v_i_held)))
     return;
   if (eq(state, menus::kCredits)) {
-    call(twl_Script_creditsend, self, other);
+    menus::CloseCredits(self, other);
     return;
   }
   CInstance* controller = instance_find(o_KORVATEL, 0);

@@ -82,12 +82,12 @@ std::vector<Value> CreditTexts(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-// (left, right, ...): draws the entries as the caller's credits column from its y; sets
-// its xoff; returns the position reached. The list fades at the top and below the room,
-// and what lies past the lower band is neither measured nor drawn.
-RValue& twl_Script_scr_credits(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
+namespace menus {
+
+// The list fades at the top and below the room, and what lies past the lower band is
+// neither measured nor drawn.
+double DrawCredits(CInstance* self, CInstance* other, const std::vector<Value>& texts) {
+  GAME_FUNCTION_AS(twl_Script_scr_credits);
   constexpr double w = 300, m = 10, g = 40, dy = -100, fb = 100;
   const double lim = get(self, v_room_height).Real() + 200;
   const int32_t wl = int32_t(w - m - g);
@@ -96,9 +96,9 @@ RValue& twl_Script_scr_credits(CInstance* self, CInstance* other, RValue& result
   var(self, v_xoff) = 1280;
   const double xoff = 1280;
   draw_set_valign(fa_middle);
-  for (int k = 0; k < argc; k += 2) {
-    const Value left = arg[k];
-    const Value right = arg[k + 1];
+  for (size_t k = 0; k + 1 < texts.size(); k += 2) {
+    const Value& left = texts[k];
+    const Value& right = texts[k + 1];
     const std::string l = text(left), r = text(right);
     double h;
     if (!l.empty()) {
@@ -115,7 +115,7 @@ RValue& twl_Script_scr_credits(CInstance* self, CInstance* other, RValue& result
       h = call(b_string_height_ext, self, other, right, -1, wr).Real() / 2;
     }
     pos += h;
-    if (pos > lim) return ret(result, pos);
+    if (pos > lim) return pos;
     bool shown = true;
     if (pos <= 0) {
       shown = false;
@@ -144,13 +144,12 @@ RValue& twl_Script_scr_credits(CInstance* self, CInstance* other, RValue& result
     }
     pos += h + 30;
   }
-  return ret(result, pos);
+  return pos;
 }
 
-// Closes the credits (and, for the back button, the settings) and returns to the grid.
-RValue& twl_Script_creditsend(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  if (eq(menus::MenuState(self, other), menus::kCredits)) {
+void CloseCredits(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_creditsend);
+  if (eq(MenuState(self, other), kCredits)) {
     call(twl_Script_scr_queuemusic, self, other, 1.5, kMusicMenu);
     input::MoveFocus(self, other, id_of(instance_find(o_creditstoggle, 0)));
   }
@@ -158,9 +157,25 @@ RValue& twl_Script_creditsend(CInstance* self, CInstance* other, RValue& result,
   set_on(o_backbutton, v_visible, 0);
   call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 0.9, 1.0);
   set_on(o_levelselect, v_camtarget, 0);
-  call(twl_Script_menustate, self, other, menus::kGrid);
+  MenuState(self, other, kGrid);
   call(twl_Script_save, self, other);
   input::ClearInput(self, other);
+}
+
+}  // namespace menus
+
+// (left, right, ...): the entries in pairs; an odd last one reads its missing right as
+// any absent argument reads.
+RValue& twl_Script_scr_credits(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  std::vector<Value> texts;
+  for (int k = 0; k < argc; ++k) texts.emplace_back(arg[k]);
+  if (argc % 2 != 0) texts.emplace_back(arg[argc]);
+  return ret(result, menus::DrawCredits(self, other, texts));
+}
+
+RValue& twl_Script_creditsend(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  menus::CloseCredits(self, other);
   return ret(result, 0);
 }
 
@@ -190,11 +205,9 @@ void twl_Object_o_credits_Draw_0(CInstance* self, CInstance* other) {
   if (eq(var(self, v_alph), 0)) return;
   draw_set_colour(c_black);
   const std::vector<Value> texts = CreditTexts(self, other);
-  std::vector<RValue*> argv;
-  for (const Value& v : texts) argv.push_back(const_cast<Value*>(&v));
-  const double bottom = CallScript(twl_Script_scr_credits, self, other, int(argv.size()), argv.data()).Real();
+  const double bottom = menus::DrawCredits(self, other, texts);
   if (bottom < get(self, v_room_height).Real() * 0.5 && ge(var(self, v_alph), 1))
-    call(twl_Script_creditsend, self, other);
+    menus::CloseCredits(self, other);
   draw_set_alpha(1);
 }
 
@@ -217,7 +230,7 @@ void twl_Object_o_creditstoggle_Alarm_0(CInstance* self, CInstance* other) {
 void twl_Object_o_creditstoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(get(self, v_visible)) || ne(get(self, v_y), get(self, v_ystart)) ||
-      menus::TransitionActive(self, other) || !truthy(var(self, v_i_held)))
+      menus::TransitionActive() || !truthy(var(self, v_i_held)))
     return;
   if (!eq(menus::MenuState(self, other), menus::kGrid)) return;
   event_user(self, other, 0);
@@ -226,7 +239,7 @@ void twl_Object_o_creditstoggle_Mouse_7(CInstance* self, CInstance* other) {
 
 void twl_Object_o_creditstoggle_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_menustate, self, other, menus::kCredits);
+  menus::MenuState(self, other, menus::kCredits);
   set_on(o_credits, v_y, get_on(o_credits, v_ystart));
   set_on(o_credits, v_show, 1);
   set(self, v_alarm, 5, 0);

@@ -205,11 +205,11 @@ void twl_Object_o_levelsparent_Mouse_10(CInstance* self, CInstance* other) {
 void twl_Object_o_levelsparent_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double state = menus::MenuState(self, other);
-  if (eq(state, menus::kSettings) || !truthy(var(self, v_i_held)) || menus::TransitionActive(self, other) ||
+  if (eq(state, menus::kSettings) || !truthy(var(self, v_i_held)) || menus::TransitionActive() ||
       ne(get(self, v_y), get(self, v_ystart)))
     return;
   if (eq(state, menus::kCredits)) {
-    call(twl_Script_creditsend, self, other);
+    menus::CloseCredits(self, other);
     return;
   }
   if (ne(global(v_camx), 0)) return;
@@ -226,7 +226,7 @@ void twl_Object_o_levelsparent_Mouse_7(CInstance* self, CInstance* other) {
   }
   const Value x = get(self, v_x), y = get(self, v_y);
   if (target == 0 || (target == rm_Primer && truthy(global(v_endlessmode)))) {
-    call(twl_Script_scr_validate, self, other, x, y, false);
+    puzzle::Judge(self, other, x.Real(), y.Real(), false);
     return;
   }
   const double progress = global(v_progress).At(target).Real();

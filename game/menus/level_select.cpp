@@ -78,21 +78,30 @@ void BuildCell(CInstance* self, CInstance* other, int32_t i, int32_t j, int32_t 
 
 }  // namespace
 
-// ([state]): the menu state of the level-select manager; with an argument, sets it on
-// every manager. Without a manager it reads 0 and writes nothing.
-RValue& twl_Script_menustate(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
+namespace menus {
+
+// Without a manager it reads 0 and writes nothing.
+double MenuState(CInstance* self, CInstance* other, std::optional<double> newState) {
+  GAME_FUNCTION_AS(twl_Script_menustate);
   double state = 0;
   if (instance_exists(o_levelselect)) {
-    if (argc == 0) {
+    if (!newState) {
       state = var(instance_find(o_levelselect, 0), v_menu_state).Real();
     } else {
-      const Value s = arg[0];
+      const double s = *newState;
       with(self, other, o_levelselect, [&](CInstance* m, CInstance*) { var(m, v_menu_state) = s; });
     }
   }
-  return ret(result, state);
+  return state;
+}
+
+}  // namespace menus
+
+// ([state]): with an argument, sets the state.
+RValue& twl_Script_menustate(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  if (argc == 0) return ret(result, menus::MenuState(self, other));
+  return ret(result, menus::MenuState(self, other, arg.Real(0)));
 }
 
 void twl_Object_o_levelselect_Create_0(CInstance* self, CInstance* other) {
@@ -163,9 +172,9 @@ void twl_Object_o_levelselect_Step_0(CInstance* self, CInstance* other) {
   call(b_layer_background_blend, self, other, bg, call(b_merge_color, self, other, 0x888888, 0xFFFFFF, state));
 
   if (eq(menus::MenuState(self, other), menus::kGrid) && eq(global(v_inputmethod), 1) &&
-      input::KeyCheck(self, other, input::kTab, input::kReleased) && !menus::TransitionActive(self, other) &&
+      input::KeyCheck(self, other, input::kTab, input::kReleased) && !menus::TransitionActive() &&
       truthy(call(twl_Script_endlessUnlocked, self, other))) {
-    call(twl_Script_toggle_endless, self, other, truthy(global(v_endlessmode)) ? 0 : 1);
+    menus::SetEndless(self, other, !truthy(global(v_endlessmode)));
   }
 }
 

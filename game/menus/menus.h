@@ -1,18 +1,15 @@
-// What the menu files share: the menu-state and transition questions, and requesting a
-// room change through a transition.
+// What the menu files share: the menu states, the menu scripts, and requesting a room
+// change through a transition.
 #pragma once
 #include <cstdint>
 
 #include "kit/kit.h"
+#include "menus/menu_scripts.h"
 
 namespace menus {
 
 // The level-select screen shown: 0 the level grid, 1 the settings, 2 the credits.
 constexpr int32_t kGrid = 0, kSettings = 1, kCredits = 2;
-
-// menustate () and transition_active () as the menu objects ask them.
-double MenuState(CInstance* self, CInstance* other);
-bool TransitionActive(CInstance* self, CInstance* other);
 
 // A new transition toward `target` (a room, or one of the transition's codes), created at
 // (x, y, depth); null when it could not be made.

@@ -52,16 +52,23 @@ void ModeButtonDraw(CInstance* self, CInstance* other, bool endlessButton) {
 
 }  // namespace
 
-// (on): endless mode on or off, the mode buttons following.
-RValue& twl_Script_toggle_endless(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const bool on = arg.Truthy(0);
+namespace menus {
+
+void SetEndless(CInstance* self, CInstance* other, bool on) {
+  GAME_FUNCTION_AS(twl_Script_toggle_endless);
   global(v_endlessmode) = on ? 1 : 0;
   with(self, other, o_normalmode, [&](CInstance* b, CInstance*) { var(b, v_i_cantbefaker) = on ? 0 : 1; });
   with(self, other, o_endlessmode, [&](CInstance* b, CInstance*) { var(b, v_i_cantbefaker) = on ? 1 : 0; });
   call(twl_Script_sound_pitch, self, other, kSndToggle, 0, random_range(0.7, 0.8));
   if (on) global(v_visitedendless) = 1;
+}
+
+}  // namespace menus
+
+// (on)
+RValue& twl_Script_toggle_endless(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  menus::SetEndless(self, other, arg.Truthy(0));
   return ret(result, 0);
 }
 
@@ -92,13 +99,13 @@ void twl_Object_o_endlessmode_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_normalmode_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (eq(global(v_camx), 0) && truthy(global(v_endlessmode))) call(twl_Script_toggle_endless, self, other, 0);
+  if (eq(global(v_camx), 0) && truthy(global(v_endlessmode))) menus::SetEndless(self, other, false);
   input::RemoveCursorHover(self, other, false);
 }
 
 void twl_Object_o_endlessmode_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (eq(global(v_camx), 0) && !truthy(global(v_endlessmode))) call(twl_Script_toggle_endless, self, other, 1);
+  if (eq(global(v_camx), 0) && !truthy(global(v_endlessmode))) menus::SetEndless(self, other, true);
   input::RemoveCursorHover(self, other, false);
   show_debug_message("Enabled");
 }

@@ -55,9 +55,9 @@ void twl_Object_o_levelselecttoggler_Mouse_7(CInstance* self, CInstance* other) 
   GAME_FUNCTION();
   const double state = menus::MenuState(self, other);
   if (eq(state, menus::kSettings) || !truthy(var(self, v_i_held))) return;
-  if (menus::TransitionActive(self, other) || ne(get(self, v_y), get(self, v_ystart))) return;
+  if (menus::TransitionActive() || ne(get(self, v_y), get(self, v_ystart))) return;
   if (eq(state, menus::kCredits)) {
-    call(twl_Script_creditsend, self, other);
+    menus::CloseCredits(self, other);
     return;
   }
   if (ne(global(v_camx), 0)) return;

@@ -35,7 +35,7 @@ void twl_Object_o_loading_Create_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_loading_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (input::KeyCheck(self, other, input::kBack, input::kPressed) && !menus::TransitionActive(self, other))
+  if (input::KeyCheck(self, other, input::kBack, input::kPressed) && !menus::TransitionActive())
     event_user(self, other, 0);
 }
 

@@ -57,7 +57,7 @@ void ChangeRoom(CInstance* self, CInstance* other) {
       room_restart();
       break;
     case kNextShuffle:
-      var(self, v_target) = call(twl_Script_chooseshufflelevel, self, other, global(v_shuffletype));
+      var(self, v_target) = puzzle::ChooseShuffleLevel(self, other, global(v_shuffletype).Real());
       room_goto(var(self, v_target).I32());
       var(self, v_target) = kRestart;
       break;
@@ -96,18 +96,15 @@ CInstance* StartTransition(float x, float y, float depth, int32_t target) {
   return t;
 }
 
-bool TransitionActive(CInstance* self, CInstance* other) {
-  return truthy(call(twl_Script_transition_active, self, other));
+bool TransitionActive() {
+  GAME_FUNCTION_AS(twl_Script_transition_active);
+  return instance_exists(o_transition) || instance_exists(o_softtransition);
 }
-
-double MenuState(CInstance* self, CInstance* other) { return call(twl_Script_menustate, self, other).Real(); }
 
 }  // namespace menus
 
 RValue& twl_Script_transition_active(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  if (instance_exists(o_transition)) return ret(result, 1);
-  return ret(result, instance_exists(o_softtransition) ? 1 : 0);
+  return ret(result, menus::TransitionActive() ? 1 : 0);
 }
 
 void twl_Object_o_transition_Create_0(CInstance* self, CInstance* other) {

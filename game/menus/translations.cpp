@@ -97,36 +97,52 @@ std::string Lower(CInstance* self, CInstance* other, const GameBuiltinRef& b) {
 
 }  // namespace
 
-RValue& twl_Script_translation_default(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+namespace menus {
+
+void ApplyDefaultTranslation() {
+  GAME_FUNCTION_AS(twl_Script_translation_default);
   Apply(kEnglish);
-  return ret(result, 0);
 }
 
-RValue& twl_Script_translation_dutch(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void ApplyDutchTranslation() {
+  GAME_FUNCTION_AS(twl_Script_translation_dutch);
   Apply(kDutch);
-  return ret(result, 0);
 }
 
 // Dutch for a Dutch-speaking player anywhere and for any player in the Netherlands;
 // English otherwise, and always in debug mode.
-RValue& twl_Script_load_translation(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void LoadTranslation(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_load_translation);
   if (truthy(global(v_debug))) {
     show_debug_message("Switching to default language because of debug mode");
-    call(twl_Script_translation_default, self, other);
-    return ret(result, 0);
+    ApplyDefaultTranslation();
+    return;
   }
   if (Lower(self, other, b_os_get_language) == "nl") {
-    call(twl_Script_translation_dutch, self, other);
-    return ret(result, 0);
+    ApplyDutchTranslation();
+    return;
   }
   const std::string region = Lower(self, other, b_os_get_region);
   if (region == "nl" || region == "nld") {
-    call(twl_Script_translation_dutch, self, other);
+    ApplyDutchTranslation();
   } else {
-    call(twl_Script_translation_default, self, other);
+    ApplyDefaultTranslation();
   }
+}
+
+}  // namespace menus
+
+RValue& twl_Script_translation_default(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  menus::ApplyDefaultTranslation();
+  return ret(result, 0);
+}
+
+RValue& twl_Script_translation_dutch(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  menus::ApplyDutchTranslation();
+  return ret(result, 0);
+}
+
+RValue& twl_Script_load_translation(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  menus::LoadTranslation(self, other);
   return ret(result, 0);
 }

@@ -70,7 +70,7 @@ void twl_Object_o_shuffleselect_Create_0(CInstance* self, CInstance* other) {
 void twl_Object_o_shuffleselect_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value target = var(self, v_target);
-  auto pick = [&] { return global(v_name).At(call(twl_Script_chooseshufflelevel, self, other, target).I32()); };
+  auto pick = [&] { return global(v_name).At(puzzle::ChooseShuffleLevel(self, other, target.Real())); };
   Value name = pick();
   if (eq(name, var(self, v_illusionname))) name = pick();
   var(self, v_illusionname) = name;

@@ -112,7 +112,7 @@ void twl_Object_o_difficultytoggle_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_difficultytoggle_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(call(twl_Script_transition_active, self, other))) return;
+  if (menus::TransitionActive()) return;
   Flip(var(self, v_diff).I32());
   // Developer aid: Control flips the step without restarting.
   if (truthy(global(v_debug)) && truthy(call(b_keyboard_check, self, other, kKeyControl))) return;

@@ -152,16 +152,11 @@ void twl_Object_o_jailbars_Step_0(CInstance* self, CInstance* other) {
   call(b_layer_background_alpha, self, other, bg, std::max(0.2, alpha - 0.05));
 }
 
-// (object, startoffset, endoffset, speed, [headstart, rowoffset, columnoffset]): one
-// instance entering at a random edge along a lane of the caller's grid, moving across.
-RValue& twl_Script_create_moving_object(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const int32_t object = arg.I32(0);
-  const double startoffset = arg.Real(1), endoffset = arg.Real(2), speed = arg.Real(3);
-  const double headstart = arg.Has(4) ? arg.Real(4) : 0;
-  const double rowoffset = arg.Has(5) ? arg.Real(5) : 0;
-  const double columnoffset = arg.Has(6) ? arg.Real(6) : 0;
+namespace puzzle {
+
+void CreateMovingObject(CInstance* self, CInstance* other, int32_t object, double startoffset, double endoffset,
+                        double speed, double headstart, double rowoffset, double columnoffset) {
+  GAME_FUNCTION_AS(twl_Script_create_moving_object);
   const double space = var(self, v_spacebetween).Real();
   auto lane = [&](const GameVarRef& first, const GameVarRef& amount, double offset) {
     const double k = call(twl_Script_sirandom, self, other, var(self, amount).Real() - 1).Real();
@@ -192,7 +187,7 @@ RValue& twl_Script_create_moving_object(CInstance* self, CInstance* other, RValu
       break;
   }
   CInstance* inst = instance_create_depth(float(x), float(y), 0, object);
-  if (!inst) return ret(result, 0);
+  if (!inst) return;
   set(inst, v_direction, direction);
   const double ahead = speed * headstart;
   if (side == 0) set(inst, v_x, get(inst, v_x).Real() + ahead);
@@ -203,10 +198,7 @@ RValue& twl_Script_create_moving_object(CInstance* self, CInstance* other, RValu
   if (ne(headstart, 0)) {
     set(inst, v_alarm, std::max(1.0, get(inst, v_alarm, 0).Real() - headstart), 0);
   }
-  return ret(result, 0);
 }
-
-namespace puzzle {
 
 void CreateRoomDistraction(CInstance* self, CInstance* other, int32_t kind, int rings) {
   switch (kind) {
@@ -240,3 +232,11 @@ void CreateRoomDistraction(CInstance* self, CInstance* other, int32_t kind, int 
 }
 
 }  // namespace puzzle
+
+// (object, startoffset, endoffset, speed, [headstart, rowoffset, columnoffset])
+RValue& twl_Script_create_moving_object(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  puzzle::CreateMovingObject(self, other, arg.I32(0), arg.Real(1), arg.Real(2), arg.Real(3),
+                             arg.Has(4) ? arg.Real(4) : 0, arg.Has(5) ? arg.Real(5) : 0, arg.Has(6) ? arg.Real(6) : 0);
+  return ret(result, 0);
+}

@@ -56,7 +56,7 @@ void Hit(CInstance* self, CInstance* other, int32_t room, bool lastLevel) {
       Flash(kGreen);
     }
   }
-  if (!truthy(call(twl_Script_is_autoplaying, self, other))) {
+  if (!puzzle::IsAutoplaying()) {
     const int32_t sound = ge(global(v_points), global(v_pointstowin)) ? kSndBeaten : choose(18, 19, 20).I32();
     Verdict(self, other, sound);
   }
@@ -97,12 +97,11 @@ void Miss(CInstance* self, CInstance* other, int32_t room, bool lastLevel) {
 
 }  // namespace
 
-// (x, y, verdict): verdict 1 is a found faker, anything else a miss.
-RValue& twl_Script_scr_validate(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const Value x = arg[0], y = arg[1], verdict = arg[2];
-  if (CInstance* mark = instance_create_depth(float(x.Real()), float(y.Real()), -500, o_validation)) {
+namespace puzzle {
+
+void Judge(CInstance* self, CInstance* other, double x, double y, double verdict) {
+  GAME_FUNCTION_AS(twl_Script_scr_validate);
+  if (CInstance* mark = instance_create_depth(float(x), float(y), -500, o_validation)) {
     set(mark, v_image_index, verdict);
   }
   const bool lastLevel = LastLevelRule();
@@ -116,5 +115,13 @@ RValue& twl_Script_scr_validate(CInstance* self, CInstance* other, RValue& resul
     call(twl_Script_savescore, self, other, room);
     call(twl_Script_save, self, other);
   }
+}
+
+}  // namespace puzzle
+
+// (x, y, verdict)
+RValue& twl_Script_scr_validate(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  puzzle::Judge(self, other, arg.Real(0), arg.Real(1), arg.Real(2));
   return ret(result, 0);
 }

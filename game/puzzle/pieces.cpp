@@ -21,7 +21,7 @@ bool Released(CInstance* self, CInstance* other) {
 bool Visible(CInstance* self) { return truthy(get(self, v_visible)); }
 bool InFocus(CInstance* self, CInstance* other) { return input::InFocus(self); }
 bool Autoplaying(CInstance* self, CInstance* other) {
-  return truthy(call(twl_Script_is_autoplaying, self, other));
+  return puzzle::IsAutoplaying();
 }
 
 // The soft sounds of hovering, grabbing and letting go: one of five pitches.
@@ -210,7 +210,7 @@ void twl_Object_o_interactableparent_Other_24(CInstance* self, CInstance* other)
   }
 
   if (!transitionActive &&
-      (truthy(global(v_won)) || truthy(call(twl_Script_transition_active, self, other)) ||
+      (truthy(global(v_won)) || menus::TransitionActive() ||
        !eq(var(self, v_accusedstate), 0) || instance_exists(o_validation))) {
     return;
   }

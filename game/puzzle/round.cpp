@@ -111,9 +111,17 @@ void NumberPieces(CInstance* self, CInstance* other) {
 
 }  // namespace
 
+namespace puzzle {
+
+bool IsAutoplaying() {
+  GAME_FUNCTION_AS(twl_Script_is_autoplaying);
+  return instance_exists(o_autoQA);
+}
+
+}  // namespace puzzle
+
 RValue& twl_Script_is_autoplaying(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  return ret(result, instance_exists(o_autoQA) ? 1 : 0);
+  return ret(result, puzzle::IsAutoplaying() ? 1 : 0);
 }
 
 void twl_Object_o_controllerparent_Create_0(CInstance* self, CInstance* other) {
@@ -147,7 +155,7 @@ void twl_Object_o_controllerparent_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_controllerparent_Keyboard_69(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(global(v_won)) || !truthy(global(v_debug))) return;
-  if (!eq(get(self, v_alarm, 0), -1) || truthy(call(twl_Script_transition_active, self, other))) return;
+  if (!eq(get(self, v_alarm, 0), -1) || menus::TransitionActive()) return;
   const int32_t object = PieceObject(self);
   for (int32_t p = 0; p < instance_number(object); ++p) {
     CInstance* piece = instance_find(object, p);

@@ -17,14 +17,13 @@ constexpr int32_t kUltimateExtra[] = {rm_Poggendorff, rm_Watercolor, rm_Cornswee
 
 }  // namespace
 
-// (type): the room of the run's next level, avoiding the current one by one more draw;
-// 0 (the start room) when no level of the pool is open yet.
-RValue& twl_Script_chooseshufflelevel(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
+namespace puzzle {
+
+int32_t ChooseShuffleLevel(CInstance* self, CInstance* other, double type) {
+  GAME_FUNCTION_AS(twl_Script_chooseshufflelevel);
   Value pool = Value::Array();
   for (int32_t r : kShufflePool) pool.Elem(pool.Length()) = r;
-  if (eq(arg[0], rm_UltimateShuffle)) {
+  if (eq(type, rm_UltimateShuffle)) {
     for (int32_t r : kUltimateExtra) pool.Elem(pool.Length()) = r;
   }
   Value candidates = Value::Array();
@@ -35,11 +34,19 @@ RValue& twl_Script_chooseshufflelevel(CInstance* self, CInstance* other, RValue&
       candidates.Elem(candidates.Length()) = r;
     }
   }
-  if (candidates.Length() == 0) return ret(result, 0);
+  if (candidates.Length() == 0) return 0;
   auto pick = [&] { return candidates.At(call(twl_Script_array_randomindex, self, other, candidates).I32()); };
   Value chosen = pick();
   if (eq(chosen, get(self, v_room))) chosen = pick();
-  return ret(result, chosen);
+  return chosen.I32();
+}
+
+}  // namespace puzzle
+
+// (type)
+RValue& twl_Script_chooseshufflelevel(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  return ret(result, puzzle::ChooseShuffleLevel(self, other, arg.Real(0)));
 }
 
 void twl_Object_o_enableshuffle_Create_0(CInstance* self, CInstance* other) {
@@ -54,5 +61,5 @@ void twl_Object_o_enableshuffle_Create_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_enableshuffle_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  room_goto(call(twl_Script_chooseshufflelevel, self, other, get(self, v_room)).I32());
+  room_goto(puzzle::ChooseShuffleLevel(self, other, get(self, v_room).Real()));
 }

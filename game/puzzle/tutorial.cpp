@@ -59,7 +59,7 @@ void twl_Object_o_shape_Step_0(CInstance* self, CInstance* other) {
 // The mark goes where the pointer is, also for an accusation made with keys.
 void twl_Object_o_shape_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_scr_validate, self, other, get(self, v_mouse_x), get(self, v_mouse_y), var(self, v_shape));
+  puzzle::Judge(self, other, get(self, v_mouse_x).Real(), get(self, v_mouse_y).Real(), var(self, v_shape).Real());
 }
 
 void twl_Object_o_shape_Other_11(CInstance* self, CInstance* other) {

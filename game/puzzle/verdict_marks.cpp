@@ -10,7 +10,7 @@ void twl_Object_o_validation_Create_0(CInstance* self, CInstance* other) {
   var(self, v_anim) = 0;
   var(self, v_animinc) = 0.1;
   // A play-through watches each verdict five times as long.
-  if (truthy(call(twl_Script_is_autoplaying, self, other))) var(self, v_animinc) = 0.1 / 5;
+  if (puzzle::IsAutoplaying()) var(self, v_animinc) = 0.1 / 5;
   set(self, v_image_speed, 0);
 }
 
@@ -47,7 +47,7 @@ void twl_Object_o_validation_Draw_73(CInstance* self, CInstance* other) {
 void twl_Object_o_ripple_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   set(self, v_image_speed, 2);
-  if (truthy(call(twl_Script_is_autoplaying, self, other))) set(self, v_visible, 0);
+  if (puzzle::IsAutoplaying()) set(self, v_visible, 0);
 }
 
 void twl_Object_o_ripple_Other_7(CInstance* self, CInstance* other) {

@@ -37,11 +37,19 @@ double Life(CInstance* self) { return var(self, v_current).Real() / var(self, v_
 
 }  // namespace
 
-// (on): the "on" or "off" burst at the caller's place.
+namespace settings {
+
+void ShowToggleBurst(CInstance* self, bool on) {
+  GAME_FUNCTION_AS(twl_Script_settingstoggle_effect);
+  instance_create_depth(menus::X(self), menus::Y(self), -100, on ? o_settingenable : o_settingdisable);
+}
+
+}  // namespace settings
+
+// (on)
 RValue& twl_Script_settingstoggle_effect(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
   Args arg(argc, args);
-  instance_create_depth(menus::X(self), menus::Y(self), -100, arg.Truthy(0) ? o_settingenable : o_settingdisable);
+  settings::ShowToggleBurst(self, arg.Truthy(0));
   return ret(result, 0);
 }
 
@@ -102,11 +110,11 @@ void twl_Object_o_keymapredirect_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_keymapredirect_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (!truthy(get(self, v_visible)) || ne(get(self, v_y), get(self, v_ystart)) || menus::TransitionActive(self, other) ||
+  if (!truthy(get(self, v_visible)) || ne(get(self, v_y), get(self, v_ystart)) || menus::TransitionActive() ||
       !truthy(var(self, v_i_held)))
     return;
   if (eq(menus::MenuState(self, other), menus::kCredits)) {
-    call(twl_Script_creditsend, self, other);
+    menus::CloseCredits(self, other);
     return;
   }
   menus::StartTransition(0, 0, float(get_on(o_KORVATEL, v_depth).Real()), rm_KeyMap);

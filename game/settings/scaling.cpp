@@ -28,52 +28,45 @@ double Target(const GameVarRef& v) { return get_on(o_KORVATEL, v).Real(); }
 
 }  // namespace
 
-// (delay): the chain starts again at its window-size correction after `delay` steps; its
-// pending steps are cancelled.
-RValue& twl_Script_overwrite_scale(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  set_on(o_KORVATEL, v_alarm, arg[0], 7);
+namespace settings {
+
+void RestartRescaling(double delay) {
+  GAME_FUNCTION_AS(twl_Script_overwrite_scale);
+  set_on(o_KORVATEL, v_alarm, delay, 7);
   for (int32_t k : {8, 9, 10}) set_on(o_KORVATEL, v_alarm, -1, k);
-  return ret(result, 0);
 }
 
-// ([snap]): how many window pixels one design pixel gets; with snap, rounded down to a
-// multiple of 0.05. The "-noscale" compatibility mode keeps 1.
-RValue& twl_Script_calculate_scale(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  if (truthy(global(v_compatiblescale))) return ret(result, 1);
+double WindowScale(bool snap) {
+  GAME_FUNCTION_AS(twl_Script_calculate_scale);
+  if (truthy(global(v_compatiblescale))) return 1;
   double scale = std::min(Target(v_targetwidth) / kDesignWidth, Target(v_targetheight) / kDesignHeight);
-  if (argc >= 1 && arg.Truthy(0)) scale = SnapDown(scale);
-  return ret(result, scale);
+  if (snap) scale = SnapDown(scale);
+  return scale;
 }
 
-// (zoom): the scale with the zoom setting applied: a window larger than the design size
-// shows the design at 1 + (scale - 1) x zoom; a smaller one is never zoomed.
-RValue& twl_Script_calculate_zoomscale(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  double s = call(twl_Script_calculate_scale, self, other, false).Real();
-  if (s > 1) s = 1 + (s - 1) * arg.Real(0);
-  return ret(result, SnapDown(s));
+// A window larger than the design size shows the design at 1 + (scale - 1) x zoom; a
+// smaller one is never zoomed.
+double ZoomScale(double zoom) {
+  GAME_FUNCTION_AS(twl_Script_calculate_zoomscale);
+  double s = WindowScale(false);
+  if (s > 1) s = 1 + (s - 1) * zoom;
+  return SnapDown(s);
 }
 
 // The GUI layer covers the window at scale 1; an odd window dimension shifts it by half a
 // pixel so its pixels stay on the window's grid.
-RValue& twl_Script_rescale_ui(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void RescaleGui(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_rescale_ui);
   const bool evenW = truthy(call(twl_Script_even, self, other, get_on(o_KORVATEL, v_targetwidth)));
   const bool evenH = truthy(call(twl_Script_even, self, other, get_on(o_KORVATEL, v_targetheight)));
   call(b_display_set_gui_maximize, self, other, 1, 1, evenW ? 0 : -0.5, evenH ? 0 : -0.5);
-  return ret(result, 0);
 }
 
 // Leaving fullscreen always comes back to a centred 1280 x 720 window; entering it takes
-// the display's whole size. The caller's `fullscreen` keeps the new state, and the
-// controller recomputes the scale a little later, once the window has settled.
-RValue& twl_Script_toggle_fullscreen(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+// the display's whole size. The controller recomputes the scale a little later, once the
+// window has settled.
+void ToggleFullscreen(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_toggle_fullscreen);
   const double dw = call(b_display_get_width, self, other).Real();
   const double dh = call(b_display_get_height, self, other).Real();
   if (truthy(call(b_window_get_fullscreen, self, other))) {
@@ -86,6 +79,36 @@ RValue& twl_Script_toggle_fullscreen(CInstance* self, CInstance* other, RValue& 
     call(b_window_set_size, self, other, dw, dh);
     var(self, v_fullscreen) = 1;
   }
-  call(twl_Script_overwrite_scale, self, other, kFullscreenDelay);
+  RestartRescaling(kFullscreenDelay);
+}
+
+}  // namespace settings
+
+// (delay)
+RValue& twl_Script_overwrite_scale(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  settings::RestartRescaling(arg.Real(0));
+  return ret(result, 0);
+}
+
+// ([snap])
+RValue& twl_Script_calculate_scale(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  return ret(result, settings::WindowScale(argc >= 1 && arg.Truthy(0)));
+}
+
+// (zoom)
+RValue& twl_Script_calculate_zoomscale(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  return ret(result, settings::ZoomScale(arg.Real(0)));
+}
+
+RValue& twl_Script_rescale_ui(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  settings::RescaleGui(self, other);
+  return ret(result, 0);
+}
+
+RValue& twl_Script_toggle_fullscreen(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  settings::ToggleFullscreen(self, other);
   return ret(result, 0);
 }

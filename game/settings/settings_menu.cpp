@@ -1,6 +1,6 @@
 // The settings screen, left of the level grid in the level-select room. The settings
 // button opens it (menu state 1, the camera slides left, the back button shows) and closes
-// it again, saving; `settingsmenu` shows or hides all its widgets at once and takes the
+// it again, saving; `ShowSettings` shows or hides all its widgets at once and takes the
 // level-select buttons out of the focus order while it is open.
 #include "kit/kit.h"
 #include "menus/menus.h"
@@ -23,11 +23,10 @@ constexpr int32_t kShownWithSettings[] = {
 
 }  // namespace
 
-// (show): 1 opens, 0 closes.
-RValue& twl_Script_settingsmenu(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const Value show = arg[0];
+namespace settings {
+
+void ShowSettings(CInstance* self, CInstance* other, bool show) {
+  GAME_FUNCTION_AS(twl_Script_settingsmenu);
   for (int32_t object : kShownWithSettings) set_on(object, v_visible, show);
   set_on(o_settingsbackground, v_show, show);
   // The grid's buttons leave the focus order while the settings cover them, locked levels'
@@ -44,6 +43,14 @@ RValue& twl_Script_settingsmenu(CInstance* self, CInstance* other, RValue& resul
     set_on(o_normalmode, v_unfocusable, show);
     set_on(o_endlessmode, v_unfocusable, show);
   }
+}
+
+}  // namespace settings
+
+// (show): 1 opens, 0 closes.
+RValue& twl_Script_settingsmenu(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  settings::ShowSettings(self, other, arg.Truthy(0));
   return ret(result, 0);
 }
 
@@ -51,7 +58,7 @@ void twl_Object_o_settingstoggle_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_img) = 0;
-  call(twl_Script_settingsmenu, self, other, 0);
+  settings::ShowSettings(self, other, false);
   var(self, v_rightoverwrite) = int32_t(o_keymapredirect);
 }
 
@@ -63,19 +70,19 @@ void twl_Object_o_settingstoggle_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_settingstoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (!truthy(get(self, v_visible)) || ne(get(self, v_y), get(self, v_ystart)) || menus::TransitionActive(self, other) ||
+  if (!truthy(get(self, v_visible)) || ne(get(self, v_y), get(self, v_ystart)) || menus::TransitionActive() ||
       !truthy(var(self, v_i_held)))
     return;
   const double state = menus::MenuState(self, other);
   if (eq(state, menus::kSettings)) {
-    call(twl_Script_menustate, self, other, menus::kGrid);
+    menus::MenuState(self, other, menus::kGrid);
     set_on(o_backbutton, v_visible, 0);
     call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 0.9, 1.0);
     call(twl_Script_save, self, other);
     set_on(o_levelselect, v_camtarget, 0);
-    call(twl_Script_settingsmenu, self, other, 0);
+    settings::ShowSettings(self, other, false);
   } else if (eq(state, menus::kGrid)) {
-    call(twl_Script_menustate, self, other, menus::kSettings);
+    menus::MenuState(self, other, menus::kSettings);
     set_on(o_credits, v_y, get_on(o_credits, v_ystart));
     set_on(o_backbutton, v_visible, 1);
     call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 1.1, 1.0);
@@ -83,7 +90,7 @@ void twl_Object_o_settingstoggle_Mouse_7(CInstance* self, CInstance* other) {
     if (truthy(get_on(o_backbutton, v_i_mouseover))) input::AddCursorHover(self, other);
     global(v_visitedsettings) = 1;
     set_on(o_levelselect, v_camtarget, kSettingsCamera);
-    call(twl_Script_settingsmenu, self, other, 1);
+    settings::ShowSettings(self, other, true);
   } else {
     return;  // the credits are open
   }

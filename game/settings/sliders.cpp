@@ -118,7 +118,7 @@ void twl_Object_o_musicslider_Other_10(CInstance* self, CInstance* other) {
   double v = var(self, v_percent).Real();
   if (truthy(var(self, v_i_mouseover))) v = Snapped(self, v);
   global(v_set_musicvolume) = v;
-  call(twl_Script_apply_music, self, other, v);
+  settings::ApplyMusicVolume(self, other, v);
 }
 
 void twl_Object_o_sfxslider_Create_0(CInstance* self, CInstance* other) {
@@ -152,7 +152,7 @@ void twl_Object_o_sfxslider_Other_10(CInstance* self, CInstance* other) {
   event_inherited(self, other);
   const double v = Snapped(self, var(self, v_percent).Real());
   global(v_set_sfxvolume) = v;
-  call(twl_Script_apply_sfx, self, other, v);
+  settings::ApplyEffectsVolume(self, other, v);
   if (eq(get(self, v_alarm, 0), -1)) {
     call(twl_Script_sound_pitch, self, other, kSndSample, 0, 1);
     set(self, v_alarm, 60, 0);
@@ -183,8 +183,8 @@ void twl_Object_o_zoomslider_Create_0(CInstance* self, CInstance* other) {
 void twl_Object_o_zoomslider_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const Value prev = var(self, v_prevpercent);
-  const double o = call(twl_Script_calculate_zoomscale, self, other, prev).Real();
-  const double n = call(twl_Script_calculate_zoomscale, self, other, global(v_zoompercentage)).Real();
+  const double o = settings::ZoomScale(prev.Real());
+  const double n = settings::ZoomScale(global(v_zoompercentage).Real());
   show_debug_message(join("O:", prev, " N:", var(self, v_percent)));
   if (ne(o, n)) instance_create_depth(0, 0, -1000, o_softtransition);
   var(self, v_prevpercent) = global(v_zoompercentage);
@@ -193,10 +193,10 @@ void twl_Object_o_zoomslider_Alarm_0(CInstance* self, CInstance* other) {
 void twl_Object_o_zoomslider_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  if (gt(call(twl_Script_calculate_scale, self, other, 1), 1) && eq(call(twl_Script_menustate, self, other), 1)) {
+  if (gt(settings::WindowScale(true), 1) && eq(menus::MenuState(self, other), 1)) {
     set(self, v_visible, 1);
     if (input::InFocus(self) || truthy(var(self, v_i_held))) {
-      const double zs = call(twl_Script_calculate_zoomscale, self, other, var(self, v_percent)).Real();
+      const double zs = settings::ZoomScale(var(self, v_percent).Real());
       var(self, v_lowerthreshold) = ne(zs, 1) ? 0 : 1;
       var(self, v_text) = join("x", call(b_string_format, self, other, zs, 1, 2));
     }
@@ -210,8 +210,8 @@ void twl_Object_o_zoomslider_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_zoomslider_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  if (truthy(call(twl_Script_transition_active, self, other))) return;
+  if (menus::TransitionActive()) return;
   global(v_zoompercentage) = var(self, v_percent);
-  call(twl_Script_overwrite_scale, self, other, 5);
+  settings::RestartRescaling(5);
   set(self, v_alarm, 2, 0);
 }

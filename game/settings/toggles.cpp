@@ -22,7 +22,7 @@ constexpr int32_t kGroupMusic = 1, kGroupEffects = 2;
 // transition runs and the press began on it.
 bool Acts(CInstance* self, CInstance* other) {
   return truthy(get(self, v_visible)) && !eq(menus::MenuState(self, other), menus::kCredits) &&
-         eq(get(self, v_y), get(self, v_ystart)) && !menus::TransitionActive(self, other) &&
+         eq(get(self, v_y), get(self, v_ystart)) && !menus::TransitionActive() &&
          truthy(var(self, v_i_held));
 }
 
@@ -30,7 +30,7 @@ bool Acts(CInstance* self, CInstance* other) {
 bool Flip(CInstance* self, CInstance* other, const GameVarRef& setting) {
   const bool on = !truthy(global(setting));
   global(setting) = on ? 1 : 0;
-  call(twl_Script_settingstoggle_effect, self, other, on);
+  settings::ShowToggleBurst(self, on);
   return on;
 }
 
@@ -72,10 +72,12 @@ void StepWithPreview(CInstance* self, CInstance* other, const GameVarRef& settin
 
 // ---- applying the settings ---------------------------------------------------------------
 
+namespace settings {
+
 // Under focus control no cursor shows; otherwise the game's own cursor sprite or the
 // system's, each in its hover form while something interactive lies under the pointer.
-RValue& twl_Script_apply_cursor(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void ApplyCursor(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_apply_cursor);
   const bool hover = ge(global(v_cursorhover), 1);
   if (ne(global(v_inputmethod), 0)) {
     set(self, v_cursor_sprite, kCursorNone);
@@ -89,39 +91,66 @@ RValue& twl_Script_apply_cursor(CInstance* self, CInstance* other, RValue& resul
     call(b_window_set_cursor, self, other, kCursorArrow);
     if (hover) call(b_window_set_cursor, self, other, kCursorHand);
   }
-  return ret(result, 0);
 }
 
-RValue& twl_Script_apply_mute(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void ApplyMute(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_apply_mute);
   call(b_audio_master_gain, self, other, truthy(global(v_set_audio)) ? 1 : 0);
-  return ret(result, 0);
 }
 
 namespace {
 
-RValue& GroupGain(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args, int32_t group) {
-  Args arg(argc, args);
-  call(b_audio_group_set_gain, self, other, group, std::clamp(arg.Real(0), 0.0, 1.0), 0);
-  return ret(result, 0);
+void GroupGain(CInstance* self, CInstance* other, int32_t group, double volume) {
+  call(b_audio_group_set_gain, self, other, group, std::clamp(volume, 0.0, 1.0), 0);
 }
 
 }  // namespace
 
+void ApplyMusicVolume(CInstance* self, CInstance* other, double volume) {
+  GAME_FUNCTION_AS(twl_Script_apply_music);
+  GroupGain(self, other, kGroupMusic, volume);
+}
+
+void ApplyEffectsVolume(CInstance* self, CInstance* other, double volume) {
+  GAME_FUNCTION_AS(twl_Script_apply_sfx);
+  GroupGain(self, other, kGroupEffects, volume);
+}
+
+// Kept beside the effects volume, which it repeats; nothing of the game calls it.
+void ApplyBrightVolume(CInstance* self, CInstance* other, double volume) {
+  GAME_FUNCTION_AS(twl_Script_apply_bright);
+  GroupGain(self, other, kGroupEffects, volume);
+}
+
+}  // namespace settings
+
+RValue& twl_Script_apply_cursor(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  settings::ApplyCursor(self, other);
+  return ret(result, 0);
+}
+
+RValue& twl_Script_apply_mute(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  settings::ApplyMute(self, other);
+  return ret(result, 0);
+}
+
+// (volume) for each group.
 RValue& twl_Script_apply_music(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  return GroupGain(self, other, result, argc, args, kGroupMusic);
+  Args arg(argc, args);
+  settings::ApplyMusicVolume(self, other, arg.Real(0));
+  return ret(result, 0);
 }
 
 RValue& twl_Script_apply_sfx(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  return GroupGain(self, other, result, argc, args, kGroupEffects);
+  Args arg(argc, args);
+  settings::ApplyEffectsVolume(self, other, arg.Real(0));
+  return ret(result, 0);
 }
 
-// Kept beside apply_sfx, which it repeats; nothing of the game calls it.
 RValue& twl_Script_apply_bright(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  return GroupGain(self, other, result, argc, args, kGroupEffects);
+  Args arg(argc, args);
+  settings::ApplyBrightVolume(self, other, arg.Real(0));
+  return ret(result, 0);
 }
 
 // ---- sound -------------------------------------------------------------------------------
@@ -141,7 +170,7 @@ void twl_Object_o_audiotoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Acts(self, other)) return;
   Flip(self, other, v_set_audio);
-  call(twl_Script_apply_mute, self, other);
+  settings::ApplyMute(self, other);
   call(twl_Script_save, self, other);
 }
 
@@ -186,7 +215,7 @@ void twl_Object_o_unlockalltoggle_Mouse_7(CInstance* self, CInstance* other) {
   with(self, other, o_levelselect, [](CInstance* s, CInstance* o) { event_user(s, o, 1); });
   if (eq(global(v_endlessmode), 1) &&
       lt(call(twl_Script_countcompleteddifficulties, self, other), global(v_endlessunlocked)))
-    call(twl_Script_toggle_endless, self, other, 0);
+    menus::SetEndless(self, other, false);
   call(twl_Script_save, self, other);
 }
 
@@ -206,7 +235,7 @@ void twl_Object_o_cursortoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Acts(self, other)) return;
   Flip(self, other, v_set_cursor);
-  call(twl_Script_apply_cursor, self, other);
+  settings::ApplyCursor(self, other);
 }
 
 void twl_Object_o_cursortoggle_Draw_0(CInstance* self, CInstance* other) { GAME_FUNCTION(); DrawIcon(self, other, 6 + global(v_set_cursor).Real()); }
@@ -241,8 +270,8 @@ void twl_Object_o_fullscreentoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Acts(self, other)) return;
   const bool was = truthy(call(b_window_get_fullscreen, self, other));
-  call(twl_Script_settingstoggle_effect, self, other, !was);
-  call(twl_Script_toggle_fullscreen, self, other);
+  settings::ShowToggleBurst(self, !was);
+  settings::ToggleFullscreen(self, other);
   if (was) call(twl_Script_save, self, other);
 }
 

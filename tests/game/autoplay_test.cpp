@@ -108,12 +108,12 @@ TEST_F(AutoplayTest, StagesListEverySetOfStepsOnceOrderedBySizeAndOutsideStagesA
   Run({}, [&](int frame) {
     if (frame != 2) return false;
     for (int n = 0; n < 32; ++n) {
-      const Value steps = call(twl_Script_lazybitshift, nullptr, nullptr, n);
+      const Value steps = autoplay::StageSteps(n);
       int mask = 0;
       for (int i = 0; i < 5; ++i) mask |= steps.At(i).I32() << i;
       masks.push_back(mask);
     }
-    for (double n : {32.0, -1.0, 2.5}) outside.push_back(text(call(twl_Script_lazybitshift, nullptr, nullptr, n)));
+    for (double n : {32.0, -1.0, 2.5}) outside.push_back(text(autoplay::StageSteps(n)));
     return true;
   });
   ASSERT_EQ(masks.size(), 32u);

@@ -662,8 +662,8 @@ TEST_F(ControllerTest, NoVariableIsReadBeforeItIsSet) {
         }
         if (frame >= 3 && i < int(rooms.size()) && at == 20 && k) input::UseFocusControl(k, k);
         if (frame >= 3 && i < int(rooms.size()) && rooms[i] == rm_LevelSelect && k) {
-          if (at == 25) call(twl_Script_menustate, k, k, 1), call(twl_Script_settingsmenu, k, k, 1);
-          if (at == 40) call(twl_Script_settingsmenu, k, k, 0), call(twl_Script_menustate, k, k, 2);
+          if (at == 25) menus::MenuState(k, k, 1), settings::ShowSettings(k, k, true);
+          if (at == 40) settings::ShowSettings(k, k, false), menus::MenuState(k, k, 2);
         }
         return frame >= end;
       },

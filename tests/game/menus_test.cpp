@@ -504,7 +504,7 @@ TEST_F(MenusTest, BeatingTheFinalLevelOpensTheCreditsOneStepAfterTheGridAndSaves
       room_goto(rm_LevelSelect);
     }
     if (frame == kGo + 3) {
-      state = call(twl_Script_menustate, nullptr, nullptr).Real();
+      state = menus::MenuState(nullptr, nullptr);
       completed = global(v_completed).At(rm_Shuffle).Real();
       saved = ReadFile(Folder() / "save.ini");
       return true;
@@ -660,7 +660,7 @@ TEST_F(MenusTest, CreditsScrollOnTheirScreenAndCloseByThemselvesOrWithTheBackKey
             ToWindow(get_on(o_creditstoggle, v_xstart).Real(), get_on(o_creditstoggle, v_ystart).Real(), &wx, &wy);
             date = text(get_on(o_credits, v_date));
           }
-          const double state = call(twl_Script_menustate, nullptr, nullptr).Real();
+          const double state = menus::MenuState(nullptr, nullptr);
           if (openedAt < 0 && eq(state, 2)) openedAt = frame;
           if (openedAt < 0) return frame > kArrived + 10;
           const int t = frame - openedAt;
@@ -799,12 +799,12 @@ TEST_F(MenusTest, SoftTransitionAloneCountsAsATransitionAndHoldsItsVeilAtAThird)
     constexpr int kAt = 120;
     if (frame == kAt) instance_create_depth(0, 0, -1000, o_softtransition);
     if (frame == kAt + 5) {
-      active = call(twl_Script_transition_active, k, k).Real();
+      active = menus::TransitionActive() ? 1 : 0;
       alph = get_on(o_softtransition, v_alph).Real();
       instance_destroy_target(k, k, o_softtransition);
     }
     if (frame == kAt + 6) {
-      after = call(twl_Script_transition_active, k, k).Real();
+      after = menus::TransitionActive() ? 1 : 0;
       return true;
     }
     return false;
@@ -820,13 +820,13 @@ TEST_F(MenusTest, MenuStateIsTheManagersAndReadsZeroWithoutOne) {
   GameRun r = Run({}, [&](int frame) {
     CInstance* k = instance_find(o_KORVATEL, 0);
     if (frame == 2) {
-      call(twl_Script_menustate, k, k, 1);
-      without = call(twl_Script_menustate, k, k).Real();
+      menus::MenuState(k, k, 1);
+      without = menus::MenuState(k, k);
       room_goto(rm_LevelSelect);
     }
     if (frame == 5) {
-      call(twl_Script_menustate, k, k, 2);
-      written = call(twl_Script_menustate, k, k).Real();
+      menus::MenuState(k, k, 2);
+      written = menus::MenuState(k, k);
       return true;
     }
     return false;

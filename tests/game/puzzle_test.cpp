@@ -404,8 +404,8 @@ TEST_F(PuzzleTest, AVerdictMarkLivesThirtySixStepsAndTwoAccusationsGiveTwoMarks)
     if (frame == kGo) room_goto(rm_MullerLyer);
     if (frame == kDealt) {
       CInstance* p = instance_find(o_MLline, 0);
-      call(twl_Script_scr_validate, p, p, 100, 100, 0);
-      call(twl_Script_scr_validate, p, p, 200, 100, 0);
+      puzzle::Judge(p, p, 100, 100, 0);
+      puzzle::Judge(p, p, 200, 100, 0);
       twoMarks = instance_number(o_validation);
       born = frame;
     }
@@ -445,7 +445,7 @@ TEST_F(PuzzleTest, TheIntermissionIsPlayedByKeys) {
         if (frame == kJudge) {
           CInstance* piece = instance_find(o_MLline, 0);
           if (!piece) return true;
-          call(twl_Script_scr_validate, piece, piece, 300, 300, 1);
+          puzzle::Judge(piece, piece, 300, 300, 1);
         }
         if (frame == kOn + 2) {
           prompts = instance_number(o_promptcontinue) + instance_number(o_prompttakebreak);
@@ -503,7 +503,7 @@ TEST_F(PuzzleTest, BeatingADifficultySavesAndTheNextClickHoldsTheTransitionForTh
       CInstance* piece = instance_find(o_MLline, 0);
       if (!piece) return true;
       // The level's own accusation is not written yet: accuse as it will, with a hit.
-      call(twl_Script_scr_validate, piece, piece, 300, 300, 1);
+      puzzle::Judge(piece, piece, 300, 300, 1);
       points = G(v_points);
       won = G(v_won);
       beatenSound = truthy(Builtin("audio_is_playing", 16));
@@ -602,13 +602,13 @@ TEST_F(PuzzleTest, AMissInALevelCostsAPointAndTheLastLevelRuleVoidsTheNextHit) {
           else if (!wrong && eq(var(p, v_i_cantbefaker), 0)) wrong = p;
         }
         if (!wrong || !right) return true;
-        call(twl_Script_scr_validate, wrong, wrong, 0, 0, 0);
+        puzzle::Judge(wrong, wrong, 0, 0, 0);
         afterMiss = G(v_points);
         blend = get(instance_find(o_KORVATEL, 0), v_image_blend).Real();
         marked = 0;
         pieces = int(Pieces(object).size());
         for (CInstance* p : Pieces(object)) marked += eq(var(p, v_accusedstate), 1) ? 1 : 0;
-        call(twl_Script_scr_validate, right, right, 0, 0, 1);
+        puzzle::Judge(right, right, 0, 0, 1);
         afterHit = G(v_points);
         return true;
       }
@@ -703,7 +703,7 @@ TEST_F(PuzzleTest, TheOrbShowsAfterTenStepsAndMovingObjectsEnterAtAnEdge) {
       var(grid, v_firstrow) = 200;
       var(grid, v_amountofrows) = 1;
       var(grid, v_spacebetween) = 50;
-      call(twl_Script_create_moving_object, grid, grid, int32_t(o_HermannShadow), 30, 40, 2);
+      puzzle::CreateMovingObject(grid, grid, int32_t(o_HermannShadow), 30, 40, 2);
       CInstance* mover = instance_find(o_HermannShadow, 0);
       x = get(mover, v_x).Real();
       y = get(mover, v_y).Real();
@@ -797,11 +797,11 @@ TEST_F(PuzzleTest, StepsAnswerAndShufflePairsFollowTheLevel) {
     global(v_distractions).Elem(3) = 1;
     call(twl_Script_set_shuffle_distractions, c, c);
     seen.endless = entries();
-    seen.choice = call(twl_Script_chooseshufflelevel, c, c, int32_t(rm_Shuffle)).I32();
+    seen.choice = puzzle::ChooseShuffleLevel(c, c, rm_Shuffle);
     global(v_set_unlock_all) = 1;
-    seen.choiceAll = call(twl_Script_chooseshufflelevel, c, c, int32_t(rm_Shuffle)).I32();
+    seen.choiceAll = puzzle::ChooseShuffleLevel(c, c, rm_Shuffle);
     for (int k = 0; k < 200; ++k) {
-      seen.ultimateMax = std::max(seen.ultimateMax, call(twl_Script_chooseshufflelevel, c, c, int32_t(rm_UltimateShuffle)).I32());
+      seen.ultimateMax = std::max(seen.ultimateMax, puzzle::ChooseShuffleLevel(c, c, rm_UltimateShuffle));
     }
     return true;
   });

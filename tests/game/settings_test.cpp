@@ -73,7 +73,7 @@ void OpenSettings(int frame) {
   ClickOn(frame, kOpen, o_settingstoggle);
 }
 
-double MenuState() { return call(twl_Script_menustate, Controller(), Controller()).Real(); }
+double MenuState() { return menus::MenuState(Controller(), Controller()); }
 
 // Where a slider stands in the room (its track's left end and its line), as placed.
 void SliderAt(int32_t object, double* x, double* y) {
@@ -114,11 +114,10 @@ TEST_F(SettingsTest, ScaleFollowsTheTargetSizeSnapsToTwentiethsAndZoomsOnlyAbove
       var(k, v_targetwidth) = c.w;
       var(k, v_targetheight) = c.h;
       global(v_compatiblescale) = c.noscale ? 1 : 0;
-      got.push_back({call(twl_Script_calculate_scale, k, k).Real(), call(twl_Script_calculate_scale, k, k, true).Real(),
-                     call(twl_Script_calculate_zoomscale, k, k, c.zoom).Real()});
+      got.push_back({settings::WindowScale(false), settings::WindowScale(true), settings::ZoomScale(c.zoom)});
     }
     global(v_compatiblescale) = 0;
-    call(twl_Script_overwrite_scale, k, k, 5);
+    settings::RestartRescaling(5);
     for (int a : {7, 8, 9, 10}) alarms.push_back(get(k, v_alarm, a).Real());
     return true;
   });
@@ -747,7 +746,7 @@ TEST_F(SettingsX11Child, FullscreenAndZoom) {
         if (frame == kZoomPress + 5) zoomVisible = get_on(o_zoomslider, v_visible).Real();
         if (frame == kToWindow - 5) {
           zoom = global(v_zoompercentage).Real();
-          zoomScale = call(twl_Script_calculate_zoomscale, Controller(), Controller(), zoom).Real();
+          zoomScale = settings::ZoomScale(zoom);
           zoomViewW = Builtin("camera_get_view_width", cam).Real();
           target = var(Controller(), v_targetwidth).Real();
         }

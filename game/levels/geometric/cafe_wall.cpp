@@ -176,7 +176,7 @@ void twl_Object_o_cafewall_Other_11(CInstance* self, CInstance* other) {
 // The verdict is the row's own extra angle; the found faker starts dim and brightens.
 void twl_Object_o_cafewall_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_scr_validate, self, other, get(self, v_x), get(self, v_y), ne(var(self, v_fakerrot), 0) ? 1 : 0);
+  puzzle::Judge(self, other, get(self, v_x).Real(), get(self, v_y).Real(), ne(var(self, v_fakerrot), 0) ? 1 : 0);
   if (eq(var(self, v_accusedstate), -1)) var(self, v_actualalph) = 0.2;
 }
 

@@ -114,7 +114,7 @@ void twl_Object_o_ehrenstein_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_ehrenstein_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_scr_validate, self, other, get(self, v_x), get(self, v_y), var(self, v_faker));
+  puzzle::Judge(self, other, get(self, v_x).Real(), get(self, v_y).Real(), var(self, v_faker).Real());
 }
 
 void twl_Object_o_ehrenstein_Other_11(CInstance* self, CInstance* other) {

@@ -227,6 +227,6 @@ void twl_Object_o_contourobject_Other_11(CInstance* self, CInstance* other) {
 // The verdict comes from the piece's own inside colour.
 void twl_Object_o_contourobject_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_scr_validate, self, other, Num(self, v_x) + var(self, v_i_drawxoff).Real(),
-       Num(self, v_y) + var(self, v_i_drawyoff).Real(), FilledIn(self) ? 1 : 0);
+  puzzle::Judge(self, other, Num(self, v_x) + var(self, v_i_drawxoff).Real(),
+                Num(self, v_y) + var(self, v_i_drawyoff).Real(), FilledIn(self) ? 1 : 0);
 }

@@ -187,8 +187,8 @@ void twl_Object_o_poggenline_Step_2(CInstance* self, CInstance* other) {
 // The verdict is the piece's own shift; the accused piece comes to the front and fades in.
 void twl_Object_o_poggenline_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_scr_validate, self, other, Num(self, v_x) + var(self, v_i_drawxoff).Real(),
-       Num(self, v_y) + var(self, v_i_drawyoff).Real(), ne(var(self, v_diff), 0) ? 1 : 0);
+  puzzle::Judge(self, other, Num(self, v_x) + var(self, v_i_drawxoff).Real(),
+                Num(self, v_y) + var(self, v_i_drawyoff).Real(), ne(var(self, v_diff), 0) ? 1 : 0);
   set(self, v_depth, Num(self, v_depth) - 1);
   var(self, v_alph) = 0;
 }

@@ -161,7 +161,7 @@ void twl_Object_o_zollnerarrow_Other_10(CInstance* self, CInstance* other) {
   } else {
     var(self, v_alphvar) = -kFade;
   }
-  call(twl_Script_scr_validate, self, other, get(self, v_xstart), get(self, v_ystart), leans ? 1 : 0);
+  puzzle::Judge(self, other, get(self, v_xstart).Real(), get(self, v_ystart).Real(), leans ? 1 : 0);
 }
 
 // The hatched frame at the line's alpha, the answer frame at the rest.

@@ -128,8 +128,8 @@ void twl_Object_o_checkergridsquare_Create_0(CInstance* self, CInstance* other) 
 void twl_Object_o_checkergridsquare_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(global(v_won))) {
-    call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_drawxoff).Real(),
-         get(self, v_y).Real() + var(self, v_i_drawyoff).Real(), 0);
+    puzzle::Judge(self, other, get(self, v_x).Real() + var(self, v_i_drawxoff).Real(),
+                  get(self, v_y).Real() + var(self, v_i_drawyoff).Real(), 0);
   }
   for (int32_t i = 0; i < instance_number(o_checkergridsquare); ++i) {
     set(instance_find(o_checkergridsquare, i), v_alarm, -1, 0);
@@ -176,8 +176,8 @@ void twl_Object_o_checkergridsquare_Other_10(CInstance* self, CInstance* other) 
     var(s, v_dir) = 0;
     var(s, v_ydir) = 0;
   });
-  call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_drawxoff).Real(),
-       get(self, v_y).Real() + var(self, v_i_drawyoff).Real(), 1);
+  puzzle::Judge(self, other, get(self, v_x).Real() + var(self, v_i_drawxoff).Real(),
+                get(self, v_y).Real() + var(self, v_i_drawyoff).Real(), 1);
 }
 
 void twl_Object_o_checkergridsquare_Other_11(CInstance* self, CInstance* other) {

@@ -157,12 +157,12 @@ void twl_Object_o_colorparent_Other_10(CInstance* self, CInstance* other) {
   const double x = get(self, v_x).Real() + var(self, v_i_drawxoff).Real();
   const double y = get(self, v_y).Real() + var(self, v_i_drawyoff).Real();
   if (!SameColour(var(self, v_innercolor), controller)) {
-    call(twl_Script_scr_validate, self, other, x, y, 0);
+    puzzle::Judge(self, other, x, y, 0);
     return;
   }
   if (controller) var(controller, v_backalph) = 0;
   set(self, v_depth, get(self, v_depth).Real() - 1);
-  call(twl_Script_scr_validate, self, other, x, y, 1);
+  puzzle::Judge(self, other, x, y, 1);
 }
 
 void twl_Object_o_colorparent_Other_11(CInstance* self, CInstance* other) {

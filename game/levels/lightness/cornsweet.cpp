@@ -115,7 +115,7 @@ void twl_Object_o_cornsweet_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_cornsweet_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double verdict = DiffersFromBackground(self, other) ? 1 : 0;
-  call(twl_Script_scr_validate, self, other, get(self, v_x), get(self, v_y), verdict);
+  puzzle::Judge(self, other, get(self, v_x).Real(), get(self, v_y).Real(), verdict);
 }
 
 void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {

@@ -24,7 +24,7 @@ bool LastInRow(CInstance* self) {
 // A moving object of `object` entering along a grid line; `advance` steps already gone.
 void SendAcross(CInstance* self, CInstance* other, int32_t object, double offA, double offB, double speed,
                 double advance, double xshift = 0, double yshift = 0) {
-  call(twl_Script_create_moving_object, self, other, object, offA, offB, speed, advance, xshift, yshift);
+  puzzle::CreateMovingObject(self, other, object, offA, offB, speed, advance, xshift, yshift);
 }
 
 Value GridLayer(CInstance* self, CInstance* other) { return call(b_layer_get_id, self, other, "Bg"); }
@@ -204,8 +204,8 @@ void twl_Object_o_scintdot_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_scintdot_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const double verdict = ne(var(self, v_alph), 0) ? 1 : 0;
-  call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_drawxoff).Real(),
-       get(self, v_y).Real() + var(self, v_i_drawyoff).Real(), verdict);
+  puzzle::Judge(self, other, get(self, v_x).Real() + var(self, v_i_drawxoff).Real(),
+                get(self, v_y).Real() + var(self, v_i_drawyoff).Real(), verdict);
 }
 
 void twl_Object_o_scintdot_Other_11(CInstance* self, CInstance* other) {

@@ -137,8 +137,8 @@ void twl_Object_o_munkerline_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* controller = lightness::Controller(o_munkercontroller);
   const double verdict = controller && eq(var(self, v_color), var(controller, v_fakecolor)) ? 1 : 0;
-  call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_right).Real() * 0.5,
-       get(self, v_y).Real() + var(self, v_i_bottom).Real() * 0.5, verdict);
+  puzzle::Judge(self, other, get(self, v_x).Real() + var(self, v_i_right).Real() * 0.5,
+                get(self, v_y).Real() + var(self, v_i_bottom).Real() * 0.5, verdict);
 }
 
 // The bars replace what lies under them: blending is off while they are drawn.

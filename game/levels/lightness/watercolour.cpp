@@ -179,8 +179,8 @@ void twl_Object_o_watercolor_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_watercolor_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_scr_validate, self, other, get(self, v_x).Real() + var(self, v_i_right).Real() * 0.5,
-       get(self, v_y).Real() + var(self, v_i_bottom).Real() * 0.5, var(self, v_faker));
+  puzzle::Judge(self, other, get(self, v_x).Real() + var(self, v_i_right).Real() * 0.5,
+                get(self, v_y).Real() + var(self, v_i_bottom).Real() * 0.5, var(self, v_faker).Real());
   // The faker, once found, is drawn over its neighbours.
   if (eq(var(self, v_accusedstate), -1)) set(self, v_depth, get(self, v_depth).Real() - 10);
 }

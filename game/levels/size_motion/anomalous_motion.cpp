@@ -146,8 +146,8 @@ void twl_Object_o_anomalouscircle_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_anomalouscircle_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool moving = ne(Alarm(self, 0), -1) || ne(Alarm(self, 1), -1);
-  call(twl_Script_scr_validate, self, other, X(self) + var(self, v_i_drawxoff).Real(),
-       Y(self) + var(self, v_i_drawyoff).Real(), moving ? 1 : 0);
+  puzzle::Judge(self, other, X(self) + var(self, v_i_drawxoff).Real(),
+                Y(self) + var(self, v_i_drawyoff).Real(), moving ? 1 : 0);
 }
 
 // The two sprites at the same frame; their alphas add up to the disc's.

@@ -169,8 +169,8 @@ void twl_Object_o_ebbinghaus_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (InLevelSelect(self) || Won()) return;
   const bool differs = ne(var(self, v_r), var(self, v_rbase));
-  call(twl_Script_scr_validate, self, other, X(self) + var(self, v_i_drawxoff).Real(),
-       Y(self) + var(self, v_i_drawyoff).Real(), differs ? 1 : 0);
+  puzzle::Judge(self, other, X(self) + var(self, v_i_drawxoff).Real(),
+                Y(self) + var(self, v_i_drawyoff).Real(), differs ? 1 : 0);
   if (!Won()) return;
   with(self, other, o_ebbinghaus, [&](CInstance* s, CInstance* o) { call(b_path_end, s, o); });
   set(self, v_depth, get(self, v_depth).Real() - 50);

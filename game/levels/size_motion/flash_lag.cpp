@@ -140,7 +140,7 @@ void twl_Object_o_flashlag_Step_0(CInstance* self, CInstance* other) {
 // The verdict comes from the piece's own flash.
 void twl_Object_o_flashlag_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_scr_validate, self, other, X(self), Y(self), ne(var(self, v_offset), 0) ? 1 : 0);
+  puzzle::Judge(self, other, X(self), Y(self), ne(var(self, v_offset), 0) ? 1 : 0);
 }
 
 void twl_Object_o_flashlag_Other_11(CInstance* self, CInstance* other) {

@@ -147,7 +147,7 @@ void twl_Object_o_jastrovobject_Step_0(CInstance* self, CInstance* other) {
 // The verdict comes from the segment's own deviation; the found one comes to the front.
 void twl_Object_o_jastrovobject_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_scr_validate, self, other, X(self) + 150, Y(self) + 40, ne(var(self, v_fakeroffset), 0) ? 1 : 0);
+  puzzle::Judge(self, other, X(self) + 150, Y(self) + 40, ne(var(self, v_fakeroffset), 0) ? 1 : 0);
   if (eq(var(self, v_accusedstate), -1)) set(self, v_depth, -1000);
 }
 

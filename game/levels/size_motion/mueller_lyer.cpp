@@ -200,7 +200,7 @@ void twl_Object_o_MLline_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool hit = eq(var(self, v_iid), get_on(o_mullerlyercontrol, v_rand));
   const double middle = mod(Y(self) + var(self, v_length).Real() * 0.5, Num(self, v_room_height));
-  call(twl_Script_scr_validate, self, other, X(self), middle, hit ? 1 : 0);
+  puzzle::Judge(self, other, X(self), middle, hit ? 1 : 0);
 }
 
 // The line, then its four fins, each starting a pixel beside the axis and three inside

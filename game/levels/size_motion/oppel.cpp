@@ -128,7 +128,7 @@ void twl_Object_o_tline_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool differs = ne(var(self, v_length), var(self, v_horlength));
   const double y = Y(self) + var(self, v_i_drawyoff).Real() + var(self, v_i_top).Real() + var(self, v_i_bottom).Real() * 0.5;
-  call(twl_Script_scr_validate, self, other, X(self) + var(self, v_i_drawxoff).Real(), y, differs ? 1 : 0);
+  puzzle::Judge(self, other, X(self) + var(self, v_i_drawxoff).Real(), y, differs ? 1 : 0);
 }
 
 void twl_Object_o_tline_Other_11(CInstance* self, CInstance* other) {

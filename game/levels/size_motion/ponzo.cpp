@@ -191,8 +191,8 @@ void twl_Object_o_ponzotarget_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_ponzotarget_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const bool differs = ne(get_on(o_ponzocontroller, v_basesize), var(self, v_base));
-  call(twl_Script_scr_validate, self, other, X(self) + var(self, v_i_drawxoff).Real(),
-       Y(self) + var(self, v_i_drawyoff).Real(), differs ? 1 : 0);
+  puzzle::Judge(self, other, X(self) + var(self, v_i_drawxoff).Real(),
+                Y(self) + var(self, v_i_drawyoff).Real(), differs ? 1 : 0);
 }
 
 void twl_Object_o_ponzotarget_Other_11(CInstance* self, CInstance* other) {
