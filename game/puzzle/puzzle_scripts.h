@@ -7,4 +7,12 @@
 
 namespace puzzle {
 
+// Whether difficulty step `step` is on; step 1, the plain puzzle, is on when no other is.
+bool StepOn(int32_t step);
+// Turns every difficulty step off.
+void DisableDistractions();
+// A shuffle run's fixed pair of steps for the level being played (endless play keeps the
+// player's choice).
+void SetShuffleDistractions();
+
 }  // namespace puzzle

@@ -63,8 +63,8 @@ RValue& twl_Script_calculate_zoomscale(CInstance* self, CInstance* other, RValue
 // pixel so its pixels stay on the window's grid.
 RValue& twl_Script_rescale_ui(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
-  const bool evenW = truthy(call(twl_Script_even, self, other, get_on(o_KORVATEL, v_targetwidth)));
-  const bool evenH = truthy(call(twl_Script_even, self, other, get_on(o_KORVATEL, v_targetheight)));
+  const bool evenW = controller::Even(get_on(o_KORVATEL, v_targetwidth).Real());
+  const bool evenH = controller::Even(get_on(o_KORVATEL, v_targetheight).Real());
   call(b_display_set_gui_maximize, self, other, 1, 1, evenW ? 0 : -0.5, evenH ? 0 : -0.5);
   return ret(result, 0);
 }

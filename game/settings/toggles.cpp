@@ -142,7 +142,7 @@ void twl_Object_o_audiotoggle_Mouse_7(CInstance* self, CInstance* other) {
   if (!Acts(self, other)) return;
   Flip(self, other, v_set_audio);
   call(twl_Script_apply_mute, self, other);
-  call(twl_Script_save, self, other);
+  controller::Save(self, other);
 }
 
 void twl_Object_o_audiotoggle_Draw_0(CInstance* self, CInstance* other) {
@@ -159,7 +159,7 @@ void twl_Object_o_darkmodetoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Acts(self, other)) return;
   Flip(self, other, v_darkmode);
-  call(twl_Script_save, self, other);
+  controller::Save(self, other);
 }
 
 void twl_Object_o_darkmodetoggle_Draw_0(CInstance* self, CInstance* other) {
@@ -185,9 +185,9 @@ void twl_Object_o_unlockalltoggle_Mouse_7(CInstance* self, CInstance* other) {
   Flip(self, other, v_set_unlock_all);
   with(self, other, o_levelselect, [](CInstance* s, CInstance* o) { event_user(s, o, 1); });
   if (eq(global(v_endlessmode), 1) &&
-      lt(call(twl_Script_countcompleteddifficulties, self, other), global(v_endlessunlocked)))
+      lt(Value(controller::CountCompletedDifficulties()), global(v_endlessunlocked)))
     call(twl_Script_toggle_endless, self, other, 0);
-  call(twl_Script_save, self, other);
+  controller::Save(self, other);
 }
 
 void twl_Object_o_unlockalltoggle_Draw_0(CInstance* self, CInstance* other) {
@@ -243,7 +243,7 @@ void twl_Object_o_fullscreentoggle_Mouse_7(CInstance* self, CInstance* other) {
   const bool was = truthy(call(b_window_get_fullscreen, self, other));
   call(twl_Script_settingstoggle_effect, self, other, !was);
   call(twl_Script_toggle_fullscreen, self, other);
-  if (was) call(twl_Script_save, self, other);
+  if (was) controller::Save(self, other);
 }
 
 void twl_Object_o_fullscreentoggle_Draw_0(CInstance* self, CInstance* other) {
