@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -305,6 +306,58 @@ TEST_F(ControllerTest, SeededRandomListReplaysFromItsSeedAndItsPosition) {
   EXPECT_EQ(pointerAfterZero, 11);
   EXPECT_EQ(lowHigh, highLow);
   EXPECT_EQ(same, 3.5);
+}
+
+// Every seeded draw the levels make reads exactly the next entry of the list and shapes it,
+// so a round replays from a remembered position; at the list's end the read wraps to 0.
+TEST_F(ControllerTest, EachSeededDrawReadsExactlyTheNextEntry) {
+  struct Draw {
+    const char* what;
+    std::function<double(CInstance*)> draw;
+    std::function<double(double)> shape;  // of the entry read
+  };
+  const std::vector<Draw> draws = {
+      {"next", [](CInstance* c) { return controller::SRand(c, c).Real(); }, [](double u) { return u; }},
+      {"int 0..10", [](CInstance* c) { return controller::SIRandom(c, c, 10); },
+       [](double u) { return std::floor(u * 11); }},
+      {"real 0..10", [](CInstance* c) { return controller::SRandom(c, c, 10); }, [](double u) { return u * 10; }},
+      {"int 5..2", [](CInstance* c) { return controller::SIRandomRange(c, c, 5, 2); },
+       [](double u) { return std::floor(u * 4) + 2; }},
+      {"real 3..1", [](CInstance* c) { return controller::SRandomRange(c, c, 3, 1); },
+       [](double u) { return 1 + u * 2; }},
+      {"choose", [](CInstance* c) { return controller::SChoose(c, c, {7, 8, 9}).Real(); },
+       [](double u) { return 7 + std::floor(u * 3); }},
+      {"array index", [](CInstance* c) { return double(controller::ArrayRandomIndex(c, c, array_of(1, 2, 3, 4))); },
+       [](double u) { return std::floor(u * 4); }},
+  };
+  struct Seen {
+    std::string what;
+    double got, want, pointer, wantPointer;
+  };
+  std::vector<Seen> seen;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame != 260) return false;
+    CInstance* c = Controller();
+    const double size = call(b_ds_list_size, c, c, global(v_randomlist)).Real();
+    for (double start : {100.0, size - 1}) {
+      for (size_t k = 0; k < draws.size(); ++k) {
+        const double from = start == 100 ? start + 3 * double(k) : start;
+        const double next = from + 1 >= size ? 0 : from + 1;
+        global(v_randompointer) = from;
+        const double u = call(b_ds_list_find_value, c, c, global(v_randomlist), next).Real();
+        const double got = draws[k].draw(c);
+        seen.push_back({std::string(draws[k].what) + (start == 100 ? "" : " at the end"), got, draws[k].shape(u),
+                        G(v_randompointer), next});
+      }
+    }
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(seen.size(), 2 * draws.size());
+  for (const Seen& s : seen) {
+    EXPECT_DOUBLE_EQ(s.got, s.want) << s.what;
+    EXPECT_EQ(s.pointer, s.wantPointer) << s.what;
+  }
 }
 
 // ---- the music queue -------------------------------------------------------------------------
