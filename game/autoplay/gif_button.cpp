@@ -122,7 +122,7 @@ void twl_Object_o_gifrecord_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_gifrecord_Mouse_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(get(self, v_visible))) call(twl_Script_sound_pitch, self, other, kSndHover, -1, 1, 0.3);
+  if (truthy(get(self, v_visible))) controller::PlaySound(self, other, kSndHover, -1, 1, 0.3);
 }
 
 // Activation: one hit's points (never below 0) for a recorded replay of the round.

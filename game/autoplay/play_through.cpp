@@ -10,7 +10,6 @@
 
 #include "autoplay/autoplay.h"
 #include "kit/kit.h"
-#include "kit/seeded.h"
 #include "puzzle/distractions.h"
 #include "scripts.h"
 
@@ -106,11 +105,11 @@ void ApplyMode(CInstance* self, CInstance* other) {
 // The next level of the title screen: flash-lag or Cornsweet first, then any other.
 void ChooseTitleLevel(CInstance* self, CInstance* other) {
   if (eq(var(self, v_totalroomstested), 1)) {
-    var(self, v_current) = schoose(self, other, 11, 12);
+    var(self, v_current) = controller::SChoose(self, other, {11, 12});
     return;
   }
   const int32_t last = var(self, v_totest).Length() - 1;
-  double t = sirandom(self, other, last);
+  double t = controller::SIRandom(self, other, last);
   if (eq(t, var(self, v_current).Real())) t += 1;
   if (t > last) t = 0;
   var(self, v_current) = t;
@@ -376,14 +375,14 @@ void twl_Object_o_autoQA_Other_5(CInstance* self, CInstance* other) {
       if (gt(global(v_points), global(v_pointstowin))) global(v_points) = global(v_pointstowin);
     } else {
       global(v_points) = global(v_pointstowin);
-      call(twl_Script_disable_distractions, self, other);
-      if (Flag(self, v_gifrecord)) global(v_distractions).Elem(int32_t(sirandom(self, other, 4))) = 1;
-      if (Flag(self, v_titlescreen)) global(v_distractions).Elem(int32_t(sirandom(self, other, 2)) + 1) = 1;
+      puzzle::DisableDistractions();
+      if (Flag(self, v_gifrecord)) global(v_distractions).Elem(int32_t(controller::SIRandom(self, other, 4))) = 1;
+      if (Flag(self, v_titlescreen)) global(v_distractions).Elem(int32_t(controller::SIRandom(self, other, 2)) + 1) = 1;
     }
   }
   global(v_won) = 0;
-  if (Flag(self, v_changediffmultiplier)) global(v_diffmultiplier) = srandom_range(self, other, 0.5, 2);
-  if (Flag(self, v_changedarkmode)) global(v_darkmode) = even(self, other, var(self, v_currentround)) ? 1 : 0;
+  if (Flag(self, v_changediffmultiplier)) global(v_diffmultiplier) = controller::SRandomRange(self, other, 0.5, 2);
+  if (Flag(self, v_changedarkmode)) global(v_darkmode) = controller::Even(var(self, v_currentround).Real()) ? 1 : 0;
   if (once) {
     // The restarted room deals the same round: same faker, same draws.
     global(v_randompointer) = var(self, v_seed);
@@ -414,7 +413,7 @@ void twl_Object_o_autoQA_Destroy_0(CInstance* self, CInstance* other) {
       set(k, v_image_alpha, 1.5);
     }
     instance_create_depth(0, 0, -100, o_gifrecord);
-    if (saved) call(twl_Script_achievement, self, other, "RecordGif");
+    if (saved) controller::Achievement(self, other, "RecordGif");
     if (!Flag(self, v_gifrecord)) {
       global(v_points) = var(self, v_replaypoints);
       const Value steps = var(self, v_replaydistractions);

@@ -41,7 +41,7 @@ void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   global(v_gamepad) = 1;
   global(v_darkmode) = 1;
   global(v_compatiblescale) = 0;
-  call(twl_Script_handle_command_flags, self, other);
+  controller::HandleCommandFlags(self, other);
 
   global(v_set_musicvolume) = 0.7;
   global(v_set_sfxvolume) = 0.7;
@@ -62,7 +62,7 @@ void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   global(v_level) = 1;
   global(v_points) = 0;
   global(v_won) = 0;
-  call(twl_Script_disable_distractions, self, other);
+  puzzle::DisableDistractions();
   global(v_ui) = 1;
   global(v_showids) = 1;
   global(v_temphideids) = 0;
@@ -100,7 +100,7 @@ void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   global(v_endlessunlocked) = 10;
   global(v_side_b_unlocked) = 33;
   global(v_visited_side_b) = 0;
-  call(twl_Script_initvalues, self, other);
+  controller::InitValues(self, other);
 
   set(self, v_image_alpha, 0);
   global(v_shufflemode) = 0;
@@ -118,12 +118,12 @@ void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
 
   // The saved values overwrite the start values above.
   menus::LoadTranslation(self, other);
-  call(twl_Script_load, self, other);
+  controller::Load(self, other);
 
   var(self, v_audioplay) = noone;
   var(self, v_audioinst) = noone;
   var(self, v_audionext) = noone;
-  call(twl_Script_scr_queuemusic, self, other, 0.1, 0);
+  controller::QueueMusic(self, other, 0.1, 0);
 
   global(v_mouseEmitter) = call(b_audio_emitter_create, self, other);
   call(b_audio_listener_position, self, other, RoomWidth(self) / 2, RoomHeight(self) / 2, 0);
@@ -226,14 +226,14 @@ void AfterWonRound(CInstance* self, CInstance* other) {
       show_debug_message(join("Shufflemode: ", global(v_shufflemode), ", Shuffletype: ", global(v_shuffletype)));
       if (eq(global(v_shufflemode), 1) && eq(global(v_shuffletype), rm_UltimateShuffle)) set(t, v_target, -5);
       if (r == rm_Primer) set(t, v_showdevname, 1);
-      call(twl_Script_scr_queuemusic, self, other, 1.5, 0);
+      controller::QueueMusic(self, other, 1.5, 0);
       if (instance_exists(o_gifrecord)) instance_destroy_target(self, other, o_gifrecord);
       global(v_completed).Elem(r) = -1;
       global(v_progress).Elem(r) = 0;
-      call(twl_Script_achievement, self, other, call(b_room_get_name, self, other, r));
+      controller::Achievement(self, other, text(call(b_room_get_name, self, other, r)));
     }
   }
-  call(twl_Script_save, self, other);
+  controller::Save(self, other);
 }
 
 }  // namespace
@@ -273,7 +273,7 @@ void twl_Object_o_KORVATEL_Step_0(CInstance* self, CInstance* other) {
     const double length = call(b_audio_sound_length, self, other, inst).Real();
     const double position = call(b_audio_sound_get_track_position, self, other, inst).Real();
     if (gt(position + 6, length) && eq(var(self, v_audionext), noone)) {
-      call(twl_Script_scr_queuemusic, self, other, 5);
+      controller::QueueMusic(self, other, 5);
     }
   }
 
@@ -288,7 +288,7 @@ void twl_Object_o_KORVATEL_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_KORVATEL_Mouse_53(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(global(v_cursorhover), 0) && !truthy(global(v_won))) {
-    call(twl_Script_sound_pitch, self, other, kSndClick, -1, random_range(0.9, 1.1), 1);
+    controller::PlaySound(self, other, kSndClick, -1, random_range(0.9, 1.1), 1);
     instance_create_depth(float(get(self, v_mouse_x).Real()), float(get(self, v_mouse_y).Real()), -100, o_ripple);
   }
 }
@@ -302,7 +302,7 @@ void twl_Object_o_KORVATEL_Other_4(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const int32_t room = get(self, v_room).I32();
   show_debug_message(join("STARTING ROOM: ", call(b_room_get_name, self, other, room), " ", global(v_randompointer)));
-  if (!truthy(call(twl_Script_inbrowser, self, other))) SetAlarm(self, 9, 1);
+  if (!controller::InBrowser()) SetAlarm(self, 9, 1);
   const bool autoplaying = puzzle::IsAutoplaying();
   if (room > rm_ThankYou) {
     const float depth = float(get(self, v_depth).Real());
@@ -326,7 +326,7 @@ void twl_Object_o_KORVATEL_Other_4(CInstance* self, CInstance* other) {
   if (truthy(global(v_shufflemode)) && eq(global(v_shuffletype), rm_UltimateShuffle) && room != rm_ThankYou) {
     int32_t k = global(v_level).I32();
     if (truthy(global(v_endlessmode))) {
-      k = truthy(global(v_distractions).At(4)) ? call(twl_Script_sirandom_range, self, other, 1, 5).I32() : -1;
+      k = truthy(global(v_distractions).At(4)) ? int32_t(controller::SIRandomRange(self, other, 1, 5)) : -1;
     }
     puzzle::CreateRoomDistraction(self, other, k);
   }

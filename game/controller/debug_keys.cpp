@@ -13,8 +13,8 @@ using namespace kit;
 // "-nogamepad" turns gamepad input off. "-game" only names the data file: a launcher
 // passing it must not put players into developer mode, whose keys change saves.
 // "-autoqa" starts the automatic play-through's test tour (autoplay/autoplay.h).
-RValue& twl_Script_handle_command_flags(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void controller::HandleCommandFlags(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_handle_command_flags);
   global(v_autoqaflag) = 0;
   const int32_t n = call(b_parameter_count, self, other).I32();
   for (int32_t i = 0; i < n; ++i) {
@@ -29,6 +29,10 @@ RValue& twl_Script_handle_command_flags(CInstance* self, CInstance* other, RValu
       autoplay::ReadCommandLineFlag(word);
     }
   }
+}
+
+RValue& twl_Script_handle_command_flags(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  controller::HandleCommandFlags(self, other);
   return ret(result, 0);
 }
 
@@ -233,7 +237,7 @@ void twl_Object_o_KORVATEL_KeyPress_120(CInstance* self, CInstance* other) {
 void twl_Object_o_KORVATEL_KeyPress_121(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (Debug() && AskYes(self, other, "Going to delete save file and settings. Proceed?")) {
-    call(twl_Script_delete_save_file, self, other);
+    controller::DeleteSaveFile(self, other);
   }
 }
 
@@ -242,7 +246,7 @@ void twl_Object_o_KORVATEL_KeyPress_122(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Debug()) return;
   settings::ToggleFullscreen(self, other);
-  if (!truthy(call(b_window_get_fullscreen, self, other))) call(twl_Script_save, self, other);
+  if (!truthy(call(b_window_get_fullscreen, self, other))) controller::Save(self, other);
 }
 
 // F12: the overlay on or off.

@@ -26,7 +26,7 @@ double WindowHeight(CInstance* self, CInstance* other) {
 // Corrected resolution: the window no smaller than the minimum; its size becomes the target.
 void twl_Object_o_KORVATEL_Alarm_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(call(twl_Script_inbrowser, self, other)) || truthy(global(v_compatiblescale))) {
+  if (controller::InBrowser() || truthy(global(v_compatiblescale))) {
     instance_destroy_target(self, other, o_softtransition);
     return;
   }

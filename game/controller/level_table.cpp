@@ -9,15 +9,23 @@
 
 using namespace kit;
 
-// One row of the table: the room's button object, text and unlock threshold, each kept
-// in the per-room arrays (they grow as rooms are written).
+namespace controller {
+
+// The room's button object, text and unlock threshold, each kept in the per-room arrays
+// (they grow as rooms are written).
+void AddLevelDef(int32_t room, int32_t button, const std::string& name, int32_t unlock) {
+  GAME_FUNCTION_AS(twl_Script_add_level_def);
+  global(v_lvlselect).Elem(room) = button;
+  global(v_name).Elem(room) = Value(name);
+  global(v_unlockcondition).Elem(room) = unlock;
+}
+
+}  // namespace controller
+
+// (room, button, name, unlock)
 RValue& twl_Script_add_level_def(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
   Args arg(argc, args);
-  const int32_t room = int32_t(std::trunc(arg.Real(0)));
-  global(v_lvlselect).Elem(room) = arg[1];
-  global(v_name).Elem(room) = arg[2];
-  global(v_unlockcondition).Elem(room) = arg[3];
+  controller::AddLevelDef(int32_t(std::trunc(arg.Real(0))), arg.I32(1), text(arg[2]), arg.I32(3));
   return ret(result, 0);
 }
 
@@ -73,11 +81,13 @@ constexpr int32_t kIllusionList[] = {4, 6, 8, 7, 9, 5, 10, 22, 11, 14, 13, 12, 1
 
 }  // namespace
 
-RValue& twl_Script_initvalues(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+namespace controller {
+
+void InitValues(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_initvalues);
   for (const LevelRow& row : kLevelRows) {
     const char* text = LevelName(row.room);
-    call(twl_Script_add_level_def, self, other, row.room, row.button, text ? text : "", row.unlock);
+    AddLevelDef(row.room, row.button, text ? text : "", row.unlock);
   }
   for (const GridCell& c : kSideA) call(b_ds_grid_set, self, other, global(v_levelset), c.column, c.row, c.room);
   for (const GridCell& c : kSideB) call(b_ds_grid_set, self, other, global(v_altlevelset), c.column, c.row, c.room);
@@ -95,5 +105,11 @@ RValue& twl_Script_initvalues(CInstance* self, CInstance* other, RValue& result,
   global(v_difficulties).Elem(rm_HermannGrid) = 6;
   global(v_difficulties).Elem(rm_Primer) = 1;
   global(v_difficulties).Elem(rm_UltimateShuffle) = 6;
+}
+
+}  // namespace controller
+
+RValue& twl_Script_initvalues(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  controller::InitValues(self, other);
   return ret(result, 0);
 }

@@ -12,24 +12,35 @@ constexpr double kFadeInMs = 5000;
 
 }  // namespace
 
-// (fade seconds, [track]): fades the playing track out and queues the next one, the given
-// track or a random one other than the track playing.
-RValue& twl_Script_scr_queuemusic(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
+namespace controller {
+
+void QueueMusic(CInstance* self, CInstance* other, double fadeSeconds, std::optional<int32_t> track) {
+  GAME_FUNCTION_AS(twl_Script_scr_queuemusic);
   with(self, other, o_KORVATEL, [&](CInstance* s, CInstance* o) {
     if (!truthy(var(s, v_audionext))) {
-      call(b_audio_sound_gain, s, o, var(s, v_audioinst), 0, arg.Real(0) * 1000);
-      set(s, v_alarm, Value(arg.Real(0) * kStepsPerSecond), 11);
+      call(b_audio_sound_gain, s, o, var(s, v_audioinst), 0, fadeSeconds * 1000);
+      set(s, v_alarm, Value(fadeSeconds * kStepsPerSecond), 11);
     }
-    if (argc >= 2) {
-      var(s, v_audionext) = arg[1];
+    if (track) {
+      var(s, v_audionext) = *track;
     } else {
       Value next = choose(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15);
       if (eq(next, var(s, v_audioplay))) next = choose(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15);
       var(s, v_audionext) = next;
     }
   });
+}
+
+}  // namespace controller
+
+// (fade seconds, [track])
+RValue& twl_Script_scr_queuemusic(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  if (argc >= 2) {
+    controller::QueueMusic(self, other, arg.Real(0), arg.I32(1));
+  } else {
+    controller::QueueMusic(self, other, arg.Real(0));
+  }
   return ret(result, 0);
 }
 
@@ -44,25 +55,38 @@ void twl_Object_o_KORVATEL_Alarm_11(CInstance* self, CInstance* other) {
   call(b_audio_sound_gain, self, other, var(self, v_audioinst), 1, kFadeInMs);
 }
 
-// (sound, priority, [pitch], [gain]): plays a sound effect at the pointer on its own
-// emitter; an o_spatialAudio carrier frees the emitter when the sound has ended.
-RValue& twl_Script_sound_pitch(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const Value sound = arg[0];
-  const Value priority = arg[1];
+namespace controller {
+
+// Each sound plays on its own emitter; an o_spatialAudio carrier frees the emitter when
+// the sound has ended.
+void PlaySound(CInstance* self, CInstance* other, int32_t sound, double priority, std::optional<double> pitch,
+               std::optional<double> gain) {
+  GAME_FUNCTION_AS(twl_Script_sound_pitch);
   const Value mx = get(self, v_mouse_x), my = get(self, v_mouse_y);
   CInstance* inst = instance_create_depth(float(mx.Real()), float(my.Real()), 0, o_spatialAudio);
-  if (!inst) return ret(result, 0);
+  if (!inst) return;
   const Value em = call(b_audio_emitter_create, self, other);
   set(inst, v_emitter, em);
   call(b_audio_emitter_position, self, other, em, mx, my, 0);
   Value snd = sound;
-  if (truthy(global(v_fartmode))) snd = call(twl_Script_schoose, self, other, 27, 28, 29, 30);
+  if (truthy(global(v_fartmode))) snd = SChoose(self, other, {27, 28, 29, 30});
   const Value voice = call(b_audio_play_sound_on, self, other, em, snd, 0, priority);
   set(inst, v_audio, voice);
-  if (argc >= 3) call(b_audio_sound_pitch, self, other, voice, arg[2]);
-  if (argc >= 4) call(b_audio_sound_gain, self, other, voice, arg[3], 0);
+  if (pitch) call(b_audio_sound_pitch, self, other, voice, *pitch);
+  if (gain) call(b_audio_sound_gain, self, other, voice, *gain, 0);
+}
+
+}  // namespace controller
+
+// (sound, priority, [pitch], [gain])
+RValue& twl_Script_sound_pitch(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  const int32_t sound = arg.I32(0);
+  const double priority = arg.Real(1);
+  std::optional<double> pitch, gain;
+  if (argc >= 3) pitch = arg.Real(2);
+  if (argc >= 4) gain = arg.Real(3);
+  controller::PlaySound(self, other, sound, priority, pitch, gain);
   return ret(result, 0);
 }
 

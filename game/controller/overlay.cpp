@@ -137,7 +137,7 @@ void DrawOverlay(CInstance* self, CInstance* other) {
 // area (the relative name keeps it inside the save area on every system).
 void Screenshot(CInstance* self, CInstance* other) {
   if (!truthy(call(b_keyboard_check_pressed, self, other, kKeyF6)) || !truthy(global(v_debug)) ||
-      truthy(call(twl_Script_inbrowser, self, other))) {
+      controller::InBrowser()) {
     return;
   }
   const Value stamp = join(get(self, v_current_hour), "-", get(self, v_current_minute), "-",

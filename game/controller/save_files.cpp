@@ -41,33 +41,34 @@ double OnOff(const RValue& v) { return std::clamp(std::nearbyint(RValue_ToReal(&
 double Clamped(const Value& v, double low, double high) { return std::clamp(v.Real(), low, high); }
 
 Value SavePath(CInstance* self, CInstance* other, const char* file) {
-  return join(call(twl_Script_get_save_location, self, other), file);
+  return join(controller::SaveLocation(self, other), file);
 }
 
 }  // namespace
 
-// The player's folder: with Steam started, "user-" followed by the signed-in account's id,
-// so each account keeps its own files; without Steam every player shares one.
-RValue& twl_Script_get_save_location(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+namespace controller {
+
+// With Steam started, "user-" followed by the signed-in account's id, so each account
+// keeps its own files; without Steam every player shares one.
+std::string SaveLocation(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_get_save_location);
   if (call(b_steam_initialised, self, other).Real() > 0.5)
-    return ret(result, join("user-", call(b_steam_get_user_account_id, self, other)));
-  return ret(result, Value("user-default"));
+    return text(join("user-", call(b_steam_get_user_account_id, self, other)));
+  return "user-default";
 }
 
-// Reads one on/off value: a stored number other than the current one flips it.
-RValue& twl_Script_load_bool_setting(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const double current = arg.Real(2);
-  const double stored = call(b_ini_read_real, self, other, arg[0], arg[1], current).Real();
-  if (std::fabs(stored - current) > 1e-5) return ret(result, truthy(current) ? 0 : 1);
-  return ret(result, current);
+// A stored number other than the current one flips the value.
+double LoadBoolSetting(CInstance* self, CInstance* other, const std::string& section, const std::string& key,
+                       double current) {
+  GAME_FUNCTION_AS(twl_Script_load_bool_setting);
+  const double stored = call(b_ini_read_real, self, other, section, key, current).Real();
+  if (std::fabs(stored - current) > 1e-5) return truthy(current) ? 0 : 1;
+  return current;
 }
 
-RValue& twl_Script_save(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  if (puzzle::IsAutoplaying()) return ret(result, 0);
+void Save(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_save);
+  if (puzzle::IsAutoplaying()) return;
   call(b_ini_open, self, other, SavePath(self, other, "/save.ini"));
   call(b_ini_write_string, self, other, "Warning", "Please note", kSaveWarning);
   call(b_ini_write_string, self, other, "Version", "Version", kGameVersion);
@@ -96,8 +97,9 @@ RValue& twl_Script_save(CInstance* self, CInstance* other, RValue& result, int a
   call(b_ini_write_real, self, other, "Settings", "Brightness", global(v_brightness));
   call(b_ini_write_real, self, other, "Settings", "Zoom", global(v_zoompercentage));
   call(b_ini_close, self, other);
-  return ret(result, 0);
 }
+
+}  // namespace controller
 
 namespace {
 
@@ -124,11 +126,11 @@ void LoadSave(CInstance* self, CInstance* other, const Value& path) {
   global(v_diffmultiplier) =
       Clamped(call(b_ini_read_real, self, other, "Settings", "Difficulty", global(v_diffmultiplier)), 0.5, 2);
   global(v_set_unlock_all) =
-      call(twl_Script_load_bool_setting, self, other, "Settings", "UnlockAll", global(v_set_unlock_all));
-  global(v_prevdiffcompleted) = call(twl_Script_countcompleteddifficulties, self, other);
+      controller::LoadBoolSetting(self, other, "Settings", "UnlockAll", global(v_set_unlock_all).Real());
+  global(v_prevdiffcompleted) = controller::CountCompletedDifficulties();
   if (ge(global(v_prevdiffcompleted), global(v_endlessunlocked))) global(v_visitedendless) = 1;
   global(v_visited_side_b) =
-      call(twl_Script_load_bool_setting, self, other, "Misc", "VisitedSideB", global(v_visited_side_b));
+      controller::LoadBoolSetting(self, other, "Misc", "VisitedSideB", global(v_visited_side_b).Real());
   show_debug_message("Save file loaded");
   call(b_ini_close, self, other);
 }
@@ -157,7 +159,7 @@ void LoadSettings(CInstance* self, CInstance* other, const Value& path) {
   const Switch switches[] = {
       {"DisplayNumbers", v_showids}, {"Mute", v_set_audio}, {"Cursor", v_set_cursor}, {"DarkMode", v_darkmode}};
   for (const Switch& s : switches) {
-    global(s.var) = call(twl_Script_load_bool_setting, self, other, "Settings", s.key, global(s.var));
+    global(s.var) = controller::LoadBoolSetting(self, other, "Settings", s.key, global(s.var).Real());
   }
   show_debug_message("Settings file loaded");
   call(b_ini_close, self, other);
@@ -172,27 +174,54 @@ void LoadSettings(CInstance* self, CInstance* other, const Value& path) {
 
 }  // namespace
 
+namespace controller {
+
 // Reads both files once at start-up; a missing file leaves the start values standing.
-RValue& twl_Script_load(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void Load(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_load);
   const Value save = SavePath(self, other, "/save.ini");
   if (truthy(call(b_file_exists, self, other, save))) LoadSave(self, other, save);
   const Value settings = SavePath(self, other, "/settings.ini");
   if (truthy(call(b_file_exists, self, other, settings))) LoadSettings(self, other, settings);
-  return ret(result, 0);
 }
 
 // Keeps a copy of the save file, deletes it and restarts the controller; the settings
 // stay.
-RValue& twl_Script_delete_save_file(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void DeleteSaveFile(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script_delete_save_file);
   Ref folder = var(self, v_steamid);
-  folder = call(twl_Script_get_save_location, self, other);
+  folder = Value(SaveLocation(self, other));
   const Value save = join(folder, "/save.ini");
   if (truthy(call(b_file_exists, self, other, save))) {
     call(b_file_copy, self, other, save, join(folder, "/deletedSave.ini"));
     call(b_file_delete, self, other, save);
   }
   with(self, other, o_KORVATEL, [&](CInstance* s, CInstance*) { instance_destroy(s); });
+}
+
+}  // namespace controller
+
+RValue& twl_Script_get_save_location(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  return ret(result, Value(controller::SaveLocation(self, other)));
+}
+
+// (section, key, current)
+RValue& twl_Script_load_bool_setting(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  return ret(result, controller::LoadBoolSetting(self, other, text(arg[0]), text(arg[1]), arg.Real(2)));
+}
+
+RValue& twl_Script_save(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  controller::Save(self, other);
+  return ret(result, 0);
+}
+
+RValue& twl_Script_load(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  controller::Load(self, other);
+  return ret(result, 0);
+}
+
+RValue& twl_Script_delete_save_file(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  controller::DeleteSaveFile(self, other);
   return ret(result, 0);
 }

@@ -123,7 +123,7 @@ RValue& twl_Script_draw_jastrov_shape(CInstance* self, CInstance* other, RValue&
                            (at(v_startx, 1) + at(v_endx, 1) - at(v_startx, 0)) * s,
                            (at(v_starty, 1) + at(v_endy, 1) - at(v_starty, 0)) * s, width, colour, colour, angle);
   // The level-select preview and the hardest step show the outline alone.
-  if (get(self, v_room).I32() == rm_LevelSelect || truthy(call(twl_Script_difficulty, self, other, 4)))
+  if (get(self, v_room).I32() == rm_LevelSelect || puzzle::StepOn(4))
     return ret(result, 0);
   // One fan around the pivot: along edge A nudged up a pixel, across to the end of edge
   // B, back along edge B nudged down a pixel, to the start of edge B.

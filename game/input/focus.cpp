@@ -97,8 +97,8 @@ void input::MoveFocus(CInstance* self, CInstance* other, double targetId, bool s
     if (!old || setstart) var(f, v_startinstance) = tid;
     if (sound) {
       var(f, v_timesincelastjump) = 0;
-      const Value pitch = call(twl_Script_srandom_range, f, caller, 0.9, 1.1);
-      call(twl_Script_sound_pitch, f, caller, input::kSndFocus, -1, pitch, 0.3);
+      const double pitch = controller::SRandomRange(f, caller, 0.9, 1.1);
+      controller::PlaySound(f, caller, input::kSndFocus, -1, pitch, 0.3);
     } else {
       var(f, v_timesincelastjump) = 100;
     }

@@ -23,7 +23,7 @@ constexpr const char* kVersion = "2.0.2.0";
 enum Change : int32_t { kAdded = 1, kRemoved = 2, kElsewhere = 3, kLocked = 4, kFull = 5 };
 
 std::string KeymapPath(CInstance* self, CInstance* other) {
-  return text(call(twl_Script_get_save_location, self, other)) + "/keymap.ini";
+  return controller::SaveLocation(self, other) + "/keymap.ini";
 }
 
 void Log(CInstance* self, CInstance* other, double code, int32_t change) {
@@ -31,7 +31,7 @@ void Log(CInstance* self, CInstance* other, double code, int32_t change) {
 }
 
 void Sound(CInstance* self, CInstance* other, int32_t sound, double pitch) {
-  call(twl_Script_sound_pitch, self, other, sound, 0, pitch, 1);
+  controller::PlaySound(self, other, sound, 0, pitch, 1);
 }
 
 // Reads slot 1 up of one section into row `row` of the table, each at its own slot, up
@@ -86,7 +86,7 @@ Value input::ChangeBinding(CInstance* self, CInstance* other, Value table, doubl
       }
       // Every cell holding the code goes, so a code a hand-edited file bound twice is
       // taken off wherever it was.
-      const Value out = call(twl_Script_array_remove_2d, self, other, table, code);
+      const Value out = controller::ArrayRemove2D(table, code);
       show_debug_message(join(code, "is already mapped to this button, will be removed"));
       show_debug_message(join(out));
       Log(self, other, code, kRemoved);

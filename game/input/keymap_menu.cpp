@@ -133,7 +133,7 @@ void twl_Object_o_keymapmenu_Other_10(CInstance* self, CInstance* other) {
   var(self, v_recording) = 1;
   BlendBackground(self, other, kDarkGrey);
   MarkOtherRows(var(self, v_btn).I32());
-  call(twl_Script_sound_pitch, self, other, input::kSndConfirm, 0, 0.7, 1);
+  controller::PlaySound(self, other, input::kSndConfirm, 0, 0.7, 1);
   if (ne(global(v_inputmethod), 1)) input::UseFocusControl(self, other);
 }
 
@@ -147,7 +147,7 @@ void twl_Object_o_keymapmenu_Other_11(CInstance* self, CInstance* other) {
   var(self, v_btn) = noone;
   input::LogBindingChange(self, noone, 0);
   input::ClearInput(self, other);
-  call(twl_Script_sound_pitch, self, other, input::kSndRecordStop, 0, 1, 0.6);
+  controller::PlaySound(self, other, input::kSndRecordStop, 0, 1, 0.6);
   set(self, v_alarm, 5, 0);
   with(self, other, o_backbutton, [](CInstance* s, CInstance*) { var(s, v_i_held) = 0; });
 }

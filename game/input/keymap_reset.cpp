@@ -53,7 +53,7 @@ void twl_Object_o_keymapreset_Step_0(CInstance* self, CInstance* other) {
     var(self, v_timeheld) += 1;
     // A tick just before each whole second.
     if (eq(mod(var(self, v_timeheld).Real(), kStepsPerSecond), 55)) {
-      call(twl_Script_sound_pitch, self, other, input::kSndRefused, 0, 1, 0.5);
+      controller::PlaySound(self, other, input::kSndRefused, 0, 1, 0.5);
     }
     if (ge(var(self, v_timeheld), var(self, v_deletetime))) {
       var(self, v_timeheld) = -1;

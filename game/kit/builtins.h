@@ -3,7 +3,7 @@
 //
 //   call(b_layer_force_draw_depth, self, other, true, 0);
 //   Value id = call(b_layer_get_id, self, other, "Cubes");
-//   Value r = call(twl_Script_difficulty, self, other, 4);   // a game script
+//   Value r = call(twl_Script_name, self, other, 4);         // a game script
 //
 // Arguments become values in an array on the stack (no heap per call); the result is the
 // builtin's, undefined when it sets none, or the script's (0 when it returns nothing).

@@ -150,15 +150,15 @@ double DrawCredits(CInstance* self, CInstance* other, const std::vector<Value>& 
 void CloseCredits(CInstance* self, CInstance* other) {
   GAME_FUNCTION_AS(twl_Script_creditsend);
   if (eq(MenuState(self, other), kCredits)) {
-    call(twl_Script_scr_queuemusic, self, other, 1.5, kMusicMenu);
+    controller::QueueMusic(self, other, 1.5, kMusicMenu);
     input::MoveFocus(self, other, id_of(instance_find(o_creditstoggle, 0)));
   }
   set_on(o_credits, v_show, 0);
   set_on(o_backbutton, v_visible, 0);
-  call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 0.9, 1.0);
+  controller::PlaySound(self, other, kSndToggle, 0, 0.9, 1.0);
   set_on(o_levelselect, v_camtarget, 0);
   MenuState(self, other, kGrid);
-  call(twl_Script_save, self, other);
+  controller::Save(self, other);
   input::ClearInput(self, other);
 }
 
@@ -234,7 +234,7 @@ void twl_Object_o_creditstoggle_Mouse_7(CInstance* self, CInstance* other) {
     return;
   if (!eq(menus::MenuState(self, other), menus::kGrid)) return;
   event_user(self, other, 0);
-  call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 1.1, 1.0);
+  controller::PlaySound(self, other, kSndToggle, 0, 1.1, 1.0);
 }
 
 void twl_Object_o_creditstoggle_Other_10(CInstance* self, CInstance* other) {
@@ -243,7 +243,7 @@ void twl_Object_o_creditstoggle_Other_10(CInstance* self, CInstance* other) {
   set_on(o_credits, v_y, get_on(o_credits, v_ystart));
   set_on(o_credits, v_show, 1);
   set(self, v_alarm, 5, 0);
-  call(twl_Script_scr_queuemusic, self, other, 1.5, kMusicCredits);
+  controller::QueueMusic(self, other, 1.5, kMusicCredits);
   set_on(o_levelselect, v_camtarget, kCreditsCamera);
 }
 

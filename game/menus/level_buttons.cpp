@@ -111,8 +111,8 @@ void twl_Object_o_levelsparent_Create_0(CInstance* self, CInstance* other) {
   var(self, v_new) = 0;
   var(self, v_illusionname) = "";
   var(self, v_lateinit) = 0;
-  var(self, v_introoff) = call(twl_Script_sirandom_range, self, other, 200, 300);
-  var(self, v_introspd) = call(twl_Script_sirandom_range, self, other, 5, 10);
+  var(self, v_introoff) = controller::SIRandomRange(self, other, 200, 300);
+  var(self, v_introspd) = controller::SIRandomRange(self, other, 5, 10);
   var(self, v_anim) = 0;
   var(self, v_selectalph) = 0;
   var(self, v_i_held) = 0;
@@ -185,7 +185,7 @@ void twl_Object_o_levelsparent_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_levelsparent_Mouse_4(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(get(self, v_visible))) call(twl_Script_sound_pitch, self, other, kSndPress, 0, random_range(0.9, 1.1), 0.4);
+  if (truthy(get(self, v_visible))) controller::PlaySound(self, other, kSndPress, 0, random_range(0.9, 1.1), 0.4);
   var(self, v_i_held) = 1;
 }
 
@@ -197,7 +197,7 @@ void twl_Object_o_levelsparent_Mouse_56(CInstance* self, CInstance* other) {
 
 void twl_Object_o_levelsparent_Mouse_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_sound_pitch, self, other, kSndEnter, -1, 0.9 + 0.05 * irandom(4), 0.3);
+  controller::PlaySound(self, other, kSndEnter, -1, 0.9 + 0.05 * irandom(4), 0.3);
 }
 
 // Entering the level: only for a press that began here, on the grid screen, with the
@@ -232,10 +232,10 @@ void twl_Object_o_levelsparent_Mouse_7(CInstance* self, CInstance* other) {
   const double progress = global(v_progress).At(target).Real();
   global(v_level) = std::floor(progress / StepsWon()) + 1;
   global(v_points) = target == rm_Primer ? 0.0 : mod(progress, StepsWon());
-  call(twl_Script_disable_distractions, self, other);
+  puzzle::DisableDistractions();
   menus::StartTransition(float(x.Real()), float(y.Real()), float(get(self, v_depth).Real()), target);
   global(v_lastenteredroom) = target;
-  call(twl_Script_scr_queuemusic, self, other, 1.5);
+  controller::QueueMusic(self, other, 1.5);
 }
 
 // Debug: replay the reveal of a just-beaten level.
@@ -243,7 +243,7 @@ void twl_Object_o_levelsparent_Mouse_8(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const int32_t target = var(self, v_target).I32();
   if (!truthy(global(v_debug)) || target == 0) return;
-  global(v_prevdiffcompleted) = call(twl_Script_countcompleteddifficulties, self, other);
+  global(v_prevdiffcompleted) = controller::CountCompletedDifficulties();
   global(v_completed).Elem(target) = -1;
   room_restart();
 }

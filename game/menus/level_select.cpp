@@ -114,7 +114,7 @@ void twl_Object_o_levelselect_Create_0(CInstance* self, CInstance* other) {
   global(v_points) = 0;
   global(v_won) = 0;
   global(v_prevrandom) = -1;
-  call(twl_Script_disable_distractions, self, other);
+  puzzle::DisableDistractions();
   var(self, v_backgroundstate) = truthy(global(v_endlessmode)) ? 0 : 1;
   set(self, v_image_speed, 0);
   var(self, v_xx) = 0;
@@ -124,12 +124,12 @@ void twl_Object_o_levelselect_Create_0(CInstance* self, CInstance* other) {
   const int32_t win = global(v_winlevel).I32();
   if (eq(global(v_completed).At(win), -1)) {
     global(v_completed).Elem(win) = 0;
-    call(twl_Script_save, self, other);
+    controller::Save(self, other);
     set(self, v_alarm, 1, 0);
   }
   var(self, v_lvlset) = global(v_levelset);
   if (ne(global(v_activeset), 0)) var(self, v_lvlset) = global(v_altlevelset);
-  var(self, v_totalDifficultiesBeaten) = call(twl_Script_countcompleteddifficulties, self, other);
+  var(self, v_totalDifficultiesBeaten) = controller::CountCompletedDifficulties();
   show_debug_message(join("Total difficulties beaten: ", var(self, v_totalDifficultiesBeaten)));
   var(self, v_forcemovefocus) = 1;
   event_user(self, other, 0);
@@ -173,7 +173,7 @@ void twl_Object_o_levelselect_Step_0(CInstance* self, CInstance* other) {
 
   if (eq(menus::MenuState(self, other), menus::kGrid) && eq(global(v_inputmethod), 1) &&
       input::KeyCheck(self, other, input::kTab, input::kReleased) && !menus::TransitionActive() &&
-      truthy(call(twl_Script_endlessUnlocked, self, other))) {
+      controller::EndlessUnlocked()) {
     menus::SetEndless(self, other, !truthy(global(v_endlessmode)));
   }
 }
@@ -239,7 +239,7 @@ void twl_Object_o_levelselect_Draw_0(CInstance* self, CInstance* other) {
   if (!n || !e) return;
   const double ex = get(e, v_x).Real(), ey = get(e, v_y).Real();
   const double hx = ex + (get(n, v_x).Real() - ex) * bs, hy = ey + (get(n, v_y).Real() - ey) * bs;
-  if (truthy(call(twl_Script_endlessUnlocked, self, other)) && eq(global(v_camx), 0))
+  if (controller::EndlessUnlocked() && eq(global(v_camx), 0))
     call(b_draw_roundrect_color, self, other, hx - 57, hy - 57, hx + 57, hy + 57, c_gray, c_gray, false);
 }
 

@@ -59,7 +59,7 @@ void SetEndless(CInstance* self, CInstance* other, bool on) {
   global(v_endlessmode) = on ? 1 : 0;
   with(self, other, o_normalmode, [&](CInstance* b, CInstance*) { var(b, v_i_cantbefaker) = on ? 0 : 1; });
   with(self, other, o_endlessmode, [&](CInstance* b, CInstance*) { var(b, v_i_cantbefaker) = on ? 1 : 0; });
-  call(twl_Script_sound_pitch, self, other, kSndToggle, 0, random_range(0.7, 0.8));
+  controller::PlaySound(self, other, kSndToggle, 0, random_range(0.7, 0.8));
   if (on) global(v_visitedendless) = 1;
 }
 
@@ -87,14 +87,14 @@ void twl_Object_o_endlessmode_Create_0(CInstance* self, CInstance* other) {
 void twl_Object_o_normalmode_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  set(self, v_visible, call(twl_Script_endlessUnlocked, self, other));
+  set(self, v_visible, controller::EndlessUnlocked());
 }
 
 void twl_Object_o_endlessmode_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_anim) += 0.25;
-  set(self, v_visible, call(twl_Script_endlessUnlocked, self, other));
+  set(self, v_visible, controller::EndlessUnlocked());
 }
 
 void twl_Object_o_normalmode_Other_10(CInstance* self, CInstance* other) {

@@ -41,7 +41,7 @@ void twl_Object_o_levelselecttoggler_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_levelselecttoggler_Step_2(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(var(self, v_lateinit))) return;
-  const double beaten = call(twl_Script_countcompleteddifficulties, self, other).Real();
+  const double beaten = controller::CountCompletedDifficulties();
   const bool open = ge(beaten, global(v_side_b_unlocked).Real()) || truthy(global(v_set_unlock_all));
   if (open || !eq(global(v_activeset), 0)) return;
   CInstance* placeholder = instance_create_depth(menus::X(self), float(get(self, v_ystart).Real()),

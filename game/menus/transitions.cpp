@@ -35,7 +35,7 @@ void NextRoundDistractions(CInstance* self, CInstance* other) {
   const int32_t n = flags.Length();
   for (int32_t i = 0; i < n; ++i) flags.Elem(i) = 0;
   if (truthy(global(v_shufflemode))) {
-    call(twl_Script_set_shuffle_distractions, self, other);
+    puzzle::SetShuffleDistractions();
   } else if (ge(global(v_level), 2)) {
     global(v_distractions).Elem(int32_t(global(v_level).Real() - 2)) = 1;
   }
@@ -80,7 +80,7 @@ void ChangeRoom(CInstance* self, CInstance* other) {
         global(v_points) = 0;
       }
       if (get(self, v_room).I32() == rm_LevelSelect)
-        global(v_prevdiffcompleted) = call(twl_Script_countcompleteddifficulties, self, other);
+        global(v_prevdiffcompleted) = controller::CountCompletedDifficulties();
       room_goto(target);
       break;
   }
@@ -117,7 +117,7 @@ void twl_Object_o_transition_Create_0(CInstance* self, CInstance* other) {
   var(self, v_showdevname) = 0;
   var(self, v_promptcontinue) = 0;
   set(self, v_depth, -1000);
-  call(twl_Script_sound_pitch, self, other, kSndTransition, 2, random_range(1.2, 1.5));
+  controller::PlaySound(self, other, kSndTransition, 2, random_range(1.2, 1.5));
 }
 
 void twl_Object_o_transition_Step_0(CInstance* self, CInstance* other) {

@@ -110,7 +110,7 @@ void twl_Object_o_poggenselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   Value tilts = Value::Array();
-  for (int i = 0; i < 5; ++i) tilts.Elem(i) = srandom_range(self, other, 5, 10);
+  for (int i = 0; i < 5; ++i) tilts.Elem(i) = controller::SRandomRange(self, other, 5, 10);
   var(self, v_rot) = tilts;
   var(self, v_float_ysin) = 0;
   var(self, v_wperc) = 0.5;
@@ -161,7 +161,7 @@ void twl_Object_o_cafewallselect_Draw_0(CInstance* self, CInstance* other) {
   Clip(self, other);
   const double x = X(self), y = Y(self), offset = var(self, v_xoff).Real();
   for (int i = 0; i < 10; ++i) {
-    const double rx = even(self, other, Value(i)) ? x + offset : x;
+    const double rx = controller::Even(i) ? x + offset : x;
     draw_sprite_ext(self, kSprCafeRow, 0, float(rx), float(y - 50 + 18 * i), 0.25f, 0.25f, 0, c_white, 1);
   }
   event_inherited(self, other);

@@ -55,11 +55,11 @@ void twl_Object_o_colorillusionselect_Create_0(CInstance* self, CInstance* other
   constexpr double d = 35;
   Value surrounds = Value::Array();
   for (int i = 0; i <= 25; ++i) {
-    const double hue = srandom_range(self, other, d, 255 - d);
-    surrounds.Elem(i) = lightness::Hsv(self, other, hue, 0, sirandom_range(self, other, 20, 120));
+    const double hue = controller::SRandomRange(self, other, d, 255 - d);
+    surrounds.Elem(i) = lightness::Hsv(self, other, hue, 0, controller::SIRandomRange(self, other, 20, 120));
   }
   var(self, v_outercolor) = surrounds;
-  var(self, v_centercolor) = lightness::Hsv(self, other, srandom_range(self, other, d, 255 - d), 0, 128);
+  var(self, v_centercolor) = lightness::Hsv(self, other, controller::SRandomRange(self, other, d, 255 - d), 0, 128);
   set(self, v_alarm, 1, 0);
 }
 
@@ -67,10 +67,10 @@ void twl_Object_o_colorillusionselect_Create_0(CInstance* self, CInstance* other
 void twl_Object_o_colorillusionselect_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Ref surrounds = var(self, v_outercolor);
-  const int32_t i = int32_t(sirandom_range(self, other, 0, surrounds.Length() - 1));
+  const int32_t i = int32_t(controller::SIRandomRange(self, other, 0, surrounds.Length() - 1));
   const int32_t old = surrounds.At(i).I32();
   const double hue = lightness::HueOf(self, other, old), saturation = lightness::SaturationOf(self, other, old);
-  surrounds.Elem(i) = lightness::Hsv(self, other, hue, saturation, srandom(self, other, 255));
+  surrounds.Elem(i) = lightness::Hsv(self, other, hue, saturation, controller::SRandom(self, other, 255));
   set(self, v_alarm, 3, 0);
 }
 
@@ -90,7 +90,7 @@ void twl_Object_o_colorillusionselect_Draw_0(CInstance* self, CInstance* other) 
   const int32_t centre = var(self, v_centercolor).I32();
   for (int32_t i = 0; i != surrounds.Length() - 1; ++i) {
     const int32_t row = i / 5, column = i - 5 * row;
-    const double offset = -60 + (even(self, other, Value(column)) ? 12 : 0);
+    const double offset = -60 + (controller::Even(column) ? 12 : 0);
     const float tx = float(x + x0 + 25 * column), ty = float(y + 25 * row + offset);
     draw_sprite_ext(self, kSprColourTile, 0, tx, ty, 0.1f, 0.1f, 0, surrounds.At(i).I32(), 1);
     draw_sprite_ext(self, kSprColourTile, 1, tx, ty, 0.1f, 0.1f, 0, centre, 1);
@@ -150,7 +150,7 @@ void twl_Object_o_pinnaselect_Create_0(CInstance* self, CInstance* other) {
   var(self, v_alph) = 1;
   var(self, v_innerwdt) = 0.4;
   var(self, v_wdtsin) = 0;
-  if (difficulty(self, other, 4)) var(self, v_wdtsin) = srandom(self, other, 6);
+  if (puzzle::StepOn(4)) var(self, v_wdtsin) = controller::SRandom(self, other, 6);
 }
 
 // The bands' width follows the sine of the phase, moved from where it started.

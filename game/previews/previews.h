@@ -6,7 +6,6 @@
 #pragma once
 
 #include "kit/kit.h"
-#include "kit/seeded.h"
 #include "scripts.h"
 
 namespace previews {

@@ -16,7 +16,7 @@ constexpr int32_t kSndDrawer = 24;
 constexpr int32_t kLabelGrey = 0xDDDDDD;
 
 double ScreenHeight(CInstance* self, CInstance* other) {
-  if (truthy(call(twl_Script_inbrowser, self, other))) return get(self, v_room_height).Real();
+  if (controller::InBrowser()) return get(self, v_room_height).Real();
   return call(b_surface_get_height, self, other, get(self, v_application_surface)).Real();
 }
 
@@ -35,7 +35,7 @@ bool ButtonFocused() {
 }
 
 void DrawerSound(CInstance* self, CInstance* other, double pitch) {
-  call(twl_Script_sound_pitch, self, other, kSndDrawer, 0, pitch, 0.5);
+  controller::PlaySound(self, other, kSndDrawer, 0, pitch, 0.5);
 }
 
 void Flip(int32_t entry) {
@@ -156,7 +156,7 @@ void twl_Object_o_difficultytoggle_Other_11(CInstance* self, CInstance* other) {
 
 void twl_Object_o_difftoggler_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  set(self, v_alarm, kit::round(call(twl_Script_srandom_range, self, other, 120, 180).Real()), 0);
+  set(self, v_alarm, kit::round(controller::SRandomRange(self, other, 120, 180)), 0);
 }
 
 // Flips one offered step at random, never leaving all of them off; stops once solved.
@@ -164,12 +164,12 @@ void twl_Object_o_difftoggler_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (truthy(global(v_won))) return;
   const double n = global(v_difficulties).At(get(self, v_room).I32()).Real() - 1;
-  const int32_t k = int32_t(std::floor(call(twl_Script_srandom, self, other, n).Real()));
+  const int32_t k = int32_t(std::floor(controller::SRandom(self, other, n)));
   show_debug_message(join("Switching distraction ", k));
   Flip(k);
   const Value steps = global(v_distractions);
   bool any = false;
   for (int32_t i = 0; i != 5; ++i) any = any || eq(steps.At(i), 1);
   if (!any) Flip(k);
-  set(self, v_alarm, kit::round(call(twl_Script_srandom_range, self, other, 180, 300).Real()), 0);
+  set(self, v_alarm, kit::round(controller::SRandomRange(self, other, 180, 300)), 0);
 }

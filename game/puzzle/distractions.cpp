@@ -22,7 +22,7 @@ bool Won() { return truthy(global(v_won)); }
 // Starts the path at a point drawn from the seeded list.
 void StartPath(CInstance* self, CInstance* other, int32_t path, double speed) {
   call(b_path_start, self, other, path, speed, kPathContinue, 1);
-  set(self, v_path_position, call(twl_Script_srandom, self, other, 1));
+  set(self, v_path_position, controller::SRandom(self, other, 1));
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ void twl_Object_o_jailbars_Create_0(CInstance* self, CInstance* other) {
   call(b_layer_background_blend, self, other, var(self, v_bg), kBarsBlend);
   call(b_layer_background_alpha, self, other, var(self, v_bg), 1);
   var(self, v_xx) = 0;
-  var(self, v_xdir) = 0.2 * call(twl_Script_schoose, self, other, -1, 1).Real();
+  var(self, v_xdir) = 0.2 * controller::SChoose(self, other, {-1, 1}).Real();
   var(self, v_w) = call(b_sprite_get_width, self, other, kSprBars);
   set(self, v_alarm, 2, 0);
 }
@@ -159,10 +159,10 @@ void CreateMovingObject(CInstance* self, CInstance* other, int32_t object, doubl
   GAME_FUNCTION_AS(twl_Script_create_moving_object);
   const double space = var(self, v_spacebetween).Real();
   auto lane = [&](const GameVarRef& first, const GameVarRef& amount, double offset) {
-    const double k = call(twl_Script_sirandom, self, other, var(self, amount).Real() - 1).Real();
+    const double k = controller::SIRandom(self, other, var(self, amount).Real() - 1);
     return offset + var(self, first).Real() + k * space;
   };
-  const int32_t side = call(twl_Script_sirandom, self, other, 3).I32();
+  const int32_t side = int32_t(controller::SIRandom(self, other, 3));
   double x = 0, y = 0, direction = 0;
   switch (side) {
     case 0:

@@ -25,14 +25,14 @@ void Flash(int32_t colour) {
 }
 
 void Verdict(CInstance* self, CInstance* other, int32_t sound) {
-  call(twl_Script_sound_pitch, self, other, sound, 1, 1, 0.8);
+  controller::PlaySound(self, other, sound, 1, 1, 0.8);
 }
 
 // Counts up to the ceiling, then awards the achievement on every further qualifying hit.
 void Count(CInstance* self, CInstance* other, const GameVarRef& counter, double ceiling, const char* achievement,
            bool log = false) {
   if (ge(global(counter), ceiling)) {
-    call(twl_Script_achievement, self, other, achievement);
+    controller::Achievement(self, other, achievement);
     return;
   }
   global(counter) += 1.0;
@@ -112,8 +112,8 @@ void Judge(CInstance* self, CInstance* other, double x, double y, double verdict
     Miss(self, other, room, lastLevel);
   }
   if (!truthy(global(v_endlessmode))) {
-    call(twl_Script_savescore, self, other, room);
-    call(twl_Script_save, self, other);
+    controller::SaveScore(self, other, room);
+    controller::Save(self, other);
   }
 }
 

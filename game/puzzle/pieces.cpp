@@ -26,13 +26,14 @@ bool Autoplaying(CInstance* self, CInstance* other) {
 
 // The soft sounds of hovering, grabbing and letting go: one of five pitches.
 void Tick(CInstance* self, CInstance* other, int32_t sound) {
-  call(twl_Script_sound_pitch, self, other, sound, -1, 0.9 + 0.05 * irandom(4), 0.3);
+  controller::PlaySound(self, other, sound, -1, 0.9 + 0.05 * irandom(4), 0.3);
 }
 
 bool Hit(CInstance* self, CInstance* other, double px, double py, double ox, double oy) {
-  return truthy(call(twl_Script_point_in_rotated_rectangle, self, other, px, py, get(self, v_x).Real() + ox,
-                     get(self, v_y).Real() + oy, var(self, v_i_left), var(self, v_i_right), var(self, v_i_top),
-                     var(self, v_i_bottom), var(self, v_i_rotation)));
+  return controller::PointInRotatedRectangle(px, py, get(self, v_x).Real() + ox, get(self, v_y).Real() + oy,
+                                             var(self, v_i_left).Real(), var(self, v_i_right).Real(),
+                                             var(self, v_i_top).Real(), var(self, v_i_bottom).Real(),
+                                             var(self, v_i_rotation).Real());
 }
 
 // A pointer outside the room is ignored by pieces that are drawn there, unless their
@@ -108,7 +109,7 @@ void ClickMode(CInstance* self, CInstance* other) {
   if (mousePress || keyPress) {
     // Candidates click from the first number on; the unnumbered (noone) stay silent.
     if (eq(var(self, v_i_cantbefaker), 0) && ge(var(self, v_nid), 0)) {
-      call(twl_Script_sound_pitch, self, other, kSndGrab, 0, random_range(0.9, 1.1), 0.4);
+      controller::PlaySound(self, other, kSndGrab, 0, random_range(0.9, 1.1), 0.4);
     }
     if (mousePress) var(self, v_i_held) = 1;
   }

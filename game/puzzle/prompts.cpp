@@ -127,7 +127,7 @@ void twl_Object_o_prompttakebreak_Create_0(CInstance* self, CInstance* other) {
   set(self, v_alarm, 180, 0);
   // The break prompt sparkles when the difficulty just beaten opened a level or endless.
   var(self, v_newUnlockable) = 0;
-  const Value count = call(twl_Script_countcompleteddifficulties, self, other);
+  const Value count = controller::CountCompletedDifficulties();
   const Value before = global(v_prevdiffcompleted);
   if (ne(before, count)) {
     show_debug_message("Difficulty beaten count has changed (this is good news)");

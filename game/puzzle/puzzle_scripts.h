@@ -7,6 +7,14 @@
 
 namespace puzzle {
 
+// Whether difficulty step `step` is on; step 1, the plain puzzle, is on when no other is.
+bool StepOn(int32_t step);
+// Turns every difficulty step off.
+void DisableDistractions();
+// A shuffle run's fixed pair of steps for the level being played (endless play keeps the
+// player's choice).
+void SetShuffleDistractions();
+
 // One `object` entering at a random edge along a lane of the caller's grid and moving
 // across: it starts `startoffset` outside the left or top edge or `endoffset` outside the
 // right or bottom one, at `speed`, `headstart` steps ahead; the row and column offsets

@@ -31,21 +31,21 @@ void ChooseCandidates(CInstance* self, CInstance* other) {
     CInstance* piece = instance_find(object, p);
     if (!piece || !eq(var(piece, v_i_cantbefaker), 0)) continue;
     var(piece, v_i_cantbefaker) = 1;
-    eligible = call(twl_Script_array_push, self, other, eligible, id_of(piece));
+    eligible = controller::ArrayPush(eligible, id_of(piece));
   }
   Value n = kit::round(var(self, v_illusionsstart).Real());
-  if (!truthy(call(twl_Script_difficulty, self, other, 1)) || truthy(global(v_shufflemode)) ||
+  if (!puzzle::StepOn(1) || truthy(global(v_shufflemode)) ||
       truthy(global(v_endlessmode))) {
     n = Value(var(self, v_illusionsmax));
   }
   // A count that is never reached (below 0, not whole) lets every eligible piece in.
   for (int32_t counter = 0; !eq(Value(counter), n) && eligible.Length() > 0; ++counter) {
-    var(self, v_randindex) = call(twl_Script_array_randomindex, self, other, eligible);
+    var(self, v_randindex) = controller::ArrayRandomIndex(self, other, eligible);
     const Value chosen = eligible.At(var(self, v_randindex).I32());
     if (!chosen.IsUndefined()) {
       if (CInstance* piece = instance_by_id(chosen.I32())) var(piece, v_i_cantbefaker) = 0;
     }
-    eligible = call(twl_Script_array_remove, self, other, eligible, var(self, v_randindex));
+    eligible = controller::ArrayRemove(eligible, var(self, v_randindex).Real());
   }
 }
 
@@ -66,7 +66,7 @@ bool ChooseFaker(CInstance* self, CInstance* other) {
     return false;
   }
   auto draw = [&] {
-    const Value k = call(twl_Script_sirandom, self, other, size - 1);
+    const Value k = controller::SIRandom(self, other, size - 1);
     return call(b_ds_list_find_value, self, other, list, k);
   };
   var(self, v_rand) = draw();

@@ -35,7 +35,7 @@ int32_t ChooseShuffleLevel(CInstance* self, CInstance* other, double type) {
     }
   }
   if (candidates.Length() == 0) return 0;
-  auto pick = [&] { return candidates.At(call(twl_Script_array_randomindex, self, other, candidates).I32()); };
+  auto pick = [&] { return candidates.At(controller::ArrayRandomIndex(self, other, candidates)); };
   Value chosen = pick();
   if (eq(chosen, get(self, v_room))) chosen = pick();
   return chosen.I32();
@@ -55,7 +55,7 @@ void twl_Object_o_enableshuffle_Create_0(CInstance* self, CInstance* other) {
   global(v_shuffletype) = get(self, v_room);
   const double progress = global(v_progress).At(global(v_shuffletype).I32()).Real();
   global(v_level) = std::floor(progress / global(v_pointstowin).Real()) + 1;
-  call(twl_Script_set_shuffle_distractions, self, other);
+  puzzle::SetShuffleDistractions();
   set(self, v_alarm, 1, 0);
 }
 

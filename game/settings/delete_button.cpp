@@ -43,11 +43,11 @@ void twl_Object_o_deletebutton_Step_0(CInstance* self, CInstance* other) {
     return;
   }
   held += 1;
-  if (eq(std::fmod(held.Real(), kStepsPerSecond), kTickAt)) call(twl_Script_sound_pitch, self, other, kSndTick, 0, 1, 0.5);
+  if (eq(std::fmod(held.Real(), kStepsPerSecond), kTickAt)) controller::PlaySound(self, other, kSndTick, 0, 1, 0.5);
   if (ge(held, var(self, v_deletetime))) {
     held = 0;
-    call(twl_Script_save, self, other);
-    call(twl_Script_delete_save_file, self, other);
+    controller::Save(self, other);
+    controller::DeleteSaveFile(self, other);
   }
 }
 

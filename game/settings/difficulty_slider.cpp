@@ -85,7 +85,7 @@ void twl_Object_o_difficultyslider_Step_0(CInstance* self, CInstance* other) {
   const double p = var(self, v_percent).Real();
   if (Slider_HeldAtEndLongEnough(self, eq(p, 0) || eq(p, 1), truthy(var(self, v_largerrange)))) {
     var(self, v_largerrange) = 1;
-    call(twl_Script_sound_pitch, self, other, kSndWiden, 0);
+    controller::PlaySound(self, other, kSndWiden, 0);
     event_user(self, other, 0);
   }
 }

@@ -57,8 +57,8 @@ double ZoomScale(double zoom) {
 // pixel so its pixels stay on the window's grid.
 void RescaleGui(CInstance* self, CInstance* other) {
   GAME_FUNCTION_AS(twl_Script_rescale_ui);
-  const bool evenW = truthy(call(twl_Script_even, self, other, get_on(o_KORVATEL, v_targetwidth)));
-  const bool evenH = truthy(call(twl_Script_even, self, other, get_on(o_KORVATEL, v_targetheight)));
+  const bool evenW = controller::Even(get_on(o_KORVATEL, v_targetwidth).Real());
+  const bool evenH = controller::Even(get_on(o_KORVATEL, v_targetheight).Real());
   call(b_display_set_gui_maximize, self, other, 1, 1, evenW ? 0 : -0.5, evenH ? 0 : -0.5);
 }
 

@@ -77,15 +77,15 @@ void twl_Object_o_settingstoggle_Mouse_7(CInstance* self, CInstance* other) {
   if (eq(state, menus::kSettings)) {
     menus::MenuState(self, other, menus::kGrid);
     set_on(o_backbutton, v_visible, 0);
-    call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 0.9, 1.0);
-    call(twl_Script_save, self, other);
+    controller::PlaySound(self, other, kSndToggle, 0, 0.9, 1.0);
+    controller::Save(self, other);
     set_on(o_levelselect, v_camtarget, 0);
     settings::ShowSettings(self, other, false);
   } else if (eq(state, menus::kGrid)) {
     menus::MenuState(self, other, menus::kSettings);
     set_on(o_credits, v_y, get_on(o_credits, v_ystart));
     set_on(o_backbutton, v_visible, 1);
-    call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 1.1, 1.0);
+    controller::PlaySound(self, other, kSndToggle, 0, 1.1, 1.0);
     // The back button shows up under a resting pointer: it counts as hovered.
     if (truthy(get_on(o_backbutton, v_i_mouseover))) input::AddCursorHover(self, other);
     global(v_visitedsettings) = 1;

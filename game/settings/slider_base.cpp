@@ -96,7 +96,7 @@ void twl_Object_o_baseslider_Other_10(CInstance* self, CInstance* other) {
     percent = std::clamp(t, p - kMaxStep, p + kMaxStep);
   }
   if (ne(prev, percent.Real()))
-    call(twl_Script_sound_pitch, self, other, kSndTick, -1, 0.9 + 0.2 * percent.Real(), 0.3);
+    controller::PlaySound(self, other, kSndTick, -1, 0.9 + 0.2 * percent.Real(), 0.3);
 }
 
 void twl_Object_o_baseslider_Other_11(CInstance* self, CInstance* other) {

@@ -62,7 +62,7 @@ void twl_Object_o_brightnessslider_Step_0(CInstance* self, CInstance* other) {
   const double p = var(self, v_percent).Real();
   if (Slider_HeldAtEndLongEnough(self, eq(p, 0) || eq(p, 1), eq(var(self, v_factor), var(self, v_largefactor)))) {
     var(self, v_factor) = var(self, v_largefactor);
-    call(twl_Script_sound_pitch, self, other, kSndWiden, 0);
+    controller::PlaySound(self, other, kSndWiden, 0);
     event_user(self, other, 0);
   }
 }
@@ -141,7 +141,7 @@ void twl_Object_o_sfxslider_Step_0(CInstance* self, CInstance* other) {
   var(self, v_text) = VolumeText(global(v_set_sfxvolume));
   if (Slider_HeldAtEndLongEnough(self, eq(var(self, v_percent), 1), truthy(global(v_fartmode)))) {
     global(v_fartmode) = 1;
-    call(twl_Script_sound_pitch, self, other, kSndJoke, 0);
+    controller::PlaySound(self, other, kSndJoke, 0);
     event_user(self, other, 0);
   }
 }
@@ -154,7 +154,7 @@ void twl_Object_o_sfxslider_Other_10(CInstance* self, CInstance* other) {
   global(v_set_sfxvolume) = v;
   settings::ApplyEffectsVolume(self, other, v);
   if (eq(get(self, v_alarm, 0), -1)) {
-    call(twl_Script_sound_pitch, self, other, kSndSample, 0, 1);
+    controller::PlaySound(self, other, kSndSample, 0, 1);
     set(self, v_alarm, 60, 0);
   }
 }
@@ -169,7 +169,7 @@ void twl_Object_o_zoomslider_Create_0(CInstance* self, CInstance* other) {
   var(self, v_defaultthreshold) = 0;
   var(self, v_lowerthreshold) = 0.05;
   // No zoom control where the window is not scaled.
-  if (truthy(call(twl_Script_inbrowser, self, other)) || truthy(global(v_compatiblescale))) {
+  if (controller::InBrowser() || truthy(global(v_compatiblescale))) {
     instance_destroy(self);
     return;
   }

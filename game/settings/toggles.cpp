@@ -171,7 +171,7 @@ void twl_Object_o_audiotoggle_Mouse_7(CInstance* self, CInstance* other) {
   if (!Acts(self, other)) return;
   Flip(self, other, v_set_audio);
   settings::ApplyMute(self, other);
-  call(twl_Script_save, self, other);
+  controller::Save(self, other);
 }
 
 void twl_Object_o_audiotoggle_Draw_0(CInstance* self, CInstance* other) {
@@ -188,7 +188,7 @@ void twl_Object_o_darkmodetoggle_Mouse_7(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Acts(self, other)) return;
   Flip(self, other, v_darkmode);
-  call(twl_Script_save, self, other);
+  controller::Save(self, other);
 }
 
 void twl_Object_o_darkmodetoggle_Draw_0(CInstance* self, CInstance* other) {
@@ -214,9 +214,9 @@ void twl_Object_o_unlockalltoggle_Mouse_7(CInstance* self, CInstance* other) {
   Flip(self, other, v_set_unlock_all);
   with(self, other, o_levelselect, [](CInstance* s, CInstance* o) { event_user(s, o, 1); });
   if (eq(global(v_endlessmode), 1) &&
-      lt(call(twl_Script_countcompleteddifficulties, self, other), global(v_endlessunlocked)))
+      lt(Value(controller::CountCompletedDifficulties()), global(v_endlessunlocked)))
     menus::SetEndless(self, other, false);
-  call(twl_Script_save, self, other);
+  controller::Save(self, other);
 }
 
 void twl_Object_o_unlockalltoggle_Draw_0(CInstance* self, CInstance* other) {
@@ -272,7 +272,7 @@ void twl_Object_o_fullscreentoggle_Mouse_7(CInstance* self, CInstance* other) {
   const bool was = truthy(call(b_window_get_fullscreen, self, other));
   settings::ShowToggleBurst(self, !was);
   settings::ToggleFullscreen(self, other);
-  if (was) call(twl_Script_save, self, other);
+  if (was) controller::Save(self, other);
 }
 
 void twl_Object_o_fullscreentoggle_Draw_0(CInstance* self, CInstance* other) {

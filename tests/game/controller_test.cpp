@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -63,7 +64,7 @@ TEST_F(ControllerTest, FirstStartKeepsStartValuesAndSavesThemInUserDefault) {
     CInstance* c = Controller();
     seen.cell = Builtin("ds_grid_get", global(v_levelset), 5, 3).Real();
     seen.altCell = Builtin("ds_grid_get", global(v_altlevelset), 4, 4).Real();
-    call(twl_Script_save, c, c);  // as the level-select screen does when it opens
+    controller::Save(c, c);  // as the level-select screen does when it opens
     return true;
   });
   ASSERT_EQ(r.code, 0) << r.output;
@@ -220,7 +221,7 @@ TEST_F(ControllerTest, ASaveOfThisVersionIsNotCopiedAndDeletingKeepsACopy) {
   GameRun r = Run({}, [&](int frame) {
     if (frame == 2) {
       CInstance* c = Controller();
-      call(twl_Script_delete_save_file, c, c);
+      controller::DeleteSaveFile(c, c);
       return false;
     }
     if (frame == 4) deleted = instance_number(o_KORVATEL) == 1;
@@ -265,23 +266,23 @@ TEST_F(ControllerTest, SeededRandomListReplaysFromItsSeedAndItsPosition) {
         for (int i = 0; i < 5; ++i) fromSeed.push_back(random(1));
         auto draws = [&](std::vector<double>& out) {
           global(v_randompointer) = 100;
-          out.push_back(call(twl_Script_srand, c, c).Real());
-          out.push_back(call(twl_Script_sirandom, c, c, 10).Real());
-          out.push_back(call(twl_Script_srandom_range, c, c, 2, 3).Real());
-          out.push_back(call(twl_Script_schoose, c, c, 7, 8, 9).Real());
-          out.push_back(call(twl_Script_sirandom_range, c, c, 0.5, 2.5).Real());
+          out.push_back(controller::SRand(c, c).Real());
+          out.push_back(controller::SIRandom(c, c, 10));
+          out.push_back(controller::SRandomRange(c, c, 2, 3));
+          out.push_back(controller::SChoose(c, c, {7, 8, 9}).Real());
+          out.push_back(controller::SIRandomRange(c, c, 0.5, 2.5));
         };
         draws(first);
         random(1);  // the runner's generator moves on in between
         draws(second);
         global(v_randompointer) = 10;
-        zero = call(twl_Script_sirandom, c, c, 0).Real();
+        zero = controller::SIRandom(c, c, 0);
         pointerAfterZero = G(v_randompointer);
         global(v_randompointer) = 20;
-        lowHigh = call(twl_Script_sirandom_range, c, c, 2, 5).Real();
+        lowHigh = controller::SIRandomRange(c, c, 2, 5);
         global(v_randompointer) = 20;
-        highLow = call(twl_Script_sirandom_range, c, c, 5, 2).Real();
-        same = call(twl_Script_srandom_range, c, c, 3.5, 3.5).Real();
+        highLow = controller::SIRandomRange(c, c, 5, 2);
+        same = controller::SRandomRange(c, c, 3.5, 3.5);
         return true;
       },
       [&](int frame) {
@@ -305,6 +306,58 @@ TEST_F(ControllerTest, SeededRandomListReplaysFromItsSeedAndItsPosition) {
   EXPECT_EQ(pointerAfterZero, 11);
   EXPECT_EQ(lowHigh, highLow);
   EXPECT_EQ(same, 3.5);
+}
+
+// Every seeded draw the levels make reads exactly the next entry of the list and shapes it,
+// so a round replays from a remembered position; at the list's end the read wraps to 0.
+TEST_F(ControllerTest, EachSeededDrawReadsExactlyTheNextEntry) {
+  struct Draw {
+    const char* what;
+    std::function<double(CInstance*)> draw;
+    std::function<double(double)> shape;  // of the entry read
+  };
+  const std::vector<Draw> draws = {
+      {"next", [](CInstance* c) { return controller::SRand(c, c).Real(); }, [](double u) { return u; }},
+      {"int 0..10", [](CInstance* c) { return controller::SIRandom(c, c, 10); },
+       [](double u) { return std::floor(u * 11); }},
+      {"real 0..10", [](CInstance* c) { return controller::SRandom(c, c, 10); }, [](double u) { return u * 10; }},
+      {"int 5..2", [](CInstance* c) { return controller::SIRandomRange(c, c, 5, 2); },
+       [](double u) { return std::floor(u * 4) + 2; }},
+      {"real 3..1", [](CInstance* c) { return controller::SRandomRange(c, c, 3, 1); },
+       [](double u) { return 1 + u * 2; }},
+      {"choose", [](CInstance* c) { return controller::SChoose(c, c, {7, 8, 9}).Real(); },
+       [](double u) { return 7 + std::floor(u * 3); }},
+      {"array index", [](CInstance* c) { return double(controller::ArrayRandomIndex(c, c, array_of(1, 2, 3, 4))); },
+       [](double u) { return std::floor(u * 4); }},
+  };
+  struct Seen {
+    std::string what;
+    double got, want, pointer, wantPointer;
+  };
+  std::vector<Seen> seen;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame != 260) return false;
+    CInstance* c = Controller();
+    const double size = call(b_ds_list_size, c, c, global(v_randomlist)).Real();
+    for (double start : {100.0, size - 1}) {
+      for (size_t k = 0; k < draws.size(); ++k) {
+        const double from = start == 100 ? start + 3 * double(k) : start;
+        const double next = from + 1 >= size ? 0 : from + 1;
+        global(v_randompointer) = from;
+        const double u = call(b_ds_list_find_value, c, c, global(v_randomlist), next).Real();
+        const double got = draws[k].draw(c);
+        seen.push_back({std::string(draws[k].what) + (start == 100 ? "" : " at the end"), got, draws[k].shape(u),
+                        G(v_randompointer), next});
+      }
+    }
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(seen.size(), 2 * draws.size());
+  for (const Seen& s : seen) {
+    EXPECT_DOUBLE_EQ(s.got, s.want) << s.what;
+    EXPECT_EQ(s.pointer, s.wantPointer) << s.what;
+  }
 }
 
 // ---- the music queue -------------------------------------------------------------------------
@@ -592,38 +645,38 @@ TEST_F(ControllerTest, ProgressCountsBeatenStepsAndLibraryScriptsAnswerAsTheGame
     auto num = [&](const char* what, const Value& v, double want) { cases.push_back({what, v.Real(), want}); };
     global(v_level) = 3;
     global(v_points) = 10;
-    call(twl_Script_savescore, c, c, int32_t(rm_Ponzo));
+    controller::SaveScore(c, c, int32_t(rm_Ponzo));
     num("savescore", global(v_progress).At(rm_Ponzo), 60);
-    num("count after savescore", call(twl_Script_countcompleteddifficulties, c, c), 2);
+    num("count after savescore", controller::CountCompletedDifficulties(), 2);
     global(v_progress).Elem(rm_Ponzo) = 124;
-    num("count 124", call(twl_Script_countcompleteddifficulties, c, c), 4);
+    num("count 124", controller::CountCompletedDifficulties(), 4);
     global(v_completed).Elem(rm_CafeWall) = -1;
-    num("count completed", call(twl_Script_countcompleteddifficulties, c, c), 9);
-    num("endless locked", call(twl_Script_endlessUnlocked, c, c), 0);
+    num("count completed", controller::CountCompletedDifficulties(), 9);
+    num("endless locked", controller::EndlessUnlocked(), 0);
     global(v_set_unlock_all) = 1;
-    num("endless unlock all", call(twl_Script_endlessUnlocked, c, c), 1);
-    num("even 4", call(twl_Script_even, c, c, 4), 1);
-    num("even 3", call(twl_Script_even, c, c, 3), 0);
-    num("even -2", call(twl_Script_even, c, c, -2), 1);
-    num("even 2.5", call(twl_Script_even, c, c, 2.5), 0);
-    num("rect edge", call(twl_Script_point_in_rotated_rectangle, c, c, 110, 100, 100, 100, -5, 10, 5, 5, 0), 1);
-    num("rect out", call(twl_Script_point_in_rotated_rectangle, c, c, 111, 100, 100, 100, 5, 10, 5, 5, 0), 0);
-    num("rect 90", call(twl_Script_point_in_rotated_rectangle, c, c, 100, 90, 100, 100, 0, 10, 1, 1, 90), 1);
-    num("rect 90 short", call(twl_Script_point_in_rotated_rectangle, c, c, 100, 90, 100, 100, 0, 9, 1, 1, 90), 0);
+    num("endless unlock all", controller::EndlessUnlocked(), 1);
+    num("even 4", controller::Even(4), 1);
+    num("even 3", controller::Even(3), 0);
+    num("even -2", controller::Even(-2), 1);
+    num("even 2.5", controller::Even(2.5), 0);
+    num("rect edge", controller::PointInRotatedRectangle(110, 100, 100, 100, -5, 10, 5, 5, 0), 1);
+    num("rect out", controller::PointInRotatedRectangle(111, 100, 100, 100, 5, 10, 5, 5, 0), 0);
+    num("rect 90", controller::PointInRotatedRectangle(100, 90, 100, 100, 0, 10, 1, 1, 90), 1);
+    num("rect 90 short", controller::PointInRotatedRectangle(100, 90, 100, 100, 0, 9, 1, 1, 90), 0);
     const Value a = array_of(10, 20, 30);
-    const Value without = call(twl_Script_array_remove, c, c, a, 1.000001);
+    const Value without = controller::ArrayRemove(a, 1.000001);
     num("remove length", Value(without.Length()), 2);
     num("remove keeps", without.At(1), 30);
-    num("remove outside", Value(call(twl_Script_array_remove, c, c, a, 7).Length()), 3);
-    const Value pushed = call(twl_Script_array_push, c, c, a, 40);
+    num("remove outside", Value(controller::ArrayRemove(a, 7).Length()), 3);
+    const Value pushed = controller::ArrayPush(a, 40);
     num("push length", Value(pushed.Length()), 4);
     num("push leaves caller", Value(a.Length()), 3);
-    joined = text(call(twl_Script_stringtogether, c, c, "a", 2, 1.5));
+    joined = controller::StringTogether({"a", 2, 1.5});
     Value grid = Value::Array();
     grid.Elem(0, 0) = 1;
     grid.Elem(0, 1) = 2;
     grid.Elem(1, 0) = 2;
-    const Value left = call(twl_Script_array_remove_2d, c, c, grid, 2);
+    const Value left = controller::ArrayRemove2D(grid, 2);
     removed2d = text(left);
     num("remove_2d rows", Value(left.Height()), 1);
     return true;

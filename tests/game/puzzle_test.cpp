@@ -774,7 +774,7 @@ TEST_F(PuzzleTest, StepsAnswerAndShufflePairsFollowTheLevel) {
     CInstance* c = instance_find(o_KORVATEL, 0);
     auto answers = [&] {
       std::vector<int> out;
-      for (int n = 1; n <= 6; ++n) out.push_back(call(twl_Script_difficulty, c, c, n).I32());
+      for (int n = 1; n <= 6; ++n) out.push_back(puzzle::StepOn(n) ? 1 : 0);
       return out;
     };
     auto entries = [] {
@@ -782,20 +782,20 @@ TEST_F(PuzzleTest, StepsAnswerAndShufflePairsFollowTheLevel) {
       for (int i = 0; i < 5; ++i) out.push_back(global(v_distractions).At(i).I32());
       return out;
     };
-    call(twl_Script_disable_distractions, c, c);
+    puzzle::DisableDistractions();
     seen.plain = answers();
     global(v_distractions).Elem(4) = 1;
     seen.sixOnly = answers();
     global(v_level) = 3;
-    call(twl_Script_set_shuffle_distractions, c, c);
+    puzzle::SetShuffleDistractions();
     seen.level3 = entries();
     global(v_level) = 6;
-    call(twl_Script_set_shuffle_distractions, c, c);
+    puzzle::SetShuffleDistractions();
     seen.level6 = entries();
     global(v_level) = 1;
     global(v_endlessmode) = 1;
     global(v_distractions).Elem(3) = 1;
-    call(twl_Script_set_shuffle_distractions, c, c);
+    puzzle::SetShuffleDistractions();
     seen.endless = entries();
     seen.choice = puzzle::ChooseShuffleLevel(c, c, rm_Shuffle);
     global(v_set_unlock_all) = 1;

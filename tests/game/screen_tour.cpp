@@ -143,7 +143,7 @@ void EnterLevel(int32_t room, double points = 0) {
   global(v_points) = points;
   global(v_prevrandom) = -1;
   global(v_randompointer) = kSeedPosition;
-  call(twl_Script_disable_distractions, Controller(), Controller());
+  puzzle::DisableDistractions();
   room_goto(room);
 }
 

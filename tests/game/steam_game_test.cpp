@@ -30,12 +30,12 @@ TEST_F(SteamGameTest, TheSaveFolderIsTheAccountsAndAnAchievementIsSetOnlyOnceThe
   gametest::GameRun r = Run({}, [&](int frame) {
     CInstance* c = instance_find(o_KORVATEL, 0);
     if (frame == 2) {
-      before = text(call(twl_Script_get_save_location, c, c));
+      before = controller::SaveLocation(c, c);
       Steam_Start(480, exe.path());
-      after = text(call(twl_Script_get_save_location, c, c));
-      call(twl_Script_achievement, c, c, "ACH_EARLY");  // the stats have not arrived
+      after = controller::SaveLocation(c, c);
+      controller::Achievement(c, c, "ACH_EARLY");  // the stats have not arrived
     }
-    if (frame == 3) call(twl_Script_achievement, c, c, "ACH_WIN");
+    if (frame == 3) controller::Achievement(c, c, "ACH_WIN");
     return frame == 5;
   });
   unsetenv("FAKE_STEAM_LOG");

@@ -16,11 +16,11 @@ constexpr int32_t kFineRowSprite = 67;
 constexpr int32_t kProofSprite = 66;
 constexpr int32_t kFakerCover = 68;
 
-int32_t RowSprite(CInstance* self, CInstance* other) { return Step(self, other, 5) ? kFineRowSprite : kRowSprite; }
+int32_t RowSprite(CInstance* self, CInstance* other) { return puzzle::StepOn(5) ? kFineRowSprite : kRowSprite; }
 
 // The state of a difficulty step as last seen in `seen`: a change resets the slide.
 void FollowStep(CInstance* self, CInstance* other, const GameVarRef& seen, int step) {
-  const double now = Step(self, other, step) ? 1 : 0;
+  const double now = puzzle::StepOn(step) ? 1 : 0;
   if (ne(var(self, seen), now) && !truthy(global(v_won))) {
     var(self, seen) = now;
     ResetSlide(self);
@@ -34,16 +34,16 @@ void twl_Object_o_cafewallcontroller_Create_0(CInstance* self, CInstance* other)
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_cafewall);
   var(self, v_illusionsstart) = 1 + global(v_points).Real() / global(v_pointstowin).Real() * 8;
-  var(self, v_fakerotate) = 5 * call(twl_Script_schoose, self, other, -1, 1).Real();
+  var(self, v_fakerotate) = 5 * controller::SChoose(self, other, {-1, 1}).Real();
   for (int32_t i = 0; i < instance_number(o_decocafewall); ++i) set(instance_find(o_decocafewall, i), v_image_index, 1);
   var(self, v_fakerrot) = 1.1;
-  if (Step(self, other, 5)) var(self, v_fakerrot) = 0.9;
+  if (puzzle::StepOn(5)) var(self, v_fakerrot) = 0.9;
 }
 
 void twl_Object_o_cafewallcontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  const double angle = Step(self, other, 3) ? var(self, v_fakerotate).Real() : 0;
+  const double angle = puzzle::StepOn(3) ? var(self, v_fakerotate).Real() : 0;
   const int32_t sprite = RowSprite(self, other);
   for (int32_t i = 0; i < instance_number(o_decocafewall); ++i) {
     CInstance* d = instance_find(o_decocafewall, i);
@@ -58,9 +58,9 @@ void twl_Object_o_cafewallcontroller_Other_10(CInstance* self, CInstance* other)
   GAME_FUNCTION();
   CInstance* ins = instance_by_id(var(self, v_ins).I32());
   if (!ins) return;
-  set(ins, v_image_index, Even(self, other, var(self, v_i)) ? 0 : 1);
+  set(ins, v_image_index, controller::Even(var(self, v_i).Real()) ? 0 : 1);
   if (!truthy(var(self, v_faker))) return;
-  const double side = call(twl_Script_schoose, self, other, -1, 1).Real();
+  const double side = controller::SChoose(self, other, {-1, 1}).Real();
   var(ins, v_fakerrot) = var(ins, v_fakerrot).Real() + var(self, v_fakerrot).Real() * side * global(v_diffmultiplier).Real();
   set(ins, v_depth, Num(ins, v_depth) + 10);
   set(ins, v_image_yscale, Num(ins, v_image_yscale) + 1);
@@ -113,7 +113,7 @@ void twl_Object_o_cafewall_Create_0(CInstance* self, CInstance* other) {
 void twl_Object_o_cafewall_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  var(self, v_i_rotation) = Step(self, other, 3) ? get_on(o_cafewallcontroller, v_fakerotate).Real() : 0;
+  var(self, v_i_rotation) = puzzle::StepOn(3) ? get_on(o_cafewallcontroller, v_fakerotate).Real() : 0;
   set(self, v_sprite_index, RowSprite(self, other));
   if (truthy(global(v_debug))) var(self, v_i_debug) = call(b_mouse_check_button, self, other, 3);
   const bool won = truthy(global(v_won));
@@ -136,7 +136,7 @@ void twl_Object_o_cafewall_Step_0(CInstance* self, CInstance* other) {
   // them would count as out of the round: the slide waits for the deal, or the odd rows,
   // which never slide back, would keep that first step's pixel for the rest of the round.
   const bool dealt = truthy(get_on(o_cafewallcontroller, v_inited));
-  if (Step(self, other, 4) && dealt && Even(self, other, var(self, v_nid)) && !won) {
+  if (puzzle::StepOn(4) && dealt && controller::Even(var(self, v_nid).Real()) && !won) {
     Slide(self, var(self, v_i_rotation).Real());
   }
 }
@@ -164,12 +164,12 @@ void twl_Object_o_cafewall_Other_11(CInstance* self, CInstance* other) {
   const bool won = truthy(global(v_won));
   const Value accused = var(self, v_accusedstate);
   draw_sprite_ext(self, sprite, frame, dx, dy, xs, ys, r, -1, alpha);
-  if (Step(self, other, 2))
+  if (puzzle::StepOn(2))
     draw_sprite_ext(self, sprite, frame + 2, dx, dy, xs, ys, r, -1, alpha * float(var(self, v_fadealph).Real()));
   if ((won && eq(accused, 0)) || eq(accused, 1))
     draw_sprite_ext(self, kProofSprite, frame, dx, dy, xs, ys, r, -1, float(var(self, v_proofalph).Real()));
   if (ne(var(self, v_fakerrot), 0) && !won)
-    draw_sprite_ext(self, kFakerCover, Step(self, other, 5) ? 1 : 0, float(Num(self, v_x)), float(Num(self, v_y)), 1, 1,
+    draw_sprite_ext(self, kFakerCover, puzzle::StepOn(5) ? 1 : 0, float(Num(self, v_x)), float(Num(self, v_y)), 1, 1,
                     rotation, -1, 1);
 }
 

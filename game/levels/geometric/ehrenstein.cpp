@@ -19,11 +19,11 @@ constexpr double kLineHalf = 120;  // half the line pair's length: 200 / 2 + 20
 enum Mode { kDiamondOverSprite = 0, kDiamondOverLayer = 1, kNarrowPair = 2, kWidePair = 3 };
 
 int FigureMode(CInstance* self, CInstance* other) {
-  const bool s2 = Step(self, other, 2), s3 = Step(self, other, 3);
+  const bool s2 = puzzle::StepOn(2), s3 = puzzle::StepOn(3);
   if (s2 && s3) return var(self, v_randshape).I32();
   if (s3) return kNarrowPair;
   if (s2) return kWidePair;
-  if (Step(self, other, 4) || Step(self, other, 5)) return kDiamondOverLayer;
+  if (puzzle::StepOn(4) || puzzle::StepOn(5)) return kDiamondOverLayer;
   return kDiamondOverSprite;
 }
 
@@ -48,9 +48,9 @@ void twl_Object_o_ehrencontroller_Create_0(CInstance* self, CInstance* other) {
   call(twl_Script_set_bg_color, self, other, Palette(twl_Script_cl_subtlebg, self, other));
   var(self, v_alph) = 1;
   var(self, v_bgalph) = 0;
-  if (Step(self, other, 4) || Step(self, other, 5)) var(self, v_bgalph) = 1;
+  if (puzzle::StepOn(4) || puzzle::StepOn(5)) var(self, v_bgalph) = 1;
   var(self, v_maxx) = 75;
-  var(self, v_movex) = kit::round(SRandom(self, other, var(self, v_maxx).Real()));
+  var(self, v_movex) = kit::round(controller::SRandom(self, other, var(self, v_maxx).Real()));
   var(self, v_illusionsstart) = 1 + 7 * global(v_points).Real() / global(v_pointstowin).Real();
   var(self, v_orb_lay) = call(b_layer_get_name, self, other, "Orbison");
   var(self, v_orb_bg) = call(b_layer_background_get_id, self, other, var(self, v_orb_lay));
@@ -66,9 +66,9 @@ void twl_Object_o_ehrencontroller_Step_0(CInstance* self, CInstance* other) {
     var(self, v_alph) -= 0.05;
     if (var(self, v_alph).Real() < 0.025) var(self, v_alph) = 0.025;
   }
-  if (Step(self, other, 5)) var(self, v_movex) = mod(var(self, v_movex).Real() + 1, var(self, v_maxx).Real());
+  if (puzzle::StepOn(5)) var(self, v_movex) = mod(var(self, v_movex).Real() + 1, var(self, v_maxx).Real());
   const double bgalph = var(self, v_bgalph).Real();
-  var(self, v_bgalph) = Step(self, other, 4) || Step(self, other, 5) ? std::min(bgalph + 0.1, 1.0) : std::max(bgalph - 0.1, 0.0);
+  var(self, v_bgalph) = puzzle::StepOn(4) || puzzle::StepOn(5) ? std::min(bgalph + 0.1, 1.0) : std::max(bgalph - 0.1, 0.0);
   const Value layer = var(self, v_orb_lay);
   call(b_layer_set_visible, self, other, layer, var(self, v_bgalph).Real() > 0);
   call(b_layer_x, self, other, layer, var(self, v_movex));
@@ -82,8 +82,8 @@ void twl_Object_o_ehrencontroller_Other_10(CInstance* self, CInstance* other) {
   CInstance* ins = instance_by_id(var(self, v_ins).I32());
   if (!ins) return;
   if (truthy(var(self, v_faker))) var(ins, v_faker) = 1;
-  const double a = SRandomRange(self, other, 2, 5);
-  const double s = call(twl_Script_schoose, self, other, -1, 1).Real();
+  const double a = controller::SRandomRange(self, other, 2, 5);
+  const double s = controller::SChoose(self, other, {-1, 1}).Real();
   var(ins, v_ang) = s * a;
 }
 
@@ -102,7 +102,7 @@ void twl_Object_o_ehrenstein_Create_0(CInstance* self, CInstance* other) {
   var(self, v_ang) = 0;
   var(self, v_number_x) = 100;
   var(self, v_number_y) = 100;
-  var(self, v_randshape) = call(twl_Script_schoose, self, other, 0, 2, 3);
+  var(self, v_randshape) = controller::SChoose(self, other, {0, 2, 3});
 }
 
 void twl_Object_o_ehrenstein_Step_0(CInstance* self, CInstance* other) {

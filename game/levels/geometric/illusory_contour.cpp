@@ -90,7 +90,7 @@ void twl_Object_o_contourcontrol_Create_0(CInstance* self, CInstance* other) {
 void twl_Object_o_contourcontrol_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  if (!Step(self, other, 4)) return;
+  if (!puzzle::StepOn(4)) return;
   Swing(self, v_triopenedmouth, v_triopendir);
   Swing(self, v_squareopenedmouth, v_squareopendir);
 }
@@ -111,7 +111,7 @@ void twl_Object_o_contourcontrol_Other_10(CInstance* self, CInstance* other) {
 // the mouths move.
 void twl_Object_o_contourcontrol_Draw_72(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  bool redraw = Step(self, other, 4);
+  bool redraw = puzzle::StepOn(4);
   for (const GameVarRef* surface : {&v_square_pie_surface, &v_tri_pie_surface}) {
     if (!truthy(call(b_surface_exists, self, other, global(*surface)))) {
       global(*surface) = call(b_surface_create, self, other, kInducerSize, kInducerSize);
@@ -140,16 +140,16 @@ void twl_Object_o_contourobject_Create_0(CInstance* self, CInstance* other) {
   var(self, v_innercolor) = kWhite;
   var(self, v_alph) = 1;
   var(self, v_initedshape) = 0;
-  var(self, v_randshape) = call(twl_Script_schoose, self, other, 0, 1, 2);
-  if (Step(self, other, 4)) set(self, v_image_angle, SIRandom(self, other, 360));
+  var(self, v_randshape) = controller::SChoose(self, other, {0, 1, 2});
+  if (puzzle::StepOn(4)) set(self, v_image_angle, controller::SIRandom(self, other, 360));
   set(self, v_image_blend, Palette(twl_Script_cl_main, self, other));
 }
 
 void twl_Object_o_contourobject_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  if (Step(self, other, 4)) {
-    const double spd = Even(self, other, var(self, v_nid)) ? -0.01 : 0.01;
+  if (puzzle::StepOn(4)) {
+    const double spd = controller::Even(var(self, v_nid).Real()) ? -0.01 : 0.01;
     set(self, v_image_angle, Num(self, v_image_angle) + spd);
   }
   if (truthy(global(v_won)) || eq(var(self, v_accusedstate), 1) || truthy(var(self, v_i_cantbefaker))) {
@@ -162,17 +162,17 @@ void twl_Object_o_contourobject_Other_11(CInstance* self, CInstance* other) {
   ShaderMode(self, other, 0);
   draw_set_alpha(float(var(self, v_alph).Real()));
   int kind = kTriangle;
-  if (Step(self, other, 5)) {
+  if (puzzle::StepOn(5)) {
     kind = var(self, v_randshape).I32();
-  } else if (Step(self, other, 3)) {
+  } else if (puzzle::StepOn(3)) {
     kind = kSpokes;
-  } else if (Step(self, other, 1)) {
+  } else if (puzzle::StepOn(1)) {
     kind = kSquare;
   }
   // Every second piece shows its square as a diamond and its triangle upside down.
   if (!truthy(var(self, v_initedshape))) {
     var(self, v_initedshape) = 1;
-    if (Even(self, other, var(self, v_iid)) && !Step(self, other, 1))
+    if (controller::Even(var(self, v_iid).Real()) && !puzzle::StepOn(1))
       set(self, v_image_angle, Num(self, v_image_angle) + (kind == kSquare ? 0.785398163397448 : 1.0471975511966));
   }
   const double x = Num(self, v_x), y = Num(self, v_y), angle = Num(self, v_image_angle);

@@ -43,15 +43,15 @@ void twl_Object_o_poggencontrol_Create_0(CInstance* self, CInstance* other) {
   var(self, v_rectwidth) = width * 0.2;
   var(self, v_rectoff) = width * 0.1;
   var(self, v_displayasacircle) = 0;
-  if (Step(self, other, 5)) {
+  if (puzzle::StepOn(5)) {
     var(self, v_displayasacircle) = 1;
     var(self, v_rectwidth) = width * 0.04;
     var(self, v_rectoff) = width * 0.3;
-    if (Step(self, other, 3)) var(self, v_rectwidth) = width * 0.05;
+    if (puzzle::StepOn(3)) var(self, v_rectwidth) = width * 0.05;
   }
   call(twl_Script_set_bg_color, self, other, Palette(twl_Script_cl_subtlebg, self, other));
-  var(self, v_displayascircle) = Step(self, other, 5) ? 1 : 0;
-  var(self, v_circlehoralph) = Step(self, other, 5) && Step(self, other, 4) ? 1 : 0;
+  var(self, v_displayascircle) = puzzle::StepOn(5) ? 1 : 0;
+  var(self, v_circlehoralph) = puzzle::StepOn(5) && puzzle::StepOn(4) ? 1 : 0;
 }
 
 void twl_Object_o_poggencontrol_Step_0(CInstance* self, CInstance* other) {
@@ -59,7 +59,7 @@ void twl_Object_o_poggencontrol_Step_0(CInstance* self, CInstance* other) {
   event_inherited(self, other);
   if (truthy(global(v_won))) var(self, v_rectalph) = std::max(0.1, var(self, v_rectalph).Real() - 0.05);
   const double horizontal = var(self, v_circlehoralph).Real();
-  if (truthy(var(self, v_displayasacircle)) && Step(self, other, 4)) {
+  if (truthy(var(self, v_displayasacircle)) && puzzle::StepOn(4)) {
     var(self, v_circlehoralph) = std::min(1.0, horizontal + 0.125);
   } else {
     var(self, v_circlehoralph) = std::max(0.0, horizontal - 0.125);
@@ -79,7 +79,7 @@ void twl_Object_o_poggencontrol_Other_10(CInstance* self, CInstance* other) {
     if (eq(column, 0)) set(ins, v_x, Num(ins, v_x) - (toBar + 10));
     if (eq(column, 2)) set(ins, v_x, Num(ins, v_x) + (toBar - 10));
     const double nudge = var(self, v_rectwidth).Real() * 0.4;
-    const bool even = Even(self, other, i);
+    const bool even = controller::Even(i.Real());
     set(ins, v_x, Num(ins, v_x) + (even ? nudge : -nudge));
     // The faker's cut, 12.8 pixels against that nudge, falls behind the bar: cut at the
     // ring's middle, a ring nudged away from its bar would show its break in the open.
@@ -88,7 +88,7 @@ void twl_Object_o_poggencontrol_Other_10(CInstance* self, CInstance* other) {
     const Value rot = var(self, v_rot);
     var(ins, v_i_rotation) = rot;
     var(ins, v_baserot) = rot;
-    const double s = SRandomRange(self, other, -1.5, 1.5);
+    const double s = controller::SRandomRange(self, other, -1.5, 1.5);
     var(ins, v_linerot) = rot.Real() + s;
     var(ins, v_shiftrot) = s;
   }
@@ -103,7 +103,7 @@ void twl_Object_o_poggencontrol_Draw_0(CInstance* self, CInstance* other) {
     const double W = Num(self, v_room_width), H = Num(self, v_room_height);
     const double width = var(self, v_rectwidth).Real(), off = var(self, v_rectoff).Real();
     const bool circle = truthy(var(self, v_displayascircle));
-    const bool sideBars = Step(self, other, 3);
+    const bool sideBars = puzzle::StepOn(3);
     draw_set_alpha(float(var(self, v_rectalph).Real()));
     if (sideBars || circle) {
       Bar(self, other, W / 2 - off - width, -H, W / 2 - off, 2 * H);
@@ -123,15 +123,15 @@ void twl_Object_o_poggencontrol_Draw_0(CInstance* self, CInstance* other) {
 void twl_Object_o_poggenline_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  const bool circle = Step(self, other, 5);
+  const bool circle = puzzle::StepOn(5);
   var(self, v_displayascircle) = circle ? 1 : 0;
   var(self, v_i_left) = circle ? -120 : -450;
   var(self, v_i_right) = circle ? 120 : 450;
   var(self, v_i_top) = circle ? -90 : -25;
   var(self, v_i_bottom) = circle ? 90 : 25;
   var(self, v_i_wrapped) = 0;
-  set(self, v_y, Num(self, v_y) + SIRandomRange(self, other, -2, 2));
-  var(self, v_number_y) = SIRandomRange(self, other, -5, 5);
+  set(self, v_y, Num(self, v_y) + controller::SIRandomRange(self, other, -2, 2));
+  var(self, v_number_y) = controller::SIRandomRange(self, other, -5, 5);
   var(self, v_diff) = 0;
   var(self, v_knotOffset) = 0;
   var(self, v_float_ysin) = 0;
@@ -156,17 +156,17 @@ void twl_Object_o_poggenline_Step_0(CInstance* self, CInstance* other) {
   // With side bars the faker's halves meet behind one of them. A ring keeps the cut its
   // deal gave it for the whole round.
   if (!truthy(var(self, v_displayascircle))) {
-    const bool sideBars = Step(self, other, 3);
+    const bool sideBars = puzzle::StepOn(3);
     var(self, v_knotOffset) = sideBars ? -get_on(o_poggencontrol, v_flip).Real() * Num(self, v_room_width) * 0.2 : 0;
   }
-  if (Step(self, other, 2)) {
+  if (puzzle::StepOn(2)) {
     var(self, v_float_ysin) += 0.01;
     var(self, v_wperc) = 0.5 + std::sin(var(self, v_float_ysin).Real()) * 0.15;
   } else {
     var(self, v_wperc) = 0.5;
     var(self, v_float_ysin) = 0;
   }
-  if (Step(self, other, 4) && !truthy(global(v_won))) {
+  if (puzzle::StepOn(4) && !truthy(global(v_won))) {
     var(self, v_shift_ysin) += 0.015;
     const double sway = std::sin(var(self, v_shift_ysin).Real()) * 2.5;
     var(self, v_i_rotation) = var(self, v_baserot).Real() + sway;

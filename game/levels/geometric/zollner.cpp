@@ -19,7 +19,7 @@ constexpr double kFade = 0.05;
 constexpr int32_t kFadedGrey = 0x777777;
 
 // The extra tilt that difficulty step 3 gives the whole figure.
-double Swing(CInstance* self, CInstance* other) { return Step(self, other, 3) ? var(self, v_rotation).Real() : 0; }
+double Swing(CInstance* self, CInstance* other) { return puzzle::StepOn(3) ? var(self, v_rotation).Real() : 0; }
 
 }  // namespace
 
@@ -27,16 +27,16 @@ void twl_Object_o_zollnercontroller_Create_0(CInstance* self, CInstance* other) 
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_base) = 2.5;
-  if (Step(self, other, 3)) var(self, v_base) = 2;
+  if (puzzle::StepOn(3)) var(self, v_base) = 2;
   var(self, v_illusioninstance) = int32_t(o_zollnerarrow);
   var(self, v_illusionsstart) = 1 + global(v_points).Real() / global(v_pointstowin).Real() * 8;
   var(self, v_lay) = call(b_layer_get_id, self, other, "ForegroundHard");
   var(self, v_back) = call(b_layer_background_get_id, self, other, var(self, v_lay));
   // The overlay sits at another height every round.
-  const double shift = SIRandomRange(self, other, -150, 150);
+  const double shift = controller::SIRandomRange(self, other, -150, 150);
   call(b_layer_y, self, other, var(self, v_lay), call(b_layer_get_y, self, other, var(self, v_lay)).Real() + shift);
-  const double side = call(twl_Script_schoose, self, other, -1, 1).Real();
-  const double tilt = SRandomRange(self, other, 3, 5) * side;
+  const double side = controller::SChoose(self, other, {-1, 1}).Real();
+  const double tilt = controller::SRandomRange(self, other, 3, 5) * side;
   with(self, other, o_zollnerarrow, [&](CInstance* s, CInstance*) { var(s, v_rotation) = tilt; });
   with(self, other, o_decozollnerarrow, [&](CInstance* s, CInstance*) { var(s, v_rotation) = tilt; });
   call(twl_Script_set_bg_color, self, other, Palette(twl_Script_cl_background, self, other));
@@ -48,7 +48,7 @@ void twl_Object_o_zollnercontroller_Step_0(CInstance* self, CInstance* other) {
   event_inherited(self, other);
   const Value back = var(self, v_back);
   double alph = call(b_layer_background_get_alpha, self, other, back).Real();
-  alph += Step(self, other, 5) ? 0.1 : -0.1;
+  alph += puzzle::StepOn(5) ? 0.1 : -0.1;
   var(self, v_alph) = alph;
   call(b_layer_background_alpha, self, other, back, std::clamp(alph, 0.0, 1.0));
 }
@@ -60,7 +60,7 @@ void twl_Object_o_zollnercontroller_Other_10(CInstance* self, CInstance* other) 
   CInstance* ins = instance_by_id(var(self, v_ins).I32());
   if (!ins) return;
   const Value i = var(self, v_i);
-  const bool even = Even(self, other, i);
+  const bool even = controller::Even(i.Real());
   if (even) set(ins, v_image_xscale, -Num(ins, v_image_xscale));
   if (!eq(var(self, v_faker), 1)) return;
   const Value name = call(b_object_get_name, self, other, var(self, v_illusioninstance));
@@ -88,8 +88,8 @@ void twl_Object_o_zollnerarrow_Create_0(CInstance* self, CInstance* other) {
   const double width = Num(self, v_sprite_width);
   var(self, v_i_top) = -roomHeight;
   var(self, v_i_bottom) = roomHeight;
-  var(self, v_i_left) = -0.7 * width - 17 + SIRandom(self, other, 10);
-  var(self, v_i_right) = 0.7 * width + 3 + SIRandom(self, other, 10);
+  var(self, v_i_left) = -0.7 * width - 17 + controller::SIRandom(self, other, 10);
+  var(self, v_i_right) = 0.7 * width + 3 + controller::SIRandom(self, other, 10);
   var(self, v_i_wrapped) = 0;
   set(self, v_image_speed, 0);
   set(self, v_image_index, 0);
@@ -98,10 +98,10 @@ void twl_Object_o_zollnerarrow_Create_0(CInstance* self, CInstance* other) {
   var(self, v_rotation) = 0;
   set(self, v_image_blend, Palette(twl_Script_cl_main, self, other));
   var(self, v_blend) = 1;
-  var(self, v_textx) = SIRandomRange(self, other, -20, 20);
+  var(self, v_textx) = controller::SIRandomRange(self, other, -20, 20);
   var(self, v_cursorposx) = 30 + var(self, v_textx).Real();
   var(self, v_cursorposy) = 340;
-  var(self, v_spd) = SRandomRange(self, other, 0.5, 1);
+  var(self, v_spd) = controller::SRandomRange(self, other, 0.5, 1);
   var(self, v_scroll) = kScrollPeriod / var(self, v_spd).Real();
   var(self, v_scrollprogress) = 0;
   var(self, v_usestartpos) = 1;
@@ -123,20 +123,20 @@ void twl_Object_o_zollnerarrow_Step_0(CInstance* self, CInstance* other) {
     input::WrapFocusLeftRight(self, o_zollnerarrow, 9);
   }
   set(self, v_image_alpha, std::clamp(Num(self, v_image_alpha) + var(self, v_alphvar).Real(), 0.0, 1.0));
-  const double size = Step(self, other, 4) ? 0.5 : 1;
+  const double size = puzzle::StepOn(4) ? 0.5 : 1;
   set(self, v_image_xscale, Num(self, v_image_xscale) < 0 ? -size : size);
   const bool won = truthy(global(v_won));
-  const double swinging = Step(self, other, 3) ? 1 : 0;
+  const double swinging = puzzle::StepOn(3) ? 1 : 0;
   if (ne(var(self, v_swinging), swinging) && !won) {
     ResetSlide(self);
     var(self, v_swinging) = swinging;
   }
-  const double thinner = Step(self, other, 4) ? 1 : 0;
+  const double thinner = puzzle::StepOn(4) ? 1 : 0;
   if (ne(var(self, v_thinner), thinner) && !won) {
     ResetSlide(self);
     var(self, v_thinner) = thinner;
   }
-  if (Step(self, other, 2) && !won) {
+  if (puzzle::StepOn(2) && !won) {
     double direction = Num(self, v_image_angle) + 90 + Swing(self, other);
     // An upright, unmirrored line of full width scrolls downwards, the others upwards.
     if (eq(Num(self, v_image_xscale), 1)) direction += 180;

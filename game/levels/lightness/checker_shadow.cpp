@@ -53,19 +53,19 @@ void twl_Object_o_checkercontrol_Create_0(CInstance* self, CInstance* other) {
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_checkergridsquare);
   // Saturation 0: the hue draw only moves the seeded list on.
-  const double hue = call(twl_Script_srandom_range, self, other, 35, 220).Real();
+  const double hue = controller::SRandomRange(self, other, 35, 220);
   const int32_t real = Hsv(self, other, hue, 0, 128);
   var(self, v_realcolor) = real;
   const double d = 20 * global(v_diffmultiplier).Real();
-  const double sign = call(twl_Script_schoose, self, other, -1, 1).Real();
+  const double sign = controller::SChoose(self, other, {-1, 1}).Real();
   var(self, v_fakecolor) = ValueShifted(self, other, real, d * sign);
   var(self, v_lay) = call(b_layer_get_id, self, other, "Background");
   FindLayer(self, other, "Background_Moving", v_mlay, v_mback);
   FindLayer(self, other, "Background_Radial", v_rlay, v_rback);
   FindLayer(self, other, "Background_Finish", v_flay, v_fback);
   FindLayer(self, other, "Foreground_Blocker", v_blay, v_bback);
-  call(b_layer_x, self, other, var(self, v_mlay), call(twl_Script_sirandom, self, other, 2000));
-  call(b_layer_hspeed, self, other, var(self, v_mlay), call(twl_Script_schoose, self, other, -5, 5));
+  call(b_layer_x, self, other, var(self, v_mlay), controller::SIRandom(self, other, 2000));
+  call(b_layer_hspeed, self, other, var(self, v_mlay), controller::SChoose(self, other, {-5, 5}));
   call(b_layer_background_alpha, self, other, var(self, v_fback), 0);
   call(b_layer_set_visible, self, other, var(self, v_lay), true);
   var(self, v_illusionsstart) = 1 + 8 * global(v_points).Real() / global(v_pointstowin).Real();
@@ -74,9 +74,9 @@ void twl_Object_o_checkercontrol_Create_0(CInstance* self, CInstance* other) {
 void twl_Object_o_checkercontrol_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  FollowStep(self, other, Step(self, other, 3), var(self, v_mlay), var(self, v_mback));
-  FollowStep(self, other, Step(self, other, 4), var(self, v_rlay), var(self, v_rback));
-  FollowStep(self, other, Step(self, other, 5), var(self, v_blay), var(self, v_bback));
+  FollowStep(self, other, puzzle::StepOn(3), var(self, v_mlay), var(self, v_mback));
+  FollowStep(self, other, puzzle::StepOn(4), var(self, v_rlay), var(self, v_rback));
+  FollowStep(self, other, puzzle::StepOn(5), var(self, v_blay), var(self, v_bback));
   // The answer: the board with the compared squares joined fades in.
   if (truthy(global(v_won))) {
     call(b_layer_set_visible, self, other, var(self, v_flay), true);
@@ -91,9 +91,9 @@ void twl_Object_o_checkercontrol_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* square = instance_by_id(var(self, v_ins).I32());
   if (!square) return;
-  var(square, v_xspd) = call(twl_Script_srandom_range, self, other, 2, 3);
-  var(square, v_yspd) = call(twl_Script_srandom_range, self, other, 2, 3);
-  if (Step(self, other, 1)) {
+  var(square, v_xspd) = controller::SRandomRange(self, other, 2, 3);
+  var(square, v_yspd) = controller::SRandomRange(self, other, 2, 3);
+  if (puzzle::StepOn(1)) {
     var(square, v_xspd) = 0;
     var(square, v_yspd) = 0;
   }
@@ -108,12 +108,12 @@ void twl_Object_o_checkergridsquare_Create_0(CInstance* self, CInstance* other) 
   var(self, v_i_left) = -70;
   var(self, v_i_right) = 70;
   const double roomWidth = get(self, v_room_width).Real(), roomHeight = get(self, v_room_height).Real();
-  if (!Step(self, other, 1)) set(self, v_x, call(twl_Script_sirandom_range, self, other, 100, roomWidth - 100));
-  var(self, v_dir) = call(twl_Script_schoose, self, other, -1, 1);
+  if (!puzzle::StepOn(1)) set(self, v_x, controller::SIRandomRange(self, other, 100, roomWidth - 100));
+  var(self, v_dir) = controller::SChoose(self, other, {-1, 1});
   var(self, v_ydir) = 0;
-  if (Step(self, other, 4)) {
-    set(self, v_y, call(twl_Script_sirandom_range, self, other, 100, roomHeight - 100));
-    var(self, v_ydir) = call(twl_Script_schoose, self, other, -1, 1);
+  if (puzzle::StepOn(4)) {
+    set(self, v_y, controller::SIRandomRange(self, other, 100, roomHeight - 100));
+    var(self, v_ydir) = controller::SChoose(self, other, {-1, 1});
   } else {
     var(self, v_usestartpos) = 1;
   }
@@ -141,7 +141,7 @@ void twl_Object_o_checkergridsquare_Step_0(CInstance* self, CInstance* other) {
   event_inherited(self, other);
   if (!truthy(var(self, v_lateinit))) {
     var(self, v_lateinit) = 1;
-    if (!Step(self, other, 4)) input::WrapFocusUpDown(self, get(self, v_object_index).I32(), 1);
+    if (!puzzle::StepOn(4)) input::WrapFocusUpDown(self, get(self, v_object_index).I32(), 1);
   }
   // A held square stands still, and for one step after.
   if (truthy(var(self, v_i_held))) {

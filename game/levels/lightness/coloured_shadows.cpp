@@ -32,19 +32,19 @@ void PrepareRound(CInstance* self, CInstance* other) {
   var(self, v_realcolor) = real;
   double d = 45 * global(v_diffmultiplier).Real();
   if (get(self, v_room).I32() == rm_Primer) d = 60 * global(v_diffmultiplier).Real();
-  const double sign = call(twl_Script_schoose, self, other, -1, 1).Real();
+  const double sign = controller::SChoose(self, other, {-1, 1}).Real();
   var(self, v_fakecolor) = ValueShifted(self, other, real, d * sign);
   const int32_t pieces = var(self, v_illusioninstance).I32();
-  if (Step(self, other, 3)) {
-    double g = -0.3 * call(twl_Script_sirandom, self, other, 1200).Real();
+  if (puzzle::StepOn(3)) {
+    double g = -0.3 * controller::SIRandom(self, other, 1200);
     for (int32_t k = 0; k < instance_number(pieces); ++k) {
       if (Counterwise(k)) g = -g;
       CInstance* piece = instance_find(pieces, k);
       set(piece, v_y, get(piece, v_y).Real() + g);
     }
   }
-  if (Step(self, other, 2)) {
-    const Value angle = call(twl_Script_sirandom, self, other, 360);
+  if (puzzle::StepOn(2)) {
+    const Value angle = controller::SIRandom(self, other, 360);
     with(self, other, pieces, [&](CInstance* s, CInstance*) { set(s, v_image_angle, angle); });
   }
 }
@@ -69,12 +69,12 @@ void twl_Object_o_colorcontroller_Step_0(CInstance* self, CInstance* other) {
     const int32_t now = call(b_layer_background_get_blend, self, other, b).I32();
     call(b_layer_background_blend, self, other, b, Merge(self, other, now, var(self, v_fakecolor).I32(), 0.15));
   }
-  if (Step(self, other, 4)) {
-    const int32_t id = call(twl_Script_schoose_object, self, other, 80, var(self, v_illusioninstance)).I32();
+  if (puzzle::StepOn(4)) {
+    const int32_t id = controller::SChooseObject(self, other, 80, var(self, v_illusioninstance).I32());
     CInstance* p = id == noone ? nullptr : instance_by_id(id);
     if (p && eq(var(p, v_blendamount), 0)) {
       const int32_t outer = var(p, v_outercolor).I32();
-      const double value = call(twl_Script_srandom, self, other, 255).Real();
+      const double value = controller::SRandom(self, other, 255);
       var(p, v_targetcolor) = Hsv(self, other, HueOf(self, other, outer), SaturationOf(self, other, outer), value);
       var(p, v_blendamount) = 10;
       set(p, v_alarm, 1, 0);
@@ -88,9 +88,9 @@ void twl_Object_o_colorcontroller_Other_10(CInstance* self, CInstance* other) {
   CInstance* piece = instance_by_id(var(self, v_ins).I32());
   if (!piece) return;
   const int32_t real = var(self, v_realcolor).I32();
-  const bool lighter = truthy(call(twl_Script_even, self, other, var(piece, v_nid)));
-  const double delta = lighter ? call(twl_Script_sirandom_range, self, other, 60, 100).Real()
-                               : call(twl_Script_sirandom_range, self, other, -60, -100).Real();
+  const bool lighter = controller::Even(var(piece, v_nid).Real());
+  const double delta = lighter ? controller::SIRandomRange(self, other, 60, 100)
+                               : controller::SIRandomRange(self, other, -60, -100);
   var(piece, v_outercolor) = ValueShifted(self, other, real, delta);
   var(piece, v_innercolor) = truthy(var(self, v_faker)) ? var(self, v_fakecolor).Real() : double(real);
 }
@@ -131,7 +131,7 @@ void twl_Object_o_colorparent_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (eq(var(self, v_inited), 0)) var(self, v_inited) = 1;
-  const bool drifting = Step(self, other, 3);
+  const bool drifting = puzzle::StepOn(3);
   if (drifting) {
     if (get(self, v_room).I32() == rm_ColoredShadows) input::WrapFocusUpDown(self, o_colorparent, 5);
     var(self, v_i_vertwrap) = 1;
@@ -145,8 +145,8 @@ void twl_Object_o_colorparent_Step_0(CInstance* self, CInstance* other) {
     var(self, v_borderscale) -= 0.025;
   }
   if (drifting) set(self, v_y, get(self, v_y).Real() + (Counterwise(var(self, v_nid).Real()) ? 0.3 : -0.3));
-  if (Step(self, other, 2)) set(self, v_image_angle, get(self, v_image_angle).Real() + 0.75);
-  if (Step(self, other, 5)) set(self, v_sprite_index, kSprAltPatch);
+  if (puzzle::StepOn(2)) set(self, v_image_angle, get(self, v_image_angle).Real() + 0.75);
+  if (puzzle::StepOn(5)) set(self, v_sprite_index, kSprAltPatch);
 }
 
 void twl_Object_o_colorparent_Other_10(CInstance* self, CInstance* other) {

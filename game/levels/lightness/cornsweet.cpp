@@ -42,23 +42,23 @@ void twl_Object_o_corncontroller_Create_0(CInstance* self, CInstance* other) {
   var(self, v_illusioninstance) = int32_t(o_cornsweet);
   var(self, v_colorsin) = 0.5;
   var(self, v_illusionsstart) = 1 + 17 * global(v_points).Real() / global(v_pointstowin).Real();
-  const double visible = Step(self, other, 4) ? 1 : 0;
+  const double visible = puzzle::StepOn(4) ? 1 : 0;
   with(self, other, o_movingring, [&](CInstance* s, CInstance*) { set(s, v_visible, visible); });
 }
 
 void twl_Object_o_corncontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  if (Step(self, other, 3)) var(self, v_colorsin) += 0.05;
+  if (puzzle::StepOn(3)) var(self, v_colorsin) += 0.05;
 }
 
 void twl_Object_o_corncontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   int32_t c = Background(self, other);
   if (truthy(var(self, v_faker))) {
-    double off = 4 * global(v_diffmultiplier).Real() * call(twl_Script_schoose, self, other, -1, 1).Real();
+    double off = 4 * global(v_diffmultiplier).Real() * controller::SChoose(self, other, {-1, 1}).Real();
     // With the picture brightened the darker faker would be lost: it is the lighter one.
-    if (global(v_brightness).Real() > 0 && Step(self, other, 1)) off = std::fabs(off);
+    if (global(v_brightness).Real() > 0 && puzzle::StepOn(1)) off = std::fabs(off);
     c = ValueShifted(self, other, c, off);
   }
   if (CInstance* piece = instance_by_id(var(self, v_ins).I32())) var(piece, v_clr) = c;
@@ -68,7 +68,7 @@ void twl_Object_o_corncontroller_Other_10(CInstance* self, CInstance* other) {
 void twl_Object_o_corncontroller_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   draw_set_colour(int32_t(kRowBar));
-  if (Step(self, other, 1)) return;
+  if (puzzle::StepOn(1)) return;
   const float reach = float(36 + 2 * get(self, v_room_width).Real());
   for (int i = 0; i < 4; ++i) {
     draw_rectangle(32 - reach, float(8 + 224 * i), float(32 + 6 * 192) + reach, float(40 + 224 * i), false);
@@ -95,7 +95,7 @@ void twl_Object_o_cornsweet_Step_0(CInstance* self, CInstance* other) {
   if (ne(var(self, v_accusedstate), 0) || truthy(global(v_won))) {
     set(self, v_image_alpha, std::max(0.0, get(self, v_image_alpha).Real() - 0.05));
   }
-  const bool scrolling = Step(self, other, 5);
+  const bool scrolling = puzzle::StepOn(5);
   // The row links need the numbers the round set-up gives.
   if (scrolling && eq(var(self, v_wrapping), 0) && truthy(lightness::ControllerReal(o_corncontroller, v_inited))) {
     var(self, v_wrapping) = 1;
@@ -126,7 +126,7 @@ void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {
   call(twl_Script_shadermode, self, other, 1);
   draw_set_colour(var(self, v_clr).I32());
   draw_set_alpha(1);
-  if (Step(self, other, 1)) {
+  if (puzzle::StepOn(1)) {
     // Only a colour unlike the background needs a disc of its own.
     if (DiffersFromBackground(self, other)) {
       call(twl_Script_shadermode, self, other, 0);

@@ -7,7 +7,6 @@
 #include "scripts.h"
 
 using namespace kit;
-using lightness::Step;
 
 namespace {
 
@@ -51,23 +50,23 @@ void twl_Object_o_hermanncontroller_Create_0(CInstance* self, CInstance* other) 
   // Both draws happen whether or not the grid will drift.
   var(self, v_xdelta) = 0;
   var(self, v_ydelta) = 0;
-  if (eq(call(twl_Script_schoose, self, other, 1, 0), 1)) {
-    var(self, v_xdelta) = call(twl_Script_schoose, self, other, 1, -1).Real() * 0.75;
+  if (eq(controller::SChoose(self, other, {1, 0}), 1)) {
+    var(self, v_xdelta) = controller::SChoose(self, other, {1, -1}).Real() * 0.75;
   } else {
-    var(self, v_ydelta) = call(twl_Script_schoose, self, other, 1, -1).Real() * 0.5;
+    var(self, v_ydelta) = controller::SChoose(self, other, {1, -1}).Real() * 0.5;
   }
   // The first distractions are already spread over the room.
-  if (Step(self, other, 2)) {
+  if (puzzle::StepOn(2)) {
     for (int k = 0; k < 20; ++k) {
-      const double advance = 20 + call(twl_Script_sirandom, self, other, 200).Real();
-      const double speed = call(twl_Script_srandom_range, self, other, 4, 8).Real();
+      const double advance = 20 + controller::SIRandom(self, other, 200);
+      const double speed = controller::SRandomRange(self, other, 4, 8);
       SendAcross(self, other, o_HermannDistraction, 300, 600, speed, advance);
     }
   }
-  if (Step(self, other, 4)) {
+  if (puzzle::StepOn(4)) {
     for (int k = 0; k < 10; ++k) {
-      const double advance = 20 + call(twl_Script_sirandom, self, other, 150).Real();
-      const double speed = call(twl_Script_srandom_range, self, other, 3, 6).Real();
+      const double advance = 20 + controller::SIRandom(self, other, 150);
+      const double speed = controller::SRandomRange(self, other, 3, 6);
       SendAcross(self, other, o_HermannShadow, 400, 700, speed, advance);
     }
   }
@@ -78,22 +77,22 @@ void twl_Object_o_hermanncontroller_Step_0(CInstance* self, CInstance* other) {
   event_inherited(self, other);
   const Value background = call(b_layer_background_get_id, self, other, "Bg");
   int32_t picture = kSprGrid;
-  if (Step(self, other, 5)) {
+  if (puzzle::StepOn(5)) {
     picture = kSprGridDiscs;
-  } else if (Step(self, other, 6)) {
+  } else if (puzzle::StepOn(6)) {
     picture = kSprGridGrey;
   }
   call(b_layer_background_sprite, self, other, background, picture);
 
-  if (Step(self, other, 2) && instance_number(o_HermannDistraction) <= 50 &&
-      eq(call(twl_Script_sirandom, self, other, 20), 20)) {
+  if (puzzle::StepOn(2) && instance_number(o_HermannDistraction) <= 50 &&
+      eq(controller::SIRandom(self, other, 20), 20)) {
     const Value l = GridLayer(self, other);
-    const double speed = call(twl_Script_srandom_range, self, other, 4, 8).Real();
+    const double speed = controller::SRandomRange(self, other, 4, 8);
     SendAcross(self, other, o_HermannDistraction, 300, 600, speed, 0, call(b_layer_get_x, self, other, l).Real(),
                call(b_layer_get_y, self, other, l).Real());
   }
 
-  if (Step(self, other, 3)) {
+  if (puzzle::StepOn(3)) {
     const Value l = GridLayer(self, other);
     const double dx = var(self, v_xdelta).Real(), dy = var(self, v_ydelta).Real();
     call(b_layer_x, self, other, l, call(b_layer_get_x, self, other, l).Real() + dx);
@@ -111,10 +110,10 @@ void twl_Object_o_hermanncontroller_Step_0(CInstance* self, CInstance* other) {
     with(self, other, o_focus, [&](CInstance* s, CInstance*) { var(s, v_animated) = 0; });
   }
 
-  if (Step(self, other, 4) && instance_number(o_HermannShadow) <= 20 &&
-      eq(call(twl_Script_sirandom, self, other, 25), 20)) {
+  if (puzzle::StepOn(4) && instance_number(o_HermannShadow) <= 20 &&
+      eq(controller::SIRandom(self, other, 25), 20)) {
     const Value l = GridLayer(self, other);
-    const double speed = call(twl_Script_srandom_range, self, other, 3, 6).Real();
+    const double speed = controller::SRandomRange(self, other, 3, 6);
     SendAcross(self, other, o_HermannShadow, 400, 700, speed, 0, call(b_layer_get_x, self, other, l).Real(),
                call(b_layer_get_y, self, other, l).Real());
   }
@@ -158,7 +157,7 @@ void twl_Object_o_scintdot_Step_0(CInstance* self, CInstance* other) {
     input::WrapFocusLeftRight(self, o_scintdot, kRowLength);
     var(self, v_i_right) = LastInRow(self) ? 40 : 80;
   }
-  if (!truthy(var(self, v_wrapped)) && Step(self, other, 3)) {
+  if (!truthy(var(self, v_wrapped)) && puzzle::StepOn(3)) {
     var(self, v_wrapped) = 1;
     var(self, v_i_wrapped) = 1;
     CInstance* controller = lightness::Controller(o_hermanncontroller);
@@ -176,10 +175,10 @@ void twl_Object_o_scintdot_Step_0(CInstance* self, CInstance* other) {
   } else {
     alph = Value(var(self, v_alphmax));
   }
-  if (Step(self, other, 5)) {
+  if (puzzle::StepOn(5)) {
     set(self, v_sprite_index, kSprDotSoft);
     set(self, v_image_index, 0);
-  } else if (Step(self, other, 6)) {
+  } else if (puzzle::StepOn(6)) {
     set(self, v_sprite_index, kSprDot);
     set(self, v_image_index, 1);
   } else {
@@ -236,7 +235,7 @@ void FadeAway(CInstance* self) {
 void twl_Object_o_HermannDistraction_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   // The spawner sets the speed again; this draw keeps the seeded list in step.
-  set(self, v_speed, call(twl_Script_srandom_range, self, other, 4, 8));
+  set(self, v_speed, controller::SRandomRange(self, other, 4, 8));
   set(self, v_alarm, 480, 0);
 }
 

@@ -7,8 +7,6 @@ using namespace kit;
 
 namespace lightness {
 
-bool Step(CInstance* self, CInstance* other, int n) { return truthy(call(twl_Script_difficulty, self, other, n)); }
-
 int32_t Hsv(CInstance* self, CInstance* other, double hue, double saturation, double value) {
   return call(b_make_colour_hsv, self, other, hue, saturation, value).I32();
 }

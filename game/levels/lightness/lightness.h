@@ -1,5 +1,5 @@
-// What the lightness and colour levels share: their difficulty-step test and the colour
-// arithmetic on the 0..255 hue, saturation and value scales.
+// What the lightness and colour levels share: the colour arithmetic on the 0..255 hue,
+// saturation and value scales, and their controllers.
 #pragma once
 #include <cstdint>
 
@@ -7,9 +7,6 @@ class CInstance;
 struct GameVarRef;
 
 namespace lightness {
-
-// Whether difficulty step n is on (step 1: none of the others).
-bool Step(CInstance* self, CInstance* other, int n);
 
 // make_colour_hsv, which clamps each component to 0..255.
 int32_t Hsv(CInstance* self, CInstance* other, double hue, double saturation, double value);

@@ -54,25 +54,25 @@ void twl_Object_o_munkercontroller_Create_0(CInstance* self, CInstance* other) {
   var(self, v_flay) = call(b_layer_get_id, self, other, "Lines");
   var(self, v_fback) = call(b_layer_background_get_id, self, other, var(self, v_flay));
   var(self, v_bgpos) = 0;
-  var(self, v_bgdir) = call(twl_Script_schoose, self, other, -1, 1);
+  var(self, v_bgdir) = controller::SChoose(self, other, {-1, 1});
   var(self, v_bghorpos) = 0;
-  var(self, v_bghordir) = call(twl_Script_schoose, self, other, -1, 1);
+  var(self, v_bghordir) = controller::SChoose(self, other, {-1, 1});
   var(self, v_spacing) = 15;
   var(self, v_diff) = 22.5 * global(v_diffmultiplier).Real();
-  if (Step(self, other, 2)) var(self, v_bgpos) = call(twl_Script_srandom, self, other, var(self, v_spacing).Real() * 2);
+  if (puzzle::StepOn(2)) var(self, v_bgpos) = controller::SRandom(self, other, var(self, v_spacing).Real() * 2);
 }
 
 void twl_Object_o_munkercontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const Value layer = var(self, v_flay), background = var(self, v_fback);
-  const bool scrolled = Step(self, other, 5);
-  const Stripes stripes = StripesFor(Step(self, other, 4), scrolled);
+  const bool scrolled = puzzle::StepOn(5);
+  const Stripes stripes = StripesFor(puzzle::StepOn(4), scrolled);
   call(b_layer_background_sprite, self, other, background, stripes.sprite);
   var(self, v_spacing) = stripes.spacing;
   call(b_layer_background_htiled, self, other, background, stripes.tiled);
   if (!scrolled) call(b_layer_x, self, other, layer, 0);
-  if (Step(self, other, 2)) {
+  if (puzzle::StepOn(2)) {
     Drift(self, other, v_bgpos, 0.1 * var(self, v_bgdir).Real(), b_layer_y, 2 * stripes.spacing);
   }
   if (scrolled) {
@@ -95,7 +95,7 @@ void twl_Object_o_munkercontroller_Other_10(CInstance* self, CInstance* other) {
     if (line) var(line, v_color) = Value(var(self, v_realcolor));
     return;
   }
-  const double sign = truthy(call(twl_Script_even, self, other, var(self, v_i))) ? -1 : 1;
+  const double sign = controller::Even(var(self, v_i).Real()) ? -1 : 1;
   var(self, v_fakecolor) = ValueShifted(self, other, var(self, v_realcolor).I32(), var(self, v_diff).Real() * sign);
   show_debug_message(var(self, v_fakecolor));
   if (line) var(line, v_color) = Value(var(self, v_fakecolor));
@@ -115,7 +115,7 @@ void twl_Object_o_munkerline_Create_0(CInstance* self, CInstance* other) {
   var(self, v_cursorposy) = -20;
   var(self, v_color) = 8421504;
   var(self, v_lostoffset) = 1;
-  var(self, v_alph) = Step(self, other, 3) ? 1 : 0;
+  var(self, v_alph) = puzzle::StepOn(3) ? 1 : 0;
 }
 
 // A wrongly accused line, and every line after a win, closes its gaps to show its colour.
@@ -126,7 +126,7 @@ void twl_Object_o_munkerline_Step_0(CInstance* self, CInstance* other) {
   if (eq(var(self, v_accusedstate), 1) || truthy(global(v_won))) {
     var(self, v_lostoffset) = std::min(2.0, var(self, v_lostoffset).Real() + 0.05);
     alph = std::max(0.0, alph.Real() - 0.035);
-  } else if (Step(self, other, 3)) {
+  } else if (puzzle::StepOn(3)) {
     alph = std::min(1.0, alph.Real() + 0.1);
   } else {
     alph = std::max(0.0, alph.Real() - 0.1);
@@ -150,7 +150,7 @@ void twl_Object_o_munkerline_Other_11(CInstance* self, CInstance* other) {
   const double sp = lightness::ControllerReal(o_munkercontroller, v_spacing);
   double n = sp > 0 ? std::floor(kReach / sp) : 0;
   double off = 0;
-  const bool even = truthy(call(twl_Script_even, self, other, var(self, v_iid)));
+  const bool even = controller::Even(var(self, v_iid).Real());
   if (even) {
     off = -sp;
     n += 1;

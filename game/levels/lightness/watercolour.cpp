@@ -98,7 +98,7 @@ void twl_Object_o_watercontroller_Create_0(CInstance* self, CInstance* other) {
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_watercolor);
   var(self, v_illusionsstart) = 1 + 14 * global(v_points).Real() / global(v_pointstowin).Real();
-  var(self, v_coloroff) = call(twl_Script_srandom, self, other, 255);
+  var(self, v_coloroff) = controller::SRandom(self, other, 255);
   call(twl_Script_set_bg_color, self, other, truthy(global(v_darkmode)) ? kDarkBackground : kLightBackground);
 }
 
@@ -107,14 +107,14 @@ void twl_Object_o_watercontroller_Other_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* piece = instance_by_id(var(self, v_ins).I32());
   if (!piece) return;
-  if (truthy(call(twl_Script_even, self, other, var(self, v_i)))) {
+  if (controller::Even(var(self, v_i).Real())) {
     set(piece, v_image_blend, kRed);
-    if (!Step(self, other, 3)) var(piece, v_horizontal) = 1;
+    if (!puzzle::StepOn(3)) var(piece, v_horizontal) = 1;
   } else {
     set(piece, v_image_blend, kGreen);
   }
   if (truthy(var(self, v_faker))) var(piece, v_faker) = 1;
-  if (Step(self, other, 2)) {
+  if (puzzle::StepOn(2)) {
     const int32_t blend = get(piece, v_image_blend).I32();
     double h = HueOf(self, other, blend) + var(self, v_coloroff).Real();
     if (h >= 255) h -= 255;
@@ -136,30 +136,30 @@ void twl_Object_o_watercolor_Create_0(CInstance* self, CInstance* other) {
   var(self, v_innerwdt) = 0.4;
   var(self, v_extrude) = 4;
   var(self, v_wdtsin) = 0;
-  const bool breathing = Step(self, other, 4);
-  if (breathing) var(self, v_wdtsin) = call(twl_Script_srandom, self, other, 6);
+  const bool breathing = puzzle::StepOn(4);
+  if (breathing) var(self, v_wdtsin) = controller::SRandom(self, other, 6);
   var(self, v_circlesize) = var(self, v_i_right).Real() * 0.425;
   var(self, v_circlesin) = 0;
   if (breathing) {
     var(self, v_circlesize) -= 8;
-    var(self, v_circlesin) = call(twl_Script_srandom, self, other, 6);
+    var(self, v_circlesin) = controller::SRandom(self, other, 6);
   }
   var(self, v_horizontal) = 0;
   var(self, v_maincl) = call(twl_Script_cl_main, self, other);
-  var(self, v_overlayalph) = Step(self, other, 5) ? 1 : 0;
+  var(self, v_overlayalph) = puzzle::StepOn(5) ? 1 : 0;
 }
 
 void twl_Object_o_watercolor_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  if (Step(self, other, 2)) {
+  if (puzzle::StepOn(2)) {
     const int32_t blend = get(self, v_image_blend).I32();
     double h = HueOf(self, other, blend);
     if (eq(h, 255)) h = 0;
     set(self, v_image_blend, Hsv(self, other, h + 1, SaturationOf(self, other, blend), ValueOf(self, other, blend)));
   }
   const bool won = truthy(global(v_won));
-  if (Step(self, other, 4) && !won) {
+  if (puzzle::StepOn(4) && !won) {
     Ref inner = var(self, v_innerwdt), phase = var(self, v_wdtsin);
     inner -= std::sin(phase.Real()) * 0.125;
     phase += 0.0125;
@@ -173,7 +173,7 @@ void twl_Object_o_watercolor_Step_0(CInstance* self, CInstance* other) {
   if (truthy(var(self, v_i_cantbefaker))) alph = 0;
   if (ne(var(self, v_accusedstate), 0) || won) alph = std::max(0.0, alph.Real() - 0.05);
   Ref overlay = var(self, v_overlayalph);
-  overlay = Step(self, other, 5) ? std::min(1.0, overlay.Real() + 0.125) : std::max(0.0, overlay.Real() - 0.125);
+  overlay = puzzle::StepOn(5) ? std::min(1.0, overlay.Real() + 0.125) : std::max(0.0, overlay.Real() - 0.125);
   if (won) var(self, v_circlesize) = std::min(var(self, v_circlesize).Real() + 1.5, 125.0);
 }
 
@@ -200,7 +200,7 @@ void twl_Object_o_watercolor_Other_11(CInstance* self, CInstance* other) {
   s.colour = get(self, v_image_blend).I32();
   s.faker = truthy(var(self, v_faker));
   s.tint = 0.08 * global(v_diffmultiplier).Real();
-  if (Step(self, other, 3)) {
+  if (puzzle::StepOn(3)) {
     DrawRing(self, other, s);
   } else {
     DrawStripes(self, other, s);

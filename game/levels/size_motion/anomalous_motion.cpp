@@ -46,10 +46,10 @@ void twl_Object_o_anomalouscontrol_Step_0(CInstance* self, CInstance* other) {
     var(self, v_originalflashlight) = id_of(light);
   }
   // The flashlight follows its difficulty step as it is switched.
-  const bool flashlight = difficulty(self, other, 5);
+  const bool flashlight = puzzle::StepOn(5);
   if (CInstance* light = instance_by_id(var(self, v_originalflashlight).I32())) set(light, v_visible, flashlight ? 1 : 0);
   call(b_layer_set_visible, self, other, var(self, v_flashlay), flashlight ? 1 : 0);
-  if (difficulty(self, other, 4)) {  // the whole grid sways up and down
+  if (puzzle::StepOn(4)) {  // the whole grid sways up and down
     Ref phase = var(self, v_levelsinus);
     phase += 0.01;
     if (ge(phase, kFullTurn)) phase -= kFullTurn;
@@ -71,7 +71,7 @@ void twl_Object_o_anomalouscontrol_Other_10(CInstance* self, CInstance* other) {
   const double i = var(self, v_i).Real(), width = var(self, v_width).Real();
   const double row = std::floor(i / width), column = mod(i, width);
   set(disc, v_image_angle, (column + row) / 10 * 360);
-  if (truthy(var(self, v_faker))) SetAlarm(disc, 0, sirandom_range(self, other, 60, 180));
+  if (truthy(var(self, v_faker))) SetAlarm(disc, 0, controller::SIRandomRange(self, other, 60, 180));
 }
 
 void twl_Object_o_anomalouscircle_Create_0(CInstance* self, CInstance* other) {
@@ -88,7 +88,7 @@ void twl_Object_o_anomalouscircle_Create_0(CInstance* self, CInstance* other) {
   var(self, v_inited) = 0;
   var(self, v_number_x) = 40;
   var(self, v_number_y) = 40;
-  var(self, v_sprite) = difficulty(self, other, 3) ? 1 : 0;
+  var(self, v_sprite) = puzzle::StepOn(3) ? 1 : 0;
 }
 
 // The faker sets off: back home from an end frame, else to one of the two end frames.
@@ -104,7 +104,7 @@ void twl_Object_o_anomalouscircle_Alarm_0(CInstance* self, CInstance* other) {
     var(self, v_targetframe) = kHomeFrame;
     newSpeed = speed;
   } else {
-    var(self, v_targetframe) = schoose(self, other, 1, last);
+    var(self, v_targetframe) = controller::SChoose(self, other, {1, last});
     newSpeed = Sign(var(self, v_targetframe).Real() - frame) * speed;
   }
   set(self, v_image_speed, newSpeed);
@@ -119,7 +119,7 @@ void twl_Object_o_anomalouscircle_Alarm_1(CInstance* self, CInstance* other) {
   if ((dir == -1 && le(frame, target)) || (dir == 1 && ge(frame, target))) {
     set(self, v_image_index, target);
     set(self, v_image_speed, 0);
-    SetAlarm(self, 0, sirandom_range(self, other, 60, 180));
+    SetAlarm(self, 0, controller::SIRandomRange(self, other, 60, 180));
   } else {
     SetAlarm(self, 1, 1);
   }
@@ -133,8 +133,8 @@ void twl_Object_o_anomalouscircle_Step_0(CInstance* self, CInstance* other) {
   if (((Won() && ne(accused, -1)) || eq(accused, 1)) && eq(Num(self, v_image_speed), 0) && gt(alpha, 0.5))
     set(self, v_image_alpha, alpha - 0.05);
   Ref sprite = var(self, v_sprite);
-  sprite = difficulty(self, other, 3) ? std::min(sprite.Real() + 0.1, 1.0) : std::max(sprite.Real() - 0.1, 0.0);
-  if (difficulty(self, other, 2)) set(self, v_image_angle, Num(self, v_image_angle) + 0.25);
+  sprite = puzzle::StepOn(3) ? std::min(sprite.Real() + 0.1, 1.0) : std::max(sprite.Real() - 0.1, 0.0);
+  if (puzzle::StepOn(2)) set(self, v_image_angle, Num(self, v_image_angle) + 0.25);
   if (!truthy(var(self, v_inited))) {
     var(self, v_inited) = 1;
     input::WrapFocusUpDown(self, o_anomalouscircle, 11);

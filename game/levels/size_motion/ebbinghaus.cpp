@@ -34,18 +34,18 @@ void twl_Object_o_ebbinghauscontroller_Create_0(CInstance* self, CInstance* othe
 void twl_Object_o_ebbinghauscontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  if (!difficulty(self, other, 5) || Won()) return;
-  const Value target = call(twl_Script_schoose_object, self, other, 80, var(self, v_illusioninstance));
+  if (!puzzle::StepOn(5) || Won()) return;
+  const Value target = controller::SChooseObject(self, other, 80, var(self, v_illusioninstance).I32());
   if (eq(target, noone)) return;
   with(self, other, target.I32(), [&](CInstance* s, CInstance* o) {
     if (eq(var(s, v_accusedstate), 1)) return;
     Ref circles = var(s, v_circles);
-    const double n = std::clamp(circles.Real() + schoose(s, o, -1, 0, 1).Real(), 6.0, 11.0);
+    const double n = std::clamp(circles.Real() + controller::SChoose(s, o, {-1, 0, 1}).Real(), 6.0, 11.0);
     if (eq(n, circles.Real())) return;
     var(s, v_outerr) -= (n - circles.Real()) * 6.25;
     var(s, v_dist) -= 8 * (n - circles.Real());
     circles = n;
-    var(s, v_angoff) += srandom(s, o, 90);
+    var(s, v_angoff) += controller::SRandom(s, o, 90);
     var(s, v_outeralph) = 0.4;
   });
 }
@@ -132,10 +132,10 @@ void twl_Object_o_ebbinghaus_Create_0(CInstance* self, CInstance* other) {
   var(self, v_i_left) = -90;
   var(self, v_i_right) = 90;
   var(self, v_wontargetx) = get(self, v_xstart);
-  var(self, v_pathdir) = schoose(self, other, 1, -1).Real() * 0.75;
+  var(self, v_pathdir) = controller::SChoose(self, other, {1, -1}).Real() * 0.75;
   call(b_path_start, self, other, int32_t(pth_drift), var(self, v_pathdir), 1, 0);
-  if (difficulty(self, other, 4) && !InLevelSelect(self)) {
-    set(self, v_path_position, srandom(self, other, 1));
+  if (puzzle::StepOn(4) && !InLevelSelect(self)) {
+    set(self, v_path_position, controller::SRandom(self, other, 1));
   } else {
     set(self, v_path_speed, 0);
   }
@@ -149,10 +149,10 @@ void twl_Object_o_ebbinghaus_Step_0(CInstance* self, CInstance* other) {
   event_inherited(self, other);
   const bool won = Won();
   // The two surrounds turn opposite ways.
-  if (difficulty(self, other, 2) && !won) var(self, v_angoff) += eq(var(self, v_outcirclemode), 0) ? 0.01 : -0.01;
-  const bool drift = difficulty(self, other, 4) && !InLevelSelect(self);
+  if (puzzle::StepOn(2) && !won) var(self, v_angoff) += eq(var(self, v_outcirclemode), 0) ? 0.01 : -0.01;
+  const bool drift = puzzle::StepOn(4) && !InLevelSelect(self);
   set(self, v_path_speed, drift ? var(self, v_pathdir).Real() : 0.0);
-  if (difficulty(self, other, 5) && ne(var(self, v_outeralph), 1)) var(self, v_outeralph) += 0.05;
+  if (puzzle::StepOn(5) && ne(var(self, v_outeralph), 1)) var(self, v_outeralph) += 0.05;
   if (won) {
     SetX(self, Approach(X(self), var(self, v_wontargetx).Real(), 2.7));
     SetY(self, Approach(Y(self), var(self, v_wontargety).Real(), 10));
@@ -187,10 +187,10 @@ void twl_Object_o_ebbinghaus_Other_11(CInstance* self, CInstance* other) {
   const double dist = var(self, v_dist).Real();
   const bool large = eq(var(self, v_outcirclemode), 1);
   draw_set_alpha(float(var(self, v_outeralph).Real()));
-  if (difficulty(self, other, 3)) {
+  if (puzzle::StepOn(3)) {
     // A thin triple ring in place of the circles; it pulses while the surround turns.
     double d = dist;
-    if (difficulty(self, other, 2)) d = (dist + 5) + std::sin(var(self, v_angoff).Real()) * 5;
+    if (puzzle::StepOn(2)) d = (dist + 5) + std::sin(var(self, v_angoff).Real()) * 5;
     const double first = large ? d - 10 : d;
     for (int k = 0; k < 3; ++k) draw_circle_colour(x0, y0, float(first + 0.5 * k), blend, blend, true);
   } else {

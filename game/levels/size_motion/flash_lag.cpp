@@ -17,8 +17,8 @@ constexpr double kBarLength = 80, kFlashStart = 90;
 
 // Whether a mark stopping for the proof halts at this phase.
 bool AtStop(CInstance* self, CInstance* other, double angle, double dir) {
-  if (difficulty(self, other, 5)) {
-    if (difficulty(self, other, 3)) return eq(angle, dir == 1 ? 31 : 329);
+  if (puzzle::StepOn(5)) {
+    if (puzzle::StepOn(3)) return eq(angle, dir == 1 ? 31 : 329);
     return eq(angle, 180);
   }
   return eq(mod(angle, var(self, v_flashdeg).Real()), 0);
@@ -30,10 +30,10 @@ void DrawBar(CInstance* self, CInstance* other, int32_t col, double x, double y,
   draw_set_alpha(float(alpha));
   const double startoff = var(self, v_startoff).Real();
   call(twl_Script_draw_line_rotated, self, other, x, y, 10, 0, kBarLength, 0, 5, col, col, angle + startoff);
-  const double length = difficulty(self, other, 2) ? 30 : 60;
+  const double length = puzzle::StepOn(2) ? 30 : 60;
   const double flashdeg = var(self, v_flashdeg).Real(), range = var(self, v_flashrange).Real();
   const double r = mod(angle, flashdeg);
-  const double t = difficulty(self, other, 3) ? var(self, v_movedir).Real() : 1;
+  const double t = puzzle::StepOn(3) ? var(self, v_movedir).Real() : 1;
   if ((r <= range || flashdeg - r <= range) && truthy(var(self, v_display))) {
     const double flash = kit::round(angle / flashdeg) * flashdeg + var(self, v_offset).Real() * t;
     call(twl_Script_draw_line_rotated, self, other, x, y, kFlashStart, 0, kFlashStart + length, 0, 5, col, col,
@@ -44,7 +44,7 @@ void DrawBar(CInstance* self, CInstance* other, int32_t col, double x, double y,
 void DrawSquare(CInstance* self, CInstance* other, double x, double y, double angle, double alpha) {
   const double b = angle - 180;
   if (!(std::fabs(b) - 150 < -0.00001)) return;
-  const double t = difficulty(self, other, 3) ? var(self, v_movedir).Real() : 1;
+  const double t = puzzle::StepOn(3) ? var(self, v_movedir).Real() : 1;
   double a = alpha;
   // Fades out towards the far end of its run.
   if (t == 1 && b > 120) a = alpha * (1 - (b - 120) / 30);
@@ -54,7 +54,7 @@ void DrawSquare(CInstance* self, CInstance* other, double x, double y, double an
   const double k = 5 * var(self, v_offset).Real(), range = var(self, v_flashrange).Real();
   draw_set_alpha(float(alpha * 0.8));
   auto flash = [&](double cx) { draw_rectangle(float(cx - 8), float(y + 32), float(cx + 8), float(y + 48), false); };
-  if (difficulty(self, other, 3)) {
+  if (puzzle::StepOn(3)) {
     // The flash marks where the square's visible run starts.
     if (t == 1 && angle <= 30 + 2 * range) flash(x - 150 + k);
     if (t == -1 && angle >= 330 - 2 * range) flash(x + 150 - k);
@@ -86,12 +86,12 @@ void twl_Object_o_flashlag_Create_0(CInstance* self, CInstance* other) {
   var(self, v_i_bottom) = 96;
   var(self, v_i_left) = -96;
   var(self, v_i_right) = 96;
-  var(self, v_startoff) = srandom_range(self, other, -15, 15);
+  var(self, v_startoff) = controller::SRandomRange(self, other, -15, 15);
   var(self, v_moving) = 1;
   var(self, v_offset) = 0;
-  var(self, v_movedir) = schoose(self, other, -1, 1);
-  if (difficulty(self, other, 3)) set(self, v_image_angle, sirandom(self, other, 360));
-  var(self, v_textoffset) = sirandom_range(self, other, -10, 10);
+  var(self, v_movedir) = controller::SChoose(self, other, {-1, 1});
+  if (puzzle::StepOn(3)) set(self, v_image_angle, controller::SIRandom(self, other, 360));
+  var(self, v_textoffset) = controller::SIRandomRange(self, other, -10, 10);
   var(self, v_display) = 1;
 }
 
@@ -99,7 +99,7 @@ void twl_Object_o_flashlag_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (truthy(var(self, v_moving))) {
-    const bool fast = difficulty(self, other, 5), wide = difficulty(self, other, 4);
+    const bool fast = puzzle::StepOn(5), wide = puzzle::StepOn(4);
     var(self, v_flashrange) = fast ? 15 : 3;
     var(self, v_flashdeg) = 30;
     if (wide) {
@@ -111,7 +111,7 @@ void twl_Object_o_flashlag_Step_0(CInstance* self, CInstance* other) {
     if (wide) steps *= 2;
     const bool won = Won();
     if (won) steps *= 2;
-    const double dir = difficulty(self, other, 3) ? var(self, v_movedir).Real() : 1;
+    const double dir = puzzle::StepOn(3) ? var(self, v_movedir).Real() : 1;
     const bool stopping = won || eq(var(self, v_accusedstate), 1);
     double angle = Num(self, v_image_angle);
     // One degree at a time, so a fast mark never skips its stop.
@@ -128,7 +128,7 @@ void twl_Object_o_flashlag_Step_0(CInstance* self, CInstance* other) {
   }
   if (eq(var(self, v_accusedstate), 1)) set(self, v_image_alpha, std::max(0.5, Num(self, v_image_alpha) - 0.025));
   var(self, v_display) = ne(var(self, v_nid), noone) ? 1 : 0;
-  if (difficulty(self, other, 5)) {
+  if (puzzle::StepOn(5)) {
     var(self, v_number_x) = var(self, v_textoffset);
     var(self, v_number_y) = 100;
   } else {
@@ -151,7 +151,7 @@ void twl_Object_o_flashlag_Other_11(CInstance* self, CInstance* other) {
   draw_set_colour(col);
   draw_set_alpha(float(alpha));
   const double x = X(self), y = Y(self), angle = Num(self, v_image_angle);
-  if (difficulty(self, other, 5)) {
+  if (puzzle::StepOn(5)) {
     DrawSquare(self, other, x, y, angle, alpha);
   } else {
     DrawBar(self, other, col, x, y, angle, alpha);

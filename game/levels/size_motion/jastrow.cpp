@@ -60,9 +60,9 @@ void twl_Object_o_jastrovobject_Create_0(CInstance* self, CInstance* other) {
   var(self, v_fakeroffset) = 0;
   // The seeded draws, in the order a replay expects them: the tilt's sign, its size,
   // the rocking speed.
-  const double sign = schoose(self, other, -1, 1).Real();
-  var(self, v_ang) = kit::round(srandom_range(self, other, -2, 5) * sign);
-  var(self, v_angdir) = srandom_range(self, other, 0.1, 0.15);
+  const double sign = controller::SChoose(self, other, {-1, 1}).Real();
+  var(self, v_ang) = kit::round(controller::SRandomRange(self, other, -2, 5) * sign);
+  var(self, v_angdir) = controller::SRandomRange(self, other, 0.1, 0.15);
   var(self, v_maxang) = 5;
   var(self, v_scale) = 1;
   var(self, v_scalesin) = 0;
@@ -88,14 +88,14 @@ void twl_Object_o_jastrovobject_Other_18(CInstance* self, CInstance* other) {
   var(self, v_i_top) = -50;
   var(self, v_i_bottom) = 100;
   var(self, v_i_right) = 340;
-  if (difficulty(self, other, 4)) {  // a thinner band, held a little lower
+  if (puzzle::StepOn(4)) {  // a thinner band, held a little lower
     var(self, v_yoff) -= 40;
     var(self, v_i_top) -= 15;
     var(self, v_i_bottom) -= 30;
     if (!Won()) SetY(self, Num(self, v_ystart) + 15);
   }
-  if (difficulty(self, other, 5) || difficulty(self, other, 3)) var(self, v_i_right) += 110;
-  if (difficulty(self, other, 3)) SetPair(self, v_endx, 310 + fake + 110, 270 + fake + 110);
+  if (puzzle::StepOn(5) || puzzle::StepOn(3)) var(self, v_i_right) += 110;
+  if (puzzle::StepOn(3)) SetPair(self, v_endx, 310 + fake + 110, 270 + fake + 110);
 }
 
 void twl_Object_o_jastrovobject_Step_0(CInstance* self, CInstance* other) {
@@ -107,7 +107,7 @@ void twl_Object_o_jastrovobject_Step_0(CInstance* self, CInstance* other) {
   event_user(self, other, 8);
   const bool won = Won();
   Ref ang = var(self, v_ang);
-  if (difficulty(self, other, 2) && !won) {  // rocking
+  if (puzzle::StepOn(2) && !won) {  // rocking
     ang += var(self, v_angdir).Real();
     const double limit = var(self, v_maxang).Real();
     if (gt(std::fabs(ang.Real()), limit)) {
@@ -115,7 +115,7 @@ void twl_Object_o_jastrovobject_Step_0(CInstance* self, CInstance* other) {
       var(self, v_angdir) = -var(self, v_angdir).Real();
     }
   }
-  if (difficulty(self, other, 5) && !won) {  // pulsing, all in step
+  if (puzzle::StepOn(5) && !won) {  // pulsing, all in step
     Ref scale = var(self, v_scale);
     Ref phase = var(self, v_scalesin);
     scale -= 0.2 * std::sin(phase.Real());

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kit/kit.h"
-#include "kit/seeded.h"
+#include "scripts.h"
 
 namespace levels {
 

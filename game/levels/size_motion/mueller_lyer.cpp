@@ -23,7 +23,7 @@ void twl_Object_o_mullerlyercontrol_Create_0(CInstance* self, CInstance* other) 
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_MLline);
-  var(self, v_startlength) = sirandom_range(self, other, 350, 400);
+  var(self, v_startlength) = controller::SIRandomRange(self, other, 350, 400);
   var(self, v_fakelength) = 45 * Global(v_diffmultiplier);
   var(self, v_linealph) = 0;
   var(self, v_illusionsstart) = 1 + Progress() * 8;
@@ -36,13 +36,13 @@ void twl_Object_o_mullerlyercontrol_Other_10(CInstance* self, CInstance* other) 
   if (!line) return;
   const Value index = var(self, v_i);
   var(line, v_length) = var(self, v_startlength);
-  if (even(self, other, index)) var(line, v_angle) = -var(line, v_angle).Real();
-  if (difficulty(self, other, 3)) {
+  if (controller::Even(index.Real())) var(line, v_angle) = -var(line, v_angle).Real();
+  if (puzzle::StepOn(3)) {
     const double length = var(line, v_length).Real();
-    SetY(line, sirandom_range(self, other, 100, Num(self, v_room_height) - length - 100));
+    SetY(line, controller::SIRandomRange(self, other, 100, Num(self, v_room_height) - length - 100));
   }
   if (truthy(var(self, v_faker))) {
-    const double dir = even(self, other, index) ? 1 : -1;
+    const double dir = controller::Even(index.Real()) ? 1 : -1;
     const double fake = var(self, v_fakelength).Real();
     var(line, v_length) = var(line, v_length).Real() + fake * dir;
     SetY(line, Y(line) - fake * dir / 2);
@@ -83,10 +83,10 @@ void twl_Object_o_MLline_Create_0(CInstance* self, CInstance* other) {
   var(self, v_i_wrapped) = 0;
   var(self, v_i_vertwrap) = 1;
   // The seeded draws, in the order a replay expects them.
-  SetY(self, Y(self) + sirandom_range(self, other, -30, 30));
-  var(self, v_float_ysin) = srandom(self, other, 6);
+  SetY(self, Y(self) + controller::SIRandomRange(self, other, -30, 30));
+  var(self, v_float_ysin) = controller::SRandom(self, other, 6);
   var(self, v_flap_yinc) = 0.01;
-  var(self, v_wrap_yinc) = srandom_range(self, other, 0.7, 1.3);
+  var(self, v_wrap_yinc) = controller::SRandomRange(self, other, 0.7, 1.3);
   var(self, v_stretch_yinc) = 1;
   var(self, v_stretch_yrange) = 20;
   var(self, v_stretch_ydiff) = 0;
@@ -98,7 +98,7 @@ void twl_Object_o_MLline_Create_0(CInstance* self, CInstance* other) {
   set(self, v_image_angle, 0);
   var(self, v_wrap_number) = 0;
   var(self, v_number_y_relative) = 0;
-  if (difficulty(self, other, 4)) SetY(self, Y(self) + srandom(self, other, Num(self, v_room_height)));
+  if (puzzle::StepOn(4)) SetY(self, Y(self) + controller::SRandom(self, other, Num(self, v_room_height)));
 }
 
 namespace {
@@ -124,7 +124,7 @@ void Flap(CInstance* self) {
 // Even lines scroll down, odd ones up; faster near and past the room's edges.
 void Scroll(CInstance* self, CInstance* other) {
   var(self, v_i_wrapped) = 1;
-  const double dir = even(self, other, var(self, v_iid)) ? 1 : -1;
+  const double dir = controller::Even(var(self, v_iid).Real()) ? 1 : -1;
   const double speed = var(self, v_wrap_yinc).Real();
   const double length = var(self, v_length).Real(), fin = var(self, v_arroww).Real();
   const double height = Num(self, v_room_height);
@@ -177,10 +177,10 @@ void twl_Object_o_MLline_Step_0(CInstance* self, CInstance* other) {
   const double height = Num(self, v_room_height);
   if (Y(self) + var(self, v_length).Real() * 0.5 > height) SetY(self, Y(self) - height);
   const bool won = Won();
-  if (difficulty(self, other, 3) && !won) Float(self);
-  if (difficulty(self, other, 2)) Flap(self);
-  if (difficulty(self, other, 4)) Scroll(self, other);
-  if (difficulty(self, other, 5) && (!won || ne(var(self, v_stretch_ydiff), 0))) Stretch(self);
+  if (puzzle::StepOn(3) && !won) Float(self);
+  if (puzzle::StepOn(2)) Flap(self);
+  if (puzzle::StepOn(4)) Scroll(self, other);
+  if (puzzle::StepOn(5) && (!won || ne(var(self, v_stretch_ydiff), 0))) Stretch(self);
   if (won) MoveToProof(self);
   if (truthy(var(self, v_i_cantbefaker))) {
     Ref blend = var(self, v_blend);
@@ -191,7 +191,7 @@ void twl_Object_o_MLline_Step_0(CInstance* self, CInstance* other) {
     Ref alpha = var(self, v_arrowalph);
     if (alpha.Real() > 0) alpha -= 0.1;
   }
-  var(self, v_number_x) = 2 + (difficulty(self, other, 4) ? 15 : 0);
+  var(self, v_number_x) = 2 + (puzzle::StepOn(4) ? 15 : 0);
   var(self, v_number_y) = height - 35;
 }
 

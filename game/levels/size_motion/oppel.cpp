@@ -26,7 +26,7 @@ void twl_Object_o_tcontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_startlength) = 150;
-  var(self, v_fakelength) = 20 * schoose(self, other, -1, 1).Real() * Global(v_diffmultiplier);
+  var(self, v_fakelength) = 20 * controller::SChoose(self, other, {-1, 1}).Real() * Global(v_diffmultiplier);
   var(self, v_illusioninstance) = int32_t(o_tline);
   var(self, v_illusionsstart) = 5 + 10 * Progress();
   call(twl_Script_set_bg_color, self, other, call(twl_Script_cl_subtlebg, self, other));
@@ -55,11 +55,11 @@ void twl_Object_o_tcontroller_Other_10(CInstance* self, CInstance* other) {
   const double length = var(t, v_length).Real();
   var(t, v_yoff) = length / 2;
   const Value nid = var(t, v_nid);
-  if (difficulty(self, other, 5)) {
-    if (even(self, other, nid)) var(t, v_side) = 1;
-    var(t, v_yoff) += even(self, other, Value(std::floor(nid.Real() / 2))) ? length / 2 : -length / 2;
+  if (puzzle::StepOn(5)) {
+    if (controller::Even(nid.Real())) var(t, v_side) = 1;
+    var(t, v_yoff) += controller::Even(std::floor(nid.Real() / 2)) ? length / 2 : -length / 2;
   } else {
-    var(t, v_yoff) += even(self, other, nid) ? length / 2 : -length / 2;
+    var(t, v_yoff) += controller::Even(nid.Real()) ? length / 2 : -length / 2;
   }
   var(t, v_i_bottom) = length - var(t, v_i_top).Real();
 }
@@ -79,14 +79,14 @@ void twl_Object_o_tline_Create_0(CInstance* self, CInstance* other) {
   var(self, v_ysin) = 0;
   var(self, v_sliding_ysin) = 0;
   var(self, v_dancing_ysin) = 0;
-  if (difficulty(self, other, 2)) var(self, v_ysin) = srandom(self, other, 6);
-  if (difficulty(self, other, 3)) var(self, v_sliding_ysin) = srandom(self, other, 6);
-  if (difficulty(self, other, 4)) var(self, v_dancing_ysin) = srandom(self, other, 6);
+  if (puzzle::StepOn(2)) var(self, v_ysin) = controller::SRandom(self, other, 6);
+  if (puzzle::StepOn(3)) var(self, v_sliding_ysin) = controller::SRandom(self, other, 6);
+  if (puzzle::StepOn(4)) var(self, v_dancing_ysin) = controller::SRandom(self, other, 6);
   var(self, v_xoff) = 0;
   var(self, v_yoff) = 0;
-  var(self, v_yinc) = srandom_range(self, other, 0.015, 0.02);
-  var(self, v_offx) = srandom_range(self, other, -20, 20);
-  var(self, v_offy) = srandom_range(self, other, -20, 20);
+  var(self, v_yinc) = controller::SRandomRange(self, other, 0.015, 0.02);
+  var(self, v_offx) = controller::SRandomRange(self, other, -20, 20);
+  var(self, v_offy) = controller::SRandomRange(self, other, -20, 20);
   // A random nudge, kept half a stem from every edge.
   const double h = var(self, v_length).Real() * 0.5;
   const double x = X(self) + var(self, v_offx).Real(), y = Y(self) + var(self, v_offy).Real();
@@ -106,15 +106,15 @@ void twl_Object_o_tline_Step_0(CInstance* self, CInstance* other) {
   if (Won()) var(self, v_proofalph) = std::min(var(self, v_proofalph).Real() + 0.05, 1.0);
   const double step = var(self, v_yinc).Real();
   const double length = var(self, v_length).Real();
-  if (difficulty(self, other, 2)) {  // the crossbar glides from end to end of the stem
+  if (puzzle::StepOn(2)) {  // the crossbar glides from end to end of the stem
     Advance(var(self, v_ysin), step);
     var(self, v_yoff) = length * 0.5 + std::sin(var(self, v_ysin).Real()) * length * 0.5;
   }
-  if (difficulty(self, other, 3)) {  // both bars swell and thin
+  if (puzzle::StepOn(3)) {  // both bars swell and thin
     Advance(var(self, v_sliding_ysin), step);
     var(self, v_wdt) = 6 + 4 * std::sin(var(self, v_sliding_ysin).Real());
   }
-  if (difficulty(self, other, 4)) {  // the crossbar slides along itself
+  if (puzzle::StepOn(4)) {  // the crossbar slides along itself
     Advance(var(self, v_dancing_ysin), step);
     var(self, v_xoff) = std::sin(var(self, v_dancing_ysin).Real()) * var(self, v_horlength).Real() * 0.5 * 0.4;
   }

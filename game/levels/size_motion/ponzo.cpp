@@ -59,18 +59,18 @@ void twl_Object_o_ponzocontroller_Create_0(CInstance* self, CInstance* other) {
   var(self, v_inth) = 1;
   var(self, v_offset) = 0;
   // At the plain difficulty only the corridor's right half shows, from the left edge.
-  if (difficulty(self, other, 1)) SetX(self, -var(self, v_initw).Real());
+  if (puzzle::StepOn(1)) SetX(self, -var(self, v_initw).Real());
   var(self, v_basesize) = 25;
   var(self, v_rotdir) = 0;
-  if (difficulty(self, other, 4)) {
+  if (puzzle::StepOn(4)) {
     var(self, v_intw) = 0;
     var(self, v_inth) = 0;
   }
-  if (difficulty(self, other, 3)) {
-    set(self, v_image_angle, sirandom(self, other, 360));
-    var(self, v_rotdir) = schoose(self, other, -0.1, 0.1);
+  if (puzzle::StepOn(3)) {
+    set(self, v_image_angle, controller::SIRandom(self, other, 360));
+    var(self, v_rotdir) = controller::SChoose(self, other, {-0.1, 0.1});
   }
-  var(self, v_startrot) = sirandom(self, other, 9) * 10;
+  var(self, v_startrot) = controller::SIRandom(self, other, 9) * 10;
   var(self, v_blocksinus) = 0;
   var(self, v_amount) = 10;
   var(self, v_scale) = 25;
@@ -89,7 +89,7 @@ void twl_Object_o_ponzocontroller_Other_10(CInstance* self, CInstance* other) {
   CInstance* target = SetUpPiece(self);
   if (!target) return;
   const Value i = var(self, v_i);
-  const bool outer = even(self, other, i);
+  const bool outer = controller::Even(i.Real());
   var(target, v_off) = outer ? var(self, v_offouter) : var(self, v_offinner);
   PlaceOnRing(self, target, i.I32());
   var(target, v_base) = var(self, v_basesize);
@@ -106,12 +106,12 @@ void twl_Object_o_ponzocontroller_Step_0(CInstance* self, CInstance* other) {
   const int32_t object = var(self, v_illusioninstance).I32();
   const int32_t count = instance_number(object);
   const bool won = Won();
-  if (difficulty(self, other, 4)) {  // the rungs move outwards
+  if (puzzle::StepOn(4)) {  // the rungs move outwards
     Ref offset = var(self, v_offset);
     offset += 0.02;
     if (ge(offset, 1)) offset -= 1;
   }
-  if (difficulty(self, other, 5) && !won) {  // the rings breathe in opposite phase
+  if (puzzle::StepOn(5) && !won) {  // the rings breathe in opposite phase
     Ref phase = var(self, v_blocksinus);
     Ref rot = var(self, v_startrot);
     phase += 0.01;
@@ -121,10 +121,10 @@ void twl_Object_o_ponzocontroller_Step_0(CInstance* self, CInstance* other) {
     const double swell = 2 * std::sin(phase.Real());
     for (int32_t j = 0; j < count; ++j) {
       CInstance* t = instance_find(object, j);
-      var(t, v_off) = even(self, other, Value(j)) ? 12 - swell : 7 + swell;
+      var(t, v_off) = controller::Even(j) ? 12 - swell : 7 + swell;
     }
   }
-  if (difficulty(self, other, 3) && !won) {  // corridor, ring and targets turn together
+  if (puzzle::StepOn(3) && !won) {  // corridor, ring and targets turn together
     double rot = var(self, v_startrot).Real() + var(self, v_rotdir).Real();
     double angle = Num(self, v_image_angle) + var(self, v_rotdir).Real();
     WrapAngle(&rot, 360);
@@ -133,7 +133,7 @@ void twl_Object_o_ponzocontroller_Step_0(CInstance* self, CInstance* other) {
     set(self, v_image_angle, angle);
     for (int32_t j = 0; j < count; ++j) set(instance_find(object, j), v_image_angle, angle);
   }
-  if ((difficulty(self, other, 5) || difficulty(self, other, 3)) && !won) {
+  if ((puzzle::StepOn(5) || puzzle::StepOn(3)) && !won) {
     for (int32_t j = 0; j < count; ++j) PlaceOnRing(self, instance_find(object, j), j);
   }
   if (!won) return;
@@ -170,8 +170,8 @@ void twl_Object_o_ponzotarget_Create_0(CInstance* self, CInstance* other) {
   var(self, v_i_right) = 55;
   var(self, v_base) = 25;
   var(self, v_off) = -1;
-  var(self, v_textxoff) = sirandom_range(self, other, -3, 3);
-  var(self, v_textyoff) = sirandom_range(self, other, -3, 3);
+  var(self, v_textxoff) = controller::SIRandomRange(self, other, -3, 3);
+  var(self, v_textyoff) = controller::SIRandomRange(self, other, -3, 3);
   var(self, v_number_x) = 40 + var(self, v_textxoff).Real();
   var(self, v_number_y) = 40 + var(self, v_textyoff).Real();
   set(self, v_image_blend, call(twl_Script_cl_main, self, other));
