@@ -31,11 +31,6 @@ inline bool Even(CInstance* self, CInstance* other, const RValue& n) {
   return kit::truthy(kit::call(twl_Script_even, self, other, n));
 }
 
-// The palette colour a script answers, as a colour number.
-inline int32_t Palette(TNativeScript script, CInstance* self, CInstance* other) {
-  return kit::call(script, self, other).I32();
-}
-
 // The slide both the Zöllner lines and the café rows make: `spd` pixels a step along
 // `direction` (degrees, set as the instance's direction), back to the start once
 // `scrollprogress` reaches the period `scroll`; the offset is in `xscroll`, `yscroll`.
@@ -43,6 +38,6 @@ void Slide(CInstance* self, double direction);
 void ResetSlide(CInstance* self);
 
 // A pass of drawing through the plain-shape (0) or sprite (1) shader.
-inline void ShaderMode(CInstance* self, CInstance* other, int mode) { kit::call(twl_Script_shadermode, self, other, mode); }
+inline void ShaderMode(CInstance* self, CInstance* other, int mode) { drawing::ShaderMode(self, other, mode); }
 
 }  // namespace geometric
