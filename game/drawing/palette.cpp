@@ -10,7 +10,7 @@ namespace {
 
 constexpr int32_t kSubtleLight = 0xC0C0C0, kSubtleDark = 0x404040;
 
-double Pick(double light, double dark) { return truthy(global(v_darkmode)) ? dark : light; }
+int32_t Pick(int32_t light, int32_t dark) { return truthy(global(v_darkmode)) ? dark : light; }
 
 Value BackgroundElement(CInstance* self, CInstance* other, const char* layerName) {
   const Value layer = call(b_layer_get_id, self, other, layerName);
