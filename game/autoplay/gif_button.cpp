@@ -156,9 +156,9 @@ void twl_Object_o_gifrecord_Other_11(CInstance* self, CInstance* other) {
   draw_set_font(kFont);
   draw_set_valign(fa_middle);
   draw_set_halign(fa_center);
-  call(twl_Script_drawtxtoutline, self, other, x - 38, y + 42, "GIF", c_black);
+  drawing::DrawTextOutline(self, other, x - 38, y + 42, "GIF", c_black);
   draw_set_alpha(float(alpha));
   draw_set_colour(-1);
   draw_text(float(x - 38), float(y + 42), "GIF");
-  if (eq(global(v_inputmethod), 1)) call(twl_Script_draw_keyicon, self, other, x - 1, y + 72, 0);
+  if (eq(global(v_inputmethod), 1)) drawing::DrawKeyIcon(self, x - 1, y + 72, 0);
 }

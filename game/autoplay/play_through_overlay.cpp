@@ -102,17 +102,17 @@ void TitleCard(CInstance* self, CInstance* other, double w, double h) {
 // A one-round recording's blinking dot with the share done, kept out of the recording.
 void RecordingDot(CInstance* self, CInstance* other) {
   const double length = (Num(self, v_timebetweentransitions) + Num(self, v_timeaftercorrectguess)) / 60;
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_alpha(float(1 - global(v_blink).Real()));
   draw_circle_colour(40, 40, 20, c_red, c_red, false);
   draw_set_alpha(1);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_halign(fa_left);
   draw_set_valign(fa_top);
   const double elapsed = truthy(Alarm(self, 0)) ? length - Alarm(self, 0) / 60
                                                : Num(self, v_timebetweentransitions) / 60 - Alarm(self, 1) / 60;
   const Value label = join(kit::round(elapsed / length * 100), "%");
-  call(twl_Script_drawtxtoutline, self, other, 70, 20, label, c_white, -1, 1);
+  drawing::DrawTextOutline(self, other, 70, 20, label, c_white, -1, 1);
   call(b_draw_text_color, self, other, 70, 21, label, c_black, c_black, c_black, c_black, 1);
 }
 
@@ -134,11 +134,11 @@ void twl_Object_o_autoQA_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   draw_set_colour(c_black);
   draw_set_alpha(1);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   if (!Flag(self, v_titlescreen) && eq(global(v_ui), 1) && !Flag(self, v_gifrecord)) {
     const std::string status = autoplay::StatusText(self);
     draw_set_halign(fa_left);
-    call(twl_Script_drawtxtoutline, self, other, 50, 50, status, c_black);
+    drawing::DrawTextOutline(self, other, 50, 50, status, c_black);
     call(b_draw_text_color, self, other, 50, 50, status, c_white, c_white, c_white, c_white, 1);
   } else if (Flag(self, v_gifrecord)) {
     RecordingBar(self, other);

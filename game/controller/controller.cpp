@@ -353,7 +353,7 @@ bool SurfaceMissing(CInstance* self, CInstance* other, const GameVarRef& surface
 // A ring of the given colour: a disc, its inside cut away by subtracting.
 void DrawRing(CInstance* self, CInstance* other, int32_t colour) {
   constexpr float kSize = 256, kRadius = 75;
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_colour(colour);
   draw_circle(kSize * 0.5f, kSize * 0.5f, kRadius + 3, false);
   call(b_gpu_set_blendmode, self, other, kBlendSubtract);
@@ -381,10 +381,10 @@ void twl_Object_o_KORVATEL_Draw_72(CInstance* self, CInstance* other) {
     draw_rectangle(cx - a, cy - b, cx + a, cy + b, false);
     // Cutting the four corners leaves a hexagon pointed at the top and the bottom.
     call(b_gpu_set_blendmode, self, other, kBlendSubtract);
-    call(twl_Script_draw_tri, self, other, cx + a, cy - b - 1, -p, q, 0);
-    call(twl_Script_draw_tri, self, other, cx - a - 1, cy - b - 1, p, q, 0);
-    call(twl_Script_draw_tri, self, other, cx + a, cy + b, -p, -q, 0);
-    call(twl_Script_draw_tri, self, other, cx - a - 1, cy + b, p, -q, 0);
+    drawing::DrawRightTriangle(cx + a, cy - b - 1, -p, q, false);
+    drawing::DrawRightTriangle(cx - a - 1, cy - b - 1, p, q, false);
+    drawing::DrawRightTriangle(cx + a, cy + b, -p, -q, false);
+    drawing::DrawRightTriangle(cx - a - 1, cy + b, p, -q, false);
     draw_rectangle(cx - a - 1, cy + b, cx + a + 1, cy + b + 5, false);
     call(b_gpu_set_blendmode, self, other, kBlendNormal);
     call(b_surface_reset_target, self, other);
@@ -396,7 +396,7 @@ void twl_Object_o_KORVATEL_Draw_72(CInstance* self, CInstance* other) {
     call(b_surface_set_target, self, other, global(v_flashlight_mask));
     draw_set_colour(kWhite);
     draw_set_alpha(1);
-    call(twl_Script_shadermode, self, other, 1);
+    drawing::ShaderMode(self, other, 1);
     const float cx = w * 0.5f, cy = h * 0.5f;
     const float r = float(call(b_sprite_get_height, self, other, kSprFlashlight).Real() * 0.5);
     call(b_draw_clear_alpha, self, other, kWhite, 0);

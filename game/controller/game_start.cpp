@@ -7,10 +7,10 @@ using namespace kit;
 
 void twl_GlobalScript_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script___init_global, self, other);
+  drawing::InitDrawDefaults(self, other);
 }
 
 void twl_GlobalScript_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script___init_action, self, other);
+  drawing::InitActionGlobals(self, other);
 }

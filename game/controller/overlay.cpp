@@ -47,7 +47,7 @@ void twl_Object_o_KORVATEL_Draw_64(CInstance* self, CInstance* other) {
   if (text(call(b_window_get_caption, self, other)) != title) {
     call(b_window_set_caption, self, other, title);
   }
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_colour(kBlack);
   draw_set_font(fnt_gui);
   draw_set_halign(0);
@@ -64,7 +64,7 @@ void DrawActiveStep(CInstance* self, CInstance* other, float x, float y) {
   const int32_t c2 = call(b_merge_color, self, other, kBlack, blend, std::min(0.6, alpha)).I32();
   draw_circle_colour(x, y, 25, c1, c1, false);
   const double points = global(v_points).Real(), pointstowin = global(v_pointstowin).Real();
-  call(twl_Script_draw_pie, self, other, x + 1, y + 1, pointstowin - points, pointstowin, c2, 23, 1);
+  drawing::DrawPie(x + 1, y + 1, pointstowin - points, pointstowin, c2, 23, 1);
   const double marks = std::nearbyint(pointstowin / global(v_pointsperhit).Real());
   const double ox = get(self, v_x).Real(), oy = get(self, v_y).Real();
   for (int32_t j = 0; ne(j, marks); ++j) {
@@ -77,11 +77,11 @@ void DrawActiveStep(CInstance* self, CInstance* other, float x, float y) {
   draw_set_halign(1);
   draw_set_valign(0);
   draw_set_font(fnt_small);
-  call(twl_Script_shadermode, self, other, 1);
-  call(twl_Script_drawtxtoutline, self, other, x + 1, y + 10, label, kWhite);
+  drawing::ShaderMode(self, other, 1);
+  drawing::DrawTextOutline(self, other, x + 1, y + 10, label, kWhite);
   draw_set_colour(kBlack);
   draw_text(x + 1, y + 1 + 10, label);
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_font(fnt_gui);
   draw_set_halign(0);
 }
@@ -99,7 +99,7 @@ void DrawOverlay(CInstance* self, CInstance* other) {
   const float w = float(call(b_surface_get_width, self, other, surface).Real());
   const float h = float(call(b_surface_get_height, self, other, surface).Real());
   constexpr float m = 40;
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   const int32_t room = get(self, v_room).I32();
   const int32_t r = truthy(global(v_shufflemode)) ? global(v_shuffletype).I32() : room;
   if (!truthy(global(v_endlessmode)) && room != rm_Primer && room != rm_ThankYou) {
@@ -122,15 +122,15 @@ void DrawOverlay(CInstance* self, CInstance* other) {
           DrawActiveStep(self, other, x, y);
         }
       }
-      call(twl_Script_shadermode, self, other, 1);
+      drawing::ShaderMode(self, other, 1);
       DrawMultiplierBadge(self, w, h, m);
     }
   } else if (truthy(global(v_endlessmode)) && r != rm_LevelSelect && r != rm_KeyMap) {
-    call(twl_Script_shadermode, self, other, 1);
+    drawing::ShaderMode(self, other, 1);
     draw_sprite(self, kSprEndlessBadge, 1, std::nearbyint(w - 43.0f), std::nearbyint(h * 0.5f));
     DrawMultiplierBadge(self, w, h, m);
   }
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
 }
 
 // F6 in debug mode: the screen as a PNG named by the time, in "Screenshots/" of the save

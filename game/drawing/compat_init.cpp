@@ -10,19 +10,20 @@
 
 using namespace kit;
 
+namespace drawing {
+
 // Layers draw at their own depths (the room's layers are what the game draws), and the
 // draw colour starts black.
-RValue& twl_Script___init_global(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void InitDrawDefaults(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script___init_global);
   call(b_layer_force_draw_depth, self, other, true, 0);
   draw_set_colour(c_black);
-  return ret(result, 0);
 }
 
 // The globals of the legacy particle and relative-action layer: no particle system, no
 // types or emitters in any of the 16 slots, absolute actions.
-RValue& twl_Script___init_action(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+void InitActionGlobals(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script___init_action);
   global(v___part_syst) = -1;
   global(v___part_emit) = call(b_NewTWLArray, self, other);
   global(v___argument_relative) = 0;
@@ -31,11 +32,25 @@ RValue& twl_Script___init_action(CInstance* self, CInstance* other, RValue& resu
     global(v___part_type).Elem(i) = -1;
     global(v___part_emit).Elem(i) = -1;
   }
+}
+
+// The compatibility backgrounds need no set-up: their layers are made when first set.
+void InitCompatBackgrounds() { GAME_FUNCTION_AS(twl_Script___init_background); }
+
+}  // namespace drawing
+
+RValue& twl_Script___init_global(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  drawing::InitDrawDefaults(self, other);
+  return ret(result, 0);
+}
+
+RValue& twl_Script___init_action(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  drawing::InitActionGlobals(self, other);
   return ret(result, 0);
 }
 
 RValue& twl_Script___init_background(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+  drawing::InitCompatBackgrounds();
   return ret(result, 0);
 }
 
@@ -79,51 +94,54 @@ Value ColourElement(CInstance* self, CInstance* other) {
         element = array_of(el, colourLayer);
     }
   } else {
-    element = call(twl_Script___background_set_element, self, other, -1, 0, 0, -1, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 1);
+    element = drawing::SetCompatBackground(self, other, -1, 0, 0, -1, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 1);
   }
   return element;
 }
 
 // Sets one property of the colour layer's background element: the value, or 0 when there
 // is no element to set it on.
-Value SetOnColourElement(CInstance* self, CInstance* other, const GameBuiltinRef& setter, const RValue& value) {
+double SetOnColourElement(CInstance* self, CInstance* other, const GameBuiltinRef& setter, double value) {
   const Value el = ColourElement(self, other);
-  if (eq(el.At(0), -1.0)) return Value(0);
+  if (eq(el.At(0), -1.0)) return 0;
   call(setter, self, other, el.At(0), value);
-  return Value(value);
+  return value;
 }
 
 }  // namespace
 
-RValue& twl_Script___background_get_colour_element(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  return ret(result, ColourElement(self, other));
+namespace drawing {
+
+Value CompatColourElement(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script___background_get_colour_element);
+  return ColourElement(self, other);
 }
 
-RValue& twl_Script___background_get_colour(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
+double CompatColour(CInstance* self, CInstance* other) {
+  GAME_FUNCTION_AS(twl_Script___background_get_colour);
   const Value el = ColourElement(self, other);
-  if (ne(el.At(0), -1.0)) return ret(result, call(b_layer_background_get_blend, self, other, el.At(0)));
-  return ret(result, 0);
+  if (ne(el.At(0), -1.0)) return call(b_layer_background_get_blend, self, other, el.At(0)).Real();
+  return 0;
 }
 
-RValue& twl_Script___background_set_colour(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  return ret(result, SetOnColourElement(self, other, b_layer_background_blend, Args(argc, args)[0]));
+double SetCompatColour(CInstance* self, CInstance* other, double colour) {
+  GAME_FUNCTION_AS(twl_Script___background_set_colour);
+  return SetOnColourElement(self, other, b_layer_background_blend, colour);
 }
 
-RValue& twl_Script___background_set_showcolour(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  return ret(result, SetOnColourElement(self, other, b_layer_background_visible, Args(argc, args)[0]));
+double SetCompatColourShown(CInstance* self, CInstance* other, double shown) {
+  GAME_FUNCTION_AS(twl_Script___background_set_showcolour);
+  return SetOnColourElement(self, other, b_layer_background_visible, shown);
 }
 
 // (slot or -1 for the colour, visible, foreground, sprite, x, y, htiled, vtiled, xscale,
 // yscale, stretch, hspeed, vspeed, blend, alpha) -> [element, layer]. Replaces the slot's
 // layer with a new one and re-stacks every compatibility layer: backgrounds far behind the
 // room's deepest layer, foregrounds far in front of its nearest, 100 apart by slot.
-RValue& twl_Script___background_set_element(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
+Value SetCompatBackground(CInstance* self, CInstance* other, double slot, double visible, double foreground,
+                          double sprite, double x, double y, double htiled, double vtiled, double xscale,
+                          double yscale, double stretch, double hspeed, double vspeed, double blend, double alpha) {
+  GAME_FUNCTION_AS(twl_Script___background_set_element);
   constexpr double kInc = 100;
   double nearest = 1000000000, farthest = -1000000000;
   Value layers = array_of(-1, -1, -1, -1, -1, -1, -1, -1);
@@ -137,10 +155,10 @@ RValue& twl_Script___background_set_element(CInstance* self, CInstance* other, R
                          : NameHas(self, other, name, kBackgroundPrefix) ? kBackgroundPrefix
                                                                          : nullptr;
     if (prefix) {
-      const Value slot = SlotAfter(self, other, name, prefix);
-      if (slot.IsUndefined()) continue;
-      layers.Elem(slot.I32()) = layer;
-      isFore.Elem(slot.I32()) = prefix == kForegroundPrefix ? 1 : 0;
+      const Value index = SlotAfter(self, other, name, prefix);
+      if (index.IsUndefined()) continue;
+      layers.Elem(index.I32()) = layer;
+      isFore.Elem(index.I32()) = prefix == kForegroundPrefix ? 1 : 0;
     } else if (NameHas(self, other, name, kColourLayer)) {
       colour = layer;
     } else {
@@ -159,36 +177,63 @@ RValue& twl_Script___background_set_element(CInstance* self, CInstance* other, R
   }
   if (ne(colour, -1.0)) call(b_layer_depth, self, other, colour, farthest);
 
-  const Value bind = arg[0];
-  const bool slotted = ne(bind, -1.0);
-  const bool foreground = eq(arg[2], 1.0);
+  const bool slotted = ne(slot, -1.0);
+  const bool inFront = eq(foreground, 1.0);
   Value name;
   double depth = farthest;
-  if (slotted && foreground) {
-    name = join(kForegroundPrefix, bind);
-    depth = nearest - bind.Real() * kInc;
+  if (slotted && inFront) {
+    name = join(kForegroundPrefix, slot);
+    depth = nearest - slot * kInc;
   } else if (slotted) {
-    name = join(kBackgroundPrefix, bind);
-    depth = (farthest - kInc) - bind.Real() * kInc;
+    name = join(kBackgroundPrefix, slot);
+    depth = (farthest - kInc) - slot * kInc;
   } else {
     name = kColourLayer;
   }
-  const Value old = slotted ? layers.At(bind.I32()) : colour;
+  const Value old = slotted ? layers.At(int32_t(slot)) : colour;
   if (ne(old, -1.0)) call(b_layer_destroy, self, other, old);
 
   const Value lay = call(b_layer_create, self, other, depth, name);
-  call(b_layer_x, self, other, lay, arg[4]);
-  call(b_layer_y, self, other, lay, arg[5]);
-  call(b_layer_hspeed, self, other, lay, arg[11]);
-  call(b_layer_vspeed, self, other, lay, arg[12]);
-  const Value el = call(b_layer_background_create, self, other, lay, arg[3]);
-  call(b_layer_background_visible, self, other, el, arg[1]);
-  call(b_layer_background_htiled, self, other, el, arg[6]);
-  call(b_layer_background_vtiled, self, other, el, arg[7]);
-  call(b_layer_background_xscale, self, other, el, arg[8]);
-  call(b_layer_background_yscale, self, other, el, arg[9]);
-  call(b_layer_background_stretch, self, other, el, arg[10]);
-  call(b_layer_background_blend, self, other, el, arg[13]);
-  call(b_layer_background_alpha, self, other, el, arg[14]);
-  return ret(result, array_of(el, lay));
+  call(b_layer_x, self, other, lay, x);
+  call(b_layer_y, self, other, lay, y);
+  call(b_layer_hspeed, self, other, lay, hspeed);
+  call(b_layer_vspeed, self, other, lay, vspeed);
+  const Value el = call(b_layer_background_create, self, other, lay, sprite);
+  call(b_layer_background_visible, self, other, el, visible);
+  call(b_layer_background_htiled, self, other, el, htiled);
+  call(b_layer_background_vtiled, self, other, el, vtiled);
+  call(b_layer_background_xscale, self, other, el, xscale);
+  call(b_layer_background_yscale, self, other, el, yscale);
+  call(b_layer_background_stretch, self, other, el, stretch);
+  call(b_layer_background_blend, self, other, el, blend);
+  call(b_layer_background_alpha, self, other, el, alpha);
+  return array_of(el, lay);
+}
+
+}  // namespace drawing
+
+RValue& twl_Script___background_get_colour_element(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  return ret(result, drawing::CompatColourElement(self, other));
+}
+
+RValue& twl_Script___background_get_colour(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  return ret(result, drawing::CompatColour(self, other));
+}
+
+// (colour)
+RValue& twl_Script___background_set_colour(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  return ret(result, drawing::SetCompatColour(self, other, Args(argc, args).Real(0)));
+}
+
+// (shown)
+RValue& twl_Script___background_set_showcolour(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  return ret(result, drawing::SetCompatColourShown(self, other, Args(argc, args).Real(0)));
+}
+
+RValue& twl_Script___background_set_element(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  return ret(result, drawing::SetCompatBackground(self, other, arg.Real(0), arg.Real(1), arg.Real(2), arg.Real(3),
+                                                  arg.Real(4), arg.Real(5), arg.Real(6), arg.Real(7), arg.Real(8),
+                                                  arg.Real(9), arg.Real(10), arg.Real(11), arg.Real(12), arg.Real(13),
+                                                  arg.Real(14)));
 }

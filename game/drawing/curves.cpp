@@ -32,31 +32,24 @@ void Turn(double ox, double oy, double px, double py, double angle, double* x, d
 
 }  // namespace
 
-// (t, x0, y0, x1, y1, x2, y2, x3, y3) -> [x, y].
-RValue& twl_Script_bezier_curve_point_find(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const double t = arg.Real(0);
-  double p[8];
-  for (int k = 0; k < 8; ++k) p[k] = arg.Real(k + 1);
-  double x = 0, y = 0;
-  BezierPoint(t, p, &x, &y);
-  return ret(result, array_of(x, y));
+namespace drawing {
+
+Point BezierCurvePoint(double t, double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                       double y3) {
+  GAME_FUNCTION_AS(twl_Script_bezier_curve_point_find);
+  const double p[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
+  Point point;
+  BezierPoint(t, p, &point.x, &point.y);
+  return point;
 }
 
-// (x, y, c1x, c1y, c2x, c2y, dx, dy, width, segments) -> the curve's points at t = 1/n ..
-// 1. The first control point is relative to the start, the end to the start and the second
-// control point to the end. Each piece runs 2 % past the next point so the thick pieces
-// overlap without gaps; width 0 draws nothing but still gives the points.
-RValue& twl_Script_draw_bezier(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const double x = arg.Real(0), y = arg.Real(1);
-  const double c1x = arg.Real(2), c1y = arg.Real(3), c2x = arg.Real(4), c2y = arg.Real(5);
-  const double dx = arg.Real(6), dy = arg.Real(7);
-  const double width = arg.Real(8), segments = arg.Real(9);
+// Each piece runs 2 % past the next point so the thick pieces overlap without gaps; width 0
+// draws nothing but still gives the points.
+std::vector<Point> DrawBezier(double x, double y, double c1x, double c1y, double c2x, double c2y, double dx, double dy,
+                              double width, double segments) {
+  GAME_FUNCTION_AS(twl_Script_draw_bezier);
   const double p[8] = {x, y, x + c1x, y + c1y, x + dx + c2x, y + dy + c2y, x + dx, y + dy};
-  Value points = Value::Array();
+  std::vector<Point> points;
   double prevX = x, prevY = y;
   // A count that is no whole number stops at the last whole step rather than running on.
   for (int32_t i = 0; lt(double(i), segments); ++i) {
@@ -66,42 +59,33 @@ RValue& twl_Script_draw_bezier(CInstance* self, CInstance* other, RValue& result
     if (gt(width, 0)) draw_line_width(float(prevX), float(prevY), float(prevX + ex), float(prevY + ey), float(width));
     prevX = ptX;
     prevY = ptY;
-    points.Elem(i) = array_of(ptX, ptY);
+    points.push_back({ptX, ptY});
   }
-  return ret(result, points);
+  return points;
 }
 
-// (ox, oy, x0, y0, x1, y1, x2, y2, x3, y3, width, colour, angle, segments) -> the points of
-// the cubic through the four local points turned about (ox, oy), drawn in `colour` with
-// round caps at both ends.
-RValue& twl_Script_draw_bezier_rotated(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const double ox = arg.Real(0), oy = arg.Real(1);
-  double local[8];
-  for (int k = 0; k < 8; ++k) local[k] = arg.Real(k + 2);
-  const double width = arg.Real(10);
-  draw_set_colour(arg.I32(11));
-  const double angle = arg.Real(12);
-  const Value segments = arg[13];
+std::vector<Point> DrawBezierRotated(double ox, double oy, double x0, double y0, double x1, double y1, double x2,
+                                     double y2, double x3, double y3, double width, int32_t colour, double angle,
+                                     double segments) {
+  GAME_FUNCTION_AS(twl_Script_draw_bezier_rotated);
+  const double local[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
+  draw_set_colour(colour);
   double q[8];
   for (int k = 0; k < 4; ++k) Turn(ox, oy, local[2 * k], local[2 * k + 1], angle, &q[2 * k], &q[2 * k + 1]);
-  // draw_bezier takes its second control point relative to the end.
-  Value points = call(twl_Script_draw_bezier, self, other, q[0], q[1], q[2] - q[0], q[3] - q[1], q[4] - q[0],
-                      q[5] - q[1], q[6] - q[0], q[7] - q[1], width, segments);
-  if (argc > 13 && gt(width, 0)) {
+  // DrawBezier takes its second control point relative to the end.
+  std::vector<Point> points = DrawBezier(q[0], q[1], q[2] - q[0], q[3] - q[1], q[4] - q[0], q[5] - q[1],
+                                         q[6] - q[0], q[7] - q[1], width, segments);
+  if (gt(width, 0)) {
     draw_circle(float(q[0]), float(q[1]), float(width * 0.5), false);
     draw_circle(float(q[6]), float(q[7]), float(width * 0.5), false);
   }
-  return ret(result, points);
+  return points;
 }
 
-// (colour, width, segments of edge A, segments of edge B): the calling instance's Jastrow
-// ring segment: two curved edges, two straight ends and, in a level, a translucent fill.
-RValue& twl_Script_draw_jastrov_shape(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const Value colour = arg[0], width = arg[1], segmentsA = arg[2], segmentsB = arg[3];
+// Two curved edges, two straight ends and, in a level, a translucent fill.
+void DrawJastrowShape(CInstance* self, CInstance* other, int32_t colour, double width, double segmentsA,
+                      double segmentsB) {
+  GAME_FUNCTION_AS(twl_Script_draw_jastrov_shape);
   const double s = var(self, v_scale).Real();
   const auto at = [&](const GameVarRef& v, int edge) { return var(self, v).At(edge).Real(); };
   const double ox = at(v_startx, 0), oy = at(v_starty, 0);
@@ -110,50 +94,38 @@ RValue& twl_Script_draw_jastrov_shape(CInstance* self, CInstance* other, RValue&
   const double by = at(v_starty, 1) * s - at(v_starty, 0) * s;
   // The edges draw opaque so their overlapping pieces do not darken where they meet.
   call(b_gpu_set_blendenable, self, other, false);
-  const Value edgeA = call(twl_Script_draw_bezier_rotated, self, other, ox, oy, 0, 0, at(v_control1x, 0) * s,
-                           at(v_control1y, 0) * s, at(v_control2x, 0) * s, at(v_control2y, 0) * s, at(v_endx, 0) * s,
-                           at(v_endy, 0) * s, width, colour, angle, segmentsA);
-  const Value edgeB = call(twl_Script_draw_bezier_rotated, self, other, ox, oy, bx, by, bx + at(v_control1x, 1) * s,
-                           by + at(v_control1y, 1) * s, bx + at(v_control2x, 1) * s, by + at(v_control2y, 1) * s,
-                           bx + at(v_endx, 1) * s, by + at(v_endy, 1) * s, width, colour, angle, segmentsB);
+  const std::vector<Point> edgeA =
+      DrawBezierRotated(ox, oy, 0, 0, at(v_control1x, 0) * s, at(v_control1y, 0) * s, at(v_control2x, 0) * s,
+                        at(v_control2y, 0) * s, at(v_endx, 0) * s, at(v_endy, 0) * s, width, colour, angle, segmentsA);
+  const std::vector<Point> edgeB = DrawBezierRotated(
+      ox, oy, bx, by, bx + at(v_control1x, 1) * s, by + at(v_control1y, 1) * s, bx + at(v_control2x, 1) * s,
+      by + at(v_control2y, 1) * s, bx + at(v_endx, 1) * s, by + at(v_endy, 1) * s, width, colour, angle, segmentsB);
   call(b_gpu_set_blendenable, self, other, true);
-  const Value lineA =
-      call(twl_Script_draw_line_rotated, self, other, ox, oy, 0, 0, bx, by, width, colour, colour, angle);
-  const Value lineB = call(twl_Script_draw_line_rotated, self, other, ox, oy, at(v_endx, 0) * s, at(v_endy, 0) * s,
-                           (at(v_startx, 1) + at(v_endx, 1) - at(v_startx, 0)) * s,
-                           (at(v_starty, 1) + at(v_endy, 1) - at(v_starty, 0)) * s, width, colour, colour, angle);
+  const Segment lineA = DrawLineRotated(ox, oy, 0, 0, bx, by, width, colour, colour, angle);
+  const Segment lineB = DrawLineRotated(ox, oy, at(v_endx, 0) * s, at(v_endy, 0) * s,
+                                        (at(v_startx, 1) + at(v_endx, 1) - at(v_startx, 0)) * s,
+                                        (at(v_starty, 1) + at(v_endy, 1) - at(v_starty, 0)) * s, width, colour, colour,
+                                        angle);
   // The level-select preview and the hardest step show the outline alone.
-  if (get(self, v_room).I32() == rm_LevelSelect || puzzle::StepOn(4))
-    return ret(result, 0);
+  if (get(self, v_room).I32() == rm_LevelSelect || puzzle::StepOn(4)) return;
   // One fan around the pivot: along edge A nudged up a pixel, across to the end of edge
   // B, back along edge B nudged down a pixel, to the start of edge B.
   draw_set_alpha(0.8f);
   draw_primitive_begin(6);
   draw_vertex(float(ox), float(oy));
-  for (int32_t k = 0; k < edgeA.Length(); ++k) {
-    const Value p = edgeA.At(k);
-    draw_vertex(float(p.At(0).Real()), float(p.At(1).Real() - 1));
-  }
-  draw_vertex(float(lineB.At(2).Real()), float(lineB.At(3).Real()));
-  for (int32_t k = edgeB.Length() - 1; k >= 0; --k) {
-    const Value p = edgeB.At(k);
-    draw_vertex(float(p.At(0).Real()), float(p.At(1).Real() + 1));
-  }
-  draw_vertex(float(lineA.At(2).Real()), float(lineA.At(3).Real()));
+  for (const Point& p : edgeA) draw_vertex(float(p.x), float(p.y - 1));
+  draw_vertex(float(lineB.x2), float(lineB.y2));
+  for (auto p = edgeB.rbegin(); p != edgeB.rend(); ++p) draw_vertex(float(p->x), float(p->y + 1));
+  draw_vertex(float(lineA.x2), float(lineA.y2));
   draw_primitive_end();
-  return ret(result, 0);
 }
 
-// (x, y, r, steps, start, span, width, band): an arc band of the given width along radius r
-// (band true) or a sector filled out to the outer radius, in at least 3 steps, in the draw
-// colour and alpha. The loop counter is the calling instance's `i`.
-RValue& twl_Script_draw_circle_curve(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const double cx = arg.Real(0) + 0.5, cy = arg.Real(1) + 0.5;
-  const double r = arg.Real(2), steps = arg.Real(3), start = arg.Real(4), span = arg.Real(5);
-  const double width = arg.Real(6);
-  const bool band = arg.Truthy(7);
+// Band: an arc band of the given width along radius r; otherwise a sector filled out to
+// the outer radius. At least 3 steps, in the draw colour and alpha.
+void DrawCircleCurve(CInstance* self, double x, double y, double r, double steps, double start, double span,
+                     double width, bool band) {
+  GAME_FUNCTION_AS(twl_Script_draw_circle_curve);
+  const double cx = x + 0.5, cy = y + 0.5;
   const double n = steps > 3 ? steps : 3;
   const double step = span / n, outer = r + width / 2, inner = r - width / 2, end = start + span;
   const auto vertex = [&](double radius, double d) {
@@ -177,5 +149,56 @@ RValue& twl_Script_draw_circle_curve(CInstance* self, CInstance* other, RValue& 
     vertex(outer, end);
   }
   draw_primitive_end();
+}
+
+}  // namespace drawing
+
+namespace {
+
+Value PointsArray(const std::vector<drawing::Point>& points) {
+  Value array = Value::Array();
+  for (size_t i = 0; i < points.size(); ++i) array.Elem(int32_t(i)) = array_of(points[i].x, points[i].y);
+  return array;
+}
+
+}  // namespace
+
+// (t, x0, y0, x1, y1, x2, y2, x3, y3) -> [x, y]
+RValue& twl_Script_bezier_curve_point_find(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  const drawing::Point p = drawing::BezierCurvePoint(arg.Real(0), arg.Real(1), arg.Real(2), arg.Real(3), arg.Real(4),
+                                                     arg.Real(5), arg.Real(6), arg.Real(7), arg.Real(8));
+  return ret(result, array_of(p.x, p.y));
+}
+
+// (x, y, c1x, c1y, c2x, c2y, dx, dy, width, segments) -> [[x, y], ...]
+RValue& twl_Script_draw_bezier(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  return ret(result, PointsArray(drawing::DrawBezier(arg.Real(0), arg.Real(1), arg.Real(2), arg.Real(3), arg.Real(4),
+                                                     arg.Real(5), arg.Real(6), arg.Real(7), arg.Real(8),
+                                                     arg.Real(9))));
+}
+
+// (ox, oy, x0, y0, x1, y1, x2, y2, x3, y3, width, colour, angle, segments) -> [[x, y], ...]
+RValue& twl_Script_draw_bezier_rotated(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  return ret(result, PointsArray(drawing::DrawBezierRotated(
+                         arg.Real(0), arg.Real(1), arg.Real(2), arg.Real(3), arg.Real(4), arg.Real(5), arg.Real(6),
+                         arg.Real(7), arg.Real(8), arg.Real(9), arg.Real(10), arg.I32(11), arg.Real(12),
+                         arg.Real(13))));
+}
+
+// (colour, width, segments of edge A, segments of edge B)
+RValue& twl_Script_draw_jastrov_shape(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  drawing::DrawJastrowShape(self, other, arg.I32(0), arg.Real(1), arg.Real(2), arg.Real(3));
+  return ret(result, 0);
+}
+
+// (x, y, r, steps, start, span, width, band)
+RValue& twl_Script_draw_circle_curve(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  drawing::DrawCircleCurve(self, arg.Real(0), arg.Real(1), arg.Real(2), arg.Real(3), arg.Real(4), arg.Real(5),
+                           arg.Real(6), arg.Truthy(7));
   return ret(result, 0);
 }

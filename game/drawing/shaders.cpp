@@ -15,50 +15,72 @@ bool ShadersSupported() { return truthy(global(v_shaderssupported)); }
 
 }  // namespace
 
-// Sets `shader` with its float uniform `uniform_name` at `value`. The handle is kept in the
-// drawing instance's `uniform`.
-RValue& twl_Script_shader(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  if (!ShadersSupported()) return ret(result, 0);
-  Args arg(argc, args);
+namespace drawing {
+
+// The handle of the uniform is kept in the drawing instance's `uniform`.
+void UseShader(CInstance* self, CInstance* other, double shader, const char* uniform, double value) {
+  GAME_FUNCTION_AS(twl_Script_shader);
+  if (!ShadersSupported()) return;
   call(b_shader_reset, self, other);
-  const double shader = double(int64_t(arg.Real(0)));
-  call(b_shader_set, self, other, shader);
-  var(self, v_uniform) = call(b_shader_get_uniform, self, other, shader, arg[1]);
-  call(b_shader_set_uniform_f, self, other, var(self, v_uniform), arg[2]);
-  return ret(result, 0);
+  const double id = double(int64_t(shader));
+  call(b_shader_set, self, other, id);
+  var(self, v_uniform) = call(b_shader_get_uniform, self, other, id, uniform);
+  call(b_shader_set_uniform_f, self, other, var(self, v_uniform), value);
 }
 
-// 1: the sprite shader; anything else: the shape shader. Both take the brightness.
-RValue& twl_Script_shadermode(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  const double shader = eq(arg[0], 1.0) ? shd_bright_sprite : shd_bright_shape;
-  call(twl_Script_shader, self, other, shader, "Position", global(v_brightness));
-  return ret(result, 0);
+void ShaderMode(CInstance* self, CInstance* other, double mode) {
+  GAME_FUNCTION_AS(twl_Script_shadermode);
+  const double shader = eq(mode, 1.0) ? shd_bright_sprite : shd_bright_shape;
+  UseShader(self, other, shader, "Position", global(v_brightness).Real());
 }
 
-// Masks what follows by a surface's texture, stretched over a rectangle of the mask's size
-// centred on the instance's (clip_x, clip_y). No argument or true: the clip shader; false:
-// its outline variant. The mask is the global clip mask unless a second argument names
-// one. The handles of the clip shader serve both: the two share their layout. The clip
-// stays set until the caller's next shadermode.
-RValue& twl_Script_scr_applyclipshader(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  Value mask = global(v_clip_mask);
-  if (argc >= 2) mask = arg[1];
-  if (!ShadersSupported()) return ret(result, 0);
+void ApplyClipShader(CInstance* self, CInstance* other, bool plain) {
+  ApplyClipShader(self, other, plain, global(v_clip_mask));
+}
+
+// The mask's texture is stretched over a rectangle of the mask's size centred on the
+// instance's (clip_x, clip_y). The handles of the clip shader serve both variants: the two
+// share their layout. The clip stays set until the caller's next ShaderMode.
+void ApplyClipShader(CInstance* self, CInstance* other, bool plain, const RValue& mask) {
+  GAME_FUNCTION_AS(twl_Script_scr_applyclipshader);
+  if (!ShadersSupported()) return;
   const double w = call(b_surface_get_width, self, other, mask).Real();
   const double h = call(b_surface_get_height, self, other, mask).Real();
   const double halfW = w / 2, halfH = h / 2;
-  const bool plain = argc < 1 || arg.Truthy(0);
   call(b_shader_set, self, other, double(plain ? shd_clip : shd_clip_outline));
   const Value sampler = call(b_shader_get_sampler_index, self, other, double(shd_clip), "u_mask");
   call(b_texture_set_stage, self, other, sampler, call(b_surface_get_texture, self, other, mask));
   const Value rect = call(b_shader_get_uniform, self, other, double(shd_clip), "u_rect");
   const double left = var(self, v_clip_x).Real() - halfW, top = var(self, v_clip_y).Real() - halfH;
   call(b_shader_set_uniform_f, self, other, rect, left, top, w, h);
+}
+
+}  // namespace drawing
+
+// (shader, uniform name, value)
+RValue& twl_Script_shader(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  drawing::UseShader(self, other, arg.Real(0), text(arg[1]).c_str(), arg.Real(2));
+  return ret(result, 0);
+}
+
+// (mode)
+RValue& twl_Script_shadermode(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  drawing::ShaderMode(self, other, arg.Real(0));
+  return ret(result, 0);
+}
+
+// ([plain], [mask surface]): no argument or true the clip shader, false its outline
+// variant; the mask is the global clip mask unless one is given.
+RValue& twl_Script_scr_applyclipshader(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  Args arg(argc, args);
+  const bool plain = argc < 1 || arg.Truthy(0);
+  if (argc >= 2) {
+    drawing::ApplyClipShader(self, other, plain, arg[1]);
+  } else {
+    drawing::ApplyClipShader(self, other, plain);
+  }
   return ret(result, 0);
 }
 

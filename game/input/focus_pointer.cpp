@@ -52,7 +52,7 @@ void twl_Object_o_focus_Other_11(CInstance* self, CInstance* other) {
     PointerPoint(self, other, fi, &cx, &cy);
     double px = cx, py = cy;
     if (CInstance* prev = InstanceIn(var(self, v_previnst))) PointerPoint(self, other, prev, &px, &py);
-    call(twl_Script_shadermode, self, other, 1);
+    drawing::ShaderMode(self, other, 1);
     call(b_gpu_set_blendenable, self, other, 1);
     var(self, v_timesincelastjump) += 1;
     if (!DrawnInGui(fi)) {
@@ -75,14 +75,14 @@ void twl_Object_o_focus_Other_11(CInstance* self, CInstance* other) {
     }
   }
   if (truthy(var(self, v_debug))) {
-    call(twl_Script_shadermode, self, other, 0);
+    drawing::ShaderMode(self, other, 0);
     const double ex = var(self, v_endedx).Real(), ey = var(self, v_endedy).Real();
     if (ne(ex, 0) && ne(ey, 0)) {
       draw_circle_colour(float(ex), float(ey), 10, c_red, c_red, false);
       draw_line_width_colour(float(var(self, v_startedx).Real()), float(var(self, v_startedy).Real()), float(ex),
                              float(ey), 5, 8421504, c_red);
     }
-    call(twl_Script_shadermode, self, other, 1);
+    drawing::ShaderMode(self, other, 1);
   }
 }
 
@@ -103,13 +103,13 @@ void twl_Object_o_focus_Draw_75(CInstance* self, CInstance* other) {
   const Value linex = var(self, v_linex), liney = var(self, v_liney), lines = var(self, v_lines);
   for (int32_t i = 0; i < linex.Length(); ++i) {
     const float x = float(linex.At(i).Real()), y = float(liney.At(i).Real());
-    call(twl_Script_shadermode, self, other, 0);
+    drawing::ShaderMode(self, other, 0);
     draw_set_alpha(0.5f);
     draw_line_width_colour(sx, sy, x, y, 3, 12632256, 4210752);
-    call(twl_Script_shadermode, self, other, 1);
+    drawing::ShaderMode(self, other, 1);
     draw_set_alpha(1);
     const Value label = join(lines.At(i));
-    call(twl_Script_drawtxtoutline, self, other, x, y, label, c_black);
+    drawing::DrawTextOutline(self, other, x, y, label, c_black);
     draw_set_colour(c_white);
     draw_text(x, y, label);
   }

@@ -232,7 +232,7 @@ void twl_Object_o_keymapbutton_Other_11(CInstance* self, CInstance* other) {
   const bool unfocusable = truthy(get(self, v_unfocusable));
   const double blink = global(v_blink).Real();
 
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_font(kFontRows);
   float alpha = 0.65f;
   if (focused && !unfocusable) alpha = 1;
@@ -292,7 +292,7 @@ void input::DrawBindingKey(CInstance* self, CInstance* other, float x, float y, 
   draw_set_halign(fa_center);
   draw_set_valign(fa_middle);
   const Value name = KeyName(code);
-  call(twl_Script_drawtxtoutline, self, other, x + 25, y + 22, name, c_black, 40, 1, 16);
+  drawing::DrawTextOutline(self, other, x + 25, y + 22, name, c_black, 40, 1, 16);
   draw_text_ext(x + 25, y + 22, name.Text(), 16, 40);
 }
 // (x, y, code, alpha)

@@ -84,7 +84,7 @@ void twl_Object_o_keymapreset_Other_11(CInstance* self, CInstance* other) {
   const float right = float(var(self, v_i_right).Real()), bottom = float(var(self, v_i_bottom).Real());
   const float x1 = x + float(var(self, v_i_left).Real()), y1 = y + float(var(self, v_i_top).Real());
   const bool focused = input::InFocus(self);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_font(kFontFirst);
   draw_set_alpha(focused && !truthy(get(self, v_unfocusable)) ? 1.0f : 0.75f);
   Box(x1, y1, x + right, y + bottom, kLightGrey, false);
@@ -100,7 +100,7 @@ void twl_Object_o_keymapreset_Other_11(CInstance* self, CInstance* other) {
     draw_text(x + right * 0.5f, y + bottom * 0.8f, Value(global(v_l_hold_button)));
   }
   draw_sprite(self, kSprResetIcon, 0, x + 32, y + bottom * 0.375f);
-  call(twl_Script_draw_keyicon, self, other, x + 30, y + bottom, 0);
+  drawing::DrawKeyIcon(self, x + 30, y + bottom, 0);
 }
 
 // While held: the pie filling towards the reset and the whole seconds left.
@@ -113,10 +113,10 @@ void twl_Object_o_keymapreset_Draw_0(CInstance* self, CInstance* other) {
   const double bottom = var(self, v_i_bottom).Real();
   const double cx = get(self, v_x).Real() + var(self, v_i_right).Real() - bottom * 0.5;
   const double cy = get(self, v_y).Real() + bottom * 0.5;
-  call(twl_Script_draw_pie, self, other, cx, cy, held + 15, total, c_red, 20 + 20 * held / total, 1, 90);
+  drawing::DrawPie(cx, cy, held + 15, total, c_red, 20 + 20 * held / total, 1, 90);
   draw_set_halign(fa_center);
   const Value seconds = join(std::ceil((total - held) / kStepsPerSecond));
   draw_set_font(kFontTitle);
-  call(twl_Script_drawtxtoutline, self, other, cx, cy, seconds, c_black);
+  drawing::DrawTextOutline(self, other, cx, cy, seconds, c_black);
   draw_text(float(cx), float(cy), seconds);
 }

@@ -127,7 +127,7 @@ void twl_Object_o_backbutton_Other_11(CInstance* self, CInstance* other) {
        x + var(self, v_i_right).Real(), y + var(self, v_i_bottom).Real(), c_gray, c_gray, c_gray, c_gray, false);
   draw_set_alpha(1);
   const bool keys = eq(global(v_inputmethod), 1);
-  if (keys) call(twl_Script_draw_keyicon, self, other, x - 50, y + 70, 2);
+  if (keys) drawing::DrawKeyIcon(self, x - 50, y + 70, 2);
   const float b = keys ? 1.0f : float(0.3 + 0.7 * alpha);
   draw_sprite_ext(self, get(self, v_sprite_index).I32(), held ? 1 : 0, x - 1, y + 5, 1, 1, 0, c_white, b);
 }
@@ -160,5 +160,5 @@ void twl_Object_o_close_Draw_0(CInstance* self, CInstance* other) {
   if (!eq(global(v_ui), 1)) return;
   var(self, v_baseicon) = kCloseIcon;
   const bool focused = input::InFocus(self);
-  call(twl_Script_draw_settingicon, self, other, var(self, v_baseicon).Real() + (focused ? 1 : 0));
+  drawing::DrawSettingIcon(self, var(self, v_baseicon).Real() + (focused ? 1 : 0));
 }

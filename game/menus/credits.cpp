@@ -135,9 +135,9 @@ double DrawCredits(CInstance* self, CInstance* other, const std::vector<Value>& 
         draw_set_halign(fa_left);
         draw_set_font(0);
         draw_text_ext(float(xoff + w + m), y, r.c_str(), -1, wr);
-        call(twl_Script_shadermode, self, other, 0);
+        drawing::ShaderMode(self, other, 0);
         draw_line(float(xoff + w), float(y - h), float(xoff + w), float(y + h));
-        call(twl_Script_shadermode, self, other, 1);
+        drawing::ShaderMode(self, other, 1);
       } else {
         draw_text_ext(float(xoff + w + m - 50), y, r.c_str(), -1, wr);
       }
@@ -249,12 +249,12 @@ void twl_Object_o_creditstoggle_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_creditstoggle_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (eq(global(v_ui), 1)) call(twl_Script_draw_settingicon, self, other, kCreditsIcon);
+  if (eq(global(v_ui), 1)) drawing::DrawSettingIcon(self, kCreditsIcon);
 }
 
 void twl_Object_o_thankyou_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_font(3);
   draw_set_valign(fa_middle);
   draw_set_halign(fa_center);

@@ -40,7 +40,7 @@ bool Held(CInstance* self, CInstance* other, int32_t key) {
 void DrawDots(CInstance* self, CInstance* other, int32_t target) {
   const int32_t n = global(v_difficulties).At(target).I32();
   if (truthy(global(v_endlessmode)) || n < 1) return;
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   constexpr double r = 16;
   const double x = get(self, v_x).Real(), y = get(self, v_y).Real();
   const double yoff = get(self, v_sprite_height).Real() / 2 + 10;
@@ -75,7 +75,7 @@ void DrawDots(CInstance* self, CInstance* other, int32_t target) {
                        colour, !done);
   }
   if (released) var(self, v_circleheld) = noone;
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
 }
 
 void DrawLabel(CInstance* self, CInstance* other, int32_t target) {
@@ -95,7 +95,7 @@ void DrawLabel(CInstance* self, CInstance* other, int32_t target) {
     const double w = string_width(label.c_str()) * 0.5 + 7;
     draw_sprite(self, kSprBeatenMark, 0, float(kit::round(tx + w)), float(kit::round(ty)));
   }
-  call(twl_Script_drawtxtoutline, self, other, tx, ty, name, c_black, -1, sel * 0.6);
+  drawing::DrawTextOutline(self, other, tx, ty, name, c_black, -1, sel * 0.6);
   draw_set_alpha(float(sel));
   draw_set_colour(c_white);
   draw_text(float(tx), float(ty), name);
@@ -250,7 +250,7 @@ void twl_Object_o_levelsparent_Mouse_8(CInstance* self, CInstance* other) {
 
 void twl_Object_o_levelsparent_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_alpha(1);
   const float x = menus::X(self), y = menus::Y(self);
   const int32_t sprite = get(self, v_sprite_index).I32();
@@ -272,7 +272,7 @@ void twl_Object_o_levelsparent_Draw_73(CInstance* self, CInstance* other) {
     draw_set_font(0);
     draw_sprite(self, kSprLock, 0, x, y);
     const Value count = var(self, v_locked);
-    call(twl_Script_drawtxtoutline, self, other, x + 33, y + 24, count, c_white);
+    drawing::DrawTextOutline(self, other, x + 33, y + 24, count, c_white);
     call(b_draw_text_color, self, other, x + 33, y + 25, count, c_black, c_black, c_black, c_black, 1);
   }
   if (truthy(var(self, v_new)))

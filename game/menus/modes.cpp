@@ -41,13 +41,13 @@ void ModeButtonDraw(CInstance* self, CInstance* other, bool endlessButton) {
     }
   }
   const float x = menus::X(self), y = menus::Y(self);
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   call(b_draw_roundrect_color, self, other, x - s, y - s, x + s, y + s, c_white, c_white, true);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_sprite(self, endlessButton ? kSprEndless : kSprNormal, 0, x, y);
   if (endlessButton && eq(global(v_visitedendless), 0) && eq(global(v_set_unlock_all), 0))
     draw_sprite(self, kSprNew, var(self, v_anim).I32(), x + 30, y + 25);
-  if (eq(global(v_inputmethod), 1) && inactive) call(twl_Script_draw_keyicon, self, other, x - 35, y + 35, 0);
+  if (eq(global(v_inputmethod), 1) && inactive) drawing::DrawKeyIcon(self, x - 35, y + 35, 0);
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ void twl_Object_o_levelselecttoggler_Draw_0(CInstance* self, CInstance* other) {
   const float x = menus::X(self), y = menus::Y(self);
   const bool bSide = truthy(var(self, v_active));
   draw_sprite_ext(self, get(self, v_sprite_index).I32(), 3, x, y, 1, 1, 0, -1, 1);
-  call(twl_Script_scr_applyclipshader, self, other);
-  call(twl_Script_draw_sprite_repeat, self, other, x, y, bSide ? kSprPatternB : kSprPatternA, -1, 1, -1, 1);
+  drawing::ApplyClipShader(self, other);
+  drawing::DrawSpriteRepeat(self, other, x, y, bSide ? kSprPatternB : kSprPatternA, -1, 1, -1, 1);
   draw_set_colour(0xEEEEEE);
   draw_set_alpha(0.8f);
   draw_rectangle(x - 100, y - 100, x + 100, y + 100, false);

@@ -15,11 +15,11 @@ constexpr int32_t kTitleSequence = -4;
 
 // A black band the width of the screen beside a strip, which then draws over it.
 void Strip(CInstance* self, CInstance* other, float top, float bottom) {
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_colour(c_black);
   const float x = menus::X(self);
   draw_rectangle(x, top, x + 1280, bottom, false);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_self(self);
 }
 

@@ -142,7 +142,7 @@ void twl_Object_o_transition_Step_0(CInstance* self, CInstance* other) {
 // and top edges follow the camera, so a scrolled level select is covered too.
 void twl_Object_o_transition_Draw_75(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   const double w = call(b_display_get_gui_width, self, other).Real();
   const double h = call(b_display_get_gui_height, self, other).Real();
   const double anim = var(self, v_anim).Real();

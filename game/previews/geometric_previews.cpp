@@ -60,7 +60,7 @@ void twl_Object_o_contourselect_Draw_0(CInstance* self, CInstance* other) {
   ShaderMode(self, other, 1);
   Background(self);
   // The outline triangle, pointing down, through the outline variant of the clip.
-  call(twl_Script_scr_applyclipshader, self, other, false);
+  drawing::ApplyClipShader(self, other, false);
   Point p[3];
   for (int i = 0; i < 3; ++i) p[i] = Corner(cx, cy, dist, i, -kPi / 2 + rot);
   for (int i = 0; i < 3; ++i) {
@@ -79,7 +79,7 @@ void twl_Object_o_contourselect_Draw_0(CInstance* self, CInstance* other) {
   for (int i = 0; i < 3; ++i) {
     const double a = i / 3.0 * kTwoPi + kPi / 2 + rot;
     const double start = a * 180 / kPi - 180 * mouth / 360;
-    call(twl_Script_draw_pie, self, other, q[i].x + 1, q[i].y + 1, mouth, 360, c_black, 15, var(self, v_alph), start);
+    drawing::DrawPie(q[i].x + 1, q[i].y + 1, mouth, 360, c_black, 15, var(self, v_alph).Real(), start);
   }
   Finish(self, other);
 }
@@ -131,8 +131,8 @@ void twl_Object_o_poggenselect_Draw_0(CInstance* self, CInstance* other) {
   // The lines are unclipped; the bar over them is clipped.
   ShaderMode(self, other, 0);
   for (int i = 0; i < 5; ++i) {
-    call(twl_Script_draw_line_rotated, self, other, x + ox, y + oy + 15 * i, -length * (1 - wp), 0, length * wp, 0, 3,
-         c_black, c_black, var(self, v_rot).At(i));
+    drawing::DrawLineRotated(x + ox, y + oy + 15 * i, -length * (1 - wp), 0, length * wp, 0, 3, c_black, c_black,
+                             var(self, v_rot).At(i).Real());
   }
   Clip(self, other);
   draw_set_colour(kMiddleGrey);
@@ -188,7 +188,7 @@ void twl_Object_o_ehrensteinselect_Draw_0(CInstance* self, CInstance* other) {
   const double x = X(self), y = Y(self), cx = x + 29, cy = y + 14;
   Background(self);
   Clip(self, other);
-  call(twl_Script_draw_sprite_repeat, self, other, x + var(self, v_movex).Real(), y, kSprOrbison, -2, 1, 0, 0);
+  drawing::DrawSpriteRepeat(self, other, x + var(self, v_movex).Real(), y, kSprOrbison, -2, 1, 0, 0);
   // The diamond is unclipped: four slightly bowed sides and a dot on each corner.
   ShaderMode(self, other, 0);
   draw_set_colour(c_black);
@@ -197,7 +197,7 @@ void twl_Object_o_ehrensteinselect_Draw_0(CInstance* self, CInstance* other) {
   };
   for (const Side& s : {Side{cx, cy - t, 0, -h, h, 0, t, t}, Side{cx + t, cy, 0, h, h, 0, -t, t},
                         Side{cx, cy + t, 0, h, -h, 0, -t, -t}, Side{cx - t, cy, 0, -h, -h, 0, t, -t}}) {
-    call(twl_Script_draw_bezier, self, other, s.x, s.y, s.hx1, s.hy1, s.hx2, s.hy2, s.ex, s.ey, lw, 8);
+    drawing::DrawBezier(s.x, s.y, s.hx1, s.hy1, s.hx2, s.hy2, s.ex, s.ey, lw, 8);
   }
   for (const Point& d : {Point{cx, cy - t}, Point{cx, cy + t}, Point{cx - t, cy}, Point{cx + t, cy}}) {
     draw_circle(float(d.x), float(d.y), float(w / 2), false);

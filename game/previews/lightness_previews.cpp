@@ -40,8 +40,8 @@ void twl_Object_o_hermannselect_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_hermannselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Clip(self, other);
-  call(twl_Script_draw_sprite_repeat, self, other, X(self) + var(self, v_xx).Real(), Y(self) + var(self, v_yy).Real(),
-       kSprHermannTile, -2, 0, 0, 1);
+  drawing::DrawSpriteRepeat(self, other, X(self) + var(self, v_xx).Real(), Y(self) + var(self, v_yy).Real(),
+                            kSprHermannTile, -2, 0, 0, 1);
   Finish(self, other);
 }
 
@@ -244,7 +244,7 @@ void twl_Object_o_munkerselect_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_munkerselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Clip(self, other);
-  call(twl_Script_draw_sprite_repeat, self, other, X(self) + var(self, v_xx).Real(), Y(self) + var(self, v_yy).Real(),
-       kSprMunkerTile, -1, 1, -5, 5);
+  drawing::DrawSpriteRepeat(self, other, X(self) + var(self, v_xx).Real(), Y(self) + var(self, v_yy).Real(),
+                            kSprMunkerTile, -1, 1, -5, 5);
   Finish(self, other);
 }

@@ -18,8 +18,8 @@ void Drift(CInstance* self, double dx, double dy) {
 }
 
 void Pattern(CInstance* self, CInstance* other, int32_t tile, int i0, int i1, int j0, int j1) {
-  call(twl_Script_draw_sprite_repeat, self, other, X(self) + var(self, v_xx).Real(), Y(self) + var(self, v_yy).Real(),
-       tile, i0, i1, j0, j1);
+  drawing::DrawSpriteRepeat(self, other, X(self) + var(self, v_xx).Real(), Y(self) + var(self, v_yy).Real(), tile,
+                            i0, i1, j0, j1);
 }
 
 }  // namespace

@@ -85,10 +85,10 @@ void twl_Object_o_flashlagselect_Draw_0(CInstance* self, CInstance* other) {
   ShaderMode(self, other, 0);
   draw_set_colour(c_white);
   draw_circle(float(px), float(py), 5, false);
-  call(twl_Script_draw_line_rotated, self, other, px, py, 0, 0, 20, 0, 3, c_white, c_white, ang + startoff);
+  drawing::DrawLineRotated(px, py, 0, 0, 20, 0, 3, c_white, c_white, ang + startoff);
   // The flash points the hand's way rounded to a multiple of `flashdeg`.
   const double flash = kit::round(ang / step) * step + var(self, v_offset).Real();
   draw_set_alpha(0.75f);
-  call(twl_Script_draw_line_rotated, self, other, px, py, 25, 0, 40, 0, 3, c_white, c_white, flash + startoff);
+  drawing::DrawLineRotated(px, py, 25, 0, 40, 0, 3, c_white, c_white, flash + startoff);
   event_inherited(self, other);
 }

@@ -25,10 +25,10 @@ void Background(CInstance* self);
 // A plain square scaled far past the button, dark grey: a dark window (clip it first).
 void DarkBackdrop(CInstance* self);
 // From here on only the inside of the button's resting outline is drawn.
-inline void Clip(CInstance* self, CInstance* other) { kit::call(twl_Script_scr_applyclipshader, self, other); }
+inline void Clip(CInstance* self, CInstance* other) { drawing::ApplyClipShader(self, other); }
 // 1: the normal sprite shader (ends the clip); 0: the shape shader, unclipped.
 inline void ShaderMode(CInstance* self, CInstance* other, int mode) {
-  kit::call(twl_Script_shadermode, self, other, mode);
+  drawing::ShaderMode(self, other, mode);
 }
 // The normal shader back, then the parent's frame over the picture.
 void Finish(CInstance* self, CInstance* other);

@@ -201,7 +201,7 @@ void twl_Object_o_jastrovselect_Draw_0(CInstance* self, CInstance* other) {
   // The outlines are drawn unclipped and may reach past the button.
   ShaderMode(self, other, 0);
   draw_set_alpha(float(var(self, v_alph).Real()));
-  call(twl_Script_draw_jastrov_shape, self, other, c_white, 3, 5, 5);
+  drawing::DrawJastrowShape(self, other, c_white, 3, 5, 5);
   // The second segment: half a turn, 100 pixels right and 60 down.
   auto shift = [&](double dx, double dy) {
     for (int k = 0; k < 2; ++k) {
@@ -211,7 +211,7 @@ void twl_Object_o_jastrovselect_Draw_0(CInstance* self, CInstance* other) {
   };
   shift(100, 60);
   var(self, v_ang) += 180;
-  call(twl_Script_draw_jastrov_shape, self, other, c_white, 3, 5, 5);
+  drawing::DrawJastrowShape(self, other, c_white, 3, 5, 5);
   shift(-100, -60);
   var(self, v_ang) -= 180;
   event_inherited(self, other);

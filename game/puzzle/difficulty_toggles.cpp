@@ -126,7 +126,7 @@ void twl_Object_o_difficultytoggle_Other_11(CInstance* self, CInstance* other) {
   if (!truthy(global(v_ui)) && !truthy(var(self, v_drawerhovered))) return;
   const int32_t diff = var(self, v_diff).I32();
   const bool on = truthy(global(v_distractions).At(diff));
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   float r = 20;
   if (truthy(var(self, v_i_held))) {
     r = 16;
@@ -139,18 +139,18 @@ void twl_Object_o_difficultytoggle_Other_11(CInstance* self, CInstance* other) {
   draw_circle(x, y, on ? r + 3 : r + 1, !on);
   draw_set_colour(kLabelGrey);
   draw_circle(x, y, r, !on);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_halign(fa_center);
   draw_set_valign(fa_middle);
   draw_set_font(fnt_small);
   Value label = text(Value(diff + 1));
   if (truthy(global(v_shufflemode)) && eq(global(v_shuffletype), rm_UltimateShuffle) && diff == 4) label = "?!";
   const float tx = float(kit::round(get(self, v_x).Real() + 7)), ty = float(kit::round(get(self, v_y).Real() + 7));
-  if (!on) call(twl_Script_drawtxtoutline, self, other, tx, ty, label, 0);
+  if (!on) drawing::DrawTextOutline(self, other, tx, ty, label, 0);
   draw_set_colour(on ? c_black : c_white);
   draw_text(tx, ty, label);
   if (diff == 0 && eq(global(v_inputmethod), 1)) {
-    call(twl_Script_draw_keyicon, self, other, get(self, v_x).Real() + 50, get(self, v_y).Real() + 10, 0);
+    drawing::DrawKeyIcon(self, get(self, v_x).Real() + 50, get(self, v_y).Real() + 10, 0);
   }
 }
 

@@ -45,7 +45,7 @@ void twl_Object_o_movingring_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_movingring_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_colour(c_black);
   draw_set_alpha(float(get(self, v_image_alpha).Real()));
   draw_sprite(self, get(self, v_sprite_index).I32(), get(self, v_image_index).I32(),
@@ -75,9 +75,9 @@ void twl_Object_o_flashlight_Draw_0(CInstance* self, CInstance* other) {
   const float h = float(call(b_surface_get_height, self, other, surface).Real());
   var(self, v_clip_x) = kit::round(get(self, v_x).Real());
   var(self, v_clip_y) = kit::round(get(self, v_y).Real());
-  call(twl_Script_scr_applyclipshader, self, other, 1, global(v_flashlight_mask));
+  drawing::ApplyClipShader(self, other, true, global(v_flashlight_mask));
   draw_rectangle(-w, -h, 2 * w, 2 * h, false);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
 }
 
 void twl_Object_o_blockerorb_Create_0(CInstance* self, CInstance* other) {
@@ -107,13 +107,13 @@ void twl_Object_o_blockerorb_Draw_0(CInstance* self, CInstance* other) {
   if (!(alph > 0)) return;
   const float cx = float(get(self, v_x).Real() + var(self, v_xoff).Real());
   const float cy = float(get(self, v_y).Real() + var(self, v_yoff).Real());
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_alpha(float(alph));
   draw_set_colour(c_white);
   draw_circle(cx, cy, 100, false);
   draw_set_colour(c_black);
   draw_circle(cx, cy, 95, false);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
 }
 
 void twl_Object_o_jailbars_Create_0(CInstance* self, CInstance* other) {

@@ -120,15 +120,15 @@ void twl_Object_o_interactableparent_Other_23(CInstance* self, CInstance* other)
   const double number = eq(nid, noone) ? -3 : nid.Real() + 1;
   const double bx = truthy(var(self, v_number_x_relative)) ? X(self) : 0;
   const double by = truthy(var(self, v_number_y_relative)) ? Y(self) : 0;
-  call(twl_Script_scr_shownumber, self, other, number, kit::round(bx + V(self, v_number_x) + V(self, v_i_xoff)),
-       kit::round(by + V(self, v_number_y) + V(self, v_i_yoff)), var(self, v_accusedstate));
+  drawing::ShowNumber(self, other, number, kit::round(bx + V(self, v_number_x) + V(self, v_i_xoff)),
+                     kit::round(by + V(self, v_number_y) + V(self, v_i_yoff)), var(self, v_accusedstate).Real());
 }
 
 // Labels (on the copies too) and the debug frames, always in the room's Draw End.
 void twl_Object_o_interactableparent_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!truthy(var(self, v_show_number))) return;
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   StartDraw(self);
   event_user(self, other, kDrawLabel);
   if (!truthy(var(self, v_wrap_number))) return;
@@ -155,15 +155,15 @@ void twl_Object_o_interactableparent_Draw_73(CInstance* self, CInstance* other) 
     }
   }
   if (!truthy(var(self, v_i_debug)) || !truthy(global(v_debug))) return;
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_colour(kGrey);
   const double x = X(self), y = Y(self), rot = V(self, v_i_rotation);
   const double l = x + V(self, v_i_left), t = y + V(self, v_i_top);
   const double r = x + V(self, v_i_right), b = y + V(self, v_i_bottom);
-  call(twl_Script_draw_rectangle_rotated, self, other, l, t, r, b, 1, rot);
-  if (truthy(var(self, v_i_held))) call(twl_Script_draw_rectangle_rotated, self, other, l, t, l + 10, t + 10, 3, rot);
+  drawing::DrawRectangleRotated(l, t, r, b, 1, rot);
+  if (truthy(var(self, v_i_held))) drawing::DrawRectangleRotated(l, t, l + 10, t + 10, 3, rot);
   if (input::InFocus(self)) {
-    call(twl_Script_draw_rectangle_rotated, self, other, l + 3, t + 3, r - 3, b - 3, 3, rot);
+    drawing::DrawRectangleRotated(l + 3, t + 3, r - 3, b - 3, 3, rot);
   }
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
 }

@@ -75,14 +75,14 @@ void DrawFrame(CInstance* self, CInstance* other, bool border) {
   }
   const double x = get(self, v_x).Real(), y = get(self, v_y).Real();
   draw_set_colour(c_white);
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   if (border) call(b_draw_roundrect_color, self, other, x - pad, y - pad, x + pad, y + pad, c_white, c_white, 1);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
 }
 
 void DrawKeyHint(CInstance* self, CInstance* other, double dx, int32_t frame) {
   if (!eq(global(v_inputmethod), 1) || SliderFocused(self, other)) return;
-  call(twl_Script_draw_keyicon, self, other, get(self, v_x).Real() + dx, get(self, v_y).Real() + 40, frame);
+  drawing::DrawKeyIcon(self, get(self, v_x).Real() + dx, get(self, v_y).Real() + 40, frame);
 }
 
 }  // namespace

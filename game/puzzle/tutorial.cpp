@@ -64,7 +64,7 @@ void twl_Object_o_shape_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_shape_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_alpha(float(get(self, v_image_alpha).Real()));
   draw_set_colour(c_white);
   const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
@@ -76,7 +76,7 @@ void twl_Object_o_shape_Other_11(CInstance* self, CInstance* other) {
   } else if (eq(var(self, v_stage), 2)) {
     call(b_draw_roundrect_ext, self, other, x, y, x + 2 * size, y + 2 * size, 45, 45, 0);
   }
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_alpha(1);
 }
 

@@ -57,7 +57,7 @@ void twl_Object_o_ripple_Other_7(CInstance* self, CInstance* other) {
 
 void twl_Object_o_ripple_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_self(self);
 }
 
@@ -70,15 +70,15 @@ void twl_Object_o_circle_Create_0(CInstance* self, CInstance* other) {
 void twl_Object_o_circle_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_alpha(float(get(self, v_image_alpha).Real()));
   const int32_t fill = get(self, v_image_blend).I32();
   draw_circle_colour(x, y, 100, fill, fill, false);
   draw_set_alpha(1);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_halign(fa_center);
   const Value caption = var(self, v_txt);
-  call(twl_Script_drawtxtoutline, self, other, x, y + 60, caption, c_white);
+  drawing::DrawTextOutline(self, other, x, y + 60, caption, c_white);
   call(b_draw_text_transformed_color, self, other, x, y + 60, caption, 1, 1, 0, c_black, c_black, c_black, c_black, 1);
 }
 

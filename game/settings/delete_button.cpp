@@ -18,7 +18,7 @@ constexpr double kDeleteTime = 360;
 
 // The text with an outline in `outline`, itself in the current draw colour one pixel lower.
 void OutlinedText(CInstance* self, CInstance* other, float x, float y, const Value& t, int32_t outline) {
-  call(twl_Script_drawtxtoutline, self, other, x, y, t, outline);
+  drawing::DrawTextOutline(self, other, x, y, t, outline);
   draw_text(x, y + 1, t);
 }
 
@@ -60,14 +60,14 @@ void twl_Object_o_deletebutton_Draw_0(CInstance* self, CInstance* other) {
   if (t > 0) {
     const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
     draw_set_font(kFontDigit);
-    call(twl_Script_draw_pie, self, other, x, y, t + 15, total, c_red, 50 + (t / total) * 20, 1, 90);
+    drawing::DrawPie(x, y, t + 15, total, c_red, 50 + (t / total) * 20, 1, 90);
     draw_set_halign(fa_center);
     // draw_pie leaves its red as the draw colour: the digit is red inside a white outline.
     OutlinedText(self, other, x, y - 80, Value(std::ceil((total - t) / kStepsPerSecond)), c_white);
     draw_set_font(kFontHint);
     OutlinedText(self, other, x, y - 120, global(v_l_hold_button), c_white);
   }
-  call(twl_Script_draw_settingicon, self, other, 14 + (truthy(var(self, v_i_held)) ? 1 : 0));
+  drawing::DrawSettingIcon(self, 14 + (truthy(var(self, v_i_held)) ? 1 : 0));
 }
 
 // The red veil over the whole screen, half opaque at the end of the count.

@@ -102,7 +102,7 @@ void twl_Object_o_difficultyslider_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (!InLevelSelect(self) && ne(global(v_inputmethod), 0))
-    call(twl_Script_draw_keyicon, self, other, get(self, v_x).Real() - 15, get(self, v_y).Real() + 40, 0);
+    drawing::DrawKeyIcon(self, get(self, v_x).Real() - 15, get(self, v_y).Real() + 40, 0);
 }
 
 // The previews: the second colour sample gets the faker's lighter patch and the second

@@ -70,7 +70,7 @@ void twl_Object_o_settingsbackground_Step_0(CInstance* self, CInstance* other) {
 // picture stretched to the window's height.
 void twl_Object_o_settingsbackground_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   const double alpha = get(self, v_image_alpha).Real();
   draw_set_alpha(float(alpha));
   const double wh = call(b_window_get_height, self, other).Real();
@@ -78,7 +78,7 @@ void twl_Object_o_settingsbackground_Draw_0(CInstance* self, CInstance* other) {
   call(b_gpu_set_alphatestenable, self, other, false);
   call(b_draw_rectangle_color, self, other, -get(self, v_room_width).Real() * 3, -wh, x, wh * 2, 0, 0, 0, 0, false);
   call(b_gpu_set_alphatestenable, self, other, true);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   const double sh = get(self, v_sprite_height).Real();
   const double scale = global(v_scale).Real();
   const double ys = (sh > 0 && scale > 0) ? wh / sh / scale * 1.25 : 1;
@@ -124,7 +124,7 @@ void twl_Object_o_keymapredirect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(global(v_ui), 1)) return;
   var(self, v_baseicon) = kKeyMapIcon;
-  call(twl_Script_draw_settingicon, self, other, kKeyMapIcon + (input::InFocus(self) ? 1 : 0));
+  drawing::DrawSettingIcon(self, kKeyMapIcon + (input::InFocus(self) ? 1 : 0));
 }
 
 // ---- the brightness pictures ------------------------------------------------------------

@@ -102,7 +102,7 @@ void twl_Object_o_settingstoggle_Mouse_7(CInstance* self, CInstance* other) {
 void twl_Object_o_settingstoggle_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!eq(global(v_ui), 1)) return;
-  call(twl_Script_draw_settingicon, self, other, kSettingsIcon);
+  drawing::DrawSettingIcon(self, kSettingsIcon);
   const float x = menus::X(self), y = menus::Y(self);
   if (truthy(global(v_visitedsettings))) {
     const double d = global(v_diffmultiplier).Real();

@@ -28,7 +28,7 @@ void DrawLabel(CInstance* self, CInstance* other) {
   const float y = float(get(self, v_y).Real() + var(self, v_yy).Real());
   draw_set_halign(fa_center);
   draw_set_valign(fa_top);
-  call(twl_Script_drawtxtoutline, self, other, x, y + 30, label, c_white);
+  drawing::DrawTextOutline(self, other, x, y + 30, label, c_white);
   draw_set_colour(c_black);
   draw_text(x, y + 31, label);
 }
@@ -105,7 +105,7 @@ void twl_Object_o_baseslider_Other_11(CInstance* self, CInstance* other) {
   if (ne(alph, 1)) alph = std::min(alph.Real() + 0.05, 1.0);
   const float a = float(alph.Real());
   draw_set_alpha(a);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_colour(c_gray);
   const bool held = truthy(var(self, v_i_held));
   const bool focus = InFocus(self, other);
@@ -120,7 +120,7 @@ void twl_Object_o_baseslider_Other_11(CInstance* self, CInstance* other) {
   var(self, v_xx) = xx;
   const float d = float(var(self, v_defaultthreshold).Real() * (right - 2 * margin) + margin);
 
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_colour(c_white);
   draw_set_alpha(0.5f);
   draw_line_width(x + float(margin), y, x + float(right - margin), y, 3);
@@ -129,7 +129,7 @@ void twl_Object_o_baseslider_Other_11(CInstance* self, CInstance* other) {
 
   const int32_t knob = var(self, v_slidersprite).I32();
   if (knob != noone) {
-    call(twl_Script_shadermode, self, other, 1);
+    drawing::ShaderMode(self, other, 1);
     int32_t frame = 1;
     if (percent < var(self, v_lowerthreshold).Real()) frame = 0;
     if (percent > var(self, v_upperthreshold).Real()) frame = 2;
@@ -145,7 +145,7 @@ void twl_Object_o_baseslider_Other_11(CInstance* self, CInstance* other) {
     const float width = held ? 8.0f : focus ? 12.0f : 5.0f;
     draw_line_width(x + xx, y + float(var(self, v_i_top).Real()), x + xx, y + float(var(self, v_i_bottom).Real()),
                     width);
-    call(twl_Script_shadermode, self, other, 1);
+    drawing::ShaderMode(self, other, 1);
   }
 
   if (held) {
@@ -157,15 +157,15 @@ void twl_Object_o_baseslider_Other_11(CInstance* self, CInstance* other) {
     draw_triangle(x - 22, y, x - 10, y - 25, x - 10, y + 25, false);
     draw_triangle(x + r + 22, y, x + r + 10, y - 25, x + r + 10, y + 25, false);
   } else if (var(self, v_presprite).I32() != noone) {
-    call(twl_Script_shadermode, self, other, 1);
+    drawing::ShaderMode(self, other, 1);
     draw_sprite(self, kSprSettingIcons, var(self, v_presprite).I32(), x - 15, y);
   }
   if (truthy(var(self, v_i_drawgui))) {
-    call(twl_Script_shadermode, self, other, 1);
+    drawing::ShaderMode(self, other, 1);
     DrawLabel(self, other);
   }
   draw_set_colour(c_black);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
 }
 
 // In the room the label comes last, over everything else of the slider.
@@ -173,7 +173,7 @@ void twl_Object_o_baseslider_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   if (truthy(var(self, v_i_drawgui))) return;
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   DrawLabel(self, other);
 }
 

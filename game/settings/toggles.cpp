@@ -55,7 +55,7 @@ void DrawPreview(CInstance* self, CInstance* other, double dx, int32_t sprite) {
 }
 
 void DrawIcon(CInstance* self, CInstance* other, double frame) {
-  call(twl_Script_draw_settingicon, self, other, frame);
+  drawing::DrawSettingIcon(self, frame);
 }
 
 void CreateWithPreview(CInstance* self, CInstance* other, const GameVarRef& setting) {

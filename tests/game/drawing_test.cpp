@@ -122,20 +122,20 @@ TEST(GameDrawing, TurnedShapesPiesAndTextOutlinesCoverWhatTheyShould) {
   RunWithProbe([](CInstance* self) {
     Canvas c(self);
     // A 60 x 60 square turned 45 degrees about (64, 64): its corners move onto the axes.
-    c.Draw([&] { call(twl_Script_draw_rectangle_rotated, self, nullptr, 34, 34, 94, 94, 4, 45); });
+    c.Draw([&] { drawing::DrawRectangleRotated(34, 34, 94, 94, 4, 45); });
     for (auto [x, y] : {std::pair{64, 24}, {104, 64}, {64, 104}, {24, 64}})
       See("turned corner " + std::to_string(x) + "," + std::to_string(y), c.Pixel(x, y));
     for (auto [x, y] : {std::pair{35, 35}, {93, 35}, {35, 93}, {93, 93}, {64, 64}})
       See("square corner " + std::to_string(x) + "," + std::to_string(y), c.Pixel(x, y));
 
     // A quarter of the maximum fills the quadrant from the top over to the left.
-    c.Draw([&] { call(twl_Script_draw_pie, self, nullptr, 64, 64, 15, 60, c_red, 40, 1); });
+    c.Draw([&] { drawing::DrawPie(64, 64, 15, 60, c_red, 40, 1); });
     See("pie upper left", c.Pixel(50, 50));
     See("pie upper right", c.Pixel(78, 50));
     See("pie lower left", c.Pixel(50, 78));
     See("pie lower right", c.Pixel(78, 78));
     // A sixtieth draws nothing.
-    c.Draw([&] { call(twl_Script_draw_pie, self, nullptr, 64, 64, 1, 60, c_red, 40, 1); });
+    c.Draw([&] { drawing::DrawPie(64, 64, 1, 60, c_red, 40, 1); });
     See("pie sixtieth", c.Pixel(62, 40));
 
     // The outline in red around white text: along the middle row and column the first and
@@ -144,7 +144,7 @@ TEST(GameDrawing, TurnedShapesPiesAndTextOutlinesCoverWhatTheyShould) {
       draw_set_font(fnt_gui);
       draw_set_halign(fa_center);
       draw_set_valign(fa_middle);
-      call(twl_Script_drawtxtoutline, self, nullptr, 64, 64, "H", c_red);
+      drawing::DrawTextOutline(self, nullptr, 64, 64, "H", c_red);
       draw_set_colour(c_white);
       draw_text(64, 64, "H");
       draw_set_halign(fa_left);
@@ -171,11 +171,11 @@ TEST(GameDrawing, TurnedShapesPiesAndTextOutlinesCoverWhatTheyShould) {
     scan("outline bottom", 64, kSize - 1, 0, -1);
 
     // The right triangle has its right angle at (x, y).
-    c.Draw([&] { call(twl_Script_draw_tri, self, nullptr, 20, 20, 60, 40, false); });
+    c.Draw([&] { drawing::DrawRightTriangle(20, 20, 60, 40, false); });
     See("triangle inside", c.Pixel(25, 25));
     See("triangle outside", c.Pixel(75, 55));
     // Whole-pixel corners.
-    c.Draw([&] { call(twl_Script_draw_rectangle_int, self, nullptr, 10.4, 10.6, 20.5, 30.5, false); });
+    c.Draw([&] { drawing::DrawRectangleInt(10.4, 10.6, 20.5, 30.5, false); });
     See("int rect inside", c.Pixel(15, 20));
     See("int rect right of it", c.Pixel(22, 20));
   });
@@ -208,10 +208,10 @@ TEST(GameDrawing, BrightnessAndClipShadersDrawWhatTheGameAsks) {
     global(v_shaderssupported) = 1;
     global(v_brightness) = 0.05;
     c.Draw([&] {
-      call(twl_Script_shadermode, self, nullptr, 1);
+      drawing::ShaderMode(self, nullptr, 1);
       B(self, "draw_surface", grey, 0, 0);
       // The shape shader on untextured shapes: a thick line and a disc.
-      call(twl_Script_shadermode, self, nullptr, 0);
+      drawing::ShaderMode(self, nullptr, 0);
       draw_set_colour(c_gray);
       draw_line_width(32, 8, 48, 8, 16);
       draw_circle(72, 8, 7, false);
@@ -224,7 +224,7 @@ TEST(GameDrawing, BrightnessAndClipShadersDrawWhatTheGameAsks) {
     // Without shader support nothing is set: the picture keeps its grey.
     global(v_shaderssupported) = 0;
     c.Draw([&] {
-      call(twl_Script_shadermode, self, nullptr, 1);
+      drawing::ShaderMode(self, nullptr, 1);
       B(self, "draw_surface", grey, 0, 0);
     });
     See("unsupported", c.Pixel(8, 8));
@@ -244,10 +244,10 @@ TEST(GameDrawing, BrightnessAndClipShadersDrawWhatTheGameAsks) {
     var(self, v_clip_x) = 64;
     var(self, v_clip_y) = 64;
     c.Draw([&] {
-      call(twl_Script_scr_applyclipshader, self, nullptr);
+      drawing::ApplyClipShader(self, nullptr);
       draw_set_colour(c_white);
       draw_rectangle(0, 0, kSize - 1, kSize - 1, false);
-      call(twl_Script_shadermode, self, nullptr, 0);
+      drawing::ShaderMode(self, nullptr, 0);
     });
     See("clip middle", c.Pixel(64, 64));
     See("clip inside the mask's corner", c.Pixel(57, 57));
@@ -291,20 +291,20 @@ TEST(GameDrawing, BrightnessAndClipShadersDrawWhatTheGameAsks) {
 TEST(GameDrawing, DarkModeSwapsThePaletteAndTheBackgroundTakesItsColour) {
   RunWithProbe([](CInstance* self) {
     const auto palette = [&](const std::string& mode) {
-      See(mode + " background", call(twl_Script_cl_background, self, nullptr).Real());
-      See(mode + " subtle background", call(twl_Script_cl_subtlebg, self, nullptr).Real());
-      See(mode + " main", call(twl_Script_cl_main, self, nullptr).Real());
-      See(mode + " subtle main", call(twl_Script_cl_subtlemain, self, nullptr).Real());
+      See(mode + " background", drawing::BackgroundColour());
+      See(mode + " subtle background", drawing::SubtleBackgroundColour());
+      See(mode + " main", drawing::MainColour());
+      See(mode + " subtle main", drawing::SubtleMainColour());
     };
     global(v_darkmode) = 0;
     palette("light");
-    call(twl_Script_set_bg_color, self, nullptr, call(twl_Script_cl_subtlebg, self, nullptr));
-    See("light layer", call(twl_Script_get_bg_color, self, nullptr).Real());
+    drawing::SetLayerColour(self, nullptr, drawing::SubtleBackgroundColour());
+    See("light layer", drawing::LayerColour(self, nullptr));
     global(v_darkmode) = 1;
     palette("dark");
-    call(twl_Script_set_bg_color, self, nullptr, call(twl_Script_cl_subtlebg, self, nullptr));
-    See("dark layer", call(twl_Script_get_bg_color, self, nullptr).Real());
-    See("no such layer", call(twl_Script_get_bg_color, self, nullptr, "NoSuchLayer").Real());
+    drawing::SetLayerColour(self, nullptr, drawing::SubtleBackgroundColour());
+    See("dark layer", drawing::LayerColour(self, nullptr));
+    See("no such layer", drawing::LayerColour(self, nullptr, "NoSuchLayer"));
   });
   ExpectSeen({{"light background", 0xFFFFFF},
               {"light subtle background", 0xC0C0C0},
@@ -322,39 +322,42 @@ TEST(GameDrawing, DarkModeSwapsThePaletteAndTheBackgroundTakesItsColour) {
 TEST(GameDrawing, CurvesTurnedLinesAndCompatibilityLayers) {
   RunWithProbe([](CInstance* self) {
     Canvas c(self);
-    Value mid = call(twl_Script_bezier_curve_point_find, self, nullptr, 0.5, 0, 0, 0, 0, 10, 10, 10, 10);
-    See("bezier mid x", mid.At(0).Real());
-    See("bezier mid y", mid.At(1).Real());
+    const drawing::Point mid = drawing::BezierCurvePoint(0.5, 0, 0, 0, 0, 10, 10, 10, 10);
+    See("bezier mid x", mid.x);
+    See("bezier mid y", mid.y);
     // Control points at (30, 0) and (60, 0): an even straight run to (90, 0).
-    Value points;
-    c.Draw([&] { points = call(twl_Script_draw_bezier, self, nullptr, 0, 64, 30, 0, -30, 0, 90, 0, 2, 3); });
-    See("bezier points", points.Length());
-    for (int k = 0; k < points.Length(); ++k) See("bezier x" + std::to_string(k), points.At(k).At(0).Real());
+    std::vector<drawing::Point> points;
+    c.Draw([&] { points = drawing::DrawBezier(0, 64, 30, 0, -30, 0, 90, 0, 2, 3); });
+    See("bezier points", double(points.size()));
+    for (size_t k = 0; k < points.size(); ++k) See("bezier x" + std::to_string(k), points[k].x);
     See("bezier drawn", c.Pixel(45, 64));
     See("bezier beyond its end", c.Pixel(100, 64));
     // At 90 degrees the local x axis points up and the local y axis to the right.
-    Value ends;
-    c.Draw([&] { ends = call(twl_Script_draw_line_rotated, self, nullptr, 64, 64, 10, 0, 0, 10, 1, c_white, c_white, 90); });
-    for (int k = 0; k < 4; ++k) See("line end " + std::to_string(k), ends.At(k).Real());
+    drawing::Segment ends;
+    c.Draw([&] { ends = drawing::DrawLineRotated(64, 64, 10, 0, 0, 10, 1, c_white, c_white, 90); });
+    See("line end 0", ends.x1);
+    See("line end 1", ends.y1);
+    See("line end 2", ends.x2);
+    See("line end 3", ends.y2);
     // The band's loop counter is the instance's own `i`.
-    c.Draw([&] { call(twl_Script_draw_circle_curve, self, nullptr, 64, 64, 30, 10, 0, 360, 8, true); });
+    c.Draw([&] { drawing::DrawCircleCurve(self, 64, 64, 30, 10, 0, 360, 8, true); });
     See("curve counter", var(self, v_i).Real());
     See("band on its radius", c.Pixel(64 + 30, 64));
     See("band's middle empty", c.Pixel(64, 64));
 
     // A compatibility background slot goes far behind the room's layers, a foreground far
     // in front; the colour layer is made when asked for.
-    Value back = call(twl_Script___background_set_element, self, nullptr, 2, 1, 0, -1, 0, 0, 0, 0, 1, 1, 0, 0, 0, c_white, 1);
-    Value front = call(twl_Script___background_set_element, self, nullptr, 3, 1, 1, -1, 0, 0, 0, 0, 1, 1, 0, 0, 0, c_white, 1);
+    Value back = drawing::SetCompatBackground(self, nullptr, 2, 1, 0, -1, 0, 0, 0, 0, 1, 1, 0, 0, 0, c_white, 1);
+    Value front = drawing::SetCompatBackground(self, nullptr, 3, 1, 1, -1, 0, 0, 0, 0, 1, 1, 0, 0, 0, c_white, 1);
     See("background depth", B(self, "layer_get_depth", back.At(1)).Real());
     See("foreground depth", B(self, "layer_get_depth", front.At(1)).Real());
     // A slot holds one layer, background or foreground: setting it again replaces it.
-    Value again = call(twl_Script___background_set_element, self, nullptr, 3, 1, 0, -1, 0, 0, 0, 0, 1, 1, 0, 0, 0, c_white, 1);
+    Value again = drawing::SetCompatBackground(self, nullptr, 3, 1, 0, -1, 0, 0, 0, 0, 1, 1, 0, 0, 0, c_white, 1);
     See("replaced foreground", B(self, "layer_exists", front.At(1)).Real());
     See("slot 3 depth", B(self, "layer_get_depth", again.At(1)).Real());
-    See("colour", call(twl_Script___background_get_colour, self, nullptr).Real());
-    call(twl_Script___background_set_colour, self, nullptr, 0x123456);
-    See("colour set", call(twl_Script___background_get_colour, self, nullptr).Real());
+    See("colour", drawing::CompatColour(self, nullptr));
+    drawing::SetCompatColour(self, nullptr, 0x123456);
+    See("colour set", drawing::CompatColour(self, nullptr));
   });
   EXPECT_NEAR(5, Seen("bezier mid x"), 1e-9);
   EXPECT_NEAR(5, Seen("bezier mid y"), 1e-9);
@@ -387,9 +390,9 @@ TEST(GameDrawing, LabelsAndRepeatedSprites) {
     global(v_temphideids) = 0;
     draw_set_halign(fa_right);
     draw_set_valign(fa_bottom);
-    call(twl_Script_scr_shownumber, self, nullptr, -3, 10, 10);
+    drawing::ShowNumber(self, nullptr, -3, 10, 10);
     See("hidden label halign", B(self, "draw_get_halign").Real());
-    call(twl_Script_scr_shownumber, self, nullptr, 7, 10.6, 10.4, 1);
+    drawing::ShowNumber(self, nullptr, 7, 10.6, 10.4, 1);
     See("label halign", B(self, "draw_get_halign").Real());
     See("label valign", B(self, "draw_get_valign").Real());
     See("label font", B(self, "draw_get_font").Real());
@@ -398,7 +401,7 @@ TEST(GameDrawing, LabelsAndRepeatedSprites) {
     constexpr int kSprite = 41;
     const double w = B(self, "sprite_get_width", kSprite).Real(), h = B(self, "sprite_get_height", kSprite).Real();
     Canvas a(self), b(self);
-    a.Draw([&] { call(twl_Script_draw_sprite_repeat, self, nullptr, 4, 4, kSprite, 0, 2, 0, 1); });
+    a.Draw([&] { drawing::DrawSpriteRepeat(self, nullptr, 4, 4, kSprite, 0, 2, 0, 1); });
     b.Draw([&] {
       for (int i = 0; i <= 2; ++i)
         for (int j = 0; j <= 1; ++j)
@@ -412,7 +415,7 @@ TEST(GameDrawing, LabelsAndRepeatedSprites) {
       }
     See("repeat lit", lit);
     See("repeat differs", differ);
-    a.Draw([&] { call(twl_Script_draw_sprite_repeat, self, nullptr, 4, 4, kSprite, 2, 0, 0, 1); });
+    a.Draw([&] { drawing::DrawSpriteRepeat(self, nullptr, 4, 4, kSprite, 2, 0, 0, 1); });
     int litReversed = 0;
     for (int y = 0; y < kSize; y += 2)
       for (int x = 0; x < kSize; x += 2) litReversed += a.Pixel(x, y) != 0;

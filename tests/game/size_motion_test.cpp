@@ -133,7 +133,7 @@ TEST_F(SizeMotionTest, EbbinghausFakerDiscIsLargerAmongLargeCirclesAndSmallerAmo
     }
     const bool fakerLarge = Var(f, v_outcirclemode) == 1;
     fakerSign = fakerLarge ? 3 : -4;
-    background = call(twl_Script_cl_subtlebg, c, c).Real();
+    background = drawing::SubtleBackgroundColour();
     // The disc, a surrounding circle on the side that faces the room's middle and the gap
     // between them.
     const double x = std::round(Var(f, v_x)), y = std::round(Var(f, v_y)), dist = Var(f, v_dist);
@@ -204,8 +204,8 @@ TEST_F(SizeMotionTest, OppelFakerStemDiffersFromItsCrossbarBySignedScaledAmountA
       if (even && Var(p, v_yoff) == Var(p, v_length)) ++inverted;
       if (!even && Var(p, v_yoff) == 0) ++upright;
     }
-    main = call(twl_Script_cl_main, c, c).I32();
-    const int32_t background = call(twl_Script_cl_subtlebg, c, c).I32();
+    main = drawing::MainColour();
+    const int32_t background = drawing::SubtleBackgroundColour();
     // The stem, the crossbar's end and the square's side on the side that faces the
     // room's middle.
     const double x = Var(f, v_x), y = Var(f, v_y), len = Var(f, v_length), bar = y + Var(f, v_yoff);
@@ -269,8 +269,8 @@ TEST_F(SizeMotionTest, PonzoFakerIsSmallerOnTheOuterRingOrLargerOnTheInnerOneOve
     fakerSign = Var(f, v_iid) / 2 == std::floor(Var(f, v_iid) / 2) ? -1 : 1;
     // The faker's bar (the sprite, 4 x 1 pixels from its top centre, at its scale) and
     // the side of the corridor's third rung, 168 pixels into the room.
-    const int32_t main = call(twl_Script_cl_main, c, c).I32();
-    background = call(twl_Script_cl_background, c, c).I32();
+    const int32_t main = drawing::MainColour();
+    background = drawing::BackgroundColour();
     const double x = Var(f, v_x), y = Var(f, v_y), half = 2 * Var(f, v_base);
     const double toward = x > 640 ? -1 : 1;
     seen["bar middle"] = RoomPixel(x, y + 12);
@@ -378,8 +378,8 @@ TEST_F(SizeMotionTest, FlashLagFakerFlashTrailsItsBarAndEveryBarHaltsOnItsFlashO
       },
   };
   level.atDeal = [&](CInstance* c, CInstance* f) {
-    main = call(twl_Script_cl_main, c, c).I32();
-    background = call(twl_Script_cl_subtlebg, c, c).I32();
+    main = drawing::MainColour();
+    background = drawing::SubtleBackgroundColour();
     seen["pivot"] = RoomPixel(Var(f, v_x), Var(f, v_y));
     expected["pivot"] = main;
   };
@@ -439,8 +439,8 @@ TEST_F(SizeMotionTest, JastrowFakerArcsReachFurtherAndItsMarkerStandsOffTheProof
     // The first segment draws its tilt's sign, then its size.
     firstTilt = Var(instance_find(o_jastrovobject, 0), v_ang);
     expectedTilt = std::nearbyint((-2 + SeededEntry(2) * 7) * (SeededEntry(1) < 0.5 ? -1 : 1));
-    main = call(twl_Script_cl_main, c, c).I32();
-    background = call(twl_Script_cl_subtlebg, c, c).I32();
+    main = drawing::MainColour();
+    background = drawing::SubtleBackgroundColour();
     // The outer arc's start and the middle of the line joining the arcs' left ends, turned
     // by the segment's tilt about that start.
     const double x = Var(f, v_x), y = Var(f, v_y), a = Var(f, v_ang) * M_PI / 180;

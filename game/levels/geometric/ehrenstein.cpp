@@ -29,14 +29,13 @@ int FigureMode(CInstance* self, CInstance* other) {
 
 void StraightLine(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, int32_t colour,
                   double angle) {
-  call(twl_Script_draw_line_rotated, self, other, Num(self, v_x), Num(self, v_y), x1, y1, x2, y2, kWidth, colour,
-       colour, angle);
+  drawing::DrawLineRotated(Num(self, v_x), Num(self, v_y), x1, y1, x2, y2, kWidth, colour, colour, angle);
 }
 
 void Curve(CInstance* self, CInstance* other, double x0, double y0, double x1, double y1, double x2, double y2, double x3,
            double y3, double angle) {
-  call(twl_Script_draw_bezier_rotated, self, other, Num(self, v_x), Num(self, v_y), x0, y0, x1, y1, x2, y2, x3, y3,
-       kWidth, kRed, angle, kCurveSegments);
+  drawing::DrawBezierRotated(Num(self, v_x), Num(self, v_y), x0, y0, x1, y1, x2, y2, x3, y3, kWidth, kRed, angle,
+                             kCurveSegments);
 }
 
 }  // namespace
@@ -45,7 +44,7 @@ void twl_Object_o_ehrencontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_ehrenstein);
-  call(twl_Script_set_bg_color, self, other, Palette(twl_Script_cl_subtlebg, self, other));
+  drawing::SetLayerColour(self, other, drawing::SubtleBackgroundColour());
   var(self, v_alph) = 1;
   var(self, v_bgalph) = 0;
   if (puzzle::StepOn(4) || puzzle::StepOn(5)) var(self, v_bgalph) = 1;
@@ -54,7 +53,7 @@ void twl_Object_o_ehrencontroller_Create_0(CInstance* self, CInstance* other) {
   var(self, v_illusionsstart) = 1 + 7 * global(v_points).Real() / global(v_pointstowin).Real();
   var(self, v_orb_lay) = call(b_layer_get_name, self, other, "Orbison");
   var(self, v_orb_bg) = call(b_layer_background_get_id, self, other, var(self, v_orb_lay));
-  call(b_layer_background_blend, self, other, var(self, v_orb_bg), Palette(twl_Script_cl_main, self, other));
+  call(b_layer_background_blend, self, other, var(self, v_orb_bg), drawing::MainColour());
 }
 
 // The room's Orbison pattern: fades in under steps 4 and 5, scrolls under step 5, and
@@ -120,7 +119,7 @@ void twl_Object_o_ehrenstein_Other_10(CInstance* self, CInstance* other) {
 void twl_Object_o_ehrenstein_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   ShaderMode(self, other, 1);
-  var(self, v_lineclr) = Palette(twl_Script_cl_subtlemain, self, other);
+  var(self, v_lineclr) = drawing::SubtleMainColour();
   draw_set_alpha(1);
   const int mode = FigureMode(self, other);
   const float x = float(Num(self, v_x)), y = float(Num(self, v_y));
@@ -157,7 +156,7 @@ void twl_Object_o_ehrenstein_Other_11(CInstance* self, CInstance* other) {
     const double r = var(self, v_cuberadius).Real();
     if (straight) {
       for (int k = 0; k < 4; ++k) {
-        call(twl_Script_draw_line_rotated, self, other, x, y, 0, -r, r, 0, kWidth, c, c, ang + 90 * k, 1);
+        drawing::DrawLineRotated(x, y, 0, -r, r, 0, kWidth, c, c, ang + 90 * k, 1);
       }
     }
     if (faker) {

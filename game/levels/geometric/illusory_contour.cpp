@@ -55,7 +55,7 @@ void Swing(CInstance* self, const GameVarRef& angle, const GameVarRef& dir) {
 void DrawInducerImage(CInstance* self, CInstance* other, const RValue& surface, double mouth, double radius) {
   call(b_surface_set_target, self, other, surface);
   call(b_draw_clear_alpha, self, other, kWhite, 0);
-  call(twl_Script_draw_pie, self, other, kInducerSize * 0.5, kInducerSize * 0.5, mouth, 360, kWhite, radius, 1, 0);
+  drawing::DrawPie(kInducerSize * 0.5, kInducerSize * 0.5, mouth, 360, kWhite, radius, 1, 0);
   call(b_surface_reset_target, self, other);
 }
 
@@ -77,9 +77,9 @@ void twl_Object_o_contourcontrol_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_contourobject);
-  var(self, v_basecolor) = Palette(twl_Script_cl_subtlebg, self, other);
+  var(self, v_basecolor) = drawing::SubtleBackgroundColour();
   var(self, v_illusionsstart) = 1 + global(v_points).Real() / global(v_pointstowin).Real() * 14;
-  call(twl_Script_set_bg_color, self, other, Palette(twl_Script_cl_subtlebg, self, other));
+  drawing::SetLayerColour(self, other, drawing::SubtleBackgroundColour());
   var(self, v_triopenedmouth) = 300;
   var(self, v_triopendir) = 1.5;
   var(self, v_squareopenedmouth) = 270;
@@ -142,7 +142,7 @@ void twl_Object_o_contourobject_Create_0(CInstance* self, CInstance* other) {
   var(self, v_initedshape) = 0;
   var(self, v_randshape) = controller::SChoose(self, other, {0, 1, 2});
   if (puzzle::StepOn(4)) set(self, v_image_angle, controller::SIRandom(self, other, 360));
-  set(self, v_image_blend, Palette(twl_Script_cl_main, self, other));
+  set(self, v_image_blend, drawing::MainColour());
 }
 
 void twl_Object_o_contourobject_Step_0(CInstance* self, CInstance* other) {

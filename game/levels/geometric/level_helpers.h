@@ -1,5 +1,5 @@
 // What the geometric illusion levels share: a builtin variable read as a number, the
-// palette and shader passes and the slide of the scrolling levels.
+// shader passes and the slide of the scrolling levels.
 #pragma once
 #include "kit/kit.h"
 #include "scripts.h"
@@ -9,11 +9,6 @@ namespace geometric {
 // Any variable of the instance, builtin ones through their getter, as a number.
 inline double Num(CInstance* inst, const GameVarRef& v) { return kit::get(inst, v).Real(); }
 
-// The palette colour a script answers, as a colour number.
-inline int32_t Palette(TNativeScript script, CInstance* self, CInstance* other) {
-  return kit::call(script, self, other).I32();
-}
-
 // The slide both the Zöllner lines and the café rows make: `spd` pixels a step along
 // `direction` (degrees, set as the instance's direction), back to the start once
 // `scrollprogress` reaches the period `scroll`; the offset is in `xscroll`, `yscroll`.
@@ -21,6 +16,6 @@ void Slide(CInstance* self, double direction);
 void ResetSlide(CInstance* self);
 
 // A pass of drawing through the plain-shape (0) or sprite (1) shader.
-inline void ShaderMode(CInstance* self, CInstance* other, int mode) { kit::call(twl_Script_shadermode, self, other, mode); }
+inline void ShaderMode(CInstance* self, CInstance* other, int mode) { drawing::ShaderMode(self, other, mode); }
 
 }  // namespace geometric

@@ -26,7 +26,7 @@ bool Peeking(CInstance* self) { return truthy(global(v_debug)) && eq(get(self, v
 // One piece of line along the local u-axis, turned about (cx, cy).
 void Segment(CInstance* self, CInstance* other, double cx, double cy, double u1, double u2, const Value& colour,
              double angle) {
-  call(twl_Script_draw_line_rotated, self, other, cx, cy, u1, 0, u2, 0, 5, colour, colour, angle);
+  drawing::DrawLineRotated(cx, cy, u1, 0, u2, 0, 5, colour.I32(), colour.I32(), angle);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void twl_Object_o_poggencontrol_Create_0(CInstance* self, CInstance* other) {
     var(self, v_rectoff) = width * 0.3;
     if (puzzle::StepOn(3)) var(self, v_rectwidth) = width * 0.05;
   }
-  call(twl_Script_set_bg_color, self, other, Palette(twl_Script_cl_subtlebg, self, other));
+  drawing::SetLayerColour(self, other, drawing::SubtleBackgroundColour());
   var(self, v_displayascircle) = puzzle::StepOn(5) ? 1 : 0;
   var(self, v_circlehoralph) = puzzle::StepOn(5) && puzzle::StepOn(4) ? 1 : 0;
 }
@@ -145,7 +145,7 @@ void twl_Object_o_poggenline_Create_0(CInstance* self, CInstance* other) {
     var(self, v_cursorposx) = 30;
     var(self, v_cursorposy) = 5;
   }
-  set(self, v_image_blend, circle ? 0 : Palette(twl_Script_cl_main, self, other));
+  set(self, v_image_blend, circle ? 0 : drawing::MainColour());
   var(self, v_lateinit) = 0;
 }
 

@@ -39,7 +39,7 @@ void twl_Object_o_zollnercontroller_Create_0(CInstance* self, CInstance* other) 
   const double tilt = controller::SRandomRange(self, other, 3, 5) * side;
   with(self, other, o_zollnerarrow, [&](CInstance* s, CInstance*) { var(s, v_rotation) = tilt; });
   with(self, other, o_decozollnerarrow, [&](CInstance* s, CInstance*) { var(s, v_rotation) = tilt; });
-  call(twl_Script_set_bg_color, self, other, Palette(twl_Script_cl_background, self, other));
+  drawing::SetLayerColour(self, other, drawing::BackgroundColour());
 }
 
 // The overlay of difficulty step 5 fades in over ten steps and out the same way.
@@ -96,7 +96,7 @@ void twl_Object_o_zollnerarrow_Create_0(CInstance* self, CInstance* other) {
   set(self, v_image_alpha, 1);
   var(self, v_alphvar) = 0;
   var(self, v_rotation) = 0;
-  set(self, v_image_blend, Palette(twl_Script_cl_main, self, other));
+  set(self, v_image_blend, drawing::MainColour());
   var(self, v_blend) = 1;
   var(self, v_textx) = controller::SIRandomRange(self, other, -20, 20);
   var(self, v_cursorposx) = 30 + var(self, v_textx).Real();
@@ -186,7 +186,7 @@ void twl_Object_o_decozollnerarrow_Create_0(CInstance* self, CInstance* other) {
   var(self, v_rotation) = 0;
   var(self, v_i_xoff) = 0;
   var(self, v_i_yoff) = 0;
-  set(self, v_image_blend, Palette(twl_Script_cl_main, self, other));
+  set(self, v_image_blend, drawing::MainColour());
 }
 
 void twl_Object_o_decozollnerarrow_Draw_0(CInstance* self, CInstance* other) {

@@ -183,7 +183,7 @@ void twl_Object_o_checkergridsquare_Other_10(CInstance* self, CInstance* other) 
 void twl_Object_o_checkergridsquare_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float rx = float(kit::round(get(self, v_x).Real())), ry = float(kit::round(get(self, v_y).Real()));
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_colour(get(self, v_image_blend).I32());
   draw_set_alpha(float(get(self, v_image_alpha).Real()));
   draw_rectangle(rx - kWidth * 0.5f, ry - kHeight * 0.5f, rx + kWidth * 0.5f, ry + kHeight * 0.5f, false);

@@ -168,7 +168,7 @@ void twl_Object_o_colorparent_Other_10(CInstance* self, CInstance* other) {
 void twl_Object_o_colorparent_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float s = float(get(self, v_image_xscale).Real());
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   const int32_t sprite = get(self, v_sprite_index).I32();
   const float x = float(get(self, v_x).Real() + var(self, v_i_xoff).Real());
   const float y = float(get(self, v_y).Real() + var(self, v_i_yoff).Real());

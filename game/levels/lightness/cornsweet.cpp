@@ -28,7 +28,7 @@ bool DarkEdge(double iid) {
   return false;
 }
 
-int32_t Background(CInstance* self, CInstance* other) { return call(twl_Script_get_bg_color, self, other).I32(); }
+int32_t Background(CInstance* self, CInstance* other) { return drawing::LayerColour(self, other); }
 
 bool DiffersFromBackground(CInstance* self, CInstance* other) {
   return ne(var(self, v_clr), Value(Background(self, other)));
@@ -123,15 +123,15 @@ void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {
   const float px = float(get(self, v_x).Real() + var(self, v_i_xoff).Real());
   const float y = float(get(self, v_y).Real());
   const float fade = float(get(self, v_image_alpha).Real());
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_colour(var(self, v_clr).I32());
   draw_set_alpha(1);
   if (puzzle::StepOn(1)) {
     // Only a colour unlike the background needs a disc of its own.
     if (DiffersFromBackground(self, other)) {
-      call(twl_Script_shadermode, self, other, 0);
+      drawing::ShaderMode(self, other, 0);
       draw_circle(px, y, 80, false);
-      call(twl_Script_shadermode, self, other, 1);
+      drawing::ShaderMode(self, other, 1);
     }
     const int32_t tint = DarkEdge(var(self, v_iid).Real()) ? c_black : c_white;
     draw_set_colour(tint);

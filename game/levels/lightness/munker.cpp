@@ -144,7 +144,7 @@ void twl_Object_o_munkerline_Other_10(CInstance* self, CInstance* other) {
 // The bars replace what lies under them: blending is off while they are drawn.
 void twl_Object_o_munkerline_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   call(b_gpu_set_blendenable, self, other, false);
   draw_set_alpha(1);
   const double sp = lightness::ControllerReal(o_munkercontroller, v_spacing);

@@ -61,8 +61,8 @@ void DrawStripes(CInstance* self, CInstance* other, const Shape& s) {
   }
   draw_set_colour(kFrame);
   draw_set_alpha(s.alpha);
-  call(twl_Script_shadermode, self, other, 0);
-  call(twl_Script_draw_rectangle_rotated, self, other, s.x, s.y, s.x + s.w, s.y + s.h, 2, 0);
+  drawing::ShaderMode(self, other, 0);
+  drawing::DrawRectangleRotated(s.x, s.y, s.x + s.w, s.y + s.h, 2, 0);
 }
 
 // A ring with its fringe inside the contour; in dark mode a light disc edged by the fringe.
@@ -70,10 +70,10 @@ void DrawRing(CInstance* self, CInstance* other, const Shape& s) {
   const float cx = s.x + s.w * 0.5f, cy = s.y + s.h * 0.5f;
   const double size = var(self, v_circlesize).Real();
   const bool dark = truthy(global(v_darkmode));
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   int32_t fill = dark ? kLightBackground : kNoFill;
   if (s.faker) {
-    const int32_t base = fill != kNoFill ? fill : call(twl_Script_get_bg_color, self, other).I32();
+    const int32_t base = fill != kNoFill ? fill : drawing::LayerColour(self, other);
     fill = Merge(self, other, base, s.colour, s.tint * 0.6);
   }
   if (fill != kNoFill) {
@@ -82,12 +82,12 @@ void DrawRing(CInstance* self, CInstance* other, const Shape& s) {
   }
   draw_set_colour(s.colour);
   draw_set_alpha(s.alpha);
-  call(twl_Script_draw_circle_curve, self, other, cx, cy, size - 3, 64, 0, 360, 3, 1);
+  drawing::DrawCircleCurve(self, cx, cy, size - 3, 64, 0, 360, 3, true);
   draw_set_alpha(1);
   if (!dark) {
     draw_set_colour(var(self, v_maincl).I32());
     draw_set_alpha(std::min(1.0f, s.alpha + 0.1f));
-    call(twl_Script_draw_circle_curve, self, other, cx, cy, size, 64, 0, 360, 3, 1);
+    drawing::DrawCircleCurve(self, cx, cy, size, 64, 0, 360, 3, true);
   }
 }
 
@@ -99,7 +99,7 @@ void twl_Object_o_watercontroller_Create_0(CInstance* self, CInstance* other) {
   var(self, v_illusioninstance) = int32_t(o_watercolor);
   var(self, v_illusionsstart) = 1 + 14 * global(v_points).Real() / global(v_pointstowin).Real();
   var(self, v_coloroff) = controller::SRandom(self, other, 255);
-  call(twl_Script_set_bg_color, self, other, truthy(global(v_darkmode)) ? kDarkBackground : kLightBackground);
+  drawing::SetLayerColour(self, other, truthy(global(v_darkmode)) ? kDarkBackground : kLightBackground);
 }
 
 // Red pieces with horizontal stripes alternate with green ones with vertical stripes.
@@ -145,7 +145,7 @@ void twl_Object_o_watercolor_Create_0(CInstance* self, CInstance* other) {
     var(self, v_circlesin) = controller::SRandom(self, other, 6);
   }
   var(self, v_horizontal) = 0;
-  var(self, v_maincl) = call(twl_Script_cl_main, self, other);
+  var(self, v_maincl) = drawing::MainColour();
   var(self, v_overlayalph) = puzzle::StepOn(5) ? 1 : 0;
 }
 
@@ -188,7 +188,7 @@ void twl_Object_o_watercolor_Other_10(CInstance* self, CInstance* other) {
 void twl_Object_o_watercolor_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   draw_set_alpha(1);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   Shape s;
   s.x = float(get(self, v_x).Real());
   s.y = float(get(self, v_y).Real());
@@ -205,7 +205,7 @@ void twl_Object_o_watercolor_Other_11(CInstance* self, CInstance* other) {
   } else {
     DrawStripes(self, other, s);
   }
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   const double overlay = var(self, v_overlayalph).Real();
   if (overlay > 0) {
     const float q = s.w / 3;

@@ -153,7 +153,7 @@ void twl_Object_o_anomalouscircle_Other_10(CInstance* self, CInstance* other) {
 // The two sprites at the same frame; their alphas add up to the disc's.
 void twl_Object_o_anomalouscircle_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   const int32_t frame = int32_t(std::floor(Num(self, v_image_index)));
   const float x = float(kit::round(X(self))), y = float(kit::round(Y(self)));
   const float angle = float(Num(self, v_image_angle)), alpha = float(Num(self, v_image_alpha));

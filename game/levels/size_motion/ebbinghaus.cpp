@@ -26,7 +26,7 @@ void twl_Object_o_ebbinghauscontroller_Create_0(CInstance* self, CInstance* othe
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_ebbinghaus);
   var(self, v_illusionsstart) = 1 + Progress() * 14;
-  call(twl_Script_set_bg_color, self, other, call(twl_Script_cl_subtlebg, self, other));
+  drawing::SetLayerColour(self, other, drawing::SubtleBackgroundColour());
 }
 
 // Now and then one piece changes its circle count, keeping the surround's overall size:
@@ -139,7 +139,7 @@ void twl_Object_o_ebbinghaus_Create_0(CInstance* self, CInstance* other) {
   } else {
     set(self, v_path_speed, 0);
   }
-  set(self, v_image_blend, call(twl_Script_cl_main, self, other));
+  set(self, v_image_blend, drawing::MainColour());
   var(self, v_number_x) = 40;
   var(self, v_number_y) = 40;
 }
@@ -178,7 +178,7 @@ void twl_Object_o_ebbinghaus_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_ebbinghaus_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   const float x0 = float(kit::round(X(self))), y0 = float(kit::round(Y(self)));
   const int32_t blend = get(self, v_image_blend).I32();
   const int32_t disc = InLevelSelect(self) ? c_white : blend;
@@ -204,16 +204,16 @@ void twl_Object_o_ebbinghaus_Other_11(CInstance* self, CInstance* other) {
     }
   }
   draw_set_alpha(1);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   // Once found, lines across the room touch the disc's edges, to compare it with the rest.
   if (eq(var(self, v_accusedstate), -1) && !InLevelSelect(self)) {
-    call(twl_Script_shadermode, self, other, 0);
+    drawing::ShaderMode(self, other, 0);
     draw_set_colour(blend);
     const float w = float(Num(self, v_room_width)), h = float(Num(self, v_room_height));
     draw_line(x0 - r, 0, x0 - r, h);
     draw_line(x0 + r + 1, 0, x0 + r + 1, h);
     draw_line(0, y0 - r, w, y0 - r);
     draw_line(0, y0 + r + 1, w, y0 + r + 1);
-    call(twl_Script_shadermode, self, other, 1);
+    drawing::ShaderMode(self, other, 1);
   }
 }

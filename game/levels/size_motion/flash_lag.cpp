@@ -29,15 +29,14 @@ void DrawBar(CInstance* self, CInstance* other, int32_t col, double x, double y,
   draw_circle(float(x), float(y), 10, false);
   draw_set_alpha(float(alpha));
   const double startoff = var(self, v_startoff).Real();
-  call(twl_Script_draw_line_rotated, self, other, x, y, 10, 0, kBarLength, 0, 5, col, col, angle + startoff);
+  drawing::DrawLineRotated(x, y, 10, 0, kBarLength, 0, 5, col, col, angle + startoff);
   const double length = puzzle::StepOn(2) ? 30 : 60;
   const double flashdeg = var(self, v_flashdeg).Real(), range = var(self, v_flashrange).Real();
   const double r = mod(angle, flashdeg);
   const double t = puzzle::StepOn(3) ? var(self, v_movedir).Real() : 1;
   if ((r <= range || flashdeg - r <= range) && truthy(var(self, v_display))) {
     const double flash = kit::round(angle / flashdeg) * flashdeg + var(self, v_offset).Real() * t;
-    call(twl_Script_draw_line_rotated, self, other, x, y, kFlashStart, 0, kFlashStart + length, 0, 5, col, col,
-         flash + startoff);
+    drawing::DrawLineRotated(x, y, kFlashStart, 0, kFlashStart + length, 0, 5, col, col, flash + startoff);
   }
 }
 
@@ -69,7 +68,7 @@ void twl_Object_o_flashcontrol_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_flashlag);
-  call(twl_Script_set_bg_color, self, other, call(twl_Script_cl_subtlebg, self, other));
+  drawing::SetLayerColour(self, other, drawing::SubtleBackgroundColour());
   var(self, v_illusionsstart) = 1 + Progress() * 8;
 }
 
@@ -145,9 +144,9 @@ void twl_Object_o_flashlag_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_flashlag_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  const int32_t col = call(twl_Script_cl_main, self, other).I32();
+  const int32_t col = drawing::MainColour();
   const double alpha = Num(self, v_image_alpha);
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_colour(col);
   draw_set_alpha(float(alpha));
   const double x = X(self), y = Y(self), angle = Num(self, v_image_angle);
@@ -156,6 +155,6 @@ void twl_Object_o_flashlag_Other_11(CInstance* self, CInstance* other) {
   } else {
     DrawBar(self, other, col, x, y, angle, alpha);
   }
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_alpha(1);
 }

@@ -25,7 +25,7 @@ void twl_Object_o_jastrovcontroller_Create_0(CInstance* self, CInstance* other) 
   GAME_FUNCTION();
   event_inherited(self, other);
   var(self, v_illusioninstance) = int32_t(o_jastrovobject);
-  call(twl_Script_set_bg_color, self, other, call(twl_Script_cl_subtlebg, self, other));
+  drawing::SetLayerColour(self, other, drawing::SubtleBackgroundColour());
   var(self, v_illusionsstart) = 1 + Progress() * 8;
 }
 
@@ -153,11 +153,11 @@ void twl_Object_o_jastrovobject_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_jastrovobject_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   const double accused = var(self, v_accusedstate).Real();
   const bool subtle = eq(accused, 1) || (Won() && eq(accused, 0));
-  const Value colour = subtle ? call(twl_Script_cl_subtlemain, self, other) : call(twl_Script_cl_main, self, other);
-  call(twl_Script_draw_jastrov_shape, self, other, colour, 5, 15, 10);
+  const int32_t colour = subtle ? drawing::SubtleMainColour() : drawing::MainColour();
+  drawing::DrawJastrowShape(self, other, colour, 5, 15, 10);
   if (Won()) {
     // The marker through the outer arc's right end, as it lies without tilt.
     const double scale = var(self, v_scale).Real();
@@ -166,5 +166,5 @@ void twl_Object_o_jastrovobject_Other_11(CInstance* self, CInstance* other) {
     draw_line_width(float(mx), float(my - 50), float(mx), float(my + 50), 3);
   }
   draw_set_alpha(1);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
 }

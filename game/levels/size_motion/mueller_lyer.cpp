@@ -54,7 +54,7 @@ void twl_Object_o_mullerlyercontrol_Other_10(CInstance* self, CInstance* other) 
 void twl_Object_o_mullerlyercontrol_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (!Won()) return;
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   Ref alpha = var(self, v_linealph);
   alpha = std::min(alpha.Real() + 0.05, 1.0);
   draw_set_alpha(float(alpha.Real()));
@@ -62,7 +62,7 @@ void twl_Object_o_mullerlyercontrol_Draw_0(CInstance* self, CInstance* other) {
   const float bottom = float(kProofTop + var(self, v_startlength).Real());
   draw_line_width_colour(0, float(kProofTop), width, float(kProofTop), 3, c_white, c_white);
   draw_line_width_colour(0, bottom, width, bottom, 3, c_white, c_white);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   draw_set_alpha(1);
 }
 
@@ -208,7 +208,7 @@ void twl_Object_o_MLline_Other_10(CInstance* self, CInstance* other) {
 // spreads them beyond it (tails).
 void twl_Object_o_MLline_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   const float px = float(kit::round(X(self)) + var(self, v_i_xoff).Real());
   const float py = float(kit::round(Y(self)) + var(self, v_i_yoff).Real());
   const float length = float(var(self, v_length).Real());
@@ -225,5 +225,5 @@ void twl_Object_o_MLline_Other_11(CInstance* self, CInstance* other) {
   draw_line_width_colour(px + 1, bottom, px + 1 + hx, bottom - hy, width, colour, colour);
   draw_line_width_colour(px - 1, bottom, px - 1 - hx, bottom - hy, width, colour, colour);
   draw_set_alpha(alpha);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
 }

@@ -29,7 +29,7 @@ void twl_Object_o_tcontroller_Create_0(CInstance* self, CInstance* other) {
   var(self, v_fakelength) = 20 * controller::SChoose(self, other, {-1, 1}).Real() * Global(v_diffmultiplier);
   var(self, v_illusioninstance) = int32_t(o_tline);
   var(self, v_illusionsstart) = 5 + 10 * Progress();
-  call(twl_Script_set_bg_color, self, other, call(twl_Script_cl_subtlebg, self, other));
+  drawing::SetLayerColour(self, other, drawing::SubtleBackgroundColour());
 }
 
 void twl_Object_o_tcontroller_Step_0(CInstance* self, CInstance* other) {
@@ -133,9 +133,9 @@ void twl_Object_o_tline_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_tline_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   const int32_t colour =
-      truthy(var(self, v_i_cantbefaker)) ? c_gray : call(twl_Script_cl_main, self, other).I32();
+      truthy(var(self, v_i_cantbefaker)) ? c_gray : drawing::MainColour();
   draw_set_colour(colour);
   draw_set_alpha(1);
   const float x = float(X(self) + var(self, v_i_xoff).Real()), y = float(Y(self) + var(self, v_i_yoff).Real());
@@ -159,5 +159,5 @@ void twl_Object_o_tline_Other_11(CInstance* self, CInstance* other) {
     draw_set_alpha(float(var(self, v_proofalph).Real()));
     draw_rectangle(x + shift - cross / 2 - 2, y - 2, x + shift + cross / 2 + 2, y + cross + 2, true);
   }
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
 }

@@ -77,8 +77,8 @@ void twl_Object_o_ponzocontroller_Create_0(CInstance* self, CInstance* other) {
   var(self, v_offinner) = 7;
   var(self, v_offouter) = 12;
   var(self, v_illusionsstart) = 1 + Progress() * 9;
-  set(self, v_image_blend, call(twl_Script_cl_main, self, other));
-  call(twl_Script_set_bg_color, self, other, call(twl_Script_cl_background, self, other));
+  set(self, v_image_blend, drawing::MainColour());
+  drawing::SetLayerColour(self, other, drawing::BackgroundColour());
   var(self, v_diff) = 0;
 }
 
@@ -174,7 +174,7 @@ void twl_Object_o_ponzotarget_Create_0(CInstance* self, CInstance* other) {
   var(self, v_textyoff) = controller::SIRandomRange(self, other, -3, 3);
   var(self, v_number_x) = 40 + var(self, v_textxoff).Real();
   var(self, v_number_y) = 40 + var(self, v_textyoff).Real();
-  set(self, v_image_blend, call(twl_Script_cl_main, self, other));
+  set(self, v_image_blend, drawing::MainColour());
   var(self, v_i_wrapped) = 0;
 }
 
@@ -197,7 +197,7 @@ void twl_Object_o_ponzotarget_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_ponzotarget_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
   const float base = float(var(self, v_base).Real());
   draw_sprite_ext(self, kTargetSprite, 0, float(X(self)), float(Y(self)), base, base, float(Num(self, v_image_angle)),
                   get(self, v_image_blend).I32(), float(Num(self, v_image_alpha)));

@@ -20,7 +20,7 @@ void Rung(CInstance* self, CInstance* other, const Corridor& c, double k, const 
   const double widths[3] = {4, 3, 2};
   for (int pass = 0; pass < 3; ++pass) {
     draw_set_alpha(float(alphas[pass] * Num(self, v_image_alpha)));
-    call(twl_Script_draw_rectangle_rotated, self, other, x - w, y - h, x + w, y + h, widths[pass], angle);
+    drawing::DrawRectangleRotated(x - w, y - h, x + w, y + h, widths[pass], angle);
   }
 }
 
@@ -29,8 +29,8 @@ void SoftLine(CInstance* self, CInstance* other, double u1, double v1, double u2
               int32_t from, int32_t to, double angle) {
   const double alphas[3] = {0.25, 0.5, 1};
   for (int pass = 0; pass < 3; ++pass) {
-    call(twl_Script_draw_line_rotated, self, other, X(self), Y(self), u1, v1, u2, v2, widths[pass], from, to, angle,
-         alphas[pass] * Num(self, v_image_alpha));
+    drawing::DrawLineRotated(X(self), Y(self), u1, v1, u2, v2, widths[pass], from, to, angle,
+                             alphas[pass] * Num(self, v_image_alpha));
   }
 }
 
@@ -38,12 +38,12 @@ void SoftLine(CInstance* self, CInstance* other, double u1, double v1, double u2
 
 void twl_Object_o_ponzocontroller_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(twl_Script_shadermode, self, other, 0);
+  drawing::ShaderMode(self, other, 0);
   draw_set_colour(get(self, v_image_blend).I32());
   const Corridor c{var(self, v_initw).Real(), var(self, v_inith).Real(), var(self, v_addw).Real(),
                    var(self, v_addh).Real(),  var(self, v_intw).Real(),  var(self, v_inth).Real()};
-  const int32_t main = call(twl_Script_cl_main, self, other).I32();
-  const int32_t background = call(twl_Script_cl_background, self, other).I32();
+  const int32_t main = drawing::MainColour();
+  const int32_t background = drawing::BackgroundColour();
   const double W = c.HalfWidth(kRungs), H = c.HalfHeight(kRungs);
   const double lineWidths[3] = {4, 3, 2}, fadeWidths[3] = {3.5, 2.5, 1.5};
   // Two corner lines and their fades into the centre; turned by 180 for the other two.
@@ -62,13 +62,13 @@ void twl_Object_o_ponzocontroller_Draw_0(CInstance* self, CInstance* other) {
   if (ge(offset, 0.36)) Rung(self, other, c, offset - 1, {0.25, 0.5, 1});
   if (Won()) {
     draw_set_alpha(float((1 - Num(self, v_image_alpha)) * 0.3));
-    draw_set_colour(call(twl_Script_cl_subtlemain, self, other).I32());
+    draw_set_colour(drawing::SubtleMainColour());
     const double inner = var(self, v_offinner).Real(), outer = var(self, v_offouter).Real();
     const double middle = inner + (outer - inner) / 2;
-    call(twl_Script_draw_circle_curve, self, other, get(self, v_xstart), Y(self), middle * var(self, v_scale).Real(), 64,
-         var(self, v_startrot).Real() + (360 / var(self, v_amount).Real()) * 0.5, 360,
-         var(self, v_basesize).Real() * 2 + 3, 1);
+    drawing::DrawCircleCurve(self, get(self, v_xstart).Real(), Y(self), middle * var(self, v_scale).Real(), 64,
+                             var(self, v_startrot).Real() + (360 / var(self, v_amount).Real()) * 0.5, 360,
+                             var(self, v_basesize).Real() * 2 + 3, true);
   }
   draw_set_alpha(1);
-  call(twl_Script_shadermode, self, other, 1);
+  drawing::ShaderMode(self, other, 1);
 }
