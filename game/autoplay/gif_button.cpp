@@ -14,8 +14,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t kActionTab = 6, kPressed = 1, kReleased = 2;
-constexpr int32_t kSndHover = 26;
-constexpr int32_t kFont = 1;
 
 bool Autoplaying(CInstance* self, CInstance* other) { return truthy(call(twl_Script_is_autoplaying, self, other)); }
 bool InFocus(CInstance* self, CInstance* other) { return truthy(call(twl_Script_in_focus, self, other)); }
@@ -118,7 +116,7 @@ void twl_Object_o_gifrecord_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_gifrecord_Mouse_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(get(self, v_visible))) call(twl_Script_sound_pitch, self, other, kSndHover, -1, 1, 0.3);
+  if (truthy(get(self, v_visible))) call(twl_Script_sound_pitch, self, other, Snd::Tick, -1, 1, 0.3);
 }
 
 // Activation: one hit's points (never below 0) for a recorded replay of the round.
@@ -149,7 +147,7 @@ void twl_Object_o_gifrecord_Other_11(CInstance* self, CInstance* other) {
   draw_sprite_ext(self, get(self, v_sprite_index).I32(), focus ? 1 : 0, float(x - 1), float(y + 5), 1, 1, 0, -1,
                   float(0.5 + alpha * 0.5));
   draw_set_alpha(float(alpha * 0.5));
-  draw_set_font(kFont);
+  draw_set_font(fnt_small);
   draw_set_valign(fa_middle);
   draw_set_halign(fa_center);
   call(twl_Script_drawtxtoutline, self, other, x - 38, y + 42, "GIF", c_black);

@@ -10,6 +10,13 @@ namespace {
 constexpr double kStepsPerSecond = 60;
 constexpr double kFadeInMs = 5000;
 
+// A track for the endless queue: any piece of music but the menu's and the credits'.
+Value RandomTrack() {
+  return choose(Snd::MusicTide, Snd::MusicMeadow, Snd::MusicDusk, Snd::MusicKite, Snd::MusicPrism, Snd::MusicWaltz,
+                Snd::MusicLantern, Snd::MusicHarbor, Snd::MusicCircuit, Snd::MusicPebble, Snd::MusicCathedral,
+                Snd::MusicOrchard, Snd::MusicMist, Snd::MusicAurora);
+}
+
 }  // namespace
 
 // (fade seconds, [track]): fades the playing track out and queues the next one, the given
@@ -25,8 +32,8 @@ RValue& twl_Script_scr_queuemusic(CInstance* self, CInstance* other, RValue& res
     if (argc >= 2) {
       var(s, v_audionext) = arg[1];
     } else {
-      Value next = choose(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15);
-      if (eq(next, var(s, v_audioplay))) next = choose(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15);
+      Value next = RandomTrack();
+      if (eq(next, var(s, v_audioplay))) next = RandomTrack();
       var(s, v_audionext) = next;
     }
   });

@@ -103,7 +103,7 @@ RValue& twl_Script_move_focus(CInstance* self, CInstance* other, RValue& result,
     if (sound) {
       var(f, v_timesincelastjump) = 0;
       const Value pitch = call(twl_Script_srandom_range, f, caller, 0.9, 1.1);
-      call(twl_Script_sound_pitch, f, caller, input::kSndFocus, -1, pitch, 0.3);
+      call(twl_Script_sound_pitch, f, caller, Snd::Tick, -1, pitch, 0.3);
     } else {
       var(f, v_timesincelastjump) = 100;
     }

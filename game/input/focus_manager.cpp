@@ -90,7 +90,7 @@ void Activate(CInstance* self, CInstance* other, CInstance* fi) {
     var(fi, v_i_held) = 1;
     if (!interactable) {
       const double pitch = 0.9 + 0.05 * irandom(4);
-      call(twl_Script_sound_pitch, self, other, input::kSndConfirm, -1, pitch, 0.3);
+      call(twl_Script_sound_pitch, self, other, Snd::Click, -1, pitch, 0.3);
     }
   }
   if (!input::KeyCheck(self, other, input::kConfirm, input::kReleased) || !truthy(get(fi, v_i_held)) ||
@@ -251,7 +251,7 @@ void twl_Object_o_focus_Other_10(CInstance* self, CInstance* other) {
     call(twl_Script_move_focus, self, other, best, guiFocus ? Value(0) : Value(var(self, v_animated)));
   } else {
     // Nothing lies that way: the focus stays and a dull click says so.
-    call(twl_Script_sound_pitch, self, other, input::kSndFocus, -1, random_range(0.9, 1.1), 1);
+    call(twl_Script_sound_pitch, self, other, Snd::Tick, -1, random_range(0.9, 1.1), 1);
   }
 }
 

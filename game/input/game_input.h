@@ -18,16 +18,6 @@ enum Mode : int32_t { kHeld = 0, kPressed = 1, kReleased = 2 };
 constexpr int32_t kPadCodeCount = 24;
 constexpr int32_t kPadStart = -11;
 
-// Sounds the input screens play.
-constexpr int32_t kSndRefused = 17;
-constexpr int32_t kSndRecordStop = 18;
-constexpr int32_t kSndConfirm = 25;
-constexpr int32_t kSndFocus = 26;
-
-// The pointer sprites (mouse pointer and focus pointer share them).
-constexpr int32_t kSprPointer = 30;
-constexpr int32_t kSprPointerHand = 32;
-
 // key_check (action, mode) as game code asks it.
 bool KeyCheck(CInstance* self, CInstance* other, int32_t action, int32_t mode = kHeld);
 

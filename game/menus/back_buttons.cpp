@@ -10,7 +10,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndHover = 26;
 constexpr int32_t kActionBack = 5, kPressed = 1, kReleased = 2;
 constexpr int32_t kCloseIcon = 8;
 
@@ -77,7 +76,7 @@ void twl_Object_o_backbutton_Step_2(CInstance* self, CInstance* other) {
 
 void twl_Object_o_backbutton_Mouse_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(get(self, v_visible))) call(twl_Script_sound_pitch, self, other, kSndHover, -1, 1, 0.3);
+  if (truthy(get(self, v_visible))) call(twl_Script_sound_pitch, self, other, Snd::Tick, -1, 1, 0.3);
 }
 
 void twl_Object_o_backbutton_Other_10(CInstance* self, CInstance* other) {
@@ -101,7 +100,7 @@ void twl_Object_o_backbutton_Other_10(CInstance* self, CInstance* other) {
     if (!truthy(global(v_won)) && !menus::TransitionActive(self, other)) {
       menus::StartTransition(menus::X(self), menus::Y(self), float(get(self, v_depth).Real()), rm_LevelSelect);
       if (!truthy(global(v_endlessmode))) call(twl_Script_savescore, self, other, room);
-      call(twl_Script_scr_queuemusic, self, other, 1.5, 0);
+      call(twl_Script_scr_queuemusic, self, other, 1.5, Snd::MusicMenu);
     } else if (!menus::TransitionActive(self, other)) {
       if (CInstance* qa = instance_create_depth(0, 0, 0, o_autoQA)) var(qa, v_recordonce) = 1;
     }

@@ -17,9 +17,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndToggle = 24;
-constexpr int32_t kMusicCredits = 13, kMusicMenu = 0;
-constexpr int32_t kSprMark = 36;
 constexpr int32_t kCreditsIcon = 4;
 constexpr int32_t kActionTab = 6;
 constexpr double kCreditsCamera = 1280;
@@ -104,15 +101,15 @@ RValue& twl_Script_scr_credits(CInstance* self, CInstance* other, RValue& result
     double h;
     if (!l.empty()) {
       draw_set_halign(fa_right);
-      draw_set_font(3);
+      draw_set_font(fnt_text);
       const double hl = call(b_string_height_ext, self, other, left, -1, wl).Real();
       draw_set_halign(fa_left);
-      draw_set_font(0);
+      draw_set_font(fnt_gui);
       const double hr = call(b_string_height_ext, self, other, right, -1, wr).Real();
       h = std::max(hl, hr) / 2;
     } else {
       draw_set_halign(fa_left);
-      draw_set_font(3);
+      draw_set_font(fnt_text);
       h = call(b_string_height_ext, self, other, right, -1, wr).Real() / 2;
     }
     pos += h;
@@ -131,10 +128,10 @@ RValue& twl_Script_scr_credits(CInstance* self, CInstance* other, RValue& result
       const float y = float(pos + dy);
       if (!l.empty()) {
         draw_set_halign(fa_right);
-        draw_set_font(3);
+        draw_set_font(fnt_text);
         draw_text_ext(float(xoff + w - m), y, l.c_str(), -1, wl);
         draw_set_halign(fa_left);
-        draw_set_font(0);
+        draw_set_font(fnt_gui);
         draw_text_ext(float(xoff + w + m), y, r.c_str(), -1, wr);
         call(twl_Script_shadermode, self, other, 0);
         draw_line(float(xoff + w), float(y - h), float(xoff + w), float(y + h));
@@ -152,12 +149,12 @@ RValue& twl_Script_scr_credits(CInstance* self, CInstance* other, RValue& result
 RValue& twl_Script_creditsend(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
   if (eq(menus::MenuState(self, other), menus::kCredits)) {
-    call(twl_Script_scr_queuemusic, self, other, 1.5, kMusicMenu);
+    call(twl_Script_scr_queuemusic, self, other, 1.5, Snd::MusicMenu);
     call(twl_Script_move_focus, self, other, id_of(instance_find(o_creditstoggle, 0)));
   }
   set_on(o_credits, v_show, 0);
   set_on(o_backbutton, v_visible, 0);
-  call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 0.9, 1.0);
+  call(twl_Script_sound_pitch, self, other, Snd::Slide, 0, 0.9, 1.0);
   set_on(o_levelselect, v_camtarget, 0);
   call(twl_Script_menustate, self, other, menus::kGrid);
   call(twl_Script_save, self, other);
@@ -222,7 +219,7 @@ void twl_Object_o_creditstoggle_Mouse_7(CInstance* self, CInstance* other) {
     return;
   if (!eq(menus::MenuState(self, other), menus::kGrid)) return;
   event_user(self, other, 0);
-  call(twl_Script_sound_pitch, self, other, kSndToggle, 0, 1.1, 1.0);
+  call(twl_Script_sound_pitch, self, other, Snd::Slide, 0, 1.1, 1.0);
 }
 
 void twl_Object_o_creditstoggle_Other_10(CInstance* self, CInstance* other) {
@@ -231,7 +228,7 @@ void twl_Object_o_creditstoggle_Other_10(CInstance* self, CInstance* other) {
   set_on(o_credits, v_y, get_on(o_credits, v_ystart));
   set_on(o_credits, v_show, 1);
   set(self, v_alarm, 5, 0);
-  call(twl_Script_scr_queuemusic, self, other, 1.5, kMusicCredits);
+  call(twl_Script_scr_queuemusic, self, other, 1.5, Snd::MusicCredits);
   set_on(o_levelselect, v_camtarget, kCreditsCamera);
 }
 
@@ -243,13 +240,13 @@ void twl_Object_o_creditstoggle_Draw_0(CInstance* self, CInstance* other) {
 void twl_Object_o_thankyou_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(twl_Script_shadermode, self, other, 1);
-  draw_set_font(3);
+  draw_set_font(fnt_text);
   draw_set_valign(fa_middle);
   draw_set_halign(fa_center);
   draw_set_colour(c_white);
   const float x = menus::X(self), y = menus::Y(self);
   draw_text(x, y - 100, global(v_l_thxforplaying));
-  draw_sprite(self, kSprMark, 0, x, y + 25);
+  draw_sprite(self, Spr::Title, 0, x, y + 25);
   constexpr float w = 375, h = 170, h2 = 70, a = 20;
   const int32_t sprite = get(self, v_sprite_index).I32();
   const struct {

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int32_t kTab = 6;
 constexpr int32_t kKeyControl = 17;
-constexpr int32_t kSndDrawer = 24;
 constexpr int32_t kLabelGrey = 0xDDDDDD;
 
 double ScreenHeight(CInstance* self, CInstance* other) {
@@ -36,7 +35,7 @@ bool ButtonFocused() {
 }
 
 void DrawerSound(CInstance* self, CInstance* other, double pitch) {
-  call(twl_Script_sound_pitch, self, other, kSndDrawer, 0, pitch, 0.5);
+  call(twl_Script_sound_pitch, self, other, Snd::Slide, 0, pitch, 0.5);
 }
 
 void Flip(int32_t entry) {

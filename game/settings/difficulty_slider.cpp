@@ -10,8 +10,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSprKnob = 19;
-constexpr int32_t kSndWiden = 17;
 constexpr int32_t kActionBack = 5, kActionTab = 6, kPressed = 1;
 
 // The normal range runs 0.5 .. 2, the wide one 0.25 .. 3.
@@ -38,7 +36,7 @@ void twl_Object_o_difficultyslider_Create_0(CInstance* self, CInstance* other) {
     var(self, v_percent) = (d - kWideLow) / kWideSpan;
   }
   set(self, v_alarm, 1, 0);
-  var(self, v_slidersprite) = kSprKnob;
+  var(self, v_slidersprite) = Spr::KnobDifficulty;
   var(self, v_presprite) = 1;
   if (!InLevelSelect(self)) {
     set(self, v_visible, 0);
@@ -86,7 +84,7 @@ void twl_Object_o_difficultyslider_Step_0(CInstance* self, CInstance* other) {
   const double p = var(self, v_percent).Real();
   if (Slider_HeldAtEndLongEnough(self, eq(p, 0) || eq(p, 1), truthy(var(self, v_largerrange)))) {
     var(self, v_largerrange) = 1;
-    call(twl_Script_sound_pitch, self, other, kSndWiden, 0);
+    call(twl_Script_sound_pitch, self, other, Snd::Miss, 0);
     event_user(self, other, 0);
   }
 }

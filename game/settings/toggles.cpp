@@ -14,9 +14,7 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSprCursor = 30, kSprCursorHover = 32;
 constexpr int32_t kCursorNone = -1, kCursorArrow = 0, kCursorHand = -21;
-constexpr int32_t kGroupMusic = 1, kGroupEffects = 2;
 
 // A toggle acts only when it is visible, the credits are not rolling, it has slid in, no
 // transition runs and the press began on it.
@@ -81,9 +79,9 @@ RValue& twl_Script_apply_cursor(CInstance* self, CInstance* other, RValue& resul
     set(self, v_cursor_sprite, kCursorNone);
     call(b_window_set_cursor, self, other, kCursorNone);
   } else if (truthy(global(v_set_cursor))) {
-    set(self, v_cursor_sprite, kSprCursor);
+    set(self, v_cursor_sprite, Spr::Cursor);
     call(b_window_set_cursor, self, other, kCursorNone);
-    if (hover) set(self, v_cursor_sprite, kSprCursorHover);
+    if (hover) set(self, v_cursor_sprite, Spr::CursorHand);
   } else {
     set(self, v_cursor_sprite, kCursorNone);
     call(b_window_set_cursor, self, other, kCursorArrow);
@@ -110,18 +108,18 @@ RValue& GroupGain(CInstance* self, CInstance* other, RValue& result, int argc, R
 
 RValue& twl_Script_apply_music(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
-  return GroupGain(self, other, result, argc, args, kGroupMusic);
+  return GroupGain(self, other, result, argc, args, ag_music);
 }
 
 RValue& twl_Script_apply_sfx(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
-  return GroupGain(self, other, result, argc, args, kGroupEffects);
+  return GroupGain(self, other, result, argc, args, ag_effects);
 }
 
 // Kept beside apply_sfx, which it repeats; nothing of the game calls it.
 RValue& twl_Script_apply_bright(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   GAME_FUNCTION();
-  return GroupGain(self, other, result, argc, args, kGroupEffects);
+  return GroupGain(self, other, result, argc, args, ag_effects);
 }
 
 // ---- sound -------------------------------------------------------------------------------
