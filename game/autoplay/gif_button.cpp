@@ -13,8 +13,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndHover = 26;
-constexpr int32_t kFont = 1;
 
 bool InFocus(CInstance* self, CInstance* other) { return input::InFocus(self); }
 
@@ -122,7 +120,7 @@ void twl_Object_o_gifrecord_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_gifrecord_Mouse_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(get(self, v_visible))) controller::PlaySound(self, other, kSndHover, -1, 1, 0.3);
+  if (truthy(get(self, v_visible))) controller::PlaySound(self, other, Snd::Tick, -1, 1, 0.3);
 }
 
 // Activation: one hit's points (never below 0) for a recorded replay of the round.
@@ -153,7 +151,7 @@ void twl_Object_o_gifrecord_Other_11(CInstance* self, CInstance* other) {
   draw_sprite_ext(self, get(self, v_sprite_index).I32(), focus ? 1 : 0, float(x - 1), float(y + 5), 1, 1, 0, -1,
                   float(0.5 + alpha * 0.5));
   draw_set_alpha(float(alpha * 0.5));
-  draw_set_font(kFont);
+  draw_set_font(fnt_small);
   draw_set_valign(fa_middle);
   draw_set_halign(fa_center);
   drawing::DrawTextOutline(self, other, x - 38, y + 42, "GIF", c_black);

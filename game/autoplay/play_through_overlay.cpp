@@ -13,9 +13,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSprTitleShadow = 34, kSprTitle = 36;
-constexpr int32_t kSprPromptMouse = 42, kSprPromptKeys = 43, kSprPromptPad = 44;
-constexpr int32_t kFont = 1;
 constexpr double kPi = 3.14159265358979323846;
 
 bool Flag(CInstance* self, const GameVarRef& v) { return truthy(var(self, v)); }
@@ -71,8 +68,8 @@ void RecordingBar(CInstance* self, CInstance* other) {
     FilledRect(self, other, w * p - 2, h - 12, w, h + 2, c_black);
     FilledRect(self, other, w * p, h - 10, w, h, c_white);
   }
-  draw_sprite_ext(self, kSprTitleShadow, 0, 137, 657, 0.5, 0.5, 0, c_white, 0.7f);
-  draw_sprite_ext(self, kSprTitle, 0, 135, 655, 0.5, 0.5, 0, c_white, 0.7f);
+  draw_sprite_ext(self, Spr::TitleShadow, 0, 137, 657, 0.5, 0.5, 0, c_white, 0.7f);
+  draw_sprite_ext(self, Spr::Title, 0, 135, 655, 0.5, 0.5, 0, c_white, 0.7f);
 }
 
 // The title screen's card: a band, the title image circling the middle, the prompt and
@@ -87,12 +84,12 @@ void TitleCard(CInstance* self, CInstance* other, double w, double h) {
   var(self, v_dy) = get(self, v_y).Real() - std::sin(a) * 5;
   const double dx = Num(self, v_dx), dy = Num(self, v_dy);
   const double cx = kit::round(w / 2), cy = kit::round(h / 2);
-  draw_sprite(self, kSprTitle, 0, float(cx + dx), float(cy + dy));
-  draw_sprite(self, kSprTitleShadow, 0, float(cx - dx + 2), float(cy - dy + 2));
-  int32_t prompt = kSprPromptMouse;
-  if (eq(global(v_inputmethod), 1)) prompt = eq(global(v_promptstodisplay), 1) ? kSprPromptPad : kSprPromptKeys;
+  draw_sprite(self, Spr::Title, 0, float(cx + dx), float(cy + dy));
+  draw_sprite(self, Spr::TitleShadow, 0, float(cx - dx + 2), float(cy - dy + 2));
+  int32_t prompt = Spr::PromptMouse;
+  if (eq(global(v_inputmethod), 1)) prompt = eq(global(v_promptstodisplay), 1) ? Spr::PromptGamepad : Spr::PromptKeyboard;
   draw_sprite(self, prompt, global(v_blink).I32(), float(cx + 300), float(cy + 100));
-  draw_set_font(kFont);
+  draw_set_font(fnt_small);
   draw_set_halign(fa_center);
   draw_set_valign(fa_top);
   draw_set_colour(c_white);

@@ -20,9 +20,6 @@ constexpr int32_t kRandomListLast = 49800;  // the batch starting here is the la
 constexpr int32_t kWhite = 16777215;
 constexpr int32_t kKeyAny = 1;
 constexpr int32_t kKeyHome = 36;
-constexpr int32_t kSprPointer = 30;
-constexpr int32_t kSprFlashlight = 63;
-constexpr int32_t kSndClick = 26;
 constexpr int32_t kBlendNormal = 0, kBlendSubtract = 3;
 
 double RoomWidth(CInstance* self) { return get(self, v_room_width).Real(); }
@@ -72,7 +69,7 @@ void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   show_debug_message(join("Shaders supported: ", global(v_shaderssupported)));
   global(v_prevrandom) = -1;
 
-  set(self, v_cursor_sprite, kSprPointer);
+  set(self, v_cursor_sprite, Spr::Cursor);
   call(b_window_set_cursor, self, other, -1);  // cr_none: the game draws its own pointer
   draw_set_circle_precision(64);
 
@@ -288,7 +285,7 @@ void twl_Object_o_KORVATEL_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_KORVATEL_Mouse_53(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   if (eq(global(v_cursorhover), 0) && !truthy(global(v_won))) {
-    controller::PlaySound(self, other, kSndClick, -1, random_range(0.9, 1.1), 1);
+    controller::PlaySound(self, other, Snd::Tick, -1, random_range(0.9, 1.1), 1);
     instance_create_depth(float(get(self, v_mouse_x).Real()), float(get(self, v_mouse_y).Real()), -100, o_ripple);
   }
 }
@@ -398,9 +395,9 @@ void twl_Object_o_KORVATEL_Draw_72(CInstance* self, CInstance* other) {
     draw_set_alpha(1);
     drawing::ShaderMode(self, other, 1);
     const float cx = w * 0.5f, cy = h * 0.5f;
-    const float r = float(call(b_sprite_get_height, self, other, kSprFlashlight).Real() * 0.5);
+    const float r = float(call(b_sprite_get_height, self, other, Spr::Flashlight).Real() * 0.5);
     call(b_draw_clear_alpha, self, other, kWhite, 0);
-    draw_sprite(self, kSprFlashlight, 0, cx, cy);
+    draw_sprite(self, Spr::Flashlight, 0, cx, cy);
     draw_rectangle(0, 0, cx - r, h, false);
     draw_rectangle(cx + r, 0, w, h, false);
     draw_rectangle(cx - r, 0, cx + r, cy - r, false);

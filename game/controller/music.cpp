@@ -10,6 +10,13 @@ namespace {
 constexpr double kStepsPerSecond = 60;
 constexpr double kFadeInMs = 5000;
 
+// A track for the endless queue: any piece of music but the menu's and the credits'.
+Value RandomTrack() {
+  return choose(Snd::MusicTide, Snd::MusicMeadow, Snd::MusicDusk, Snd::MusicKite, Snd::MusicPrism, Snd::MusicWaltz,
+                Snd::MusicLantern, Snd::MusicHarbor, Snd::MusicCircuit, Snd::MusicPebble, Snd::MusicCathedral,
+                Snd::MusicOrchard, Snd::MusicMist, Snd::MusicAurora);
+}
+
 }  // namespace
 
 namespace controller {
@@ -24,8 +31,8 @@ void QueueMusic(CInstance* self, CInstance* other, double fadeSeconds, std::opti
     if (track) {
       var(s, v_audionext) = *track;
     } else {
-      Value next = choose(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15);
-      if (eq(next, var(s, v_audioplay))) next = choose(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15);
+      Value next = RandomTrack();
+      if (eq(next, var(s, v_audioplay))) next = RandomTrack();
       var(s, v_audionext) = next;
     }
   });

@@ -13,7 +13,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t kBlack = 0, kGrey = 8421504, kWhite = 16777215;
-constexpr int32_t kSprEndlessBadge = 38, kSprMultiplierBadge = 20;
 constexpr int32_t kKeyF6 = 117;
 constexpr int32_t kOsWindows = 0;
 
@@ -91,7 +90,7 @@ void DrawMultiplierBadge(CInstance* self, float w, float h, float m) {
   int32_t frame = -1;
   if (lt(multiplier, 1.1)) frame = 2;
   else if (gt(multiplier, 1.4)) frame = 0;
-  if (frame >= 0) draw_sprite_ext(self, kSprMultiplierBadge, frame, w - m + 1, h - m, 1, 1, 0, kWhite, 1);
+  if (frame >= 0) draw_sprite_ext(self, Spr::BadgeDifficulty, frame, w - m + 1, h - m, 1, 1, 0, kWhite, 1);
 }
 
 void DrawOverlay(CInstance* self, CInstance* other) {
@@ -127,7 +126,7 @@ void DrawOverlay(CInstance* self, CInstance* other) {
     }
   } else if (truthy(global(v_endlessmode)) && r != rm_LevelSelect && r != rm_KeyMap) {
     drawing::ShaderMode(self, other, 1);
-    draw_sprite(self, kSprEndlessBadge, 1, std::nearbyint(w - 43.0f), std::nearbyint(h * 0.5f));
+    draw_sprite(self, Spr::IconEndless, 1, std::nearbyint(w - 43.0f), std::nearbyint(h * 0.5f));
     DrawMultiplierBadge(self, w, h, m);
   }
   drawing::ShaderMode(self, other, 1);

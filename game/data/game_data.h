@@ -37,6 +37,11 @@ struct GameAssets {
 // Builds every file; false with *error when an asset or a table does not fit the game.
 bool BuildGameData(const GameCodeTable& table, const GameAssets& assets, GameDataFiles* out, std::string* error);
 
+// The text of the header that names every sprite and sound for the game's code
+// (game/tables/asset_names.h); false with *error when a name cannot be a C++ name or two
+// assets would share one.
+bool AssetNamesHeader(const GameAssets& assets, std::string* text, std::string* error);
+
 // ---- the parts (one file each) -----------------------------------------------------------
 // Each answers false with *error when its input does not fit.
 

@@ -1,5 +1,6 @@
 // glimmerfold-data: writes the game's data file, its audio group files and the program's
-// icon ("glimmerfold.png") into the folder given (the one glimmerfold runs from).
+// icon ("glimmerfold.png") into the folder given (the one glimmerfold runs from), and the
+// header naming the sprites and sounds ("asset_names.h") the game's code is checked against.
 //
 //   glimmerfold-data <folder>
 #include <cstdio>
@@ -46,7 +47,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glimmerfold-data: %s\n", error.c_str());
     return 1;
   }
+  std::string names;
+  if (!datagen::AssetNamesHeader(assets, &names, &error)) {
+    std::fprintf(stderr, "glimmerfold-data: %s\n", error.c_str());
+    return 1;
+  }
   bool ok = WriteFile(folder + "/data.win", files.data);
+  ok = ok && WriteFile(folder + "/asset_names.h", std::vector<uint8_t>(names.begin(), names.end()));
   for (size_t g = 1; g < files.audioGroups.size(); ++g)
     ok = ok && WriteFile(folder + "/audiogroup" + std::to_string(g) + ".dat", files.audioGroups[g]);
   int iconW = 0, iconH = 0;

@@ -8,9 +8,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSettingIcons = 41;  // one frame per settings icon
-constexpr int32_t kKeyIcons = 87;      // keyboard prompts
-constexpr int32_t kPadIcons = 88;      // the same prompts for a gamepad, frame for frame
 constexpr int32_t kLabelGreen = 0x008000;
 constexpr int32_t kLabelGrey = 0x808080;
 
@@ -28,10 +25,10 @@ void DrawSettingIcon(CInstance* self, int32_t frame) {
   if (gt(highlight, 0)) {
     float s = 1;
     if ((truthy(var(self, v_i_mouseover)) || truthy(var(self, v_i_keyover))) && truthy(var(self, v_i_held))) s = 0.9f;
-    draw_sprite_ext(self, kSettingIcons, frame, x, y, s, s, 0, -1, 1);
+    draw_sprite_ext(self, Spr::SettingsIcons, frame, x, y, s, s, 0, -1, 1);
     draw_sprite_ext(self, sprite, 2, x, y, s, s, 0, -1, float(highlight));
   } else {
-    draw_sprite(self, kSettingIcons, frame, x, y);
+    draw_sprite(self, Spr::SettingsIcons, frame, x, y);
   }
   draw_sprite_ext(self, sprite, 1, x, y, 1, 1, 0, -1, float(1 - highlight));
 }
@@ -94,7 +91,7 @@ void ShowNumber(CInstance* self, CInstance* other, double number, double x, doub
 // The prompt icon of the input the player used last.
 void DrawKeyIcon(CInstance* self, double x, double y, int32_t frame) {
   GAME_FUNCTION_AS(twl_Script_draw_keyicon);
-  const int32_t sprite = eq(global(v_promptstodisplay), 1.0) ? kPadIcons : kKeyIcons;
+  const int32_t sprite = eq(global(v_promptstodisplay), 1.0) ? Spr::PromptPad : Spr::PromptKeys;
   draw_sprite_ext(self, sprite, frame, float(x), float(y), 1, 1, 0, -1, 1);
 }
 

@@ -98,7 +98,7 @@ void input::MoveFocus(CInstance* self, CInstance* other, double targetId, bool s
     if (sound) {
       var(f, v_timesincelastjump) = 0;
       const double pitch = controller::SRandomRange(f, caller, 0.9, 1.1);
-      controller::PlaySound(f, caller, input::kSndFocus, -1, pitch, 0.3);
+      controller::PlaySound(f, caller, Snd::Tick, -1, pitch, 0.3);
     } else {
       var(f, v_timesincelastjump) = 100;
     }

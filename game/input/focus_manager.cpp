@@ -90,7 +90,7 @@ void Activate(CInstance* self, CInstance* other, CInstance* fi) {
     var(fi, v_i_held) = 1;
     if (!interactable) {
       const double pitch = 0.9 + 0.05 * irandom(4);
-      controller::PlaySound(self, other, input::kSndConfirm, -1, pitch, 0.3);
+      controller::PlaySound(self, other, Snd::Click, -1, pitch, 0.3);
     }
   }
   if (!input::KeyCheck(self, other, input::kConfirm, input::kReleased) || !truthy(get(fi, v_i_held)) ||
@@ -251,7 +251,7 @@ void twl_Object_o_focus_Other_10(CInstance* self, CInstance* other) {
     input::MoveFocus(self, other, best, !guiFocus && truthy(var(self, v_animated)));
   } else {
     // Nothing lies that way: the focus stays and a dull click says so.
-    controller::PlaySound(self, other, input::kSndFocus, -1, random_range(0.9, 1.1), 1);
+    controller::PlaySound(self, other, Snd::Tick, -1, random_range(0.9, 1.1), 1);
   }
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr double kInset = 8;
 constexpr double kGlideFrames = 5;
-constexpr int32_t kFontLabel = 1;
 
 // Where the pointer points at an instance: a position the object fixes, the corner of an
 // interactable's box, or the corner of its sprite.
@@ -68,7 +67,7 @@ void twl_Object_o_focus_Other_11(CInstance* self, CInstance* other) {
         if (lt(ey, 0)) ey += h;
       }
       const int32_t sprite =
-          input::KeyCheck(self, other, input::kConfirm) ? input::kSprPointerHand : input::kSprPointer;
+          input::KeyCheck(self, other, input::kConfirm) ? Spr::CursorHand : Spr::Cursor;
       draw_sprite(self, sprite, 0, float(round(ex)), float(round(ey)));
       var(self, v_drawx) = ex;
       var(self, v_drawy) = ey;
@@ -96,7 +95,7 @@ void twl_Object_o_focus_Draw_75(CInstance* self, CInstance* other) {
   if (DrawnInGui(Focused(self))) event_user(self, other, 1);
   if (!truthy(var(self, v_debug))) return;
   // Every scored candidate position with its score.
-  draw_set_font(kFontLabel);
+  draw_set_font(fnt_small);
   draw_set_halign(fa_center);
   draw_set_alpha(1);
   const float sx = float(var(self, v_startedx).Real()), sy = float(var(self, v_startedy).Real());

@@ -12,16 +12,6 @@ namespace input {
 constexpr int32_t kPadCodeCount = 24;
 constexpr int32_t kPadStart = -11;
 
-// Sounds the input screens play.
-constexpr int32_t kSndRefused = 17;
-constexpr int32_t kSndRecordStop = 18;
-constexpr int32_t kSndConfirm = 25;
-constexpr int32_t kSndFocus = 26;
-
-// The pointer sprites (mouse pointer and focus pointer share them).
-constexpr int32_t kSprPointer = 30;
-constexpr int32_t kSprPointerHand = 32;
-
 // The state of a pad code this step (1 held, 0 up, -1 blocked) and last step; a code
 // outside the 24 the game knows reads as up.
 int32_t PadState(const RValue& states, int32_t code);

@@ -50,7 +50,7 @@ void input::AddCursorHover(CInstance* self, CInstance* other) {
   global(v_cursorhover) += 1;
   if (MouseControl()) {
     if (truthy(global(v_set_cursor))) {
-      set(self, v_cursor_sprite, input::kSprPointerHand);
+      set(self, v_cursor_sprite, Spr::CursorHand);
     } else {
       call(b_window_set_cursor, self, other, cr_handpoint);
     }
@@ -72,7 +72,7 @@ void input::RemoveCursorHover(CInstance* self, CInstance* other, bool all) {
   if (lt(global(v_cursorhover), 0)) global(v_cursorhover) = 0;
   if (MouseControl() && eq(global(v_cursorhover), 0)) {
     if (truthy(global(v_set_cursor))) {
-      set(self, v_cursor_sprite, input::kSprPointer);
+      set(self, v_cursor_sprite, Spr::Cursor);
     } else {
       call(b_window_set_cursor, self, other, cr_default);
     }

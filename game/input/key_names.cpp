@@ -47,13 +47,15 @@ struct Icon {
 
 // Special keys with a key-cap sprite of their own (frame 0). F1 .. F12 are made by rule.
 constexpr Icon kIcons[] = {
-    {8, 135},   {9, 124},   {13, 147},  {16, 119},  {17, 141},  {18, 127},  {20, 139},  {27, 149},  {32, 123},
-    {33, 111},  {34, 110},  {35, 145},  {36, 162},  {37, 131},  {38, 133},  {39, 132},  {40, 130},  {45, 105},
-    {46, 144},  {91, 140},  {106, 134}, {107, 113}, {144, 109}, {160, 121}, {161, 120}, {162, 142}, {163, 143},
-    {164, 128}, {165, 129}, {186, 117}, {188, 106}, {190, 107}, {219, 137}, {221, 138},
+    {8, Spr::KeyBackspace}, {9, Spr::KeyTab}, {13, Spr::KeyEnter}, {16, Spr::KeyShift}, {17, Spr::KeyCtrl},
+    {18, Spr::KeyAlt}, {20, Spr::KeyCaps}, {27, Spr::KeyEscape}, {32, Spr::KeySpace}, {33, Spr::KeyPageup},
+    {34, Spr::KeyPagedown}, {35, Spr::KeyEnd}, {36, Spr::KeyHome}, {37, Spr::KeyLeft}, {38, Spr::KeyUp},
+    {39, Spr::KeyRight}, {40, Spr::KeyDown}, {45, Spr::KeyInsert}, {46, Spr::KeyDelete}, {91, Spr::KeyCommand},
+    {106, Spr::KeyNumtimes}, {107, Spr::KeyNumplus}, {144, Spr::KeyNumlock}, {160, Spr::KeyShiftLeft},
+    {161, Spr::KeyShiftRight}, {162, Spr::KeyCtrlLeft}, {163, Spr::KeyCtrlRight}, {164, Spr::KeyAltLeft},
+    {165, Spr::KeyAltRight}, {186, Spr::KeySemicolon}, {188, Spr::KeyComma}, {190, Spr::KeyPeriod},
+    {219, Spr::KeyBracketOpen}, {221, Spr::KeyBracketClose},
 };
-
-constexpr int32_t kSprDigits = 164, kSprLetters = 165;
 
 }  // namespace
 
@@ -74,9 +76,9 @@ RValue& twl_Script_key_to_string(CInstance* self, CInstance* other, RValue& resu
 
 input::KeySprite input::KeyIcon(double c) {
   GAME_FUNCTION_AS(twl_Script_key_to_icon);
-  if (ge(c, 48) && le(c, 57)) return {kSprDigits, c - 48};
-  if (ge(c, 65) && le(c, 90)) return {kSprLetters, c - 64};
-  if (ge(c, 112) && le(c, 123)) return {int32_t(c + 38), 0};
+  if (ge(c, 48) && le(c, 57)) return {Spr::KeyDigits, c - 48};
+  if (ge(c, 65) && le(c, 90)) return {Spr::KeyLetters, c - 64};
+  if (ge(c, 112) && le(c, 123)) return {int32_t(Spr::KeyF1 + (c - 112)), 0};
   for (const Icon& i : kIcons)
     if (eq(c, i.code)) return {i.sprite, 0};
   return {noone, 0};

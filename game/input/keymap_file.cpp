@@ -75,13 +75,13 @@ Value input::ChangeBinding(CInstance* self, CInstance* other, Value table, doubl
       if (s == 0) {
         show_debug_message("Cannot change this key, it's locked.");
         Log(self, other, code, kLocked);
-        Sound(self, other, input::kSndRefused, 1);
+        Sound(self, other, Snd::Miss, 1);
         return table;
       }
       if (u != action) {
         show_debug_message(join(code, " is already mapped elsewhere"));
         Log(self, other, code, kElsewhere);
-        Sound(self, other, input::kSndRefused, 1);
+        Sound(self, other, Snd::Miss, 1);
         return table;
       }
       // Every cell holding the code goes, so a code a hand-edited file bound twice is
@@ -90,7 +90,7 @@ Value input::ChangeBinding(CInstance* self, CInstance* other, Value table, doubl
       show_debug_message(join(code, "is already mapped to this button, will be removed"));
       show_debug_message(join(out));
       Log(self, other, code, kRemoved);
-      Sound(self, other, input::kSndConfirm, 0.8);
+      Sound(self, other, Snd::Click, 0.8);
       return out;
     }
   }
@@ -98,11 +98,11 @@ Value input::ChangeBinding(CInstance* self, CInstance* other, Value table, doubl
   if (n < kMaxBindings) {
     table.Elem(action, n) = code;
     show_debug_message(join("Added key in pos: ", n));
-    Sound(self, other, input::kSndConfirm, 1);
+    Sound(self, other, Snd::Click, 1);
     Log(self, other, code, kAdded);
   } else {
     show_debug_message(join("Cannot add input ", code, ", max reached."));
-    Sound(self, other, input::kSndRefused, 1);
+    Sound(self, other, Snd::Miss, 1);
     Log(self, other, code, kFull);
   }
   return table;

@@ -15,8 +15,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t vk_anykey = 1, vk_escape = 27, vk_capslock = 20, vk_numlock = 144, vk_lwin = 91;
-constexpr int32_t kPadIcons = 102, kBlankCap = 163, kStateIcons = 166, kActionIcons = 167;
-constexpr int32_t kFontNames = 2, kFontRows = 3;
 constexpr int32_t kLightGrey = 0xDDDDDD, kLightRed = 0xCCCCFF, kDarkGrey = 0x444444;
 constexpr size_t kPadNameLength = 60;
 
@@ -133,7 +131,7 @@ void twl_Object_o_keymapmenu_Other_10(CInstance* self, CInstance* other) {
   var(self, v_recording) = 1;
   BlendBackground(self, other, kDarkGrey);
   MarkOtherRows(var(self, v_btn).I32());
-  controller::PlaySound(self, other, input::kSndConfirm, 0, 0.7, 1);
+  controller::PlaySound(self, other, Snd::Click, 0, 0.7, 1);
   if (ne(global(v_inputmethod), 1)) input::UseFocusControl(self, other);
 }
 
@@ -147,7 +145,7 @@ void twl_Object_o_keymapmenu_Other_11(CInstance* self, CInstance* other) {
   var(self, v_btn) = noone;
   input::LogBindingChange(self, noone, 0);
   input::ClearInput(self, other);
-  controller::PlaySound(self, other, input::kSndRecordStop, 0, 1, 0.6);
+  controller::PlaySound(self, other, Snd::Hit, 0, 1, 0.6);
   set(self, v_alarm, 5, 0);
   with(self, other, o_backbutton, [](CInstance* s, CInstance*) { var(s, v_i_held) = 0; });
 }
@@ -162,7 +160,7 @@ void twl_Object_o_keymapmenu_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   std::string name;
   draw_set_halign(fa_right);
-  draw_set_font(kFontNames);
+  draw_set_font(fnt_keycap);
   if (truthy(global(v_gamepad))) {
     const int32_t pad = input::ConnectedPad(self, other);
     if (pad >= 0) name = text(call(b_gamepad_get_description, self, other, pad));
@@ -233,7 +231,7 @@ void twl_Object_o_keymapbutton_Other_11(CInstance* self, CInstance* other) {
   const double blink = global(v_blink).Real();
 
   drawing::ShaderMode(self, other, 1);
-  draw_set_font(kFontRows);
+  draw_set_font(fnt_text);
   float alpha = 0.65f;
   if (focused && !unfocusable) alpha = 1;
   if (recording && !recordingThis) alpha = 0.2f;
@@ -251,7 +249,7 @@ void twl_Object_o_keymapbutton_Other_11(CInstance* self, CInstance* other) {
     Box(x1 + inset, y1 + inset, x2 - inset, y2 - inset, c_black, true);
     if (focused && recording) draw_set_alpha(float(0.5 + 0.5 * (1 - blink)));
   }
-  draw_sprite_ext(self, kActionIcons, action, rx + 500, ry, 1, 1, 0, -1, draw_get_alpha());
+  draw_sprite_ext(self, Spr::ActionIcons, action, rx + 500, ry, 1, 1, 0, -1, draw_get_alpha());
   draw_set_alpha(1);
 
   const Value keys = global(v_key), pads = global(v_ctr);
@@ -265,13 +263,13 @@ void twl_Object_o_keymapbutton_Other_11(CInstance* self, CInstance* other) {
   for (int32_t s = 0; s < input::RowLength(pads, action); ++s) {
     const Value c = pads.At(action, s);
     const float off = 55.0f * float(s);
-    draw_sprite_ext(self, kPadIcons, -c.I32(), rx + off, ry, 0.5f, 0.5f, 0, -1, 1);
+    draw_sprite_ext(self, Spr::PadButtons, -c.I32(), rx + off, ry, 0.5f, 0.5f, 0, -1, 1);
     input::DrawBindingState(self, rx + off, ry + 55, action, s, c.Real());
   }
   if (menu && eq(var(menu, v_lastchange), 2) && focused && recording) {
     const Value c = var(menu, v_lastkey);
     if (lt(c, 0)) {
-      draw_sprite_ext(self, kPadIcons, -c.I32(), 1225, ry, 0.5f, 0.5f, 0, -1, 0.5f);
+      draw_sprite_ext(self, Spr::PadButtons, -c.I32(), 1225, ry, 0.5f, 0.5f, 0, -1, 0.5f);
     } else {
       input::DrawBindingKey(self, other, 1200, ry + 5, c.Real(), 0.5f);
     }
@@ -286,9 +284,9 @@ void input::DrawBindingKey(CInstance* self, CInstance* other, float x, float y, 
     draw_sprite_ext(self, icon.sprite, int32_t(icon.frame), x, y, 0.5f, 0.5f, 0, -1, alpha);
     return;
   }
-  draw_sprite_ext(self, kBlankCap, 0, x, y, 0.5f, 0.5f, 0, -1, alpha);
+  draw_sprite_ext(self, Spr::KeyBlank, 0, x, y, 0.5f, 0.5f, 0, -1, alpha);
   draw_set_colour(c_white);
-  draw_set_font(kFontNames);
+  draw_set_font(fnt_keycap);
   draw_set_halign(fa_center);
   draw_set_valign(fa_middle);
   const Value name = KeyName(code);
@@ -318,7 +316,7 @@ void input::DrawBindingState(CInstance* self, float x, float y, int32_t action, 
   if (fresh && eq(lastchange, 2)) icon = 5;
   if (icon < 0) return;
   const float scale = icon == 0 ? 1.0f : float(var(menu, v_animscale).Real());
-  draw_sprite_ext(self, kStateIcons, icon, x, y, scale, scale, 0, -1, 1);
+  draw_sprite_ext(self, Spr::BindingStates, icon, x, y, scale, scale, 0, -1, 1);
 }
 // (x, y, action, slot, code)
 RValue& twl_Script_mapping_drawstateicon(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {

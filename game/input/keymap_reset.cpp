@@ -14,8 +14,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSprResetIcon = 174;
-constexpr int32_t kFontTitle = 0, kFontHint = 1, kFontFirst = 3;
 constexpr int32_t kLightGrey = 0xDDDDDD, kLightRed = 0xCCCCFF;
 constexpr double kStepsPerSecond = 60;
 
@@ -53,7 +51,7 @@ void twl_Object_o_keymapreset_Step_0(CInstance* self, CInstance* other) {
     var(self, v_timeheld) += 1;
     // A tick just before each whole second.
     if (eq(mod(var(self, v_timeheld).Real(), kStepsPerSecond), 55)) {
-      controller::PlaySound(self, other, input::kSndRefused, 0, 1, 0.5);
+      controller::PlaySound(self, other, Snd::Miss, 0, 1, 0.5);
     }
     if (ge(var(self, v_timeheld), var(self, v_deletetime))) {
       var(self, v_timeheld) = -1;
@@ -85,7 +83,7 @@ void twl_Object_o_keymapreset_Other_11(CInstance* self, CInstance* other) {
   const float x1 = x + float(var(self, v_i_left).Real()), y1 = y + float(var(self, v_i_top).Real());
   const bool focused = input::InFocus(self);
   drawing::ShaderMode(self, other, 1);
-  draw_set_font(kFontFirst);
+  draw_set_font(fnt_text);
   draw_set_alpha(focused && !truthy(get(self, v_unfocusable)) ? 1.0f : 0.75f);
   Box(x1, y1, x + right, y + bottom, kLightGrey, false);
   if (focused) Box(x1, y1, x + right, y + bottom, kLightRed, false);
@@ -93,13 +91,13 @@ void twl_Object_o_keymapreset_Other_11(CInstance* self, CInstance* other) {
   draw_set_colour(c_black);
   draw_set_halign(fa_center);
   draw_set_valign(fa_middle);
-  draw_set_font(kFontTitle);
+  draw_set_font(fnt_gui);
   draw_text(x + right * 0.5f, y + bottom * (focused ? 0.3f : 0.5f), Value(global(v_l_keymap_default)));
   if (focused) {
-    draw_set_font(kFontHint);
+    draw_set_font(fnt_small);
     draw_text(x + right * 0.5f, y + bottom * 0.8f, Value(global(v_l_hold_button)));
   }
-  draw_sprite(self, kSprResetIcon, 0, x + 32, y + bottom * 0.375f);
+  draw_sprite(self, Spr::KeymapReset, 0, x + 32, y + bottom * 0.375f);
   drawing::DrawKeyIcon(self, x + 30, y + bottom, 0);
 }
 
@@ -116,7 +114,7 @@ void twl_Object_o_keymapreset_Draw_0(CInstance* self, CInstance* other) {
   drawing::DrawPie(cx, cy, held + 15, total, c_red, 20 + 20 * held / total, 1, 90);
   draw_set_halign(fa_center);
   const Value seconds = join(std::ceil((total - held) / kStepsPerSecond));
-  draw_set_font(kFontTitle);
+  draw_set_font(fnt_gui);
   drawing::DrawTextOutline(self, other, cx, cy, seconds, c_black);
   draw_text(float(cx), float(cy), seconds);
 }

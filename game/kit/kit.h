@@ -10,7 +10,8 @@
 //   kit/misc.h       random, irandom, choose, show_debug_message, room_goto, lengthdir_x/y, round,
 //                    the mouse in GUI coordinates
 //
-// The asset indices are in tables/ (objects, rooms, assets), the scripts in scripts.h.
+// Every asset has one name, in tables/asset_names.h (Spr::, Snd::, o_, rm_, pth_, fnt_,
+// shd_); the scripts are in scripts.h.
 #pragma once
 
 #include "kit/builtins.h"
@@ -20,6 +21,4 @@
 #include "kit/trace.h"
 #include "kit/value.h"
 #include "kit/vars.h"
-#include "tables/assets.h"
-#include "tables/objects.h"
-#include "tables/rooms.h"
+#include "tables/asset_names.h"

@@ -10,7 +10,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndHover = 26;
 constexpr int32_t kCloseIcon = 8;
 
 }  // namespace
@@ -76,7 +75,7 @@ void twl_Object_o_backbutton_Step_2(CInstance* self, CInstance* other) {
 
 void twl_Object_o_backbutton_Mouse_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(get(self, v_visible))) controller::PlaySound(self, other, kSndHover, -1, 1, 0.3);
+  if (truthy(get(self, v_visible))) controller::PlaySound(self, other, Snd::Tick, -1, 1, 0.3);
 }
 
 void twl_Object_o_backbutton_Other_10(CInstance* self, CInstance* other) {

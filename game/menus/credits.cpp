@@ -17,9 +17,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndToggle = 24;
-constexpr int32_t kMusicCredits = 13, kMusicMenu = 0;
-constexpr int32_t kSprMark = 36;
 constexpr int32_t kCreditsIcon = 4;
 constexpr double kCreditsCamera = 1280;
 
@@ -103,15 +100,15 @@ double DrawCredits(CInstance* self, CInstance* other, const std::vector<Value>& 
     double h;
     if (!l.empty()) {
       draw_set_halign(fa_right);
-      draw_set_font(3);
+      draw_set_font(fnt_text);
       const double hl = call(b_string_height_ext, self, other, left, -1, wl).Real();
       draw_set_halign(fa_left);
-      draw_set_font(0);
+      draw_set_font(fnt_gui);
       const double hr = call(b_string_height_ext, self, other, right, -1, wr).Real();
       h = std::max(hl, hr) / 2;
     } else {
       draw_set_halign(fa_left);
-      draw_set_font(3);
+      draw_set_font(fnt_text);
       h = call(b_string_height_ext, self, other, right, -1, wr).Real() / 2;
     }
     pos += h;
@@ -130,10 +127,10 @@ double DrawCredits(CInstance* self, CInstance* other, const std::vector<Value>& 
       const float y = float(pos + dy);
       if (!l.empty()) {
         draw_set_halign(fa_right);
-        draw_set_font(3);
+        draw_set_font(fnt_text);
         draw_text_ext(float(xoff + w - m), y, l.c_str(), -1, wl);
         draw_set_halign(fa_left);
-        draw_set_font(0);
+        draw_set_font(fnt_gui);
         draw_text_ext(float(xoff + w + m), y, r.c_str(), -1, wr);
         drawing::ShaderMode(self, other, 0);
         draw_line(float(xoff + w), float(y - h), float(xoff + w), float(y + h));
@@ -150,12 +147,12 @@ double DrawCredits(CInstance* self, CInstance* other, const std::vector<Value>& 
 void CloseCredits(CInstance* self, CInstance* other) {
   GAME_FUNCTION_AS(twl_Script_creditsend);
   if (eq(MenuState(self, other), kCredits)) {
-    controller::QueueMusic(self, other, 1.5, kMusicMenu);
+    controller::QueueMusic(self, other, 1.5, Snd::MusicMenu);
     input::MoveFocus(self, other, id_of(instance_find(o_creditstoggle, 0)));
   }
   set_on(o_credits, v_show, 0);
   set_on(o_backbutton, v_visible, 0);
-  controller::PlaySound(self, other, kSndToggle, 0, 0.9, 1.0);
+  controller::PlaySound(self, other, Snd::Slide, 0, 0.9, 1.0);
   set_on(o_levelselect, v_camtarget, 0);
   MenuState(self, other, kGrid);
   controller::Save(self, other);
@@ -234,7 +231,7 @@ void twl_Object_o_creditstoggle_Mouse_7(CInstance* self, CInstance* other) {
     return;
   if (!eq(menus::MenuState(self, other), menus::kGrid)) return;
   event_user(self, other, 0);
-  controller::PlaySound(self, other, kSndToggle, 0, 1.1, 1.0);
+  controller::PlaySound(self, other, Snd::Slide, 0, 1.1, 1.0);
 }
 
 void twl_Object_o_creditstoggle_Other_10(CInstance* self, CInstance* other) {
@@ -243,7 +240,7 @@ void twl_Object_o_creditstoggle_Other_10(CInstance* self, CInstance* other) {
   set_on(o_credits, v_y, get_on(o_credits, v_ystart));
   set_on(o_credits, v_show, 1);
   set(self, v_alarm, 5, 0);
-  controller::QueueMusic(self, other, 1.5, kMusicCredits);
+  controller::QueueMusic(self, other, 1.5, Snd::MusicCredits);
   set_on(o_levelselect, v_camtarget, kCreditsCamera);
 }
 
@@ -261,7 +258,7 @@ void twl_Object_o_thankyou_Draw_0(CInstance* self, CInstance* other) {
   draw_set_colour(c_white);
   const float x = menus::X(self), y = menus::Y(self);
   draw_text(x, y - 100, global(v_l_thxforplaying));
-  draw_sprite(self, kSprMark, 0, x, y + 25);
+  draw_sprite(self, Spr::Title, 0, x, y + 25);
   constexpr float w = 375, h = 170, h2 = 70, a = 20;
   const int32_t sprite = get(self, v_sprite_index).I32();
   const struct {

@@ -13,11 +13,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndPress = 25;
-constexpr int32_t kSndEnter = 26;
-constexpr int32_t kSprLock = 51;
-constexpr int32_t kSprNew = 52;
-constexpr int32_t kSprBeatenMark = 90;
 constexpr int32_t kKeyShift = 16, kKeyCtrl = 17;
 
 bool Beaten(int32_t room) { return ne(global(v_completed).At(room), -2); }
@@ -83,7 +78,7 @@ void DrawLabel(CInstance* self, CInstance* other, int32_t target) {
   if (!gt(sel, 0)) return;
   draw_set_halign(fa_center);
   draw_set_valign(fa_top);
-  draw_set_font(1);
+  draw_set_font(fnt_small);
   draw_set_alpha(1);
   draw_set_colour(c_white);
   double tx = get(self, v_x).Real();
@@ -93,7 +88,7 @@ void DrawLabel(CInstance* self, CInstance* other, int32_t target) {
   if (Beaten(target) && !label.empty() && gt(global(v_difficulties).At(target), 0)) {
     tx -= 15;
     const double w = string_width(label.c_str()) * 0.5 + 7;
-    draw_sprite(self, kSprBeatenMark, 0, float(kit::round(tx + w)), float(kit::round(ty)));
+    draw_sprite(self, Spr::LevelBeaten, 0, float(kit::round(tx + w)), float(kit::round(ty)));
   }
   drawing::DrawTextOutline(self, other, tx, ty, name, c_black, -1, sel * 0.6);
   draw_set_alpha(float(sel));
@@ -185,7 +180,7 @@ void twl_Object_o_levelsparent_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_levelsparent_Mouse_4(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (truthy(get(self, v_visible))) controller::PlaySound(self, other, kSndPress, 0, random_range(0.9, 1.1), 0.4);
+  if (truthy(get(self, v_visible))) controller::PlaySound(self, other, Snd::Click, 0, random_range(0.9, 1.1), 0.4);
   var(self, v_i_held) = 1;
 }
 
@@ -197,7 +192,7 @@ void twl_Object_o_levelsparent_Mouse_56(CInstance* self, CInstance* other) {
 
 void twl_Object_o_levelsparent_Mouse_10(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  controller::PlaySound(self, other, kSndEnter, -1, 0.9 + 0.05 * irandom(4), 0.3);
+  controller::PlaySound(self, other, Snd::Tick, -1, 0.9 + 0.05 * irandom(4), 0.3);
 }
 
 // Entering the level: only for a press that began here, on the grid screen, with the
@@ -269,14 +264,14 @@ void twl_Object_o_levelsparent_Draw_73(CInstance* self, CInstance* other) {
   if (ne(var(self, v_locked), 0)) {
     draw_set_halign(fa_center);
     draw_set_valign(fa_top);
-    draw_set_font(0);
-    draw_sprite(self, kSprLock, 0, x, y);
+    draw_set_font(fnt_gui);
+    draw_sprite(self, Spr::Lock, 0, x, y);
     const Value count = var(self, v_locked);
     drawing::DrawTextOutline(self, other, x + 33, y + 24, count, c_white);
     call(b_draw_text_color, self, other, x + 33, y + 25, count, c_black, c_black, c_black, c_black, 1);
   }
   if (truthy(var(self, v_new)))
-    draw_sprite(self, kSprNew, var(self, v_anim).I32(), x + float(var(self, v_exclaim_off_x).Real()),
+    draw_sprite(self, Spr::NewBadge, var(self, v_anim).I32(), x + float(var(self, v_exclaim_off_x).Real()),
                 y + float(var(self, v_exclaim_off_y).Real()));
   draw_set_alpha(1);
   const int32_t target = var(self, v_target).I32();

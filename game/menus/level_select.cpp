@@ -13,9 +13,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t kColumns = 7;
-constexpr int32_t kSprSideBBackground = 82;
-constexpr int32_t kSprLockedButton = 22;
-constexpr int32_t kSprMark = 36;
 constexpr int32_t kLastLevelSideB = 24;
 constexpr int32_t kEveryStep = 103;
 constexpr double kCamSpeed = 64;
@@ -137,7 +134,7 @@ void twl_Object_o_levelselect_Create_0(CInstance* self, CInstance* other) {
   var(self, v_menu_state) = 0;
   if (eq(global(v_activeset), 1)) {
     const Value bg = call(b_layer_background_get_id, self, other, Cubes(self, other));
-    call(b_layer_background_sprite, self, other, bg, kSprSideBBackground);
+    call(b_layer_background_sprite, self, other, bg, Spr::CubesB);
   }
 }
 
@@ -212,7 +209,7 @@ void twl_Object_o_levelselect_Other_10(CInstance* self, CInstance* other) {
 void twl_Object_o_levelselect_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   with(self, other, o_levelsparent, [](CInstance* s, CInstance*) {
-    if (ne(var(s, v_target), 0) || get(s, v_sprite_index).I32() == kSprLockedButton) instance_destroy(s);
+    if (ne(var(s, v_target), 0) || get(s, v_sprite_index).I32() == Spr::LevelButtonLocked) instance_destroy(s);
   });
   instance_destroy_target(self, other, o_bridgex);
   event_user(self, other, 0);
@@ -229,10 +226,10 @@ void twl_Object_o_levelselect_Draw_0(CInstance* self, CInstance* other) {
   if (ge(var(self, v_totalDifficultiesBeaten), kEveryStep)) tint = 17920;
   const float bs = float(var(self, v_backgroundstate).Real());
   const int32_t frame = get(self, v_image_index).I32();
-  draw_sprite_ext(self, kSprMark, frame, x + xo, y + yo, 0.5f, 0.5f, 0, tint, bs);
-  draw_sprite_ext(self, kSprMark, frame, x + xo + 2, y + yo + 2, 0.5f, 0.5f, 0, c_white, bs * 0.5f);
-  draw_sprite_ext(self, kSprMark, frame, x + xo, y + yo, 0.5f, 0.5f, 0, c_white, 1 - bs);
-  draw_sprite_ext(self, kSprMark, frame, x + xo + 2, y + yo + 2, 0.5f, 0.5f, 0, tint, (1 - bs) * 0.5f);
+  draw_sprite_ext(self, Spr::Title, frame, x + xo, y + yo, 0.5f, 0.5f, 0, tint, bs);
+  draw_sprite_ext(self, Spr::Title, frame, x + xo + 2, y + yo + 2, 0.5f, 0.5f, 0, c_white, bs * 0.5f);
+  draw_sprite_ext(self, Spr::Title, frame, x + xo, y + yo, 0.5f, 0.5f, 0, c_white, 1 - bs);
+  draw_sprite_ext(self, Spr::Title, frame, x + xo + 2, y + yo + 2, 0.5f, 0.5f, 0, tint, (1 - bs) * 0.5f);
 
   CInstance* n = instance_find(o_normalmode, 0);
   CInstance* e = instance_find(o_endlessmode, 0);

@@ -9,9 +9,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndToggle = 24;
-constexpr int32_t kSprNormal = 47, kSprEndless = 38, kSprNew = 53;
-
 void ModeButtonCreate(CInstance* self, bool endlessButton) {
   var(self, v_i_wrapped) = 0;
   var(self, v_i_top) = -60;
@@ -44,9 +41,9 @@ void ModeButtonDraw(CInstance* self, CInstance* other, bool endlessButton) {
   drawing::ShaderMode(self, other, 0);
   call(b_draw_roundrect_color, self, other, x - s, y - s, x + s, y + s, c_white, c_white, true);
   drawing::ShaderMode(self, other, 1);
-  draw_sprite(self, endlessButton ? kSprEndless : kSprNormal, 0, x, y);
+  draw_sprite(self, endlessButton ? Spr::IconEndless : Spr::IconContinue, 0, x, y);
   if (endlessButton && eq(global(v_visitedendless), 0) && eq(global(v_set_unlock_all), 0))
-    draw_sprite(self, kSprNew, var(self, v_anim).I32(), x + 30, y + 25);
+    draw_sprite(self, Spr::NewMark, var(self, v_anim).I32(), x + 30, y + 25);
   if (eq(global(v_inputmethod), 1) && inactive) drawing::DrawKeyIcon(self, x - 35, y + 35, 0);
 }
 
@@ -59,7 +56,7 @@ void SetEndless(CInstance* self, CInstance* other, bool on) {
   global(v_endlessmode) = on ? 1 : 0;
   with(self, other, o_normalmode, [&](CInstance* b, CInstance*) { var(b, v_i_cantbefaker) = on ? 0 : 1; });
   with(self, other, o_endlessmode, [&](CInstance* b, CInstance*) { var(b, v_i_cantbefaker) = on ? 1 : 0; });
-  controller::PlaySound(self, other, kSndToggle, 0, random_range(0.7, 0.8));
+  controller::PlaySound(self, other, Snd::Slide, 0, random_range(0.7, 0.8));
   if (on) global(v_visitedendless) = 1;
 }
 

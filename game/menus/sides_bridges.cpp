@@ -10,7 +10,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSprPatternB = 81, kSprPatternA = 82;
 constexpr double kRaise = 60;
 
 }  // namespace
@@ -74,14 +73,14 @@ void twl_Object_o_levelselecttoggler_Draw_0(CInstance* self, CInstance* other) {
   const bool bSide = truthy(var(self, v_active));
   draw_sprite_ext(self, get(self, v_sprite_index).I32(), 3, x, y, 1, 1, 0, -1, 1);
   drawing::ApplyClipShader(self, other);
-  drawing::DrawSpriteRepeat(self, other, x, y, bSide ? kSprPatternB : kSprPatternA, -1, 1, -1, 1);
+  drawing::DrawSpriteRepeat(self, other, x, y, bSide ? Spr::CubesA : Spr::CubesB, -1, 1, -1, 1);
   draw_set_colour(0xEEEEEE);
   draw_set_alpha(0.8f);
   draw_rectangle(x - 100, y - 100, x + 100, y + 100, false);
   draw_set_halign(fa_center);
   draw_set_valign(fa_middle);
   draw_set_alpha(1);
-  draw_set_font(0);
+  draw_set_font(fnt_gui);
   const char* letter = bSide ? "A" : "B";
   const float cx = x + 25, cy = y + 25;
   const double zoom = var(self, v_zoom).Real(), maxzoom = var(self, v_maxzoom).Real();

@@ -9,7 +9,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSprIntro = 85, kSprIntroOverlay = 86, kSprWarning = 83, kSprWarningIcon = 39, kSprLoading = 28;
 constexpr int32_t kTimeout = 420;
 constexpr int32_t kTitleSequence = -4;
 
@@ -45,13 +44,13 @@ void twl_Object_o_loading_Other_7(CInstance* self, CInstance* other) {
  
   set(self, v_image_index, get(self, v_image_number).Real() - 1);
   set(self, v_image_speed, 0);
-  if (get(self, v_sprite_index).I32() == kSprIntro) set(self, v_alarm, 30, 1);
+  if (get(self, v_sprite_index).I32() == Spr::Intro) set(self, v_alarm, 30, 1);
 }
 
 void twl_Object_o_loading_Alarm_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
  
-  set(self, v_sprite_index, kSprWarning);
+  set(self, v_sprite_index, Spr::WarningScreen);
   set(self, v_image_index, 0);
   set(self, v_image_speed, 3);
 }
@@ -73,22 +72,22 @@ void twl_Object_o_loading_Draw_0(CInstance* self, CInstance* other) {
  
   const float x = menus::X(self), y = menus::Y(self);
   const float rw = float(get(self, v_room_width).Real()), rh = float(get(self, v_room_height).Real());
-  if (get(self, v_sprite_index).I32() == kSprIntro) {
-    draw_sprite_ext(self, kSprIntro, get(self, v_image_index).I32(), x, y + 150, 1, 1, 0, c_white, 1);
+  if (get(self, v_sprite_index).I32() == Spr::Intro) {
+    draw_sprite_ext(self, Spr::Intro, get(self, v_image_index).I32(), x, y + 150, 1, 1, 0, c_white, 1);
     const double shown = get(self, v_image_index).Real() / get(self, v_image_number).Real();
-    draw_sprite_ext(self, kSprIntroOverlay, 0, x + 2, y + 152, 0.8f, 0.8f, 0, c_white, float(shown));
+    draw_sprite_ext(self, Spr::IntroName, 0, x + 2, y + 152, 0.8f, 0.8f, 0, c_white, float(shown));
   } else {
     draw_self(self);
     draw_set_halign(fa_center);
     draw_set_valign(fa_bottom);
-    draw_set_font(3);
+    draw_set_font(fnt_text);
     const Value warning = join(global(v_l_warningheader), "\r\n", global(v_l_warning));
     draw_text_ext(rw / 2, rh - 20, warning.Text(), -1, 600);
-    draw_sprite(self, kSprWarningIcon, 0, rw / 2 - 400, rh - 170);
+    draw_sprite(self, Spr::WarningIcon, 0, rw / 2 - 400, rh - 170);
     draw_set_valign(fa_top);
   }
   var(self, v_anim) += 0.1;
-  draw_sprite(self, kSprLoading, var(self, v_anim).I32(), rw - 30, rh - 30);
+  draw_sprite(self, Spr::Loading, var(self, v_anim).I32(), rw - 30, rh - 30);
 }
 
 void twl_Object_o_topbackground_Draw_0(CInstance* self, CInstance* other) {

@@ -12,8 +12,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndTransition = 23;
-constexpr int32_t kSprBadge = 36;
 // What a transition does at full cover, besides going to a room.
 constexpr int32_t kRestart = -1, kNextShuffle = -2, kEndGame = -3, kTitle = -4, kLeaveFinalShuffle = -5;
 
@@ -117,7 +115,7 @@ void twl_Object_o_transition_Create_0(CInstance* self, CInstance* other) {
   var(self, v_showdevname) = 0;
   var(self, v_promptcontinue) = 0;
   set(self, v_depth, -1000);
-  controller::PlaySound(self, other, kSndTransition, 2, random_range(1.2, 1.5));
+  controller::PlaySound(self, other, Snd::Whoosh, 2, random_range(1.2, 1.5));
 }
 
 void twl_Object_o_transition_Step_0(CInstance* self, CInstance* other) {
@@ -156,7 +154,7 @@ void twl_Object_o_transition_Draw_75(CInstance* self, CInstance* other) {
   const float cx = float(w / 2), cy = float(h / 2);
   if (truthy(var(self, v_leveluplogic))) {
     const float s = float(1 + 0.5 * anim);
-    draw_sprite_ext(self, kSprBadge, 0, cx, cy, s, s, 0, c_white, float(anim));
+    draw_sprite_ext(self, Spr::Title, 0, cx, cy, s, s, 0, c_white, float(anim));
   }
   if (truthy(var(self, v_showdevname)))
     call(b_draw_text_color, self, other, cx, cy + 150, global(v_l_gameby), c_white, c_white, c_white, c_white, anim);

@@ -11,7 +11,6 @@ using namespace previews;
 
 namespace {
 
-constexpr int32_t kSprZollnerStrip = 13, kSprCafeRow = 65, kSprOrbison = 173;
 constexpr int32_t kMiddleGrey = 8421504;
 
 struct Point {
@@ -99,8 +98,8 @@ void twl_Object_o_zollnerselect_Draw_0(CInstance* self, CInstance* other) {
   Background(self);
   Clip(self, other);
   const double x = X(self), y = Y(self), offset = var(self, v_yy).Real();
-  draw_sprite_ext(self, kSprZollnerStrip, 0, float(x - 30), float(y + offset), -1, 1, 0, c_white, 1);
-  draw_sprite_ext(self, kSprZollnerStrip, 0, float(x + 30), float(y - offset), 1, 1, 0, c_white, 1);
+  draw_sprite_ext(self, Spr::PreviewZollner, 0, float(x - 30), float(y + offset), -1, 1, 0, c_white, 1);
+  draw_sprite_ext(self, Spr::PreviewZollner, 0, float(x + 30), float(y - offset), 1, 1, 0, c_white, 1);
   Finish(self, other);
 }
 
@@ -162,7 +161,7 @@ void twl_Object_o_cafewallselect_Draw_0(CInstance* self, CInstance* other) {
   const double x = X(self), y = Y(self), offset = var(self, v_xoff).Real();
   for (int i = 0; i < 10; ++i) {
     const double rx = controller::Even(i) ? x + offset : x;
-    draw_sprite_ext(self, kSprCafeRow, 0, float(rx), float(y - 50 + 18 * i), 0.25f, 0.25f, 0, c_white, 1);
+    draw_sprite_ext(self, Spr::CafeRow, 0, float(rx), float(y - 50 + 18 * i), 0.25f, 0.25f, 0, c_white, 1);
   }
   event_inherited(self, other);
 }
@@ -188,7 +187,7 @@ void twl_Object_o_ehrensteinselect_Draw_0(CInstance* self, CInstance* other) {
   const double x = X(self), y = Y(self), cx = x + 29, cy = y + 14;
   Background(self);
   Clip(self, other);
-  drawing::DrawSpriteRepeat(self, other, x + var(self, v_movex).Real(), y, kSprOrbison, -2, 1, 0, 0);
+  drawing::DrawSpriteRepeat(self, other, x + var(self, v_movex).Real(), y, Spr::PreviewOrbison, -2, 1, 0, 0);
   // The diamond is unclipped: four slightly bowed sides and a dot on each corner.
   ShaderMode(self, other, 0);
   draw_set_colour(c_black);

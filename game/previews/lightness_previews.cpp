@@ -12,8 +12,6 @@ using namespace previews;
 
 namespace {
 
-constexpr int32_t kSprHermannTile = 24, kSprColourTile = 17, kSprRay = 7, kSprDriftShape = 62;
-constexpr int32_t kSprEdgeLeft = 91, kSprEdgeRight = 92, kSprMunkerTile = 172;
 constexpr int32_t kMiddleGrey = 8421504, kLightGrey = 11776947;
 
 double SpriteWidth(CInstance* self, CInstance* other, int32_t sprite) {
@@ -27,7 +25,7 @@ double SpriteWidth(CInstance* self, CInstance* other, int32_t sprite) {
 void twl_Object_o_hermannselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  var(self, v_xw) = SpriteWidth(self, other, kSprHermannTile);
+  var(self, v_xw) = SpriteWidth(self, other, Spr::PreviewHermann);
 }
 
 void twl_Object_o_hermannselect_Step_0(CInstance* self, CInstance* other) {
@@ -41,7 +39,7 @@ void twl_Object_o_hermannselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Clip(self, other);
   drawing::DrawSpriteRepeat(self, other, X(self) + var(self, v_xx).Real(), Y(self) + var(self, v_yy).Real(),
-                            kSprHermannTile, -2, 0, 0, 1);
+                            Spr::PreviewHermann, -2, 0, 0, 1);
   Finish(self, other);
 }
 
@@ -92,8 +90,8 @@ void twl_Object_o_colorillusionselect_Draw_0(CInstance* self, CInstance* other) 
     const int32_t row = i / 5, column = i - 5 * row;
     const double offset = -60 + (controller::Even(column) ? 12 : 0);
     const float tx = float(x + x0 + 25 * column), ty = float(y + 25 * row + offset);
-    draw_sprite_ext(self, kSprColourTile, 0, tx, ty, 0.1f, 0.1f, 0, surrounds.At(i).I32(), 1);
-    draw_sprite_ext(self, kSprColourTile, 1, tx, ty, 0.1f, 0.1f, 0, centre, 1);
+    draw_sprite_ext(self, Spr::PreviewColourTile, 0, tx, ty, 0.1f, 0.1f, 0, surrounds.At(i).I32(), 1);
+    draw_sprite_ext(self, Spr::PreviewColourTile, 1, tx, ty, 0.1f, 0.1f, 0, centre, 1);
   }
   Finish(self, other);
 }
@@ -131,11 +129,11 @@ void twl_Object_o_checkergridselect_Draw_0(CInstance* self, CInstance* other) {
   Background(self);
   Clip(self, other);
   const double x = X(self), y = Y(self);
-  for (int a = 0; a <= 180; a += 30) draw_sprite_ext(self, kSprRay, 0, float(x), float(y), 0.095f, 0.095f, float(a), c_white, 1);
+  for (int a = 0; a <= 180; a += 30) draw_sprite_ext(self, Spr::PreviewRay, 0, float(x), float(y), 0.095f, 0.095f, float(a), c_white, 1);
   const Value xs = var(self, v_xx), ys = var(self, v_yy);
   const double left = x - Width(self) / 2, top = y - Height(self) / 2;
   for (int32_t i = 0; i < xs.Length(); ++i) {
-    draw_sprite_ext(self, kSprDriftShape, 0, float(left + xs.At(i).Real()), float(top + ys.At(i).Real()), 0.35f, 0.125f,
+    draw_sprite_ext(self, Spr::PreviewCheckerSquare, 0, float(left + xs.At(i).Real()), float(top + ys.At(i).Real()), 0.35f, 0.125f,
                     i >= 5 ? 20.0f : -20.0f, c_white, 1);
   }
   Finish(self, other);
@@ -220,8 +218,8 @@ void twl_Object_o_cornsweetselect_Draw_0(CInstance* self, CInstance* other) {
   const float alpha = float(0.25 * Num(self, v_image_alpha));
   for (double d : {-30.0, 0.0, 30.0, 60.0}) {
     const float ex = float(x - 15 + d), ey = float(y);
-    draw_sprite_ext(self, kSprEdgeLeft, 0, ex, ey, 0.3f, 1, 10, light, alpha);
-    draw_sprite_ext(self, kSprEdgeRight, 0, ex, ey, 0.3f, 1, 10, dark, alpha);
+    draw_sprite_ext(self, Spr::CornsweetLeft, 0, ex, ey, 0.3f, 1, 10, light, alpha);
+    draw_sprite_ext(self, Spr::CornsweetRight, 0, ex, ey, 0.3f, 1, 10, dark, alpha);
   }
   event_inherited(self, other);
 }
@@ -231,7 +229,7 @@ void twl_Object_o_cornsweetselect_Draw_0(CInstance* self, CInstance* other) {
 void twl_Object_o_munkerselect_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
-  var(self, v_xw) = SpriteWidth(self, other, kSprMunkerTile);
+  var(self, v_xw) = SpriteWidth(self, other, Spr::PreviewMunker);
 }
 
 void twl_Object_o_munkerselect_Step_0(CInstance* self, CInstance* other) {
@@ -245,6 +243,6 @@ void twl_Object_o_munkerselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Clip(self, other);
   drawing::DrawSpriteRepeat(self, other, X(self) + var(self, v_xx).Real(), Y(self) + var(self, v_yy).Real(),
-                            kSprMunkerTile, -1, 1, -5, 5);
+                            Spr::PreviewMunker, -1, 1, -5, 5);
   Finish(self, other);
 }

@@ -9,8 +9,6 @@ using namespace previews;
 
 namespace {
 
-constexpr int32_t kSprTutorialTile = 80, kSprTutorialIcon = 79, kSprShuffleTile = 72, kSprShuffleIcon = 40;
-
 // The diagonal drift of both patterns, each offset wrapped into its period.
 void Drift(CInstance* self, double dx, double dy) {
   Scroll(var(self, v_xx), dx, var(self, v_xw).Real());
@@ -42,8 +40,8 @@ void twl_Object_o_tutorialselect_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_tutorialselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Clip(self, other);
-  Pattern(self, other, kSprTutorialTile, -2, 1, -2, 2);
-  draw_sprite(self, kSprTutorialIcon, 0, float(X(self)), float(Y(self)));
+  Pattern(self, other, Spr::PreviewTutorialTile, -2, 1, -2, 2);
+  draw_sprite(self, Spr::PreviewTutorialIcon, 0, float(X(self)), float(Y(self)));
   Finish(self, other);
 }
 
@@ -86,8 +84,8 @@ void twl_Object_o_shuffleselect_Step_0(CInstance* self, CInstance* other) {
 void twl_Object_o_shuffleselect_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   Clip(self, other);
-  Pattern(self, other, kSprShuffleTile, -3, 3, -4, 5);
+  Pattern(self, other, Spr::PreviewShuffleTile, -3, 3, -4, 5);
   const int32_t frame = var(self, v_target).I32() == rm_Shuffle ? 0 : 1;
-  draw_sprite(self, kSprShuffleIcon, frame, float(X(self) + 30), float(Y(self) + 25));
+  draw_sprite(self, Spr::IconShuffle, frame, float(X(self) + 30), float(Y(self) + 25));
   Finish(self, other);
 }

@@ -8,12 +8,6 @@
 using namespace kit;
 using namespace previews;
 
-namespace {
-
-constexpr int32_t kSprAnomalous = 74;
-
-}  // namespace
-
 // ---- anomalous motion ----------------------------------------------------------------------
 
 // After the parent's Create, so the pattern is anchored where the button starts its
@@ -49,7 +43,7 @@ void twl_Object_o_anomalousselect_Draw_0(CInstance* self, CInstance* other) {
   const double left = var(self, v_xx).Real(), top = var(self, v_yy).Real();
   for (int i = 0; i < 8; ++i) {
     for (int j = 0; j < kAnomalousRows; ++j) {
-      draw_sprite_ext(self, kSprAnomalous, 4, float(left + 25 * i), float(top + 25 * j), 0.25f, 0.25f,
+      draw_sprite_ext(self, Spr::AnomalousPreview, 4, float(left + 25 * i), float(top + 25 * j), 0.25f, 0.25f,
                       float((i + j) / 10.0 * 360), c_white, 1);
     }
   }

@@ -10,8 +10,8 @@ void Background(CInstance* self) {
 }
 
 void DarkBackdrop(CInstance* self) {
-  constexpr int32_t kSprSquare = 77, kDarkGrey = 4210752;
-  draw_sprite_ext(self, kSprSquare, 0, float(X(self)), float(Y(self)), 100, 100, 0, kDarkGrey, 1);
+  constexpr int32_t kDarkGrey = 4210752;
+  draw_sprite_ext(self, Spr::Square, 0, float(X(self)), float(Y(self)), 100, 100, 0, kDarkGrey, 1);
 }
 
 void Finish(CInstance* self, CInstance* other) {

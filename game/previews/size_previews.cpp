@@ -9,12 +9,6 @@
 using namespace kit;
 using namespace previews;
 
-namespace {
-
-constexpr int32_t kSprMuellerLine = 29, kSprTFigure = 71, kSprEbbinghaus = 64;
-
-}  // namespace
-
 // ---- Müller-Lyer -------------------------------------------------------------------------
 
 void twl_Object_o_mullerselect_Step_0(CInstance* self, CInstance* other) {
@@ -32,7 +26,7 @@ void twl_Object_o_mullerselect_Draw_0(CInstance* self, CInstance* other) {
   Clip(self, other);
   const double x = X(self), y = Y(self), phase = var(self, v_yy).Real();
   for (int k = 0; k < 5; ++k) {
-    draw_sprite_ext(self, kSprMuellerLine, k % 2, float(x + (k - 2) * 18 + 15), float(y + std::sin(phase + k) * 15),
+    draw_sprite_ext(self, Spr::PreviewMullerlyer, k % 2, float(x + (k - 2) * 18 + 15), float(y + std::sin(phase + k) * 15),
                     0.7f, 0.7f, 0, c_white, 1);
   }
   Finish(self, other);
@@ -67,7 +61,7 @@ void twl_Object_o_tillusionselect_Draw_0(CInstance* self, CInstance* other) {
   const double x = X(self), y = Y(self);
   for (const Figure& f : {Figure{&v_anim1, -32, -32, 0}, Figure{&v_anim2, 32, -32, 90}, Figure{&v_anim3, -32, 32, 270},
                           Figure{&v_anim4, 32, 32, 180}}) {
-    draw_sprite_ext(self, kSprTFigure, int32_t(std::floor(var(self, *f.frame).Real())), float(x + f.dx),
+    draw_sprite_ext(self, Spr::PreviewT, int32_t(std::floor(var(self, *f.frame).Real())), float(x + f.dx),
                     float(y + f.dy), 0.6f, 0.6f, float(f.angle), c_black, 1);
   }
   event_inherited(self, other);
@@ -94,7 +88,7 @@ void twl_Object_o_ebbingselect_Draw_0(CInstance* self, CInstance* other) {
   };
   for (const Figure& f : {Figure{35, 35, 0, b}, Figure{35, -35, 1, 180 - b}, Figure{-35, 35, 1, 90 - a},
                           Figure{-35, -35, 0, 270 + a}}) {
-    draw_sprite_ext(self, kSprEbbinghaus, f.frame, float(x + f.dx), float(y + f.dy), 1, 1, float(f.angle), c_white, 1);
+    draw_sprite_ext(self, Spr::PreviewEbbinghaus, f.frame, float(x + f.dx), float(y + f.dy), 1, 1, float(f.angle), c_white, 1);
   }
   Finish(self, other);
 }

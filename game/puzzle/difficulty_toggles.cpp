@@ -12,7 +12,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t kKeyControl = 17;
-constexpr int32_t kSndDrawer = 24;
 constexpr int32_t kLabelGrey = 0xDDDDDD;
 
 double ScreenHeight(CInstance* self, CInstance* other) {
@@ -35,7 +34,7 @@ bool ButtonFocused() {
 }
 
 void DrawerSound(CInstance* self, CInstance* other, double pitch) {
-  controller::PlaySound(self, other, kSndDrawer, 0, pitch, 0.5);
+  controller::PlaySound(self, other, Snd::Slide, 0, pitch, 0.5);
 }
 
 void Flip(int32_t entry) {

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int32_t kPathFlashlight = 0, kPathRings = 1;
 constexpr int32_t kPathContinue = 2;
-constexpr int32_t kSprBars = 70;
 constexpr int32_t kBarsBlend = 2236962;
 
 bool Won() { return truthy(global(v_won)); }
@@ -119,14 +118,14 @@ void twl_Object_o_blockerorb_Draw_0(CInstance* self, CInstance* other) {
 void twl_Object_o_jailbars_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   var(self, v_newlayer) = call(b_layer_create, self, other, -1000, "TEMP_LAYER_JAILBARS");
-  var(self, v_bg) = call(b_layer_background_create, self, other, var(self, v_newlayer), kSprBars);
+  var(self, v_bg) = call(b_layer_background_create, self, other, var(self, v_newlayer), Spr::JailBars);
   call(b_layer_background_htiled, self, other, var(self, v_bg), 1);
   call(b_layer_background_vtiled, self, other, var(self, v_bg), 1);
   call(b_layer_background_blend, self, other, var(self, v_bg), kBarsBlend);
   call(b_layer_background_alpha, self, other, var(self, v_bg), 1);
   var(self, v_xx) = 0;
   var(self, v_xdir) = 0.2 * controller::SChoose(self, other, {-1, 1}).Real();
-  var(self, v_w) = call(b_sprite_get_width, self, other, kSprBars);
+  var(self, v_w) = call(b_sprite_get_width, self, other, Spr::JailBars);
   set(self, v_alarm, 2, 0);
 }
 

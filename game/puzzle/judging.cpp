@@ -11,7 +11,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t kGreen = 32768, kRed = 255;
-constexpr int32_t kSndBeaten = 16, kSndMiss = 17;
 
 // The last level of an Ultimate Shuffle run forgives nothing: a miss gives the round away.
 bool LastLevelRule() {
@@ -57,7 +56,7 @@ void Hit(CInstance* self, CInstance* other, int32_t room, bool lastLevel) {
     }
   }
   if (!puzzle::IsAutoplaying()) {
-    const int32_t sound = ge(global(v_points), global(v_pointstowin)) ? kSndBeaten : choose(18, 19, 20).I32();
+    const int32_t sound = ge(global(v_points), global(v_pointstowin)) ? Snd::HitStep : choose(18, 19, 20).I32();
     Verdict(self, other, sound);
   }
   if (room != rm_Primer) Count(self, other, v_consecutivewins, 9, "TenConsecutive");
@@ -80,7 +79,7 @@ void Miss(CInstance* self, CInstance* other, int32_t room, bool lastLevel) {
   if (gt(global(v_points), 0) && room != rm_Primer && !truthy(global(v_endlessmode))) {
     lose(std::fabs(global(v_pointspermiss).Real()));
   }
-  Verdict(self, other, kSndMiss);
+  Verdict(self, other, Snd::Miss);
   Flash(kRed);
   if (room != rm_LevelSelect) input::RemoveCursorHover(self, other, false);
   var(self, v_accusedstate) = 1;

@@ -10,7 +10,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t kLeft = 1;  // the left mouse button
-constexpr int32_t kSndGrab = 25, kSndTick = 26;
 
 bool Pressed(CInstance* self, CInstance* other) {
   return truthy(call(b_mouse_check_button_pressed, self, other, kLeft));
@@ -76,7 +75,7 @@ bool HitTest(CInstance* self, CInstance* other, double px, double py) {
 void HoverFeedback(CInstance* self, CInstance* other) {
   if (truthy(var(self, v_i_mouseover)) && !Autoplaying(self, other)) {
     input::AddCursorHover(self, other);
-    if (!truthy(var(self, v_i_held)) && eq(global(v_inputmethod), 0)) Tick(self, other, kSndTick);
+    if (!truthy(var(self, v_i_held)) && eq(global(v_inputmethod), 0)) Tick(self, other, Snd::Tick);
   } else {
     input::RemoveCursorHover(self, other, false);
   }
@@ -88,7 +87,7 @@ void DragMode(CInstance* self, CInstance* other) {
   if (mousePress || (eq(global(v_inputmethod), 1) && input::KeyCheck(self, other, input::kConfirm, input::kPressed) &&
                      InFocus(self, other))) {
     var(self, v_i_held) = 1;
-    if (Visible(self)) Tick(self, other, kSndGrab);
+    if (Visible(self)) Tick(self, other, Snd::Click);
   }
   if (truthy(var(self, v_i_held)) && truthy(call(b_mouse_check_button, self, other, kLeft)) && Visible(self) &&
       eq(var(self, v_i_cantbefaker), 0) && !Autoplaying(self, other)) {
@@ -96,7 +95,7 @@ void DragMode(CInstance* self, CInstance* other) {
   }
   if (truthy(var(self, v_i_held)) && Released(self, other)) {
     var(self, v_i_held) = 0;
-    Tick(self, other, kSndTick);
+    Tick(self, other, Snd::Tick);
   }
 }
 
@@ -109,7 +108,7 @@ void ClickMode(CInstance* self, CInstance* other) {
   if (mousePress || keyPress) {
     // Candidates click from the first number on; the unnumbered (noone) stay silent.
     if (eq(var(self, v_i_cantbefaker), 0) && ge(var(self, v_nid), 0)) {
-      controller::PlaySound(self, other, kSndGrab, 0, random_range(0.9, 1.1), 0.4);
+      controller::PlaySound(self, other, Snd::Click, 0, random_range(0.9, 1.1), 0.4);
     }
     if (mousePress) var(self, v_i_held) = 1;
   }

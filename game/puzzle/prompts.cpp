@@ -10,7 +10,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSprContinue = 47, kSprBreak = 45, kSprBadge = 52;
 
 double WindowW(CInstance* self, CInstance* other) { return call(b_window_get_width, self, other).Real(); }
 double WindowH(CInstance* self, CInstance* other) { return call(b_window_get_height, self, other).Real(); }
@@ -115,7 +114,7 @@ void twl_Object_o_promptcontinue_Other_10(CInstance* self, CInstance* other) {
 void twl_Object_o_promptcontinue_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   DrawFrame(self, other, true);
-  draw_sprite(self, kSprContinue, 0, float(get(self, v_x).Real()), float(get(self, v_y).Real()));
+  draw_sprite(self, Spr::IconContinue, 0, float(get(self, v_x).Real()), float(get(self, v_y).Real()));
   DrawKeyHint(self, other, 40, 1);
 }
 
@@ -172,9 +171,9 @@ void twl_Object_o_prompttakebreak_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   DrawFrame(self, other, truthy(var(self, v_border)));
   const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
-  draw_sprite(self, kSprBreak, 0, x + 30, y - 35);
+  draw_sprite(self, Spr::IconBreak, 0, x + 30, y - 35);
   if (truthy(var(self, v_newUnlockable)) && !truthy(global(v_set_unlock_all))) {
-    draw_sprite(self, kSprBadge, get(self, v_image_index).I32(), x + 14, y - 2);
+    draw_sprite(self, Spr::NewBadge, get(self, v_image_index).I32(), x + 14, y - 2);
   }
   DrawKeyHint(self, other, -40, 2);
 }

@@ -11,8 +11,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndTick = 17;
-constexpr int32_t kFontDigit = 0, kFontHint = 2;
 constexpr double kStepsPerSecond = 60, kTickAt = 55;
 constexpr double kDeleteTime = 360;
 
@@ -43,7 +41,7 @@ void twl_Object_o_deletebutton_Step_0(CInstance* self, CInstance* other) {
     return;
   }
   held += 1;
-  if (eq(std::fmod(held.Real(), kStepsPerSecond), kTickAt)) controller::PlaySound(self, other, kSndTick, 0, 1, 0.5);
+  if (eq(std::fmod(held.Real(), kStepsPerSecond), kTickAt)) controller::PlaySound(self, other, Snd::Miss, 0, 1, 0.5);
   if (ge(held, var(self, v_deletetime))) {
     held = 0;
     controller::Save(self, other);
@@ -59,12 +57,12 @@ void twl_Object_o_deletebutton_Draw_0(CInstance* self, CInstance* other) {
   const double t = var(self, v_timeheld).Real(), total = var(self, v_deletetime).Real();
   if (t > 0) {
     const float x = float(get(self, v_x).Real()), y = float(get(self, v_y).Real());
-    draw_set_font(kFontDigit);
+    draw_set_font(fnt_gui);
     drawing::DrawPie(x, y, t + 15, total, c_red, 50 + (t / total) * 20, 1, 90);
     draw_set_halign(fa_center);
     // draw_pie leaves its red as the draw colour: the digit is red inside a white outline.
     OutlinedText(self, other, x, y - 80, Value(std::ceil((total - t) / kStepsPerSecond)), c_white);
-    draw_set_font(kFontHint);
+    draw_set_font(fnt_keycap);
     OutlinedText(self, other, x, y - 120, global(v_l_hold_button), c_white);
   }
   drawing::DrawSettingIcon(self, 14 + (truthy(var(self, v_i_held)) ? 1 : 0));

@@ -10,8 +10,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSprKnob = 19;
-constexpr int32_t kSndWiden = 17;
 
 // The normal range runs 0.5 .. 2, the wide one 0.25 .. 3.
 constexpr double kNormalLow = 0.5, kNormalSpan = 1.5;
@@ -37,7 +35,7 @@ void twl_Object_o_difficultyslider_Create_0(CInstance* self, CInstance* other) {
     var(self, v_percent) = (d - kWideLow) / kWideSpan;
   }
   set(self, v_alarm, 1, 0);
-  var(self, v_slidersprite) = kSprKnob;
+  var(self, v_slidersprite) = Spr::KnobDifficulty;
   var(self, v_presprite) = 1;
   if (!InLevelSelect(self)) {
     set(self, v_visible, 0);
@@ -85,7 +83,7 @@ void twl_Object_o_difficultyslider_Step_0(CInstance* self, CInstance* other) {
   const double p = var(self, v_percent).Real();
   if (Slider_HeldAtEndLongEnough(self, eq(p, 0) || eq(p, 1), truthy(var(self, v_largerrange)))) {
     var(self, v_largerrange) = 1;
-    controller::PlaySound(self, other, kSndWiden, 0);
+    controller::PlaySound(self, other, Snd::Miss, 0);
     event_user(self, other, 0);
   }
 }

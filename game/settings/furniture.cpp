@@ -12,7 +12,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t kKeyMapIcon = 23;
-constexpr int32_t kSprCalibration = 2, kSprCalibrationDot = 8;
 constexpr double kEnableLength = 20, kDisableLength = 10;
 
 void BurstCreate(CInstance* self, double length) {
@@ -138,9 +137,9 @@ void twl_Object_o_brightnessguide_Create_0(CInstance* self, CInstance* other) {
 void twl_Object_o_hermannbrighttest_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float x = menus::X(self), y = menus::Y(self);
-  draw_sprite(self, kSprCalibration, 0, x, y);
+  draw_sprite(self, Spr::HermannCalibration, 0, x, y);
   draw_set_alpha(float(0.35 * global(v_diffmultiplier).Real()));
-  draw_sprite(self, kSprCalibrationDot, 0, x + 92, y + 93);
+  draw_sprite(self, Spr::HermannDot, 0, x + 92, y + 93);
   draw_set_alpha(1);
 }
 

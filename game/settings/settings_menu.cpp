@@ -10,9 +10,7 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndToggle = 24;
 constexpr int32_t kSettingsIcon = 5;
-constexpr int32_t kSprBadge = 21, kSprHint = 53;
 constexpr double kSettingsCamera = -1280;
 
 // The settings screen's widgets, shown and hidden together.
@@ -77,7 +75,7 @@ void twl_Object_o_settingstoggle_Mouse_7(CInstance* self, CInstance* other) {
   if (eq(state, menus::kSettings)) {
     menus::MenuState(self, other, menus::kGrid);
     set_on(o_backbutton, v_visible, 0);
-    controller::PlaySound(self, other, kSndToggle, 0, 0.9, 1.0);
+    controller::PlaySound(self, other, Snd::Slide, 0, 0.9, 1.0);
     controller::Save(self, other);
     set_on(o_levelselect, v_camtarget, 0);
     settings::ShowSettings(self, other, false);
@@ -85,7 +83,7 @@ void twl_Object_o_settingstoggle_Mouse_7(CInstance* self, CInstance* other) {
     menus::MenuState(self, other, menus::kSettings);
     set_on(o_credits, v_y, get_on(o_credits, v_ystart));
     set_on(o_backbutton, v_visible, 1);
-    controller::PlaySound(self, other, kSndToggle, 0, 1.1, 1.0);
+    controller::PlaySound(self, other, Snd::Slide, 0, 1.1, 1.0);
     // The back button shows up under a resting pointer: it counts as hovered.
     if (truthy(get_on(o_backbutton, v_i_mouseover))) input::AddCursorHover(self, other);
     global(v_visitedsettings) = 1;
@@ -109,8 +107,8 @@ void twl_Object_o_settingstoggle_Draw_0(CInstance* self, CInstance* other) {
     int32_t frame = -1;
     if (lt(d, 1.1)) frame = 0;
     if (gt(d, 1.4)) frame = 2;
-    if (frame >= 0) draw_sprite_ext(self, kSprBadge, frame, x + 16, y + 20, 1, 1, 0, c_white, 1);
+    if (frame >= 0) draw_sprite_ext(self, Spr::BadgeDifficultySettings, frame, x + 16, y + 20, 1, 1, 0, c_white, 1);
   } else {
-    draw_sprite(self, kSprHint, var(self, v_img).I32(), x + 12, y + 12);
+    draw_sprite(self, Spr::NewMark, var(self, v_img).I32(), x + 12, y + 12);
   }
 }

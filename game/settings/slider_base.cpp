@@ -13,8 +13,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndTick = 26;
-constexpr int32_t kSprSettingIcons = 55;
 constexpr double kMaxStep = 0.1;
 constexpr double kHoldSteps = 300;
 
@@ -96,7 +94,7 @@ void twl_Object_o_baseslider_Other_10(CInstance* self, CInstance* other) {
     percent = std::clamp(t, p - kMaxStep, p + kMaxStep);
   }
   if (ne(prev, percent.Real()))
-    controller::PlaySound(self, other, kSndTick, -1, 0.9 + 0.2 * percent.Real(), 0.3);
+    controller::PlaySound(self, other, Snd::Tick, -1, 0.9 + 0.2 * percent.Real(), 0.3);
 }
 
 void twl_Object_o_baseslider_Other_11(CInstance* self, CInstance* other) {
@@ -158,7 +156,7 @@ void twl_Object_o_baseslider_Other_11(CInstance* self, CInstance* other) {
     draw_triangle(x + r + 22, y, x + r + 10, y - 25, x + r + 10, y + 25, false);
   } else if (var(self, v_presprite).I32() != noone) {
     drawing::ShaderMode(self, other, 1);
-    draw_sprite(self, kSprSettingIcons, var(self, v_presprite).I32(), x - 15, y);
+    draw_sprite(self, Spr::SliderIcons, var(self, v_presprite).I32(), x - 15, y);
   }
   if (truthy(var(self, v_i_drawgui))) {
     drawing::ShaderMode(self, other, 1);

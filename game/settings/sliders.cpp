@@ -12,7 +12,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSndWiden = 17, kSndSample = 18, kSndJoke = 27;
 constexpr double kSnapReach = 0.01;
 
 bool Visible(CInstance* self) { return truthy(get(self, v_visible)); }
@@ -62,7 +61,7 @@ void twl_Object_o_brightnessslider_Step_0(CInstance* self, CInstance* other) {
   const double p = var(self, v_percent).Real();
   if (Slider_HeldAtEndLongEnough(self, eq(p, 0) || eq(p, 1), eq(var(self, v_factor), var(self, v_largefactor)))) {
     var(self, v_factor) = var(self, v_largefactor);
-    controller::PlaySound(self, other, kSndWiden, 0);
+    controller::PlaySound(self, other, Snd::Miss, 0);
     event_user(self, other, 0);
   }
 }
@@ -141,7 +140,7 @@ void twl_Object_o_sfxslider_Step_0(CInstance* self, CInstance* other) {
   var(self, v_text) = VolumeText(global(v_set_sfxvolume));
   if (Slider_HeldAtEndLongEnough(self, eq(var(self, v_percent), 1), truthy(global(v_fartmode)))) {
     global(v_fartmode) = 1;
-    controller::PlaySound(self, other, kSndJoke, 0);
+    controller::PlaySound(self, other, Snd::Boing, 0);
     event_user(self, other, 0);
   }
 }
@@ -154,7 +153,7 @@ void twl_Object_o_sfxslider_Other_10(CInstance* self, CInstance* other) {
   global(v_set_sfxvolume) = v;
   settings::ApplyEffectsVolume(self, other, v);
   if (eq(get(self, v_alarm, 0), -1)) {
-    controller::PlaySound(self, other, kSndSample, 0, 1);
+    controller::PlaySound(self, other, Snd::Hit, 0, 1);
     set(self, v_alarm, 60, 0);
   }
 }

@@ -14,9 +14,7 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSprCursor = 30, kSprCursorHover = 32;
 constexpr int32_t kCursorNone = -1, kCursorArrow = 0, kCursorHand = -21;
-constexpr int32_t kGroupMusic = 1, kGroupEffects = 2;
 
 // A toggle acts only when it is visible, the credits are not rolling, it has slid in, no
 // transition runs and the press began on it.
@@ -83,9 +81,9 @@ void ApplyCursor(CInstance* self, CInstance* other) {
     set(self, v_cursor_sprite, kCursorNone);
     call(b_window_set_cursor, self, other, kCursorNone);
   } else if (truthy(global(v_set_cursor))) {
-    set(self, v_cursor_sprite, kSprCursor);
+    set(self, v_cursor_sprite, Spr::Cursor);
     call(b_window_set_cursor, self, other, kCursorNone);
-    if (hover) set(self, v_cursor_sprite, kSprCursorHover);
+    if (hover) set(self, v_cursor_sprite, Spr::CursorHand);
   } else {
     set(self, v_cursor_sprite, kCursorNone);
     call(b_window_set_cursor, self, other, kCursorArrow);
@@ -108,18 +106,18 @@ void GroupGain(CInstance* self, CInstance* other, int32_t group, double volume) 
 
 void ApplyMusicVolume(CInstance* self, CInstance* other, double volume) {
   GAME_FUNCTION_AS(twl_Script_apply_music);
-  GroupGain(self, other, kGroupMusic, volume);
+  GroupGain(self, other, ag_music, volume);
 }
 
 void ApplyEffectsVolume(CInstance* self, CInstance* other, double volume) {
   GAME_FUNCTION_AS(twl_Script_apply_sfx);
-  GroupGain(self, other, kGroupEffects, volume);
+  GroupGain(self, other, ag_effects, volume);
 }
 
 // Kept beside the effects volume, which it repeats; nothing of the game calls it.
 void ApplyBrightVolume(CInstance* self, CInstance* other, double volume) {
   GAME_FUNCTION_AS(twl_Script_apply_bright);
-  GroupGain(self, other, kGroupEffects, volume);
+  GroupGain(self, other, ag_effects, volume);
 }
 
 }  // namespace settings

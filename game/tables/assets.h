@@ -1,6 +1,7 @@
-// Asset indices the game's code passes literally, besides objects (tables/objects.h) and
-// rooms (tables/rooms.h). Sprites and sounds are known by number only; what each number
-// shows or plays is the art's and the media's (game/data).
+// Paths, fonts, shaders and audio groups by index, besides objects (tables/objects.h) and
+// rooms (tables/rooms.h). Sprites and sounds are named in tables/asset_names.h, which the
+// data generator writes from the art's and the media's own tables (game/data); the game's
+// code includes that header, which brings these in as well.
 #pragma once
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tables/objects.h"
+#include "tables/asset_names.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ std::string LevelSelectCode(int n) { return "twl_RoomCC_LevelSelect_" + std::to_
 // of it) holds its own pictures and nothing else.
 RoomPlan LevelSelect() {
   RoomBuilder b("LevelSelect", kBlack);
-  b.Picture({.name = "Cubes", .sprite = 81, .htiled = true, .vtiled = true});
+  b.Picture({.name = "Cubes", .sprite = Spr::CubesA, .htiled = true, .vtiled = true});
   b.Add(o_backbutton, 40, 360);
   // Settings screen.
   constexpr float kSx = -1280;  // the settings screen's left edge
@@ -151,7 +151,7 @@ RoomPlan Primer() {
   RoomBuilder b("Primer", kBlack);
   // The colour stages show their answer on this picture's tint; it starts dark, under the
   // white shapes of the first stages and the grey patches of the later ones.
-  b.Picture({.name = "Backgrounds_1", .sprite = 108, .stretch = true, .colour = kPictureStart});
+  b.Picture({.name = "Backgrounds_1", .sprite = Spr::White, .stretch = true, .colour = kPictureStart});
   // Pieces before their controllers: the tutorial's rounds take the pieces placed so far.
   b.Grid(o_shape, 9, 3, 290, 240, 30, 230);
   b.Grid(o_colortut, 9, 3, 390, 240, 130, 230);
@@ -188,7 +188,7 @@ std::vector<RoomPlan> BuildRooms() {
   rooms.push_back(LevelSelect());
   // 2: the reset button before the menu (their Room End events run in that order).
   rooms.push_back(RoomBuilder("KeyMap", kBlack)
-                      .Picture({.name = "Cubes", .sprite = 81, .htiled = true, .vtiled = true})
+                      .Picture({.name = "Cubes", .sprite = Spr::CubesA, .htiled = true, .vtiled = true})
                       .Add(o_keymapreset, 50, 25)
                       .Add(o_keymapmenu, 50, 110)
                       .Add(o_backbutton, 40, 360)
@@ -203,12 +203,12 @@ std::vector<RoomPlan> BuildRooms() {
   rooms.push_back(RoomBuilder("MullerLyer", kBlack).Grid(o_MLline, 9, 9, 160, 120, 160, 0).Add(o_mullerlyercontrol, 0, 0).Done());
   // 6: the controller lays its dots on "Depth_0".
   rooms.push_back(RoomBuilder("HermannGrid", kBlack)
-                      .Picture({.name = "Bg", .sprite = 1, .htiled = true, .vtiled = true})
+                      .Picture({.name = "Bg", .sprite = Spr::HermannGrid, .htiled = true, .vtiled = true})
                       .Add(o_hermanncontroller, 0, 0)
                       .Done());
   // 7: the controller tilts only the lines created before it.
   rooms.push_back(RoomBuilder("Zollner", kBlack)
-                      .Layer({.name = "ForegroundHard", .kind = RoomLayerKind::Background, .depth = -500, .sprite = 103,
+                      .Layer({.name = "ForegroundHard", .kind = RoomLayerKind::Background, .depth = -500, .sprite = Spr::ZollnerForeground,
                               .htiled = true, .vtiled = true, .alpha = 0.0f})
                       .Grid(o_zollnerarrow, 9, 9, 160, 120, 360, 0)
                       .Add(o_decozollnerarrow, 40, 360)
@@ -216,25 +216,25 @@ std::vector<RoomPlan> BuildRooms() {
                       .Add(o_zollnercontroller, 0, 0)
                       .Done());
   rooms.push_back(RoomBuilder("ColoredShadows", kBlack)
-                      .Picture({.name = "Backgrounds_1", .sprite = 108, .stretch = true, .colour = kPictureStart})
+                      .Picture({.name = "Backgrounds_1", .sprite = Spr::White, .stretch = true, .colour = kPictureStart})
                       .Grid(o_colorparent, 15, 5, 200, 220, 140, 220)
                       .Add(o_colorcontroller, 0, 0)
                       .Done());
   rooms.push_back(Ebbinghaus());
   {
     RoomBuilder b("CheckerShadow", kBlack);
-    b.Overlay({.name = "Background_Moving", .sprite = 96, .htiled = true, .vtiled = true});
-    b.Overlay({.name = "Background_Radial", .sprite = 97});
-    b.Overlay({.name = "Background_Finish", .sprite = 98, .alpha = 0.0f});
+    b.Overlay({.name = "Background_Moving", .sprite = Spr::CheckerStripes, .htiled = true, .vtiled = true});
+    b.Overlay({.name = "Background_Radial", .sprite = Spr::CheckerRadial});
+    b.Overlay({.name = "Background_Finish", .sprite = Spr::CheckerFinish, .alpha = 0.0f});
     // In front of the squares: it hides them while a step is on.
-    b.Layer({.name = "Foreground_Blocker", .kind = RoomLayerKind::Background, .depth = -500, .sprite = 99});
+    b.Layer({.name = "Foreground_Blocker", .kind = RoomLayerKind::Background, .depth = -500, .sprite = Spr::CheckerBlinds});
     b.Grid(o_checkergridsquare, 9, 3, 340, 300, 180, 180);
     b.Add(o_checkercontrol, 0, 0);
     RoomPlan r = b.Done();
     // The board picture is the "Background" layer itself, untinted.
     for (RoomLayerPlan& l : r.layers) {
       if (l.name != "Background") continue;
-      l.sprite = 95;
+      l.sprite = Spr::CheckerBoard;
       l.colour = 0xFFFFFF;
     }
     rooms.push_back(std::move(r));
@@ -278,7 +278,7 @@ std::vector<RoomPlan> BuildRooms() {
   rooms.push_back(
       RoomBuilder("Jastrow", kBlack).Grid(o_jastrovobject, 9, 2, 150, 600, 80, 135).Add(o_jastrovcontroller, 0, 0).Done());
   rooms.push_back(RoomBuilder("Ehrenstein", kBlack)
-                      .Overlay({.name = "Orbison", .sprite = 94, .htiled = true, .vtiled = true})
+                      .Overlay({.name = "Orbison", .sprite = Spr::OrbisonTile, .htiled = true, .vtiled = true})
                       .Grid(o_ehrenstein, 8, 4, 190, 300, 200, 320)
                       .Add(o_ehrencontroller, 0, 0)
                       .Done());
@@ -289,7 +289,7 @@ std::vector<RoomPlan> BuildRooms() {
                       .Add(o_cafewallcontroller, 0, 0)
                       .Done());
   rooms.push_back(RoomBuilder("Munker", kWhite)
-                      .Overlay({.name = "Lines", .sprite = 168, .vtiled = true})
+                      .Overlay({.name = "Lines", .sprite = Spr::MunkerStripes, .vtiled = true})
                       .Grid(o_munkerline, 9, 9, 60, 130, 0, 0)
                       .Add(o_munkercontroller, 0, 0)
                       .Done());

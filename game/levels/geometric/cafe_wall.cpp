@@ -11,12 +11,8 @@ using namespace geometric;
 
 namespace {
 
-constexpr int32_t kRowSprite = 65;
-constexpr int32_t kFineRowSprite = 67;
-constexpr int32_t kProofSprite = 66;
-constexpr int32_t kFakerCover = 68;
 
-int32_t RowSprite(CInstance* self, CInstance* other) { return puzzle::StepOn(5) ? kFineRowSprite : kRowSprite; }
+int32_t RowSprite(CInstance* self, CInstance* other) { return puzzle::StepOn(5) ? Spr::CafeRowFine : Spr::CafeRow; }
 
 // The state of a difficulty step as last seen in `seen`: a change resets the slide.
 void FollowStep(CInstance* self, CInstance* other, const GameVarRef& seen, int step) {
@@ -167,9 +163,9 @@ void twl_Object_o_cafewall_Other_11(CInstance* self, CInstance* other) {
   if (puzzle::StepOn(2))
     draw_sprite_ext(self, sprite, frame + 2, dx, dy, xs, ys, r, -1, alpha * float(var(self, v_fadealph).Real()));
   if ((won && eq(accused, 0)) || eq(accused, 1))
-    draw_sprite_ext(self, kProofSprite, frame, dx, dy, xs, ys, r, -1, float(var(self, v_proofalph).Real()));
+    draw_sprite_ext(self, Spr::CafeProof, frame, dx, dy, xs, ys, r, -1, float(var(self, v_proofalph).Real()));
   if (ne(var(self, v_fakerrot), 0) && !won)
-    draw_sprite_ext(self, kFakerCover, puzzle::StepOn(5) ? 1 : 0, float(Num(self, v_x)), float(Num(self, v_y)), 1, 1,
+    draw_sprite_ext(self, Spr::CafeFakerCover, puzzle::StepOn(5) ? 1 : 0, float(Num(self, v_x)), float(Num(self, v_y)), 1, 1,
                     rotation, -1, 1);
 }
 
@@ -215,6 +211,6 @@ void twl_Object_o_decocafewall_Other_11(CInstance* self, CInstance* other) {
   draw_sprite_ext(self, get(self, v_sprite_index).I32(), frame, float(Num(self, v_x) + var(self, v_i_xoff).Real()),
                   float(Num(self, v_y) + var(self, v_i_yoff).Real()), xs, ys, angle, -1, 1);
   if (truthy(global(v_won)))
-    draw_sprite_ext(self, kProofSprite, frame, float(Num(self, v_x)), float(Num(self, v_y)), xs, ys, angle, -1,
+    draw_sprite_ext(self, Spr::CafeProof, frame, float(Num(self, v_x)), float(Num(self, v_y)), xs, ys, angle, -1,
                     float(var(self, v_proofalph).Real()));
 }

@@ -126,9 +126,9 @@ void twl_Object_o_ehrenstein_Other_11(CInstance* self, CInstance* other) {
   const double ang = var(self, v_ang).Real();
   const int32_t lineclr = var(self, v_lineclr).I32();
   const float alph = float(var(self, v_alph).Real());
-  if (mode == kDiamondOverSprite) draw_sprite_ext(self, 176, 0, x, y, 1, 1, 0, lineclr, alph);
-  if (mode == kNarrowPair) draw_sprite_ext(self, 178, 0, x, y, 1, 1, float(ang), lineclr, alph);
-  if (mode == kWidePair) draw_sprite_ext(self, 177, 0, x, y, 1, 1, float(ang), lineclr, alph);
+  if (mode == kDiamondOverSprite) draw_sprite_ext(self, Spr::EhrensteinCircles, 0, x, y, 1, 1, 0, lineclr, alph);
+  if (mode == kNarrowPair) draw_sprite_ext(self, Spr::EhrensteinFans, 0, x, y, 1, 1, float(ang), lineclr, alph);
+  if (mode == kWidePair) draw_sprite_ext(self, Spr::EhrensteinRays, 0, x, y, 1, 1, float(ang), lineclr, alph);
   ShaderMode(self, other, 0);
   draw_set_alpha(1);
 

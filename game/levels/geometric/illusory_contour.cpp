@@ -14,7 +14,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979;
 constexpr int32_t kInducerSize = 128;
-constexpr int32_t kFillSprite = 77;
 constexpr int32_t kWhite = 16777215;
 constexpr double kFloorAlpha = 0.025;
 
@@ -194,7 +193,7 @@ void twl_Object_o_contourobject_Other_11(CInstance* self, CInstance* other) {
   } else if (kind == kSquare) {
     const double mouth = Mouth(v_squareopenedmouth);
     if (filled)
-      draw_sprite_ext(self, kFillSprite, 0, float(x), float(y), float(dist * 0.7), float(dist * 0.7), float(RadToDeg(angle)),
+      draw_sprite_ext(self, Spr::Square, 0, float(x), float(y), float(dist * 0.7), float(dist * 0.7), float(RadToDeg(angle)),
                       inner, float(Num(self, v_image_alpha)));
     ShaderMode(self, other, 1);
     for (int i = 0; i < 4; ++i) Inducer(self, other, v_square_pie_surface, angle + (i / 4.0) * 2 * kPi + kPi / 4, mouth);

@@ -11,8 +11,6 @@ using namespace lightness;
 
 namespace {
 
-constexpr int32_t kSprAltPatch = 18;
-
 // The pieces that move against the others: with rows of five these alternate by row.
 bool Counterwise(double n) {
   for (double k : {1, 6, 11, 3, 8, 13}) {
@@ -146,7 +144,7 @@ void twl_Object_o_colorparent_Step_0(CInstance* self, CInstance* other) {
   }
   if (drifting) set(self, v_y, get(self, v_y).Real() + (Counterwise(var(self, v_nid).Real()) ? 0.3 : -0.3));
   if (puzzle::StepOn(2)) set(self, v_image_angle, get(self, v_image_angle).Real() + 0.75);
-  if (puzzle::StepOn(5)) set(self, v_sprite_index, kSprAltPatch);
+  if (puzzle::StepOn(5)) set(self, v_sprite_index, Spr::ColourPieceRound);
 }
 
 void twl_Object_o_colorparent_Other_10(CInstance* self, CInstance* other) {

@@ -15,7 +15,6 @@ using namespace lightness;
 
 namespace {
 
-constexpr int32_t kSprEdgeLeft = 91, kSprEdgeRight = 92, kSprRingEdge = 93;
 constexpr double kHalf = 96;      // half a square
 constexpr int32_t kRowLength = 6;
 constexpr double kRowBar = 0x808080;
@@ -135,19 +134,19 @@ void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {
     }
     const int32_t tint = DarkEdge(var(self, v_iid).Real()) ? c_black : c_white;
     draw_set_colour(tint);
-    draw_sprite_ext(self, kSprRingEdge, 0, px, y, 1, 1, 0, tint, 0.1f * fade);
+    draw_sprite_ext(self, Spr::CornsweetRing, 0, px, y, 1, 1, 0, tint, 0.1f * fade);
   } else {
     const float h = float(kHalf);
     draw_rectangle(px - h, y - h, px + h, y + h, false);
     draw_set_colour(c_white);
     const double w = 128 + 128 * std::sin(lightness::ControllerReal(o_corncontroller, v_colorsin));
     const int32_t a = Hsv(self, other, 0, 0, w), b = Hsv(self, other, 0, 0, 256 - w);
-    draw_sprite_ext(self, kSprEdgeLeft, 0, px - h, y, 1, 1, 0, a, 0.05f * fade);
-    draw_sprite_ext(self, kSprEdgeRight, 0, px + h, y, 1, 1, 0, b, 0.05f * fade);
+    draw_sprite_ext(self, Spr::CornsweetLeft, 0, px - h, y, 1, 1, 0, a, 0.05f * fade);
+    draw_sprite_ext(self, Spr::CornsweetRight, 0, px + h, y, 1, 1, 0, b, 0.05f * fade);
     // The outer edges of a row carry the same pair as the inner boundaries.
     const double nid = var(self, v_nid).Real();
-    if (eq(mod(nid + 5, 6) - 5, 0)) draw_sprite_ext(self, kSprEdgeRight, 0, px - h, y, 1, 1, 0, b, 0.05f * fade);
-    if (eq(std::fmod(nid, 6) - 5, 0)) draw_sprite_ext(self, kSprEdgeLeft, 0, px + h, y, 1, 1, 0, a, 0.05f * fade);
+    if (eq(mod(nid + 5, 6) - 5, 0)) draw_sprite_ext(self, Spr::CornsweetRight, 0, px - h, y, 1, 1, 0, b, 0.05f * fade);
+    if (eq(std::fmod(nid, 6) - 5, 0)) draw_sprite_ext(self, Spr::CornsweetLeft, 0, px + h, y, 1, 1, 0, a, 0.05f * fade);
   }
   draw_set_alpha(1);
 }

@@ -10,8 +10,6 @@ using namespace kit;
 
 namespace {
 
-constexpr int32_t kSprGridDiscs = 0, kSprGrid = 1, kSprGridGrey = 3;
-constexpr int32_t kSprDot = 8, kSprDotSoft = 9, kSprCover = 10;
 constexpr int32_t kRowLength = 7;
 
 // The last dot of each row of seven reaches less far to the right until the grid drifts.
@@ -76,11 +74,11 @@ void twl_Object_o_hermanncontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
   const Value background = call(b_layer_background_get_id, self, other, "Bg");
-  int32_t picture = kSprGrid;
+  int32_t picture = Spr::HermannGrid;
   if (puzzle::StepOn(5)) {
-    picture = kSprGridDiscs;
+    picture = Spr::HermannScintillating;
   } else if (puzzle::StepOn(6)) {
-    picture = kSprGridGrey;
+    picture = Spr::HermannGrey;
   }
   call(b_layer_background_sprite, self, other, background, picture);
 
@@ -176,13 +174,13 @@ void twl_Object_o_scintdot_Step_0(CInstance* self, CInstance* other) {
     alph = Value(var(self, v_alphmax));
   }
   if (puzzle::StepOn(5)) {
-    set(self, v_sprite_index, kSprDotSoft);
+    set(self, v_sprite_index, Spr::HermannDotDisc);
     set(self, v_image_index, 0);
   } else if (puzzle::StepOn(6)) {
-    set(self, v_sprite_index, kSprDot);
+    set(self, v_sprite_index, Spr::HermannDot);
     set(self, v_image_index, 1);
   } else {
-    set(self, v_sprite_index, kSprDot);
+    set(self, v_sprite_index, Spr::HermannDot);
     set(self, v_image_index, 0);
   }
   // The answer: the faker's dot comes up to full strength.
@@ -214,7 +212,7 @@ void twl_Object_o_scintdot_Other_11(CInstance* self, CInstance* other) {
   draw_sprite_ext(self, get(self, v_sprite_index).I32(), get(self, v_image_index).I32(), x, y, 1, 1, 0, -1,
                   float(var(self, v_alph).Real()));
   // Dots out of the round and wrongly accused ones go dark under the cover.
-  draw_sprite_ext(self, kSprCover, 0, x - 90 * 1.4f, y - 90 * 1.3f, 1.4f, 1.3f, 0, 0, float(var(self, v_vanish).Real()));
+  draw_sprite_ext(self, Spr::HermannCover, 0, x - 90 * 1.4f, y - 90 * 1.3f, 1.4f, 1.3f, 0, 0, float(var(self, v_vanish).Real()));
 }
 
 namespace {

@@ -26,8 +26,8 @@ struct Stripes {
 
 // The stripe picture by steps 4 (finer) and 5 (tiled and scrolled).
 Stripes StripesFor(bool finer, bool scrolled) {
-  if (finer) return scrolled ? Stripes{170, 10, true} : Stripes{171, 10, false};
-  return scrolled ? Stripes{169, 18, true} : Stripes{168, 18, false};
+  if (finer) return scrolled ? Stripes{Spr::MunkerFineTile, 10, true} : Stripes{Spr::MunkerFine, 10, false};
+  return scrolled ? Stripes{Spr::MunkerStripesTile, 18, true} : Stripes{Spr::MunkerStripes, 18, false};
 }
 
 // Moves `pos` by `by`, hands it to the layer, then wraps it into (-period, period); the

@@ -12,7 +12,6 @@ using namespace levels;
 
 namespace {
 
-constexpr int32_t kGreySprite = 73, kTealSprite = 75;
 constexpr double kFullTurn = 6.28318530717959;
 constexpr int32_t kHomeFrame = 4;
 
@@ -158,6 +157,6 @@ void twl_Object_o_anomalouscircle_Other_11(CInstance* self, CInstance* other) {
   const float x = float(kit::round(X(self))), y = float(kit::round(Y(self)));
   const float angle = float(Num(self, v_image_angle)), alpha = float(Num(self, v_image_alpha));
   const float teal = float(var(self, v_sprite).Real());
-  draw_sprite_ext(self, kGreySprite, frame, x, y, 1, 1, angle, -1, (1 - teal) * alpha);
-  draw_sprite_ext(self, kTealSprite, frame, x, y, 1, 1, angle, -1, teal * alpha);
+  draw_sprite_ext(self, Spr::AnomalousDisc, frame, x, y, 1, 1, angle, -1, (1 - teal) * alpha);
+  draw_sprite_ext(self, Spr::AnomalousDiscTeal, frame, x, y, 1, 1, angle, -1, teal * alpha);
 }

@@ -12,7 +12,6 @@ using namespace levels;
 
 namespace {
 
-constexpr int32_t kTargetSprite = 76;
 constexpr double kFullTurn = 6.28318530717959;
 
 // The direction of ring slot j.
@@ -199,6 +198,6 @@ void twl_Object_o_ponzotarget_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   drawing::ShaderMode(self, other, 1);
   const float base = float(var(self, v_base).Real());
-  draw_sprite_ext(self, kTargetSprite, 0, float(X(self)), float(Y(self)), base, base, float(Num(self, v_image_angle)),
+  draw_sprite_ext(self, Spr::PonzoBar, 0, float(X(self)), float(Y(self)), base, base, float(Num(self, v_image_angle)),
                   get(self, v_image_blend).I32(), float(Num(self, v_image_alpha)));
 }
