@@ -22,7 +22,7 @@
 #include "levels/size_motion/size_motion_events.h"
 #include "puzzle/puzzle_events.h"
 #include "settings/settings_events.h"
-#include "scripts.h"
+#include "script_entries.h"
 #include "controller/controller_events.h"
 #include "precreate.h"
 #include "drawing/drawing_events.h"

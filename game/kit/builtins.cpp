@@ -36,10 +36,4 @@ Value CallBuiltin(const GameBuiltinRef& b, CInstance* self, CInstance* other, in
   return result;
 }
 
-Value CallScript(TNativeScript script, CInstance* self, CInstance* other, int argc, RValue** args) {
-  Value result(0.0);
-  script(self, other, result, argc, args);
-  return result;
-}
-
 }  // namespace kit

@@ -3,10 +3,10 @@
 //
 //   call(b_layer_force_draw_depth, self, other, true, 0);
 //   Value id = call(b_layer_get_id, self, other, "Cubes");
-//   Value r = call(twl_Script_name, self, other, 4);         // a game script
 //
 // Arguments become values in an array on the stack (no heap per call); the result is the
-// builtin's, undefined when it sets none, or the script's (0 when it returns nothing).
+// builtin's, undefined when it sets none. The game's own scripts are not called through
+// here: each is a typed C++ function (scripts.h).
 #pragma once
 #include <cstdint>
 
@@ -29,17 +29,10 @@ GameBuiltinRef* const* BuiltinList();
 // Calls builtin `b` with `argc` arguments; a builtin the runner does not have is the
 // runtime error "Unable to find function <name>".
 Value CallBuiltin(const GameBuiltinRef& b, CInstance* self, CInstance* other, int argc, RValue** args);
-// Calls a game script with `argc` arguments.
-Value CallScript(TNativeScript script, CInstance* self, CInstance* other, int argc, RValue** args);
 
 template <class... A>
 Value call(const GameBuiltinRef& b, CInstance* self, CInstance* other, const A&... args) {
   return WithArgs([&](int argc, RValue** argv) { return CallBuiltin(b, self, other, argc, argv); }, args...);
-}
-
-template <class... A>
-Value call(TNativeScript script, CInstance* self, CInstance* other, const A&... args) {
-  return WithArgs([&](int argc, RValue** argv) { return CallScript(script, self, other, argc, argv); }, args...);
 }
 
 }  // namespace kit

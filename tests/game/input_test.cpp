@@ -543,7 +543,6 @@ TEST_F(GameInputTest, KeyNamesAndIcons) {
   std::vector<std::string> gotNames;
   std::vector<std::pair<double, double>> gotIcons;
   Run({}, [&](int frame) {
-    CInstance* c = Controller();
     for (const NameCase& n : names) gotNames.push_back(input::KeyName(n.code));
     for (const IconCase& i : icons) {
       const input::KeySprite icon = input::KeyIcon(i.code);

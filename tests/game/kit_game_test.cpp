@@ -32,20 +32,20 @@ using namespace kit;
 
 constexpr int32_t kBase = 0, kChild = 1, kOther = 2;
 
-// A script that adds its two arguments, or fails (raising an error) when asked to.
-RValue& Test_Add(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  GAME_FUNCTION();
-  Args arg(argc, args);
-  if (arg.Count() == 0) {
+// A script's typed function, under its table name Test_Add: adds two numbers, or fails
+// (raising an error) when asked to.
+double Add(bool fail, double a, double b) {
+  GAME_FUNCTION_AS(Test_Add);
+  if (fail) {
     Error_Fatal("nothing to add");
-    return ret(result, 0);
+    return 0;
   }
-  return ret(result, arg.Real(0) + arg.Real(1));
+  return a + b;
 }
 
 void Test_OuterEvent(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  call(Test_Add, self, other);
+  Add(true, 0, 0);
 }
 
 class KitGameTest : public ::testing::Test {
@@ -173,14 +173,13 @@ TEST_F(KitGameTest, WithVisitsEveryInstanceOfTheTargetAndStopsOnFalse) {
   EXPECT_EQ(instance_find(kChild, 1), nullptr);
 }
 
-TEST_F(KitGameTest, CallsReachBuiltinsByIndexAndScriptsDirectly) {
+TEST_F(KitGameTest, CallsReachBuiltinsByIndex) {
   ASSERT_GE(b_NewTWLArray.index, 0);
   Value empty = call(b_NewTWLArray, nullptr, nullptr);
   EXPECT_TRUE(empty.IsArray());
   Value three = call(b_NewTWLArray, nullptr, nullptr, 1, "b", 3.5);
   EXPECT_EQ(three.Length(), 3);
   EXPECT_STREQ(three.At(1).Text(), "b");
-  EXPECT_EQ(call(Test_Add, nullptr, nullptr, 2, 0.5).Real(), 2.5);
   ErrorCapture errors;
   GameBuiltinRef missing{"no_such_builtin", -1};
   EXPECT_TRUE(call(missing, nullptr, nullptr, 1).IsUndefined());
