@@ -52,6 +52,13 @@ void Ds_ReportMissing();
 [[noreturn]] void Ds_OutOfMemory(size_t bytes);
 
 // ---- storage -------------------------------------------------------------------------------
+// The container index argument i names, as VXGI32 reads it; a plain number inside the
+// int32 range (every index a script holds) is truncated here without the call.
+inline int32_t Ds_IndexArg(RValue* arg, int i) {
+  const RValue* v = &arg[i];
+  if (v->kind == VALUE_NUMBER && v->real > -2147483649.0 && v->real < 2147483648.0) return int32_t(v->real);
+  return VXGI32(arg, i);
+}
 // Grows `items` to `wanted` slots, the new ones real 0. False (after the memory manager's
 // report) when the size cannot be held.
 bool Ds_GrowSlots(RValue*& items, int32_t& capacity, int64_t wanted);

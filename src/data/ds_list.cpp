@@ -250,7 +250,7 @@ void DsList_Clear(int32_t index) {
 // ---- builtins ---------------------------------------------------------------------------------
 namespace {
 
-CDS_List* ListArg(RValue* arg, int i) { return DsList_Get(VXGI32(arg, i)); }
+CDS_List* ListArg(RValue* arg, int i) { return DsList_Get(Ds_IndexArg(arg, i)); }
 
 BUILTIN(F_DsListCreate) { RValue_SetReal(&result, DsList_Create()); }
 
@@ -324,7 +324,7 @@ BUILTIN(F_DsListFindValue) {
   CDS_List* list = ListArg(arg, 0);
   if (!list) return;
   RValue_Free(&result);
-  if (const RValue* v = list->Get(VXGI32(arg, 1))) {
+  if (const RValue* v = list->Get(Ds_IndexArg(arg, 1))) {
     CopyUnmarked(&result, v);
   } else {
     RValue_MakeUndefined(&result);

@@ -108,6 +108,10 @@ inline void CopyUnmarked(RValue* dst, const RValue* src) {
 }
 
 inline bool KeysEqual(const RValue* stored, const RValue* key) {
+  // Two identical numbers are one key under any precision but NaN; anything else (near
+  // numbers, NaN keys, mixed kinds) goes through the general comparison below.
+  if (stored->kind == VALUE_NUMBER && key->kind == VALUE_NUMBER && stored->real == key->real && DsPrecision >= 0.0)
+    return true;
   // Text keys, the common case, compare their bytes here (as the general comparison
   // does for two texts); a key found by the same string record needs no compare at all.
   if (stored->Kind() == VALUE_STRING && key->Kind() == VALUE_STRING && stored->str && key->str) {
@@ -477,7 +481,7 @@ void CDS_Map::VisitValues(DsValueVisitor visit, void* context) const {
 namespace {
 
 CDS_Map* MapArg(RValue* arg, int i) {
-  CDS_Map* map = g_DsMaps.Get(VXGI32(arg, i));
+  CDS_Map* map = g_DsMaps.Get(Ds_IndexArg(arg, i));
   if (!map) Ds_ReportMissing();
   return map;
 }

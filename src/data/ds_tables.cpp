@@ -54,15 +54,23 @@ struct DsRecursiveMutex {
 constinit DsRecursiveMutex g_dsMutex;
 thread_local char t_dsThread;  // its address names the thread
 
-void LockWord(std::atomic<int32_t>& state) {
-  int32_t expected = 0;
-  if (state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
+// The waits stay out of line, so the uncontended path (every ds_* call) is a few
+// instructions without the register saves the sleeping path needs.
+[[gnu::noinline, gnu::cold]] void WaitForWord(std::atomic<int32_t>& state) {
   // Held: mark it waited for, and sleep until it is given back free.
   while (state.exchange(2, std::memory_order_acquire) != 0) state.wait(2, std::memory_order_relaxed);
 }
 
-void UnlockWord(std::atomic<int32_t>& state) {
-  if (state.exchange(0, std::memory_order_release) == 2) state.notify_one();
+[[gnu::noinline, gnu::cold]] void WakeWaiter(std::atomic<int32_t>& state) { state.notify_one(); }
+
+inline void LockWord(std::atomic<int32_t>& state) {
+  int32_t expected = 0;
+  if (state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
+  WaitForWord(state);
+}
+
+inline void UnlockWord(std::atomic<int32_t>& state) {
+  if (state.exchange(0, std::memory_order_release) == 2) WakeWaiter(state);
 }
 }  // namespace
 

@@ -37,6 +37,33 @@ TEST_F(DsMapTest, KeyIdentityFollowsTheHashedNumberOrText) {
   EXPECT_EQ(Num("ds_map_size", {Real(m)}), 4.0);
 }
 
+// A container index is read as an integer from whatever kind holds it, a number by
+// truncation: every form of the same index names the same map and list.
+TEST_F(DsMapTest, EveryFormOfAnIndexNamesTheSameContainer) {
+  Num("ds_map_create", {});
+  const double m = Num("ds_map_create", {});
+  const double l = Num("ds_list_create", {});
+  ASSERT_GE(m, 1.0);
+  Run("ds_map_add", {Real(m), Real(7), Text("seven")});
+  Run("ds_list_add", {Real(l), Text("first"), Text("second")});
+  const RValue maps[] = {Real(m), Real(m + 0.75), Int32(int32_t(m)), Int64(int64_t(m)), Bool(true)};
+  for (const RValue& index : maps) {
+    SCOPED_TRACE(RValue_ToTempString(&index));
+    EXPECT_EQ(Str("ds_map_find_value", {index, Real(7)}), "seven");
+  }
+  const RValue lists[] = {Real(l), Real(l + 0.5), Int32(int32_t(l)), Int64(int64_t(l))};
+  for (const RValue& index : lists) {
+    SCOPED_TRACE(RValue_ToTempString(&index));
+    EXPECT_EQ(Str("ds_list_find_value", {index, Real(1.9)}), "second");
+    EXPECT_EQ(Str("ds_list_find_value", {index, Real(-0.5)}), "first") << "a position truncates toward 0";
+  }
+  EXPECT_FALSE(ErrorShown()) << LastError();
+  // Beyond the int32 range the truncated integer keeps its low 32 bits, as every integer
+  // argument does.
+  EXPECT_EQ(Str("ds_map_find_value", {Real(4294967296.0 + m), Real(7)}), "seven");
+  EXPECT_FALSE(ErrorShown()) << LastError();
+}
+
 TEST_F(DsMapTest, AddReplaceAndSetReportWhatTheyDid) {
   const double m = Num("ds_map_create", {});
   Run("ds_map_add", {Real(m), Text("a"), Real(1)});
