@@ -3,6 +3,7 @@
 // the collector's barrier container cleared for the call, the result in the arguments'
 // place.
 #pragma once
+#include <cstddef>
 #include <cstring>
 
 #include "core/builtins.h"
@@ -26,9 +27,14 @@ inline uint8_t* VM_AlignArgs(uint8_t* sp, int argc, int* pad) {
 }
 
 inline void VM_FreeArgs(uint8_t* at, int argc) {
+  // The kind word alone tells whether a value holds anything; only those are loaded whole.
   for (int i = 0; i < argc; ++i) {
-    RValue v = LoadV(at + 16 * i);
-    RValue_Free(&v);
+    RValue kindOnly;
+    kindOnly.kind = LoadU(at + 16 * i + offsetof(RValue, kind));
+    if (RValue_HoldsRef(&kindOnly)) {
+      RValue v = LoadV(at + 16 * i);
+      RValue_FreeSlow(&v);
+    }
   }
 }
 

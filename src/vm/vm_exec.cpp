@@ -859,6 +859,13 @@ push_local: {
   const VMLocals* l = vm->locals;
   if (!l || d->aux >= l->slotCount) goto handler;
   const RValue* slot = &l->slots[d->aux];
+  if (__builtin_expect(slot->kind == VALUE_NUMBER, 1)) {
+    // A plain number, the common local, is its bits: no kind tests past this one.
+    sp -= 16;
+    StoreV(sp, *slot);
+    ++d;
+    VM_NEXT();
+  }
   const uint32_t k = slot->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
   RValue copy;
