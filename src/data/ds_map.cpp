@@ -93,9 +93,11 @@ struct HashIndex {
 
 namespace {
 
-// Average chain length past which lookups go through the full-hash index: once the
-// buckets hold more than one entry each, one index probe beats walking their chains.
-constexpr int32_t kIndexChainLength = 1;
+// Average chain length past which lookups go through the full-hash index. A chain node
+// costs a hash compare and a step; the index costs a probe per lookup and an entry per
+// add, so up to about four nodes a bucket the plain walk is as quick to search and
+// cheaper to fill.
+constexpr int32_t kIndexChainLength = 4;
 
 inline DsMapNode* NodeOf(const CDS_MapEntry* entry) {
   return reinterpret_cast<DsMapNode*>(reinterpret_cast<char*>(const_cast<CDS_MapEntry*>(entry)) -
