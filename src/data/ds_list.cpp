@@ -250,7 +250,7 @@ void DsList_Clear(int32_t index) {
 // ---- builtins ---------------------------------------------------------------------------------
 namespace {
 
-CDS_List* ListArg(RValue* arg, int i) { return DsList_Get(Ds_IndexArg(arg, i)); }
+[[gnu::always_inline]] inline CDS_List* ListArg(RValue* arg, int i) { return DsList_Get(Ds_IndexArg(arg, i)); }
 
 BUILTIN(F_DsListCreate) { RValue_SetReal(&result, DsList_Create()); }
 

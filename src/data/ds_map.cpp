@@ -482,7 +482,7 @@ void CDS_Map::VisitValues(DsValueVisitor visit, void* context) const {
 // ---- builtins -------------------------------------------------------------------------------
 namespace {
 
-CDS_Map* MapArg(RValue* arg, int i) {
+[[gnu::always_inline]] inline CDS_Map* MapArg(RValue* arg, int i) {
   CDS_Map* map = g_DsMaps.Get(Ds_IndexArg(arg, i));
   if (!map) Ds_ReportMissing();
   return map;
