@@ -56,6 +56,7 @@ bool End_Frame(bool present) {
   GR_D3D_EndFrame();
   if (present) GR_D3D_FinishFrame();
   else GR_D3D_WaitForVBlank();
+  GR_D3D_FrameEndedReturnHeap();
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include "gfx/gr_targets.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,11 +16,19 @@
 #include "gfx/image.h"
 #include "gfx/texture_group.h"
 #include "platform/dialogs.h"
+#include "platform/os.h"
 
 D3DTexture* g_ScreenTexture = nullptr;
 D3DTexture* g_BlankTexture = nullptr;
 uint64_t g_GR_TextureBinds = 0;
 int g_TextureDebugMessages = 0;
+
+namespace {
+// Flushing a device texture of at least this size hands the heap's free pages back to the
+// system at the end of the frame after next (counted down by GR_D3D_FrameEndedReturnHeap).
+constexpr int64_t kHeapReturnBytes = 1 << 20;
+int g_framesUntilHeapReturn = 0;
+}  // namespace
 
 namespace {
 
@@ -362,6 +371,11 @@ void SetupD3DTexture(D3DTexture* t, int mipMode) {
   }
 }
 
+void GR_D3D_FrameEndedReturnHeap() {
+  if (g_framesUntilHeapReturn <= 0 || --g_framesUntilHeapReturn > 0) return;
+  os::ReturnFreeHeapToSystem();
+}
+
 void GR_D3D_EnsureResident(D3DTexture* t, bool /*resolve*/, int mipMode) {
   if (!GR_D3D_Device || !t || t->width <= 0 || t->height <= 0 || t->oversized) return;
   if (t->tex && t->generation == g_GRDisplay.deviceCount) {
@@ -379,7 +393,12 @@ void GR_D3D_FlushTexture(D3DTexture* t) {
   GR_Batch_ForgetTexture(t);
   ForgetBinding(t);
   const bool hadResources = bool(t->tex);
+  const int64_t deviceBytes = hadResources ? int64_t(t->deviceWidth) * t->deviceHeight * 4 : 0;
   ReleaseDevice(t);
+  // The driver keeps texture storage in the process heap, which keeps freed blocks (see
+  // os::TuneHeap): a flushed page's megabytes go back to the system once the driver has
+  // let go of them, after the next frame has bound other textures.
+  if (deviceBytes >= kHeapReturnBytes) g_framesUntilHeapReturn = 2;
   // A target being drawn into is made again at once (empty) rather than left bound
   // to the device after its release.
   if (hadResources)

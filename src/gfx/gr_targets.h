@@ -81,6 +81,9 @@ void SetupD3DTexture(D3DTexture* t, int mipMode);
 void GR_D3D_EnsureResident(D3DTexture* t, bool resolve = true, int mipMode = -1);
 // Releases the device resources (keeps CPU copy and source).
 void GR_D3D_FlushTexture(D3DTexture* t);
+// Called at each frame's end: hands the heap's free pages back to the system once large
+// flushed textures have been let go of.
+void GR_D3D_FrameEndedReturnHeap();
 // Refused (a runtime error) while the texture is a colour target of the target stack.
 void GR_D3D_FreeTexture(D3DTexture* t);
 void GR_D3D_SetTexture(int stage, D3DTexture* t);

@@ -1,15 +1,75 @@
 #include "platform/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <mutex>
 
 namespace http {
 namespace {
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the TLS, IDN, LDAP and SSH libraries it pulls in are loaded with the first
+// transfer, not at start: a game that never speaks HTTP never maps them, and the dynamic
+// linker does not resolve them while the window opens.
+struct Curl {
+  CURLcode (*global_init)(long);
+  CURL* (*easy_init)();
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  CURLcode (*easy_perform)(CURL*);
+  void (*easy_cleanup)(CURL*);
+  const char* (*easy_strerror)(CURLcode);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
+};
+
+std::mutex g_loadMutex;
+std::string g_libraryName = kLibraryName;
+Curl g_api;
+bool g_loaded = false;  // never unloaded again: transfers on other threads may be using it
+
+template <typename F>
+void Bind(void* library, const char* name, F& out, std::string* missing) {
+  out = reinterpret_cast<F>(dlsym(library, name));
+  if (!out && missing->empty()) *missing = name;
+}
+
+// The loaded library, or null with *error set. The first success also initialises it; a
+// failure is tried again by the next transfer.
+const Curl* Load(std::string* error) {
+  std::lock_guard<std::mutex> lock(g_loadMutex);
+  if (g_loaded) return &g_api;
+  std::string why;
+  void* library = dlopen(g_libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* text = dlerror();
+    why = text ? text : g_libraryName + ": unknown error";
+  } else {
+    Curl api{};
+    std::string missing;
+    Bind(library, "curl_global_init", api.global_init, &missing);
+    Bind(library, "curl_easy_init", api.easy_init, &missing);
+    Bind(library, "curl_easy_setopt", api.easy_setopt, &missing);
+    Bind(library, "curl_easy_getinfo", api.easy_getinfo, &missing);
+    Bind(library, "curl_easy_perform", api.easy_perform, &missing);
+    Bind(library, "curl_easy_cleanup", api.easy_cleanup, &missing);
+    Bind(library, "curl_easy_strerror", api.easy_strerror, &missing);
+    Bind(library, "curl_slist_append", api.slist_append, &missing);
+    Bind(library, "curl_slist_free_all", api.slist_free_all, &missing);
+    if (!missing.empty()) {
+      why = g_libraryName + " has no " + missing;
+    } else if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      why = g_libraryName + " could not be initialised";
+    } else {
+      g_api = api;
+      g_loaded = true;
+      return &g_api;
+    }
+    // An unusable library stays mapped: it is not ours to unload while its constructors'
+    // state may be shared with the rest of the process.
+  }
+  *error = "HttpOpenRequest: the HTTP library could not be loaded (" + why + ")";
+  return nullptr;
 }
 
 struct Transfer {
@@ -34,17 +94,18 @@ size_t OnHeader(char* bytes, size_t size, size_t count, void* user) {
   return n;
 }
 
-void Start(CURL* curl, Transfer* t) {
+void Start(const Curl& api, CURL* curl, Transfer* t) {
   if (t->started) return;
   t->started = true;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t->status);
+  api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t->status);
   curl_off_t length = -1;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+  if (api.easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
   t->receiver->OnResponse(int(t->status), t->headers);
   t->receiver->OnContentLength(int64_t(length));
 }
 
 struct WriteContext {
+  const Curl* api;
   CURL* curl;
   Transfer* transfer;
 };
@@ -53,7 +114,7 @@ size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
   WriteContext* w = static_cast<WriteContext*>(user);
   Transfer* t = w->transfer;
   const size_t n = size * count;
-  Start(w->curl, t);
+  Start(*w->api, w->curl, t);
   if (t->maxBody > 0 && t->received + int64_t(n) > t->maxBody) {
     t->tooLarge = true;
     return 0;
@@ -76,54 +137,67 @@ bool HasLineBreakOrNul(const char* text, size_t length) {
 }
 
 std::string Perform(const Request& request, Receiver& receiver) {
-  GlobalInit();
-  CURL* curl = curl_easy_init();
+  std::string loadError;
+  const Curl* loaded = Load(&loadError);
+  if (!loaded) return loadError;
+  const Curl& api = *loaded;
+  CURL* curl = api.easy_init();
   if (!curl) return "HttpOpenRequest: the transfer could not be made";
   Transfer t;
   t.receiver = &receiver;
   t.maxBody = request.maxBody;
-  WriteContext w{curl, &t};
+  WriteContext w{&api, curl, &t};
   char error[CURL_ERROR_SIZE] = {};
   curl_slist* headers = nullptr;
-  for (const std::string& h : request.headers) headers = curl_slist_append(headers, h.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  if (request.maxBody > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBody));
+  for (const std::string& h : request.headers) headers = api.slist_append(headers, h.c_str());
+  api.easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  api.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  api.easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  api.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  if (request.maxBody > 0) api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBody));
   if (request.cancel) {
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancel));
+    api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    api.easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancel));
   }
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &w);
-  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  api.easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, &w);
+  if (headers) api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (request.method == "POST" || request.bodyLength > 0) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodyLength));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body ? reinterpret_cast<const char*>(request.body) : "");
+    api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodyLength));
+    api.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body ? reinterpret_cast<const char*>(request.body) : "");
   }
   if (request.method != "GET" && request.method != "POST")
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  if (request.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  const CURLcode code = curl_easy_perform(curl);
-  if (code == CURLE_OK) Start(curl, &t);  // an empty body still has its response
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+    api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "HEAD") api.easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  const CURLcode code = api.easy_perform(curl);
+  if (code == CURLE_OK) Start(api, curl, &t);  // an empty body still has its response
+  api.slist_free_all(headers);
+  api.easy_cleanup(curl);
   if (code == CURLE_OK) return "";
   if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return "InternetReadFile: the response body is too large";
   return std::string(code == CURLE_WRITE_ERROR ? "InternetReadFile: " : "HttpSendRequest: ") +
-         (error[0] ? error : curl_easy_strerror(code));
+         (error[0] ? error : api.easy_strerror(code));
+}
+
+void SetLibraryName(const std::string& name) {
+  std::lock_guard<std::mutex> lock(g_loadMutex);
+  g_libraryName = name;
+}
+
+bool LibraryLoaded() {
+  std::lock_guard<std::mutex> lock(g_loadMutex);
+  return g_loaded;
 }
 
 }  // namespace http

@@ -1,4 +1,4 @@
-// A blocking HTTP(S) transfer over libcurl: the stand-in for the operating system's
+// A blocking HTTP(S) transfer over libcurl (loaded on first use): the stand-in for the operating system's
 // internet client under the runner's request threads. Certificates are verified (peer and
 // host), only http and https are spoken, redirects are followed within those two, and a
 // body that announces or reaches more than `maxBody` bytes ends the transfer as failed.
@@ -38,6 +38,16 @@ public:
 
 // Runs the transfer to its end. "" on success, else a one-line description of the failure.
 std::string Perform(const Request& request, Receiver& receiver);
+
+// The shared library the transfers use. It is loaded by the first transfer, not at start;
+// when it cannot be loaded, each transfer fails with a line that says why.
+constexpr const char* kLibraryName = "libcurl.so.4";
+
+// Names another library for the next load (tests: one that is missing). Has no effect once
+// a library has loaded.
+void SetLibraryName(const std::string& name);
+// True once a transfer has loaded the library.
+bool LibraryLoaded();
 
 // True when the text holds a CR, LF or NUL (never allowed in a header key or value).
 bool HasLineBreakOrNul(const char* text, size_t length);

@@ -483,6 +483,14 @@ uint64_t HeapInUse() {
 #endif
 }
 
+bool ReturnFreeHeapToSystem() {
+#if RUNNER_ADDRESS_SANITIZER
+  return false;  // the sanitizer's allocator keeps its own pools
+#else
+  return malloc_trim(0) != 0;
+#endif
+}
+
 namespace {
 volatile sig_atomic_t g_terminationRequested = 0;
 

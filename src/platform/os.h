@@ -108,6 +108,10 @@ void SetCurrentThreadPriority(int priority);
 void TuneHeap();
 // Bytes of the process heap in use by allocated blocks (the allocator's own count).
 uint64_t HeapInUse();
+// Hands the heap's free pages back to the system (the heap keeps its free blocks, see
+// TuneHeap): for after a large release, such as texture pages a game flushed. True when
+// memory went back.
+bool ReturnFreeHeapToSystem();
 
 // ---- termination requests ---------------------------------------------------------------
 // SIGINT and SIGTERM become a request the run loop takes like a window close, whenever

@@ -1,11 +1,16 @@
-// The start-up heap tuning, checked on the C library's own heap. This program is built
-// without the sanitizers in every build (tests/CMakeLists.txt): AddressSanitizer replaces
-// the heap it tunes, so only a plain program can see the tuning take hold.
+// The start-up heap tuning and handing freed memory back, checked on the C library's own
+// heap. This program is built without the sanitizers in every build (tests/CMakeLists.txt):
+// AddressSanitizer replaces the heap it tunes, so only a plain program can see it take hold.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/os.h"
 #include "platform/sanitizer.h"
@@ -27,6 +32,40 @@ TEST(OsHeap, LargeBlocksStayInTheHeapAfterTuning) {
   EXPECT_EQ(mallinfo2().hblks, mappedBefore);  // not a mapping of its own
   std::free(const_cast<char*>(block));
   EXPECT_GE(mallinfo2().keepcost, kBytes);  // kept at the top of the heap, not trimmed
+}
+
+// Resident bytes of this process, from /proc/self/statm.
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  const int n = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return n == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// The tuned heap keeps what is freed; after a large release (flushed texture pages) the
+// free pages go back on request. All blocks but the last are freed: it and a small block
+// after it pin the heap's top, so only an explicit hand-back can shrink the resident set.
+TEST(OsHeap, FreedBlocksGoBackToTheSystemWhenAsked) {
+  os::TuneHeap();
+  constexpr size_t kBlock = 512 * 1024, kCount = 96;  // 48 MB
+  std::vector<char*> blocks;
+  for (size_t i = 0; i < kCount; ++i) {
+    char* b = static_cast<char*>(std::malloc(kBlock));
+    ASSERT_NE(b, nullptr);
+    std::memset(b, 0x5A, kBlock);
+    blocks.push_back(b);
+  }
+  char* pin = static_cast<char*>(std::malloc(64));
+  for (size_t i = 0; i + 1 < kCount; ++i) std::free(blocks[i]);
+  const long kept = ResidentBytes();
+  EXPECT_TRUE(os::ReturnFreeHeapToSystem());
+  const long returned = ResidentBytes();
+  ASSERT_GT(kept, 0);
+  EXPECT_GT(kept - returned, 32L * 1024 * 1024) << kept << " then " << returned;
+  std::free(blocks.back());
+  std::free(pin);
 }
 
 }  // namespace
