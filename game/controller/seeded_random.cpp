@@ -102,29 +102,37 @@ RValue& twl_Script_srand(CInstance* self, CInstance* other, RValue& result, int 
   return ret(result, controller::SRand(self, other));
 }
 
-// Each of the four takes (bound) or (a, b), whichever its caller passes.
-RValue& twl_Script_sirandom(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+namespace {
+
+// Each of the four takes (bound) or (a, b), whichever its caller passes; the names only say
+// which form their callers usually pass.
+RValue& SeededDraw(bool integer, CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
   Args arg(argc, args);
-  if (argc >= 2) return ret(result, controller::SIRandomRange(self, other, arg.Real(0), arg.Real(1)));
-  return ret(result, controller::SIRandom(self, other, arg.Real(0)));
+  if (argc >= 2) {
+    const double a = arg.Real(0), b = arg.Real(1);
+    return ret(result, integer ? controller::SIRandomRange(self, other, a, b)
+                               : controller::SRandomRange(self, other, a, b));
+  }
+  const double n = arg.Real(0);
+  return ret(result, integer ? controller::SIRandom(self, other, n) : controller::SRandom(self, other, n));
+}
+
+}  // namespace
+
+RValue& twl_Script_sirandom(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+  return SeededDraw(true, self, other, result, argc, args);
 }
 
 RValue& twl_Script_srandom(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  Args arg(argc, args);
-  if (argc >= 2) return ret(result, controller::SRandomRange(self, other, arg.Real(0), arg.Real(1)));
-  return ret(result, controller::SRandom(self, other, arg.Real(0)));
+  return SeededDraw(false, self, other, result, argc, args);
 }
 
 RValue& twl_Script_sirandom_range(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  Args arg(argc, args);
-  if (argc >= 2) return ret(result, controller::SIRandomRange(self, other, arg.Real(0), arg.Real(1)));
-  return ret(result, controller::SIRandom(self, other, arg.Real(0)));
+  return SeededDraw(true, self, other, result, argc, args);
 }
 
 RValue& twl_Script_srandom_range(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-  Args arg(argc, args);
-  if (argc >= 2) return ret(result, controller::SRandomRange(self, other, arg.Real(0), arg.Real(1)));
-  return ret(result, controller::SRandom(self, other, arg.Real(0)));
+  return SeededDraw(false, self, other, result, argc, args);
 }
 
 RValue& twl_Script_schoose(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {

@@ -28,9 +28,6 @@ namespace {
 // system at the end of the frame after next (counted down by GR_D3D_FrameEndedReturnHeap).
 constexpr int64_t kHeapReturnBytes = 1 << 20;
 int g_framesUntilHeapReturn = 0;
-}  // namespace
-
-namespace {
 
 constexpr uint32_t kRawMagic = 0x20574152u;  // "RAW "
 constexpr uint32_t kPngMagic = 0x474E5089u;  // "\x89PNG"
