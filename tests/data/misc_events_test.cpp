@@ -9,7 +9,7 @@
 #include "data/misc.h"
 #include "misc_families.h"
 #include "support/builtin_call.h"
-#include "runner/event_fixture.h"
+#include "scene/event_fixture.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "draw/graphic_functions.h"
 #include "shell/main_window.h"
 #include "support/builtin_call.h"
-#include "runner/event_fixture.h"
+#include "scene/event_fixture.h"
 #include "scene/room.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/event_types.h"
 #include "physics/physics.h"
 #include "physics/physics_internal.h"
-#include "runner/event_fixture.h"
+#include "scene/event_fixture.h"
 #include "scene/event.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/instance.h"
 #include "core/rvalue.h"
 #include "scene/pending.h"
-#include "runner/room_fixture.h"
+#include "scene/room_fixture.h"
 #include "support/builtin_call.h"
 #include "scene/layer.h"
 

@@ -5,7 +5,7 @@
 #include "datafile/chunk_optn.h"
 #include "scene/draw_room.h"
 #include "gfx/surface.h"
-#include "room_fixture.h"
+#include "scene/room_fixture.h"
 #include "gamedata/language.h"
 #include "gamedata/game_options.h"
 

@@ -10,7 +10,7 @@
 #include "builtin_var_fixture.h"
 #include "core/console.h"
 #include "data/date_time.h"
-#include "event_fixture.h"
+#include "scene/event_fixture.h"
 #include "gamedata/game_data.h"
 #include "input/input.h"
 #include "gamedata/game_options.h"

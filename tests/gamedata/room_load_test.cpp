@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "room_fixture.h"
+#include "scene/room_fixture.h"
 #include "gamedata/code.h"
 #include "gamedata/code_table.h"
 

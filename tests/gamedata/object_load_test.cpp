@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/robin_hood.h"
-#include "event_fixture.h"
+#include "scene/event_fixture.h"
 #include "gamedata/code_table.h"
 
 namespace eventtest {
