@@ -1,6 +1,6 @@
 // The draw layer's service table (see core/service_table.h): what its builtins need of the
-// scene above them (paths, the application surface, views) and of subsystems not part of
-// this build yet. The scene fills its rows at start-up (Scene_InstallServices); without
+// scene above them (paths, the application surface, views), and the vector sprites' shape
+// test and draw. The scene fills its rows at start-up (Scene_InstallServices); without
 // them every row gives the answer noted beside it.
 #pragma once
 #include <cstdint>

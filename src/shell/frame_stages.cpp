@@ -3,19 +3,27 @@
 
 #include "core/instance.h"
 #include "core/profiler.h"
+#include "files/achievement_cache.h"
 #include "gfx/gpu_state.h"
 #include "input/input.h"
 #include "input/input_events.h"
+#include "input/joystick.h"
 #include "input/virtual_keys.h"
+#include "net/net.h"
+#include "physics/physics.h"
 #include "scene/async_events.h"
 #include "scene/collision_stage.h"
 #include "scene/current_room.h"
 #include "scene/event.h"
 #include "gamedata/game_data.h"
+#include "scene/game_save.h"
+#include "scene/particle.h"
+#include "scriptobj/gc.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
 #include "scene/pending.h"
 #include "shell/shell_services.h"
+#include "steam/steam.h"
 #include "visual/sprite.h"
 #include "visual/visual_services.h"
 
@@ -78,7 +86,7 @@ bool HandleInstanceMovement(bool anyPath) {
     overlay.overlayBeginTimer("Physics", 0xffff8000u);
     {
       ProfileScope physics(PROF_PHYSICS_UPDATE);
-      Shell_GetServices().physicsStepWorld(anyPath);
+      Physics_StepCurrentWorld(anyPath);
     }
     overlay.overlayEndTimer();
     return true;
@@ -103,7 +111,6 @@ void Stage(ProfileLabel label, void (*stage)()) {
 }  // namespace
 
 void DoAFrame() {
-  const ShellServices& services = Shell_GetServices();
   const VisualServices& overlay = Visual_GetServices();
   const int64_t now = Timing_Time();
   g_Frame.frameDelta = now - g_Frame.lastFrameStart;
@@ -111,15 +118,15 @@ void DoAFrame() {
   StepSection step;
 
   overlay.overlayBeginTimer("Garbage Collector", 0xff808080u);
-  services.gcFrameStep();
+  GC_Collect();
   overlay.overlayEndTimer();
 
   GR_State_ApplyAll();
-  services.saveGameLoadQueued();
+  GameLoad_Perform();
 
   overlay.overlayBeginTimer("IO&Vexa", 0xff00ff00u);
   IO_StartFrame();
-  services.platformFrameTick();
+  Platform_FrameTick();
   overlay.overlayEndTimer();
 
   if (g_Frame.freezeWhenInactive && !Window_IsActive()) return;
@@ -153,9 +160,9 @@ void DoAFrame() {
   Stage(PROF_HANDLE_STEP, [] { HandleStep(STEP_BEGIN); });
   if (Check()) return leave();
   overlay.overlayBeginTimer("Network", 0xffff00ffu);
-  Stage(PROF_NETWORK_POLL, services.networkService);
+  Stage(PROF_NETWORK_POLL, Network_Poll);
   overlay.overlayEndTimer();
-  services.steamRunCallbacks();
+  Steam_Process();
   if (Check()) return leave();
   if (anyTimeline) {
     TimelineEvents();
@@ -165,7 +172,7 @@ void DoAFrame() {
   if (Check()) return leave();
   IO_KeyboardEvents();
   if (Check()) return leave();
-  services.joystickEvents();
+  JoystickEvents();
   if (Check()) return leave();
   Stage(PROF_HANDLE_MOUSE, IO_MouseEvents);
   if (Check()) return leave();
@@ -183,7 +190,7 @@ void DoAFrame() {
   }
   Stage(PROF_HANDLE_STEP, [] { HandleStep(STEP_END); });
   if (Check()) return leave();
-  services.particlesUpdate();
+  ParticleSystem_UpdateAll();
   overlay.overlayEndTimer();
 
   overlay.overlayBeginTimer("Draw", 0xff00ffffu);

@@ -8,11 +8,15 @@
 #include "gamedata/game_data.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
+#include "input/gamepad.h"
 #include "input/input.h"
+#include "net/debugger.h"
 #include "platform/os.h"
+#include "scene/game_save.h"
 #include "scene/room.h"
 #include "shell/frame_stages.h"
 #include "shell/main_window.h"
+#include "shell/profiler_dump.h"
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"
 #include "visual/visual_services.h"
@@ -26,16 +30,15 @@ namespace {
 // of the wait is slept on that clock instead.
 constexpr int kStalledSpins = 1000;
 
-// The shell's rows are read at each call: tests put their own in after this table is
-// made.
-const ShellServices& R() { return Shell_GetServices(); }
-
 const FrameServices kDefaultServices = {
     .tempStringReset = TempString_Reset,
-    .profilerFrameStart = [] { R().profilerFrameStart(); },
-    .profilerFrameEnd = [] { R().profilerFrameEnd(); },
-    .profilerOn = [] { return R().profilerOn(); },
-    .profilerOwnMicros = [] { return R().profilerOwnMicros(); },
+    .profilerFrameStart = Profiler_BeginFrame,
+    .profilerFrameEnd =
+        [] {
+          if (Profiler_EndFrame()) Profiler_WriteDump();
+        },
+    .profilerOn = [] { return g_ProfilerActive; },
+    .profilerOwnMicros = Profiler_OwnMicros,
     .memoryFrameBegin = MemoryManager::OnFrameBegin,
     .isVersion2 = Game_IsVersion2,
     .roomSpeed = Room_CurrentSpeed,
@@ -46,7 +49,7 @@ const FrameServices kDefaultServices = {
     .overlayBeginTimer = [](const char* name, uint32_t colour) { Visual_GetServices().overlayBeginTimer(name, colour); },
     .overlayEndTimer = [] { Visual_GetServices().overlayEndTimer(); },
     .soundTick = SoundTick,
-    .debuggerPaused = [] { return R().debuggerPaused(); },
+    .debuggerPaused = Debugger_IsPaused,
     .tickResetCountdown = Window_TickResetCountdown,
     .startFrame = GR_StartFrame,
     .doAFrame = DoAFrame,
@@ -54,12 +57,12 @@ const FrameServices kDefaultServices = {
     .endFrame = GR_EndFrame,
     .roomSwitch = RoomSwitch,
     .gameEnd = GameEnd,
-    .gamepadsAnnounce = [] { R().gamepadsAnnounce(); },
-    .debuggerReset = [] { R().debuggerReset(); },
+    .gamepadsAnnounce = Gamepad_PostDiscovered,
+    .debuggerReset = Debugger_AfterRestart,
     .gameStartInner = GameStartInner,
     .ioClear = IO_Clear,
-    .loadQueuedGame = [] { R().saveGameLoadQueued(); },
-    .tickDebugger = [](int64_t frameMicros) { R().debuggerTick(frameMicros); },
+    .loadQueuedGame = [] { GameLoad_Perform(); },
+    .tickDebugger = [](int64_t) { Debugger_Tick(); },
     .pumpMessages = Window_PumpMessages,
 };
 

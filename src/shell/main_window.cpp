@@ -2,11 +2,15 @@
 #include "shell/main_window.h"
 
 #include "core/console.h"
+#include "files/achievement_cache.h"
 #include "gamedata/game_data.h"
 #include "gfx/gr_device.h"
 #include "gfx/image.h"
+#include "input/gamepad.h"
+#include "input/input.h"
+#include "input/joystick.h"
 #include "platform/os.h"
-#include "shell/shell_services.h"
+#include "scene/instance_commands.h"
 
 MainWindowState g_MainWindow;
 MainWindowConfig g_MainWindowConfig;
@@ -19,17 +23,7 @@ constexpr uint32_t kFlagShowCursor = 0x20;
 constexpr uint32_t kFlagSizeable = 0x40;
 constexpr uint32_t kFlagBorderless = 0x4000;
 
-void ToggleFullscreen() {
-  Shell_GetServices().setFullscreen(!g_GRDisplay.fullscreenRequested);
-}
-
-void KeyDown(int key, bool repeat) { Shell_GetServices().keyDown(key, repeat); }
-
-void KeyUp(int key) {
-  int mods = (win::IsKeyDown(win::VK_SHIFT) ? 1 : 0) | (win::IsKeyDown(win::VK_MENU) ? 2 : 0) |
-             (win::IsKeyDown(win::VK_CONTROL) ? 4 : 0);
-  Shell_GetServices().keyUp(key, mods);
-}
+void ToggleFullscreen() { Window_SetFullscreen(!g_GRDisplay.fullscreenRequested); }
 
 // The program's icon is a PNG beside the executable, named after it ("glimmerfold.png"
 // beside glimmerfold): the stand-in of the icon a program file carries. The window system
@@ -69,7 +63,7 @@ bool Window_Create(int width, int height) {
     C.flags = Game_InfoFlags();
     C.caption = Game_Name();
   }
-  Shell_GetServices().gamepadsCreate();
+  Gamepads_Create();
   if (!win::Init()) return false;
   W.headerWidth = width;
   W.headerHeight = height;
@@ -142,7 +136,7 @@ bool Window_Create(int width, int height) {
   }
   for (int i = 0; i < win::CURSOR_COUNT; ++i) W.cursors[i] = win::LoadSystemCursor(i);
   win::SetCursor(W.currentCursor);
-  Shell_GetServices().gamepadsFinishSetUp();
+  Gamepads_FinishSetUp();
 
   // The display reads the size the window offers and shows it at the first present.
   g_GRDisplay.window = h2;
@@ -155,7 +149,6 @@ bool Window_Create(int width, int height) {
 intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
   MainWindowState& W = g_MainWindow;
   const MainWindowConfig& C = g_MainWindowConfig;
-  const ShellServices& H = Shell_GetServices();
   switch (msg) {
     case win::WM_DESTROY:
       g_SharedSection.word = 0;
@@ -181,7 +174,7 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
     }
     case win::WM_ACTIVATE:
       W.active = (wParam & 0xFFFF) != win::WA_INACTIVE;
-      if ((wParam & 0xFFFF) == win::WA_INACTIVE && lParam == 0) H.pauseEvent();
+      if ((wParam & 0xFFFF) == win::WA_INACTIVE && lParam == 0) Platform_RegisterPause();
       if (g_GRDisplay.fullscreenRequested) {
         if ((wParam & 0xFFFF) != win::WA_INACTIVE) win::Restore(window);
         else win::Minimize(window);
@@ -197,7 +190,7 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
       win::PostQuitMessage(0);
       return 0;
     case win::WM_ACTIVATEAPP:
-      H.focusLost();
+      IO_OnFocusLost();
       g_SharedSection.focus = wParam != 0 ? 1 : 0;
       break;
     case win::WM_SETCURSOR:
@@ -235,12 +228,12 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
         W.captureCount = 0;
         win::ReleaseCapture();
       }
-      H.buttonUp(ButtonOf(msg), win::LoWordSigned(lParam), win::HiWordSigned(lParam));
+      IO_OnMouseUp(ButtonOf(msg), win::LoWordSigned(lParam), win::HiWordSigned(lParam));
       break;
     case win::WM_LBUTTONDOWN: case win::WM_RBUTTONDOWN: case win::WM_MBUTTONDOWN:
       if (W.captureCount == 0) win::CaptureMouse(window);
       ++W.captureCount;
-      H.buttonDown(ButtonOf(msg), win::LoWordSigned(lParam), win::HiWordSigned(lParam));
+      IO_OnMouseDown(ButtonOf(msg), win::LoWordSigned(lParam), win::HiWordSigned(lParam));
       break;
     case win::WM_KEYDOWN:
     case win::WM_SYSKEYDOWN: {
@@ -248,17 +241,17 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
       bool extended = (lParam >> 24) & 1;
       int key = int(wParam);
       if (key == win::VK_MENU) {
-        KeyDown(win::VK_MENU, repeat);
-        KeyDown(extended ? win::VK_RMENU : win::VK_LMENU, repeat);
+        IO_OnKeyDown(win::VK_MENU, repeat);
+        IO_OnKeyDown(extended ? win::VK_RMENU : win::VK_LMENU, repeat);
       } else if (key == win::VK_CONTROL) {
-        KeyDown(win::VK_CONTROL, repeat);
-        KeyDown(extended ? win::VK_RCONTROL : win::VK_LCONTROL, repeat);
+        IO_OnKeyDown(win::VK_CONTROL, repeat);
+        IO_OnKeyDown(extended ? win::VK_RCONTROL : win::VK_LCONTROL, repeat);
       } else if (key == win::VK_F4 && msg == win::WM_SYSKEYDOWN) {
         if (!C.startedByGameChange) return win::DefWindowProc(window, msg, wParam, lParam);
-        H.gameEnd();
-        KeyDown(key, repeat);
+        Game_RequestEnd(0, nullptr);
+        IO_OnKeyDown(key, repeat);
       } else {
-        KeyDown(key, repeat);
+        IO_OnKeyDown(key, repeat);
       }
       return 0;
     }
@@ -267,44 +260,47 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
       bool extended = (lParam >> 24) & 1;
       int key = int(wParam);
       if (key == win::VK_MENU) {
-        KeyUp(win::VK_MENU);
-        KeyUp(extended ? win::VK_RMENU : win::VK_LMENU);
+        IO_OnKeyUp(win::VK_MENU);
+        IO_OnKeyUp(extended ? win::VK_RMENU : win::VK_LMENU);
       } else if (key == win::VK_CONTROL) {
-        KeyUp(win::VK_CONTROL);
-        KeyUp(extended ? win::VK_RCONTROL : win::VK_LCONTROL);
+        IO_OnKeyUp(win::VK_CONTROL);
+        IO_OnKeyUp(extended ? win::VK_RCONTROL : win::VK_LCONTROL);
       } else {
-        KeyUp(key);
+        IO_OnKeyUp(key);
       }
       return 0;
     }
     case win::WM_CHAR:
-      H.character(uint32_t(wParam));
+      IO_OnChar(uint32_t(wParam));
       return 0;
     case win::WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == win::SC_KEYMENU && lParam == win::VK_RETURN && C.optionFullscreenToggle)
         ToggleFullscreen();
       break;
     case win::WM_MOUSEMOVE:
-      H.mouseMove(win::LoWordSigned(lParam), win::HiWordSigned(lParam));
+      IO_OnMouseMove(win::LoWordSigned(lParam), win::HiWordSigned(lParam));
       break;
     case win::WM_POINTERDOWN:
     case win::WM_POINTERUPDATE:
     case win::WM_POINTERUP: {
       const int phase = msg == win::WM_POINTERDOWN ? 0 : msg == win::WM_POINTERUP ? 2 : 1;
-      H.touch(int(wParam), phase, win::LoWordSigned(lParam), win::HiWordSigned(lParam));
+      IO_OnTouch(int(wParam), phase, win::LoWordSigned(lParam), win::HiWordSigned(lParam));
       return 0;
     }
     case win::WM_MOUSEWHEEL: {
-      bool taken = H.wheel(wParam, win::LoWordSigned(lParam), win::HiWordSigned(lParam));
-      return taken ? 0 : 1;
+      // The turn is the high word of the first parameter.
+      const int16_t delta = int16_t(uint16_t((wParam >> 16) & 0xFFFF));
+      if (delta > 0) IO_OnWheelUp();
+      else if (delta < 0) IO_OnWheelDown();
+      return 0;
     }
     case win::WM_SIZING:
       W.sizing = true;
       return 0;
     case win::WM_DEVICECHANGE:
-      H.joystickPoll();
-      H.gamepadsRescan();
-      if (!C.noDirectInput) H.gamepadsEnumerateLegacy();
+      Joystick_CheckPresence();
+      Gamepads_Rescan();
+      if (!C.noDirectInput) Gamepads_EnumerateJoysticks();
       break;
     case win::WM_EXITSIZEMOVE:
       if (W.sizing) {

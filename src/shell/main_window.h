@@ -1,8 +1,8 @@
 // The main window: created at start-up from the header's window size and flags; keeps
 // what the rest of the engine reads (handle, sizes, focus, size limits, cursors, the
 // display reset countdown) and handles its messages in Window_WndProc, which hands the
-// keys, characters, buttons, moves and wheel to input through the shell's service table
-// (ShellServices, shell/shell_services.h).
+// keys, characters, buttons, moves and wheel straight to input's handlers (IO_On*,
+// input/input.h).
 #pragma once
 #include <cstdint>
 #include <string>

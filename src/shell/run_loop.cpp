@@ -7,14 +7,17 @@
 
 #include "core/console.h"
 #include "core/error.h"
+#include "core/profiler.h"
 #include "gamedata/game_options.h"
 #include "input/input.h"
 #include "platform/os.h"
+#include "scene/game_save.h"
 #include "scene/instance_commands.h"
 #include "scene/room.h"
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
+#include "shell/profiler_dump.h"
 #include "shell/shell_services.h"
 #include "shell/startup.h"
 #include "vm/vm.h"
@@ -119,14 +122,13 @@ void Runner_RunOnce() {
   GameEnd(true);
   IO_End();
   Sound_Quit();
-  const ShellServices& services = Shell_GetServices();
   SoundSlot_StopAll();
-  if (!g_Options.profileDumpFile.empty()) services.profilerWriteDump();
+  if (!g_Options.profileDumpFile.empty() && Profiler_DumpFileMode()) Profiler_WriteDump();
   PostQuit();
   SubsystemShutdown();
   GameChange();
   Options_FreeCaptions();
-  services.saveGameFreePendingName();
+  GameLoad_FreePending();
   rs.gameFile.clear();
   ResetGameDirectory();
   GlobalObject_Release();

@@ -1,24 +1,18 @@
-// The shell's service table (where the main window's messages go, and the subsystems the
-// run loop calls) and the shell's side of the lower layers' tables.
+// The shell's side of the lower layers' service tables, and the options file beside the
+// game.
 #include "shell/shell_services.h"
-#include "visual/skeleton_sprite.h"
 
 #include <memory>
 #include <vector>
 
 #include "audio/audio.h"
 #include "core/error.h"
-#include "core/profiler.h"
 #include "core/service_table.h"
 #include "data/ds.h"
 #include "data/data_services.h"
 #include "draw/draw_service_rows.h"
-#include "draw/vertex_buffer.h"
-#include "draw/vertex_format.h"
 #include "ext/extension.h"
-#include "files/achievement_cache.h"
 #include "files/buffer_table.h"
-#include "files/highscore.h"
 #include "files/ini_file.h"
 #include "files/files_services.h"
 #include "gamedata/game_data.h"
@@ -28,11 +22,8 @@
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
 #include "gfx/surface.h"
-#include "input/gamepad.h"
-#include "input/gesture.h"
 #include "input/input.h"
 #include "input/input_services.h"
-#include "input/joystick.h"
 #include "input/virtual_keys.h"
 #include "net/debugger.h"
 #include "net/net.h"
@@ -40,27 +31,19 @@
 #include "platform/window.h"
 #include "scene/async_events.h"
 #include "scene/event.h"
-#include "scene/game_save.h"
 #include "scene/motion_planning.h"
 #include "scene/instance_commands.h"
 #include "scene/object.h"
 #include "scene/particle.h"
 #include "scene/path.h"
 #include "scene/room.h"
-#include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
 #include "scene/scene_service_rows.h"
 #include "scene/scene_services.h"
 #include "shell/command_line.h"
-#include "shell/profiler_dump.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
-#include "shell/splash.h"
 #include "scene/timeline.h"
-#include "shell/command_line.h"
-#include "shell/main_loop.h"
-#include "shell/main_window.h"
-#include "steam/steam.h"
 #include "visual/font.h"
 #include "visual/sprite.h"
 #include "vm/vm.h"
@@ -68,85 +51,6 @@
 #include "vm/vm_services.h"
 
 namespace {
-
-
-// The wheel's turn is the high word of the message's first parameter.
-bool WheelToInput(uintptr_t buttonsAndDelta, int, int) {
-  const int16_t delta = int16_t(uint16_t((buttonsAndDelta >> 16) & 0xFFFF));
-  if (delta > 0) IO_OnWheelUp();
-  else if (delta < 0) IO_OnWheelDown();
-  return true;
-}
-
-constexpr ShellServices kDefault = {
-    .keyDown = IO_OnKeyDown,
-    .keyUp = [](int key, int) { IO_OnKeyUp(key); },
-    .character = IO_OnChar,
-    .buttonDown = IO_OnMouseDown,
-    .buttonUp = IO_OnMouseUp,
-    .mouseMove = IO_OnMouseMove,
-    .touch = IO_OnTouch,
-    .wheel = WheelToInput,
-    .focusLost = IO_OnFocusLost,
-    .gameEnd = [] { Game_RequestEnd(0, nullptr); },
-    .gcFrameStep = GC_Collect,
-    .gcFreeAll = GC_FreeAll,
-    .gcShutdown = GC_Shutdown,
-    .highScoreClear = HighScore_Clear,
-    .highScoreSaveIfChanged = HighScore_SaveIfChanged,
-    .motionGridsFree = MotionGrid_FreeAll,
-    .saveGameLoadQueued = [] { GameLoad_Perform(); },
-    .saveGameFreePendingName = GameLoad_FreePending,
-    .splashDrawFrame = Splash_DrawFrame,
-    .particleInit = Particle_ClearAll,
-    .particleCreateShapeTextures = Particle_CreateTextures,
-    .particlesUpdate = ParticleSystem_UpdateAll,
-    .particlesFree = Particle_Shutdown,
-    .skeletonErrorCount = Skeleton_ErrorCount,
-    .skeletonLastError = [] { return Skeleton_LastError(); },
-    .vertexFormatsFree = VertexFormats_Free,
-    .vertexFormatTableFree =
-        [] {
-          VertexBuffer_FreeAll();
-          VertexFormatTable_Free();
-        },
-    .gamepadsAnnounce = Gamepad_PostDiscovered,
-    .gamepadsCreate = Gamepads_Create,
-    .gamepadsFinishSetUp = Gamepads_FinishSetUp,
-    .gamepadsRescan = Gamepads_Rescan,
-    .gamepadsEnumerateLegacy = Gamepads_EnumerateJoysticks,
-    .joystickPoll = Joystick_CheckPresence,
-    .joystickEvents = JoystickEvents,
-    .gesturesFree = Gestures_Free,
-    .pauseEvent = Platform_RegisterPause,
-    .platformFrameTick = Platform_FrameTick,
-    .achievementCacheWrite = AchievementCache_SaveAtShutdown,
-    .setFullscreen = Window_SetFullscreen,
-    .networkService = Network_Poll,
-    .networkFree = SocketTable_DestroyAll,
-    .debuggerPaused = Debugger_IsPaused,
-    .debuggerReset = Debugger_AfterRestart,
-    .debuggerTick = [](int64_t) { Debugger_Tick(); },
-    .debuggerResetBreakpoints = VM_ResetBreakpoints,
-    .profilerFrameStart = Profiler_BeginFrame,
-    .profilerFrameEnd =
-        [] {
-          if (Profiler_EndFrame()) Profiler_WriteDump();
-        },
-    .profilerOn = [] { return g_ProfilerActive; },
-    .profilerOwnMicros = Profiler_OwnMicros,
-    .profilerWriteDump =
-        [] {
-          if (Profiler_DumpFileMode()) Profiler_WriteDump();
-        },
-    .profilerFree = Profiler_Free,
-    .steamRunCallbacks = Steam_Process,
-    .steamShutdown = Steam_Shutdown,
-    .extensionsPrepare = Extension_Prepare,
-    .physicsStepWorld = Physics_StepCurrentWorld,
-};
-
-ShellServices g_live = kDefault;
 
 // "options.ini" beside the game file, read once on first use and kept for the run.
 const IniFile* OptionsIni() {
@@ -284,10 +188,7 @@ void InstallGfxServices() {
 
 }  // namespace
 
-const ShellServices& ShellServices_Default() { return kDefault; }
 const IniText& Shell_OptionsIni() { return *OptionsIni(); }
-const ShellServices& Shell_GetServices() { return g_live; }
-void Shell_SetServices(const ShellServices& services) { g_live = services; }
 
 void Shell_InstallServices() {
   InstallDataServices();

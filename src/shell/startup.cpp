@@ -12,9 +12,14 @@
 #include "core/error.h"
 #include "core/hash.h"
 #include "core/memory.h"
+#include "core/profiler.h"
 #include "core/variables.h"
 #include "data/ds.h"
+#include "draw/vertex_format.h"
 #include "ext/dll.h"
+#include "ext/extension.h"
+#include "files/achievement_cache.h"
+#include "files/highscore.h"
 #include "files/loadsave.h"
 #include "gamedata/game_data.h"
 #include "draw/draw_state.h"
@@ -27,11 +32,14 @@
 #include "gfx/surface.h"
 #include "gfx/texture.h"
 #include "input/dialogs.h"
+#include "input/gesture.h"
 #include "input/input.h"
 #include "input/virtual_keys.h"
 #include "net/debugger.h"
+#include "net/net.h"
 #include "physics/physics.h"
 #include "scene/draw_room.h"
+#include "scene/motion_planning.h"
 #include "scene/view_mouse.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
@@ -44,6 +52,7 @@
 #include "scene/particle.h"
 #include "scene/var_constants.h"
 #include "scene/view_mouse.h"
+#include "scriptobj/gc.h"
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
@@ -51,11 +60,14 @@
 #include "shell/run_loop.h"
 #include "shell/shell_services.h"
 #include "shell/splash.h"
+#include "steam/steam.h"
 #include "visual/background.h"
 #include "visual/font.h"
+#include "visual/skeleton_sprite.h"
 #include "visual/sprite.h"
 #include "visual/text.h"
 #include "vm/vm.h"
+#include "vm/vm_debug.h"
 
 namespace {
 
@@ -219,7 +231,6 @@ void Game_SetGlobalDefaults() {
 }
 
 bool PreInitialise() {
-  const ShellServices& services = Shell_GetServices();
   Console_PlugPlatformLog();
   Shell_InstallCoreServices();
   Shell_InstallServices();
@@ -231,11 +242,11 @@ bool PreInitialise() {
   GR_Draw_InitCirclePrecision();
   Code_Constant_Init();
   View_ResetDrawn();
-  services.particleInit();
+  Particle_ClearAll();
   Game_SetGlobalDefaults();
   Variable_BuiltIn_Init();
   Code_Variable_Free();
-  services.highScoreClear();
+  HighScore_Clear();
   Pending_Clear();
   InitCameraFunctions();
   Camera_InitAll();
@@ -244,7 +255,6 @@ bool PreInitialise() {
 }
 
 void RunnerStart() {
-  const ShellServices& services = Shell_GetServices();
   // The dialog layer makes what its error dialog needs when it is first shown.
   DebugConsole->Output("Create Error Form\n");
   QuietConsole->Output("\n***************************************\n*     Vexa Games Runner v%d.%d(%d)[r%d]    *\n"
@@ -294,22 +304,22 @@ void RunnerStart() {
   DebugConsole->Output("Start Frame\n");
   GR_StartFrame();
   DebugConsole->Output("Part Create Textures\n");
-  services.particleCreateShapeTextures();
+  Particle_CreateTextures();
   DebugConsole->Output("Debug Init Remote Interface\n");
   if (g_Options.debuggerPort >= 0) Debugger_Open(g_Options.debuggerPort);
   DebugConsole->Output("VM Init\n");
-  services.debuggerResetBreakpoints();
+  VM_ResetBreakpoints();
   DebugConsole->Output("Create Score Form\n");
   DebugConsole->Output("Create Load Form\n");
   DebugConsole->Output("Do The Work\n");
   PrepareGame();
 
-  int spineErrors = services.skeletonErrorCount();
+  int spineErrors = Skeleton_ErrorCount();
   if (spineErrors > 0) {
     char text[1024];
     snprintf(text, sizeof text,
              "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
-             spineErrors, services.skeletonLastError().c_str());
+             spineErrors, Skeleton_LastError().c_str());
     Error_ShowMessage(text);
   }
 }
@@ -332,7 +342,7 @@ bool PrepareGame() {
     const char* failure;
   };
   static const Step kSteps[] = {
-      {"Extension_Prepare() \n", [] { return Shell_GetServices().extensionsPrepare(); },
+      {"Extension_Prepare() \n", Extension_Prepare,
        "Failed to prepare extension packages."},
       {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
       {"Script_Prepare() \n", PrepareScripts, "Failed to compile the scripts."},
@@ -365,35 +375,34 @@ void Splash_Show() {
   if (!builtin && !LoadSave_BundleFileExists("splash.png")) return;
   for (int frame = 0; frame < 5; ++frame) {
     if (frame > 0) os::SleepMillis(500);
-    if (!Shell_GetServices().splashDrawFrame(builtin)) break;
+    if (!Splash_DrawFrame(builtin)) break;
     MessagePump();
   }
   Splash_Release();
 }
 
 void SubsystemShutdown() {
-  const ShellServices& services = Shell_GetServices();
-  services.gesturesFree();
-  services.gcFreeAll();
+  Gestures_Free();
+  GC_FreeAll();
   Ds_FreeAll();
-  services.gcShutdown();
-  services.achievementCacheWrite();
+  GC_Shutdown();
+  AchievementCache_SaveAtShutdown();
   Debugger_Close();
-  services.networkFree();
-  services.steamShutdown();
-  services.highScoreSaveIfChanged();
+  SocketTable_DestroyAll();
+  Steam_Shutdown();
+  HighScore_SaveIfChanged();
   Code_Constant_Free();
   Function_Free();
-  services.motionGridsFree();
+  MotionGrid_FreeAll();
   Rooms_Free();
   Instances_FreeAll();
   Physics_FreeAll();
   PersistentList_Free();
   EventLists_Free();
   Objects_Free();
-  services.particlesFree();
+  Particle_Shutdown();
   Sprites_Free();
-  services.vertexFormatsFree();
+  VertexFormats_Free();
   VertexBatch_Free();
   Backgrounds_Free();
   Textures_FreeAll();
@@ -401,12 +410,13 @@ void SubsystemShutdown() {
   Variable_BuiltIn_Free();
   Fonts_Free();
   GR_Text_Free();
-  services.vertexFormatTableFree();
+  VertexBuffer_FreeAll();
+  VertexFormatTable_Free();
   FileBin_CloseAll();
   TimeLines_Free();
   GameData_Free();
   Sound_FreeAll();
-  services.profilerFree();
+  Profiler_Free();
   GR_D3D_Free();
   Window_Destroy();
   Gif_FreeAll();  // unfinished recordings, before the buffers they write into

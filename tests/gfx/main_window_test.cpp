@@ -1,19 +1,12 @@
 // The main window and its procedure: fitting the header size, size changes scheduling
-// one display reset, size limits, keys to input through the shell's rows, Alt+Enter and
-// Alt+F4.
+// one display reset, size limits, keys to input, Alt+Enter and Alt+F4.
 #include <vector>
 
 #include "core/run_state.h"
 #include "gr_fixture.h"
-#include "shell/shell_services.h"
+#include "input/input.h"
 
 namespace {
-
-std::vector<std::pair<int, int>> g_keys;   // (key, repeat or modifiers); up keys negative
-int g_gameEnds = 0;
-void KeyDownHook(int key, bool repeat) { g_keys.push_back({key, repeat ? 1 : 0}); }
-void KeyUpHook(int key, int mods) { g_keys.push_back({-key, mods}); }
-void GameEndHook() { ++g_gameEnds; }
 
 constexpr int kLAlt = 226, kRAlt = 230, kLShift = 225, kEnter = 40, kF4 = 61, kA = 4;
 
@@ -21,19 +14,24 @@ class MainWindowTest : public GrDeviceTest {
 protected:
   void SetUp() override {
     GrDeviceTest::SetUp();
-    g_keys.clear();
-    g_gameEnds = 0;
-    ShellServices s = ShellServices_Default();
-    s.keyDown = &KeyDownHook;
-    s.keyUp = &KeyUpHook;
-    s.gameEnd = &GameEndHook;
-    Shell_SetServices(s);
+    g_RoomRequest = kRoomNone;
+    g_MainWindowConfig.startedByGameChange = false;
     win::PumpMessages();
     win::ClearQuit();
+    IO_Init();
+    // The first merge takes the frame copy as the incoming one: start past it.
+    IO_StartFrame();
   }
   void TearDown() override {
-    Shell_SetServices(ShellServices_Default());
+    IO_End();
+    g_RoomRequest = kRoomNone;
+    g_MainWindowConfig.startedByGameChange = false;
     GrDeviceTest::TearDown();
+  }
+  // Presses or lets go of a device key and delivers the messages.
+  void Key(int scancode, bool down) {
+    win::InjectKey(W(), scancode, down);
+    win::PumpMessages();
   }
   win::Handle W() const { return g_MainWindow.handle; }
 };
@@ -81,15 +79,34 @@ TEST_F(MainWindowTest, SizeLimitsBecomeTrackingSizes) {
   g_MainWindow.maxWidth = g_MainWindow.minHeight = -1;
 }
 
+// Alt goes to input as the generic key and then the sided one; Shift as the generic key
+// alone (input reads its sides from the key state); other keys as their own code.
 TEST_F(MainWindowTest, AltGoesToInputAsGenericAndSidedKeys) {
-  win::InjectKey(W(), kRAlt, true);
-  win::InjectKey(W(), kRAlt, false);
-  win::InjectKey(W(), kLShift, true);
-  win::InjectKey(W(), kA, true);
-  win::InjectKey(W(), kA, false);
-  win::PumpMessages();
-  std::vector<std::pair<int, int>> want = {{18, 0}, {165, 0}, {-18, 0}, {-165, 0}, {16, 0}, {'A', 0}, {-'A', 1}};
-  EXPECT_EQ(g_keys, want);
+  Key(kRAlt, true);
+  EXPECT_EQ(IO_IncomingLastKey(), 165);
+  IO_StartFrame();
+  EXPECT_TRUE(IO_KeyPressed(18));
+  EXPECT_TRUE(IO_KeyPressed(165));
+  EXPECT_FALSE(IO_KeyDown(164));
+  Key(kRAlt, false);
+  IO_StartFrame();
+  EXPECT_TRUE(IO_KeyReleased(18));
+  EXPECT_TRUE(IO_KeyReleased(165));
+  EXPECT_FALSE(IO_KeyDown(18));
+  EXPECT_FALSE(IO_KeyDown(165));
+
+  Key(kLShift, true);
+  EXPECT_EQ(IO_IncomingLastKey(), 16);
+  Key(kA, true);
+  EXPECT_EQ(IO_IncomingLastKey(), 'A');
+  Key(kA, false);
+  IO_StartFrame();
+  EXPECT_TRUE(IO_KeyDown(16));
+  EXPECT_TRUE(IO_KeyPressed('A'));
+  EXPECT_TRUE(IO_KeyReleased('A'));
+  EXPECT_FALSE(IO_KeyDown('A'));
+  EXPECT_FALSE(IO_KeyDown(18));
+  Key(kLShift, false);
 }
 
 TEST_F(MainWindowTest, AltEnterTogglesFullscreenThroughAReset) {
@@ -103,35 +120,26 @@ TEST_F(MainWindowTest, AltEnterTogglesFullscreenThroughAReset) {
   g_MainWindow.resetCountdown = 0;
 }
 
+// In a game started by a game change the window's Alt+F4 is game_end's: the game asks to
+// end, the window stays, and the key goes on to input as F4.
 TEST_F(MainWindowTest, AltF4EndsAGameStartedByAGameChangeInsteadOfClosing) {
   g_MainWindowConfig.startedByGameChange = true;
   win::InjectKey(W(), kLAlt, true);
   win::InjectKey(W(), kF4, true);
   EXPECT_FALSE(Window_PumpMessages());
-  EXPECT_EQ(g_gameEnds, 1);
-  EXPECT_TRUE(win::IsWindow(W()));
-  EXPECT_EQ(g_keys.back().first, 115);
-}
-
-// Without a row of its own the window's Alt+F4 is game_end's: the game asks to end.
-TEST_F(MainWindowTest, AltF4InAGameStartedByAGameChangeRequestsTheGameEnd) {
-  Shell_SetServices(ShellServices_Default());
-  g_MainWindowConfig.startedByGameChange = true;
-  g_RoomRequest = kRoomNone;
-  win::InjectKey(W(), kLAlt, true);
-  win::InjectKey(W(), kF4, true);
-  EXPECT_FALSE(Window_PumpMessages());
   EXPECT_EQ(g_RoomRequest, kRoomEndGame);
   EXPECT_TRUE(win::IsWindow(W()));
-  g_RoomRequest = kRoomNone;
-  g_MainWindowConfig.startedByGameChange = false;
+  EXPECT_EQ(IO_IncomingLastKey(), 115);
+  Key(kF4, false);
+  Key(kLAlt, false);
 }
 
 TEST_F(MainWindowTest, AltF4OtherwiseClosesAndQuits) {
   win::InjectKey(W(), kLAlt, true);
   win::InjectKey(W(), kF4, true);
   EXPECT_TRUE(Window_PumpMessages());
-  EXPECT_EQ(g_gameEnds, 0);
+  EXPECT_EQ(g_RoomRequest, kRoomNone);
+  EXPECT_NE(IO_IncomingLastKey(), 115);
 }
 
 TEST_F(MainWindowTest, FocusFollowsTheFocusMessages) {

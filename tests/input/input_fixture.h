@@ -1,7 +1,6 @@
 // A headless window on the null driver whose procedure is the runner's, so keys, text,
 // buttons, wheel and focus arrive exactly as they would from a device: through the
-// window procedure and the shell's rows that hand them to input. Frames are IO_StartFrame
-// calls.
+// window procedure, which hands them to input. Frames are IO_StartFrame calls.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -46,7 +45,6 @@ protected:
     ASSERT_NE(g_MainWindow.handle, 0u);
     Run_SetMainThread();
     g_Options = CommandLineOptions{};
-    Shell_SetServices(ShellServices_Default());
     Shell_InstallServices();
     // Keys a previous test left down in the window layer are forgotten with the focus.
     win::InjectFocus(g_MainWindow.handle, false);
@@ -58,7 +56,6 @@ protected:
   void TearDown() override {
     IO_End();
     g_Options = CommandLineOptions{};
-    Shell_SetServices(ShellServices_Default());
     win::DestroyWindow(g_MainWindow.handle);
     g_MainWindow = MainWindowState{};
     win::ClearQuit();

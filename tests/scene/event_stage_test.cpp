@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/instance_collision.h"
 #include "event_fixture.h"
+#include "net/net.h"
+#include "net/net_internal.h"
+#include "physics/physics_internal.h"
 #include "shell/main_window.h"
 #include "platform/window.h"
 #include "scene/room.h"
+#include "net/net_test_helpers.h"
+#include "support/builtin_call.h"
+#include "support/net_peer.h"
 #include "visual/visual_services.h"
 
 namespace eventtest {
@@ -360,52 +368,101 @@ TEST_F(EventStageTest, OutsideRoomUsesTheBoxOfTheNewPosition) {
 }
 
 V g_timers;
+b2Body* g_ball = nullptr;      // a body of the room's world while the test runs one
+bool g_polledSeen = false;
+float g_ballSpeed = 0.0f;
+
+// Notes, at each overlay bar's start and end, what the networking stage and the world's
+// step have done since the last bar: the datagram's event has come, the ball has moved.
+void NoteWork() {
+  if (!g_polledSeen && nettest::EventReal("type") == 3) {
+    g_polledSeen = true;
+    g_timers.push_back("sockets polled");
+  }
+  if (g_ball && g_ball->GetLinearVelocity().y != g_ballSpeed) {
+    g_ballSpeed = g_ball->GetLinearVelocity().y;
+    g_timers.push_back("world stepped");
+  }
+}
 
 // The networking stage and a room's physics step each show as a bar of their own on the
-// debug overlay, inside the frame's "Update" bar.
+// debug overlay, inside the frame's "Update" bar: the socket's datagram is read, and the
+// world steps, between the bar's start and its end.
 TEST_F(EventStageTest, TheNetworkingStageAndThePhysicsStepAreOverlayBarsOfTheirOwn) {
   Game g;
   const int o = g.Object("o_any", {{EVENT_STEP, 0}});
   ASSERT_EQ("", Load(g));
   Make(o);
   const VisualServices savedVisual = Visual_GetServices();
-  const ShellServices savedShell = Shell_GetServices();
   VisualServices v = savedVisual;
-  v.overlayBeginTimer = [](const char* name, uint32_t) { g_timers.push_back(name); };
-  v.overlayEndTimer = [] { g_timers.push_back("end"); };
+  v.overlayBeginTimer = [](const char* name, uint32_t) {
+    NoteWork();
+    g_timers.push_back(name);
+  };
+  v.overlayEndTimer = [] {
+    NoteWork();
+    g_timers.push_back("end");
+  };
   Visual_SetServices(v);
-  ShellServices shell = savedShell;
-  shell.networkService = [] { g_timers.push_back("sockets polled"); };
-  shell.physicsStepWorld = [](bool) { g_timers.push_back("world stepped"); };
-  Shell_SetServices(shell);
   auto contains = [](const V& whole, const V& part) {
     return std::search(whole.begin(), whole.end(), part.begin(), part.end()) != whole.end();
   };
 
+  // A datagram waits at a UDP server of the game; the networking stage reads it.
+  int32_t id = -1;
+  if (!Function_Find("network_create_server", &id)) InitNetworkingFunctions();
+  SocketTable_DestroyAll();
+  if (Network_CurrentEventMap >= 0) DsMap_Clear(Network_CurrentEventMap);
+  double server = -1;
+  int port = 0;
+  for (int tries = 0; tries < 5 && server < 0; ++tries) {
+    port = testsupport::FreePort(true);
+    std::vector<RValue> args = testsupport::RealArgs({double(kSocketUdp), double(port), 4});
+    RValue r = testsupport::CallBuiltin("network_create_server", args);
+    server = RValue_ToReal(&r);
+    RValue_Free(&r);
+  }
+  ASSERT_GE(server, 0);
+  testsupport::UdpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  g_polledSeen = false;
   g_timers.clear();
-  DoAFrame();
+  // Loopback delivers at once; a few frames allow for a system that hands it on later.
+  for (int frame = 0; frame < 100 && !g_polledSeen; ++frame) {
+    if (frame == 0) ASSERT_TRUE(peer.SendTo(port, "hello"));
+    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    g_timers.clear();
+    DoAFrame();
+  }
   EXPECT_TRUE(contains(g_timers, {"Network", "sockets polled", "end"})) << ::testing::PrintToString(g_timers);
   EXPECT_FALSE(contains(g_timers, {"Physics"})) << ::testing::PrintToString(g_timers);
   const auto update = std::find(g_timers.begin(), g_timers.end(), "Update");
   EXPECT_LT(update - g_timers.begin(), std::find(g_timers.begin(), g_timers.end(), "Network") - g_timers.begin());
+  SocketTable_DestroyAll();
 
-  // A room with a world steps it instead of moving its instances (the world itself is
-  // the physics layer's; the row standing in for its step is all this frame touches).
+  // A room with a world steps it instead of moving its instances: a ball falls.
   CRoom* saved = Room_Current();
   const int32_t savedIndex = Room_CurrentIndex();
   auto* room = new CRoom();
-  alignas(8) static char world[8];
-  room->physicsWorld = reinterpret_cast<CPhysicsWorld*>(world);
+  CPhysicsWorld world(0.1f, 60);
+  b2BodyDef bd;
+  bd.type = b2_dynamicBody;
+  g_ball = world.world->CreateBody(&bd);
+  b2PolygonShape box;
+  box.SetAsBox(1, 1);
+  g_ball->CreateFixture(&box, 1.0f);
+  g_ballSpeed = g_ball->GetLinearVelocity().y;
+  room->physicsWorld = &world;
   Room_SetCurrent(room, 0);
   g_timers.clear();
   DoAFrame();
   room->physicsWorld = nullptr;
   Room_SetCurrent(saved, savedIndex);
   delete room;
+  g_ball = nullptr;
   EXPECT_TRUE(contains(g_timers, {"Physics", "world stepped", "end"})) << ::testing::PrintToString(g_timers);
 
   Visual_SetServices(savedVisual);
-  Shell_SetServices(savedShell);
   Take();
 }
 
