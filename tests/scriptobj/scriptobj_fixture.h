@@ -5,16 +5,16 @@
 
 #include <string>
 
-#include "core/core_services.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
+#include "support/core_contracts.h"
 
 class ScriptObjTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = Core_GetServices();
+    saved_ = CoreContracts::Live();
     Code_Variable_Free();
     Code_Variable_Init(0, 4);
     ScriptObjects_Install();
@@ -27,7 +27,7 @@ protected:
     GC_Shutdown();
     GC_SetForcedOn(false);
     GC_SetMultithreaded(true);
-    Core_SetServices(saved_);
+    saved_.Install();
     Code_Variable_Free();
   }
 
@@ -51,5 +51,5 @@ protected:
     return d;
   }
 
-  CoreServices saved_;
+  CoreContracts saved_;
 };
