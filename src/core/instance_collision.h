@@ -4,8 +4,9 @@
 // with the instance, then the precise mask.
 //
 // The sprites and the collision tree live in other layers; they plug in through the
-// core's contracts (core/sprite_lookup.h, core/collision_tree.h, core/skeleton_states.h). Without a sprite source no sprite exists: every
-// instance has a point box and every shape test is false.
+// core's contracts (core/sprite_lookup.h, core/collision_tree.h, core/skeleton_states.h).
+// Without a sprite source no sprite exists: every instance has a point box and every shape
+// test is false.
 #pragma once
 #include <cstdint>
 

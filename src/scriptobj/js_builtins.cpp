@@ -1,5 +1,6 @@
 // The built-in object set-up, the Object built-in (constructor, its functions and the
-// prototype's methods), plain arrays of names, and the runtime's rows of the core table.
+// prototype's methods), plain arrays of names, and the runtime's entries of the core's
+// script-object contract.
 #include <cstdio>
 #include <cstring>
 #include <string>

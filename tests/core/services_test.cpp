@@ -71,8 +71,8 @@ TEST(ServiceUnsupported, AnUnbuiltBuiltinRowNamesItselfOnceAndAnswersZero) {
   Function_Free();
 }
 
-// Installs a table for one test and restores the previous one.
-class CoreTable : public ::testing::Test {
+// Sets contract entries for one test and restores all the contracts afterwards.
+class CoreContract : public ::testing::Test {
 protected:
   void SetUp() override { saved_ = CoreContracts::Live(); }
   void TearDown() override {
@@ -84,7 +84,7 @@ protected:
 
 std::vector<bool> g_checks;
 
-TEST_F(CoreTable, ReleaseModeStoresTheFlagAndTellsTheShell) {
+TEST_F(CoreContract, ReleaseModeStoresTheFlagAndTellsTheShell) {
   g_checks.clear();
   ShellHooks s = g_ShellHooks;
   s.checksChanged = [](bool checks) { g_checks.push_back(checks); };
@@ -96,7 +96,7 @@ TEST_F(CoreTable, ReleaseModeStoresTheFlagAndTellsTheShell) {
   EXPECT_EQ(g_checks, (std::vector<bool>{false, true}));
 }
 
-TEST_F(CoreTable, StreamLoadsFilesThroughTheFileRow) {
+TEST_F(CoreContract, StreamLoadsFilesThroughTheFileRow) {
   FileReads s = g_FileReads;
   s.readFile = [](const char* name, std::vector<uint8_t>& out) {
     if (std::string(name) != "save.dat") return false;

@@ -1,5 +1,5 @@
 // Shared set-up of the script-object tests: a fresh variable-name registry, the runtime's
-// rows in the core table, and the collector switched on without a game data file.
+// entries in the core's contracts, and the collector switched on without a game data file.
 #pragma once
 #include <gtest/gtest.h>
 
