@@ -12,6 +12,7 @@
 #include "core/instance_collision.h"
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/sprite_lookup.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/writer.h"
 #include "gamedata/code_table.h"
@@ -68,9 +69,9 @@ void BM_CollisionStage(benchmark::State& state) {
   g_CollisionMode.tree = tree;
   Collision_InstallHooks();
   Collision_SetSweep(state.range(2) != 0);
-  CoreServices s = Core_GetServices();
-  s.sprites.collisionSprite = Sprite;
-  Core_SetServices(s);
+  SpriteLookup sprites = g_SpriteLookup;
+  sprites.collisionSprite = Sprite;
+  SpriteLookup_Set(sprites);
   if (!LoadGame()) {
     state.SkipWithError("the benchmark's data file did not load");
     return;

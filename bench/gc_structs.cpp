@@ -12,7 +12,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "core/core_services.h"
 #include "core/object_base.h"
 #include "core/rvalue.h"
 #include "core/variables.h"

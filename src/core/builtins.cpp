@@ -7,9 +7,11 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/extension_functions.h"
+#include "core/loaded_game.h"
 #include "core/rvalue.h"
 #include "core/rvalue_internal.h"
-#include "core/core_services.h"
+#include "core/script_objects.h"
 #include "core/service_table.h"
 
 BuiltinTable g_BuiltinTable;
@@ -52,18 +54,17 @@ void Function_Replace(const char* name, BuiltinFunction function) {
 bool Function_Find(const char* name, int32_t* id) {
   *id = -1;
   if (!name || !*name) return false;
-  const CoreServices& services = Core_GetServices();
-  const int32_t index = services.game.scriptFind(name);
+  const int32_t index = g_LoadedGame.scriptFind(name);
   if (index >= 0) {
     *id = FUNCTION_ID_SCRIPT_BASE + index;
     return true;
   }
-  const int32_t ext = services.extensions.findFunction(name);
+  const int32_t ext = g_ExtensionFunctions.findFunction(name);
   if (ext >= 0) {
     *id = FUNCTION_ID_EXTENSION_BASE + ext;
     return true;
   }
-  const bool nativeCode = services.game.nativeCode();
+  const bool nativeCode = g_LoadedGame.nativeCode();
   if (!nativeCode && std::strcmp(name, "script_execute") == 0) {
     *id = FUNCTION_ID_SCRIPT_EXECUTE;
     return true;
@@ -160,7 +161,7 @@ double ToNumberJS(const RValue* v) {
   // Objects convert through the script-object runtime's row (NaN without the runtime).
   RValue r;
   RValue_MakeUnset(&r);
-  Core_GetServices().scriptObjects.toNumber(&r, v);
+  g_ScriptObjects.toNumber(&r, v);
   double d = r.Kind() == VALUE_NUMBER ? r.real : NAN;
   RValue_Free(&r);
   return d;

@@ -1,7 +1,7 @@
 #include "core/code_error_dialog.h"
 
-#include "core/core_services.h"
+#include "core/dialog_hooks.h"
 
 CodeErrorAnswer Dialog_CodeError(const char* text, bool allowIgnore) {
-  return Core_GetServices().dialogs.codeError(text ? text : "", allowIgnore);
+  return g_DialogHooks.codeError(text ? text : "", allowIgnore);
 }

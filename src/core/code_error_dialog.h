@@ -1,6 +1,6 @@
 // The "Code Error" dialog as the error path sees it: one call that shows the report
 // and answers what the player chose. The dialog layer fills its row of the core's
-// service table; until it does the report is printed and the answer is Abort, so a
+// dialog contract (core/dialog_hooks.h); until it does the report is printed and the answer is Abort, so a
 // headless run never blocks.
 #pragma once
 

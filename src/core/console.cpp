@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/core_services.h"
+#include "core/debugger_hooks.h"
 #include "platform/os.h"
 
 namespace {
@@ -104,7 +104,7 @@ void TConsole::OutputV(const char* fmt, va_list args) {
   char buf[kLineBuffer];
   vsnprintf(buf, sizeof buf, fmt, args);  // longer text is cut at 4095 characters
   if (st.debuggerOutput) fputs(buf, stderr);
-  Core_GetServices().debugger.consoleLine(buf);
+  g_DebuggerHooks.consoleLine(buf);
   std::string file;
   {
     std::lock_guard<std::mutex> g(st.lock);

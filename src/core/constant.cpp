@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
+#include "core/dialog_hooks.h"
 #include "core/rvalue.h"
 
 namespace {
@@ -319,7 +319,7 @@ bool Code_Constant_AddText(const char* name, const char* /*valueText*/) {
   if (!Code_Constant_IsValidName(trimmed.c_str())) {
     char text[1024];
     snprintf(text, sizeof text, "Constant name %s  is not valid.", trimmed.c_str());
-    Core_GetServices().dialogs.message(text);
+    g_DialogHooks.message(text);
     return false;
   }
   Code_Constant_AddReal(trimmed.c_str(), 0.0);

@@ -9,8 +9,12 @@
 
 #include "core/code_error_dialog.h"
 #include "core/console.h"
-#include "core/core_services.h"
+#include "core/debugger_hooks.h"
+#include "core/object_table.h"
+#include "core/running_code.h"
 #include "core/rvalue.h"
+#include "core/scene_names.h"
+#include "core/shell_hooks.h"
 
 StackTraceNode* g_StackTraceHead = nullptr;
 ErrorState g_Error;
@@ -76,10 +80,10 @@ void Error_Fatal(const char* fmt, ...) {
   }
   Error_Report(text, true);
   if (g_Error.childOfGameChange) {
-    Core_GetServices().shell.requestGameEnd();
+    g_ShellHooks.requestGameEnd();
     return;
   }
-  Core_GetServices().shell.exitProcess(1);
+  g_ShellHooks.exitProcess(1);
 }
 
 void Error_Report(const char* text, bool fatal) {
@@ -94,7 +98,7 @@ void Error_Report(const char* text, bool fatal) {
   int32_t actionNumber = ctx.actionIndex + 1;
 
   ErrorVMFrame frame;
-  const bool inVM = Core_GetServices().interpreter.errorFrame(&frame);
+  const bool inVM = g_RunningCode.errorFrame(&frame);
   if (inVM && frame.hasLineTable && frame.sourceName && std::strncmp(frame.sourceName, "twl_Object_", 11) == 0)
     actionNumber = TrailingNumber(frame.sourceName);
 
@@ -114,7 +118,7 @@ void Error_Report(const char* text, bool fatal) {
   switch (ctx.eventType) {
     case ERROR_EVENT_ROOM_CREATION:
       AppendF(report, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", prefix,
-              NameOr(Core_GetServices().rooms.roomName, ctx.room), text);
+              NameOr(g_SceneNames.roomName, ctx.room), text);
       break;
     case ERROR_EVENT_GAME_START:
       AppendF(report, "%sERROR in Game Start Code\n\n\n%s\n", prefix, text);
@@ -127,13 +131,13 @@ void Error_Report(const char* text, bool fatal) {
       break;
     case ERROR_EVENT_TIMELINE:
       AppendF(report, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, actionNumber,
-              ctx.eventNumber, NameOr(Core_GetServices().timelines.timelineName, ctx.eventObject), text);
+              ctx.eventNumber, NameOr(g_SceneNames.timelineName, ctx.eventObject), text);
       break;
     default: {
       // Event_NameForError uses a static buffer: copy before the next name is asked.
       std::string eventName = Event_NameForError(ctx.eventType, ctx.eventNumber);
       AppendF(report, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, actionNumber,
-              eventName.c_str(), NameOr(Core_GetServices().objects.objectName, ctx.eventObject), text);
+              eventName.c_str(), NameOr(g_ObjectTable.objectName, ctx.eventObject), text);
       break;
     }
   }
@@ -158,7 +162,7 @@ void Error_Show(const char* text, bool abort) {
   if (g_Error.aborting) return;
   if (g_Error.abortOnAllErrors) abort = true;
   if (!g_Error.headless) {
-    Core_GetServices().shell.beforeDialog();
+    g_ShellHooks.beforeDialog();
     if (g_Error.dialogsEnabled) {
       if (abort) {
         ErrorDialog_Show(text, false);
@@ -167,14 +171,14 @@ void Error_Show(const char* text, bool abort) {
       }
     }
   }
-  Core_GetServices().shell.clearInput();
+  g_ShellHooks.clearInput();
   g_Error.lastError = RefString_Unref(g_Error.lastError);
   g_Error.lastError = RefString_InitCopy(text);
   if (!g_Error.quiet) OutputConsole->Output("ERROR!!! :: %s\n", text);
   g_Error.errorOccurred = true;
   if (abort) {
     g_Error.aborting = true;
-    Core_GetServices().shell.requestAbort();
+    g_ShellHooks.requestAbort();
   }
 }
 
@@ -198,13 +202,13 @@ char* ErrorDialog_FormatText(const char* text) {
 }
 
 bool ErrorDialog_Show(const char* text, bool allowIgnore) {
-  Core_GetServices().shell.beforeDialog();
+  g_ShellHooks.beforeDialog();
   char* converted = ErrorDialog_FormatText(text);
   g_dialog.text = converted;
   g_dialog.allowIgnore = allowIgnore;
   String_Free(converted);
   // The remote debugger keeps the game paused on the error and never aborts it.
-  if (Core_GetServices().debugger.handlesError(text)) return false;
+  if (g_DebuggerHooks.handlesError(text)) return false;
   return Dialog_CodeError(g_dialog.text.c_str(), allowIgnore) == CodeError_Abort;
 }
 

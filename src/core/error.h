@@ -6,7 +6,8 @@
 // "Code Error" dialog; a fatal error then ends the run.
 //
 // The error path reads what other subsystems know (room and object names, the bytecode
-// frame, the input state) through the core's service table, so the core stays free of
+// frame, the input state) through the core's small contracts (core/scene_names.h,
+// core/running_code.h, core/shell_hooks.h ...), so the core stays free of
 // their code.
 #pragma once
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Names of events, keys, mouse and other events as error reports print them.
 #include <cstdio>
 
-#include "core/core_services.h"
 #include "core/error.h"
+#include "core/object_table.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ const char* Event_NameForError(int32_t type, int32_t number) {
     case 2: std::snprintf(buf, sizeof buf, "Alarm Event for alarm %d", number); break;
     case 3: std::snprintf(buf, sizeof buf, " Step Event%d", number); break;
     case 4: {
-      const char* name = Core_GetServices().objects.objectName(number);
+      const char* name = g_ObjectTable.objectName(number);
       std::snprintf(buf, sizeof buf, " Step Event%s", name ? name : "<undefined>");
       break;
     }

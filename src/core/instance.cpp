@@ -5,11 +5,20 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/collector.h"
+#include "core/collision_tree.h"
 #include "core/instance_collision.h"
 #include "core/console.h"
+#include "core/instance_storage.h"
+#include "core/loaded_game.h"
 #include "core/memory.h"
+#include "core/object_table.h"
+#include "core/physics_bodies.h"
 #include "core/robin_hood.h"
 #include "core/rvalue.h"
+#include "core/script_objects.h"
+#include "core/skeleton_states.h"
+#include "core/sprite_lookup.h"
 #include "core/targets.h"
 #include "core/variables.h"
 
@@ -31,17 +40,17 @@ Hash& IdTable() {
 }
 
 void MarkDirty(CInstance* i) {
-  Core_GetServices().collision.markDirty(i);
+  g_CollisionTree.markDirty(i);
 }
 void CollisionRemove(CInstance* i) {
-  Core_GetServices().collision.remove(i);
+  g_CollisionTree.remove(i);
 }
-bool Version2() { return Core_GetServices().game.version2(); }
-int32_t FrameCount(int32_t sprite) { return Core_GetServices().sprites.frameCount(sprite); }
+bool Version2() { return g_LoadedGame.version2(); }
+int32_t FrameCount(int32_t sprite) { return g_SpriteLookup.frameCount(sprite); }
 
 bool ObjectInfo(int32_t index, InstanceObjectInfo* out) {
   *out = InstanceObjectInfo{};
-  return Core_GetServices().objects.objectInfo(index, out) && out->record;
+  return g_ObjectTable.objectInfo(index, out) && out->record;
 }
 
 void LinkSelf(CInstance::ListNode& n, void* owner) {
@@ -84,19 +93,18 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, b
   // In a collected game the builtin variables that belong to an instance (and the global
   // ones the builtins object does not carry) are its enumerable accessor members, so
   // script-object code sees them as properties of the instance.
-  const CoreServices& services = Core_GetServices();
-  if (services.collector.enabled()) services.scriptObjects.addInstanceMembers(this);
+  if (g_Collector.enabled()) g_ScriptObjects.addInstanceMembers(this);
   objectKind = OBJECT_KIND_INSTANCE;
 }
 
 CInstance::~CInstance() {
-  Core_GetServices().objects.pendingRemove(this);
-  if (physicsObject) Core_GetServices().physics.releaseBody(this);
+  g_ObjectTable.pendingRemove(this);
+  if (physicsObject) g_PhysicsBodies.releaseBody(this);
   delete pathTimeline;
   pathTimeline = nullptr;
   CollisionRemove(this);
-  if (object) Core_GetServices().objects.objectRemoveInstance(object, this);
-  if (objectBeforeChange) Core_GetServices().objects.objectRemoveInstance(objectBeforeChange, this);
+  if (object) g_ObjectTable.objectRemoveInstance(object, this);
+  if (objectBeforeChange) g_ObjectTable.objectRemoveInstance(objectBeforeChange, this);
   DropSkeleton();
   LeaveCollector();
   if (withNode.list) WithUnlink(withNode);
@@ -111,7 +119,7 @@ void CInstance::TakeObjectFlags(const InstanceObjectInfo& info) {
     MarkDirty(this);
   } else {
     instanceFlags &= ~INSTANCE_SOLID;
-    const bool keep = Core_GetServices().collision.allInTree() || (info.flags & 0x28) != 0;
+    const bool keep = g_CollisionTree.allInTree() || (info.flags & 0x28) != 0;
     if (!keep) CollisionRemove(this);
   }
   if (info.flags & 0x2) instanceFlags |= INSTANCE_VISIBLE; else instanceFlags &= ~INSTANCE_VISIBLE;
@@ -119,13 +127,13 @@ void CInstance::TakeObjectFlags(const InstanceObjectInfo& info) {
 }
 
 void CInstance::SetObject(int32_t index, bool addToObjectList) {
-  if (object) Core_GetServices().objects.objectRemoveInstance(object, this);
+  if (object) g_ObjectTable.objectRemoveInstance(object, this);
   object = nullptr;
   objectIndex = index < 0 ? 0 : index;
   InstanceObjectInfo info;
   if (!ObjectInfo(objectIndex, &info)) return;
   object = info.record;
-  if (addToObjectList) Core_GetServices().objects.objectAddInstance(object, this);
+  if (addToObjectList) g_ObjectTable.objectAddInstance(object, this);
   maskIndex = info.mask;
   depth = static_cast<float>(info.depth);
   TakeObjectFlags(info);
@@ -135,7 +143,7 @@ void CInstance::SetObject(int32_t index, bool addToObjectList) {
 }
 
 void CInstance::SetObjectIndex(int32_t index) {
-  Core_GetServices().objects.pendingObjectChange(this);
+  g_ObjectTable.pendingObjectChange(this);
   if (!objectBeforeChange) objectBeforeChange = object;
   objectIndex = index;
   InstanceObjectInfo info;
@@ -148,24 +156,24 @@ void CInstance::SetObjectIndex(int32_t index) {
   if (!Version2()) depth = static_cast<float>(info.depth);
   TakeObjectFlags(info);
   SetSpriteIndex(info.sprite);
-  if (!Version2()) Core_GetServices().objects.pendingDepthChange(this);
-  Core_GetServices().physics.rebuildBody(this);
+  if (!Version2()) g_ObjectTable.pendingDepthChange(this);
+  g_PhysicsBodies.rebuildBody(this);
   instanceFlags |= INSTANCE_BBOX_DIRTY;
   MarkDirty(this);
 }
 
 void CInstance::RelinkObject() {
-  if (objectBeforeChange) Core_GetServices().objects.objectRemoveInstance(objectBeforeChange, this);
+  if (objectBeforeChange) g_ObjectTable.objectRemoveInstance(objectBeforeChange, this);
   objectBeforeChange = nullptr;
-  if (object) Core_GetServices().objects.objectAddInstance(object, this);
+  if (object) g_ObjectTable.objectAddInstance(object, this);
 }
 
 void CInstance::SetDeactivated(bool deactivated) {
   const bool was = (instanceFlags & INSTANCE_DEACTIVATED) != 0;
   if (was == deactivated) return;
-  if (!deactivated && Core_GetServices().collision.treeMode()) MarkDirty(this);
+  if (!deactivated && g_CollisionTree.treeMode()) MarkDirty(this);
   if (deactivated) instanceFlags |= INSTANCE_DEACTIVATED; else instanceFlags &= ~INSTANCE_DEACTIVATED;
-  Core_GetServices().objects.activationChanged();
+  g_ObjectTable.activationChanged();
 }
 
 // ---- setters ------------------------------------------------------------------------------------------
@@ -234,12 +242,12 @@ int32_t CInstance::GetAlarm(int32_t i) const { return i >= 0 && i < 12 ? alarm[i
 void CInstance::SetDepth(float d) {
   if (d == depth) return;
   depth = d;
-  Core_GetServices().objects.pendingDepthChange(this);
+  g_ObjectTable.pendingDepthChange(this);
 }
 
 void CInstance::DropSkeleton() {
   if (!skeleton) return;
-  Core_GetServices().skeletons.destroy(skeleton);
+  g_SkeletonStates.destroy(skeleton);
   skeleton = nullptr;
 }
 
@@ -255,7 +263,7 @@ PathTimelineState* CInstance::PathTimeline() {
 
 // ---- copy --------------------------------------------------------------------------------------------------
 void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
-  if (object) Core_GetServices().objects.objectRemoveInstance(object, this);
+  if (object) g_ObjectTable.objectRemoveInstance(object, this);
   skeletonFrames = -1.0f;
   id = s->id;
   spriteIndex = s->spriteIndex;
@@ -278,7 +286,7 @@ void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
   if (s->instanceFlags & INSTANCE_BBOX_DIRTY) MarkDirty(this);
   objectIndex = s->objectIndex;
   object = s->object;
-  if (object && addToObjectList) Core_GetServices().objects.objectAddInstance(object, this);
+  if (object && addToObjectList) g_ObjectTable.objectAddInstance(object, this);
   std::memcpy(alarm, s->alarm, sizeof(alarm));
   if (s->map) CopyVariableMap(s);
   instanceFlags = s->instanceFlags;
@@ -290,7 +298,7 @@ void CInstance::CopyFrom(const CInstance* s, bool addToObjectList) {
   creationCode = s->creationCode;
   preCreateCode = s->preCreateCode;
   DropSkeleton();
-  if (s->skeleton) skeleton = Core_GetServices().skeletons.copy(s->skeleton);
+  if (s->skeleton) skeleton = g_SkeletonStates.copy(s->skeleton);
   layer = s->layer;
 }
 
@@ -532,9 +540,9 @@ void GlobalObject_Release() {
   g_globalObject = nullptr;
 }
 
-// ---- the instance rows of the core's service table -------------------------------------------------------
-CoreServices::Instances Instance_CoreRows() {
-  CoreServices::Instances rows = CoreServices_Default().instances;
+// ---- the core's instance storage ------------------------------------------------------------------------
+InstanceStorage Instance_CoreRows() {
+  InstanceStorage rows = InstanceStorage_Default();
   // Instances keep their variables in the map, which takes any slot id: a positive count
   // tells the variable layer there is somewhere to look.
   rows.slotCount = [](CInstance* i) -> int32_t { return i->slots ? i->slotCount : (i->slotCount > 0 ? i->slotCount : 1); };

@@ -4,12 +4,12 @@
 //
 // Instances live in the instance-id table, in their object's two instance lists and, while
 // active, in the room's depth-ordered list (InstanceList). Objects, pending lists,
-// collisions and sprites belong to other layers; they plug in through their rows of the
-// core's service table (core/core_services.h).
+// collisions and sprites belong to other layers; they plug in through the core's
+// contracts (core/object_table.h, core/collision_tree.h, core/sprite_lookup.h ...).
 #pragma once
 #include <cstdint>
 
-#include "core/core_services.h"
+#include "core/instance_storage.h"
 #include "core/object_base.h"
 
 class CObject;   // the object record (runner)
@@ -229,6 +229,6 @@ CInstance* GlobalObject_Create(int32_t slotCount);  // replaces any earlier one
 CInstance* GlobalObject();                          // null while there is none
 void GlobalObject_Release();
 
-// The instance rows of the core's service table as the core's own instances answer them
+// The core's instance storage as the core's own instances answer them
 // (slots, flags, ids, object index, the id table, the global object).
-CoreServices::Instances Instance_CoreRows();
+InstanceStorage Instance_CoreRows();

@@ -1,12 +1,15 @@
 // Collision geometry: bounding boxes, oriented-box separation tests and the shape tests.
 #include "core/instance_collision.h"
-#include "core/profiler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "core/collision_tree.h"
 #include "core/instance.h"
+#include "core/profiler.h"
+#include "core/skeleton_states.h"
+#include "core/sprite_lookup.h"
 
 CollisionMode g_CollisionMode;
 
@@ -173,10 +176,10 @@ PrecisePlace PlaceOf(const CInstance* i) {
 
 bool PreciseShapeTest(const CInstance* i, int32_t shape, float a, float b, float c, float d) {
   const float raw[4] = {a, b, c, d};
-  const int skeleton = Core_GetServices().skeletons.shapeTest(const_cast<CInstance*>(i), shape, raw);
+  const int skeleton = g_SkeletonStates.shapeTest(const_cast<CInstance*>(i), shape, raw);
   if (skeleton >= 0) return skeleton != 0;
   const int32_t coords[4] = {RoundEven(a), RoundEven(b), RoundEven(c), RoundEven(d)};
-  return Core_GetServices().sprites.preciseShape(PlaceOf(i), shape, coords);
+  return g_SpriteLookup.preciseShape(PlaceOf(i), shape, coords);
 }
 
 }  // namespace
@@ -184,7 +187,7 @@ bool PreciseShapeTest(const CInstance* i, int32_t shape, float a, float b, float
 bool Collision_SpriteOf(const CInstance* i, CollisionSprite* out) {
   *out = CollisionSprite{};
   const int32_t index = i->maskIndex >= 0 ? i->maskIndex : i->spriteIndex;
-  return index >= 0 && Core_GetServices().sprites.collisionSprite(index, out);
+  return index >= 0 && g_SpriteLookup.collisionSprite(index, out);
 }
 
 void Compute_BoundingBox(CInstance* i, bool updateTree) {
@@ -193,7 +196,7 @@ void Compute_BoundingBox(CInstance* i, bool updateTree) {
   CollisionSprite s;
   const bool hasSprite = Collision_SpriteOf(i, &s);
   int32_t skeletonBox[4];
-  if (hasSprite && Core_GetServices().skeletons.boundingBox(i, skeletonBox)) {
+  if (hasSprite && g_SkeletonStates.boundingBox(i, skeletonBox)) {
     for (int k = 0; k < 4; ++k) i->bbox[k] = skeletonBox[k];
     i->instanceFlags |= INSTANCE_PRECISE;
   } else if (!hasSprite) {
@@ -226,7 +229,7 @@ void Compute_BoundingBox(CInstance* i, bool updateTree) {
     if (s.preciseMask) i->instanceFlags |= INSTANCE_PRECISE; else i->instanceFlags &= ~INSTANCE_PRECISE;
   }
   i->instanceFlags &= ~INSTANCE_BBOX_DIRTY;
-  if (hasSprite && updateTree) Core_GetServices().collision.treeUpdate(i, previous);
+  if (hasSprite && updateTree) g_CollisionTree.treeUpdate(i, previous);
 }
 
 // ---- shape tests ------------------------------------------------------------------------------------------------
@@ -325,7 +328,7 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
     return false;
   // A skeleton answers from its bounding polygons before any mask is read.
   if (precise) {
-    const int skeleton = Core_GetServices().skeletons.pairTest(a, b);
+    const int skeleton = g_SkeletonStates.pairTest(a, b);
     if (skeleton >= 0) return skeleton != 0;
   }
   CollisionSprite sa, sb;
@@ -335,5 +338,5 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
   if (sa.rotatedBoxes || sb.rotatedBoxes || (precise && anyPrecise))
     if (!BoxesOverlap(InstanceBox(a, sa), InstanceBox(b, sb))) return false;
   if (!precise || !anyPrecise) return true;
-  return Core_GetServices().sprites.preciseInstance(PlaceOf(a), PlaceOf(b));
+  return g_SpriteLookup.preciseInstance(PlaceOf(a), PlaceOf(b));
 }

@@ -3,9 +3,10 @@
 // from cheap to exact: the integer box, then the oriented box of a sprite whose boxes turn
 // with the instance, then the precise mask.
 //
-// The sprites and the collision tree live in other layers; they plug in through their
-// rows of the core's service table. Without a sprite source no sprite exists: every
-// instance has a point box and every shape test is false.
+// The sprites and the collision tree live in other layers; they plug in through the
+// core's contracts (core/sprite_lookup.h, core/collision_tree.h, core/skeleton_states.h).
+// Without a sprite source no sprite exists: every instance has a point box and every shape
+// test is false.
 #pragma once
 #include <cstdint>
 

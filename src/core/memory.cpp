@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 #include "core/console.h"
-#include "core/core_services.h"
+#include "core/shell_hooks.h"
 #include "core/threads.h"
 #include "platform/dialogs.h"
 
@@ -436,7 +436,7 @@ void* Alloc(size_t size, const char* file, int line, bool clear) {
     char text[1024];
     snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
              static_cast<unsigned long long>(size));
-    Core_GetServices().shell.allocationFailed(text);
+    g_ShellHooks.allocationFailed(text);
     return nullptr;
   }
   if (clear) memset(p, 0, size);

@@ -3,9 +3,10 @@
 
 #include <cstring>
 
-#include "core/core_services.h"
+#include "core/collector.h"
 #include "core/memory.h"
 #include "core/robin_hood.h"
+#include "core/script_objects.h"
 #include "core/variables.h"
 
 namespace {
@@ -18,8 +19,8 @@ int32_t g_freePoolSize = 0;
 bool g_disposeAllowed = true;
 bool g_firstConstruction = true;
 
-int32_t CurrentPass() { return Core_GetServices().collector.currentPass(); }
-bool GcOn() { return Core_GetServices().collector.enabled(); }
+int32_t CurrentPass() { return g_Collector.currentPass(); }
+bool GcOn() { return g_Collector.enabled(); }
 
 RValue*& CellLink(RValue* cell) { return *reinterpret_cast<RValue**>(cell); }
 
@@ -115,17 +116,17 @@ void VXObjectBase::ReleaseRegex() {
 static void (*g_tableRemove)(VXObjectBase*) = nullptr;
 
 void VXObjectBase::EnterCollector() {
-  gcIndex = Core_GetServices().collector.addObject(this);
-  if (gcIndex >= 0) g_tableRemove = Core_GetServices().collector.removeObject;
+  gcIndex = g_Collector.addObject(this);
+  if (gcIndex >= 0) g_tableRemove = g_Collector.removeObject;
   generation = 0;
   creationPass = CurrentPass();
   // Made during a collection (by a dispose): alive for the rest of it.
   markPass = creationPass;
-  if (GcOn()) Core_GetServices().collector.widenRange(0, gcIndex);
+  if (GcOn()) g_Collector.widenRange(0, gcIndex);
 }
 
 void VXObjectBase::LeaveCollector() {
-  if (gcIndex >= 0) (g_tableRemove ? g_tableRemove : Core_GetServices().collector.removeObject)(this);
+  if (gcIndex >= 0) (g_tableRemove ? g_tableRemove : g_Collector.removeObject)(this);
   gcIndex = -1;
   generation = 0;
 }
@@ -205,9 +206,9 @@ uint32_t VXObjectBase::AddMemberString(const char* name, const char* text, uint3
 
 uint32_t VXObjectBase::AddMemberValue(const char* name, const RValue* value, uint32_t f) {
   if (RValue* c = StoreMember(name, f)) {
-    Core_GetServices().collector.rootPush(this);
+    g_Collector.rootPush(this);
     RValue_Copy(c, value);
-    Core_GetServices().collector.rootPop();
+    g_Collector.rootPop();
     c->flags = f;
   }
   return f;
@@ -227,9 +228,9 @@ uint32_t VXObjectBase::AddMemberReal(const char* name, double value, uint32_t f)
 
 uint32_t VXObjectBase::AddMemberObject(const char* name, VXObjectBase* value, uint32_t f) {
   if (RValue* c = StoreMember(name, f)) {
-    Core_GetServices().collector.rootPush(this);
+    g_Collector.rootPush(this);
     RValue_MakeObjectRef(c, value);  // runs the write barrier, charged to this object
-    Core_GetServices().collector.rootPop();
+    g_Collector.rootPop();
     c->flags = f;
   }
   return f;
@@ -302,13 +303,12 @@ void VXObjectBase::Free(VXObjectBase* o, bool keepSmallMap) {
   o->LeaveCollector();
   if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && o->className != kLocalsClassName && g_disposeAllowed &&
       !(o->flags & OBJECT_FLAG_DISPOSED)) {
-    const CoreServices& services = Core_GetServices();
     RValue fn;
     RValue_MakeUnset(&fn);
-    services.scriptObjects.getProperty(o, &fn, "dispose");
-    if (fn.Kind() == VALUE_OBJECT && services.scriptObjects.isCallable(&fn)) {
+    g_ScriptObjects.getProperty(o, &fn, "dispose");
+    if (fn.Kind() == VALUE_OBJECT && g_ScriptObjects.isCallable(&fn)) {
       RValue result;
-      services.scriptObjects.call(o, &result, &fn, 0, nullptr);
+      g_ScriptObjects.call(o, &result, &fn, 0, nullptr);
       RValue_Free(&result);
       o->flags |= OBJECT_FLAG_DISPOSED;
     }

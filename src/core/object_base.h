@@ -6,7 +6,7 @@
 // Value cells are 16-byte RValues from a 1 MB-block pool, recycled through a LIFO list, so
 // a new variable costs no heap call. Plain objects go back to a free-object pool when
 // freed. The collector and the script-object runtime live elsewhere: they plug in through
-// their rows of the core's service table (core/core_services.h).
+// their contracts (core/collector.h, core/script_objects.h).
 #pragma once
 #include <cstdint>
 

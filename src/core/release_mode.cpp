@@ -1,6 +1,6 @@
 #include "core/release_mode.h"
 
-#include "core/core_services.h"
+#include "core/shell_hooks.h"
 
 namespace {
 bool g_checks = true;
@@ -9,7 +9,7 @@ bool g_checks = true;
 void Run_SetReleaseMode(bool checks) {
   g_checks = checks;
   // The grid accessors and the vertex writers swap their builtin rows.
-  Core_GetServices().shell.checksChanged(checks);
+  g_ShellHooks.checksChanged(checks);
 }
 
 bool Run_ChecksEnabled() { return g_checks; }

@@ -14,8 +14,8 @@
 #include <new>
 #include <type_traits>
 
+#include "core/collector.h"
 #include "core/error.h"
-#include "core/core_services.h"
 
 static_assert(std::is_trivially_copyable_v<RValue>, "values are moved with memcpy and realloc");
 
@@ -473,7 +473,7 @@ void RValue_MakeObjectRef(RValue* v, VXObjectBase* obj) {
   v->obj = obj;
   v->flags = 0;
   v->kind = VALUE_OBJECT;
-  if (obj && g_CollectorBarrierTarget) Core_GetServices().collector.writeBarrier(obj);
+  if (obj && g_CollectorBarrierTarget) g_Collector.writeBarrier(obj);
 }
 
 void RValue_FreeSlow(RValue* v) {
@@ -513,7 +513,7 @@ void RValue_CopySlow(RValue* dst, const RValue* src) {
         RefInc(&a->refCount);
         TakeOwnershipIfNone(a, src);
         // Whatever the array holds, or is given later in place, the container now holds.
-        if (g_CollectorBarrierTarget) Core_GetServices().collector.arrayBarrier();
+        if (g_CollectorBarrierTarget) g_Collector.arrayBarrier();
       }
       break;
     case VALUE_PTR:
@@ -521,7 +521,7 @@ void RValue_CopySlow(RValue* dst, const RValue* src) {
       dst->flags &= ~RVALUE_FLAG_OWNED;
       break;
     case VALUE_OBJECT:
-      if (src->obj && g_CollectorBarrierTarget) Core_GetServices().collector.writeBarrier(src->obj);
+      if (src->obj && g_CollectorBarrierTarget) g_Collector.writeBarrier(src->obj);
       break;
     default:
       break;

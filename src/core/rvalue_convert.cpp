@@ -13,7 +13,7 @@
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "core/rvalue_internal.h"
-#include "core/core_services.h"
+#include "core/script_objects.h"
 
 // ---- numeric helpers ----------------------------------------------------------------------
 
@@ -273,7 +273,7 @@ const char* RValue_KindName(const RValue* v) {
                                        "undefined", "object", "int32", "vec4",  "vec44",
                                        "int64",  "accessor", "null",  "bool",     "iterator"};
   const uint32_t k = v->Kind();
-  if (k == VALUE_OBJECT && v->obj && Core_GetServices().scriptObjects.isFunction(v->obj))
+  if (k == VALUE_OBJECT && v->obj && g_ScriptObjects.isFunction(v->obj))
     return "method";
   return k < sizeof(kNames) / sizeof(kNames[0]) ? kNames[k] : "unknown";
 }
@@ -395,7 +395,7 @@ void RValue_ToString(StringBuilder* sb, const RValue* v) {
         StringBuilder_Append(sb, "null");
         break;
       }
-      const CoreServices::ScriptObjects& h = Core_GetServices().scriptObjects;
+      const ScriptObjects& h = g_ScriptObjects;
       uint32_t* seen = h.visitStamp(v->obj);
       if (seen && *seen >= g_textBase) break;
       if (seen) *seen = stamp;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/console.h"
-#include "core/core_services.h"
+#include "core/file_reads.h"
 #include "core/memory.h"
 #include "core/rvalue.h"
 
@@ -194,7 +194,7 @@ void CStream::LoadFromFile(const char* fileName, int64_t skip) {
   Release();
   external_ = false;
   std::vector<uint8_t> bytes;
-  const bool ok = fileName && Core_GetServices().files.readFile(fileName, bytes);
+  const bool ok = fileName && g_FileReads.readFile(fileName, bytes);
   if (!ok || skip < 0 || int64_t(bytes.size()) <= skip) return;
   int64_t n = int64_t(bytes.size()) - skip;
   data_ = static_cast<uint8_t*>(VX_ALLOC_CLEAR(size_t(n)));

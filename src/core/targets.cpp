@@ -6,26 +6,30 @@
 #include <vector>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
+#include "core/collector.h"
 #include "core/error.h"
+#include "core/instance_storage.h"
+#include "core/object_table.h"
+#include "core/running_code.h"
 #include "core/rvalue.h"
+#include "core/script_objects.h"
 #include "core/variables.h"
 
 bool g_NoInstanceError = false;
 
 namespace {
 
-uint32_t Flags(CInstance* i) { return Core_GetServices().instances.instanceFlags(i); }
+uint32_t Flags(CInstance* i) { return g_InstanceStorage.instanceFlags(i); }
 bool Live(CInstance* i) { return (Flags(i) & (INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED)) == 0; }
-int32_t ObjectOf(CInstance* i) { return Core_GetServices().instances.objectIndex(i); }
+int32_t ObjectOf(CInstance* i) { return g_InstanceStorage.objectIndex(i); }
 bool IsOrDescends(int32_t object, int32_t ancestor) {
   if (object == ancestor) return true;
-  return Core_GetServices().objects.objectIsOrDescends(object, ancestor);
+  return g_ObjectTable.objectIsOrDescends(object, ancestor);
 }
 
 // Instance id targets skip only destroyed instances.
 CInstance* ById(int32_t id) {
-  CInstance* i = Core_GetServices().instances.findById(id);
+  CInstance* i = g_InstanceStorage.findById(id);
   return i && !(Flags(i) & INSTANCE_FLAG_DESTROYED) ? i : nullptr;
 }
 
@@ -66,7 +70,7 @@ void WalkList(void (*forEach)(InstanceVisitor, void*), Walk& w) {
 }
 
 void WalkObject(int32_t object, Walk& w) {
-  if (!w.found->Done()) Core_GetServices().objects.forEachOfObject(object, Collect, &w);
+  if (!w.found->Done()) g_ObjectTable.forEachOfObject(object, Collect, &w);
 }
 
 // The live instances `target` names. Pending lists are matched by `pendingMatch`;
@@ -74,15 +78,15 @@ void WalkObject(int32_t object, Walk& w) {
 void Resolve(int32_t target, Found* found, Match pendingMatch, bool withActivation) {
   if (target == TARGET_ALL) {
     Walk w{found, Match::Any, 0};
-    WalkList(Core_GetServices().objects.forEachActive, w);
+    WalkList(g_ObjectTable.forEachActive, w);
   } else if (target >= TARGET_INSTANCE_BASE) {
     if (CInstance* i = ById(target)) found->Add(i);
   } else if (target >= 0) {
     Walk own{found, Match::Any, target};
     WalkObject(target, own);
     Walk pending{found, pendingMatch, target};
-    WalkList(Core_GetServices().objects.forEachPendingChange, pending);
-    if (withActivation) WalkList(Core_GetServices().objects.forEachPendingActivation, pending);
+    WalkList(g_ObjectTable.forEachPendingChange, pending);
+    if (withActivation) WalkList(g_ObjectTable.forEachPendingActivation, pending);
   }
 }
 
@@ -100,7 +104,7 @@ CInstance* ResolveFirst(int32_t target, Match pendingMatch, bool withActivation)
 }
 
 const char* ObjectNameOr(int32_t object, const char* fallback) {
-  const char* n = Core_GetServices().objects.objectName(object);
+  const char* n = g_ObjectTable.objectName(object);
   return n ? n : fallback;
 }
 
@@ -133,7 +137,7 @@ bool Variable_GetValueForTargetChecked(int32_t target, int32_t id, int32_t array
   } else {
     int32_t shown = target;
     if (target == TARGET_SELF) {
-      if (CInstance* self = Core_GetServices().interpreter.currentSelf()) shown = Core_GetServices().instances.instanceId(self);
+      if (CInstance* self = g_RunningCode.currentSelf()) shown = g_InstanceStorage.instanceId(self);
     }
     Error_Fatal("Variable Get %d (%d, %d)", shown, id, arrayIndex);
   }
@@ -193,9 +197,8 @@ namespace {
 
 // The first chain object whose slot is set, and that slot.
 VXObjectBase* FindInChain(int32_t slot, RValue** cell) {
-  const CoreServices& s = Core_GetServices();
-  for (VXObjectBase* o = s.interpreter.scopeFirst(); o; o = s.interpreter.scopeNext(o)) {
-    RValue* c = s.scriptObjects.findSlot(o, slot);
+  for (VXObjectBase* o = g_RunningCode.scopeFirst(); o; o = g_RunningCode.scopeNext(o)) {
+    RValue* c = g_ScriptObjects.findSlot(o, slot);
     if (c && c->Kind() != VALUE_UNSET) {
       *cell = c;
       return o;
@@ -204,7 +207,7 @@ VXObjectBase* FindInChain(int32_t slot, RValue** cell) {
   return nullptr;
 }
 
-bool IsAccessor(const RValue* v) { return Core_GetServices().scriptObjects.isAccessor(v); }
+bool IsAccessor(const RValue* v) { return g_ScriptObjects.isAccessor(v); }
 
 }  // namespace
 
@@ -216,13 +219,13 @@ bool Variable_Scope_Get(int32_t id, int32_t arrayIndex, RValue* result) {
   if (VXObjectBase* o = FindInChain(id - VARIABLE_ID_SLOT_BASE, &cell)) {
     found = true;
     if (IsAccessor(cell)) {
-      Core_GetServices().scriptObjects.callGetter(o, result, cell);
+      g_ScriptObjects.callGetter(o, result, cell);
     } else {
       RValue_GetIndexed(result, cell, arrayIndex);
     }
   }
   if (result->Kind() == VALUE_UNSET) {
-    if (const char* name = Code_Variable_GetName(nullptr, VARIABLE_KIND_INSTANCE, id)) Core_GetServices().scriptObjects.builtinMethod(result, name);
+    if (const char* name = Code_Variable_GetName(nullptr, VARIABLE_KIND_INSTANCE, id)) g_ScriptObjects.builtinMethod(result, name);
   }
   return found;
 }
@@ -232,21 +235,21 @@ void Variable_Scope_Set(int32_t id, RValue* value, int32_t arrayIndex) {
   RValue* cell = nullptr;
   VXObjectBase* o = FindInChain(slot, &cell);
   if (!o) {
-    o = Core_GetServices().interpreter.scopeFirst();
+    o = g_RunningCode.scopeFirst();
     if (!o) return;
-    cell = Core_GetServices().scriptObjects.getSlot(o, slot);
+    cell = g_ScriptObjects.getSlot(o, slot);
     if (!cell) return;
   }
   if (IsAccessor(cell)) {
-    Core_GetServices().scriptObjects.callSetter(o, value, cell);
+    g_ScriptObjects.callSetter(o, value, cell);
     return;
   }
-  Core_GetServices().collector.rootPush(o);
+  g_Collector.rootPush(o);
   const uint32_t flags = cell->flags;
   const bool wasUnset = cell->Kind() == VALUE_UNSET;
   RValue_SetIndexed(cell, value, arrayIndex);
   cell->flags = wasUnset ? RVALUE_FLAG_SLOT_ALL : flags;
-  Core_GetServices().collector.rootPop();
+  g_Collector.rootPop();
 }
 
 bool Variable_Scope_Delete(int32_t id, int32_t arrayIndex) {
@@ -254,10 +257,10 @@ bool Variable_Scope_Delete(int32_t id, int32_t arrayIndex) {
   VXObjectBase* o = FindInChain(id - VARIABLE_ID_SLOT_BASE, &cell);
   if (!o) return true;
   if (!(cell->flags & RVALUE_FLAG_DELETABLE)) return false;
-  Core_GetServices().collector.rootPush(o);
+  g_Collector.rootPush(o);
   RValue_Free(cell);
   RValue_MakeUnset(cell);
-  Core_GetServices().collector.rootPop();
+  g_Collector.rootPop();
   return true;
 }
 
@@ -319,7 +322,7 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     return 1;
   }
   if (target >= TARGET_INSTANCE_BASE) {
-    CInstance* i = Core_GetServices().instances.findById(target);
+    CInstance* i = g_InstanceStorage.findById(target);
     if (!i || !Live(i)) return 0;
     SingleEntry(it);
     *self = i;
@@ -336,8 +339,8 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     // The object walk lists each instance once; only the pending lists can list one again.
     const size_t listed = list.size();
     Walk pending{&found, Match::ObjectExactly, target};
-    WalkList(Core_GetServices().objects.forEachPendingChange, pending);
-    WalkList(Core_GetServices().objects.forEachPendingActivation, pending);
+    WalkList(g_ObjectTable.forEachPendingChange, pending);
+    WalkList(g_ObjectTable.forEachPendingActivation, pending);
     if (list.size() != listed) {
       std::vector<CInstance*> all;
       all.swap(list);

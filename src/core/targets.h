@@ -3,7 +3,7 @@
 // nested script objects, and the with-statement iterator.
 //
 // Rooms, objects and instances belong to other layers; they describe their lists through
-// their rows of the core's service table. Until they do, no target names any instance.
+// the core's contracts (core/instance_storage.h, core/object_table.h). Until they do, no target names any instance.
 #pragma once
 #include <cstdint>
 

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "core/collector.h"
 #include "core/console.h"
-#include "core/core_services.h"
 #include "core/error.h"
+#include "core/instance_storage.h"
+#include "core/loaded_game.h"
 #include "core/rvalue.h"
+#include "core/script_objects.h"
+#include "core/shell_hooks.h"
 
 namespace {
 
@@ -83,7 +87,7 @@ int32_t InstanceMapFind(const char* name) {
   return it == g_names.instanceFirst.end() ? -1 : it->second;
 }
 
-bool GcOn() { return Core_GetServices().collector.enabled(); }
+bool GcOn() { return g_Collector.enabled(); }
 
 const LocalTable* FindLocals(const char* codeName) {
   if (!codeName) return nullptr;
@@ -93,21 +97,21 @@ const LocalTable* FindLocals(const char* codeName) {
 }
 
 RValue* InstanceSlot(CInstance* instance, int32_t slot, bool create) {
-  const int32_t count = Core_GetServices().instances.slotCount(instance);
+  const int32_t count = g_InstanceStorage.slotCount(instance);
   if (count == 0 || slot < 0) return nullptr;
-  if (RValue* slots = Core_GetServices().instances.slotArray(instance)) {
+  if (RValue* slots = g_InstanceStorage.slotArray(instance)) {
     // A slot id past the array is not this instance's variable.
     return slot < count ? &slots[slot] : nullptr;
   }
-  if (create) return Core_GetServices().instances.getMapSlot(instance, slot);
-  return Core_GetServices().instances.findMapSlot(instance, slot);
+  if (create) return g_InstanceStorage.getMapSlot(instance, slot);
+  return g_InstanceStorage.findMapSlot(instance, slot);
 }
 
-int32_t GlobalCount() { return Core_GetServices().instances.globalCount(); }
+int32_t GlobalCount() { return g_InstanceStorage.globalCount(); }
 
 RValue* GlobalSlot(int32_t slot) {
   if (slot < 0 || slot >= GlobalCount()) return nullptr;
-  return Core_GetServices().instances.globalSlot(slot);
+  return g_InstanceStorage.globalSlot(slot);
 }
 
 }  // namespace
@@ -173,7 +177,7 @@ namespace {
 
 int32_t SlotOf(VXObjectBase* object, const char* name, bool add) {
   if (!name) return -1;
-  const bool globalNames = object && object == Core_GetServices().instances.globalObject() && !GcOn();
+  const bool globalNames = object && object == g_InstanceStorage.globalObject() && !GcOn();
   if (globalNames) {
     int32_t slot = Code_Variable_FindGlobal(name);
     if (slot >= 0 || !add) return slot;
@@ -242,8 +246,8 @@ const char* Code_Variable_GetName(const char* contextCodeName, int32_t kind, int
   if (kind == VARIABLE_KIND_LOCAL || kind == -12) {
     const LocalTable* t = FindLocals(contextCodeName);
     if (!t && GcOn() && contextCodeName) {
-      int32_t script = Core_GetServices().game.scriptFind(contextCodeName);
-      const char* scriptName = script >= 0 ? Core_GetServices().game.scriptName(script) : nullptr;
+      int32_t script = g_LoadedGame.scriptFind(contextCodeName);
+      const char* scriptName = script >= 0 ? g_LoadedGame.scriptName(script) : nullptr;
       if (scriptName) t = FindLocals((std::string("twl_Script_") + scriptName).c_str());
     }
     if (t && slot < int32_t(t->names.size())) return t->names[size_t(slot)].c_str();
@@ -280,7 +284,7 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
   BuiltinVariables& b = g_builtins;
   if (b.count >= VARIABLE_BUILTIN_MAX) {
     const char* text = "INTERNAL ERROR: Adding too many variables";
-    Core_GetServices().shell.messageBox(text);
+    g_ShellHooks.messageBox(text);
     return;
   }
   BuiltinVariableRow& row = b.rows[b.count];
@@ -364,7 +368,7 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* result) {
   if (RValue* slot = GlobalSlot(slotId)) RValue_GetIndexed(result, slot, arrayIndex);
   if (result->Kind() == VALUE_UNSET) {
     // An unset global named like a builtin function reads as that function.
-    if (const char* name = Code_Variable_GetName(nullptr, VARIABLE_KIND_GLOBAL, id)) Core_GetServices().scriptObjects.builtinMethod(result, name);
+    if (const char* name = Code_Variable_GetName(nullptr, VARIABLE_KIND_GLOBAL, id)) g_ScriptObjects.builtinMethod(result, name);
   }
   return true;
 }
@@ -372,13 +376,13 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* result) {
 bool Variable_Global_SetValue(int32_t id, RValue* value, int32_t arrayIndex) {
   RValue* slot = GlobalSlot(id - VARIABLE_ID_SLOT_BASE);
   if (!slot) return false;
-  VXObjectBase* global = Core_GetServices().instances.globalObject();
-  Core_GetServices().collector.rootPush(global);
+  VXObjectBase* global = g_InstanceStorage.globalObject();
+  g_Collector.rootPush(global);
   const uint32_t flags = slot->flags;
   const bool wasUnset = slot->Kind() == VALUE_UNSET;
   RValue_SetIndexed(slot, value, arrayIndex);
   slot->flags = wasUnset ? RVALUE_FLAG_SLOT_ALL : flags;
-  Core_GetServices().collector.rootPop();
+  g_Collector.rootPop();
   return true;
 }
 

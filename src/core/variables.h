@@ -3,7 +3,7 @@
 //
 // Identifiers: 0..9999 a builtin variable (its row), 100000 + slot a global, instance or
 // local slot, -1 not found. Objects and their slots belong to the object layer, which
-// fills the instance rows of the core's service table; until it does, instances have no
+// fills the core's instance storage (core/instance_storage.h); until it does, instances have no
 // slot variables.
 #pragma once
 #include <cstdint>

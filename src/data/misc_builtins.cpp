@@ -5,10 +5,10 @@
 
 #include "core/builtins.h"
 #include "core/console.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/event_types.h"
 #include "core/instance.h"
+#include "core/instance_storage.h"
 #include "core/memory.h"
 #include "core/object_base.h"
 #include "core/robin_hood.h"
@@ -203,7 +203,7 @@ namespace {
 
 // The global object as the variable layer knows it.
 VXObjectBase* VariablesGlobalObject() {
-  return Core_GetServices().instances.globalObject();
+  return g_InstanceStorage.globalObject();
 }
 
 // Builtin variables registered before the instance mark belong to instances; the global

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "core/console.h"
-#include "core/core_services.h"
 #include "core/error.h"
+#include "core/extension_functions.h"
 #include "core/instance.h"
 #include "core/rvalue.h"
 #include "ext/dll.h"
@@ -240,9 +240,9 @@ bool Extension_Initialize() { return RunPackageFunctions(true); }
 bool Extension_Finalize() { return RunPackageFunctions(false); }
 
 void Extension_InstallServices() {
-  CoreServices core = Core_GetServices();
-  core.extensions.findFunction = Extension_Find;
-  Core_SetServices(core);
+  ExtensionFunctions functions = g_ExtensionFunctions;
+  functions.findFunction = Extension_Find;
+  ExtensionFunctions_Set(functions);
   SceneServices scene = Scene_GetServices();
   scene.extensionsInitialize = Extension_Initialize;
   scene.extensionsFinalize = Extension_Finalize;

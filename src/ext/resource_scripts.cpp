@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
+#include "core/collector.h"
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/script_objects.h"
 #include "ext/resource_internal.h"
 #include "gamedata/code.h"
 #include "gamedata/script.h"
@@ -32,10 +33,9 @@ constexpr int kMaxScriptArguments = 15;
 
 BUILTIN(F_ScriptExecute) {
   // In a game with script objects a method value is called with the current self.
-  const CoreServices& services = Core_GetServices();
-  if (argc >= 1 && arg[0].Kind() == VALUE_OBJECT && arg[0].obj && services.collector.enabled() &&
-      services.scriptObjects.isFunction(arg[0].obj)) {
-    services.scriptObjects.call(self, &result, &arg[0], argc - 1, arg + 1);
+  if (argc >= 1 && arg[0].Kind() == VALUE_OBJECT && arg[0].obj && g_Collector.enabled() &&
+      g_ScriptObjects.isFunction(arg[0].obj)) {
+    g_ScriptObjects.call(self, &result, &arg[0], argc - 1, arg + 1);
     return;
   }
   const int32_t index = argc >= 1 ? I(arg, 0) : -1;

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "core/builtins.h"
+#include "core/collector.h"
 #include "core/console.h"
-#include "core/core_services.h"
 #include "core/instance.h"
+#include "core/loaded_game.h"
+#include "core/script_objects.h"
 #include "core/variables.h"
 #include "platform/os.h"
 #include "gamedata/code.h"
@@ -252,7 +254,7 @@ bool ReadHeader(const DataImage& image, const Chunk& c) {
   GameDataState& s = S();
   if (!ReadHeaderFields(image, c, &s.header, s.options.inAWindow)) return false;
   // Garbage-collected games get the script runtime's built-in objects.
-  if (s.garbageCollector) Core_GetServices().scriptObjects.initBuiltins();
+  if (s.garbageCollector) g_ScriptObjects.initBuiltins();
   // The game clock takes header.gameSpeed when start-up prepares the main loop.
   return true;
 }
@@ -330,19 +332,19 @@ void ReadDebugChunks() {
   });
 }
 
-// The loaded game's rows of the core's service table: names in the file resolve to
+// What the core asks of the loaded game: names in the file resolve to
 // scripts before builtins, and instances follow the file's version.
-void InstallCoreServices() {
-  CoreServices services = Core_GetServices();
-  services.game.version2 = [] { return GameData_Loaded() ? GameData_Version2() : true; };
-  services.game.nativeCode = [] { return g_NativeCode; };
-  services.game.scriptFind = [](const char* name) { return Script_Find(name); };
-  Core_SetServices(services);
+void InstallLoadedGame() {
+  LoadedGame game = g_LoadedGame;
+  game.version2 = [] { return GameData_Loaded() ? GameData_Version2() : true; };
+  game.nativeCode = [] { return g_NativeCode; };
+  game.scriptFind = [](const char* name) { return Script_Find(name); };
+  LoadedGame_Set(game);
 }
 
 bool LoadImageCommon(const std::string& path, std::string* error) {
   GameDataState& s = S();
-  InstallCoreServices();
+  InstallLoadedGame();
   s.image = {s.bytes.data(), static_cast<uint32_t>(s.bytes.size())};
   if (s.image.size >= 4 && (std::memcmp(s.image.data, "FORM", 4) == 0 ||
                             std::memcmp(s.image.data, "MROF", 4) == 0))
@@ -446,7 +448,7 @@ bool GameData_SecondPass() {
   Code_VariableSetup(table);
   GlobalObject_Create(std::max(Code_Variable_GlobalCount(), Code_Variable_InstanceCount()));
   // With the collector on, the global object is its root for the whole run.
-  if (s.garbageCollector) Core_GetServices().collector.registerGlobal(GlobalObject());
+  if (s.garbageCollector) g_Collector.registerGlobal(GlobalObject());
 
   bool ok = WalkChunks(s.image, s.path, [&](const Chunk& c) {
     QuietConsole->Output("Process Chunk: %s   %d\n", ChunkTag_Name(c.tag).c_str(),
@@ -483,7 +485,7 @@ bool GameData_SecondPass() {
   if (!ok && s.error.empty()) s.error = "Failed to load the game";
   // Collected games got their built-in prototypes when the header was applied; the
   // "resource" table of what the pass loaded comes last.
-  if (s.error.empty() && s.garbageCollector) Core_GetServices().scriptObjects.initResources();
+  if (s.error.empty() && s.garbageCollector) g_ScriptObjects.initResources();
   GameCodeTable_Bind(table);
   return s.error.empty();
 }

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "core/console.h"
-#include "core/core_services.h"
+#include "core/debugger_hooks.h"
 #include "core/instance.h"
 #include "core/profiler.h"
 #include "core/run_state.h"
@@ -318,9 +318,10 @@ void Debugger_HoldStart() {
 }
 
 void Debugger_InstallServices() {
-  CoreServices c = Core_GetServices();
-  c.debugger.consoleLine = CopyConsoleLine;
-  Core_SetServices(c);
+  DebuggerHooks hooks = g_DebuggerHooks;
+  hooks.handlesError = Debugger_HandlesError;
+  hooks.consoleLine = CopyConsoleLine;
+  DebuggerHooks_Set(hooks);
   GamedataServices g = Gamedata_GetServices();
   g.debuggerHoldStart = Debugger_HoldStart;
   Gamedata_SetServices(g);

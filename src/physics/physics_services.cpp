@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "core/console.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/physics_bodies.h"
 #include "core/run_state.h"
 #include "gamedata/game_data.h"
 #include "physics/physics.h"
@@ -125,10 +125,10 @@ void Physics_InstallServices() {
   scene.physicsDestroyWorld = DestroyWorld;
   scene.physicsCreateBody = CreatePhysicsBody;
   Scene_SetServices(scene);
-  CoreServices core = Core_GetServices();
-  core.physics.releaseBody = ReleaseBody;
-  core.physics.rebuildBody = RebuildBody;
-  Core_SetServices(core);
+  PhysicsBodies bodies = g_PhysicsBodies;
+  bodies.releaseBody = ReleaseBody;
+  bodies.rebuildBody = RebuildBody;
+  PhysicsBodies_Set(bodies);
 }
 
 void Physics_FreeAll() {

@@ -6,7 +6,7 @@
 
 #include "core/profiler.h"
 
-#include "core/core_services.h"
+#include "core/collision_tree.h"
 #include "core/instance_collision.h"
 #include "core/instance.h"
 #include "core/memory.h"
@@ -432,13 +432,13 @@ void HandleCollisionPairs() {
 void Collision_InstallHooks() {
   // VX_COLLISION_WALK=1 makes the pair list's walk test every pair (to compare with).
   g_sweep = os::GetEnv("VX_COLLISION_WALK") != "1";
-  CoreServices s = Core_GetServices();
-  s.collision.markDirty = Collision_MarkDirty;
-  s.collision.remove = Collision_RemoveInstance;
-  s.collision.allInTree = [] { return g_allInTree; };
-  s.collision.treeMode = [] { return g_CollisionMode.tree; };
-  s.collision.treeUpdate = Collision_UpdateInstance;
-  Core_SetServices(s);
+  CollisionTree tree = g_CollisionTree;
+  tree.markDirty = Collision_MarkDirty;
+  tree.remove = Collision_RemoveInstance;
+  tree.allInTree = [] { return g_allInTree; };
+  tree.treeMode = [] { return g_CollisionMode.tree; };
+  tree.treeUpdate = Collision_UpdateInstance;
+  CollisionTree_Set(tree);
 }
 
 // ---- the tree's life --------------------------------------------------------------------------------------

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "core/console.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/instance_storage.h"
 #include "core/memory.h"
+#include "core/object_table.h"
 #include "core/robin_hood.h"
 #include "core/run_state.h"
 #include "core/targets.h"
@@ -531,11 +532,10 @@ void Objects_RegisterChunkLoader() {
   });
 }
 
-// ---- the object rows of the core's service table ----------------------------------------------------
+// ---- the core's instance storage and object table -----------------------------------------------------
 void Objects_InstallHooks() {
-  CoreServices s = Core_GetServices();
-  s.instances = Instance_CoreRows();
-  CoreServices::Objects& h = s.objects;
+  InstanceStorage_Set(Instance_CoreRows());
+  ObjectTable h = g_ObjectTable;
   h.objectInfo = [](int32_t index, InstanceObjectInfo* out) {
     CObject* o = Object_Find(index);
     if (!o) return false;
@@ -590,7 +590,7 @@ void Objects_InstallHooks() {
     const CObject* o = Object_Find(object);
     return o ? o->name : nullptr;
   };
-  Core_SetServices(s);
+  ObjectTable_Set(h);
 }
 
 // ---- instance iterator -------------------------------------------------------------------------------

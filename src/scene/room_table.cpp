@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/console.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/instance_collision.h"
 #include "core/run_state.h"
+#include "core/scene_names.h"
 #include "scene/camera.h"
 #include "scene/collision_stage.h"
 #include "scene/current_room.h"
@@ -239,9 +239,9 @@ void Rooms_RegisterChunkLoaders() {
   // The stored rooms are made from the image (their layers and instance lists name its
   // records), and the live copies share their definitions: all go with it.
   GameData_AddReleaseHook(Rooms_Free);
-  CoreServices services = Core_GetServices();
-  services.rooms.roomName = ErrorRoomName;
-  Core_SetServices(services);
+  SceneNames names = g_SceneNames;
+  names.roomName = ErrorRoomName;
+  SceneNames_Set(names);
 }
 
 // ---- the current room and the run-time copies ------------------------------------------------------------------

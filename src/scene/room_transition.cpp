@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "core/collector.h"
 #include "core/console.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/random.h"
@@ -373,5 +373,5 @@ void GameEnd(bool runEvents) {
   GR_State_SetDefaults();
   Collision_ResetTree();
   // A full collection ends the game: unreachable objects are freed (their dispose runs).
-  Core_GetServices().collector.fullCollect();
+  g_Collector.fullCollect();
 }

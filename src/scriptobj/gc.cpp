@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/collector.h"
 #include "core/console.h"
-#include "core/core_services.h"
 #include "core/instance.h"
+#include "core/instance_storage.h"
 #include "core/object_base.h"
 #include "core/robin_hood.h"
 #include "core/run_state.h"
@@ -108,7 +109,7 @@ bool IsOwnedElsewhere(const VXObjectBase* o) {
   // Room instances and the global object belong to the room and load code, which delete
   // them; the collector only walks them.
   return o->objectKind == OBJECT_KIND_INSTANCE || o == S().global ||
-         o == Core_GetServices().instances.globalObject() || o == reinterpret_cast<VXObjectBase*>(GlobalObject());
+         o == g_InstanceStorage.globalObject() || o == reinterpret_cast<VXObjectBase*>(GlobalObject());
 }
 
 // ---- marking ------------------------------------------------------------------------------------------
@@ -405,7 +406,7 @@ void MarkOutsideRoots(std::vector<VXObjectBase*>& roots, bool markRoom) {
     Ds_VisitObjectValues(VisitDsValue, &roots);
   }
   for (VXObjectBase* o : roots) MarkRoot(o, true);
-  MarkRoot(s.global ? s.global : Core_GetServices().instances.globalObject(), true);
+  MarkRoot(s.global ? s.global : g_InstanceStorage.globalObject(), true);
   for (VXObjectBase* o : s.rootStack) MarkRoot(o, true);
   for (VXObjectBase** o : s.rootObjects) MarkRoot(*o, true);
   for (RValue* v : s.rootValues) MarkValueRoot(v);
@@ -735,7 +736,7 @@ void GC_FreeAll() {
     if (!o) continue;
     if (o->gcIndex != i) {
       // The object left the table by a way that could not tell it (its owner freed it
-      // while the collector's rows were out of the core's table): only the entry goes.
+      // while the collector's entries were out of the core's collector contract): only the entry goes.
       s.table[size_t(i)] = nullptr;
       --s.count;
     } else if (IsOwnedElsewhere(o)) {
@@ -798,19 +799,19 @@ void GC_SetNextGeneration(int32_t generation) {
 }
 
 void GC_Install() {
-  CoreServices c = Core_GetServices();
-  c.collector.addObject = GC_AddObject;
-  c.collector.removeObject = GC_RemoveObject;
-  c.collector.currentPass = GC_Pass;
-  c.collector.enabled = GC_Enabled;
-  c.collector.widenRange = WidenRange;
-  c.collector.rootPush = [](VXObjectBase* o) { GC_RootPush(o); };
-  c.collector.rootPop = GC_RootDrop;
-  c.collector.writeBarrier = [](VXObjectBase* stored) { GC_WriteBarrier(GC_RootTop(), stored); };
-  c.collector.arrayBarrier = [] { GC_ArrayBarrier(GC_RootTop()); };
-  c.collector.fullCollect = [] { GC_FullCollect(nullptr); };
-  c.collector.registerGlobal = GC_RegisterGlobal;
-  Core_SetServices(c);
+  Collector c = g_Collector;
+  c.addObject = GC_AddObject;
+  c.removeObject = GC_RemoveObject;
+  c.currentPass = GC_Pass;
+  c.enabled = GC_Enabled;
+  c.widenRange = WidenRange;
+  c.rootPush = [](VXObjectBase* o) { GC_RootPush(o); };
+  c.rootPop = GC_RootDrop;
+  c.writeBarrier = [](VXObjectBase* stored) { GC_WriteBarrier(GC_RootTop(), stored); };
+  c.arrayBarrier = [] { GC_ArrayBarrier(GC_RootTop()); };
+  c.fullCollect = [] { GC_FullCollect(nullptr); };
+  c.registerGlobal = GC_RegisterGlobal;
+  Collector_Set(c);
   DataServices d = Data_GetServices();
   d.setGCMultithread = GC_SetMultithreaded;  // debug_event "MultithreadGCOn" / "Off"
   Data_SetServices(d);

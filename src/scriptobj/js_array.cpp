@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
+#include "core/instance_storage.h"
 #include "core/memory.h"
 #include "core/rvalue.h"
 #include "scriptobj/gc.h"
@@ -659,7 +659,7 @@ int CompareDefault(const RValue*, const RValue* a, const RValue* b) {
   return r;
 }
 
-VXObjectBase* NoThis() { return Core_GetServices().instances.globalObject(); }
+VXObjectBase* NoThis() { return g_InstanceStorage.globalObject(); }
 
 int CompareByFunction(const RValue* fn, const RValue* a, const RValue* b) {
   RValue args[2], r;

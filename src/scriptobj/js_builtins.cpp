@@ -1,15 +1,17 @@
 // The built-in object set-up, the Object built-in (constructor, its functions and the
-// prototype's methods), plain arrays of names, and the runtime's rows of the core table.
+// prototype's methods), plain arrays of names, and the runtime's entries of the core's
+// script-object contract.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
 #include "core/instance.h"
+#include "core/instance_storage.h"
 #include "core/robin_hood.h"
 #include "core/rvalue.h"
+#include "core/script_objects.h"
 #include "core/variables.h"
 #include "files/files_services.h"
 #include "scriptobj/gc.h"
@@ -378,7 +380,7 @@ void JS_Object_Init() {
   AddMethod(ctor, "isExtensible", F_ObjectIsExtensible, 1);
   AddMethod(ctor, "keys", F_ObjectKeys, 1);
   if (g_JSFunctionPrototype) g_JSFunctionPrototype->prototype = proto;
-  if (VXObjectBase* global = Core_GetServices().instances.globalObject()) global->AddMemberObject("Object", ctor, 0);
+  if (VXObjectBase* global = g_InstanceStorage.globalObject()) global->AddMemberObject("Object", ctor, 0);
 }
 
 }  // namespace
@@ -404,7 +406,7 @@ void JS_SetPrototypeSlot(VXObjectBase* function, VXObjectBase* object, uint32_t 
   if (object) GC_WriteBarrier(function, object);
 }
 
-VXObjectBase* JS_GlobalThis() { return Core_GetServices().instances.globalObject(); }
+VXObjectBase* JS_GlobalThis() { return g_InstanceStorage.globalObject(); }
 
 void JS_AddGlobal(const char* name, VXObjectBase* value, uint32_t flags) {
   if (VXObjectBase* global = JS_GlobalThis()) {
@@ -496,22 +498,22 @@ void BuiltinMethod(RValue* result, const char* name) {
 
 void ScriptObjects_Install() {
   GC_Install();
-  CoreServices c = Core_GetServices();
-  c.scriptObjects.isFunction = [](VXObjectBase* o) { return JS_IsFunction(o); };
-  c.scriptObjects.isCallable = [](const RValue* v) { return v->Kind() == VALUE_OBJECT && JS_IsFunction(v->obj); };
-  c.scriptObjects.getProperty = JS_GetProperty;
-  c.scriptObjects.call = JS_Call;
-  c.scriptObjects.toNumber = [](RValue* result, const RValue* v) { JS_ToNumber(result, v); };
-  c.scriptObjects.findSlot = FindSlot;
-  c.scriptObjects.getSlot = GetSlot;
-  c.scriptObjects.isAccessor = JS_IsAccessorPair;
-  c.scriptObjects.callGetter = [](VXObjectBase* self, RValue* result, RValue* pair) { JS_CallGetter(self, result, pair); };
-  c.scriptObjects.callSetter = [](VXObjectBase* self, RValue* value, RValue* pair) { JS_CallSetter(self, value, pair); };
-  c.scriptObjects.builtinMethod = BuiltinMethod;
-  c.scriptObjects.initBuiltins = JS_InitBuiltins;
-  c.scriptObjects.initResources = JS_Resource_Init;
-  c.scriptObjects.addInstanceMembers = JS_AddInstanceMembers;
-  Core_SetServices(c);
+  ScriptObjects c = g_ScriptObjects;
+  c.isFunction = [](VXObjectBase* o) { return JS_IsFunction(o); };
+  c.isCallable = [](const RValue* v) { return v->Kind() == VALUE_OBJECT && JS_IsFunction(v->obj); };
+  c.getProperty = JS_GetProperty;
+  c.call = JS_Call;
+  c.toNumber = [](RValue* result, const RValue* v) { JS_ToNumber(result, v); };
+  c.findSlot = FindSlot;
+  c.getSlot = GetSlot;
+  c.isAccessor = JS_IsAccessorPair;
+  c.callGetter = [](VXObjectBase* self, RValue* result, RValue* pair) { JS_CallGetter(self, result, pair); };
+  c.callSetter = [](VXObjectBase* self, RValue* value, RValue* pair) { JS_CallSetter(self, value, pair); };
+  c.builtinMethod = BuiltinMethod;
+  c.initBuiltins = JS_InitBuiltins;
+  c.initResources = JS_Resource_Init;
+  c.addInstanceMembers = JS_AddInstanceMembers;
+  ScriptObjects_Set(c);
   FilesServices f = Files_GetServices();
   f.structToJSON = JS_ObjectToJSON;
   Files_SetServices(f);

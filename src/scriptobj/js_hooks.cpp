@@ -5,8 +5,8 @@
 
 #include "core/builtins.h"
 #include "core/console.h"
-#include "core/core_services.h"
 #include "core/error.h"
+#include "core/instance_storage.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "scriptobj/gc.h"
@@ -150,7 +150,7 @@ BUILTIN(F_JSOther) {
 
 BUILTIN(F_JSGlobalScope) {
   RValue_Free(&result);
-  RValue_MakeObjectRef(&result, Core_GetServices().instances.globalObject());
+  RValue_MakeObjectRef(&result, g_InstanceStorage.globalObject());
 }
 
 BUILTIN(F_JSNewTWLArray) {

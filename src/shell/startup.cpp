@@ -8,11 +8,13 @@
 #include "audio/audio_builtins.h"
 #include "core/builtins.h"
 #include "core/console.h"
-#include "core/core_services.h"
+#include "core/dialog_hooks.h"
 #include "core/error.h"
+#include "core/file_reads.h"
 #include "core/hash.h"
 #include "core/memory.h"
 #include "core/profiler.h"
+#include "core/shell_hooks.h"
 #include "core/variables.h"
 #include "data/ds.h"
 #include "draw/vertex_format.h"
@@ -193,28 +195,31 @@ const std::string& GetSavePrePend() { return LoadSave_GetSaveDirectory(); }
 
 void SetSavePrePend(const std::string& prefix) { LoadSave_SetSaveDirectory(prefix); }
 
-// ---- the shell's rows of the core's service table ------------------------------------------
+// ---- the shell's entries of the core's contracts ------------------------------------------
 
 void Shell_InstallCoreServices() {
-  CoreServices s = Core_GetServices();
+  ShellHooks s = g_ShellHooks;
   // An error the player aborts on stops the run at the end of the frame.
-  s.shell.requestAbort = [] {
+  s.requestAbort = [] {
     g_RoomRequest = kRoomStopRun;
     RequestQuit();
   };
   // In a game started by a game change, a fatal error ends that game and the parent returns.
-  s.shell.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
+  s.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
   // Release mode swaps the grid accessors and the vertex writers between their checked and
   // trusting rows.
-  s.shell.checksChanged = [](bool checks) {
+  s.checksChanged = [](bool checks) {
     DsGrid_RegisterAccessors(checks);
     SetVertexWriterFunctions(checks);
   };
-  s.shell.allocationFailed = [](const char* text) { Error_Fatal("%s", text); };
-  s.files.readFile = LoadSave_ReadFileAnywhere;
-  s.dialogs.codeError = Dialogs_CodeError;
-  s.debugger.handlesError = Debugger_HandlesError;
-  Core_SetServices(s);
+  s.allocationFailed = [](const char* text) { Error_Fatal("%s", text); };
+  ShellHooks_Set(s);
+  FileReads files = g_FileReads;
+  files.readFile = LoadSave_ReadFileAnywhere;
+  FileReads_Set(files);
+  DialogHooks dialogs = g_DialogHooks;
+  dialogs.codeError = Dialogs_CodeError;
+  DialogHooks_Set(dialogs);
 }
 
 void Error_ShowMessage(const std::string& text) { Error_Show(text.c_str(), false); }

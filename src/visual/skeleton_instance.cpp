@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/core_services.h"
+#include "core/collision_tree.h"
 #include "core/instance.h"
 #include "core/instance_collision.h"
+#include "core/loaded_game.h"
 #include "core/run_state.h"
+#include "core/skeleton_states.h"
 #include "data/ds.h"
 #include "data/ds_types.h"
 #include "core/rvalue.h"
@@ -52,7 +54,7 @@ const skel::Animation* AnimationNamed(const skel::SkeletonData* data, const char
 }  // namespace
 
 float Skeleton_FrameRate(const CSprite* sprite) {
-  if (!Core_GetServices().game.version2()) return Visual_GetServices().roomSpeed();
+  if (!g_LoadedGame.version2()) return Visual_GetServices().roomSpeed();
   if (sprite && sprite->playbackSpeedType != 1) return sprite->playbackSpeed;
   return float(g_GameClock.GetFPS());
 }
@@ -257,7 +259,7 @@ void CSkeletonInstance::Pose(float value, float x, float y, float xscale, float 
     // is remade (and the collision tree told) before the next search.
     if (instance) {
       instance->instanceFlags |= INSTANCE_BBOX_DIRTY;
-      Core_GetServices().collision.markDirty(instance);
+      g_CollisionTree.markDirty(instance);
     }
   }
   if (instance) Visual_GetServices().skeletonEvent(instance, 58, -1);
@@ -666,15 +668,15 @@ int PairRow(CInstance* a, CInstance* b) {
 }  // namespace
 
 void Skeleton_InstallRows() {
-  CoreServices s = Core_GetServices();
-  s.skeletons.destroy = [](void* state) { delete static_cast<CSkeletonInstance*>(state); };
-  s.skeletons.copy = [](const void* state) -> void* {
+  SkeletonStates s = g_SkeletonStates;
+  s.destroy = [](void* state) { delete static_cast<CSkeletonInstance*>(state); };
+  s.copy = [](const void* state) -> void* {
     return CSkeletonInstance::CopyFrom(*static_cast<const CSkeletonInstance*>(state));
   };
-  s.skeletons.boundingBox = BoundingBoxRow;
-  s.skeletons.shapeTest = ShapeRow;
-  s.skeletons.pairTest = PairRow;
-  Core_SetServices(s);
+  s.boundingBox = BoundingBoxRow;
+  s.shapeTest = ShapeRow;
+  s.pairTest = PairRow;
+  SkeletonStates_Set(s);
   GfxServices g = Gfx_GetServices();
   g.skeletonPageCount = [](int sprite) {
     const CSprite* s = Sprite_Get(sprite);

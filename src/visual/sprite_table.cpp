@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/console.h"
 #include "core/instance.h"
 #include "core/instance_collision.h"
+#include "core/sprite_lookup.h"
 #include "data/ds.h"
 #include "files/http.h"
 #include "files/loadsave.h"
@@ -209,12 +209,12 @@ void Sprite_RegisterChunkLoader() {
   ChunkLoader_Register(ChunkTag("SPRT"), Sprite_Load);
   // A game without sprites must not keep the last game's (their masks point into its file).
   GameData_AddResetHook(Sprite_FreeAll);
-  CoreServices s = Core_GetServices();
-  s.sprites.frameCount = FrameCountHook;
-  s.sprites.collisionSprite = CollisionSpriteHook;
-  s.sprites.preciseInstance = PreciseCollision;
-  s.sprites.preciseShape = PreciseShapeHook;
-  Core_SetServices(s);
+  SpriteLookup s = g_SpriteLookup;
+  s.frameCount = FrameCountHook;
+  s.collisionSprite = CollisionSpriteHook;
+  s.preciseInstance = PreciseCollision;
+  s.preciseShape = PreciseShapeHook;
+  SpriteLookup_Set(s);
   Skeleton_InstallRows();
 }
 

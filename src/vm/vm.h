@@ -152,6 +152,6 @@ bool VM_ErrorFrame(ErrorVMFrame* out);
 // Registers `debug_get_callstack`.
 void VM_RegisterBuiltins();
 
-// Fills the interpreter's rows of the lower layers' service tables: code units run their
+// Fills the interpreter's rows of the lower layers' service tables and contracts: code units run their
 // bytecode here, error reports read the running frame. Start-up calls it.
 void VM_InstallServices();

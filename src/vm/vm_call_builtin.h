@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
+#include "core/collector.h"
 #include "core/error.h"
 #include "core/profiler.h"
 #include "vm/vm_internal.h"
@@ -61,14 +61,14 @@ inline uint8_t* VM_CallBuiltinRow(const BuiltinFunctionRow* row, int32_t id, int
   const BuiltinFunctionRow* savedVM = g_VMCurrentBuiltin;
   g_VMCurrentBuiltin = row;
   const bool rooted = g_CollectorBarrierTarget != nullptr;
-  if (rooted) Core_GetServices().collector.rootPush(nullptr);
+  if (rooted) g_Collector.rootPush(nullptr);
   if (__builtin_expect(g_ProfilerActive, 0)) {
     ProfileScope section(PROFILE_BUILTIN, id);
     row->function(result, vm->self, vm->other, argc, reinterpret_cast<RValue*>(sp));
   } else {
     row->function(result, vm->self, vm->other, argc, reinterpret_cast<RValue*>(sp));
   }
-  if (rooted) Core_GetServices().collector.rootPop();
+  if (rooted) g_Collector.rootPop();
   g_VMCurrentBuiltin = savedVM;
   Function_SetCurrent(savedRow);
   g_VMCurrent = vm;

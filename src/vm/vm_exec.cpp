@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/collector.h"
 #include "core/console.h"
 #include "core/profiler.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/robin_hood.h"
 #include "core/run_state.h"
+#include "core/running_code.h"
+#include "core/shell_hooks.h"
 #include "core/variables.h"
 #include "core/rvalue_elements.h"
 #include "data/math_core.h"
@@ -272,7 +274,7 @@ constexpr int32_t kLocalsOfFunctionCall = 2;
 
 void ReleaseFunctionCallLocals(VMLocals* l, const CCode* code) {
   if (!l || (l->flags & OBJECT_FLAG_CAPTURED)) return;
-  if (code && (code->argumentFlags & 3) && Core_GetServices().collector.enabled()) {
+  if (code && (code->argumentFlags & 3) && g_Collector.enabled()) {
     l->Track();
     return;
   }
@@ -495,10 +497,10 @@ void VM_Error(const char* fmt, ...) {
   va_end(args);
   Error_Report(text, true);
   if (g_Error.childOfGameChange) {
-    Core_GetServices().shell.requestGameEnd();
+    g_ShellHooks.requestGameEnd();
     return;
   }
-  Core_GetServices().shell.exitProcess(-1);
+  g_ShellHooks.exitProcess(-1);
 }
 
 void VM_ThrowError(const char* kind, const char* message) {
@@ -1532,9 +1534,9 @@ void VM_InstallServices() {
     VM_ExecuteCode(code, self, other, result, nullptr, argc, args);
   };
   Gamedata_SetServices(g);
-  CoreServices c = Core_GetServices();
-  c.interpreter.errorFrame = VM_ErrorFrame;
-  Core_SetServices(c);
+  RunningCode running = g_RunningCode;
+  running.errorFrame = VM_ErrorFrame;
+  RunningCode_Set(running);
   ScriptobjServices so = Scriptobj_GetServices();
   so.findHandler = FindHandler;
   so.tryHook = TryHook;

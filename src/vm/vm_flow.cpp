@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "core/collector.h"
 #include "core/profiler.h"
 #include "core/error.h"
 #include "core/instance.h"
-#include "core/core_services.h"
+#include "core/script_objects.h"
 #include "core/variables.h"
 #include "gamedata/code.h"
 #include "gamedata/code_table.h"
@@ -93,7 +94,7 @@ uint8_t* CallMethodValue(int argc, uint8_t* sp, VMExec* vm) {
   RValue result;
   RValue_MakeReal(&result, 0.0);
   RValue* args = reinterpret_cast<RValue*>(sp);
-  Core_GetServices().scriptObjects.call(reinterpret_cast<VXObjectBase*>(vm->self), &result, &args[0], argc - 1,
+  g_ScriptObjects.call(reinterpret_cast<VXObjectBase*>(vm->self), &result, &args[0], argc - 1,
                                         args + 1);
   g_VMCurrent = vm;
   return ReplaceArgs(sp, argc, result, pad);
@@ -156,8 +157,8 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
       // Argument 0 names the script; the others are its arguments. In a game with script
       // objects it may be a method value instead, called with the current self.
       RValue first = LoadV(sp);
-      if (first.Kind() == VALUE_OBJECT && first.obj && Core_GetServices().collector.enabled() &&
-          Core_GetServices().scriptObjects.isFunction(first.obj))
+      if (first.Kind() == VALUE_OBJECT && first.obj && g_Collector.enabled() &&
+          g_ScriptObjects.isFunction(first.obj))
         return CallMethodValue(argc, sp, vm);
       const int32_t index = VXGI32(&first, 0);
       FreeArgs(sp, 1);
@@ -178,7 +179,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
     sp += 32;
     const uint32_t k = fn.Kind();
     VXObjectBase* given = selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr;
-    if (k == VALUE_OBJECT && Core_GetServices().scriptObjects.isFunction(fn.obj)) {
+    if (k == VALUE_OBJECT && g_ScriptObjects.isFunction(fn.obj)) {
       // A bytecode body runs as a call on this stack, like a script's.
       if (uint8_t* frame = VM_CallFunctionValue(fn.obj, given, argc, sp, vm)) {
         RValue_Free(&fn);
@@ -188,12 +189,12 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
     }
     int pad;
     sp = AlignArgs(sp, argc, &pad);
-    if (k == VALUE_OBJECT && Core_GetServices().scriptObjects.isFunction(fn.obj)) {
+    if (k == VALUE_OBJECT && g_ScriptObjects.isFunction(fn.obj)) {
       // The runtime calls it: a bound self replaces the given one, a script body runs
       // in a context of its own with locals whose scope is the one the function captured.
       RValue result;
       RValue_MakeUndefined(&result);
-      Core_GetServices().scriptObjects.call(given, &result, &fn, argc, reinterpret_cast<RValue*>(sp));
+      g_ScriptObjects.call(given, &result, &fn, argc, reinterpret_cast<RValue*>(sp));
       g_VMCurrent = vm;
       RValue_Free(&fn);
       RValue_Free(&selfValue);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/core_services.h"
+#include "core/script_objects.h"
 #include "core/variables.h"
 #include "vm/vm_internal.h"
 
@@ -61,7 +61,7 @@ bool VMJS_ToNumber(const RValue* v, double* out) {
     case VALUE_OBJECT: {
       RValue r;
       RValue_MakeUnset(&r);
-      Core_GetServices().scriptObjects.toNumber(&r, v);
+      g_ScriptObjects.toNumber(&r, v);
       if (r.Kind() == VALUE_NUMBER) {
         *out = r.real;
         return true;

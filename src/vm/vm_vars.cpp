@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/collector.h"
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/instance_storage.h"
 #include "core/rvalue_elements.h"
-#include "core/core_services.h"
 #include "core/robin_hood.h"
+#include "core/script_objects.h"
 #include "core/targets.h"
 #include "core/variables.h"
 #include "gamedata/code.h"
@@ -154,7 +156,7 @@ bool ReadInstance(CInstance* inst, int32_t id, int32_t index, RValue* result) {
     RValue_Free(result);
     RValue_MakeUnset(result);
     if (id < VARIABLE_ID_SLOT_BASE) return true;
-    const CoreServices::ScriptObjects& h = Core_GetServices().scriptObjects;
+    const ScriptObjects& h = g_ScriptObjects;
     RValue* cell = h.findSlot(inst, id - VARIABLE_ID_SLOT_BASE);
     if (cell && h.isAccessor(cell)) {
       h.callGetter(inst, result, cell);
@@ -200,8 +202,7 @@ void ThrowUnresolvedMember(VMExec* vm, int32_t target, const VarRef& r, const ch
 // A member store into an object: its setter when the member is an accessor, else the
 // slot, with the object charged by the collector's write barrier.
 bool WriteMemberOf(VXObjectBase* obj, const VarRef& r, RValue* value) {
-  const CoreServices& services = Core_GetServices();
-  const CoreServices::ScriptObjects& h = services.scriptObjects;
+  const ScriptObjects& h = g_ScriptObjects;
   RValue* cell = h.getSlot(obj, r.id - VARIABLE_ID_SLOT_BASE);
   if (cell && h.isAccessor(cell)) {
     h.callSetter(obj, value, cell);
@@ -210,9 +211,9 @@ bool WriteMemberOf(VXObjectBase* obj, const VarRef& r, RValue* value) {
     // brings only its own payload.
     uint32_t attributes = cell->flags & RVALUE_FLAG_SLOT_ALL;
     if (r.bits & 0x10000000u) attributes &= ~RVALUE_FLAG_DELETABLE;
-    services.collector.rootPush(obj);
+    g_Collector.rootPush(obj);
     RValue_SetIndexed(cell, value, r.index);
-    services.collector.rootPop();
+    g_Collector.rootPop();
     cell->flags = (cell->flags & ~RVALUE_FLAG_SLOT_ALL) | attributes;
   }
   return true;
@@ -234,7 +235,7 @@ bool ReadMember(VMExec* vm, const RValue* container, const VarRef& r, RValue* re
     VM_ThrowError("TypeError", "unable to convert to object");
     return true;
   }
-  const CoreServices::ScriptObjects& h = Core_GetServices().scriptObjects;
+  const ScriptObjects& h = g_ScriptObjects;
   RValue* cell = h.findSlot(obj, r.id - VARIABLE_ID_SLOT_BASE);
   if (!cell || cell->Kind() == VALUE_UNSET) {
     RValue_MakeUndefined(result);
@@ -265,7 +266,7 @@ bool ReadIndexed(VMExec* vm, RValue* container, RValue* key, const VarRef& r, RV
   }
   std::string name;
   VMJS_ToString(key, &name);
-  Core_GetServices().scriptObjects.getProperty(obj, result, name.c_str());
+  g_ScriptObjects.getProperty(obj, result, name.c_str());
   if (result->Kind() == VALUE_UNSET) RValue_MakeUndefined(result);
   return true;
 }
@@ -455,7 +456,7 @@ uint8_t* DoPushLocalValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
 // A member of an object as game code reads it, when it is a set value that is no array
 // nor accessor (those, and a missing member, take the general path); else null.
 inline const RValue* PlainMember(VXObjectBase* obj, int32_t slot) {
-  const CoreServices::ScriptObjects& h = Core_GetServices().scriptObjects;
+  const ScriptObjects& h = g_ScriptObjects;
   const RValue* cell = h.findSlot(obj, slot);
   if (!cell || !PlainSet(*cell) || h.isAccessor(cell)) return nullptr;
   return cell;
@@ -495,7 +496,7 @@ uint8_t* DoPushValueMember(uint32_t word, uint8_t* sp, const uint8_t* operand, V
 // takes the general path.
 uint8_t* DoPushGlobalValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   const int32_t slot = static_cast<int32_t>(LoadU(operand) & 0x0fffffffu) - VARIABLE_ID_SLOT_BASE;
-  const CoreServices::Instances& instances = Core_GetServices().instances;
+  const InstanceStorage& instances = g_InstanceStorage;
   if (slot < instances.globalCount())
     if (const RValue* g = instances.globalSlot(slot); g && PlainSet(*g)) return PushCopy(sp, *g);
   return Push(word, sp, operand, vm);

@@ -9,8 +9,8 @@
 #include "audio/audio.h"
 #include "audio/audio_internal.h"
 #include "audio_test_util.h"
-#include "core/core_services.h"
 #include "core/error.h"
+#include "core/shell_hooks.h"
 #include "platform/os.h"
 
 namespace audiotest {
@@ -63,17 +63,17 @@ protected:
     Audio_SetEnabled(true);
     Error_ResetState();
     g_Error.headless = true;
-    CoreServices services = Core_GetServices();
-    services.shell.exitProcess = [](int) {};
-    Core_SetServices(services);
+    ShellHooks services = g_ShellHooks;
+    services.exitProcess = [](int) {};
+    ShellHooks_Set(services);
   }
   void TearDown() override {
     Audio_Quit();
     Audio_SetEnabled(false);
     Audio_SetNoAudio(false);
-    CoreServices services = Core_GetServices();
-    services.shell.exitProcess = CoreServices_Default().shell.exitProcess;
-    Core_SetServices(services);
+    ShellHooks services = g_ShellHooks;
+    services.exitProcess = ShellHooks_Default().exitProcess;
+    ShellHooks_Set(services);
     Error_ResetState();
     os::SetClock(nullptr);
   }

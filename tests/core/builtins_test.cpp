@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
 #include "core/error_capture.h"
 #include "core/rvalue.h"
 #include "core/value_makers.h"
+#include "support/core_contracts.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ protected:
   void SetUp() override { Function_Free(); }
   void TearDown() override {
     Function_Free();
-    CoreServices s = Core_GetServices();
-    s.game = CoreServices_Default().game;
-    s.extensions = CoreServices_Default().extensions;
-    Core_SetServices(s);
+    CoreContracts s = CoreContracts::Live();
+    s.game = CoreContracts::Defaults().game;
+    s.extensions = CoreContracts::Defaults().extensions;
+    s.Install();
   }
 };
 
@@ -84,10 +84,10 @@ TEST_F(Registry, FindOrderScriptsThenExtensionsThenBuiltins) {
   Function_Add("ext_only", F_Sum, 1);
   Function_Add("builtin_only", F_Sum, 1);
   Function_Add("builtin_only", F_Other, 1);  // the first row wins
-  CoreServices hooks = Core_GetServices();
+  CoreContracts hooks = CoreContracts::Live();
   hooks.game.scriptFind = FindScript;
   hooks.extensions.findFunction = FindExtension;
-  Core_SetServices(hooks);
+  hooks.Install();
 
   struct Case {
     const char* name;
@@ -107,7 +107,7 @@ TEST_F(Registry, FindOrderScriptsThenExtensionsThenBuiltins) {
     EXPECT_EQ(id, c.id) << (c.name ? c.name : "(null)");
   }
   hooks.game.nativeCode = BytecodeRun;
-  Core_SetServices(hooks);
+  hooks.Install();
   int32_t id;
   ASSERT_TRUE(Function_Find("script_execute", &id));
   EXPECT_EQ(id, FUNCTION_ID_SCRIPT_EXECUTE);

@@ -5,29 +5,29 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/error.h"
+#include "core/shell_hooks.h"
 
 // While alive, every fatal error's report is appended to `reports` and the run goes on
 // (as with the quiet switch, the failing operation returns its fallback value).
 class ErrorCapture {
 public:
   ErrorCapture() {
-    CoreServices services = Core_GetServices();
-    savedExit_ = services.shell.exitProcess;
+    ShellHooks services = g_ShellHooks;
+    savedExit_ = services.exitProcess;
     savedState_ = g_Error;
     g_Error.headless = true;  // no dialog
     g_Error.quiet = false;
-    services.shell.exitProcess = &ErrorCapture::OnExit;
-    Core_SetServices(services);
+    services.exitProcess = &ErrorCapture::OnExit;
+    ShellHooks_Set(services);
     Error_ResetState();
     current_ = this;
   }
   ~ErrorCapture() {
     current_ = nullptr;
-    CoreServices services = Core_GetServices();
-    services.shell.exitProcess = savedExit_;
-    Core_SetServices(services);
+    ShellHooks services = g_ShellHooks;
+    services.exitProcess = savedExit_;
+    ShellHooks_Set(services);
     Error_ResetState();
     RefString* last = g_Error.lastError;
     g_Error = savedState_;

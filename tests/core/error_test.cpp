@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/error_capture.h"
 #include "core/rvalue.h"
+#include "support/core_contracts.h"
 
 namespace {
 
@@ -32,26 +33,26 @@ class ErrorPath : public ::testing::Test {
 protected:
   void SetUp() override {
     savedContext_ = g_ErrorEventContext;
-    CoreServices hooks = Core_GetServices();
+    CoreContracts hooks = CoreContracts::Live();
     hooks.objects.objectName = ObjectName;
-    hooks.rooms.roomName = RoomName;
-    hooks.timelines.timelineName = TimelineName;
+    hooks.names.roomName = RoomName;
+    hooks.names.timelineName = TimelineName;
     hooks.shell.requestAbort = CountAbort;
-    Core_SetServices(hooks);
+    hooks.Install();
     g_aborts = 0;
   }
   void TearDown() override {
     g_ErrorEventContext = savedContext_;
-    const CoreServices& defaults = CoreServices_Default();
-    CoreServices hooks = Core_GetServices();
+    const CoreContracts& defaults = CoreContracts::Defaults();
+    CoreContracts hooks = CoreContracts::Live();
     hooks.objects.objectName = defaults.objects.objectName;
-    hooks.rooms.roomName = defaults.rooms.roomName;
-    hooks.timelines.timelineName = defaults.timelines.timelineName;
+    hooks.names.roomName = defaults.names.roomName;
+    hooks.names.timelineName = defaults.names.timelineName;
     hooks.shell.requestAbort = defaults.shell.requestAbort;
-    Core_SetServices(hooks);
-    CoreServices restored = Core_GetServices();
-    restored.dialogs.codeError = CoreServices_Default().dialogs.codeError;
-    Core_SetServices(restored);
+    hooks.Install();
+    DialogHooks restored = g_DialogHooks;
+    restored.codeError = DialogHooks_Default().codeError;
+    DialogHooks_Set(restored);
   }
   ErrorEventContext savedContext_;
 };
@@ -131,9 +132,9 @@ TEST_F(ErrorPath, QuietSwitchOnlySetsTheErrorFlag) {
 TEST_F(ErrorPath, IgnoredReportKeepsTheGameRunning) {
   ErrorCapture errors;
   g_Error.headless = false;
-  CoreServices services = Core_GetServices();
-  services.dialogs.codeError = AnswerIgnore;
-  Core_SetServices(services);
+  DialogHooks services = g_DialogHooks;
+  services.codeError = AnswerIgnore;
+  DialogHooks_Set(services);
   testing::internal::CaptureStdout();
   Error_Report("soft\tproblem\r\nline two", false);
   testing::internal::GetCapturedStdout();
@@ -163,9 +164,9 @@ TEST_F(ErrorPath, AbortLatchSilencesLaterErrors) {
 TEST_F(ErrorPath, ChildOfAGameChangeRequestsTheEndInsteadOfExiting) {
   static int ends = 0;
   ErrorCapture errors;
-  CoreServices hooks = Core_GetServices();
-  hooks.shell.requestGameEnd = [] { ++ends; };
-  Core_SetServices(hooks);
+  ShellHooks hooks = g_ShellHooks;
+  hooks.requestGameEnd = [] { ++ends; };
+  ShellHooks_Set(hooks);
   g_Error.childOfGameChange = true;
   testing::internal::CaptureStdout();
   Error_Fatal("in child");
@@ -173,8 +174,8 @@ TEST_F(ErrorPath, ChildOfAGameChangeRequestsTheEndInsteadOfExiting) {
   EXPECT_EQ(ends, 1);
   EXPECT_TRUE(errors.exitCodes.empty());
   g_Error.childOfGameChange = false;
-  hooks.shell.requestGameEnd = CoreServices_Default().shell.requestGameEnd;
-  Core_SetServices(hooks);
+  hooks.requestGameEnd = ShellHooks_Default().requestGameEnd;
+  ShellHooks_Set(hooks);
 }
 
 TEST(ErrorPathDeathTest, FatalErrorEndsTheProcessWithCodeOne) {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/core_services.h"
+#include "support/core_contracts.h"
 
 namespace {
 
@@ -169,12 +169,12 @@ TEST(MemoryManager, IsAllocatedOnlyForTheManagersLargeBlocks) {
 
 TEST(MemoryManager, ImpossibleSizeReachesTheCallback) {
   static std::string seen;
-  const CoreServices saved = Core_GetServices();
-  CoreServices s = saved;
+  const CoreContracts saved = CoreContracts::Live();
+  CoreContracts s = saved;
   s.shell.allocationFailed = [](const char* text) { seen = text; };
-  Core_SetServices(s);
+  s.Install();
   EXPECT_EQ(VX_ALLOC(size_t{0xFFFFFFDF}), nullptr);
-  Core_SetServices(saved);
+  saved.Install();
   EXPECT_EQ(seen, "Memory allocation failed: Attempting to allocate 4294967263 bytes\n");
 }
 

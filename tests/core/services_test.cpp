@@ -1,6 +1,6 @@
 // The service-table helper: a missing service is reported on the quiet console (a
 // developer's note, shown with "-debugoutput") once per name, from any thread, and a builtin row not built yet reports itself by name once and
-// answers 0. The core's own table: what its rows carry to the layers above.
+// answers 0. The core's own contracts: what their entries carry to the layers above.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,13 +9,13 @@
 
 #include "core/builtins.h"
 #include "core/console.h"
-#include "core/core_services.h"
 #include "core/ini_text.h"
 #include "core/release_mode.h"
 #include "core/rvalue.h"
 #include "core/service_table.h"
 #include "core/stream.h"
 #include "core/variables.h"
+#include "support/core_contracts.h"
 
 namespace {
 
@@ -71,24 +71,24 @@ TEST(ServiceUnsupported, AnUnbuiltBuiltinRowNamesItselfOnceAndAnswersZero) {
   Function_Free();
 }
 
-// Installs a table for one test and restores the previous one.
-class CoreTable : public ::testing::Test {
+// Sets contract entries for one test and restores all the contracts afterwards.
+class CoreContract : public ::testing::Test {
 protected:
-  void SetUp() override { saved_ = Core_GetServices(); }
+  void SetUp() override { saved_ = CoreContracts::Live(); }
   void TearDown() override {
-    Core_SetServices(saved_);
+    saved_.Install();
     Run_SetReleaseMode(true);
   }
-  CoreServices saved_;
+  CoreContracts saved_;
 };
 
 std::vector<bool> g_checks;
 
-TEST_F(CoreTable, ReleaseModeStoresTheFlagAndTellsTheShell) {
+TEST_F(CoreContract, ReleaseModeStoresTheFlagAndTellsTheShell) {
   g_checks.clear();
-  CoreServices s = Core_GetServices();
-  s.shell.checksChanged = [](bool checks) { g_checks.push_back(checks); };
-  Core_SetServices(s);
+  ShellHooks s = g_ShellHooks;
+  s.checksChanged = [](bool checks) { g_checks.push_back(checks); };
+  ShellHooks_Set(s);
   Run_SetReleaseMode(false);
   EXPECT_FALSE(Run_ChecksEnabled());
   Run_SetReleaseMode(true);
@@ -96,14 +96,14 @@ TEST_F(CoreTable, ReleaseModeStoresTheFlagAndTellsTheShell) {
   EXPECT_EQ(g_checks, (std::vector<bool>{false, true}));
 }
 
-TEST_F(CoreTable, StreamLoadsFilesThroughTheFileRow) {
-  CoreServices s = Core_GetServices();
-  s.files.readFile = [](const char* name, std::vector<uint8_t>& out) {
+TEST_F(CoreContract, StreamLoadsFilesThroughTheFileRow) {
+  FileReads s = g_FileReads;
+  s.readFile = [](const char* name, std::vector<uint8_t>& out) {
     if (std::string(name) != "save.dat") return false;
     out = {1, 2, 3, 4, 5};
     return true;
   };
-  Core_SetServices(s);
+  FileReads_Set(s);
   struct Case {
     const char* name;
     int64_t skip;
@@ -125,19 +125,23 @@ TEST_F(CoreTable, StreamLoadsFilesThroughTheFileRow) {
 }
 
 TEST(CoreDefaults, TheCoreAloneHasNoInstancesObjectsOrCollector) {
-  const CoreServices& d = CoreServices_Default();
-  EXPECT_EQ(d.instances.slotCount(nullptr), 0);
-  EXPECT_EQ(d.instances.findById(100001), nullptr);
-  EXPECT_EQ(d.instances.objectIndex(nullptr), -1);
-  EXPECT_EQ(d.objects.objectName(0), nullptr);
-  EXPECT_EQ(d.sprites.frameCount(0), -1);
-  EXPECT_TRUE(d.game.version2());
-  EXPECT_TRUE(d.game.nativeCode());
-  EXPECT_EQ(d.game.scriptFind("a"), -1);
-  EXPECT_EQ(d.collector.addObject(nullptr), -1);
-  EXPECT_EQ(d.scriptObjects.call(nullptr, nullptr, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(InstanceStorage_Default().slotCount(nullptr), 0);
+  EXPECT_EQ(InstanceStorage_Default().findById(100001), nullptr);
+  EXPECT_EQ(InstanceStorage_Default().objectIndex(nullptr), -1);
+  EXPECT_EQ(ObjectTable_Default().objectName(0), nullptr);
+  EXPECT_EQ(SceneNames_Default().roomName(0), nullptr);
+  EXPECT_EQ(SpriteLookup_Default().frameCount(0), -1);
+  EXPECT_TRUE(LoadedGame_Default().version2());
+  EXPECT_TRUE(LoadedGame_Default().nativeCode());
+  EXPECT_EQ(LoadedGame_Default().scriptFind("a"), -1);
+  EXPECT_EQ(Collector_Default().addObject(nullptr), -1);
+  EXPECT_FALSE(Collector_Default().enabled());
+  EXPECT_EQ(ScriptObjects_Default().call(nullptr, nullptr, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(ExtensionFunctions_Default().findFunction("a"), -1);
+  EXPECT_FALSE(DebuggerHooks_Default().handlesError("text"));
+  EXPECT_EQ(SkeletonStates_Default().pairTest(nullptr, nullptr), -1);
   std::vector<uint8_t> bytes{9};
-  EXPECT_FALSE(d.files.readFile("any", bytes));
+  EXPECT_FALSE(FileReads_Default().readFile("any", bytes));
   EXPECT_TRUE(bytes.empty());
 }
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/error_capture.h"
 #include "core/rvalue.h"
 #include "core/targets.h"
 #include "core/variables.h"
+#include "support/core_contracts.h"
 
 namespace {
 
@@ -55,9 +55,9 @@ void Visit(const std::vector<Inst*>& list, InstanceVisitor visit, void* ctx) {
 }
 
 // The room's rows and the instances' slot rows, on top of the defaults.
-CoreServices RoomServices() {
-  CoreServices s = CoreServices_Default();
-  CoreServices::Objects& h = s.objects;
+CoreContracts RoomServices() {
+  CoreContracts s = CoreContracts::Defaults();
+  ObjectTable& h = s.objects;
   h.forEachActive = [](InstanceVisitor v, void* c) { Visit(g_room->active, v, c); };
   h.forEachPendingChange = [](InstanceVisitor v, void* c) { Visit(g_room->pendingChange, v, c); };
   h.forEachPendingActivation = [](InstanceVisitor v, void* c) { Visit(g_room->pendingActivation, v, c); };
@@ -93,14 +93,14 @@ protected:
   void SetUp() override {
     g_room = &room;
     room.parent[2] = 1;  // o_child descends from o_parent
-    saved_ = Core_GetServices();
-    Core_SetServices(RoomServices());
+    saved_ = CoreContracts::Live();
+    RoomServices().Install();
   }
   void TearDown() override {
-    Core_SetServices(saved_);
+    saved_.Install();
     g_room = nullptr;
   }
-  CoreServices saved_;
+  CoreContracts saved_;
   Room room;
   static constexpr int32_t kSlotVar = VARIABLE_ID_SLOT_BASE + 0;
 };
@@ -322,7 +322,7 @@ TEST_F(Targets, ScopeChainFindsSetsAndDeletes) {
   ScopeObj inner, outer;
   inner.next = &outer;
   g_scope = &inner;
-  CoreServices h = RoomServices();
+  CoreContracts h = RoomServices();
   h.interpreter.scopeFirst = [] { return AsObj(g_scope); };
   h.interpreter.scopeNext = [](VXObjectBase* o) { return AsObj(AsScope(o)->next); };
   h.scriptObjects.findSlot = [](VXObjectBase* o, int32_t slot) -> RValue* {
@@ -334,7 +334,7 @@ TEST_F(Targets, ScopeChainFindsSetsAndDeletes) {
     if (added) RValue_MakeUnset(&it->second);
     return &it->second;
   };
-  Core_SetServices(h);
+  h.Install();
 
   RValue_MakeReal(&outer.slots[3], 30);
   outer.slots[3].flags = RVALUE_FLAG_SLOT_1;  // not deletable

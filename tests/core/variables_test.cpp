@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
 #include "core/error_capture.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
+#include "support/core_contracts.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ CInstance* AsInstance(FakeInstance* f) { return reinterpret_cast<CInstance*>(f);
 FakeInstance g_global;
 VXObjectBase* const kGlobalObject = reinterpret_cast<VXObjectBase*>(&g_global);
 
-CoreServices FakeServices() {
-  CoreServices s = CoreServices_Default();
-  CoreServices::Instances& h = s.instances;
+CoreContracts FakeServices() {
+  CoreContracts s = CoreContracts::Defaults();
+  InstanceStorage& h = s.instances;
   h.slotCount = [](CInstance* i) { return Fake(i)->count; };
   h.slotArray = [](CInstance* i) { return Fake(i)->useMap ? nullptr : Fake(i)->slots.data(); };
   h.findMapSlot = [](CInstance* i, int32_t slot) -> RValue* {
@@ -75,8 +75,8 @@ void F_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 class Variables : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = Core_GetServices();
-    Core_SetServices(FakeServices());
+    saved_ = CoreContracts::Live();
+    FakeServices().Install();
     Code_Variable_Free();
     Variable_BuiltIn_Free();
     Code_Variable_Init(3, 4);
@@ -93,9 +93,9 @@ protected:
     Variable_BuiltIn_Free();
     Code_Variable_Free();
     Function_Free();
-    Core_SetServices(saved_);
+    saved_.Install();
   }
-  CoreServices saved_;
+  CoreContracts saved_;
 };
 
 }  // namespace
@@ -162,9 +162,9 @@ TEST_F(Variables, BuiltinVariablesReadWriteAndRefuseReadOnly) {
 
 TEST_F(Variables, TooManyBuiltinVariablesAreDropped) {
   static std::string shown;
-  CoreServices h = FakeServices();
+  CoreContracts h = FakeServices();
   h.shell.messageBox = [](const char* text) { shown = text; };
-  Core_SetServices(h);
+  h.Install();
   for (int i = Variable_BuiltIn_Count(); i < VARIABLE_BUILTIN_MAX; ++i)
     Variable_BuiltIn_Add(("v" + std::to_string(i)).c_str(), GetFps, nullptr);
   Variable_BuiltIn_Add("one_too_many", GetFps, nullptr);

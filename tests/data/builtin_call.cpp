@@ -1,6 +1,6 @@
 #include "builtin_call.h"
 
-#include "core/core_services.h"
+#include "core/shell_hooks.h"
 #include "data/math_core.h"
 #include "support/builtin_call.h"
 
@@ -46,16 +46,16 @@ void BuiltinTest::SetUp() {
   EnsureMathRegistered();
   Error_ResetState();
   g_Error.headless = true;
-  CoreServices services = Core_GetServices();
-  services.shell.exitProcess = CountExit;
-  Core_SetServices(services);
+  ShellHooks services = g_ShellHooks;
+  services.exitProcess = CountExit;
+  ShellHooks_Set(services);
   g_fatalCount = 0;
 }
 
 void BuiltinTest::TearDown() {
-  CoreServices services = Core_GetServices();
-  services.shell.exitProcess = CoreServices_Default().shell.exitProcess;
-  Core_SetServices(services);
+  ShellHooks services = g_ShellHooks;
+  services.exitProcess = ShellHooks_Default().exitProcess;
+  ShellHooks_Set(services);
   Error_ResetState();
   TempString_Reset();
 }

@@ -15,6 +15,7 @@
 #include "data/data_services.h"
 #include "misc_families.h"
 #include "support/builtin_call.h"
+#include "support/core_contracts.h"
 
 using namespace mathtest;
 using ::testing::internal::CaptureStdout;
@@ -232,18 +233,18 @@ class VariableBuiltins : public MiscBuiltins {
 protected:
   void SetUp() override {
     MiscBuiltins::SetUp();
-    saved_ = Core_GetServices();
+    saved_ = CoreContracts::Live();
     Code_Variable_Free();
     Variable_BuiltIn_Free();
     Code_Variable_Init(0, 0);
     Code_Variable_SetNewLayout(true);
     g_global = new VXObjectBase(0, VALUE_UNSET);
-    CoreServices s = saved_;
+    CoreContracts s = saved_;
     s.instances = Instance_CoreRows();
     s.instances.globalObject = [] { return g_global; };
     s.instances.globalCount = [] { return 1000; };
     s.instances.globalSlot = [](int32_t slot) { return g_global->GetMapSlot(slot); };
-    Core_SetServices(s);
+    s.Install();
     Variable_Global_Init();
     Variable_BuiltIn_Add("speed", GetSpeed, SetSpeed);           // an instance variable
     Variable_BuiltIn_Add("argument", GetSpeed, nullptr);         // the mark
@@ -260,7 +261,7 @@ protected:
     g_global = nullptr;
     Variable_BuiltIn_Free();
     Code_Variable_Free();
-    Core_SetServices(saved_);
+    saved_.Install();
     MiscBuiltins::TearDown();
   }
   CInstance* Make(int32_t id) {
@@ -293,7 +294,7 @@ protected:
   static inline double g_roomSpeed = 0;
 
 private:
-  CoreServices saved_;
+  CoreContracts saved_;
   std::vector<CInstance*> instances_;
 };
 

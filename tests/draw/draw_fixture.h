@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/rvalue.h"
+#include "core/shell_hooks.h"
 #include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
 #include "gfx/gr_fixture.h"
@@ -57,17 +57,17 @@ struct ErrorLog {
   ErrorLog() {
     Error_ResetState();
     g_Error.headless = true;
-    CoreServices s = Core_GetServices();
-    s.shell.exitProcess = OnExit;
-    s.shell.requestAbort = OnAbort;
-    Core_SetServices(s);
+    ShellHooks s = g_ShellHooks;
+    s.exitProcess = OnExit;
+    s.requestAbort = OnAbort;
+    ShellHooks_Set(s);
     fatal = 0;
   }
   ~ErrorLog() {
-    CoreServices s = Core_GetServices();
-    s.shell.exitProcess = CoreServices_Default().shell.exitProcess;
-    s.shell.requestAbort = CoreServices_Default().shell.requestAbort;
-    Core_SetServices(s);
+    ShellHooks s = g_ShellHooks;
+    s.exitProcess = ShellHooks_Default().exitProcess;
+    s.requestAbort = ShellHooks_Default().requestAbort;
+    ShellHooks_Set(s);
     Error_ResetState();
   }
   bool Any() const { return g_Error.errorOccurred; }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/rvalue.h"
+#include "core/shell_hooks.h"
 #include "ext/action_builtins.h"
 #include "gamedata/game_options.h"
 #include "scene/particle.h"
@@ -32,9 +32,9 @@ class Actions : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     g_Error.headless = true;
-    CoreServices services = Core_GetServices();
-    services.shell.exitProcess = [](int) {};
-    Core_SetServices(services);
+    ShellHooks services = g_ShellHooks;
+    services.exitProcess = [](int) {};
+    ShellHooks_Set(services);
     Function_Free();
     InitActionFunctions();
   }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/run_state.h"
 #include "core/rvalue.h"
+#include "core/shell_hooks.h"
 #include "data/ds.h"
 #include "data/ds_types.h"
 #include "data/misc.h"
@@ -46,9 +46,9 @@ class DllCalls : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     g_Error.headless = true;
-    CoreServices services = Core_GetServices();
-    services.shell.exitProcess = [](int) {};
-    Core_SetServices(services);
+    ShellHooks services = g_ShellHooks;
+    services.exitProcess = [](int) {};
+    ShellHooks_Set(services);
     InitMiscFunctions();
     DLL_RegisterBuiltins();
   }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/rvalue.h"
+#include "core/shell_hooks.h"
 #include "datafile/chunk_extn.h"
 #include "ext/dll.h"
 #include "ext/extension.h"
@@ -61,10 +61,10 @@ class Extensions : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     g_Error.headless = true;
-    CoreServices services = Core_GetServices();
-    services.shell.exitProcess = [](int) {};
-    services.shell.requestAbort = [] {};
-    Core_SetServices(services);
+    ShellHooks services = g_ShellHooks;
+    services.exitProcess = [](int) {};
+    services.requestAbort = [] {};
+    ShellHooks_Set(services);
   }
   void SetUp() override {
     game = dir.file("game");

@@ -11,10 +11,10 @@
 
 #include "core/builtins.h"
 #include "core/constant.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/rvalue.h"
+#include "core/shell_hooks.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
 #include "ext/resource_builtins.h"
@@ -52,16 +52,16 @@ struct ErrorLog {
   ErrorLog() {
     Error_ResetState();
     g_Error.headless = true;
-    CoreServices s = Core_GetServices();
-    s.shell.exitProcess = OnExit;
-    s.shell.requestAbort = OnAbort;
-    Core_SetServices(s);
+    ShellHooks s = g_ShellHooks;
+    s.exitProcess = OnExit;
+    s.requestAbort = OnAbort;
+    ShellHooks_Set(s);
   }
   ~ErrorLog() {
-    CoreServices s = Core_GetServices();
-    s.shell.exitProcess = CoreServices_Default().shell.exitProcess;
-    s.shell.requestAbort = CoreServices_Default().shell.requestAbort;
-    Core_SetServices(s);
+    ShellHooks s = g_ShellHooks;
+    s.exitProcess = ShellHooks_Default().exitProcess;
+    s.requestAbort = ShellHooks_Default().requestAbort;
+    ShellHooks_Set(s);
     Error_ResetState();
   }
   // The message of the last error, without the box the runtime error report puts round

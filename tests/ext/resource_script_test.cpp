@@ -3,6 +3,7 @@
 #include "scene/timeline.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
+#include "support/core_contracts.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ BUILTIN(F_Method) {
 }
 
 TEST_F(ResourceScripts, AMethodValueRunsWithTheCallersSelfInAGameWithScriptObjects) {
-  const CoreServices saved = Core_GetServices();
+  const CoreContracts saved = CoreContracts::Live();
   ScriptObjects_Install();
   GC_SetForcedOn(true);
   GC_SetMultithreaded(false);
@@ -105,7 +106,7 @@ TEST_F(ResourceScripts, AMethodValueRunsWithTheCallersSelfInAGameWithScriptObjec
   GC_Shutdown();
   GC_SetForcedOn(false);
   GC_SetMultithreaded(true);
-  Core_SetServices(saved);
+  saved.Install();
 }
 
 TEST_F(ResourceScripts, ANonExistingScriptIsAnErrorAndLeavesTheResultAlone) {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/rvalue.h"
+#include "core/shell_hooks.h"
 #include "files/buffer_table.h"
 #include "files/ini_file.h"
 #include "support/builtin_call.h"
@@ -26,9 +26,9 @@ inline void RegisterOnce() {
   if (done) return;
   done = true;
   g_Error.headless = true;  // reports print; no dialog waits for a click
-  CoreServices services = Core_GetServices();
-  services.shell.exitProcess = [](int) { ++FatalCount(); };  // a fatal error must not end the tests
-  Core_SetServices(services);
+  ShellHooks services = g_ShellHooks;
+  services.exitProcess = [](int) { ++FatalCount(); };  // a fatal error must not end the tests
+  ShellHooks_Set(services);
   InitIniFunctions();
   InitBufferDigestFunctions();
 }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/object_base.h"
@@ -28,6 +27,7 @@
 #include "gamedata/code_table.h"
 #include "gamedata/game_data.h"
 #include "gamedata/script.h"
+#include "support/core_contracts.h"
 #include "vm/vm.h"
 
 namespace {
@@ -59,13 +59,13 @@ void Setup() {
   // interpreter directly and handed out by the instance rows. It lives for the process.
   g_Self = new VXObjectBase(kSlots, VALUE_UNSET);
   g_Self->slots = g_selfSlots;
-  CoreServices h = Core_GetServices();
+  CoreContracts h = CoreContracts::Live();
   h.instances.slotCount = [](CInstance* i) { return i ? kSlots : 0; };
   h.instances.slotArray = [](CInstance* i) { return i ? g_selfSlots : nullptr; };
   h.instances.globalCount = [] { return kGlobals; };
   h.instances.globalSlot = [](int32_t slot) { return &g_globals[slot]; };
   h.shell.exitProcess = &IgnoreExit;  // a fatal script error ends the run, not the fuzzer
-  Core_SetServices(h);
+  h.Install();
   g_Error.headless = true;  // reports go to the console, never to a dialog
   Variable_Global_Init();
   Function_Add("fuzz_sum", F_FuzzSum, -1);

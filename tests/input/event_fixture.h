@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/instance_collision.h"
 #include "core/instance.h"
 #include "input_fixture.h"
@@ -15,6 +14,7 @@
 #include "scene/event.h"
 #include "shell/main_loop.h"
 #include "scene/object.h"
+#include "support/core_contracts.h"
 
 namespace input_test {
 
@@ -35,8 +35,8 @@ protected:
     InputTest::SetUp();
     Objects_Free();
     Objects_InstallHooks();
-    saved_ = Core_GetServices();
-    CoreServices s = saved_;
+    saved_ = CoreContracts::Live();
+    CoreContracts s = saved_;
     // Every sprite the tests name has one frame, so boxes count for the point test.
     s.sprites.frameCount = [](int32_t sprite) { return sprite >= 0 ? 1 : -1; };
     // Sprite 0 is a one-frame 10 x 10 box with its origin at the top left.
@@ -46,7 +46,7 @@ protected:
       out->right = out->bottom = 9;
       return true;
     };
-    Core_SetServices(s);
+    s.Install();
     g_RoomRequest = kRoomNone;
     g_performed.clear();
     g_onEvent = nullptr;
@@ -57,7 +57,7 @@ protected:
     instances_.clear();
     Objects_Free();
     EventLists_Free();
-    Core_SetServices(saved_);
+    saved_.Install();
     InputTest::TearDown();
   }
 
@@ -91,7 +91,7 @@ protected:
   }
 
   std::vector<CInstance*> instances_;
-  CoreServices saved_;
+  CoreContracts saved_;
 };
 
 }  // namespace input_test

@@ -18,6 +18,7 @@
 #include "net/debug_internal.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
+#include "support/core_contracts.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_internal.h"
 #include "vm/vm_services.h"
@@ -314,7 +315,7 @@ namespace {
 class DebuggerObjects : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = Core_GetServices();
+    saved_ = CoreContracts::Live();
     Code_Variable_Free();
     Code_Variable_Init(0, 4);
     ScriptObjects_Install();
@@ -328,7 +329,7 @@ protected:
     GC_Shutdown();
     GC_SetForcedOn(false);
     GC_SetMultithreaded(true);
-    Core_SetServices(saved_);
+    saved_.Install();
     Code_Variable_Free();
   }
   static VXObjectBase* Struct() {
@@ -345,7 +346,7 @@ protected:
     v.kind = VALUE_OBJECT;
     return v;
   }
-  CoreServices saved_;
+  CoreContracts saved_;
 };
 
 struct Reply {

@@ -6,10 +6,10 @@
 
 #include <map>
 
-#include "core/core_services.h"
 #include "core/instance_collision.h"
 #include "event_fixture.h"
 #include "scene/collision_stage.h"
+#include "support/core_contracts.h"
 
 namespace collisiontest {
 
@@ -37,12 +37,12 @@ class CollisionGameTest : public eventtest::GameTest {
 protected:
   void SetUp() override {
     GameTest::SetUp();
-    saved_ = Core_GetServices();
+    saved_ = CoreContracts::Live();
     savedMode_ = g_CollisionMode;
     Collision_InstallHooks();
-    CoreServices s = Core_GetServices();
-    s.sprites.collisionSprite = TestSprite;
-    Core_SetServices(s);
+    SpriteLookup s = g_SpriteLookup;
+    s.collisionSprite = TestSprite;
+    SpriteLookup_Set(s);
     Collision_ResetTree();
     g_sprites.clear();
   }
@@ -52,7 +52,7 @@ protected:
     Collision_RoomReset();
     g_sprites.clear();
     g_CollisionMode = savedMode_;
-    Core_SetServices(saved_);
+    saved_.Install();
   }
 
   // An object record using sprite `sprite` with the given events logged.
@@ -65,7 +65,7 @@ protected:
   }
 
 private:
-  CoreServices saved_;
+  CoreContracts saved_;
   CollisionMode savedMode_;
 };
 

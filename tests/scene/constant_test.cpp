@@ -8,12 +8,12 @@
 #include "../audio/audio_test_util.h"
 #include "audio/audio.h"
 #include "core/constant.h"
-#include "core/core_services.h"
 #include "core/rvalue.h"
 #include "gamedata/game_options.h"
 #include "scene/room.h"
 #include "shell/shell_services.h"
 #include "scene/var_constants.h"
+#include "support/core_contracts.h"
 
 namespace {
 
@@ -24,13 +24,13 @@ protected:
   void SetUp() override {
     Code_Constant_Free();
     g_messages.clear();
-    saved_ = Core_GetServices();
-    CoreServices s = saved_;
+    saved_ = CoreContracts::Live();
+    CoreContracts s = saved_;
     s.dialogs.message = [](const char* text) { g_messages.push_back(text); };
-    Core_SetServices(s);
+    s.Install();
   }
   void TearDown() override {
-    Core_SetServices(saved_);
+    saved_.Install();
     Code_Constant_Free();
     g_GameOptions.constants.clear();
   }
@@ -39,7 +39,7 @@ protected:
     EXPECT_NE(nullptr, v) << name;
     return v ? v->real : -999;
   }
-  CoreServices saved_;
+  CoreContracts saved_;
 };
 
 TEST_F(ConstantTest, BuiltinCountsFollowTheGameFlags) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/object_base.h"
 #include "core/robin_hood.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
+#include "support/core_contracts.h"
 
 namespace {
 
@@ -126,8 +126,8 @@ struct DisposeSpy {
 } g_dispose;
 
 TEST(ObjectBaseTest, FreeCallsDisposeOnceAndPoolsTheObject) {
-  const CoreServices saved = Core_GetServices();
-  CoreServices services = saved;
+  const CoreContracts saved = CoreContracts::Live();
+  CoreContracts services = saved;
   static VXObjectBase marker(0, VALUE_UNSET);
   services.scriptObjects.getProperty = [](VXObjectBase*, RValue* result, const char* name) {
     if (std::string(name) == "dispose") {
@@ -143,7 +143,7 @@ TEST(ObjectBaseTest, FreeCallsDisposeOnceAndPoolsTheObject) {
     g_dispose.self = self;
     return 0;
   };
-  Core_SetServices(services);
+  services.Install();
   g_dispose = {};
   VXObjectBase* o = VXObjectBase::Alloc(0, VALUE_UNSET, false);
   o->GetSlot(1);
@@ -155,7 +155,7 @@ TEST(ObjectBaseTest, FreeCallsDisposeOnceAndPoolsTheObject) {
   EXPECT_EQ(o, again);
   EXPECT_EQ(0, again->generation);
   EXPECT_EQ(2, again->slotCount);
-  Core_SetServices(saved);
+  saved.Install();
   VXObjectBase::Free(again, false);
   VXObjectBase::FreePool();
   EXPECT_EQ(0, VXObjectBase::PoolSize());

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/instance_collision.h"
 #include "core/rvalue.h"
 #include "event_fixture.h"
+#include "support/core_contracts.h"
 
 namespace eventtest {
 namespace {
@@ -18,13 +18,13 @@ class InstanceTest : public GameTest {
 protected:
   void SetUp() override {
     GameTest::SetUp();
-    saved_ = Core_GetServices();
+    saved_ = CoreContracts::Live();
   }
   void TearDown() override {
     GameTest::TearDown();
-    Core_SetServices(saved_);
+    saved_.Install();
   }
-  CoreServices saved_;
+  CoreContracts saved_;
 };
 
 // Sprite 0 has 5 frames, sprite 1 has 3; others do not exist.
@@ -55,9 +55,9 @@ TEST_F(InstanceTest, ActiveListKeepsInsertionOrderWithinADepth) {
 
 TEST_F(InstanceTest, SpriteChangeKeepsAnImageIndexThatStillExists) {
   Objects_InstallHooks();
-  CoreServices h = Core_GetServices();
-  h.sprites.frameCount = TestFrames;
-  Core_SetServices(h);
+  SpriteLookup h = g_SpriteLookup;
+  h.frameCount = TestFrames;
+  SpriteLookup_Set(h);
   for (float start : {4.0f, 2.0f}) {
     CInstance i(0, 0, 100001, 0, false);
     i.SetSpriteIndex(0);

@@ -10,7 +10,9 @@
 #include "core/builtins.h"
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/instance_storage.h"
 #include "core/random.h"
+#include "core/script_objects.h"
 #include "core/value_makers.h"
 #include "gamedata/game_options.h"
 #include "scriptobj_fixture.h"
@@ -36,9 +38,9 @@ protected:
       GC_AddRootObject(&g_testGlobal);
     }
     g_testGlobal = JS_NewPlainObject();
-    CoreServices c = Core_GetServices();
-    c.instances.globalObject = []() { return g_testGlobal; };
-    Core_SetServices(c);
+    InstanceStorage c = g_InstanceStorage;
+    c.globalObject = []() { return g_testGlobal; };
+    InstanceStorage_Set(c);
     JS_InitBuiltins();
     JS_FinishCatch();
   }
@@ -787,7 +789,7 @@ TEST_F(BuiltinVariablesTest, InstancesCarryTheOtherBuiltinVariablesAsEnumerableA
     EXPECT_FALSE(has(global)) << global;
   // Member reads and writes of game code go to the member's cell and through its accessor.
   auto member = [](CInstance* i, const char* name) {
-    return Core_GetServices().scriptObjects.findSlot(i, Code_Variable_LookupSlot(i, name));
+    return g_ScriptObjects.findSlot(i, Code_Variable_LookupSlot(i, name));
   };
   auto read = [&](CInstance* i, const char* name) {
     RValue* cell = member(i, name);

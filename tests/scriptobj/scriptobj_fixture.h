@@ -1,20 +1,20 @@
 // Shared set-up of the script-object tests: a fresh variable-name registry, the runtime's
-// rows in the core table, and the collector switched on without a game data file.
+// entries in the core's contracts, and the collector switched on without a game data file.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/core_services.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
+#include "support/core_contracts.h"
 
 class ScriptObjTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved_ = Core_GetServices();
+    saved_ = CoreContracts::Live();
     Code_Variable_Free();
     Code_Variable_Init(0, 4);
     ScriptObjects_Install();
@@ -27,7 +27,7 @@ protected:
     GC_Shutdown();
     GC_SetForcedOn(false);
     GC_SetMultithreaded(true);
-    Core_SetServices(saved_);
+    saved_.Install();
     Code_Variable_Free();
   }
 
@@ -51,5 +51,5 @@ protected:
     return d;
   }
 
-  CoreServices saved_;
+  CoreContracts saved_;
 };

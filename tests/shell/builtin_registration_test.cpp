@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/builtins.h"
-#include "core/core_services.h"
 #include "data/ds.h"
 #include "data/misc.h"
 #include "scene/camera.h"
 #include "shell/builtin_families.h"
+#include "support/core_contracts.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ std::map<std::string, BuiltinFunction> Rows() {
 }
 
 TEST(BuiltinRegistration, AFullRegistrationLeavesNoRowToItsStandIn) {
-  const CoreServices core = Core_GetServices();
+  const CoreContracts core = CoreContracts::Live();
   // What the lower families register alone, before their owners take the rows over.
   Function_Free();
   InitMiscFunctions();
@@ -50,7 +50,7 @@ TEST(BuiltinRegistration, AFullRegistrationLeavesNoRowToItsStandIn) {
     EXPECT_NE(rows.at(taken), standIns.at(taken)) << taken;
   }
   Function_Free();
-  Core_SetServices(core);
+  core.Install();
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "builtin_var_fixture.h"
-#include "core/core_services.h"
 #include "core/instance.h"
+#include "support/core_contracts.h"
 #include "visual/sprite.h"
 
 namespace vartest {
@@ -19,8 +19,8 @@ class InstanceVarTest : public BuiltinVarTest {
 protected:
   void SetUp() override {
     BuiltinVarTest::SetUp();
-    saved_ = Core_GetServices();
-    CoreServices h = saved_;
+    saved_ = CoreContracts::Live();
+    CoreContracts h = saved_;
     h.objects.pendingDepthChange = [](CInstance* i) {
       // The pending list adds an instance once; the instance's own mark says it is listed.
       if (!(i->pendingLists & 0x80)) {
@@ -29,17 +29,17 @@ protected:
       }
     };
     h.collision.markDirty = [](CInstance*) { ++g_markedDirty; };
-    Core_SetServices(h);
+    h.Install();
     g_depthChanges = 0;
     g_markedDirty = 0;
     self = new CInstance(10, 20, 100001, 0, false);
   }
   void TearDown() override {
     delete self;
-    Core_SetServices(saved_);
+    saved_.Install();
     BuiltinVarTest::TearDown();
   }
-  CoreServices saved_;
+  CoreContracts saved_;
   CInstance* self = nullptr;
 };
 

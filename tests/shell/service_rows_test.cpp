@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "audio/sound_legacy.h"
-#include "core/core_services.h"
 #include "data/data_services.h"
 #include "draw/draw_services.h"
 #include "files/files_services.h"
@@ -24,6 +23,7 @@
 #include "scriptobj/scriptobj_services.h"
 #include "shell/chunk_loaders.h"
 #include "shell/shell_services.h"
+#include "support/core_contracts.h"
 #include "visual/visual_services.h"
 #include "vm/vm_services.h"
 
@@ -58,7 +58,7 @@ Row R(F f) {
 }
 
 TEST(ServiceRows, TheStartUpFillsEveryRowThatStandsInForAHigherLayer) {
-  const CoreServices core = Core_GetServices();
+  const CoreContracts core = CoreContracts::Live();
   const DataServices data = Data_GetServices();
   const DrawServices draw = Draw_GetServices();
   const FilesServices files = Files_GetServices();
@@ -102,7 +102,36 @@ TEST(ServiceRows, TheStartUpFillsEveryRowThatStandsInForAHigherLayer) {
             std::vector<size_t>{});
   EXPECT_EQ(RowsAtDefault(VM_GetServices(), VMServices_Default(), {}), std::vector<size_t>{});
 
-  Core_SetServices(core);
+  // The core's contracts likewise, each filled by its owner (the loaded game's at each
+  // load). Left as they are: the entries whose default is the real one (the message box,
+  // the console line, the process exit) and those no layer answers, where a run gets the
+  // default's answer (timeline names, the running self and scope chain, the visit stamp,
+  // the display and input before an error dialog).
+  const SceneNames& sn = SceneNames_Default();
+  const RunningCode& rc = RunningCode_Default();
+  const ScriptObjects& so = ScriptObjects_Default();
+  const ShellHooks& sh = ShellHooks_Default();
+  EXPECT_EQ(RowsAtDefault(g_InstanceStorage, InstanceStorage_Default(), {}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_ObjectTable, ObjectTable_Default(), {}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_SceneNames, sn, {R(sn.timelineName)}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_CollisionTree, CollisionTree_Default(), {}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_SpriteLookup, SpriteLookup_Default(), {}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_RunningCode, rc, {R(rc.currentSelf), R(rc.scopeFirst), R(rc.scopeNext)}),
+            std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_ScriptObjects, so, {R(so.visitStamp)}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_Collector, Collector_Default(), {}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_ExtensionFunctions, ExtensionFunctions_Default(), {}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_DebuggerHooks, DebuggerHooks_Default(), {}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_PhysicsBodies, PhysicsBodies_Default(), {}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_SkeletonStates, SkeletonStates_Default(), {}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_FileReads, FileReads_Default(), {}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_DialogHooks, DialogHooks_Default(), {R(DialogHooks_Default().message)}),
+            std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_ShellHooks, sh,
+                          {R(sh.beforeDialog), R(sh.clearInput), R(sh.exitProcess), R(sh.messageBox)}),
+            std::vector<size_t>{});
+
+  core.Install();
   Data_SetServices(data);
   Draw_SetServices(draw);
   Files_SetServices(files);

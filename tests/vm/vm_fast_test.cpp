@@ -4,6 +4,7 @@
 // be the same, and where the program has a known answer, that answer.
 #include <cstring>
 
+#include "support/core_contracts.h"
 #include "vm_fixture.h"
 #include "scriptobj/js_object.h"
 #include "shell/shell_services.h"
@@ -674,11 +675,11 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
       {"a member never set of the value on top", "push.v global.0\npush.v value.6\nret.v\n", 0},
   };
   // The script objects' own member lookup (prototype chain, accessors).
-  const CoreServices saved = Core_GetServices();
+  const CoreContracts saved = CoreContracts::Live();
   ScriptObjects_Install();
-  CoreServices withObjects = saved;
-  withObjects.scriptObjects = Core_GetServices().scriptObjects;
-  Core_SetServices(withObjects);
+  CoreContracts withObjects = saved;
+  withObjects.scriptObjects = g_ScriptObjects;
+  withObjects.Install();
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
     std::vector<Outcome> seen;
@@ -709,7 +710,7 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
     EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
     EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
   }
-  Core_SetServices(saved);
+  saved.Install();
 }
 
 // Text + text writes into the left text's record when nothing else holds it; a text some
@@ -859,14 +860,14 @@ out:
 )"},
       {"no instances", "push.i.i 5\npushenv done\ntop:\npush.i.i 1\nconv.i.v\npop.v.v self.1\ndone:\npopenv top\npush.v self.1\nret.v\n"},
   };
-  const CoreServices saved = Core_GetServices();
-  CoreServices h = saved;
+  const CoreContracts saved = CoreContracts::Live();
+  CoreContracts h = saved;
   h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
     if (object != 4) return;
     for (int i = 0; i < 3; ++i)
       if (!visit(g_WithRoom[i].AsInstance(), context)) return;
   };
-  Core_SetServices(h);
+  h.Install();
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
     std::vector<Outcome> seen;
@@ -894,5 +895,5 @@ out:
     EXPECT_EQ(values[0], values[2]) << c.what;
     EXPECT_EQ(values[1], values[2]) << c.what;
   }
-  Core_SetServices(saved);
+  saved.Install();
 }

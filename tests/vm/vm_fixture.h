@@ -10,7 +10,6 @@
 
 #include "../core/error_capture.h"
 #include "core/builtins.h"
-#include "core/core_services.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/memory.h"
@@ -25,6 +24,7 @@
 #include "shell/entry.h"
 #include "gamedata/game_data.h"
 #include "gamedata/script.h"
+#include "support/core_contracts.h"
 #include "vm/vm.h"
 #include "vm/vm_internal.h"
 
@@ -62,15 +62,15 @@ protected:
 
   void SetUp() override {
     Reset();
-    saved_ = Core_GetServices();
+    saved_ = CoreContracts::Live();
     current_ = this;
     for (RValue& g : globals_) RValue_MakeUnset(&g);
-    CoreServices h = saved_;
+    CoreContracts h = saved_;
     h.instances.slotCount = [](CInstance* i) { return i ? 8 : 0; };
     h.instances.slotArray = [](CInstance* i) { return i ? reinterpret_cast<FakeInstance*>(i)->slots : nullptr; };
     h.instances.globalCount = [] { return kGlobals; };
     h.instances.globalSlot = [](int32_t slot) { return &current_->globals_[slot]; };
-    Core_SetServices(h);
+    h.Install();
     Variable_Global_Init();
     RegisterBuiltins();
   }
@@ -81,7 +81,7 @@ protected:
     units_.clear();
     for (int i = 0; i < Script_Count(); ++i)
       if (CScript* s = Script_Data(i); s && s->code) VM_ReleaseDecode(s->code->code);
-    Core_SetServices(saved_);
+    saved_.Install();
     for (RValue& g : globals_) RValue_Free(&g);
     Reset();
     current_ = nullptr;
@@ -151,5 +151,5 @@ protected:
   RValue globals_[kGlobals];
   std::vector<std::unique_ptr<CCode>> units_;
   static inline VMTest* current_ = nullptr;
-  CoreServices saved_;
+  CoreContracts saved_;
 };

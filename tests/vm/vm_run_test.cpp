@@ -1,5 +1,6 @@
 // Running code: results, calls between scripts, builtins, variables, with-statements,
 // nested runs and how errors end a run.
+#include "support/core_contracts.h"
 #include "vm_fixture.h"
 
 int VMTest_Calls();
@@ -456,9 +457,9 @@ TEST_F(VMTest, ExtensionIdsGoToTheExtensionCall) {
 
 TEST_F(VMTest, ErrorReportsNameTheRunningCode) {
   ErrorCapture errors;
-  CoreServices hooks = Core_GetServices();
-  hooks.interpreter.errorFrame = VM_ErrorFrame;
-  Core_SetServices(hooks);
+  RunningCode hooks = g_RunningCode;
+  hooks.errorFrame = VM_ErrorFrame;
+  RunningCode_Set(hooks);
   RunText("push.i.i 1\npush.i.i 0\nmod.i.i\nconv.i.v\nret.v\n");
   EXPECT_TRUE(errors.One("at gml_Script_test"));
 }
@@ -475,8 +476,8 @@ void F_VmVisit(RValue& Result, CInstance* self, CInstance*, int, RValue*) {
 }
 
 // The table with object 4's instances being g_Room's three, first to last.
-CoreServices WithObject4Room(const CoreServices& base) {
-  CoreServices h = base;
+CoreContracts WithObject4Room(const CoreContracts& base) {
+  CoreContracts h = base;
   h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
     if (object != 4) return;
     for (int i = 0; i < 3; ++i)
@@ -492,8 +493,8 @@ TEST_F(VMTest, WithOverAnObjectVisitsItsInstancesFromTheLast) {
   g_Room = room;
   g_Visited.clear();
   Function_Add("vm_visit", F_VmVisit, 0);
-  const CoreServices saved = Core_GetServices();
-  Core_SetServices(WithObject4Room(saved));
+  const CoreContracts saved = CoreContracts::Live();
+  WithObject4Room(saved).Install();
   RValue r = RunText(R"(
     push.i.i 4
     pushenv done
@@ -505,7 +506,7 @@ done:
     call.i vm_visit 0
     ret.v
   )", caller.AsInstance());
-  Core_SetServices(saved);
+  saved.Install();
   // The body saw the three, last first; after the statement self is the caller again.
   const std::vector<CInstance*> expected = {room[2].AsInstance(), room[1].AsInstance(), room[0].AsInstance(),
                                             caller.AsInstance()};
@@ -519,8 +520,8 @@ TEST_F(VMTest, ObjectVariableReadsTheFirstInstance) {
   FakeInstance room[3];
   g_Room = room;
   for (int i = 0; i < 3; ++i) RValue_MakeReal(&room[i].slots[0], 10.0 * (i + 1));
-  const CoreServices saved = Core_GetServices();
-  Core_SetServices(WithObject4Room(saved));
+  const CoreContracts saved = CoreContracts::Live();
+  WithObject4Room(saved).Install();
   struct Case {
     int object;
     const char* error;  // null: reads 10
@@ -535,7 +536,7 @@ TEST_F(VMTest, ObjectVariableReadsTheFirstInstance) {
       EXPECT_EQ(Real(r), 10.0);
     }
   }
-  Core_SetServices(saved);
+  saved.Install();
 }
 
 // Arguments and locals are read straight from their places when set; what is not set (an

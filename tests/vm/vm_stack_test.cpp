@@ -4,6 +4,7 @@
 
 #include "data/misc.h"
 #include "shell/shell_services.h"
+#include "support/core_contracts.h"
 #include "vm_fixture.h"
 
 namespace {
@@ -144,13 +145,13 @@ TEST_F(VMTest, CallOfAScriptWithNoCodeReplacesItsArgumentsWithZero) {
 TEST_F(VMTest, PointerValuesAreNotObjectsToReadMembersOf) {
   static int lookups = 0;
   lookups = 0;
-  const CoreServices saved = Core_GetServices();
-  CoreServices h = saved;
+  const CoreContracts saved = CoreContracts::Live();
+  CoreContracts h = saved;
   h.scriptObjects.findSlot = [](VXObjectBase*, int32_t) -> RValue* {
     ++lookups;
     return nullptr;
   };
-  Core_SetServices(h);
+  h.Install();
   int handle = 0;  // a texture or surface handle stands behind a pointer value
   RValue_MakePtr(&globals_[0], &handle);
   {
@@ -159,7 +160,7 @@ TEST_F(VMTest, PointerValuesAreNotObjectsToReadMembersOf) {
     RValue_Free(&r);
     EXPECT_TRUE(errors.One("unable to convert to object"));
   }
-  Core_SetServices(saved);
+  saved.Install();
   EXPECT_EQ(lookups, 0);
   RValue_MakeUnset(&globals_[0]);
 }
