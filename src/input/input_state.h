@@ -10,59 +10,60 @@
 
 // What game code sees during a frame.
 struct IOFrameCopy {
-  uint32_t lastChar;
-  uint32_t string[IO_STRING_CAPACITY];
-  uint32_t lastKey;
-  uint32_t key;
-  uint8_t held[IO_KEY_COUNT];
-  uint8_t pressed[IO_KEY_COUNT];
-  uint8_t released[IO_KEY_COUNT];
-  int32_t mouseLastButton[IO_MOUSE_DEVICES];
-  int32_t mouseButton[IO_MOUSE_DEVICES];
+  uint32_t lastChar;                        // the last character typed
+  uint32_t string[IO_STRING_CAPACITY];      // the keyboard string, zero-terminated
+  uint32_t lastKey;                         // the last key that went down
+  uint32_t key;                             // the key held now; 0: none
+  uint8_t held[IO_KEY_COUNT];               // per key: down
+  uint8_t pressed[IO_KEY_COUNT];            // per key: went down this frame
+  uint8_t released[IO_KEY_COUNT];           // per key: went up this frame
+  int32_t mouseLastButton[IO_MOUSE_DEVICES];  // per device: the last button that went down
+  int32_t mouseButton[IO_MOUSE_DEVICES];      // per device: the button held; 0: none
+  // Per device and button (ButtonSlot): down, went up this frame, went down this frame.
   uint8_t buttonHeld[IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS];
   uint8_t buttonReleased[IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS];
   uint8_t buttonPressed[IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS];
-  uint8_t wheelUp[IO_MOUSE_DEVICES];
-  uint8_t wheelDown[IO_MOUSE_DEVICES];
-  int32_t screenX, screenY;
-  int32_t windowX, windowY;
-  int32_t deviceX[IO_MOUSE_DEVICES];
+  uint8_t wheelUp[IO_MOUSE_DEVICES];        // per device: the wheel turned up this frame
+  uint8_t wheelDown[IO_MOUSE_DEVICES];      // per device: the wheel turned down this frame
+  int32_t screenX, screenY;                 // the cursor on the screen
+  int32_t windowX, windowY;                 // the mouse in the window
+  int32_t deviceX[IO_MOUSE_DEVICES];        // per device: its position in the window
   int32_t deviceY[IO_MOUSE_DEVICES];
 };
 
 // What the window handlers write; pressed and released mean "since the last merge".
 struct IOIncomingCopy {
-  uint32_t lastChar;
-  uint32_t string[IO_STRING_CAPACITY];
-  uint32_t lastKey;
-  uint32_t key;
-  uint32_t previousKey;
-  uint8_t held[IO_KEY_COUNT];
-  uint8_t pressed[IO_KEY_COUNT];
-  uint8_t released[IO_KEY_COUNT];
-  int32_t lastButton;
-  int32_t button;
-  uint8_t buttonHeld[IO_MOUSE_BUTTONS];
-  uint8_t buttonPressed[IO_MOUSE_BUTTONS];
-  uint8_t buttonReleased[IO_MOUSE_BUTTONS];
+  uint32_t lastChar;                    // the last character typed
+  uint32_t string[IO_STRING_CAPACITY];  // the keyboard string, zero-terminated
+  uint32_t lastKey;                     // the last key that went down
+  uint32_t key;                         // the key held now; 0: none
+  uint32_t previousKey;                 // the key before `key`: `key` again, if held, when it goes up
+  uint8_t held[IO_KEY_COUNT];           // per key: down
+  uint8_t pressed[IO_KEY_COUNT];        // per key: went down
+  uint8_t released[IO_KEY_COUNT];       // per key: went up
+  int32_t lastButton;                   // the mouse's last button that went down
+  int32_t button;                       // the mouse's button held; 0: none
+  uint8_t buttonHeld[IO_MOUSE_BUTTONS];      // per button of the mouse: down
+  uint8_t buttonPressed[IO_MOUSE_BUTTONS];   // went down
+  uint8_t buttonReleased[IO_MOUSE_BUTTONS];  // went up
   // A button that went up before its press was merged: the merge shows the press (held),
   // and the release follows right after it, for the next merge.
   uint8_t buttonReleaseDeferred[IO_MOUSE_BUTTONS];
-  uint8_t wheelUp, wheelDown;
+  uint8_t wheelUp, wheelDown;  // the wheel turned
 };
 
 // What the touch handlers write for the touch devices 1..9 (device 0 is the mouse's).
 struct IOTouchIncoming {
-  uint8_t held, pressed, released;
-  uint8_t releaseDeferred;  // as the mouse's: a tap shorter than a frame
-  int32_t x, y;
+  uint8_t held, pressed, released;  // the finger: down, went down, went up
+  uint8_t releaseDeferred;          // as the mouse's: a tap shorter than a frame
+  int32_t x, y;                     // the finger's last position in the window
 };
 
 // The one-frame flags of the frame copy that something has asked about since the merge.
 // The frame's keyboard and mouse stages ask about all of them; a frame that ends before
 // its stages (a room change asked for in Begin Step, a game frozen while inactive) leaves
 // the rest unasked, and those are handed to the next frame instead of being dropped.
-struct IOSeenFlags {
+struct IOSeenFlags {  // laid out as the frame copy's flags they stand beside
   uint8_t pressed[IO_KEY_COUNT];
   uint8_t released[IO_KEY_COUNT];
   uint8_t buttonPressed[IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS];
