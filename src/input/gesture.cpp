@@ -43,7 +43,6 @@ struct Settings {
   float rotateAngle = 5.0f;
   bool tapCount = true;
 };
-Settings g_set;
 
 struct Point {
   float x = 0, y = 0;
@@ -104,22 +103,24 @@ struct Tracker {
   const Sample& Latest() const { return Back(0); }
 };
 
-std::vector<std::unique_ptr<Tracker>> g_trackers;
-int32_t g_nextTrackerId = 0;
-
-Tracker* FindTracker(int32_t id) {
-  for (auto& t : g_trackers)
-    if (t->id == id) return t.get();
-  return nullptr;
-}
-
 // ---- pending events --------------------------------------------------------------------------------
 struct PendingEvent {
   int32_t kind;
   int32_t map;
   std::vector<int32_t> targets;
 };
-std::vector<PendingEvent> g_events;
+
+class CGesture;
+
+// The gesture stage's state: one instance, g_Gesture.
+struct GestureState {
+  Settings settings;                                 // what the gesture_* setters set
+  std::vector<std::unique_ptr<Tracker>> trackers;    // one per finger down or just lifted
+  int32_t nextTrackerId = 0;                         // the id the next tracker gets
+  std::vector<PendingEvent> events;                  // posted this stage, sent at its end
+  std::vector<std::unique_ptr<CGesture>> gestures;   // the recognisers under way
+  int32_t nextGestureId = 0;                         // the id the next recogniser gets
+};
 
 int32_t NewMap() { return int32_t(DsMap_Create()); }
 void Put(int32_t map, const char* key, double value) { DsMap_InsertReal(map, key, value); }
@@ -163,15 +164,22 @@ public:
   int64_t previousUpdate = 0;
 
 protected:
-  void Post(int32_t event, int32_t map) { g_events.push_back({event, map, targets}); }
+  void Post(int32_t event, int32_t map);
 };
 
-std::vector<std::unique_ptr<CGesture>> g_gestures;
-int32_t g_nextGestureId = 0;
+GestureState g_Gesture;
+
+void CGesture::Post(int32_t event, int32_t map) { g_Gesture.events.push_back({event, map, targets}); }
+
+Tracker* FindTracker(int32_t id) {
+  for (auto& t : g_Gesture.trackers)
+    if (t->id == id) return t.get();
+  return nullptr;
+}
 
 void AddGesture(std::unique_ptr<CGesture> g) {
-  g->id = g_nextGestureId++;
-  g_gestures.push_back(std::move(g));
+  g->id = g_Gesture.nextGestureId++;
+  g_Gesture.gestures.push_back(std::move(g));
 }
 
 class CSingleFingerGesture : public CGesture {
@@ -231,7 +239,7 @@ public:
   // Still within the time `since` allows for a press, and not moving past the drag
   // distance.
   bool StillPressing(int64_t now, int64_t since) const {
-    return now - since <= g_set.dragTime && Inches(Length(lastMove)) <= g_set.dragDistance;
+    return now - since <= g_Gesture.settings.dragTime && Inches(Length(lastMove)) <= g_Gesture.settings.dragDistance;
   }
 
   int finger = 0;
@@ -258,7 +266,7 @@ public:
     }
     const double elapsed = Seconds(now - previousUpdate);
     speed = elapsed > 0 ? float(Inches(Length(lastMove)) / elapsed) : 0.0f;
-    const bool flick = speed > g_set.flickSpeed;
+    const bool flick = speed > g_Gesture.settings.flickSpeed;
     const int32_t end = MakeEventMap(current, previous);
     Put(end, "isflick", flick ? 1 : 0);
     Post(GESTURE_DRAG_END, end);
@@ -283,7 +291,7 @@ public:
   CGestureTap() : CSingleFingerGesture(KIND_TAP) {}
   void Update(int64_t now) override {
     UpdatePosition(now);
-    if (g_set.tapCount) CountingUpdate(now);
+    if (g_Gesture.settings.tapCount) CountingUpdate(now);
     else SingleUpdate(now);
   }
 
@@ -295,7 +303,7 @@ protected:
     Put(map, "tapcount", count);
     Post(GESTURE_TAP, map);
   }
-  bool Near() const { return Inches(Length(current - start)) < g_set.doubleTapDistance; }
+  bool Near() const { return Inches(Length(current - start)) < g_Gesture.settings.doubleTapDistance; }
   void StartDoubleTap(int64_t now);
 
   int tapCount = 0;
@@ -311,7 +319,7 @@ private:
         state = 1;
         break;
       case 1:  // the next press may come
-        if (now - transition > g_set.doubleTapTime) {
+        if (now - transition > g_Gesture.settings.doubleTapTime) {
           state = kFinished;
         } else if (FingerDown(finger)) {
           if (!Near()) {
@@ -341,7 +349,7 @@ private:
       transition = now;
       state = 1;
     }
-    const bool inTime = now - transition <= g_set.doubleTapTime;
+    const bool inTime = now - transition <= g_Gesture.settings.doubleTapTime;
     if (inTime && !FingerDown(finger)) return;
     if (inTime && Near()) {
       StartDoubleTap(now);
@@ -359,7 +367,7 @@ public:
     UpdatePosition(now);
     if (FingerDown(finger)) {
       if (StillPressing(now, startTime)) return;
-      if (!g_set.tapCount) {
+      if (!g_Gesture.settings.tapCount) {
         StartDrag(*this, now);
         PostTap(1);
       }
@@ -572,15 +580,16 @@ private:
 
 // ---- the stage's steps ------------------------------------------------------------------------
 void FreeEvents() {
-  for (PendingEvent& e : g_events)
+  for (PendingEvent& e : g_Gesture.events)
     if (e.map >= 0) DsMap_Destroy(e.map);
-  g_events.clear();
+  g_Gesture.events.clear();
 }
 
 void UpdateTrackers(int64_t now) {
-  g_trackers.erase(std::remove_if(g_trackers.begin(), g_trackers.end(), [](const auto& t) { return t->finished; }),
-                   g_trackers.end());
-  for (auto& t : g_trackers) {
+  auto& trackers = g_Gesture.trackers;
+  trackers.erase(std::remove_if(trackers.begin(), trackers.end(), [](const auto& t) { return t->finished; }),
+                 trackers.end());
+  for (auto& t : g_Gesture.trackers) {
     if (FingerDown(t->device)) {
       t->Add(now, FingerAt(t->device));
     } else {
@@ -590,17 +599,18 @@ void UpdateTrackers(int64_t now) {
   }
   for (int d = 0; d < IO_MOUSE_DEVICES; ++d) {
     if (!FingerDown(d)) continue;
-    if (std::any_of(g_trackers.begin(), g_trackers.end(), [d](const auto& t) { return t->device == d; })) continue;
+    const auto& trackers = g_Gesture.trackers;
+    if (std::any_of(trackers.begin(), trackers.end(), [d](const auto& t) { return t->device == d; })) continue;
     auto t = std::make_unique<Tracker>();
     t->device = d;
-    t->id = g_nextTrackerId++;
+    t->id = g_Gesture.nextTrackerId++;
     t->Add(now, FingerAt(d));
-    g_trackers.push_back(std::move(t));
+    g_Gesture.trackers.push_back(std::move(t));
   }
 }
 
 void DispatchEvents() {
-  for (const PendingEvent& e : g_events) {
+  for (const PendingEvent& e : g_Gesture.events) {
     const uint64_t stamp = g_StageCounter++;
     g_EventDataMap = e.map;
     for (int32_t id : e.targets) {
@@ -615,7 +625,8 @@ void DispatchEvents() {
 void StartNew(int64_t now) {
   for (int d = 0; d < IO_MOUSE_DEVICES; ++d) {
     if (!FingerDown(d)) continue;
-    if (std::any_of(g_gestures.begin(), g_gestures.end(), [d](const auto& g) { return g->UsesFinger(d); })) continue;
+    const auto& gestures = g_Gesture.gestures;
+    if (std::any_of(gestures.begin(), gestures.end(), [d](const auto& g) { return g->UsesFinger(d); })) continue;
     auto g = std::make_unique<CGestureUnknown>();
     g->finger = d;
     g->start = g->current = g->previous = FingerAt(d);
@@ -627,7 +638,7 @@ void StartNew(int64_t now) {
 // Whether a new two-finger gesture of `kind` may take this pair: not when one of that kind
 // has both, nor when any two-finger gesture has just one of them.
 bool PairFree(int kind, const Tracker& a, const Tracker& b) {
-  for (const auto& g : g_gestures) {
+  for (const auto& g : g_Gesture.gestures) {
     if (g->FingerCount() != 2 || g->state == kFinished) continue;
     const bool usesA = g->UsesTracker(a.id), usesB = g->UsesTracker(b.id);
     if (usesA != usesB) return false;
@@ -639,23 +650,23 @@ bool PairFree(int kind, const Tracker& a, const Tracker& b) {
 // The pair of unfinished fingers, each with every later one.
 template <class Visit>
 void ForEachPair(Visit&& visit) {
-  for (size_t i = 0; i < g_trackers.size(); ++i) {
-    if (g_trackers[i]->finished) continue;
-    for (size_t j = i + 1; j < g_trackers.size(); ++j)
-      if (!g_trackers[j]->finished) visit(*g_trackers[i], *g_trackers[j]);
+  for (size_t i = 0; i < g_Gesture.trackers.size(); ++i) {
+    if (g_Gesture.trackers[i]->finished) continue;
+    for (size_t j = i + 1; j < g_Gesture.trackers.size(); ++j)
+      if (!g_Gesture.trackers[j]->finished) visit(*g_Gesture.trackers[i], *g_Gesture.trackers[j]);
   }
 }
 
 void DetectPinch(int64_t) {
-  const float cosTowards = std::cos(g_set.pinchAngleTowards * float(kPi) / 180.0f);
-  const float cosAway = std::cos(g_set.pinchAngleAway * float(kPi) / 180.0f);
-  const float cosOpposed = std::cos(g_set.pinchOppositionAngle * float(kPi) / 180.0f);
+  const float cosTowards = std::cos(g_Gesture.settings.pinchAngleTowards * float(kPi) / 180.0f);
+  const float cosAway = std::cos(g_Gesture.settings.pinchAngleAway * float(kPi) / 180.0f);
+  const float cosOpposed = std::cos(g_Gesture.settings.pinchOppositionAngle * float(kPi) / 180.0f);
   std::vector<std::pair<int32_t, int32_t>> found;
   ForEachPair([&](const Tracker& a, const Tracker& b) {
     if (!PairFree(KIND_PINCH, a, b)) return;
     const Point moveA = a.Latest().inches - a.start.inches, moveB = b.Latest().inches - b.start.inches;
     const float lenA = Length(moveA), lenB = Length(moveB);
-    if (lenA <= g_set.pinchDistance && lenB <= g_set.pinchDistance) return;
+    if (lenA <= g_Gesture.settings.pinchDistance && lenB <= g_Gesture.settings.pinchDistance) return;
     // A finger's direction passes when it heads towards the other finger or away from it.
     auto passes = [&](Point move, float len, const Tracker& self, const Tracker& other) {
       const Point to = other.Latest().inches - self.Latest().inches;
@@ -682,7 +693,7 @@ void DetectPinch(int64_t) {
 // between them, walked back sample by sample, turned one way all along.
 bool Turned(const Tracker& a, const Tracker& b, int64_t now) {
   int ia = 0, ib = 0;
-  const int64_t windowStart = now - g_set.rotateTime;
+  const int64_t windowStart = now - g_Gesture.settings.rotateTime;
   double angle = LineAngle(a.Back(0).pixels, b.Back(0).pixels), sum = 0;
   for (;;) {
     // Step back the finger whose sample is the newer.
@@ -698,7 +709,7 @@ bool Turned(const Tracker& a, const Tracker& b, int64_t now) {
     sum = next;
     angle = older;
   }
-  return std::fabs(sum) > g_set.rotateAngle * kPi / 180.0;
+  return std::fabs(sum) > g_Gesture.settings.rotateAngle * kPi / 180.0;
 }
 
 void DetectRotate(int64_t now) {
@@ -713,28 +724,28 @@ void DetectRotate(int64_t now) {
 inline void Real(RValue& r, double v) { RValue_SetReal(&r, v); }
 int64_t Micros(double seconds) { return int64_t(std::llround(seconds * 1e6)); }
 
-BUILTIN(F_GestureDragTime) { g_set.dragTime = Micros(VXGR(arg, 0)); }
-BUILTIN(F_GestureGetDragTime) { Real(result, Seconds(g_set.dragTime)); }
-BUILTIN(F_GestureDragDistance) { g_set.dragDistance = VXGF(arg, 0); }
-BUILTIN(F_GestureGetDragDistance) { Real(result, g_set.dragDistance); }
-BUILTIN(F_GestureFlickSpeed) { g_set.flickSpeed = VXGF(arg, 0); }
-BUILTIN(F_GestureGetFlickSpeed) { Real(result, g_set.flickSpeed); }
-BUILTIN(F_GestureDoubleTapTime) { g_set.doubleTapTime = Micros(VXGR(arg, 0)); }
-BUILTIN(F_GestureGetDoubleTapTime) { Real(result, Seconds(g_set.doubleTapTime)); }
-BUILTIN(F_GestureDoubleTapDistance) { g_set.doubleTapDistance = VXGF(arg, 0); }
-BUILTIN(F_GestureGetDoubleTapDistance) { Real(result, g_set.doubleTapDistance); }
-BUILTIN(F_GesturePinchDistance) { g_set.pinchDistance = VXGF(arg, 0); }
-BUILTIN(F_GestureGetPinchDistance) { Real(result, g_set.pinchDistance); }
-BUILTIN(F_GesturePinchAngleTowards) { g_set.pinchAngleTowards = VXGF(arg, 0); }
-BUILTIN(F_GestureGetPinchAngleTowards) { Real(result, g_set.pinchAngleTowards); }
-BUILTIN(F_GesturePinchAngleAway) { g_set.pinchAngleAway = VXGF(arg, 0); }
-BUILTIN(F_GestureGetPinchAngleAway) { Real(result, g_set.pinchAngleAway); }
-BUILTIN(F_GestureRotateTime) { g_set.rotateTime = Micros(VXGR(arg, 0)); }
-BUILTIN(F_GestureGetRotateTime) { Real(result, Seconds(g_set.rotateTime)); }
-BUILTIN(F_GestureRotateAngle) { g_set.rotateAngle = VXGF(arg, 0); }
-BUILTIN(F_GestureGetRotateAngle) { Real(result, g_set.rotateAngle); }
-BUILTIN(F_GestureTapCount) { g_set.tapCount = VXGB(arg, 0); }
-BUILTIN(F_GestureGetTapCount) { Real(result, g_set.tapCount ? 1 : 0); }
+BUILTIN(F_GestureDragTime) { g_Gesture.settings.dragTime = Micros(VXGR(arg, 0)); }
+BUILTIN(F_GestureGetDragTime) { Real(result, Seconds(g_Gesture.settings.dragTime)); }
+BUILTIN(F_GestureDragDistance) { g_Gesture.settings.dragDistance = VXGF(arg, 0); }
+BUILTIN(F_GestureGetDragDistance) { Real(result, g_Gesture.settings.dragDistance); }
+BUILTIN(F_GestureFlickSpeed) { g_Gesture.settings.flickSpeed = VXGF(arg, 0); }
+BUILTIN(F_GestureGetFlickSpeed) { Real(result, g_Gesture.settings.flickSpeed); }
+BUILTIN(F_GestureDoubleTapTime) { g_Gesture.settings.doubleTapTime = Micros(VXGR(arg, 0)); }
+BUILTIN(F_GestureGetDoubleTapTime) { Real(result, Seconds(g_Gesture.settings.doubleTapTime)); }
+BUILTIN(F_GestureDoubleTapDistance) { g_Gesture.settings.doubleTapDistance = VXGF(arg, 0); }
+BUILTIN(F_GestureGetDoubleTapDistance) { Real(result, g_Gesture.settings.doubleTapDistance); }
+BUILTIN(F_GesturePinchDistance) { g_Gesture.settings.pinchDistance = VXGF(arg, 0); }
+BUILTIN(F_GestureGetPinchDistance) { Real(result, g_Gesture.settings.pinchDistance); }
+BUILTIN(F_GesturePinchAngleTowards) { g_Gesture.settings.pinchAngleTowards = VXGF(arg, 0); }
+BUILTIN(F_GestureGetPinchAngleTowards) { Real(result, g_Gesture.settings.pinchAngleTowards); }
+BUILTIN(F_GesturePinchAngleAway) { g_Gesture.settings.pinchAngleAway = VXGF(arg, 0); }
+BUILTIN(F_GestureGetPinchAngleAway) { Real(result, g_Gesture.settings.pinchAngleAway); }
+BUILTIN(F_GestureRotateTime) { g_Gesture.settings.rotateTime = Micros(VXGR(arg, 0)); }
+BUILTIN(F_GestureGetRotateTime) { Real(result, Seconds(g_Gesture.settings.rotateTime)); }
+BUILTIN(F_GestureRotateAngle) { g_Gesture.settings.rotateAngle = VXGF(arg, 0); }
+BUILTIN(F_GestureGetRotateAngle) { Real(result, g_Gesture.settings.rotateAngle); }
+BUILTIN(F_GestureTapCount) { g_Gesture.settings.tapCount = VXGB(arg, 0); }
+BUILTIN(F_GestureGetTapCount) { Real(result, g_Gesture.settings.tapCount ? 1 : 0); }
 
 }  // namespace
 
@@ -744,14 +755,15 @@ void GestureEvents() {
   UpdateTrackers(now);
   std::vector<size_t> finished;
   // A gesture started during the pass is appended and updated in the same pass.
-  for (size_t i = 0; i < g_gestures.size(); ++i) {
-    CGesture* g = g_gestures[i].get();
+  for (size_t i = 0; i < g_Gesture.gestures.size(); ++i) {
+    CGesture* g = g_Gesture.gestures[i].get();
     g->Update(now);
     g->previousUpdate = now;
     if (g->state == kFinished) finished.push_back(i);
   }
   DispatchEvents();
-  for (auto it = finished.rbegin(); it != finished.rend(); ++it) g_gestures.erase(g_gestures.begin() + long(*it));
+  auto& gestures = g_Gesture.gestures;
+  for (auto it = finished.rbegin(); it != finished.rend(); ++it) gestures.erase(gestures.begin() + long(*it));
   StartNew(now);
   DetectPinch(now);
   DetectRotate(now);
@@ -759,9 +771,9 @@ void GestureEvents() {
 
 void Gestures_Free() {
   FreeEvents();
-  g_gestures.clear();
-  g_trackers.clear();
-  g_set = Settings{};
+  g_Gesture.gestures.clear();
+  g_Gesture.trackers.clear();
+  g_Gesture.settings = Settings{};
 }
 
 void Input_RegisterGestureFunctions() {

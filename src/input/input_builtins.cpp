@@ -7,7 +7,7 @@
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "gamedata/game_data.h"
-#include "input/input.h"
+#include "input/input_state.h"
 #include "input/gesture.h"
 #include "input/input_events.h"
 #include "input/input_services.h"
@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kNumLock = 144;
 constexpr int kWaitSleepMs = 50;
-bool g_doubleClickEnabled = false;
 
 inline void Real(RValue& r, double v) { RValue_SetReal(&r, v); }
 
@@ -170,7 +169,7 @@ void F_DeviceMouseXToGUI(RValue& r, CInstance*, CInstance*, int, RValue* a) { To
 void F_DeviceMouseYToGUI(RValue& r, CInstance*, CInstance*, int, RValue* a) { ToGUI(r, a, 1); }
 void F_DeviceMouseDbclickEnable(RValue&, CInstance*, CInstance*, int argc, RValue* a) {
   // Registered with no arguments: a call without one leaves the flag alone.
-  if (argc >= 1) g_doubleClickEnabled = VXGB(a, 0);
+  if (argc >= 1) g_Input.doubleClickEnabled = VXGB(a, 0);
 }
 
 }  // namespace

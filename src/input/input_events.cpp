@@ -3,16 +3,13 @@
 
 #include "core/instance.h"
 #include "gamedata/game_data.h"
-#include "input/input.h"
+#include "input/input_state.h"
 #include "input/gesture.h"
 #include "scene/event.h"
 #include "scene/object.h"
 #include "scene/view_mouse.h"
 
 namespace {
-
-int32_t g_mouseRoomX = 0, g_mouseRoomY = 0;
-int32_t g_previousRoomX = 0, g_previousRoomY = 0;
 
 // Visits every instance of the objects listed for (type, number) that is live and
 // existed when the pass began. The next node is taken first: a handler may destroy the
@@ -44,7 +41,7 @@ bool ListensToEnter(int32_t objectIndex) {
 }
 
 bool UnderMouse(CInstance* i) {
-  return Instance_CollisionPoint(i, float(g_mouseRoomX), float(g_mouseRoomY), true);
+  return Instance_CollisionPoint(i, float(g_Input.mouseRoomX), float(g_Input.mouseRoomY), true);
 }
 
 void ButtonLoop() {
@@ -151,10 +148,10 @@ void KeyboardEvents() {
 
 void HandleMouse() {
   if (Game_IsVersion2()) GestureEvents();
-  g_previousRoomX = g_mouseRoomX;
-  g_previousRoomY = g_mouseRoomY;
-  g_mouseRoomX = Mouse_GetRoomX(0);
-  g_mouseRoomY = Mouse_GetRoomY(0);
+  g_Input.previousRoomX = g_Input.mouseRoomX;
+  g_Input.previousRoomY = g_Input.mouseRoomY;
+  g_Input.mouseRoomX = Mouse_GetRoomX(0);
+  g_Input.mouseRoomY = Mouse_GetRoomY(0);
 
   // Older games saw the held buttons before the presses; version-2 games the other way.
   if (Game_IsVersion2()) {

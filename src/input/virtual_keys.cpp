@@ -15,7 +15,7 @@
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/matrix.h"
-#include "input/input.h"
+#include "input/input_state.h"
 #include "scene/draw_room.h"
 
 namespace {
@@ -24,9 +24,6 @@ constexpr uint16_t kInUse = 1, kVisible = 2;
 constexpr int kHittable = 32;  // one bit each in the hit mask
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr float kDepth = 0.5f;
-
-uint32_t g_previousHits = 0;
-std::string g_texture;  // the ini's "TEXTURE": kept, drawing does not use it
 
 VirtualKeyEntry* Entry(int32_t index) {
   return IO_VirtualKeys() && index >= 0 && index < IO_VirtualKeyCount() ? &IO_VirtualKeys()[index] : nullptr;
@@ -108,11 +105,12 @@ void VirtualKey_FreeAll() {
   for (int32_t i = 0; i < IO_VirtualKeyCount(); ++i) IO_VirtualKeys()[i].flags = 0;
 }
 
-void VirtualKey_Reset() { g_previousHits = 0; }
+void VirtualKey_Reset() { g_Input.virtualKeyHits = 0; }
 
 void VirtualKey_LoadIni(const IniText& ini) {
   const int count = ini.ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
-  if (const char* texture = ini.ReadString("IO_VIRTUAL_BUTTONS", "TEXTURE", nullptr)) g_texture = texture;
+  if (const char* texture = ini.ReadString("IO_VIRTUAL_BUTTONS", "TEXTURE", nullptr))
+    g_Input.virtualKeyTexture = texture;
   for (int n = 0; n < count; ++n) {
     VirtualKeyEntry* e = Entry(VirtualKey_FindFree());
     if (!e) continue;
@@ -151,7 +149,7 @@ void VirtualKey_Update() {
     }
     ptr.flags = 0;
   }
-  const uint32_t changed = hits ^ g_previousHits;
+  const uint32_t changed = hits ^ g_Input.virtualKeyHits;
   for (int32_t i = 0; i < entries && i < kHittable; ++i) {
     const VirtualKeyEntry& e = pool[i];
     if (!(e.flags & kInUse)) continue;
@@ -160,7 +158,7 @@ void VirtualKey_Update() {
     if (e.key != 0) IO_AddKeyFlags(e.key, now && ch, now && !ch, !now && ch);
     else IO_AddButtonFlags(e.button, 0, now && ch, now && !ch, !now && ch);
   }
-  g_previousHits = hits;
+  g_Input.virtualKeyHits = hits;
 }
 
 void VirtualKey_DrawAll() {

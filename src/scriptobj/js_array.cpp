@@ -275,7 +275,7 @@ void JS_NewArray(RValue* out, int32_t capacity) {
   JS_NewObject(out);
   VXObjectBase* a = out->obj;
   GC_RootPush(a);
-  a->prototype = g_JSArrayPrototype;
+  a->prototype = g_JS.arrayPrototype;
   if (a->prototype) GC_WriteBarrier(a, a->prototype);
   a->className = "Array";
   a->getOwnProperty = JS_Array_GetOwnProperty;
@@ -921,7 +921,7 @@ void JS_InitArray() {
   VXObjectBase* proto = JS_NewPlainObject();
   GC_RootPush(proto);
   proto->className = "[[Array]]";
-  g_JSArrayPrototype = proto;
+  g_JS.arrayPrototype = proto;
   const struct {
     const char* name;
     JSBuiltin routine;

@@ -348,7 +348,7 @@ void JS_Object_Init() {
   VXObjectBase* proto = JS_NewPlainObject();
   proto->prototype = nullptr;
   proto->className = "[[Object]]";
-  g_JSObjectPrototype = proto;
+  g_JS.objectPrototype = proto;
   CScriptRef* ctor = JS_NewBuiltinFunction(F_ObjectCall, 1);
   JS_SetConstructEntry(ctor, ObjectConstruct);
   RValue_MakeObjectRef(&g_ObjectFunction, ctor);
@@ -379,7 +379,7 @@ void JS_Object_Init() {
   AddMethod(ctor, "isFrozen", F_ObjectIsFrozen, 1);
   AddMethod(ctor, "isExtensible", F_ObjectIsExtensible, 1);
   AddMethod(ctor, "keys", F_ObjectKeys, 1);
-  if (g_JSFunctionPrototype) g_JSFunctionPrototype->prototype = proto;
+  if (g_JS.functionPrototype) g_JS.functionPrototype->prototype = proto;
   if (VXObjectBase* global = g_InstanceStorage.globalObject()) global->AddMemberObject("Object", ctor, 0);
 }
 
@@ -427,11 +427,11 @@ void JS_InitBuiltins() {
     g_rooted = true;
     RValue_MakeUndefined(&g_ObjectFunction);
     GC_AddRootValue(&g_ObjectFunction);
-    GC_AddRootObject(&g_JSObjectPrototype);
-    GC_AddRootObject(&g_JSFunctionPrototype);
-    GC_AddRootObject(&g_JSArrayPrototype);
-    GC_AddRootObject(&g_JSBooleanPrototype);
-    for (VXObjectBase*& p : g_JSErrorPrototypes) GC_AddRootObject(&p);
+    GC_AddRootObject(&g_JS.objectPrototype);
+    GC_AddRootObject(&g_JS.functionPrototype);
+    GC_AddRootObject(&g_JS.arrayPrototype);
+    GC_AddRootObject(&g_JS.booleanPrototype);
+    for (VXObjectBase*& p : g_JS.errorPrototypes) GC_AddRootObject(&p);
   }
   JS_InitFunction();
   JS_InitGlobal();
@@ -448,11 +448,11 @@ void JS_InitBuiltins() {
 }
 
 void JS_ClearGlobals() {
-  g_JSObjectPrototype = nullptr;
-  g_JSFunctionPrototype = nullptr;
-  g_JSArrayPrototype = nullptr;
-  g_JSBooleanPrototype = nullptr;
-  for (VXObjectBase*& p : g_JSErrorPrototypes) p = nullptr;
+  g_JS.objectPrototype = nullptr;
+  g_JS.functionPrototype = nullptr;
+  g_JS.arrayPrototype = nullptr;
+  g_JS.booleanPrototype = nullptr;
+  for (VXObjectBase*& p : g_JS.errorPrototypes) p = nullptr;
   for (VXObjectBase** k : KeptObjects()) *k = nullptr;
   JS_ClearException();
   RValue_MakeUndefined(&g_ObjectFunction);

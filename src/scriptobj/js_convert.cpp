@@ -287,7 +287,7 @@ void JS_NewBooleanWrapper(RValue* out, bool b) {
   JS_NewObject(out);
   VXObjectBase* o = out->obj;
   GC_RootPush(o);
-  o->prototype = g_JSBooleanPrototype;
+  o->prototype = g_JS.booleanPrototype;
   o->className = "Boolean";
   o->AddMemberBool("[[PrimitiveValue]]", b, 0);
   VXObjectBase* ctor = JS_NewPlainObject();

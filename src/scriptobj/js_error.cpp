@@ -135,7 +135,7 @@ void JS_NewError(const char* name, VXObjectBase* prototype, RValue& result, int 
   e->AddMemberString("name", name, 0);
   e->AddMemberString("callstack", "", 0);
   VXObjectBase* holder = VXObjectBase::Alloc(Code_Variable_InstanceCount(), VALUE_UNSET, false);
-  holder->prototype = g_JSObjectPrototype;
+  holder->prototype = g_JS.objectPrototype;
   holder->getOwnProperty = JS_DefaultGetOwnProperty;
   holder->AddMemberObject("constructor", e, PROP_HIDDEN);
   RValue hv;
@@ -153,7 +153,7 @@ void JS_ThrowNamedError(const char* type, const char* message) {
   RValue text, error;
   RValue_MakeString(&text, message ? message : "");
   RValue_MakeUndefined(&error);
-  JS_NewError(kErrorNames[i], g_JSErrorPrototypes[i], error, 1, &text);
+  JS_NewError(kErrorNames[i], g_JS.errorPrototypes[i], error, 1, &text);
   JS_Throw(&error);
   RValue_Free(&text);
   RValue_Free(&error);

@@ -63,7 +63,7 @@ CScriptRef* NewFunctionObject() {
   RValue v;
   RValue_MakeUnset(&v);
   CScriptRef* f = new CScriptRef(Code_Variable_InstanceCount(), VALUE_UNSET);
-  f->prototype = g_JSFunctionPrototype;
+  f->prototype = g_JS.functionPrototype;
   f->flags |= OBJECT_FLAG_EXTENSIBLE;
   f->className = "Function";
   f->getOwnProperty = JS_DefaultGetOwnProperty;
@@ -290,7 +290,7 @@ void JS_NewScriptFunction(RValue* result, int32_t id) {
   f->AddMemberReal("length", s->code ? s->code->argumentCount : 0, 0);
   JS_SetConstructEntry(f, ConstructScript);
   VXObjectBase* p = VXObjectBase::Alloc(Code_Variable_InstanceCount(), VALUE_UNSET, false);
-  p->prototype = g_JSObjectPrototype;
+  p->prototype = g_JS.objectPrototype;
   p->className = "FunctionPrototype";
   p->getOwnProperty = JS_DefaultGetOwnProperty;
   p->deleteProperty = JS_DeleteProperty;

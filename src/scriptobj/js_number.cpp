@@ -16,8 +16,6 @@
 
 namespace {
 
-VXObjectBase* g_numberPrototype = nullptr;
-
 VXObjectBase* Self(CInstance* i) { return reinterpret_cast<VXObjectBase*>(i); }
 
 bool IsClass(const VXObjectBase* o, const char* name) {
@@ -212,7 +210,7 @@ BUILTIN(F_NumberToPrecision) {
 
 void JS_NewNumberObject(RValue* out, double value) {
   JS_NewObject(out);
-  out->obj->prototype = g_numberPrototype;
+  out->obj->prototype = g_JS.numberPrototype;
   out->obj->className = "Number";
   out->obj->AddMemberReal("[[PrimitiveValue]]", value, 0);
 }
@@ -222,8 +220,8 @@ void JS_Number_Init() {
   GC_RootPush(proto);
   proto->className = "Number";
   proto->AddMemberReal("[[PrimitiveValue]]", 0, 0);
-  g_numberPrototype = proto;
-  JS_KeepObject(&g_numberPrototype);
+  g_JS.numberPrototype = proto;
+  JS_KeepObject(&g_JS.numberPrototype);
   JS_AddMethod(proto, "toString", F_NumberToString, 0, PROP_HIDDEN);
   JS_AddMethod(proto, "toLocaleString", F_NumberToLocaleString, 0, PROP_HIDDEN);
   JS_AddMethod(proto, "valueOf", F_NumberValueOf, 0, PROP_HIDDEN);
@@ -231,7 +229,7 @@ void JS_Number_Init() {
   JS_AddMethod(proto, "toExponential", F_NumberToExponential, 1, PROP_HIDDEN);
   JS_AddMethod(proto, "toPrecision", F_NumberToPrecision, 1, PROP_HIDDEN);
   CScriptRef* ctor = JS_NewBuiltinFunction(F_NumberCall, 0);
-  ctor->prototype = g_JSObjectPrototype;
+  ctor->prototype = g_JS.objectPrototype;
   JS_SetConstructEntry(ctor, NumberConstruct);
   JS_SetPrototypeSlot(ctor, proto, PROP_HIDDEN);
   ctor->AddMemberReal("MAX_VALUE", Bits(0x7FEFFFFFFFFFFFFFULL), 0);

@@ -11,11 +11,7 @@
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
 
-VXObjectBase* g_JSObjectPrototype = nullptr;
-VXObjectBase* g_JSFunctionPrototype = nullptr;
-VXObjectBase* g_JSArrayPrototype = nullptr;
-VXObjectBase* g_JSBooleanPrototype = nullptr;
-VXObjectBase* g_JSErrorPrototypes[7] = {};
+JSRealm g_JS;
 
 namespace {
 
@@ -68,8 +64,8 @@ void MakeStringValue(RValue* v, const char* text) { RValue_MakeString(v, text); 
 // ---- creation ----------------------------------------------------------------------------------------
 VXObjectBase* JS_NewPlainObject() {
   VXObjectBase* o = VXObjectBase::Alloc(Code_Variable_InstanceCount(), VALUE_UNSET, false);
-  o->prototype = g_JSObjectPrototype;
-  if (g_JSObjectPrototype) GC_WriteBarrier(o, g_JSObjectPrototype);
+  o->prototype = g_JS.objectPrototype;
+  if (g_JS.objectPrototype) GC_WriteBarrier(o, g_JS.objectPrototype);
   o->flags |= OBJECT_FLAG_EXTENSIBLE;
   o->className = "Object";
   o->getOwnProperty = JS_DefaultGetOwnProperty;

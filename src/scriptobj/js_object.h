@@ -33,12 +33,24 @@ typedef void (*JSBuiltin)(RValue& result, CInstance* self, CInstance* other, int
 typedef void (*JSCppAccessor)(VXObjectBase* self, int32_t datum, RValue* value);
 
 // ---- the process-wide objects ----------------------------------------------------------------
-extern VXObjectBase* g_JSObjectPrototype;
-extern VXObjectBase* g_JSFunctionPrototype;
-extern VXObjectBase* g_JSArrayPrototype;
-extern VXObjectBase* g_JSBooleanPrototype;
-// Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError.
-extern VXObjectBase* g_JSErrorPrototypes[7];
+// One instance, g_JS (js_object.cpp). Null until the built-ins make them; each is a
+// collector root once made, and the built-ins' teardown clears them all.
+struct JSRealm {
+  VXObjectBase* objectPrototype = nullptr;    // every plain object's prototype
+  VXObjectBase* functionPrototype = nullptr;  // every function object's
+  VXObjectBase* arrayPrototype = nullptr;     // an Array object's (JS_NewArray)
+  VXObjectBase* booleanPrototype = nullptr;   // a boxed boolean's
+  // Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError.
+  VXObjectBase* errorPrototypes[7] = {};
+  VXObjectBase* numberPrototype = nullptr;  // a boxed number's
+  VXObjectBase* stringPrototype = nullptr;  // a boxed string's
+  VXObjectBase* regexpPrototype = nullptr;  // a RegExp's
+  VXObjectBase* datePrototype = nullptr;    // a Date's
+  // Every builtin function, constant and global builtin variable under its name, behind
+  // the global scope.
+  VXObjectBase* builtinsObject = nullptr;
+};
+extern JSRealm g_JS;
 
 // ---- object model ------------------------------------------------------------------------------
 void JS_NewObject(RValue* out);  // out's old content is not released

@@ -26,9 +26,6 @@
 
 namespace {
 
-VXObjectBase* g_stringPrototype = nullptr;
-VXObjectBase* g_regexpPrototype = nullptr;
-
 VXObjectBase* Self(CInstance* i) { return reinterpret_cast<VXObjectBase*>(i); }
 
 bool IsClass(const VXObjectBase* o, const char* name) {
@@ -459,7 +456,7 @@ void RegExpConstruct(RValue& result, CScriptRef*, CInstance*, int argc, RValue* 
   JS_NewObject(&out);
   VXObjectBase* rx = out.obj;
   GC_RootPush(rx);
-  rx->prototype = g_regexpPrototype;
+  rx->prototype = g_JS.regexpPrototype;
   rx->className = "RegExp";
   const RValue* pattern = ArgOrUndefined(argc, arg, 0);
   const RValue* flags = ArgOrUndefined(argc, arg, 1);
@@ -992,7 +989,7 @@ void JS_NewStringObject(RValue* out, const RValue* text) {
   JS_NewObject(out);
   VXObjectBase* o = out->obj;
   GC_RootPush(o);
-  o->prototype = g_stringPrototype;
+  o->prototype = g_JS.stringPrototype;
   o->className = "String";
   o->getOwnProperty = StringGetOwnProperty;
   const char* s = RValue_GetCString(text);
@@ -1012,14 +1009,14 @@ void JS_NewStringObject(RValue* out, const RValue* text) {
   GC_RootPop();
 }
 
-bool JS_HaveStringAndNumber() { return g_stringPrototype != nullptr; }
+bool JS_HaveStringAndNumber() { return g_JS.stringPrototype != nullptr; }
 
 void JS_String_Init() {
   VXObjectBase* proto = JS_NewPlainObject();
   GC_RootPush(proto);
   proto->className = "[[String]]";
-  g_stringPrototype = proto;
-  JS_KeepObject(&g_stringPrototype);
+  g_JS.stringPrototype = proto;
+  JS_KeepObject(&g_JS.stringPrototype);
   const struct {
     const char* name;
     JSBuiltin routine;
@@ -1052,8 +1049,8 @@ void JS_RegExp_Init() {
   VXObjectBase* proto = JS_NewPlainObject();
   GC_RootPush(proto);
   proto->className = "RegExp";
-  g_regexpPrototype = proto;
-  JS_KeepObject(&g_regexpPrototype);
+  g_JS.regexpPrototype = proto;
+  JS_KeepObject(&g_JS.regexpPrototype);
   JS_AddMethod(proto, "toString", F_RegExpToString, 0, PROP_HIDDEN);
   JS_AddMethod(proto, "exec", F_RegExpExec, 1, PROP_HIDDEN);
   JS_AddMethod(proto, "test", F_RegExpTest, 1, PROP_HIDDEN);

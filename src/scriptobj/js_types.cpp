@@ -167,8 +167,8 @@ void JS_InitFunction() {
   CScriptRef* proto = JS_NewBuiltinFunction(F_Nothing, 0);
   GC_RootPush(proto);
   proto->className = "[[Function]]";
-  proto->prototype = g_JSObjectPrototype;
-  g_JSFunctionPrototype = proto;
+  proto->prototype = g_JS.objectPrototype;
+  g_JS.functionPrototype = proto;
   JS_AddMethod(proto, "toString", F_FunctionToString, 0, PROP_HIDDEN);
   JS_AddMethod(proto, "apply", F_FunctionApply, 1, PROP_HIDDEN);
   JS_AddMethod(proto, "call", F_FunctionCall, 1, PROP_HIDDEN);
@@ -274,8 +274,6 @@ BUILTIN(F_ParseFloat) {
   RValue_SetReal(&result, JS_ParseFloat(text.c_str()));
 }
 
-VXObjectBase* g_builtinsObject = nullptr;
-
 // The builtin variables on the builtins object: one getter and one setter for every row,
 // each accessor's function object carrying its row. The variable reads and writes element
 // 0 of an array-valued variable, and belongs to no instance unless the object is one.
@@ -329,7 +327,7 @@ void JS_InitGlobal() {
   JS_AddMethod(global, "parseFloat", F_ParseFloat, 0, PROP_HIDDEN);
   for (const char* name : {"decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent"})
     JS_AddMethod(global, name, F_Unimplemented, 0, PROP_HIDDEN);
-  global->prototype = g_JSObjectPrototype;
+  global->prototype = g_JS.objectPrototype;
   global->className = "Object";
   global->flags |= OBJECT_FLAG_EXTENSIBLE;
   global->getOwnProperty = JS_DefaultGetOwnProperty;
@@ -338,10 +336,10 @@ void JS_InitGlobal() {
   // The builtins object: every builtin function, constant and global builtin variable
   // under its name, behind the global scope.
   VXObjectBase* builtins = JS_NewPlainObject();
-  builtins->prototype = g_JSObjectPrototype;
+  builtins->prototype = g_JS.objectPrototype;
   GC_RootPush(builtins);
-  g_builtinsObject = builtins;
-  JS_KeepObject(&g_builtinsObject);
+  g_JS.builtinsObject = builtins;
+  JS_KeepObject(&g_JS.builtinsObject);
   const int32_t rows = Function_Count();
   for (int32_t id = 0; id < rows; ++id) {
     const char* name = nullptr;
@@ -406,7 +404,7 @@ void JS_InitBoolean() {
   GC_RootPush(proto);
   proto->className = "Boolean";
   proto->AddMemberBool("[[PrimitiveValue]]", false, 0);
-  g_JSBooleanPrototype = proto;
+  g_JS.booleanPrototype = proto;
   JS_AddMethod(proto, "toString", F_BooleanToString, 0, 0);
   JS_AddMethod(proto, "valueOf", F_BooleanValueOf, 0, 0);
   CScriptRef* ctor = JS_NewBuiltinFunction(F_BooleanCall, 0);
@@ -424,12 +422,12 @@ const char* const kErrorTypes[7] = {"Error", "EvalError", "RangeError", "Referen
 
 template <int I>
 void ErrorConstruct(RValue& result, CScriptRef*, CInstance*, int argc, RValue* arg) {
-  JS_NewError(kErrorTypes[I], g_JSErrorPrototypes[I], result, argc, arg);
+  JS_NewError(kErrorTypes[I], g_JS.errorPrototypes[I], result, argc, arg);
 }
 
 template <int I>
 void ErrorCall(RValue& result, CInstance*, CInstance*, int argc, RValue* arg) {
-  JS_NewError(kErrorTypes[I], g_JSErrorPrototypes[I], result, argc, arg);
+  JS_NewError(kErrorTypes[I], g_JS.errorPrototypes[I], result, argc, arg);
 }
 
 std::string TextOfMember(VXObjectBase* o, const char* name) {
@@ -467,7 +465,7 @@ CScriptRef* MakeErrorPrototype(int i, JSBuiltin call, JSConstruct construct, VXO
   JS_SetConstructEntry(ctor, construct);
   proto->AddMemberObject("constructor", ctor, 0);
   JS_SetPrototypeSlot(ctor, proto, PROP_HIDDEN);
-  g_JSErrorPrototypes[i] = proto;
+  g_JS.errorPrototypes[i] = proto;
   GC_RootPop();
   return ctor;
 }
@@ -483,7 +481,7 @@ void JS_InitErrors() {
                  {ErrorCall<6>, ErrorConstruct<6>}};
   CScriptRef* ctors[7];
   for (int i = 0; i < 7; ++i) {
-    ctors[i] = MakeErrorPrototype(i, bodies[i].call, bodies[i].construct, i == 0 ? g_JSObjectPrototype : g_JSErrorPrototypes[0]);
+    ctors[i] = MakeErrorPrototype(i, bodies[i].call, bodies[i].construct, i == 0 ? g_JS.objectPrototype : g_JS.errorPrototypes[0]);
     GC_RootPush(ctors[i]);
   }
   for (int i = 0; i < 7; ++i) JS_AddGlobal(kErrorTypes[i], ctors[i], 0);
@@ -493,12 +491,10 @@ void JS_InitErrors() {
 // ---- Date ----------------------------------------------------------------------------------------------------------
 namespace {
 
-VXObjectBase* g_datePrototype = nullptr;
-
 void NewDate(RValue* result, double t) {
   RValue_Free(result);
   JS_NewObject(result);
-  result->obj->prototype = g_datePrototype;
+  result->obj->prototype = g_JS.datePrototype;
   result->obj->className = "Date";
   result->obj->AddMemberReal("[[PrimitiveValue]]", t, 0);
 }
@@ -626,8 +622,8 @@ void JS_InitDate() {
   VXObjectBase* proto = JS_NewPlainObject();
   GC_RootPush(proto);
   proto->className = "Date";
-  g_datePrototype = proto;
-  JS_KeepObject(&g_datePrototype);
+  g_JS.datePrototype = proto;
+  JS_KeepObject(&g_JS.datePrototype);
   static const char* const methods[] = {
       "toString", "toDateString", "toTimeString", "toLocaleString", "toLocaleDateString", "toLocaleTimeString", "valueOf",
       "getTime", "getFullYear", "getUTCFullYear", "getMonth", "getUTCMonth", "getDate", "getUTCDate", "getDay",

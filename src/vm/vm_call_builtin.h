@@ -12,7 +12,6 @@
 #include "core/profiler.h"
 #include "vm/vm_internal.h"
 
-extern const BuiltinFunctionRow* g_VMCurrentBuiltin;
 
 // Native code reads arguments as RValue arrays, which need 8-byte alignment; the stack is
 // only 4-byte granular. Arguments at an odd word move down by 4 bytes; `pad` remembers it.
@@ -58,8 +57,8 @@ inline uint8_t* VM_CallBuiltinRow(const BuiltinFunctionRow* row, int32_t id, int
   StackTraceNode node{g_StackTraceHead, row->name, -1};
   g_StackTraceHead = &node;
   const BuiltinFunctionRow* savedRow = Function_SetCurrent(row);
-  const BuiltinFunctionRow* savedVM = g_VMCurrentBuiltin;
-  g_VMCurrentBuiltin = row;
+  const BuiltinFunctionRow* savedVM = g_VM.currentBuiltin;
+  g_VM.currentBuiltin = row;
   const bool rooted = g_CollectorBarrierTarget != nullptr;
   if (rooted) g_Collector.rootPush(nullptr);
   if (__builtin_expect(g_ProfilerActive, 0)) {
@@ -69,9 +68,9 @@ inline uint8_t* VM_CallBuiltinRow(const BuiltinFunctionRow* row, int32_t id, int
     row->function(result, vm->self, vm->other, argc, reinterpret_cast<RValue*>(sp));
   }
   if (rooted) g_Collector.rootPop();
-  g_VMCurrentBuiltin = savedVM;
+  g_VM.currentBuiltin = savedVM;
   Function_SetCurrent(savedRow);
-  g_VMCurrent = vm;
+  g_VM.current = vm;
   TempString_ResetIfTaken();
   g_StackTraceHead = node.previous;
   if (__builtin_expect(vm->stopped, 0)) {

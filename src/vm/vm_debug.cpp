@@ -19,7 +19,6 @@ struct Breakpoint {
   int32_t offset;
   std::vector<uint8_t> condition;
 };
-std::vector<Breakpoint> g_Breakpoints;
 
 // Where a run stands for stepping: the source and line when the context has both, else the
 // code bytes and the instruction offset (a game without debug symbols steps by instruction).
@@ -33,11 +32,17 @@ struct StepState {
   Position target;
   int32_t depth = 0;
 };
-StepState g_Step;
-int32_t g_PollCount = 0;
-// While an expression runs, its run is the debugger's own: no breakpoint, step or poll.
-bool g_Evaluating = false;
-const std::vector<std::string>* g_DebugStrings = nullptr;
+
+// The debugger's state: one instance, g_Debug.
+struct VMDebugState {
+  std::vector<Breakpoint> breakpoints;  // in the order they were set
+  StepState step;                       // the step asked for, if any
+  int32_t pollCount = 0;                // checks since the link was last served
+  // While an expression runs, its run is the debugger's own: no breakpoint, step or poll.
+  bool evaluating = false;
+  const std::vector<std::string>* strings = nullptr;  // the running expression's strings (VM_DebugString)
+};
+VMDebugState g_Debug;
 
 constexpr int32_t kPollEvery = 20000;
 constexpr int64_t kPollMicros = 500000;
@@ -62,82 +67,85 @@ bool ValidOffset(VMBuffer* block, int32_t offset) {
 bool VM_AddBreakpoint(VMBuffer* block, int32_t offset, const std::vector<uint8_t>& condition) {
   if (!ValidOffset(block, offset)) return false;
   if (VM_FindBreakpoint(block->code, offset)) return true;
-  if (static_cast<int>(g_Breakpoints.size()) >= kVMBreakpointRows) return false;
-  g_Breakpoints.push_back({block->code, offset, condition});
+  if (static_cast<int>(g_Debug.breakpoints.size()) >= kVMBreakpointRows) return false;
+  g_Debug.breakpoints.push_back({block->code, offset, condition});
   return true;
 }
 
 bool VM_RemoveBreakpoint(const VMBuffer* block, int32_t offset) {
   if (!block) return false;
-  auto it = std::find_if(g_Breakpoints.begin(), g_Breakpoints.end(),
+  auto it = std::find_if(g_Debug.breakpoints.begin(), g_Debug.breakpoints.end(),
                          [&](const Breakpoint& b) { return b.code == block->code && b.offset == offset; });
-  if (it == g_Breakpoints.end()) return false;
-  g_Breakpoints.erase(it);
+  if (it == g_Debug.breakpoints.end()) return false;
+  g_Debug.breakpoints.erase(it);
   return true;
 }
 
-void VM_ClearBreakpoints() { g_Breakpoints.clear(); }
-int VM_BreakpointCount() { return static_cast<int>(g_Breakpoints.size()); }
+void VM_ClearBreakpoints() { g_Debug.breakpoints.clear(); }
+int VM_BreakpointCount() { return static_cast<int>(g_Debug.breakpoints.size()); }
 
 const std::vector<uint8_t>* VM_FindBreakpoint(const uint8_t* code, int32_t offset) {
-  for (const Breakpoint& b : g_Breakpoints)
+  for (const Breakpoint& b : g_Debug.breakpoints)
     if (b.code == code && b.offset == offset) return &b.condition;
   return nullptr;
 }
 
 void VM_ResetBreakpoints() {
-  g_Breakpoints.clear();
-  g_PollCount = 0;
+  g_Debug.breakpoints.clear();
+  g_Debug.pollCount = 0;
 }
 
 // ---- stepping -----------------------------------------------------------------------------
 int32_t VM_DebugDepth() {
   int32_t depth = 0;
-  for (const VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) depth += vm->callDepth + 1;
+  for (const VMExec* vm = g_VM.current; vm; vm = vm->enclosing) depth += vm->callDepth + 1;
   return depth;
 }
 
 void VM_RequestStep(int32_t kind) {
-  g_Step = StepState{};
-  if (g_VMCurrent) {
-    g_Step.target = PositionOf(g_VMCurrent);
-    g_Step.depth = VM_DebugDepth();
+  g_Debug.step = StepState{};
+  if (g_VM.current) {
+    g_Debug.step.target = PositionOf(g_VM.current);
+    g_Debug.step.depth = VM_DebugDepth();
   }
-  g_Step.kind = kind;
+  g_Debug.step.kind = kind;
 }
 
-void VM_CancelStep() { g_Step.kind = kVMStepNone; }
-void VM_ClearStepTarget() { g_Step.target = Position{}; }
-int32_t VM_StepKind() { return g_Step.kind; }
+void VM_CancelStep() { g_Debug.step.kind = kVMStepNone; }
+void VM_ClearStepTarget() { g_Debug.step.target = Position{}; }
+int32_t VM_StepKind() { return g_Debug.step.kind; }
 
 // Before each instruction while a debugger is attached: keeps the link served through long
 // runs, and answers whether the run stops here (a breakpoint, a break word, or a step that
 // is complete).
 bool VM_DebugCheck(VMExec* vm, uint32_t word) {
-  if (g_Evaluating) return false;
-  if (++g_PollCount > kPollEvery) {
-    g_PollCount = 0;
+  if (g_Debug.evaluating) return false;
+  if (++g_Debug.pollCount > kPollEvery) {
+    g_Debug.pollCount = 0;
     VM_GetServices().debuggerService(kPollMicros);
   }
-  if (g_Step.kind >= 0) {
+  if (g_Debug.step.kind >= 0) {
     const Position here = PositionOf(vm);
-    if (here.where != g_Step.target.where || here.line != g_Step.target.line) {
+    if (here.where != g_Debug.step.target.where || here.line != g_Debug.step.target.line) {
       const int32_t depth = VM_DebugDepth();
       bool done = false;
-      switch (g_Step.kind) {
+      switch (g_Debug.step.kind) {
         case kVMStepInto: done = true; break;
-        case kVMStepOut: done = depth < g_Step.depth || (depth == g_Step.depth && here.where != g_Step.target.where); break;
-        default: done = depth <= g_Step.depth; break;
+        case kVMStepOut:
+          done = depth < g_Debug.step.depth ||
+                 (depth == g_Debug.step.depth && here.where != g_Debug.step.target.where);
+          break;
+        default: done = depth <= g_Debug.step.depth; break;
       }
       if (done) {
-        g_Step.kind = kVMStepNone;
+        g_Debug.step.kind = kVMStepNone;
         return true;
       }
     }
   }
   // A break word compiled into the code (immediate 0) stops like a breakpoint.
   if (VM_Opcode(word) == 0xff && VM_Immediate(word) == 0) return true;
-  if (g_Breakpoints.empty()) return false;
+  if (g_Debug.breakpoints.empty()) return false;
   const std::vector<uint8_t>* bp = VM_FindBreakpoint(VM_UnitCode(vm), vm->currentOffset);
   return bp && VM_GetServices().debuggerCondition(*bp);
 }
@@ -145,7 +153,7 @@ bool VM_DebugCheck(VMExec* vm, uint32_t word) {
 // ---- frames -------------------------------------------------------------------------------------
 std::vector<VMDebugFrame> VM_DebugFrames() {
   std::vector<VMDebugFrame> out;
-  for (const VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) {
+  for (const VMExec* vm = g_VM.current; vm; vm = vm->enclosing) {
     if (!vm->page) continue;
     VMDebugFrame f;
     f.unit = vm->unit;
@@ -180,11 +188,11 @@ std::vector<VMDebugFrame> VM_DebugFrames() {
 }
 
 // ---- expressions ----------------------------------------------------------------------------
-int32_t VM_DebugStringCount() { return g_DebugStrings ? static_cast<int32_t>(g_DebugStrings->size()) : 0; }
+int32_t VM_DebugStringCount() { return g_Debug.strings ? static_cast<int32_t>(g_Debug.strings->size()) : 0; }
 
 const char* VM_DebugString(int32_t index) {
   if (index < 0 || index >= VM_DebugStringCount()) return nullptr;
-  return (*g_DebugStrings)[static_cast<size_t>(index)].c_str();
+  return (*g_Debug.strings)[static_cast<size_t>(index)].c_str();
 }
 
 namespace {
@@ -212,32 +220,32 @@ bool ChangesNothing(const VMBuffer& b, VMPureBuiltin pure) {
 
 bool VM_RunExpression(const std::vector<uint8_t>& code, const std::vector<std::string>& strings, VMPureBuiltin pure,
                       CInstance* idle, RValue* result) {
-  if (g_Evaluating || code.empty()) return false;
+  if (g_Debug.evaluating || code.empty()) return false;
   const std::vector<uint8_t> bytes = code;  // outlives the unit below
   std::unique_ptr<CCode> unit(new CCode(-1, 0));
   unit->name = "watch";
   unit->code = new VMBuffer();
   unit->code->size = static_cast<int32_t>(bytes.size());
   unit->code->code = bytes.data();
-  const std::vector<std::string>* savedStrings = g_DebugStrings;
-  g_DebugStrings = &strings;
+  const std::vector<std::string>* savedStrings = g_Debug.strings;
+  g_Debug.strings = &strings;
   bool ok = VM_PreDecode(unit->code) && ChangesNothing(*unit->code, pure);
   if (ok) {
     const ErrorState savedError = g_Error;
     g_Error.quiet = true;
     g_Error.errorFlag = false;
     g_Error.dialogsEnabled = false;
-    g_Evaluating = true;
-    VMExec* current = g_VMCurrent;
+    g_Debug.evaluating = true;
+    VMExec* current = g_VM.current;
     CInstance* self = current ? current->self : idle;
     CInstance* other = current ? current->other : idle;
     VM_ExecuteCode(unit.get(), self, other, result, current ? current->locals : nullptr);
     ok = !g_Error.errorFlag;
-    g_Evaluating = false;
+    g_Debug.evaluating = false;
     g_Error.quiet = savedError.quiet;
     g_Error.errorFlag = savedError.errorFlag;
     g_Error.dialogsEnabled = savedError.dialogsEnabled;
   }
-  g_DebugStrings = savedStrings;
+  g_Debug.strings = savedStrings;
   return ok;
 }

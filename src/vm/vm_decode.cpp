@@ -15,8 +15,6 @@
 
 namespace {
 
-bool g_PlainDecode = false;  // VM_SetPlainDecode
-
 constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
 constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotMul = 8, kSlotAdd = 12, kSlotSub = 13, kSlotSet = 21,
                    kSlotCall = 25;
@@ -269,7 +267,7 @@ const VMHandler g_VMSlotHandlers[32] = {
 
 int32_t VM_OperandSize(uint32_t word) { return Bytecode_OperandSize(word); }
 
-void VM_SetPlainDecode(bool on) { g_PlainDecode = on; }
+void VM_SetPlainDecode(bool on) { g_VM.plainDecode = on; }
 
 
 bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
@@ -348,7 +346,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
 
     VMHandler h = g_VMSlotHandlers[slot];
     void* target = nullptr;
-    if (g_PlainDecode) {
+    if (g_VM.plainDecode) {
       // Each instruction's general handler alone (tests compare the direct forms with it).
     } else if (slot == kSlotPop && t1 == VMT_VAR && VM_Type2(word) == VMT_VAR && extra && VM_Immediate(word) == -7) {
       h = DoPopLocal;
@@ -397,11 +395,11 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     }
     // Where the run can end, the loop must know which instruction ended it (the result
     // depends on it): only a return, which checks that it is inside a call, stays fast.
-    if (!g_PlainDecode) SetFastForm(&handlers[i], map);
+    if (!g_VM.plainDecode) SetFastForm(&handlers[i], map);
     if ((facts[i] & kVerifyEndsRun) && handlers[i].fast != kFastRetV) handlers[i].fast = kFastNone;
     if (!(facts[i] & kVerifyReached)) handlers[i].fast = kFastNone;
   }
-  for (int32_t i = 0; i + 1 < count && !g_PlainDecode; ++i) FuseRun(&handlers[i], count - i);
+  for (int32_t i = 0; i + 1 < count && !g_VM.plainDecode; ++i) FuseRun(&handlers[i], count - i);
   // Text constants: one shared record per push.s, by the instruction's word offset (an
   // empty text pushes the null string, as it always has).
   RefString** constants = nullptr;

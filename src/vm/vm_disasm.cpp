@@ -12,7 +12,6 @@
 #include "gamedata/game_data.h"
 #include "vm/vm_internal.h"
 
-extern const BuiltinFunctionRow* g_VMCurrentBuiltin;
 
 namespace {
 
@@ -270,11 +269,11 @@ std::vector<std::string> VM_CallStack() {
 }
 
 std::string VM_CurrentBuiltinName() {
-  return g_VMCurrentBuiltin && g_VMCurrentBuiltin->name ? g_VMCurrentBuiltin->name : "";
+  return g_VM.currentBuiltin && g_VM.currentBuiltin->name ? g_VM.currentBuiltin->name : "";
 }
 
 bool VM_ErrorFrame(ErrorVMFrame* out) {
-  const VMExec* vm = g_VMCurrent;
+  const VMExec* vm = g_VM.current;
   if (!vm) return false;
   static std::string sourceName, sourceLine;
   out->codeName = VM_UnitName(vm);

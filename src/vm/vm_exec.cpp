@@ -28,10 +28,9 @@
 #include "vm/vm_call_builtin.h"
 #include "vm/vm_internal.h"
 #include "vm/vm_services.h"
+#include "vm/vm_state.h"
 #include "vm/vm_string_items.h"
 #include "vm/vm_verify.h"
-
-VMExec* g_VMCurrent = nullptr;
 
 namespace {
 
@@ -43,13 +42,22 @@ constexpr int32_t kMaxStack = 64 * 1024 * 1024;
 constexpr int32_t kFrameSize = static_cast<int32_t>(sizeof(VMCallFrame));
 static_assert(sizeof(VMCallFrame) % 8 == 0, "frame records keep the stack's 8-byte steps");
 
-int32_t g_StackLimit = kMaxStack;
-bool g_PoolReady = false;
 // An id without a function leaves the result the number 0 that the call made it.
 void CallPackageFunction(int32_t index, RValue* result, int argc, RValue* args) {
   Extension_Call(index, argc, args, result);
 }
-VMExtensionCall g_ExtensionCall = CallPackageFunction;
+
+constexpr VMState StartState() {
+  VMState s;
+  s.stackLimit = kMaxStack;
+  s.extensionCall = CallPackageFunction;
+  return s;
+}
+}  // namespace
+
+constinit VMState g_VM = StartState();
+
+namespace {
 
 VMCallFrame* FrameAt(uint8_t* at) { return reinterpret_cast<VMCallFrame*>(at); }
 
@@ -150,13 +158,6 @@ void FreeTryRecords(VMTryRecord* r) {
   }
 }
 
-// The exception handler the last search found: the context that resumes and where its
-// value stack continues.
-struct HandlerTarget {
-  VMExec* context = nullptr;
-  uint8_t* resume = nullptr;
-};
-HandlerTarget g_Handler;
 
 bool ValidTarget(const VMExec* vm, int32_t offset) {
   return offset >= 0 && offset < vm->buffer->size && (offset & 3) == 0 && OffsetMap(vm)[offset / 4] >= 0;
@@ -178,7 +179,7 @@ void LeaveWaitingCall(VMExec* vm) {
 // is running when its call is left keeps its items until that instruction is done (the
 // loop releases them then); the levels under it release theirs as they are left.
 bool FindHandler() {
-  for (VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) {
+  for (VMExec* vm = g_VM.current; vm; vm = vm->enclosing) {
     if (!vm->frame || !vm->page) continue;
     if (vm->callDepth > 0 && !FrameAt(vm->frame)->tryRecord && !vm->releasePending) {
       vm->releasePending = true;
@@ -191,8 +192,8 @@ bool FindHandler() {
     if (r) {
       const int32_t target = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
       if (target != -1 && ValidTarget(vm, target)) {
-        g_Handler.context = vm;
-        g_Handler.resume = vm->frame;
+        g_VM.handler.context = vm;
+        g_VM.handler.resume = vm->frame;
         vm->attention = true;
         VM_Jump(vm, target);
         return true;
@@ -200,19 +201,19 @@ bool FindHandler() {
     }
     VM_StopRun(vm);
   }
-  g_Handler = HandlerTarget{};
+  g_VM.handler = VMHandlerTarget{};
   return false;
 }
 
 void TryHook(int32_t catchOffset, int32_t finallyOffset) {
-  VMExec* vm = g_VMCurrent;
+  VMExec* vm = g_VM.current;
   if (!vm || !vm->frame) return;
   VMCallFrame* f = FrameAt(vm->frame);
   f->tryRecord = new VMTryRecord{static_cast<VMTryRecord*>(f->tryRecord), catchOffset, finallyOffset};
 }
 
 void TryUnhook() {
-  VMExec* vm = g_VMCurrent;
+  VMExec* vm = g_VM.current;
   if (!vm || !vm->frame) return;
   VMCallFrame* f = FrameAt(vm->frame);
   VMTryRecord* top = static_cast<VMTryRecord*>(f->tryRecord);
@@ -231,15 +232,12 @@ namespace {
 // them allocates nothing. They stay out of the collector's table until captured; a captured
 // one stays with its captor, and one that took on more than slots (a map, a scope, a
 // prototype) or entered the table is freed as any object.
-constexpr int kSpareLocals = 32;
-VMLocals* g_SpareLocals[kSpareLocals];
-int g_SpareLocalsCount = 0;
 
 VMLocals* RunLocals_Create(int32_t count) {
-  for (int i = g_SpareLocalsCount - 1; i >= 0; --i) {
-    VMLocals* l = g_SpareLocals[i];
+  for (int i = g_VM.spareLocalsCount - 1; i >= 0; --i) {
+    VMLocals* l = g_VM.spareLocals[i];
     if (l->slotCapacity < count) continue;
-    g_SpareLocals[i] = g_SpareLocals[--g_SpareLocalsCount];
+    g_VM.spareLocals[i] = g_VM.spareLocals[--g_VM.spareLocalsCount];
     l->slotCount = count;
     for (int32_t k = 0; k < count; ++k) RValue_MakeUnset(&l->slots[k]);
     return l;
@@ -250,7 +248,7 @@ VMLocals* RunLocals_Create(int32_t count) {
 void RunLocals_Release(VMLocals* l) {
   if (!l || (l->flags & OBJECT_FLAG_CAPTURED)) return;
   if (l->gcIndex >= 0 || l->map || l->scope || l->prototype || (l->slotCapacity > 0 && !l->slots) ||
-      g_SpareLocalsCount == kSpareLocals) {
+      g_VM.spareLocalsCount == kVMSpareLocals) {
     VXObjectBase::Free(l, false);
     return;
   }
@@ -259,7 +257,7 @@ void RunLocals_Release(VMLocals* l) {
     RValue_MakeUnset(&l->slots[k]);
   }
   l->flags = OBJECT_FLAG_EXTENSIBLE;
-  g_SpareLocals[g_SpareLocalsCount++] = l;
+  g_VM.spareLocals[g_VM.spareLocalsCount++] = l;
 }
 
 // Ends the running call whose record is on top: its own locals and its arguments are
@@ -318,7 +316,7 @@ void StoreArguments(VMLocals* locals, VXObjectBase* arguments) {
 
 // The running locals of every context and of every call a context's frames wait on.
 void VisitRunningLocals(void (*visit)(VXObjectBase*, void*), void* data) {
-  for (VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) {
+  for (VMExec* vm = g_VM.current; vm; vm = vm->enclosing) {
     if (vm->locals) visit(vm->locals, data);
     if (!vm->page) continue;
     for (uint8_t* at = vm->frame; at;) {
@@ -331,7 +329,7 @@ void VisitRunningLocals(void (*visit)(VXObjectBase*, void*), void* data) {
 }
 
 VXObjectBase* CaptureLocals() {
-  VMExec* vm = g_VMCurrent;
+  VMExec* vm = g_VM.current;
   if (!vm || !vm->locals) return nullptr;
   vm->locals->flags |= OBJECT_FLAG_CAPTURED;
   vm->locals->Track();  // it may outlive the run now: the collector decides when it goes
@@ -340,10 +338,10 @@ VXObjectBase* CaptureLocals() {
 
 }  // namespace
 
-void VM_SetExtensionCall(VMExtensionCall call) { g_ExtensionCall = call ? call : CallPackageFunction; }
+void VM_SetExtensionCall(VMExtensionCall call) { g_VM.extensionCall = call ? call : CallPackageFunction; }
 
 void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
-  g_ExtensionCall(index, result, argc, args);
+  g_VM.extensionCall(index, result, argc, args);
 }
 
 // ---- errors -------------------------------------------------------------------------------------
@@ -426,7 +424,7 @@ void VM_VisitStackValues(void (*visit)(const RValue* value, void* data), void* d
     const uint32_t k = v.Kind();
     if (k == VALUE_OBJECT || k == VALUE_ACCESSOR || k == VALUE_ARRAY) visit(&v, data);
   };
-  for (VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) {
+  for (VMExec* vm = g_VM.current; vm; vm = vm->enclosing) {
     if (!vm->page || !vm->frame || !vm->unit) continue;
     // The running level: what lies under its instruction's own items, and the arguments
     // of a builtin it is calling (moved down a word when they were not 8-byte aligned).
@@ -485,7 +483,7 @@ int32_t VM_EndIndex(const VMExec* vm) { return vm->buffer ? vm->buffer->instruct
 
 void VM_Error(const char* fmt, ...) {
   g_Error.errorFlag = true;
-  VMExec* vm = g_VMCurrent;
+  VMExec* vm = g_VM.current;
   // The code stops whatever happens next: what a handler leaves after an error is not
   // a program state worth running on.
   if (vm) VM_StopRun(vm);
@@ -506,17 +504,17 @@ void VM_Error(const char* fmt, ...) {
 void VM_ThrowError(const char* kind, const char* message) {
   JS_ThrowNamedError(kind, message);
   // Uncaught (the report was made, or only recorded in quiet mode): this code stops.
-  if (!g_JSHandlerActive && g_VMCurrent) {
+  if (!g_JSHandlerActive && g_VM.current) {
     g_Error.errorFlag = true;
-    VM_StopRun(g_VMCurrent);
+    VM_StopRun(g_VM.current);
   }
 }
 
 void VM_Shutdown() {}
 
-bool VM_IsRunning() { return g_VMCurrent != nullptr; }
-void VM_SetStackLimit(int32_t bytes) { g_StackLimit = std::clamp(bytes, kPageSize, kMaxStack); }
-const char* VM_CurrentCodeName() { return g_VMCurrent ? VM_UnitName(g_VMCurrent) : ""; }
+bool VM_IsRunning() { return g_VM.current != nullptr; }
+void VM_SetStackLimit(int32_t bytes) { g_VM.stackLimit = std::clamp(bytes, kPageSize, kMaxStack); }
+const char* VM_CurrentCodeName() { return g_VM.current ? VM_UnitName(g_VM.current) : ""; }
 
 // ---- the stack ----------------------------------------------------------------------------------
 uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
@@ -527,8 +525,8 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   // a few dozen times on its way to the limit, not once per 16 KB.
   int64_t growBy = (wanted - room + kGrowBy - 1) / kGrowBy * kGrowBy;
   growBy = std::max<int64_t>(growBy, vm->stackSize);
-  if (vm->stackSize + growBy > g_StackLimit) growBy = (wanted - room + kGrowBy - 1) / kGrowBy * kGrowBy;
-  if (vm->stackSize + growBy > g_StackLimit) {
+  if (vm->stackSize + growBy > g_VM.stackLimit) growBy = (wanted - room + kGrowBy - 1) / kGrowBy * kGrowBy;
+  if (vm->stackSize + growBy > g_VM.stackLimit) {
     VM_Error("Stack overflow detected - %s", VM_UnitName(vm));
     VM_StopRun(vm);
     return sp;
@@ -705,7 +703,7 @@ uint8_t* AfterThrowOrStop(VMExec* vm, uint8_t* sp, int32_t offset, int32_t depth
     VM_ReleaseLevel(vm->pendingUnit, vm->pendingOffset, vm->pendingBase, sp, false);
     return vm->frame;
   }
-  const bool endsHere = vm->stopped || vm == g_Handler.context;
+  const bool endsHere = vm->stopped || vm == g_VM.handler.context;
   if (vm->callDepth != depth || !endsHere) return sp;
   VM_ReleaseLevel(vm->unit, offset, vm->frame, sp, false);
   return vm->frame;
@@ -1066,8 +1064,8 @@ cmp_vi: {
 
 branch: {
   // The 4096th branch goes the handler's way: it lets the window answer.
-  if (((g_VMBranchCount + 1) & 4095u) == 0) goto handler;
-  ++g_VMBranchCount;
+  if (((g_VM.branchCount + 1) & 4095u) == 0) goto handler;
+  ++g_VM.branchCount;
   // Each way jumps on by itself: a branch the processor can guess, not a select the next
   // instruction's fetch has to wait for.
   if (d->fast != kFastB) {
@@ -1355,8 +1353,8 @@ slot_int_arith_to_local: {
 
 slot_int_branch: {
   double v;
-  if (!RunNumber(d, vm, &v) || ((g_VMBranchCount + 1) & 4095u) == 0) goto handler;
-  ++g_VMBranchCount;
+  if (!RunNumber(d, vm, &v) || ((g_VM.branchCount + 1) & 4095u) == 0) goto handler;
+  ++g_VM.branchCount;
   // The int is finite, so the rule for two infinities of one sign never applies.
   const bool holds = VM_ByDifference((d->sub >> 1) & 7, v - d->extra[0], MathEpsilon);
   if (holds != ((d->sub & 16) != 0)) {
@@ -1377,7 +1375,7 @@ handler: {
   vm->currentOffset = d->at;
   if (kDebugging && VM_GetServices().debuggerAttached() && VM_DebugCheck(vm, d->word)) {
     VM_GetServices().debuggerBreak();
-    g_VMCurrent = vm;
+    g_VM.current = vm;
   }
   depth = vm->callDepth;
   sp = h(d->word, sp, d->operand, vm);
@@ -1395,7 +1393,7 @@ handled:
       VM_NEXT();
     }
     sp = AfterThrowOrStop(vm, sp, d->at, depth);
-    if (!g_JSHandlerActive || vm != g_Handler.context) {
+    if (!g_JSHandlerActive || vm != g_VM.handler.context) {
       if (g_JSHandlerActive) return sp;  // passed over: this run ends
       d = vm->next;
       VM_NEXT();
@@ -1407,7 +1405,7 @@ handled:
     RValue e;
     RValue_Copy(&e, JS_Exception());
     StoreV(sp, e);
-    g_Handler = HandlerTarget{};
+    g_VM.handler = VMHandlerTarget{};
   }
   d = vm->next;
   VM_NEXT();
@@ -1416,7 +1414,7 @@ handled:
 
 void MainLoop(VMExec* vm, RValue* result) {
   const int32_t savedCount = g_ScriptArgumentCount;
-  g_VMCurrent = vm;
+  g_VM.current = vm;
   uint8_t* sp = vm->frame;
   // Chosen when the run starts: a run keeps its loop when a debugger comes or goes.
   const bool debugging = VM_GetServices().debuggerAttached();
@@ -1468,19 +1466,19 @@ void MainLoop(VMExec* vm, RValue* result) {
 void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, VMLocals* locals, int argc,
                     RValue* args, VXObjectBase* arguments) {
   if (!code || !code->code || code->code->size <= 0) return;
-  if (!g_PoolReady) {
+  if (!g_VM.poolReady) {
     VMPage_ResetPool();
-    g_PoolReady = true;
+    g_VM.poolReady = true;
   }
   if (g_Options.trace) DebugConsole->Output("script = %s\n", CodeName(code));
   if (argc < 0 || !args) argc = 0;
 
   VMExec vm;
   vm.stringSerial = VMStr_Serial();
-  VMExec* enclosing = g_VMCurrent;
+  VMExec* enclosing = g_VM.current;
   vm.enclosing = enclosing;
   if (enclosing) enclosing->inner = &vm;
-  g_VMCurrent = &vm;
+  g_VM.current = &vm;
 
   // A call with more arguments than a page holds gets a page of its own size.
   const int64_t need = int64_t{16} * argc + 16 + kFrameSize + kLowWater;
@@ -1521,7 +1519,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     VMPage_Free(vm.page, vm.stackSize);
   }
 
-  g_VMCurrent = enclosing;
+  g_VM.current = enclosing;
   if (enclosing) enclosing->inner = nullptr;
   g_ScriptArguments = savedArgs;
   g_ScriptArgumentCount = savedCount;

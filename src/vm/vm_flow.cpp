@@ -18,8 +18,6 @@
 #include "vm/vm_internal.h"
 #include "vm/vm_services.h"
 
-const BuiltinFunctionRow* g_VMCurrentBuiltin = nullptr;
-uint32_t g_VMBranchCount = 0;
 void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args);
 
 namespace {
@@ -29,7 +27,7 @@ int32_t BranchTarget(uint32_t word, const VMExec* vm) { return vm->currentOffset
 // Every executed branch counts; long loops keep the window answering without a test per
 // instruction.
 void CountBranch() {
-  if ((++g_VMBranchCount & 4095u) == 0) VM_GetServices().messagePump();
+  if ((++g_VM.branchCount & 4095u) == 0) VM_GetServices().messagePump();
 }
 
 void Branch(uint32_t word, VMExec* vm) { VM_Jump(vm, BranchTarget(word, vm)); }
@@ -80,7 +78,7 @@ uint8_t* CallScriptIndex(int32_t index, int argc, uint8_t* sp, VMExec* vm) {
     RValue result;
     RValue_MakeUndefined(&result);
     s->nativeRow->script(vm->self, vm->other, result, argc, argc ? pointers : nullptr);
-    g_VMCurrent = vm;
+    g_VM.current = vm;
     return ReplaceArgs(sp, argc, result, pad);
   }
   return VM_CallScript(s ? s->code : nullptr, argc, sp, vm, nullptr);
@@ -96,7 +94,7 @@ uint8_t* CallMethodValue(int argc, uint8_t* sp, VMExec* vm) {
   RValue* args = reinterpret_cast<RValue*>(sp);
   g_ScriptObjects.call(reinterpret_cast<VXObjectBase*>(vm->self), &result, &args[0], argc - 1,
                                         args + 1);
-  g_VMCurrent = vm;
+  g_VM.current = vm;
   return ReplaceArgs(sp, argc, result, pad);
 }
 
@@ -170,7 +168,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
     int pad;
     sp = AlignArgs(sp, argc, &pad);
     VM_CallExtension(id - FUNCTION_ID_EXTENSION_BASE, &result, argc, reinterpret_cast<RValue*>(sp));
-    g_VMCurrent = vm;
+    g_VM.current = vm;
     return ReplaceArgs(sp, argc, result, pad);
   }
   if (t == VMT_VAR) {
@@ -195,7 +193,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) 
       RValue result;
       RValue_MakeUndefined(&result);
       g_ScriptObjects.call(given, &result, &fn, argc, reinterpret_cast<RValue*>(sp));
-      g_VMCurrent = vm;
+      g_VM.current = vm;
       RValue_Free(&fn);
       RValue_Free(&selfValue);
       return ReplaceArgs(sp, argc, result, pad);

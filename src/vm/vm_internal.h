@@ -9,6 +9,7 @@
 #include "core/rvalue.h"
 #include "core/targets.h"
 #include "vm/vm.h"
+#include "vm/vm_state.h"
 
 struct VMExec;
 
@@ -148,9 +149,6 @@ inline bool VM_IsStruct(const CInstance* inst) {
 // argument15, else -1.
 int32_t VM_ArgumentRow(int32_t id);
 
-// The count every executed branch adds to: every 4096th lets the window answer.
-extern uint32_t g_VMBranchCount;
-
 // The set instruction's comparisons 1-6 (<, <=, ==, !=, >=, >) of a difference, within the
 // game's epsilon.
 inline bool VM_ByDifference(int kind, double diff, double epsilon) {
@@ -242,8 +240,6 @@ struct VMExec {
   CCode* pendingUnit = nullptr;
   uint8_t* pendingBase = nullptr;
 };
-
-extern VMExec* g_VMCurrent;
 
 // The running code's facts, from its unit and block ("" / null / 0 for a context that has
 // none, as handler tests make).

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/memory.h"
+#include "vm/vm_state.h"
 
 namespace {
 // Pages of 32 KB cut from 1 MB blocks; grown stacks come from the manager instead.
@@ -13,14 +14,11 @@ StackPagePool& Pool() {
 }
 
 constexpr int32_t kPageBytes = 32768;
-// The page of the last run that ended, for the next one (runs come and go many times a
-// frame); whoever frees it later finds out whether it is the pool's.
-uint8_t* g_SparePage = nullptr;
 }  // namespace
 
 uint8_t* VMPage_Alloc() {
-  if (uint8_t* page = g_SparePage) {
-    g_SparePage = nullptr;
+  if (uint8_t* page = g_VM.sparePage) {
+    g_VM.sparePage = nullptr;
     return page;
   }
   return static_cast<uint8_t*>(Pool().Alloc(false));
@@ -28,8 +26,8 @@ uint8_t* VMPage_Alloc() {
 
 void VMPage_Free(uint8_t* page, int32_t size) {
   if (!page) return;
-  if (size == kPageBytes && !g_SparePage) {
-    g_SparePage = page;
+  if (size == kPageBytes && !g_VM.sparePage) {
+    g_VM.sparePage = page;
     return;
   }
   if (!Pool().Free(page)) VX_FREE(page);
@@ -37,7 +35,7 @@ void VMPage_Free(uint8_t* page, int32_t size) {
 
 void VMPage_ResetPool() {
   // Only called before the first run: no page is in use yet.
-  g_SparePage = nullptr;
+  g_VM.sparePage = nullptr;
   Pool().Reset();
 }
 

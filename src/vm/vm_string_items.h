@@ -15,30 +15,17 @@
 #include <cstdint>
 
 #include "core/rvalue.h"
+#include "vm/vm_state.h"
 
 constexpr uintptr_t kVMStringFree = 1;
 constexpr uintptr_t kVMStringBorrowed = 2;
-
-struct VMStringSlot {
-  uintptr_t word;   // live: the record (| kVMStringBorrowed); free: (next free << 1) | 1
-  uint64_t serial;  // when the live handle was made
-};
-
-struct VMStringTable {
-  VMStringSlot* slots;
-  uint32_t capacity;   // slots in the block; slot 0 (the null string) is never handed out
-  uint32_t firstFree;  // 0: none
-  int32_t liveCount;
-  uint64_t nextSerial;
-};
-extern VMStringTable g_VMStrings;
 
 void VMStrings_Grow();                        // more free slots (the list is empty)
 void VMStrings_BadItem(uint32_t handle);      // the error of a handle no live slot answers
 
 // Whether a handle other than 0 is live.
 inline bool VMStrings_Live(uint32_t handle) {
-  const VMStringTable& t = g_VMStrings;
+  const VMStringTable& t = g_VM.strings;
   if (handle >= t.capacity) return false;
   const uintptr_t w = t.slots[handle].word;
   return !(w & kVMStringFree) && w;
@@ -46,13 +33,13 @@ inline bool VMStrings_Live(uint32_t handle) {
 
 // The record of a live handle; null for 0; null and the error for anything else.
 inline RefString* VMStrings_Get(uint32_t handle) {
-  if (VMStrings_Live(handle)) return reinterpret_cast<RefString*>(g_VMStrings.slots[handle].word & ~kVMStringBorrowed);
+  if (VMStrings_Live(handle)) return reinterpret_cast<RefString*>(g_VM.strings.slots[handle].word & ~kVMStringBorrowed);
   if (handle) VMStrings_BadItem(handle);
   return nullptr;
 }
 
 inline uint32_t VMStrings_Place(uintptr_t word) {
-  VMStringTable& t = g_VMStrings;
+  VMStringTable& t = g_VM.strings;
   if (t.firstFree == 0) VMStrings_Grow();
   const uint32_t h = t.firstFree;
   VMStringSlot& s = t.slots[h];
@@ -76,7 +63,7 @@ inline uint32_t VMStrings_NewBorrowed(RefString* lasting) {
 // Frees a handle already checked live; true when it held a reference of its own (which
 // now goes to the caller).
 inline bool VMStrings_Drop(uint32_t handle) {
-  VMStringTable& t = g_VMStrings;
+  VMStringTable& t = g_VM.strings;
   const bool owned = !(t.slots[handle].word & kVMStringBorrowed);
   t.slots[handle].word = (uintptr_t{t.firstFree} << 1) | kVMStringFree;
   t.firstFree = handle;

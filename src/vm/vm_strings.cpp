@@ -7,11 +7,10 @@
 #include "vm/vm_string_items.h"
 
 // A plain static (no guard on every access): nothing uses the table before main.
-VMStringTable g_VMStrings = {nullptr, 0, 0, 0, 1};
 
 // Doubles the block and threads the new slots onto the free list, lowest index first.
 void VMStrings_Grow() {
-  VMStringTable& t = g_VMStrings;
+  VMStringTable& t = g_VM.strings;
   const uint32_t old = t.capacity;
   const uint32_t grown = old ? old * 2 : 256;
   auto* slots = static_cast<VMStringSlot*>(std::realloc(t.slots, sizeof(VMStringSlot) * grown));
@@ -48,12 +47,12 @@ uint32_t VMStr_Dup(uint32_t handle) {
   return VMStrings_New(s);
 }
 
-int32_t VMStr_LiveCount() { return g_VMStrings.liveCount; }
+int32_t VMStr_LiveCount() { return g_VM.strings.liveCount; }
 
-uint64_t VMStr_Serial() { return g_VMStrings.nextSerial; }
+uint64_t VMStr_Serial() { return g_VM.strings.nextSerial; }
 
 void VMStr_ReleaseSince(uint64_t serial) {
-  const VMStringTable& t = g_VMStrings;
+  const VMStringTable& t = g_VM.strings;
   for (uint32_t h = 1; h < t.capacity; ++h) {
     const VMStringSlot& s = t.slots[h];
     if (!(s.word & kVMStringFree) && s.word && s.serial >= serial) VMStr_Release(h);

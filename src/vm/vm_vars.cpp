@@ -186,9 +186,7 @@ bool WriteInstance(CInstance* inst, int32_t id, int32_t index, RValue* value) {
 // Pointer values are texture and surface handles (or owned blocks), never objects.
 VXObjectBase* AsObject(const RValue* v) { return v->Kind() == VALUE_OBJECT ? v->obj : nullptr; }
 
-bool g_IgnoreBadRefs = false;  // VM_SetIgnoreBadRefs
-
-bool BadRefsIgnored() { return g_IgnoreBadRefs; }
+bool BadRefsIgnored() { return g_VM.ignoreBadRefs; }
 
 // "Variable <unknown_object>.name(id, index) cannot be resolved.", thrown as `error`: the
 // container of a member or element access is no object.
@@ -376,7 +374,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 
 }  // namespace
 
-void VM_SetIgnoreBadRefs(bool on) { g_IgnoreBadRefs = on; }
+void VM_SetIgnoreBadRefs(bool on) { g_VM.ignoreBadRefs = on; }
 
 // ---- pushes -----------------------------------------------------------------------------------
 uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {

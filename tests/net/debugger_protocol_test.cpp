@@ -416,11 +416,11 @@ TEST_F(DebuggerObjects, ThePausedRunSendsItsSelfAsAnObjectAndItsLocalsByTheirIds
   vm.self = Instance_SelfOf(self);
   vm.other = Instance_SelfOf(self);
   vm.locals = locals;
-  VMExec* saved = g_VMCurrent;
-  g_VMCurrent = &vm;
+  VMExec* saved = g_VM.current;
+  g_VM.current = &vm;
   DebugLink().paused = true;
   DebugWriter w = Read(11, Body().U32(16));
-  g_VMCurrent = saved;
+  g_VM.current = saved;
   vm.page = nullptr;
   Reply r{w};
   EXPECT_EQ(r.U32(), 1u);  // paused

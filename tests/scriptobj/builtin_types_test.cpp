@@ -546,7 +546,7 @@ TEST_F(BuiltinTypesTest, BooleansAndErrorsConvertToText) {
   RValue yes = New("Boolean", {Num(2)});
   EXPECT_EQ(TextOf(Method(yes, "toString")), "true");
   RValue proto;
-  RValue_MakeObjectRef(&proto, g_JSBooleanPrototype);
+  RValue_MakeObjectRef(&proto, g_JS.booleanPrototype);
   EXPECT_EQ(TextOf(Method(proto, "toString")), "false");
   RValue_Free(&yes);
   struct Case {
@@ -560,11 +560,11 @@ TEST_F(BuiltinTypesTest, BooleansAndErrorsConvertToText) {
     RValue_Free(&e);
   }
   RValue errorProto;
-  RValue_MakeObjectRef(&errorProto, g_JSErrorPrototypes[0]);
+  RValue_MakeObjectRef(&errorProto, g_JS.errorPrototypes[0]);
   RValue r = Method(errorProto, "toString");
   EXPECT_EQ(PendingMessage(), "NoMessage");
   RValue_Free(&r);
-  EXPECT_EQ(g_JSFunctionPrototype->prototype, g_JSObjectPrototype);
+  EXPECT_EQ(g_JS.functionPrototype->prototype, g_JS.objectPrototype);
 }
 
 TEST_F(BuiltinTypesTest, ParseIntAndParseFloatReadTheirPrefixes) {

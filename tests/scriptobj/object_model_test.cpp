@@ -179,10 +179,10 @@ TEST_F(ObjectModelTest, TheObjectBuiltInFreezesKeysAndNamesClasses) {
   RValue global;
   RValue_MakeUndefined(&global);
   JS_InitBuiltins();
-  ASSERT_NE(g_JSObjectPrototype, nullptr);
+  ASSERT_NE(g_JS.objectPrototype, nullptr);
   VXObjectBase* o = Struct({{"a", 1}, {"b", 2}});
   o->AddMemberReal("c", 3, PROP_HIDDEN);
-  EXPECT_EQ(o->prototype, g_JSObjectPrototype);
+  EXPECT_EQ(o->prototype, g_JS.objectPrototype);
   RValue self, result, fn;
   RValue_MakeObjectRef(&self, o);
   RValue_MakeUndefined(&result);
@@ -192,7 +192,7 @@ TEST_F(ObjectModelTest, TheObjectBuiltInFreezesKeysAndNamesClasses) {
   EXPECT_EQ(Text(result), "[object Object]");
   // Object.keys / getOwnPropertyNames count 2 and 3 names.
   RValue object;
-  JS_GetProperty(g_JSObjectPrototype, &object, "constructor");
+  JS_GetProperty(g_JS.objectPrototype, &object, "constructor");
   ASSERT_TRUE(JS_IsCallable(&object));
   for (auto [name, count] : {std::pair<const char*, double>{"keys", 2}, {"getOwnPropertyNames", 3}}) {
     JS_Get(object.obj, &fn, name);

@@ -71,12 +71,12 @@ TEST_F(VMTest, CodeNoPathReachesStopsTheRunIfEverEntered) {
   EXPECT_NE(b.Handler(1), &DoPopNull);
   VMExec vm;
   vm.currentOffset = 4;
-  VMExec* saved = g_VMCurrent;
-  g_VMCurrent = &vm;
+  VMExec* saved = g_VM.current;
+  g_VM.current = &vm;
   ErrorCapture errors;
   uint8_t item[16] = {};
   EXPECT_EQ(b.Handler(1)(0x9e050000, item, nullptr, &vm), item) << "nothing moves";
-  g_VMCurrent = saved;
+  g_VM.current = saved;
   EXPECT_TRUE(errors.One("bytecode damaged at offset 4: reached code no path from the entry runs"));
   EXPECT_TRUE(vm.stopped);
 }

@@ -93,7 +93,7 @@ protected:
     }
     VM_SetServices(s);
     g_Pumps = 0;
-    g_VMBranchCount = 0;
+    g_VM.branchCount = 0;
     Outcome o;
     const int32_t strings = VMStr_LiveCount();
     {

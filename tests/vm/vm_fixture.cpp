@@ -32,7 +32,7 @@ void F_VmRun(RValue& Result, CInstance* self, CInstance* other, int, RValue* arg
 // vm_room(): records the bytes of stack memory below its arguments, the least of the run.
 int64_t g_LeastRoom = INT64_MAX;
 void F_VmRoom(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
-  if (g_VMCurrent) g_LeastRoom = std::min<int64_t>(g_LeastRoom, reinterpret_cast<uint8_t*>(arg) - g_VMCurrent->page);
+  if (g_VM.current) g_LeastRoom = std::min<int64_t>(g_LeastRoom, reinterpret_cast<uint8_t*>(arg) - g_VM.current->page);
   RValue_Free(&Result);
   RValue_MakeReal(&Result, 0);
 }

@@ -53,11 +53,11 @@ TEST_F(VMTest, DupThatWouldPassTheStackLimitStopsWithOverflow) {
   BarePage p(64 * 1024 * 1024 - 4096);
   uint8_t* sp = p.vm.page + 2048;
   BarePage::FillNumbers(sp);
-  VMExec* saved = g_VMCurrent;
-  g_VMCurrent = &p.vm;
+  VMExec* saved = g_VM.current;
+  g_VM.current = &p.vm;
   ErrorCapture errors;
   uint8_t* after = DoDup(kDupVar256, sp, nullptr, &p.vm);
-  g_VMCurrent = saved;
+  g_VM.current = saved;
   EXPECT_TRUE(errors.One("Stack overflow detected"));
   EXPECT_TRUE(p.vm.stopped);
   EXPECT_EQ(after, sp);

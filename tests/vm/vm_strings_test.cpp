@@ -136,14 +136,14 @@ TEST(VMStringItems, JoiningAHandleFoundTwiceStopsWithoutFreeingItTwice) {
   StoreI(stack, static_cast<int32_t>(h));
   StoreI(stack + 4, static_cast<int32_t>(h));
   VMExec vm;
-  VMExec* const saved = g_VMCurrent;
-  g_VMCurrent = &vm;
+  VMExec* const saved = g_VM.current;
+  g_VM.current = &vm;
   {
     ErrorCapture errors;
     addSS(word, stack, nullptr, &vm);
     EXPECT_TRUE(errors.One("bad string item"));
   }
-  g_VMCurrent = saved;
+  g_VM.current = saved;
   EXPECT_TRUE(vm.stopped);
   VMStr_ReleaseSince(serial);  // what the stopped run's end does
   EXPECT_EQ(w.s->refCount, 1) << "the item's one reference was dropped once";

@@ -25,7 +25,7 @@ void F_VmFail(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 // vm_contexts(): how many interpreter contexts are open (a nested run opens one).
 void F_VmContexts(RValue& Result, CInstance*, CInstance*, int, RValue*) {
   int n = 0;
-  for (VMExec* vm = g_VMCurrent; vm; vm = vm->enclosing) ++n;
+  for (VMExec* vm = g_VM.current; vm; vm = vm->enclosing) ++n;
   RValue_Free(&Result);
   RValue_MakeReal(&Result, n);
 }
