@@ -10,7 +10,6 @@
 #include "core/code_error_dialog.h"
 #include "core/console.h"
 #include "core/core_services.h"
-#include "core/rvalue.h"
 
 StackTraceNode* g_StackTraceHead = nullptr;
 ErrorState g_Error;
@@ -168,8 +167,7 @@ void Error_Show(const char* text, bool abort) {
     }
   }
   Core_GetServices().shell.clearInput();
-  g_Error.lastError = RefString_Unref(g_Error.lastError);
-  g_Error.lastError = RefString_InitCopy(text);
+  g_Error.lastError = text ? text : "";
   if (!g_Error.quiet) OutputConsole->Output("ERROR!!! :: %s\n", text);
   g_Error.errorOccurred = true;
   if (abort) {
@@ -178,7 +176,7 @@ void Error_Show(const char* text, bool abort) {
   }
 }
 
-char* ErrorDialog_FormatText(const char* text) {
+std::string ErrorDialog_FormatText(const char* text) {
   std::string out = "\r\n";
   out.append(43, '_');
   out += "\r\n";
@@ -194,26 +192,24 @@ char* ErrorDialog_FormatText(const char* text) {
       out += c;
     }
   }
-  return String_Duplicate(out.c_str());
+  return out;
 }
 
 bool ErrorDialog_Show(const char* text, bool allowIgnore) {
   Core_GetServices().shell.beforeDialog();
-  char* converted = ErrorDialog_FormatText(text);
-  g_dialog.text = converted;
+  g_dialog.text = ErrorDialog_FormatText(text);
   g_dialog.allowIgnore = allowIgnore;
-  String_Free(converted);
   // The remote debugger keeps the game paused on the error and never aborts it.
   if (Core_GetServices().debugger.handlesError(text)) return false;
   return Dialog_CodeError(g_dialog.text.c_str(), allowIgnore) == CodeError_Abort;
 }
 
 const char* Error_LastText() {
-  return g_Error.lastError && g_Error.lastError->text ? g_Error.lastError->text : "";
+  return g_Error.lastError.c_str();
 }
 
 void Error_ResetState() {
-  g_Error.lastError = RefString_Unref(g_Error.lastError);
+  g_Error.lastError.clear();
   g_Error.errorFlag = false;
   g_Error.errorOccurred = false;
   g_Error.aborting = false;

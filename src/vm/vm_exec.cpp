@@ -13,7 +13,7 @@
 #include "core/robin_hood.h"
 #include "core/run_state.h"
 #include "core/variables.h"
-#include "core/rvalue_elements.h"
+#include "core/rvalue.h"
 #include "data/math_core.h"
 #include "ext/extension.h"
 #include "gamedata/code.h"

@@ -6,7 +6,7 @@
 
 #include "core/error.h"
 #include "core/instance.h"
-#include "core/rvalue_elements.h"
+#include "core/rvalue.h"
 #include "core/core_services.h"
 #include "core/robin_hood.h"
 #include "core/targets.h"
