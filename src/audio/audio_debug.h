@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_debug_sync.h"
+
 // One buffer of a source's queue: its id and length in sample frames.
 struct AudioDebugBuffer {
   int id = 0;
@@ -28,27 +30,6 @@ struct AudioDebugSource {
 // The AL sources in creation order, under the context's lock; false (and no rows) with
 // no current context.
 bool Audio_DebugSources(std::vector<AudioDebugSource>* rows);
-
-// A sync group member: its sound's name ("NULL" without one), gain, channels, rate and
-// length in sample frames (its sync length).
-struct AudioDebugMember {
-  std::string name = "NULL";
-  float gain = 0;
-  int channels = 1;
-  int rate = 44100;
-  int64_t frames = 0;
-};
-
-struct AudioDebugSyncGroup {
-  int shown = -1;       // the group chosen for display; -1 for none
-  bool exists = false;  // it names a group
-  int used = 0;         // groups in use
-  int soundsAdded = 0, restarts = 0;
-  int source = 0;       // the group's AL source
-  int sourceState = 0;
-  int64_t framesQueued = 0;  // since the last play
-  std::vector<AudioDebugMember> members;
-};
 
 // The sync group chosen with Audio_SetSyncGroupDebug (main thread).
 AudioDebugSyncGroup Audio_DebugSyncGroup();

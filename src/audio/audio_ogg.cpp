@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "audio/al.h"
-#include "audio/audio_debug.h"
+#include "audio/audio_debug_sync.h"
 #include "audio/audio_internal.h"
 #include "core/console.h"
 #include "core/threads.h"

@@ -53,7 +53,7 @@ public:
   float GetSyncGroupTrackPos(int group);
   void SetSyncGroupDebug(int group);
   int SyncGroupDebug() const { return debugSyncGroup; }
-  // What the sync-group overlay shows of the chosen group (audio/audio_debug.h).
+  // What the sync-group overlay shows of the chosen group (audio/audio_debug_sync.h).
   void DebugSyncGroup(struct AudioDebugSyncGroup* out);
 
 private:

@@ -12,7 +12,6 @@
 #include "core/debugger_hooks.h"
 #include "core/object_table.h"
 #include "core/running_code.h"
-#include "core/rvalue.h"
 #include "core/scene_names.h"
 #include "core/shell_hooks.h"
 
@@ -172,8 +171,7 @@ void Error_Show(const char* text, bool abort) {
     }
   }
   g_ShellHooks.clearInput();
-  g_Error.lastError = RefString_Unref(g_Error.lastError);
-  g_Error.lastError = RefString_InitCopy(text);
+  g_Error.lastError = text ? text : "";
   if (!g_Error.quiet) OutputConsole->Output("ERROR!!! :: %s\n", text);
   g_Error.errorOccurred = true;
   if (abort) {
@@ -182,7 +180,7 @@ void Error_Show(const char* text, bool abort) {
   }
 }
 
-char* ErrorDialog_FormatText(const char* text) {
+std::string ErrorDialog_FormatText(const char* text) {
   std::string out = "\r\n";
   out.append(43, '_');
   out += "\r\n";
@@ -198,26 +196,24 @@ char* ErrorDialog_FormatText(const char* text) {
       out += c;
     }
   }
-  return String_Duplicate(out.c_str());
+  return out;
 }
 
 bool ErrorDialog_Show(const char* text, bool allowIgnore) {
   g_ShellHooks.beforeDialog();
-  char* converted = ErrorDialog_FormatText(text);
-  g_dialog.text = converted;
+  g_dialog.text = ErrorDialog_FormatText(text);
   g_dialog.allowIgnore = allowIgnore;
-  String_Free(converted);
   // The remote debugger keeps the game paused on the error and never aborts it.
   if (g_DebuggerHooks.handlesError(text)) return false;
   return Dialog_CodeError(g_dialog.text.c_str(), allowIgnore) == CodeError_Abort;
 }
 
 const char* Error_LastText() {
-  return g_Error.lastError && g_Error.lastError->text ? g_Error.lastError->text : "";
+  return g_Error.lastError.c_str();
 }
 
 void Error_ResetState() {
-  g_Error.lastError = RefString_Unref(g_Error.lastError);
+  g_Error.lastError.clear();
   g_Error.errorFlag = false;
   g_Error.errorOccurred = false;
   g_Error.aborting = false;

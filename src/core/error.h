@@ -11,8 +11,7 @@
 // their code.
 #pragma once
 #include <cstdint>
-
-struct RefString;
+#include <string>
 
 // ---- stack trace -------------------------------------------------------------------------
 // Every native game function pushes one node in its own frame on entry and pops it on
@@ -47,7 +46,7 @@ struct ErrorState {
   bool quiet = false;           // while set, Error_Fatal only sets `errorFlag`
   bool errorFlag = false;       // a fatal error was swallowed by `quiet`; cleared per code run
   bool errorOccurred = false;   // set by every shown error (`error_occurred`)
-  RefString* lastError = nullptr;  // text of the last shown error (`error_last`)
+  std::string lastError;        // text of the last shown error (`error_last`)
   bool aborting = false;        // an error aborted the game: nothing more is shown
   bool dialogsEnabled = true;   // "-noerrors" clears it until the options reset
   bool headless = false;        // "-headless": never any dialog
@@ -96,8 +95,8 @@ void Error_Show(const char* text, bool abort);
 // Shows the "Code Error" dialog; true when the player chose Abort.
 bool ErrorDialog_Show(const char* text, bool allowIgnore);
 // The text as the dialog's edit box shows it: a rule line first, CR/LF pairs as one
-// line break, tabs as seven spaces. Returned in a block freed with String_Free.
-char* ErrorDialog_FormatText(const char* text);
+// line break, tabs as seven spaces.
+std::string ErrorDialog_FormatText(const char* text);
 // The last shown error's text ("" when none).
 const char* Error_LastText();
 // Forgets the last error and clears the latches (game change, tests).

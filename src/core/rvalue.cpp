@@ -5,8 +5,6 @@
 // collector's thread releases values the main thread no longer sees, and an atomic
 // decrement gives the same "last one frees" rule without a lock on every copy.
 #include "core/rvalue.h"
-#include "core/rvalue_elements.h"
-#include "core/rvalue_ops.h"
 #include "platform/sanitizer.h"
 
 #include <cstdlib>

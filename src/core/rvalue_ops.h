@@ -15,10 +15,6 @@ RValue* RValue_SubAssign(RValue* left, const RValue* right);
 RValue* RValue_MulAssign(RValue* left, const RValue* right);
 RValue* RValue_DivAssign(RValue* left, const RValue* right);
 RValue* RValue_ModAssign(RValue* left, const RValue* right);
-// v := a's text followed by b's (a and b strings, null records empty; v may be either).
-// When v alone holds its record and the record's block fits the joined text, the text is
-// written into it (a's part left in place when v is a), else a new record is made.
-void RValue_JoinStrings(RValue* v, const RValue* a, const RValue* b);
 // Raises "invalid type for <op> lhs=<text> (type=<kind>), rhs=<text> (type=<kind>)".
 void RValue_OpTypeError(const char* op, const RValue* left, const RValue* right);
 

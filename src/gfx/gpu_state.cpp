@@ -6,11 +6,8 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "gfx/gr_batch.h"
-#include "gfx/gr_device.h"
+#include "gfx/gr_device_state.h"
 #include "gfx/gr_shadow.h"
-#include "gfx/gr_targets.h"
-#include "gfx/matrix_transform.h"
 
 GPUStateRecord g_GPUState;
 GPULegacyState g_GPULegacy;
@@ -163,20 +160,6 @@ void GR_State_Pop() {
   Restore(level);
 }
 
-void GR_State_Reset() {
-  if (!GR_D3D_Device) return;
-  // The base-texture slot returns to 0; applying a game shader sets its own.
-  GR_Shadow_Reset();
-  GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1);
-  GR_State_SetRenderState(RS_ZENABLE, GR_Is3DMode() && g_GPULegacy.hidden ? 1 : 0);
-  GR_State_SetFog(g_GPULegacy.fogEnable, g_GPULegacy.fogColour, g_GPULegacy.fogStart, g_GPULegacy.fogEnd);
-  GR_D3D_SetTexture(0, nullptr);
-  GR_State_SetInterpolation((g_GR_CreationFlags & 0x8) != 0);
-  GR_Batch_Flush();
-  GR_State_SetRepeat(g_GPULegacy.repeat[0] != 0);
-  GR_State_ApplyAll();
-}
-
 // ---- legacy setters ------------------------------------------------------------------------
 void GR_State_SetBlendMode(int mode) {
   uint32_t src = 5, dst = 6;
@@ -217,7 +200,7 @@ void GR_State_SetLighting(bool on) { GR_State_SetRenderState(RS_LIGHTING, on ? 1
 
 void GR_State_SetHidden(bool on) {
   g_GPULegacy.hidden = on;
-  GR_State_SetRenderState(RS_ZENABLE, GR_Is3DMode() && on ? 1 : 0);
+  GR_State_SetRenderState(RS_ZENABLE, g_GPULegacy.mode3D && on ? 1 : 0);
 }
 
 void GR_State_SetPerspective(bool on) { g_GPULegacy.perspective = on; }
@@ -266,5 +249,3 @@ void GR_State_SetRepeatExt(int stage, bool on) {
 void GR_State_SetRepeat(bool on) {
   for (int st = 0; st < GR_SAMPLER_STAGES; ++st) GR_State_SetRepeatExt(st, on);
 }
-
-void GR_State_TextureBlending(bool) { GR_Batch_Flush(); }

@@ -46,6 +46,7 @@ struct GPULegacyState {
   uint8_t repeat[GR_SAMPLER_STAGES];
   bool perspective;
   bool hidden;
+  bool mode3D;      // 3D mode (d3d_start / d3d_end), switched by the transform layer
   bool fogEnable;
   uint32_t fogColour;
   float fogStart, fogEnd;
@@ -65,7 +66,6 @@ void GR_State_ApplyAll();
 void GR_State_SetDefaults();
 void GR_State_Push();
 void GR_State_Pop();
-void GR_State_Reset();
 
 // ---- legacy setters ------------------------------------------------------------------------
 void GR_State_SetBlendMode(int mode);
@@ -88,5 +88,3 @@ bool GR_State_GetInterpolation();
 bool GR_State_GetRepeat();
 void GR_State_SetRepeat(bool on);
 void GR_State_SetRepeatExt(int stage, bool on);
-void GR_State_TextureBlending(bool on);
-

@@ -30,6 +30,8 @@ void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count);
 // while the device has no such buffer (then six list vertices do the same).
 GRVertexTextured* GR_Batch_AllocQuad(D3DTexture* texture);
 void GR_Batch_Flush();
+// The legacy texture-blending switch: it only flushes the batch.
+void GR_State_TextureBlending(bool on);
 void GR_Batch_Unreserve(int count);
 int GR_Batch_MaxVerts();
 void GR_Batch_EndFrame();

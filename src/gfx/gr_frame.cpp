@@ -13,7 +13,6 @@
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
-#include "gfx/matrix_transform.h"
 #include "gfx/shader.h"
 #include "platform/gpu.h"
 
@@ -128,13 +127,13 @@ void GR_SetView2D(float x, float y, float w, float h, float angle) {
   float a = angle * -0.017453292f;
   Vec3f up{std::sin(a), std::cos(a), 0.0f};
   Matrix view, proj;
-  if (GR_Is3DMode() && g_GPULegacy.perspective) {
+  if (g_GPULegacy.mode3D && g_GPULegacy.perspective) {
     Matrix_BuildLookAt(&view, Vec3f{cx, cy, -w}, Vec3f{cx, cy, 0.0f}, up);
     Matrix_BuildPerspective(&proj, 1.0f, h / w, 1.0f, 32000.0f);
     g_GRFrame.orthographic = false;
   } else {
     Matrix_BuildLookAt(&view, Vec3f{cx, cy, -16000.0f}, Vec3f{cx, cy, 0.0f}, up);
-    Matrix_BuildOrtho(&proj, w, GR_Is3DMode() ? h : -h, 1.0f, 32000.0f);
+    Matrix_BuildOrtho(&proj, w, g_GPULegacy.mode3D ? h : -h, 1.0f, 32000.0f);
     g_GRFrame.orthographic = true;
   }
   GR_SetMatrices(nullptr, &view, &proj);

@@ -11,7 +11,7 @@
 #include "core/error.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
-#include "gfx/gr_device.h"
+#include "gfx/gr_device_state.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/image.h"
 #include "gfx/texture_group.h"

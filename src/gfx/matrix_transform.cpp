@@ -6,7 +6,7 @@
 
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
-#include "gfx/gr_device.h"
+#include "gfx/gr_device_state.h"
 #include "gfx/gr_frame.h"
 #include "gfx/matrix.h"
 
@@ -19,7 +19,6 @@ constexpr int kStackSize = 51;
 struct TransformState {
   Matrix stack[kStackSize];
   int top = -1;
-  bool mode3D = false;
   float depth = 0.0f;
 };
 TransformState g_transform;
@@ -208,9 +207,9 @@ void GR_TransformStack_Clear() { g_transform.top = -1; }
 // ---- mode and depth -----------------------------------------------------------------------------------
 
 bool GR_Set3DMode(bool on) {
-  if (on != g_transform.mode3D) {
+  if (on != g_GPULegacy.mode3D) {
     GR_Batch_Flush();
-    g_transform.mode3D = on;
+    g_GPULegacy.mode3D = on;
     GR_State_SetPerspective(on);
     // The depth-test request follows the mode; with both equal the depth test is on
     // exactly in 3D mode.
@@ -219,10 +218,10 @@ bool GR_Set3DMode(bool on) {
   return true;
 }
 
-bool GR_Is3DMode() { return g_transform.mode3D; }
+bool GR_Is3DMode() { return g_GPULegacy.mode3D; }
 
 void GR_SetDepth(float depth) {
-  if (g_GR_Version2 || g_transform.mode3D)
+  if (g_GR_Version2 || g_GPULegacy.mode3D)
     g_transform.depth = std::clamp(depth, -16000.0f, 16000.0f);
   else
     g_transform.depth = 0.0f;
@@ -232,7 +231,7 @@ float GR_GetDepth() { return g_transform.depth; }
 
 void GR_Transform_Reset() {
   g_transform.top = -1;
-  g_transform.mode3D = false;
+  g_GPULegacy.mode3D = false;
   g_transform.depth = 0.0f;
   g_GR_CullDisable = 0;
 }

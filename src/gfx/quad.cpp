@@ -7,7 +7,7 @@
 #include "gfx/draw_colour.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
-#include "gfx/gr_device.h"
+#include "gfx/gr_device_state.h"
 #include "gfx/gr_frame.h"
 #include "gfx/matrix_transform.h"
 #include "gfx/texture.h"

@@ -14,7 +14,7 @@
 #include "gamedata/game_data.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
-#include "gfx/gr_device.h"
+#include "gfx/gr_device_state.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
 #include "gfx/shader_device.h"

@@ -11,7 +11,7 @@
 #include "core/error.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
-#include "gfx/gr_device.h"
+#include "gfx/gr_device_state.h"
 #include "gfx/shader.h"
 
 namespace {

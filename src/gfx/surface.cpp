@@ -11,7 +11,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
-#include "gfx/gr_device.h"
+#include "gfx/gr_device_state.h"
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix_transform.h"

@@ -267,8 +267,15 @@ VAR_SETTER(ErrorOccurred) {
   g_Error.errorOccurred = BuiltinVar_Number(value) >= 0.5;
   return true;
 }
-VAR_GETTER(ErrorLast) { return ShareString(result, g_Error.lastError); }
+VAR_GETTER(ErrorLast) {
+  RValue_SetStringN(result, g_Error.lastError.data(), g_Error.lastError.size());
+  return true;
+}
 VAR_SETTER(ErrorLast) {
-  ReplaceString(g_Error.lastError, value);
+  // Only a string replaces the text, so that it always stays one.
+  if (value->Kind() != VALUE_STRING) return true;
+  const RefString* s = value->str;
+  if (s && s->text) g_Error.lastError.assign(s->text, size_t(s->length));
+  else g_Error.lastError.clear();
   return true;
 }

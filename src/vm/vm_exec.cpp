@@ -15,7 +15,7 @@
 #include "core/running_code.h"
 #include "core/shell_hooks.h"
 #include "core/variables.h"
-#include "core/rvalue_elements.h"
+#include "core/rvalue.h"
 #include "data/math_core.h"
 #include "ext/extension.h"
 #include "gamedata/code.h"

@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/instance_storage.h"
+#include "core/rvalue.h"
 #include "core/rvalue_elements.h"
 #include "core/robin_hood.h"
 #include "core/script_objects.h"

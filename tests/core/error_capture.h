@@ -29,7 +29,7 @@ public:
     services.exitProcess = savedExit_;
     ShellHooks_Set(services);
     Error_ResetState();
-    RefString* last = g_Error.lastError;
+    std::string last = g_Error.lastError;
     g_Error = savedState_;
     g_Error.lastError = last;
   }

@@ -54,6 +54,9 @@ TEST_F(ScriptVarTest, CaptionTakesTheStringAndIgnoresOtherKinds) {
   EXPECT_EQ("Points: ", V::Text(nullptr, "caption_score"));
   V::SetText(nullptr, "error_last", "custom");
   EXPECT_EQ("custom", V::Text(nullptr, "error_last"));
+  V::Set(nullptr, "error_last", 12);  // so does the last error's text
+  EXPECT_EQ("custom", V::Text(nullptr, "error_last"));
+  EXPECT_STREQ("custom", Error_LastText());
 }
 
 TEST_F(ScriptVarTest, ScoreRoundsAndShowScoreMarksTheCaption) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gfx/gfx_services.h"
-#include "gfx/gr_device.h"
+#include "gfx/gr_device_state.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"

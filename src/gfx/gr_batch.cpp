@@ -9,7 +9,7 @@
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_builtin_shaders.h"
-#include "gfx/gr_device.h"
+#include "gfx/gr_device_state.h"
 #include "gfx/gr_frame.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
@@ -269,6 +269,8 @@ void GR_Batch_Flush() {
   ResetBatch();
   GR_State_Apply();
 }
+
+void GR_State_TextureBlending(bool) { GR_Batch_Flush(); }
 
 void GR_Batch_Unreserve(int count) {
   if (B.fanAt >= 0) {

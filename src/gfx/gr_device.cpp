@@ -1,6 +1,5 @@
 // The graphics device and display: start-up, swap chain, fullscreen and window size,
-// presenting and frame pacing, loss recovery, failure reports, display modes.
-// See gr_device.h.
+// presenting and frame pacing, loss recovery, display modes. See gr_device.h.
 //
 // OpenGL has no device loss, so recovery is never triggered here; the state machine is
 // kept so that a back end that can lose its device only has to report it.
@@ -20,18 +19,12 @@
 #include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
+#include "gfx/matrix_transform.h"
 #include "gfx/shader_device.h"
 #include "gfx/surface.h"
 #include "gfx/texture.h"
 #include "platform/dialogs.h"
 #include "platform/gpu.h"
-
-gpu::Device* GR_D3D_Device = nullptr;
-int g_GR_FeatureLevel = GR_FEATURE_LEVEL_11_0;
-uint32_t g_GR_CreationFlags = 0;
-bool g_GR_Version2 = false;
-GRDisplayState g_GRDisplay;
-SharedDisplayBytes g_SharedSection;
 
 namespace {
 
@@ -77,6 +70,20 @@ void ApplyFullscreenRequest(win::Handle window, bool leave) {
 }  // namespace
 
 // ---- start-up, rebuild, shutdown ----------------------------------------------------------
+void GR_State_Reset() {
+  if (!GR_D3D_Device) return;
+  // The base-texture slot returns to 0; applying a game shader sets its own.
+  GR_Shadow_Reset();
+  GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1);
+  GR_State_SetRenderState(RS_ZENABLE, GR_Is3DMode() && g_GPULegacy.hidden ? 1 : 0);
+  GR_State_SetFog(g_GPULegacy.fogEnable, g_GPULegacy.fogColour, g_GPULegacy.fogStart, g_GPULegacy.fogEnd);
+  GR_D3D_SetTexture(0, nullptr);
+  GR_State_SetInterpolation((g_GR_CreationFlags & 0x8) != 0);
+  GR_Batch_Flush();
+  GR_State_SetRepeat(g_GPULegacy.repeat[0] != 0);
+  GR_State_ApplyAll();
+}
+
 bool GR_D3D_Init(win::Handle window, int width, int height, uint32_t flags) {
   Gfx_InstallServices();
   GRDisplayState& D = g_GRDisplay;
@@ -452,24 +459,6 @@ bool GR_D3D_WaitForVBlank() {
     D.pacingDebt = std::clamp<int64_t>(D.pacingDebt + (previous - now2) + period, -p, p);
   }
   return result;
-}
-
-void GR_D3D_CheckHResult(int32_t result, const char* call, const char* file, int line) {
-  if (result >= 0 || g_GRDisplay.deviceLost) return;
-  const char* base = file ? file : "";
-  if (const char* slash = std::strrchr(base, '/')) base = slash;
-  char text[1024];
-  std::snprintf(text, sizeof text, "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
-                unsigned(result), call ? call : "", line, base);
-  if (result == GR_DXGI_ERROR_DEVICE_REMOVED) {
-    g_GRDisplay.deviceLost = true;
-    // There is no removal reason to ask for: the device reports only that it is gone.
-    size_t len = std::strlen(text);
-    std::snprintf(text + len, sizeof text - len, "\nDevice lost - reason: 0x%x\n", unsigned(result));
-    DebugConsole->Output("%s", text);
-    return;
-  }
-  Dialog_Message(text);
 }
 
 // ---- display operations --------------------------------------------------------------------------
