@@ -9,7 +9,6 @@
 #include "core/instance.h"
 #include "core/instance_storage.h"
 #include "core/rvalue.h"
-#include "core/rvalue_elements.h"
 #include "core/robin_hood.h"
 #include "core/script_objects.h"
 #include "core/targets.h"
