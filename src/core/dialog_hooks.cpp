@@ -22,3 +22,7 @@ DialogHooks g_DialogHooks = kDefault;
 
 const DialogHooks& DialogHooks_Default() { return kDefault; }
 void DialogHooks_Set(const DialogHooks& hooks) { g_DialogHooks = hooks; }
+
+CodeErrorAnswer Dialog_CodeError(const char* text, bool allowIgnore) {
+  return g_DialogHooks.codeError(text ? text : "", allowIgnore);
+}

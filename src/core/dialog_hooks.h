@@ -6,7 +6,7 @@
 // box.
 #pragma once
 
-#include "core/code_error_dialog.h"
+enum CodeErrorAnswer { CodeError_Abort = 1, CodeError_Ignore = 0 };
 
 struct DialogHooks {
   // Shows the "Code Error" dialog (text as its edit box shows it) and answers the
@@ -18,3 +18,8 @@ struct DialogHooks {
 extern DialogHooks g_DialogHooks;  // the live contract
 const DialogHooks& DialogHooks_Default();
 void DialogHooks_Set(const DialogHooks& hooks);
+
+// The "Code Error" dialog as the error path sees it: shows the report (text: the converted
+// edit-box text; allowIgnore: the Ignore button is offered) and answers what the player
+// chose.
+CodeErrorAnswer Dialog_CodeError(const char* text, bool allowIgnore);

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/code_error_dialog.h"
 #include "core/console.h"
 #include "core/debugger_hooks.h"
+#include "core/dialog_hooks.h"
 #include "core/object_table.h"
 #include "core/running_code.h"
 #include "core/scene_names.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/code_error_dialog.h"
+#include "core/dialog_hooks.h"
 
 void Dialogs_RegisterMessageRows();  // show_message .. show_error
 void Dialogs_RegisterInputRows();    // get_integer .. get_login_async

@@ -7,7 +7,7 @@
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "gamedata/game_data.h"
-#include "input/input_state.h"
+#include "input/input_record.h"
 #include "input/gesture.h"
 #include "input/input_events.h"
 #include "input/input_services.h"

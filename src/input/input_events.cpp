@@ -3,7 +3,7 @@
 
 #include "core/instance.h"
 #include "gamedata/game_data.h"
-#include "input/input_state.h"
+#include "input/input_record.h"
 #include "input/gesture.h"
 #include "scene/event.h"
 #include "scene/object.h"

@@ -1,6 +1,6 @@
 // The input state: incoming and frame copies, the merge, the key map, the pointer table,
 // the virtual-key pool, the "-record"/"-playback" file and the saved-game piece.
-#include "input/input_state.h"
+#include "input/input_record.h"
 
 #include <cstdio>
 #include <cstring>

@@ -15,7 +15,7 @@
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device.h"
 #include "gfx/matrix.h"
-#include "input/input_state.h"
+#include "input/input_record.h"
 #include "scene/draw_room.h"
 
 namespace {

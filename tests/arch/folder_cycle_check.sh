@@ -15,10 +15,7 @@ set -uo pipefail
 # "<folder>/<from> <folder>/<to>" (nodes without extension). Remove a line with its edge.
 known_edges() {
   cat <<'EOF'
-# core: the service table's header and the dialog and console it names; an instance's
-# collision geometry and the instance record.
-src/core/code_error_dialog src/core/core_services
-src/core/core_services src/core/console
+# core: an instance's collision geometry and the instance record.
 src/core/instance src/core/instance_collision
 # gamedata: the game-data record and the code, script and chunk tables it loads.
 src/gamedata/game_data src/gamedata/code
@@ -61,12 +58,12 @@ src/input/input_builtins src/input/platform_families
 src/input/input_events src/input/gesture
 # scriptobj: the collector and the script objects.
 src/scriptobj/gc src/scriptobj/js_object
-# shell: start-up, the run loop, the main loop and frame stages, the shell's service table.
+# shell: start-up, the run loop, the main loop and frame stages, the lower layers' calls
+# the shell lists.
 src/shell/command_line src/shell/run_loop
 src/shell/main_loop src/shell/frame_stages
 src/shell/main_loop src/shell/run_loop
 src/shell/main_loop src/shell/shell_services
-src/shell/main_window src/shell/shell_services
 src/shell/run_loop src/shell/startup
 # platform: the window and GPU layers and their driver tables.
 src/platform/gpu src/platform/gpu_sys

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/code_error_dialog.h"
+#include "core/dialog_hooks.h"
 #include "core/error.h"
 #include "core/error_capture.h"
 #include "core/rvalue.h"

@@ -1,4 +1,6 @@
 // The keyboard and mouse input's state: one instance, g_Input, owned by input_state.cpp.
+// Fields only, no functions, so the input files that hold the state include no code of
+// each other's through it.
 // Internal to src/input: everything outside it reads and writes input through input.h.
 // Main thread only, so nothing in it needs a lock.
 #pragma once
