@@ -558,6 +558,22 @@ BUILTIN(F_DsGridSetTrusting) {
   if (RValue* cell = TrustedCell(index, x, y)) RValue_Assign(cell, &arg[3]);
 }
 
+// The rows of ds_grid_get and ds_grid_set: checked unless release mode turned the checks off.
+BUILTIN(F_DsGridGetRow) {
+  if (g_GridChecks) {
+    F_DsGridGet(result, self, other, argc, arg);
+  } else {
+    F_DsGridGetTrusting(result, self, other, argc, arg);
+  }
+}
+BUILTIN(F_DsGridSetRow) {
+  if (g_GridChecks) {
+    F_DsGridSet(result, self, other, argc, arg);
+  } else {
+    F_DsGridSetTrusting(result, self, other, argc, arg);
+  }
+}
+
 // set_pre / set_post: always tested. Returns the cell, or null after the writing line.
 RValue* TestedCell(RValue* arg, CDS_Grid** grid) {
   const int32_t index = VXGI32(arg, 0);
@@ -690,11 +706,7 @@ BUILTIN(F_DsGridSort) {
 
 }  // namespace
 
-void DsGrid_RegisterAccessors(bool testing) {
-  g_GridChecks = testing;
-  Function_Replace("ds_grid_get", testing ? F_DsGridGet : F_DsGridGetTrusting);
-  Function_Replace("ds_grid_set", testing ? F_DsGridSet : F_DsGridSetTrusting);
-}
+void DsGrid_RegisterAccessors(bool testing) { g_GridChecks = testing; }
 
 const DsBuiltinRow kDsGridRows[] = {
     {"ds_grid_create", F_DsGridCreate, 2},
@@ -704,7 +716,7 @@ const DsBuiltinRow kDsGridRows[] = {
     {"ds_grid_width", F_DsGridWidth, 1},
     {"ds_grid_height", F_DsGridHeight, 1},
     {"ds_grid_clear", F_DsGridClear, 2},
-    {"ds_grid_set", F_DsGridSet, 4},
+    {"ds_grid_set", F_DsGridSetRow, 4},
     {"ds_grid_set_pre", F_DsGridSetPre, 4},
     {"ds_grid_set_post", F_DsGridSetPost, 4},
     {"ds_grid_add", F_DsGridAdd, 4},
@@ -718,7 +730,7 @@ const DsBuiltinRow kDsGridRows[] = {
     {"ds_grid_set_grid_region", F_DsGridSetGridRegion, 8},
     {"ds_grid_add_grid_region", F_DsGridAddGridRegion, 8},
     {"ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8},
-    {"ds_grid_get", F_DsGridGet, 3},
+    {"ds_grid_get", F_DsGridGetRow, 3},
     {"ds_grid_get_sum", F_DsGridGetSum, 5},
     {"ds_grid_get_max", F_DsGridGetMax, 5},
     {"ds_grid_get_min", F_DsGridGetMin, 5},

@@ -192,8 +192,8 @@ void Shell_InstallCoreServices() {
   };
   // In a game started by a game change, a fatal error ends that game and the parent returns.
   s.shell.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
-  // Release mode swaps the grid accessors and the vertex writers between their checked and
-  // trusting rows.
+  // Release mode switches the grid accessors and the vertex writers between their checked
+  // and trusting forms.
   s.shell.checksChanged = [](bool checks) {
     DsGrid_RegisterAccessors(checks);
     SetVertexWriterFunctions(checks);

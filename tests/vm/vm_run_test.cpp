@@ -491,7 +491,7 @@ TEST_F(VMTest, WithOverAnObjectVisitsItsInstancesFromTheLast) {
   FakeInstance room[3], caller;
   g_Room = room;
   g_Visited.clear();
-  Function_Add("vm_visit", F_VmVisit, 0);
+  Function_AddExtra("vm_visit", F_VmVisit, 0);
   const CoreServices saved = Core_GetServices();
   Core_SetServices(WithObject4Room(saved));
   RValue r = RunText(R"(
