@@ -526,18 +526,14 @@ BUILTIN(F_DsGridClear) {
   if (CDS_Grid* g = GridArg(arg, 0)) g->Clear(&arg[1]);
 }
 
+// ds_grid_get and ds_grid_set: checked unless release mode turned the checks off.
 BUILTIN(F_DsGridGet) {
   DS_NEED_ARGS(3);
   const int32_t index = VXGI32(arg, 0);
   const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
-  CheckedGet(&result, index, x, y);
-}
-
-BUILTIN(F_DsGridGetTrusting) {
-  DS_NEED_ARGS(3);
-  const int32_t index = VXGI32(arg, 0);
-  const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
-  if (const RValue* cell = TrustedCell(index, x, y)) {
+  if (g_GridChecks) {
+    CheckedGet(&result, index, x, y);
+  } else if (const RValue* cell = TrustedCell(index, x, y)) {
     RValue_Assign(&result, cell);
   } else {
     RValue_SetUndefined(&result);
@@ -548,29 +544,10 @@ BUILTIN(F_DsGridSet) {
   DS_NEED_ARGS(4);
   const int32_t index = VXGI32(arg, 0);
   const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
-  CheckedSet(index, x, y, &arg[3]);
-}
-
-BUILTIN(F_DsGridSetTrusting) {
-  DS_NEED_ARGS(4);
-  const int32_t index = VXGI32(arg, 0);
-  const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
-  if (RValue* cell = TrustedCell(index, x, y)) RValue_Assign(cell, &arg[3]);
-}
-
-// The rows of ds_grid_get and ds_grid_set: checked unless release mode turned the checks off.
-BUILTIN(F_DsGridGetRow) {
   if (g_GridChecks) {
-    F_DsGridGet(result, self, other, argc, arg);
-  } else {
-    F_DsGridGetTrusting(result, self, other, argc, arg);
-  }
-}
-BUILTIN(F_DsGridSetRow) {
-  if (g_GridChecks) {
-    F_DsGridSet(result, self, other, argc, arg);
-  } else {
-    F_DsGridSetTrusting(result, self, other, argc, arg);
+    CheckedSet(index, x, y, &arg[3]);
+  } else if (RValue* cell = TrustedCell(index, x, y)) {
+    RValue_Assign(cell, &arg[3]);
   }
 }
 
@@ -716,7 +693,7 @@ const DsBuiltinRow kDsGridRows[] = {
     {"ds_grid_width", F_DsGridWidth, 1},
     {"ds_grid_height", F_DsGridHeight, 1},
     {"ds_grid_clear", F_DsGridClear, 2},
-    {"ds_grid_set", F_DsGridSetRow, 4},
+    {"ds_grid_set", F_DsGridSet, 4},
     {"ds_grid_set_pre", F_DsGridSetPre, 4},
     {"ds_grid_set_post", F_DsGridSetPost, 4},
     {"ds_grid_add", F_DsGridAdd, 4},
@@ -730,7 +707,7 @@ const DsBuiltinRow kDsGridRows[] = {
     {"ds_grid_set_grid_region", F_DsGridSetGridRegion, 8},
     {"ds_grid_add_grid_region", F_DsGridAddGridRegion, 8},
     {"ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8},
-    {"ds_grid_get", F_DsGridGetRow, 3},
+    {"ds_grid_get", F_DsGridGet, 3},
     {"ds_grid_get_sum", F_DsGridGetSum, 5},
     {"ds_grid_get_max", F_DsGridGetMax, 5},
     {"ds_grid_get_min", F_DsGridGetMin, 5},
