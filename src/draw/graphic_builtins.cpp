@@ -3,7 +3,6 @@
 // getters and forwards to the draw state, the shapes or the GPU state record.
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 
 #include "core/builtins.h"
 #include "core/error.h"
@@ -230,7 +229,7 @@ BUILTIN(F_DrawPath) {
   if (!Draw_GetServices().drawPath(index, x, y, absolute)) Error_Report("Trying to drawn non-existing path.", false);
 }
 
-// ---- the family's order ------------------------------------------------------------------------------
+// ---- binding the family --------------------------------------------------------------------------------
 void AddStateAndShapeRows() {
   Function_Add("draw_getpixel", F_DrawGetPixel, 2);
   Function_Add("draw_getpixel_ext", F_DrawGetPixelExt, 2);
