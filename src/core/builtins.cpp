@@ -1,10 +1,14 @@
 // The builtin function registry and the typed argument getters.
 #include "core/builtins.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/error.h"
 #include "core/extension_functions.h"
@@ -12,7 +16,6 @@
 #include "core/rvalue.h"
 #include "core/rvalue_internal.h"
 #include "core/script_objects.h"
-#include "core/service_table.h"
 
 BuiltinTable g_BuiltinTable;
 const BuiltinFunctionRow* g_BuiltinCurrent = nullptr;
@@ -24,32 +27,191 @@ const BuiltinFunctionRow*& g_current = g_BuiltinCurrent;
 
 constexpr int32_t kGrowRows = 500;
 
-}  // namespace
+struct ListedName {
+  const char* name;
+  BuiltinGames games;
+  bool held;  // a second row of an earlier name: numbered, never bound or found
+};
 
-void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCount) {
-  if (g_table.count >= g_table.capacity) {
-    g_table.capacity += kGrowRows;
-    auto* rows = static_cast<BuiltinFunctionRow*>(
-        std::realloc(g_table.rows, sizeof(BuiltinFunctionRow) * size_t(g_table.capacity)));
-    if (!rows) std::abort();
-    g_table.rows = rows;
-  }
-  BuiltinFunctionRow& row = g_table.rows[g_table.count++];
-  row.name = String_Duplicate(name ? name : "");
+constexpr ListedName kListed[] = {
+#define BUILTIN_NAME(name) {#name, BUILTIN_GAMES_ALL, false},
+#define BUILTIN_NAME_LEGACY(name) {#name, BUILTIN_GAMES_LEGACY, false},
+#define BUILTIN_NAME_VERSION2(name) {#name, BUILTIN_GAMES_VERSION2, false},
+#define BUILTIN_NAME_TEXT(text, games) {text, games, false},
+#define BUILTIN_NAME_HELD(text, games) {text, games, true},
+#include "core/builtin_names.h"
+#undef BUILTIN_NAME
+#undef BUILTIN_NAME_LEGACY
+#undef BUILTIN_NAME_VERSION2
+#undef BUILTIN_NAME_TEXT
+#undef BUILTIN_NAME_HELD
+};
+constexpr int32_t kListedCount = int32_t(sizeof kListed / sizeof kListed[0]);
+
+// A numbering: the identifier of each listed name in one kind of game (-1 where it is no
+// builtin of those games), and the names by identifier.
+struct Numbering {
+  std::vector<int32_t> idOfListed;
+  std::vector<int32_t> listedOfId;
+};
+
+struct Names {
+  std::unordered_map<std::string_view, int32_t> listed;  // name -> place in the list
+  Numbering legacy, version2, whole;
+};
+
+const Names& ListedNames() {
+  static const Names names = [] {
+    Names n;
+    n.listed.reserve(size_t(kListedCount));
+    for (int32_t i = 0; i < kListedCount; ++i) {
+      if (!kListed[i].held) {
+        [[maybe_unused]] const bool fresh = n.listed.emplace(kListed[i].name, i).second;
+        assert(fresh && "a builtin name is listed twice");
+      }
+      for (bool v2 : {false, true}) {
+        Numbering& numbering = v2 ? n.version2 : n.legacy;
+        const bool in = kListed[i].games == BUILTIN_GAMES_ALL ||
+                        kListed[i].games == (v2 ? BUILTIN_GAMES_VERSION2 : BUILTIN_GAMES_LEGACY);
+        numbering.idOfListed.push_back(in ? int32_t(numbering.listedOfId.size()) : -1);
+        if (in) numbering.listedOfId.push_back(i);
+      }
+      n.whole.idOfListed.push_back(i);
+      n.whole.listedOfId.push_back(i);
+    }
+    return n;
+  }();
+  return names;
+}
+
+struct Registry {
+  bool version2 = false;
+  bool chosen = false;           // a game's kind chose the numbering; else the whole list
+  bool laidOut = false;          // the listed rows are in the table
+  int32_t listedRows = 0;        // how many of the rows are listed ones
+  std::string faults;
+};
+Registry g_registry;
+
+const Numbering& CurrentNumbering() {
+  if (!g_registry.chosen) return ListedNames().whole;
+  return g_registry.version2 ? ListedNames().version2 : ListedNames().legacy;
+}
+
+void Fault(const std::string& text) {
+  g_registry.faults += text;
+  g_registry.faults += '\n';
+  assert(!"a builtin was bound to a name that is not listed, or bound twice");
+}
+
+void Reserve(int32_t rows) {
+  if (rows <= g_table.capacity) return;
+  g_table.capacity = rows + kGrowRows;
+  auto* grown = static_cast<BuiltinFunctionRow*>(
+      std::realloc(g_table.rows, sizeof(BuiltinFunctionRow) * size_t(g_table.capacity)));
+  if (!grown) std::abort();
+  g_table.rows = grown;
+}
+
+void SetRow(BuiltinFunctionRow& row, const char* name, BuiltinFunction function, int32_t argumentCount) {
+  row.name = String_Duplicate(name);
   row.function = function;
   row.argumentCount = argumentCount;
   row.reserved = -1;
 }
 
-void Function_Replace(const char* name, BuiltinFunction function) {
-  if (!name) return;
-  for (int32_t i = 0; i < g_table.count; ++i) {
-    if (std::strcmp(g_table.rows[i].name, name) == 0) {
-      g_table.rows[i].function = function;
-      return;
+// Puts the current numbering's listed rows, unbound, ahead of the table's extra rows.
+void LayOut() {
+  if (g_registry.laidOut) return;
+  const Numbering& numbering = CurrentNumbering();
+  const int32_t listed = int32_t(numbering.listedOfId.size());
+  const int32_t extra = g_table.count;
+  Reserve(listed + extra);
+  std::memmove(static_cast<void*>(g_table.rows + listed), g_table.rows, sizeof(BuiltinFunctionRow) * size_t(extra));
+  for (int32_t id = 0; id < listed; ++id) SetRow(g_table.rows[id], kListed[numbering.listedOfId[size_t(id)]].name, nullptr, 0);
+  g_table.count = listed + extra;
+  g_registry.listedRows = listed;
+  g_registry.laidOut = true;
+}
+
+int32_t ListedPlace(const char* name) {
+  const auto& listed = ListedNames().listed;
+  const auto found = listed.find(name);
+  return found == listed.end() ? -1 : found->second;
+}
+
+}  // namespace
+
+void Function_SetLayout(bool version2) {
+  if (g_registry.chosen && version2 == g_registry.version2) return;
+  if (!g_registry.laidOut) {
+    g_registry.chosen = true;
+    g_registry.version2 = version2;
+    return;
+  }
+  // Take the bound and extra rows out, lay the new numbering out and put them back.
+  std::vector<BuiltinFunctionRow> bound, extra;
+  for (int32_t id = 0; id < g_table.count; ++id) {
+    BuiltinFunctionRow& row = g_table.rows[id];
+    if (id >= g_registry.listedRows) {
+      extra.push_back(row);
+    } else if (row.function) {
+      bound.push_back(row);
+    } else {
+      String_Free(row.name);
     }
   }
+  g_table.count = 0;
+  g_registry.chosen = true;
+  g_registry.version2 = version2;
+  g_registry.laidOut = false;
+  LayOut();
+  g_table.count = g_registry.listedRows;
+  for (const BuiltinFunctionRow& row : bound) {
+    const int32_t id = CurrentNumbering().idOfListed[size_t(ListedPlace(row.name))];
+    if (id < 0) {
+      Fault(std::string(row.name) + ": bound, but no builtin of " + (version2 ? "version-2" : "legacy") + " games");
+    } else {
+      String_Free(g_table.rows[id].name);
+      g_table.rows[id] = row;
+      continue;
+    }
+    String_Free(row.name);
+  }
+  for (const BuiltinFunctionRow& row : extra) g_table.rows[g_table.count++] = row;
+  g_current = nullptr;
 }
+
+bool Function_LayoutIsVersion2() { return g_registry.chosen && g_registry.version2; }
+
+int32_t Function_ListedCount() { return int32_t(CurrentNumbering().listedOfId.size()); }
+
+void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCount) {
+  if (!name) name = "";
+  const int32_t place = ListedPlace(name);
+  if (place < 0) return Fault(std::string(name) + ": not a listed builtin");
+  const int32_t id = CurrentNumbering().idOfListed[size_t(place)];
+  if (id < 0) {
+    return Fault(std::string(name) + ": no builtin of " + (g_registry.version2 ? "version-2" : "legacy") + " games");
+  }
+  LayOut();
+  BuiltinFunctionRow& row = g_table.rows[id];
+  if (row.function) return Fault(std::string(name) + ": bound twice");
+  row.function = function;
+  row.argumentCount = argumentCount;
+}
+
+void Function_AddExtra(const char* name, BuiltinFunction function, int32_t argumentCount) {
+  if (!name) name = "";
+  if (ListedPlace(name) >= 0) return Fault(std::string(name) + ": a listed builtin added as an extra row");
+  LayOut();
+  for (int32_t id = g_registry.listedRows; id < g_table.count; ++id)
+    if (std::strcmp(g_table.rows[id].name, name) == 0) return Fault(std::string(name) + ": bound twice");
+  Reserve(g_table.count + 1);
+  SetRow(g_table.rows[g_table.count++], name, function, argumentCount);
+}
+
+std::string Function_BindFaults() { return g_registry.faults; }
 
 bool Function_Find(const char* name, int32_t* id) {
   *id = -1;
@@ -70,7 +232,7 @@ bool Function_Find(const char* name, int32_t* id) {
     return true;
   }
   for (int32_t i = 0; i < g_table.count; ++i) {
-    if (std::strcmp(g_table.rows[i].name, name) == 0) {
+    if (g_table.rows[i].function && std::strcmp(g_table.rows[i].name, name) == 0) {
       *id = i;
       return true;
     }
@@ -88,26 +250,18 @@ void Function_GetRow(int32_t id, const char** name, BuiltinFunction* function, i
 
 int32_t Function_Count() { return g_table.count; }
 
+int32_t Function_BoundCount() {
+  int32_t bound = 0;
+  for (int32_t i = 0; i < g_table.count; ++i) bound += g_table.rows[i].function != nullptr;
+  return bound;
+}
+
 void Function_Free() {
   for (int32_t i = 0; i < g_table.count; ++i) String_Free(g_table.rows[i].name);
   std::free(g_table.rows);
   g_table = BuiltinTable{};
   g_current = nullptr;
-}
-
-void Builtin_ReportUnsupported() {
-  std::string name = g_current && g_current->name ? g_current->name : "<unknown builtin>";
-  name += "()";
-  Service_Unsupported(name.c_str());
-}
-
-void F_Unsupported(RValue& Result, CInstance*, CInstance*, int, RValue*) {
-  Builtin_ReportUnsupported();
-  RValue_SetReal(&Result, 0.0);
-}
-
-void Function_AddWaiting(const WaitingBuiltinRow* rows, int count) {
-  for (int i = 0; i < count; ++i) Function_Add(rows[i].name, F_Unsupported, rows[i].argumentCount);
+  g_registry = Registry{};
 }
 
 RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int argc, int32_t id,

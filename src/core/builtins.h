@@ -1,12 +1,14 @@
 // The builtin function registry and the typed argument getters.
 //
-// Every builtin family registers its functions by name at start-up (Function_Add); the
-// row index is the builtin's identifier. Names from the game data become identifiers
-// through Function_Find, which also covers scripts (100000 + index) and extension
-// functions (500000 + id). A builtin reads its arguments with the VXG* getters, which
-// convert or stop with a message naming the builtin being called.
+// Every builtin's identifier is fixed by its place in one ordered list of names
+// (core/builtin_names.h); each family binds its functions to their names at start-up
+// (Function_Add), in any order. Names from the game data become identifiers through
+// Function_Find, which also covers scripts (100000 + index) and extension functions
+// (500000 + id). A builtin reads its arguments with the VXG* getters, which convert or stop
+// with a message naming the builtin being called.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct RValue;
 class CInstance;
@@ -25,21 +27,46 @@ constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
 constexpr int32_t FUNCTION_ARGS_ANY = -1;
 
 struct BuiltinFunctionRow {
-  char* name;             // a copy of the registered name, any length
-  BuiltinFunction function;
+  char* name;             // a copy of the listed name, any length
+  BuiltinFunction function;  // null until a family binds the name
   int32_t argumentCount;  // FUNCTION_ARGS_ANY for any number
   int32_t reserved;       // -1
 };
 
+// The games a listed name is a builtin of: version-2 games lack a few legacy builtins and
+// have some of their own, so the two number the rows after those differently.
+enum BuiltinGames : uint8_t { BUILTIN_GAMES_ALL, BUILTIN_GAMES_LEGACY, BUILTIN_GAMES_VERSION2 };
+
+// Chooses the numbering of the game being loaded. Rows already bound keep their names and
+// take that numbering's identifiers; one whose name is not a builtin of those games is
+// dropped as a fault. Until it is chosen (at start and after Function_Free) every listed
+// name has a row, numbered by its place in the whole list: programs that bind families by
+// hand, without a game, may bind the builtins of both kinds.
+void Function_SetLayout(bool version2);
+bool Function_LayoutIsVersion2();
+// The listed names of the current numbering: identifiers 0 .. Function_ListedCount() - 1.
+int32_t Function_ListedCount();
+
+// Binds the listed builtin `name` to `function`. A name that is not listed for the current
+// numbering, or one bound already, is a fault: the binding is refused, recorded (see
+// Function_BindFaults) and a debug build stops on an assert.
 void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCount);
-// The first row named `name` gets the new function; nothing when absent.
-void Function_Replace(const char* name, BuiltinFunction function);
-// Script, then extension function, then "script_execute" (bytecode), then builtins in
-// registration order, exactly and with regard to case. -1 and false when not found.
+// Adds a row after the listed ones for a builtin of the program's own (a test's, a tool's;
+// its identifier moves when the numbering changes); a listed name or one added already is a
+// fault as above.
+void Function_AddExtra(const char* name, BuiltinFunction function, int32_t argumentCount);
+// The binding faults since the last Function_Free, one line each; "" when there were none.
+std::string Function_BindFaults();
+// Script, then extension function, then "script_execute" (bytecode), then bound builtins
+// and extra rows, exactly and with regard to case. -1 and false when not found.
 bool Function_Find(const char* name, int32_t* id);
-// Fills the outs for 0 <= id < count; leaves them unchanged otherwise.
+// Fills the outs for 0 <= id < count; leaves them unchanged otherwise (an unbound row gives
+// its name and a null function).
 void Function_GetRow(int32_t id, const char** name, BuiltinFunction* function, int32_t* argumentCount);
+// The rows: the current numbering's listed ones (once anything is bound) and the extra ones.
 int32_t Function_Count();
+// The rows with a function.
+int32_t Function_BoundCount();
 void Function_Free();
 // Calls builtin `id` on *args[0..argc) (no references taken): in place when the values lie
 // side by side (args[i] == args[0] + i), else on bitwise copies laid side by side; result
@@ -58,7 +85,8 @@ extern const BuiltinFunctionRow* g_BuiltinCurrent;
 // The builtin being called through the table (its name appears in getter messages).
 inline const BuiltinFunctionRow* Function_Current() { return g_BuiltinCurrent; }
 // The row of builtin `id`, null outside the table (the interpreter calls rows directly).
-// A row's address holds until the next registration (the table may move then).
+// A row's address holds until the numbering changes or an extra row is added (the table
+// may move then).
 inline const BuiltinFunctionRow* Function_Row(int32_t id) {
   return id >= 0 && id < g_BuiltinTable.count ? &g_BuiltinTable.rows[id] : nullptr;
 }
@@ -68,22 +96,6 @@ inline const BuiltinFunctionRow* Function_SetCurrent(const BuiltinFunctionRow* r
   g_BuiltinCurrent = row;
   return previous;
 }
-
-// A builtin held by a lower family for a higher layer, called in a program linked without
-// that layer: reports the builtin being called ("<name>()", see Service_Unsupported) once
-// per name. Rows that answer a value of their own call this first.
-void Builtin_ReportUnsupported();
-// The row of such a builtin when nothing better than 0 can be answered: reports itself
-// once and answers 0.
-BUILTIN(F_Unsupported);
-// The name and registered argument count of such a row.
-struct WaitingBuiltinRow {
-  const char* name;
-  int32_t argumentCount;
-};
-// Registers each row with F_Unsupported, in order, so that its id is already the one the
-// owning layer's function takes over later.
-void Function_AddWaiting(const WaitingBuiltinRow* rows, int count);
 
 // ---- typed argument getters (index is zero-based) --------------------------------------
 bool VXGB(RValue* arg, int index);

@@ -321,8 +321,6 @@ void InitArrayFunctions() {
   Function_Add("array_equals", F_ArrayEquals, 2);
   Function_Add("array_create", F_ArrayCreate, FUNCTION_ARGS_ANY);
   Function_Add("array_copy", F_ArrayCopy, 5);
-  // The one script-object hook the game's own code calls; the script-object runtime
-  // registers it among its other hooks, and whichever comes first keeps the row.
-  int32_t id = -1;
-  if (!Function_Find("@@NewTWLArray@@", &id)) Function_Add("@@NewTWLArray@@", F_NewTWLArray, 0);
+  // The one script-object hook the game's own code calls.
+  Function_Add("@@NewTWLArray@@", F_NewTWLArray, 0);
 }

@@ -11,8 +11,8 @@ struct RValue;
 // result := a new array holding values[0 .. count) at indices 0 .. count - 1.
 void Array_NewFromValues(RValue* result, int count, RValue* values);
 
-// Registers array_length_1d (and array_length beside it), array_length_2d,
-// array_height_2d, array_get, array_set, array_set_pre, array_set_post, array_get_2D,
-// array_set_2D, array_set_2D_pre, array_set_2D_post, array_equals, array_create and
-// array_copy, then "@@NewTWLArray@@" unless the script-object hooks registered it first.
+// Binds array_length_1d (and array_length beside it), array_length_2d, array_height_2d,
+// array_get, array_set, array_set_pre, array_set_post, array_get_2D, array_set_2D,
+// array_set_2D_pre, array_set_2D_post, array_equals, array_create, array_copy and
+// "@@NewTWLArray@@".
 void InitArrayFunctions();

@@ -119,7 +119,8 @@ int32_t DsGrid_Create(int32_t width, int32_t height);
 RValue* DsGrid_Get(RValue* result, int32_t index, int32_t x, int32_t y);
 void DsGrid_Set(int32_t index, int32_t x, int32_t y, const RValue* value);
 // Release mode: `testing` false switches the checks of the accessors and of ds_grid_get /
-// ds_grid_set off (and the mixed-kind warnings of the max / min builtins). Checks start on.
+// ds_grid_set off (and the mixed-kind warnings of the max / min builtins); the builtins'
+// rows read the flag on each call. Checks start on.
 void DsGrid_RegisterAccessors(bool testing);
 
 // ---- queues --------------------------------------------------------------------------------

@@ -526,18 +526,14 @@ BUILTIN(F_DsGridClear) {
   if (CDS_Grid* g = GridArg(arg, 0)) g->Clear(&arg[1]);
 }
 
+// ds_grid_get and ds_grid_set: checked unless release mode turned the checks off.
 BUILTIN(F_DsGridGet) {
   DS_NEED_ARGS(3);
   const int32_t index = VXGI32(arg, 0);
   const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
-  CheckedGet(&result, index, x, y);
-}
-
-BUILTIN(F_DsGridGetTrusting) {
-  DS_NEED_ARGS(3);
-  const int32_t index = VXGI32(arg, 0);
-  const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
-  if (const RValue* cell = TrustedCell(index, x, y)) {
+  if (g_GridChecks) {
+    CheckedGet(&result, index, x, y);
+  } else if (const RValue* cell = TrustedCell(index, x, y)) {
     RValue_Assign(&result, cell);
   } else {
     RValue_SetUndefined(&result);
@@ -548,14 +544,11 @@ BUILTIN(F_DsGridSet) {
   DS_NEED_ARGS(4);
   const int32_t index = VXGI32(arg, 0);
   const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
-  CheckedSet(index, x, y, &arg[3]);
-}
-
-BUILTIN(F_DsGridSetTrusting) {
-  DS_NEED_ARGS(4);
-  const int32_t index = VXGI32(arg, 0);
-  const int32_t x = VXGI32(arg, 1), y = VXGI32(arg, 2);
-  if (RValue* cell = TrustedCell(index, x, y)) RValue_Assign(cell, &arg[3]);
+  if (g_GridChecks) {
+    CheckedSet(index, x, y, &arg[3]);
+  } else if (RValue* cell = TrustedCell(index, x, y)) {
+    RValue_Assign(cell, &arg[3]);
+  }
 }
 
 // set_pre / set_post: always tested. Returns the cell, or null after the writing line.
@@ -690,11 +683,7 @@ BUILTIN(F_DsGridSort) {
 
 }  // namespace
 
-void DsGrid_RegisterAccessors(bool testing) {
-  g_GridChecks = testing;
-  Function_Replace("ds_grid_get", testing ? F_DsGridGet : F_DsGridGetTrusting);
-  Function_Replace("ds_grid_set", testing ? F_DsGridSet : F_DsGridSetTrusting);
-}
+void DsGrid_RegisterAccessors(bool testing) { g_GridChecks = testing; }
 
 const DsBuiltinRow kDsGridRows[] = {
     {"ds_grid_create", F_DsGridCreate, 2},

@@ -392,12 +392,7 @@ void InitDSFunctions() {
   AddRows(kDsQueueRows, kDsQueueRowCount);
   AddRows(kDsListRows, kDsListRowCount);
   AddRows(kDsMapRows, kDsMapRowCount);
-  // The secure-map rows belong to the file layer (SecureMap_RegisterBuiltins takes them
-  // over); parts linked without it answer them as unsupported.
-  static const WaitingBuiltinRow kSecureMapRows[] = {
-      {"ds_map_secure_save", 2}, {"ds_map_secure_load", 1},
-      {"ds_map_secure_load_buffer", 1}, {"ds_map_secure_save_buffer", 2}};
-  Function_AddWaiting(kSecureMapRows, 4);
+  // The secure-map rows are the file layer's (SecureMap_RegisterBuiltins).
   AddRows(kDsPriorityRows, kDsPriorityRowCount);
   AddRows(kDsGridRows, kDsGridRowCount);
 }

@@ -26,7 +26,7 @@ void ShowDebugMessage(const RValue* value);
 // The "debug_event" command (exact-length prefixes, first match acts).
 void Debug_Event(const char* command);
 
-// Registers the 102 builtins of the family in their fixed order; the date and alarm
-// builtins come from data/date_time.h; the rows whose builtins a higher layer owns report
-// themselves (misc_pending.cpp) until that owner replaces them with Function_Replace.
+// Binds the family's builtins; the date and alarm builtins come from data/date_time.h. The
+// DLL, GIF, window handle, device and title and call-stack builtins are bound by their
+// owners (ext/dll.cpp, draw/gif_recorder.cpp, shell/window_ops.cpp, vm/vm_disasm.cpp).
 void InitMiscFunctions();

@@ -430,14 +430,10 @@ void InitMiscFunctions() {
   Function_Add("event_perform", F_EventPerform, 2);
   Function_Add("event_user", F_EventUser, 1);
   Function_Add("event_perform_object", F_EventPerformObject, 3);
-  Misc_AddExternalFunctions();
-  Misc_AddWindowFunctions();
   Function_Add("show_debug_message", F_ShowDebugMessage, 1);
   Function_Add("show_debug_overlay", F_ShowDebugOverlay, 1);
   Function_Add("debug_event", F_DebugEvent, 1);
-  Misc_AddCallStackFunction();
   Misc_AddProgramFunctions();
-  Misc_AddGifFunctions();
   InitAlarmFunctions();
   Function_Add("variable_global_exists", F_VariableGlobalExists, 1);
   Function_Add("variable_global_get", F_VariableGlobalGet, 1);

@@ -253,10 +253,10 @@ BUILTIN(F_GifSaveBuffer) {
 int32_t Gif_FixedPaletteIndex(uint8_t r, uint8_t g, uint8_t b) { return (r >> 5) * 32 + (g >> 5) * 4 + (b >> 6); }
 
 void Gif_RegisterBuiltins() {
-  Function_Replace("gif_add_surface", F_GifAddSurface);
-  Function_Replace("gif_save", F_GifSave);
-  Function_Replace("gif_save_buffer", F_GifSaveBuffer);
-  Function_Replace("gif_open", F_GifOpen);
+  Function_Add("gif_add_surface", F_GifAddSurface, 3);
+  Function_Add("gif_save", F_GifSave, 2);
+  Function_Add("gif_save_buffer", F_GifSaveBuffer, 1);
+  Function_Add("gif_open", F_GifOpen, FUNCTION_ARGS_ANY);
 }
 
 void Gif_FreeAll() {

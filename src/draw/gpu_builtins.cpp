@@ -555,7 +555,7 @@ void GPU_RegisterStateBuiltins() {
 void Init3DFunctions() { Init3DFunctionsFor(Game_IsVersion2()); }
 
 void Init3DFunctionsFor(bool version2) {
-  const int32_t first = Function_Count();
+  const int32_t first = Function_BoundCount();
   if (!version2) {
     D3D_RegisterBuiltins();
     D3DModel_RegisterBuiltins();
@@ -571,7 +571,7 @@ void Init3DFunctionsFor(bool version2) {
     Lights_RegisterBuiltins();
   }
   Matrix_ResetScriptState(version2);
-  g_rowCount = Function_Count() - first;
+  g_rowCount = Function_BoundCount() - first;
 }
 
 int Init3DFunctions_RowCount() { return g_rowCount; }

@@ -3,7 +3,6 @@
 // getters and forwards to the draw state, the shapes or the GPU state record.
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 
 #include "core/builtins.h"
 #include "core/error.h"
@@ -230,123 +229,7 @@ BUILTIN(F_DrawPath) {
   if (!Draw_GetServices().drawPath(index, x, y, absolute)) Error_Report("Trying to drawn non-existing path.", false);
 }
 
-// ---- the family's order ------------------------------------------------------------------------------
-// Rows whose builtins a higher layer owns hold their places with F_Unsupported (what a
-// build linked without that layer answers); the owner puts its functions in them by name
-// once every family is registered, so the ids never move.
-using WaitingRow = WaitingBuiltinRow;
-void AddWaiting(const WaitingRow* rows, size_t count) { Function_AddWaiting(rows, int(count)); }
-
-// The window and display rows: the main window puts its functions in them
-// (Window_RegisterBuiltins).
-constexpr WaitingRow kDisplayRows[] = {
-    {"display_get_width", 0},
-    {"display_get_height", 0},
-    {"display_get_colordepth", 0},
-    {"display_get_frequency", 0},
-    {"display_get_orientation", 0},
-    {"display_set_size", 2},
-    {"display_set_colordepth", 1},
-    {"display_set_frequency", 1},
-    {"display_set_all", 4},
-    {"display_test_all", 4},
-    {"display_reset", 2},
-    {"display_mouse_get_x", 0},
-    {"display_mouse_get_y", 0},
-    {"display_mouse_set", 2},
-};
-constexpr WaitingRow kWindowRows[] = {
-    {"display_get_windows_vertex_buffer_method", 0},
-    {"display_get_windows_alternate_sync", 0},
-    {"display_set_windows_vertex_buffer_method", 1},
-    {"display_set_windows_alternate_sync", 1},
-    {"display_set_ui_visibility", 1},
-    {"display_set_timing_method", 1},
-    {"display_get_timing_method", 0},
-    {"display_set_sleep_margin", 1},
-    {"display_get_sleep_margin", 0},
-    {"window_set_visible", 1},
-    {"window_get_visible", 0},
-    {"window_set_fullscreen", 1},
-    {"window_get_fullscreen", 0},
-    {"window_set_showborder", 1},
-    {"window_get_showborder", 0},
-    {"window_set_showicons", 1},
-    {"window_get_showicons", 0},
-    {"window_set_stayontop", 1},
-    {"window_get_stayontop", 0},
-    {"window_set_sizeable", 1},
-    {"window_get_sizeable", 0},
-    {"window_set_caption", 1},
-    {"window_get_caption", 0},
-    {"window_set_cursor", 1},
-    {"window_get_cursor", 0},
-    {"window_set_color", 1},
-    {"window_set_colour", 1},
-    {"window_get_color", 0},
-    {"window_get_colour", 0},
-    {"window_set_min_width", 1},
-    {"window_set_max_width", 1},
-    {"window_set_min_height", 1},
-    {"window_set_max_height", 1},
-    {"window_set_position", 2},
-    {"window_set_size", 2},
-    {"window_set_rectangle", 4},
-    {"window_center", 0},
-    {"window_default", 0},
-    {"window_get_x", 0},
-    {"window_get_y", 0},
-    {"window_get_width", 0},
-    {"window_get_height", 0},
-    {"window_get_visible_rects", 4},
-    {"window_mouse_get_x", 0},
-    {"window_mouse_get_y", 0},
-    {"window_mouse_set", 2},
-    {"window_view_mouse_get_x", 1},
-    {"window_view_mouse_get_y", 1},
-    {"window_view_mouse_set", 3},
-    {"window_views_mouse_get_x", 0},
-    {"window_views_mouse_get_y", 0},
-    {"window_views_mouse_set", 2},
-};
-// The legacy tiles' rows: the room code takes them over (Tiles_RegisterBuiltins).
-constexpr WaitingRow kTileRows[] = {
-    {"tile_get_x", 1},
-    {"tile_get_y", 1},
-    {"tile_get_left", 1},
-    {"tile_get_top", 1},
-    {"tile_get_width", 1},
-    {"tile_get_height", 1},
-    {"tile_get_depth", 1},
-    {"tile_get_visible", 1},
-    {"tile_get_xscale", 1},
-    {"tile_get_yscale", 1},
-    {"tile_get_blend", 1},
-    {"tile_get_alpha", 1},
-    {"tile_get_background", 1},
-    {"tile_set_visible", 2},
-    {"tile_set_background", 2},
-    {"tile_set_region", 5},
-    {"tile_set_position", 3},
-    {"tile_set_depth", 2},
-    {"tile_set_scale", 3},
-    {"tile_set_blend", 2},
-    {"tile_set_alpha", 2},
-    {"tile_get_count", 0},
-    {"tile_get_id", 1},
-    {"tile_get_ids", 0},
-    {"tile_get_ids_at_depth", 1},
-    {"tile_add", 8},
-    {"tile_exists", 1},
-    {"tile_delete", 1},
-    {"tile_layer_hide", 1},
-    {"tile_layer_show", 1},
-    {"tile_layer_delete", 1},
-    {"tile_layer_shift", 3},
-    {"tile_layer_find", 3},
-    {"tile_layer_delete_at", 3},
-    {"tile_layer_depth", 2},
-};
+// ---- binding the family --------------------------------------------------------------------------------
 void AddStateAndShapeRows() {
   Function_Add("draw_getpixel", F_DrawGetPixel, 2);
   Function_Add("draw_getpixel_ext", F_DrawGetPixelExt, 2);
@@ -435,10 +318,8 @@ int g_rowCount = 0;
 }  // namespace
 
 void InitGraphicFunctions() {
-  const int32_t first = Function_Count();
-  AddWaiting(kDisplayRows, std::size(kDisplayRows));
+  const int32_t first = Function_BoundCount();
   Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1);
-  AddWaiting(kWindowRows, std::size(kWindowRows));
   Surface_RegisterScreenshotBuiltins();
   AddStateAndShapeRows();
   Texture_RegisterBuiltins();
@@ -446,7 +327,6 @@ void InitGraphicFunctions() {
   Sprite_RegisterDrawBuiltins();
   Background_RegisterDrawBuiltins();
   Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
-  AddWaiting(kTileRows, std::size(kTileRows));
   Surface_RegisterBuiltins();
   Skeleton_RegisterBuiltins();
   Function_Add("draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1);
@@ -455,7 +335,7 @@ void InitGraphicFunctions() {
   Function_Add("draw_enable_swf_aa", F_DrawEnableSwfAA, 1);
   Function_Add("draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1);
   Function_Add("draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0);
-  g_rowCount = Function_Count() - first;
+  g_rowCount = Function_BoundCount() - first;
 }
 
 int InitGraphicFunctions_RowCount() { return g_rowCount; }

@@ -10,10 +10,11 @@ class CInstance;
 struct GRTexture;
 struct TexturePageEntry;
 
-// Registers the family's rows in the "Graphic.." step, in the order their ids follow: each
-// topic file registers its own run (draw/graphic_builtins.cpp holds the order).
+// Binds the family's rows in the "Graphic.." step: each topic file binds its own run
+// (draw/graphic_builtins.cpp calls them). The window, display and tile rows are the
+// shell's and the room's.
 void InitGraphicFunctions();
-// The rows the last InitGraphicFunctions registered.
+// The rows the last InitGraphicFunctions bound.
 int InitGraphicFunctions_RowCount();
 // The family's topic runs.
 void Surface_RegisterScreenshotBuiltins();  // screen_save, screen_save_part

@@ -23,6 +23,9 @@
 namespace {
 
 std::vector<VertexBuffer*> g_buffers;
+// The writers, vertex_submit and vertex_freeze check their arguments and the buffer's state
+// unless release mode turned the checks off (SetVertexWriterFunctions).
+bool g_CheckedWriters = true;
 
 // A submit larger than this goes to the batch in runs.
 constexpr int64_t kRunBytes = 0x90000;
@@ -187,13 +190,11 @@ void PutUbyte4(uint8_t* at, RValue* arg) {
   for (int i = 0; i < 4; ++i) at[i] = uint8_t(VXGU32(arg, 1 + i));
 }
 
-// Each writer in both sets.
-#define VERTEX_WRITER(Name, desc, put)                                                  \
-  BUILTIN(F_Checked##Name) {                                                            \
-    if (uint8_t* at = CheckedElement(result, argc, arg, desc)) put(at, arg);            \
-  }                                                                                     \
-  BUILTIN(F_Fast##Name) {                                                               \
-    if (uint8_t* at = FastElement(result, argc, arg, desc)) put(at, arg);               \
+// Each writer: checked, or fast once release mode turned the checks off.
+#define VERTEX_WRITER(Name, desc, put)                                                    \
+  BUILTIN(F_Vertex##Name) {                                                               \
+    uint8_t* at = g_CheckedWriters ? CheckedElement(result, argc, arg, desc) : FastElement(result, argc, arg, desc); \
+    if (at) put(at, arg);                                                                 \
   }
 VERTEX_WRITER(Position, kPosition, PutFloat2)
 VERTEX_WRITER(Position3D, kPosition3D, PutFloat3)
@@ -243,6 +244,21 @@ BUILTIN(F_FastVertexFreeze) {
   if (argc < 1) return;
   VertexBuffer* vb = VertexBuffer_Get(VXGI32(arg, 0));
   if (vb && !vb->frozen && vb->buildingFormat == -1) VertexBuffer_Freeze(vb);
+}
+
+BUILTIN(F_VertexSubmit) {
+  if (g_CheckedWriters) {
+    F_CheckedVertexSubmit(result, self, other, argc, arg);
+  } else {
+    F_FastVertexSubmit(result, self, other, argc, arg);
+  }
+}
+BUILTIN(F_VertexFreeze) {
+  if (g_CheckedWriters) {
+    F_CheckedVertexFreeze(result, self, other, argc, arg);
+  } else {
+    F_FastVertexFreeze(result, self, other, argc, arg);
+  }
 }
 
 // ---- the buffer builtins --------------------------------------------------------------------------
@@ -377,27 +393,27 @@ BUILTIN(F_VertexCreateBufferFromBufferExt) {
   RValue_MakeReal(&result, FromBytes(kPrefix, source, f, offset, bytes, uint32_t(bytes)));
 }
 
-// The fourteen rows release mode switches, with their registered argument counts.
+// The fourteen rows that follow release mode, with their registered argument counts.
 struct SwitchedRow {
   const char* name;
   int32_t argc;
-  BuiltinFunction checked, fast;
+  BuiltinFunction function;
 };
 const SwitchedRow kSwitched[] = {
-    {"vertex_position", kPosition.argc, F_CheckedPosition, F_FastPosition},
-    {"vertex_position_3d", kPosition3D.argc, F_CheckedPosition3D, F_FastPosition3D},
-    {"vertex_colour", kColour.argc, F_CheckedColour, F_FastColour},
-    {"vertex_color", kColour.argc, F_CheckedColour, F_FastColour},
-    {"vertex_argb", kArgb.argc, F_CheckedArgb, F_FastArgb},
-    {"vertex_texcoord", kTexcoord.argc, F_CheckedTexcoord, F_FastTexcoord},
-    {"vertex_normal", kNormal.argc, F_CheckedNormal, F_FastNormal},
-    {"vertex_float1", kFloat1.argc, F_CheckedFloat1, F_FastFloat1},
-    {"vertex_float2", kFloat2.argc, F_CheckedFloat2, F_FastFloat2},
-    {"vertex_float3", kFloat3.argc, F_CheckedFloat3, F_FastFloat3},
-    {"vertex_float4", kFloat4.argc, F_CheckedFloat4, F_FastFloat4},
-    {"vertex_ubyte4", kUbyte4.argc, F_CheckedUbyte4, F_FastUbyte4},
-    {"vertex_submit", 3, F_CheckedVertexSubmit, F_FastVertexSubmit},
-    {"vertex_freeze", 1, F_CheckedVertexFreeze, F_FastVertexFreeze},
+    {"vertex_position", kPosition.argc, F_VertexPosition},
+    {"vertex_position_3d", kPosition3D.argc, F_VertexPosition3D},
+    {"vertex_colour", kColour.argc, F_VertexColour},
+    {"vertex_color", kColour.argc, F_VertexColour},
+    {"vertex_argb", kArgb.argc, F_VertexArgb},
+    {"vertex_texcoord", kTexcoord.argc, F_VertexTexcoord},
+    {"vertex_normal", kNormal.argc, F_VertexNormal},
+    {"vertex_float1", kFloat1.argc, F_VertexFloat1},
+    {"vertex_float2", kFloat2.argc, F_VertexFloat2},
+    {"vertex_float3", kFloat3.argc, F_VertexFloat3},
+    {"vertex_float4", kFloat4.argc, F_VertexFloat4},
+    {"vertex_ubyte4", kUbyte4.argc, F_VertexUbyte4},
+    {"vertex_submit", 3, F_VertexSubmit},
+    {"vertex_freeze", 1, F_VertexFreeze},
 };
 
 }  // namespace
@@ -483,16 +499,14 @@ void InitVertexBufferFunctions() {
   Function_Add("vertex_delete_buffer", F_VertexDeleteBuffer, 1);
   Function_Add("vertex_begin", F_VertexBegin, 2);
   Function_Add("vertex_end", F_VertexEnd, 1);
-  for (const SwitchedRow& row : kSwitched) Function_Add(row.name, row.checked, row.argc);
+  for (const SwitchedRow& row : kSwitched) Function_Add(row.name, row.function, row.argc);
   Function_Add("vertex_get_number", F_VertexGetNumber, 1);
   Function_Add("vertex_get_buffer_size", F_VertexGetBufferSize, 1);
   Function_Add("vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2);
   Function_Add("vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4);
 }
 
-void SetVertexWriterFunctions(bool checked) {
-  for (const SwitchedRow& row : kSwitched) Function_Replace(row.name, checked ? row.checked : row.fast);
-}
+void SetVertexWriterFunctions(bool checked) { g_CheckedWriters = checked; }
 
 void VertexBuffer_FreeDeviceBuffers() {
   for (VertexBuffer* vb : g_buffers)

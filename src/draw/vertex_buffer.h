@@ -44,7 +44,7 @@ void VertexBuffer_Freeze(VertexBuffer* vb);
 
 // Registers the vertex_* builtins (the end of the "Buffers.." step), writers checked.
 void InitVertexBufferFunctions();
-// The writers, vertex_submit and vertex_freeze switch to the checked or the fast set.
+// The writers, vertex_submit and vertex_freeze run checked or fast from their next call.
 void SetVertexWriterFunctions(bool checked);
 // Shutdown: the device buffers of frozen vertex buffers go with the device.
 void VertexBuffer_FreeDeviceBuffers();

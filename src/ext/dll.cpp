@@ -225,10 +225,13 @@ BUILTIN(F_ExternalFree) {
   if (dll) DLL_Free(dll);
 }
 
+// The fixed-count rows' registered argument counts: external_defineN N + 3 up to N = 4 and
+// 3 above, external_callN the definition and its N arguments.
 template <int... N>
-void ReplaceFixedRows(std::integer_sequence<int, N...>) {
-  (Function_Replace(("external_define" + std::to_string(N)).c_str(), F_ExternalDefineN<N>), ...);
-  (Function_Replace(("external_call" + std::to_string(N)).c_str(), F_ExternalCallN<N>), ...);
+void AddFixedRows(std::integer_sequence<int, N...>) {
+  ((Function_Add(("external_define" + std::to_string(N)).c_str(), F_ExternalDefineN<N>, N <= 4 ? N + 3 : 3),
+    Function_Add(("external_call" + std::to_string(N)).c_str(), F_ExternalCallN<N>, N + 1)),
+   ...);
 }
 
 }  // namespace
@@ -320,8 +323,8 @@ void DLL_FreeAll() {
 }
 
 void DLL_RegisterBuiltins() {
-  Function_Replace("external_define", F_ExternalDefine);
-  Function_Replace("external_call", F_ExternalCall);
-  Function_Replace("external_free", F_ExternalFree);
-  ReplaceFixedRows(std::make_integer_sequence<int, 9>{});
+  Function_Add("external_define", F_ExternalDefine, FUNCTION_ARGS_ANY);
+  Function_Add("external_call", F_ExternalCall, FUNCTION_ARGS_ANY);
+  Function_Add("external_free", F_ExternalFree, 1);
+  AddFixedRows(std::make_integer_sequence<int, 9>{});
 }

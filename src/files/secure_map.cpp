@@ -112,8 +112,8 @@ int32_t SecureMap_Decode(const uint8_t* data, size_t length) {
 }
 
 void SecureMap_RegisterBuiltins() {
-  Function_Replace("ds_map_secure_save", F_DsMapSecureSave);
-  Function_Replace("ds_map_secure_load", F_DsMapSecureLoad);
-  Function_Replace("ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer);
-  Function_Replace("ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer);
+  Function_Add("ds_map_secure_save", F_DsMapSecureSave, 2);
+  Function_Add("ds_map_secure_load", F_DsMapSecureLoad, 1);
+  Function_Add("ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1);
+  Function_Add("ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2);
 }

@@ -1,8 +1,6 @@
-// The order of the platform families' rows: builtin ids are table rows, so the rows keep
-// this order whatever the build has.
+// The platform families' rows. The main window binds the family's GUI-size, DPI and focus
+// rows (shell/window_ops.cpp).
 #include "input/platform_families.h"
-
-#include <iterator>
 
 #include "core/builtins.h"
 #include "core/console.h"
@@ -11,23 +9,6 @@
 #include "input/input_builtins.h"
 #include "input/platform_internal.h"
 #include "input/virtual_keys.h"
-
-namespace {
-
-// The main window's rows: they hold their places here and the shell puts its functions in
-// them (Window_RegisterBuiltins) once every family is registered.
-constexpr WaitingBuiltinRow kDisplayRows[] = {
-    {"display_get_dpi_x", 0},        {"display_get_dpi_y", 0},         {"display_set_gui_size", 2},
-    {"display_get_gui_width", 0},    {"display_get_gui_height", 0},    {"display_set_gui_maximise", 2},
-    {"display_set_gui_maximize", 2}};
-constexpr WaitingBuiltinRow kWindowFocusRow[] = {{"window_has_focus", 0}};
-
-template <size_t N>
-void AddWaiting(const WaitingBuiltinRow (&rows)[N]) {
-  Function_AddWaiting(rows, int(N));
-}
-
-}  // namespace
 
 void Platform_RegisterInteractionLeadRows() {
   Platform_RegisterSplashRows();
@@ -78,7 +59,6 @@ void InitVexaFunctions() {
   Function_Add("os_request_permission", F_OsPermission, 1);
   Function_Add("os_check_permission", F_OsPermission, 1);
   Function_Add("code_is_compiled", F_One, 0);
-  AddWaiting(kDisplayRows);
   Platform_RegisterOpenFeintRows();
   Input_RegisterVexaMouseFunctions();
   Function_Add("Vexa_GetTiltX", F_Zero, 0);
@@ -92,7 +72,6 @@ void InitVexaFunctions() {
   Function_Add("device_is_keypad_open", F_Zero, 0);
   Function_Add("Vexa_OSPauseEvent", F_OsIsPaused, 0);
   Function_Add("os_is_paused", F_OsIsPaused, 0);
-  AddWaiting(kWindowFocusRow);
   Function_Add("base64_encode", F_Base64Encode, 1);
   Function_Add("base64_decode", F_Base64Decode, 1);
   Function_Add("md5_string_unicode", F_Md5StringUnicode, 1);

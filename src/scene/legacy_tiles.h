@@ -4,7 +4,7 @@
 
 struct RoomTile;
 
-// Takes over the tile_* rows that the graphic family registered, keeping their ids.
+// Binds the legacy tile_* builtins.
 void Tiles_RegisterBuiltins();
 // Draws the tile when it is visible, its background exists and its box meets `rect`
 // (left, top, right, bottom; edges included).

@@ -153,12 +153,6 @@ BUILTIN(F_JSGlobalScope) {
   RValue_MakeObjectRef(&result, g_InstanceStorage.globalObject());
 }
 
-BUILTIN(F_JSNewTWLArray) {
-  RValue_Free(&result);
-  RValue_MakeArray(&result);
-  for (int i = 0; i < argc; ++i) RefArray_SetElement(&result, &arg[i], i);
-}
-
 BUILTIN(F_JSNewObject) {
   RValue_Free(&result);
   JS_NewObject(&result);
@@ -261,7 +255,6 @@ void JS_RegisterHooks() {
   Function_Add("@@Null@@", F_JSNull, 0);
   Function_Add("@@Other@@", F_JSOther, 0);
   Function_Add("@@GlobalScope@@", F_JSGlobalScope, 0);
-  Function_Add("@@NewTWLArray@@", F_JSNewTWLArray, 0);
   JS_RegisterArrayLiteral();
   Function_Add("@@NewObject@@", F_JSNewObject, 0);
   Function_Add("@@NewProperty@@", F_JSNewProperty, 0);

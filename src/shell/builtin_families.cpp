@@ -1,6 +1,7 @@
 #include "shell/builtin_families.h"
 
 #include "audio/audio_builtins.h"
+#include "core/builtins.h"
 #include "core/console.h"
 #include "data/array_builtins.h"
 #include "data/ds.h"
@@ -21,6 +22,7 @@
 #include "files/file_builtins.h"
 #include "files/highscore.h"
 #include "files/secure_map.h"
+#include "gamedata/game_data.h"
 #include "gfx/shader.h"
 #include "input/gamepad.h"
 #include "input/input_builtins.h"
@@ -36,9 +38,10 @@
 #include "steam/steam.h"
 #include "vm/vm.h"
 
-// Each step is announced on the quiet console before its families register. Rows a lower
-// family holds for a higher layer get their functions right after that family's step.
+// Each step is announced on the quiet console before its families bind. The numbering is
+// the game's kind's; rows bound before (the camera family's, at start-up) move with it.
 void InitTWLFunctions() {
+  Function_SetLayout(Game_IsVersion2());
   QuietConsole->Output("HighScore..\n");
   HighScore_Load();
   QuietConsole->Output("Game..\n");
@@ -65,12 +68,12 @@ void InitTWLFunctions() {
   InitParticleFunctions();
   QuietConsole->Output("Misc..\n");
   InitMiscFunctions();
-  VM_RegisterBuiltins();  // takes over the family's call-stack row
-  Gif_RegisterBuiltins(); // and the recorder its gif_* rows
-  DLL_RegisterBuiltins(); // and the DLL layer its external_* rows
+  VM_RegisterBuiltins();   // debug_get_callstack
+  Gif_RegisterBuiltins();  // gif_*
+  DLL_RegisterBuiltins();  // external_*
   QuietConsole->Output("DS..\n");
   InitDSFunctions();
-  SecureMap_RegisterBuiltins();  // the family's secure-map rows
+  SecureMap_RegisterBuiltins();  // ds_map_secure_*
   QuietConsole->Output("Sound..\n");
   InitSoundFunctions();
   QuietConsole->Output("Physics..\n");
@@ -92,12 +95,9 @@ void InitTWLFunctions() {
   InitVexaFunctions();
   JS_RegisterHooks();  // the script-object hooks follow the platform rows in every game
   InitWin8Functions();
-  // The main window takes over the graphic family's window and display rows, the misc
-  // family's window handle, device and title rows and the platform family's GUI-size,
-  // DPI and focus rows.
-  Window_RegisterBuiltins();
+  Window_RegisterBuiltins();  // window_*, display_*, set_application_title
   InitLayerFunctions();
   QuietConsole->Output("Fini\n");
-  // Registration put the checked vertex writers in; release mode may switch them later.
+  // The vertex writers start checked; release mode may switch them later.
   SetVertexWriterFunctions(true);
 }

@@ -98,6 +98,6 @@ void Window_SetMousePosition(int x, int y);    // client point; only while focus
 std::vector<double> Window_GetVisibleRects(double left, double top, double right, double bottom);
 bool Window_HasFocus();
 
-// Puts the window and display builtins in the rows their families registered for them
-// (the graphic, misc and platform families').
+// Binds the window and display builtins, the window's handle, device and title and the
+// GUI-size, DPI and focus rows among them.
 void Window_RegisterBuiltins();

@@ -7,7 +7,7 @@
 #include <vector>
 
 // ---- runtime core: errors, hashes, values, constants, variables, objects ----------------
-void Shell_InstallCoreServices();  // the shell's rows of the core's service table (startup.cpp)
+void Shell_InstallCoreServices();  // the shell's entries of the core's contracts (startup.cpp)
 void Error_ShowMessage(const std::string& text);  // the runtime error display (startup.cpp)
 void TempString_Reset();
 void Code_Constant_Free();

@@ -206,8 +206,8 @@ void Shell_InstallCoreServices() {
   };
   // In a game started by a game change, a fatal error ends that game and the parent returns.
   s.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
-  // Release mode swaps the grid accessors and the vertex writers between their checked and
-  // trusting rows.
+  // Release mode switches the grid accessors and the vertex writers between their checked
+  // and trusting forms.
   s.checksChanged = [](bool checks) {
     DsGrid_RegisterAccessors(checks);
     SetVertexWriterFunctions(checks);

@@ -311,11 +311,4 @@ void F_DebugGetCallstack(RValue& Result, CInstance*, CInstance*, int, RValue*) {
 
 }  // namespace
 
-void VM_RegisterBuiltins() {
-  // The miscellaneous family holds the row at its fixed place; the routine goes into it.
-  int32_t row = -1;
-  if (Function_Find("debug_get_callstack", &row))
-    Function_Replace("debug_get_callstack", F_DebugGetCallstack);
-  else
-    Function_Add("debug_get_callstack", F_DebugGetCallstack, 0);
-}
+void VM_RegisterBuiltins() { Function_Add("debug_get_callstack", F_DebugGetCallstack, 0); }

@@ -46,31 +46,6 @@ TEST(ServiceUnsupported, EachNameIsReportedOnceWhateverTheThread) {
   EXPECT_TRUE(Service_WasReported("test service a"));
 }
 
-TEST(ServiceUnsupported, AnUnbuiltBuiltinRowNamesItselfOnceAndAnswersZero) {
-  Function_Free();
-  Function_Add("test_unbuilt_row", F_Unsupported, 0);
-  Function_Add("test_other_unbuilt_row", F_Unsupported, 1);
-  int32_t first = -1, second = -1;
-  ASSERT_TRUE(Function_Find("test_unbuilt_row", &first));
-  ASSERT_TRUE(Function_Find("test_other_unbuilt_row", &second));
-  Console_EnableQuiet();
-  CaptureStdout();
-  for (int call = 0; call < 3; ++call) {
-    RValue result;
-    RValue_MakeUndefined(&result);
-    Function_CallBuiltin(nullptr, nullptr, result, 0, first, nullptr);
-    EXPECT_EQ(VALUE_NUMBER, result.Kind());
-    EXPECT_EQ(0.0, result.real);
-  }
-  RValue result;
-  RValue_MakeUndefined(&result);
-  Function_CallBuiltin(nullptr, nullptr, result, 0, second, nullptr);
-  const std::string out = GetCapturedStdout();
-  EXPECT_EQ(1u, Count(out, "test_unbuilt_row(): not supported yet\n")) << out;
-  EXPECT_EQ(1u, Count(out, "test_other_unbuilt_row(): not supported yet\n")) << out;
-  Function_Free();
-}
-
 // Sets contract entries for one test and restores all the contracts afterwards.
 class CoreContract : public ::testing::Test {
 protected:

@@ -217,7 +217,9 @@ TEST_F(Variables, GlobalsKeepFlagsAndReadBuiltinsAsMethods) {
   EXPECT_EQ(r.real, 3.0);
   EXPECT_TRUE(Variable_Global_GetValue(100001, ARRAY_INDEX_NONE, &r));
   EXPECT_EQ(r.Kind(), VALUE_INT32);
-  EXPECT_EQ(r.v32, 1000);  // bound to builtin 0
+  int32_t showMessage = -1;
+  ASSERT_TRUE(Function_Find("show_message", &showMessage));
+  EXPECT_EQ(r.v32, 1000 + showMessage);  // bound to the builtin's row
 }
 
 namespace {

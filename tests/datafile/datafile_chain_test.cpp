@@ -47,8 +47,8 @@ protected:
 };
 
 TEST_F(ChainTest, FunctionChainIsPatchedWithTheBuiltinIndex) {
-  Function_Add("first_builtin", BuiltinNothing, 0);
-  Function_Add("used_builtin", BuiltinNothing, 0);
+  Function_AddExtra("first_builtin", BuiltinNothing, 0);
+  Function_AddExtra("used_builtin", BuiltinNothing, 0);
   DataFileWriter w;
   w.addFunction("used_builtin");
   std::vector<uint8_t> bytes = Game(w);
@@ -59,8 +59,10 @@ TEST_F(ChainTest, FunctionChainIsPatchedWithTheBuiltinIndex) {
   ASSERT_EQ(Load(bytes), "");
   ASSERT_TRUE(GameData_SecondPass()) << GameData_LastError();
   const uint8_t* patched = GameData_Image().data + code;
-  EXPECT_EQ(U32At(patched + 4), 1u);
-  EXPECT_EQ(U32At(patched + 12), 1u);
+  int32_t used = -1;
+  ASSERT_TRUE(Function_Find("used_builtin", &used));
+  EXPECT_EQ(U32At(patched + 4), uint32_t(used));
+  EXPECT_EQ(U32At(patched + 12), uint32_t(used));
 }
 
 TEST_F(ChainTest, VariableChainKeepsTheTopBitsOfEachOperand) {
@@ -80,7 +82,7 @@ TEST_F(ChainTest, VariableChainKeepsTheTopBitsOfEachOperand) {
 }
 
 TEST_F(ChainTest, ChainLeavingTheFileFailsTheLoad) {
-  Function_Add("used_builtin", BuiltinNothing, 0);
+  Function_AddExtra("used_builtin", BuiltinNothing, 0);
   DataFileWriter w;
   w.addFunction("used_builtin");
   std::vector<uint8_t> bytes = Game(w);

@@ -230,7 +230,8 @@ TEST_F(CodeTest, FunctionNamesResolveToBuiltinsAndScripts) {
   int32_t id = -1;
   ASSERT_TRUE(Function_Find("scr_join", &id));
   EXPECT_EQ(id, 100000 + 1);
-  EXPECT_EQ(g_refShow.index, 0);
+  ASSERT_TRUE(Function_Find("show_debug_message", &id));
+  EXPECT_EQ(g_refShow.index, id);
   EXPECT_EQ(g_refMissing.index, -1);
 }
 

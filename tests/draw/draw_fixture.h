@@ -25,10 +25,8 @@ inline RValue Real(double d) {
 }
 
 inline void EnsureGraphicRegistered() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  InitGraphicFunctions();
+  int32_t id = -1;
+  if (!Function_Find("draw_enable_drawevent", &id)) InitGraphicFunctions();
 }
 
 // Calls builtin `name` with reals; the caller releases the result.

@@ -144,11 +144,12 @@ TEST_F(DrawState, RealArraysHaveOneRow) {
 
 TEST(GraphicTable, RegistersTheFamilyInOrderWithItsCounts) {
   EnsureGraphicRegistered();
-  EXPECT_EQ(InitGraphicFunctions_RowCount(), 325);
+  // The family's own rows; its window, display and tile names are the shell's and the room's.
+  EXPECT_EQ(InitGraphicFunctions_RowCount(), 325 - 14 - 52 - 35);
   int32_t first = -1, last = -1;
-  ASSERT_TRUE(Function_Find("display_get_width", &first));
+  ASSERT_TRUE(Function_Find("draw_enable_drawevent", &first));
   ASSERT_TRUE(Function_Find("draw_get_swf_aa_level", &last));
-  EXPECT_EQ(last - first, 324);
+  EXPECT_EQ(last - first, 324 - 14);
 
   auto row = [](const char* name) {
     int32_t id = -1;
@@ -167,7 +168,7 @@ TEST(GraphicTable, RegistersTheFamilyInOrderWithItsCounts) {
     const char* name;
     int argc;
   } counts[] = {{"draw_roundrect_ext", 7}, {"draw_roundrect_colour_ext", 9}, {"draw_shape", 12},
-                {"draw_shape_string", 11}, {"draw_skeleton_instance", 11}, {"display_reset", 2},
+                {"draw_shape_string", 11}, {"draw_skeleton_instance", 11},
                 {"draw_sprite_general", 16}, {"draw_healthbar", 11}, {"draw_self", 0}};
   for (const auto& c : counts) EXPECT_EQ(row(c.name).second, c.argc) << c.name;
 }
@@ -177,18 +178,19 @@ TEST(GraphicTable, RegistersTheFamilyInOrderWithItsCounts) {
 TEST(GraphicTable, TopicRunsKeepTheFamilysRowOrder) {
   EnsureGraphicRegistered();
   int32_t first = -1;
-  ASSERT_TRUE(Function_Find("display_get_width", &first));
+  ASSERT_TRUE(Function_Find("draw_enable_drawevent", &first));
+  first -= 14;  // where display_get_width, the shell's, sits
   const struct {
     const char* name;
     int32_t offset;
-  } rows[] = {{"draw_enable_drawevent", 14}, {"display_get_windows_vertex_buffer_method", 15},
+  } rows[] = {{"draw_enable_drawevent", 14},
               {"screen_save", 67},           {"draw_getpixel", 69},
               {"draw_path", 119},            {"sprite_get_uvs", 149},
               {"font_get_uvs", 151},         {"texture_exists", 155},
               {"draw_get_font", 167},        {"collision_shape", 189},
               {"draw_shape", 192},           {"draw_sprite_ext", 194},
               {"draw_background", 203},      {"shader_enable_corner_id", 212},
-              {"tile_get_x", 213},           {"surface_create", 248},
+              {"surface_create", 248},
               {"draw_surface", 264},         {"surface_save", 273},
               {"skeleton_animation_set", 279}, {"draw_enable_skeleton_blendmodes", 303},
               {"skeleton_animation_list", 305}, {"draw_enable_swf_aa", 322}};

@@ -176,10 +176,14 @@ TEST_F(GpuBuiltins, PushAndPopRestoreTheRequestedStates) {
 // Legacy games get the d3d_* rows and the older blend switch, version-2 games the matrix
 // stack, the gpu_* rows and the lights; both the matrices and the flushes.
 TEST(Init3DFunctions, TheRowsFollowTheFormatVersion) {
+  Function_Free();
   Init3DFunctionsFor(false);
   EXPECT_EQ(Init3DFunctions_RowCount(), 103);
+  Function_Free();
   Init3DFunctionsFor(true);
   EXPECT_EQ(Init3DFunctions_RowCount(), 104);
+  EXPECT_EQ(Function_BindFaults(), "");
+  Function_Free();
   // Version-2 games draw in white from the start.
   EXPECT_EQ(GR_Draw_GetColour(), 0xffffffffu);
   GR_Draw_ResetColour();

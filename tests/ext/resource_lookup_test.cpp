@@ -15,7 +15,7 @@ using restest::Str;
 
 class ResourceLookup : public restest::ResourceTest {};
 
-// The rows InitResourceFunctions adds, in order.
+// The rows InitResourceFunctions binds, in identifier order.
 std::vector<std::string> FamilyRows() {
   InitResourceFunctions();
   std::vector<std::string> names;
@@ -24,7 +24,7 @@ std::vector<std::string> FamilyRows() {
     BuiltinFunction fn = nullptr;
     int32_t count = 0;
     Function_GetRow(id, &name, &fn, &count);
-    names.push_back(name);
+    if (fn) names.push_back(name);
   }
   return names;
 }

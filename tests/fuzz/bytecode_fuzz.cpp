@@ -68,8 +68,8 @@ void Setup() {
   h.Install();
   g_Error.headless = true;  // reports go to the console, never to a dialog
   Variable_Global_Init();
-  Function_Add("fuzz_sum", F_FuzzSum, -1);
-  Function_Add("fuzz_text", F_FuzzText, 0);
+  Function_AddExtra("fuzz_sum", F_FuzzSum, -1);
+  Function_AddExtra("fuzz_text", F_FuzzText, 0);
   VM_RegisterBuiltins();
   // Runaway recursion (a block that calls itself) is the commonest program here; at the
   // game's 64 MB limit each such input takes seconds under the sanitizers.

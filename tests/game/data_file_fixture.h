@@ -38,8 +38,6 @@ protected:
     // The runner's start-up registers the camera builtins before any data file is read.
     InitCameraFunctions();
     Runner_RegisterChunkLoaders();
-    // The runner registers the camera builtins at start-up, before any game loads.
-    InitCameraFunctions();
     // The second pass gives SOND, AGRP and AUDO to the audio system when it is on.
     Audio_SetEnabled(true);
     g_NativeCode = native;

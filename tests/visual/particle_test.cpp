@@ -292,9 +292,11 @@ TEST_F(ParticleTest, EffectsMakeTheirKindsParticlesAndIgnoreUnknownKinds) {
 }
 
 TEST_F(ParticleTest, TheFamilyRegistersItsRowsInOrderAndTheLayerRowsOnlyWithLayers) {
-  const int32_t before = Function_Count();
+  const int32_t before = Function_BoundCount();
   InitParticleFunctions();
-  EXPECT_EQ(61, Function_Count() - before);
+  EXPECT_EQ(61, Function_BoundCount() - before);
+  int32_t first = -1;
+  ASSERT_TRUE(Function_Find("part_type_create", &first));
   int32_t color = -1, colourMix = -1, create = -1, layerRow = -1, effectClear = -1;
   ASSERT_TRUE(Function_Find("part_type_color", &color));
   ASSERT_TRUE(Function_Find("part_type_colour_mix", &colourMix));
@@ -302,7 +304,9 @@ TEST_F(ParticleTest, TheFamilyRegistersItsRowsInOrderAndTheLayerRowsOnlyWithLaye
   ASSERT_TRUE(Function_Find("part_particles_create", &create));
   EXPECT_FALSE(Function_Find("part_system_create_layer", &layerRow));
   ASSERT_TRUE(Function_Find("effect_clear", &effectClear));
-  EXPECT_EQ(before + 60, effectClear);
+  // Numbered by the whole list here (no game chose a kind): the three layer rows of
+  // version-2 games sit among the family's.
+  EXPECT_EQ(first + 60 + 3, effectClear);
 
   // Through the rows: a type's alpha, a burst, a count.
   const double t = layertest::CallNum("part_type_create");

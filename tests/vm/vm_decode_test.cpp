@@ -149,7 +149,9 @@ TEST_F(VMTest, ListingLines) {
   EXPECT_EQ(line.substr(0, 1), "[");
   EXPECT_EQ(line.substr(11), "00000000 : 05000284                 push.i.i  ");
 
-  const uint32_t code[] = {0x9e020000, 0x9e020000, 0xb6000003, 0xd9020001, 0x00000000};
+  int32_t sum = -1;
+  ASSERT_TRUE(Function_Find("vm_sum", &sum));
+  const uint32_t code[] = {0x9e020000, 0x9e020000, 0xb6000003, 0xd9020001, uint32_t(sum)};
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(code);
   line = VM_DisassembleLine("test", bytes, sizeof code, 8);
   EXPECT_NE(line.find("b         0x00000014"), std::string::npos) << line;

@@ -54,11 +54,11 @@ int64_t VMTest_TakeLeastRoom() {
 
 void VMTest::RegisterBuiltins() {
   g_Calls = 0;
-  Function_Add("vm_sum", F_VmSum, -1);
-  Function_Add("vm_count", F_VmCount, 0);
-  Function_Add("vm_run", F_VmRun, 1);
-  Function_Add("vm_undefined", F_VmUndefined, 0);
-  Function_Add("vm_room", F_VmRoom, 0);
+  Function_AddExtra("vm_sum", F_VmSum, -1);
+  Function_AddExtra("vm_count", F_VmCount, 0);
+  Function_AddExtra("vm_run", F_VmRun, 1);
+  Function_AddExtra("vm_undefined", F_VmUndefined, 0);
+  Function_AddExtra("vm_room", F_VmRoom, 0);
   VM_RegisterBuiltins();
 }
 

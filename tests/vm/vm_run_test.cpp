@@ -492,7 +492,7 @@ TEST_F(VMTest, WithOverAnObjectVisitsItsInstancesFromTheLast) {
   FakeInstance room[3], caller;
   g_Room = room;
   g_Visited.clear();
-  Function_Add("vm_visit", F_VmVisit, 0);
+  Function_AddExtra("vm_visit", F_VmVisit, 0);
   const CoreContracts saved = CoreContracts::Live();
   WithObject4Room(saved).Install();
   RValue r = RunText(R"(

@@ -42,8 +42,8 @@ protected:
     ScriptObjects_Install();
     JS_RegisterHooks();
     InitArrayFunctions();
-    Function_Add("vm_fail", F_VmFail, 0);
-    Function_Add("vm_contexts", F_VmContexts, 0);
+    Function_AddExtra("vm_fail", F_VmFail, 0);
+    Function_AddExtra("vm_contexts", F_VmContexts, 0);
     // global 0: an array whose references the runs take and must give back.
     RValue one;
     RValue_MakeReal(&one, 1.0);
