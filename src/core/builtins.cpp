@@ -101,7 +101,6 @@ const Numbering& CurrentNumbering() {
 void Fault(const std::string& text) {
   g_registry.faults += text;
   g_registry.faults += '\n';
-  assert(!"a builtin was bound to a name that is not listed, or bound twice");
 }
 
 void Reserve(int32_t rows) {

@@ -48,8 +48,9 @@ bool Function_LayoutIsVersion2();
 int32_t Function_ListedCount();
 
 // Binds the listed builtin `name` to `function`. A name that is not listed for the current
-// numbering, or one bound already, is a fault: the binding is refused, recorded (see
-// Function_BindFaults) and a debug build stops on an assert.
+// numbering, or one bound already, is a fault: the binding is refused and recorded (see
+// Function_BindFaults; the registration test fails on any). Tests that bind a family again
+// in one process keep its first binding.
 void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCount);
 // Adds a row after the listed ones for a builtin of the program's own (a test's, a tool's;
 // its identifier moves when the numbering changes); a listed name or one added already is a

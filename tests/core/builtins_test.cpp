@@ -196,7 +196,6 @@ TEST_F(Registry, IdentifiersComeFromTheListByTheGamesKind) {
   EXPECT_EQ(Function_BindFaults(), "");
 }
 
-#ifdef NDEBUG
 // A binding to a name that is not listed, a second binding of a name and a builtin the
 // game's kind lacks are refused and recorded; the first binding stays.
 TEST_F(Registry, BindingFaultsAreRefusedAndRecorded) {
@@ -232,13 +231,6 @@ TEST_F(Registry, BindingFaultsAreRefusedAndRecorded) {
     }
   }
 }
-#else
-TEST_F(Registry, ADebugBuildStopsOnABindingFault) {
-  EXPECT_DEATH(Function_Add("no_such_builtin", F_Other, 1), "bound twice");
-  Function_Add("draw_sprite", F_Sum, 5);
-  EXPECT_DEATH(Function_Add("draw_sprite", F_Other, 1), "bound twice");
-}
-#endif
 
 // The second row of "@@NewTWLArray@@" keeps its identifier; the name finds the first.
 TEST_F(Registry, AHeldRowIsNumberedButNeverFound) {
