@@ -230,8 +230,17 @@ bool Function_Find(const char* name, int32_t* id) {
     *id = FUNCTION_ID_SCRIPT_EXECUTE;
     return true;
   }
-  for (int32_t i = 0; i < g_table.count; ++i) {
-    if (g_table.rows[i].function && std::strcmp(g_table.rows[i].name, name) == 0) {
+  // A listed name has one row, found through the list's index; only extra rows are searched.
+  if (!g_registry.laidOut) return false;
+  const int32_t place = ListedPlace(name);
+  if (place >= 0) {
+    const int32_t listedId = CurrentNumbering().idOfListed[size_t(place)];
+    if (listedId < 0 || !g_table.rows[listedId].function) return false;
+    *id = listedId;
+    return true;
+  }
+  for (int32_t i = g_registry.listedRows; i < g_table.count; ++i) {
+    if (std::strcmp(g_table.rows[i].name, name) == 0) {
       *id = i;
       return true;
     }
