@@ -199,6 +199,9 @@ void SetSavePrePend(const std::string& prefix) { LoadSave_SetSaveDirectory(prefi
 
 void Shell_InstallCoreServices() {
   ShellHooks s = g_ShellHooks;
+  s.beforeDialog = GR_Display_BeforeDialog;
+  // A key held when an error dialog opened would otherwise stay held after it closed.
+  s.clearInput = IO_Clear;
   // An error the player aborts on stops the run at the end of the frame.
   s.requestAbort = [] {
     g_RoomRequest = kRoomStopRun;
