@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/scene_names.h"
 #include "scene/event.h"
 #include "gamedata/game_data.h"
 
@@ -174,6 +175,12 @@ void TimeLines_RegisterChunkLoader() {
   ChunkLoader_Register(ChunkTag("TMLN"), TimeLine_LoadChunk);
   GameData_AddResetHook(TimeLines_Free);
   GameData_AddReleaseHook(TimeLines_Free);
+  // An error in a timeline moment names the timeline.
+  SceneNames names = g_SceneNames;
+  names.timelineName = [](int32_t index) -> const char* {
+    return TimeLine_Exists(index) ? TimeLine_Name(index) : nullptr;
+  };
+  SceneNames_Set(names);
 }
 
 // ---- what the timeline stage reads ------------------------------------------------------------------------
