@@ -10,6 +10,7 @@
 #include "core/profiler.h"
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/instance_storage.h"
 #include "core/robin_hood.h"
 #include "core/run_state.h"
 #include "core/running_code.h"
@@ -1534,6 +1535,15 @@ void VM_InstallServices() {
   Gamedata_SetServices(g);
   RunningCode running = g_RunningCode;
   running.errorFrame = VM_ErrorFrame;
+  running.currentSelf = []() -> CInstance* { return g_VM.current ? g_VM.current->self : nullptr; };
+  // The scope chain: the global object, then the builtins object behind it, so a global
+  // name no code declared still finds the builtin of that name.
+  running.scopeFirst = []() -> VXObjectBase* { return g_InstanceStorage.globalObject(); };
+  running.scopeNext = [](VXObjectBase* object) -> VXObjectBase* {
+    return object && object == g_InstanceStorage.globalObject() && object != g_JS.builtinsObject
+               ? g_JS.builtinsObject
+               : nullptr;
+  };
   RunningCode_Set(running);
   ScriptobjServices so = Scriptobj_GetServices();
   so.findHandler = FindHandler;
