@@ -107,6 +107,9 @@ public:
   int32_t gcIndex = -1;
   int32_t objectKind = OBJECT_KIND_PLAIN;
   uint32_t defaultKind = VALUE_UNSET;
+  // The stamp of the last text-form conversion that printed the object: a conversion
+  // prints an object once, so one that holds itself ends.
+  uint32_t visitStamp = 0;
 
 protected:
   void EnterCollector();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/object_base.h"
 #include "core/rvalue.h"
 #include "core/rvalue_internal.h"
 #include "core/script_objects.h"
@@ -396,9 +397,8 @@ void RValue_ToString(StringBuilder* sb, const RValue* v) {
         break;
       }
       const ScriptObjects& h = g_ScriptObjects;
-      uint32_t* seen = h.visitStamp(v->obj);
-      if (seen && *seen >= g_textBase) break;
-      if (seen) *seen = stamp;
+      if (v->obj->visitStamp >= g_textBase) break;
+      v->obj->visitStamp = stamp;
       RValue fn;
       RValue_MakeUnset(&fn);
       h.getProperty(v->obj, &fn, "toString");

@@ -8,7 +8,6 @@ constexpr ScriptObjects kDefault = {
     .getProperty = [](VXObjectBase*, RValue*, const char*) {},
     .call = [](VXObjectBase*, RValue*, RValue*, int, RValue*) { return 1; },
     .toNumber = [](RValue*, const RValue*) {},
-    .visitStamp = [](VXObjectBase*) -> uint32_t* { return nullptr; },
     .findSlot = [](VXObjectBase*, int32_t) -> RValue* { return nullptr; },
     .getSlot = [](VXObjectBase*, int32_t) -> RValue* { return nullptr; },
     .isAccessor = [](const RValue*) { return false; },

@@ -18,7 +18,6 @@ struct ScriptObjects {
   // Calls fn with self: 1 when fn is not a function object, else the call's status.
   int (*call)(VXObjectBase* self, RValue* result, RValue* fn, int argc, RValue* args);
   void (*toNumber)(RValue* result, const RValue* source);  // result left as it is: NaN
-  uint32_t* (*visitStamp)(VXObjectBase* object);  // the text form's visit stamp; null
   RValue* (*findSlot)(VXObjectBase* object, int32_t slot);  // null when absent
   RValue* (*getSlot)(VXObjectBase* object, int32_t slot);   // created when absent; null
   bool (*isAccessor)(const RValue* value);  // false
