@@ -8,6 +8,7 @@
 #include "core/variables.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
+#include "datafile/chunk_tmln.h"
 #include "shell/shell_services.h"
 
 namespace {
@@ -437,6 +438,66 @@ TEST(BytecodeE2E, GlobalsSetAtGameStartAreReadLater) {
   EXPECT_TRUE(LinesInOrder(r.output, {"5", "10"})) << r.output;
   EXPECT_FALSE(r.Contains("Variable set failed")) << r.output;
   EXPECT_FALSE(r.Contains("not set before reading it")) << r.output;
+}
+
+// Code that names a variable through the scope chain reaches the global scope: a write
+// there is the global variable of that name, and reading it back through either name gives
+// the value.
+TEST(BytecodeE2E, ScopeNamedVariablesAreTheGlobalScopes) {
+  BytecodeGame g;
+  g.w.setVariableCounts(1, 0, 0);
+  g.w.addVariable("g", -5, 0);
+  g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_start", R"(
+    push.i.i 7
+    conv.i.v
+    pop.v.v scope.0
+    push.v global.0
+    call.i show_debug_message 1
+    popz.v
+    push.v scope.0
+    push.i.i 3
+    mul.i.v
+    call.i show_debug_message 1
+    popz.v
+    call.i game_end 0
+    popz.v
+  )")));
+  RoomWith(g, datafile::AddObject(g.w, datafile::ObjectRecord{.name = "o_none"}));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"7", "21"})) << r.output;
+}
+
+// An error in a timeline's moment says which timeline, by its name.
+TEST(BytecodeE2E, AnErrorInATimelineMomentNamesTheTimeline) {
+  Variable_BuiltIn_Init();
+  const std::string index = "self.#" + std::to_string(Variable_BuiltIn_Find("timeline_index"));
+  const std::string running = "self.#" + std::to_string(Variable_BuiltIn_Find("timeline_running"));
+  BytecodeGame g;
+  datafile::TimelineRecord t;
+  t.name = "tl_wave";
+  t.moments.push_back({0, g.Code("gml_Timeline_tl_wave_0", R"(
+    push.i.i 1
+    push.i.i 0
+    div.i.i
+    popz.i
+  )")});
+  const int timeline = datafile::AddTimeline(g.w, t);
+  datafile::ObjectRecord o;
+  o.name = "o_player";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_player_Create_0",
+                                                     "    push.i.i " + std::to_string(timeline) +
+                                                         "\n    conv.i.v\n    pop.v.v " + index +
+                                                         "\n    push.i.i 1\n    conv.i.v\n    pop.v.v " + running +
+                                                         "\n")});
+  RoomWith(g, datafile::AddObject(g.w, o));
+  e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  EXPECT_NE(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(r.Contains("of time line tl_wave:")) << r.output;
 }
 
 // Files named relative to the game go to the save area, the game's folder under the user

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/string_builder.h"
 #include "scriptobj/js_text.h"
 #include "scriptobj_fixture.h"
 
@@ -104,6 +105,41 @@ TEST_F(ConvertTest, ObjectsConvertThroughTheirMethodsInHintOrder) {
   RValue nul;
   RValue_MakeNull(&nul);
   EXPECT_EQ(F_JS_ToObject(&wrapper, &nul), JS_CANNOT);
+}
+
+// An object's text form is its toString's result, and one conversion prints an object
+// once: a toString that prints its own object again (an array holding itself, a struct
+// printing its members) appends nothing the second time instead of recursing without end.
+int g_toStringCalls = 0;
+
+TEST_F(ConvertTest, AnObjectWhoseTextFormPrintsItselfIsPrintedOnce) {
+  JS_InitBuiltins();
+  VXObjectBase* o = JS_NewPlainObject();
+  o->AddMemberObject("toString", JS_NewBuiltinFunction([](RValue& r, CInstance* self, CInstance*, int, RValue*) {
+                                                         ++g_toStringCalls;
+                                                         RValue me;
+                                                         RValue_MakeObjectRef(&me, reinterpret_cast<VXObjectBase*>(self));
+                                                         StringBuilder sb{};
+                                                         StringBuilder_Append(&sb, "<");
+                                                         RValue_ToString(&sb, &me);
+                                                         StringBuilder_Append(&sb, ">");
+                                                         RValue_Free(&r);
+                                                         RValue_MakeString(&r, sb.text);
+                                                         StringBuilder_Free(&sb);
+                                                       }, 0), PROP_ALL);
+  RValue v;
+  RValue_MakeObjectRef(&v, o);
+  StringBuilder sb{};
+  g_toStringCalls = 0;
+  RValue_ToString(&sb, &v);
+  EXPECT_EQ(std::string(sb.text ? sb.text : ""), "<>");
+  EXPECT_EQ(g_toStringCalls, 1);
+  // A later conversion prints it again.
+  StringBuilder_Free(&sb);
+  RValue_ToString(&sb, &v);
+  EXPECT_EQ(std::string(sb.text ? sb.text : ""), "<>");
+  EXPECT_EQ(g_toStringCalls, 2);
+  StringBuilder_Free(&sb);
 }
 
 TEST_F(ConvertTest, IntegerConversionsWrapTheLow32Bits) {

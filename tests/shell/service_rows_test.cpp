@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "audio/sound_legacy.h"
+#include "core/error.h"
 #include "data/data_services.h"
 #include "draw/draw_services.h"
 #include "files/files_services.h"
 #include "gamedata/gamedata_services.h"
 #include "gfx/gfx_services.h"
 #include "gfx/surface.h"
+#include "input/input.h"
 #include "input/input_services.h"
 #include "platform/platform_services.h"
 #include "scene/scene_services.h"
@@ -104,21 +106,18 @@ TEST(ServiceRows, TheStartUpFillsEveryRowThatStandsInForAHigherLayer) {
 
   // The core's contracts likewise, each filled by its owner (the loaded game's at each
   // load). Left as they are: the entries whose default is the real one (the message box,
-  // the console line, the process exit) and those no layer answers, where a run gets the
-  // default's answer (timeline names, the running self and scope chain, the visit stamp,
-  // the display and input before an error dialog).
+  // the console line, the process exit).
   const SceneNames& sn = SceneNames_Default();
   const RunningCode& rc = RunningCode_Default();
   const ScriptObjects& so = ScriptObjects_Default();
   const ShellHooks& sh = ShellHooks_Default();
   EXPECT_EQ(RowsAtDefault(g_InstanceStorage, InstanceStorage_Default(), {}), std::vector<size_t>{});
   EXPECT_EQ(RowsAtDefault(g_ObjectTable, ObjectTable_Default(), {}), std::vector<size_t>{});
-  EXPECT_EQ(RowsAtDefault(g_SceneNames, sn, {R(sn.timelineName)}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_SceneNames, sn, {}), std::vector<size_t>{});
   EXPECT_EQ(RowsAtDefault(g_CollisionTree, CollisionTree_Default(), {}), std::vector<size_t>{});
   EXPECT_EQ(RowsAtDefault(g_SpriteLookup, SpriteLookup_Default(), {}), std::vector<size_t>{});
-  EXPECT_EQ(RowsAtDefault(g_RunningCode, rc, {R(rc.currentSelf), R(rc.scopeFirst), R(rc.scopeNext)}),
-            std::vector<size_t>{});
-  EXPECT_EQ(RowsAtDefault(g_ScriptObjects, so, {R(so.visitStamp)}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_RunningCode, rc, {}), std::vector<size_t>{});
+  EXPECT_EQ(RowsAtDefault(g_ScriptObjects, so, {}), std::vector<size_t>{});
   EXPECT_EQ(RowsAtDefault(g_Collector, Collector_Default(), {}), std::vector<size_t>{});
   EXPECT_EQ(RowsAtDefault(g_ExtensionFunctions, ExtensionFunctions_Default(), {}), std::vector<size_t>{});
   EXPECT_EQ(RowsAtDefault(g_DebuggerHooks, DebuggerHooks_Default(), {}), std::vector<size_t>{});
@@ -128,7 +127,7 @@ TEST(ServiceRows, TheStartUpFillsEveryRowThatStandsInForAHigherLayer) {
   EXPECT_EQ(RowsAtDefault(g_DialogHooks, DialogHooks_Default(), {R(DialogHooks_Default().message)}),
             std::vector<size_t>{});
   EXPECT_EQ(RowsAtDefault(g_ShellHooks, sh,
-                          {R(sh.beforeDialog), R(sh.clearInput), R(sh.exitProcess), R(sh.messageBox)}),
+                          {R(sh.exitProcess), R(sh.messageBox)}),
             std::vector<size_t>{});
 
   core.Install();
@@ -143,6 +142,29 @@ TEST(ServiceRows, TheStartUpFillsEveryRowThatStandsInForAHigherLayer) {
   Scriptobj_SetServices(scriptobj);
   Visual_SetServices(visual);
   VM_SetServices(vm);
+}
+
+// An error shown to the player forgets the keyboard: a key held as the error came up is
+// not still held, and the typed text is gone, when the game goes on after it.
+TEST(ShellHooks, AnErrorShownLeavesNoKeyHeldAndNoTypedText) {
+  const CoreContracts core = CoreContracts::Live();
+  const ErrorState saved = g_Error;
+  Shell_InstallCoreServices();
+  g_Error.headless = true;
+  g_Error.quiet = true;
+  IO_Init();
+  IO_StartFrame();  // the first merge takes the frame copy as the incoming one
+  IO_OnKeyDown('A', false);
+  IO_OnChar('a');
+  IO_StartFrame();
+  ASSERT_TRUE(IO_KeyDown('A'));
+  ASSERT_STREQ(IO_GetKeyboardString(), "a");
+  Error_Show("an error the player ignores", false);
+  EXPECT_FALSE(IO_KeyDown('A'));
+  EXPECT_STREQ(IO_GetKeyboardString(), "");
+  IO_End();
+  g_Error = saved;
+  core.Install();
 }
 
 }  // namespace
