@@ -9,7 +9,12 @@
 
 double DsPrecision = kDsPrecisionDefault;
 
-void DsSetPrecision(double p) { DsPrecision = std::fabs(p); }
+// A NaN tolerance would make every comparison fail, so that equal keys no longer find each
+// other in any container: it is refused and the tolerance stays as it was.
+void DsSetPrecision(double p) {
+  if (std::isnan(p)) return;
+  DsPrecision = std::fabs(p);
+}
 
 namespace {
 

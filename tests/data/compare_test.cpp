@@ -213,6 +213,18 @@ TEST(DsPrecision, StoresTheMagnitude) {
   DsPrecision = saved;
 }
 
+// A NaN tolerance is refused: with it no two numbers would compare equal, so a key put in
+// a map could never be found again.
+TEST(DsPrecision, ANaNToleranceIsRefusedAndEqualNumbersStayEqual) {
+  const double saved = DsPrecision;
+  DsSetPrecision(0.25);
+  DsSetPrecision(std::nan(""));
+  EXPECT_EQ(DsPrecision, 0.25);
+  RValue a = Real(3), b = Real(3);
+  EXPECT_EQ(RValue_Compare(&a, &b, DsPrecision, false), 0);
+  DsPrecision = saved;
+}
+
 TEST(TextConversions, ParseLikeTheCRuntimeInTheCLocale) {
   struct Case { const char* text; bool ok; double value; } cases[] = {
       {"12.5abc", true, 12.5}, {"  7", true, 7}, {"1e3", true, 1000}, {"-0.25", true, -0.25},
