@@ -11,11 +11,11 @@
 
 namespace {
 
-// The AL layer's own state: one instance, g_al. The context and error fields are read on the
-// mixer thread as well as the main thread, hence atomic.
+// The AL layer's own state: one instance, g_al. The atomic fields may be read from any
+// thread that calls into the layer.
 struct ALContextState {
   std::atomic<ALCcontext*> current{nullptr};  // the current context (alcMakeContextCurrent); null: none
-  std::atomic<int> error{AL_NO_ERROR};        // the first error since alGetError last read it
+  std::atomic<int> error{AL_NO_ERROR};        // the last error set since alGetError read it
   std::atomic<int64_t> audioTime{0};          // the audio system's clock, microseconds (AL_SetAudioTime)
   ALCcontext* startedContext = nullptr;       // the context AL_Startup made; AL_Shutdown ends it
   bool started = false;                       // between AL_Startup and AL_Shutdown

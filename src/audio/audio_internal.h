@@ -68,7 +68,8 @@ struct CAudioVoice {
 };
 
 // The audio system's state: one instance, owned by audio_main.cpp and reached through
-// Audio_State(). Main thread only (the Ogg and mixer threads keep their own).
+// Audio_State(). Changed on the main thread; an audio group's load thread reads `assets`
+// to prepare its group's sounds. The Ogg and mixer threads keep their own.
 struct AudioState {
   bool on = false;           // the audio system is enabled (Audio_SetEnabled)
   bool noAudio = false;      // audio is off for the whole run (the "-noaudio" start); wins over `on`
