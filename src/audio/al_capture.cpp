@@ -151,9 +151,12 @@ struct ALCdevice_capture : ALCdevice_struct {
   int16_t converted[kConvertedSamples] = {};
 };
 
-// The last listing: NUL-ended names, then an empty name.
-char g_captureList[1024];
-std::vector<std::string> g_captureNames;
+// The capture endpoints' last listing (alcGetString), main thread only: one instance.
+struct CaptureListState {
+  char list[1024];                 // NUL-ended names, then an empty name (what alcGetString returns)
+  std::vector<std::string> names;  // the same names; alcCaptureOpenDevice opens only these
+};
+CaptureListState g_capture;
 
 ALCdevice_capture* AsCapture(ALCdevice* device) { return dynamic_cast<ALCdevice_capture*>(device); }
 
@@ -165,20 +168,20 @@ const char* alcGetString(ALCdevice* device, int parameter) {
       DebugConsole->Output("DODaviZa alcGetString currently does not support getting the name of a device\n");
       return nullptr;
     }
-    std::memset(g_captureList, 0, sizeof g_captureList);
-    g_captureNames.clear();
+    std::memset(g_capture.list, 0, sizeof g_capture.list);
+    g_capture.names.clear();
     size_t used = 0;
     std::vector<std::string> names = platform::AudioCapture_List();
     for (size_t i = 0; i < names.size(); ++i) {
-      if (names[i].size() + used + 1 >= sizeof g_captureList) {
+      if (names[i].size() + used + 1 >= sizeof g_capture.list) {
         DebugConsole->Output("out of space for device string %d\n", static_cast<int>(i));
         break;
       }
-      std::memcpy(g_captureList + used, names[i].c_str(), names[i].size() + 1);
+      std::memcpy(g_capture.list + used, names[i].c_str(), names[i].size() + 1);
       used += names[i].size() + 1;
-      g_captureNames.push_back(names[i]);
+      g_capture.names.push_back(names[i]);
     }
-    return g_captureList;
+    return g_capture.list;
   }
   if (parameter == ALC_DEVICE_SPECIFIER) return device ? "DODaviZA Device" : nullptr;
   DebugConsole->Output("DODaviZa alcGetIntegerv currently does not support parameter %d\n", parameter);
@@ -197,7 +200,7 @@ void alcGetIntegerv(ALCdevice* device, int parameter, int size, int* out) {
 
 ALCdevice* alcCaptureOpenDevice(const char* name, int, int, int) {
   std::string wanted = name ? name : "";
-  if (std::find(g_captureNames.begin(), g_captureNames.end(), wanted) == g_captureNames.end()) {
+  if (std::find(g_capture.names.begin(), g_capture.names.end(), wanted) == g_capture.names.end()) {
     DebugConsole->Output("could not find device %s\n", wanted.c_str());
     return nullptr;
   }

@@ -11,16 +11,21 @@
 
 namespace {
 
-std::atomic<ALCcontext*> g_current{nullptr};
-std::atomic<int> g_error{AL_NO_ERROR};
-std::atomic<int64_t> g_audioTime{0};
-ALCcontext* g_startedContext = nullptr;
-bool g_started = false;
+// The AL layer's own state: one instance, g_al. The atomic fields may be read from any
+// thread that calls into the layer.
+struct ALContextState {
+  std::atomic<ALCcontext*> current{nullptr};  // the current context (alcMakeContextCurrent); null: none
+  std::atomic<int> error{AL_NO_ERROR};        // the last error set since alGetError read it
+  std::atomic<int64_t> audioTime{0};          // the audio system's clock, microseconds (AL_SetAudioTime)
+  ALCcontext* startedContext = nullptr;       // the context AL_Startup made; AL_Shutdown ends it
+  bool started = false;                       // between AL_Startup and AL_Shutdown
+};
+ALContextState g_al;
 
 // Holds the current context's lock for an entry point's whole duration.
 struct ContextLock {
   ALCcontext* ctx;
-  ContextLock() : ctx(g_current.load()) {
+  ContextLock() : ctx(g_al.current.load()) {
     if (ctx) ctx->lock.Lock();
   }
   ~ContextLock() {
@@ -118,15 +123,15 @@ ALCbuffer* AL_FindBuffer(ALCcontext* ctx, int id) {
   return nullptr;
 }
 
-void AL_SetError(int code) { g_error = code; }
-int64_t AL_AudioTime() { return g_audioTime.load(); }
-void AL_SetAudioTime(int64_t micros) { g_audioTime = micros; }
+void AL_SetError(int code) { g_al.error = code; }
+int64_t AL_AudioTime() { return g_al.audioTime.load(); }
+void AL_SetAudioTime(int64_t micros) { g_al.audioTime = micros; }
 void AL_NoteFirstTick(int64_t micros) {
   if (ALu_LastMixTime() == 0) ALu_SetLastMixTime(micros);
 }
 int64_t AL_TimingTime() { return os::NowMicros(); }
 
-int alGetError() { return g_error.exchange(AL_NO_ERROR); }
+int alGetError() { return g_al.error.exchange(AL_NO_ERROR); }
 
 // ---- context -------------------------------------------------------------------------------
 
@@ -141,17 +146,17 @@ ALCcontext* alcCreateContext(ALCdevice* device, const int*) {
 }
 
 bool alcMakeContextCurrent(ALCcontext* context) {
-  g_current = context;
+  g_al.current = context;
   return true;
 }
 
-ALCcontext* alcGetCurrentContext() { return g_current.load(); }
+ALCcontext* alcGetCurrentContext() { return g_al.current.load(); }
 
 ALCdevice* alcGetContextsDevice(ALCcontext* context) { return context ? context->device : nullptr; }
 
 void alcDestroyContext(ALCcontext* context) {
   if (!context) return;
-  if (g_current.load() == context) g_current = nullptr;
+  if (g_al.current.load() == context) g_al.current = nullptr;
   {
     MutexLock hold(context->lock);
     for (ALCsource* s : context->sources) {
@@ -168,7 +173,7 @@ void alcDestroyContext(ALCcontext* context) {
 }
 
 bool AL_Startup(int* argc, char** argv) {
-  if (g_started || ((argc == nullptr) != (argv == nullptr))) return false;
+  if (g_al.started || ((argc == nullptr) != (argv == nullptr))) return false;
   ALCdevice* device = alcOpenDevice(nullptr);
   ALCcontext* ctx = alcCreateContext(device, nullptr);
   if (!ctx) {
@@ -176,24 +181,24 @@ bool AL_Startup(int* argc, char** argv) {
     return false;
   }
   alcMakeContextCurrent(ctx);
-  g_startedContext = ctx;
-  g_started = true;
+  g_al.startedContext = ctx;
+  g_al.started = true;
   return true;
 }
 
 bool AL_Shutdown() {
-  if (!g_started) return false;
+  if (!g_al.started) return false;
   alcMakeContextCurrent(nullptr);
-  ALCdevice* device = alcGetContextsDevice(g_startedContext);
+  ALCdevice* device = alcGetContextsDevice(g_al.startedContext);
   // The mixer thread may still be inside the context: join it before the context goes.
   alcCloseDevice(device);
-  alcDestroyContext(g_startedContext);
-  g_startedContext = nullptr;
-  g_started = false;
+  alcDestroyContext(g_al.startedContext);
+  g_al.startedContext = nullptr;
+  g_al.started = false;
   return true;
 }
 
-bool AL_IsStarted() { return g_started; }
+bool AL_IsStarted() { return g_al.started; }
 
 // ---- sources -------------------------------------------------------------------------------
 
@@ -462,7 +467,7 @@ void alSourceMask(int id, uint32_t mask) {
 }
 
 void alPlayMask(uint32_t mask) {
-  if (ALCcontext* ctx = g_current.load()) {
+  if (ALCcontext* ctx = g_al.current.load()) {
     MutexLock hold(ctx->lock);
     ctx->playMask = mask;
   }

@@ -16,10 +16,16 @@ constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
 constexpr int kFL = 0, kFR = 1, kFC = 2, kLFE = 3, kBL = 4, kBR = 5, kBC = 6, kSL = 7, kSR = 8;
 
-// Mix and scratch buffers only grow; they live as long as the process.
-std::vector<float> g_mix;
-std::vector<float> g_scratch;
-std::atomic<int64_t> g_lastMix{0};
+// The mixer's state: one instance, g_mixer, written on the mixer thread (lastMix also by the
+// main thread's first audio tick).
+struct MixerState {
+  // The float mix of one call (frames x device channels) and one source's resampled
+  // channels; both only grow, and live as long as the process.
+  std::vector<float> mix;
+  std::vector<float> scratch;
+  std::atomic<int64_t> lastMix{0};  // when the last mix ended, microseconds (AL_TimingTime); 0: never
+};
+MixerState g_mixer;
 
 struct Layout {
   int speakers;
@@ -165,8 +171,8 @@ void MixSourceChannels(int c, const float* scratch, int C, float* mix, float* R,
 
 }  // namespace
 
-int64_t ALu_LastMixTime() { return g_lastMix.load(); }
-void ALu_SetLastMixTime(int64_t t) { g_lastMix = t; }
+int64_t ALu_LastMixTime() { return g_mixer.lastMix.load(); }
+void ALu_SetLastMixTime(int64_t t) { g_mixer.lastMix = t; }
 
 float ALu_PanIndexToAngle(int p) {
   float fp = static_cast<float>(p);
@@ -366,11 +372,12 @@ void ALu_Mix(ALCdevice_struct* dev, void* out, int n) {
   int C = AL_FormatChannels(dev->format), B = AL_FormatBytes(dev->format);
   if (C <= 0) C = dev->numChannels;
   size_t mixSize = static_cast<size_t>(C) * n;
-  if (g_mix.size() < mixSize) g_mix.resize(mixSize);
-  if (g_scratch.size() < static_cast<size_t>(maxChannels) * n) g_scratch.resize(static_cast<size_t>(maxChannels) * n);
-  std::fill(g_mix.begin(), g_mix.begin() + static_cast<long>(mixSize), 0.0f);
+  if (g_mixer.mix.size() < mixSize) g_mixer.mix.resize(mixSize);
+  if (g_mixer.scratch.size() < static_cast<size_t>(maxChannels) * n)
+    g_mixer.scratch.resize(static_cast<size_t>(maxChannels) * n);
+  std::fill(g_mixer.mix.begin(), g_mixer.mix.begin() + static_cast<long>(mixSize), 0.0f);
 
-  int64_t lastMix = g_lastMix.load();
+  int64_t lastMix = g_mixer.lastMix.load();
   for (int i = 0; i < count; ++i) {
     ALCsource* S = list[i];
     ALCbuffer* F = S->current;
@@ -404,8 +411,8 @@ void ALu_Mix(ALCdevice_struct* dev, void* out, int n) {
       continue;
     }
     S->pitchFactor = P;
-    int k = fetch(g_scratch.data(), m, F, S, ALu_Step(S, F, dev, P));
-    MixSourceChannels(F->channels, g_scratch.data(), C, g_mix.data() + static_cast<size_t>(start) * C,
+    int k = fetch(g_mixer.scratch.data(), m, F, S, ALu_Step(S, F, dev, P));
+    MixSourceChannels(F->channels, g_mixer.scratch.data(), C, g_mixer.mix.data() + static_cast<size_t>(start) * C,
                       S->ramp, G, rampLength, std::min(k, m));
     std::memcpy(S->ramp, G, sizeof G);
     S->ramp[9] = P;
@@ -415,14 +422,14 @@ void ALu_Mix(ALCdevice_struct* dev, void* out, int n) {
   if (B == 2) {
     int16_t* o = static_cast<int16_t*>(out);
     for (size_t i = 0; i < mixSize; ++i) {
-      float v = g_mix[i] * 32768.0f;
+      float v = g_mixer.mix[i] * 32768.0f;
       v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
       o[i] = static_cast<int16_t>(v);
     }
   } else if (B == 4) {
-    std::memcpy(out, g_mix.data(), mixSize * sizeof(float));
+    std::memcpy(out, g_mixer.mix.data(), mixSize * sizeof(float));
   }
-  g_lastMix = AL_TimingTime();
+  g_mixer.lastMix = AL_TimingTime();
 }
 
 void ALu_AdvanceSources(ALCdevice_struct* dev, int n) {

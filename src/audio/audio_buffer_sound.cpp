@@ -30,8 +30,12 @@ struct Recorder {
   ALCdevice* device = nullptr;
 };
 
-std::vector<Recorder*> g_recorders;
-std::vector<std::string> g_recorderDevices;
+// The recorders' state, main thread only: one instance.
+struct RecordingState {
+  std::vector<Recorder*> recorders;         // by recorder index; a stopped recorder's slot is null
+  std::vector<std::string> recorderDevices; // the capture devices' names as last listed, by index
+};
+RecordingState g_recording;
 
 bool Off() { return Audio_NoAudio() || !Audio_IsEnabled(); }
 
@@ -278,15 +282,15 @@ void Audio_ForgetQueueVoices() {
 // ---- recording ---------------------------------------------------------------------------
 
 int Audio_GetRecorderCount() {
-  g_recorderDevices.clear();
+  g_recording.recorderDevices.clear();
   const char* list = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
   const char* end = list ? list + 1024 : nullptr;
-  for (const char* p = list; p && p < end && *p; p += std::strlen(p) + 1) g_recorderDevices.emplace_back(p);
-  return static_cast<int>(g_recorderDevices.size());
+  for (const char* p = list; p && p < end && *p; p += std::strlen(p) + 1) g_recording.recorderDevices.emplace_back(p);
+  return static_cast<int>(g_recording.recorderDevices.size());
 }
 
 int Audio_GetRecorderInfo(int index) {
-  const int count = static_cast<int>(g_recorderDevices.size());
+  const int count = static_cast<int>(g_recording.recorderDevices.size());
   if (index < 0 || index > count) {
     DebugConsole->Output("audio_get_recorder_info: device %d not available\n", index);
     return -1;
@@ -295,7 +299,7 @@ int Audio_GetRecorderInfo(int index) {
     DebugConsole->Output("audio_get_recorder_info: device %d no longer attached\n", index);
     return -1;
   }
-  const DsMapEntryInit entries[] = {{"name", 0.0, g_recorderDevices[index].c_str()},
+  const DsMapEntryInit entries[] = {{"name", 0.0, g_recording.recorderDevices[index].c_str()},
                                     {"index", static_cast<double>(index), nullptr},
                                     {"data_format", static_cast<double>(buffer_s16), nullptr},
                                     {"sample_rate", static_cast<double>(kRecordRate), nullptr},
@@ -304,7 +308,7 @@ int Audio_GetRecorderInfo(int index) {
 }
 
 int Audio_StartRecording(int index) {
-  const int count = static_cast<int>(g_recorderDevices.size());
+  const int count = static_cast<int>(g_recording.recorderDevices.size());
   if (index < 0 || index > count) {
     DebugConsole->Output("audio_start_recording: device %d out of range\n", index);
     return -1;
@@ -313,21 +317,21 @@ int Audio_StartRecording(int index) {
     DebugConsole->Output("audio_start_recording: device %d not available\n", index);
     return -1;
   }
-  const std::string& name = g_recorderDevices[index];
+  const std::string& name = g_recording.recorderDevices[index];
   Recorder* r = nullptr;
-  for (Recorder* each : g_recorders)
+  for (Recorder* each : g_recording.recorders)
     if (each && each->deviceName == name) r = each;
   if (!r) {
-    auto it = std::find(g_recorders.begin(), g_recorders.end(), nullptr);
-    size_t slot = static_cast<size_t>(it - g_recorders.begin());
-    if (it == g_recorders.end()) g_recorders.push_back(nullptr);
+    auto it = std::find(g_recording.recorders.begin(), g_recording.recorders.end(), nullptr);
+    size_t slot = static_cast<size_t>(it - g_recording.recorders.begin());
+    if (it == g_recording.recorders.end()) g_recording.recorders.push_back(nullptr);
     r = new Recorder();
-    g_recorders[slot] = r;
+    g_recording.recorders[slot] = r;
     r->device = alcCaptureOpenDevice(name.c_str(), kRecordRate, AL_FORMAT_MONO16, 32000);
     Audio_CheckError("alcCaptureOpenDevice");
     if (!r->device) {
       delete r;
-      g_recorders[slot] = nullptr;
+      g_recording.recorders[slot] = nullptr;
       DebugConsole->Output("audio_start_recording : Unable to open recording device '%s'\n", name.c_str());
       return -1;
     }
@@ -339,20 +343,20 @@ int Audio_StartRecording(int index) {
   alcCaptureStart(r->device);
   Audio_CheckError("alcCaptureStart");
   r->recording = true;
-  for (size_t i = 0; i < g_recorders.size(); ++i)
-    if (g_recorders[i] == r) return static_cast<int>(i);
+  for (size_t i = 0; i < g_recording.recorders.size(); ++i)
+    if (g_recording.recorders[i] == r) return static_cast<int>(i);
   DebugConsole->Output("audio_start_recording: error finding recording device\n");
   return -1;
 }
 
 int Audio_StopRecording(int recorder) {
-  if (recorder >= 0 && recorder < static_cast<int>(g_recorders.size()) && g_recorders[recorder] &&
-      g_recorders[recorder]->recording) {
-    Recorder* r = g_recorders[recorder];
+  if (recorder >= 0 && recorder < static_cast<int>(g_recording.recorders.size()) && g_recording.recorders[recorder] &&
+      g_recording.recorders[recorder]->recording) {
+    Recorder* r = g_recording.recorders[recorder];
     alcCaptureStop(r->device);
     alcCaptureCloseDevice(r->device);
     delete r;
-    g_recorders[recorder] = nullptr;
+    g_recording.recorders[recorder] = nullptr;
     return 0;
   }
   DebugConsole->Output("audio_stop_recording : recorder %d is not currently recording\n", recorder);
@@ -360,8 +364,8 @@ int Audio_StopRecording(int recorder) {
 }
 
 void Audio_TickRecorders() {
-  for (size_t i = 0; i < g_recorders.size(); ++i) {
-    Recorder* r = g_recorders[i];
+  for (size_t i = 0; i < g_recording.recorders.size(); ++i) {
+    Recorder* r = g_recording.recorders[i];
     if (!r || !r->recording) continue;
     int n = -1;
     alcGetIntegerv(r->device, ALC_CAPTURE_SAMPLES, 1, &n);
@@ -379,6 +383,6 @@ void Audio_TickRecorders() {
 }
 
 void Audio_StopAllRecorders() {
-  for (size_t i = 0; i < g_recorders.size(); ++i) Audio_StopRecording(static_cast<int>(i));
-  g_recorders.clear();
+  for (size_t i = 0; i < g_recording.recorders.size(); ++i) Audio_StopRecording(static_cast<int>(i));
+  g_recording.recorders.clear();
 }

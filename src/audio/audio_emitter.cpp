@@ -12,18 +12,22 @@ namespace {
 
 constexpr int kTableGrowth = 8;
 
-// Slots are filled on first use and never given back while the game runs; a freed emitter
-// keeps its record, inactive, and its slot is handed out again.
-std::vector<CAudioEmitter*> g_emitters;
-CAudioListener* g_listener = nullptr;
+// The emitters and the listener, main thread only: one instance.
+struct EmitterState {
+  // By emitter id. Slots are filled on first use and never given back while the game runs;
+  // a freed emitter keeps its record, inactive, and its slot is handed out again.
+  std::vector<CAudioEmitter*> emitters;
+  CAudioListener* listener = nullptr;  // the one listener while the audio system runs; null before
+};
+EmitterState g_positional;
 
 AudioState& A() { return Audio_State(); }
 bool Off() { return A().noAudio || !A().on; }
 
 // The record of a filled slot; null outside the table or for a slot never filled.
 CAudioEmitter* Slot(int id) {
-  if (id < 0 || id >= static_cast<int>(g_emitters.size())) return nullptr;
-  return g_emitters[id];
+  if (id < 0 || id >= static_cast<int>(g_positional.emitters.size())) return nullptr;
+  return g_positional.emitters[id];
 }
 
 // For the setters: a filled slot while the audio system is on (active or not).
@@ -91,16 +95,16 @@ void Audio_DetachFromEmitter(CAudioVoice* v) {
 int Audio_CreateEmitter() {
   if (!A().on) return -1;
   int id = -1;
-  for (int i = 0; i < static_cast<int>(g_emitters.size()) && id < 0; ++i) {
-    if (!g_emitters[i]) g_emitters[i] = new CAudioEmitter();
-    if (!g_emitters[i]->active) id = i;
+  for (int i = 0; i < static_cast<int>(g_positional.emitters.size()) && id < 0; ++i) {
+    if (!g_positional.emitters[i]) g_positional.emitters[i] = new CAudioEmitter();
+    if (!g_positional.emitters[i]->active) id = i;
   }
   if (id < 0) {
-    id = static_cast<int>(g_emitters.size());
-    g_emitters.resize(g_emitters.size() + kTableGrowth, nullptr);
-    g_emitters[id] = new CAudioEmitter();
+    id = static_cast<int>(g_positional.emitters.size());
+    g_positional.emitters.resize(g_positional.emitters.size() + kTableGrowth, nullptr);
+    g_positional.emitters[id] = new CAudioEmitter();
   }
-  CAudioEmitter* e = g_emitters[id];
+  CAudioEmitter* e = g_positional.emitters[id];
   e->Reset();
   e->active = true;
   return id;
@@ -121,7 +125,7 @@ bool Audio_EmitterExists(int id) {
 }
 
 int Audio_CountEmitters() {
-  return static_cast<int>(std::count_if(g_emitters.begin(), g_emitters.end(), [](CAudioEmitter* e) { return e; }));
+  return static_cast<int>(std::count_if(g_positional.emitters.begin(), g_positional.emitters.end(), [](CAudioEmitter* e) { return e; }));
 }
 
 void Audio_EmitterSetPosition(int id, double x, double y, double z) {
@@ -203,8 +207,8 @@ int Audio_EmitterGetListenerMask(int id) {
 int Audio_PlaySound(int emitterId, int soundId, bool loop, double priority) {
   if (Off()) return -1;
   if (int code = alGetError()) DebugConsole->Output("Error prior to playing sample 2 %d\n", code);
-  if (emitterId < 0 || emitterId >= static_cast<int>(g_emitters.size())) return -1;
-  CAudioEmitter* e = g_emitters[emitterId];
+  if (emitterId < 0 || emitterId >= static_cast<int>(g_positional.emitters.size())) return -1;
+  CAudioEmitter* e = g_positional.emitters[emitterId];
   if (!e || !e->active) {
     DebugConsole->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
     return -1;
@@ -241,7 +245,7 @@ int Audio_PlaySound(int emitterId, int soundId, bool loop, double priority) {
 // ---- the tick and shut-down ------------------------------------------------------------------
 
 void Audio_TickEmitters() {
-  for (CAudioEmitter* e : g_emitters) {
+  for (CAudioEmitter* e : g_positional.emitters) {
     if (!e || !e->active) continue;
     for (CAudioVoice*& v : e->voices) {
       if (!v) continue;
@@ -264,13 +268,13 @@ void Audio_TickEmitters() {
 }
 
 void Audio_FreeEmitters() {
-  for (CAudioEmitter* e : g_emitters) {
+  for (CAudioEmitter* e : g_positional.emitters) {
     if (!e) continue;
     for (CAudioVoice* v : e->voices)
       if (v && v->emitter == e) v->emitter = nullptr;
     delete e;
   }
-  g_emitters.clear();
+  g_positional.emitters.clear();
 }
 
 // ---- the listener ----------------------------------------------------------------------------
@@ -287,44 +291,44 @@ void CAudioListener::Update() const {
 }
 
 void Audio_CreateListener() {
-  if (!g_listener) g_listener = new CAudioListener();
+  if (!g_positional.listener) g_positional.listener = new CAudioListener();
 }
 
 void Audio_FreeListener() {
-  delete g_listener;
-  g_listener = nullptr;
+  delete g_positional.listener;
+  g_positional.listener = nullptr;
 }
 
-CAudioListener* Audio_Listener() { return g_listener; }
+CAudioListener* Audio_Listener() { return g_positional.listener; }
 
 void Audio_ListenerSetPosition(int index, double x, double y, double z) {
-  if (index == 0 && g_listener) Store3(g_listener->position, x, y, z);
+  if (index == 0 && g_positional.listener) Store3(g_positional.listener->position, x, y, z);
 }
 
 void Audio_ListenerSetVelocity(int index, double vx, double vy, double vz) {
-  if (index == 0 && g_listener) Store3(g_listener->velocity, vx, vy, vz);
+  if (index == 0 && g_positional.listener) Store3(g_positional.listener->velocity, vx, vy, vz);
 }
 
 void Audio_ListenerSetOrientation(int index, double lookX, double lookY, double lookZ, double upX, double upY,
                                   double upZ) {
-  if (index != 0 || !g_listener) return;
-  Store3(g_listener->lookAt, lookX, lookY, lookZ);
-  Store3(g_listener->up, upX, upY, upZ);
+  if (index != 0 || !g_positional.listener) return;
+  Store3(g_positional.listener->lookAt, lookX, lookY, lookZ);
+  Store3(g_positional.listener->up, upX, upY, upZ);
 }
 
 void Audio_SetMasterGain(int index, double gain) {
-  if (Off() || index != 0 || !g_listener) return;
-  g_listener->gain = static_cast<float>(std::max(gain, 0.0));
-  alListenerf(AL_GAIN, g_listener->gain);
+  if (Off() || index != 0 || !g_positional.listener) return;
+  g_positional.listener->gain = static_cast<float>(std::max(gain, 0.0));
+  alListenerf(AL_GAIN, g_positional.listener->gain);
 }
 
-float Audio_GetMasterGain(int index) { return index == 0 && g_listener ? g_listener->gain : 0.0f; }
+float Audio_GetMasterGain(int index) { return index == 0 && g_positional.listener ? g_positional.listener->gain : 0.0f; }
 
 int Audio_GetListenerCount() { return 1; }
 
 int Audio_GetListenerData(int index) {
-  if (index != 0 || !g_listener) return -1;
-  const CAudioListener& l = *g_listener;
+  if (index != 0 || !g_positional.listener) return -1;
+  const CAudioListener& l = *g_positional.listener;
   const DsMapEntryInit entries[] = {
       {"x", l.position[0], nullptr},      {"y", l.position[1], nullptr},      {"z", l.position[2], nullptr},
       {"vx", l.velocity[0], nullptr},     {"vy", l.velocity[1], nullptr},     {"vz", l.velocity[2], nullptr},

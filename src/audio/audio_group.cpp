@@ -21,7 +21,12 @@ constexpr int kAudioGroupLoadedEvent = 72;
 constexpr size_t kHeaderSize = 16;  // "FORM", its size, the first chunk's tag and size
 const char* const kStateNames[] = {"Unloaded", "Loading...", "Loaded", "Unloading..."};
 
-std::vector<CAudioGroup*> g_groups;
+// The audio group table: one instance. Made and freed on the main thread; a load thread
+// works only on the one group it was handed.
+struct AudioGroupState {
+  std::vector<CAudioGroup*> groups;  // by group index (the AGRP table's order); group 0 is the data file's
+};
+AudioGroupState g_audioGroups;
 
 AudioState& A() { return Audio_State(); }
 
@@ -87,20 +92,20 @@ void AudioGroup_MakeTable(const std::vector<std::string>& names, const std::vect
     g->index = static_cast<int>(i);
     g->hasName = named[i];
     g->name = names[i];
-    g_groups.push_back(g);
+    g_audioGroups.groups.push_back(g);
   }
 }
 
-bool AudioGroup_TablePresent() { return !g_groups.empty(); }
-int AudioGroup_Count() { return static_cast<int>(g_groups.size()); }
+bool AudioGroup_TablePresent() { return !g_audioGroups.groups.empty(); }
+int AudioGroup_Count() { return static_cast<int>(g_audioGroups.groups.size()); }
 
 CAudioGroup* AudioGroup_Find(int group) {
-  return group >= 0 && group < static_cast<int>(g_groups.size()) ? g_groups[group] : nullptr;
+  return group >= 0 && group < static_cast<int>(g_audioGroups.groups.size()) ? g_audioGroups.groups[group] : nullptr;
 }
 
 void AudioGroup_BindSounds() {
-  if (g_groups.empty()) return;
-  for (CAudioGroup* g : g_groups) {
+  if (g_audioGroups.groups.empty()) return;
+  for (CAudioGroup* g : g_audioGroups.groups) {
     g->soundCount = 0;
     g->listed = 0;
     g->sounds.clear();
@@ -117,8 +122,8 @@ void AudioGroup_BindSounds() {
 }
 
 void AudioGroup_FreeAll() {
-  for (CAudioGroup* g : g_groups) FreeGroup(g);
-  g_groups.clear();
+  for (CAudioGroup* g : g_audioGroups.groups) FreeGroup(g);
+  g_audioGroups.groups.clear();
 }
 
 // ---- queries -------------------------------------------------------------------------------
@@ -189,8 +194,8 @@ void AudioGroup_NoteSoundPrepared(int group) {
 }
 
 void AudioGroup_Tick() {
-  for (size_t i = 1; i < g_groups.size(); ++i) {
-    CAudioGroup* g = g_groups[i];
+  for (size_t i = 1; i < g_audioGroups.groups.size(); ++i) {
+    CAudioGroup* g = g_audioGroups.groups[i];
     if (g->state == CAudioGroup::Unloading) {
       if (!Audio_GroupIsIdle(g->index)) continue;
       for (CAudioSound* s : g->sounds) Audio_ReleaseSoundBuffer(s);

@@ -67,24 +67,27 @@ struct CAudioVoice {
   CAudioEmitter* emitter = nullptr;
 };
 
+// The audio system's state: one instance, owned by audio_main.cpp and reached through
+// Audio_State(). Changed on the main thread; an audio group's load thread reads `assets`
+// to prepare its group's sounds. The Ogg and mixer threads keep their own.
 struct AudioState {
-  bool on = false;
-  bool noAudio = false;
-  void* hardware = nullptr;
-  std::vector<CAudioSound*> assets;
-  std::vector<CAudioSound*> bufferSounds;
-  std::vector<CAudioSound*> queues;
-  std::vector<CAudioSound*> streams;
-  std::vector<CAudioVoice*> voices;
-  std::vector<int> sources;
-  int channelCount = 128;
-  int voiceLimit = 127;
-  int nextVoiceId = AUDIO_VOICE_BASE + 1;
-  int defaultListenerMask = 1;
-  int falloffModel = 0;
-  float nonPositionalMaxDistance = 100000.0f;
-  int64_t audioTime = 0;
-  int64_t firstTickTime = 0;
+  bool on = false;           // the audio system is enabled (Audio_SetEnabled)
+  bool noAudio = false;      // audio is off for the whole run (the "-noaudio" start); wins over `on`
+  void* hardware = nullptr;  // what Audio_Init was handed; kept, not read
+  std::vector<CAudioSound*> assets;        // the data file's sounds, by sound index
+  std::vector<CAudioSound*> bufferSounds;  // the buffer sounds, by id - AUDIO_BUFFER_SOUND_BASE
+  std::vector<CAudioSound*> queues;        // the play queues, by id - AUDIO_QUEUE_BASE
+  std::vector<CAudioSound*> streams;       // the streamed sounds, by id - AUDIO_STREAM_BASE
+  std::vector<CAudioVoice*> voices;        // the voice table; a voice's sourceIndex picks its source
+  std::vector<int> sources;                // the AL sources voices play on (Audio_CreateSources)
+  int channelCount = 128;   // the AL sources made (Audio_CreateSources); at least 2
+  int voiceLimit = 127;     // voices that may play at once
+  int nextVoiceId = AUDIO_VOICE_BASE + 1;  // the id the next voice gets; ids only grow
+  int defaultListenerMask = 1;             // the listener mask new voices and emitters get
+  int falloffModel = 0;     // the falloff model game code set, 0..6 (0: none)
+  float nonPositionalMaxDistance = 100000.0f;  // kept; nothing reads it
+  int64_t audioTime = 0;      // the clock at this audio tick, microseconds (AL_TimingTime)
+  int64_t firstTickTime = 0;  // the clock at the first audio tick, microseconds; 0: not ticked yet
 };
 
 // A point sounds play from: its place, motion, falloff, gain, pitch and listener mask, and

@@ -62,11 +62,11 @@ private:
   COggThread* ThreadFor(int voiceIndex, bool start);
   bool StartThread(COggThread* t);
 
-  std::vector<COggThread*> threads;
-  int threadCount = 0;
-  int channelTotal = 0;
-  int debugSyncGroup = -1;
-  std::vector<COggSyncThread*> groups;
+  std::vector<COggThread*> threads;  // the decoder threads; voice i is decoded by thread i % threadCount
+  int threadCount = 0;               // threads made by Init; 0 before Init and after Shutdown
+  int channelTotal = 0;              // stream channels over all threads (a multiple of threadCount)
+  int debugSyncGroup = -1;           // the sync group the overlay shows; -1: none
+  std::vector<COggSyncThread*> groups;  // the sync groups, by group index; a destroyed one is null
 };
 
 COggAudio& Audio_Ogg();

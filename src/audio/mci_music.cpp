@@ -24,8 +24,12 @@ namespace {
 
 // ---- the music player ---------------------------------------------------------------------
 
-int g_alias = 0;
-float g_musicVolume = 1.0f;
+// The music player's state, main thread only: one instance.
+struct MusicPlayerState {
+  int alias = 0;             // n of the open "MediaFile<n>" alias; 0: no file open
+  float musicVolume = 1.0f;  // the volume last set, 0..1; kept across files
+};
+MusicPlayerState g_player;
 
 // Sends a formatted command without a reply; logs `failure` (with `subject` and MCI's
 // error text) when it fails.
@@ -46,7 +50,7 @@ int Send(const char* failure, const char* subject, const char* fmt, A... args) {
 // The mode of the open file ("" on failure).
 std::string MusicMode() {
   char command[64], reply[1024];
-  std::snprintf(command, sizeof command, "status MediaFile%d mode", g_alias);
+  std::snprintf(command, sizeof command, "status MediaFile%d mode", g_player.alias);
   std::memset(reply, 0, sizeof reply);
   if (int rc = platform::Mci_SendString(command, reply, sizeof reply)) {
     char text[1024];
@@ -66,10 +70,15 @@ bool SafeName(const char* name) {
 
 // ---- the CD layer -------------------------------------------------------------------------
 
-// Every CD command shares one short reply buffer: replies are cut to 19 characters.
-char g_cdReply[20];
+// The CD layer's state, main thread only: one instance.
+struct CdState {
+  // The reply of the last CD command: every CD command shares this short buffer, so
+  // replies are cut to 19 characters.
+  char reply[20];
+};
+CdState g_cd;
 
-int Cd(const char* command) { return platform::Mci_SendString(command, g_cdReply, sizeof g_cdReply); }
+int Cd(const char* command) { return platform::Mci_SendString(command, g_cd.reply, sizeof g_cd.reply); }
 
 template <typename... A>
 int CdF(const char* fmt, A... args) {
@@ -83,9 +92,9 @@ int Value(const char* text) { return static_cast<int>(std::strtol(text, nullptr,
 
 // The decimal value of `count` reply characters from `at`, when the reply is longer than at.
 int Field(int at, int count) {
-  const int length = static_cast<int>(std::strlen(g_cdReply));
+  const int length = static_cast<int>(std::strlen(g_cd.reply));
   if (length <= at) return 0;
-  std::string part(g_cdReply + at, std::min(count, length - at));
+  std::string part(g_cd.reply + at, std::min(count, length - at));
   return Value(part.c_str());
 }
 
@@ -114,21 +123,21 @@ void MCI_PlayMP3(const char* name, bool loop) {
     return;
   }
   path = allowed;
-  ++g_alias;
+  ++g_player.alias;
   const char* p = path.c_str();
-  Send("error opening mp3 file %s - %s\n", p, "open \"%s\" type mpegvideo alias MediaFile%d", p, g_alias);
-  Send("error opening set file time format for %s - %s\n", p, "set MediaFile%d time format milliseconds", g_alias);
-  Send("error opening set file seek exactly for %s - %s\n", p, "set MediaFile%d seek exactly on", g_alias);
-  Send("error playing file for %s - %s\n", p, loop ? "play MediaFile%d repeat" : "play MediaFile%d", g_alias);
-  MCI_SetMP3Volume(g_musicVolume);
+  Send("error opening mp3 file %s - %s\n", p, "open \"%s\" type mpegvideo alias MediaFile%d", p, g_player.alias);
+  Send("error opening set file time format for %s - %s\n", p, "set MediaFile%d time format milliseconds", g_player.alias);
+  Send("error opening set file seek exactly for %s - %s\n", p, "set MediaFile%d seek exactly on", g_player.alias);
+  Send("error playing file for %s - %s\n", p, loop ? "play MediaFile%d repeat" : "play MediaFile%d", g_player.alias);
+  MCI_SetMP3Volume(g_player.musicVolume);
 }
 
 void MCI_SetMP3Volume(float volume) {
-  g_musicVolume = volume;
-  if (g_alias == 0) return;
+  g_player.musicVolume = volume;
+  if (g_player.alias == 0) return;
   const int level = static_cast<int>(volume * 1000.0f);
   char command[64];
-  std::snprintf(command, sizeof command, "setaudio MediaFile%d volume to %d", g_alias, level);
+  std::snprintf(command, sizeof command, "setaudio MediaFile%d volume to %d", g_player.alias, level);
   if (int rc = platform::Mci_SendString(command, nullptr, 0)) {
     char text[1024];
     platform::Mci_GetErrorString(rc, text, sizeof text);
@@ -136,7 +145,7 @@ void MCI_SetMP3Volume(float volume) {
   }
 }
 
-float MCI_GetMP3Volume() { return g_musicVolume; }
+float MCI_GetMP3Volume() { return g_player.musicVolume; }
 
 bool MCI_IsPlayingMP3() { return strcasecmp(MusicMode().c_str(), "playing") == 0; }
 
@@ -146,14 +155,14 @@ bool MCI_IsMP3PlayingOrPaused() {
 }
 
 void MCI_StopMP3() {
-  if (g_alias == 0 || !MCI_IsMP3PlayingOrPaused()) return;
-  Send("error stopping mp3 file seeking - %s\n", nullptr, "seek MediaFile%d to start", g_alias);
-  Send("error stopping mp3 - %s\n", nullptr, "stop MediaFile%d", g_alias);
-  Send("error closing mp3 - %s\n", nullptr, "close MediaFile%d", g_alias);
-  g_alias = 0;
+  if (g_player.alias == 0 || !MCI_IsMP3PlayingOrPaused()) return;
+  Send("error stopping mp3 file seeking - %s\n", nullptr, "seek MediaFile%d to start", g_player.alias);
+  Send("error stopping mp3 - %s\n", nullptr, "stop MediaFile%d", g_player.alias);
+  Send("error closing mp3 - %s\n", nullptr, "close MediaFile%d", g_player.alias);
+  g_player.alias = 0;
 }
 
-int MCI_MusicAlias() { return g_alias; }
+int MCI_MusicAlias() { return g_player.alias; }
 
 std::string MCI_Command(const char* command) {
   char reply[256];
@@ -184,7 +193,11 @@ struct MediaClip {
   std::vector<int16_t> samples[kClipBuffers];  // what each buffer plays (AL reads it in place)
 };
 
-std::map<int, std::unique_ptr<MediaClip>> g_clips;
+// The media clips' state, main thread only: one instance.
+struct MediaClipState {
+  std::map<int, std::unique_ptr<MediaClip>> clips;  // by clip id (its AL source)
+};
+MediaClipState g_media;
 
 // Fills buffer k from the source and queues it; false when the source has no more.
 bool FillAndQueue(MediaClip& c, int k) {
@@ -219,7 +232,7 @@ int BufferIndex(const MediaClip& c, int buffer) {
 }  // namespace
 
 void MCI_TickOutput() {
-  for (auto& entry : g_clips) {
+  for (auto& entry : g_media.clips) {
     MediaClip& c = *entry.second;
     if (!c.playing) continue;
     int processed = 0;
@@ -242,7 +255,7 @@ void MCI_TickOutput() {
 
 int64_t MCI_ClipSampleBytes() {
   int64_t bytes = 0;
-  for (auto& entry : g_clips)
+  for (auto& entry : g_media.clips)
     for (int k = 0; k < kClipBuffers; ++k) bytes += int64_t(entry.second->samples[k].size() * sizeof(int16_t));
   return bytes;
 }
@@ -265,12 +278,12 @@ void MCI_InstallOutput() {
     }
     alSourcei(c->source, AL_SOURCE_RELATIVE, 1);
     const int id = c->source;
-    g_clips[id] = std::move(c);
+    g_media.clips[id] = std::move(c);
     return id;
   };
   s.mediaPlay = [](int clip, int, bool) {
-    auto it = g_clips.find(clip);
-    if (it == g_clips.end()) return;
+    auto it = g_media.clips.find(clip);
+    if (it == g_media.clips.end()) return;
     MediaClip& c = *it->second;
     EmptyQueue(c);
     // The device's own looping refills from its start: the source never loops a buffer.
@@ -283,23 +296,23 @@ void MCI_InstallOutput() {
     alGetError();
   };
   s.mediaStop = [](int clip) {
-    auto it = g_clips.find(clip);
-    if (it == g_clips.end()) return;
+    auto it = g_media.clips.find(clip);
+    if (it == g_media.clips.end()) return;
     it->second->playing = false;
     alSourceStop(clip);
   };
   s.mediaSetGain = [](int clip, float gain) {
-    if (g_clips.count(clip)) alSourcef(clip, AL_GAIN, gain);
+    if (g_media.clips.count(clip)) alSourcef(clip, AL_GAIN, gain);
   };
   s.mediaFree = [](int clip) {
-    auto it = g_clips.find(clip);
-    if (it == g_clips.end()) return;
+    auto it = g_media.clips.find(clip);
+    if (it == g_media.clips.end()) return;
     MediaClip& c = *it->second;
     EmptyQueue(c);
     alDeleteSources(1, &c.source);
     alDeleteBuffers(kClipBuffers, c.buffers);
     alGetError();  // a clip outliving its context leaves nothing to report
-    g_clips.erase(it);
+    g_media.clips.erase(it);
   };
   Platform_SetServices(s);
 }
@@ -314,28 +327,28 @@ int CD_Init() {
 bool CD_IsPresent() {
   Cd("open cdaudio");
   Cd("status cdaudio media present");
-  return std::strcmp(g_cdReply, "true") == 0;
+  return std::strcmp(g_cd.reply, "true") == 0;
 }
 
 int CD_GetTrackCount() {
   Cd("open cdaudio");
   if (!Present()) return 0;
   Cd("status cdaudio number of tracks");
-  return Value(g_cdReply);
+  return Value(g_cd.reply);
 }
 
 bool CD_IsPlaying() {
   Cd("open cdaudio");
   if (!Present()) return false;
   Cd("status cdaudio mode");
-  return std::strcmp(g_cdReply, "playing") == 0;
+  return std::strcmp(g_cd.reply, "playing") == 0;
 }
 
 bool CD_IsPaused() {
   Cd("open cdaudio");
   if (!Present()) return false;
   Cd("status cdaudio mode");
-  return std::strcmp(g_cdReply, "paused") == 0 || std::strcmp(g_cdReply, "stopped") == 0;
+  return std::strcmp(g_cd.reply, "paused") == 0 || std::strcmp(g_cd.reply, "stopped") == 0;
 }
 
 int CD_GetTrack() {
@@ -343,7 +356,7 @@ int CD_GetTrack() {
   Cd("set cdaudio time format tmsf wait");
   if (!Present()) return 0;
   Cd("status cdaudio position");
-  return g_cdReply[0] ? Field(0, 2) : 0;
+  return g_cd.reply[0] ? Field(0, 2) : 0;
 }
 
 int CD_GetLength() {
@@ -352,7 +365,7 @@ int CD_GetLength() {
   int length = 0;
   if (Present()) {
     Cd("status cdaudio length wait");
-    length = Value(g_cdReply);
+    length = Value(g_cd.reply);
   }
   Cd("set cdaudio time format tmsf wait");
   return length;
@@ -366,7 +379,7 @@ int CD_GetTrackLength(int track) {
   int length = 0;
   if (Present()) {
     CdF("status cdaudio length track %d", track);
-    length = Value(g_cdReply);
+    length = Value(g_cd.reply);
   }
   Cd("set cdaudio time format tmsf wait");
   return length;
@@ -378,7 +391,7 @@ int CD_GetPosition() {
   int position = 0;
   if (Present()) {
     Cd("status cdaudio position");
-    position = Value(g_cdReply);
+    position = Value(g_cd.reply);
   }
   Cd("set cdaudio time format tmsf wait");
   return position;

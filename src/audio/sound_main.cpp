@@ -25,32 +25,40 @@ struct HardwareSound {
   int fadeLeft = 0;
 };
 
+// The back end's own settings.
 struct Hardware {
-  float masterVolume = 1.0f;
-  bool initialised = false;
+  float masterVolume = 1.0f;  // multiplies every sample's volume, 0..1
+  bool initialised = false;   // SoundHardware_Init ran with audio on; the frame's fades run only then
   std::string label;  // the name AL buffers are given as they are made
   // The music's fade (its volume is the music player's).
-  float musicFadeStep = 0.0f;
-  int musicFadeLeft = 0;
+  float musicFadeStep = 0.0f;  // volume change per frame
+  int musicFadeLeft = 0;       // frames left; 0: no fade
   std::string currentMusic;  // the file the music player was given; empty when none
 };
-Hardware g_hw;
 
+// One entry of the slot table.
 struct Slot {
   bool inUse = false;
-  int32_t kind = 0;
+  int32_t kind = 0;  // the sound's kind; 1: music (the music player plays it, no back-end sample)
   HardwareSound* sound = nullptr;  // kept until the table is emptied (start, quit): indexes stay valid
 };
-std::vector<Slot> g_slots;
-// The name of the sound last started as music (a MIDI name stays as it was given).
-std::string g_musicName;
 
+// The sound table, by sound index; the three vectors have the same length.
 struct Table {
-  std::vector<CSound*> sounds;
-  std::vector<std::string> names;
-  std::vector<bool> named;
+  std::vector<CSound*> sounds;     // the records
+  std::vector<std::string> names;  // their names; empty once freed
+  std::vector<bool> named;         // the name is valid (read and not freed): look-ups by name see it
 };
-Table g_table;
+
+// The legacy sound layer's state, main thread only: one instance.
+struct LegacySoundState {
+  Hardware hw;               // the back end
+  std::vector<Slot> slots;   // the slot table, by slot index
+  // The name of the sound last started as music (a MIDI name stays as it was given).
+  std::string musicName;
+  Table table;               // the sound table
+};
+LegacySoundState g_sound;
 
 bool NoAudio() { return Audio_NoAudio(); }
 
@@ -76,7 +84,7 @@ HardwareSound* Hardware_Load(const uint8_t* bytes, size_t length) {
   CheckAL();
   for (int src : s->sources) alSourcei(src, AL_BUFFER, buffer);
   CheckAL();
-  alBufferName(buffer, g_hw.label.c_str());
+  alBufferName(buffer, g_sound.hw.label.c_str());
   return s;
 }
 
@@ -84,7 +92,7 @@ void Hardware_Play(HardwareSound* s, bool loop) {
   if (NoAudio() || !s) return;
   const int src = s->sources[s->next];
   s->next = (s->next + 1) % 4;
-  alSourcef(src, AL_GAIN, s->volume * g_hw.masterVolume);
+  alSourcef(src, AL_GAIN, s->volume * g_sound.hw.masterVolume);
   alSourcei(src, AL_LOOPING, loop ? 1 : 0);
   alSourcePlay(src);
   CheckAL();
@@ -111,18 +119,18 @@ int FadeSteps(int milliseconds) { return std::max(1, milliseconds / SoundHardwar
 
 void Hardware_StopMusic() {
   if (NoAudio()) return;
-  g_hw.currentMusic.clear();
+  g_sound.hw.currentMusic.clear();
   MCI_StopMP3();
 }
 
 // Starts a music file; a MIDI name plays the MP3 of the same stem.
 void Hardware_PlayMusic(const std::string& name, bool loop, bool midi) {
   if (NoAudio()) return;
-  if (!g_hw.currentMusic.empty()) Hardware_StopMusic();
-  g_hw.currentMusic = name;
-  if (midi && g_hw.currentMusic.size() >= 3)
-    g_hw.currentMusic.replace(g_hw.currentMusic.size() - 3, 3, "mp3");
-  MCI_PlayMP3(g_hw.currentMusic.c_str(), loop);
+  if (!g_sound.hw.currentMusic.empty()) Hardware_StopMusic();
+  g_sound.hw.currentMusic = name;
+  if (midi && g_sound.hw.currentMusic.size() >= 3)
+    g_sound.hw.currentMusic.replace(g_sound.hw.currentMusic.size() - 3, 3, "mp3");
+  MCI_PlayMP3(g_sound.hw.currentMusic.c_str(), loop);
 }
 
 bool EndsWith(const std::string& s, const char* end) {
@@ -130,7 +138,7 @@ bool EndsWith(const std::string& s, const char* end) {
   return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
 }
 
-bool ValidSlot(int index) { return index >= 0 && index < static_cast<int>(g_slots.size()) && g_slots[index].inUse; }
+bool ValidSlot(int index) { return index >= 0 && index < static_cast<int>(g_sound.slots.size()) && g_sound.slots[index].inUse; }
 
 // ---- the sound table ------------------------------------------------------------------------
 
@@ -159,10 +167,10 @@ bool ReadRecord(const uint8_t* image, size_t size, uint32_t at, CSound* s, std::
 }
 
 void FreeAt(size_t i) {
-  delete g_table.sounds[i];
-  g_table.sounds[i] = nullptr;
-  g_table.names[i].clear();
-  g_table.named[i] = false;
+  delete g_sound.table.sounds[i];
+  g_sound.table.sounds[i] = nullptr;
+  g_sound.table.names[i].clear();
+  g_sound.table.named[i] = false;
 }
 
 std::string BaseName(const std::string& path) {
@@ -213,7 +221,7 @@ void CSound::Prepare() {
 }
 
 int32_t CSound::Load() {
-  g_hw.label = fileName;
+  g_sound.hw.label = fileName;
   if ((kind == 1 || kind == 3) && fileType.rfind(".mp3", 0) == 0) {
     slot = SoundSlot_Add(kind);
     return slot;
@@ -248,22 +256,22 @@ bool Sound_Init(const uint8_t* body, size_t size, const uint8_t* image, size_t i
   uint32_t count;
   if (!Audio_ReadTableCount(body, size, "SOND chunk is damaged: record table runs past its end\n", &count)) return false;
   Sound_Clear();
-  g_table.sounds.assign(count, nullptr);
-  g_table.names.assign(count, std::string());
-  g_table.named.assign(count, false);
+  g_sound.table.sounds.assign(count, nullptr);
+  g_sound.table.names.assign(count, std::string());
+  g_sound.table.named.assign(count, false);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t offset = 0;
     Audio_ReadU32(body, size, 4 + 4ull * i, &offset);
     if (offset == 0) continue;
     CSound* s = new CSound();
-    if (!ReadRecord(image, imageSize, offset, s, &g_table.names[i])) {
+    if (!ReadRecord(image, imageSize, offset, s, &g_sound.table.names[i])) {
       DebugConsole->Output("SOND record %u is damaged: sound left out\n", i);
       delete s;
-      g_table.names[i].clear();
+      g_sound.table.names[i].clear();
       continue;
     }
-    g_table.sounds[i] = s;
-    g_table.named[i] = true;
+    g_sound.table.sounds[i] = s;
+    g_sound.table.named[i] = true;
   }
   return true;
 }
@@ -272,7 +280,7 @@ bool Wave_Init(const uint8_t* body, size_t size, const uint8_t* image, size_t im
   DebugConsole->Output("Wave_Init()\n");
   uint32_t count;
   if (!Audio_ReadTableCount(body, size, "AUDO chunk is damaged: entry table runs past its end\n", &count)) return false;
-  for (CSound* s : g_table.sounds) {
+  for (CSound* s : g_sound.table.sounds) {
     if (!s) continue;
     s->wave = nullptr;
     if (s->audioIndex < 0) continue;
@@ -283,45 +291,45 @@ bool Wave_Init(const uint8_t* body, size_t size, const uint8_t* image, size_t im
 }
 
 void Sound_Clear() {
-  for (size_t i = 0; i < g_table.sounds.size(); ++i) delete g_table.sounds[i];
-  g_table = Table();
+  for (size_t i = 0; i < g_sound.table.sounds.size(); ++i) delete g_sound.table.sounds[i];
+  g_sound.table = Table();
 }
 
 CSound* Sound_Find(int index) {
-  if (index < 0 || index >= static_cast<int>(g_table.sounds.size())) return nullptr;
-  return g_table.sounds[index];
+  if (index < 0 || index >= static_cast<int>(g_sound.table.sounds.size())) return nullptr;
+  return g_sound.table.sounds[index];
 }
 
 bool Sound_Exists(int index) { return Sound_Find(index) != nullptr; }
 
 const char* Sound_Name(int index) {
-  if (index < 0 || index >= static_cast<int>(g_table.names.size()) || !g_table.named[index]) return "<undefined>";
-  return g_table.names[index].c_str();
+  if (index < 0 || index >= static_cast<int>(g_sound.table.names.size()) || !g_sound.table.named[index]) return "<undefined>";
+  return g_sound.table.names[index].c_str();
 }
 
 int Sound_FindByName(const char* name) {
   if (!name) return -1;
-  for (size_t i = 0; i < g_table.sounds.size(); ++i)
-    if (g_table.sounds[i] && g_table.named[i] && g_table.names[i] == name) return static_cast<int>(i);
+  for (size_t i = 0; i < g_sound.table.sounds.size(); ++i)
+    if (g_sound.table.sounds[i] && g_sound.table.named[i] && g_sound.table.names[i] == name) return static_cast<int>(i);
   return -1;
 }
 
-int Sound_Count() { return static_cast<int>(g_table.sounds.size()); }
+int Sound_Count() { return static_cast<int>(g_sound.table.sounds.size()); }
 
 int Sound_Add(const char* path, int32_t kind, bool preload) {
   if (!path) return -1;
-  g_table.sounds.push_back(new CSound());
-  g_table.names.emplace_back(path);
-  g_table.named.push_back(true);
-  const int index = static_cast<int>(g_table.sounds.size()) - 1;
-  return g_table.sounds[index]->LoadFromFile(path, kind, preload) ? index : -1;
+  g_sound.table.sounds.push_back(new CSound());
+  g_sound.table.names.emplace_back(path);
+  g_sound.table.named.push_back(true);
+  const int index = static_cast<int>(g_sound.table.sounds.size()) - 1;
+  return g_sound.table.sounds[index]->LoadFromFile(path, kind, preload) ? index : -1;
 }
 
 bool Sound_Replace(int index, const char* path, int32_t kind, bool preload) {
   if (index < 0 || index >= Sound_Count()) return false;
-  delete g_table.sounds[index];
-  g_table.sounds[index] = new CSound();
-  return g_table.sounds[index]->LoadFromFile(path, kind, preload);
+  delete g_sound.table.sounds[index];
+  g_sound.table.sounds[index] = new CSound();
+  return g_sound.table.sounds[index]->LoadFromFile(path, kind, preload);
 }
 
 bool Sound_Delete(int index) {
@@ -333,7 +341,7 @@ bool Sound_Delete(int index) {
 void Sound_FreeAll() { Sound_Clear(); }
 
 void Sound_PrepareAll() {
-  for (CSound* s : g_table.sounds)
+  for (CSound* s : g_sound.table.sounds)
     if (s) s->Prepare();
 }
 
@@ -341,17 +349,17 @@ void Sound_PrepareAll() {
 
 int SoundSlot_Add(int32_t kind) {
   size_t i = 0;
-  while (i < g_slots.size() && g_slots[i].inUse) ++i;
-  if (i == g_slots.size()) g_slots.emplace_back();
-  g_slots[i].inUse = true;
-  g_slots[i].kind = kind == 3 ? 1 : kind;
-  g_slots[i].sound = nullptr;
+  while (i < g_sound.slots.size() && g_sound.slots[i].inUse) ++i;
+  if (i == g_sound.slots.size()) g_sound.slots.emplace_back();
+  g_sound.slots[i].inUse = true;
+  g_sound.slots[i].kind = kind == 3 ? 1 : kind;
+  g_sound.slots[i].sound = nullptr;
   return static_cast<int>(i);
 }
 
 int SoundSlot_AddFromMemory(const uint8_t* bytes, size_t length, int32_t kind) {
   const int index = SoundSlot_Add(kind);
-  if (g_slots[index].kind != 1) g_slots[index].sound = Hardware_Load(bytes, length);
+  if (g_sound.slots[index].kind != 1) g_sound.slots[index].sound = Hardware_Load(bytes, length);
   return index;
 }
 
@@ -360,31 +368,31 @@ void SoundSlot_Play(const std::string& name, int index, bool loop) {
   const bool mp3 = EndsWith(name, ".mp3");
   if (mp3 || EndsWith(name, ".mid") || EndsWith(name, ".midi")) {
     Hardware_PlayMusic(name, loop, !mp3);
-    g_musicName = name;
+    g_sound.musicName = name;
     return;
   }
-  if (ValidSlot(index)) Hardware_Play(g_slots[index].sound, loop);
+  if (ValidSlot(index)) Hardware_Play(g_sound.slots[index].sound, loop);
 }
 
 bool SoundSlot_IsPlaying(const std::string& name, int index) {
   if (NoAudio()) return false;
-  if (!g_musicName.empty() && name == g_musicName) return MCI_IsPlayingMP3();
-  return ValidSlot(index) && Hardware_Playing(g_slots[index].sound);
+  if (!g_sound.musicName.empty() && name == g_sound.musicName) return MCI_IsPlayingMP3();
+  return ValidSlot(index) && Hardware_Playing(g_sound.slots[index].sound);
 }
 
 void SoundSlot_Stop(const std::string& name, int index) {
   if (NoAudio()) return;
-  if (!g_musicName.empty() && name == g_musicName) {
+  if (!g_sound.musicName.empty() && name == g_sound.musicName) {
     Hardware_StopMusic();
-    g_musicName.clear();
+    g_sound.musicName.clear();
     return;
   }
-  if (ValidSlot(index)) Hardware_Stop(g_slots[index].sound);
+  if (ValidSlot(index)) Hardware_Stop(g_sound.slots[index].sound);
 }
 
 void SoundSlot_StopAll() {
   if (NoAudio()) return;
-  for (const Slot& s : g_slots) Hardware_Stop(s.sound);
+  for (const Slot& s : g_sound.slots) Hardware_Stop(s.sound);
   Hardware_StopMusic();
 }
 
@@ -392,12 +400,12 @@ void SoundSlot_SetVolume(int index, double volume, int milliseconds) {
   if (NoAudio() || !ValidSlot(index)) return;
   const int steps = FadeSteps(milliseconds);
   const float target = static_cast<float>(volume);
-  if (g_slots[index].kind == 1) {
-    g_hw.musicFadeLeft = steps;
-    g_hw.musicFadeStep = (target - MCI_GetMP3Volume()) / static_cast<float>(steps);
+  if (g_sound.slots[index].kind == 1) {
+    g_sound.hw.musicFadeLeft = steps;
+    g_sound.hw.musicFadeStep = (target - MCI_GetMP3Volume()) / static_cast<float>(steps);
     return;
   }
-  HardwareSound* s = g_slots[index].sound;
+  HardwareSound* s = g_sound.slots[index].sound;
   if (!s) return;
   s->fadeLeft = steps;
   s->fadeStep = (target - s->volume) / static_cast<float>(steps);
@@ -405,32 +413,32 @@ void SoundSlot_SetVolume(int index, double volume, int milliseconds) {
 
 void SoundSlot_SetMasterVolume(float volume) {
   if (NoAudio()) return;
-  g_hw.masterVolume = volume;
+  g_sound.hw.masterVolume = volume;
 }
 
-int SoundSlot_Count() { return static_cast<int>(g_slots.size()); }
+int SoundSlot_Count() { return static_cast<int>(g_sound.slots.size()); }
 
 int SoundSlot_NextSource(int index) {
-  if (!ValidSlot(index) || !g_slots[index].sound) return 0;
-  return g_slots[index].sound->sources[g_slots[index].sound->next];
+  if (!ValidSlot(index) || !g_sound.slots[index].sound) return 0;
+  return g_sound.slots[index].sound->sources[g_sound.slots[index].sound->next];
 }
 
-float SoundSlot_Volume(int index) { return ValidSlot(index) && g_slots[index].sound ? g_slots[index].sound->volume : 0.0f; }
+float SoundSlot_Volume(int index) { return ValidSlot(index) && g_sound.slots[index].sound ? g_sound.slots[index].sound->volume : 0.0f; }
 
 int SoundSlot_FadeTicksLeft(int index) {
   if (!ValidSlot(index)) return 0;
-  if (g_slots[index].kind == 1) return g_hw.musicFadeLeft;
-  return g_slots[index].sound ? g_slots[index].sound->fadeLeft : 0;
+  if (g_sound.slots[index].kind == 1) return g_sound.hw.musicFadeLeft;
+  return g_sound.slots[index].sound ? g_sound.slots[index].sound->fadeLeft : 0;
 }
 
 void SoundSlot_Reset() {
   // Records whose sources died with an AL context are dropped with it.
-  for (Slot& s : g_slots) delete s.sound;
-  g_slots.clear();
-  g_hw.musicFadeLeft = 0;
-  g_hw.masterVolume = 1.0f;
-  g_hw.currentMusic.clear();
-  g_musicName.clear();
+  for (Slot& s : g_sound.slots) delete s.sound;
+  g_sound.slots.clear();
+  g_sound.hw.musicFadeLeft = 0;
+  g_sound.hw.masterVolume = 1.0f;
+  g_sound.hw.currentMusic.clear();
+  g_sound.musicName.clear();
 }
 
 // ---- start, tick, quit ------------------------------------------------------------------------
@@ -445,8 +453,8 @@ int SoundHardware_FrameMillis() {
 
 void SoundHardware_Init() {
   if (NoAudio()) return;
-  g_hw.initialised = true;
-  g_hw.currentMusic.clear();
+  g_sound.hw.initialised = true;
+  g_sound.hw.currentMusic.clear();
   int argc = 0;
   char* argv[1] = {nullptr};
   AL_Startup(&argc, argv);
@@ -457,7 +465,7 @@ void SoundHardware_Init() {
 void SoundHardware_Tick() {
   if (NoAudio()) return;
   Audio_CheckError("SoundHardware::Tick");
-  for (Slot& slot : g_slots) {
+  for (Slot& slot : g_sound.slots) {
     HardwareSound* s = slot.sound;
     if (!slot.inUse || !s || s->fadeLeft <= 0) continue;
     s->volume = std::clamp(s->volume + s->fadeStep, 0.0f, 1.0f);
@@ -465,23 +473,23 @@ void SoundHardware_Tick() {
     for (int src : s->sources) {
       int state = 0;
       alGetSourcei(src, AL_SOURCE_STATE, &state);
-      if (state == AL_PLAYING) alSourcef(src, AL_GAIN, g_hw.masterVolume * s->volume);
+      if (state == AL_PLAYING) alSourcef(src, AL_GAIN, g_sound.hw.masterVolume * s->volume);
     }
     CheckAL();
   }
-  if (g_hw.musicFadeLeft > 0) {
-    --g_hw.musicFadeLeft;
-    MCI_SetMP3Volume(MCI_GetMP3Volume() + g_hw.musicFadeStep);
+  if (g_sound.hw.musicFadeLeft > 0) {
+    --g_sound.hw.musicFadeLeft;
+    MCI_SetMP3Volume(MCI_GetMP3Volume() + g_sound.hw.musicFadeStep);
   }
 }
 
 void SoundHardware_Quit() {
-  if (!g_hw.initialised) return;
+  if (!g_sound.hw.initialised) return;
   Audio_Quit();
   MCI_StopMP3();
   // What game code left open through MCI goes before the sources it plays on.
   MCI_Command("close all");
   SoundSlot_Reset();
   AL_Shutdown();
-  g_hw.initialised = false;
+  g_sound.hw.initialised = false;
 }

@@ -11,8 +11,12 @@
 
 namespace {
 
-HTTP_REQ_CONTEXT* g_head = nullptr;
-int32_t g_nextId = 0;
+// The async request list's state: one instance, read and written under Async_Mutex().
+struct AsyncQueueState {
+  HTTP_REQ_CONTEXT* head = nullptr;  // the first record of the list; null: empty
+  int32_t nextId = 0;                // the id the next record or request gets; ids only grow
+};
+AsyncQueueState g_asyncQueue;
 
 struct AsyncEventRecord {
   int32_t map;
@@ -66,18 +70,18 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* requestName, int32_t size, AsyncP
   }
   dataSize = data ? size : 0;
   if (atTail) {
-    HTTP_REQ_CONTEXT** at = &g_head;
+    HTTP_REQ_CONTEXT** at = &g_asyncQueue.head;
     while (*at) at = &(*at)->next;
     *at = this;
   } else {
-    next = g_head;
-    g_head = this;
+    next = g_asyncQueue.head;
+    g_asyncQueue.head = this;
   }
   process = processFn;
   cleanup = cleanupFn;
   userData = user;
   name = CopyText(requestName);
-  id = g_nextId++;
+  id = g_asyncQueue.nextId++;
   map = static_cast<int32_t>(DsMap_Create());
 }
 
@@ -119,7 +123,7 @@ void Async_ProcessRecords(void (*perform)(int32_t eventNumber)) {
   MutexLock lock(Async_Mutex());
   DsMutexLock ds;
   HTTP_REQ_CONTEXT* previous = nullptr;
-  for (HTTP_REQ_CONTEXT* r = g_head; r;) {
+  for (HTTP_REQ_CONTEXT* r = g_asyncQueue.head; r;) {
     HTTP_REQ_CONTEXT* next = r->next;
     if (!r->active) {
       previous = r;
@@ -138,7 +142,7 @@ void Async_ProcessRecords(void (*perform)(int32_t eventNumber)) {
       AsyncEvent_CurrentMap = -1;
     } else if (r->status == ASYNC_COMPLETE) {
       if (previous) previous->next = next;
-      else g_head = next;
+      else g_asyncQueue.head = next;
       AsyncEvent_CurrentMap = -1;
       if (r->process) {
         int32_t map = -1;
@@ -151,7 +155,7 @@ void Async_ProcessRecords(void (*perform)(int32_t eventNumber)) {
       delete r;
       // The event may have queued or finished other records: start again from the head.
       previous = nullptr;
-      r = g_head;
+      r = g_asyncQueue.head;
       continue;
     }
     previous = r;
@@ -191,29 +195,29 @@ void HttpHeaders_Parse(HTTP_REQ_CONTEXT* r, const char* text) {
 int32_t Async_PendingCount() {
   MutexLock lock(Async_Mutex());
   int32_t n = 0;
-  for (HTTP_REQ_CONTEXT* r = g_head; r; r = r->next) ++n;
+  for (HTTP_REQ_CONTEXT* r = g_asyncQueue.head; r; r = r->next) ++n;
   return n;
 }
 
 void Async_FreeAll() {
   MutexLock lock(Async_Mutex());
-  while (HTTP_REQ_CONTEXT* r = g_head) {
-    g_head = r->next;
+  while (HTTP_REQ_CONTEXT* r = g_asyncQueue.head) {
+    g_asyncQueue.head = r->next;
     if (r->cleanup) r->cleanup(r);
     delete r;
   }
 }
 
-int32_t Async_PeekNextId() { return g_nextId; }
+int32_t Async_PeekNextId() { return g_asyncQueue.nextId; }
 
 HTTP_REQ_CONTEXT* Async_FindRecord(int32_t id) {
   MutexLock lock(Async_Mutex());
-  for (HTTP_REQ_CONTEXT* r = g_head; r; r = r->next)
+  for (HTTP_REQ_CONTEXT* r = g_asyncQueue.head; r; r = r->next)
     if (r->id == id) return r;
   return nullptr;
 }
 
 int32_t Async_TakeNextId() {
   MutexLock lock(Async_Mutex());
-  return g_nextId++;
+  return g_asyncQueue.nextId++;
 }

@@ -44,19 +44,19 @@ struct GroupOptions {
   int accountIndex = -1;
 };
 
-struct GroupState {
-  bool open = false;
-  std::string name;
-  std::vector<AsyncEntry> saves;  // newest first
-  std::vector<AsyncEntry> loads;
-  GroupOptions options;
-  std::vector<AsyncSaveLoadRequest> requests;  // oldest first
-  int32_t nextId = 0;
-} g_groups;
-
 void DefaultSink(int eventNumber, int32_t map) { Async_PostEvent(map, eventNumber); }
 
-AsyncEventSink g_sink = DefaultSink;
+// The async save and load state, main thread only: one instance.
+struct GroupState {
+  bool open = false;  // a group is open (buffer_async_group_begin .. _end)
+  std::string name;   // the open group's name
+  std::vector<AsyncEntry> saves;  // the open group's saves, newest first
+  std::vector<AsyncEntry> loads;  // the open group's loads, newest first
+  GroupOptions options;           // the open group's options (buffer_async_group_option)
+  std::vector<AsyncSaveLoadRequest> requests;  // started, not yet run; oldest first
+  int32_t nextId = 0;  // the id the next request gets; ids only grow, even across a reset
+  AsyncEventSink sink = DefaultSink;  // where a finished request's event goes; kept across a reset
+} g_groups;
 
 #define NEED_ARGS(n)  \
   RValue padded_[n];  \
@@ -181,7 +181,7 @@ void QueueAsync(RValue& result, bool save, AsyncEntry e) {
 
 int32_t AsyncRequest_NextId() { return g_groups.nextId++; }
 
-void AsyncSaveLoad_SetEventSink(AsyncEventSink sink) { g_sink = sink ? sink : DefaultSink; }
+void AsyncSaveLoad_SetEventSink(AsyncEventSink sink) { g_groups.sink = sink ? sink : DefaultSink; }
 
 void AsyncSaveLoad_RunPending() {
   // Taken out first: a sink that runs game code may start new requests for the next frame.
@@ -190,16 +190,16 @@ void AsyncSaveLoad_RunPending() {
   for (AsyncSaveLoadRequest& r : pending) {
     Process(r);
     int32_t map = Finish(r);
-    g_sink(kAsyncSaveLoadEvent, map);
+    g_groups.sink(kAsyncSaveLoadEvent, map);
   }
 }
 
 void AsyncSaveLoad_Reset() {
-  AsyncEventSink sink = g_sink;
+  AsyncEventSink sink = g_groups.sink;
   int32_t next = g_groups.nextId;
   g_groups = GroupState();
   g_groups.nextId = next;
-  g_sink = sink;
+  g_groups.sink = sink;
 }
 
 BUILTIN(F_buffer_save_async) {

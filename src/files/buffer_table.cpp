@@ -11,7 +11,11 @@ namespace {
 // A slot is reserved while its buffer is being built.
 IBuffer* const kReserved = reinterpret_cast<IBuffer*>(uintptr_t(1));
 
-std::vector<IBuffer*> g_slots;
+// The buffer table's state: one instance. Slots are handed out under AllocLock().
+struct BufferTableState {
+  std::vector<IBuffer*> slots;  // by buffer index; null: free; kReserved: being built
+};
+BufferTableState g_bufferTable;
 
 Mutex& AllocLock() {
   static Mutex m("Buffer_Alloc");
@@ -22,21 +26,21 @@ Mutex& AllocLock() {
 
 int Buffer_AllocSlot() {
   MutexLock lock(AllocLock());
-  for (size_t i = 0; i < g_slots.size(); ++i) {
-    if (!g_slots[i]) {
-      g_slots[i] = kReserved;
+  for (size_t i = 0; i < g_bufferTable.slots.size(); ++i) {
+    if (!g_bufferTable.slots[i]) {
+      g_bufferTable.slots[i] = kReserved;
       return static_cast<int>(i);
     }
   }
-  size_t first = g_slots.size();
-  g_slots.resize(first == 0 ? 32 : first * 2, nullptr);
-  g_slots[first] = kReserved;
+  size_t first = g_bufferTable.slots.size();
+  g_bufferTable.slots.resize(first == 0 ? 32 : first * 2, nullptr);
+  g_bufferTable.slots[first] = kReserved;
   return static_cast<int>(first);
 }
 
 int Buffer_Store(IBuffer* buffer) {
   int index = Buffer_AllocSlot();
-  g_slots[size_t(index)] = buffer;
+  g_bufferTable.slots[size_t(index)] = buffer;
   return index;
 }
 
@@ -48,7 +52,7 @@ int Buffer_Create(int size, int type, int alignment) {
   int index = Buffer_AllocSlot();
   IBuffer* b = type == buffer_fast ? static_cast<IBuffer*>(new Buffer_Fast(size, type, alignment))
                                    : static_cast<IBuffer*>(new Buffer_Standard(size, type, alignment));
-  g_slots[size_t(index)] = b;
+  g_bufferTable.slots[size_t(index)] = b;
   return index;
 }
 
@@ -59,28 +63,28 @@ int Buffer_CreateFromMemory(void* block, int size, bool owns) {
 }
 
 IBuffer* Buffer_Lookup(int index) {
-  if (index < 0 || size_t(index) >= g_slots.size()) return nullptr;
-  IBuffer* b = g_slots[size_t(index)];
+  if (index < 0 || size_t(index) >= g_bufferTable.slots.size()) return nullptr;
+  IBuffer* b = g_bufferTable.slots[size_t(index)];
   return b == kReserved ? nullptr : b;
 }
 
 void Buffer_FreeSlot(int index) {
-  if (index < 0 || size_t(index) >= g_slots.size()) return;
-  IBuffer* b = g_slots[size_t(index)];
+  if (index < 0 || size_t(index) >= g_bufferTable.slots.size()) return;
+  IBuffer* b = g_bufferTable.slots[size_t(index)];
   if (b != kReserved) delete b;
-  g_slots[size_t(index)] = nullptr;
+  g_bufferTable.slots[size_t(index)] = nullptr;
 }
 
 int Buffer_CountLive() {
   int n = 0;
-  for (IBuffer* b : g_slots) n += b != nullptr;
+  for (IBuffer* b : g_bufferTable.slots) n += b != nullptr;
   return n;
 }
 
-int Buffer_SlotCount() { return static_cast<int>(g_slots.size()); }
+int Buffer_SlotCount() { return static_cast<int>(g_bufferTable.slots.size()); }
 
 void Buffer_FreeAll() {
-  for (size_t i = 0; i < g_slots.size(); ++i) Buffer_FreeSlot(static_cast<int>(i));
+  for (size_t i = 0; i < g_bufferTable.slots.size(); ++i) Buffer_FreeSlot(static_cast<int>(i));
 }
 
 void Buffers_DeleteAll() { Buffer_FreeAll(); }

@@ -43,13 +43,14 @@ struct BinSlot {
   bool used = false;
 };
 
+// The file builtins' state, main thread only: one instance.
 struct FileState {
-  TextSlot text[kSlots];
-  BinSlot bin[kSlots];
+  TextSlot text[kSlots];  // the text files by file id (slot 0: the one file of file_open_* and file_read_*)
+  BinSlot bin[kSlots];    // the binary files by file id
   std::vector<std::string> found;  // file_find_first's names
-  size_t foundPosition = 0;
-  bool searching = false;
-  std::string tempDirectory;
+  size_t foundPosition = 0;        // the name file_find_next returned last, index into found
+  bool searching = false;          // a search is open (file_find_first .. file_find_close)
+  std::string tempDirectory;       // the OS temp folder, '/'-ended (TempDirectory_Init)
 } g_files;
 
 constexpr const char* kMaxExceeded = "Cannot open another file (maximum exceeded).";

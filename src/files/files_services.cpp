@@ -40,6 +40,7 @@ constexpr FilesServices kDefault = {
         },
 };
 
+// The contract the file layer calls through: kDefault until the owners fill it at start-up.
 FilesServices g_live = kDefault;
 
 }  // namespace

@@ -90,17 +90,19 @@ private:
   }
 };
 
-// Main thread only: the running requests (their threads) and the waiting ones.
-std::vector<HttpRequest*>& Running() {
-  static auto* v = new std::vector<HttpRequest*>();
-  return *v;
-}
-std::vector<HttpRequest*>& Waiting() {
-  static auto* v = new std::vector<HttpRequest*>();
-  return *v;
-}
-bool g_httpUsed = false;
-std::atomic<bool> g_cancel{false};
+// The HTTP queue's state: one instance. Main thread only, but for `cancel`.
+struct HttpQueueState {
+  // The running requests (their threads) and the waiting ones. Made once and never freed:
+  // they outlive the destructors run at exit.
+  std::vector<HttpRequest*>* running = new std::vector<HttpRequest*>();
+  std::vector<HttpRequest*>* waiting = new std::vector<HttpRequest*>();
+  bool used = false;  // a request was ever started: only then are request errors logged
+  std::atomic<bool> cancel{false};  // tells the request threads to stop (set while shutting down)
+};
+HttpQueueState g_http;
+
+std::vector<HttpRequest*>& Running() { return *g_http.running; }
+std::vector<HttpRequest*>& Waiting() { return *g_http.waiting; }
 
 int32_t RequestThread(Thread* t) {
   HttpRequest* r = static_cast<HttpRequest*>(t->data);
@@ -111,7 +113,7 @@ int32_t RequestThread(Thread* t) {
   q.body = r->body.empty() ? nullptr : r->body.data();
   q.bodyLength = r->body.size();
   q.maxBody = kHttpMaxBody;
-  q.cancel = &g_cancel;
+  q.cancel = &g_http.cancel;
   Async_SetStatus(r, r->kind == Kind::Full && r->method == "POST" ? kFullPostOpened : kOpened);
   r->error = http::Perform(q, *r);
   if (!r->error.empty()) {
@@ -240,7 +242,7 @@ HttpRequest* MakePost(const char* url, const char* body, AsyncProcessFn process,
 // The url argument of a request builtin, or null (the result then stays -1) when it is
 // not an http or https url.
 const char* RequestUrl(int argc, RValue* arg, RValue& result) {
-  g_httpUsed = true;
+  g_http.used = true;
   RValue_SetReal(&result, -1.0);
   const char* url = argc >= 1 ? VXGS(arg, 0) : nullptr;
   return IsHttpUrl(url) ? url : nullptr;
@@ -352,14 +354,14 @@ std::string Http_UrlWithoutCredentials(const char* url) {
 }
 
 bool LoadSave_HttpGet(const char* url, AsyncProcessFn process, AsyncCleanupFn cleanup, void* userData) {
-  g_httpUsed = true;
+  g_http.used = true;
   HttpRequest* r = new HttpRequest(Kind::Get, url, process, cleanup, userData);
   return Start(r);
 }
 
 bool LoadSave_HttpPost(const char* url, const char* body, AsyncProcessFn process, AsyncCleanupFn cleanup,
                        void* userData) {
-  g_httpUsed = true;
+  g_http.used = true;
   return Start(MakePost(url, body, process, cleanup, userData));
 }
 
@@ -369,7 +371,7 @@ void LoadSave_PollHttpThreads() {
     HttpRequest* r = running[i];
     if (r->thread.running) continue;
     r->thread.Join();
-    if (!r->error.empty() && g_httpUsed) DebugConsole->Output("HttpError:%s\n", r->error.c_str());
+    if (!r->error.empty() && g_http.used) DebugConsole->Output("HttpError:%s\n", r->error.c_str());
     Async_SetStatus(r, ASYNC_COMPLETE);
     running[i] = running.back();
     running.pop_back();
@@ -387,11 +389,11 @@ void LoadSave_PollHttpThreads() {
 int LoadSave_HttpThreadCount() { return int(Running().size()); }
 
 void LoadSave_HttpShutdown() {
-  g_cancel = true;
+  g_http.cancel = true;
   for (HttpRequest* r : Running()) r->thread.Join();
   Running().clear();
   Waiting().clear();
-  g_cancel = false;
+  g_http.cancel = false;
 }
 
 void InitHttpFunctions() {

@@ -11,7 +11,11 @@
 
 namespace {
 
-IniFile* g_openIni = nullptr;
+// The ini layer's state, main thread only: one instance.
+struct IniState {
+  IniFile* openIni = nullptr;  // the file ini_open opened; null: none open
+};
+IniState g_ini;
 
 }  // namespace
 
@@ -71,10 +75,10 @@ std::string IniFile::Write() {
 namespace {
 
 void CloseOpen() {
-  if (!g_openIni) return;
-  if (g_openIni->Dirty()) g_openIni->Write();
-  delete g_openIni;
-  g_openIni = nullptr;
+  if (!g_ini.openIni) return;
+  if (g_ini.openIni->Dirty()) g_ini.openIni->Write();
+  delete g_ini.openIni;
+  g_ini.openIni = nullptr;
 }
 
 }  // namespace
@@ -82,53 +86,53 @@ void CloseOpen() {
 void Ini_Open(const char* name) {
   if (!name || !*name) return;
   CloseOpen();
-  g_openIni = new IniFile(name, false);
+  g_ini.openIni = new IniFile(name, false);
 }
 
 void Ini_OpenFromString(const char* text) {
   CloseOpen();
-  g_openIni = new IniFile();
-  g_openIni->OpenFromString(text ? text : "");
+  g_ini.openIni = new IniFile();
+  g_ini.openIni->OpenFromString(text ? text : "");
 }
 
-IniFile* Ini_Current() { return g_openIni; }
+IniFile* Ini_Current() { return g_ini.openIni; }
 
 std::string Ini_Close() {
-  if (!g_openIni) return std::string();
-  std::string text = g_openIni->Write();
-  if (g_openIni->LastWriteFailed()) {
+  if (!g_ini.openIni) return std::string();
+  std::string text = g_ini.openIni->Write();
+  if (g_ini.openIni->LastWriteFailed()) {
     // A full disk, say: the caller learns that nothing was stored.
-    DebugConsole->Output("ini_close: %s could not be written\n", g_openIni->Name());
+    DebugConsole->Output("ini_close: %s could not be written\n", g_ini.openIni->Name());
     text.clear();
   }
-  delete g_openIni;
-  g_openIni = nullptr;
+  delete g_ini.openIni;
+  g_ini.openIni = nullptr;
   return text;
 }
 
 void Ini_Discard() {
-  delete g_openIni;
-  g_openIni = nullptr;
+  delete g_ini.openIni;
+  g_ini.openIni = nullptr;
 }
 
 double Ini_ReadReal(const char* section, const char* key, double def) {
-  if (!g_openIni) {
+  if (!g_ini.openIni) {
     Files_ReportError("Trying to read from undefined INI file");
     return def;
   }
-  IniKey* k = g_openIni->FindKey(section, key);
+  IniKey* k = g_ini.openIni->FindKey(section, key);
   return k ? strtod(k->value.c_str(), nullptr) : def;
 }
 
 void Ini_WriteReal(const char* section, const char* key, double value) {
-  if (!g_openIni) {
+  if (!g_ini.openIni) {
     Files_ReportError("Trying to write to undefined INI file");
     return;
   }
   // "%f" of the largest doubles runs past 300 digits.
   char text[400];
   snprintf(text, sizeof text, "%f", value);
-  g_openIni->WriteString(section, key, text);
+  g_ini.openIni->WriteString(section, key, text);
 }
 
 // ---- "options.ini" ------------------------------------------------------------------------

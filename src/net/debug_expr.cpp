@@ -54,20 +54,24 @@ const char* const kPureBuiltins[] = {
     "colour_get_red", "colour_get_green", "colour_get_blue", "make_color_rgb", "make_colour_rgb",
 };
 
-// One byte per builtin id, made once the registry is complete.
-std::vector<uint8_t> g_Pure;
+// The expression runner's state, main thread only: one instance.
+struct DebugExpressionState {
+  // One byte per builtin id, 1: an expression may call it; made once the registry is complete.
+  std::vector<uint8_t> pure;
+};
+DebugExpressionState g_expressions;
 
 bool IsPure(int32_t id) {
-  if (g_Pure.size() != static_cast<size_t>(Function_Count())) {
-    g_Pure.assign(static_cast<size_t>(Function_Count()), 0);
+  if (g_expressions.pure.size() != static_cast<size_t>(Function_Count())) {
+    g_expressions.pure.assign(static_cast<size_t>(Function_Count()), 0);
     for (const char* name : kPureBuiltins) {
       int32_t found = -1;
       if (Function_Find(name, &found) && found >= 0 && found < FUNCTION_ID_SCRIPT_BASE &&
-          static_cast<size_t>(found) < g_Pure.size())
-        g_Pure[static_cast<size_t>(found)] = 1;
+          static_cast<size_t>(found) < g_expressions.pure.size())
+        g_expressions.pure[static_cast<size_t>(found)] = 1;
     }
   }
-  return id >= 0 && static_cast<size_t>(id) < g_Pure.size() && g_Pure[static_cast<size_t>(id)] != 0;
+  return id >= 0 && static_cast<size_t>(id) < g_expressions.pure.size() && g_expressions.pure[static_cast<size_t>(id)] != 0;
 }
 
 uint32_t WordAt(const std::vector<uint8_t>& code, uint32_t at) {

@@ -31,8 +31,11 @@ struct PixelRead {
   std::unique_ptr<uint8_t[]> pixels;
 };
 
-// Whether the main thread handed the device's context over for the "Debugger Thread".
-bool g_HandedOver = false;
+// The debugger's graphics reads' state: one instance, written on the main thread.
+struct DebugGraphicsState {
+  bool handedOver = false;  // the main thread handed the device's context over for the "Debugger Thread"
+};
+DebugGraphicsState g_debugGraphics;
 
 // A surface's (flag 0) or a texture's whole image; no pixels when there is none or no
 // device. On the "Debugger Thread" the device's context is taken for the read (the main
@@ -57,7 +60,7 @@ PixelRead ReadPixels(int32_t id, bool isTexture, size_t budget) {
   }
   if (p.width <= 0 || p.height <= 0 || size_t(p.width) * size_t(p.height) * 4 > budget) return p;
   const bool borrowed = Debug_OnServiceThread();
-  if (borrowed && (!g_HandedOver || !GR_D3D_Device->AcquireCurrent())) return p;
+  if (borrowed && (!g_debugGraphics.handedOver || !GR_D3D_Device->AcquireCurrent())) return p;
   if (!borrowed) GR_Batch_Flush();
   p.pixels.reset(GR_D3D_ReadPixels(t, 0, 0, p.width, p.height));
   if (borrowed) GR_D3D_Device->ReleaseCurrent();
@@ -68,12 +71,12 @@ PixelRead ReadPixels(int32_t id, bool isTexture, size_t budget) {
 
 void Debug_HandGraphicsToServiceThread(bool handOver) {
   if (!GR_D3D_Device) return;
-  if (handOver && !g_HandedOver) {
+  if (handOver && !g_debugGraphics.handedOver) {
     // What the frame has batched so far is drawn before the context leaves this thread.
     GR_Batch_Flush();
-    g_HandedOver = GR_D3D_Device->ReleaseCurrent();
-  } else if (!handOver && g_HandedOver) {
-    g_HandedOver = false;
+    g_debugGraphics.handedOver = GR_D3D_Device->ReleaseCurrent();
+  } else if (!handOver && g_debugGraphics.handedOver) {
+    g_debugGraphics.handedOver = false;
     GR_D3D_Device->AcquireCurrent();
   }
 }

@@ -107,22 +107,24 @@ void Debug_WriteValue(DebugWriter& w, const RValue& value);
 int32_t Debug_WritePageHeader(DebugWriter& w, int32_t total, int32_t* start);
 
 // ---- the link's state, shared by its commands ----------------------------------------------
+// One instance, DebugLink(), made empty as the port opens and as it closes. Main
+// thread, or the service thread while it stands in for it.
 struct DebugLinkState {
-  bool paused = false;
-  bool connected = false;
-  bool quit = false;
-  bool breakpointsReceived = false;
-  bool restarting = false;
+  bool paused = false;               // the game is held by the debugger
+  bool connected = false;            // a client passed the token check and is attached
+  bool quit = false;                 // the client sent quit: the server closes once it has gone
+  bool breakpointsReceived = false;  // the client has sent its breakpoints (lets a held start go)
+  bool restarting = false;           // the client asked for a restart, not yet done
   bool waitAtStart = false;  // "-debugger-wait": the start is held until a debugger takes over
-  int32_t pickedInstance = -1;
-  bool previousButton = false;
-  std::string pendingError;
-  std::vector<float> frameRates;
+  int32_t pickedInstance = -1;       // the instance picked with the mouse while held; -1: none
+  bool previousButton = false;       // the left button was down at the last pick
+  std::string pendingError;          // the error the game is held on; empty: none
+  std::vector<float> frameRates;     // fps_real per served frame since the last read (at most 128)
   struct Message {
     uint32_t kind;
     std::string text;
   };
-  std::vector<Message> messages;
+  std::vector<Message> messages;     // the queued debug messages since the last read
   // One byte per global id whose name the debugger has (from the game-structure packet or
   // an earlier globals read); made by the game-structure packet.
   std::vector<uint8_t> globalNamesSent;

@@ -32,32 +32,44 @@
 
 namespace {
 
-std::unique_ptr<vxServer> g_Server;
-std::string g_Token;
-int64_t g_LastTick = 0;
-
 constexpr size_t kMaxMessages = 4096;
 constexpr size_t kMaxMessageText = 511;
 constexpr size_t kMaxFrameSamples = 128;
 constexpr size_t kLogCapacity = 32768;
 
-// The console copy: while a debugger is connected every console line (from any thread)
-// goes to a log that its reads empty; a line that no longer fits is dropped whole.
-std::atomic<bool> g_CopyConsole{false};
-std::mutex g_LogLock;
-std::string g_Log;
+// The thread that serves the link while a modal loop holds the main thread.
+struct ServiceThread {
+  std::thread thread;
+  std::mutex termMutex;  // guards stop
+  bool stop = false;     // the thread is asked to end
+};
+
+// The debugger link's server side: one instance. Main thread, but for the console copy
+// (any thread) and the server's polls from the service thread.
+struct DebugServerState {
+  std::unique_ptr<vxServer> server;  // the listening server while the debugger port is open
+  std::string token;                 // what a client must send to be let in; made as the port opens
+  int64_t lastTick = 0;              // when the link was last served, microseconds (Timing_Time)
+  // The console copy: while a debugger is connected every console line (from any thread)
+  // goes to a log that its reads empty; a line that no longer fits is dropped whole.
+  std::atomic<bool> copyConsole{false};  // the copy is on
+  std::mutex logLock;                    // guards log
+  std::string log;                       // the copied text, at most kLogCapacity - 1 bytes
+  std::unique_ptr<ServiceThread> thread;  // the service thread while it runs
+};
+DebugServerState g_debugServer;
 
 void CopyConsoleLine(const char* text) {
-  if (!text || !g_CopyConsole.load(std::memory_order_relaxed)) return;
+  if (!text || !g_debugServer.copyConsole.load(std::memory_order_relaxed)) return;
   const size_t n = std::strlen(text);
-  std::lock_guard<std::mutex> lock(g_LogLock);
-  if (g_Log.size() + n < kLogCapacity - 1) g_Log.append(text, n);
+  std::lock_guard<std::mutex> lock(g_debugServer.logLock);
+  if (g_debugServer.log.size() + n < kLogCapacity - 1) g_debugServer.log.append(text, n);
 }
 
 void SetConsoleCopy(bool on) {
-  g_CopyConsole.store(on);
-  std::lock_guard<std::mutex> lock(g_LogLock);
-  g_Log.clear();
+  g_debugServer.copyConsole.store(on);
+  std::lock_guard<std::mutex> lock(g_debugServer.logLock);
+  g_debugServer.log.clear();
 }
 
 std::string NewToken() {
@@ -108,11 +120,11 @@ bool WaitWhilePaused() {
   s.paused = true;
   for (;;) {
     PickInstance();
-    g_LastTick = Timing_Time();
+    g_debugServer.lastTick = Timing_Time();
     VM_GetServices().messagePump();
-    if (g_Server) g_Server->Poll();
+    if (g_debugServer.server) g_debugServer.server->Poll();
     if (VM_StepKind() >= 0) return true;
-    if (!s.paused || g_RunState.quitReceived || !g_Server || !s.connected) {
+    if (!s.paused || g_RunState.quitReceived || !g_debugServer.server || !s.connected) {
       s.paused = false;
       return false;
     }
@@ -124,15 +136,15 @@ bool WaitWhilePaused() {
 }  // namespace
 
 std::string Debug_TakeLog() {
-  std::lock_guard<std::mutex> lock(g_LogLock);
+  std::lock_guard<std::mutex> lock(g_debugServer.logLock);
   std::string text;
-  text.swap(g_Log);
+  text.swap(g_debugServer.log);
   return text;
 }
 
 void Debug_WriteMemory(DebugWriter& w) {
   uint64_t used = os::HeapInUse();
-  const uint64_t own = g_CopyConsole.load() ? kLogCapacity : 0;
+  const uint64_t own = g_debugServer.copyConsole.load() ? kLogCapacity : 0;
   used = used > own ? used - own : 0;
   w.U32(static_cast<uint32_t>(std::min<uint64_t>(used, 0xffffffffu)));
   w.U64(0);
@@ -144,38 +156,38 @@ DebugLinkState& DebugLink() {
 }
 
 bool Debugger_Open(int port) {
-  if (g_Server) return true;
+  if (g_debugServer.server) return true;
   auto server = std::make_unique<vxServer>(false);
   // One debugger at a time: a second client is refused.
   if (server->Open(kSocketTcp, port, 1, true) != 0) {
     OutputConsole->Output("Debugger: cannot listen on 127.0.0.1:%d\n", port);
     return false;
   }
-  g_Server = std::move(server);
-  g_Token = NewToken();
+  g_debugServer.server = std::move(server);
+  g_debugServer.token = NewToken();
   DebugLink() = DebugLinkState{};
   DebugLink().waitAtStart = g_Options.debuggerWait;
-  OutputConsole->Output("Debugger listening on 127.0.0.1:%d token %s\n", g_Server->port, g_Token.c_str());
+  OutputConsole->Output("Debugger listening on 127.0.0.1:%d token %s\n", g_debugServer.server->port, g_debugServer.token.c_str());
   return true;
 }
 
-bool Debugger_IsOpen() { return g_Server != nullptr; }
-int Debugger_Port() { return g_Server ? g_Server->port : 0; }
-const std::string& Debugger_Token() { return g_Token; }
+bool Debugger_IsOpen() { return g_debugServer.server != nullptr; }
+int Debugger_Port() { return g_debugServer.server ? g_debugServer.server->port : 0; }
+const std::string& Debugger_Token() { return g_debugServer.token; }
 
 void Debugger_Close() {
-  if (!g_Server) return;
+  if (!g_debugServer.server) return;
   VM_ClearBreakpoints();
   DebugHandle_Clear();
   SetConsoleCopy(false);
-  g_Server.reset();
+  g_debugServer.server.reset();
   DebugLink() = DebugLinkState{};
 }
 
 bool Debug_CheckToken(const uint8_t* bytes, int length) {
-  if (g_Token.empty() || length != static_cast<int>(g_Token.size())) return false;
+  if (g_debugServer.token.empty() || length != static_cast<int>(g_debugServer.token.size())) return false;
   uint8_t diff = 0;
-  for (int i = 0; i < length; ++i) diff |= static_cast<uint8_t>(bytes[i] ^ static_cast<uint8_t>(g_Token[size_t(i)]));
+  for (int i = 0; i < length; ++i) diff |= static_cast<uint8_t>(bytes[i] ^ static_cast<uint8_t>(g_debugServer.token[size_t(i)]));
   return diff == 0;
 }
 
@@ -212,9 +224,9 @@ void Debug_SetPaused(bool paused) {
 }
 
 void Debugger_Tick() {
-  if (!g_Server) return;
-  g_LastTick = Timing_Time();
-  g_Server->Poll();
+  if (!g_debugServer.server) return;
+  g_debugServer.lastTick = Timing_Time();
+  g_debugServer.server->Poll();
   DebugLinkState& s = DebugLink();
   if (s.paused) PickInstance();
   if (!s.paused && s.connected && s.frameRates.size() < kMaxFrameSamples) s.frameRates.push_back(CurrentFpsReal());
@@ -224,24 +236,18 @@ void Debugger_Tick() {
   }
 }
 
-bool Debugger_IsPaused() { return g_Server && DebugLink().paused; }
-bool Debugger_IsConnected() { return g_Server && DebugLink().connected; }
+bool Debugger_IsPaused() { return g_debugServer.server && DebugLink().paused; }
+bool Debugger_IsConnected() { return g_debugServer.server && DebugLink().connected; }
 
 void Debugger_AfterRestart() {
-  if (g_Server) DebugLink().restarting = false;
+  if (g_debugServer.server) DebugLink().restarting = false;
 }
 
-bool Debugger_IsRestarting() { return g_Server && DebugLink().restarting; }
+bool Debugger_IsRestarting() { return g_debugServer.server && DebugLink().restarting; }
 
 namespace {
 
-struct ServiceThread {
-  std::thread thread;
-  std::mutex termMutex;
-  bool stop = false;
-};
-std::unique_ptr<ServiceThread> g_Thread;
-thread_local bool t_ServiceThread = false;
+thread_local bool t_ServiceThread = false;  // this thread is the service thread
 
 }  // namespace
 
@@ -250,15 +256,15 @@ void Debug_MarkServiceThread() { t_ServiceThread = true; }
 
 void Debugger_Modal(bool open) {
   if (open) {
-    if (g_Thread || !Debugger_IsConnected()) return;
+    if (g_debugServer.thread || !Debugger_IsConnected()) return;
     Debug_HandGraphicsToServiceThread(true);
-    g_Thread = std::make_unique<ServiceThread>();
-    ServiceThread* t = g_Thread.get();
+    g_debugServer.thread = std::make_unique<ServiceThread>();
+    ServiceThread* t = g_debugServer.thread.get();
     t->thread = std::thread([t] {
       os::SetCurrentThreadName("Debugger Thread");
       Debug_MarkServiceThread();
       for (;;) {
-        if (g_Server) g_Server->Poll();
+        if (g_debugServer.server) g_debugServer.server->Poll();
         {
           std::lock_guard<std::mutex> lock(t->termMutex);
           if (t->stop) return;
@@ -268,13 +274,13 @@ void Debugger_Modal(bool open) {
     });
     return;
   }
-  if (!g_Thread) return;
+  if (!g_debugServer.thread) return;
   {
-    std::lock_guard<std::mutex> lock(g_Thread->termMutex);
-    g_Thread->stop = true;
+    std::lock_guard<std::mutex> lock(g_debugServer.thread->termMutex);
+    g_debugServer.thread->stop = true;
   }
-  g_Thread->thread.join();
-  g_Thread.reset();
+  g_debugServer.thread->thread.join();
+  g_debugServer.thread.reset();
   Debug_HandGraphicsToServiceThread(false);
 }
 
@@ -290,7 +296,7 @@ bool Debugger_WantsMessages() { return Debugger_IsConnected() && Game_IsVersion2
 
 void Debugger_QueueMessage(int32_t kind, const char* text) {
   DebugLinkState& s = DebugLink();
-  if (!g_Server || s.messages.size() >= kMaxMessages) return;
+  if (!g_debugServer.server || s.messages.size() >= kMaxMessages) return;
   std::string t = text ? text : "";
   if (t.size() > kMaxMessageText) t.resize(kMaxMessageText);
   s.messages.push_back({static_cast<uint32_t>(kind), std::move(t)});
@@ -298,14 +304,14 @@ void Debugger_QueueMessage(int32_t kind, const char* text) {
 
 void Debugger_HoldStart() {
   DebugLinkState& s = DebugLink();
-  if (!g_Server || !s.waitAtStart) return;
+  if (!g_debugServer.server || !s.waitAtStart) return;
   s.waitAtStart = false;
   // (The literal is split so that the source holds no note-like text.)
   OutputConsole->Output("...Waiting" " for debugger to connect...\n");
   s.paused = true;
-  while (g_Server && !g_RunState.quitReceived) {
+  while (g_debugServer.server && !g_RunState.quitReceived) {
     Debugger_Tick();
-    if (!g_Server) break;
+    if (!g_debugServer.server) break;
     if (!s.connected) {
       s.paused = true;  // a debugger that left hands the start to the next one
     } else if (s.breakpointsReceived || !s.paused) {
@@ -328,7 +334,7 @@ void Debugger_InstallServices() {
   VMServices v = VM_GetServices();
   v.debuggerAttached = [] { return Debugger_IsConnected(); };
   v.debuggerService = [](int64_t minMicros) {
-    if (Timing_Time() - g_LastTick > minMicros) Debugger_Tick();
+    if (Timing_Time() - g_debugServer.lastTick > minMicros) Debugger_Tick();
   };
   v.debuggerBreak = [] { WaitWhilePaused(); };
   v.debuggerCondition = Debug_ConditionMet;

@@ -65,14 +65,28 @@ constexpr uint64_t kValueTag = 0xa0ull << 56;
 constexpr uint64_t kTagMask = 0xffull << 56;
 constexpr size_t kMaxValueHandles = 65536;
 
+// The code units by their bytecode block and by code index.
 struct CodeIndex {
-  std::unordered_map<const uint8_t*, CCode*> byBlock;
+  std::unordered_map<const uint8_t*, CCode*> byBlock;  // a block's owner: the unit at its first byte
   std::unordered_map<int32_t, CCode*> byIndex;
-  int builtFor = -1;
+  int builtFor = -1;  // the code list's length it was built for; -1: never built
 };
 
+struct ValueHandle {
+  uint64_t handle;
+  RValue value;  // holds a reference
+};
+
+// The handles handed to the debugger, main thread only: one instance.
+struct DebugHandleState {
+  CodeIndex codes;                  // rebuilt when the code list's length changes (Codes())
+  std::vector<ValueHandle> values;  // the values handed out since the last clear, at most kMaxValueHandles
+  uint64_t nextValue = 1;           // the next value handle's number; numbers only grow
+};
+DebugHandleState g_handles;
+
 CodeIndex& Codes() {
-  static CodeIndex c;
+  CodeIndex& c = g_handles.codes;
   if (c.builtFor != Code_ListCount()) {
     c.byBlock.clear();
     c.byIndex.clear();
@@ -88,12 +102,6 @@ CodeIndex& Codes() {
   return c;
 }
 
-struct ValueHandle {
-  uint64_t handle;
-  RValue value;  // holds a reference
-};
-std::vector<ValueHandle> g_Values;
-uint64_t g_NextValue = 1;
 
 const void* Referent(const RValue& v) {
   switch (v.Kind()) {
@@ -134,24 +142,24 @@ bool DebugHandle_ResolveCode(uint64_t handle, VMBuffer** block, int32_t* offset)
 uint64_t DebugHandle_Value(const RValue& value) {
   const void* p = Referent(value);
   if (!p) return 0;
-  for (const ValueHandle& h : g_Values)
+  for (const ValueHandle& h : g_handles.values)
     if (Referent(h.value) == p) return h.handle;
-  if (g_Values.size() >= kMaxValueHandles) return 0;
-  ValueHandle h{kValueTag | g_NextValue++, {}};
+  if (g_handles.values.size() >= kMaxValueHandles) return 0;
+  ValueHandle h{kValueTag | g_handles.nextValue++, {}};
   RValue_Copy(&h.value, &value);
-  g_Values.push_back(h);
+  g_handles.values.push_back(h);
   return h.handle;
 }
 
 const RValue* DebugHandle_Find(uint64_t handle) {
-  for (const ValueHandle& h : g_Values)
+  for (const ValueHandle& h : g_handles.values)
     if (h.handle == handle) return &h.value;
   return nullptr;
 }
 
 void DebugHandle_Clear() {
-  for (ValueHandle& h : g_Values) RValue_Free(&h.value);
-  g_Values.clear();
+  for (ValueHandle& h : g_handles.values) RValue_Free(&h.value);
+  g_handles.values.clear();
 }
 
 void Debug_WriteValue(DebugWriter& w, const RValue& v) {

@@ -17,21 +17,24 @@
 
 namespace {
 
-SocketSlot g_table[kSocketTableSize];
-int64_t g_maxMessage = int64_t(16) << 20;
-// Polls and events in progress: deletions wait for the outermost to end.
-int g_busy = 0;
-std::vector<vxSocket*> g_deadSockets;
-std::vector<vxServer*> g_deadServers;
+// The socket table's state, main thread only: one instance.
+struct SocketTableState {
+  SocketSlot table[kSocketTableSize];         // by socket id
+  int64_t maxMessage = int64_t(16) << 20;     // the largest message a socket takes, bytes
+  int busy = 0;  // polls and events in progress: deletions wait for the outermost to end
+  std::vector<vxSocket*> deadSockets;         // disposed while busy: deleted when it ends
+  std::vector<vxServer*> deadServers;         // likewise
+};
+SocketTableState g_sockets;
 
 struct Busy {
-  Busy() { ++g_busy; }
+  Busy() { ++g_sockets.busy; }
   ~Busy() {
-    if (--g_busy > 0) return;
+    if (--g_sockets.busy > 0) return;
     std::vector<vxSocket*> sockets;
     std::vector<vxServer*> servers;
-    sockets.swap(g_deadSockets);
-    servers.swap(g_deadServers);
+    sockets.swap(g_sockets.deadSockets);
+    servers.swap(g_sockets.deadServers);
     for (vxSocket* s : sockets) delete s;
     for (vxServer* s : servers) delete s;
   }
@@ -39,23 +42,23 @@ struct Busy {
 
 }  // namespace
 
-int64_t Network_MaxMessageSize() { return g_maxMessage; }
-void Network_SetMaxMessageSize(int64_t bytes) { g_maxMessage = bytes > 0 ? bytes : int64_t(16) << 20; }
+int64_t Network_MaxMessageSize() { return g_sockets.maxMessage; }
+void Network_SetMaxMessageSize(int64_t bytes) { g_sockets.maxMessage = bytes > 0 ? bytes : int64_t(16) << 20; }
 
 void Network_Dispose(vxSocket* socket) {
   if (!socket) return;
-  if (g_busy == 0) {
+  if (g_sockets.busy == 0) {
     delete socket;
     return;
   }
   socket->Close();
   socket->disposed = true;
-  g_deadSockets.push_back(socket);
+  g_sockets.deadSockets.push_back(socket);
 }
 
 void Network_Dispose(vxServer* server) {
   if (!server) return;
-  if (g_busy == 0) {
+  if (g_sockets.busy == 0) {
     delete server;
     return;
   }
@@ -65,21 +68,21 @@ void Network_Dispose(vxServer* server) {
   }
   server->CloseClients();
   server->active.clear();
-  g_deadServers.push_back(server);
+  g_sockets.deadServers.push_back(server);
 }
 
 // ---- the socket table ----------------------------------------------------------------------------
-SocketSlot* SocketTable_Slot(int id) { return id >= 0 && id < kSocketTableSize ? &g_table[id] : nullptr; }
+SocketSlot* SocketTable_Slot(int id) { return id >= 0 && id < kSocketTableSize ? &g_sockets.table[id] : nullptr; }
 
 void SocketTable_Clear() {
-  for (SocketSlot& s : g_table) s = SocketSlot();
+  for (SocketSlot& s : g_sockets.table) s = SocketSlot();
 }
 
 int SocketTable_Alloc() {
   for (int i = 0; i < kSocketTableSize; ++i)
-    if (!g_table[i].used) {
-      g_table[i] = SocketSlot();
-      g_table[i].used = true;
+    if (!g_sockets.table[i].used) {
+      g_sockets.table[i] = SocketSlot();
+      g_sockets.table[i].used = true;
       return i;
     }
   return -1;
@@ -87,7 +90,7 @@ int SocketTable_Alloc() {
 
 int SocketTable_Release(vxSocket* socket) {
   for (int i = 0; i < kSocketTableSize; ++i) {
-    SocketSlot& s = g_table[i];
+    SocketSlot& s = g_sockets.table[i];
     if (s.used && s.socket == socket) {
       Network_Dispose(s.socket);
       Network_Dispose(s.server);
@@ -106,7 +109,7 @@ void SocketTable_Destroy(int id) {
   slot->serverOwned = false;
   if (vxServer* server = slot->server) {
     // Its clients stay in their slots as ordinary sockets, read by the frame's poll.
-    for (SocketSlot& other : g_table)
+    for (SocketSlot& other : g_sockets.table)
       if (other.used && other.serverOwned && other.socket && server->RemoveClient(other.socket)) {
         other.serverOwned = false;
         other.socket->server = nullptr;
@@ -114,7 +117,7 @@ void SocketTable_Destroy(int id) {
     Network_Dispose(server);
   }
   if (vxSocket* socket = slot->socket) {
-    for (SocketSlot& other : g_table)
+    for (SocketSlot& other : g_sockets.table)
       if (other.used && other.server) other.server->RemoveClient(socket);
     socket->Close();
     socket->clientState = kClientClosed;
@@ -129,21 +132,21 @@ void SocketTable_Destroy(int id) {
 
 void SocketTable_DestroyAll() {
   for (int i = 0; i < kSocketTableSize; ++i)
-    if (g_table[i].used) SocketTable_Destroy(i);
+    if (g_sockets.table[i].used) SocketTable_Destroy(i);
   Rely_Reset();
 }
 
 // ---- the frame's networking stage ----------------------------------------------------------------
 void Network_PollServers() {
   Busy busy;
-  for (SocketSlot& s : g_table)
+  for (SocketSlot& s : g_sockets.table)
     if (s.used && s.server) s.server->Poll();
 }
 
 void Network_Poll() {
   Busy busy;
   for (int i = 0; i < kSocketTableSize; ++i) {
-    SocketSlot& s = g_table[i];
+    SocketSlot& s = g_sockets.table[i];
     if (!s.used) continue;
     if (s.socket) s.socket->ServiceConnect();
     if (!s.used) continue;
@@ -259,7 +262,7 @@ int CreateSocket(int kind, bool ext, int port) {
     return -1;
   }
   vxSocket* socket = new vxSocket(kind);
-  g_table[id].socket = socket;
+  g_sockets.table[id].socket = socket;
   socket->id = id;
   socket->AllocReceiveBuffer(65536);
   if (ext) {
@@ -298,10 +301,10 @@ int CreateServer(int kind, int port, int max, bool raw) {
   vxServer* server = new vxServer(raw);
   if (server->Open(kind, port, max, false) != 0) {
     delete server;
-    g_table[id] = SocketSlot();
+    g_sockets.table[id] = SocketSlot();
     return -1;
   }
-  g_table[id].server = server;
+  g_sockets.table[id].server = server;
   server->SetId(id);
   return id;
 }

@@ -228,11 +228,12 @@ private:
 };
 
 // ---- settings shared by all sockets ----
+// The socket layer's settings: one instance, g_NetSettings (net_socket.cpp), main thread only.
 struct NetSettings {
-  int connectTimeoutMs = 50000;
-  bool nonBlocking = false;
-  bool started = false;
-  int lastResult = 0;
+  int connectTimeoutMs = 50000;  // how long a blocking connect may take, ms (network_set_config)
+  bool nonBlocking = false;      // connects do not wait (network_set_config)
+  bool started = false;          // the socket layer is started (Socket_Startup)
+  int lastResult = 0;            // the last socket call's result code; 0: success
 };
 extern NetSettings g_NetSettings;
 void Socket_Startup();

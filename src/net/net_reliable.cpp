@@ -71,21 +71,25 @@ struct Peer {
   int64_t heldBytes = 0;
 };
 
-std::vector<Destination> g_destinations;
-std::vector<Pending> g_pending;  // in send order
-std::vector<std::unique_ptr<Peer>> g_peers;
-int64_t g_heldBytes = 0;  // held payload bytes of every peer
+// Reliable UDP's state, main thread only: one instance.
+struct ReliableState {
+  std::vector<Destination> destinations;     // where this side sends, each with its next number
+  std::vector<Pending> pending;              // sent, not yet acknowledged; in send order
+  std::vector<std::unique_ptr<Peer>> peers;  // who sends to this side
+  int64_t heldBytes = 0;                     // held payload bytes of every peer
+};
+ReliableState g_reliable;
 
 void ForgetHeld(Peer* p) {
-  g_heldBytes -= p->heldBytes;
+  g_reliable.heldBytes -= p->heldBytes;
   p->heldBytes = 0;
   p->held.clear();
 }
 
 uint32_t NextSeq(int socketId, const std::string& host, int port) {
-  for (Destination& d : g_destinations)
+  for (Destination& d : g_reliable.destinations)
     if (d.socketId == socketId && d.port == port && d.host == host) return d.next++;
-  g_destinations.push_back({host, port, socketId, 2});
+  g_reliable.destinations.push_back({host, port, socketId, 2});
   return 1;
 }
 
@@ -106,26 +110,26 @@ int SendReliable(int socketId, const char* host, int port, uint8_t type, const u
   b->usedSize = n + kHead;
   const int r = Network_SendUDP(socketId, resolved.c_str(), port, buffer, n + kHead, false);
   const int64_t now = Now();
-  g_pending.push_back({seq, buffer, resolved, port, socketId, now, now});
+  g_reliable.pending.push_back({seq, buffer, resolved, port, socketId, now, now});
   return r;
 }
 
 void Acknowledge(uint32_t seq, int socketId, const std::string& host, int port) {
-  for (auto it = g_pending.begin(); it != g_pending.end(); ++it)
+  for (auto it = g_reliable.pending.begin(); it != g_reliable.pending.end(); ++it)
     if (it->seq == seq && it->socketId == socketId && it->port == port && it->host == host) {
       Buffer_FreeSlot(it->buffer);
-      g_pending.erase(it);
+      g_reliable.pending.erase(it);
       return;
     }
 }
 
 // The sender's record; a new one unless as many are known as allowed (null then).
 Peer* FindPeer(int socketId, const std::string& host, int port) {
-  for (auto& p : g_peers)
+  for (auto& p : g_reliable.peers)
     if (p->socketId == socketId && p->port == port && p->host == host) return p.get();
-  if (g_peers.size() >= kRelyMaxPeers) return nullptr;
-  g_peers.push_back(std::make_unique<Peer>());
-  Peer* p = g_peers.back().get();
+  if (g_reliable.peers.size() >= kRelyMaxPeers) return nullptr;
+  g_reliable.peers.push_back(std::make_unique<Peer>());
+  Peer* p = g_reliable.peers.back().get();
   p->host = host;
   p->port = port;
   p->socketId = socketId;
@@ -150,7 +154,7 @@ void Drain(vxSocket* socket, Peer* p) {
     Held h = std::move(it->second);
     p->held.erase(it);
     p->heldBytes -= int64_t(h.payload.size());
-    g_heldBytes -= int64_t(h.payload.size());
+    g_reliable.heldBytes -= int64_t(h.payload.size());
     ++p->expected;
     if (h.data) socket->DeliverPacket(int(h.payload.size()), h.payload.data(), true);
     if (socket->disposed) return;
@@ -206,7 +210,7 @@ void Rely_Receive(vxSocket* socket, const uint8_t* d, int n) {
   // acknowledgement, so it comes again once the gap before it has filled. The datagram
   // owed next always passes: it is handed over at once.
   if (ahead > 0 && (uint32_t(ahead) > kRelyWindow || p->heldBytes + bytes > kRelyPeerHeldBytes ||
-                    g_heldBytes + bytes > kRelyTotalHeldBytes)) {
+                    g_reliable.heldBytes + bytes > kRelyTotalHeldBytes)) {
     DebugConsole->Output("RELY: packet %u from %s:%d is too far ahead, dropped\n", seq, host.c_str(), port);
     return;
   }
@@ -223,14 +227,14 @@ void Rely_Receive(vxSocket* socket, const uint8_t* d, int n) {
   h.data = type == kData;
   if (h.data) h.payload.assign(d + kHead, d + n);
   p->heldBytes += bytes;
-  g_heldBytes += bytes;
+  g_reliable.heldBytes += bytes;
   Drain(socket, p);
 }
 
 void Rely_Service() {
   const int64_t now = Now();
-  for (size_t i = 0; i < g_peers.size();) {
-    Peer* p = g_peers[i].get();
+  for (size_t i = 0; i < g_reliable.peers.size();) {
+    Peer* p = g_reliable.peers[i].get();
     SocketSlot* slot = SocketTable_Slot(p->socketId);
     vxSocket* socket = slot && slot->used ? slot->socket : nullptr;
     if (now - p->lastAck > kAckInterval && !p->unacknowledged.empty()) FlushAcks(p);
@@ -241,7 +245,7 @@ void Rely_Service() {
     }
     if (now - p->lastHeard > kPeerLife && p->unacknowledged.empty()) {
       ForgetHeld(p);
-      g_peers.erase(g_peers.begin() + long(i));
+      g_reliable.peers.erase(g_reliable.peers.begin() + long(i));
       continue;
     }
     ++i;
@@ -250,8 +254,8 @@ void Rely_Service() {
   // ones are dropped.
   std::vector<Pending> again;
   size_t i = 0;
-  for (; i < g_pending.size() && now - g_pending[i].sent > kResendAfter; ++i) {
-    Pending e = g_pending[i];
+  for (; i < g_reliable.pending.size() && now - g_reliable.pending[i].sent > kResendAfter; ++i) {
+    Pending e = g_reliable.pending[i];
     IBuffer* b = Buffer_Lookup(e.buffer);
     const int r = b && now - e.first <= kPendingLife ? Network_SendUDP(e.socketId, e.host.c_str(), e.port, e.buffer, b->usedSize, false) : -1;
     if (r >= 0) {
@@ -261,39 +265,39 @@ void Rely_Service() {
       Buffer_FreeSlot(e.buffer);
     }
   }
-  g_pending.erase(g_pending.begin(), g_pending.begin() + long(i));
-  g_pending.insert(g_pending.end(), again.begin(), again.end());
+  g_reliable.pending.erase(g_reliable.pending.begin(), g_reliable.pending.begin() + long(i));
+  g_reliable.pending.insert(g_reliable.pending.end(), again.begin(), again.end());
 }
 
 void Rely_Reset() {
-  for (const Pending& e : g_pending) Buffer_FreeSlot(e.buffer);
-  g_pending.clear();
-  g_peers.clear();
-  g_destinations.clear();
-  g_heldBytes = 0;
+  for (const Pending& e : g_reliable.pending) Buffer_FreeSlot(e.buffer);
+  g_reliable.pending.clear();
+  g_reliable.peers.clear();
+  g_reliable.destinations.clear();
+  g_reliable.heldBytes = 0;
 }
 
 void Rely_ForgetSocket(int socketId) {
-  for (size_t i = 0; i < g_pending.size();) {
-    if (g_pending[i].socketId == socketId) {
-      Buffer_FreeSlot(g_pending[i].buffer);
-      g_pending.erase(g_pending.begin() + long(i));
+  for (size_t i = 0; i < g_reliable.pending.size();) {
+    if (g_reliable.pending[i].socketId == socketId) {
+      Buffer_FreeSlot(g_reliable.pending[i].buffer);
+      g_reliable.pending.erase(g_reliable.pending.begin() + long(i));
     } else {
       ++i;
     }
   }
-  for (size_t i = 0; i < g_peers.size();) {
-    if (g_peers[i]->socketId == socketId) {
-      ForgetHeld(g_peers[i].get());
-      g_peers.erase(g_peers.begin() + long(i));
+  for (size_t i = 0; i < g_reliable.peers.size();) {
+    if (g_reliable.peers[i]->socketId == socketId) {
+      ForgetHeld(g_reliable.peers[i].get());
+      g_reliable.peers.erase(g_reliable.peers.begin() + long(i));
     } else {
       ++i;
     }
   }
-  for (size_t i = 0; i < g_destinations.size();) {
-    if (g_destinations[i].socketId == socketId) g_destinations.erase(g_destinations.begin() + long(i));
+  for (size_t i = 0; i < g_reliable.destinations.size();) {
+    if (g_reliable.destinations[i].socketId == socketId) g_reliable.destinations.erase(g_reliable.destinations.begin() + long(i));
     else ++i;
   }
 }
 
-int64_t Rely_HeldBytes() { return g_heldBytes; }
+int64_t Rely_HeldBytes() { return g_reliable.heldBytes; }

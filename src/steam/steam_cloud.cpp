@@ -16,13 +16,24 @@ static_assert(sizeof(steam::RemoteStoragePublishFileResult_t) == 24, "message la
 
 namespace {
 
+// The workshop publish in flight (one at a time).
 struct PublishState {
-  bool inProgress = false;
-  bool shareFailed = false;
-  int32_t pendingShares = 0;
-  std::string file, preview, title, description;
+  bool inProgress = false;    // a publish runs: another is refused
+  bool shareFailed = false;   // one of its file shares failed
+  int32_t pendingShares = 0;  // its file shares still waiting for their results
+  std::string file, preview, title, description;  // what it publishes
 };
-PublishState g_publish;
+
+struct RemoteStorageCallbacks;
+struct CFileShareResultHandler;
+
+// The remote-storage service's state, main thread only: one instance.
+struct RemoteStorageState {
+  PublishState publish;                           // the publish in flight
+  RemoteStorageCallbacks* callbacks = nullptr;    // while the service runs (init .. shutdown)
+  std::vector<CFileShareResultHandler*> shares;   // the file shares in flight
+};
+RemoteStorageState g_remoteStorage;
 
 void OnPublished(void*, void* message, bool ioFailure) {
   auto* m = static_cast<steam::RemoteStoragePublishFileResult_t*>(message);
@@ -30,47 +41,46 @@ void OnPublished(void*, void* message, bool ioFailure) {
     DebugConsole->Output("Error publishing to workshop - error code %d\n", m->result);
   else
     DebugConsole->Output("workshop publish success\n");
-  g_publish.inProgress = false;
+  g_remoteStorage.publish.inProgress = false;
 }
 
 struct RemoteStorageCallbacks {
   CCallResult published{steam::kMsgRemoteStoragePublishFileResult, 24, OnPublished, nullptr};
 };
-RemoteStorageCallbacks* g_callbacks = nullptr;
 
-steam::ISteamRemoteStorage* Storage() { return g_steamInterfaces ? g_steamInterfaces->remoteStorage : nullptr; }
+steam::ISteamRemoteStorage* Storage() { return g_steam.interfaces ? g_steam.interfaces->remoteStorage : nullptr; }
 
 bool LoggedOn() {
-  steam::ISteamUser* user = g_steamInterfaces ? g_steamInterfaces->user : nullptr;
+  steam::ISteamUser* user = g_steam.interfaces ? g_steam.interfaces->user : nullptr;
   return user && user->BLoggedOn();
 }
 
 void PublishShareResult(const steam::RemoteStorageFileShareResult_t& m, bool ioFailure) {
   if (ioFailure) {
     DebugConsole->Output("File share failed: IO Failure\n");
-    g_publish.shareFailed = true;
+    g_remoteStorage.publish.shareFailed = true;
   } else if (m.result != 1) {
     DebugConsole->Output("File share failed with error: %d\n", m.result);
-    g_publish.shareFailed = true;
+    g_remoteStorage.publish.shareFailed = true;
   } else {
     DebugConsole->Output("File share success\n");
   }
-  if (--g_publish.pendingShares > 0) return;
-  if (g_publish.shareFailed) {
-    g_publish.inProgress = false;
+  if (--g_remoteStorage.publish.pendingShares > 0) return;
+  if (g_remoteStorage.publish.shareFailed) {
+    g_remoteStorage.publish.inProgress = false;
     return;
   }
   steam::ISteamRemoteStorage* s = Storage();
-  steam::ISteamUtils* utils = g_steamInterfaces ? g_steamInterfaces->utils : nullptr;
-  if (!s || !g_callbacks) {
-    g_publish.inProgress = false;
+  steam::ISteamUtils* utils = g_steam.interfaces ? g_steam.interfaces->utils : nullptr;
+  if (!s || !g_remoteStorage.callbacks) {
+    g_remoteStorage.publish.inProgress = false;
     return;
   }
-  g_callbacks->published.Set(s->PublishWorkshopFile(g_publish.file.c_str(), g_publish.preview.c_str(),
-                                                    utils ? utils->GetAppID() : 0, g_publish.title.c_str(),
-                                                    g_publish.description.c_str(), 0, nullptr, 0, 0));
+  g_remoteStorage.callbacks->published.Set(s->PublishWorkshopFile(g_remoteStorage.publish.file.c_str(), g_remoteStorage.publish.preview.c_str(),
+                                                    utils ? utils->GetAppID() : 0, g_remoteStorage.publish.title.c_str(),
+                                                    g_remoteStorage.publish.description.c_str(), 0, nullptr, 0, 0));
   // A publish the client refused to start has no result to wait for.
-  if (!g_callbacks->published.Armed()) g_publish.inProgress = false;
+  if (!g_remoteStorage.callbacks->published.Armed()) g_remoteStorage.publish.inProgress = false;
 }
 
 void PlainShareResult(const steam::RemoteStorageFileShareResult_t& m, bool ioFailure) {
@@ -89,12 +99,11 @@ struct CFileShareResultHandler {
   bool forPublish;
   CCallResult result{steam::kMsgRemoteStorageFileShareResult, 280, OnResult, this};
 };
-std::vector<CFileShareResultHandler*> g_shares;
 
 void CFileShareResultHandler::OnResult(void* owner, void* message, bool ioFailure) {
   auto* h = static_cast<CFileShareResultHandler*>(owner);
   const auto& m = *static_cast<steam::RemoteStorageFileShareResult_t*>(message);
-  g_shares.erase(std::remove(g_shares.begin(), g_shares.end(), h), g_shares.end());
+  g_remoteStorage.shares.erase(std::remove(g_remoteStorage.shares.begin(), g_remoteStorage.shares.end(), h), g_remoteStorage.shares.end());
   const bool forPublish = h->forPublish;
   delete h;
   if (forPublish)
@@ -107,15 +116,15 @@ void Share(const char* name, bool forPublish) {
   auto* h = new CFileShareResultHandler(forPublish);
   h->result.Set(Storage()->FileShare(name));
   if (h->result.Armed()) {
-    g_shares.push_back(h);
+    g_remoteStorage.shares.push_back(h);
     return;
   }
   // A share the client refused to start never answers: count it failed now, so a publish
   // cannot wait for it for ever.
   delete h;
   if (!forPublish) return;
-  g_publish.shareFailed = true;
-  if (--g_publish.pendingShares <= 0) g_publish.inProgress = false;
+  g_remoteStorage.publish.shareFailed = true;
+  if (--g_remoteStorage.publish.pendingShares <= 0) g_remoteStorage.publish.inProgress = false;
 }
 
 // Forget, write, then sync to every platform.
@@ -139,16 +148,16 @@ void SetFlag(RValue& result, bool on) { RValue_SetReal(&result, on ? 1.0 : 0.0);
 }  // namespace
 
 void Steam_RemoteStorage_Init() {
-  g_callbacks = new RemoteStorageCallbacks();
-  g_publish.inProgress = false;
+  g_remoteStorage.callbacks = new RemoteStorageCallbacks();
+  g_remoteStorage.publish.inProgress = false;
 }
 
 void Steam_RemoteStorage_Shutdown() {
-  delete g_callbacks;
-  g_callbacks = nullptr;
-  for (CFileShareResultHandler* h : g_shares) delete h;
-  g_shares.clear();
-  g_publish = PublishState();
+  delete g_remoteStorage.callbacks;
+  g_remoteStorage.callbacks = nullptr;
+  for (CFileShareResultHandler* h : g_remoteStorage.shares) delete h;
+  g_remoteStorage.shares.clear();
+  g_remoteStorage.publish = PublishState();
 }
 
 BUILTIN(F_SteamIsCloudEnabledForApp) {
@@ -260,7 +269,7 @@ BUILTIN(F_SteamPublishWorkshopFile) {
   const char* file = VXGS(arg, 0);
   const char* preview = VXGS(arg, 1);
   SetFlag(result, false);
-  if (g_publish.inProgress) {
+  if (g_remoteStorage.publish.inProgress) {
     DebugConsole->Output("Workshop publish already in progress...\n");
     return;
   }
@@ -275,13 +284,13 @@ BUILTIN(F_SteamPublishWorkshopFile) {
     return;
   }
   // The copies first: the share results read them.
-  g_publish.file = file;
-  g_publish.preview = preview;
-  g_publish.title = VXGS(arg, 2);
-  g_publish.description = VXGS(arg, 3);
-  g_publish.inProgress = true;
-  g_publish.shareFailed = false;
-  g_publish.pendingShares = withPreview ? 2 : 1;
+  g_remoteStorage.publish.file = file;
+  g_remoteStorage.publish.preview = preview;
+  g_remoteStorage.publish.title = VXGS(arg, 2);
+  g_remoteStorage.publish.description = VXGS(arg, 3);
+  g_remoteStorage.publish.inProgress = true;
+  g_remoteStorage.publish.shareFailed = false;
+  g_remoteStorage.publish.pendingShares = withPreview ? 2 : 1;
   DebugConsole->Output("workshop publish - uploading to cloud...\n");
   Share(file, true);
   if (withPreview) Share(preview, true);

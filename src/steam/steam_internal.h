@@ -20,7 +20,6 @@ struct SteamApiEntryPoints {
   steam::SteamAPI_RegisterCallResultFn registerCallResult = nullptr;
   steam::SteamAPI_UnregisterCallResultFn unregisterCallResult = nullptr;
 };
-extern SteamApiEntryPoints g_steamApi;
 
 // The twenty interfaces asked of the client, in the order asked; an interface the client
 // did not give is null, and so is every one after it. The runner calls only those named.
@@ -46,8 +45,23 @@ struct SteamInterfaces {
   void* inventory = nullptr;
   void* video = nullptr;
 };
-// Null until start-up made it; never freed.
-extern SteamInterfaces* g_steamInterfaces;
+
+// The Steam layer's start-up state: one instance, g_steam (steam_startup.cpp). Main thread
+// only; the sub-services keep their own beside their code.
+struct SteamState {
+  SteamApiEntryPoints api;  // the loaded library's entry points; all null while none is loaded
+  // Null until start-up made it; never freed (a later start-up fills it again).
+  SteamInterfaces* interfaces = nullptr;
+  uint32_t appId = 0;       // the data file's Steam app id as last started with; 0: no Steam
+  bool startFailed = false;  // a start-up failed: none is tried again
+  const char* lastError = nullptr;  // why the last start-up failed; null: no reason given
+  void* library = nullptr;   // the loaded Steam library (os::LibraryOpen); null: none
+  bool loaderFailed = false;  // an entry point was missing from the library
+};
+extern SteamState g_steam;
+// True from the end of a successful start-up until Steam_Shutdown: every Steam builtin
+// tests it first (through Steam_IsInitialised).
+extern bool g_bSteamInitialised;
 
 bool Steam_IsInitialised();
 // The app id from the game's header.

@@ -35,7 +35,6 @@ struct LeaderboardSlot {
   bool found = false;
   bool createRequested = false;
 };
-std::vector<LeaderboardSlot> g_table;
 
 struct PendingLeaderboardRequest {
   std::string name;
@@ -45,8 +44,17 @@ struct PendingLeaderboardRequest {
   int32_t postId = 0;
   std::vector<int32_t> details;
 };
-std::vector<PendingLeaderboardRequest> g_pending;  // newest first
-int32_t g_nextPostId = 1;
+
+struct LeaderboardHandler;
+
+// The leaderboards service's state, main thread only: one instance.
+struct LeaderboardState {
+  std::vector<LeaderboardSlot> table;               // the boards asked for, by name
+  std::vector<PendingLeaderboardRequest> pending;   // waiting for their board to be found; newest first
+  int32_t nextPostId = 1;                           // the id the next upload gets
+  std::vector<LeaderboardHandler*> handlers;        // the finds, uploads and downloads in flight
+};
+LeaderboardState g_leaderboards;
 
 // A download's record data: what the event turns into its map.
 struct LeaderboardDownloadResult {
@@ -69,7 +77,6 @@ struct LeaderboardHandler {
   CCallResult result;
   LeaderboardHandler(Kind kind, int32_t messageId, int32_t size);
 };
-std::vector<LeaderboardHandler*> g_handlers;
 
 void OnFound(LeaderboardHandler* h, const steam::LeaderboardFindResult_t& m, bool ioFailure);
 void OnUploaded(LeaderboardHandler* h, const steam::LeaderboardScoreUploaded_t& m, bool ioFailure);
@@ -94,7 +101,7 @@ LeaderboardHandler::LeaderboardHandler(Kind kind, int32_t messageId, int32_t siz
     : kind(kind), result(messageId, size, Dispatch, this) {}
 
 void Release(LeaderboardHandler* h) {
-  g_handlers.erase(std::remove(g_handlers.begin(), g_handlers.end(), h), g_handlers.end());
+  g_leaderboards.handlers.erase(std::remove(g_leaderboards.handlers.begin(), g_leaderboards.handlers.end(), h), g_leaderboards.handlers.end());
   delete h;
 }
 
@@ -105,14 +112,14 @@ LeaderboardHandler* Arm(LeaderboardHandler* h, steam::SteamAPICall_t call) {
     delete h;
     return nullptr;
   }
-  g_handlers.push_back(h);
+  g_leaderboards.handlers.push_back(h);
   return h;
 }
 
-steam::ISteamUserStats* Stats() { return g_steamInterfaces ? g_steamInterfaces->userStats : nullptr; }
+steam::ISteamUserStats* Stats() { return g_steam.interfaces ? g_steam.interfaces->userStats : nullptr; }
 
 bool LoggedOn() {
-  steam::ISteamUser* user = g_steamInterfaces ? g_steamInterfaces->user : nullptr;
+  steam::ISteamUser* user = g_steam.interfaces ? g_steam.interfaces->user : nullptr;
   return user && user->BLoggedOn();
 }
 
@@ -120,7 +127,7 @@ bool LoggedOn() {
 std::string BoardName(const char* name) { return std::string(name, strnlen(name, kNameField)); }
 
 LeaderboardSlot* FindSlot(const std::string& name) {
-  for (LeaderboardSlot& s : g_table)
+  for (LeaderboardSlot& s : g_leaderboards.table)
     if (s.name == name) return &s;
   return nullptr;
 }
@@ -142,8 +149,8 @@ bool LookupForUse(const std::string& name, uint64_t* board) {
   }
   LeaderboardSlot slot;
   slot.name = name;
-  if (g_table.size() == g_table.capacity()) g_table.reserve(g_table.capacity() + 64);
-  g_table.push_back(slot);
+  if (g_leaderboards.table.size() == g_leaderboards.table.capacity()) g_leaderboards.table.reserve(g_leaderboards.table.capacity() + 64);
+  g_leaderboards.table.push_back(slot);
   StartFind(name, false, 0, 0);
   return false;
 }
@@ -176,7 +183,7 @@ void SendDownload(uint64_t board, int32_t type, int32_t start, int32_t end, int3
 }
 
 void SendPending() {
-  for (auto it = g_pending.begin(); it != g_pending.end();) {
+  for (auto it = g_leaderboards.pending.begin(); it != g_leaderboards.pending.end();) {
     const LeaderboardSlot* s = FindSlot(it->name);
     if (!s || !s->found) {
       ++it;
@@ -191,19 +198,19 @@ void SendPending() {
                            it->rangeStart, it->rangeEnd);
       SendDownload(s->board, it->type, it->rangeStart, it->rangeEnd, it->requestId);
     }
-    it = g_pending.erase(it);
+    it = g_leaderboards.pending.erase(it);
   }
 }
 
 // A board Steam reports missing: its gets end with status -1, its posts silently.
 void DropPending(const std::string& name) {
-  for (auto it = g_pending.begin(); it != g_pending.end();) {
+  for (auto it = g_leaderboards.pending.begin(); it != g_leaderboards.pending.end();) {
     if (it->name != name) {
       ++it;
       continue;
     }
     if (!it->isPost) FailDownload(it->requestId);
-    it = g_pending.erase(it);
+    it = g_leaderboards.pending.erase(it);
   }
 }
 
@@ -229,8 +236,8 @@ void OnFound(LeaderboardHandler* h, const steam::LeaderboardFindResult_t& m, boo
   } else {
     DebugConsole->Output("Failed to find leaderboard \"%s\"\n", h->name.c_str());
     DropPending(h->name);
-    *s = g_table.back();
-    g_table.pop_back();
+    *s = g_leaderboards.table.back();
+    g_leaderboards.table.pop_back();
   }
   Release(h);
 }
@@ -246,7 +253,7 @@ std::string Escaped(const char* text) {
 }
 
 std::string EntriesText(const LeaderboardDownloadResult& d) {
-  steam::ISteamFriends* friends = g_steamInterfaces ? g_steamInterfaces->friends : nullptr;
+  steam::ISteamFriends* friends = g_steam.interfaces ? g_steam.interfaces->friends : nullptr;
   std::string text = "{\n\"entries\": [\n";
   char line[160];
   for (int32_t i = 0; i < d.count; ++i) {
@@ -378,7 +385,7 @@ int32_t Upload(const char* boardName, int32_t score, int32_t bufferIndex, bool f
   }
   const std::vector<int32_t> details = ScoreDetails(bufferIndex);
   const std::string name = BoardName(boardName);
-  const int32_t postId = g_nextPostId++;
+  const int32_t postId = g_leaderboards.nextPostId++;
   uint64_t board = 0;
   if (LookupForUse(name, &board)) {
     SendUpload(board, force ? 2 : 1, score, details, postId);
@@ -389,7 +396,7 @@ int32_t Upload(const char* boardName, int32_t score, int32_t bufferIndex, bool f
     p.score = score;
     p.postId = postId;
     p.details = details;
-    g_pending.insert(g_pending.begin(), p);
+    g_leaderboards.pending.insert(g_leaderboards.pending.begin(), p);
   }
   return postId;
 }
@@ -414,7 +421,7 @@ int32_t Download(const char* boardName, int32_t type, int32_t start, int32_t end
     p.rangeStart = start;
     p.rangeEnd = end;
     p.requestId = requestId;
-    g_pending.insert(g_pending.begin(), p);
+    g_leaderboards.pending.insert(g_leaderboards.pending.begin(), p);
   }
   return requestId;
 }
@@ -428,17 +435,17 @@ bool Gate(RValue& result) {
 }  // namespace
 
 void Steam_Leaderboards_Init() {
-  g_nextPostId = 1;
-  g_table.clear();
-  g_table.reserve(64);
-  g_pending.clear();
+  g_leaderboards.nextPostId = 1;
+  g_leaderboards.table.clear();
+  g_leaderboards.table.reserve(64);
+  g_leaderboards.pending.clear();
 }
 
 void Steam_Leaderboards_Free() {
-  for (LeaderboardHandler* h : g_handlers) delete h;
-  g_handlers.clear();
-  g_table.clear();
-  g_pending.clear();
+  for (LeaderboardHandler* h : g_leaderboards.handlers) delete h;
+  g_leaderboards.handlers.clear();
+  g_leaderboards.table.clear();
+  g_leaderboards.pending.clear();
 }
 
 BUILTIN(F_SteamCreateLeaderboard) {
@@ -452,8 +459,8 @@ BUILTIN(F_SteamCreateLeaderboard) {
   const int32_t sort = VXGI32(arg, 1), display = VXGI32(arg, 2);
   LeaderboardSlot* s = FindSlot(name);
   if (!s) {
-    g_table.push_back(LeaderboardSlot{0, name, false, false});
-    s = &g_table.back();
+    g_leaderboards.table.push_back(LeaderboardSlot{0, name, false, false});
+    s = &g_leaderboards.table.back();
   }
   if (!s->found && !s->createRequested) {
     s->createRequested = true;

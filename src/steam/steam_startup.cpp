@@ -11,25 +11,15 @@
 #include "steam/steam.h"
 #include "steam/steam_internal.h"
 
-SteamApiEntryPoints g_steamApi;
-SteamInterfaces* g_steamInterfaces = nullptr;
+SteamState g_steam;
+bool g_bSteamInitialised = false;
 
 namespace {
-
-struct SteamState {
-  uint32_t appId = 0;
-  bool initialised = false;
-  bool startFailed = false;
-  const char* lastError = nullptr;
-  void* library = nullptr;
-  bool loaderFailed = false;
-};
-SteamState g_steam;
 
 void FreeLibrary() {
   if (g_steam.library) os::LibraryClose(g_steam.library);
   g_steam.library = nullptr;
-  g_steamApi = SteamApiEntryPoints();
+  g_steam.api = SteamApiEntryPoints();
 }
 
 void Steam_WarningHook(int32_t severity, const char* text) {
@@ -56,17 +46,17 @@ bool LoadSteamLib(const std::string& folder) {
     g_steam.lastError = "Error loading libsteam_api.so";
     return false;
   }
-  Resolve(&g_steamApi.init, "SteamAPI_Init");
-  Resolve(&g_steamApi.initSafe, "SteamAPI_InitSafe");
-  Resolve(&g_steamApi.client, "SteamClient");
-  Resolve(&g_steamApi.runCallbacks, "SteamAPI_RunCallbacks");
-  Resolve(&g_steamApi.shutdown, "SteamAPI_Shutdown");
-  Resolve(&g_steamApi.getUser, "SteamAPI_GetHSteamUser");
-  Resolve(&g_steamApi.getPipe, "SteamAPI_GetHSteamPipe");
-  Resolve(&g_steamApi.registerCallback, "SteamAPI_RegisterCallback");
-  Resolve(&g_steamApi.unregisterCallback, "SteamAPI_UnregisterCallback");
-  Resolve(&g_steamApi.registerCallResult, "SteamAPI_RegisterCallResult");
-  Resolve(&g_steamApi.unregisterCallResult, "SteamAPI_UnregisterCallResult");
+  Resolve(&g_steam.api.init, "SteamAPI_Init");
+  Resolve(&g_steam.api.initSafe, "SteamAPI_InitSafe");
+  Resolve(&g_steam.api.client, "SteamClient");
+  Resolve(&g_steam.api.runCallbacks, "SteamAPI_RunCallbacks");
+  Resolve(&g_steam.api.shutdown, "SteamAPI_Shutdown");
+  Resolve(&g_steam.api.getUser, "SteamAPI_GetHSteamUser");
+  Resolve(&g_steam.api.getPipe, "SteamAPI_GetHSteamPipe");
+  Resolve(&g_steam.api.registerCallback, "SteamAPI_RegisterCallback");
+  Resolve(&g_steam.api.unregisterCallback, "SteamAPI_UnregisterCallback");
+  Resolve(&g_steam.api.registerCallResult, "SteamAPI_RegisterCallResult");
+  Resolve(&g_steam.api.unregisterCallResult, "SteamAPI_UnregisterCallResult");
   if (g_steam.loaderFailed) {
     g_steam.lastError = "Failed to find steam api functions";
     return false;
@@ -76,9 +66,9 @@ bool LoadSteamLib(const std::string& folder) {
 
 // Asks for the interfaces in order; the first one missing ends the filling.
 void FillInterfaces(steam::ISteamClient* client) {
-  SteamInterfaces& s = *g_steamInterfaces;
-  const steam::HSteamUser user = g_steamApi.getUser();
-  const steam::HSteamPipe pipe = g_steamApi.getPipe();
+  SteamInterfaces& s = *g_steam.interfaces;
+  const steam::HSteamUser user = g_steam.api.getUser();
+  const steam::HSteamPipe pipe = g_steam.api.getPipe();
   struct Wanted {
     void** slot;
     const char* version;
@@ -114,20 +104,20 @@ void FillInterfaces(steam::ISteamClient* client) {
 
 bool SteamInitClient() {
   DebugConsole->Output("Steam - SteamAPI_InitSafe\n");
-  if (!g_steamApi.initSafe()) {
+  if (!g_steam.api.initSafe()) {
     DebugConsole->Output("SteamAPI_InitSafe() failed\n");
     g_steam.lastError = "Steam must be running to play this game (SteamAPI_InitSafe() failed)";
     return false;
   }
-  steam::ISteamClient* client = g_steamApi.client();
+  steam::ISteamClient* client = g_steam.api.client();
   if (!client) {
     // Nothing can be asked of a client that gives no object: the start-up fails here.
     g_steam.lastError = "Steam must be running to play this game (SteamClient() failed)";
-    g_steamApi.shutdown();
+    g_steam.api.shutdown();
     return false;
   }
-  if (!g_steamInterfaces) g_steamInterfaces = new SteamInterfaces();
-  *g_steamInterfaces = SteamInterfaces();
+  if (!g_steam.interfaces) g_steam.interfaces = new SteamInterfaces();
+  *g_steam.interfaces = SteamInterfaces();
   FillInterfaces(client);
   DebugConsole->Output("Steam - SteamClient()->SetWarningMessageHook()\n");
   client->SetWarningMessageHook(Steam_WarningHook);
@@ -141,20 +131,20 @@ bool SteamInitClient() {
   Steam_Friends_Init();
   DebugConsole->Output("Steam - Steam_UGC_Init()\n");
   Steam_UGC_Init();
-  g_steam.initialised = true;
+  g_bSteamInitialised = true;
   DebugConsole->Output("g_bSteamInitialised being set to true");
   return true;
 }
 
 }  // namespace
 
-bool Steam_IsInitialised() { return g_steam.initialised; }
+bool Steam_IsInitialised() { return g_bSteamInitialised; }
 uint32_t Steam_AppId() { return g_steam.appId; }
 
 void Steam_Init() { Steam_Start(GameData_Header().steamAppId, os::ExecutableDir()); }
 
 void Steam_Start(uint32_t appId, const std::string& folder) {
-  if (g_steam.initialised || g_steam.startFailed) {
+  if (g_bSteamInitialised || g_steam.startFailed) {
     DebugConsole->Output("Steam already initialised\n");
     return;
   }
@@ -190,13 +180,13 @@ void Steam_Start(uint32_t appId, const std::string& folder) {
 }
 
 void Steam_Process() {
-  if (!g_steam.initialised) return;
-  g_steamApi.runCallbacks();
+  if (!g_bSteamInitialised) return;
+  g_steam.api.runCallbacks();
   Steam_UserStats_Store();
 }
 
 void Steam_Shutdown() {
-  if (!g_steam.initialised) {
+  if (!g_bSteamInitialised) {
     OutputConsole->Output("Not shutting down steam as it is not initialised\n");
     return;
   }
@@ -211,9 +201,9 @@ void Steam_Shutdown() {
   OutputConsole->Output("Steam_Shutdown5\n");
   Steam_UGC_Shutdown();
   OutputConsole->Output("Steam_Shutdown6\n");
-  g_steamApi.shutdown();
+  g_steam.api.shutdown();
   OutputConsole->Output("Steam_Shutdown7\n");
-  g_steam.initialised = false;
+  g_bSteamInitialised = false;
   OutputConsole->Output("Steam_Shutdown8\n");
   FreeLibrary();
   OutputConsole->Output("Steam_Shutdown9\n");
@@ -222,20 +212,23 @@ void Steam_Shutdown() {
 }
 
 void Steam_ResetForTests() {
-  if (g_steam.initialised) Steam_Shutdown();
+  if (g_bSteamInitialised) Steam_Shutdown();
   FreeLibrary();
+  SteamInterfaces* interfaces = g_steam.interfaces;
   g_steam = SteamState();
+  g_steam.interfaces = interfaces;
+  g_bSteamInitialised = false;
 }
 
 // ---- callback objects ------------------------------------------------------------------------------
 CCallback::CCallback(int32_t id, int32_t size, SteamHandler handler, void* owner)
     : size_(size), handler_(handler), owner_(owner) {
   messageId = id;
-  if (g_steamApi.registerCallback) g_steamApi.registerCallback(this, id);
+  if (g_steam.api.registerCallback) g_steam.api.registerCallback(this, id);
 }
 
 CCallback::~CCallback() {
-  if ((flags & steam::kCallbackRegistered) && g_steamApi.unregisterCallback) g_steamApi.unregisterCallback(this);
+  if ((flags & steam::kCallbackRegistered) && g_steam.api.unregisterCallback) g_steam.api.unregisterCallback(this);
 }
 
 void CCallback::Run(void* message, bool, steam::SteamAPICall_t) { handler_(owner_, message, false); }
@@ -249,14 +242,14 @@ CCallResult::CCallResult(int32_t id, int32_t size, SteamHandler handler, void* o
 CCallResult::~CCallResult() { Cancel(); }
 
 void CCallResult::Cancel() {
-  if (call_ != 0 && g_steamApi.unregisterCallResult) g_steamApi.unregisterCallResult(this, call_);
+  if (call_ != 0 && g_steam.api.unregisterCallResult) g_steam.api.unregisterCallResult(this, call_);
   call_ = 0;
 }
 
 void CCallResult::Set(steam::SteamAPICall_t call) {
   Cancel();
   call_ = call;
-  if (call != 0 && g_steamApi.registerCallResult) g_steamApi.registerCallResult(this, call);
+  if (call != 0 && g_steam.api.registerCallResult) g_steam.api.registerCallResult(this, call);
 }
 
 void CCallResult::Run(void* message, bool ioFailure, steam::SteamAPICall_t call) {

@@ -11,11 +11,18 @@ static_assert(sizeof(steam::UserAchievementStored_t) == 152, "message layout");
 
 namespace {
 
-bool g_statsReceived = false;
-bool g_statsDirty = false;
+struct UserStatCallbacks;
+
+// The user-stats service's state, main thread only: one instance.
+struct UserStatsState {
+  bool statsReceived = false;  // Steam delivered this user's stats: they may be read and changed
+  bool statsDirty = false;     // a change waits for the next store
+  UserStatCallbacks* callbacks = nullptr;  // while the service runs (init .. shutdown)
+};
+UserStatsState g_userStats;
 
 bool ForThisGame(uint64_t gameId) {
-  steam::ISteamUtils* utils = g_steamInterfaces ? g_steamInterfaces->utils : nullptr;
+  steam::ISteamUtils* utils = g_steam.interfaces ? g_steam.interfaces->utils : nullptr;
   return utils && gameId == uint64_t(utils->GetAppID());
 }
 
@@ -41,7 +48,7 @@ void OnStatsReceived(void*, void* message, bool) {
   if (!ForThisGame(m->gameId)) return;
   if (m->result == 1) {
     DebugConsole->Output("Received stats and achievements from Steam\n");
-    g_statsReceived = true;
+    g_userStats.statsReceived = true;
   } else {
     DebugConsole->Output("RequestStats - failed: %d\n", m->result);
   }
@@ -52,9 +59,8 @@ struct UserStatCallbacks {
   CCallback achievementStored{steam::kMsgUserAchievementStored, 152, OnAchievementStored, nullptr};
   CCallback received{steam::kMsgUserStatsReceived, 24, OnStatsReceived, nullptr};
 };
-UserStatCallbacks* g_callbacks = nullptr;
 
-steam::ISteamUserStats* Stats() { return g_steamInterfaces ? g_steamInterfaces->userStats : nullptr; }
+steam::ISteamUserStats* Stats() { return g_steam.interfaces ? g_steam.interfaces->userStats : nullptr; }
 
 // The common gate of the rows: false (with the not-initialised answer set) without Steam.
 bool Gate(RValue& result) {
@@ -65,44 +71,44 @@ bool Gate(RValue& result) {
 
 // An accepted change marks the stats for the next store.
 void Accepted(RValue& result, bool ok) {
-  if (ok) g_statsDirty = true;
+  if (ok) g_userStats.statsDirty = true;
   RValue_SetReal(&result, ok ? 1.0 : 0.0);
 }
 
 // Stats may be read and changed only once they have arrived.
-steam::ISteamUserStats* Ready() { return g_statsReceived ? Stats() : nullptr; }
+steam::ISteamUserStats* Ready() { return g_userStats.statsReceived ? Stats() : nullptr; }
 
 void ResetAll(bool achievementsToo) {
   if (!Steam_IsInitialised() || !Ready()) return;
   Stats()->ResetAllStats(achievementsToo);
-  g_statsDirty = true;
+  g_userStats.statsDirty = true;
 }
 
 }  // namespace
 
 void Steam_UserStats_Init() {
-  g_callbacks = new UserStatCallbacks();
+  g_userStats.callbacks = new UserStatCallbacks();
   Steam_Leaderboards_Init();
-  g_statsReceived = false;
-  g_statsDirty = false;
+  g_userStats.statsReceived = false;
+  g_userStats.statsDirty = false;
   if (Stats()) Stats()->RequestCurrentStats();
 }
 
 void Steam_UserStats_Shutdown() {
-  delete g_callbacks;
-  g_callbacks = nullptr;
+  delete g_userStats.callbacks;
+  g_userStats.callbacks = nullptr;
   Steam_Leaderboards_Free();
 }
 
 void Steam_UserStats_Store() {
-  if (!g_statsReceived || !g_statsDirty || !Stats()) return;
+  if (!g_userStats.statsReceived || !g_userStats.statsDirty || !Stats()) return;
   DebugConsole->Output("StoreStats called\n");
   // A refused store stays dirty and is tried again next frame.
-  if (Stats()->StoreStats()) g_statsDirty = false;
+  if (Stats()->StoreStats()) g_userStats.statsDirty = false;
 }
 
 BUILTIN(F_SteamStatsReady) {
-  if (Gate(result)) RValue_SetReal(&result, g_statsReceived ? 1.0 : 0.0);
+  if (Gate(result)) RValue_SetReal(&result, g_userStats.statsReceived ? 1.0 : 0.0);
 }
 
 BUILTIN(F_SteamSetAchievement) {

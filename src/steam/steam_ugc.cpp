@@ -29,10 +29,10 @@ namespace {
 
 constexpr int32_t kSteamAsyncEvent = 69;
 
-steam::ISteamUGC* Ugc() { return g_steamInterfaces ? g_steamInterfaces->ugc : nullptr; }
-steam::ISteamUser* User() { return g_steamInterfaces ? g_steamInterfaces->user : nullptr; }
+steam::ISteamUGC* Ugc() { return g_steam.interfaces ? g_steam.interfaces->ugc : nullptr; }
+steam::ISteamUser* User() { return g_steam.interfaces ? g_steam.interfaces->user : nullptr; }
 uint32_t AppId() {
-  steam::ISteamUtils* utils = g_steamInterfaces ? g_steamInterfaces->utils : nullptr;
+  steam::ISteamUtils* utils = g_steam.interfaces ? g_steam.interfaces->utils : nullptr;
   return utils ? utils->GetAppID() : 0;
 }
 
@@ -92,7 +92,6 @@ struct CUGCCallbacks {
   CCallback unsubscribed{steam::kMsgRemoteStoragePublishedFileUnsubscribed, 16, OnUnsubscribed, nullptr};
   CCallback installed{steam::kMsgItemInstalled, 16, OnInstalled, nullptr};
 };
-CUGCCallbacks* g_callbacks = nullptr;
 
 // ---- request results -----------------------------------------------------------------------------
 struct UgcRequest {
@@ -102,7 +101,13 @@ struct UgcRequest {
   CCallResult result;
   UgcRequest(Kind kind, int32_t requestId, int32_t messageId, int32_t size);
 };
-std::vector<UgcRequest*> g_requests;
+
+// The workshop service's state, main thread only: one instance.
+struct UgcState {
+  CUGCCallbacks* callbacks = nullptr;  // while the service runs (init .. shutdown)
+  std::vector<UgcRequest*> requests;   // the requests in flight
+};
+UgcState g_ugc;
 
 void AddDetails(int32_t map, const steam::SteamUGCDetails_t& d) {
   auto text = [](const char* field, size_t size) { return std::string(field, strnlen(field, size)); };
@@ -168,7 +173,7 @@ void QueryResult(const UgcRequest& r, const steam::SteamUGCQueryCompleted_t& m, 
 
 void Dispatch(void* owner, void* message, bool ioFailure) {
   auto* r = static_cast<UgcRequest*>(owner);
-  g_requests.erase(std::remove(g_requests.begin(), g_requests.end(), r), g_requests.end());
+  g_ugc.requests.erase(std::remove(g_ugc.requests.begin(), g_ugc.requests.end(), r), g_ugc.requests.end());
   switch (r->kind) {
   case UgcRequest::kQuery:
     QueryResult(*r, *static_cast<steam::SteamUGCQueryCompleted_t*>(message), ioFailure);
@@ -230,7 +235,7 @@ int32_t Start(UgcRequest::Kind kind, int32_t messageId, int32_t size, steam::Ste
   r->destination = destination;
   r->result.Set(call);
   if (r->result.Armed())
-    g_requests.push_back(r);
+    g_ugc.requests.push_back(r);
   else
     delete r;
   return id;
@@ -266,7 +271,7 @@ const char* UpdateStatusName(int32_t code) {
 }  // namespace
 
 void Steam_UGC_Init() {
-  g_callbacks = new CUGCCallbacks();
+  g_ugc.callbacks = new CUGCCallbacks();
   if (User() && User()->BLoggedOn())
     DebugConsole->Output("Logged in steam user id %ld\n", long(uint32_t(User()->GetSteamID())));
   steam::ISteamUGC* ugc = Ugc();
@@ -283,10 +288,10 @@ void Steam_UGC_Init() {
 }
 
 void Steam_UGC_Shutdown() {
-  delete g_callbacks;
-  g_callbacks = nullptr;
-  for (UgcRequest* r : g_requests) delete r;
-  g_requests.clear();
+  delete g_ugc.callbacks;
+  g_ugc.callbacks = nullptr;
+  for (UgcRequest* r : g_ugc.requests) delete r;
+  g_ugc.requests.clear();
 }
 
 // ---- queries ---------------------------------------------------------------------------------------
@@ -545,7 +550,7 @@ BUILTIN(F_SteamUgcDownload) {
   if (!Gate(result)) return;
   const uint64_t handle = uint64_t(VXGI64(arg, 0));
   const char* name = VXGS(arg, 1);
-  steam::ISteamRemoteStorage* storage = g_steamInterfaces->remoteStorage;
+  steam::ISteamRemoteStorage* storage = g_steam.interfaces->remoteStorage;
   if (!PlainName(name) || !storage) {
     DebugConsole->Output("steam_ugc_download: refused destination \"%s\"\n", name ? name : "");
     RValue_SetReal(&result, -1);

@@ -31,13 +31,17 @@ struct CSteamFriendsCallbacks {
   CCallback callback{steam::kMsgGameOverlayActivated, 1, OnOverlay, this};
 };
 
-ScreenshotCallbacks* g_screenshots = nullptr;
-CSteamFriendsCallbacks* g_friends = nullptr;
+// The screenshot and friends services' state, main thread only: one instance.
+struct UserServicesState {
+  ScreenshotCallbacks* screenshots = nullptr;  // while the screenshot service runs
+  CSteamFriendsCallbacks* friends = nullptr;   // while the friends service runs; holds the overlay's state
+};
+UserServicesState g_userServices;
 
-steam::ISteamUser* User() { return g_steamInterfaces ? g_steamInterfaces->user : nullptr; }
-steam::ISteamFriends* Friends() { return g_steamInterfaces ? g_steamInterfaces->friends : nullptr; }
-steam::ISteamUtils* Utils() { return g_steamInterfaces ? g_steamInterfaces->utils : nullptr; }
-steam::ISteamApps* Apps() { return g_steamInterfaces ? g_steamInterfaces->apps : nullptr; }
+steam::ISteamUser* User() { return g_steam.interfaces ? g_steam.interfaces->user : nullptr; }
+steam::ISteamFriends* Friends() { return g_steam.interfaces ? g_steam.interfaces->friends : nullptr; }
+steam::ISteamUtils* Utils() { return g_steam.interfaces ? g_steam.interfaces->utils : nullptr; }
+steam::ISteamApps* Apps() { return g_steam.interfaces ? g_steam.interfaces->apps : nullptr; }
 
 // The gate of the rows whose not-initialised answer is a number.
 bool Gate(RValue& result, double notInitialised) {
@@ -58,20 +62,20 @@ void SetText(RValue& result, const char* text) { RValue_SetString(&result, text 
 }  // namespace
 
 void Steam_Screenshots_Init() {
-  g_screenshots = new ScreenshotCallbacks();
-  if (g_steamInterfaces && g_steamInterfaces->screenshots) g_steamInterfaces->screenshots->HookScreenshots(true);
+  g_userServices.screenshots = new ScreenshotCallbacks();
+  if (g_steam.interfaces && g_steam.interfaces->screenshots) g_steam.interfaces->screenshots->HookScreenshots(true);
 }
 
 void Steam_Screenshots_Shutdown() {
-  delete g_screenshots;
-  g_screenshots = nullptr;
+  delete g_userServices.screenshots;
+  g_userServices.screenshots = nullptr;
 }
 
-void Steam_Friends_Init() { g_friends = new CSteamFriendsCallbacks(); }
+void Steam_Friends_Init() { g_userServices.friends = new CSteamFriendsCallbacks(); }
 
 void Steam_Friends_Shutdown() {
-  delete g_friends;
-  g_friends = nullptr;
+  delete g_userServices.friends;
+  g_userServices.friends = nullptr;
 }
 
 BUILTIN(F_SteamIsUserLoggedOn) {
@@ -162,14 +166,14 @@ BUILTIN(F_SteamIsOverlayEnabled) {
 }
 
 BUILTIN(F_SteamIsOverlayActivated) {
-  if (Gate(result, -1)) RValue_SetReal(&result, g_friends && g_friends->overlayActive ? 1.0 : 0.0);
+  if (Gate(result, -1)) RValue_SetReal(&result, g_userServices.friends && g_userServices.friends->overlayActive ? 1.0 : 0.0);
 }
 
 // One key press answers true once.
 BUILTIN(F_SteamIsScreenshotRequested) {
   if (!Gate(result, -1)) return;
-  const bool requested = g_screenshots && g_screenshots->requested;
-  if (requested) g_screenshots->requested = false;
+  const bool requested = g_userServices.screenshots && g_userServices.screenshots->requested;
+  if (requested) g_userServices.screenshots->requested = false;
   RValue_SetReal(&result, requested ? 1.0 : 0.0);
 }
 
@@ -182,7 +186,7 @@ BUILTIN(F_SteamSendScreenshot) {
     RValue_SetReal(&result, -1);
     return;
   }
-  steam::ISteamScreenshots* s = g_steamInterfaces ? g_steamInterfaces->screenshots : nullptr;
+  steam::ISteamScreenshots* s = g_steam.interfaces ? g_steam.interfaces->screenshots : nullptr;
   if (!s) {
     RValue_SetReal(&result, -1);
     return;
