@@ -58,9 +58,6 @@ src/input/input_builtins src/input/platform_families
 src/input/input_events src/input/gesture
 # scriptobj: the collector and the script objects.
 src/scriptobj/gc src/scriptobj/js_object
-# platform: the window and GPU layers and their driver tables.
-src/platform/gpu src/platform/gpu_sys
-src/platform/window src/platform/window_sys
 # visual: the fonts and the visual service table.
 src/visual/visual_services src/visual/font
 EOF

@@ -15,6 +15,7 @@
 #include "shell/shell_service_rows.h"
 #include "gfx/texture.h"
 #include "platform/gpu.h"
+#include "platform/gpu_backends.h"
 #include "platform/window.h"
 
 // Fresh display, window and frame state with no header configuration, headless unless the
