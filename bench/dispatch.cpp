@@ -16,7 +16,6 @@
 #include "gamedata/game_data.h"
 #include "scene/object.h"
 #include "scene/pending.h"
-#include "shell/shell_services.h"
 
 #include "native_game.h"
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/main_loop.h"
+#include "shell/main_thread.h"
 #include "shell/run_loop.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
 #include "shell/main_window.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
 

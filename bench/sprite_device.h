@@ -17,7 +17,7 @@
 #include "platform/os.h"
 #include "platform/window.h"
 #include "shell/main_window.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 #include "visual/sprite.h"
 
 namespace benchdevice {

@@ -20,7 +20,7 @@
 #include "gfx/tpage.h"
 #include "platform/window.h"
 #include "shell/main_window.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 #include "visual/background.h"
 #include "visual/sprite.h"
 #include "visual/tilemap_draw.h"

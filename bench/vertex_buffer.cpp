@@ -18,7 +18,7 @@
 #include "gfx/gr_frame.h"
 #include "platform/window.h"
 #include "shell/main_window.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 
 namespace {
 

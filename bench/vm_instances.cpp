@@ -20,7 +20,7 @@
 #include "scene/current_room.h"
 #include "scene/event.h"
 #include "shell/entry.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 #include "vm/vm.h"
 
 #include "native_game.h"

@@ -45,7 +45,8 @@
 #include "shell/builtin_families.h"
 #include "shell/chunk_loaders.h"
 #include "shell/entry.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
+#include "shell/shell_service_rows.h"
 #include "vm/vm.h"
 #include "lua_yardstick.h"
 

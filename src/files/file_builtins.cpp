@@ -862,9 +862,6 @@ void Platform_InitTempDirectory() {
 
 std::string Platform_GetTempDirectory() { return g_files.tempDirectory; }
 
-// Start-up's temp-folder step.
-void TempDirectory_Init() { Platform_InitTempDirectory(); }
-
 void FileBin_CloseAll() {
   for (BinSlot& s : g_files.bin)
     if (s.used) CloseBinSlot(s);

@@ -25,6 +25,7 @@
 #include "gfx/texture.h"
 #include "platform/dialogs.h"
 #include "platform/gpu.h"
+#include "platform/gpu_backends.h"
 
 namespace {
 

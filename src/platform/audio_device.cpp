@@ -31,10 +31,16 @@ void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
 // next. It is registered at the first open, after the mixer's buffers exist, so it runs
 // before they are destroyed.
 constexpr int kMaxOpenDevices = 8;
-std::atomic<SDL_AudioDeviceID> g_openDevices[kMaxOpenDevices];
+// The audio-device layer's state.
+struct AudioDeviceState {
+  // The devices open now (0: a free slot); read by the exit handler on whatever thread
+  // calls exit(), so each slot is atomic.
+  std::atomic<SDL_AudioDeviceID> openDevices[kMaxOpenDevices];
+};
+AudioDeviceState g_AudioDevices;
 
 void StopDevicesAtExit() {
-  for (auto& slot : g_openDevices) {
+  for (auto& slot : g_AudioDevices.openDevices) {
     SDL_AudioDeviceID id = slot.exchange(0);
     if (id == 0) continue;
     SDL_PauseAudioDevice(id, 1);
@@ -45,14 +51,14 @@ void StopDevicesAtExit() {
 void TrackOpenDevice(SDL_AudioDeviceID id) {
   static std::once_flag registered;
   std::call_once(registered, [] { std::atexit(StopDevicesAtExit); });
-  for (auto& slot : g_openDevices) {
+  for (auto& slot : g_AudioDevices.openDevices) {
     SDL_AudioDeviceID expected = 0;
     if (slot.compare_exchange_strong(expected, id)) return;
   }
 }
 
 void UntrackOpenDevice(SDL_AudioDeviceID id) {
-  for (auto& slot : g_openDevices) {
+  for (auto& slot : g_AudioDevices.openDevices) {
     SDL_AudioDeviceID expected = id;
     if (slot.compare_exchange_strong(expected, 0)) return;
   }

@@ -22,22 +22,26 @@ extern char** environ;
 
 namespace {
 
-std::atomic<bool> g_Headless{false};
-std::atomic<DialogAnswerHook> g_Hook{nullptr};
-std::mutex g_ScriptMutex;
-size_t g_ScriptUsed = 0;
+// The dialog layer's state. Dialogs may be asked for from any thread.
+struct DialogLayerState {
+  std::atomic<bool> headless{false};                 // Dialog_SetHeadless: print, never show
+  std::atomic<DialogAnswerHook> answerHook{nullptr};  // a test's answers (Dialog_SetAnswerHook)
+  std::mutex scriptMutex;                            // guards scriptUsed
+  size_t scriptUsed = 0;  // how many answers of VX_DIALOG_ANSWER have been given
+};
+DialogLayerState g_Dialogs;
 
 // The next answer of VX_DIALOG_ANSWER, or "" when there is none left.
 std::string NextScriptedAnswer() {
-  std::lock_guard<std::mutex> lock(g_ScriptMutex);
+  std::lock_guard<std::mutex> lock(g_Dialogs.scriptMutex);
   std::string all = os::GetEnv("VX_DIALOG_ANSWER");
   size_t index = 0, start = 0;
   while (start <= all.size()) {
     size_t comma = all.find(',', start);
     if (comma == std::string::npos) comma = all.size();
-    if (index == g_ScriptUsed) {
+    if (index == g_Dialogs.scriptUsed) {
       if (comma == start && comma == all.size()) return "";
-      ++g_ScriptUsed;
+      ++g_Dialogs.scriptUsed;
       return all.substr(start, comma - start);
     }
     ++index;
@@ -47,7 +51,7 @@ std::string NextScriptedAnswer() {
 }
 
 int Scripted(const DialogRequest& request) {
-  if (DialogAnswerHook hook = g_Hook.load()) {
+  if (DialogAnswerHook hook = g_Dialogs.answerHook.load()) {
     int answer = hook(request);
     if (answer >= 0 && answer < static_cast<int>(request.buttons.size())) return answer;
     return request.cancelIndex;
@@ -99,7 +103,7 @@ std::vector<DialogAnswer> AnswersOf(DialogButtons b) {
 
 int Dialog_Choose(const DialogRequest& request) {
   int scripted = Scripted(request);
-  bool headless = g_Headless.load() || os::IsHeadless();
+  bool headless = g_Dialogs.headless.load() || os::IsHeadless();
   if (scripted != -2) {
     if (headless) Print(request);
     return scripted;
@@ -160,13 +164,13 @@ bool Dialog_Question(const std::string& text, const std::string& caption) {
   return Dialog_MessageBox(text, caption, DialogButtons::YesNo, true) == DialogAnswer::Yes;
 }
 
-void Dialog_SetHeadless(bool headless) { g_Headless = headless; }
-bool Dialog_IsHeadless() { return g_Headless.load() || os::IsHeadless(); }
-void Dialog_SetAnswerHook(DialogAnswerHook hook) { g_Hook = hook; }
+void Dialog_SetHeadless(bool headless) { g_Dialogs.headless = headless; }
+bool Dialog_IsHeadless() { return g_Dialogs.headless.load() || os::IsHeadless(); }
+void Dialog_SetAnswerHook(DialogAnswerHook hook) { g_Dialogs.answerHook = hook; }
 
 void Dialog_ResetScript() {
-  std::lock_guard<std::mutex> lock(g_ScriptMutex);
-  g_ScriptUsed = 0;
+  std::lock_guard<std::mutex> lock(g_Dialogs.scriptMutex);
+  g_Dialogs.scriptUsed = 0;
 }
 
 // ---- dialogs that answer with text -----------------------------------------------------------

@@ -10,10 +10,7 @@
 // - a triangle is front-facing when clockwise on screen;
 // - pixels are R, G, B, A bytes; colour vertex elements are RGBA8 unsigned normalised.
 //
-// Back ends: "gl" (OpenGL 3.3 core through libepoxy, on the window layer's SDL window)
-// and "null" (no device: every call does nothing, read-back gives zeros). VX_GPU_DRIVER
-// picks by name (comma list, in order); by default "gl" then "null". VX_GPU_CAPTURE=1
-// (or SetCaptureMode) wraps the chosen back end in a recorder of every draw.
+// The back ends and the choice among them: gpu_backends.h.
 //
 // Programs are GLSL 330 core. Vertex inputs are named by semantic, "in_POSITION0",
 // "in_NORMAL0", "in_COLOR0", "in_COLOR1", "in_TEXCOORD0" .. "in_TEXCOORD7",
@@ -271,12 +268,7 @@ public:
   virtual CaptureLog* Capture() { return nullptr; }
 };
 
-// Creates the device for a window of the window layer; `why` collects each back end's
-// failure. Never null: the null device is the last resort.
-std::unique_ptr<Device> CreateDevice(win::Handle window, std::string* why = nullptr);
 // Wraps a device in the recorder (what VX_GPU_CAPTURE=1 does at creation).
 std::unique_ptr<Device> WrapWithCapture(std::unique_ptr<Device> inner);
-// Capture for devices created from now on (overrides VX_GPU_CAPTURE while set).
-void SetCaptureMode(bool on);
 
 }  // namespace gpu

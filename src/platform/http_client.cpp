@@ -23,10 +23,14 @@ struct Curl {
   void (*slist_free_all)(curl_slist*);
 };
 
-std::mutex g_loadMutex;
-std::string g_libraryName = kLibraryName;
-Curl g_api;
-bool g_loaded = false;  // never unloaded again: transfers on other threads may be using it
+// The HTTP layer's state: the client library, loaded on first use from any transfer thread.
+struct HttpClientState {
+  std::mutex loadMutex;                     // guards every field below
+  std::string libraryName = kLibraryName;   // what the next load opens (SetLibraryName)
+  Curl api;                                 // the library's entry points, once loaded
+  bool loaded = false;  // never unloaded again: transfers on other threads may be using it
+};
+HttpClientState g_Http;
 
 template <typename F>
 void Bind(void* library, const char* name, F& out, std::string* missing) {
@@ -37,13 +41,13 @@ void Bind(void* library, const char* name, F& out, std::string* missing) {
 // The loaded library, or null with *error set. The first success also initialises it; a
 // failure is tried again by the next transfer.
 const Curl* Load(std::string* error) {
-  std::lock_guard<std::mutex> lock(g_loadMutex);
-  if (g_loaded) return &g_api;
+  std::lock_guard<std::mutex> lock(g_Http.loadMutex);
+  if (g_Http.loaded) return &g_Http.api;
   std::string why;
-  void* library = dlopen(g_libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(g_Http.libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* text = dlerror();
-    why = text ? text : g_libraryName + ": unknown error";
+    why = text ? text : g_Http.libraryName + ": unknown error";
   } else {
     Curl api{};
     std::string missing;
@@ -57,13 +61,13 @@ const Curl* Load(std::string* error) {
     Bind(library, "curl_slist_append", api.slist_append, &missing);
     Bind(library, "curl_slist_free_all", api.slist_free_all, &missing);
     if (!missing.empty()) {
-      why = g_libraryName + " has no " + missing;
+      why = g_Http.libraryName + " has no " + missing;
     } else if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      why = g_libraryName + " could not be initialised";
+      why = g_Http.libraryName + " could not be initialised";
     } else {
-      g_api = api;
-      g_loaded = true;
-      return &g_api;
+      g_Http.api = api;
+      g_Http.loaded = true;
+      return &g_Http.api;
     }
     // An unusable library stays mapped: it is not ours to unload while its constructors'
     // state may be shared with the rest of the process.
@@ -191,13 +195,13 @@ std::string Perform(const Request& request, Receiver& receiver) {
 }
 
 void SetLibraryName(const std::string& name) {
-  std::lock_guard<std::mutex> lock(g_loadMutex);
-  g_libraryName = name;
+  std::lock_guard<std::mutex> lock(g_Http.loadMutex);
+  g_Http.libraryName = name;
 }
 
 bool LibraryLoaded() {
-  std::lock_guard<std::mutex> lock(g_loadMutex);
-  return g_loaded;
+  std::lock_guard<std::mutex> lock(g_Http.loadMutex);
+  return g_Http.loaded;
 }
 
 }  // namespace http

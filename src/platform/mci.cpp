@@ -86,8 +86,12 @@ struct MediaDevice {
   }
 };
 
-// Aliases compare without regard to case.
-std::map<std::string, std::unique_ptr<MediaDevice>> g_devices;
+// The media-control stand-in's state (main thread only).
+struct MciState {
+  // The open devices by alias; aliases compare without regard to case.
+  std::map<std::string, std::unique_ptr<MediaDevice>> devices;
+};
+MciState g_Mci;
 
 bool ToInt(const std::string& s, int64_t* out) {
   const char* end = s.data() + s.size();
@@ -124,7 +128,7 @@ int Open(const MciCommand& c) {
   if (type == "cdaudio") return kMciNoCdDrive;
   if (type != "mpegvideo") return kMciUnknownDevice;
   if (alias.empty()) alias = Lower(path);
-  if (g_devices.count(alias)) return kMciAliasInUse;
+  if (g_Mci.devices.count(alias)) return kMciAliasInUse;
   // Only regular files (a device or a pipe would never end); the file is decoded as it
   // plays, so its length is no limit.
   std::error_code ec;
@@ -134,7 +138,7 @@ int Open(const MciCommand& c) {
   if (!dev->stream.Open(path)) return kMciBadFile;
   dev->clip = Platform_GetServices().mediaCreate(dev->stream.channels(), dev->stream.rate(), &MediaDevice::Pull,
                                                  dev.get());
-  g_devices[alias] = std::move(dev);
+  g_Mci.devices[alias] = std::move(dev);
   return kMciOk;
 }
 
@@ -271,13 +275,13 @@ int Mci_SendString(const char* command, char* reply, int replyLength) {
   if (alias == "cdaudio") return kMciNoCdDrive;
   if (c.verb == "close") {
     if (alias == "all") {
-      g_devices.clear();
+      g_Mci.devices.clear();
       return kMciOk;
     }
-    return g_devices.erase(alias) ? kMciOk : kMciUnknownDevice;
+    return g_Mci.devices.erase(alias) ? kMciOk : kMciUnknownDevice;
   }
-  auto it = g_devices.find(alias);
-  if (it == g_devices.end()) return kMciUnknownDevice;
+  auto it = g_Mci.devices.find(alias);
+  if (it == g_Mci.devices.end()) return kMciUnknownDevice;
   const int rc = Media(*it->second, c, reply, replyLength);
   if (rc != kMciOk) Reply(reply, replyLength, "");
   return rc;
@@ -300,7 +304,7 @@ bool Mci_GetErrorString(int code, char* text, int length) {
   return known;
 }
 
-void Mci_CloseAll() { g_devices.clear(); }
-int Mci_OpenCount() { return static_cast<int>(g_devices.size()); }
+void Mci_CloseAll() { g_Mci.devices.clear(); }
+int Mci_OpenCount() { return static_cast<int>(g_Mci.devices.size()); }
 
 }  // namespace platform

@@ -47,16 +47,25 @@ public:
   }
 };
 
-RealClock g_realClock;
-Clock* g_clock = &g_realClock;
-
 void StandardErrorSink(const char* text) { std::fputs(text, stderr); }
-std::atomic<LogSink> g_logSink{StandardErrorSink};
+
+// The OS layer's state. Initialised before any code runs (constinit), so a clock reading
+// or a log line from another file's start-up finds it ready.
+struct OsState {
+  RealClock realClock;        // the monotonic clock
+  // What GetClock() answers: the real clock, or a test's (SetClock). Main thread.
+  Clock* clock = &realClock;
+  // Where Log lines go: standard error until start-up plugs the debug console in. Any thread.
+  std::atomic<LogSink> logSink{StandardErrorSink};
+  // Set by the first SIGINT or SIGTERM (InstallTerminationRequests); only ever set.
+  volatile sig_atomic_t terminationRequested = 0;
+};
+constinit OsState g_Os;
 
 }  // namespace
 
-Clock& GetClock() { return *g_clock; }
-void SetClock(Clock* clock) { g_clock = clock ? clock : &g_realClock; }
+Clock& GetClock() { return *g_Os.clock; }
+void SetClock(Clock* clock) { g_Os.clock = clock ? clock : &g_Os.realClock; }
 
 int64_t WallClockSeconds() { return static_cast<int64_t>(time(nullptr)); }
 
@@ -435,7 +444,7 @@ bool IsHeadless() {
   return !HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY");
 }
 
-void SetLogSink(LogSink sink) { g_logSink.store(sink ? sink : StandardErrorSink); }
+void SetLogSink(LogSink sink) { g_Os.logSink.store(sink ? sink : StandardErrorSink); }
 
 void Log(const char* fmt, ...) {
   char small[512];
@@ -451,14 +460,14 @@ void Log(const char* fmt, ...) {
   }
   if (static_cast<size_t>(n) < sizeof small) {
     va_end(again);
-    g_logSink.load()(small);
+    g_Os.logSink.load()(small);
     return;
   }
   std::string line(static_cast<size_t>(n) + 1, '\0');
   std::vsnprintf(line.data(), line.size(), fmt, again);
   va_end(again);
   line.resize(static_cast<size_t>(n));
-  g_logSink.load()(line.c_str());
+  g_Os.logSink.load()(line.c_str());
 }
 
 uint64_t CurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
@@ -492,8 +501,6 @@ bool ReturnFreeHeapToSystem() {
 }
 
 namespace {
-volatile sig_atomic_t g_terminationRequested = 0;
-
 void SetTerminationHandler(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -506,14 +513,14 @@ void SetTerminationHandler(void (*handler)(int)) {
 // One request is taken cleanly; the handler then steps aside, so a second signal ends a
 // run that stopped answering the way it would have without us (sigaction is safe here).
 extern "C" void OnTerminationSignal(int) {
-  g_terminationRequested = 1;
+  g_Os.terminationRequested = 1;
   SetTerminationHandler(SIG_DFL);
 }
 }  // namespace
 
 void InstallTerminationRequests() { SetTerminationHandler(OnTerminationSignal); }
 
-bool TerminationRequested() { return g_terminationRequested != 0; }
+bool TerminationRequested() { return g_Os.terminationRequested != 0; }
 
 void TuneHeap() {
   // Blocks up to 32 MB (the allocator's largest threshold) come from the heap, and up to

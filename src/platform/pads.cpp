@@ -34,12 +34,13 @@ struct Device {
   Uint64 rumbleSentAt = 0;
 };
 
+// The pad layer's state (main thread).
 struct State {
-  bool running = false;
+  bool running = false;  // between Start and Stop
   bool system = false;   // SDL's subsystems are ours to close
-  bool changed = false;
-  PadId nextId = 1;
-  std::vector<Device> devices;
+  bool changed = false;  // a device came or went since the last look
+  PadId nextId = 1;      // the id the next device gets; ids are never reused
+  std::vector<Device> devices;  // the connected devices, system and injected
 };
 State S;
 
@@ -256,11 +257,15 @@ struct VirtualPad {
   int handle = 0;
   SDL_Joystick* joystick = nullptr;  // our own opening, through which its state is set
 };
-std::vector<VirtualPad> g_virtual;
-int g_nextVirtual = 1;
+// The system's virtual controllers this layer attached (main thread).
+struct VirtualPadState {
+  std::vector<VirtualPad> pads;  // attached and not yet detached
+  int nextHandle = 1;            // the handle the next attach hands out
+};
+VirtualPadState g_Virtual;
 
 VirtualPad* FindVirtual(int handle) {
-  for (VirtualPad& v : g_virtual)
+  for (VirtualPad& v : g_Virtual.pads)
     if (v.handle == handle) return &v;
   return nullptr;
 }
@@ -290,8 +295,8 @@ int SystemVirtualPadAttach(const char* name) {
     SDL_JoystickDetachVirtual(index);
     return 0;
   }
-  v.handle = g_nextVirtual++;
-  g_virtual.push_back(v);
+  v.handle = g_Virtual.nextHandle++;
+  g_Virtual.pads.push_back(v);
   return v.handle;
 }
 
@@ -302,7 +307,7 @@ bool SystemVirtualPadButton(int handle, PadButton button, bool down) {
 }
 
 void SystemVirtualPadDetach(int handle) {
-  for (auto it = g_virtual.begin(); it != g_virtual.end(); ++it) {
+  for (auto it = g_Virtual.pads.begin(); it != g_Virtual.pads.end(); ++it) {
     if (it->handle != handle) continue;
     const SDL_JoystickID instance = SDL_JoystickInstanceID(it->joystick);
     SDL_JoystickClose(it->joystick);
@@ -312,7 +317,7 @@ void SystemVirtualPadDetach(int handle) {
         break;
       }
     }
-    g_virtual.erase(it);
+    g_Virtual.pads.erase(it);
     return;
   }
 }

@@ -33,18 +33,20 @@ struct Posted { Handle w; uint32_t msg; uintptr_t wParam; intptr_t lParam; };
 struct Finger { int64_t id; int device; };
 constexpr int kTouchDevices = 10;
 
+// The window layer's state (main thread).
 struct State {
-  const sys::Driver* driver = nullptr;
+  const sys::Driver* driver = nullptr;   // the driver that started; null before Init
   std::vector<Slot> slots{1};            // slot 0 is never used: handle 0 is "none"
-  std::deque<Posted> posted;
+  std::deque<Posted> posted;             // PostMessage's messages, for the next pump
   std::deque<sys::Event> queued;         // events of drivers without a device queue
-  bool quit = false;
-  int quitCode = 0;
-  bool keys[256] = {};
+  bool quit = false;                     // WM_QUIT was posted (until ClearQuit)
+  int quitCode = 0;                      // its exit code
+  bool keys[256] = {};                   // per virtual key: held, as the messages delivered it
   int numLock = -1;                      // -1: not read from the system yet
-  bool haveExclusiveMode = false;
-  DisplayMode exclusiveMode;
-  std::vector<Finger> fingers;
+  bool haveExclusiveMode = false;        // SetDisplayMode chose a mode for fullscreen
+  DisplayMode exclusiveMode;             // that mode
+  std::vector<Finger> fingers;           // the fingers down and their touch devices
+  std::string ownClipboard;              // the clipboard of drivers without a system one
 };
 State S;
 
@@ -623,23 +625,19 @@ void GetDisplayDpi(float* x, float* y) {
   }
 }
 
-namespace {
-std::string g_ownClipboard;  // drivers without a system clipboard
-}  // namespace
-
 bool ClipboardHasText() {
   if (S.driver && S.driver->clipboardHasText) return S.driver->clipboardHasText();
-  return !g_ownClipboard.empty();
+  return !S.ownClipboard.empty();
 }
 
 std::string GetClipboardText() {
   if (S.driver && S.driver->clipboardGetText) return S.driver->clipboardGetText();
-  return g_ownClipboard;
+  return S.ownClipboard;
 }
 
 bool SetClipboardText(const std::string& utf8) {
   if (S.driver && S.driver->clipboardSetText) return S.driver->clipboardSetText(utf8);
-  g_ownClipboard = utf8;
+  S.ownClipboard = utf8;
   return true;
 }
 

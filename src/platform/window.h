@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace win {
+#include "platform/window_types.h"
 
-// A window is a checked handle into the layer's table; 0 is "no window".
-using Handle = uint32_t;
-using WndProc = intptr_t (*)(Handle window, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+namespace win {
 
 // ---- messages (Windows numbering, so the procedure reads as the runner specifies) ----
 enum : uint32_t {
@@ -46,24 +44,11 @@ enum : int {
   VK_LCONTROL = 162, VK_RCONTROL = 163, VK_LMENU = 164, VK_RMENU = 165,
 };
 
-// Window styles (Windows bits; the layer maps them to borderless / resizable).
-enum : uint32_t {
-  WS_POPUP = 0x80000000u, WS_VISIBLE = 0x10000000u, WS_CAPTION = 0x00C00000u,
-  WS_SYSMENU = 0x00080000u, WS_THICKFRAME = 0x00040000u, WS_MINIMIZEBOX = 0x00020000u,
-  WS_MAXIMIZEBOX = 0x00010000u,
-  WS_OVERLAPPEDWINDOW = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
-};
-
 inline intptr_t MakeLParam(int lo, int hi) {
   return intptr_t(uint32_t((uint32_t(uint16_t(lo))) | (uint32_t(uint16_t(hi)) << 16)));
 }
 inline int LoWordSigned(intptr_t v) { return int16_t(uint16_t(uintptr_t(v) & 0xFFFF)); }
 inline int HiWordSigned(intptr_t v) { return int16_t(uint16_t((uintptr_t(v) >> 16) & 0xFFFF)); }
-
-struct Point { int x = 0, y = 0; };
-struct Rect { int left = 0, top = 0, right = 0, bottom = 0; };
-// WM_GETMINMAXINFO's record; lParam points at it for the duration of the call.
-struct MinMaxInfo { Point reserved, maxSize, maxPosition, minTrackSize, maxTrackSize; };
 
 // ---- life cycle -------------------------------------------------------------------
 // Starts the first driver that works; `why` gets every failure. True when one started.
@@ -72,14 +57,6 @@ void Shutdown();
 const char* DriverName();                 // "" before Init
 
 // ---- windows ----------------------------------------------------------------------
-struct WindowDesc {
-  const char* className = "";             // kept for the log; classes have no other effect
-  std::string title;
-  int x = 0, y = 0;                       // outer position
-  int width = 0, height = 0;              // outer size (client + frame of the style)
-  uint32_t style = WS_OVERLAPPEDWINDOW;
-  WndProc proc = nullptr;
-};
 Handle CreateWindow(const WindowDesc& desc);     // 0 on failure (the reason is logged)
 void DestroyWindow(Handle w);                    // sends WM_DESTROY, then frees the handle
 bool IsWindow(Handle w);
@@ -153,7 +130,6 @@ CursorHandle LoadSystemCursor(int cursor);  // 0 for CURSOR_NONE or an unknown i
 void SetCursor(CursorHandle c);             // 0 hides the pointer
 
 // ---- display ---------------------------------------------------------------------------
-struct DisplayMode { int width = 0, height = 0, bitsPerPixel = 0, refreshRate = 0; };
 void GetScreenSize(int* width, int* height);        // primary display
 bool GetCurrentDisplayMode(DisplayMode* mode);      // primary display
 int GetDisplayIndex(Handle w);                      // the display showing most of it; -1
@@ -178,7 +154,7 @@ bool SetClipboardText(const std::string& utf8);  // "" empties the clipboard
 // Device 0 is the mouse: its finger arrives as WM_MOUSEMOVE and the left button's
 // messages, as the system promotes a touch to the mouse; devices 1..9 arrive as
 // WM_POINTERDOWN, WM_POINTERUPDATE and WM_POINTERUP. Fingers beyond ten are passed over.
-enum TouchPhase : int { TOUCH_DOWN = 0, TOUCH_MOVE = 1, TOUCH_UP = 2 };
+// A finger's phase is a TouchPhase (window_types.h).
 
 // ---- injection (tests, recorded input) --------------------------------------------------
 // These go through the same path as device events: the SDL driver pushes SDL events,

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/window.h"
+#include "platform/window_types.h"
 
 namespace win::sys {
 

@@ -1,8 +1,9 @@
 // Builtin variable registry fill at start-up: the instance list, then the global list
 // and the platform variables, in the order that fixes every builtin variable's id.
+#include "shell/builtin_variables.h"
+
 #include "core/rvalue.h"
 #include "core/variables.h"
-#include "shell/shell_services.h"
 #include "input/platform_families.h"
 #include "physics/physics.h"
 #include "scene/var_builtin.h"

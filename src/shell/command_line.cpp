@@ -6,13 +6,10 @@
 #include "core/memory.h"
 #include "net/net.h"
 #include "platform/dialogs.h"
-#include "shell/main_loop.h"
-#include "shell/run_loop.h"
+#include "shell/shell_state.h"
 
 
 namespace {
-
-std::vector<std::string> g_Arguments;
 
 // An over-long token is refused whole: it reads as the empty token, so the options
 // around it keep their places.
@@ -77,13 +74,13 @@ void ParseCommandLine(const std::vector<std::string>& rawTokens) {
   o.noAudio = false;
   o.inAWindow = false;
   o.overlayFlags = 0;
-  g_Arguments.clear();
+  g_Shell.arguments.clear();
   if (rawTokens.empty()) return;
 
   std::vector<std::string> tokens;
   tokens.reserve(rawTokens.size());
   for (const std::string& t : rawTokens) tokens.push_back(Checked(t));
-  g_Arguments = tokens;
+  g_Shell.arguments = tokens;
 
   RunState& rs = g_RunState;
   size_t i = 0;
@@ -176,4 +173,4 @@ void ParseCommandLine(const std::vector<std::string>& rawTokens) {
   }
 }
 
-const std::vector<std::string>& CommandLine_Arguments() { return g_Arguments; }
+const std::vector<std::string>& CommandLine_Arguments() { return g_Shell.arguments; }

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "platform/os.h"
-#include "shell/main_loop.h"
+#include "shell/folders.h"
+#include "shell/main_thread.h"
 #include "shell/run_loop.h"
 #include "shell/startup.h"
 

@@ -1,23 +1,20 @@
-// The data-file calls start-up makes (declared in shell/shell_services.h): reading the game
-// file named by the run state, the two chunk passes, and the header values start-up needs.
-#include <string>
+// The game file. See load_game.h.
+#include "shell/load_game.h"
 
+#include "core/error.h"
+#include "core/run_state.h"
 #include "files/loadsave.h"
 #include "platform/dialogs.h"
+#include "platform/os.h"
 #include "gamedata/code.h"
 #include "gamedata/code_table.h"
-#include "shell/command_line.h"
-#include "shell/entry.h"
 #include "gamedata/game_data.h"
-#include "shell/run_loop.h"
-#include "gamedata/script.h"
 #include "scene/var_builtin.h"
 #include "visual/background.h"
 #include "visual/sprite.h"
-#include "shell/shell_services.h"
 #include "shell/builtin_families.h"
 #include "shell/chunk_loaders.h"
-#include "shell/startup.h"
+#include "shell/folders.h"
 
 namespace {
 
@@ -39,6 +36,18 @@ GameLoadOptions OptionsFromCommandLine() {
 }
 
 }  // namespace
+
+std::string Run_DefaultGameFile() { return os::ExecutableDir() + "/data.win"; }
+
+void Run_GameFileMissing() {
+  g_RunState.exitCode = 1;
+  g_RunState.running = false;
+  if (!g_RunState.launchedAsChild) {
+    // Only a child run hands back to the game it came from.
+    g_RunState.exitFile.clear();
+    g_RunState.gameChange = PendingGameChange{};
+  }
+}
 
 bool RunnerLoadGame() {
   // "-oldexec": no code unit runs in this run.
@@ -97,10 +106,8 @@ bool LoadGameChunks() {
   // A name the runner cannot bind stops the game: shown, then exit code 1 (or the end of
   // a child game). Other failures are reported by start-up as a failed load.
   if (error.rfind("Error on load\n", 0) == 0) {
-    Error_ShowMessage(error);
+    Error_Show(error.c_str(), false);
     Run_GameFileMissing();
   }
   return false;
 }
-
-void Scripts_Free() { Script_Free(); }

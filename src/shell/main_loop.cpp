@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+#include "audio/audio.h"
 #include "core/console.h"
 #include "core/memory.h"
+#include "core/rvalue.h"
 #include "gamedata/game_data.h"
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
@@ -16,9 +18,9 @@
 #include "scene/room.h"
 #include "shell/frame_stages.h"
 #include "shell/main_window.h"
+#include "shell/main_thread.h"
 #include "shell/profiler_dump.h"
-#include "shell/run_loop.h"
-#include "shell/shell_services.h"
+#include "shell/shell_state.h"
 #include "visual/visual_services.h"
 
 
@@ -66,8 +68,6 @@ const FrameServices kDefaultServices = {
     .pumpMessages = Window_PumpMessages,
 };
 
-const FrameServices* g_Services = &kDefaultServices;
-
 int32_t RoomRate(const FrameServices& s) {
   int speed = 0;
   if (!s.roomSpeed(speed)) return 60;
@@ -77,9 +77,7 @@ int32_t RoomRate(const FrameServices& s) {
 }  // namespace
 
 const FrameServices& FrameServices_Default() { return kDefaultServices; }
-void MainLoop_SetServices(const FrameServices* services) {
-  g_Services = services ? services : &kDefaultServices;
-}
+void MainLoop_SetServices(const FrameServices* services) { g_Shell.frameServices = services; }
 
 // ---- clock and waiting ------------------------------------------------------------------
 
@@ -134,7 +132,7 @@ void MainLoop_Enter() {
 }
 
 int RunFrame() {
-  const FrameServices& s = *g_Services;
+  const FrameServices& s = g_Shell.frameServices ? *g_Shell.frameServices : kDefaultServices;
   FrameTiming& ft = g_FrameTiming;
   s.tempStringReset();
   s.profilerFrameStart();
@@ -251,7 +249,8 @@ int RunFrame() {
 
 void MessagePump() {
   if (!Run_IsMainThread()) return;
-  if (g_Services->pumpMessages()) {
+  const FrameServices& s = g_Shell.frameServices ? *g_Shell.frameServices : kDefaultServices;
+  if (s.pumpMessages()) {
     g_RunState.running = false;
     g_RunState.quitReceived = true;
   }

@@ -11,26 +11,29 @@
 #include "gfx/gr_device.h"  // the display's shared bytes (g_SharedSection)
 #include "platform/window.h"
 
+// The main window's state: one instance, written by Window_Create, the window procedure and
+// the window operations (main thread).
 struct MainWindowState {
-  win::Handle handle = 0;
-  uint32_t windowedStyle = 0;
-  int requestedWidth = 0, requestedHeight = 0;
-  int outerWidth = 0, outerHeight = 0;
-  int headerWidth = 0, headerHeight = 0;
-  int windowedWidth = 0, windowedHeight = 0;
-  bool sizing = false;
-  bool skipNextSize = true;
+  win::Handle handle = 0;                         // 0 until created and after destroyed
+  uint32_t windowedStyle = 0;                     // the style the header's flags give out of fullscreen
+  int requestedWidth = 0, requestedHeight = 0;    // the client size asked for, fitted to the screen
+  int outerWidth = 0, outerHeight = 0;            // that size with the style's frame
+  int headerWidth = 0, headerHeight = 0;          // the size the game's header asks for
+  int windowedWidth = 0, windowedHeight = 0;      // the client size out of fullscreen
+  bool sizing = false;                            // the user is dragging the frame (WM_SIZING)
+  bool skipNextSize = true;                       // the first WM_SIZE is the creation's own
   int resetCountdown = 0;          // frames until the display is reset (10 size, 1 mode)
   bool sizeChanged = false;        // the renderer's "the window size changed"
+  // The window_set_min/max_* limits of the client size; -1: none.
   int minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
   // Whether the window is the active one: cleared when another window is activated in its
   // place, set again when it is activated. A window never deactivated counts as active
   // (headless displays never activate any).
   bool active = true;
-  int captureCount = 0;
-  win::CursorHandle cursors[win::CURSOR_COUNT] = {};
-  win::CursorHandle currentCursor = 0;
-  int currentCursorConstant = 0;
+  int captureCount = 0;                           // buttons held since the mouse was captured
+  win::CursorHandle cursors[win::CURSOR_COUNT] = {};  // the system cursors, by win::Cursor
+  win::CursorHandle currentCursor = 0;            // the one shown over the client area; 0: none
+  int currentCursorConstant = 0;                  // the cr_* constant last set
   std::string caption;                 // the title (UTF-8); the dialogs take it too
   uint32_t colour = 0xFF000000u;       // window_set_colour's colour, made opaque
 };

@@ -1,12 +1,14 @@
 #include "shell/run_loop.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "audio/audio.h"
+#include "audio/sound_legacy.h"
 #include "core/console.h"
 #include "core/error.h"
+#include "core/instance.h"
 #include "core/profiler.h"
 #include "gamedata/game_options.h"
 #include "input/input.h"
@@ -15,20 +17,16 @@
 #include "scene/instance_commands.h"
 #include "scene/room.h"
 #include "shell/command_line.h"
+#include "shell/folders.h"
+#include "shell/load_game.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
 #include "shell/profiler_dump.h"
-#include "shell/shell_services.h"
 #include "shell/startup.h"
 #include "vm/vm.h"
 
 
 namespace {
-
-// The thread-local main marker: the thread whose mark matches the current generation
-// is the main thread. Cheap enough for the wait's spin to ask on every turn.
-std::atomic<uint64_t> g_MainGeneration{0};
-thread_local uint64_t t_MainMark = 0;
 
 // The one quit message the window layer is asked to deliver.
 void PostQuit() { Window_PostQuit(); }
@@ -52,25 +50,6 @@ extern "C" void HeadlessCrash(int sig) {
 }
 
 }  // namespace
-
-void Run_SetMainThread() {
-  g_RunState.mainThreadId = os::CurrentThreadId();
-  t_MainMark = ++g_MainGeneration;
-}
-
-bool Run_IsMainThread() { return t_MainMark != 0 && t_MainMark == g_MainGeneration.load(std::memory_order_relaxed); }
-
-std::string Run_DefaultGameFile() { return os::ExecutableDir() + "/data.win"; }
-
-void Run_GameFileMissing() {
-  g_RunState.exitCode = 1;
-  g_RunState.running = false;
-  if (!g_RunState.launchedAsChild) {
-    // Only a child run hands back to the game it came from.
-    g_RunState.exitFile.clear();
-    g_RunState.gameChange = PendingGameChange{};
-  }
-}
 
 void RequestQuit() { PostQuit(); }
 

@@ -12,17 +12,6 @@
 int Runner_Run(const std::vector<std::string>& args);
 // One run: from the default game file to the game change.
 void Runner_RunOnce();
-// The game file a run takes when the command line names none: "data.win" beside the
-// executable.
-std::string Run_DefaultGameFile();
-
-// Records the calling thread as the main thread.
-void Run_SetMainThread();
-bool Run_IsMainThread();
-
-// A game file that cannot be read: exit code 1; a child run ends its game so the
-// parent returns, any other run ends the process. The caller has shown the message.
-void Run_GameFileMissing();
 
 // Posts a quit to the main window: the frame loop ends at its next pump.
 void RequestQuit();

@@ -12,30 +12,30 @@
 #include "gfx/image.h"
 #include "gfx/quad.h"
 #include "gfx/texture.h"
+#include "shell/shell_state.h"
 
 namespace {
 
-int g_texture = -1;
-bool g_textureBuiltin = false;
-
 // The image as a texture, decoded once for the splash's frames; -1 when there is none.
 int SplashTexture(bool builtin) {
-  if (g_texture >= 0 && g_textureBuiltin == builtin && GR_Texture_Exists(g_texture)) return g_texture;
+  ShellState& sh = g_Shell;
+  if (sh.splashTexture >= 0 && sh.splashTextureBuiltin == builtin && GR_Texture_Exists(sh.splashTexture))
+    return sh.splashTexture;
   Splash_Release();
   if (builtin) {
     const uint8_t* data = nullptr;
     int size = 0;
     if (BuiltinImage_Get(BUILTIN_IMAGE_SPLASH, &data, &size) && size > 0)
-      g_texture = GR_Texture_Create(1, 1, data, size_t(size));
+      sh.splashTexture = GR_Texture_Create(1, 1, data, size_t(size));
   } else {
     std::vector<uint8_t> bytes;
     // A one-pixel texture's raw size would read four bytes as pixels: an image file is
     // never that short.
     if (LoadSave_ReadBundleFile("splash.png", bytes) && bytes.size() > 4)
-      g_texture = GR_Texture_Create(1, 1, bytes.data(), bytes.size());
+      sh.splashTexture = GR_Texture_Create(1, 1, bytes.data(), bytes.size());
   }
-  g_textureBuiltin = builtin;
-  return g_texture;
+  sh.splashTextureBuiltin = builtin;
+  return sh.splashTexture;
 }
 
 }  // namespace
@@ -67,6 +67,7 @@ bool Splash_DrawFrame(bool builtinImage) {
 }
 
 void Splash_Release() {
-  if (g_texture >= 0 && GR_Texture_Exists(g_texture)) GR_Texture_Free(g_texture);
-  g_texture = -1;
+  int& texture = g_Shell.splashTexture;
+  if (texture >= 0 && GR_Texture_Exists(texture)) GR_Texture_Free(texture);
+  texture = -1;
 }

@@ -5,25 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "audio/audio_builtins.h"
+#include "audio/sound_legacy.h"
 #include "core/builtins.h"
 #include "core/console.h"
-#include "core/dialog_hooks.h"
+#include "core/constant.h"
 #include "core/error.h"
-#include "core/file_reads.h"
 #include "core/hash.h"
 #include "core/memory.h"
 #include "core/profiler.h"
-#include "core/shell_hooks.h"
 #include "core/variables.h"
 #include "data/ds.h"
 #include "draw/vertex_format.h"
 #include "ext/dll.h"
 #include "ext/extension.h"
 #include "files/achievement_cache.h"
+#include "files/buffer_table.h"
+#include "files/file_builtins.h"
 #include "files/highscore.h"
 #include "files/loadsave.h"
 #include "gamedata/game_data.h"
+#include "gamedata/script.h"
 #include "draw/draw_state.h"
 #include "draw/gif_recorder.h"
 #include "draw/vertex_buffer.h"
@@ -55,12 +58,14 @@
 #include "scene/var_constants.h"
 #include "scene/view_mouse.h"
 #include "scriptobj/gc.h"
-#include "shell/command_line.h"
+#include "shell/builtin_variables.h"
+#include "shell/folders.h"
+#include "shell/load_game.h"
 #include "shell/main_loop.h"
+#include "shell/main_thread.h"
 #include "shell/main_window.h"
 #include "shell/profiler_dump.h"
-#include "shell/run_loop.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 #include "shell/splash.h"
 #include "steam/steam.h"
 #include "visual/background.h"
@@ -75,10 +80,6 @@ namespace {
 
 constexpr size_t kMaxFlatName = 2047;
 constexpr uint32_t kInfoBuiltinSplash = 0x10000;
-
-std::string g_GameDirectory;
-bool g_GameDirectoryKnown = false;
-int64_t g_StartSeconds = 0;
 
 // The folder names a flattened file name spells, and its final file name; empty when
 // the name must not be unpacked.
@@ -165,68 +166,6 @@ int UnflattenFiles(const std::string& dir) {
   return moved;
 }
 
-// ---- paths -----------------------------------------------------------------------------
-
-const std::string& GetExecutablePath() {
-  static const std::string path = [] {
-    std::string p = os::ExecutablePath();
-    return p.empty() ? os::ExecutableDir() : p;
-  }();
-  return path;
-}
-
-const std::string& GetGameDirectory() {
-  if (!g_GameDirectoryKnown) {
-    const std::string& game = g_RunState.gameFile;
-    g_GameDirectory = game.empty() ? std::string() : os::DirName(game) + "/";
-    g_GameDirectoryKnown = true;
-  }
-  return g_GameDirectory;
-}
-
-void ResetGameDirectory() {
-  g_GameDirectory.clear();
-  g_GameDirectoryKnown = false;
-}
-
-// The file layer owns the save area: `game_save_id` and every file name resolve through
-// the one folder it makes from the game name.
-const std::string& GetSavePrePend() { return LoadSave_GetSaveDirectory(); }
-
-void SetSavePrePend(const std::string& prefix) { LoadSave_SetSaveDirectory(prefix); }
-
-// ---- the shell's entries of the core's contracts ------------------------------------------
-
-void Shell_InstallCoreServices() {
-  ShellHooks s = g_ShellHooks;
-  s.beforeDialog = GR_Display_BeforeDialog;
-  // A key held when an error dialog opened would otherwise stay held after it closed.
-  s.clearInput = IO_Clear;
-  // An error the player aborts on stops the run at the end of the frame.
-  s.requestAbort = [] {
-    g_RoomRequest = kRoomStopRun;
-    RequestQuit();
-  };
-  // In a game started by a game change, a fatal error ends that game and the parent returns.
-  s.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
-  // Release mode switches the grid accessors and the vertex writers between their checked
-  // and trusting forms.
-  s.checksChanged = [](bool checks) {
-    DsGrid_RegisterAccessors(checks);
-    SetVertexWriterFunctions(checks);
-  };
-  s.allocationFailed = [](const char* text) { Error_Fatal("%s", text); };
-  ShellHooks_Set(s);
-  FileReads files = g_FileReads;
-  files.readFile = LoadSave_ReadFileAnywhere;
-  FileReads_Set(files);
-  DialogHooks dialogs = g_DialogHooks;
-  dialogs.codeError = Dialogs_CodeError;
-  DialogHooks_Set(dialogs);
-}
-
-void Error_ShowMessage(const std::string& text) { Error_Show(text.c_str(), false); }
-
 // ---- the steps of a run ------------------------------------------------------------------
 
 void Game_SetGlobalDefaults() {
@@ -246,7 +185,7 @@ bool PreInitialise() {
   Timing_Init();
   Crc32_InitTable();
   IO_ClearKeyState();
-  TempDirectory_Init();
+  Platform_InitTempDirectory();
   GR_Draw_InitCirclePrecision();
   Code_Constant_Init();
   View_ResetDrawn();
@@ -273,7 +212,6 @@ void RunnerStart() {
   Run_SetMainThread();
 
   if (!RunnerLoadGame()) return;
-  g_StartSeconds = os::WallClockSeconds();
   // "Debug" in options.ini switches debug mode on as "-debug" does (an "-audiodebug" of
   // the command line keeps its display).
   const GameOptionsIni& ini = GameData_OptionsIni();
@@ -328,7 +266,7 @@ void RunnerStart() {
     snprintf(text, sizeof text,
              "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
              spineErrors, Skeleton_LastError().c_str());
-    Error_ShowMessage(text);
+    Error_Show(text, false);
   }
 }
 
@@ -414,7 +352,7 @@ void SubsystemShutdown() {
   VertexBatch_Free();
   Backgrounds_Free();
   Textures_FreeAll();
-  Scripts_Free();
+  Script_Free();
   Variable_BuiltIn_Free();
   Fonts_Free();
   GR_Text_Free();

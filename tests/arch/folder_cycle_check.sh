@@ -58,16 +58,6 @@ src/input/input_builtins src/input/platform_families
 src/input/input_events src/input/gesture
 # scriptobj: the collector and the script objects.
 src/scriptobj/gc src/scriptobj/js_object
-# shell: start-up, the run loop, the main loop and frame stages, the lower layers' calls
-# the shell lists.
-src/shell/command_line src/shell/run_loop
-src/shell/main_loop src/shell/frame_stages
-src/shell/main_loop src/shell/run_loop
-src/shell/main_loop src/shell/shell_services
-src/shell/run_loop src/shell/startup
-# platform: the window and GPU layers and their driver tables.
-src/platform/gpu src/platform/gpu_sys
-src/platform/window src/platform/window_sys
 # visual: the fonts and the visual service table.
 src/visual/visual_services src/visual/font
 EOF

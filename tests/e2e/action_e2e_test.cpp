@@ -7,7 +7,7 @@
 #include "core/variables.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "datafile/chunk_optn.h"
 #include "datafile/chunk_room.h"
 #include "datafile/chunk_sond.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
 #include "support/run_program.h"
 
 namespace {

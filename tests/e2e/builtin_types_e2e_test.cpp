@@ -8,7 +8,7 @@
 
 #include "bytecode_game.h"
 #include "core/variables.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
 #include "datafile/chunk_objt.h"
 
 namespace {

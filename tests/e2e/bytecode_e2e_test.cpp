@@ -9,7 +9,7 @@
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
 #include "datafile/chunk_tmln.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
 
 namespace {
 

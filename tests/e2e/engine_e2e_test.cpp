@@ -11,7 +11,7 @@
 #include "datafile/chunk_room.h"
 #include "datafile/chunk_sprt.h"
 #include "datafile/texture_packer.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "bytecode_game.h"
 #include "core/variables.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
 #include "gfx/image.h"

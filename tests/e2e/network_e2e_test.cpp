@@ -12,7 +12,7 @@
 #include "core/variables.h"
 #include "datafile/chunk_objt.h"
 #include "files/digest.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
 #include "support/net_peer.h"
 #include "support/websocket_accept.h"
 

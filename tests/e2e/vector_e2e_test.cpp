@@ -15,7 +15,6 @@
 #include "datafile/chunk_sprt.h"
 #include "datafile/vector_block.h"
 #include "gfx/image.h"
-#include "shell/shell_services.h"
 
 namespace {
 

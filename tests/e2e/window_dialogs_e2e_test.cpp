@@ -13,7 +13,7 @@
 #include "datafile/chunk_objt.h"
 #include "e2e/bytecode_game.h"
 #include "platform/os.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
 
 namespace bytecode_e2e {
 namespace {

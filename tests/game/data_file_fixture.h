@@ -23,7 +23,9 @@
 #include "scene/room.h"
 #include "shell/builtin_families.h"
 #include "shell/chunk_loaders.h"
-#include "shell/shell_services.h"
+#include "core/variables.h"
+#include "shell/builtin_variables.h"
+#include "shell/shell_service_rows.h"
 
 class BuiltDataFileTest : public ::testing::Test {
 protected:

@@ -24,7 +24,8 @@
 #include "scene/object.h"
 #include "scene/pending.h"
 #include "shell/builtin_families.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
+#include "shell/shell_service_rows.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "scene/room_fixture.h"
 #include "gamedata/language.h"
 #include "gamedata/game_options.h"
+#include "shell/startup.h"
 
 namespace roomtest {
 namespace {

@@ -12,9 +12,10 @@
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
 #include "shell/main_window.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 #include "gfx/texture.h"
 #include "platform/gpu.h"
+#include "platform/gpu_backends.h"
 #include "platform/window.h"
 
 // Fresh display, window and frame state with no header configuration, headless unless the

@@ -11,8 +11,9 @@
 #include "input/input.h"
 #include "platform/window.h"
 #include "shell/command_line.h"
+#include "shell/main_thread.h"
 #include "shell/run_loop.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 #include "support/builtin_call.h"
 
 namespace input_test {

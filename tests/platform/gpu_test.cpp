@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "platform/gpu_backends.h"
 #include "platform/window.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "core/rvalue.h"
 #include "gamedata/game_options.h"
 #include "scene/room.h"
-#include "shell/shell_services.h"
 #include "scene/var_constants.h"
 #include "support/core_contracts.h"
 

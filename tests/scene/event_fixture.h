@@ -24,7 +24,7 @@
 #include "shell/main_loop.h"
 #include "scene/object.h"
 #include "scene/pending.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 
 namespace eventtest {
 

@@ -16,7 +16,8 @@
 #include "core/value_makers.h"
 #include "gamedata/game_options.h"
 #include "scriptobj_fixture.h"
-#include "shell/shell_services.h"
+#include "core/variables.h"
+#include "shell/builtin_variables.h"
 #include "support/builtin_call.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/rvalue.h"
 #include "core/variables.h"
 #include "scene/var_builtin.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
 
 namespace vartest {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os.h"
+#include "shell/main_thread.h"
 #include "shell/run_loop.h"
 
 namespace {

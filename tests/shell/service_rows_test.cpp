@@ -24,7 +24,7 @@
 #include "scene/scene_services.h"
 #include "scriptobj/scriptobj_services.h"
 #include "shell/chunk_loaders.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 #include "support/core_contracts.h"
 #include "visual/visual_services.h"
 #include "vm/vm_services.h"

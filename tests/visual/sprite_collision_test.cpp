@@ -14,7 +14,6 @@
 #include "scene/object.h"
 #include "scene/room.h"
 #include "scene/pending.h"
-#include "shell/shell_services.h"
 #include "sprite_fixture.h"
 #include "support/test_support.h"
 

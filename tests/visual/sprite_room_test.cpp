@@ -13,7 +13,7 @@
 #include "gamedata/game_options.h"
 #include "scene/room.h"
 #include "scene/pending.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 #include "sprite_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "support/core_contracts.h"
 #include "vm_fixture.h"
 #include "scriptobj/js_object.h"
-#include "shell/shell_services.h"
+#include "shell/builtin_variables.h"
 #include "vm/vm_services.h"
 
 namespace {

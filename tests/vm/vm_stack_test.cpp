@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data/misc.h"
-#include "shell/shell_services.h"
+#include "shell/shell_service_rows.h"
 #include "support/core_contracts.h"
 #include "vm_fixture.h"
 

@@ -8,24 +8,28 @@ namespace win::sys {
 namespace {
 
 struct NullWindow { int x = 0, y = 0, w = 0, h = 0; bool minimized = false, focus = false; int minW = 0, minH = 0, maxW = 0, maxH = 0; };
-std::unordered_map<Handle, NullWindow>* G = nullptr;
-int g_cursorX = 0, g_cursorY = 0;
+// The null driver's state (main thread).
+struct NullDriverState {
+  std::unordered_map<Handle, NullWindow>* windows = nullptr;  // from Init to Quit; else null
+  int cursorX = 0, cursorY = 0;  // the pointer's screen position (SetCursorPos)
+};
+NullDriverState g_Null;
 constexpr int kScreenW = 1920, kScreenH = 1080;
 
 NullWindow* Find(Handle h) {
-  if (!G) return nullptr;
-  auto it = G->find(h);
-  return it == G->end() ? nullptr : &it->second;
+  if (!g_Null.windows) return nullptr;
+  auto it = g_Null.windows->find(h);
+  return it == g_Null.windows->end() ? nullptr : &it->second;
 }
 
-bool Init(std::string*) { G = new std::unordered_map<Handle, NullWindow>; return true; }
-void Quit() { delete G; G = nullptr; }
+bool Init(std::string*) { g_Null.windows = new std::unordered_map<Handle, NullWindow>; return true; }
+void Quit() { delete g_Null.windows; g_Null.windows = nullptr; }
 
 bool Create(Handle h, const WindowDesc& d, int cw, int ch) {
-  (*G)[h] = NullWindow{d.x, d.y, cw, ch};
+  (*g_Null.windows)[h] = NullWindow{d.x, d.y, cw, ch};
   return true;
 }
-void Destroy(Handle h) { if (G) G->erase(h); }
+void Destroy(Handle h) { if (g_Null.windows) g_Null.windows->erase(h); }
 
 bool GetClientSize(Handle h, int* w, int* ht) {
   NullWindow* n = Find(h);
@@ -83,8 +87,8 @@ void Inject(const Event& e) {
   QueueEvent(e);
 }
 
-void GetCursorPos(int* x, int* y) { *x = g_cursorX; *y = g_cursorY; }
-void SetCursorPos(int x, int y) { g_cursorX = x; g_cursorY = y; }
+void GetCursorPos(int* x, int* y) { *x = g_Null.cursorX; *y = g_Null.cursorY; }
+void SetCursorPos(int x, int y) { g_Null.cursorX = x; g_Null.cursorY = y; }
 void ScreenSize(int* w, int* h) { *w = kScreenW; *h = kScreenH; }
 bool CurrentMode(DisplayMode* m) { *m = DisplayMode{kScreenW, kScreenH, 32, 60}; return true; }
 bool ClosestMode(const DisplayMode&, DisplayMode* got) { return CurrentMode(got); }

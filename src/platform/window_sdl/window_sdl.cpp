@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/keep_libraries.h"
+#include "platform/window.h"
 #include "platform/window_sys.h"
 
 namespace win::sys {

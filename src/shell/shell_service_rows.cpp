@@ -1,20 +1,25 @@
-// The shell's side of the lower layers' service tables, and the options file beside the
-// game.
-#include "shell/shell_services.h"
+// The shell's rows of the lower layers' service tables and its entries of the core's
+// contracts. See shell_service_rows.h.
+#include "shell/shell_service_rows.h"
 
 #include <memory>
 #include <vector>
 
 #include "audio/audio.h"
+#include "core/dialog_hooks.h"
 #include "core/error.h"
+#include "core/file_reads.h"
 #include "core/service_table.h"
+#include "core/shell_hooks.h"
 #include "data/ds.h"
 #include "data/data_services.h"
 #include "draw/draw_service_rows.h"
+#include "draw/vertex_buffer.h"
 #include "ext/extension.h"
 #include "files/buffer_table.h"
 #include "files/ini_file.h"
 #include "files/files_services.h"
+#include "files/loadsave.h"
 #include "gamedata/game_data.h"
 #include "gamedata/gamedata_services.h"
 #include "gfx/gfx_services.h"
@@ -22,6 +27,7 @@
 #include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
 #include "gfx/surface.h"
+#include "input/dialogs.h"
 #include "input/input.h"
 #include "input/input_services.h"
 #include "input/virtual_keys.h"
@@ -43,6 +49,7 @@
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
 #include "shell/main_window.h"
+#include "shell/shell_state.h"
 #include "scene/timeline.h"
 #include "visual/font.h"
 #include "visual/sprite.h"
@@ -54,12 +61,11 @@ namespace {
 
 // "options.ini" beside the game file, read once on first use and kept for the run.
 const IniFile* OptionsIni() {
-  static std::unique_ptr<IniFile> ini;
-  static std::string loadedFor;
+  std::unique_ptr<IniFile>& ini = g_Shell.optionsIni;
   const std::string& dir = GameData_WorkingDir();
-  if (!ini || loadedFor != dir) {
+  if (!ini || g_Shell.optionsIniFolder != dir) {
     ini = std::make_unique<IniFile>();
-    loadedFor = dir;
+    g_Shell.optionsIniFolder = dir;
     std::vector<uint8_t> bytes;
     if (!dir.empty() && os::ReadWholeFile(dir + "options.ini", bytes))
       ini->OpenFromString(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -189,6 +195,34 @@ void InstallGfxServices() {
 }  // namespace
 
 const IniText& Shell_OptionsIni() { return *OptionsIni(); }
+
+void Shell_InstallCoreServices() {
+  ShellHooks s = g_ShellHooks;
+  s.beforeDialog = GR_Display_BeforeDialog;
+  // A key held when an error dialog opened would otherwise stay held after it closed.
+  s.clearInput = IO_Clear;
+  // An error the player aborts on stops the run at the end of the frame.
+  s.requestAbort = [] {
+    g_RoomRequest = kRoomStopRun;
+    Window_PostQuit();
+  };
+  // In a game started by a game change, a fatal error ends that game and the parent returns.
+  s.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
+  // Release mode switches the grid accessors and the vertex writers between their checked
+  // and trusting forms.
+  s.checksChanged = [](bool checks) {
+    DsGrid_RegisterAccessors(checks);
+    SetVertexWriterFunctions(checks);
+  };
+  s.allocationFailed = [](const char* text) { Error_Fatal("%s", text); };
+  ShellHooks_Set(s);
+  FileReads files = g_FileReads;
+  files.readFile = LoadSave_ReadFileAnywhere;
+  FileReads_Set(files);
+  DialogHooks dialogs = g_DialogHooks;
+  dialogs.codeError = Dialogs_CodeError;
+  DialogHooks_Set(dialogs);
+}
 
 void Shell_InstallServices() {
   InstallDataServices();
