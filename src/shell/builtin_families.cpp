@@ -20,6 +20,7 @@
 #include "ext/dll.h"
 #include "files/buffer_builtins.h"
 #include "files/buffer_table.h"
+#include "files/digest_builtins.h"
 #include "files/file_builtins.h"
 #include "files/highscore.h"
 #include "files/secure_map.h"
@@ -95,7 +96,8 @@ void InitTWLFunctions() {
   QuietConsole->Output("Gamepad..\n");
   InitGamepadFunctions();
   QuietConsole->Output("Buffers..\n");
-  InitBufferFunctions();  // the digest and Base64 rows included
+  InitBufferFunctions();  // the buffer digest and Base64 rows included
+  Digest_RegisterBuiltins();  // md5_*, sha1_*, base64_* of text and files
   InitVertexBufferFunctions();
   QuietConsole->Output("Networking..\n");
   InitNetworkingFunctions();
