@@ -21,6 +21,8 @@ void Surface_RegisterScreenshotBuiltins();  // screen_save, screen_save_part
 void Surface_RegisterBuiltins();            // surface_* and draw_surface*
 void Texture_RegisterBuiltins();            // resource textures and UVs, texture_*
 void Sprite_RegisterDrawBuiltins();         // draw_self, draw_sprite*, vector shapes
+void Text_RegisterBuiltins();               // draw_text*, the text alignment and font, string_width*
+void Background_RegisterDrawBuiltins();     // draw_background*
 
 // Texture builtins other families and game code call directly (the layer family registers
 // the background ones again for tilesets).
@@ -33,6 +35,17 @@ BUILTIN(F_BackgroundGetTexture);
 BUILTIN(F_BackgroundGetUVs);
 BUILTIN(F_FontGetTexture);
 BUILTIN(F_FontGetUVs);
+// The draw_background rows are called directly too; tileset_get_name is the layer family's.
+BUILTIN(F_DrawBackground);
+BUILTIN(F_DrawBackgroundExt);
+BUILTIN(F_DrawBackgroundStretched);
+BUILTIN(F_DrawBackgroundStretchedExt);
+BUILTIN(F_DrawBackgroundPart);
+BUILTIN(F_DrawBackgroundPartExt);
+BUILTIN(F_DrawBackgroundGeneral);
+BUILTIN(F_DrawBackgroundTiled);
+BUILTIN(F_DrawBackgroundTiledExt);
+BUILTIN(F_TilesetGetName);
 
 // `result` becomes a one-row array of `count` reals (count 0: one empty row). The old
 // payload is not released: pass a fresh or undefined value.

@@ -1,9 +1,7 @@
-// The operating-system and URL builtins: what the machine is, opening web pages, hashes
-// and Base64 of text and files, the application surface, release mode and launching
-// another game file. Registered by the platform family (platform_families.cpp).
+// The operating-system and URL builtins: what the machine is, opening web pages, the
+// application surface, release mode and launching another game file. Registered by the platform family (platform_families.cpp).
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/builtins.h"
 #include "core/console.h"
@@ -12,7 +10,6 @@
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "data/ds.h"
-#include "data/utf8.h"
 #include "draw/graphic_functions.h"
 #include "files/digest.h"
 #include "files/loadsave.h"
@@ -170,69 +167,6 @@ double Url_Open(int argc, RValue* arg) {
 
 BUILTIN(F_UrlOpen) { Real(result, Url_Open(argc, arg)); }
 BUILTIN(F_UrlOpenExt) { Real(result, Url_Open(argc >= 1 ? 1 : argc, arg)); }
-
-// ---- hashes and Base64 ----------------------------------------------------------------------
-namespace {
-
-// UTF-8 text as 16-bit little-endian units: a character above U+FFFF gives its low 16 bits,
-// then the bits above them.
-std::vector<uint8_t> Utf16Units(const char* text) {
-  std::vector<uint8_t> out;
-  const char* p = text;
-  while (*p) {
-    const uint32_t c = uint32_t(Utf8_ReadChar(&p));
-    out.push_back(uint8_t(c));
-    out.push_back(uint8_t(c >> 8));
-    if (c > 0xFFFF) {
-      out.push_back(uint8_t(c >> 16));
-      out.push_back(uint8_t(c >> 24));
-    }
-  }
-  return out;
-}
-
-bool ReadGameFile(const char* name, std::vector<uint8_t>& bytes) {
-  if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, bytes);
-  if (LoadSave_BundleFileExists(name)) return LoadSave_ReadBundleFile(name, bytes);
-  return false;
-}
-
-}  // namespace
-
-BUILTIN(F_Md5StringUtf8) {
-  const char* s = VXGS(arg, 0);
-  Text(result, MD5_HexOf(s, std::strlen(s)));
-}
-BUILTIN(F_Md5StringUnicode) {
-  const std::vector<uint8_t> units = Utf16Units(VXGS(arg, 0));
-  Text(result, MD5_HexOf(units.data(), units.size()));
-}
-BUILTIN(F_Md5File) {
-  std::vector<uint8_t> bytes;
-  Text(result, ReadGameFile(VXGS(arg, 0), bytes) ? MD5_HexOf(bytes.data(), bytes.size()) : std::string());
-}
-BUILTIN(F_Sha1StringUtf8) {
-  const char* s = VXGS(arg, 0);
-  Text(result, SHA1_HexOf(s, std::strlen(s)));
-}
-BUILTIN(F_Sha1StringUnicode) {
-  const std::vector<uint8_t> units = Utf16Units(VXGS(arg, 0));
-  Text(result, SHA1_HexOf(units.data(), units.size()));
-}
-BUILTIN(F_Sha1File) {
-  std::vector<uint8_t> bytes;
-  Text(result, ReadGameFile(VXGS(arg, 0), bytes) ? SHA1_HexOf(bytes.data(), bytes.size()) : std::string());
-}
-BUILTIN(F_Base64Encode) {
-  const char* s = VXGS(arg, 0);
-  Text(result, Base64_Encode(s, std::strlen(s)));
-}
-BUILTIN(F_Base64Decode) {
-  const char* s = VXGS(arg, 0);
-  std::vector<char> out(std::strlen(s) * 3 / 4 + 4, 0);
-  const int n = Base64_Decode(s, int(out.size()), out.data(), true);
-  Text(result, std::string(out.data(), strnlen(out.data(), size_t(n > 0 ? n : 0))));
-}
 
 // ---- application surface and runtime switches ------------------------------------------------
 BUILTIN(F_ApplicationSurfaceEnable) {

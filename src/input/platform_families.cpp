@@ -72,14 +72,6 @@ void InitVexaFunctions() {
   Function_Add("device_is_keypad_open", F_Zero, 0);
   Function_Add("Vexa_OSPauseEvent", F_OsIsPaused, 0);
   Function_Add("os_is_paused", F_OsIsPaused, 0);
-  Function_Add("base64_encode", F_Base64Encode, 1);
-  Function_Add("base64_decode", F_Base64Decode, 1);
-  Function_Add("md5_string_unicode", F_Md5StringUnicode, 1);
-  Function_Add("md5_string_utf8", F_Md5StringUtf8, 1);
-  Function_Add("md5_file", F_Md5File, 1);
-  Function_Add("sha1_string_unicode", F_Sha1StringUnicode, 1);
-  Function_Add("sha1_string_utf8", F_Sha1StringUtf8, 1);
-  Function_Add("sha1_file", F_Sha1File, 1);
   Function_Add("os_is_network_connected", F_OsIsNetworkConnected, 0);
   Function_Add("os_powersave_enable", F_OsPowersaveEnable, 1);
   Function_Add("os_lock_orientation", F_OsLockOrientation, 1);

@@ -1,6 +1,7 @@
 #include "shell/builtin_families.h"
 
 #include "audio/audio_builtins.h"
+#include "audio/resource_builtins.h"
 #include "core/builtins.h"
 #include "core/console.h"
 #include "data/array_builtins.h"
@@ -12,17 +13,19 @@
 #include "draw/gif_recorder.h"
 #include "draw/gpu_functions.h"
 #include "draw/graphic_functions.h"
+#include "draw/resource_builtins.h"
 #include "draw/vertex_buffer.h"
 #include "draw/vertex_format.h"
 #include "ext/action_builtins.h"
 #include "ext/dll.h"
-#include "ext/resource_builtins.h"
 #include "files/buffer_builtins.h"
 #include "files/buffer_table.h"
+#include "files/digest_builtins.h"
 #include "files/file_builtins.h"
 #include "files/highscore.h"
 #include "files/secure_map.h"
 #include "gamedata/game_data.h"
+#include "gamedata/resource_builtins.h"
 #include "gfx/shader.h"
 #include "input/gamepad.h"
 #include "input/input_builtins.h"
@@ -33,9 +36,11 @@
 #include "scene/layer.h"
 #include "scene/legacy_tiles.h"
 #include "scene/particle.h"
+#include "scene/resource_builtins.h"
 #include "scriptobj/js_object.h"
 #include "shell/main_window.h"
 #include "steam/steam.h"
+#include "visual/resource_builtins.h"
 #include "vm/vm.h"
 
 // Each step is announced on the quiet console before its families bind. The numbering is
@@ -59,7 +64,17 @@ void InitTWLFunctions() {
   QuietConsole->Output("File..\n");
   InitFileFunctions();
   QuietConsole->Output("Resource..\n");
-  InitResourceFunctions();
+  Sprite_RegisterBuiltins();
+  Background_RegisterBuiltins();
+  TextureResidency_RegisterBuiltins();  // sprite_/background_ prefetch and flush, texture_*
+  Sound_RegisterBuiltins();
+  Font_RegisterBuiltins();
+  Script_RegisterBuiltins();
+  Path_RegisterBuiltins();
+  Timeline_RegisterBuiltins();
+  Object_RegisterBuiltins();
+  Room_RegisterBuiltins();
+  Asset_RegisterBuiltins();
   QuietConsole->Output("Interaction..\n");
   InitInteractionFunctions();
   QuietConsole->Output("3D..\n");
@@ -81,7 +96,8 @@ void InitTWLFunctions() {
   QuietConsole->Output("Gamepad..\n");
   InitGamepadFunctions();
   QuietConsole->Output("Buffers..\n");
-  InitBufferFunctions();  // the digest and Base64 rows included
+  InitBufferFunctions();  // the buffer digest and Base64 rows included
+  Digest_RegisterBuiltins();  // md5_*, sha1_*, base64_* of text and files
   InitVertexBufferFunctions();
   QuietConsole->Output("Networking..\n");
   InitNetworkingFunctions();

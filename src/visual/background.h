@@ -112,17 +112,3 @@ struct BackgroundUrlLoad {
 int Background_OnUrlLoaded(const BackgroundUrlLoad& load, int httpStatus, const uint8_t* data, size_t size,
                            int32_t* mapOut);
 
-// ---- builtins -------------------------------------------------------------------------------------
-// The draw_background rows of the graphics family, in its order.
-void Background_RegisterDrawBuiltins();
-// Called directly too (tileset_get_name is the layer family's).
-BUILTIN(F_DrawBackground);
-BUILTIN(F_DrawBackgroundExt);
-BUILTIN(F_DrawBackgroundStretched);
-BUILTIN(F_DrawBackgroundStretchedExt);
-BUILTIN(F_DrawBackgroundPart);
-BUILTIN(F_DrawBackgroundPartExt);
-BUILTIN(F_DrawBackgroundGeneral);
-BUILTIN(F_DrawBackgroundTiled);
-BUILTIN(F_DrawBackgroundTiledExt);
-BUILTIN(F_TilesetGetName);

@@ -34,9 +34,6 @@ CFontTW* GR_Text_PickFont();
 // Whether "#" breaks lines (legacy games); follows the game header unless a test set it.
 void GR_Text_SetHashNewlines(int mode);  // -1 from the game, 0 off, 1 on
 
-// The text and font rows of the graphics family, in its order.
-void Text_RegisterBuiltins();
-
 // Entries for the game's native code.
 void DrawSetFont(int font);
 void DrawSetHAlign(int align);

@@ -1,5 +1,5 @@
 // The platform families' builtins called by name as game code calls them: the fixed
-// answers of the stubs, hashes and Base64, URL clean-up and refusal, the language table,
+// answers of the stubs, URL clean-up and refusal, the language table,
 // the achievement posts and their argument checks.
 #include <cstring>
 #include <string>
@@ -102,17 +102,6 @@ TEST_F(PlatformBuiltinTest, AdvertisingSlotsAndAnalyticsPairsAreChecked) {
   CallWith("analytics_event_ext", {Str("ev"), Num(1), Num(3)});
   EXPECT_NE(errors.Last().find("malformed analytics parameter must be string, number pair"), std::string::npos)
       << errors.Last();
-}
-
-TEST_F(PlatformBuiltinTest, HashesAndBase64OfTextFollowTheStandards) {
-  EXPECT_EQ(Text("md5_string_utf8", {Str("")}), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(Text("sha1_string_utf8", {Str("")}), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-  EXPECT_EQ(Text("sha1_string_utf8", {Str("abc")}), "a9993e364706816aba3e25717850c26c9cd0d89d");
-  // Two bytes a letter, the second 0: the UTF-16LE form of "ab".
-  EXPECT_EQ(Text("md5_string_unicode", {Str("ab")}), "aa3a791e273bce9cf4a2a7caa9028b36");
-  EXPECT_EQ(Text("base64_encode", {Str("Glimmerfold")}), "R2xpbW1lcmZvbGQ=");
-  EXPECT_EQ(Text("base64_decode", {Str("R2xpbW1lcmZvbGQ=")}), "Glimmerfold");
-  EXPECT_EQ(Text("md5_file", {Str("no such file.txt")}), "");
 }
 
 TEST(PlatformUrlTest, SlashesAreFoldedButTheTwoAfterTheSchemeStay) {

@@ -2,9 +2,12 @@
 // and deleting objects, and the parent relation, kept free of cycles with each object's
 // inherited events in step with its parents. Instances that exist keep what they copied
 // from their object.
+#include "scene/resource_builtins.h"
+
 #include "core/builtins.h"
 #include "core/error.h"
-#include "ext/resource_internal.h"
+#include "core/resource_builtins.h"
+#include "gamedata/game_data.h"
 #include "scene/event.h"
 #include "scene/object.h"
 
@@ -134,7 +137,8 @@ BUILTIN(F_ObjectEventAdd) { resource::Deprecated("object_event_add"); }
 
 }  // namespace
 
-void resource::RegisterObjectFunctions(bool version2) {
+void Object_RegisterBuiltins() {
+  const bool version2 = GameData_Version2();  // the header is read when the families bind
 #define ROW(name, Name, count) Function_Add(name, F_##Name, count)
   ROW("object_exists", ObjectExists, 1);
   ROW("object_name", ObjectGetName, 1);

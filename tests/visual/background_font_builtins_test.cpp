@@ -4,7 +4,7 @@
 
 #include "datafile/chunk_bgnd.h"
 #include "gfx/image.h"
-#include "resource_fixture.h"
+#include "support/resource_fixture.h"
 #include "visual/background.h"
 #include "visual/font.h"
 

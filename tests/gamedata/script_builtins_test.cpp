@@ -1,6 +1,5 @@
-// Scripts called by index with script_execute, and timelines edited by game code.
-#include "resource_fixture.h"
-#include "scene/timeline.h"
+// Scripts called by index with script_execute.
+#include "support/resource_fixture.h"
 #include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
 #include "support/core_contracts.h"
@@ -118,31 +117,6 @@ TEST_F(ResourceScripts, ANonExistingScriptIsAnErrorAndLeavesTheResultAlone) {
   EXPECT_EQ(CallText("script_get_name", {Num(sum)}), "scr_sum");
   EXPECT_EQ(CallText("script_get_name", {Num(42)}), "<undefined>");
   EXPECT_EQ(CallText("script_get_text", {Num(42)}), "");
-}
-
-TEST_F(ResourceScripts, TimelineMomentsStaySortedAndUnique) {
-  const double t = CallReal("timeline_add");
-  EXPECT_EQ(CallText("timeline_get_name", {Num(t)}), "__newtimeline" + std::to_string(int(t)));
-  EXPECT_EQ(CallReal("timeline_size", {Num(t)}), 0);
-  EXPECT_EQ(CallReal("timeline_max_moment", {Num(t)}), 0);
-  for (double step : {10.0, 5.0, 20.0}) Call("timeline_moment_add_script", {Num(t), Num(step), Num(silent)});
-  Call("timeline_moment_add_script", {Num(t), Num(10), Num(sum)});
-  const CTimeLine* tl = TimeLine_Find(int32_t(t));
-  ASSERT_EQ(tl->GetCount(), 3);
-  EXPECT_EQ(tl->GetTime(0), 5);
-  EXPECT_EQ(tl->GetTime(1), 10);
-  EXPECT_EQ(tl->GetScript(1), sum);
-  EXPECT_EQ(tl->GetTime(2), 20);
-  EXPECT_EQ(CallReal("timeline_max_moment", {Num(t)}), 20);
-  Call("timeline_moment_clear", {Num(t), Num(7)});  // no moment there
-  Call("timeline_moment_clear", {Num(t), Num(5)});
-  EXPECT_EQ(CallReal("timeline_size", {Num(t)}), 2);
-  Call("timeline_clear", {Num(t)});
-  EXPECT_EQ(CallReal("timeline_size", {Num(t)}), 0);
-  EXPECT_EQ(CallReal("timeline_size", {Num(t + 1)}), -1);
-  EXPECT_EQ(CallReal("timeline_delete", {Num(t)}), 1);
-  EXPECT_EQ(CallReal("timeline_delete", {Num(t)}), 0);
-  EXPECT_EQ(errors.Last(), "Trying to delete non-existing timeline.");
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The room rows of the resource family: they query and edit the stored rooms (entering a
 // room builds the running room from its record), add, duplicate and copy whole rooms, and
 // add instance and tile definitions.
+#include "scene/resource_builtins.h"
+
 #include <algorithm>
 
 #include "core/builtins.h"
 #include "core/error.h"
+#include "core/resource_builtins.h"
 #include "draw/graphic_functions.h"
-#include "ext/resource_internal.h"
+#include "gamedata/game_data.h"
 #include "scene/camera.h"
 #include "scene/room.h"
 #include "visual/background.h"
@@ -187,7 +190,8 @@ BUILTIN(F_RoomTileClear) {
 
 }  // namespace
 
-void resource::RegisterRoomFunctions(bool version2) {
+void Room_RegisterBuiltins() {
+  const bool version2 = GameData_Version2();  // the header is read when the families bind
 #define ROW(name, Name, count) Function_Add(name, F_##Name, count)
   ROW("room_exists", RoomExists, 1);
   ROW("room_name", RoomGetName, 1);

@@ -1,16 +1,11 @@
-// The resource family's registration in its order, the helpers its files share, and the
-// two asset builtins that find any resource by name.
-#include <algorithm>
-#include <cstring>
+// The two asset builtins that find any resource by name.
+#include "scene/resource_builtins.h"
 
 #include "audio/audio.h"
 #include "audio/sound_legacy.h"
 #include "core/builtins.h"
-#include "core/console.h"
 #include "core/constant.h"
-#include "ext/resource_builtins.h"
-#include "ext/resource_internal.h"
-#include "gamedata/game_data.h"
+#include "core/resource_builtins.h"
 #include "gamedata/script.h"
 #include "gfx/shader.h"
 #include "scene/object.h"
@@ -20,28 +15,6 @@
 #include "visual/background.h"
 #include "visual/font.h"
 #include "visual/sprite.h"
-
-namespace resource {
-
-bool Flag(RValue* arg, int index) { return VXGI32(arg, index) > 0; }
-
-FormArgs::FormArgs(int argc, RValue* arg, int count) {
-  const int n = std::clamp(std::min(argc, count), 0, kMax);
-  for (int i = 0; i < kMax; ++i) {
-    // Copies of the caller's values without references of their own: never released.
-    if (i < n) values_[i] = arg[i];
-    else RValue_MakeReal(&values_[i], 0.0);
-  }
-}
-
-void Unsupported(RValue& result) {
-  DebugConsole->Output("unsupported function");
-  Real(result, -1.0);
-}
-
-void Deprecated(const char* name) { DebugConsole->Output("%s :: deprecated function\n", name); }
-
-}  // namespace resource
 
 namespace {
 
@@ -109,18 +82,7 @@ BUILTIN(F_AssetGetType) {
 
 }  // namespace
 
-void InitResourceFunctions() {
-  const bool v2 = GameData_Version2();  // the header is read when the families register
-  resource::RegisterSpriteFunctions(v2);
-  resource::RegisterBackgroundFunctions();
-  resource::RegisterTextureFunctions(v2);
-  resource::RegisterSoundFunctions();
-  resource::RegisterFontFunctions();
-  resource::RegisterScriptFunctions();
-  resource::RegisterPathFunctions();
-  resource::RegisterTimelineFunctions();
-  resource::RegisterObjectFunctions(v2);
-  resource::RegisterRoomFunctions(v2);
+void Asset_RegisterBuiltins() {
   Function_Add("asset_get_index", F_AssetGetIndex, 1);
   Function_Add("asset_get_type", F_AssetGetType, 1);
 }

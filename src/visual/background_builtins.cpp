@@ -1,12 +1,14 @@
 // The background rows of the resource family: queries; new backgrounds from a colour, a
 // gradient, the screen, a surface or an image file; replacing, copying, deleting; their
 // alpha from another background; saving them as PNG files.
+#include "visual/resource_builtins.h"
+
 #include <memory>
 
 #include "core/builtins.h"
 #include "core/console.h"
 #include "core/error.h"
-#include "ext/resource_internal.h"
+#include "core/resource_builtins.h"
 #include "gfx/bitmap.h"
 #include "gfx/bitmap32.h"
 #include "gfx/gr_frame.h"
@@ -152,7 +154,7 @@ BUILTIN(F_BackgroundUnsupported) { resource::Unsupported(result); }
 
 }  // namespace
 
-void resource::RegisterBackgroundFunctions() {
+void Background_RegisterBuiltins() {
 #define ROW(name, Name, count) Function_Add(name, F_##Name, count)
   ROW("background_exists", BackgroundExists, 1);
   ROW("background_name", BackgroundGetName, 1);

@@ -2,14 +2,17 @@
 // sprites, backgrounds and texture groups before they are needed (prefetch), releasing
 // them (flush), asking whether they are on the device, listing what a texture group
 // holds, and the texture debug level.
+#include "draw/resource_builtins.h"
+
 #include <cstdio>
 #include <vector>
 
 #include "core/builtins.h"
 #include "core/console.h"
 #include "core/error.h"
+#include "core/resource_builtins.h"
 #include "draw/graphic_functions.h"
-#include "ext/resource_internal.h"
+#include "gamedata/game_data.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_targets.h"
 #include "gfx/texture.h"
@@ -245,7 +248,8 @@ BUILTIN(F_TextureDebugMessages) {
 
 }  // namespace
 
-void resource::RegisterTextureFunctions(bool version2) {
+void TextureResidency_RegisterBuiltins() {
+  const bool version2 = GameData_Version2();  // the header is read when the families bind
 #define ROW(name, Name) Function_Add(name, F_##Name, 1)
   ROW("sprite_prefetch", SpritePrefetch);
   ROW("sprite_flush", SpriteFlush);

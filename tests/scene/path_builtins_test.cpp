@@ -1,6 +1,6 @@
 // The path rows: paths made and edited by game code measure as the path code measures
 // them, and the table's rows report missing paths.
-#include "resource_fixture.h"
+#include "support/resource_fixture.h"
 #include "scene/path.h"
 
 namespace {

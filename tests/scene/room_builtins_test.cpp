@@ -1,7 +1,7 @@
 // The room rows: they edit the stored rooms, copy whole rooms and add instance and tile
 // definitions.
 #include "datafile/chunk_bgnd.h"
-#include "resource_fixture.h"
+#include "support/resource_fixture.h"
 #include "scene/camera.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// What the resource builtin files share: result and argument helpers, and each topic's
-// registration, which InitResourceFunctions calls in the family's order.
+// What the resource builtin families share (the sprite, background, font, sound, texture,
+// script, path, timeline, object, room and asset rows, each bound from its own folder):
+// result and argument helpers, and the two stubs.
 #pragma once
 #include <cstdint>
 
@@ -29,17 +30,5 @@ private:
 // function" and no result.
 void Unsupported(RValue& result);
 void Deprecated(const char* name);
-
-// ---- each topic's rows, in the family's order ----------------------------------------------
-void RegisterSpriteFunctions(bool version2);
-void RegisterBackgroundFunctions();
-void RegisterTextureFunctions(bool version2);
-void RegisterSoundFunctions();
-void RegisterFontFunctions();
-void RegisterScriptFunctions();
-void RegisterPathFunctions();
-void RegisterTimelineFunctions();
-void RegisterObjectFunctions(bool version2);
-void RegisterRoomFunctions(bool version2);
 
 }  // namespace resource

@@ -1,9 +1,11 @@
 // The path rows of the resource family: making, copying, deleting and editing paths and
 // querying their shape. Every edit rebuilds the path's computed points, length and time
 // (the path's own operations do).
+#include "scene/resource_builtins.h"
+
 #include "core/builtins.h"
 #include "core/error.h"
-#include "ext/resource_internal.h"
+#include "core/resource_builtins.h"
 #include "scene/path.h"
 
 namespace {
@@ -133,7 +135,7 @@ BUILTIN(F_PathDelete) {
 
 }  // namespace
 
-void resource::RegisterPathFunctions() {
+void Path_RegisterBuiltins() {
 #define ROW(name, Name, count) Function_Add(name, F_##Name, count)
   ROW("path_exists", PathExists, 1);
   ROW("path_name", PathGetName, 1);

@@ -1,7 +1,7 @@
 // Resource builtin tests: a game data file from the writer (sprites on texture pages,
 // objects, rooms, paths, timelines, scripts bound to native test functions) read by both
-// chunk passes on the headless device, the resource family registered as start-up does,
-// and its rows called by name as game code calls them. Runtime errors are recorded and
+// chunk passes on the headless device, the resource families bound as start-up binds them,
+// and their rows called by name as game code calls them. Runtime errors are recorded and
 // debug console lines captured.
 #pragma once
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/resource_builtins.h"
 #include "core/builtins.h"
 #include "core/constant.h"
 #include "core/error.h"
@@ -17,20 +18,38 @@
 #include "core/shell_hooks.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
-#include "ext/resource_builtins.h"
+#include "draw/resource_builtins.h"
 #include "files/loadsave.h"
 #include "gamedata/code.h"
 #include "gamedata/code_table.h"
+#include "gamedata/resource_builtins.h"
 #include "gamedata/script.h"
 #include "scene/event.h"
 #include "scene/object.h"
 #include "scene/pending.h"
+#include "scene/resource_builtins.h"
 #include "scene/room.h"
 #include "shell/chunk_loaders.h"
 #include "support/test_support.h"
+#include "visual/resource_builtins.h"
 #include "visual/sprite_fixture.h"
 
 namespace restest {
+
+// Binds every resource family as start-up does (each from its own folder).
+inline void BindResourceFamilies() {
+  Sprite_RegisterBuiltins();
+  Background_RegisterBuiltins();
+  TextureResidency_RegisterBuiltins();
+  Sound_RegisterBuiltins();
+  Font_RegisterBuiltins();
+  Script_RegisterBuiltins();
+  Path_RegisterBuiltins();
+  Timeline_RegisterBuiltins();
+  Object_RegisterBuiltins();
+  Room_RegisterBuiltins();
+  Asset_RegisterBuiltins();
+}
 
 inline RValue Num(double d) {
   RValue v;
@@ -121,7 +140,7 @@ protected:
     return datafile::AddObject(writer, r);
   }
 
-  // Reads the file, prepares what start-up prepares, and registers the family.
+  // Reads the file, prepares what start-up prepares, and binds the families.
   void LoadGame() {
     for (size_t i = 0; i < rows_.size(); ++i) rows_[i].name = names_[i].c_str();
     table_.functionCount = static_cast<int32_t>(rows_.size());
@@ -136,7 +155,7 @@ protected:
     ASSERT_TRUE(Script_Prepare(nullptr, &error)) << error;
     Object_Prepare();
     Function_Free();
-    InitResourceFunctions();
+    BindResourceFamilies();
   }
 
   // Calls row `name` of the family with copies of `args`; the caller releases the result.

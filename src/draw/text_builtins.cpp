@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "core/string_builder.h"
+#include "draw/graphic_functions.h"
 #include "gfx/texture.h"
 #include "visual/font.h"
 #include "visual/font_texture.h"

@@ -1,11 +1,13 @@
 // The sound rows of the resource family. A game whose options choose the audio system
 // answers the queries from it and leaves the legacy rows' work undone; a game on the
 // legacy sound layer has its sounds there.
+#include "audio/resource_builtins.h"
+
 #include "audio/audio.h"
 #include "audio/sound_legacy.h"
 #include "core/builtins.h"
 #include "core/error.h"
-#include "ext/resource_internal.h"
+#include "core/resource_builtins.h"
 
 namespace {
 
@@ -79,7 +81,7 @@ BUILTIN(F_SoundRestore) {
 
 }  // namespace
 
-void resource::RegisterSoundFunctions() {
+void Sound_RegisterBuiltins() {
 #define ROW(name, Name, count) Function_Add(name, F_##Name, count)
   ROW("sound_exists", SoundExists, 1);
   ROW("sound_name", SoundGetName, 1);

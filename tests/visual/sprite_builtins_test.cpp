@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gfx/image.h"
-#include "resource_fixture.h"
+#include "support/resource_fixture.h"
 #include "scene/current_room.h"
 
 namespace {

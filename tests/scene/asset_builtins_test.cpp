@@ -1,12 +1,12 @@
-// The family as a whole: which rows a game gets and in what order, and finding any asset
-// by its name.
+// The resource families as a whole: which rows a game gets and in what order, and finding
+// any asset by its name.
 #include <algorithm>
 #include <cstring>
 
 #include "core/constant.h"
 #include "datafile/chunk_path.h"
 #include "datafile/chunk_tmln.h"
-#include "resource_fixture.h"
+#include "support/resource_fixture.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ using restest::Str;
 
 class ResourceLookup : public restest::ResourceTest {};
 
-// The rows InitResourceFunctions binds, in identifier order.
+// The rows the resource families bind, in identifier order.
 std::vector<std::string> FamilyRows() {
-  InitResourceFunctions();
+  restest::BindResourceFamilies();
   std::vector<std::string> names;
   for (int32_t id = 0; id < Function_Count(); ++id) {
     const char* name = nullptr;

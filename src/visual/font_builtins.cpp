@@ -1,9 +1,11 @@
 // The font rows of the resource family: queries, fonts from font files and from sprites,
 // replacing a font by one made from a sprite, deleting, and the two font settings
 // (anti-aliasing of fonts from files, the size of the glyph page).
+#include "visual/resource_builtins.h"
+
 #include "core/builtins.h"
 #include "core/error.h"
-#include "ext/resource_internal.h"
+#include "core/resource_builtins.h"
 #include "visual/font.h"
 #include "visual/sprite.h"
 
@@ -111,7 +113,7 @@ BUILTIN(F_FontSetCacheSize) { Real(result, 0.0); }
 
 }  // namespace
 
-void resource::RegisterFontFunctions() {
+void Font_RegisterBuiltins() {
 #define ROW(name, Name, count) Function_Add(name, F_##Name, count)
   ROW("font_exists", FontExists, 1);
   ROW("font_name", FontGetName, 1);

@@ -1,7 +1,7 @@
 // The object rows: queries and setters of object records, and the parent relation, which
 // stays free of cycles and keeps each object's inherited events and instance lists in
 // step with its parents.
-#include "resource_fixture.h"
+#include "support/resource_fixture.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The sprite rows of the resource family: queries and the properties that decide how
 // instances collide with a sprite; creating sprites from files, the screen and surfaces;
 // replacing, copying, merging and deleting them; saving their frames as PNG files.
+#include "visual/resource_builtins.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,13 +12,14 @@
 #include "core/builtins.h"
 #include "core/console.h"
 #include "core/error.h"
-#include "ext/resource_internal.h"
+#include "core/resource_builtins.h"
+#include "gamedata/game_data.h"
 #include "gfx/bitmap.h"
 #include "gfx/gr_frame.h"
 #include "gfx/image.h"
 #include "gfx/surface.h"
-#include "scene/current_room.h"
 #include "visual/sprite.h"
+#include "visual/visual_services.h"
 
 namespace {
 
@@ -27,6 +30,9 @@ using resource::Yes;
 
 int32_t I(RValue* arg, int i) { return VXGI32(arg, i); }
 CSprite* SpriteArg(RValue* arg, int i = 0) { return Sprite_Get(I(arg, i)); }
+// The room above takes a sprite's new box or origin into the instances that collide
+// through it.
+void RefreshInstanceBoxes(int32_t sprite) { Visual_GetServices().refreshInstanceBoxes(sprite); }
 
 // A query: the field of the sprite named by argument 0, -1 when there is none.
 void Answer(RValue& result, RValue* arg, double (*field)(const CSprite&)) {
@@ -82,21 +88,21 @@ BUILTIN(F_SpriteSetOffset) {
   CSprite* s = SpriteArg(arg);
   if (!s) return;
   s->SetOrigin(I(arg, 1), I(arg, 2));
-  Sprite_RefreshInstanceBBoxes(I(arg, 0));
+  RefreshInstanceBoxes(I(arg, 0));
 }
 
 BUILTIN(F_SpriteSetBBoxMode) {
   CSprite* s = SpriteArg(arg);
   if (!s) return;
   s->SetBoundingBoxMode(I(arg, 1));
-  Sprite_RefreshInstanceBBoxes(I(arg, 0));
+  RefreshInstanceBoxes(I(arg, 0));
 }
 
 BUILTIN(F_SpriteSetBBox) {
   CSprite* s = SpriteArg(arg);
   if (!s) return;
   s->SetBoundingBox(I(arg, 1), I(arg, 2), I(arg, 3), I(arg, 4));
-  Sprite_RefreshInstanceBBoxes(I(arg, 0));
+  RefreshInstanceBoxes(I(arg, 0));
 }
 
 BUILTIN(F_SpriteSetPrecise) {
@@ -111,7 +117,7 @@ BUILTIN(F_SpriteSetPrecise) {
     return;
   }
   s->SetPrecise(precise);
-  Sprite_RefreshInstanceBBoxes(index);
+  RefreshInstanceBoxes(index);
 }
 
 BUILTIN(F_SpriteCollisionMask) {
@@ -371,7 +377,8 @@ BUILTIN(F_SpriteUnsupported) { resource::Unsupported(result); }
 
 }  // namespace
 
-void resource::RegisterSpriteFunctions(bool version2) {
+void Sprite_RegisterBuiltins() {
+  const bool version2 = GameData_Version2();  // the header is read when the families bind
 #define ROW(name, Name, count) Function_Add(name, F_##Name, count)
   ROW("sprite_exists", SpriteExists, 1);
   ROW("sprite_name", SpriteGetName, 1);

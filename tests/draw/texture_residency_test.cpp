@@ -6,7 +6,7 @@
 #include "gfx/image.h"
 #include "visual/skeleton_sprite.h"
 #include "visual/sprite.h"
-#include "resource_fixture.h"
+#include "support/resource_fixture.h"
 
 namespace {
 
