@@ -14,7 +14,7 @@
 #include "core/rvalue.h"
 #include "data/ds.h"
 #include "input/input.h"
-#include "input/input_events.h"
+#include "input/input_listeners.h"
 #include "scene/draw_room.h"
 #include "scene/event.h"
 #include "scene/var_builtin.h"
