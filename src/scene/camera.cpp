@@ -14,7 +14,6 @@
 #include "scene/event.h"
 #include "gamedata/game_data.h"
 #include "scene/object.h"
-#include "scene/room.h"
 #include "gamedata/script.h"
 
 CCameraManager g_CM;
@@ -351,8 +350,10 @@ CCamera* CCameraManager::CreateFromViewEntry(const CameraViewEntry& e) {
 void CCameraManager::UpdateViewCameras() {
   for (CCamera*& v : viewCache) v = nullptr;
   viewCache[0] = GetCamera(g_DefaultCameraID);
-  if (const CRoom* room = Room_Current())
-    for (int i = 0; i < 8; ++i) viewCache[1 + i] = room->views[i].camera >= 0 ? GetCamera(room->views[i].camera) : nullptr;
+  for (int i = 0; i < 8; ++i) {
+    const int32_t camera = Room_ViewCamera(i);
+    viewCache[1 + i] = camera >= 0 ? GetCamera(camera) : nullptr;
+  }
 }
 
 void CCameraManager::Init() {

@@ -22,8 +22,6 @@
 #include "scene/layer.h"
 #include "scene/object.h"
 
-RenderState g_Render;
-
 namespace {
 
 RenderRoom g_room;
@@ -75,27 +73,6 @@ void WholeWindowRect(int32_t out[4]) {
   out[3] = WindowHeight();
 }
 
-// Where the application surface lands in the window: all of it, or fitted to its aspect.
-void AppSurfaceWindowRect(float* left, float* top, float* width, float* height) {
-  const float W = float(WindowWidth()), H = float(WindowHeight());
-  *left = 0;
-  *top = 0;
-  *width = W;
-  *height = H;
-  const int32_t sw = Surface_GetWidth(g_ApplicationSurface), sh = Surface_GetHeight(g_ApplicationSurface);
-  // Keep aspect: the header's information flag 0x10, or switched on by the game.
-  const bool keepAspect = g_Render.keepAspect || (g_GR_CreationFlags & 0x10u) != 0;
-  if (!keepAspect || sw <= 0 || sh <= 0) return;
-  const float fitted = W * float(sh) / float(sw);
-  if (H > fitted) {
-    *height = fitted;
-    *top = (H - fitted) / 2;
-  } else if (H < fitted) {
-    *width = H * float(sw) / float(sh);
-    *left = (W - *width) / 2;
-  }
-}
-
 void DrawApplicationSurface() {
   GR_Batch_Flush();
   if (!Surface_GetDeviceTexture(g_ApplicationSurface)) return;
@@ -103,7 +80,7 @@ void DrawApplicationSurface() {
   for (int s : {RS_CULLMODE, RS_ZENABLE, RS_LIGHTING, RS_FOGENABLE, RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_STENCILENABLE})
     GR_State_SetRenderState(s, 0);
   float l, t, w, h;
-  AppSurfaceWindowRect(&l, &t, &w, &h);
+  AppSurface_GetWindowArea(&l, &t, &w, &h);
   // At one pixel per pixel the surface is copied, not drawn: a software renderer then
   // moves memory instead of running a fragment program over the whole window.
   const bool oneToOne = w == float(Surface_GetWidth(g_ApplicationSurface)) &&
@@ -367,15 +344,6 @@ void DrawRoom() {
 // The frame's Draw stage.
 void Room_Draw() { DrawRoom(); }
 
-void AppSurface_GetWindowRect(int32_t rect[4]) {
-  float l, t, w, h;
-  AppSurfaceWindowRect(&l, &t, &w, &h);
-  rect[0] = int32_t(l);
-  rect[1] = int32_t(t);
-  rect[2] = int32_t(l + w);
-  rect[3] = int32_t(t + h);
-}
-
 void Render_UpdateScreenSize() {
   RenderRoom room;
   const bool have = View_ReadCurrentRoom(&room);
@@ -422,7 +390,7 @@ void Render_BuildGUIView(float view[16], float inverse[16], float* sx, float* sy
     *sy = R.guiScaleY;
   } else {
     float l, t, w, h;
-    AppSurfaceWindowRect(&l, &t, &w, &h);
+    AppSurface_GetWindowArea(&l, &t, &w, &h);
     *sx = gw > 0 ? w / gw : 1.0f;
     *sy = gh > 0 ? h / gh : 1.0f;
     *ox = -std::floor(w * 0.5f);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/instance_collision.h"
+#include "core/console.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/run_state.h"
@@ -90,16 +91,7 @@ bool HasSpriteOrMask(const CInstance* i) { return i->spriteIndex >= 0 || i->mask
 
 }  // namespace
 
-// ---- the event record ------------------------------------------------------------------------------
-CEvent::~CEvent() { delete code; }
-
-bool CEvent::Load(const DataImage& image, uint32_t action) {
-  int32_t codeIndex = -1;
-  if (!image.Has(action, 36) || !image.I32(action + 32, &codeIndex)) return false;
-  if (codeIndex >= 0 && (g_NativeCode || Code_EntryCount() > 0)) code = new CCode(codeIndex, 0);
-  return true;
-}
-
+// ---- the event record's run -------------------------------------------------------------------------
 void CEvent::Execute(CInstance* self, CInstance* other) {
   // Each event starts with the actions' relative flag off; a nested event leaves its
   // caller's as it was.
@@ -205,6 +197,12 @@ void ObjectLists_Rebuild() {
       if (!listed) g_pairs.push_back({lo, hi, Object_Find(lo), Object_Find(hi), true});
     }
   }
+}
+
+bool Object_Prepare() {
+  DebugConsole->Output("Preparing %d objects:\n", Object_Count());
+  ObjectLists_Rebuild();
+  return true;
 }
 
 void EventLists_Free() {

@@ -1,33 +1,17 @@
-// Event dispatch: the event record, PerformEvent with its nesting guard and the event
-// globals, the entry points that filter events while a room change is pending, the
-// per-event object lists that let each stage visit only objects with a handler, the
-// collision-pair list, and the step, alarm, timeline and position stages.
+// Event dispatch: PerformEvent with its nesting guard and the event globals, the entry
+// points that filter events while a room change is pending, the per-event object lists that
+// let each stage visit only objects with a handler, the collision-pair list, and the step,
+// alarm, timeline and position stages. The event record itself is event_record.h.
 #pragma once
 #include <cstdint>
 
 #include "core/event_types.h"
-#include "gamedata/chunk_reader.h"
+#include "scene/event_record.h"
 
-class CCode;
 class CInstance;
 class CObject;
 
 constexpr int32_t EVENT_DEPTH_LIMIT = 32;
-
-class CEvent {
-public:
-  CEvent() = default;
-  ~CEvent();
-  CEvent(const CEvent&) = delete;
-  CEvent& operator=(const CEvent&) = delete;
-  // Reads the handler's code index (word 8 of the action record at file offset `action`)
-  // and makes its code unit when the game has code. False when the record is cut short.
-  bool Load(const DataImage& image, uint32_t action);
-  void Execute(CInstance* self, CInstance* other);
-
-  CCode* code = nullptr;
-  int32_t owner = -1;  // index of the object that defines the handler
-};
 
 // The event globals (`event_type`, `event_number`, `event_object`).
 extern int32_t g_EventType;
@@ -43,6 +27,8 @@ void Timeline_PerformMoment(int32_t timeline, int32_t moment, CInstance* self, C
 
 // Per-event object lists and the collision-pair list.
 void ObjectLists_Rebuild();
+// The object table's start-up step: reports the object count and builds the lists.
+bool Object_Prepare();
 void EventLists_Free();
 // The objects listed for (type, number), in object-index order; count in *count.
 const int32_t* ObjectList_Get(int32_t type, int32_t number, int32_t* count);

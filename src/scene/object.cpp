@@ -17,7 +17,7 @@
 #include "core/run_state.h"
 #include "core/targets.h"
 #include "scene/current_room.h"
-#include "scene/event.h"
+#include "scene/event_record.h"
 #include "gamedata/game_data.h"
 #include "scene/pending.h"
 
@@ -488,12 +488,6 @@ void Objects_Free() {
     g_table = nullptr;
   }
   g_count = 0;
-}
-
-bool Object_Prepare() {
-  DebugConsole->Output("Preparing %d objects:\n", g_count);
-  ObjectLists_Rebuild();
-  return true;
 }
 
 bool Object_Load(const DataImage& image, const Chunk& chunk) {

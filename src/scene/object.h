@@ -151,7 +151,6 @@ int32_t Object_Add();                     // object_add's back end: "__newobject
 void Object_Delete(int32_t index);
 void Objects_ClearInstanceLists();
 void Objects_Free();
-bool Object_Prepare();
 // Links parents, inherits events and propagates collision events (end of the OBJT load).
 void Objects_Link();
 // The OBJT reader of the second chunk pass.

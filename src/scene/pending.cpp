@@ -7,7 +7,6 @@
 #include "core/instance.h"
 #include "gamedata/game_data.h"
 #include "scene/current_room.h"
-#include "scene/room.h"
 #include "scene/layer.h"
 #include "scene/particle.h"
 

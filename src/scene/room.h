@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gamedata/chunk_reader.h"
+#include "scene/current_room.h"
 
 class CCode;
 class CInstance;
@@ -214,9 +215,6 @@ const std::vector<int32_t>& Room_Order();
 // Registers the ROOM reader (and the OPTN and LANG readers with it).
 void Rooms_RegisterChunkLoaders();
 
-// The current (live) room: null before the first room start and after the game end.
-CRoom* Room_Current();
-int32_t Room_CurrentIndex();
 void Room_SetCurrent(CRoom* room, int32_t index);
 // Run-time copies by room index (room start makes them; a persistent room keeps its own).
 CRoom* Room_RunTime(int32_t index);

@@ -248,6 +248,11 @@ void Rooms_RegisterChunkLoaders() {
 CRoom* Room_Current() { return T().current; }
 int32_t Room_CurrentIndex() { return T().currentIndex; }
 
+int32_t Room_ViewCamera(int32_t view) {
+  const CRoom* room = T().current;
+  return room && view >= 0 && view < 8 ? room->views[view].camera : -1;
+}
+
 void Room_SetCurrent(CRoom* room, int32_t index) {
   T().current = room;
   T().currentIndex = index;

@@ -12,6 +12,7 @@
 #include "gfx/image.h"
 #include "input/input_events.h"
 #include "input/input_listeners.h"
+#include "scene/event.h"
 #include "scene/object.h"
 #include "scene/room.h"
 #include "scene/pending.h"
