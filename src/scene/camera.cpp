@@ -17,7 +17,6 @@
 #include "gamedata/script.h"
 
 CCameraManager g_CM;
-int32_t g_DefaultCameraID = -1;
 
 namespace {
 
@@ -197,8 +196,8 @@ void CCamera::Update() {
 
 void CCamera::RunScript(int32_t script) {
   if (script < 0) return;
-  const int32_t savedObject = g_EventObject;
-  g_EventObject = id;
+  const int32_t savedObject = g_Event.object;
+  g_Event.object = id;
   // Games whose header turns the collector on run camera scripts with the global object.
   CInstance* self = GameData_GarbageCollector() ? GlobalObject() : nullptr;
   if (!self) self = g_CM.ScriptInstance();
@@ -208,7 +207,7 @@ void CCamera::RunScript(int32_t script) {
     Script_Perform(script, self, self, 0, &result, nullptr);
     RValue_Free(&result);
   }
-  g_EventObject = savedObject;
+  g_Event.object = savedObject;
 }
 
 void CCamera::RunBeginScript() { RunScript(beginScript); }
@@ -349,7 +348,7 @@ CCamera* CCameraManager::CreateFromViewEntry(const CameraViewEntry& e) {
 
 void CCameraManager::UpdateViewCameras() {
   for (CCamera*& v : viewCache) v = nullptr;
-  viewCache[0] = GetCamera(g_DefaultCameraID);
+  viewCache[0] = GetCamera(defaultCameraId);
   for (int i = 0; i < 8; ++i) {
     const int32_t camera = Room_ViewCamera(i);
     viewCache[1 + i] = camera >= 0 ? GetCamera(camera) : nullptr;
@@ -423,5 +422,5 @@ bool CCameraManager::Load(IBuffer* b) {
 // The start-up reset of the cameras.
 void Camera_InitAll() {
   g_CM.FreeAll();
-  g_DefaultCameraID = -1;
+  g_CM.defaultCameraId = -1;
 }

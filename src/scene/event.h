@@ -13,11 +13,28 @@ class CObject;
 
 constexpr int32_t EVENT_DEPTH_LIMIT = 32;
 
-// The event globals (`event_type`, `event_number`, `event_object`).
-extern int32_t g_EventType;
-extern int32_t g_EventNumber;
-extern int32_t g_EventObject;
-extern int32_t g_EventDepth;  // PerformEvent calls in progress
+// The event being run, as game code and the action library see it. One instance, g_Event.
+struct EventState {
+  // The event globals (`event_type`, `event_number`, `event_object`): the running
+  // handler's event type (EVENT_*, or 100000 for a timeline moment), its number (the
+  // moment's time for a timeline) and its owner object index (the timeline's index for a
+  // moment, the camera's id in a camera script). The dispatch sets them around each
+  // handler and restores the caller's after.
+  int32_t type = 0;
+  int32_t number = 0;
+  int32_t object = 0;
+  // PerformEvent calls in progress, 0..EVENT_DEPTH_LIMIT; the dispatch counts it.
+  int32_t depth = 0;
+  // `event_action`: the running action's index; no code here sets it, so it reads 0.
+  int32_t action = 0;
+  // The action library's relative flag behind `argument_relative`: set by
+  // action_set_relative, cleared by each handler's run for its length (CEvent::Execute).
+  bool argumentRelative = false;
+  // `event_data`: the ds_map of the gesture or system event being delivered, -1 for none;
+  // written by the gesture stage and the skeleton events around their delivery.
+  int32_t dataMap = -1;
+};
+extern EventState g_Event;
 
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number);
 void Event_PerformObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number);
