@@ -8,6 +8,7 @@
 #include "gamedata/code_table.h"
 #include "shell/entry.h"
 #include "gamedata/game_data.h"
+#include "scene/event.h"
 #include "scene/object.h"
 
 namespace benchgame {

@@ -41,6 +41,7 @@
 #include "gamedata/script.h"
 #include "platform/os.h"
 #include "scene/current_room.h"
+#include "scene/event.h"
 #include "scene/object.h"
 #include "shell/builtin_families.h"
 #include "shell/chunk_loaders.h"

@@ -6,7 +6,7 @@
 #include "data/misc.h"
 #include "data/random_builtins.h"
 #include "input/input.h"
-#include "input/input_builtins.h"
+#include "scene/draw_room.h"
 #include "scene/instance_commands.h"
 
 namespace kit {

@@ -210,7 +210,7 @@ void SetCaption(RefString** caption, const RValue* value) {
 
 // (show score, its caption, show lives, its caption, show health, its caption)
 BUILTIN(F_ActionSetCaption) {
-  g_CaptionChanged = true;
+  g_BuiltinVars.captionChanged = true;
   g_GameGlobals.showScore = VXGB(arg, 0);
   SetCaption(&g_GameGlobals.captionScore, &arg[1]);
   g_GameGlobals.showLives = VXGB(arg, 2);

@@ -197,9 +197,9 @@ BUILTIN(F_ActionExecuteScript) {
 
 // The running event of the parent of the object whose event runs, on self.
 BUILTIN(F_ActionInherited) {
-  const CObject* object = Object_Find(g_EventObject);
+  const CObject* object = Object_Find(g_Event.object);
   if (!object || !Object_Exists(object->parentIndex)) return;
-  Event_PerformObject(self, other, object->parentIndex, g_EventType, g_EventNumber);
+  Event_PerformObject(self, other, object->parentIndex, g_Event.type, g_Event.number);
 }
 
 BUILTIN(F_ActionSaveGame) { GameSave_ToFile(VXGS(arg, 0)); }

@@ -12,14 +12,14 @@
 #include "ext/action_builtins.h"
 #include "ext/action_internal.h"
 #include "gamedata/game_data.h"
+#include "scene/event.h"
 #include "scene/instance_commands.h"
 #include "scene/motion_planning.h"
-#include "scene/var_builtin.h"
 
-bool Action_Relative() { return g_ArgumentRelative; }
-float Action_X(const CInstance* self, float x) { return g_ArgumentRelative && self ? x + self->x : x; }
-float Action_Y(const CInstance* self, float y) { return g_ArgumentRelative && self ? y + self->y : y; }
-double Action_Add(double value, double current) { return g_ArgumentRelative ? value + current : value; }
+bool Action_Relative() { return g_Event.argumentRelative; }
+float Action_X(const CInstance* self, float x) { return g_Event.argumentRelative && self ? x + self->x : x; }
+float Action_Y(const CInstance* self, float y) { return g_Event.argumentRelative && self ? y + self->y : y; }
+double Action_Add(double value, double current) { return g_Event.argumentRelative ? value + current : value; }
 void Action_Message(const char* text) { Error_Report(text, false); }
 
 std::string Action_Text(const RValue* value, bool hashNewlines) {
@@ -55,7 +55,7 @@ constexpr float kCellDirection[9] = {225, 270, 315, 180, 0, 0, 135, 90, 45};
 constexpr int kStopCell = 4;
 constexpr int32_t kMoveRandomTries = 99;
 
-BUILTIN(F_ActionSetRelative) { g_ArgumentRelative = VXGB(arg, 0); }
+BUILTIN(F_ActionSetRelative) { g_Event.argumentRelative = VXGB(arg, 0); }
 
 BUILTIN(F_ActionMove) {
   if (!self) return;

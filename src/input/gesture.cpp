@@ -14,10 +14,9 @@
 #include "core/rvalue.h"
 #include "data/ds.h"
 #include "input/input.h"
-#include "input/input_events.h"
+#include "input/input_listeners.h"
 #include "scene/draw_room.h"
 #include "scene/event.h"
-#include "scene/var_builtin.h"
 #include "scene/view_mouse.h"
 
 namespace {
@@ -612,14 +611,14 @@ void UpdateTrackers(int64_t now) {
 void DispatchEvents() {
   for (const PendingEvent& e : g_Gesture.events) {
     const uint64_t stamp = g_StageCounter++;
-    g_EventDataMap = e.map;
+    g_Event.dataMap = e.map;
     for (int32_t id : e.targets) {
       CInstance* i = Instance_Find(id);
       if (i && i->Live() && i->creationStamp <= stamp) Event_Perform(i, i, EVENT_GESTURE, e.kind);
     }
     Input_PerformEvent(EVENT_GESTURE, GESTURE_GLOBAL + e.kind);
   }
-  g_EventDataMap = -1;
+  g_Event.dataMap = -1;
 }
 
 void StartNew(int64_t now) {

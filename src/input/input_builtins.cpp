@@ -6,15 +6,12 @@
 #include "core/builtins.h"
 #include "core/run_state.h"
 #include "core/rvalue.h"
-#include "gamedata/game_data.h"
 #include "input/input_record.h"
-#include "input/gesture.h"
 #include "input/input_events.h"
 #include "input/input_services.h"
-#include "input/joystick.h"
-#include "input/platform_families.h"
 #include "platform/os.h"
 #include "platform/window.h"
+#include "scene/draw_room.h"
 
 namespace {
 
@@ -230,16 +227,4 @@ void Input_RegisterDeviceMouseFunctions() {
   Function_Add("device_mouse_raw_y", F_DeviceMouseRawY, 1);
   Function_Add("device_mouse_x_to_gui", F_DeviceMouseXToGUI, 1);
   Function_Add("device_mouse_y_to_gui", F_DeviceMouseYToGUI, 1);
-}
-
-// The platform's rows (splash, dialogs, high scores, message settings) lead the family and
-// its browser and GPIO rows follow the input groups.
-void InitInteractionFunctions() {
-  Platform_RegisterInteractionLeadRows();
-  Input_RegisterKeyboardMouseFunctions();
-  if (Game_IsVersion2()) Input_RegisterVirtualKeyboardFunctions();
-  else Input_RegisterJoystickFunctions();
-  Input_RegisterIOFunctions();
-  Platform_RegisterInteractionTailRows();
-  if (Game_IsVersion2()) Input_RegisterGestureFunctions();
 }

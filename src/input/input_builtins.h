@@ -13,12 +13,3 @@ void Input_RegisterIOFunctions();
 // The platform family's rows: the Vexa_Mouse* names, and later the device_mouse_* names.
 void Input_RegisterVexaMouseFunctions();
 void Input_RegisterDeviceMouseFunctions();
-
-// The interaction family ("Interaction.." step). Until the dialog builtins land it
-// registers only the input groups: the ones above, the legacy joystick's (version-1
-// games) and the gestures' (version-2 games), in their order.
-void InitInteractionFunctions();
-
-// The window-to-GUI transform (4 x 4, column order: gx = m0 x + m4 y + m12,
-// gy = m1 x + m5 y + m13), computed with the GUI view.
-void Render_GetWindowToGUI(float m[16]);

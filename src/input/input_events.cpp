@@ -1,36 +1,13 @@
 // The keyboard and mouse event stages.
 #include "input/input_events.h"
 
-#include "core/instance.h"
 #include "gamedata/game_data.h"
 #include "input/input_record.h"
 #include "input/gesture.h"
-#include "scene/event.h"
-#include "scene/object.h"
+#include "input/input_listeners.h"
 #include "scene/view_mouse.h"
 
 namespace {
-
-// Visits every instance of the objects listed for (type, number) that is live and
-// existed when the pass began. The next node is taken first: a handler may destroy the
-// instance it runs on.
-template <class Visit>
-void WalkListeners(uint64_t start, int32_t type, int32_t number, Visit&& visit,
-                   bool (*skipObject)(int32_t objectIndex) = nullptr) {
-  int32_t count = 0;
-  const int32_t* objects = ObjectList_Get(type, number, &count);
-  for (int32_t k = 0; k < count; ++k) {
-    if (skipObject && skipObject(objects[k])) continue;
-    CObject* o = Object_Find(objects[k]);
-    if (!o) continue;
-    for (ObjectInstanceList::Node* n = o->instances.first; n;) {
-      ObjectInstanceList::Node* next = n->next;
-      CInstance* i = n->instance;
-      if (i && i->Live() && i->creationStamp <= start) visit(i);
-      n = next;
-    }
-  }
-}
 
 bool ListensToEnter(int32_t objectIndex) {
   int32_t count = 0;
@@ -66,11 +43,6 @@ void PressLoop() {
 
 }  // namespace
 
-void Input_VisitListeners(uint64_t start, int32_t type, int32_t number, void (*visit)(CInstance*, void*),
-                          void* context) {
-  WalkListeners(start, type, number, [visit, context](CInstance* i) { visit(i, context); });
-}
-
 int32_t Mouse_GetRoomX(int32_t device) {
   if (device < 0 || device >= IO_MOUSE_DEVICES) return 0;
   int32_t x, y;
@@ -85,19 +57,9 @@ int32_t Mouse_GetRoomY(int32_t device) {
   return y;
 }
 
-// The mouse events ask the instance's own collision geometry: box, turned box, then mask.
-bool Instance_CollisionPoint(CInstance* i, float x, float y, bool precise) {
-  return i && i->CollisionPoint(x, y, precise);
-}
-
-void Input_PerformEvent(int32_t type, int32_t number) {
-  const uint64_t start = g_StageCounter++;
-  WalkListeners(start, type, number, [type, number](CInstance* i) { Event_Perform(i, i, type, number); });
-}
-
 void Input_PerformMouseEventAtPoint(int32_t number) {
   const uint64_t start = g_StageCounter++;
-  WalkListeners(start, EVENT_MOUSE, number, [number](CInstance* i) {
+  Input_WalkListeners(start, EVENT_MOUSE, number, [number](CInstance* i) {
     if (UnderMouse(i)) Event_Perform(i, i, EVENT_MOUSE, number);
   });
 }
@@ -110,15 +72,15 @@ void Input_UpdateMouseEnterLeave() {
     const int32_t old = i->mouseState;
     i->mouseState = int16_t(now | (((old & 3) ^ now) << 2));
   };
-  WalkListeners(start, EVENT_MOUSE, EV_MOUSE_ENTER, update);
-  WalkListeners(start, EVENT_MOUSE, EV_MOUSE_LEAVE, update, &ListensToEnter);
+  Input_WalkListeners(start, EVENT_MOUSE, EV_MOUSE_ENTER, update);
+  Input_WalkListeners(start, EVENT_MOUSE, EV_MOUSE_LEAVE, update, &ListensToEnter);
 
   const uint64_t enter = g_StageCounter++;
-  WalkListeners(enter, EVENT_MOUSE, EV_MOUSE_ENTER, [](CInstance* i) {
+  Input_WalkListeners(enter, EVENT_MOUSE, EV_MOUSE_ENTER, [](CInstance* i) {
     if ((i->mouseState & 0x5) == 0x5) Event_Perform(i, i, EVENT_MOUSE, EV_MOUSE_ENTER);
   });
   const uint64_t leave = g_StageCounter++;
-  WalkListeners(leave, EVENT_MOUSE, EV_MOUSE_LEAVE, [](CInstance* i) {
+  Input_WalkListeners(leave, EVENT_MOUSE, EV_MOUSE_LEAVE, [](CInstance* i) {
     if ((i->mouseState & 0xA) == 0xA) Event_Perform(i, i, EVENT_MOUSE, EV_MOUSE_LEAVE);
   });
 }

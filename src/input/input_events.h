@@ -18,27 +18,16 @@ constexpr int32_t VK_ANYKEY = 1;
 
 void KeyboardEvents();
 void HandleMouse();
-// Event (type, number) on every live instance of every listening object that existed
-// when the pass began; self and other are the instance.
-void Input_PerformEvent(int32_t type, int32_t number);
 // The Mouse event `number` on the listening instances under the mouse's room position.
 void Input_PerformMouseEventAtPoint(int32_t number);
 void Input_UpdateMouseEnterLeave();
-class CInstance;
-// Every live instance of every object listed for (type, number) that existed when stamp
-// `start` was taken, in list order; `visit` may destroy the instance it is given.
-void Input_VisitListeners(uint64_t start, int32_t type, int32_t number, void (*visit)(CInstance*, void*),
-                          void* context);
 
 // The frame's names for the two stages.
 void IO_KeyboardEvents();
 void IO_MouseEvents();
 
-// ---- positions and hits ------------------------------------------------------------------------
-class CInstance;
+// ---- positions --------------------------------------------------------------------------------
 // Room position of a mouse device through the topmost view containing it (the window
 // position through View_WindowToRoom, scene/view_mouse.h); 0 outside devices 0..9.
 int32_t Mouse_GetRoomX(int32_t device);
 int32_t Mouse_GetRoomY(int32_t device);
-// The instance point test: bounding box (right and bottom exclusive), then the mask.
-bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise);

@@ -10,7 +10,7 @@
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "input/gamepad.h"
-#include "input/input_events.h"
+#include "input/input_listeners.h"
 #include "platform/pads.h"
 #include "scene/event.h"
 

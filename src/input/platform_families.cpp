@@ -5,8 +5,11 @@
 #include "core/builtins.h"
 #include "core/console.h"
 #include "files/achievement_cache.h"
+#include "gamedata/game_data.h"
 #include "input/dialogs.h"
+#include "input/gesture.h"
 #include "input/input_builtins.h"
+#include "input/joystick.h"
 #include "input/platform_internal.h"
 #include "input/virtual_keys.h"
 
@@ -24,6 +27,18 @@ void Platform_RegisterInteractionLeadRows() {
 }
 
 void Platform_RegisterInteractionTailRows() { Platform_RegisterGpioRows(); }
+
+// The platform's rows (splash, dialogs, high scores, message settings) lead the family and
+// its browser and GPIO rows follow the input groups.
+void InitInteractionFunctions() {
+  Platform_RegisterInteractionLeadRows();
+  Input_RegisterKeyboardMouseFunctions();
+  if (Game_IsVersion2()) Input_RegisterVirtualKeyboardFunctions();
+  else Input_RegisterJoystickFunctions();
+  Input_RegisterIOFunctions();
+  Platform_RegisterInteractionTailRows();
+  if (Game_IsVersion2()) Input_RegisterGestureFunctions();
+}
 
 void InitPushFunctions() {
   QuietConsole->Output("InitPushFunctions...\n");

@@ -6,6 +6,10 @@
 
 void Platform_RegisterInteractionLeadRows();  // splash .. get_directory_alt
 void Platform_RegisterInteractionTailRows();  // browser_input_capture and the gpio_* rows
+// The interaction family ("Interaction.." step): the lead rows, the input groups
+// (input_builtins.h), the legacy joystick's (version-1 games), the tail rows and the
+// gestures' (version-2 games), in that order.
+void InitInteractionFunctions();
 void InitPushFunctions();
 // Loads the achievement cache, marks achievements unavailable, registers the rows.
 void InitVexaFunctions();

@@ -14,11 +14,9 @@
 #include "scene/event.h"
 #include "gamedata/game_data.h"
 #include "scene/object.h"
-#include "scene/room.h"
 #include "gamedata/script.h"
 
 CCameraManager g_CM;
-int32_t g_DefaultCameraID = -1;
 
 namespace {
 
@@ -198,8 +196,8 @@ void CCamera::Update() {
 
 void CCamera::RunScript(int32_t script) {
   if (script < 0) return;
-  const int32_t savedObject = g_EventObject;
-  g_EventObject = id;
+  const int32_t savedObject = g_Event.object;
+  g_Event.object = id;
   // Games whose header turns the collector on run camera scripts with the global object.
   CInstance* self = GameData_GarbageCollector() ? GlobalObject() : nullptr;
   if (!self) self = g_CM.ScriptInstance();
@@ -209,7 +207,7 @@ void CCamera::RunScript(int32_t script) {
     Script_Perform(script, self, self, 0, &result, nullptr);
     RValue_Free(&result);
   }
-  g_EventObject = savedObject;
+  g_Event.object = savedObject;
 }
 
 void CCamera::RunBeginScript() { RunScript(beginScript); }
@@ -350,9 +348,11 @@ CCamera* CCameraManager::CreateFromViewEntry(const CameraViewEntry& e) {
 
 void CCameraManager::UpdateViewCameras() {
   for (CCamera*& v : viewCache) v = nullptr;
-  viewCache[0] = GetCamera(g_DefaultCameraID);
-  if (const CRoom* room = Room_Current())
-    for (int i = 0; i < 8; ++i) viewCache[1 + i] = room->views[i].camera >= 0 ? GetCamera(room->views[i].camera) : nullptr;
+  viewCache[0] = GetCamera(defaultCameraId);
+  for (int i = 0; i < 8; ++i) {
+    const int32_t camera = Room_ViewCamera(i);
+    viewCache[1 + i] = camera >= 0 ? GetCamera(camera) : nullptr;
+  }
 }
 
 void CCameraManager::Init() {
@@ -422,5 +422,5 @@ bool CCameraManager::Load(IBuffer* b) {
 // The start-up reset of the cameras.
 void Camera_InitAll() {
   g_CM.FreeAll();
-  g_DefaultCameraID = -1;
+  g_CM.defaultCameraId = -1;
 }

@@ -95,16 +95,22 @@ public:
   // The room reader marks the last camera it made for room views.
   void SetFirstFreeSearch(int32_t index) { firstFreeSearch = index; }
 
-  CCamera* active = nullptr;
+  CCamera* active = nullptr;                // the camera being drawn through; null for none
+  // The instance the cameras' scripts run on: made by Init, none after FreeAll.
   CInstance* scriptInstance = nullptr;
+  // Cameras by slot (id order); null for a free slot. Slot 0 starts out free.
   std::vector<CCamera*> slots = std::vector<CCamera*>(1, nullptr);
+  // The default camera (entry 0) and the current room's view cameras (1..8), which
+  // GetCamera tries first; refreshed at room start (UpdateViewCameras).
   CCamera* viewCache[9] = {};
-  int32_t firstFreeSearch = 0;
-  int32_t lastFound = -1;
+  int32_t firstFreeSearch = 0;  // where the search for a free slot starts (SetFirstFreeSearch)
+  int32_t lastFound = -1;       // the slot FindIndex last answered, tried first next time
+  // The id of the camera drawn through when a room has no views (version-2 games): made
+  // by the room reader, -1 for none (start-up, Camera_InitAll).
+  int32_t defaultCameraId = -1;
 };
 
 extern CCameraManager g_CM;
-extern int32_t g_DefaultCameraID;
 
 // The start-up reset of the cameras: none, no default camera.
 void Camera_InitAll();

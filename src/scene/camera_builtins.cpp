@@ -71,14 +71,14 @@ BUILTIN(F_CameraGetActive) {
 }
 
 BUILTIN(F_CameraGetDefault) {
-  const CCamera* c = g_CM.GetCamera(g_DefaultCameraID);
+  const CCamera* c = g_CM.GetCamera(g_CM.defaultCameraId);
   Real(result, c ? c->GetID() : -1);
 }
 
 BUILTIN(F_CameraSetDefault) {
   RValue_MakeReal(&result, -1.0);
   const int32_t id = VXGI32(arg, 0);
-  if (g_CM.GetCamera(id)) g_DefaultCameraID = id;
+  if (g_CM.GetCamera(id)) g_CM.defaultCameraId = id;
 }
 
 // A matrix argument of 16 numbers; the camera is left as it was when it is not one.

@@ -20,10 +20,6 @@ namespace {
 
 constexpr int32_t kNodesPerBlock = 1024;
 
-RTree* g_tree = nullptr;
-bool g_allInTree = false;
-int32_t g_pass = 0;
-
 // An intrusive list through one of the instance's two links. The sentinel's owner is
 // null; a member's owner is its instance; a free link points at itself.
 using Link = CInstance::ListNode;
@@ -31,8 +27,60 @@ struct LinkList {
   Link head{&head, &head, nullptr};
   bool Empty() const { return head.next == &head; }
 };
-LinkList g_check;
-LinkList g_changed;
+
+struct Pair {
+  CInstance* query;
+  CInstance* found;
+};
+
+struct SweepBox {
+  int32_t left, top, right, bottom;
+  int32_t order;  // place in the list
+  ObjectInstanceList::Node* node;
+  bool moved;     // its box may have changed: it is in the loose list now
+};
+
+struct Sweep {
+  const ObjectInstanceList* list = nullptr;
+  uint32_t removals = 0;
+  ObjectInstanceList::Node* last = nullptr;  // the list's last node when last looked at
+  int32_t lastOrder = -1;
+  std::vector<SweepBox> boxes;  // by left edge
+  std::vector<SweepBox> wide;
+  std::vector<ObjectInstanceList::Node*> loose;  // moved or joined: their box read when met
+  std::vector<int32_t> looseOrder;
+  std::vector<std::pair<CInstance*, int32_t>> where;  // instance -> index in boxes (-1 - index in wide)
+  std::vector<int32_t> widths;
+  struct Found {
+    int32_t order;
+    ObjectInstanceList::Node* node;
+  };
+  std::vector<Found> found;
+  std::vector<CInstance*> moved;  // named by the box-change hook while `recording`
+  bool recording = false;
+  int64_t maxWidth = 0;
+};
+
+// The stage's state.
+struct CollisionStageState {
+  RTree* tree = nullptr;    // the collision tree; made on first need, dropped for bulk purges
+  // Every instance with collisions enabled is in the tree (a query for all instances put
+  // them there); cleared by Collision_RoomReset.
+  bool allInTree = false;
+  int32_t pass = 0;         // the tree stage's pass number; an instance stores the last that checked it
+  LinkList check;           // instances the next tree stage checks
+  LinkList changed;         // instances whose box changed since the tree last took them
+  // The pairs found by the tree stage's searches, resolved after them. Grows by doubling
+  // from 32; the stage resets the count and keeps the storage.
+  Pair* pairs = nullptr;
+  int32_t pairCount = 0;
+  int32_t pairCapacity = 0;
+  // The pair list's walk skips pairs whose boxes cannot overlap (the sweep, described with
+  // its functions below); off with VX_COLLISION_WALK=1 or Collision_SetSweep(false).
+  bool sweep = true;
+  Sweep sweepState;         // the sweep over the current row's second object
+};
+CollisionStageState g_stage;
 
 bool Linked(const Link& n) { return n.next != &n; }
 
@@ -56,21 +104,13 @@ void EmptyList(LinkList& list) {
   while (!list.Empty()) Unlink(*list.head.next);
 }
 
-struct Pair {
-  CInstance* query;
-  CInstance* found;
-};
-// Grows by doubling from 32; the stage resets the count and keeps the storage.
-Pair* g_pairs = nullptr;
-int32_t g_pairCount = 0;
-int32_t g_pairCapacity = 0;
 
 void AddPair(CInstance* q, CInstance* f) {
-  if (g_pairCount == g_pairCapacity) {
-    g_pairCapacity = (g_pairCapacity < 32 ? 32 : g_pairCapacity) * 2;
-    g_pairs = static_cast<Pair*>(VX_REALLOC(g_pairs, sizeof(Pair) * g_pairCapacity));
+  if (g_stage.pairCount == g_stage.pairCapacity) {
+    g_stage.pairCapacity = (g_stage.pairCapacity < 32 ? 32 : g_stage.pairCapacity) * 2;
+    g_stage.pairs = static_cast<Pair*>(VX_REALLOC(g_stage.pairs, sizeof(Pair) * g_stage.pairCapacity));
   }
-  g_pairs[g_pairCount++] = {q, f};
+  g_stage.pairs[g_stage.pairCount++] = {q, f};
 }
 
 uint32_t ObjectFlags(const CInstance* i) { return i->object ? i->object->flags : 0; }
@@ -83,12 +123,12 @@ bool Eligible(const CInstance* i) {
   if (!InTree(i) && !i->Live()) return false;
   const uint32_t of = ObjectFlags(i);
   if (!(of & OBJECT_COLLISIONS)) return false;
-  return g_allInTree || (of & (OBJECT_COLLISION_PAIR | OBJECT_TREE_MARK)) || Solid(i);
+  return g_stage.allInTree || (of & (OBJECT_COLLISION_PAIR | OBJECT_TREE_MARK)) || Solid(i);
 }
 
 RTree& Tree() {
-  if (!g_tree) g_tree = new RTree(kNodesPerBlock);
-  return *g_tree;
+  if (!g_stage.tree) g_stage.tree = new RTree(kNodesPerBlock);
+  return *g_stage.tree;
 }
 
 RTreeRect BoxOf(const CInstance* i) { return RTreeRect_Normalised(i->bbox[0], i->bbox[1], i->bbox[2], i->bbox[3]); }
@@ -127,7 +167,7 @@ void ResolvePair(CInstance* a, CInstance* b) {
 
 bool PairCallback(CInstance* found, void* context) {
   CInstance* query = static_cast<CInstance*>(context);
-  if (found == query || found->collisionPass == g_pass) return true;
+  if (found == query || found->collisionPass == g_stage.pass) return true;
   const bool events = (found->object && found->object->HasEvent(EVENT_COLLISION, query->objectIndex)) ||
                       (query->object && query->object->HasEvent(EVENT_COLLISION, found->objectIndex));
   if (events) AddPair(query, found);
@@ -141,31 +181,31 @@ bool AnimatedPrecise(const CInstance* i) {
 }
 
 void HandleCollisionTree() {
-  g_pairCount = 0;
+  g_stage.pairCount = 0;
   // Boxes waiting to enter a tree that was never made (no room start yet) make it now.
-  if (!g_tree && !g_changed.Empty()) Tree();
-  if (g_tree) {
+  if (!g_stage.tree && !g_stage.changed.Empty()) Tree();
+  if (g_stage.tree) {
     Collision_FlushChanged();
     LinkList carry;
-    while (!g_check.Empty()) {
-      Link* n = g_check.head.next;
+    while (!g_stage.check.Empty()) {
+      Link* n = g_stage.check.head.next;
       CInstance* i = Owner(n);
       Unlink(*n);
       if (!i->Live()) continue;
-      g_tree->Search(BoxOf(i), PairCallback, i);
+      g_stage.tree->Search(BoxOf(i), PairCallback, i);
       if (AnimatedPrecise(i)) PushFront(carry, i->collisionCheck);
-      i->collisionPass = g_pass;
+      i->collisionPass = g_stage.pass;
     }
     // Animated precise instances are checked again next frame: their mask changes.
     while (!carry.Empty()) {
       Link* last = carry.head.prev;
       Unlink(*last);
-      PushFront(g_check, *last);
+      PushFront(g_stage.check, *last);
     }
   }
-  ++g_pass;
-  const int32_t count = g_pairCount;
-  for (int32_t k = 0; k < count; ++k) Collision_HandlePair(g_pairs[k].query, g_pairs[k].found);
+  ++g_stage.pass;
+  const int32_t count = g_stage.pairCount;
+  for (int32_t k = 0; k < count; ++k) Collision_HandlePair(g_stage.pairs[k].query, g_stage.pairs[k].found);
 }
 
 bool Fresh(const CInstance* i, uint64_t stamp) { return i->Live() && i->creationStamp <= stamp; }
@@ -186,36 +226,6 @@ bool Fresh(const CInstance* i, uint64_t stamp) { return i->Live() && i->creation
 // names them) leave the sorted boxes for a short list tested always, with their box as it
 // is then; instances that joined the list (an object change) join that short list; a node
 // taken out of the list (or a short list grown long) has the boxes sorted afresh.
-bool g_sweep = true;
-
-struct SweepBox {
-  int32_t left, top, right, bottom;
-  int32_t order;  // place in the list
-  ObjectInstanceList::Node* node;
-  bool moved;     // its box may have changed: it is in the loose list now
-};
-
-struct Sweep {
-  const ObjectInstanceList* list = nullptr;
-  uint32_t removals = 0;
-  ObjectInstanceList::Node* last = nullptr;  // the list's last node when last looked at
-  int32_t lastOrder = -1;
-  std::vector<SweepBox> boxes;  // by left edge
-  std::vector<SweepBox> wide;
-  std::vector<ObjectInstanceList::Node*> loose;  // moved or joined: their box read when met
-  std::vector<int32_t> looseOrder;
-  std::vector<std::pair<CInstance*, int32_t>> where;  // instance -> index in boxes (-1 - index in wide)
-  std::vector<int32_t> widths;
-  struct Found {
-    int32_t order;
-    ObjectInstanceList::Node* node;
-  };
-  std::vector<Found> found;
-  std::vector<CInstance*> moved;  // named by the box-change hook while `recording`
-  bool recording = false;
-  int64_t maxWidth = 0;
-};
-Sweep g_sweepState;
 
 // Rows smaller than this are walked plainly: sorting would cost more than it saves.
 constexpr int64_t kSweepMinTests = 256;
@@ -232,13 +242,13 @@ bool Overlaps(const CInstance* a, int64_t l, int64_t t, int64_t r, int64_t b) {
 }
 
 void AddLoose(ObjectInstanceList::Node* n, int32_t order) {
-  g_sweepState.loose.push_back(n);
-  g_sweepState.looseOrder.push_back(order);
+  g_stage.sweepState.loose.push_back(n);
+  g_stage.sweepState.looseOrder.push_back(order);
 }
 
 // Sorts the list's boxes afresh. False: an instance the sweep cannot place (skeleton).
 bool BuildSweep(const ObjectInstanceList& list, uint64_t stamp) {
-  Sweep& S = g_sweepState;
+  Sweep& S = g_stage.sweepState;
   S.list = &list;
   S.removals = list.removals;
   S.boxes.clear();
@@ -292,7 +302,7 @@ bool BuildSweep(const ObjectInstanceList& list, uint64_t stamp) {
 
 // Brings the sorted boxes up to date after a resolved pair. False: they must be sorted afresh.
 bool CatchUp(uint64_t stamp) {
-  Sweep& S = g_sweepState;
+  Sweep& S = g_stage.sweepState;
   if (S.list->removals != S.removals) return false;
   // Nodes appended since: instances made in the stage are never met in it; others (changed
   // into this object) are met in their place at the end of the list.
@@ -318,7 +328,7 @@ bool CatchUp(uint64_t stamp) {
 // The nodes after list place `after` whose boxes the instance test would not reject
 // against `a`'s box, in list order.
 void SweepFind(CInstance* a, int32_t after, uint64_t stamp) {
-  Sweep& S = g_sweepState;
+  Sweep& S = g_stage.sweepState;
   S.found.clear();
   const int64_t l = a->bbox[0], t = a->bbox[1], r = a->bbox[2], b = a->bbox[3];
   auto take = [&](const SweepBox& o) {
@@ -351,7 +361,7 @@ void WalkFrom(CInstance* ia, ObjectInstanceList::Node* nb, uint64_t stamp) {
 
 // `ia` against the list through the sorted boxes. False: the boxes must be sorted afresh.
 bool SweepOne(CInstance* ia, uint64_t stamp) {
-  Sweep& S = g_sweepState;
+  Sweep& S = g_stage.sweepState;
   int32_t after = -1;
   ObjectInstanceList::Node* resume = S.list->first;  // where the plain walk would go on
   for (;;) {
@@ -389,7 +399,7 @@ void WalkRow(CObject* a, CObject* b, uint64_t stamp) {
   // A sort costs about as much as walking the list log2(n) + 4 times.
   int64_t sortCost = 5;
   for (int32_t n = b->instances.count; n > 1; n >>= 1) ++sortCost;
-  const bool sweep = g_sweep && a->instances.count >= sortCost &&
+  const bool sweep = g_stage.sweep && a->instances.count >= sortCost &&
                      int64_t(a->instances.count) * int64_t(b->instances.count) >= kSweepMinTests;
   bool sorted = false;
   int64_t walked = 0, sorts = 0;
@@ -411,7 +421,7 @@ void WalkRow(CObject* a, CObject* b, uint64_t stamp) {
     }
     na = nextA;
   }
-  g_sweepState.moved.clear();
+  g_stage.sweepState.moved.clear();
 }
 
 void HandleCollisionPairs() {
@@ -431,35 +441,35 @@ void HandleCollisionPairs() {
 // ---- hooks ----------------------------------------------------------------------------------------------
 void Collision_InstallHooks() {
   // VX_COLLISION_WALK=1 makes the pair list's walk test every pair (to compare with).
-  g_sweep = os::GetEnv("VX_COLLISION_WALK") != "1";
+  g_stage.sweep = os::GetEnv("VX_COLLISION_WALK") != "1";
   CollisionTree tree = g_CollisionTree;
   tree.markDirty = Collision_MarkDirty;
   tree.remove = Collision_RemoveInstance;
-  tree.allInTree = [] { return g_allInTree; };
+  tree.allInTree = [] { return g_stage.allInTree; };
   tree.treeMode = [] { return g_CollisionMode.tree; };
   tree.treeUpdate = Collision_UpdateInstance;
   CollisionTree_Set(tree);
 }
 
 // ---- the tree's life --------------------------------------------------------------------------------------
-RTree* Collision_Tree() { return g_tree; }
-bool Collision_AllInTree() { return g_allInTree; }
+RTree* Collision_Tree() { return g_stage.tree; }
+bool Collision_AllInTree() { return g_stage.allInTree; }
 
 void Collision_ResetTree() {
-  delete g_tree;
-  g_tree = new RTree(kNodesPerBlock);
-  EmptyList(g_changed);
-  EmptyList(g_check);
+  delete g_stage.tree;
+  g_stage.tree = new RTree(kNodesPerBlock);
+  EmptyList(g_stage.changed);
+  EmptyList(g_stage.check);
 }
 
 void Collision_DropTree() {
-  delete g_tree;
-  g_tree = nullptr;
+  delete g_stage.tree;
+  g_stage.tree = nullptr;
 }
 
 void Collision_RebuildTree(bool clearMarks) {
-  delete g_tree;
-  g_tree = new RTree(kNodesPerBlock);
+  delete g_stage.tree;
+  g_stage.tree = new RTree(kNodesPerBlock);
   if (clearMarks) {
     for (int32_t k = 0; k < Object_Count(); ++k)
       if (CObject* o = Object_Find(k)) o->flags &= ~OBJECT_TREE_MARK;
@@ -476,7 +486,7 @@ void Collision_RebuildTree(bool clearMarks) {
 void Collision_RoomReset() {
   Collision_DropTree();
   Collision_RebuildTree(true);
-  g_allInTree = false;
+  g_stage.allInTree = false;
 }
 
 // ---- instances ----------------------------------------------------------------------------------------------
@@ -488,21 +498,21 @@ void Collision_AddInstance(CInstance* i) {
 }
 
 void Collision_MarkDirty(CInstance* i) {
-  if (g_sweepState.recording) g_sweepState.moved.push_back(i);
+  if (g_stage.sweepState.recording) g_stage.sweepState.moved.push_back(i);
   if (!g_CollisionMode.tree) return;
   if (!(ObjectFlags(i) & (OBJECT_COLLISION_PAIR | OBJECT_TREE_MARK)) && !Solid(i)) return;
-  PushFront(g_changed, i->changedBox);
+  PushFront(g_stage.changed, i->changedBox);
   Collision_QueueCheck(i);
 }
 
 void Collision_QueueCheck(CInstance* i) {
   if (!g_CollisionMode.tree || !(ObjectFlags(i) & OBJECT_COLLISION_PAIR)) return;
-  PushFront(g_check, i->collisionCheck);
+  PushFront(g_stage.check, i->collisionCheck);
 }
 
 void Collision_RemoveInstance(CInstance* i) {
-  if (g_tree && InTree(i)) {
-    if (g_tree->Remove(BoxOf(i), i)) g_tree->Remove(g_tree->Cover(), i);
+  if (g_stage.tree && InTree(i)) {
+    if (g_stage.tree->Remove(BoxOf(i), i)) g_stage.tree->Remove(g_stage.tree->Cover(), i);
   }
   i->instanceFlags &= ~INSTANCE_IN_TREE;
   // Off the lists whatever the mode: a deleted instance must never stay linked.
@@ -524,8 +534,8 @@ void Collision_UpdateInstance(CInstance* i, const int32_t previous[4]) {
 }
 
 void Collision_FlushChanged() {
-  while (!g_changed.Empty()) {
-    Link* n = g_changed.head.next;
+  while (!g_stage.changed.Empty()) {
+    Link* n = g_stage.changed.head.next;
     CInstance* i = Owner(n);
     if (i->Live()) Compute_BoundingBox(i, true);
     Unlink(*n);
@@ -539,15 +549,15 @@ void Collision_SetSolid(CInstance* i, bool solid) {
     return;
   }
   i->instanceFlags &= ~INSTANCE_SOLID;
-  if (!g_allInTree && !(ObjectFlags(i) & (OBJECT_COLLISION_PAIR | OBJECT_TREE_MARK))) Collision_RemoveInstance(i);
+  if (!g_stage.allInTree && !(ObjectFlags(i) & (OBJECT_COLLISION_PAIR | OBJECT_TREE_MARK))) Collision_RemoveInstance(i);
 }
 
 // ---- queries ---------------------------------------------------------------------------------------------------
 int32_t Collision_PrepareQuery(int32_t target) {
   if (target > 99999 || !g_CollisionMode.tree) return 2;
   if (target == -3) {
-    if (!g_allInTree) {
-      g_allInTree = true;
+    if (!g_stage.allInTree) {
+      g_stage.allInTree = true;
       for (int32_t k = 0; k < Object_Count(); ++k) {
         CObject* o = Object_Find(k);
         if (!o || (o->flags & (OBJECT_COLLISION_PAIR | OBJECT_TREE_MARK))) continue;
@@ -564,7 +574,7 @@ int32_t Collision_PrepareQuery(int32_t target) {
   if (!o) return -1;
   if (o->instancesRecursive.count == 0) return -1;
   if (o->instancesRecursive.count < Tree().RootLevel()) return 2;
-  if ((o->flags & (OBJECT_COLLISION_PAIR | OBJECT_TREE_MARK)) || g_allInTree) return 1;
+  if ((o->flags & (OBJECT_COLLISION_PAIR | OBJECT_TREE_MARK)) || g_stage.allInTree) return 1;
   o->MarkForCollisionTree();
   for (ObjectInstanceList::Node* n = o->instancesRecursive.first; n; n = n->next) {
     CInstance* i = n->instance;
@@ -590,5 +600,5 @@ void Collision_HandlePair(CInstance* a, CInstance* b) {
 
 void Collision_Stage() { HandleCollision(); }
 
-void Collision_SetSweep(bool on) { g_sweep = on; }
-bool Collision_Sweep() { return g_sweep; }
+void Collision_SetSweep(bool on) { g_stage.sweep = on; }
+bool Collision_Sweep() { return g_stage.sweep; }

@@ -6,9 +6,15 @@
 #include <cstdint>
 
 class CInstance;
+class CRoom;
 struct InstanceList;
 
 // ---- the current room -------------------------------------------------------------------
+// The current (live) room: null before the first room start and after the game end.
+CRoom* Room_Current();
+int32_t Room_CurrentIndex();
+// The camera id of view `view` (0..7) of the current room; -1 without a room.
+int32_t Room_ViewCamera(int32_t view);
 InstanceList* Room_ActiveList();       // never null
 InstanceList* Room_DeactivatedList();  // never null
 bool Room_IsPersistent();

@@ -22,18 +22,25 @@
 #include "scene/layer.h"
 #include "scene/object.h"
 
-RenderState g_Render;
-
 namespace {
 
-RenderRoom g_room;
-bool g_haveRoom = false;
-
+// A 2D camera set up for one view rectangle, kept to skip rebuilding its matrices.
 struct CachedCamera {
   CCamera camera;
-  int64_t stamp = -1;
+  int64_t stamp = -1;  // the batch frame counter when last used; -1 for a free entry
 };
-CachedCamera g_cameraCache[16];
+
+// The draw stage's own state.
+struct DrawStageState {
+  // The current room as this frame's draw stage read it (View_ReadCurrentRoom), and
+  // whether there was one; an empty room's defaults when not.
+  RenderRoom room;
+  bool haveRoom = false;
+  // Camera set-ups by view rectangle (Render_SetCameraView); the least recently used
+  // entry goes first. Emptied by Render_Reset and Render_RememberDefaultCamera.
+  CachedCamera cameraCache[16];
+};
+DrawStageState g_stage;
 
 int WindowWidth() { return g_GRDisplay.backBufferWidth; }
 int WindowHeight() { return g_GRDisplay.backBufferHeight; }
@@ -75,27 +82,6 @@ void WholeWindowRect(int32_t out[4]) {
   out[3] = WindowHeight();
 }
 
-// Where the application surface lands in the window: all of it, or fitted to its aspect.
-void AppSurfaceWindowRect(float* left, float* top, float* width, float* height) {
-  const float W = float(WindowWidth()), H = float(WindowHeight());
-  *left = 0;
-  *top = 0;
-  *width = W;
-  *height = H;
-  const int32_t sw = Surface_GetWidth(g_ApplicationSurface), sh = Surface_GetHeight(g_ApplicationSurface);
-  // Keep aspect: the header's information flag 0x10, or switched on by the game.
-  const bool keepAspect = g_Render.keepAspect || (g_GR_CreationFlags & 0x10u) != 0;
-  if (!keepAspect || sw <= 0 || sh <= 0) return;
-  const float fitted = W * float(sh) / float(sw);
-  if (H > fitted) {
-    *height = fitted;
-    *top = (H - fitted) / 2;
-  } else if (H < fitted) {
-    *width = H * float(sw) / float(sh);
-    *left = (W - *width) / 2;
-  }
-}
-
 void DrawApplicationSurface() {
   GR_Batch_Flush();
   if (!Surface_GetDeviceTexture(g_ApplicationSurface)) return;
@@ -103,7 +89,7 @@ void DrawApplicationSurface() {
   for (int s : {RS_CULLMODE, RS_ZENABLE, RS_LIGHTING, RS_FOGENABLE, RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_STENCILENABLE})
     GR_State_SetRenderState(s, 0);
   float l, t, w, h;
-  AppSurfaceWindowRect(&l, &t, &w, &h);
+  AppSurface_GetWindowArea(&l, &t, &w, &h);
   // At one pixel per pixel the surface is copied, not drawn: a software renderer then
   // moves memory instead of running a fragment program over the whole window.
   const bool oneToOne = w == float(Surface_GetWidth(g_ApplicationSurface)) &&
@@ -142,8 +128,8 @@ void FollowLegacy(CView& v) {
     return n;
   };
   const float px = std::floor(inst->x), py = std::floor(inst->y);
-  v.viewX = axis(px, v.viewW, float(v.hborder), v.viewX, float(g_room.width), float(v.hspeed));
-  v.viewY = axis(py, v.viewH, float(v.vborder), v.viewY, float(g_room.height), float(v.vspeed));
+  v.viewX = axis(px, v.viewW, float(v.hborder), v.viewX, float(g_stage.room.width), float(v.hspeed));
+  v.viewY = axis(py, v.viewH, float(v.vborder), v.viewY, float(g_stage.room.height), float(v.vspeed));
 }
 
 // The views drawn this frame, for mapping the mouse into the room.
@@ -157,13 +143,13 @@ void RecordDrawnView(int k, const CView& v) {
 }
 
 void UpdateViews() {
-  if (!g_haveRoom || !g_room.viewsEnabled) {
+  if (!g_stage.haveRoom || !g_stage.room.viewsEnabled) {
     for (int k = 0; k < 8; ++k) View_ClearDrawnRecord(k);
     return;
   }
   bool moved = false;
   for (int k = 0; k < 8; ++k) {
-    CView& v = g_room.views[k];
+    CView& v = g_stage.room.views[k];
     if (!v.visible) continue;
     if (g_GR_Version2) {
       g_Render.viewCurrent = k;
@@ -174,10 +160,10 @@ void UpdateViews() {
       moved = true;
     }
   }
-  if (moved) View_WriteCurrentRoomViews(g_room.views);
+  if (moved) View_WriteCurrentRoomViews(g_stage.room.views);
   int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
   for (int k = 0; k < 8; ++k) {
-    const CView& v = g_room.views[k];
+    const CView& v = g_stage.room.views[k];
     RecordDrawnView(k, v);
     if (!v.visible) continue;
     left = std::min(left, v.portX);
@@ -226,7 +212,7 @@ void ApplicationSurfaceUpkeep() {
 
 // The whole-target view of a pass: the default camera in version-2 games, else the 2D view.
 void ShowRect(float x, float y, float w, float h) {
-  if (g_GR_Version2 && g_CM.GetCamera(g_DefaultCameraID)) Render_SetDefaultCameraView(x, y, w, h, 0);
+  if (g_GR_Version2 && g_CM.GetCamera(g_CM.defaultCameraId)) Render_SetDefaultCameraView(x, y, w, h, 0);
   else GR_SetView2D(x, y, w, h, 0);
 }
 
@@ -234,16 +220,16 @@ void ShowRect(float x, float y, float w, float h) {
 
 void Render_Reset() {
   g_Render = RenderState{};
-  for (auto& c : g_cameraCache) c = CachedCamera{};
-  g_haveRoom = false;
+  for (auto& c : g_stage.cameraCache) c = CachedCamera{};
+  g_stage.haveRoom = false;
 }
 
 void DrawTheRoom(const int32_t rect[4]) {
   SetVisible(rect);
   int flags = 0;
   if (GR_Is3DMode() || g_GR_Version2) flags |= 2;
-  if (g_haveRoom && g_room.showColour) flags |= 1;
-  if (flags) GR_Clear((g_haveRoom ? g_room.colour : 0) | 0xFF000000u, 1.0f, 0, flags);
+  if (g_stage.haveRoom && g_stage.room.showColour) flags |= 1;
+  if (flags) GR_Clear((g_stage.haveRoom ? g_stage.room.colour : 0) | 0xFF000000u, 1.0f, 0, flags);
   EventPass(rect, EVENT_DRAW, 72);
   GR_SetDepth(12000);
   Layer_DrawRoom(rect);
@@ -255,8 +241,8 @@ void DrawTheRoom(const int32_t rect[4]) {
 void DrawRoom() {
   if (!GR_D3D_Device) return;
   RenderState& R = g_Render;
-  g_haveRoom = View_ReadCurrentRoom(&g_room);
-  if (!g_haveRoom) g_room = RenderRoom{};
+  g_stage.haveRoom = View_ReadCurrentRoom(&g_stage.room);
+  if (!g_stage.haveRoom) g_stage.room = RenderRoom{};
   const int W = WindowWidth(), H = WindowHeight();
   int32_t whole[4];
   WholeWindowRect(whole);
@@ -270,7 +256,7 @@ void DrawRoom() {
   ShowRect(0, 0, float(W), float(H));
   R.portScaleX = R.portScaleY = 1;
 
-  const bool clearAsked = g_haveRoom && g_room.clearDisplay && R.appSurfaceEnabled;
+  const bool clearAsked = g_stage.haveRoom && g_stage.room.clearDisplay && R.appSurfaceEnabled;
   const bool cleared = EventPass(whole, EVENT_DRAW, 76, clearAsked);
   bool clearPending = clearAsked && !cleared;
   if (g_GR_Version2) GR_Set3DMode(saved3D);
@@ -278,11 +264,11 @@ void DrawRoom() {
   if (appSurface) Surface_PushTarget(0, g_ApplicationSurface);
   UpdateViews();
 
-  if (g_haveRoom && g_room.viewsEnabled) {
-    if (g_room.clearViewBackground) GR_Clear(R.windowColour | 0xFF000000u, 1.0f, 0, 1);
+  if (g_stage.haveRoom && g_stage.room.viewsEnabled) {
+    if (g_stage.room.clearViewBackground) GR_Clear(R.windowColour | 0xFF000000u, 1.0f, 0, 1);
     for (int k = 0; k < 8; ++k) {
       R.viewCurrent = k;
-      const CView& v = g_room.views[k];
+      const CView& v = g_stage.room.views[k];
       if (!v.visible) continue;
       const float scaleX = R.portScaleX, scaleY = R.portScaleY;
       bool pushed = false;
@@ -319,7 +305,7 @@ void DrawRoom() {
     R.viewCurrent = 0;
     GR_Batch_Flush();
     GR_SetViewport(0, 0, R.requestedWidth, R.requestedHeight);
-    ShowRect(0, 0, float(g_room.width), float(g_room.height));
+    ShowRect(0, 0, float(g_stage.room.width), float(g_stage.room.height));
     DrawTheRoom(g_GRFrame.viewBounds);
   }
 
@@ -367,15 +353,6 @@ void DrawRoom() {
 // The frame's Draw stage.
 void Room_Draw() { DrawRoom(); }
 
-void AppSurface_GetWindowRect(int32_t rect[4]) {
-  float l, t, w, h;
-  AppSurfaceWindowRect(&l, &t, &w, &h);
-  rect[0] = int32_t(l);
-  rect[1] = int32_t(t);
-  rect[2] = int32_t(l + w);
-  rect[3] = int32_t(t + h);
-}
-
 void Render_UpdateScreenSize() {
   RenderRoom room;
   const bool have = View_ReadCurrentRoom(&room);
@@ -422,7 +399,7 @@ void Render_BuildGUIView(float view[16], float inverse[16], float* sx, float* sy
     *sy = R.guiScaleY;
   } else {
     float l, t, w, h;
-    AppSurfaceWindowRect(&l, &t, &w, &h);
+    AppSurface_GetWindowArea(&l, &t, &w, &h);
     *sx = gw > 0 ? w / gw : 1.0f;
     *sy = gh > 0 ? h / gh : 1.0f;
     *ox = -std::floor(w * 0.5f);
@@ -475,7 +452,7 @@ void Render_SetCameraView(float x, float y, float w, float h, float angle, CCame
   const int64_t stamp = int64_t(GR_Batch_FrameCounter());
   if (camera->Is2D()) {
     auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-5f; };
-    for (CachedCamera& c : g_cameraCache)
+    for (CachedCamera& c : g_stage.cameraCache)
       if (c.stamp >= 0 && near(c.camera.width, w) && near(c.camera.height, h) && near(c.camera.x, x) &&
           near(c.camera.y, y) && near(c.camera.angle, angle)) {
         c.stamp = stamp;
@@ -491,11 +468,11 @@ void Render_SetCameraView(float x, float y, float w, float h, float angle, CCame
     camera->Rebuild();
     camera->Apply();
     CachedCamera* slot = nullptr;
-    for (CachedCamera& c : g_cameraCache)
+    for (CachedCamera& c : g_stage.cameraCache)
       if (c.stamp < 0) { slot = &c; break; }
     if (!slot) {
-      slot = &g_cameraCache[0];
-      for (CachedCamera& c : g_cameraCache)
+      slot = &g_stage.cameraCache[0];
+      for (CachedCamera& c : g_stage.cameraCache)
         if (c.stamp < slot->stamp) slot = &c;
     }
     slot->camera.CopyFrom(*camera);
@@ -520,12 +497,12 @@ void Render_SetCameraView(float x, float y, float w, float h, float angle, CCame
 }
 
 void Render_SetDefaultCameraView(float x, float y, float w, float h, float angle) {
-  CCamera* c = g_CM.GetCamera(g_DefaultCameraID);
+  CCamera* c = g_CM.GetCamera(g_CM.defaultCameraId);
   Render_SetCameraView(x, y, w, h, angle, c);
-  if (c) g_CM.SetActiveCamera(g_DefaultCameraID);
+  if (c) g_CM.SetActiveCamera(g_CM.defaultCameraId);
 }
 
 void Render_RememberDefaultCamera() {
   // The default camera id is the camera manager's (set when the game data made it).
-  for (CachedCamera& c : g_cameraCache) c = CachedCamera{};
+  for (CachedCamera& c : g_stage.cameraCache) c = CachedCamera{};
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/instance_collision.h"
+#include "core/console.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/run_state.h"
@@ -15,14 +16,10 @@
 #include "gamedata/game_data.h"
 #include "scene/current_room.h"
 #include "scene/object.h"
-#include "scene/var_builtin.h"
 #include "gamedata/script.h"
 #include "core/robin_hood.h"
 
-int32_t g_EventType = 0;
-int32_t g_EventNumber = 0;
-int32_t g_EventObject = 0;
-int32_t g_EventDepth = 0;
+EventState g_Event;
 
 namespace {
 
@@ -32,16 +29,24 @@ constexpr int32_t kTimelineEventType = 100000;
 // The highest number listed per event type (-1: the type has no lists).
 constexpr int32_t kListedUpTo[EVENT_TYPE_COUNT] = {0, 0, 12, 16, -1, 128, 128, 128, 77, 128, 128, -1, -1, 128, 0};
 
-std::vector<int32_t> g_lists[EVENT_TYPE_COUNT][kNumbersPerType];
-std::vector<CollisionPair> g_pairs;
+// The per-event lists, rebuilt by ObjectLists_Rebuild.
+struct EventLists {
+  // The indices of the objects with a handler for (type, number), ascending; only numbers
+  // up to kListedUpTo[type] are filled.
+  std::vector<int32_t> objects[EVENT_TYPE_COUNT][kNumbersPerType];
+  // The collision-pair list: each pair of objects with a collision event between them,
+  // lower index first; empty while the collision tree drives the Collision stage.
+  std::vector<CollisionPair> pairs;
+};
+EventLists g_eventLists;
 
 struct SavedEventGlobals {
   SavedEventGlobals()
-      : type(g_EventType), number(g_EventNumber), object(g_EventObject), context(g_ErrorEventContext) {}
+      : type(g_Event.type), number(g_Event.number), object(g_Event.object), context(g_ErrorEventContext) {}
   ~SavedEventGlobals() {
-    g_EventType = type;
-    g_EventNumber = number;
-    g_EventObject = object;
+    g_Event.type = type;
+    g_Event.number = number;
+    g_Event.object = object;
     g_ErrorEventContext = context;
   }
   int32_t type, number, object;
@@ -49,9 +54,9 @@ struct SavedEventGlobals {
 };
 
 void SetEventGlobals(int32_t type, int32_t number, int32_t object) {
-  g_EventType = type;
-  g_EventNumber = number;
-  g_EventObject = object;
+  g_Event.type = type;
+  g_Event.number = number;
+  g_Event.object = object;
   // The error report names the running event.
   g_ErrorEventContext.eventType = type;
   g_ErrorEventContext.eventNumber = number;
@@ -90,25 +95,16 @@ bool HasSpriteOrMask(const CInstance* i) { return i->spriteIndex >= 0 || i->mask
 
 }  // namespace
 
-// ---- the event record ------------------------------------------------------------------------------
-CEvent::~CEvent() { delete code; }
-
-bool CEvent::Load(const DataImage& image, uint32_t action) {
-  int32_t codeIndex = -1;
-  if (!image.Has(action, 36) || !image.I32(action + 32, &codeIndex)) return false;
-  if (codeIndex >= 0 && (g_NativeCode || Code_EntryCount() > 0)) code = new CCode(codeIndex, 0);
-  return true;
-}
-
+// ---- the event record's run -------------------------------------------------------------------------
 void CEvent::Execute(CInstance* self, CInstance* other) {
   // Each event starts with the actions' relative flag off; a nested event leaves its
   // caller's as it was.
-  const bool relative = g_ArgumentRelative;
-  g_ArgumentRelative = false;
+  const bool relative = g_Event.argumentRelative;
+  g_Event.argumentRelative = false;
   RValue result;
   Code_ExecuteReport(self, other, code, &result, 0);
   RValue_Free(&result);
-  g_ArgumentRelative = relative;
+  g_Event.argumentRelative = relative;
 }
 
 // ---- dispatch ------------------------------------------------------------------------------------------
@@ -117,10 +113,10 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
   if (!o) return;
   CEvent* ev = o->GetEvent(type, number);
   if (!ev) return;
-  if (++g_EventDepth > EVENT_DEPTH_LIMIT) {
+  if (++g_Event.depth > EVENT_DEPTH_LIMIT) {
     Error_Show("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                false);
-    --g_EventDepth;
+    --g_Event.depth;
     return;
   }
   {
@@ -128,7 +124,7 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     SetEventGlobals(type, number, ev->owner);
     ev->Execute(self, other);
   }
-  --g_EventDepth;
+  --g_Event.depth;
 }
 
 void Event_PerformObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
@@ -171,7 +167,7 @@ void ObjectLists_Rebuild() {
   const int32_t objects = Object_Count();
   for (int32_t type = 0; type < EVENT_TYPE_COUNT; ++type) {
     for (int32_t number = 0; number <= kListedUpTo[type]; ++number) {
-      std::vector<int32_t>& list = g_lists[type][number];
+      std::vector<int32_t>& list = g_eventLists.objects[type][number];
       list.clear();
       for (int32_t index = 0; index < objects; ++index) {
         const CObject* o = Object_Find(index);
@@ -180,7 +176,7 @@ void ObjectLists_Rebuild() {
     }
   }
 
-  g_pairs.clear();
+  g_eventLists.pairs.clear();
   bool physics = false;
   for (int32_t index = 0; index < objects && !physics; ++index)
     if (const CObject* o = Object_Find(index)) physics = o->usesPhysics;
@@ -201,29 +197,35 @@ void ObjectLists_Rebuild() {
       if (!rows || !b) continue;
       const int32_t lo = i < j ? i : j, hi = i < j ? j : i;
       bool listed = false;
-      for (const CollisionPair& p : g_pairs) listed = listed || (p.a == lo && p.b == hi);
-      if (!listed) g_pairs.push_back({lo, hi, Object_Find(lo), Object_Find(hi), true});
+      for (const CollisionPair& p : g_eventLists.pairs) listed = listed || (p.a == lo && p.b == hi);
+      if (!listed) g_eventLists.pairs.push_back({lo, hi, Object_Find(lo), Object_Find(hi), true});
     }
   }
 }
 
+bool Object_Prepare() {
+  DebugConsole->Output("Preparing %d objects:\n", Object_Count());
+  ObjectLists_Rebuild();
+  return true;
+}
+
 void EventLists_Free() {
-  for (auto& perType : g_lists)
+  for (auto& perType : g_eventLists.objects)
     for (std::vector<int32_t>& list : perType) std::vector<int32_t>().swap(list);
-  std::vector<CollisionPair>().swap(g_pairs);
+  std::vector<CollisionPair>().swap(g_eventLists.pairs);
 }
 
 const int32_t* ObjectList_Get(int32_t type, int32_t number, int32_t* count) {
   *count = 0;
   if (type < 0 || type >= EVENT_TYPE_COUNT || number < 0 || number >= kNumbersPerType) return nullptr;
-  const std::vector<int32_t>& list = g_lists[type][number];
+  const std::vector<int32_t>& list = g_eventLists.objects[type][number];
   *count = static_cast<int32_t>(list.size());
   return list.data();
 }
 
 const CollisionPair* CollisionPairs(int32_t* count) {
-  *count = static_cast<int32_t>(g_pairs.size());
-  return g_pairs.data();
+  *count = static_cast<int32_t>(g_eventLists.pairs.size());
+  return g_eventLists.pairs.data();
 }
 
 // ---- stages ----------------------------------------------------------------------------------------------------

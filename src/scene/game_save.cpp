@@ -62,7 +62,7 @@ void WriteGameState(Writer& w) {
   w.S32(g.transitionKind);
   w.S32(Trunc(g.score));
   w.S32(g.showScore ? 1 : 0);
-  w.S32(g_CaptionChanged ? 1 : 0);
+  w.S32(g_BuiltinVars.captionChanged ? 1 : 0);
   w.Text(g.captionScore);
   w.S32(Trunc(g.lives));
   w.S32(g.showLives ? 1 : 0);
@@ -115,8 +115,8 @@ void WriteRoom(Writer& w, CRoom* room) {
 void WriteRooms(Writer& w) {
   const int32_t count = Room_RunTimeCount();
   w.S32(count);
-  w.S32(g_RoomLastInstanceId);
-  w.S32(g_RoomLastTileId);
+  w.S32(g_RoomIds.lastInstanceId);
+  w.S32(g_RoomIds.lastTileId);
   for (int32_t k = 0; k < count; ++k) {
     CRoom* room = Room_RunTime(k);
     w.S32(room ? 1 : 0);
@@ -326,7 +326,7 @@ void ReadGameState(Reader& r, int32_t* roomIndex) {
   g.transitionKind = r.S32();
   g.score = r.S32();
   g.showScore = r.Flag();
-  g_CaptionChanged = r.Flag();
+  g_BuiltinVars.captionChanged = r.Flag();
   SetCaption(g.captionScore, r.Text());
   g.lives = r.S32();
   g.showLives = r.Flag();
@@ -366,7 +366,7 @@ void ReadRoomRecord(Reader& r, CRoom* room, bool current) {
     v.followObject = r.S32(); v.surface = r.S32(); v.camera = r.S32();
   }
   const int32_t tiles = r.S32();
-  const int32_t keptTileId = g_RoomLastTileId;
+  const int32_t keptTileId = g_RoomIds.lastTileId;
   for (int32_t k = 0; k < tiles; ++k) {
     RoomTile t;
     t.x = r.F32(); t.y = r.F32(); t.background = r.S32(); t.left = r.S32(); t.top = r.S32();
@@ -375,7 +375,7 @@ void ReadRoomRecord(Reader& r, CRoom* room, bool current) {
     const int32_t at = room->AddTile(t);
     if (at >= 0 && size_t(at) < room->tiles.size()) room->tiles[size_t(at)].id = t.id;
   }
-  g_RoomLastTileId = keptTileId;
+  g_RoomIds.lastTileId = keptTileId;
   const int32_t layers = r.S32();
   for (int32_t k = 0; k < layers; ++k) Layer_ReadSaveState(room, r.b);
   for (int list = 0; list < 2; ++list) {
@@ -414,8 +414,8 @@ void ReadRooms(Reader& r, int32_t currentIndex) {
   Objects_ClearInstanceLists();
 
   const int32_t count = r.S32();
-  g_RoomLastInstanceId = r.S32();
-  g_RoomLastTileId = r.S32();
+  g_RoomIds.lastInstanceId = r.S32();
+  g_RoomIds.lastTileId = r.S32();
   Room_ClearRunTime(count);
   for (int32_t k = 0; k < count; ++k) {
     if (!r.Flag()) continue;
@@ -447,13 +447,17 @@ void ReadRandom(Reader& r) {
 }
 
 // ---- the queue -------------------------------------------------------------------------------------
-int32_t g_queued = -1;      // buffer index of the queued state
-bool g_queuedOwned = false; // the buffer was made by game_load and goes after the load
+// The load waiting for the frame's end.
+struct LoadQueue {
+  int32_t buffer = -1;  // buffer index of the queued state; -1 for none
+  bool owned = false;   // the buffer was made by game_load and goes after the load
+};
+LoadQueue g_queue;
 
 void DropQueued() {
-  if (g_queued >= 0 && g_queuedOwned) Buffer_FreeSlot(g_queued);
-  g_queued = -1;
-  g_queuedOwned = false;
+  if (g_queue.buffer >= 0 && g_queue.owned) Buffer_FreeSlot(g_queue.buffer);
+  g_queue.buffer = -1;
+  g_queue.owned = false;
 }
 
 }  // namespace
@@ -506,7 +510,7 @@ void GameLoad_FromFile(const char* name) {
     DebugConsole->Output("WARNING: Game load failed, %s not found\n", name);
     return;
   }
-  if (g_queued >= 0 && g_queuedOwned) {
+  if (g_queue.buffer >= 0 && g_queue.owned) {
     DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
     return;
   }
@@ -515,12 +519,12 @@ void GameLoad_FromFile(const char* name) {
   IBuffer* b = Buffer_Lookup(index);
   if (!b) return;
   if (!bytes.empty()) b->WriteBytes(bytes.data(), 1, int(bytes.size()));
-  if (GameLoad_Queue(index)) g_queuedOwned = true;
+  if (GameLoad_Queue(index)) g_queue.owned = true;
   else Buffer_FreeSlot(index);
 }
 
 bool GameLoad_Queue(int32_t index) {
-  if (g_queued >= 0 && g_queuedOwned) {
+  if (g_queue.buffer >= 0 && g_queue.owned) {
     DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
     return false;
   }
@@ -528,16 +532,16 @@ bool GameLoad_Queue(int32_t index) {
     DebugConsole->Output("WARNING: No buffer available for %d\n", index);
     return false;
   }
-  g_queued = index;
-  g_queuedOwned = false;
+  g_queue.buffer = index;
+  g_queue.owned = false;
   return true;
 }
 
-bool GameLoad_Queued() { return g_queued >= 0; }
+bool GameLoad_Queued() { return g_queue.buffer >= 0; }
 
 bool GameLoad_Perform() {
-  if (g_queued < 0) return false;
-  IBuffer* b = Buffer_Lookup(g_queued);
+  if (g_queue.buffer < 0) return false;
+  IBuffer* b = Buffer_Lookup(g_queue.buffer);
   if (!b) {
     DropQueued();
     return false;

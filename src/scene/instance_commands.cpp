@@ -117,11 +117,18 @@ void DeactivateRegionWith(CInstance* self, const Region& region, bool notMe, con
   if (notMe && self && !Destroyed(self) && Deactivated(self)) Activate(self);
 }
 
-std::vector<CInstance*> g_activeArray;
-std::vector<CInstance*> g_deactivatedArray;
-
-bool g_endCodeRunning = false;
-bool g_endCodeDone = false;
+// The commands' own state.
+struct CommandState {
+  // The arrays Instances_ActiveArray and Instances_DeactivatedArray hand out, filled afresh
+  // by each call; their storage is kept between calls.
+  std::vector<CInstance*> activeArray;
+  std::vector<CInstance*> deactivatedArray;
+  // The game-end code is running (Game_RunEndCode), and it has run for this game file;
+  // both cleared by Game_ResetEndState.
+  bool endCodeRunning = false;
+  bool endCodeDone = false;
+};
+CommandState g_commands;
 
 void SetRequest(int32_t request) {
   g_RoomRequest = request;
@@ -232,7 +239,7 @@ void Instance_Destroy(CInstance* i) {
   Event_Perform(i, i, EVENT_DESTROY, 0);
   Event_Perform(i, i, EVENT_CLEANUP, 0);
   i->instanceFlags |= INSTANCE_DESTROYED;
-  ++g_InstancesDestroyedSincePurge;
+  ++g_RoomIds.destroyedSincePurge;
 }
 
 void Command_PositionDestroy(float x, float y) {
@@ -251,7 +258,7 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
     } else {
       Event_Perform(i, i, EVENT_CLEANUP, 0);
       i->instanceFlags |= INSTANCE_DESTROYED;
-      ++g_InstancesDestroyedSincePurge;
+      ++g_RoomIds.destroyedSincePurge;
     }
   }
 }
@@ -262,7 +269,7 @@ void Instance_DestroyFromArgs(CInstance* self, CInstance* other, int argc, RValu
   Instance_DestroyTarget(self, other, target, runEvent);
 }
 
-int32_t Instance_PendingDestroyCount() { return g_InstancesDestroyedSincePurge; }
+int32_t Instance_PendingDestroyCount() { return g_RoomIds.destroyedSincePurge; }
 
 // ---- counting -------------------------------------------------------------------------------
 int32_t Instance_Count(int32_t target) {
@@ -314,24 +321,24 @@ CInstance* Instance_FindNth(CInstance* self, CInstance* other, int32_t target, i
 
 // ---- the room's arrays ------------------------------------------------------------------------
 const std::vector<CInstance*>& Instances_ActiveArray() {
-  g_activeArray.clear();
+  g_commands.activeArray.clear();
   for (CInstance* i = Room_ActiveList()->head; i; i = i->next)
-    if (!(i->instanceFlags & kGone)) g_activeArray.push_back(i);
+    if (!(i->instanceFlags & kGone)) g_commands.activeArray.push_back(i);
   if (Pending_Count(PendingList::Activation) > 0)
     for (CInstance* i = Room_DeactivatedList()->head; i; i = i->next)
-      if (!(i->instanceFlags & kGone)) g_activeArray.push_back(i);
-  return g_activeArray;
+      if (!(i->instanceFlags & kGone)) g_commands.activeArray.push_back(i);
+  return g_commands.activeArray;
 }
 
 const std::vector<CInstance*>& Instances_DeactivatedArray() {
-  g_deactivatedArray.clear();
+  g_commands.deactivatedArray.clear();
   auto take = [](CInstance* i) {
-    if (Deactivated(i) && !Destroyed(i)) g_deactivatedArray.push_back(i);
+    if (Deactivated(i) && !Destroyed(i)) g_commands.deactivatedArray.push_back(i);
   };
   if (Pending_Count(PendingList::Activation) > 0)
     for (CInstance* i = Room_ActiveList()->head; i; i = i->next) take(i);
   for (CInstance* i = Room_DeactivatedList()->head; i; i = i->next) take(i);
-  return g_deactivatedArray;
+  return g_commands.deactivatedArray;
 }
 
 // ---- activation ------------------------------------------------------------------------------
@@ -440,21 +447,21 @@ int32_t Room_PreviousOf(int32_t room) {
 // ---- the game -----------------------------------------------------------------------------------
 void Game_RunEndCode() {
   // A restart the debugger asked for skips the game-end code.
-  if (!g_endCodeDone && !Data_GetServices().debuggerRestarting()) {
-    g_endCodeRunning = true;
+  if (!g_commands.endCodeDone && !Data_GetServices().debuggerRestarting()) {
+    g_commands.endCodeRunning = true;
     Script_RunGameEnd();
     // The list runs once per game file.
-    g_endCodeDone = true;
-    g_endCodeRunning = false;
+    g_commands.endCodeDone = true;
+    g_commands.endCodeRunning = false;
   }
   SetRequest(kRoomEndGame);
 }
 
-bool Game_EndCodeRunning() { return g_endCodeRunning; }
+bool Game_EndCodeRunning() { return g_commands.endCodeRunning; }
 
 void Game_RequestEnd(int argc, RValue* args) {
   if (argc >= 1) g_RunState.exitCode = VXGI32(args, 0);
-  if (!g_endCodeRunning) Game_RunEndCode();
+  if (!g_commands.endCodeRunning) Game_RunEndCode();
 }
 
 void Game_RequestRestart() {
@@ -464,8 +471,8 @@ void Game_RequestRestart() {
 }
 
 void Game_ResetEndState() {
-  g_endCodeRunning = false;
-  g_endCodeDone = false;
+  g_commands.endCodeRunning = false;
+  g_commands.endCodeDone = false;
   // The game before ended on a request to stop; left standing, it would end the next game
   // file before its first room.
   g_RoomRequest = kRoomNone;

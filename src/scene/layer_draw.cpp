@@ -57,15 +57,15 @@ void Animate(float* index, float speed, int32_t speedType, int32_t sprite) {
 void RunLayerScript(int32_t script) {
   if (script == -1) return;
   Layer_MakeScriptInstance();
-  const int32_t type = g_EventType, number = g_EventNumber;
-  g_EventType = EVENT_DRAW;
-  g_EventNumber = 0;
+  const int32_t type = g_Event.type, number = g_Event.number;
+  g_Event.type = EVENT_DRAW;
+  g_Event.number = 0;
   RValue result;
   ScriptArguments args{0, nullptr};
   Script_Perform(script, Layer_ScriptInstance, Layer_ScriptInstance, 0, &result, &args);
   RValue_Free(&result);
-  g_EventType = type;
-  g_EventNumber = number;
+  g_Event.type = type;
+  g_Event.number = number;
 }
 
 // A background element without a sprite fills the whole target with its colour.

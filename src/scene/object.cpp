@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/event_types.h"
 #include "core/error.h"
 #include "core/instance.h"
 #include "core/instance_storage.h"
@@ -17,20 +18,17 @@
 #include "core/run_state.h"
 #include "core/targets.h"
 #include "scene/current_room.h"
-#include "scene/event.h"
+#include "scene/event_record.h"
 #include "gamedata/game_data.h"
 #include "scene/pending.h"
 
-uint32_t g_ObjectOverlayMarker = 0;
+ObjectTableState g_Objects;
 
 namespace {
 
-Hash* g_table = nullptr;
-int32_t g_count = 0;
-
 Hash& Table() {
-  if (!g_table) g_table = new Hash(512);
-  return *g_table;
+  if (!g_Objects.table) g_Objects.table = new Hash(512);
+  return *g_Objects.table;
 }
 
 char* CopyText(const char* text) {
@@ -43,9 +41,9 @@ char* CopyText(const char* text) {
 
 // Every record of the table in bucket order.
 template <class F> void ForEachObject(F&& f) {
-  if (!g_table) return;
-  for (int32_t b = 0; b < g_table->BucketCount(); ++b)
-    for (Hash::Node* n = g_table->BucketAt(b).first; n; n = n->next) f(static_cast<CObject*>(n->value));
+  if (!g_Objects.table) return;
+  for (int32_t b = 0; b < g_Objects.table->BucketCount(); ++b)
+    for (Hash::Node* n = g_Objects.table->BucketAt(b).first; n; n = n->next) f(static_cast<CObject*>(n->value));
 }
 
 }  // namespace
@@ -209,7 +207,7 @@ bool CObject::Load(const DataImage& image, uint32_t at, uint8_t version) {
   if (!image.String(nameRef, &text)) return false;
   SetName(text);
   if ((sprite & 0x70000000u) == 0) {
-    g_ObjectOverlayMarker |= sprite & 0x80000000u;
+    g_Objects.overlayMarker |= sprite & 0x80000000u;
     spriteIndex = static_cast<int32_t>(sprite & 0x7FFFFFFFu);
   } else {
     spriteIndex = static_cast<int32_t>(sprite);
@@ -281,13 +279,13 @@ bool CObject::Load(const DataImage& image, uint32_t at, uint8_t version) {
 
 void CObject::AddInstance(CInstance* instance) {
   instances.Append(instance);
-  int32_t guard = g_count + 1;
+  int32_t guard = g_Objects.count + 1;
   for (CObject* o = this; o && guard-- > 0; o = o->parent) o->instancesRecursive.Append(instance);
 }
 
 void CObject::RemoveInstance(CInstance* instance) {
   instances.Remove(instance);
-  int32_t guard = g_count + 1;
+  int32_t guard = g_Objects.count + 1;
   for (CObject* o = this; o && guard-- > 0; o = o->parent) o->instancesRecursive.Remove(instance);
 }
 
@@ -303,7 +301,7 @@ CEvent* CObject::GetOwnEvent(int32_t type, int32_t number) const {
 bool CObject::HasEvent(int32_t type, int32_t number) const { return events->FindIndex(EventKey(type, number)) >= 0; }
 
 bool CObject::HasAncestor(int32_t index) const {
-  int32_t guard = g_count + 1;
+  int32_t guard = g_Objects.count + 1;
   for (int32_t p = parentIndex; p >= 0 && guard-- > 0;) {
     if (p == index) return true;
     const CObject* o = Object_Find(p);
@@ -317,7 +315,7 @@ void CObject::SetParent(int32_t index) {
   // The instances of this object and of its descendants, in list order.
   std::vector<CInstance*> moved;
   for (ObjectInstanceList::Node* n = instancesRecursive.first; n; n = n->next) moved.push_back(n->instance);
-  int32_t guard = g_count + 1;
+  int32_t guard = g_Objects.count + 1;
   for (CObject* o = parent; o && guard-- > 0; o = o->parent)
     for (CInstance* i : moved) o->instancesRecursive.Remove(i);
   if (parent) parent->children->Remove(objectIndex);
@@ -325,13 +323,13 @@ void CObject::SetParent(int32_t index) {
   parent = index >= 0 && index < 1000000 ? Object_Find(index) : nullptr;
   if (parent == this) parent = nullptr;
   if (parent) parent->children->Insert(objectIndex, this);
-  guard = g_count + 1;
+  guard = g_Objects.count + 1;
   for (CObject* o = parent; o && guard-- > 0; o = o->parent)
     for (CInstance* i : moved) o->instancesRecursive.Append(i);
 }
 
 void CObject::InheritEvents() {
-  int32_t guard = g_count + 1;
+  int32_t guard = g_Objects.count + 1;
   for (int32_t p = parentIndex; p >= 0 && guard-- > 0;) {
     const CObject* a = Object_Find(p);
     if (!a || a == this) break;
@@ -384,7 +382,7 @@ void PropagateCollisionEvents(CObject* o, int32_t depthLeft) {
     CObject* target = Object_Find(static_cast<int32_t>(e->key & 0xffffffff));
     if (target && target->children->Count() > 0) collected.emplace_back(static_cast<CEvent*>(e->value), target);
   }
-  for (auto& [ev, target] : collected) PropagateToChildren(o, target, ev, g_count + 1);
+  for (auto& [ev, target] : collected) PropagateToChildren(o, target, ev, g_Objects.count + 1);
   if (o->parent) {
     cursor = -1;
     while (RobinHoodMap::Entry* e = o->parent->events->Next(&cursor)) {
@@ -409,7 +407,7 @@ void Objects_Link() {
   // A parent chain that comes back to its start would hang every walk up the chain:
   // drop the link that closes the loop.
   ForEachObject([](CObject* o) {
-    int32_t steps = g_count + 1;
+    int32_t steps = g_Objects.count + 1;
     for (CObject* p = o->parent; p && steps-- > 0; p = p->parent) {
       if (p != o) continue;
       DebugConsole->Output("Object %s (%d): its parent chain loops back to it; parent link dropped\n",
@@ -422,12 +420,14 @@ void Objects_Link() {
   });
   const int64_t start = Timing_Time();
   ForEachObject([](CObject* o) { o->InheritEvents(); });
-  ForEachObject([](CObject* o) { PropagateCollisionEvents(o, g_count + 1); });
+  ForEachObject([](CObject* o) { PropagateCollisionEvents(o, g_Objects.count + 1); });
   DebugConsole->Output("Collision Event time(microsecs)=%ld\n", static_cast<long>(Timing_Time() - start));
 }
 
 // ---- the table -------------------------------------------------------------------------------------
-CObject* Object_Find(int32_t index) { return g_table ? static_cast<CObject*>(g_table->Find(index)) : nullptr; }
+CObject* Object_Find(int32_t index) {
+  return g_Objects.table ? static_cast<CObject*>(g_Objects.table->Find(index)) : nullptr;
+}
 bool Object_Exists(int32_t index) { return Object_Find(index) != nullptr; }
 
 int32_t Object_FindByName(const char* name) {
@@ -444,10 +444,10 @@ const char* Object_Name(int32_t index) {
   return o ? o->name : "<undefined>";
 }
 
-int32_t Object_Count() { return g_count; }
+int32_t Object_Count() { return g_Objects.count; }
 
 int32_t Object_Add() {
-  const int32_t index = g_count++;
+  const int32_t index = g_Objects.count++;
   CObject* o = new CObject(index);
   o->SetName(("__newobject" + std::to_string(index)).c_str());
   Table().Insert(index, o);
@@ -457,7 +457,7 @@ int32_t Object_Add() {
 void Object_Delete(int32_t index) {
   CObject* o = Object_Find(index);
   if (!o) return;
-  g_table->Delete(index);
+  g_Objects.table->Delete(index);
   // Others may hold this object's events as inherited or propagated entries, and point at
   // it as parent or child: forget those before the record goes.
   ForEachObject([&](CObject* other) {
@@ -480,20 +480,14 @@ void Objects_ClearInstanceLists() {
 }
 
 void Objects_Free() {
-  if (g_table) {
+  if (g_Objects.table) {
     // Inherited entries point at other records' events: drop them all before any record goes.
     ForEachObject([](CObject* o) { o->RemoveInheritedEvents(); });
-    g_table->Clear([](void* v) { delete static_cast<CObject*>(v); });
-    delete g_table;
-    g_table = nullptr;
+    g_Objects.table->Clear([](void* v) { delete static_cast<CObject*>(v); });
+    delete g_Objects.table;
+    g_Objects.table = nullptr;
   }
-  g_count = 0;
-}
-
-bool Object_Prepare() {
-  DebugConsole->Output("Preparing %d objects:\n", g_count);
-  ObjectLists_Rebuild();
-  return true;
+  g_Objects.count = 0;
 }
 
 bool Object_Load(const DataImage& image, const Chunk& chunk) {
@@ -504,7 +498,7 @@ bool Object_Load(const DataImage& image, const Chunk& chunk) {
   if (count > (chunk.size - 4) / 4) return Chunk_Damaged(chunk, "object count runs past the chunk");
   if (count > 100000) return Chunk_Damaged(chunk, "more objects than object indices");
   const uint8_t version = GameData_Header().version;
-  g_count = static_cast<int32_t>(count);
+  g_Objects.count = static_cast<int32_t>(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t at = 0;
     chunk.U32(image, 4 + 4 * i, &at);
@@ -528,7 +522,7 @@ void Objects_RegisterChunkLoader() {
   // A file without OBJT must not keep the previous game's objects.
   GameData_AddResetHook([] {
     Objects_Free();
-    g_ObjectOverlayMarker = 0;
+    g_Objects.overlayMarker = 0;
   });
 }
 
@@ -553,8 +547,8 @@ void Objects_InstallHooks() {
   h.pendingObjectChange = Pending_AddObjectChange;
   h.pendingDepthChange = Pending_AddDepthChange;
   h.activationChanged = [] {
-    g_InstanceListsChanged = true;
-    g_InstanceListsChangedDraw = true;
+    g_Pending.instanceListsChanged = true;
+    g_Pending.instanceListsChangedDraw = true;
   };
   h.forEachActive = [](InstanceVisitor visit, void* context) {
     for (CInstance* i = Room_ActiveList()->head; i;) {

@@ -9,6 +9,7 @@
 
 class CEvent;
 class CInstance;
+class Hash;
 class RobinHoodMap;
 
 // Object flags.
@@ -151,7 +152,6 @@ int32_t Object_Add();                     // object_add's back end: "__newobject
 void Object_Delete(int32_t index);
 void Objects_ClearInstanceLists();
 void Objects_Free();
-bool Object_Prepare();
 // Links parents, inherits events and propagates collision events (end of the OBJT load).
 void Objects_Link();
 // The OBJT reader of the second chunk pass.
@@ -159,5 +159,13 @@ bool Object_Load(const DataImage& image, const Chunk& chunk);
 // Registers the OBJT reader and plugs objects into the instance, variable and target layers.
 void Objects_RegisterChunkLoader();
 void Objects_InstallHooks();
-// Set when an object's sprite word carried the overlay marker bit.
-extern uint32_t g_ObjectOverlayMarker;
+
+// The object table. One instance, g_Objects.
+struct ObjectTableState {
+  Hash* table = nullptr;       // object index -> CObject*; made on first use, freed by Objects_Free
+  int32_t count = 0;           // object slots: the OBJT count plus object_add's, 0 after Objects_Free
+  // 0x80000000 when some object's sprite word carried the overlay marker bit (OBJT
+  // reader), else 0; back to 0 when the game data is reset.
+  uint32_t overlayMarker = 0;
+};
+extern ObjectTableState g_Objects;

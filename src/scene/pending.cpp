@@ -7,17 +7,21 @@
 #include "core/instance.h"
 #include "gamedata/game_data.h"
 #include "scene/current_room.h"
-#include "scene/room.h"
 #include "scene/layer.h"
 #include "scene/particle.h"
 
-bool g_InstanceListsChanged = false;
-bool g_InstanceListsChangedDraw = false;
+PendingState g_Pending;
 
 namespace {
 
-std::vector<CInstance*> g_activation, g_objectChanges, g_depthChanges;
-std::vector<int32_t> g_particleSystems;
+// The lists themselves, each in the order of adding.
+struct PendingLists {
+  std::vector<CInstance*> activation;     // instances whose activation changed
+  std::vector<CInstance*> objectChanges;  // instances whose object changed
+  std::vector<CInstance*> depthChanges;   // instances whose depth changed
+  std::vector<int32_t> particleSystems;   // ids of particle systems whose depth changed
+};
+PendingLists g_lists;
 
 // Each instance carries one bit per list that holds it: games change the depth of every
 // instance each step, and a search per change would make that quadratic.
@@ -25,11 +29,11 @@ constexpr uint8_t kBitActivation = 0x1, kBitObjectChange = 0x2, kBitDepthChange 
 
 std::vector<CInstance*>& List(PendingList which) {
   switch (which) {
-    case PendingList::Activation: return g_activation;
-    case PendingList::ObjectChange: return g_objectChanges;
+    case PendingList::Activation: return g_lists.activation;
+    case PendingList::ObjectChange: return g_lists.objectChanges;
     case PendingList::DepthChange: break;
   }
-  return g_depthChanges;
+  return g_lists.depthChanges;
 }
 
 void AddOnce(std::vector<CInstance*>& list, uint8_t bit, CInstance* instance) {
@@ -56,12 +60,12 @@ std::vector<CInstance*> TakeList(std::vector<CInstance*>& list, uint8_t bit) {
 
 }  // namespace
 
-void Pending_AddActivation(CInstance* instance) { AddOnce(g_activation, kBitActivation, instance); }
-void Pending_AddObjectChange(CInstance* instance) { AddOnce(g_objectChanges, kBitObjectChange, instance); }
-void Pending_AddDepthChange(CInstance* instance) { AddOnce(g_depthChanges, kBitDepthChange, instance); }
+void Pending_AddActivation(CInstance* instance) { AddOnce(g_lists.activation, kBitActivation, instance); }
+void Pending_AddObjectChange(CInstance* instance) { AddOnce(g_lists.objectChanges, kBitObjectChange, instance); }
+void Pending_AddDepthChange(CInstance* instance) { AddOnce(g_lists.depthChanges, kBitDepthChange, instance); }
 void Pending_AddParticleSystem(int32_t system) {
-  if (std::find(g_particleSystems.begin(), g_particleSystems.end(), system) == g_particleSystems.end())
-    g_particleSystems.push_back(system);
+  if (std::find(g_lists.particleSystems.begin(), g_lists.particleSystems.end(), system) == g_lists.particleSystems.end())
+    g_lists.particleSystems.push_back(system);
 }
 
 int32_t Pending_Count(PendingList which) { return static_cast<int32_t>(List(which).size()); }
@@ -72,26 +76,26 @@ CInstance* Pending_At(PendingList which, int32_t index) {
 }
 
 void PendingLists_Remove(CInstance* instance) {
-  if (Erase(g_activation, kBitActivation, instance)) Room_UnlinkInstance(instance);
-  Erase(g_depthChanges, kBitDepthChange, instance);
-  Erase(g_objectChanges, kBitObjectChange, instance);
+  if (Erase(g_lists.activation, kBitActivation, instance)) Room_UnlinkInstance(instance);
+  Erase(g_lists.depthChanges, kBitDepthChange, instance);
+  Erase(g_lists.objectChanges, kBitObjectChange, instance);
 }
 
 void Pending_Clear() {
-  TakeList(g_activation, kBitActivation);
-  TakeList(g_objectChanges, kBitObjectChange);
-  TakeList(g_depthChanges, kBitDepthChange);
-  g_particleSystems.clear();
+  TakeList(g_lists.activation, kBitActivation);
+  TakeList(g_lists.objectChanges, kBitObjectChange);
+  TakeList(g_lists.depthChanges, kBitDepthChange);
+  g_lists.particleSystems.clear();
 }
 
-void Pending_ClearActivation() { TakeList(g_activation, kBitActivation); }
+void Pending_ClearActivation() { TakeList(g_lists.activation, kBitActivation); }
 
 void Pending_ApplyActivation() {
-  for (CInstance* i : TakeList(g_activation, kBitActivation)) Room_ApplyActivation(i);
+  for (CInstance* i : TakeList(g_lists.activation, kBitActivation)) Room_ApplyActivation(i);
 }
 
 void Pending_ApplyObjectChanges() {
-  const std::vector<CInstance*> list = TakeList(g_objectChanges, kBitObjectChange);
+  const std::vector<CInstance*> list = TakeList(g_lists.objectChanges, kBitObjectChange);
   InstanceList* active = Room_ActiveList();
   for (CInstance* i : list) {
     i->RelinkObject();
@@ -104,7 +108,7 @@ void Pending_ApplyObjectChanges() {
 }
 
 void Pending_ApplyDepthChanges() {
-  const std::vector<CInstance*> list = TakeList(g_depthChanges, kBitDepthChange);
+  const std::vector<CInstance*> list = TakeList(g_lists.depthChanges, kBitDepthChange);
   if (list.empty()) return;
   if (GameData_Loaded() && GameData_Version2()) {
     // An instance on a layer whose depth differs moves its layer (an automatic layer it
@@ -123,9 +127,9 @@ void Pending_ApplyDepthChanges() {
 }
 
 void Pending_ApplyParticleSystems() {
-  if (g_particleSystems.empty()) return;
+  if (g_lists.particleSystems.empty()) return;
   std::vector<int32_t> list;
-  list.swap(g_particleSystems);
+  list.swap(g_lists.particleSystems);
   // Each listed system's layer element moves to a layer at its depth.
   for (int32_t s : list) ParticleSystem_MoveToDepthLayer(s);
 }

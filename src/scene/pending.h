@@ -33,6 +33,11 @@ void Pending_ApplyObjectChanges();
 void Pending_ApplyDepthChanges();
 void Pending_ApplyParticleSystems();
 
-// Raised when an instance's activation changed (the frame code's two flags).
-extern bool g_InstanceListsChanged;
-extern bool g_InstanceListsChangedDraw;
+// Whether the instance lists changed under the frame's walks. One instance, g_Pending.
+struct PendingState {
+  // Both raised when an instance's activation changes (CInstance::SetDeactivated, through
+  // the object table's hooks); nothing lowers them.
+  bool instanceListsChanged = false;      // for the update stages
+  bool instanceListsChangedDraw = false;  // for the draw stage
+};
+extern PendingState g_Pending;

@@ -21,9 +21,7 @@
 #include "visual/background.h"
 #include "scene/layer.h"
 
-int32_t g_RoomLastInstanceId = 0;
-int32_t g_RoomLastTileId = 0;
-int32_t g_InstancesDestroyedSincePurge = 0;
+RoomIdState g_RoomIds;
 
 namespace {
 
@@ -136,17 +134,17 @@ void MarkObjectForTree(CInstance* i) {
 }  // namespace
 
 int32_t Room_NewInstanceId() {
-  if (g_RoomLastInstanceId < kMaxStartId) {
+  if (g_RoomIds.lastInstanceId < kMaxStartId) {
     const int32_t header = GameData_Loaded() ? static_cast<int32_t>(GameData_Header().lastInstanceId) : 0;
-    g_RoomLastInstanceId = std::max(header, kMaxStartId);
+    g_RoomIds.lastInstanceId = std::max(header, kMaxStartId);
   }
-  return ++g_RoomLastInstanceId;
+  return ++g_RoomIds.lastInstanceId;
 }
 
 int32_t Room_NewTileId() {
-  if (g_RoomLastTileId <= 0 && GameData_Loaded())
-    g_RoomLastTileId = static_cast<int32_t>(GameData_Header().lastTileId);
-  return ++g_RoomLastTileId;
+  if (g_RoomIds.lastTileId <= 0 && GameData_Loaded())
+    g_RoomIds.lastTileId = static_cast<int32_t>(GameData_Header().lastTileId);
+  return ++g_RoomIds.lastTileId;
 }
 
 // ---- construction, reset, free -----------------------------------------------------------------------
@@ -582,7 +580,7 @@ void CRoom::PurgeDestroyed() {
     i = next;
   }
   if (bulk) Collision_RebuildTree(false);
-  g_InstancesDestroyedSincePurge = 0;
+  g_RoomIds.destroyedSincePurge = 0;
 }
 
 void CRoom::ApplyActivation() {

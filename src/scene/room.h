@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gamedata/chunk_reader.h"
+#include "scene/current_room.h"
 
 class CCode;
 class CInstance;
@@ -185,11 +186,19 @@ private:
 };
 
 // ---- instance and tile ids -----------------------------------------------------------------------
-// The last instance id and the last tile id handed out; both start from the header.
-extern int32_t g_RoomLastInstanceId;
-extern int32_t g_RoomLastTileId;
-// Instances marked destroyed since the last purge (raised by instance destruction).
-extern int32_t g_InstancesDestroyedSincePurge;
+// The ids handed out to instances and tiles, and the count the purge of destroyed
+// instances looks at. One instance, g_RoomIds.
+struct RoomIdState {
+  // The last instance id and the last tile id handed out (Room_NewInstanceId,
+  // Room_NewTileId): the header's values when the ROOM chunk is read, 0 after a game-data
+  // reset; a new instance id is at least the first run-time id. Saved with the game.
+  int32_t lastInstanceId = 0;
+  int32_t lastTileId = 0;
+  // Instances marked destroyed since the last purge: raised by instance destruction,
+  // back to 0 when the room deletes them (CRoom::PurgeDestroyed).
+  int32_t destroyedSincePurge = 0;
+};
+extern RoomIdState g_RoomIds;
 int32_t Room_NewInstanceId();
 int32_t Room_NewTileId();
 
@@ -214,9 +223,6 @@ const std::vector<int32_t>& Room_Order();
 // Registers the ROOM reader (and the OPTN and LANG readers with it).
 void Rooms_RegisterChunkLoaders();
 
-// The current (live) room: null before the first room start and after the game end.
-CRoom* Room_Current();
-int32_t Room_CurrentIndex();
 void Room_SetCurrent(CRoom* room, int32_t index);
 // Run-time copies by room index (room start makes them; a persistent room keeps its own).
 CRoom* Room_RunTime(int32_t index);

@@ -89,8 +89,8 @@ bool Room_LoadChunk(const DataImage& image, const Chunk& chunk) {
   if (!chunk.U32(image, 0, &count)) return Chunk_Damaged(chunk, "no room count");
   if (count > (chunk.size - 4) / 4) return Chunk_Damaged(chunk, "room table larger than the chunk");
   if (GameData_Loaded()) {
-    g_RoomLastInstanceId = static_cast<int32_t>(GameData_Header().lastInstanceId);
-    g_RoomLastTileId = static_cast<int32_t>(GameData_Header().lastTileId);
+    g_RoomIds.lastInstanceId = static_cast<int32_t>(GameData_Header().lastInstanceId);
+    g_RoomIds.lastTileId = static_cast<int32_t>(GameData_Header().lastTileId);
   }
   // Version-2 rooms make a camera per stored view as they are read.
   const bool v2 = GameData_Loaded() && GameData_Version2();
@@ -119,7 +119,7 @@ bool Room_LoadChunk(const DataImage& image, const Chunk& chunk) {
         for (const CView& v : r->views) last = std::max(last, v.camera);
     if (last >= 0) g_CM.SetFirstFreeSearch(last);
     // The camera every pass without views draws through.
-    g_DefaultCameraID = g_CM.CreateCamera()->GetID();
+    g_CM.defaultCameraId = g_CM.CreateCamera()->GetID();
   }
   Room_SetOrder(GameData_Loaded() ? GameData_Header().roomOrder : std::vector<int32_t>{});
   return true;
@@ -231,8 +231,8 @@ void Rooms_RegisterChunkLoaders() {
   ChunkLoader_Register(ChunkTag("LANG"), Language_LoadChunk);
   GameData_AddResetHook([] {
     Rooms_Init();
-    g_RoomLastInstanceId = 0;
-    g_RoomLastTileId = 0;
+    g_RoomIds.lastInstanceId = 0;
+    g_RoomIds.lastTileId = 0;
     Options_Reset();
     Language_Free();
   });
@@ -247,6 +247,11 @@ void Rooms_RegisterChunkLoaders() {
 // ---- the current room and the run-time copies ------------------------------------------------------------------
 CRoom* Room_Current() { return T().current; }
 int32_t Room_CurrentIndex() { return T().currentIndex; }
+
+int32_t Room_ViewCamera(int32_t view) {
+  const CRoom* room = T().current;
+  return room && view >= 0 && view < 8 ? room->views[view].camera : -1;
+}
 
 void Room_SetCurrent(CRoom* room, int32_t index) {
   T().current = room;

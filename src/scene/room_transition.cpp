@@ -39,17 +39,24 @@ constexpr int32_t kOtherGameEnd = 3;
 constexpr int32_t kOtherRoomStart = 4;
 constexpr int32_t kOtherRoomEnd = 5;
 
-// Persistent instances between the room end and the next room start: copies, with the
-// name of the layer each was on ("" for none).
+// A persistent instance between the room end and the next room start: a copy, with the
+// name of the layer it was on ("" for none).
 struct Carried {
   CInstance* copy;
   std::string layer;
 };
-std::vector<Carried> g_carried;
 
-// A headless run ends right after the first room's creation code; the rest of the start,
-// and the game end's events, belong to a process that no longer runs.
-bool g_headlessEnded = false;
+// The transitions' state.
+struct TransitionState {
+  // The persistent instances the last room end carried, in list order; taken by the next
+  // room start, freed by PersistentList_Free.
+  std::vector<Carried> carried;
+  // A headless run ends right after the first room's creation code; the rest of the start,
+  // and the game end's events, belong to a process that no longer runs. Set there, cleared
+  // by the next game start.
+  bool headlessEnded = false;
+};
+TransitionState g_transition;
 
 bool Version2() { return GameData_Loaded() && GameData_Version2(); }
 
@@ -61,11 +68,11 @@ void RunInstanceCode(void* code, CInstance* self) {
 }
 
 void RunRoomCreationCode(CRoom* room) {
-  const int32_t type = g_EventType, number = g_EventNumber, object = g_EventObject;
+  const int32_t type = g_Event.type, number = g_Event.number, object = g_Event.object;
   const ErrorEventContext context = g_ErrorEventContext;
-  g_EventObject = -1;
-  g_EventType = -2;
-  g_EventNumber = -1;
+  g_Event.object = -1;
+  g_Event.type = -2;
+  g_Event.number = -1;
   g_ErrorEventContext.eventType = ERROR_EVENT_ROOM_CREATION;
   g_ErrorEventContext.eventNumber = -1;
   g_ErrorEventContext.eventObject = -1;
@@ -77,9 +84,9 @@ void RunRoomCreationCode(CRoom* room) {
   Code_Execute(self, self, room->creationCode, &result, 0);
   RValue_Free(&result);
   if (self != global) delete self;
-  g_EventType = type;
-  g_EventNumber = number;
-  g_EventObject = object;
+  g_Event.type = type;
+  g_Event.number = number;
+  g_Event.object = object;
   g_ErrorEventContext = context;
 }
 
@@ -137,11 +144,11 @@ void ReportMissingRoom(int32_t room) {
 }  // namespace
 
 void PersistentList_Free() {
-  for (Carried& c : g_carried) delete c.copy;
-  g_carried.clear();
+  for (Carried& c : g_transition.carried) delete c.copy;
+  g_transition.carried.clear();
 }
 
-int32_t PersistentList_Count() { return static_cast<int32_t>(g_carried.size()); }
+int32_t PersistentList_Count() { return static_cast<int32_t>(g_transition.carried.size()); }
 
 void RoomEnd(bool gameEnding) {
   CRoom* room = Room_Current();
@@ -172,9 +179,9 @@ void RoomEnd(bool gameEnding) {
     if ((i->instanceFlags & kLiveMask) != INSTANCE_PERSISTENT) continue;
     CInstance* copy = new CInstance(i->x, i->y, i->id, i->objectIndex, false);
     copy->CopyFrom(i, false);
-    g_carried.push_back({copy, std::string(Layer_CarriedName(room, i))});
+    g_transition.carried.push_back({copy, std::string(Layer_CarriedName(room, i))});
     i->instanceFlags |= INSTANCE_DESTROYED;
-    ++g_InstancesDestroyedSincePurge;
+    ++g_RoomIds.destroyedSincePurge;
   }
   room->PurgeDestroyed();
 
@@ -239,7 +246,7 @@ void RoomStart(int32_t index, bool gameStarting) {
   }
 
   std::vector<Carried> carried;
-  carried.swap(g_carried);
+  carried.swap(g_transition.carried);
   for (Carried& c : carried) {
     PutBack(room, c);
     delete c.copy;
@@ -273,7 +280,7 @@ void RoomStart(int32_t index, bool gameStarting) {
   if (isNew && room->creationCode) {
     RunRoomCreationCode(room);
     if (g_Options.headless) {
-      g_headlessEnded = true;
+      g_transition.headlessEnded = true;
       g_RunState.running = false;
       return;
     }
@@ -300,7 +307,7 @@ void RoomSwitch(int room) {
 }
 
 void GameStartInner() {
-  g_headlessEnded = false;
+  g_transition.headlessEnded = false;
   if (Version2()) {
     GR_Draw_SetColourWord(GR_Draw_GetStartColour());
     if (GameData_Header().hasGameSpeed) g_GameClock.SetFPS(GameData_Header().gameSpeed);
@@ -328,7 +335,7 @@ void GameStartInner() {
   }
   g_RoomRequest = first;
   RoomStart(first, true);
-  if (g_headlessEnded) return;
+  if (g_transition.headlessEnded) return;
   if (g_RoomRequest >= 0) {
     const int32_t next = g_RoomRequest;
     RoomSwitch(next);
@@ -347,7 +354,7 @@ bool GameStart() {
     g_RunState.running = true;
     GameStartInner();
   }
-  if (g_headlessEnded) {
+  if (g_transition.headlessEnded) {
     g_RunState.running = false;
     return false;
   }
@@ -357,8 +364,8 @@ bool GameStart() {
 }
 
 void GameEnd(bool runEvents) {
-  if (runEvents && !g_headlessEnded) RoomEnd(true);
-  if (g_headlessEnded) {
+  if (runEvents && !g_transition.headlessEnded) RoomEnd(true);
+  if (g_transition.headlessEnded) {
     // The headless process is over once the creation code ran: its instances leave
     // without the Clean Up that freeing the room would give them.
     if (CRoom* room = Room_Current())

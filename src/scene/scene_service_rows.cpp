@@ -11,7 +11,6 @@
 #include "scene/camera.h"
 #include "scene/event.h"
 #include "scene/room.h"
-#include "scene/var_builtin.h"
 #include "scene/draw_room.h"
 #include "scene/path.h"
 #include "scene/view_mouse.h"
@@ -24,7 +23,7 @@ namespace {
 // ---- cameras and the GUI pass (graphics back end) ------------------------------------------------
 bool CameraViewRect(float x, float y, float width, float height, float angle) {
   CCamera* camera = g_CM.GetActiveCamera();
-  if (!camera) camera = g_CM.GetCamera(g_DefaultCameraID);
+  if (!camera) camera = g_CM.GetCamera(g_CM.defaultCameraId);
   if (!camera) return false;
   Render_SetCameraView(x, y, width, height, angle, camera);
   return true;
@@ -86,10 +85,10 @@ void InstallVisualRows() {
     return room ? float(room->speed) : 30.0f;
   };
   s.skeletonEvent = [](CInstance* instance, int32_t number, int32_t map) {
-    const int32_t saved = g_EventDataMap;
-    g_EventDataMap = map;
+    const int32_t saved = g_Event.dataMap;
+    g_Event.dataMap = map;
     Event_Perform(instance, instance, EVENT_OTHER, number);
-    g_EventDataMap = saved;
+    g_Event.dataMap = saved;
   };
   Visual_SetServices(s);
 }

@@ -19,11 +19,14 @@ const std::string& Variable_BuiltIn_WorkingDirectory();
 // result := a new string of `text` with a separator appended when it has none at its end.
 void Variable_BuiltIn_DirectoryString(RValue* result, const std::string& text);
 
-// Set when show_score is written (and by action_set_caption); kept in saved games.
-extern bool g_CaptionChanged;
-// The current event's action index (the action layer sets it).
-extern int32_t g_EventAction;
-// The action-relative flag behind argument_relative (the action layer sets it).
-extern bool g_ArgumentRelative;
-// The ds_map of the gesture or system event being delivered; -1 for none.
-extern int32_t g_EventDataMap;
+// The builtin variables' own state. One instance, g_BuiltinVars.
+struct BuiltinVarState {
+  // Set when show_score is written (and by action_set_caption); kept in saved games.
+  bool captionChanged = false;
+  // `working_directory`: the game file's folder with its separator, empty for a bare file
+  // name; set once a run by Variable_BuiltIn_InitWorkingDirectory (workingDirectorySet),
+  // forgotten by Variable_BuiltIn_ResetWorkingDirectory.
+  std::string workingDirectory;
+  bool workingDirectorySet = false;
+};
+extern BuiltinVarState g_BuiltinVars;

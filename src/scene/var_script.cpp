@@ -18,15 +18,9 @@
 #include "scene/var_builtin.h"
 #include "scene/var_internal.h"
 
-bool g_CaptionChanged = false;
-int32_t g_EventAction = 0;
-bool g_ArgumentRelative = false;
-int32_t g_EventDataMap = -1;
+BuiltinVarState g_BuiltinVars;
 
 namespace {
-
-std::string g_workingDirectory;
-bool g_workingDirectorySet = false;
 
 bool Real(RValue* result, double d) {
   RValue_SetReal(result, d);
@@ -87,33 +81,33 @@ void Variable_BuiltIn_DirectoryString(RValue* result, const std::string& text) {
 }
 
 void Variable_BuiltIn_InitWorkingDirectory(const std::string& path) {
-  if (g_workingDirectorySet) return;
-  g_workingDirectorySet = true;
+  if (g_BuiltinVars.workingDirectorySet) return;
+  g_BuiltinVars.workingDirectorySet = true;
   size_t cut = path.find_last_of('/');
   if (cut == std::string::npos) cut = path.find_last_of('\\');
   if (cut == std::string::npos) {
-    g_workingDirectory.clear();
+    g_BuiltinVars.workingDirectory.clear();
     return;
   }
-  g_workingDirectory = path.substr(0, cut + 1);
+  g_BuiltinVars.workingDirectory = path.substr(0, cut + 1);
   const std::string line(73, '#');
   DebugConsole->Output("%s\n", line.c_str());
-  DebugConsole->Output("####!!!!$$$$$$ pwd - %s\n", g_workingDirectory.c_str());
+  DebugConsole->Output("####!!!!$$$$$$ pwd - %s\n", g_BuiltinVars.workingDirectory.c_str());
   DebugConsole->Output("%s\n", line.c_str());
 }
 
 void Variable_BuiltIn_ResetWorkingDirectory() {
-  g_workingDirectory.clear();
-  g_workingDirectorySet = false;
+  g_BuiltinVars.workingDirectory.clear();
+  g_BuiltinVars.workingDirectorySet = false;
 }
 
 const std::string& Variable_BuiltIn_WorkingDirectory() {
   // Until the loader has named the game file, the file layer's folder is the same one.
-  return g_workingDirectorySet ? g_workingDirectory : LoadSave_GetWorkingDirectory();
+  return g_BuiltinVars.workingDirectorySet ? g_BuiltinVars.workingDirectory : LoadSave_GetWorkingDirectory();
 }
 
 // ---- arguments -----------------------------------------------------------------------------------
-VAR_GETTER(ArgumentRelative) { return Real(result, g_ArgumentRelative ? 1 : 0); }
+VAR_GETTER(ArgumentRelative) { return Real(result, g_Event.argumentRelative ? 1 : 0); }
 VAR_GETTER(Argument) {
   if (arrayIndex < 0 || arrayIndex >= g_ScriptArgumentCount || !g_ScriptArguments) {
     Error_Report("illegal access of argument, argument is not provided to script", true);
@@ -192,7 +186,7 @@ VAR_SETTER(Health) {
 VAR_GETTER(ShowScore) { return Real(result, g_GameGlobals.showScore ? 1 : 0); }
 VAR_SETTER(ShowScore) {
   g_GameGlobals.showScore = BuiltinVar_RuleA(value);
-  g_CaptionChanged = true;
+  g_BuiltinVars.captionChanged = true;
   return true;
 }
 VAR_GETTER(ShowLives) { return Real(result, g_GameGlobals.showLives ? 1 : 0); }
@@ -256,12 +250,12 @@ VAR_GETTER(ProgramDirectory) {
 }
 
 // ---- events and errors ------------------------------------------------------------------------------
-VAR_GETTER(EventType) { return Real(result, g_EventType); }
-VAR_GETTER(EventNumber) { return Real(result, g_EventNumber); }
-VAR_GETTER(EventObject) { return Real(result, g_EventObject); }
-VAR_GETTER(EventAction) { return Real(result, g_EventAction); }
+VAR_GETTER(EventType) { return Real(result, g_Event.type); }
+VAR_GETTER(EventNumber) { return Real(result, g_Event.number); }
+VAR_GETTER(EventObject) { return Real(result, g_Event.object); }
+VAR_GETTER(EventAction) { return Real(result, g_Event.action); }
 VAR_GETTER(AsyncLoad) { return Real(result, AsyncEvent_CurrentMap); }
-VAR_GETTER(EventData) { return Real(result, g_EventDataMap); }
+VAR_GETTER(EventData) { return Real(result, g_Event.dataMap); }
 VAR_GETTER(ErrorOccurred) { return Real(result, g_Error.errorOccurred ? 1 : 0); }
 VAR_SETTER(ErrorOccurred) {
   g_Error.errorOccurred = BuiltinVar_Number(value) >= 0.5;

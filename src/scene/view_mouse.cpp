@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "scene/camera.h"
-#include "scene/draw_room.h"
+#include "scene/render_state.h"
 #include "gfx/gr_device.h"
 #include "gfx/surface.h"
 #include "scene/scene_services.h"

@@ -95,9 +95,9 @@ int32_t ResourceCount(MiscResource which) {
 void InstallDataServices() {
   DataServices s = Data_GetServices();
   s.currentEvent = [](int32_t* object, int32_t* type, int32_t* number) {
-    *object = g_EventObject;
-    *type = g_EventType;
-    *number = g_EventNumber;
+    *object = g_Event.object;
+    *type = g_Event.type;
+    *number = g_Event.number;
   };
   s.performEvent = Event_Perform;
   s.performObjectEvent = Event_PerformObject;
@@ -188,7 +188,7 @@ void InstallGfxServices() {
     *y = wh > 0 ? IO_MouseWindowY(0) * height / wh : IO_MouseWindowY(0);
     return true;
   };
-  s.overlayMarker = [] { return g_ObjectOverlayMarker != 0; };
+  s.overlayMarker = [] { return g_Objects.overlayMarker != 0; };
   Gfx_SetServices(s);
 }
 

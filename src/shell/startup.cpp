@@ -111,16 +111,16 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 // bodies) before any event: no event is current while it runs, and an error in it is
 // reported as the game start's, whatever ran last before it.
 bool PrepareScripts() {
-  const int32_t type = g_EventType, number = g_EventNumber, object = g_EventObject;
+  const int32_t type = g_Event.type, number = g_Event.number, object = g_Event.object;
   const ErrorEventContext context = g_ErrorEventContext;
-  g_EventType = g_EventNumber = g_EventObject = -1;
+  g_Event.type = g_Event.number = g_Event.object = -1;
   g_ErrorEventContext = ErrorEventContext{};
   g_ErrorEventContext.eventType = ERROR_EVENT_GAME_START;
   g_ErrorEventContext.eventNumber = -1;
   const bool ok = Script_Prepare();
-  g_EventType = type;
-  g_EventNumber = number;
-  g_EventObject = object;
+  g_Event.type = type;
+  g_Event.number = number;
+  g_Event.object = object;
   g_ErrorEventContext = context;
   return ok;
 }

@@ -47,15 +47,6 @@ src/gfx/gr_frame src/gfx/gr_device
 src/gfx/shader_device src/gfx/shader
 # draw: the vertex format table and the vertex buffers that use it.
 src/draw/vertex_format src/draw/vertex_buffer
-# scene: rooms, objects, events, cameras and the pending lists; the room's draw passes and
-# the view mapping of the mouse.
-src/scene/camera src/scene/room
-src/scene/draw_room src/scene/view_mouse
-src/scene/event src/scene/object
-src/scene/pending src/scene/room
-# input: the gesture stage and the input events; the platform builtin families.
-src/input/input_builtins src/input/platform_families
-src/input/input_events src/input/gesture
 # scriptobj: the collector and the script objects.
 src/scriptobj/gc src/scriptobj/js_object
 # visual: the fonts and the visual service table.

@@ -72,7 +72,7 @@ TEST_F(MiscEvents, InheritedBuiltinRunsTheParentsHandler) {
   CallBuiltin(i, nullptr, "event_user", {0});
   const std::string id = " #" + std::to_string(i->id);
   EXPECT_EQ((V{"o_child.Other10" + id, "o_parent.Other10" + id}), Take());
-  EXPECT_EQ(0, g_EventDepth);
+  EXPECT_EQ(0, g_Event.depth);
 }
 
 TEST_F(MiscEvents, InheritedEntryPointRunsTheParentsHandler) {

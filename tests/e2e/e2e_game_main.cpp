@@ -27,26 +27,26 @@
 namespace {
 
 std::string EventName() {
-  switch (g_EventType) {
+  switch (g_Event.type) {
     case EVENT_CREATE: return "Create";
     case EVENT_STEP: return "Step";
     case EVENT_CLEANUP: return "CleanUp";
     case EVENT_PRECREATE: return "PreCreate";
     case EVENT_OTHER:
-      switch (g_EventNumber) {
+      switch (g_Event.number) {
         case 2: return "GameStart";
         case 3: return "GameEnd";
         case 4: return "RoomStart";
         case 5: return "RoomEnd";
       }
-      return "Other" + std::to_string(g_EventNumber);
+      return "Other" + std::to_string(g_Event.number);
     case -2: return "RoomCreation";
   }
-  return "Event" + std::to_string(g_EventType) + "_" + std::to_string(g_EventNumber);
+  return "Event" + std::to_string(g_Event.type) + "_" + std::to_string(g_Event.number);
 }
 
 void Log(CInstance* self) {
-  const char* object = g_EventObject >= 0 ? Object_Name(g_EventObject) : "room";
+  const char* object = g_Event.object >= 0 ? Object_Name(g_Event.object) : "room";
   OutputConsole->Output("E2E %s.%s #%d room %d\n", object, EventName().c_str(), self ? self->id : -1,
                         Room_CurrentIndex());
 }

@@ -13,8 +13,8 @@
 #include "core/shell_hooks.h"
 #include "ext/action_builtins.h"
 #include "gamedata/game_options.h"
+#include "scene/event.h"
 #include "scene/particle.h"
-#include "scene/var_builtin.h"
 #include "support/builtin_call.h"
 
 namespace {
@@ -41,12 +41,12 @@ protected:
   static void TearDownTestSuite() { Function_Free(); }
   void SetUp() override {
     Error_ResetState();
-    g_ArgumentRelative = false;
+    g_Event.argumentRelative = false;
     self = new CInstance(100, 200, 100001, -1, false);
   }
   void TearDown() override {
     delete self;
-    g_ArgumentRelative = false;
+    g_Event.argumentRelative = false;
   }
   // Calls the action on self; the result (undefined unless the action answers).
   RValue Do(const char* name, std::vector<Arg> args = {}) {
@@ -108,7 +108,7 @@ TEST_F(Actions, TheRelativeFlagAddsToPositionsAndQuantities) {
       self->gravity = 0.25;
       self->friction = 0.25;
       self->alarm[3] = 10;
-      g_ArgumentRelative = relative;
+      g_Event.argumentRelative = relative;
       RValue r = Do(c.action, c.args);
       RValue_Free(&r);
       EXPECT_FLOAT_EQ(c.field(*self), relative ? c.relative : c.absolute) << c.action << (relative ? " relative" : "");
@@ -122,7 +122,7 @@ TEST_F(Actions, TheGameStateActionsAddWhenRelativeAndKeepWholeNumbers) {
   g_GameGlobals.health = 100;
   Do("action_set_score", {7});
   EXPECT_EQ(g_GameGlobals.score, 7);
-  g_ArgumentRelative = true;
+  g_Event.argumentRelative = true;
   Do("action_set_score", {5});
   Do("action_set_life", {-1});
   Do("action_set_health", {-150});

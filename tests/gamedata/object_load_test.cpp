@@ -38,14 +38,14 @@ TEST_F(ObjectLoadTest, RecordFieldsAndEmptySlots) {
   c.kinematic = true;
   c.parent = 0;
   g.Object(c);
-  g_ObjectOverlayMarker = 0;
+  g_Objects.overlayMarker = 0;
   ASSERT_EQ("", Load(g));
 
   const CObject* oa = Object_Find(0);
   ASSERT_NE(nullptr, oa);
   EXPECT_STREQ("o_a", oa->name);
   EXPECT_EQ(5, oa->spriteIndex);
-  EXPECT_EQ(0x80000000u, g_ObjectOverlayMarker);
+  EXPECT_EQ(0x80000000u, g_Objects.overlayMarker);
   EXPECT_EQ(uint32_t{OBJECT_SOLID | OBJECT_PERSISTENT | OBJECT_COLLISIONS}, oa->flags & ~uint32_t{OBJECT_PROPAGATED});
   EXPECT_EQ(-7, oa->depth);
   EXPECT_EQ(4, oa->maskIndex);

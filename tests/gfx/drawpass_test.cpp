@@ -80,7 +80,7 @@ protected:
     Render_Reset();
     Surface_ResetAll();
     g_CM.FreeAll();
-    g_DefaultCameraID = g_CM.CreateCamera()->id;
+    g_CM.defaultCameraId = g_CM.CreateCamera()->id;
     // The current room the passes draw: 200 x 100, black, no clear.
     room_ = new CRoom();
     room_->width = 200;
@@ -94,7 +94,7 @@ protected:
     Surface_ResetAll();
     Render_Reset();
     g_CM.FreeAll();
-    g_DefaultCameraID = -1;
+    g_CM.defaultCameraId = -1;
     g_GR_Version2 = false;
     ResetGame();
     Room_SetCurrent(nullptr, -1);
@@ -113,7 +113,7 @@ protected:
     g_NativeCode = false;
     g_GameCodeTable = nullptr;
     g_RoomRequest = kRoomNone;
-    g_EventDepth = 0;
+    g_Event.depth = 0;
     Error_ResetState();
   }
 
@@ -333,7 +333,7 @@ TEST_F(DrawPassTest, LegacyViewFollowsItsInstance) {
 // whole-target rectangle through the look-at and orthographic pair it is given, and the
 // pass draws through them at once.
 TEST_F(DrawPassTest, ACameraViewOnANon2DCameraIsWhatThePassDrawsThrough) {
-  CCamera* camera = g_CM.GetCamera(g_DefaultCameraID);
+  CCamera* camera = g_CM.GetCamera(g_CM.defaultCameraId);
   ASSERT_NE(nullptr, camera);
   Matrix perspective;
   Matrix_BuildPerspective(&perspective, 1.0f, -0.75f, 1.0f, 32000.0f);

@@ -24,7 +24,7 @@ inline std::vector<Performed> g_performed;
 inline std::function<void(CInstance*)> g_onEvent;  // optional extra work inside a handler
 
 inline void RecordEvent(CInstance* self, CInstance*) {
-  g_performed.emplace_back(self->id, g_EventType, g_EventNumber);
+  g_performed.emplace_back(self->id, g_Event.type, g_Event.number);
   if (g_onEvent) g_onEvent(self);
 }
 inline const GameCodeRow kRecordRow{"record_event", &RecordEvent};

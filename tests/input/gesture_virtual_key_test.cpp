@@ -52,10 +52,10 @@ protected:
     Gestures_Free();
     seen_ = &seen;
     g_onEvent = [](CInstance*) {
-      seen_->push_back({g_EventNumber, MapReal(g_EventDataMap, "rawposX"), MapReal(g_EventDataMap, "rawdiffX"),
-                        MapReal(g_EventDataMap, "rawstartposX"), MapReal(g_EventDataMap, "isflick"),
-                        MapReal(g_EventDataMap, "relativescale"),
-                        MapReal(g_EventDataMap, "tapcount")});
+      seen_->push_back({g_Event.number, MapReal(g_Event.dataMap, "rawposX"), MapReal(g_Event.dataMap, "rawdiffX"),
+                        MapReal(g_Event.dataMap, "rawstartposX"), MapReal(g_Event.dataMap, "isflick"),
+                        MapReal(g_Event.dataMap, "relativescale"),
+                        MapReal(g_Event.dataMap, "tapcount")});
     };
   }
   void TearDown() override {

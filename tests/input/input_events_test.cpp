@@ -2,6 +2,7 @@
 // in which order.
 #include "event_fixture.h"
 #include "input/input_events.h"
+#include "input/input_listeners.h"
 
 namespace input_test {
 namespace {

@@ -29,7 +29,7 @@ std::vector<Seen> g_seen;
 int32_t g_spawn = -1;
 
 void AsyncHandler(CInstance* self, CInstance*) {
-  Seen s{g_EventNumber, AsyncEvent_CurrentMap, DsMap_Get(AsyncEvent_CurrentMap) != nullptr, ""};
+  Seen s{g_Event.number, AsyncEvent_CurrentMap, DsMap_Get(AsyncEvent_CurrentMap) != nullptr, ""};
   g_seen.push_back(s);
   if (g_spawn >= 0) {
     Room_AddInstance(0, 0, g_spawn);

@@ -18,12 +18,12 @@ protected:
     int32_t id = -1;
     if (!Function_Find("camera_create", &id)) InitCameraFunctions();
     g_CM.FreeAll();
-    g_DefaultCameraID = -1;
+    g_CM.defaultCameraId = -1;
     Error_ResetState();
   }
   void TearDown() override {
     g_CM.FreeAll();
-    g_DefaultCameraID = -1;
+    g_CM.defaultCameraId = -1;
     Room_SetCurrent(nullptr, -1);
   }
   static RValue Call(const char* name, std::vector<RValue> args) {

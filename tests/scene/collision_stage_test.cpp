@@ -194,7 +194,7 @@ std::string Rel(const CInstance* i) { return std::to_string(int64_t(i->id) - g_b
 
 void Hit(CInstance* self, CInstance* other) {
   ++g_hits;
-  const char* owner = Object_Name(g_EventObject);
+  const char* owner = Object_Name(g_Event.object);
   eventtest::g_log.push_back(std::string(owner ? owner : "?") + " " + Rel(self) + "@" + std::to_string(int(self->x)) +
                              "," + std::to_string(int(self->y)) + " meets " + Rel(other) + "@" +
                              std::to_string(int(other->x)) + "," + std::to_string(int(other->y)));

@@ -24,7 +24,7 @@ protected:
   void SetUp() override {
     CollisionGameTest::SetUp();
     Rooms_Init();
-    g_InstancesDestroyedSincePurge = 0;
+    g_RoomIds.destroyedSincePurge = 0;
   }
   // The room goes before the fixture frees every instance left in the id table.
   void TearDown() override {

@@ -47,8 +47,8 @@ inline std::string EventName(int32_t type, int32_t number) {
 // The handler every plain event row runs: logs the owner object (whose handler runs),
 // the event and the instance it runs on.
 inline void LogHandler(CInstance* self, CInstance*) {
-  const char* owner = Object_Name(g_EventObject);
-  g_log.push_back(std::string(owner ? owner : "?") + "." + EventName(g_EventType, g_EventNumber) + " #" +
+  const char* owner = Object_Name(g_Event.object);
+  g_log.push_back(std::string(owner ? owner : "?") + "." + EventName(g_Event.type, g_Event.number) + " #" +
                   std::to_string(self ? self->id : -1));
 }
 
@@ -121,7 +121,7 @@ protected:
     g_NativeCode = false;
     g_GameCodeTable = nullptr;
     g_RoomRequest = kRoomNone;
-    g_EventDepth = 0;
+    g_Event.depth = 0;
     g_Frame = FrameState{};
     Error_ResetState();
     g_Error = ErrorState{};

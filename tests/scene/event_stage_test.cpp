@@ -43,9 +43,9 @@ TEST_F(EventStageTest, ParentCreateRunsForChildWithoutOne) {
 // event_inherited as game code does it: perform the parent of the running handler's owner.
 void Inherited(CInstance* self, CInstance* other) {
   LogHandler(self, other);
-  const CObject* owner = Object_Find(g_EventObject);
+  const CObject* owner = Object_Find(g_Event.object);
   if (owner && owner->parentIndex >= 0)
-    Event_PerformObject(self, other, owner->parentIndex, g_EventType, g_EventNumber);
+    Event_PerformObject(self, other, owner->parentIndex, g_Event.type, g_Event.number);
 }
 
 TEST_F(EventStageTest, InheritedChainFollowsParentsNearestFirst) {
@@ -67,7 +67,7 @@ TEST_F(EventStageTest, InheritedChainFollowsParentsNearestFirst) {
   HandleStep(STEP_NORMAL);
   const std::string id = " #" + std::to_string(i->id);
   EXPECT_EQ((V{"o_mid.Step" + id, "o_base.Step" + id}), Take());
-  EXPECT_EQ(0, g_EventDepth);
+  EXPECT_EQ(0, g_Event.depth);
 }
 
 TEST_F(EventStageTest, StepStagesRunInStageOrderOverObjectIndexOrder) {
@@ -136,11 +136,11 @@ TEST_F(EventStageTest, ThirtyThirdNestedEventFailsAndOuterCallsComplete) {
   g_recursionRuns = 0;
   Event_Perform(i, i, EVENT_OTHER, OTHER_USER0);
   EXPECT_EQ(32, g_recursionRuns);
-  EXPECT_EQ(0, g_EventDepth);
+  EXPECT_EQ(0, g_Event.depth);
   EXPECT_STREQ("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                Error_LastText());
   // The event globals are back to what they were outside every handler.
-  EXPECT_NE(OTHER_USER0, g_EventNumber);
+  EXPECT_NE(OTHER_USER0, g_Event.number);
 }
 
 CInstance* g_victim = nullptr;

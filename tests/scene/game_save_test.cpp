@@ -106,7 +106,7 @@ TEST_F(GameSaveTest, ForgedFilesAreRefused) {
   for (size_t at = 0; at + 12 <= saved.size(); ++at) {
     int32_t w[3];
     std::memcpy(w, saved.data() + at, 12);
-    if (w[0] == Room_RunTimeCount() && w[1] == g_RoomLastInstanceId && w[2] == g_RoomLastTileId) {
+    if (w[0] == Room_RunTimeCount() && w[1] == g_RoomIds.lastInstanceId && w[2] == g_RoomIds.lastTileId) {
       rooms = at;
       break;
     }

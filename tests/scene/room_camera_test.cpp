@@ -33,7 +33,7 @@ protected:
   void TearDown() override {
     RoomTest::TearDown();
     g_CM.FreeAll();
-    g_DefaultCameraID = -1;
+    g_CM.defaultCameraId = -1;
   }
   std::string LoadGame(Game& g, uint32_t major, bool secondPersistent = false) {
     g.writer.gen8().major = major;
@@ -60,9 +60,9 @@ TEST_F(RoomCameraTest, LoadingMakesACameraPerStoredViewAndADefaultCamera) {
       EXPECT_EQ(320.0f, c->GetWidth());
       EXPECT_FALSE(c->roomCopy);
     }
-  ASSERT_NE(nullptr, g_CM.GetCamera(g_DefaultCameraID));
+  ASSERT_NE(nullptr, g_CM.GetCamera(g_CM.defaultCameraId));
   for (int r = 0; r < 2; ++r)
-    for (int k = 0; k < 8; ++k) EXPECT_NE(g_DefaultCameraID, Room_Find(r)->views[k].camera);
+    for (int k = 0; k < 8; ++k) EXPECT_NE(g_CM.defaultCameraId, Room_Find(r)->views[k].camera);
 }
 
 TEST_F(RoomCameraTest, FreeingTheRoomsFreesEveryCameraTheyMade) {
@@ -72,7 +72,7 @@ TEST_F(RoomCameraTest, FreeingTheRoomsFreesEveryCameraTheyMade) {
   ASSERT_GT(Cameras(), 0);
   Rooms_Free();  // the shutdown step: nothing may stay behind in the camera slots
   EXPECT_EQ(0, Cameras());
-  EXPECT_EQ(-1, g_DefaultCameraID);
+  EXPECT_EQ(-1, g_CM.defaultCameraId);
   EXPECT_EQ(nullptr, g_CM.GetActiveCamera());
 }
 
@@ -119,7 +119,7 @@ TEST_F(RoomCameraTest, OlderGamesMakeNoCameras) {
   GameStartInner();
   EXPECT_EQ(-1, Room_Find(0)->views[0].camera);
   EXPECT_EQ(-1, LiveCamera(0));
-  EXPECT_EQ(nullptr, g_CM.GetCamera(g_DefaultCameraID));
+  EXPECT_EQ(nullptr, g_CM.GetCamera(g_CM.defaultCameraId));
 }
 
 }  // namespace

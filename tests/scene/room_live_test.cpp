@@ -60,7 +60,7 @@ TEST_F(RoomLiveTest, PurgeDeletesOnlyDestroyedInstances) {
   EXPECT_EQ(nullptr, Instance_Find(idA));
   EXPECT_EQ(b, Instance_Find(b->id));
   EXPECT_EQ(1, room.active->count);
-  EXPECT_EQ(0, g_InstancesDestroyedSincePurge);
+  EXPECT_EQ(0, g_RoomIds.destroyedSincePurge);
 }
 
 TEST_F(RoomLiveTest, ReactivationPutsTheInstanceBackByDepth) {

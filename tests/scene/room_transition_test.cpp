@@ -41,7 +41,7 @@ void NamedLog(const char* text) { g_log.push_back(text); }
 void InstanceCode(CInstance*, CInstance*) { NamedLog("instance code"); }
 void PreCreateCode(CInstance*, CInstance*) { NamedLog("pre-create code"); }
 void RoomCode(CInstance*, CInstance*) {
-  g_log.push_back("room code type " + std::to_string(g_EventType) + " object " + std::to_string(g_EventObject));
+  g_log.push_back("room code type " + std::to_string(g_Event.type) + " object " + std::to_string(g_Event.object));
 }
 
 TEST_F(RoomTest, GameStartCreatesThenStartsTheFirstRoomOfTheOrder) {

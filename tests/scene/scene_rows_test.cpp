@@ -20,7 +20,7 @@ protected:
   }
   void TearDown() override {
     g_CM.FreeAll();
-    g_DefaultCameraID = -1;
+    g_CM.defaultCameraId = -1;
     g_Render = RenderState{};
     Gfx_SetServices(savedGfx_);
     Draw_SetServices(savedDraw_);
@@ -46,7 +46,7 @@ TEST_F(SceneRows, SurfaceTargetsSaveRestoreAndPointTheActiveCamera) {
   EXPECT_FALSE(g.cameraRestore(view));
 
   CCamera* fallback = Camera(5, 50);
-  g_DefaultCameraID = fallback->GetID();
+  g_CM.defaultCameraId = fallback->GetID();
   EXPECT_TRUE(g.cameraViewRect(0, 0, 16, 8, 0));        // no active one: the default camera
   EXPECT_EQ(16.0f, fallback->GetWidth());
 

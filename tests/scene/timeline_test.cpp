@@ -55,7 +55,7 @@ TEST(TimelineTest, Lookups) {
 
 V g_moments;
 void MomentHandler(CInstance* self, CInstance*) {
-  g_moments.push_back(std::to_string(g_EventType) + ":" + std::to_string(g_EventNumber) + " #" +
+  g_moments.push_back(std::to_string(g_Event.type) + ":" + std::to_string(g_Event.number) + " #" +
                       std::to_string(self->id));
 }
 

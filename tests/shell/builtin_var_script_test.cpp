@@ -64,10 +64,10 @@ TEST_F(ScriptVarTest, ScoreRoundsAndShowScoreMarksTheCaption) {
   EXPECT_EQ(2.0, V::Real(nullptr, "score"));
   V::Set(nullptr, "score", std::nan(""));
   EXPECT_EQ(0.0, V::Real(nullptr, "score"));
-  g_CaptionChanged = false;
+  g_BuiltinVars.captionChanged = false;
   V::Set(nullptr, "show_score", 0.4);
   EXPECT_EQ(0.0, V::Real(nullptr, "show_score"));
-  EXPECT_TRUE(g_CaptionChanged);
+  EXPECT_TRUE(g_BuiltinVars.captionChanged);
   V::Set(nullptr, "health", 12.75);  // health is not rounded
   EXPECT_EQ(12.75, V::Real(nullptr, "health"));
 }

@@ -11,6 +11,8 @@
 #include "files/loadsave.h"
 #include "gfx/image.h"
 #include "input/input_events.h"
+#include "input/input_listeners.h"
+#include "scene/event.h"
 #include "scene/object.h"
 #include "scene/room.h"
 #include "scene/pending.h"

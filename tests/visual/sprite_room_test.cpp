@@ -9,6 +9,7 @@
 #include "gfx/surface.h"
 #include "input/input.h"
 #include "scene/current_room.h"
+#include "scene/event.h"
 #include "scene/object.h"
 #include "gamedata/game_options.h"
 #include "scene/room.h"
