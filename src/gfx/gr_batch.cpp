@@ -10,14 +10,15 @@
 #include "gfx/gr_batch.h"
 #include "gfx/gr_builtin_shaders.h"
 #include "gfx/gr_device_state.h"
-#include "gfx/gr_frame.h"
+#include "gfx/gr_frame_state.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
-#include "gfx/shader.h"
+#include "gfx/shader_device.h"
 
 GRBatchStats g_GRBatchStats;
 uint32_t g_GR_LastClearColour = 0;
+GRBatchHooks g_GRBatchHooks = {};
 
 namespace {
 
@@ -62,6 +63,11 @@ struct Builtins {
   std::map<std::pair<int, int>, gpu::LayoutH> formatLayouts;   // (pair, format id)
 };
 Builtins S;
+
+// A texture or target change draws what the batch holds first; a texture going away
+// leaves the batch.
+[[maybe_unused]] const bool kTextureHooks =
+    (g_GRTextureHooks.flushBatch = GR_Batch_Flush, g_GRTextureHooks.forgetBatchTexture = GR_Batch_ForgetTexture, true);
 
 uint32_t NextPow2(uint32_t v) {
   uint32_t p = 1;
@@ -447,7 +453,7 @@ void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
       GR_Shadow_SetRenderState(RS_ZENABLE, 0);
     }
     bool pushed = n > 1 && GR_D3D_PushTargets();
-    Shader_Suspend();
+    if (g_GRBatchHooks.suspendShader) g_GRBatchHooks.suspendShader();
     int passes = n > 0 ? n : 1;
     for (int i = 0; i < passes; ++i) {
       if (n > 1) {
@@ -464,7 +470,7 @@ void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
     if (pushed) GR_D3D_PopTargets();
     GR_SetMatrices(&saved[0], &saved[1], &saved[2]);
     GR_Shadow_Restore();
-    Shader_Resume();
+    if (g_GRBatchHooks.resumeShader) g_GRBatchHooks.resumeShader();
   }
   ++g_GRBatchStats.clears;
 }
@@ -499,36 +505,6 @@ void GR_SetMatrices(const Matrix* world, const Matrix* view, const Matrix* proje
 }
 
 // ---- vertex formats ----------------------------------------------------------------------------------
-int GR_VertexFormat_BuildElements(const GRVertexFormatInfo& f, gpu::InputElement* out) {
-  static const gpu::AttribFormat kType[] = {gpu::AttribFormat::Float1, gpu::AttribFormat::Float1, gpu::AttribFormat::Float2,
-                                            gpu::AttribFormat::Float3, gpu::AttribFormat::Float4, gpu::AttribFormat::UNorm8x4,
-                                            gpu::AttribFormat::UInt8x4};
-  int usageCount[16] = {};
-  int n = 0;
-  for (int i = 0; i < f.count && i < 16; ++i) {
-    const auto& e = f.elements[i];
-    gpu::Semantic sem;
-    switch (e.usage) {
-      case 1: case 11: sem = gpu::Semantic::Position; break;
-      case 2: sem = gpu::Semantic::Color; break;
-      case 3: sem = gpu::Semantic::Normal; break;
-      case 4: sem = gpu::Semantic::TexCoord; break;
-      case 5: sem = gpu::Semantic::BlendWeight; break;
-      case 6: sem = gpu::Semantic::BlendIndices; break;
-      case 8: sem = gpu::Semantic::Tangent; break;
-      case 9: sem = gpu::Semantic::Binormal; break;
-      default: continue;   // no attribute of the layer carries it
-    }
-    if (e.type < 1 || e.type > 6) continue;
-    // The index runs per usage, in element order.
-    int index = usageCount[int(sem)]++;
-    out[n++] = {sem, uint8_t(index), kType[e.type], uint32_t(e.offset)};
-  }
-  return n;
-}
-
-bool GR_VertexFormat_FixedFunctionOK(int elementMask) { return (elementMask & 6) == 6; }
-
 void GR_VertexFormat_FreeNative(int id) {
   for (auto it = S.formatLayouts.begin(); it != S.formatLayouts.end();) {
     if (it->first.second != id) {

@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "core/console.h"
+#include "core/profiler.h"
 #include "core/run_state.h"
 #include "gamedata/game_data.h"
+#include "gfx/debug_overlay.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
@@ -86,6 +88,7 @@ void GR_State_Reset() {
 
 bool GR_D3D_Init(win::Handle window, int width, int height, uint32_t flags) {
   Gfx_InstallServices();
+  DebugOverlay_InstallServices();
   GRDisplayState& D = g_GRDisplay;
   if (D.windowWidth <= 0) D.windowWidth = width;
   if (D.windowHeight <= 0) D.windowHeight = height;
@@ -325,6 +328,20 @@ void GR_Display_ApplyPendingWindowSize() {
 }
 
 // ---- per frame ---------------------------------------------------------------------------------
+bool End_Frame(bool present) {
+  if (!GR_D3D_Device) return false;
+  ProfileScope section(PROF_END_FRAME);
+  GR_D3D_EndFrame();
+  if (present) GR_D3D_FinishFrame();
+  else GR_D3D_WaitForVBlank();
+  GR_D3D_FrameEndedReturnHeap();
+  return true;
+}
+
+// Every frame is presented, a room change's too: with drawing switched off the screen
+// texture still holds the last picture drawn, so presenting it shows nothing new.
+void GR_EndFrame(bool) { End_Frame(true); }
+
 void GR_D3D_FinishFrame() {
   GRDisplayState& D = g_GRDisplay;
   GR_D3D_ShowWindowOnce();
@@ -362,9 +379,9 @@ bool GR_D3D_ShowWindowOnce() {
 
 void GR_D3D_BlitScreenToBackBuffer() {
   GRDisplayState& D = g_GRDisplay;
-  if (!GR_D3D_Device || !g_ScreenTexture) return;
+  if (!GR_D3D_Device || !g_GRTextures.screen) return;
   GR_Batch_Flush();
-  if (GR_D3D_Device->CopyToBackBuffer(g_ScreenTexture->tex)) return;
+  if (GR_D3D_Device->CopyToBackBuffer(g_GRTextures.screen->tex)) return;
   GR_D3D_PushTargets();
   for (int i = 3; i >= 0; --i) GR_D3D_SetRenderTarget(i, nullptr);
   Matrix saved[3] = {g_Matrices[MATRIX_WORLD], g_Matrices[MATRIX_VIEW], g_Matrices[MATRIX_PROJECTION]};
@@ -378,7 +395,7 @@ void GR_D3D_BlitScreenToBackBuffer() {
   GR_Shadow_SetRenderState(RS_CULLMODE, 0);
   GR_Shadow_SetRenderState(RS_ZENABLE, 0);
   GR_D3D_SetViewport(0, 0, D.backBufferWidth, D.backBufferHeight);
-  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLESTRIP, g_ScreenTexture, 24, 4));
+  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLESTRIP, g_GRTextures.screen, 24, 4));
   v[0] = {0, 1, 0xFFFFFFFFu, -1, -1, 0};
   v[1] = {0, 0, 0xFFFFFFFFu, -1, 1, 0};
   v[2] = {1, 1, 0xFFFFFFFFu, 1, -1, 0};

@@ -9,7 +9,7 @@
 #include "gfx/gfx_services.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
-#include "gfx/gr_device.h"
+#include "gfx/gr_device_state.h"
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
@@ -49,20 +49,10 @@ bool Start_Frame() {
   return true;
 }
 
-bool End_Frame(bool present) {
-  if (!GR_D3D_Device) return false;
-  ProfileScope section(PROF_END_FRAME);
-  GR_D3D_EndFrame();
-  if (present) GR_D3D_FinishFrame();
-  else GR_D3D_WaitForVBlank();
-  GR_D3D_FrameEndedReturnHeap();
-  return true;
-}
-
 void GR_D3D_BeginFrame() {
   if (g_GRFrame.frameOpen || !GR_D3D_Device) return;
   GR_D3D_UnbindAllTextures();
-  GR_D3D_SetRenderTarget(0, g_ScreenTexture);
+  GR_D3D_SetRenderTarget(0, g_GRTextures.screen);
   g_GRFrame.frameOpen = 1;
   Gfx_GetServices().overlayFrameStart();
 }
@@ -227,7 +217,7 @@ uint8_t* GR_D3D_ReadTexturePixels(D3DTexture* t, int x, int y, int w, int h) { r
 
 uint8_t* GR_D3D_ReadScreenPixels(int x, int y, int w, int h) {
   GR_Batch_Flush();
-  return GR_D3D_ReadPixels(g_ScreenTexture, x, y, w, h);
+  return GR_D3D_ReadPixels(g_GRTextures.screen, x, y, w, h);
 }
 
 uint32_t GR_GetPixelExt(int x, int y) {
@@ -240,7 +230,7 @@ uint32_t GR_GetPixelExt(int x, int y) {
 
 bool GR_GetDrawnPixel(float x, float y, uint32_t* out) {
   D3DTexture* target = GR_D3D_GetRenderTarget(0);
-  if (!GR_D3D_Device || !target || target == g_ScreenTexture) return false;
+  if (!GR_D3D_Device || !target || target == g_GRTextures.screen) return false;
   // Where a vertex at (x, y) lands: through the matrices the target is drawn with, into
   // its viewport (clip y up, the target's rows top-down).
   const float* m = g_Matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
@@ -294,7 +284,7 @@ void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, 
 }
 
 bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) {
-  D3DTexture* screen = g_ScreenTexture;
+  D3DTexture* screen = g_GRTextures.screen;
   if (!GR_D3D_Device || !src || !screen || !src->tex || !screen->tex) return false;
   if (GR_D3D_GetRenderTarget(0) != screen) return false;
   for (int slot = 1; slot < 4; ++slot)
@@ -356,9 +346,5 @@ void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTextu
 
 // ---- what the run loop calls (shell/shell_services.h) ---------------------------------------
 void GR_StartFrame() { Start_Frame(); }
-
-// Every frame is presented, a room change's too: with drawing switched off the screen
-// texture still holds the last picture drawn, so presenting it shows nothing new.
-void GR_EndFrame(bool) { End_Frame(true); }
 
 void VertexBatch_Free() { GR_VertexBuilder_Release(); }

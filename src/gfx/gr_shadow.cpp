@@ -5,7 +5,7 @@
 #include "gfx/gfx_services.h"
 #include "gfx/gr_device_state.h"
 #include "gfx/gr_shadow.h"
-#include "gfx/gr_targets.h"
+#include "gfx/gr_texture_state.h"
 #include "gfx/matrix.h"
 #include "platform/gpu.h"
 
@@ -177,7 +177,7 @@ void GR_Shadow_SetSamplerState(int stage, int index, uint32_t v) {
     default: return;
   }
   // An empty stage is marked when a texture is next bound to it.
-  if (GR_D3D_IsStageBound(stage)) M.stale |= GR_STALE_SAMPLER0 << stage;
+  if (g_GRTextures.bound[stage]) M.stale |= GR_STALE_SAMPLER0 << stage;
 }
 
 void GR_Shadow_Reset() {

@@ -10,18 +10,14 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "gfx/gpu_state.h"
-#include "gfx/gr_batch.h"
 #include "gfx/gr_device_state.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/image.h"
-#include "gfx/texture_group.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
 
-D3DTexture* g_ScreenTexture = nullptr;
-D3DTexture* g_BlankTexture = nullptr;
-uint64_t g_GR_TextureBinds = 0;
-int g_TextureDebugMessages = 0;
+GRTextureState g_GRTextures;
+GRTextureHooks g_GRTextureHooks = {};
 
 namespace {
 // Flushing a device texture of at least this size hands the heap's free pages back to the
@@ -36,7 +32,6 @@ constexpr int kAbsoluteMaxSide = 16384;
 struct TargetLevel { D3DTexture* colour[4] = {}; D3DTexture* depth = nullptr; };
 TargetLevel g_levels[GR_TARGET_LEVELS];
 int g_level = 0;
-D3DTexture* g_bound[8] = {};
 std::vector<D3DTexture*> g_all;   // oldest first; walked from the back for "newest first"
 int g_maxTextureSize = 0;
 
@@ -90,7 +85,7 @@ void Unlink(D3DTexture* t) {
 
 // A texture that is no longer bound anywhere must not be taken for "already bound".
 void ForgetBinding(D3DTexture* t) {
-  for (D3DTexture*& b : g_bound)
+  for (D3DTexture*& b : g_GRTextures.bound)
     if (b == t) b = nullptr;
 }
 
@@ -125,13 +120,12 @@ void Reduce(const T* src, int sw, int sh, T* dst, int dw, int dh, int channels) 
 }
 
 void LogTextureEvent(const char* what, const D3DTexture* t) {
-  if (g_TextureDebugMessages <= 0) return;
-  const TextureGroup* g = TextureGroup_FindByTexture(t->textureId);
-  const char* group = g ? g->name : nullptr;
+  if (g_GRTextures.debugMessages <= 0) return;
+  const char* group = g_GRTextureHooks.groupName ? g_GRTextureHooks.groupName(t->textureId) : nullptr;
   if (group) {
     DebugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what, group,
                          t->textureId, t->width, t->height);
-  } else if (g_TextureDebugMessages >= 2 && t->textureId >= 0) {
+  } else if (g_GRTextures.debugMessages >= 2 && t->textureId >= 0) {
     DebugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, t->textureId,
                          t->width, t->height);
   }
@@ -387,7 +381,7 @@ void GR_D3D_EnsureResident(D3DTexture* t, bool /*resolve*/, int mipMode) {
 
 void GR_D3D_FlushTexture(D3DTexture* t) {
   if (!t) return;
-  GR_Batch_ForgetTexture(t);
+  if (g_GRTextureHooks.forgetBatchTexture) g_GRTextureHooks.forgetBatchTexture(t);
   ForgetBinding(t);
   const bool hadResources = bool(t->tex);
   const int64_t deviceBytes = hadResources ? int64_t(t->deviceWidth) * t->deviceHeight * 4 : 0;
@@ -420,8 +414,8 @@ bool GR_D3D_IsTarget(const D3DTexture* t) {
 
 void GR_D3D_FreeTexture(D3DTexture* t) {
   if (!t) return;
-  GR_Batch_ForgetTexture(t);
-  if (t != g_ScreenTexture && GR_D3D_IsTarget(t)) {
+  if (g_GRTextureHooks.forgetBatchTexture) g_GRTextureHooks.forgetBatchTexture(t);
+  if (t != g_GRTextures.screen && GR_D3D_IsTarget(t)) {
     Error_Report("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
     return;
   }
@@ -431,7 +425,7 @@ void GR_D3D_FreeTexture(D3DTexture* t) {
     if (l.depth == t) l.depth = nullptr;
   }
   for (int s = 0; s < 8; ++s)
-    if (g_bound[s] == t) GR_D3D_SetTexture(s, nullptr);
+    if (g_GRTextures.bound[s] == t) GR_D3D_SetTexture(s, nullptr);
   ForgetBinding(t);
   ReleaseDevice(t);
   if (t->ownsSource) delete[] t->source;
@@ -443,7 +437,7 @@ void GR_D3D_FreeTexture(D3DTexture* t) {
 // ---- binding --------------------------------------------------------------------------------------
 
 void GR_D3D_SetTexture(int stage, D3DTexture* t) {
-  if (stage < 0 || stage > 7 || g_bound[stage] == t) return;
+  if (stage < 0 || stage > 7 || g_GRTextures.bound[stage] == t) return;
   if (t && g_level > 0) {
     if (g_levels[g_level].depth == t) {
       DebugConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
@@ -457,39 +451,39 @@ void GR_D3D_SetTexture(int stage, D3DTexture* t) {
   }
   gpu::Device* d = GR_D3D_Device;
   if (!d) return;
-  if (!g_bound[stage]) GR_Shadow_MarkStale(GR_STALE_SAMPLER0 << stage);
-  g_bound[stage] = t;
+  if (!g_GRTextures.bound[stage]) GR_Shadow_MarkStale(GR_STALE_SAMPLER0 << stage);
+  g_GRTextures.bound[stage] = t;
   D3DTexture* use = t;
   if (t) {
     GR_D3D_EnsureResident(t, true, MipModeOfStage(stage, true));
     if (!t->tex) {
-      use = g_BlankTexture;
-      g_bound[stage] = nullptr;
+      use = g_GRTextures.blank;
+      g_GRTextures.bound[stage] = nullptr;
     }
   } else {
-    use = g_BlankTexture;
+    use = g_GRTextures.blank;
   }
   if (use && use != t) GR_D3D_EnsureResident(use);
-  ++g_GR_TextureBinds;
+  ++g_GRTextures.binds;
   d->SetTexture(stage, use ? use->tex : gpu::TextureH{});
 }
 
-D3DTexture* GR_D3D_GetTexture(int stage) { return stage >= 0 && stage < 8 ? g_bound[stage] : nullptr; }
-bool GR_D3D_IsStageBound(int stage) { return stage >= 0 && stage < 8 && g_bound[stage] != nullptr; }
+D3DTexture* GR_D3D_GetTexture(int stage) { return stage >= 0 && stage < 8 ? g_GRTextures.bound[stage] : nullptr; }
+bool GR_D3D_IsStageBound(int stage) { return stage >= 0 && stage < 8 && g_GRTextures.bound[stage] != nullptr; }
 
 void GR_D3D_UnbindAllTextures() {
   gpu::Device* d = GR_D3D_Device;
-  if (g_BlankTexture) GR_D3D_EnsureResident(g_BlankTexture);
+  if (g_GRTextures.blank) GR_D3D_EnsureResident(g_GRTextures.blank);
   for (int s = 0; s < 8; ++s) {
-    g_bound[s] = nullptr;
-    if (d) d->SetTexture(s, g_BlankTexture ? g_BlankTexture->tex : gpu::TextureH{});
+    g_GRTextures.bound[s] = nullptr;
+    if (d) d->SetTexture(s, g_GRTextures.blank ? g_GRTextures.blank->tex : gpu::TextureH{});
   }
 }
 
 // ---- the target stack -------------------------------------------------------------------------------
 
 bool GR_D3D_SetRenderTarget(int slot, D3DTexture* t) {
-  GR_Batch_Flush();
+  if (g_GRTextureHooks.flushBatch) g_GRTextureHooks.flushBatch();
   if (slot < 0 || slot > 3) return false;
   g_levels[g_level].colour[slot] = t;
   if (slot == 0) g_levels[g_level].depth = t;
@@ -505,7 +499,7 @@ bool GR_D3D_PushTargets() {
 }
 
 bool GR_D3D_PopTargets() {
-  GR_Batch_Flush();
+  if (g_GRTextureHooks.flushBatch) g_GRTextureHooks.flushBatch();
   if (g_level > 0) --g_level;
   GR_D3D_BindTargets();
   return true;
@@ -523,7 +517,7 @@ void GR_D3D_BindTargets() {
     GR_D3D_EnsureResident(t, false, -1);
     if (!t->tex) continue;
     for (int s = 0; s < 8; ++s)
-      if (g_bound[s] == t) GR_D3D_SetTexture(s, nullptr);
+      if (g_GRTextures.bound[s] == t) GR_D3D_SetTexture(s, nullptr);
     colours[i] = t->tex;
     count = i + 1;
   }
@@ -541,32 +535,32 @@ void GR_D3D_CreateScreenTextures() {
   GR_D3D_FreeScreenTextures();
   GR_D3D_SetMaxTextureSize();
   const int size = std::min(16, GR_D3D_GetMaxTextureSize());
-  g_BlankTexture = GR_D3D_CreateTexture(size, size, 1, 0, 6);
-  std::memset(g_BlankTexture->pixels, 0xFF, size_t(g_BlankTexture->width) * g_BlankTexture->height * 4);
+  g_GRTextures.blank = GR_D3D_CreateTexture(size, size, 1, 0, 6);
+  std::memset(g_GRTextures.blank->pixels, 0xFF, size_t(g_GRTextures.blank->width) * g_GRTextures.blank->height * 4);
   GR_D3D_RecreateScreenTexture();
 }
 
 void GR_D3D_RecreateScreenTexture() {
-  if (g_ScreenTexture) {
+  if (g_GRTextures.screen) {
     for (TargetLevel& l : g_levels) {
       for (D3DTexture*& c : l.colour)
-        if (c == g_ScreenTexture) c = nullptr;
-      if (l.depth == g_ScreenTexture) l.depth = nullptr;
+        if (c == g_GRTextures.screen) c = nullptr;
+      if (l.depth == g_GRTextures.screen) l.depth = nullptr;
     }
-    D3DTexture* old = g_ScreenTexture;
-    g_ScreenTexture = nullptr;
+    D3DTexture* old = g_GRTextures.screen;
+    g_GRTextures.screen = nullptr;
     GR_D3D_FreeTexture(old);
   }
   int w = std::max(1, g_GRDisplay.windowWidth), h = std::max(1, g_GRDisplay.windowHeight);
-  g_ScreenTexture = GR_D3D_CreateTexture(w, h, 1, 0x42, 6);
-  GR_D3D_EnsureResident(g_ScreenTexture);
+  g_GRTextures.screen = GR_D3D_CreateTexture(w, h, 1, 0x42, 6);
+  GR_D3D_EnsureResident(g_GRTextures.screen);
 }
 
 void GR_D3D_FreeScreenTextures() {
-  D3DTexture* s = g_ScreenTexture;
-  D3DTexture* b = g_BlankTexture;
-  g_ScreenTexture = nullptr;
-  g_BlankTexture = nullptr;
+  D3DTexture* s = g_GRTextures.screen;
+  D3DTexture* b = g_GRTextures.blank;
+  g_GRTextures.screen = nullptr;
+  g_GRTextures.blank = nullptr;
   if (s) {
     for (TargetLevel& l : g_levels) {
       for (D3DTexture*& c : l.colour)
@@ -580,7 +574,7 @@ void GR_D3D_FreeScreenTextures() {
 
 void GR_D3D_ReleaseDeviceTextures() {
   for (D3DTexture* t : g_all) ReleaseDevice(t);
-  for (D3DTexture*& b : g_bound) b = nullptr;
+  for (D3DTexture*& b : g_GRTextures.bound) b = nullptr;
 }
 
 int GR_D3D_TextureCount() { return int(g_all.size()); }

@@ -39,6 +39,9 @@ struct StackLevel {
 StackLevel g_levels[SURFACE_STACK_LEVELS];
 int g_depth = 0;
 
+// The surface table empties with the texture table that holds its textures.
+[[maybe_unused]] const bool kTableHook = (g_GRTextureTableHooks.tableFreed = Surface_ForgetTable, true);
+
 std::vector<Surface*>& Chain(int32_t id) { return g_buckets[uint32_t(id) & 127u]; }
 
 void Insert(Surface* s) { Chain(s->id).push_back(s); }

@@ -8,9 +8,10 @@
 #include "gfx/gr_batch.h"
 #include "gfx/gr_targets.h"
 #include "gfx/image.h"
-#include "gfx/surface.h"
-#include "gfx/tpage.h"
+#include "gfx/tpage_entry.h"
 
+
+GRTextureTableHooks g_GRTextureTableHooks = {};
 
 namespace {
 
@@ -133,7 +134,7 @@ void GR_Texture_Free(int id) {
   if (!Valid(id)) return;
   GRTexture* r = g_table[size_t(id)];
   D3DTexture* t = r->texture;
-  if (t && t != g_ScreenTexture && GR_D3D_IsTarget(t)) {
+  if (t && t != g_GRTextures.screen && GR_D3D_IsTarget(t)) {
     GR_D3D_FreeTexture(t);  // reports the refusal; the texture stays usable
     return;
   }
@@ -186,7 +187,7 @@ void GR_Texture_FreeAll() {
   g_table.shrink_to_fit();
   TexturePages_ForgetTextures();
   // The surface table empties with the textures.
-  Surface_ForgetTable();
+  if (g_GRTextureTableHooks.tableFreed) g_GRTextureTableHooks.tableFreed();
 }
 
 void GR_Texture_ClearTable() {
