@@ -17,7 +17,6 @@
 #include "gfx/shader_device.h"
 
 GRBatchStats g_GRBatchStats;
-uint32_t g_GR_LastClearColour = 0;
 GRBatchHooks g_GRBatchHooks = {};
 
 namespace {
@@ -52,9 +51,11 @@ struct Ring {
   GRVertexBuffer* tail = nullptr;
   GRVertexBuffer* current = nullptr;
   int count = 0;
+  // Frames ended so far; a node stamped with an earlier frame is no longer read by the
+  // device and may be written from its start.
+  uint64_t frame = 0;
 };
 Ring R;
-uint64_t g_frame = 0;
 
 struct Builtins {
   gpu::ProgramH programs[4];
@@ -138,7 +139,7 @@ GRVertexBuffer* ChooseNode(int bytes, int vertexSize, int* offset) {
     GRVertexBuffer* n = c->next ? c->next : R.head;
     for (int i = 0; i < R.count; ++i) {
       ++searched;
-      if (n->size >= bytes && n->frameStamp < g_frame) {
+      if (n->size >= bytes && n->frameStamp < R.frame) {
         g_GRBatchStats.longestRingSearch = std::max(g_GRBatchStats.longestRingSearch, searched);
         n->writeOffset = 0;
         R.current = n;
@@ -256,7 +257,7 @@ void GR_Batch_Flush() {
       // may still be read by the device.
       auto* mem = static_cast<uint8_t*>(d->MapRange(node->buffer, uint32_t(offset), uint32_t(bytes),
                                                     offset == 0 ? gpu::MapMode::Discard : gpu::MapMode::NoOverwrite));
-      node->frameStamp = g_frame;
+      node->frameStamp = R.frame;
       if (mem) {
         std::memcpy(mem, B.buffer, size_t(bytes));
         d->Unmap(node->buffer);
@@ -291,7 +292,7 @@ void GR_Batch_Unreserve(int count) {
 int GR_Batch_MaxVerts() { return kMaxVerts; }
 
 void GR_Batch_EndFrame() {
-  ++g_frame;
+  ++R.frame;
   B.primitive = -1;
   B.pending = 0;
   B.fanAt = -1;
@@ -306,7 +307,7 @@ void GR_Batch_ForgetTexture(D3DTexture* t) {
   }
 }
 
-uint64_t GR_Batch_FrameCounter() { return g_frame; }
+uint64_t GR_Batch_FrameCounter() { return R.frame; }
 
 // ---- device vertex buffers ------------------------------------------------------------------------
 bool GRVertexBuffer::Create(int layoutArg, int count, int flagsArg) {
@@ -426,7 +427,7 @@ void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
     GR_Shadow_Save();
     GR_Shadow_SetRenderState(RS_COLORWRITEENABLE, 15);
     if (flags & 1) {
-      g_GR_LastClearColour = colour;
+      g_GRFrame.lastClearColour = colour;
       const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
                              float((colour >> 16) & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
       if (n == 0) d->ClearColour(0, rgba);
@@ -436,7 +437,8 @@ void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
     if ((flags & 2) && depthTarget && depthTarget->depth) d->ClearDepthStencil(depth, stencil);
     GR_Shadow_Restore();
   } else {
-    Matrix saved[3] = {g_Matrices[MATRIX_WORLD], g_Matrices[MATRIX_VIEW], g_Matrices[MATRIX_PROJECTION]};
+    const Matrix* slots = g_GRFrame.matrices;
+    Matrix saved[3] = {slots[MATRIX_WORLD], slots[MATRIX_VIEW], slots[MATRIX_PROJECTION]};
     Matrix id;
     Matrix_SetIdentity(&id);
     GR_SetMatrices(&id, &id, &id);
@@ -477,12 +479,12 @@ void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
 
 // ---- matrices -------------------------------------------------------------------------------------
 void GR_GetMatrix(int slot, Matrix* dst) {
-  if (slot >= 0 && slot < MATRIX_MAX && dst) *dst = g_Matrices[slot];
+  if (slot >= 0 && slot < MATRIX_MAX && dst) *dst = g_GRFrame.matrices[slot];
 }
 
 namespace {
 void AfterMatrixSet() {
-  Matrix_UpdateDerived();
+  Matrix_UpdateDerived(g_GRFrame.matrices);
   if (Shader_GameShaderCurrent()) Shader_UploadMatrices();
   GR_Shadow_MarkStale(GR_STALE_MATRICES);
 }
@@ -491,16 +493,16 @@ void AfterMatrixSet() {
 void GR_SetMatrix(int slot, const Matrix* src) {
   if (!GR_D3D_Device || !src || slot < 0 || slot > 2) return;
   GR_Batch_Flush();
-  g_Matrices[slot] = *src;
+  g_GRFrame.matrices[slot] = *src;
   AfterMatrixSet();
 }
 
 void GR_SetMatrices(const Matrix* world, const Matrix* view, const Matrix* projection) {
   if (!GR_D3D_Device) return;
   GR_Batch_Flush();
-  if (world) g_Matrices[MATRIX_WORLD] = *world;
-  if (view) g_Matrices[MATRIX_VIEW] = *view;
-  if (projection) g_Matrices[MATRIX_PROJECTION] = *projection;
+  if (world) g_GRFrame.matrices[MATRIX_WORLD] = *world;
+  if (view) g_GRFrame.matrices[MATRIX_VIEW] = *view;
+  if (projection) g_GRFrame.matrices[MATRIX_PROJECTION] = *projection;
   AfterMatrixSet();
 }
 

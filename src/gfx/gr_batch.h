@@ -57,7 +57,6 @@ void GR_DrawVertexBuffer(int primitive, int count, int offset, int layout, D3DTe
 void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH buffer);
 // Flags 1 colour, 2 depth and stencil.
 void GR_Clear(uint32_t colour, float depth, int stencil, int flags);
-extern uint32_t g_GR_LastClearColour;
 // What a clear asks of the game's shader table above the batch: it draws without the game's
 // shader, so the pending one is put aside and taken up again after. The shader table fills
 // the rows as the program starts; null: no shader table in the program (nothing to put aside).

@@ -179,7 +179,7 @@ bool Matrix_Invert(Matrix* mat) {
 
 void GR_UpdateCullBounds() {
   if (!g_GRFrame.cullStale) return;
-  Matrix m = g_Matrices[MATRIX_WORLD];
+  Matrix m = g_GRFrame.matrices[MATRIX_WORLD];
   Matrix_Invert(&m);
   const int* b = g_GRFrame.viewBounds;
   const float cx[4] = {float(b[0]), float(b[2]), float(b[0]), float(b[2])};
@@ -233,7 +233,7 @@ bool GR_GetDrawnPixel(float x, float y, uint32_t* out) {
   if (!GR_D3D_Device || !target || target == g_GRTextures.screen) return false;
   // Where a vertex at (x, y) lands: through the matrices the target is drawn with, into
   // its viewport (clip y up, the target's rows top-down).
-  const float* m = g_Matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
+  const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
   const float cx = x * m[0] + y * m[4] + m[12];
   const float cy = x * m[1] + y * m[5] + m[13];
   const float cw = x * m[3] + y * m[7] + m[15];
@@ -306,8 +306,8 @@ bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) {
   const float cx = float(sw) * 0.5f, cy = float(sh) * 0.5f;
   Matrix_BuildLookAt(&view, Vec3f{cx, cy, -16000.0f}, Vec3f{cx, cy, 0.0f}, Vec3f{0.0f, 1.0f, 0.0f});
   Matrix_BuildOrtho(&proj, float(sw), -float(sh), 1.0f, 32000.0f);
-  if (!SameMatrix(g_Matrices[MATRIX_WORLD], id) || !SameMatrix(g_Matrices[MATRIX_VIEW], view) ||
-      !SameMatrix(g_Matrices[MATRIX_PROJECTION], proj))
+  if (!SameMatrix(g_GRFrame.matrices[MATRIX_WORLD], id) || !SameMatrix(g_GRFrame.matrices[MATRIX_VIEW], view) ||
+      !SameMatrix(g_GRFrame.matrices[MATRIX_PROJECTION], proj))
     return false;
   GR_Batch_Flush();
   GR_D3D_Device->CopyTextureRegion(screen->tex, x, y, src->tex, 0, 0, w, h);
@@ -318,7 +318,7 @@ void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTextu
   if (!GR_D3D_Device || !src || src->width <= 0 || src->height <= 0) return;
   GR_Batch_Flush();
   Matrix saved[MATRIX_MAX];
-  std::memcpy(saved, g_Matrices, sizeof saved);
+  std::memcpy(saved, g_GRFrame.matrices, sizeof saved);
   Matrix view, proj, id;
   Matrix_SetIdentity(&id);
   // The orthographic set-up of the matrices for the target: a view centred on it.

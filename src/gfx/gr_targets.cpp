@@ -23,17 +23,22 @@ namespace {
 // Flushing a device texture of at least this size hands the heap's free pages back to the
 // system at the end of the frame after next (counted down by GR_D3D_FrameEndedReturnHeap).
 constexpr int64_t kHeapReturnBytes = 1 << 20;
-int g_framesUntilHeapReturn = 0;
 
 constexpr uint32_t kRawMagic = 0x20574152u;  // "RAW "
 constexpr uint32_t kPngMagic = 0x474E5089u;  // "\x89PNG"
 constexpr int kAbsoluteMaxSide = 16384;
 
 struct TargetLevel { D3DTexture* colour[4] = {}; D3DTexture* depth = nullptr; };
-TargetLevel g_levels[GR_TARGET_LEVELS];
-int g_level = 0;
-std::vector<D3DTexture*> g_all;   // oldest first; walked from the back for "newest first"
-int g_maxTextureSize = 0;
+
+// This file's own state (main thread only).
+struct TargetsState {
+  TargetLevel levels[GR_TARGET_LEVELS];  // the target stack: colour targets 0..3 and the depth target per level
+  int level = 0;                         // the current level (0: the frame's own targets)
+  std::vector<D3DTexture*> all;          // every device texture, oldest first; walked from the back for "newest first"
+  int maxTextureSize = 0;                // the largest side a texture may have (0: not worked out yet)
+  int framesUntilHeapReturn = 0;         // frame ends left before the heap's free pages go back (0: none due)
+};
+TargetsState g_targets;
 
 gpu::Format DeviceFormat(int format) {
   switch (format) {
@@ -79,8 +84,8 @@ void ReleaseDevice(D3DTexture* t) {
 }
 
 void Unlink(D3DTexture* t) {
-  auto it = std::find(g_all.begin(), g_all.end(), t);
-  if (it != g_all.end()) g_all.erase(it);
+  auto it = std::find(g_targets.all.begin(), g_targets.all.end(), t);
+  if (it != g_targets.all.end()) g_targets.all.erase(it);
 }
 
 // A texture that is no longer bound anywhere must not be taken for "already bound".
@@ -142,22 +147,22 @@ int MipModeOfStage(int stage, bool applied) {
 // ---- creation -------------------------------------------------------------------------------
 
 void GR_D3D_SetMaxTextureSize() {
-  int fl = g_GR_FeatureLevel;
+  int fl = g_GRDevice.featureLevel;
   int size = fl >= 0xB000 ? 16384 : fl >= 0xA000 ? 8192 : fl >= 0x9300 ? 4096 : 2048;
   // The GL device may be able to make less than its feature level promises.
   if (GR_D3D_Device) size = std::min(size, std::max(1, GR_D3D_Device->MaxTextureSize()));
-  g_maxTextureSize = size;
+  g_targets.maxTextureSize = size;
 }
 
 int GR_D3D_GetMaxTextureSize() {
-  if (g_maxTextureSize <= 0) GR_D3D_SetMaxTextureSize();
-  return g_maxTextureSize;
+  if (g_targets.maxTextureSize <= 0) GR_D3D_SetMaxTextureSize();
+  return g_targets.maxTextureSize;
 }
 
 D3DTexture* GR_D3D_CreateTexture(int width, int height, int mipLevels, int flags, int format) {
   auto* t = new D3DTexture;
   t->format = format;
-  g_all.push_back(t);
+  g_targets.all.push_back(t);
   if (width <= 0 || height <= 0) return t;
   t->renderTarget = (flags & 2) != 0;
   if (t->renderTarget) {
@@ -201,7 +206,7 @@ D3DTexture* GR_D3D_CreateTextureFromData(const uint8_t* block, uint32_t size, D3
       return nullptr;
     }
     t = new D3DTexture;
-    g_all.push_back(t);
+    g_targets.all.push_back(t);
     // Kept at its own size: page coordinates are fractions of the header's size, and
     // rows are uploaded straight from the block.
     t->width = int(w);
@@ -211,7 +216,7 @@ D3DTexture* GR_D3D_CreateTextureFromData(const uint8_t* block, uint32_t size, D3
     if (info) *info = {t->width, t->height, fmt == 1 ? 16 : 32, 0, t->format, -1, t->format};
   } else if (magic == kPngMagic) {
     t = new D3DTexture;
-    g_all.push_back(t);
+    g_targets.all.push_back(t);
     t->width = t->height = 1;
     t->format = 6;
     if (!allowScaling) t->flags |= D3DTEX_FULL_SIZE;
@@ -363,7 +368,7 @@ void SetupD3DTexture(D3DTexture* t, int mipMode) {
 }
 
 void GR_D3D_FrameEndedReturnHeap() {
-  if (g_framesUntilHeapReturn <= 0 || --g_framesUntilHeapReturn > 0) return;
+  if (g_targets.framesUntilHeapReturn <= 0 || --g_targets.framesUntilHeapReturn > 0) return;
   os::ReturnFreeHeapToSystem();
 }
 
@@ -389,11 +394,11 @@ void GR_D3D_FlushTexture(D3DTexture* t) {
   // The driver keeps texture storage in the process heap, which keeps freed blocks (see
   // os::TuneHeap): a flushed page's megabytes go back to the system once the driver has
   // let go of them, after the next frame has bound other textures.
-  if (deviceBytes >= kHeapReturnBytes) g_framesUntilHeapReturn = 2;
+  if (deviceBytes >= kHeapReturnBytes) g_targets.framesUntilHeapReturn = 2;
   // A target being drawn into is made again at once (empty) rather than left bound
   // to the device after its release.
   if (hadResources)
-    for (D3DTexture* c : g_levels[g_level].colour)
+    for (D3DTexture* c : g_targets.levels[g_targets.level].colour)
       if (c == t) {
         GR_D3D_BindTargets();
         break;
@@ -406,8 +411,8 @@ void GR_D3D_FlushTexture(D3DTexture* t) {
 
 bool GR_D3D_IsTarget(const D3DTexture* t) {
   if (!t) return false;
-  for (int l = 0; l <= g_level; ++l)
-    for (const D3DTexture* c : g_levels[l].colour)
+  for (int l = 0; l <= g_targets.level; ++l)
+    for (const D3DTexture* c : g_targets.levels[l].colour)
       if (c == t) return true;
   return false;
 }
@@ -419,7 +424,7 @@ void GR_D3D_FreeTexture(D3DTexture* t) {
     Error_Report("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
     return;
   }
-  for (TargetLevel& l : g_levels) {
+  for (TargetLevel& l : g_targets.levels) {
     for (D3DTexture*& c : l.colour)
       if (c == t) c = nullptr;
     if (l.depth == t) l.depth = nullptr;
@@ -438,12 +443,12 @@ void GR_D3D_FreeTexture(D3DTexture* t) {
 
 void GR_D3D_SetTexture(int stage, D3DTexture* t) {
   if (stage < 0 || stage > 7 || g_GRTextures.bound[stage] == t) return;
-  if (t && g_level > 0) {
-    if (g_levels[g_level].depth == t) {
+  if (t && g_targets.level > 0) {
+    if (g_targets.levels[g_targets.level].depth == t) {
       DebugConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
       return;
     }
-    for (D3DTexture* c : g_levels[g_level].colour)
+    for (D3DTexture* c : g_targets.levels[g_targets.level].colour)
       if (c == t) {
         DebugConsole->Output("Trying to set texture that is also bound as surface - bailing...\n");
         return;
@@ -485,22 +490,22 @@ void GR_D3D_UnbindAllTextures() {
 bool GR_D3D_SetRenderTarget(int slot, D3DTexture* t) {
   if (g_GRTextureHooks.flushBatch) g_GRTextureHooks.flushBatch();
   if (slot < 0 || slot > 3) return false;
-  g_levels[g_level].colour[slot] = t;
-  if (slot == 0) g_levels[g_level].depth = t;
+  g_targets.levels[g_targets.level].colour[slot] = t;
+  if (slot == 0) g_targets.levels[g_targets.level].depth = t;
   GR_D3D_BindTargets();
   return true;
 }
 
 bool GR_D3D_PushTargets() {
-  if (g_level >= GR_TARGET_LEVELS - 1) return false;
-  g_levels[g_level + 1] = g_levels[g_level];
-  ++g_level;
+  if (g_targets.level >= GR_TARGET_LEVELS - 1) return false;
+  g_targets.levels[g_targets.level + 1] = g_targets.levels[g_targets.level];
+  ++g_targets.level;
   return true;
 }
 
 bool GR_D3D_PopTargets() {
   if (g_GRTextureHooks.flushBatch) g_GRTextureHooks.flushBatch();
-  if (g_level > 0) --g_level;
+  if (g_targets.level > 0) --g_targets.level;
   GR_D3D_BindTargets();
   return true;
 }
@@ -508,7 +513,7 @@ bool GR_D3D_PopTargets() {
 void GR_D3D_BindTargets() {
   gpu::Device* d = GR_D3D_Device;
   if (!d) return;
-  const TargetLevel& l = g_levels[g_level];
+  const TargetLevel& l = g_targets.levels[g_targets.level];
   gpu::TextureH colours[4];
   int count = 0;
   for (int i = 0; i < 4; ++i) {
@@ -525,9 +530,11 @@ void GR_D3D_BindTargets() {
   d->SetRenderTargets(colours, count, depth);
 }
 
-D3DTexture* GR_D3D_GetRenderTarget(int slot) { return slot >= 0 && slot < 4 ? g_levels[g_level].colour[slot] : nullptr; }
-D3DTexture* GR_D3D_GetDepthTarget() { return g_levels[g_level].depth; }
-int GR_D3D_TargetLevel() { return g_level; }
+D3DTexture* GR_D3D_GetRenderTarget(int slot) {
+  return slot >= 0 && slot < 4 ? g_targets.levels[g_targets.level].colour[slot] : nullptr;
+}
+D3DTexture* GR_D3D_GetDepthTarget() { return g_targets.levels[g_targets.level].depth; }
+int GR_D3D_TargetLevel() { return g_targets.level; }
 
 // ---- screen textures ------------------------------------------------------------------------------
 
@@ -542,7 +549,7 @@ void GR_D3D_CreateScreenTextures() {
 
 void GR_D3D_RecreateScreenTexture() {
   if (g_GRTextures.screen) {
-    for (TargetLevel& l : g_levels) {
+    for (TargetLevel& l : g_targets.levels) {
       for (D3DTexture*& c : l.colour)
         if (c == g_GRTextures.screen) c = nullptr;
       if (l.depth == g_GRTextures.screen) l.depth = nullptr;
@@ -562,7 +569,7 @@ void GR_D3D_FreeScreenTextures() {
   g_GRTextures.screen = nullptr;
   g_GRTextures.blank = nullptr;
   if (s) {
-    for (TargetLevel& l : g_levels) {
+    for (TargetLevel& l : g_targets.levels) {
       for (D3DTexture*& c : l.colour)
         if (c == s) c = nullptr;
       if (l.depth == s) l.depth = nullptr;
@@ -573,11 +580,12 @@ void GR_D3D_FreeScreenTextures() {
 }
 
 void GR_D3D_ReleaseDeviceTextures() {
-  for (D3DTexture* t : g_all) ReleaseDevice(t);
+  for (D3DTexture* t : g_targets.all) ReleaseDevice(t);
   for (D3DTexture*& b : g_GRTextures.bound) b = nullptr;
 }
 
-int GR_D3D_TextureCount() { return int(g_all.size()); }
+int GR_D3D_TextureCount() { return int(g_targets.all.size()); }
 D3DTexture* GR_D3D_TextureAt(int index) {
-  return index >= 0 && index < int(g_all.size()) ? g_all[g_all.size() - 1 - size_t(index)] : nullptr;
+  const std::vector<D3DTexture*>& all = g_targets.all;
+  return index >= 0 && index < int(all.size()) ? all[all.size() - 1 - size_t(index)] : nullptr;
 }

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_device_state.h"
+#include "gfx/gr_frame_state.h"
 #include "gfx/gr_vertex_format.h"
 #include "gfx/matrix.h"
 #include "gfx/shader_state.h"
@@ -481,7 +482,7 @@ gpu::LayoutH Shader_BindForLayout(int layout) {
 void Shader_UploadMatrices() {
   const Shader* current = g_ShaderState.current;
   if (current && current->matricesHandle >= 0)
-    GR_D3D_SetUniformMatrix(current->matricesHandle, MATRIX_MAX, &g_Matrices[0].m[0]);
+    GR_D3D_SetUniformMatrix(current->matricesHandle, MATRIX_MAX, &g_GRFrame.matrices[0].m[0]);
 }
 
 int32_t Shader_BaseSamplerInUse() { return g_ShaderState.baseSampler; }

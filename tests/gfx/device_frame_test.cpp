@@ -32,7 +32,7 @@ TEST_F(GrDeviceTest, ClearToAColourReadsBackThatColour) {
   GR_Clear(0x80FF8040u, 1.0f, 0, 7);
   EXPECT_EQ(ScreenPixel(0, 0), 0x80FF8040u);
   EXPECT_EQ(ScreenPixel(63, 47), 0x80FF8040u);
-  EXPECT_EQ(g_GR_LastClearColour, 0x80FF8040u);
+  EXPECT_EQ(g_GRFrame.lastClearColour, 0x80FF8040u);
 }
 
 // A smaller viewport clears through a quad: only the viewport, in the same colour.
