@@ -38,8 +38,8 @@ std::vector<double> TimeFrames(int frames, bool changing) {
   for (int f = 0; f < frames + 5; ++f) {
     const auto t0 = std::chrono::steady_clock::now();
     Start_Frame();
-    if (changing && Surface_Exists(g_ApplicationSurface)) {
-      Surface_PushTarget(0, g_ApplicationSurface);
+    if (changing && Surface_Exists(g_Surfaces.applicationSurface)) {
+      Surface_PushTarget(0, g_Surfaces.applicationSurface);
       GR_Clear((f & 1) ? 0xFF203040u : 0xFF404040u, 1.0f, 0, 1);
       Surface_PopTarget();
     }

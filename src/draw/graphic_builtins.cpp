@@ -181,17 +181,17 @@ BUILTIN(F_DrawGetAlphaTestRefValue) {
 }
 // The frame loop skips its draw stage while this is off (and a game save keeps it).
 BUILTIN(F_DrawEnableDrawEvent) { g_Frame.drawEnabled = B(arg, 0); }
-BUILTIN(F_DrawEnableSwfAA) { g_VectorAAEnabled = B(arg, 0); }
+BUILTIN(F_DrawEnableSwfAA) { g_DrawSwitches.vectorAA = B(arg, 0); }
 BUILTIN(F_DrawSetSwfAALevel) {
   const float level = F(arg, 0);
-  g_VectorAALevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
+  g_DrawSwitches.vectorAALevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
 }
-BUILTIN(F_DrawGetSwfAALevel) { RValue_MakeReal(&result, g_VectorAALevel); }
+BUILTIN(F_DrawGetSwfAALevel) { RValue_MakeReal(&result, g_DrawSwitches.vectorAALevel); }
 BUILTIN(F_DrawEnableSkeletonBlendModes) {
-  g_SkeletonBlendModes = B(arg, 0);
+  g_DrawSwitches.skeletonBlendModes = B(arg, 0);
   RValue_MakeReal(&result, -1.0);
 }
-BUILTIN(F_DrawGetEnableSkeletonBlendModes) { RValue_MakeReal(&result, g_SkeletonBlendModes ? 1.0 : 0.0); }
+BUILTIN(F_DrawGetEnableSkeletonBlendModes) { RValue_MakeReal(&result, g_DrawSwitches.skeletonBlendModes ? 1.0 : 0.0); }
 BUILTIN(F_ShaderEnableCornerId) { GR_Draw_SetCornerIdMode(B(arg, 0)); }
 
 // ---- colours --------------------------------------------------------------------------------------

@@ -132,7 +132,7 @@ BUILTIN(F_SurfaceResize) {
     Error_Report("Invalid surface dimensions", false);
     return;
   }
-  if (id == g_ApplicationSurface) {
+  if (id == g_Surfaces.applicationSurface) {
     // The draw stage re-creates the application surface at the start of its next frame.
     Draw_GetServices().appSurfaceResize(w, h);
     RValue_MakeReal(&result, 1.0);
@@ -166,8 +166,8 @@ BUILTIN(F_SurfaceGetTargetExt) {
   RValue_MakeReal(&result, slot < 0 || slot > 3 ? -1.0 : double(Surface_GetTargetExt(slot)));
 }
 
-BUILTIN(F_SurfaceDepthDisable) { g_SurfaceDepthEnabled = !VXGB(arg, 0); }
-BUILTIN(F_SurfaceGetDepthDisable) { RValue_MakeReal(&result, g_SurfaceDepthEnabled ? 0.0 : 1.0); }
+BUILTIN(F_SurfaceDepthDisable) { g_Surfaces.depthEnabled = !VXGB(arg, 0); }
+BUILTIN(F_SurfaceGetDepthDisable) { RValue_MakeReal(&result, g_Surfaces.depthEnabled ? 0.0 : 1.0); }
 
 // ---- drawing surfaces -----------------------------------------------------------------------------
 BUILTIN(F_DrawSurface) {

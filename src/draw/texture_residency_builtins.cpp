@@ -242,7 +242,7 @@ BUILTIN(F_TextureGroupGetTilesets) {
 }
 
 BUILTIN(F_TextureDebugMessages) {
-  g_TextureDebugMessages = VXGI32(arg, 0);
+  g_GRTextures.debugMessages = VXGI32(arg, 0);
   Real(result, -1.0);
 }
 

@@ -7,6 +7,7 @@
 #include "core/rvalue.h"
 #include "ext/action_internal.h"
 #include "gamedata/script.h"
+#include "gfx/gr_device.h"
 #include "gfx/gr_frame.h"
 #include "scene/draw_room.h"
 #include "scene/event.h"

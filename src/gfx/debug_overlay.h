@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/debug_overlay_draw.h"
+
 enum : uint32_t {
   OVERLAY_BANNER = 0x1,
   OVERLAY_FRAME_RATE = 0x2,
@@ -15,6 +17,9 @@ enum : uint32_t {
 };
 constexpr int kOverlayMaxTimers = 1024;
 
+// Fills the graphics service table's frame rows with the overlay's frame start and end
+// (the device start calls it).
+void DebugOverlay_InstallServices();
 void DebugOverlay_FrameStart();  // a frame opens: the "Total" bar starts
 // Starts the frame first when it was not started; the 1025th timer of a frame is ignored.
 void DebugOverlay_BeginTimer(const char* name, uint32_t colour);
@@ -24,16 +29,3 @@ void DebugOverlay_FrameEnd();  // input, then drawing; the render state is put b
 // The measured frame rate: 10^6 / the last frame's length (0 before one was measured).
 float DebugOverlay_FrameRate();
 int32_t DebugOverlay_TimerCount();  // timers recorded in the current frame
-
-// Drawing helpers in the overlay's 2D projection (window pixels), colours 0xAARRGGBB.
-void DebugOverlay_DrawRect(float x, float y, float width, float height, uint32_t colour);
-// Glyphs of `length` characters; a tab moves the pen to the next multiple of 64. Answers
-// the pen's travel.
-float DebugOverlay_DrawText(float x, float y, float xscale, float yscale, uint32_t colour, const char* text,
-                            int length);
-float DebugOverlay_TextWidth(const char* text, int length);
-float DebugOverlay_Print(float x, float y, uint32_t colour, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-float DebugOverlay_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
-int DebugOverlay_LineHeight();

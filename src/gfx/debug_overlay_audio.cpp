@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "audio/al.h"
-#include "gfx/debug_overlay.h"
+#include "gfx/debug_overlay_draw.h"
 
 namespace {
 

@@ -173,6 +173,4 @@ ColourHSV Colour_ToHSVTriple(uint32_t colour) {
           std::clamp(mx * 255.0f, 0.0f, 255.0f)};
 }
 
-bool g_VectorAAEnabled = false;
-float g_VectorAALevel = 1.0f;
-bool g_SkeletonBlendModes = false;
+DrawSwitches g_DrawSwitches;

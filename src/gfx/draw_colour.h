@@ -36,8 +36,11 @@ ColourHSV Colour_MakeHSVTriple(float hue, float saturation, float value);  // cl
 uint32_t Colour_FromHSVTriple(const ColourHSV& hsv);
 ColourHSV Colour_ToHSVTriple(uint32_t colour);
 
-// Switches of the drawing builtins that the vector and skeleton renderers read:
-// anti-aliased vector fringes and their width level, and slot blend modes.
-extern bool g_VectorAAEnabled;
-extern float g_VectorAALevel;
-extern bool g_SkeletonBlendModes;
+// Switches of the drawing builtins that the vector and skeleton renderers read (the
+// drawing builtins write them).
+struct DrawSwitches {
+  bool vectorAA = false;           // anti-aliased fringes on vector sprites
+  float vectorAALevel = 1.0f;      // the fringes' width level
+  bool skeletonBlendModes = false; // skeleton slots draw with their own blend modes
+};
+extern DrawSwitches g_DrawSwitches;

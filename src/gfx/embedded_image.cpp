@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/tpage.h"
+#include "gfx/tpage_entry.h"
 #include "gamedata/chunk_reader.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "gfx/gfx_services.h"
 
 #include "core/service_table.h"
-#include "gfx/debug_overlay.h"
 
 namespace {
 
@@ -51,8 +50,10 @@ constexpr GfxServices kDefault = {
         },
     // Quiet: the device reports the fall-back to sleep timing itself.
     .waitForVBlank = [] { return false; },
-    .overlayFrameStart = DebugOverlay_FrameStart,
-    .overlayFrameEnd = DebugOverlay_FrameEnd,
+    // Quiet: the device start installs the overlay's own (DebugOverlay_InstallServices),
+    // and without a device no frame opens.
+    .overlayFrameStart = [] {},
+    .overlayFrameEnd = [] {},
     .overlayClick =
         [](int*, int*) {
           Service_Unsupported("input");

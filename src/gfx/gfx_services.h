@@ -42,7 +42,8 @@ struct GfxServices {
   // Waits for the output's next vertical blank; false when no output can (there is no
   // such call on this platform, so the pacing falls back to sleep timing). Tests install one.
   bool (*waitForVBlank)();
-  // ---- the debug overlay (its own calls; tests put theirs in) ----
+  // ---- the debug overlay (its own calls, which the device start installs; tests put
+  // theirs in) ----
   void (*overlayFrameStart)();
   void (*overlayFrameEnd)();
   // A left-button press this frame and where, in drawing-size pixels (input); false.

@@ -10,14 +10,14 @@
 #include "gfx/gr_batch.h"
 #include "gfx/gr_builtin_shaders.h"
 #include "gfx/gr_device_state.h"
-#include "gfx/gr_frame.h"
+#include "gfx/gr_frame_state.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
-#include "gfx/shader.h"
+#include "gfx/shader_device.h"
 
 GRBatchStats g_GRBatchStats;
-uint32_t g_GR_LastClearColour = 0;
+GRBatchHooks g_GRBatchHooks = {};
 
 namespace {
 
@@ -51,9 +51,11 @@ struct Ring {
   GRVertexBuffer* tail = nullptr;
   GRVertexBuffer* current = nullptr;
   int count = 0;
+  // Frames ended so far; a node stamped with an earlier frame is no longer read by the
+  // device and may be written from its start.
+  uint64_t frame = 0;
 };
 Ring R;
-uint64_t g_frame = 0;
 
 struct Builtins {
   gpu::ProgramH programs[4];
@@ -62,6 +64,11 @@ struct Builtins {
   std::map<std::pair<int, int>, gpu::LayoutH> formatLayouts;   // (pair, format id)
 };
 Builtins S;
+
+// A texture or target change draws what the batch holds first; a texture going away
+// leaves the batch.
+[[maybe_unused]] const bool kTextureHooks =
+    (g_GRTextureHooks.flushBatch = GR_Batch_Flush, g_GRTextureHooks.forgetBatchTexture = GR_Batch_ForgetTexture, true);
 
 uint32_t NextPow2(uint32_t v) {
   uint32_t p = 1;
@@ -132,7 +139,7 @@ GRVertexBuffer* ChooseNode(int bytes, int vertexSize, int* offset) {
     GRVertexBuffer* n = c->next ? c->next : R.head;
     for (int i = 0; i < R.count; ++i) {
       ++searched;
-      if (n->size >= bytes && n->frameStamp < g_frame) {
+      if (n->size >= bytes && n->frameStamp < R.frame) {
         g_GRBatchStats.longestRingSearch = std::max(g_GRBatchStats.longestRingSearch, searched);
         n->writeOffset = 0;
         R.current = n;
@@ -250,7 +257,7 @@ void GR_Batch_Flush() {
       // may still be read by the device.
       auto* mem = static_cast<uint8_t*>(d->MapRange(node->buffer, uint32_t(offset), uint32_t(bytes),
                                                     offset == 0 ? gpu::MapMode::Discard : gpu::MapMode::NoOverwrite));
-      node->frameStamp = g_frame;
+      node->frameStamp = R.frame;
       if (mem) {
         std::memcpy(mem, B.buffer, size_t(bytes));
         d->Unmap(node->buffer);
@@ -285,7 +292,7 @@ void GR_Batch_Unreserve(int count) {
 int GR_Batch_MaxVerts() { return kMaxVerts; }
 
 void GR_Batch_EndFrame() {
-  ++g_frame;
+  ++R.frame;
   B.primitive = -1;
   B.pending = 0;
   B.fanAt = -1;
@@ -300,7 +307,7 @@ void GR_Batch_ForgetTexture(D3DTexture* t) {
   }
 }
 
-uint64_t GR_Batch_FrameCounter() { return g_frame; }
+uint64_t GR_Batch_FrameCounter() { return R.frame; }
 
 // ---- device vertex buffers ------------------------------------------------------------------------
 bool GRVertexBuffer::Create(int layoutArg, int count, int flagsArg) {
@@ -420,7 +427,7 @@ void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
     GR_Shadow_Save();
     GR_Shadow_SetRenderState(RS_COLORWRITEENABLE, 15);
     if (flags & 1) {
-      g_GR_LastClearColour = colour;
+      g_GRFrame.lastClearColour = colour;
       const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
                              float((colour >> 16) & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
       if (n == 0) d->ClearColour(0, rgba);
@@ -430,7 +437,8 @@ void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
     if ((flags & 2) && depthTarget && depthTarget->depth) d->ClearDepthStencil(depth, stencil);
     GR_Shadow_Restore();
   } else {
-    Matrix saved[3] = {g_Matrices[MATRIX_WORLD], g_Matrices[MATRIX_VIEW], g_Matrices[MATRIX_PROJECTION]};
+    const Matrix* slots = g_GRFrame.matrices;
+    Matrix saved[3] = {slots[MATRIX_WORLD], slots[MATRIX_VIEW], slots[MATRIX_PROJECTION]};
     Matrix id;
     Matrix_SetIdentity(&id);
     GR_SetMatrices(&id, &id, &id);
@@ -447,7 +455,7 @@ void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
       GR_Shadow_SetRenderState(RS_ZENABLE, 0);
     }
     bool pushed = n > 1 && GR_D3D_PushTargets();
-    Shader_Suspend();
+    if (g_GRBatchHooks.suspendShader) g_GRBatchHooks.suspendShader();
     int passes = n > 0 ? n : 1;
     for (int i = 0; i < passes; ++i) {
       if (n > 1) {
@@ -464,19 +472,19 @@ void GR_Clear(uint32_t colour, float depth, int stencil, int flags) {
     if (pushed) GR_D3D_PopTargets();
     GR_SetMatrices(&saved[0], &saved[1], &saved[2]);
     GR_Shadow_Restore();
-    Shader_Resume();
+    if (g_GRBatchHooks.resumeShader) g_GRBatchHooks.resumeShader();
   }
   ++g_GRBatchStats.clears;
 }
 
 // ---- matrices -------------------------------------------------------------------------------------
 void GR_GetMatrix(int slot, Matrix* dst) {
-  if (slot >= 0 && slot < MATRIX_MAX && dst) *dst = g_Matrices[slot];
+  if (slot >= 0 && slot < MATRIX_MAX && dst) *dst = g_GRFrame.matrices[slot];
 }
 
 namespace {
 void AfterMatrixSet() {
-  Matrix_UpdateDerived();
+  Matrix_UpdateDerived(g_GRFrame.matrices);
   if (Shader_GameShaderCurrent()) Shader_UploadMatrices();
   GR_Shadow_MarkStale(GR_STALE_MATRICES);
 }
@@ -485,50 +493,20 @@ void AfterMatrixSet() {
 void GR_SetMatrix(int slot, const Matrix* src) {
   if (!GR_D3D_Device || !src || slot < 0 || slot > 2) return;
   GR_Batch_Flush();
-  g_Matrices[slot] = *src;
+  g_GRFrame.matrices[slot] = *src;
   AfterMatrixSet();
 }
 
 void GR_SetMatrices(const Matrix* world, const Matrix* view, const Matrix* projection) {
   if (!GR_D3D_Device) return;
   GR_Batch_Flush();
-  if (world) g_Matrices[MATRIX_WORLD] = *world;
-  if (view) g_Matrices[MATRIX_VIEW] = *view;
-  if (projection) g_Matrices[MATRIX_PROJECTION] = *projection;
+  if (world) g_GRFrame.matrices[MATRIX_WORLD] = *world;
+  if (view) g_GRFrame.matrices[MATRIX_VIEW] = *view;
+  if (projection) g_GRFrame.matrices[MATRIX_PROJECTION] = *projection;
   AfterMatrixSet();
 }
 
 // ---- vertex formats ----------------------------------------------------------------------------------
-int GR_VertexFormat_BuildElements(const GRVertexFormatInfo& f, gpu::InputElement* out) {
-  static const gpu::AttribFormat kType[] = {gpu::AttribFormat::Float1, gpu::AttribFormat::Float1, gpu::AttribFormat::Float2,
-                                            gpu::AttribFormat::Float3, gpu::AttribFormat::Float4, gpu::AttribFormat::UNorm8x4,
-                                            gpu::AttribFormat::UInt8x4};
-  int usageCount[16] = {};
-  int n = 0;
-  for (int i = 0; i < f.count && i < 16; ++i) {
-    const auto& e = f.elements[i];
-    gpu::Semantic sem;
-    switch (e.usage) {
-      case 1: case 11: sem = gpu::Semantic::Position; break;
-      case 2: sem = gpu::Semantic::Color; break;
-      case 3: sem = gpu::Semantic::Normal; break;
-      case 4: sem = gpu::Semantic::TexCoord; break;
-      case 5: sem = gpu::Semantic::BlendWeight; break;
-      case 6: sem = gpu::Semantic::BlendIndices; break;
-      case 8: sem = gpu::Semantic::Tangent; break;
-      case 9: sem = gpu::Semantic::Binormal; break;
-      default: continue;   // no attribute of the layer carries it
-    }
-    if (e.type < 1 || e.type > 6) continue;
-    // The index runs per usage, in element order.
-    int index = usageCount[int(sem)]++;
-    out[n++] = {sem, uint8_t(index), kType[e.type], uint32_t(e.offset)};
-  }
-  return n;
-}
-
-bool GR_VertexFormat_FixedFunctionOK(int elementMask) { return (elementMask & 6) == 6; }
-
 void GR_VertexFormat_FreeNative(int id) {
   for (auto it = S.formatLayouts.begin(); it != S.formatLayouts.end();) {
     if (it->first.second != id) {

@@ -11,13 +11,13 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/gr_vertex_format.h"
 #include "platform/gpu.h"
 
 struct D3DTexture;
 struct Matrix;
 
 enum GRPrimitive { PR_POINTLIST = 1, PR_LINELIST, PR_LINESTRIP, PR_TRIANGLELIST, PR_TRIANGLESTRIP, PR_TRIANGLEFAN };
-constexpr int GR_VERTEX_FORMAT_BIT = 0x1000000;
 
 // The three fixed layouts, by size.
 struct GRVertexColour { float x, y, z; uint32_t colour; };                               // 16
@@ -57,22 +57,19 @@ void GR_DrawVertexBuffer(int primitive, int count, int offset, int layout, D3DTe
 void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH buffer);
 // Flags 1 colour, 2 depth and stencil.
 void GR_Clear(uint32_t colour, float depth, int stencil, int flags);
-extern uint32_t g_GR_LastClearColour;
+// What a clear asks of the game's shader table above the batch: it draws without the game's
+// shader, so the pending one is put aside and taken up again after. The shader table fills
+// the rows as the program starts; null: no shader table in the program (nothing to put aside).
+struct GRBatchHooks {
+  void (*suspendShader)();
+  void (*resumeShader)();
+};
+extern GRBatchHooks g_GRBatchHooks;
 
 void GR_GetMatrix(int slot, Matrix* dst);
 void GR_SetMatrix(int slot, const Matrix* src);
 void GR_SetMatrices(const Matrix* world, const Matrix* view, const Matrix* projection);
 
-// Vertex formats of the game, as the drawing builtins describe them.
-struct GRVertexFormatInfo {
-  int byteSize = 0;
-  int elementMask = 0;        // 2 position, 4 colour, 8 normal, 16 texture coordinates
-  int count = 0;
-  struct Element { int offset, type, usage, usageIndex; } elements[16];
-};
-// Device element descriptions of a format; the count written (at most 16).
-int GR_VertexFormat_BuildElements(const GRVertexFormatInfo& f, gpu::InputElement* out);
-bool GR_VertexFormat_FixedFunctionOK(int elementMask);
 // Forgets the input layouts built for format `id` (the format was deleted).
 void GR_VertexFormat_FreeNative(int id);
 bool GR_Prim_AllowsDeviceBuffer(int primitive);

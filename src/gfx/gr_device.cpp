@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "core/console.h"
+#include "core/profiler.h"
 #include "core/run_state.h"
 #include "gamedata/game_data.h"
+#include "gfx/debug_overlay.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
@@ -29,8 +31,12 @@
 
 namespace {
 
-std::unique_ptr<gpu::Device> g_device;
-bool g_swapChainMade = false;
+// The device's own state (main thread only).
+struct DeviceOwner {
+  std::unique_ptr<gpu::Device> device;  // owns what GR_D3D_Device points at (null: no device)
+  bool swapChainMade = false;           // the window's presentation was set up for this device
+};
+DeviceOwner g_owner;
 
 void ReleaseDeviceResources() {
   GR_D3D_FreeScreenTextures();
@@ -79,7 +85,7 @@ void GR_State_Reset() {
   GR_State_SetRenderState(RS_ZENABLE, GR_Is3DMode() && g_GPULegacy.hidden ? 1 : 0);
   GR_State_SetFog(g_GPULegacy.fogEnable, g_GPULegacy.fogColour, g_GPULegacy.fogStart, g_GPULegacy.fogEnd);
   GR_D3D_SetTexture(0, nullptr);
-  GR_State_SetInterpolation((g_GR_CreationFlags & 0x8) != 0);
+  GR_State_SetInterpolation((g_GRDevice.creationFlags & 0x8) != 0);
   GR_Batch_Flush();
   GR_State_SetRepeat(g_GPULegacy.repeat[0] != 0);
   GR_State_ApplyAll();
@@ -87,6 +93,7 @@ void GR_State_Reset() {
 
 bool GR_D3D_Init(win::Handle window, int width, int height, uint32_t flags) {
   Gfx_InstallServices();
+  DebugOverlay_InstallServices();
   GRDisplayState& D = g_GRDisplay;
   if (D.windowWidth <= 0) D.windowWidth = width;
   if (D.windowHeight <= 0) D.windowHeight = height;
@@ -134,7 +141,7 @@ bool GR_D3D_InitDevice(win::Handle window, int width, int height, uint32_t flags
   D.vsync = (flags & 0x2) != 0;
   GR_D3D_CreateDevice();
   GR_D3D_SetupSwapChain(window, width, height, flags);
-  g_GR_CreationFlags = flags;
+  g_GRDevice.creationFlags = flags;
   if (GR_D3D_Device) {
     GR_D3D_CreateScreenTextures();
     GR_VertexBuilder_Init();
@@ -154,14 +161,14 @@ bool GR_D3D_InitDevice(win::Handle window, int width, int height, uint32_t flags
 void GR_D3D_CreateDevice() {
   g_GRDisplay.deviceLost = false;
   std::string why;
-  g_device = gpu::CreateDevice(g_GRDisplay.window, &why);
-  GR_D3D_Device = g_device.get();
+  g_owner.device = gpu::CreateDevice(g_GRDisplay.window, &why);
+  GR_D3D_Device = g_owner.device.get();
   if (!GR_D3D_Device) {
     GR_D3D_CheckHResult(GR_E_FAIL, "", __FILE__, __LINE__);
     return;
   }
   ++g_GRDisplay.deviceCount;
-  g_GR_FeatureLevel = GR_FEATURE_LEVEL_11_0;
+  g_GRDevice.featureLevel = GR_FEATURE_LEVEL_11_0;
   // A device that only stands in for a missing one is this system's "warp" device.
   DebugConsole->Output(GR_D3D_Device->IsReal() ? "DirectX11: Using hardware device\n" : "DirectX11: Using warp device\n");
 }
@@ -170,11 +177,11 @@ void GR_D3D_SetupSwapChain(win::Handle window, int width, int height, uint32_t f
   GRDisplayState& D = g_GRDisplay;
   gpu::Device* d = GR_D3D_Device;
   D.window = window;
-  g_GR_CreationFlags = flags;
+  g_GRDevice.creationFlags = flags;
   D.backBufferWidth = width;
   D.backBufferHeight = height;
   if (!d) return;
-  if (g_swapChainMade) {
+  if (g_owner.swapChainMade) {
     DebugConsole->Output("Resizing swap chain...");
     D.resizing = true;
     d->SetRenderTargets(nullptr, 0, {});
@@ -187,7 +194,7 @@ void GR_D3D_SetupSwapChain(win::Handle window, int width, int height, uint32_t f
     d->Flush();
     win::GetScreenSize(&D.displayWidth, &D.displayHeight);
     ApplyFullscreenRequest(window, false);
-    g_swapChainMade = true;
+    g_owner.swapChainMade = true;
   }
   GR_D3D_SetViewport(0, 0, width, height);
   d->SetRenderTargets(nullptr, 0, {});
@@ -201,11 +208,11 @@ void GR_D3D_RecoverDevice() {
   Surface_FreeAll();
   ReleaseDeviceResources();
   D.deviceReady = false;
-  g_device.reset();
+  g_owner.device.reset();
   GR_D3D_Device = nullptr;
-  g_swapChainMade = false;
+  g_owner.swapChainMade = false;
   GR_D3D_CreateDevice();
-  GR_D3D_SetupSwapChain(D.window, D.backBufferWidth, D.backBufferHeight, g_GR_CreationFlags);
+  GR_D3D_SetupSwapChain(D.window, D.backBufferWidth, D.backBufferHeight, g_GRDevice.creationFlags);
   if (!GR_D3D_Device) return;
   GR_D3D_CreateScreenTextures();
   GR_VertexBuilder_Init();
@@ -226,9 +233,9 @@ void GR_D3D_Shutdown() {
     Surface_FreeAll();
   }
   ReleaseDeviceResources();
-  g_device.reset();
+  g_owner.device.reset();
   GR_D3D_ReleaseAll();
-  g_swapChainMade = false;
+  g_owner.swapChainMade = false;
 }
 
 void GR_D3D_Final() {
@@ -240,7 +247,7 @@ bool GR_Display_Reset() {
   Surface_FreeAll();
   if (!GR_Display_ApplyMode()) return false;
   GR_Clear(0, 1.0f, 0, 7);
-  if (g_GR_Version2) GR_State_ApplyAll();
+  if (g_GRDevice.version2) GR_State_ApplyAll();
   else GR_State_Reset();
   return true;
 }
@@ -295,13 +302,13 @@ void GR_Display_ResizeWindow() {
       DebugConsole->Output("Resizing fullscreen window...");
       PlaceWindow(0);
     }
-    GR_D3D_SetupSwapChain(D.window, D.backBufferWidth, D.backBufferHeight, g_GR_CreationFlags);
+    GR_D3D_SetupSwapChain(D.window, D.backBufferWidth, D.backBufferHeight, g_GRDevice.creationFlags);
   } else {
     if (!D.sizeUnchanged) {
       D.windowWidth = D.backBufferWidth = D.savedWindowedWidth;
       D.windowHeight = D.backBufferHeight = D.savedWindowedHeight;
     }
-    GR_D3D_SetupSwapChain(D.window, D.backBufferWidth, D.backBufferHeight, g_GR_CreationFlags);
+    GR_D3D_SetupSwapChain(D.window, D.backBufferWidth, D.backBufferHeight, g_GRDevice.creationFlags);
     if (!D.sizeUnchanged) {
       DebugConsole->Output("Resizing window...");
       PlaceWindow(Gfx_GetServices().windowedStyle());
@@ -326,6 +333,20 @@ void GR_Display_ApplyPendingWindowSize() {
 }
 
 // ---- per frame ---------------------------------------------------------------------------------
+bool End_Frame(bool present) {
+  if (!GR_D3D_Device) return false;
+  ProfileScope section(PROF_END_FRAME);
+  GR_D3D_EndFrame();
+  if (present) GR_D3D_FinishFrame();
+  else GR_D3D_WaitForVBlank();
+  GR_D3D_FrameEndedReturnHeap();
+  return true;
+}
+
+// Every frame is presented, a room change's too: with drawing switched off the screen
+// texture still holds the last picture drawn, so presenting it shows nothing new.
+void GR_EndFrame(bool) { End_Frame(true); }
+
 void GR_D3D_FinishFrame() {
   GRDisplayState& D = g_GRDisplay;
   GR_D3D_ShowWindowOnce();
@@ -352,7 +373,7 @@ void GR_D3D_FinishFrame() {
 bool GR_D3D_ShowWindowOnce() {
   GRDisplayState& D = g_GRDisplay;
   if (!D.showWindowPending) return false;
-  int times = (g_GR_CreationFlags & 0x4000) ? 1 : 10;
+  int times = (g_GRDevice.creationFlags & 0x4000) ? 1 : 10;
   for (int i = 0; i < times; ++i) {
     win::ShowWindow(D.window, true);
     Gfx_GetServices().pumpMessages();
@@ -363,12 +384,13 @@ bool GR_D3D_ShowWindowOnce() {
 
 void GR_D3D_BlitScreenToBackBuffer() {
   GRDisplayState& D = g_GRDisplay;
-  if (!GR_D3D_Device || !g_ScreenTexture) return;
+  if (!GR_D3D_Device || !g_GRTextures.screen) return;
   GR_Batch_Flush();
-  if (GR_D3D_Device->CopyToBackBuffer(g_ScreenTexture->tex)) return;
+  if (GR_D3D_Device->CopyToBackBuffer(g_GRTextures.screen->tex)) return;
   GR_D3D_PushTargets();
   for (int i = 3; i >= 0; --i) GR_D3D_SetRenderTarget(i, nullptr);
-  Matrix saved[3] = {g_Matrices[MATRIX_WORLD], g_Matrices[MATRIX_VIEW], g_Matrices[MATRIX_PROJECTION]};
+  const Matrix* slots = g_GRFrame.matrices;
+  Matrix saved[3] = {slots[MATRIX_WORLD], slots[MATRIX_VIEW], slots[MATRIX_PROJECTION]};
   Matrix id;
   Matrix_SetIdentity(&id);
   GR_SetMatrices(&id, &id, &id);
@@ -379,7 +401,7 @@ void GR_D3D_BlitScreenToBackBuffer() {
   GR_Shadow_SetRenderState(RS_CULLMODE, 0);
   GR_Shadow_SetRenderState(RS_ZENABLE, 0);
   GR_D3D_SetViewport(0, 0, D.backBufferWidth, D.backBufferHeight);
-  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLESTRIP, g_ScreenTexture, 24, 4));
+  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLESTRIP, g_GRTextures.screen, 24, 4));
   v[0] = {0, 1, 0xFFFFFFFFu, -1, -1, 0};
   v[1] = {0, 0, 0xFFFFFFFFu, -1, 1, 0};
   v[2] = {1, 1, 0xFFFFFFFFu, 1, -1, 0};
@@ -515,7 +537,7 @@ void GR_Display_BeforeShutdown() {}
 
 // ---- what the run loop calls ---------------------------------------------------------------------
 bool GR_D3D_InitForGame(win::Handle window, int width, int height) {
-  g_GR_Version2 = Game_IsVersion2();
+  g_GRDevice.version2 = Game_IsVersion2();
   return GR_D3D_Init(window, width, height, Game_InfoFlags());
 }
 

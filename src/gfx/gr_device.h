@@ -37,6 +37,11 @@ bool GR_Display_SleepTimingActive();  // the game's own sleep pacing, or the dis
 void GR_Display_SetSyncInterval(int interval);
 
 // ---- per frame -------------------------------------------------------------------------------
+// A frame's end: the batch drawn, then presented (or, without `present`, only the wait
+// for the vertical blank); false without a device.
+bool End_Frame(bool present);
+// What the run loop calls at a frame's end: every frame is presented.
+void GR_EndFrame(bool roomChangePending);
 void GR_D3D_FinishFrame();
 bool GR_D3D_ShowWindowOnce();
 void GR_D3D_BlitScreenToBackBuffer();

@@ -9,9 +9,7 @@
 #include "platform/dialogs.h"
 
 gpu::Device* GR_D3D_Device = nullptr;
-int g_GR_FeatureLevel = GR_FEATURE_LEVEL_11_0;
-uint32_t g_GR_CreationFlags = 0;
-bool g_GR_Version2 = false;
+GRDeviceInfo g_GRDevice;
 GRDisplayState g_GRDisplay;
 SharedDisplayBytes g_SharedSection;
 

@@ -25,9 +25,14 @@ constexpr int32_t GR_DXGI_STATUS_OCCLUDED = 0x087A0001;
 // Feature levels (Direct3D numbering); the OpenGL 3.3 device counts as 11_0.
 constexpr int GR_FEATURE_LEVEL_9_3 = 0x9300;
 constexpr int GR_FEATURE_LEVEL_11_0 = 0xB000;
-extern int g_GR_FeatureLevel;
-extern uint32_t g_GR_CreationFlags;  // the game header's information flags
-extern bool g_GR_Version2;           // version-2 game (layers, cameras, newer layouts)
+// What the device was made for (main thread only; the device start and the game's
+// load write it).
+struct GRDeviceInfo {
+  int featureLevel = GR_FEATURE_LEVEL_11_0;  // Direct3D numbering (GR_FEATURE_LEVEL_*); sizes the textures
+  uint32_t creationFlags = 0;                // the game header's information flags the device was made with
+  bool version2 = false;                     // version-2 game (layers, cameras, newer layouts)
+};
+extern GRDeviceInfo g_GRDevice;
 
 // Display and pacing state (main thread only).
 struct GRDisplayState {

@@ -9,7 +9,7 @@
 #include "gfx/gfx_services.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
-#include "gfx/gr_device.h"
+#include "gfx/gr_device_state.h"
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
@@ -49,20 +49,10 @@ bool Start_Frame() {
   return true;
 }
 
-bool End_Frame(bool present) {
-  if (!GR_D3D_Device) return false;
-  ProfileScope section(PROF_END_FRAME);
-  GR_D3D_EndFrame();
-  if (present) GR_D3D_FinishFrame();
-  else GR_D3D_WaitForVBlank();
-  GR_D3D_FrameEndedReturnHeap();
-  return true;
-}
-
 void GR_D3D_BeginFrame() {
   if (g_GRFrame.frameOpen || !GR_D3D_Device) return;
   GR_D3D_UnbindAllTextures();
-  GR_D3D_SetRenderTarget(0, g_ScreenTexture);
+  GR_D3D_SetRenderTarget(0, g_GRTextures.screen);
   g_GRFrame.frameOpen = 1;
   Gfx_GetServices().overlayFrameStart();
 }
@@ -189,7 +179,7 @@ bool Matrix_Invert(Matrix* mat) {
 
 void GR_UpdateCullBounds() {
   if (!g_GRFrame.cullStale) return;
-  Matrix m = g_Matrices[MATRIX_WORLD];
+  Matrix m = g_GRFrame.matrices[MATRIX_WORLD];
   Matrix_Invert(&m);
   const int* b = g_GRFrame.viewBounds;
   const float cx[4] = {float(b[0]), float(b[2]), float(b[0]), float(b[2])};
@@ -227,7 +217,7 @@ uint8_t* GR_D3D_ReadTexturePixels(D3DTexture* t, int x, int y, int w, int h) { r
 
 uint8_t* GR_D3D_ReadScreenPixels(int x, int y, int w, int h) {
   GR_Batch_Flush();
-  return GR_D3D_ReadPixels(g_ScreenTexture, x, y, w, h);
+  return GR_D3D_ReadPixels(g_GRTextures.screen, x, y, w, h);
 }
 
 uint32_t GR_GetPixelExt(int x, int y) {
@@ -240,10 +230,10 @@ uint32_t GR_GetPixelExt(int x, int y) {
 
 bool GR_GetDrawnPixel(float x, float y, uint32_t* out) {
   D3DTexture* target = GR_D3D_GetRenderTarget(0);
-  if (!GR_D3D_Device || !target || target == g_ScreenTexture) return false;
+  if (!GR_D3D_Device || !target || target == g_GRTextures.screen) return false;
   // Where a vertex at (x, y) lands: through the matrices the target is drawn with, into
   // its viewport (clip y up, the target's rows top-down).
-  const float* m = g_Matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
+  const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
   const float cx = x * m[0] + y * m[4] + m[12];
   const float cy = x * m[1] + y * m[5] + m[13];
   const float cw = x * m[3] + y * m[7] + m[15];
@@ -294,7 +284,7 @@ void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, 
 }
 
 bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) {
-  D3DTexture* screen = g_ScreenTexture;
+  D3DTexture* screen = g_GRTextures.screen;
   if (!GR_D3D_Device || !src || !screen || !src->tex || !screen->tex) return false;
   if (GR_D3D_GetRenderTarget(0) != screen) return false;
   for (int slot = 1; slot < 4; ++slot)
@@ -316,8 +306,8 @@ bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) {
   const float cx = float(sw) * 0.5f, cy = float(sh) * 0.5f;
   Matrix_BuildLookAt(&view, Vec3f{cx, cy, -16000.0f}, Vec3f{cx, cy, 0.0f}, Vec3f{0.0f, 1.0f, 0.0f});
   Matrix_BuildOrtho(&proj, float(sw), -float(sh), 1.0f, 32000.0f);
-  if (!SameMatrix(g_Matrices[MATRIX_WORLD], id) || !SameMatrix(g_Matrices[MATRIX_VIEW], view) ||
-      !SameMatrix(g_Matrices[MATRIX_PROJECTION], proj))
+  if (!SameMatrix(g_GRFrame.matrices[MATRIX_WORLD], id) || !SameMatrix(g_GRFrame.matrices[MATRIX_VIEW], view) ||
+      !SameMatrix(g_GRFrame.matrices[MATRIX_PROJECTION], proj))
     return false;
   GR_Batch_Flush();
   GR_D3D_Device->CopyTextureRegion(screen->tex, x, y, src->tex, 0, 0, w, h);
@@ -328,7 +318,7 @@ void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTextu
   if (!GR_D3D_Device || !src || src->width <= 0 || src->height <= 0) return;
   GR_Batch_Flush();
   Matrix saved[MATRIX_MAX];
-  std::memcpy(saved, g_Matrices, sizeof saved);
+  std::memcpy(saved, g_GRFrame.matrices, sizeof saved);
   Matrix view, proj, id;
   Matrix_SetIdentity(&id);
   // The orthographic set-up of the matrices for the target: a view centred on it.
@@ -356,9 +346,5 @@ void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTextu
 
 // ---- what the run loop calls (shell/shell_services.h) ---------------------------------------
 void GR_StartFrame() { Start_Frame(); }
-
-// Every frame is presented, a room change's too: with drawing switched off the screen
-// texture still holds the last picture drawn, so presenting it shows nothing new.
-void GR_EndFrame(bool) { End_Frame(true); }
 
 void VertexBatch_Free() { GR_VertexBuilder_Release(); }

@@ -3,25 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/gr_frame_state.h"
+
 struct D3DTexture;
 struct Matrix;
 
-struct GRFrameState {
-  int drawWidth = 0, drawHeight = 0;            // the drawing size
-  int viewport[4] = {0, 0, 0, 0};               // last GR_SetViewport
-  int deviceViewport[4] = {0, 0, 0, 0};         // last sent to the device
-  float view2D[5] = {0, 0, 0, 0, 0};            // x, y, width, height, angle
-  int viewBounds[4] = {0, 0, 0, 0};             // left, top, right, bottom
-  bool orthographic = true;
-  float projNear = 1.0f, projFar = 32000.0f;
-  int cullRect[4] = {0, 0, 0, 0};
-  bool cullStale = true;
-  int frameOpen = 0;
-};
-extern GRFrameState g_GRFrame;
-
 bool Start_Frame();
-bool End_Frame(bool present);
 void GR_D3D_BeginFrame();
 void GR_D3D_EndFrame();
 void GR_SetScreenSize(int width, int height);
@@ -56,8 +43,7 @@ void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTextu
 // could change a texel on the way. False (nothing done) otherwise: draw the quad.
 bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y);
 
-// What the run loop calls: a frame's start, its end and present, and the vertex batch's
-// release at shutdown.
+// What the run loop calls: a frame's start (its end and present are the device's,
+// gr_device.h), and the vertex batch's release at shutdown.
 void GR_StartFrame();
-void GR_EndFrame(bool roomChangePending);
 void VertexBatch_Free();

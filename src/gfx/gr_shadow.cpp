@@ -4,8 +4,9 @@
 
 #include "gfx/gfx_services.h"
 #include "gfx/gr_device_state.h"
+#include "gfx/gr_frame_state.h"
 #include "gfx/gr_shadow.h"
-#include "gfx/gr_targets.h"
+#include "gfx/gr_texture_state.h"
 #include "gfx/matrix.h"
 #include "platform/gpu.h"
 
@@ -23,7 +24,7 @@ struct StateManager {
   gpu::BufferH matrixBuffer, lightingBuffer, pixelMaterial, vertexMaterial;
 };
 StateManager M;
-GRDeviceShadow g_saved;
+GRDeviceShadow g_saved;  // the shadow GR_Shadow_Save kept for GR_Shadow_Restore
 
 float Bits(uint32_t u) { float f; std::memcpy(&f, &u, 4); return f; }
 
@@ -70,10 +71,10 @@ void Upload(gpu::BufferH& b, uint32_t bytes, const void* data, gpu::Stage stage,
 void UploadConstantBuffers(uint32_t stale) {
   if (stale & GR_STALE_MATRICES) {
     Matrix wvp;
-    Matrix_Multiply(&wvp, &g_Matrices[MATRIX_WORLD_VIEW], &g_Matrices[MATRIX_PROJECTION]);
+    Matrix_Multiply(&wvp, &g_GRFrame.matrices[MATRIX_WORLD_VIEW], &g_GRFrame.matrices[MATRIX_PROJECTION]);
     float data[48];
-    std::memcpy(data, g_Matrices[MATRIX_WORLD].m, 64);
-    std::memcpy(data + 16, g_Matrices[MATRIX_WORLD_VIEW].m, 64);
+    std::memcpy(data, g_GRFrame.matrices[MATRIX_WORLD].m, 64);
+    std::memcpy(data + 16, g_GRFrame.matrices[MATRIX_WORLD_VIEW].m, 64);
     std::memcpy(data + 32, wvp.m, 64);
     Upload(M.matrixBuffer, sizeof data, data, gpu::Stage::Vertex, 0);
   }
@@ -121,7 +122,7 @@ void GR_Shadow_SetRenderState(int index, uint32_t v) {
       s.depthEnable = v != 0;
       g_GRShadowMirrors.depthEnable = s.depthEnable;
       // Older games tied depth writes to the depth test.
-      if (!g_GR_Version2) s.depthWrite = s.depthEnable;
+      if (!g_GRDevice.version2) s.depthWrite = s.depthEnable;
       M.stale |= GR_STALE_DEPTH;
       break;
     case 2: s.fillMode = v; M.stale |= GR_STALE_RASTER; break;
@@ -177,7 +178,7 @@ void GR_Shadow_SetSamplerState(int stage, int index, uint32_t v) {
     default: return;
   }
   // An empty stage is marked when a texture is next bound to it.
-  if (GR_D3D_IsStageBound(stage)) M.stale |= GR_STALE_SAMPLER0 << stage;
+  if (g_GRTextures.bound[stage]) M.stale |= GR_STALE_SAMPLER0 << stage;
 }
 
 void GR_Shadow_Reset() {
@@ -260,7 +261,7 @@ void StateManager_Apply(bool constantBuffers) {
     sd.mipBias = s.mipBias[st];
     sd.maxAnisotropy = int(s.maxAnisotropy[st]);
     sd.minLod = s.minMip[st];
-    sd.maxLod = g_GR_FeatureLevel <= GR_FEATURE_LEVEL_9_3 ? FLT_MAX : s.maxMip[st];
+    sd.maxLod = g_GRDevice.featureLevel <= GR_FEATURE_LEVEL_9_3 ? FLT_MAX : s.maxMip[st];
     M.samplers[st] = d->CreateSampler(sd);
     if (!M.samplers[st]) GR_D3D_CheckHResult(GR_E_FAIL, "", __FILE__, __LINE__);
     M.stale &= ~(GR_STALE_SAMPLER0 << st);

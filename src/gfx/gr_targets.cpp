@@ -10,35 +10,35 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "gfx/gpu_state.h"
-#include "gfx/gr_batch.h"
 #include "gfx/gr_device_state.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/image.h"
-#include "gfx/texture_group.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
 
-D3DTexture* g_ScreenTexture = nullptr;
-D3DTexture* g_BlankTexture = nullptr;
-uint64_t g_GR_TextureBinds = 0;
-int g_TextureDebugMessages = 0;
+GRTextureState g_GRTextures;
+GRTextureHooks g_GRTextureHooks = {};
 
 namespace {
 // Flushing a device texture of at least this size hands the heap's free pages back to the
 // system at the end of the frame after next (counted down by GR_D3D_FrameEndedReturnHeap).
 constexpr int64_t kHeapReturnBytes = 1 << 20;
-int g_framesUntilHeapReturn = 0;
 
 constexpr uint32_t kRawMagic = 0x20574152u;  // "RAW "
 constexpr uint32_t kPngMagic = 0x474E5089u;  // "\x89PNG"
 constexpr int kAbsoluteMaxSide = 16384;
 
 struct TargetLevel { D3DTexture* colour[4] = {}; D3DTexture* depth = nullptr; };
-TargetLevel g_levels[GR_TARGET_LEVELS];
-int g_level = 0;
-D3DTexture* g_bound[8] = {};
-std::vector<D3DTexture*> g_all;   // oldest first; walked from the back for "newest first"
-int g_maxTextureSize = 0;
+
+// This file's own state (main thread only).
+struct TargetsState {
+  TargetLevel levels[GR_TARGET_LEVELS];  // the target stack: colour targets 0..3 and the depth target per level
+  int level = 0;                         // the current level (0: the frame's own targets)
+  std::vector<D3DTexture*> all;          // every device texture, oldest first; walked from the back for "newest first"
+  int maxTextureSize = 0;                // the largest side a texture may have (0: not worked out yet)
+  int framesUntilHeapReturn = 0;         // frame ends left before the heap's free pages go back (0: none due)
+};
+TargetsState g_targets;
 
 gpu::Format DeviceFormat(int format) {
   switch (format) {
@@ -84,13 +84,13 @@ void ReleaseDevice(D3DTexture* t) {
 }
 
 void Unlink(D3DTexture* t) {
-  auto it = std::find(g_all.begin(), g_all.end(), t);
-  if (it != g_all.end()) g_all.erase(it);
+  auto it = std::find(g_targets.all.begin(), g_targets.all.end(), t);
+  if (it != g_targets.all.end()) g_targets.all.erase(it);
 }
 
 // A texture that is no longer bound anywhere must not be taken for "already bound".
 void ForgetBinding(D3DTexture* t) {
-  for (D3DTexture*& b : g_bound)
+  for (D3DTexture*& b : g_GRTextures.bound)
     if (b == t) b = nullptr;
 }
 
@@ -125,13 +125,12 @@ void Reduce(const T* src, int sw, int sh, T* dst, int dw, int dh, int channels) 
 }
 
 void LogTextureEvent(const char* what, const D3DTexture* t) {
-  if (g_TextureDebugMessages <= 0) return;
-  const TextureGroup* g = TextureGroup_FindByTexture(t->textureId);
-  const char* group = g ? g->name : nullptr;
+  if (g_GRTextures.debugMessages <= 0) return;
+  const char* group = g_GRTextureHooks.groupName ? g_GRTextureHooks.groupName(t->textureId) : nullptr;
   if (group) {
     DebugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what, group,
                          t->textureId, t->width, t->height);
-  } else if (g_TextureDebugMessages >= 2 && t->textureId >= 0) {
+  } else if (g_GRTextures.debugMessages >= 2 && t->textureId >= 0) {
     DebugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what, t->textureId,
                          t->width, t->height);
   }
@@ -148,22 +147,22 @@ int MipModeOfStage(int stage, bool applied) {
 // ---- creation -------------------------------------------------------------------------------
 
 void GR_D3D_SetMaxTextureSize() {
-  int fl = g_GR_FeatureLevel;
+  int fl = g_GRDevice.featureLevel;
   int size = fl >= 0xB000 ? 16384 : fl >= 0xA000 ? 8192 : fl >= 0x9300 ? 4096 : 2048;
   // The GL device may be able to make less than its feature level promises.
   if (GR_D3D_Device) size = std::min(size, std::max(1, GR_D3D_Device->MaxTextureSize()));
-  g_maxTextureSize = size;
+  g_targets.maxTextureSize = size;
 }
 
 int GR_D3D_GetMaxTextureSize() {
-  if (g_maxTextureSize <= 0) GR_D3D_SetMaxTextureSize();
-  return g_maxTextureSize;
+  if (g_targets.maxTextureSize <= 0) GR_D3D_SetMaxTextureSize();
+  return g_targets.maxTextureSize;
 }
 
 D3DTexture* GR_D3D_CreateTexture(int width, int height, int mipLevels, int flags, int format) {
   auto* t = new D3DTexture;
   t->format = format;
-  g_all.push_back(t);
+  g_targets.all.push_back(t);
   if (width <= 0 || height <= 0) return t;
   t->renderTarget = (flags & 2) != 0;
   if (t->renderTarget) {
@@ -207,7 +206,7 @@ D3DTexture* GR_D3D_CreateTextureFromData(const uint8_t* block, uint32_t size, D3
       return nullptr;
     }
     t = new D3DTexture;
-    g_all.push_back(t);
+    g_targets.all.push_back(t);
     // Kept at its own size: page coordinates are fractions of the header's size, and
     // rows are uploaded straight from the block.
     t->width = int(w);
@@ -217,7 +216,7 @@ D3DTexture* GR_D3D_CreateTextureFromData(const uint8_t* block, uint32_t size, D3
     if (info) *info = {t->width, t->height, fmt == 1 ? 16 : 32, 0, t->format, -1, t->format};
   } else if (magic == kPngMagic) {
     t = new D3DTexture;
-    g_all.push_back(t);
+    g_targets.all.push_back(t);
     t->width = t->height = 1;
     t->format = 6;
     if (!allowScaling) t->flags |= D3DTEX_FULL_SIZE;
@@ -369,7 +368,7 @@ void SetupD3DTexture(D3DTexture* t, int mipMode) {
 }
 
 void GR_D3D_FrameEndedReturnHeap() {
-  if (g_framesUntilHeapReturn <= 0 || --g_framesUntilHeapReturn > 0) return;
+  if (g_targets.framesUntilHeapReturn <= 0 || --g_targets.framesUntilHeapReturn > 0) return;
   os::ReturnFreeHeapToSystem();
 }
 
@@ -387,7 +386,7 @@ void GR_D3D_EnsureResident(D3DTexture* t, bool /*resolve*/, int mipMode) {
 
 void GR_D3D_FlushTexture(D3DTexture* t) {
   if (!t) return;
-  GR_Batch_ForgetTexture(t);
+  if (g_GRTextureHooks.forgetBatchTexture) g_GRTextureHooks.forgetBatchTexture(t);
   ForgetBinding(t);
   const bool hadResources = bool(t->tex);
   const int64_t deviceBytes = hadResources ? int64_t(t->deviceWidth) * t->deviceHeight * 4 : 0;
@@ -395,11 +394,11 @@ void GR_D3D_FlushTexture(D3DTexture* t) {
   // The driver keeps texture storage in the process heap, which keeps freed blocks (see
   // os::TuneHeap): a flushed page's megabytes go back to the system once the driver has
   // let go of them, after the next frame has bound other textures.
-  if (deviceBytes >= kHeapReturnBytes) g_framesUntilHeapReturn = 2;
+  if (deviceBytes >= kHeapReturnBytes) g_targets.framesUntilHeapReturn = 2;
   // A target being drawn into is made again at once (empty) rather than left bound
   // to the device after its release.
   if (hadResources)
-    for (D3DTexture* c : g_levels[g_level].colour)
+    for (D3DTexture* c : g_targets.levels[g_targets.level].colour)
       if (c == t) {
         GR_D3D_BindTargets();
         break;
@@ -412,26 +411,26 @@ void GR_D3D_FlushTexture(D3DTexture* t) {
 
 bool GR_D3D_IsTarget(const D3DTexture* t) {
   if (!t) return false;
-  for (int l = 0; l <= g_level; ++l)
-    for (const D3DTexture* c : g_levels[l].colour)
+  for (int l = 0; l <= g_targets.level; ++l)
+    for (const D3DTexture* c : g_targets.levels[l].colour)
       if (c == t) return true;
   return false;
 }
 
 void GR_D3D_FreeTexture(D3DTexture* t) {
   if (!t) return;
-  GR_Batch_ForgetTexture(t);
-  if (t != g_ScreenTexture && GR_D3D_IsTarget(t)) {
+  if (g_GRTextureHooks.forgetBatchTexture) g_GRTextureHooks.forgetBatchTexture(t);
+  if (t != g_GRTextures.screen && GR_D3D_IsTarget(t)) {
     Error_Report("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
     return;
   }
-  for (TargetLevel& l : g_levels) {
+  for (TargetLevel& l : g_targets.levels) {
     for (D3DTexture*& c : l.colour)
       if (c == t) c = nullptr;
     if (l.depth == t) l.depth = nullptr;
   }
   for (int s = 0; s < 8; ++s)
-    if (g_bound[s] == t) GR_D3D_SetTexture(s, nullptr);
+    if (g_GRTextures.bound[s] == t) GR_D3D_SetTexture(s, nullptr);
   ForgetBinding(t);
   ReleaseDevice(t);
   if (t->ownsSource) delete[] t->source;
@@ -443,13 +442,13 @@ void GR_D3D_FreeTexture(D3DTexture* t) {
 // ---- binding --------------------------------------------------------------------------------------
 
 void GR_D3D_SetTexture(int stage, D3DTexture* t) {
-  if (stage < 0 || stage > 7 || g_bound[stage] == t) return;
-  if (t && g_level > 0) {
-    if (g_levels[g_level].depth == t) {
+  if (stage < 0 || stage > 7 || g_GRTextures.bound[stage] == t) return;
+  if (t && g_targets.level > 0) {
+    if (g_targets.levels[g_targets.level].depth == t) {
       DebugConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
       return;
     }
-    for (D3DTexture* c : g_levels[g_level].colour)
+    for (D3DTexture* c : g_targets.levels[g_targets.level].colour)
       if (c == t) {
         DebugConsole->Output("Trying to set texture that is also bound as surface - bailing...\n");
         return;
@@ -457,56 +456,56 @@ void GR_D3D_SetTexture(int stage, D3DTexture* t) {
   }
   gpu::Device* d = GR_D3D_Device;
   if (!d) return;
-  if (!g_bound[stage]) GR_Shadow_MarkStale(GR_STALE_SAMPLER0 << stage);
-  g_bound[stage] = t;
+  if (!g_GRTextures.bound[stage]) GR_Shadow_MarkStale(GR_STALE_SAMPLER0 << stage);
+  g_GRTextures.bound[stage] = t;
   D3DTexture* use = t;
   if (t) {
     GR_D3D_EnsureResident(t, true, MipModeOfStage(stage, true));
     if (!t->tex) {
-      use = g_BlankTexture;
-      g_bound[stage] = nullptr;
+      use = g_GRTextures.blank;
+      g_GRTextures.bound[stage] = nullptr;
     }
   } else {
-    use = g_BlankTexture;
+    use = g_GRTextures.blank;
   }
   if (use && use != t) GR_D3D_EnsureResident(use);
-  ++g_GR_TextureBinds;
+  ++g_GRTextures.binds;
   d->SetTexture(stage, use ? use->tex : gpu::TextureH{});
 }
 
-D3DTexture* GR_D3D_GetTexture(int stage) { return stage >= 0 && stage < 8 ? g_bound[stage] : nullptr; }
-bool GR_D3D_IsStageBound(int stage) { return stage >= 0 && stage < 8 && g_bound[stage] != nullptr; }
+D3DTexture* GR_D3D_GetTexture(int stage) { return stage >= 0 && stage < 8 ? g_GRTextures.bound[stage] : nullptr; }
+bool GR_D3D_IsStageBound(int stage) { return stage >= 0 && stage < 8 && g_GRTextures.bound[stage] != nullptr; }
 
 void GR_D3D_UnbindAllTextures() {
   gpu::Device* d = GR_D3D_Device;
-  if (g_BlankTexture) GR_D3D_EnsureResident(g_BlankTexture);
+  if (g_GRTextures.blank) GR_D3D_EnsureResident(g_GRTextures.blank);
   for (int s = 0; s < 8; ++s) {
-    g_bound[s] = nullptr;
-    if (d) d->SetTexture(s, g_BlankTexture ? g_BlankTexture->tex : gpu::TextureH{});
+    g_GRTextures.bound[s] = nullptr;
+    if (d) d->SetTexture(s, g_GRTextures.blank ? g_GRTextures.blank->tex : gpu::TextureH{});
   }
 }
 
 // ---- the target stack -------------------------------------------------------------------------------
 
 bool GR_D3D_SetRenderTarget(int slot, D3DTexture* t) {
-  GR_Batch_Flush();
+  if (g_GRTextureHooks.flushBatch) g_GRTextureHooks.flushBatch();
   if (slot < 0 || slot > 3) return false;
-  g_levels[g_level].colour[slot] = t;
-  if (slot == 0) g_levels[g_level].depth = t;
+  g_targets.levels[g_targets.level].colour[slot] = t;
+  if (slot == 0) g_targets.levels[g_targets.level].depth = t;
   GR_D3D_BindTargets();
   return true;
 }
 
 bool GR_D3D_PushTargets() {
-  if (g_level >= GR_TARGET_LEVELS - 1) return false;
-  g_levels[g_level + 1] = g_levels[g_level];
-  ++g_level;
+  if (g_targets.level >= GR_TARGET_LEVELS - 1) return false;
+  g_targets.levels[g_targets.level + 1] = g_targets.levels[g_targets.level];
+  ++g_targets.level;
   return true;
 }
 
 bool GR_D3D_PopTargets() {
-  GR_Batch_Flush();
-  if (g_level > 0) --g_level;
+  if (g_GRTextureHooks.flushBatch) g_GRTextureHooks.flushBatch();
+  if (g_targets.level > 0) --g_targets.level;
   GR_D3D_BindTargets();
   return true;
 }
@@ -514,7 +513,7 @@ bool GR_D3D_PopTargets() {
 void GR_D3D_BindTargets() {
   gpu::Device* d = GR_D3D_Device;
   if (!d) return;
-  const TargetLevel& l = g_levels[g_level];
+  const TargetLevel& l = g_targets.levels[g_targets.level];
   gpu::TextureH colours[4];
   int count = 0;
   for (int i = 0; i < 4; ++i) {
@@ -523,7 +522,7 @@ void GR_D3D_BindTargets() {
     GR_D3D_EnsureResident(t, false, -1);
     if (!t->tex) continue;
     for (int s = 0; s < 8; ++s)
-      if (g_bound[s] == t) GR_D3D_SetTexture(s, nullptr);
+      if (g_GRTextures.bound[s] == t) GR_D3D_SetTexture(s, nullptr);
     colours[i] = t->tex;
     count = i + 1;
   }
@@ -531,9 +530,11 @@ void GR_D3D_BindTargets() {
   d->SetRenderTargets(colours, count, depth);
 }
 
-D3DTexture* GR_D3D_GetRenderTarget(int slot) { return slot >= 0 && slot < 4 ? g_levels[g_level].colour[slot] : nullptr; }
-D3DTexture* GR_D3D_GetDepthTarget() { return g_levels[g_level].depth; }
-int GR_D3D_TargetLevel() { return g_level; }
+D3DTexture* GR_D3D_GetRenderTarget(int slot) {
+  return slot >= 0 && slot < 4 ? g_targets.levels[g_targets.level].colour[slot] : nullptr;
+}
+D3DTexture* GR_D3D_GetDepthTarget() { return g_targets.levels[g_targets.level].depth; }
+int GR_D3D_TargetLevel() { return g_targets.level; }
 
 // ---- screen textures ------------------------------------------------------------------------------
 
@@ -541,34 +542,34 @@ void GR_D3D_CreateScreenTextures() {
   GR_D3D_FreeScreenTextures();
   GR_D3D_SetMaxTextureSize();
   const int size = std::min(16, GR_D3D_GetMaxTextureSize());
-  g_BlankTexture = GR_D3D_CreateTexture(size, size, 1, 0, 6);
-  std::memset(g_BlankTexture->pixels, 0xFF, size_t(g_BlankTexture->width) * g_BlankTexture->height * 4);
+  g_GRTextures.blank = GR_D3D_CreateTexture(size, size, 1, 0, 6);
+  std::memset(g_GRTextures.blank->pixels, 0xFF, size_t(g_GRTextures.blank->width) * g_GRTextures.blank->height * 4);
   GR_D3D_RecreateScreenTexture();
 }
 
 void GR_D3D_RecreateScreenTexture() {
-  if (g_ScreenTexture) {
-    for (TargetLevel& l : g_levels) {
+  if (g_GRTextures.screen) {
+    for (TargetLevel& l : g_targets.levels) {
       for (D3DTexture*& c : l.colour)
-        if (c == g_ScreenTexture) c = nullptr;
-      if (l.depth == g_ScreenTexture) l.depth = nullptr;
+        if (c == g_GRTextures.screen) c = nullptr;
+      if (l.depth == g_GRTextures.screen) l.depth = nullptr;
     }
-    D3DTexture* old = g_ScreenTexture;
-    g_ScreenTexture = nullptr;
+    D3DTexture* old = g_GRTextures.screen;
+    g_GRTextures.screen = nullptr;
     GR_D3D_FreeTexture(old);
   }
   int w = std::max(1, g_GRDisplay.windowWidth), h = std::max(1, g_GRDisplay.windowHeight);
-  g_ScreenTexture = GR_D3D_CreateTexture(w, h, 1, 0x42, 6);
-  GR_D3D_EnsureResident(g_ScreenTexture);
+  g_GRTextures.screen = GR_D3D_CreateTexture(w, h, 1, 0x42, 6);
+  GR_D3D_EnsureResident(g_GRTextures.screen);
 }
 
 void GR_D3D_FreeScreenTextures() {
-  D3DTexture* s = g_ScreenTexture;
-  D3DTexture* b = g_BlankTexture;
-  g_ScreenTexture = nullptr;
-  g_BlankTexture = nullptr;
+  D3DTexture* s = g_GRTextures.screen;
+  D3DTexture* b = g_GRTextures.blank;
+  g_GRTextures.screen = nullptr;
+  g_GRTextures.blank = nullptr;
   if (s) {
-    for (TargetLevel& l : g_levels) {
+    for (TargetLevel& l : g_targets.levels) {
       for (D3DTexture*& c : l.colour)
         if (c == s) c = nullptr;
       if (l.depth == s) l.depth = nullptr;
@@ -579,11 +580,12 @@ void GR_D3D_FreeScreenTextures() {
 }
 
 void GR_D3D_ReleaseDeviceTextures() {
-  for (D3DTexture* t : g_all) ReleaseDevice(t);
-  for (D3DTexture*& b : g_bound) b = nullptr;
+  for (D3DTexture* t : g_targets.all) ReleaseDevice(t);
+  for (D3DTexture*& b : g_GRTextures.bound) b = nullptr;
 }
 
-int GR_D3D_TextureCount() { return int(g_all.size()); }
+int GR_D3D_TextureCount() { return int(g_targets.all.size()); }
 D3DTexture* GR_D3D_TextureAt(int index) {
-  return index >= 0 && index < int(g_all.size()) ? g_all[g_all.size() - 1 - size_t(index)] : nullptr;
+  const std::vector<D3DTexture*>& all = g_targets.all;
+  return index >= 0 && index < int(all.size()) ? all[all.size() - 1 - size_t(index)] : nullptr;
 }

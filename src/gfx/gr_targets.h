@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/gr_texture_state.h"
 #include "platform/gpu.h"
 
 // Texture flags.
@@ -112,11 +113,14 @@ void GR_D3D_ReleaseDeviceTextures();
 // The list of all device textures, newest first (null-terminated walk: index 0..).
 int GR_D3D_TextureCount();
 D3DTexture* GR_D3D_TextureAt(int index);
-// Texture binds since start (the batch and the overlay count them).
-extern uint64_t g_GR_TextureBinds;
-
-// `texture_debug_messages` sets it: 0 off, 1 group textures, 2 and above every texture.
-extern int g_TextureDebugMessages;
-
-extern D3DTexture* g_ScreenTexture;
-extern D3DTexture* g_BlankTexture;
+// What a texture or target change asks of the layers that draw with textures: the vertex
+// batch draws what it holds before the target changes and drops a texture that is going
+// away; the texture groups name a texture's group in the debug messages. Each fills its
+// rows as the program starts; a null row means that part is not in the program (nothing
+// to flush or forget, no group name).
+struct GRTextureHooks {
+  void (*flushBatch)();
+  void (*forgetBatchTexture)(D3DTexture* t);
+  const char* (*groupName)(int textureId);   // null when the texture is in no group
+};
+extern GRTextureHooks g_GRTextureHooks;

@@ -364,42 +364,46 @@ std::vector<uint8_t> BuildRunnerTable() {
 
 uint32_t Rd32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
-const uint8_t* g_table = nullptr;
-size_t g_tableEnd = 0;  // one past the last image byte, from the table's start
-bool g_runnerTablePending = false;  // the runner's table is current but not drawn yet
-bool g_runnerTableDrawn = false;
+// Which image table is current (main thread only).
+struct ImageTableState {
+  const uint8_t* table = nullptr;  // the current table (null: none set, or the runner's still pending)
+  size_t end = 0;                  // one past the last image byte, from the table's start
+  bool runnerPending = false;      // the runner's table is current but not drawn yet
+  bool runnerDrawn = false;        // the runner's table has been drawn (built) at least once
+};
+ImageTableState g_images;
 
 // The current table, the runner's drawn now when it is current but still pending.
 const uint8_t* Table() {
-  if (!g_table && g_runnerTablePending) {
+  if (!g_images.table && g_images.runnerPending) {
     size_t size = 0;
     const uint8_t* table = BuiltinImage_RunnerTable(&size);
     BuiltinImage_SetTable(table, size);
   }
-  return g_table;
+  return g_images.table;
 }
 
 }  // namespace
 
 const uint8_t* BuiltinImage_RunnerTable(size_t* size) {
   static const std::vector<uint8_t> table = BuildRunnerTable();
-  g_runnerTableDrawn = true;
+  g_images.runnerDrawn = true;
   if (size) *size = table.size();
   return table.data();
 }
 
 void BuiltinImage_UseRunnerTable() {
-  g_table = nullptr;
-  g_tableEnd = 0;
-  g_runnerTablePending = true;
+  g_images.table = nullptr;
+  g_images.end = 0;
+  g_images.runnerPending = true;
 }
 
-bool BuiltinImage_RunnerTableDrawn() { return g_runnerTableDrawn; }
+bool BuiltinImage_RunnerTableDrawn() { return g_images.runnerDrawn; }
 
 bool BuiltinImage_SetTable(const uint8_t* table, size_t size) {
-  g_runnerTablePending = false;
-  g_table = nullptr;
-  g_tableEnd = 0;
+  g_images.runnerPending = false;
+  g_images.table = nullptr;
+  g_images.end = 0;
   if (!table || size < 4) return false;
   uint32_t count = Rd32(table);
   if (count > (size - 4) / 8) return false;
@@ -409,15 +413,15 @@ bool BuiltinImage_SetTable(const uint8_t* table, size_t size) {
     if (at > size || bytes > size - at) return false;
     end = std::max(end, size_t(at) + bytes);
   }
-  g_table = table;
-  g_tableEnd = end;
+  g_images.table = table;
+  g_images.end = end;
   return true;
 }
 
 bool BuiltinImage_Get(int index, const uint8_t** data, int* size) {
-  if (!Table() || index < 0 || uint32_t(index) >= Rd32(g_table)) return false;
-  *size = int(Rd32(g_table + 4 + 8 * index));
-  *data = g_table + Rd32(g_table + 8 + 8 * index);
+  if (!Table() || index < 0 || uint32_t(index) >= Rd32(g_images.table)) return false;
+  *size = int(Rd32(g_images.table + 4 + 8 * index));
+  *data = g_images.table + Rd32(g_images.table + 8 + 8 * index);
   return true;
 }
 
@@ -427,7 +431,7 @@ bool BuiltinImage_Contains(const void* p) {
   // own.
   // A table not drawn yet holds nothing anything could point into.
   auto* b = static_cast<const uint8_t*>(p);
-  return g_table && b >= g_table && b < g_table + g_tableEnd;
+  return g_images.table && b >= g_images.table && b < g_images.table + g_images.end;
 }
 
 BuiltinGlyph BuiltinImage_FontGlyph(int ch) {

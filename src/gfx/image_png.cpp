@@ -116,8 +116,12 @@ struct PngState {
   int width = 0;
   int height = 0;
 };
-PngState* g_png = nullptr;
-int g_textureScale = 1;
+// The decoder slot and the scale PNG pages are read at (main thread only).
+struct PngShared {
+  PngState* slot = nullptr;  // the image decoded last, kept until PNG_Free (null: none)
+  int textureScale = 1;      // PNG pages that allow it are halved until this power of two is reached
+};
+PngShared g_png;
 
 enum WriteStage { kInitIo, kHeader, kBytes, kEnd };
 const char* const kWriteStageError[] = {
@@ -164,39 +168,40 @@ bool EncodeSteps(png_structp png, png_infop info, const uint8_t* rgba, int w, in
 // ---- decoding ------------------------------------------------------------------------------------
 
 uint8_t* PNG_Decode(const void* block, size_t size, int* w, int* h, bool allowScaling) {
-  if (!g_png) {
+  if (!g_png.slot) {
     uint8_t* pixels = nullptr;
     int width, height;
     if (!ReadPNG(static_cast<const uint8_t*>(block), size, &width, &height, &pixels)) {
       *w = *h = -1;
       return nullptr;
     }
-    g_png = new PngState{pixels, width, height};
-    int n = allowScaling ? g_textureScale : 1;
-    while (n >= 2 && g_png->width >= 2 && g_png->height >= 2) {
-      PNG_Halve(g_png->width / 2, g_png->height / 2, g_png->pixels, g_png->width, g_png->height, g_png->pixels);
-      g_png->width /= 2;
-      g_png->height /= 2;
+    g_png.slot = new PngState{pixels, width, height};
+    int n = allowScaling ? g_png.textureScale : 1;
+    PngState* s = g_png.slot;
+    while (n >= 2 && s->width >= 2 && s->height >= 2) {
+      PNG_Halve(s->width / 2, s->height / 2, s->pixels, s->width, s->height, s->pixels);
+      s->width /= 2;
+      s->height /= 2;
       n /= 2;
     }
   }
-  *w = g_png->width;
-  *h = g_png->height;
-  return g_png->pixels;
+  *w = g_png.slot->width;
+  *h = g_png.slot->height;
+  return g_png.slot->pixels;
 }
 
 void PNG_Free() {
-  if (!g_png) return;
-  std::free(g_png->pixels);
-  delete g_png;
-  g_png = nullptr;
+  if (!g_png.slot) return;
+  std::free(g_png.slot->pixels);
+  delete g_png.slot;
+  g_png.slot = nullptr;
 }
 
 bool PNG_GetInfo(const void* block, size_t size, int* w, int* h) {
   return ReadPNG(static_cast<const uint8_t*>(block), size, w, h, nullptr);
 }
 
-void PNG_SetTextureScale(int scale) { g_textureScale = scale < 1 ? 1 : scale; }
+void PNG_SetTextureScale(int scale) { g_png.textureScale = scale < 1 ? 1 : scale; }
 
 void PNG_Halve(int dw, int dh, uint8_t* dst, int sw, int sh, const uint8_t* src) {
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;

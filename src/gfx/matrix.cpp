@@ -4,14 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-Matrix g_Matrices[MATRIX_MAX] = {
-    {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-    {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-    {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-    {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-    {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-};
-
 namespace {
 
 void Zero(Matrix* m) { std::memset(m->m, 0, sizeof(m->m)); }
@@ -185,12 +177,11 @@ Vec3f Matrix_TransformPoint(const Matrix& m, const Vec3f& p) {
   return r;
 }
 
-void Matrix_UpdateDerived() {
-  Matrix_Multiply(&g_Matrices[MATRIX_WORLD_VIEW], &g_Matrices[MATRIX_WORLD], &g_Matrices[MATRIX_VIEW]);
-  Matrix_Multiply(&g_Matrices[MATRIX_WORLD_VIEW_PROJECTION], &g_Matrices[MATRIX_WORLD_VIEW],
-                  &g_Matrices[MATRIX_PROJECTION]);
+void Matrix_UpdateDerived(Matrix* slots) {
+  Matrix_Multiply(&slots[MATRIX_WORLD_VIEW], &slots[MATRIX_WORLD], &slots[MATRIX_VIEW]);
+  Matrix_Multiply(&slots[MATRIX_WORLD_VIEW_PROJECTION], &slots[MATRIX_WORLD_VIEW], &slots[MATRIX_PROJECTION]);
 }
 
-void Matrix_ResetSlots() {
-  for (Matrix& m : g_Matrices) Matrix_SetIdentity(&m);
+void Matrix_ResetSlots(Matrix* slots) {
+  for (int i = 0; i < MATRIX_MAX; ++i) Matrix_SetIdentity(&slots[i]);
 }

@@ -53,10 +53,9 @@ enum MatrixSlot {
   MATRIX_MAX = 5,
 };
 
-// All five start as the identity.
-extern Matrix g_Matrices[MATRIX_MAX];
-
-// world-view := world x view, then world-view-projection := world-view x projection.
-void Matrix_UpdateDerived();
-// Every slot back to the identity (start-up, tests).
-void Matrix_ResetSlots();
+// The slots the frame draws with are g_GRFrame.matrices (gr_frame_state.h).
+// Of `slots` (MATRIX_MAX of them): world-view := world x view, then
+// world-view-projection := world-view x projection.
+void Matrix_UpdateDerived(Matrix* slots);
+// Every one of the MATRIX_MAX `slots` back to the identity (start-up, tests).
+void Matrix_ResetSlots(Matrix* slots);

@@ -10,8 +10,6 @@
 #include "gfx/gr_frame.h"
 #include "gfx/matrix.h"
 
-uint8_t g_GR_CullDisable = 0;
-
 namespace {
 
 constexpr int kStackSize = 51;
@@ -65,7 +63,7 @@ void GR_SetProjectionExt(float ex, float ey, float ez, float ax, float ay, float
   Matrix proj;
   Matrix_BuildPerspectiveFov(&proj, fovDegrees * kDegToRad, aspect, znear, zfar);
   SetSlot(MATRIX_PROJECTION, proj);
-  g_GR_CullDisable = 0;
+  g_GRFrame.cullDisable = 0;
 }
 
 void GR_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
@@ -76,7 +74,7 @@ void GR_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
   SetSlot(MATRIX_VIEW, view);
   Matrix_BuildOrtho(&proj, w, -h, 1.0f, 32000.0f);
   SetSlot(MATRIX_PROJECTION, proj);
-  g_GR_CullDisable = 1;
+  g_GRFrame.cullDisable = 1;
 }
 
 void GR_SetProjectionPerspective(float x, float y, float w, float h, float angle) {
@@ -87,7 +85,7 @@ void GR_SetProjectionPerspective(float x, float y, float w, float h, float angle
   SetSlot(MATRIX_VIEW, view);
   Matrix_BuildPerspective(&proj, 1.0f, h / w, 1.0f, 32000.0f);
   SetSlot(MATRIX_PROJECTION, proj);
-  g_GR_CullDisable = 0;
+  g_GRFrame.cullDisable = 0;
 }
 
 // ---- world transform -------------------------------------------------------------------------------
@@ -221,7 +219,7 @@ bool GR_Set3DMode(bool on) {
 bool GR_Is3DMode() { return g_GPULegacy.mode3D; }
 
 void GR_SetDepth(float depth) {
-  if (g_GR_Version2 || g_GPULegacy.mode3D)
+  if (g_GRDevice.version2 || g_GPULegacy.mode3D)
     g_transform.depth = std::clamp(depth, -16000.0f, 16000.0f);
   else
     g_transform.depth = 0.0f;
@@ -233,5 +231,5 @@ void GR_Transform_Reset() {
   g_transform.top = -1;
   g_GPULegacy.mode3D = false;
   g_transform.depth = 0.0f;
-  g_GR_CullDisable = 0;
+  g_GRFrame.cullDisable = 0;
 }

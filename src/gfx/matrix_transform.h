@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/gr_frame_state.h"   // the culling switch, g_GRFrame.cullDisable
+
 // ---- projections (d3d_set_projection*) --------------------------------------------------------
 void GR_SetProjectionLookAt(float eyeX, float eyeY, float eyeZ, float atX, float atY, float atZ, float upX, float upY,
                             float upZ);
@@ -47,8 +49,5 @@ bool GR_Is3DMode();
 void GR_SetDepth(float depth);
 // The z the 2D drawing code gives every vertex it writes.
 float GR_GetDepth();
-// While set, sprite drawing skips its culling test (saved and restored by the surface
-// target stack; set while the room draws the cursor and by the orthographic set-up).
-extern uint8_t g_GR_CullDisable;
 // Back to the start state: 2D, depth 0, stack empty, culling on (start-up, tests).
 void GR_Transform_Reset();

@@ -320,7 +320,7 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xOrigin, float yOrigin, float x
   if (!e || xScale < 0.0001f || yScale < 0.0001f) return false;
   GRTexture* t = TextureOf(e);
   if (!t) return false;
-  if ((g_GR_Version2 && Gfx_GetServices().perspectiveCameraActive()) || (!tileH && !tileV)) {
+  if ((g_GRDevice.version2 && Gfx_GetServices().perspectiveCameraActive()) || (!tileH && !tileV)) {
     GR_TPE_Draw(e, xOrigin, yOrigin, x, y, xScale, yScale, 0.0f, colour, alpha);
     return true;
   }

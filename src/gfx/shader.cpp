@@ -15,18 +15,16 @@
 #include "gfx/gfx_services.h"
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device_state.h"
-#include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
 #include "gfx/shader_device.h"
 
+ShaderState g_ShaderState;
+
 namespace {
 
-std::vector<Shader*> g_table;
-Shader* g_current = nullptr;
-Shader* g_pending = nullptr;
-bool g_changed = false;
-int32_t g_baseSampler = 0;
-Shader* g_suspended = nullptr;   // the shader a clear put aside
+// A clear of the batch puts the pending shader aside while it draws.
+[[maybe_unused]] const bool kClearHooks =
+    (g_GRBatchHooks.suspendShader = Shader_Suspend, g_GRBatchHooks.resumeShader = Shader_Resume, true);
 
 // Chunk-bounded word of the entry at file offset `at`.
 bool EntryU32(const DataImage& image, const Chunk& chunk, uint64_t at, uint32_t* out) {
@@ -34,37 +32,18 @@ bool EntryU32(const DataImage& image, const Chunk& chunk, uint64_t at, uint32_t*
   return image.U32(uint32_t(at), out);
 }
 
-DeviceShader* CurrentDevice() { return g_current ? GR_D3D_GetShader(g_current->deviceShader) : nullptr; }
-
 }  // namespace
 
-// ---- what the batch asks of the current shader ----------------------------------------------
-bool Shader_GameShaderCurrent() { return CurrentDevice() != nullptr; }
-
-gpu::LayoutH Shader_BindForLayout(int layout) {
-  DeviceShader* s = CurrentDevice();
-  if (!s || !s->program) return {};
-  gpu::LayoutH il = Shader_GetInputLayout(s, layout);
-  if (GR_D3D_Device) GR_D3D_Device->SetProgram(s->program);
-  Shader_BindConstants(s);
-  return il;
-}
-
-void Shader_UploadMatrices() {
-  if (g_current && g_current->matricesHandle >= 0)
-    GR_D3D_SetUniformMatrix(g_current->matricesHandle, MATRIX_MAX, &g_Matrices[0].m[0]);
-}
-
 void Shader_Suspend() {
-  g_suspended = g_pending;
+  g_ShaderState.suspended = g_ShaderState.pending;
   Shader_SetPending(nullptr);
-  if (g_changed) Shader_Apply();
+  if (g_ShaderState.changed) Shader_Apply();
 }
 
 void Shader_Resume() {
-  Shader_SetPending(g_suspended);
-  g_suspended = nullptr;
-  if (g_changed) Shader_Apply();
+  Shader_SetPending(g_ShaderState.suspended);
+  g_ShaderState.suspended = nullptr;
+  if (g_ShaderState.changed) Shader_Apply();
 }
 
 bool Shader_Load(const DataImage& image, const Chunk& chunk) {
@@ -125,8 +104,8 @@ bool Shader_Load(const DataImage& image, const Chunk& chunk) {
         }
       }
     }
-    s->index = int32_t(g_table.size());
-    g_table.push_back(s);
+    s->index = int32_t(g_ShaderState.table.size());
+    g_ShaderState.table.push_back(s);
     if (!Shader_Compile(s) && !s->hasError) {
       DebugConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n", s->name.c_str());
       s->hasError = true;
@@ -146,53 +125,54 @@ void Shaders_RegisterChunkLoader() {
 }
 
 void Shaders_Free() {
-  for (Shader* s : g_table) delete s;
-  g_table.clear();
-  g_current = g_pending = g_suspended = nullptr;
-  g_changed = false;
-  g_baseSampler = 0;
+  for (Shader* s : g_ShaderState.table) delete s;
+  g_ShaderState.table.clear();
+  g_ShaderState.current = g_ShaderState.pending = g_ShaderState.suspended = nullptr;
+  g_ShaderState.changed = false;
+  g_ShaderState.baseSampler = 0;
   GR_D3D_FreeShaders();
 }
 
-Shader* Shader_Get(int32_t id) { return id >= 0 && id < int32_t(g_table.size()) ? g_table[id] : nullptr; }
+Shader* Shader_Get(int32_t id) {
+  return id >= 0 && id < int32_t(g_ShaderState.table.size()) ? g_ShaderState.table[id] : nullptr;
+}
 bool Shader_Exists(int32_t id) { return Shader_Get(id) != nullptr; }
-int32_t Shader_Count() { return int32_t(g_table.size()); }
+int32_t Shader_Count() { return int32_t(g_ShaderState.table.size()); }
 
 int32_t Shader_Find(const char* name) {
   if (!name) return -1;
-  for (Shader* s : g_table)
+  for (Shader* s : g_ShaderState.table)
     if (s && s->name == name) return s->index;
   return -1;
 }
 
-Shader* Shader_Current() { return g_current; }
-Shader* Shader_Pending() { return g_pending; }
-int32_t Shader_BaseSamplerInUse() { return g_baseSampler; }
+Shader* Shader_Current() { return g_ShaderState.current; }
+Shader* Shader_Pending() { return g_ShaderState.pending; }
 
 void Shader_SetPending(Shader* shader) {
-  if (shader == g_pending) return;
-  g_pending = shader;
-  g_changed = shader != g_current;
+  if (shader == g_ShaderState.pending) return;
+  g_ShaderState.pending = shader;
+  g_ShaderState.changed = shader != g_ShaderState.current;
 }
 
 void Shader_Apply() {
   GR_Batch_Flush();
-  g_changed = false;
-  g_current = g_pending;
+  g_ShaderState.changed = false;
+  g_ShaderState.current = g_ShaderState.pending;
   // The batch binds the current shader's program at each draw (bindForLayout).
-  if (!g_current) {
-    g_baseSampler = 0;
+  if (!g_ShaderState.current) {
+    g_ShaderState.baseSampler = 0;
     return;
   }
   Shader_UploadMatrices();
-  g_baseSampler = g_current->baseTextureSampler;
+  g_ShaderState.baseSampler = g_ShaderState.current->baseTextureSampler;
   static const GRLightingState kNoLights{};
   const GRLightingState* lights = Gfx_GetServices().lightingState();
   const GRLightingState& L = lights ? *lights : kNoLights;
   const uint32_t a = L.ambient;
-  GR_D3D_SetUniformF(g_current->ambientColourHandle, 4, (a & 0xFF) / 255.0, ((a >> 8) & 0xFF) / 255.0,
+  GR_D3D_SetUniformF(g_ShaderState.current->ambientColourHandle, 4, (a & 0xFF) / 255.0, ((a >> 8) & 0xFF) / 255.0,
                      ((a >> 16) & 0xFF) / 255.0, (a >> 24) / 255.0);
-  GR_D3D_SetUniformFArray(g_current->lightsDirectionHandle, 32, &L.direction[0][0]);
+  GR_D3D_SetUniformFArray(g_ShaderState.current->lightsDirectionHandle, 32, &L.direction[0][0]);
   float colours[8][4];
   for (int i = 0; i < 8; ++i) {
     const uint32_t c = L.colour[i];
@@ -202,9 +182,9 @@ void Shader_Apply() {
     colours[i][2] = ((c >> 16) & 0xFF) / 255.0f * on;
     colours[i][3] = (c >> 24) / 255.0f * on;
   }
-  GR_D3D_SetUniformFArray(g_current->lightsColourHandle, 32, &colours[0][0]);
-  GR_D3D_SetUniformFArray(g_current->lightsPosRangeHandle, 32, &L.posRange[0][0]);
-  GR_D3D_SetUniformI(g_current->lightingEnabledHandle, 1, L.lightingEnabled ? 1 : 0, 0, 0, 0);
+  GR_D3D_SetUniformFArray(g_ShaderState.current->lightsColourHandle, 32, &colours[0][0]);
+  GR_D3D_SetUniformFArray(g_ShaderState.current->lightsPosRangeHandle, 32, &L.posRange[0][0]);
+  GR_D3D_SetUniformI(g_ShaderState.current->lightingEnabledHandle, 1, L.lightingEnabled ? 1 : 0, 0, 0, 0);
 }
 
 void Shader_Set(int32_t id) {
@@ -217,23 +197,23 @@ void Shader_Set(int32_t id) {
     }
   }
   Shader_SetPending(s);
-  if (g_changed) Shader_Apply();
+  if (g_ShaderState.changed) Shader_Apply();
 }
 
 void Shader_Reset() {
   GR_Batch_Flush();
-  if (g_pending) {
-    g_pending = nullptr;
-    g_changed = g_current != nullptr;
+  if (g_ShaderState.pending) {
+    g_ShaderState.pending = nullptr;
+    g_ShaderState.changed = g_ShaderState.current != nullptr;
   }
-  if (g_changed) Shader_Apply();
+  if (g_ShaderState.changed) Shader_Apply();
 }
 
 namespace {
 
 void ApplyForUniforms() {
   GR_Batch_Flush();
-  if (g_changed) Shader_Apply();
+  if (g_ShaderState.changed) Shader_Apply();
 }
 
 }  // namespace

@@ -7,35 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "gfx/shader_device.h"
+#include "gfx/shader_state.h"
+
 namespace gpu { struct LayoutH; }
 
 struct DataImage;
 struct Chunk;
-
-struct Shader {
-  int32_t index = -1;
-  std::string name;
-  int32_t type = 1;
-  // The eight program texts of the entry (7 and 8: vertex and pixel blobs): where each
-  // starts in the file image and how many bytes of the image follow it; null when absent.
-  // Only valid while the image is loaded (they are used while the chunk is read).
-  const uint8_t* texts[8] = {};
-  size_t textAvailable[8] = {};
-  uint32_t extraBlobs[6] = {};         // file offsets of extended entries' blobs: carried only
-  int32_t extraSizes[4] = {};
-  bool hasError = false;
-  std::string errorText;
-  int32_t errorStage = 0;              // 0 vertex, 1 pixel
-  std::vector<std::string> attributes;
-  int32_t deviceShader = -1;
-  int32_t baseTextureSampler = -1;
-  int32_t matricesHandle = -1;
-  int32_t lightsDirectionHandle = -1;
-  int32_t lightsPosRangeHandle = -1;
-  int32_t lightsColourHandle = -1;
-  int32_t ambientColourHandle = -1;
-  int32_t lightingEnabledHandle = -1;
-};
 
 // The lighting state the built-in uniforms are uploaded from.
 struct GRLightingState {
@@ -67,13 +45,7 @@ void Shader_SetUniformF(int argc, RValue* args);
 
 Shader* Shader_Current();
 Shader* Shader_Pending();
-// The sampler slot the current shader reads its base texture from (0 with none).
-int32_t Shader_BaseSamplerInUse();
-
-// What the vertex batch asks of the game's current shader.
-bool Shader_GameShaderCurrent();             // one is current and has a device shader
-gpu::LayoutH Shader_BindForLayout(int layout);  // binds it; its input layout for `layout`
-void Shader_UploadMatrices();                // its `tw_Matrices`
+// (What the vertex batch asks of the current shader is shader_device.h's.)
 void Shader_Suspend();                       // no game shader current (a clear draws)
 void Shader_Resume();                        // the suspended one again
 

@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/rvalue.h"
 #include "gfx/gr_batch.h"
+#include "gfx/gr_frame_state.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
 #include "gfx/shader.h"
@@ -121,7 +122,7 @@ BUILTIN(F_shader_set_uniform_f_array) {
 
 BUILTIN(F_shader_set_uniform_matrix) {
   ApplyPending();
-  GR_D3D_SetUniformMatrix(VXGI32(arg, 0), 1, g_Matrices[MATRIX_WORLD].m);
+  GR_D3D_SetUniformMatrix(VXGI32(arg, 0), 1, g_GRFrame.matrices[MATRIX_WORLD].m);
 }
 
 BUILTIN(F_shader_set_uniform_matrix_array) {

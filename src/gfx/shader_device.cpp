@@ -10,9 +10,11 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "gfx/gfx_services.h"
-#include "gfx/gr_batch.h"
 #include "gfx/gr_device_state.h"
-#include "gfx/shader.h"
+#include "gfx/gr_frame_state.h"
+#include "gfx/gr_vertex_format.h"
+#include "gfx/matrix.h"
+#include "gfx/shader_state.h"
 
 namespace {
 
@@ -108,7 +110,7 @@ void ReleaseDeviceSide(DeviceShader* s) {
 }
 
 DeviceShader* CurrentDeviceShader() {
-  Shader* s = Shader_Current();
+  Shader* s = g_ShaderState.current;
   return s ? GR_D3D_GetShader(s->deviceShader) : nullptr;
 }
 
@@ -306,7 +308,7 @@ void GR_D3D_SetUniformData(DeviceShader* s, int handle, const void* data, int by
   DeviceShader::ConstantBuffer& cb = s->buffers[u.buffer];
   uint8_t* dst = cb.cpu.data() + u.offset;
   const auto* src = static_cast<const uint8_t*>(data);
-  const Shader* current = Shader_Current();
+  const Shader* current = g_ShaderState.current;
   if (u.columns != 4 && u.rows == 1 && u.elements != 0 && u.columns != 0) {
     // An array of vectors narrower than a register: each element on its own 16 bytes.
     const uint32_t elementSize = u.columns * 4;
@@ -464,3 +466,23 @@ void Shader_ReportError(const Shader* shader) {
   g_ErrorEventContext.shaderName = shader->name.c_str();
   Error_Report(shader->errorText.c_str(), false);
 }
+
+// ---- what the batch asks of the current shader ----------------------------------------------
+bool Shader_GameShaderCurrent() { return CurrentDeviceShader() != nullptr; }
+
+gpu::LayoutH Shader_BindForLayout(int layout) {
+  DeviceShader* s = CurrentDeviceShader();
+  if (!s || !s->program) return {};
+  gpu::LayoutH il = Shader_GetInputLayout(s, layout);
+  if (GR_D3D_Device) GR_D3D_Device->SetProgram(s->program);
+  Shader_BindConstants(s);
+  return il;
+}
+
+void Shader_UploadMatrices() {
+  const Shader* current = g_ShaderState.current;
+  if (current && current->matricesHandle >= 0)
+    GR_D3D_SetUniformMatrix(current->matricesHandle, MATRIX_MAX, &g_GRFrame.matrices[0].m[0]);
+}
+
+int32_t Shader_BaseSamplerInUse() { return g_ShaderState.baseSampler; }

@@ -89,5 +89,12 @@ bool GR_D3D_SetUniformMatrix(int handle, int count, const float* data);
 void GR_D3D_SetUniformData(DeviceShader* shader, int handle, const void* data, int bytes);
 
 void Shader_BindConstants(DeviceShader* shader);
+
+// What the vertex batch asks of the game's current shader (g_ShaderState.current).
+bool Shader_GameShaderCurrent();                // one is current and has a device shader
+gpu::LayoutH Shader_BindForLayout(int layout);  // binds it; its input layout for `layout`
+void Shader_UploadMatrices();                   // its `tw_Matrices`
+// The sampler slot the current shader reads its base texture from (0 with none).
+int32_t Shader_BaseSamplerInUse();
 gpu::LayoutH Shader_GetInputLayout(DeviceShader* shader, int layout);
 void Shader_ReportError(const Shader* shader);

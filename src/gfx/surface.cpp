@@ -18,17 +18,9 @@
 #include "gfx/quad.h"
 #include "gfx/texture.h"
 
-int32_t g_ApplicationSurface = SURFACE_NONE;
-int32_t g_ApplicationWidth = -1, g_ApplicationHeight = -1;
-bool g_SurfaceDepthEnabled = true;
+SurfaceShared g_Surfaces;
 
 namespace {
-
-// 128 chains keyed by the id's low bits; new entries go to the tail of their chain.
-std::vector<Surface*> g_buckets[128];
-int32_t g_nextId = 0;
-
-int32_t g_slots[4] = {-1, -1, -1, -1};
 
 struct StackLevel {
   int32_t viewport[4];
@@ -36,10 +28,22 @@ struct StackLevel {
   uint8_t cullDisable;
   int32_t bound[4];
 };
-StackLevel g_levels[SURFACE_STACK_LEVELS];
-int g_depth = 0;
 
-std::vector<Surface*>& Chain(int32_t id) { return g_buckets[uint32_t(id) & 127u]; }
+// The surface table's own state (main thread only).
+struct SurfaceTable {
+  // 128 chains keyed by the id's low bits; new entries go to the tail of their chain.
+  std::vector<Surface*> buckets[128];
+  int32_t nextId = 0;                           // the id the next surface made without one gets
+  int32_t slots[4] = {-1, -1, -1, -1};          // the surface set as target 0..3 at the current level (-1: none)
+  StackLevel levels[SURFACE_STACK_LEVELS];      // what each push of the target stack saved
+  int depth = 0;                                // pushes on the target stack (0: the frame's own target)
+};
+SurfaceTable g_table;
+
+// The surface table empties with the texture table that holds its textures.
+[[maybe_unused]] const bool kTableHook = (g_GRTextureTableHooks.tableFreed = Surface_ForgetTable, true);
+
+std::vector<Surface*>& Chain(int32_t id) { return g_table.buckets[uint32_t(id) & 127u]; }
 
 void Insert(Surface* s) { Chain(s->id).push_back(s); }
 
@@ -54,7 +58,7 @@ void Remove(int32_t id) {
 }
 
 bool BoundInSlot(int32_t id) {
-  for (int32_t s : g_slots)
+  for (int32_t s : g_table.slots)
     if (s == id) return true;
   return false;
 }
@@ -69,9 +73,9 @@ void FreeTexture(Surface* s) {
 int32_t CreateWithFormat(int32_t width, int32_t height, int32_t id, int32_t format) {
   Surface* s = nullptr;
   if (id < 0) {
-    id = g_nextId;
+    id = g_table.nextId;
     while (Surface_Exists(id)) ++id;
-    g_nextId = id + 1;
+    g_table.nextId = id + 1;
     s = new Surface;
     s->id = id;
     Insert(s);
@@ -86,7 +90,7 @@ int32_t CreateWithFormat(int32_t width, int32_t height, int32_t id, int32_t form
   (void)format;
   int32_t texture = -1;
   if (GR_D3D_Device) {
-    texture = GR_Texture_CreateRenderTarget(width, height, g_SurfaceDepthEnabled ? 4 : 0, 6);
+    texture = GR_Texture_CreateRenderTarget(width, height, g_Surfaces.depthEnabled ? 4 : 0, 6);
     D3DTexture* t = GR_Texture_GetD3D(texture);
     if (t) GR_D3D_EnsureResident(t);
     if (texture >= 0 && (!t || !t->tex)) {
@@ -95,22 +99,22 @@ int32_t CreateWithFormat(int32_t width, int32_t height, int32_t id, int32_t form
     }
   }
   if (texture < 0) {
-    if (id == g_ApplicationSurface) g_ApplicationWidth = g_ApplicationHeight = 1;
+    if (id == g_Surfaces.applicationSurface) g_Surfaces.applicationWidth = g_Surfaces.applicationHeight = 1;
     Remove(id);
     return -1;
   }
   s->textureId = texture;
   s->width = width;
   s->height = height;
-  if (id == g_ApplicationSurface) {
-    g_ApplicationWidth = width;
-    g_ApplicationHeight = height;
+  if (id == g_Surfaces.applicationSurface) {
+    g_Surfaces.applicationWidth = width;
+    g_Surfaces.applicationHeight = height;
   }
   return id;
 }
 
 void SetViewRect(float x, float y, float w, float h, float angle) {
-  if (g_GR_Version2 && Gfx_GetServices().cameraViewRect(x, y, w, h, angle)) return;
+  if (g_GRDevice.version2 && Gfx_GetServices().cameraViewRect(x, y, w, h, angle)) return;
   GR_SetView2D(x, y, w, h, angle);
 }
 
@@ -130,25 +134,25 @@ Surface* Surface_Get(int32_t id) {
 
 int32_t Surface_Count() {
   size_t n = 0;
-  for (const std::vector<Surface*>& chain : g_buckets) n += chain.size();
+  for (const std::vector<Surface*>& chain : g_table.buckets) n += chain.size();
   return static_cast<int32_t>(n);
 }
 
 void Surface_VisitIds(void (*visit)(int32_t id, void* context), void* context) {
-  for (const std::vector<Surface*>& chain : g_buckets)
+  for (const std::vector<Surface*>& chain : g_table.buckets)
     for (const Surface* s : chain) visit(s->id, context);
 }
 
 bool Surface_Exists(int32_t id) { return Surface_Get(id) != nullptr; }
 
 int32_t Surface_GetWidth(int32_t id) {
-  if (id == g_ApplicationSurface) return g_ApplicationWidth;
+  if (id == g_Surfaces.applicationSurface) return g_Surfaces.applicationWidth;
   Surface* s = Surface_Get(id);
   return s ? s->width : -1;
 }
 
 int32_t Surface_GetHeight(int32_t id) {
-  if (id == g_ApplicationSurface) return g_ApplicationHeight;
+  if (id == g_Surfaces.applicationSurface) return g_Surfaces.applicationHeight;
   Surface* s = Surface_Get(id);
   return s ? s->height : -1;
 }
@@ -165,11 +169,11 @@ D3DTexture* Surface_GetDeviceTexture(int32_t id) {
 
 bool Surface_Free(int32_t id, bool force) {
   Surface* s = Surface_Get(id);
-  if (!s || (id == g_ApplicationSurface && !force)) return false;
+  if (!s || (id == g_Surfaces.applicationSurface && !force)) return false;
   GR_Batch_Flush();
   FreeTexture(s);
   Remove(id);
-  if (id == g_ApplicationSurface) g_ApplicationSurface = SURFACE_NONE;
+  if (id == g_Surfaces.applicationSurface) g_Surfaces.applicationSurface = SURFACE_NONE;
   return true;
 }
 
@@ -179,7 +183,7 @@ bool Surface_ReleaseTexture(int32_t id) {
   GR_Batch_Flush();
   FreeTexture(s);
   s->width = s->height = 0;
-  if (id == g_ApplicationSurface) g_ApplicationWidth = g_ApplicationHeight = 1;
+  if (id == g_Surfaces.applicationSurface) g_Surfaces.applicationWidth = g_Surfaces.applicationHeight = 1;
   return true;
 }
 
@@ -193,7 +197,7 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
 }
 
 void Surface_FreeAll() {
-  for (auto& chain : g_buckets) {
+  for (auto& chain : g_table.buckets) {
     for (Surface* s : chain) {
       if (BoundInSlot(s->id)) Surface_PopTarget();
       if (s->textureId >= 0) GR_Texture_Free(s->textureId);
@@ -201,12 +205,12 @@ void Surface_FreeAll() {
     }
     chain.clear();
   }
-  g_ApplicationSurface = SURFACE_NONE;
+  g_Surfaces.applicationSurface = SURFACE_NONE;
 }
 
 namespace {
 void ForgetAll(bool freeTextures) {
-  for (auto& chain : g_buckets) {
+  for (auto& chain : g_table.buckets) {
     for (Surface* s : chain) {
       if (freeTextures && s->textureId >= 0) GR_Texture_Free(s->textureId);
       delete s;
@@ -218,29 +222,29 @@ void ForgetAll(bool freeTextures) {
 
 void Surface_ForgetTable() {
   ForgetAll(false);
-  g_ApplicationSurface = SURFACE_NONE;
+  g_Surfaces.applicationSurface = SURFACE_NONE;
 }
 
 void Surface_ResetAll() {
   ForgetAll(true);
-  g_nextId = 0;
-  g_depth = 0;
-  for (int32_t& s : g_slots) s = -1;
-  g_ApplicationSurface = SURFACE_NONE;
-  g_ApplicationWidth = g_ApplicationHeight = -1;
+  g_table.nextId = 0;
+  g_table.depth = 0;
+  for (int32_t& s : g_table.slots) s = -1;
+  g_Surfaces.applicationSurface = SURFACE_NONE;
+  g_Surfaces.applicationWidth = g_Surfaces.applicationHeight = -1;
 }
 
 bool Surface_IsOnStack(int32_t id) {
   if (BoundInSlot(id)) return true;
-  for (int l = 0; l < g_depth; ++l)
-    for (int32_t s : g_levels[l].bound)
+  for (int l = 0; l < g_table.depth; ++l)
+    for (int32_t s : g_table.levels[l].bound)
       if (s == id) return true;
   return false;
 }
 
 bool Surface_PushTarget(int slot, int32_t id) {
   if (slot < 0 || slot > 3) return false;
-  if (id != g_slots[slot]) {
+  if (id != g_table.slots[slot]) {
     if (!GR_D3D_Device) return false;
     GR_Batch_Flush();
   }
@@ -253,23 +257,23 @@ bool Surface_PushTarget(int slot, int32_t id) {
   if (!texture) return false;
   GR_D3D_EnsureResident(texture);
   if (!texture->tex) return false;
-  if (g_depth >= SURFACE_STACK_LEVELS) {
+  if (g_table.depth >= SURFACE_STACK_LEVELS) {
     Error_Fatal("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
     return false;
   }
   if (slot != 0) {
-    if (id == g_slots[slot]) return true;
-    g_slots[slot] = id;
+    if (id == g_table.slots[slot]) return true;
+    g_table.slots[slot] = id;
     return GR_D3D_SetRenderTarget(slot, texture);
   }
-  StackLevel& L = g_levels[g_depth];
+  StackLevel& L = g_table.levels[g_table.depth];
   std::memcpy(L.viewport, g_GRFrame.viewport, sizeof L.viewport);
-  if (!(g_GR_Version2 && Gfx_GetServices().cameraSave(&L.view)))
+  if (!(g_GRDevice.version2 && Gfx_GetServices().cameraSave(&L.view)))
     std::memcpy(L.view.rect, g_GRFrame.view2D, sizeof L.view.rect);
-  L.cullDisable = g_GR_CullDisable;
-  std::memcpy(L.bound, g_slots, sizeof L.bound);
-  ++g_depth;
-  if (id == g_slots[0]) return true;
+  L.cullDisable = g_GRFrame.cullDisable;
+  std::memcpy(L.bound, g_table.slots, sizeof L.bound);
+  ++g_table.depth;
+  if (id == g_table.slots[0]) return true;
   if (!GR_D3D_PushTargets()) {
     Error_Fatal("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
     return false;
@@ -277,42 +281,42 @@ bool Surface_PushTarget(int slot, int32_t id) {
   if (!GR_D3D_SetRenderTarget(0, texture)) return false;
   GR_SetViewport(0, 0, s->width, s->height);
   SetViewRect(0, 0, float(s->width), float(s->height), 0);
-  g_slots[0] = id;
+  g_table.slots[0] = id;
   GR_InvalidateCullBounds();
   return true;
 }
 
 int Surface_PopTarget() {
-  if (g_depth < 1) {
+  if (g_table.depth < 1) {
     Error_Fatal("Unbalanced surface stack. you are trying to pop a surface that has not been set.");
     return 0;
   }
-  const StackLevel& L = g_levels[g_depth - 1];
-  const bool changed = std::memcmp(L.bound, g_slots, sizeof g_slots) != 0;
+  const StackLevel& L = g_table.levels[g_table.depth - 1];
+  const bool changed = std::memcmp(L.bound, g_table.slots, sizeof g_table.slots) != 0;
   if (changed) {
     if (!GR_D3D_Device) return 0;
     GR_Batch_Flush();
     if (!GR_D3D_PopTargets()) return 0;
   }
-  --g_depth;
-  std::memcpy(g_slots, L.bound, sizeof g_slots);
-  g_GR_CullDisable = L.cullDisable;
+  --g_table.depth;
+  std::memcpy(g_table.slots, L.bound, sizeof g_table.slots);
+  g_GRFrame.cullDisable = L.cullDisable;
   // Back on the screen during the GUI pass: the GUI's view again.
   const GfxServices& services = Gfx_GetServices();
-  if (g_depth != 0 || !services.guiViewRestore()) {
+  if (g_table.depth != 0 || !services.guiViewRestore()) {
     if (!changed) return 1;
     GR_SetViewport(L.viewport[0], L.viewport[1], L.viewport[2], L.viewport[3]);
     const float* r = L.view.rect;
-    if (!g_GR_Version2) GR_SetView2D(r[0], r[1], r[2], r[3], r[4]);
+    if (!g_GRDevice.version2) GR_SetView2D(r[0], r[1], r[2], r[3], r[4]);
     else if (!services.cameraRestore(L.view)) SetViewRect(r[0], r[1], r[2], r[3], r[4]);
   }
   if (changed) GR_InvalidateCullBounds();
   return 1;
 }
 
-int32_t Surface_GetTarget() { return g_slots[0]; }
-int32_t Surface_GetTargetExt(int slot) { return slot >= 0 && slot <= 3 ? g_slots[slot] : -1; }
-int Surface_StackDepth() { return g_depth; }
+int32_t Surface_GetTarget() { return g_table.slots[0]; }
+int32_t Surface_GetTargetExt(int slot) { return slot >= 0 && slot <= 3 ? g_table.slots[slot] : -1; }
+int Surface_StackDepth() { return g_table.depth; }
 
 TBitmap* Surface_GrabBitmap(int32_t id, int x, int y, int w, int h) {
   GR_Batch_Flush();

@@ -18,12 +18,16 @@ struct Surface {
 constexpr int32_t SURFACE_NONE = int32_t(0xFEEEDEADu);
 constexpr int SURFACE_STACK_LEVELS = 17;
 
-// The application surface: its id (SURFACE_NONE for none) and the kept size that width
-// and height queries answer for it.
-extern int32_t g_ApplicationSurface;
-extern int32_t g_ApplicationWidth, g_ApplicationHeight;
-// New surfaces get a depth buffer while set (surface_depth_disable clears it).
-extern bool g_SurfaceDepthEnabled;
+// What the surface table shares with the room's draw passes and the surface builtins
+// (main thread only).
+struct SurfaceShared {
+  int32_t applicationSurface = SURFACE_NONE;  // the application surface's id (SURFACE_NONE: none)
+  // The kept size that width and height queries answer for it (-1: none kept; 1 x 1 once
+  // the surface is freed).
+  int32_t applicationWidth = -1, applicationHeight = -1;
+  bool depthEnabled = true;                   // new surfaces get a depth buffer (surface_depth_disable clears it)
+};
+extern SurfaceShared g_Surfaces;
 
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
 int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t format);

@@ -8,20 +8,26 @@
 #include "gfx/gr_batch.h"
 #include "gfx/gr_targets.h"
 #include "gfx/image.h"
-#include "gfx/surface.h"
-#include "gfx/tpage.h"
+#include "gfx/tpage_entry.h"
 
+
+GRTextureTableHooks g_GRTextureTableHooks = {};
 
 namespace {
 
-// Records are never removed, so an id stays the same record for the process's life.
-std::vector<GRTexture*> g_table;
-int g_scale = 1;
+// The texture table's state (main thread only).
+struct TextureTable {
+  // Records by texture id; never removed, so an id stays the same record for the
+  // process's life.
+  std::vector<GRTexture*> records;
+  int scale = 1;  // the texture scale: a power of two, 1 = full size (GR_Texture_SetScale)
+};
+TextureTable g_table;
 
-bool Valid(int id) { return id >= 0 && id < int(g_table.size()) && g_table[size_t(id)]->inUse; }
+bool Valid(int id) { return id >= 0 && id < int(g_table.records.size()) && g_table.records[size_t(id)]->inUse; }
 
 void Fill(int id, D3DTexture* t, int w, int h, int deviceW, int deviceH) {
-  GRTexture* r = g_table[size_t(id)];
+  GRTexture* r = g_table.records[size_t(id)];
   r->texture = t;
   r->width = int16_t(w);
   r->height = int16_t(h);
@@ -34,15 +40,15 @@ void Fill(int id, D3DTexture* t, int w, int h, int deviceW, int deviceH) {
 }  // namespace
 
 int GR_Texture_AllocSlot() {
-  for (size_t i = 0; i < g_table.size(); ++i)
-    if (!g_table[i]->inUse) return int(i);
+  for (size_t i = 0; i < g_table.records.size(); ++i)
+    if (!g_table.records[i]->inUse) return int(i);
   auto* r = new GRTexture;
   std::memset(r, 0, sizeof *r);
-  g_table.push_back(r);
-  return int(g_table.size()) - 1;
+  g_table.records.push_back(r);
+  return int(g_table.records.size()) - 1;
 }
 
-int GR_Texture_Count() { return int(g_table.size()); }
+int GR_Texture_Count() { return int(g_table.records.size()); }
 
 int GR_Texture_LoadPage(const uint8_t* block, uint32_t sizeBound, bool scaled) {
   const int id = GR_Texture_AllocSlot();
@@ -131,9 +137,9 @@ int GR_Texture_Register(D3DTexture* texture, int width, int height) {
 
 void GR_Texture_Free(int id) {
   if (!Valid(id)) return;
-  GRTexture* r = g_table[size_t(id)];
+  GRTexture* r = g_table.records[size_t(id)];
   D3DTexture* t = r->texture;
-  if (t && t != g_ScreenTexture && GR_D3D_IsTarget(t)) {
+  if (t && t != g_GRTextures.screen && GR_D3D_IsTarget(t)) {
     GR_D3D_FreeTexture(t);  // reports the refusal; the texture stays usable
     return;
   }
@@ -143,31 +149,31 @@ void GR_Texture_Free(int id) {
 }
 
 bool GR_Texture_Exists(int id) { return Valid(id); }
-GRTexture* GR_Texture_Get(int id) { return Valid(id) ? g_table[size_t(id)] : nullptr; }
-D3DTexture* GR_Texture_GetD3D(int id) { return Valid(id) ? g_table[size_t(id)]->texture : nullptr; }
+GRTexture* GR_Texture_Get(int id) { return Valid(id) ? g_table.records[size_t(id)] : nullptr; }
+D3DTexture* GR_Texture_GetD3D(int id) { return Valid(id) ? g_table.records[size_t(id)]->texture : nullptr; }
 
 float GR_Texture_GetUVWidth(int id) {
   if (!Valid(id)) return 1.0f;
-  const GRTexture* r = g_table[size_t(id)];
+  const GRTexture* r = g_table.records[size_t(id)];
   return float(r->width) * r->texelWidth;
 }
 
 float GR_Texture_GetUVHeight(int id) {
   if (!Valid(id)) return 1.0f;
-  const GRTexture* r = g_table[size_t(id)];
+  const GRTexture* r = g_table.records[size_t(id)];
   return float(r->height) * r->texelHeight;
 }
 
 // The device layer's preload and priority hooks have nothing to do: set-up is already
 // lazy and the device keeps no residency priorities.
 GRTexture* GR_Texture_Preload(int id) {
-  if (id < 0 || id >= int(g_table.size())) return nullptr;
-  return g_table[size_t(id)];
+  if (id < 0 || id >= int(g_table.records.size())) return nullptr;
+  return g_table.records[size_t(id)];
 }
 
 GRTexture* GR_Texture_SetPriority(int id, float) {
-  if (id < 0 || id >= int(g_table.size())) return nullptr;
-  return g_table[size_t(id)];
+  if (id < 0 || id >= int(g_table.records.size())) return nullptr;
+  return g_table.records[size_t(id)];
 }
 
 void GR_Texture_FlushAll(bool all) {
@@ -178,21 +184,21 @@ void GR_Texture_FlushAll(bool all) {
 }
 
 void GR_Texture_FreeAll() {
-  for (GRTexture* r : g_table) {
+  for (GRTexture* r : g_table.records) {
     if (r->inUse && r->texture) GR_D3D_FreeTexture(r->texture);
     delete r;
   }
-  g_table.clear();
-  g_table.shrink_to_fit();
+  g_table.records.clear();
+  g_table.records.shrink_to_fit();
   TexturePages_ForgetTextures();
   // The surface table empties with the textures.
-  Surface_ForgetTable();
+  if (g_GRTextureTableHooks.tableFreed) g_GRTextureTableHooks.tableFreed();
 }
 
 void GR_Texture_ClearTable() {
-  for (GRTexture* r : g_table) delete r;
-  g_table.clear();
-  g_table.shrink_to_fit();
+  for (GRTexture* r : g_table.records) delete r;
+  g_table.records.clear();
+  g_table.records.shrink_to_fit();
   TexturePages_ForgetTextures();
 }
 
@@ -202,17 +208,17 @@ void Textures_FreeAll() { GR_Texture_FreeAll(); }
 void GR_Texture_SetScale(int scale) {
   int s = 1;
   while (s * 2 <= scale && s < (1 << 14)) s *= 2;  // a power of two, at least 1
-  g_scale = s;
+  g_table.scale = s;
   PNG_SetTextureScale(s);
 }
 
-int GR_Texture_GetScale() { return g_scale; }
+int GR_Texture_GetScale() { return g_table.scale; }
 
 bool GR_Texture_ResolveValue(intptr_t value, int* id, TexturePageEntry** entry) {
   if (entry) *entry = nullptr;
   if (id) *id = -1;
   if (value == -1) return true;
-  if (value >= 0 && value < intptr_t(g_table.size())) {
+  if (value >= 0 && value < intptr_t(g_table.records.size())) {
     if (id) *id = int(value);
     return Valid(int(value));
   }

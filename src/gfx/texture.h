@@ -61,6 +61,13 @@ void GR_Texture_FreeAll();
 void GR_Texture_ClearTable();
 // Shutdown's name for GR_Texture_FreeAll.
 void Textures_FreeAll();
+// What freeing the whole table asks of the surfaces, which hold its textures: their table
+// empties with it. The surface table fills the row as the program starts; null: no
+// surfaces in the program.
+struct GRTextureTableHooks {
+  void (*tableFreed)();
+};
+extern GRTextureTableHooks g_GRTextureTableHooks;
 
 // The texture scale (a power of two, 1 = full size) for PNG pages that allow it.
 void GR_Texture_SetScale(int scale);

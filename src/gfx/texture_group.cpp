@@ -6,12 +6,18 @@
 #include "gamedata/chunk_reader.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_targets.h"
-#include "gfx/tpage.h"
-
+#include "gfx/tpage_entry.h"
 
 namespace {
 
 std::vector<TextureGroup> g_groups;
+
+const char* GroupNameOf(int textureId) {
+  const TextureGroup* g = TextureGroup_FindByTexture(textureId);
+  return g ? g->name : nullptr;
+}
+// The texture debug messages name a texture's group.
+[[maybe_unused]] const bool kGroupNameHook = (g_GRTextureHooks.groupName = GroupNameOf, true);
 
 // A list: u32 count, then that many u32 values, all inside the file.
 bool ReadList(const DataImage& image, uint32_t off, std::vector<int32_t>* out) {

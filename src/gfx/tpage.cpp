@@ -1,7 +1,6 @@
-// Texture pages ("TXTR"), their entries ("TPAG") and entry handles. See tpage.h.
+// Texture pages ("TXTR") and the fix-up of their entries ("TPAG"). See tpage.h.
 #include "gfx/tpage.h"
 
-#include <unordered_map>
 #include <vector>
 
 #include "core/console.h"
@@ -14,19 +13,12 @@
 
 namespace {
 
-// Handles are never reused: a stale handle keeps naming an empty slot, never another
-// entry registered later.
-std::vector<TexturePageEntry*> g_slots;
-std::unordered_map<const TexturePageEntry*, size_t> g_slotOf;
-std::vector<size_t> g_fileSlots;   // the file's entries, in "TPAG" order
-std::vector<int> g_pages;          // page number -> texture id
-
 void ForgetFileEntries() {
-  for (size_t s : g_fileSlots) {
-    g_slotOf.erase(g_slots[s]);
-    g_slots[s] = nullptr;
+  for (size_t s : g_TexturePages.fileSlots) {
+    g_TexturePages.slotOf.erase(g_TexturePages.slots[s]);
+    g_TexturePages.slots[s] = nullptr;
   }
-  g_fileSlots.clear();
+  g_TexturePages.fileSlots.clear();
 }
 
 // "TPAG": register each entry and turn its page number into the page's texture id.
@@ -40,73 +32,25 @@ bool FixUpEntries(const DataImage& image) {
     uint32_t off = 0;
     tp.U32(image, 4 + 4 * i, &off);
     if (off == 0) {
-      g_fileSlots.push_back(g_slots.size());
-      g_slots.push_back(nullptr);
+      g_TexturePages.fileSlots.push_back(g_TexturePages.slots.size());
+      g_TexturePages.slots.push_back(nullptr);
       continue;
     }
     if (!image.Has(off, sizeof(TexturePageEntry))) return Chunk_Damaged(tp, "entry outside the file");
     auto* e = reinterpret_cast<TexturePageEntry*>(image.data + off);
     const int16_t page = int16_t(e->page);
-    if (page >= 0 && page < int(g_pages.size()))
-      e->page = uint16_t(g_pages[size_t(page)]);
+    if (page >= 0 && page < int(g_TexturePages.pages.size()))
+      e->page = uint16_t(g_TexturePages.pages[size_t(page)]);
     else
       DebugConsole->Output("what!!!!\n");
-    g_fileSlots.push_back(g_slots.size());
-    g_slotOf.emplace(e, g_slots.size());
-    g_slots.push_back(e);
+    g_TexturePages.fileSlots.push_back(g_TexturePages.slots.size());
+    g_TexturePages.slotOf.emplace(e, g_TexturePages.slots.size());
+    g_TexturePages.slots.push_back(e);
   }
   return true;
 }
 
 }  // namespace
-
-// ---- entry handles -------------------------------------------------------------------------
-
-intptr_t TPE_Register(TexturePageEntry* entry) {
-  if (!entry) return -1;
-  auto it = g_slotOf.find(entry);
-  if (it != g_slotOf.end()) return TPE_HANDLE_BASE + intptr_t(it->second);
-  g_slotOf.emplace(entry, g_slots.size());
-  g_slots.push_back(entry);
-  return TPE_HANDLE_BASE + intptr_t(g_slots.size() - 1);
-}
-
-void TPE_Unregister(TexturePageEntry* entry) {
-  auto it = g_slotOf.find(entry);
-  if (it == g_slotOf.end()) return;
-  g_slots[it->second] = nullptr;
-  g_slotOf.erase(it);
-}
-
-TexturePageEntry* TPE_FromHandle(intptr_t handle) {
-  if (handle < TPE_HANDLE_BASE) return nullptr;
-  const intptr_t slot = handle - TPE_HANDLE_BASE;
-  return slot < intptr_t(g_slots.size()) ? g_slots[size_t(slot)] : nullptr;
-}
-
-intptr_t TPE_Handle(const TexturePageEntry* entry) {
-  auto it = g_slotOf.find(entry);
-  return it == g_slotOf.end() ? -1 : TPE_HANDLE_BASE + intptr_t(it->second);
-}
-
-TexturePageEntry* TPE_FromFileOffset(uint32_t offset) {
-  const DataImage& image = GameData_Image();
-  if (offset == 0 || !image.Has(offset, sizeof(TexturePageEntry))) return nullptr;
-  auto* e = reinterpret_cast<const TexturePageEntry*>(image.data + offset);
-  auto it = g_slotOf.find(e);
-  return it == g_slotOf.end() ? nullptr : g_slots[it->second];
-}
-
-int TPE_FileEntryCount() { return int(g_fileSlots.size()); }
-
-TexturePageEntry* TPE_FileEntry(int index) {
-  return index >= 0 && index < int(g_fileSlots.size()) ? g_slots[g_fileSlots[size_t(index)]] : nullptr;
-}
-
-// ---- pages -------------------------------------------------------------------------------------
-
-int TexturePages_Count() { return int(g_pages.size()); }
-int TexturePages_TextureId(int page) { return page >= 0 && page < int(g_pages.size()) ? g_pages[size_t(page)] : -1; }
 
 bool TexturePages_Load(const DataImage& image, const Chunk& chunk) {
   uint32_t count = 0;
@@ -114,7 +58,7 @@ bool TexturePages_Load(const DataImage& image, const Chunk& chunk) {
   if (count > (chunk.size - 4) / 4) return Chunk_Damaged(chunk, "count runs past the chunk");
   const bool v2 = GameData_Version2();
   const uint32_t recordSize = v2 ? 12 : 8;
-  g_pages.assign(count, -1);
+  g_TexturePages.pages.assign(count, -1);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t off = 0;
     chunk.U32(image, 4 + 4 * i, &off);
@@ -131,7 +75,7 @@ bool TexturePages_Load(const DataImage& image, const Chunk& chunk) {
     if (block == 0 || !image.Has(block, 8)) return Chunk_Damaged(chunk, "page block outside the file");
     // The bytes really there bound the decoder, whatever the block claims.
     const int id = GR_Texture_LoadPage(image.data + block, image.size - block, (flags & 1) != 0);
-    g_pages[i] = id;
+    g_TexturePages.pages[i] = id;
     D3DTexture* t = GR_Texture_GetD3D(id);
     if (!t) DebugConsole->Output("Texture page %u has no image it can use\n", i);
     if (v2 && mips != 0 && t) {
@@ -145,14 +89,12 @@ bool TexturePages_Load(const DataImage& image, const Chunk& chunk) {
 }
 
 void TexturePages_Reset() {
-  for (int id : g_pages) GR_Texture_Free(id);
-  g_pages.clear();
+  for (int id : g_TexturePages.pages) GR_Texture_Free(id);
+  g_TexturePages.pages.clear();
   ForgetFileEntries();
   TextureGroup_Clear();
   EmbeddedImage_Clear();
 }
-
-void TexturePages_ForgetTextures() { g_pages.clear(); }
 
 void Textures_RegisterChunkLoaders() {
   ChunkLoader_Register(ChunkTag("TXTR"), TexturePages_Load);

@@ -171,9 +171,9 @@ BUILTIN(F_UrlOpenExt) { Real(result, Url_Open(argc >= 1 ? 1 : argc, arg)); }
 // ---- application surface and runtime switches ------------------------------------------------
 BUILTIN(F_ApplicationSurfaceEnable) {
   const double on = VXGR(arg, 0);
-  if (g_Render.appSurfaceEnabled && Surface_Exists(g_ApplicationSurface)) {
-    g_Render.requestedWidth = Surface_GetWidth(g_ApplicationSurface);
-    g_Render.requestedHeight = Surface_GetHeight(g_ApplicationSurface);
+  if (g_Render.appSurfaceEnabled && Surface_Exists(g_Surfaces.applicationSurface)) {
+    g_Render.requestedWidth = Surface_GetWidth(g_Surfaces.applicationSurface);
+    g_Render.requestedHeight = Surface_GetHeight(g_Surfaces.applicationSurface);
   }
   g_Render.appSurfaceEnabled = on > 0.5;
 }

@@ -101,7 +101,7 @@ void Debug_WriteSurfaceList(DebugWriter& w, bool asked) {
   const int32_t textures = GR_Texture_Count();
   w.S32(textures);
   if (textures <= 0) return;
-  w.S32(g_ApplicationSurface);
+  w.S32(g_Surfaces.applicationSurface);
   const size_t at = w.Placeholder();
   struct Visit {
     DebugWriter* w;

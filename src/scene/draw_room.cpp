@@ -84,7 +84,7 @@ void WholeWindowRect(int32_t out[4]) {
 
 void DrawApplicationSurface() {
   GR_Batch_Flush();
-  if (!Surface_GetDeviceTexture(g_ApplicationSurface)) return;
+  if (!Surface_GetDeviceTexture(g_Surfaces.applicationSurface)) return;
   GR_State_Push();
   for (int s : {RS_CULLMODE, RS_ZENABLE, RS_LIGHTING, RS_FOGENABLE, RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_STENCILENABLE})
     GR_State_SetRenderState(s, 0);
@@ -92,10 +92,11 @@ void DrawApplicationSurface() {
   AppSurface_GetWindowArea(&l, &t, &w, &h);
   // At one pixel per pixel the surface is copied, not drawn: a software renderer then
   // moves memory instead of running a fragment program over the whole window.
-  const bool oneToOne = w == float(Surface_GetWidth(g_ApplicationSurface)) &&
-                        h == float(Surface_GetHeight(g_ApplicationSurface)) && l == std::floor(l) && t == std::floor(t);
-  if (!oneToOne || !GR_D3D_CopyOntoScreen(Surface_GetDeviceTexture(g_ApplicationSurface), int(l), int(t)))
-    Surface_DrawStretched(g_ApplicationSurface, l, t, w, h, 0xFFFFFF, 1.0f);
+  const int32_t app = g_Surfaces.applicationSurface;
+  const bool oneToOne = w == float(Surface_GetWidth(app)) && h == float(Surface_GetHeight(app)) &&
+                        l == std::floor(l) && t == std::floor(t);
+  if (!oneToOne || !GR_D3D_CopyOntoScreen(Surface_GetDeviceTexture(g_Surfaces.applicationSurface), int(l), int(t)))
+    Surface_DrawStretched(g_Surfaces.applicationSurface, l, t, w, h, 0xFFFFFF, 1.0f);
   GR_Batch_Flush();
   GR_State_Pop();
   GR_State_ApplyAll();
@@ -151,7 +152,7 @@ void UpdateViews() {
   for (int k = 0; k < 8; ++k) {
     CView& v = g_stage.room.views[k];
     if (!v.visible) continue;
-    if (g_GR_Version2) {
+    if (g_GRDevice.version2) {
       g_Render.viewCurrent = k;
       if (CCamera* c = g_CM.GetCamera(v.camera)) c->Update();
       g_Render.viewCurrent = 0;
@@ -185,17 +186,17 @@ void ApplicationSurfaceUpkeep() {
       R.requestedWidth = g_GRFrame.drawWidth > 0 ? g_GRFrame.drawWidth : WindowWidth();
       R.requestedHeight = g_GRFrame.drawHeight > 0 ? g_GRFrame.drawHeight : WindowHeight();
     }
-    if (!Surface_Exists(g_ApplicationSurface)) {
+    if (!Surface_Exists(g_Surfaces.applicationSurface)) {
       const int32_t id = Surface_Create(R.requestedWidth, R.requestedHeight, -1);
-      g_ApplicationSurface = id >= 0 ? id : SURFACE_NONE;
+      g_Surfaces.applicationSurface = id >= 0 ? id : SURFACE_NONE;
       if (id >= 0) {
-        g_ApplicationWidth = R.createdWidth = R.requestedWidth;
-        g_ApplicationHeight = R.createdHeight = R.requestedHeight;
+        g_Surfaces.applicationWidth = R.createdWidth = R.requestedWidth;
+        g_Surfaces.applicationHeight = R.createdHeight = R.requestedHeight;
       }
     }
     if (R.pendingResize) {
       R.pendingResize = false;
-      if (Surface_Resize(g_ApplicationSurface, R.pendingWidth, R.pendingHeight)) {
+      if (Surface_Resize(g_Surfaces.applicationSurface, R.pendingWidth, R.pendingHeight)) {
         R.createdWidth = R.pendingWidth;
         R.createdHeight = R.pendingHeight;
       }
@@ -205,14 +206,14 @@ void ApplicationSurfaceUpkeep() {
   } else {
     R.requestedWidth = WindowWidth();
     R.requestedHeight = WindowHeight();
-    if (Surface_Exists(g_ApplicationSurface)) Surface_Free(g_ApplicationSurface, true);
+    if (Surface_Exists(g_Surfaces.applicationSurface)) Surface_Free(g_Surfaces.applicationSurface, true);
   }
   R.enabledLastFrame = R.appSurfaceEnabled;
 }
 
 // The whole-target view of a pass: the default camera in version-2 games, else the 2D view.
 void ShowRect(float x, float y, float w, float h) {
-  if (g_GR_Version2 && g_CM.GetCamera(g_CM.defaultCameraId)) Render_SetDefaultCameraView(x, y, w, h, 0);
+  if (g_GRDevice.version2 && g_CM.GetCamera(g_CM.defaultCameraId)) Render_SetDefaultCameraView(x, y, w, h, 0);
   else GR_SetView2D(x, y, w, h, 0);
 }
 
@@ -227,7 +228,7 @@ void Render_Reset() {
 void DrawTheRoom(const int32_t rect[4]) {
   SetVisible(rect);
   int flags = 0;
-  if (GR_Is3DMode() || g_GR_Version2) flags |= 2;
+  if (GR_Is3DMode() || g_GRDevice.version2) flags |= 2;
   if (g_stage.haveRoom && g_stage.room.showColour) flags |= 1;
   if (flags) GR_Clear((g_stage.haveRoom ? g_stage.room.colour : 0) | 0xFF000000u, 1.0f, 0, flags);
   EventPass(rect, EVENT_DRAW, 72);
@@ -248,10 +249,10 @@ void DrawRoom() {
   WholeWindowRect(whole);
 
   ApplicationSurfaceUpkeep();
-  const bool appSurface = R.appSurfaceEnabled && Surface_Exists(g_ApplicationSurface);
+  const bool appSurface = R.appSurfaceEnabled && Surface_Exists(g_Surfaces.applicationSurface);
 
   bool saved3D = GR_Is3DMode();
-  if (g_GR_Version2) GR_Set3DMode(false);
+  if (g_GRDevice.version2) GR_Set3DMode(false);
   GR_SetViewport(0, 0, W, H);
   ShowRect(0, 0, float(W), float(H));
   R.portScaleX = R.portScaleY = 1;
@@ -259,9 +260,9 @@ void DrawRoom() {
   const bool clearAsked = g_stage.haveRoom && g_stage.room.clearDisplay && R.appSurfaceEnabled;
   const bool cleared = EventPass(whole, EVENT_DRAW, 76, clearAsked);
   bool clearPending = clearAsked && !cleared;
-  if (g_GR_Version2) GR_Set3DMode(saved3D);
+  if (g_GRDevice.version2) GR_Set3DMode(saved3D);
 
-  if (appSurface) Surface_PushTarget(0, g_ApplicationSurface);
+  if (appSurface) Surface_PushTarget(0, g_Surfaces.applicationSurface);
   UpdateViews();
 
   if (g_stage.haveRoom && g_stage.room.viewsEnabled) {
@@ -283,7 +284,7 @@ void DrawRoom() {
         GR_SetViewport(int(float(v.portX) * scaleX), int(float(v.portY) * scaleY), int(float(v.portW) * scaleX),
                        int(float(v.portH) * scaleY));
       }
-      if (g_GR_Version2) {
+      if (g_GRDevice.version2) {
         if (CCamera* c = g_CM.SetActiveCamera(v.camera)) {
           c->RunBeginScript();
           c->Apply();
@@ -295,7 +296,7 @@ void DrawRoom() {
       if (pushed) Surface_PopTarget();
       R.portScaleX = scaleX;
       R.portScaleY = scaleY;
-      if (g_GR_Version2) {
+      if (g_GRDevice.version2) {
         if (CCamera* c = g_CM.GetActiveCamera()) c->RunEndScript();
         g_CM.active = nullptr;
       }
@@ -329,12 +330,12 @@ void DrawRoom() {
 
   R.portScaleX = savedScaleX;
   R.portScaleY = savedScaleY;
-  if (g_GR_Version2) GR_SetDepth(0);
+  if (g_GRDevice.version2) GR_SetDepth(0);
   if (R.drawAutomatically && appSurface) DrawApplicationSurface();
 
   saved3D = saved3DPost;
   GR_Set3DMode(false);
-  if (!g_GR_Version2) GR_SetDepth(0);
+  if (!g_GRDevice.version2) GR_SetDepth(0);
   R.inGUI = true;
   Render_BeginGUI();
   EventPass(R.visible, EVENT_DRAW, 74);
@@ -374,7 +375,7 @@ void Render_UpdateScreenSize() {
   if (w != g_Render.createdWidth || h != g_Render.createdHeight) {
     GR_SetScreenSize(w, h);
     // The application surface takes the new drawing size at the next draw.
-    if (Surface_Exists(g_ApplicationSurface)) {
+    if (Surface_Exists(g_Surfaces.applicationSurface)) {
       g_Render.pendingResize = true;
       g_Render.pendingWidth = g_GRFrame.drawWidth;
       g_Render.pendingHeight = g_GRFrame.drawHeight;
@@ -388,10 +389,10 @@ void Render_UpdateScreenSize() {
 void Render_BuildGUIView(float view[16], float inverse[16], float* sx, float* sy, float* ox, float* oy) {
   const RenderState& R = g_Render;
   const float W = float(WindowWidth()), H = float(WindowHeight());
-  const bool haveApp = Surface_Exists(g_ApplicationSurface);
+  const bool haveApp = Surface_Exists(g_Surfaces.applicationSurface);
   float gw = float(R.guiWidth), gh = float(R.guiHeight);
-  if (R.guiWidth == -1) gw = haveApp ? float(Surface_GetWidth(g_ApplicationSurface)) : W;
-  if (R.guiHeight == -1) gh = haveApp ? float(Surface_GetHeight(g_ApplicationSurface)) : H;
+  if (R.guiWidth == -1) gw = haveApp ? float(Surface_GetWidth(g_Surfaces.applicationSurface)) : W;
+  if (R.guiHeight == -1) gh = haveApp ? float(Surface_GetHeight(g_Surfaces.applicationSurface)) : H;
   if (R.guiMaximise) {
     *ox = -std::floor(W * 0.5f) + (R.guiOffsetX != 2147483648.0f ? R.guiOffsetX : 0.0f);
     *oy = -std::floor(H * 0.5f) + (R.guiOffsetY != 2147483648.0f ? R.guiOffsetY : 0.0f);

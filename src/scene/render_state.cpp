@@ -14,9 +14,9 @@ void AppSurface_GetWindowArea(float* left, float* top, float* width, float* heig
   *top = 0;
   *width = W;
   *height = H;
-  const int32_t sw = Surface_GetWidth(g_ApplicationSurface), sh = Surface_GetHeight(g_ApplicationSurface);
+  const int32_t sw = Surface_GetWidth(g_Surfaces.applicationSurface), sh = Surface_GetHeight(g_Surfaces.applicationSurface);
   // Keep aspect: the header's information flag 0x10, or switched on by the game.
-  const bool keepAspect = g_Render.keepAspect || (g_GR_CreationFlags & 0x10u) != 0;
+  const bool keepAspect = g_Render.keepAspect || (g_GRDevice.creationFlags & 0x10u) != 0;
   if (!keepAspect || sw <= 0 || sh <= 0) return;
   const float fitted = W * float(sh) / float(sw);
   if (H > fitted) {

@@ -47,8 +47,8 @@ WindowFrame Frame() {
 // The window point in application-surface pixels of the view ports.
 void PortPoint(const WindowFrame& f, int32_t wx, int32_t wy, float* px, float* py) {
   const float spanW = f.clientW - 2 * f.ox, spanH = f.clientH - 2 * f.oy;
-  const float appW = g_ApplicationWidth > 0 ? float(g_ApplicationWidth) : spanW;
-  const float appH = g_ApplicationHeight > 0 ? float(g_ApplicationHeight) : spanH;
+  const float appW = g_Surfaces.applicationWidth > 0 ? float(g_Surfaces.applicationWidth) : spanW;
+  const float appH = g_Surfaces.applicationHeight > 0 ? float(g_Surfaces.applicationHeight) : spanH;
   const float sx = g_Render.portScaleX, sy = g_Render.portScaleY;
   // A window or scale of no size leaves the point unscaled rather than dividing by zero.
   *px = spanW > 0 && sx != 0 ? std::trunc(appW / spanW / sx * (float(wx) - f.ox)) : float(wx) - f.ox;
@@ -63,7 +63,7 @@ bool MapInView(const DrawnView& d, const WindowFrame& f, int32_t wx, int32_t wy,
   PortPoint(f, wx, wy, &px, &py);
   px -= std::trunc(d.portX);
   py -= std::trunc(d.portY);
-  if (g_GR_Version2) {
+  if (g_GRDevice.version2) {
     CCamera* camera = g_CM.GetCamera(d.camera);
     if (!camera) {
       *rx = int32_t(px);
@@ -93,7 +93,7 @@ bool MapInView(const DrawnView& d, const WindowFrame& f, int32_t wx, int32_t wy,
 // Whether the view shows the window point: its port holds it (version-2 games), or its
 // room rectangle holds the mapped point.
 bool Contains(const DrawnView& d, const WindowFrame& f, int32_t wx, int32_t wy, int32_t rx, int32_t ry) {
-  if (g_GR_Version2) {
+  if (g_GRDevice.version2) {
     float px, py;
     PortPoint(f, wx, wy, &px, &py);
     return px >= d.portX && px < d.portX + d.portW && py >= d.portY && py < d.portY + d.portH;
@@ -179,7 +179,7 @@ void View_RoomToPortInView(int32_t view, float x, float y, int32_t* px, int32_t*
   if (view < 0 || view >= VIEW_DRAWN_RECORDS) return;
   const DrawnView& d = g_drawn[view];
   if (!d.inUse || d.viewW == 0 || d.viewH == 0) return;
-  if (g_GR_Version2) {
+  if (g_GRDevice.version2) {
     CCamera* camera = g_CM.GetCamera(d.camera);
     if (!camera) return;
     if (camera->NeedsRebuild()) camera->Rebuild();

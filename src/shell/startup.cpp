@@ -171,7 +171,7 @@ int UnflattenFiles(const std::string& dir) {
 void Game_SetGlobalDefaults() {
   GameGlobals_Defaults();
   // No application surface yet; it is drawn automatically, and no resize waits.
-  g_ApplicationSurface = SURFACE_NONE;
+  g_Surfaces.applicationSurface = SURFACE_NONE;
   g_Render.drawAutomatically = true;
   g_Render.pendingResize = false;
   g_Render.pendingWidth = g_Render.pendingHeight = -1;

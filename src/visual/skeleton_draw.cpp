@@ -90,7 +90,7 @@ void ChooseAnimationAndSkin(CSkeletonInstance* s, const char* animation, const c
 void CSkeletonSprite::RenderSkeleton(skel::Skeleton* skeleton, uint32_t colour, float alpha) {
   if (!skeleton) return;
   uint32_t saved[4] = {};
-  const bool blendModes = g_SkeletonBlendModes;
+  const bool blendModes = g_DrawSwitches.skeletonBlendModes;
   if (blendModes) {
     saved[0] = GR_State_GetRenderState(RS_SRCBLEND);
     saved[1] = GR_State_GetRenderState(RS_DESTBLEND);

@@ -78,7 +78,7 @@ void CSprite::SpriteDraw(float subimage, float x, float y, float xscale, float y
     return;
   }
   if (kind == SPRITE_VECTOR && frameCount > 0) {
-    if (!GR_Is3DMode() && !g_GR_CullDisable) {
+    if (!GR_Is3DMode() && !g_GRFrame.cullDisable) {
       const float t = std::max(std::fabs(float(cullRadius) * xscale), std::fabs(float(cullRadius) * yscale));
       if (!MeetsCullRect(x, y, t) && !PerspectiveCamera()) return;
     }
@@ -87,7 +87,7 @@ void CSprite::SpriteDraw(float subimage, float x, float y, float xscale, float y
     return;
   }
   if (frameCount <= 0 || kind != SPRITE_BITMAP) return;
-  if (!GR_Is3DMode() && !g_GR_CullDisable) {
+  if (!GR_Is3DMode() && !g_GRFrame.cullDisable) {
     const float t = std::max(std::fabs(float(cullRadius) * xscale), std::fabs(float(cullRadius) * yscale));
     if (!MeetsCullRect(x, y, t) && !PerspectiveCamera()) return;
   }
@@ -102,7 +102,7 @@ void CSprite::SpriteDrawSimple(int subimage, float x, float y) {
     return;
   }
   if (frameCount <= 0 || kind != SPRITE_BITMAP) return;
-  if (!g_GR_CullDisable && !MeetsCullRect(x, y, float(cullRadius)) && !PerspectiveCamera()) return;
+  if (!g_GRFrame.cullDisable && !MeetsCullRect(x, y, float(cullRadius)) && !PerspectiveCamera()) return;
   const int f = FrameIndex(subimage);
   const float px = x - float(xOrigin), py = y - float(yOrigin);
   const bool ok = HasPageEntries() ? GR_TPE_DrawSimple(EntryOf(this, f), px, py)
@@ -158,7 +158,7 @@ void CSprite::DrawGeneral(int subimage, float left, float top, float w, float h,
                           float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
   if (frameCount <= 0 || kind != SPRITE_BITMAP) return;
   const float rad = angle * kSpriteDegToRad;
-  if (!g_GR_CullDisable) {
+  if (!g_GRFrame.cullDisable) {
     // The part turns about (x, y): test a circle around its turned centre.
     const float m = std::max(xscale, yscale);
     const float r = std::sqrt(w * w + h * h) * m * 0.5f;

@@ -316,7 +316,8 @@ void CSprite::DrawVector(int frame, float xo, float yo, float x, float y, float 
   std::vector<const VectorObject*> masks;
   auto drawObject = [&](const VectorObject& o, bool fringes) {
     if (!o.shown) return;
-    ShapeDraw s{this, data, Compose(sprite, FromStored(o.matrix)), drawColour, {}, fringes, g_VectorAALevel};
+    ShapeDraw s{this, data, Compose(sprite, FromStored(o.matrix)), drawColour, {}, fringes,
+                g_DrawSwitches.vectorAALevel};
     std::copy(o.multiply, o.multiply + 4, s.colour.multiply);
     std::copy(o.add, o.add + 4, s.colour.add);
     DrawItem(s, data->items[size_t(o.item)]);
@@ -340,7 +341,7 @@ void CSprite::DrawVector(int frame, float xo, float yo, float x, float y, float 
       StencilTest(masks.size());
       continue;
     }
-    drawObject(o, g_VectorAAEnabled);
+    drawObject(o, g_DrawSwitches.vectorAA);
   }
   popMasksBelow(INT32_MAX);
   saved.Restore();
@@ -369,7 +370,7 @@ void CSprite::DrawShape(int32_t shape, float x, float y, float xscale, float ysc
     if (item.id != shape || item.type != 1) continue;
     const uint32_t a = uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
     ShapeDraw s{this, data, SpriteTransform(0, 0, x, y, xscale, yscale, angle), (colour & 0xFFFFFF) | (a << 24), {},
-                g_VectorAAEnabled, g_VectorAALevel};
+                g_DrawSwitches.vectorAA, g_DrawSwitches.vectorAALevel};
     DrawItem(s, item);
     return;
   }

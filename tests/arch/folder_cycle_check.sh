@@ -25,26 +25,6 @@ src/gamedata/game_data src/gamedata/script
 src/gamedata/script src/gamedata/code
 # files: the buffer's file load and save.
 src/files/loadsave src/files/buffer
-# gfx: the service table's default rows name the debug overlay; the overlay's audio
-# panels measure with its text; the texture pages' chunk set-up registers the embedded
-# images' and texture groups' readers; the texture table forgets the surfaces; the
-# texture pages and the texture table call each other; the device shadow asks which
-# stages hold a texture; a texture change flushes the batch; texture debug messages name
-# the group; the batch reads the frame's viewport and the current shader; a frame ends
-# with the device's present; the device shaders read the current game shader.
-src/gfx/gfx_services src/gfx/debug_overlay
-src/gfx/debug_overlay_audio src/gfx/debug_overlay
-src/gfx/tpage src/gfx/embedded_image
-src/gfx/tpage src/gfx/texture_group
-src/gfx/texture src/gfx/surface
-src/gfx/tpage src/gfx/texture
-src/gfx/gr_shadow src/gfx/gr_targets
-src/gfx/gr_targets src/gfx/gr_batch
-src/gfx/gr_targets src/gfx/texture_group
-src/gfx/gr_batch src/gfx/gr_frame
-src/gfx/gr_batch src/gfx/shader
-src/gfx/gr_frame src/gfx/gr_device
-src/gfx/shader_device src/gfx/shader
 # draw: the vertex format table and the vertex buffers that use it.
 src/draw/vertex_format src/draw/vertex_buffer
 # scriptobj: the collector and the script objects.

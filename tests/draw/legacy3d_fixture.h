@@ -42,7 +42,7 @@ protected:
   void SetUp() override {
     DrawCaptureTest::SetUp();
     EnsureLegacy3D();
-    g_GR_Version2 = false;
+    g_GRDevice.version2 = false;
     GR_Transform_Reset();
     GR_State_SetRepeat(false);
     GR_Draw_SetColour(0x0000ff);

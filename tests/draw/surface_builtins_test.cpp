@@ -23,7 +23,7 @@ protected:
   void TearDown() override {
     while (Surface_StackDepth() > 0) Surface_PopTarget();
     Surface_FreeAll();
-    g_SurfaceDepthEnabled = true;
+    g_Surfaces.depthEnabled = true;
     GrDeviceTest::TearDown();
   }
   // A new surface cleared to `colour` (0xBBGGRR) with `alpha`.
@@ -188,7 +188,7 @@ TEST_F(SurfaceBuiltins, DepthFlagAndTextureSettings) {
   RValue r = Call("surface_depth_disable", {1});
   RValue_Free(&r);
   EXPECT_EQ(1.0, CallReal("surface_get_depth_disable", {}));
-  EXPECT_FALSE(g_SurfaceDepthEnabled);
+  EXPECT_FALSE(g_Surfaces.depthEnabled);
 
   RValue uvs = Call("texture_get_uvs", {-1});
   ASSERT_EQ(uvs.Kind(), VALUE_ARRAY);

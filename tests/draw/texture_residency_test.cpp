@@ -151,8 +151,8 @@ TEST_F(ResourceTextures, GroupListsAndTheDebugLevel) {
   EXPECT_EQ(RValue_ArrayLength(&none), 0);
   RValue_Free(&none);
   EXPECT_EQ(CallReal("texture_debug_messages", {Num(2)}), -1);
-  EXPECT_EQ(g_TextureDebugMessages, 2);
-  g_TextureDebugMessages = 0;
+  EXPECT_EQ(g_GRTextures.debugMessages, 2);
+  g_GRTextures.debugMessages = 0;
 }
 
 }  // namespace

@@ -141,13 +141,13 @@ TEST_F(RoomOptionsTest, EmptyOrOversizedLanguageTables) {
 
 TEST_F(RoomOptionsTest, GameGlobalDefaults) {
   g_GameGlobals.score = 5;
-  g_ApplicationSurface = 3;
+  g_Surfaces.applicationSurface = 3;
   g_Render.drawAutomatically = false;
   g_Render.pendingResize = true;
   g_Render.pendingWidth = 800;
   Game_SetGlobalDefaults();
   // The application surface starts over: none, drawn automatically, no resize waiting.
-  EXPECT_EQ(SURFACE_NONE, g_ApplicationSurface);
+  EXPECT_EQ(SURFACE_NONE, g_Surfaces.applicationSurface);
   EXPECT_TRUE(g_Render.drawAutomatically);
   EXPECT_FALSE(g_Render.pendingResize);
   EXPECT_EQ(-1, g_Render.pendingWidth);

@@ -17,10 +17,10 @@ constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u
 TEST_F(GrDeviceTest, WindowAndDeviceComeUpWithTheScreenTextureAsTarget) {
   EXPECT_TRUE(win::IsWindow(g_MainWindow.handle));
   EXPECT_TRUE(g_GRDisplay.deviceReady);
-  ASSERT_NE(g_ScreenTexture, nullptr);
-  EXPECT_EQ(g_ScreenTexture->width, 64);
-  EXPECT_EQ(g_ScreenTexture->height, 48);
-  EXPECT_EQ(GR_D3D_GetRenderTarget(0), g_ScreenTexture);
+  ASSERT_NE(g_GRTextures.screen, nullptr);
+  EXPECT_EQ(g_GRTextures.screen->width, 64);
+  EXPECT_EQ(g_GRTextures.screen->height, 48);
+  EXPECT_EQ(GR_D3D_GetRenderTarget(0), g_GRTextures.screen);
   int w = 0, h = 0;
   GR_GetScreenSize(&w, &h);
   EXPECT_EQ(w, 64);
@@ -32,7 +32,7 @@ TEST_F(GrDeviceTest, ClearToAColourReadsBackThatColour) {
   GR_Clear(0x80FF8040u, 1.0f, 0, 7);
   EXPECT_EQ(ScreenPixel(0, 0), 0x80FF8040u);
   EXPECT_EQ(ScreenPixel(63, 47), 0x80FF8040u);
-  EXPECT_EQ(g_GR_LastClearColour, 0x80FF8040u);
+  EXPECT_EQ(g_GRFrame.lastClearColour, 0x80FF8040u);
 }
 
 // A smaller viewport clears through a quad: only the viewport, in the same colour.
@@ -73,7 +73,7 @@ TEST_F(GrCaptureTest, TheFramePresentsTheScreenTexture) {
   const gpu::CapturedDraw& blit = log()->draws.back();
   EXPECT_EQ(blit.topology, gpu::Topology::TriangleStrip);
   EXPECT_EQ(blit.vertexCount, 4u);
-  EXPECT_EQ(blit.texture, g_ScreenTexture->tex);
+  EXPECT_EQ(blit.texture, g_GRTextures.screen->tex);
   EXPECT_FALSE(g_GRDisplay.showWindowPending);
   if (Real()) {
     // The back buffer holds the frame: its pixels are the screen texture's.

@@ -76,7 +76,7 @@ protected:
     GrDeviceTest::SetUp();
     ResetGame();
     g_draws.clear();
-    g_GR_Version2 = true;
+    g_GRDevice.version2 = true;
     Render_Reset();
     Surface_ResetAll();
     g_CM.FreeAll();
@@ -95,7 +95,7 @@ protected:
     Render_Reset();
     g_CM.FreeAll();
     g_CM.defaultCameraId = -1;
-    g_GR_Version2 = false;
+    g_GRDevice.version2 = false;
     ResetGame();
     Room_SetCurrent(nullptr, -1);
     delete room_;
@@ -173,7 +173,7 @@ TEST_F(DrawPassTest, TwoViewsThroughTheApplicationSurfaceThenTheGui) {
   DrawRoom();
   GR_Batch_Flush();
 
-  EXPECT_EQ(32, Surface_GetWidth(g_ApplicationSurface));
+  EXPECT_EQ(32, Surface_GetWidth(g_Surfaces.applicationSurface));
   EXPECT_EQ(0, Surface_StackDepth());
   // Each view draws every instance with view_current set to it; the GUI comes once, last.
   ASSERT_EQ(5u, g_draws.size());
@@ -304,7 +304,7 @@ TEST_F(DrawPassTest, ClearDisplayHappensOnceBeforeTheFirstPreDraw) {
 
 TEST_F(DrawPassTest, LegacyViewFollowsItsInstance) {
   if (!Real()) GTEST_SKIP() << "no drawing device";
-  g_GR_Version2 = false;
+  g_GRDevice.version2 = false;
   const int red = Object("o_red", EVENT_DRAW, 0, DrawRed);
   Load();
   CInstance* target = Room_AddInstance(100, 50, red);
@@ -343,7 +343,7 @@ TEST_F(DrawPassTest, ACameraViewOnANon2DCameraIsWhatThePassDrawsThrough) {
   GR_SetView2D(0, 0, 640, 480, 0);  // something else on the device beforehand
   Render_SetDefaultCameraView(0, 0, 64, 48, 0);
   EXPECT_TRUE(camera->Is2D());
-  EXPECT_EQ(0, std::memcmp(g_Matrices[MATRIX_VIEW].m, camera->view.m, sizeof camera->view.m));
+  EXPECT_EQ(0, std::memcmp(g_GRFrame.matrices[MATRIX_VIEW].m, camera->view.m, sizeof camera->view.m));
   const float* v2 = g_GRFrame.view2D;
   EXPECT_EQ((std::vector<float>{0, 0, 64, 48, 0}), std::vector<float>(v2, v2 + 5));
   if (!Real()) return;
@@ -363,14 +363,14 @@ TEST_F(DrawPassTest, RoomStartSizesTheApplicationSurfaceFromThePorts) {
   room_->views[1] = View(100, 0, 16, Camera(100, 0));
   Render_UpdateScreenSize();
   DrawRoom();
-  EXPECT_EQ(32, Surface_GetWidth(g_ApplicationSurface));
-  EXPECT_EQ(24, Surface_GetHeight(g_ApplicationSurface));
+  EXPECT_EQ(32, Surface_GetWidth(g_Surfaces.applicationSurface));
+  EXPECT_EQ(24, Surface_GetHeight(g_Surfaces.applicationSurface));
   // A room without views uses its own size, capped by the window.
   room_->viewsEnabled = false;
   Render_UpdateScreenSize();
   DrawRoom();
-  EXPECT_EQ(64, Surface_GetWidth(g_ApplicationSurface));
-  EXPECT_EQ(48, Surface_GetHeight(g_ApplicationSurface));
+  EXPECT_EQ(64, Surface_GetWidth(g_Surfaces.applicationSurface));
+  EXPECT_EQ(48, Surface_GetHeight(g_Surfaces.applicationSurface));
 }
 
 // The mouse arrives as a window position; the room position maps it through the view the
@@ -388,7 +388,7 @@ TEST_F(DrawPassTest, MouseInAViewScaledTwiceIsTheRoomPosition) {
   g_Render.requestedWidth = 64;
   g_Render.requestedHeight = 48;
   for (bool version2 : {true, false}) {
-    g_GR_Version2 = version2;
+    g_GRDevice.version2 = version2;
     CameraViewEntry e;
     e.viewX = 100; e.viewY = 40; e.viewW = 32; e.viewH = 24;
     CView v = View(100, 40, 0, version2 ? g_CM.CreateFromViewEntry(e)->id : -1);
@@ -428,7 +428,7 @@ TEST_F(DrawPassTest, AViewScaledTwiceMapsTheMouseToTheGuiAndRoomPointsBackToTheP
   g_Render.guiHeight = 24;
   for (bool version2 : {true, false}) {
     SCOPED_TRACE(version2 ? "version 2" : "legacy");
-    g_GR_Version2 = version2;
+    g_GRDevice.version2 = version2;
     CameraViewEntry e;
     e.viewX = 100; e.viewY = 40; e.viewW = 32; e.viewH = 24;
     CView v = View(100, 40, 0, version2 ? g_CM.CreateFromViewEntry(e)->id : -1);
@@ -485,7 +485,7 @@ TEST_F(DrawPassTest, TheViewMouseBuiltinsMapThroughTheViewsTheLastFrameDrew) {
   };
   for (bool version2 : {true, false}) {
     SCOPED_TRACE(version2 ? "version 2" : "legacy");
-    g_GR_Version2 = version2;
+    g_GRDevice.version2 = version2;
     room_->viewsEnabled = true;
     room_->views[0] = View(0, 0, 0, version2 ? Camera(0, 0) : -1);
     room_->views[1] = View(100, 0, 16, version2 ? Camera(100, 0) : -1);

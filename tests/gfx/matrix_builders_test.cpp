@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "gfx/gr_frame_state.h"
 #include "gfx/matrix.h"
 
 namespace {
@@ -160,21 +161,21 @@ TEST(MatrixMultiply, RotationThenScaleComposesInThatOrder) {
 }
 
 TEST(MatrixSlots, DerivedSlotsFollowWorldViewProjection) {
-  Matrix_ResetSlots();
-  ExpectExactly(g_Matrices[MATRIX_WORLD_VIEW_PROJECTION], kIdentity, "start");
-  Matrix_SetTranslation(&g_Matrices[MATRIX_WORLD], 1, 2, 3);
-  Matrix_BuildScaling(&g_Matrices[MATRIX_VIEW], 2, 2, 2);
-  Matrix_BuildOrtho(&g_Matrices[MATRIX_PROJECTION], 4, 4, 0, 1);
-  Matrix_UpdateDerived();
+  Matrix_ResetSlots(g_GRFrame.matrices);
+  ExpectExactly(g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION], kIdentity, "start");
+  Matrix_SetTranslation(&g_GRFrame.matrices[MATRIX_WORLD], 1, 2, 3);
+  Matrix_BuildScaling(&g_GRFrame.matrices[MATRIX_VIEW], 2, 2, 2);
+  Matrix_BuildOrtho(&g_GRFrame.matrices[MATRIX_PROJECTION], 4, 4, 0, 1);
+  Matrix_UpdateDerived(g_GRFrame.matrices);
   Matrix wv, wvp;
-  Matrix_Multiply(&wv, &g_Matrices[MATRIX_WORLD], &g_Matrices[MATRIX_VIEW]);
-  Matrix_Multiply(&wvp, &wv, &g_Matrices[MATRIX_PROJECTION]);
-  ExpectExactly(g_Matrices[MATRIX_WORLD_VIEW], wv, "world-view");
-  ExpectExactly(g_Matrices[MATRIX_WORLD_VIEW_PROJECTION], wvp, "world-view-projection");
-  Vec3f p = Matrix_TransformPoint(g_Matrices[MATRIX_WORLD_VIEW], {0, 0, 0});
+  Matrix_Multiply(&wv, &g_GRFrame.matrices[MATRIX_WORLD], &g_GRFrame.matrices[MATRIX_VIEW]);
+  Matrix_Multiply(&wvp, &wv, &g_GRFrame.matrices[MATRIX_PROJECTION]);
+  ExpectExactly(g_GRFrame.matrices[MATRIX_WORLD_VIEW], wv, "world-view");
+  ExpectExactly(g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION], wvp, "world-view-projection");
+  Vec3f p = Matrix_TransformPoint(g_GRFrame.matrices[MATRIX_WORLD_VIEW], {0, 0, 0});
   EXPECT_EQ(p.x, 2.0f);  // translated, then scaled
   EXPECT_EQ(p.z, 6.0f);
-  Matrix_ResetSlots();
+  Matrix_ResetSlots(g_GRFrame.matrices);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ protected:
   void TearDown() override {
     GR_Set3DMode(false);
     GR_Transform_Reset();
-    g_GR_Version2 = false;
+    g_GRDevice.version2 = false;
     GrDeviceTest::TearDown();
   }
   static Matrix World() {
@@ -100,7 +100,7 @@ TEST_F(MatrixTransformTest, DepthIsClampedOnlyIn3DOrVersion2Games) {
   GR_SetDepth(-123.5f);
   EXPECT_EQ(GR_GetDepth(), -123.5f);
   GR_Set3DMode(false);
-  g_GR_Version2 = true;
+  g_GRDevice.version2 = true;
   GR_SetDepth(-20000);
   EXPECT_EQ(GR_GetDepth(), -16000.0f);
 }
@@ -121,7 +121,7 @@ TEST_F(MatrixTransformTest, StartingThreeDTwiceFlushesOnceAndSwitchesTheDepthTes
 
 TEST_F(MatrixTransformTest, OrthoSetUpCentresTheViewAndDisablesCulling) {
   GR_SetProjectionOrtho(100, 50, 200, 100, 0);
-  EXPECT_EQ(g_GR_CullDisable, 1);
+  EXPECT_EQ(g_GRFrame.cullDisable, 1);
   Matrix view, proj;
   GR_GetMatrix(MATRIX_VIEW, &view);
   GR_GetMatrix(MATRIX_PROJECTION, &proj);
@@ -131,7 +131,7 @@ TEST_F(MatrixTransformTest, OrthoSetUpCentresTheViewAndDisablesCulling) {
   EXPECT_EQ(proj.m[0], 2.0f / 200);
   EXPECT_EQ(proj.m[5], 2.0f / -100);
   GR_SetProjectionPerspective(0, 0, 640, 480, 0);
-  EXPECT_EQ(g_GR_CullDisable, 0);
+  EXPECT_EQ(g_GRFrame.cullDisable, 0);
   GR_GetMatrix(MATRIX_PROJECTION, &proj);
   EXPECT_EQ(proj.m[0], 2.0f);
   EXPECT_EQ(proj.m[11], 1.0f);

@@ -196,7 +196,7 @@ TEST_F(SurfaceTest, TargetChangesKeepAVersion2GamesCameraThroughItsRows) {
   CameraRows::Install();
   const GfxServices saved = Gfx_GetServices();
   const int32_t id = Surface_Create(16, 8, -1);
-  g_GR_Version2 = true;
+  g_GRDevice.version2 = true;
   // A camera: the target points it at the surface, the reset gives it its view back.
   CameraRows::haveCamera = true;
   ASSERT_TRUE(Surface_PushTarget(0, id));
@@ -220,7 +220,7 @@ TEST_F(SurfaceTest, TargetChangesKeepAVersion2GamesCameraThroughItsRows) {
   EXPECT_EQ(10.0f, g_GRFrame.view2D[0]);
   EXPECT_EQ(64.0f, g_GRFrame.view2D[2]);
   // Older games have no cameras to ask.
-  g_GR_Version2 = false;
+  g_GRDevice.version2 = false;
   CameraRows::haveCamera = true;
   const size_t pointedBefore = CameraRows::pointed.size();
   ASSERT_TRUE(Surface_PushTarget(0, id));
@@ -233,9 +233,9 @@ TEST_F(SurfaceTest, TargetChangesKeepAVersion2GamesCameraThroughItsRows) {
 
 TEST_F(SurfaceTest, ApplicationSurfaceKeepsItsSize) {
   const int32_t id = Surface_Create(32, 24, -1);
-  g_ApplicationSurface = id;
-  g_ApplicationWidth = 32;
-  g_ApplicationHeight = 24;
+  g_Surfaces.applicationSurface = id;
+  g_Surfaces.applicationWidth = 32;
+  g_Surfaces.applicationHeight = 24;
   EXPECT_FALSE(Surface_Free(id, false));   // only with force
   EXPECT_TRUE(Surface_ReleaseTexture(id));
   EXPECT_EQ(1, Surface_GetWidth(id));
@@ -243,7 +243,7 @@ TEST_F(SurfaceTest, ApplicationSurfaceKeepsItsSize) {
   EXPECT_EQ(id, Surface_Create(20, 10, id));
   EXPECT_EQ(20, Surface_GetWidth(id));
   Surface_FreeAll();
-  EXPECT_EQ(SURFACE_NONE, g_ApplicationSurface);
+  EXPECT_EQ(SURFACE_NONE, g_Surfaces.applicationSurface);
   EXPECT_FALSE(Surface_Exists(id));
 }
 

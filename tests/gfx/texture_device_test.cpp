@@ -60,15 +60,15 @@ TEST_F(GrDeviceTest, PixelTexturesArePaddedToAPowerOfTwoRepeatingTheEdges) {
 }
 
 TEST_F(GrDeviceTest, TheMaximumSizeFollowsTheFeatureLevel) {
-  const int saved = g_GR_FeatureLevel;
-  g_GR_FeatureLevel = GR_FEATURE_LEVEL_9_3;
+  const int saved = g_GRDevice.featureLevel;
+  g_GRDevice.featureLevel = GR_FEATURE_LEVEL_9_3;
   GR_D3D_SetMaxTextureSize();
   EXPECT_EQ(GR_D3D_GetMaxTextureSize(), 4096);
   D3DTexture* t = GR_D3D_CreateTexture(5000, 10, 1, 0, 6);
   EXPECT_EQ(t->width, 4096);
   EXPECT_EQ(t->height, 16);
   GR_D3D_FreeTexture(t);
-  g_GR_FeatureLevel = saved;
+  g_GRDevice.featureLevel = saved;
   GR_D3D_SetMaxTextureSize();
 }
 

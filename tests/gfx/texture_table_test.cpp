@@ -141,12 +141,12 @@ TEST_F(TextureTableTest, FlushingAllSparesTheExemptUnlessForced) {
   const int id = Make(4, 4);
   D3DTexture* t = GR_Texture_GetD3D(id);
   GR_D3D_EnsureResident(t);
-  GR_D3D_EnsureResident(g_ScreenTexture);
+  GR_D3D_EnsureResident(g_GRTextures.screen);
   if (!Real()) GTEST_SKIP() << "no OpenGL device";
   ASSERT_TRUE(t->tex);
   GR_Texture_FlushAll(false);
   EXPECT_FALSE(t->tex);
-  EXPECT_TRUE(g_ScreenTexture->tex);   // created exempt from flushing
+  EXPECT_TRUE(g_GRTextures.screen->tex);   // created exempt from flushing
   GR_D3D_SetTexture(0, t);             // used again: made again
   EXPECT_TRUE(t->tex);
   GR_D3D_SetTexture(0, nullptr);

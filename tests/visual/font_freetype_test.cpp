@@ -100,8 +100,8 @@ TEST_F(FontFileTest, CachePageFollowsTheTextureTheDeviceMade) {
       {600, 12, 512},     // halved to 300 for a small font, made 512 wide
       {4096, 120, 2048},  // kept whole for a large font, capped by the device
   };
-  const int savedRequest = g_FontTexturePageSize, savedLevel = g_GR_FeatureLevel;
-  g_GR_FeatureLevel = 0x9100;
+  const int savedRequest = g_FontTexturePageSize, savedLevel = g_GRDevice.featureLevel;
+  g_GRDevice.featureLevel = 0x9100;
   GR_D3D_SetMaxTextureSize();
   ASSERT_EQ(2048, GR_D3D_GetMaxTextureSize());
   for (const Case& c : cases) {
@@ -126,7 +126,7 @@ TEST_F(FontFileTest, CachePageFollowsTheTextureTheDeviceMade) {
     EXPECT_GT(covered, 4);
   }
   g_FontTexturePageSize = savedRequest;
-  g_GR_FeatureLevel = savedLevel;
+  g_GRDevice.featureLevel = savedLevel;
   GR_D3D_SetMaxTextureSize();
 }
 

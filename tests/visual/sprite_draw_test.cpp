@@ -214,9 +214,9 @@ TEST_F(SpriteCulling, OffViewSpritesSubmitNothing) {
   s->DrawPart(0, 0, 0, 2, 2, 1000, 1000, 1, 1, 0xFFFFFF, 1);
   EXPECT_EQ(DrawCount(), 1u);
   // Nor does anything while the culling switch is on.
-  g_GR_CullDisable = 1;
+  g_GRFrame.cullDisable = 1;
   s->SpriteDraw(0, 1000, 10, 1, 1, 0, 0xFFFFFF, 1);
-  g_GR_CullDisable = 0;
+  g_GRFrame.cullDisable = 0;
   EXPECT_EQ(DrawCount(), 1u);
 }
 
