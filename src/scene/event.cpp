@@ -96,7 +96,7 @@ CEvent::~CEvent() { delete code; }
 bool CEvent::Load(const DataImage& image, uint32_t action) {
   int32_t codeIndex = -1;
   if (!image.Has(action, 36) || !image.I32(action + 32, &codeIndex)) return false;
-  if (codeIndex >= 0 && (g_NativeCode || Code_EntryCount() > 0)) code = new CCode(codeIndex, 0);
+  if (codeIndex >= 0 && (g_CodeRun.nativeCode || Code_EntryCount() > 0)) code = new CCode(codeIndex, 0);
   return true;
 }
 

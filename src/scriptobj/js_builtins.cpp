@@ -497,7 +497,14 @@ void BuiltinMethod(RValue* result, const char* name) {
 }  // namespace
 
 void ScriptObjects_Install() {
-  GC_Install();
+  GCRuntime runtime{};
+  runtime.findDispose = [](VXObjectBase* o, RValue* fn) {
+    JS_GetProperty(o, fn, "dispose");
+    return JS_IsCallable(fn);
+  };
+  runtime.call = JS_Call;
+  runtime.clearGlobals = JS_ClearGlobals;
+  GC_Install(runtime);
   ScriptObjects c = g_ScriptObjects;
   c.isFunction = [](VXObjectBase* o) { return JS_IsFunction(o); };
   c.isCallable = [](const RValue* v) { return v->Kind() == VALUE_OBJECT && JS_IsFunction(v->obj); };

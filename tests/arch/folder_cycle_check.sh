@@ -15,16 +15,6 @@ set -uo pipefail
 # "<folder>/<from> <folder>/<to>" (nodes without extension). Remove a line with its edge.
 known_edges() {
   cat <<'EOF'
-# core: an instance's collision geometry and the instance record.
-src/core/instance src/core/instance_collision
-# gamedata: the game-data record and the code, script and chunk tables it loads.
-src/gamedata/game_data src/gamedata/code
-src/gamedata/game_data src/gamedata/code_chunks
-src/gamedata/game_data src/gamedata/game_data_internal
-src/gamedata/game_data src/gamedata/script
-src/gamedata/script src/gamedata/code
-# files: the buffer's file load and save.
-src/files/loadsave src/files/buffer
 # gfx: the service table's default rows name the debug overlay; the overlay's audio
 # panels measure with its text; the texture pages' chunk set-up registers the embedded
 # images' and texture groups' readers; the texture table forgets the surfaces; the
@@ -45,8 +35,6 @@ src/gfx/gr_batch src/gfx/gr_frame
 src/gfx/gr_batch src/gfx/shader
 src/gfx/gr_frame src/gfx/gr_device
 src/gfx/shader_device src/gfx/shader
-# draw: the vertex format table and the vertex buffers that use it.
-src/draw/vertex_format src/draw/vertex_buffer
 # scene: rooms, objects, events, cameras and the pending lists; the room's draw passes and
 # the view mapping of the mouse.
 src/scene/camera src/scene/room
@@ -56,8 +44,6 @@ src/scene/pending src/scene/room
 # input: the gesture stage and the input events; the platform builtin families.
 src/input/input_builtins src/input/platform_families
 src/input/input_events src/input/gesture
-# scriptobj: the collector and the script objects.
-src/scriptobj/gc src/scriptobj/js_object
 # shell: start-up, the run loop, the main loop and frame stages, the lower layers' calls
 # the shell lists.
 src/shell/command_line src/shell/run_loop
@@ -68,8 +54,6 @@ src/shell/run_loop src/shell/startup
 # platform: the window and GPU layers and their driver tables.
 src/platform/gpu src/platform/gpu_sys
 src/platform/window src/platform/window_sys
-# visual: the fonts and the visual service table.
-src/visual/visual_services src/visual/font
 EOF
 }
 
