@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "visual/visual_state.h"
+
 struct DataImage;
 struct Chunk;
 struct FT_FaceRec_;
@@ -138,10 +140,7 @@ public:
   std::vector<GlyphCache::Cell*> cellOfGlyph;  // FreeType fonts: parallel to glyphs
 };
 
-// The switch font_add_enable_aa sets; on at start.
-extern bool g_FontAntialias;
-// The glyph-cache page size (font_texture_page_size); 1024 at start.
-extern int g_FontTexturePageSize;
+// The font settings (antialiasing, glyph-cache page size) are fields of g_Visual.
 
 // ---- the font table ---------------------------------------------------------------------
 bool Font_Load(const DataImage& image, const Chunk& chunk);

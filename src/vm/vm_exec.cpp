@@ -504,7 +504,7 @@ void VM_Error(const char* fmt, ...) {
 void VM_ThrowError(const char* kind, const char* message) {
   JS_ThrowNamedError(kind, message);
   // Uncaught (the report was made, or only recorded in quiet mode): this code stops.
-  if (!g_JSHandlerActive && g_VM.current) {
+  if (!g_JSThrow.handlerActive && g_VM.current) {
     g_Error.errorFlag = true;
     VM_StopRun(g_VM.current);
   }
@@ -1386,20 +1386,20 @@ handled:
   // the run goes on where the context says. A throw or a stop always leaves this context
   // stopped or waiting to resume here (`attention`), so that is the one test.
   if (__builtin_expect(vm->attention, 0)) {
-    if (!g_JSHandlerActive && !vm->stopped) {
+    if (!g_JSThrow.handlerActive && !vm->stopped) {
       // Nothing waits here any more (the exception was dealt with elsewhere).
       vm->attention = false;
       d = vm->next;
       VM_NEXT();
     }
     sp = AfterThrowOrStop(vm, sp, d->at, depth);
-    if (!g_JSHandlerActive || vm != g_VM.handler.context) {
-      if (g_JSHandlerActive) return sp;  // passed over: this run ends
+    if (!g_JSThrow.handlerActive || vm != g_VM.handler.context) {
+      if (g_JSThrow.handlerActive) return sp;  // passed over: this run ends
       d = vm->next;
       VM_NEXT();
     }
     // The catch (or finally) code starts with the exception alone on its level's stack.
-    g_JSHandlerActive = false;
+    g_JSThrow.handlerActive = false;
     vm->attention = vm->stopped;
     sp = vm->frame - 16;
     RValue e;

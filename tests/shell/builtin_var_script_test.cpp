@@ -230,11 +230,11 @@ TEST_F(ScriptVarTest, ClockAndDisplayRows) {
   EXPECT_LE(V::Real(nullptr, "current_weekday"), 6);
   EXPECT_EQ(1.0, V::Real(nullptr, "webgl_enabled"));
   EXPECT_EQ(-17899859.0, V::Real(nullptr, "application_surface"));
-  const int saved = g_FontTexturePageSize;
+  const int saved = g_Visual.fontTexturePageSize;
   EXPECT_EQ(static_cast<double>(saved), V::Real(nullptr, "font_texture_page_size"));
   V::SetText(nullptr, "font_texture_page_size", "512");
   EXPECT_EQ(512.0, V::Real(nullptr, "font_texture_page_size"));
-  g_FontTexturePageSize = saved;
+  g_Visual.fontTexturePageSize = saved;
 }
 
 }  // namespace
