@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "datafile/writer.h"
+#include "gamedata/code_run.h"
 #include "gamedata/code_table.h"
 #include "shell/entry.h"
 #include "gamedata/game_data.h"
@@ -21,8 +22,8 @@ inline void UseNativeCode(const GameCodeRow* rows, int count) {
   table.functions = rows;
   table.variables = kNoVariables;
   table.stackTraceHead = &g_StackTraceHead;
-  g_NativeCode = true;
-  g_GameCodeTable = &table;
+  g_CodeRun.nativeCode = true;
+  g_CodeRun.gameCodeTable = &table;
 }
 
 // Loads the data file `w` holds as the runner loads a game, and prepares its objects.

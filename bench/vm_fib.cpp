@@ -135,7 +135,7 @@ Workload g_Work[] = {
 };
 
 bool Load() {
-  g_NativeCode = false;
+  g_CodeRun.nativeCode = false;
   datafile::DataFileWriter w;
   datafile::Assembler a = datafile::AssemblerFor(w);
   std::vector<uint8_t> fib, fibMain, loop;

@@ -63,7 +63,7 @@ done:
 CCode* g_ReadLoop = nullptr;
 
 bool LoadGame() {
-  g_NativeCode = false;
+  g_CodeRun.nativeCode = false;
   g_Error.headless = true;
   Shell_InstallServices();
   datafile::DataFileWriter w;

@@ -606,7 +606,7 @@ std::string Fill(std::string text, const char* key, int value) {
 }
 
 bool Load() {
-  g_NativeCode = false;
+  g_CodeRun.nativeCode = false;
   g_Error.headless = true;
   Shell_InstallServices();
   Variable_BuiltIn_Init();

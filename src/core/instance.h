@@ -130,6 +130,7 @@ public:
   bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
   bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
 
+  // The saved record (core/instance_record.cpp).
   void Serialise(IValueBuffer* buffer);
   bool Deserialise(IValueBuffer* buffer, bool addToObjectList);
 

@@ -64,10 +64,10 @@ void DrawSelf(CInstance* self) {
     Error_Report("Trying to draw non-existing sprite.", false);
     return;
   }
-  g_SpriteDrawingInstance = self;
+  g_Visual.spriteDrawingInstance = self;
   s->SpriteDraw(self->imageIndex, self->x, self->y, self->imageXScale, self->imageYScale, self->imageAngle,
                 self->imageBlend, self->imageAlpha);
-  g_SpriteDrawingInstance = nullptr;
+  g_Visual.spriteDrawingInstance = nullptr;
 }
 
 namespace {

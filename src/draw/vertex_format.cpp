@@ -9,7 +9,6 @@
 #include "core/builtins.h"
 #include "core/error.h"
 #include "core/rvalue.h"
-#include "draw/vertex_buffer.h"
 #include "gfx/gr_batch.h"
 
 namespace {
@@ -188,7 +187,6 @@ void VertexFormats_Free() {
   GR_Batch_Flush();
   for (VertexFormat* f : R.formats)
     if (f) GR_VertexFormat_FreeNative(f->id);
-  VertexBuffer_FreeDeviceBuffers();
 }
 
 void VertexFormatTable_Free() {

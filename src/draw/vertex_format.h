@@ -48,7 +48,8 @@ bool VertexFormat_Describe(int32_t id, GRVertexFormatInfo* out);
 
 // Registers the vertex_format_* builtins (the end of the "Shaders.." step).
 void InitVertexFormatFunctions();
-// Shutdown: the device side of every format and of the frozen vertex buffers.
+// Shutdown: the device side of every format (the frozen vertex buffers' device side goes
+// with VertexBuffer_FreeDeviceBuffers, right after).
 void VertexFormats_Free();
 // Shutdown: every format, the format under construction and the id counter (a new run of
 // the runner in the same process starts again from the first id).

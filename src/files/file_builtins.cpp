@@ -19,6 +19,7 @@
 #include "files/ini_file.h"
 #include "files/json.h"
 #include "files/loadsave.h"
+#include "files/open_files.h"
 #include "files/files_services.h"
 #include "platform/os.h"
 #include "platform/process.h"

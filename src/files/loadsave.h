@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-class IBuffer;
-
 // ---- folders ---------------------------------------------------------------------------
 // Set by the runner when the game data file is known: the bundle folder and
 // `working_directory` are its folder.
@@ -81,25 +79,3 @@ bool LoadSave_WriteFile(const char* name, const void* data, int size);
 bool LoadSave_DeleteFile(const char* name);
 bool Directory_Create(const char* path);
 bool Directory_CreateForFile(const char* path);
-
-// ---- open-file records -----------------------------------------------------------------
-// The whole file is held in a grow buffer; a writable record is written back whole when
-// it is closed. Mode letters by presence: t text, r read, w write, a append, + write.
-struct LoadSaveFile {
-  IBuffer* data = nullptr;
-  bool text = false;
-  char* name = nullptr;     // set only when writable
-  bool writeBack = false;
-};
-LoadSaveFile* LoadSave_FileOpen(const char* path, const char* mode);
-// Writes a writable record back and frees it. False when the write-back failed.
-bool LoadSave_FileClose(LoadSaveFile* file);
-int LoadSave_FileRead(void* dst, int size, int count, LoadSaveFile* file);
-int LoadSave_FileWrite(const void* src, int size, int count, LoadSaveFile* file);
-int LoadSave_FileWriteText(LoadSaveFile* file, const char* text);  // LF -> CR LF
-int LoadSave_FileReadChar(LoadSaveFile* file);                       // 0xFF at the end
-int LoadSave_FileReadReal(LoadSaveFile* file, double* out);
-int LoadSave_FileSeek(LoadSaveFile* file, int offset, int base);
-int LoadSave_FileTell(LoadSaveFile* file);
-bool LoadSave_FileEof(LoadSaveFile* file);
-bool LoadSave_FileEoln(LoadSaveFile* file);

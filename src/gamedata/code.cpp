@@ -9,28 +9,17 @@
 #include "core/error.h"
 #include "gamedata/code_chunks.h"
 #include "gamedata/code_table.h"
-#include "gamedata/game_data.h"
+#include "gamedata/game_data_state.h"
 #include "gamedata/gamedata_services.h"
-#include "gamedata/script.h"
-
-bool g_NativeCode = false;
-const GameCodeTable* g_GameCodeTable = nullptr;
-
-bool g_CodeExecution = true;
 
 namespace {
-
-CCode* g_CodeHead = nullptr;
-int g_CodeCount = 0;
-std::vector<CCode*> g_CodeTable;
-std::string g_PendingError;
 
 // The unit's line table and source text from the debug-symbol file: its DBGI and SCPT
 // tables hold, for each code index, the file offset of {u32 word count, the words} and of
 // the text (0: none). Anything leading outside the file is left out.
 void TakeDebugSymbols(CCode* unit) {
-  const GameDebugTables& t = GameData_DebugTables();
-  const DataImage& image = GameData_DebugImage();
+  const GameDebugTables& t = g_GameData.debug;
+  const DataImage& image = g_GameData.debugImage;
   if (!image.data || unit->index < 0) return;
   const uint32_t i = static_cast<uint32_t>(unit->index);
   uint32_t count = 0, at = 0, words = 0;
@@ -53,8 +42,8 @@ VMBuffer::~VMBuffer() {
 }
 
 CCode::CCode(int32_t codeIndex, int flag) : index(codeIndex) {
-  if (g_NativeCode) {
-    nativeRow = GameCodeTable_Row(g_GameCodeTable, codeIndex);
+  if (g_CodeRun.nativeCode) {
+    nativeRow = GameCodeTable_Row(g_CodeRun.gameCodeTable, codeIndex);
     if (nativeRow && nativeRow->name) name = nativeRow->name;
   } else {
     CodeEntryInfo e;
@@ -63,7 +52,7 @@ CCode::CCode(int32_t codeIndex, int flag) : index(codeIndex) {
       code->size = static_cast<int32_t>(e.length);
       code->locals = e.locals;
       code->argumentWord = e.argumentWord;
-      code->code = GameData_Image().data + e.bytecodeOffset;
+      code->code = g_GameData.image.data + e.bytecodeOffset;
       localsCount = e.locals;
       argumentCount = e.argumentWord & 0x1fff;
       argumentFlags = e.argumentWord >> 13;
@@ -78,9 +67,9 @@ CCode::CCode(int32_t codeIndex, int flag) : index(codeIndex) {
   ready = true;
   kind = flag == 1 ? 2 : 1;
   if (index >= 0) {
-    next = g_CodeHead;
-    g_CodeHead = this;
-    ++g_CodeCount;
+    next = g_CodeRun.listHead;
+    g_CodeRun.listHead = this;
+    ++g_CodeRun.listCount;
   } else {
     unlisted = 1;
   }
@@ -88,10 +77,10 @@ CCode::CCode(int32_t codeIndex, int flag) : index(codeIndex) {
 
 CCode::~CCode() {
   if (!unlisted) {
-    for (CCode** p = &g_CodeHead; *p; p = &(*p)->next)
+    for (CCode** p = &g_CodeRun.listHead; *p; p = &(*p)->next)
       if (*p == this) {
         *p = next;
-        --g_CodeCount;
+        --g_CodeRun.listCount;
         break;
       }
   }
@@ -100,35 +89,35 @@ CCode::~CCode() {
   delete lineTable;
 }
 
-CCode* Code_ListHead() { return g_CodeHead; }
-int Code_ListCount() { return g_CodeCount; }
+CCode* Code_ListHead() { return g_CodeRun.listHead; }
+int Code_ListCount() { return g_CodeRun.listCount; }
 
 int Code_Add(int32_t codeIndex, int flag) {
-  if (g_CodeTable.capacity() == g_CodeTable.size()) {
-    size_t cap = g_CodeTable.capacity();
+  if (g_CodeRun.table.capacity() == g_CodeRun.table.size()) {
+    size_t cap = g_CodeRun.table.capacity();
     size_t grown = cap == 0 ? static_cast<size_t>(std::max(1, Code_EntryCount())) : (cap * 3 + 1) / 2;
-    g_CodeTable.reserve(grown);
+    g_CodeRun.table.reserve(grown);
   }
-  const bool hasCode = g_NativeCode || Code_EntryCount() > 0;
-  g_CodeTable.push_back(hasCode && codeIndex != -1 ? new CCode(codeIndex, flag) : nullptr);
-  return static_cast<int>(g_CodeTable.size() - 1);
+  const bool hasCode = g_CodeRun.nativeCode || Code_EntryCount() > 0;
+  g_CodeRun.table.push_back(hasCode && codeIndex != -1 ? new CCode(codeIndex, flag) : nullptr);
+  return static_cast<int>(g_CodeRun.table.size() - 1);
 }
 
 CCode* Code_Get(int position) {
-  if (position < 0 || static_cast<size_t>(position) >= g_CodeTable.size()) return nullptr;
-  return g_CodeTable[static_cast<size_t>(position)];
+  if (position < 0 || static_cast<size_t>(position) >= g_CodeRun.table.size()) return nullptr;
+  return g_CodeRun.table[static_cast<size_t>(position)];
 }
 
-int Code_TableCount() { return static_cast<int>(g_CodeTable.size()); }
+int Code_TableCount() { return static_cast<int>(g_CodeRun.table.size()); }
 
 void Code_TableFree() {
-  for (CCode* c : g_CodeTable) delete c;
-  g_CodeTable.clear();
-  g_CodeTable.shrink_to_fit();
+  for (CCode* c : g_CodeRun.table) delete c;
+  g_CodeRun.table.clear();
+  g_CodeRun.table.shrink_to_fit();
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
-  if (!g_CodeExecution || !code) return true;
+  if (!g_CodeRun.execution || !code) return true;
   g_Error.errorFlag = false;
   ProfileScope section(PROFILE_CODE, code->index);
   if (code->kind == 1 || code->kind == 2) {
@@ -143,7 +132,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
       }
     } else if (code->code && code->code->size > 0) {
       g_Error.errorFlag = false;
-      Gamedata_GetServices().runBytecode(code, self, other, result, g_ScriptArgumentCount, g_ScriptArguments);
+      Gamedata_GetServices().runBytecode(code, self, other, result, g_CodeRun.scriptArgumentCount, g_CodeRun.scriptArguments);
       return !g_Error.errorFlag;
     }
   } else if (code->kind == 3 && result) {
@@ -156,7 +145,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
 bool Code_ExecuteReport(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
   bool ok = Code_Execute(self, other, code, result, flag);
   if (!ok) {
-    Error_Report(g_PendingError.c_str(), false);
+    Error_Report(g_CodeRun.pendingError.c_str(), false);
     g_Error.errorFlag = false;
   }
   return ok;
@@ -172,5 +161,5 @@ bool Code_ExecuteErrorResult(CInstance* self, CInstance* other, CCode* code, RVa
   return ok;
 }
 
-const char* Code_PendingError() { return g_PendingError.c_str(); }
-void Code_SetPendingError(const std::string& text) { g_PendingError = text; }
+const char* Code_PendingError() { return g_CodeRun.pendingError.c_str(); }
+void Code_SetPendingError(const std::string& text) { g_CodeRun.pendingError = text; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/rvalue.h"
+#include "gamedata/code_run.h"
 
 class CInstance;
 struct GameCodeRow;
@@ -56,8 +57,8 @@ public:
   int32_t argumentFlags = 0;
 };
 
-// "-oldexec" clears it: no code unit runs then.
-extern bool g_CodeExecution;
+// The code run's state (the native-code switch, the running script's arguments, the unit
+// list and table) is g_CodeRun, gamedata/code_run.h.
 
 // The list of all live code units.
 CCode* Code_ListHead();

@@ -12,8 +12,9 @@
 #include "core/console.h"
 #include "core/variables.h"
 #include "gamedata/bytecode_format.h"
+#include "gamedata/code_run.h"
 #include "gamedata/code_table.h"
-#include "gamedata/game_data.h"
+#include "gamedata/game_data_state.h"
 
 namespace {
 
@@ -22,11 +23,16 @@ struct CodeLocalsEntry {
   std::vector<std::string> names;
 };
 
+// The code-carrying chunks' state: filled by their readers, emptied by CodeChunks_Free.
 struct CodeChunkState {
-  std::vector<CodeEntryInfo> entries;
-  std::vector<CodeLocalsEntry> locals;
-  std::string error;
-  int32_t gameLocals = 0;
+  std::vector<CodeEntryInfo> entries;   // the CODE chunk's entries, checked against the image
+  std::vector<CodeLocalsEntry> locals;  // the new FUNC layout's code-locals table
+  std::string error;                    // the first load failure's message ("" when none)
+  int32_t gameLocals = 0;               // the VARI chunk's local-variable count
+  // The bytecode of the CODE entries as sorted, disjoint [start, end) file ranges (entries
+  // that share a block overlap, so overlapping ranges are merged), taken before a chunk's
+  // chains are patched.
+  std::vector<std::pair<uint64_t, uint64_t>> bytecodeRanges;
 };
 
 CodeChunkState& C() {
@@ -55,30 +61,26 @@ constexpr uint32_t kMaxGlobalVariables = 1u << 20;
 // place is checked to lie inside some code entry's bytecode, so a damaged chain can neither
 // loop nor rewrite anything else in the image (names and strings the runner reads later).
 
-// The bytecode of the CODE entries as sorted, disjoint [start, end) ranges (entries that
-// share a block overlap, so overlapping ranges are merged), taken before a chunk's chains
-// are patched.
-std::vector<std::pair<uint64_t, uint64_t>> g_bytecodeRanges;
-
 void CollectBytecodeRanges() {
   std::vector<std::pair<uint64_t, uint64_t>> all;
   for (const CodeEntryInfo& e : C().entries)
     if (e.length > 0) all.push_back({e.bytecodeOffset, uint64_t(e.bytecodeOffset) + e.length});
   std::sort(all.begin(), all.end());
-  g_bytecodeRanges.clear();
+  std::vector<std::pair<uint64_t, uint64_t>>& ranges = C().bytecodeRanges;
+  ranges.clear();
   for (const auto& r : all) {
-    if (!g_bytecodeRanges.empty() && r.first <= g_bytecodeRanges.back().second)
-      g_bytecodeRanges.back().second = std::max(g_bytecodeRanges.back().second, r.second);
+    if (!ranges.empty() && r.first <= ranges.back().second)
+      ranges.back().second = std::max(ranges.back().second, r.second);
     else
-      g_bytecodeRanges.push_back(r);
+      ranges.push_back(r);
   }
 }
 
 // Whether [at, at + bytes) lies inside the bytecode.
 bool InsideBytecode(uint32_t at, uint32_t bytes) {
-  auto it = std::upper_bound(g_bytecodeRanges.begin(), g_bytecodeRanges.end(),
-                             std::make_pair(uint64_t(at), UINT64_MAX));
-  if (it == g_bytecodeRanges.begin()) return false;
+  const std::vector<std::pair<uint64_t, uint64_t>>& ranges = C().bytecodeRanges;
+  auto it = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(uint64_t(at), UINT64_MAX));
+  if (it == ranges.begin()) return false;
   --it;
   return uint64_t(at) + bytes <= it->second;
 }
@@ -122,11 +124,11 @@ bool Code_Load(const DataImage& image, const Chunk& chunk) {
   CodeChunkState& c = C();
   c.entries.clear();
   // With native code the function table supplies every code unit.
-  if (g_NativeCode) return true;
+  if (g_CodeRun.nativeCode) return true;
   uint32_t count = 0;
   if (!chunk.U32(image, 0, &count)) return Chunk_Damaged(chunk, "no entry count");
   if (count > (chunk.size - 4) / 4) return Chunk_Damaged(chunk, "entry count runs past the chunk");
-  const bool newLayout = GameData_NewLayout();
+  const bool newLayout = g_GameData.newLayout;
   c.entries.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t at = 0, nameRef = 0;
@@ -157,7 +159,7 @@ bool Code_Prepare(const DataImage& image, const Chunk&) {
   // Bytecode of the old layout uses the old opcode numbering; the interpreter runs the
   // current one. Entries were checked by Code_Load. A block shared by several entries is
   // rewritten once: a second pass would remap already remapped opcodes.
-  if (GameData_NewLayout()) return true;
+  if (g_GameData.newLayout) return true;
   std::unordered_set<uint32_t> remapped;
   for (const CodeEntryInfo& e : C().entries) {
     if (e.parentOffset != 0 || e.length == 0 || !remapped.insert(e.bytecodeOffset).second) continue;
@@ -181,7 +183,7 @@ bool Code_Entry(int index, CodeEntryInfo* out) {
 bool VARI_Load(const DataImage& image, const Chunk& chunk) {
   if (chunk.size < 32) return true;
   CollectBytecodeRanges();
-  if (GameData_NewLayout()) {
+  if (g_GameData.newLayout) {
     uint32_t globals = 0, instances = 0, locals = 0;
     chunk.U32(image, 0, &globals);
     chunk.U32(image, 4, &instances);
@@ -196,7 +198,7 @@ bool VARI_Load(const DataImage& image, const Chunk& chunk) {
     DebugConsole->Output("got %d global variables\n", static_cast<int>(globals));
     DebugConsole->Output("got %d instance variables\n", static_cast<int>(instances));
     DebugConsole->Output("got %d local variables\n", static_cast<int>(locals));
-    const bool gc = GameData_GarbageCollector();
+    const bool gc = g_GameData.garbageCollector;
     if (gc) Code_Variable_Define("arguments", VARIABLE_KIND_INSTANCE, kArgumentsId);
     for (uint32_t at = 12; chunk.size - at >= 20; at += 20) {
       uint32_t nameRef = 0, count = 0, first = 0;
@@ -296,7 +298,7 @@ bool ReadCodeLocals(const DataImage& image, const Chunk& chunk, uint32_t at) {
 
 bool FUNC_Load(const DataImage& image, const Chunk& chunk) {
   CollectBytecodeRanges();
-  if (!GameData_NewLayout()) {
+  if (!g_GameData.newLayout) {
     for (uint32_t at = 0; chunk.size - at >= 12; at += 12)
       if (!FuncEntry(image, chunk, at)) return false;
     return true;

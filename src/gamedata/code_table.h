@@ -56,7 +56,5 @@ inline const GameCodeRow* GameCodeTable_Row(const GameCodeTable* table, int inde
   return &table->functions[index];
 }
 
-// Whether code units run as the game's native functions (true in glimmerfold) or as
-// bytecode (the plain runner). Set once by main() before RunnerMain.
-extern bool g_NativeCode;
-extern const GameCodeTable* g_GameCodeTable;
+// Whether code units run natively, and the table they run from, are fields of g_CodeRun
+// (gamedata/code_run.h).

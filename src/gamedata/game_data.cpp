@@ -21,37 +21,7 @@
 
 namespace {
 
-// Loader state: one per process, replaced by each load.
-struct GameDataState {
-  std::vector<uint8_t> bytes;  // the file image; never moved while loaded
-  DataImage image;
-  bool loaded = false;
-  std::string path;
-  std::string homePath;
-  std::string workingDir;
-  GameLoadOptions options;
-  GameHeader header;
-  bool version2 = false;
-  bool newLayout = false;
-  bool garbageCollector = false;
-  bool steam = false;
-  int headerMarker = 0;
-  uint32_t stringCount = 0;
-  uint32_t stringTable = 0;  // file offset of the first string reference
-  Chunk texturePages;
-  std::vector<int32_t> gameStart;  // GLOB
-  std::vector<int32_t> gameEnd;    // TWEN
-  GameOptionsIni ini;
-  std::vector<uint8_t> debugBytes;
-  DataImage debugImage;
-  GameDebugTables debug;
-  std::string error;
-};
-
-GameDataState& S() {
-  static GameDataState state;
-  return state;
-}
+GameDataState& S() { return g_GameData; }
 
 constexpr uint32_t kGEN7 = ChunkTag("GEN7");
 constexpr uint32_t kGEN8 = ChunkTag("GEN8");
@@ -337,7 +307,7 @@ void ReadDebugChunks() {
 void InstallLoadedGame() {
   LoadedGame game = g_LoadedGame;
   game.version2 = [] { return GameData_Loaded() ? GameData_Version2() : true; };
-  game.nativeCode = [] { return g_NativeCode; };
+  game.nativeCode = [] { return g_CodeRun.nativeCode; };
   game.scriptFind = [](const char* name) { return Script_Find(name); };
   LoadedGame_Set(game);
 }
@@ -444,7 +414,7 @@ bool GameData_SecondPass() {
   s.gameEnd.clear();
   s.texturePages = Chunk{};
   GameData_RunResetHooks();
-  const GameCodeTable* table = g_NativeCode ? g_GameCodeTable : nullptr;
+  const GameCodeTable* table = g_CodeRun.nativeCode ? g_CodeRun.gameCodeTable : nullptr;
   Code_VariableSetup(table);
   GlobalObject_Create(std::max(Code_Variable_GlobalCount(), Code_Variable_InstanceCount()));
   // With the collector on, the global object is its root for the whole run.

@@ -6,77 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/chunk_reader.h"
-
-// What start-up knows from the command line that changes how the file is read.
-struct GameLoadOptions {
-  bool inAWindow = false;          // "-inawindow": a fullscreen header starts windowed
-  bool steam = false;              // "-steam"
-  bool gameChange = false;         // a run started by a game change
-  bool sleepMarginGiven = false;   // "-sleepmargin": options.ini's margin is not read
-  bool vertexBufferGiven = false;  // "-multivb" / "-novb"
-  bool manualVsync = false;        // "-manualvsync"
-  // Registers every builtin family; the first pass calls it when it meets the header.
-  void (*registerBuiltins)() = nullptr;
-};
-
-// The header chunk (GEN7 / GEN8 / GENL).
-struct GameHeader {
-  uint32_t tag = 0;
-  uint8_t quiet = 0;
-  uint8_t version = 0;             // the format version byte
-  std::string config;
-  uint32_t lastInstanceId = 0;
-  uint32_t lastTileId = 0;
-  uint32_t gameId = 0;
-  uint8_t guid[16] = {};
-  std::string name;
-  uint32_t major = 0;
-  int32_t windowWidth = 0;
-  int32_t windowHeight = 0;
-  uint32_t infoFlags = 0;
-  std::string displayName;
-  uint64_t value64 = 0;
-  uint64_t featureFlags = ~0ull;
-  uint32_t steamAppId = 0;
-  uint32_t debuggerPort = 0;
-  std::vector<int32_t> roomOrder;
-  bool hasGameSpeed = false;
-  float gameSpeed = 0.0f;
-};
-
-// Information flags of the header.
-enum : uint32_t {
-  kInfo_Fullscreen = 0x1,
-  kInfo_VSync = 0x2,
-  kInfo_Interpolate = 0x8,
-  kInfo_KeepAspect = 0x10,
-  kInfo_ShowCursor = 0x20,
-  kInfo_Sizeable = 0x40,
-  kInfo_Steam = 0x1000,
-  kInfo_RoamingSave = 0x2000,
-  kInfo_Borderless = 0x4000,
-  kInfo_GarbageCollector = 0x8000,
-  kInfo_Splash = 0x10000,
-};
-
-// "options.ini" beside the game file: the keys that mean something here. A field not
-// given by the file (or masked by the command line) keeps its "has" flag false.
-struct GameOptionsIni {
-  bool found = false;
-  int orientLandscape = 0, orientLandscapeFlipped = 0, orientPortrait = 0,
-      orientPortraitFlipped = 0;
-  bool hasDebug = false;
-  int debug = 0;                   // non-zero: as "-debug"
-  bool hasTrace = false;
-  int trace = 0;
-  bool hasVertexBufferMethod = false;
-  int vertexBufferMethod = 0;      // stored, has no effect
-  bool hasAlternateSyncMethod = false;
-  int alternateSyncMethod = 0;     // stored, has no effect
-  bool hasSleepMargin = false;
-  int sleepMargin = 0;             // milliseconds, never negative
-};
+#include "gamedata/game_data_state.h"
 
 // Reads the game file whole, then "options.ini" and "<file>.vxdebug" beside it, and runs
 // the first pass (header, strings, code, variables; builtins registered). On failure
@@ -136,10 +66,6 @@ const std::vector<int32_t>& GameData_GameStartCodes();
 const std::vector<int32_t>& GameData_GameEndCodes();
 
 // Tables of the debug-symbol file, for the bytecode debugger (empty when absent).
-struct GameDebugTables {
-  Chunk dbgi, scpt, inst;
-  uint32_t instCount = 0;
-};
 const GameDebugTables& GameData_DebugTables();
 
 // The header values the rest of the runner reads.

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "gamedata/game_data.h"
+#include "gamedata/game_data_state.h"
 
 // Reads the runner's keys from the text of "options.ini".
 GameOptionsIni ReadOptionsIni(const std::string& text, const GameLoadOptions& options);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ini_text.h"
+#include "gamedata/game_data.h"
 #include "gamedata/game_data_internal.h"
 
 namespace {

@@ -10,18 +10,19 @@
 #include "gamedata/code.h"
 #include "gamedata/code_chunks.h"
 #include "gamedata/code_table.h"
-#include "gamedata/game_data.h"
+#include "gamedata/game_data_state.h"
 #include "gamedata/gamedata_services.h"
-
-RValue* g_ScriptArguments = nullptr;
-int32_t g_ScriptArgumentCount = 0;
 
 namespace {
 
-std::vector<CScript*> g_Scripts;  // null for an empty record
-std::vector<std::string> g_ScriptNames;
+// The script table: filled by Script_Load, emptied by Script_Free.
+struct ScriptTable {
+  std::vector<CScript*> scripts;   // by index; null for an empty record
+  std::vector<std::string> names;  // the names of the SCPT entries, by index
+};
+ScriptTable g_scriptTable;
 
-bool HasCode() { return g_NativeCode || Code_EntryCount() > 0; }
+bool HasCode() { return g_CodeRun.nativeCode || Code_EntryCount() > 0; }
 
 // A unit that fails is reported as an event's would be, not passed over in silence.
 void RunCodeList(const std::vector<int32_t>& codes, CInstance* global) {
@@ -42,8 +43,8 @@ bool Script_Load(const DataImage& image, const Chunk& chunk) {
   uint32_t count = 0;
   if (!chunk.U32(image, 0, &count)) return Chunk_Damaged(chunk, "no script count");
   if (count > (chunk.size - 4) / 4) return Chunk_Damaged(chunk, "script count runs past the chunk");
-  g_Scripts.assign(count, nullptr);
-  g_ScriptNames.assign(count, std::string());
+  g_scriptTable.scripts.assign(count, nullptr);
+  g_scriptTable.names.assign(count, std::string());
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t at = 0, nameRef = 0, second = 0;
     chunk.U32(image, 4 + 4 * i, &at);
@@ -63,17 +64,17 @@ bool Script_Load(const DataImage& image, const Chunk& chunk) {
       }
       s->text = text ? text : "";
     }
-    g_Scripts[i] = s;
-    g_ScriptNames[i] = s->name;
+    g_scriptTable.scripts[i] = s;
+    g_scriptTable.names[i] = s->name;
   }
   return true;
 }
 
 bool Script_Prepare(CInstance* global, std::string* error) {
-  for (CScript* s : g_Scripts) {
+  for (CScript* s : g_scriptTable.scripts) {
     if (!s) continue;
-    if (g_NativeCode) {
-      s->nativeRow = GameCodeTable_Row(g_GameCodeTable, s->codeIndex);
+    if (g_CodeRun.nativeCode) {
+      s->nativeRow = GameCodeTable_Row(g_CodeRun.gameCodeTable, s->codeIndex);
       if (!s->nativeRow || !s->nativeRow->script) {
         // A script whose row is missing or is not a script would be called with the wrong
         // signature: refuse it here rather than crash later.
@@ -89,10 +90,10 @@ bool Script_Prepare(CInstance* global, std::string* error) {
   }
   // A debugger that asked to be waited for sets its breakpoints before any game code runs.
   Gamedata_GetServices().debuggerHoldStart();
-  RunCodeList(GameData_GameStartCodes(), global);
-  if (GameData_GarbageCollector()) {
-    for (size_t i = 0; i < g_Scripts.size(); ++i) {
-      CScript* s = g_Scripts[i];
+  RunCodeList(g_GameData.gameStart, global);
+  if (g_GameData.garbageCollector) {
+    for (size_t i = 0; i < g_scriptTable.scripts.size(); ++i) {
+      CScript* s = g_scriptTable.scripts[i];
       if (s && s->code && s->code->parentOffset == 0) {
         RValue result;
         Script_Perform(static_cast<int>(i), global, global, 0, &result, nullptr);
@@ -105,27 +106,27 @@ bool Script_Prepare(CInstance* global, std::string* error) {
 
 bool Script_Prepare() { return Script_Prepare(GlobalObject(), nullptr); }
 
-void Script_RunGameEnd() { RunCodeList(GameData_GameEndCodes(), GlobalObject()); }
+void Script_RunGameEnd() { RunCodeList(g_GameData.gameEnd, GlobalObject()); }
 
 CScript* Script_Data(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= g_Scripts.size()) return nullptr;
-  return g_Scripts[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= g_scriptTable.scripts.size()) return nullptr;
+  return g_scriptTable.scripts[static_cast<size_t>(index)];
 }
 
 bool Script_Exists(int index) { return Script_Data(index) != nullptr; }
 
 int Script_Find(const char* name) {
   if (!name) return -1;
-  for (size_t i = g_Scripts.size(); i-- > 0;)
-    if (g_Scripts[i] && g_ScriptNames[i] == name) return static_cast<int>(i);
+  for (size_t i = g_scriptTable.scripts.size(); i-- > 0;)
+    if (g_scriptTable.scripts[i] && g_scriptTable.names[i] == name) return static_cast<int>(i);
   return -1;
 }
 
 CScript* Script_FindShared(const char* name) {
   CScript* found = Script_Data(Script_Find(name));
   if (!found || !found->code || !found->code->code) return nullptr;
-  for (size_t i = g_Scripts.size(); i-- > 0;) {
-    CScript* s = g_Scripts[i];
+  for (size_t i = g_scriptTable.scripts.size(); i-- > 0;) {
+    CScript* s = g_scriptTable.scripts[i];
     if (s && s->code && s->code->parentOffset == 0 && s->code->code &&
         s->code->code->code == found->code->code->code)
       return s;
@@ -135,15 +136,15 @@ CScript* Script_FindShared(const char* name) {
 
 const char* Script_GetName(int index) {
   CScript* s = Script_Data(index);
-  return s ? g_ScriptNames[static_cast<size_t>(index)].c_str() : "<undefined>";
+  return s ? g_scriptTable.names[static_cast<size_t>(index)].c_str() : "<undefined>";
 }
 
-int Script_Count() { return static_cast<int>(g_Scripts.size()); }
+int Script_Count() { return static_cast<int>(g_scriptTable.scripts.size()); }
 
 bool Script_Perform(int index, CInstance* self, CInstance* other, int n, RValue* result,
                     ScriptArguments* args) {
-  RValue* savedArgs = g_ScriptArguments;
-  int32_t savedCount = g_ScriptArgumentCount;
+  RValue* savedArgs = g_CodeRun.scriptArguments;
+  int32_t savedCount = g_CodeRun.scriptArgumentCount;
   CScript* s = Script_Data(index);
   if (!s) return false;
   if (s->code && (s->code->nativeRow || !s->code->code || s->code->code->size == 0)) return true;
@@ -151,8 +152,8 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int n, RValue*
   if (n < 0) n = 0;
   if (!args || !args->values) n = 0;
   else if (n > args->count) n = args->count;
-  g_ScriptArguments = args ? args->values : nullptr;
-  g_ScriptArgumentCount = n;
+  g_CodeRun.scriptArguments = args ? args->values : nullptr;
+  g_CodeRun.scriptArgumentCount = n;
   bool ok = true;
   RValue scratch;
   RValue& out = result ? *result : scratch;
@@ -175,13 +176,13 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int n, RValue*
     RValue_Free(&args->values[i]);
     RValue_MakeUndefined(&args->values[i]);
   }
-  g_ScriptArguments = savedArgs;
-  g_ScriptArgumentCount = savedCount;
+  g_CodeRun.scriptArguments = savedArgs;
+  g_CodeRun.scriptArgumentCount = savedCount;
   return ok;
 }
 
 void Script_Free() {
-  for (CScript* s : g_Scripts) delete s;
-  g_Scripts.clear();
-  g_ScriptNames.clear();
+  for (CScript* s : g_scriptTable.scripts) delete s;
+  g_scriptTable.scripts.clear();
+  g_scriptTable.names.clear();
 }

@@ -31,9 +31,7 @@ struct ScriptArguments {
   RValue* values;
 };
 
-// The arguments of the running script, read by `argument`, `argument0`.. and `argument_count`.
-extern RValue* g_ScriptArguments;
-extern int32_t g_ScriptArgumentCount;
+// The arguments of the running script are fields of g_CodeRun (gamedata/code_run.h).
 
 bool Script_Load(const DataImage& image, const Chunk& chunk);
 // Binds every script to its native row or bytecode, runs the game-start code list (GLOB)

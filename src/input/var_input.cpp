@@ -124,8 +124,8 @@ VAR_GETTER(CurrentSecond) { return Clock(result, 6); }
 VAR_GETTER(DisplayAa) { return Real(result, g_GRDisplay.multisampleSupport & 0x1Eu); }
 VAR_GETTER(WebglEnabled) { return Real(result, 1.0); }
 VAR_GETTER(ApplicationSurface) { return Real(result, g_Surfaces.applicationSurface); }
-VAR_GETTER(FontTexturePageSize) { return Real(result, g_FontTexturePageSize); }
+VAR_GETTER(FontTexturePageSize) { return Real(result, g_Visual.fontTexturePageSize); }
 VAR_SETTER(FontTexturePageSize) {
-  g_FontTexturePageSize = VXGI32(value, 0);
+  g_Visual.fontTexturePageSize = VXGI32(value, 0);
   return true;
 }

@@ -20,9 +20,9 @@
 bool Sprite_DrawInstanceDefault(CInstance* i) {
   CSprite* s = Sprite_Get(i->spriteIndex);
   if (!s) return false;
-  g_SpriteDrawingInstance = i;
+  g_Visual.spriteDrawingInstance = i;
   s->DrawInstance(i);
-  g_SpriteDrawingInstance = nullptr;
+  g_Visual.spriteDrawingInstance = nullptr;
   return true;
 }
 

@@ -134,9 +134,9 @@ void DrawInstance(CInstance* i) {
   CSprite* s = Sprite_Get(i->spriteIndex);
   if (!s) return;
   if (i->instanceFlags & INSTANCE_PLAIN_DRAW) {
-    g_SpriteDrawingInstance = i;
+    g_Visual.spriteDrawingInstance = i;
     s->DrawInstanceSimple(i);
-    g_SpriteDrawingInstance = nullptr;
+    g_Visual.spriteDrawingInstance = nullptr;
   } else {
     Sprite_DrawInstanceDefault(i);
   }

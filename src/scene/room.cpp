@@ -265,7 +265,7 @@ bool CRoom::Load(const DataImage& image, const Chunk& chunk, uint32_t record) {
   colour = r.I32(record + 24);
   showColour = r.U32(record + 28) != 0;
   const int32_t codeId = r.I32(record + 32);
-  if (g_NativeCode || Code_EntryCount() > 0) {
+  if (g_CodeRun.nativeCode || Code_EntryCount() > 0) {
     creationCodeText = CopyText("");
     if (codeId != -1) {
       creationCode = new CCode(codeId, 0);

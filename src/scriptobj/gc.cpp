@@ -23,7 +23,6 @@
 #include "scene/camera.h"
 #include "scene/layer.h"
 #include "scene/room.h"
-#include "scriptobj/js_object.h"
 #include "scriptobj/scriptobj_services.h"
 
 namespace {
@@ -98,6 +97,8 @@ struct State {
   RValue* cellHead = nullptr;
   RValue* cellTail = nullptr;
   Thread* thread = nullptr;
+  // The script-object runtime's rows (GC_Install); all null before it is installed.
+  GCRuntime runtime{};
 };
 
 State& S() {
@@ -418,14 +419,19 @@ void MarkOutsideRoots(std::vector<VXObjectBase*>& roots, bool markRoom) {
   for (VXObjectBase* o : stackObjects) MarkRoot(o, true);
 }
 
+// The object's callable "dispose" member into fn; false without one (or without the runtime).
+bool FindDispose(VXObjectBase* o, RValue* fn) {
+  const GCRuntime& runtime = S().runtime;
+  return runtime.findDispose && runtime.findDispose(o, fn);
+}
+
 bool HasPendingDispose(VXObjectBase* o) {
   if ((o->flags & OBJECT_FLAG_DISPOSED) || o->objectKind != OBJECT_KIND_PLAIN || o->slots ||
       o->className == kLocalsClassName)
     return false;
   RValue fn;
   RValue_MakeUnset(&fn);
-  JS_GetProperty(o, &fn, "dispose");
-  const bool callable = JS_IsCallable(&fn);
+  const bool callable = FindDispose(o, &fn);
   RValue_Free(&fn);
   return callable;
 }
@@ -448,8 +454,7 @@ void RunPendingDisposes(std::vector<VXObjectBase*>& dying, int32_t g) {
     RValue fn, result;
     RValue_MakeUnset(&fn);
     RValue_MakeUndefined(&result);
-    JS_GetProperty(o, &fn, "dispose");
-    if (JS_IsCallable(&fn)) JS_Call(o, &result, &fn, 0, nullptr);
+    if (FindDispose(o, &fn)) s.runtime.call(o, &result, &fn, 0, nullptr);
     RValue_Free(&result);
     RValue_Free(&fn);
     GC_RootPop();
@@ -468,8 +473,7 @@ void SweepObject(VXObjectBase* o, int32_t index, int32_t g) {
     bool hasDispose = false;
     if (!(o->flags & OBJECT_FLAG_DISPOSED) && o->objectKind == OBJECT_KIND_PLAIN && !o->slots &&
         o->className != kLocalsClassName) {
-      JS_GetProperty(o, &fn, "dispose");
-      hasDispose = JS_IsCallable(&fn);
+      hasDispose = FindDispose(o, &fn);
     }
     if (!hasDispose) {
       if (o->gcIndex == index) {
@@ -485,7 +489,7 @@ void SweepObject(VXObjectBase* o, int32_t index, int32_t g) {
     } else {
       RValue result;
       RValue_MakeUndefined(&result);
-      JS_Call(o, &result, &fn, 0, nullptr);
+      s.runtime.call(o, &result, &fn, 0, nullptr);
       RValue_Free(&result);
       o->flags |= OBJECT_FLAG_DISPOSED;
     }
@@ -746,7 +750,7 @@ void GC_FreeAll() {
     }
   }
   s.global = nullptr;
-  JS_ClearGlobals();
+  if (s.runtime.clearGlobals) s.runtime.clearGlobals();
   VXObjectBase::SetDisposeCalls(true);
 }
 
@@ -798,7 +802,8 @@ void GC_SetNextGeneration(int32_t generation) {
   if (generation >= 0 && generation < kGenerations) S().nextGeneration = generation;
 }
 
-void GC_Install() {
+void GC_Install(const GCRuntime& runtime) {
+  S().runtime = runtime;
   Collector c = g_Collector;
   c.addObject = GC_AddObject;
   c.removeObject = GC_RemoveObject;

@@ -17,8 +17,24 @@
 struct RValue;
 class VXObjectBase;
 
-// Fills the core's collector rows (object table, pass, roots, write barrier).
-void GC_Install();
+// What the collector needs of the script-object runtime above it. The runtime hands these
+// over when it installs the collector; before that no object has a dispose method and
+// there are no runtime objects to forget.
+struct GCRuntime {
+  // Puts the object's "dispose" member (its own or along its prototype chain) into `fn`;
+  // true when that is callable.
+  bool (*findDispose)(VXObjectBase* object, RValue* fn);
+  // Calls `function` with `self` as self and the arguments; the return value goes into
+  // `result`.
+  int (*call)(VXObjectBase* self, RValue* result, RValue* function, int argc, RValue* args);
+  // Nulls the runtime's own pointers to objects (prototypes, kept built-ins, the pending
+  // exception) once every object is freed.
+  void (*clearGlobals)();
+};
+
+// Fills the core's collector rows (object table, pass, roots, write barrier) and takes the
+// runtime's rows.
+void GC_Install(const GCRuntime& runtime);
 
 bool GC_Enabled();
 // Tests and benchmarks switch the collector on without a game data file.

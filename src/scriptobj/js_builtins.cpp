@@ -19,8 +19,12 @@
 
 namespace {
 
-RValue g_ObjectFunction;  // the Object function object, once the built-ins exist
-bool g_rooted = false;
+// The built-ins' own values.
+struct BuiltinsState {
+  RValue objectFunction;  // the Object function object, once the built-ins exist
+  bool rooted = false;    // objectFunction is a collector root value (done once)
+};
+BuiltinsState g_builtins;
 // The built-ins' own prototype pointers: collector roots, cleared with the others.
 std::vector<VXObjectBase**>& KeptObjects() {
   static std::vector<VXObjectBase**> kept;
@@ -351,7 +355,7 @@ void JS_Object_Init() {
   g_JS.objectPrototype = proto;
   CScriptRef* ctor = JS_NewBuiltinFunction(F_ObjectCall, 1);
   JS_SetConstructEntry(ctor, ObjectConstruct);
-  RValue_MakeObjectRef(&g_ObjectFunction, ctor);
+  RValue_MakeObjectRef(&g_builtins.objectFunction, ctor);
   RValue pv;
   RValue_MakeObjectRef(&pv, proto);
   pv.flags = PROP_HIDDEN;
@@ -423,10 +427,10 @@ void JS_AddGlobalValue(const char* name, const RValue* value, uint32_t flags) {
 }
 
 void JS_InitBuiltins() {
-  if (!g_rooted) {
-    g_rooted = true;
-    RValue_MakeUndefined(&g_ObjectFunction);
-    GC_AddRootValue(&g_ObjectFunction);
+  if (!g_builtins.rooted) {
+    g_builtins.rooted = true;
+    RValue_MakeUndefined(&g_builtins.objectFunction);
+    GC_AddRootValue(&g_builtins.objectFunction);
     GC_AddRootObject(&g_JS.objectPrototype);
     GC_AddRootObject(&g_JS.functionPrototype);
     GC_AddRootObject(&g_JS.arrayPrototype);
@@ -455,7 +459,7 @@ void JS_ClearGlobals() {
   for (VXObjectBase*& p : g_JS.errorPrototypes) p = nullptr;
   for (VXObjectBase** k : KeptObjects()) *k = nullptr;
   JS_ClearException();
-  RValue_MakeUndefined(&g_ObjectFunction);
+  RValue_MakeUndefined(&g_builtins.objectFunction);
 }
 
 // ---- the core's rows ----------------------------------------------------------------------------------
@@ -497,7 +501,14 @@ void BuiltinMethod(RValue* result, const char* name) {
 }  // namespace
 
 void ScriptObjects_Install() {
-  GC_Install();
+  GCRuntime runtime{};
+  runtime.findDispose = [](VXObjectBase* o, RValue* fn) {
+    JS_GetProperty(o, fn, "dispose");
+    return JS_IsCallable(fn);
+  };
+  runtime.call = JS_Call;
+  runtime.clearGlobals = JS_ClearGlobals;
+  GC_Install(runtime);
   ScriptObjects c = g_ScriptObjects;
   c.isFunction = [](VXObjectBase* o) { return JS_IsFunction(o); };
   c.isCallable = [](const RValue* v) { return v->Kind() == VALUE_OBJECT && JS_IsFunction(v->obj); };

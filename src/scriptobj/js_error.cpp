@@ -13,14 +13,8 @@
 
 namespace {
 
-struct ExceptionState {
-  RValue exception;
-  bool pending = false;
-  bool rooted = false;
-};
-
-ExceptionState& X() {
-  static ExceptionState s;
+JSThrowState& X() {
+  JSThrowState& s = g_JSThrow;
   if (!s.rooted) {
     s.rooted = true;
     RValue_MakeUndefined(&s.exception);
@@ -40,7 +34,7 @@ int ErrorIndex(const char* type) {
 
 // No context resumes: the run ends with the exception's text and call stack.
 void Unhandled() {
-  ExceptionState& x = X();
+  JSThrowState& x = X();
   RValue text;
   RValue_MakeUnset(&text);
   if (JS_ToString(&text, &x.exception) != JS_DONE || text.Kind() != VALUE_STRING) {
@@ -78,22 +72,22 @@ void Unhandled() {
 
 void FindHandler() {
   if (Scriptobj_GetServices().findHandler()) {
-    g_JSHandlerActive = true;
+    g_JSThrow.handlerActive = true;
     return;
   }
-  g_JSHandlerActive = false;
+  g_JSThrow.handlerActive = false;
   Unhandled();
 }
 
 }  // namespace
 
-bool JS_HandlerActive() { return g_JSHandlerActive; }
-void JS_ClearHandlerActive() { g_JSHandlerActive = false; }
+bool JS_HandlerActive() { return g_JSThrow.handlerActive; }
+void JS_ClearHandlerActive() { g_JSThrow.handlerActive = false; }
 bool JS_ExceptionPending() { return X().pending; }
 const RValue* JS_Exception() { return &X().exception; }
 
 void JS_Throw(const RValue* value) {
-  ExceptionState& x = X();
+  JSThrowState& x = X();
   RValue copy;
   RValue_Copy(&copy, value);
   RValue_Free(&x.exception);
@@ -106,14 +100,14 @@ void JS_FinishCatch() { X().pending = false; }
 
 void JS_ClearException() {
   // The objects are gone with the collector's table: only a text needs releasing.
-  ExceptionState& x = X();
+  JSThrowState& x = X();
   if (x.exception.Kind() != VALUE_OBJECT) RValue_Free(&x.exception);
   RValue_MakeUndefined(&x.exception);
   x.pending = false;
 }
 
 bool JS_FinishFinally(RValue* result) {
-  ExceptionState& x = X();
+  JSThrowState& x = X();
   if (!x.pending) return false;
   FindHandler();
   RValue_Free(result);

@@ -18,43 +18,48 @@
 
 namespace {
 
-// The shared pairs in the slot array of one kept object (a collector root while the run
-// lasts, cleared with every other kept object when the collector frees everything), and
-// the member slot each one goes under.
-VXObjectBase* g_pairs = nullptr;
-std::vector<int32_t> g_slots;
-std::vector<int32_t> g_rows;
-int32_t g_rowCount = -1;
+// The cache of the instance members' accessor pairs, built on first need.
+struct MemberCache {
+  // The shared pairs in the slot array of one kept object (a collector root while the run
+  // lasts, cleared with every other kept object when the collector frees everything).
+  VXObjectBase* pairs = nullptr;
+  // For each pair, the member slot it goes under and its builtin variable row.
+  std::vector<int32_t> slots;
+  std::vector<int32_t> rows;
+  // The builtin variable count the cache was built for (-1: never built).
+  int32_t rowCount = -1;
+};
+MemberCache g_members;
 
 // The cache belongs to one registry and one set of member names: a run that set up new
 // ones (or a test) builds it again.
 bool CacheCurrent() {
-  if (!g_pairs || g_rowCount != Variable_BuiltIn_Count()) return false;
-  if (g_slots.empty()) return true;
-  const char* name = Code_Variable_SlotName(g_slots[0]);
-  const BuiltinVariableRow* r = Variable_BuiltIn_Row(g_rows[0]);
+  if (!g_members.pairs || g_members.rowCount != Variable_BuiltIn_Count()) return false;
+  if (g_members.slots.empty()) return true;
+  const char* name = Code_Variable_SlotName(g_members.slots[0]);
+  const BuiltinVariableRow* r = Variable_BuiltIn_Row(g_members.rows[0]);
   return name && r && std::strcmp(name, r->name) == 0;
 }
 
 void BuildCache(VXObjectBase* instance) {
-  g_slots.clear();
-  g_rows.clear();
-  g_rowCount = Variable_BuiltIn_Count();
-  for (int32_t row = 0; row < g_rowCount; ++row) {
+  g_members.slots.clear();
+  g_members.rows.clear();
+  g_members.rowCount = Variable_BuiltIn_Count();
+  for (int32_t row = 0; row < g_members.rowCount; ++row) {
     const BuiltinVariableRow* r = Variable_BuiltIn_Row(row);
     if (!r || !r->getter || JS_IsGlobalBuiltinName(r->name)) continue;
     const int32_t slot = Code_Variable_FindSlot(instance, r->name);
     if (slot < 0) continue;
-    g_rows.push_back(row);
-    g_slots.push_back(slot);
+    g_members.rows.push_back(row);
+    g_members.slots.push_back(slot);
   }
-  const int32_t n = static_cast<int32_t>(g_rows.size());
-  g_pairs = VXObjectBase::Alloc(n, VALUE_UNSET, true);
-  JS_KeepObject(&g_pairs);
+  const int32_t n = static_cast<int32_t>(g_members.rows.size());
+  g_members.pairs = VXObjectBase::Alloc(n, VALUE_UNSET, true);
+  JS_KeepObject(&g_members.pairs);
   for (int32_t k = 0; k < n; ++k) {
-    VXObjectBase* pair = JS_NewBuiltinVariableAccessor(g_rows[static_cast<size_t>(k)]);
-    RValue_MakeObjectRef(&g_pairs->slots[k], pair);
-    GC_WriteBarrier(g_pairs, pair);
+    VXObjectBase* pair = JS_NewBuiltinVariableAccessor(g_members.rows[static_cast<size_t>(k)]);
+    RValue_MakeObjectRef(&g_members.pairs->slots[k], pair);
+    GC_WriteBarrier(g_members.pairs, pair);
   }
 }
 
@@ -63,7 +68,7 @@ void BuildCache(VXObjectBase* instance) {
 void JS_AddInstanceMembers(VXObjectBase* instance) {
   if (!instance) return;
   if (!CacheCurrent()) BuildCache(instance);
-  const size_t n = g_slots.size();
+  const size_t n = g_members.slots.size();
   // One map large enough for the members and a few variables of the instance's own, so
   // adding them does not grow it step by step.
   if (!instance->map) {
@@ -72,9 +77,9 @@ void JS_AddInstanceMembers(VXObjectBase* instance) {
     instance->map = new RobinHoodMap(capacity, RobinHoodMap::HashKind::Int);
   }
   for (size_t k = 0; k < n; ++k) {
-    RValue* cell = instance->GetMapSlot(g_slots[k]);
+    RValue* cell = instance->GetMapSlot(g_members.slots[k]);
     RValue_Free(cell);
-    RValue_MakeObjectRef(cell, g_pairs->slots[k].obj);
+    RValue_MakeObjectRef(cell, g_members.pairs->slots[k].obj);
     cell->flags = PROP_ENUMERABLE;
   }
   // The pairs are older than the instance; nothing young is stored in anything old.

@@ -21,7 +21,7 @@ ScriptobjServices g_live = kDefault;
 
 }  // namespace
 
-bool g_JSHandlerActive = false;
+JSThrowState g_JSThrow;
 
 const ScriptobjServices& ScriptobjServices_Default() { return kDefault; }
 const ScriptobjServices& Scriptobj_GetServices() { return g_live; }

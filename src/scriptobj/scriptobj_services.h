@@ -5,10 +5,11 @@
 #pragma once
 #include <cstdint>
 
+#include "core/rvalue.h"
+
 class CCode;
 class CInstance;
 class VXObjectBase;
-struct RValue;
 
 struct ScriptobjServices {
   // Looks for a try record from the running interpreter context outward; true when a
@@ -39,6 +40,19 @@ const ScriptobjServices& ScriptobjServices_Default();
 const ScriptobjServices& Scriptobj_GetServices();
 void Scriptobj_SetServices(const ScriptobjServices& services);
 
-// Set while a found handler waits for its interpreter context to take the exception; the
-// interpreter tests it after every instruction.
-extern bool g_JSHandlerActive;
+// The runtime's throw state: the one exception slot and the handler that waits for it.
+// One instance, `g_JSThrow`; the interpreter's test is a plain load of handlerActive.
+struct JSThrowState {
+  // The value last thrown (JS_Throw), a collector root once first used; undefined at start.
+  RValue exception;
+  // A thrown value waits to be caught or reported (JS_Throw sets it; the end of a catch,
+  // JS_ClearException, clears it).
+  bool pending = false;
+  // `exception` has been entered in the collector's root values (done once, on first use).
+  bool rooted = false;
+  // Set while a found handler waits for its interpreter context to take the exception
+  // (the handler search sets it); the interpreter tests it after every instruction and
+  // clears it when the context resumes at its catch or finally code.
+  bool handlerActive = false;
+};
+extern JSThrowState g_JSThrow;

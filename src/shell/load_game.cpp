@@ -51,11 +51,11 @@ void Run_GameFileMissing() {
 
 bool RunnerLoadGame() {
   // "-oldexec": no code unit runs in this run.
-  g_CodeExecution = g_Options.oldExec;
+  g_CodeRun.execution = g_Options.oldExec;
   // A data file linked into the executable wins over any file name.
-  if (g_NativeCode && g_GameCodeTable && g_GameCodeTable->embeddedImage) {
-    const uint8_t* image = g_GameCodeTable->embeddedImage;
-    GameData_UseImage(std::vector<uint8_t>(image, image + g_GameCodeTable->embeddedSize),
+  if (g_CodeRun.nativeCode && g_CodeRun.gameCodeTable && g_CodeRun.gameCodeTable->embeddedImage) {
+    const uint8_t* image = g_CodeRun.gameCodeTable->embeddedImage;
+    GameData_UseImage(std::vector<uint8_t>(image, image + g_CodeRun.gameCodeTable->embeddedSize),
                       GetExecutablePath(), OptionsFromCommandLine());
     // The executable's folder is the game folder: the files shipped beside it are the bundle.
     LoadSave_SetGameDataPath(GameData_Path());

@@ -349,6 +349,7 @@ void SubsystemShutdown() {
   Particle_Shutdown();
   Sprites_Free();
   VertexFormats_Free();
+  VertexBuffer_FreeDeviceBuffers();
   VertexBatch_Free();
   Backgrounds_Free();
   Textures_FreeAll();

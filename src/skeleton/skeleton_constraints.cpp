@@ -32,7 +32,7 @@ Frame ParentFrame(const Skeleton& s, const Bone& bone) {
     const Bone& p = s.bones[size_t(bone.parent)];
     return {p.a, p.b, p.c, p.d, p.worldX, p.worldY};
   }
-  const float sy = s.scaleY * (g_YDown ? -1.0f : 1.0f);
+  const float sy = s.scaleY * (g_Skeleton.yDown ? -1.0f : 1.0f);
   return {s.scaleX, 0, 0, sy, s.x, s.y};
 }
 

@@ -6,8 +6,8 @@
 // state of tracks with mixing, and the bounding polygons of a pose.
 // Skeletons are read from JSON text (json-c) over a texture atlas read from its text form.
 //
-// Skeleton space is y-up with angles in degrees counter-clockwise; `g_YDown` mirrors the
-// world so the same data lands the right way up on a y-down screen. Nothing here draws or
+// Skeleton space is y-up with angles in degrees counter-clockwise; `g_Skeleton.yDown`
+// mirrors the world so the same data lands the right way up on a y-down screen. Nothing here draws or
 // owns a GPU texture: an atlas asks its hooks to make and free page textures.
 #pragma once
 #include <cstdint>
@@ -19,7 +19,13 @@
 
 namespace skel {
 
-extern bool g_YDown;
+// The runtime's one setting shared by every skeleton.
+struct SkeletonState {
+  // Mirrors skeleton space's y axis in the world transforms (a y-down screen); false (y-up)
+  // at start. The drawing and posing callers above set it before they pose; tests set both.
+  bool yDown = false;
+};
+extern SkeletonState g_Skeleton;
 
 struct Colour {
   float r = 1, g = 1, b = 1, a = 1;

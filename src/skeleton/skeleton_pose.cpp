@@ -7,7 +7,7 @@
 
 namespace skel {
 
-bool g_YDown = false;
+SkeletonState g_Skeleton;
 
 namespace {
 
@@ -61,7 +61,7 @@ void UpdateBoneWorld(Skeleton& s, size_t i) {
   const float la = std::cos(rx) * bone.ascaleX, lb = -std::sin(ry) * bone.ascaleY;
   const float lc = std::sin(rx) * bone.ascaleX, ld = std::cos(ry) * bone.ascaleY;
   if (bone.parent < 0) {
-    const float sx = s.scaleX, sy = s.scaleY * (g_YDown ? -1.0f : 1.0f);
+    const float sx = s.scaleX, sy = s.scaleY * (g_Skeleton.yDown ? -1.0f : 1.0f);
     bone.a = la * sx;
     bone.b = lb * sx;
     bone.c = lc * sy;
@@ -81,7 +81,7 @@ void UpdateBoneWorld(Skeleton& s, size_t i) {
 
 float AppliedRotation(const Skeleton& s, size_t i) {
   const Bone& bone = s.bones[i];
-  float pa = s.scaleX, pb = 0, pc = 0, pd = s.scaleY * (g_YDown ? -1.0f : 1.0f);
+  float pa = s.scaleX, pb = 0, pc = 0, pd = s.scaleY * (g_Skeleton.yDown ? -1.0f : 1.0f);
   if (bone.parent >= 0) {
     const Bone& p = s.bones[size_t(bone.parent)];
     pa = p.a, pb = p.b, pc = p.c, pd = p.d;

@@ -14,9 +14,6 @@
 #include "visual/font_texture.h"
 #include "visual/visual_services.h"
 
-bool g_FontAntialias = true;
-int g_FontTexturePageSize = 1024;
-
 constexpr uint32_t kBoxGlyph = 0x25AF;  // stands in for every missing character
 
 // ---- the record ----------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "visual/visual_state.h"
+
 struct DataImage;
 struct Chunk;
 struct FT_FaceRec_;
@@ -138,10 +140,7 @@ public:
   std::vector<GlyphCache::Cell*> cellOfGlyph;  // FreeType fonts: parallel to glyphs
 };
 
-// The switch font_add_enable_aa sets; on at start.
-extern bool g_FontAntialias;
-// The glyph-cache page size (font_texture_page_size); 1024 at start.
-extern int g_FontTexturePageSize;
+// The font settings (antialiasing, glyph-cache page size) are fields of g_Visual.
 
 // ---- the font table ---------------------------------------------------------------------
 bool Font_Load(const DataImage& image, const Chunk& chunk);
@@ -166,13 +165,3 @@ void Fonts_Free();  // the whole table (shutdown)
 void Fonts_RegisterChunkLoader();
 // FreeType's library handle (made by Font_Init, or on first need).
 struct FT_LibraryRec_* Font_FreeTypeLibrary();
-
-// What a sprite font needs of its sprite: the sprite table's answers (font_sprite.cpp). The
-// fonts ask through the visual service table's font sprite rows (visual/visual_services.h),
-// which start as these and which tests replace.
-bool FontSprite_Info(int sprite, int* frames, int* width, int* height, bool* hasPageEntry);
-bool FontSprite_FrameExtent(int sprite, int frame, int* left, int* right);
-void FontSprite_Draw(int sprite, int frame, float x, float y, float xscale, float yscale, float angle,
-                     uint32_t colour, float alpha);
-void FontSprite_DrawGeneral(int sprite, int frame, float x, float y, float xscale, float yscale, float angle,
-                            uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);

@@ -105,10 +105,10 @@ BUILTIN(F_FontDelete) {
   Real(result, 1.0);
 }
 
-BUILTIN(F_FontAddEnableAA) { g_FontAntialias = VXGB(arg, 0); }
-BUILTIN(F_FontAddGetEnableAA) { resource::Yes(result, g_FontAntialias); }
-BUILTIN(F_FontSetDynamicTextureSize) { g_FontTexturePageSize = I(arg, 0); }
-BUILTIN(F_FontGetDynamicTextureSize) { Real(result, g_FontTexturePageSize); }
+BUILTIN(F_FontAddEnableAA) { g_Visual.fontAntialias = VXGB(arg, 0); }
+BUILTIN(F_FontAddGetEnableAA) { resource::Yes(result, g_Visual.fontAntialias); }
+BUILTIN(F_FontSetDynamicTextureSize) { g_Visual.fontTexturePageSize = I(arg, 0); }
+BUILTIN(F_FontGetDynamicTextureSize) { Real(result, g_Visual.fontTexturePageSize); }
 BUILTIN(F_FontSetCacheSize) { Real(result, 0.0); }
 
 }  // namespace

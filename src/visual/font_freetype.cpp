@@ -14,7 +14,13 @@
 
 namespace {
 
-FT_Library g_library = nullptr;
+// The FreeType side of the fonts.
+struct FreeTypeState {
+  // FreeType's library handle: made on first need (Font_Init or the first face), null
+  // while it could not be made.
+  FT_Library library = nullptr;
+};
+FreeTypeState g_freeType;
 
 inline int Ceil64(long v) { return static_cast<int>((v + 63) >> 6); }
 
@@ -23,14 +29,14 @@ constexpr uint32_t kClearTexel = 0x00FFFFFFu;
 }  // namespace
 
 FT_LibraryRec_* Font_FreeTypeLibrary() {
-  if (!g_library) {
-    const FT_Error e = FT_Init_FreeType(&g_library);
+  if (!g_freeType.library) {
+    const FT_Error e = FT_Init_FreeType(&g_freeType.library);
     if (e) {
       DebugConsole->Output("Error while initialising FreeType %d\n", e);
-      g_library = nullptr;
+      g_freeType.library = nullptr;
     }
   }
-  return g_library;
+  return g_freeType.library;
 }
 
 // ---- the glyph cache ------------------------------------------------------------------------
@@ -208,7 +214,7 @@ void LoadFace(CFontTW* font) {
   const int n = static_cast<int>(glyphs.size());
   int u = font->last - font->first > 0 ? font->last - font->first : n;
   u = std::min(u + 1, n);
-  int m = std::max(1, g_FontTexturePageSize);
+  int m = std::max(1, g_Visual.fontTexturePageSize);
   while (m > 1 && (int64_t(m) * m) / (int64_t(a) * b) > 4 * int64_t(u)) m /= 2;
 
   font->cache = new GlyphCache();
@@ -250,7 +256,7 @@ CFontTW* CFontTW::CFontTW_File(const char* fileName, float size, bool bold, bool
   font->charset = 0;
   font->first = std::max(first, 0);
   font->last = std::min(last, 255);
-  font->antialias = g_FontAntialias ? 3 : 0;
+  font->antialias = g_Visual.fontAntialias ? 3 : 0;
   font->LoadFreeType();
   if (font->texture < 0) font->MakeTextureFromCoverage();
   return font;

@@ -1,6 +1,7 @@
 // What a sprite font asks of its sprite: the sprite table's answers and draws.
+#include "visual/font_sprite.h"
+
 #include "gfx/tpage.h"
-#include "visual/font.h"
 #include "visual/sprite.h"
 
 namespace {

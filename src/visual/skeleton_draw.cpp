@@ -20,11 +20,17 @@
 
 namespace {
 
-// The shader the tint uniform was looked up in, its handle, and the values last sent.
-const Shader* g_tintShader = nullptr;
-int g_tintUniform = -1;
-float g_tintSent[4] = {-1, -1, -1, -1};
-std::vector<float> g_scratch;
+// The skeleton draw's state.
+struct SkeletonDrawState {
+  // The shader the tint uniform was looked up in, its handle (-1: none), and the values
+  // last sent (-1: none yet); the tinted draw refreshes them when the shader changes.
+  const Shader* tintShader = nullptr;
+  int tintUniform = -1;
+  float tintSent[4] = {-1, -1, -1, -1};
+  // World vertices of the attachment being drawn, reused from draw to draw.
+  std::vector<float> scratch;
+};
+SkeletonDrawState g_skeletonDraw;
 constexpr uint32_t kAddressWrap = 0, kAddressClamp = 1;  // sampler address states
 
 uint32_t Byte(float v) {
@@ -104,9 +110,9 @@ void CSkeletonSprite::RenderSkeleton(skel::Skeleton* skeleton, uint32_t colour, 
               tb = float((colour >> 16) & 0xFF) / 255.0f;
   const Shader* shader = Shader_Current();
   bool shaderChanged = false;
-  if (shader != g_tintShader) {
-    g_tintShader = shader;
-    g_tintUniform = shader ? Shader_GetUniform(shader, "tw_SpineTintBlackColour") : -1;
+  if (shader != g_skeletonDraw.tintShader) {
+    g_skeletonDraw.tintShader = shader;
+    g_skeletonDraw.tintUniform = shader ? Shader_GetUniform(shader, "tw_SpineTintBlackColour") : -1;
     shaderChanged = true;
   }
   for (size_t order = 0; order < skeleton->drawOrder.size(); ++order) {
@@ -122,14 +128,14 @@ void CSkeletonSprite::RenderSkeleton(skel::Skeleton* skeleton, uint32_t colour, 
     const uint32_t word = (Byte(sk.a * slot.colour.a * ac.a * alpha) << 24) |
                           (Byte(sk.b * slot.colour.b * ac.b * tb) << 16) |
                           (Byte(sk.g * slot.colour.g * ac.g * tg) << 8) | Byte(sk.r * slot.colour.r * ac.r * tr);
-    if (g_tintUniform >= 0) {
+    if (g_skeletonDraw.tintUniform >= 0) {
       const skel::Colour dark = slot.data->hasDark ? slot.dark : skel::Colour{0, 0, 0, 1};
       const float tint[4] = {dark.r * tr, dark.g * tg, dark.b * tb, alpha};
-      if (shaderChanged || tint[0] != g_tintSent[0] || tint[1] != g_tintSent[1] || tint[2] != g_tintSent[2] ||
-          tint[3] != g_tintSent[3]) {
+      const float* sent = g_skeletonDraw.tintSent;
+      if (shaderChanged || tint[0] != sent[0] || tint[1] != sent[1] || tint[2] != sent[2] || tint[3] != sent[3]) {
         GR_Batch_Flush();
-        GR_D3D_SetUniformF(g_tintUniform, 4, tint[0], tint[1], tint[2], tint[3]);
-        for (int k = 0; k < 4; ++k) g_tintSent[k] = tint[k];
+        GR_D3D_SetUniformF(g_skeletonDraw.tintUniform, 4, tint[0], tint[1], tint[2], tint[3]);
+        for (int k = 0; k < 4; ++k) g_skeletonDraw.tintSent[k] = tint[k];
         shaderChanged = false;
       }
     }
@@ -139,13 +145,13 @@ void CSkeletonSprite::RenderSkeleton(skel::Skeleton* skeleton, uint32_t colour, 
     int indexCount = 0;
     switch (a->type) {
       case skel::AttachmentType::Region:
-        a->WorldVertices(skeleton->bones, slot.bone, g_scratch);
+        a->WorldVertices(skeleton->bones, slot.bone, g_skeletonDraw.scratch);
         uvs = a->uvs;
         triangles = kQuad;
         indexCount = 6;
         break;
       case skel::AttachmentType::Mesh:
-        a->WorldVertices(skeleton->bones, slot.bone, g_scratch);
+        a->WorldVertices(skeleton->bones, slot.bone, g_skeletonDraw.scratch);
         uvs = a->meshUVs.data();
         triangles = a->triangles.data();
         indexCount = int(a->triangles.size());
@@ -161,11 +167,11 @@ void CSkeletonSprite::RenderSkeleton(skel::Skeleton* skeleton, uint32_t colour, 
     GR_State_SetSamplerState(0, SS_CLAMPU, a->repeatX ? kAddressWrap : kAddressClamp);
     GR_State_SetSamplerState(0, SS_CLAMPV, a->repeatY ? kAddressWrap : kAddressClamp);
     if (clipper && clipper->Active()) {
-      clipper->Clip(g_scratch.data(), uvs, triangles, indexCount / 3);
+      clipper->Clip(g_skeletonDraw.scratch.data(), uvs, triangles, indexCount / 3);
       DrawTriangles(a->texture, clipper->outVertices.data(), clipper->outUVs.data(), clipper->outTriangles.data(),
                     int(clipper->outTriangles.size()), word);
     } else {
-      DrawTriangles(a->texture, g_scratch.data(), uvs, triangles, indexCount, word);
+      DrawTriangles(a->texture, g_skeletonDraw.scratch.data(), uvs, triangles, indexCount, word);
     }
     if (clipper) clipper->EndSlot(slotIndex);
   }
@@ -197,8 +203,8 @@ void CSkeletonSprite::DrawBounds(const skel::SkeletonBounds& b) {
 
 void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                            float alpha) {
-  skel::g_YDown = true;
-  CInstance* instance = g_SpriteDrawingInstance;
+  skel::g_Skeleton.yDown = true;
+  CInstance* instance = g_Visual.spriteDrawingInstance;
   CSkeletonInstance* s = instance ? Skeleton_InstanceState(instance) : nullptr;
   if (s && s->skeleton) {
     s->Pose(frame, x, y, xscale, yscale, angle, instance, nullptr);
@@ -213,7 +219,7 @@ void CSkeletonSprite::DrawWithAnimation(const char* animation, const char* skin,
                                         float xscale, float yscale, float angle, uint32_t colour, float alpha,
                                         CInstance* instance) {
   if (!IsValid()) return;
-  skel::g_YDown = true;
+  skel::g_Skeleton.yDown = true;
   CSkeletonInstance* s = instance ? Skeleton_InstanceState(instance) : nullptr;
   std::unique_ptr<TemporaryState> temporary;
   if (!s) {
@@ -228,7 +234,7 @@ void CSkeletonSprite::DrawWithAnimation(const char* animation, const char* skin,
 void CSkeletonSprite::DrawAtTime(const char* animation, const char* skin, float time, float x, float y,
                                  float xscale, float yscale, float angle, uint32_t colour, float alpha) {
   if (!IsValid()) return;
-  skel::g_YDown = true;
+  skel::g_Skeleton.yDown = true;
   TemporaryState t(this);
   t.state->SetAnimation(animation);
   t.state->SetSkin(skin);
@@ -240,7 +246,7 @@ void CSkeletonSprite::DrawForInstance(CSkeletonInstance* source, const char* ani
                                       float frame, float x, float y, float xscale, float yscale, float angle,
                                       uint32_t colour, float alpha) {
   if (!source || !source->skeleton) return;
-  skel::g_YDown = true;
+  skel::g_Skeleton.yDown = true;
   std::unique_ptr<CSkeletonInstance> copy(CSkeletonInstance::CopyFrom(*source));
   if (!copy->skeleton) return;
   copy->SetAnimation(animation);
@@ -258,7 +264,7 @@ void CSkeletonSprite::DrawForInstance(CSkeletonInstance* source, const char* ani
 void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale,
                                     float angle, CSprite* sprite) {
   if (!IsValid()) return;
-  skel::g_YDown = true;
+  skel::g_Skeleton.yDown = true;
   TemporaryState t(this);
   t.state->SetAnimation(animation);
   t.state->SetSkin(nullptr);
@@ -308,7 +314,7 @@ void CSkeletonSprite::FindSlotsAt(CInstance* instance, const char* animation, co
                                   int32_t list) {
   DsList_Clear(list);
   if (!IsValid()) return;
-  skel::g_YDown = true;
+  skel::g_Skeleton.yDown = true;
   CSkeletonInstance* s = instance ? Skeleton_InstanceState(instance) : nullptr;
   std::unique_ptr<TemporaryState> temporary;
   if (s) {

@@ -33,7 +33,7 @@ float FloatWrap(float value, float length) {
 int32_t Half(float v) { return int32_t(v + 0.5f); }
 
 void OnKitEvent(skel::AnimationState*, int track, int type, const skel::Event* e) {
-  CInstance* instance = g_SpriteDrawingInstance;
+  CInstance* instance = g_Visual.spriteDrawingInstance;
   if (type != skel::EVENT_EVENT || !e || !instance) return;
   const std::string name = e->data ? e->data->name : "";
   const int32_t map = DsMap_CreateWithEntries(5, "name", 0.0, name.c_str(), "track", double(track), nullptr,
@@ -222,7 +222,7 @@ int CSkeletonInstance::GetAnimationFrameCount(const char* name) const {
 void CSkeletonInstance::Pose(float value, float x, float y, float xscale, float yscale, float angle,
                              CInstance* instance, CSprite* sprite) {
   if (!skeleton) return;
-  skel::g_YDown = true;
+  skel::g_Skeleton.yDown = true;
   float sx = baseScaleX * xscale, sy = baseScaleY * yscale;
   const float flipX = sx < 0 ? -1.0f : 1.0f, flipY = sy < 0 ? -1.0f : 1.0f;
   sx = std::fabs(sx);
@@ -268,7 +268,7 @@ void CSkeletonInstance::Pose(float value, float x, float y, float xscale, float 
 
 void CSkeletonInstance::UpdateBounds() {
   if (!skeleton) return;
-  skel::g_YDown = true;
+  skel::g_Skeleton.yDown = true;
   skeleton->UpdateWorldTransform();
   bounds->Update(*skeleton, true);
 }
@@ -283,7 +283,7 @@ void CSkeletonInstance::PoseAtTime(float time, float x, float y, float xscale, f
 bool CSkeletonInstance::GetBoundingBox(float value, float x, float y, float xscale, float yscale, float angle,
                                        int32_t box[4]) {
   if (!skeleton) return false;
-  Pose(value, x, y, xscale, yscale, angle, g_SpriteDrawingInstance, nullptr);
+  Pose(value, x, y, xscale, yscale, angle, g_Visual.spriteDrawingInstance, nullptr);
   if (bounds->polygons.empty()) return false;
   box[0] = Half(bounds->minX);
   box[1] = Half(bounds->minY);

@@ -31,19 +31,26 @@ struct PageFeed {
     height.resize(n);
   }
 };
-PageFeed g_feed;
-bool g_disposing = false;  // page textures are freed only while their sprite is deleted
-int g_errorCount = 0;
-std::string g_lastError;
+// The skeleton sprites' loading state.
+struct SkeletonSpriteState {
+  // The pages of the atlas being made from a SPRT entry; set around the atlas read.
+  PageFeed feed;
+  // Page textures are freed only while their sprite is deleted (set around the delete).
+  bool disposing = false;
+  // Load failures so far and the last one's text (Skeleton_ErrorCount, Skeleton_LastError).
+  int errorCount = 0;
+  std::string lastError;
+};
+SkeletonSpriteState g_skeletonSprites;
 
 void CreatePage(skel::AtlasPage& page, const std::string& path, void*) {
-  if (g_feed.count > 0) {
-    const size_t at = size_t(g_feed.next);
-    page.width = g_feed.width[at];
-    page.height = g_feed.height[at];
+  if (g_skeletonSprites.feed.count > 0) {
+    const size_t at = size_t(g_skeletonSprites.feed.next);
+    page.width = g_skeletonSprites.feed.width[at];
+    page.height = g_skeletonSprites.feed.height[at];
     // An encoded image (its size is the record's; the texture table wants one given).
-    page.texture = GR_Texture_Create(page.width, page.height, g_feed.data[at], g_feed.length[at]);
-    if (g_feed.next < g_feed.count - 1) ++g_feed.next;  // extra pages reuse the last image
+    page.texture = GR_Texture_Create(page.width, page.height, g_skeletonSprites.feed.data[at], g_skeletonSprites.feed.length[at]);
+    if (g_skeletonSprites.feed.next < g_skeletonSprites.feed.count - 1) ++g_skeletonSprites.feed.next;  // extra pages reuse the last image
     return;
   }
   std::vector<uint8_t> bytes;
@@ -60,7 +67,7 @@ void CreatePage(skel::AtlasPage& page, const std::string& path, void*) {
 }
 
 void DisposePage(skel::AtlasPage& page, void*) {
-  if (g_disposing && page.texture >= 0) GR_Texture_Free(page.texture);
+  if (g_skeletonSprites.disposing && page.texture >= 0) GR_Texture_Free(page.texture);
   page.texture = -1;
 }
 
@@ -93,7 +100,7 @@ CSkeletonSprite::CSkeletonSprite(const char* jsonPath) {
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
-  g_feed.count = 0;
+  g_skeletonSprites.feed.count = 0;
   LoadFromFiles(name, directory);
 }
 
@@ -120,22 +127,22 @@ CSkeletonSprite::CSkeletonSprite(const uint8_t* d, uint32_t available, uint32_t 
     offsets.push_back(uint32_t(at));
     at += 12 + uint64_t(length);
   }
-  g_feed.Reserve(pageCount);
+  g_skeletonSprites.feed.Reserve(pageCount);
   for (uint32_t i = 0; i < pageCount; ++i) {
     const uint8_t* r = d + offsets[i];
-    g_feed.width[i] = int(U32At(r));
-    g_feed.height[i] = int(U32At(r + 4));
-    g_feed.length[i] = U32At(r + 8);
-    g_feed.data[i] = r + 12;
+    g_skeletonSprites.feed.width[i] = int(U32At(r));
+    g_skeletonSprites.feed.height[i] = int(U32At(r + 4));
+    g_skeletonSprites.feed.length[i] = U32At(r + 8);
+    g_skeletonSprites.feed.data[i] = r + 12;
   }
-  g_feed.count = int(pageCount);
-  g_feed.next = 0;
+  g_skeletonSprites.feed.count = int(pageCount);
+  g_skeletonSprites.feed.next = 0;
   std::string jsonText(reinterpret_cast<const char*>(d), jsonLength);
   std::string atlasText(reinterpret_cast<const char*>(d) + jsonLength, atlasLength);
   Descramble(jsonText);
   Descramble(atlasText);
   ReadData(atlasText.data(), atlasText.size(), "", jsonText.c_str(), false);
-  g_feed.count = 0;
+  g_skeletonSprites.feed.count = 0;
 }
 
 CSkeletonSprite::CSkeletonSprite(const uint8_t* d, uint32_t available, uint32_t jsonLength, uint32_t atlasLength,
@@ -145,27 +152,27 @@ CSkeletonSprite::CSkeletonSprite(const uint8_t* d, uint32_t available, uint32_t 
     lastError = "skeleton texts or page image past the end of the entry";
     return;
   }
-  g_feed.Reserve(1);
-  g_feed.data[0] = d + jsonLength + atlasLength;
-  g_feed.length[0] = textureLength;
-  g_feed.width[0] = int(width);
-  g_feed.height[0] = int(height);
-  g_feed.count = 1;
-  g_feed.next = 0;
+  g_skeletonSprites.feed.Reserve(1);
+  g_skeletonSprites.feed.data[0] = d + jsonLength + atlasLength;
+  g_skeletonSprites.feed.length[0] = textureLength;
+  g_skeletonSprites.feed.width[0] = int(width);
+  g_skeletonSprites.feed.height[0] = int(height);
+  g_skeletonSprites.feed.count = 1;
+  g_skeletonSprites.feed.next = 0;
   std::string jsonText(reinterpret_cast<const char*>(d), jsonLength);
   std::string atlasText(reinterpret_cast<const char*>(d) + jsonLength, atlasLength);
   Descramble(jsonText);
   Descramble(atlasText);
   ReadData(atlasText.data(), atlasText.size(), "", jsonText.c_str(), false);
-  g_feed.count = 0;
+  g_skeletonSprites.feed.count = 0;
 }
 
 CSkeletonSprite::~CSkeletonSprite() {
   data.reset();
   clipper.reset();
-  g_disposing = true;
+  g_skeletonSprites.disposing = true;
   atlas.reset();
-  g_disposing = false;
+  g_skeletonSprites.disposing = false;
 }
 
 bool CSkeletonSprite::ReadData(const char* atlasText, size_t atlasLength, const std::string& directory,
@@ -263,9 +270,9 @@ void CSkeletonSprite::ListSlotData(int32_t list) const {
 }
 
 // ---- the start-up report's counts ----------------------------------------------------------------
-int Skeleton_ErrorCount() { return g_errorCount; }
-const std::string& Skeleton_LastError() { return g_lastError; }
+int Skeleton_ErrorCount() { return g_skeletonSprites.errorCount; }
+const std::string& Skeleton_LastError() { return g_skeletonSprites.lastError; }
 void Skeleton_NoteError(const std::string& text) {
-  ++g_errorCount;
-  g_lastError = text;
+  ++g_skeletonSprites.errorCount;
+  g_skeletonSprites.lastError = text;
 }

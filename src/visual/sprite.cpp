@@ -66,8 +66,6 @@ void ClearKeepingIdentity(CSprite* s) {
 
 }  // namespace
 
-CInstance* g_SpriteDrawingInstance = nullptr;
-
 // ---- construction ---------------------------------------------------------------------------------
 CSprite::CSprite() { Clear(); }
 CSprite::~CSprite() { Clear(); }

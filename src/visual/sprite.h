@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/bitmap32.h"
+#include "visual/visual_state.h"
 
 struct DataImage;
 struct Chunk;
@@ -222,5 +223,4 @@ void CollisionMask_Make(const uint8_t* previous, uint8_t* mask, int w, int h, co
 // Mask against mask of two placed sprites.
 bool PreciseCollision(const PrecisePlace& a, const PrecisePlace& b);
 
-// The instance whose skeleton sprite is being drawn (null outside such a draw).
-extern CInstance* g_SpriteDrawingInstance;
+// The instance whose skeleton sprite is being drawn is g_Visual.spriteDrawingInstance.

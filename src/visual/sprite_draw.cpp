@@ -115,7 +115,7 @@ void CSprite::SpriteDrawSimple(int subimage, float x, float y) {
 void CSprite::DrawSkeleton(float subimage, float x, float y, float xscale, float yscale, float angle,
                            uint32_t colour, float alpha) {
   if (!skeleton || !skeleton->IsValid()) return;
-  CSkeletonInstance* state = g_SpriteDrawingInstance ? Skeleton_InstanceState(g_SpriteDrawingInstance) : nullptr;
+  CSkeletonInstance* state = g_Visual.spriteDrawingInstance ? Skeleton_InstanceState(g_Visual.spriteDrawingInstance) : nullptr;
   const float length = state ? state->GetAnimationFrames(this, 0) : float(frameCount);
   float position = subimage;
   if (length > 0) position = float((double(subimage) / length - std::floor(double(subimage) / length)) * length);
@@ -125,11 +125,11 @@ void CSprite::DrawSkeleton(float subimage, float x, float y, float xscale, float
 void CSprite::DrawInstance(CInstance* i) {
   if (frameCount <= 0 || !i) return;
   if (kind == SPRITE_SKELETON) {
-    CInstance* saved = g_SpriteDrawingInstance;
-    g_SpriteDrawingInstance = i;
+    CInstance* saved = g_Visual.spriteDrawingInstance;
+    g_Visual.spriteDrawingInstance = i;
     DrawSkeleton(i->imageIndex, i->x, i->y, i->imageXScale, i->imageYScale, i->imageAngle, i->imageBlend,
                  i->imageAlpha);
-    g_SpriteDrawingInstance = saved;
+    g_Visual.spriteDrawingInstance = saved;
     return;
   }
   // Toward zero, unlike SpriteDraw's floor: image_index -0.5 shows frame 0.

@@ -4,7 +4,7 @@
 #include "gfx/debug_overlay.h"
 #include "files/async_queue.h"
 #include "gamedata/game_data.h"
-#include "visual/font.h"
+#include "visual/font_sprite.h"
 
 namespace {
 

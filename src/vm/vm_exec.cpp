@@ -104,8 +104,8 @@ inline uint8_t* OpenCall(VMExec* vm, uint8_t* args, int argc, const VMDecoded* r
   vm->callDepth++;
   vm->args = reinterpret_cast<RValue*>(args);
   vm->argCount = argc;
-  g_ScriptArguments = vm->args;
-  g_ScriptArgumentCount = argc;
+  g_CodeRun.scriptArguments = vm->args;
+  g_CodeRun.scriptArgumentCount = argc;
   vm->locals = nullptr;
   vm->localsOwned = 1;
   return frame;
@@ -301,8 +301,8 @@ inline uint8_t* CloseCall(VMExec* vm) {
   vm->localsOwned = f->localsOwned;
   vm->args = f->args;
   vm->argCount = f->argCount;
-  g_ScriptArguments = vm->args;
-  g_ScriptArgumentCount = vm->argCount;
+  g_CodeRun.scriptArguments = vm->args;
+  g_CodeRun.scriptArgumentCount = vm->argCount;
   return above;
 }
 
@@ -505,7 +505,7 @@ void VM_Error(const char* fmt, ...) {
 void VM_ThrowError(const char* kind, const char* message) {
   JS_ThrowNamedError(kind, message);
   // Uncaught (the report was made, or only recorded in quiet mode): this code stops.
-  if (!g_JSHandlerActive && g_VM.current) {
+  if (!g_JSThrow.handlerActive && g_VM.current) {
     g_Error.errorFlag = true;
     VM_StopRun(g_VM.current);
   }
@@ -544,7 +544,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   auto moved = [&](auto* p) {
     return inside(p) ? reinterpret_cast<decltype(p)>(reinterpret_cast<uint8_t*>(p) + delta) : p;
   };
-  g_ScriptArguments = moved(g_ScriptArguments);
+  g_CodeRun.scriptArguments = moved(g_CodeRun.scriptArguments);
   vm->args = moved(vm->args);
   vm->frame = moved(vm->frame);
   for (uint8_t* at = vm->frame; at;) {
@@ -1387,20 +1387,20 @@ handled:
   // the run goes on where the context says. A throw or a stop always leaves this context
   // stopped or waiting to resume here (`attention`), so that is the one test.
   if (__builtin_expect(vm->attention, 0)) {
-    if (!g_JSHandlerActive && !vm->stopped) {
+    if (!g_JSThrow.handlerActive && !vm->stopped) {
       // Nothing waits here any more (the exception was dealt with elsewhere).
       vm->attention = false;
       d = vm->next;
       VM_NEXT();
     }
     sp = AfterThrowOrStop(vm, sp, d->at, depth);
-    if (!g_JSHandlerActive || vm != g_VM.handler.context) {
-      if (g_JSHandlerActive) return sp;  // passed over: this run ends
+    if (!g_JSThrow.handlerActive || vm != g_VM.handler.context) {
+      if (g_JSThrow.handlerActive) return sp;  // passed over: this run ends
       d = vm->next;
       VM_NEXT();
     }
     // The catch (or finally) code starts with the exception alone on its level's stack.
-    g_JSHandlerActive = false;
+    g_JSThrow.handlerActive = false;
     vm->attention = vm->stopped;
     sp = vm->frame - 16;
     RValue e;
@@ -1414,7 +1414,7 @@ handled:
 }
 
 void MainLoop(VMExec* vm, RValue* result) {
-  const int32_t savedCount = g_ScriptArgumentCount;
+  const int32_t savedCount = g_CodeRun.scriptArgumentCount;
   g_VM.current = vm;
   uint8_t* sp = vm->frame;
   // Chosen when the run starts: a run keeps its loop when a debugger comes or goes.
@@ -1435,7 +1435,7 @@ void MainLoop(VMExec* vm, RValue* result) {
     }
     break;
   }
-  g_ScriptArgumentCount = savedCount;
+  g_CodeRun.scriptArgumentCount = savedCount;
   uint8_t* start = vm->frame;
   // The top item is the result only where the verifier proved every end there leaves a
   // value (a ret always does): other items are no value to hand out.
@@ -1492,12 +1492,12 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   }
   uint8_t* firstArg = vm.page + vm.stackSize - 16 - 16 * argc;
   if (argc) std::memcpy(firstArg, static_cast<const void*>(args), 16 * static_cast<size_t>(argc));
-  RValue* savedArgs = g_ScriptArguments;
-  const int32_t savedCount = g_ScriptArgumentCount;
+  RValue* savedArgs = g_CodeRun.scriptArguments;
+  const int32_t savedCount = g_CodeRun.scriptArgumentCount;
   vm.args = reinterpret_cast<RValue*>(firstArg);
   vm.argCount = argc;
-  g_ScriptArguments = vm.args;
-  g_ScriptArgumentCount = argc;
+  g_CodeRun.scriptArguments = vm.args;
+  g_CodeRun.scriptArgumentCount = argc;
 
   vm.frame = firstArg - kFrameSize;
   *FrameAt(vm.frame) = VMCallFrame{};
@@ -1522,8 +1522,8 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
 
   g_VM.current = enclosing;
   if (enclosing) enclosing->inner = nullptr;
-  g_ScriptArguments = savedArgs;
-  g_ScriptArgumentCount = savedCount;
+  g_CodeRun.scriptArguments = savedArgs;
+  g_CodeRun.scriptArgumentCount = savedCount;
   TempString_Reset();
 }
 

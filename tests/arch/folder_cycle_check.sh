@@ -11,26 +11,10 @@
 # the file, then from src/, then from game/.
 set -uo pipefail
 
-# Edges taken as known while the circles they close are being untied, one a line:
-# "<folder>/<from> <folder>/<to>" (nodes without extension). Remove a line with its edge.
+# Edges the check lets pass, one a line: "<folder>/<from> <folder>/<to>" (nodes without
+# extension). Empty: no folder of src/ has a circle, and none may gain one.
 known_edges() {
   cat <<'EOF'
-# core: an instance's collision geometry and the instance record.
-src/core/instance src/core/instance_collision
-# gamedata: the game-data record and the code, script and chunk tables it loads.
-src/gamedata/game_data src/gamedata/code
-src/gamedata/game_data src/gamedata/code_chunks
-src/gamedata/game_data src/gamedata/game_data_internal
-src/gamedata/game_data src/gamedata/script
-src/gamedata/script src/gamedata/code
-# files: the buffer's file load and save.
-src/files/loadsave src/files/buffer
-# draw: the vertex format table and the vertex buffers that use it.
-src/draw/vertex_format src/draw/vertex_buffer
-# scriptobj: the collector and the script objects.
-src/scriptobj/gc src/scriptobj/js_object
-# visual: the fonts and the visual service table.
-src/visual/visual_services src/visual/font
 EOF
 }
 

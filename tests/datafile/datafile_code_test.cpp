@@ -8,6 +8,7 @@
 #include "core/rvalue.h"
 #include "datafile_fixture.h"
 #include "gamedata/code_chunks.h"
+#include "gamedata/code_run.h"
 #include "gamedata/code_table.h"
 
 namespace {
@@ -106,8 +107,8 @@ protected:
     DataFileTest::SetUp();
     g_calls = Calls{};
     table_ = TestTable();
-    g_NativeCode = true;
-    g_GameCodeTable = &table_;
+    g_CodeRun.nativeCode = true;
+    g_CodeRun.gameCodeTable = &table_;
     Function_Add("show_debug_message", BuiltinNothing, 1);
     Variable_BuiltIn_Add("y", GetNothing, nullptr);
     Variable_BuiltIn_Add("x", GetNothing, nullptr);
@@ -159,7 +160,7 @@ TEST_F(CodeTest, CodeTableAndListOfUnits) {
 TEST_F(CodeTest, CodeExecutionSwitchStopsEveryRun) {
   ASSERT_EQ(Load(TestGame()), "");
   ASSERT_TRUE(GameData_SecondPass());
-  g_CodeExecution = false;
+  g_CodeRun.execution = false;
   CCode unit(0, 0);
   RValue result;
   EXPECT_TRUE(Code_Execute(nullptr, nullptr, &unit, &result, 0));
@@ -203,7 +204,7 @@ TEST_F(CodeTest, ScriptFoundByNameRunsWithArgumentsThatTheCallOwns) {
   // The arguments belonged to the call.
   EXPECT_EQ(values[0].Kind(), VALUE_UNDEFINED);
   EXPECT_EQ(values[1].Kind(), VALUE_UNDEFINED);
-  EXPECT_EQ(g_ScriptArguments, nullptr);
+  EXPECT_EQ(g_CodeRun.scriptArguments, nullptr);
   RValue_Free(&result);
 
   // A bad index answers false and leaves result and arguments alone.
@@ -273,8 +274,8 @@ TEST_F(CodeTest, ScriptWithoutAScriptRowIsRefused) {
 
 // The plain runner: code entries carry bytecode, scripts get bytecode units.
 TEST_F(CodeTest, BytecodeEntriesRoundTrip) {
-  g_NativeCode = false;
-  g_GameCodeTable = nullptr;
+  g_CodeRun.nativeCode = false;
+  g_CodeRun.gameCodeTable = nullptr;
   for (uint8_t version : {13, 16}) {
     SCOPED_TRACE(static_cast<int>(version));
     DataFileWriter w;

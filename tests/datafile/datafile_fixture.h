@@ -27,9 +27,9 @@ protected:
     ChunkLoader_Clear();
     Function_Free();
     Variable_BuiltIn_Free();
-    g_NativeCode = false;
-    g_GameCodeTable = nullptr;
-    g_CodeExecution = true;
+    g_CodeRun.nativeCode = false;
+    g_CodeRun.gameCodeTable = nullptr;
+    g_CodeRun.execution = true;
   }
 
   // Loads the bytes (first pass); the error text, or "" on success.

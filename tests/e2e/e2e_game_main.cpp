@@ -13,6 +13,7 @@
 #include "data/ds.h"
 #include "data/ds_types.h"
 #include "e2e/room_e2e_game.h"
+#include "gamedata/code_run.h"
 #include "gamedata/code_table.h"
 #include "input/input.h"
 #include "shell/entry.h"
@@ -202,8 +203,8 @@ int main(int argc, char** argv) {
   table.functions = kRows;
   table.variables = kVariables;
   table.stackTraceHead = &g_StackTraceHead;
-  g_NativeCode = true;
-  g_GameCodeTable = &table;
+  g_CodeRun.nativeCode = true;
+  g_CodeRun.gameCodeTable = &table;
   return RunnerMain(argc, argv);
 }
 #endif

@@ -11,6 +11,7 @@
 #include "files/buffer.h"
 #include "files/files_memory.h"
 #include "files/loadsave.h"
+#include "files/open_files.h"
 #include "game_folder_fixture.h"
 #include "platform/os.h"
 #include "support/test_support.h"

@@ -82,9 +82,9 @@ void Reset() {
   GameData_Free();
   Code_TableFree();
   ChunkLoader_Clear();
-  g_NativeCode = false;
-  g_GameCodeTable = nullptr;
-  g_CodeExecution = true;
+  g_CodeRun.nativeCode = false;
+  g_CodeRun.gameCodeTable = nullptr;
+  g_CodeRun.execution = true;
 }
 
 // Instructions of the well-formed form; N is a small number from the input, L a label

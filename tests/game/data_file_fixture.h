@@ -42,8 +42,8 @@ protected:
     Runner_RegisterChunkLoaders();
     // The second pass gives SOND, AGRP and AUDO to the audio system when it is on.
     Audio_SetEnabled(true);
-    g_NativeCode = native;
-    g_GameCodeTable = native ? &Glimmerfold_CodeTable() : nullptr;
+    g_CodeRun.nativeCode = native;
+    g_CodeRun.gameCodeTable = native ? &Glimmerfold_CodeTable() : nullptr;
     GameLoadOptions options;
     options.registerBuiltins = InitTWLFunctions;
     std::string error;
@@ -64,7 +64,7 @@ protected:
     Audio_Quit();  // frees the sounds and any group loaded
     LoadSave_Reset();
     Audio_SetEnabled(false);
-    g_NativeCode = false;
-    g_GameCodeTable = nullptr;
+    g_CodeRun.nativeCode = false;
+    g_CodeRun.gameCodeTable = nullptr;
   }
 };

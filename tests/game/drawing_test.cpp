@@ -11,6 +11,7 @@
 
 #include "contract_rows.h"
 #include "core/builtins.h"
+#include "gamedata/code_run.h"
 #include "gamedata/code_table.h"
 #include "game_table.h"
 #include "kit/kit.h"
@@ -79,8 +80,8 @@ std::string RunWithProbe(std::function<void(CInstance*)> probe) {
   static GameCodeTable table;
   table = game;
   table.functions = rows.data();
-  g_NativeCode = true;
-  g_GameCodeTable = &table;
+  g_CodeRun.nativeCode = true;
+  g_CodeRun.gameCodeTable = &table;
   testing::internal::CaptureStdout();
   const int code = Runner_Run({"glimmerfold", "-game", contract::BuiltDataFile(), "-headless"});
   const std::string output = testing::internal::GetCapturedStdout();

@@ -11,6 +11,7 @@
 #include "contract_rows.h"
 #include "core/run_state.h"
 #include "core/threads.h"
+#include "gamedata/code_run.h"
 #include "gamedata/code_table.h"
 #include "game_table.h"
 #include "platform/os.h"
@@ -75,8 +76,8 @@ std::string GameRunTest::ReadFile(const fs::path& path) {
 
 GameRun GameRunTest::Run(const std::vector<std::string>& flags, std::function<bool(int)> onFrame,
                          std::function<void(int)> beforeFrame) {
-  g_NativeCode = true;
-  g_GameCodeTable = &Glimmerfold_CodeTable();
+  g_CodeRun.nativeCode = true;
+  g_CodeRun.gameCodeTable = &Glimmerfold_CodeTable();
   FrameServices services = FrameServices_Default();
   g_defaultDoAFrame = services.doAFrame;
   services.doAFrame = Frame;

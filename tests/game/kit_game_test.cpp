@@ -71,8 +71,8 @@ protected:
     table_.variables = VariableList();
     table_.builtins = BuiltinList();
     table_.stackTraceHead = &g_StackTraceHead;
-    g_NativeCode = true;
-    g_GameCodeTable = &table_;
+    g_CodeRun.nativeCode = true;
+    g_CodeRun.gameCodeTable = &table_;
     Objects_RegisterChunkLoader();
     GameLoadOptions options;
     options.registerBuiltins = InitTWLFunctions;
@@ -92,8 +92,8 @@ protected:
     ChunkLoader_Clear();
     Function_Free();
     Variable_BuiltIn_Free();
-    g_NativeCode = false;
-    g_GameCodeTable = nullptr;
+    g_CodeRun.nativeCode = false;
+    g_CodeRun.gameCodeTable = nullptr;
   }
 
   GameCodeTable table_;

@@ -10,6 +10,7 @@
 #include "contract_rows.h"
 #include "core/error.h"
 #include "core/run_state.h"
+#include "gamedata/code_run.h"
 #include "gamedata/code_table.h"
 #include "game_table.h"
 #include "gfx/shader.h"
@@ -63,8 +64,8 @@ TEST(GlimmerfoldStart, ReachesTheStartRoomWithItsControllerAndNoError) {
   // files beside the data file by their relative names (ctest runs from tests/).
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(GLIMMERFOLD_DATA_DIR);
-  g_NativeCode = true;
-  g_GameCodeTable = &Glimmerfold_CodeTable();
+  g_CodeRun.nativeCode = true;
+  g_CodeRun.gameCodeTable = &Glimmerfold_CodeTable();
   FrameServices services = FrameServices_Default();
   g_defaultDoAFrame = services.doAFrame;
   services.doAFrame = WatchFrame;

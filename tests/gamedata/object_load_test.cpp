@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/robin_hood.h"
+#include "gamedata/code_run.h"
 #include "scene/event_fixture.h"
 #include "gamedata/code_table.h"
 
@@ -192,8 +193,8 @@ TEST_F(ObjectLoadTest, DamagedChunksFailTheLoad) {
     }
     ASSERT_NE(0u, objt);
     c.damage(file, objt);
-    g_NativeCode = true;
-    g_GameCodeTable = g.Table();
+    g_CodeRun.nativeCode = true;
+    g_CodeRun.gameCodeTable = g.Table();
     Objects_RegisterChunkLoader();
     std::string error;
     ASSERT_TRUE(GameData_LoadImage(file, "", &error)) << error;

@@ -186,8 +186,8 @@ TEST_P(RoomDamageTest, DamagedRecordFailsTheLoadWithoutReadingOutside) {
   if (GetParam().inList) std::memcpy(&target, file.data() + record + 48, 4);
   std::memcpy(file.data() + target, &GetParam().value, 4);
 
-  g_NativeCode = true;
-  g_GameCodeTable = g.Table();
+  g_CodeRun.nativeCode = true;
+  g_CodeRun.gameCodeTable = g.Table();
   Objects_RegisterChunkLoader();
   Rooms_RegisterChunkLoaders();
   std::string error;

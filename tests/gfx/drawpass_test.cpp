@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/error_capture.h"
+#include "gamedata/code_run.h"
 #include "gamedata/code_table.h"
 #include "gfx/bitmap.h"
 #include "scene/camera.h"
@@ -110,8 +111,8 @@ protected:
     Code_TableFree();
     ChunkLoader_Clear();
     Function_Free();
-    g_NativeCode = false;
-    g_GameCodeTable = nullptr;
+    g_CodeRun.nativeCode = false;
+    g_CodeRun.gameCodeTable = nullptr;
     g_RoomRequest = kRoomNone;
     g_Event.depth = 0;
     Error_ResetState();
@@ -125,8 +126,8 @@ protected:
     return game_.Object(r);
   }
   void Load() {
-    g_NativeCode = true;
-    g_GameCodeTable = game_.Table();
+    g_CodeRun.nativeCode = true;
+    g_CodeRun.gameCodeTable = game_.Table();
     Objects_RegisterChunkLoader();
     std::string error;
     ASSERT_TRUE(GameData_LoadImage(game_.writer.build(), "", &error)) << error;

@@ -118,8 +118,8 @@ protected:
     ChunkLoader_Clear();
     Function_Free();
     Variable_BuiltIn_Free();
-    g_NativeCode = false;
-    g_GameCodeTable = nullptr;
+    g_CodeRun.nativeCode = false;
+    g_CodeRun.gameCodeTable = nullptr;
     g_RoomRequest = kRoomNone;
     g_Event.depth = 0;
     g_Frame = FrameState{};
@@ -130,8 +130,8 @@ protected:
   // Loads the game's data file through both chunk passes and prepares the objects.
   // Answers "" or the failure.
   std::string Load(Game& game) {
-    g_NativeCode = true;
-    g_GameCodeTable = game.Table();
+    g_CodeRun.nativeCode = true;
+    g_CodeRun.gameCodeTable = game.Table();
     Objects_RegisterChunkLoader();
     std::string error;
     if (!GameData_LoadImage(game.writer.build(), "", &error)) return "first pass: " + error;

@@ -314,6 +314,47 @@ TEST_F(GCTest, WithoutTheThreadDisposeRunsWhenTheObjectIsFreed) {
   EXPECT_EQ(g_disposeCalls, 1);
 }
 
+// The collector finds and calls a dispose only through the runtime rows it was handed:
+// with rows that find none it calls nothing; with rows that find it, the call goes through
+// them.
+int g_finds = 0, g_calls = 0;
+TEST_F(GCTest, DisposeIsFoundAndCalledThroughTheRuntimeRowsTheCollectorWasGiven) {
+  struct Case {
+    bool find;
+    int calls;
+  } cases[] = {{false, 0}, {true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.find);
+    GCRuntime rows{};
+    if (c.find) {
+      rows.findDispose = [](VXObjectBase* o, RValue* fn) {
+        ++g_finds;
+        JS_GetProperty(o, fn, "dispose");
+        return JS_IsCallable(fn);
+      };
+    } else {
+      rows.findDispose = [](VXObjectBase*, RValue*) {
+        ++g_finds;
+        return false;
+      };
+    }
+    rows.call = [](VXObjectBase* self, RValue* result, RValue* fn, int argc, RValue* args) {
+      ++g_calls;
+      return JS_Call(self, result, fn, argc, args);
+    };
+    rows.clearGlobals = JS_ClearGlobals;
+    GC_Install(rows);
+    g_disposeCalls = g_finds = g_calls = 0;
+    WithDispose();
+    GC_SetNextGeneration(0);
+    GC_Collect();
+    EXPECT_GE(g_finds, 1);
+    EXPECT_EQ(g_calls, c.calls);
+    if (c.find) EXPECT_EQ(g_disposeCalls, 1);
+  }
+  ScriptObjects_Install();  // the runtime's own rows again
+}
+
 // The next generation as the statistics decide it: few live objects never escalate, a
 // marked count well above the baseline moves on, and escalation past 3 wraps to 0.
 TEST_F(GCTest, TheNextGenerationFollowsTheLiveObjectCounts) {

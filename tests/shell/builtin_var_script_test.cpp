@@ -10,6 +10,7 @@
 #include "builtin_var_fixture.h"
 #include "core/console.h"
 #include "data/date_time.h"
+#include "gamedata/code_run.h"
 #include "scene/event_fixture.h"
 #include "gamedata/game_data.h"
 #include "input/input.h"
@@ -30,8 +31,8 @@ protected:
     GameGlobals_Defaults();
   }
   void TearDown() override {
-    g_ScriptArguments = nullptr;
-    g_ScriptArgumentCount = 0;
+    g_CodeRun.scriptArguments = nullptr;
+    g_CodeRun.scriptArgumentCount = 0;
     GameGlobals_Free();
     GameTest::TearDown();
   }
@@ -120,8 +121,8 @@ TEST_F(ScriptVarTest, ArgumentsReadAndWriteOnlyTheCallsValues) {
   RValue element;
   RValue_MakeReal(&element, 42);
   RValue_SetIndexed(&args[1], &element, 1);
-  g_ScriptArguments = args;
-  g_ScriptArgumentCount = 2;
+  g_CodeRun.scriptArguments = args;
+  g_CodeRun.scriptArgumentCount = 2;
 
   EXPECT_EQ(2.0, V::Real(nullptr, "argument_count"));
   EXPECT_EQ(5.0, V::Real(nullptr, "argument0"));
@@ -229,11 +230,11 @@ TEST_F(ScriptVarTest, ClockAndDisplayRows) {
   EXPECT_LE(V::Real(nullptr, "current_weekday"), 6);
   EXPECT_EQ(1.0, V::Real(nullptr, "webgl_enabled"));
   EXPECT_EQ(-17899859.0, V::Real(nullptr, "application_surface"));
-  const int saved = g_FontTexturePageSize;
+  const int saved = g_Visual.fontTexturePageSize;
   EXPECT_EQ(static_cast<double>(saved), V::Real(nullptr, "font_texture_page_size"));
   V::SetText(nullptr, "font_texture_page_size", "512");
   EXPECT_EQ(512.0, V::Real(nullptr, "font_texture_page_size"));
-  g_FontTexturePageSize = saved;
+  g_Visual.fontTexturePageSize = saved;
 }
 
 }  // namespace

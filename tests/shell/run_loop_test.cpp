@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "datafile/chunk_room.h"
 #include "datafile/writer.h"
+#include "gamedata/code_run.h"
 #include "gamedata/code_table.h"
 #include "gamedata/game_data.h"
 #include "files/loadsave.h"
@@ -121,10 +122,10 @@ TEST_F(RunTest, ADataFileLinkedIntoTheExecutableHasTheExecutablesFolderAsItsGame
   GameCodeTable table;
   table.embeddedImage = bytes.data();
   table.embeddedSize = static_cast<uint32_t>(bytes.size());
-  const bool nativeBefore = g_NativeCode;
-  const GameCodeTable* tableBefore = g_GameCodeTable;
-  g_NativeCode = true;
-  g_GameCodeTable = &table;
+  const bool nativeBefore = g_CodeRun.nativeCode;
+  const GameCodeTable* tableBefore = g_CodeRun.gameCodeTable;
+  g_CodeRun.nativeCode = true;
+  g_CodeRun.gameCodeTable = &table;
   LoadSave_Reset();
   testing::internal::CaptureStdout();
   const bool loaded = RunnerLoadGame();
@@ -137,8 +138,8 @@ TEST_F(RunTest, ADataFileLinkedIntoTheExecutableHasTheExecutablesFolderAsItsGame
   LoadSave_GetBundlePath(shipped, "shipped.txt");
   EXPECT_EQ(shipped, folder + "shipped.txt");
   GameData_Free();
-  g_NativeCode = nativeBefore;
-  g_GameCodeTable = tableBefore;
+  g_CodeRun.nativeCode = nativeBefore;
+  g_CodeRun.gameCodeTable = tableBefore;
   LoadSave_Reset();
 }
 

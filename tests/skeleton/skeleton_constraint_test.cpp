@@ -289,7 +289,7 @@ TEST(SkeletonIk, TwoBonesBendWhereAnUnevenlyScaledParentPutsTheTip) {
         "ik": [{"name": "reach", "bones": ["arm", "hand"], "target": "goal", "bendPositive": )" +
                        (positive ? "true" : "false") + "}]}");
       ASSERT_TRUE(data);
-      g_YDown = yDown;
+      g_Skeleton.yDown = yDown;
       Skeleton s(data.get());
       s.UpdateWorldTransform();
       const float sign = positive ? 1.0f : -1.0f;
@@ -300,7 +300,7 @@ TEST(SkeletonIk, TwoBonesBendWhereAnUnevenlyScaledParentPutsTheTip) {
       EXPECT_NEAR(s.bones[3].worldX, x, 1e-3) << positive << yDown;
       EXPECT_NEAR(s.bones[3].worldY, y, 1e-3) << positive << yDown;
     }
-  g_YDown = false;
+  g_Skeleton.yDown = false;
 }
 
 // Uneven scale and shear together, targets all over the chain's reach: the tip lands on
@@ -345,7 +345,7 @@ TEST(SkeletonAppliedRotation, IsWhatTheConstraintsTurnedTheBoneTo) {
   };
   for (const Case& c : cases)
     for (bool yDown : {false, true}) {
-      g_YDown = yDown;
+      g_Skeleton.yDown = yDown;
       auto data = Read(std::string(R"({"bones": [{"name": "root", "scaleX": 2}, {"name": "arm", "parent": "root",
           "rotation": 20, "shearX": 5}, {"name": "goal", "parent": "root", "y": 10, "rotation": 30}])") +
                        (*c.constraint ? std::string(", ") + c.constraint : std::string()) + "}");
@@ -355,7 +355,7 @@ TEST(SkeletonAppliedRotation, IsWhatTheConstraintsTurnedTheBoneTo) {
       EXPECT_FLOAT_EQ(20, s.bones[1].rotation) << c.constraint;
       EXPECT_NEAR(c.applied, AppliedRotation(s, 1), 1e-3) << c.constraint << " " << yDown;
     }
-  g_YDown = false;
+  g_Skeleton.yDown = false;
 }
 
 TEST(SkeletonConstraintJson, ModesAndSoftnessThatDoNotExistAreRefused) {

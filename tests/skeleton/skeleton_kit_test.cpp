@@ -107,7 +107,7 @@ TEST(SkeletonPose, BonesTakeTheirParentsTransformAndYDownMirrorsTheWorld) {
   s.x = 100;
   s.y = 50;
   for (bool yDown : {false, true}) {
-    g_YDown = yDown;
+    g_Skeleton.yDown = yDown;
     s.UpdateWorldTransform();
     const Bone& arm = s.bones[1];
     EXPECT_FLOAT_EQ(110, arm.worldX);
@@ -121,7 +121,7 @@ TEST(SkeletonPose, BonesTakeTheirParentsTransformAndYDownMirrorsTheWorld) {
     EXPECT_NEAR(110, w[0], 1e-4);
     EXPECT_NEAR(50 + 10 * dir, w[3], 1e-4);
   }
-  g_YDown = false;
+  g_Skeleton.yDown = false;
 }
 
 TEST(SkeletonAnimation, TracksMoveBonesAndFireEventsOncePerCrossing) {

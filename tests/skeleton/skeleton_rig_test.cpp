@@ -87,7 +87,7 @@ TEST(SkeletonRig, OneBoneIkAimsAtTheTargetAndItsMixKeysEaseIt) {
   auto data = Read(json);
   ASSERT_TRUE(data);
   for (bool yDown : {false, true}) {
-    g_YDown = yDown;
+    g_Skeleton.yDown = yDown;
     Skeleton s(data.get());
     s.UpdateWorldTransform();
     const Bone& arm = s.bones[1];
@@ -102,7 +102,7 @@ TEST(SkeletonRig, OneBoneIkAimsAtTheTargetAndItsMixKeysEaseIt) {
     s.UpdateWorldTransform();
     EXPECT_NEAR(std::atan2(goal.worldY, goal.worldX) * 90 / 3.14159265f, s.bones[1].WorldRotationX(), 0.5) << yDown;
   }
-  g_YDown = false;
+  g_Skeleton.yDown = false;
 }
 
 TEST(SkeletonRig, TwoBoneIkPutsTheTipOnTheTargetBendingTheWayItIsTold) {
@@ -113,7 +113,7 @@ TEST(SkeletonRig, TwoBoneIkPutsTheTipOnTheTargetBendingTheWayItIsTold) {
                                (positive ? "true" : "false") + "}]}";
       auto data = Read(json);
       ASSERT_TRUE(data);
-      g_YDown = yDown;
+      g_Skeleton.yDown = yDown;
       Skeleton s(data.get());
       s.UpdateWorldTransform();
       const Bone& hand = s.bones[2];
@@ -126,7 +126,7 @@ TEST(SkeletonRig, TwoBoneIkPutsTheTipOnTheTargetBendingTheWayItIsTold) {
       const float side = goal.worldX * hand.worldY - goal.worldY * hand.worldX;
       EXPECT_EQ(positive == yDown, side > 0) << positive << yDown;
     }
-  g_YDown = false;
+  g_Skeleton.yDown = false;
   // Out of reach: the chain points straight at the target.
   const std::string far = std::string("{") +
                           R"("bones": [{"name": "root"}, {"name": "arm", "parent": "root", "length": 10},

@@ -116,8 +116,8 @@ protected:
     Function_Free();
     Code_Constant_Free();
     LoadSave_Reset();
-    g_NativeCode = false;
-    g_GameCodeTable = nullptr;
+    g_CodeRun.nativeCode = false;
+    g_CodeRun.gameCodeTable = nullptr;
     SpriteTest::TearDown();
   }
 
@@ -148,8 +148,8 @@ protected:
     table_.globalCount = table_.instanceCount = 1;
     table_.variables = kNoVariables;
     table_.stackTraceHead = &g_StackTraceHead;
-    g_NativeCode = true;
-    g_GameCodeTable = &table_;
+    g_CodeRun.nativeCode = true;
+    g_CodeRun.gameCodeTable = &table_;
     ASSERT_EQ("", LoadSprites());
     std::string error;
     ASSERT_TRUE(Script_Prepare(nullptr, &error)) << error;

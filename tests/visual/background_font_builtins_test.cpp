@@ -96,7 +96,7 @@ TEST_F(ResourceFonts, SpriteFontsAndTheFontSettings) {
   Call("font_add_enable_aa", {Num(1)});
   EXPECT_EQ(CallReal("font_get_dynamic_texture_size"), 1024);
   Call("font_set_dynamic_texture_size", {Num(2048)});
-  EXPECT_EQ(g_FontTexturePageSize, 2048);
+  EXPECT_EQ(g_Visual.fontTexturePageSize, 2048);
   Call("font_set_dynamic_texture_size", {Num(1024)});
 
   const double font = CallReal("font_add_sprite", {Num(0), Num(65), Num(1), Num(1)});

@@ -100,13 +100,13 @@ TEST_F(FontFileTest, CachePageFollowsTheTextureTheDeviceMade) {
       {600, 12, 512},     // halved to 300 for a small font, made 512 wide
       {4096, 120, 2048},  // kept whole for a large font, capped by the device
   };
-  const int savedRequest = g_FontTexturePageSize, savedLevel = g_GRDevice.featureLevel;
+  const int savedRequest = g_Visual.fontTexturePageSize, savedLevel = g_GRDevice.featureLevel;
   g_GRDevice.featureLevel = 0x9100;
   GR_D3D_SetMaxTextureSize();
   ASSERT_EQ(2048, GR_D3D_GetMaxTextureSize());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
-    g_FontTexturePageSize = c.request;
+    g_Visual.fontTexturePageSize = c.request;
     CFontTW* f = Font_Get(Font_Add("face.ttf", c.size, false, false, 0, 255));
     ASSERT_TRUE(f && f->cache && FontTex_Exists(f->texture));
     const int pw = FontTex_Width(f->texture), ph = FontTex_Height(f->texture);
@@ -125,7 +125,7 @@ TEST_F(FontFileTest, CachePageFollowsTheTextureTheDeviceMade) {
       for (int x = a->x; x < a->x + f->cache->CellWidth(); ++x) covered += (px[size_t(y) * pw + x] >> 24) > 128;
     EXPECT_GT(covered, 4);
   }
-  g_FontTexturePageSize = savedRequest;
+  g_Visual.fontTexturePageSize = savedRequest;
   g_GRDevice.featureLevel = savedLevel;
   GR_D3D_SetMaxTextureSize();
 }

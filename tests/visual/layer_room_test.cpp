@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "datafile/chunk_room.h"
+#include "gamedata/code_run.h"
 #include "gamedata/code_table.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
@@ -205,8 +206,8 @@ TEST_F(LayerTest, LayerRecordsThatLeaveTheFileAreRefused) {
     image.U32(record + 88, &list);
     image.U32(list + 4, &layer);
     std::memcpy(bytes.data() + layer + c.at, &c.value, 4);
-    g_NativeCode = true;
-    g_GameCodeTable = g.Table();
+    g_CodeRun.nativeCode = true;
+    g_CodeRun.gameCodeTable = g.Table();
     Rooms_RegisterChunkLoaders();
     std::string error;
     ASSERT_TRUE(GameData_LoadImage(bytes, "", &error)) << error;

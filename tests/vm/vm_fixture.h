@@ -94,9 +94,9 @@ protected:
     ChunkLoader_Clear();
     Function_Free();
     Variable_BuiltIn_Free();
-    g_NativeCode = false;
-    g_GameCodeTable = nullptr;
-    g_CodeExecution = true;
+    g_CodeRun.nativeCode = false;
+    g_CodeRun.gameCodeTable = nullptr;
+    g_CodeRun.execution = true;
   }
 
   // Test builtins, registered before any code is assembled so names resolve to ids.

@@ -1,0 +1,3 @@
+#include "gamedata/code_run.h"
+
+CodeRunState g_CodeRun;

@@ -1,0 +1,3 @@
+#include "gamedata/game_data_state.h"
+
+GameDataState g_GameData;

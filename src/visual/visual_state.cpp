@@ -1,0 +1,3 @@
+#include "visual/visual_state.h"
+
+VisualState g_Visual;
