@@ -344,7 +344,7 @@ void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTextu
   GR_D3D_SetViewport(dv[0], dv[1], dv[2], dv[3]);
 }
 
-// ---- what the run loop calls (shell/shell_services.h) ---------------------------------------
+// ---- what the run loop calls ------------------------------------------------------------------
 void GR_StartFrame() { Start_Frame(); }
 
 void VertexBatch_Free() { GR_VertexBuilder_Release(); }

@@ -279,7 +279,7 @@ void Room_ClearRunTime(int32_t size) {
   t.runTime.assign(static_cast<size_t>(size < 0 ? 0 : size), nullptr);
 }
 
-// ---- start-up and shutdown (shell/shell_services.h) ----------------------------------------------------------------------
+// ---- start-up and shutdown -------------------------------------------------------------------------------------------------
 bool Room_Prepare() { return true; }
 
 bool Room_CurrentSpeed(int& speed) {
