@@ -21,7 +21,7 @@
 #include "core/targets.h"
 #include "core/variables.h"
 
-uint64_t g_StageCounter = 0;
+StageState g_Stage;
 
 namespace {
 
@@ -78,7 +78,7 @@ int32_t Instance_VariableCount() { return g_variableCount; }
 // ---- construction ------------------------------------------------------------------------------------
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, bool addToObjectList)
     : VXObjectBase(g_variableCount, VALUE_UNSET),
-      creationStamp(g_StageCounter),
+      creationStamp(g_Stage.counter),
       id(instanceId),
       objectIndex(objIndex < 0 ? 0 : objIndex),
       x(px), y(py), xstart(px), ystart(py), xprevious(px), yprevious(py) {

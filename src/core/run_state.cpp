@@ -5,7 +5,6 @@
 CommandLineOptions g_Options;
 RunState g_RunState;
 FrameState g_Frame;
-int32_t g_RoomRequest = kRoomNone;
 GameClock g_GameClock;
 FrameTiming g_FrameTiming;
 

@@ -454,11 +454,11 @@ TempArea g_temp;
 
 }  // namespace
 
-bool g_TempStringTaken = false;
+TempStringState g_TempString;
 
 char* TempString_Alloc(size_t n) {
   TempArea& t = g_temp;
-  g_TempStringTaken = true;
+  g_TempString.taken = true;
   if (t.chunks.empty() || t.used + n > t.lastCapacity) {
     size_t cap = t.totalCapacity * 3 / 2;
     if (cap < (n * 3) / 2 + 16) cap = (n * 3) / 2 + 16;
@@ -495,7 +495,7 @@ void TempString_Reset() {
     t.lastCapacity = t.totalCapacity;
   }
   t.used = 0;
-  g_TempStringTaken = false;
+  g_TempString.taken = false;
 }
 
 const char* RValue_ToTempString(const RValue* v) {
