@@ -38,7 +38,7 @@ void BM_FramePacing60(benchmark::State& state) {
   g_FrameTiming.sleepMargin = static_cast<int32_t>(state.range(0));
   Run_SetMainThread();
   g_RunState.running = true;
-  g_RoomRequest = kRoomNone;
+  g_RunState.roomRequest = kRoomNone;
   Timing_Init();
   MainLoop_Enter();
 

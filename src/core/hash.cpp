@@ -8,8 +8,12 @@ namespace {
 
 inline uint32_t Rotl(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
 
-uint32_t g_crcTable[256];
-bool g_crcReady = false;
+// The CRC-32 table, filled on first use.
+struct CrcTable {
+  uint32_t entries[256];  // the remainder of each byte value
+  bool ready = false;     // entries are filled
+};
+CrcTable g_crc;
 
 }  // namespace
 
@@ -63,9 +67,9 @@ void Crc32_InitTable() {
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
     for (int j = 0; j < 8; ++j) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    g_crcTable[i] = c;
+    g_crc.entries[i] = c;
   }
-  g_crcReady = true;
+  g_crc.ready = true;
 }
 
 uint32_t Crc32_Calc(const void* bytes, size_t length) {

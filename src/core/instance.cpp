@@ -21,21 +21,29 @@
 #include "core/targets.h"
 #include "core/variables.h"
 
-uint64_t g_StageCounter = 0;
+StageState g_Stage;
 
 namespace {
 
-int32_t g_variableCount = 0;
-Hash* g_idTable = nullptr;
-CInstance* g_globalObject = nullptr;
-
-// The with-list: a circular list whose head node stands for the list.
-CInstance::WithNode g_withHead{&g_withHead, &g_withHead, nullptr, nullptr};
-int32_t g_withCount = 0;
+// The instances' tables, private to this file.
+struct InstanceTables {
+  // Slots a new instance starts with (the game's instance variable count, >= 0): set
+  // once the game's variables are known (Instance_SetVariableCount).
+  int32_t variableCount;
+  // Live instances by id; made on first insertion, emptied by Instance_DeleteAll.
+  Hash* idTable;
+  // The global object (global.* variables); null until made, freed by GlobalObject_Release.
+  CInstance* globalObject;
+  // The with-list: a circular list whose head node stands for the list; instances are
+  // linked in through their own withNode (WithList_AddChecked).
+  CInstance::WithNode withHead;
+  int32_t withCount;  // nodes linked into the with-list
+};
+constinit InstanceTables g_instances{0, nullptr, nullptr, {&g_instances.withHead, &g_instances.withHead, nullptr, nullptr}, 0};
 
 Hash& IdTable() {
-  if (!g_idTable) g_idTable = new Hash(512);
-  return *g_idTable;
+  if (!g_instances.idTable) g_instances.idTable = new Hash(512);
+  return *g_instances.idTable;
 }
 
 void MarkDirty(CInstance* i) {
@@ -64,7 +72,7 @@ void WithUnlink(CInstance::WithNode& n) {
   n.prev = &n;
   n.next = &n;
   n.list = nullptr;
-  --g_withCount;
+  --g_instances.withCount;
 }
 
 CInstance* WithOwner(CInstance::WithNode* n) { return n->owner; }
@@ -73,12 +81,12 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
-void Instance_SetVariableCount(int32_t count) { g_variableCount = count > 0 ? count : 0; }
-int32_t Instance_VariableCount() { return g_variableCount; }
+void Instance_SetVariableCount(int32_t count) { g_instances.variableCount = count > 0 ? count : 0; }
+int32_t Instance_VariableCount() { return g_instances.variableCount; }
 // ---- construction ------------------------------------------------------------------------------------
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, bool addToObjectList)
-    : VXObjectBase(g_variableCount, VALUE_UNSET),
-      creationStamp(g_StageCounter),
+    : VXObjectBase(g_instances.variableCount, VALUE_UNSET),
+      creationStamp(g_Stage.counter),
       id(instanceId),
       objectIndex(objIndex < 0 ? 0 : objIndex),
       x(px), y(py), xstart(px), ystart(py), xprevious(px), yprevious(py) {
@@ -350,23 +358,23 @@ void Instance_Register(CInstance* inst) {
 }
 
 void Instance_Unregister(CInstance* inst) {
-  if (!inst->inIdTable || !g_idTable) return;
+  if (!inst->inIdTable || !g_instances.idTable) return;
   // Several nodes may share an id (a copy, or a data file repeating an id); take out this
   // instance's own wherever it stands, so no node is left pointing at a deleted instance.
-  g_idTable->DeleteEntry(inst->id, inst);
+  g_instances.idTable->DeleteEntry(inst->id, inst);
   inst->inIdTable = false;
 }
 
 CInstance* Instance_Find(int32_t id) {
-  if (id < 0 || !g_idTable) return nullptr;
-  return static_cast<CInstance*>(g_idTable->Find(id));
+  if (id < 0 || !g_instances.idTable) return nullptr;
+  return static_cast<CInstance*>(g_instances.idTable->Find(id));
 }
 
-int32_t Instance_Count() { return g_idTable ? g_idTable->Count() : 0; }
+int32_t Instance_Count() { return g_instances.idTable ? g_instances.idTable->Count() : 0; }
 
 void Instance_DeleteAll() {
-  if (!g_idTable) return;
-  g_idTable->Clear([](void* v) {
+  if (!g_instances.idTable) return;
+  g_instances.idTable->Clear([](void* v) {
     CInstance* inst = static_cast<CInstance*>(v);
     inst->inIdTable = false;
     delete inst;
@@ -378,19 +386,19 @@ bool WithList_AddChecked(CInstance* inst) {
   const bool was = inst->withNode.list != nullptr;
   if (was) WithUnlink(inst->withNode);
   CInstance::WithNode& n = inst->withNode;
-  n.prev = g_withHead.prev;
-  n.next = &g_withHead;
-  g_withHead.prev->next = &n;
-  g_withHead.prev = &n;
-  n.list = &g_withHead;
-  ++g_withCount;
+  n.prev = g_instances.withHead.prev;
+  n.next = &g_instances.withHead;
+  g_instances.withHead.prev->next = &n;
+  g_instances.withHead.prev = &n;
+  n.list = &g_instances.withHead;
+  ++g_instances.withCount;
   return was;
 }
 
 int32_t WithList_Drain(CInstance** out, int32_t capacity) {
   int32_t n = 0;
-  while (g_withHead.next != &g_withHead) {
-    CInstance::WithNode* node = g_withHead.next;
+  while (g_instances.withHead.next != &g_instances.withHead) {
+    CInstance::WithNode* node = g_instances.withHead.next;
     if (n < capacity) out[n] = WithOwner(node);
     ++n;
     WithUnlink(*node);
@@ -398,7 +406,7 @@ int32_t WithList_Drain(CInstance** out, int32_t capacity) {
   return n < capacity ? n : capacity;
 }
 
-int32_t WithList_Count() { return g_withCount; }
+int32_t WithList_Count() { return g_instances.withCount; }
 
 // ---- the global object ---------------------------------------------------------------------------------------------------
 CInstance* GlobalObject_Create(int32_t count) {
@@ -416,15 +424,15 @@ CInstance* GlobalObject_Create(int32_t count) {
   g->slotCapacity = count;
   g->objectKind = OBJECT_KIND_PLAIN;
   g->generation = 3;  // lives for the whole run
-  g_globalObject = g;
+  g_instances.globalObject = g;
   return g;
 }
 
-CInstance* GlobalObject() { return g_globalObject; }
+CInstance* GlobalObject() { return g_instances.globalObject; }
 
 void GlobalObject_Release() {
-  delete g_globalObject;
-  g_globalObject = nullptr;
+  delete g_instances.globalObject;
+  g_instances.globalObject = nullptr;
 }
 
 // ---- the core's instance storage ------------------------------------------------------------------------
@@ -438,13 +446,13 @@ InstanceStorage Instance_CoreRows() {
   rows.getMapSlot = [](CInstance* i, int32_t slot) { return i->GetMapSlot(slot); };
   // Globals live in the global object's slot array; a global named at run time past the
   // array (variable_global_set of a new name) gets a cell of its map.
-  rows.globalObject = []() -> VXObjectBase* { return g_globalObject; };
+  rows.globalObject = []() -> VXObjectBase* { return g_instances.globalObject; };
   rows.globalCount = []() -> int32_t {
-    if (!g_globalObject) return 0;
+    if (!g_instances.globalObject) return 0;
     const int32_t named = Code_Variable_GlobalCount();
-    return g_globalObject->slotCount > named ? g_globalObject->slotCount : named;
+    return g_instances.globalObject->slotCount > named ? g_instances.globalObject->slotCount : named;
   };
-  rows.globalSlot = [](int32_t slot) { return g_globalObject ? g_globalObject->SlotPtr(slot) : nullptr; };
+  rows.globalSlot = [](int32_t slot) { return g_instances.globalObject ? g_instances.globalObject->SlotPtr(slot) : nullptr; };
   rows.findById = [](int32_t id) { return Instance_Find(id); };
   rows.instanceFlags = [](CInstance* i) { return i->instanceFlags; };
   rows.instanceId = [](CInstance* i) { return i->id; };

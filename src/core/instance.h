@@ -37,9 +37,13 @@ enum : uint32_t {
   INSTANCE_IN_TREE = 0x8000,
 };
 
-// The event stages' stamp: every stage takes the current value and increments it; an
-// instance records it at creation, and a stage skips instances created after it began.
-extern uint64_t g_StageCounter;
+// The event stages' shared stamp.
+struct StageState {
+  // Every stage takes the current value and increments it (the scene's event stages); an
+  // instance records it at creation, and a stage skips instances created after it began.
+  uint64_t counter = 0;
+};
+extern StageState g_Stage;
 
 // Path and timeline state, made on first use: what motion and paths (scene/motion.cpp,
 // scene/path.h), the timeline stage and saves use.

@@ -57,14 +57,6 @@ inline int PoolIndexFor(size_t size) {
 // back once it holds twice that.
 inline int32_t MainBatch(int index) { return index == 7 ? 4 : 64; }
 
-bool g_PoolsEnabled = false;
-bool g_PoolsInitialised = false;
-bool g_Headless = false;
-int64_t g_LargeBytes = 0;
-int32_t g_LargeCount = 0;
-Mutex* g_AllocLock = nullptr;
-Mutex* g_RefLock = nullptr;
-
 // Block table: {first, last} byte addresses of every registered pool block, kept as
 // one ascending sequence of words so a single binary search finds an owner, with the
 // index of each block's pool beside it. A table never changes once published: a new
@@ -80,8 +72,6 @@ struct BlockTable {
   uint8_t* Pools() { return reinterpret_cast<uint8_t*>(Words() + count * 2); }
   const uint8_t* Pools() const { return reinterpret_cast<const uint8_t*>(Words() + count * 2); }
 };
-std::atomic<BlockTable*> g_BlockTable{nullptr};
-BlockTable* g_Retired = nullptr;  // under the allocator lock
 
 // The main thread keeps its own free lists of the registered pools' elements, filled
 // and emptied a batch at a time under the lock, so its small blocks cost no lock. Other
@@ -91,28 +81,41 @@ struct MainCache {
   void* head = nullptr;
   std::atomic<int32_t> count{0};
 };
-MainCache g_MainCache[8];
 thread_local bool t_MainThread = false;
-// Pools enabled and initialised: the main thread's small requests may use its lists.
-std::atomic<bool> g_MainPoolsReady{false};
 
-// Which addresses are live large allocations, and which aligned addresses sit inside
-// which holding allocation. Ownership is decided here rather than by peeking at the
-// bytes in front of an address: a foreign block's neighbourhood is not ours to read,
-// and a chance match of the guard words would free the wrong address.
-std::unordered_set<const void*>* g_Large = nullptr;
-std::unordered_map<const void*, void*>* g_Aligned = nullptr;
+// The memory manager's state (this file only).
+struct MemoryManagerState {
+  bool poolsEnabled = false;       // small requests go to the registered pools
+  bool poolsInitialised = false;   // the pools are set up (once)
+  bool headless = false;           // running out of memory shows no dialog (SetHeadless)
+  int64_t largeBytes = 0;          // bytes in live large allocations
+  int32_t largeCount = 0;          // live large allocations
+  Mutex* allocLock = nullptr;      // the allocator lock, made on first use
+  Mutex* refLock = nullptr;        // the manager's public lock (MemoryManager::Lock), made on first use
+  std::atomic<BlockTable*> blockTable{nullptr};  // the published block table
+  BlockTable* retired = nullptr;   // replaced tables awaiting release; under the allocator lock
+  MainCache mainCache[8];          // the main thread's lists, one per registered pool
+  // Pools enabled and initialised: the main thread's small requests may use its lists.
+  std::atomic<bool> mainPoolsReady{false};
+  // Which addresses are live large allocations, and which aligned addresses sit inside
+  // which holding allocation. Ownership is decided here rather than by peeking at the
+  // bytes in front of an address: a foreign block's neighbourhood is not ours to read,
+  // and a chance match of the guard words would free the wrong address.
+  std::unordered_set<const void*>* large = nullptr;
+  std::unordered_map<const void*, void*>* aligned = nullptr;
+};
+constinit MemoryManagerState g_mem;
 
 // The size of the request that was being served when the heap ran dry.
 thread_local size_t t_Requesting = 0;
 
 Mutex& AllocLock() {
-  if (!g_AllocLock) g_AllocLock = new Mutex("MemoryManagerMutex");
-  return *g_AllocLock;
+  if (!g_mem.allocLock) g_mem.allocLock = new Mutex("MemoryManagerMutex");
+  return *g_mem.allocLock;
 }
 
 void OutOfMemoryHandler() {
-  if (!g_Headless) {
+  if (!g_mem.headless) {
     Dialog_MessageBox("Out of Memory!", "Fatal Memory Error", DialogButtons::OK, true);
   }
   printf("Out of Memory allocating %zu bytes\n", t_Requesting);
@@ -128,16 +131,16 @@ int PoolIndexOf(const CBucketBase* pool) {
 
 // Frees the tables other threads replaced; the main thread only, under the lock.
 void DrainRetired() {
-  while (g_Retired) {
-    BlockTable* next = g_Retired->retired;
-    free(g_Retired);
-    g_Retired = next;
+  while (g_mem.retired) {
+    BlockTable* next = g_mem.retired->retired;
+    free(g_mem.retired);
+    g_mem.retired = next;
   }
 }
 
 // Under the allocator lock.
 void BlockTable_Insert(uintptr_t first, uintptr_t last, int pool) {
-  BlockTable* old = g_BlockTable.load(std::memory_order_relaxed);
+  BlockTable* old = g_mem.blockTable.load(std::memory_order_relaxed);
   const size_t count = old ? old->count : 0;
   const size_t bytes = sizeof(BlockTable) + (count + 1) * (2 * sizeof(uintptr_t) + 1);
   auto* table = static_cast<BlockTable*>(malloc(bytes));
@@ -161,19 +164,19 @@ void BlockTable_Insert(uintptr_t first, uintptr_t last, int pool) {
   words[i * 2] = first;
   words[i * 2 + 1] = last;
   pools[i] = static_cast<uint8_t>(pool);
-  g_BlockTable.store(table, std::memory_order_release);
+  g_mem.blockTable.store(table, std::memory_order_release);
   if (!old) return;
   if (t_MainThread) {
     free(old);
   } else {
-    old->retired = g_Retired;
-    g_Retired = old;
+    old->retired = g_mem.retired;
+    g_mem.retired = old;
   }
 }
 
 // The index of the registered pool whose block holds the address, or -1.
 int BlockTable_Find(const void* p) {
-  const BlockTable* table = g_BlockTable.load(std::memory_order_acquire);
+  const BlockTable* table = g_mem.blockTable.load(std::memory_order_acquire);
   if (!table) return -1;
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
   const uintptr_t* words = table->Words();
@@ -189,10 +192,10 @@ CBucketBase* BlockTable_Owner(const void* p) {
 }
 
 void InitPoolsOnce() {
-  if (g_PoolsInitialised) return;
+  if (g_mem.poolsInitialised) return;
   for (CBucketBase* pool : g_Pools) pool->Reset();
-  g_PoolsInitialised = true;
-  g_MainPoolsReady.store(g_PoolsEnabled, std::memory_order_relaxed);
+  g_mem.poolsInitialised = true;
+  g_mem.mainPoolsReady.store(g_mem.poolsEnabled, std::memory_order_relaxed);
 }
 
 CBucketBase* PoolFor(size_t size) {
@@ -210,7 +213,7 @@ CBucketBase* PoolFor(size_t size) {
 // Alloc steps 2 to 5: a pooled or large block, no callback and no clearing.
 void* AllocLocked(size_t size) {
   MutexLock lock(AllocLock());
-  if (g_PoolsEnabled) {
+  if (g_mem.poolsEnabled) {
     InitPoolsOnce();
     if (CBucketBase* pool = PoolFor(size)) {
       t_Requesting = size;
@@ -224,11 +227,11 @@ void* AllocLocked(size_t size) {
   h->size = static_cast<uint32_t>(size);
   h->guard1 = kGuard1;
   h->guard2 = kGuard2;
-  g_LargeBytes += static_cast<int64_t>(size);
-  g_LargeCount += 1;
+  g_mem.largeBytes += static_cast<int64_t>(size);
+  g_mem.largeCount += 1;
   void* user = reinterpret_cast<uint8_t*>(h) + kHeader;
-  if (!g_Large) g_Large = new std::unordered_set<const void*>();
-  g_Large->insert(user);
+  if (!g_mem.large) g_mem.large = new std::unordered_set<const void*>();
+  g_mem.large->insert(user);
   return user;
 }
 
@@ -236,17 +239,17 @@ LargeHeader* HeaderOf(const void* user) {
   return reinterpret_cast<LargeHeader*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(user)) - kHeader);
 }
 
-bool IsLargeLocked(const void* p) { return g_Large && g_Large->count(p); }
+bool IsLargeLocked(const void* p) { return g_mem.large && g_mem.large->count(p); }
 
 // The main thread's list of pool `index` is empty: a batch from the pool, in the pool's
 // own order. False when the pools went off meanwhile.
 bool RefillMain(int index, size_t size) {
   MutexLock lock(AllocLock());
   DrainRetired();
-  if (!g_PoolsEnabled) return false;
+  if (!g_mem.poolsEnabled) return false;
   InitPoolsOnce();
   t_Requesting = size;
-  MainCache& c = g_MainCache[index];
+  MainCache& c = g_mem.mainCache[index];
   int32_t n = 0;
   c.head = g_Pools[index]->TakeChain(MainBatch(index), &n);
   c.count.store(n, std::memory_order_relaxed);
@@ -257,7 +260,7 @@ bool RefillMain(int index, size_t size) {
 // the newest batch goes back to the pool (the newest stay, so a freed block is the next
 // one handed out, as from the pool itself).
 void FlushMain(int index) {
-  MainCache& c = g_MainCache[index];
+  MainCache& c = g_mem.mainCache[index];
   const int32_t keep = MainBatch(index);
   void* last = c.head;
   for (int32_t i = 1; i < keep; ++i) last = *static_cast<void**>(last);
@@ -406,22 +409,22 @@ namespace MemoryManager {
 
 void Init() {
   MutexLock lock(AllocLock());
-  g_PoolsEnabled = true;
-  g_MainPoolsReady.store(g_PoolsInitialised, std::memory_order_relaxed);
+  g_mem.poolsEnabled = true;
+  g_mem.mainPoolsReady.store(g_mem.poolsInitialised, std::memory_order_relaxed);
 }
 
 void SetPoolsEnabled(bool enabled) {
   MutexLock lock(AllocLock());
-  g_PoolsEnabled = enabled;
-  g_MainPoolsReady.store(enabled && g_PoolsInitialised, std::memory_order_relaxed);
+  g_mem.poolsEnabled = enabled;
+  g_mem.mainPoolsReady.store(enabled && g_mem.poolsInitialised, std::memory_order_relaxed);
 }
 
 void* Alloc(size_t size, const char* file, int line, bool clear) {
   if (size == 0) return nullptr;
-  if (t_MainThread && g_MainPoolsReady.load(std::memory_order_relaxed)) {
+  if (t_MainThread && g_mem.mainPoolsReady.load(std::memory_order_relaxed)) {
     const int index = PoolIndexFor(size);
     if (index >= 0) {
-      MainCache& c = g_MainCache[index];
+      MainCache& c = g_mem.mainCache[index];
       if (c.head || RefillMain(index, size)) {
         void* e = c.head;
         c.head = *static_cast<void**>(e);
@@ -460,8 +463,8 @@ void* AllocAligned(size_t size, size_t alignment, const char* file, int line, bo
     auto* words = reinterpret_cast<uint32_t*>(aligned);
     words[-2] = kAlignMarker;
     words[-1] = static_cast<uint32_t>(a - b) | 0x80000000u;
-    if (!g_Aligned) g_Aligned = new std::unordered_map<const void*, void*>();
-    (*g_Aligned)[aligned] = block;
+    if (!g_mem.aligned) g_mem.aligned = new std::unordered_map<const void*, void*>();
+    (*g_mem.aligned)[aligned] = block;
   }
   return aligned;
 }
@@ -473,7 +476,7 @@ void Free(void* block) {
     const int index = BlockTable_Find(block);
     searched = true;
     if (index >= 0) {
-      MainCache& c = g_MainCache[index];
+      MainCache& c = g_mem.mainCache[index];
       *static_cast<void**>(block) = c.head;
       c.head = block;
       const int32_t n = c.count.load(std::memory_order_relaxed) + 1;
@@ -491,18 +494,18 @@ void Free(void* block) {
     }
   }
   void* user = block;
-  if (!IsLargeLocked(user) && g_Aligned) {
-    auto it = g_Aligned->find(block);
-    if (it != g_Aligned->end()) {
+  if (!IsLargeLocked(user) && g_mem.aligned) {
+    auto it = g_mem.aligned->find(block);
+    if (it != g_mem.aligned->end()) {
       user = it->second;
-      g_Aligned->erase(it);
+      g_mem.aligned->erase(it);
     }
   }
   if (IsLargeLocked(user)) {
     LargeHeader* h = HeaderOf(user);
-    g_LargeBytes -= h->size;
-    g_LargeCount -= 1;
-    g_Large->erase(user);
+    g_mem.largeBytes -= h->size;
+    g_mem.largeCount -= 1;
+    g_mem.large->erase(user);
     free(h);
     return;
   }
@@ -519,9 +522,9 @@ void* Realloc(void* block, size_t size, const char* file, int line) {
       capacity = owner->ElementSize();
     } else if (IsLargeLocked(block)) {
       capacity = HeaderOf(block)->size;
-    } else if (g_Aligned && g_Aligned->count(block)) {
+    } else if (g_mem.aligned && g_mem.aligned->count(block)) {
       // No caller reallocates an aligned block; what remains of the holding block is its room.
-      void* holder = g_Aligned->at(block);
+      void* holder = g_mem.aligned->at(block);
       size_t whole = IsLargeLocked(holder) ? HeaderOf(holder)->size : 0;
       size_t offset = static_cast<uint8_t*>(block) - static_cast<uint8_t*>(holder);
       capacity = whole > offset ? whole - offset : 0;
@@ -550,9 +553,9 @@ bool IsAllocated(const void* block) {
   if (!block) return false;
   MutexLock lock(AllocLock());
   if (IsLargeLocked(block)) return true;
-  if (g_Aligned) {
-    auto it = g_Aligned->find(block);
-    if (it != g_Aligned->end()) return IsLargeLocked(it->second);
+  if (g_mem.aligned) {
+    auto it = g_mem.aligned->find(block);
+    if (it != g_mem.aligned->end()) return IsLargeLocked(it->second);
   }
   return false;
 }
@@ -561,7 +564,7 @@ void DumpMemory() {
   int64_t total;
   {
     MutexLock lock(AllocLock());
-    total = g_LargeBytes;
+    total = g_mem.largeBytes;
   }
   DebugConsole->Output("Total memory used = %ld(0x%08lx) bytes\n", static_cast<long>(total),
                        static_cast<unsigned long>(total));
@@ -569,22 +572,22 @@ void DumpMemory() {
 
 int64_t LargeBytes() {
   MutexLock lock(AllocLock());
-  return g_LargeBytes;
+  return g_mem.largeBytes;
 }
 
 int32_t LargeCount() {
   MutexLock lock(AllocLock());
-  return g_LargeCount;
+  return g_mem.largeCount;
 }
 
 int64_t PooledCount() {
   MutexLock lock(AllocLock());
   int64_t n = 0;
-  for (int i = 0; i < 8; ++i) n += g_Pools[i]->UsedCount() - g_MainCache[i].count.load(std::memory_order_relaxed);
+  for (int i = 0; i < 8; ++i) n += g_Pools[i]->UsedCount() - g_mem.mainCache[i].count.load(std::memory_order_relaxed);
   return n;
 }
 
-void SetHeadless(bool headless) { g_Headless = headless; }
+void SetHeadless(bool headless) { g_mem.headless = headless; }
 
 void LogEvent(const char* fmt, ...) {}
 void OnMainLoopEnter() {}
@@ -593,16 +596,16 @@ void OnPoolBlock(size_t blockBytes, size_t elementSize) {}
 void OnExit() {}
 
 void CreateMutex() {
-  if (!g_RefLock) g_RefLock = new Mutex("MemoryManagerMutex");
+  if (!g_mem.refLock) g_mem.refLock = new Mutex("MemoryManagerMutex");
 }
 
 void Lock() {
   CreateMutex();
-  g_RefLock->Lock();
+  g_mem.refLock->Lock();
 }
 
 void Unlock() {
-  if (g_RefLock) g_RefLock->Unlock();
+  if (g_mem.refLock) g_mem.refLock->Unlock();
 }
 
 }  // namespace MemoryManager

@@ -11,13 +11,17 @@
 
 namespace {
 
-ValueCellPool g_cellPool;
-RValue* g_recycled = nullptr;  // linked through each cell's first word
-int32_t g_recycledCount = 0;
-VXObjectBase* g_freePool = nullptr;
-int32_t g_freePoolSize = 0;
-bool g_disposeAllowed = true;
-bool g_firstConstruction = true;
+// The object store's pools, private to this file.
+struct ObjectStore {
+  ValueCellPool cellPool;                // where value cells come from when none is recycled
+  RValue* recycled = nullptr;            // released cells, linked through each cell's first word
+  int32_t recycledCount = 0;             // cells on that list
+  VXObjectBase* freePool = nullptr;      // released plain objects kept for reuse, linked by poolLink
+  int32_t freePoolSize = 0;              // objects on that list
+  bool disposeAllowed = true;            // releases may go to the free pool (SetDisposeCalls)
+  bool firstConstruction = true;         // the cell pool is reset before the first object is made
+};
+constinit ObjectStore g_store;
 
 int32_t CurrentPass() { return g_Collector.currentPass(); }
 bool GcOn() { return g_Collector.enabled(); }
@@ -46,39 +50,39 @@ void FreeMapValues(RobinHoodMap* map, RValue** head, RValue** tail) {
 
 // ---- value cells -------------------------------------------------------------------------------
 RValue* ValueCell_Take() {
-  if (RValue* c = g_recycled) {
-    g_recycled = CellLink(c);
-    --g_recycledCount;
+  if (RValue* c = g_store.recycled) {
+    g_store.recycled = CellLink(c);
+    --g_store.recycledCount;
     return c;
   }
-  return static_cast<RValue*>(g_cellPool.Alloc(true));
+  return static_cast<RValue*>(g_store.cellPool.Alloc(true));
 }
 
 void ValueCell_Give(RValue* cell) {
   RValue_MakeUndefined(cell);
-  CellLink(cell) = g_recycled;
-  g_recycled = cell;
-  ++g_recycledCount;
+  CellLink(cell) = g_store.recycled;
+  g_store.recycled = cell;
+  ++g_store.recycledCount;
 }
 
-int32_t ValueCell_RecycledCount() { return g_recycledCount; }
+int32_t ValueCell_RecycledCount() { return g_store.recycledCount; }
 
 void ValueCell_Splice(RValue* head, RValue* tail) {
   if (!head || !tail) return;
   int32_t n = 0;
   for (RValue* c = head; c; c = c == tail ? nullptr : CellLink(c)) ++n;
-  CellLink(tail) = g_recycled;
-  g_recycled = head;
-  g_recycledCount += n;
+  CellLink(tail) = g_store.recycled;
+  g_store.recycled = head;
+  g_store.recycledCount += n;
 }
 
 const char kLocalsClassName[] = "Locals";
 
 // ---- VXObjectBase --------------------------------------------------------------------------------
 VXObjectBase::VXObjectBase(int32_t count, uint32_t kind) {
-  if (g_firstConstruction) {
-    g_firstConstruction = false;
-    g_cellPool.Reset();
+  if (g_store.firstConstruction) {
+    g_store.firstConstruction = false;
+    g_store.cellPool.Reset();
   }
   slotCount = count;
   slotCapacity = count;
@@ -254,11 +258,11 @@ uint32_t VXObjectBase::AddMemberBool(const char* name, bool value, uint32_t f) {
 
 // ---- allocation and release -------------------------------------------------------------------------
 VXObjectBase* VXObjectBase::Alloc(int32_t count, uint32_t kind, bool withSlotArray, bool tracked) {
-  VXObjectBase* o = g_freePool;
+  VXObjectBase* o = g_store.freePool;
   if (o) {
-    g_freePool = o->poolLink;
+    g_store.freePool = o->poolLink;
     o->poolLink = nullptr;
-    --g_freePoolSize;
+    --g_store.freePoolSize;
     if (o->slotCapacity < count) {
       if (withSlotArray && o->slots) {
         MemoryManager::ReallocPtr(o->slots, sizeof(RValue) * static_cast<size_t>(count), __FILE__, __LINE__);
@@ -301,7 +305,7 @@ void VXObjectBase::Free(VXObjectBase* o, bool keepSmallMap) {
     return;
   }
   o->LeaveCollector();
-  if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && o->className != kLocalsClassName && g_disposeAllowed &&
+  if (o->objectKind == OBJECT_KIND_PLAIN && !o->slots && o->className != kLocalsClassName && g_store.disposeAllowed &&
       !(o->flags & OBJECT_FLAG_DISPOSED)) {
     RValue fn;
     RValue_MakeUnset(&fn);
@@ -317,9 +321,9 @@ void VXObjectBase::Free(VXObjectBase* o, bool keepSmallMap) {
   o->className = nullptr;
   o->prototype = nullptr;
   FreeSlots(o, keepSmallMap, nullptr, nullptr);
-  o->poolLink = g_freePool;
-  g_freePool = o;
-  ++g_freePoolSize;
+  o->poolLink = g_store.freePool;
+  g_store.freePool = o;
+  ++g_store.freePoolSize;
 }
 
 void VXObjectBase::FreeSlots(VXObjectBase* o, bool keepSmallMap, RValue** head, RValue** tail) {
@@ -362,22 +366,22 @@ VXObjectBase* Locals_CreateRunning(int32_t count) {
 }
 
 void VXObjectBase::FreePool() {
-  while (VXObjectBase* o = g_freePool) {
-    g_freePool = o->poolLink;
+  while (VXObjectBase* o = g_store.freePool) {
+    g_store.freePool = o->poolLink;
     delete o;
   }
-  g_freePoolSize = 0;
+  g_store.freePoolSize = 0;
 }
 
 void VXObjectBase::ReturnToPool(VXObjectBase* first, VXObjectBase* last, int32_t count) {
   if (!first || !last) return;
-  last->poolLink = g_freePool;
-  g_freePool = first;
-  g_freePoolSize += count;
+  last->poolLink = g_store.freePool;
+  g_store.freePool = first;
+  g_store.freePoolSize += count;
 }
 
-int32_t VXObjectBase::PoolSize() { return g_freePoolSize; }
-void VXObjectBase::SetDisposeCalls(bool allowed) { g_disposeAllowed = allowed; }
+int32_t VXObjectBase::PoolSize() { return g_store.freePoolSize; }
+void VXObjectBase::SetDisposeCalls(bool allowed) { g_store.disposeAllowed = allowed; }
 
 // ---- CScriptRef --------------------------------------------------------------------------------------
 CScriptRef::CScriptRef(int32_t count, uint32_t kind) : VXObjectBase(count, kind) {

@@ -8,7 +8,7 @@
 
 #include "core/run_state.h"
 
-bool g_ProfilerActive = false;
+ProfilerState g_Profiler;
 
 namespace {
 
@@ -102,7 +102,7 @@ void Profiler_Init(const std::string& dumpPath, int32_t interval, bool sampleStr
   AddRoot();
   if (g_p.sampling) g_p.samples.reserve(32768);
   g_p.enabled = g_p.dumpMode;
-  g_ProfilerActive = false;
+  g_Profiler.active = false;
 }
 
 bool Profiler_Initialised() { return g_p.initialised; }
@@ -111,11 +111,11 @@ const std::string& Profiler_DumpPath() { return g_p.dumpPath; }
 
 void Profiler_BeginFrame() {
   if (!g_p.initialised || !g_p.enabled || g_p.paused) {
-    g_ProfilerActive = false;
+    g_Profiler.active = false;
     g_p.frameStart = 0;
     return;
   }
-  g_ProfilerActive = true;
+  g_Profiler.active = true;
   g_p.frameOpen = true;
   g_p.published = g_p.overhead;
   g_p.overhead = 0;
@@ -128,7 +128,7 @@ void Profiler_BeginFrame() {
 
 bool Profiler_EndFrame() {
   g_p.frameOpen = false;
-  if (!g_ProfilerActive) return false;
+  if (!g_Profiler.active) return false;
   ++g_p.frames;
   const uint64_t now = Now();
   const uint64_t frameTime = now - g_p.overhead - g_p.frameStart;
@@ -192,12 +192,12 @@ int64_t Profiler_OwnMicros() { return int64_t(g_p.published); }
 
 void Profiler_SetEnabled(bool on) {
   g_p.enabled = on;
-  if (!on) g_ProfilerActive = false;
+  if (!on) g_Profiler.active = false;
 }
 
 void Profiler_SetPaused(bool on) {
   g_p.paused = on;
-  if (on) g_ProfilerActive = false;
+  if (on) g_Profiler.active = false;
 }
 
 void Profiler_Reset() {
@@ -210,7 +210,7 @@ void Profiler_Reset() {
 void Profiler_Free() {
   if (!g_p.initialised) return;
   g_p = Profiler{};
-  g_ProfilerActive = false;
+  g_Profiler.active = false;
 }
 
 void Profiler_WriteRecord(std::vector<uint8_t>& out) {

@@ -2,7 +2,7 @@
 // nest into a call tree whose nodes add up calls and microseconds. Its own bookkeeping is
 // measured and taken out of every time it records. One per process, main thread only.
 //
-// Call sites test g_ProfilerActive (or use ProfileScope) before calling in, so an idle
+// Call sites test g_Profiler.active (or use ProfileScope) before calling in, so an idle
 // profiler costs one test per site. The text dump is written by the application shell
 // (shell/profiler_dump.h) from the aggregated records below.
 #pragma once
@@ -29,7 +29,13 @@ enum ProfileLabel : int32_t {
 };
 const char* Profiler_Label(int32_t index);  // null outside the table
 
-extern bool g_ProfilerActive;
+// The profiler's one shared switch; the call tree itself is private to core/profiler.cpp.
+struct ProfilerState {
+  // Whether sections are being recorded: set when profiling starts, cleared when it stops
+  // or pauses (core/profiler.cpp only). Every call site tests it before calling in.
+  bool active = false;
+};
+extern ProfilerState g_Profiler;
 
 // `dumpPath` is where the text dump goes ("" for none: the debugger fetches records);
 // `interval` seconds between periodic dumps (0: only at shutdown). The sample stream is
@@ -72,7 +78,7 @@ std::vector<ProfileRecord> Profiler_Aggregate();
 
 // Opens a section for the scope when the profiler is active.
 struct ProfileScope {
-  ProfileScope(int32_t kind, int32_t index) : on(g_ProfilerActive) {
+  ProfileScope(int32_t kind, int32_t index) : on(g_Profiler.active) {
     if (on) Profiler_Push(kind, index);
   }
   explicit ProfileScope(ProfileLabel label) : ProfileScope(PROFILE_ROUTINE, label) {}

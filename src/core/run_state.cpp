@@ -5,19 +5,22 @@
 CommandLineOptions g_Options;
 RunState g_RunState;
 FrameState g_Frame;
-int32_t g_RoomRequest = kRoomNone;
 GameClock g_GameClock;
 FrameTiming g_FrameTiming;
 
 namespace {
-int64_t g_TimingStart = 0;
+// The microsecond clock's origin.
+struct TimingOrigin {
+  int64_t start = 0;  // os::NowMicros() at Timing_Init; Timing_Time counts from it
+};
+TimingOrigin g_timing;
 }  // namespace
 
 // ---- clock ------------------------------------------------------------------------------
 
-void Timing_Init() { g_TimingStart = os::NowMicros(); }
+void Timing_Init() { g_timing.start = os::NowMicros(); }
 
-int64_t Timing_Time() { return os::NowMicros() - g_TimingStart; }
+int64_t Timing_Time() { return os::NowMicros() - g_timing.start; }
 
 // ---- game clock -------------------------------------------------------------------------
 

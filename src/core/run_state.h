@@ -1,6 +1,6 @@
 // The run's shared state: the records every layer may read and the layers above write.
 // The command-line options, the run state (the game file, the exit code, a requested
-// game change), the frame state, the room request, the game clock and the frame timing,
+// game change, the room request), the frame state, the game clock and the frame timing,
 // and the microsecond clock they are measured on. Behaviour stays with its owners:
 // the command-line parser and the loops are the application shell's.
 #pragma once
@@ -46,6 +46,13 @@ struct CommandLineOptions {
 extern CommandLineOptions g_Options;
 
 // ---- the run ---------------------------------------------------------------------------
+// Room requests (RunState::roomRequest): a room index, or one of these.
+constexpr int32_t kRoomNone = -1;
+constexpr int32_t kRoomEndGame = -100;
+constexpr int32_t kRoomRestartGame = -200;
+constexpr int32_t kRoomLoadGame = -300;
+constexpr int32_t kRoomStopRun = -400;
+
 struct PendingGameChange {
   bool pending = false;
   std::string newGame;
@@ -66,6 +73,9 @@ struct RunState {
   bool restart = false;
   bool firstRun = true;
   int32_t exitCode = 0;
+  // The room change asked for by the game's code or the shell, carried out at the end of
+  // the step: a room index or a kRoom* request above; kRoomNone when none is pending.
+  int32_t roomRequest = kRoomNone;
 };
 
 extern RunState g_RunState;
@@ -81,13 +91,6 @@ struct FrameState {
 };
 extern FrameState g_Frame;
 
-// Room requests.
-constexpr int32_t kRoomNone = -1;
-constexpr int32_t kRoomEndGame = -100;
-constexpr int32_t kRoomRestartGame = -200;
-constexpr int32_t kRoomLoadGame = -300;
-constexpr int32_t kRoomStopRun = -400;
-extern int32_t g_RoomRequest;
 
 // ---- clocks ----------------------------------------------------------------------------
 void Timing_Init();

@@ -17,7 +17,7 @@
 
 static_assert(std::is_trivially_copyable_v<RValue>, "values are moved with memcpy and realloc");
 
-ArrayIndexError g_ArrayIndexError = {};
+AccessErrorRecord g_AccessError = {};
 
 namespace {
 
@@ -625,11 +625,11 @@ bool RValue_GetIndexed(RValue* result, RValue* source, int32_t index) {
         return true;
       }
     }
-    g_ArrayIndexError.set = true;
-    g_ArrayIndexError.row = row;
-    g_ArrayIndexError.column = column;
-    g_ArrayIndexError.rowCount = a ? a->rowCount : 0;
-    g_ArrayIndexError.rowLength = (a && row >= 0 && row < a->rowCount) ? a->rows[row].length : -1;
+    g_AccessError.index.set = true;
+    g_AccessError.index.row = row;
+    g_AccessError.index.column = column;
+    g_AccessError.index.rowCount = a ? a->rowCount : 0;
+    g_AccessError.index.rowLength = (a && row >= 0 && row < a->rowCount) ? a->rows[row].length : -1;
     RValue_Free(result);
     RValue_MakeReal(result, 0.0);
     return false;
@@ -650,11 +650,11 @@ void RefArray_SetElement(RValue* destination, RValue* source, int32_t index) {
   if (row >= a->rowCount) GrowRows(a, row + 1);
   if (row >= 0 && column >= 0 && column >= a->rows[row].length) RefArrayRow_Grow(&a->rows[row], column + 1);
   if (row < 0 || column < 0) {
-    g_ArrayIndexError.set = true;
-    g_ArrayIndexError.row = row;
-    g_ArrayIndexError.column = column;
-    g_ArrayIndexError.rowCount = a->rowCount;
-    g_ArrayIndexError.rowLength = row >= 0 ? a->rows[row].length : -1;
+    g_AccessError.index.set = true;
+    g_AccessError.index.row = row;
+    g_AccessError.index.column = column;
+    g_AccessError.index.rowCount = a->rowCount;
+    g_AccessError.index.rowLength = row >= 0 ? a->rows[row].length : -1;
     RValue_Free(&copy);
     return;
   }

@@ -135,7 +135,19 @@ struct ArrayIndexError {
   int32_t rowCount;
   int32_t rowLength;  // length of the addressed row, -1 when the row does not exist
 };
-extern ArrayIndexError g_ArrayIndexError;
+
+// Why the last failed variable access through a target failed, for the callers that
+// report it (core/targets.cpp's checked reads, the interpreter's variable ops, the array
+// builtins). Written on the failure paths only, so a successful access costs nothing.
+struct AccessErrorRecord {
+  // An element subscript out of range: written by the array reads and writes here,
+  // cleared (`index.set`) by the caller before the access it checks.
+  ArrayIndexError index;
+  // The target named no usable instance: cleared and set by the target reads and
+  // writes (core/targets.cpp).
+  bool noInstance;
+};
+extern AccessErrorRecord g_AccessError;
 
 RefArray* RefArray_Create(RValue* owner);
 RefArray* RefArray_Clone(RefArray* source, RValue* newOwner);  // null gives null
@@ -220,7 +232,7 @@ RValue* RValue_ElementPtr(RValue* v, int32_t index);
 // Null for a negative row or column.
 RValue* RValue_ElementPtrForWrite(RValue* v, int32_t index);
 // result := source[index] (the whole source for ARRAY_INDEX_NONE); false when out of range
-// (result is then the number 0 and g_ArrayIndexError is filled).
+// (result is then the number 0 and g_AccessError.index is filled).
 bool RValue_GetIndexed(RValue* result, RValue* source, int32_t index);
 // destination[index] := source (the whole destination for ARRAY_INDEX_NONE).
 void RValue_SetIndexed(RValue* destination, RValue* source, int32_t index);
@@ -288,11 +300,16 @@ double String_ToNumberJS(const char* text);
 char* TempString_Alloc(size_t n);    // earlier texts stay valid when the area grows
 const char* TempString_Copy(const char* text);
 void TempString_Reset();             // once per frame, and after each bytecode call
-// Whether a text was taken from the area since the last reset: a reset after a call that
-// took none has nothing to do.
-extern bool g_TempStringTaken;
+// The area's shared flag; the chunks themselves stay private to core/rvalue_convert.cpp.
+struct TempStringState {
+  // Whether a text was taken from the area since the last reset: set by
+  // TempString_Alloc, cleared by TempString_Reset. A reset after a call that took none
+  // has nothing to do.
+  bool taken = false;
+};
+extern TempStringState g_TempString;
 inline void TempString_ResetIfTaken() {
-  if (g_TempStringTaken) TempString_Reset();
+  if (g_TempString.taken) TempString_Reset();
 }
 
 // ---- plain texts (value-layer allocations) ---------------------------------------------

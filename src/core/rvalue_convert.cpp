@@ -295,10 +295,14 @@ void Reserve(StringBuilder* sb, size_t extra) {
 }
 
 // Text-form visit stamps: an array or object printed once in a conversion prints as
-// nothing (objects) or "undefined" (arrays) the second time, so cycles end.
-uint32_t g_textStamp = 0;
-int32_t g_textDepth = 0;
-uint32_t g_textBase = 0;
+// nothing (objects) or "undefined" (arrays) the second time, so cycles end. Written by
+// RValue_ToString only.
+struct TextVisitState {
+  uint32_t stamp = 0;  // the last stamp handed out; one per value converted
+  int32_t depth = 0;   // nesting of the conversion under way (0: none)
+  uint32_t base = 0;   // the first stamp of the outermost conversion: stamps below it are stale
+};
+TextVisitState g_textVisit;
 
 void FormatNumber(StringBuilder* sb, double d) {
   char buf[512];
@@ -353,9 +357,9 @@ StringBuilder* StringBuilder_AppendValue(StringBuilder* sb, const RValue* v) {
 }
 
 void RValue_ToString(StringBuilder* sb, const RValue* v) {
-  const uint32_t stamp = ++g_textStamp;
-  if (g_textDepth == 0) g_textBase = stamp;
-  ++g_textDepth;
+  const uint32_t stamp = ++g_textVisit.stamp;
+  if (g_textVisit.depth == 0) g_textVisit.base = stamp;
+  ++g_textVisit.depth;
   switch (v->Kind()) {
     case VALUE_NUMBER:
       FormatNumber(sb, v->real);
@@ -366,7 +370,7 @@ void RValue_ToString(StringBuilder* sb, const RValue* v) {
     case VALUE_ARRAY: {
       StringBuilder_Append(sb, "{ ");
       RefArray* a = v->arr;
-      if (a && a->visitStamp < g_textBase) {
+      if (a && a->visitStamp < g_textVisit.base) {
         a->visitStamp = stamp;
         for (int32_t r = 0; r < a->rowCount; ++r) {
           StringBuilder_Append(sb, "{ ");
@@ -397,7 +401,7 @@ void RValue_ToString(StringBuilder* sb, const RValue* v) {
         break;
       }
       const ScriptObjects& h = g_ScriptObjects;
-      if (v->obj->visitStamp >= g_textBase) break;
+      if (v->obj->visitStamp >= g_textVisit.base) break;
       v->obj->visitStamp = stamp;
       RValue fn;
       RValue_MakeUnset(&fn);
@@ -433,7 +437,7 @@ void RValue_ToString(StringBuilder* sb, const RValue* v) {
     default:
       break;
   }
-  --g_textDepth;
+  --g_textVisit.depth;
 }
 
 // ---- temporary string area ------------------------------------------------------------------
@@ -454,11 +458,11 @@ TempArea g_temp;
 
 }  // namespace
 
-bool g_TempStringTaken = false;
+TempStringState g_TempString;
 
 char* TempString_Alloc(size_t n) {
   TempArea& t = g_temp;
-  g_TempStringTaken = true;
+  g_TempString.taken = true;
   if (t.chunks.empty() || t.used + n > t.lastCapacity) {
     size_t cap = t.totalCapacity * 3 / 2;
     if (cap < (n * 3) / 2 + 16) cap = (n * 3) / 2 + 16;
@@ -495,7 +499,7 @@ void TempString_Reset() {
     t.lastCapacity = t.totalCapacity;
   }
   t.used = 0;
-  g_TempStringTaken = false;
+  g_TempString.taken = false;
 }
 
 const char* RValue_ToTempString(const RValue* v) {

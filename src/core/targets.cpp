@@ -15,8 +15,6 @@
 #include "core/script_objects.h"
 #include "core/variables.h"
 
-bool g_NoInstanceError = false;
-
 namespace {
 
 uint32_t Flags(CInstance* i) { return g_InstanceStorage.instanceFlags(i); }
@@ -115,23 +113,23 @@ const char* ObjectNameOr(int32_t object, const char* fallback) {
 CInstance* Target_First(int32_t target) { return ResolveFirst(target, Match::ObjectOrDescendant, true); }
 
 bool Variable_GetValueForTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue* result) {
-  g_NoInstanceError = false;
+  g_AccessError.noInstance = false;
   CInstance* first = Target_First(target);
   if (!first) {
-    g_NoInstanceError = true;
+    g_AccessError.noInstance = true;
     return false;
   }
   return Variable_GetValue(first, id, arrayIndex, result);
 }
 
 bool Variable_GetValueForTargetChecked(int32_t target, int32_t id, int32_t arrayIndex, RValue* result) {
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   if (Variable_GetValueForTarget(target, id, arrayIndex, result)) return true;
-  if (g_ArrayIndexError.set) {
-    const ArrayIndexError& e = g_ArrayIndexError;
+  if (g_AccessError.index.set) {
+    const ArrayIndexError& e = g_AccessError.index;
     Error_Fatal("Variable Index [%d,%d] out of range [%d,%d] - %d.%d(%d,%d)", e.row, e.column, e.rowCount,
                 e.rowLength, target, id, id, arrayIndex);
-  } else if (g_NoInstanceError) {
+  } else if (g_AccessError.noInstance) {
     Error_Fatal("Unable to find any instance for object index '%d' name '%s'", target,
                 ObjectNameOr(target, "<undefined>"));
   } else {
@@ -179,7 +177,7 @@ const char* Variable_TargetObjectName(int32_t target) {
   if (target == TARGET_ALL) {
     CInstance* first = ResolveFirst(TARGET_ALL, Match::Any, false);
     if (!first) {
-      g_NoInstanceError = true;
+      g_AccessError.noInstance = true;
       return unknown;
     }
     return ObjectNameOr(ObjectOf(first), unknown);

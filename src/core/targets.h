@@ -21,8 +21,8 @@ constexpr int32_t TARGET_INSTANCE_BASE = 100000;  // ids from here; 0..99999 obj
 constexpr uint32_t INSTANCE_FLAG_DESTROYED = 0x1;
 constexpr uint32_t INSTANCE_FLAG_DEACTIVATED = 0x2;
 
-// Set when the last target access named no usable instance.
-extern bool g_NoInstanceError;
+// g_AccessError.noInstance (core/rvalue.h) is set when the last target access named no
+// usable instance.
 
 // The first live instance a target names (all, an object with its descendants, pending
 // lists included, or an instance id); null when none. Makes no list: `obj.x` reads it.

@@ -65,7 +65,6 @@ struct VariableNames {
   bool newLayout = false;
 };
 VariableNames g_names;
-uint32_t g_namesEpoch = 0;
 
 struct BuiltinVariables {
   BuiltinVariableRow rows[VARIABLE_BUILTIN_MAX] = {};
@@ -75,7 +74,15 @@ struct BuiltinVariables {
 };
 BuiltinVariables g_builtins;
 
-std::vector<uint8_t> g_globalSet;  // one "set" byte per global slot
+// Kept apart from g_names, whose reset must not clear them.
+struct VariableMarks {
+  // Counts Code_Variable_Init calls, so a cache keyed by the name tables sees a reload.
+  uint32_t namesEpoch = 0;
+  // One "set" byte per global slot: made by Variable_Global_Init, zeroed by
+  // Variable_BuiltIn_Free, carried by saved games.
+  std::vector<uint8_t> globalSet;
+};
+VariableMarks g_marks;
 
 void MapInstance(const char* name, int32_t slot) {
   g_names.instanceEntries.emplace_back(name, slot);
@@ -126,10 +133,10 @@ void Code_Variable_Init(int32_t globalCount, int32_t instanceCount) {
   g_names.instanceEntries.clear();
   g_names.instanceFirst.clear();
   g_names.instanceFirst.reserve(128);
-  ++g_namesEpoch;
+  ++g_marks.namesEpoch;
 }
 
-uint32_t Code_Variable_NamesEpoch() { return g_namesEpoch; }
+uint32_t Code_Variable_NamesEpoch() { return g_marks.namesEpoch; }
 
 int32_t Code_Variable_Define(const char* name, int32_t kind, int32_t slot) {
   if (!name) name = "";
@@ -325,7 +332,7 @@ void Variable_BuiltIn_Free() {
   }
   g_builtins.count = 0;
   g_builtins.instanceMark = 0;
-  std::fill(g_globalSet.begin(), g_globalSet.end(), 0);
+  std::fill(g_marks.globalSet.begin(), g_marks.globalSet.end(), 0);
 }
 
 // ---- one instance's variables ------------------------------------------------------------------
@@ -356,11 +363,11 @@ RValue* Variable_InstanceSlot(CInstance* instance, int32_t slot, bool create) {
 }
 
 // ---- globals ----------------------------------------------------------------------------------------
-void Variable_Global_Init() { g_globalSet.assign(VARIABLE_GLOBAL_SET_TABLE, 0); }
+void Variable_Global_Init() { g_marks.globalSet.assign(VARIABLE_GLOBAL_SET_TABLE, 0); }
 
 bool Variable_Global_IsSet(int32_t id) {
   const int32_t slot = id - VARIABLE_ID_SLOT_BASE;
-  return slot >= 0 && slot < int32_t(g_globalSet.size()) && g_globalSet[size_t(slot)] != 0;
+  return slot >= 0 && slot < int32_t(g_marks.globalSet.size()) && g_marks.globalSet[size_t(slot)] != 0;
 }
 
 bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* result) {
@@ -397,8 +404,8 @@ void Variable_Global_Serialise(IValueBuffer* buffer) {
     RValue_MakeUnset(&unset);
     RValue_Serialise(slot ? slot : &unset, buffer);
   }
-  buffer->WriteInt32(int32_t(g_globalSet.size()));
-  for (uint8_t b : g_globalSet) buffer->WriteInt32(b);
+  buffer->WriteInt32(int32_t(g_marks.globalSet.size()));
+  for (uint8_t b : g_marks.globalSet) buffer->WriteInt32(b);
 }
 
 bool Variable_Global_DeSerialise(IValueBuffer* buffer) {
@@ -414,15 +421,15 @@ bool Variable_Global_DeSerialise(IValueBuffer* buffer) {
   if (!buffer->ReadInt32(&n) || n < 0) return false;
   if (size_t(n) > buffer->BytesLeft() / 4) return false;
   if (n == 0) {
-    g_globalSet.clear();
-    g_globalSet.shrink_to_fit();
+    g_marks.globalSet.clear();
+    g_marks.globalSet.shrink_to_fit();
     return true;
   }
-  g_globalSet.assign(size_t(n), 0);
+  g_marks.globalSet.assign(size_t(n), 0);
   for (int32_t i = 0; i < n; ++i) {
     int32_t b;
     if (!buffer->ReadInt32(&b)) return false;
-    g_globalSet[size_t(i)] = b > 0 ? 1 : 0;
+    g_marks.globalSet[size_t(i)] = b > 0 ? 1 : 0;
   }
   return true;
 }

@@ -1,4 +1,4 @@
-// Array builtins. Reads and writes report failed accesses from g_ArrayIndexError with
+// Array builtins. Reads and writes report failed accesses from g_AccessError.index with
 // each builtin's own message; the texts differ in case and wording from builtin to
 // builtin, and games and their tests match them, so they stay exactly as they are.
 #include "data/array_builtins.h"
@@ -19,11 +19,11 @@ inline bool IsArrayWord(const RValue& v) { return v.kind == VALUE_ARRAY; }
 inline bool IsArrayRecord(const RValue& v) { return v.kind == VALUE_ARRAY && v.arr != nullptr; }
 
 void RecordIndexError(const RefArray* a, int64_t row, int64_t column) {
-  g_ArrayIndexError.set = true;
-  g_ArrayIndexError.row = int32_t(row);
-  g_ArrayIndexError.column = int32_t(column);
-  g_ArrayIndexError.rowCount = a ? a->rowCount : 0;
-  g_ArrayIndexError.rowLength = (a && row >= 0 && row < a->rowCount) ? a->rows[row].length : -1;
+  g_AccessError.index.set = true;
+  g_AccessError.index.row = int32_t(row);
+  g_AccessError.index.column = int32_t(column);
+  g_AccessError.index.rowCount = a ? a->rowCount : 0;
+  g_AccessError.index.rowLength = (a && row >= 0 && row < a->rowCount) ? a->rows[row].length : -1;
 }
 
 // The flat subscript of [row, column]; false (and the error recorded) when it does not
@@ -57,13 +57,13 @@ bool ReadElement(RValue* result, const RValue& array, int32_t index) {
 
 // Stores a copy of value into the shared record; false when the subscript is refused.
 bool StoreElement(RValue& array, RValue* value, int32_t index) {
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   RefArray_SetElement(&array, value, index);
-  return !g_ArrayIndexError.set;
+  return !g_AccessError.index.set;
 }
 
 void FatalIndex(const char* format) {
-  const ArrayIndexError& e = g_ArrayIndexError;
+  const ArrayIndexError& e = g_AccessError.index;
   Error_Fatal(format, e.row, e.column, e.rowCount, e.rowLength);
 }
 
@@ -87,9 +87,9 @@ bool Set1D(int argc, RValue* arg, const char* indexMessage) {
 }
 
 // Checks shared by the 2-D stores. On success *index is the flat subscript, or
-// g_ArrayIndexError is set when [i, j] has none.
+// g_AccessError.index is set when [i, j] has none.
 bool Check2D(int argc, RValue* arg, int32_t* index) {
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   if (argc != 4 || !IsArrayRecord(arg[0])) {
     if (argc >= 1 && IsArrayWord(arg[0])) {
       Error_Fatal("array_set_2d :: takes 4 arguments");
@@ -107,7 +107,7 @@ bool Check2D(int argc, RValue* arg, int32_t* index) {
 bool Set2D(int argc, RValue* arg, const char* indexMessage) {
   int32_t index = 0;
   if (!Check2D(argc, arg, &index)) return false;
-  if (g_ArrayIndexError.set || !StoreElement(arg[0], &arg[3], index)) {
+  if (g_AccessError.index.set || !StoreElement(arg[0], &arg[3], index)) {
     FatalIndex(indexMessage);
     return false;
   }
@@ -198,7 +198,7 @@ static BUILTIN(F_ArrayGet2D) {
   const int32_t i = VXGI32(arg, 1);
   const int32_t j = VXGI32(arg, 2);
   int32_t index = 0;
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   if (!FlatIndex(arg[0].arr, i, j, &index) || !ReadElement(&result, arg[0], index)) {
     FatalIndex("array_get_2d :: variable Index [%d,%d] out of range [%d,%d]");
   }
@@ -216,7 +216,7 @@ static BUILTIN(F_ArraySet2DPost) {
   int32_t index = 0;
   if (!Check2D(argc, arg, &index)) return;
   const char* message = "array_set_2d_post :: variable Index [%d,%d] out of range [%d,%d]";
-  if (g_ArrayIndexError.set || !ReadElement(&result, arg[0], index) || !StoreElement(arg[0], &arg[3], index)) {
+  if (g_AccessError.index.set || !ReadElement(&result, arg[0], index) || !StoreElement(arg[0], &arg[3], index)) {
     FatalIndex(message);
   }
 }

@@ -133,7 +133,7 @@ void CollectTargets(int32_t number, Point at, std::vector<int32_t>& list, bool a
   int32_t rx = 0, ry = 0;
   View_WindowToRoom(int32_t(at.x), int32_t(at.y), &rx, &ry);
   visit = {float(rx), float(ry), &list};
-  const uint64_t stamp = g_StageCounter++;
+  const uint64_t stamp = g_Stage.counter++;
   if (!append) list.clear();
   Input_VisitListeners(stamp, EVENT_GESTURE, number, [](CInstance* i, void* context) {
     auto* v = static_cast<Visit*>(context);
@@ -610,7 +610,7 @@ void UpdateTrackers(int64_t now) {
 
 void DispatchEvents() {
   for (const PendingEvent& e : g_Gesture.events) {
-    const uint64_t stamp = g_StageCounter++;
+    const uint64_t stamp = g_Stage.counter++;
     g_Event.dataMap = e.map;
     for (int32_t id : e.targets) {
       CInstance* i = Instance_Find(id);

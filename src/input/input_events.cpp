@@ -58,7 +58,7 @@ int32_t Mouse_GetRoomY(int32_t device) {
 }
 
 void Input_PerformMouseEventAtPoint(int32_t number) {
-  const uint64_t start = g_StageCounter++;
+  const uint64_t start = g_Stage.counter++;
   Input_WalkListeners(start, EVENT_MOUSE, number, [number](CInstance* i) {
     if (UnderMouse(i)) Event_Perform(i, i, EVENT_MOUSE, number);
   });
@@ -66,7 +66,7 @@ void Input_PerformMouseEventAtPoint(int32_t number) {
 
 void Input_UpdateMouseEnterLeave() {
   // Update pass: an object listening to both events has its instances updated once.
-  const uint64_t start = g_StageCounter++;
+  const uint64_t start = g_Stage.counter++;
   auto update = [](CInstance* i) {
     const int32_t now = UnderMouse(i) ? 1 : 2;
     const int32_t old = i->mouseState;
@@ -75,11 +75,11 @@ void Input_UpdateMouseEnterLeave() {
   Input_WalkListeners(start, EVENT_MOUSE, EV_MOUSE_ENTER, update);
   Input_WalkListeners(start, EVENT_MOUSE, EV_MOUSE_LEAVE, update, &ListensToEnter);
 
-  const uint64_t enter = g_StageCounter++;
+  const uint64_t enter = g_Stage.counter++;
   Input_WalkListeners(enter, EVENT_MOUSE, EV_MOUSE_ENTER, [](CInstance* i) {
     if ((i->mouseState & 0x5) == 0x5) Event_Perform(i, i, EVENT_MOUSE, EV_MOUSE_ENTER);
   });
-  const uint64_t leave = g_StageCounter++;
+  const uint64_t leave = g_Stage.counter++;
   Input_WalkListeners(leave, EVENT_MOUSE, EV_MOUSE_LEAVE, [](CInstance* i) {
     if ((i->mouseState & 0xA) == 0xA) Event_Perform(i, i, EVENT_MOUSE, EV_MOUSE_LEAVE);
   });

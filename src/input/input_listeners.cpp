@@ -12,6 +12,6 @@ bool Instance_CollisionPoint(CInstance* i, float x, float y, bool precise) {
 }
 
 void Input_PerformEvent(int32_t type, int32_t number) {
-  const uint64_t start = g_StageCounter++;
+  const uint64_t start = g_Stage.counter++;
   Input_WalkListeners(start, type, number, [type, number](CInstance* i) { Event_Perform(i, i, type, number); });
 }

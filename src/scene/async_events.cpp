@@ -22,7 +22,7 @@ void AsyncEvents() {
   LoadSave_PollHttpThreads();
   // Buffer saves and loads do their file work now; their events join the list below.
   AsyncSaveLoad_RunPending();
-  g_stageStamp = g_StageCounter++;
+  g_stageStamp = g_Stage.counter++;
   g_inStage = true;
   Async_ProcessRecords(DispatchAsyncEvent);
   g_inStage = false;
@@ -31,7 +31,7 @@ void AsyncEvents() {
 void DispatchAsyncEvent(int32_t n) {
   const bool performed = (n >= 60 && n <= 64) || (n >= 66 && n <= 75);
   if (!performed) return;
-  const uint64_t stamp = g_inStage ? g_stageStamp : g_StageCounter++;
+  const uint64_t stamp = g_inStage ? g_stageStamp : g_Stage.counter++;
   int32_t count = 0;
   const int32_t* objects = ObjectList_Get(EVENT_OTHER, n, &count);
   for (int32_t k = 0; k < count; ++k) {

@@ -432,7 +432,7 @@ void HandleCollisionPairs() {
     CObject* a = Object_Find(p.a);
     CObject* b = Object_Find(p.b);
     if (!p.active || !a || !b || a->instances.count == 0) continue;
-    WalkRow(a, b, g_StageCounter++);
+    WalkRow(a, b, g_Stage.counter++);
   }
 }
 

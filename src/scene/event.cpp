@@ -65,7 +65,7 @@ void SetEventGlobals(int32_t type, int32_t number, int32_t object) {
 
 bool PassesRoomChangeFilter(CInstance* self, int32_t type) {
   if (type == EVENT_CLEANUP) return !g_Error.errorFlag;
-  if (g_RoomRequest == kRoomNone) return true;
+  if (g_RunState.roomRequest == kRoomNone) return true;
   const bool persistent = (self && (self->instanceFlags & INSTANCE_PERSISTENT)) || Room_IsPersistent();
   if (!persistent) return false;
   return type == EVENT_CREATE || type == EVENT_DESTROY || type == EVENT_ALARM || type == EVENT_OTHER ||
@@ -136,7 +136,7 @@ void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t numb
 }
 
 void Event_PerformAll(int32_t type, int32_t number) {
-  if (g_RoomRequest != kRoomNone) return;
+  if (g_RunState.roomRequest != kRoomNone) return;
   for (CInstance* i = Room_ActiveList()->head; i;) {
     CInstance* next = i->next;
     if (i->Live() && PassesRoomChangeFilter(i, type)) PerformEvent(i, i, i->objectIndex, type, number);
@@ -145,7 +145,7 @@ void Event_PerformAll(int32_t type, int32_t number) {
 }
 
 void Timeline_PerformMoment(int32_t timeline, int32_t moment, CInstance* self, CInstance* other) {
-  if (g_RoomRequest != kRoomNone) return;
+  if (g_RunState.roomRequest != kRoomNone) return;
   const int32_t count = Timeline_MomentCount(timeline);
   if (count < 0 || moment < 0 || moment >= count) return;
   CEvent* ev = nullptr;
@@ -230,12 +230,12 @@ const CollisionPair* CollisionPairs(int32_t* count) {
 
 // ---- stages ----------------------------------------------------------------------------------------------------
 void HandleStep(int32_t step) {
-  const uint64_t stamp = g_StageCounter++;
+  const uint64_t stamp = g_Stage.counter++;
   StageWalk(stamp, EVENT_STEP, step, [step](CInstance* i) { Event_Perform(i, i, EVENT_STEP, step); });
 }
 
 void HandleAlarm() {
-  const uint64_t stamp = g_StageCounter++;
+  const uint64_t stamp = g_Stage.counter++;
   for (int32_t a = 0; a < 12; ++a) {
     StageWalk(stamp, EVENT_ALARM, a, [a](CInstance* i) {
       if (i->alarm[a] < 0) return;
@@ -263,7 +263,7 @@ int32_t LastAtMost(int32_t timeline, int32_t count, float t) {
 }  // namespace
 
 void TimelineEvents() {
-  const uint64_t stamp = g_StageCounter++;
+  const uint64_t stamp = g_Stage.counter++;
   for (CInstance* i = Room_ActiveList()->head; i;) {
     CInstance* next = i->next;
     PathTimelineState* st = i->pathTimeline;
@@ -371,7 +371,7 @@ void ViewStages() {
     shown[k] = any = true;
   }
   if (!any) return;
-  uint64_t stamp = g_StageCounter++;
+  uint64_t stamp = g_Stage.counter++;
   for (int32_t k = 0; k < 8; ++k) {
     if (!shown[k]) continue;
     const ViewShape& v = views[k];
@@ -385,7 +385,7 @@ void ViewStages() {
       if (outside) Event_Perform(i, i, EVENT_OTHER, OTHER_OUTSIDE_VIEW0 + k);
     });
   }
-  stamp = g_StageCounter++;
+  stamp = g_Stage.counter++;
   for (int32_t k = 0; k < 8; ++k) {
     if (!shown[k]) continue;
     const ViewShape& v = views[k];
@@ -401,7 +401,7 @@ void ViewStages() {
 
 void HandleOther() {
   const int32_t w = Room_Width(), h = Room_Height();
-  uint64_t stamp = g_StageCounter++;
+  uint64_t stamp = g_Stage.counter++;
   StageWalk(stamp, EVENT_OTHER, OTHER_OUTSIDE, [w, h](CInstance* i) {
     bool inside;
     if (HasSpriteOrMask(i)) {
@@ -418,7 +418,7 @@ void HandleOther() {
     if (!(i->instanceFlags & INSTANCE_OUTSIDE)) Event_Perform(i, i, EVENT_OTHER, OTHER_OUTSIDE);
     i->instanceFlags |= INSTANCE_OUTSIDE;
   });
-  stamp = g_StageCounter++;
+  stamp = g_Stage.counter++;
   StageWalk(stamp, EVENT_OTHER, OTHER_BOUNDARY, [w, h](CInstance* i) {
     bool crossing;
     if (HasSpriteOrMask(i)) {

@@ -58,7 +58,7 @@ void WriteGameState(Writer& w) {
   w.S32(kMark);
   w.S32(g.gameId);
   w.S32(Room_CurrentIndex());
-  w.S32(g_RoomRequest);
+  w.S32(g_RunState.roomRequest);
   w.S32(g.transitionKind);
   w.S32(Trunc(g.score));
   w.S32(g.showScore ? 1 : 0);
@@ -322,7 +322,7 @@ void ReadGameState(Reader& r, int32_t* roomIndex) {
   r.S32();
   g.gameId = r.S32();
   *roomIndex = r.S32();
-  g_RoomRequest = r.S32();
+  g_RunState.roomRequest = r.S32();
   g.transitionKind = r.S32();
   g.score = r.S32();
   g.showScore = r.Flag();

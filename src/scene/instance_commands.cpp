@@ -131,7 +131,7 @@ struct CommandState {
 CommandState g_commands;
 
 void SetRequest(int32_t request) {
-  g_RoomRequest = request;
+  g_RunState.roomRequest = request;
   g_GameGlobals.transitionKind = 0;
 }
 
@@ -408,7 +408,7 @@ void Room_Goto(int32_t room) {
   SetRequest(room);
   if (!Room_Exists(room)) {
     Error_Report(Error_NumberText("Unexisting room number: ", room), true);
-    g_RoomRequest = kRoomStopRun;
+    g_RunState.roomRequest = kRoomStopRun;
   }
 }
 
@@ -475,7 +475,7 @@ void Game_ResetEndState() {
   g_commands.endCodeDone = false;
   // The game before ended on a request to stop; left standing, it would end the next game
   // file before its first room.
-  g_RoomRequest = kRoomNone;
+  g_RunState.roomRequest = kRoomNone;
 }
 
 // ---- services -------------------------------------------------------------------------------------

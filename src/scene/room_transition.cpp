@@ -137,7 +137,7 @@ void ReportMissingRoom(int32_t room) {
   char text[96];
   snprintf(text, sizeof text, "Unexisting room number: %d", room);
   Error_Report(text, true);
-  g_RoomRequest = kRoomStopRun;
+  g_RunState.roomRequest = kRoomStopRun;
   g_RunState.running = false;
 }
 
@@ -161,8 +161,8 @@ void RoomEnd(bool gameEnding) {
   if (Version2()) g_CM.DestroyRoomCameras();
 
   room->PurgeDestroyed();
-  const int32_t request = g_RoomRequest;
-  g_RoomRequest = kRoomNone;  // the events below run unfiltered
+  const int32_t request = g_RunState.roomRequest;
+  g_RunState.roomRequest = kRoomNone;  // the events below run unfiltered
   Event_PerformAll(EVENT_OTHER, kOtherRoomEnd);
   room->PurgeDestroyed();
   if (gameEnding) {
@@ -170,7 +170,7 @@ void RoomEnd(bool gameEnding) {
     Event_PerformAll(EVENT_OTHER, kOtherGameEnd);
     room->PurgeDestroyed();
   }
-  g_RoomRequest = request;
+  g_RunState.roomRequest = request;
   ParticleSystem_RoomEnd();
   Scene_GetServices().virtualKeysFreeAll();
 
@@ -217,7 +217,7 @@ void RoomEnd(bool gameEnding) {
 }
 
 void RoomStart(int32_t index, bool gameStarting) {
-  g_RoomRequest = kRoomNone;
+  g_RunState.roomRequest = kRoomNone;
   if (gameStarting) Scene_GetServices().inputClear();
   Effect_Clear();
   CRoom* room = Room_RunTime(index);
@@ -333,11 +333,11 @@ void GameStartInner() {
     g_RunState.running = false;
     return;
   }
-  g_RoomRequest = first;
+  g_RunState.roomRequest = first;
   RoomStart(first, true);
   if (g_transition.headlessEnded) return;
-  if (g_RoomRequest >= 0) {
-    const int32_t next = g_RoomRequest;
+  if (g_RunState.roomRequest >= 0) {
+    const int32_t next = g_RunState.roomRequest;
     RoomSwitch(next);
   }
 }
@@ -346,7 +346,7 @@ bool GameStart() {
   // The start-up code already asked for the end (game_end, or a fatal error in a game
   // started by a game change): the game is not entered, where entering the first room
   // would otherwise drop the request.
-  if (g_RoomRequest == kRoomEndGame || g_RoomRequest == kRoomStopRun) {
+  if (g_RunState.roomRequest == kRoomEndGame || g_RunState.roomRequest == kRoomStopRun) {
     g_RunState.running = false;
     return false;
   }

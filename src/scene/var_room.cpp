@@ -55,10 +55,10 @@ VAR_SETTER(Room) {
     char text[64];
     snprintf(text, sizeof text, "Unexisting room number: %d", room);
     Error_Report(text, true);
-    g_RoomRequest = kRoomStopRun;
+    g_RunState.roomRequest = kRoomStopRun;
     return true;
   }
-  g_RoomRequest = room;
+  g_RunState.roomRequest = room;
   return true;
 }
 VAR_GETTER(RoomFirst) { return Real(result, Room_First()); }

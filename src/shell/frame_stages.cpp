@@ -31,7 +31,7 @@ namespace {
 // Applies the pending changes; true when the frame must stop (a room change waits).
 // The profiler's step section around the frame's stages, however the frame leaves them.
 struct StepSection {
-  StepSection() : on(g_ProfilerActive) {
+  StepSection() : on(g_Profiler.active) {
     if (on) Profiler_BeginStep();
   }
   ~StepSection() {
@@ -42,7 +42,7 @@ struct StepSection {
 
 bool Check() {
   UpdateActiveLists();
-  return g_RoomRequest != kRoomNone;
+  return g_RunState.roomRequest != kRoomNone;
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ bool HandleInstanceMovement(bool anyPath) {
     overlay.overlayEndTimer();
     return true;
   }
-  const uint64_t stamp = g_StageCounter++;
+  const uint64_t stamp = g_Stage.counter++;
   for (CInstance* i = Room_ActiveList()->head; i;) {
     CInstance* next = i->next;
     Instance_ApplyFrictionAndGravity(i);

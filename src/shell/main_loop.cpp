@@ -39,7 +39,7 @@ const FrameServices kDefaultServices = {
         [] {
           if (Profiler_EndFrame()) Profiler_WriteDump();
         },
-    .profilerOn = [] { return g_ProfilerActive; },
+    .profilerOn = [] { return g_Profiler.active; },
     .profilerOwnMicros = Profiler_OwnMicros,
     .memoryFrameBegin = MemoryManager::OnFrameBegin,
     .isVersion2 = Game_IsVersion2,
@@ -213,25 +213,25 @@ int RunFrame() {
     s.startFrame();
     s.doAFrame();
     s.ioFrameEnd();
-    s.endFrame(g_RoomRequest != kRoomNone);
+    s.endFrame(g_RunState.roomRequest != kRoomNone);
 
-    if (g_RunState.gameChange.pending) g_RoomRequest = kRoomStopRun;
-    int32_t request = g_RoomRequest;
+    if (g_RunState.gameChange.pending) g_RunState.roomRequest = kRoomStopRun;
+    int32_t request = g_RunState.roomRequest;
     if (request >= 0) {
-      g_RoomRequest = kRoomNone;
+      g_RunState.roomRequest = kRoomNone;
       s.roomSwitch(request);
     } else if (request == kRoomEndGame || request == kRoomStopRun) {
       g_RunState.running = false;
       s.profilerFrameEnd();
       return 60;
     } else if (request == kRoomRestartGame) {
-      g_RoomRequest = kRoomNone;
+      g_RunState.roomRequest = kRoomNone;
       s.gameEnd(true);
       s.gamepadsAnnounce();
       s.debuggerReset();
       s.gameStartInner();
     } else if (request == kRoomLoadGame) {
-      g_RoomRequest = kRoomNone;
+      g_RunState.roomRequest = kRoomNone;
       s.ioClear();
       s.loadQueuedGame();
     }

@@ -203,11 +203,11 @@ void Shell_InstallCoreServices() {
   s.clearInput = IO_Clear;
   // An error the player aborts on stops the run at the end of the frame.
   s.requestAbort = [] {
-    g_RoomRequest = kRoomStopRun;
+    g_RunState.roomRequest = kRoomStopRun;
     Window_PostQuit();
   };
   // In a game started by a game change, a fatal error ends that game and the parent returns.
-  s.requestGameEnd = [] { g_RoomRequest = kRoomEndGame; };
+  s.requestGameEnd = [] { g_RunState.roomRequest = kRoomEndGame; };
   // Release mode switches the grid accessors and the vertex writers between their checked
   // and trusting forms.
   s.checksChanged = [](bool checks) {

@@ -61,7 +61,7 @@ inline uint8_t* VM_CallBuiltinRow(const BuiltinFunctionRow* row, int32_t id, int
   g_VM.currentBuiltin = row;
   const bool rooted = g_CollectorBarrierTarget != nullptr;
   if (rooted) g_Collector.rootPush(nullptr);
-  if (__builtin_expect(g_ProfilerActive, 0)) {
+  if (__builtin_expect(g_Profiler.active, 0)) {
     ProfileScope section(PROFILE_BUILTIN, id);
     row->function(result, vm->self, vm->other, argc, reinterpret_cast<RValue*>(sp));
   } else {

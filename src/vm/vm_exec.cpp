@@ -609,7 +609,7 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   }
   // A call from bytecode opens the callee's section (the outermost unit has its own,
   // around Code_Execute); it closes when its frame is popped.
-  if (g_ProfilerActive && fromBytecode) Profiler_Push(PROFILE_CODE, code->index);
+  if (g_Profiler.active && fromBytecode) Profiler_Push(PROFILE_CODE, code->index);
   return frame;
 }
 
@@ -672,7 +672,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
   uint8_t* argsStart = vm->frame + kFrameSize;
   if (!f->code) return argsStart;
-  if (g_ProfilerActive) Profiler_Pop();
+  if (g_Profiler.active) Profiler_Pop();
   if (f->tryRecord) FreeTryRecords(static_cast<VMTryRecord*>(f->tryRecord));
   // With-statements the callee left open end here; self and other come from the record.
   if (static_cast<size_t>(f->withDepth) < vm->withFrames.size()) {
@@ -756,8 +756,8 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
 inline bool ReadBuiltinRow(const VMDecoded* d, VMExec* vm, CInstance* inst, const BuiltinVariableRow* row, RValue* r) {
   vm->next = d + 1;
   vm->currentOffset = d->at;
-  g_NoInstanceError = false;
-  g_ArrayIndexError.set = false;
+  g_AccessError.noInstance = false;
+  g_AccessError.index.set = false;
   RValue_MakeUnset(r);
   return row->getter(inst, ARRAY_INDEX_NONE, r);
 }
@@ -776,7 +776,7 @@ inline bool RunNumber(const VMDecoded* d, const VMExec* vm, double* out) {
 // little stack, arguments off the 8-byte step, the profiler or the trace on.
 inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* returnTo, VMExec* vm) {
   const VMBuffer* b = code->code;
-  if (!b->handlers || (reinterpret_cast<uintptr_t>(sp) & 7) || g_ProfilerActive || g_Options.trace) return false;
+  if (!b->handlers || (reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active || g_Options.trace) return false;
   uint8_t* frame = sp - kFrameSize;
   // The verifier proved the arguments are on the stack.
   if (frame - vm->page < b->maxStack + kLowWater) return false;
@@ -791,7 +791,7 @@ inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* retu
 // the caller's next instruction (the context's own next is left for the loop to set).
 inline bool QuickReturnOpen(const VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  return vm->callDepth > 0 && f->code && !f->tryRecord && !g_ProfilerActive &&
+  return vm->callDepth > 0 && f->code && !f->tryRecord && !g_Profiler.active &&
          static_cast<size_t>(f->withDepth) == vm->withFrames.size();
 }
 
@@ -912,7 +912,7 @@ push_local_element: {
   if (!__atomic_load_n(&a->owner, __ATOMIC_RELAXED) || row >= a->rowCount || column >= a->rows[row].length) goto handler;
   const RValue& e = a->rows[row].items[column];
   if (e.Kind() == VALUE_UNSET) goto handler;
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   RValue copy;
   RValue_Copy(&copy, &e);
   sp -= 12;
@@ -931,7 +931,7 @@ pop_local_element: {
   if (k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) goto handler;
   RValue* e = RValue_ElementToStore(&l->slots[d->aux], LoadI(sp));
   if (!e) goto handler;
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   *e = value;
   sp += 20;
   ++d;
@@ -960,7 +960,7 @@ pop_own: {
   if (value.Kind() == VALUE_UNSET) goto handler;
   if (d->sub & 2) value.flags &= ~RVALUE_FLAG_DELETABLE;
   if (!VM_MoveIntoSlot(cell, value)) goto handler;
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   sp += 16;
   ++d;
   VM_NEXT();
@@ -1159,7 +1159,7 @@ pop_builtin_row: {
   if (d->sub & 2) value.flags &= ~RVALUE_FLAG_DELETABLE;
   vm->next = d + 1;
   vm->currentOffset = d->at;
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   const bool ok = row->setter(inst, ARRAY_INDEX_NONE, &value);
   if (!ok && !vm->stopped) VM_ReportBuiltinWriteFailure(d->word, d->operand, vm);
   RValue_Free(&value);
@@ -1265,7 +1265,7 @@ row_arith: {
   }
   vm->next = pop + 1;
   vm->currentOffset = pop->at;
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   const bool written = target->setter(to, ARRAY_INDEX_NONE, &value);
   if (!written && !vm->stopped) VM_ReportBuiltinWriteFailure(pop->word, pop->operand, vm);
   if (__builtin_expect(vm->attention, 0)) {
@@ -1324,7 +1324,7 @@ own_arith: {
     r = d->extra[0];
   }
   RValue_MakeReal(cell, Apply((d->sub >> 1) & 3, cell->real, r));
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   d += 4;
   VM_NEXT();
 }

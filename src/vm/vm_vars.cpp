@@ -138,7 +138,7 @@ inline RValue* OwnCell(CInstance* inst, int32_t slot, bool create) {
 
 bool ReadInstance(CInstance* inst, int32_t id, int32_t index, RValue* result) {
   if (!inst && id >= VARIABLE_ID_SLOT_BASE) {
-    g_NoInstanceError = true;
+    g_AccessError.noInstance = true;
     return false;
   }
   if (inst && id >= VARIABLE_ID_SLOT_BASE && !IsStruct(inst)) {
@@ -270,11 +270,11 @@ bool ReadIndexed(VMExec* vm, RValue* container, RValue* key, const VarRef& r, RV
 }
 
 void ReportReadFailure(VMExec* vm, const VarRef& r) {
-  if (g_ArrayIndexError.set) {
-    const ArrayIndexError& e = g_ArrayIndexError;
+  if (g_AccessError.index.set) {
+    const ArrayIndexError& e = g_AccessError.index;
     VM_Error("Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", e.row,
              e.column, e.rowCount, e.rowLength, r.target, VM_VariableName(vm, r.target, r.id), r.id, r.index);
-  } else if (g_NoInstanceError) {
+  } else if (g_AccessError.noInstance) {
     VM_Error("Unable to find any instance for object index '%d' name '%s'", r.target,
              Variable_TargetObjectName(r.target));
   } else {
@@ -317,14 +317,14 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
   }
   RValue result;
   RValue_MakeUnset(&result);
-  g_NoInstanceError = false;
-  g_ArrayIndexError.set = false;
+  g_AccessError.noInstance = false;
+  g_AccessError.index.set = false;
   bool ok = true;
   switch (r.target) {
     case TARGET_SELF: ok = ReadInstance(vm->self, r.id, r.index, &result); break;
     case TARGET_OTHER: ok = ReadInstance(vm->other, r.id, r.index, &result); break;
     case TARGET_ALL: ok = Variable_GetValueForTarget(TARGET_ALL, r.id, r.index, &result); break;
-    case kTargetNoone: g_NoInstanceError = true; ok = false; break;
+    case kTargetNoone: g_AccessError.noInstance = true; ok = false; break;
     case kTargetGlobal: ok = Variable_Global_GetValue(r.id, r.index, &result); break;
     case kTargetBuiltin:
       ok = Variable_Global_IsSet(r.id) ? Variable_Global_GetValue(r.id, r.index, &result)
@@ -362,7 +362,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
       } else if (CInstance* first = Target_First(r.target)) {
         ok = ReadInstance(first, r.id, r.index, &result);
       } else {
-        g_NoInstanceError = true;
+        g_AccessError.noInstance = true;
         ok = false;
       }
       break;
@@ -527,7 +527,7 @@ uint8_t* DoPushLocalElement(uint32_t word, uint8_t* sp, const uint8_t* operand, 
     if (__atomic_load_n(&a->owner, __ATOMIC_RELAXED) && row < a->rowCount && column < a->rows[row].length) {
       const RValue& e = a->rows[row].items[column];
       if (e.Kind() != VALUE_UNSET) {
-        g_ArrayIndexError.set = false;
+        g_AccessError.index.set = false;
         return PushCopy(sp + 4, e);
       }
     }
@@ -550,8 +550,8 @@ uint8_t* DoPushBuiltinVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
     r.index = LoadI(sp);
     sp += 4;
   }
-  g_NoInstanceError = false;
-  g_ArrayIndexError.set = false;
+  g_AccessError.noInstance = false;
+  g_AccessError.index.set = false;
   RValue result;
   RValue_MakeUnset(&result);
   const BuiltinVariableRow* row = Variable_BuiltIn_Row(r.id);
@@ -725,8 +725,8 @@ bool TakeValue(uint32_t type, uint8_t** sp, bool keepLong, RValue* out) {
 }
 
 void ReportWriteFailure(VMExec* vm, const VarRef& r) {
-  if (g_ArrayIndexError.set) {
-    const ArrayIndexError& e = g_ArrayIndexError;
+  if (g_AccessError.index.set) {
+    const ArrayIndexError& e = g_AccessError.index;
     VM_Error("Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", e.row, e.column,
              e.rowCount, e.rowLength, r.target, VM_VariableName(vm, r.target, r.id), r.id, r.index);
   } else {
@@ -743,7 +743,7 @@ bool WriteIndexed(VMExec* vm, RValue* container, RValue* key, const VarRef& r, R
     // The element is written through the shared array: the container on the stack is a
     // reference to it, not a copy to change.
     RefArray_SetElement(container, value, static_cast<int32_t>(n));
-    return !g_ArrayIndexError.set;
+    return !g_AccessError.index.set;
   }
   VXObjectBase* obj = AsObject(container);
   if (obj) {
@@ -897,7 +897,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
     return sp;
   }
 
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   bool ok = true;
   switch (r.target) {
     case TARGET_SELF: ok = WriteInstance(vm->self, r.id, r.index, &value); break;
@@ -913,7 +913,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
         RValue_SetIndexed(s, &value, r.index);
         ChargeLocalsWrite(vm->locals, &value);
       }
-      ok = !g_ArrayIndexError.set;
+      ok = !g_AccessError.index.set;
       break;
     case kTargetValue: ok = WriteMember(vm, &container, r, &value); break;
     case kTargetIndexed: ok = WriteIndexed(vm, &container, &key, r, &value); break;
@@ -925,7 +925,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
         if (holder != vm->locals) ChargeScopeWrite(holder, &value);
         else ChargeLocalsWrite(holder, &value);
       }
-      ok = !g_ArrayIndexError.set;
+      ok = !g_AccessError.index.set;
       break;
     }
     case kTargetArgument: {
@@ -973,7 +973,7 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
   if (!(bits & 0x20000000u)) sp += 4;
   RValue value = LoadV(sp);
   if (RValue* s = LocalSlot(vm->locals, static_cast<int32_t>(bits & 0x0fffffffu))) {
-    g_ArrayIndexError.set = false;
+    g_AccessError.index.set = false;
     // A text or a scalar moves its reference from the item into its place (no count taken
     // and dropped): into the slot, or into an element of the array the slot owns.
     if (index == ARRAY_INDEX_NONE && VM_MoveIntoSlot(s, value)) return sp + 16;
@@ -988,7 +988,7 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
     ChargeLocalsWrite(vm->locals, &value);
     // A subscript the array refuses (negative, past the row limit) is the general store's
     // error too.
-    if (g_ArrayIndexError.set) {
+    if (g_AccessError.index.set) {
       VarRef r;
       r.bits = bits;
       r.id = static_cast<int32_t>(bits & 0x0fffffffu);
@@ -1021,7 +1021,7 @@ uint8_t* DoPopBuiltinVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VME
   CInstance* inst = r.target == TARGET_OTHER ? vm->other : vm->self;
   if (value.Kind() == VALUE_UNSET || (inst && IsStruct(inst))) return Pop(word, sp, operand, vm);
   if (r.bits & 0x10000000u) value.flags &= ~RVALUE_FLAG_DELETABLE;
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   const BuiltinVariableRow* row = Variable_BuiltIn_Row(r.id);
   const bool ok = row && row->settable ? row->setter(inst, r.index, &value) : false;
   if (!ok && !vm->stopped) ReportWriteFailure(vm, r);
@@ -1039,7 +1039,7 @@ uint8_t* DoPopGlobalValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VM
   RValue value = LoadV(sp);
   if (value.Kind() == VALUE_UNSET) return Pop(word, sp, operand, vm);
   if (r.bits & 0x10000000u) value.flags &= ~RVALUE_FLAG_DELETABLE;
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   if (!Variable_Global_SetValue(r.id, &value, ARRAY_INDEX_NONE) && !vm->stopped) ReportWriteFailure(vm, r);
   RValue_Free(&value);
   return sp + 16;
@@ -1053,7 +1053,7 @@ uint8_t* DoPopOwnValue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
   CInstance* inst = VM_Immediate(word) == TARGET_SELF ? vm->self : vm->other;
   if (!inst || IsStruct(inst) || value.Kind() == VALUE_UNSET) return Pop(word, sp, operand, vm);
   if (bits & 0x10000000u) value.flags &= ~RVALUE_FLAG_DELETABLE;
-  g_ArrayIndexError.set = false;
+  g_AccessError.index.set = false;
   WriteInstance(inst, static_cast<int32_t>(bits & 0x0fffffffu), ARRAY_INDEX_NONE, &value);
   RValue_Free(&value);
   return sp + 16;

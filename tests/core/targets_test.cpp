@@ -128,7 +128,7 @@ TEST_F(Targets, ReadsTheFirstLiveInstanceTheTargetNames) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Read(c.target), c.want) << c.target;
-    EXPECT_EQ(g_NoInstanceError, c.want == -1) << c.target;
+    EXPECT_EQ(g_AccessError.noInstance, c.want == -1) << c.target;
   }
 }
 

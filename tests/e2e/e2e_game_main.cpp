@@ -59,21 +59,21 @@ void GotoNext(CInstance* self, CInstance*) {
   const int32_t current = Room_CurrentIndex();
   if (current == Room_Last()) {
     Error_Report("Moving to next room after the last room.", true);
-    g_RoomRequest = kRoomStopRun;
+    g_RunState.roomRequest = kRoomStopRun;
     return;
   }
-  g_RoomRequest = Room_Next(current);
+  g_RunState.roomRequest = Room_Next(current);
 }
 
 void GotoRoom1(CInstance* self, CInstance*) {
   Log(self);
-  g_RoomRequest = 1;
+  g_RunState.roomRequest = 1;
 }
 
 void EndGame7(CInstance* self, CInstance*) {
   Log(self);
   g_RunState.exitCode = 7;
-  g_RoomRequest = kRoomEndGame;
+  g_RunState.roomRequest = kRoomEndGame;
 }
 
 void RestartOnce(CInstance* self, CInstance*) {
@@ -81,10 +81,10 @@ void RestartOnce(CInstance* self, CInstance*) {
   Log(self);
   if (!restarted) {
     restarted = true;
-    g_RoomRequest = kRoomRestartGame;
+    g_RunState.roomRequest = kRoomRestartGame;
   } else {
     g_RunState.exitCode = 3;
-    g_RoomRequest = kRoomEndGame;
+    g_RunState.roomRequest = kRoomEndGame;
   }
 }
 
@@ -158,7 +158,7 @@ void EndAfter6(CInstance*, CInstance*) {
   for (CInstance* i = Room_ActiveList()->head; i; i = i->next)
     OutputConsole->Output("E2E left %d %d %d,%d\n", i->id, i->objectIndex, int(i->x), int(i->y));
   g_RunState.exitCode = 0;
-  g_RoomRequest = kRoomEndGame;
+  g_RunState.roomRequest = kRoomEndGame;
 }
 
 // The window's left button as ds_list 0 says, pressed and released through the window

@@ -113,7 +113,7 @@ protected:
     Function_Free();
     g_CodeRun.nativeCode = false;
     g_CodeRun.gameCodeTable = nullptr;
-    g_RoomRequest = kRoomNone;
+    g_RunState.roomRequest = kRoomNone;
     g_Event.depth = 0;
     Error_ResetState();
   }

@@ -14,7 +14,7 @@ class MainWindowTest : public GrDeviceTest {
 protected:
   void SetUp() override {
     GrDeviceTest::SetUp();
-    g_RoomRequest = kRoomNone;
+    g_RunState.roomRequest = kRoomNone;
     g_MainWindowConfig.startedByGameChange = false;
     win::PumpMessages();
     win::ClearQuit();
@@ -24,7 +24,7 @@ protected:
   }
   void TearDown() override {
     IO_End();
-    g_RoomRequest = kRoomNone;
+    g_RunState.roomRequest = kRoomNone;
     g_MainWindowConfig.startedByGameChange = false;
     GrDeviceTest::TearDown();
   }
@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, AltF4EndsAGameStartedByAGameChangeInsteadOfClosing) {
   win::InjectKey(W(), kLAlt, true);
   win::InjectKey(W(), kF4, true);
   EXPECT_FALSE(Window_PumpMessages());
-  EXPECT_EQ(g_RoomRequest, kRoomEndGame);
+  EXPECT_EQ(g_RunState.roomRequest, kRoomEndGame);
   EXPECT_TRUE(win::IsWindow(W()));
   EXPECT_EQ(IO_IncomingLastKey(), 115);
   Key(kF4, false);
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, AltF4OtherwiseClosesAndQuits) {
   win::InjectKey(W(), kLAlt, true);
   win::InjectKey(W(), kF4, true);
   EXPECT_TRUE(Window_PumpMessages());
-  EXPECT_EQ(g_RoomRequest, kRoomNone);
+  EXPECT_EQ(g_RunState.roomRequest, kRoomNone);
   EXPECT_NE(IO_IncomingLastKey(), 115);
 }
 

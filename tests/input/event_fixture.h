@@ -47,7 +47,7 @@ protected:
       return true;
     };
     s.Install();
-    g_RoomRequest = kRoomNone;
+    g_RunState.roomRequest = kRoomNone;
     g_performed.clear();
     g_onEvent = nullptr;
   }

@@ -465,13 +465,13 @@ TEST(DebuggerCommands, PauseAndRunKeepAPendingStepAndSwitchTheProfiler) {
   EXPECT_TRUE(DebugLink().paused);
   EXPECT_EQ(VM_StepKind(), kVMStepOver);
   Profiler_BeginFrame();
-  EXPECT_FALSE(g_ProfilerActive);
+  EXPECT_FALSE(g_Profiler.active);
   command(4);  // run
   EXPECT_FALSE(DebugLink().paused);
   EXPECT_EQ(VM_StepKind(), kVMStepOver);
   EXPECT_EQ(g_WindowRaised, 1);
   Profiler_BeginFrame();
-  EXPECT_TRUE(g_ProfilerActive);
+  EXPECT_TRUE(g_Profiler.active);
   Profiler_EndFrame();
   VM_CancelStep();
   Profiler_SetEnabled(false);

@@ -32,14 +32,14 @@ TEST_F(CommandRoomTest, GotoRequestsTheRoomAndClearsTheTransitionKind) {
   LoadThreeRooms(0, g);
   g_GameGlobals.transitionKind = 5;
   Room_Goto(1);
-  EXPECT_EQ(1, g_RoomRequest);
+  EXPECT_EQ(1, g_RunState.roomRequest);
   EXPECT_EQ(0, g_GameGlobals.transitionKind);
   Room_GotoNext();  // 0 is followed by 1 in the order
-  EXPECT_EQ(1, g_RoomRequest);
+  EXPECT_EQ(1, g_RunState.roomRequest);
   Room_GotoPrevious();
-  EXPECT_EQ(2, g_RoomRequest);
+  EXPECT_EQ(2, g_RunState.roomRequest);
   Room_GotoCurrent();
-  EXPECT_EQ(0, g_RoomRequest);
+  EXPECT_EQ(0, g_RunState.roomRequest);
 }
 
 TEST_F(CommandRoomTest, GoingNowhereIsFatalAndStopsTheRun) {
@@ -58,11 +58,11 @@ TEST_F(CommandRoomTest, GoingNowhereIsFatalAndStopsTheRun) {
   for (const Case& c : cases) {
     Error_ResetState();
     Room_SetCurrent(Room_Find(c.current), c.current);
-    g_RoomRequest = kRoomNone;
+    g_RunState.roomRequest = kRoomNone;
     c.go();
     EXPECT_NE(nullptr, std::strstr(Error_LastText(), c.text)) << Error_LastText();
     EXPECT_TRUE(g_Error.aborting) << c.text;  // a fatal error: the run ends after it
-    EXPECT_EQ(kRoomStopRun, g_RoomRequest) << c.text;
+    EXPECT_EQ(kRoomStopRun, g_RunState.roomRequest) << c.text;
   }
 }
 
@@ -84,7 +84,7 @@ void EndCode(CInstance*, CInstance*) {
   RValue code;
   RValue_MakeReal(&code, 11);
   Game_RequestEnd(1, &code);  // inside the end code: only the exit code changes
-  g_RoomRequest = kRoomNone;  // shows that the request is made after the code ran
+  g_RunState.roomRequest = kRoomNone;  // shows that the request is made after the code ran
 }
 
 TEST_F(CommandRoomTest, GameEndRunsTheEndCodeOnceThenRequestsTheEnd) {
@@ -97,7 +97,7 @@ TEST_F(CommandRoomTest, GameEndRunsTheEndCodeOnceThenRequestsTheEnd) {
   Game_RequestEnd(1, &code);
   EXPECT_EQ(1, g_endRuns);
   EXPECT_EQ(11, g_RunState.exitCode);
-  EXPECT_EQ(kRoomEndGame, g_RoomRequest);
+  EXPECT_EQ(kRoomEndGame, g_RunState.roomRequest);
   EXPECT_FALSE(Game_EndCodeRunning());
   Game_RequestEnd(0, nullptr);
   EXPECT_EQ(1, g_endRuns);
@@ -108,7 +108,7 @@ TEST_F(CommandRoomTest, RestartRequestsAFreshGame) {
   Game g;
   LoadThreeRooms(0, g);
   Game_RequestRestart();
-  EXPECT_EQ(kRoomRestartGame, g_RoomRequest);
+  EXPECT_EQ(kRoomRestartGame, g_RunState.roomRequest);
 }
 
 }  // namespace

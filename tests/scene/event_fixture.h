@@ -120,7 +120,7 @@ protected:
     Variable_BuiltIn_Free();
     g_CodeRun.nativeCode = false;
     g_CodeRun.gameCodeTable = nullptr;
-    g_RoomRequest = kRoomNone;
+    g_RunState.roomRequest = kRoomNone;
     g_Event.depth = 0;
     g_Frame = FrameState{};
     Error_ResetState();

@@ -205,7 +205,7 @@ TEST_F(EventStageTest, AlarmsCountDownAndFireAtZero) {
 
 void RequestRoom(CInstance* self, CInstance* other) {
   LogHandler(self, other);
-  g_RoomRequest = 3;
+  g_RunState.roomRequest = 3;
 }
 
 TEST_F(EventStageTest, RoomRequestInBeginStepEndsTheFrame) {
@@ -238,7 +238,7 @@ TEST_F(EventStageTest, PendingRoomChangeFiltersEventsByPersistence) {
   ASSERT_EQ("", Load(g));
   CInstance* p = Make(plain);
   CInstance* k = Make(persistent);
-  g_RoomRequest = 2;
+  g_RunState.roomRequest = 2;
   for (CInstance* i : {p, k}) {
     Event_Perform(i, i, EVENT_STEP, 0);
     Event_Perform(i, i, EVENT_OTHER, OTHER_USER0);
@@ -246,7 +246,7 @@ TEST_F(EventStageTest, PendingRoomChangeFiltersEventsByPersistence) {
   EXPECT_EQ((V{"o_keep.Other10 #" + std::to_string(k->id)}), Take());
   Event_PerformAll(EVENT_OTHER, OTHER_USER0);  // nothing at all while a change waits
   EXPECT_TRUE(Take().empty());
-  g_RoomRequest = kRoomNone;
+  g_RunState.roomRequest = kRoomNone;
   Event_PerformAll(EVENT_OTHER, OTHER_USER0);
   EXPECT_EQ(2u, Take().size());
 }
@@ -256,7 +256,7 @@ TEST_F(EventStageTest, CleanUpPassesRoomChangesButNotAPendingError) {
   const int o = g.Object("o_clean", {{EVENT_CLEANUP, 0}});
   ASSERT_EQ("", Load(g));
   CInstance* i = Make(o);
-  g_RoomRequest = 4;  // not persistent, yet Clean Up still runs
+  g_RunState.roomRequest = 4;  // not persistent, yet Clean Up still runs
   Event_Perform(i, i, EVENT_CLEANUP, 0);
   EXPECT_EQ(1u, Take().size());
   g_Error.errorFlag = true;

@@ -34,7 +34,7 @@ double Counter(CInstance* i) {
 
 void GotoRoom1(CInstance* self, CInstance* other) {
   LogHandler(self, other);
-  g_RoomRequest = 1;
+  g_RunState.roomRequest = 1;
 }
 
 void NamedLog(const char* text) { g_log.push_back(text); }
@@ -70,7 +70,7 @@ TEST_F(RoomTest, GameStartCreatesThenStartsTheFirstRoomOfTheOrder) {
                "o_b.Other4" + Id(100002), "o_a.Other4" + Id(100004)}),
             Take());
   EXPECT_NE(0u, Instance_Find(100004)->instanceFlags & INSTANCE_CREATED);
-  EXPECT_EQ(-1, g_RoomRequest);
+  EXPECT_EQ(-1, g_RunState.roomRequest);
 }
 
 TEST_F(RoomTest, SwitchRunsRoomEndInTheOldRoomThenRoomStartInTheNew) {
@@ -262,7 +262,7 @@ TEST_F(RoomTest, SwitchToAMissingRoomStopsTheRun) {
   g_RunState.running = true;
   RoomSwitch(5);
   EXPECT_FALSE(g_RunState.running);
-  EXPECT_EQ(kRoomStopRun, g_RoomRequest);
+  EXPECT_EQ(kRoomStopRun, g_RunState.roomRequest);
   EXPECT_EQ(0, Room_CurrentIndex());
 }
 

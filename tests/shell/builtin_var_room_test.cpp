@@ -22,10 +22,10 @@ protected:
     for (int k = 0; k < 5; ++k) Room_Add();
     room = Room_Find(1);
     Room_SetCurrent(room, 1);
-    g_RoomRequest = kRoomNone;
+    g_RunState.roomRequest = kRoomNone;
   }
   void TearDown() override {
-    g_RoomRequest = kRoomNone;
+    g_RunState.roomRequest = kRoomNone;
     Rooms_Free();
     BuiltinVarTest::TearDown();
   }
@@ -51,17 +51,17 @@ TEST_F(RoomVarTest, RoomWriteRequestsTheRoundedRoom) {
   EXPECT_EQ(1.0, Real(nullptr, "room"));
   g_GameGlobals.transitionKind = 5;
   Set(nullptr, "room", 2.5);
-  EXPECT_EQ(2, g_RoomRequest);
+  EXPECT_EQ(2, g_RunState.roomRequest);
   EXPECT_EQ(0, g_GameGlobals.transitionKind);
   Set(nullptr, "room", 3.5);
-  EXPECT_EQ(4, g_RoomRequest);
+  EXPECT_EQ(4, g_RunState.roomRequest);
   EXPECT_EQ(1.0, Real(nullptr, "room"));  // the switch happens at the frame's end
 }
 
 TEST_F(RoomVarTest, MissingRoomStopsTheRun) {
   ErrorCapture errors;
   Set(nullptr, "room", 9);
-  EXPECT_EQ(kRoomStopRun, g_RoomRequest);
+  EXPECT_EQ(kRoomStopRun, g_RunState.roomRequest);
   EXPECT_NE(std::string(Error_LastText()).find("Unexisting room number: 9"), std::string::npos);
 }
 

@@ -66,7 +66,7 @@ FrameServices MakeServices() {
   s.startFrame = [] { Log("start frame"); };
   s.doAFrame = [] {
     Log("stages");
-    if (g_World.roomAfterStages != kRoomNone) g_RoomRequest = g_World.roomAfterStages;
+    if (g_World.roomAfterStages != kRoomNone) g_RunState.roomRequest = g_World.roomAfterStages;
   };
   s.ioFrameEnd = [] { Log("input end"); };
   s.endFrame = [](bool pending) { Log(pending ? "end frame, room change" : "end frame"); };
@@ -93,7 +93,7 @@ protected:
     Run_SetMainThread();
     g_RunState.running = true;
     g_RunState.gameChange = PendingGameChange{};
-    g_RoomRequest = kRoomNone;
+    g_RunState.roomRequest = kRoomNone;
     g_FrameTiming = FrameTiming{};
     g_GameClock = GameClock{};
     Timing_Init();
@@ -240,7 +240,7 @@ TEST_F(MainLoopTest, PendingGameChangeStopsTheRun) {
   g_RunState.gameChange.pending = true;
   RunFrame();
   EXPECT_FALSE(g_RunState.running);
-  EXPECT_EQ(g_RoomRequest, kRoomStopRun);
+  EXPECT_EQ(g_RunState.roomRequest, kRoomStopRun);
 }
 
 TEST_F(MainLoopTest, ClockGoingBackNeverMakesANegativeElapsedTime) {
