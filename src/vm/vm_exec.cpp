@@ -1540,9 +1540,7 @@ void VM_InstallServices() {
   // name no code declared still finds the builtin of that name.
   running.scopeFirst = []() -> VXObjectBase* { return g_InstanceStorage.globalObject(); };
   running.scopeNext = [](VXObjectBase* object) -> VXObjectBase* {
-    return object && object == g_InstanceStorage.globalObject() && object != g_JS.builtinsObject
-               ? g_JS.builtinsObject
-               : nullptr;
+    return object == g_InstanceStorage.globalObject() ? g_JS.builtinsObject : nullptr;
   };
   RunningCode_Set(running);
   ScriptobjServices so = Scriptobj_GetServices();
