@@ -9,6 +9,8 @@
 // - The window's back buffer is not flipped: its viewport, scissor and read-back convert
 //   to OpenGL's bottom-left origin instead.
 // - The front-face winding follows the flip (it mirrors the picture).
+// - Single-sampled colour targets are stored blue first, like the window, so copies into
+//   the window move memory (see CreateTexture).
 #include <SDL.h>
 #include <epoxy/gl.h>
 
