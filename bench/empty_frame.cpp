@@ -1,17 +1,19 @@
 // The empty frame: the room's draw stage with nothing in the room (the application surface,
-// the screen texture, the back buffer, the present) on the real OpenGL device offscreen,
-// in milliseconds a frame. Two kinds of frame are timed:
+// the screen texture, the back buffer, the present) on the real OpenGL device, in
+// milliseconds a frame. Two kinds of frame are timed:
 //   still:    nothing changes from frame to frame, as in an idle room;
 //   changing: the application surface is cleared to another colour every frame, so the
-//             whole picture travels to the window each time (clear, copy, flipped blit,
-//             swap).
-// Run by hand:
+//             whole picture travels to the window each time (clear, copy, blit, swap).
+// Run by hand, in a real X window (SDL_VIDEODRIVER=x11 DISPLAY=...) or offscreen (the
+// default):
 //
 //   bench_empty_frame [width=1280] [height=720] [frames=300] [driver=gl]
 //
-// The goal is under 3 ms a frame on the software renderer; the yardstick printed beside it
-// is the time of one whole-window copy of pixels in the same run (a frame cannot cost less
-// than moving its picture once).
+// The yardstick is LOVE's changing frame (`love` on the PATH, bench/love_empty_frame: a
+// window of the same size cleared to another colour every frame and presented), run in
+// the same run between the blocks of ours, on the same display; the goal is a changing
+// frame no dearer than LOVE's. One whole-window copy of pixels in memory is printed too (a
+// frame cannot cost less than moving its picture once).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "gfx/gr_frame.h"
 #include "gfx/surface.h"
 #include "scene/draw_room.h"
+#include "lua_yardstick.h"
 #include "sprite_device.h"
 
 namespace {
@@ -51,6 +54,18 @@ std::vector<double> TimeFrames(int frames, bool changing) {
   return ms;
 }
 
+// One run of LOVE's changing frame in a window of this size: its median frame time in
+// milliseconds, or a negative number when it could not run.
+double LoveChangingFrame(const std::string& love, int width, int height, int frames) {
+  const std::string out = os::TempDir() + "/vx_love_empty_frame.txt";
+  std::string report;
+  if (!bench::RunForReport({love, BENCH_SOURCE_DIR "/love_empty_frame", out, std::to_string(frames),
+                            std::to_string(width), std::to_string(height)},
+                           out, &report))
+    return -1.0;
+  return std::atof(report.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,15 +86,25 @@ int main(int argc, char** argv) {
     a[size_t(i)] = b[a.size() - 1 - size_t(i)];
     copies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  // Alternating blocks, so load on the machine falls on both kinds alike.
-  std::vector<double> still, changing;
+  // Alternating blocks, so load on the machine falls on all kinds alike.
+  const std::string love = bench::FindOnPath("love");
+  std::vector<double> still, changing, loves;
   for (int round = 0; round < 4; ++round) {
     for (double v : TimeFrames(frames / 4 + 1, false)) still.push_back(v);
     for (double v : TimeFrames(frames / 4 + 1, true)) changing.push_back(v);
+    if (!love.empty()) {
+      const double v = LoveChangingFrame(love, width, height, frames / 4 + 1);
+      if (v >= 0) loves.push_back(v);
+    }
   }
   std::printf("empty frame, window %dx%d, %s: still %.3f ms/frame, changing %.3f ms/frame (medians of %zu); "
-              "goal < 3 ms; one window copy in memory %.3f ms\n",
+              "one window copy in memory %.3f ms\n",
               width, height, driver.c_str(), Median(still), Median(changing), still.size(), Median(copies));
+  if (loves.empty())
+    std::printf("LOVE's changing frame: not measured (no `love` on the PATH, or it could not open a window)\n");
+  else
+    std::printf("LOVE's changing frame: %.3f ms/frame (median of %zu runs); ours / LOVE's = %.2f\n", Median(loves),
+                loves.size(), Median(changing) / Median(loves));
   benchdevice::Drop();
   return 0;
 }

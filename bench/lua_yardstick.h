@@ -1,5 +1,5 @@
-// The interpreter benchmarks' yardstick: the same workload written in Lua, run by a Lua
-// found on the PATH. The script reports through a file named by its last argument.
+// The benchmarks' yardsticks: the same workload written in Lua, run by a Lua (or by LOVE)
+// found on the PATH. The script reports through a file named among its arguments.
 #pragma once
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,6 +28,25 @@ inline std::string FindOnPath(const char* program) {
   return "";
 }
 
+// Runs the argument vector `args` (no shell; args[0] is the program's path) and waits for
+// it; the text of the report file `out` it wrote, or false when it could not run, failed
+// or wrote none.
+inline bool RunForReport(std::vector<std::string> args, const std::string& out, std::string* report) {
+  os::RemoveFile(out);
+  std::vector<char*> argv;
+  for (std::string& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  std::vector<uint8_t> bytes;
+  if (!os::ReadWholeFile(out, bytes)) return false;
+  os::RemoveFile(out);
+  report->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
 // Runs `lua` (with `flags`) on the script `text`, saved under the temporary folder as
 // `name`.lua, with `which` and the report file as its arguments; the report's text, or
 // false when the script could not run or failed.
@@ -35,25 +54,13 @@ inline bool RunLuaScript(const std::string& lua, const std::vector<std::string>&
                          const std::string& name, const char* which, std::string* report) {
   const std::string dir = os::TempDir();
   const std::string script = dir + "/" + name + ".lua", out = dir + "/" + name + ".txt";
-  os::RemoveFile(out);
   if (!os::WriteWholeFileAtomic(script, text, std::strlen(text))) return false;
-  // An argument vector, no shell.
   std::vector<std::string> args = {lua};
   args.insert(args.end(), flags.begin(), flags.end());
   args.insert(args.end(), {script, which, out});
-  std::vector<char*> argv;
-  for (std::string& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, lua.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  std::vector<uint8_t> bytes;
-  if (!os::ReadWholeFile(out, bytes)) return false;
+  const bool ran = RunForReport(args, out, report);
   os::RemoveFile(script);
-  os::RemoveFile(out);
-  report->assign(bytes.begin(), bytes.end());
-  return true;
+  return ran;
 }
 
 }  // namespace bench

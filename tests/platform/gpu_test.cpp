@@ -2,12 +2,15 @@
 // runs headless), the null device and the recorder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gpu.h"
 #include "platform/gpu_backends.h"
+#include "platform/os.h"
 #include "platform/window.h"
 
 namespace {
@@ -259,6 +262,46 @@ TEST_F(GpuTest, SkippedClearsCopiesAndPresentsLeaveThePixelsTheyWouldMake) {
   DrawTriangles({{-1, 1, 0, 0xFF00FF00u}, {3, 1, 0, 0xFF00FF00u}, {-1, -3, 0, 0xFF00FF00u}});
   clear(small, red);
   EXPECT_EQ(Pixel(small, 4, 4), 0xFF0000FFu);
+}
+
+std::string g_logged;
+void KeepLog(const char* text) { g_logged += text; }
+
+// On the software renderer, moving a whole target's picture (into the window, or into
+// another target) copies memory: no fragment program runs for it. The fill statistics of
+// one frame tell how many windows of pixels were shaded.
+TEST_F(GpuTest, WholeTargetCopiesShadeNoPixelOnTheSoftwareRenderer) {
+  setenv("VX_GPU_FILL_STATS", "1", 1);
+  g_logged.clear();
+  os::SetLogSink(KeepLog);
+  Open(false);
+  unsetenv("VX_GPU_FILL_STATS");
+  if (!dev->IsReal() || g_logged.find("llvmpipe") == std::string::npos) {
+    os::SetLogSink(nullptr);
+    GTEST_SKIP() << "not the software renderer";
+  }
+  int bw = 0, bh = 0;
+  dev->BackBufferSize(&bw, &bh);
+  gpu::TextureDesc td;
+  td.width = bw;
+  td.height = bh;
+  td.renderTarget = true;
+  const gpu::TextureH picture = dev->CreateTexture(td, nullptr, 0), screen = dev->CreateTexture(td, nullptr, 0);
+  ASSERT_TRUE(picture && screen);
+  const float colours[2][4] = {{0.25f, 0.5f, 0.75f, 1.0f}, {1.0f, 0.5f, 0.0f, 0.5f}};
+  struct Case { const char* what; bool viaScreen; };
+  const Case cases[] = {{"the present of a target", false}, {"a copy between targets, then the present", true}};
+  int frame = 0;
+  for (const Case& c : cases) {
+    dev->SetRenderTargets(&picture, 1, {});
+    dev->ClearColour(0, colours[frame++ % 2]);
+    if (c.viaScreen) dev->CopyTextureRegion(screen, 0, 0, picture, 0, 0, bw, bh);
+    g_logged.clear();
+    ASSERT_TRUE(dev->CopyToBackBuffer(c.viaScreen ? screen : picture));
+    ASSERT_TRUE(dev->Present(0));
+    EXPECT_NE(g_logged.find("shaded 0.00 "), std::string::npos) << c.what << ": " << g_logged;
+  }
+  os::SetLogSink(nullptr);
 }
 
 // A multisampled target is resolved before it is read.

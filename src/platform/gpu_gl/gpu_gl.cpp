@@ -9,6 +9,8 @@
 // - The window's back buffer is not flipped: its viewport, scissor and read-back convert
 //   to OpenGL's bottom-left origin instead.
 // - The front-face winding follows the flip (it mirrors the picture).
+// - Single-sampled colour targets are stored blue first, like the window, so copies into
+//   the window move memory (see CreateTexture).
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -270,22 +272,39 @@ public:
     for (int m = std::max(d.width, d.height); m > 1; m >>= 1) ++full;
     t.levels = d.mipLevels <= 0 ? full : std::min(d.mipLevels, full);
     t.desc.mipLevels = t.levels;
+    const bool multisampled = d.renderTarget && d.samples > 1 && SupportsSamples(d.format, d.samples);
     glGenTextures(1, &t.tex);
     glBindTexture(GL_TEXTURE_2D, t.tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t.levels - 1);
+    // A single-sampled colour target keeps its texels in blue-green-red-alpha order, the
+    // window's own order on the software renderer: copying a target into the window is
+    // then a move of memory, where red-first texels are converted by a fragment program
+    // run over every pixel. Asking for the unsized format with the data in that order is
+    // what lets the driver pick it; the values sampled, blended and read are the same.
+    // (A multisampled target's resolve needs the formats of both sides to match.)
+    const bool windowOrder = d.renderTarget && d.format == Format::RGBA8 && !multisampled;
     for (int level = 0; level < t.levels; ++level) {
       int w = std::max(1, d.width >> level), h = std::max(1, d.height >> level);
       if (IsCompressed(d.format))
         glCompressedTexImage2D(GL_TEXTURE_2D, level, fi.internal, w, h, 0, GLsizei(ImageBytes(d.format, w, h)), nullptr);
+      else if (windowOrder)
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
       else
         glTexImage2D(GL_TEXTURE_2D, level, GLint(fi.internal), w, h, 0, fi.format, fi.type, nullptr);
+    }
+    if (windowOrder && !EightBitsEach()) {
+      // The unsized format left the precision to the driver, and it chose less: the
+      // sized one, in the usual order.
+      for (int level = 0; level < t.levels; ++level)
+        glTexImage2D(GL_TEXTURE_2D, level, GLint(fi.internal), std::max(1, d.width >> level),
+                     std::max(1, d.height >> level), 0, fi.format, fi.type, nullptr);
     }
     if (glGetError() != GL_NO_ERROR) {
       glDeleteTextures(1, &t.tex);
       RebindTexture(0);
       return {};
     }
-    if (d.renderTarget && d.samples > 1 && SupportsSamples(d.format, d.samples)) {
+    if (multisampled) {
       glGenRenderbuffers(1, &t.msaa);
       glBindRenderbuffer(GL_RENDERBUFFER, t.msaa);
       glRenderbufferStorageMultisample(GL_RENDERBUFFER, d.samples, fi.internal, d.width, d.height);
@@ -902,6 +921,16 @@ private:
   }
   static bool Inside(const TextureDesc& d, int x, int y, int w, int h) {
     return x >= 0 && y >= 0 && w > 0 && h > 0 && x <= d.width - w && y <= d.height - h;
+  }
+
+  // Whether level 0 of the bound texture holds 8 bits in each of its four channels.
+  static bool EightBitsEach() {
+    for (GLenum size : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE}) {
+      GLint bits = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, size, &bits);
+      if (bits != 8) return false;
+    }
+    return true;
   }
 
   void FreeTexture(GlTexture& t) {
