@@ -1195,6 +1195,18 @@ call_builtin: {
   // or arguments the stack does not hold take the handler's way.
   const BuiltinFunctionRow* row = Function_Row(d->extra[0]);
   if (!row || !row->function || sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
+  if (uint8_t* after = VM_CallQuickForm(row, d->extra[1], d->aux, sp)) {
+    sp = after;
+    if (d->sub & 1) {
+      // The popz.v after the call: a quick form's result is always set.
+      RValue v = LoadV(sp);
+      RValue_Free(&v);
+      sp += 16;
+      ++d;
+    }
+    ++d;
+    VM_NEXT();
+  }
   vm->next = d + 1;
   vm->currentOffset = d->at;
   depth = vm->callDepth;

@@ -82,7 +82,8 @@ enum VMFastOp : uint8_t {
   kFastPushBuiltinRow,
   kFastPopBuiltinRow,
   kFastPopEnv,  // popenv of a with-statement's next pass: aux the entries to its body
-  kFastCallBuiltin,  // call.i of a builtin: aux the argument count, extra[0] the builtin's id
+  kFastCallBuiltin,  // call.i of a builtin: aux the argument count, extra[0] the builtin's id,
+                     // extra[1] its quick form's place (0: none), sub bit 0: popz.v follows
   kFastPopzV,        // popz.v of a set value
   // push.s of a text constant then set.s.v (comparisons 1-6) of it with the text value
   // under it: the value compared with the block's record, no string item made (a value
