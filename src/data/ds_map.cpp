@@ -295,9 +295,11 @@ void CDS_Map::BuildIndex() {
 }
 
 namespace {
-// DsMap_HashKey with a plain number's hash inline.
+// DsMap_HashKey with the common keys' hashes inline: a plain number's, a text's.
 inline uint32_t HashOf(const RValue* key) {
-  return key->kind == VALUE_NUMBER ? Crc32Of8(&key->real) : DsMap_HashKey(key);
+  if (key->kind == VALUE_NUMBER) return Crc32Of8(&key->real);
+  if (key->kind == VALUE_STRING && key->str) return TextCrc(key->str);
+  return DsMap_HashKey(key);
 }
 }  // namespace
 

@@ -162,6 +162,7 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     // The quick form of the function bound now (each call checks the row still has it).
     const BuiltinFunctionRow* row = Function_Row(d->extra[0]);
     d->extra[1] = row ? Function_QuickFormPlace(row->function) : 0;
+    if (d->extra[1] > 0) fast = kFastCallQuick;
   } else if (h == DoPopNull && VM_Opcode(word) != 0xff && t1 == VMT_VAR) {
     fast = kFastPopzV;
   }
@@ -174,7 +175,7 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
 // its own form: a branch into the run's middle, or the run's value not being a number,
 // runs them one by one.
 void FuseRun(VMDecoded* d, int32_t left) {
-  if (d[0].fast == kFastCallBuiltin && d[1].fast == kFastPopzV) {
+  if (d[0].fast == kFastCallQuick && d[1].fast == kFastPopzV) {
     d->sub = 1;  // a quick form's result goes at once
     return;
   }

@@ -82,8 +82,7 @@ enum VMFastOp : uint8_t {
   kFastPushBuiltinRow,
   kFastPopBuiltinRow,
   kFastPopEnv,  // popenv of a with-statement's next pass: aux the entries to its body
-  kFastCallBuiltin,  // call.i of a builtin: aux the argument count, extra[0] the builtin's id,
-                     // extra[1] its quick form's place (0: none), sub bit 0: popz.v follows
+  kFastCallBuiltin,  // call.i of a builtin: aux the argument count, extra[0] the builtin's id
   kFastPopzV,        // popz.v of a set value
   // push.s of a text constant then set.s.v (comparisons 1-6) of it with the text value
   // under it: the value compared with the block's record, no string item made (a value
@@ -106,7 +105,11 @@ enum VMFastOp : uint8_t {
   kFastSlotIndex,
   // add/sub/mul.v.v of two plain numbers then pop.v.v into a local (entry 1's slot).
   kFastArithToLocal,
-  kFastLast = kFastArithToLocal,
+  // call.i of a builtin that has a quick form (core/builtin_quick.h), as kFastCallBuiltin:
+  // extra[1] the form's place; sub bit 0 set when a popz.v follows. A call the form does
+  // not take runs as kFastCallBuiltin.
+  kFastCallQuick,
+  kFastLast = kFastCallQuick,
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
