@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/builtin_quick.h"
 #include "core/error.h"
 #include "core/extension_functions.h"
 #include "core/loaded_game.h"
@@ -271,25 +270,6 @@ void Function_Free() {
   g_table = BuiltinTable{};
   g_current = nullptr;
   g_registry = Registry{};
-}
-
-BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows];
-
-bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick) {
-  if (!function || !quick) return false;
-  for (BuiltinQuickRow& row : g_BuiltinQuickRows) {
-    if (row.function == function || !row.function) {
-      row = BuiltinQuickRow{function, quick};
-      return true;
-    }
-  }
-  return false;
-}
-
-int32_t Function_QuickFormPlace(BuiltinFunction function) {
-  for (int32_t i = 0; function && i < kBuiltinQuickRows; ++i)
-    if (g_BuiltinQuickRows[i].function == function) return i + 1;
-  return 0;
 }
 
 RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int argc, int32_t id,
