@@ -1,14 +1,62 @@
 // What the ds_* source files share: the slot tables, the index check, slot hygiene,
 // nested-structure ownership and the builtin helpers. Not for other subsystems.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "core/builtin_quick.h"
 #include "core/builtins.h"
 #include "core/rvalue.h"
 #include "data/ds.h"
 #include "data/ds_types.h"
 #include "data/math_builtin_args.h"
+
+// ---- DsMutex ------------------------------------------------------------------------------
+// Recursive (a builtin that holds it calls others that take it again): the thread that
+// holds it only counts; any other waits. The lock itself is a word that is 0 when free, 1
+// when held and 2 when held with a thread waiting: taking a free lock and giving back one
+// nobody waits for are one atomic step each (every ds_* call takes it, almost always
+// without another thread near); a waiter sleeps on the word. Every member is constant-
+// initialized, so no thread can reach the lock before it exists. DsMutexLock takes and
+// gives it; the quick forms take it inline.
+struct DsRecursiveMutex {
+  std::atomic<int32_t> state{0};
+  std::atomic<const void*> owner{nullptr};
+  int32_t depth = 0;
+};
+extern constinit DsRecursiveMutex g_DsMutex;
+extern thread_local constinit char t_DsThread;  // its address names the thread
+[[gnu::noinline, gnu::cold]] void DsMutex_WaitForWord(std::atomic<int32_t>& state);
+[[gnu::noinline, gnu::cold]] void DsMutex_WakeWaiter(std::atomic<int32_t>& state);
+
+inline void DsMutex_Take() {
+  const void* me = &t_DsThread;
+  if (g_DsMutex.owner.load(std::memory_order_relaxed) == me) {
+    ++g_DsMutex.depth;
+    return;
+  }
+  int32_t expected = 0;
+  if (!g_DsMutex.state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+    DsMutex_WaitForWord(g_DsMutex.state);
+  g_DsMutex.owner.store(me, std::memory_order_relaxed);
+  g_DsMutex.depth = 1;
+}
+
+inline void DsMutex_Give() {
+  if (--g_DsMutex.depth > 0) return;
+  g_DsMutex.owner.store(nullptr, std::memory_order_relaxed);
+  if (g_DsMutex.state.exchange(0, std::memory_order_release) == 2) DsMutex_WakeWaiter(g_DsMutex.state);
+}
+
+// DsMutexLock with its steps inline.
+class DsInlineLock {
+public:
+  DsInlineLock() { DsMutex_Take(); }
+  ~DsInlineLock() { DsMutex_Give(); }
+  DsInlineLock(const DsInlineLock&) = delete;
+  DsInlineLock& operator=(const DsInlineLock&) = delete;
+};
 
 // ---- slot tables ---------------------------------------------------------------------------
 // count is the number of slots ever handed out (never decreases); a slot is live when
@@ -59,6 +107,25 @@ inline int32_t Ds_IndexArg(RValue* arg, int i) {
   if (v->kind == VALUE_NUMBER && v->real > -2147483649.0 && v->real < 2147483648.0) return int32_t(v->real);
   return VXGI32(arg, i);
 }
+// The container index a quick form (see Function_SetQuickForm) reads: a plain number inside
+// the int32 range, truncated as Ds_IndexArg does; false for anything else.
+inline bool Ds_QuickIndex(const RValue* v, int32_t* index) {
+  if (v->kind != VALUE_NUMBER || !(v->real > -2147483649.0 && v->real < 2147483648.0)) return false;
+  *index = int32_t(v->real);
+  return true;
+}
+// The kinds a quick form takes in and hands out: numbers, texts, integers, bools, undefined
+// and null, judged on `kind` (a kind word with a mark is none of them). Arrays, objects,
+// pointers and the rest take the builtin's own way (their copies may ask the collector).
+inline bool Ds_QuickKind(uint32_t kind) {
+  constexpr uint32_t kQuick = 1u << VALUE_NUMBER | 1u << VALUE_STRING | 1u << VALUE_UNDEFINED | 1u << VALUE_INT32 |
+                              1u << VALUE_INT64 | 1u << VALUE_NULL | 1u << VALUE_BOOL;
+  return kind < 32 && ((kQuick >> kind) & 1u);
+}
+// Registers the quick forms of ds_map_add / ds_map_find_value and of ds_list_add /
+// ds_list_find_value.
+void DsMap_RegisterQuickForms();
+void DsList_RegisterQuickForms();
 // Grows `items` to `wanted` slots, the new ones real 0. False (after the memory manager's
 // report) when the size cannot be held.
 bool Ds_GrowSlots(RValue*& items, int32_t& capacity, int64_t wanted);

@@ -57,6 +57,13 @@ void CDS_List::Add(const RValue* value) {
   ++count_;
 }
 
+void CDS_List::AddWithRoom(const RValue* value) {
+  RValue* slot = &items_[count_];
+  RValue_Free(slot);
+  RValue_Copy(slot, value);
+  ++count_;
+}
+
 void CDS_List::Insert(int32_t position, const RValue* value) {
   if (position < 0 || position > count_) return;
   RValue copy;
@@ -382,7 +389,44 @@ BUILTIN(F_DsListSetPost) {
   if (CDS_List* list = ListArg(arg, 0)) list->Set(VXGI32(arg, 1), &arg[2], &result);
 }
 
+// ---- quick forms (see Function_SetQuickForm) ----
+// ds_list_add of texts and scalars to a live list with room for them.
+bool Q_DsListAdd(RValue* result, int argc, RValue* arg) {
+  int32_t index;
+  if (argc < 2 || !Ds_QuickIndex(&arg[0], &index)) return false;
+  for (int i = 1; i < argc; ++i)
+    if (!Ds_QuickKind(arg[i].kind)) return false;
+  CDS_List* list = g_DsLists.Get(index);
+  // Growing (and its out-of-memory report) is the builtin's.
+  if (!list || list->Capacity() - list->Size() < argc - 1) return false;
+  for (int i = 1; i < argc; ++i) list->AddWithRoom(&arg[i]);
+  RValue_MakeReal(result, 0.0);
+  return true;
+}
+
+// ds_list_find_value at a plain-number position of a live list, when what is there (if
+// anything) is a text or scalar.
+bool Q_DsListFindValue(RValue* result, int argc, RValue* arg) {
+  int32_t index, position;
+  if (argc != 2 || !Ds_QuickIndex(&arg[0], &index) || !Ds_QuickIndex(&arg[1], &position)) return false;
+  CDS_List* list = g_DsLists.Get(index);
+  if (!list) return false;
+  const RValue* v = list->Get(position);
+  if (!v) {
+    RValue_MakeUndefined(result);
+    return true;
+  }
+  if (!Ds_QuickKind(v->Kind())) return false;
+  CopyUnmarked(result, v);
+  return true;
+}
+
 }  // namespace
+
+void DsList_RegisterQuickForms() {
+  Function_SetQuickForm(F_DsListAdd, Q_DsListAdd);
+  Function_SetQuickForm(F_DsListFindValue, Q_DsListFindValue);
+}
 
 const DsBuiltinRow kDsListRows[] = {
     {"ds_list_create", F_DsListCreate, 0},

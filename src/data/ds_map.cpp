@@ -236,26 +236,28 @@ CDS_Map::~CDS_Map() {
 }
 
 DsMapNode* CDS_Map::NewNode() {
-  if (!spare_) {
-    const int32_t n = nextBlock_;
-    const size_t bytes = sizeof(DsMapBlock) + sizeof(DsMapNode) * static_cast<size_t>(n);
-    auto* b = static_cast<DsMapBlock*>(std::malloc(bytes));
-    if (!b) {
-      Error_Fatal("Out of memory: %zu bytes for map entries", bytes);
-      std::abort();
-    }
-    b->next = blocks_;
-    blocks_ = b;
-    DsMapNode* nodes = reinterpret_cast<DsMapNode*>(b + 1);
-    for (int32_t i = 0; i < n; ++i) {
-      nodes[i].next = spare_;
-      spare_ = &nodes[i];
-    }
-    if (nextBlock_ < 1024) nextBlock_ *= 2;
-  }
+  if (!spare_) AddBlock();
   DsMapNode* n = spare_;
   spare_ = n->next;
   return n;
+}
+
+void CDS_Map::AddBlock() {
+  const int32_t n = nextBlock_;
+  const size_t bytes = sizeof(DsMapBlock) + sizeof(DsMapNode) * static_cast<size_t>(n);
+  auto* b = static_cast<DsMapBlock*>(std::malloc(bytes));
+  if (!b) {
+    Error_Fatal("Out of memory: %zu bytes for map entries", bytes);
+    std::abort();
+  }
+  b->next = blocks_;
+  blocks_ = b;
+  DsMapNode* nodes = reinterpret_cast<DsMapNode*>(b + 1);
+  for (int32_t i = 0; i < n; ++i) {
+    nodes[i].next = spare_;
+    spare_ = &nodes[i];
+  }
+  if (nextBlock_ < 1024) nextBlock_ *= 2;
 }
 
 void CDS_Map::FreeNode(DsMapNode* n) {
@@ -292,8 +294,17 @@ void CDS_Map::BuildIndex() {
     for (DsMapNode* n = buckets_[b].first; n; n = n->next) IndexAppend(index_, n);
 }
 
+namespace {
+// DsMap_HashKey with the common keys' hashes inline: a plain number's, a text's.
+inline uint32_t HashOf(const RValue* key) {
+  if (key->kind == VALUE_NUMBER) return Crc32Of8(&key->real);
+  if (key->kind == VALUE_STRING && key->str) return TextCrc(key->str);
+  return DsMap_HashKey(key);
+}
+}  // namespace
+
 CDS_MapEntry* CDS_Map::Find(const RValue* key) const {
-  DsMapNode* n = FindNode(key, DsMap_HashKey(key));
+  DsMapNode* n = FindNode(key, HashOf(key));
   return n ? &n->entry : nullptr;
 }
 
@@ -320,10 +331,18 @@ void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value) {
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
-  const uint32_t hash = DsMap_HashKey(key);
+  const uint32_t hash = HashOf(key);
   if (FindNode(key, hash)) return false;
   Append(hash, key, value);
   return true;
+}
+
+int CDS_Map::TryAdd(const RValue* key, const RValue* value) {
+  const uint32_t hash = HashOf(key);
+  if (FindNode(key, hash)) return 0;
+  if (!spare_) return -1;
+  Append(hash, key, value);
+  return 1;
 }
 
 bool CDS_Map::AddNamed(const char* key, double real, const char* text) {
@@ -716,7 +735,45 @@ BUILTIN(F_DsMapFindLast) {
   if (CDS_Map* map = MapArg(arg, 0)) SetKeyResult(result, map->FindLast());
 }
 
+// ---- quick forms (see Function_SetQuickForm) ----
+// ds_map_add of a text or scalar key and value into a live map, from its spare entries.
+bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
+  int32_t index;
+  if (argc != 3 || !Ds_QuickIndex(&arg[0], &index) || !Ds_QuickKind(arg[1].kind) || !Ds_QuickKind(arg[2].kind))
+    return false;
+  DsInlineLock lock;
+  CDS_Map* map = g_DsMaps.Get(index);
+  if (!map) return false;
+  const int added = map->TryAdd(&arg[1], &arg[2]);
+  if (added < 0) return false;
+  RValue_MakeReal(result, added);
+  return true;
+}
+
+// ds_map_find_value of a text or scalar key in a live map, when what it finds (if
+// anything) is a text or scalar.
+bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
+  int32_t index;
+  if (argc != 2 || !Ds_QuickIndex(&arg[0], &index) || !Ds_QuickKind(arg[1].kind)) return false;
+  DsInlineLock lock;
+  const CDS_Map* map = g_DsMaps.Get(index);
+  if (!map) return false;
+  const CDS_MapEntry* e = map->Find(&arg[1]);
+  if (!e) {
+    RValue_MakeUndefined(result);
+    return true;
+  }
+  if (!Ds_QuickKind(e->value.Kind())) return false;
+  CopyUnmarked(result, &e->value);
+  return true;
+}
+
 }  // namespace
+
+void DsMap_RegisterQuickForms() {
+  Function_SetQuickForm(F_DsMapAdd, Q_DsMapAdd);
+  Function_SetQuickForm(F_DsMapFindValue, Q_DsMapFindValue);
+}
 
 const DsBuiltinRow kDsMapRows[] = {
     {"ds_map_create", F_DsMapCreate, 0},

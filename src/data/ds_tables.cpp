@@ -39,57 +39,21 @@ void Ds_OutOfMemory(size_t bytes) {
 }
 
 // ---- DsMutex ------------------------------------------------------------------------------
-namespace {
-// Recursive (a builtin that holds it calls others that take it again): the thread that
-// holds it only counts; any other waits. The lock itself is a word that is 0 when free, 1
-// when held and 2 when held with a thread waiting: taking a free lock and giving back one
-// nobody waits for are one atomic step each (every ds_* call takes it, almost always
-// without another thread near); a waiter sleeps on the word. Every member is constant-
-// initialized, so no thread can reach the lock before it exists.
-struct DsRecursiveMutex {
-  std::atomic<int32_t> state{0};
-  std::atomic<const void*> owner{nullptr};
-  int32_t depth = 0;
-};
-constinit DsRecursiveMutex g_dsMutex;
-thread_local char t_dsThread;  // its address names the thread
+constinit DsRecursiveMutex g_DsMutex;
+thread_local constinit char t_DsThread = 0;
 
 // The waits stay out of line, so the uncontended path (every ds_* call) is a few
 // instructions without the register saves the sleeping path needs.
-[[gnu::noinline, gnu::cold]] void WaitForWord(std::atomic<int32_t>& state) {
+void DsMutex_WaitForWord(std::atomic<int32_t>& state) {
   // Held: mark it waited for, and sleep until it is given back free.
   while (state.exchange(2, std::memory_order_acquire) != 0) state.wait(2, std::memory_order_relaxed);
 }
 
-[[gnu::noinline, gnu::cold]] void WakeWaiter(std::atomic<int32_t>& state) { state.notify_one(); }
+void DsMutex_WakeWaiter(std::atomic<int32_t>& state) { state.notify_one(); }
 
-inline void LockWord(std::atomic<int32_t>& state) {
-  int32_t expected = 0;
-  if (state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
-  WaitForWord(state);
-}
+DsMutexLock::DsMutexLock() { DsMutex_Take(); }
 
-inline void UnlockWord(std::atomic<int32_t>& state) {
-  if (state.exchange(0, std::memory_order_release) == 2) WakeWaiter(state);
-}
-}  // namespace
-
-DsMutexLock::DsMutexLock() {
-  const void* me = &t_dsThread;
-  if (g_dsMutex.owner.load(std::memory_order_relaxed) == me) {
-    ++g_dsMutex.depth;
-    return;
-  }
-  LockWord(g_dsMutex.state);
-  g_dsMutex.owner.store(me, std::memory_order_relaxed);
-  g_dsMutex.depth = 1;
-}
-
-DsMutexLock::~DsMutexLock() {
-  if (--g_dsMutex.depth > 0) return;
-  g_dsMutex.owner.store(nullptr, std::memory_order_relaxed);
-  UnlockWord(g_dsMutex.state);
-}
+DsMutexLock::~DsMutexLock() { DsMutex_Give(); }
 
 // ---- slot tables -------------------------------------------------------------------------
 int32_t DsSlotTableBase::Insert(void* container) {
@@ -392,6 +356,8 @@ void InitDSFunctions() {
   AddRows(kDsQueueRows, kDsQueueRowCount);
   AddRows(kDsListRows, kDsListRowCount);
   AddRows(kDsMapRows, kDsMapRowCount);
+  DsList_RegisterQuickForms();
+  DsMap_RegisterQuickForms();
   // The secure-map rows are the file layer's (SecureMap_RegisterBuiltins).
   AddRows(kDsPriorityRows, kDsPriorityRowCount);
   AddRows(kDsGridRows, kDsGridRowCount);

@@ -25,6 +25,8 @@ public:
   CDS_List& operator=(const CDS_List&) = delete;
 
   void Add(const RValue* value);
+  // Add of a value that is no array into a list with room for it (Capacity() > Size()).
+  void AddWithRoom(const RValue* value);
   void Insert(int32_t position, const RValue* value);   // 0 .. count; else nothing
   void Delete(int32_t position);                        // owned structure not destroyed
   void Replace(int32_t position, const RValue* value);  // inside 0 .. count-1 only
@@ -86,6 +88,9 @@ public:
 
   CDS_MapEntry* Find(const RValue* key) const;
   bool Add(const RValue* key, const RValue* value);  // false when the key exists (no change)
+  // Add from the entries the map has spare: 1 added, 0 the key exists, -1 (nothing changed)
+  // when an add would take a new block of entries.
+  int TryAdd(const RValue* key, const RValue* value);
   bool AddNamed(const char* key, double real, const char* text = nullptr);
   bool Replace(const RValue* key, const RValue* value);  // true when the key existed
   void Set(const RValue* key, const RValue* value, RValue* out = nullptr);
@@ -120,6 +125,7 @@ private:
   DsMapNode* FindNode(const RValue* key, uint32_t hash) const;
   void BuildIndex();
   DsMapNode* NewNode();
+  [[gnu::noinline]] void AddBlock();  // a new block of spare entries
   void FreeNode(DsMapNode* n);
   DsMapBucket* buckets_ = nullptr;
   // Entries come from blocks the map keeps until it goes (each larger than the last);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/builtin_quick.h"
 #include "core/builtins.h"
 #include "core/collector.h"
 #include "core/error.h"
@@ -44,6 +45,18 @@ inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int 
   sp -= 16;
   StoreV(sp, result);
   return sp;
+}
+
+// The quick form in row `place` of the quick forms (0: none) on the argc values at sp, when it
+// still belongs to the row's function, the values lie 8-byte aligned and the profiler (which
+// counts every builtin call) is off: the result in the arguments' place. Null, with nothing
+// changed, when the call takes the full way.
+inline uint8_t* VM_CallQuickForm(const BuiltinFunctionRow* row, int32_t place, int argc, uint8_t* sp) {
+  if (place <= 0 || (reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active) return nullptr;
+  const BuiltinQuickRow& q = g_BuiltinQuickRows[place - 1];
+  RValue result;
+  if (q.function != row->function || !q.quick(&result, argc, reinterpret_cast<RValue*>(sp))) return nullptr;
+  return VM_ReplaceArgs(sp, argc, result);
 }
 
 // Calls builtin `row` (identifier id, a function set) on the argc values at sp. A write

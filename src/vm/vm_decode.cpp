@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/builtin_quick.h"
 #include "core/builtins.h"
 #include "core/variables.h"
 #include "gamedata/bytecode_format.h"
@@ -158,6 +159,10 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     fast = kFastCallBuiltin;
     aux = VM_Immediate(word);
     d->extra[0] = LoadI(d->operand);
+    // The quick form of the function bound now (each call checks the row still has it).
+    const BuiltinFunctionRow* row = Function_Row(d->extra[0]);
+    d->extra[1] = row ? Function_QuickFormPlace(row->function) : 0;
+    if (d->extra[1] > 0) fast = kFastCallQuick;
   } else if (h == DoPopNull && VM_Opcode(word) != 0xff && t1 == VMT_VAR) {
     fast = kFastPopzV;
   }
@@ -170,6 +175,10 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
 // its own form: a branch into the run's middle, or the run's value not being a number,
 // runs them one by one.
 void FuseRun(VMDecoded* d, int32_t left) {
+  if (d[0].fast == kFastCallQuick && d[1].fast == kFastPopzV) {
+    d->sub = 1;  // a quick form's result goes at once
+    return;
+  }
   if (d[0].fast == kFastPushText && d[1].handler == DoSet && VM_Type1(d[1].word) == VMT_STRING &&
       VM_Type2(d[1].word) == VMT_VAR) {
     const int32_t kind = static_cast<int32_t>((d[1].word >> 8) & 0xf);

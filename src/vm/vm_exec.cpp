@@ -823,6 +823,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
+      &&call_quick,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1195,6 +1196,31 @@ call_builtin: {
   // or arguments the stack does not hold take the handler's way.
   const BuiltinFunctionRow* row = Function_Row(d->extra[0]);
   if (!row || !row->function || sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
+  vm->next = d + 1;
+  vm->currentOffset = d->at;
+  depth = vm->callDepth;
+  sp = VM_CallBuiltinRow(row, d->extra[0], d->aux, sp, vm);
+  if (__builtin_expect(vm->attention, 0)) goto handled;
+  ++d;
+  VM_NEXT();
+}
+
+call_quick: {
+  // The builtin's quick form when it takes the call (see VM_CallQuickForm), else the call.
+  const BuiltinFunctionRow* row = Function_Row(d->extra[0]);
+  if (!row || !row->function || sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
+  if (uint8_t* after = VM_CallQuickForm(row, d->extra[1], d->aux, sp)) {
+    sp = after;
+    if (d->sub & 1) {
+      // The popz.v after the call: a quick form's result is always set.
+      RValue v = LoadV(sp);
+      RValue_Free(&v);
+      sp += 16;
+      ++d;
+    }
+    ++d;
+    VM_NEXT();
+  }
   vm->next = d + 1;
   vm->currentOffset = d->at;
   depth = vm->callDepth;

@@ -105,7 +105,11 @@ enum VMFastOp : uint8_t {
   kFastSlotIndex,
   // add/sub/mul.v.v of two plain numbers then pop.v.v into a local (entry 1's slot).
   kFastArithToLocal,
-  kFastLast = kFastArithToLocal,
+  // call.i of a builtin that has a quick form (core/builtin_quick.h), as kFastCallBuiltin:
+  // extra[1] the form's place; sub bit 0 set when a popz.v follows. A call the form does
+  // not take runs as kFastCallBuiltin.
+  kFastCallQuick,
+  kFastLast = kFastCallQuick,
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
