@@ -142,6 +142,66 @@ int MipModeOfStage(int stage, bool applied) {
   return v == 1 || v == 2 ? int(v) : -1;
 }
 
+// A PNG page is decoded straight into its device texture, this many bytes of rows at a
+// time, rather than into a buffer of the whole page first (16 MB for a 2048 x 2048 page).
+constexpr size_t kPngBandBytes = 512 * 1024;
+
+struct PngUpload {
+  D3DTexture* t;
+  gpu::Device* d;
+  int w = 0, h = 0;
+};
+
+bool BeginPngUpload(void* context, int w, int h) {
+  auto* u = static_cast<PngUpload*>(context);
+  if (w <= 0 || h <= 0) return false;
+  gpu::TextureDesc desc;
+  desc.width = w;
+  desc.height = h;
+  desc.format = DeviceFormat(u->t->format);
+  desc.mipLevels = 1;
+  u->t->tex = u->d->CreateTexture(desc, nullptr, 0);
+  if (!u->t->tex) {
+    GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
+    return false;
+  }
+  u->w = w;
+  u->h = h;
+  return true;
+}
+
+void UploadPngRows(void* context, int y, int count, const uint8_t* rgba) {
+  auto* u = static_cast<PngUpload*>(context);
+  u->d->UpdateTexture(u->t->tex, 0, 0, y, u->w, count, rgba, u->w * 4);
+}
+
+// Sets up a PNG page that needs neither halving nor a mip chain, band by band. False when
+// the page cannot be streamed (interlaced) and nothing was made: the caller decodes it
+// whole. A damaged page ends with no device texture, as a failed whole decode does.
+bool SetUpPngInBands(D3DTexture* t, gpu::Device* d) {
+  ReleaseDevice(t);
+  PngUpload upload{t, d};
+  const PngBands result =
+      PNG_DecodeInBands(t->source, t->sourceSize, kPngBandBytes, PngBandSink{&upload, BeginPngUpload, UploadPngRows});
+  if (result == PngBands::kNotStreamable) return false;
+  if (result == PngBands::kFailed) {
+    ReleaseDevice(t);
+    return true;
+  }
+  t->resFlags = MayHaveMips(t) ? uint32_t(D3DRES_MAY_MIP) : 0u;
+  t->deviceWidth = upload.w;
+  t->deviceHeight = upload.h;
+  t->generation = g_GRDisplay.deviceCount;
+  return true;
+}
+
+void NoteUnpacked(D3DTexture* t) {
+  if (!(t->flags & D3DTEX_UNPACKED)) {
+    t->flags |= D3DTEX_UNPACKED;
+    LogTextureEvent("unpacked", t);
+  }
+}
+
 }  // namespace
 
 // ---- creation -------------------------------------------------------------------------------
@@ -286,6 +346,14 @@ void SetupD3DTexture(D3DTexture* t, int mipMode) {
     if (magic == kRawMagic) {
       px = t->source + 16;
     } else if (magic == kPngMagic) {
+      // Full size and one level: rows go to the device as they are decoded. (The width
+      // and height are the header's, so the oversize check below holds for it too.)
+      const bool fullSize = (t->flags & D3DTEX_FULL_SIZE) || PNG_GetTextureScale() <= 1;
+      if (fullSize && MipLevelsFor(t, w, h, mipMode) == 1 && w <= kAbsoluteMaxSide && h <= kAbsoluteMaxSide &&
+          SetUpPngInBands(t, d)) {
+        if (t->tex) NoteUnpacked(t);
+        return;
+      }
       px = PNG_Decode(t->source, t->sourceSize, &w, &h, !(t->flags & D3DTEX_FULL_SIZE));
       decoded = true;
       if (!px || w <= 0 || h <= 0) {
@@ -361,10 +429,7 @@ void SetupD3DTexture(D3DTexture* t, int mipMode) {
   t->deviceHeight = h;
   t->generation = g_GRDisplay.deviceCount;
   if (decoded) PNG_Free();
-  if (!(t->flags & D3DTEX_UNPACKED)) {
-    t->flags |= D3DTEX_UNPACKED;
-    LogTextureEvent("unpacked", t);
-  }
+  NoteUnpacked(t);
 }
 
 void GR_D3D_FrameEndedReturnHeap() {

@@ -21,6 +21,24 @@ void PNG_Free();
 bool PNG_GetInfo(const void* block, size_t size, int* w, int* h);
 // The texture code keeps this equal to its texture scale (1 = full size).
 void PNG_SetTextureScale(int scale);
+int PNG_GetTextureScale();
+
+// ---- PNG: decoding straight into an upload, a band of rows at a time ------------------------
+// A page texture's upload takes the rows as they are decoded, so no buffer of the whole
+// image is ever held. `begin` gets the size before any pixel (false stops the decode);
+// `rows` gets `count` full rows starting at row `y`, top to bottom, in one buffer of at
+// most `bandBytes` bytes (at least one row) that is reused for the next band.
+struct PngBandSink {
+  void* context;
+  bool (*begin)(void* context, int w, int h);
+  void (*rows)(void* context, int y, int count, const uint8_t* rgba);
+};
+enum class PngBands {
+  kDone,           // every row went to the sink
+  kFailed,         // damaged block, or `begin` said no; the sink may have had some rows
+  kNotStreamable,  // interlaced: rows only exist once the whole image is read; nothing sent
+};
+PngBands PNG_DecodeInBands(const void* block, size_t size, size_t bandBytes, const PngBandSink& sink);
 // 2 x 2 box reduction in 16.16 fixed point; dst may equal src (rows go top to bottom).
 void PNG_Halve(int dw, int dh, uint8_t* dst, int sw, int sh, const uint8_t* src);
 

@@ -2,6 +2,7 @@
 // scale's halving, and PNG writing.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,29 @@ void PngError(png_structp png, png_const_charp msg) {
 
 // Warnings (unknown chunks, bad ancillary CRCs, sRGB profiles) change nothing we keep.
 void PngWarning(png_structp, png_const_charp) {}
+
+// Everything becomes 8-bit RGBA: 16-bit samples are scaled down, low-depth grey is
+// widened, and a transparency chunk becomes alpha for every colour type (a grey or RGB
+// image with one would otherwise come out with three bytes per pixel). Answers the
+// number of interlace passes.
+int AskForRgba8(png_structp png, png_infop info) {
+  int colour = png_get_color_type(png, info);
+  int depth = png_get_bit_depth(png, info);
+  if (depth == 16) png_set_scale_16(png);
+  if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (hasTrns) png_set_tRNS_to_alpha(png);
+  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  if (!hasTrns && (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_PALETTE))
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  if (png_get_rowbytes(png, info) != size_t(width) * 4 || png_get_bit_depth(png, info) != 8)
+    png_error(png, "unexpected pixel layout");
+  return passes;
+}
 
 // Decodes a whole PNG block (pixelsOut != null) or just its header. Nothing with a
 // destructor lives in this frame: libpng leaves it by longjmp.
@@ -78,24 +102,8 @@ bool ReadPNG(const uint8_t* data, size_t size, int* w, int* h, uint8_t** pixelsO
     return true;
   }
 
-  int colour = png_get_color_type(png, info);
-  int depth = png_get_bit_depth(png, info);
-  // Everything becomes 8-bit RGBA: 16-bit samples are scaled down, low-depth grey is
-  // widened, and a transparency chunk becomes alpha for every colour type (a grey or
-  // RGB image with one would otherwise come out with three bytes per pixel).
-  if (depth == 16) png_set_scale_16(png);
-  if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  if (hasTrns) png_set_tRNS_to_alpha(png);
-  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  if (!hasTrns && (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_PALETTE))
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-
-  size_t rowBytes = png_get_rowbytes(png, info);
-  if (rowBytes != size_t(width) * 4 || png_get_bit_depth(png, info) != 8) png_error(png, "unexpected pixel layout");
+  AskForRgba8(png, info);
+  const size_t rowBytes = size_t(width) * 4;
   pixels = static_cast<uint8_t*>(std::malloc(rowBytes * size_t(height)));
   rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * size_t(height)));
   if (!pixels || !rows) png_error(png, "out of memory");
@@ -190,6 +198,61 @@ uint8_t* PNG_Decode(const void* block, size_t size, int* w, int* h, bool allowSc
   return g_png.slot->pixels;
 }
 
+PngBands PNG_DecodeInBands(const void* block, size_t size, size_t bandBytes, const PngBandSink& sink) {
+  const auto* data = static_cast<const uint8_t*>(block);
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+    DebugConsole->Output("Not a PNG\n");
+    return PngBands::kFailed;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png) return PngBands::kFailed;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return PngBands::kFailed;
+  }
+  // Nothing with a destructor lives in this frame: libpng leaves it by longjmp.
+  PngSource src{data, size, 8};
+  uint8_t* volatile band = nullptr;
+  png_bytep* volatile rows = nullptr;
+  if (setjmp(png_jmpbuf(png))) {
+    std::free(band);
+    std::free(rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    DebugConsole->Output("ReadPNG :: a PNG error occured\n");
+    return PngBands::kFailed;
+  }
+  png_set_read_fn(png, &src, PngRead);
+  png_set_sig_bytes(png, 8);
+  png_set_user_limits(png, kMaxBitmapSide, kMaxBitmapSide);
+  png_read_info(png, info);
+  const int width = int(png_get_image_width(png, info));
+  const int height = int(png_get_image_height(png, info));
+  if (AskForRgba8(png, info) > 1) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return PngBands::kNotStreamable;
+  }
+  if (!sink.begin(sink.context, width, height)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return PngBands::kFailed;
+  }
+  const size_t rowBytes = size_t(width) * 4;
+  const int bandRows = int(std::max<size_t>(1, std::min<size_t>(bandBytes / rowBytes, size_t(height))));
+  band = static_cast<uint8_t*>(std::malloc(rowBytes * size_t(bandRows)));
+  rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * size_t(bandRows)));
+  if (!band || !rows) png_error(png, "out of memory");
+  for (int r = 0; r < bandRows; ++r) rows[r] = band + size_t(r) * rowBytes;
+  for (int y = 0; y < height; y += bandRows) {
+    const int count = std::min(bandRows, height - y);
+    png_read_rows(png, rows, nullptr, png_uint_32(count));
+    sink.rows(sink.context, y, count, band);
+  }
+  std::free(band);
+  std::free(rows);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return PngBands::kDone;
+}
+
 void PNG_Free() {
   if (!g_png.slot) return;
   std::free(g_png.slot->pixels);
@@ -202,6 +265,7 @@ bool PNG_GetInfo(const void* block, size_t size, int* w, int* h) {
 }
 
 void PNG_SetTextureScale(int scale) { g_png.textureScale = scale < 1 ? 1 : scale; }
+int PNG_GetTextureScale() { return g_png.textureScale; }
 
 void PNG_Halve(int dw, int dh, uint8_t* dst, int sw, int sh, const uint8_t* src) {
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;

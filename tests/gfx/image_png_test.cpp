@@ -1,5 +1,8 @@
-// PNG writing, the texture code's shared decoder slot and the texture-scale halving.
+// PNG writing, the texture code's shared decoder slot, the texture-scale halving and
+// decoding in bands.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "files/loadsave.h"
 #include "gfx/image.h"
@@ -174,6 +177,100 @@ TEST(ImageDecodeAny, PicksTheDecoderBySignature) {
     EXPECT_NE(out, nullptr);
     EXPECT_GT(w, 0);
     Image_Free(out);
+  }
+}
+
+// ---- decoding in bands ---------------------------------------------------------------------
+
+// What a sink was given: the size, then every band in order.
+struct Received {
+  int w = -1, h = -1;
+  bool refuse = false;
+  int bands = 0;
+  size_t largestBand = 0;
+  bool inOrder = true;
+  std::vector<uint8_t> pixels;
+  PngBandSink Sink() {
+    return {this,
+            [](void* c, int w, int h) {
+              auto* r = static_cast<Received*>(c);
+              r->w = w;
+              r->h = h;
+              return !r->refuse;
+            },
+            [](void* c, int y, int count, const uint8_t* rgba) {
+              auto* r = static_cast<Received*>(c);
+              const size_t bytes = size_t(count) * size_t(r->w) * 4;
+              r->inOrder &= r->pixels.size() == size_t(y) * size_t(r->w) * 4;
+              r->pixels.insert(r->pixels.end(), rgba, rgba + bytes);
+              r->largestBand = std::max(r->largestBand, bytes);
+              ++r->bands;
+            }};
+  }
+};
+
+TEST(ImagePngBands, EveryKindOfPngStreamsTheRowsTheWholeDecodeGives) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> png;
+    size_t bandBytes;
+  } cases[] = {
+      {"RGBA, bands of 3 rows over 11", imagetest::EncodePng(37, 11, 4, 8, false), 37 * 4 * 3},
+      {"RGB gets opaque alpha, a band of less than a row", imagetest::EncodePng(20, 9, 3, 8, false), 10},
+      {"grey", imagetest::EncodePng(16, 5, 1, 8, false), 16 * 4 * 2},
+      {"16-bit grey + alpha", imagetest::EncodePng(13, 7, 2, 16, false), 13 * 4 * 4},
+      {"16-bit RGBA", imagetest::EncodePng(9, 10, 4, 16, false), 9 * 4 * 3},
+      {"one band holds the image", imagetest::EncodePng(8, 8, 4, 8, false), 1 << 20},
+      {"palette + tRNS", imagetest::ReadBytes(imagetest::CMakeTemplate("Logo.png")), 150 * 4 * 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.png.empty());
+    int w = 0, h = 0;
+    uint8_t* whole = PNG_DecodeOwned(c.png.data(), c.png.size(), &w, &h);
+    ASSERT_NE(whole, nullptr);
+    const std::vector<uint8_t> expected(whole, whole + size_t(w) * h * 4);
+    Image_Free(whole);
+
+    Received got;
+    EXPECT_EQ(PNG_DecodeInBands(c.png.data(), c.png.size(), c.bandBytes, got.Sink()), PngBands::kDone);
+    EXPECT_EQ(got.w, w);
+    EXPECT_EQ(got.h, h);
+    EXPECT_TRUE(got.inOrder);
+    EXPECT_TRUE(got.pixels == expected);
+    // No band is larger than asked, unless one row already is.
+    EXPECT_LE(got.largestBand, std::max(c.bandBytes, size_t(w) * 4));
+    EXPECT_EQ(got.bands, (h + std::max(1, int(c.bandBytes / (size_t(w) * 4))) - 1) /
+                             std::max(1, int(c.bandBytes / (size_t(w) * 4))));
+  }
+}
+
+TEST(ImagePngBands, WhatCannotStreamSaysSo) {
+  const std::vector<uint8_t> good = imagetest::EncodePng(40, 30, 4, 8, false);
+  const std::vector<uint8_t> cut(good.begin(), good.begin() + ptrdiff_t(good.size() / 2));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> png;
+    bool refuse;
+    PngBands result;
+    bool sized;  // the sink heard the size
+  } cases[] = {
+      // Interlaced rows exist only once every pass is read: nothing is sent, the caller
+      // decodes the image whole.
+      {"interlaced", imagetest::EncodePng(40, 30, 4, 8, true), false, PngBands::kNotStreamable, false},
+      {"cut in the middle of its pixels", cut, false, PngBands::kFailed, true},
+      {"not a PNG", std::vector<uint8_t>(64, 0x42), false, PngBands::kFailed, false},
+      {"the sink refuses the size", good, true, PngBands::kFailed, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Received got;
+    got.refuse = c.refuse;
+    EXPECT_EQ(PNG_DecodeInBands(c.png.data(), c.png.size(), 40 * 4 * 4, got.Sink()), c.result);
+    EXPECT_EQ(got.w >= 0, c.sized);
+    if (c.refuse || c.result == PngBands::kNotStreamable) {
+      EXPECT_EQ(got.bands, 0);
+    }
   }
 }
 

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <unistd.h>
 
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -66,6 +68,41 @@ std::optional<Rgba> ConvertPixel(const std::string& path, int x, int y) {
     v[c] = int(raw / top * 255.0 + 0.5);
   }
   return Rgba{v[0], v[1], v[2], v[3]};
+}
+
+std::vector<uint8_t> EncodePng(int w, int h, int channels, int depth, bool interlaced) {
+  static const int kColour[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                PNG_COLOR_TYPE_RGB_ALPHA};
+  const int bytes = depth / 8;
+  std::vector<uint8_t> px(size_t(w) * h * channels * bytes);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < channels; ++c)
+        for (int b = 0; b < bytes; ++b) px[((size_t(y) * w + x) * channels + c) * bytes + b] = uint8_t(x * 5 + y * 3 + c * 61 + b * 17);
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows(static_cast<size_t>(h));
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        o->insert(o->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), depth, kColour[channels],
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) rows[size_t(y)] = &px[size_t(y) * w * channels * bytes];
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 std::vector<uint8_t> EncodeGreyJpeg(int w, int h, int quality) {

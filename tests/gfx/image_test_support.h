@@ -33,6 +33,9 @@ int Run(const std::vector<std::string>& argv, std::string* out);
 bool HaveProgram(const std::string& name);
 
 // Fixture encoders.
+// A PNG of `channels` samples a pixel at `depth` bits (1 grey, 2 grey + alpha, 3 RGB,
+// 4 RGBA), Adam7-interlaced or not; samples vary with x, y and the channel.
+std::vector<uint8_t> EncodePng(int w, int h, int channels, int depth, bool interlaced);
 std::vector<uint8_t> EncodeGreyJpeg(int w, int h, int quality);
 // A GIF of w x h indices over `colours` (RGB triples); transparent < 0 writes no
 // graphics-control block; `flagged` false writes one with the transparency bit clear.

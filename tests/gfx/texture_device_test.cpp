@@ -1,5 +1,5 @@
 // Device textures: power-of-two padding with repeated edges, the size cap, lazy set-up
-// from encoded blocks, CPU-built mipmaps, refusals while a texture is a render target,
+// from encoded blocks (PNG pages of every kind, damaged ones too), CPU-built mipmaps, refusals while a texture is a render target,
 // and re-creation after a device loss.
 #include <cstring>
 #include <memory>
@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "gfx/gr_device.h"
 #include "gfx/image.h"
+#include "gfx/image_test_support.h"
 #include "platform/dialogs.h"
 #include "gr_fixture.h"
 
@@ -139,6 +140,48 @@ TEST_F(GrDeviceTest, PngSourcesDecodeLazilyAndHalveOnlyWhenAllowed) {
   }
   GR_D3D_FreeTexture(scaled);
   GR_D3D_FreeTexture(full);
+}
+
+TEST_F(GrDeviceTest, PngPagesReachTheDeviceWhateverTheirKindOrDamage) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  // 300 x 700 RGBA: rows of 1200 bytes, so an upload in bands of rows takes more than one.
+  const std::vector<uint8_t> page = imagetest::EncodePng(300, 700, 4, 8, false);
+  const std::vector<uint8_t> cut(page.begin(), page.begin() + ptrdiff_t(page.size() * 3 / 4));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> png;
+    int mipMode;
+    bool made;
+  } cases[] = {
+      {"plain", page, -1, true},
+      {"interlaced", imagetest::EncodePng(300, 700, 4, 8, true), -1, true},
+      {"mipmaps asked for", page, 1, true},
+      {"cut short", cut, -1, false},
+  };
+  int w = 0, h = 0;
+  uint8_t* whole = PNG_DecodeOwned(page.data(), page.size(), &w, &h);
+  ASSERT_NE(whole, nullptr);
+  auto expected = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, whole + (size_t(y) * w + x) * 4, 4);
+    return v;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    D3DTexture* t = GR_D3D_CreateTextureFromData(c.png.data(), uint32_t(c.png.size()), nullptr, false);
+    ASSERT_NE(t, nullptr);
+    GR_D3D_EnsureResident(t, true, c.mipMode);
+    EXPECT_EQ(bool(t->tex), c.made);
+    if (t->tex) {
+      EXPECT_EQ(t->deviceWidth, 300);
+      EXPECT_EQ(t->deviceHeight, 700);
+      // Corners, and rows on both sides of where one band of rows ends and the next begins.
+      for (int y : {0, 435, 436, 437, 699})
+        for (int x : {0, 151, 299}) EXPECT_EQ(ReadBack(t, x, y), expected(x, y)) << x << "," << y;
+    }
+    GR_D3D_FreeTexture(t);
+  }
+  Image_Free(whole);
 }
 
 TEST_F(GrDeviceTest, MipChainsAreBuiltWhenTheModeAsksForThem) {
