@@ -18,7 +18,8 @@ namespace {
 constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
 constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotMul = 8, kSlotAdd = 12, kSlotSub = 13, kSlotSet = 21,
                    kSlotCall = 25;
-constexpr int32_t kTargetBuiltin = -6, kTargetLocal = -7, kTargetLocalOrSelf = -8, kTargetArgument = -13;
+constexpr int32_t kTargetBuiltin = -6, kTargetLocal = -7, kTargetLocalOrSelf = -8, kTargetValue = -9,
+                  kTargetArgument = -13;
 
 bool IsBranchSlot(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
 
@@ -96,6 +97,9 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
       fast = kFastPushOwn;
       aux = id - VARIABLE_ID_SLOT_BASE;
       d->sub = VM_Immediate(word) == TARGET_OTHER ? 1 : 0;
+    } else if (VM_Immediate(word) == kTargetValue && id >= VARIABLE_ID_SLOT_BASE) {
+      fast = kFastPushMember;
+      aux = id - VARIABLE_ID_SLOT_BASE;
     }
   } else if (slot == kSlotPop && h != Pop && t1 == VMT_VAR && t2 == VMT_VAR && (word & 0x40000000u) &&
              (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u &&

@@ -14,6 +14,7 @@
 #include "core/robin_hood.h"
 #include "core/run_state.h"
 #include "core/running_code.h"
+#include "core/script_objects.h"
 #include "core/shell_hooks.h"
 #include "core/variables.h"
 #include "core/rvalue.h"
@@ -751,6 +752,20 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
   return static_cast<RValue*>(o->map->FindInt(slot));
 }
 
+// A member of an object as game code reads it, from the object's own cell, when that is a
+// set value that is no array nor accessor pair; null otherwise (an inherited or missing
+// member, an array, an accessor, or member reads that are not the script-object runtime's:
+// the general read decides).
+inline const RValue* PlainOwnMember(VXObjectBase* o, int32_t slot) {
+  if (g_ScriptObjects.findSlot != JS_FindSlot) return nullptr;
+  const RValue* cell = JS_OwnSlot(o, slot);
+  if (!cell) return nullptr;
+  const uint32_t k = cell->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) return nullptr;
+  if (k == VALUE_OBJECT && cell->obj && cell->obj->objectKind == OBJECT_KIND_ACCESSOR) return nullptr;
+  return cell;
+}
+
 // A builtin row's getter on `inst`, with the context a failed read reports from set as
 // the general read sets it. False when the getter refused.
 inline bool ReadBuiltinRow(const VMDecoded* d, VMExec* vm, CInstance* inst, const BuiltinVariableRow* row, RValue* r) {
@@ -823,6 +838,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
+      &&push_member,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -939,10 +955,13 @@ pop_local_element: {
 }
 
 push_own: {
-  // A set value that is no array, from the instance's slot array; a struct (no slot array),
-  // a variable map, no instance, an unset value or an array take the handler's way.
-  const RValue* cell = OwnCellOf((d->sub & 1) ? vm->other : vm->self, d->aux);
-  if (!cell) goto handler;
+  // A set value that is no array, from the instance's slot array or variable map, or a
+  // struct's own plain member; no instance, a missing cell, an unset value or an array take
+  // the handler's way.
+  CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
+  const RValue* cell = OwnCellOf(inst, d->aux);
+  if (!cell && !(inst && VM_IsStruct(inst) && (cell = PlainOwnMember(reinterpret_cast<VXObjectBase*>(inst), d->aux))))
+    goto handler;
   const uint32_t k = cell->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
   RValue copy;
@@ -1326,6 +1345,20 @@ own_arith: {
   RValue_MakeReal(cell, Apply((d->sub >> 1) & 3, cell->real, r));
   g_AccessError.index.set = false;
   d += 4;
+  VM_NEXT();
+}
+
+push_member: {
+  // The object value on top is replaced by its plain own member (an object value holds no
+  // reference to release); anything else takes the handler's way with its errors.
+  const RValue container = LoadV(sp);
+  const RValue* cell;
+  if (container.Kind() != VALUE_OBJECT || !container.obj || !(cell = PlainOwnMember(container.obj, d->aux)))
+    goto handler;
+  RValue copy;
+  RValue_Copy(&copy, cell);
+  StoreV(sp, copy);
+  ++d;
   VM_NEXT();
 }
 

@@ -105,7 +105,9 @@ enum VMFastOp : uint8_t {
   kFastSlotIndex,
   // add/sub/mul.v.v of two plain numbers then pop.v.v into a local (entry 1's slot).
   kFastArithToLocal,
-  kFastLast = kFastArithToLocal,
+  // push.v of a member of the object value on top (no index): aux the member's slot.
+  kFastPushMember,
+  kFastLast = kFastPushMember,
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
