@@ -164,6 +164,9 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     d->extra[0] = LoadI(d->operand);
   } else if (h == DoPopNull && VM_Opcode(word) != 0xff && t1 == VMT_VAR) {
     fast = kFastPopzV;
+  } else if (h == DoCall && t1 == VMT_VAR && VM_Immediate(word) >= 0) {
+    fast = kFastCallValue;
+    aux = VM_Immediate(word);
   }
   d->fast = fast;
   d->aux = aux;
@@ -404,6 +407,23 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     if (!(facts[i] & kVerifyReached)) handlers[i].fast = kFastNone;
   }
   for (int32_t i = 0; i + 1 < count && !g_VM.plainDecode; ++i) FuseRun(&handlers[i], count - i);
+  // Member reads each get a cache record, after the entries in the same block.
+  int32_t memberReads = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (handlers[i].fast == kFastPushMember || handlers[i].fast == kFastPushOwn) ++memberReads;
+  if (memberReads > 0) {
+    const size_t entryBytes = sizeof(VMDecoded) * size_t(count + 1);
+    uint8_t* block = VMMem_Alloc(entryBytes + sizeof(VMMemberCache) * size_t(memberReads));
+    std::memcpy(block, handlers, entryBytes);
+    VMMem_Free(handlers);
+    handlers = reinterpret_cast<VMDecoded*>(block);
+    VMMemberCache* cache = reinterpret_cast<VMMemberCache*>(block + entryBytes);
+    for (int32_t i = 0; i < count; ++i) {
+      if (handlers[i].fast != kFastPushMember && handlers[i].fast != kFastPushOwn) continue;
+      *cache = VMMemberCache{nullptr, 0, nullptr};
+      handlers[i].target = cache++;
+    }
+  }
   // Text constants: one shared record per push.s, by the instruction's word offset (an
   // empty text pushes the null string, as it always has).
   RefString** constants = nullptr;

@@ -107,7 +107,10 @@ enum VMFastOp : uint8_t {
   kFastArithToLocal,
   // push.v of a member of the object value on top (no index): aux the member's slot.
   kFastPushMember,
-  kFastLast = kFastPushMember,
+  // call.v of a function value (aux: the argument count): a body in bytecode runs as a
+  // call on this stack.
+  kFastCallValue,
+  kFastLast = kFastCallValue,
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
@@ -137,6 +140,15 @@ struct VMDecoded {
   uint8_t fast;             // VMFastOp
   uint8_t sub;              // a run's variant bits (see VMFastOp)
   uint8_t from;             // VMSlotFrom of a push or a run's first read
+};
+
+// The own cell a member read (kFastPushMember, kFastPushOwn on a struct: the entry's
+// target) last found in a variable map, with the map and its stamp then; kept after the
+// block's entries and freed with them.
+struct VMMemberCache {
+  const RobinHoodMap* map;
+  uint64_t stamp;
+  RValue* cell;
 };
 
 // A method called on a struct runs with the struct as self: its members are the struct's
