@@ -407,22 +407,24 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     if (!(facts[i] & kVerifyReached)) handlers[i].fast = kFastNone;
   }
   for (int32_t i = 0; i + 1 < count && !g_VM.plainDecode; ++i) FuseRun(&handlers[i], count - i);
-  // Member reads each get a cache record, after the entries in the same block.
-  int32_t memberReads = 0;
+  // Member reads and function-value calls each get a cache record, after the entries in
+  // the same block.
+  auto cached = [](const VMDecoded& e) {
+    return e.fast == kFastPushMember || e.fast == kFastPushOwn || e.fast == kFastCallValue;
+  };
+  int32_t sites = 0;
   for (int32_t i = 0; i < count; ++i)
-    if (handlers[i].fast == kFastPushMember || handlers[i].fast == kFastPushOwn) ++memberReads;
-  if (memberReads > 0) {
+    if (cached(handlers[i])) ++sites;
+  if (sites > 0) {
     const size_t entryBytes = sizeof(VMDecoded) * size_t(count + 1);
-    uint8_t* block = VMMem_Alloc(entryBytes + sizeof(VMMemberCache) * size_t(memberReads));
+    uint8_t* block = VMMem_Alloc(entryBytes + sizeof(VMSiteCache) * size_t(sites));
     std::memcpy(block, handlers, entryBytes);
     VMMem_Free(handlers);
     handlers = reinterpret_cast<VMDecoded*>(block);
-    VMMemberCache* cache = reinterpret_cast<VMMemberCache*>(block + entryBytes);
-    for (int32_t i = 0; i < count; ++i) {
-      if (handlers[i].fast != kFastPushMember && handlers[i].fast != kFastPushOwn) continue;
-      *cache = VMMemberCache{nullptr, 0, nullptr};
-      handlers[i].target = cache++;
-    }
+    VMSiteCache* cache = reinterpret_cast<VMSiteCache*>(block + entryBytes);
+    std::memset(static_cast<void*>(cache), 0, sizeof(VMSiteCache) * size_t(sites));
+    for (int32_t i = 0; i < count; ++i)
+      if (cached(handlers[i])) handlers[i].target = cache++;
   }
   // Text constants: one shared record per push.s, by the instruction's word offset (an
   // empty text pushes the null string, as it always has).

@@ -614,9 +614,13 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   return frame;
 }
 
-uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm) {
+static_assert(sizeof(VMMemberCache) <= sizeof(VMSiteCache) && sizeof(JSLengthCache) <= sizeof(VMSiteCache),
+              "a site's record holds either cache");
+
+uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm,
+                              JSLengthCache* lengthCache) {
   JSScriptCall c;
-  if (!JS_ScriptCallOf(static_cast<CScriptRef*>(function), &c)) return nullptr;
+  if (!JS_ScriptCallOf(static_cast<CScriptRef*>(function), &c, lengthCache)) return nullptr;
   const int depth = vm->callDepth;
   int total = argc;
   if (c.declared > argc) {
@@ -763,8 +767,8 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
   return static_cast<RValue*>(o->map->FindInt(slot));
 }
 
-// A copy of a member's value; an object value needs no more than its bits while the
-// collector's barrier has no target (as RValue_Copy decides).
+// A copy of a member's (or a local's) value; an object value needs no more than its bits
+// while the collector's barrier has no target (as RValue_Copy decides).
 inline RValue CopyOfMember(const RValue* cell) {
   RValue copy;
   if (cell->Kind() == VALUE_OBJECT && !g_CollectorBarrierTarget)
@@ -918,10 +922,8 @@ push_local: {
   }
   const uint32_t k = slot->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
-  RValue copy;
-  RValue_Copy(&copy, slot);
   sp -= 16;
-  StoreV(sp, copy);
+  StoreV(sp, CopyOfMember(slot));
   ++d;
   VM_NEXT();
 }
@@ -1404,7 +1406,8 @@ call_value: {
   vm->next = d + 1;
   vm->currentOffset = d->at;
   depth = vm->callDepth;
-  uint8_t* frame = VM_CallFunctionValue(fn.obj, selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr, d->aux, sp + 32, vm);
+  uint8_t* frame = VM_CallFunctionValue(fn.obj, selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr, d->aux, sp + 32,
+                                        vm, static_cast<JSLengthCache*>(d->target));
   if (!frame) goto handler;
   // The function is an object value: nothing of it to release.
   RValue_Free(&selfValue);

@@ -792,6 +792,58 @@ TEST_F(VMDirectFormTest, MemberReadsSeeTheCellTheKeyHasNow) {
   saved.Install();
 }
 
+// A function-value call keeps where it found the function's "length" (how many arguments
+// it declares: missing ones are added as undefined, so argument_count counts them). The
+// next call at the same instruction must use the length the function has then.
+TEST_F(VMDirectFormTest, FunctionValueCallsUseTheLengthTheFunctionHasNow) {
+  const CoreContracts saved = CoreContracts::Live();
+  ScriptObjects_Install();
+  CoreContracts withObjects = saved;
+  withObjects.scriptObjects = g_ScriptObjects;
+  withObjects.Install();
+  auto setLength = [](VXObjectBase* f, double n) {
+    RValue* cell = f->FindSlotByName("length");
+    ASSERT_NE(cell, nullptr);
+    cell->real = n;
+  };
+  struct Case {
+    const char* what;
+    // Changes what global 0 holds (function 100000, declaring 3) between the runs.
+    std::function<void(RValue* global)> change;
+    double expected;  // argument_count in the second call (one argument given)
+  } cases[] = {
+      {"another function", [](RValue* g) { JS_NewScriptFunction(g, 100001); }, 1},
+      {"the length changed in its cell", [&](RValue* g) { setLength(g->obj, 5); }, 5},
+      {"the length removed, its cell taken by another member, then set again",
+       [&](RValue* g) {
+         VXObjectBase* f = g->obj;
+         const int32_t slot = Code_Variable_LookupSlot(f, "length");
+         RValue* cell = f->FindMapSlot(slot);
+         ASSERT_TRUE(cell && f->map->Remove(slot));
+         ValueCell_Give(cell);
+         RValue_MakeReal(f->GetMapSlot(Code_Variable_FindSlot(f, "spare")), 9);
+         RValue_MakeReal(f->GetMapSlot(slot), 2);
+       },
+       2},
+  };
+  ASSERT_TRUE(Load({{"gml_Script_test", "push.i.i 5\nconv.i.v\npush.i.i 0\nconv.i.v\npush.v global.0\ncall.v 0 1\nret.v\n"},
+                    {"gml_Script_f", Rows("push.v builtin.#{AC}\nret.v\n"), "f", 0, 3},
+                    {"gml_Script_g", Rows("push.v builtin.#{AC}\nret.v\n"), "g", 0, 1}}));
+  for (const Case& c : cases) {
+    JS_NewScriptFunction(&globals_[0], 100000);
+    ASSERT_EQ(globals_[0].Kind(), VALUE_OBJECT) << c.what;
+    std::vector<RValue> none;
+    const Outcome first = RunWith(0, none, false, nullptr, nullptr);
+    EXPECT_EQ(first.real, 3) << c.what << ": " << first;
+    c.change(&globals_[0]);
+    const Outcome second = RunWith(0, none, false, nullptr, nullptr);
+    EXPECT_EQ(second.real, c.expected) << c.what << ": " << second;
+    EXPECT_TRUE(second.errors.empty()) << c.what << ": " << second;
+    RValue_MakeUnset(&globals_[0]);
+  }
+  saved.Install();
+}
+
 // Text + text writes into the left text's record when nothing else holds it; a text some
 // other value holds keeps its own.
 TEST_F(VMDirectFormTest, JoinedTextsLeaveEveryHolderItsOwnText) {
