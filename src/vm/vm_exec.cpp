@@ -287,11 +287,14 @@ inline uint8_t* CloseCall(VMExec* vm) {
   if (!vm->localsOwned && vm->locals) RunLocals_Release(vm->locals);
   if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
   uint8_t* argsStart = vm->frame + kFrameSize;
-  for (int32_t i = 0; i < vm->argCount; ++i) {
-    RValue arg = LoadV(argsStart + 16 * i);
-    if (RValue_HoldsRef(&arg)) RValue_FreeSlow(&arg);
+  uint8_t* argsEnd = argsStart + 16 * vm->argCount;
+  for (uint8_t* at = argsStart; at < argsEnd; at += 16) {
+    // The kind word alone decides; only a value that holds a reference is loaded whole.
+    if (((LoadU(at + 12) - 1u) & RVALUE_KIND_MASK) >= 4u) continue;
+    RValue arg = LoadV(at);
+    RValue_FreeSlow(&arg);
   }
-  uint8_t* above = argsStart + 16 * vm->argCount + f->argsPad;
+  uint8_t* above = argsEnd + f->argsPad;
   vm->self = f->self;
   vm->other = f->other;
   vm->unit = f->code;
