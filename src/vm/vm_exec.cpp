@@ -774,10 +774,11 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
 // while the collector's barrier has no target (as RValue_Copy decides).
 inline RValue CopyOfMember(const RValue* cell) {
   RValue copy;
-  if (cell->Kind() == VALUE_OBJECT && !g_CollectorBarrierTarget)
-    copy = *cell;
+  const uint32_t k = cell->Kind();
+  if (k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_PTR || (k == VALUE_OBJECT && g_CollectorBarrierTarget))
+    RValue_CopySlow(&copy, cell);
   else
-    RValue_Copy(&copy, cell);
+    copy = *cell;
   return copy;
 }
 
