@@ -1,11 +1,18 @@
 // RobinHoodMap and Hash.
 #include "core/robin_hood.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/memory.h"
 
-RobinHoodMap::RobinHoodMap(int32_t capacity, HashKind kind) : kind_(kind) {
+uint64_t RobinHoodMap::NewStamp() {
+  // Maps are emptied on the collector's thread too.
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+RobinHoodMap::RobinHoodMap(int32_t capacity, HashKind kind) : stamp_(NewStamp()), kind_(kind) {
   int32_t c = 1;
   while (c < capacity) c <<= 1;
   Allocate(c < 2 ? 2 : c);
@@ -57,6 +64,7 @@ void RobinHoodMap::Place(int64_t key, void* value, int32_t hash) {
       d = own + 1;
     } else {
       if (own == d && e.hash == carried.hash && e.key == carried.key) {
+        if (e.value != carried.value) stamp_ = NewStamp();
         e.value = carried.value;
         --count_;
         return;
@@ -107,12 +115,14 @@ bool RobinHoodMap::Remove(int64_t key) {
   }
   entries_[i] = Entry{nullptr, 0, 0};
   --count_;
+  stamp_ = NewStamp();
   return true;
 }
 
 void RobinHoodMap::Clear() {
   std::memset(entries_, 0, sizeof(Entry) * static_cast<size_t>(capacity_));
   count_ = 0;
+  stamp_ = NewStamp();
 }
 
 RobinHoodMap::Entry* RobinHoodMap::Next(int32_t* cursor) {
@@ -132,6 +142,7 @@ RobinHoodMap::Entry* RobinHoodMap::TakeNext(int32_t* cursor, Entry* out) {
   *out = *e;
   e->hash = 0;
   --count_;
+  stamp_ = NewStamp();
   return out;
 }
 

@@ -42,7 +42,11 @@ public:
   // instance-variable reads go through it. Other kinds take Find.
   void* FindInt(int64_t key) const {
     if (kind_ != HashKind::Int) return Find(key);
-    const int32_t i = Probe(key, IntHash(key));
+    const int32_t h = IntHash(key);
+    // Most keys sit at their home place: one look there before the walk.
+    const Entry& home = entries_[h & mask_];
+    if (home.hash == h && home.key == key) return home.value;
+    const int32_t i = Probe(key, h);
     return i < 0 ? nullptr : entries_[i].value;
   }
   // Removes the key (backward shift keeps every other key findable); false when absent.
@@ -58,6 +62,11 @@ public:
   Entry* TakeNext(int32_t* cursor, Entry* out);
   // Stops once `count` live entries were seen: cursor {index, seen}, both start at -1 / 0.
   Entry* NextCounted(int32_t* index, int32_t* seen);
+
+  // A number no other map has had, nor this one before any key lost its value or had it
+  // replaced: a value found under a key stays that key's while the stamp is the same, even
+  // when the map is freed and another one made at its address (lookups cache on it).
+  uint64_t Stamp() const { return stamp_; }
 
   int32_t Capacity() const { return capacity_; }
   int32_t Count() const { return count_; }
@@ -86,12 +95,14 @@ private:
 
   void Allocate(int32_t capacity);
   void Place(int64_t key, void* value, int32_t hash);
+  static uint64_t NewStamp();
 
   int32_t capacity_ = 0;
   int32_t count_ = 0;
   int32_t mask_ = 0;
   int32_t threshold_ = 0;
   Entry* entries_ = nullptr;
+  uint64_t stamp_;
   HashKind kind_;
 };
 

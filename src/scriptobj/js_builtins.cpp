@@ -463,23 +463,16 @@ void JS_ClearGlobals() {
 }
 
 // ---- the core's rows ----------------------------------------------------------------------------------
-namespace {
-
-RValue* OwnSlot(VXObjectBase* o, int32_t slot) {
-  if (o->slots && slot >= 0 && slot < o->slotCount) return &o->slots[slot];
-  return o->map ? static_cast<RValue*>(o->map->FindInt(slot)) : nullptr;
-}
-
-// A member read by game code: the object's own cell, else the first set one along its
-// prototype chain (so methods of the built-in prototypes are found).
-RValue* FindSlot(VXObjectBase* o, int32_t slot) {
-  RValue* own = OwnSlot(o, slot);
+RValue* JS_FindSlot(VXObjectBase* o, int32_t slot) {
+  RValue* own = JS_OwnSlot(o, slot);
   if (own && own->Kind() != VALUE_UNSET) return own;
   int depth = 0;
   for (VXObjectBase* p = o->prototype; p && depth < 10000; p = p->prototype, ++depth)
-    if (RValue* c = OwnSlot(p, slot); c && c->Kind() != VALUE_UNSET) return c;
+    if (RValue* c = JS_OwnSlot(p, slot); c && c->Kind() != VALUE_UNSET) return c;
   return own;
 }
+
+namespace {
 
 // A member written by game code (s.x = v) is an ordinary property: enumerable, writable
 // and configurable from its first store.
@@ -515,7 +508,7 @@ void ScriptObjects_Install() {
   c.getProperty = JS_GetProperty;
   c.call = JS_Call;
   c.toNumber = [](RValue* result, const RValue* v) { JS_ToNumber(result, v); };
-  c.findSlot = FindSlot;
+  c.findSlot = JS_FindSlot;
   c.getSlot = GetSlot;
   c.isAccessor = JS_IsAccessorPair;
   c.callGetter = [](VXObjectBase* self, RValue* result, RValue* pair) { JS_CallGetter(self, result, pair); };

@@ -39,18 +39,26 @@ void CallCppAccessor(VXObjectBase* f, VXObjectBase* self, RValue* value) {
   reinterpret_cast<JSCppAccessor>(cpp.ptr)(self, datum, value);
 }
 
-double LengthOf(VXObjectBase* f) {
+double LengthOf(VXObjectBase* f, JSLengthCache* cache = nullptr) {
   // Every call asks: a function's own plain "length" is read by the name's slot, looked up
-  // once per name table; anything else (no such member, a hook, another kind) asks by name.
+  // once per name table (or from the cell the caller's cache names); anything else (no such
+  // member, a hook, another kind) asks by name.
   thread_local uint32_t epoch = 0;
   thread_local int32_t slot = -1;
   if (f->getOwnProperty == JS_DefaultGetOwnProperty && f->map) {
-    if (slot < 0 || epoch != Code_Variable_NamesEpoch()) {
+    const uint32_t now = Code_Variable_NamesEpoch();
+    if (cache && cache->map == f->map && cache->stamp == f->map->Stamp() && cache->epoch == now &&
+        cache->cell->Kind() == VALUE_NUMBER)
+      return cache->cell->real;
+    if (slot < 0 || epoch != now) {
       slot = Code_Variable_LookupSlot(f, "length");
-      epoch = Code_Variable_NamesEpoch();
+      epoch = now;
     }
     if (slot >= 0)
-      if (const RValue* v = static_cast<const RValue*>(f->map->FindInt(slot)); v && v->Kind() == VALUE_NUMBER) return v->real;
+      if (const RValue* v = static_cast<const RValue*>(f->map->FindInt(slot)); v && v->Kind() == VALUE_NUMBER) {
+        if (cache) *cache = JSLengthCache{f->map, f->map->Stamp(), v, now};
+        return v->real;
+      }
   }
   RValue len;
   JS_GetProperty(f, &len, "length");
@@ -364,13 +372,13 @@ const char* JS_FunctionScriptName(CScriptRef* f) {
 
 bool JS_FunctionHasScript(CScriptRef* f) { return ScriptOf(f) || CodeOf(f); }
 
-bool JS_ScriptCallOf(CScriptRef* f, JSScriptCall* out) {
+bool JS_ScriptCallOf(CScriptRef* f, JSScriptCall* out, JSLengthCache* cache) {
   CCode* code = CodeOf(f);
   if (!code || !code->code || code->code->size <= 0 || BoundArgsOf(f)) return false;
   out->code = code;
   out->boundSelf = f->held[1].Kind() == VALUE_OBJECT ? f->held[1].obj : nullptr;
   out->scope = f->held[0].Kind() == VALUE_OBJECT ? f->held[0].obj : nullptr;
-  out->declared = static_cast<int>(LengthOf(f));
+  out->declared = static_cast<int>(LengthOf(f, cache));
   return true;
 }
 

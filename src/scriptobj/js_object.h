@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/object_base.h"
+#include "core/robin_hood.h"
 
 class CCode;
 class CInstance;
@@ -55,6 +56,15 @@ extern JSRealm g_JS;
 // ---- object model ------------------------------------------------------------------------------
 void JS_NewObject(RValue* out);  // out's old content is not released
 VXObjectBase* JS_NewPlainObject();
+// A member's own cell as game code reads it: the slot array's element, else the variable
+// map's cell; null when the object has none. Inline: the interpreter's member reads use it.
+inline RValue* JS_OwnSlot(VXObjectBase* o, int32_t slot) {
+  if (o->slots && slot >= 0 && slot < o->slotCount) return &o->slots[slot];
+  return o->map ? static_cast<RValue*>(o->map->FindInt(slot)) : nullptr;
+}
+// A member read by game code: the object's own cell when set, else the first set one along
+// its prototype chain (so methods of the built-in prototypes are found), else the own cell.
+RValue* JS_FindSlot(VXObjectBase* object, int32_t slot);
 void JS_DefaultGetOwnProperty(VXObjectBase* object, RValue* out, const char* name);
 void JS_GetOwnProperty(VXObjectBase* object, RValue* out, const char* name);
 void JS_GetProperty(VXObjectBase* object, RValue* out, const char* name);
@@ -160,7 +170,16 @@ struct JSScriptCall {
   VXObjectBase* scope;
   int declared;
 };
-bool JS_ScriptCallOf(CScriptRef* function, JSScriptCall* out);
+// Where one call site last found a function's own "length" (the caller keeps it between
+// calls): the cell stays that member's while the function's map keeps its stamp and the
+// variable names their epoch.
+struct JSLengthCache {
+  const RobinHoodMap* map;
+  uint64_t stamp;
+  const RValue* cell;
+  uint32_t epoch;
+};
+bool JS_ScriptCallOf(CScriptRef* function, JSScriptCall* out, JSLengthCache* cache = nullptr);
 // A function running target's code with boundThis as self and the elements of the
 // boundArgs array before the caller's arguments.
 CScriptRef* JS_NewBoundFunction(CScriptRef* target, VXObjectBase* boundThis, VXObjectBase* boundArgs);

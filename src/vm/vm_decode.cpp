@@ -19,7 +19,8 @@ namespace {
 constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
 constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotMul = 8, kSlotAdd = 12, kSlotSub = 13, kSlotSet = 21,
                    kSlotCall = 25;
-constexpr int32_t kTargetBuiltin = -6, kTargetLocal = -7, kTargetLocalOrSelf = -8, kTargetArgument = -13;
+constexpr int32_t kTargetBuiltin = -6, kTargetLocal = -7, kTargetLocalOrSelf = -8, kTargetValue = -9,
+                  kTargetArgument = -13;
 
 bool IsBranchSlot(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
 
@@ -97,6 +98,9 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
       fast = kFastPushOwn;
       aux = id - VARIABLE_ID_SLOT_BASE;
       d->sub = VM_Immediate(word) == TARGET_OTHER ? 1 : 0;
+    } else if (VM_Immediate(word) == kTargetValue && id >= VARIABLE_ID_SLOT_BASE) {
+      fast = kFastPushMember;
+      aux = id - VARIABLE_ID_SLOT_BASE;
     }
   } else if (slot == kSlotPop && h != Pop && t1 == VMT_VAR && t2 == VMT_VAR && (word & 0x40000000u) &&
              (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u &&
@@ -165,6 +169,9 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     if (d->extra[1] > 0) fast = kFastCallQuick;
   } else if (h == DoPopNull && VM_Opcode(word) != 0xff && t1 == VMT_VAR) {
     fast = kFastPopzV;
+  } else if (h == DoCall && t1 == VMT_VAR && VM_Immediate(word) >= 0) {
+    fast = kFastCallValue;
+    aux = VM_Immediate(word);
   }
   d->fast = fast;
   d->aux = aux;
@@ -409,6 +416,25 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     if (!(facts[i] & kVerifyReached)) handlers[i].fast = kFastNone;
   }
   for (int32_t i = 0; i + 1 < count && !g_VM.plainDecode; ++i) FuseRun(&handlers[i], count - i);
+  // Member reads and function-value calls each get a cache record, after the entries in
+  // the same block.
+  auto cached = [](const VMDecoded& e) {
+    return e.fast == kFastPushMember || e.fast == kFastPushOwn || e.fast == kFastCallValue;
+  };
+  int32_t sites = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (cached(handlers[i])) ++sites;
+  if (sites > 0) {
+    const size_t entryBytes = sizeof(VMDecoded) * size_t(count + 1);
+    uint8_t* block = VMMem_Alloc(entryBytes + sizeof(VMSiteCache) * size_t(sites));
+    std::memcpy(block, handlers, entryBytes);
+    VMMem_Free(handlers);
+    handlers = reinterpret_cast<VMDecoded*>(block);
+    VMSiteCache* cache = reinterpret_cast<VMSiteCache*>(block + entryBytes);
+    std::memset(static_cast<void*>(cache), 0, sizeof(VMSiteCache) * size_t(sites));
+    for (int32_t i = 0; i < count; ++i)
+      if (cached(handlers[i])) handlers[i].target = cache++;
+  }
   // Text constants: one shared record per push.s, by the instruction's word offset (an
   // empty text pushes the null string, as it always has).
   RefString** constants = nullptr;

@@ -14,6 +14,7 @@
 #include "core/robin_hood.h"
 #include "core/run_state.h"
 #include "core/running_code.h"
+#include "core/script_objects.h"
 #include "core/shell_hooks.h"
 #include "core/variables.h"
 #include "core/rvalue.h"
@@ -286,11 +287,14 @@ inline uint8_t* CloseCall(VMExec* vm) {
   if (!vm->localsOwned && vm->locals) RunLocals_Release(vm->locals);
   if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
   uint8_t* argsStart = vm->frame + kFrameSize;
-  for (int32_t i = 0; i < vm->argCount; ++i) {
-    RValue arg = LoadV(argsStart + 16 * i);
-    if (RValue_HoldsRef(&arg)) RValue_FreeSlow(&arg);
+  uint8_t* argsEnd = argsStart + 16 * vm->argCount;
+  for (uint8_t* at = argsStart; at < argsEnd; at += 16) {
+    // The kind word alone decides; only a value that holds a reference is loaded whole.
+    if (((LoadU(at + 12) - 1u) & RVALUE_KIND_MASK) >= 4u) continue;
+    RValue arg = LoadV(at);
+    RValue_FreeSlow(&arg);
   }
-  uint8_t* above = argsStart + 16 * vm->argCount + f->argsPad;
+  uint8_t* above = argsEnd + f->argsPad;
   vm->self = f->self;
   vm->other = f->other;
   vm->unit = f->code;
@@ -613,9 +617,13 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   return frame;
 }
 
-uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm) {
+static_assert(sizeof(VMMemberCache) <= sizeof(VMSiteCache) && sizeof(JSLengthCache) <= sizeof(VMSiteCache),
+              "a site's record holds either cache");
+
+uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm,
+                              JSLengthCache* lengthCache) {
   JSScriptCall c;
-  if (!JS_ScriptCallOf(static_cast<CScriptRef*>(function), &c)) return nullptr;
+  if (!JS_ScriptCallOf(static_cast<CScriptRef*>(function), &c, lengthCache)) return nullptr;
   const int depth = vm->callDepth;
   int total = argc;
   if (c.declared > argc) {
@@ -638,7 +646,18 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
   }
   VMLocals* locals = RunLocals_Create(std::max(Code_GameLocalCount(), c.code->code->locals));
   locals->scope = c.scope;
-  uint8_t* frame = VM_CallScript(c.code, total, sp, vm, locals);
+  uint8_t* frame;
+  const VMBuffer* b = c.code->code;
+  if (b->handlers && c.code->parentOffset == 0 && !(c.code->argumentFlags & 4) && !(reinterpret_cast<uintptr_t>(sp) & 7) &&
+      !g_Profiler.active && !g_Options.trace && sp - kFrameSize - vm->page >= b->maxStack + kLowWater) {
+    // The usual call (a decoded block entered at its start, the arguments on the 8-byte
+    // step, room for the block): opened as VM_CallScript opens it, without its other cases.
+    frame = OpenCall(vm, sp, total, vm->next, 0);
+    SetContext(vm, c.code, 0);
+    vm->locals = locals;
+  } else {
+    frame = VM_CallScript(c.code, total, sp, vm, locals);
+  }
   if (vm->callDepth == depth) {
     // Refused before a call opened: the arguments go with the run.
     ReleaseFunctionCallLocals(locals, nullptr);
@@ -751,6 +770,43 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
   return static_cast<RValue*>(o->map->FindInt(slot));
 }
 
+// A copy of a member's (or a local's) value; an object value needs no more than its bits
+// while the collector's barrier has no target (as RValue_Copy decides).
+inline RValue CopyOfMember(const RValue* cell) {
+  RValue copy;
+  const uint32_t k = cell->Kind();
+  if (k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_PTR || (k == VALUE_OBJECT && g_CollectorBarrierTarget))
+    RValue_CopySlow(&copy, cell);
+  else
+    copy = *cell;
+  return copy;
+}
+
+// A member of an object as game code reads it, from the object's own cell, when that is a
+// set value that is no array nor accessor pair; null otherwise (an inherited or missing
+// member, an array, an accessor, or member reads that are not the script-object runtime's:
+// the general read decides).
+// The entry's cache answers while the object's map is the one it found the cell in, with
+// the same stamp (no key of it lost or changed its cell since, and it is no new map at a
+// freed one's address).
+__attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase* o, int32_t slot, VMMemberCache* cache) {
+  if (g_ScriptObjects.findSlot != JS_FindSlot) return nullptr;
+  const RobinHoodMap* m = o->map;
+  const RValue* cell;
+  if (!o->slots && m && m == cache->map && m->Stamp() == cache->stamp) {
+    cell = cache->cell;
+  } else {
+    RValue* found = JS_OwnSlot(o, slot);
+    if (!found) return nullptr;
+    if (!o->slots) *cache = VMMemberCache{m, m->Stamp(), found};
+    cell = found;
+  }
+  const uint32_t k = cell->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) return nullptr;
+  if (k == VALUE_OBJECT && cell->obj && cell->obj->objectKind == OBJECT_KIND_ACCESSOR) return nullptr;
+  return cell;
+}
+
 // A builtin row's getter on `inst`, with the context a failed read reports from set as
 // the general read sets it. False when the getter refused.
 inline bool ReadBuiltinRow(const VMDecoded* d, VMExec* vm, CInstance* inst, const BuiltinVariableRow* row, RValue* r) {
@@ -823,7 +879,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
-      &&call_quick,
+      &&call_quick,   &&push_member, &&call_value,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -870,10 +926,8 @@ push_local: {
   }
   const uint32_t k = slot->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
-  RValue copy;
-  RValue_Copy(&copy, slot);
   sp -= 16;
-  StoreV(sp, copy);
+  StoreV(sp, CopyOfMember(slot));
   ++d;
   VM_NEXT();
 }
@@ -940,10 +994,13 @@ pop_local_element: {
 }
 
 push_own: {
-  // A set value that is no array, from the instance's slot array; a struct (no slot array),
-  // a variable map, no instance, an unset value or an array take the handler's way.
-  const RValue* cell = OwnCellOf((d->sub & 1) ? vm->other : vm->self, d->aux);
-  if (!cell) goto handler;
+  // A set value that is no array, from the instance's slot array or variable map, or a
+  // struct's own plain member; no instance, a missing cell, an unset value or an array take
+  // the handler's way.
+  CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
+  const RValue* cell = OwnCellOf(inst, d->aux);
+  if (!cell && !(inst && VM_IsStruct(inst) && (cell = PlainOwnMember(reinterpret_cast<VXObjectBase*>(inst), d->aux, static_cast<VMMemberCache*>(d->target)))))
+    goto handler;
   const uint32_t k = cell->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
   RValue copy;
@@ -1352,6 +1409,40 @@ own_arith: {
   RValue_MakeReal(cell, Apply((d->sub >> 1) & 3, cell->real, r));
   g_AccessError.index.set = false;
   d += 4;
+  VM_NEXT();
+}
+
+push_member: {
+  // The object value on top is replaced by its plain own member (an object value holds no
+  // reference to release); anything else takes the handler's way with its errors.
+  const RValue container = LoadV(sp);
+  const RValue* cell;
+  if (container.Kind() != VALUE_OBJECT || !container.obj || !(cell = PlainOwnMember(container.obj, d->aux, static_cast<VMMemberCache*>(d->target))))
+    goto handler;
+  StoreV(sp, CopyOfMember(cell));
+  ++d;
+  VM_NEXT();
+}
+
+call_value: {
+  // The function on top, its self under it, the arguments under that: a function whose
+  // body is bytecode opens its call here as the handler would; anything else (no function,
+  // a builtin or bound one, too few items) takes the handler's way with its errors.
+  const RValue fn = LoadV(sp);
+  if (fn.Kind() != VALUE_OBJECT || !g_ScriptObjects.isFunction(fn.obj) || sp + 32 + int64_t{16} * d->aux > VM_StackBase(vm))
+    goto handler;
+  RValue selfValue = LoadV(sp + 16);
+  vm->next = d + 1;
+  vm->currentOffset = d->at;
+  depth = vm->callDepth;
+  uint8_t* frame = VM_CallFunctionValue(fn.obj, selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr, d->aux, sp + 32,
+                                        vm, static_cast<JSLengthCache*>(d->target));
+  if (!frame) goto handler;
+  // The function is an object value: nothing of it to release.
+  RValue_Free(&selfValue);
+  sp = frame;
+  if (__builtin_expect(vm->attention, 0)) goto handled;
+  d = vm->next;
   VM_NEXT();
 }
 

@@ -12,6 +12,7 @@
 #include "vm/vm_state.h"
 
 struct VMExec;
+struct JSLengthCache;
 
 // A try block the running frame is inside: where its catch and finally code start (byte
 // offsets, -1 none), and the record of the enclosing block.
@@ -109,7 +110,12 @@ enum VMFastOp : uint8_t {
   // extra[1] the form's place; sub bit 0 set when a popz.v follows. A call the form does
   // not take runs as kFastCallBuiltin.
   kFastCallQuick,
-  kFastLast = kFastCallQuick,
+  // push.v of a member of the object value on top (no index): aux the member's slot.
+  kFastPushMember,
+  // call.v of a function value (aux: the argument count): a body in bytecode runs as a
+  // call on this stack.
+  kFastCallValue,
+  kFastLast = kFastCallValue,
 };
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
@@ -139,6 +145,20 @@ struct VMDecoded {
   uint8_t fast;             // VMFastOp
   uint8_t sub;              // a run's variant bits (see VMFastOp)
   uint8_t from;             // VMSlotFrom of a push or a run's first read
+};
+
+// The own cell a member read (kFastPushMember, kFastPushOwn on a struct: the entry's
+// target, a VMSiteCache) last found in a variable map, with the map and its stamp then; kept after the
+// block's entries and freed with them.
+struct VMMemberCache {
+  const RobinHoodMap* map;
+  uint64_t stamp;
+  RValue* cell;
+};
+// The record each member read and each call.v entry keeps (a call.v: the JSLengthCache
+// of the function it last called), zeroed at the start.
+struct alignas(8) VMSiteCache {
+  uint8_t bytes[32];
 };
 
 // A method called on a struct runs with the struct as self: its members are the struct's
@@ -423,7 +443,8 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
 // function captured, the bound self (else `self`) as self and other, missing declared
 // arguments as undefined. Returns the callee's frame record; null (nothing changed) for a
 // function the interpreter does not run itself (a builtin, bound arguments).
-uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm);
+uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm,
+                              JSLengthCache* lengthCache = nullptr);
 // Leaves the current call: restores the caller, frees the callee's locals and arguments;
 // returns the address just above the callee's arguments.
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm);

@@ -100,6 +100,60 @@ TEST(ScriptObjectsE2E, AMethodCalledOnAStructSeesTheStructAsSelf) {
   EXPECT_FALSE(r.Contains("ERROR!!!")) << r.output;
 }
 
+// Function values called on a struct and members read from the value on top, as the
+// interpreter's loop runs them: the arguments and the struct as self reach the function,
+// and whatever is no function or no object ends the run with the same error as ever. The
+// struct is {x: 41, name: scr_first, code: 0}; scr_first answers argument 0 + self.x.
+TEST(ScriptObjectsE2E, FunctionValueCallsAndMemberReadsOnTheValueOnTop) {
+  constexpr int kG = kName;
+  struct Case {
+    const char* what;
+    std::string code;
+    std::vector<std::string> lines;  // printed in this order
+    const char* error;               // in the runtime error report; null: the run ends well
+  } cases[] = {
+      {"a given argument and self", t::Show(t::I(5) + t::Self(kBox) + Member(kBox, kG) + "    call.v 0 1\n"), {"46"}, nullptr},
+      {"a second struct in the same local",
+       t::Show(t::I(5) + t::Self(kBox) + Member(kBox, kG) + "    call.v 0 1\n") +
+           t::Store(t::CallWith("@@NewObject@@", {t::S("name"), t::CallWith("@@script_ref@@", {t::I(100000)}), t::S("x"), t::I(7), t::S("code"), t::I(0)}), kBox) +
+           t::Show(t::I(5) + t::Self(kBox) + Member(kBox, kG) + "    call.v 0 1\n"),
+       {"46", "12"}, nullptr},
+      {"a number called", t::Show(t::Self(kBox) + Member(kBox, kX) + "    call.v 0 0\n"), {}, "Invalid callv target #2"},
+      {"a member of undefined", t::Show(t::CallWith("@@typeof@@", {t::Self(kBox) + Member(kBox, kSteps) + "    push.v value.1\n"})),
+       {}, "cannot be resolved"},
+  };
+  for (const Case& c : cases) {
+    BytecodeGame g;
+    MakeCollected(g);
+    // Scripts also run once on the global object when a collected game loads: its code is
+    // 1 (the structs' 0), and they answer 0 at once then.
+    auto script = [&](const std::string& name, const std::string& body, uint16_t arguments) {
+      const std::string guarded = t::Self(kCode) + "    push.i.i 1\n    set.i.v eq\n    bt skip\n" + body + "skip:\n" +
+                                  t::I(0) + "    ret.v\n";
+      g.w.addScript(name, static_cast<uint32_t>(g.Code("gml_Script_" + name, guarded, 1, arguments)));
+    };
+    script("scr_first", "    push.v argument.#0\n    push.v self.1\n    add.v.v\n    ret.v\n", 1);
+    g.w.addGlobalInit(static_cast<uint32_t>(g.Code("gml_GlobalScript_init", t::Store(t::I(1), kCode))));
+    const std::string create =
+        t::Store(t::CallWith("@@NewObject@@", {t::S("x"), t::I(41), t::S("name"), t::CallWith("@@script_ref@@", {t::I(100000)}),
+                                               t::S("code"), t::I(0)}),
+                 kBox) +
+        c.code + t::Drop(t::CallWith("game_end", {t::I(0)}));
+    g.AddRoomWith(ObjectWith(g, create, ""));
+    e2e::RunResult r = g.Run();
+    ASSERT_TRUE(r.started) << c.what << r.output;
+    EXPECT_TRUE(LinesInOrder(r.output, c.lines)) << c.what << r.output;
+    if (c.error) {
+      EXPECT_NE(r.exitCode, 0) << c.what << r.output;
+      EXPECT_TRUE(r.Contains("ERROR!!!")) << c.what << r.output;
+      EXPECT_TRUE(r.Contains(c.error)) << c.what << r.output;
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << c.what << r.output;
+      EXPECT_FALSE(r.Contains("ERROR!!!")) << c.what << r.output;
+    }
+  }
+}
+
 // try { <body> } catch (e) { <handler> }: the catch code starts at a byte offset the try
 // hook names; the exception value is on the stack there.
 std::string TryCatch(BytecodeGame& g, const std::string& before, const std::string& body, const std::string& handler) {

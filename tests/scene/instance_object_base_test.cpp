@@ -57,9 +57,52 @@ TEST(RobinHoodMapTest, AgreesWithAModelUnderInsertsAndRemovals) {
     }
     ASSERT_EQ(static_cast<int32_t>(model.size()), m.Count());
     for (int64_t key : model) ASSERT_EQ(V(static_cast<intptr_t>(key + 1)), m.Find(key)) << key;
+    // The inline lookup (its first look at the home place, then the walk) agrees.
+    for (int64_t key = 0; key < 600 && kind == RobinHoodMap::HashKind::Int; ++key)
+      ASSERT_EQ(model.count(key) ? V(static_cast<intptr_t>(key + 1)) : nullptr, m.FindInt(key)) << key;
     int32_t cursor = -1, seen = 0;
     while (m.Next(&cursor)) ++seen;
     EXPECT_EQ(m.Count(), seen);
+  }
+}
+
+// Lookups keep a found value with the map's stamp: the stamp must change whenever a key
+// loses its value or gets another, and no two maps (one freed, one made at its address)
+// may share one.
+TEST(RobinHoodMapTest, TheStampChangesWheneverAKeyLosesOrChangesItsValue) {
+  struct Case {
+    const char* what;
+    void (*change)(RobinHoodMap& m);
+    bool changes;
+  } cases[] = {
+      {"a new key", [](RobinHoodMap& m) { m.Insert(99, V(99)); }, false},
+      {"a key given the value it has", [](RobinHoodMap& m) { m.Insert(7, V(1)); }, false},
+      {"a key given another value", [](RobinHoodMap& m) { m.Insert(7, V(2)); }, true},
+      {"a key removed", [](RobinHoodMap& m) { m.Remove(7); }, true},
+      {"an absent key removed", [](RobinHoodMap& m) { m.Remove(12345); }, false},
+      {"emptied", [](RobinHoodMap& m) { m.Clear(); }, true},
+      {"an entry taken out",
+       [](RobinHoodMap& m) {
+         int32_t cursor = -1;
+         RobinHoodMap::Entry e;
+         m.TakeNext(&cursor, &e);
+       },
+       true},
+      {"grown", [](RobinHoodMap& m) { m.Grow(); }, false},
+  };
+  for (const Case& c : cases) {
+    RobinHoodMap m(8, RobinHoodMap::HashKind::Int);
+    m.Insert(7, V(1));
+    m.Insert(8, V(3));
+    const uint64_t before = m.Stamp();
+    c.change(m);
+    EXPECT_EQ(c.changes, m.Stamp() != before) << c.what;
+  }
+  std::set<uint64_t> stamps;
+  for (int i = 0; i < 100; ++i) {
+    auto* m = new RobinHoodMap(8, RobinHoodMap::HashKind::Int);
+    EXPECT_TRUE(stamps.insert(m->Stamp()).second);
+    delete m;
   }
 }
 

@@ -3,6 +3,7 @@
 // here runs both ways: the outcome (result, errors, string items left, window pumps) must
 // be the same, and where the program has a known answer, that answer.
 #include <cstring>
+#include <functional>
 
 #include "support/core_contracts.h"
 #include "vm_fixture.h"
@@ -709,6 +710,136 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
     EXPECT_EQ(seen[1], seen[2]) << c.what;
     EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
     EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
+  }
+  saved.Install();
+}
+
+// A member read keeps the cell it found for the next run of the same instruction. Between
+// two runs the cell under the key changes while the object's map stays: the next read must
+// see the new cell, even where the old one now holds another member.
+TEST_F(VMDirectFormTest, MemberReadsSeeTheCellTheKeyHasNow) {
+  auto set = [](VXObjectBase* o, int32_t slot, double v) {
+    RValue* cell = o->GetMapSlot(slot);
+    RValue_Free(cell);
+    RValue_MakeReal(cell, v);
+  };
+  // Drops member `slot`, giving its cell back to the cells' free list.
+  auto drop = [](VXObjectBase* o, int32_t slot) {
+    RValue* cell = o->FindMapSlot(slot);
+    ASSERT_TRUE(cell && o->map->Remove(slot));
+    RValue_Free(cell);
+    ValueCell_Give(cell);
+  };
+  struct Case {
+    const char* what;
+    // Changes the object between the runs; may free it and answer another one.
+    std::function<VXObjectBase*(VXObjectBase*)> change;
+    double expected;  // the second run's result: member 2 read as a value and as self
+  } cases[] = {
+      {"the member removed, its cell taken by another, then set again",
+       [&](VXObjectBase* o) {
+         drop(o, 2);
+         set(o, 3, 7);
+         set(o, 2, 4);
+         return o;
+       },
+       8},
+      {"another cell put under the key",
+       [&](VXObjectBase* o) {
+         RValue* old = o->FindMapSlot(2);
+         RValue* fresh = ValueCell_Take();
+         RValue_MakeReal(fresh, 5);
+         o->map->Insert(2, fresh);
+         RValue_MakeReal(old, 99);
+         return o;
+       },
+       10},
+      {"the object freed and a new one made at its address",
+       [&](VXObjectBase* o) {
+         VXObjectBase::Free(o, true);
+         VXObjectBase* n = VXObjectBase::Alloc(0, VALUE_UNSET, false, false);
+         EXPECT_EQ(n, o) << "the pool hands the freed object back";
+         n->className = "Object";
+         set(n, 3, 7);
+         set(n, 2, 6);
+         return n;
+       },
+       12},
+      {"the member's value changed in its cell", [&](VXObjectBase* o) { set(o, 2, 20); return o; }, 40},
+  };
+  const CoreContracts saved = CoreContracts::Live();
+  ScriptObjects_Install();
+  CoreContracts withObjects = saved;
+  withObjects.scriptObjects = g_ScriptObjects;
+  withObjects.Install();
+  ASSERT_TRUE(Load({{"gml_Script_test", "push.v global.0\npush.v value.2\npush.v self.2\nadd.v.v\nret.v\n"}}));
+  for (const Case& c : cases) {
+    VXObjectBase* o = VXObjectBase::Alloc(0, VALUE_UNSET, false, false);
+    o->className = "Object";
+    set(o, 2, 1.5);
+    std::vector<RValue> none;
+    RValue_MakeObjectRef(&globals_[0], o);
+    const Outcome first = RunWith(0, none, false, Instance_SelfOf(o), nullptr);
+    EXPECT_EQ(first.real, 3) << c.what << ": " << first;
+    o = c.change(o);
+    RValue_MakeObjectRef(&globals_[0], o);
+    const Outcome second = RunWith(0, none, false, Instance_SelfOf(o), nullptr);
+    EXPECT_EQ(second.real, c.expected) << c.what << ": " << second;
+    EXPECT_TRUE(second.errors.empty()) << c.what << ": " << second;
+    RValue_MakeUnset(&globals_[0]);
+    VXObjectBase::Free(o, false);
+  }
+  saved.Install();
+}
+
+// A function-value call keeps where it found the function's "length" (how many arguments
+// it declares: missing ones are added as undefined, so argument_count counts them). The
+// next call at the same instruction must use the length the function has then.
+TEST_F(VMDirectFormTest, FunctionValueCallsUseTheLengthTheFunctionHasNow) {
+  const CoreContracts saved = CoreContracts::Live();
+  ScriptObjects_Install();
+  CoreContracts withObjects = saved;
+  withObjects.scriptObjects = g_ScriptObjects;
+  withObjects.Install();
+  auto setLength = [](VXObjectBase* f, double n) {
+    RValue* cell = f->FindSlotByName("length");
+    ASSERT_NE(cell, nullptr);
+    cell->real = n;
+  };
+  struct Case {
+    const char* what;
+    // Changes what global 0 holds (function 100000, declaring 3) between the runs.
+    std::function<void(RValue* global)> change;
+    double expected;  // argument_count in the second call (one argument given)
+  } cases[] = {
+      {"another function", [](RValue* g) { JS_NewScriptFunction(g, 100001); }, 1},
+      {"the length changed in its cell", [&](RValue* g) { setLength(g->obj, 5); }, 5},
+      {"the length removed, its cell taken by another member, then set again",
+       [&](RValue* g) {
+         VXObjectBase* f = g->obj;
+         const int32_t slot = Code_Variable_LookupSlot(f, "length");
+         RValue* cell = f->FindMapSlot(slot);
+         ASSERT_TRUE(cell && f->map->Remove(slot));
+         ValueCell_Give(cell);
+         RValue_MakeReal(f->GetMapSlot(Code_Variable_FindSlot(f, "spare")), 9);
+         RValue_MakeReal(f->GetMapSlot(slot), 2);
+       },
+       2},
+  };
+  ASSERT_TRUE(Load({{"gml_Script_test", "push.i.i 5\nconv.i.v\npush.i.i 0\nconv.i.v\npush.v global.0\ncall.v 0 1\nret.v\n"},
+                    {"gml_Script_f", Rows("push.v builtin.#{AC}\nret.v\n"), "f", 0, 3},
+                    {"gml_Script_g", Rows("push.v builtin.#{AC}\nret.v\n"), "g", 0, 1}}));
+  for (const Case& c : cases) {
+    JS_NewScriptFunction(&globals_[0], 100000);
+    ASSERT_EQ(globals_[0].Kind(), VALUE_OBJECT) << c.what;
+    std::vector<RValue> none;
+    const Outcome first = RunWith(0, none, false, nullptr, nullptr);
+    EXPECT_EQ(first.real, 3) << c.what << ": " << first;
+    c.change(&globals_[0]);
+    const Outcome second = RunWith(0, none, false, nullptr, nullptr);
+    EXPECT_EQ(second.real, c.expected) << c.what << ": " << second;
+    EXPECT_TRUE(second.errors.empty()) << c.what << ": " << second;
+    RValue_MakeUnset(&globals_[0]);
   }
   saved.Install();
 }
