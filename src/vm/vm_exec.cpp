@@ -283,14 +283,17 @@ void ReleaseFunctionCallLocals(VMLocals* l, const CCode* code) {
 
 inline uint8_t* CloseCall(VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  if (!vm->localsOwned && vm->locals) RunLocals_Release(vm->locals);
-  if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
+  if (vm->locals) {
+    if (!vm->localsOwned) RunLocals_Release(vm->locals);
+    if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
+  }
   uint8_t* argsStart = vm->frame + kFrameSize;
-  for (int32_t i = 0; i < vm->argCount; ++i) {
+  const int32_t argCount = vm->argCount;
+  for (int32_t i = 0; i < argCount; ++i) {
     RValue arg = LoadV(argsStart + 16 * i);
     if (RValue_HoldsRef(&arg)) RValue_FreeSlow(&arg);
   }
-  uint8_t* above = argsStart + 16 * vm->argCount + f->argsPad;
+  uint8_t* above = argsStart + 16 * argCount + f->argsPad;
   vm->self = f->self;
   vm->other = f->other;
   vm->unit = f->code;
@@ -1257,7 +1260,8 @@ row_arith: {
   const VMDecoded* pop = d + 3;
   CInstance* to = (pop->sub & 1) ? vm->other : vm->self;
   const BuiltinVariableRow* target = static_cast<const BuiltinVariableRow*>(pop->target);
-  if (!to || VM_IsStruct(to) || !target->settable || !target->setter) {
+  // The instance read from passed the struct test already (the getter changes neither).
+  if (!to || (to != inst && VM_IsStruct(to)) || !target->settable || !target->setter) {
     sp -= 16;
     StoreV(sp, value);
     d = pop;

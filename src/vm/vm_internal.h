@@ -165,10 +165,10 @@ inline bool VM_ByDifference(int kind, double diff, double epsilon) {
 
 // A number as a 64-bit int: toward zero, NaN as 0, out of range as the nearest end.
 inline int64_t VM_TruncToInt64(double d) {
+  // The usual number is well inside the range: one test settles it (NaN fails it too).
+  if (__builtin_expect(__builtin_fabs(d) < 9.2233720368547758e18, 1)) return static_cast<int64_t>(d);
   if (d != d) return 0;
-  if (d >= 9.2233720368547758e18) return INT64_MAX;
-  if (d <= -9.2233720368547758e18) return INT64_MIN;
-  return static_cast<int64_t>(d);
+  return d > 0 ? INT64_MAX : INT64_MIN;
 }
 
 // Two numbers compared: infinities of one sign are equal.
