@@ -773,6 +773,18 @@ inline bool RunNumber(const VMDecoded* d, const VMExec* vm, double* out) {
   return true;
 }
 
+// As RunNumber, with a local tried first: the forms that index and store into locals read
+// their loop's locals far more often than arguments.
+inline bool RunLocalNumber(const VMDecoded* d, const VMExec* vm, double* out) {
+  if (d->from == kFromLocal) {
+    const VMLocals* l = vm->locals;
+    if (!l || d->aux >= l->slotCount || l->slots[d->aux].kind != VALUE_NUMBER) return false;
+    *out = l->slots[d->aux].real;
+    return true;
+  }
+  return RunNumber(d, vm, out);
+}
+
 // A call of a bytecode unit at its start that makes no locals (the pre-decode checked the
 // unit), from the loop: the record and the context as VM_CallScript leaves them. False
 // (nothing changed) when the call needs the general way: a block not decoded yet, too
@@ -1127,7 +1139,7 @@ slot_to_int: {
 
 slot_slot_arith: {
   double l, r;
-  if (!RunNumber(d, vm, &l) || !RunNumber(d + 1, vm, &r)) goto handler;
+  if (!RunLocalNumber(d, vm, &l) || !RunLocalNumber(d + 1, vm, &r)) goto handler;
   sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, l, r));
   d += 3;
   VM_NEXT();
@@ -1283,10 +1295,10 @@ row_arith: {
 slot_index: {
   // Each int as conv.v.i makes it, the product and sum wrapping as the int forms do.
   double a, b;
-  if (!RunNumber(d, vm, &a)) goto handler;
+  if (!RunLocalNumber(d, vm, &a)) goto handler;
   const uint32_t product = static_cast<uint32_t>(VM_TruncToInt64(a)) * static_cast<uint32_t>(d[2].aux);
   sp -= 4;
-  if (!RunNumber(d + 4, vm, &b)) {
+  if (!RunLocalNumber(d + 4, vm, &b)) {
     StoreI(sp, static_cast<int32_t>(product));
     d += 4;
     VM_NEXT();
@@ -1347,7 +1359,7 @@ arith_return: {
 slot_int_arith_to_local: {
   double v;
   VMLocals* l = vm->locals;
-  if (!RunNumber(d, vm, &v) || !l || d->extra[1] >= l->slotCount) goto handler;
+  if (!RunLocalNumber(d, vm, &v) || !l || d->extra[1] >= l->slotCount) goto handler;
   RValue* slot = &l->slots[d->extra[1]];
   RValue n;
   RValue_MakeReal(&n, Apply(d->sub >> 1, v, d->extra[0]));
