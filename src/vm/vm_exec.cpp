@@ -785,6 +785,30 @@ inline bool RunLocalNumber(const VMDecoded* d, const VMExec* vm, double* out) {
   return RunNumber(d, vm, out);
 }
 
+// The set element `index` of an array local `slot` holds where the array is the local's
+// own and the element is there; null for anything the general read must decide.
+inline const RValue* OwnLocalElement(const VMExec* vm, int32_t slot, int32_t index) {
+  const VMLocals* l = vm->locals;
+  if (!l || slot >= l->slotCount || index < 0) return nullptr;
+  const RValue* s = &l->slots[slot];
+  if (s->Kind() != VALUE_ARRAY || !s->arr) return nullptr;
+  const RefArray* a = s->arr;
+  const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+  if (!__atomic_load_n(&a->owner, __ATOMIC_RELAXED) || row >= a->rowCount || column >= a->rows[row].length) return nullptr;
+  const RValue* e = &a->rows[row].items[column];
+  return e->Kind() == VALUE_UNSET ? nullptr : e;
+}
+
+// The cell a text or scalar `value` moves into as element `index` of array local `slot`
+// (see RValue_ElementToStore); null for anything the general store must decide.
+inline RValue* OwnLocalElementToStore(VMExec* vm, int32_t slot, int32_t index, const RValue& value) {
+  VMLocals* l = vm->locals;
+  if (!l || slot >= l->slotCount) return nullptr;
+  const uint32_t k = value.Kind();
+  if (k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) return nullptr;
+  return RValue_ElementToStore(&l->slots[slot], index);
+}
+
 // A call of a bytecode unit at its start that makes no locals (the pre-decode checked the
 // unit), from the loop: the record and the context as VM_CallScript leaves them. False
 // (nothing changed) when the call needs the general way: a block not decoded yet, too
@@ -917,19 +941,11 @@ arith_ii: {
 push_local_element: {
   // An element of an array the local owns, there and set: copied out; anything else (no
   // array, out of range, unset) takes the handler's way with its errors.
-  const VMLocals* l = vm->locals;
-  const int32_t index = LoadI(sp);
-  if (!l || d->aux >= l->slotCount || index < 0) goto handler;
-  const RValue* s = &l->slots[d->aux];
-  if (s->Kind() != VALUE_ARRAY || !s->arr) goto handler;
-  const RefArray* a = s->arr;
-  const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
-  if (!__atomic_load_n(&a->owner, __ATOMIC_RELAXED) || row >= a->rowCount || column >= a->rows[row].length) goto handler;
-  const RValue& e = a->rows[row].items[column];
-  if (e.Kind() == VALUE_UNSET) goto handler;
+  const RValue* e = OwnLocalElement(vm, d->aux, LoadI(sp));
+  if (!e) goto handler;
   g_AccessError.index.set = false;
   RValue copy;
-  RValue_Copy(&copy, &e);
+  RValue_Copy(&copy, e);
   sp -= 12;
   StoreV(sp, copy);
   ++d;
@@ -939,12 +955,8 @@ push_local_element: {
 pop_local_element: {
   // A text or scalar moves into an element of an array the local owns (its reference goes
   // with it); anything else takes the handler's way.
-  VMLocals* l = vm->locals;
-  if (!l || d->aux >= l->slotCount) goto handler;
   const RValue value = LoadV(sp + 4);
-  const uint32_t k = value.Kind();
-  if (k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) goto handler;
-  RValue* e = RValue_ElementToStore(&l->slots[d->aux], LoadI(sp));
+  RValue* e = OwnLocalElementToStore(vm, d->aux, LoadI(sp), value);
   if (!e) goto handler;
   g_AccessError.index.set = false;
   *e = value;
@@ -1256,12 +1268,13 @@ row_arith: {
   if (!inst || VM_IsStruct(inst) || !row->getter) goto handler;
   RValue r;
   const bool ok = ReadBuiltinRow(d, vm, inst, row, &r);
-  if (__builtin_expect(!ok || r.Kind() == VALUE_UNSET || vm->attention, 0)) {
-    sp = VM_FinishBuiltinRead(d->word, d->operand, vm, ok, r, sp);
-    depth = vm->callDepth;
-    goto handled;
-  }
-  if (r.kind != VALUE_NUMBER) {
+  // A plain number read without incident is the one test; anything else sorts itself out.
+  if (__builtin_expect(!ok || r.kind != VALUE_NUMBER || vm->attention, 0)) {
+    if (!ok || r.Kind() == VALUE_UNSET || vm->attention) {
+      sp = VM_FinishBuiltinRead(d->word, d->operand, vm, ok, r, sp);
+      depth = vm->callDepth;
+      goto handled;
+    }
     sp -= 16;
     StoreV(sp, r);
     ++d;
@@ -1303,7 +1316,30 @@ slot_index: {
     d += 4;
     VM_NEXT();
   }
-  StoreI(sp, static_cast<int32_t>(product + static_cast<uint32_t>(VM_TruncToInt64(b))));
+  const int32_t index = static_cast<int32_t>(product + static_cast<uint32_t>(VM_TruncToInt64(b)));
+  // The element read or written next (the entry after the run) takes the index as it is,
+  // when its shortcut applies; else the index goes on the stack for it.
+  if (d->sub & kIndexThenRead) {
+    if (const RValue* e = OwnLocalElement(vm, d[7].aux, index)) {
+      g_AccessError.index.set = false;
+      RValue copy;
+      RValue_Copy(&copy, e);
+      sp -= 12;
+      StoreV(sp, copy);
+      d += 8;
+      VM_NEXT();
+    }
+  } else if (d->sub & kIndexThenWrite) {
+    const RValue value = LoadV(sp + 4);
+    if (RValue* e = OwnLocalElementToStore(vm, d[7].aux, index, value)) {
+      g_AccessError.index.set = false;
+      *e = value;
+      sp += 20;
+      d += 8;
+      VM_NEXT();
+    }
+  }
+  StoreI(sp, index);
   d += 7;
   VM_NEXT();
 }

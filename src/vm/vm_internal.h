@@ -102,11 +102,16 @@ enum VMFastOp : uint8_t {
   // push.v slot; conv.v.i; push.i; mul.i.i; push.v slot2; conv.v.i; add.i.i: the index a
   // 2-D array element is addressed by, from two plain numbers (as kFastSlotToInt reads
   // them; the second read as entry 4's own push form says, the int is entry 2's).
-  kFastSlotIndex,
+  kFastSlotIndex,  // sub: kIndexThenRead / kIndexThenWrite
   // add/sub/mul.v.v of two plain numbers then pop.v.v into a local (entry 1's slot).
   kFastArithToLocal,
   kFastLast = kFastArithToLocal,
 };
+
+// kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or
+// writes (kFastPopLocalElement) an element of an array local, which takes the index as the
+// run made it, without it going on the stack.
+constexpr uint8_t kIndexThenRead = 1, kIndexThenWrite = 2;
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
 // of the running call, or an argument as the builtin variables argumentN read it, asked
