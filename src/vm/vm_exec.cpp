@@ -285,7 +285,7 @@ inline uint8_t* CloseCall(VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
   if (vm->locals) {
     if (!vm->localsOwned) RunLocals_Release(vm->locals);
-    if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
+    else if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
   }
   uint8_t* argsStart = vm->frame + kFrameSize;
   const int32_t argCount = vm->argCount;
