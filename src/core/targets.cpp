@@ -63,6 +63,22 @@ bool Collect(CInstance* i, void* context) {
   return !w.found->Done();
 }
 
+// Every live instance into a list (a with-statement's own walk of an object); the list's
+// growth stays out of the per-instance path.
+[[gnu::noinline]] bool GrowAndAdd(std::vector<CInstance*>* list, CInstance* i) {
+  list->reserve(list->capacity() * 2 + 64);
+  list->push_back(i);
+  return true;
+}
+
+bool CollectLive(CInstance* i, void* context) {
+  if (!Live(i)) return true;
+  auto* list = static_cast<std::vector<CInstance*>*>(context);
+  if (__builtin_expect(list->size() == list->capacity(), 0)) return GrowAndAdd(list, i);
+  list->push_back(i);
+  return true;
+}
+
 void WalkList(void (*forEach)(InstanceVisitor, void*), Walk& w) {
   if (!w.found->Done()) forEach(Collect, &w);
 }
@@ -327,13 +343,16 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     *other = it->savedSelf;
     return 1;
   }
-  std::vector<CInstance*> list;
+  // The list is made in a buffer kept from statement to statement: it is copied into the
+  // iterator before any body runs, so a with-statement inside another's body reuses it.
+  static thread_local std::vector<CInstance*> scratch;
+  std::vector<CInstance*>& list = scratch;
+  list.clear();
   if (target == TARGET_ALL) {
     list = ResolveAll(TARGET_ALL, Match::Any, false);
   } else if (target >= 0) {
     Found found{&list};
-    Walk own{&found, Match::Any, target};
-    WalkObject(target, own);
+    g_ObjectTable.forEachOfObject(target, CollectLive, &list);
     // The object walk lists each instance once; only the pending lists can list one again.
     const size_t listed = list.size();
     Walk pending{&found, Match::ObjectExactly, target};
@@ -352,14 +371,6 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
   *self = list.back();
   *other = it->savedSelf;
   return int32_t(list.size());
-}
-
-bool WithIterator_Next(WithIterator* it, CInstance** self) {
-  if (!it->instances || it->cursor == it->instances) return false;
-  --it->cursor;
-  if (!*it->cursor) return false;  // the leading null ends the walk
-  *self = *it->cursor;
-  return true;
 }
 
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other) {

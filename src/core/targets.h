@@ -52,5 +52,12 @@ struct WithIterator {
 };
 // Answers the instance count: 0 none, -1 an unknown target (-4, -5, -7).
 int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, int32_t target);
-bool WithIterator_Next(WithIterator* it, CInstance** self);
+// Inline: the interpreter asks once per instance a with-statement passes.
+inline bool WithIterator_Next(WithIterator* it, CInstance** self) {
+  if (!it->instances || it->cursor == it->instances) return false;
+  --it->cursor;
+  if (!*it->cursor) return false;  // the leading null ends the walk
+  *self = *it->cursor;
+  return true;
+}
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);

@@ -239,6 +239,8 @@ void FuseRun(VMDecoded* d, int32_t left) {
       d[5].fast == kFastConvVI && d[6].fast == kFastAddII) {
     if (d[4].fast == kFastPushLocal) d[4].from = kFromLocal;
     d->fast = kFastSlotIndex;
+    if (left >= 8 && d[7].fast == kFastPushLocalElement) d->sub = kIndexThenRead;
+    if (left >= 8 && d[7].fast == kFastPopLocalElement) d->sub = kIndexThenWrite;
     return;
   }
   if (d[1].fast == kFastConvVI) {

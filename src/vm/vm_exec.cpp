@@ -284,8 +284,10 @@ void ReleaseFunctionCallLocals(VMLocals* l, const CCode* code) {
 
 inline uint8_t* CloseCall(VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  if (!vm->localsOwned && vm->locals) RunLocals_Release(vm->locals);
-  if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
+  if (vm->locals) {
+    if (!vm->localsOwned) RunLocals_Release(vm->locals);
+    else if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
+  }
   uint8_t* argsStart = vm->frame + kFrameSize;
   uint8_t* argsEnd = argsStart + 16 * vm->argCount;
   for (uint8_t* at = argsStart; at < argsEnd; at += 16) {
@@ -826,6 +828,42 @@ inline bool RunNumber(const VMDecoded* d, const VMExec* vm, double* out) {
   return true;
 }
 
+// As RunNumber, with a local tried first: the forms that index and store into locals read
+// their loop's locals far more often than arguments.
+inline bool RunLocalNumber(const VMDecoded* d, const VMExec* vm, double* out) {
+  if (d->from == kFromLocal) {
+    const VMLocals* l = vm->locals;
+    if (!l || d->aux >= l->slotCount || l->slots[d->aux].kind != VALUE_NUMBER) return false;
+    *out = l->slots[d->aux].real;
+    return true;
+  }
+  return RunNumber(d, vm, out);
+}
+
+// The set element `index` of an array local `slot` holds where the array is the local's
+// own and the element is there; null for anything the general read must decide.
+inline const RValue* OwnLocalElement(const VMExec* vm, int32_t slot, int32_t index) {
+  const VMLocals* l = vm->locals;
+  if (!l || slot >= l->slotCount || index < 0) return nullptr;
+  const RValue* s = &l->slots[slot];
+  if (s->Kind() != VALUE_ARRAY || !s->arr) return nullptr;
+  const RefArray* a = s->arr;
+  const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+  if (!__atomic_load_n(&a->owner, __ATOMIC_RELAXED) || row >= a->rowCount || column >= a->rows[row].length) return nullptr;
+  const RValue* e = &a->rows[row].items[column];
+  return e->Kind() == VALUE_UNSET ? nullptr : e;
+}
+
+// The cell a text or scalar `value` moves into as element `index` of array local `slot`
+// (see RValue_ElementToStore); null for anything the general store must decide.
+inline RValue* OwnLocalElementToStore(VMExec* vm, int32_t slot, int32_t index, const RValue& value) {
+  VMLocals* l = vm->locals;
+  if (!l || slot >= l->slotCount) return nullptr;
+  const uint32_t k = value.Kind();
+  if (k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) return nullptr;
+  return RValue_ElementToStore(&l->slots[slot], index);
+}
+
 // A call of a bytecode unit at its start that makes no locals (the pre-decode checked the
 // unit), from the loop: the record and the context as VM_CallScript leaves them. False
 // (nothing changed) when the call needs the general way: a block not decoded yet, too
@@ -957,19 +995,11 @@ arith_ii: {
 push_local_element: {
   // An element of an array the local owns, there and set: copied out; anything else (no
   // array, out of range, unset) takes the handler's way with its errors.
-  const VMLocals* l = vm->locals;
-  const int32_t index = LoadI(sp);
-  if (!l || d->aux >= l->slotCount || index < 0) goto handler;
-  const RValue* s = &l->slots[d->aux];
-  if (s->Kind() != VALUE_ARRAY || !s->arr) goto handler;
-  const RefArray* a = s->arr;
-  const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
-  if (!__atomic_load_n(&a->owner, __ATOMIC_RELAXED) || row >= a->rowCount || column >= a->rows[row].length) goto handler;
-  const RValue& e = a->rows[row].items[column];
-  if (e.Kind() == VALUE_UNSET) goto handler;
+  const RValue* e = OwnLocalElement(vm, d->aux, LoadI(sp));
+  if (!e) goto handler;
   g_AccessError.index.set = false;
   RValue copy;
-  RValue_Copy(&copy, &e);
+  RValue_Copy(&copy, e);
   sp -= 12;
   StoreV(sp, copy);
   ++d;
@@ -979,12 +1009,8 @@ push_local_element: {
 pop_local_element: {
   // A text or scalar moves into an element of an array the local owns (its reference goes
   // with it); anything else takes the handler's way.
-  VMLocals* l = vm->locals;
-  if (!l || d->aux >= l->slotCount) goto handler;
   const RValue value = LoadV(sp + 4);
-  const uint32_t k = value.Kind();
-  if (k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) goto handler;
-  RValue* e = RValue_ElementToStore(&l->slots[d->aux], LoadI(sp));
+  RValue* e = OwnLocalElementToStore(vm, d->aux, LoadI(sp), value);
   if (!e) goto handler;
   g_AccessError.index.set = false;
   *e = value;
@@ -1182,7 +1208,7 @@ slot_to_int: {
 
 slot_slot_arith: {
   double l, r;
-  if (!RunNumber(d, vm, &l) || !RunNumber(d + 1, vm, &r)) goto handler;
+  if (!RunLocalNumber(d, vm, &l) || !RunLocalNumber(d + 1, vm, &r)) goto handler;
   sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, l, r));
   d += 3;
   VM_NEXT();
@@ -1324,12 +1350,13 @@ row_arith: {
   if (!inst || VM_IsStruct(inst) || !row->getter) goto handler;
   RValue r;
   const bool ok = ReadBuiltinRow(d, vm, inst, row, &r);
-  if (__builtin_expect(!ok || r.Kind() == VALUE_UNSET || vm->attention, 0)) {
-    sp = VM_FinishBuiltinRead(d->word, d->operand, vm, ok, r, sp);
-    depth = vm->callDepth;
-    goto handled;
-  }
-  if (r.kind != VALUE_NUMBER) {
+  // A plain number read without incident is the one test; anything else sorts itself out.
+  if (__builtin_expect(!ok || r.kind != VALUE_NUMBER || vm->attention, 0)) {
+    if (!ok || r.Kind() == VALUE_UNSET || vm->attention) {
+      sp = VM_FinishBuiltinRead(d->word, d->operand, vm, ok, r, sp);
+      depth = vm->callDepth;
+      goto handled;
+    }
     sp -= 16;
     StoreV(sp, r);
     ++d;
@@ -1340,7 +1367,8 @@ row_arith: {
   const VMDecoded* pop = d + 3;
   CInstance* to = (pop->sub & 1) ? vm->other : vm->self;
   const BuiltinVariableRow* target = static_cast<const BuiltinVariableRow*>(pop->target);
-  if (!to || VM_IsStruct(to) || !target->settable || !target->setter) {
+  // The instance read from passed the struct test already (the getter changes neither).
+  if (!to || (to != inst && VM_IsStruct(to)) || !target->settable || !target->setter) {
     sp -= 16;
     StoreV(sp, value);
     d = pop;
@@ -1362,15 +1390,38 @@ row_arith: {
 slot_index: {
   // Each int as conv.v.i makes it, the product and sum wrapping as the int forms do.
   double a, b;
-  if (!RunNumber(d, vm, &a)) goto handler;
+  if (!RunLocalNumber(d, vm, &a)) goto handler;
   const uint32_t product = static_cast<uint32_t>(VM_TruncToInt64(a)) * static_cast<uint32_t>(d[2].aux);
   sp -= 4;
-  if (!RunNumber(d + 4, vm, &b)) {
+  if (!RunLocalNumber(d + 4, vm, &b)) {
     StoreI(sp, static_cast<int32_t>(product));
     d += 4;
     VM_NEXT();
   }
-  StoreI(sp, static_cast<int32_t>(product + static_cast<uint32_t>(VM_TruncToInt64(b))));
+  const int32_t index = static_cast<int32_t>(product + static_cast<uint32_t>(VM_TruncToInt64(b)));
+  // The element read or written next (the entry after the run) takes the index as it is,
+  // when its shortcut applies; else the index goes on the stack for it.
+  if (d->sub & kIndexThenRead) {
+    if (const RValue* e = OwnLocalElement(vm, d[7].aux, index)) {
+      g_AccessError.index.set = false;
+      RValue copy;
+      RValue_Copy(&copy, e);
+      sp -= 12;
+      StoreV(sp, copy);
+      d += 8;
+      VM_NEXT();
+    }
+  } else if (d->sub & kIndexThenWrite) {
+    const RValue value = LoadV(sp + 4);
+    if (RValue* e = OwnLocalElementToStore(vm, d[7].aux, index, value)) {
+      g_AccessError.index.set = false;
+      *e = value;
+      sp += 20;
+      d += 8;
+      VM_NEXT();
+    }
+  }
+  StoreI(sp, index);
   d += 7;
   VM_NEXT();
 }
@@ -1460,7 +1511,7 @@ arith_return: {
 slot_int_arith_to_local: {
   double v;
   VMLocals* l = vm->locals;
-  if (!RunNumber(d, vm, &v) || !l || d->extra[1] >= l->slotCount) goto handler;
+  if (!RunLocalNumber(d, vm, &v) || !l || d->extra[1] >= l->slotCount) goto handler;
   RValue* slot = &l->slots[d->extra[1]];
   RValue n;
   RValue_MakeReal(&n, Apply(d->sub >> 1, v, d->extra[0]));

@@ -103,7 +103,7 @@ enum VMFastOp : uint8_t {
   // push.v slot; conv.v.i; push.i; mul.i.i; push.v slot2; conv.v.i; add.i.i: the index a
   // 2-D array element is addressed by, from two plain numbers (as kFastSlotToInt reads
   // them; the second read as entry 4's own push form says, the int is entry 2's).
-  kFastSlotIndex,
+  kFastSlotIndex,  // sub: kIndexThenRead / kIndexThenWrite
   // add/sub/mul.v.v of two plain numbers then pop.v.v into a local (entry 1's slot).
   kFastArithToLocal,
   // call.i of a builtin that has a quick form (core/builtin_quick.h), as kFastCallBuiltin:
@@ -117,6 +117,11 @@ enum VMFastOp : uint8_t {
   kFastCallValue,
   kFastLast = kFastCallValue,
 };
+
+// kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or
+// writes (kFastPopLocalElement) an element of an array local, which takes the index as the
+// run made it, without it going on the stack.
+constexpr uint8_t kIndexThenRead = 1, kIndexThenWrite = 2;
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
 // of the running call, or an argument as the builtin variables argumentN read it, asked
@@ -189,10 +194,10 @@ inline bool VM_ByDifference(int kind, double diff, double epsilon) {
 
 // A number as a 64-bit int: toward zero, NaN as 0, out of range as the nearest end.
 inline int64_t VM_TruncToInt64(double d) {
+  // The usual number is well inside the range: one test settles it (NaN fails it too).
+  if (__builtin_expect(__builtin_fabs(d) < 9.2233720368547758e18, 1)) return static_cast<int64_t>(d);
   if (d != d) return 0;
-  if (d >= 9.2233720368547758e18) return INT64_MAX;
-  if (d <= -9.2233720368547758e18) return INT64_MIN;
-  return static_cast<int64_t>(d);
+  return d > 0 ? INT64_MAX : INT64_MIN;
 }
 
 // Two numbers compared: infinities of one sign are equal.

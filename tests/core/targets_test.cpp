@@ -301,6 +301,46 @@ TEST_F(Targets, ObjectWithListsKeepEachInstancesLastPlace) {
   EXPECT_EQ(order, (std::vector<CInstance*>{AsC(b), AsC(a), AsC(c)}));
 }
 
+// Rooms of many instances, some destroyed: each pass of an object's with-statement runs
+// every live one once, last first, and a with-statement over the same object inside the
+// body (the list each one makes) leaves the outer pass where it was.
+TEST_F(Targets, ObjectWithPassesEveryLiveInstanceAlsoWhenNested) {
+  for (const int count : {1, 63, 64, 65, 150}) {
+    Room many;
+    g_room = &many;
+    std::vector<int32_t> live;
+    for (int k = 0; k < count; ++k) {
+      Inst* i = many.Add(100001 + k, 1, &many.active);
+      if (k % 7 == 3) i->flags = INSTANCE_FLAG_DESTROYED;
+      else live.insert(live.begin(), i->id);
+    }
+    Inst runner(200000, 9);
+    CInstance* self = AsC(&runner);
+    CInstance* other = nullptr;
+    WithIterator outer;
+    ASSERT_EQ(WithIterator_Begin(&outer, &self, &other, 1), static_cast<int32_t>(live.size())) << count;
+    std::vector<int32_t> order;
+    do {
+      order.push_back(AsInst(self)->id);
+      CInstance* innerSelf = self;
+      CInstance* innerOther = other;
+      WithIterator inner;
+      std::vector<int32_t> innerOrder;
+      if (WithIterator_Begin(&inner, &innerSelf, &innerOther, 1) > 0) {
+        do innerOrder.push_back(AsInst(innerSelf)->id);
+        while (WithIterator_Next(&inner, &innerSelf));
+      }
+      WithIterator_End(&inner, &innerSelf, &innerOther);
+      EXPECT_EQ(innerOrder, live) << count;
+      EXPECT_EQ(innerSelf, self) << count;
+    } while (WithIterator_Next(&outer, &self));
+    WithIterator_End(&outer, &self, &other);
+    EXPECT_EQ(order, live) << count;
+    EXPECT_EQ(self, AsC(&runner)) << count;
+    g_room = &room;
+  }
+}
+
 namespace {
 
 // A scope chain of two script objects with a map of slots each.

@@ -168,6 +168,35 @@ TEST_F(VMFastTest, RecursiveCallsReturnWhatTheHandlersReturn) {
   EXPECT_EQ(quick.stringsLeft, 0);
 }
 
+// A number becomes an int toward zero, NaN as 0 and out of range as the nearest end of the
+// 64-bit range, then its low 32 bits: alone, from a local, and as a 2-D index.
+TEST_F(VMFastTest, NumbersBecomeIntsAlikeInEveryForm) {
+  const struct Case {
+    const char* number;
+    double expected;
+  } cases[] = {
+      {"2.9", 2},          {"-2.9", -2},       {"4294967297.5", 1},          {"-2147483649", 2147483647},
+      {"nan", 0},          {"inf", -1},        {"-inf", 0},                  {"1e300", -1},
+      {"-1e300", 0},       {"9223372036854775808", -1},                      {"-9223372036854775808", 0},
+      {"9223372036854774784", -1024},          {"-9223372036854774784", 1024},
+  };
+  for (const Case& c : cases) {
+    const std::string value = std::string("push.d ") + c.number + "\nconv.d.v\n";
+    ASSERT_TRUE(Load({{"gml_Object_o_Create_0", value + "conv.v.i\nconv.i.v\nret.v\n"},
+                      {"gml_Object_o_Create_1", value + "pop.v.v local.0\npush.v local.0\nconv.v.i\nconv.i.v\nret.v\n"},
+                      {"gml_Object_o_Create_2", value +
+                                                    "pop.v.v local.0\npush.i.i 0\nconv.i.v\npop.v.v local.1\n"
+                                                    "push.v local.0\nconv.v.i\npush.i.i 1\nmul.i.i\npush.v local.1\n"
+                                                    "conv.v.i\nadd.i.i\nconv.i.v\nret.v\n"}}))
+        << c.number;
+    for (size_t unit = 0; unit < 3; ++unit) {
+      auto [quick, handlers] = RunBoth(unit);
+      EXPECT_EQ(quick, handlers) << c.number << " unit " << unit;
+      EXPECT_EQ(quick.real, c.expected) << c.number << " unit " << unit;
+    }
+  }
+}
+
 TEST_F(VMFastTest, ValuesThatAreNoPlainNumberTakeTheHandlersWay) {
   struct Case {
     const char* what;
@@ -651,6 +680,52 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
       EXPECT_EQ(seen[0], seen[2]) << c.what << (slotArray ? " (slot array)" : " (variable map)");
       EXPECT_EQ(seen[1], seen[2]) << c.what << (slotArray ? " (slot array)" : " (variable map)");
       EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
+    }
+  }
+}
+
+// A 2-D element addressed by two locals (the index made in one run, the element read or
+// written straight after it): each way agrees, whether the shortcut applies or the element
+// is missing, the array shared, the local no array or the value an array.
+TEST_F(VMDirectFormTest, TwoDimensionalElementsByTwoLocalsMatchTheGeneralAccess) {
+  const auto at = [](int i, int j) {
+    return "push.i " + std::to_string(i) + "\nconv.i.v\npop.v.v local.1\npush.i " + std::to_string(j) +
+           "\nconv.i.v\npop.v.v local.2\n";
+  };
+  const std::string index = "push.v local.1\nconv.v.i\npush.i.i 32000\nmul.i.i\npush.v local.2\nconv.v.i\nadd.i.i\n";
+  const std::string read = index + "push.v local.0[]\n", write = index + "pop.v.v local.0[]\n";
+  const std::string seven = "push.i.i 7\nconv.i.v\n";
+  struct Case {
+    std::string what, code;
+    double expected;  // -1: only the ways compared
+  } cases[] = {
+      {"written and read back", at(1, 2) + seven + write + read + "ret.v\n", 7},
+      {"a text written and read back", at(0, 1) + "push.s \"wick\"\nconv.s.v\n" + write + read + "ret.v\n", -1},
+      {"read past its row's end", at(1, 0) + seven + write + at(1, 5) + read + "ret.v\n", -1},
+      {"read past its row's end, inside the room kept for it", at(1, 0) + seven + write + at(1, 4) + seven + write +
+                                                                   at(1, 5) + read + "ret.v\n", -1},
+      {"read from a row never made", at(0, 0) + seven + write + at(3, 0) + read + "ret.v\n", -1},
+      {"an element never set in a row", at(0, 3) + seven + write + at(0, 1) + read + "ret.v\n", -1},
+      {"read at a negative index", at(0, 0) + seven + write + at(-1, 2) + read + "ret.v\n", -1},
+      {"written at a negative index", at(0, -40000) + seven + write + "push.i.i 1\nconv.i.v\nret.v\n", -1},
+      {"read from a local holding a number", seven + "pop.v.v local.0\n" + at(0, 0) + read + "ret.v\n", -1},
+      {"an array written into an element",
+       "push.i.i 5\nconv.i.v\npush.i.i 0\npop.v.v local.3[]\npush.v local.3\n" + at(0, 1) + write + read +
+           "pop.v.v local.4\npush.i.i 0\npush.v local.4[]\nret.v\n",
+       -1},
+      {"an array shared with another local, written through it",
+       at(2, 2) + seven + write + "push.v local.0\npop.v.v local.3\npush.i.i 9\nconv.i.v\n" + index +
+           "pop.v.v local.3[]\n" + read + index + "push.v local.3[]\npush.i.i 100\nmul.i.v\nadd.v.v\nret.v\n",
+       907},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
+    const Three t = RunThree(0);
+    EXPECT_EQ(t.quick, t.plain) << c.what;
+    EXPECT_EQ(t.handlers, t.plain) << c.what;
+    EXPECT_EQ(t.quick.stringsLeft, 0) << c.what;
+    if (c.expected >= 0) {
+      EXPECT_EQ(t.quick.real, c.expected) << c.what << ": " << t.quick;
     }
   }
 }
