@@ -25,6 +25,7 @@ struct RoomLayerPlan {
   bool htiled = false, vtiled = false, stretch = false;
   uint32_t colour = 0xFFFFFF;     // blend, 0xBBGGRR
   float alpha = 1.0f;
+  bool shown = true;              // the element is drawn (its colour stays readable either way)
 };
 
 struct RoomInstancePlan {
