@@ -71,6 +71,7 @@ bool WriteRooms(datafile::DataFileWriter& w, const std::vector<std::string>& row
         layer.background.vtiled = l.vtiled;
         layer.background.stretch = l.stretch;
         layer.background.colour = Colour(l.colour, l.alpha);
+        layer.background.visible = l.shown;
       } else {
         layer.kind = datafile::kLayerInstances;
       }

@@ -31,7 +31,16 @@ void UseShader(CInstance* self, CInstance* other, double shader, const char* uni
 void ShaderMode(CInstance* self, CInstance* other, double mode) {
   GAME_FUNCTION_AS(twl_Script_shadermode);
   const double shader = eq(mode, 1.0) ? shd_bright_sprite : shd_bright_shape;
-  UseShader(self, other, shader, "Position", global(v_brightness).Real());
+  const double brightness = global(v_brightness).Real();
+  // At brightness 0 both brightness shaders draw texture x colour, as the engine's own
+  // shader does: drawing with that leaves the frame free of a game shader, so the runner
+  // can copy the finished room to the window instead of shading every pixel once more.
+  if (brightness == 0 && ShadersSupported()) {
+    call(b_shader_reset, self, other);
+    var(self, v_uniform) = call(b_shader_get_uniform, self, other, double(int64_t(shader)), "Position");
+    return;
+  }
+  UseShader(self, other, shader, "Position", brightness);
 }
 
 void ApplyClipShader(CInstance* self, CInstance* other, bool plain) {

@@ -3,10 +3,11 @@
 // compare the written file with them.
 //
 // Every room has the same skeleton: "ShaderStart" (the frame's first shader object),
-// "Background" (a colour the game tints), the opaque picture layers, "ShaderBg" (the
-// shader object that switches shading on for everything above), translucent or fading
-// picture layers, "Depth_0" (where instances live unless a room says otherwise), and a
-// few front layers of single levels.
+// "Background" (a colour the game tints; kept undrawn where an opaque picture tiled both
+// ways covers the view), the opaque picture layers, "ShaderBg" (the shader object that
+// switches shading on for everything above), translucent or fading picture layers,
+// "Depth_0" (where instances live unless a room says otherwise), and a few front layers
+// of single levels.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,6 +26,7 @@ struct RoomLayerPlan {
   bool htiled = false, vtiled = false, stretch = false;
   uint32_t colour = 0xFFFFFF;     // blend, 0xBBGGRR
   float alpha = 1.0f;
+  bool shown = true;              // the element is drawn (its colour stays readable either way)
 };
 
 struct RoomInstancePlan {

@@ -32,10 +32,13 @@ public:
     Layer({.name = "Depth_0", .depth = kDepthInstances});
   }
 
-  // An opaque picture layer behind "ShaderBg".
+  // An opaque picture layer behind "ShaderBg". Blending is off there, so a picture tiled
+  // both ways overwrites every pixel of the view: the "Background" colour under it is
+  // kept (the game still tints and reads it) but not drawn.
   RoomBuilder& Picture(RoomLayerPlan l) {
     l.kind = RoomLayerKind::Background;
     l.depth = kDepthPictures - 10 * pictures_++;
+    if (l.htiled && l.vtiled) covered_ = true;
     return Layer(std::move(l));
   }
   // A translucent or fading picture layer above "ShaderBg".
@@ -66,6 +69,8 @@ public:
   RoomPlan Done() {
     Add({.object = o_shader_startofframe, .layer = "ShaderStart"});
     Add({.object = o_shader_drawbg, .layer = "ShaderBg"});
+    for (RoomLayerPlan& l : room_.layers)
+      if (l.name == "Background") l.shown = !covered_;
     std::stable_sort(room_.layers.begin(), room_.layers.end(),
                      [](const RoomLayerPlan& a, const RoomLayerPlan& b) { return a.depth > b.depth; });
     return std::move(room_);
@@ -75,6 +80,7 @@ private:
   RoomPlan room_;
   int pictures_ = 0;
   int overlays_ = 0;
+  bool covered_ = false;  // an opaque picture covers the whole view
 };
 
 std::string LevelSelectCode(int n) { return "twl_RoomCC_LevelSelect_" + std::to_string(n) + "_Create"; }

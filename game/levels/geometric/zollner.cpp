@@ -42,7 +42,8 @@ void twl_Object_o_zollnercontroller_Create_0(CInstance* self, CInstance* other) 
   drawing::SetLayerColour(self, other, drawing::BackgroundColour());
 }
 
-// The overlay of difficulty step 5 fades in over ten steps and out the same way.
+// The overlay of difficulty step 5 fades in over ten steps and out the same way; faded
+// out, its layer is hidden rather than drawn over the whole view at alpha 0.
 void twl_Object_o_zollnercontroller_Step_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   event_inherited(self, other);
@@ -50,7 +51,9 @@ void twl_Object_o_zollnercontroller_Step_0(CInstance* self, CInstance* other) {
   double alph = call(b_layer_background_get_alpha, self, other, back).Real();
   alph += puzzle::StepOn(5) ? 0.1 : -0.1;
   var(self, v_alph) = alph;
-  call(b_layer_background_alpha, self, other, back, std::clamp(alph, 0.0, 1.0));
+  const double shown = std::clamp(alph, 0.0, 1.0);
+  call(b_layer_background_alpha, self, other, back, shown);
+  call(b_layer_set_visible, self, other, var(self, v_lay), shown > 0);
 }
 
 // Mirrors every line of even index and turns the faker: a mirrored faker counter-clockwise,

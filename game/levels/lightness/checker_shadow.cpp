@@ -66,7 +66,9 @@ void twl_Object_o_checkercontrol_Create_0(CInstance* self, CInstance* other) {
   FindLayer(self, other, "Foreground_Blocker", v_blay, v_bback);
   call(b_layer_x, self, other, var(self, v_mlay), controller::SIRandom(self, other, 2000));
   call(b_layer_hspeed, self, other, var(self, v_mlay), controller::SChoose(self, other, {-5, 5}));
+  // The answer's picture waits hidden (not drawn at alpha 0) until the round is won.
   call(b_layer_background_alpha, self, other, var(self, v_fback), 0);
+  call(b_layer_set_visible, self, other, var(self, v_flay), false);
   call(b_layer_set_visible, self, other, var(self, v_lay), true);
   var(self, v_illusionsstart) = 1 + 8 * global(v_points).Real() / global(v_pointstowin).Real();
 }
