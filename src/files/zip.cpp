@@ -1,7 +1,5 @@
 #include "files/zip.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -14,6 +12,7 @@
 #include "files/json.h"
 #include "files/loadsave.h"
 #include "platform/os.h"
+#include "platform/zip_library.h"
 
 namespace {
 
@@ -71,26 +70,33 @@ bool MakeFoldersInside(const std::string& dest, const std::string& rel) {
 }  // namespace
 
 int Zip_ExtractAll(const char* zipPath, const char* destination) {
+  std::string why;
+  const ziplib::Api* zip = ziplib::Load(&why);
+  if (!zip) {
+    DebugConsole->Output("Unable to open %s for decompression: the zip library could not be loaded (%s)\n",
+                         zipPath ? zipPath : "", why.c_str());
+    return 0;
+  }
   int error = 0;
-  zip_t* archive = zipPath && *zipPath ? zip_open(zipPath, ZIP_RDONLY, &error) : nullptr;
+  zip_t* archive = zipPath && *zipPath ? zip->open(zipPath, ZIP_RDONLY, &error) : nullptr;
   if (!archive) {
     DebugConsole->Output("Unable to open %s for decompression\n", zipPath ? zipPath : "");
     return 0;
   }
   std::string dest = destination ? destination : "";
   while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
-  zip_int64_t count = zip_get_num_entries(archive, 0);
+  zip_int64_t count = zip->get_num_entries(archive, 0);
   if (count > kZipMaxEntries) {
     DebugConsole->Output("UNZIP: %s has %lld entries, more than the limit of %lld\n", zipPath,
                          static_cast<long long>(count), kZipMaxEntries);
-    zip_discard(archive);
+    zip->discard(archive);
     return 0;
   }
   int extracted = 0;
   long long written = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
-    if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0) continue;
+    if (zip->stat_index(archive, zip_uint64_t(i), 0, &st) != 0) continue;
     // Folders come into being with the files inside them; an empty file is still a file.
     const char* name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
     const size_t nameLength = strlen(name);
@@ -109,7 +115,7 @@ int Zip_ExtractAll(const char* zipPath, const char* destination) {
       DebugConsole->Output("UNZIP: skipping entry outside the destination: %s\n", rel.c_str());
       continue;
     }
-    zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+    zip_file_t* file = zip->fopen_index(archive, zip_uint64_t(i), 0);
     if (!file) continue;
     // The declared size is the archive's word only: memory follows the bytes that really
     // inflate, up to what this entry and the whole archive may still write.
@@ -122,15 +128,15 @@ int Zip_ExtractAll(const char* zipPath, const char* destination) {
       if ((long long)have >= limit) {
         // Full: one more byte means the entry does not fit.
         uint8_t probe;
-        tooLarge = zip_fread(file, &probe, 1) > 0;
+        tooLarge = zip->fread(file, &probe, 1) > 0;
         break;
       }
       bytes.resize(have + std::min<size_t>(kChunk, size_t(limit - (long long)have)));
-      zip_int64_t n = zip_fread(file, bytes.data() + have, bytes.size() - have);
+      zip_int64_t n = zip->fread(file, bytes.data() + have, bytes.size() - have);
       bytes.resize(have + size_t(n > 0 ? n : 0));
       if (n <= 0) break;
     }
-    zip_fclose(file);
+    zip->fclose(file);
     if (tooLarge) {
       if (limit < kZipMaxEntryBytes) {
         DebugConsole->Output("UNZIP: stopping, the archive expands past the total size limit: %s\n",
@@ -148,7 +154,7 @@ int Zip_ExtractAll(const char* zipPath, const char* destination) {
     ++extracted;
     written += (long long)bytes.size();
   }
-  zip_discard(archive);
+  zip->discard(archive);
   return extracted;
 }
 

@@ -347,6 +347,10 @@ Handle CreateWindow(const WindowDesc& desc) {
   s.title = desc.title;
   s.visible = (desc.style & WS_VISIBLE) != 0;
   UpdateSizeLimits(h);
+  // A new window reports its first size to its procedure before CreateWindow returns, as
+  // it does on Windows: the main window sets that first WM_SIZE aside, and without it the
+  // player's first resize would be the one set aside.
+  Dispatch(h, WM_SIZE, SIZE_RESTORED, MakeLParam(cw, ch));
   return h;
 }
 

@@ -50,6 +50,24 @@ TEST_F(MainWindowTest, TheFirstSizeIsSkippedAndTheNextSchedulesAResetInTenFrames
   EXPECT_EQ(g_MainWindow.resetCountdown, 0);
 }
 
+// The skipped size is the one the window reports as it is made; the player's first
+// resize afterwards resizes the display, or the picture keeps the old size and is cut off
+// at the window's right and bottom edges.
+TEST_F(MainWindowTest, ThePlayersFirstResizeResizesTheDisplay) {
+  win::SetWindowPos(W(), 0, 0, 100, 60);   // as the player's drag or a window manager would
+  win::PumpMessages();
+  EXPECT_EQ(g_MainWindow.resetCountdown, 10);
+  GR_D3D_EndFrame();
+  for (int i = 0; i < 10; ++i) Window_TickResetCountdown();
+  EXPECT_EQ(g_GRDisplay.backBufferWidth, 100);
+  EXPECT_EQ(g_GRDisplay.backBufferHeight, 60);
+  int w = 0, h = 0;
+  GR_D3D_Device->BackBufferSize(&w, &h);
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 60);
+  Start_Frame();
+}
+
 TEST_F(MainWindowTest, ADragGivesOneResetAfterItEnds) {
   g_MainWindow.skipNextSize = false;
   win::SendMessage(W(), win::WM_SIZING, 0, 0);
