@@ -1,9 +1,10 @@
 #include "platform/http_client.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <mutex>
+
+#include "platform/dynlib.h"
 
 namespace http {
 namespace {
@@ -32,34 +33,25 @@ struct HttpClientState {
 };
 HttpClientState g_Http;
 
-template <typename F>
-void Bind(void* library, const char* name, F& out, std::string* missing) {
-  out = reinterpret_cast<F>(dlsym(library, name));
-  if (!out && missing->empty()) *missing = name;
-}
-
 // The loaded library, or null with *error set. The first success also initialises it; a
 // failure is tried again by the next transfer.
 const Curl* Load(std::string* error) {
   std::lock_guard<std::mutex> lock(g_Http.loadMutex);
   if (g_Http.loaded) return &g_Http.api;
   std::string why;
-  void* library = dlopen(g_Http.libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* text = dlerror();
-    why = text ? text : g_Http.libraryName + ": unknown error";
-  } else {
+  void* library = os::LibraryOpen(g_Http.libraryName, &why);
+  if (library) {
     Curl api{};
     std::string missing;
-    Bind(library, "curl_global_init", api.global_init, &missing);
-    Bind(library, "curl_easy_init", api.easy_init, &missing);
-    Bind(library, "curl_easy_setopt", api.easy_setopt, &missing);
-    Bind(library, "curl_easy_getinfo", api.easy_getinfo, &missing);
-    Bind(library, "curl_easy_perform", api.easy_perform, &missing);
-    Bind(library, "curl_easy_cleanup", api.easy_cleanup, &missing);
-    Bind(library, "curl_easy_strerror", api.easy_strerror, &missing);
-    Bind(library, "curl_slist_append", api.slist_append, &missing);
-    Bind(library, "curl_slist_free_all", api.slist_free_all, &missing);
+    os::LibraryBind(library, "curl_global_init", api.global_init, &missing);
+    os::LibraryBind(library, "curl_easy_init", api.easy_init, &missing);
+    os::LibraryBind(library, "curl_easy_setopt", api.easy_setopt, &missing);
+    os::LibraryBind(library, "curl_easy_getinfo", api.easy_getinfo, &missing);
+    os::LibraryBind(library, "curl_easy_perform", api.easy_perform, &missing);
+    os::LibraryBind(library, "curl_easy_cleanup", api.easy_cleanup, &missing);
+    os::LibraryBind(library, "curl_easy_strerror", api.easy_strerror, &missing);
+    os::LibraryBind(library, "curl_slist_append", api.slist_append, &missing);
+    os::LibraryBind(library, "curl_slist_free_all", api.slist_free_all, &missing);
     if (!missing.empty()) {
       why = g_Http.libraryName + " has no " + missing;
     } else if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {

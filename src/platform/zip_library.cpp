@@ -1,8 +1,8 @@
 #include "platform/zip_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "platform/dynlib.h"
 
 namespace ziplib {
 namespace {
@@ -16,32 +16,22 @@ struct ZipLibraryState {
 };
 ZipLibraryState g_Zip;
 
-template <typename F>
-void Bind(void* library, const char* name, F& out, std::string* missing) {
-  out = reinterpret_cast<F>(dlsym(library, name));
-  if (!out && missing->empty()) *missing = name;
-}
-
 }  // namespace
 
 const Api* Load(std::string* error) {
   std::lock_guard<std::mutex> lock(g_Zip.loadMutex);
   if (g_Zip.loaded) return &g_Zip.api;
-  void* library = dlopen(g_Zip.libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* text = dlerror();
-    *error = text ? text : g_Zip.libraryName + ": unknown error";
-    return nullptr;
-  }
+  void* library = os::LibraryOpen(g_Zip.libraryName, error);
+  if (!library) return nullptr;
   Api api{};
   std::string missing;
-  Bind(library, "zip_open", api.open, &missing);
-  Bind(library, "zip_get_num_entries", api.get_num_entries, &missing);
-  Bind(library, "zip_stat_index", api.stat_index, &missing);
-  Bind(library, "zip_fopen_index", api.fopen_index, &missing);
-  Bind(library, "zip_fread", api.fread, &missing);
-  Bind(library, "zip_fclose", api.fclose, &missing);
-  Bind(library, "zip_discard", api.discard, &missing);
+  os::LibraryBind(library, "zip_open", api.open, &missing);
+  os::LibraryBind(library, "zip_get_num_entries", api.get_num_entries, &missing);
+  os::LibraryBind(library, "zip_stat_index", api.stat_index, &missing);
+  os::LibraryBind(library, "zip_fopen_index", api.fopen_index, &missing);
+  os::LibraryBind(library, "zip_fread", api.fread, &missing);
+  os::LibraryBind(library, "zip_fclose", api.fclose, &missing);
+  os::LibraryBind(library, "zip_discard", api.discard, &missing);
   if (!missing.empty()) {
     // It stays mapped: its constructors may have left state the process shares.
     *error = g_Zip.libraryName + " has no " + missing;
