@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+struct RValue;
+
 class RobinHoodMap {
 public:
   // How keys hash. Every kind also compares the key itself: two keys that share a 31-bit
@@ -104,6 +106,16 @@ private:
   Entry* entries_ = nullptr;
   uint64_t stamp_;
   HashKind kind_;
+};
+
+// Where a lookup last found a key's cell (a call site keeps one between runs): the cell is
+// still that key's while it is the same map with the same stamp; `epoch` is the lookup's
+// own further condition, if it has one (0 when it has none).
+struct RobinHoodCellCache {
+  const RobinHoodMap* map;
+  uint64_t stamp;
+  RValue* cell;
+  uint32_t epoch;
 };
 
 // The chained hash table: int32 key -> pointer. New keys go to the tail of their bucket;

@@ -39,7 +39,7 @@ void CallCppAccessor(VXObjectBase* f, VXObjectBase* self, RValue* value) {
   reinterpret_cast<JSCppAccessor>(cpp.ptr)(self, datum, value);
 }
 
-double LengthOf(VXObjectBase* f, JSLengthCache* cache = nullptr) {
+double LengthOf(VXObjectBase* f, RobinHoodCellCache* cache = nullptr) {
   // Every call asks: a function's own plain "length" is read by the name's slot, looked up
   // once per name table (or from the cell the caller's cache names); anything else (no such
   // member, a hook, another kind) asks by name.
@@ -55,8 +55,8 @@ double LengthOf(VXObjectBase* f, JSLengthCache* cache = nullptr) {
       epoch = now;
     }
     if (slot >= 0)
-      if (const RValue* v = static_cast<const RValue*>(f->map->FindInt(slot)); v && v->Kind() == VALUE_NUMBER) {
-        if (cache) *cache = JSLengthCache{f->map, f->map->Stamp(), v, now};
+      if (RValue* v = static_cast<RValue*>(f->map->FindInt(slot)); v && v->Kind() == VALUE_NUMBER) {
+        if (cache) *cache = RobinHoodCellCache{f->map, f->map->Stamp(), v, now};
         return v->real;
       }
   }
@@ -372,7 +372,7 @@ const char* JS_FunctionScriptName(CScriptRef* f) {
 
 bool JS_FunctionHasScript(CScriptRef* f) { return ScriptOf(f) || CodeOf(f); }
 
-bool JS_ScriptCallOf(CScriptRef* f, JSScriptCall* out, JSLengthCache* cache) {
+bool JS_ScriptCallOf(CScriptRef* f, JSScriptCall* out, RobinHoodCellCache* cache) {
   CCode* code = CodeOf(f);
   if (!code || !code->code || code->code->size <= 0 || BoundArgsOf(f)) return false;
   out->code = code;

@@ -170,16 +170,9 @@ struct JSScriptCall {
   VXObjectBase* scope;
   int declared;
 };
-// Where one call site last found a function's own "length" (the caller keeps it between
-// calls): the cell stays that member's while the function's map keeps its stamp and the
-// variable names their epoch.
-struct JSLengthCache {
-  const RobinHoodMap* map;
-  uint64_t stamp;
-  const RValue* cell;
-  uint32_t epoch;
-};
-bool JS_ScriptCallOf(CScriptRef* function, JSScriptCall* out, JSLengthCache* cache = nullptr);
+// `cache`: where this call site last found the function's own "length" (its epoch the
+// variable names' epoch then).
+bool JS_ScriptCallOf(CScriptRef* function, JSScriptCall* out, RobinHoodCellCache* cache = nullptr);
 // A function running target's code with boundThis as self and the elements of the
 // boundArgs array before the caller's arguments.
 CScriptRef* JS_NewBoundFunction(CScriptRef* target, VXObjectBase* boundThis, VXObjectBase* boundArgs);

@@ -5,6 +5,7 @@
 
 #include "core/builtin_quick.h"
 #include "core/builtins.h"
+#include "core/robin_hood.h"
 #include "core/variables.h"
 #include "gamedata/bytecode_format.h"
 #include "gamedata/code.h"
@@ -428,12 +429,12 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     if (cached(handlers[i])) ++sites;
   if (sites > 0) {
     const size_t entryBytes = sizeof(VMDecoded) * size_t(count + 1);
-    uint8_t* block = VMMem_Alloc(entryBytes + sizeof(VMSiteCache) * size_t(sites));
+    uint8_t* block = VMMem_Alloc(entryBytes + sizeof(RobinHoodCellCache) * size_t(sites));
     std::memcpy(block, handlers, entryBytes);
     VMMem_Free(handlers);
     handlers = reinterpret_cast<VMDecoded*>(block);
-    VMSiteCache* cache = reinterpret_cast<VMSiteCache*>(block + entryBytes);
-    std::memset(static_cast<void*>(cache), 0, sizeof(VMSiteCache) * size_t(sites));
+    RobinHoodCellCache* cache = reinterpret_cast<RobinHoodCellCache*>(block + entryBytes);
+    std::memset(static_cast<void*>(cache), 0, sizeof(RobinHoodCellCache) * size_t(sites));
     for (int32_t i = 0; i < count; ++i)
       if (cached(handlers[i])) handlers[i].target = cache++;
   }

@@ -619,11 +619,8 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
   return frame;
 }
 
-static_assert(sizeof(VMMemberCache) <= sizeof(VMSiteCache) && sizeof(JSLengthCache) <= sizeof(VMSiteCache),
-              "a site's record holds either cache");
-
 uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm,
-                              JSLengthCache* lengthCache) {
+                              RobinHoodCellCache* lengthCache) {
   JSScriptCall c;
   if (!JS_ScriptCallOf(static_cast<CScriptRef*>(function), &c, lengthCache)) return nullptr;
   const int depth = vm->callDepth;
@@ -791,7 +788,7 @@ inline RValue CopyOfMember(const RValue* cell) {
 // The entry's cache answers while the object's map is the one it found the cell in, with
 // the same stamp (no key of it lost or changed its cell since, and it is no new map at a
 // freed one's address).
-__attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase* o, int32_t slot, VMMemberCache* cache) {
+__attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase* o, int32_t slot, RobinHoodCellCache* cache) {
   if (g_ScriptObjects.findSlot != JS_FindSlot) return nullptr;
   const RobinHoodMap* m = o->map;
   const RValue* cell;
@@ -800,7 +797,7 @@ __attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase*
   } else {
     RValue* found = JS_OwnSlot(o, slot);
     if (!found) return nullptr;
-    if (!o->slots) *cache = VMMemberCache{m, m->Stamp(), found};
+    if (!o->slots) *cache = RobinHoodCellCache{m, m->Stamp(), found, 0};
     cell = found;
   }
   const uint32_t k = cell->Kind();
@@ -1025,7 +1022,7 @@ push_own: {
   // the handler's way.
   CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
   const RValue* cell = OwnCellOf(inst, d->aux);
-  if (!cell && !(inst && VM_IsStruct(inst) && (cell = PlainOwnMember(reinterpret_cast<VXObjectBase*>(inst), d->aux, static_cast<VMMemberCache*>(d->target)))))
+  if (!cell && !(inst && VM_IsStruct(inst) && (cell = PlainOwnMember(reinterpret_cast<VXObjectBase*>(inst), d->aux, static_cast<RobinHoodCellCache*>(d->target)))))
     goto handler;
   const uint32_t k = cell->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
@@ -1468,7 +1465,7 @@ push_member: {
   // reference to release); anything else takes the handler's way with its errors.
   const RValue container = LoadV(sp);
   const RValue* cell;
-  if (container.Kind() != VALUE_OBJECT || !container.obj || !(cell = PlainOwnMember(container.obj, d->aux, static_cast<VMMemberCache*>(d->target))))
+  if (container.Kind() != VALUE_OBJECT || !container.obj || !(cell = PlainOwnMember(container.obj, d->aux, static_cast<RobinHoodCellCache*>(d->target))))
     goto handler;
   StoreV(sp, CopyOfMember(cell));
   ++d;
@@ -1487,7 +1484,7 @@ call_value: {
   vm->currentOffset = d->at;
   depth = vm->callDepth;
   uint8_t* frame = VM_CallFunctionValue(fn.obj, selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr, d->aux, sp + 32,
-                                        vm, static_cast<JSLengthCache*>(d->target));
+                                        vm, static_cast<RobinHoodCellCache*>(d->target));
   if (!frame) goto handler;
   // The function is an object value: nothing of it to release.
   RValue_Free(&selfValue);

@@ -12,7 +12,7 @@
 #include "vm/vm_state.h"
 
 struct VMExec;
-struct JSLengthCache;
+struct RobinHoodCellCache;
 
 // A try block the running frame is inside: where its catch and finally code start (byte
 // offsets, -1 none), and the record of the enclosing block.
@@ -152,19 +152,10 @@ struct VMDecoded {
   uint8_t from;             // VMSlotFrom of a push or a run's first read
 };
 
-// The own cell a member read (kFastPushMember, kFastPushOwn on a struct: the entry's
-// target, a VMSiteCache) last found in a variable map, with the map and its stamp then; kept after the
-// block's entries and freed with them.
-struct VMMemberCache {
-  const RobinHoodMap* map;
-  uint64_t stamp;
-  RValue* cell;
-};
-// The record each member read and each call.v entry keeps (a call.v: the JSLengthCache
-// of the function it last called), zeroed at the start.
-struct alignas(8) VMSiteCache {
-  uint8_t bytes[32];
-};
+// Each member read (kFastPushMember, kFastPushOwn on a struct) and each call.v entry keeps
+// a RobinHoodCellCache as its target: the member's own cell, or the "length" cell of the
+// function it last called. They lie after the block's entries, zeroed at the start, and go
+// with them.
 
 // A method called on a struct runs with the struct as self: its members are the struct's
 // properties, and it has none of an instance's builtin variables. (A struct has no slot
@@ -449,7 +440,7 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
 // arguments as undefined. Returns the callee's frame record; null (nothing changed) for a
 // function the interpreter does not run itself (a builtin, bound arguments).
 uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm,
-                              JSLengthCache* lengthCache = nullptr);
+                              RobinHoodCellCache* lengthCache = nullptr);
 // Leaves the current call: restores the caller, frees the callee's locals and arguments;
 // returns the address just above the callee's arguments.
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm);
