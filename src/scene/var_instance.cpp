@@ -73,14 +73,24 @@ bool BBox(CInstance* self, RValue* result, int edge) {
 // ---- position and motion --------------------------------------------------------------------
 FLOAT_FIELD_GET(X, x)
 FLOAT_FIELD_GET(Y, y)
+// x and y are written on nearly every move of every instance: a plain number is converted
+// in place, and a coordinate that stays as it is ends the write here (SetPosition's own
+// test; an instance with a skeleton goes on to it, as its box follows the animation).
+namespace {
+inline float Coordinate(RValue* value) {
+  return value->kind == VALUE_NUMBER ? static_cast<float>(value->real) : BuiltinVar_Float(value);
+}
+}  // namespace
 VAR_SETTER(X) {
   if (!self) return false;
-  self->SetPosition(BuiltinVar_Float(value), self->y);
+  const float x = Coordinate(value);
+  if (x != self->x || self->skeleton) self->SetPosition(x, self->y);
   return true;
 }
 VAR_SETTER(Y) {
   if (!self) return false;
-  self->SetPosition(self->x, BuiltinVar_Float(value));
+  const float y = Coordinate(value);
+  if (y != self->y || self->skeleton) self->SetPosition(self->x, y);
   return true;
 }
 FLOAT_FIELD_GET(Xprevious, xprevious)

@@ -11,6 +11,7 @@
 #include "scene/current_room.h"
 #include "scene/instance_commands.h"
 #include "scene/rtree.h"
+#include "scene/var_internal.h"
 
 namespace collisiontest {
 namespace {
@@ -160,6 +161,59 @@ TEST_F(CollisionStageTest, TreeFollowsMovesAndForgetsDestroyedInstances) {
   EXPECT_EQ((std::set<CInstance*>{a}), InTree());
   HandleCollision();  // the deleted instance left both lists: nothing dangles
 }
+
+// ---- the position builtins ----------------------------------------------------------------------------------
+// x and y as scripts write them: a new coordinate moves the box, and the stage right after
+// meets the instance where it now is; the same coordinate leaves everything as it was,
+// except on an instance with a skeleton, whose box follows its animation and is made again.
+struct PositionCase {
+  const char* name;
+  bool writesY;       // else x
+  const char* text;   // the value as a text, else `number`
+  double number;
+  bool skeleton;
+  float x, y;         // where o_b's instance is then
+  bool boxDirty;      // its box waits to be made again
+  bool meets;         // the stage after finds it on o_a's instance
+};
+
+class PositionSetterTest : public CollisionStageTest, public ::testing::WithParamInterface<PositionCase> {};
+
+TEST_P(PositionSetterTest, MovesTheBoxOnlyWhenTheCoordinateChanges) {
+  const PositionCase& c = GetParam();
+  LoadPair();
+  CInstance* a = Make(0, 0, 0);
+  CInstance* b = Make(1, 50, 0);
+  HandleCollision();
+  ASSERT_TRUE(Take().empty());
+  ASSERT_FALSE(b->instanceFlags & INSTANCE_BBOX_DIRTY);
+  RValue v;
+  if (c.text) RValue_MakeString(&v, c.text); else RValue_MakeReal(&v, c.number);
+  if (c.skeleton) b->skeleton = b;  // stands for a state: only its presence is asked here
+  EXPECT_TRUE(c.writesY ? SV_Y(b, ARRAY_INDEX_NONE, &v) : SV_X(b, ARRAY_INDEX_NONE, &v));
+  RValue_Free(&v);
+  const bool dirty = (b->instanceFlags & INSTANCE_BBOX_DIRTY) != 0;
+  b->skeleton = nullptr;
+  EXPECT_EQ(c.x, b->x);
+  EXPECT_EQ(c.y, b->y);
+  EXPECT_EQ(c.boxDirty, dirty);
+  HandleCollision();
+  EXPECT_EQ(c.meets ? 1 : 0, Count(Take(), "o_a.Collision1" + Id(a)));
+  EXPECT_EQ(static_cast<int32_t>(c.x), b->bbox[0]);  // the box is where the instance is
+  EXPECT_EQ(static_cast<int32_t>(c.y), b->bbox[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, PositionSetterTest,
+    ::testing::Values(PositionCase{"NewX", false, nullptr, 5, false, 5, 0, true, true},
+                      PositionCase{"NewXAsText", false, "4", 0, false, 4, 0, true, true},
+                      PositionCase{"NewY", true, nullptr, 30, false, 50, 30, true, false},
+                      PositionCase{"SameX", false, nullptr, 50, false, 50, 0, false, false},
+                      PositionCase{"SameXAsText", false, "50", 0, false, 50, 0, false, false},
+                      PositionCase{"SameY", true, nullptr, -0.0, false, 50, 0, false, false},
+                      PositionCase{"SameXWithSkeleton", false, nullptr, 50, true, 50, 0, true, false},
+                      PositionCase{"SameYWithSkeleton", true, nullptr, 0, true, 50, 0, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CollisionStageTest, PrepareQueryAnswers) {
   g_sprites[0] = Box(10, 10);
