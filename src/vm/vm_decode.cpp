@@ -419,6 +419,17 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     if (!(facts[i] & kVerifyReached)) handlers[i].fast = kFastNone;
   }
   for (int32_t i = 0; i + 1 < count && !g_VM.plainDecode; ++i) FuseRun(&handlers[i], count - i);
+  // A loop's step whose branch goes back to the loop's test of the local it wrote (the
+  // test's run fused by now, wherever it lies).
+  for (int32_t i = 0; i + 4 < count && !g_VM.plainDecode; ++i) {
+    VMDecoded* step = &handlers[i];
+    if (step->fast != kFastSlotIntArithToLocal || step[4].fast != kFastB) continue;
+    const int64_t at = int64_t{i} + 4 + step[4].aux;
+    if (at < 0 || at + 4 > count) continue;
+    const VMDecoded& head = handlers[at];
+    if (head.fast == kFastSlotIntBranch && head.from == kFromLocal && head.aux == step->extra[1])
+      step->sub |= kStepThenTest;
+  }
   // Member reads and function-value calls each get a cache record, after the entries in
   // the same block.
   auto cached = [](const VMDecoded& e) {

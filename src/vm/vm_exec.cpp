@@ -1510,9 +1510,19 @@ slot_int_arith_to_local: {
   VMLocals* l = vm->locals;
   if (!RunLocalNumber(d, vm, &v) || !l || d->extra[1] >= l->slotCount) goto handler;
   RValue* slot = &l->slots[d->extra[1]];
+  const double now = Apply((d->sub >> 1) & 3, v, d->extra[0]);
   RValue n;
-  RValue_MakeReal(&n, Apply(d->sub >> 1, v, d->extra[0]));
+  RValue_MakeReal(&n, now);
   VM_MoveIntoSlot(slot, n);
+  // The b back and the loop's test as their own forms make them, the local read being the
+  // number just written; the 4096th branch of either goes their way.
+  if ((d->sub & kStepThenTest) && ((g_VM.branchCount + 2) & 4095u) >= 2) {
+    g_VM.branchCount += 2;
+    const VMDecoded* head = d + 4 + d[4].aux;
+    const bool holds = VM_ByDifference((head->sub >> 1) & 7, now - head->extra[0], MathEpsilon);
+    d = holds != ((head->sub & 16) != 0) ? head + 4 : head + head->extra[1];
+    VM_NEXT();
+  }
   d += 4;
   VM_NEXT();
 }

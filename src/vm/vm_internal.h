@@ -52,7 +52,9 @@ enum VMFastOp : uint8_t {
   // an argument or a local (sub bit 0 set: a local) of slot aux; the int is extra[0].
   kFastSlotIntArith,         // push.v slot; push.i; add/sub/mul.i.v (sub bits 1-2: the op;
                              // bit 3: a quick call form follows)
-  kFastSlotIntArithToLocal,  // ... then pop.v.v into local extra[1]
+  kFastSlotIntArithToLocal,  // ... then pop.v.v into local extra[1]; sub bit 5
+                             // (kStepThenTest): a b follows to a kFastSlotIntBranch
+                             // testing that local, whose test the step runs at once
   kFastSlotIntBranch,        // push.v slot; push.i; set.i.v; bt/bf: extra[1] entries from
                              // the run's start to the target, sub bits 1-3 the comparison,
                              // bit 4 set for bt
@@ -122,6 +124,11 @@ enum VMFastOp : uint8_t {
 // writes (kFastPopLocalElement) an element of an array local, which takes the index as the
 // run made it, without it going on the stack.
 constexpr uint8_t kIndexThenRead = 1, kIndexThenWrite = 2;
+
+// kFastSlotIntArithToLocal's sub bit for a loop's step followed by the branch back to the
+// loop's test of the local it wrote (i = i + 1; b head; head: i < n; bf out): the step
+// makes the branch and the test with the number in hand.
+constexpr uint8_t kStepThenTest = 32;
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
 // of the running call, or an argument as the builtin variables argumentN read it, asked

@@ -307,6 +307,70 @@ loop:
   EXPECT_EQ(quick.pumps, 2);
 }
 
+// A loop with its test at the head (while i <kind> n: the step, then a branch back): the
+// step makes the branch and the test itself when the head tests the local it wrote. Each
+// loop counts its rounds in local 1; long ones must let the window answer as often.
+TEST_F(VMFastTest, LoopsTestedAtTheHeadRunAndPumpAsTheHandlers) {
+  struct Case {
+    const char* what;
+    int start, limit;
+    const char* kind;   // the head's comparison
+    const char* exit;   // bf (leave when it fails) or bt (leave when it holds)
+    const char* step;   // add.i.v / sub.i.v / mul.i.v
+    int by;
+    int stepLocal;      // the local the step writes (the head tests local 0)
+    double rounds;
+    int pumps;
+  } cases[] = {
+      {"up to a limit", 0, 10, "lt", "bf", "add.i.v", 1, 0, 10, 0},
+      {"up to and with a limit", 0, 10, "le", "bf", "add.i.v", 1, 0, 11, 0},
+      {"down to a limit", 10, 0, "gt", "bf", "sub.i.v", 1, 0, 10, 0},
+      {"until equal", 0, 12, "ne", "bf", "add.i.v", 3, 0, 4, 0},
+      {"left when it holds", 0, 7, "ge", "bt", "add.i.v", 1, 0, 7, 0},
+      {"doubling", 1, 1000, "lt", "bf", "mul.i.v", 2, 0, 10, 0},
+      {"a step into another local", 0, 5, "lt", "bf", "add.i.v", 1, 2, 5, 0},
+      {"long enough to pump", 0, 5000, "lt", "bf", "add.i.v", 1, 0, 5000, 2},
+  };
+  for (const Case& c : cases) {
+    // A step into another local leaves local 0 to the body.
+    const std::string body = c.stepLocal == 0 ? "" : "    push.v local.0\n    push.i.i 1\n    add.i.v\n    pop.v.v local.0\n";
+    const std::string unit = std::string(R"(
+    push.i.i )") + std::to_string(c.start) + R"(
+    conv.i.v
+    pop.v.v local.0
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.1
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.2
+loop:
+    push.v local.0
+    push.i )" + std::to_string(c.limit) + R"(
+    set.i.v )" + c.kind + R"(
+    )" + c.exit + R"( done
+    push.v local.1
+    push.i.i 1
+    add.i.v
+    pop.v.v local.1
+)" + body + R"(    push.v local.)" + std::to_string(c.stepLocal) + R"(
+    push.i.i )" + std::to_string(c.by) + R"(
+    )" + c.step + R"(
+    pop.v.v local.)" + std::to_string(c.stepLocal) + R"(
+    b loop
+done:
+    push.v local.1
+    ret.v
+)";
+    ASSERT_TRUE(Load({{"gml_Object_o_Create_0", unit}})) << c.what;
+    const auto [quick, handlers] = RunBoth(0);
+    EXPECT_EQ(quick, handlers) << c.what;
+    EXPECT_EQ(quick.real, c.rounds) << c.what;
+    EXPECT_EQ(quick.pumps, c.pumps) << c.what;
+    EXPECT_TRUE(quick.errors.empty()) << c.what;
+  }
+}
+
 TEST_F(VMFastTest, RecursionPastTheStackLimitStopsAlike) {
   ASSERT_TRUE(Load({{"gml_Script_down", "push.v argument.#0\npush.i.i 1\nadd.i.v\ncall.i 100000 1\nret.v\n", "down", 0, 1},
                     {"gml_Object_o_Create_0", "push.i.i 0\nconv.i.v\ncall.i 100000 1\nret.v\n"}}));
