@@ -837,18 +837,31 @@ inline bool RunLocalNumber(const VMDecoded* d, const VMExec* vm, double* out) {
   return RunNumber(d, vm, out);
 }
 
-// The set element `index` of an array local `slot` holds where the array is the local's
-// own and the element is there; null for anything the general read must decide.
-inline const RValue* OwnLocalElement(const VMExec* vm, int32_t slot, int32_t index) {
+// A loop's test of a number against an int: `less than`, the usual one, tested first
+// without the comparison table.
+inline bool LoopTestHolds(int kind, double diff) {
+  if (__builtin_expect(kind == 1, 1)) return diff < -MathEpsilon;
+  return VM_ByDifference(kind, diff, MathEpsilon);
+}
+
+// The set element at `row`, `column` (both >= 0) of an array local `slot` holds where the
+// array is the local's own and the element is there; null for anything the general read
+// must decide.
+inline const RValue* OwnLocalElementAt(const VMExec* vm, int32_t slot, int32_t row, int32_t column) {
   const VMLocals* l = vm->locals;
-  if (!l || slot >= l->slotCount || index < 0) return nullptr;
+  if (!l || slot >= l->slotCount) return nullptr;
   const RValue* s = &l->slots[slot];
   if (s->Kind() != VALUE_ARRAY || !s->arr) return nullptr;
   const RefArray* a = s->arr;
-  const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
   if (!__atomic_load_n(&a->owner, __ATOMIC_RELAXED) || row >= a->rowCount || column >= a->rows[row].length) return nullptr;
   const RValue* e = &a->rows[row].items[column];
   return e->Kind() == VALUE_UNSET ? nullptr : e;
+}
+
+// As OwnLocalElementAt, the element addressed by its index (row * stride + column).
+inline const RValue* OwnLocalElement(const VMExec* vm, int32_t slot, int32_t index) {
+  if (index < 0) return nullptr;
+  return OwnLocalElementAt(vm, slot, index / ARRAY_ROW_STRIDE, index % ARRAY_ROW_STRIDE);
 }
 
 // The cell a text or scalar `value` moves into as element `index` of array local `slot`
@@ -1388,18 +1401,25 @@ slot_index: {
   // Each int as conv.v.i makes it, the product and sum wrapping as the int forms do.
   double a, b;
   if (!RunLocalNumber(d, vm, &a)) goto handler;
-  const uint32_t product = static_cast<uint32_t>(VM_TruncToInt64(a)) * static_cast<uint32_t>(d[2].aux);
+  const int64_t first = VM_TruncToInt64(a);
+  const uint32_t product = static_cast<uint32_t>(first) * static_cast<uint32_t>(d[2].aux);
   sp -= 4;
   if (!RunLocalNumber(d + 4, vm, &b)) {
     StoreI(sp, static_cast<int32_t>(product));
     d += 4;
     VM_NEXT();
   }
-  const int32_t index = static_cast<int32_t>(product + static_cast<uint32_t>(VM_TruncToInt64(b)));
+  const int64_t second = VM_TruncToInt64(b);
+  const int32_t index = static_cast<int32_t>(product + static_cast<uint32_t>(second));
   // The element read or written next (the entry after the run) takes the index as it is,
-  // when its shortcut applies; else the index goes on the stack for it.
+  // when its shortcut applies; else the index goes on the stack for it. A row and a column
+  // inside the stride, multiplied by it, are the element's row and column (no wrap below
+  // 65536 rows).
   if (d->sub & kIndexThenRead) {
-    if (const RValue* e = OwnLocalElement(vm, d[7].aux, index)) {
+    const bool split = d[2].aux == ARRAY_ROW_STRIDE && static_cast<uint64_t>(first) < 65536 &&
+                       static_cast<uint64_t>(second) < static_cast<uint64_t>(ARRAY_ROW_STRIDE);
+    if (const RValue* e = split ? OwnLocalElementAt(vm, d[7].aux, static_cast<int32_t>(first), static_cast<int32_t>(second))
+                                : OwnLocalElement(vm, d[7].aux, index)) {
       g_AccessError.index.set = false;
       RValue copy;
       RValue_Copy(&copy, e);
@@ -1519,7 +1539,7 @@ slot_int_arith_to_local: {
   if ((d->sub & kStepThenTest) && ((g_VM.branchCount + 2) & 4095u) >= 2) {
     g_VM.branchCount += 2;
     const VMDecoded* head = d + 4 + d[4].aux;
-    const bool holds = VM_ByDifference((head->sub >> 1) & 7, now - head->extra[0], MathEpsilon);
+    const bool holds = LoopTestHolds((head->sub >> 1) & 7, now - head->extra[0]);
     d = holds != ((head->sub & 16) != 0) ? head + 4 : head + head->extra[1];
     VM_NEXT();
   }
@@ -1532,7 +1552,7 @@ slot_int_branch: {
   if (!RunNumber(d, vm, &v) || ((g_VM.branchCount + 1) & 4095u) == 0) goto handler;
   ++g_VM.branchCount;
   // The int is finite, so the rule for two infinities of one sign never applies.
-  const bool holds = VM_ByDifference((d->sub >> 1) & 7, v - d->extra[0], MathEpsilon);
+  const bool holds = LoopTestHolds((d->sub >> 1) & 7, v - d->extra[0]);
   if (holds != ((d->sub & 16) != 0)) {
     d += 4;
     VM_NEXT();
