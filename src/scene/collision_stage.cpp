@@ -497,12 +497,26 @@ void Collision_AddInstance(CInstance* i) {
   Collision_QueueCheck(i);
 }
 
-void Collision_MarkDirty(CInstance* i) {
+namespace {
+
+[[gnu::noinline]] void MarkDirtyNoted(CInstance* i) {
   if (g_stage.sweepState.recording) g_stage.sweepState.moved.push_back(i);
   if (!g_CollisionMode.tree) return;
   if (!(ObjectFlags(i) & (OBJECT_COLLISION_PAIR | OBJECT_TREE_MARK)) && !Solid(i)) return;
   PushFront(g_stage.changed, i->changedBox);
   Collision_QueueCheck(i);
+}
+
+}  // namespace
+
+// Every move of every instance comes here: the usual one (no sweep recording its movers,
+// an instance no collision structure follows) is a few flag tests in a function that saves
+// no registers; the rest lives apart.
+void Collision_MarkDirty(CInstance* i) {
+  if (!g_stage.sweepState.recording &&
+      (!g_CollisionMode.tree || (!(ObjectFlags(i) & (OBJECT_COLLISION_PAIR | OBJECT_TREE_MARK)) && !Solid(i))))
+    return;
+  MarkDirtyNoted(i);
 }
 
 void Collision_QueueCheck(CInstance* i) {
