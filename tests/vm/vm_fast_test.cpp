@@ -774,7 +774,7 @@ TEST_F(VMDirectFormTest, TwoDimensionalElementsByTwoLocalsMatchTheGeneralAccess)
       {"a column past the row length, read as the next row's element",
        at(1, 2) + seven + write + at(0, 32002) + read + "ret.v\n", 7},
       {"a negative column, read as the row before's last element",
-       at(0, 31999) + seven + write + at(1, -1) + read + "ret.v\n", 7},
+       at(1, 0) + "push.i.i 5\nconv.i.v\n" + write + at(0, 31999) + seven + write + at(1, -1) + read + "ret.v\n", 7},
       {"a row whose index wraps onto row 0", at(0, 8704) + seven + write + at(134218, 0) + read + "ret.v\n", 7},
       {"written at a negative index", at(0, -40000) + seven + write + "push.i.i 1\nconv.i.v\nret.v\n", -1},
       {"read from a local holding a number", seven + "pop.v.v local.0\n" + at(0, 0) + read + "ret.v\n", -1},
