@@ -16,19 +16,41 @@
 // Recursive (a builtin that holds it calls others that take it again): the thread that
 // holds it only counts; any other waits. The lock itself is a word that is 0 when free, 1
 // when held and 2 when held with a thread waiting: taking a free lock and giving back one
-// nobody waits for are one atomic step each (every ds_* call takes it, almost always
-// without another thread near); a waiter sleeps on the word. Every member is constant-
-// initialized, so no thread can reach the lock before it exists. DsMutexLock takes and
-// gives it; the quick forms take it inline.
+// nobody waits for are one atomic step each; a waiter sleeps on the word. Every member is
+// constant-initialized, so no thread can reach the lock before it exists. DsMutexLock takes
+// and gives it; the quick forms take it inline.
+//
+// Nearly every call comes from one thread, the interpreter's (the one that registered the
+// ds builtins: DsMutex_Favour): it holds the lock without the word and without a locked
+// instruction while no other thread has asked. It marks itself `inside`, then reads `asked`,
+// with only a compiler barrier between. Another thread takes the word, raises `asked`, runs
+// a barrier on every thread of the process (os::ProcessBarrier: it orders the favoured
+// thread's two steps as a full fence would, so either that thread sees `asked` or the asker
+// sees `inside`), then waits until the favoured thread is not inside. Having seen `asked`,
+// the favoured thread takes the word as any other; holding the word itself (so no other
+// thread is in), it lowers `asked` again on giving the word back. Without the process-wide
+// barrier there is no favoured thread and every call takes the word.
 struct DsRecursiveMutex {
   std::atomic<int32_t> state{0};
   std::atomic<const void*> owner{nullptr};
   int32_t depth = 0;
+  bool viaFavour = false;  // the holder holds without the word (the holder's own flag)
+  std::atomic<const void*> favoured{nullptr};
+  std::atomic<int32_t> inside{0};  // the favoured thread holds it without the word
+  std::atomic<int32_t> asked{0};   // another thread has asked: the favoured thread takes the word
 };
 extern constinit DsRecursiveMutex g_DsMutex;
 extern thread_local constinit char t_DsThread;  // its address names the thread
 [[gnu::noinline, gnu::cold]] void DsMutex_WaitForWord(std::atomic<int32_t>& state);
 [[gnu::noinline, gnu::cold]] void DsMutex_WakeWaiter(std::atomic<int32_t>& state);
+// The word's way: wait for the word, then (not the favoured thread) ask and wait for the
+// favoured thread to be out.
+[[gnu::noinline]] void DsMutex_TakeWord(const void* me);
+// Gives the word back (the favoured thread lowering `asked` first).
+[[gnu::noinline]] void DsMutex_GiveWord();
+// Makes the calling thread the favoured one when the system has the process-wide barrier
+// and no thread is favoured yet (the first caller stays favoured).
+void DsMutex_Favour();
 
 inline void DsMutex_Take() {
   const void* me = &t_DsThread;
@@ -36,17 +58,30 @@ inline void DsMutex_Take() {
     ++g_DsMutex.depth;
     return;
   }
-  int32_t expected = 0;
-  if (!g_DsMutex.state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-    DsMutex_WaitForWord(g_DsMutex.state);
-  g_DsMutex.owner.store(me, std::memory_order_relaxed);
-  g_DsMutex.depth = 1;
+  if (g_DsMutex.favoured.load(std::memory_order_relaxed) == me) {
+    g_DsMutex.inside.store(1, std::memory_order_relaxed);
+    // The asker's process-wide barrier stands in for a fence here.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (g_DsMutex.asked.load(std::memory_order_acquire) == 0) {
+      g_DsMutex.owner.store(me, std::memory_order_relaxed);
+      g_DsMutex.depth = 1;
+      g_DsMutex.viaFavour = true;
+      return;
+    }
+    g_DsMutex.inside.store(0, std::memory_order_release);
+  }
+  DsMutex_TakeWord(me);
 }
 
 inline void DsMutex_Give() {
   if (--g_DsMutex.depth > 0) return;
   g_DsMutex.owner.store(nullptr, std::memory_order_relaxed);
-  if (g_DsMutex.state.exchange(0, std::memory_order_release) == 2) DsMutex_WakeWaiter(g_DsMutex.state);
+  if (g_DsMutex.viaFavour) {
+    g_DsMutex.viaFavour = false;
+    g_DsMutex.inside.store(0, std::memory_order_release);
+    return;
+  }
+  DsMutex_GiveWord();
 }
 
 // DsMutexLock with its steps inline.

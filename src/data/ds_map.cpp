@@ -1,6 +1,7 @@
 // ds_map: the CRC-32 keyed hash table of values, its bucket-order iteration, its
 // builtins (each under DsMutex) and the map functions through which other subsystems,
 // often on worker threads, post their results.
+#include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
@@ -166,11 +167,38 @@ inline uint32_t Crc32Of8(const void* bytes) {
          t[3][(x >> 32) & 0xff] ^ t[2][(x >> 40) & 0xff] ^ t[1][(x >> 48) & 0xff] ^ t[0][x >> 56];
 }
 
+// The CRCs of the numbers 0 .. 1023, the keys of a map used as an array: one load in place
+// of eight table steps, the same hash.
+constexpr int32_t kSmallKeys = 1024;
+struct SmallKeyCrcs {
+  uint32_t c[kSmallKeys];
+  constexpr SmallKeyCrcs() : c() {
+    for (int32_t i = 0; i < kSmallKeys; ++i) {
+      const uint64_t x = std::bit_cast<uint64_t>(static_cast<double>(i)) ^ 0xFFFFFFFFu;
+      const auto& t = kCrc8.t;
+      c[i] = t[7][x & 0xff] ^ t[6][(x >> 8) & 0xff] ^ t[5][(x >> 16) & 0xff] ^ t[4][(x >> 24) & 0xff] ^
+             t[3][(x >> 32) & 0xff] ^ t[2][(x >> 40) & 0xff] ^ t[1][(x >> 48) & 0xff] ^ t[0][x >> 56];
+    }
+  }
+};
+constexpr SmallKeyCrcs kSmallKeyCrcs;
+
+inline uint32_t NumberCrc(const double* d) {
+  // Non-negative numbers order as their bits, so one compare leaves out -0, NaNs and the
+  // rest; a fraction fails the round trip.
+  const uint64_t bits = std::bit_cast<uint64_t>(*d);
+  if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && bits < std::bit_cast<uint64_t>(double(kSmallKeys))) {
+    const int32_t k = static_cast<int32_t>(*d);
+    if (static_cast<double>(k) == *d) return kSmallKeyCrcs.c[k];
+  }
+  return Crc32Of8(d);
+}
+
 }  // namespace
 
 uint32_t DsMap_HashKey(const RValue* key) {
   switch (key->Kind()) {
-    case VALUE_NUMBER: return Crc32Of8(&key->real);
+    case VALUE_NUMBER: return NumberCrc(&key->real);
     case VALUE_STRING: return key->str ? TextCrc(key->str) : Crc32_CalcString(nullptr);
     case VALUE_ARRAY:
     case VALUE_PTR:
@@ -194,7 +222,7 @@ uint32_t DsMap_HashKey(const RValue* key) {
         case VALUE_BOOL: d = key->real; break;
         default: break;
       }
-      return Crc32Of8(&d);
+      return NumberCrc(&d);
     }
   }
 }
@@ -297,7 +325,7 @@ void CDS_Map::BuildIndex() {
 namespace {
 // DsMap_HashKey with the common keys' hashes inline: a plain number's, a text's.
 inline uint32_t HashOf(const RValue* key) {
-  if (key->kind == VALUE_NUMBER) return Crc32Of8(&key->real);
+  if (key->kind == VALUE_NUMBER) return NumberCrc(&key->real);
   if (key->kind == VALUE_STRING && key->str) return TextCrc(key->str);
   return DsMap_HashKey(key);
 }

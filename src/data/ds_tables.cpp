@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/console.h"
@@ -14,6 +16,7 @@
 #include "core/threads.h"
 #include "data/compare.h"
 #include "data/ds_internal.h"
+#include "platform/os.h"
 
 DsSlotTable<CDS_List> g_DsLists;
 DsSlotTable<CDS_Map> g_DsMaps;
@@ -50,6 +53,48 @@ void DsMutex_WaitForWord(std::atomic<int32_t>& state) {
 }
 
 void DsMutex_WakeWaiter(std::atomic<int32_t>& state) { state.notify_one(); }
+
+void DsMutex_TakeWord(const void* me) {
+  int32_t expected = 0;
+  if (!g_DsMutex.state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+    DsMutex_WaitForWord(g_DsMutex.state);
+  const void* favoured = g_DsMutex.favoured.load(std::memory_order_relaxed);
+  if (favoured && favoured != me) {
+    // Raised once until the favoured thread lowers it (under the word, so not while we hold
+    // it); raised, the favoured thread cannot have come in by itself since the barrier.
+    if (g_DsMutex.asked.load(std::memory_order_relaxed) == 0) {
+      g_DsMutex.asked.store(1, std::memory_order_relaxed);
+      os::ProcessBarrier();
+    }
+    // It may be inside from before, or backing out: its way out is one store away, or the
+    // end of whatever it holds the lock for.
+    for (int spins = 0; g_DsMutex.inside.load(std::memory_order_acquire) != 0; ++spins) {
+      if (spins < 1024) {
+        std::this_thread::yield();
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    }
+  }
+  g_DsMutex.owner.store(me, std::memory_order_relaxed);
+  g_DsMutex.depth = 1;
+}
+
+void DsMutex_GiveWord() {
+  if (g_DsMutex.asked.load(std::memory_order_relaxed) != 0 &&
+      g_DsMutex.favoured.load(std::memory_order_relaxed) == &t_DsThread)
+    g_DsMutex.asked.store(0, std::memory_order_relaxed);
+  if (g_DsMutex.state.exchange(0, std::memory_order_release) == 2) DsMutex_WakeWaiter(g_DsMutex.state);
+}
+
+void DsMutex_Favour() {
+  if (!os::ProcessBarrierReady()) return;
+  // Under the word: a thread that took it before the favour began is out by then, and every
+  // later one sees the favour and asks.
+  DsMutexLock lock;
+  const void* none = nullptr;
+  g_DsMutex.favoured.compare_exchange_strong(none, &t_DsThread, std::memory_order_relaxed);
+}
 
 DsMutexLock::DsMutexLock() { DsMutex_Take(); }
 
@@ -350,6 +395,8 @@ void AddRows(const DsBuiltinRow* rows, int count) {
 void InitDSFunctions() {
   // Worker threads hash map keys; the CRC table is built here, before any of them runs.
   Crc32_InitTable();
+  // The registering thread is the interpreter's, which makes nearly every ds call.
+  DsMutex_Favour();
   Function_Add("ds_set_precision", F_DsSetPrecision, 1);
   Function_Add("ds_exists", F_DsExists, 2);
   AddRows(kDsStackRows, kDsStackRowCount);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/membarrier.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
@@ -481,6 +482,21 @@ void SetCurrentThreadPriority(int priority) {
   // Raising priority needs privileges a game should not ask for; lowering is allowed.
   int nice = priority == 0 ? 5 : priority == 2 ? -5 : 0;
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
+}
+
+bool ProcessBarrierReady() {
+  static const bool ready = [] {
+    const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    if (commands < 0 || !(commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED)) return false;
+    return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  }();
+  return ready;
+}
+
+void ProcessBarrier() {
+  // Registered (ProcessBarrierReady), the command cannot fail; a failure would leave the
+  // caller's ordering unproven, so it ends the process rather than go on.
+  if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) std::abort();
 }
 
 uint64_t HeapInUse() {

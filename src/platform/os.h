@@ -100,6 +100,12 @@ uint64_t CurrentThreadId();
 void SetCurrentThreadName(const std::string& name);
 // 0 below normal, 1 normal, 2 time-critical: a hint; ignored where not permitted.
 void SetCurrentThreadPriority(int priority);
+// A full memory barrier run on every thread of the process at once: a lock's hot side may
+// then order its own accesses with a compiler barrier alone, and the rare side pays for
+// both. ProcessBarrierReady registers the process for it (once; any thread) and is false
+// where the system has none, when ProcessBarrier must not be relied on.
+bool ProcessBarrierReady();
+void ProcessBarrier();
 
 // Keeps large freed blocks in the process heap instead of handing them back to the
 // system and asking again: a frame that grows and frees megabytes of vertices would

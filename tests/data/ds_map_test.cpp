@@ -140,7 +140,10 @@ TEST_F(DsMapTest, NumberKeysHashAsTheCrcOfTheirBytes) {
   const uint64_t collider = 0xbff000005b358fd3ull;
   double weird;
   std::memcpy(&weird, &collider, sizeof weird);
-  for (double d : {0.0, -0.0, 1.0, 2.5, -7.0, 1e300, 123456789.125, weird}) {
+  std::vector<double> keys = {0.0, -0.0, 1.0, 2.5, -7.0, 1e300, 123456789.125, weird, 5e-324, 1023.5, 1023.0,
+                              1024.0, -1.0, std::nan(""), 1.0 / 0.0};
+  for (int n = 0; n < 1100; ++n) keys.push_back(n);  // the small whole numbers of array-like maps
+  for (double d : keys) {
     RValue k;
     RValue_MakeReal(&k, d);
     EXPECT_EQ(DsMap_HashKey(&k), Crc32_Calc(&d, 8)) << d;

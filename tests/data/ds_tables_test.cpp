@@ -204,6 +204,58 @@ TEST_F(DsTablesTest, TheLockIsReenteredByItsHolderOnly) {
   EXPECT_TRUE(entered.load());
 }
 
+// The interpreter's thread (the one that registered the family, as here) holds the lock
+// without the shared word until another thread asks; then each must still keep the other
+// out. Every side adds one to a shared count under the lock, reading and writing it with a
+// yield between now and then, so an increment made while the other side is inside is lost.
+TEST_F(DsTablesTest, OtherThreadsAndTheInterpreterExcludeEachOther) {
+  constexpr int kWorkers = 2, kPerWorker = 3000, kMine = 20000;
+  const int32_t shared = static_cast<int32_t>(DsMap_Create());
+  RValue key = Text("n");
+  RValue zero = Real(0);
+  DsMap_Get(shared)->Add(&key, &zero);
+
+  std::atomic<bool> go{false};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kWorkers; ++t) {
+    workers.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < kPerWorker; ++i) {
+        {
+          DsMutexLock lock;
+          CDS_Map* map = DsMap_Get(shared);
+          const double n = map->Find(&key)->value.real;
+          if (i % 4 == 0) std::this_thread::yield();
+          RValue next = Real(n + 1);
+          map->Replace(&key, &next);
+        }
+        if (i % 16 == 0) {
+          // Posting and dropping whole maps, as async results do.
+          const DsMapEntryInit entries[] = {{"id", double(t * kPerWorker + i), nullptr}};
+          DsMap_Destroy(DsMap_CreateWithEntries(entries, 1));
+        }
+      }
+    });
+  }
+
+  const double own = Num("ds_map_create", {});
+  go = true;
+  for (int i = 0; i < kMine; ++i) {
+    Run("ds_map_add", {Real(own), Real(i % 500), Real(i)});
+    DsMutexLock lock;  // the builtins take it again inside
+    const double n = Num("ds_map_find_value", {Real(shared), Text("n")});
+    if (i % 64 == 0) std::this_thread::yield();
+    Run("ds_map_replace", {Real(shared), Text("n"), Real(n + 1)});
+  }
+  for (std::thread& w : workers) w.join();
+
+  EXPECT_EQ(Num("ds_map_find_value", {Real(shared), Text("n")}), double(kMine + kWorkers * kPerWorker));
+  EXPECT_EQ(Num("ds_map_size", {Real(own)}), 500.0);
+  EXPECT_EQ(DsMap_CountLive(), 2);
+  EXPECT_FALSE(ErrorShown()) << LastError();
+  RValue_Free(&key);
+}
+
 TEST_F(DsTablesTest, CollectorWalkSeesObjectsInEveryKind) {
   // A stand-in object pointer: nothing dereferences it, and releasing an object value
   // does nothing to it.
