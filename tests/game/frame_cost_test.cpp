@@ -1,14 +1,21 @@
 // What a frame of the game draws for nothing, room by room: no game shader left set where
 // it draws what the engine's own shader draws (the runner then copies the finished room
 // to the window instead of shading every pixel again), no picture layer shown at alpha 0,
-// and no colour drawn under an opaque picture that tiles the whole view. That the pictures
-// stay the same is the screen suite's to see.
+// no colour drawn under an opaque picture that tiles the whole view, and no piece's picture
+// blended at alpha 0. That the pictures stay the same is the screen suite's to see.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <ostream>
 #include <string>
 
 #include "game_run.h"
+#include "gfx/gr_batch.h"
+#include "gfx/gr_device_state.h"
+#include "platform/gpu.h"
+#include "platform/gpu_backends.h"
 #include "kit/kit.h"
 #include "scripts.h"
 
@@ -90,6 +97,87 @@ INSTANTIATE_TEST_SUITE_P(Rooms, FrameCostTest,
                                          RoomCase{"ColoredShadows", rm_ColoredShadows},
                                          RoomCase{"Ehrenstein", rm_Ehrenstein}, RoomCase{"Munker", rm_Munker},
                                          RoomCase{"Cornsweet", rm_Cornsweet}),
+                         [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
+
+// The area, in room pixels, of a frame's triangles whose three corners all carry alpha 0:
+// blended, they change no pixel, yet the renderer fills every one of them.
+double AreaDrawnAtAlphaZero(const gpu::CaptureLog& log) {
+  double area = 0;
+  for (const gpu::CapturedDraw& d : log.draws) {
+    if (d.topology != gpu::Topology::TriangleList) continue;
+    size_t at = 0, colour = 0;
+    if (d.stride == sizeof(GRVertexTextured)) {
+      at = offsetof(GRVertexTextured, x);
+      colour = offsetof(GRVertexTextured, colour);
+    } else if (d.stride == sizeof(GRVertexColour)) {
+      at = offsetof(GRVertexColour, x);
+      colour = offsetof(GRVertexColour, colour);
+    } else {
+      continue;
+    }
+    for (uint32_t t = 0; t + 3 <= d.vertexCount && size_t(t + 3) * d.stride <= d.vertices.size(); t += 3) {
+      float p[3][2];
+      bool unseen = true;
+      for (int k = 0; k < 3; ++k) {
+        const uint8_t* v = d.vertices.data() + size_t(t + k) * d.stride;
+        uint32_t c = 0;
+        std::memcpy(p[k], v + at, sizeof p[k]);
+        std::memcpy(&c, v + colour, sizeof c);
+        unseen = unseen && (c >> 24) == 0;
+      }
+      if (unseen) area += std::fabs((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1])) / 2;
+    }
+  }
+  return area;
+}
+
+class AlphaZeroTest : public gametest::GameRunTest, public testing::WithParamInterface<RoomCase> {
+protected:
+  void SetUp() override {
+    GameRunTest::SetUp();
+    gpu::SetCaptureMode(true);
+  }
+  void TearDown() override {
+    gpu::SetCaptureMode(false);
+    GameRunTest::TearDown();
+  }
+};
+
+// Once a level has settled (the dots out of the round covered, the lines at full alpha),
+// its pieces draw nothing at alpha 0: a picture that shows nothing is not drawn at all.
+// The level frame itself still draws one column of about 85 x 1282 room pixels at alpha 0
+// in every level, whatever its pieces (a pixel to spare each way here); the pieces may add
+// nothing to it: their smallest picture, a dot of 40 x 40, would not fit in the spare.
+constexpr double kFrameColumnArea = 86.0 * 1283.0;
+
+TEST_P(AlphaZeroTest, PiecesDrawNothingAtAlphaZero) {
+  const RoomCase& c = GetParam();
+  double area = -1;
+  size_t draws = 0;
+  const GameRun r = Run({}, [&](int frame) {
+    gpu::CaptureLog* log = GR_D3D_Device ? GR_D3D_Device->Capture() : nullptr;
+    if (!log) return true;
+    if (frame == kGo) {
+      global(v_points) = 0;
+      global(v_level) = 1;
+      room_goto(c.room);
+    }
+    if (frame == kGo + kLook) {
+      area = AreaDrawnAtAlphaZero(*log);
+      draws = log->draws.size();
+      return true;
+    }
+    log->Clear();
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_GT(draws, 0u) << "the frame was not recorded";
+  EXPECT_LE(area, kFrameColumnArea) << "pixels drawn at alpha 0 in " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, AlphaZeroTest,
+                         testing::Values(RoomCase{"HermannGrid", rm_HermannGrid}, RoomCase{"Zollner", rm_Zollner},
+                                         RoomCase{"AnomalousMotion", rm_AnomalousMotion}),
                          [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
 
 class BrightnessShaderTest : public gametest::GameRunTest {};

@@ -177,8 +177,10 @@ void twl_Object_o_zollnerarrow_Other_11(CInstance* self, CInstance* other) {
   const float xs = float(Num(self, v_image_xscale)), ys = float(Num(self, v_image_yscale));
   const int32_t blend = get(self, v_image_blend).I32();
   const float alpha = float(Num(self, v_image_alpha));
-  draw_sprite_ext(self, sprite, get(self, v_image_index).I32(), x, y, xs, ys, angle, blend, alpha);
-  draw_sprite_ext(self, sprite, 1, x, y, xs, ys, angle, blend, 1 - alpha);
+  // Until the answer shows, the answer frame would be blended at alpha 0, changing no
+  // pixel of the line's whole height: it is drawn only once it shows.
+  if (alpha > 0) draw_sprite_ext(self, sprite, get(self, v_image_index).I32(), x, y, xs, ys, angle, blend, alpha);
+  if (alpha < 1) draw_sprite_ext(self, sprite, 1, x, y, xs, ys, angle, blend, 1 - alpha);
 }
 
 void twl_Object_o_decozollnerarrow_Create_0(CInstance* self, CInstance* other) {

@@ -209,10 +209,22 @@ void twl_Object_o_scintdot_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   const float x = float(get(self, v_x).Real() + var(self, v_i_xoff).Real());
   const float y = float(get(self, v_y).Real() + var(self, v_i_yoff).Real());
-  draw_sprite_ext(self, get(self, v_sprite_index).I32(), get(self, v_image_index).I32(), x, y, 1, 1, 0, -1,
-                  float(var(self, v_alph).Real()));
+  // Blended at alpha 0 a picture leaves every pixel as it was: all dots but the faker, and
+  // the covers of the dots still in the round, are not drawn at all.
+  const float alpha = float(var(self, v_alph).Real());
+  if (alpha > 0) {
+    draw_sprite_ext(self, get(self, v_sprite_index).I32(), get(self, v_image_index).I32(), x, y, 1, 1, 0, -1, alpha);
+  }
   // Dots out of the round and wrongly accused ones go dark under the cover.
-  draw_sprite_ext(self, Spr::HermannCover, 0, x - 90 * 1.4f, y - 90 * 1.3f, 1.4f, 1.3f, 0, 0, float(var(self, v_vanish).Real()));
+  const float vanish = float(var(self, v_vanish).Real());
+  if (vanish <= 0) return;
+  // A finished cover is opaque black over an opaque white picture: blending would write
+  // exactly what it writes unblended, and an unblended picture is cheaper to fill (the
+  // grid under it need not be read back).
+  const bool opaque = vanish >= 1;
+  if (opaque) call(b_gpu_set_blendenable, self, other, false);
+  draw_sprite_ext(self, Spr::HermannCover, 0, x - 90 * 1.4f, y - 90 * 1.3f, 1.4f, 1.3f, 0, 0, vanish);
+  if (opaque) call(b_gpu_set_blendenable, self, other, true);
 }
 
 namespace {

@@ -157,6 +157,9 @@ void twl_Object_o_anomalouscircle_Other_11(CInstance* self, CInstance* other) {
   const float x = float(kit::round(X(self))), y = float(kit::round(Y(self)));
   const float angle = float(Num(self, v_image_angle)), alpha = float(Num(self, v_image_alpha));
   const float teal = float(var(self, v_sprite).Real());
-  draw_sprite_ext(self, Spr::AnomalousDisc, frame, x, y, 1, 1, angle, -1, (1 - teal) * alpha);
-  draw_sprite_ext(self, Spr::AnomalousDiscTeal, frame, x, y, 1, 1, angle, -1, teal * alpha);
+  // While one sprite has the whole alpha the other would be blended at alpha 0, which
+  // changes no pixel: it is not drawn.
+  const float grey = (1 - teal) * alpha, tealAlpha = teal * alpha;
+  if (grey > 0) draw_sprite_ext(self, Spr::AnomalousDisc, frame, x, y, 1, 1, angle, -1, grey);
+  if (tealAlpha > 0) draw_sprite_ext(self, Spr::AnomalousDiscTeal, frame, x, y, 1, 1, angle, -1, tealAlpha);
 }
