@@ -211,8 +211,11 @@ void twl_Object_o_scintdot_Other_11(CInstance* self, CInstance* other) {
   const float y = float(get(self, v_y).Real() + var(self, v_i_yoff).Real());
   draw_sprite_ext(self, get(self, v_sprite_index).I32(), get(self, v_image_index).I32(), x, y, 1, 1, 0, -1,
                   float(var(self, v_alph).Real()));
-  // Dots out of the round and wrongly accused ones go dark under the cover.
-  draw_sprite_ext(self, Spr::HermannCover, 0, x - 90 * 1.4f, y - 90 * 1.3f, 1.4f, 1.3f, 0, 0, float(var(self, v_vanish).Real()));
+  // Dots out of the round and wrongly accused ones go dark under the cover. Until a dot
+  // starts to vanish its cover is wholly transparent: drawn, it would change no pixel and
+  // still shade a quarter of a window for every dot.
+  const double vanish = var(self, v_vanish).Real();
+  if (vanish > 0) draw_sprite_ext(self, Spr::HermannCover, 0, x - 90 * 1.4f, y - 90 * 1.3f, 1.4f, 1.3f, 0, 0, float(vanish));
 }
 
 namespace {
