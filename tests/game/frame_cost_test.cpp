@@ -1,15 +1,19 @@
 // What a frame of the game draws for nothing, room by room: no game shader left set where
 // it draws what the engine's own shader draws (the runner then copies the finished room
 // to the window instead of shading every pixel again), no picture layer shown at alpha 0,
-// no colour drawn under an opaque picture that tiles the whole view, and no piece's picture
-// blended at alpha 0. That the pictures stay the same is the screen suite's to see.
+// no colour drawn under an opaque picture that tiles the whole view, no piece's picture
+// blended at alpha 0, and no piece drawing what cannot show. That the pictures stay the
+// same is the screen suite's to see.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "game_run.h"
 #include "gfx/gr_batch.h"
@@ -198,5 +202,83 @@ TEST_F(BrightnessShaderTest, ABrightnessKeepsItsShaderOverTheRoom) {
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(shader, shd_bright_sprite);
 }
+
+// ---- pieces that would draw what cannot show ---------------------------------------------
+
+struct HiddenDrawCase {
+  const char* name;
+  int32_t room;
+  int step;  // 1 for none, else the difficulty step switched on
+  // How many of the level's draws change no pixel now: each would be a shape or sprite
+  // of at least four vertices.
+  std::function<int()> hidden;
+  // Makes those draws show (the picture then needs them).
+  std::function<void()> reveal;
+};
+
+std::ostream& operator<<(std::ostream& out, const HiddenDrawCase& c) { return out << c.name; }
+
+template <class F>
+int CountPieces(int32_t object, F&& pred) {
+  int n = 0;
+  for (int32_t k = 0; k < instance_number(object); ++k)
+    if (pred(instance_find(object, k))) ++n;
+  return n;
+}
+
+std::vector<HiddenDrawCase> HiddenDrawCases() {
+  constexpr int32_t kMid = 0x808080;
+  return {
+      // The title sequence's Cornsweet: squares of the background's grey show nothing at
+      // brightness 0; a brightness shades them, so they are drawn again.
+      {"CornsweetSquaresOfTheBackground", rm_Cornsweet, 3,
+       [] { return CountPieces(o_cornsweet, [&](CInstance* p) { return var(p, v_clr).I32() == kMid; }); },
+       [] { global(v_brightness) = 0.05; }},
+      // The Hermann grid's covers stay out until their dot starts to vanish.
+      {"HermannCoversBeforeTheyFall", rm_HermannGrid, 1,
+       [] { return CountPieces(o_scintdot, [](CInstance* p) { return var(p, v_vanish).Real() == 0; }); },
+       [] {
+         for (int32_t k = 0; k < instance_number(o_scintdot); ++k) var(instance_find(o_scintdot, k), v_vanish) = 0.05;
+       }},
+  };
+}
+
+class HiddenDrawTest : public gametest::GameRunTest, public testing::WithParamInterface<HiddenDrawCase> {};
+
+// A frame leaves out the draws that cannot show, and draws them again once they would.
+TEST_P(HiddenDrawTest, DrawsThatShowNothingAreLeftOutUntilTheyShow) {
+  const HiddenDrawCase& c = GetParam();
+  constexpr int kQuiet = kGo + kLook, kShown = kQuiet + 1;
+  uint64_t before = 0, quiet = 0, shown = 0;
+  int hidden = -1;
+  const GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_brightness) = 0;
+      global(v_points) = 25;
+      if (c.step > 1) global(v_distractions).Elem(c.step - 2) = 1;
+      room_goto(c.room);
+    }
+    const uint64_t now = g_GRBatchStats.verticesDrawn;
+    if (frame == kQuiet - 1) before = now;
+    if (frame == kQuiet) {
+      quiet = now - before;
+      hidden = c.hidden();
+      c.reveal();
+      before = now;
+    }
+    if (frame != kShown) return false;
+    shown = now - before;
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_GT(hidden, 4);
+  EXPECT_GE(shown, quiet + 4 * uint64_t(hidden)) << quiet << " vertices before, " << shown << " after";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HiddenDrawTest, testing::ValuesIn(HiddenDrawCases()),
+                         [](const testing::TestParamInfo<HiddenDrawCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -33,6 +33,24 @@ bool DiffersFromBackground(CInstance* self, CInstance* other) {
   return ne(var(self, v_clr), Value(Background(self, other)));
 }
 
+// A square of the background's own colour, drawn opaque with the engine's shader (at
+// brightness 0 the game sets none), over nothing but the background layer, leaves every
+// pixel as it was: the room's grey shows through instead, and most of a window of shading
+// a frame is saved. Two things can lie under a square: a moving ring (the rings draw
+// before the pieces) and, in scrolling rows, the outer edge of a row's first piece under
+// the wrapped copy of its last; where either may be, the square is drawn as before.
+bool SquareShowsNothing(CInstance* self, CInstance* other, double px, double py) {
+  if (DiffersFromBackground(self, other) || global(v_brightness).Real() != 0 || puzzle::StepOn(5)) return false;
+  constexpr double kReach = 100 + kHalf + 1;  // the ring picture's half size, the square's, a pixel
+  bool ringUnder = false;
+  with(self, other, o_movingring, [&](CInstance* s, CInstance*) {
+    if (!truthy(get(s, v_visible))) return;
+    const double rx = kit::round(get(s, v_x).Real()), ry = kit::round(get(s, v_y).Real());
+    if (std::fabs(rx - px) < kReach && std::fabs(ry - py) < kReach) ringUnder = true;
+  });
+  return !ringUnder;
+}
+
 }  // namespace
 
 void twl_Object_o_corncontroller_Create_0(CInstance* self, CInstance* other) {
@@ -137,7 +155,7 @@ void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {
     draw_sprite_ext(self, Spr::CornsweetRing, 0, px, y, 1, 1, 0, tint, 0.1f * fade);
   } else {
     const float h = float(kHalf);
-    draw_rectangle(px - h, y - h, px + h, y + h, false);
+    if (!SquareShowsNothing(self, other, px, y)) draw_rectangle(px - h, y - h, px + h, y + h, false);
     draw_set_colour(c_white);
     const double w = 128 + 128 * std::sin(lightness::ControllerReal(o_corncontroller, v_colorsin));
     const int32_t a = Hsv(self, other, 0, 0, w), b = Hsv(self, other, 0, 0, 256 - w);
