@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "draw/draw_services.h"
 #include "draw/graphic_functions.h"
 #include "shell/main_window.h"
+#include "platform/os.h"
 #include "support/builtin_call.h"
 #include "scene/event_fixture.h"
 #include "scene/room.h"
@@ -522,6 +524,127 @@ TEST_F(DrawPassTest, TheViewMouseBuiltinsMapThroughTheViewsTheLastFrameDrew) {
     EXPECT_EQ(call("window_view_mouse_get_y", {0}), call("window_views_mouse_get_y"));
   }
   IO_End();
+}
+
+// What a game sees of the application surface and the screen around a frame whose surface
+// fills the window one pixel per pixel: the window takes the surface's picture, and later
+// reads of the screen (between frames, or in the next frame's Post Draw while the surface
+// already holds the new picture) still give the picture that frame showed.
+std::vector<uint32_t> g_seen;
+uint32_t PixelOf(D3DTexture* t, int x, int y) {
+  uint8_t* p = GR_D3D_ReadPixels(t, x, y, 1, 1);
+  if (!p) return 0;
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  delete[] p;
+  return v;
+}
+void CornerBlue(CInstance*, CInstance*) { Fill(0, 0, 8, 8, kBlue); }
+void SeeScreenAndSurface(CInstance*, CInstance*) {
+  g_seen.push_back(GR_GetPixelExt(1, 1));
+  g_seen.push_back(GR_GetPixelExt(40, 40));
+  g_seen.push_back(PixelOf(Surface_GetDeviceTexture(g_Surfaces.applicationSurface), 1, 1));
+}
+
+TEST_F(DrawPassTest, AOneToOneFrameKeepsTheScreenAndTheSurfaceApart) {
+  if (!Real()) GTEST_SKIP() << "no drawing device";
+  const int corner = Object("o_corner", EVENT_DRAW, 0, CornerBlue);
+  const int post = Object("o_post", EVENT_DRAW, 77, SeeScreenAndSurface);
+  const int gui = Object("o_gui", EVENT_DRAW, 64, SeeScreenAndSurface);
+  Load();
+  Room_AddInstance(0, 0, post);
+  Room_AddInstance(0, 0, gui);
+  room_->width = 64;
+  room_->height = 48;
+  g_Render.requestedWidth = 64;
+  g_Render.requestedHeight = 48;
+  auto back = [](int x, int y) {
+    uint32_t p = 0;
+    EXPECT_TRUE(GR_D3D_Device->ReadPixels({}, x, y, 1, 1, &p, 4));
+    return p;
+  };
+  // Frame 1: a red room, cleared whole.
+  room_->colour = 0x0000FF;
+  g_seen.clear();
+  DrawRoom();
+  ASSERT_TRUE(End_Frame(true));
+  EXPECT_EQ(kRed, back(1, 1));
+  EXPECT_EQ(kRed, back(40, 40));
+  EXPECT_EQ(kRed, ScreenPixel(1, 1)) << "the screen read between frames";
+  // Post Draw sees the surface; the GUI sees it drawn onto the screen too.
+  ASSERT_EQ(6u, g_seen.size());
+  EXPECT_EQ((std::vector<uint32_t>{kRed, kRed, kRed, kRed}), std::vector<uint32_t>(g_seen.begin() + 2, g_seen.end()));
+  ASSERT_TRUE(Start_Frame());
+
+  // Frame 2: the room keeps its colour undrawn and a blue square goes into the corner of
+  // the surface, over what it held.
+  room_->showColour = false;
+  Room_AddInstance(0, 0, corner);
+  g_seen.clear();
+  DrawRoom();
+  ASSERT_TRUE(End_Frame(true));
+  EXPECT_EQ((std::vector<uint32_t>{kRed, kRed, kBlue, kBlue, kRed, kBlue}), g_seen);
+  EXPECT_EQ(kBlue, back(1, 1));
+  EXPECT_EQ(kRed, back(40, 40));
+  EXPECT_EQ(kBlue, ScreenPixel(1, 1));
+  ASSERT_TRUE(Start_Frame());
+
+  // Frame 3: a green room cleared whole again; the screen read in Post Draw is frame 2's.
+  room_->showColour = true;
+  room_->colour = 0x00FF00;
+  g_seen.clear();
+  DrawRoom();
+  ASSERT_TRUE(End_Frame(true));
+  EXPECT_EQ((std::vector<uint32_t>{kBlue, kRed, kBlue, kBlue, kGreen, kBlue}), g_seen);
+  EXPECT_EQ(kBlue, back(1, 1));
+  EXPECT_EQ(kGreen, back(40, 40));
+  EXPECT_EQ(kGreen, ScreenPixel(40, 40));
+  EXPECT_EQ(kBlue, PixelOf(Surface_GetDeviceTexture(g_Surfaces.applicationSurface), 1, 1));
+  ASSERT_TRUE(Start_Frame());
+}
+
+std::string g_fillLog;
+void KeepFillLog(const char* text) { g_fillLog += text; }
+
+class DrawPassFillTest : public DrawPassTest {
+protected:
+  void SetUp() override {
+    setenv("VX_GPU_FILL_STATS", "1", 1);
+    os::SetLogSink(KeepFillLog);
+    DrawPassTest::SetUp();
+    unsetenv("VX_GPU_FILL_STATS");
+  }
+  void TearDown() override {
+    DrawPassTest::TearDown();
+    os::SetLogSink(nullptr);
+  }
+};
+
+// A frame whose application surface fills the window one pixel per pixel and is cleared
+// whole each frame moves no pixel from target to target: the window takes the picture.
+TEST_F(DrawPassFillTest, AOneToOneFrameCopiesNoPixelBetweenTargets) {
+  if (!Real()) GTEST_SKIP() << "no drawing device";
+  Load();
+  room_->width = 64;
+  room_->height = 48;
+  g_Render.requestedWidth = 64;
+  g_Render.requestedHeight = 48;
+  const uint32_t colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+  const uint32_t shown[3] = {kRed, kGreen, kBlue};
+  for (int frame = 0; frame < 3; ++frame) {
+    room_->colour = colours[frame];
+    DrawRoom();
+    g_fillLog.clear();
+    ASSERT_TRUE(End_Frame(true));
+    if (frame > 0) {
+      EXPECT_NE(g_fillLog.find(" copied 0.00 "), std::string::npos) << frame << ": " << g_fillLog;
+    }
+    uint32_t p = 0;
+    ASSERT_TRUE(GR_D3D_Device->ReadPixels({}, 30, 20, 1, 1, &p, 4));
+    EXPECT_EQ(shown[frame], p) << frame;
+    EXPECT_EQ(shown[frame], ScreenPixel(30, 20)) << frame;
+    ASSERT_TRUE(Start_Frame());
+  }
 }
 
 TEST(DrawPassRoom, ReadsTheCurrentRoomRecord) {

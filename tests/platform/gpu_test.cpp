@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -300,6 +301,134 @@ TEST_F(GpuTest, WholeTargetCopiesShadeNoPixelOnTheSoftwareRenderer) {
     ASSERT_TRUE(dev->CopyToBackBuffer(c.viaScreen ? screen : picture));
     ASSERT_TRUE(dev->Present(0));
     EXPECT_NE(g_logged.find("shaded 0.00 "), std::string::npos) << c.what << ": " << g_logged;
+  }
+  os::SetLogSink(nullptr);
+}
+
+// A whole copy into a texture of the same size and kind is kept owed: whatever happens
+// next to either texture, every read (of both, and of the window showing the copy) sees
+// what making the copy at once gives.
+TEST_F(GpuTest, AnOwedWholeCopyReadsAsIfMadeAtOnce) {
+  Open(false);
+  if (!dev->IsReal()) GTEST_SKIP() << "no OpenGL";
+  int bw = 0, bh = 0;
+  dev->BackBufferSize(&bw, &bh);
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+  const uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu;
+  gpu::TextureDesc td;
+  td.width = bw;
+  td.height = bh;
+  td.renderTarget = true;
+  auto clear = [&](gpu::TextureH t, const float* c) {
+    dev->SetRenderTargets(&t, 1, {});
+    gpu::Viewport v;
+    v.width = bw;
+    v.height = bh;
+    dev->SetViewport(v);
+    dev->ClearColour(0, c);
+  };
+  // A white triangle over the top-left corner of the target.
+  auto corner = [&](gpu::TextureH t) {
+    dev->SetRenderTargets(&t, 1, {});
+    DrawTriangles({{-1, 1, 0, kWhite}, {0, 1, 0, kWhite}, {-1, 0, 0, kWhite}});
+  };
+  auto back = [&](int x, int y) {
+    uint32_t p = 0;
+    EXPECT_TRUE(dev->ReadPixels({}, x, y, 1, 1, &p, 4));
+    return p;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(gpu::TextureH picture, gpu::TextureH screen)> next;
+    uint32_t pictureCorner, pictureMiddle, screenCorner, screenMiddle;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](gpu::TextureH, gpu::TextureH) {}, kRed, kRed, kRed, kRed},
+      {"the source cleared", [&](gpu::TextureH p, gpu::TextureH) { clear(p, green); }, kGreen, kGreen, kRed, kRed},
+      {"the source cleared, then drawn on",
+       [&](gpu::TextureH p, gpu::TextureH) { clear(p, green); corner(p); }, kWhite, kGreen, kRed, kRed},
+      {"the source drawn on", [&](gpu::TextureH p, gpu::TextureH) { corner(p); }, kWhite, kRed, kRed, kRed},
+      {"the source written from memory",
+       [&](gpu::TextureH p, gpu::TextureH) {
+         std::vector<uint32_t> px(size_t(bw) * bh, kBlue);
+         dev->UpdateTexture(p, 0, 0, 0, bw, bh, px.data(), bw * 4);
+       },
+       kBlue, kBlue, kRed, kRed},
+      {"the source freed", [&](gpu::TextureH p, gpu::TextureH) { dev->DestroyTexture(p); }, 0, 0, kRed, kRed},
+      {"the target cleared", [&](gpu::TextureH, gpu::TextureH s) { clear(s, blue); }, kRed, kRed, kBlue, kBlue},
+      {"the target drawn on", [&](gpu::TextureH, gpu::TextureH s) { corner(s); }, kRed, kRed, kWhite, kRed},
+      {"part of the target copied over",
+       [&](gpu::TextureH, gpu::TextureH s) {
+         gpu::TextureDesc small = td;
+         small.width = small.height = 4;
+         gpu::TextureH b = dev->CreateTexture(small, nullptr, 0);
+         clear(b, blue);
+         dev->CopyTextureRegion(s, 0, 0, b, 0, 0, 4, 4);
+       },
+       kRed, kRed, kBlue, kRed},
+      {"the target copied back whole, then the source cleared",
+       [&](gpu::TextureH p, gpu::TextureH s) {
+         dev->CopyTextureRegion(p, 0, 0, s, 0, 0, bw, bh);
+         clear(p, green);
+       },
+       kGreen, kGreen, kRed, kRed},
+  };
+  for (const Case& c : cases) {
+    gpu::TextureH picture = dev->CreateTexture(td, nullptr, 0), screen = dev->CreateTexture(td, nullptr, 0);
+    ASSERT_TRUE(picture && screen);
+    clear(screen, blue);
+    clear(picture, red);
+    dev->CopyTextureRegion(screen, 0, 0, picture, 0, 0, bw, bh);
+    c.next(picture, screen);
+    const bool pictureLives = std::string(c.what) != "the source freed";
+    if (pictureLives) {
+      EXPECT_EQ(Pixel(picture, 1, 1), c.pictureCorner) << c.what;
+      EXPECT_EQ(Pixel(picture, bw - 2, bh - 2), c.pictureMiddle) << c.what;
+    }
+    EXPECT_EQ(Pixel(screen, 1, 1), c.screenCorner) << c.what;
+    EXPECT_EQ(Pixel(screen, bw - 2, bh - 2), c.screenMiddle) << c.what;
+    ASSERT_TRUE(dev->CopyToBackBuffer(screen)) << c.what;
+    EXPECT_EQ(back(1, 1), c.screenCorner) << c.what;
+    EXPECT_EQ(back(bw - 2, bh - 2), c.screenMiddle) << c.what;
+    ASSERT_TRUE(dev->Present(0));
+    // Drawn into afterwards, the screen still starts from the copy.
+    corner(screen);
+    EXPECT_EQ(Pixel(screen, bw - 2, bh - 2), c.screenMiddle) << c.what;
+    dev->DestroyTexture(screen);
+    if (pictureLives) dev->DestroyTexture(picture);
+  }
+}
+
+// A frame whose picture is cleared, copied whole into the screen texture and presented
+// from there moves its pixels between targets not at all: the window takes the picture.
+TEST_F(GpuTest, APresentedWholeCopyMovesNoPixelBetweenTargets) {
+  setenv("VX_GPU_FILL_STATS", "1", 1);
+  g_logged.clear();
+  os::SetLogSink(KeepLog);
+  Open(false);
+  unsetenv("VX_GPU_FILL_STATS");
+  if (!dev->IsReal()) {
+    os::SetLogSink(nullptr);
+    GTEST_SKIP() << "no OpenGL";
+  }
+  int bw = 0, bh = 0;
+  dev->BackBufferSize(&bw, &bh);
+  gpu::TextureDesc td;
+  td.width = bw;
+  td.height = bh;
+  td.renderTarget = true;
+  const gpu::TextureH picture = dev->CreateTexture(td, nullptr, 0), screen = dev->CreateTexture(td, nullptr, 0);
+  ASSERT_TRUE(picture && screen);
+  const float colours[2][4] = {{0.25f, 0.5f, 0.75f, 1.0f}, {1.0f, 0.5f, 0.0f, 0.5f}};
+  for (int frame = 0; frame < 4; ++frame) {
+    dev->SetRenderTargets(&picture, 1, {});
+    dev->ClearColour(0, colours[frame % 2]);
+    dev->CopyTextureRegion(screen, 0, 0, picture, 0, 0, bw, bh);
+    g_logged.clear();
+    ASSERT_TRUE(dev->CopyToBackBuffer(screen));
+    ASSERT_TRUE(dev->Present(0));
+    EXPECT_NE(g_logged.find(" copied 0.00 "), std::string::npos) << frame << ": " << g_logged;
+    EXPECT_NE(g_logged.find(" flipped 1.00"), std::string::npos) << frame << ": " << g_logged;
   }
   os::SetLogSink(nullptr);
 }

@@ -320,6 +320,7 @@ public:
 
   void UpdateTexture(TextureH th, int mip, int x, int y, int w, int h, const void* pixels, int pitch) override {
     ApplyPendingClear();
+    SettleCopyIfUses(th.id);
     GlTexture* t = Find(textures_, th);
     if (!t || !pixels || mip < 0 || mip >= t->levels || w <= 0 || h <= 0) return;
     int lw = std::max(1, t->desc.width >> mip), lh = std::max(1, t->desc.height >> mip);
@@ -349,6 +350,7 @@ public:
 
   void GenerateMips(TextureH th) override {
     ApplyPendingClear();
+    SettleCopyIfUses(th.id);
     GlTexture* t = Find(textures_, th);
     if (!t || t->levels <= 1 || IsCompressed(t->desc.format)) return;
     Resolve(*t);
@@ -369,6 +371,8 @@ public:
     GlTexture* t = Find(textures_, th);
     if (!t) return;
     if (pendingClear_.id == th.id) pendingClear_ = {};
+    if (deferred_.dst == th.id) deferred_ = {};
+    SettleCopyIfUses(th.id);
     for (int i = 0; i < kMaxTextureSlots; ++i)
       if (slotTextures_[i] == th) SetTexture(i, {});
     bool wasTarget = depth_ == th;
@@ -655,6 +659,7 @@ public:
 
   void Draw(Topology topo, uint32_t count, uint32_t first) override {
     ApplyPendingClear();
+    SettleCopyForDraw();
     if (count == 0 || !Prepare()) return;
     static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
     unsigned ti = unsigned(topo);
@@ -663,6 +668,7 @@ public:
   }
   void DrawIndexed(Topology topo, BufferH ih, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
     ApplyPendingClear();
+    SettleCopyForDraw();
     GlBuffer* ib = Find(buffers_, ih);
     if (count == 0 || !ib || ib->desc.kind != BufferKind::Index || !Prepare()) return;
     if (uint64_t(firstIndex) + count > ib->desc.bytes / 4) return;
@@ -672,6 +678,15 @@ public:
     glDrawElementsBaseVertex(ti < 6 ? kModes[ti] : GL_POINTS, GLsizei(count), GL_UNSIGNED_INT,
                              reinterpret_cast<const void*>(uintptr_t(firstIndex) * 4), GLint(baseVertex));
     MarkTargetsDrawn();
+  }
+
+  // A draw into either texture of an owed copy, or sampling its target, needs the copy.
+  void SettleCopyForDraw() {
+    if (!deferred_.dst) return;
+    for (int i = 0; i < colourCount_; ++i)
+      if (colours_[i].id == deferred_.dst || colours_[i].id == deferred_.src) return SettleCopy();
+    for (const TextureH& t : slotTextures_)
+      if (t.id == deferred_.dst) return SettleCopy();
   }
 
   // Binds the program's state, the layout's vertex array and its attributes for a draw;
@@ -730,6 +745,10 @@ public:
         pendingClear_ = {};
         return;
       }
+      // A whole clear lets a picture owed from this texture change hands instead of
+      // being copied (a copy owed to it goes when the clear is made: a whole copy may yet
+      // take the clear's place).
+      if (deferred_.src == colours_[target].id) HandOverOwedPicture();
       pendingClear_.id = colours_[target].id;
       std::memcpy(pendingClear_.rgba, rgba, sizeof pendingClear_.rgba);
       return;
@@ -756,6 +775,8 @@ public:
     pendingClear_ = {};
     GlTexture* t = Find(textures_, TextureH{c.id});
     if (!t) return;
+    if (deferred_.src == c.id) HandOverOwedPicture();
+    else if (deferred_.dst == c.id) deferred_ = {};
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
@@ -810,12 +831,36 @@ public:
     if (d != s && last.src == again.src && last.srcVersion == again.srcVersion && last.version == again.version &&
         std::memcmp(last.rect, again.rect, sizeof again.rect) == 0)
       return;
-    Resolve(*s);
+    if (Twins(*d, *s) && covers && sx == 0 && sy == 0) {
+      // A whole picture into its twin is only noted: the source keeps it until either
+      // texture is used otherwise (SettleCopy), and the window may take it from there.
+      if (deferred_.dst != dh.id) SettleCopy();
+      deferred_ = {dh.id, sh.id};
+    } else {
+      if (deferred_.dst == dh.id || deferred_.src == dh.id || deferred_.dst == sh.id) SettleCopy();
+      Blit(*s, *d, sx, sy, dx, dy, w, h);
+    }
+    Touch(*d);
+    d->lastCopy = again;
+    d->lastCopy.version = d->version;
+  }
+
+  // Textures of one size and kind whose whole level 0 can stand for each other: single-
+  // sampled colour targets of one level, stored alike.
+  static bool Twins(const GlTexture& a, const GlTexture& b) {
+    const TextureDesc &x = a.desc, &y = b.desc;
+    return &a != &b && x.format == Format::RGBA8 && y.format == Format::RGBA8 && x.renderTarget && y.renderTarget &&
+           !a.msaa && !b.msaa && a.levels == 1 && b.levels == 1 && x.width == y.width && x.height == y.height;
+  }
+
+  // A framebuffer copy of a rectangle of level 0 (no draw state is used or changed).
+  void Blit(GlTexture& s, GlTexture& d, int sx, int sy, int dx, int dy, int w, int h) {
+    Resolve(s);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->tex, 0);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.tex, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d->tex, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d.tex, 0);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(sx, sy, sx + w, sy + h, dx, dy, dx + w, dy + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -823,9 +868,57 @@ public:
     if (scissorOn_) glEnable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, onBackBuffer_ ? 0 : drawFbo_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    Touch(*d);
-    d->lastCopy = again;
-    d->lastCopy.version = d->version;
+  }
+
+  // The whole copy a texture is still owed is made now: before it is written, read
+  // otherwise than into the window, or freed, and before its source is written or freed.
+  // Its version stays: it holds what it was said to hold.
+  void SettleCopy() {
+    if (!deferred_.dst) return;
+    const DeferredCopy c = deferred_;
+    deferred_ = {};
+    GlTexture* d = Find(textures_, TextureH{c.dst});
+    GlTexture* s = Find(textures_, TextureH{c.src});
+    if (d && s) Blit(*s, *d, 0, 0, 0, 0, d->desc.width, d->desc.height);
+  }
+  void SettleCopyIfUses(uint32_t id) {
+    if (id && (deferred_.dst == id || deferred_.src == id)) SettleCopy();
+  }
+
+  // The texture whose storage holds what `t` holds: its source while its copy is owed.
+  GlTexture& Holder(GlTexture& t) {
+    if (deferred_.dst)
+      if (GlTexture* d = Find(textures_, TextureH{deferred_.dst}); d == &t)
+        if (GlTexture* s = Find(textures_, TextureH{deferred_.src})) return *s;
+    return t;
+  }
+
+  // The source of an owed copy is about to be cleared whole: its storage, which holds the
+  // picture, goes to the copy's target, and the target's storage, about to be cleared,
+  // to the source. No pixel moves.
+  void HandOverOwedPicture() {
+    const DeferredCopy c = deferred_;
+    deferred_ = {};
+    GlTexture* d = Find(textures_, TextureH{c.dst});
+    GlTexture* s = Find(textures_, TextureH{c.src});
+    if (!d || !s) return;
+    std::swap(d->tex, s->tex);
+    d->solid = s->solid;
+    std::memcpy(d->solidValue, s->solidValue, sizeof d->solidValue);
+    s->solid = false;
+    for (int i = 0; i < kMaxTextureSlots; ++i)
+      if (slotTextures_[i].id == c.dst || slotTextures_[i].id == c.src) {
+        glActiveTexture(GL_TEXTURE0 + GLenum(i));
+        glBindTexture(GL_TEXTURE_2D, slotTextureP_[i] ? slotTextureP_[i]->tex : 0);
+      }
+    glActiveTexture(GL_TEXTURE0);
+    bool attached = false;
+    for (int i = 0; i < colourCount_; ++i) attached |= colours_[i].id == c.dst || colours_[i].id == c.src;
+    if (attached && !onBackBuffer_) {
+      TextureH colours[kMaxColourTargets];
+      std::copy(colours_, colours_ + kMaxColourTargets, colours);
+      SetRenderTargets(colours, colourCount_, depth_);
+    }
   }
 
   bool CopyToBackBuffer(TextureH sh) override {
@@ -843,9 +936,10 @@ public:
     return true;
   }
 
-  void BlitToBackBuffer(GlTexture& s) {
+  void BlitToBackBuffer(GlTexture& shown) {
     int bw = 0, bh = 0;
     BackBufferSize(&bw, &bh);
+    GlTexture& s = Holder(shown);
     Resolve(s);
     // One framebuffer blit instead of a textured quad: software renderers copy it without
     // running a fragment program per pixel. The texture is stored top row first and the
@@ -870,11 +964,12 @@ public:
     bool rowByRow = pitch % 4 != 0;
     auto* dst = static_cast<uint8_t*>(out);
     if (sh) {
-      GlTexture* t = Find(textures_, sh);
-      if (!t || t->desc.format != Format::RGBA8 || !Inside(t->desc, x, y, w, h)) {
+      GlTexture* found = Find(textures_, sh);
+      if (!found || found->desc.format != Format::RGBA8 || !Inside(found->desc, x, y, w, h)) {
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         return false;
       }
+      GlTexture* t = &Holder(*found);
       Resolve(*t);
       glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
       glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
@@ -1140,6 +1235,11 @@ private:
     uint32_t id = 0;   // 0: none
     float rgba[4] = {0, 0, 0, 0};
   } pendingClear_;
+  // A whole copy between twin textures not made yet (dst 0: none); the source is not
+  // written while it is owed.
+  struct DeferredCopy {
+    uint32_t dst = 0, src = 0;
+  } deferred_;
   std::atomic<bool> exposed_{true};
   uint64_t versions_ = 0;
 
