@@ -620,9 +620,15 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
 }
 
 uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm,
-                              RobinHoodCellCache* lengthCache) {
+                              VMCallSite* site) {
   JSScriptCall c;
-  if (!JS_ScriptCallOf(static_cast<CScriptRef*>(function), &c, lengthCache)) return nullptr;
+  if (!JS_ScriptCallOf(static_cast<CScriptRef*>(function), &c, site ? &site->length : nullptr)) return nullptr;
+  if (site) {
+    site->function = function;
+    site->code = c.code;
+    site->boundSelf = c.boundSelf;
+    site->scope = c.scope;
+  }
   const int depth = vm->callDepth;
   int total = argc;
   if (c.declared > argc) {
@@ -643,12 +649,21 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
     }
     total = c.declared;
   }
-  VMLocals* locals = RunLocals_Create(std::max(Code_GameLocalCount(), c.code->code->locals));
-  locals->scope = c.scope;
   uint8_t* frame;
   const VMBuffer* b = c.code->code;
-  if (b->handlers && c.code->parentOffset == 0 && !(c.code->argumentFlags & 4) && !(reinterpret_cast<uintptr_t>(sp) & 7) &&
-      !g_Profiler.active && !g_Options.trace && sp - kFrameSize - vm->page >= b->maxStack + kLowWater) {
+  const bool usual = b->handlers && c.code->parentOffset == 0 && !(c.code->argumentFlags & 4) &&
+                     !(reinterpret_cast<uintptr_t>(sp) & 7) && !g_Profiler.active && !g_Options.trace &&
+                     sp - kFrameSize - vm->page >= b->maxStack + kLowWater;
+  // A body that never reads or writes a local nor calls out (the pre-decode's finding)
+  // and makes no "Arguments" object runs without a locals object: nothing in it could see
+  // one, nor capture it.
+  VMLocals* locals = nullptr;
+  if (!usual || (c.code->argumentFlags & 1) ||
+      !(static_cast<const VMDecoded*>(b->handlers)[b->instructions].sub & kBlockNoLocals)) {
+    locals = RunLocals_Create(std::max(Code_GameLocalCount(), c.code->code->locals));
+    locals->scope = c.scope;
+  }
+  if (usual) {
     // The usual call (a decoded block entered at its start, the arguments on the 8-byte
     // step, room for the block): opened as VM_CallScript opens it, without its other cases.
     frame = OpenCall(vm, sp, total, vm->next, 0);
@@ -874,6 +889,33 @@ inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* retu
   OpenCall(vm, sp, argc, returnTo, 0);
   SetContext(vm, code, 0);
   sp = frame;
+  return true;
+}
+
+// A call.v of the function its entry's record names (see VMCallSite), which declares no
+// more arguments than it is given, of a block that runs as QuickCall's do and makes no
+// "Arguments" object: opened here as VM_CallFunctionValue opens it, without the look-up.
+// False (nothing changed) for anything else.
+inline bool QuickCallValue(VXObjectBase* function, VXObjectBase* given, int argc, uint8_t* sp, const VMDecoded* returnTo,
+                           const VMCallSite* site, VMExec* vm) {
+  const RobinHoodMap* m = function->map;
+  if (function != site->function || !m || m != site->length.map || m->Stamp() != site->length.stamp ||
+      site->length.epoch != Code_Variable_NamesEpoch() || function->getOwnProperty != JS_DefaultGetOwnProperty ||
+      site->length.cell->Kind() != VALUE_NUMBER || static_cast<int>(site->length.cell->real) > argc)
+    return false;
+  CCode* code = site->code;
+  const VMBuffer* b = code->code;
+  if (code->parentOffset != 0 || (code->argumentFlags & 5) || !QuickCall(code, argc, sp, returnTo, vm)) return false;
+  // A body that keeps off locals (the pre-decode's finding) gets none.
+  if (!(static_cast<const VMDecoded*>(b->handlers)[b->instructions].sub & kBlockNoLocals)) {
+    VMLocals* locals = RunLocals_Create(std::max(Code_GameLocalCount(), b->locals));
+    locals->scope = site->scope;
+    vm->locals = locals;
+  }
+  vm->localsOwned = kLocalsOfFunctionCall;
+  CInstance* runAs = Instance_SelfOf(site->boundSelf ? site->boundSelf : given);
+  vm->self = runAs;
+  vm->other = runAs;
   return true;
 }
 
@@ -1477,14 +1519,22 @@ call_value: {
   // body is bytecode opens its call here as the handler would; anything else (no function,
   // a builtin or bound one, too few items) takes the handler's way with its errors.
   const RValue fn = LoadV(sp);
-  if (fn.Kind() != VALUE_OBJECT || !g_ScriptObjects.isFunction(fn.obj) || sp + 32 + int64_t{16} * d->aux > VM_StackBase(vm))
-    goto handler;
+  if (fn.Kind() != VALUE_OBJECT || sp + 32 + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
   RValue selfValue = LoadV(sp + 16);
+  VMCallSite* site = static_cast<VMCallSite*>(d->target);
+  VXObjectBase* given = selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr;
+  // The function this entry called last (a function then, so one now): no look-up.
+  if (uint8_t* args = sp + 32; fn.obj && QuickCallValue(fn.obj, given, d->aux, args, d + 1, site, vm)) {
+    RValue_Free(&selfValue);
+    sp = vm->frame;
+    d = vm->decoded;
+    VM_NEXT();
+  }
+  if (!g_ScriptObjects.isFunction(fn.obj)) goto handler;
   vm->next = d + 1;
   vm->currentOffset = d->at;
   depth = vm->callDepth;
-  uint8_t* frame = VM_CallFunctionValue(fn.obj, selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr, d->aux, sp + 32,
-                                        vm, static_cast<RobinHoodCellCache*>(d->target));
+  uint8_t* frame = VM_CallFunctionValue(fn.obj, given, d->aux, sp + 32, vm, site);
   if (!frame) goto handler;
   // The function is an object value: nothing of it to release.
   RValue_Free(&selfValue);
