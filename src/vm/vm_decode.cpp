@@ -227,6 +227,10 @@ void FuseRun(VMDecoded* d, int32_t left) {
     return;
   }
   if (d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal && d[0].fast != kFastPushBuiltinArg) return;
+  if (d[0].fast == kFastPushLocal && d[1].fast == kFastPushMember) {
+    d->fast = kFastPushLocalMember;
+    return;
+  }
   if (d[0].fast == kFastPushLocal) d->from = kFromLocal;
   if (d[1].fast == kFastRetV) {
     d->sub = 0;

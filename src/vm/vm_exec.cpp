@@ -787,6 +787,8 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
 // A copy of a member's (or a local's) value; an object value needs no more than its bits
 // while the collector's barrier has no target (as RValue_Copy decides).
 inline RValue CopyOfMember(const RValue* cell) {
+  // A plain number, the usual member, is its bits: no kind tests past this one.
+  if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) return *cell;
   RValue copy;
   const uint32_t k = cell->Kind();
   if (k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_PTR || (k == VALUE_OBJECT && g_CollectorBarrierTarget))
@@ -815,6 +817,7 @@ __attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase*
     if (!o->slots) *cache = RobinHoodCellCache{m, m->Stamp(), found, 0};
     cell = found;
   }
+  if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) return cell;
   const uint32_t k = cell->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) return nullptr;
   if (k == VALUE_OBJECT && cell->obj && cell->obj->objectKind == OBJECT_KIND_ACCESSOR) return nullptr;
@@ -956,7 +959,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
-      &&call_quick,   &&push_member, &&call_value,
+      &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1063,13 +1066,21 @@ push_own: {
   // struct's own plain member; no instance, a missing cell, an unset value or an array take
   // the handler's way.
   CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
-  const RValue* cell = OwnCellOf(inst, d->aux);
-  if (!cell && !(inst && VM_IsStruct(inst) && (cell = PlainOwnMember(reinterpret_cast<VXObjectBase*>(inst), d->aux, static_cast<RobinHoodCellCache*>(d->target)))))
-    goto handler;
-  const uint32_t k = cell->Kind();
-  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
+  VXObjectBase* o = reinterpret_cast<VXObjectBase*>(inst);
+  // A struct is told apart once: its member through the entry's cache, an instance's cell
+  // as OwnCellOf finds it.
+  const RValue* cell = o && !o->slots && VM_IsStruct(inst)
+                           ? PlainOwnMember(o, d->aux, static_cast<RobinHoodCellCache*>(d->target))
+                           : OwnCellOf(inst, d->aux);
+  if (!cell) goto handler;
   RValue copy;
-  RValue_Copy(&copy, cell);
+  if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) {
+    copy = *cell;
+  } else {
+    const uint32_t k = cell->Kind();
+    if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
+    RValue_Copy(&copy, cell);
+  }
   sp -= 16;
   StoreV(sp, copy);
   ++d;
@@ -1511,6 +1522,23 @@ push_member: {
     goto handler;
   StoreV(sp, CopyOfMember(cell));
   ++d;
+  VM_NEXT();
+}
+
+push_local_member: {
+  // As push.v local then push.v value.N leave it: the member's copy on top (the object's
+  // own copy, which the member read would replace, is never made). While the collector's
+  // barrier has a target the two run one by one, as they copy.
+  const VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount) goto handler;
+  const RValue* local = &l->slots[d->aux];
+  const RValue* cell;
+  if (local->Kind() != VALUE_OBJECT || !local->obj || g_CollectorBarrierTarget ||
+      !(cell = PlainOwnMember(local->obj, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target))))
+    goto push_local;
+  sp -= 16;
+  StoreV(sp, CopyOfMember(cell));
+  d += 2;
   VM_NEXT();
 }
 

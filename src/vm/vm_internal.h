@@ -115,7 +115,11 @@ enum VMFastOp : uint8_t {
   // call.v of a function value (aux: the argument count): a body in bytecode runs as a
   // call on this stack.
   kFastCallValue,
-  kFastLast = kFastCallValue,
+  // push.v local; push.v value.N: the plain own member of the object value the local holds,
+  // read as the next entry (kFastPushMember, whose slot and cache it uses) reads it; a local
+  // holding anything else runs the push alone.
+  kFastPushLocalMember,
+  kFastLast = kFastPushLocalMember,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or

@@ -749,6 +749,20 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
       {"an array member of the value on top",
        "push.v global.0\npush.v value.4\npop.v.v local.0\npush.i.i 1\npush.v local.0[]\nret.v\n", 9},
       {"a member never set of the value on top", "push.v global.0\npush.v value.6\nret.v\n", 0},
+      // A member of the object a local holds, read as one step.
+      {"members of a local's value",
+       "push.v global.0\npop.v.v local.0\npush.v local.0\npush.v value.2\npush.v local.0\npush.v value.5\nadd.v.v\nret.v\n",
+       41.5},
+      {"a text member of a local's value", "push.v global.0\npop.v.v local.0\npush.v local.0\npush.v value.3\nret.v\n", 0},
+      {"an array member of a local's value",
+       "push.v global.0\npop.v.v local.1\npush.v local.1\npush.v value.4\npop.v.v local.0\npush.i.i 1\npush.v local.0[]\nret.v\n",
+       9},
+      {"a member never set of a local's value", "push.v global.0\npop.v.v local.0\npush.v local.0\npush.v value.6\nret.v\n", 0},
+      {"a member of a local holding a number",
+       "push.i.i 3\nconv.i.v\npop.v.v local.0\npush.v local.0\npush.v value.2\nret.v\n", 0},
+      {"a member of a local never set", "push.v local.2\npush.v value.2\nret.v\n", 0},
+      {"a branch to the member read after a local's push",
+       "push.v global.0\npop.v.v local.0\npush.v local.0\nb read\npush.v local.0\nread:\npush.v value.2\nret.v\n", 1.5},
   };
   // The script objects' own member lookup (prototype chain, accessors).
   const CoreContracts saved = CoreContracts::Live();
@@ -847,22 +861,26 @@ TEST_F(VMDirectFormTest, MemberReadsSeeTheCellTheKeyHasNow) {
   CoreContracts withObjects = saved;
   withObjects.scriptObjects = g_ScriptObjects;
   withObjects.Install();
-  ASSERT_TRUE(Load({{"gml_Script_test", "push.v global.0\npush.v value.2\npush.v self.2\nadd.v.v\nret.v\n"}}));
-  for (const Case& c : cases) {
-    VXObjectBase* o = VXObjectBase::Alloc(0, VALUE_UNSET, false, false);
-    o->className = "Object";
-    set(o, 2, 1.5);
-    std::vector<RValue> none;
-    RValue_MakeObjectRef(&globals_[0], o);
-    const Outcome first = RunWith(0, none, false, Instance_SelfOf(o), nullptr);
-    EXPECT_EQ(first.real, 3) << c.what << ": " << first;
-    o = c.change(o);
-    RValue_MakeObjectRef(&globals_[0], o);
-    const Outcome second = RunWith(0, none, false, Instance_SelfOf(o), nullptr);
-    EXPECT_EQ(second.real, c.expected) << c.what << ": " << second;
-    EXPECT_TRUE(second.errors.empty()) << c.what << ": " << second;
-    RValue_MakeUnset(&globals_[0]);
-    VXObjectBase::Free(o, false);
+  // The object read as the value on top, and as what a local holds.
+  for (const char* program : {"push.v global.0\npush.v value.2\npush.v self.2\nadd.v.v\nret.v\n",
+                              "push.v global.0\npop.v.v local.0\npush.v local.0\npush.v value.2\npush.v self.2\nadd.v.v\nret.v\n"}) {
+    ASSERT_TRUE(Load({{"gml_Script_test", program}}));
+    for (const Case& c : cases) {
+      VXObjectBase* o = VXObjectBase::Alloc(0, VALUE_UNSET, false, false);
+      o->className = "Object";
+      set(o, 2, 1.5);
+      std::vector<RValue> none;
+      RValue_MakeObjectRef(&globals_[0], o);
+      const Outcome first = RunWith(0, none, false, Instance_SelfOf(o), nullptr);
+      EXPECT_EQ(first.real, 3) << c.what << ": " << first;
+      o = c.change(o);
+      RValue_MakeObjectRef(&globals_[0], o);
+      const Outcome second = RunWith(0, none, false, Instance_SelfOf(o), nullptr);
+      EXPECT_EQ(second.real, c.expected) << c.what << ": " << program << second;
+      EXPECT_TRUE(second.errors.empty()) << c.what << ": " << second;
+      RValue_MakeUnset(&globals_[0]);
+      VXObjectBase::Free(o, false);
+    }
   }
   saved.Install();
 }
