@@ -76,8 +76,6 @@ BuiltinVariables g_builtins;
 
 // Kept apart from g_names, whose reset must not clear them.
 struct VariableMarks {
-  // Counts Code_Variable_Init calls, so a cache keyed by the name tables sees a reload.
-  uint32_t namesEpoch = 0;
   // One "set" byte per global slot: made by Variable_Global_Init, zeroed by
   // Variable_BuiltIn_Free, carried by saved games.
   std::vector<uint8_t> globalSet;
@@ -133,10 +131,12 @@ void Code_Variable_Init(int32_t globalCount, int32_t instanceCount) {
   g_names.instanceEntries.clear();
   g_names.instanceFirst.clear();
   g_names.instanceFirst.reserve(128);
-  ++g_marks.namesEpoch;
+  ++g_VariableNamesEpoch;
 }
 
-uint32_t Code_Variable_NamesEpoch() { return g_marks.namesEpoch; }
+// Counts Code_Variable_Init calls, so a cache keyed by the name tables sees a reload. Kept
+// apart from g_names, whose reset must not clear it.
+uint32_t g_VariableNamesEpoch = 0;
 
 int32_t Code_Variable_Define(const char* name, int32_t kind, int32_t slot) {
   if (!name) name = "";

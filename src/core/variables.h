@@ -33,8 +33,10 @@ void Code_Variable_LoadLocals(const char* codeName, int32_t count, const char* c
 int32_t Code_Variable_Find(const char* name);
 int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name);    // adds when new
 int32_t Code_Variable_LookupSlot(VXObjectBase* object, const char* name);  // -1 when absent
-// Changes whenever the name table is made anew (a name's slot holds until then).
-uint32_t Code_Variable_NamesEpoch();
+// Changes whenever the name table is made anew (a name's slot holds until then). A plain
+// global: call sites check it on every cached lookup.
+extern uint32_t g_VariableNamesEpoch;
+inline uint32_t Code_Variable_NamesEpoch() { return g_VariableNamesEpoch; }
 // The member name of a slot id as Code_Variable_FindSlot gave it; null when unnamed.
 const char* Code_Variable_SlotName(int32_t slot);
 int32_t Code_Variable_FindGlobal(const char* name);

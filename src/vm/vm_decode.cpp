@@ -227,6 +227,10 @@ void FuseRun(VMDecoded* d, int32_t left) {
     return;
   }
   if (d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal && d[0].fast != kFastPushBuiltinArg) return;
+  if (d[0].fast == kFastPushLocal && d[1].fast == kFastPushMember) {
+    d->fast = kFastPushLocalMember;
+    return;
+  }
   if (d[0].fast == kFastPushLocal) d->from = kFromLocal;
   if (d[1].fast == kFastRetV) {
     d->sub = 0;
@@ -272,6 +276,26 @@ void FuseRun(VMDecoded* d, int32_t left) {
     d->extra[0] = d[1].aux;
     d->extra[1] = d[3].aux + 3;  // from the run's first entry
     d->fast = kFastSlotIntBranch;
+  }
+}
+
+// Whether entry e, and the handler it falls back to, leaves the running call's locals
+// alone and calls nothing from this level: pushes and pops of constants, arguments,
+// instance variables and members, number and text operations, branches and returns.
+// (A member's accessor, or an operand's conversion, runs in a context of its own.)
+bool KeepsOffLocals(const VMDecoded& e) {
+  switch (e.fast) {
+    case kFastPushI: case kFastPushArg: case kFastConvIV: case kFastConvVI: case kFastPushText: case kFastConvSV:
+    case kFastAddVV: case kFastSubVV: case kFastMulVV: case kFastAddIV: case kFastSubIV: case kFastMulIV:
+    case kFastAddVI: case kFastSubVI: case kFastMulVI: case kFastCmpVV: case kFastCmpIV: case kFastCmpVI:
+    case kFastB: case kFastBT: case kFastBF: case kFastRetV: case kFastPushBuiltinArg:
+    case kFastAddII: case kFastSubII: case kFastMulII: case kFastPushOwn: case kFastPopOwn: case kFastArithReturn:
+    case kFastPopzV: case kFastTextCompare: case kFastOwnArith: case kFastPushMember:
+      return true;
+    case kFastReturnSlot: case kFastSlotIntBranch: case kFastSlotToInt:
+      return e.from != kFromLocal;
+    default:
+      return false;
   }
 }
 
@@ -430,24 +454,35 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     if (head.fast == kFastSlotIntBranch && head.from == kFromLocal && head.aux == step->extra[1])
       step->sub |= kStepThenTest;
   }
+  bool noLocals = !g_VM.plainDecode;
+  for (int32_t i = 0; i < count && noLocals; ++i)
+    if ((facts[i] & kVerifyReached) && !KeepsOffLocals(handlers[i])) noLocals = false;
+  handlers[count].sub = noLocals ? kBlockNoLocals : 0;
   // Member reads and function-value calls each get a cache record, after the entries in
   // the same block.
   auto cached = [](const VMDecoded& e) {
     return e.fast == kFastPushMember || e.fast == kFastPushOwn || e.fast == kFastCallValue;
   };
-  int32_t sites = 0;
+  auto recordSize = [](const VMDecoded& e) {
+    return e.fast == kFastCallValue ? sizeof(VMCallSite) : sizeof(RobinHoodCellCache);
+  };
+  static_assert(sizeof(VMCallSite) % 8 == 0 && sizeof(RobinHoodCellCache) % 8 == 0, "records stay 8-byte aligned");
+  size_t recordBytes = 0;
   for (int32_t i = 0; i < count; ++i)
-    if (cached(handlers[i])) ++sites;
-  if (sites > 0) {
+    if (cached(handlers[i])) recordBytes += recordSize(handlers[i]);
+  if (recordBytes > 0) {
     const size_t entryBytes = sizeof(VMDecoded) * size_t(count + 1);
-    uint8_t* block = VMMem_Alloc(entryBytes + sizeof(RobinHoodCellCache) * size_t(sites));
+    uint8_t* block = VMMem_Alloc(entryBytes + recordBytes);
     std::memcpy(block, handlers, entryBytes);
     VMMem_Free(handlers);
     handlers = reinterpret_cast<VMDecoded*>(block);
-    RobinHoodCellCache* cache = reinterpret_cast<RobinHoodCellCache*>(block + entryBytes);
-    std::memset(static_cast<void*>(cache), 0, sizeof(RobinHoodCellCache) * size_t(sites));
+    uint8_t* record = block + entryBytes;
+    std::memset(record, 0, recordBytes);
     for (int32_t i = 0; i < count; ++i)
-      if (cached(handlers[i])) handlers[i].target = cache++;
+      if (cached(handlers[i])) {
+        handlers[i].target = record;
+        record += recordSize(handlers[i]);
+      }
   }
   // Text constants: one shared record per push.s, by the instruction's word offset (an
   // empty text pushes the null string, as it always has).

@@ -620,9 +620,15 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
 }
 
 uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm,
-                              RobinHoodCellCache* lengthCache) {
+                              VMCallSite* site) {
   JSScriptCall c;
-  if (!JS_ScriptCallOf(static_cast<CScriptRef*>(function), &c, lengthCache)) return nullptr;
+  if (!JS_ScriptCallOf(static_cast<CScriptRef*>(function), &c, site ? &site->length : nullptr)) return nullptr;
+  if (site) {
+    site->function = function;
+    site->code = c.code;
+    site->boundSelf = c.boundSelf;
+    site->scope = c.scope;
+  }
   const int depth = vm->callDepth;
   int total = argc;
   if (c.declared > argc) {
@@ -643,12 +649,21 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
     }
     total = c.declared;
   }
-  VMLocals* locals = RunLocals_Create(std::max(Code_GameLocalCount(), c.code->code->locals));
-  locals->scope = c.scope;
   uint8_t* frame;
   const VMBuffer* b = c.code->code;
-  if (b->handlers && c.code->parentOffset == 0 && !(c.code->argumentFlags & 4) && !(reinterpret_cast<uintptr_t>(sp) & 7) &&
-      !g_Profiler.active && !g_Options.trace && sp - kFrameSize - vm->page >= b->maxStack + kLowWater) {
+  const bool usual = b->handlers && c.code->parentOffset == 0 && !(c.code->argumentFlags & 4) &&
+                     !(reinterpret_cast<uintptr_t>(sp) & 7) && !g_Profiler.active && !g_Options.trace &&
+                     sp - kFrameSize - vm->page >= b->maxStack + kLowWater;
+  // A body that never reads or writes a local nor calls out (the pre-decode's finding)
+  // and makes no "Arguments" object runs without a locals object: nothing in it could see
+  // one, nor capture it.
+  VMLocals* locals = nullptr;
+  if (!usual || (c.code->argumentFlags & 1) ||
+      !(static_cast<const VMDecoded*>(b->handlers)[b->instructions].sub & kBlockNoLocals)) {
+    locals = RunLocals_Create(std::max(Code_GameLocalCount(), c.code->code->locals));
+    locals->scope = c.scope;
+  }
+  if (usual) {
     // The usual call (a decoded block entered at its start, the arguments on the 8-byte
     // step, room for the block): opened as VM_CallScript opens it, without its other cases.
     frame = OpenCall(vm, sp, total, vm->next, 0);
@@ -772,6 +787,8 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
 // A copy of a member's (or a local's) value; an object value needs no more than its bits
 // while the collector's barrier has no target (as RValue_Copy decides).
 inline RValue CopyOfMember(const RValue* cell) {
+  // A plain number, the usual member, is its bits: no kind tests past this one.
+  if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) return *cell;
   RValue copy;
   const uint32_t k = cell->Kind();
   if (k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_PTR || (k == VALUE_OBJECT && g_CollectorBarrierTarget))
@@ -800,6 +817,7 @@ __attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase*
     if (!o->slots) *cache = RobinHoodCellCache{m, m->Stamp(), found, 0};
     cell = found;
   }
+  if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) return cell;
   const uint32_t k = cell->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) return nullptr;
   if (k == VALUE_OBJECT && cell->obj && cell->obj->objectKind == OBJECT_KIND_ACCESSOR) return nullptr;
@@ -890,6 +908,33 @@ inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* retu
   return true;
 }
 
+// A call.v of the function its entry's record names (see VMCallSite), which declares no
+// more arguments than it is given, of a block that runs as QuickCall's do and makes no
+// "Arguments" object: opened here as VM_CallFunctionValue opens it, without the look-up.
+// False (nothing changed) for anything else.
+inline bool QuickCallValue(VXObjectBase* function, VXObjectBase* given, int argc, uint8_t* sp, const VMDecoded* returnTo,
+                           const VMCallSite* site, VMExec* vm) {
+  const RobinHoodMap* m = function->map;
+  if (function != site->function || !m || m != site->length.map || m->Stamp() != site->length.stamp ||
+      site->length.epoch != Code_Variable_NamesEpoch() || function->getOwnProperty != JS_DefaultGetOwnProperty ||
+      site->length.cell->Kind() != VALUE_NUMBER || static_cast<int>(site->length.cell->real) > argc)
+    return false;
+  CCode* code = site->code;
+  const VMBuffer* b = code->code;
+  if (code->parentOffset != 0 || (code->argumentFlags & 5) || !QuickCall(code, argc, sp, returnTo, vm)) return false;
+  // A body that keeps off locals (the pre-decode's finding) gets none.
+  if (!(static_cast<const VMDecoded*>(b->handlers)[b->instructions].sub & kBlockNoLocals)) {
+    VMLocals* locals = RunLocals_Create(std::max(Code_GameLocalCount(), b->locals));
+    locals->scope = site->scope;
+    vm->locals = locals;
+  }
+  vm->localsOwned = kLocalsOfFunctionCall;
+  CInstance* runAs = Instance_SelfOf(site->boundSelf ? site->boundSelf : given);
+  vm->self = runAs;
+  vm->other = runAs;
+  return true;
+}
+
 // ret.v inside a call whose frame has no try record and no with-statement left open
 // (QuickReturnOpen): the caller's context back, the value in the arguments' place; answers
 // the caller's next instruction (the context's own next is left for the loop to set).
@@ -927,7 +972,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&push_own,     &&pop_own,     &&arith_return, &&slot_to_int,   &&slot_slot_arith,
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
-      &&call_quick,   &&push_member, &&call_value,
+      &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1034,13 +1079,21 @@ push_own: {
   // struct's own plain member; no instance, a missing cell, an unset value or an array take
   // the handler's way.
   CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
-  const RValue* cell = OwnCellOf(inst, d->aux);
-  if (!cell && !(inst && VM_IsStruct(inst) && (cell = PlainOwnMember(reinterpret_cast<VXObjectBase*>(inst), d->aux, static_cast<RobinHoodCellCache*>(d->target)))))
-    goto handler;
-  const uint32_t k = cell->Kind();
-  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
+  VXObjectBase* o = reinterpret_cast<VXObjectBase*>(inst);
+  // A struct is told apart once: its member through the entry's cache, an instance's cell
+  // as OwnCellOf finds it.
+  const RValue* cell = o && !o->slots && VM_IsStruct(inst)
+                           ? PlainOwnMember(o, d->aux, static_cast<RobinHoodCellCache*>(d->target))
+                           : OwnCellOf(inst, d->aux);
+  if (!cell) goto handler;
   RValue copy;
-  RValue_Copy(&copy, cell);
+  if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) {
+    copy = *cell;
+  } else {
+    const uint32_t k = cell->Kind();
+    if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
+    RValue_Copy(&copy, cell);
+  }
   sp -= 16;
   StoreV(sp, copy);
   ++d;
@@ -1492,19 +1545,44 @@ push_member: {
   VM_NEXT();
 }
 
+push_local_member: {
+  // As push.v local then push.v value.N leave it: the member's copy on top (the object's
+  // own copy, which the member read would replace, is never made). While the collector's
+  // barrier has a target the two run one by one, as they copy.
+  const VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount) goto handler;
+  const RValue* local = &l->slots[d->aux];
+  const RValue* cell;
+  if (local->Kind() != VALUE_OBJECT || !local->obj || g_CollectorBarrierTarget ||
+      !(cell = PlainOwnMember(local->obj, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target))))
+    goto push_local;
+  sp -= 16;
+  StoreV(sp, CopyOfMember(cell));
+  d += 2;
+  VM_NEXT();
+}
+
 call_value: {
   // The function on top, its self under it, the arguments under that: a function whose
   // body is bytecode opens its call here as the handler would; anything else (no function,
   // a builtin or bound one, too few items) takes the handler's way with its errors.
   const RValue fn = LoadV(sp);
-  if (fn.Kind() != VALUE_OBJECT || !g_ScriptObjects.isFunction(fn.obj) || sp + 32 + int64_t{16} * d->aux > VM_StackBase(vm))
-    goto handler;
+  if (fn.Kind() != VALUE_OBJECT || sp + 32 + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
   RValue selfValue = LoadV(sp + 16);
+  VMCallSite* site = static_cast<VMCallSite*>(d->target);
+  VXObjectBase* given = selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr;
+  // The function this entry called last (a function then, so one now): no look-up.
+  if (uint8_t* args = sp + 32; fn.obj && QuickCallValue(fn.obj, given, d->aux, args, d + 1, site, vm)) {
+    RValue_Free(&selfValue);
+    sp = vm->frame;
+    d = vm->decoded;
+    VM_NEXT();
+  }
+  if (!g_ScriptObjects.isFunction(fn.obj)) goto handler;
   vm->next = d + 1;
   vm->currentOffset = d->at;
   depth = vm->callDepth;
-  uint8_t* frame = VM_CallFunctionValue(fn.obj, selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr, d->aux, sp + 32,
-                                        vm, static_cast<RobinHoodCellCache*>(d->target));
+  uint8_t* frame = VM_CallFunctionValue(fn.obj, given, d->aux, sp + 32, vm, site);
   if (!frame) goto handler;
   // The function is an object value: nothing of it to release.
   RValue_Free(&selfValue);

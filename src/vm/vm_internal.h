@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/object_base.h"
+#include "core/robin_hood.h"
 #include "core/rvalue.h"
 #include "core/targets.h"
 #include "vm/vm.h"
 #include "vm/vm_state.h"
 
 struct VMExec;
-struct RobinHoodCellCache;
 
 // A try block the running frame is inside: where its catch and finally code start (byte
 // offsets, -1 none), and the record of the enclosing block.
@@ -117,7 +117,11 @@ enum VMFastOp : uint8_t {
   // call.v of a function value (aux: the argument count): a body in bytecode runs as a
   // call on this stack.
   kFastCallValue,
-  kFastLast = kFastCallValue,
+  // push.v local; push.v value.N: the plain own member of the object value the local holds,
+  // read as the next entry (kFastPushMember, whose slot and cache it uses) reads it; a local
+  // holding anything else runs the push alone.
+  kFastPushLocalMember,
+  kFastLast = kFastPushLocalMember,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or
@@ -159,10 +163,28 @@ struct VMDecoded {
   uint8_t from;             // VMSlotFrom of a push or a run's first read
 };
 
-// Each member read (kFastPushMember, kFastPushOwn on a struct) and each call.v entry keeps
-// a RobinHoodCellCache as its target: the member's own cell, or the "length" cell of the
-// function it last called. They lie after the block's entries, zeroed at the start, and go
-// with them.
+// The entry past the last instruction has kBlockNoLocals in its `sub` when no instruction
+// of the block that can run reads or writes a local or calls out: a call of a function
+// value with such a body needs no locals object (nothing in it could see one).
+constexpr uint8_t kBlockNoLocals = 1;
+
+// Each member read (kFastPushMember, kFastPushOwn on a struct) keeps a RobinHoodCellCache
+// as its target (the member's own cell), each call.v entry a VMCallSite. They lie after the
+// block's entries, zeroed at the start, and go with them.
+
+// What a call.v entry found of the function it last called: its "length" cell (how many
+// arguments it declares), and the function's code, bound self and captured scope, which a
+// function object keeps from its making on. While the function value called is that object
+// with the same map and stamp (and the variable names' epoch is the same), they are still
+// its own: the call needs no look-up. The pointers hold nothing alive; the function on the
+// stack does.
+struct VMCallSite {
+  RobinHoodCellCache length;  // first: the function-length reader fills it as its own cache
+  VXObjectBase* function;
+  CCode* code;
+  VXObjectBase* boundSelf;
+  VXObjectBase* scope;
+};
 
 // A method called on a struct runs with the struct as self: its members are the struct's
 // properties, and it has none of an instance's builtin variables. (A struct has no slot
@@ -446,8 +468,9 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals*
 // function captured, the bound self (else `self`) as self and other, missing declared
 // arguments as undefined. Returns the callee's frame record; null (nothing changed) for a
 // function the interpreter does not run itself (a builtin, bound arguments).
+// `site`: the calling entry's record (null for none), brought up to date.
 uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int argc, uint8_t* sp, VMExec* vm,
-                              RobinHoodCellCache* lengthCache = nullptr);
+                              VMCallSite* site = nullptr);
 // Leaves the current call: restores the caller, frees the callee's locals and arguments;
 // returns the address just above the callee's arguments.
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm);

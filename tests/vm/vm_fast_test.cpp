@@ -818,6 +818,20 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
       {"an array member of the value on top",
        "push.v global.0\npush.v value.4\npop.v.v local.0\npush.i.i 1\npush.v local.0[]\nret.v\n", 9},
       {"a member never set of the value on top", "push.v global.0\npush.v value.6\nret.v\n", 0},
+      // A member of the object a local holds, read as one step.
+      {"members of a local's value",
+       "push.v global.0\npop.v.v local.0\npush.v local.0\npush.v value.2\npush.v local.0\npush.v value.5\nadd.v.v\nret.v\n",
+       41.5},
+      {"a text member of a local's value", "push.v global.0\npop.v.v local.0\npush.v local.0\npush.v value.3\nret.v\n", 0},
+      {"an array member of a local's value",
+       "push.v global.0\npop.v.v local.1\npush.v local.1\npush.v value.4\npop.v.v local.0\npush.i.i 1\npush.v local.0[]\nret.v\n",
+       9},
+      {"a member never set of a local's value", "push.v global.0\npop.v.v local.0\npush.v local.0\npush.v value.6\nret.v\n", 0},
+      {"a member of a local holding a number",
+       "push.i.i 3\nconv.i.v\npop.v.v local.0\npush.v local.0\npush.v value.2\nret.v\n", 0},
+      {"a member of a local never set", "push.v local.2\npush.v value.2\nret.v\n", 0},
+      {"a branch to the member read after a local's push",
+       "push.v global.0\npop.v.v local.0\npush.v local.0\nb read\npush.v local.0\nread:\npush.v value.2\nret.v\n", 1.5},
   };
   // The script objects' own member lookup (prototype chain, accessors).
   const CoreContracts saved = CoreContracts::Live();
@@ -916,22 +930,90 @@ TEST_F(VMDirectFormTest, MemberReadsSeeTheCellTheKeyHasNow) {
   CoreContracts withObjects = saved;
   withObjects.scriptObjects = g_ScriptObjects;
   withObjects.Install();
-  ASSERT_TRUE(Load({{"gml_Script_test", "push.v global.0\npush.v value.2\npush.v self.2\nadd.v.v\nret.v\n"}}));
+  // The object read as the value on top, and as what a local holds.
+  for (const char* program : {"push.v global.0\npush.v value.2\npush.v self.2\nadd.v.v\nret.v\n",
+                              "push.v global.0\npop.v.v local.0\npush.v local.0\npush.v value.2\npush.v self.2\nadd.v.v\nret.v\n"}) {
+    ASSERT_TRUE(Load({{"gml_Script_test", program}}));
+    for (const Case& c : cases) {
+      VXObjectBase* o = VXObjectBase::Alloc(0, VALUE_UNSET, false, false);
+      o->className = "Object";
+      set(o, 2, 1.5);
+      std::vector<RValue> none;
+      RValue_MakeObjectRef(&globals_[0], o);
+      const Outcome first = RunWith(0, none, false, Instance_SelfOf(o), nullptr);
+      EXPECT_EQ(first.real, 3) << c.what << ": " << first;
+      o = c.change(o);
+      RValue_MakeObjectRef(&globals_[0], o);
+      const Outcome second = RunWith(0, none, false, Instance_SelfOf(o), nullptr);
+      EXPECT_EQ(second.real, c.expected) << c.what << ": " << program << second;
+      EXPECT_TRUE(second.errors.empty()) << c.what << ": " << second;
+      RValue_MakeUnset(&globals_[0]);
+      VXObjectBase::Free(o, false);
+    }
+  }
+  saved.Install();
+}
+
+// A function value's body that never reads or writes a local nor calls anything runs
+// without a locals object; any other body has its own, and a caller's locals are its own
+// across the call. Each program runs three ways, which must agree.
+TEST_F(VMDirectFormTest, FunctionValueBodiesKeepTheirLocalsAndTheirCallersLocals) {
+  const CoreContracts saved = CoreContracts::Live();
+  ScriptObjects_Install();
+  CoreContracts withObjects = saved;
+  withObjects.scriptObjects = g_ScriptObjects;
+  withObjects.Install();
+  // The method on struct global.1 (members 2 and 3: 1.5 and 2), function global.0.
+  const std::string call = "push.v global.1\npush.v global.0\ncall.v 0 0\n";
+  const char* memberSum = "push.v self.2\npush.v self.3\nadd.v.v\nret.v\n";
+  struct Case {
+    const char* what;
+    std::string caller;
+    std::string body;
+    double expected;  // the result's number (0 for errors)
+  } cases[] = {
+      {"a body of member reads", call + "ret.v\n", memberSum, 3.5},
+      {"a body writing and reading its local", call + "ret.v\n",
+       "push.v self.2\npop.v.v local.1\npush.v local.1\npush.v self.3\nadd.v.v\nret.v\n", 3.5},
+      {"a body reading a local it never set", call + "ret.v\n", "push.v local.1\nret.v\n", 0},
+      {"a body returning its local", call + "ret.v\n",
+       "push.v self.3\npop.v.v local.0\npush.v local.0\nret.v\n", 2},
+      {"the caller's local across a body without locals",
+       "push.i.i 7\nconv.i.v\npop.v.v local.0\n" + call + "push.v local.0\nadd.v.v\nret.v\n", memberSum, 10.5},
+      {"the caller's local across a body with its own",
+       "push.i.i 7\nconv.i.v\npop.v.v local.0\n" + call + "push.v local.0\nadd.v.v\nret.v\n",
+       "push.i.i 1\nconv.i.v\npop.v.v local.0\npush.v local.0\npush.v self.3\nadd.v.v\nret.v\n", 10},
+      {"a body without locals that fails", call + "ret.v\n",
+       "push.v self.2\npush.s \"x\"\nconv.s.v\nsub.v.v\nret.v\n", 0},
+      {"a body calling a builtin", call + "ret.v\n", "call.i vm_count 0\npopz.v\npush.v self.3\nret.v\n", 2},
+      {"the body called twice", call + call + "add.v.v\nret.v\n", memberSum, 7},
+  };
   for (const Case& c : cases) {
-    VXObjectBase* o = VXObjectBase::Alloc(0, VALUE_UNSET, false, false);
-    o->className = "Object";
-    set(o, 2, 1.5);
-    std::vector<RValue> none;
-    RValue_MakeObjectRef(&globals_[0], o);
-    const Outcome first = RunWith(0, none, false, Instance_SelfOf(o), nullptr);
-    EXPECT_EQ(first.real, 3) << c.what << ": " << first;
-    o = c.change(o);
-    RValue_MakeObjectRef(&globals_[0], o);
-    const Outcome second = RunWith(0, none, false, Instance_SelfOf(o), nullptr);
-    EXPECT_EQ(second.real, c.expected) << c.what << ": " << second;
-    EXPECT_TRUE(second.errors.empty()) << c.what << ": " << second;
-    RValue_MakeUnset(&globals_[0]);
-    VXObjectBase::Free(o, false);
+    ASSERT_TRUE(Load({{"gml_Script_test", c.caller}, {"gml_Script_f", c.body, "f", 4, 0}})) << c.what;
+    std::vector<Outcome> seen;
+    for (int way = 0; way < 3; ++way) {
+      StructSelf s;
+      RValue_MakeReal(s.GetMapSlot(2), 1.5);
+      RValue_MakeReal(s.GetMapSlot(3), 2);
+      JS_NewScriptFunction(&globals_[0], 100000);
+      RValue_MakeObjectRef(&globals_[1], &s);
+      std::vector<RValue> none;
+      if (way == 2) {
+        ReleaseDecodes();
+        VM_SetPlainDecode(true);
+      }
+      seen.push_back(RunWith(0, none, way == 1, nullptr, nullptr));
+      if (way == 2) {
+        VM_SetPlainDecode(false);
+        ReleaseDecodes();
+      }
+      RValue_MakeUnset(&globals_[0]);
+      RValue_MakeUnset(&globals_[1]);
+    }
+    EXPECT_EQ(seen[0], seen[2]) << c.what;
+    EXPECT_EQ(seen[1], seen[2]) << c.what;
+    EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
+    EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
   }
   saved.Install();
 }
