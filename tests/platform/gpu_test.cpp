@@ -30,6 +30,9 @@ void main() { o_col = v_col; }
 
 struct Vtx { float x, y, z; uint32_t colour; };
 
+std::string g_logged;
+void KeepLog(const char* text) { g_logged += text; }
+
 class GpuTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -50,6 +53,24 @@ protected:
     dev = gpu::CreateDevice(window);
     gpu::SetCaptureMode(false);
     ASSERT_TRUE(dev);
+  }
+  // A device whose fill statistics reach g_logged after every present (the caller gives the
+  // log sink back).
+  void OpenWithFillStats() {
+    setenv("VX_GPU_FILL_STATS", "1", 1);
+    g_logged.clear();
+    os::SetLogSink(KeepLog);
+    Open(false);
+    unsetenv("VX_GPU_FILL_STATS");
+  }
+  // A colour target the back buffer's size (that size in *w, *h).
+  gpu::TextureH WindowSizedTarget(int* w, int* h) {
+    dev->BackBufferSize(w, h);
+    gpu::TextureDesc td;
+    td.width = *w;
+    td.height = *h;
+    td.renderTarget = true;
+    return dev->CreateTexture(td, nullptr, 0);
   }
   // A 32 x 32 off-screen colour target, bound with a full viewport.
   gpu::TextureH MakeTarget() {
@@ -265,29 +286,17 @@ TEST_F(GpuTest, SkippedClearsCopiesAndPresentsLeaveThePixelsTheyWouldMake) {
   EXPECT_EQ(Pixel(small, 4, 4), 0xFF0000FFu);
 }
 
-std::string g_logged;
-void KeepLog(const char* text) { g_logged += text; }
-
 // On the software renderer, moving a whole target's picture (into the window, or into
 // another target) copies memory: no fragment program runs for it. The fill statistics of
 // one frame tell how many windows of pixels were shaded.
 TEST_F(GpuTest, WholeTargetCopiesShadeNoPixelOnTheSoftwareRenderer) {
-  setenv("VX_GPU_FILL_STATS", "1", 1);
-  g_logged.clear();
-  os::SetLogSink(KeepLog);
-  Open(false);
-  unsetenv("VX_GPU_FILL_STATS");
+  OpenWithFillStats();
   if (!dev->IsReal() || g_logged.find("llvmpipe") == std::string::npos) {
     os::SetLogSink(nullptr);
     GTEST_SKIP() << "not the software renderer";
   }
   int bw = 0, bh = 0;
-  dev->BackBufferSize(&bw, &bh);
-  gpu::TextureDesc td;
-  td.width = bw;
-  td.height = bh;
-  td.renderTarget = true;
-  const gpu::TextureH picture = dev->CreateTexture(td, nullptr, 0), screen = dev->CreateTexture(td, nullptr, 0);
+  const gpu::TextureH picture = WindowSizedTarget(&bw, &bh), screen = WindowSizedTarget(&bw, &bh);
   ASSERT_TRUE(picture && screen);
   const float colours[2][4] = {{0.25f, 0.5f, 0.75f, 1.0f}, {1.0f, 0.5f, 0.0f, 0.5f}};
   struct Case { const char* what; bool viaScreen; };
@@ -402,22 +411,13 @@ TEST_F(GpuTest, AnOwedWholeCopyReadsAsIfMadeAtOnce) {
 // A frame whose picture is cleared, copied whole into the screen texture and presented
 // from there moves its pixels between targets not at all: the window takes the picture.
 TEST_F(GpuTest, APresentedWholeCopyMovesNoPixelBetweenTargets) {
-  setenv("VX_GPU_FILL_STATS", "1", 1);
-  g_logged.clear();
-  os::SetLogSink(KeepLog);
-  Open(false);
-  unsetenv("VX_GPU_FILL_STATS");
+  OpenWithFillStats();
   if (!dev->IsReal()) {
     os::SetLogSink(nullptr);
     GTEST_SKIP() << "no OpenGL";
   }
   int bw = 0, bh = 0;
-  dev->BackBufferSize(&bw, &bh);
-  gpu::TextureDesc td;
-  td.width = bw;
-  td.height = bh;
-  td.renderTarget = true;
-  const gpu::TextureH picture = dev->CreateTexture(td, nullptr, 0), screen = dev->CreateTexture(td, nullptr, 0);
+  const gpu::TextureH picture = WindowSizedTarget(&bw, &bh), screen = WindowSizedTarget(&bw, &bh);
   ASSERT_TRUE(picture && screen);
   const float colours[2][4] = {{0.25f, 0.5f, 0.75f, 1.0f}, {1.0f, 0.5f, 0.0f, 0.5f}};
   for (int frame = 0; frame < 4; ++frame) {
