@@ -86,10 +86,11 @@ int32_t Instance_VariableCount() { return g_instances.variableCount; }
 // ---- construction ------------------------------------------------------------------------------------
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objIndex, bool addToObjectList)
     : VXObjectBase(g_instances.variableCount, VALUE_UNSET),
-      creationStamp(g_Stage.counter),
+      x(px), y(py),
       id(instanceId),
+      creationStamp(g_Stage.counter),
       objectIndex(objIndex < 0 ? 0 : objIndex),
-      x(px), y(py), xstart(px), ystart(py), xprevious(px), yprevious(py) {
+      xstart(px), ystart(py), xprevious(px), yprevious(py) {
   for (int32_t& a : alarm) a = -1;
   LinkSelf(collisionCheck, this);
   LinkSelf(changedBox, this);

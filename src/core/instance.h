@@ -83,7 +83,7 @@ int32_t Instance_VariableCount();
 // struct becomes a self, without a checked downcast that its type would fail.
 inline CInstance* Instance_SelfOf(VXObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
-class CInstance : public VXObjectBase {
+class alignas(64) CInstance : public VXObjectBase {
 public:
   CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectList);
   ~CInstance() override;
@@ -140,12 +140,16 @@ public:
 
   bool Live() const { return (instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) == 0; }
 
-  uint64_t creationStamp;
-  CObject* object = nullptr;
-  CPhysicsObject* physicsObject = nullptr;  // the body in the room's physics world, if any
-  void* skeleton = nullptr;       // the skeleton state of a skeleton sprite (visual), made on demand
+  // What a visit of code to an instance reads and writes most (its position, flags, object
+  // and skeleton, beside the base's kind and slot array): one cache line, as the instance
+  // is aligned to it, so a `with` over many instances touches one line of each.
+  float x, y;
   uint32_t instanceFlags = 0;            // the instance flags word (the base's `flags` is the object's)
   int32_t id;
+  void* skeleton = nullptr;       // the skeleton state of a skeleton sprite (visual), made on demand
+  CObject* object = nullptr;
+  uint64_t creationStamp;
+  CPhysicsObject* physicsObject = nullptr;  // the body in the room's physics world, if any
   int32_t objectIndex;
   int32_t spriteIndex = -1;
   float imageIndex = 0.0f;
@@ -155,7 +159,6 @@ public:
   float imageAngle = 0.0f;
   float imageAlpha = 1.0f;
   uint32_t imageBlend = 0xFFFFFF;
-  float x, y;
   float xstart, ystart;
   float xprevious, yprevious;
   float direction = 0.0f;

@@ -83,7 +83,6 @@ public:
   // Shutdown only: while set, freeing an object calls no "dispose" method.
   static void SetDisposeCalls(bool allowed);
 
-  RValue* slots = nullptr;
   VXObjectBase* poolLink = nullptr;
   VXObjectBase* prototype = nullptr;
   // "Locals" objects: the enclosing scope (the captured "Locals" object of the function
@@ -105,11 +104,15 @@ public:
   int32_t generation = 0;
   int32_t creationPass = 0;
   int32_t gcIndex = -1;
-  int32_t objectKind = OBJECT_KIND_PLAIN;
   uint32_t defaultKind = VALUE_UNSET;
   // The stamp of the last text-form conversion that printed the object: a conversion
   // prints an object once, so one that holds itself ends.
   uint32_t visitStamp = 0;
+  // Last, so that they end the record: every self the interpreter touches is asked its
+  // kind and slot array first, and an instance keeps its busiest fields right after them
+  // (core/instance.h), the lot in one cache line.
+  int32_t objectKind = OBJECT_KIND_PLAIN;
+  RValue* slots = nullptr;
 
 protected:
   void EnterCollector();

@@ -53,6 +53,31 @@ TEST_F(InstanceTest, ActiveListKeepsInsertionOrderWithinADepth) {
   for (CInstance* i : made) delete i;
 }
 
+// A with-statement over many instances reads and writes these on every visit (the
+// interpreter's kind test, then x, y, the flags, the object and the skeleton): they share
+// one cache line.
+TEST_F(InstanceTest, FieldsEveryVisitTouchesShareOneCacheLine) {
+  Objects_InstallHooks();
+  std::vector<CInstance*> made;
+  for (int k = 0; k < 5; ++k) made.push_back(new CInstance(0, 0, 100001 + k, 0, false));
+  for (CInstance* i : made) {
+    const VXObjectBase* base = i;
+    const uintptr_t line = reinterpret_cast<uintptr_t>(&base->objectKind) / 64;
+    // Both ends of a field in the kind's line.
+    auto within = [&](const void* field, size_t size) {
+      const uintptr_t at = reinterpret_cast<uintptr_t>(field);
+      return at / 64 == line && (at + size - 1) / 64 == line;
+    };
+    EXPECT_TRUE(within(&base->slots, sizeof base->slots));
+    EXPECT_TRUE(within(&i->x, sizeof i->x));
+    EXPECT_TRUE(within(&i->y, sizeof i->y));
+    EXPECT_TRUE(within(&i->instanceFlags, sizeof i->instanceFlags));
+    EXPECT_TRUE(within(&i->skeleton, sizeof i->skeleton));
+    EXPECT_TRUE(within(&i->object, sizeof i->object));
+  }
+  for (CInstance* i : made) delete i;
+}
+
 TEST_F(InstanceTest, SpriteChangeKeepsAnImageIndexThatStillExists) {
   Objects_InstallHooks();
   SpriteLookup h = g_SpriteLookup;
