@@ -187,6 +187,10 @@ void CInstance::SetDeactivated(bool deactivated) {
 // ---- setters ------------------------------------------------------------------------------------------
 void CInstance::SetPosition(float nx, float ny) {
   if (nx == x && ny == y && !skeleton) return;
+  MoveTo(nx, ny);
+}
+
+void CInstance::MoveTo(float nx, float ny) {
   instanceFlags |= INSTANCE_BBOX_DIRTY;
   x = nx;
   y = ny;

@@ -95,6 +95,7 @@ public:
   void SetDeactivated(bool deactivated);
 
   void SetPosition(float x, float y);
+  void MoveTo(float x, float y);  // SetPosition once its caller knows the place is new
   void SetSpriteIndex(int32_t sprite);
   void DropSkeleton();  // frees the skeleton state (the sprite changes or the instance goes)
   void SetImageXScale(float v);

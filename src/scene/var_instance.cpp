@@ -75,7 +75,7 @@ FLOAT_FIELD_GET(X, x)
 FLOAT_FIELD_GET(Y, y)
 // x and y are written on nearly every move of every instance: a plain number is converted
 // in place, and a coordinate that stays as it is ends the write here (SetPosition's own
-// test; an instance with a skeleton goes on to it, as its box follows the animation).
+// test, made once; an instance with a skeleton goes on, as its box follows the animation).
 namespace {
 inline float Coordinate(RValue* value) {
   return value->kind == VALUE_NUMBER ? static_cast<float>(value->real) : BuiltinVar_Float(value);
@@ -84,13 +84,13 @@ inline float Coordinate(RValue* value) {
 VAR_SETTER(X) {
   if (!self) return false;
   const float x = Coordinate(value);
-  if (x != self->x || self->skeleton) self->SetPosition(x, self->y);
+  if (x != self->x || self->skeleton) self->MoveTo(x, self->y);
   return true;
 }
 VAR_SETTER(Y) {
   if (!self) return false;
   const float y = Coordinate(value);
-  if (y != self->y || self->skeleton) self->SetPosition(self->x, y);
+  if (y != self->y || self->skeleton) self->MoveTo(self->x, y);
   return true;
 }
 FLOAT_FIELD_GET(Xprevious, xprevious)
