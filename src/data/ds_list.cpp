@@ -221,6 +221,41 @@ void CDS_List::VisitValues(DsValueVisitor visit, void* context) const {
   for (int32_t i = 0; i < count_; ++i) visit(&items_[i], context);
 }
 
+namespace {
+// The slots the last destroyed list left (under DsMutex), every one real 0; no more than a
+// list used as a small array needs.
+RValue* g_SpareItems = nullptr;
+int32_t g_SpareCapacity = 0;
+constexpr int32_t kSpareSlots = 4096;
+}  // namespace
+
+CDS_List* CDS_List::CreateReusing() {
+  CDS_List* list = new CDS_List();
+  list->items_ = g_SpareItems;
+  list->capacity_ = g_SpareCapacity;
+  g_SpareItems = nullptr;
+  g_SpareCapacity = 0;
+  return list;
+}
+
+void CDS_List::LeaveStorage() {
+  Clear();
+  if (!items_ || capacity_ > kSpareSlots) return;
+  // Released slots read undefined; a new list's read real 0 (a set past the end shows them).
+  for (int32_t i = 0; i < capacity_; ++i) RValue_MakeReal(&items_[i], 0.0);
+  DsList_ReleaseSpare();
+  g_SpareItems = items_;
+  g_SpareCapacity = capacity_;
+  items_ = nullptr;
+  capacity_ = 0;
+}
+
+void DsList_ReleaseSpare() {
+  std::free(g_SpareItems);
+  g_SpareItems = nullptr;
+  g_SpareCapacity = 0;
+}
+
 // ---- engine functions ---------------------------------------------------------------------
 int32_t DsList_Create() {
   DsMutexLock lock;
@@ -259,7 +294,10 @@ namespace {
 
 [[gnu::always_inline]] inline CDS_List* ListArg(RValue* arg, int i) { return DsList_Get(Ds_IndexArg(arg, i)); }
 
-BUILTIN(F_DsListCreate) { RValue_SetReal(&result, DsList_Create()); }
+BUILTIN(F_DsListCreate) {
+  DsMutexLock lock;
+  RValue_SetReal(&result, g_DsLists.Insert(CDS_List::CreateReusing()));
+}
 
 BUILTIN(F_DsListDestroy) {
   DS_NEED_ARGS(1);

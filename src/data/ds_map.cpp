@@ -1,12 +1,12 @@
 // ds_map: the CRC-32 keyed hash table of values, its bucket-order iteration, its
 // builtins (each under DsMutex) and the map functions through which other subsystems,
 // often on worker threads, post their results.
+#include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "core/error.h"
@@ -26,7 +26,8 @@ struct DsMapNode {
 // A block of map entries (the entries follow the header).
 struct DsMapBlock {
   DsMapBlock* next;
-  void* align;
+  int32_t count;
+  int32_t align;
 };
 
 struct SameHash {
@@ -194,6 +195,43 @@ inline uint32_t NumberCrc(const double* d) {
   return Crc32Of8(d);
 }
 
+// The k of a key that is the plain number k, 0 <= k < kSmallKeys; -1 for any other key
+// (-0, NaN, fractions, integers of other kinds, texts ...).
+inline int32_t SmallKeyOf(const RValue* key) {
+  if (key->kind != VALUE_NUMBER || key->bits >= std::bit_cast<uint64_t>(double(kSmallKeys))) return -1;
+  const int32_t k = static_cast<int32_t>(key->real);
+  return static_cast<double>(k) == key->real ? k : -1;
+}
+
+// A node on the spare list or of a map being emptied: never a chain neighbour.
+inline DsMapNode* FreeMark() { return reinterpret_cast<DsMapNode*>(uintptr_t{1}); }
+
+inline DsMapNode* NodesOf(DsMapBlock* b) { return reinterpret_cast<DsMapNode*>(b + 1); }
+
+void FreeBlocks(DsMapBlock* b) {
+  while (b) {
+    DsMapBlock* next = b->next;
+    std::free(b);
+    b = next;
+  }
+}
+
+// The storage the last destroyed map left for the next one (under DsMutex): its empty
+// bucket array, its entry blocks (none started) and its empty small-key index.
+struct MapSpare {
+  DsMapBucket* buckets = nullptr;
+  int32_t bucketCount = 0;
+  int32_t nextBlock = 16;
+  DsMapBlock* blocks = nullptr;
+  DsMapNode** small = nullptr;
+  int32_t smallCap = 0;
+};
+MapSpare g_MapSpare;
+
+// Entries kept over from a destroyed map: enough for a map used as an array of small keys,
+// not the whole of a large one.
+constexpr int32_t kSpareEntries = 2048;
+
 }  // namespace
 
 uint32_t DsMap_HashKey(const RValue* key) {
@@ -257,17 +295,61 @@ CDS_Map::CDS_Map(int32_t buckets) {
 CDS_Map::~CDS_Map() {
   Clear();
   std::free(buckets_);
-  while (DsMapBlock* b = blocks_) {
-    blocks_ = b->next;
-    std::free(b);
-  }
+  std::free(small_);
+  FreeBlocks(blocks_);
+  FreeBlocks(fresh_);
 }
 
-DsMapNode* CDS_Map::NewNode() {
-  if (!spare_) AddBlock();
-  DsMapNode* n = spare_;
-  spare_ = n->next;
-  return n;
+CDS_Map* CDS_Map::CreateReusing(int32_t buckets) {
+  if (buckets < 1) buckets = kDefaultBuckets;
+  MapSpare& s = g_MapSpare;
+  if (!s.buckets || s.bucketCount != buckets) return new CDS_Map(buckets);
+  CDS_Map* map = new CDS_Map(s.buckets, buckets);
+  map->fresh_ = s.blocks;
+  map->nextBlock_ = s.nextBlock;
+  map->small_ = s.small;
+  map->smallCap_ = s.smallCap;
+  s = MapSpare{};
+  return map;
+}
+
+void CDS_Map::LeaveStorage() {
+  Clear();
+  if (count_ != 0 || !buckets_) return;
+  DsMap_ReleaseSpare();
+  // Blocks past the kept entries go now (the fresh list runs oldest, so smallest, first).
+  int32_t kept = 0;
+  DsMapBlock** link = &fresh_;
+  while (*link && kept + (*link)->count <= kSpareEntries) {
+    kept += (*link)->count;
+    link = &(*link)->next;
+  }
+  FreeBlocks(*link);
+  *link = nullptr;
+  g_MapSpare = MapSpare{buckets_, mask_ + 1, nextBlock_, fresh_, small_, smallCap_};
+  buckets_ = nullptr;
+  fresh_ = nullptr;
+  small_ = nullptr;
+  smallCap_ = 0;
+}
+
+void DsMap_ReleaseSpare() {
+  std::free(g_MapSpare.buckets);
+  FreeBlocks(g_MapSpare.blocks);
+  std::free(g_MapSpare.small);
+  g_MapSpare = MapSpare{};
+}
+
+inline DsMapNode* CDS_Map::NewNode() {
+  if (DsMapNode* n = spare_) {
+    spare_ = n->next;
+    return n;
+  }
+  if (bump_ == bumpEnd_) {
+    if (!fresh_) AddBlock();
+    StartBlock();
+  }
+  return bump_++;
 }
 
 void CDS_Map::AddBlock() {
@@ -278,19 +360,62 @@ void CDS_Map::AddBlock() {
     Error_Fatal("Out of memory: %zu bytes for map entries", bytes);
     std::abort();
   }
-  b->next = blocks_;
-  blocks_ = b;
-  DsMapNode* nodes = reinterpret_cast<DsMapNode*>(b + 1);
-  for (int32_t i = 0; i < n; ++i) {
-    nodes[i].next = spare_;
-    spare_ = &nodes[i];
-  }
+  b->next = fresh_;
+  b->count = n;
+  fresh_ = b;
   if (nextBlock_ < 1024) nextBlock_ *= 2;
 }
 
+void CDS_Map::StartBlock() {
+  DsMapBlock* b = fresh_;
+  fresh_ = b->next;
+  b->next = blocks_;
+  blocks_ = b;
+  bump_ = NodesOf(b);
+  bumpEnd_ = bump_ + b->count;
+}
+
 void CDS_Map::FreeNode(DsMapNode* n) {
+  n->prev = FreeMark();
   n->next = spare_;
   spare_ = n;
+}
+
+bool CDS_Map::GrowSmall(int32_t key) {
+  const int32_t wanted = std::max<int32_t>(64, static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(key) + 1)));
+  void* grown = std::realloc(small_, sizeof(DsMapNode*) * static_cast<size_t>(wanted));
+  if (!grown) return false;  // the index is only a short cut: the key counts among the others
+  small_ = static_cast<DsMapNode**>(grown);
+  std::memset(small_ + smallCap_, 0, sizeof(DsMapNode*) * static_cast<size_t>(wanted - smallCap_));
+  smallCap_ = wanted;
+  return true;
+}
+
+void CDS_Map::SmallIndex(DsMapNode* n) {
+  const int32_t k = SmallKeyOf(&n->entry.key);
+  if (k >= 0 && (k < smallCap_ || GrowSmall(k)) && !small_[k]) {
+    small_[k] = n;
+    return;
+  }
+  ++otherKeys_;
+}
+
+void CDS_Map::SmallUnindex(DsMapNode* n) {
+  const int32_t k = SmallKeyOf(&n->entry.key);
+  if (k >= 0 && k < smallCap_ && small_[k] == n) {
+    small_[k] = nullptr;
+    return;
+  }
+  --otherKeys_;
+}
+
+inline DsMapNode* CDS_Map::FindSmall(const RValue* key, bool* decided) const {
+  if (otherKeys_ != 0) return nullptr;
+  const int32_t k = SmallKeyOf(key);
+  // A negative (or NaN) precision matches no key with itself: the general way decides.
+  if (k < 0 || !(DsPrecision >= 0.0)) return nullptr;
+  *decided = true;
+  return k < smallCap_ ? small_[k] : nullptr;
 }
 
 DsMapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
@@ -332,16 +457,20 @@ inline uint32_t HashOf(const RValue* key) {
 }  // namespace
 
 CDS_MapEntry* CDS_Map::Find(const RValue* key) const {
-  DsMapNode* n = FindNode(key, HashOf(key));
+  bool decided = false;
+  DsMapNode* n = FindSmall(key, &decided);
+  if (!decided) n = FindNode(key, HashOf(key));
   return n ? &n->entry : nullptr;
 }
 
 void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value) {
-  DsMapNode* n = new (NewNode()) DsMapNode;
+  DsMapNode* n = NewNode();
   n->hash = hash;
   n->next = nullptr;
+  n->sameHashNext = nullptr;
   CopyUnmarked(&n->entry.key, key);
   RValue_Copy(&n->entry.value, value);
+  SmallIndex(n);
   DsMapBucket& b = buckets_[hash & static_cast<uint32_t>(mask_)];
   n->prev = b.last;
   if (b.last) {
@@ -359,16 +488,20 @@ void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value) {
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
+  bool decided = false;
+  DsMapNode* n = FindSmall(key, &decided);
   const uint32_t hash = HashOf(key);
-  if (FindNode(key, hash)) return false;
+  if (decided ? n != nullptr : FindNode(key, hash) != nullptr) return false;
   Append(hash, key, value);
   return true;
 }
 
 int CDS_Map::TryAdd(const RValue* key, const RValue* value) {
+  bool decided = false;
+  DsMapNode* n = FindSmall(key, &decided);
   const uint32_t hash = HashOf(key);
-  if (FindNode(key, hash)) return 0;
-  if (!spare_) return -1;
+  if (decided ? n != nullptr : FindNode(key, hash) != nullptr) return 0;
+  if (!HasRoom()) return -1;
   Append(hash, key, value);
   return 1;
 }
@@ -388,8 +521,11 @@ bool CDS_Map::AddNamed(const char* key, double real, const char* text) {
 }
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value) {
+  bool decided = false;
+  DsMapNode* n = FindSmall(key, &decided);
   const uint32_t hash = DsMap_HashKey(key);
-  if (DsMapNode* n = FindNode(key, hash)) {
+  if (!decided) n = FindNode(key, hash);
+  if (n) {
     n->entry.SetValue(value);
     return true;
   }
@@ -398,8 +534,10 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value) {
 }
 
 void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
+  bool decided = false;
+  DsMapNode* n = FindSmall(key, &decided);
   const uint32_t hash = DsMap_HashKey(key);
-  DsMapNode* n = FindNode(key, hash);
+  if (!decided) n = FindNode(key, hash);
   if (out) {
     RValue copy;
     CopyUnmarked(&copy, n ? &n->entry.value : value);
@@ -411,14 +549,20 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
     Append(hash, key, value);
     return;
   }
+  // The key takes the given form (an equal key of another kind may file elsewhere).
+  SmallUnindex(n);
   n->entry.SetKey(key);
+  SmallIndex(n);
   n->entry.SetValue(value);
 }
 
 bool CDS_Map::Delete(const RValue* key) {
+  bool decided = false;
+  DsMapNode* n = FindSmall(key, &decided);
   const uint32_t hash = DsMap_HashKey(key);
-  DsMapNode* n = FindNode(key, hash);
+  if (!decided) n = FindNode(key, hash);
   if (!n) return false;
+  SmallUnindex(n);
   DsMapBucket& b = buckets_[hash & static_cast<uint32_t>(mask_)];
   (n->prev ? n->prev->next : b.first) = n->next;
   (n->next ? n->next->prev : b.last) = n->prev;
@@ -472,18 +616,30 @@ CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) const {
   return nullptr;
 }
 
-void CDS_Map::FreeEntries() {
-  for (int32_t b = 0; b <= mask_; ++b) {
-    for (DsMapNode* n = buckets_[b].first; n;) {
-      DsMapNode* next = n->next;
+void CDS_Map::FreeEntries(bool destroyOwned) {
+  // The entries in the order of their blocks (each block's in turn, a straight walk of
+  // memory), the spare ones skipped; every block is fresh again afterwards.
+  const uint32_t mask = static_cast<uint32_t>(mask_);
+  for (DsMapBlock* b = blocks_; count_ > 0 && b; b = b->next) {
+    DsMapNode* const end = b == blocks_ ? bump_ : NodesOf(b) + b->count;
+    for (DsMapNode* n = NodesOf(b); n != end; ++n) {
+      if (n->prev == FreeMark()) continue;
+      if (destroyOwned && (n->entry.value.kind & kDsMarkBits)) Ds_DestroyOwned(&n->entry.value);
+      const int32_t k = SmallKeyOf(&n->entry.key);
+      if (k >= 0 && k < smallCap_) small_[k] = nullptr;
       RValue_Free(&n->entry.key);
       RValue_Free(&n->entry.value);
-      FreeNode(n);
-      n = next;
+      buckets_[n->hash & mask] = DsMapBucket{nullptr, nullptr};
     }
-    buckets_[b].first = buckets_[b].last = nullptr;
   }
+  while (DsMapBlock* b = blocks_) {
+    blocks_ = b->next;
+    b->next = fresh_;
+    fresh_ = b;
+  }
+  spare_ = bump_ = bumpEnd_ = nullptr;
   count_ = 0;
+  otherKeys_ = 0;
   delete index_;
   index_ = nullptr;
 }
@@ -491,9 +647,7 @@ void CDS_Map::FreeEntries() {
 void CDS_Map::Clear() {
   DsMutexLock lock;
   clearing = true;
-  for (CDS_MapEntry* e = FindFirst(); e; e = Next(e))
-    if (e->value.kind & kDsMarkBits) Ds_DestroyOwned(&e->value);
-  FreeEntries();
+  FreeEntries(true);
   clearing = false;
 }
 
@@ -510,7 +664,7 @@ void CDS_Map::Assign(const CDS_Map* source) {
 
 void CDS_Map::AssignWithin(const CDS_Map* source, const DsCopyPath* path) {
   DsMutexLock lock;
-  FreeEntries();
+  FreeEntries(false);
   for (const CDS_MapEntry* e = source->FindFirst(); e; e = source->Next(e)) {
     RValue value;
     Ds_CopyElement(&value, &e->value, path);
@@ -608,7 +762,7 @@ BUILTIN(F_DsMapCreate) {
   // A count below 1 means nothing useful; the default serves.
   if (buckets < 1) buckets = CDS_Map::kDefaultBuckets;
   DsMutexLock lock;
-  RValue_SetReal(&result, g_DsMaps.Insert(new CDS_Map(buckets)));
+  RValue_SetReal(&result, g_DsMaps.Insert(CDS_Map::CreateReusing(buckets)));
 }
 
 BUILTIN(F_DsMapDestroy) {

@@ -54,6 +54,11 @@ public:
   void AssignWithin(const CDS_List* source, const struct DsCopyPath* path);
   bool clearing = false;  // a Clear is running (a cycle of marks must not re-enter it)
 
+  // Internal (ds_* under DsMutex): a new list with the storage the last destroyed one left
+  // (every slot real 0), and the storage of a list about to be destroyed kept for the next.
+  static CDS_List* CreateReusing();
+  void LeaveStorage();
+
 private:
   bool Reserve(int64_t capacity);
   int32_t count_ = 0;
@@ -119,22 +124,51 @@ public:
   void AssignWithin(const CDS_Map* source, const struct DsCopyPath* path);
   bool clearing = false;
 
+  // Internal (ds_* under DsMutex): a new map that takes the storage the last destroyed one
+  // left, when its bucket count matches; and the other half, the storage of a map about to
+  // be destroyed kept for the next one. DsMap_ReleaseSpare frees what is kept.
+  static CDS_Map* CreateReusing(int32_t buckets);
+  void LeaveStorage();
+
 private:
-  void FreeEntries();
+  CDS_Map(struct DsMapBucket* buckets, int32_t bucketCount) : buckets_(buckets), mask_(bucketCount - 1) {}
+  void FreeEntries(bool destroyOwned);
   void Append(uint32_t hash, const RValue* key, const RValue* value);
   DsMapNode* FindNode(const RValue* key, uint32_t hash) const;
   void BuildIndex();
   DsMapNode* NewNode();
-  [[gnu::noinline]] void AddBlock();  // a new block of spare entries
+  bool HasRoom() const { return spare_ || bump_ != bumpEnd_ || fresh_; }
+  [[gnu::noinline]] void AddBlock();  // a new block of entries
+  void StartBlock();                  // bump allocation from the first fresh block
+  [[gnu::noinline]] bool GrowSmall(int32_t key);  // room in small_ for `key`; false: none
   void FreeNode(DsMapNode* n);
+  // The small whole-number key index: SmallIndex files a node (or counts it among the
+  // others), SmallUnindex takes it out again.
+  void SmallIndex(DsMapNode* n);
+  void SmallUnindex(DsMapNode* n);
+  // The node of a small whole-number key when the index alone decides (see small_): sets
+  // *decided and answers that node (null: no such key); else leaves *decided false.
+  DsMapNode* FindSmall(const RValue* key, bool* decided) const;
   DsMapBucket* buckets_ = nullptr;
-  // Entries come from blocks the map keeps until it goes (each larger than the last);
-  // freed entries wait in `spare_` for the next add.
+  // Entries come from blocks the map keeps until it goes (each larger than the last):
+  // freed entries wait in `spare_` for the next add, new ones are taken in turn from the
+  // block being filled (bump_ .. bumpEnd_), then from the blocks not yet started (fresh_).
   DsMapNode* spare_ = nullptr;
-  struct DsMapBlock* blocks_ = nullptr;
+  DsMapNode* bump_ = nullptr;
+  DsMapNode* bumpEnd_ = nullptr;
+  struct DsMapBlock* blocks_ = nullptr;  // started blocks, the one being filled first
+  struct DsMapBlock* fresh_ = nullptr;
   int32_t nextBlock_ = 16;
   int32_t mask_ = 0;
   int32_t count_ = 0;
+  // Whole-number keys 0 .. kSmallKeys-1 stored as plain numbers: small_[k] is the node of
+  // key k (null when none), smallCap_ slots long. Every other live node is counted in
+  // otherKeys_. While that count is 0 the index alone answers a small key's lookup: the
+  // keys' hashes differ, so no other node could match it. Iteration still follows the
+  // buckets, which the index leaves alone.
+  DsMapNode** small_ = nullptr;
+  int32_t smallCap_ = 0;
+  int32_t otherKeys_ = 0;
   // Built once the chains grow long (the bucket count is fixed for the map's life, since
   // it decides the iteration order): full hash -> the nodes with that hash, in chain order.
   struct HashIndex* index_ = nullptr;
