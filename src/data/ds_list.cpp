@@ -239,10 +239,20 @@ CDS_List* CDS_List::CreateReusing() {
 }
 
 void CDS_List::LeaveStorage() {
-  Clear();
   if (!items_ || capacity_ > kSpareSlots) return;
-  // Released slots read undefined; a new list's read real 0 (a set past the end shows them).
+  // Clear's steps, each slot left real 0 as a new list's read (a set past the end shows
+  // them) rather than undefined.
+  DsMutexLock lock;
+  clearing = true;
+  for (int32_t i = 0; i < count_; ++i) {
+    RValue* v = &items_[i];
+    if (v->kind & kDsMarkBits) Ds_DestroyOwned(v);
+    v->kind &= 0x0000ffffu;
+    RValue_Free(v);
+  }
   for (int32_t i = 0; i < capacity_; ++i) RValue_MakeReal(&items_[i], 0.0);
+  count_ = 0;
+  clearing = false;
   DsList_ReleaseSpare();
   g_SpareItems = items_;
   g_SpareCapacity = capacity_;
@@ -432,6 +442,14 @@ BUILTIN(F_DsListSetPost) {
 bool Q_DsListAdd(RValue* result, int argc, RValue* arg) {
   int32_t index;
   if (argc < 2 || !Ds_QuickIndex(&arg[0], &index)) return false;
+  if (argc == 2) {
+    // One value, the common case: a plain copy into the next slot.
+    if (!Ds_QuickKind(arg[1].kind)) return false;
+    CDS_List* list = g_DsLists.Get(index);
+    if (!list || !list->AddOneWithRoom(&arg[1])) return false;
+    RValue_MakeReal(result, 0.0);
+    return true;
+  }
   for (int i = 1; i < argc; ++i)
     if (!Ds_QuickKind(arg[i].kind)) return false;
   CDS_List* list = g_DsLists.Get(index);

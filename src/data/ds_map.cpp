@@ -197,10 +197,16 @@ inline uint32_t NumberCrc(const double* d) {
 
 // The k of a key that is the plain number k, 0 <= k < kSmallKeys; -1 for any other key
 // (-0, NaN, fractions, integers of other kinds, texts ...).
+// Read from the bits with integer steps alone (no round trip through the FPU).
 inline int32_t SmallKeyOf(const RValue* key) {
-  if (key->kind != VALUE_NUMBER || key->bits >= std::bit_cast<uint64_t>(double(kSmallKeys))) return -1;
-  const int32_t k = static_cast<int32_t>(key->real);
-  return static_cast<double>(k) == key->real ? k : -1;
+  const uint64_t bits = key->bits;
+  // Positive numbers order as their bits: -0, the negatives, NaNs and 1024 up fail here.
+  if (key->kind != VALUE_NUMBER || bits >= std::bit_cast<uint64_t>(double(kSmallKeys))) return -1;
+  if (bits < std::bit_cast<uint64_t>(1.0)) return bits == 0 ? 0 : -1;
+  const uint32_t exponent = static_cast<uint32_t>(bits >> 52) - 1023;  // 0 .. 9
+  const uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  if (mantissa << (12 + exponent)) return -1;  // bits below the units: a fraction
+  return static_cast<int32_t>((mantissa | uint64_t{1} << 52) >> (52 - exponent));
 }
 
 // A node on the spare list or of a map being emptied: never a chain neighbour.
@@ -391,8 +397,7 @@ bool CDS_Map::GrowSmall(int32_t key) {
   return true;
 }
 
-void CDS_Map::SmallIndex(DsMapNode* n) {
-  const int32_t k = SmallKeyOf(&n->entry.key);
+inline void CDS_Map::SmallIndex(DsMapNode* n, int32_t k) {
   if (k >= 0 && (k < smallCap_ || GrowSmall(k)) && !small_[k]) {
     small_[k] = n;
     return;
@@ -409,14 +414,6 @@ void CDS_Map::SmallUnindex(DsMapNode* n) {
   --otherKeys_;
 }
 
-inline DsMapNode* CDS_Map::FindSmall(const RValue* key, bool* decided) const {
-  if (otherKeys_ != 0) return nullptr;
-  const int32_t k = SmallKeyOf(key);
-  // A negative (or NaN) precision matches no key with itself: the general way decides.
-  if (k < 0 || !(DsPrecision >= 0.0)) return nullptr;
-  *decided = true;
-  return k < smallCap_ ? small_[k] : nullptr;
-}
 
 DsMapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
   if (index_) {
@@ -456,21 +453,37 @@ inline uint32_t HashOf(const RValue* key) {
 }
 }  // namespace
 
-CDS_MapEntry* CDS_Map::Find(const RValue* key) const {
-  bool decided = false;
-  DsMapNode* n = FindSmall(key, &decided);
-  if (!decided) n = FindNode(key, HashOf(key));
+[[gnu::always_inline]] inline DsMapNode* CDS_Map::Lookup(const RValue* key, int32_t* small, uint32_t* hash) const {
+  const int32_t k = SmallKeyOf(key);
+  *small = k;
+  if (k < 0) {
+    *hash = HashOf(key);
+    return FindNode(key, *hash);
+  }
+  *hash = kSmallKeyCrcs.c[k];
+  // A negative (or NaN) precision matches no key with itself: the general way decides.
+  if (otherKeys_ != 0 || !(DsPrecision >= 0.0)) return FindNode(key, *hash);
+  return k < smallCap_ ? small_[k] : nullptr;
+}
+
+[[gnu::always_inline]] inline CDS_MapEntry* CDS_Map::FindInline(const RValue* key) const {
+  int32_t small;
+  uint32_t hash;
+  DsMapNode* n = Lookup(key, &small, &hash);
   return n ? &n->entry : nullptr;
 }
 
-void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value) {
+CDS_MapEntry* CDS_Map::Find(const RValue* key) const { return FindInline(key); }
+
+[[gnu::always_inline]] inline void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value,
+                                                   int32_t small) {
   DsMapNode* n = NewNode();
   n->hash = hash;
-  n->next = nullptr;
-  n->sameHashNext = nullptr;
+  n->next = nullptr;  // sameHashNext is set when the node is indexed by hash
   CopyUnmarked(&n->entry.key, key);
   RValue_Copy(&n->entry.value, value);
-  SmallIndex(n);
+  // A marked key is stored unmarked: its small key is the stored one's.
+  SmallIndex(n, small >= 0 || key->kind == VALUE_NUMBER ? small : SmallKeyOf(&n->entry.key));
   DsMapBucket& b = buckets_[hash & static_cast<uint32_t>(mask_)];
   n->prev = b.last;
   if (b.last) {
@@ -488,23 +501,23 @@ void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value) {
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
-  bool decided = false;
-  DsMapNode* n = FindSmall(key, &decided);
-  const uint32_t hash = HashOf(key);
-  if (decided ? n != nullptr : FindNode(key, hash) != nullptr) return false;
-  Append(hash, key, value);
+  int32_t small;
+  uint32_t hash;
+  if (Lookup(key, &small, &hash)) return false;
+  Append(hash, key, value, small);
   return true;
 }
 
-int CDS_Map::TryAdd(const RValue* key, const RValue* value) {
-  bool decided = false;
-  DsMapNode* n = FindSmall(key, &decided);
-  const uint32_t hash = HashOf(key);
-  if (decided ? n != nullptr : FindNode(key, hash) != nullptr) return 0;
+[[gnu::always_inline]] inline int CDS_Map::TryAddInline(const RValue* key, const RValue* value) {
+  int32_t small;
+  uint32_t hash;
+  if (Lookup(key, &small, &hash)) return 0;
   if (!HasRoom()) return -1;
-  Append(hash, key, value);
+  Append(hash, key, value, small);
   return 1;
 }
+
+int CDS_Map::TryAdd(const RValue* key, const RValue* value) { return TryAddInline(key, value); }
 
 bool CDS_Map::AddNamed(const char* key, double real, const char* text) {
   RValue k, v;
@@ -521,23 +534,20 @@ bool CDS_Map::AddNamed(const char* key, double real, const char* text) {
 }
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value) {
-  bool decided = false;
-  DsMapNode* n = FindSmall(key, &decided);
-  const uint32_t hash = DsMap_HashKey(key);
-  if (!decided) n = FindNode(key, hash);
-  if (n) {
+  int32_t small;
+  uint32_t hash;
+  if (DsMapNode* n = Lookup(key, &small, &hash)) {
     n->entry.SetValue(value);
     return true;
   }
-  Append(hash, key, value);
+  Append(hash, key, value, small);
   return false;
 }
 
 void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
-  bool decided = false;
-  DsMapNode* n = FindSmall(key, &decided);
-  const uint32_t hash = DsMap_HashKey(key);
-  if (!decided) n = FindNode(key, hash);
+  int32_t small;
+  uint32_t hash;
+  DsMapNode* n = Lookup(key, &small, &hash);
   if (out) {
     RValue copy;
     CopyUnmarked(&copy, n ? &n->entry.value : value);
@@ -546,21 +556,20 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
     Ds_Relocated(out, &copy);
   }
   if (!n) {
-    Append(hash, key, value);
+    Append(hash, key, value, small);
     return;
   }
   // The key takes the given form (an equal key of another kind may file elsewhere).
   SmallUnindex(n);
   n->entry.SetKey(key);
-  SmallIndex(n);
+  SmallIndex(n, SmallKeyOf(&n->entry.key));
   n->entry.SetValue(value);
 }
 
 bool CDS_Map::Delete(const RValue* key) {
-  bool decided = false;
-  DsMapNode* n = FindSmall(key, &decided);
-  const uint32_t hash = DsMap_HashKey(key);
-  if (!decided) n = FindNode(key, hash);
+  int32_t small;
+  uint32_t hash;
+  DsMapNode* n = Lookup(key, &small, &hash);
   if (!n) return false;
   SmallUnindex(n);
   DsMapBucket& b = buckets_[hash & static_cast<uint32_t>(mask_)];
@@ -625,13 +634,12 @@ void CDS_Map::FreeEntries(bool destroyOwned) {
     for (DsMapNode* n = NodesOf(b); n != end; ++n) {
       if (n->prev == FreeMark()) continue;
       if (destroyOwned && (n->entry.value.kind & kDsMarkBits)) Ds_DestroyOwned(&n->entry.value);
-      const int32_t k = SmallKeyOf(&n->entry.key);
-      if (k >= 0 && k < smallCap_) small_[k] = nullptr;
       RValue_Free(&n->entry.key);
       RValue_Free(&n->entry.value);
       buckets_[n->hash & mask] = DsMapBucket{nullptr, nullptr};
     }
   }
+  if (count_ > 0 && small_) std::memset(small_, 0, sizeof(DsMapNode*) * static_cast<size_t>(smallCap_));
   while (DsMapBlock* b = blocks_) {
     blocks_ = b->next;
     b->next = fresh_;
@@ -668,7 +676,7 @@ void CDS_Map::AssignWithin(const CDS_Map* source, const DsCopyPath* path) {
   for (const CDS_MapEntry* e = source->FindFirst(); e; e = source->Next(e)) {
     RValue value;
     Ds_CopyElement(&value, &e->value, path);
-    Append(NodeOf(e)->hash, &e->key, &value);
+    Append(NodeOf(e)->hash, &e->key, &value, SmallKeyOf(&e->key));
     RValue_Free(&value);
   }
 }
@@ -926,7 +934,7 @@ bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
   DsInlineLock lock;
   CDS_Map* map = g_DsMaps.Get(index);
   if (!map) return false;
-  const int added = map->TryAdd(&arg[1], &arg[2]);
+  const int added = map->TryAddInline(&arg[1], &arg[2]);
   if (added < 0) return false;
   RValue_MakeReal(result, added);
   return true;
@@ -940,7 +948,7 @@ bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
   DsInlineLock lock;
   const CDS_Map* map = g_DsMaps.Get(index);
   if (!map) return false;
-  const CDS_MapEntry* e = map->Find(&arg[1]);
+  const CDS_MapEntry* e = map->FindInline(&arg[1]);
   if (!e) {
     RValue_MakeUndefined(result);
     return true;

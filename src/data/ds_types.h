@@ -27,6 +27,15 @@ public:
   void Add(const RValue* value);
   // Add of a value that is no array into a list with room for it (Capacity() > Size()).
   void AddWithRoom(const RValue* value);
+  // AddWithRoom when there is room; false (nothing changed) when there is none.
+  bool AddOneWithRoom(const RValue* value) {
+    if (count_ >= capacity_) return false;
+    RValue* slot = &items_[count_];
+    RValue_Free(slot);
+    RValue_Copy(slot, value);
+    ++count_;
+    return true;
+  }
   void Insert(int32_t position, const RValue* value);   // 0 .. count; else nothing
   void Delete(int32_t position);                        // owned structure not destroyed
   void Replace(int32_t position, const RValue* value);  // inside 0 .. count-1 only
@@ -129,11 +138,15 @@ public:
   // be destroyed kept for the next one. DsMap_ReleaseSpare frees what is kept.
   static CDS_Map* CreateReusing(int32_t buckets);
   void LeaveStorage();
+  // Internal (the quick forms in ds_map.cpp): Find and TryAdd with their steps inline.
+  CDS_MapEntry* FindInline(const RValue* key) const;
+  int TryAddInline(const RValue* key, const RValue* value);
 
 private:
   CDS_Map(struct DsMapBucket* buckets, int32_t bucketCount) : buckets_(buckets), mask_(bucketCount - 1) {}
   void FreeEntries(bool destroyOwned);
-  void Append(uint32_t hash, const RValue* key, const RValue* value);
+  // `small` is the key's SmallKeyOf (-1: not a small whole number).
+  void Append(uint32_t hash, const RValue* key, const RValue* value, int32_t small);
   DsMapNode* FindNode(const RValue* key, uint32_t hash) const;
   void BuildIndex();
   DsMapNode* NewNode();
@@ -142,13 +155,13 @@ private:
   void StartBlock();                  // bump allocation from the first fresh block
   [[gnu::noinline]] bool GrowSmall(int32_t key);  // room in small_ for `key`; false: none
   void FreeNode(DsMapNode* n);
-  // The small whole-number key index: SmallIndex files a node (or counts it among the
-  // others), SmallUnindex takes it out again.
-  void SmallIndex(DsMapNode* n);
+  // The small whole-number key index: SmallIndex files a node whose key is the small k
+  // (or counts it among the others), SmallUnindex takes it out again.
+  void SmallIndex(DsMapNode* n, int32_t k);
   void SmallUnindex(DsMapNode* n);
-  // The node of a small whole-number key when the index alone decides (see small_): sets
-  // *decided and answers that node (null: no such key); else leaves *decided false.
-  DsMapNode* FindSmall(const RValue* key, bool* decided) const;
+  // The node of `key` (null: none), from the small-key index when it alone decides (see
+  // small_), else from the buckets; *small is the key's SmallKeyOf, *hash its hash.
+  DsMapNode* Lookup(const RValue* key, int32_t* small, uint32_t* hash) const;
   DsMapBucket* buckets_ = nullptr;
   // Entries come from blocks the map keeps until it goes (each larger than the last):
   // freed entries wait in `spare_` for the next add, new ones are taken in turn from the
