@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/hash.h"
+#include "data/compare.h"
 #include "data/ds_types.h"
 #include "ds_fixture.h"
 
@@ -354,8 +355,7 @@ TEST_F(DsMapTest, SmallWholeNumberKeysAnswerAsTheHashedWay) {
     for (double m : {indexed, hashed}) Run("ds_map_delete", {Real(m), Real(key)});
     std::erase_if(present, [&](const auto& p) { return p.first == key; });
   };
-  auto check = [&](const char* stage) {
-    SCOPED_TRACE(stage);
+  auto sameAnswers = [&] {
     const RValue probes[] = {Real(0),        Real(-0.0),        Real(std::nan("")),  Real(9007199254740992.0),
                              Real(-1),       Real(0.5),         Real(1 - 1e-12),     Real(1023),
                              Real(1024),     Real(7),           Real(700),           Int32(7),
@@ -372,6 +372,10 @@ TEST_F(DsMapTest, SmallWholeNumberKeysAnswerAsTheHashedWay) {
       RValue_Free(&b);
       EXPECT_EQ(Num("ds_map_exists", {Real(indexed), probe}), Num("ds_map_exists", {Real(hashed), probe}));
     }
+  };
+  auto check = [&](const char* stage) {
+    SCOPED_TRACE(stage);
+    sameAnswers();
     for (const auto& p : present) EXPECT_EQ(Num("ds_map_find_value", {Real(indexed), Real(p.first)}), p.first * 10);
     auto order = present;
     std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
@@ -390,6 +394,15 @@ TEST_F(DsMapTest, SmallWholeNumberKeysAnswerAsTheHashedWay) {
   };
   for (double k : {5.0, 0.0, 1023.0, 300.0, 1.0, 2.0, 7.0, 64.0, 65.0, 999.0}) add(k);
   check("added");
+  // A wider precision, and a negative one (which ds_set_precision never stores; under it
+  // no key equals even itself).
+  const double saved = DsPrecision;
+  for (double precision : {2.0, -1.0}) {
+    SCOPED_TRACE(precision);
+    DsPrecision = precision;
+    sameAnswers();
+  }
+  DsPrecision = saved;
   remove(7);
   remove(0);
   remove(7);  // gone already
