@@ -58,7 +58,7 @@ struct Ring {
 Ring R;
 
 struct Builtins {
-  gpu::ProgramH programs[4];
+  gpu::ProgramH programs[kGRBuiltinPairs];
   gpu::LayoutH layout16, layout24, layout36;
   gpu::BufferH quadIndices;   // (0, 1, 2, 2, 3, 0) + 4k for every quad a batch can hold
   std::map<std::pair<int, int>, gpu::LayoutH> formatLayouts;   // (pair, format id)
@@ -433,6 +433,22 @@ void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH 
 }
 
 namespace {
+// Whether the built-in pixel programs' finish (the alpha test, then fog) leaves every pixel
+// as the draw would without it. Fog must be off. The alpha test the game leaves on, at
+// reference 0, drops only pixels of alpha 0; where blending gives such a pixel no weight
+// and the destination its whole weight, in colour and alpha, dropping it changes nothing.
+bool FinishesPlain() {
+  const GRDeviceShadow& s = g_GRShadow;
+  if (s.fogEnable) return false;
+  if (!s.alphaTestEnable) return true;
+  if (s.alphaRef != 0 || !s.blendEnable) return false;
+  // The device's factor numbers: 1 zero, 2 one, 5 source alpha, 6 one minus source alpha.
+  const bool srcColourNil = s.srcBlend == 5 || !((s.srcBlend >= 2 && s.srcBlend <= 11) || s.srcBlend == 14 || s.srcBlend == 15);
+  const bool dstColourWhole = s.destBlend == 2 || s.destBlend == 6;
+  const bool dstAlphaWhole = s.destBlendAlpha == 2 || s.destBlendAlpha == 4 || s.destBlendAlpha == 6;
+  return srcColourNil && dstColourWhole && dstAlphaWhole;
+}
+
 // A draw of `count` vertices from `offset` bytes into `buffer`; a quad list draws its
 // quads as indexed triangles.
 void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer) {
@@ -463,6 +479,8 @@ void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buf
     } else {
       il = S.layout36;
     }
+    if (pair == GRBuiltinPair::Colour && FinishesPlain()) pair = GRBuiltinPair::ColourPlain;
+    else if (pair == GRBuiltinPair::Textured && FinishesPlain()) pair = GRBuiltinPair::TexturedPlain;
     d->SetProgram(S.programs[int(pair)]);
   }
   if (!il) {
@@ -609,7 +627,7 @@ void GR_VertexBuilder_Init() {
   GR_VertexBuilder_Release();
   gpu::Device* d = GR_D3D_Device;
   if (!d) return;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kGRBuiltinPairs; ++i) {
     std::string log;
     S.programs[i] = d->CreateProgram(GR_BuiltinProgram(GRBuiltinPair(i)), &log);
     if (!S.programs[i]) DebugConsole->Output("Built-in shader %d failed: %s\n", i, log.c_str());

@@ -253,6 +253,28 @@ TEST_F(GrDeviceTest, AlphaTestDiscardsAlphaEqualToTheReference) {
   EXPECT_EQ(GR_GetPixelExt(14, 4), 0x810000FFu);
 }
 
+// The game leaves the alpha test on at reference 0, which drops the pixels of alpha 0:
+// in every blend mode such a pixel leaves the screen as it was, and one of some alpha
+// still blends.
+TEST_F(GrDeviceTest, PixelsOfAlphaZeroLeaveTheScreenInEveryBlendMode) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const uint32_t under = 0xFF604020u;
+  for (int mode : {0, 1, 2, 3}) {
+    GR_Clear(under, 1.0f, 0, 7);
+    GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1);
+    GR_State_SetBlendMode(mode);
+    GR_State_SetAlphaTest(true);
+    GR_State_SetAlphaRef(0);
+    Rect(0, 0, 8, 8, 0x00FFFFFFu);
+    Rect(10, 0, 18, 8, 0x01FFFFFFu);
+    GR_Batch_Flush();
+    GR_State_SetBlendMode(0);
+    GR_State_SetAlphaTest(false);
+    EXPECT_EQ(GR_GetPixelExt(4, 4), under) << "blend mode " << mode;
+    EXPECT_NE(GR_GetPixelExt(14, 4), under) << "blend mode " << mode;
+  }
+}
+
 TEST_F(GrDeviceTest, BlendModeAddAddsColours) {
   if (!Real()) GTEST_SKIP() << "no OpenGL device";
   GR_Clear(0xFF000040u, 1.0f, 0, 7);
