@@ -441,7 +441,8 @@ bool FinishesPlain() {
   const GRDeviceShadow& s = g_GRShadow;
   if (s.fogEnable) return false;
   if (!s.alphaTestEnable) return true;
-  if (s.alphaRef != 0 || !s.blendEnable) return false;
+  // A dropped pixel writes no depth or stencil either.
+  if (s.alphaRef != 0 || !s.blendEnable || s.depthEnable || s.stencilEnable) return false;
   // The device's factor numbers: 1 zero, 2 one, 5 source alpha, 6 one minus source alpha.
   const bool srcColourNil = s.srcBlend == 5 || !((s.srcBlend >= 2 && s.srcBlend <= 11) || s.srcBlend == 14 || s.srcBlend == 15);
   const bool dstColourWhole = s.destBlend == 2 || s.destBlend == 6;
