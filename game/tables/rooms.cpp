@@ -155,9 +155,10 @@ RoomPlan LevelSelect() {
 
 RoomPlan Primer() {
   RoomBuilder b("Primer", kBlack);
-  // The colour stages show their answer on this picture's tint; it starts dark, under the
-  // white shapes of the first stages and the grey patches of the later ones.
-  b.Picture({.name = "Backgrounds_1", .sprite = Spr::White, .stretch = true, .colour = kPictureStart});
+  // The colour stages show their answer on this layer's tint; it starts dark, under the
+  // white shapes of the first stages and the grey patches of the later ones. A plain fill
+  // of the tint, which the runner clears rather than shades.
+  b.Picture({.name = "Backgrounds_1", .colour = kPictureStart});
   // Pieces before their controllers: the tutorial's rounds take the pieces placed so far.
   b.Grid(o_shape, 9, 3, 290, 240, 30, 230);
   b.Grid(o_colortut, 9, 3, 390, 240, 130, 230);
@@ -222,7 +223,7 @@ std::vector<RoomPlan> BuildRooms() {
                       .Add(o_zollnercontroller, 0, 0)
                       .Done());
   rooms.push_back(RoomBuilder("ColoredShadows", kBlack)
-                      .Picture({.name = "Backgrounds_1", .sprite = Spr::White, .stretch = true, .colour = kPictureStart})
+                      .Picture({.name = "Backgrounds_1", .colour = kPictureStart})
                       .Grid(o_colorparent, 15, 5, 200, 220, 140, 220)
                       .Add(o_colorcontroller, 0, 0)
                       .Done());

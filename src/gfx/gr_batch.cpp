@@ -58,7 +58,7 @@ struct Ring {
 Ring R;
 
 struct Builtins {
-  gpu::ProgramH programs[4];
+  gpu::ProgramH programs[kGRBuiltinPairs];
   gpu::LayoutH layout16, layout24, layout36;
   gpu::BufferH quadIndices;   // (0, 1, 2, 2, 3, 0) + 4k for every quad a batch can hold
   std::map<std::pair<int, int>, gpu::LayoutH> formatLayouts;   // (pair, format id)
@@ -240,6 +240,89 @@ uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count) {
 }
 }  // namespace
 
+namespace {
+// A vertex in clip space: p * world * view * projection, points as row vectors.
+void ToClip(const GRVertexColour& v, float out[4]) {
+  float p[4] = {v.x, v.y, v.z, 1.0f};
+  for (int slot : {MATRIX_WORLD, MATRIX_VIEW, MATRIX_PROJECTION}) {
+    const Matrix& m = g_GRFrame.matrices[slot];
+    float q[4];
+    for (int j = 0; j < 4; ++j) q[j] = p[0] * m.m[j] + p[1] * m.m[4 + j] + p[2] * m.m[8 + j] + p[3] * m.m[12 + j];
+    std::memcpy(p, q, sizeof p);
+  }
+  std::memcpy(out, p, sizeof p);
+}
+
+// A batch that is one flat-coloured rectangle over the whole of a single target, drawn
+// with nothing that could keep or change a pixel of it (blending, an alpha test it fails,
+// fog, depth, stencil, a partial write mask, culling, wireframe, a game shader, a smaller
+// viewport), leaves exactly the pixels a clear to its colour leaves. A software renderer
+// fills a clear as memory, and a clear the frame made before merges with it, where the
+// draw runs the fragment program on every pixel: room backgrounds of one colour are drawn
+// this way every frame. Returns whether it was cleared.
+bool ClearedInsteadOfDrawn(int primitive, int count, int layout) {
+  gpu::Device* d = GR_D3D_Device;
+  if (primitive != PR_TRIANGLELIST || count != 6 || layout != 16 || Shader_GameShaderCurrent()) return false;
+  const GRDeviceShadow& s = g_GRShadow;
+  if (s.blendEnable || s.fogEnable || s.depthEnable || s.stencilEnable ||
+      (s.colourWriteMask & 15) != 15 || s.cullMode != 0 || s.fillMode == 1 || s.fillMode == 2)
+    return false;
+  for (int i = 1; i < 4; ++i)
+    if (GR_D3D_GetRenderTarget(i)) return false;
+  D3DTexture* target = GR_D3D_GetRenderTarget(0);
+  if (target) {
+    GR_D3D_EnsureResident(target);
+    if (!target->tex) return false;
+  }
+  const int tw = target ? target->width : g_GRDisplay.backBufferWidth;
+  const int th = target ? target->height : g_GRDisplay.backBufferHeight;
+  const int* vp = g_GRFrame.deviceViewport;
+  if (vp[0] != 0 || vp[1] != 0 || vp[2] != tw || vp[3] != th) return false;
+  const auto* v = reinterpret_cast<const GRVertexColour*>(B.buffer);
+  const uint32_t colour = v[0].colour;
+  // The alpha test keeps a pixel whose alpha is above the reference.
+  if (s.alphaTestEnable && s.alphaRef >= colour >> 24) return false;
+  // Each triangle must be half of one axis-aligned rectangle whose edges lie on or past
+  // the target's: then every pixel centre is inside one of the two halves when the
+  // triangles leave out opposite corners.
+  float xs[2] = {0, 0}, ys[2] = {0, 0};
+  int nx = 0, ny = 0;
+  int corner[6];
+  for (int k = 0; k < 6; ++k) {
+    if (v[k].colour != colour) return false;
+    float c[4];
+    ToClip(v[k], c);
+    if (c[3] != 1.0f || c[2] < 0.0f || c[2] > 1.0f) return false;
+    if (c[0] > -1.0f && c[0] < 1.0f) return false;
+    if (c[1] > -1.0f && c[1] < 1.0f) return false;
+    int ix = 0, iy = 0;
+    while (ix < nx && xs[ix] != c[0]) ++ix;
+    if (ix == nx) {
+      if (nx == 2) return false;
+      xs[nx++] = c[0];
+    }
+    while (iy < ny && ys[iy] != c[1]) ++iy;
+    if (iy == ny) {
+      if (ny == 2) return false;
+      ys[ny++] = c[1];
+    }
+    corner[k] = ix | iy << 1;
+  }
+  if (nx != 2 || ny != 2 || (xs[0] < 0) == (xs[1] < 0) || (ys[0] < 0) == (ys[1] < 0)) return false;
+  int missing[2];
+  for (int t = 0; t < 2; ++t) {
+    const int* c = corner + 3 * t;
+    if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) return false;
+    missing[t] = 6 - c[0] - c[1] - c[2];
+  }
+  if ((missing[0] ^ missing[1]) != 3) return false;
+  const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                         float((colour >> 16) & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
+  d->ClearColour(0, rgba);
+  return true;
+}
+}  // namespace
+
 void GR_Batch_Flush() {
   if (B.primitive == -1) {
     GR_State_Apply();
@@ -252,7 +335,9 @@ void GR_Batch_Flush() {
   gpu::Device* d = GR_D3D_Device;
   if (d && drawCount > 0 && B.vertexSize > 0) {
     int offset = 0;
-    if (GRVertexBuffer* node = ChooseNode(bytes, B.vertexSize, &offset)) {
+    if (ClearedInsteadOfDrawn(drawType, drawCount, B.layout)) {
+      // The rectangle's pixels are in place.
+    } else if (GRVertexBuffer* node = ChooseNode(bytes, B.vertexSize, &offset)) {
       // Only the range written is mapped: earlier batches of the frame in the same node
       // may still be read by the device.
       auto* mem = static_cast<uint8_t*>(d->MapRange(node->buffer, uint32_t(offset), uint32_t(bytes),
@@ -348,6 +433,23 @@ void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH 
 }
 
 namespace {
+// Whether the built-in pixel programs' finish (the alpha test, then fog) leaves every pixel
+// as the draw would without it. Fog must be off. The alpha test the game leaves on, at
+// reference 0, drops only pixels of alpha 0; where blending gives such a pixel no weight
+// and the destination its whole weight, in colour and alpha, dropping it changes nothing.
+bool FinishesPlain() {
+  const GRDeviceShadow& s = g_GRShadow;
+  if (s.fogEnable) return false;
+  if (!s.alphaTestEnable) return true;
+  // A dropped pixel writes no depth or stencil either.
+  if (s.alphaRef != 0 || !s.blendEnable || s.depthEnable || s.stencilEnable) return false;
+  // The device's factor numbers: 1 zero, 2 one, 5 source alpha, 6 one minus source alpha.
+  const bool srcColourNil = s.srcBlend == 5 || !((s.srcBlend >= 2 && s.srcBlend <= 11) || s.srcBlend == 14 || s.srcBlend == 15);
+  const bool dstColourWhole = s.destBlend == 2 || s.destBlend == 6;
+  const bool dstAlphaWhole = s.destBlendAlpha == 2 || s.destBlendAlpha == 4 || s.destBlendAlpha == 6;
+  return srcColourNil && dstColourWhole && dstAlphaWhole;
+}
+
 // A draw of `count` vertices from `offset` bytes into `buffer`; a quad list draws its
 // quads as indexed triangles.
 void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer) {
@@ -378,6 +480,8 @@ void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buf
     } else {
       il = S.layout36;
     }
+    if (pair == GRBuiltinPair::Colour && FinishesPlain()) pair = GRBuiltinPair::ColourPlain;
+    else if (pair == GRBuiltinPair::Textured && FinishesPlain()) pair = GRBuiltinPair::TexturedPlain;
     d->SetProgram(S.programs[int(pair)]);
   }
   if (!il) {
@@ -524,7 +628,7 @@ void GR_VertexBuilder_Init() {
   GR_VertexBuilder_Release();
   gpu::Device* d = GR_D3D_Device;
   if (!d) return;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kGRBuiltinPairs; ++i) {
     std::string log;
     S.programs[i] = d->CreateProgram(GR_BuiltinProgram(GRBuiltinPair(i)), &log);
     if (!S.programs[i]) DebugConsole->Output("Built-in shader %d failed: %s\n", i, log.c_str());

@@ -1,4 +1,4 @@
-// The four built-in shader pairs (fixed-function emulation) in GLSL 330 core.
+// The built-in shader pairs (fixed-function emulation) in GLSL 330 core.
 // Matrices are row-major with points as row vectors, as the engine keeps them. The
 // material and lighting buffers are read as vec4 arrays so their bytes are exactly the
 // packed records the state manager uploads.
@@ -109,6 +109,20 @@ const char kTexturedPs[] =
     "uniform sampler2D simpleTexture;\n"
     "void main() { o_colour = Finish(texture(simpleTexture, v_uv) * v_colour); }\n";
 
+// The same without Finish: what Finish returns when neither the alpha test nor fog is on.
+const char kColourPlainPs[] =
+    "#version 330 core\n"
+    "in vec4 v_colour;\n"
+    "out vec4 o_colour;\n"
+    "void main() { o_colour = v_colour; }\n";
+
+const char kTexturedPlainPs[] =
+    "#version 330 core\n"
+    "uniform sampler2D simpleTexture;\n"
+    "in vec4 v_colour; in vec2 v_uv;\n"
+    "out vec4 o_colour;\n"
+    "void main() { o_colour = texture(simpleTexture, v_uv) * v_colour; }\n";
+
 }  // namespace
 
 gpu::ProgramDesc GR_BuiltinProgram(GRBuiltinPair pair) {
@@ -118,6 +132,8 @@ gpu::ProgramDesc GR_BuiltinProgram(GRBuiltinPair pair) {
     case GRBuiltinPair::Textured: d.vertexSource = kTexturedVs; d.pixelSource = kTexturedPs; break;
     case GRBuiltinPair::Unlit3D: d.vertexSource = kUnlitVs; d.pixelSource = kTexturedPs; break;
     case GRBuiltinPair::Lit3D: d.vertexSource = kLitVs; d.pixelSource = kTexturedPs; break;
+    case GRBuiltinPair::ColourPlain: d.vertexSource = kColourVs; d.pixelSource = kColourPlainPs; break;
+    case GRBuiltinPair::TexturedPlain: d.vertexSource = kTexturedVs; d.pixelSource = kTexturedPlainPs; break;
   }
   d.vertexBlocks[0] = "ModelViewProjectionConstantBuffer";
   d.vertexBlocks[1] = "VSMaterialConstantBuffer";

@@ -1,6 +1,9 @@
 // Vertex batching: which requests share a draw, what the device receives (exact
-// vertices through the recorder), and textured and alpha-tested drawing on the device.
+// vertices through the recorder), textured and alpha-tested drawing on the device, and
+// flat rectangles over the whole screen that become clears.
 #include <cstring>
+#include <functional>
+#include <ostream>
 
 #include "gfx/quad.h"
 #include "gr_fixture.h"
@@ -250,6 +253,28 @@ TEST_F(GrDeviceTest, AlphaTestDiscardsAlphaEqualToTheReference) {
   EXPECT_EQ(GR_GetPixelExt(14, 4), 0x810000FFu);
 }
 
+// The game leaves the alpha test on at reference 0, which drops the pixels of alpha 0:
+// in every blend mode such a pixel leaves the screen as it was, and one of some alpha
+// still blends.
+TEST_F(GrDeviceTest, PixelsOfAlphaZeroLeaveTheScreenInEveryBlendMode) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const uint32_t under = 0xFF604020u;
+  for (int mode : {0, 1, 2, 3}) {
+    GR_Clear(under, 1.0f, 0, 7);
+    GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1);
+    GR_State_SetBlendMode(mode);
+    GR_State_SetAlphaTest(true);
+    GR_State_SetAlphaRef(0);
+    Rect(0, 0, 8, 8, 0x00FFFFFFu);
+    Rect(10, 0, 18, 8, 0x01FFFFFFu);
+    GR_Batch_Flush();
+    GR_State_SetBlendMode(0);
+    GR_State_SetAlphaTest(false);
+    EXPECT_EQ(GR_GetPixelExt(4, 4), under) << "blend mode " << mode;
+    EXPECT_NE(GR_GetPixelExt(14, 4), under) << "blend mode " << mode;
+  }
+}
+
 TEST_F(GrDeviceTest, BlendModeAddAddsColours) {
   if (!Real()) GTEST_SKIP() << "no OpenGL device";
   GR_Clear(0xFF000040u, 1.0f, 0, 7);
@@ -260,5 +285,92 @@ TEST_F(GrDeviceTest, BlendModeAddAddsColours) {
   uint32_t p = GR_GetPixelExt(4, 4);
   EXPECT_EQ(p & 0xFFFFFFu, 0x004040u);
 }
+
+// ---- a flat rectangle over the whole screen is a clear --------------------------------------
+
+constexpr uint32_t kUnder = 0xFF403020u;  // the screen before the rectangle
+constexpr uint32_t kFlat = 0xFF1080F0u;   // the rectangle's colour
+
+struct FlatFillCase {
+  const char* name;
+  std::function<void()> state;               // render state for the rectangle
+  std::function<void(GrDeviceTest&)> draw;   // the rectangle (64 x 48 screen)
+  bool cleared;                              // made as a clear instead of a draw
+  int x, y;                                  // a pixel to look at afterwards
+  uint32_t expected;                         // its value
+};
+std::ostream& operator<<(std::ostream& out, const FlatFillCase& c) { return out << c.name; }
+
+class FlatFillTest : public GrCaptureTest, public testing::WithParamInterface<FlatFillCase> {
+public:
+  void Rect(float x0, float y0, float x1, float y1, uint32_t colour) { GrCaptureTest::Rect(x0, y0, x1, y1, colour); }
+  void Triangle(float x0, float y0, float x1, float y1, float x2, float y2, uint32_t colour) {
+    GrCaptureTest::Triangle(x0, y0, x1, y1, x2, y2, colour);
+  }
+};
+
+void Opaque() { GR_State_SetRenderState(RS_ALPHABLENDENABLE, 0); }
+
+std::vector<FlatFillCase> FlatFillCases() {
+  auto whole = [](GrDeviceTest& t) { static_cast<FlatFillTest&>(t).Rect(0, 0, 64, 48, kFlat); };
+  return {
+      {"WholeScreenOpaque", Opaque, whole, true, 63, 47, kFlat},
+      {"PastTheEdges", Opaque, [](GrDeviceTest& t) { static_cast<FlatFillTest&>(t).Rect(-9, -5, 70, 60, kFlat); },
+       true, 0, 0, kFlat},
+      {"AnAlphaTestItPasses", [] { Opaque(); GR_State_SetAlphaTest(true); GR_State_SetAlphaRef(254); }, whole, true,
+       32, 24, kFlat},
+      {"AnAlphaTestItFails",
+       [] { Opaque(); GR_State_SetAlphaTest(true); GR_State_SetAlphaRef(255); }, whole, false, 32, 24, kUnder},
+      {"Blended", [] { GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1); GR_State_SetBlendMode(1); }, whole, false,
+       32, 24, 0xFF50B0FFu},
+      {"OnePixelShort", Opaque, [](GrDeviceTest& t) { static_cast<FlatFillTest&>(t).Rect(0, 0, 63, 48, kFlat); },
+       false, 63, 20, kUnder},
+      {"TwoHalvesLeavingOutOneCorner", Opaque,
+       [](GrDeviceTest& t) {
+         auto& f = static_cast<FlatFillTest&>(t);
+         f.Triangle(0, 0, 64, 0, 0, 48, kFlat);
+         f.Triangle(0, 0, 64, 0, 0, 48, kFlat);
+       },
+       false, 62, 46, kUnder},
+      {"TwoColours", Opaque,
+       [](GrDeviceTest& t) {
+         auto& f = static_cast<FlatFillTest&>(t);
+         f.Triangle(0, 0, 64, 0, 64, 48, kFlat);
+         f.Triangle(0, 0, 64, 48, 0, 48, 0xFF00FF00u);
+       },
+       false, 2, 45, 0xFF00FF00u},
+      {"ColourWriteOfRedOnly", [] { Opaque(); GR_State_SetColourWrite(true, false, false, false); }, whole, false, 32,
+       24, 0xFF4030F0u},
+  };
+}
+
+// The clear leaves the rectangle's pixels; anything that keeps or changes some of them
+// draws it as before.
+TEST_P(FlatFillTest, AWholeScreenFlatRectangleIsAClearOnlyWhereItLeavesTheSamePixels) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const FlatFillCase& c = GetParam();
+  GR_State_SetDefaults();
+  GR_Clear(kUnder, 1.0f, 0, 7);
+  GR_Batch_Flush();
+  log()->Clear();
+  c.state();
+  c.draw(*this);
+  GR_Batch_Flush();
+  const size_t draws = log()->draws.size(), clears = log()->clears.size();
+  GR_State_SetDefaults();
+  EXPECT_EQ(GR_GetPixelExt(c.x, c.y), c.expected);
+  if (c.cleared) {
+    EXPECT_EQ(draws, 0u);
+    ASSERT_EQ(clears, 1u);
+    for (int y : {0, 23, 47})
+      for (int x : {0, 31, 63}) EXPECT_EQ(GR_GetPixelExt(x, y), kFlat) << x << ", " << y;
+  } else {
+    EXPECT_EQ(draws, 1u);
+    EXPECT_EQ(clears, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlatFillTest, testing::ValuesIn(FlatFillCases()),
+                         [](const testing::TestParamInfo<FlatFillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

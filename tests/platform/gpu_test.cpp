@@ -1,7 +1,10 @@
 // The GPU layer on the real device (OpenGL on the offscreen SDL driver when the test
 // runs headless), the null device and the recorder.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -13,6 +16,7 @@
 #include "platform/gpu_backends.h"
 #include "platform/os.h"
 #include "platform/window.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -489,6 +493,76 @@ TEST(GpuNullTest, NullDeviceDoesNothingAndReadsZeros) {
   for (uint32_t p : out) EXPECT_EQ(p, 0u);
   dev.reset();
   win::Shutdown();
+}
+
+// ---- the software renderer's threads ------------------------------------------------------
+
+// The threads of this process that llvmpipe made to rasterise.
+int RasteriserThreads() {
+  int n = 0;
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return -1;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::string comm;
+    if (FILE* f = std::fopen(("/proc/self/task/" + std::string(e->d_name) + "/comm").c_str(), "r")) {
+      char buf[64] = {};
+      if (std::fgets(buf, sizeof buf, f)) comm = buf;
+      std::fclose(f);
+    }
+    if (comm.rfind("llvmpipe-", 0) == 0) ++n;
+  }
+  closedir(dir);
+  return n;
+}
+
+// The child half: opens a window and its device, then prints how many threads rasterise
+// (a suite named *Child is not a test of its own in the suite: tests/CMakeLists.txt).
+TEST(RendererThreadsChild, CountsTheRasteriserThreads) {
+  if (os::GetEnv("VX_RENDERER_THREADS_CHILD") != "1") GTEST_SKIP() << "runs only under RendererThreads";
+  ASSERT_TRUE(win::Init());
+  win::WindowDesc d;
+  d.title = "renderer threads";
+  d.width = 64;
+  d.height = 48;
+  const win::Handle window = win::CreateWindow(d);
+  ASSERT_NE(window, 0u);
+  std::unique_ptr<gpu::Device> dev = gpu::CreateDevice(window);
+  ASSERT_TRUE(dev);
+  std::printf("rasteriser threads: %d\n", RasteriserThreads());
+  dev.reset();
+  win::Shutdown();
+}
+
+// Unless the user chose a count, the software renderer rasterises on two threads: a 2D
+// frame keeps no more busy. A count the user set is the one it gets.
+TEST(RendererThreads, TwoUnlessTheUserSetsACount) {
+  char self[4096];
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(len, 0);
+  self[len] = 0;
+  const std::string before = os::GetEnv("LP_NUM_THREADS");
+  const bool wasSet = os::HasEnv("LP_NUM_THREADS");
+  struct Case { const char* set; const char* expected; };
+  for (const Case& c : {Case{nullptr, "2"}, Case{"3", "3"}, Case{"1", "1"}}) {
+    if (c.set) setenv("LP_NUM_THREADS", c.set, 1);
+    else unsetenv("LP_NUM_THREADS");
+    setenv("VX_RENDERER_THREADS_CHILD", "1", 1);
+    std::string out;
+    const int rc = testsupport::RunProgram({self, "--gtest_filter=RendererThreadsChild.*"}, &out, true);
+    unsetenv("VX_RENDERER_THREADS_CHILD");
+    ASSERT_EQ(rc, 0) << out;
+    const size_t at = out.find("rasteriser threads: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string count = out.substr(at + 20, out.find('\n', at) - at - 20);
+    if (count == "0") {
+      if (wasSet) setenv("LP_NUM_THREADS", before.c_str(), 1);
+      GTEST_SKIP() << "not the software renderer";
+    }
+    EXPECT_EQ(count, c.expected) << (c.set ? c.set : "no count set");
+  }
+  if (wasSet) setenv("LP_NUM_THREADS", before.c_str(), 1);
+  else unsetenv("LP_NUM_THREADS");
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ public:
     ApplyRaster(RasterDesc{});
     SDL_GL_SetSwapInterval(0);
     StartFillStats();
+    StartDrawLog();
     return glGetError() == GL_NO_ERROR;
   }
 
@@ -250,6 +251,7 @@ public:
     }
     SDL_GL_SwapWindow(window_);
     CountFrameFill();
+    CountFrameForDrawLog();
     front_ = back_;
     back_ = {};
     backChanged_ = false;
@@ -663,7 +665,9 @@ public:
     if (count == 0 || !Prepare()) return;
     static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
     unsigned ti = unsigned(topo);
+    BeginDrawLog();
     glDrawArrays(ti < 6 ? kModes[ti] : GL_POINTS, GLint(first), GLsizei(count));
+    EndDrawLog(count);
     MarkTargetsDrawn();
   }
   void DrawIndexed(Topology topo, BufferH ih, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
@@ -675,8 +679,10 @@ public:
     static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
     unsigned ti = unsigned(topo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->buf);
+    BeginDrawLog();
     glDrawElementsBaseVertex(ti < 6 ? kModes[ti] : GL_POINTS, GLsizei(count), GL_UNSIGNED_INT,
                              reinterpret_cast<const void*>(uintptr_t(firstIndex) * 4), GLint(baseVertex));
+    EndDrawLog(count);
     MarkTargetsDrawn();
   }
 
@@ -1141,6 +1147,44 @@ private:
       fill_ = {};
     }
     glBeginQuery(fillKind_, fillQuery_);
+  }
+
+  // Draw log (VX_GPU_DRAW_LOG=N): every N presents, one line a draw of the next frame:
+  // the pixels it wrote, its program, texture, target and blending. Finds the draws that
+  // cost a frame most; each logged draw waits for the renderer, so it is off by default.
+  int drawLogEvery_ = 0, drawLogCountdown_ = 0;
+  bool drawLogOn_ = false;
+  GLuint drawLogQuery_ = 0;
+  void StartDrawLog() {
+    drawLogEvery_ = std::max(0, std::atoi(os::GetEnv("VX_GPU_DRAW_LOG").c_str()));
+    drawLogCountdown_ = drawLogEvery_;
+    if (drawLogEvery_) glGenQueries(1, &drawLogQuery_);
+  }
+  void CountFrameForDrawLog() {
+    if (!drawLogEvery_) return;
+    if (drawLogOn_) os::Log("GPU draw log: frame ends\n");
+    drawLogOn_ = --drawLogCountdown_ == 0;
+    if (drawLogOn_) drawLogCountdown_ = drawLogEvery_;
+  }
+  void BeginDrawLog() {
+    if (drawLogOn_) glBeginQuery(GL_SAMPLES_PASSED, drawLogQuery_);
+  }
+  void EndDrawLog(uint32_t vertices) {
+    if (!drawLogOn_) return;
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 written = 0;
+    glGetQueryObjectui64v(drawLogQuery_, GL_QUERY_RESULT, &written);
+    GlTexture* target = onBackBuffer_ ? nullptr : Find(textures_, colours_[0]);
+    int tw = 0, th = 0;
+    if (target) {
+      tw = target->desc.width;
+      th = target->desc.height;
+    } else {
+      BackBufferSize(&tw, &th);
+    }
+    os::Log("GPU draw: %.3f windows program %u texture %u target %u (%dx%d) blend %d vertices %u\n",
+            double(written) / BackBufferArea(), program_.id, slotTextures_[0].id, target ? colours_[0].id : 0u, tw, th,
+            int(blend_.enable), vertices);
   }
 
   int TargetHeight() {

@@ -33,7 +33,18 @@ Handle HandleOfId(uint32_t id) {
   return it == G->byId.end() ? 0 : it->second;
 }
 
+// Mesa's software rasteriser (llvmpipe) bins each frame into tiles and hands them to one
+// thread per core. A 2D frame has too few tiles to keep many threads busy: past two, the
+// threads spend more time waking and handing tiles over than shading, and the frame rate
+// does not rise. The count is read when the GL driver loads, so it is set before any
+// window asks for GL; a value the user set wins, and other drivers never read it.
+constexpr char kSoftwareRendererThreads[] = "LP_NUM_THREADS";
+constexpr char kSoftwareRendererThreadDefault[] = "2";
+
+void PresetSoftwareRendererThreads() { setenv(kSoftwareRendererThreads, kSoftwareRendererThreadDefault, 0); }
+
 bool Init(std::string* why) {
+  PresetSoftwareRendererThreads();
   // Fingers arrive as touch events only: the window layer promotes one of them to the
   // mouse itself.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
