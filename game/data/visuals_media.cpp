@@ -1,5 +1,7 @@
 // Sprites and fonts on texture pages by texture group, sounds with their audio group
 // files, and shaders.
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -62,6 +64,40 @@ bool InIndexOrder(const std::vector<T>& items, int32_t count, const char* what, 
   return true;
 }
 
+// Sprites the start room, the title and every level draw (the pointers, the overlay's
+// marks and prompts, the flashlight, the title card, the screen edges): pages of their
+// own, so a room loads the default group's other pages only for what it shows itself.
+constexpr int32_t kDrawnEverywhere[] = {6, 11, 12, 14, 19, 20, 28, 30, 32, 34, 36, 38, 39, 42,
+                                        43, 44, 45, 47, 48, 50, 52, 63, 77, 87, 88, 104, 108};
+
+// The padded area of all a sprite's frames.
+size_t FramesArea(const gameart::Sprite& s) {
+  return s.frames.size() * size_t(s.width + 4) * size_t(s.height + 4);
+}
+
+// A group's sprites split into sets packed onto pages of their own: a sprite larger than
+// a page alone (its last page would otherwise hold pictures shown at other times), one
+// taller than half a page alone (its shelf would leave the rest of the page's width
+// empty), and in the default group the sprites drawn everywhere apart from the rest.
+std::vector<std::vector<int32_t>> PagePacks(const std::vector<gameart::Sprite>& sprites,
+                                            const std::vector<int32_t>& members, bool defaultGroup) {
+  constexpr size_t kPageArea = size_t(2048) * 2048;
+  std::vector<std::vector<int32_t>> packs(2);
+  for (int32_t index : members) {
+    const gameart::Sprite& s = sprites[size_t(index)];
+    const bool everywhere = defaultGroup && std::find(std::begin(kDrawnEverywhere), std::end(kDrawnEverywhere),
+                                                      index) != std::end(kDrawnEverywhere);
+    if (FramesArea(s) > kPageArea || s.height > 1024)
+      packs.push_back({index});
+    else
+      packs[everywhere ? 0 : 1].push_back(index);
+  }
+  std::vector<std::vector<int32_t>> out;
+  for (std::vector<int32_t>& p : packs)
+    if (!p.empty()) out.push_back(std::move(p));
+  return out;
+}
+
 }  // namespace
 
 bool WriteSpritesAndFonts(datafile::DataFileWriter& w, const std::vector<gameart::Sprite>& sprites,
@@ -94,18 +130,38 @@ bool WriteSpritesAndFonts(datafile::DataFileWriter& w, const std::vector<gameart
   for (const std::string& name : order) {
     datafile::TextureGroupRecord g;
     g.name = name;
-    datafile::TexturePacker packer;
-    for (int32_t index : groups[name]) {
-      const gameart::Sprite& s = sprites[size_t(index)];
-      for (const gameart::Frame& f : s.frames) packer.add(s.width, s.height, f.data());
-      g.sprites.push_back(uint32_t(index));
+    for (const std::vector<int32_t>& pack : PagePacks(sprites, groups[name], name == kDefaultTextureGroup)) {
+      // Pages as small as they can be: of the page-size limits, the one that needs the
+      // fewest pages (each is a texture switch while drawing), then the least area.
+      datafile::TexturePacker best;
+      size_t bestArea = 0, bestPages = 0;
+      for (int limit = 2048; limit >= 256; limit /= 2) {
+        datafile::PackOptions options;
+        options.maxPageSize = limit;
+        datafile::TexturePacker packer(options);
+        for (int32_t index : pack) {
+          const gameart::Sprite& s = sprites[size_t(index)];
+          // A sprite's frames share a page: drawing it never needs a second one.
+          for (const gameart::Frame& f : s.frames) packer.add(s.width, s.height, f.data(), index);
+        }
+        const datafile::PackResult r = packer.pack();
+        size_t area = 0;
+        for (const datafile::PackedPage& page : r.pages) area += size_t(page.width) * size_t(page.height);
+        if (limit == 2048 || r.pages.size() < bestPages || (r.pages.size() == bestPages && area < bestArea)) {
+          best = std::move(packer);
+          bestArea = area;
+          bestPages = r.pages.size();
+        }
+      }
+      const uint32_t firstPage = PageCount(w);
+      const std::vector<int> entries = best.addTo(w);
+      for (uint32_t p = firstPage; p < PageCount(w); ++p) g.pages.push_back(p);
+      size_t next = 0;
+      for (int32_t index : pack)
+        for (size_t f = 0; f < sprites[size_t(index)].frames.size(); ++f)
+          records[size_t(index)].frames.push_back(entries[next++]);
     }
-    const uint32_t firstPage = PageCount(w);
-    const std::vector<int> entries = packer.addTo(w);
-    for (uint32_t p = firstPage; p < PageCount(w); ++p) g.pages.push_back(p);
-    size_t next = 0;
-    for (int32_t index : groups[name])
-      for (size_t f = 0; f < sprites[size_t(index)].frames.size(); ++f) records[size_t(index)].frames.push_back(entries[next++]);
+    for (int32_t index : groups[name]) g.sprites.push_back(uint32_t(index));
     tgin.push_back(std::move(g));
   }
   for (const datafile::SpriteRecord& r : records) datafile::AddSprite(w, r);

@@ -39,3 +39,8 @@ constexpr int32_t kGameSpriteCount = 179;
 
 // The texture group of the title sequence, flushed once when it starts.
 constexpr const char* kTextureGroupIntro = "IntroAnimations";
+// Texture groups of large pictures only some rooms draw (everything else is in the
+// default group): each room keeps the ones it draws and lets the others go.
+constexpr const char* kTextureGroupCheckerShadow = "CheckerShadow";  // its five layers
+constexpr const char* kTextureGroupCafeWall = "CafeWall";            // rows; also the level-select preview
+constexpr const char* kTextureGroupSettingPreviews = "SettingPreviews";  // the settings screen's pictures

@@ -438,6 +438,46 @@ TEST_F(ControllerTest, CorrectedResolutionHoldsTheMinimumAndHandsOnToTheCamera) 
       << r.output;
 }
 
+// The large pictures of single rooms are on the device from their room's start (the
+// settings screen's before it is opened) and gone in every other room; the intro's go
+// as soon as the start room is left.
+TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthersGo) {
+  struct Stop {
+    int32_t room;
+    bool checker, cafe, settings;
+  };
+  const Stop stops[] = {
+      {rm_CheckerShadow, true, false, false},
+      {rm_CafeWall, false, true, false},
+      {rm_LevelSelect, false, true, true},
+      {rm_MullerLyer, false, false, false},
+  };
+  constexpr int kEach = 20;
+  struct Seen {
+    bool intro, checker, cafe, settings;
+  };
+  std::vector<Seen> seen;
+  auto ready = [](const char* group) { return Builtin("texture_is_ready", group).Real() != 0; };
+  GameRun r = Run({}, [&](int frame) {
+    const int i = (frame - 3) / kEach, at = (frame - 3) % kEach;
+    if (frame >= 3 && at == 0 && i < int(std::size(stops))) room_goto(stops[i].room);
+    // Two frames after the goto the room has started and drawn once.
+    if (frame >= 3 && at == 2 && i < int(std::size(stops)))
+      seen.push_back({ready(kTextureGroupIntro), ready(kTextureGroupCheckerShadow), ready(kTextureGroupCafeWall),
+                      ready(kTextureGroupSettingPreviews)});
+    return i >= int(std::size(stops));
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(seen.size(), std::size(stops));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "room " << stops[i].room);
+    EXPECT_FALSE(seen[i].intro);
+    EXPECT_EQ(seen[i].checker, stops[i].checker);
+    EXPECT_EQ(seen[i].cafe, stops[i].cafe);
+    EXPECT_EQ(seen[i].settings, stops[i].settings);
+  }
+}
+
 // The window opens at the game's 1280 x 720, narrowed to the display's width when that is
 // less (the headless display is 1024 wide), and the game reads that size back.
 TEST_F(ControllerTest, TheWindowOpensAtTheSizeTheGameAsksFor) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "gamedata/code_chunks.h"
 #include "gamedata/game_options.h"
 #include "gamedata/script.h"
+#include "gfx/texture.h"
 #include "gfx/texture_group.h"
+#include "gfx/tpage_entry.h"
 #include "scene/layer.h"
 #include "scene/path.h"
 #include "support/run_program.h"
@@ -197,6 +200,75 @@ TEST_F(BuiltDataFileTest, FontsPathsAndTheIntroTextureGroupExist) {
   ASSERT_NE(intro, nullptr);
   for (int32_t sprite : {83, 85, 86})
     EXPECT_NE(std::find(intro->sprites.begin(), intro->sprites.end(), sprite), intro->sprites.end());
+}
+
+// Each texture group's sprites lie on pages no other group has, all frames of a sprite on
+// one page (when they fit on one), and no page is twice the size its pictures need; the large pictures of single
+// rooms are in the groups those rooms keep and the others let go.
+TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSpriteToAPage) {
+  Load(false);
+  std::map<int, std::string> groupOfPage;
+  for (int g = 0; g < TextureGroup_Count(); ++g) {
+    const TextureGroup* group = TextureGroup_Get(g);
+    for (int id : group->textures) {
+      EXPECT_EQ(groupOfPage.count(id), 0u) << "page " << id << " is in two groups";
+      groupOfPage[id] = group->name;
+    }
+  }
+  std::map<int, std::pair<int, int>> used;  // page -> right and bottom of what it holds
+  std::map<int, std::set<int32_t>> spritesOfPage;
+  std::vector<int32_t> spread;              // sprites on more than one page
+  for (int g = 0; g < TextureGroup_Count(); ++g) {
+    const TextureGroup* group = TextureGroup_Get(g);
+    for (int32_t index : group->sprites) {
+      CSprite* s = Sprite_Get(index);
+      ASSERT_NE(s, nullptr);
+      s->ResolveFilePageEntries();
+      std::set<int> pages;
+      for (const TexturePageEntry* e : s->pageEntries) {
+        if (!e) continue;
+        pages.insert(e->page);
+        std::pair<int, int>& u = used[e->page];
+        u.first = std::max(u.first, e->x + e->w);
+        u.second = std::max(u.second, e->y + e->h);
+      }
+      for (int id : pages) {
+        EXPECT_EQ(groupOfPage[id], group->name) << "sprite " << index << ", page " << id;
+        spritesOfPage[id].insert(index);
+      }
+      if (pages.size() > 1) spread.push_back(index);
+    }
+  }
+  // Only a sprite whose frames cannot fit on one 2048 x 2048 page spreads, over pages it
+  // has to itself.
+  for (int32_t index : spread) {
+    const CSprite* s = Sprite_Get(index);
+    size_t area = 0;
+    for (const TexturePageEntry* e : s->pageEntries) area += size_t(e->w + 4) * size_t(e->h + 4);
+    EXPECT_GT(area, size_t(2048) * 2048) << "sprite " << index << " is on more than one page";
+    for (const TexturePageEntry* e : s->pageEntries)
+      EXPECT_EQ(spritesOfPage[e->page].size(), 1u) << "sprite " << index << " shares page " << e->page;
+  }
+  // The packer leaves 2 pixels of padding past the last picture.
+  for (const auto& [id, extent] : used) {
+    const GRTexture* t = GR_Texture_Get(id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_LT(t->width, 2 * (extent.first + 2)) << "page " << id;
+    EXPECT_LT(t->height, 2 * (extent.second + 2)) << "page " << id;
+  }
+  const std::pair<const char*, std::vector<int32_t>> kRoomGroups[] = {
+      {kTextureGroupIntro, {83, 85, 86}},
+      {kTextureGroupCheckerShadow, {95, 96, 97, 98, 99}},
+      {kTextureGroupCafeWall, {65, 66, 67, 68}},
+      {kTextureGroupSettingPreviews, {84, 89, 100, 101}},
+  };
+  for (const auto& [name, sprites] : kRoomGroups) {
+    const TextureGroup* group = TextureGroup_Find(name);
+    ASSERT_NE(group, nullptr) << name;
+    std::vector<int32_t> have(group->sprites.begin(), group->sprites.end());
+    std::sort(have.begin(), have.end());
+    EXPECT_EQ(have, sprites) << name;
+  }
 }
 
 // The objects of a room in creation order, by index.

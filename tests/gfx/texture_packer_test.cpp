@@ -1,7 +1,9 @@
 // The writer's texture-page packer: trimmed entries keep their frame, nothing overlaps,
-// the padding repeats the image's edge, and images too large for a page get their own.
+// the padding repeats the image's edge, images too large for a page get their own, a
+// unit's images (a sprite's frames) share a page, and pages are no larger than they need.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -105,6 +107,59 @@ TEST(TexturePacker, AddToAppendsAfterPagesAlreadyThere) {
   const std::vector<uint8_t>& png = w.chunk<datafile::TxtrChunk>().pages[1].block;
   ASSERT_GE(png.size(), 8u);
   EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+}
+
+// A taller loose image takes the first shelf; the unit of four that comes next would fill
+// the rest of that page and spill onto a second one image by image. Kept together it
+// goes whole onto a page of its own, and each page is the smallest power of two that
+// holds what is on it. A unit larger than a page still gets every image placed.
+TEST(TexturePacker, AUnitsImagesShareOnePageAndPagesFitWhatTheyHold) {
+  struct Case {
+    int unitFrames;
+    size_t pages;       // pages of the whole result
+    size_t unitPages;   // pages the unit's images are on
+  };
+  for (const Case c : {Case{4, 2, 1}, Case{3, 2, 1}, Case{5, 3, 2}}) {
+    SCOPED_TRACE(c.unitFrames);
+    datafile::PackOptions o;
+    o.maxPageSize = 64;
+    o.padding = 2;
+    TexturePacker packer(o);
+    std::vector<std::vector<uint32_t>> images;
+    images.push_back(Image(28, 30, 0, 0, 28, 30, 1));
+    packer.add(28, 30, images.back().data());
+    for (int f = 0; f < c.unitFrames; ++f) {
+      images.push_back(Image(28, 28, 0, 0, 28, 28, uint32_t(2 + f)));
+      packer.add(28, 28, images.back().data(), 7);
+    }
+    const PackResult r = packer.pack();
+    ASSERT_EQ(r.entries.size(), images.size());
+    EXPECT_EQ(r.pages.size(), c.pages);
+    std::vector<int> unitPages;
+    for (size_t i = 1; i < r.entries.size(); ++i)
+      if (std::find(unitPages.begin(), unitPages.end(), r.entries[i].page) == unitPages.end())
+        unitPages.push_back(r.entries[i].page);
+    EXPECT_EQ(unitPages.size(), c.unitPages);
+    EXPECT_EQ(std::find(unitPages.begin(), unitPages.end(), r.entries[0].page), unitPages.end())
+        << "the loose image shares its page with the unit";
+    // Every page: a power of two each way, holding its entries with their padding, and
+    // not twice as large as that in either direction.
+    for (size_t p = 0; p < r.pages.size(); ++p) {
+      int usedW = 0, usedH = 0;
+      for (const TpagEntry& e : r.entries)
+        if (e.page == p) {
+          usedW = std::max(usedW, e.x + e.w + o.padding);
+          usedH = std::max(usedH, e.y + e.h + o.padding);
+        }
+      const datafile::PackedPage& page = r.pages[p];
+      EXPECT_EQ(page.width & (page.width - 1), 0) << "page " << p;
+      EXPECT_EQ(page.height & (page.height - 1), 0) << "page " << p;
+      EXPECT_GE(page.width, usedW) << "page " << p;
+      EXPECT_GE(page.height, usedH) << "page " << p;
+      EXPECT_LT(page.width, 2 * usedW) << "page " << p;
+      EXPECT_LT(page.height, 2 * usedH) << "page " << p;
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 namespace datafile {
 
@@ -77,8 +76,9 @@ bool EncodePng(const void* rgba, int width, int height, std::vector<uint8_t>& ou
   return true;
 }
 
-int TexturePacker::add(int width, int height, const void* rgba) {
+int TexturePacker::add(int width, int height, const void* rgba, int unit) {
   Image im;
+  im.unit = unit < 0 ? -1 : unit;
   im.width = std::max(width, 0);
   im.height = std::max(height, 0);
   im.rgba.assign(size_t(im.width) * im.height * 4, 0);
@@ -100,48 +100,94 @@ PackResult TexturePacker::pack() const {
     else
       stored[i] = options_.trim ? OpaqueBounds(im.width, im.height, im.rgba.data()) : Rect{0, 0, im.width, im.height};
   }
-  // Tallest first onto shelves: rows of images left to right, a new page when full.
-  std::vector<size_t> order(n);
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return stored[a].h > stored[b].h; });
+  // Onto shelves, tallest first: rows of images left to right, a new page when full. A
+  // unit goes where all its images fit, tallest unit (by its tallest image) first.
+  std::vector<std::vector<size_t>> units;
+  std::vector<int> unitIds;
+  for (size_t i = 0; i < n; ++i) {
+    const int id = images_[i].unit;
+    size_t u = units.size();
+    if (id >= 0)
+      for (size_t k = 0; k < unitIds.size(); ++k)
+        if (unitIds[k] == id) u = k;
+    if (u == units.size()) {
+      units.emplace_back();
+      unitIds.push_back(id);
+    }
+    units[u].push_back(i);
+  }
+  for (std::vector<size_t>& u : units)
+    std::stable_sort(u.begin(), u.end(), [&](size_t a, size_t b) { return stored[a].h > stored[b].h; });
+  std::stable_sort(units.begin(), units.end(),
+                   [&](const std::vector<size_t>& a, const std::vector<size_t>& b) { return stored[a[0]].h > stored[b[0]].h; });
   std::vector<Placed> placed(n);
   struct PageState {
-    int shelfX, shelfY, shelfH, usedW, usedH;
-    bool own;
+    int shelfX = 0, shelfY = 0, shelfH = 0, usedW = 0, usedH = 0;
+    bool own = false;
+  };
+  // Places a w x h cell on the page's shelves; false when it does not fit.
+  auto fit = [&](PageState& s, int page, int w, int h, Placed* at) {
+    if (s.shelfX + w <= maxPage && s.shelfY + h <= maxPage) {
+      *at = {page, s.shelfX + pad, s.shelfY + pad};
+      s.shelfX += w;
+      s.shelfH = std::max(s.shelfH, h);
+    } else if (s.shelfY + s.shelfH + h <= maxPage) {
+      s.shelfY += s.shelfH;
+      s.shelfX = w;
+      s.shelfH = h;
+      *at = {page, pad, s.shelfY + pad};
+    } else {
+      return false;
+    }
+    s.usedW = std::max(s.usedW, s.shelfX);
+    s.usedH = std::max(s.usedH, s.shelfY + s.shelfH);
+    return true;
   };
   std::vector<PageState> pages;
-  for (size_t i : order) {
-    const Rect& r = stored[i];
-    if (r.w == 0) continue;
-    const int w = r.w + 2 * pad, h = r.h + 2 * pad;
-    if (w > maxPage || h > maxPage) {
-      pages.push_back({0, 0, 0, w, h, true});
-      placed[i] = {int(pages.size()) - 1, pad, pad};
-      continue;
+  for (const std::vector<size_t>& unit : units) {
+    std::vector<size_t> shelved;
+    for (size_t i : unit) {
+      const Rect& r = stored[i];
+      if (r.w == 0) continue;
+      const int w = r.w + 2 * pad, h = r.h + 2 * pad;
+      if (w > maxPage || h > maxPage) {
+        PageState own;
+        own.usedW = w;
+        own.usedH = h;
+        own.own = true;
+        pages.push_back(own);
+        placed[i] = {int(pages.size()) - 1, pad, pad};
+      } else {
+        shelved.push_back(i);
+      }
     }
+    if (shelved.empty()) continue;
+    // The first page that takes the whole unit.
     bool done = false;
     for (size_t p = 0; p < pages.size() && !done; ++p) {
-      PageState& s = pages[p];
-      if (s.own) continue;
-      if (s.shelfX + w <= maxPage && s.shelfY + h <= maxPage) {
-        placed[i] = {int(p), s.shelfX + pad, s.shelfY + pad};
-        s.shelfX += w;
-        s.shelfH = std::max(s.shelfH, h);
-      } else if (s.shelfY + s.shelfH + h <= maxPage) {
-        s.shelfY += s.shelfH;
-        s.shelfX = w;
-        s.shelfH = h;
-        placed[i] = {int(p), pad, s.shelfY + pad};
-      } else {
-        continue;
+      if (pages[p].own) continue;
+      PageState trial = pages[p];
+      std::vector<Placed> at(shelved.size());
+      bool all = true;
+      for (size_t k = 0; k < shelved.size() && all; ++k) {
+        const Rect& r = stored[shelved[k]];
+        all = fit(trial, int(p), r.w + 2 * pad, r.h + 2 * pad, &at[k]);
       }
-      s.usedW = std::max(s.usedW, s.shelfX);
-      s.usedH = std::max(s.usedH, s.shelfY + s.shelfH);
+      if (!all) continue;
+      pages[p] = trial;
+      for (size_t k = 0; k < shelved.size(); ++k) placed[shelved[k]] = at[k];
       done = true;
     }
-    if (!done) {
-      pages.push_back({w, 0, h, w, h, false});
-      placed[i] = {int(pages.size()) - 1, pad, pad};
+    if (done) continue;
+    // Else new pages: one, unless the unit is larger than a page.
+    pages.emplace_back();
+    for (size_t i : shelved) {
+      const Rect& r = stored[i];
+      const int w = r.w + 2 * pad, h = r.h + 2 * pad;
+      if (!fit(pages.back(), int(pages.size()) - 1, w, h, &placed[i])) {
+        pages.emplace_back();
+        fit(pages.back(), int(pages.size()) - 1, w, h, &placed[i]);
+      }
     }
   }
   result.pages.resize(pages.size());

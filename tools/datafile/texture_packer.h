@@ -1,7 +1,9 @@
 // A small texture-page packer: loose RGBA images (bytes red, green, blue, alpha, rows
 // from the top) are trimmed of their fully transparent margins, laid out on shelves of
 // power-of-two pages with a padding whose pixels repeat the image's edge, and written as
-// TXTR pages (PNG or "RAW " blocks) with one TPAG entry per image.
+// TXTR pages (PNG or "RAW " blocks) with one TPAG entry per image. Images added with the
+// same unit (a sprite's frames) share a page whenever the unit fits on one, so drawing
+// any frame never needs a second page.
 //
 //   datafile::TexturePacker p;
 //   int a = p.add(32, 32, pixels);
@@ -37,8 +39,9 @@ struct PackResult {
 class TexturePacker {
 public:
   explicit TexturePacker(PackOptions options = {}) : options_(options) {}
-  // Answers the image's index. The pixels are copied.
-  int add(int width, int height, const void* rgba);
+  // Answers the image's index. The pixels are copied. Images of one unit (>= 0) are
+  // placed on one page; -1 places the image on its own.
+  int add(int width, int height, const void* rgba, int unit = -1);
   PackResult pack() const;
   // Packs, appends the pages to TXTR and the entries to TPAG (page numbers after the
   // pages already there); answers the TPAG entry index of each added image.
@@ -47,6 +50,7 @@ public:
 private:
   struct Image {
     int width, height;
+    int unit;
     std::vector<uint8_t> rgba;
   };
   PackOptions options_;

@@ -168,21 +168,25 @@ void PaintCafeRow(Canvas& c, int frame, const CafeLook& look, CafeLayer layer) {
 }
 
 void AddCafeWall(SpriteSet& set) {
+  // The rows are drawn only by the café wall and its level button's preview: pages of
+  // their own, flushed in every other room.
   auto row = [&](int index, const char* name, const CafeLook& look) {
     set.Add(index, name, kCafeWidth, kCafeHeight, kCentre, kCentre, 4, [&look](Canvas& c, int f) {
       PaintCafeRow(c, f, look, f < 2 ? CafeLayer::kRow : CafeLayer::kInverted);
-    });
+    }).textureGroup = "CafeWall";
   };
   row(65, "spr_cafe_row", kCafeNormal);
   row(67, "spr_cafe_row_fine", kCafeFine);
   set.Add(66, "spr_cafe_proof", kCafeWidth, kCafeHeight, kCentre, kCentre, 2,
-          [](Canvas& c, int f) { PaintCafeRow(c, f, kCafeNormal, CafeLayer::kProof); });
+          [](Canvas& c, int f) { PaintCafeRow(c, f, kCafeNormal, CafeLayer::kProof); })
+      .textureGroup = "CafeWall";
   // Over the faker's row, which is drawn twice as high behind its neighbours: its own
   // mortar lines at the row's place, so the seam looks like every other.
   set.Add(68, "spr_cafe_faker_cover", kCafeWidth, kCafeHeight, kCentre, kCentre, 2,
           [](Canvas& c, int f) {
             PaintCafeRow(c, 0, f == 0 ? kCafeNormal : kCafeFine, CafeLayer::kMortarOnly);
-          });
+          })
+      .textureGroup = "CafeWall";
 }
 
 // ---- Munker -------------------------------------------------------------------------
@@ -287,18 +291,22 @@ void PaintBoard(Canvas& c, bool joined) {
   for (int col = 0; col < 3; ++col) c.FillRect(340 + 300 * col - 12, 180, 24, 360, mid);
 }
 
+// Five full-window layers of one room: pages of their own, flushed in every other room.
 void AddCheckerLayers(SpriteSet& set) {
+  const char* group = "CheckerShadow";
   set.Add(95, "spr_checker_board", 1280, 720, 0, 0, 1,
-          [](Canvas& c, int) { PaintBoard(c, false); });
+          [](Canvas& c, int) { PaintBoard(c, false); }).textureGroup = group;
   // Diagonal stripes, period 80 both ways, so the moving layer tiles seamlessly.
-  set.Add(96, "spr_checker_stripes", 1280, 720, 0, 0, 1, [](Canvas& c, int) {
+  Sprite& stripes = set.Add(96, "spr_checker_stripes", 1280, 720, 0, 0, 1, [](Canvas& c, int) {
     for (int k = -720; k < 1280 + 720; k += 80) {
       c.Fill(Path().Polygon({{double(k), 0}, {k + 40.0, 0}, {k + 40.0 - 720, 720}, {k - 720.0, 720}}),
              Rgb(0x000000, 0.32f));
       c.Fill(Path().Polygon({{k + 40.0, 0}, {k + 80.0, 0}, {k + 80.0 - 720, 720}, {k + 40.0 - 720, 720}}),
              Rgb(0xFFFFFF, 0.32f));
     }
-  }).tiled = true;
+  });
+  stripes.tiled = true;
+  stripes.textureGroup = group;
   set.Add(97, "spr_checker_radial", 1280, 720, 0, 0, 1, [](Canvas& c, int) {
     const int sectors = 32;
     for (int i = 0; i < sectors; ++i) {
@@ -308,15 +316,15 @@ void AddCheckerLayers(SpriteSet& set) {
       p.Close();
       c.Fill(p, i % 2 ? Rgb(0x000000, 0.3f) : Rgb(0xFFFFFF, 0.3f));
     }
-  });
+  }).textureGroup = group;
   set.Add(98, "spr_checker_finish", 1280, 720, 0, 0, 1,
-          [](Canvas& c, int) { PaintBoard(c, true); });
+          [](Canvas& c, int) { PaintBoard(c, true); }).textureGroup = group;
   // Slats in front of the squares: 30 px every 90 px, shaded like blinds.
   set.Add(99, "spr_checker_blinds", 1280, 720, 0, 0, 1, [](Canvas& c, int) {
     for (int y = 20; y < 720; y += 90)
       c.Fill(Path().Rect(0, y, 1280, 30),
              Linear({0, double(y)}, {0, y + 30.0}, {{0, Grey(0xD6)}, {1, Grey(0x72)}}));
-  });
+  }).textureGroup = group;
 }
 
 // ---- Cornsweet ----------------------------------------------------------------------

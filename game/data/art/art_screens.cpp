@@ -293,15 +293,17 @@ void PaintCursorPreview(Canvas& c, bool gameCursor) {
   }
 }
 
+// Drawn only on the settings screen: pages of their own, flushed in every other room.
 void AddSettingPreviews(SpriteSet& set) {
+  const char* group = "SettingPreviews";
   set.Add(84, "spr_preview_darkmode", 640, 360, kCentre, kCentre, 2,
-          [](Canvas& c, int f) { PaintZollnerPreview(c, f == 1); });
+          [](Canvas& c, int f) { PaintZollnerPreview(c, f == 1); }).textureGroup = group;
   set.Add(89, "spr_preview_numbers", 640, 360, kCentre, kCentre, 2,
-          [](Canvas& c, int f) { PaintPieceRow(c, 0xE6E6E6, 0x808080, f == 1); });
+          [](Canvas& c, int f) { PaintPieceRow(c, 0xE6E6E6, 0x808080, f == 1); }).textureGroup = group;
   set.Add(100, "spr_preview_unlockall", 640, 360, kCentre, kCentre, 2,
-          [](Canvas& c, int f) { PaintLevelSelectPreview(c, f == 1); });
+          [](Canvas& c, int f) { PaintLevelSelectPreview(c, f == 1); }).textureGroup = group;
   set.Add(101, "spr_preview_cursor", 640, 360, kCentre, kCentre, 2,
-          [](Canvas& c, int f) { PaintCursorPreview(c, f == 1); });
+          [](Canvas& c, int f) { PaintCursorPreview(c, f == 1); }).textureGroup = group;
 }
 
 // ---- the thank-you screen: six small illusions around the title -----------------------
