@@ -237,6 +237,8 @@ MapSpare g_MapSpare;
 // Entries kept over from a destroyed map: enough for a map used as an array of small keys,
 // not the whole of a large one.
 constexpr int32_t kSpareEntries = 2048;
+// Nor the bucket array of a map made with a great many buckets.
+constexpr int32_t kSpareBuckets = 4096;
 
 }  // namespace
 
@@ -321,7 +323,7 @@ CDS_Map* CDS_Map::CreateReusing(int32_t buckets) {
 
 void CDS_Map::LeaveStorage() {
   Clear();
-  if (count_ != 0 || !buckets_) return;
+  if (count_ != 0 || !buckets_ || mask_ >= kSpareBuckets) return;
   DsMap_ReleaseSpare();
   // Blocks past the kept entries go now (the fresh list runs oldest, so smallest, first).
   int32_t kept = 0;
