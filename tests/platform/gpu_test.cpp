@@ -290,6 +290,37 @@ TEST_F(GpuTest, SkippedClearsCopiesAndPresentsLeaveThePixelsTheyWouldMake) {
   EXPECT_EQ(Pixel(small, 4, 4), 0xFF0000FFu);
 }
 
+// A frame's clear of colour and depth, then a clear to another colour (a room's background
+// colour) before anything is drawn: only the last colour clear is made, and the target
+// reads as if all of them were.
+TEST_F(GpuTest, AColourClearThatADepthClearFollowsCanStillBeReplaced) {
+  OpenWithFillStats();
+  if (!dev->IsReal()) {
+    os::SetLogSink(nullptr);
+    GTEST_SKIP() << "no OpenGL";
+  }
+  int bw = 0, bh = 0;
+  const gpu::TextureH picture = WindowSizedTarget(&bw, &bh);
+  gpu::TextureDesc dd;
+  dd.width = bw;
+  dd.height = bh;
+  dd.format = gpu::Format::D24S8;
+  dd.renderTarget = true;
+  const gpu::TextureH depth = dev->CreateTexture(dd, nullptr, 0);
+  ASSERT_TRUE(picture && depth);
+  const float black[4] = {0, 0, 0, 1}, grey[4] = {0.25f, 0.25f, 0.25f, 1};
+  dev->SetRenderTargets(&picture, 1, depth);
+  dev->ClearColour(0, black);
+  dev->ClearDepthStencil(1.0f, 0);
+  dev->ClearColour(0, grey);
+  g_logged.clear();
+  ASSERT_TRUE(dev->CopyToBackBuffer(picture));
+  ASSERT_TRUE(dev->Present(0));
+  EXPECT_NE(g_logged.find("cleared 1.00 "), std::string::npos) << g_logged;
+  EXPECT_EQ(Pixel(picture, 3, 3), 0xFF404040u);
+  os::SetLogSink(nullptr);
+}
+
 // On the software renderer, moving a whole target's picture (into the window, or into
 // another target) copies memory: no fragment program runs for it. The fill statistics of
 // one frame tell how many windows of pixels were shaded.

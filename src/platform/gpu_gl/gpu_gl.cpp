@@ -763,6 +763,7 @@ public:
     glDisable(GL_SCISSOR_TEST);
     glColorMaski(GLuint(target), GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearBufferfv(GL_COLOR, onBackBuffer_ ? 0 : target, rgba);
+    if (drawLogOn_) os::Log("GPU clear: target %u\n", t ? colours_[target].id : 0u);
     if (fillEvery_) fill_.cleared += t ? double(t->desc.width) * t->desc.height : BackBufferArea();
     uint8_t m = blend_.writeMask;
     glColorMaski(GLuint(target), m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
@@ -789,6 +790,7 @@ public:
     glDisable(GL_SCISSOR_TEST);
     glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearBufferfv(GL_COLOR, 0, c.rgba);
+    if (drawLogOn_) os::Log("GPU clear: target %u (waited for its first use)\n", c.id);
     if (fillEvery_) fill_.cleared += double(t->desc.width) * t->desc.height;
     const uint8_t m = blend_.writeMask;
     glColorMaski(0, m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
@@ -800,8 +802,9 @@ public:
     std::memcpy(t->solidValue, c.rgba, sizeof t->solidValue);
   }
 
+  // A colour clear still waiting stays waiting: the depth clear leaves colour alone, and
+  // a later colour clear of the same target may yet take its place.
   void ClearDepthStencil(float depth, int stencil) override {
-    ApplyPendingClear();
     GlTexture* t = onBackBuffer_ ? nullptr : Find(textures_, depth_);
     if (!t) return;
     const float value[4] = {depth, float(stencil), 0, 0};
@@ -1149,9 +1152,10 @@ private:
     glBeginQuery(fillKind_, fillQuery_);
   }
 
-  // Draw log (VX_GPU_DRAW_LOG=N): every N presents, one line a draw of the next frame:
-  // the pixels it wrote, its program, texture, target and blending. Finds the draws that
-  // cost a frame most; each logged draw waits for the renderer, so it is off by default.
+  // Draw log (VX_GPU_DRAW_LOG=N): every N presents, one line a draw of the next frame (the
+  // pixels it wrote, its program, texture, target and blending) and one a clear made.
+  // Finds the draws that cost a frame most; each logged draw waits for the renderer, so
+  // it is off by default.
   int drawLogEvery_ = 0, drawLogCountdown_ = 0;
   bool drawLogOn_ = false;
   GLuint drawLogQuery_ = 0;
