@@ -293,20 +293,20 @@ void twl_Object_o_KORVATEL_Mouse_53(CInstance* self, CInstance* other) {
 namespace {
 
 // The pages a room draws from: the texture groups of large pictures are uploaded as the
-// room starts (under the transition's cover, not at their first draw mid-room), and
-// those of other rooms, and the intro's outside the start room, are let go, so memory
-// holds the default pages and one room's own.
+// room starts (under the transition's cover, or before the intro's first frame, not at
+// their first draw mid-room), and those of other rooms are let go, so memory holds the
+// default pages and one room's own.
 void KeepRoomTextures(CInstance* self, CInstance* other, int32_t room) {
   struct RoomGroup {
     const char* name;
     int32_t rooms[2];
   };
   static constexpr RoomGroup kRoomGroups[] = {
+      {kTextureGroupIntro, {rm_Start, rm_Start}},
       {kTextureGroupCheckerShadow, {rm_CheckerShadow, rm_CheckerShadow}},
       {kTextureGroupCafeWall, {rm_CafeWall, rm_LevelSelect}},
       {kTextureGroupSettingPreviews, {rm_LevelSelect, rm_LevelSelect}},
   };
-  if (room != rm_Start) call(b_texture_flush, self, other, kTextureGroupIntro);
   for (const RoomGroup& g : kRoomGroups) {
     const bool drawn = room == g.rooms[0] || room == g.rooms[1];
     call(drawn ? b_texture_prefetch : b_texture_flush, self, other, g.name);

@@ -65,10 +65,17 @@ bool InIndexOrder(const std::vector<T>& items, int32_t count, const char* what, 
 }
 
 // Sprites the start room, the title and every level draw (the pointers, the overlay's
-// marks and prompts, the flashlight, the title card, the screen edges): pages of their
-// own, so a room loads the default group's other pages only for what it shows itself.
-constexpr int32_t kDrawnEverywhere[] = {6, 11, 12, 14, 19, 20, 28, 30, 32, 34, 36, 38, 39, 42,
-                                        43, 44, 45, 47, 48, 50, 52, 63, 77, 87, 88, 104, 108};
+// marks and prompts, the flashlight, the title card): pages of their own, so a room loads
+// the default group's other pages only for what it shows itself.
+constexpr int32_t kDrawnEverywhere[] = {6,  11, 12, 14, 19, 20, 28, 30, 32, 34, 36, 38, 39, 42,
+                                        43, 44, 45, 47, 52, 63, 77, 87, 88, 104, 108};
+// Sprites only the menu rooms draw (the level grid and its previews, the settings, the
+// key map with the key caps 105 to 165, the credits and the thank-you screen, their
+// screen edges): pages of their own,
+// which the title sequence and the levels never load.
+constexpr int32_t kDrawnInMenus[] = {2,  4,  5,  7,  13, 17, 21, 22, 24, 29, 31, 33, 35, 37, 40, 41, 46,
+                                     48, 49, 50, 51, 53, 55, 57, 58, 59, 61, 62, 64, 69, 71, 72, 74, 78,
+                                     79, 80, 81, 82, 90, 102, 166, 167, 172, 173, 174};
 
 // The padded area of all a sprite's frames.
 size_t FramesArea(const gameart::Sprite& s) {
@@ -77,20 +84,23 @@ size_t FramesArea(const gameart::Sprite& s) {
 
 // A group's sprites split into sets packed onto pages of their own: a sprite larger than
 // a page alone (its last page would otherwise hold pictures shown at other times), one
-// taller than half a page alone (its shelf would leave the rest of the page's width
-// empty), and in the default group the sprites drawn everywhere apart from the rest.
+// taller than a quarter of a page alone (its shelf would leave the rest of the page's width
+// empty), and in the default group the sprites drawn everywhere, those of the menus and
+// the levels' apart.
 std::vector<std::vector<int32_t>> PagePacks(const std::vector<gameart::Sprite>& sprites,
                                             const std::vector<int32_t>& members, bool defaultGroup) {
   constexpr size_t kPageArea = size_t(2048) * 2048;
-  std::vector<std::vector<int32_t>> packs(2);
+  auto in = [&](const auto& list, int32_t index) {
+    return defaultGroup && std::find(std::begin(list), std::end(list), index) != std::end(list);
+  };
+  std::vector<std::vector<int32_t>> packs(3);
   for (int32_t index : members) {
     const gameart::Sprite& s = sprites[size_t(index)];
-    const bool everywhere = defaultGroup && std::find(std::begin(kDrawnEverywhere), std::end(kDrawnEverywhere),
-                                                      index) != std::end(kDrawnEverywhere);
-    if (FramesArea(s) > kPageArea || s.height > 1024)
+    const bool keyCap = index >= 105 && index <= 165;
+    if (FramesArea(s) > kPageArea || s.height > 512)
       packs.push_back({index});
     else
-      packs[everywhere ? 0 : 1].push_back(index);
+      packs[in(kDrawnEverywhere, index) ? 0 : in(kDrawnInMenus, index) || (defaultGroup && keyCap) ? 1 : 2].push_back(index);
   }
   std::vector<std::vector<int32_t>> out;
   for (std::vector<int32_t>& p : packs)

@@ -439,8 +439,8 @@ TEST_F(ControllerTest, CorrectedResolutionHoldsTheMinimumAndHandsOnToTheCamera) 
 }
 
 // The large pictures of single rooms are on the device from their room's start (the
-// settings screen's before it is opened) and gone in every other room; the intro's go
-// as soon as the start room is left.
+// settings screen's before it is opened, the warning's before the intro has played) and
+// gone in every other room.
 TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthersGo) {
   struct Stop {
     int32_t room;
@@ -457,8 +457,10 @@ TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthers
     bool intro, checker, cafe, settings;
   };
   std::vector<Seen> seen;
+  bool introAtStart = false;
   auto ready = [](const char* group) { return Builtin("texture_is_ready", group).Real() != 0; };
   GameRun r = Run({}, [&](int frame) {
+    if (frame == 1) introAtStart = ready(kTextureGroupIntro);
     const int i = (frame - 3) / kEach, at = (frame - 3) % kEach;
     if (frame >= 3 && at == 0 && i < int(std::size(stops))) room_goto(stops[i].room);
     // Two frames after the goto the room has started and drawn once.
@@ -468,6 +470,7 @@ TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthers
     return i >= int(std::size(stops));
   });
   ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(introAtStart);  // all of it, the warning's pages too, before the intro plays
   ASSERT_EQ(seen.size(), std::size(stops));
   for (size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "room " << stops[i].room);
