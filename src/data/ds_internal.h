@@ -186,6 +186,10 @@ void Ds_DestroyOwned(const RValue* v);
 // Destroys a list or map by index (slot emptied first, so a cycle cannot reach it again).
 void DsList_DestroyIndex(int32_t index);
 void DsMap_DestroyIndex(int32_t index);
+// Frees the storage a destroyed list (map) left for the next new one (CDS_List::LeaveStorage,
+// CDS_Map::LeaveStorage).
+void DsList_ReleaseSpare();
+void DsMap_ReleaseSpare();
 
 // The structures a deep copy is inside of, innermost first: a mark that points back at
 // one of them closes a cycle.

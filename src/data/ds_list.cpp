@@ -221,6 +221,51 @@ void CDS_List::VisitValues(DsValueVisitor visit, void* context) const {
   for (int32_t i = 0; i < count_; ++i) visit(&items_[i], context);
 }
 
+namespace {
+// The slots the last destroyed list left (under DsMutex), every one real 0; no more than a
+// list used as a small array needs.
+RValue* g_SpareItems = nullptr;
+int32_t g_SpareCapacity = 0;
+constexpr int32_t kSpareSlots = 4096;
+}  // namespace
+
+CDS_List* CDS_List::CreateReusing() {
+  CDS_List* list = new CDS_List();
+  list->items_ = g_SpareItems;
+  list->capacity_ = g_SpareCapacity;
+  g_SpareItems = nullptr;
+  g_SpareCapacity = 0;
+  return list;
+}
+
+void CDS_List::LeaveStorage() {
+  if (!items_ || capacity_ > kSpareSlots) return;
+  // Clear's steps, each slot left real 0 as a new list's read (a set past the end shows
+  // them) rather than undefined.
+  DsMutexLock lock;
+  clearing = true;
+  for (int32_t i = 0; i < count_; ++i) {
+    RValue* v = &items_[i];
+    if (v->kind & kDsMarkBits) Ds_DestroyOwned(v);
+    v->kind &= 0x0000ffffu;
+    RValue_Free(v);
+  }
+  for (int32_t i = 0; i < capacity_; ++i) RValue_MakeReal(&items_[i], 0.0);
+  count_ = 0;
+  clearing = false;
+  DsList_ReleaseSpare();
+  g_SpareItems = items_;
+  g_SpareCapacity = capacity_;
+  items_ = nullptr;
+  capacity_ = 0;
+}
+
+void DsList_ReleaseSpare() {
+  std::free(g_SpareItems);
+  g_SpareItems = nullptr;
+  g_SpareCapacity = 0;
+}
+
 // ---- engine functions ---------------------------------------------------------------------
 int32_t DsList_Create() {
   DsMutexLock lock;
@@ -259,7 +304,10 @@ namespace {
 
 [[gnu::always_inline]] inline CDS_List* ListArg(RValue* arg, int i) { return DsList_Get(Ds_IndexArg(arg, i)); }
 
-BUILTIN(F_DsListCreate) { RValue_SetReal(&result, DsList_Create()); }
+BUILTIN(F_DsListCreate) {
+  DsMutexLock lock;
+  RValue_SetReal(&result, g_DsLists.Insert(CDS_List::CreateReusing()));
+}
 
 BUILTIN(F_DsListDestroy) {
   DS_NEED_ARGS(1);
@@ -394,6 +442,14 @@ BUILTIN(F_DsListSetPost) {
 bool Q_DsListAdd(RValue* result, int argc, RValue* arg) {
   int32_t index;
   if (argc < 2 || !Ds_QuickIndex(&arg[0], &index)) return false;
+  if (argc == 2) {
+    // One value, the common case: a plain copy into the next slot.
+    if (!Ds_QuickKind(arg[1].kind)) return false;
+    CDS_List* list = g_DsLists.Get(index);
+    if (!list || !list->AddOneWithRoom(&arg[1])) return false;
+    RValue_MakeReal(result, 0.0);
+    return true;
+  }
   for (int i = 1; i < argc; ++i)
     if (!Ds_QuickKind(arg[i].kind)) return false;
   CDS_List* list = g_DsLists.Get(index);

@@ -1,12 +1,12 @@
 // ds_map: the CRC-32 keyed hash table of values, its bucket-order iteration, its
 // builtins (each under DsMutex) and the map functions through which other subsystems,
 // often on worker threads, post their results.
+#include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "core/error.h"
@@ -26,7 +26,8 @@ struct DsMapNode {
 // A block of map entries (the entries follow the header).
 struct DsMapBlock {
   DsMapBlock* next;
-  void* align;
+  int32_t count;
+  int32_t align;
 };
 
 struct SameHash {
@@ -194,6 +195,51 @@ inline uint32_t NumberCrc(const double* d) {
   return Crc32Of8(d);
 }
 
+// The k of a key that is the plain number k, 0 <= k < kSmallKeys; -1 for any other key
+// (-0, NaN, fractions, integers of other kinds, texts ...).
+// Read from the bits with integer steps alone (no round trip through the FPU).
+inline int32_t SmallKeyOf(const RValue* key) {
+  const uint64_t bits = key->bits;
+  // Positive numbers order as their bits: -0, the negatives, NaNs and 1024 up fail here.
+  if (key->kind != VALUE_NUMBER || bits >= std::bit_cast<uint64_t>(double(kSmallKeys))) return -1;
+  if (bits < std::bit_cast<uint64_t>(1.0)) return bits == 0 ? 0 : -1;
+  const uint32_t exponent = static_cast<uint32_t>(bits >> 52) - 1023;  // 0 .. 9
+  const uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  if (mantissa << (12 + exponent)) return -1;  // bits below the units: a fraction
+  return static_cast<int32_t>((mantissa | uint64_t{1} << 52) >> (52 - exponent));
+}
+
+// A node on the spare list or of a map being emptied: never a chain neighbour.
+inline DsMapNode* FreeMark() { return reinterpret_cast<DsMapNode*>(uintptr_t{1}); }
+
+inline DsMapNode* NodesOf(DsMapBlock* b) { return reinterpret_cast<DsMapNode*>(b + 1); }
+
+void FreeBlocks(DsMapBlock* b) {
+  while (b) {
+    DsMapBlock* next = b->next;
+    std::free(b);
+    b = next;
+  }
+}
+
+// The storage the last destroyed map left for the next one (under DsMutex): its empty
+// bucket array, its entry blocks (none started) and its empty small-key index.
+struct MapSpare {
+  DsMapBucket* buckets = nullptr;
+  int32_t bucketCount = 0;
+  int32_t nextBlock = 16;
+  DsMapBlock* blocks = nullptr;
+  DsMapNode** small = nullptr;
+  int32_t smallCap = 0;
+};
+MapSpare g_MapSpare;
+
+// Entries kept over from a destroyed map: enough for a map used as an array of small keys,
+// not the whole of a large one.
+constexpr int32_t kSpareEntries = 2048;
+// Nor the bucket array of a map made with a great many buckets.
+constexpr int32_t kSpareBuckets = 4096;
+
 }  // namespace
 
 uint32_t DsMap_HashKey(const RValue* key) {
@@ -257,17 +303,61 @@ CDS_Map::CDS_Map(int32_t buckets) {
 CDS_Map::~CDS_Map() {
   Clear();
   std::free(buckets_);
-  while (DsMapBlock* b = blocks_) {
-    blocks_ = b->next;
-    std::free(b);
-  }
+  std::free(small_);
+  FreeBlocks(blocks_);
+  FreeBlocks(fresh_);
 }
 
-DsMapNode* CDS_Map::NewNode() {
-  if (!spare_) AddBlock();
-  DsMapNode* n = spare_;
-  spare_ = n->next;
-  return n;
+CDS_Map* CDS_Map::CreateReusing(int32_t buckets) {
+  if (buckets < 1) buckets = kDefaultBuckets;
+  MapSpare& s = g_MapSpare;
+  if (!s.buckets || s.bucketCount != buckets) return new CDS_Map(buckets);
+  CDS_Map* map = new CDS_Map(s.buckets, buckets);
+  map->fresh_ = s.blocks;
+  map->nextBlock_ = s.nextBlock;
+  map->small_ = s.small;
+  map->smallCap_ = s.smallCap;
+  s = MapSpare{};
+  return map;
+}
+
+void CDS_Map::LeaveStorage() {
+  Clear();
+  if (count_ != 0 || !buckets_ || mask_ >= kSpareBuckets) return;
+  DsMap_ReleaseSpare();
+  // Blocks past the kept entries go now (the fresh list runs oldest, so smallest, first).
+  int32_t kept = 0;
+  DsMapBlock** link = &fresh_;
+  while (*link && kept + (*link)->count <= kSpareEntries) {
+    kept += (*link)->count;
+    link = &(*link)->next;
+  }
+  FreeBlocks(*link);
+  *link = nullptr;
+  g_MapSpare = MapSpare{buckets_, mask_ + 1, nextBlock_, fresh_, small_, smallCap_};
+  buckets_ = nullptr;
+  fresh_ = nullptr;
+  small_ = nullptr;
+  smallCap_ = 0;
+}
+
+void DsMap_ReleaseSpare() {
+  std::free(g_MapSpare.buckets);
+  FreeBlocks(g_MapSpare.blocks);
+  std::free(g_MapSpare.small);
+  g_MapSpare = MapSpare{};
+}
+
+inline DsMapNode* CDS_Map::NewNode() {
+  if (DsMapNode* n = spare_) {
+    spare_ = n->next;
+    return n;
+  }
+  if (bump_ == bumpEnd_) {
+    if (!fresh_) AddBlock();
+    StartBlock();
+  }
+  return bump_++;
 }
 
 void CDS_Map::AddBlock() {
@@ -278,20 +368,54 @@ void CDS_Map::AddBlock() {
     Error_Fatal("Out of memory: %zu bytes for map entries", bytes);
     std::abort();
   }
-  b->next = blocks_;
-  blocks_ = b;
-  DsMapNode* nodes = reinterpret_cast<DsMapNode*>(b + 1);
-  for (int32_t i = 0; i < n; ++i) {
-    nodes[i].next = spare_;
-    spare_ = &nodes[i];
-  }
+  b->next = fresh_;
+  b->count = n;
+  fresh_ = b;
   if (nextBlock_ < 1024) nextBlock_ *= 2;
 }
 
+void CDS_Map::StartBlock() {
+  DsMapBlock* b = fresh_;
+  fresh_ = b->next;
+  b->next = blocks_;
+  blocks_ = b;
+  bump_ = NodesOf(b);
+  bumpEnd_ = bump_ + b->count;
+}
+
 void CDS_Map::FreeNode(DsMapNode* n) {
+  n->prev = FreeMark();
   n->next = spare_;
   spare_ = n;
 }
+
+bool CDS_Map::GrowSmall(int32_t key) {
+  const int32_t wanted = std::max<int32_t>(64, static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(key) + 1)));
+  void* grown = std::realloc(small_, sizeof(DsMapNode*) * static_cast<size_t>(wanted));
+  if (!grown) return false;  // the index is only a short cut: the key counts among the others
+  small_ = static_cast<DsMapNode**>(grown);
+  std::memset(small_ + smallCap_, 0, sizeof(DsMapNode*) * static_cast<size_t>(wanted - smallCap_));
+  smallCap_ = wanted;
+  return true;
+}
+
+inline void CDS_Map::SmallIndex(DsMapNode* n, int32_t k) {
+  if (k >= 0 && (k < smallCap_ || GrowSmall(k)) && !small_[k]) {
+    small_[k] = n;
+    return;
+  }
+  ++otherKeys_;
+}
+
+void CDS_Map::SmallUnindex(DsMapNode* n) {
+  const int32_t k = SmallKeyOf(&n->entry.key);
+  if (k >= 0 && k < smallCap_ && small_[k] == n) {
+    small_[k] = nullptr;
+    return;
+  }
+  --otherKeys_;
+}
+
 
 DsMapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
   if (index_) {
@@ -331,17 +455,37 @@ inline uint32_t HashOf(const RValue* key) {
 }
 }  // namespace
 
-CDS_MapEntry* CDS_Map::Find(const RValue* key) const {
-  DsMapNode* n = FindNode(key, HashOf(key));
+[[gnu::always_inline]] inline DsMapNode* CDS_Map::Lookup(const RValue* key, int32_t* small, uint32_t* hash) const {
+  const int32_t k = SmallKeyOf(key);
+  *small = k;
+  if (k < 0) {
+    *hash = HashOf(key);
+    return FindNode(key, *hash);
+  }
+  *hash = kSmallKeyCrcs.c[k];
+  // A negative (or NaN) precision matches no key with itself: the general way decides.
+  if (otherKeys_ != 0 || !(DsPrecision >= 0.0)) return FindNode(key, *hash);
+  return k < smallCap_ ? small_[k] : nullptr;
+}
+
+[[gnu::always_inline]] inline CDS_MapEntry* CDS_Map::FindInline(const RValue* key) const {
+  int32_t small;
+  uint32_t hash;
+  DsMapNode* n = Lookup(key, &small, &hash);
   return n ? &n->entry : nullptr;
 }
 
-void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value) {
-  DsMapNode* n = new (NewNode()) DsMapNode;
+CDS_MapEntry* CDS_Map::Find(const RValue* key) const { return FindInline(key); }
+
+[[gnu::always_inline]] inline void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value,
+                                                   int32_t small) {
+  DsMapNode* n = NewNode();
   n->hash = hash;
-  n->next = nullptr;
+  n->next = nullptr;  // sameHashNext is set when the node is indexed by hash
   CopyUnmarked(&n->entry.key, key);
   RValue_Copy(&n->entry.value, value);
+  // A marked key is stored unmarked: its small key is the stored one's.
+  SmallIndex(n, small >= 0 || key->kind == VALUE_NUMBER ? small : SmallKeyOf(&n->entry.key));
   DsMapBucket& b = buckets_[hash & static_cast<uint32_t>(mask_)];
   n->prev = b.last;
   if (b.last) {
@@ -359,19 +503,23 @@ void CDS_Map::Append(uint32_t hash, const RValue* key, const RValue* value) {
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
-  const uint32_t hash = HashOf(key);
-  if (FindNode(key, hash)) return false;
-  Append(hash, key, value);
+  int32_t small;
+  uint32_t hash;
+  if (Lookup(key, &small, &hash)) return false;
+  Append(hash, key, value, small);
   return true;
 }
 
-int CDS_Map::TryAdd(const RValue* key, const RValue* value) {
-  const uint32_t hash = HashOf(key);
-  if (FindNode(key, hash)) return 0;
-  if (!spare_) return -1;
-  Append(hash, key, value);
+[[gnu::always_inline]] inline int CDS_Map::TryAddInline(const RValue* key, const RValue* value) {
+  int32_t small;
+  uint32_t hash;
+  if (Lookup(key, &small, &hash)) return 0;
+  if (!HasRoom()) return -1;
+  Append(hash, key, value, small);
   return 1;
 }
+
+int CDS_Map::TryAdd(const RValue* key, const RValue* value) { return TryAddInline(key, value); }
 
 bool CDS_Map::AddNamed(const char* key, double real, const char* text) {
   RValue k, v;
@@ -388,18 +536,20 @@ bool CDS_Map::AddNamed(const char* key, double real, const char* text) {
 }
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value) {
-  const uint32_t hash = DsMap_HashKey(key);
-  if (DsMapNode* n = FindNode(key, hash)) {
+  int32_t small;
+  uint32_t hash;
+  if (DsMapNode* n = Lookup(key, &small, &hash)) {
     n->entry.SetValue(value);
     return true;
   }
-  Append(hash, key, value);
+  Append(hash, key, value, small);
   return false;
 }
 
 void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
-  const uint32_t hash = DsMap_HashKey(key);
-  DsMapNode* n = FindNode(key, hash);
+  int32_t small;
+  uint32_t hash;
+  DsMapNode* n = Lookup(key, &small, &hash);
   if (out) {
     RValue copy;
     CopyUnmarked(&copy, n ? &n->entry.value : value);
@@ -408,17 +558,22 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
     Ds_Relocated(out, &copy);
   }
   if (!n) {
-    Append(hash, key, value);
+    Append(hash, key, value, small);
     return;
   }
+  // The key takes the given form (an equal key of another kind may file elsewhere).
+  SmallUnindex(n);
   n->entry.SetKey(key);
+  SmallIndex(n, SmallKeyOf(&n->entry.key));
   n->entry.SetValue(value);
 }
 
 bool CDS_Map::Delete(const RValue* key) {
-  const uint32_t hash = DsMap_HashKey(key);
-  DsMapNode* n = FindNode(key, hash);
+  int32_t small;
+  uint32_t hash;
+  DsMapNode* n = Lookup(key, &small, &hash);
   if (!n) return false;
+  SmallUnindex(n);
   DsMapBucket& b = buckets_[hash & static_cast<uint32_t>(mask_)];
   (n->prev ? n->prev->next : b.first) = n->next;
   (n->next ? n->next->prev : b.last) = n->prev;
@@ -472,18 +627,29 @@ CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) const {
   return nullptr;
 }
 
-void CDS_Map::FreeEntries() {
-  for (int32_t b = 0; b <= mask_; ++b) {
-    for (DsMapNode* n = buckets_[b].first; n;) {
-      DsMapNode* next = n->next;
+void CDS_Map::FreeEntries(bool destroyOwned) {
+  // The entries in the order of their blocks (each block's in turn, a straight walk of
+  // memory), the spare ones skipped; every block is fresh again afterwards.
+  const uint32_t mask = static_cast<uint32_t>(mask_);
+  for (DsMapBlock* b = blocks_; count_ > 0 && b; b = b->next) {
+    DsMapNode* const end = b == blocks_ ? bump_ : NodesOf(b) + b->count;
+    for (DsMapNode* n = NodesOf(b); n != end; ++n) {
+      if (n->prev == FreeMark()) continue;
+      if (destroyOwned && (n->entry.value.kind & kDsMarkBits)) Ds_DestroyOwned(&n->entry.value);
       RValue_Free(&n->entry.key);
       RValue_Free(&n->entry.value);
-      FreeNode(n);
-      n = next;
+      buckets_[n->hash & mask] = DsMapBucket{nullptr, nullptr};
     }
-    buckets_[b].first = buckets_[b].last = nullptr;
   }
+  if (count_ > 0 && small_) std::memset(small_, 0, sizeof(DsMapNode*) * static_cast<size_t>(smallCap_));
+  while (DsMapBlock* b = blocks_) {
+    blocks_ = b->next;
+    b->next = fresh_;
+    fresh_ = b;
+  }
+  spare_ = bump_ = bumpEnd_ = nullptr;
   count_ = 0;
+  otherKeys_ = 0;
   delete index_;
   index_ = nullptr;
 }
@@ -491,9 +657,7 @@ void CDS_Map::FreeEntries() {
 void CDS_Map::Clear() {
   DsMutexLock lock;
   clearing = true;
-  for (CDS_MapEntry* e = FindFirst(); e; e = Next(e))
-    if (e->value.kind & kDsMarkBits) Ds_DestroyOwned(&e->value);
-  FreeEntries();
+  FreeEntries(true);
   clearing = false;
 }
 
@@ -510,11 +674,11 @@ void CDS_Map::Assign(const CDS_Map* source) {
 
 void CDS_Map::AssignWithin(const CDS_Map* source, const DsCopyPath* path) {
   DsMutexLock lock;
-  FreeEntries();
+  FreeEntries(false);
   for (const CDS_MapEntry* e = source->FindFirst(); e; e = source->Next(e)) {
     RValue value;
     Ds_CopyElement(&value, &e->value, path);
-    Append(NodeOf(e)->hash, &e->key, &value);
+    Append(NodeOf(e)->hash, &e->key, &value, SmallKeyOf(&e->key));
     RValue_Free(&value);
   }
 }
@@ -608,7 +772,7 @@ BUILTIN(F_DsMapCreate) {
   // A count below 1 means nothing useful; the default serves.
   if (buckets < 1) buckets = CDS_Map::kDefaultBuckets;
   DsMutexLock lock;
-  RValue_SetReal(&result, g_DsMaps.Insert(new CDS_Map(buckets)));
+  RValue_SetReal(&result, g_DsMaps.Insert(CDS_Map::CreateReusing(buckets)));
 }
 
 BUILTIN(F_DsMapDestroy) {
@@ -772,7 +936,7 @@ bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
   DsInlineLock lock;
   CDS_Map* map = g_DsMaps.Get(index);
   if (!map) return false;
-  const int added = map->TryAdd(&arg[1], &arg[2]);
+  const int added = map->TryAddInline(&arg[1], &arg[2]);
   if (added < 0) return false;
   RValue_MakeReal(result, added);
   return true;
@@ -786,7 +950,7 @@ bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
   DsInlineLock lock;
   const CDS_Map* map = g_DsMaps.Get(index);
   if (!map) return false;
-  const CDS_MapEntry* e = map->Find(&arg[1]);
+  const CDS_MapEntry* e = map->FindInline(&arg[1]);
   if (!e) {
     RValue_MakeUndefined(result);
     return true;

@@ -215,6 +215,7 @@ void DsList_DestroyIndex(int32_t index) {
   CDS_List* list = g_DsLists.Get(index);
   if (!list || list->clearing) return;
   g_DsLists.slots[index] = nullptr;
+  list->LeaveStorage();
   delete list;
 }
 
@@ -223,6 +224,7 @@ void DsMap_DestroyIndex(int32_t index) {
   CDS_Map* map = g_DsMaps.Get(index);
   if (!map || map->clearing) return;
   g_DsMaps.slots[index] = nullptr;
+  map->LeaveStorage();
   delete map;
 }
 
@@ -331,6 +333,8 @@ void Ds_FreeAll() {
   DestroyAll(g_DsQueues);
   DestroyAll(g_DsGrids);
   DestroyAll(g_DsPriorities);
+  DsList_ReleaseSpare();
+  DsMap_ReleaseSpare();
   AsyncEvent_CurrentMap = -1;
   Network_CurrentEventMap = -1;
 }

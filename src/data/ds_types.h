@@ -27,6 +27,15 @@ public:
   void Add(const RValue* value);
   // Add of a value that is no array into a list with room for it (Capacity() > Size()).
   void AddWithRoom(const RValue* value);
+  // AddWithRoom when there is room; false (nothing changed) when there is none.
+  bool AddOneWithRoom(const RValue* value) {
+    if (count_ >= capacity_) return false;
+    RValue* slot = &items_[count_];
+    RValue_Free(slot);
+    RValue_Copy(slot, value);
+    ++count_;
+    return true;
+  }
   void Insert(int32_t position, const RValue* value);   // 0 .. count; else nothing
   void Delete(int32_t position);                        // owned structure not destroyed
   void Replace(int32_t position, const RValue* value);  // inside 0 .. count-1 only
@@ -53,6 +62,11 @@ public:
   // Internal: an Assign already inside a deep copy (see ds_internal.h).
   void AssignWithin(const CDS_List* source, const struct DsCopyPath* path);
   bool clearing = false;  // a Clear is running (a cycle of marks must not re-enter it)
+
+  // Internal (ds_* under DsMutex): a new list with the storage the last destroyed one left
+  // (every slot real 0), and the storage of a list about to be destroyed kept for the next.
+  static CDS_List* CreateReusing();
+  void LeaveStorage();
 
 private:
   bool Reserve(int64_t capacity);
@@ -119,22 +133,55 @@ public:
   void AssignWithin(const CDS_Map* source, const struct DsCopyPath* path);
   bool clearing = false;
 
+  // Internal (ds_* under DsMutex): a new map that takes the storage the last destroyed one
+  // left, when its bucket count matches; and the other half, the storage of a map about to
+  // be destroyed kept for the next one. DsMap_ReleaseSpare frees what is kept.
+  static CDS_Map* CreateReusing(int32_t buckets);
+  void LeaveStorage();
+  // Internal (the quick forms in ds_map.cpp): Find and TryAdd with their steps inline.
+  CDS_MapEntry* FindInline(const RValue* key) const;
+  int TryAddInline(const RValue* key, const RValue* value);
+
 private:
-  void FreeEntries();
-  void Append(uint32_t hash, const RValue* key, const RValue* value);
+  CDS_Map(struct DsMapBucket* buckets, int32_t bucketCount) : buckets_(buckets), mask_(bucketCount - 1) {}
+  void FreeEntries(bool destroyOwned);
+  // `small` is the key's SmallKeyOf (-1: not a small whole number).
+  void Append(uint32_t hash, const RValue* key, const RValue* value, int32_t small);
   DsMapNode* FindNode(const RValue* key, uint32_t hash) const;
   void BuildIndex();
   DsMapNode* NewNode();
-  [[gnu::noinline]] void AddBlock();  // a new block of spare entries
+  bool HasRoom() const { return spare_ || bump_ != bumpEnd_ || fresh_; }
+  [[gnu::noinline]] void AddBlock();  // a new block of entries
+  void StartBlock();                  // bump allocation from the first fresh block
+  [[gnu::noinline]] bool GrowSmall(int32_t key);  // room in small_ for `key`; false: none
   void FreeNode(DsMapNode* n);
+  // The small whole-number key index: SmallIndex files a node whose key is the small k
+  // (or counts it among the others), SmallUnindex takes it out again.
+  void SmallIndex(DsMapNode* n, int32_t k);
+  void SmallUnindex(DsMapNode* n);
+  // The node of `key` (null: none), from the small-key index when it alone decides (see
+  // small_), else from the buckets; *small is the key's SmallKeyOf, *hash its hash.
+  DsMapNode* Lookup(const RValue* key, int32_t* small, uint32_t* hash) const;
   DsMapBucket* buckets_ = nullptr;
-  // Entries come from blocks the map keeps until it goes (each larger than the last);
-  // freed entries wait in `spare_` for the next add.
+  // Entries come from blocks the map keeps until it goes (each larger than the last):
+  // freed entries wait in `spare_` for the next add, new ones are taken in turn from the
+  // block being filled (bump_ .. bumpEnd_), then from the blocks not yet started (fresh_).
   DsMapNode* spare_ = nullptr;
-  struct DsMapBlock* blocks_ = nullptr;
+  DsMapNode* bump_ = nullptr;
+  DsMapNode* bumpEnd_ = nullptr;
+  struct DsMapBlock* blocks_ = nullptr;  // started blocks, the one being filled first
+  struct DsMapBlock* fresh_ = nullptr;
   int32_t nextBlock_ = 16;
   int32_t mask_ = 0;
   int32_t count_ = 0;
+  // Whole-number keys 0 .. kSmallKeys-1 stored as plain numbers: small_[k] is the node of
+  // key k (null when none), smallCap_ slots long. Every other live node is counted in
+  // otherKeys_. While that count is 0 the index alone answers a small key's lookup: the
+  // keys' hashes differ, so no other node could match it. Iteration still follows the
+  // buckets, which the index leaves alone.
+  DsMapNode** small_ = nullptr;
+  int32_t smallCap_ = 0;
+  int32_t otherKeys_ = 0;
   // Built once the chains grow long (the bucket count is fixed for the map's life, since
   // it decides the iteration order): full hash -> the nodes with that hash, in chain order.
   struct HashIndex* index_ = nullptr;

@@ -72,6 +72,24 @@ TEST_F(DsListTest, SetPastTheEndFillsWithZero) {
   EXPECT_EQ(Values(id), (std::vector<double>{0, 0, 0, 0, 0, 7, 8}));
 }
 
+// A new list may take the slots a destroyed one left: they read real 0 all the same.
+TEST_F(DsListTest, ANewListAfterADestroyedOneIsEmpty) {
+  const double first = NewList();
+  for (int i = 0; i < 40; ++i) Run("ds_list_add", {Real(first), Text("old")});
+  Run("ds_list_clear", {Real(first)});
+  Run("ds_list_add", {Real(first), Text("old")});
+  Run("ds_list_destroy", {Real(first)});
+  const double id = NewList();
+  EXPECT_EQ(Num("ds_list_size", {Real(id)}), 0.0);
+  EXPECT_TRUE(IsUndefined("ds_list_find_value", {Real(id), Real(0)}));
+  Run("ds_list_set", {Real(id), Real(30), Real(1)});
+  EXPECT_EQ(Values(id), [] {
+    std::vector<double> v(31, 0.0);
+    v[30] = 1;
+    return v;
+  }());
+}
+
 TEST_F(DsListTest, NegativeSetIsALineButSetPreIsFatal) {
   const double id = NewList({1});
   testing::internal::CaptureStdout();

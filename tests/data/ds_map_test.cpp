@@ -1,8 +1,11 @@
 // ds_map: key identity (hash then comparison), add/replace/set results, bucket-order
 // iteration, nested ownership and the functions other subsystems post results with.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/hash.h"
+#include "data/compare.h"
 #include "data/ds_types.h"
 #include "ds_fixture.h"
 
@@ -319,6 +322,139 @@ TEST_F(DsMapTest, EngineFunctionsPostResults) {
   EXPECT_FALSE(Ds_Exists(m, DS_TYPE_MAP));
   DsMap_AddReal(m, "k", 1.0);
   EXPECT_TRUE(ReportedMissing());
+}
+
+// Every key of a map made of the whole numbers 0 .. 1023 hashes apart from the others (what
+// lets a lookup of one of them skip the hash and the chain).
+TEST_F(DsMapTest, SmallWholeNumberKeysHashApart) {
+  std::vector<uint32_t> hashes;
+  for (int k = 0; k < 1024; ++k) {
+    const RValue key = Real(k);
+    hashes.push_back(DsMap_HashKey(&key));
+  }
+  std::sort(hashes.begin(), hashes.end());
+  EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end());
+}
+
+// A map whose keys are all small whole numbers answers from its index of them; one with
+// any other key (here a text) answers the hashed way. The two must agree on every lookup
+// and keep one iteration order (buckets of the key hash, each in insertion order), through
+// deletes, re-adds, keys of other kinds that equal a small one, and a write and read back.
+TEST_F(DsMapTest, SmallWholeNumberKeysAnswerAsTheHashedWay) {
+  const double indexed = Num("ds_map_create", {});
+  const double hashed = Num("ds_map_create", {});
+  Run("ds_map_add", {Real(hashed), Text("other"), Real(-1)});
+  // The expected order: (bucket, add sequence) of each present key.
+  std::vector<std::pair<double, int>> present;
+  int sequence = 0;
+  auto add = [&](double key) {
+    for (double m : {indexed, hashed}) EXPECT_EQ(Num("ds_map_add", {Real(m), Real(key), Real(key * 10)}), 1.0) << key;
+    present.push_back({key, sequence++});
+  };
+  auto remove = [&](double key) {
+    for (double m : {indexed, hashed}) Run("ds_map_delete", {Real(m), Real(key)});
+    std::erase_if(present, [&](const auto& p) { return p.first == key; });
+  };
+  auto sameAnswers = [&] {
+    const RValue probes[] = {Real(0),        Real(-0.0),        Real(std::nan("")),  Real(9007199254740992.0),
+                             Real(-1),       Real(0.5),         Real(1 - 1e-12),     Real(1023),
+                             Real(1024),     Real(7),           Real(700),           Int32(7),
+                             Int64(7),       Bool(true),        Text("7"),           Undefined()};
+    for (const RValue& probe : probes) {
+      SCOPED_TRACE(RValue_ToTempString(&probe));
+      RValue a = Call("ds_map_find_value", {Real(indexed), probe});
+      RValue b = Call("ds_map_find_value", {Real(hashed), probe});
+      EXPECT_EQ(a.Kind(), b.Kind());
+      if (a.Kind() == VALUE_NUMBER && b.Kind() == VALUE_NUMBER) {
+        EXPECT_EQ(a.real, b.real);
+      }
+      RValue_Free(&a);
+      RValue_Free(&b);
+      EXPECT_EQ(Num("ds_map_exists", {Real(indexed), probe}), Num("ds_map_exists", {Real(hashed), probe}));
+    }
+  };
+  auto check = [&](const char* stage) {
+    SCOPED_TRACE(stage);
+    sameAnswers();
+    for (const auto& p : present) EXPECT_EQ(Num("ds_map_find_value", {Real(indexed), Real(p.first)}), p.first * 10);
+    auto order = present;
+    std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
+      const RValue kx = Real(x.first), ky = Real(y.first);
+      return (DsMap_HashKey(&kx) & 255u) < (DsMap_HashKey(&ky) & 255u);
+    });
+    std::vector<std::string> expected;
+    for (const auto& p : order) {
+      const RValue k = Real(p.first);
+      expected.push_back(RValue_ToTempString(&k));
+    }
+    EXPECT_EQ(Keys(indexed), expected);
+    std::vector<std::string> others = Keys(hashed);
+    std::erase(others, "other");
+    EXPECT_EQ(others, expected);
+  };
+  for (double k : {5.0, 0.0, 1023.0, 300.0, 1.0, 2.0, 7.0, 64.0, 65.0, 999.0}) add(k);
+  check("added");
+  // A wider precision, and a negative one (which ds_set_precision never stores; under it
+  // no key equals even itself).
+  const double saved = DsPrecision;
+  for (double precision : {2.0, -1.0}) {
+    SCOPED_TRACE(precision);
+    DsPrecision = precision;
+    sameAnswers();
+  }
+  DsPrecision = saved;
+  remove(7);
+  remove(0);
+  remove(7);  // gone already
+  check("deleted");
+  add(0);
+  add(7);
+  check("re-added");
+  // An int32 7 set over the real 7 keeps the entry and takes the key's form.
+  for (double m : {indexed, hashed}) Run("ds_map_set", {Real(m), Int32(7), Real(70)});
+  check("set through an int32");
+  for (double m : {indexed, hashed}) Run("ds_map_delete", {Real(m), Int32(7)});
+  std::erase_if(present, [](const auto& p) { return p.first == 7; });
+  check("int32 deleted");
+  // Keys that are not small whole numbers, added then deleted again.
+  const RValue odd[] = {Real(-0.0), Real(2.5), Real(-3), Real(1024), Real(9007199254740992.0), Int32(40)};
+  for (const RValue& k : odd) Run("ds_map_add", {Real(indexed), k, Text("odd")});
+  EXPECT_EQ(Str("ds_map_find_value", {Real(indexed), Real(-0.0)}), "odd");
+  EXPECT_EQ(Str("ds_map_find_value", {Real(indexed), Real(40)}), "odd") << "int32 40 is the real 40";
+  EXPECT_EQ(Num("ds_map_find_value", {Real(indexed), Real(0)}), 0.0) << "-0 is a key of its own";
+  for (const RValue& k : odd) Run("ds_map_delete", {Real(indexed), k});
+  check("odd keys gone");
+
+  // Written and read back: the same entries in the same order.
+  const std::string written = Str("ds_map_write", {Real(indexed)});
+  const double copy = Num("ds_map_create", {});
+  Run("ds_map_read", {Real(copy), Text(written.c_str())});
+  EXPECT_EQ(Keys(copy), Keys(indexed));
+  for (const auto& p : present) EXPECT_EQ(Num("ds_map_find_value", {Real(copy), Real(p.first)}), p.first * 10);
+  Run("ds_map_delete", {Real(hashed), Text("other")});
+  EXPECT_EQ(Str("ds_map_write", {Real(hashed)}), written);
+  EXPECT_FALSE(ErrorShown()) << LastError();
+}
+
+// A new map may take the storage a destroyed one left: it starts empty all the same.
+TEST_F(DsMapTest, ANewMapAfterADestroyedOneIsEmpty) {
+  const double first = Num("ds_map_create", {});
+  for (int k = 0; k < 300; ++k) Run("ds_map_add", {Real(first), Real(k), Text("old")});
+  Run("ds_map_add", {Real(first), Text("name"), Text("old")});
+  Run("ds_map_destroy", {Real(first)});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const double m = Num("ds_map_create", {});
+    EXPECT_EQ(Num("ds_map_size", {Real(m)}), 0.0);
+    EXPECT_TRUE(IsUndefined("ds_map_find_first", {Real(m)}));
+    EXPECT_TRUE(IsUndefined("ds_map_find_value", {Real(m), Real(5)}));
+    EXPECT_TRUE(IsUndefined("ds_map_find_value", {Real(m), Text("name")}));
+    for (int k = 0; k < 40; k += 4) EXPECT_EQ(Num("ds_map_add", {Real(m), Real(k), Real(k)}), 1.0) << k;
+    EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(8)}), 8.0);
+    EXPECT_TRUE(IsUndefined("ds_map_find_value", {Real(m), Real(9)}));
+    EXPECT_EQ(Keys(m).size(), 10u);
+    Run("ds_map_destroy", {Real(m)});
+  }
 }
 
 }  // namespace
