@@ -11,7 +11,8 @@
 // builtin, the collector's root as the caller left it), so it reports no error, runs no
 // script code, takes no temporary text and copies no array or object. `args` lie 8-byte
 // aligned side by side and stay as they are (the caller releases them); `result` is raw
-// storage, written when it answers true.
+// storage, written when it answers true and only after the form's last read of `args`:
+// when no argument holds anything to release, it is the last argument's own cell.
 typedef bool (*BuiltinQuickForm)(RValue* result, int argc, RValue* args);
 struct BuiltinQuickRow {
   BuiltinFunction function;

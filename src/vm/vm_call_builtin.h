@@ -47,15 +47,41 @@ inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int 
   return sp;
 }
 
+// True when none of the argc values at p holds anything to release (numbers, ints, bools,
+// undefined: the common arguments). The usual counts are spelled out, one predictable
+// branch a value and no loop.
+[[gnu::always_inline]] inline bool VM_HoldsNoRefAt(const uint8_t* p) {
+  return ((LoadU(p + offsetof(RValue, kind)) - 1u) & RVALUE_KIND_MASK) >= 4u;
+}
+[[gnu::always_inline]] inline bool VM_ArgsHoldNoRef(const uint8_t* p, int argc) {
+  switch (argc) {
+    case 0: return true;
+    case 1: return VM_HoldsNoRefAt(p);
+    case 2: return VM_HoldsNoRefAt(p) && VM_HoldsNoRefAt(p + 16);
+    case 3: return VM_HoldsNoRefAt(p) && VM_HoldsNoRefAt(p + 16) && VM_HoldsNoRefAt(p + 32);
+    default:
+      for (int i = 0; i < argc; ++i)
+        if (!VM_HoldsNoRefAt(p + 16 * i)) return false;
+      return true;
+  }
+}
+
 // The quick form in row `place` of the quick forms (0: none) on the argc values at sp, when it
 // still belongs to the row's function, the values lie 8-byte aligned and the profiler (which
 // counts every builtin call) is off: the result in the arguments' place. Null, with nothing
 // changed, when the call takes the full way.
-inline uint8_t* VM_CallQuickForm(const BuiltinFunctionRow* row, int32_t place, int argc, uint8_t* sp) {
+[[gnu::always_inline]] inline uint8_t* VM_CallQuickForm(const BuiltinFunctionRow* row, int32_t place, int argc, uint8_t* sp) {
   if (place <= 0 || (reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active) return nullptr;
   const BuiltinQuickRow& q = g_BuiltinQuickRows[place - 1];
+  if (q.function != row->function) return nullptr;
+  if (VM_ArgsHoldNoRef(sp, argc)) {
+    // Nothing to release: the result goes straight into the cell the call leaves, the last
+    // argument's (a quick form writes its result only after its last read of the arguments).
+    uint8_t* last = sp + 16 * (argc - 1);
+    return q.quick(reinterpret_cast<RValue*>(last), argc, reinterpret_cast<RValue*>(sp)) ? last : nullptr;
+  }
   RValue result;
-  if (q.function != row->function || !q.quick(&result, argc, reinterpret_cast<RValue*>(sp))) return nullptr;
+  if (!q.quick(&result, argc, reinterpret_cast<RValue*>(sp))) return nullptr;
   return VM_ReplaceArgs(sp, argc, result);
 }
 

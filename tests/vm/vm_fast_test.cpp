@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/builtin_quick.h"
 #include "support/core_contracts.h"
 #include "vm_fixture.h"
 #include "scriptobj/js_object.h"
@@ -1253,4 +1254,72 @@ out:
     EXPECT_EQ(values[1], values[2]) << c.what;
   }
   saved.Install();
+}
+
+namespace {
+
+// vm_tally(...): the sum of its arguments, a text counting as its length; the builtin's
+// own call adds 1000, so a result tells which way the call went. The quick form declines
+// a negative first argument (the builtin then sees every argument as it was pushed).
+double TallyOf(int argc, const RValue* arg) {
+  double sum = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (arg[i].Kind() == VALUE_STRING) sum += static_cast<double>(std::strlen(RValue_GetCString(&arg[i])));
+    else sum += arg[i].Kind() == VALUE_INT32 ? arg[i].v32 : arg[i].real;
+  }
+  return sum;
+}
+void F_VmTally(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  const double sum = TallyOf(argc, arg) + 1000;
+  RValue_Free(&Result);
+  RValue_MakeReal(&Result, sum);
+}
+bool Q_VmTally(RValue* result, int argc, RValue* arg) {
+  if (argc > 0 && TallyOf(1, arg) < 0) return false;
+  RValue_MakeReal(result, TallyOf(argc, arg));
+  return true;
+}
+
+}  // namespace
+
+TEST_F(VMDirectFormTest, QuickBuiltinFormsLeaveTheResultWhereTheCallDoesAndReleaseEachArgumentOnce) {
+  Function_AddExtra("vm_tally", F_VmTally, -1);
+  ASSERT_TRUE(Function_SetQuickForm(F_VmTally, Q_VmTally));
+  const std::string n = "push.d 2\nconv.d.v\n", i = "push.i.i 3\nconv.i.v\n", neg = "push.d -1\nconv.d.v\n";
+  // The text lives in a global: each push takes a reference the call must give back, once.
+  RValue_MakeString(&globals_[1], "abcd");
+  const std::string s = "push.v global.1\n";
+  struct Case {
+    const char* what;
+    std::string args;  // in push order: the last pushed is the first argument
+    int argc;
+    double tally;  // what vm_tally answers
+  };
+  const Case cases[] = {
+      {"no argument", "", 0, 0},
+      {"numbers", n + i, 2, 5},
+      {"three numbers", i + n + i, 3, 8},
+      {"a text pushed first", s + n, 2, 6},
+      {"a text pushed last", n + i + s, 3, 9},
+      {"texts only", s + s, 2, 8},
+      {"declined, numbers", i + neg, 2, 1002},
+      {"declined, a text", s + neg, 2, 1003},
+  };
+  for (const Case& c : cases) {
+    // An item below the call shows that the result takes the arguments' place, no other.
+    const std::string call = "push.d 100\nconv.d.v\n" + c.args + "call.i vm_tally " + std::to_string(c.argc) + "\n";
+    ASSERT_TRUE(Load({{"gml_Object_o_Create_0", call + "add.v.v\nret.v\n"},
+                      {"gml_Object_o_Create_1", call + "popz.v\npush.d 7\nconv.d.v\nadd.v.v\nret.v\n"}}))
+        << c.what;
+    std::vector<RValue> none;
+    const Outcome kept = RunOnce(0, none, false);
+    EXPECT_EQ(kept.real, 100 + c.tally) << c.what;
+    EXPECT_TRUE(kept.errors.empty()) << c.what << ": " << kept;
+    EXPECT_EQ(kept.stringsLeft, 0) << c.what;
+    const Outcome dropped = RunOnce(1, none, false);
+    EXPECT_EQ(dropped.real, 107) << c.what;
+    EXPECT_TRUE(dropped.errors.empty()) << c.what << ": " << dropped;
+    EXPECT_EQ(dropped.stringsLeft, 0) << c.what;
+    EXPECT_EQ(globals_[1].str->refCount, 1) << c.what;
+  }
 }
