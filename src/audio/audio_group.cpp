@@ -206,6 +206,8 @@ void AudioGroup_Tick() {
       if (!g->loadThread || g->loadThread->running) continue;
       SetState(g, CAudioGroup::Loaded);
       g->loadThread->Join();
+      // Preparing read every sound's header; only what plays needs to stay in memory.
+      g->image.ReleaseResidentPages();
       const DsMapEntryInit entries[] = {{"type", 0.0, "audiogroup_load"},
                                         {"group_id", static_cast<double>(g->index), nullptr}};
       Async_PostEvent(DsMap_CreateWithEntries(entries, 2), kAudioGroupLoadedEvent);

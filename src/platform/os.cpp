@@ -331,6 +331,10 @@ bool MappedFile::Open(const std::string& path, bool followFinalLink, uint64_t ma
   return true;
 }
 
+void MappedFile::ReleaseResidentPages() {
+  if (mappedBytes_) madvise(const_cast<uint8_t*>(data_), mappedBytes_, MADV_DONTNEED);
+}
+
 void MappedFile::Close() {
   if (mappedBytes_) {
     GiveBackMappedRange(reinterpret_cast<uintptr_t>(data_));

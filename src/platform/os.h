@@ -69,6 +69,10 @@ public:
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   bool mapped() const { return mappedBytes_ != 0; }  // false: a copy on the heap (or empty)
+  // Lets go of the pages read so far: they stay in the page cache and come back on the next
+  // read. (A fault maps the whole cached block around it, up to megabytes, so a pass over
+  // a file's headers can leave most of it resident.) Nothing for a heap copy.
+  void ReleaseResidentPages();
 
 private:
   const uint8_t* data_ = nullptr;

@@ -14,6 +14,7 @@
 #include "datafile/audio_group.h"
 #include "files/async_queue.h"
 #include "files/loadsave.h"
+#include "support/test_support.h"
 
 using audiotest::AudioFixture;
 using audiotest::Bytes;
@@ -110,14 +111,17 @@ TEST_F(AudioGroups, GroupOneLoadsFromItsFileAnnouncesItselfAndItsSoundsPlay) {
   EXPECT_LT(Audio_GetSound(1)->audioData, image.bytes.data() + image.bytes.size());
 }
 
-// The group file is mapped, not copied: its sounds play from the mapping, and a file cut
-// short under a loaded group leaves those sounds playing silence instead of ending the run.
+// The group file is mapped, not copied, and holds no memory once prepared: its sounds play
+// from the mapping, and a file cut short under a loaded group leaves those sounds playing
+// silence instead of ending the run.
 TEST_F(AudioGroups, LoadedGroupsPlayFromTheirMappedFileEvenWhenItShrinks) {
   WriteGoodGroup1();
   ASSERT_EQ(Num("audio_group_load", {1}), 1);
   ASSERT_TRUE(TickUntilLoaded(1));
   const os::MappedFile& image = AudioGroup_Find(1)->image;
   ASSERT_TRUE(image.mapped());
+  // Preparing read the sounds' headers; nothing of the file stays resident until played.
+  EXPECT_EQ(testsupport::MappingResidentKb(image.data()), 0);
   EXPECT_GE(Audio_GetSound(0)->audioData, image.data());
   EXPECT_LT(Audio_GetSound(0)->audioData, image.data() + image.size());
   int voice = static_cast<int>(Num("audio_play_sound", {0, 1, 0}));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/os.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -132,6 +133,24 @@ TEST_F(OsFiles, MappedFileShowsTheFilesBytesUnderTheReadChecks) {
   EXPECT_TRUE(m.Open(file, true, bytes.size()));
   EXPECT_TRUE(m.Open(dir_ + "/empty"));
   EXPECT_TRUE(m.empty());
+}
+
+// Pages read through a mapping can be let go: they leave the process and read the same
+// when touched again.
+TEST_F(OsFiles, MappedFileLetsGoOfThePagesItRead) {
+  const std::string file = dir_ + "/resident";
+  std::string bytes(1 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i / 4096 + 1);
+  ASSERT_TRUE(os::WriteWholeFileAtomic(file, bytes.data(), bytes.size()));
+  os::MappedFile m;
+  ASSERT_TRUE(m.Open(file));
+  ASSERT_TRUE(m.mapped());
+  EXPECT_EQ(std::memcmp(m.data(), bytes.data(), bytes.size()), 0);
+  EXPECT_GE(testsupport::MappingResidentKb(m.data()), 1024);
+  m.ReleaseResidentPages();
+  EXPECT_EQ(testsupport::MappingResidentKb(m.data()), 0);
+  EXPECT_EQ(m.data()[bytes.size() - 1], bytes.back());
+  EXPECT_EQ(std::memcmp(m.data(), bytes.data(), bytes.size()), 0);
 }
 
 // A file cut short while mapped: its remaining bytes read as before, the pages it lost
