@@ -1,6 +1,6 @@
 // Audio groups: the AGRP table, the sounds of each group, and the loader of group files.
-// Group 0 is the game data file and always loaded. Group n reads "audiogroup<n>.dat" from
-// the game's folder whole, binds its AUDO entries to the group's sounds and prepares them
+// Group 0 is the game data file and always loaded. Group n maps "audiogroup<n>.dat" from
+// the game's folder, binds its AUDO entries to the group's sounds and prepares them
 // on the "Audio group load thread"; the next audio tick after the thread returns marks the
 // group loaded and posts Other event 72 to game code. Unloading waits, tick by tick, until
 // none of the group's sounds plays, then releases their buffers and the file image.
@@ -35,7 +35,7 @@ void SetState(CAudioGroup* g, int state) {
   DebugConsole->Output("Audio group %d -> %s\n", g->index, kStateNames[state]);
 }
 
-uint32_t U32At(const std::vector<uint8_t>& image, size_t at) {
+uint32_t U32At(const os::MappedFile& image, size_t at) {
   uint32_t v;
   std::memcpy(&v, image.data() + at, 4);
   return v;
@@ -54,7 +54,7 @@ void Unbind(int group) {
 // Checks the group file and binds its entries; false, logged, when any part of it that the
 // group's sounds use lies outside the file.
 bool BindGroupFile(CAudioGroup* g, const char* fileName) {
-  const std::vector<uint8_t>& image = g->image;
+  const os::MappedFile& image = g->image;
   bool ok = image.size() >= kHeaderSize && std::memcmp(image.data() + 8, "AUDO", 4) == 0;
   uint32_t chunkSize = ok ? U32At(image, 12) : 0;
   ok = ok && chunkSize != 0 && chunkSize <= image.size() - kHeaderSize;
@@ -156,13 +156,13 @@ bool AudioGroup_LoadAsync(int group) {
   if (!g || g->soundCount == 0 || g->state != CAudioGroup::Unloaded) return false;
   char fileName[128];
   std::snprintf(fileName, sizeof fileName, "audiogroup%d.dat", group);
-  if (!LoadSave_ReadBundleFile(fileName, g->image)) {
+  if (!LoadSave_MapBundleFile(fileName, g->image)) {
     DebugConsole->Output("Failed to load %s\n", fileName);
-    g->image.clear();
+    g->image.Close();
     return false;
   }
   if (!BindGroupFile(g, fileName)) {
-    std::vector<uint8_t>().swap(g->image);
+    g->image.Close();
     return false;
   }
   SetState(g, CAudioGroup::Loading);
@@ -200,12 +200,14 @@ void AudioGroup_Tick() {
       if (!Audio_GroupIsIdle(g->index)) continue;
       for (CAudioSound* s : g->sounds) Audio_ReleaseSoundBuffer(s);
       Unbind(g->index);
-      std::vector<uint8_t>().swap(g->image);
+      g->image.Close();
       SetState(g, CAudioGroup::Unloaded);
     } else if (g->state == CAudioGroup::Loading) {
       if (!g->loadThread || g->loadThread->running) continue;
       SetState(g, CAudioGroup::Loaded);
       g->loadThread->Join();
+      // Preparing read every sound's header; only what plays needs to stay in memory.
+      g->image.ReleaseResidentPages();
       const DsMapEntryInit entries[] = {{"type", 0.0, "audiogroup_load"},
                                         {"group_id", static_cast<double>(g->index), nullptr}};
       Async_PostEvent(DsMap_CreateWithEntries(entries, 2), kAudioGroupLoadedEvent);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "platform/os.h"
 
 struct CAudioEmitter;
 class Thread;
@@ -124,7 +125,8 @@ struct CAudioListener {
 
 // One audio group of the AGRP chunk. Group 0 is the game data file and always loaded;
 // the others read "audiogroup<n>.dat" when asked, prepare its sounds on a worker thread
-// and keep the file image while loaded (the sounds' data point into it).
+// and keep the file mapped while loaded (the sounds' data point into it; only the pages
+// of sounds that are read take memory).
 struct CAudioGroup {
   enum State { Unloaded = 0, Loading = 1, Loaded = 2, Unloading = 3 };
   int state = Unloaded;
@@ -133,7 +135,7 @@ struct CAudioGroup {
   int listed = 0;
   int prepared = 0;
   int progress = 0;  // 0..100, under the load thread's termination lock
-  std::vector<uint8_t> image;
+  os::MappedFile image;
   bool hasName = false;
   std::string name;
   Thread* loadThread = nullptr;

@@ -401,6 +401,13 @@ bool LoadSave_ReadBundleFile(const char* name, std::vector<uint8_t>& out) {
   return ReadResolved(p, out);
 }
 
+bool LoadSave_MapBundleFile(const char* name, os::MappedFile& out) {
+  out.Close();
+  std::string p;
+  LoadSave_GetBundlePath(p, name);
+  return !p.empty() && out.Open(p, false, size_t(INT_MAX));
+}
+
 bool LoadSave_ReadSaveFile(const char* name, std::vector<uint8_t>& out) {
   std::string p;
   LoadSave_GetSavePath(p, name);

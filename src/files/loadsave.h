@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace os {
+class MappedFile;
+}
+
 // ---- folders ---------------------------------------------------------------------------
 // Set by the runner when the game data file is known: the bundle folder and
 // `working_directory` are its folder.
@@ -66,6 +70,8 @@ char* LoadSave_ReadBundleFile(const char* name, int* sizeOut);
 char* LoadSave_ReadSaveFile(const char* name, int* sizeOut);
 bool LoadSave_ReadBundleFile(const char* name, std::vector<uint8_t>& out);
 bool LoadSave_ReadSaveFile(const char* name, std::vector<uint8_t>& out);
+// The bundle file mapped read-only rather than copied (a large file read in parts).
+bool LoadSave_MapBundleFile(const char* name, os::MappedFile& out);
 // Save area first, then the bundle: the usual read of a script-level name.
 bool LoadSave_ReadFileAnywhere(const char* name, std::vector<uint8_t>& out);
 // The same, refusing unread a file of more than maxBytes.

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 // Under AddressSanitizer the heap is the sanitizer's own, which glibc's figures do not see.
@@ -187,6 +189,161 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool foll
   }
   close(fd);
   return true;
+}
+
+namespace {
+
+// The mappings a shrinking file could fault in. A slot is taken and given back with
+// atomics only, so the fault handler reads them without a lock.
+struct MappedRange {
+  std::atomic<uintptr_t> begin{0};
+  std::atomic<uintptr_t> end{0};
+};
+constexpr int kMappedRangeSlots = 64;
+MappedRange g_mappedRanges[kMappedRangeSlots];
+struct sigaction g_previousBusAction;
+uintptr_t g_pageSize = 4096;
+
+// A fault inside one of our mappings means its file shrank: the pages from the faulting
+// one to the mapping's end become zeros (mmap is a plain system call, safe here) and the
+// read goes on. Any other fault is handed to whoever handled SIGBUS before us.
+extern "C" void OnBusFault(int sig, siginfo_t* info, void* context) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+  for (MappedRange& r : g_mappedRanges) {
+    const uintptr_t begin = r.begin.load(std::memory_order_acquire);
+    const uintptr_t end = r.end.load(std::memory_order_acquire);
+    if (begin == 0 || at < begin || at >= end) continue;
+    const uintptr_t page = at & ~(g_pageSize - 1);
+    if (mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+        MAP_FAILED)
+      return;
+    break;
+  }
+  if (g_previousBusAction.sa_flags & SA_SIGINFO) {
+    g_previousBusAction.sa_sigaction(sig, info, context);
+  } else if (g_previousBusAction.sa_handler != SIG_DFL && g_previousBusAction.sa_handler != SIG_IGN) {
+    g_previousBusAction.sa_handler(sig);
+  } else {
+    signal(SIGBUS, SIG_DFL);  // the faulting read runs again and ends the process as usual
+  }
+}
+
+// Installed at the first mapping, so it chains to the crash handler start-up installed.
+void InstallBusGuard() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) g_pageSize = static_cast<uintptr_t>(page);
+    struct sigaction action {};
+    action.sa_sigaction = OnBusFault;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigaction(SIGBUS, &action, &g_previousBusAction);
+  });
+}
+
+MappedRange* TakeMappedRange(uintptr_t begin, uintptr_t end) {
+  for (MappedRange& r : g_mappedRanges) {
+    uintptr_t free = 0;
+    if (!r.begin.compare_exchange_strong(free, UINTPTR_MAX, std::memory_order_acq_rel)) continue;
+    r.end.store(end, std::memory_order_release);
+    r.begin.store(begin, std::memory_order_release);
+    return &r;
+  }
+  return nullptr;
+}
+
+void GiveBackMappedRange(uintptr_t begin) {
+  for (MappedRange& r : g_mappedRanges) {
+    if (r.begin.load(std::memory_order_acquire) != begin) continue;
+    r.end.store(0, std::memory_order_release);
+    r.begin.store(0, std::memory_order_release);
+    return;
+  }
+}
+
+// Reads `size` bytes from the start of an open file; false when it ends sooner or errs.
+bool ReadOpenFile(int fd, size_t size, std::vector<uint8_t>& out) {
+  out.resize(size);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pread(fd, out.data() + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      out.clear();
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this == &other) return *this;
+  Close();
+  copy_ = std::move(other.copy_);
+  mappedBytes_ = other.mappedBytes_;
+  size_ = other.size_;
+  data_ = mappedBytes_ ? other.data_ : copy_.data();
+  other.data_ = nullptr;
+  other.size_ = 0;
+  other.mappedBytes_ = 0;
+  other.copy_.clear();
+  return *this;
+}
+
+bool MappedFile::Open(const std::string& path, bool followFinalLink, uint64_t maxBytes) {
+  Close();
+  int fd = OpenRegularForReading(path, followFinalLink);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes ||
+      static_cast<uint64_t>(st.st_size) > SIZE_MAX / 2) {
+    close(fd);
+    return false;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (size == 0) {
+    close(fd);
+    return true;
+  }
+  InstallBusGuard();
+  const size_t length = (size + g_pageSize - 1) & ~(static_cast<size_t>(g_pageSize) - 1);
+  void* at = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (at != MAP_FAILED) {
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(at);
+    if (TakeMappedRange(begin, begin + length)) {
+      close(fd);
+      data_ = static_cast<const uint8_t*>(at);
+      size_ = size;
+      mappedBytes_ = length;
+      return true;
+    }
+    munmap(at, length);  // no slot to guard it with: read it instead
+  }
+  const bool ok = ReadOpenFile(fd, size, copy_);
+  close(fd);
+  if (!ok) return false;
+  data_ = copy_.data();
+  size_ = size;
+  return true;
+}
+
+void MappedFile::ReleaseResidentPages() {
+  if (mappedBytes_) madvise(const_cast<uint8_t*>(data_), mappedBytes_, MADV_DONTNEED);
+}
+
+void MappedFile::Close() {
+  if (mappedBytes_) {
+    GiveBackMappedRange(reinterpret_cast<uintptr_t>(data_));
+    munmap(const_cast<uint8_t*>(data_), mappedBytes_);
+  }
+  std::vector<uint8_t>().swap(copy_);
+  data_ = nullptr;
+  size_ = 0;
+  mappedBytes_ = 0;
 }
 
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -48,6 +49,37 @@ bool RenameFile(const std::string& from, const std::string& to);
 // maxBytes is refused before anything is read (and so is one that grows past it).
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool followFinalLink = true,
                    uint64_t maxBytes = UINT64_MAX);
+// A regular file mapped read-only: only the pages touched take memory, and they are the
+// page cache's, given back under pressure. Opened with the same checks as ReadWholeFile
+// (size judged before anything is mapped). Should the file shrink while mapped, a read of
+// a page past its new end sees zeros instead of raising SIGBUS. Where the system cannot
+// map it, the file is read into memory instead; readers see no difference.
+class MappedFile {
+public:
+  MappedFile() = default;
+  ~MappedFile() { Close(); }
+  MappedFile(MappedFile&& other) noexcept { *this = std::move(other); }
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  bool Open(const std::string& path, bool followFinalLink = true, uint64_t maxBytes = UINT64_MAX);
+  void Close();
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  bool mapped() const { return mappedBytes_ != 0; }  // false: a copy on the heap (or empty)
+  // Lets go of the pages read so far: they stay in the page cache and come back on the next
+  // read. (A fault maps the whole cached block around it, up to megabytes, so a pass over
+  // a file's headers can leave most of it resident.) Nothing for a heap copy.
+  void ReleaseResidentPages();
+
+private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t mappedBytes_ = 0;  // the mapping's length, whole pages
+  std::vector<uint8_t> copy_;
+};
 // Writes through a temporary file beside the target and renames it into place, so a
 // crash never leaves a truncated file.
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size);

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <thread>
 
+#include <unistd.h>
+
 #include "audio_fixture.h"
 #include "datafile/audio_group.h"
 #include "files/async_queue.h"
 #include "files/loadsave.h"
+#include "support/test_support.h"
 
 using audiotest::AudioFixture;
 using audiotest::Bytes;
@@ -106,6 +109,32 @@ TEST_F(AudioGroups, GroupOneLoadsFromItsFileAnnouncesItselfAndItsSoundsPlay) {
   // The group file's sounds bound to group 1 only: group 0's data stays where it was.
   EXPECT_GE(Audio_GetSound(1)->audioData, image.bytes.data());
   EXPECT_LT(Audio_GetSound(1)->audioData, image.bytes.data() + image.bytes.size());
+}
+
+// The group file is mapped, not copied, and holds no memory once prepared: its sounds play
+// from the mapping, and a file cut short under a loaded group leaves those sounds playing
+// silence instead of ending the run.
+TEST_F(AudioGroups, LoadedGroupsPlayFromTheirMappedFileEvenWhenItShrinks) {
+  WriteGoodGroup1();
+  ASSERT_EQ(Num("audio_group_load", {1}), 1);
+  ASSERT_TRUE(TickUntilLoaded(1));
+  const os::MappedFile& image = AudioGroup_Find(1)->image;
+  ASSERT_TRUE(image.mapped());
+  // Preparing read the sounds' headers; nothing of the file stays resident until played.
+  EXPECT_EQ(testsupport::MappingResidentKb(image.data()), 0);
+  EXPECT_GE(Audio_GetSound(0)->audioData, image.data());
+  EXPECT_LT(Audio_GetSound(0)->audioData, image.data() + image.size());
+  int voice = static_cast<int>(Num("audio_play_sound", {0, 1, 0}));
+  auto [left, right] = MixEnergy(4800);
+  EXPECT_GT(left + right, 10.0);
+  Do("audio_stop_sound", {static_cast<double>(voice)});
+  MixEnergy(4800);
+
+  ASSERT_EQ(truncate(dir.file("audiogroup1.dat").c_str(), 16), 0);
+  voice = static_cast<int>(Num("audio_play_sound", {0, 1, 0}));
+  EXPECT_EQ(Num("audio_is_playing", {static_cast<double>(voice)}), 1);
+  auto [quietLeft, quietRight] = MixEnergy(4800);
+  EXPECT_EQ(quietLeft + quietRight, 0.0);
 }
 
 TEST_F(AudioGroups, UnloadWaitsForTheGroupsVoicesThenLetsTheDataGo) {

@@ -2,12 +2,17 @@
 // above use instead of calling the system themselves.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/os.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -94,6 +99,87 @@ TEST_F(OsFiles, OpenFileReadsWhatWasWritten) {
   std::fclose(in);
   EXPECT_STREQ(buf, "abc");
   EXPECT_EQ(os::OpenFile(dir_ + "/missing", "rb"), nullptr);
+}
+
+// A mapped file shows the file's bytes, is refused where a read would be (missing, a
+// link with links refused, a FIFO, larger than allowed), and empties when closed or moved.
+TEST_F(OsFiles, MappedFileShowsTheFilesBytesUnderTheReadChecks) {
+  const std::string file = dir_ + "/mapped";
+  std::string bytes(3 * 4096 + 123, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+  ASSERT_TRUE(os::WriteWholeFileAtomic(file, bytes.data(), bytes.size()));
+  ASSERT_EQ(symlink(file.c_str(), (dir_ + "/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  ASSERT_TRUE(os::WriteWholeFileAtomic(dir_ + "/empty", "", 0));
+
+  os::MappedFile m;
+  ASSERT_TRUE(m.Open(file));
+  EXPECT_TRUE(m.mapped());
+  ASSERT_EQ(m.size(), bytes.size());
+  EXPECT_EQ(std::memcmp(m.data(), bytes.data(), bytes.size()), 0);
+  os::MappedFile moved(std::move(m));
+  EXPECT_TRUE(m.empty());
+  ASSERT_EQ(moved.size(), bytes.size());
+  EXPECT_EQ(moved.data()[bytes.size() - 1], bytes.back());
+  moved.Close();
+  EXPECT_TRUE(moved.empty());
+  EXPECT_EQ(moved.data(), nullptr);
+
+  EXPECT_TRUE(m.Open(dir_ + "/link"));
+  EXPECT_FALSE(m.Open(dir_ + "/link", false));
+  EXPECT_FALSE(m.Open(dir_ + "/missing"));
+  EXPECT_FALSE(m.Open(dir_ + "/fifo"));
+  EXPECT_FALSE(m.Open(file, true, bytes.size() - 1));
+  EXPECT_TRUE(m.Open(file, true, bytes.size()));
+  EXPECT_TRUE(m.Open(dir_ + "/empty"));
+  EXPECT_TRUE(m.empty());
+}
+
+// Pages read through a mapping can be let go: they leave the process and read the same
+// when touched again.
+TEST_F(OsFiles, MappedFileLetsGoOfThePagesItRead) {
+  const std::string file = dir_ + "/resident";
+  std::string bytes(1 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i / 4096 + 1);
+  ASSERT_TRUE(os::WriteWholeFileAtomic(file, bytes.data(), bytes.size()));
+  os::MappedFile m;
+  ASSERT_TRUE(m.Open(file));
+  ASSERT_TRUE(m.mapped());
+  EXPECT_EQ(std::memcmp(m.data(), bytes.data(), bytes.size()), 0);
+  EXPECT_GE(testsupport::MappingResidentKb(m.data()), 1024);
+  m.ReleaseResidentPages();
+  EXPECT_EQ(testsupport::MappingResidentKb(m.data()), 0);
+  EXPECT_EQ(m.data()[bytes.size() - 1], bytes.back());
+  EXPECT_EQ(std::memcmp(m.data(), bytes.data(), bytes.size()), 0);
+}
+
+// A file cut short while mapped: its remaining bytes read as before, the pages it lost
+// read as zeros, and the process goes on.
+TEST_F(OsFiles, MappedFileCutShortReadsZerosPastItsNewEnd) {
+  const std::string file = dir_ + "/shrinks";
+  const std::string bytes(5 * 4096, 'q');
+  ASSERT_TRUE(os::WriteWholeFileAtomic(file, bytes.data(), bytes.size()));
+  os::MappedFile m;
+  ASSERT_TRUE(m.Open(file));
+  ASSERT_TRUE(m.mapped());
+  ASSERT_EQ(truncate(file.c_str(), 4096), 0);
+  EXPECT_EQ(m.data()[0], 'q');
+  EXPECT_EQ(m.data()[4095], 'q');
+  EXPECT_EQ(m.data()[2 * 4096 + 5], 0);
+  EXPECT_EQ(m.data()[bytes.size() - 1], 0);
+  m.Close();
+  // A fault in no mapping of ours still reaches the handler before it.
+  EXPECT_DEATH(
+      {
+        os::MappedFile other;
+        ASSERT_TRUE(os::WriteWholeFileAtomic(file, bytes.data(), bytes.size()));
+        void* raw = mmap(nullptr, bytes.size(), PROT_READ, MAP_PRIVATE, open(file.c_str(), O_RDONLY), 0);
+        ASSERT_TRUE(other.Open(file));
+        ASSERT_EQ(truncate(file.c_str(), 0), 0);
+        volatile uint8_t b = static_cast<const uint8_t*>(raw)[4096];
+        (void)b;
+      },
+      "");
 }
 
 TEST(OsProcess, ExecutablePathLiesInTheExecutableFolder) {

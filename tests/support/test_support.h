@@ -20,5 +20,8 @@ private:
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// Kilobytes of the mapping that starts at `begin` resident in this process (its Rss in
+// /proc/self/smaps); -1 when no mapping starts there.
+long MappingResidentKb(const void* begin);
 
 }  // namespace testsupport
