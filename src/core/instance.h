@@ -7,7 +7,9 @@
 // collisions and sprites belong to other layers; they plug in through the core's
 // contracts (core/object_table.h, core/collision_tree.h, core/sprite_lookup.h ...).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/instance_storage.h"
 #include "core/object_base.h"
@@ -83,10 +85,16 @@ int32_t Instance_VariableCount();
 // struct becomes a self, without a checked downcast that its type would fail.
 inline CInstance* Instance_SelfOf(VXObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
 
-class alignas(64) CInstance : public VXObjectBase {
+class CInstance : public VXObjectBase {
 public:
   CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectList);
   ~CInstance() override;
+
+  // Instances start on a cache line (see the fields after Live()). The type itself keeps
+  // its natural alignment: a struct is read as a self through a CInstance pointer
+  // (Instance_SelfOf), and a stricter type alignment would make that a misaligned access.
+  static void* operator new(std::size_t size) { return ::operator new(size, std::align_val_t{64}); }
+  static void operator delete(void* p) noexcept { ::operator delete(p, std::align_val_t{64}); }
 
   void SetObject(int32_t objectIndex, bool addToObjectList);
   void SetObjectIndex(int32_t objectIndex);  // instance_change: applied at the next stage boundary
@@ -142,8 +150,8 @@ public:
   bool Live() const { return (instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) == 0; }
 
   // What a visit of code to an instance reads and writes most (its position, flags, object
-  // and skeleton, beside the base's kind and slot array): one cache line, as the instance
-  // is aligned to it, so a `with` over many instances touches one line of each.
+  // and skeleton, beside the base's kind and slot array): one cache line, as instances are
+  // allocated on one, so a `with` over many instances touches one line of each.
   float x, y;
   uint32_t instanceFlags = 0;            // the instance flags word (the base's `flags` is the object's)
   int32_t id;
