@@ -356,22 +356,29 @@ TEST_F(DsMapTest, SmallWholeNumberKeysAnswerAsTheHashedWay) {
     std::erase_if(present, [&](const auto& p) { return p.first == key; });
   };
   auto sameAnswers = [&] {
-    const RValue probes[] = {Real(0),        Real(-0.0),        Real(std::nan("")),  Real(9007199254740992.0),
+    RValue probes[] = {Real(0),        Real(-0.0),        Real(std::nan("")),  Real(9007199254740992.0),
                              Real(-1),       Real(0.5),         Real(1 - 1e-12),     Real(1023),
                              Real(1024),     Real(7),           Real(700),           Int32(7),
                              Int64(7),       Bool(true),        Text("7"),           Undefined()};
+    // Call releases its arguments, so each call takes its own copy of the probe.
+    auto copy = [](const RValue& v) {
+      RValue c = Undefined();
+      RValue_Copy(&c, &v);
+      return c;
+    };
     for (const RValue& probe : probes) {
       SCOPED_TRACE(RValue_ToTempString(&probe));
-      RValue a = Call("ds_map_find_value", {Real(indexed), probe});
-      RValue b = Call("ds_map_find_value", {Real(hashed), probe});
+      RValue a = Call("ds_map_find_value", {Real(indexed), copy(probe)});
+      RValue b = Call("ds_map_find_value", {Real(hashed), copy(probe)});
       EXPECT_EQ(a.Kind(), b.Kind());
       if (a.Kind() == VALUE_NUMBER && b.Kind() == VALUE_NUMBER) {
         EXPECT_EQ(a.real, b.real);
       }
       RValue_Free(&a);
       RValue_Free(&b);
-      EXPECT_EQ(Num("ds_map_exists", {Real(indexed), probe}), Num("ds_map_exists", {Real(hashed), probe}));
+      EXPECT_EQ(Num("ds_map_exists", {Real(indexed), copy(probe)}), Num("ds_map_exists", {Real(hashed), copy(probe)}));
     }
+    for (RValue& probe : probes) RValue_Free(&probe);
   };
   auto check = [&](const char* stage) {
     SCOPED_TRACE(stage);
