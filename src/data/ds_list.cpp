@@ -240,19 +240,11 @@ CDS_List* CDS_List::CreateReusing() {
 
 void CDS_List::LeaveStorage() {
   if (!items_ || capacity_ > kSpareSlots) return;
-  // Clear's steps, each slot left real 0 as a new list's read (a set past the end shows
+  // Emptied, then each slot left real 0 as a new list's read (a set past the end shows
   // them) rather than undefined.
   DsMutexLock lock;
-  clearing = true;
-  for (int32_t i = 0; i < count_; ++i) {
-    RValue* v = &items_[i];
-    if (v->kind & kDsMarkBits) Ds_DestroyOwned(v);
-    v->kind &= 0x0000ffffu;
-    RValue_Free(v);
-  }
+  Clear();
   for (int32_t i = 0; i < capacity_; ++i) RValue_MakeReal(&items_[i], 0.0);
-  count_ = 0;
-  clearing = false;
   DsList_ReleaseSpare();
   g_SpareItems = items_;
   g_SpareCapacity = capacity_;
