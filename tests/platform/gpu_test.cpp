@@ -60,12 +60,15 @@ protected:
   }
   // A device whose fill statistics reach g_logged after every present (the caller gives the
   // log sink back).
-  void OpenWithFillStats() {
+  // Whether the device is a real one; the log goes back to its usual sink when not.
+  bool OpenWithFillStats() {
     setenv("VX_GPU_FILL_STATS", "1", 1);
     g_logged.clear();
     os::SetLogSink(KeepLog);
     Open(false);
     unsetenv("VX_GPU_FILL_STATS");
+    if (!dev->IsReal()) os::SetLogSink(nullptr);
+    return dev->IsReal();
   }
   // A colour target the back buffer's size (that size in *w, *h).
   gpu::TextureH WindowSizedTarget(int* w, int* h) {
@@ -294,11 +297,7 @@ TEST_F(GpuTest, SkippedClearsCopiesAndPresentsLeaveThePixelsTheyWouldMake) {
 // colour) before anything is drawn: only the last colour clear is made, and the target
 // reads as if all of them were.
 TEST_F(GpuTest, AColourClearThatADepthClearFollowsCanStillBeReplaced) {
-  OpenWithFillStats();
-  if (!dev->IsReal()) {
-    os::SetLogSink(nullptr);
-    GTEST_SKIP() << "no OpenGL";
-  }
+  if (!OpenWithFillStats()) GTEST_SKIP() << "no OpenGL";
   int bw = 0, bh = 0;
   const gpu::TextureH picture = WindowSizedTarget(&bw, &bh);
   gpu::TextureDesc dd;
@@ -446,11 +445,7 @@ TEST_F(GpuTest, AnOwedWholeCopyReadsAsIfMadeAtOnce) {
 // A frame whose picture is cleared, copied whole into the screen texture and presented
 // from there moves its pixels between targets not at all: the window takes the picture.
 TEST_F(GpuTest, APresentedWholeCopyMovesNoPixelBetweenTargets) {
-  OpenWithFillStats();
-  if (!dev->IsReal()) {
-    os::SetLogSink(nullptr);
-    GTEST_SKIP() << "no OpenGL";
-  }
+  if (!OpenWithFillStats()) GTEST_SKIP() << "no OpenGL";
   int bw = 0, bh = 0;
   const gpu::TextureH picture = WindowSizedTarget(&bw, &bh), screen = WindowSizedTarget(&bw, &bh);
   ASSERT_TRUE(picture && screen);
