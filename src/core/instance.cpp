@@ -441,6 +441,8 @@ void GlobalObject_Release() {
 }
 
 // ---- the core's instance storage ------------------------------------------------------------------------
+uint32_t Instance_CoreFlags(CInstance* i) { return i->instanceFlags; }
+
 InstanceStorage Instance_CoreRows() {
   InstanceStorage rows = InstanceStorage_Default();
   // Instances keep their variables in the map, which takes any slot id: a positive count
@@ -459,7 +461,7 @@ InstanceStorage Instance_CoreRows() {
   };
   rows.globalSlot = [](int32_t slot) { return g_instances.globalObject ? g_instances.globalObject->SlotPtr(slot) : nullptr; };
   rows.findById = [](int32_t id) { return Instance_Find(id); };
-  rows.instanceFlags = [](CInstance* i) { return i->instanceFlags; };
+  rows.instanceFlags = Instance_CoreFlags;
   rows.instanceId = [](CInstance* i) { return i->id; };
   rows.objectIndex = [](CInstance* i) { return i->objectIndex; };
   return rows;

@@ -249,3 +249,5 @@ void GlobalObject_Release();
 // The core's instance storage as the core's own instances answer them
 // (slots, flags, ids, object index, the id table, the global object).
 InstanceStorage Instance_CoreRows();
+// Its flags row: a caller that finds this one installed reads the flags word in place.
+uint32_t Instance_CoreFlags(CInstance* instance);

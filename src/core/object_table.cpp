@@ -16,6 +16,7 @@ constexpr ObjectTable kDefault = {
     .forEachOfObject = [](int32_t, InstanceVisitor, void*) {},
     .forEachPendingChange = [](InstanceVisitor, void*) {},
     .forEachPendingActivation = [](InstanceVisitor, void*) {},
+    .objectInstances = [](int32_t, CInstance* const**, int32_t*) { return false; },
 };
 
 }  // namespace

@@ -30,6 +30,9 @@ struct ObjectTable {
   void (*forEachOfObject)(int32_t object, InstanceVisitor visit, void* context);
   void (*forEachPendingChange)(InstanceVisitor visit, void* context);
   void (*forEachPendingActivation)(InstanceVisitor visit, void* context);
+  // The instances forEachOfObject visits, in its order, as one array valid until the
+  // instance lists next change; false: the table keeps no such array (walk instead).
+  bool (*objectInstances)(int32_t object, CInstance* const** items, int32_t* count);
 };
 
 extern ObjectTable g_ObjectTable;  // the live contract

@@ -8,6 +8,7 @@
 #include "core/builtins.h"
 #include "core/collector.h"
 #include "core/error.h"
+#include "core/instance.h"
 #include "core/instance_storage.h"
 #include "core/object_table.h"
 #include "core/running_code.h"
@@ -63,19 +64,34 @@ bool Collect(CInstance* i, void* context) {
   return !w.found->Done();
 }
 
-// Every live instance into a list (a with-statement's own walk of an object); the list's
-// growth stays out of the per-instance path.
-[[gnu::noinline]] bool GrowAndAdd(std::vector<CInstance*>* list, CInstance* i) {
-  list->reserve(list->capacity() * 2 + 64);
-  list->push_back(i);
-  return true;
+// Every live instance of an object's array into a with-list. With the core's own
+// instances the flags word is read in place; the instance a few places on is asked for
+// early, as each is a cache line of its own.
+void CollectLive(CInstance* const* items, int32_t count, std::vector<CInstance*>& list) {
+  list.resize(static_cast<size_t>(count));
+  CInstance** out = list.data();
+  size_t kept = 0;
+  constexpr int32_t kAhead = 8;
+  if (g_InstanceStorage.instanceFlags == Instance_CoreFlags) {
+    for (int32_t k = 0; k < count; ++k) {
+      if (k + kAhead < count) __builtin_prefetch(items[k + kAhead]);
+      CInstance* i = items[k];
+      out[kept] = i;
+      kept += (i->instanceFlags & (INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED)) == 0;
+    }
+  } else {
+    for (int32_t k = 0; k < count; ++k) {
+      CInstance* i = items[k];
+      out[kept] = i;
+      kept += Live(i);
+    }
+  }
+  list.resize(kept);
 }
 
-bool CollectLive(CInstance* i, void* context) {
-  if (!Live(i)) return true;
-  auto* list = static_cast<std::vector<CInstance*>*>(context);
-  if (__builtin_expect(list->size() == list->capacity(), 0)) return GrowAndAdd(list, i);
-  list->push_back(i);
+// The same through the table's walk, for a table that keeps no array.
+bool CollectLiveVisit(CInstance* i, void* context) {
+  if (Live(i)) static_cast<std::vector<CInstance*>*>(context)->push_back(i);
   return true;
 }
 
@@ -352,7 +368,13 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     list = ResolveAll(TARGET_ALL, Match::Any, false);
   } else if (target >= 0) {
     Found found{&list};
-    g_ObjectTable.forEachOfObject(target, CollectLive, &list);
+    CInstance* const* items = nullptr;
+    int32_t count = 0;
+    if (g_ObjectTable.objectInstances(target, &items, &count)) {
+      CollectLive(items, count, list);
+    } else {
+      g_ObjectTable.forEachOfObject(target, CollectLiveVisit, &list);
+    }
     // The object walk lists each instance once; only the pending lists can list one again.
     const size_t listed = list.size();
     Walk pending{&found, Match::ObjectExactly, target};

@@ -78,6 +78,7 @@ void ObjectInstanceList::Append(CInstance* instance) {
   if (last) last->next = n; else first = n;
   last = n;
   ++count;
+  if (orderedKept_) ordered_.push_back(instance);
   if (index) {
     index->Add(n);
   } else if (count >= kIndexFrom) {
@@ -109,7 +110,18 @@ bool ObjectInstanceList::Remove(CInstance* instance) {
   VX_FREE(n);
   --count;
   ++removals;
+  orderedKept_ = false;
   return true;
+}
+
+CInstance* const* ObjectInstanceList::Ordered() {
+  if (!orderedKept_) {
+    ordered_.clear();
+    ordered_.reserve(static_cast<size_t>(count));
+    for (Node* n = first; n; n = n->next) ordered_.push_back(n->instance);
+    orderedKept_ = true;
+  }
+  return ordered_.data();
 }
 
 void ObjectInstanceList::Clear() {
@@ -121,6 +133,8 @@ void ObjectInstanceList::Clear() {
   first = last = nullptr;
   count = 0;
   ++removals;
+  orderedKept_ = false;
+  ordered_ = std::vector<CInstance*>();
   delete index;
   index = nullptr;
 }
@@ -565,6 +579,17 @@ void Objects_InstallHooks() {
       if (!visit(n->instance, context)) return;
       n = next;
     }
+  };
+  h.objectInstances = [](int32_t object, CInstance* const** items, int32_t* count) {
+    CObject* o = Object_Find(object);
+    if (!o) {
+      *items = nullptr;
+      *count = 0;
+      return true;
+    }
+    *items = o->instancesRecursive.Ordered();
+    *count = o->instancesRecursive.count;
+    return true;
   };
   h.forEachPendingChange = [](InstanceVisitor visit, void* context) {
     for (int32_t k = 0; k < Pending_Count(PendingList::ObjectChange); ++k)

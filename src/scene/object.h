@@ -4,6 +4,7 @@
 // descendant, so "all instances of N" is one list walk).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "gamedata/chunk_reader.h"
 
@@ -31,6 +32,10 @@ constexpr int64_t EventKey(int32_t type, int32_t number) {
 // A doubly linked list of instances; walks run from the first node (order of adding).
 // A long list also keeps an index from instance to node, so removing one instance does
 // not walk the list (destroying every instance of an object stays linear).
+// A walk that takes every instance at once (a with-statement's) reads them from one array
+// in list order instead (Ordered): its nodes come from the allocator among every other
+// list's, so one node is one cache line read. The array is made on first ask and follows
+// each append after that; a removal drops it until the next ask.
 struct ObjectInstanceList {
   struct Node {
     Node* next;
@@ -52,6 +57,12 @@ struct ObjectInstanceList {
   void Append(CInstance* instance);
   bool Remove(CInstance* instance);  // the first node holding it
   void Clear();
+  // The instances in list order, `count` of them; valid until the list next changes.
+  CInstance* const* Ordered();
+
+private:
+  std::vector<CInstance*> ordered_;
+  bool orderedKept_ = false;  // ordered_ holds the list as it is
 };
 
 struct PhysicsPoint {
