@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/builtin_var.h"
 #include "core/collector.h"
 #include "core/collision_tree.h"
 #include "core/console.h"
@@ -442,6 +443,34 @@ void GlobalObject_Release() {
 
 // ---- the core's instance storage ------------------------------------------------------------------------
 uint32_t Instance_CoreFlags(CInstance* i) { return i->instanceFlags; }
+
+// ---- x and y ----------------------------------------------------------------------------------------------
+namespace {
+inline double Coordinate(RValue* value) {
+  return value->kind == VALUE_NUMBER ? value->real : static_cast<double>(BuiltinVar_Float(value));
+}
+}  // namespace
+
+bool Instance_GetX(CInstance* self, int32_t, RValue* result) {
+  if (!self) return false;
+  RValue_SetReal(result, self->x);
+  return true;
+}
+bool Instance_GetY(CInstance* self, int32_t, RValue* result) {
+  if (!self) return false;
+  RValue_SetReal(result, self->y);
+  return true;
+}
+bool Instance_SetX(CInstance* self, int32_t, RValue* value) {
+  if (!self) return false;
+  Instance_WriteCoordinate(self, 0, Coordinate(value));
+  return true;
+}
+bool Instance_SetY(CInstance* self, int32_t, RValue* value) {
+  if (!self) return false;
+  Instance_WriteCoordinate(self, 1, Coordinate(value));
+  return true;
+}
 
 InstanceStorage Instance_CoreRows() {
   InstanceStorage rows = InstanceStorage_Default();

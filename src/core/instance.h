@@ -251,3 +251,32 @@ void GlobalObject_Release();
 InstanceStorage Instance_CoreRows();
 // Its flags row: a caller that finds this one installed reads the flags word in place.
 uint32_t Instance_CoreFlags(CInstance* instance);
+
+// The builtin variables x and y: their rows' getters and setters (no instance: nothing to
+// read or write). The interpreter knows the rows by these functions and reads and writes
+// a plain number there itself, as they would.
+bool Instance_GetX(CInstance* self, int32_t arrayIndex, RValue* result);
+bool Instance_SetX(CInstance* self, int32_t arrayIndex, RValue* value);
+bool Instance_GetY(CInstance* self, int32_t arrayIndex, RValue* result);
+bool Instance_SetY(CInstance* self, int32_t arrayIndex, RValue* value);
+// Which coordinate a row's getter (or setter) is: 0 x, 1 y, -1 neither. Code alternates
+// x and y often: the choice between them is made without a branch.
+typedef bool (*InstanceVariableAccess)(CInstance* self, int32_t arrayIndex, RValue* value);
+inline int Instance_AxisOfGetter(InstanceVariableAccess f) {
+  const bool isX = f == Instance_GetX, isY = f == Instance_GetY;
+  return (isX | isY) ? static_cast<int>(isY) : -1;
+}
+inline int Instance_AxisOfSetter(InstanceVariableAccess f) {
+  const bool isX = f == Instance_SetX, isY = f == Instance_SetY;
+  return (isX | isY) ? static_cast<int>(isY) : -1;
+}
+inline float Instance_Coordinate(const CInstance* i, int axis) { return axis ? i->y : i->x; }
+// A number written to x (axis 0) or y (1). x and y are written on nearly every move of
+// every instance: a coordinate that stays as it is ends the write here (SetPosition's own
+// test, made once; an instance with a skeleton goes on, as its box follows the animation).
+inline void Instance_WriteCoordinate(CInstance* i, int axis, double value) {
+  const float v = static_cast<float>(value);
+  const float x = i->x, y = i->y;
+  if (v == (axis ? y : x) && !i->skeleton) return;
+  i->MoveTo(axis ? x : v, axis ? v : y);
+}

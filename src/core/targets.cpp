@@ -64,12 +64,10 @@ bool Collect(CInstance* i, void* context) {
   return !w.found->Done();
 }
 
-// Every live instance of an object's array into a with-list. With the core's own
-// instances the flags word is read in place; the instance a few places on is asked for
-// early, as each is a cache line of its own.
-void CollectLive(CInstance* const* items, int32_t count, std::vector<CInstance*>& list) {
-  list.resize(static_cast<size_t>(count));
-  CInstance** out = list.data();
+// Every live instance of an object's array, in its order, to `out` (room for `count`);
+// answers how many. With the core's own instances the flags word is read in place; the
+// instance a few places on is asked for early, as each is a cache line of its own.
+size_t CollectLive(CInstance* const* items, int32_t count, CInstance** out) {
   size_t kept = 0;
   constexpr int32_t kAhead = 8;
   if (g_InstanceStorage.instanceFlags == Instance_CoreFlags) {
@@ -86,7 +84,7 @@ void CollectLive(CInstance* const* items, int32_t count, std::vector<CInstance*>
       kept += Live(i);
     }
   }
-  list.resize(kept);
+  return kept;
 }
 
 // The same through the table's walk, for a table that keeps no array.
@@ -370,8 +368,13 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     Found found{&list};
     CInstance* const* items = nullptr;
     int32_t count = 0;
+    CInstance** own = nullptr;  // [null, the object's live instances...]: the iterator's array
+    size_t owned = 0;
     if (g_ObjectTable.objectInstances(target, &items, &count)) {
-      CollectLive(items, count, list);
+      own = static_cast<CInstance**>(std::malloc(sizeof(CInstance*) * (static_cast<size_t>(count) + 1)));
+      if (!own) std::abort();
+      own[0] = nullptr;
+      owned = CollectLive(items, count, own + 1);
     } else {
       g_ObjectTable.forEachOfObject(target, CollectLiveVisit, &list);
     }
@@ -380,7 +383,25 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     Walk pending{&found, Match::ObjectExactly, target};
     WalkList(g_ObjectTable.forEachPendingChange, pending);
     WalkList(g_ObjectTable.forEachPendingActivation, pending);
-    if (list.size() != listed) {
+    if (own && list.empty()) {
+      // Nothing pending: the array made is the iterator's, its last instance first.
+      if (owned == 0) {
+        std::free(own);
+        return 0;
+      }
+      it->instances = own;
+      it->cursor = own + owned;
+      *self = own[owned];
+      *other = it->savedSelf;
+      return static_cast<int32_t>(owned);
+    }
+    if (own) {
+      list.insert(list.begin(), own + 1, own + 1 + owned);
+      std::free(own);
+      std::vector<CInstance*> all;
+      all.swap(list);
+      WithListFrom(all, list);
+    } else if (list.size() != listed) {
       std::vector<CInstance*> all;
       all.swap(list);
       WithListFrom(all, list);

@@ -71,28 +71,7 @@ bool BBox(CInstance* self, RValue* result, int edge) {
   }
 
 // ---- position and motion --------------------------------------------------------------------
-FLOAT_FIELD_GET(X, x)
-FLOAT_FIELD_GET(Y, y)
-// x and y are written on nearly every move of every instance: a plain number is converted
-// in place, and a coordinate that stays as it is ends the write here (SetPosition's own
-// test, made once; an instance with a skeleton goes on, as its box follows the animation).
-namespace {
-inline float Coordinate(RValue* value) {
-  return value->kind == VALUE_NUMBER ? static_cast<float>(value->real) : BuiltinVar_Float(value);
-}
-}  // namespace
-VAR_SETTER(X) {
-  if (!self) return false;
-  const float x = Coordinate(value);
-  if (x != self->x || self->skeleton) self->MoveTo(x, self->y);
-  return true;
-}
-VAR_SETTER(Y) {
-  if (!self) return false;
-  const float y = Coordinate(value);
-  if (y != self->y || self->skeleton) self->MoveTo(self->x, y);
-  return true;
-}
+// x and y are the core's rows (Instance_GetX and the others).
 FLOAT_FIELD_GET(Xprevious, xprevious)
 FLOAT_FIELD_SET(Xprevious, xprevious)
 FLOAT_FIELD_GET(Yprevious, yprevious)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/builtin_var.h"
+#include "core/instance.h"
 
 struct RValue;
 class CInstance;
@@ -13,8 +14,8 @@ class CInstance;
 #define VAR_SETTER(Name) bool SV_##Name(CInstance* self, int32_t arrayIndex, RValue* value)
 
 // clang-format off
-VAR_GETTER(X); VAR_SETTER(X);
-VAR_GETTER(Y); VAR_SETTER(Y);
+inline constexpr auto* GV_X = Instance_GetX; inline constexpr auto* SV_X = Instance_SetX;
+inline constexpr auto* GV_Y = Instance_GetY; inline constexpr auto* SV_Y = Instance_SetY;
 VAR_GETTER(Xprevious); VAR_SETTER(Xprevious);
 VAR_GETTER(Yprevious); VAR_SETTER(Yprevious);
 VAR_GETTER(Xstart); VAR_SETTER(Xstart);

@@ -1283,6 +1283,12 @@ push_builtin_row: {
   CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
   const BuiltinVariableRow* row = static_cast<const BuiltinVariableRow*>(d->target);
   if (!inst || VM_IsStruct(inst) || !row->getter) goto handler;
+  // x and y: the coordinate read in place.
+  if (const int axis = Instance_AxisOfGetter(row->getter); axis >= 0) {
+    sp = VM_StoreNumberValue(sp - 16, Instance_Coordinate(inst, axis));
+    ++d;
+    VM_NEXT();
+  }
   RValue r;
   const bool ok = ReadBuiltinRow(d, vm, inst, row, &r);
   if (__builtin_expect(!ok || r.Kind() == VALUE_UNSET || vm->attention, 0)) {
@@ -1303,6 +1309,13 @@ pop_builtin_row: {
   const BuiltinVariableRow* row = static_cast<const BuiltinVariableRow*>(d->target);
   RValue value = LoadV(sp);
   if (!inst || VM_IsStruct(inst) || !row->settable || !row->setter || value.Kind() == VALUE_UNSET) goto handler;
+  // A plain number to x or y: written in place.
+  if (const int axis = Instance_AxisOfSetter(row->setter); axis >= 0 && value.kind == VALUE_NUMBER) {
+    Instance_WriteCoordinate(inst, axis, value.real);
+    sp += 16;
+    ++d;
+    VM_NEXT();
+  }
   if (d->sub & 2) value.flags &= ~RVALUE_FLAG_DELETABLE;
   vm->next = d + 1;
   vm->currentOffset = d->at;
@@ -1327,6 +1340,9 @@ pop_env: {
     goto handler;
   WithIterator& it = vm->withFrames.back().it;
   if (WithIterator_Next(&it, &vm->self)) {
+    // The instance after this one (the list's leading null at the end) is asked for
+    // while this one's pass runs: each is a cache line of its own.
+    __builtin_prefetch(it.cursor[-1]);
     d += d->aux;
     VM_NEXT();
   }
@@ -1414,6 +1430,16 @@ row_arith: {
   CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
   const BuiltinVariableRow* row = static_cast<const BuiltinVariableRow*>(d->target);
   if (!inst || VM_IsStruct(inst) || !row->getter) goto handler;
+  const VMDecoded* pop = d + 3;
+  CInstance* to = (pop->sub & 1) ? vm->other : vm->self;
+  const BuiltinVariableRow* target = static_cast<const BuiltinVariableRow*>(pop->target);
+  // x or y to x or y: the coordinates read and written in place.
+  if (const int from = Instance_AxisOfGetter(row->getter), axis = Instance_AxisOfSetter(target->setter);
+      (from | axis) >= 0 && to && (to == inst || !VM_IsStruct(to)) && target->settable) {
+    Instance_WriteCoordinate(to, axis, Apply(d[2].fast - kFastAddIV, Instance_Coordinate(inst, from), d[1].aux));
+    d = pop + 1;
+    VM_NEXT();
+  }
   RValue r;
   const bool ok = ReadBuiltinRow(d, vm, inst, row, &r);
   // A plain number read without incident is the one test; anything else sorts itself out.
@@ -1430,9 +1456,6 @@ row_arith: {
   }
   RValue value;
   RValue_MakeReal(&value, Apply(d[2].fast - kFastAddIV, r.real, d[1].aux));
-  const VMDecoded* pop = d + 3;
-  CInstance* to = (pop->sub & 1) ? vm->other : vm->self;
-  const BuiltinVariableRow* target = static_cast<const BuiltinVariableRow*>(pop->target);
   // The instance read from passed the struct test already (the getter changes neither).
   if (!to || (to != inst && VM_IsStruct(to)) || !target->settable || !target->setter) {
     sp -= 16;
