@@ -1,5 +1,6 @@
 // An object's instance list: walk order, removal of the first node holding an instance,
-// and the same answers once the list is long enough to be indexed.
+// the same answers once the list is long enough to be indexed, and the array of its
+// instances kept in walk order through appends, removals and clears.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -64,6 +65,34 @@ TEST_P(ObjectInstanceListTest, ARepeatedInstanceLeavesFirstNodeFirst) {
   EXPECT_EQ(list.last->instance, Fake(n - 1));
   EXPECT_FALSE(list.Remove(Fake(0)));
   EXPECT_EQ(list.count, n - 1);
+}
+
+// The array matches the walk after every change, asked for between changes or not.
+TEST_P(ObjectInstanceListTest, TheOrderedArrayIsTheWalkAfterEveryChange) {
+  const int n = GetParam();
+  ObjectInstanceList list;
+  auto same = [&](const char* step) {
+    CInstance* const* items = list.Ordered();
+    EXPECT_EQ(std::vector<CInstance*>(items, items + list.count), Walk(list)) << step;
+  };
+  same("empty");
+  for (int i = 0; i < n; ++i) list.Append(Fake(i));
+  same("appended before any ask");
+  list.Append(Fake(n));
+  list.Append(Fake(1));  // held twice
+  same("appended after an ask");
+  ASSERT_TRUE(list.Remove(Fake(1)));
+  list.Append(Fake(n + 1));
+  same("removed, then appended");
+  ASSERT_TRUE(list.Remove(Fake(n + 1)));
+  same("the last removed");
+  ASSERT_TRUE(list.Remove(Fake(0)));
+  ASSERT_TRUE(list.Remove(Fake(1)));
+  same("removed twice");
+  list.Clear();
+  same("cleared");
+  list.Append(Fake(3));
+  same("appended after a clear");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ObjectInstanceListTest, ::testing::Values(5, 40, 1000));

@@ -8,6 +8,7 @@
 #include "core/rvalue.h"
 #include "core/targets.h"
 #include "event_fixture.h"
+#include "scene/object.h"
 
 namespace eventtest {
 namespace {
@@ -58,6 +59,32 @@ TEST_F(ObjectTargetTest, ObjectTargetCoversDescendantsAndSkipsInactive) {
   UpdateActiveLists();
   EXPECT_TRUE(Room_ActiveList()->Contains(b));
   EXPECT_EQ(0, Room_DeactivatedList()->count);
+}
+
+// The with-list of an object follows its instances as they come and go, then the
+// instances waiting to become the object's.
+TEST_F(ObjectTargetTest, WithListsFollowTheInstancesAsTheyComeAndGo) {
+  Game g;
+  const int p = g.Object("o_p", {});
+  const int c = g.Object("o_c", {}, p);
+  const int x = g.Object("o_x", {});
+  ASSERT_EQ("", Load(g));
+  CInstance* a = Make(p);
+  CInstance* b = Make(c);
+  CInstance* d = Make(p);
+  EXPECT_EQ((std::vector<int32_t>{d->id, b->id, a->id}), WithIds(p));
+  CInstance* e = Make(c);
+  EXPECT_EQ((std::vector<int32_t>{e->id, d->id, b->id, a->id}), WithIds(p)) << "made after a with";
+  b->SetObject(x, true);  // out of o_p's lists at once
+  EXPECT_EQ((std::vector<int32_t>{e->id, d->id, a->id}), WithIds(p)) << "one left the lists";
+  CInstance* f = Make(p);
+  a->SetDeactivated(true);
+  EXPECT_EQ((std::vector<int32_t>{f->id, e->id, d->id}), WithIds(p)) << "made after a removal";
+  b->SetObjectIndex(p);  // waits in the object-change list, visited after the lists
+  EXPECT_EQ((std::vector<int32_t>{b->id, f->id, e->id, d->id}), WithIds(p)) << "with a pending change";
+  EXPECT_EQ((std::vector<int32_t>{e->id}), WithIds(c));
+  Objects_ClearInstanceLists();
+  EXPECT_EQ((std::vector<int32_t>{b->id}), WithIds(p)) << "lists cleared";
 }
 
 TEST_F(ObjectTargetTest, VariablesReadAndWriteThroughObjectTargets) {

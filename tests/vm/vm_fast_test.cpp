@@ -570,6 +570,7 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
     bool withInstance = true;
     double expected = -1;  // -1: only the three ways compared
     bool structOther = false;
+    bool otherInstance = false;  // other: an instance of its own at (3, 4)
   } cases[] = {
       {"x and y read", "push.v self.#{X}\npush.v self.#{Y}\nadd.v.v\nret.v\n", true, 30},
       {"x written, read through other", "push.i.i 5\nconv.i.v\npop.v.v self.#{X}\npush.v other.#{X}\nret.v\n", true, 5},
@@ -601,6 +602,16 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
        "push.v self.#{X}\npush.i.i 1\nadd.i.v\npop.v.v other.#{X}\npush.v self.#{X}\nret.v\n", true, -1, true},
       {"x read from a struct as other", "push.v other.#{X}\nret.v\n", true, -1, true},
       {"x written to a struct as other", "push.i.i 3\nconv.i.v\npop.v.v other.#{X}\npush.v self.#{X}\nret.v\n", true, 10, true},
+      {"x changed in place, then the bounding box",
+       "push.v self.#{X}\npush.i.i 40\nadd.i.v\npop.v.v self.#{X}\npush.v self.#{BL}\nret.v\n"},
+      {"y of other changed from x of self",
+       "push.v self.#{X}\npush.i.i 5\nadd.i.v\npop.v.v other.#{Y}\npush.v other.#{Y}\npush.v self.#{X}\nadd.v.v\nret.v\n",
+       true, 25, false, true},
+      {"x changed from x of other",
+       "push.v other.#{X}\npush.i.i 1\nadd.i.v\npop.v.v self.#{X}\npush.v self.#{X}\npush.v other.#{Y}\nmul.v.v\nret.v\n",
+       true, 16, false, true},
+      {"y written as x is read", "push.i.i 6\nconv.i.v\npop.v.v self.#{Y}\npush.v self.#{X}\npush.v self.#{Y}\nsub.v.v\nret.v\n",
+       true, 4},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", Rows(c.code)}})) << c.what;
@@ -611,7 +622,8 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
       CInstance* self = c.withInstance ? &inst : nullptr;
       // A struct as other has none of an instance's builtin variables.
       StructSelf s;
-      CInstance* other = c.structOther ? s.AsInstance() : self;
+      CInstance second(3, 4, 100002, -1, false);
+      CInstance* other = c.structOther ? s.AsInstance() : c.otherInstance ? &second : self;
       std::vector<RValue> none;
       if (way == 2) {
         ReleaseDecodes();
