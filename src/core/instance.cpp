@@ -19,7 +19,6 @@
 #include "core/script_objects.h"
 #include "core/skeleton_states.h"
 #include "core/sprite_lookup.h"
-#include "core/targets.h"
 #include "core/variables.h"
 
 StageState g_Stage;
