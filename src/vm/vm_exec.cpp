@@ -784,18 +784,33 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
   return static_cast<RValue*>(o->map->FindInt(slot));
 }
 
+// A cell's bits as a value, read as its two 8-byte halves: a whole-value assignment is one
+// 16-byte move through a temporary whose halves the stack item's writes then wait on.
+inline RValue BitsOf(const RValue* cell) { return LoadV(reinterpret_cast<const uint8_t*>(cell)); }
+
+// RValue_Copy's copy as a value: a value that holds no reference is its bits.
+inline RValue CopyOf(const RValue* cell) {
+  const uint32_t k = cell->Kind();
+  if (k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) {
+    RValue copy;
+    RValue_CopySlow(&copy, cell);
+    return copy;
+  }
+  return BitsOf(cell);
+}
+
 // A copy of a member's (or a local's) value; an object value needs no more than its bits
 // while the collector's barrier has no target (as RValue_Copy decides).
 inline RValue CopyOfMember(const RValue* cell) {
   // A plain number, the usual member, is its bits: no kind tests past this one.
-  if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) return *cell;
-  RValue copy;
+  if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) return BitsOf(cell);
   const uint32_t k = cell->Kind();
-  if (k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_PTR || (k == VALUE_OBJECT && g_CollectorBarrierTarget))
+  if (k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_PTR || (k == VALUE_OBJECT && g_CollectorBarrierTarget)) {
+    RValue copy;
     RValue_CopySlow(&copy, cell);
-  else
-    copy = *cell;
-  return copy;
+    return copy;
+  }
+  return BitsOf(cell);
 }
 
 // A member of an object as game code reads it, from the object's own cell, when that is a
@@ -896,7 +911,7 @@ inline RValue* OwnLocalElementToStore(VMExec* vm, int32_t slot, int32_t index, c
 // unit), from the loop: the record and the context as VM_CallScript leaves them. False
 // (nothing changed) when the call needs the general way: a block not decoded yet, too
 // little stack, arguments off the 8-byte step, the profiler or the trace on.
-inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* returnTo, VMExec* vm) {
+__attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* returnTo, VMExec* vm) {
   const VMBuffer* b = code->code;
   if (!b->handlers || (reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active || g_Options.trace) return false;
   uint8_t* frame = sp - kFrameSize;
@@ -995,13 +1010,11 @@ push_i:
 
 push_arg: {
   if (d->aux >= vm->argCount) goto handler;
-  const RValue arg = LoadV(reinterpret_cast<const uint8_t*>(vm->args) + 16 * d->aux);
-  const uint32_t k = arg.Kind();
+  const RValue* arg = &vm->args[d->aux];
+  const uint32_t k = arg->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
-  RValue copy;
-  RValue_Copy(&copy, &arg);
   sp -= 16;
-  StoreV(sp, copy);
+  StoreV(sp, CopyOf(arg));
   ++d;
   VM_NEXT();
 }
@@ -1030,10 +1043,8 @@ push_builtin_arg: {
   if (!BuiltinArgument(d->from, d->aux, vm, &arg)) goto handler;
   const uint32_t k = arg->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
-  RValue copy;
-  RValue_Copy(&copy, arg);
   sp -= 16;
-  StoreV(sp, copy);
+  StoreV(sp, CopyOf(arg));
   ++d;
   VM_NEXT();
 }
@@ -1053,10 +1064,8 @@ push_local_element: {
   const RValue* e = OwnLocalElement(vm, d->aux, LoadI(sp));
   if (!e) goto handler;
   g_AccessError.index.set = false;
-  RValue copy;
-  RValue_Copy(&copy, e);
   sp -= 12;
-  StoreV(sp, copy);
+  StoreV(sp, CopyOf(e));
   ++d;
   VM_NEXT();
 }
@@ -1086,16 +1095,16 @@ push_own: {
                            ? PlainOwnMember(o, d->aux, static_cast<RobinHoodCellCache*>(d->target))
                            : OwnCellOf(inst, d->aux);
   if (!cell) goto handler;
-  RValue copy;
   if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) {
-    copy = *cell;
-  } else {
-    const uint32_t k = cell->Kind();
-    if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
-    RValue_Copy(&copy, cell);
+    sp -= 16;
+    StoreV(sp, BitsOf(cell));
+    ++d;
+    VM_NEXT();
   }
+  const uint32_t k = cell->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
   sp -= 16;
-  StoreV(sp, copy);
+  StoreV(sp, CopyOf(cell));
   ++d;
   VM_NEXT();
 }
@@ -1245,9 +1254,7 @@ return_slot: {
   if (!RunSlot(d, vm, &v)) goto handler;
   const uint32_t k = v->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY || !QuickReturnOpen(vm) || sp != vm->frame) goto handler;
-  RValue copy;
-  RValue_Copy(&copy, v);
-  d = QuickReturn(sp, vm, copy);
+  d = QuickReturn(sp, vm, CopyOf(v));
   VM_NEXT();
 }
 
@@ -1477,10 +1484,8 @@ slot_index: {
     if (const RValue* e = split ? OwnLocalElementAt(vm, d[7].aux, static_cast<int32_t>(first), static_cast<int32_t>(second))
                                 : OwnLocalElement(vm, d[7].aux, index)) {
       g_AccessError.index.set = false;
-      RValue copy;
-      RValue_Copy(&copy, e);
       sp -= 12;
-      StoreV(sp, copy);
+      StoreV(sp, CopyOf(e));
       d += 8;
       VM_NEXT();
     }
