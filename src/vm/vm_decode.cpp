@@ -227,6 +227,11 @@ void FuseRun(VMDecoded* d, int32_t left) {
     return;
   }
   if (d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal && d[0].fast != kFastPushBuiltinArg) return;
+  if (d[0].fast == kFastPushLocal && left >= 4 && d[1].fast == kFastPushLocal && d[1].aux == d[0].aux &&
+      d[2].fast == kFastPushMember && d[3].fast == kFastCallValue) {
+    d->fast = kFastCallMethod;
+    return;
+  }
   if (d[0].fast == kFastPushLocal && d[1].fast == kFastPushMember) {
     d->fast = kFastPushLocalMember;
     return;

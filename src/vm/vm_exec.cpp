@@ -927,7 +927,7 @@ __attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint
 // more arguments than it is given, of a block that runs as QuickCall's do and makes no
 // "Arguments" object: opened here as VM_CallFunctionValue opens it, without the look-up.
 // False (nothing changed) for anything else.
-inline bool QuickCallValue(VXObjectBase* function, VXObjectBase* given, int argc, uint8_t* sp, const VMDecoded* returnTo,
+__attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function, VXObjectBase* given, int argc, uint8_t* sp, const VMDecoded* returnTo,
                            const VMCallSite* site, VMExec* vm) {
   const RobinHoodMap* m = function->map;
   if (function != site->function || !m || m != site->length.map || m->Stamp() != site->length.stamp ||
@@ -988,6 +988,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
+      &&call_method,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1597,6 +1598,26 @@ call_value: {
   sp = frame;
   if (__builtin_expect(vm->attention, 0)) goto handled;
   d = vm->next;
+  VM_NEXT();
+}
+
+call_method: {
+  // The local's object is self and its member the function, as the three entries after
+  // this one would leave them for the call; the call opens when call_value's quick way
+  // takes it (the same record, the arguments where the call finds them). Anything else,
+  // and a collector's barrier with a target (the pushes copy through it), runs the pushes
+  // and the call one by one.
+  const VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount || g_CollectorBarrierTarget) goto push_local;
+  const RValue* local = &l->slots[d->aux];
+  const RValue* cell;
+  if (local->Kind() != VALUE_OBJECT || !local->obj ||
+      !(cell = PlainOwnMember(local->obj, d[2].aux, static_cast<RobinHoodCellCache*>(d[2].target))) ||
+      cell->Kind() != VALUE_OBJECT || !cell->obj || sp + int64_t{16} * d[3].aux > VM_StackBase(vm) ||
+      !QuickCallValue(cell->obj, local->obj, d[3].aux, sp, d + 4, static_cast<VMCallSite*>(d[3].target), vm))
+    goto push_local;
+  sp = vm->frame;
+  d = vm->decoded;
   VM_NEXT();
 }
 

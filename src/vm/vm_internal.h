@@ -121,7 +121,13 @@ enum VMFastOp : uint8_t {
   // read as the next entry (kFastPushMember, whose slot and cache it uses) reads it; a local
   // holding anything else runs the push alone.
   kFastPushLocalMember,
-  kFastLast = kFastPushLocalMember,
+  // push.v local; push.v local (the same); push.v value.N; call.v: the method in member N of
+  // the object the local holds, called on it as the call.v entry (extra: none; the member
+  // read is entry 2's, with its slot and cache, the call entry 3's, with its record) opens
+  // a quick call, without the function and its self going on the stack. Anything else
+  // runs the first push alone.
+  kFastCallMethod,
+  kFastLast = kFastCallMethod,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or
