@@ -86,7 +86,7 @@ inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
 // Writes the record of a call whose argc arguments start at `args` (8-byte aligned, `pad`
 // bytes below where the caller pushed them) just below them, and makes them the running
 // call's, without locals yet. Returns the record's address.
-inline uint8_t* OpenCall(VMExec* vm, uint8_t* args, int argc, const VMDecoded* returnTo, int pad) {
+__attribute__((always_inline)) inline uint8_t* OpenCall(VMExec* vm, uint8_t* args, int argc, const VMDecoded* returnTo, int pad) {
   uint8_t* frame = args - kFrameSize;
   VMCallFrame* f = FrameAt(frame);
   f->code = vm->unit;
