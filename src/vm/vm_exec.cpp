@@ -282,6 +282,14 @@ void ReleaseFunctionCallLocals(VMLocals* l, const CCode* code) {
   RunLocals_Release(l);
 }
 
+__attribute__((noinline)) void ReleaseCallArgs(uint8_t* at, uint8_t* end) {
+  for (; at < end; at += 16) {
+    if (((LoadU(at + 12) - 1u) & RVALUE_KIND_MASK) >= 4u) continue;
+    RValue arg = LoadV(at);
+    RValue_FreeSlow(&arg);
+  }
+}
+
 inline uint8_t* CloseCall(VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
   if (vm->locals) {
@@ -290,12 +298,11 @@ inline uint8_t* CloseCall(VMExec* vm) {
   }
   uint8_t* argsStart = vm->frame + kFrameSize;
   uint8_t* argsEnd = argsStart + 16 * vm->argCount;
-  for (uint8_t* at = argsStart; at < argsEnd; at += 16) {
-    // The kind word alone decides; only a value that holds a reference is loaded whole.
-    if (((LoadU(at + 12) - 1u) & RVALUE_KIND_MASK) >= 4u) continue;
-    RValue arg = LoadV(at);
-    RValue_FreeSlow(&arg);
-  }
+  // The kind words alone decide; the arguments are released one by one only when one holds
+  // a reference (the usual numbers leave the loop's registers alone).
+  bool holdsRef = false;
+  for (uint8_t* at = argsStart; at < argsEnd; at += 16) holdsRef |= ((LoadU(at + 12) - 1u) & RVALUE_KIND_MASK) < 4u;
+  if (__builtin_expect(holdsRef, 0)) ReleaseCallArgs(argsStart, argsEnd);
   uint8_t* above = argsEnd + f->argsPad;
   vm->self = f->self;
   vm->other = f->other;
