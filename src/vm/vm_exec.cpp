@@ -995,7 +995,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
-      &&call_method,
+      &&call_method,  &&own_pair_arith,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1605,6 +1605,23 @@ call_value: {
   sp = frame;
   if (__builtin_expect(vm->attention, 0)) goto handled;
   d = vm->next;
+  VM_NEXT();
+}
+
+own_pair_arith: {
+  // Both reads as push_own makes them (the struct told apart once); two plain numbers give
+  // the result in place of the arithmetic's entry, which is passed.
+  CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
+  VXObjectBase* o = reinterpret_cast<VXObjectBase*>(inst);
+  if (!o) goto push_own;
+  const bool member = !o->slots && VM_IsStruct(inst);
+  const RValue* a = member ? PlainOwnMember(o, d->aux, static_cast<RobinHoodCellCache*>(d->target)) : OwnCellOf(inst, d->aux);
+  if (!a || a->kind != VALUE_NUMBER) goto push_own;
+  const RValue* b =
+      member ? PlainOwnMember(o, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target)) : OwnCellOf(inst, d[1].aux);
+  if (!b || b->kind != VALUE_NUMBER) goto push_own;
+  sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, a->real, b->real));
+  d += 3;
   VM_NEXT();
 }
 

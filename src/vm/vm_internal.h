@@ -127,7 +127,12 @@ enum VMFastOp : uint8_t {
   // a quick call, without the function and its self going on the stack. Anything else
   // runs the first push alone.
   kFastCallMethod,
-  kFastLast = kFastCallMethod,
+  // push.v own; push.v own2 (of the same instance); add/sub/mul.v.v: two instance variables
+  // or struct members read as kFastPushOwn reads them (each entry's slot and cache) and the
+  // result pushed when both are plain numbers (sub bit 0: other; bits 1-2: the op); else the
+  // first push runs alone.
+  kFastOwnPairArith,
+  kFastLast = kFastOwnPairArith,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or

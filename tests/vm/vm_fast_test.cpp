@@ -645,6 +645,9 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
       {"a global given an undefined value", "call.i vm_undefined 0\npop.v.v global.4\npush.v global.4\nret.v\n"},
       {"an instance variable written and read",
        "push.i.i 6\nconv.i.v\npop.v.v self.3\npush.v self.3\npush.v other.3\nadd.v.v\nret.v\n"},
+      {"two instance variables subtracted",
+       "push.i.i 6\nconv.i.v\npop.v.v self.3\npush.i.i 2\nconv.i.v\npop.v.v self.2\npush.v self.3\npush.v self.2\n"
+       "sub.v.v\nret.v\n"},
       {"an instance variable written without an instance", "push.i.i 6\nconv.i.v\npop.v.v self.3\npush.i.i 0\nconv.i.v\nret.v\n",
        false},
       {"an instance variable past the slot array", "push.i.i 6\nconv.i.v\npop.v.v self.30\npush.v self.30\nret.v\n"},
@@ -809,6 +812,9 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
     double expected;  // the result's number (0 for texts, undefined and errors)
   } cases[] = {
       {"a number member as self, twice", "push.v self.2\npush.v self.2\nadd.v.v\nret.v\n", 3},
+      {"a number member as other, squared", "push.v other.2\npush.v other.2\nmul.v.v\nret.v\n", 2.25},
+      {"a number member less a prototype's", "push.v self.2\npush.v self.5\nsub.v.v\nret.v\n", -38.5},
+      {"a text member and a number member", "push.v self.3\npush.v self.2\nadd.v.v\nret.v\n", 0},
       {"a text member as other", "push.v other.3\nret.v\n", 0},
       {"an array member as self", "push.v self.4\npop.v.v local.0\npush.i.i 1\npush.v local.0[]\nret.v\n", 9},
       {"a member never set as self", "push.v self.6\nret.v\n", 0},
