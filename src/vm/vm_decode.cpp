@@ -226,7 +226,18 @@ void FuseRun(VMDecoded* d, int32_t left) {
     }
     return;
   }
+  if (d[0].fast == kFastPushOwn && left >= 3 && d[1].fast == kFastPushOwn && (d[1].sub & 1) == (d[0].sub & 1) &&
+      (d[2].fast == kFastAddVV || d[2].fast == kFastSubVV || d[2].fast == kFastMulVV)) {
+    d->sub = static_cast<uint8_t>((d[0].sub & 1) | (d[2].fast - kFastAddVV) << 1);
+    d->fast = kFastOwnPairArith;
+    return;
+  }
   if (d[0].fast != kFastPushArg && d[0].fast != kFastPushLocal && d[0].fast != kFastPushBuiltinArg) return;
+  if (d[0].fast == kFastPushLocal && left >= 4 && d[1].fast == kFastPushLocal && d[1].aux == d[0].aux &&
+      d[2].fast == kFastPushMember && d[3].fast == kFastCallValue) {
+    d->fast = kFastCallMethod;
+    return;
+  }
   if (d[0].fast == kFastPushLocal && d[1].fast == kFastPushMember) {
     d->fast = kFastPushLocalMember;
     return;
@@ -290,7 +301,7 @@ bool KeepsOffLocals(const VMDecoded& e) {
     case kFastAddVI: case kFastSubVI: case kFastMulVI: case kFastCmpVV: case kFastCmpIV: case kFastCmpVI:
     case kFastB: case kFastBT: case kFastBF: case kFastRetV: case kFastPushBuiltinArg:
     case kFastAddII: case kFastSubII: case kFastMulII: case kFastPushOwn: case kFastPopOwn: case kFastArithReturn:
-    case kFastPopzV: case kFastTextCompare: case kFastOwnArith: case kFastPushMember:
+    case kFastPopzV: case kFastTextCompare: case kFastOwnArith: case kFastPushMember: case kFastOwnPairArith:
       return true;
     case kFastReturnSlot: case kFastSlotIntBranch: case kFastSlotToInt:
       return e.from != kFromLocal;
@@ -461,7 +472,7 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
   // Member reads and function-value calls each get a cache record, after the entries in
   // the same block.
   auto cached = [](const VMDecoded& e) {
-    return e.fast == kFastPushMember || e.fast == kFastPushOwn || e.fast == kFastCallValue;
+    return e.fast == kFastPushMember || e.fast == kFastPushOwn || e.fast == kFastOwnPairArith || e.fast == kFastCallValue;
   };
   auto recordSize = [](const VMDecoded& e) {
     return e.fast == kFastCallValue ? sizeof(VMCallSite) : sizeof(RobinHoodCellCache);

@@ -86,7 +86,7 @@ inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
 // Writes the record of a call whose argc arguments start at `args` (8-byte aligned, `pad`
 // bytes below where the caller pushed them) just below them, and makes them the running
 // call's, without locals yet. Returns the record's address.
-inline uint8_t* OpenCall(VMExec* vm, uint8_t* args, int argc, const VMDecoded* returnTo, int pad) {
+__attribute__((always_inline)) inline uint8_t* OpenCall(VMExec* vm, uint8_t* args, int argc, const VMDecoded* returnTo, int pad) {
   uint8_t* frame = args - kFrameSize;
   VMCallFrame* f = FrameAt(frame);
   f->code = vm->unit;
@@ -282,6 +282,14 @@ void ReleaseFunctionCallLocals(VMLocals* l, const CCode* code) {
   RunLocals_Release(l);
 }
 
+__attribute__((noinline)) void ReleaseCallArgs(uint8_t* at, uint8_t* end) {
+  for (; at < end; at += 16) {
+    if (((LoadU(at + 12) - 1u) & RVALUE_KIND_MASK) >= 4u) continue;
+    RValue arg = LoadV(at);
+    RValue_FreeSlow(&arg);
+  }
+}
+
 inline uint8_t* CloseCall(VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
   if (vm->locals) {
@@ -290,12 +298,11 @@ inline uint8_t* CloseCall(VMExec* vm) {
   }
   uint8_t* argsStart = vm->frame + kFrameSize;
   uint8_t* argsEnd = argsStart + 16 * vm->argCount;
-  for (uint8_t* at = argsStart; at < argsEnd; at += 16) {
-    // The kind word alone decides; only a value that holds a reference is loaded whole.
-    if (((LoadU(at + 12) - 1u) & RVALUE_KIND_MASK) >= 4u) continue;
-    RValue arg = LoadV(at);
-    RValue_FreeSlow(&arg);
-  }
+  // The kind words alone decide; the arguments are released one by one only when one holds
+  // a reference (the usual numbers leave the loop's registers alone).
+  bool holdsRef = false;
+  for (uint8_t* at = argsStart; at < argsEnd; at += 16) holdsRef |= ((LoadU(at + 12) - 1u) & RVALUE_KIND_MASK) < 4u;
+  if (__builtin_expect(holdsRef, 0)) ReleaseCallArgs(argsStart, argsEnd);
   uint8_t* above = argsEnd + f->argsPad;
   vm->self = f->self;
   vm->other = f->other;
@@ -784,18 +791,33 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
   return static_cast<RValue*>(o->map->FindInt(slot));
 }
 
+// A cell's bits as a value, read as its two 8-byte halves: a whole-value assignment is one
+// 16-byte move through a temporary whose halves the stack item's writes then wait on.
+inline RValue BitsOf(const RValue* cell) { return LoadV(reinterpret_cast<const uint8_t*>(cell)); }
+
+// RValue_Copy's copy as a value: a value that holds no reference is its bits.
+inline RValue CopyOf(const RValue* cell) {
+  const uint32_t k = cell->Kind();
+  if (k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) {
+    RValue copy;
+    RValue_CopySlow(&copy, cell);
+    return copy;
+  }
+  return BitsOf(cell);
+}
+
 // A copy of a member's (or a local's) value; an object value needs no more than its bits
 // while the collector's barrier has no target (as RValue_Copy decides).
 inline RValue CopyOfMember(const RValue* cell) {
   // A plain number, the usual member, is its bits: no kind tests past this one.
-  if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) return *cell;
-  RValue copy;
+  if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) return BitsOf(cell);
   const uint32_t k = cell->Kind();
-  if (k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_PTR || (k == VALUE_OBJECT && g_CollectorBarrierTarget))
+  if (k == VALUE_STRING || k == VALUE_ARRAY || k == VALUE_PTR || (k == VALUE_OBJECT && g_CollectorBarrierTarget)) {
+    RValue copy;
     RValue_CopySlow(&copy, cell);
-  else
-    copy = *cell;
-  return copy;
+    return copy;
+  }
+  return BitsOf(cell);
 }
 
 // A member of an object as game code reads it, from the object's own cell, when that is a
@@ -896,7 +918,7 @@ inline RValue* OwnLocalElementToStore(VMExec* vm, int32_t slot, int32_t index, c
 // unit), from the loop: the record and the context as VM_CallScript leaves them. False
 // (nothing changed) when the call needs the general way: a block not decoded yet, too
 // little stack, arguments off the 8-byte step, the profiler or the trace on.
-inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* returnTo, VMExec* vm) {
+__attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* returnTo, VMExec* vm) {
   const VMBuffer* b = code->code;
   if (!b->handlers || (reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active || g_Options.trace) return false;
   uint8_t* frame = sp - kFrameSize;
@@ -912,7 +934,7 @@ inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* retu
 // more arguments than it is given, of a block that runs as QuickCall's do and makes no
 // "Arguments" object: opened here as VM_CallFunctionValue opens it, without the look-up.
 // False (nothing changed) for anything else.
-inline bool QuickCallValue(VXObjectBase* function, VXObjectBase* given, int argc, uint8_t* sp, const VMDecoded* returnTo,
+__attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function, VXObjectBase* given, int argc, uint8_t* sp, const VMDecoded* returnTo,
                            const VMCallSite* site, VMExec* vm) {
   const RobinHoodMap* m = function->map;
   if (function != site->function || !m || m != site->length.map || m->Stamp() != site->length.stamp ||
@@ -973,6 +995,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
+      &&call_method,  &&own_pair_arith,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -995,13 +1018,11 @@ push_i:
 
 push_arg: {
   if (d->aux >= vm->argCount) goto handler;
-  const RValue arg = LoadV(reinterpret_cast<const uint8_t*>(vm->args) + 16 * d->aux);
-  const uint32_t k = arg.Kind();
+  const RValue* arg = &vm->args[d->aux];
+  const uint32_t k = arg->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
-  RValue copy;
-  RValue_Copy(&copy, &arg);
   sp -= 16;
-  StoreV(sp, copy);
+  StoreV(sp, CopyOf(arg));
   ++d;
   VM_NEXT();
 }
@@ -1030,10 +1051,8 @@ push_builtin_arg: {
   if (!BuiltinArgument(d->from, d->aux, vm, &arg)) goto handler;
   const uint32_t k = arg->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
-  RValue copy;
-  RValue_Copy(&copy, arg);
   sp -= 16;
-  StoreV(sp, copy);
+  StoreV(sp, CopyOf(arg));
   ++d;
   VM_NEXT();
 }
@@ -1053,10 +1072,8 @@ push_local_element: {
   const RValue* e = OwnLocalElement(vm, d->aux, LoadI(sp));
   if (!e) goto handler;
   g_AccessError.index.set = false;
-  RValue copy;
-  RValue_Copy(&copy, e);
   sp -= 12;
-  StoreV(sp, copy);
+  StoreV(sp, CopyOf(e));
   ++d;
   VM_NEXT();
 }
@@ -1086,16 +1103,16 @@ push_own: {
                            ? PlainOwnMember(o, d->aux, static_cast<RobinHoodCellCache*>(d->target))
                            : OwnCellOf(inst, d->aux);
   if (!cell) goto handler;
-  RValue copy;
   if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) {
-    copy = *cell;
-  } else {
-    const uint32_t k = cell->Kind();
-    if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
-    RValue_Copy(&copy, cell);
+    sp -= 16;
+    StoreV(sp, BitsOf(cell));
+    ++d;
+    VM_NEXT();
   }
+  const uint32_t k = cell->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
   sp -= 16;
-  StoreV(sp, copy);
+  StoreV(sp, CopyOf(cell));
   ++d;
   VM_NEXT();
 }
@@ -1245,9 +1262,7 @@ return_slot: {
   if (!RunSlot(d, vm, &v)) goto handler;
   const uint32_t k = v->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY || !QuickReturnOpen(vm) || sp != vm->frame) goto handler;
-  RValue copy;
-  RValue_Copy(&copy, v);
-  d = QuickReturn(sp, vm, copy);
+  d = QuickReturn(sp, vm, CopyOf(v));
   VM_NEXT();
 }
 
@@ -1500,10 +1515,8 @@ slot_index: {
     if (const RValue* e = split ? OwnLocalElementAt(vm, d[7].aux, static_cast<int32_t>(first), static_cast<int32_t>(second))
                                 : OwnLocalElement(vm, d[7].aux, index)) {
       g_AccessError.index.set = false;
-      RValue copy;
-      RValue_Copy(&copy, e);
       sp -= 12;
-      StoreV(sp, copy);
+      StoreV(sp, CopyOf(e));
       d += 8;
       VM_NEXT();
     }
@@ -1615,6 +1628,43 @@ call_value: {
   sp = frame;
   if (__builtin_expect(vm->attention, 0)) goto handled;
   d = vm->next;
+  VM_NEXT();
+}
+
+own_pair_arith: {
+  // Both reads as push_own makes them (the struct told apart once); two plain numbers give
+  // the result in place of the arithmetic's entry, which is passed.
+  CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
+  VXObjectBase* o = reinterpret_cast<VXObjectBase*>(inst);
+  if (!o) goto push_own;
+  const bool member = !o->slots && VM_IsStruct(inst);
+  const RValue* a = member ? PlainOwnMember(o, d->aux, static_cast<RobinHoodCellCache*>(d->target)) : OwnCellOf(inst, d->aux);
+  if (!a || a->kind != VALUE_NUMBER) goto push_own;
+  const RValue* b =
+      member ? PlainOwnMember(o, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target)) : OwnCellOf(inst, d[1].aux);
+  if (!b || b->kind != VALUE_NUMBER) goto push_own;
+  sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, a->real, b->real));
+  d += 3;
+  VM_NEXT();
+}
+
+call_method: {
+  // The local's object is self and its member the function, as the three entries after
+  // this one would leave them for the call; the call opens when call_value's quick way
+  // takes it (the same record, the arguments where the call finds them). Anything else,
+  // and a collector's barrier with a target (the pushes copy through it), runs the pushes
+  // and the call one by one.
+  const VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount || g_CollectorBarrierTarget) goto push_local;
+  const RValue* local = &l->slots[d->aux];
+  const RValue* cell;
+  if (local->Kind() != VALUE_OBJECT || !local->obj ||
+      !(cell = PlainOwnMember(local->obj, d[2].aux, static_cast<RobinHoodCellCache*>(d[2].target))) ||
+      cell->Kind() != VALUE_OBJECT || !cell->obj || sp + int64_t{16} * d[3].aux > VM_StackBase(vm) ||
+      !QuickCallValue(cell->obj, local->obj, d[3].aux, sp, d + 4, static_cast<VMCallSite*>(d[3].target), vm))
+    goto push_local;
+  sp = vm->frame;
+  d = vm->decoded;
   VM_NEXT();
 }
 

@@ -121,7 +121,18 @@ enum VMFastOp : uint8_t {
   // read as the next entry (kFastPushMember, whose slot and cache it uses) reads it; a local
   // holding anything else runs the push alone.
   kFastPushLocalMember,
-  kFastLast = kFastPushLocalMember,
+  // push.v local; push.v local (the same); push.v value.N; call.v: the method in member N of
+  // the object the local holds, called on it as the call.v entry (extra: none; the member
+  // read is entry 2's, with its slot and cache, the call entry 3's, with its record) opens
+  // a quick call, without the function and its self going on the stack. Anything else
+  // runs the first push alone.
+  kFastCallMethod,
+  // push.v own; push.v own2 (of the same instance); add/sub/mul.v.v: two instance variables
+  // or struct members read as kFastPushOwn reads them (each entry's slot and cache) and the
+  // result pushed when both are plain numbers (sub bit 0: other; bits 1-2: the op); else the
+  // first push runs alone.
+  kFastOwnPairArith,
+  kFastLast = kFastOwnPairArith,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or

@@ -657,6 +657,9 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
       {"a global given an undefined value", "call.i vm_undefined 0\npop.v.v global.4\npush.v global.4\nret.v\n"},
       {"an instance variable written and read",
        "push.i.i 6\nconv.i.v\npop.v.v self.3\npush.v self.3\npush.v other.3\nadd.v.v\nret.v\n"},
+      {"two instance variables subtracted",
+       "push.i.i 6\nconv.i.v\npop.v.v self.3\npush.i.i 2\nconv.i.v\npop.v.v self.2\npush.v self.3\npush.v self.2\n"
+       "sub.v.v\nret.v\n"},
       {"an instance variable written without an instance", "push.i.i 6\nconv.i.v\npop.v.v self.3\npush.i.i 0\nconv.i.v\nret.v\n",
        false},
       {"an instance variable past the slot array", "push.i.i 6\nconv.i.v\npop.v.v self.30\npush.v self.30\nret.v\n"},
@@ -821,6 +824,9 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
     double expected;  // the result's number (0 for texts, undefined and errors)
   } cases[] = {
       {"a number member as self, twice", "push.v self.2\npush.v self.2\nadd.v.v\nret.v\n", 3},
+      {"a number member as other, squared", "push.v other.2\npush.v other.2\nmul.v.v\nret.v\n", 2.25},
+      {"a number member less a prototype's", "push.v self.2\npush.v self.5\nsub.v.v\nret.v\n", -38.5},
+      {"a text member and a number member", "push.v self.3\npush.v self.2\nadd.v.v\nret.v\n", 0},
       {"a text member as other", "push.v other.3\nret.v\n", 0},
       {"an array member as self", "push.v self.4\npop.v.v local.0\npush.i.i 1\npush.v local.0[]\nret.v\n", 9},
       {"a member never set as self", "push.v self.6\nret.v\n", 0},
@@ -1027,6 +1033,81 @@ TEST_F(VMDirectFormTest, FunctionValueBodiesKeepTheirLocalsAndTheirCallersLocals
     EXPECT_EQ(seen[1], seen[2]) << c.what;
     EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
     EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
+  }
+  saved.Install();
+}
+
+// A method read from the struct a local holds and called on that struct (push.v local;
+// push.v local; push.v value.N; call.v) runs as the four instructions one by one do: the
+// struct is self, the arguments are the call's, a member that is no function or a local
+// that is no struct fails alike. Each program runs three ways, which must agree.
+TEST_F(VMDirectFormTest, MethodsCalledOnALocalsStructRunAsTheInstructionsOneByOne) {
+  const CoreContracts saved = CoreContracts::Live();
+  ScriptObjects_Install();
+  CoreContracts withObjects = saved;
+  withObjects.scriptObjects = g_ScriptObjects;
+  withObjects.Install();
+  // local.0 holds struct A (members 2, 3: 1.5 and 2; 6, 8: functions f, h), local.1 struct B
+  // (members 2, 3: 10 and 20; 6: function g).
+  const std::string locals = "push.v global.0\npop.v.v local.0\npush.v global.1\npop.v.v local.1\n";
+  const std::string onA = "push.v local.0\npush.v local.0\npush.v value.6\n";
+  // Each call runs twice at its instruction: the second finds the function's record.
+  struct Case {
+    const char* what;
+    std::string before;  // what sets the locals
+    std::string call;    // leaves one value
+    double expected;     // the two calls' sum (0 for errors)
+  } cases[] = {
+      {"the method of the local's struct", locals, onA + "call.v 0 0\n", 7},
+      {"with an argument under it", locals,
+       "push.i.i 5\nconv.i.v\npush.v local.0\npush.v local.0\npush.v value.8\ncall.v 0 1\n", 13},
+      {"the other local's method on this local's struct", locals,
+       "push.v local.0\npush.v local.1\npush.v value.6\ncall.v 0 0\n", 206},
+      {"a member that is no function", locals, "push.v local.0\npush.v local.0\npush.v value.2\ncall.v 0 0\n", 0},
+      {"a member never set", locals, "push.v local.0\npush.v local.0\npush.v value.7\ncall.v 0 0\n", 0},
+      {"a local holding a number", "push.i.i 3\nconv.i.v\npop.v.v local.0\n", onA + "call.v 0 0\n", 0},
+  };
+  // f: self.2 + self.3; g: self.2 * 2 + self.3 * 50; h (A's member 8): self.2 + argument 0.
+  const char* f = "push.v self.2\npush.v self.3\nadd.v.v\nret.v\n";
+  const char* g = "push.v self.2\npush.i.i 2\nmul.i.v\npush.v self.3\npush.i.i 50\nmul.i.v\nadd.v.v\nret.v\n";
+  const char* h = "push.v self.2\npush.v argument.#0\nadd.v.v\nret.v\n";
+  for (const Case& c : cases) {
+    const std::string caller = c.before + "push.i.i 0\nconv.i.v\npop.v.v local.2\npush.i.i 0\nconv.i.v\npop.v.v local.3\n"
+                               "loop:\n" + c.call +
+                               "push.v local.2\nadd.v.v\npop.v.v local.2\npush.v local.3\npush.i.i 1\nadd.i.v\n"
+                               "pop.v.v local.3\npush.v local.3\npush.i.i 2\nset.i.v lt\nbt loop\npush.v local.2\nret.v\n";
+    ASSERT_TRUE(Load({{"gml_Script_test", caller}, {"gml_Script_f", f, "f", 0, 0}, {"gml_Script_g", g, "g", 0, 0},
+                      {"gml_Script_h", h, "h", 0, 1}}))
+        << c.what;
+    std::vector<Outcome> seen;
+    for (int way = 0; way < 3; ++way) {
+      StructSelf a, b;
+      RValue_MakeReal(a.GetMapSlot(2), 1.5);
+      RValue_MakeReal(a.GetMapSlot(3), 2);
+      JS_NewScriptFunction(a.GetMapSlot(6), 100000);
+      JS_NewScriptFunction(a.GetMapSlot(8), 100002);
+      RValue_MakeReal(b.GetMapSlot(2), 10);
+      RValue_MakeReal(b.GetMapSlot(3), 20);
+      JS_NewScriptFunction(b.GetMapSlot(6), 100001);
+      RValue_MakeObjectRef(&globals_[0], &a);
+      RValue_MakeObjectRef(&globals_[1], &b);
+      std::vector<RValue> none;
+      if (way == 2) {
+        ReleaseDecodes();
+        VM_SetPlainDecode(true);
+      }
+      seen.push_back(RunWith(0, none, way == 1, nullptr, nullptr));
+      if (way == 2) {
+        VM_SetPlainDecode(false);
+        ReleaseDecodes();
+      }
+      RValue_MakeUnset(&globals_[0]);
+      RValue_MakeUnset(&globals_[1]);
+    }
+    EXPECT_EQ(seen[0], seen[2]) << c.what;
+    EXPECT_EQ(seen[1], seen[2]) << c.what;
+    EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
+    EXPECT_EQ(seen[0].errors.empty(), c.expected != 0) << c.what << ": " << seen[0];
   }
   saved.Install();
 }
