@@ -933,10 +933,15 @@ bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
   int32_t index;
   if (argc != 3 || !Ds_QuickIndex(&arg[0], &index) || !Ds_QuickKind(arg[1].kind) || !Ds_QuickKind(arg[2].kind))
     return false;
-  DsInlineLock lock;
-  CDS_Map* map = g_DsMaps.Get(index);
-  if (!map) return false;
-  const int added = map->TryAddInline(&arg[1], &arg[2]);
+  const bool quick = DsMutex_TakeQuick();
+  if (!quick) DsMutex_Take();
+  int added = -1;
+  if (CDS_Map* map = g_DsMaps.Get(index)) added = map->TryAddInline(&arg[1], &arg[2]);
+  if (quick) {
+    DsMutex_GiveQuick();
+  } else {
+    DsMutex_Give();
+  }
   if (added < 0) return false;
   RValue_MakeReal(result, added);
   return true;
@@ -947,17 +952,28 @@ bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
 bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
   int32_t index;
   if (argc != 2 || !Ds_QuickIndex(&arg[0], &index) || !Ds_QuickKind(arg[1].kind)) return false;
-  DsInlineLock lock;
-  const CDS_Map* map = g_DsMaps.Get(index);
-  if (!map) return false;
-  const CDS_MapEntry* e = map->FindInline(&arg[1]);
-  if (!e) {
-    RValue_MakeUndefined(result);
-    return true;
+  const bool quick = DsMutex_TakeQuick();
+  if (!quick) DsMutex_Take();
+  bool took = false;
+  RValue found;
+  if (const CDS_Map* map = g_DsMaps.Get(index)) {
+    if (const CDS_MapEntry* e = map->FindInline(&arg[1])) {
+      if (Ds_QuickKind(e->value.Kind())) {
+        CopyUnmarked(&found, &e->value);
+        took = true;
+      }
+    } else {
+      RValue_MakeUndefined(&found);
+      took = true;
+    }
   }
-  if (!Ds_QuickKind(e->value.Kind())) return false;
-  CopyUnmarked(result, &e->value);
-  return true;
+  if (quick) {
+    DsMutex_GiveQuick();
+  } else {
+    DsMutex_Give();
+  }
+  if (took) *result = found;
+  return took;
 }
 
 }  // namespace

@@ -1355,9 +1355,8 @@ call_quick: {
   // The builtin's quick form when it takes the call (see VM_CallQuickForm), else the call.
   // A row whose function is the quick form's has one: the missing function is tested only
   // on the full way.
-  const BuiltinFunctionRow* row = Function_Row(d->extra[0]);
-  if (!row || sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
-  if (uint8_t* after = VM_CallQuickForm(row, d->extra[1], d->aux, sp)) {
+  if (sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
+  if (uint8_t* after = VM_CallQuickForm(d->extra[0], d->extra[1], d->aux, sp)) {
     sp = after;
     if (d->sub & 1) {
       // The popz.v after the call: a quick form's result is always set.
@@ -1369,7 +1368,8 @@ call_quick: {
     ++d;
     VM_NEXT();
   }
-  if (!row->function) goto handler;
+  const BuiltinFunctionRow* row = Function_Row(d->extra[0]);
+  if (!row || !row->function) goto handler;
   vm->next = d + 1;
   vm->currentOffset = d->at;
   depth = vm->callDepth;
