@@ -71,14 +71,16 @@ inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int 
 // lie 8-byte aligned and the profiler (which counts every builtin call) is off: the result
 // in the arguments' place. Null, with nothing changed, when the call takes the full way (a
 // row out of range included, which the full way reports).
-[[gnu::always_inline]] inline uint8_t* VM_CallQuickForm(int32_t id, int32_t place, int argc, uint8_t* sp) {
+// The first `plain` arguments are known to hold nothing to release.
+[[gnu::always_inline]] inline uint8_t* VM_CallQuickForm(int32_t id, int32_t place, int argc, uint8_t* sp,
+                                                       int plain = 0) {
   if (static_cast<uint32_t>(place - 1) >= static_cast<uint32_t>(kBuiltinQuickRows) ||
       static_cast<uint32_t>(id) >= static_cast<uint32_t>(g_BuiltinTable.count) ||
       (reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active)
     return nullptr;
   const BuiltinQuickRow& q = g_BuiltinQuickRows[place - 1];
   if (__builtin_expect(q.function != g_BuiltinTable.rows[id].function, 0)) return nullptr;
-  if (VM_ArgsHoldNoRef(sp, argc)) {
+  if (VM_ArgsHoldNoRef(sp + 16 * plain, argc - plain)) {
     // Nothing to release: the result goes straight into the cell the call leaves, the last
     // argument's (a quick form writes its result only after its last read of the arguments).
     uint8_t* last = sp + 16 * (argc - 1);
