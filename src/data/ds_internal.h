@@ -187,6 +187,13 @@ inline bool Ds_QuickKind(uint32_t kind) {
                               1u << VALUE_INT64 | 1u << VALUE_NULL | 1u << VALUE_BOOL;
   return kind < 32 && ((kQuick >> kind) & 1u);
 }
+// The kinds among those that hold nothing to release and carry no mark: copied as their
+// bits.
+inline bool Ds_PlainQuickKind(uint32_t kind) {
+  constexpr uint32_t kPlain = 1u << VALUE_NUMBER | 1u << VALUE_UNDEFINED | 1u << VALUE_INT32 | 1u << VALUE_INT64 |
+                              1u << VALUE_NULL | 1u << VALUE_BOOL;
+  return kind < 32 && ((kPlain >> kind) & 1u);
+}
 // Registers the quick forms of ds_map_add / ds_map_find_value and of ds_list_add /
 // ds_list_find_value.
 void DsMap_RegisterQuickForms();

@@ -965,13 +965,6 @@ BUILTIN(F_DsMapFindLast) {
 }
 
 // ---- quick forms (see Function_SetQuickForm) ----
-// The kinds that hold nothing to release and carry no mark: copied as their bits.
-inline bool PlainQuickKind(uint32_t kind) {
-  constexpr uint32_t kPlain = 1u << VALUE_NUMBER | 1u << VALUE_UNDEFINED | 1u << VALUE_INT32 | 1u << VALUE_INT64 |
-                              1u << VALUE_NULL | 1u << VALUE_BOOL;
-  return kind < 32 && ((kPlain >> kind) & 1u);
-}
-
 // ds_map_add of a text or scalar key and value into live map `index`, from its spare
 // entries, under the lock as any thread takes it.
 [[gnu::noinline]] bool DsMapAddGeneral(RValue* result, RValue* arg, int32_t index) {
@@ -996,7 +989,7 @@ bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
   int32_t index;
   if (argc != 3 || !Ds_QuickIndex(&arg[0], &index)) return false;
   const int32_t k = SmallKeyOf(&arg[1]);
-  if (k < 0 || !PlainQuickKind(arg[2].kind) || !DsMutex_TakeQuick()) return DsMapAddGeneral(result, arg, index);
+  if (k < 0 || !Ds_PlainQuickKind(arg[2].kind) || !DsMutex_TakeQuick()) return DsMapAddGeneral(result, arg, index);
   CDS_Map* map = g_DsMaps.Get(index);
   const int added = map ? map->TryAddSmall(k, &arg[1], &arg[2]) : -1;
   DsMutex_GiveQuick();
@@ -1053,7 +1046,7 @@ bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
     RValue_MakeUndefined(&found);
   }
   DsMutex_GiveQuick();
-  if (!PlainQuickKind(found.kind)) return DsMapFindValueGeneral(result, arg, index);
+  if (!Ds_PlainQuickKind(found.kind)) return DsMapFindValueGeneral(result, arg, index);
   *result = found;
   return true;
 }

@@ -36,6 +36,16 @@ public:
     ++count_;
     return true;
   }
+  // AddOneWithRoom of a value that holds nothing and carries no mark, when the slot it
+  // goes to holds nothing either; false (nothing changed) otherwise.
+  bool AddPlainWithRoom(const RValue* value) {
+    if (count_ >= capacity_) return false;
+    RValue* slot = &items_[count_];
+    if (RValue_HoldsRef(slot)) return false;
+    *slot = *value;
+    ++count_;
+    return true;
+  }
   void Insert(int32_t position, const RValue* value);   // 0 .. count; else nothing
   void Delete(int32_t position);                        // owned structure not destroyed
   void Replace(int32_t position, const RValue* value);  // inside 0 .. count-1 only
