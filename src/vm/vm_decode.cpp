@@ -231,7 +231,8 @@ void FuseRun(VMDecoded* d, int32_t left) {
     d->fast = kFastPushLocalMember;
     return;
   }
-  if (left >= 3 && d[0].fast == kFastPushLocal && d[1].fast == kFastPushLocal && d[2].fast == kFastCallQuick) {
+  if (left >= 3 && d[0].fast == kFastPushLocal && d[1].fast == kFastPushLocal && d[2].fast == kFastCallQuick &&
+      d[2].aux >= 2) {
     d->fast = kFastLocalsCallQuick;
     return;
   }

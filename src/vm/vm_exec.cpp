@@ -1363,7 +1363,9 @@ locals_call_quick: {
   StoreV(sp - 32, *second);
   sp -= 32;
   d += 2;
-  if (d->aux < 2 || sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto call_quick;
+  // The call takes the two (decode made sure) and any further arguments under them, which
+  // the stack must hold; the two just pushed lie where it held values before.
+  if (d->aux > 2 && sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
   // The two arguments just pushed hold nothing to release.
   if (uint8_t* after = VM_CallQuickForm(d->extra[0], d->extra[1], d->aux, sp, 2)) {
     sp = after;

@@ -121,9 +121,9 @@ enum VMFastOp : uint8_t {
   // read as the next entry (kFastPushMember, whose slot and cache it uses) reads it; a local
   // holding anything else runs the push alone.
   kFastPushLocalMember,
-  // push.v local; push.v local; call.i of a quick form (kFastCallQuick): two locals holding
-  // plain numbers pushed as their own forms push them, then the call at once; anything else
-  // runs the first push alone.
+  // push.v local; push.v local; call.i of a quick form (kFastCallQuick) of two arguments or
+  // more: two locals holding plain numbers pushed as their own forms push them, then the
+  // call at once; anything else runs the first push alone.
   kFastLocalsCallQuick,
   kFastLast = kFastLocalsCallQuick,
 };
