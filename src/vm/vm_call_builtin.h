@@ -80,7 +80,8 @@ inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int 
     return nullptr;
   const BuiltinQuickRow& q = g_BuiltinQuickRows[place - 1];
   if (__builtin_expect(q.function != g_BuiltinTable.rows[id].function, 0)) return nullptr;
-  if (VM_ArgsHoldNoRef(sp + 16 * plain, argc - plain)) {
+  // No argument left to ask (a call of the plain ones alone) is the common case.
+  if (argc == plain || VM_ArgsHoldNoRef(sp + 16 * plain, argc - plain)) {
     // Nothing to release: the result goes straight into the cell the call leaves, the last
     // argument's (a quick form writes its result only after its last read of the arguments).
     uint8_t* last = sp + 16 * (argc - 1);
