@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/builtin_quick.h"
 #include "core/builtins.h"
@@ -84,6 +87,23 @@ inline void DsMutex_Give() {
   DsMutex_GiveWord();
 }
 
+// The favoured thread's hold for a quick form (see Function_SetQuickForm), which takes no
+// other lock and calls nothing that takes this one: while no thread holds the lock and none
+// has asked, marking itself inside is the whole hold. False (nothing changed) otherwise:
+// the builtin's own way takes the lock as usual.
+inline bool DsMutex_TakeQuick() {
+  if (g_DsMutex.favoured.load(std::memory_order_relaxed) != &t_DsThread ||
+      g_DsMutex.owner.load(std::memory_order_relaxed) != nullptr)
+    return false;
+  g_DsMutex.inside.store(1, std::memory_order_relaxed);
+  // The asker's process-wide barrier stands in for a fence here (as in DsMutex_Take).
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (__builtin_expect(g_DsMutex.asked.load(std::memory_order_acquire) == 0, 1)) return true;
+  g_DsMutex.inside.store(0, std::memory_order_release);
+  return false;
+}
+inline void DsMutex_GiveQuick() { g_DsMutex.inside.store(0, std::memory_order_release); }
+
 // DsMutexLock with its steps inline.
 class DsInlineLock {
 public:
@@ -145,8 +165,18 @@ inline int32_t Ds_IndexArg(RValue* arg, int i) {
 // The container index a quick form (see Function_SetQuickForm) reads: a plain number inside
 // the int32 range, truncated as Ds_IndexArg does; false for anything else.
 inline bool Ds_QuickIndex(const RValue* v, int32_t* index) {
-  if (v->kind != VALUE_NUMBER || !(v->real > -2147483649.0 && v->real < 2147483648.0)) return false;
-  *index = int32_t(v->real);
+  if (v->kind != VALUE_NUMBER) return false;
+  const double d = v->real;
+#if defined(__SSE2__)
+  // The processor's truncation answers INT32_MIN for anything outside the range (NaN
+  // included): only then is the range asked.
+  const int32_t i = _mm_cvttsd_si32(_mm_set_sd(d));
+  if (__builtin_expect(i == INT32_MIN, 0) && !(d > -2147483649.0 && d < 2147483648.0)) return false;
+  *index = i;
+#else
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return false;
+  *index = int32_t(d);
+#endif
   return true;
 }
 // The kinds a quick form takes in and hands out: numbers, texts, integers, bools, undefined
@@ -156,6 +186,13 @@ inline bool Ds_QuickKind(uint32_t kind) {
   constexpr uint32_t kQuick = 1u << VALUE_NUMBER | 1u << VALUE_STRING | 1u << VALUE_UNDEFINED | 1u << VALUE_INT32 |
                               1u << VALUE_INT64 | 1u << VALUE_NULL | 1u << VALUE_BOOL;
   return kind < 32 && ((kQuick >> kind) & 1u);
+}
+// The kinds among those that hold nothing to release and carry no mark: copied as their
+// bits.
+inline bool Ds_PlainQuickKind(uint32_t kind) {
+  constexpr uint32_t kPlain = 1u << VALUE_NUMBER | 1u << VALUE_UNDEFINED | 1u << VALUE_INT32 | 1u << VALUE_INT64 |
+                              1u << VALUE_NULL | 1u << VALUE_BOOL;
+  return kind < 32 && ((kPlain >> kind) & 1u);
 }
 // Registers the quick forms of ds_map_add / ds_map_find_value and of ds_list_add /
 // ds_list_find_value.

@@ -430,24 +430,26 @@ BUILTIN(F_DsListSetPost) {
 }
 
 // ---- quick forms (see Function_SetQuickForm) ----
-// ds_list_add of texts and scalars to a live list with room for them.
-bool Q_DsListAdd(RValue* result, int argc, RValue* arg) {
-  int32_t index;
-  if (argc < 2 || !Ds_QuickIndex(&arg[0], &index)) return false;
-  if (argc == 2) {
-    // One value, the common case: a plain copy into the next slot.
-    if (!Ds_QuickKind(arg[1].kind)) return false;
-    CDS_List* list = g_DsLists.Get(index);
-    if (!list || !list->AddOneWithRoom(&arg[1])) return false;
-    RValue_MakeReal(result, 0.0);
-    return true;
-  }
+// ds_list_add of texts and scalars to live list `index` with room for them.
+[[gnu::noinline]] bool DsListAddGeneral(RValue* result, int argc, RValue* arg, int32_t index) {
   for (int i = 1; i < argc; ++i)
     if (!Ds_QuickKind(arg[i].kind)) return false;
   CDS_List* list = g_DsLists.Get(index);
   // Growing (and its out-of-memory report) is the builtin's.
   if (!list || list->Capacity() - list->Size() < argc - 1) return false;
   for (int i = 1; i < argc; ++i) list->AddWithRoom(&arg[i]);
+  RValue_MakeReal(result, 0.0);
+  return true;
+}
+
+// ds_list_add: one value that holds nothing into a slot that holds nothing, the common
+// case, is a plain copy; the rest DsListAddGeneral's.
+bool Q_DsListAdd(RValue* result, int argc, RValue* arg) {
+  int32_t index;
+  if (argc < 2 || !Ds_QuickIndex(&arg[0], &index)) return false;
+  if (argc != 2 || !Ds_PlainQuickKind(arg[1].kind)) return DsListAddGeneral(result, argc, arg, index);
+  CDS_List* list = g_DsLists.Get(index);
+  if (!list || !list->AddPlainWithRoom(&arg[1])) return DsListAddGeneral(result, argc, arg, index);
   RValue_MakeReal(result, 0.0);
   return true;
 }

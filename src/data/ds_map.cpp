@@ -197,16 +197,13 @@ inline uint32_t NumberCrc(const double* d) {
 
 // The k of a key that is the plain number k, 0 <= k < kSmallKeys; -1 for any other key
 // (-0, NaN, fractions, integers of other kinds, texts ...).
-// Read from the bits with integer steps alone (no round trip through the FPU).
 inline int32_t SmallKeyOf(const RValue* key) {
   const uint64_t bits = key->bits;
   // Positive numbers order as their bits: -0, the negatives, NaNs and 1024 up fail here.
   if (key->kind != VALUE_NUMBER || bits >= std::bit_cast<uint64_t>(double(kSmallKeys))) return -1;
-  if (bits < std::bit_cast<uint64_t>(1.0)) return bits == 0 ? 0 : -1;
-  const uint32_t exponent = static_cast<uint32_t>(bits >> 52) - 1023;  // 0 .. 9
-  const uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
-  if (mantissa << (12 + exponent)) return -1;  // bits below the units: a fraction
-  return static_cast<int32_t>((mantissa | uint64_t{1} << 52) >> (52 - exponent));
+  // 0 <= real < 1024: the truncation is defined, and gives the number back only when whole.
+  const int32_t k = static_cast<int32_t>(key->real);
+  return static_cast<double>(k) == key->real ? k : -1;
 }
 
 // A node on the spare list or of a map being emptied: never a chain neighbour.
@@ -520,6 +517,46 @@ bool CDS_Map::Add(const RValue* key, const RValue* value) {
 }
 
 int CDS_Map::TryAdd(const RValue* key, const RValue* value) { return TryAddInline(key, value); }
+
+[[gnu::always_inline]] inline bool CDS_Map::FindSmall(int32_t k, const CDS_MapEntry** entry) const {
+  // As Lookup: a negative (or NaN) precision, or any key outside the index, and the
+  // buckets decide.
+  if (otherKeys_ != 0 || !(DsPrecision >= 0.0)) return false;
+  const DsMapNode* n = k < smallCap_ ? small_[k] : nullptr;
+  *entry = n ? &n->entry : nullptr;
+  return true;
+}
+
+[[gnu::always_inline]] inline int CDS_Map::TryAddSmall(int32_t k, const RValue* key, const RValue* value) {
+  if (otherKeys_ != 0 || !(DsPrecision >= 0.0) || k >= smallCap_ || index_) return -1;
+  if (small_[k]) return 0;
+  // The add that fills the chains past their length builds the hash index: Append's.
+  if (count_ >= kIndexChainLength * (mask_ + 1)) return -1;
+  DsMapNode* n = spare_;
+  if (n) {
+    spare_ = n->next;
+  } else if (bump_ != bumpEnd_) {
+    n = bump_++;
+  } else {
+    return -1;
+  }
+  const uint32_t hash = kSmallKeyCrcs.c[k];
+  n->hash = hash;
+  n->next = nullptr;
+  n->entry.key = *key;
+  n->entry.value = *value;
+  small_[k] = n;
+  DsMapBucket& b = buckets_[hash & static_cast<uint32_t>(mask_)];
+  n->prev = b.last;
+  if (b.last) {
+    b.last->next = n;
+  } else {
+    b.first = n;
+  }
+  b.last = n;
+  ++count_;
+  return 1;
+}
 
 bool CDS_Map::AddNamed(const char* key, double real, const char* text) {
   RValue k, v;
@@ -928,35 +965,89 @@ BUILTIN(F_DsMapFindLast) {
 }
 
 // ---- quick forms (see Function_SetQuickForm) ----
-// ds_map_add of a text or scalar key and value into a live map, from its spare entries.
-bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
-  int32_t index;
-  if (argc != 3 || !Ds_QuickIndex(&arg[0], &index) || !Ds_QuickKind(arg[1].kind) || !Ds_QuickKind(arg[2].kind))
-    return false;
-  DsInlineLock lock;
-  CDS_Map* map = g_DsMaps.Get(index);
-  if (!map) return false;
-  const int added = map->TryAddInline(&arg[1], &arg[2]);
+// ds_map_add of a text or scalar key and value into live map `index`, from its spare
+// entries, under the lock as any thread takes it.
+[[gnu::noinline]] bool DsMapAddGeneral(RValue* result, RValue* arg, int32_t index) {
+  if (!Ds_QuickKind(arg[1].kind) || !Ds_QuickKind(arg[2].kind)) return false;
+  const bool quick = DsMutex_TakeQuick();
+  if (!quick) DsMutex_Take();
+  int added = -1;
+  if (CDS_Map* map = g_DsMaps.Get(index)) added = map->TryAddInline(&arg[1], &arg[2]);
+  if (quick) {
+    DsMutex_GiveQuick();
+  } else {
+    DsMutex_Give();
+  }
   if (added < 0) return false;
   RValue_MakeReal(result, added);
   return true;
 }
 
-// ds_map_find_value of a text or scalar key in a live map, when what it finds (if
-// anything) is a text or scalar.
+// ds_map_add: a small whole-number key with a plain value, the favoured thread's lock and
+// an entry at hand take the short way; the rest DsMapAddGeneral's.
+bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
+  int32_t index;
+  if (argc != 3 || !Ds_QuickIndex(&arg[0], &index)) return false;
+  const int32_t k = SmallKeyOf(&arg[1]);
+  if (k < 0 || !Ds_PlainQuickKind(arg[2].kind) || !DsMutex_TakeQuick()) return DsMapAddGeneral(result, arg, index);
+  CDS_Map* map = g_DsMaps.Get(index);
+  const int added = map ? map->TryAddSmall(k, &arg[1], &arg[2]) : -1;
+  DsMutex_GiveQuick();
+  if (added < 0) return DsMapAddGeneral(result, arg, index);
+  RValue_MakeReal(result, added);
+  return true;
+}
+
+// ds_map_find_value of a text or scalar key in live map `index`, when what it finds (if
+// anything) is a text or scalar, under the lock as any thread takes it.
+[[gnu::noinline]] bool DsMapFindValueGeneral(RValue* result, RValue* arg, int32_t index) {
+  if (!Ds_QuickKind(arg[1].kind)) return false;
+  const bool quick = DsMutex_TakeQuick();
+  if (!quick) DsMutex_Take();
+  bool took = false;
+  RValue found;
+  if (const CDS_Map* map = g_DsMaps.Get(index)) {
+    if (const CDS_MapEntry* e = map->FindInline(&arg[1])) {
+      if (Ds_QuickKind(e->value.Kind())) {
+        CopyUnmarked(&found, &e->value);
+        took = true;
+      }
+    } else {
+      RValue_MakeUndefined(&found);
+      took = true;
+    }
+  }
+  if (quick) {
+    DsMutex_GiveQuick();
+  } else {
+    DsMutex_Give();
+  }
+  if (took) *result = found;
+  return took;
+}
+
+// ds_map_find_value: a small whole-number key whose value (if any) is plain, under the
+// favoured thread's lock, takes the short way; the rest DsMapFindValueGeneral's.
 bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
   int32_t index;
-  if (argc != 2 || !Ds_QuickIndex(&arg[0], &index) || !Ds_QuickKind(arg[1].kind)) return false;
-  DsInlineLock lock;
+  if (argc != 2 || !Ds_QuickIndex(&arg[0], &index)) return false;
+  const int32_t k = SmallKeyOf(&arg[1]);
+  if (k < 0 || !DsMutex_TakeQuick()) return DsMapFindValueGeneral(result, arg, index);
   const CDS_Map* map = g_DsMaps.Get(index);
-  if (!map) return false;
-  const CDS_MapEntry* e = map->FindInline(&arg[1]);
-  if (!e) {
-    RValue_MakeUndefined(result);
-    return true;
+  const CDS_MapEntry* e;
+  if (!map || !map->FindSmall(k, &e)) {
+    DsMutex_GiveQuick();
+    return DsMapFindValueGeneral(result, arg, index);
   }
-  if (!Ds_QuickKind(e->value.Kind())) return false;
-  CopyUnmarked(result, &e->value);
+  RValue found;
+  if (e) {
+    found = e->value;
+  } else {
+    RValue_MakeUndefined(&found);
+  }
+  DsMutex_GiveQuick();
+  if (!Ds_PlainQuickKind(found.kind)) return DsMapFindValueGeneral(result, arg, index);
+  *result = found;
   return true;
 }
 

@@ -36,6 +36,16 @@ public:
     ++count_;
     return true;
   }
+  // AddOneWithRoom of a value that holds nothing and carries no mark, when the slot it
+  // goes to holds nothing either; false (nothing changed) otherwise.
+  bool AddPlainWithRoom(const RValue* value) {
+    if (count_ >= capacity_) return false;
+    RValue* slot = &items_[count_];
+    if (RValue_HoldsRef(slot)) return false;
+    *slot = *value;
+    ++count_;
+    return true;
+  }
   void Insert(int32_t position, const RValue* value);   // 0 .. count; else nothing
   void Delete(int32_t position);                        // owned structure not destroyed
   void Replace(int32_t position, const RValue* value);  // inside 0 .. count-1 only
@@ -141,6 +151,13 @@ public:
   // Internal (the quick forms in ds_map.cpp): Find and TryAdd with their steps inline.
   CDS_MapEntry* FindInline(const RValue* key) const;
   int TryAddInline(const RValue* key, const RValue* value);
+  // Internal (the quick forms): small whole-number key k (plain number `key`, see small_)
+  // while the small-key index alone decides. FindSmall: false when it does not decide, else
+  // *entry the key's (null: none). TryAddSmall of a value that holds nothing and carries no
+  // mark, taking an entry at hand: 1 added, 0 the key exists, -1 (nothing changed) for the
+  // general way.
+  bool FindSmall(int32_t k, const CDS_MapEntry** entry) const;
+  int TryAddSmall(int32_t k, const RValue* key, const RValue* value);
 
 private:
   CDS_Map(struct DsMapBucket* buckets, int32_t bucketCount) : buckets_(buckets), mask_(bucketCount - 1) {}

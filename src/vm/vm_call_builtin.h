@@ -66,19 +66,27 @@ inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int 
   }
 }
 
-// The quick form in row `place` of the quick forms (0: none) on the argc values at sp, when it
-// still belongs to the row's function, the values lie 8-byte aligned and the profiler (which
-// counts every builtin call) is off: the result in the arguments' place. Null, with nothing
-// changed, when the call takes the full way.
-[[gnu::always_inline]] inline uint8_t* VM_CallQuickForm(const BuiltinFunctionRow* row, int32_t place, int argc, uint8_t* sp) {
-  if (place <= 0 || (reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active) return nullptr;
+// The quick form in row `place` of the quick forms (1 .. kBuiltinQuickRows) for builtin
+// `id` on the argc values at sp, when it still belongs to the builtin's function, the values
+// lie 8-byte aligned and the profiler (which counts every builtin call) is off: the result
+// in the arguments' place. Null, with nothing changed, when the call takes the full way (a
+// row out of range included, which the full way reports).
+// The first `plain` arguments are known to hold nothing to release.
+[[gnu::always_inline]] inline uint8_t* VM_CallQuickForm(int32_t id, int32_t place, int argc, uint8_t* sp,
+                                                       int plain = 0) {
+  if (static_cast<uint32_t>(place - 1) >= static_cast<uint32_t>(kBuiltinQuickRows) ||
+      static_cast<uint32_t>(id) >= static_cast<uint32_t>(g_BuiltinTable.count) ||
+      (reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active)
+    return nullptr;
   const BuiltinQuickRow& q = g_BuiltinQuickRows[place - 1];
-  if (q.function != row->function) return nullptr;
-  if (VM_ArgsHoldNoRef(sp, argc)) {
+  if (__builtin_expect(q.function != g_BuiltinTable.rows[id].function, 0)) return nullptr;
+  // No argument left to ask (a call of the plain ones alone) is the common case.
+  if (argc == plain || VM_ArgsHoldNoRef(sp + 16 * plain, argc - plain)) {
     // Nothing to release: the result goes straight into the cell the call leaves, the last
     // argument's (a quick form writes its result only after its last read of the arguments).
     uint8_t* last = sp + 16 * (argc - 1);
-    return q.quick(reinterpret_cast<RValue*>(last), argc, reinterpret_cast<RValue*>(sp)) ? last : nullptr;
+    return __builtin_expect(q.quick(reinterpret_cast<RValue*>(last), argc, reinterpret_cast<RValue*>(sp)), 1) ? last
+                                                                                                              : nullptr;
   }
   RValue result;
   if (!q.quick(&result, argc, reinterpret_cast<RValue*>(sp))) return nullptr;

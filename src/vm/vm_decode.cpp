@@ -242,6 +242,11 @@ void FuseRun(VMDecoded* d, int32_t left) {
     d->fast = kFastPushLocalMember;
     return;
   }
+  if (left >= 3 && d[0].fast == kFastPushLocal && d[1].fast == kFastPushLocal && d[2].fast == kFastCallQuick &&
+      d[2].aux >= 2) {
+    d->fast = kFastLocalsCallQuick;
+    return;
+  }
   if (d[0].fast == kFastPushLocal) d->from = kFromLocal;
   if (d[1].fast == kFastRetV) {
     d->sub = 0;

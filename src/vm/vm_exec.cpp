@@ -995,7 +995,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
-      &&call_method,  &&own_pair_arith,
+      &&call_method,  &&own_pair_arith, &&locals_call_quick,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1382,25 +1382,54 @@ call_builtin: {
   VM_NEXT();
 }
 
+locals_call_quick: {
+  // The two pushes without the loop between them and the call (see kFastLocalsCallQuick).
+  const VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount || d[1].aux >= l->slotCount) goto push_local;
+  const RValue* first = &l->slots[d->aux];
+  const RValue* second = &l->slots[d[1].aux];
+  if (first->kind != VALUE_NUMBER || second->kind != VALUE_NUMBER) goto push_local;
+  StoreV(sp - 16, *first);
+  StoreV(sp - 32, *second);
+  sp -= 32;
+  d += 2;
+  // The call takes the two (decode made sure) and any further arguments under them, which
+  // the stack must hold; the two just pushed lie where it held values before.
+  if (d->aux > 2 && sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
+  // The two arguments just pushed hold nothing to release.
+  if (uint8_t* after = VM_CallQuickForm(d->extra[0], d->extra[1], d->aux, sp, 2)) {
+    sp = after;
+    goto call_quick_done;
+  }
+  goto call_quick_full;
+}
+
 call_quick: {
   // The builtin's quick form when it takes the call (see VM_CallQuickForm), else the call.
   // A row whose function is the quick form's has one: the missing function is tested only
   // on the full way.
-  const BuiltinFunctionRow* row = Function_Row(d->extra[0]);
-  if (!row || sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
-  if (uint8_t* after = VM_CallQuickForm(row, d->extra[1], d->aux, sp)) {
+  if (sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
+  if (uint8_t* after = VM_CallQuickForm(d->extra[0], d->extra[1], d->aux, sp)) {
     sp = after;
-    if (d->sub & 1) {
-      // The popz.v after the call: a quick form's result is always set.
-      RValue v = LoadV(sp);
-      RValue_Free(&v);
-      sp += 16;
-      ++d;
-    }
-    ++d;
-    VM_NEXT();
+    goto call_quick_done;
   }
-  if (!row->function) goto handler;
+  goto call_quick_full;
+}
+
+call_quick_done:
+  if (d->sub & 1) {
+    // The popz.v after the call: a quick form's result is always set.
+    RValue v = LoadV(sp);
+    RValue_Free(&v);
+    sp += 16;
+    ++d;
+  }
+  ++d;
+  VM_NEXT();
+
+call_quick_full: {
+  const BuiltinFunctionRow* row = Function_Row(d->extra[0]);
+  if (!row || !row->function) goto handler;
   vm->next = d + 1;
   vm->currentOffset = d->at;
   depth = vm->callDepth;

@@ -132,7 +132,11 @@ enum VMFastOp : uint8_t {
   // result pushed when both are plain numbers (sub bit 0: other; bits 1-2: the op); else the
   // first push runs alone.
   kFastOwnPairArith,
-  kFastLast = kFastOwnPairArith,
+  // push.v local; push.v local; call.i of a quick form (kFastCallQuick) of two arguments or
+  // more: two locals holding plain numbers pushed as their own forms push them, then the
+  // call at once; anything else runs the first push alone.
+  kFastLocalsCallQuick,
+  kFastLast = kFastLocalsCallQuick,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or

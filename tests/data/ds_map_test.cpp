@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/builtin_quick.h"
 #include "core/hash.h"
 #include "data/compare.h"
 #include "data/ds_types.h"
@@ -461,6 +462,87 @@ TEST_F(DsMapTest, ANewMapAfterADestroyedOneIsEmpty) {
     EXPECT_TRUE(IsUndefined("ds_map_find_value", {Real(m), Real(9)}));
     EXPECT_EQ(Keys(m).size(), 10u);
     Run("ds_map_destroy", {Real(m)});
+  }
+}
+
+// The quick forms the interpreter runs in place of ds_map_add and ds_map_find_value (when
+// they take the call) answer as the builtins do: a map filled and read through them and one
+// through the builtins alone agree on every answer, the size and the iteration order. Small
+// whole-number keys with plain values take their short way; texts, fractions, keys past the
+// index, a map of one bucket (whose chains grow long) and a value that is text do not.
+TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
+  auto quickOf = [](const char* name) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    const int32_t place = Function_QuickFormPlace(Function_Row(id)->function);
+    EXPECT_GT(place, 0) << name;
+    return place > 0 ? g_BuiltinQuickRows[place - 1].quick : nullptr;
+  };
+  const BuiltinQuickForm add = quickOf("ds_map_add"), find = quickOf("ds_map_find_value");
+  ASSERT_TRUE(add && find);
+  int taken = 0;
+  // The quick form's answer when it takes the call, else the builtin's.
+  auto viaQuick = [&](BuiltinQuickForm form, const char* name, std::vector<RValue> args) {
+    RValue r = Undefined();
+    if (form(&r, static_cast<int>(args.size()), args.data())) {
+      ++taken;
+      for (RValue& a : args) RValue_Free(&a);
+      return r;
+    }
+    return Call(name, std::move(args));
+  };
+  auto same = [](const RValue& a, const RValue& b) {
+    if (a.Kind() != b.Kind()) return false;
+    if (a.Kind() == VALUE_STRING) return std::strcmp(RValue_GetCString(&a), RValue_GetCString(&b)) == 0;
+    return a.Kind() == VALUE_UNDEFINED || a.real == b.real;
+  };
+  struct Step {
+    double key;
+    const char* text;  // a text key (or value, below) in place of the number
+    const char* value;
+  };
+  const std::vector<Step> steps = {
+      {3, nullptr, nullptr}, {1, nullptr, nullptr}, {3, nullptr, nullptr}, {0, nullptr, nullptr},
+      {1023, nullptr, nullptr}, {2, nullptr, "two"}, {700, nullptr, nullptr}, {1024, nullptr, nullptr},
+      {2.5, nullptr, nullptr}, {5, nullptr, nullptr}, {0, "k", nullptr}, {6, nullptr, nullptr}};
+  for (const double buckets : {0.0, 1.0}) {
+    SCOPED_TRACE(buckets);
+    const double quick = Num("ds_map_create", buckets > 0 ? std::vector<RValue>{Real(buckets)} : std::vector<RValue>{});
+    const double plain = Num("ds_map_create", buckets > 0 ? std::vector<RValue>{Real(buckets)} : std::vector<RValue>{});
+    taken = 0;
+    std::vector<RValue> probes;
+    for (const Step& s : steps) {
+      RValue key = s.text ? Text(s.text) : Real(s.key);
+      auto value = [&] { return s.value ? Text(s.value) : Real(s.key * 10); };
+      auto keyCopy = [&] {
+        RValue c = Undefined();
+        RValue_Copy(&c, &key);
+        return c;
+      };
+      SCOPED_TRACE(RValue_ToTempString(&key));
+      RValue a = viaQuick(add, "ds_map_add", {Real(quick), keyCopy(), value()});
+      RValue b = Call("ds_map_add", {Real(plain), keyCopy(), value()});
+      EXPECT_TRUE(same(a, b));
+      RValue_Free(&a);
+      RValue_Free(&b);
+      probes.push_back(keyCopy());
+      probes.push_back(Real(s.key + 100));  // a key that is not there
+      for (const RValue& probe : probes) {
+        RValue pa = Undefined(), pb = Undefined();
+        RValue_Copy(&pa, &probe);
+        RValue_Copy(&pb, &probe);
+        RValue fa = viaQuick(find, "ds_map_find_value", {Real(quick), pa});
+        RValue fb = Call("ds_map_find_value", {Real(plain), pb});
+        EXPECT_TRUE(same(fa, fb)) << RValue_ToTempString(&probe);
+        RValue_Free(&fa);
+        RValue_Free(&fb);
+      }
+      EXPECT_EQ(Num("ds_map_size", {Real(quick)}), Num("ds_map_size", {Real(plain)}));
+      EXPECT_EQ(Keys(quick), Keys(plain));
+      RValue_Free(&key);
+    }
+    for (RValue& p : probes) RValue_Free(&p);
+    EXPECT_GT(taken, 60) << "the quick forms took the common calls";
   }
 }
 

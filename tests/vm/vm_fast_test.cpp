@@ -1416,3 +1416,47 @@ TEST_F(VMDirectFormTest, QuickBuiltinFormsLeaveTheResultWhereTheCallDoesAndRelea
     EXPECT_EQ(globals_[1].str->refCount, 1) << c.what;
   }
 }
+
+// Two locals pushed for a quick call go to it in one step when both hold plain numbers: the
+// form sees them in their places (it declines a negative first argument), the arguments
+// pushed before them are released as ever, and a local holding a text, or a call that takes
+// fewer arguments than the two, leaves the pushes to their own forms.
+TEST_F(VMDirectFormTest, QuickCallsOfTwoLocalsSeeTheArgumentsAsPushed) {
+  Function_AddExtra("vm_tally", F_VmTally, -1);
+  ASSERT_TRUE(Function_SetQuickForm(F_VmTally, Q_VmTally));
+  RValue_MakeString(&globals_[1], "abcd");
+  auto set = [](const std::string& value, int local) { return value + "pop.v.v local." + std::to_string(local) + "\n"; };
+  const std::string two = "push.d 2\nconv.d.v\n", three = "push.i.i 3\nconv.i.v\n", neg = "push.d -1\nconv.d.v\n",
+                    text = "push.v global.1\n";
+  struct Case {
+    const char* what;
+    std::string locals;  // local.0 and local.1 set
+    std::string below;   // pushed before the two locals (further arguments)
+    int argc;
+    double result;  // what the unit answers
+  };
+  const Case cases[] = {
+      {"two numbers", set(two, 0) + set(three, 1), "", 2, 5},
+      {"the first argument is the last pushed", set(neg, 0) + set(three, 1), "", 2, 2},
+      {"declined: the last pushed is negative", set(three, 0) + set(neg, 1), "", 2, 1002},
+      {"a text pushed before them", set(two, 0) + set(three, 1), text, 3, 9},
+      {"a number pushed before them", set(two, 0) + set(three, 1), two, 3, 7},
+      {"a local holding a text", set(text, 0) + set(three, 1), "", 2, 7},
+      {"one argument: the first local stays below", set(two, 0) + set(three, 1), "", 1, 5},
+  };
+  for (const Case& c : cases) {
+    // The item below the call shows where the result goes; a call of one argument leaves
+    // the first local on the stack too, which the extra add takes in.
+    std::string code = c.locals + "push.d 100\nconv.d.v\n" + c.below +
+                       "push.v local.0\npush.v local.1\ncall.i vm_tally " + std::to_string(c.argc) + "\n";
+    if (c.argc == 1) code += "add.v.v\n";
+    ASSERT_TRUE(Load({{"gml_Object_o_Create_0", code + "add.v.v\npush.i.i 0\nconv.i.v\npop.v.v local.0\nret.v\n"}}))
+        << c.what;
+    std::vector<RValue> none;
+    const Outcome o = RunOnce(0, none, false);
+    EXPECT_EQ(o.real, 100 + c.result) << c.what;
+    EXPECT_TRUE(o.errors.empty()) << c.what << ": " << o;
+    EXPECT_EQ(o.stringsLeft, 0) << c.what;
+    EXPECT_EQ(globals_[1].str->refCount, 1) << c.what;
+  }
+}
