@@ -303,6 +303,8 @@ void KeepRoomTextures(CInstance* self, CInstance* other, int32_t room) {
   };
   static constexpr RoomGroup kRoomGroups[] = {
       {kTextureGroupIntro, {rm_Start, rm_Start}},
+      // No room's start: the start room's o_loading fetches it when the warning begins.
+      {kTextureGroupWarning, {-1, -1}},
       {kTextureGroupCheckerShadow, {rm_CheckerShadow, rm_CheckerShadow}},
       {kTextureGroupCafeWall, {rm_CafeWall, rm_LevelSelect}},
       {kTextureGroupSettingPreviews, {rm_LevelSelect, rm_LevelSelect}},

@@ -77,6 +77,8 @@ constexpr int32_t kDrawnInMenus[] = {2,  4,  5,  7,  13, 17, 21, 22, 24, 29, 31,
                                      48, 49, 50, 51, 53, 55, 57, 58, 59, 61, 62, 64, 69, 71, 72, 74, 78,
                                      79, 80, 81, 82, 90, 102, 166, 167, 172, 173, 174};
 
+constexpr size_t kPageArea = size_t(2048) * 2048;
+
 // The padded area of all a sprite's frames.
 size_t FramesArea(const gameart::Sprite& s) {
   return s.frames.size() * size_t(s.width + 4) * size_t(s.height + 4);
@@ -89,7 +91,6 @@ size_t FramesArea(const gameart::Sprite& s) {
 // the levels' apart.
 std::vector<std::vector<int32_t>> PagePacks(const std::vector<gameart::Sprite>& sprites,
                                             const std::vector<int32_t>& members, bool defaultGroup) {
-  constexpr size_t kPageArea = size_t(2048) * 2048;
   auto in = [&](const auto& list, int32_t index) {
     return defaultGroup && std::find(std::begin(list), std::end(list), index) != std::end(list);
   };
@@ -145,9 +146,13 @@ bool WriteSpritesAndFonts(datafile::DataFileWriter& w, const std::vector<gameart
       // fewest pages (each is a texture switch while drawing), then the least area.
       datafile::TexturePacker best;
       size_t bestArea = 0, bestPages = 0;
+      // A sprite larger than a page fills all but its last page only as far as its frames
+      // tile it: its pages are sized to what they hold, not to a power of two.
+      const bool severalPages = pack.size() == 1 && FramesArea(sprites[size_t(pack[0])]) > kPageArea;
       for (int limit = 2048; limit >= 256; limit /= 2) {
         datafile::PackOptions options;
         options.maxPageSize = limit;
+        options.pagesFitContent = severalPages;
         datafile::TexturePacker packer(options);
         for (int32_t index : pack) {
           const gameart::Sprite& s = sprites[size_t(index)];

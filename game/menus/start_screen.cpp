@@ -49,7 +49,9 @@ void twl_Object_o_loading_Other_7(CInstance* self, CInstance* other) {
 
 void twl_Object_o_loading_Alarm_1(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
- 
+  // The intro's pages go before the warning's come, decoded here, before its first frame.
+  call(b_texture_flush, self, other, kTextureGroupIntro);
+  call(b_texture_prefetch, self, other, kTextureGroupWarning);
   set(self, v_sprite_index, Spr::WarningScreen);
   set(self, v_image_index, 0);
   set(self, v_image_speed, 3);

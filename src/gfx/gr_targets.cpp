@@ -23,6 +23,11 @@ namespace {
 // Flushing a device texture of at least this size hands the heap's free pages back to the
 // system at the end of the frame after next (counted down by GR_D3D_FrameEndedReturnHeap).
 constexpr int64_t kHeapReturnBytes = 1 << 20;
+// Every this many frames the heap's free pages go back too when its free space has grown
+// by kHeapRegrowthBytes: what the driver freed after compiling shaders or uploading pages,
+// which would otherwise stay resident.
+constexpr int kHeapCheckFrames = 60;
+constexpr uint64_t kHeapRegrowthBytes = 2 << 20;
 
 constexpr uint32_t kRawMagic = 0x20574152u;  // "RAW "
 constexpr uint32_t kPngMagic = 0x474E5089u;  // "\x89PNG"
@@ -37,6 +42,7 @@ struct TargetsState {
   std::vector<D3DTexture*> all;          // every device texture, oldest first; walked from the back for "newest first"
   int maxTextureSize = 0;                // the largest side a texture may have (0: not worked out yet)
   int framesUntilHeapReturn = 0;         // frame ends left before the heap's free pages go back (0: none due)
+  int framesUntilHeapCheck = 0;          // frame ends left before the heap's growth is looked at
 };
 TargetsState g_targets;
 
@@ -433,8 +439,13 @@ void SetupD3DTexture(D3DTexture* t, int mipMode) {
 }
 
 void GR_D3D_FrameEndedReturnHeap() {
-  if (g_targets.framesUntilHeapReturn <= 0 || --g_targets.framesUntilHeapReturn > 0) return;
-  os::ReturnFreeHeapToSystem();
+  if (g_targets.framesUntilHeapReturn > 0 && --g_targets.framesUntilHeapReturn == 0) {
+    os::ReturnFreeHeapToSystem();
+    return;
+  }
+  if (--g_targets.framesUntilHeapCheck > 0) return;
+  g_targets.framesUntilHeapCheck = kHeapCheckFrames;
+  os::ReturnFreeHeapWhenGrown(kHeapRegrowthBytes);
 }
 
 void GR_D3D_EnsureResident(D3DTexture* t, bool /*resolve*/, int mipMode) {

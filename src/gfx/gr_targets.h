@@ -83,7 +83,8 @@ void GR_D3D_EnsureResident(D3DTexture* t, bool resolve = true, int mipMode = -1)
 // Releases the device resources (keeps CPU copy and source).
 void GR_D3D_FlushTexture(D3DTexture* t);
 // Called at each frame's end: hands the heap's free pages back to the system once large
-// flushed textures have been let go of.
+// flushed textures have been let go of, and about once a second when the heap's free
+// space has grown by megabytes since it last did.
 void GR_D3D_FrameEndedReturnHeap();
 // Refused (a runtime error) while the texture is a colour target of the target stack.
 void GR_D3D_FreeTexture(D3DTexture* t);

@@ -673,6 +673,24 @@ bool ReturnFreeHeapToSystem() {
 #endif
 }
 
+bool ReturnFreeHeapWhenGrown(uint64_t bytes) {
+#if RUNNER_ADDRESS_SANITIZER
+  (void)bytes;
+  return false;
+#else
+  // The least free space seen since the last hand-back: growth above it is memory freed
+  // since, still resident (space already handed back stays free, so the total alone
+  // cannot tell).
+  static uint64_t leastFree = UINT64_MAX;
+  const uint64_t free = static_cast<uint64_t>(mallinfo2().fordblks);
+  leastFree = std::min(leastFree, free);
+  if (free - leastFree < bytes) return false;
+  malloc_trim(0);
+  leastFree = static_cast<uint64_t>(mallinfo2().fordblks);
+  return true;
+#endif
+}
+
 namespace {
 void SetTerminationHandler(void (*handler)(int)) {
   struct sigaction action {};

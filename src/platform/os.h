@@ -150,6 +150,11 @@ uint64_t HeapInUse();
 // TuneHeap): for after a large release, such as texture pages a game flushed. True when
 // memory went back.
 bool ReturnFreeHeapToSystem();
+// The same when the heap's free space has grown by `bytes` or more since the least it has
+// been since the last hand-back: blocks a driver freed after its own work (a shader
+// compiled, a picture decoded) then go back too, not only flushed pages. Cheap enough to
+// ask now and then (main thread); true when it handed memory back (or tried to).
+bool ReturnFreeHeapWhenGrown(uint64_t bytes);
 
 // ---- termination requests ---------------------------------------------------------------
 // SIGINT and SIGTERM become a request the run loop takes like a window close, whenever

@@ -439,8 +439,8 @@ TEST_F(ControllerTest, CorrectedResolutionHoldsTheMinimumAndHandsOnToTheCamera) 
 }
 
 // The large pictures of single rooms are on the device from their room's start (the
-// settings screen's before it is opened, the warning's before the intro has played) and
-// gone in every other room.
+// settings screen's before it is opened, the intro's before it plays) and gone in every
+// other room.
 TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthersGo) {
   struct Stop {
     int32_t room;
@@ -454,7 +454,7 @@ TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthers
   };
   constexpr int kEach = 20;
   struct Seen {
-    bool intro, checker, cafe, settings;
+    bool intro, warning, checker, cafe, settings;
   };
   std::vector<Seen> seen;
   bool introAtStart = false;
@@ -465,19 +465,51 @@ TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthers
     if (frame >= 3 && at == 0 && i < int(std::size(stops))) room_goto(stops[i].room);
     // Two frames after the goto the room has started and drawn once.
     if (frame >= 3 && at == 2 && i < int(std::size(stops)))
-      seen.push_back({ready(kTextureGroupIntro), ready(kTextureGroupCheckerShadow), ready(kTextureGroupCafeWall),
-                      ready(kTextureGroupSettingPreviews)});
+      seen.push_back({ready(kTextureGroupIntro), ready(kTextureGroupWarning), ready(kTextureGroupCheckerShadow),
+                      ready(kTextureGroupCafeWall), ready(kTextureGroupSettingPreviews)});
     return i >= int(std::size(stops));
   });
   ASSERT_EQ(r.code, 0) << r.output;
-  EXPECT_TRUE(introAtStart);  // all of it, the warning's pages too, before the intro plays
+  EXPECT_TRUE(introAtStart);  // before the intro plays
   ASSERT_EQ(seen.size(), std::size(stops));
   for (size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "room " << stops[i].room);
     EXPECT_FALSE(seen[i].intro);
+    EXPECT_FALSE(seen[i].warning);
     EXPECT_EQ(seen[i].checker, stops[i].checker);
     EXPECT_EQ(seen[i].cafe, stops[i].cafe);
     EXPECT_EQ(seen[i].settings, stops[i].settings);
+  }
+}
+
+// The start room holds the intro's pages while the intro plays and the warning's while the
+// warning does, never both: the warning's are decoded as it begins, once the intro's have
+// gone.
+TEST_F(ControllerTest, TheIntroAndTheWarningHoldTheirPagesOneAfterTheOther) {
+  struct Seen {
+    int32_t sprite;
+    bool intro, warning;
+  };
+  std::vector<Seen> seen;
+  auto ready = [](const char* group) { return Builtin("texture_is_ready", group).Real() != 0; };
+  int warningFrames = 0;
+  GameRun r = Run({}, [&](int) {
+    CInstance* loading = instance_find(o_loading, 0);
+    if (!loading) return true;
+    const int32_t sprite = get(loading, v_sprite_index).I32();
+    seen.push_back({sprite, ready(kTextureGroupIntro), ready(kTextureGroupWarning)});
+    if (sprite == Spr::WarningScreen) ++warningFrames;
+    return warningFrames >= 5 || seen.size() > 400;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(warningFrames, 5);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].sprite, Spr::Intro);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i << ", sprite " << seen[i].sprite);
+    const bool warning = seen[i].sprite == Spr::WarningScreen;
+    EXPECT_EQ(seen[i].intro, !warning);
+    EXPECT_EQ(seen[i].warning, warning);
   }
 }
 

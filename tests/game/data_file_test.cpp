@@ -198,7 +198,7 @@ TEST_F(BuiltDataFileTest, FontsPathsAndTheIntroTextureGroupExist) {
   EXPECT_FLOAT_EQ(Path_Find(pth_drift)->GetPoint(0).y, 0.0f);
   const TextureGroup* intro = TextureGroup_Find(kTextureGroupIntro);
   ASSERT_NE(intro, nullptr);
-  for (int32_t sprite : {83, 85, 86})
+  for (int32_t sprite : {85, 86})
     EXPECT_NE(std::find(intro->sprites.begin(), intro->sprites.end(), sprite), intro->sprites.end());
 }
 
@@ -248,7 +248,16 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
     EXPECT_GT(area, size_t(2048) * 2048) << "sprite " << index << " is on more than one page";
     for (const TexturePageEntry* e : s->pageEntries)
       EXPECT_EQ(spritesOfPage[e->page].size(), 1u) << "sprite " << index << " shares page " << e->page;
+    // Its pages are as large as what they hold, to a multiple of 8, not a power of two.
+    for (const TexturePageEntry* e : s->pageEntries) {
+      const GRTexture* t = GR_Texture_Get(e->page);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->width, (used[e->page].first + 2 + 7) / 8 * 8) << "sprite " << index << ", page " << e->page;
+      EXPECT_EQ(t->height, (used[e->page].second + 2 + 7) / 8 * 8) << "sprite " << index << ", page " << e->page;
+    }
   }
+  // The warning screen is one of them.
+  EXPECT_NE(std::find(spread.begin(), spread.end(), 83), spread.end());
   // The packer leaves 2 pixels of padding past the last picture.
   for (const auto& [id, extent] : used) {
     const GRTexture* t = GR_Texture_Get(id);
@@ -257,7 +266,8 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
     EXPECT_LT(t->height, 2 * (extent.second + 2)) << "page " << id;
   }
   const std::pair<const char*, std::vector<int32_t>> kRoomGroups[] = {
-      {kTextureGroupIntro, {83, 85, 86}},
+      {kTextureGroupIntro, {85, 86}},
+      {kTextureGroupWarning, {83}},
       {kTextureGroupCheckerShadow, {95, 96, 97, 98, 99}},
       {kTextureGroupCafeWall, {65, 66, 67, 68}},
       {kTextureGroupSettingPreviews, {84, 89, 100, 101}},

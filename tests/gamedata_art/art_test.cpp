@@ -145,7 +145,8 @@ TEST(SpriteTable, MasksPackingAndGroups) {
   for (int i : {4, 5, 22, 61, 69, 78}) EXPECT_TRUE(At(i).preciseMask) << i;
   for (int i : {76, 77}) EXPECT_TRUE(At(i).magnified) << i;
   for (int i : {0, 1, 3, 24, 70, 81, 82, 94, 168, 169, 170, 171}) EXPECT_TRUE(At(i).tiled) << i;
-  for (int i : {83, 85, 86}) EXPECT_EQ(At(i).textureGroup, "IntroAnimations") << i;
+  for (int i : {85, 86}) EXPECT_EQ(At(i).textureGroup, "IntroAnimations") << i;
+  EXPECT_EQ(At(83).textureGroup, "WarningScreen");
   EXPECT_EQ(At(36).textureGroup, "");
 }
 

@@ -162,4 +162,59 @@ TEST(TexturePacker, AUnitsImagesShareOnePageAndPagesFitWhatTheyHold) {
   }
 }
 
+// A unit spread over several pages, packed with pages fitted to their content: the same
+// places and pixels as with power-of-two pages, on pages each side of which is what they
+// hold rounded up to a multiple of 8, however the frames fall on them.
+TEST(TexturePacker, PagesFittedToTheirContentHoldTheSamePictures) {
+  struct Case {
+    int w, h, frames;
+  };
+  // 6 frames of 24 x 17 padded cells fill a 64 page to 48 x 51; the 7th's page is 24 x 17.
+  for (const Case c : {Case{20, 13, 7}, Case{30, 30, 5}, Case{9, 41, 9}}) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " x " << c.frames);
+    datafile::PackOptions o;
+    o.maxPageSize = 64;
+    datafile::PackOptions fitted = o;
+    fitted.pagesFitContent = true;
+    TexturePacker pow2(o), fit(fitted);
+    std::vector<std::vector<uint32_t>> images;
+    for (int f = 0; f < c.frames; ++f) {
+      images.push_back(Image(c.w + 4, c.h + 2, 1, 1, c.w, c.h, uint32_t(f)));
+      pow2.add(c.w + 4, c.h + 2, images.back().data(), 3);
+      fit.add(c.w + 4, c.h + 2, images.back().data(), 3);
+    }
+    const PackResult a = pow2.pack(), b = fit.pack();
+    ASSERT_EQ(a.pages.size(), b.pages.size());
+    ASSERT_GT(b.pages.size(), 1u);
+    ASSERT_EQ(a.entries.size(), b.entries.size());
+    for (size_t i = 0; i < a.entries.size(); ++i) {
+      const TpagEntry &e = a.entries[i], &f = b.entries[i];
+      EXPECT_TRUE(e.page == f.page && e.x == f.x && e.y == f.y && e.w == f.w && e.h == f.h) << "entry " << i;
+    }
+    bool smaller = false;
+    for (size_t p = 0; p < b.pages.size(); ++p) {
+      SCOPED_TRACE(p);
+      int usedW = 0, usedH = 0;
+      for (const TpagEntry& e : b.entries)
+        if (e.page == p) {
+          usedW = std::max(usedW, e.x + e.w + o.padding);
+          usedH = std::max(usedH, e.y + e.h + o.padding);
+        }
+      const datafile::PackedPage& page = b.pages[p];
+      EXPECT_EQ(page.width, (usedW + 7) / 8 * 8);
+      EXPECT_EQ(page.height, (usedH + 7) / 8 * 8);
+      smaller = smaller || page.width < a.pages[p].width || page.height < a.pages[p].height;
+      // Row by row the fitted page is the power-of-two page cut at its width and height.
+      ASSERT_LE(page.width, a.pages[p].width);
+      ASSERT_LE(page.height, a.pages[p].height);
+      for (int y = 0; y < page.height; ++y)
+        ASSERT_EQ(std::memcmp(&page.rgba[size_t(y) * page.width * 4], &a.pages[p].rgba[size_t(y) * a.pages[p].width * 4],
+                              size_t(page.width) * 4),
+                  0)
+            << "row " << y;
+    }
+    EXPECT_TRUE(smaller);
+  }
+}
+
 }  // namespace

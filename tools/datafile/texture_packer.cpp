@@ -36,6 +36,9 @@ int Pow2AtLeast(int v) {
   return p;
 }
 
+// A multiple of 8, so a page the texture scale halves three times still has whole pixels.
+int Multiple8AtLeast(int v) { return (v + 7) / 8 * 8; }
+
 struct Placed {
   int page = 0;
   int x = 0, y = 0;
@@ -193,8 +196,9 @@ PackResult TexturePacker::pack() const {
   result.pages.resize(pages.size());
   for (size_t p = 0; p < pages.size(); ++p) {
     PackedPage& page = result.pages[p];
-    page.width = Pow2AtLeast(pages[p].usedW);
-    page.height = Pow2AtLeast(pages[p].usedH);
+    const auto side = options_.pagesFitContent ? Multiple8AtLeast : Pow2AtLeast;
+    page.width = side(pages[p].usedW);
+    page.height = side(pages[p].usedH);
     page.rgba.assign(size_t(page.width) * page.height * 4, 0);
   }
   result.entries.resize(n);

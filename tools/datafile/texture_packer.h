@@ -1,9 +1,9 @@
 // A small texture-page packer: loose RGBA images (bytes red, green, blue, alpha, rows
 // from the top) are trimmed of their fully transparent margins, laid out on shelves of
-// power-of-two pages with a padding whose pixels repeat the image's edge, and written as
-// TXTR pages (PNG or "RAW " blocks) with one TPAG entry per image. Images added with the
-// same unit (a sprite's frames) share a page whenever the unit fits on one, so drawing
-// any frame never needs a second page.
+// power-of-two pages (or pages fitted to what they hold) with a padding whose pixels
+// repeat the image's edge, and written as TXTR pages (PNG or "RAW " blocks) with one TPAG
+// entry per image. Images added with the same unit (a sprite's frames) share a page
+// whenever the unit fits on one, so drawing any frame never needs a second page.
 //
 //   datafile::TexturePacker p;
 //   int a = p.add(32, 32, pixels);
@@ -18,12 +18,16 @@
 namespace datafile {
 
 struct PackOptions {
-  int maxPageSize = 2048;   // pages are powers of two up to this (larger images get their own)
+  int maxPageSize = 2048;   // pages are at most this on a side (larger images get their own)
   int padding = 2;          // pixels between images and around the page's used area
   bool trim = true;         // cut fully transparent margins (the entry keeps the frame)
   bool png = true;          // PNG pages, else "RAW " 32-bit blocks
   uint32_t pageFlags = 1;   // TXTR flags: bit 0 lets the texture scale halve the page
   uint32_t mipLevels = 0;
+  // Pages just hold what is on them (their width and height rounded up to a multiple of
+  // 8) instead of a power of two: for a unit of several pages, such as a large sprite's
+  // many frames, whose pages a power of two would leave up to half empty.
+  bool pagesFitContent = false;
 };
 
 struct PackedPage {

@@ -73,7 +73,7 @@ void AddStartScreen(SpriteSet& set) {
       c.Stroke(rays, Rgb(0xFFFFFF, static_cast<float>(0.4 + 0.6 * t)), 5, Cap::kRound);
     }
   });
-  warning.textureGroup = "IntroAnimations";
+  warning.textureGroup = "WarningScreen";
   // At o_loading's image_speed 3: the eye opens over about a second.
   warning.framesPerStep = 0.15f;
   // The intro: a band of hexagons pops in cell by cell behind where the name will appear.

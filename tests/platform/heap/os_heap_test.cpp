@@ -68,4 +68,35 @@ TEST(OsHeap, FreedBlocksGoBackToTheSystemWhenAsked) {
   std::free(pin);
 }
 
+// Looked at now and then, the heap hands back what was freed since it last did once that
+// has grown by the amount asked, and not again until more is freed.
+TEST(OsHeap, FreedBlocksGoBackOnceTheyAddUpToTheAmountAsked) {
+  os::TuneHeap();
+  constexpr uint64_t kNever = UINT64_MAX;
+  constexpr size_t kBlock = 512 * 1024, kCount = 96;  // 48 MB
+  EXPECT_FALSE(os::ReturnFreeHeapWhenGrown(kNever));
+  std::vector<char*> blocks;
+  for (size_t i = 0; i < kCount; ++i) {
+    char* b = static_cast<char*>(std::malloc(kBlock));
+    ASSERT_NE(b, nullptr);
+    std::memset(b, 0x5A, kBlock);
+    blocks.push_back(b);
+  }
+  char* pin = static_cast<char*>(std::malloc(64));
+  EXPECT_FALSE(os::ReturnFreeHeapWhenGrown(kNever));  // the least free space: all in use
+  // A few blocks are less than asked for: they stay.
+  for (size_t i = 0; i < 4; ++i) std::free(blocks[i]);
+  EXPECT_FALSE(os::ReturnFreeHeapWhenGrown(32u << 20));
+  for (size_t i = 4; i + 1 < kCount; ++i) std::free(blocks[i]);
+  const long kept = ResidentBytes();
+  EXPECT_TRUE(os::ReturnFreeHeapWhenGrown(32u << 20));
+  const long returned = ResidentBytes();
+  ASSERT_GT(kept, 0);
+  EXPECT_GT(kept - returned, 32L * 1024 * 1024) << kept << " then " << returned;
+  // Nothing freed since: nothing to do, even for a megabyte.
+  EXPECT_FALSE(os::ReturnFreeHeapWhenGrown(1u << 20));
+  std::free(blocks.back());
+  std::free(pin);
+}
+
 }  // namespace
