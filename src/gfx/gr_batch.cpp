@@ -343,6 +343,10 @@ bool DrawnUnblended() {
   const GRDeviceShadow& s = g_GRShadow;
   if (!s.blendEnable || s.fogEnable || (s.colourWriteMask & 15) != 15) return false;
   if (s.alphaTestEnable && s.alphaRef >= 255) return false;
+  // Eight-bit targets only: on a float one, a destination of infinity or NaN weighed zero
+  // is NaN, not nothing.
+  for (int i = 0; i < 4; ++i)
+    if (const D3DTexture* t = GR_D3D_GetRenderTarget(i); t && t->format != 6) return false;
   // The device's factor numbers: 1 zero, 2 one, 5 source alpha, 6 one minus source alpha;
   // a number it does not know weighs zero in colour and alpha.
   const auto whole = [](uint32_t f) { return f == 2 || f == 5; };
