@@ -1,5 +1,6 @@
 // Vertex batching and submission, clears and the device-side matrices. See gr_batch.h.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -43,6 +44,8 @@ struct Batch {
   int fanAt = -1;
   int fanCount = 0;
   std::vector<uint8_t> fanScratch;
+  // Every vertex of the batch came with the promise that its texels are opaque.
+  bool opaqueTexels = false;
 };
 Batch B;
 
@@ -60,6 +63,8 @@ Ring R;
 struct Builtins {
   gpu::ProgramH programs[kGRBuiltinPairs];
   gpu::LayoutH layout16, layout24, layout36;
+  // Textured vertices read for their colour and position only.
+  gpu::LayoutH layout24Colour;
   gpu::BufferH quadIndices;   // (0, 1, 2, 2, 3, 0) + 4k for every quad a batch can hold
   std::map<std::pair<int, int>, gpu::LayoutH> formatLayouts;   // (pair, format id)
 };
@@ -175,32 +180,32 @@ void ResetBatch() {
 
 // ---- the batch ------------------------------------------------------------------------------
 namespace {
-uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count);
-void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer);
+uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count, bool opaqueTexels);
+void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer, bool untextured = false);
 }  // namespace
 
-GRVertexTextured* GR_Batch_AllocQuad(D3DTexture* texture) {
+GRVertexTextured* GR_Batch_AllocQuad(D3DTexture* texture, bool opaqueTexels) {
   if (!S.quadIndices) return nullptr;  // no device: the caller writes a list instead
   ++g_GRBatchStats.allocations;
   ExpandFan();
-  return reinterpret_cast<GRVertexTextured*>(Reserve(kQuadList, texture, 24, 4));
+  return reinterpret_cast<GRVertexTextured*>(Reserve(kQuadList, texture, 24, 4, opaqueTexels));
 }
 
-void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count) {
+void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count, bool opaqueTexels) {
   ++g_GRBatchStats.allocations;
   if (count < 0) count = 0;
   ExpandFan();
-  if (primitive != PR_TRIANGLEFAN) return Reserve(primitive, texture, layout, count);
+  if (primitive != PR_TRIANGLEFAN) return Reserve(primitive, texture, layout, count, opaqueTexels);
   // A fan joins the batch as the triangle list it becomes, so fans and lists of one
   // texture share a draw.
-  uint8_t* at = Reserve(PR_TRIANGLELIST, texture, layout, FanReserve(count));
+  uint8_t* at = Reserve(PR_TRIANGLELIST, texture, layout, FanReserve(count), opaqueTexels);
   B.fanAt = int((at - B.buffer) / B.vertexSize);
   B.fanCount = count;
   return at;
 }
 
 namespace {
-uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count) {
+uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count, bool opaqueTexels) {
   // A quad batch stops at the quads its index buffer covers.
   bool append = primitive == B.primitive && texture == B.texture && layout == B.layout &&
                 !g_GPUState.anyDirty && !B.closed && B.pending + count <= B.capacity &&
@@ -208,6 +213,7 @@ uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count) {
   int needVerts;
   if (append) {
     needVerts = B.pending + count;
+    B.opaqueTexels = B.opaqueTexels && opaqueTexels;
   } else {
     int before = B.pending;
     bool fitted = before + count <= B.capacity;
@@ -217,6 +223,7 @@ uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count) {
     B.layout = layout;
     B.vertexSize = VertexSizeOf(layout);
     B.closed = primitive == PR_LINESTRIP || primitive == PR_TRIANGLESTRIP;
+    B.opaqueTexels = opaqueTexels;
     // The capacity follows the vertex size: a buffer grown for small vertices holds
     // fewer large ones.
     B.capacity = B.vertexSize > 0 ? B.bufferBytes / B.vertexSize : 0;
@@ -323,6 +330,41 @@ bool ClearedInsteadOfDrawn(int primitive, int count, int layout) {
 }
 }  // namespace
 
+namespace {
+// Whether the batch, every texel it samples opaque, can be drawn without blending to the
+// same pixels: each vertex colour has alpha 255 (so every source alpha is exactly 1), no
+// game shader makes its own colours, all four channels are written, and the blending
+// weighs the source whole and the destination not at all, in colour and in alpha. The
+// alpha test keeps every pixel of alpha 1 unless its reference is 255.
+bool DrawnUnblended() {
+  // Untextured vertices sample the blank texture, white and opaque, or none.
+  const bool opaqueTexels = B.layout == 16 || (B.layout == 24 && (B.opaqueTexels || !B.texture));
+  if (!opaqueTexels || Shader_GameShaderCurrent()) return false;
+  const GRDeviceShadow& s = g_GRShadow;
+  if (!s.blendEnable || s.fogEnable || (s.colourWriteMask & 15) != 15) return false;
+  if (s.alphaTestEnable && s.alphaRef >= 255) return false;
+  // Eight-bit targets only: on a float one, a destination of infinity or NaN weighed zero
+  // is NaN, not nothing.
+  for (int i = 0; i < 4; ++i)
+    if (const D3DTexture* t = GR_D3D_GetRenderTarget(i); t && t->format != 6) return false;
+  // The device's factor numbers: 1 zero, 2 one, 5 source alpha, 6 one minus source alpha;
+  // a number it does not know weighs zero in colour and alpha.
+  const auto whole = [](uint32_t f) { return f == 2 || f == 5; };
+  const auto none = [](uint32_t f) { return f == 6 || !((f >= 2 && f <= 11) || f == 14 || f == 15); };
+  const auto wholeAlpha = [](uint32_t f) { return f == 2 || f == 3 || f == 5; };
+  const auto noneAlpha = [](uint32_t f) { return f == 4 || f == 6 || !((f >= 2 && f <= 11) || f == 14 || f == 15); };
+  if (!whole(s.srcBlend) || !none(s.destBlend) || !wholeAlpha(s.srcBlendAlpha) || !noneAlpha(s.destBlendAlpha))
+    return false;
+  const size_t colourAt = B.layout == 16 ? offsetof(GRVertexColour, colour) : offsetof(GRVertexTextured, colour);
+  for (int i = 0; i < B.pending; ++i) {
+    uint32_t colour;
+    std::memcpy(&colour, B.buffer + size_t(i) * size_t(B.layout) + colourAt, sizeof colour);
+    if (colour >> 24 != 255) return false;
+  }
+  return true;
+}
+}  // namespace
+
 void GR_Batch_Flush() {
   if (B.primitive == -1) {
     GR_State_Apply();
@@ -335,6 +377,13 @@ void GR_Batch_Flush() {
   gpu::Device* d = GR_D3D_Device;
   if (d && drawCount > 0 && B.vertexSize > 0) {
     int offset = 0;
+    const bool unblended = DrawnUnblended();
+    const bool alphaTest = g_GRShadow.alphaTestEnable;
+    if (unblended) {
+      ++g_GRBatchStats.drawnUnblended;
+      GR_Shadow_SetRenderState(RS_ALPHABLENDENABLE, 0);
+      if (alphaTest) GR_Shadow_SetRenderState(RS_ALPHATESTENABLE, 0);
+    }
     if (ClearedInsteadOfDrawn(drawType, drawCount, B.layout)) {
       // The rectangle's pixels are in place.
     } else if (GRVertexBuffer* node = ChooseNode(bytes, B.vertexSize, &offset)) {
@@ -348,11 +397,17 @@ void GR_Batch_Flush() {
         d->Unmap(node->buffer);
         // A game shader may read its base texture from another sampler than 0.
         GR_D3D_SetTexture(Shader_BaseSamplerInUse(), B.texture);
-        DrawWith(drawType, drawCount, offset, B.layout, node->buffer);
+        // Textured vertices without a texture sample the blank texture, white: its texel
+        // times the colour is the colour, which the colour program gives without sampling.
+        DrawWith(drawType, drawCount, offset, B.layout, node->buffer, !B.texture && B.layout == 24);
       } else {
         GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Context->Map", __FILE__, __LINE__);
       }
       node->writeOffset = offset + bytes;
+    }
+    if (unblended) {
+      GR_Shadow_SetRenderState(RS_ALPHABLENDENABLE, 1);
+      if (alphaTest) GR_Shadow_SetRenderState(RS_ALPHATESTENABLE, 1);
     }
     const int drawn = drawType == kQuadList ? drawCount / 4 * 6 : drawCount;
     g_GRBatchStats.verticesDrawn += uint64_t(drawn);
@@ -452,7 +507,7 @@ bool FinishesPlain() {
 
 // A draw of `count` vertices from `offset` bytes into `buffer`; a quad list draws its
 // quads as indexed triangles.
-void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer) {
+void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer, bool untextured) {
   gpu::Device* d = GR_D3D_Device;
   if (!d) return;
   GRVertexFormatInfo info;
@@ -473,6 +528,7 @@ void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buf
         il = FormatLayout(int(pair), layout, info);
       }
     } else if (layout == 16) { il = S.layout16; }
+    else if (layout == 24 && untextured) { il = S.layout24Colour; }
     else if (layout == 24) { pair = GRBuiltinPair::Textured; il = S.layout24; }
     else if (layout == 36) {
       pair = g_GRShadowMirrors.lighting ? GRBuiltinPair::Lit3D : GRBuiltinPair::Unlit3D;
@@ -638,6 +694,7 @@ void GR_VertexBuilder_Init() {
   S.layout16 = MakeLayout({{Semantic::Position, 0, AttribFormat::Float3, 0}, {Semantic::Color, 0, AttribFormat::UNorm8x4, 12}});
   S.layout24 = MakeLayout({{Semantic::TexCoord, 0, AttribFormat::Float2, 0}, {Semantic::Color, 0, AttribFormat::UNorm8x4, 8},
                            {Semantic::Position, 0, AttribFormat::Float3, 12}});
+  S.layout24Colour = MakeLayout({{Semantic::Color, 0, AttribFormat::UNorm8x4, 8}, {Semantic::Position, 0, AttribFormat::Float3, 12}});
   S.layout36 = MakeLayout({{Semantic::Position, 0, AttribFormat::Float3, 0}, {Semantic::Normal, 0, AttribFormat::Float3, 12},
                            {Semantic::Color, 0, AttribFormat::UNorm8x4, 24}, {Semantic::TexCoord, 0, AttribFormat::Float2, 28}});
   std::vector<uint32_t> indices(size_t(kMaxVerts / 4) * 6);
@@ -664,7 +721,7 @@ void GR_VertexBuilder_Release() {
   if (d) {
     for (gpu::ProgramH p : S.programs)
       if (p) d->DestroyProgram(p);
-    for (gpu::LayoutH l : {S.layout16, S.layout24, S.layout36})
+    for (gpu::LayoutH l : {S.layout16, S.layout24, S.layout24Colour, S.layout36})
       if (l) d->DestroyInputLayout(l);
     if (S.quadIndices) d->DestroyBuffer(S.quadIndices);
     for (auto& [k, l] : S.formatLayouts)

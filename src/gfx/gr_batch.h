@@ -24,11 +24,16 @@ struct GRVertexColour { float x, y, z; uint32_t colour; };                      
 struct GRVertexTextured { float u, v; uint32_t colour; float x, y, z; };                 // 24
 struct GRVertex3D { float x, y, z, nx, ny, nz; uint32_t colour; float u, v; };           // 36
 
-void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count);
+// `opaqueTexels`: the caller promises that every texel the vertices can sample (filtering
+// included) has alpha 255. A batch made only of such vertices, whose vertex colours are
+// all of alpha 255 too, gives each pixel a source alpha of exactly 1; where the blending
+// set up then leaves the source as it is, it is drawn without blending, which a software
+// renderer does at a fraction of the cost, to the same pixels.
+void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count, bool opaqueTexels = false);
 // One textured quad: four vertices (top-left, top-right, bottom-right, bottom-left)
 // drawn as the triangles (0, 1, 2) and (2, 3, 0) through a shared index buffer; null
 // while the device has no such buffer (then six list vertices do the same).
-GRVertexTextured* GR_Batch_AllocQuad(D3DTexture* texture);
+GRVertexTextured* GR_Batch_AllocQuad(D3DTexture* texture, bool opaqueTexels = false);
 void GR_Batch_Flush();
 // The legacy texture-blending switch: it only flushes the batch.
 void GR_State_TextureBlending(bool on);
@@ -79,6 +84,7 @@ void GR_VertexBuilder_Release();
 
 struct GRBatchStats {
   uint64_t allocations = 0, drawCalls = 0, verticesDrawn = 0, clears = 0;
+  uint64_t drawnUnblended = 0;   // draws of opaque texels whose blending was left out
   int largestBatch = 0, longestRingSearch = 0;
 };
 extern GRBatchStats g_GRBatchStats;

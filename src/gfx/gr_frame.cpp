@@ -276,6 +276,7 @@ void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, 
   GR_D3D_EnsureResident(t);
   if (!t->tex) return;
   const uint8_t* src = static_cast<const uint8_t*>(pixels) + (size_t(c.dy) * w + c.dx) * 4;
+  GR_D3D_ForgetOpacity(t);
   d->UpdateTexture(t->tex, 0, c.sx, c.sy, c.w, c.h, src, w * 4);
   // The CPU copy follows, so a later set-up from it keeps the written pixels.
   if (t->pixels)

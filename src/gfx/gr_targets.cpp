@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "gfx/gr_device_state.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/image.h"
+#include "gfx/tpage_entry.h"
 #include "platform/dialogs.h"
 #include "platform/os.h"
 
@@ -87,7 +89,57 @@ void ReleaseDevice(D3DTexture* t) {
   t->resFlags = 0;
   t->deviceWidth = t->deviceHeight = 0;
   t->generation = -1;
+  t->opaqueEntries.clear();
 }
+
+// Finds, while a page's pixels go to the device row by row, which of the game file's
+// entries on it are opaque: their rectangle and the texel ring around it (bilinear
+// filtering at the rectangle's edge reads half of it) all have alpha 255. Only a page
+// set up at its full size and with one level qualifies; an entry at the page's border,
+// whose ring would lie outside it, never does.
+class EntryOpacity {
+ public:
+  EntryOpacity(D3DTexture* t, int w, int h, int levels) : t_(t) {
+    if (t->textureId < 0 || w != t->width || h != t->height || levels != 1 || t->format != 6) return;
+    const int n = TPE_FileEntryCount();
+    for (int i = 0; i < n; ++i) {
+      const TexturePageEntry* e = TPE_FileEntry(i);
+      if (!e || e->page != t->textureId || e->w <= 0 || e->h <= 0) continue;
+      const int x0 = e->x - 1, y0 = e->y - 1, x1 = e->x + e->w + 1, y1 = e->y + e->h + 1;
+      if (x0 < 0 || y0 < 0 || x1 > w || y1 > h) continue;
+      open_.push_back({e, x0, y0, x1, y1});
+    }
+  }
+  // `count` rows from row `y`, `pitch` bytes apart, red-green-blue-alpha.
+  void Rows(int y, int count, const uint8_t* rgba, size_t pitch) {
+    for (Open& o : open_) {
+      if (!o.entry) continue;
+      const int from = std::max(y, o.y0), to = std::min(y + count, o.y1);
+      for (int r = from; r < to && o.entry; ++r) {
+        const uint8_t* p = rgba + size_t(r - y) * pitch + size_t(o.x0) * 4 + 3;
+        for (int x = o.x0; x < o.x1; ++x, p += 4)
+          if (*p != 255) {
+            o.entry = nullptr;
+            break;
+          }
+      }
+    }
+  }
+  void Finish() {
+    t_->opaqueEntries.clear();
+    for (const Open& o : open_)
+      if (o.entry) t_->opaqueEntries.push_back(o.entry);
+    std::sort(t_->opaqueEntries.begin(), t_->opaqueEntries.end());
+  }
+
+ private:
+  struct Open {
+    const TexturePageEntry* entry;   // null once a texel it samples is not opaque
+    int x0, y0, x1, y1;
+  };
+  D3DTexture* t_;
+  std::vector<Open> open_;
+};
 
 void Unlink(D3DTexture* t) {
   auto it = std::find(g_targets.all.begin(), g_targets.all.end(), t);
@@ -156,6 +208,7 @@ struct PngUpload {
   D3DTexture* t;
   gpu::Device* d;
   int w = 0, h = 0;
+  std::optional<EntryOpacity> opacity;
 };
 
 bool BeginPngUpload(void* context, int w, int h) {
@@ -173,12 +226,14 @@ bool BeginPngUpload(void* context, int w, int h) {
   }
   u->w = w;
   u->h = h;
+  u->opacity.emplace(u->t, w, h, 1);
   return true;
 }
 
 void UploadPngRows(void* context, int y, int count, const uint8_t* rgba) {
   auto* u = static_cast<PngUpload*>(context);
   u->d->UpdateTexture(u->t->tex, 0, 0, y, u->w, count, rgba, u->w * 4);
+  u->opacity->Rows(y, count, rgba, size_t(u->w) * 4);
 }
 
 // Sets up a PNG page that needs neither halving nor a mip chain, band by band. False when
@@ -186,7 +241,7 @@ void UploadPngRows(void* context, int y, int count, const uint8_t* rgba) {
 // whole. A damaged page ends with no device texture, as a failed whole decode does.
 bool SetUpPngInBands(D3DTexture* t, gpu::Device* d) {
   ReleaseDevice(t);
-  PngUpload upload{t, d};
+  PngUpload upload{t, d, 0, 0, std::nullopt};
   const PngBands result =
       PNG_DecodeInBands(t->source, t->sourceSize, kPngBandBytes, PngBandSink{&upload, BeginPngUpload, UploadPngRows});
   if (result == PngBands::kNotStreamable) return false;
@@ -195,6 +250,7 @@ bool SetUpPngInBands(D3DTexture* t, gpu::Device* d) {
     return true;
   }
   t->resFlags = MayHaveMips(t) ? uint32_t(D3DRES_MAY_MIP) : 0u;
+  upload.opacity->Finish();
   t->deviceWidth = upload.w;
   t->deviceHeight = upload.h;
   t->generation = g_GRDisplay.deviceCount;
@@ -303,8 +359,17 @@ D3DTexture* GR_D3D_CreateTextureFromData(const uint8_t* block, uint32_t size, D3
   return t;
 }
 
+bool GR_D3D_EntryOpaque(const D3DTexture* t, const TexturePageEntry* entry) {
+  return t && entry && std::binary_search(t->opaqueEntries.begin(), t->opaqueEntries.end(), entry);
+}
+
+void GR_D3D_ForgetOpacity(D3DTexture* t) {
+  if (t) t->opaqueEntries.clear();
+}
+
 bool GR_D3D_UpdateTexture(D3DTexture* t, int w, int h, const void* pixels) {
   if (!t || w <= 0 || h <= 0 || !pixels || t->format == 11 || !t->pixels) return true;
+  GR_D3D_ForgetOpacity(t);
   const int cw = std::min(w, t->width), ch = std::min(h, t->height);
   const auto* src = static_cast<const uint8_t*>(pixels);
   const size_t stride = size_t(t->width) * 4;
@@ -333,6 +398,7 @@ bool GR_D3D_UpdateTextureRegion(D3DTexture* t, int x, int y, int w, int h) {
   int x0 = std::max(x, 0), y0 = std::max(y, 0);
   int x1 = std::min(x + w, t->width), y1 = std::min(y + h, t->height);
   if (x1 <= x0 || y1 <= y0) return true;
+  GR_D3D_ForgetOpacity(t);
   if (t->tex && GR_D3D_Device)
     GR_D3D_Device->UpdateTexture(t->tex, 0, x0, y0, x1 - x0, y1 - y0, t->pixels + (size_t(y0) * t->width + x0) * 4,
                                  t->width * 4);
@@ -422,6 +488,11 @@ void SetupD3DTexture(D3DTexture* t, int mipMode) {
       ph = nh;
     }
     res |= D3DRES_HAS_MIPS;
+  }
+  if (px && !gpu::IsCompressed(desc.format)) {
+    EntryOpacity opacity(t, w, h, levels);
+    opacity.Rows(0, h, px, size_t(pitch));
+    opacity.Finish();
   }
   if (t->renderTarget && (t->flags & (D3DTEX_DEPTH | D3DTEX_DEPTH2))) {
     gpu::TextureDesc dd = desc;

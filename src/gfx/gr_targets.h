@@ -6,6 +6,7 @@
 // Pixel words are bytes red, green, blue, alpha (0xAABBGGRR). Main thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "gfx/gr_texture_state.h"
 #include "platform/gpu.h"
@@ -21,6 +22,8 @@ enum : uint32_t {
 };
 // Device-resource flags.
 enum : uint32_t { D3DRES_MULTISAMPLED = 0x2, D3DRES_MAY_MIP = 0x4, D3DRES_HAS_MIPS = 0x8 };
+
+struct TexturePageEntry;
 
 struct D3DTexture {
   int format = 6;              // internal format (1..5 BC, 6 RGBA8, 9 R16F, 10 R32F, 11 RGB565)
@@ -40,7 +43,16 @@ struct D3DTexture {
   uint32_t resFlags = 0;
   int deviceWidth = 0, deviceHeight = 0;  // of `tex` (a scaled PNG is smaller than width)
   int generation = -1;         // device generation the resources belong to
+  // The game file's entries on this page whose every sampled texel is opaque (alpha 255),
+  // sorted by address; found while the page is set up, emptied when its pixels change.
+  std::vector<const TexturePageEntry*> opaqueEntries;
 };
+
+// Whether every texel a draw of the entry's rectangle can sample on `t` (the rectangle and
+// a texel around it, which filtering at its edge reads) is opaque; false when not known.
+bool GR_D3D_EntryOpaque(const D3DTexture* t, const TexturePageEntry* entry);
+// The pixels of `t` changed other than by its set-up: no entry is known opaque any more.
+void GR_D3D_ForgetOpacity(D3DTexture* t);
 
 // What the texture-from-data and texture-from-pixels calls report.
 struct D3DTextureInfo {

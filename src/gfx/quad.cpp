@@ -9,6 +9,7 @@
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device_state.h"
 #include "gfx/gr_frame.h"
+#include "gfx/gr_targets.h"
 #include "gfx/matrix_transform.h"
 #include "gfx/texture.h"
 #include "gfx/tpage.h"
@@ -50,7 +51,7 @@ GRTexture* TextureOf(const TexturePageEntry* e) { return e ? GR_Texture_Get(e->p
 // below the threshold; six vertices top-left, top-right, bottom-right twice, bottom-left,
 // top-left.
 void EmitRotated(D3DTexture* tex, float x, float y, float l, float t, float r, float b, float angle, float threshold,
-                 float u0, float v0, float u1, float v1, const uint32_t* c) {
+                 float u0, float v0, float u1, float v1, const uint32_t* c, bool opaque = false) {
   float px[4] = {l, r, r, l}, py[4] = {t, t, b, b};
   if (std::fabs(angle) < threshold) {
     for (int i = 0; i < 4; ++i) {
@@ -66,7 +67,7 @@ void EmitRotated(D3DTexture* tex, float x, float y, float l, float t, float r, f
     }
   }
   GR_Texture_EmitQuad(tex, px[0], py[0], px[1], py[1], px[2], py[2], px[3], py[3], u0, v0, u1, v1, c[0], c[1], c[2],
-                      c[3]);
+                      c[3], opaque);
 }
 
 void EntryUV(const TexturePageEntry* e, const GRTexture* t, float* u0, float* v0, float* u1, float* v1) {
@@ -110,18 +111,18 @@ void ClipToStored(const TexturePageEntry* e, float& left, float& top, float& wid
 
 void GR_Texture_EmitQuad(D3DTexture* texture, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                          float y4, float uLeft, float vTop, float uRight, float vBottom, uint32_t c1, uint32_t c2,
-                         uint32_t c3, uint32_t c4) {
+                         uint32_t c3, uint32_t c4, bool opaqueTexels) {
   const float z = GR_GetDepth();
   const GRVertexTextured tl{uLeft, vTop, c1, x1, y1, z}, tr{uRight, vTop, c2, x2, y2, z};
   const GRVertexTextured br{uRight, vBottom, c3, x3, y3, z}, bl{uLeft, vBottom, c4, x4, y4, z};
-  if (GRVertexTextured* q = GR_Batch_AllocQuad(texture)) {
+  if (GRVertexTextured* q = GR_Batch_AllocQuad(texture, opaqueTexels)) {
     q[0] = tl;
     q[1] = tr;
     q[2] = br;
     q[3] = bl;
     return;
   }
-  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, texture, 24, 6));
+  auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, texture, 24, 6, opaqueTexels));
   if (!v) return;
   v[0] = tl;
   v[1] = tr;
@@ -157,7 +158,8 @@ bool GR_TPE_Draw(TexturePageEntry* e, float xOrigin, float yOrigin, float x, flo
   const float top = (float(e->yOffset) - yOrigin) * yScale, b = top + float(e->cropHeight) * yScale;
   float u0, v0, u1, v1;
   EntryUV(e, t, &u0, &v0, &u1, &v1);
-  EmitRotated(t->texture, x, y, l, top, r, b, angle, kThreshold, u0, v0, u1, v1, Colour_QuadCorners(colour, alpha));
+  EmitRotated(t->texture, x, y, l, top, r, b, angle, kThreshold, u0, v0, u1, v1, Colour_QuadCorners(colour, alpha),
+              GR_D3D_EntryOpaque(t->texture, e));
   return true;
 }
 
@@ -188,8 +190,9 @@ bool GR_TPE_DrawPart(TexturePageEntry* e, float left, float top, float width, fl
   const float u1 = (float(e->x) + rx * left + rx * width) * t->texelWidth;
   const float v0 = (float(e->y) + ry * top) * t->texelHeight;
   const float v1 = (float(e->y) + ry * top + ry * height) * t->texelHeight;
+  // Clipped to the stored image: the quad samples only the entry's texels.
   EmitRotated(t->texture, x, y, 0.0f, 0.0f, width * xScale, height * yScale, angle, kThreshold, u0, v0, u1, v1,
-              Colour_QuadCorners(colour, alpha));
+              Colour_QuadCorners(colour, alpha), GR_D3D_EntryOpaque(t->texture, e));
   return true;
 }
 
@@ -247,7 +250,8 @@ bool GR_TPE_DrawPos(TexturePageEntry* e, float x1, float y1, float x2, float y2,
   float u0, v0, u1, v1;
   EntryUV(e, t, &u0, &v0, &u1, &v1);
   const uint32_t* c = Colour_QuadCorners(colour, alpha);
-  GR_Texture_EmitQuad(t->texture, x1, y1, x2, y2, x3, y3, x4, y4, u0, v0, u1, v1, c[0], c[1], c[2], c[3]);
+  GR_Texture_EmitQuad(t->texture, x1, y1, x2, y2, x3, y3, x4, y4, u0, v0, u1, v1, c[0], c[1], c[2], c[3],
+                      GR_D3D_EntryOpaque(t->texture, e));
   return true;
 }
 
@@ -274,7 +278,8 @@ bool GR_TPE_DrawSimple(TexturePageEntry* e, float x, float y) {
   const uint32_t* c = Colour_QuadCorners(0xFFFFFF, GR_Draw_GetAlpha());
   const float x1 = x + float(e->xOffset), y1 = y + float(e->yOffset);
   const float x2 = x1 + float(e->cropWidth), y2 = y1 + float(e->cropHeight);
-  GR_Texture_EmitQuad(t->texture, x1, y1, x2, y1, x2, y2, x1, y2, u0, v0, u1, v1, c[0], c[1], c[2], c[3]);
+  GR_Texture_EmitQuad(t->texture, x1, y1, x2, y1, x2, y2, x1, y2, u0, v0, u1, v1, c[0], c[1], c[2], c[3],
+                      GR_D3D_EntryOpaque(t->texture, e));
   return true;
 }
 
@@ -346,12 +351,13 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xOrigin, float yOrigin, float x
   const uint32_t c[4] = {cc[0], cc[1], cc[2], cc[3]};
   const float z = GR_GetDepth();
   const long total = cols * rows * 6;
+  const bool opaque = GR_D3D_EntryOpaque(t->texture, e);
   long done = 0;
   long k = 0, r = 0;
   while (done < total) {
     long run = std::min<long>(total - done, GR_Batch_MaxVerts());
     if (run > 6) run -= run % 6;
-    auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, t->texture, 24, int(run)));
+    auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, t->texture, 24, int(run), opaque));
     if (!v) return true;
     for (long i = 0; i + 6 <= run; i += 6) {
       const float top = startY + float(e->yOffset) * yScale + float(r) * B;

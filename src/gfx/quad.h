@@ -44,8 +44,9 @@ bool GR_Texture_DrawTiled(int id, float xOrigin, float yOrigin, float x, float y
 bool GR_TPE_DrawTiled(TexturePageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale,
                       float yScale, bool tileH, bool tileV, uint32_t colour, float alpha);
 // Two triangles over four points (top-left, top-right, bottom-right, bottom-left) with
-// the four colour words as given.
+// the four colour words as given. `opaqueTexels`: every texel the quad can sample is
+// opaque (see GR_Batch_Alloc).
 void GR_Texture_EmitQuad(D3DTexture* texture, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                          float y4, float uLeft, float vTop, float uRight, float vBottom, uint32_t c1, uint32_t c2,
-                         uint32_t c3, uint32_t c4);
+                         uint32_t c3, uint32_t c4, bool opaqueTexels = false);
 

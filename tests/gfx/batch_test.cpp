@@ -1,6 +1,7 @@
 // Vertex batching: which requests share a draw, what the device receives (exact
-// vertices through the recorder), textured and alpha-tested drawing on the device, and
-// flat rectangles over the whole screen that become clears.
+// vertices through the recorder), textured and alpha-tested drawing on the device, flat
+// rectangles over the whole screen that become clears, and quads of opaque texels drawn
+// without blending.
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -372,5 +373,136 @@ TEST_P(FlatFillTest, AWholeScreenFlatRectangleIsAClearOnlyWhereItLeavesTheSamePi
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlatFillTest, testing::ValuesIn(FlatFillCases()),
                          [](const testing::TestParamInfo<FlatFillCase>& info) { return std::string(info.param.name); });
+
+// ---- quads whose texels are opaque draw without blending where it changes nothing ------------
+
+struct UnblendCase {
+  const char* name;
+  std::function<void()> state;   // render state for both quads
+  uint32_t colour;               // the quads' vertex colour
+  bool unblended;                // the quad promised opaque texels is drawn without blending
+};
+std::ostream& operator<<(std::ostream& out, const UnblendCase& c) { return out << c.name; }
+
+class UnblendTest : public GrDeviceTest, public testing::WithParamInterface<UnblendCase> {};
+
+void Normal() { GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1); GR_State_SetBlendMode(0); }
+
+std::vector<UnblendCase> UnblendCases() {
+  return {
+      {"NormalBlending", Normal, 0xFFFFFFFFu, true},
+      {"TintedButWhole", Normal, 0xFF30C0FFu, true},
+      {"OneOverZero", [] { Normal(); GR_State_SetBlendModeExt(2, 1); }, 0xFFFFFFFFu, true},
+      {"AlphaTestAtZero", [] { Normal(); GR_State_SetAlphaTest(true); GR_State_SetAlphaRef(0); }, 0xFFFFFFFFu, true},
+      {"VertexAlpha254", Normal, 0xFEFFFFFFu, false},
+      {"Add", [] { Normal(); GR_State_SetBlendMode(1); }, 0xFFFFFFFFu, false},
+      {"Max", [] { Normal(); GR_State_SetBlendMode(2); }, 0xFFFFFFFFu, false},
+      {"Subtract", [] { Normal(); GR_State_SetBlendMode(3); }, 0xFFFFFFFFu, false},
+      {"DestinationColourKept", [] { Normal(); GR_State_SetBlendModeExt(5, 9); }, 0xFFFFFFFFu, false},
+      {"AlphaTestAt255", [] { Normal(); GR_State_SetAlphaTest(true); GR_State_SetAlphaRef(255); }, 0xFFFFFFFFu,
+       false},
+      {"ColourWriteOfRedOnly", [] { Normal(); GR_State_SetColourWrite(true, false, false, false); }, 0xFFFFFFFFu,
+       false},
+  };
+}
+
+// The same quad of a 2 x 2 texture, scaled so filtering mixes its texels, is drawn once
+// with the promise and once without, side by side over the same screen: the pixels agree
+// exactly, and only where the state lets it is the promised one drawn unblended.
+TEST_P(UnblendTest, OpaqueTexelsDrawUnblendedOnlyWhereTheyLeaveTheSamePixels) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const UnblendCase& c = GetParam();
+  D3DTexture* t = GR_D3D_CreateTexture(2, 2, 1, 0, 6);
+  const uint32_t px[4] = {0xFF2040F0u, 0xFF10E080u, 0xFFC03010u, 0xFF7F7F7Fu};
+  GR_D3D_UpdateTexture(t, 2, 2, px);
+  GR_State_SetDefaults();
+  GR_Clear(0x80604020u, 1.0f, 0, 7);
+  GR_Batch_Flush();
+  c.state();
+  const uint64_t before = g_GRBatchStats.drawnUnblended;
+  const uint32_t k = c.colour;
+  GR_Texture_EmitQuad(t, 0, 0, 24, 0, 24, 20, 0, 20, 0, 0, 1, 1, k, k, k, k, true);
+  GR_Batch_Flush();
+  const uint64_t unblended = g_GRBatchStats.drawnUnblended - before;
+  GR_Texture_EmitQuad(t, 32, 0, 56, 0, 56, 20, 32, 20, 0, 0, 1, 1, k, k, k, k, false);
+  GR_Batch_Flush();
+  EXPECT_EQ(g_GRBatchStats.drawnUnblended - before, unblended) << "the quad without the promise";
+  GR_State_SetDefaults();
+  EXPECT_EQ(unblended, c.unblended ? 1u : 0u);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 24; ++x) ASSERT_EQ(GR_GetPixelExt(x, y), GR_GetPixelExt(32 + x, y)) << x << ", " << y;
+  GR_D3D_FreeTexture(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnblendTest, testing::ValuesIn(UnblendCases()),
+                         [](const testing::TestParamInfo<UnblendCase>& info) { return std::string(info.param.name); });
+
+// Textured vertices without a texture draw with the colour program: the blank texture
+// they would sample is white. Opaque flat colour, in either layout, draws unblended; both
+// give the pixels a white texture gives.
+TEST_F(GrCaptureTest, FlatColourDrawsWithoutSamplingOrBlendingToTheSamePixels) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  D3DTexture* white = GR_D3D_CreateTexture(1, 1, 1, 0, 6);
+  const uint32_t w = 0xFFFFFFFFu;
+  GR_D3D_UpdateTexture(white, 1, 1, &w);
+  GR_State_SetDefaults();
+  GR_Clear(0x80604020u, 1.0f, 0, 7);
+  Normal();
+  GR_Batch_Flush();
+  log()->Clear();
+  const uint64_t before = g_GRBatchStats.drawnUnblended;
+  for (uint32_t colour : {0xFF3080C0u, 0x803080C0u}) {
+    // Columns: no texture, the white texture, the colour layout.
+    for (int column = 0; column < 3; ++column) {
+      const float x0 = float(column * 20), x1 = x0 + 16, y0 = colour >> 24 == 255 ? 0.0f : 20.0f, y1 = y0 + 16;
+      if (column == 2) {
+        Rect(x0, y0, x1, y1, colour);
+      } else {
+        auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, column ? white : nullptr, 24, 6));
+        v[0] = {0, 0, colour, x0, y0, 0};
+        v[1] = {1, 0, colour, x1, y0, 0};
+        v[2] = {1, 1, colour, x1, y1, 0};
+        v[3] = {1, 1, colour, x1, y1, 0};
+        v[4] = {0, 1, colour, x0, y1, 0};
+        v[5] = {0, 0, colour, x0, y0, 0};
+      }
+      GR_Batch_Flush();
+    }
+  }
+  GR_State_SetDefaults();
+  ASSERT_EQ(log()->draws.size(), 6u);
+  EXPECT_EQ(log()->draws[0].program, log()->draws[2].program);
+  EXPECT_NE(log()->draws[0].program, log()->draws[1].program);
+  EXPECT_EQ(log()->draws[3].program, log()->draws[5].program);
+  EXPECT_EQ(g_GRBatchStats.drawnUnblended - before, 2u);   // the opaque colour, without a texture
+  for (int y : {2, 13, 22, 33})
+    for (int x : {2, 13}) {
+      EXPECT_EQ(GR_GetPixelExt(x, y), GR_GetPixelExt(20 + x, y)) << x << ", " << y;
+      EXPECT_EQ(GR_GetPixelExt(40 + x, y), GR_GetPixelExt(20 + x, y)) << x << ", " << y;
+    }
+  EXPECT_EQ(GR_GetPixelExt(2, 2), 0xFF3080C0u);
+  GR_D3D_FreeTexture(white);
+}
+
+// One quad without the promise in a batch makes the whole batch blended.
+TEST_F(GrDeviceTest, ABatchIsUnblendedOnlyWhenEveryQuadPromisedOpaqueTexels) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  D3DTexture* t = GR_D3D_CreateTexture(1, 1, 1, 0, 6);
+  const uint32_t white = 0xFFFFFFFFu;
+  GR_D3D_UpdateTexture(t, 1, 1, &white);
+  GR_State_SetDefaults();
+  Normal();
+  const uint64_t before = g_GRBatchStats.drawnUnblended;
+  GR_Texture_EmitQuad(t, 0, 0, 8, 0, 8, 8, 0, 8, 0, 0, 1, 1, white, white, white, white, true);
+  GR_Texture_EmitQuad(t, 10, 0, 18, 0, 18, 8, 10, 8, 0, 0, 1, 1, white, white, white, white, false);
+  GR_Batch_Flush();
+  EXPECT_EQ(g_GRBatchStats.drawnUnblended, before);
+  GR_Texture_EmitQuad(t, 0, 0, 8, 0, 8, 8, 0, 8, 0, 0, 1, 1, white, white, white, white, true);
+  GR_Texture_EmitQuad(t, 10, 0, 18, 0, 18, 8, 10, 8, 0, 0, 1, 1, white, white, white, white, true);
+  GR_Batch_Flush();
+  EXPECT_EQ(g_GRBatchStats.drawnUnblended, before + 1);
+  GR_State_SetDefaults();
+  GR_D3D_FreeTexture(t);
+}
 
 }  // namespace

@@ -137,4 +137,50 @@ TEST_F(QuadDrawTest, WholeTexturesDrawByIdAndBadValuesDrawNothing) {
     for (int x = 0; x < 64; x += 5) ASSERT_EQ(Screen(x, y), 0xFF000000u);
 }
 
+// Which of the file's entries a page knows to be opaque, found as the page is set up: an
+// image every pixel of which has alpha 255, or whose transparent margins the packer
+// trimmed away, is; one texel of alpha 254 makes an image not; writing the page's pixels
+// forgets what was known. A draw of an opaque entry is made without blending, to the
+// same pixels.
+TEST_F(TextureDataTest, PagesKnowWhichOfTheirEntriesAreOpaque) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const std::vector<uint32_t> whole = TrimmedImage(8, 6, 0, 0, 8, 6, 0x10);
+  const std::vector<uint32_t> trimmed = TrimmedImage(9, 7, 2, 1, 5, 4, 0x20);
+  std::vector<uint32_t> nearly = TrimmedImage(8, 6, 0, 0, 8, 6, 0x30);
+  nearly[size_t(3) * 8 + 5] = 0xFE000000u | (nearly[size_t(3) * 8 + 5] & 0xFFFFFFu);
+  datafile::TexturePacker packer;
+  const int a = packer.add(8, 6, whole.data()), b = packer.add(9, 7, trimmed.data()), c = packer.add(8, 6, nearly.data());
+  const std::vector<int> entries = packer.addTo(writer);
+  ASSERT_EQ("", Load(writer));
+  TexturePageEntry* opaque = TPE_FileEntry(entries[size_t(a)]);
+  TexturePageEntry* cropped = TPE_FileEntry(entries[size_t(b)]);
+  TexturePageEntry* notOpaque = TPE_FileEntry(entries[size_t(c)]);
+  ASSERT_TRUE(opaque && cropped && notOpaque);
+  ASSERT_EQ(opaque->page, notOpaque->page);
+  D3DTexture* page = GR_Texture_Get(opaque->page)->texture;
+  GR_D3D_EnsureResident(page);
+  EXPECT_TRUE(GR_D3D_EntryOpaque(page, opaque));
+  EXPECT_TRUE(GR_D3D_EntryOpaque(page, cropped));
+  EXPECT_FALSE(GR_D3D_EntryOpaque(page, notOpaque));
+
+  GR_State_SetDefaults();
+  GR_State_SetInterpolation(false);
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  const uint64_t before = g_GRBatchStats.drawnUnblended;
+  ASSERT_TRUE(GR_TPE_Draw(opaque, 0, 0, 4, 4, 2, 2, 0, 0xFFFFFF, 1.0f));
+  GR_Batch_Flush();
+  EXPECT_EQ(g_GRBatchStats.drawnUnblended, before + 1);
+  ASSERT_TRUE(GR_TPE_Draw(notOpaque, 0, 0, 30, 4, 2, 2, 0, 0xFFFFFF, 1.0f));
+  GR_Batch_Flush();
+  EXPECT_EQ(g_GRBatchStats.drawnUnblended, before + 1);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(Screen(4 + 2 * x, 4 + 2 * y), whole[size_t(y) * 8 + x]) << x << ", " << y;
+
+  const uint32_t clear = 0;
+  GR_D3D_WriteTexturePixels(&clear, page, opaque->x + 1, opaque->y + 1, 1, 1);
+  EXPECT_FALSE(GR_D3D_EntryOpaque(page, opaque));
+  EXPECT_FALSE(GR_D3D_EntryOpaque(page, cropped));
+  GR_State_SetDefaults();
+}
+
 }  // namespace
