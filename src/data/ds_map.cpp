@@ -450,6 +450,17 @@ inline uint32_t HashOf(const RValue* key) {
   if (key->kind == VALUE_STRING && key->str) return TextCrc(key->str);
   return DsMap_HashKey(key);
 }
+
+// A new node at the end of its bucket, the map's order of insertion.
+inline void AppendToBucket(DsMapBucket& b, DsMapNode* n) {
+  n->prev = b.last;
+  if (b.last) {
+    b.last->next = n;
+  } else {
+    b.first = n;
+  }
+  b.last = n;
+}
 }  // namespace
 
 [[gnu::always_inline]] inline DsMapNode* CDS_Map::Lookup(const RValue* key, int32_t* small, uint32_t* hash) const {
@@ -483,14 +494,7 @@ CDS_MapEntry* CDS_Map::Find(const RValue* key) const { return FindInline(key); }
   RValue_Copy(&n->entry.value, value);
   // A marked key is stored unmarked: its small key is the stored one's.
   SmallIndex(n, small >= 0 || key->kind == VALUE_NUMBER ? small : SmallKeyOf(&n->entry.key));
-  DsMapBucket& b = buckets_[hash & static_cast<uint32_t>(mask_)];
-  n->prev = b.last;
-  if (b.last) {
-    b.last->next = n;
-  } else {
-    b.first = n;
-  }
-  b.last = n;
+  AppendToBucket(buckets_[hash & static_cast<uint32_t>(mask_)], n);
   ++count_;
   if (index_) {
     IndexAppend(index_, n);
@@ -546,14 +550,7 @@ int CDS_Map::TryAdd(const RValue* key, const RValue* value) { return TryAddInlin
   n->entry.key = *key;
   n->entry.value = *value;
   small_[k] = n;
-  DsMapBucket& b = buckets_[hash & static_cast<uint32_t>(mask_)];
-  n->prev = b.last;
-  if (b.last) {
-    b.last->next = n;
-  } else {
-    b.first = n;
-  }
-  b.last = n;
+  AppendToBucket(buckets_[hash & static_cast<uint32_t>(mask_)], n);
   ++count_;
   return 1;
 }
