@@ -435,6 +435,18 @@ protected:
     return t;
   }
 
+  // Runs unit `index` one of three ways: 0 as the loop runs it, 1 with every instruction
+  // through its handler, 2 as decoded without the fast forms.
+  Outcome RunWay(int way, size_t index, std::vector<RValue>& args, CInstance* self, CInstance* other) {
+    if (way != 2) return RunWith(index, args, way == 1, self, other);
+    ReleaseDecodes();
+    VM_SetPlainDecode(true);
+    Outcome o = RunWith(index, args, false, self, other);
+    VM_SetPlainDecode(false);
+    ReleaseDecodes();
+    return o;
+  }
+
   Outcome RunWith(size_t index, std::vector<RValue>& args, bool everyHandler, CInstance* self, CInstance* other) {
     // Arguments a run changes (a write to argument0) are the run's own copies.
     std::vector<RValue> copies(args.size());
@@ -625,15 +637,7 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
       CInstance second(3, 4, 100002, -1, false);
       CInstance* other = c.structOther ? s.AsInstance() : c.otherInstance ? &second : self;
       std::vector<RValue> none;
-      if (way == 2) {
-        ReleaseDecodes();
-        VM_SetPlainDecode(true);
-      }
-      seen.push_back(RunWith(0, none, way == 1, self, other));
-      if (way == 2) {
-        VM_SetPlainDecode(false);
-        ReleaseDecodes();
-      }
+      seen.push_back(RunWay(way, 0, none, self, other));
     }
     EXPECT_EQ(seen[0], seen[2]) << c.what;
     EXPECT_EQ(seen[1], seen[2]) << c.what;
@@ -747,15 +751,7 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
         CInstance* inst = slotArray ? withSlots.AsInstance() : Instance_SelfOf(&withMap);
         CInstance* self = c.withInstance ? inst : nullptr;
         std::vector<RValue> none;
-        if (way == 2) {
-          ReleaseDecodes();
-          VM_SetPlainDecode(true);
-        }
-        seen.push_back(RunWith(0, none, way == 1, self, self));
-        if (way == 2) {
-          VM_SetPlainDecode(false);
-          ReleaseDecodes();
-        }
+        seen.push_back(RunWay(way, 0, none, self, self));
       }
       EXPECT_EQ(seen[0], seen[2]) << c.what << (slotArray ? " (slot array)" : " (variable map)");
       EXPECT_EQ(seen[1], seen[2]) << c.what << (slotArray ? " (slot array)" : " (variable map)");
@@ -872,15 +868,7 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
       RValue_SetIndexed(s.GetMapSlot(4), &element, 1);
       RValue_MakeObjectRef(&globals_[0], &s);
       std::vector<RValue> none;
-      if (way == 2) {
-        ReleaseDecodes();
-        VM_SetPlainDecode(true);
-      }
-      seen.push_back(RunWith(0, none, way == 1, s.AsInstance(), s.AsInstance()));
-      if (way == 2) {
-        VM_SetPlainDecode(false);
-        ReleaseDecodes();
-      }
+      seen.push_back(RunWay(way, 0, none, s.AsInstance(), s.AsInstance()));
       RValue_MakeUnset(&globals_[0]);
     }
     EXPECT_EQ(seen[0], seen[2]) << c.what;
@@ -1017,15 +1005,7 @@ TEST_F(VMDirectFormTest, FunctionValueBodiesKeepTheirLocalsAndTheirCallersLocals
       JS_NewScriptFunction(&globals_[0], 100000);
       RValue_MakeObjectRef(&globals_[1], &s);
       std::vector<RValue> none;
-      if (way == 2) {
-        ReleaseDecodes();
-        VM_SetPlainDecode(true);
-      }
-      seen.push_back(RunWith(0, none, way == 1, nullptr, nullptr));
-      if (way == 2) {
-        VM_SetPlainDecode(false);
-        ReleaseDecodes();
-      }
+      seen.push_back(RunWay(way, 0, none, nullptr, nullptr));
       RValue_MakeUnset(&globals_[0]);
       RValue_MakeUnset(&globals_[1]);
     }
@@ -1092,15 +1072,7 @@ TEST_F(VMDirectFormTest, MethodsCalledOnALocalsStructRunAsTheInstructionsOneByOn
       RValue_MakeObjectRef(&globals_[0], &a);
       RValue_MakeObjectRef(&globals_[1], &b);
       std::vector<RValue> none;
-      if (way == 2) {
-        ReleaseDecodes();
-        VM_SetPlainDecode(true);
-      }
-      seen.push_back(RunWith(0, none, way == 1, nullptr, nullptr));
-      if (way == 2) {
-        VM_SetPlainDecode(false);
-        ReleaseDecodes();
-      }
+      seen.push_back(RunWay(way, 0, none, nullptr, nullptr));
       RValue_MakeUnset(&globals_[0]);
       RValue_MakeUnset(&globals_[1]);
     }
@@ -1329,15 +1301,7 @@ out:
       for (int i = 0; i < 3; ++i) RValue_MakeReal(&room[i].slots[0], i * 10);
       RValue_MakeReal(&caller.slots[1], 0);
       std::vector<RValue> none;
-      if (way == 2) {
-        ReleaseDecodes();
-        VM_SetPlainDecode(true);
-      }
-      seen.push_back(RunWith(0, none, way == 1, caller.AsInstance(), caller.AsInstance()));
-      if (way == 2) {
-        VM_SetPlainDecode(false);
-        ReleaseDecodes();
-      }
+      seen.push_back(RunWay(way, 0, none, caller.AsInstance(), caller.AsInstance()));
       values.push_back({room[0].slots[0].real, room[1].slots[0].real, room[2].slots[0].real});
       g_WithRoom = nullptr;
     }
