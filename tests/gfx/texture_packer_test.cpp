@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "datafile/texture_packer.h"
@@ -109,6 +110,17 @@ TEST(TexturePacker, AddToAppendsAfterPagesAlreadyThere) {
   EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
 }
 
+// How far a page's entries reach, their padding included: the width and height it must have.
+std::pair<int, int> UsedExtent(const PackResult& r, size_t page, int padding) {
+  int w = 0, h = 0;
+  for (const TpagEntry& e : r.entries)
+    if (e.page == page) {
+      w = std::max(w, e.x + e.w + padding);
+      h = std::max(h, e.y + e.h + padding);
+    }
+  return {w, h};
+}
+
 // A taller loose image takes the first shelf; the unit of four that comes next would fill
 // the rest of that page and spill onto a second one image by image. Kept together it
 // goes whole onto a page of its own, and each page is the smallest power of two that
@@ -145,12 +157,7 @@ TEST(TexturePacker, AUnitsImagesShareOnePageAndPagesFitWhatTheyHold) {
     // Every page: a power of two each way, holding its entries with their padding, and
     // not twice as large as that in either direction.
     for (size_t p = 0; p < r.pages.size(); ++p) {
-      int usedW = 0, usedH = 0;
-      for (const TpagEntry& e : r.entries)
-        if (e.page == p) {
-          usedW = std::max(usedW, e.x + e.w + o.padding);
-          usedH = std::max(usedH, e.y + e.h + o.padding);
-        }
+      const auto [usedW, usedH] = UsedExtent(r, p, o.padding);
       const datafile::PackedPage& page = r.pages[p];
       EXPECT_EQ(page.width & (page.width - 1), 0) << "page " << p;
       EXPECT_EQ(page.height & (page.height - 1), 0) << "page " << p;
@@ -194,12 +201,7 @@ TEST(TexturePacker, PagesFittedToTheirContentHoldTheSamePictures) {
     bool smaller = false;
     for (size_t p = 0; p < b.pages.size(); ++p) {
       SCOPED_TRACE(p);
-      int usedW = 0, usedH = 0;
-      for (const TpagEntry& e : b.entries)
-        if (e.page == p) {
-          usedW = std::max(usedW, e.x + e.w + o.padding);
-          usedH = std::max(usedH, e.y + e.h + o.padding);
-        }
+      const auto [usedW, usedH] = UsedExtent(b, p, o.padding);
       const datafile::PackedPage& page = b.pages[p];
       EXPECT_EQ(page.width, (usedW + 7) / 8 * 8);
       EXPECT_EQ(page.height, (usedH + 7) / 8 * 8);

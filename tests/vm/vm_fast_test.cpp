@@ -123,6 +123,24 @@ RValue Number(double d) {
   return v;
 }
 
+// Script objects in the live contracts for one test; the contracts before come back when
+// it ends, however it ends.
+class ScriptObjectsInstalled {
+ public:
+  ScriptObjectsInstalled() : saved_(CoreContracts::Live()) {
+    ScriptObjects_Install();
+    CoreContracts withObjects = saved_;
+    withObjects.scriptObjects = g_ScriptObjects;
+    withObjects.Install();
+  }
+  ~ScriptObjectsInstalled() { saved_.Install(); }
+  ScriptObjectsInstalled(const ScriptObjectsInstalled&) = delete;
+  ScriptObjectsInstalled& operator=(const ScriptObjectsInstalled&) = delete;
+
+ private:
+  const CoreContracts saved_;
+};
+
 }  // namespace
 
 TEST_F(VMFastTest, EveryComparisonInALoopCountsWhatTheHandlersCount) {
@@ -849,11 +867,7 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
        "push.v global.0\npop.v.v local.0\npush.v local.0\nb read\npush.v local.0\nread:\npush.v value.2\nret.v\n", 1.5},
   };
   // The script objects' own member lookup (prototype chain, accessors).
-  const CoreContracts saved = CoreContracts::Live();
-  ScriptObjects_Install();
-  CoreContracts withObjects = saved;
-  withObjects.scriptObjects = g_ScriptObjects;
-  withObjects.Install();
+  const ScriptObjectsInstalled objects;
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
     std::vector<Outcome> seen;
@@ -876,7 +890,6 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
     EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
     EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
   }
-  saved.Install();
 }
 
 // A member read keeps the cell it found for the next run of the same instruction. Between
@@ -932,11 +945,7 @@ TEST_F(VMDirectFormTest, MemberReadsSeeTheCellTheKeyHasNow) {
        12},
       {"the member's value changed in its cell", [&](VXObjectBase* o) { set(o, 2, 20); return o; }, 40},
   };
-  const CoreContracts saved = CoreContracts::Live();
-  ScriptObjects_Install();
-  CoreContracts withObjects = saved;
-  withObjects.scriptObjects = g_ScriptObjects;
-  withObjects.Install();
+  const ScriptObjectsInstalled objects;
   // The object read as the value on top, and as what a local holds.
   for (const char* program : {"push.v global.0\npush.v value.2\npush.v self.2\nadd.v.v\nret.v\n",
                               "push.v global.0\npop.v.v local.0\npush.v local.0\npush.v value.2\npush.v self.2\nadd.v.v\nret.v\n"}) {
@@ -958,18 +967,13 @@ TEST_F(VMDirectFormTest, MemberReadsSeeTheCellTheKeyHasNow) {
       VXObjectBase::Free(o, false);
     }
   }
-  saved.Install();
 }
 
 // A function value's body that never reads or writes a local nor calls anything runs
 // without a locals object; any other body has its own, and a caller's locals are its own
 // across the call. Each program runs three ways, which must agree.
 TEST_F(VMDirectFormTest, FunctionValueBodiesKeepTheirLocalsAndTheirCallersLocals) {
-  const CoreContracts saved = CoreContracts::Live();
-  ScriptObjects_Install();
-  CoreContracts withObjects = saved;
-  withObjects.scriptObjects = g_ScriptObjects;
-  withObjects.Install();
+  const ScriptObjectsInstalled objects;
   // The method on struct global.1 (members 2 and 3: 1.5 and 2), function global.0.
   const std::string call = "push.v global.1\npush.v global.0\ncall.v 0 0\n";
   const char* memberSum = "push.v self.2\npush.v self.3\nadd.v.v\nret.v\n";
@@ -1014,7 +1018,6 @@ TEST_F(VMDirectFormTest, FunctionValueBodiesKeepTheirLocalsAndTheirCallersLocals
     EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
     EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
   }
-  saved.Install();
 }
 
 // A method read from the struct a local holds and called on that struct (push.v local;
@@ -1022,11 +1025,7 @@ TEST_F(VMDirectFormTest, FunctionValueBodiesKeepTheirLocalsAndTheirCallersLocals
 // struct is self, the arguments are the call's, a member that is no function or a local
 // that is no struct fails alike. Each program runs three ways, which must agree.
 TEST_F(VMDirectFormTest, MethodsCalledOnALocalsStructRunAsTheInstructionsOneByOne) {
-  const CoreContracts saved = CoreContracts::Live();
-  ScriptObjects_Install();
-  CoreContracts withObjects = saved;
-  withObjects.scriptObjects = g_ScriptObjects;
-  withObjects.Install();
+  const ScriptObjectsInstalled objects;
   // local.0 holds struct A (members 2, 3: 1.5 and 2; 6, 8: functions f, h), local.1 struct B
   // (members 2, 3: 10 and 20; 6: function g).
   const std::string locals = "push.v global.0\npop.v.v local.0\npush.v global.1\npop.v.v local.1\n";
@@ -1081,18 +1080,13 @@ TEST_F(VMDirectFormTest, MethodsCalledOnALocalsStructRunAsTheInstructionsOneByOn
     EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
     EXPECT_EQ(seen[0].errors.empty(), c.expected != 0) << c.what << ": " << seen[0];
   }
-  saved.Install();
 }
 
 // A function-value call keeps where it found the function's "length" (how many arguments
 // it declares: missing ones are added as undefined, so argument_count counts them). The
 // next call at the same instruction must use the length the function has then.
 TEST_F(VMDirectFormTest, FunctionValueCallsUseTheLengthTheFunctionHasNow) {
-  const CoreContracts saved = CoreContracts::Live();
-  ScriptObjects_Install();
-  CoreContracts withObjects = saved;
-  withObjects.scriptObjects = g_ScriptObjects;
-  withObjects.Install();
+  const ScriptObjectsInstalled objects;
   auto setLength = [](VXObjectBase* f, double n) {
     RValue* cell = f->FindSlotByName("length");
     ASSERT_NE(cell, nullptr);
@@ -1133,7 +1127,6 @@ TEST_F(VMDirectFormTest, FunctionValueCallsUseTheLengthTheFunctionHasNow) {
     EXPECT_TRUE(second.errors.empty()) << c.what << ": " << second;
     RValue_MakeUnset(&globals_[0]);
   }
-  saved.Install();
 }
 
 // Text + text writes into the left text's record when nothing else holds it; a text some

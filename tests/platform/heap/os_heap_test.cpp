@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,19 +45,26 @@ long ResidentBytes() {
   return n == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
 }
 
+// `count` blocks of `size` bytes, each written so that it is resident; null where the heap
+// gave none.
+std::vector<char*> ResidentBlocks(size_t size, size_t count) {
+  std::vector<char*> blocks;
+  for (size_t i = 0; i < count; ++i) {
+    char* b = static_cast<char*>(std::malloc(size));
+    if (b) std::memset(b, 0x5A, size);
+    blocks.push_back(b);
+  }
+  return blocks;
+}
+
 // The tuned heap keeps what is freed; after a large release (flushed texture pages) the
 // free pages go back on request. All blocks but the last are freed: it and a small block
 // after it pin the heap's top, so only an explicit hand-back can shrink the resident set.
 TEST(OsHeap, FreedBlocksGoBackToTheSystemWhenAsked) {
   os::TuneHeap();
   constexpr size_t kBlock = 512 * 1024, kCount = 96;  // 48 MB
-  std::vector<char*> blocks;
-  for (size_t i = 0; i < kCount; ++i) {
-    char* b = static_cast<char*>(std::malloc(kBlock));
-    ASSERT_NE(b, nullptr);
-    std::memset(b, 0x5A, kBlock);
-    blocks.push_back(b);
-  }
+  const std::vector<char*> blocks = ResidentBlocks(kBlock, kCount);
+  ASSERT_EQ(std::count(blocks.begin(), blocks.end(), nullptr), 0);
   char* pin = static_cast<char*>(std::malloc(64));
   for (size_t i = 0; i + 1 < kCount; ++i) std::free(blocks[i]);
   const long kept = ResidentBytes();
@@ -75,13 +83,8 @@ TEST(OsHeap, FreedBlocksGoBackOnceTheyAddUpToTheAmountAsked) {
   constexpr uint64_t kNever = UINT64_MAX;
   constexpr size_t kBlock = 512 * 1024, kCount = 96;  // 48 MB
   EXPECT_FALSE(os::ReturnFreeHeapWhenGrown(kNever));
-  std::vector<char*> blocks;
-  for (size_t i = 0; i < kCount; ++i) {
-    char* b = static_cast<char*>(std::malloc(kBlock));
-    ASSERT_NE(b, nullptr);
-    std::memset(b, 0x5A, kBlock);
-    blocks.push_back(b);
-  }
+  const std::vector<char*> blocks = ResidentBlocks(kBlock, kCount);
+  ASSERT_EQ(std::count(blocks.begin(), blocks.end(), nullptr), 0);
   char* pin = static_cast<char*>(std::malloc(64));
   EXPECT_FALSE(os::ReturnFreeHeapWhenGrown(kNever));  // the least free space: all in use
   // A few blocks are less than asked for: they stay.
