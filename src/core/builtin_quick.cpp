@@ -1,13 +1,20 @@
 // The quick forms' rows (core/builtin_quick.h).
 #include "core/builtin_quick.h"
 
-BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows];
+namespace {
+bool TakesNoCall(RValue*, int, RValue*) { return false; }
+}  // namespace
+
+BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows + 1] = {{nullptr, TakesNoCall}};
+uint32_t g_BuiltinStamp = 0;
 
 bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick) {
   if (!function || !quick) return false;
-  for (BuiltinQuickRow& row : g_BuiltinQuickRows) {
+  for (int32_t i = 1; i <= kBuiltinQuickRows; ++i) {
+    BuiltinQuickRow& row = g_BuiltinQuickRows[i];
     if (row.function == function || !row.function) {
       row = BuiltinQuickRow{function, quick};
+      Function_RowsChanged();
       return true;
     }
   }
@@ -15,7 +22,14 @@ bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick) {
 }
 
 int32_t Function_QuickFormPlace(BuiltinFunction function) {
-  for (int32_t i = 0; function && i < kBuiltinQuickRows; ++i)
-    if (g_BuiltinQuickRows[i].function == function) return i + 1;
+  for (int32_t i = 1; function && i <= kBuiltinQuickRows; ++i)
+    if (g_BuiltinQuickRows[i].function == function) return i;
   return 0;
 }
+
+uint32_t Function_QuickStamp(int32_t id) {
+  const BuiltinFunctionRow* row = Function_Row(id);
+  return g_BuiltinStamp | static_cast<uint32_t>(row ? Function_QuickFormPlace(row->function) : 0);
+}
+
+void Function_RowsChanged() { g_BuiltinStamp += uint32_t{1} << kQuickPlaceBits; }

@@ -19,11 +19,34 @@ struct BuiltinQuickRow {
   BuiltinQuickForm quick;
 };
 constexpr int32_t kBuiltinQuickRows = 16;
-// Read inline by the interpreter; only Function_SetQuickForm changes it.
-extern BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows];
+// By place (see Function_QuickFormPlace): row 0 stands for "no quick form", a form that
+// takes no call, so that a place read from a stamp needs no test of its own. Read inline by
+// the interpreter; only Function_SetQuickForm changes it.
+extern BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows + 1];
 // Gives builtin `function` its quick form (replacing one it had); false for a null one
 // or when all rows are taken. The rows name functions, not identifiers: they hold
 // whatever the numbering.
 bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick);
-// 1 + the row of `function`'s quick form, 0 when it has none.
+// The row of `function`'s quick form (1 .. kBuiltinQuickRows), 0 when it has none.
 int32_t Function_QuickFormPlace(BuiltinFunction function);
+
+// What a call site keeps of the quick form of the builtin it calls: the place of the form
+// (the low kQuickPlaceBits bits) and the registry's change count when it was found. Every
+// writer of a builtin row or a quick-form row moves the count (Function_RowsChanged), so a
+// stamp equal to g_BuiltinStamp in its count bits still names the form of the function the
+// row holds now; any other must be found again (Function_QuickStamp).
+constexpr int kQuickPlaceBits = 5;
+static_assert(kBuiltinQuickRows < (1 << kQuickPlaceBits));
+// The change count, shifted past the place bits (its own place bits are 0).
+extern uint32_t g_BuiltinStamp;
+[[gnu::always_inline]] inline bool Function_StampIsCurrent(uint32_t stamp) {
+  return (stamp ^ g_BuiltinStamp) < (uint32_t{1} << kQuickPlaceBits);
+}
+[[gnu::always_inline]] inline int32_t Function_StampPlace(uint32_t stamp) {
+  return static_cast<int32_t>(stamp & ((uint32_t{1} << kQuickPlaceBits) - 1));
+}
+// The stamp for builtin `id` now: the place of its row's function's quick form (0 for none,
+// an id outside the table or a row with no function).
+uint32_t Function_QuickStamp(int32_t id);
+// A builtin row or quick-form row may have changed.
+void Function_RowsChanged();

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/builtin_quick.h"
 #include "core/error.h"
 #include "core/extension_functions.h"
 #include "core/loaded_game.h"
@@ -179,6 +180,7 @@ void Function_SetLayout(bool version2) {
   }
   for (const BuiltinFunctionRow& row : extra) g_table.rows[g_table.count++] = row;
   g_current = nullptr;
+  Function_RowsChanged();
 }
 
 bool Function_LayoutIsVersion2() { return g_registry.chosen && g_registry.version2; }
@@ -198,6 +200,7 @@ void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCo
   if (row.function) return Fault(std::string(name) + ": bound twice");
   row.function = function;
   row.argumentCount = argumentCount;
+  Function_RowsChanged();
 }
 
 void Function_AddExtra(const char* name, BuiltinFunction function, int32_t argumentCount) {
@@ -208,6 +211,7 @@ void Function_AddExtra(const char* name, BuiltinFunction function, int32_t argum
     if (std::strcmp(g_table.rows[id].name, name) == 0) return Fault(std::string(name) + ": bound twice");
   Reserve(g_table.count + 1);
   SetRow(g_table.rows[g_table.count++], name, function, argumentCount);
+  Function_RowsChanged();  // laying the numbering out may have moved the extra rows
 }
 
 std::string Function_BindFaults() { return g_registry.faults; }
@@ -270,6 +274,7 @@ void Function_Free() {
   g_table = BuiltinTable{};
   g_current = nullptr;
   g_registry = Registry{};
+  Function_RowsChanged();
 }
 
 RValue& Function_CallBuiltin(CInstance* self, CInstance* other, RValue& result, int argc, int32_t id,

@@ -66,30 +66,36 @@ inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int 
   }
 }
 
-// The quick form in row `place` of the quick forms (1 .. kBuiltinQuickRows) for builtin
-// `id` on the argc values at sp, when it still belongs to the builtin's function, the values
-// lie 8-byte aligned and the profiler (which counts every builtin call) is off: the result
-// in the arguments' place. Null, with nothing changed, when the call takes the full way (a
-// row out of range included, which the full way reports).
+// The stamp (core/builtin_quick.h) of quick call entry `d` (extra[1]) found again for the
+// builtin rows as they are now, and kept. It is the one word of a decoded entry the loop
+// writes: the same value whichever thread finds it, stored in one piece.
+[[gnu::noinline, gnu::cold]] inline uint32_t VM_RefreshQuickStamp(const VMDecoded* d) {
+  const uint32_t stamp = Function_QuickStamp(d->extra[0]);
+  __atomic_store_n(const_cast<int32_t*>(&d->extra[1]), static_cast<int32_t>(stamp), __ATOMIC_RELAXED);
+  return stamp;
+}
+
+// The quick form of the builtin quick call entry `d` calls (extra[0] its id, extra[1] its
+// stamp) on the argc values at sp, when the values lie 8-byte aligned and the profiler
+// (which counts every builtin call) is off: the result in the arguments' place. Null, with
+// nothing changed, when the call takes the full way (a builtin that has no quick form now,
+// or an id outside the table, which the full way reports).
 // The first `plain` arguments are known to hold nothing to release.
-[[gnu::always_inline]] inline uint8_t* VM_CallQuickForm(int32_t id, int32_t place, int argc, uint8_t* sp,
-                                                       int plain = 0) {
-  if (static_cast<uint32_t>(place - 1) >= static_cast<uint32_t>(kBuiltinQuickRows) ||
-      static_cast<uint32_t>(id) >= static_cast<uint32_t>(g_BuiltinTable.count) ||
-      (reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active)
-    return nullptr;
-  const BuiltinQuickRow& q = g_BuiltinQuickRows[place - 1];
-  if (__builtin_expect(q.function != g_BuiltinTable.rows[id].function, 0)) return nullptr;
+[[gnu::always_inline]] inline uint8_t* VM_CallQuickForm(const VMDecoded* d, int argc, uint8_t* sp, int plain = 0) {
+  if ((reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active) return nullptr;
+  uint32_t stamp = static_cast<uint32_t>(__atomic_load_n(&d->extra[1], __ATOMIC_RELAXED));
+  if (__builtin_expect(!Function_StampIsCurrent(stamp), 0)) stamp = VM_RefreshQuickStamp(d);
+  const BuiltinQuickForm quick = g_BuiltinQuickRows[Function_StampPlace(stamp)].quick;
   // No argument left to ask (a call of the plain ones alone) is the common case.
   if (argc == plain || VM_ArgsHoldNoRef(sp + 16 * plain, argc - plain)) {
     // Nothing to release: the result goes straight into the cell the call leaves, the last
     // argument's (a quick form writes its result only after its last read of the arguments).
     uint8_t* last = sp + 16 * (argc - 1);
-    return __builtin_expect(q.quick(reinterpret_cast<RValue*>(last), argc, reinterpret_cast<RValue*>(sp)), 1) ? last
-                                                                                                              : nullptr;
+    return __builtin_expect(quick(reinterpret_cast<RValue*>(last), argc, reinterpret_cast<RValue*>(sp)), 1) ? last
+                                                                                                            : nullptr;
   }
   RValue result;
-  if (!q.quick(&result, argc, reinterpret_cast<RValue*>(sp))) return nullptr;
+  if (!quick(&result, argc, reinterpret_cast<RValue*>(sp))) return nullptr;
   return VM_ReplaceArgs(sp, argc, result);
 }
 

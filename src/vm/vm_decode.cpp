@@ -164,10 +164,11 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     fast = kFastCallBuiltin;
     aux = VM_Immediate(word);
     d->extra[0] = LoadI(d->operand);
-    // The quick form of the function bound now (each call checks the row still has it).
-    const BuiltinFunctionRow* row = Function_Row(d->extra[0]);
-    d->extra[1] = row ? Function_QuickFormPlace(row->function) : 0;
-    if (d->extra[1] > 0) fast = kFastCallQuick;
+    // The quick form of the function bound now (a call finds it again once the builtin
+    // rows have changed since).
+    const uint32_t stamp = Function_QuickStamp(d->extra[0]);
+    d->extra[1] = static_cast<int32_t>(stamp);
+    if (Function_StampPlace(stamp) > 0) fast = kFastCallQuick;
   } else if (h == DoPopNull && VM_Opcode(word) != 0xff && t1 == VMT_VAR) {
     fast = kFastPopzV;
   } else if (h == DoCall && t1 == VMT_VAR && VM_Immediate(word) >= 0) {

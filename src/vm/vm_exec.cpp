@@ -1397,7 +1397,7 @@ locals_call_quick: {
   // the stack must hold; the two just pushed lie where it held values before.
   if (d->aux > 2 && sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
   // The two arguments just pushed hold nothing to release.
-  if (uint8_t* after = VM_CallQuickForm(d->extra[0], d->extra[1], d->aux, sp, 2)) {
+  if (uint8_t* after = VM_CallQuickForm(d, d->aux, sp, 2)) {
     sp = after;
     goto call_quick_done;
   }
@@ -1406,10 +1406,10 @@ locals_call_quick: {
 
 call_quick: {
   // The builtin's quick form when it takes the call (see VM_CallQuickForm), else the call.
-  // A row whose function is the quick form's has one: the missing function is tested only
-  // on the full way.
+  // A row with a quick form has a function: the missing function is tested only on the
+  // full way.
   if (sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
-  if (uint8_t* after = VM_CallQuickForm(d->extra[0], d->extra[1], d->aux, sp)) {
+  if (uint8_t* after = VM_CallQuickForm(d, d->aux, sp)) {
     sp = after;
     goto call_quick_done;
   }

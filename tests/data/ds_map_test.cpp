@@ -476,7 +476,7 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
     EXPECT_TRUE(Function_Find(name, &id)) << name;
     const int32_t place = Function_QuickFormPlace(Function_Row(id)->function);
     EXPECT_GT(place, 0) << name;
-    return place > 0 ? g_BuiltinQuickRows[place - 1].quick : nullptr;
+    return place > 0 ? g_BuiltinQuickRows[place].quick : nullptr;
   };
   const BuiltinQuickForm add = quickOf("ds_map_add"), find = quickOf("ds_map_find_value");
   ASSERT_TRUE(add && find);

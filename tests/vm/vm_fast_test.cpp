@@ -1330,6 +1330,21 @@ bool Q_VmTally(RValue* result, int argc, RValue* arg) {
   return true;
 }
 
+// Two other builtins a row may come to hold: vm_tally's sum negated, with no quick form,
+// and its sum doubled, whose quick form answers without the builtin's 1000.
+void F_VmTallyNegated(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_Free(&Result);
+  RValue_MakeReal(&Result, -TallyOf(argc, arg));
+}
+void F_VmTallyDoubled(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_Free(&Result);
+  RValue_MakeReal(&Result, 2 * TallyOf(argc, arg) + 1000);
+}
+bool Q_VmTallyDoubled(RValue* result, int argc, RValue* arg) {
+  RValue_MakeReal(result, 2 * TallyOf(argc, arg));
+  return true;
+}
+
 }  // namespace
 
 TEST_F(VMDirectFormTest, QuickBuiltinFormsLeaveTheResultWhereTheCallDoesAndReleaseEachArgumentOnce) {
@@ -1371,6 +1386,57 @@ TEST_F(VMDirectFormTest, QuickBuiltinFormsLeaveTheResultWhereTheCallDoesAndRelea
     EXPECT_TRUE(dropped.errors.empty()) << c.what << ": " << dropped;
     EXPECT_EQ(dropped.stringsLeft, 0) << c.what;
     EXPECT_EQ(globals_[1].str->refCount, 1) << c.what;
+  }
+}
+
+// A call decoded while its builtin's row held one function calls whatever the row holds at
+// the time of the call: after the registry is built again with another function in that
+// row, the call runs the new function's quick form, or the function itself when it has
+// none, and never the quick form found at decoding. Both ways into a quick call (its
+// arguments pushed one by one, or two locals in one step) are asked.
+TEST_F(VMDirectFormTest, AQuickCallRunsWhatItsBuiltinsRowHoldsNow) {
+  struct Case {
+    const char* what;
+    BuiltinFunction now;
+    BuiltinQuickForm quick;  // given to `now` (null: none)
+    double result;           // of vm_tally(2, 3) after the change
+  };
+  const Case cases[] = {
+      {"the same builtin bound again", F_VmTally, Q_VmTally, 5},
+      {"a builtin with no quick form", F_VmTallyNegated, nullptr, -5},
+      {"a builtin with a quick form of its own", F_VmTallyDoubled, Q_VmTallyDoubled, 10},
+  };
+  const std::string units[] = {
+      "push.i.i 3\nconv.i.v\npush.d 2\nconv.d.v\ncall.i vm_tally 2\nret.v\n",
+      "push.d 2\nconv.d.v\npop.v.v local.0\npush.i.i 3\nconv.i.v\npop.v.v local.1\n"
+      "push.v local.1\npush.v local.0\ncall.i vm_tally 2\nret.v\n",
+  };
+  for (const Case& c : cases) {
+    Function_AddExtra("vm_tally", F_VmTally, -1);
+    ASSERT_TRUE(Function_SetQuickForm(F_VmTally, Q_VmTally));
+    int32_t before = -1;
+    ASSERT_TRUE(Function_Find("vm_tally", &before));
+    ASSERT_TRUE(Load({{"gml_Object_o_Create_0", units[0]}, {"gml_Object_o_Create_1", units[1]}})) << c.what;
+    std::vector<RValue> none;
+    for (size_t u = 0; u < std::size(units); ++u) {
+      const Outcome o = RunOnce(u, none, false);
+      EXPECT_EQ(o.real, 5) << c.what << ", unit " << u << ": " << o;  // decoded, and the quick form ran
+    }
+    // The registry built again as at the start, the row now holding c.now.
+    Function_Free();
+    RegisterBuiltins();
+    Function_AddExtra("vm_tally", c.now, -1);
+    if (c.quick) ASSERT_TRUE(Function_SetQuickForm(c.now, c.quick));
+    int32_t after = -1;
+    ASSERT_TRUE(Function_Find("vm_tally", &after));
+    ASSERT_EQ(after, before) << c.what;
+    for (size_t u = 0; u < std::size(units); ++u) {
+      const Outcome o = RunOnce(u, none, false);
+      EXPECT_EQ(o.real, c.result) << c.what << ", unit " << u << ": " << o;
+      EXPECT_TRUE(o.errors.empty()) << c.what << ", unit " << u << ": " << o;
+    }
+    Function_Free();
+    RegisterBuiltins();
   }
 }
 
