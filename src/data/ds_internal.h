@@ -215,6 +215,11 @@ void Ds_SortPermutation(int32_t* perm, int32_t n, bool (*before)(int32_t a, int3
 
 // ---- nested structures ---------------------------------------------------------------------
 constexpr uint32_t kDsMarkBits = RVALUE_MARK_DS_LIST | RVALUE_MARK_DS_MAP;
+// A value of kind word `kind` holds something to release or owns a structure: the only
+// ones emptying a structure has work for.
+inline bool HoldsOrOwns(uint32_t kind) {
+  return (kind & kDsMarkBits) != 0 || ((kind - 1u) & RVALUE_KIND_MASK) < 4u;
+}
 // The index an element names, read from its number whatever its kind word's top bits.
 int32_t Ds_MarkedIndex(const RValue* v);
 // Destroys the list or map a marked value owns, when it is live and not being cleared

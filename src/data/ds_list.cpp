@@ -240,10 +240,20 @@ CDS_List* CDS_List::CreateReusing() {
 
 void CDS_List::LeaveStorage() {
   if (!items_ || capacity_ > kSpareSlots) return;
-  // Emptied, then each slot left real 0 as a new list's read (a set past the end shows
-  // them) rather than undefined.
+  // Emptied as Clear empties it, in one walk that has work only for the elements holding
+  // something or owning a structure; then each slot left real 0 as a new list's read (a
+  // set past the end shows them) rather than undefined.
   DsMutexLock lock;
-  Clear();
+  clearing = true;
+  for (int32_t i = 0; i < count_; ++i) {
+    RValue* v = &items_[i];
+    if (__builtin_expect(!HoldsOrOwns(v->kind), 1)) continue;
+    if (v->kind & kDsMarkBits) Ds_DestroyOwned(v);
+    v->kind &= 0x0000ffffu;
+    RValue_Free(v);
+  }
+  count_ = 0;
+  clearing = false;
   for (int32_t i = 0; i < capacity_; ++i) RValue_MakeReal(&items_[i], 0.0);
   DsList_ReleaseSpare();
   g_SpareItems = items_;

@@ -663,18 +663,24 @@ CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) const {
 
 void CDS_Map::FreeEntries(bool destroyOwned) {
   // The entries in the order of their blocks (each block's in turn, a straight walk of
-  // memory), the spare ones skipped; every block is fresh again afterwards.
+  // memory); only a key or value that holds something or owns a structure asks for work,
+  // and only when its entry is not a spare one. Every bucket ends empty: a map with many
+  // entries for its buckets empties them all at once, any other each entry's (a spare
+  // entry's too, which changes nothing more). Every block is fresh again afterwards.
   const uint32_t mask = static_cast<uint32_t>(mask_);
+  const bool wipeBuckets = count_ > 0 && (static_cast<uint32_t>(count_) << 2) > mask;
   for (DsMapBlock* b = blocks_; count_ > 0 && b; b = b->next) {
     DsMapNode* const end = b == blocks_ ? bump_ : NodesOf(b) + b->count;
     for (DsMapNode* n = NodesOf(b); n != end; ++n) {
+      if (!wipeBuckets) buckets_[n->hash & mask] = DsMapBucket{nullptr, nullptr};
+      if (__builtin_expect(!HoldsOrOwns(n->entry.key.kind) && !HoldsOrOwns(n->entry.value.kind), 1)) continue;
       if (n->prev == FreeMark()) continue;
       if (destroyOwned && (n->entry.value.kind & kDsMarkBits)) Ds_DestroyOwned(&n->entry.value);
       RValue_Free(&n->entry.key);
       RValue_Free(&n->entry.value);
-      buckets_[n->hash & mask] = DsMapBucket{nullptr, nullptr};
     }
   }
+  if (wipeBuckets) std::memset(static_cast<void*>(buckets_), 0, sizeof(DsMapBucket) * (size_t{mask} + 1));
   if (count_ > 0 && small_) std::memset(small_, 0, sizeof(DsMapNode*) * static_cast<size_t>(smallCap_));
   while (DsMapBlock* b = blocks_) {
     blocks_ = b->next;

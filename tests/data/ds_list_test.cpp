@@ -90,6 +90,60 @@ TEST_F(DsListTest, ANewListAfterADestroyedOneIsEmpty) {
   }());
 }
 
+// Destroying a list releases each text its elements hold once and destroys the maps it
+// owns (the marks the elements carry); the next list, in the slots it left, reads real 0
+// wherever a set past its end reaches, whatever the old elements were.
+TEST_F(DsListTest, DestroyingReleasesWhatTheElementsHoldAndLeavesZeroedSlots) {
+  enum Held { kNumbers, kTexts, kOwnedMaps, kMixed };
+  struct Case {
+    const char* what;
+    int elements;
+    Held held;
+  };
+  const Case cases[] = {
+      {"numbers", 300, kNumbers},
+      {"texts", 300, kTexts},
+      {"owned maps", 4, kOwnedMaps},
+      {"texts and owned maps among numbers", 40, kMixed},
+  };
+  RValue shared;
+  RValue_MakeString(&shared, "held");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double id = NewList();
+    std::vector<double> owned;
+    int texts = 0;
+    for (int i = 0; i < c.elements; ++i) {
+      const Held kind = c.held != kMixed ? c.held : i % 10 == 3 ? kOwnedMaps : i % 3 == 0 ? kTexts : kNumbers;
+      if (kind == kTexts) {
+        RValue copy;
+        RValue_Copy(&copy, &shared);
+        Run("ds_list_add", {Real(id), copy});
+        ++texts;
+      } else if (kind == kOwnedMaps) {
+        owned.push_back(Num("ds_map_create", {}));
+        Run("ds_list_add", {Real(id), Real(owned.back())});
+        Run("ds_list_mark_as_map", {Real(id), Real(i)});
+      } else {
+        Run("ds_list_add", {Real(id), Real(i + 7)});
+      }
+    }
+    ASSERT_EQ(shared.str->refCount, 1 + texts);
+    Run("ds_list_destroy", {Real(id)});
+    EXPECT_EQ(shared.str->refCount, 1);
+    for (double m : owned) EXPECT_FALSE(Ds_Exists(int32_t(m), DS_TYPE_MAP)) << m;
+    const double next = NewList();
+    EXPECT_EQ(Num("ds_list_size", {Real(next)}), 0.0);
+    Run("ds_list_set", {Real(next), Real(c.elements), Real(1)});
+    std::vector<double> expected(static_cast<size_t>(c.elements) + 1, 0.0);
+    expected.back() = 1;
+    EXPECT_EQ(Values(next), expected);
+    Run("ds_list_destroy", {Real(next)});
+    EXPECT_FALSE(ErrorShown()) << LastError();
+  }
+  RValue_Free(&shared);
+}
+
 TEST_F(DsListTest, NegativeSetIsALineButSetPreIsFatal) {
   const double id = NewList({1});
   testing::internal::CaptureStdout();

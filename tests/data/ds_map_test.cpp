@@ -444,6 +444,81 @@ TEST_F(DsMapTest, SmallWholeNumberKeysAnswerAsTheHashedWay) {
   EXPECT_FALSE(ErrorShown()) << LastError();
 }
 
+// Destroying a map releases each text its live entries hold once (a deleted entry's none
+// again), destroys the structures it owns, and leaves its storage with every bucket empty
+// for the next map of its bucket count: many entries for the buckets and few, numbers and
+// texts, deleted entries among them.
+TEST_F(DsMapTest, DestroyingReleasesWhatTheEntriesHoldAndTheNextMapFindsNothing) {
+  enum Held { kNumbers, kTextValues, kTextKeys, kOwnedLists };
+  struct Case {
+    const char* what;
+    int buckets;
+    int entries;
+    Held held;
+    int deleteEvery;  // every n-th key deleted before the map goes (0: none)
+  };
+  const Case cases[] = {  // deleteEvery never deletes key 1
+      {"numbers, many for the buckets", 256, 500, kNumbers, 0},
+      {"numbers, few for the buckets", 256, 5, kNumbers, 0},
+      {"numbers, one bucket", 1, 40, kNumbers, 0},
+      {"numbers, some deleted", 64, 300, kNumbers, 3},
+      {"text values, many", 256, 500, kTextValues, 0},
+      {"text values, few, some deleted", 1024, 9, kTextValues, 2},
+      {"text values, many, some deleted", 16, 200, kTextValues, 5},
+      {"text keys", 256, 120, kTextKeys, 4},
+      {"owned lists", 256, 5, kOwnedLists, 3},  // five: the list table keeps its length for later tests
+  };
+  RValue shared;
+  RValue_MakeString(&shared, "held");
+  auto sharedCopy = [&] {
+    RValue c;
+    RValue_Copy(&c, &shared);
+    return c;
+  };
+  // Text keys: key 1 is the shared text (never deleted below), the others texts of their own.
+  auto keyOf = [&](int k, Held held) {
+    if (held != kTextKeys) return Real(k);
+    return k == 1 ? sharedCopy() : Text(("key" + std::to_string(k)).c_str());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double m = Num("ds_map_create", {Real(c.buckets)});
+    std::vector<double> owned;
+    for (int k = 0; k < c.entries; ++k) {
+      if (c.held == kOwnedLists) {
+        owned.push_back(Num("ds_list_create", {}));
+        Run("ds_map_add_list", {Real(m), keyOf(k, c.held), Real(owned.back())});
+      } else {
+        Run("ds_map_add", {Real(m), keyOf(k, c.held), c.held == kTextValues ? sharedCopy() : Real(k * 2)});
+      }
+    }
+    int kept = c.entries;
+    for (int k = 0; c.deleteEvery > 0 && k < c.entries; k += c.deleteEvery, --kept)
+      Run("ds_map_delete", {Real(m), keyOf(k, c.held)});
+    ASSERT_EQ(Num("ds_map_size", {Real(m)}), kept);
+    ASSERT_EQ(shared.str->refCount, 1 + (c.held == kTextValues ? kept : c.held == kTextKeys ? 1 : 0));
+    Run("ds_map_destroy", {Real(m)});
+    EXPECT_EQ(shared.str->refCount, 1);
+    for (size_t i = 0; i < owned.size(); ++i) {
+      // A list whose key was deleted is no longer owned.
+      const bool deleted = c.deleteEvery > 0 && i % static_cast<size_t>(c.deleteEvery) == 0;
+      EXPECT_EQ(Ds_Exists(int32_t(owned[i]), DS_TYPE_LIST), deleted) << i;
+    }
+    const double next = Num("ds_map_create", {Real(c.buckets)});
+    EXPECT_EQ(Num("ds_map_size", {Real(next)}), 0.0);
+    EXPECT_TRUE(IsUndefined("ds_map_find_first", {Real(next)}));
+    for (int k = 0; k < c.entries; ++k) EXPECT_TRUE(IsUndefined("ds_map_find_value", {Real(next), keyOf(k, c.held)})) << k;
+    Run("ds_map_add", {Real(next), Real(1), Real(2)});
+    Run("ds_map_add", {Real(next), Text("one"), Real(3)});
+    std::vector<std::string> keys = Keys(next);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"1", "one"}));
+    Run("ds_map_destroy", {Real(next)});
+    EXPECT_FALSE(ErrorShown()) << LastError();
+  }
+  RValue_Free(&shared);
+}
+
 // A new map may take the storage a destroyed one left: it starts empty all the same.
 TEST_F(DsMapTest, ANewMapAfterADestroyedOneIsEmpty) {
   const double first = Num("ds_map_create", {});
