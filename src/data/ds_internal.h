@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -201,6 +202,22 @@ void DsList_RegisterQuickForms();
 // Grows `items` to `wanted` slots, the new ones real 0. False (after the memory manager's
 // report) when the size cannot be held.
 bool Ds_GrowSlots(RValue*& items, int32_t& capacity, int64_t wanted);
+// Zeroes `bytes` at p: the few-KB tables a structure empties as it goes (its buckets, its
+// small-key index), as a plain run of 16-byte stores, 64 bytes a step, with the C library
+// only for a tail of under 64 bytes.
+inline void Ds_ZeroTable(void* p, size_t bytes) {
+  char* c = static_cast<char*>(p);
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; bytes >= 64; bytes -= 64, c += 64) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 16), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 32), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 48), zero);
+  }
+#endif
+  if (bytes) std::memset(c, 0, bytes);
+}
 // Releases the value and leaves it undefined, holding nothing.
 inline void Ds_ReleaseSlot(RValue* v) {
   RValue_Free(v);

@@ -680,8 +680,8 @@ void CDS_Map::FreeEntries(bool destroyOwned) {
       RValue_Free(&n->entry.value);
     }
   }
-  if (wipeBuckets) std::memset(static_cast<void*>(buckets_), 0, sizeof(DsMapBucket) * (size_t{mask} + 1));
-  if (count_ > 0 && small_) std::memset(small_, 0, sizeof(DsMapNode*) * static_cast<size_t>(smallCap_));
+  if (wipeBuckets) Ds_ZeroTable(buckets_, sizeof(DsMapBucket) * (size_t{mask} + 1));
+  if (count_ > 0 && small_) Ds_ZeroTable(small_, sizeof(DsMapNode*) * static_cast<size_t>(smallCap_));
   while (DsMapBlock* b = blocks_) {
     blocks_ = b->next;
     b->next = fresh_;
