@@ -254,7 +254,9 @@ void CDS_List::LeaveStorage() {
   }
   count_ = 0;
   clearing = false;
-  for (int32_t i = 0; i < capacity_; ++i) RValue_MakeReal(&items_[i], 0.0);
+  // A real 0 is all zero bytes (a zero payload, no flags, kind VALUE_NUMBER).
+  static_assert(VALUE_NUMBER == 0 && sizeof(RValue) == 16);
+  Ds_ZeroTable(items_, sizeof(RValue) * static_cast<size_t>(capacity_));
   DsList_ReleaseSpare();
   g_SpareItems = items_;
   g_SpareCapacity = capacity_;
