@@ -6,7 +6,6 @@ bool TakesNoCall(RValue*, int, RValue*) { return false; }
 }  // namespace
 
 BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows + 1] = {{nullptr, TakesNoCall}};
-uint32_t g_BuiltinStamp = 0;
 
 bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick) {
   if (!function || !quick) return false;
@@ -29,7 +28,5 @@ int32_t Function_QuickFormPlace(BuiltinFunction function) {
 
 uint32_t Function_QuickStamp(int32_t id) {
   const BuiltinFunctionRow* row = Function_Row(id);
-  return g_BuiltinStamp | static_cast<uint32_t>(row ? Function_QuickFormPlace(row->function) : 0);
+  return g_BuiltinChanges | static_cast<uint32_t>(row ? Function_QuickFormPlace(row->function) : 0);
 }
-
-void Function_RowsChanged() { g_BuiltinStamp += uint32_t{1} << kQuickPlaceBits; }

@@ -31,22 +31,18 @@ bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick);
 int32_t Function_QuickFormPlace(BuiltinFunction function);
 
 // What a call site keeps of the quick form of the builtin it calls: the place of the form
-// (the low kQuickPlaceBits bits) and the registry's change count when it was found. Every
-// writer of a builtin row or a quick-form row moves the count (Function_RowsChanged), so a
-// stamp equal to g_BuiltinStamp in its count bits still names the form of the function the
-// row holds now; any other must be found again (Function_QuickStamp).
+// (the low kQuickPlaceBits bits) and the registry's change count when it was found
+// (g_BuiltinChanges, which every writer of a builtin row or a quick-form row moves). A
+// stamp equal to the count in its count bits still names the form of the function the row
+// holds now; any other must be found again (Function_QuickStamp).
 constexpr int kQuickPlaceBits = 5;
-static_assert(kBuiltinQuickRows < (1 << kQuickPlaceBits));
-// The change count, shifted past the place bits (its own place bits are 0).
-extern uint32_t g_BuiltinStamp;
+static_assert(kBuiltinQuickRows < (1 << kQuickPlaceBits) && (uint32_t{1} << kQuickPlaceBits) == kBuiltinChangeStep);
 [[gnu::always_inline]] inline bool Function_StampIsCurrent(uint32_t stamp) {
-  return (stamp ^ g_BuiltinStamp) < (uint32_t{1} << kQuickPlaceBits);
+  return (stamp ^ g_BuiltinChanges) < kBuiltinChangeStep;
 }
 [[gnu::always_inline]] inline int32_t Function_StampPlace(uint32_t stamp) {
-  return static_cast<int32_t>(stamp & ((uint32_t{1} << kQuickPlaceBits) - 1));
+  return static_cast<int32_t>(stamp & (kBuiltinChangeStep - 1));
 }
 // The stamp for builtin `id` now: the place of its row's function's quick form (0 for none,
 // an id outside the table or a row with no function).
 uint32_t Function_QuickStamp(int32_t id);
-// A builtin row or quick-form row may have changed.
-void Function_RowsChanged();

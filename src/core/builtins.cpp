@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/builtin_quick.h"
 #include "core/error.h"
 #include "core/extension_functions.h"
 #include "core/loaded_game.h"
@@ -19,6 +18,7 @@
 #include "core/script_objects.h"
 
 BuiltinTable g_BuiltinTable;
+uint32_t g_BuiltinChanges = 0;
 const BuiltinFunctionRow* g_BuiltinCurrent = nullptr;
 
 namespace {

@@ -82,6 +82,13 @@ struct BuiltinTable {
   int32_t capacity = 0;
 };
 extern BuiltinTable g_BuiltinTable;
+// Moves whenever a builtin row may have changed (a renumbering, a binding, a new row, the
+// registry freed) or a quick form (core/builtin_quick.h): what was found from the rows
+// under another value may be stale. It moves in steps of kBuiltinChangeStep, leaving the
+// low bits free for what a finder keeps beside it.
+constexpr uint32_t kBuiltinChangeStep = 32;
+extern uint32_t g_BuiltinChanges;
+inline void Function_RowsChanged() { g_BuiltinChanges += kBuiltinChangeStep; }
 extern const BuiltinFunctionRow* g_BuiltinCurrent;
 // The builtin being called through the table (its name appears in getter messages).
 inline const BuiltinFunctionRow* Function_Current() { return g_BuiltinCurrent; }
