@@ -281,6 +281,12 @@ void FuseRun(VMDecoded* d, int32_t left) {
   if (op == kFastAddIV || op == kFastSubIV || op == kFastMulIV) {
     d->sub = static_cast<uint8_t>((op - kFastAddIV) << 1);
     d->extra[0] = d[1].aux;
+    // v - k is v + -k to the last bit, so the run adds; but not for 0 (-0 - 0 is -0, and
+    // -0 + 0 is +0) nor for the one int without a negation.
+    if (op == kFastSubIV && d[1].aux != 0 && d[1].aux != INT32_MIN) {
+      d->sub = 0;
+      d->extra[0] = -d[1].aux;
+    }
     d->fast = kFastSlotIntArith;
     if (d[3].fast == kFastCallUnit) d->sub |= 8;
     if (d[3].fast == kFastPopLocal) {
@@ -469,6 +475,17 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     const VMDecoded& head = handlers[at];
     if (head.fast == kFastSlotIntBranch && head.from == kFromLocal && head.aux == step->extra[1])
       step->sub |= kStepThenTest;
+  }
+  // A test of a slot whose way on returns that slot, or whose branch goes to arithmetic
+  // on it (the runs fused by now).
+  for (int32_t i = 0; i + 4 < count && !g_VM.plainDecode; ++i) {
+    VMDecoded* test = &handlers[i];
+    if (test->fast != kFastSlotIntBranch) continue;
+    auto sameSlot = [&](const VMDecoded& e) { return e.from == test->from && e.aux == test->aux; };
+    if (handlers[i + 4].fast == kFastReturnSlot && sameSlot(handlers[i + 4])) test->sub |= kBranchThenReturn;
+    const int64_t at = int64_t{i} + test->extra[1];
+    if (at >= 0 && at + 3 <= count && handlers[at].fast == kFastSlotIntArith && sameSlot(handlers[at]))
+      test->sub |= kBranchThenArith;
   }
   bool noLocals = !g_VM.plainDecode;
   for (int32_t i = 0; i < count && noLocals; ++i)

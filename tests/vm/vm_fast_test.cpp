@@ -2,6 +2,7 @@
 // debugger attached every instruction goes through its handler instead, so each program
 // here runs both ways: the outcome (result, errors, string items left, window pumps) must
 // be the same, and where the program has a known answer, that answer.
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -590,6 +591,56 @@ TEST_F(VMDirectFormTest, ArgumentsReadAsBuiltinVariablesReadWhatTheGeneralReadRe
     EXPECT_EQ(t.quick, t.plain) << c.what;
     EXPECT_EQ(t.handlers, t.plain) << c.what;
     EXPECT_EQ(t.quick.stringsLeft, 0) << c.what;
+  }
+}
+
+// A test of an argument whose way on returns it, or whose branch goes to arithmetic on it,
+// hands the number on without reading it again; a subtraction of an int may run as an
+// addition. Each script is called with two arguments (the slots read as arguments and as
+// the builtin variables), and the sign of a zero result counts too.
+TEST_F(VMDirectFormTest, ANumberTestedOrSubtractedIsTheOneTheInstructionsGive) {
+  struct Case {
+    const char* what;
+    const char* code;  // {S0} {S1}: the two arguments
+    double a0, a1;
+    double expected;
+  } cases[] = {
+      {"the tested argument returned", "push.v {S0}\npush.i.i 2\nset.i.v lt\nbf big\npush.v {S0}\nret.v\nbig:\n"
+                                       "push.i.i 7\nconv.i.v\nret.v\n", 1.5, 0, 1.5},
+      {"a negative zero tested and returned", "push.v {S0}\npush.i.i 2\nset.i.v lt\nbf big\npush.v {S0}\nret.v\n"
+                                              "big:\npush.i.i 7\nconv.i.v\nret.v\n", -0.0, 0, -0.0},
+      {"the test passed over", "push.v {S0}\npush.i.i 2\nset.i.v lt\nbf big\npush.v {S0}\nret.v\nbig:\n"
+                               "push.i.i 7\nconv.i.v\nret.v\n", 5, 0, 7},
+      {"another argument returned after the test", "push.v {S0}\npush.i.i 2\nset.i.v lt\nbf big\npush.v {S1}\nret.v\n"
+                                                   "big:\npush.i.i 7\nconv.i.v\nret.v\n", 1, 9, 9},
+      {"arithmetic on the tested argument at the branch's target",
+       "push.v {S0}\npush.i.i 2\nset.i.v ge\nbt big\npush.i.i 0\nconv.i.v\nret.v\nbig:\npush.v {S0}\npush.i.i 3\n"
+       "sub.i.v\nret.v\n", 5, 20, 2},
+      {"arithmetic on another argument at the branch's target",
+       "push.v {S0}\npush.i.i 2\nset.i.v ge\nbt big\npush.i.i 0\nconv.i.v\nret.v\nbig:\npush.v {S1}\npush.i.i 3\n"
+       "sub.i.v\nret.v\n", 5, 20, 17},
+      {"zero taken from a negative zero", "push.v {S0}\npush.i.i 0\nsub.i.v\nret.v\n", -0.0, 0, -0.0},
+      {"the int without a negation taken", "push.v {S0}\npush.i -2147483648\nsub.i.v\nret.v\n", 1, 0, 2147483649.0},
+      {"an int taken", "push.v {S0}\npush.i.i 3\nsub.i.v\nret.v\n", 0.25, 0, -2.75},
+  };
+  for (const Case& c : cases) {
+    for (const char* spelling : {"argument.#", "builtin.#{A"}) {
+      std::string code = c.code;
+      for (const char* slot : {"0", "1"}) {
+        const std::string key = std::string("{S") + slot + "}";
+        const std::string ref = std::string(spelling) + slot + (spelling[0] == 'b' ? "}" : "");
+        for (size_t at = code.find(key); at != std::string::npos; at = code.find(key)) code.replace(at, key.size(), ref);
+      }
+      ASSERT_TRUE(Load({{"gml_Script_test", Rows(code), "test", 0, 2},
+                        {"gml_Object_o_Create_0", "push.v argument.#1\npush.v argument.#0\ncall.i 100000 2\nret.v\n"}}))
+          << c.what;
+      const Three t = RunThree(1, {Number(c.a0), Number(c.a1)});
+      EXPECT_EQ(t.quick, t.plain) << c.what << " " << spelling;
+      EXPECT_EQ(t.handlers, t.plain) << c.what << " " << spelling;
+      EXPECT_EQ(t.plain.real, c.expected) << c.what << " " << spelling;
+      EXPECT_EQ(std::signbit(t.quick.real), std::signbit(c.expected)) << c.what << " " << spelling;
+      EXPECT_EQ(std::signbit(t.plain.real), std::signbit(c.expected)) << c.what << " " << spelling;
+    }
   }
 }
 
