@@ -1357,6 +1357,66 @@ out:
   saved.Install();
 }
 
+// A call made in a with-statement's body whose script opens a with-statement of its own:
+// its return closes that one (left open by a return in its body, or ended), and the
+// caller's statement goes on to its next instance.
+TEST_F(VMDirectFormTest, ReturnsCloseTheWithStatementsTheirCallOpened) {
+  const char* caller = R"(
+    push.i.i 4
+    pushenv done
+top:
+    call.i 100000 0
+    push.v self.0
+    add.v.v
+    push.v other.1
+    add.v.v
+    pop.v.v other.1
+done:
+    popenv top
+    push.v self.1
+    ret.v
+)";
+  struct Case {
+    const char* what;
+    const char* script;
+    double expected;  // the caller's sum: 30 and three of the script's results
+  } cases[] = {
+      {"a return from the body", "push.i.i 4\npushenv done\ntop:\npush.v self.0\nret.v\ndone:\npopenv top\n"
+                                 "push.i.i 0\nconv.i.v\nret.v\n", 90},
+      {"a return from a nested body", "push.i.i 4\npushenv done\ntop:\npush.i.i 4\npushenv in\nintop:\npush.v self.0\n"
+                                      "ret.v\nin:\npopenv intop\ndone:\npopenv top\npush.i.i 0\nconv.i.v\nret.v\n", 90},
+      {"a return after the statement", "push.i.i 0\nconv.i.v\npop.v.v self.2\npush.i.i 4\npushenv done\ntop:\n"
+                                       "push.v self.0\npush.i.i 10\nadd.i.v\npop.v.v other.2\ndone:\npopenv top\n"
+                                       "push.v self.2\nret.v\n", 60},
+  };
+  const CoreContracts saved = CoreContracts::Live();
+  CoreContracts h = saved;
+  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+    if (object != 4) return;
+    for (int i = 0; i < 3; ++i)
+      if (!visit(g_WithRoom[i].AsInstance(), context)) return;
+  };
+  h.Install();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load({{"gml_Script_inner", c.script, "inner", 0, 0}, {"gml_Object_o_Create_0", caller}})) << c.what;
+    std::vector<Outcome> seen;
+    for (int way = 0; way < 3; ++way) {
+      FakeInstance room[3], self;
+      g_WithRoom = room;
+      for (int i = 0; i < 3; ++i) RValue_MakeReal(&room[i].slots[0], i * 10);
+      RValue_MakeReal(&self.slots[1], 0);
+      std::vector<RValue> none;
+      seen.push_back(RunWay(way, 1, none, self.AsInstance(), self.AsInstance()));
+      g_WithRoom = nullptr;
+    }
+    EXPECT_EQ(seen[0], seen[2]) << c.what;
+    EXPECT_EQ(seen[1], seen[2]) << c.what;
+    EXPECT_EQ(seen[2].real, c.expected) << c.what;
+    EXPECT_TRUE(seen[0].errors.empty()) << c.what << ": " << seen[0];
+  }
+  saved.Install();
+}
+
 namespace {
 
 // vm_tally(...): the sum of its arguments, a text counting as its length; the builtin's
