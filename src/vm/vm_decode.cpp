@@ -1,5 +1,6 @@
 // Instruction decoding: operand sizes, the handler table, the pre-decode with its fast
 // paths and checks.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -262,6 +263,16 @@ void FuseRun(VMDecoded* d, int32_t left) {
     d->fast = kFastSlotIndex;
     if (left >= 8 && d[7].fast == kFastPushLocalElement) d->sub = kIndexThenRead;
     if (left >= 8 && d[7].fast == kFastPopLocalElement) d->sub = kIndexThenWrite;
+    // Row and column both from locals, the element of a local, rows of the array's own
+    // stride: the highest of the three locals, which one test of the locals covers.
+    d->extra[0] = -1;
+    if (d->sub && d[0].from == kFromLocal && d[4].from == kFromLocal && d[2].aux == ARRAY_ROW_STRIDE)
+      d->extra[0] = std::max(d[0].aux, std::max(d[4].aux, d[7].aux));
+    // A read whose element is then added to, taken from or multiplied with the value under
+    // it into a local (entries 8 and 9, fused as kFastArithToLocal once their turn comes).
+    if (d->sub == kIndexThenRead && left >= 10 &&
+        (d[8].fast == kFastAddVV || d[8].fast == kFastSubVV || d[8].fast == kFastMulVV) && d[9].fast == kFastPopLocal)
+      d->sub |= kIndexThenArith;
     return;
   }
   if (d[1].fast == kFastConvVI) {
@@ -274,6 +285,8 @@ void FuseRun(VMDecoded* d, int32_t left) {
     if (d[1].fast == kFastPushLocal) d[1].from = kFromLocal;
     d->sub = static_cast<uint8_t>((d[2].fast - kFastAddVV) << 1);
     d->fast = kFastSlotSlotArith;
+    // Two locals: the higher slot, which one test of the locals covers.
+    d->extra[0] = d[0].from == kFromLocal && d[1].from == kFromLocal ? std::max(d[0].aux, d[1].aux) : -1;
     return;
   }
   if (left < 4 || d[1].fast != kFastPushI) return;

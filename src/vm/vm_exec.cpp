@@ -1311,7 +1311,15 @@ slot_to_int: {
 
 slot_slot_arith: {
   double l, r;
-  if (!RunLocalNumber(d, vm, &l) || !RunLocalNumber(d + 1, vm, &r)) goto handler;
+  // Two locals (extra[0] the higher slot) holding plain numbers: one test of the locals.
+  if (const VMLocals* locals = vm->locals; d->extra[0] >= 0 && locals && d->extra[0] < locals->slotCount &&
+                                           locals->slots[d->aux].kind == VALUE_NUMBER &&
+                                           locals->slots[d[1].aux].kind == VALUE_NUMBER) {
+    l = locals->slots[d->aux].real;
+    r = locals->slots[d[1].aux].real;
+  } else if (!RunLocalNumber(d, vm, &l) || !RunLocalNumber(d + 1, vm, &r)) {
+    goto handler;
+  }
   sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, l, r));
   d += 3;
   VM_NEXT();
@@ -1547,6 +1555,60 @@ row_arith: {
 }
 
 slot_index: {
+  // The element read or written at once: row and column in locals holding numbers inside
+  // the array's bounds of rows (below 65536) and of the stride, the element entry's local
+  // among the same locals (one test of their count, extra[0]), the stride the array's. The
+  // numbers are the row and column conv.v.i makes, and no index is made or divided.
+  if (const VMLocals* l = vm->locals; d->extra[0] >= 0 && l && d->extra[0] < l->slotCount) {
+    const RValue* ra = &l->slots[d->aux];
+    const RValue* rb = &l->slots[d[4].aux];
+    if (ra->kind == VALUE_NUMBER && rb->kind == VALUE_NUMBER && ra->real >= 0 && ra->real < 65536 && rb->real >= 0 &&
+        rb->real < ARRAY_ROW_STRIDE) {
+      const int32_t row = static_cast<int32_t>(ra->real), column = static_cast<int32_t>(rb->real);
+      RValue* s = &l->slots[d[7].aux];
+      RefArray* a = s->Kind() == VALUE_ARRAY ? s->arr : nullptr;
+      if (d->sub & kIndexThenRead) {
+        if (a && __atomic_load_n(&a->owner, __ATOMIC_RELAXED) && row < a->rowCount && column < a->rows[row].length) {
+          const RValue* e = &a->rows[row].items[column];
+          // A number into the arithmetic after the read, with the number under it, and the
+          // result into its local, as kFastArithToLocal does.
+          if ((d->sub & kIndexThenArith) && e->kind == VALUE_NUMBER && LoadU(sp + 12) == VALUE_NUMBER &&
+              d[9].aux < l->slotCount) {
+            g_AccessError.index.set = false;
+            RValue n;
+            RValue_MakeReal(&n, Apply(d[8].sub, LoadD(sp), e->real));
+            VM_MoveIntoSlot(&l->slots[d[9].aux], n);
+            sp += 16;
+            d += 10;
+            VM_NEXT();
+          }
+          if (e->Kind() != VALUE_UNSET) {
+            g_AccessError.index.set = false;
+            sp -= 16;
+            StoreV(sp, CopyOf(e));
+            d += 8;
+            VM_NEXT();
+          }
+        }
+      } else if (a && __atomic_load_n(&a->owner, __ATOMIC_RELAXED) == s && row < a->rowCount) {
+        // As RValue_ElementToStore stores: an element there released first, one past the
+        // end lengthening the row (growing it when there is no room).
+        const RValue value = LoadV(sp);
+        const uint32_t k = value.Kind();
+        if (k != VALUE_ARRAY && k != VALUE_OBJECT && k != VALUE_PTR) {
+          RefArrayRow* r = &a->rows[row];
+          if (column < r->length) RValue_Free(&r->items[column]);
+          else if (column == r->length && column < r->capacity) r->length = column + 1;
+          else RefArrayRow_Grow(r, column + 1);
+          g_AccessError.index.set = false;
+          r->items[column] = value;
+          sp += 16;
+          d += 8;
+          VM_NEXT();
+        }
+      }
+    }
+  }
   // Each int as conv.v.i makes it, the product and sum wrapping as the int forms do.
   double a, b;
   if (!RunLocalNumber(d, vm, &a)) goto handler;

@@ -79,7 +79,7 @@ enum VMFastOp : uint8_t {
   // a plain number, and push.v slot; push.v slot2; add/sub/mul.v.v of two plain numbers
   // (the second read as the next entry's own push form says; sub bits 1-2: the op).
   kFastSlotToInt,
-  kFastSlotSlotArith,
+  kFastSlotSlotArith,  // extra[0]: the higher of two locals' slots, else -1
   // push.v / pop.v.v of a builtin variable other than the arguments, of self (sub bit 0
   // clear) or other, no index: target the row (BuiltinVariableRow); a pop clears the value's
   // deletable flag when sub bit 1 is set.
@@ -106,7 +106,7 @@ enum VMFastOp : uint8_t {
   // push.v slot; conv.v.i; push.i; mul.i.i; push.v slot2; conv.v.i; add.i.i: the index a
   // 2-D array element is addressed by, from two plain numbers (as kFastSlotToInt reads
   // them; the second read as entry 4's own push form says, the int is entry 2's).
-  kFastSlotIndex,  // sub: kIndexThenRead / kIndexThenWrite
+  kFastSlotIndex,  // sub: kIndexThenRead / kIndexThenWrite; extra[0]: see the decode
   // add/sub/mul.v.v of two plain numbers then pop.v.v into a local (entry 1's slot).
   kFastArithToLocal,
   // call.i of a builtin that has a quick form (core/builtin_quick.h), as kFastCallBuiltin:
@@ -144,6 +144,9 @@ enum VMFastOp : uint8_t {
 // writes (kFastPopLocalElement) an element of an array local, which takes the index as the
 // run made it, without it going on the stack.
 constexpr uint8_t kIndexThenRead = 1, kIndexThenWrite = 2;
+// With kIndexThenRead: the read's entry is followed by a kFastArithToLocal, which a plain
+// number element goes straight into.
+constexpr uint8_t kIndexThenArith = 4;
 
 // kFastSlotIntArithToLocal's sub bit for a loop's step followed by the branch back to the
 // loop's test of the local it wrote (i = i + 1; b head; head: i < n; bf out): the step

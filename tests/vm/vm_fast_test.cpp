@@ -840,6 +840,11 @@ TEST_F(VMDirectFormTest, TwoDimensionalElementsByTwoLocalsMatchTheGeneralAccess)
   const std::string index = "push.v local.1\nconv.v.i\npush.i.i 32000\nmul.i.i\npush.v local.2\nconv.v.i\nadd.i.i\n";
   const std::string read = index + "push.v local.0[]\n", write = index + "pop.v.v local.0[]\n";
   const std::string seven = "push.i.i 7\nconv.i.v\n";
+  const auto atD = [](const char* i, const char* j) {
+    return std::string("push.d ") + i + "\nconv.d.v\npop.v.v local.1\npush.d " + j + "\nconv.d.v\npop.v.v local.2\n";
+  };
+  // local.3 = local.3 <op> the element at local.1, local.2.
+  const auto into = [&](const char* op) { return "push.v local.3\n" + read + op + ".v.v\npop.v.v local.3\n"; };
   struct Case {
     std::string what, code;
     double expected;  // -1: only the ways compared
@@ -867,6 +872,29 @@ TEST_F(VMDirectFormTest, TwoDimensionalElementsByTwoLocalsMatchTheGeneralAccess)
        at(2, 2) + seven + write + "push.v local.0\npop.v.v local.3\npush.i.i 9\nconv.i.v\n" + index +
            "pop.v.v local.3[]\n" + read + index + "push.v local.3[]\npush.i.i 100\nmul.i.v\nadd.v.v\nret.v\n",
        907},
+      {"row and column that are no whole numbers", atD("1.75", "2.5") + seven + write + at(1, 2) + read + "ret.v\n", 7},
+      {"a negative zero row and a NaN column", atD("-0.0", "nan") + seven + write + at(0, 0) + read + "ret.v\n", 7},
+      {"a row index past 65535 and a column at the stride", at(65536, 0) + seven + write + at(0, 32000) + read + "ret.v\n", -1},
+      {"written in order, past the room kept, and past the row's end",
+       at(0, 0) + seven + write + at(0, 1) + seven + write + at(0, 2) + seven + write + at(0, 9) + seven + write +
+           at(0, 5) + read + at(0, 9) + read + "add.v.v\nret.v\n",
+       7},
+      {"an element added into a local", at(1, 1) + seven + write + "push.i.i 5\nconv.i.v\npop.v.v local.3\n" +
+                                            into("add") + into("mul") + into("sub") + "push.v local.3\nret.v\n",
+       77},
+      {"an element added into a local named as the row", at(1, 1) + seven + write + "push.i.i 5\nconv.i.v\npop.v.v local.3\n" +
+           "push.v local.3\n" + read + "add.v.v\npop.v.v local.1\npush.v local.1\nret.v\n", 12},
+      {"a text element added to a text", at(0, 0) + "push.s \"ab\"\nconv.s.v\n" + write +
+                                             "push.s \"cd\"\nconv.s.v\npop.v.v local.3\n" + into("add") +
+                                             "push.v local.3\nret.v\n", -1},
+      {"a text element added to a number", at(0, 0) + "push.s \"ab\"\nconv.s.v\n" + write +
+                                               "push.i.i 5\nconv.i.v\npop.v.v local.3\n" + into("add") +
+                                               "push.v local.3\nret.v\n", -1},
+      {"an unset element added into a local", at(0, 3) + seven + write + at(0, 1) + "push.i.i 5\nconv.i.v\npop.v.v local.3\n" +
+           into("add") + "push.v local.3\nret.v\n", -1},
+      {"an element added into a local the locals do not have", at(0, 0) + seven + write +
+           "push.i.i 5\nconv.i.v\npop.v.v local.3\npush.v local.3\n" + read + "add.v.v\npop.v.v local.40\n"
+           "push.i.i 1\nconv.i.v\nret.v\n", -1},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
