@@ -799,6 +799,10 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
        "push.s \"n\"\nconv.s.v\npop.v.v local.1\npush.i.i 4\nconv.i.v\npop.v.v local.2\npush.v local.1\npush.v local.2\n"
        "add.v.v\nret.v\n"},
       {"an unset local truncated", "push.v local.5\nconv.v.i\nconv.i.v\nret.v\n"},
+      {"a local past the locals added to one", "push.i.i 4\nconv.i.v\npop.v.v local.1\npush.v local.1\npush.v local.90\n"
+       "add.v.v\nret.v\n"},
+      {"a local added to one past the locals", "push.i.i 4\nconv.i.v\npop.v.v local.1\npush.v local.90\npush.v local.1\n"
+       "sub.v.v\nret.v\n"},
       {"int arithmetic wrapping", "push.i 2147483647\npush.i.i 1\nadd.i.i\npush.i 65536\npush.i 65536\nmul.i.i\nsub.i.i\n"
        "conv.i.v\nret.v\n"},
       {"an object's instance variable", "push.v 3.1\nret.v\n"},
