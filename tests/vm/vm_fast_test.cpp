@@ -7,6 +7,9 @@
 #include <functional>
 
 #include "core/builtin_quick.h"
+#include "core/collision_tree.h"
+#include "core/instance.h"
+#include "scene/collision_stage.h"
 #include "support/core_contracts.h"
 #include "vm_fixture.h"
 #include "scriptobj/js_object.h"
@@ -712,6 +715,69 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
     EXPECT_EQ(seen[1], seen[2]) << c.what;
     if (c.expected >= 0) {
       EXPECT_EQ(seen[0].real, c.expected) << c.what;
+    }
+  }
+}
+
+namespace {
+int g_Marks = 0;
+void CountMark(CInstance*) { ++g_Marks; }
+}  // namespace
+
+// x and y written by the forms that write them in place reach the box-change hook as the
+// general setter's move does: a hook of another's is called for every move, and the
+// collision stage's own mark notes a solid instance's move (its changed-box link) and
+// leaves a plain one's alone; every move leaves the box out of date.
+TEST_F(VMDirectFormTest, CoordinatesWrittenInPlaceReachTheBoxChangeHookAsAMove) {
+  const char* codes[] = {
+      "push.i.i 50\nconv.i.v\npop.v.v self.#{X}\npush.v self.#{X}\nret.v\n",
+      "push.v self.#{Y}\npush.i.i 3\nadd.i.v\npop.v.v self.#{Y}\npush.v self.#{Y}\nret.v\n",
+      "push.v self.#{X}\npush.i.i 1\nadd.i.v\npop.v.v self.#{Y}\npush.v self.#{X}\npush.i.i 1\nadd.i.v\n"
+      "pop.v.v self.#{Y}\npush.v self.#{Y}\nret.v\n",
+      "push.i.i 10\nconv.i.v\npop.v.v self.#{X}\npush.v self.#{X}\nret.v\n",  // no move: x is 10
+  };
+  enum Hook { kCounting, kStageSolid, kStagePlain };
+  const CoreContracts saved = CoreContracts::Live();
+  for (const Hook hook : {kCounting, kStageSolid, kStagePlain}) {
+    for (const char* code : codes) {
+      ASSERT_TRUE(Load({{"gml_Script_test", Rows(code)}})) << code;
+      struct Seen {
+        Outcome outcome;
+        int marks;
+        bool linked, dirty;
+      };
+      std::vector<Seen> seen;
+      for (int way = 0; way < 3; ++way) {
+        if (hook == kCounting) {
+          CollisionTree t = g_CollisionTree;
+          t.markDirty = CountMark;
+          CollisionTree_Set(t);
+        } else {
+          Collision_InstallHooks();
+        }
+        g_Marks = 0;
+        {
+          CInstance inst(10, 20, 100001, -1, false);
+          if (hook == kStageSolid) inst.instanceFlags |= INSTANCE_SOLID;
+          inst.instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+          std::vector<RValue> none;
+          const Outcome o = RunWay(way, 0, none, &inst, &inst);
+          seen.push_back({o, g_Marks, inst.changedBox.next != &inst.changedBox,
+                          (inst.instanceFlags & INSTANCE_BBOX_DIRTY) != 0});
+        }
+        Collision_ResetTree();
+        saved.Install();
+      }
+      for (int way = 0; way < 2; ++way) {
+        EXPECT_EQ(seen[way].outcome, seen[2].outcome) << code << " hook " << hook << " way " << way;
+        EXPECT_EQ(seen[way].marks, seen[2].marks) << code << " hook " << hook << " way " << way;
+        EXPECT_EQ(seen[way].linked, seen[2].linked) << code << " hook " << hook << " way " << way;
+        EXPECT_EQ(seen[way].dirty, seen[2].dirty) << code << " hook " << hook << " way " << way;
+      }
+      const bool moves = code != codes[3];
+      EXPECT_EQ(seen[2].dirty, moves) << code << " hook " << hook;
+      EXPECT_EQ(seen[2].linked, moves && hook == kStageSolid) << code << " hook " << hook;
+      if (hook == kCounting) EXPECT_EQ(seen[2].marks > 0, moves) << code;
     }
   }
 }
