@@ -1,5 +1,6 @@
 // Instruction decoding: operand sizes, the handler table, the pre-decode with its fast
 // paths and checks.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -263,6 +264,16 @@ void FuseRun(VMDecoded* d, int32_t left) {
     d->fast = kFastSlotIndex;
     if (left >= 8 && d[7].fast == kFastPushLocalElement) d->sub = kIndexThenRead;
     if (left >= 8 && d[7].fast == kFastPopLocalElement) d->sub = kIndexThenWrite;
+    // Row and column both from locals, the element of a local, rows of the array's own
+    // stride: the highest of the three locals, which one test of the locals covers.
+    d->extra[0] = -1;
+    if (d->sub && d[0].from == kFromLocal && d[4].from == kFromLocal && d[2].aux == ARRAY_ROW_STRIDE)
+      d->extra[0] = std::max(d[0].aux, std::max(d[4].aux, d[7].aux));
+    // A read whose element is then added to, taken from or multiplied with the value under
+    // it into a local (entries 8 and 9, fused as kFastArithToLocal once their turn comes).
+    if (d->sub == kIndexThenRead && left >= 10 &&
+        (d[8].fast == kFastAddVV || d[8].fast == kFastSubVV || d[8].fast == kFastMulVV) && d[9].fast == kFastPopLocal)
+      d->sub |= kIndexThenArith;
     return;
   }
   if (d[1].fast == kFastConvVI) {
@@ -275,6 +286,8 @@ void FuseRun(VMDecoded* d, int32_t left) {
     if (d[1].fast == kFastPushLocal) d[1].from = kFromLocal;
     d->sub = static_cast<uint8_t>((d[2].fast - kFastAddVV) << 1);
     d->fast = kFastSlotSlotArith;
+    // Two locals: the higher slot, which one test of the locals covers.
+    d->extra[0] = d[0].from == kFromLocal && d[1].from == kFromLocal ? std::max(d[0].aux, d[1].aux) : -1;
     return;
   }
   if (left < 4 || d[1].fast != kFastPushI) return;
@@ -282,6 +295,12 @@ void FuseRun(VMDecoded* d, int32_t left) {
   if (op == kFastAddIV || op == kFastSubIV || op == kFastMulIV) {
     d->sub = static_cast<uint8_t>((op - kFastAddIV) << 1);
     d->extra[0] = d[1].aux;
+    // v - k is v + -k to the last bit, so the run adds; but not for 0 (-0 - 0 is -0, and
+    // -0 + 0 is +0) nor for the one int without a negation.
+    if (op == kFastSubIV && d[1].aux != 0 && d[1].aux != INT32_MIN) {
+      d->sub = 0;
+      d->extra[0] = -d[1].aux;
+    }
     d->fast = kFastSlotIntArith;
     if (d[3].fast == kFastCallUnit) d->sub |= 8;
     if (d[3].fast == kFastPopLocal) {
@@ -470,6 +489,17 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     const VMDecoded& head = handlers[at];
     if (head.fast == kFastSlotIntBranch && head.from == kFromLocal && head.aux == step->extra[1])
       step->sub |= kStepThenTest;
+  }
+  // A test of a slot whose way on returns that slot, or whose branch goes to arithmetic
+  // on it (the runs fused by now).
+  for (int32_t i = 0; i + 4 < count && !g_VM.plainDecode; ++i) {
+    VMDecoded* test = &handlers[i];
+    if (test->fast != kFastSlotIntBranch) continue;
+    auto sameSlot = [&](const VMDecoded& e) { return e.from == test->from && e.aux == test->aux; };
+    if (handlers[i + 4].fast == kFastReturnSlot && sameSlot(handlers[i + 4])) test->sub |= kBranchThenReturn;
+    const int64_t at = int64_t{i} + test->extra[1];
+    if (at >= 0 && at + 3 <= count && handlers[at].fast == kFastSlotIntArith && sameSlot(handlers[at]))
+      test->sub |= kBranchThenArith;
   }
   bool noLocals = !g_VM.plainDecode;
   for (int32_t i = 0; i < count && noLocals; ++i)

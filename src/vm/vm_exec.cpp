@@ -98,7 +98,7 @@ __attribute__((always_inline)) inline uint8_t* OpenCall(VMExec* vm, uint8_t* arg
   f->tryRecord = nullptr;
   f->returnTo = returnTo;
   f->argCount = vm->argCount;
-  f->withDepth = static_cast<int32_t>(vm->withFrames.size());
+  f->withDepth = vm->withDepth;
   f->localsOwned = static_cast<uint8_t>(vm->localsOwned);
   f->argsPad = static_cast<uint8_t>(pad);
   vm->frame = frame;
@@ -299,9 +299,16 @@ inline uint8_t* CloseCall(VMExec* vm) {
   uint8_t* argsStart = vm->frame + kFrameSize;
   uint8_t* argsEnd = argsStart + 16 * vm->argCount;
   // The kind words alone decide; the arguments are released one by one only when one holds
-  // a reference (the usual numbers leave the loop's registers alone).
-  bool holdsRef = false;
-  for (uint8_t* at = argsStart; at < argsEnd; at += 16) holdsRef |= ((LoadU(at + 12) - 1u) & RVALUE_KIND_MASK) < 4u;
+  // a reference (the usual numbers leave the loop's registers alone). A call of one
+  // argument, the commonest, tests its one word without the loop.
+  auto refKind = [](const uint8_t* at) { return ((LoadU(at + 12) - 1u) & RVALUE_KIND_MASK) < 4u; };
+  bool holdsRef;
+  if (__builtin_expect(vm->argCount == 1, 1)) {
+    holdsRef = refKind(argsStart);
+  } else {
+    holdsRef = false;
+    for (uint8_t* at = argsStart; at < argsEnd; at += 16) holdsRef |= refKind(at);
+  }
   if (__builtin_expect(holdsRef, 0)) ReleaseCallArgs(argsStart, argsEnd);
   uint8_t* above = argsEnd + f->argsPad;
   vm->self = f->self;
@@ -530,6 +537,12 @@ bool VM_IsRunning() { return g_VM.current != nullptr; }
 void VM_SetStackLimit(int32_t bytes) { g_VM.stackLimit = std::clamp(bytes, kPageSize, kMaxStack); }
 const char* VM_CurrentCodeName() { return g_VM.current ? VM_UnitName(g_VM.current) : ""; }
 
+void VM_CloseWithFrames(VMExec* vm, int32_t depth) {
+  for (size_t i = static_cast<size_t>(depth); i < vm->withFrames.size(); ++i) std::free(vm->withFrames[i].it.instances);
+  vm->withFrames.resize(static_cast<size_t>(depth));
+  vm->withDepth = depth;
+}
+
 // ---- the stack ----------------------------------------------------------------------------------
 uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   const int64_t room = sp - vm->page;
@@ -715,10 +728,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   if (g_Profiler.active) Profiler_Pop();
   if (f->tryRecord) FreeTryRecords(static_cast<VMTryRecord*>(f->tryRecord));
   // With-statements the callee left open end here; self and other come from the record.
-  if (static_cast<size_t>(f->withDepth) < vm->withFrames.size()) {
-    for (size_t i = static_cast<size_t>(f->withDepth); i < vm->withFrames.size(); ++i) std::free(vm->withFrames[i].it.instances);
-    vm->withFrames.resize(static_cast<size_t>(f->withDepth));
-  }
+  if (f->withDepth < vm->withDepth) VM_CloseWithFrames(vm, f->withDepth);
   const VMDecoded* returnTo = f->returnTo;
   uint8_t* above = CloseCall(vm);
   vm->next = vm->stopped ? vm->decoded + vm->buffer->instructions : returnTo;
@@ -752,6 +762,13 @@ uint8_t* AfterThrowOrStop(VMExec* vm, uint8_t* sp, int32_t offset, int32_t depth
 
 // ---- the forms the loop runs in place -----------------------------------------------------
 inline double Apply(int op, double a, double b) { return op == 0 ? a + b : op == 1 ? a - b : a * b; }
+// A slot-and-int run's arithmetic (sub bits 1-2), where the decode made most subtractions
+// additions: the addition is tested first, in line.
+inline double ApplyInt(uint8_t sub, double v, int32_t k) {
+  const int op = (sub >> 1) & 3;
+  if (__builtin_expect(op == 0, 1)) return v + k;
+  return Apply(op, v, k);
+}
 
 // Argument n of the current argument array as the builtin variable argumentN reads it,
 // asked through the instance `from` names; false where the general read must decide (a
@@ -769,15 +786,21 @@ inline bool BuiltinArgument(uint8_t from, int32_t n, const VMExec* vm, const RVa
 // The value of slot aux a push or a run (see VMFastOp) reads, from where `from` says; false
 // when the call has no such argument or local.
 inline bool RunSlot(const VMDecoded* d, const VMExec* vm, const RValue** out) {
-  if (d->from > kFromLocal) return BuiltinArgument(d->from, d->aux, vm, out);
-  if (d->from == kFromArgument) {
-    if (d->aux >= vm->argCount) return false;
-    *out = &vm->args[d->aux];
-  } else {
+  const uint8_t from = d->from;
+  if (from == kFromLocal) {
     const VMLocals* l = vm->locals;
     if (!l || d->aux >= l->slotCount) return false;
     *out = &l->slots[d->aux];
+    return true;
   }
+  // An argument, as it is or as the builtin variable reads it (BuiltinArgument): the
+  // instance asked through is tested in line, and the cell read by one path for all three.
+  if (from != kFromArgument) {
+    const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
+    if (inst && VM_IsStruct(inst)) return false;
+  }
+  if (d->aux >= vm->argCount) return false;
+  *out = &vm->args[d->aux];
   return true;
 }
 
@@ -963,7 +986,7 @@ __attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function
 inline bool QuickReturnOpen(const VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
   return vm->callDepth > 0 && f->code && !f->tryRecord && !g_Profiler.active &&
-         static_cast<size_t>(f->withDepth) == vm->withFrames.size();
+         f->withDepth == vm->withDepth;
 }
 
 inline const VMDecoded* QuickReturn(uint8_t*& sp, VMExec* vm, const RValue& v) {
@@ -1005,6 +1028,8 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
   } while (0)
 
   const VMDecoded* d = vm->next;
+  // The number a run read, where one run hands it to the run it jumps to.
+  double runNumber = 0;
   // The call depth before the instruction that went out of the loop: a throw or a stop
   // releases this level's items only when the instruction left the depth as it found it.
   int32_t depth = vm->callDepth;
@@ -1262,14 +1287,14 @@ return_slot: {
   if (!RunSlot(d, vm, &v)) goto handler;
   const uint32_t k = v->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY || !QuickReturnOpen(vm) || sp != vm->frame) goto handler;
-  d = QuickReturn(sp, vm, CopyOf(v));
+  d = QuickReturn(sp, vm, k == VALUE_NUMBER ? BitsOf(v) : CopyOf(v));
   VM_NEXT();
 }
 
 slot_int_arith: {
-  double v;
-  if (!RunNumber(d, vm, &v)) goto handler;
-  sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, v, d->extra[0]));
+  if (!RunNumber(d, vm, &runNumber)) goto handler;
+slot_int_arith_from_number:
+  sp = VM_StoreNumberValue(sp - 16, ApplyInt(d->sub, runNumber, d->extra[0]));
   d += 3;
   if (!kDebugging && (d[-3].sub & 8)) goto call_unit;
   VM_NEXT();
@@ -1286,7 +1311,15 @@ slot_to_int: {
 
 slot_slot_arith: {
   double l, r;
-  if (!RunLocalNumber(d, vm, &l) || !RunLocalNumber(d + 1, vm, &r)) goto handler;
+  // Two locals (extra[0] the higher slot) holding plain numbers: one test of the locals.
+  if (const VMLocals* locals = vm->locals; d->extra[0] >= 0 && locals && d->extra[0] < locals->slotCount &&
+                                           locals->slots[d->aux].kind == VALUE_NUMBER &&
+                                           locals->slots[d[1].aux].kind == VALUE_NUMBER) {
+    l = locals->slots[d->aux].real;
+    r = locals->slots[d[1].aux].real;
+  } else if (!RunLocalNumber(d, vm, &l) || !RunLocalNumber(d + 1, vm, &r)) {
+    goto handler;
+  }
   sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, l, r));
   d += 3;
   VM_NEXT();
@@ -1350,8 +1383,8 @@ pop_builtin_row: {
 pop_env: {
   // The with-statement's own item on top: the next instance runs the body again, or the
   // statement ends (self and other back). Anything else takes the handler's way.
-  if (sp + kWithItemSize > VM_StackBase(vm) || LoadU(sp) != kWithMarker || vm->withFrames.empty() ||
-      LoadI(sp + 4) != static_cast<int32_t>(vm->withFrames.size() - 1))
+  if (sp + kWithItemSize > VM_StackBase(vm) || LoadU(sp) != kWithMarker || vm->withDepth == 0 ||
+      LoadI(sp + 4) != vm->withDepth - 1)
     goto handler;
   WithIterator& it = vm->withFrames.back().it;
   if (WithIterator_Next(&it, &vm->self)) {
@@ -1363,6 +1396,7 @@ pop_env: {
   }
   WithIterator_End(&it, &vm->self, &vm->other);
   vm->withFrames.pop_back();
+  vm->withDepth--;
   sp += kWithItemSize;
   ++d;
   VM_NEXT();
@@ -1521,6 +1555,60 @@ row_arith: {
 }
 
 slot_index: {
+  // The element read or written at once: row and column in locals holding numbers inside
+  // the array's bounds of rows (below 65536) and of the stride, the element entry's local
+  // among the same locals (one test of their count, extra[0]), the stride the array's. The
+  // numbers are the row and column conv.v.i makes, and no index is made or divided.
+  if (const VMLocals* l = vm->locals; d->extra[0] >= 0 && l && d->extra[0] < l->slotCount) {
+    const RValue* ra = &l->slots[d->aux];
+    const RValue* rb = &l->slots[d[4].aux];
+    if (ra->kind == VALUE_NUMBER && rb->kind == VALUE_NUMBER && ra->real >= 0 && ra->real < 65536 && rb->real >= 0 &&
+        rb->real < ARRAY_ROW_STRIDE) {
+      const int32_t row = static_cast<int32_t>(ra->real), column = static_cast<int32_t>(rb->real);
+      RValue* s = &l->slots[d[7].aux];
+      RefArray* a = s->Kind() == VALUE_ARRAY ? s->arr : nullptr;
+      if (d->sub & kIndexThenRead) {
+        if (a && __atomic_load_n(&a->owner, __ATOMIC_RELAXED) && row < a->rowCount && column < a->rows[row].length) {
+          const RValue* e = &a->rows[row].items[column];
+          // A number into the arithmetic after the read, with the number under it, and the
+          // result into its local, as kFastArithToLocal does.
+          if ((d->sub & kIndexThenArith) && e->kind == VALUE_NUMBER && LoadU(sp + 12) == VALUE_NUMBER &&
+              d[9].aux < l->slotCount) {
+            g_AccessError.index.set = false;
+            RValue n;
+            RValue_MakeReal(&n, Apply(d[8].sub, LoadD(sp), e->real));
+            VM_MoveIntoSlot(&l->slots[d[9].aux], n);
+            sp += 16;
+            d += 10;
+            VM_NEXT();
+          }
+          if (e->Kind() != VALUE_UNSET) {
+            g_AccessError.index.set = false;
+            sp -= 16;
+            StoreV(sp, CopyOf(e));
+            d += 8;
+            VM_NEXT();
+          }
+        }
+      } else if (a && __atomic_load_n(&a->owner, __ATOMIC_RELAXED) == s && row < a->rowCount) {
+        // As RValue_ElementToStore stores: an element there released first, one past the
+        // end lengthening the row (growing it when there is no room).
+        const RValue value = LoadV(sp);
+        const uint32_t k = value.Kind();
+        if (k != VALUE_ARRAY && k != VALUE_OBJECT && k != VALUE_PTR) {
+          RefArrayRow* r = &a->rows[row];
+          if (column < r->length) RValue_Free(&r->items[column]);
+          else if (column == r->length && column < r->capacity) r->length = column + 1;
+          else RefArrayRow_Grow(r, column + 1);
+          g_AccessError.index.set = false;
+          r->items[column] = value;
+          sp += 16;
+          d += 8;
+          VM_NEXT();
+        }
+      }
+    }
+  }
   // Each int as conv.v.i makes it, the product and sum wrapping as the int forms do.
   double a, b;
   if (!RunLocalNumber(d, vm, &a)) goto handler;
@@ -1713,7 +1801,7 @@ slot_int_arith_to_local: {
   VMLocals* l = vm->locals;
   if (!RunLocalNumber(d, vm, &v) || !l || d->extra[1] >= l->slotCount) goto handler;
   RValue* slot = &l->slots[d->extra[1]];
-  const double now = Apply((d->sub >> 1) & 3, v, d->extra[0]);
+  const double now = ApplyInt(d->sub, v, d->extra[0]);
   RValue n;
   RValue_MakeReal(&n, now);
   VM_MoveIntoSlot(slot, n);
@@ -1731,16 +1819,25 @@ slot_int_arith_to_local: {
 }
 
 slot_int_branch: {
-  double v;
-  if (!RunNumber(d, vm, &v) || ((g_VM.branchCount + 1) & 4095u) == 0) goto handler;
+  const RValue* cell;
+  if (!RunSlot(d, vm, &cell) || cell->kind != VALUE_NUMBER || ((g_VM.branchCount + 1) & 4095u) == 0) goto handler;
   ++g_VM.branchCount;
+  runNumber = cell->real;
   // The int is finite, so the rule for two infinities of one sign never applies.
-  const bool holds = LoopTestHolds((d->sub >> 1) & 7, v - d->extra[0]);
+  const bool holds = LoopTestHolds((d->sub >> 1) & 7, runNumber - d->extra[0]);
   if (holds != ((d->sub & 16) != 0)) {
+    // The return of the same slot after the test: its number, the cell's bits, goes back
+    // as return_slot would send it.
+    if ((d->sub & kBranchThenReturn) && !kDebugging && QuickReturnOpen(vm) && sp == vm->frame) {
+      d = QuickReturn(sp, vm, BitsOf(cell));
+      VM_NEXT();
+    }
     d += 4;
     VM_NEXT();
   }
+  const uint8_t then = d->sub;
   d += d->extra[1];
+  if (!kDebugging && (then & kBranchThenArith)) goto slot_int_arith_from_number;
   VM_NEXT();
 }
 
@@ -1830,8 +1927,7 @@ void MainLoop(VMExec* vm, RValue* result) {
   if (vm->stopped) VMStr_ReleaseSince(vm->stringSerial);
   vm->releasePending = false;
   if (vm->frame) FreeTryRecords(static_cast<VMTryRecord*>(FrameAt(vm->frame)->tryRecord));
-  for (VMWithFrame& w : vm->withFrames) std::free(w.it.instances);
-  vm->withFrames.clear();
+  VM_CloseWithFrames(vm, 0);
   VMPage_Free(vm->page, vm->stackSize);
   vm->page = nullptr;
   if (!vm->localsOwned && vm->locals) {

@@ -249,10 +249,10 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
 namespace {
 
 uint8_t* PushWithItem(uint8_t* sp, VMExec* vm, const WithIterator& it) {
-  vm->withFrames.push_back(VMWithFrame{it});
+  VM_OpenWithFrame(vm, it);
   sp -= kWithItemSize;
   StoreI(sp, static_cast<int32_t>(kWithMarker));
-  StoreI(sp + 4, static_cast<int32_t>(vm->withFrames.size() - 1));
+  StoreI(sp + 4, vm->withDepth - 1);
   return sp;
 }
 
@@ -298,7 +298,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   const bool early = ((word >> 16) & 0xff) == 0xf0;
   if (sp + kWithItemSize > VM_StackBase(vm) || LoadU(sp) != kWithMarker ||
-      vm->withFrames.empty() || LoadI(sp + 4) != static_cast<int32_t>(vm->withFrames.size() - 1)) {
+      vm->withDepth == 0 || LoadI(sp + 4) != vm->withDepth - 1) {
     VM_Error("popenv :: Execution Error - no with-statement to leave");
     return sp;
   }
@@ -308,6 +308,6 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
     return sp;
   }
   WithIterator_End(&it, &vm->self, &vm->other);
-  vm->withFrames.pop_back();
+  VM_CloseWithFrames(vm, vm->withDepth - 1);
   return sp + kWithItemSize;
 }

@@ -50,14 +50,15 @@ enum VMFastOp : uint8_t {
   // Runs of instructions that loops and recursions are made of, run as one when the
   // value read is a plain number (else the first instruction runs alone). The value is
   // an argument or a local (sub bit 0 set: a local) of slot aux; the int is extra[0].
-  kFastSlotIntArith,         // push.v slot; push.i; add/sub/mul.i.v (sub bits 1-2: the op;
-                             // bit 3: a quick call form follows)
+  kFastSlotIntArith,         // push.v slot; push.i; add/sub/mul.i.v (sub bits 1-2: the op,
+                             // a subtraction an addition of the int negated where it has a
+                             // negation; bit 3: a call of a bytecode unit follows)
   kFastSlotIntArithToLocal,  // ... then pop.v.v into local extra[1]; sub bit 5
                              // (kStepThenTest): a b follows to a kFastSlotIntBranch
                              // testing that local, whose test the step runs at once
   kFastSlotIntBranch,        // push.v slot; push.i; set.i.v; bt/bf: extra[1] entries from
                              // the run's start to the target, sub bits 1-3 the comparison,
-                             // bit 4 set for bt
+                             // bit 4 set for bt, kBranchThenReturn, kBranchThenArith
   kFastReturnSlot,           // push.v slot; ret.v inside a call
   // push.v / push.b of the builtin variable argument0..argument15, however the compiler
   // addressed it (self, other, builtin, local-or-self target; push.b with no instance):
@@ -78,7 +79,7 @@ enum VMFastOp : uint8_t {
   // a plain number, and push.v slot; push.v slot2; add/sub/mul.v.v of two plain numbers
   // (the second read as the next entry's own push form says; sub bits 1-2: the op).
   kFastSlotToInt,
-  kFastSlotSlotArith,
+  kFastSlotSlotArith,  // extra[0]: the higher of two locals' slots, else -1
   // push.v / pop.v.v of a builtin variable other than the arguments, of self (sub bit 0
   // clear) or other, no index: target the row (BuiltinVariableRow); a pop clears the value's
   // deletable flag when sub bit 1 is set.
@@ -105,7 +106,7 @@ enum VMFastOp : uint8_t {
   // push.v slot; conv.v.i; push.i; mul.i.i; push.v slot2; conv.v.i; add.i.i: the index a
   // 2-D array element is addressed by, from two plain numbers (as kFastSlotToInt reads
   // them; the second read as entry 4's own push form says, the int is entry 2's).
-  kFastSlotIndex,  // sub: kIndexThenRead / kIndexThenWrite
+  kFastSlotIndex,  // sub: kIndexThenRead / kIndexThenWrite; extra[0]: see the decode
   // add/sub/mul.v.v of two plain numbers then pop.v.v into a local (entry 1's slot).
   kFastArithToLocal,
   // call.i of a builtin that has a quick form (core/builtin_quick.h), as kFastCallBuiltin:
@@ -143,11 +144,19 @@ enum VMFastOp : uint8_t {
 // writes (kFastPopLocalElement) an element of an array local, which takes the index as the
 // run made it, without it going on the stack.
 constexpr uint8_t kIndexThenRead = 1, kIndexThenWrite = 2;
+// With kIndexThenRead: the read's entry is followed by a kFastArithToLocal, which a plain
+// number element goes straight into.
+constexpr uint8_t kIndexThenArith = 4;
 
 // kFastSlotIntArithToLocal's sub bit for a loop's step followed by the branch back to the
 // loop's test of the local it wrote (i = i + 1; b head; head: i < n; bf out): the step
 // makes the branch and the test with the number in hand.
 constexpr uint8_t kStepThenTest = 32;
+
+// kFastSlotIntBranch's sub bits for what follows the test, reading the same slot: the way on
+// (no branch) is a kFastReturnSlot (`if (n < 2) return n`), which returns the number in
+// hand; the branch's target is a kFastSlotIntArith, which starts from it.
+constexpr uint8_t kBranchThenReturn = 32, kBranchThenArith = 64;
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local
 // of the running call, or an argument as the builtin variables argumentN read it, asked
@@ -295,7 +304,11 @@ struct VMExec {
   // one test the loop makes after every instruction that went out of it.
   bool attention = false;
   uint64_t stringSerial = 0;       // first string handle serial of this run
+  // The with-statements open in this context, and their count beside them: every call and
+  // return compares the count with the one its frame record saved, a field and not the
+  // vector's size (see VM_OpenWithFrame / VM_CloseWithFrames).
   std::vector<VMWithFrame> withFrames;
+  int32_t withDepth = 0;
   // A throw took off the call whose instruction is still running (the handler search
   // leaves the calls between the throw and its catch): that level's items are released
   // once the instruction is done, from where it leaves the stack.
@@ -304,6 +317,14 @@ struct VMExec {
   CCode* pendingUnit = nullptr;
   uint8_t* pendingBase = nullptr;
 };
+
+// A with-statement's frame opened, and the frames from `depth` on closed (their arrays
+// freed): the two ways the open with-statements change, keeping their count.
+inline void VM_OpenWithFrame(VMExec* vm, const WithIterator& it) {
+  vm->withFrames.push_back(VMWithFrame{it});
+  vm->withDepth = static_cast<int32_t>(vm->withFrames.size());
+}
+void VM_CloseWithFrames(VMExec* vm, int32_t depth);
 
 // The running code's facts, from its unit and block ("" / null / 0 for a context that has
 // none, as handler tests make).

@@ -2,10 +2,14 @@
 // debugger attached every instruction goes through its handler instead, so each program
 // here runs both ways: the outcome (result, errors, string items left, window pumps) must
 // be the same, and where the program has a known answer, that answer.
+#include <cmath>
 #include <cstring>
 #include <functional>
 
 #include "core/builtin_quick.h"
+#include "core/collision_tree.h"
+#include "core/instance.h"
+#include "scene/collision_stage.h"
 #include "support/core_contracts.h"
 #include "vm_fixture.h"
 #include "scriptobj/js_object.h"
@@ -593,6 +597,56 @@ TEST_F(VMDirectFormTest, ArgumentsReadAsBuiltinVariablesReadWhatTheGeneralReadRe
   }
 }
 
+// A test of an argument whose way on returns it, or whose branch goes to arithmetic on it,
+// hands the number on without reading it again; a subtraction of an int may run as an
+// addition. Each script is called with two arguments (the slots read as arguments and as
+// the builtin variables), and the sign of a zero result counts too.
+TEST_F(VMDirectFormTest, ANumberTestedOrSubtractedIsTheOneTheInstructionsGive) {
+  struct Case {
+    const char* what;
+    const char* code;  // {S0} {S1}: the two arguments
+    double a0, a1;
+    double expected;
+  } cases[] = {
+      {"the tested argument returned", "push.v {S0}\npush.i.i 2\nset.i.v lt\nbf big\npush.v {S0}\nret.v\nbig:\n"
+                                       "push.i.i 7\nconv.i.v\nret.v\n", 1.5, 0, 1.5},
+      {"a negative zero tested and returned", "push.v {S0}\npush.i.i 2\nset.i.v lt\nbf big\npush.v {S0}\nret.v\n"
+                                              "big:\npush.i.i 7\nconv.i.v\nret.v\n", -0.0, 0, -0.0},
+      {"the test passed over", "push.v {S0}\npush.i.i 2\nset.i.v lt\nbf big\npush.v {S0}\nret.v\nbig:\n"
+                               "push.i.i 7\nconv.i.v\nret.v\n", 5, 0, 7},
+      {"another argument returned after the test", "push.v {S0}\npush.i.i 2\nset.i.v lt\nbf big\npush.v {S1}\nret.v\n"
+                                                   "big:\npush.i.i 7\nconv.i.v\nret.v\n", 1, 9, 9},
+      {"arithmetic on the tested argument at the branch's target",
+       "push.v {S0}\npush.i.i 2\nset.i.v ge\nbt big\npush.i.i 0\nconv.i.v\nret.v\nbig:\npush.v {S0}\npush.i.i 3\n"
+       "sub.i.v\nret.v\n", 5, 20, 2},
+      {"arithmetic on another argument at the branch's target",
+       "push.v {S0}\npush.i.i 2\nset.i.v ge\nbt big\npush.i.i 0\nconv.i.v\nret.v\nbig:\npush.v {S1}\npush.i.i 3\n"
+       "sub.i.v\nret.v\n", 5, 20, 17},
+      {"zero taken from a negative zero", "push.v {S0}\npush.i.i 0\nsub.i.v\nret.v\n", -0.0, 0, -0.0},
+      {"the int without a negation taken", "push.v {S0}\npush.i -2147483648\nsub.i.v\nret.v\n", 1, 0, 2147483649.0},
+      {"an int taken", "push.v {S0}\npush.i.i 3\nsub.i.v\nret.v\n", 0.25, 0, -2.75},
+  };
+  for (const Case& c : cases) {
+    for (const char* spelling : {"argument.#", "builtin.#{A"}) {
+      std::string code = c.code;
+      for (const char* slot : {"0", "1"}) {
+        const std::string key = std::string("{S") + slot + "}";
+        const std::string ref = std::string(spelling) + slot + (spelling[0] == 'b' ? "}" : "");
+        for (size_t at = code.find(key); at != std::string::npos; at = code.find(key)) code.replace(at, key.size(), ref);
+      }
+      ASSERT_TRUE(Load({{"gml_Script_test", Rows(code), "test", 0, 2},
+                        {"gml_Object_o_Create_0", "push.v argument.#1\npush.v argument.#0\ncall.i 100000 2\nret.v\n"}}))
+          << c.what;
+      const Three t = RunThree(1, {Number(c.a0), Number(c.a1)});
+      EXPECT_EQ(t.quick, t.plain) << c.what << " " << spelling;
+      EXPECT_EQ(t.handlers, t.plain) << c.what << " " << spelling;
+      EXPECT_EQ(t.plain.real, c.expected) << c.what << " " << spelling;
+      EXPECT_EQ(std::signbit(t.quick.real), std::signbit(c.expected)) << c.what << " " << spelling;
+      EXPECT_EQ(std::signbit(t.plain.real), std::signbit(c.expected)) << c.what << " " << spelling;
+    }
+  }
+}
+
 TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
   struct Case {
     const char* what;
@@ -661,6 +715,69 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
     EXPECT_EQ(seen[1], seen[2]) << c.what;
     if (c.expected >= 0) {
       EXPECT_EQ(seen[0].real, c.expected) << c.what;
+    }
+  }
+}
+
+namespace {
+int g_Marks = 0;
+void CountMark(CInstance*) { ++g_Marks; }
+}  // namespace
+
+// x and y written by the forms that write them in place reach the box-change hook as the
+// general setter's move does: a hook of another's is called for every move, and the
+// collision stage's own mark notes a solid instance's move (its changed-box link) and
+// leaves a plain one's alone; every move leaves the box out of date.
+TEST_F(VMDirectFormTest, CoordinatesWrittenInPlaceReachTheBoxChangeHookAsAMove) {
+  const char* codes[] = {
+      "push.i.i 50\nconv.i.v\npop.v.v self.#{X}\npush.v self.#{X}\nret.v\n",
+      "push.v self.#{Y}\npush.i.i 3\nadd.i.v\npop.v.v self.#{Y}\npush.v self.#{Y}\nret.v\n",
+      "push.v self.#{X}\npush.i.i 1\nadd.i.v\npop.v.v self.#{Y}\npush.v self.#{X}\npush.i.i 1\nadd.i.v\n"
+      "pop.v.v self.#{Y}\npush.v self.#{Y}\nret.v\n",
+      "push.i.i 10\nconv.i.v\npop.v.v self.#{X}\npush.v self.#{X}\nret.v\n",  // no move: x is 10
+  };
+  enum Hook { kCounting, kStageSolid, kStagePlain };
+  const CoreContracts saved = CoreContracts::Live();
+  for (const Hook hook : {kCounting, kStageSolid, kStagePlain}) {
+    for (const char* code : codes) {
+      ASSERT_TRUE(Load({{"gml_Script_test", Rows(code)}})) << code;
+      struct Seen {
+        Outcome outcome;
+        int marks;
+        bool linked, dirty;
+      };
+      std::vector<Seen> seen;
+      for (int way = 0; way < 3; ++way) {
+        if (hook == kCounting) {
+          CollisionTree t = g_CollisionTree;
+          t.markDirty = CountMark;
+          CollisionTree_Set(t);
+        } else {
+          Collision_InstallHooks();
+        }
+        g_Marks = 0;
+        {
+          CInstance inst(10, 20, 100001, -1, false);
+          if (hook == kStageSolid) inst.instanceFlags |= INSTANCE_SOLID;
+          inst.instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+          std::vector<RValue> none;
+          const Outcome o = RunWay(way, 0, none, &inst, &inst);
+          seen.push_back({o, g_Marks, inst.changedBox.next != &inst.changedBox,
+                          (inst.instanceFlags & INSTANCE_BBOX_DIRTY) != 0});
+        }
+        Collision_ResetTree();
+        saved.Install();
+      }
+      for (int way = 0; way < 2; ++way) {
+        EXPECT_EQ(seen[way].outcome, seen[2].outcome) << code << " hook " << hook << " way " << way;
+        EXPECT_EQ(seen[way].marks, seen[2].marks) << code << " hook " << hook << " way " << way;
+        EXPECT_EQ(seen[way].linked, seen[2].linked) << code << " hook " << hook << " way " << way;
+        EXPECT_EQ(seen[way].dirty, seen[2].dirty) << code << " hook " << hook << " way " << way;
+      }
+      const bool moves = code != codes[3];
+      EXPECT_EQ(seen[2].dirty, moves) << code << " hook " << hook;
+      EXPECT_EQ(seen[2].linked, moves && hook == kStageSolid) << code << " hook " << hook;
+      if (hook == kCounting) EXPECT_EQ(seen[2].marks > 0, moves) << code;
     }
   }
 }
@@ -748,6 +865,10 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
        "push.s \"n\"\nconv.s.v\npop.v.v local.1\npush.i.i 4\nconv.i.v\npop.v.v local.2\npush.v local.1\npush.v local.2\n"
        "add.v.v\nret.v\n"},
       {"an unset local truncated", "push.v local.5\nconv.v.i\nconv.i.v\nret.v\n"},
+      {"a local past the locals added to one", "push.i.i 4\nconv.i.v\npop.v.v local.1\npush.v local.1\npush.v local.90\n"
+       "add.v.v\nret.v\n"},
+      {"a local added to one past the locals", "push.i.i 4\nconv.i.v\npop.v.v local.1\npush.v local.90\npush.v local.1\n"
+       "sub.v.v\nret.v\n"},
       {"int arithmetic wrapping", "push.i 2147483647\npush.i.i 1\nadd.i.i\npush.i 65536\npush.i 65536\nmul.i.i\nsub.i.i\n"
        "conv.i.v\nret.v\n"},
       {"an object's instance variable", "push.v 3.1\nret.v\n"},
@@ -789,6 +910,11 @@ TEST_F(VMDirectFormTest, TwoDimensionalElementsByTwoLocalsMatchTheGeneralAccess)
   const std::string index = "push.v local.1\nconv.v.i\npush.i.i 32000\nmul.i.i\npush.v local.2\nconv.v.i\nadd.i.i\n";
   const std::string read = index + "push.v local.0[]\n", write = index + "pop.v.v local.0[]\n";
   const std::string seven = "push.i.i 7\nconv.i.v\n";
+  const auto atD = [](const char* i, const char* j) {
+    return std::string("push.d ") + i + "\nconv.d.v\npop.v.v local.1\npush.d " + j + "\nconv.d.v\npop.v.v local.2\n";
+  };
+  // local.3 = local.3 <op> the element at local.1, local.2.
+  const auto into = [&](const char* op) { return "push.v local.3\n" + read + op + ".v.v\npop.v.v local.3\n"; };
   struct Case {
     std::string what, code;
     double expected;  // -1: only the ways compared
@@ -816,6 +942,29 @@ TEST_F(VMDirectFormTest, TwoDimensionalElementsByTwoLocalsMatchTheGeneralAccess)
        at(2, 2) + seven + write + "push.v local.0\npop.v.v local.3\npush.i.i 9\nconv.i.v\n" + index +
            "pop.v.v local.3[]\n" + read + index + "push.v local.3[]\npush.i.i 100\nmul.i.v\nadd.v.v\nret.v\n",
        907},
+      {"row and column that are no whole numbers", atD("1.75", "2.5") + seven + write + at(1, 2) + read + "ret.v\n", 7},
+      {"a negative zero row and a NaN column", atD("-0.0", "nan") + seven + write + at(0, 0) + read + "ret.v\n", 7},
+      {"a row index past 65535 and a column at the stride", at(65536, 0) + seven + write + at(0, 32000) + read + "ret.v\n", -1},
+      {"written in order, past the room kept, and past the row's end",
+       at(0, 0) + seven + write + at(0, 1) + seven + write + at(0, 2) + seven + write + at(0, 9) + seven + write +
+           at(0, 5) + read + at(0, 9) + read + "add.v.v\nret.v\n",
+       7},
+      {"an element added into a local", at(1, 1) + seven + write + "push.i.i 5\nconv.i.v\npop.v.v local.3\n" +
+                                            into("add") + into("mul") + into("sub") + "push.v local.3\nret.v\n",
+       77},
+      {"an element added into a local named as the row", at(1, 1) + seven + write + "push.i.i 5\nconv.i.v\npop.v.v local.3\n" +
+           "push.v local.3\n" + read + "add.v.v\npop.v.v local.1\npush.v local.1\nret.v\n", 12},
+      {"a text element added to a text", at(0, 0) + "push.s \"ab\"\nconv.s.v\n" + write +
+                                             "push.s \"cd\"\nconv.s.v\npop.v.v local.3\n" + into("add") +
+                                             "push.v local.3\nret.v\n", -1},
+      {"a text element added to a number", at(0, 0) + "push.s \"ab\"\nconv.s.v\n" + write +
+                                               "push.i.i 5\nconv.i.v\npop.v.v local.3\n" + into("add") +
+                                               "push.v local.3\nret.v\n", -1},
+      {"an unset element added into a local", at(0, 3) + seven + write + at(0, 1) + "push.i.i 5\nconv.i.v\npop.v.v local.3\n" +
+           into("add") + "push.v local.3\nret.v\n", -1},
+      {"an element added into a local the locals do not have", at(0, 0) + seven + write +
+           "push.i.i 5\nconv.i.v\npop.v.v local.3\npush.v local.3\n" + read + "add.v.v\npop.v.v local.40\n"
+           "push.i.i 1\nconv.i.v\nret.v\n", -1},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
@@ -1302,6 +1451,66 @@ out:
     EXPECT_EQ(seen[1], seen[2]) << c.what;
     EXPECT_EQ(values[0], values[2]) << c.what;
     EXPECT_EQ(values[1], values[2]) << c.what;
+  }
+  saved.Install();
+}
+
+// A call made in a with-statement's body whose script opens a with-statement of its own:
+// its return closes that one (left open by a return in its body, or ended), and the
+// caller's statement goes on to its next instance.
+TEST_F(VMDirectFormTest, ReturnsCloseTheWithStatementsTheirCallOpened) {
+  const char* caller = R"(
+    push.i.i 4
+    pushenv done
+top:
+    call.i 100000 0
+    push.v self.0
+    add.v.v
+    push.v other.1
+    add.v.v
+    pop.v.v other.1
+done:
+    popenv top
+    push.v self.1
+    ret.v
+)";
+  struct Case {
+    const char* what;
+    const char* script;
+    double expected;  // the caller's sum: 30 and three of the script's results
+  } cases[] = {
+      {"a return from the body", "push.i.i 4\npushenv done\ntop:\npush.v self.0\nret.v\ndone:\npopenv top\n"
+                                 "push.i.i 0\nconv.i.v\nret.v\n", 90},
+      {"a return from a nested body", "push.i.i 4\npushenv done\ntop:\npush.i.i 4\npushenv in\nintop:\npush.v self.0\n"
+                                      "ret.v\nin:\npopenv intop\ndone:\npopenv top\npush.i.i 0\nconv.i.v\nret.v\n", 90},
+      {"a return after the statement", "push.i.i 0\nconv.i.v\npop.v.v self.2\npush.i.i 4\npushenv done\ntop:\n"
+                                       "push.v self.0\npush.i.i 10\nadd.i.v\npop.v.v other.2\ndone:\npopenv top\n"
+                                       "push.v self.2\nret.v\n", 60},
+  };
+  const CoreContracts saved = CoreContracts::Live();
+  CoreContracts h = saved;
+  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+    if (object != 4) return;
+    for (int i = 0; i < 3; ++i)
+      if (!visit(g_WithRoom[i].AsInstance(), context)) return;
+  };
+  h.Install();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load({{"gml_Script_inner", c.script, "inner", 0, 0}, {"gml_Object_o_Create_0", caller}})) << c.what;
+    std::vector<Outcome> seen;
+    for (int way = 0; way < 3; ++way) {
+      FakeInstance room[3], self;
+      g_WithRoom = room;
+      for (int i = 0; i < 3; ++i) RValue_MakeReal(&room[i].slots[0], i * 10);
+      RValue_MakeReal(&self.slots[1], 0);
+      std::vector<RValue> none;
+      seen.push_back(RunWay(way, 1, none, self.AsInstance(), self.AsInstance()));
+      g_WithRoom = nullptr;
+    }
+    EXPECT_EQ(seen[0], seen[2]) << c.what;
+    EXPECT_EQ(seen[1], seen[2]) << c.what;
+    EXPECT_EQ(seen[2].real, c.expected) << c.what;
+    EXPECT_TRUE(seen[0].errors.empty()) << c.what << ": " << seen[0];
   }
   saved.Install();
 }
