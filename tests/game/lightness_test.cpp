@@ -585,7 +585,7 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
   const CompositeCase& c = GetParam();
   constexpr int kSettled = kDealt + 40;  // fades of ten and twenty-five steps are over
   std::vector<uint8_t> copied, layered, rebuilt;
-  bool existed = false, shownWhileCopied = true, remade = false, freedElsewhere = false;
+  bool existed = false, shownWhileCopied = true, remade = false, againAfterLayers = false, freedElsewhere = false;
   double lost = -1;
   auto composite = [] { return global(v_checkercomposite); };
   // A display wide enough for the game's 1280 x 720 window: one room pixel a pixel.
@@ -622,11 +622,12 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
       // The next frame sees the pictures as just changed: the layers draw it.
       var(instance_find(o_checkercontrol, 0), v_seenradial) = -2;
     }
-    if (frame == kSettled + 2) {
-      layered = Frame();
+    if (frame == kSettled + 2) layered = Frame();
+    if (frame == kSettled + 3) {
+      againAfterLayers = exists();
       room_goto(rm_MullerLyer);
     }
-    if (frame == kSettled + 5) {
+    if (frame == kSettled + 6) {
       freedElsewhere = !exists() && lt(composite(), 0) &&
                        (lost < 0 || !truthy(Builtin("surface_exists", lost)));
       return true;
@@ -640,6 +641,7 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
   EXPECT_EQ(existed, c.copied);
   EXPECT_EQ(shownWhileCopied, !c.copied);
   EXPECT_EQ(remade, c.copied);
+  EXPECT_EQ(againAfterLayers, c.copied);
   EXPECT_EQ(Differing(copied, layered), 0u);
   EXPECT_EQ(Differing(rebuilt, layered), 0u);
   EXPECT_TRUE(freedElsewhere);
