@@ -54,7 +54,7 @@ void Bounce(CInstance* self, const GameVarRef& pos, const GameVarRef& direction,
 // copy a frame instead of a copy and one or two blended passes over the whole view. The
 // moving stripes are drawn between the board and those two, so while they show the layers
 // draw as they are. The surface is remade when it is lost or what it holds changes, and
-// freed in the first frame of any other room.
+// freed while the layers draw and in the first frame of any other room.
 
 constexpr int32_t kWhite = 0xFFFFFF;
 
@@ -131,13 +131,14 @@ void DrawStillPictures(CInstance* self, CInstance* other) {
     FreeComposite(self, other);
     return;
   }
+  const bool board = truthy(call(b_layer_get_visible, c, other, var(c, v_lay)));
   const bool stripes = truthy(call(b_layer_get_visible, c, other, var(c, v_mlay)));
   const double radial = ShownAlpha(c, other, v_rlay, v_rback), finish = ShownAlpha(c, other, v_flay, v_fback);
   // A fading picture changes every frame: the layers draw it until it settles.
   const bool settled = eq(var(c, v_seenradial), radial) && eq(var(c, v_seenfinish), finish);
   var(c, v_seenradial) = radial;
   var(c, v_seenfinish) = finish;
-  if (!stripes && settled && OnePixelPerPixel(self, other)) {
+  if (board && !stripes && settled && OnePixelPerPixel(self, other)) {
     const bool current = truthy(call(b_surface_exists, self, other, global(v_checkercomposite))) &&
                          eq(global(v_checkerbuiltradial), radial) && eq(global(v_checkerbuiltfinish), finish);
     if (current || BuildComposite(c, other, radial, finish)) {
