@@ -29,6 +29,9 @@ double RoomHeight(CInstance* self) { return get(self, v_room_height).Real(); }
 
 void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
+  // Nothing the game draws tests or writes depth or stencil: its surfaces, the application
+  // surface among them (made at the first frame's draw, after this), need no depth buffer.
+  call(b_surface_depth_disable, self, other, true);
   global(v_set_audio) = 1;
   global(v_debug) = 0;
   global(v_fartmode) = 0;
@@ -80,6 +83,9 @@ void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   global(v_circle_surface_dark) = -1;
   global(v_tri_pie_surface) = -1;
   global(v_square_pie_surface) = -1;
+  global(v_checkercomposite) = -1;
+  global(v_checkerbuiltradial) = -1;
+  global(v_checkerbuiltfinish) = -1;
   global(v_pointstowin) = 25;
   global(v_pointsperhit) = 5;
   global(v_pointspermiss) = -1;

@@ -146,13 +146,14 @@ bool WriteSpritesAndFonts(datafile::DataFileWriter& w, const std::vector<gameart
       // fewest pages (each is a texture switch while drawing), then the least area.
       datafile::TexturePacker best;
       size_t bestArea = 0, bestPages = 0;
-      // A sprite larger than a page fills all but its last page only as far as its frames
-      // tile it: its pages are sized to what they hold, not to a power of two.
-      const bool severalPages = pack.size() == 1 && FramesArea(sprites[size_t(pack[0])]) > kPageArea;
+      // A sprite packed alone (larger than a page, or a tall picture such as a whole-window
+      // layer) leaves most of a power-of-two page empty: 1280 x 720 on 2048 x 1024 wastes
+      // over half of it. Its pages are sized to what they hold instead.
+      const bool alone = pack.size() == 1;
       for (int limit = 2048; limit >= 256; limit /= 2) {
         datafile::PackOptions options;
         options.maxPageSize = limit;
-        options.pagesFitContent = severalPages;
+        options.pagesFitContent = alone;
         datafile::TexturePacker packer(options);
         for (int32_t index : pack) {
           const gameart::Sprite& s = sprites[size_t(index)];

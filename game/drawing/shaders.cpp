@@ -5,6 +5,7 @@
 // Where shaders are not supported everything draws with the engine's own shader: the
 // scripts then touch no shader, uniform or texture stage at all.
 #include "kit/kit.h"
+#include "levels/lightness/lightness.h"
 #include "scripts.h"
 
 using namespace kit;
@@ -98,6 +99,7 @@ RValue& twl_Script_scr_applyclipshader(CInstance* self, CInstance* other, RValue
 void twl_Object_o_shader_startofframe_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(b_gpu_set_blendenable, self, other, false);
+  lightness::DrawStillPictures(self, other);
 }
 
 void twl_Object_o_shader_startofframe_Draw_73(CInstance* self, CInstance* other) {

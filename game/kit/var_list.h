@@ -309,6 +309,13 @@ GAME_VAR(flay)
 GAME_VAR(fback)
 GAME_VAR(blay)
 GAME_VAR(bback)
+// The checker shadow's composite of its still pictures (a global surface) and what it holds:
+// the radial's and the answer's alpha (-1 hidden), built and last seen.
+GAME_VAR(checkercomposite)
+GAME_VAR(checkerbuiltradial)
+GAME_VAR(checkerbuiltfinish)
+GAME_VAR(seenradial)
+GAME_VAR(seenfinish)
 GAME_VAR(dir)
 GAME_VAR(ydir)
 GAME_VAR(xspd)

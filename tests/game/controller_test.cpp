@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "game_run.h"
+#include "gfx/gr_targets.h"
+#include "gfx/surface.h"
 #include "input/input.h"
 #include "kit/kit.h"
 #include "scripts.h"
@@ -511,6 +513,32 @@ TEST_F(ControllerTest, TheIntroAndTheWarningHoldTheirPagesOneAfterTheOther) {
     EXPECT_EQ(seen[i].intro, !warning);
     EXPECT_EQ(seen[i].warning, warning);
   }
+}
+
+// Nothing the game draws uses depth or stencil, so none of its render targets carries a
+// depth buffer: the application surface (made at the first frame's draw) and the shared
+// mask surfaces alike.
+TEST_F(ControllerTest, TheGamesSurfacesAreMadeWithoutDepthBuffers) {
+  std::vector<std::string> withDepth;
+  int surfaces = 0;
+  bool sawApplicationSurface = false;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame != 5) return false;
+    for (int32_t id = 0; id < 64; ++id) {
+      D3DTexture* t = Surface_GetDeviceTexture(id);
+      if (!t) continue;
+      ++surfaces;
+      sawApplicationSurface |= id == g_Surfaces.applicationSurface;
+      if (t->depth) withDepth.push_back(std::to_string(id) + " (" + std::to_string(t->width) + "x" +
+                                        std::to_string(t->height) + ")");
+    }
+    return true;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(sawApplicationSurface);
+  EXPECT_GE(surfaces, 5);  // the application surface and the controller's masks
+  EXPECT_TRUE(withDepth.empty()) << testing::PrintToString(withDepth);
+  EXPECT_FALSE(g_Surfaces.depthEnabled);
 }
 
 // The window opens at the game's 1280 x 720, narrowed to the display's width when that is

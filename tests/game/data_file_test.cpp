@@ -258,6 +258,16 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
   }
   // The warning screen is one of them.
   EXPECT_NE(std::find(spread.begin(), spread.end(), 83), spread.end());
+  // So is every page of one sprite alone, a whole-window picture such as the checker
+  // shadow's board (sprite 95): 1280 x 720 does not sit on a 2048 x 1024 page.
+  for (const auto& [id, sprites] : spritesOfPage) {
+    if (sprites.size() != 1) continue;
+    const GRTexture* t = GR_Texture_Get(id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, (used[id].first + 2 + 7) / 8 * 8) << "sprite " << *sprites.begin() << ", page " << id;
+    EXPECT_EQ(t->height, (used[id].second + 2 + 7) / 8 * 8) << "sprite " << *sprites.begin() << ", page " << id;
+  }
+  EXPECT_EQ(spritesOfPage[Sprite_Get(95)->pageEntries[0]->page].size(), 1u);
   // The packer leaves 2 pixels of padding past the last picture.
   for (const auto& [id, extent] : used) {
     const GRTexture* t = GR_Texture_Get(id);

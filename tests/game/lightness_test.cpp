@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/game_pointer.h"
 #include "game_run.h"
+#include "gfx/gr_frame.h"
+#include "gfx/gr_targets.h"
+#include "gfx/surface.h"
 #include "room_view.h"
 
 namespace {
@@ -534,6 +539,120 @@ std::vector<StepCase> StepCases() {
        }},
   };
 }
+
+// ---- the checker shadow's still pictures ----------------------------------------------
+
+struct CompositeCase {
+  const char* name;
+  int step;      // the difficulty step on (0: none)
+  bool won;      // the answer's picture fades in
+  bool copied;   // the board and still pictures are drawn as one copy of a composite
+};
+
+std::ostream& operator<<(std::ostream& out, const CompositeCase& c) { return out << c.name; }
+
+class CheckerCompositeTest : public gametest::GameRunTest, public testing::WithParamInterface<CompositeCase> {
+protected:
+  // The application surface's pixels, rows top-down.
+  static std::vector<uint8_t> Frame() {
+    D3DTexture* t = Surface_GetDeviceTexture(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
+    if (!t) return {};
+    const size_t bytes = size_t(t->width) * size_t(t->height) * 4;
+    uint8_t* p = GR_D3D_ReadPixels(t, 0, 0, t->width, t->height);
+    std::vector<uint8_t> out(p, p ? p + bytes : p);
+    delete[] p;
+    return out;
+  }
+  static size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return size_t(-1);
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); i += 4) n += std::memcmp(&a[i], &b[i], 4) != 0;
+    return n;
+  }
+  static bool PicturesShown() {
+    bool any = false;
+    for (const char* layer : {"Background", "Background_Radial", "Background_Finish"})
+      any |= truthy(Builtin("layer_background_get_visible", LayerBackground(layer)));
+    return any;
+  }
+};
+
+// Once the pictures settle, the board and the still pictures over it show as one copy of
+// a composite, pixel for pixel what the layers draw; a lost composite is made again the
+// next frame, and the moving stripes, drawn between them, keep the layers. Leaving the
+// room frees it.
+TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
+  const CompositeCase& c = GetParam();
+  constexpr int kSettled = kDealt + 40;  // fades of ten and twenty-five steps are over
+  std::vector<uint8_t> copied, layered, rebuilt;
+  bool existed = false, shownWhileCopied = true, remade = false, againAfterLayers = false, freedElsewhere = false;
+  double lost = -1;
+  auto composite = [] { return global(v_checkercomposite); };
+  // A display wide enough for the game's 1280 x 720 window: one room pixel a pixel.
+  setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
+  auto exists = [&] { return truthy(Builtin("surface_exists", composite())); };
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 25;
+      global(v_darkmode) = 0;
+      if (c.step) global(v_distractions).Elem(c.step - 2) = 1;
+      room_goto(rm_CheckerShadow);
+    }
+    if (frame == kDealt) {
+      // The squares and the stripes stand still, so frames can be compared.
+      Builtin("layer_hspeed", Layer("Background_Moving"), 0);
+      for (int32_t k = 0; k < instance_number(o_checkergridsquare); ++k) {
+        CInstance* s = instance_find(o_checkergridsquare, k);
+        var(s, v_xspd) = 0;
+        var(s, v_yspd) = 0;
+      }
+      if (c.won) global(v_won) = 1;
+    }
+    if (frame == kSettled) {
+      existed = exists();
+      shownWhileCopied = PicturesShown();
+      copied = Frame();
+      // As a lost surface: gone before the next frame's draw.
+      lost = composite().Real();
+      if (exists()) Builtin("surface_free", composite());
+    }
+    if (frame == kSettled + 1) {
+      remade = exists();
+      rebuilt = Frame();
+      // The next frame sees the pictures as just changed: the layers draw it.
+      var(instance_find(o_checkercontrol, 0), v_seenradial) = -2;
+    }
+    if (frame == kSettled + 2) layered = Frame();
+    if (frame == kSettled + 3) {
+      againAfterLayers = exists();
+      room_goto(rm_MullerLyer);
+    }
+    if (frame == kSettled + 6) {
+      freedElsewhere = !exists() && lt(composite(), 0) &&
+                       (lost < 0 || !truthy(Builtin("surface_exists", lost)));
+      return true;
+    }
+    return false;
+  });
+  unsetenv("VX_HEADLESS_DISPLAY");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(copied.size(), size_t(1280) * 720 * 4);
+  EXPECT_EQ(existed, c.copied);
+  EXPECT_EQ(shownWhileCopied, !c.copied);
+  EXPECT_EQ(remade, c.copied);
+  EXPECT_EQ(againAfterLayers, c.copied);
+  EXPECT_EQ(Differing(copied, layered), 0u);
+  EXPECT_EQ(Differing(rebuilt, layered), 0u);
+  EXPECT_TRUE(freedElsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checker, CheckerCompositeTest,
+                         testing::Values(CompositeCase{"BoardAlone", 0, false, true},
+                                         CompositeCase{"RadialOver", 4, false, true},
+                                         CompositeCase{"AnswerOver", 4, true, true},
+                                         CompositeCase{"StripesBetween", 3, false, false}),
+                         [](const testing::TestParamInfo<CompositeCase>& info) { return std::string(info.param.name); });
 
 class LightnessStepTest : public gametest::GameRunTest, public testing::WithParamInterface<StepCase> {};
 

@@ -2,6 +2,7 @@
 // greys look unequal; the faker's grey really differs. Steps scatter the squares and let
 // them glide and bounce, and fade extra pictures in over and under them.
 #include <algorithm>
+#include <cmath>
 
 #include "kit/kit.h"
 #include "levels/lightness/lightness.h"
@@ -46,7 +47,112 @@ void Bounce(CInstance* self, const GameVarRef& pos, const GameVarRef& direction,
   }
 }
 
+// ---- the still pictures, composited ----------------------------------------------------
+//
+// The board and the two pictures that do not move (the radial fan and the answer) are the
+// same every frame while no fade runs: drawn once into a surface, they cost one unblended
+// copy a frame instead of a copy and one or two blended passes over the whole view. The
+// moving stripes are drawn between the board and those two, so while they show the layers
+// draw as they are. The surface is remade when it is lost or what it holds changes, and
+// freed while the layers draw and in the first frame of any other room.
+
+constexpr int32_t kWhite = 0xFFFFFF;
+
+// A picture layer's alpha, -1 when the layer is hidden.
+double ShownAlpha(CInstance* c, CInstance* other, const GameVarRef& layer, const GameVarRef& background) {
+  if (!truthy(call(b_layer_get_visible, c, other, var(c, layer)))) return -1;
+  return call(b_layer_background_get_alpha, c, other, var(c, background)).Real();
+}
+
+// Whether the view puts one room pixel on one pixel of the application surface, at a whole
+// pixel offset: only then is a copy of the composite exactly what the layers would draw.
+bool OnePixelPerPixel(CInstance* self, CInstance* other) {
+  const Value cam = get(self, v_view_camera, 0);
+  const Value app = get(self, v_application_surface);
+  const double x = call(b_camera_get_view_x, self, other, cam).Real();
+  const double y = call(b_camera_get_view_y, self, other, cam).Real();
+  return eq(call(b_camera_get_view_width, self, other, cam), call(b_surface_get_width, self, other, app)) &&
+         eq(call(b_camera_get_view_height, self, other, cam), call(b_surface_get_height, self, other, app)) &&
+         x == std::floor(x) && y == std::floor(y);
+}
+
+void ShowStillPictures(CInstance* c, CInstance* other, bool shown) {
+  call(b_layer_background_visible, c, other, call(b_layer_background_get_id, c, other, var(c, v_lay)), shown);
+  call(b_layer_background_visible, c, other, var(c, v_rback), shown);
+  call(b_layer_background_visible, c, other, var(c, v_fback), shown);
+}
+
+// One picture layer drawn as the layer draws itself: at the layer's place, in its blend.
+void DrawLayerPicture(CInstance* c, CInstance* other, const RValue& layer, const RValue& background,
+                      int32_t sprite, double alpha) {
+  const float x = float(call(b_layer_get_x, c, other, layer).Real());
+  const float y = float(call(b_layer_get_y, c, other, layer).Real());
+  const int32_t blend = call(b_layer_background_get_blend, c, other, background).I32();
+  draw_sprite_ext(c, sprite, 0, x, y, 1, 1, 0, blend, float(alpha));
+}
+
+// Draws the composite into its surface (made when missing); false when no surface can be
+// made. Blending is off on entry, as at the board's layer, and off again on return.
+bool BuildComposite(CInstance* c, CInstance* other, double radial, double finish) {
+  Ref surface = global(v_checkercomposite);
+  if (!truthy(call(b_surface_exists, c, other, surface))) {
+    surface = call(b_surface_create, c, other, get(c, v_room_width), get(c, v_room_height));
+    if (lt(surface, 0)) return false;
+  }
+  call(b_surface_set_target, c, other, surface);
+  call(b_draw_clear_alpha, c, other, 0, 0);
+  const RValue board = call(b_layer_background_get_id, c, other, var(c, v_lay));
+  DrawLayerPicture(c, other, var(c, v_lay), board, Spr::CheckerBoard,
+                   call(b_layer_background_get_alpha, c, other, board).Real());
+  call(b_gpu_set_blendenable, c, other, true);
+  if (radial > 0) DrawLayerPicture(c, other, var(c, v_rlay), var(c, v_rback), Spr::CheckerRadial, radial);
+  if (finish > 0) DrawLayerPicture(c, other, var(c, v_flay), var(c, v_fback), Spr::CheckerFinish, finish);
+  call(b_gpu_set_blendenable, c, other, false);
+  call(b_surface_reset_target, c, other);
+  global(v_checkerbuiltradial) = radial;
+  global(v_checkerbuiltfinish) = finish;
+  return true;
+}
+
+void FreeComposite(CInstance* self, CInstance* other) {
+  Ref surface = global(v_checkercomposite);
+  if (truthy(call(b_surface_exists, self, other, surface))) call(b_surface_free, self, other, surface);
+  surface = -1;
+}
+
 }  // namespace
+
+namespace lightness {
+
+void DrawStillPictures(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  CInstance* c = Controller(o_checkercontrol);
+  if (!c) {
+    FreeComposite(self, other);
+    return;
+  }
+  const bool board = truthy(call(b_layer_get_visible, c, other, var(c, v_lay)));
+  const bool stripes = truthy(call(b_layer_get_visible, c, other, var(c, v_mlay)));
+  const double radial = ShownAlpha(c, other, v_rlay, v_rback), finish = ShownAlpha(c, other, v_flay, v_fback);
+  // A fading picture changes every frame: the layers draw it until it settles.
+  const bool settled = eq(var(c, v_seenradial), radial) && eq(var(c, v_seenfinish), finish);
+  var(c, v_seenradial) = radial;
+  var(c, v_seenfinish) = finish;
+  if (board && !stripes && settled && OnePixelPerPixel(self, other)) {
+    const bool current = truthy(call(b_surface_exists, self, other, global(v_checkercomposite))) &&
+                         eq(global(v_checkerbuiltradial), radial) && eq(global(v_checkerbuiltfinish), finish);
+    if (current || BuildComposite(c, other, radial, finish)) {
+      call(b_draw_surface_ext, self, other, global(v_checkercomposite), call(b_layer_get_x, c, other, var(c, v_lay)),
+           call(b_layer_get_y, c, other, var(c, v_lay)), 1, 1, 0, kWhite, 1);
+      ShowStillPictures(c, other, false);
+      return;
+    }
+  }
+  ShowStillPictures(c, other, true);
+  FreeComposite(self, other);
+}
+
+}  // namespace lightness
 
 void twl_Object_o_checkercontrol_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
@@ -71,6 +177,9 @@ void twl_Object_o_checkercontrol_Create_0(CInstance* self, CInstance* other) {
   call(b_layer_set_visible, self, other, var(self, v_flay), false);
   call(b_layer_set_visible, self, other, var(self, v_lay), true);
   var(self, v_illusionsstart) = 1 + 8 * global(v_points).Real() / global(v_pointstowin).Real();
+  // Nothing seen yet: the first frame draws the layers.
+  var(self, v_seenradial) = -2;
+  var(self, v_seenfinish) = -2;
 }
 
 void twl_Object_o_checkercontrol_Step_0(CInstance* self, CInstance* other) {
