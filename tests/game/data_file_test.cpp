@@ -256,8 +256,16 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
       EXPECT_EQ(t->height, (used[e->page].second + 2 + 7) / 8 * 8) << "sprite " << index << ", page " << e->page;
     }
   }
-  // The warning screen is one of them.
-  EXPECT_NE(std::find(spread.begin(), spread.end(), 83), spread.end());
+  // The warning's eye changes in every frame but its card does not: the card is one still
+  // picture, not a part of each frame, and the pages of the two hold no more than two
+  // windows' worth of pixels.
+  size_t warningPixels = 0;
+  for (int id : TextureGroup_Find(kTextureGroupWarning)->textures) {
+    const GRTexture* t = GR_Texture_Get(id);
+    ASSERT_NE(t, nullptr);
+    warningPixels += size_t(t->width) * size_t(t->height);
+  }
+  EXPECT_LE(warningPixels, size_t(2) * 1280 * 720);
   // The packer leaves 2 pixels of padding past the last picture.
   for (const auto& [id, extent] : used) {
     const GRTexture* t = GR_Texture_Get(id);
@@ -267,7 +275,7 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
   }
   const std::pair<const char*, std::vector<int32_t>> kRoomGroups[] = {
       {kTextureGroupIntro, {85, 86}},
-      {kTextureGroupWarning, {83}},
+      {kTextureGroupWarning, {83, 175}},
       {kTextureGroupCheckerShadow, {95, 96, 97, 98, 99}},
       {kTextureGroupCafeWall, {65, 66, 67, 68}},
       {kTextureGroupSettingPreviews, {84, 89, 100, 101}},
