@@ -89,11 +89,14 @@ void twl_Object_o_loading_Draw_0(CInstance* self, CInstance* other) {
     const double shown = get(self, v_image_index).Real() / get(self, v_image_number).Real();
     draw_sprite_ext(self, Spr::IntroName, 0, x + 2, y + 152, 0.8f, 0.8f, 0, c_white, float(shown));
   } else {
-    // The card and its edge under everything else; the eye's frames hold only the eye.
+    // The card under the text (the eye's frames hold only the eye). Its body goes first and
+    // its ends and edge after the eye, which is on another page: so the body is drawn on its
+    // own and, once fully there, without blending. None of the pieces overlaps the eye.
     const float card = WarningCardAlpha(get(self, v_image_index).Real());
-    if (card > 0)
-      for (int32_t part : {0, 1}) draw_sprite_ext(self, Spr::WarningCard, part, x, y, 1, 1, 0, c_white, card);
+    if (card > 0) draw_sprite_ext(self, Spr::WarningCard, 0, x, y, 1, 1, 0, c_white, card);
     draw_self(self);
+    if (card > 0)
+      for (int32_t part : {1, 2, 3}) draw_sprite_ext(self, Spr::WarningCard, part, x, y, 1, 1, 0, c_white, card);
     draw_set_halign(fa_center);
     draw_set_valign(fa_bottom);
     draw_set_font(fnt_text);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game_run.h"
+#include "gfx/gr_batch.h"
 #include "screen_tour.h"
 #include "scripts.h"
 #include "support/game_pointer.h"
@@ -130,12 +131,13 @@ TEST_F(MenusTest, StartScreenMovesOnOnTheBackKeyOrAfter420StepsThroughATransitio
 // The warning's text is drawn in black, so it is readable only on its light card: the card
 // and its teal top edge are there, at their full colours, from the eye's frame 9 on, and
 // they fade in from black as the eye opens rather than appearing at once; during the intro
-// there is no card.
+// there is no card. Once it is fully there its opaque body is drawn without blending.
 TEST_F(MenusTest, TheWarningsCardFadesInAsTheEyeOpensAndThenStays) {
   struct Seen {
     int32_t sprite;
     double image;
     uint8_t card, edgeGreen;  // a clear spot of the card (green channel), and of its top edge
+    uint64_t unblended;       // draws left unblended in the frame (the runner counts them a frame)
   };
   constexpr int kCardX = 1100, kCardY = 690, kEdgeY = 473;
   std::vector<Seen> seen;
@@ -148,7 +150,7 @@ TEST_F(MenusTest, TheWarningsCardFadesInAsTheEyeOpensAndThenStays) {
       const auto green = [&](int x, int y) { return p.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4 + 1]; };
       if (p.width != 1280 || p.height != 720) return true;
       seen.push_back({get(loading, v_sprite_index).I32(), get(loading, v_image_index).Real(), green(kCardX, kCardY),
-                      green(kCardX, kEdgeY)});
+                      green(kCardX, kEdgeY), g_GRBatchStats.drawnUnblended});
     }
     return frame >= 180;
   });
@@ -171,6 +173,7 @@ TEST_F(MenusTest, TheWarningsCardFadesInAsTheEyeOpensAndThenStays) {
     if (s.image >= 9) {
       EXPECT_NEAR(s.card, 0xF2, 1);       // the palette's light grey
       EXPECT_NEAR(s.edgeGreen, 0xA3, 1);  // the teal accent
+      EXPECT_GE(s.unblended, 1u);
     } else if (s.card > 0) {
       between.insert(s.card);
     }

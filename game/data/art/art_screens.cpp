@@ -72,15 +72,24 @@ void AddStartScreen(SpriteSet& set) {
   warning.framesPerStep = 0.15f;
   // The light card under the warning text and sign, placed like the eye: the text is drawn
   // in the draw colour the frame's earlier drawing left, which is black, so the card is
-  // what makes it readable. The start screen fades it in while the eye opens, drawing frame
-  // 0 (the card) and then frame 1 (its teal top edge) at the same alpha. It never changes
-  // shape, so it is one still picture rather than a part of each of the eye's frames, and
-  // the eye's frames hold only the eye.
-  Sprite& card = set.Add(175, "spr_warning_card", 1280, 720, 640, 200, 2, [](Canvas& c, int f) {
-    if (f == 0)
-      c.Fill(Path().RoundRect(150, 470, 980, 240, 18), Rgb(pal::kLight));
-    else
-      c.Fill(Path().RoundRect(150, 470, 980, 8, 4), Teal());
+  // what makes it readable. It never changes shape, so it is one still picture rather than
+  // a part of each of the eye's frames, cut into four frames the start screen fades in at
+  // one alpha while the eye opens: 0 the body between the rounded ends (every texel
+  // opaque, so the runner can draw it without blending), 1 and 2 the left and right ends,
+  // 3 the teal top edge, which goes over the others. The cuts lie on pixel edges: the
+  // pieces side by side are the card drawn whole.
+  Sprite& card = set.Add(175, "spr_warning_card", 1280, 720, 640, 200, 4, [](Canvas& c, int f) {
+    constexpr double kLeft = 150, kTop = 470, kWidth = 980, kHeight = 240, kRadius = 18;
+    if (f == 3) {
+      c.Fill(Path().RoundRect(kLeft, kTop, kWidth, 8, 4), Teal());
+      return;
+    }
+    const double from = f == 2 ? kLeft + kWidth - kRadius : f == 1 ? kLeft : kLeft + kRadius;
+    const double width = f == 0 ? kWidth - 2 * kRadius : kRadius;
+    c.Save();
+    c.Clip(Path().Rect(from, kTop, width, kHeight));
+    c.Fill(Path().RoundRect(kLeft, kTop, kWidth, kHeight, kRadius), Rgb(pal::kLight));
+    c.Restore();
   });
   card.textureGroup = "WarningScreen";
   // The intro: a band of hexagons pops in cell by cell behind where the name will appear.
