@@ -1,6 +1,9 @@
 // The start room's o_loading: the intro animation, then the photosensitivity warning,
 // with a loading indicator throughout; after 420 steps, or at once on the back key, a
 // transition starts the title sequence. The menu rooms' top and bottom strips.
+#include <algorithm>
+#include <cmath>
+
 #include "kit/kit.h"
 #include "menus.h"
 #include "scripts.h"
@@ -20,6 +23,13 @@ void Strip(CInstance* self, CInstance* other, float top, float bottom) {
   draw_rectangle(x, top, x + 1280, bottom, false);
   drawing::ShaderMode(self, other, 1);
   draw_self(self);
+}
+
+// The warning's light card fades in while the eye opens: from the eye's frame 2, eased in
+// and out, fully there from frame 9 on.
+float WarningCardAlpha(double imageIndex) {
+  const double t = std::clamp((std::floor(imageIndex) - 2) / 7.0, 0.0, 1.0);
+  return float(t * t * (3 - 2 * t));
 }
 
 }  // namespace
@@ -79,7 +89,14 @@ void twl_Object_o_loading_Draw_0(CInstance* self, CInstance* other) {
     const double shown = get(self, v_image_index).Real() / get(self, v_image_number).Real();
     draw_sprite_ext(self, Spr::IntroName, 0, x + 2, y + 152, 0.8f, 0.8f, 0, c_white, float(shown));
   } else {
+    // The card under the text (the eye's frames hold only the eye). Its body goes first and
+    // its ends and edge after the eye, which is on another page: so the body is drawn on its
+    // own and, once fully there, without blending. None of the pieces overlaps the eye.
+    const float card = WarningCardAlpha(get(self, v_image_index).Real());
+    if (card > 0) draw_sprite_ext(self, Spr::WarningCard, 0, x, y, 1, 1, 0, c_white, card);
     draw_self(self);
+    if (card > 0)
+      for (int32_t part : {1, 2, 3}) draw_sprite_ext(self, Spr::WarningCard, part, x, y, 1, 1, 0, c_white, card);
     draw_set_halign(fa_center);
     draw_set_valign(fa_bottom);
     draw_set_font(fnt_text);

@@ -180,6 +180,7 @@ constexpr int32_t MunkerFine = 171;  // spr_munker_fine, 1280x20, 1 frame
 constexpr int32_t PreviewMunker = 172;  // spr_preview_munker, 64x14, 1 frame
 constexpr int32_t PreviewOrbison = 173;  // spr_preview_orbison, 75x150, 1 frame
 constexpr int32_t KeymapReset = 174;  // spr_keymap_reset, 40x40, 1 frame
+constexpr int32_t WarningCard = 175;  // spr_warning_card, 1280x720, 4 frames
 constexpr int32_t EhrensteinCircles = 176;  // spr_ehrenstein_circles, 240x240, 1 frame
 constexpr int32_t EhrensteinRays = 177;  // spr_ehrenstein_rays, 240x240, 1 frame
 constexpr int32_t EhrensteinFans = 178;  // spr_ehrenstein_fans, 240x240, 1 frame

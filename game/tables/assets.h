@@ -40,8 +40,8 @@ constexpr int32_t kGameSpriteCount = 179;
 // The texture group of the intro's animation (the hexagons and the name), flushed when the
 // warning takes its place.
 constexpr const char* kTextureGroupIntro = "IntroAnimations";
-// The warning screen's animation: pages of their own, uploaded only when the warning
-// begins, so they are never in memory together with the intro's.
+// The warning screen's eye animation and its card: pages of their own, uploaded only when
+// the warning begins, so they are never in memory together with the intro's.
 constexpr const char* kTextureGroupWarning = "WarningScreen";
 // Texture groups of large pictures only some rooms draw (everything else is in the
 // default group): each room keeps the ones it draws and lets the others go.

@@ -256,10 +256,8 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
       EXPECT_EQ(t->height, (used[e->page].second + 2 + 7) / 8 * 8) << "sprite " << index << ", page " << e->page;
     }
   }
-  // The warning screen is one of them.
-  EXPECT_NE(std::find(spread.begin(), spread.end(), 83), spread.end());
-  // So is every page of one sprite alone, a whole-window picture such as the checker
-  // shadow's board (sprite 95): 1280 x 720 does not sit on a 2048 x 1024 page.
+  // Every page of one sprite alone is sized the same way: a whole-window picture such as
+  // the checker shadow's board (sprite 95), 1280 x 720, does not sit on a 2048 x 1024 page.
   for (const auto& [id, sprites] : spritesOfPage) {
     if (sprites.size() != 1) continue;
     const GRTexture* t = GR_Texture_Get(id);
@@ -268,6 +266,16 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
     EXPECT_EQ(t->height, (used[id].second + 2 + 7) / 8 * 8) << "sprite " << *sprites.begin() << ", page " << id;
   }
   EXPECT_EQ(spritesOfPage[Sprite_Get(95)->pageEntries[0]->page].size(), 1u);
+  // The warning's eye changes in every frame but its card does not: the card is one still
+  // picture, not a part of each frame, and the pages of the two hold no more than two
+  // windows' worth of pixels.
+  size_t warningPixels = 0;
+  for (int id : TextureGroup_Find(kTextureGroupWarning)->textures) {
+    const GRTexture* t = GR_Texture_Get(id);
+    ASSERT_NE(t, nullptr);
+    warningPixels += size_t(t->width) * size_t(t->height);
+  }
+  EXPECT_LE(warningPixels, size_t(2) * 1280 * 720);
   // The packer leaves 2 pixels of padding past the last picture.
   for (const auto& [id, extent] : used) {
     const GRTexture* t = GR_Texture_Get(id);
@@ -277,7 +285,7 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
   }
   const std::pair<const char*, std::vector<int32_t>> kRoomGroups[] = {
       {kTextureGroupIntro, {85, 86}},
-      {kTextureGroupWarning, {83}},
+      {kTextureGroupWarning, {83, 175}},
       {kTextureGroupCheckerShadow, {95, 96, 97, 98, 99}},
       {kTextureGroupCafeWall, {65, 66, 67, 68}},
       {kTextureGroupSettingPreviews, {84, 89, 100, 101}},

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "game_run.h"
+#include "gfx/gr_batch.h"
+#include "screen_tour.h"
 #include "scripts.h"
 #include "support/game_pointer.h"
 
@@ -123,6 +126,59 @@ TEST_F(MenusTest, StartScreenMovesOnOnTheBackKeyOrAfter420StepsThroughATransitio
       EXPECT_EQ(warningSprite, 83);
     }
   }
+}
+
+// The warning's text is drawn in black, so it is readable only on its light card: the card
+// and its teal top edge are there, at their full colours, from the eye's frame 9 on, and
+// they fade in from black as the eye opens rather than appearing at once; during the intro
+// there is no card. Once it is fully there its opaque body is drawn without blending.
+TEST_F(MenusTest, TheWarningsCardFadesInAsTheEyeOpensAndThenStays) {
+  struct Seen {
+    int32_t sprite;
+    double image;
+    uint8_t card, edgeGreen;  // a clear spot of the card (green channel), and of its top edge
+    uint64_t unblended;       // draws left unblended in the frame (the runner counts them a frame)
+  };
+  constexpr int kCardX = 1100, kCardY = 690, kEdgeY = 473;
+  std::vector<Seen> seen;
+  setenv("VX_HEADLESS_DISPLAY", "1280x720", 1);
+  GameRun r = Run({}, [&](int frame) {
+    CInstance* loading = instance_find(o_loading, 0);
+    if (!loading) return true;
+    if (frame >= 110) {
+      const screens::Picture p = screens::CaptureWindow();
+      const auto green = [&](int x, int y) { return p.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4 + 1]; };
+      if (p.width != 1280 || p.height != 720) return true;
+      seen.push_back({get(loading, v_sprite_index).I32(), get(loading, v_image_index).Real(), green(kCardX, kCardY),
+                      green(kCardX, kEdgeY), g_GRBatchStats.drawnUnblended});
+    }
+    return frame >= 180;
+  });
+  unsetenv("VX_HEADLESS_DISPLAY");
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(seen.size(), 71u);
+  ASSERT_EQ(seen.front().sprite, Spr::Intro);
+  ASSERT_EQ(seen.back().sprite, Spr::WarningScreen);
+  std::set<uint8_t> between;  // the card's shades on the way in
+  uint8_t last = 0;
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(testing::Message() << "sprite " << s.sprite << ", image " << s.image);
+    if (s.sprite == Spr::Intro) {
+      EXPECT_EQ(s.card, 0);
+      continue;
+    }
+    EXPECT_GE(s.card, last);  // it never darkens again
+    last = s.card;
+    if (s.image < 2) EXPECT_EQ(s.card, 0);
+    if (s.image >= 9) {
+      EXPECT_NEAR(s.card, 0xF2, 1);       // the palette's light grey
+      EXPECT_NEAR(s.edgeGreen, 0xA3, 1);  // the teal accent
+      EXPECT_GE(s.unblended, 1u);
+    } else if (s.card > 0) {
+      between.insert(s.card);
+    }
+  }
+  EXPECT_GE(between.size(), 5u);
 }
 
 // ---- the level grid ----------------------------------------------------------------------

@@ -125,7 +125,7 @@ TEST(SpriteTable, SpecialKeyCapsAreFullCaps) {
 }
 
 TEST(SpriteTable, FreeIndicesHoldOneTransparentPixel) {
-  for (int i : {112, 114, 115, 116, 118, 122, 125, 126, 136, 146, 148, 175}) {
+  for (int i : {112, 114, 115, 116, 118, 122, 125, 126, 136, 146, 148}) {
     const Sprite& s = At(i);
     EXPECT_EQ(s.width, 1) << i;
     EXPECT_EQ(s.height, 1) << i;
@@ -146,7 +146,7 @@ TEST(SpriteTable, MasksPackingAndGroups) {
   for (int i : {76, 77}) EXPECT_TRUE(At(i).magnified) << i;
   for (int i : {0, 1, 3, 24, 70, 81, 82, 94, 168, 169, 170, 171}) EXPECT_TRUE(At(i).tiled) << i;
   for (int i : {85, 86}) EXPECT_EQ(At(i).textureGroup, "IntroAnimations") << i;
-  EXPECT_EQ(At(83).textureGroup, "WarningScreen");
+  for (int i : {83, 175}) EXPECT_EQ(At(i).textureGroup, "WarningScreen") << i;
   EXPECT_EQ(At(36).textureGroup, "");
 }
 

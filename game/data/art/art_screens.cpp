@@ -39,16 +39,10 @@ void AddStartScreen(SpriteSet& set) {
     c.Line(48, 36, 48, 60, Rgb(0xFFFFFF), 8, Cap::kRound);
     c.FillCircle(48, 72, 4.5, Rgb(0xFFFFFF));
   });
-  // The warning screen, the whole room drawn at the start screen's instance (640, 200): an
-  // eye opening, then a flash around it (plays once, holds), above a light card that
-  // fades in under the warning text and sign. The text is drawn in the draw colour the
-  // frame's earlier drawing left, which is black: the card is what makes it readable.
+  // The warning screen's eye, in a frame the size of the room drawn at the start screen's
+  // instance (640, 200): it opens, then a flash goes up around it (plays once, holds). Only
+  // the eye's surroundings hold pixels; the frame's empty margins are cut when it is packed.
   Sprite& warning = set.Add(83, "spr_warning_screen", 1280, 720, 640, 200, 12, [](Canvas& c, int f) {
-    const float card = static_cast<float>(Ease((f - 2) / 7.0));
-    if (card > 0) {
-      c.Fill(Path().RoundRect(150, 470, 980, 240, 18), Rgb(pal::kLight, card));
-      c.Fill(Path().RoundRect(150, 470, 980, 8, 4), Teal(card));
-    }
     double open = Ease(f / 7.0);
     double cx = 640, cy = 200, half = 150, lid = 70 * open;
     Path eye;
@@ -76,6 +70,28 @@ void AddStartScreen(SpriteSet& set) {
   warning.textureGroup = "WarningScreen";
   // At o_loading's image_speed 3: the eye opens over about a second.
   warning.framesPerStep = 0.15f;
+  // The light card under the warning text and sign, placed like the eye: the text is drawn
+  // in the draw colour the frame's earlier drawing left, which is black, so the card is
+  // what makes it readable. It never changes shape, so it is one still picture rather than
+  // a part of each of the eye's frames, cut into four frames the start screen fades in at
+  // one alpha while the eye opens: 0 the body between the rounded ends (every texel
+  // opaque, so the runner can draw it without blending), 1 and 2 the left and right ends,
+  // 3 the teal top edge, which goes over the others. The cuts lie on pixel edges: the
+  // pieces side by side are the card drawn whole.
+  Sprite& card = set.Add(175, "spr_warning_card", 1280, 720, 640, 200, 4, [](Canvas& c, int f) {
+    constexpr double kLeft = 150, kTop = 470, kWidth = 980, kHeight = 240, kRadius = 18;
+    if (f == 3) {
+      c.Fill(Path().RoundRect(kLeft, kTop, kWidth, 8, 4), Teal());
+      return;
+    }
+    const double from = f == 2 ? kLeft + kWidth - kRadius : f == 1 ? kLeft : kLeft + kRadius;
+    const double width = f == 0 ? kWidth - 2 * kRadius : kRadius;
+    c.Save();
+    c.Clip(Path().Rect(from, kTop, width, kHeight));
+    c.Fill(Path().RoundRect(kLeft, kTop, kWidth, kHeight, kRadius), Rgb(pal::kLight));
+    c.Restore();
+  });
+  card.textureGroup = "WarningScreen";
   // The intro: a band of hexagons pops in cell by cell behind where the name will appear.
   Sprite& intro = set.Add(85, "spr_intro", 500, 200, kCentre, kCentre, 30, [](Canvas& c, int f) {
     const int n = 11;
