@@ -96,7 +96,12 @@ protected:
     EXPECT_TRUE(dev->ReadPixels(t, x, y, 1, 1, &p, 4));
     return p;
   }
-  void DrawTriangles(const std::vector<Vtx>& v) {
+  static gpu::DepthStencilDesc NoDepth() {
+    gpu::DepthStencilDesc dd;
+    dd.depthEnable = false;
+    return dd;
+  }
+  void DrawTriangles(const std::vector<Vtx>& v, const gpu::DepthStencilDesc& dd = NoDepth()) {
     gpu::ProgramDesc pd;
     pd.vertexSource = kVs;
     pd.pixelSource = kPs;
@@ -117,8 +122,6 @@ protected:
     gpu::RasterDesc rd;
     rd.cull = gpu::Cull::None;
     dev->SetRasterState(dev->CreateRasterState(rd));
-    gpu::DepthStencilDesc dd;
-    dd.depthEnable = false;
     dev->SetDepthStencilState(dev->CreateDepthStencilState(dd), 0);
     dev->SetBlendState(dev->CreateBlendState(gpu::BlendDesc{}), nullptr);
     dev->SetProgram(prog);
@@ -459,6 +462,57 @@ TEST_F(GpuTest, APresentedWholeCopyMovesNoPixelBetweenTargets) {
     ASSERT_TRUE(dev->Present(0));
     EXPECT_NE(g_logged.find(" copied 0.00 "), std::string::npos) << frame << ": " << g_logged;
     EXPECT_NE(g_logged.find(" flipped 1.00"), std::string::npos) << frame << ": " << g_logged;
+  }
+  os::SetLogSink(nullptr);
+}
+
+// A frame clears its target's depth the same way every time. Draws that can write neither
+// depth nor stencil leave that clear standing, so the next one fills nothing; a draw that
+// may write either makes the next clear happen, and the depth test then sees the clear.
+TEST_F(GpuTest, ADepthClearIsSkippedOnlyWhileNothingCouldWriteDepth) {
+  if (!OpenWithFillStats()) GTEST_SKIP() << "no OpenGL";
+  int bw = 0, bh = 0;
+  const gpu::TextureH picture = WindowSizedTarget(&bw, &bh);
+  gpu::TextureDesc zd;
+  zd.width = bw;
+  zd.height = bh;
+  zd.format = gpu::Format::D24S8;
+  zd.renderTarget = true;
+  const gpu::TextureH depth = dev->CreateTexture(zd, nullptr, 0);
+  ASSERT_TRUE(picture && depth);
+  gpu::DepthStencilDesc off = NoDepth(), testOnly, testAndWrite, stencil = NoDepth();
+  testOnly.depthWrite = false;
+  stencil.stencilEnable = true;
+  stencil.front.pass = stencil.back.pass = gpu::StencilOp::Replace;
+  struct Case { const char* what; gpu::DepthStencilDesc state; bool clearNeeded; };
+  const Case cases[] = {{"depth and stencil off", off, false},
+                        {"depth tested, not written", testOnly, false},
+                        {"depth written", testAndWrite, true},
+                        {"stencil written", stencil, true}};
+  // A whole-target triangle at depth z in `colour`.
+  auto cover = [&](float z, uint32_t colour, const gpu::DepthStencilDesc& state) {
+    DrawTriangles({{-1, 1, z, colour}, {3, 1, z, colour}, {-1, -3, z, colour}}, state);
+  };
+  const float black[4] = {0, 0, 0, 1};
+  for (const Case& c : cases) {
+    dev->SetRenderTargets(&picture, 1, depth);
+    gpu::Viewport v;
+    v.width = bw;
+    v.height = bh;
+    dev->SetViewport(v);
+    dev->ClearColour(0, black);
+    dev->ClearDepthStencil(1.0f, 0);
+    cover(0.5f, 0xFF0000FFu, c.state);
+    ASSERT_TRUE(dev->Present(0));
+    g_logged.clear();
+    dev->ClearDepthStencil(1.0f, 0);
+    ASSERT_TRUE(dev->Present(0));
+    EXPECT_NE(g_logged.find(c.clearNeeded ? " depth cleared 1.00" : " depth cleared 0.00"), std::string::npos)
+        << c.what << ": " << g_logged;
+    // Nearer than the cleared depth, farther than the first draw: drawn only when the
+    // clear really took the first draw's depth away.
+    cover(0.75f, 0xFF00FF00u, testOnly);
+    EXPECT_EQ(Pixel(picture, 2, 2), 0xFF00FF00u) << c.what;
   }
   os::SetLogSink(nullptr);
 }

@@ -813,6 +813,7 @@ public:
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glClearBufferfi(GL_DEPTH_STENCIL, 0, depth, stencil);
+    if (fillEvery_) fill_.depthCleared += double(t->desc.width) * t->desc.height;
     glDepthMask(depthState_.depthWrite ? GL_TRUE : GL_FALSE);
     glStencilMask(depthState_.writeMask);
     if (scissorOn_) glEnable(GL_SCISSOR_TEST);
@@ -1068,6 +1069,13 @@ private:
         Touch(*t);
         if (t->msaa) t->needsResolve = true;
       }
+    // A draw that can write neither depth nor stencil leaves the depth target as it was:
+    // a depth buffer nothing writes keeps its clear, and the next identical clear of it is
+    // skipped instead of filling a whole window again every frame.
+    const DepthStencilDesc& z = depthState_;
+    const bool writesDepth = z.depthEnable && z.depthWrite;
+    const bool writesStencil = z.stencilEnable && z.writeMask != 0;
+    if (!writesDepth && !writesStencil) return;
     if (GlTexture* t = Find(textures_, depth_)) {
       Touch(*t);
       if (t->msaa) t->needsResolve = true;
@@ -1118,9 +1126,10 @@ private:
   }
 
   // Fill statistics (VX_GPU_FILL_STATS=N): every N presents, the mean per frame of the
-  // pixels drawn (fragments the draws shaded), cleared and copied, in whole windows.
+  // pixels drawn (fragments the draws shaded), cleared and copied, and of the depth targets
+  // cleared, in whole windows.
   // A measuring aid for the frame's cost on a software renderer; off by default.
-  struct FillCount { double shaded = 0, cleared = 0, copied = 0, flipped = 0; int frames = 0; };
+  struct FillCount { double shaded = 0, cleared = 0, copied = 0, flipped = 0, depthCleared = 0; int frames = 0; };
   FillCount fill_;
   int fillEvery_ = 0;
   GLuint fillQuery_ = 0;
@@ -1145,8 +1154,8 @@ private:
     fill_.shaded += double(shaded);
     if (++fill_.frames >= fillEvery_) {
       const double a = BackBufferArea() * fill_.frames;
-      os::Log("GPU fill per frame (windows): shaded %.2f cleared %.2f copied %.2f flipped %.2f\n", fill_.shaded / a,
-              fill_.cleared / a, fill_.copied / a, fill_.flipped / a);
+      os::Log("GPU fill per frame (windows): shaded %.2f cleared %.2f copied %.2f flipped %.2f depth cleared %.2f\n",
+              fill_.shaded / a, fill_.cleared / a, fill_.copied / a, fill_.flipped / a, fill_.depthCleared / a);
       fill_ = {};
     }
     glBeginQuery(fillKind_, fillQuery_);
