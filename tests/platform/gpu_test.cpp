@@ -79,6 +79,15 @@ protected:
     td.renderTarget = true;
     return dev->CreateTexture(td, nullptr, 0);
   }
+  // A depth and stencil target of w x h.
+  gpu::TextureH DepthTarget(int w, int h) {
+    gpu::TextureDesc td;
+    td.width = w;
+    td.height = h;
+    td.format = gpu::Format::D24S8;
+    td.renderTarget = true;
+    return dev->CreateTexture(td, nullptr, 0);
+  }
   // A 32 x 32 off-screen colour target, bound with a full viewport.
   gpu::TextureH MakeTarget() {
     gpu::TextureDesc td;
@@ -303,12 +312,7 @@ TEST_F(GpuTest, AColourClearThatADepthClearFollowsCanStillBeReplaced) {
   if (!OpenWithFillStats()) GTEST_SKIP() << "no OpenGL";
   int bw = 0, bh = 0;
   const gpu::TextureH picture = WindowSizedTarget(&bw, &bh);
-  gpu::TextureDesc dd;
-  dd.width = bw;
-  dd.height = bh;
-  dd.format = gpu::Format::D24S8;
-  dd.renderTarget = true;
-  const gpu::TextureH depth = dev->CreateTexture(dd, nullptr, 0);
+  const gpu::TextureH depth = DepthTarget(bw, bh);
   ASSERT_TRUE(picture && depth);
   const float black[4] = {0, 0, 0, 1}, grey[4] = {0.25f, 0.25f, 0.25f, 1};
   dev->SetRenderTargets(&picture, 1, depth);
@@ -473,12 +477,7 @@ TEST_F(GpuTest, ADepthClearIsSkippedOnlyWhileNothingCouldWriteDepth) {
   if (!OpenWithFillStats()) GTEST_SKIP() << "no OpenGL";
   int bw = 0, bh = 0;
   const gpu::TextureH picture = WindowSizedTarget(&bw, &bh);
-  gpu::TextureDesc zd;
-  zd.width = bw;
-  zd.height = bh;
-  zd.format = gpu::Format::D24S8;
-  zd.renderTarget = true;
-  const gpu::TextureH depth = dev->CreateTexture(zd, nullptr, 0);
+  const gpu::TextureH depth = DepthTarget(bw, bh);
   ASSERT_TRUE(picture && depth);
   gpu::DepthStencilDesc off = NoDepth(), testOnly, testAndWrite, stencil = NoDepth();
   testOnly.depthWrite = false;

@@ -1383,6 +1383,27 @@ TEST_F(VMDirectFormTest, NativeScriptsGetEveryArgument) {
 
 namespace {
 FakeInstance* g_WithRoom = nullptr;  // object 4's three instances, first to last
+
+// Object 4's instances, g_WithRoom, as what a with-statement of object 4 walks, for one
+// test; the contracts before come back when it ends, however it ends.
+class WithRoomInstalled {
+ public:
+  WithRoomInstalled() : saved_(CoreContracts::Live()) {
+    CoreContracts h = saved_;
+    h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
+      if (object != 4) return;
+      for (int i = 0; i < 3; ++i)
+        if (!visit(g_WithRoom[i].AsInstance(), context)) return;
+    };
+    h.Install();
+  }
+  ~WithRoomInstalled() { saved_.Install(); }
+  WithRoomInstalled(const WithRoomInstalled&) = delete;
+  WithRoomInstalled& operator=(const WithRoomInstalled&) = delete;
+
+ private:
+  const CoreContracts saved_;
+};
 }  // namespace
 
 TEST_F(VMDirectFormTest, WithStatementsPassEveryInstanceAlike) {
@@ -1425,14 +1446,7 @@ out:
 )"},
       {"no instances", "push.i.i 5\npushenv done\ntop:\npush.i.i 1\nconv.i.v\npop.v.v self.1\ndone:\npopenv top\npush.v self.1\nret.v\n"},
   };
-  const CoreContracts saved = CoreContracts::Live();
-  CoreContracts h = saved;
-  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
-    if (object != 4) return;
-    for (int i = 0; i < 3; ++i)
-      if (!visit(g_WithRoom[i].AsInstance(), context)) return;
-  };
-  h.Install();
+  const WithRoomInstalled withRoom;
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
     std::vector<Outcome> seen;
@@ -1452,7 +1466,6 @@ out:
     EXPECT_EQ(values[0], values[2]) << c.what;
     EXPECT_EQ(values[1], values[2]) << c.what;
   }
-  saved.Install();
 }
 
 // A call made in a with-statement's body whose script opens a with-statement of its own:
@@ -1487,14 +1500,7 @@ done:
                                        "push.v self.0\npush.i.i 10\nadd.i.v\npop.v.v other.2\ndone:\npopenv top\n"
                                        "push.v self.2\nret.v\n", 60},
   };
-  const CoreContracts saved = CoreContracts::Live();
-  CoreContracts h = saved;
-  h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
-    if (object != 4) return;
-    for (int i = 0; i < 3; ++i)
-      if (!visit(g_WithRoom[i].AsInstance(), context)) return;
-  };
-  h.Install();
+  const WithRoomInstalled withRoom;
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_inner", c.script, "inner", 0, 0}, {"gml_Object_o_Create_0", caller}})) << c.what;
     std::vector<Outcome> seen;
@@ -1512,7 +1518,6 @@ done:
     EXPECT_EQ(seen[2].real, c.expected) << c.what;
     EXPECT_TRUE(seen[0].errors.empty()) << c.what << ": " << seen[0];
   }
-  saved.Install();
 }
 
 namespace {
