@@ -183,6 +183,13 @@ public:
     for (auto& [id, s] : samplers_) glDeleteSamplers(1, &s);
     GLuint fbos[] = {drawFbo_, readFbo_, resolveFbo_};
     glDeleteFramebuffers(3, fbos);
+    if (fillQuery_) {
+      // The fill statistics' query is always counting: ended, deleted and the renderer's
+      // threads done with it before the context goes, or they write into freed memory.
+      glEndQuery(fillKind_);
+      glDeleteQueries(1, &fillQuery_);
+    }
+    glFinish();
     SDL_GL_DeleteContext(ctx_);
   }
 
