@@ -82,7 +82,7 @@ const Stated kStated[] = {
     {87, 3, 32, 32, 16, 16},    {88, 3, 32, 32, 16, 16},    {89, 2, 640, 360, 320, 180},
     {90, 1, 16, 16, 0, 0},      {91, 1, 48, 192, 24, 96},   {92, 1, 48, 192, 24, 96},
     {93, 1, 180, 180, 90, 90},  {94, 1, 75, 75, 0, 0},      {95, 1, 1280, 720, 0, 0},
-    {96, 1, 1280, 720, 0, 0},   {97, 1, 1280, 720, 0, 0},   {98, 1, 1280, 720, 0, 0},
+    {96, 1, 80, 80, 0, 0},      {97, 1, 1280, 720, 0, 0},   {98, 1, 1280, 720, 0, 0},
     {99, 1, 1280, 720, 0, 0},   {100, 2, 640, 360, 320, 180}, {101, 2, 640, 360, 320, 180},
     {102, 24, 100, 100, 0, 0},  {103, 1, 76, 76, 0, 0},     {104, 1, 128, 128, 64, 64},
     {108, 1, 64, 64, 0, 0},     {163, 1, 100, 88, 0, 0},    {164, 10, 100, 88, 0, 0},
@@ -144,7 +144,7 @@ TEST(SpriteTable, AnomalousCirclesShareTheirFrameCount) {
 TEST(SpriteTable, MasksPackingAndGroups) {
   for (int i : {4, 5, 22, 61, 69, 78}) EXPECT_TRUE(At(i).preciseMask) << i;
   for (int i : {76, 77}) EXPECT_TRUE(At(i).magnified) << i;
-  for (int i : {0, 1, 3, 24, 70, 81, 82, 94, 168, 169, 170, 171}) EXPECT_TRUE(At(i).tiled) << i;
+  for (int i : {0, 1, 3, 24, 70, 81, 82, 94, 96, 168, 169, 170, 171}) EXPECT_TRUE(At(i).tiled) << i;
   for (int i : {85, 86}) EXPECT_EQ(At(i).textureGroup, "IntroAnimations") << i;
   for (int i : {83, 175}) EXPECT_EQ(At(i).textureGroup, "WarningScreen") << i;
   EXPECT_EQ(At(36).textureGroup, "");
@@ -319,6 +319,29 @@ TEST(Munker, StripesAlternateEverySpacing) {
       }
     }
   }
+}
+
+// The checker room's moving layer tiles one period of its diagonal stripes over the
+// window: every texel, wrapped round the tile's edges, equals its neighbour one step down
+// and to the left, so the tiles join without a seam; half of each period is dark, half
+// light, both translucent.
+TEST(CheckerShadow, StripesTileWithoutASeam) {
+  const Sprite& s = At(96);
+  ASSERT_EQ(s.width, 80);
+  ASSERT_EQ(s.height, 80);
+  int dark = 0, light = 0;
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      const uint32_t v = Pixel(s, 0, x, y);
+      ASSERT_EQ(v, Pixel(s, 0, (x + s.width - 1) % s.width, (y + 1) % s.height)) << x << ", " << y;
+      ASSERT_GT(Alpha(v), 70u) << x << ", " << y;
+      ASSERT_LT(Alpha(v), 95u) << x << ", " << y;
+      dark += Rgb(v) == 0;
+      light += Rgb(v) == 0xFFFFFF;
+    }
+  }
+  EXPECT_EQ(dark, light);
+  EXPECT_GT(dark + light, s.width * s.height * 9 / 10);
 }
 
 TEST(Ehrenstein, OrbisonPatternsRepeatEvery75Px) {

@@ -291,13 +291,15 @@ void PaintBoard(Canvas& c, bool joined) {
   for (int col = 0; col < 3; ++col) c.FillRect(340 + 300 * col - 12, 180, 24, 360, mid);
 }
 
-// Five full-window layers of one room: pages of their own, flushed in every other room.
+// The layers of one room: pages of their own, flushed in every other room.
 void AddCheckerLayers(SpriteSet& set) {
   const char* group = "CheckerShadow";
   set.Add(95, "spr_checker_board", 1280, 720, 0, 0, 1,
           [](Canvas& c, int) { PaintBoard(c, false); }).textureGroup = group;
-  // Diagonal stripes, period 80 both ways, so the moving layer tiles seamlessly.
-  Sprite& stripes = set.Add(96, "spr_checker_stripes", 1280, 720, 0, 0, 1, [](Canvas& c, int) {
+  // Diagonal stripes, period 80 both ways: one period is the whole picture, which the
+  // moving layer tiles over the window. A window-sized copy would hold the same texels
+  // sixteen by nine times over, on a page of its own, and read through more memory.
+  Sprite& stripes = set.Add(96, "spr_checker_stripes", 80, 80, 0, 0, 1, [](Canvas& c, int) {
     for (int k = -720; k < 1280 + 720; k += 80) {
       c.Fill(Path().Polygon({{double(k), 0}, {k + 40.0, 0}, {k + 40.0 - 720, 720}, {k - 720.0, 720}}),
              Rgb(0x000000, 0.32f));
