@@ -298,6 +298,7 @@ uint8_t* CBucketBase::ElementsEnd(void* block) const {
 void CBucketBase::Reset() {
   blocks_ = nullptr;
   freeList_ = nullptr;
+  freshBegin_ = freshEnd_ = nullptr;
   used_ = 0;
   free_ = 0;
 }
@@ -334,10 +335,21 @@ bool CBucketBase::Free(void* element) {
   return true;
 }
 
+void* CBucketBase::CarveFresh() {
+  freshEnd_ -= elementSize_;
+  memset(freshEnd_, 0x78, elementSize_);
+  return freshEnd_;
+}
+
 void* CBucketBase::Alloc(bool clear) {
-  if (!freeList_) AllocBlock();
-  void* e = freeList_;
-  freeList_ = *static_cast<void**>(e);
+  void* e;
+  if (freeList_) {
+    e = freeList_;
+    freeList_ = *static_cast<void**>(e);
+  } else {
+    if (freshEnd_ == freshBegin_) AllocBlock();
+    e = CarveFresh();
+  }
   free_ -= 1;
   used_ += 1;
   if (clear) memset(e, 0, elementSize_);
@@ -345,16 +357,27 @@ void* CBucketBase::Alloc(bool clear) {
 }
 
 void* CBucketBase::TakeChain(int32_t most, int32_t* taken) {
-  if (!freeList_) AllocBlock();
+  if (!freeList_ && freshEnd_ == freshBegin_) AllocBlock();
   void* head = freeList_;
   void* last = head;
-  int32_t n = 1;
-  while (n < most && *static_cast<void**>(last)) {
-    last = *static_cast<void**>(last);
+  int32_t n = 0;
+  if (head) {
+    n = 1;
+    while (n < most && *static_cast<void**>(last)) {
+      last = *static_cast<void**>(last);
+      ++n;
+    }
+    freeList_ = *static_cast<void**>(last);
+    *static_cast<void**>(last) = nullptr;
+  }
+  // The untouched elements follow the free list, as if they were on it.
+  while (n < most && freshEnd_ != freshBegin_) {
+    void* e = CarveFresh();
+    *static_cast<void**>(e) = nullptr;
+    if (last) *static_cast<void**>(last) = e; else head = e;
+    last = e;
     ++n;
   }
-  freeList_ = *static_cast<void**>(last);
-  *static_cast<void**>(last) = nullptr;
   free_ -= n;
   used_ += n;
   *taken = n;
@@ -385,7 +408,13 @@ void CBucketBase::AllocBlock() {
   size_t bytes = blockBytes_ + elementSize_ + 8;
   t_Requesting = bytes;
   auto* block = static_cast<void**>(::operator new(bytes));
-  memset(reinterpret_cast<uint8_t*>(block) + 2 * sizeof(void*), 0x78, bytes - 2 * sizeof(void*));
+  // Elements get the fill pattern as they are first handed out (CarveFresh), not here.
+  // What is left untouched of the previous block goes on the free list first, as before.
+  while (freshEnd_ != freshBegin_) {
+    void* e = CarveFresh();
+    *static_cast<void**>(e) = freeList_;
+    freeList_ = e;
+  }
   block[0] = blocks_;
   blocks_ = block;
   if (registered_) {
@@ -395,12 +424,10 @@ void CBucketBase::AllocBlock() {
   } else {
     MemoryManager::OnPoolBlock(blockBytes_, elementSize_);
   }
-  // Pushed in ascending order, so the highest element of the newest block goes out first.
-  for (uint8_t* e = FirstElement(block); e < ElementsEnd(block); e += elementSize_) {
-    *reinterpret_cast<void**>(e) = freeList_;
-    freeList_ = e;
-    free_ += 1;
-  }
+  // Handed out from the top, so the highest element of the newest block goes out first.
+  freshBegin_ = FirstElement(block);
+  freshEnd_ = ElementsEnd(block);
+  free_ += int32_t(ElementsPerBlock());
 }
 
 // ---- the manager ----------------------------------------------------------------------

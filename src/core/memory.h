@@ -56,6 +56,13 @@ private:
   bool registered_;
   void* blocks_ = nullptr;    // newest block; each block's first word links the older one
   void* freeList_ = nullptr;  // each free element's first word links the next
+  // The newest block's elements never handed out yet, [FirstElement, freshEnd_), cut
+  // from the top down after freeList_ runs dry: a block's pages stay untouched (and out
+  // of the resident set) until its elements are really needed.
+  uint8_t* freshBegin_ = nullptr;
+  uint8_t* freshEnd_ = nullptr;
+  // The highest untouched element, filled and taken off the untouched range.
+  void* CarveFresh();
   int32_t used_ = 0;
   int32_t free_ = 0;
 };

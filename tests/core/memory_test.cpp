@@ -1,6 +1,9 @@
 #include "core/memory.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -361,6 +364,84 @@ TEST(MemoryBucket, BlockHoldsItsElementCountThenGrows) {
   pool.Verify();
   pool.ReleaseBlocks();
   EXPECT_EQ(pool.FreeCount(), 0);
+}
+
+// A chain taken from the pool is exactly what the same number of Alloc calls would give,
+// whether it starts on freed elements and runs into the block's untouched ones or not.
+struct ChainCase {
+  int allocated;  // handed out first
+  int freed;      // of those, given back (the newest first)
+  int most;       // the chain asked for
+  int expected;   // elements in it
+};
+class MemoryBucketChain : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(MemoryBucketChain, ChainMatchesSuccessiveAllocs) {
+  const ChainCase c = GetParam();
+  using Pool = CBucket<4096, 65536, false>;  // 15 elements a block
+  Pool chained, single;
+  auto history = [&](Pool& pool) {
+    std::vector<uint8_t*> held;
+    for (int i = 0; i < c.allocated; ++i) held.push_back(static_cast<uint8_t*>(pool.Alloc(false)));
+    for (int i = 0; i < c.freed; ++i) {
+      EXPECT_TRUE(pool.Free(held.back()));
+      held.pop_back();
+    }
+    return held;
+  };
+  std::vector<uint8_t*> heldC = history(chained), heldS = history(single);
+  int32_t taken = 0;
+  void* head = chained.TakeChain(c.most, &taken);
+  ASSERT_EQ(taken, c.expected);
+  EXPECT_EQ(chained.UsedCount(), c.allocated - c.freed + taken);
+  std::vector<uint8_t*> fromChain;
+  for (void* e = head; e; e = *static_cast<void**>(e)) fromChain.push_back(static_cast<uint8_t*>(e));
+  ASSERT_EQ(int(fromChain.size()), taken);
+  // Both pools' blocks lie at different addresses: compare offsets from a common element
+  // (the first one handed out, while everything stays within one block).
+  std::vector<uint8_t*> fromAllocs;
+  for (int i = 0; i < taken; ++i) fromAllocs.push_back(static_cast<uint8_t*>(single.Alloc(false)));
+  EXPECT_EQ(chained.FreeCount(), single.FreeCount());
+  const bool oneBlock = c.allocated < 15;
+  uint8_t* baseC = oneBlock && !heldC.empty() ? heldC.front() : fromChain.front();
+  uint8_t* baseS = oneBlock && !heldS.empty() ? heldS.front() : fromAllocs.front();
+  for (int i = 0; i < taken; ++i) EXPECT_EQ(fromChain[i] - baseC, fromAllocs[i] - baseS) << i;
+  // Nothing handed out twice: the next Alloc gives an element outside the chain.
+  auto* next = static_cast<uint8_t*>(chained.Alloc(false));
+  for (uint8_t* e : fromChain) EXPECT_NE(e, next);
+  for (uint8_t* e : heldC) EXPECT_NE(e, next);
+  chained.GiveChain(head, taken);
+  chained.Verify();
+  chained.ReleaseBlocks();
+  single.ReleaseBlocks();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryBucketChain,
+                         ::testing::Values(ChainCase{0, 0, 4, 4},     // a new block, untouched
+                                           ChainCase{5, 3, 2, 2},     // freed elements only
+                                           ChainCase{5, 3, 6, 6},     // freed, then untouched
+                                           ChainCase{10, 2, 64, 7},   // the rest of the block
+                                           ChainCase{15, 0, 3, 3},    // full block: a new one
+                                           ChainCase{15, 1, 4, 1}));  // one freed, nothing untouched
+
+// A pool's block costs memory only as its elements are used: the pages of elements never
+// handed out are not written, so they stay out of the resident set.
+TEST(MemoryBucket, UntouchedElementsStayOffResidentPages) {
+  // A fixed threshold, so the block is a fresh mapping rather than reused heap memory.
+  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
+  CBucket<32768, 1048576, false> pool;
+  auto* top = static_cast<uint8_t*>(pool.Alloc(false));
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  int resident = 0;
+  for (size_t i = 1; i < pool.ElementsPerBlock(); ++i) {
+    uint8_t* e = top - i * 32768;
+    unsigned char inCore = 0;
+    ASSERT_EQ(mincore(e, size_t(pageSize), &inCore), 0);
+    resident += inCore & 1;
+  }
+  EXPECT_EQ(resident, 0) << "pages of elements never handed out were written";
+  EXPECT_TRUE(AllBytes(top + sizeof(void*), 32768 - sizeof(void*), 0x78));
+  pool.ReleaseBlocks();
 }
 
 TEST(MemoryBucket, UnregisteredPoolRefusesForeignElements) {
