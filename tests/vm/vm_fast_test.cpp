@@ -127,22 +127,28 @@ RValue Number(double d) {
   return v;
 }
 
-// Script objects in the live contracts for one test; the contracts before come back when
-// it ends, however it ends.
-class ScriptObjectsInstalled {
+// The live contracts as they were when it was made come back when it goes: a test that
+// installs its own gets the ones before back however it ends.
+class ContractsKept {
  public:
-  ScriptObjectsInstalled() : saved_(CoreContracts::Live()) {
+  ContractsKept() : saved_(CoreContracts::Live()) {}
+  ~ContractsKept() { saved_.Install(); }
+  ContractsKept(const ContractsKept&) = delete;
+  ContractsKept& operator=(const ContractsKept&) = delete;
+
+ protected:
+  const CoreContracts saved_;
+};
+
+// Script objects in the live contracts for one test.
+class ScriptObjectsInstalled : ContractsKept {
+ public:
+  ScriptObjectsInstalled() {
     ScriptObjects_Install();
     CoreContracts withObjects = saved_;
     withObjects.scriptObjects = g_ScriptObjects;
     withObjects.Install();
   }
-  ~ScriptObjectsInstalled() { saved_.Install(); }
-  ScriptObjectsInstalled(const ScriptObjectsInstalled&) = delete;
-  ScriptObjectsInstalled& operator=(const ScriptObjectsInstalled&) = delete;
-
- private:
-  const CoreContracts saved_;
 };
 
 }  // namespace
@@ -1385,10 +1391,10 @@ namespace {
 FakeInstance* g_WithRoom = nullptr;  // object 4's three instances, first to last
 
 // Object 4's instances, g_WithRoom, as what a with-statement of object 4 walks, for one
-// test; the contracts before come back when it ends, however it ends.
-class WithRoomInstalled {
+// test.
+class WithRoomInstalled : ContractsKept {
  public:
-  WithRoomInstalled() : saved_(CoreContracts::Live()) {
+  WithRoomInstalled() {
     CoreContracts h = saved_;
     h.objects.forEachOfObject = [](int32_t object, InstanceVisitor visit, void* context) {
       if (object != 4) return;
@@ -1397,12 +1403,6 @@ class WithRoomInstalled {
     };
     h.Install();
   }
-  ~WithRoomInstalled() { saved_.Install(); }
-  WithRoomInstalled(const WithRoomInstalled&) = delete;
-  WithRoomInstalled& operator=(const WithRoomInstalled&) = delete;
-
- private:
-  const CoreContracts saved_;
 };
 }  // namespace
 
