@@ -427,13 +427,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemoryBucketChain,
 // A pool's block costs memory only as its elements are used: the pages of elements never
 // handed out are not written, so they stay out of the resident set.
 TEST(MemoryBucket, UntouchedElementsStayOffResidentPages) {
-  // A fixed threshold, so the block is a fresh mapping rather than reused heap memory.
-  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
+  // A fixed threshold, so the block is a fresh mapping rather than reused heap memory. An
+  // allocator that takes no threshold (a sanitizer's) maps a block this large afresh anyway.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   CBucket<32768, 1048576, false> pool;
   auto* top = static_cast<uint8_t*>(pool.Alloc(false));
   const long pageSize = sysconf(_SC_PAGESIZE);
   int resident = 0;
-  for (size_t i = 1; i < pool.ElementsPerBlock(); ++i) {
+  // The lowest element shares its first page with the block's start, which the pool's link
+  // and an allocator's own fill may write: the others' first pages are the ones to ask.
+  for (size_t i = 1; i + 1 < pool.ElementsPerBlock(); ++i) {
     uint8_t* e = top - i * 32768;
     unsigned char inCore = 0;
     ASSERT_EQ(mincore(e, size_t(pageSize), &inCore), 0);
