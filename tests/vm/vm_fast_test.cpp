@@ -1390,6 +1390,12 @@ TEST_F(VMDirectFormTest, NativeScriptsGetEveryArgument) {
 namespace {
 FakeInstance* g_WithRoom = nullptr;  // object 4's three instances, first to last
 
+// Makes `room` object 4's instances, their slot 0 holding 0, 10 and 20.
+void FillWithRoom(FakeInstance (&room)[3]) {
+  g_WithRoom = room;
+  for (int i = 0; i < 3; ++i) RValue_MakeReal(&room[i].slots[0], i * 10);
+}
+
 // Object 4's instances, g_WithRoom, as what a with-statement of object 4 walks, for one
 // test.
 class WithRoomInstalled : ContractsKept {
@@ -1453,8 +1459,7 @@ out:
     std::vector<std::vector<double>> values;
     for (int way = 0; way < 3; ++way) {
       FakeInstance room[3], caller;
-      g_WithRoom = room;
-      for (int i = 0; i < 3; ++i) RValue_MakeReal(&room[i].slots[0], i * 10);
+      FillWithRoom(room);
       RValue_MakeReal(&caller.slots[1], 0);
       std::vector<RValue> none;
       seen.push_back(RunWay(way, 0, none, caller.AsInstance(), caller.AsInstance()));
@@ -1506,8 +1511,7 @@ done:
     std::vector<Outcome> seen;
     for (int way = 0; way < 3; ++way) {
       FakeInstance room[3], self;
-      g_WithRoom = room;
-      for (int i = 0; i < 3; ++i) RValue_MakeReal(&room[i].slots[0], i * 10);
+      FillWithRoom(room);
       RValue_MakeReal(&self.slots[1], 0);
       std::vector<RValue> none;
       seen.push_back(RunWay(way, 1, none, self.AsInstance(), self.AsInstance()));
