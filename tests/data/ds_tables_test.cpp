@@ -112,7 +112,8 @@ TEST_F(DsTablesTest, ListAndMapDestroyOfEmptySlotIsSilentOthersReport) {
     Run(name, {Real(0)});
     Run(name, {Real(0)});
     EXPECT_FALSE(ErrorShown()) << name;
-    Run(name, {Real(5)});
+    // Past every slot the table has ever had: earlier tests of the run may have grown it.
+    Run(name, {Real(1 << 20)});
     EXPECT_TRUE(ReportedMissing()) << name;
     Error_ResetState();
   }
