@@ -421,7 +421,15 @@ void twl_Object_o_KORVATEL_Draw_72(CInstance* self, CInstance* other) {
     call(b_surface_reset_target, self, other);
     draw_set_colour(c);
   }
-  if (SurfaceMissing(self, other, v_flashlight_mask)) {
+  // The flashlight's mask (1024 x 1024, 4 MB) is held only while a room has a flashlight:
+  // most rooms never draw one. Flashlights are made in steps and room starts, so this
+  // frame's draw finds the mask ready.
+  if (!instance_exists(o_flashlight)) {
+    if (!SurfaceMissing(self, other, v_flashlight_mask)) {
+      call(b_surface_free, self, other, global(v_flashlight_mask));
+      global(v_flashlight_mask) = -1;
+    }
+  } else if (SurfaceMissing(self, other, v_flashlight_mask)) {
     constexpr float w = 1024, h = 1024;
     global(v_flashlight_mask) = call(b_surface_create, self, other, w, h);
     call(b_surface_set_target, self, other, global(v_flashlight_mask));

@@ -1,6 +1,7 @@
 // Sprites and fonts on texture pages by texture group, sounds with their audio group
 // files, and shaders.
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -65,10 +66,10 @@ bool InIndexOrder(const std::vector<T>& items, int32_t count, const char* what, 
 }
 
 // Sprites the start room, the title and every level draw (the pointers, the overlay's
-// marks and prompts, the flashlight, the title card): pages of their own, so a room loads
+// marks and prompts, the title card): pages of their own, so a room loads
 // the default group's other pages only for what it shows itself.
 constexpr int32_t kDrawnEverywhere[] = {6,  11, 12, 14, 19, 20, 28, 30, 32, 34, 36, 38, 39, 42,
-                                        43, 44, 45, 47, 52, 63, 77, 87, 88, 104, 108};
+                                        43, 44, 45, 47, 52, 77, 87, 88, 104, 108};
 // Sprites only the menu rooms draw (the level grid and its previews, the settings, the
 // key map with the key caps 105 to 165, the credits and the thank-you screen, their
 // screen edges): pages of their own,
@@ -76,6 +77,21 @@ constexpr int32_t kDrawnEverywhere[] = {6,  11, 12, 14, 19, 20, 28, 30, 32, 34, 
 constexpr int32_t kDrawnInMenus[] = {2,  4,  5,  7,  13, 17, 21, 22, 24, 29, 31, 33, 35, 37, 40, 41, 46,
                                      48, 49, 50, 51, 53, 55, 57, 58, 59, 61, 62, 64, 69, 71, 72, 74, 78,
                                      79, 80, 81, 82, 90, 102, 166, 167, 172, 173, 174};
+
+// The default group's level sprites by the rooms that draw them: each set has a page of
+// its own, so a room uploads only its own pictures (a page once drawn stays for the rest of
+// the run). The tutorial's prompt panels are the largest; what is left over (the
+// distractions any level may show, small pieces) shares one more page.
+constexpr std::initializer_list<int32_t> kLevelSets[] = {
+    {0, 1, 3, 8, 9, 10, 23, 25},  // the Hermann grid's pictures and its distraction
+    {54, 56, 60},                 // the tutorial's prompt panels
+    {18, 26},                     // the coloured pieces
+    {73, 75},                     // the anomalous-motion discs
+    {91, 92, 93},                 // Cornsweet's bars and ring
+    {168, 169, 170, 171},         // Munker's stripes
+    {176, 177, 178},              // Ehrenstein's figures
+    {63},                         // the flashlight, drawn into its mask while a room has one
+};
 
 constexpr size_t kPageArea = size_t(2048) * 2048;
 
@@ -88,20 +104,31 @@ size_t FramesArea(const gameart::Sprite& s) {
 // a page alone (its last page would otherwise hold pictures shown at other times), one
 // taller than a quarter of a page alone (its shelf would leave the rest of the page's width
 // empty), and in the default group the sprites drawn everywhere, those of the menus and
-// the levels' apart.
+// each level set's apart.
 std::vector<std::vector<int32_t>> PagePacks(const std::vector<gameart::Sprite>& sprites,
                                             const std::vector<int32_t>& members, bool defaultGroup) {
   auto in = [&](const auto& list, int32_t index) {
     return defaultGroup && std::find(std::begin(list), std::end(list), index) != std::end(list);
   };
-  std::vector<std::vector<int32_t>> packs(3);
+  // Packs 0 and 1: drawn everywhere, menus; 2: other sprites; then one per level set.
+  std::vector<std::vector<int32_t>> packs(3 + std::size(kLevelSets));
+  auto levelSet = [&](int32_t index) -> size_t {
+    for (size_t k = 0; defaultGroup && k < std::size(kLevelSets); ++k)
+      if (std::find(kLevelSets[k].begin(), kLevelSets[k].end(), index) != kLevelSets[k].end())
+        return 3 + k;
+    return 2;
+  };
   for (int32_t index : members) {
     const gameart::Sprite& s = sprites[size_t(index)];
     const bool keyCap = index >= 105 && index <= 165;
     if (FramesArea(s) > kPageArea || s.height > 512)
       packs.push_back({index});
+    else if (in(kDrawnEverywhere, index))
+      packs[0].push_back(index);
+    else if (in(kDrawnInMenus, index) || (defaultGroup && keyCap))
+      packs[1].push_back(index);
     else
-      packs[in(kDrawnEverywhere, index) ? 0 : in(kDrawnInMenus, index) || (defaultGroup && keyCap) ? 1 : 2].push_back(index);
+      packs[levelSet(index)].push_back(index);
   }
   std::vector<std::vector<int32_t>> out;
   for (std::vector<int32_t>& p : packs)
@@ -146,14 +173,13 @@ bool WriteSpritesAndFonts(datafile::DataFileWriter& w, const std::vector<gameart
       // fewest pages (each is a texture switch while drawing), then the least area.
       datafile::TexturePacker best;
       size_t bestArea = 0, bestPages = 0;
-      // A sprite packed alone (larger than a page, or a tall picture such as a whole-window
-      // layer) leaves most of a power-of-two page empty: 1280 x 720 on 2048 x 1024 wastes
-      // over half of it. Its pages are sized to what they hold instead.
-      const bool alone = pack.size() == 1;
+      // Every page is sized to what it holds, not to a power of two: a whole-window layer
+      // (1280 x 720) on 2048 x 1024 would waste over half of it, and a set that fills a
+      // little more than half a page would upload nearly twice its pixels.
       for (int limit = 2048; limit >= 256; limit /= 2) {
         datafile::PackOptions options;
         options.maxPageSize = limit;
-        options.pagesFitContent = alone;
+        options.pagesFitContent = true;
         datafile::TexturePacker packer(options);
         for (int32_t index : pack) {
           const gameart::Sprite& s = sprites[size_t(index)];

@@ -61,7 +61,10 @@ struct Ring {
 Ring R;
 
 struct Builtins {
+  // Made at their first draw (BuiltinProgram): a linked program holds about 1 MB of the
+  // driver's memory, and most games never draw with some pairs (the 3-D ones).
   gpu::ProgramH programs[kGRBuiltinPairs];
+  bool programTried[kGRBuiltinPairs];
   gpu::LayoutH layout16, layout24, layout36;
   // Textured vertices read for their colour and position only.
   gpu::LayoutH layout24Colour;
@@ -488,6 +491,19 @@ void GR_D3D_Draw(int primitive, int count, int offset, int layout, gpu::BufferH 
 }
 
 namespace {
+// The pair's program, linked at its first use; one that fails is reported once and not
+// tried again until the device is made anew.
+gpu::ProgramH BuiltinProgram(gpu::Device* d, GRBuiltinPair pair) {
+  const int i = int(pair);
+  if (!S.programTried[i]) {
+    S.programTried[i] = true;
+    std::string log;
+    S.programs[i] = d->CreateProgram(GR_BuiltinProgram(pair), &log);
+    if (!S.programs[i]) DebugConsole->Output("Built-in shader %d failed: %s\n", i, log.c_str());
+  }
+  return S.programs[i];
+}
+
 // Whether the built-in pixel programs' finish (the alpha test, then fog) leaves every pixel
 // as the draw would without it. Fog must be off. The alpha test the game leaves on, at
 // reference 0, drops only pixels of alpha 0; where blending gives such a pixel no weight
@@ -538,7 +554,7 @@ void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buf
     }
     if (pair == GRBuiltinPair::Colour && FinishesPlain()) pair = GRBuiltinPair::ColourPlain;
     else if (pair == GRBuiltinPair::Textured && FinishesPlain()) pair = GRBuiltinPair::TexturedPlain;
-    d->SetProgram(S.programs[int(pair)]);
+    d->SetProgram(BuiltinProgram(d, pair));
   }
   if (!il) {
     DebugConsole->Output("Draw failed due to invalid input layout\n");
@@ -684,11 +700,6 @@ void GR_VertexBuilder_Init() {
   GR_VertexBuilder_Release();
   gpu::Device* d = GR_D3D_Device;
   if (!d) return;
-  for (int i = 0; i < kGRBuiltinPairs; ++i) {
-    std::string log;
-    S.programs[i] = d->CreateProgram(GR_BuiltinProgram(GRBuiltinPair(i)), &log);
-    if (!S.programs[i]) DebugConsole->Output("Built-in shader %d failed: %s\n", i, log.c_str());
-  }
   using gpu::AttribFormat;
   using gpu::Semantic;
   S.layout16 = MakeLayout({{Semantic::Position, 0, AttribFormat::Float3, 0}, {Semantic::Color, 0, AttribFormat::UNorm8x4, 12}});

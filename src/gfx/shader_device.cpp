@@ -64,7 +64,9 @@ gpu::Semantic SemanticOfKind(int kind, bool* ok) {
   return gpu::Semantic::Position;
 }
 
-bool CreateDeviceSide(DeviceShader* s, int* failure) {
+// Links the shader's device program; on failure logs the device's reason and sets
+// *failure to -1 (vertex side) or -2 (pixel side).
+bool LinkProgram(DeviceShader* s, int* failure) {
   gpu::Device* d = GR_D3D_Device;
   if (!d) { *failure = -1; return false; }
   gpu::ProgramDesc desc;
@@ -83,6 +85,12 @@ bool CreateDeviceSide(DeviceShader* s, int* failure) {
     *failure = log.compare(0, 7, "vertex:") == 0 ? -1 : -2;
     return false;
   }
+  return true;
+}
+
+bool CreateDeviceSide(DeviceShader* s, int* failure) {
+  if (!LinkProgram(s, failure)) return false;
+  gpu::Device* d = GR_D3D_Device;
   for (auto& cb : s->buffers) {
     gpu::BufferDesc bd;
     bd.kind = gpu::BufferKind::Constant;
@@ -92,6 +100,17 @@ bool CreateDeviceSide(DeviceShader* s, int* failure) {
     cb.dirty = true;
   }
   return true;
+}
+
+// A linked program holds about 1 MB of the driver's memory (its compiled vertex and pixel
+// code), and a game may load shaders it draws with rarely or never. Each is linked once
+// when made, so that a shader the device cannot build is known (and reported) at load as
+// before; the program is then let go and linked again at the shader's first draw
+// (Shader_BindForLayout).
+void DeferProgram(DeviceShader* s) {
+  if (GR_D3D_Device && s->program) GR_D3D_Device->DestroyProgram(s->program);
+  s->program = {};
+  s->linkDeferred = true;
 }
 
 void ReleaseDeviceSide(DeviceShader* s) {
@@ -104,6 +123,7 @@ void ReleaseDeviceSide(DeviceShader* s) {
       if (l.inputLayout) d->DestroyInputLayout(l.inputLayout);
   }
   s->program = {};
+  s->linkDeferred = false;
   for (auto& cb : s->buffers) cb.buffer = {};
   s->layoutCache.clear();
   s->lastHit = -1;
@@ -204,6 +224,7 @@ int GR_D3D_CreateShader(const uint8_t* vertexBlob, size_t vertexAvailable, const
     delete s;
     return failure;
   }
+  DeferProgram(s);
   for (const auto& smp : s->vertex.samplers) s->samplers.push_back({smp.name, int(smp.slot), 0});
   for (const auto& smp : s->pixel.samplers) s->samplers.push_back({smp.name, int(smp.slot), 1});
   const int vertexBuffers = int(s->vertex.buffers.size());
@@ -244,6 +265,7 @@ void GR_D3D_RecreateShaders() {
   for (DeviceShader* s : g_shaders) {
     int failure = 0;
     if (!CreateDeviceSide(s, &failure)) ReleaseDeviceSide(s);
+    else DeferProgram(s);
   }
 }
 
@@ -472,7 +494,15 @@ bool Shader_GameShaderCurrent() { return CurrentDeviceShader() != nullptr; }
 
 gpu::LayoutH Shader_BindForLayout(int layout) {
   DeviceShader* s = CurrentDeviceShader();
-  if (!s || !s->program) return {};
+  if (!s) return {};
+  if (!s->program && s->linkDeferred) {
+    // Linked at load already, so this fails only if the device itself falls short now;
+    // it is then logged once and the shader draws nothing, as a failed rebuild does.
+    s->linkDeferred = false;
+    int failure = 0;
+    LinkProgram(s, &failure);
+  }
+  if (!s->program) return {};
   gpu::LayoutH il = Shader_GetInputLayout(s, layout);
   if (GR_D3D_Device) GR_D3D_Device->SetProgram(s->program);
   Shader_BindConstants(s);

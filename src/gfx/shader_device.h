@@ -39,7 +39,8 @@ struct ShaderReflection {
 bool Shader_ParseBlob(const uint8_t* blob, size_t available, ShaderReflection* out);
 
 struct DeviceShader {
-  gpu::ProgramH program;               // both programs, linked
+  gpu::ProgramH program;               // both programs, linked (null until the first draw)
+  bool linkDeferred = false;           // linked and let go: link again at the first draw
   ShaderReflection vertex, pixel;
   int32_t userValue = 0;
   struct ConstantBuffer {

@@ -523,6 +523,8 @@ TEST_F(ControllerTest, TheGamesSurfacesAreMadeWithoutDepthBuffers) {
   int surfaces = 0;
   bool sawApplicationSurface = false;
   GameRun r = Run({}, [&](int frame) {
+    // A flashlight brings the last of the controller's masks.
+    if (frame == 3) instance_create_depth(0, 0, 0, o_flashlight);
     if (frame != 5) return false;
     for (int32_t id = 0; id < 64; ++id) {
       D3DTexture* t = Surface_GetDeviceTexture(id);
@@ -539,6 +541,37 @@ TEST_F(ControllerTest, TheGamesSurfacesAreMadeWithoutDepthBuffers) {
   EXPECT_GE(surfaces, 5);  // the application surface and the controller's masks
   EXPECT_TRUE(withDepth.empty()) << testing::PrintToString(withDepth);
   EXPECT_FALSE(g_Surfaces.depthEnabled);
+}
+
+// The flashlight's mask surface is held while a room has a flashlight and freed once none
+// is left; a later flashlight gets it again, the same size.
+TEST_F(ControllerTest, TheFlashlightMaskIsHeldOnlyWhileAFlashlightExists) {
+  struct Seen {
+    bool mask;
+    double width, height;
+  };
+  std::vector<Seen> seen;
+  CInstance* light = nullptr;
+  GameRun r = Run({}, [&](int frame) {
+    const RValue& mask = global(v_flashlight_mask);
+    const bool exists = Builtin("surface_exists", mask).Real() != 0;
+    if (frame == 4 || frame == 8 || frame == 12 || frame == 16)
+      seen.push_back({exists, exists ? Builtin("surface_get_width", mask).Real() : 0,
+                      exists ? Builtin("surface_get_height", mask).Real() : 0});
+    if (frame == 5 || frame == 13) light = instance_create_depth(0, 0, 0, o_flashlight);
+    if (frame == 9) instance_destroy(light);
+    return frame >= 16;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_FALSE(seen[0].mask);  // no flashlight yet
+  EXPECT_TRUE(seen[1].mask);
+  EXPECT_EQ(seen[1].width, 1024);
+  EXPECT_EQ(seen[1].height, 1024);
+  EXPECT_FALSE(seen[2].mask);  // the flashlight went
+  EXPECT_TRUE(seen[3].mask);
+  EXPECT_EQ(seen[3].width, 1024);
+  EXPECT_EQ(seen[3].height, 1024);
 }
 
 // The window opens at the game's 1280 x 720, narrowed to the display's width when that is

@@ -256,16 +256,30 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
       EXPECT_EQ(t->height, (used[e->page].second + 2 + 7) / 8 * 8) << "sprite " << index << ", page " << e->page;
     }
   }
-  // Every page of one sprite alone is sized the same way: a whole-window picture such as
-  // the checker shadow's board (sprite 95), 1280 x 720, does not sit on a 2048 x 1024 page.
+  // Every page is sized the same way: a whole-window picture such as the checker shadow's
+  // board (sprite 95), 1280 x 720, does not sit on a 2048 x 1024 page, nor a set of
+  // pictures that fills a little more than half a page on a whole one.
   for (const auto& [id, sprites] : spritesOfPage) {
-    if (sprites.size() != 1) continue;
     const GRTexture* t = GR_Texture_Get(id);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width, (used[id].first + 2 + 7) / 8 * 8) << "sprite " << *sprites.begin() << ", page " << id;
     EXPECT_EQ(t->height, (used[id].second + 2 + 7) / 8 * 8) << "sprite " << *sprites.begin() << ", page " << id;
   }
   EXPECT_EQ(spritesOfPage[Sprite_Get(95)->pageEntries[0]->page].size(), 1u);
+  // A level's own pictures are on a page of their own, so the room uploads only them: the
+  // Cornsweet room does not bring in the tutorial's panels or other levels' pictures.
+  const std::set<int32_t> kOwnPage[] = {
+      {91, 92, 93},                  // Cornsweet
+      {54, 56, 60},                  // the tutorial's prompt panels
+      {176, 177, 178},               // Ehrenstein
+      {168, 169, 170, 171},          // Munker
+      {0, 1, 3, 8, 9, 10, 23, 25},   // the Hermann grid
+      {63},                          // the flashlight
+  };
+  for (const std::set<int32_t>& set : kOwnPage) {
+    const int page = Sprite_Get(*set.begin())->pageEntries[0]->page;
+    EXPECT_EQ(spritesOfPage[page], set) << "page " << page;
+  }
   // The warning's eye changes in every frame but its card does not: the card is one still
   // picture, not a part of each frame, and the pages of the two hold no more than two
   // windows' worth of pixels.

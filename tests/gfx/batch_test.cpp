@@ -220,6 +220,29 @@ TEST_F(GrDeviceTest, ATexturedQuadSamplesItsTexture) {
   GR_D3D_FreeTexture(t);
 }
 
+// The built-in programs are linked when a draw first needs them, and again once the vertex
+// builder is made anew (as a rebuilt device makes it): the same textured quad and flat
+// quad draw the same pixels both times.
+TEST_F(GrDeviceTest, BuiltInProgramsAreLinkedAgainWhenTheBuilderIsMadeAnew) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  D3DTexture* t = GR_D3D_CreateTexture(1, 1, 1, 0, 6);
+  const uint32_t blue = 0xFFFF0000u, red = 0xFF0000FFu;
+  GR_D3D_UpdateTexture(t, 1, 1, &blue);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    GR_Clear(0xFF000000u, 1.0f, 0, 7);
+    GR_Texture_EmitQuad(t, 0, 0, 8, 0, 8, 8, 0, 8, 0, 0, 1, 1, ~0u, ~0u, ~0u, ~0u);
+    GR_Batch_Flush();
+    GR_Texture_EmitQuad(nullptr, 10, 0, 18, 0, 18, 8, 10, 8, 0, 0, 1, 1, red, red, red, red);
+    GR_Batch_Flush();
+    EXPECT_EQ(GR_GetPixelExt(4, 4), blue);
+    EXPECT_EQ(GR_GetPixelExt(14, 4), red);
+    EXPECT_EQ(GR_GetPixelExt(9, 4), 0xFF000000u);
+    GR_VertexBuilder_Init();
+  }
+  GR_D3D_FreeTexture(t);
+}
+
 // Indexed quads land where their vertices say, each its own colour.
 TEST_F(GrDeviceTest, QuadsFillTheirCornersOnTheDevice) {
   if (!Real()) GTEST_SKIP() << "no OpenGL device";

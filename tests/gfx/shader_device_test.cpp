@@ -242,6 +242,24 @@ TEST_F(ShaderDeviceTest, InputLayoutsNeedEveryInputTheShaderReads) {
   EXPECT_EQ(4u, d->layoutCache.size());
 }
 
+// A loaded shader is checked by linking it, but holds no device program until its first
+// draw, which links it again; a shader that is never drawn with costs the driver nothing.
+TEST_F(ShaderDeviceTest, AShaderIsLinkedAtLoadAndHeldFromItsFirstDraw) {
+  Shader* s = LoadOne(Entry("sh_first_draw"));
+  ASSERT_NE(nullptr, s);
+  EXPECT_FALSE(s->hasError);
+  DeviceShader* d = GR_D3D_GetShader(s->deviceShader);
+  ASSERT_NE(nullptr, d);
+  EXPECT_FALSE(d->program);
+  Shader_Set(0);
+  EXPECT_TRUE(Shader_BindForLayout(16));
+  EXPECT_TRUE(d->program);
+  const gpu::ProgramH first = d->program;
+  Shader_BindForLayout(16);
+  EXPECT_EQ(first, d->program);  // linked once
+  Shader_Reset();
+}
+
 TEST_F(ShaderDeviceTest, DeviceLossKeepsUniformValues) {
   Shader* s = LoadOne(Entry("sh_loss"));
   ASSERT_NE(nullptr, s);
@@ -252,11 +270,12 @@ TEST_F(ShaderDeviceTest, DeviceLossKeepsUniformValues) {
   DeviceShader* d = GR_D3D_GetShader(s->deviceShader);
   EXPECT_FALSE(d->program);
   GR_D3D_RecreateShaders();
-  EXPECT_TRUE(d->program);
   float v = 0;
   std::memcpy(&v, UniformBytes(s, "u_red"), 4);
   EXPECT_EQ(0.75f, v);
   for (const auto& cb : d->buffers) EXPECT_TRUE(cb.dirty);
+  Shader_BindForLayout(16);  // made again, the program is linked at the next draw
+  EXPECT_TRUE(d->program);
 }
 
 }  // namespace
