@@ -664,6 +664,61 @@ INSTANTIATE_TEST_SUITE_P(Checker, CheckerCompositeTest,
                                          CompositeCase{"StripesUnderAnswer", 3, true, Drawn::kOnePass}),
                          [](const testing::TestParamInfo<CompositeCase>& info) { return std::string(info.param.name); });
 
+using CheckerBlindsTest = CheckerCompositeTest;
+
+// The blinds are one period of slat repeated down the window: in front of everything they
+// draw slats of 30 rows every 90 from row 20, each row one colour and every slat alike,
+// lighter at the top, and leave the rows between slats as they were.
+TEST_F(CheckerBlindsTest, SlatsEveryNinetyRowsAndNothingBetween) {
+  constexpr int kSettled = kDealt + 20;
+  std::vector<uint8_t> with, without;
+  setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 25;
+      global(v_darkmode) = 0;
+      global(v_distractions).Elem(5 - 2) = 1;
+      room_goto(rm_CheckerShadow);
+    }
+    if (frame == kDealt) {
+      for (int32_t k = 0; k < instance_number(o_checkergridsquare); ++k) {
+        CInstance* s = instance_find(o_checkergridsquare, k);
+        var(s, v_xspd) = 0;
+        var(s, v_yspd) = 0;
+      }
+    }
+    if (frame == kSettled) {
+      with = Frame();
+      Builtin("layer_background_visible", LayerBackground("Foreground_Blocker"), false);
+    }
+    if (frame == kSettled + 1) {
+      without = Frame();
+      return true;
+    }
+    return false;
+  });
+  unsetenv("VX_HEADLESS_DISPLAY");
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(with.size(), size_t(1280) * 720 * 4);
+  ASSERT_EQ(without.size(), with.size());
+  auto at = [&](const std::vector<uint8_t>& f, int x, int y) { return &f[(size_t(y) * 1280 + size_t(x)) * 4]; };
+  size_t between = 0, unlike = 0;
+  for (int y = 0; y < 720; ++y) {
+    const int row = (y + 70) % 90;  // rows from the top of the slat above: slats start at 20 + 90k
+    for (int x = 0; x < 1280; ++x) {
+      if (row >= 30) {
+        between += std::memcmp(at(with, x, y), at(without, x, y), 4) != 0;
+      } else {
+        unlike += std::memcmp(at(with, x, y), at(with, 0, 20 + row), 4) != 0;
+      }
+    }
+  }
+  EXPECT_EQ(between, 0u);
+  EXPECT_EQ(unlike, 0u);
+  EXPECT_GT(at(with, 0, 20)[0], at(with, 0, 49)[0]);
+  EXPECT_NE(std::memcmp(at(with, 640, 20), at(without, 640, 20), 4), 0);
+}
+
 class LightnessStepTest : public gametest::GameRunTest, public testing::WithParamInterface<StepCase> {};
 
 TEST_P(LightnessStepTest, TheStepShowsInTheLevelsPicture) {
