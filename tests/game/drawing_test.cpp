@@ -248,7 +248,8 @@ TEST(GameDrawing, FilledCirclesCoverTheFansPixels) {
       });
       const std::vector<uint8_t> a = SurfacePixels(fan.surface), b = SurfacePixels(halved.surface);
       size_t differing = a.size() == b.size() && !a.empty() ? 0 : size_t(-1);
-      for (size_t i = 0; differing != size_t(-1) && i < a.size(); i += 4) differing += std::memcmp(&a[i], &b[i], 4) != 0;
+      for (size_t i = 0; differing != size_t(-1) && i < a.size(); i += 4)
+        differing += std::memcmp(&a[i], &b[i], 4) != 0;
       See("differing pixels at precision " + std::to_string(segments), double(differing));
     }
     draw_set_circle_precision(precision);

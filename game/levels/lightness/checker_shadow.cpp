@@ -132,9 +132,11 @@ bool DrawBoardUnderStripes(CInstance* c, CInstance* other) {
   const double shader = shd_stripes_under;
   call(b_shader_set, c, other, shader);
   call(b_texture_set_stage, c, other, call(b_shader_get_sampler_index, c, other, shader, "u_tile"), texture);
-  call(b_shader_set_uniform_f, c, other, call(b_shader_get_uniform, c, other, shader, "u_place"), x, y,
-       call(b_sprite_get_width, c, other, Spr::CheckerStripes), call(b_sprite_get_height, c, other, Spr::CheckerStripes));
-  call(b_shader_set_uniform_f, c, other, call(b_shader_get_uniform, c, other, shader, "u_origin"), uvs.At(0), uvs.At(1), 0, 0);
+  const Value width = call(b_sprite_get_width, c, other, Spr::CheckerStripes);
+  const Value height = call(b_sprite_get_height, c, other, Spr::CheckerStripes);
+  call(b_shader_set_uniform_f, c, other, call(b_shader_get_uniform, c, other, shader, "u_place"), x, y, width, height);
+  const Value origin = call(b_shader_get_uniform, c, other, shader, "u_origin");
+  call(b_shader_set_uniform_f, c, other, origin, uvs.At(0), uvs.At(1), 0, 0);
   const RValue board = call(b_layer_background_get_id, c, other, var(c, v_lay));
   DrawLayerPicture(c, other, var(c, v_lay), board, Spr::CheckerBoard,
                    call(b_layer_background_get_alpha, c, other, board).Real());
