@@ -26,8 +26,9 @@ enum GameShader : int32_t {
   shd_spare = 2,          // unused; keeps the clip shaders at 3 and 4
   shd_clip = 3,           // clip to a mask over a rectangle of the room
   shd_clip_outline = 4,   // the contour preview's outline clip
+  shd_stripes_under = 5,  // a sprite with a repeated tile blended over it, in one pass
 };
-constexpr int32_t kGameShaderCount = 5;
+constexpr int32_t kGameShaderCount = 6;
 
 enum GameAudioGroup : int32_t {
   ag_default = 0,        // the data file itself (holds no sound)

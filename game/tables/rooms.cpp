@@ -234,7 +234,8 @@ std::vector<RoomPlan> BuildRooms() {
     b.Overlay({.name = "Background_Radial", .sprite = Spr::CheckerRadial});
     b.Overlay({.name = "Background_Finish", .sprite = Spr::CheckerFinish, .alpha = 0.0f});
     // In front of the squares: it hides them while a step is on.
-    b.Layer({.name = "Foreground_Blocker", .kind = RoomLayerKind::Background, .depth = -500, .sprite = Spr::CheckerBlinds});
+    b.Layer({.name = "Foreground_Blocker", .kind = RoomLayerKind::Background, .depth = -500, .sprite = Spr::CheckerBlinds,
+             .vtiled = true});
     b.Grid(o_checkergridsquare, 9, 3, 340, 300, 180, 180);
     b.Add(o_checkercontrol, 0, 0);
     RoomPlan r = b.Done();

@@ -542,11 +542,14 @@ std::vector<StepCase> StepCases() {
 
 // ---- the checker shadow's still pictures ----------------------------------------------
 
+// How the board and the pictures over it reach the frame once they settle.
+enum class Drawn { kLayers, kComposite, kOnePass };
+
 struct CompositeCase {
   const char* name;
-  int step;      // the difficulty step on (0: none)
-  bool won;      // the answer's picture fades in
-  bool copied;   // the board and still pictures are drawn as one copy of a composite
+  int step;    // the difficulty step on (0: none)
+  bool won;    // the answer's picture fades in
+  Drawn drawn;
 };
 
 std::ostream& operator<<(std::ostream& out, const CompositeCase& c) { return out << c.name; }
@@ -579,13 +582,14 @@ protected:
 
 // Once the pictures settle, the board and the still pictures over it show as one copy of
 // a composite, pixel for pixel what the layers draw; a lost composite is made again the
-// next frame, and the moving stripes, drawn between them, keep the layers. Leaving the
-// room frees it.
+// next frame. The moving stripes, drawn between them, make the board and the stripes one
+// pass of the same pixels. Leaving the room frees the composite.
 TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
   const CompositeCase& c = GetParam();
   constexpr int kSettled = kDealt + 40;  // fades of ten and twenty-five steps are over
   std::vector<uint8_t> copied, layered, rebuilt;
-  bool existed = false, shownWhileCopied = true, remade = false, againAfterLayers = false, freedElsewhere = false;
+  bool existed = false, shownWhileCopied = true, boardShown = true, remade = false, againAfterLayers = false,
+       freedElsewhere = false;
   double lost = -1;
   auto composite = [] { return global(v_checkercomposite); };
   // A display wide enough for the game's 1280 x 720 window: one room pixel a pixel.
@@ -601,6 +605,8 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
     if (frame == kDealt) {
       // The squares and the stripes stand still, so frames can be compared.
       Builtin("layer_hspeed", Layer("Background_Moving"), 0);
+      // Left of the room's edge and off the tile's period: the tile wraps.
+      Builtin("layer_x", Layer("Background_Moving"), -37);
       for (int32_t k = 0; k < instance_number(o_checkergridsquare); ++k) {
         CInstance* s = instance_find(o_checkergridsquare, k);
         var(s, v_xspd) = 0;
@@ -611,6 +617,7 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
     if (frame == kSettled) {
       existed = exists();
       shownWhileCopied = PicturesShown();
+      boardShown = truthy(Builtin("layer_background_get_visible", LayerBackground("Background")));
       copied = Frame();
       // As a lost surface: gone before the next frame's draw.
       lost = composite().Real();
@@ -638,21 +645,79 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
   EXPECT_EQ(copied.size(), size_t(1280) * 720 * 4);
-  EXPECT_EQ(existed, c.copied);
-  EXPECT_EQ(shownWhileCopied, !c.copied);
-  EXPECT_EQ(remade, c.copied);
-  EXPECT_EQ(againAfterLayers, c.copied);
+  const bool composited = c.drawn == Drawn::kComposite;
+  EXPECT_EQ(existed, composited);
+  EXPECT_EQ(boardShown, c.drawn == Drawn::kLayers);
+  if (composited) EXPECT_FALSE(shownWhileCopied);
+  EXPECT_EQ(remade, composited);
+  EXPECT_EQ(againAfterLayers, composited);
   EXPECT_EQ(Differing(copied, layered), 0u);
   EXPECT_EQ(Differing(rebuilt, layered), 0u);
   EXPECT_TRUE(freedElsewhere);
 }
 
 INSTANTIATE_TEST_SUITE_P(Checker, CheckerCompositeTest,
-                         testing::Values(CompositeCase{"BoardAlone", 0, false, true},
-                                         CompositeCase{"RadialOver", 4, false, true},
-                                         CompositeCase{"AnswerOver", 4, true, true},
-                                         CompositeCase{"StripesBetween", 3, false, false}),
+                         testing::Values(CompositeCase{"BoardAlone", 0, false, Drawn::kComposite},
+                                         CompositeCase{"RadialOver", 4, false, Drawn::kComposite},
+                                         CompositeCase{"AnswerOver", 4, true, Drawn::kComposite},
+                                         CompositeCase{"StripesBetween", 3, false, Drawn::kOnePass},
+                                         CompositeCase{"StripesUnderAnswer", 3, true, Drawn::kOnePass}),
                          [](const testing::TestParamInfo<CompositeCase>& info) { return std::string(info.param.name); });
+
+using CheckerBlindsTest = CheckerCompositeTest;
+
+// The blinds are one period of slat repeated down the window: in front of everything they
+// draw slats of 30 rows every 90 from row 20, each row one colour and every slat alike,
+// lighter at the top, and leave the rows between slats as they were.
+TEST_F(CheckerBlindsTest, SlatsEveryNinetyRowsAndNothingBetween) {
+  constexpr int kSettled = kDealt + 20;
+  std::vector<uint8_t> with, without;
+  setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 25;
+      global(v_darkmode) = 0;
+      global(v_distractions).Elem(5 - 2) = 1;
+      room_goto(rm_CheckerShadow);
+    }
+    if (frame == kDealt) {
+      for (int32_t k = 0; k < instance_number(o_checkergridsquare); ++k) {
+        CInstance* s = instance_find(o_checkergridsquare, k);
+        var(s, v_xspd) = 0;
+        var(s, v_yspd) = 0;
+      }
+    }
+    if (frame == kSettled) {
+      with = Frame();
+      Builtin("layer_background_visible", LayerBackground("Foreground_Blocker"), false);
+    }
+    if (frame == kSettled + 1) {
+      without = Frame();
+      return true;
+    }
+    return false;
+  });
+  unsetenv("VX_HEADLESS_DISPLAY");
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(with.size(), size_t(1280) * 720 * 4);
+  ASSERT_EQ(without.size(), with.size());
+  auto at = [&](const std::vector<uint8_t>& f, int x, int y) { return &f[(size_t(y) * 1280 + size_t(x)) * 4]; };
+  size_t between = 0, unlike = 0;
+  for (int y = 0; y < 720; ++y) {
+    const int row = (y + 70) % 90;  // rows from the top of the slat above: slats start at 20 + 90k
+    for (int x = 0; x < 1280; ++x) {
+      if (row >= 30) {
+        between += std::memcmp(at(with, x, y), at(without, x, y), 4) != 0;
+      } else {
+        unlike += std::memcmp(at(with, x, y), at(with, 0, 20 + row), 4) != 0;
+      }
+    }
+  }
+  EXPECT_EQ(between, 0u);
+  EXPECT_EQ(unlike, 0u);
+  EXPECT_GT(at(with, 0, 20)[0], at(with, 0, 49)[0]);
+  EXPECT_NE(std::memcmp(at(with, 640, 20), at(without, 640, 20), 4), 0);
+}
 
 class LightnessStepTest : public gametest::GameRunTest, public testing::WithParamInterface<StepCase> {};
 

@@ -72,8 +72,8 @@ uint32_t Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
 }  // namespace
 
 TEST_F(GameShaders, CompileWithTheNamesTheGameLooksUp) {
-  ASSERT_EQ(5u, shaders_.size());
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(6u, shaders_.size());
+  for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     const gamemedia::Shader& s = shaders_[static_cast<size_t>(i)];
     EXPECT_EQ(i, s.index);
@@ -109,6 +109,12 @@ TEST_F(GameShaders, CompileWithTheNamesTheGameLooksUp) {
   EXPECT_NE(mask, Shader_Get(3)->baseTextureSampler);
   EXPECT_EQ(rect, Shader_GetUniform(Shader_Get(4), "u_rect"));
   EXPECT_EQ(mask, Shader_GetSamplerIndex(Shader_Get(4), "u_mask"));
+  // The stripes under the checker board.
+  EXPECT_GE(Shader_GetUniform(Shader_Get(5), "u_place"), 0);
+  EXPECT_GE(Shader_GetUniform(Shader_Get(5), "u_origin"), 0);
+  const int tile = Shader_GetSamplerIndex(Shader_Get(5), "u_tile");
+  EXPECT_GE(tile, 0);
+  EXPECT_NE(tile, Shader_Get(5)->baseTextureSampler);
 }
 
 TEST_F(GameShaders, BrightnessShiftsColourWithinRange) {

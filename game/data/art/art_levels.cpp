@@ -321,12 +321,15 @@ void AddCheckerLayers(SpriteSet& set) {
   }).textureGroup = group;
   set.Add(98, "spr_checker_finish", 1280, 720, 0, 0, 1,
           [](Canvas& c, int) { PaintBoard(c, true); }).textureGroup = group;
-  // Slats in front of the squares: 30 px every 90 px, shaded like blinds.
-  set.Add(99, "spr_checker_blinds", 1280, 720, 0, 0, 1, [](Canvas& c, int) {
-    for (int y = 20; y < 720; y += 90)
-      c.Fill(Path().Rect(0, y, 1280, 30),
-             Linear({0, double(y)}, {0, y + 30.0}, {{0, Grey(0xD6)}, {1, Grey(0x72)}}));
-  }).textureGroup = group;
+  // Slats in front of the squares: 30 px every 90 px from y 20, shaded like blinds. One
+  // period, which the layer repeats down the window: the page keeps only the slat's rows,
+  // so the clear rows between slats are not drawn at all, and the slats, opaque, draw
+  // unblended.
+  Sprite& blinds = set.Add(99, "spr_checker_blinds", 1280, 90, 0, 0, 1, [](Canvas& c, int) {
+    c.Fill(Path().Rect(0, 20, 1280, 30), Linear({0, 20.0}, {0, 50.0}, {{0, Grey(0xD6)}, {1, Grey(0x72)}}));
+  });
+  blinds.tiled = true;
+  blinds.textureGroup = group;
 }
 
 // ---- Cornsweet ----------------------------------------------------------------------

@@ -8,6 +8,11 @@
 //   that is opaque at its edges covers everything outside the rectangle too.
 // Shader 3's uniform and sampler handles are used while 4 is set, so the two must lay out
 // their names identically: they are one source.
+// - stripes under (5): the sprite drawn (texture x vertex colour) with a tile "u_tile"
+//   repeated over the room from "u_place" (x, y, width, height in room pixels; the tile's
+//   texels start at the texture coordinate "u_origin".xy of their page) blended over it, in the same 8-bit
+//   arithmetic the blender uses for source-alpha blending, so that one opaque pass gives
+//   the pixels of the two passes it replaces.
 #include "media/media.h"
 
 namespace gamemedia {
@@ -61,6 +66,28 @@ void main() {
 }
 )";
 
+// The blender's 8-bit source-over: src * a / 255 and dst * (255 - a) / 255, each rounded to
+// the nearest integer (never a tie: 255 is odd), added. Integer-valued floats hold it exactly.
+const char kStripesUnderPixel[] = R"(#version 330 core
+layout(std140) uniform StripesUniforms { vec4 u_place; vec4 u_origin; };
+uniform sampler2D tw_BaseTexture;
+uniform sampler2D u_tile;
+in vec4 v_colour;
+in vec2 v_texcoord;
+in vec2 v_room;
+out vec4 o_colour;
+void main() {
+  vec4 under = texture(tw_BaseTexture, v_texcoord) * v_colour;
+  ivec2 size = ivec2(u_place.zw);
+  ivec2 p = ivec2(floor(v_room - u_place.xy)) % size;
+  p += size * ivec2(lessThan(p, ivec2(0)));
+  vec4 over = texelFetch(u_tile, ivec2(floor(u_origin.xy * vec2(textureSize(u_tile, 0)) + 0.5)) + p, 0);
+  vec4 d = floor(under * 255.0 + 0.5);
+  vec4 s = floor(over * 255.0 + 0.5);
+  o_colour = (floor(s * s.a / 255.0 + 0.5) + floor(d * (255.0 - s.a) / 255.0 + 0.5)) / 255.0;
+}
+)";
+
 Shader Make(int index, const char* name, const char* vertex, const char* pixel) {
   Shader s;
   s.index = index;
@@ -80,6 +107,7 @@ std::vector<Shader> BuildShaders() {
       Make(2, "shd_spare", kVertex, kBrightnessPixel),
       Make(3, "shd_clip", kVertex, kClipPixel),
       Make(4, "shd_clip_outline", kVertex, kClipPixel),
+      Make(5, "shd_stripes_under", kVertex, kStripesUnderPixel),
   };
 }
 

@@ -52,9 +52,12 @@ void Bounce(CInstance* self, const GameVarRef& pos, const GameVarRef& direction,
 // The board and the two pictures that do not move (the radial fan and the answer) are the
 // same every frame while no fade runs: drawn once into a surface, they cost one unblended
 // copy a frame instead of a copy and one or two blended passes over the whole view. The
-// moving stripes are drawn between the board and those two, so while they show the layers
-// draw as they are. The surface is remade when it is lost or what it holds changes, and
-// freed while the layers draw and in the first frame of any other room.
+// surface is remade when it is lost or what it holds changes, and freed while the layers
+// draw and in the first frame of any other room.
+//
+// The moving stripes are drawn between the board and those two. While they show, fully
+// faded in, the board and the stripes are one unblended pass of a shader that blends the
+// stripe tile over the board as the blender would; the pictures above them draw as layers.
 
 constexpr int32_t kWhite = 0xFFFFFF;
 
@@ -114,6 +117,33 @@ bool BuildComposite(CInstance* c, CInstance* other, double radial, double finish
   return true;
 }
 
+// The board with the stripe tile blended over it, as the two layers would draw them, in one
+// pass; false (nothing drawn) where the shader cannot give the same pixels: no shaders, a
+// shader already set, the tile off whole pixels or tinted.
+bool DrawBoardUnderStripes(CInstance* c, CInstance* other) {
+  if (!truthy(global(v_shaderssupported)) || ge(call(b_shader_current, c, other), 0)) return false;
+  const RValue& stripes = var(c, v_mlay);
+  const double x = call(b_layer_get_x, c, other, stripes).Real(), y = call(b_layer_get_y, c, other, stripes).Real();
+  if (x != std::floor(x) || y != std::floor(y)) return false;
+  if (ne(call(b_layer_background_get_blend, c, other, var(c, v_mback)), kWhite)) return false;
+  const Value uvs = call(b_sprite_get_uvs, c, other, Spr::CheckerStripes, 0);
+  const Value texture = call(b_sprite_get_texture, c, other, Spr::CheckerStripes, 0);
+  if (!uvs.IsArray() || uvs.Length() < 2) return false;
+  const double shader = shd_stripes_under;
+  call(b_shader_set, c, other, shader);
+  call(b_texture_set_stage, c, other, call(b_shader_get_sampler_index, c, other, shader, "u_tile"), texture);
+  const Value width = call(b_sprite_get_width, c, other, Spr::CheckerStripes);
+  const Value height = call(b_sprite_get_height, c, other, Spr::CheckerStripes);
+  call(b_shader_set_uniform_f, c, other, call(b_shader_get_uniform, c, other, shader, "u_place"), x, y, width, height);
+  const Value origin = call(b_shader_get_uniform, c, other, shader, "u_origin");
+  call(b_shader_set_uniform_f, c, other, origin, uvs.At(0), uvs.At(1), 0, 0);
+  const RValue board = call(b_layer_background_get_id, c, other, var(c, v_lay));
+  DrawLayerPicture(c, other, var(c, v_lay), board, Spr::CheckerBoard,
+                   call(b_layer_background_get_alpha, c, other, board).Real());
+  call(b_shader_reset, c, other);
+  return true;
+}
+
 void FreeComposite(CInstance* self, CInstance* other) {
   Ref surface = global(v_checkercomposite);
   if (truthy(call(b_surface_exists, self, other, surface))) call(b_surface_free, self, other, surface);
@@ -132,19 +162,31 @@ void DrawStillPictures(CInstance* self, CInstance* other) {
     return;
   }
   const bool board = truthy(call(b_layer_get_visible, c, other, var(c, v_lay)));
-  const bool stripes = truthy(call(b_layer_get_visible, c, other, var(c, v_mlay)));
+  const double stripes = ShownAlpha(c, other, v_mlay, v_mback);
   const double radial = ShownAlpha(c, other, v_rlay, v_rback), finish = ShownAlpha(c, other, v_flay, v_fback);
   // A fading picture changes every frame: the layers draw it until it settles.
-  const bool settled = eq(var(c, v_seenradial), radial) && eq(var(c, v_seenfinish), finish);
+  const bool settled = eq(var(c, v_seenradial), radial) && eq(var(c, v_seenfinish), finish) &&
+                       eq(var(c, v_seenstripes), stripes);
   var(c, v_seenradial) = radial;
   var(c, v_seenfinish) = finish;
-  if (board && !stripes && settled && OnePixelPerPixel(self, other)) {
-    const bool current = truthy(call(b_surface_exists, self, other, global(v_checkercomposite))) &&
-                         eq(global(v_checkerbuiltradial), radial) && eq(global(v_checkerbuiltfinish), finish);
-    if (current || BuildComposite(c, other, radial, finish)) {
-      call(b_draw_surface_ext, self, other, global(v_checkercomposite), call(b_layer_get_x, c, other, var(c, v_lay)),
-           call(b_layer_get_y, c, other, var(c, v_lay)), 1, 1, 0, kWhite, 1);
-      ShowStillPictures(c, other, false);
+  var(c, v_seenstripes) = stripes;
+  const RValue stripesBackground = var(c, v_mback);
+  call(b_layer_background_visible, c, other, stripesBackground, true);
+  if (board && settled && OnePixelPerPixel(self, other)) {
+    if (stripes < 0) {
+      const bool current = truthy(call(b_surface_exists, self, other, global(v_checkercomposite))) &&
+                           eq(global(v_checkerbuiltradial), radial) && eq(global(v_checkerbuiltfinish), finish);
+      if (current || BuildComposite(c, other, radial, finish)) {
+        call(b_draw_surface_ext, self, other, global(v_checkercomposite), call(b_layer_get_x, c, other, var(c, v_lay)),
+             call(b_layer_get_y, c, other, var(c, v_lay)), 1, 1, 0, kWhite, 1);
+        ShowStillPictures(c, other, false);
+        return;
+      }
+    } else if (stripes == 1 && DrawBoardUnderStripes(c, other)) {
+      ShowStillPictures(c, other, true);
+      call(b_layer_background_visible, c, other, call(b_layer_background_get_id, c, other, var(c, v_lay)), false);
+      call(b_layer_background_visible, c, other, stripesBackground, false);
+      FreeComposite(self, other);
       return;
     }
   }
@@ -180,6 +222,7 @@ void twl_Object_o_checkercontrol_Create_0(CInstance* self, CInstance* other) {
   // Nothing seen yet: the first frame draws the layers.
   var(self, v_seenradial) = -2;
   var(self, v_seenfinish) = -2;
+  var(self, v_seenstripes) = -2;
 }
 
 void twl_Object_o_checkercontrol_Step_0(CInstance* self, CInstance* other) {
