@@ -389,11 +389,12 @@ bool SamplesTexelCentres(int primitive) {
   if (B.layout != 24 || !B.texture || Shader_GameShaderCurrent()) return false;
   const GRDeviceShadow& s = g_GRShadow;
   if (s.magFilter[0] != 1 && s.minFilter[0] != 1) return false;   // point sampling already
-  // One texel a pixel reads level 0 unless a bias, a least level or anisotropy moves it.
-  if (s.mipFilter[0] == 2 || s.mipBias[0] != 0.0f || s.minMip[0] > 0.0f) return false;
+  if (s.mipFilter[0] == 2) return false;   // anisotropic filtering samples otherwise
   D3DTexture* t = B.texture;
   GR_D3D_EnsureResident(t);   // as the draw will: its size on the device is known then
   if (!t->tex || t->deviceWidth <= 0 || t->deviceHeight <= 0) return false;
+  // Level 0 alone: a chain's level of detail is worked out approximately.
+  if (t->resFlags & D3DRES_HAS_MIPS) return false;
   // The vertices of one primitive share a shift; a strip's all of them.
   const int group = primitive == kQuadList ? 4 : primitive == PR_TRIANGLELIST ? 3
                   : primitive == PR_TRIANGLESTRIP ? B.pending : 0;
