@@ -7,9 +7,13 @@
 // rectangles keep their top-left edge and push only the far edges out.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "draw/draw_state.h"
 #include "gfx/gr_batch.h"
+#include "gfx/gr_frame_state.h"
+#include "gfx/gr_shadow.h"
+#include "gfx/matrix.h"
 #include "gfx/matrix_transform.h"
 
 namespace {
@@ -221,6 +225,85 @@ void GR_Draw_CircleColour(float x, float y, float r, uint32_t centre, uint32_t e
   GR_Draw_EllipseImpl(x - r, y - r, x + r, y + r, Alpha(centre), Alpha(edge), outline);
 }
 
+namespace {
+// A filled ellipse of one colour as wide triangles instead of the fan's slivers. The fan
+// from the centre covers the star-shaped polygon centre, rim 0 .. rim n; cut into the
+// three triangles from the centre to rim 0, n/3, 2n/3 and n, and the three convex rim
+// pieces between those, each split in halves again and again, it covers the same
+// polygon with the same outer edges, and every pixel centre inside once: the same
+// pixels, blended or not, for a rasteriser that fills each shared edge's pixels on one
+// side only. A software renderer shades each thin sliver's whole blocks of pixels, so
+// the wide triangles cost it about half as much. Only where the pieces are convex by a
+// clear margin on the target (positions snap to sub-pixel steps there), the projection
+// is flat and the triangles are filled, not outlined: otherwise the fan.
+bool FillFat(float cx, float cy, float rx, float ry, float z, uint32_t colour, int n, const float* cs,
+             const float* sn) {
+  if (n < 6 || n > 4096 || g_GRShadow.fillMode == 1 || g_GRShadow.fillMode == 2) return false;
+  const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
+  const int* vp = g_GRFrame.deviceViewport;
+  // Target pixels of a point, as doubles for the margin tests.
+  const auto onTarget = [&](float x, float y, double* tx, double* ty) {
+    const float cw = x * m[3] + y * m[7] + z * m[11] + m[15];
+    const float px = x * m[0] + y * m[4] + z * m[8] + m[12];
+    const float py = x * m[1] + y * m[5] + z * m[9] + m[13];
+    *tx = (double(px) + 1.0) * 0.5 * vp[2];
+    *ty = (1.0 - double(py)) * 0.5 * vp[3];
+    return cw == 1.0f;
+  };
+  std::vector<double> tx(size_t(n) + 2), ty(size_t(n) + 2);
+  for (int i = 0; i <= n; ++i)
+    if (!onTarget(cs[i] * rx + cx, sn[i] * ry + cy, &tx[size_t(i)], &ty[size_t(i)])) return false;
+  if (!onTarget(cx, cy, &tx[size_t(n) + 1], &ty[size_t(n) + 1])) return false;
+  const int centre = n + 1;
+  // How far b lies off the line from a to c, signed by the side (the fan's turn is +).
+  const auto turn = [&](int a, int b, int c) {
+    const double ux = tx[size_t(b)] - tx[size_t(a)], uy = ty[size_t(b)] - ty[size_t(a)];
+    const double wx = tx[size_t(c)] - tx[size_t(a)], wy = ty[size_t(c)] - ty[size_t(a)];
+    const double len = std::sqrt(wx * wx + wy * wy);
+    return len > 0 ? (ux * wy - uy * wx) / len : 0.0;
+  };
+  const double sign = turn(centre, 0, 1) < 0 ? -1.0 : 1.0;
+  constexpr double kMargin = 1.0 / 16.0;   // pixels; positions snap to 1/256 or finer
+  const int cut[4] = {0, n / 3, 2 * n / 3, n};
+  for (int piece = 0; piece < 3; ++piece) {
+    const int a = cut[piece], b = cut[piece + 1];
+    // The centre on the far side of the chord, and the piece convex at every corner.
+    if (sign * turn(a, centre, b) > -kMargin) return false;
+    for (int i = a; i <= b; ++i) {
+      const int prev = i == a ? b : i - 1, next = i == b ? a : i + 1;
+      if (sign * turn(prev, i, next) < kMargin) return false;
+    }
+  }
+  GRVertexColour* v = Coloured(PR_TRIANGLELIST, 3 * n);
+  int k = 0;
+  const auto put = [&](int i) {
+    if (i == centre) Put(v[k++], cx, cy, z, colour);
+    else Put(v[k++], cs[i] * rx + cx, sn[i] * ry + cy, z, colour);
+  };
+  // The triangles keep the fan's turn: corners in rim order.
+  struct Span { int a, b; };
+  Span spans[64];
+  int top = 0;
+  for (int piece = 0; piece < 3; ++piece) {
+    put(centre);
+    put(cut[piece]);
+    put(cut[piece + 1]);
+    spans[top++] = {cut[piece], cut[piece + 1]};
+    while (top > 0) {
+      const Span s = spans[--top];
+      if (s.b - s.a < 2) continue;
+      const int mid = (s.a + s.b) / 2;
+      put(s.a);
+      put(mid);
+      put(s.b);
+      spans[top++] = {s.a, mid};
+      spans[top++] = {mid, s.b};
+    }
+  }
+  return true;
+}
+}  // namespace
+
 void GR_Draw_EllipseImpl(float x1, float y1, float x2, float y2, uint32_t centreWord, uint32_t edgeWord,
                          bool outline) {
   const float X1 = x1 + 1.0f, X2 = x2 + 1.0f, Y1 = y1 + 1.0f, Y2 = y2 + 1.0f;
@@ -235,6 +318,7 @@ void GR_Draw_EllipseImpl(float x1, float y1, float x2, float y2, uint32_t centre
     for (int i = 0; i <= n; ++i) Put(v[i], cs[i] * rx + cx, sn[i] * ry + cy, z, edgeWord);
     return;
   }
+  if (centreWord == edgeWord && FillFat(cx, cy, rx, ry, z, edgeWord, n, cs, sn)) return;
   // A triangle list rather than a fan: consecutive filled circles then share one draw.
   GRVertexColour* v = Coloured(PR_TRIANGLELIST, 3 * n);
   for (int i = 0; i < n; ++i) {

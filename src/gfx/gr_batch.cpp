@@ -1,5 +1,6 @@
 // Vertex batching and submission, clears and the device-side matrices. See gr_batch.h.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -184,7 +185,8 @@ void ResetBatch() {
 // ---- the batch ------------------------------------------------------------------------------
 namespace {
 uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count, bool opaqueTexels);
-void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer, bool untextured = false);
+void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer, bool untextured = false,
+              bool untinted = false);
 }  // namespace
 
 GRVertexTextured* GR_Batch_AllocQuad(D3DTexture* texture, bool opaqueTexels) {
@@ -368,6 +370,67 @@ bool DrawnUnblended() {
 }
 }  // namespace
 
+namespace {
+// Whether every vertex of the textured batch is opaque white: each texel is then drawn
+// as it is, and the pixel program need not multiply it by the colour.
+bool Untinted() {
+  if (B.layout != 24 || !B.texture) return false;
+  const auto* v = reinterpret_cast<const GRVertexTextured*>(B.buffer);
+  for (int i = 0; i < B.pending; ++i)
+    if (v[i].colour != 0xFFFFFFFFu) return false;
+  return true;
+}
+
+// Whether linear filtering of the textured batch samples every texel at its centre, one
+// texel a pixel: each primitive moves the texture onto the target by whole pixels alone
+// (no scale, mirror, rotation or perspective), so the centre of every pixel it covers is
+// the centre of a texel. Filtering there weighs that texel whole and its neighbours not
+// at all, so point sampling gives the same pixels, and a software renderer samples a
+// point at about half the cost of four. Sprites drawn unscaled at whole-pixel positions
+// are drawn this way.
+bool SamplesTexelCentres(int primitive) {
+  if (B.layout != 24 || !B.texture || Shader_GameShaderCurrent()) return false;
+  const GRDeviceShadow& s = g_GRShadow;
+  if (s.magFilter[0] != 1 && s.minFilter[0] != 1) return false;   // point sampling already
+  if (s.mipFilter[0] == 2) return false;   // anisotropic filtering samples otherwise
+  D3DTexture* t = B.texture;
+  GR_D3D_EnsureResident(t);   // as the draw will: its size on the device is known then
+  if (!t->tex || t->deviceWidth <= 0 || t->deviceHeight <= 0) return false;
+  // Level 0 alone: a chain's level of detail is worked out approximately.
+  if (t->resFlags & D3DRES_HAS_MIPS) return false;
+  // The vertices of one primitive share a shift; a strip's all of them.
+  const int group = primitive == kQuadList ? 4 : primitive == PR_TRIANGLELIST ? 3
+                  : primitive == PR_TRIANGLESTRIP ? B.pending : 0;
+  if (group == 0 || B.pending == 0 || B.pending % group != 0) return false;
+  const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
+  const int* vp = g_GRFrame.deviceViewport;
+  const float tw = float(t->deviceWidth), th = float(t->deviceHeight);
+  // A texel centre missed by this much of a texel still takes the whole weight in the
+  // filters' fixed point (8 fractional bits or fewer).
+  constexpr float kSlack = 1.0f / 1024.0f;
+  const auto* v = reinterpret_cast<const GRVertexTextured*>(B.buffer);
+  for (int i = 0; i < B.pending; i += group) {
+    float sx0 = 0, sy0 = 0;
+    for (int k = 0; k < group; ++k) {
+      const GRVertexTextured& q = v[i + k];
+      const float cw = q.x * m[3] + q.y * m[7] + q.z * m[11] + m[15];
+      if (cw != 1.0f) return false;
+      const float cx = q.x * m[0] + q.y * m[4] + q.z * m[8] + m[12];
+      const float cy = q.x * m[1] + q.y * m[5] + q.z * m[9] + m[13];
+      // Target pixels, top row first, less the texel position.
+      const float dx = (cx + 1.0f) * 0.5f * float(vp[2]) + float(vp[0]) - q.u * tw;
+      const float dy = (1.0f - cy) * 0.5f * float(vp[3]) + float(vp[1]) - q.v * th;
+      if (k == 0) {
+        sx0 = std::nearbyint(dx);
+        sy0 = std::nearbyint(dy);
+      }
+      if (!(std::fabs(dx - sx0) <= kSlack && std::fabs(dy - sy0) <= kSlack)) return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
 void GR_Batch_Flush() {
   if (B.primitive == -1) {
     GR_State_Apply();
@@ -387,6 +450,13 @@ void GR_Batch_Flush() {
       GR_Shadow_SetRenderState(RS_ALPHABLENDENABLE, 0);
       if (alphaTest) GR_Shadow_SetRenderState(RS_ALPHATESTENABLE, 0);
     }
+    const bool pointSampled = SamplesTexelCentres(drawType);
+    const uint32_t magFilter = g_GRShadow.magFilter[0], minFilter = g_GRShadow.minFilter[0];
+    if (pointSampled) {
+      ++g_GRBatchStats.pointSampled;
+      GR_Shadow_SetSamplerState(0, SS_MAGFILTER, 0);
+      GR_Shadow_SetSamplerState(0, SS_MINFILTER, 0);
+    }
     if (ClearedInsteadOfDrawn(drawType, drawCount, B.layout)) {
       // The rectangle's pixels are in place.
     } else if (GRVertexBuffer* node = ChooseNode(bytes, B.vertexSize, &offset)) {
@@ -402,7 +472,7 @@ void GR_Batch_Flush() {
         GR_D3D_SetTexture(Shader_BaseSamplerInUse(), B.texture);
         // Textured vertices without a texture sample the blank texture, white: its texel
         // times the colour is the colour, which the colour program gives without sampling.
-        DrawWith(drawType, drawCount, offset, B.layout, node->buffer, !B.texture && B.layout == 24);
+        DrawWith(drawType, drawCount, offset, B.layout, node->buffer, !B.texture && B.layout == 24, Untinted());
       } else {
         GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Context->Map", __FILE__, __LINE__);
       }
@@ -411,6 +481,10 @@ void GR_Batch_Flush() {
     if (unblended) {
       GR_Shadow_SetRenderState(RS_ALPHABLENDENABLE, 1);
       if (alphaTest) GR_Shadow_SetRenderState(RS_ALPHATESTENABLE, 1);
+    }
+    if (pointSampled) {
+      GR_Shadow_SetSamplerState(0, SS_MAGFILTER, magFilter);
+      GR_Shadow_SetSamplerState(0, SS_MINFILTER, minFilter);
     }
     const int drawn = drawType == kQuadList ? drawCount / 4 * 6 : drawCount;
     g_GRBatchStats.verticesDrawn += uint64_t(drawn);
@@ -523,7 +597,7 @@ bool FinishesPlain() {
 
 // A draw of `count` vertices from `offset` bytes into `buffer`; a quad list draws its
 // quads as indexed triangles.
-void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer, bool untextured) {
+void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer, bool untextured, bool untinted) {
   gpu::Device* d = GR_D3D_Device;
   if (!d) return;
   GRVertexFormatInfo info;
@@ -553,7 +627,8 @@ void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buf
       il = S.layout36;
     }
     if (pair == GRBuiltinPair::Colour && FinishesPlain()) pair = GRBuiltinPair::ColourPlain;
-    else if (pair == GRBuiltinPair::Textured && FinishesPlain()) pair = GRBuiltinPair::TexturedPlain;
+    else if (pair == GRBuiltinPair::Textured && FinishesPlain())
+      pair = untinted && layout == 24 ? GRBuiltinPair::TexturedUntinted : GRBuiltinPair::TexturedPlain;
     d->SetProgram(BuiltinProgram(d, pair));
   }
   if (!il) {

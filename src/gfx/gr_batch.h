@@ -85,6 +85,7 @@ void GR_VertexBuilder_Release();
 struct GRBatchStats {
   uint64_t allocations = 0, drawCalls = 0, verticesDrawn = 0, clears = 0;
   uint64_t drawnUnblended = 0;   // draws of opaque texels whose blending was left out
+  uint64_t pointSampled = 0;     // linearly filtered draws point sampled: texel centres only
   int largestBatch = 0, longestRingSearch = 0;
 };
 extern GRBatchStats g_GRBatchStats;

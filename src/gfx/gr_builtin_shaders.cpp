@@ -123,6 +123,13 @@ const char kTexturedPlainPs[] =
     "out vec4 o_colour;\n"
     "void main() { o_colour = texture(simpleTexture, v_uv) * v_colour; }\n";
 
+const char kTexturedUntintedPs[] =
+    "#version 330 core\n"
+    "uniform sampler2D simpleTexture;\n"
+    "in vec2 v_uv;\n"
+    "out vec4 o_colour;\n"
+    "void main() { o_colour = texture(simpleTexture, v_uv); }\n";
+
 }  // namespace
 
 gpu::ProgramDesc GR_BuiltinProgram(GRBuiltinPair pair) {
@@ -134,6 +141,7 @@ gpu::ProgramDesc GR_BuiltinProgram(GRBuiltinPair pair) {
     case GRBuiltinPair::Lit3D: d.vertexSource = kLitVs; d.pixelSource = kTexturedPs; break;
     case GRBuiltinPair::ColourPlain: d.vertexSource = kColourVs; d.pixelSource = kColourPlainPs; break;
     case GRBuiltinPair::TexturedPlain: d.vertexSource = kTexturedVs; d.pixelSource = kTexturedPlainPs; break;
+    case GRBuiltinPair::TexturedUntinted: d.vertexSource = kTexturedVs; d.pixelSource = kTexturedUntintedPs; break;
   }
   d.vertexBlocks[0] = "ModelViewProjectionConstantBuffer";
   d.vertexBlocks[1] = "VSMaterialConstantBuffer";

@@ -1,5 +1,8 @@
 // The exact vertices the shapes and primitive runs put in the batch (capture mode), and
 // a few shapes read back from the real device.
+#include <cmath>
+#include <ostream>
+
 #include "draw_fixture.h"
 #include "scene/path.h"
 
@@ -267,6 +270,81 @@ TEST_F(ShapePixels, GetPixelDropsTheAlphaThatGetPixelExtKeeps) {
   EXPECT_NE(e & 0xff, 0u);  // some red arrived
   EXPECT_EQ(uint32_t(plain), e & 0xffffffu);
 }
+
+// A filled ellipse of one colour may be cut into other triangles than the fan from its
+// centre, but never into other pixels: drawn half transparent (a pixel covered twice or
+// missed shows), it matches the fan's triangles drawn as they are, pixel for pixel.
+// Small ellipses of many sides, whose rims are nearly straight, keep the fan.
+struct EllipseCase {
+  const char* name;
+  float x1, y1, x2, y2;
+  int precision;
+  bool recut;   // whether the triangles differ from the fan's
+};
+
+std::ostream& operator<<(std::ostream& o, const EllipseCase& c) { return o << c.name; }
+
+class EllipsePixels : public DrawCaptureTest, public testing::WithParamInterface<EllipseCase> {
+protected:
+  std::vector<uint8_t> Screen() {
+    GR_Batch_Flush();
+    uint8_t* p = GR_D3D_ReadScreenPixels(0, 0, 64, 48);
+    std::vector<uint8_t> out(p, p + 64 * 48 * 4);
+    delete[] p;
+    return out;
+  }
+};
+
+TEST_P(EllipsePixels, CutsIntoTheFansPixels) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const EllipseCase& c = GetParam();
+  GR_Draw_SetCirclePrecision(c.precision);
+  const int n = GR_Draw_GetCirclePrecision();
+  GR_Draw_Clear(0xff000000u);
+  GR_Draw_SetColour(0xffffff);
+  GR_Draw_SetAlpha(0.5f);
+  GR_Draw_Ellipse(c.x1, c.y1, c.x2, c.y2, false);
+  auto drawn = Draws();
+  const std::vector<uint8_t> cut = Screen();
+  // The fan, as triangles (centre, rim i, rim i + 1).
+  const float cx = (c.x1 + c.x2) / 2.0f + 1.0f, cy = (c.y1 + c.y2) / 2.0f + 1.0f;
+  const float rx = std::fabs(c.x2 - c.x1) / 2.0f, ry = std::fabs(c.y2 - c.y1) / 2.0f;
+  const float* cs = GR_Draw_CosTable();
+  const float* sn = GR_Draw_SinTable();
+  const uint32_t colour = drawn.empty() || drawn[0].vertices.empty() ? 0 : drawn[0].vertices[0].colour;
+  GR_Draw_Clear(0xff000000u);
+  auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLELIST, nullptr, 16, 3 * n));
+  for (int i = 0; i < n; ++i) {
+    v[3 * i] = {cx, cy, 0, colour};
+    v[3 * i + 1] = {cs[i] * rx + cx, sn[i] * ry + cy, 0, colour};
+    v[3 * i + 2] = {cs[i + 1] * rx + cx, sn[i + 1] * ry + cy, 0, colour};
+  }
+  auto fan = Draws();
+  const std::vector<uint8_t> fanned = Screen();
+  GR_Draw_SetAlpha(1.0f);
+  ASSERT_EQ(drawn.size(), 1u);
+  ASSERT_EQ(fan.size(), 1u);
+  ASSERT_EQ(drawn[0].vertices.size(), fan[0].vertices.size());
+  EXPECT_EQ(drawn[0].vertices != fan[0].vertices, c.recut);
+  int differing = 0, lit = 0;
+  for (size_t i = 0; i < cut.size(); i += 4) {
+    differing += std::memcmp(&cut[i], &fanned[i], 4) != 0;
+    lit += fanned[i] != 0;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(lit, 0);
+}
+
+const EllipseCase kEllipseCases[] = {
+    {"Circle", 10, 2, 50, 42, 32, true},
+    {"OffThePixelGrid", 12.37f, 3.61f, 47.9f, 39.22f, 24, true},
+    {"FlatEllipse", 1.5f, 15.25f, 61.75f, 30.5f, 40, true},
+    {"SidesNotAMultipleOfThree", 5, 0, 45, 40, 64, true},
+    {"SmallWithManySides", 30, 20, 33, 23, 64, false},
+    {"FourSides", 10, 2, 50, 42, 4, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, EllipsePixels, testing::ValuesIn(kEllipseCases),
+                         [](const testing::TestParamInfo<EllipseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace drawtest

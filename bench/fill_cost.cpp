@@ -1,0 +1,169 @@
+// What a shaded pixel costs: the runner's common kinds of draw, each drawn over the
+// screen texture (a 1280 x 720 render target, as the application surface is) through
+// the builtins a game calls, on the real OpenGL device offscreen. Prints, for every
+// kind, milliseconds per whole window of pixels drawn, elapsed and of CPU (all threads,
+// the renderer's included): the frame's time less that of a frame that draws one pixel,
+// over the windows the kind covers. That frame (a clear, the screen texture onto the back
+// buffer, present) is printed whole. Run by hand:
+//
+//   bench_fill_cost [frames=40] [layers=4] [width=1280] [height=720] [kinds=WORD]
+//
+// With WORD, only the kinds whose names hold it are drawn.
+// Each kind covers the window `layers` times a frame. On Mesa's llvmpipe, run it again
+// with LP_PERF=no_rast_linear in the environment to see which kinds its linear
+// rasteriser serves (they slow down without it).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <ctime>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/rvalue.h"
+#include "draw/graphic_functions.h"
+#include "gfx/gpu_state.h"
+#include "gfx/gr_frame.h"
+#include "sprite_device.h"
+#include "visual/sprite.h"
+
+namespace {
+
+constexpr int kTile = 80;   // the sprite's size: 16 x 9 of them tile 1280 x 720
+
+struct Options {
+  int frames = 40, layers = 4, width = 1280, height = 720;
+  std::string only;
+};
+
+void Call(const char* name, std::initializer_list<double> values) {
+  int32_t id = -1;
+  if (!Function_Find(name, &id)) {
+    std::fprintf(stderr, "no builtin %s\n", name);
+    std::exit(1);
+  }
+  RValue args[12];
+  RValue* p[12];
+  int n = 0;
+  for (double v : values) {
+    RValue_MakeReal(&args[n], v);
+    p[n] = &args[n];
+    ++n;
+  }
+  RValue result;
+  RValue_MakeUndefined(&result);
+  Function_CallBuiltin(nullptr, nullptr, result, n, id, p);
+}
+
+struct Kind {
+  const char* name;
+  double windows;                    // of pixels one call of draw covers
+  std::function<void()> draw;        // one cover of the window
+};
+
+struct Cost { double wall, cpu; };   // milliseconds a frame: elapsed, and CPU of all threads
+
+double CpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Medians of a frame that draws one pixel (so that the frame is copied and presented)
+// and `draw` `layers` times (nothing when null), waiting each frame until the renderer is
+// done with it.
+Cost FrameMs(const Options& o, const std::function<void()>& draw) {
+  std::vector<double> wall, cpu;
+  for (int f = 0; f < o.frames + 5; ++f) {
+    auto t0 = std::chrono::steady_clock::now();
+    const double c0 = CpuMs();
+    Start_Frame();
+    Call("draw_point", {double(f % 7), 0});
+    if (draw)
+      for (int l = 0; l < o.layers; ++l) draw();
+    End_Frame(true);
+    delete[] GR_D3D_ReadScreenPixels(0, 0, 1, 1);
+    auto t1 = std::chrono::steady_clock::now();
+    if (f >= 5) {  // warm-up frames
+      wall.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      cpu.push_back(CpuMs() - c0);
+    }
+  }
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+}
+
+void Reset() {
+  Call("draw_set_alpha", {1});
+  Call("draw_set_colour", {0xFFFFFF});
+  GR_State_SetInterpolation(false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  int* ints[] = {&o.frames, &o.layers, &o.width, &o.height};
+  for (int i = 1; i < argc && i <= 4; ++i) *ints[i - 1] = std::max(1, std::atoi(argv[i]));
+  if (argc > 5) o.only = argv[5];
+  if (!benchdevice::Bring("gl", o.width, o.height, kTile)) {
+    std::fprintf(stderr, "no device\n");
+    return 1;
+  }
+  InitGraphicFunctions();
+  const double W = o.width, H = o.height, area = W * H;
+  const int cols = (o.width + kTile - 1) / kTile, rows = (o.height + kTile - 1) / kTile;
+
+  // A rectangle one pixel short of the window: a whole one becomes a clear.
+  const auto rectangle = [&] { Call("draw_rectangle", {1, 0, W - 1, H - 1, 0}); };
+  // Filled circles of radius 40 on an 80-pixel grid, as the shapes code makes them.
+  constexpr int kPrecision = 64;
+  const double circleArea = 0.5 * kPrecision * 40.0 * 40.0 * std::sin(2 * M_PI / kPrecision);
+  const auto circles = [&] {
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < cols; ++x) Call("draw_circle", {x * 80.0 + 40, y * 80.0 + 40, 40, 0});
+  };
+  // The opaque sprite tiled 1:1 over the window (its origin is its centre).
+  const auto tiles = [&](double colour, double alpha, double scale = 1) {
+    return [&, colour, alpha, scale] {
+      for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x)
+          Call("draw_sprite_ext", {0, 0, x * 80.0 + 40, y * 80.0 + 40, scale, scale, 0, colour, alpha});
+    };
+  };
+  const double tileWindows = double(cols * rows) * kTile * kTile / area;
+  std::vector<Kind> kinds = {
+      {"flat colour, unblended", (W - 1) * (H - 1) / area, rectangle},
+      {"flat colour, alpha 0.5", (W - 1) * (H - 1) / area, [&] { Call("draw_set_alpha", {0.5}); rectangle(); Call("draw_set_alpha", {1}); }},
+      {"filled circles (64 sides)", cols * rows * circleArea / area, circles},
+      {"sprite 1:1, point", tileWindows, tiles(0xFFFFFF, 1)},
+      {"sprite 1:1, linear", tileWindows, [&, t = tiles(0xFFFFFF, 1)] { GR_State_SetInterpolation(true); t(); GR_State_SetInterpolation(false); }},
+      {"sprite 1:1, alpha 0.5, point", tileWindows, tiles(0xFFFFFF, 0.5)},
+      {"sprite 1:1, alpha 0.5, linear", tileWindows, [&, t = tiles(0xFFFFFF, 0.5)] { GR_State_SetInterpolation(true); t(); GR_State_SetInterpolation(false); }},
+      {"sprite 1:1, tinted, point", tileWindows, tiles(0xFFC080, 1)},
+      {"sprite 1:1, tinted, linear", tileWindows, [&, t = tiles(0xFFC080, 1)] { GR_State_SetInterpolation(true); t(); GR_State_SetInterpolation(false); }},
+      {"sprite x1.5, linear", tileWindows * 2.25, [&, t = tiles(0xFFFFFF, 1, 1.5)] { GR_State_SetInterpolation(true); t(); GR_State_SetInterpolation(false); }},
+  };
+
+  Reset();
+  Call("draw_set_circle_precision", {kPrecision});
+  const Cost empty = FrameMs(o, nullptr);
+  const char* perf = std::getenv("LP_PERF");
+  std::printf("window %dx%d, %d frames, %d layers, LP_PERF=%s\n", o.width, o.height, o.frames, o.layers, perf ? perf : "");
+  std::printf("  %-36s %8s %8s\n", "", "wall", "cpu");
+  std::printf("  %-36s %8.3f %8.3f ms/frame\n", "one pixel drawn (copy, present)", empty.wall, empty.cpu);
+  for (const Kind& k : kinds) {
+    if (std::string(k.name).find(o.only) == std::string::npos) continue;
+    Reset();
+    const Cost c = FrameMs(o, k.draw);
+    const double windows = o.layers * k.windows;
+    std::printf("  %-36s %8.3f %8.3f ms/window\n", k.name, (c.wall - empty.wall) / windows, (c.cpu - empty.cpu) / windows);
+  }
+  benchdevice::Drop();
+  return 0;
+}
