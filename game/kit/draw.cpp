@@ -1,11 +1,8 @@
 #include "kit/draw.h"
 
-#include <cmath>
-
 #include "draw/draw_state.h"
 #include "draw/graphic_functions.h"
 #include "gfx/draw_colour.h"
-#include "gfx/gr_batch.h"
 #include "kit/value.h"
 #include "visual/text.h"
 
@@ -33,50 +30,6 @@ void draw_rectangle(float x1, float y1, float x2, float y2, bool outline) { GR_D
 void draw_circle(float x, float y, float r, bool outline) { GR_Draw_Circle(x, y, r, outline); }
 void draw_circle_colour(float x, float y, float r, int32_t centre, int32_t edge, bool outline) {
   GR_Draw_CircleColour(x, y, r, uint32_t(centre), uint32_t(edge), outline);
-}
-
-namespace {
-
-// Triangles (a, m, b) that halve the corner range [a, b] of a convex polygon, then each half.
-void HalveCorners(GRVertexColour*& v, const float* px, const float* py, int a, int b, float z, uint32_t colour) {
-  if (b - a < 2) return;
-  const int m = (a + b) / 2;
-  *v++ = {px[a], py[a], z, colour};
-  *v++ = {px[m], py[m], z, colour};
-  *v++ = {px[b], py[b], z, colour};
-  HalveCorners(v, px, py, a, m, z, colour);
-  HalveCorners(v, px, py, m, b, z, colour);
-}
-
-}  // namespace
-
-// The runner fills a circle as a fan from its centre: at the game's precision, sixty-four
-// slivers meeting in one point, and the rasteriser shades every small block a sliver
-// touches, many times over near the centre. The same corners, computed as the runner
-// computes them, cut into halving triangles make the same polygon, and the rasteriser
-// covers each pixel of a polygon exactly once however it is cut: the same pixels, with a
-// fraction of the blocks shaded. One colour only: the fan's centre vertex is gone.
-void fill_circle(float x, float y, float r, int32_t colour) {
-  const int n = GR_Draw_GetCirclePrecision();
-  if (n < 3 || n > 64) {
-    GR_Draw_CircleColour(x, y, r, uint32_t(colour), uint32_t(colour), false);
-    return;
-  }
-  const float x1 = x - r, y1 = y - r, x2 = x + r, y2 = y + r;
-  const float X1 = x1 + 1.0f, X2 = x2 + 1.0f, Y1 = y1 + 1.0f, Y2 = y2 + 1.0f;
-  const float cx = (X1 + X2) / 2.0f, rx = std::fabs(X1 - X2) / 2.0f;
-  const float cy = (Y1 + Y2) / 2.0f, ry = std::fabs(Y1 - Y2) / 2.0f;
-  const float* cs = GR_Draw_CosTable();
-  const float* sn = GR_Draw_SinTable();
-  // Corner n is the fan's last corner: a full turn, equal to corner 0 only to within rounding.
-  float px[65], py[65];
-  for (int i = 0; i <= n; ++i) {
-    px[i] = cs[i] * rx + cx;
-    py[i] = sn[i] * ry + cy;
-  }
-  const uint32_t word = Colour_PackAlpha(uint32_t(colour), GR_Draw_GetAlphaByte());
-  auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLELIST, nullptr, 16, 3 * (n - 1)));
-  HalveCorners(v, px, py, 0, n, GR_DrawDepth(), word);
 }
 void draw_triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline) {
   GR_Draw_Triangle(x1, y1, x2, y2, x3, y3, outline);

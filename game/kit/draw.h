@@ -38,9 +38,6 @@ void draw_self(CInstance* self);
 void draw_rectangle(float x1, float y1, float x2, float y2, bool outline);
 void draw_circle(float x, float y, float r, bool outline);
 void draw_circle_colour(float x, float y, float r, int32_t centre, int32_t edge, bool outline);
-// A filled circle of one colour: the pixels of draw_circle_colour(x, y, r, colour, colour,
-// false), drawn with fewer thin triangles (see draw.cpp).
-void fill_circle(float x, float y, float r, int32_t colour);
 void draw_triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline);
 void draw_line(float x1, float y1, float x2, float y2);
 void draw_line_width(float x1, float y1, float x2, float y2, float width);

@@ -5,20 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "contract_rows.h"
 #include "core/builtins.h"
-#include "draw/draw_state.h"
 #include "gamedata/code_run.h"
 #include "gamedata/code_table.h"
 #include "game_table.h"
-#include "gfx/gr_frame.h"
-#include "gfx/gr_targets.h"
-#include "gfx/surface.h"
 #include "kit/kit.h"
 #include "scripts.h"
 #include "shell/main_loop.h"
@@ -201,60 +196,6 @@ TEST(GameDrawing, TurnedShapesPiesAndTextOutlinesCoverWhatTheyShould) {
   EXPECT_EQ(c_black, Seen("triangle outside"));
   EXPECT_EQ(c_white, Seen("int rect inside"));
   EXPECT_EQ(c_black, Seen("int rect right of it"));
-}
-
-namespace {
-
-// The whole surface, rows top-down, four bytes a pixel.
-std::vector<uint8_t> SurfacePixels(const Value& surface) {
-  D3DTexture* t = Surface_GetDeviceTexture(surface.I32());
-  if (!t) return {};
-  uint8_t* p = GR_D3D_ReadPixels(t, 0, 0, t->width, t->height);
-  std::vector<uint8_t> out(p, p ? p + size_t(t->width) * size_t(t->height) * 4 : p);
-  delete[] p;
-  return out;
-}
-
-}  // namespace
-
-// A filled circle of one colour is the runner's fan cut otherwise: the same pixels, at
-// whole and fractional centres, small and large, opaque and translucent over each other,
-// at the game's precision and the runner's default.
-TEST(GameDrawing, FilledCirclesCoverTheFansPixels) {
-  RunWithProbe([](CInstance* self) {
-    struct Disc {
-      float x, y, r, alpha;
-      int32_t colour;
-    };
-    const Disc discs[] = {{64, 64, 30, 1, 0x808080},        {20.5f, 21.25f, 12.3f, 1, c_red},
-                          {100.37f, 30.81f, 35, 0.4f, c_white}, {40.62f, 90.13f, 27.9f, 0.5f, 0x2040F0},
-                          {88, 96.5f, 10, 0.73f, 0x10E060},     {3.3f, 120.7f, 47.25f, 0.3f, 0xC0C0C0},
-                          {64.5f, 64.5f, 3.5f, 1, c_black},     {110.9f, 110.1f, 19.6f, 1, 0x6A6A6A}};
-    const int32_t precision = GR_Draw_GetCirclePrecision();
-    for (int32_t segments : {64, 24}) {
-      draw_set_circle_precision(segments);
-      Canvas fan(self), halved(self);
-      fan.Draw([&] {
-        for (const Disc& d : discs) {
-          draw_set_alpha(d.alpha);
-          draw_circle_colour(d.x, d.y, d.r, d.colour, d.colour, false);
-        }
-      });
-      halved.Draw([&] {
-        for (const Disc& d : discs) {
-          draw_set_alpha(d.alpha);
-          fill_circle(d.x, d.y, d.r, d.colour);
-        }
-      });
-      const std::vector<uint8_t> a = SurfacePixels(fan.surface), b = SurfacePixels(halved.surface);
-      size_t differing = a.size() == b.size() && !a.empty() ? 0 : size_t(-1);
-      for (size_t i = 0; differing != size_t(-1) && i < a.size(); i += 4)
-        differing += std::memcmp(&a[i], &b[i], 4) != 0;
-      See("differing pixels at precision " + std::to_string(segments), double(differing));
-    }
-    draw_set_circle_precision(precision);
-  });
-  ExpectSeen({{"differing pixels at precision 64", 0}, {"differing pixels at precision 24", 0}});
 }
 
 TEST(GameDrawing, BrightnessAndClipShadersDrawWhatTheGameAsks) {

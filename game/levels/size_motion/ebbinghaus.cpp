@@ -183,7 +183,7 @@ void twl_Object_o_ebbinghaus_Other_11(CInstance* self, CInstance* other) {
   const int32_t blend = get(self, v_image_blend).I32();
   const int32_t disc = InLevelSelect(self) ? c_white : blend;
   const float r = float(var(self, v_r).Real());
-  fill_circle(x0, y0, r, disc);
+  draw_circle_colour(x0, y0, r, disc, disc, false);
   const double dist = var(self, v_dist).Real();
   const bool large = eq(var(self, v_outcirclemode), 1);
   draw_set_alpha(float(var(self, v_outeralph).Real()));
@@ -199,7 +199,8 @@ void twl_Object_o_ebbinghaus_Other_11(CInstance* self, CInstance* other) {
     for (int j = 0; j < circles; ++j) {
       const double ang = (j / circles) * kRingTurn + angoff;
       var(self, v_ang) = ang;
-      fill_circle(float(x0 + std::cos(ang) * dist), float(y0 - std::sin(ang) * dist), float(radius), kGrey);
+      draw_circle_colour(float(x0 + std::cos(ang) * dist), float(y0 - std::sin(ang) * dist), float(radius), kGrey,
+                         kGrey, false);
     }
   }
   draw_set_alpha(1);
