@@ -551,24 +551,26 @@ struct CompositeCase {
 
 std::ostream& operator<<(std::ostream& out, const CompositeCase& c) { return out << c.name; }
 
+// The application surface's pixels, rows top-down.
+std::vector<uint8_t> Frame() {
+  D3DTexture* t = Surface_GetDeviceTexture(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
+  if (!t) return {};
+  const size_t bytes = size_t(t->width) * size_t(t->height) * 4;
+  uint8_t* p = GR_D3D_ReadPixels(t, 0, 0, t->width, t->height);
+  std::vector<uint8_t> out(p, p ? p + bytes : p);
+  delete[] p;
+  return out;
+}
+
+size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return size_t(-1);
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); i += 4) n += std::memcmp(&a[i], &b[i], 4) != 0;
+  return n;
+}
+
 class CheckerCompositeTest : public gametest::GameRunTest, public testing::WithParamInterface<CompositeCase> {
 protected:
-  // The application surface's pixels, rows top-down.
-  static std::vector<uint8_t> Frame() {
-    D3DTexture* t = Surface_GetDeviceTexture(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
-    if (!t) return {};
-    const size_t bytes = size_t(t->width) * size_t(t->height) * 4;
-    uint8_t* p = GR_D3D_ReadPixels(t, 0, 0, t->width, t->height);
-    std::vector<uint8_t> out(p, p ? p + bytes : p);
-    delete[] p;
-    return out;
-  }
-  static size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size() || a.empty()) return size_t(-1);
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); i += 4) n += std::memcmp(&a[i], &b[i], 4) != 0;
-    return n;
-  }
   static bool PicturesShown() {
     bool any = false;
     for (const char* layer : {"Background", "Background_Radial", "Background_Finish"})
@@ -653,6 +655,135 @@ INSTANTIATE_TEST_SUITE_P(Checker, CheckerCompositeTest,
                                          CompositeCase{"AnswerOver", 4, true, true},
                                          CompositeCase{"StripesBetween", 3, false, false}),
                          [](const testing::TestParamInfo<CompositeCase>& info) { return std::string(info.param.name); });
+
+// ---- pictures drawn as flat shapes or as a copy of a composite --------------------------
+
+struct FlatCase {
+  const char* name;
+  int32_t room;
+  const char* layer;  // the layer whose picture is replaced
+  int step;           // the difficulty step on (0: none)
+  bool won;
+  // Called every frame from the deal on: holds the picture still at a chosen place.
+  std::function<void(int frame)> hold;
+  bool flat;  // the layer is hidden and the picture drawn otherwise
+};
+
+std::ostream& operator<<(std::ostream& out, const FlatCase& c) { return out << c.name; }
+
+// Holds a layer at (x, y), its drift stopped through the controller's own variables.
+std::function<void(int)> HermannAt(double x, double y) {
+  return [=](int) {
+    CInstance* c = instance_find(o_hermanncontroller, 0);
+    var(c, v_xdelta) = 0;
+    var(c, v_ydelta) = 0;
+    Builtin("layer_x", Layer("Bg"), x);
+    Builtin("layer_y", Layer("Bg"), y);
+  };
+}
+std::function<void(int)> MunkerAt(double y) {
+  return [=](int) {
+    CInstance* c = instance_find(o_munkercontroller, 0);
+    var(c, v_bgdir) = 0;
+    var(c, v_bghordir) = 0;
+    var(c, v_bgpos) = y;
+  };
+}
+// The controller adds one to the scroll each step, after this.
+std::function<void(int)> OrbisonAt(double x) {
+  return [=](int) { var(instance_find(o_ehrencontroller, 0), v_movex) = x - 1; };
+}
+
+std::vector<FlatCase> FlatCases() {
+  return {
+      {"HermannPlain", rm_HermannGrid, "Bg", 0, false, HermannAt(0, 0), true},
+      {"HermannDrifted", rm_HermannGrid, "Bg", 3, false, HermannAt(1287, -7), true},
+      // Streets whose edges fall a quarter and a half pixel into a pixel are filtered.
+      {"HermannDriftedQuarter", rm_HermannGrid, "Bg", 3, false, HermannAt(1287.25, -0.75), false},
+      {"HermannDriftedHalf", rm_HermannGrid, "Bg", 3, false, HermannAt(-40.5, 13.5), false},
+      {"HermannGrey", rm_HermannGrid, "Bg", 6, false, HermannAt(0, 0), true},
+      {"HermannAnswer", rm_HermannGrid, "Bg", 0, true, HermannAt(0, 0), true},
+      {"HermannScintillating", rm_HermannGrid, "Bg", 5, false, HermannAt(0, 0), false},
+      {"MunkerPlain", rm_Munker, "Lines", 0, false, MunkerAt(0), true},
+      {"MunkerDrifted", rm_Munker, "Lines", 2, false, MunkerAt(7), true},
+      {"MunkerDriftedUp", rm_Munker, "Lines", 2, false, MunkerAt(-21), true},
+      {"MunkerDriftedBetween", rm_Munker, "Lines", 2, false, MunkerAt(-20.3), false},
+      {"MunkerBackdrops", rm_Munker, "Lines", 3, false, MunkerAt(0), true},
+      {"MunkerFine", rm_Munker, "Lines", 4, false, MunkerAt(0), true},
+      {"MunkerTiled", rm_Munker, "Lines", 5, false, MunkerAt(0), false},
+      {"MunkerAnswer", rm_Munker, "Lines", 0, true, MunkerAt(0), false},
+      {"OrbisonStill", rm_Ehrenstein, "Orbison", 4, false, OrbisonAt(0), true},
+      {"OrbisonScrolled", rm_Ehrenstein, "Orbison", 5, false, OrbisonAt(31), true},
+      {"OrbisonAnswer", rm_Ehrenstein, "Orbison", 5, true, OrbisonAt(74), true},
+      {"OrbisonHidden", rm_Ehrenstein, "Orbison", 0, false, OrbisonAt(0), false},
+  };
+}
+
+class FlatPictureTest : public gametest::GameRunTest, public testing::WithParamInterface<FlatCase> {
+protected:
+  static bool Composited() { return truthy(Builtin("surface_exists", global(v_orbisoncomposite))); }
+};
+
+// A room's settled picture drawn as flat shapes, or as a copy of a composite, shows pixel
+// for pixel what its layer draws; a lost composite is made again the next frame and freed
+// while the layer draws and once the room is left.
+TEST_P(FlatPictureTest, SamePixelsAsTheLayer) {
+  const FlatCase& c = GetParam();
+  constexpr int kSettled = kDealt + 40;
+  const bool composited = c.room == rm_Ehrenstein && c.flat;
+  std::vector<uint8_t> flat, rebuilt, layered;
+  bool hidden = false, remade = false, keptWhileLayered = true, again = false, freedElsewhere = false;
+  setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 25;
+      global(v_darkmode) = 0;
+      if (c.step) global(v_distractions).Elem(c.step - 2) = 1;
+      room_goto(c.room);
+    }
+    if (frame >= kDealt && frame < kSettled + 3) c.hold(frame);
+    if (frame == kDealt && c.won) global(v_won) = 1;
+    if (frame == kSettled) {
+      hidden = !truthy(Builtin("layer_background_get_visible", LayerBackground(c.layer)));
+      flat = Frame();
+      // As a lost surface: gone before the next frame's draw.
+      if (Composited()) Builtin("surface_free", global(v_orbisoncomposite));
+    }
+    if (frame == kSettled + 1) {
+      remade = Composited();
+      rebuilt = Frame();
+      global(v_layerpictures) = 1;
+    }
+    if (frame == kSettled + 2) {
+      layered = Frame();
+      keptWhileLayered = Composited();
+      global(v_layerpictures) = 0;
+    }
+    if (frame == kSettled + 3) {
+      again = Composited();
+      room_goto(rm_MullerLyer);
+    }
+    if (frame == kSettled + 6) {
+      freedElsewhere = !Composited() && lt(global(v_orbisoncomposite), 0);
+      return true;
+    }
+    return false;
+  });
+  unsetenv("VX_HEADLESS_DISPLAY");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(flat.size(), size_t(1280) * 720 * 4);
+  EXPECT_EQ(hidden, c.flat);
+  EXPECT_EQ(remade, composited);
+  EXPECT_FALSE(keptWhileLayered);
+  EXPECT_EQ(again, composited);
+  EXPECT_EQ(Differing(flat, layered), 0u);
+  EXPECT_EQ(Differing(rebuilt, layered), 0u);
+  EXPECT_TRUE(freedElsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, FlatPictureTest, testing::ValuesIn(FlatCases()),
+                         [](const testing::TestParamInfo<FlatCase>& info) { return std::string(info.param.name); });
 
 class LightnessStepTest : public gametest::GameRunTest, public testing::WithParamInterface<StepCase> {};
 

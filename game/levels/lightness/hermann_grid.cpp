@@ -2,6 +2,8 @@
 // and a dot over every crossing of which only the faker is really drawn, faintly. Steps
 // add gliding distractions and shadows, a drifting grid that wraps around, and other
 // pictures of the grid.
+#include <cmath>
+
 #include "kit/kit.h"
 #include "levels/lightness/lightness.h"
 #include "scripts.h"
@@ -26,7 +28,70 @@ void SendAcross(CInstance* self, CInstance* other, int32_t object, double offA, 
 
 Value GridLayer(CInstance* self, CInstance* other) { return call(b_layer_get_id, self, other, "Bg"); }
 
+// ---- the grid as flat shapes ------------------------------------------------------------
+//
+// The plain and the grey grid pictures are black tiles crossed by one flat street each way.
+// The tiled layer shades every pixel of the view from its texture each frame; a black clear
+// and a rectangle a street show the same pixels and shade only the streets, about a third
+// of the view. The scintillating picture has soft discs at the crossings, and a grid
+// drifted between whole pixels has its edges filtered: the layer draws those.
+
+constexpr double kTile = 180;
+constexpr double kStreetLeft = 61, kStreetTop = 81, kStreet = 30;  // in the tile
+
+// The street colour of a picture drawn as shapes, -1 for one the layer must draw.
+int32_t StreetColour(double sprite) {
+  if (eq(sprite, Spr::HermannGrid)) return 0xFFFFFF;
+  if (eq(sprite, Spr::HermannGrey)) return 0xA8A8A8;
+  return -1;
+}
+
+// Where the first street that reaches into the view from `viewStart` on begins: `at` into
+// a tile, the tiles repeating from the picture's corner.
+double FirstStreet(double corner, double at, double viewStart) {
+  return corner + at - kTile * std::floor((corner + at + kStreet - viewStart) / kTile);
+}
+
 }  // namespace
+
+namespace lightness {
+
+void DrawHermannStreets(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  CInstance* c = Controller(o_hermanncontroller);
+  if (!c) return;
+  const Value layer = GridLayer(c, other);
+  const Value background = call(b_layer_background_get_id, c, other, layer);
+  const int32_t street = StreetColour(call(b_layer_background_get_sprite, c, other, background).Real());
+  const double lx = call(b_layer_get_x, c, other, layer).Real(), ly = call(b_layer_get_y, c, other, layer).Real();
+  // Between whole pixels the layer's filtered texels blend the streets' edges.
+  const bool flat = street >= 0 && lx == std::floor(lx) && ly == std::floor(ly) && !truthy(global(v_layerpictures)) &&
+                    truthy(call(b_layer_get_visible, c, other, layer)) &&
+                    eq(call(b_layer_background_get_blend, c, other, background), 0xFFFFFF) &&
+                    ge(call(b_layer_background_get_alpha, c, other, background), 1) && PlainShading(self, other) &&
+                    OnePixelPerPixel(self, other);
+  call(b_layer_background_visible, c, other, background, !flat);
+  if (!flat) return;
+  const Value cam = get(self, v_view_camera, 0);
+  const double vx = call(b_camera_get_view_x, self, other, cam).Real();
+  const double vy = call(b_camera_get_view_y, self, other, cam).Real();
+  const double vw = call(b_camera_get_view_width, self, other, cam).Real();
+  const double vh = call(b_camera_get_view_height, self, other, cam).Real();
+  draw_set_alpha(1);
+  // The whole view at once: a clear.
+  draw_set_colour(0);
+  draw_rectangle(float(vx), float(vy), float(vx + vw - 1), float(vy + vh - 1), false);
+  // Rectangles take their last pixel inclusive.
+  draw_set_colour(street);
+  for (double x = FirstStreet(lx, kStreetLeft, vx); x < vx + vw; x += kTile) {
+    draw_rectangle(float(x), float(vy), float(x + kStreet - 1), float(vy + vh - 1), false);
+  }
+  for (double y = FirstStreet(ly, kStreetTop, vy); y < vy + vh; y += kTile) {
+    draw_rectangle(float(vx), float(y), float(vx + vw - 1), float(y + kStreet - 1), false);
+  }
+}
+
+}  // namespace lightness
 
 void twl_Object_o_hermanncontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();

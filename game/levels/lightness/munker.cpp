@@ -41,7 +41,65 @@ void Drift(CInstance* self, CInstance* other, const GameVarRef& pos, double by, 
   if (le(p, -period)) p += period;
 }
 
+// ---- the stripes as flat shapes ---------------------------------------------------------
+//
+// The two window-wide stripe pictures are rows of flat red and blue. Drawn by their layer
+// they shade the whole view from a texture each frame; a blue clear and a red rectangle a
+// row show the same pixels and shade half of it. The tiled pictures carry a sheen, a
+// fading picture is blended, and one drifted between whole pixels has its row edges
+// filtered: their layer draws.
+
+// The pictures' two colours, as the game writes colours (blue in the high byte).
+constexpr int32_t kStripeRed = 0x3E39E0, kStripeBlue = 0xD35B2F;
+
+// The height of one row of a window-wide picture, 0 for a picture the layer must draw.
+double FlatRow(double sprite) {
+  if (eq(sprite, Spr::MunkerStripes)) return 18;
+  if (eq(sprite, Spr::MunkerFine)) return 10;
+  return 0;
+}
+
 }  // namespace
+
+namespace lightness {
+
+void DrawMunkerStripes(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  CInstance* c = Controller(o_munkercontroller);
+  if (!c) return;
+  const Value layer = var(c, v_flay), background = var(c, v_fback);
+  const Value sprite = call(b_layer_background_get_sprite, c, other, background);
+  const double row = FlatRow(sprite.Real());
+  const Value cam = get(self, v_view_camera, 0);
+  const double vx = call(b_camera_get_view_x, self, other, cam).Real();
+  const double vy = call(b_camera_get_view_y, self, other, cam).Real();
+  const double vw = call(b_camera_get_view_width, self, other, cam).Real();
+  const double vh = call(b_camera_get_view_height, self, other, cam).Real();
+  const double lx = call(b_layer_get_x, c, other, layer).Real(), ly = call(b_layer_get_y, c, other, layer).Real();
+  // The picture is not tiled sideways: it must span the view.
+  // Between whole pixels the layer's filtered texels blend the rows' edges.
+  const bool whole = lx == std::floor(lx) && ly == std::floor(ly);
+  const bool spans = row > 0 && whole && lx <= vx && lx + call(b_sprite_get_width, c, other, sprite).Real() >= vx + vw;
+  const bool flat = spans && !truthy(global(v_layerpictures)) && truthy(call(b_layer_get_visible, c, other, layer)) &&
+                    eq(call(b_layer_background_get_blend, c, other, background), 0xFFFFFF) &&
+                    ge(call(b_layer_background_get_alpha, c, other, background), 1) && PlainShading(self, other) &&
+                    OnePixelPerPixel(self, other);
+  call(b_layer_background_visible, c, other, background, !flat);
+  if (!flat) return;
+  call(b_gpu_set_blendenable, self, other, false);
+  draw_set_alpha(1);
+  // The whole view at once: a clear.
+  draw_set_colour(kStripeBlue);
+  draw_rectangle(float(vx), float(vy), float(vx + vw - 1), float(vy + vh - 1), false);
+  // Rectangles take their last pixel inclusive. The red rows begin every two rows from
+  // the layer's top.
+  draw_set_colour(kStripeRed);
+  for (double y = ly - 2 * row * std::floor((ly + row - vy) / (2 * row)); y < vy + vh; y += 2 * row) {
+    draw_rectangle(float(vx), float(y), float(vx + vw - 1), float(y + row - 1), false);
+  }
+}
+
+}  // namespace lightness
 
 void twl_Object_o_munkercontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
