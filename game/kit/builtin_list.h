@@ -198,6 +198,7 @@ GAME_BUILTIN(draw_triangle_color)
 GAME_BUILTIN(draw_surface)
 GAME_BUILTIN(draw_surface_ext)
 GAME_BUILTIN(draw_surface_part)
+GAME_BUILTIN(draw_sprite_part)
 GAME_BUILTIN(color_get_value)
 GAME_BUILTIN(make_colour_rgb)
 // The size and motion levels'.

@@ -30,26 +30,30 @@ Value GridLayer(CInstance* self, CInstance* other) { return call(b_layer_get_id,
 
 // ---- the grid as flat shapes ------------------------------------------------------------
 //
-// The plain and the grey grid pictures are black tiles crossed by one flat street each way.
-// The tiled layer shades every pixel of the view from its texture each frame; a black clear
-// and a rectangle a street show the same pixels and shade only the streets, about a third
-// of the view. The scintillating picture has soft discs at the crossings, and a grid
-// drifted between whole pixels has its edges filtered: the layer draws those.
+// The grid pictures are black tiles crossed by one flat street each way; the scintillating
+// one has a soft white disc where they cross. The tiled layer shades every pixel of the
+// view from its texture each frame; a black clear and a rectangle a street show the same
+// pixels and shade only the streets, about a third of the view, and the discs are copied
+// from the picture at each crossing. A grid drifted between whole pixels has its edges
+// filtered: the layer draws it.
 
 constexpr double kTile = 180;
 constexpr double kStreetLeft = 61, kStreetTop = 81, kStreet = 30;  // in the tile
+// The square round a crossing that holds its disc, in the tile.
+constexpr double kDiscLeft = 56, kDiscTop = 76, kDiscSize = 40;
 
 // The street colour of a picture drawn as shapes, -1 for one the layer must draw.
 int32_t StreetColour(double sprite) {
   if (eq(sprite, Spr::HermannGrid)) return 0xFFFFFF;
   if (eq(sprite, Spr::HermannGrey)) return 0xA8A8A8;
+  if (eq(sprite, Spr::HermannScintillating)) return 0x8C8C8C;
   return -1;
 }
 
-// Where the first street that reaches into the view from `viewStart` on begins: `at` into
-// a tile, the tiles repeating from the picture's corner.
-double FirstStreet(double corner, double at, double viewStart) {
-  return corner + at - kTile * std::floor((corner + at + kStreet - viewStart) / kTile);
+// Where the first band `size` wide that reaches into the view from `viewStart` on begins:
+// `at` into a tile, the tiles repeating from the picture's corner.
+double FirstBand(double corner, double at, double size, double viewStart) {
+  return corner + at - kTile * std::floor((corner + at + size - viewStart) / kTile);
 }
 
 }  // namespace
@@ -62,7 +66,8 @@ void DrawHermannStreets(CInstance* self, CInstance* other) {
   if (!c) return;
   const Value layer = GridLayer(c, other);
   const Value background = call(b_layer_background_get_id, c, other, layer);
-  const int32_t street = StreetColour(call(b_layer_background_get_sprite, c, other, background).Real());
+  const double sprite = call(b_layer_background_get_sprite, c, other, background).Real();
+  const int32_t street = StreetColour(sprite);
   const double lx = call(b_layer_get_x, c, other, layer).Real(), ly = call(b_layer_get_y, c, other, layer).Real();
   // Between whole pixels the layer's filtered texels blend the streets' edges.
   const bool flat = street >= 0 && lx == std::floor(lx) && ly == std::floor(ly) && !truthy(global(v_layerpictures)) &&
@@ -83,11 +88,18 @@ void DrawHermannStreets(CInstance* self, CInstance* other) {
   draw_rectangle(float(vx), float(vy), float(vx + vw - 1), float(vy + vh - 1), false);
   // Rectangles take their last pixel inclusive.
   draw_set_colour(street);
-  for (double x = FirstStreet(lx, kStreetLeft, vx); x < vx + vw; x += kTile) {
+  for (double x = FirstBand(lx, kStreetLeft, kStreet, vx); x < vx + vw; x += kTile) {
     draw_rectangle(float(x), float(vy), float(x + kStreet - 1), float(vy + vh - 1), false);
   }
-  for (double y = FirstStreet(ly, kStreetTop, vy); y < vy + vh; y += kTile) {
+  for (double y = FirstBand(ly, kStreetTop, kStreet, vy); y < vy + vh; y += kTile) {
     draw_rectangle(float(vx), float(y), float(vx + vw - 1), float(y + kStreet - 1), false);
+  }
+  if (!eq(sprite, Spr::HermannScintillating)) return;
+  // At whole pixels the picture's texels land unfiltered: the copies are its pixels.
+  for (double y = FirstBand(ly, kDiscTop, kDiscSize, vy); y < vy + vh; y += kTile) {
+    for (double x = FirstBand(lx, kDiscLeft, kDiscSize, vx); x < vx + vw; x += kTile) {
+      call(b_draw_sprite_part, self, other, sprite, 0, kDiscLeft, kDiscTop, kDiscSize, kDiscSize, x, y);
+    }
   }
 }
 
