@@ -698,9 +698,11 @@ std::vector<FlatCase> FlatCases() {
   return {
       {"HermannPlain", rm_HermannGrid, "Bg", 0, false, HermannAt(0, 0), true},
       {"HermannDrifted", rm_HermannGrid, "Bg", 3, false, HermannAt(1287, -7), true},
-      // Streets whose edges fall a quarter and a half pixel into a pixel are filtered.
-      {"HermannDriftedQuarter", rm_HermannGrid, "Bg", 3, false, HermannAt(1287.25, -0.75), false},
-      {"HermannDriftedHalf", rm_HermannGrid, "Bg", 3, false, HermannAt(-40.5, 13.5), false},
+      // Streets whose edges fall a quarter, a half, three quarters into a pixel.
+      {"HermannDriftedQuarter", rm_HermannGrid, "Bg", 3, false, HermannAt(1287.25, -0.75), true},
+      {"HermannDriftedHalf", rm_HermannGrid, "Bg", 3, false, HermannAt(-40.5, 13.5), true},
+      {"HermannDriftedAcross", rm_HermannGrid, "Bg", 3, false, HermannAt(17.75, 0), true},
+      {"HermannScintillatingBetween", rm_HermannGrid, "Bg", 5, false, HermannAt(-3.25, 200.5), true},
       {"HermannGrey", rm_HermannGrid, "Bg", 6, false, HermannAt(0, 0), true},
       {"HermannAnswer", rm_HermannGrid, "Bg", 0, true, HermannAt(0, 0), true},
       {"HermannScintillating", rm_HermannGrid, "Bg", 5, false, HermannAt(0, 0), true},

@@ -34,8 +34,9 @@ Value GridLayer(CInstance* self, CInstance* other) { return call(b_layer_get_id,
 // one has a soft white disc where they cross. The tiled layer shades every pixel of the
 // view from its texture each frame; a black clear and a rectangle a street show the same
 // pixels and shade only the streets, about a third of the view, and the discs are copied
-// from the picture at each crossing. A grid drifted between whole pixels has its edges
-// filtered: the layer draws it.
+// from the picture at each crossing. A grid drifted between whole pixels has the pixels
+// along its edges and tile seams filtered from two texels: those are copied from the
+// picture too.
 
 constexpr double kTile = 180;
 constexpr double kStreetLeft = 61, kStreetTop = 81, kStreet = 30;  // in the tile
@@ -56,6 +57,17 @@ double FirstBand(double corner, double at, double size, double viewStart) {
   return corner + at - kTile * std::floor((corner + at + size - viewStart) / kTile);
 }
 
+// Copies of the picture's parts (tile pixels) at its tiles over the view, placed as the
+// layer places its tiles: each copy then samples the picture as the layer would there.
+void CopyParts(CInstance* self, CInstance* other, double sprite, double lx, double ly, double vx, double vy, double vw,
+               double vh, double left, double top, double w, double h) {
+  for (double y = FirstBand(ly, top, h, vy); y < vy + vh; y += kTile) {
+    for (double x = FirstBand(lx, left, w, vx); x < vx + vw; x += kTile) {
+      call(b_draw_sprite_part, self, other, sprite, 0, left, top, w, h, x, y);
+    }
+  }
+}
+
 }  // namespace
 
 namespace lightness {
@@ -69,8 +81,7 @@ void DrawHermannStreets(CInstance* self, CInstance* other) {
   const double sprite = call(b_layer_background_get_sprite, c, other, background).Real();
   const int32_t street = StreetColour(sprite);
   const double lx = call(b_layer_get_x, c, other, layer).Real(), ly = call(b_layer_get_y, c, other, layer).Real();
-  // Between whole pixels the layer's filtered texels blend the streets' edges.
-  const bool flat = street >= 0 && lx == std::floor(lx) && ly == std::floor(ly) && !truthy(global(v_layerpictures)) &&
+  const bool flat = street >= 0 && !truthy(global(v_layerpictures)) &&
                     truthy(call(b_layer_get_visible, c, other, layer)) &&
                     eq(call(b_layer_background_get_blend, c, other, background), 0xFFFFFF) &&
                     ge(call(b_layer_background_get_alpha, c, other, background), 1) && PlainShading(self, other) &&
@@ -94,12 +105,20 @@ void DrawHermannStreets(CInstance* self, CInstance* other) {
   for (double y = FirstBand(ly, kStreetTop, kStreet, vy); y < vy + vh; y += kTile) {
     draw_rectangle(float(vx), float(y), float(vx + vw - 1), float(y + kStreet - 1), false);
   }
-  if (!eq(sprite, Spr::HermannScintillating)) return;
-  // At whole pixels the picture's texels land unfiltered: the copies are its pixels.
-  for (double y = FirstBand(ly, kDiscTop, kDiscSize, vy); y < vy + vh; y += kTile) {
-    for (double x = FirstBand(lx, kDiscLeft, kDiscSize, vx); x < vx + vw; x += kTile) {
-      call(b_draw_sprite_part, self, other, sprite, 0, kDiscLeft, kDiscTop, kDiscSize, kDiscSize, x, y);
-    }
+  // The disc's square reaches a texel past its soft rim: its own edge pixels sample flat
+  // street or black, as the rectangles drew them.
+  if (eq(sprite, Spr::HermannScintillating)) {
+    CopyParts(self, other, sprite, lx, ly, vx, vy, vw, vh, kDiscLeft, kDiscTop, kDiscSize, kDiscSize);
+  }
+  // Along an axis the layer stands between whole pixels, each pixel mixes two texels: the
+  // two-texel strips across every street edge and tile seam are copied.
+  const double across[] = {0, kStreetLeft - 1, kStreetLeft + kStreet - 1, kTile - 2};
+  if (lx != std::floor(lx)) {
+    for (double at : across) CopyParts(self, other, sprite, lx, ly, vx, vy, vw, vh, at, 0, 2, kTile);
+  }
+  const double down[] = {0, kStreetTop - 1, kStreetTop + kStreet - 1, kTile - 2};
+  if (ly != std::floor(ly)) {
+    for (double at : down) CopyParts(self, other, sprite, lx, ly, vx, vy, vw, vh, 0, at, kTile, 2);
   }
 }
 
