@@ -710,7 +710,12 @@ std::vector<FlatCase> FlatCases() {
       {"MunkerPlain", rm_Munker, "Lines", 0, false, MunkerAt(0), true},
       {"MunkerDrifted", rm_Munker, "Lines", 2, false, MunkerAt(7), true},
       {"MunkerDriftedUp", rm_Munker, "Lines", 2, false, MunkerAt(-21), true},
-      {"MunkerDriftedBetween", rm_Munker, "Lines", 2, false, MunkerAt(-20.3), false},
+      {"MunkerDriftedBetween", rm_Munker, "Lines", 2, false, MunkerAt(-20.3), true},
+      {"MunkerDriftedHalf", rm_Munker, "Lines", 2, false, MunkerAt(35.5), true},
+      {"MunkerFineDrifted", rm_Munker, "Lines", 2, false, [](int f) {
+         MunkerAt(7.9)(f);
+         global(v_distractions).Elem(2) = 1;  // and step 4: the fine stripes
+       }, true},
       {"MunkerBackdrops", rm_Munker, "Lines", 3, false, MunkerAt(0), true},
       {"MunkerFine", rm_Munker, "Lines", 4, false, MunkerAt(0), true},
       {"MunkerTiled", rm_Munker, "Lines", 5, false, MunkerAt(0), false},
