@@ -52,11 +52,10 @@ void Curve(CInstance* self, CInstance* other, double x0, double y0, double x1, d
 
 constexpr double kOrbisonPeriod = 75;
 
-// Ground colour, pattern tint and alpha as one key of what the composite holds.
+// What the composite holds: the ground's colour, the pattern's tint and alpha.
 struct OrbisonLook {
   int32_t ground, tint;
   double alpha;
-  bool operator==(const OrbisonLook& o) const { return ground == o.ground && tint == o.tint && alpha == o.alpha; }
 };
 
 void FreeOrbison(CInstance* self, CInstance* other) {
@@ -113,12 +112,12 @@ void DrawOrbisonPattern(CInstance* self, CInstance* other) {
   const double vh = call(b_camera_get_view_height, self, other, cam).Real();
   const double lx = call(b_layer_get_x, c, other, layer).Real(), ly = call(b_layer_get_y, c, other, layer).Real();
   const double shift = mod(mod(vx - lx, kOrbisonPeriod) + kOrbisonPeriod, kOrbisonPeriod);
-  const bool flat = shown && look.alpha > 0 && settled && !truthy(global(v_layerpictures)) && lx == std::floor(lx) &&
+  const bool copied = shown && look.alpha > 0 && settled && !truthy(global(v_layerpictures)) && lx == std::floor(lx) &&
                     eq(mod(vy - ly, kOrbisonPeriod), 0) && vw >= kOrbisonPeriod &&
                     truthy(call(b_layer_get_visible, c, other, call(b_layer_get_id, c, other, "Background"))) &&
                     ge(call(b_layer_background_get_alpha, c, other, ground), 1) &&
                     lightness::PlainShading(self, other) && lightness::OnePixelPerPixel(self, other);
-  if (flat) {
+  if (copied) {
     const Value held = global(v_orbisoncomposite);
     const bool current = truthy(call(b_surface_exists, self, other, held)) &&
                          eq(call(b_surface_get_width, self, other, held), vw) &&
