@@ -94,9 +94,8 @@ void DrawHermannStreets(CInstance* self, CInstance* other) {
   const double vw = call(b_camera_get_view_width, self, other, cam).Real();
   const double vh = call(b_camera_get_view_height, self, other, cam).Real();
   draw_set_alpha(1);
-  // The whole view at once: a clear.
-  draw_set_colour(0);
-  draw_rectangle(float(vx), float(vy), float(vx + vw - 1), float(vy + vh - 1), false);
+  // The view is the whole target: a clear, not a rectangle batched with the streets.
+  call(b_draw_clear_alpha, self, other, 0, 1);
   // Rectangles take their last pixel inclusive.
   draw_set_colour(street);
   for (double x = FirstBand(lx, kStreetLeft, kStreet, vx); x < vx + vw; x += kTile) {

@@ -88,9 +88,8 @@ void DrawMunkerStripes(CInstance* self, CInstance* other) {
   if (!flat) return;
   call(b_gpu_set_blendenable, self, other, false);
   draw_set_alpha(1);
-  // The whole view at once: a clear.
-  draw_set_colour(kStripeBlue);
-  draw_rectangle(float(vx), float(vy), float(vx + vw - 1), float(vy + vh - 1), false);
+  // The view is the whole target: a clear, not a rectangle batched with the rows.
+  call(b_draw_clear_alpha, self, other, kStripeBlue, 1);
   // Rectangles take their last pixel inclusive. The red rows begin every two rows from
   // the layer's top.
   draw_set_colour(kStripeRed);
