@@ -5,7 +5,6 @@
 // Where shaders are not supported everything draws with the engine's own shader: the
 // scripts then touch no shader, uniform or texture stage at all.
 #include "kit/kit.h"
-#include "levels/geometric/level_helpers.h"
 #include "levels/lightness/lightness.h"
 #include "scripts.h"
 
@@ -118,7 +117,6 @@ void twl_Object_o_shader_startofframe_Draw_74(CInstance* self, CInstance* other)
 void twl_Object_o_shader_drawbg_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   lightness::DrawMunkerStripes(self, other);
-  geometric::DrawOrbisonPattern(self, other);
   call(b_gpu_set_blendenable, self, other, true);
 }
 

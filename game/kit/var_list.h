@@ -316,16 +316,9 @@ GAME_VAR(checkerbuiltradial)
 GAME_VAR(checkerbuiltfinish)
 GAME_VAR(seenradial)
 GAME_VAR(seenfinish)
-// Set: the rooms that may draw a layer's picture as flat shapes or a composite draw the
-// layers themselves (to compare the two).
+// Set: the rooms that may draw a layer's picture as flat shapes draw the layers
+// themselves (to compare the two).
 GAME_VAR(layerpictures)
-// The Orbison pattern's composite (a global surface) and what it holds: ground, tint and
-// alpha; the alpha last seen by the Ehrenstein controller.
-GAME_VAR(orbisoncomposite)
-GAME_VAR(orbisonground)
-GAME_VAR(orbisontint)
-GAME_VAR(orbisonalpha)
-GAME_VAR(seenorbison)
 GAME_VAR(dir)
 GAME_VAR(ydir)
 GAME_VAR(xspd)

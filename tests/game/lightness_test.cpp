@@ -656,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(Checker, CheckerCompositeTest,
                                          CompositeCase{"StripesBetween", 3, false, false}),
                          [](const testing::TestParamInfo<CompositeCase>& info) { return std::string(info.param.name); });
 
-// ---- pictures drawn as flat shapes or as a copy of a composite --------------------------
+// ---- pictures drawn as flat shapes ------------------------------------------------------
 
 struct FlatCase {
   const char* name;
@@ -689,10 +689,6 @@ std::function<void(int)> MunkerAt(double y) {
     var(c, v_bgpos) = y;
   };
 }
-// The controller adds one to the scroll each step, after this.
-std::function<void(int)> OrbisonAt(double x) {
-  return [=](int) { var(instance_find(o_ehrencontroller, 0), v_movex) = x - 1; };
-}
 
 std::vector<FlatCase> FlatCases() {
   return {
@@ -702,11 +698,11 @@ std::vector<FlatCase> FlatCases() {
       {"HermannDriftedQuarter", rm_HermannGrid, "Bg", 3, false, HermannAt(1287.25, -0.75), true},
       {"HermannDriftedHalf", rm_HermannGrid, "Bg", 3, false, HermannAt(-40.5, 13.5), true},
       {"HermannDriftedAcross", rm_HermannGrid, "Bg", 3, false, HermannAt(17.75, 0), true},
-      {"HermannScintillatingBetween", rm_HermannGrid, "Bg", 5, false, HermannAt(-3.25, 200.5), true},
       {"HermannGrey", rm_HermannGrid, "Bg", 6, false, HermannAt(0, 0), true},
       {"HermannAnswer", rm_HermannGrid, "Bg", 0, true, HermannAt(0, 0), true},
       {"HermannScintillating", rm_HermannGrid, "Bg", 5, false, HermannAt(0, 0), true},
       {"HermannScintillatingDrifted", rm_HermannGrid, "Bg", 5, false, HermannAt(-1279, 359), true},
+      {"HermannScintillatingBetween", rm_HermannGrid, "Bg", 5, false, HermannAt(-3.25, 200.5), true},
       {"MunkerPlain", rm_Munker, "Lines", 0, false, MunkerAt(0), true},
       {"MunkerDrifted", rm_Munker, "Lines", 2, false, MunkerAt(7), true},
       {"MunkerDriftedUp", rm_Munker, "Lines", 2, false, MunkerAt(-21), true},
@@ -718,29 +714,22 @@ std::vector<FlatCase> FlatCases() {
        }, true},
       {"MunkerBackdrops", rm_Munker, "Lines", 3, false, MunkerAt(0), true},
       {"MunkerFine", rm_Munker, "Lines", 4, false, MunkerAt(0), true},
+      // The sheen of the tiled stripes and the answer's fade keep the layer.
       {"MunkerTiled", rm_Munker, "Lines", 5, false, MunkerAt(0), false},
       {"MunkerAnswer", rm_Munker, "Lines", 0, true, MunkerAt(0), false},
-      {"OrbisonStill", rm_Ehrenstein, "Orbison", 4, false, OrbisonAt(0), true},
-      {"OrbisonScrolled", rm_Ehrenstein, "Orbison", 5, false, OrbisonAt(31), true},
-      {"OrbisonAnswer", rm_Ehrenstein, "Orbison", 5, true, OrbisonAt(74), true},
-      {"OrbisonHidden", rm_Ehrenstein, "Orbison", 0, false, OrbisonAt(0), false},
   };
 }
 
-class FlatPictureTest : public gametest::GameRunTest, public testing::WithParamInterface<FlatCase> {
-protected:
-  static bool Composited() { return truthy(Builtin("surface_exists", global(v_orbisoncomposite))); }
-};
+class FlatPictureTest : public gametest::GameRunTest, public testing::WithParamInterface<FlatCase> {};
 
-// A room's settled picture drawn as flat shapes, or as a copy of a composite, shows pixel
-// for pixel what its layer draws; a lost composite is made again the next frame and freed
-// while the layer draws and once the room is left.
+// A room's settled picture drawn as flat shapes (and parts of the picture where its texels
+// are filtered) shows pixel for pixel what its layer draws, and the layer is not drawn.
 TEST_P(FlatPictureTest, SamePixelsAsTheLayer) {
   const FlatCase& c = GetParam();
   constexpr int kSettled = kDealt + 40;
-  const bool composited = c.room == rm_Ehrenstein && c.flat;
-  std::vector<uint8_t> flat, rebuilt, layered;
-  bool hidden = false, remade = false, keptWhileLayered = true, again = false, freedElsewhere = false;
+  std::vector<uint8_t> flat, layered, again;
+  bool hidden = false, shownWhileLayered = false;
+  auto shown = [&] { return truthy(Builtin("layer_background_get_visible", LayerBackground(c.layer))); };
   setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
   GameRun r = Run({}, [&](int frame) {
     if (frame == kGo) {
@@ -749,30 +738,20 @@ TEST_P(FlatPictureTest, SamePixelsAsTheLayer) {
       if (c.step) global(v_distractions).Elem(c.step - 2) = 1;
       room_goto(c.room);
     }
-    if (frame >= kDealt && frame < kSettled + 3) c.hold(frame);
+    if (frame >= kDealt) c.hold(frame);
     if (frame == kDealt && c.won) global(v_won) = 1;
     if (frame == kSettled) {
-      hidden = !truthy(Builtin("layer_background_get_visible", LayerBackground(c.layer)));
+      hidden = !shown();
       flat = Frame();
-      // As a lost surface: gone before the next frame's draw.
-      if (Composited()) Builtin("surface_free", global(v_orbisoncomposite));
-    }
-    if (frame == kSettled + 1) {
-      remade = Composited();
-      rebuilt = Frame();
       global(v_layerpictures) = 1;
     }
-    if (frame == kSettled + 2) {
+    if (frame == kSettled + 1) {
       layered = Frame();
-      keptWhileLayered = Composited();
+      shownWhileLayered = shown();
       global(v_layerpictures) = 0;
     }
-    if (frame == kSettled + 3) {
-      again = Composited();
-      room_goto(rm_MullerLyer);
-    }
-    if (frame == kSettled + 6) {
-      freedElsewhere = !Composited() && lt(global(v_orbisoncomposite), 0);
+    if (frame == kSettled + 2) {
+      again = Frame();
       return true;
     }
     return false;
@@ -782,12 +761,9 @@ TEST_P(FlatPictureTest, SamePixelsAsTheLayer) {
   EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
   EXPECT_EQ(flat.size(), size_t(1280) * 720 * 4);
   EXPECT_EQ(hidden, c.flat);
-  EXPECT_EQ(remade, composited);
-  EXPECT_FALSE(keptWhileLayered);
-  EXPECT_EQ(again, composited);
+  EXPECT_TRUE(shownWhileLayered);
   EXPECT_EQ(Differing(flat, layered), 0u);
-  EXPECT_EQ(Differing(rebuilt, layered), 0u);
-  EXPECT_TRUE(freedElsewhere);
+  EXPECT_EQ(Differing(again, layered), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, FlatPictureTest, testing::ValuesIn(FlatCases()),

@@ -2,10 +2,8 @@
 // lines) over patterns that make straight lines look bent. The faker's lines really are
 // curved, by an amount that grows with the difficulty multiplier.
 #include <algorithm>
-#include <cmath>
 
 #include "levels/geometric/level_helpers.h"
-#include "levels/lightness/lightness.h"
 
 using namespace kit;
 using namespace geometric;
@@ -40,108 +38,7 @@ void Curve(CInstance* self, CInstance* other, double x0, double y0, double x1, d
                              kCurveSegments);
 }
 
-// ---- the Orbison pattern, composited ---------------------------------------------------
-//
-// The pattern is thin rings on a tile that is mostly clear, blended over the room's flat
-// ground: every pixel of the view is shaded, and read back, every frame. Settled, the
-// ground and the pattern over it are the same picture shifted by the layer's whole-pixel
-// scroll, so they are drawn once into a surface of the view's size, one tile period
-// starting at its left edge, and copied unblended in two parts (the wrap of the scroll
-// is one period). The surface is remade when it is lost or what it holds changes, and
-// freed while the layer draws and in the first frame of any other room.
-
-constexpr double kOrbisonPeriod = 75;
-
-// What the composite holds: the ground's colour, the pattern's tint and alpha.
-struct OrbisonLook {
-  int32_t ground, tint;
-  double alpha;
-};
-
-void FreeOrbison(CInstance* self, CInstance* other) {
-  Ref surface = global(v_orbisoncomposite);
-  if (truthy(call(b_surface_exists, self, other, surface))) call(b_surface_free, self, other, surface);
-  surface = -1;
-}
-
-bool BuildOrbison(CInstance* self, CInstance* other, double w, double h, const OrbisonLook& look) {
-  Ref surface = global(v_orbisoncomposite);
-  if (!truthy(call(b_surface_exists, self, other, surface))) {
-    surface = call(b_surface_create, self, other, w, h);
-    if (lt(surface, 0)) return false;
-  }
-  call(b_surface_set_target, self, other, surface);
-  call(b_draw_clear_alpha, self, other, look.ground, 1);
-  call(b_gpu_set_blendenable, self, other, true);
-  for (double y = 0; y < h; y += kOrbisonPeriod) {
-    for (double x = 0; x < w; x += kOrbisonPeriod) {
-      draw_sprite_ext(self, Spr::OrbisonTile, 0, float(x), float(y), 1, 1, 0, look.tint, float(look.alpha));
-    }
-  }
-  call(b_gpu_set_blendenable, self, other, false);
-  call(b_surface_reset_target, self, other);
-  global(v_orbisonground) = look.ground;
-  global(v_orbisontint) = look.tint;
-  global(v_orbisonalpha) = look.alpha;
-  return true;
-}
-
 }  // namespace
-
-namespace geometric {
-
-void DrawOrbisonPattern(CInstance* self, CInstance* other) {
-  GAME_FUNCTION();
-  CInstance* c = lightness::Controller(o_ehrencontroller);
-  if (!c) {
-    FreeOrbison(self, other);
-    return;
-  }
-  const Value layer = var(c, v_orb_lay), background = var(c, v_orb_bg);
-  const Value ground = call(b_layer_background_get_id, c, other, call(b_layer_get_id, c, other, "Background"));
-  const bool shown = truthy(call(b_layer_get_visible, c, other, layer));
-  const OrbisonLook look{drawing::LayerColour(c, other), call(b_layer_background_get_blend, c, other, background).I32(),
-                         shown ? call(b_layer_background_get_alpha, c, other, background).Real() : -1};
-  // A fading pattern changes every frame: the layer draws it until it settles.
-  const bool settled = eq(var(c, v_seenorbison), look.alpha);
-  var(c, v_seenorbison) = look.alpha;
-  const Value cam = get(self, v_view_camera, 0);
-  const double vx = call(b_camera_get_view_x, self, other, cam).Real();
-  const double vy = call(b_camera_get_view_y, self, other, cam).Real();
-  const double vw = call(b_camera_get_view_width, self, other, cam).Real();
-  const double vh = call(b_camera_get_view_height, self, other, cam).Real();
-  const double lx = call(b_layer_get_x, c, other, layer).Real(), ly = call(b_layer_get_y, c, other, layer).Real();
-  const double shift = mod(mod(vx - lx, kOrbisonPeriod) + kOrbisonPeriod, kOrbisonPeriod);
-  const bool copied = shown && look.alpha > 0 && settled && !truthy(global(v_layerpictures)) && lx == std::floor(lx) &&
-                    eq(mod(vy - ly, kOrbisonPeriod), 0) && vw >= kOrbisonPeriod &&
-                    truthy(call(b_layer_get_visible, c, other, call(b_layer_get_id, c, other, "Background"))) &&
-                    ge(call(b_layer_background_get_alpha, c, other, ground), 1) &&
-                    lightness::PlainShading(self, other) && lightness::OnePixelPerPixel(self, other);
-  if (copied) {
-    const Value held = global(v_orbisoncomposite);
-    const bool current = truthy(call(b_surface_exists, self, other, held)) &&
-                         eq(call(b_surface_get_width, self, other, held), vw) &&
-                         eq(call(b_surface_get_height, self, other, held), vh) &&
-                         eq(global(v_orbisonground), look.ground) && eq(global(v_orbisontint), look.tint) &&
-                         eq(global(v_orbisonalpha), look.alpha);
-    call(b_gpu_set_blendenable, self, other, false);
-    if (!current) FreeOrbison(self, other);
-    if (current || BuildOrbison(self, other, vw, vh, look)) {
-      draw_set_alpha(1);
-      const Value surface = global(v_orbisoncomposite);
-      // The view's first column shows the composite's column `shift`; past the
-      // composite's right edge the columns one period back show the same.
-      call(b_draw_surface_part, self, other, surface, shift, 0, vw - shift, vh, vx, vy);
-      if (shift > 0) call(b_draw_surface_part, self, other, surface, vw - kOrbisonPeriod, 0, shift, vh, vx + vw - shift, vy);
-      call(b_layer_background_visible, c, other, background, false);
-      return;
-    }
-  }
-  call(b_layer_background_visible, c, other, background, true);
-  FreeOrbison(self, other);
-}
-
-}  // namespace geometric
 
 void twl_Object_o_ehrencontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
@@ -157,8 +54,6 @@ void twl_Object_o_ehrencontroller_Create_0(CInstance* self, CInstance* other) {
   var(self, v_orb_lay) = call(b_layer_get_name, self, other, "Orbison");
   var(self, v_orb_bg) = call(b_layer_background_get_id, self, other, var(self, v_orb_lay));
   call(b_layer_background_blend, self, other, var(self, v_orb_bg), drawing::MainColour());
-  // Nothing seen yet: the first frame draws the layer.
-  var(self, v_seenorbison) = -2;
 }
 
 // The room's Orbison pattern: fades in under steps 4 and 5, scrolls under step 5, and

@@ -18,10 +18,4 @@ void ResetSlide(CInstance* self);
 // A pass of drawing through the plain-shape (0) or sprite (1) shader.
 inline void ShaderMode(CInstance* self, CInstance* other, int mode) { drawing::ShaderMode(self, other, mode); }
 
-// Where the translucent layers begin, blending off on entry and on return: the Ehrenstein
-// room's settled Orbison pattern over its ground as a copy of their composite (the layer
-// is hidden for the frame), else the layer as it is. In any other room it frees the
-// composite.
-void DrawOrbisonPattern(CInstance* self, CInstance* other);
-
 }  // namespace geometric
