@@ -36,9 +36,9 @@ bool PlainShading(CInstance* self, CInstance* other);
 // composite.
 void DrawStillPictures(CInstance* self, CInstance* other);
 
-// At the start of every frame's draw, blending off: the Hermann grid's plain and grey
-// pictures as a clear and their streets as rectangles (the layer is hidden for the frame),
-// else the layer as it is.
+// At the start of every frame's draw, blending off: the Hermann grid's pictures as a clear,
+// their streets as rectangles and copies of the picture's parts where it is not flat (the
+// layer is hidden for the frame), else the layer as it is.
 void DrawHermannStreets(CInstance* self, CInstance* other);
 
 // Where the translucent layers begin, blending off on entry and on return: the Munker
