@@ -100,6 +100,7 @@ void twl_Object_o_shader_startofframe_Draw_0(CInstance* self, CInstance* other) 
   GAME_FUNCTION();
   call(b_gpu_set_blendenable, self, other, false);
   lightness::DrawStillPictures(self, other);
+  lightness::DrawHermannStreets(self, other);
 }
 
 void twl_Object_o_shader_startofframe_Draw_73(CInstance* self, CInstance* other) {
@@ -115,6 +116,7 @@ void twl_Object_o_shader_startofframe_Draw_74(CInstance* self, CInstance* other)
 // Blending back on where the translucent background draws.
 void twl_Object_o_shader_drawbg_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
+  lightness::DrawMunkerStripes(self, other);
   call(b_gpu_set_blendenable, self, other, true);
 }
 

@@ -317,6 +317,9 @@ GAME_VAR(checkerbuiltfinish)
 GAME_VAR(seenradial)
 GAME_VAR(seenstripes)
 GAME_VAR(seenfinish)
+// Set: the rooms that may draw a layer's picture as flat shapes draw the layers
+// themselves (to compare the two).
+GAME_VAR(layerpictures)
 GAME_VAR(dir)
 GAME_VAR(ydir)
 GAME_VAR(xspd)

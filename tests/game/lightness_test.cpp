@@ -554,24 +554,27 @@ struct CompositeCase {
 
 std::ostream& operator<<(std::ostream& out, const CompositeCase& c) { return out << c.name; }
 
+// The application surface's pixels, rows top-down.
+std::vector<uint8_t> Frame() {
+  D3DTexture* t = Surface_GetDeviceTexture(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
+  if (!t) return {};
+  const size_t bytes = size_t(t->width) * size_t(t->height) * 4;
+  uint8_t* p = GR_D3D_ReadPixels(t, 0, 0, t->width, t->height);
+  std::vector<uint8_t> out(p, p ? p + bytes : p);
+  delete[] p;
+  return out;
+}
+
+size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return size_t(-1);
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); i += 4) n += std::memcmp(&a[i], &b[i], 4) != 0;
+  return n;
+}
+
+
 class CheckerCompositeTest : public gametest::GameRunTest, public testing::WithParamInterface<CompositeCase> {
 protected:
-  // The application surface's pixels, rows top-down.
-  static std::vector<uint8_t> Frame() {
-    D3DTexture* t = Surface_GetDeviceTexture(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
-    if (!t) return {};
-    const size_t bytes = size_t(t->width) * size_t(t->height) * 4;
-    uint8_t* p = GR_D3D_ReadPixels(t, 0, 0, t->width, t->height);
-    std::vector<uint8_t> out(p, p ? p + bytes : p);
-    delete[] p;
-    return out;
-  }
-  static size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size() || a.empty()) return size_t(-1);
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); i += 4) n += std::memcmp(&a[i], &b[i], 4) != 0;
-    return n;
-  }
   static bool PicturesShown() {
     bool any = false;
     for (const char* layer : {"Background", "Background_Radial", "Background_Finish"})
@@ -718,6 +721,120 @@ TEST_F(CheckerBlindsTest, SlatsEveryNinetyRowsAndNothingBetween) {
   EXPECT_GT(at(with, 0, 20)[0], at(with, 0, 49)[0]);
   EXPECT_NE(std::memcmp(at(with, 640, 20), at(without, 640, 20), 4), 0);
 }
+
+
+// ---- pictures drawn as flat shapes ------------------------------------------------------
+
+struct FlatCase {
+  const char* name;
+  int32_t room;
+  const char* layer;  // the layer whose picture is replaced
+  int step;           // the difficulty step on (0: none)
+  bool won;
+  // Called every frame from the deal on: holds the picture still at a chosen place.
+  std::function<void(int frame)> hold;
+  bool flat;  // the layer is hidden and the picture drawn otherwise
+};
+
+std::ostream& operator<<(std::ostream& out, const FlatCase& c) { return out << c.name; }
+
+// Holds a layer at (x, y), its drift stopped through the controller's own variables.
+std::function<void(int)> HermannAt(double x, double y) {
+  return [=](int) {
+    CInstance* c = instance_find(o_hermanncontroller, 0);
+    var(c, v_xdelta) = 0;
+    var(c, v_ydelta) = 0;
+    Builtin("layer_x", Layer("Bg"), x);
+    Builtin("layer_y", Layer("Bg"), y);
+  };
+}
+std::function<void(int)> MunkerAt(double y) {
+  return [=](int) {
+    CInstance* c = instance_find(o_munkercontroller, 0);
+    var(c, v_bgdir) = 0;
+    var(c, v_bghordir) = 0;
+    var(c, v_bgpos) = y;
+  };
+}
+
+std::vector<FlatCase> FlatCases() {
+  return {
+      {"HermannPlain", rm_HermannGrid, "Bg", 0, false, HermannAt(0, 0), true},
+      {"HermannDrifted", rm_HermannGrid, "Bg", 3, false, HermannAt(1287, -7), true},
+      // Streets whose edges fall a quarter, a half, three quarters into a pixel.
+      {"HermannDriftedQuarter", rm_HermannGrid, "Bg", 3, false, HermannAt(1287.25, -0.75), true},
+      {"HermannDriftedHalf", rm_HermannGrid, "Bg", 3, false, HermannAt(-40.5, 13.5), true},
+      {"HermannDriftedAcross", rm_HermannGrid, "Bg", 3, false, HermannAt(17.75, 0), true},
+      {"HermannGrey", rm_HermannGrid, "Bg", 6, false, HermannAt(0, 0), true},
+      {"HermannAnswer", rm_HermannGrid, "Bg", 0, true, HermannAt(0, 0), true},
+      {"HermannScintillating", rm_HermannGrid, "Bg", 5, false, HermannAt(0, 0), true},
+      {"HermannScintillatingDrifted", rm_HermannGrid, "Bg", 5, false, HermannAt(-1279, 359), true},
+      {"HermannScintillatingBetween", rm_HermannGrid, "Bg", 5, false, HermannAt(-3.25, 200.5), true},
+      {"MunkerPlain", rm_Munker, "Lines", 0, false, MunkerAt(0), true},
+      {"MunkerDrifted", rm_Munker, "Lines", 2, false, MunkerAt(7), true},
+      {"MunkerDriftedUp", rm_Munker, "Lines", 2, false, MunkerAt(-21), true},
+      {"MunkerDriftedBetween", rm_Munker, "Lines", 2, false, MunkerAt(-20.3), true},
+      {"MunkerDriftedHalf", rm_Munker, "Lines", 2, false, MunkerAt(35.5), true},
+      {"MunkerFineDrifted", rm_Munker, "Lines", 2, false, [](int f) {
+         MunkerAt(7.9)(f);
+         global(v_distractions).Elem(2) = 1;  // and step 4: the fine stripes
+       }, true},
+      {"MunkerBackdrops", rm_Munker, "Lines", 3, false, MunkerAt(0), true},
+      {"MunkerFine", rm_Munker, "Lines", 4, false, MunkerAt(0), true},
+      // The sheen of the tiled stripes and the answer's fade keep the layer.
+      {"MunkerTiled", rm_Munker, "Lines", 5, false, MunkerAt(0), false},
+      {"MunkerAnswer", rm_Munker, "Lines", 0, true, MunkerAt(0), false},
+  };
+}
+
+class FlatPictureTest : public gametest::GameRunTest, public testing::WithParamInterface<FlatCase> {};
+
+// A room's settled picture drawn as flat shapes (and parts of the picture where its texels
+// are filtered) shows pixel for pixel what its layer draws, and the layer is not drawn.
+TEST_P(FlatPictureTest, SamePixelsAsTheLayer) {
+  const FlatCase& c = GetParam();
+  constexpr int kSettled = kDealt + 40;
+  std::vector<uint8_t> flat, layered, again;
+  bool hidden = false, shownWhileLayered = false;
+  auto shown = [&] { return truthy(Builtin("layer_background_get_visible", LayerBackground(c.layer))); };
+  setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 25;
+      global(v_darkmode) = 0;
+      if (c.step) global(v_distractions).Elem(c.step - 2) = 1;
+      room_goto(c.room);
+    }
+    if (frame >= kDealt) c.hold(frame);
+    if (frame == kDealt && c.won) global(v_won) = 1;
+    if (frame == kSettled) {
+      hidden = !shown();
+      flat = Frame();
+      global(v_layerpictures) = 1;
+    }
+    if (frame == kSettled + 1) {
+      layered = Frame();
+      shownWhileLayered = shown();
+      global(v_layerpictures) = 0;
+    }
+    if (frame == kSettled + 2) {
+      again = Frame();
+      return true;
+    }
+    return false;
+  });
+  unsetenv("VX_HEADLESS_DISPLAY");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(flat.size(), size_t(1280) * 720 * 4);
+  EXPECT_EQ(hidden, c.flat);
+  EXPECT_TRUE(shownWhileLayered);
+  EXPECT_EQ(Differing(flat, layered), 0u);
+  EXPECT_EQ(Differing(again, layered), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, FlatPictureTest, testing::ValuesIn(FlatCases()),
+                         [](const testing::TestParamInfo<FlatCase>& info) { return std::string(info.param.name); });
 
 class LightnessStepTest : public gametest::GameRunTest, public testing::WithParamInterface<StepCase> {};
 

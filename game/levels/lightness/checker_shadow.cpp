@@ -67,18 +67,6 @@ double ShownAlpha(CInstance* c, CInstance* other, const GameVarRef& layer, const
   return call(b_layer_background_get_alpha, c, other, var(c, background)).Real();
 }
 
-// Whether the view puts one room pixel on one pixel of the application surface, at a whole
-// pixel offset: only then is a copy of the composite exactly what the layers would draw.
-bool OnePixelPerPixel(CInstance* self, CInstance* other) {
-  const Value cam = get(self, v_view_camera, 0);
-  const Value app = get(self, v_application_surface);
-  const double x = call(b_camera_get_view_x, self, other, cam).Real();
-  const double y = call(b_camera_get_view_y, self, other, cam).Real();
-  return eq(call(b_camera_get_view_width, self, other, cam), call(b_surface_get_width, self, other, app)) &&
-         eq(call(b_camera_get_view_height, self, other, cam), call(b_surface_get_height, self, other, app)) &&
-         x == std::floor(x) && y == std::floor(y);
-}
-
 void ShowStillPictures(CInstance* c, CInstance* other, bool shown) {
   call(b_layer_background_visible, c, other, call(b_layer_background_get_id, c, other, var(c, v_lay)), shown);
   call(b_layer_background_visible, c, other, var(c, v_rback), shown);
@@ -153,6 +141,20 @@ void FreeComposite(CInstance* self, CInstance* other) {
 }  // namespace
 
 namespace lightness {
+
+bool OnePixelPerPixel(CInstance* self, CInstance* other) {
+  const Value cam = get(self, v_view_camera, 0);
+  const Value app = get(self, v_application_surface);
+  const double x = call(b_camera_get_view_x, self, other, cam).Real();
+  const double y = call(b_camera_get_view_y, self, other, cam).Real();
+  return eq(call(b_camera_get_view_width, self, other, cam), call(b_surface_get_width, self, other, app)) &&
+         eq(call(b_camera_get_view_height, self, other, cam), call(b_surface_get_height, self, other, app)) &&
+         x == std::floor(x) && y == std::floor(y);
+}
+
+bool PlainShading(CInstance* self, CInstance* other) {
+  return eq(call(b_shader_current, self, other), -1);
+}
 
 void DrawStillPictures(CInstance* self, CInstance* other) {
   GAME_FUNCTION();

@@ -2,6 +2,8 @@
 // and a dot over every crossing of which only the faker is really drawn, faintly. Steps
 // add gliding distractions and shadows, a drifting grid that wraps around, and other
 // pictures of the grid.
+#include <cmath>
+
 #include "kit/kit.h"
 #include "levels/lightness/lightness.h"
 #include "scripts.h"
@@ -26,7 +28,100 @@ void SendAcross(CInstance* self, CInstance* other, int32_t object, double offA, 
 
 Value GridLayer(CInstance* self, CInstance* other) { return call(b_layer_get_id, self, other, "Bg"); }
 
+// ---- the grid as flat shapes ------------------------------------------------------------
+//
+// The grid pictures are black tiles crossed by one flat street each way; the scintillating
+// one has a soft white disc where they cross. The tiled layer shades every pixel of the
+// view from its texture each frame; a black clear and a rectangle a street show the same
+// pixels and shade only the streets, about a third of the view, and the discs are copied
+// from the picture at each crossing. A grid drifted between whole pixels has the pixels
+// along its edges and tile seams filtered from two texels: those are copied from the
+// picture too.
+
+constexpr double kTile = 180;
+constexpr double kStreetLeft = 61, kStreetTop = 81, kStreet = 30;  // in the tile
+// The square round a crossing that holds its disc, in the tile.
+constexpr double kDiscLeft = 56, kDiscTop = 76, kDiscSize = 40;
+
+// The street colour of a picture drawn as shapes, -1 for one the layer must draw.
+int32_t StreetColour(double sprite) {
+  if (eq(sprite, Spr::HermannGrid)) return 0xFFFFFF;
+  if (eq(sprite, Spr::HermannGrey)) return 0xA8A8A8;
+  if (eq(sprite, Spr::HermannScintillating)) return 0x8C8C8C;
+  return -1;
+}
+
+// Where the first band `size` wide that reaches into the view from `viewStart` on begins:
+// `at` into a tile, the tiles repeating from the picture's corner.
+double FirstBand(double corner, double at, double size, double viewStart) {
+  return corner + at - kTile * std::floor((corner + at + size - viewStart) / kTile);
+}
+
+// Copies of the picture's parts (tile pixels) at its tiles over the view, placed as the
+// layer places its tiles: each copy then samples the picture as the layer would there.
+void CopyParts(CInstance* self, CInstance* other, double sprite, double lx, double ly, double vx, double vy, double vw,
+               double vh, double left, double top, double w, double h) {
+  for (double y = FirstBand(ly, top, h, vy); y < vy + vh; y += kTile) {
+    for (double x = FirstBand(lx, left, w, vx); x < vx + vw; x += kTile) {
+      call(b_draw_sprite_part, self, other, sprite, 0, left, top, w, h, x, y);
+    }
+  }
+}
+
 }  // namespace
+
+namespace lightness {
+
+void DrawHermannStreets(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  CInstance* c = Controller(o_hermanncontroller);
+  if (!c) return;
+  const Value layer = GridLayer(c, other);
+  const Value background = call(b_layer_background_get_id, c, other, layer);
+  const double sprite = call(b_layer_background_get_sprite, c, other, background).Real();
+  const int32_t street = StreetColour(sprite);
+  const double lx = call(b_layer_get_x, c, other, layer).Real(), ly = call(b_layer_get_y, c, other, layer).Real();
+  const bool flat = street >= 0 && !truthy(global(v_layerpictures)) &&
+                    truthy(call(b_layer_get_visible, c, other, layer)) &&
+                    eq(call(b_layer_background_get_blend, c, other, background), 0xFFFFFF) &&
+                    ge(call(b_layer_background_get_alpha, c, other, background), 1) && PlainShading(self, other) &&
+                    OnePixelPerPixel(self, other);
+  call(b_layer_background_visible, c, other, background, !flat);
+  if (!flat) return;
+  const Value cam = get(self, v_view_camera, 0);
+  const double vx = call(b_camera_get_view_x, self, other, cam).Real();
+  const double vy = call(b_camera_get_view_y, self, other, cam).Real();
+  const double vw = call(b_camera_get_view_width, self, other, cam).Real();
+  const double vh = call(b_camera_get_view_height, self, other, cam).Real();
+  draw_set_alpha(1);
+  // The view is the whole target: a clear, not a rectangle batched with the streets.
+  call(b_draw_clear_alpha, self, other, 0, 1);
+  // Rectangles take their last pixel inclusive.
+  draw_set_colour(street);
+  for (double x = FirstBand(lx, kStreetLeft, kStreet, vx); x < vx + vw; x += kTile) {
+    draw_rectangle(float(x), float(vy), float(x + kStreet - 1), float(vy + vh - 1), false);
+  }
+  for (double y = FirstBand(ly, kStreetTop, kStreet, vy); y < vy + vh; y += kTile) {
+    draw_rectangle(float(vx), float(y), float(vx + vw - 1), float(y + kStreet - 1), false);
+  }
+  // The disc's square reaches a texel past its soft rim: its own edge pixels sample flat
+  // street or black, as the rectangles drew them.
+  if (eq(sprite, Spr::HermannScintillating)) {
+    CopyParts(self, other, sprite, lx, ly, vx, vy, vw, vh, kDiscLeft, kDiscTop, kDiscSize, kDiscSize);
+  }
+  // Along an axis the layer stands between whole pixels, each pixel mixes two texels: the
+  // two-texel strips across every street edge and tile seam are copied.
+  const double across[] = {0, kStreetLeft - 1, kStreetLeft + kStreet - 1, kTile - 2};
+  if (lx != std::floor(lx)) {
+    for (double at : across) CopyParts(self, other, sprite, lx, ly, vx, vy, vw, vh, at, 0, 2, kTile);
+  }
+  const double down[] = {0, kStreetTop - 1, kStreetTop + kStreet - 1, kTile - 2};
+  if (ly != std::floor(ly)) {
+    for (double at : down) CopyParts(self, other, sprite, lx, ly, vx, vy, vw, vh, 0, at, kTile, 2);
+  }
+}
+
+}  // namespace lightness
 
 void twl_Object_o_hermanncontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();

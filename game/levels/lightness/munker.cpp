@@ -41,7 +41,72 @@ void Drift(CInstance* self, CInstance* other, const GameVarRef& pos, double by, 
   if (le(p, -period)) p += period;
 }
 
+// ---- the stripes as flat shapes ---------------------------------------------------------
+//
+// The two window-wide stripe pictures are rows of flat red and blue. Drawn by their layer
+// they shade the whole view from a texture each frame; a blue clear and a red rectangle a
+// row show the same pixels and shade half of it. A picture drifted between whole pixels
+// mixes two texels in the pixels along its row edges: those rows are copied from the
+// picture itself, placed as the layer places it. The tiled pictures carry a sheen and a
+// fading picture is blended: their layer draws.
+
+// The pictures' two colours, as the game writes colours (blue in the high byte).
+constexpr int32_t kStripeRed = 0x3E39E0, kStripeBlue = 0xD35B2F;
+
+// The height of one row of a window-wide picture, 0 for a picture the layer must draw.
+double FlatRow(double sprite) {
+  if (eq(sprite, Spr::MunkerStripes)) return 18;
+  if (eq(sprite, Spr::MunkerFine)) return 10;
+  return 0;
+}
+
 }  // namespace
+
+namespace lightness {
+
+void DrawMunkerStripes(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  CInstance* c = Controller(o_munkercontroller);
+  if (!c) return;
+  const Value layer = var(c, v_flay), background = var(c, v_fback);
+  const Value sprite = call(b_layer_background_get_sprite, c, other, background);
+  const double row = FlatRow(sprite.Real());
+  const Value cam = get(self, v_view_camera, 0);
+  const double vx = call(b_camera_get_view_x, self, other, cam).Real();
+  const double vy = call(b_camera_get_view_y, self, other, cam).Real();
+  const double vw = call(b_camera_get_view_width, self, other, cam).Real();
+  const double vh = call(b_camera_get_view_height, self, other, cam).Real();
+  const double lx = call(b_layer_get_x, c, other, layer).Real(), ly = call(b_layer_get_y, c, other, layer).Real();
+  // The picture is not tiled sideways: it must span the view, at a whole pixel.
+  const double width = call(b_sprite_get_width, c, other, sprite).Real();
+  const bool spans = row > 0 && lx == std::floor(lx) && lx <= vx && lx + width >= vx + vw;
+  const bool flat = spans && !truthy(global(v_layerpictures)) && truthy(call(b_layer_get_visible, c, other, layer)) &&
+                    eq(call(b_layer_background_get_blend, c, other, background), 0xFFFFFF) &&
+                    ge(call(b_layer_background_get_alpha, c, other, background), 1) && PlainShading(self, other) &&
+                    OnePixelPerPixel(self, other);
+  call(b_layer_background_visible, c, other, background, !flat);
+  if (!flat) return;
+  call(b_gpu_set_blendenable, self, other, false);
+  draw_set_alpha(1);
+  // The view is the whole target: a clear, not a rectangle batched with the rows.
+  call(b_draw_clear_alpha, self, other, kStripeBlue, 1);
+  // Rectangles take their last pixel inclusive. The red rows begin every two rows from
+  // the layer's top.
+  draw_set_colour(kStripeRed);
+  for (double y = ly - 2 * row * std::floor((ly + row - vy) / (2 * row)); y < vy + vh; y += 2 * row) {
+    draw_rectangle(float(vx), float(y), float(vx + vw - 1), float(y + row - 1), false);
+  }
+  if (ly == std::floor(ly)) return;
+  // Two texel rows across each colour edge and each seam between the picture's repeats.
+  const double period = 2 * row;
+  for (double top = ly - period * std::floor((ly + period - vy) / period); top < vy + vh; top += period) {
+    for (double at : {0.0, row - 1, period - 2}) {
+      call(b_draw_sprite_part, self, other, sprite, 0, 0, at, width, 2, lx, top + at);
+    }
+  }
+}
+
+}  // namespace lightness
 
 void twl_Object_o_munkercontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
