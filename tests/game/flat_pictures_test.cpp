@@ -123,6 +123,13 @@ const Case kCases[] = {
     {"CafeWallFine", rm_CafeWall, {o_cafewall, o_decocafewall}, {5}, 2, false, nullptr},
     {"CafeWallTurned", rm_CafeWall, {o_cafewall, o_decocafewall}, {3}, 2, false, nullptr},
     {"CafeWallWon", rm_CafeWall, {o_cafewall, o_decocafewall}, {}, 12, true, nullptr},
+    {"ColoredShadows", rm_ColoredShadows, {o_colorparent}, {}, 2, false, nullptr},
+    {"ColoredShadowsBlending", rm_ColoredShadows, {o_colorparent}, {4}, 30, false, nullptr},
+    {"ColoredShadowsDrifting", rm_ColoredShadows, {o_colorparent}, {3}, 20, false, nullptr},
+    {"ColoredShadowsTurning", rm_ColoredShadows, {o_colorparent}, {2}, 20, false, nullptr},
+    {"ColoredShadowsRound", rm_ColoredShadows, {o_colorparent}, {5}, 2, false, nullptr},
+    {"ColoredShadowsWon", rm_ColoredShadows, {o_colorparent}, {}, 12, true,
+     [] { var(instance_find(o_colorcontroller, 0), v_backalph) = 0; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Levels, FlatPicturesTest, testing::ValuesIn(kCases),

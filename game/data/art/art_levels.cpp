@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "levels/geometric/cafe_row.h"
+#include "levels/lightness/colour_piece.h"
 #include "shapes.h"
 #include "sprite_set.h"
 
@@ -81,11 +82,10 @@ void AddHermann(SpriteSet& set) {
 // ---- Coloured shadows ---------------------------------------------------------------
 // White pieces tinted by the level: frame 0 the surround, frame 1 the patch.
 void AddColourPieces(SpriteSet& set) {
-  set.Add(26, "spr_colour_piece", 200, 200, kCentre, kCentre, 2, [](Canvas& c, int f) {
-    if (f == 0)
-      c.Fill(Path().RoundRect(0, 0, 200, 200, 10), Rgb(0xFFFFFF));
-    else
-      c.Fill(Path().RoundRect(60, 60, 80, 80, 4), Rgb(0xFFFFFF));
+  using colour_piece::kSize;
+  set.Add(26, "spr_colour_piece", kSize, kSize, kCentre, kCentre, 2, [](Canvas& c, int f) {
+    const colour_piece::Square& q = f == 0 ? colour_piece::kSurround : colour_piece::kPatch;
+    c.Fill(Path().RoundRect(q.left, q.left, q.size, q.size, q.radius), Rgb(0xFFFFFF));
   });
   set.Add(18, "spr_colour_piece_round", 200, 200, kCentre, kCentre, 2, [](Canvas& c, int f) {
     c.FillCircle(100, 100, f == 0 ? 100 : 40, Rgb(0xFFFFFF));
