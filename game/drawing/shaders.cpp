@@ -69,7 +69,9 @@ void ApplyClipShader(CInstance* self, CInstance* other, bool plain, const RValue
 
 bool DrawsPixelForPixel(CInstance* self, CInstance* other) {
   const Value app = get(self, v_application_surface);
-  if (ne(call(b_surface_get_target, self, other), app) || ne(call(b_shader_current, self, other), -1)) return false;
+  if (!truthy(call(b_surface_exists, self, other, app)) || ne(call(b_surface_get_target, self, other), app) ||
+      ne(call(b_shader_current, self, other), -1))
+    return false;
   const Value cam = get(self, v_view_camera, 0);
   const double x = call(b_camera_get_view_x, self, other, cam).Real();
   const double y = call(b_camera_get_view_y, self, other, cam).Real();
