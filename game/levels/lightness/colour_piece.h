@@ -1,7 +1,7 @@
 // The coloured-shadows piece, one description for the painter that makes its sprite and
 // for the level, which draws an upright, unscaled piece at one room pixel a pixel mostly
 // from flat rectangles: a white rounded square (frame 0, the surround) and a smaller one in
-// its middle (frame 1, the patch), both tinted by the level; the round piece has discs.
+// its middle (frame 1, the patch), both tinted by the level.
 #pragma once
 
 namespace colour_piece {
@@ -13,11 +13,5 @@ struct Square {
 };
 constexpr Square kSurround{0, 200, 10};
 constexpr Square kPatch{60, 80, 4};
-
-struct Disc {
-  int centre, radius;  // the centre in both directions, from the sprite's top-left corner
-};
-constexpr Disc kRoundSurround{100, 100};
-constexpr Disc kRoundPatch{100, 40};
 
 }  // namespace colour_piece

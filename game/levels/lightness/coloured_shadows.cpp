@@ -2,9 +2,7 @@
 // equal greys look unequal; the faker's patch really is lighter or darker. Steps shift and
 // drift the pieces, turn them, change their picture and let surrounds change brightness.
 // The settings screen shows pieces of this kind as a difficulty preview.
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "kit/kit.h"
 #include "levels/lightness/colour_piece.h"
@@ -52,90 +50,42 @@ void PrepareRound(CInstance* self, CInstance* other) {
   }
 }
 
-// Drawing a piece's tinted frame at one room pixel a pixel: where the frame is opaque white
-// the picture is the tint's flat colour, drawn as rectangles (blended, opaque colour: the
-// result is the colour, and the rasteriser fills them on its fast path); the soft edges
-// are parts of the sprite, drawn as the sprite draws them.
-class PieceFrame {
-public:
-  PieceFrame(CInstance* self, CInstance* other, int32_t sprite, int32_t frame, float left, float top, int32_t colour)
-      : self_(self), other_(other), sprite_(sprite), frame_(frame), left_(left), top_(top), colour_(colour) {}
-
-  // The frame's pixels [x0, x1) x [y0, y1) as flat colour.
-  void Flat(int x0, int y0, int x1, int y1) const {
-    if (x1 <= x0 || y1 <= y0) return;
-    const int32_t drawColour = draw_get_colour();
-    const float drawAlpha = draw_get_alpha();
-    draw_set_colour(colour_);
-    draw_set_alpha(1);
-    call(b_gpu_set_blendenable, self_, other_, true);
-    draw_rectangle(left_ + x0, top_ + y0, left_ + x1 - 1, top_ + y1 - 1, false);
-    draw_set_alpha(drawAlpha);
-    draw_set_colour(drawColour);
-  }
-  // The frame's pixels [x0, x1) x [y0, y1) from the sprite.
-  void Part(int x0, int y0, int x1, int y1) const {
-    if (x1 <= x0 || y1 <= y0) return;
-    call(b_draw_sprite_part_ext, self_, other_, sprite_, frame_, x0, y0, x1 - x0, y1 - y0, left_ + x0, top_ + y0, 1, 1,
-         colour_, 1);
-  }
-
-  // A rounded square: three rectangles and the four corners.
-  void Draw(const colour_piece::Square& q) const {
-    const int a = q.left, b = q.left + q.size, r = q.radius;
-    Flat(a, a + r, b, b - r);
-    Flat(a + r, a, b - r, a + r);
-    Flat(a + r, b - r, b - r, b);
-    for (int y : {a, b - r})
-      for (int x : {a, b - r}) Part(x, y, x + r, y + r);
-  }
-  // A disc, in slabs of eight rows: the columns every row of the slab covers whole (a pixel
-  // inside the edge) are flat, the rest of the slab's width is drawn from the sprite.
-  void Draw(const colour_piece::Disc& d) const {
-    const int lo = d.centre - d.radius, hi = d.centre + d.radius;
-    const double inner = d.radius - 1;
-    for (int y0 = lo; y0 < hi; y0 += 8) {
-      const int y1 = std::min(y0 + 8, hi);
-      const double dy = std::max(std::abs(y0 - d.centre), std::abs(y1 - d.centre));
-      int l = hi, r = hi;
-      if (dy < inner) {
-        const double half = std::sqrt(inner * inner - dy * dy);
-        l = int(std::ceil(d.centre - half));
-        r = int(std::floor(d.centre + half));
-      }
-      if (r <= l) l = r = hi;
-      Part(lo, y0, l, y1);
-      Flat(l, y0, r, y1);
-      Part(r, y0, hi, y1);
-    }
-  }
-
-private:
-  CInstance* self_;
-  CInstance* other_;
-  int32_t sprite_, frame_;
-  float left_, top_;
-  int32_t colour_;
-};
-
-// A frame of a piece's sprite as draw_sprite_ext draws it; upright, unscaled and at a whole
-// pixel, blended where one room pixel is one pixel of the application surface, as a
-// PieceFrame.
+// A frame of a piece's sprite as draw_sprite_ext draws it. Upright, unscaled, at a whole
+// pixel where one room pixel is one pixel of the application surface, the tinted rounded
+// square is its colour: three flat rectangles (blended, opaque colour: the result is the
+// colour, and the rasteriser fills them on its fast path) and the four corners, whose
+// edges are soft, as parts of the sprite.
 void DrawPieceFrame(CInstance* self, CInstance* other, int32_t sprite, int32_t frame, float x, float y, float scale,
                     float angle, int32_t colour) {
-  const bool shaped = sprite == Spr::ColourPiece || sprite == Spr::ColourPieceRound;
-  if (!shaped || scale != 1 || angle != 0 || x != std::floor(x) || y != std::floor(y) ||
-      !truthy(call(b_gpu_get_blendenable, self, other)) || !drawing::DrawsPixelForPixel(self, other)) {
+  if (sprite != Spr::ColourPiece || scale != 1 || angle != 0 || x != std::floor(x) || y != std::floor(y) ||
+      !drawing::DrawsPixelForPixel(self, other)) {
     draw_sprite_ext(self, sprite, frame, x, y, scale, scale, angle, colour, 1);
     return;
   }
   using namespace colour_piece;
-  const PieceFrame piece(self, other, sprite, frame, x - kSize / 2, y - kSize / 2, colour);
-  if (sprite == Spr::ColourPiece) {
-    piece.Draw(frame == 0 ? kSurround : kPatch);
-  } else {
-    piece.Draw(frame == 0 ? kRoundSurround : kRoundPatch);
-  }
+  const Square& q = frame == 0 ? kSurround : kPatch;
+  const float left = x - kSize / 2 + q.left, top = y - kSize / 2 + q.left;
+  const int s = q.size, r = q.radius;
+  // The rectangle [x0, x0 + w) x [y0, y0 + h) of the square's pixels.
+  auto fill = [&](int x0, int y0, int w, int h) {
+    draw_rectangle(left + x0, top + y0, left + x0 + w - 1, top + y0 + h - 1, false);
+  };
+  const int32_t drawColour = draw_get_colour();
+  const float drawAlpha = draw_get_alpha();
+  const bool blending = truthy(call(b_gpu_get_blendenable, self, other));
+  draw_set_colour(colour);
+  draw_set_alpha(1);
+  call(b_gpu_set_blendenable, self, other, true);
+  fill(0, r, s, s - 2 * r);
+  fill(r, 0, s - 2 * r, r);
+  fill(r, s - r, s - 2 * r, r);
+  call(b_gpu_set_blendenable, self, other, blending);
+  draw_set_alpha(drawAlpha);
+  draw_set_colour(drawColour);
+  for (int cy : {0, s - r})
+    for (int cx : {0, s - r})
+      call(b_draw_sprite_part_ext, self, other, sprite, frame, q.left + cx, q.left + cy, r, r, left + cx, top + cy, 1, 1,
+           colour, 1);
 }
 
 }  // namespace
