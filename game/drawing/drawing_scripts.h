@@ -36,6 +36,10 @@ void ShaderMode(CInstance* self, CInstance* other, double mode);
 void ApplyClipShader(CInstance* self, CInstance* other, bool plain = true);
 // The same by another mask surface.
 void ApplyClipShader(CInstance* self, CInstance* other, bool plain, const RValue& mask);
+// Whether what is drawn now lands one room pixel on one pixel of the application surface,
+// at a whole-pixel offset of an unturned view, with no game shader set: there a picture
+// made of flat rectangles may be drawn as those rectangles, pixel for pixel the same.
+bool DrawsPixelForPixel(CInstance* self, CInstance* other);
 
 // ---- icons and labels (icons.cpp) ----------------------------------------------------------
 void DrawSettingIcon(CInstance* self, int32_t frame);

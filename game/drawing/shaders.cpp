@@ -4,6 +4,8 @@
 //
 // Where shaders are not supported everything draws with the engine's own shader: the
 // scripts then touch no shader, uniform or texture stage at all.
+#include <cmath>
+
 #include "kit/kit.h"
 #include "levels/lightness/lightness.h"
 #include "scripts.h"
@@ -63,6 +65,19 @@ void ApplyClipShader(CInstance* self, CInstance* other, bool plain, const RValue
   const Value rect = call(b_shader_get_uniform, self, other, double(shd_clip), "u_rect");
   const double left = var(self, v_clip_x).Real() - halfW, top = var(self, v_clip_y).Real() - halfH;
   call(b_shader_set_uniform_f, self, other, rect, left, top, w, h);
+}
+
+bool DrawsPixelForPixel(CInstance* self, CInstance* other) {
+  const Value app = get(self, v_application_surface);
+  if (!truthy(call(b_surface_exists, self, other, app)) || ne(call(b_surface_get_target, self, other), app) ||
+      ne(call(b_shader_current, self, other), -1))
+    return false;
+  const Value cam = get(self, v_view_camera, 0);
+  const double x = call(b_camera_get_view_x, self, other, cam).Real();
+  const double y = call(b_camera_get_view_y, self, other, cam).Real();
+  return eq(call(b_camera_get_view_width, self, other, cam), call(b_surface_get_width, self, other, app)) &&
+         eq(call(b_camera_get_view_height, self, other, cam), call(b_surface_get_height, self, other, app)) &&
+         eq(call(b_camera_get_view_angle, self, other, cam), 0) && x == std::floor(x) && y == std::floor(y);
 }
 
 }  // namespace drawing

@@ -3,6 +3,8 @@
 // spacing) is written out as constants next to the painter that draws it.
 #include <cmath>
 
+#include "levels/geometric/cafe_row.h"
+#include "levels/lightness/colour_piece.h"
 #include "shapes.h"
 #include "sprite_set.h"
 
@@ -80,11 +82,10 @@ void AddHermann(SpriteSet& set) {
 // ---- Coloured shadows ---------------------------------------------------------------
 // White pieces tinted by the level: frame 0 the surround, frame 1 the patch.
 void AddColourPieces(SpriteSet& set) {
-  set.Add(26, "spr_colour_piece", 200, 200, kCentre, kCentre, 2, [](Canvas& c, int f) {
-    if (f == 0)
-      c.Fill(Path().RoundRect(0, 0, 200, 200, 10), Rgb(0xFFFFFF));
-    else
-      c.Fill(Path().RoundRect(60, 60, 80, 80, 4), Rgb(0xFFFFFF));
+  using colour_piece::kSize;
+  set.Add(26, "spr_colour_piece", kSize, kSize, kCentre, kCentre, 2, [](Canvas& c, int f) {
+    const colour_piece::Square& q = f == 0 ? colour_piece::kSurround : colour_piece::kPatch;
+    c.Fill(Path().RoundRect(q.left, q.left, q.size, q.size, q.radius), Rgb(0xFFFFFF));
   });
   set.Add(18, "spr_colour_piece_round", 200, 200, kCentre, kCentre, 2, [](Canvas& c, int f) {
     c.FillCircle(100, 100, f == 0 ? 100 : 40, Rgb(0xFFFFFF));
@@ -131,35 +132,24 @@ void AddZollner(SpriteSet& set) {
 
 // ---- Café wall ----------------------------------------------------------------------
 // A row of 72-px bricks, black and white, period 144, with mortar at its top and bottom
-// edges; neighbouring rows use frames 0 and 1, shifted by half a brick.
-constexpr int kCafeWidth = 1584, kCafeHeight = 72, kCafeBrick = 72, kCafePeriod = 144;
-
-struct CafeLook {
-  int mortar;          // px of mortar at the top and at the bottom
-  uint32_t mortarRgb;
-};
-constexpr CafeLook kCafeNormal{2, 0x808080};
-constexpr CafeLook kCafeFine{1, 0x9A9A9A};  // the harder step: thin, light mortar
+// edges; neighbouring rows use frames 0 and 1, shifted by half a brick. The level draws
+// upright rows from the same description (cafe_row.h).
+constexpr int kCafeWidth = cafe_row::kWidth, kCafeHeight = cafe_row::kHeight;
 
 enum class CafeLayer { kRow, kInverted, kProof, kMortarOnly };
 
-void PaintCafeRow(Canvas& c, int frame, const CafeLook& look, CafeLayer layer) {
-  int shift = (frame % 2) * (kCafeBrick / 2);
+void PaintCafeRow(Canvas& c, int frame, const cafe_row::Look& look, CafeLayer layer) {
   int top = look.mortar, bottom = kCafeHeight - look.mortar;
   if (layer != CafeLayer::kMortarOnly) {
-    // Brick edges sit at origin + shift + 72 k; even k are the dark bricks.
-    int first = kCafeWidth / 2 + shift;
-    for (int bx = first - 6 * kCafePeriod; bx < kCafeWidth; bx += kCafeBrick) {
-      int k = (bx - first) / kCafeBrick;
-      bool dark = (k % 2 + 2) % 2 == 0;
+    cafe_row::ForEachBrick(frame, [&](int x, int w, bool dark) {
       if (layer == CafeLayer::kInverted) dark = !dark;
       Color col;
       if (layer == CafeLayer::kProof)
         col = dark ? Grey(0x5C) : Grey(0xA8);
       else
         col = dark ? Rgb(0x000000) : Rgb(0xFFFFFF);
-      c.FillRect(bx, top, kCafeBrick, bottom - top, col);
-    }
+      c.FillRect(x, top, w, bottom - top, col);
+    });
   }
   if (layer == CafeLayer::kInverted) return;  // the base row's mortar shows through
   Color mortar = layer == CafeLayer::kProof ? Rgb(pal::kTeal) : Rgb(look.mortarRgb);
@@ -170,21 +160,21 @@ void PaintCafeRow(Canvas& c, int frame, const CafeLook& look, CafeLayer layer) {
 void AddCafeWall(SpriteSet& set) {
   // The rows are drawn only by the café wall and its level button's preview: pages of
   // their own, flushed in every other room.
-  auto row = [&](int index, const char* name, const CafeLook& look) {
+  auto row = [&](int index, const char* name, const cafe_row::Look& look) {
     set.Add(index, name, kCafeWidth, kCafeHeight, kCentre, kCentre, 4, [&look](Canvas& c, int f) {
       PaintCafeRow(c, f, look, f < 2 ? CafeLayer::kRow : CafeLayer::kInverted);
     }).textureGroup = "CafeWall";
   };
-  row(65, "spr_cafe_row", kCafeNormal);
-  row(67, "spr_cafe_row_fine", kCafeFine);
+  row(65, "spr_cafe_row", cafe_row::kNormal);
+  row(67, "spr_cafe_row_fine", cafe_row::kFine);
   set.Add(66, "spr_cafe_proof", kCafeWidth, kCafeHeight, kCentre, kCentre, 2,
-          [](Canvas& c, int f) { PaintCafeRow(c, f, kCafeNormal, CafeLayer::kProof); })
+          [](Canvas& c, int f) { PaintCafeRow(c, f, cafe_row::kNormal, CafeLayer::kProof); })
       .textureGroup = "CafeWall";
   // Over the faker's row, which is drawn twice as high behind its neighbours: its own
   // mortar lines at the row's place, so the seam looks like every other.
   set.Add(68, "spr_cafe_faker_cover", kCafeWidth, kCafeHeight, kCentre, kCentre, 2,
           [](Canvas& c, int f) {
-            PaintCafeRow(c, 0, f == 0 ? kCafeNormal : kCafeFine, CafeLayer::kMortarOnly);
+            PaintCafeRow(c, 0, f == 0 ? cafe_row::kNormal : cafe_row::kFine, CafeLayer::kMortarOnly);
           })
       .textureGroup = "CafeWall";
 }

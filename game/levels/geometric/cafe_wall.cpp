@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "levels/geometric/cafe_row.h"
 #include "levels/geometric/level_helpers.h"
 
 using namespace kit;
@@ -13,6 +14,47 @@ namespace {
 
 
 int32_t RowSprite(CInstance* self, CInstance* other) { return puzzle::StepOn(5) ? Spr::CafeRowFine : Spr::CafeRow; }
+
+// A row's frame (or the faker's cover) as draw_sprite_ext draws it. Upright, unscaled,
+// opaque, at a whole pixel where one room pixel is one pixel of the application surface,
+// the picture is its flat rectangles, and drawn as those it is the same pixels: they read
+// no texture, and blended (opaque colour: the result is the colour) the rasteriser fills
+// plain rectangles on its fast path. The cover's clear middle changes nothing, so only its
+// mortar lines are drawn, while blending is on (unblended, the middle would be drawn too).
+void DrawRow(CInstance* self, CInstance* other, int32_t sprite, int32_t frame, float x, float y, float xs, float ys,
+             float angle, float alpha) {
+  const bool row = sprite == Spr::CafeRow || sprite == Spr::CafeRowFine, cover = sprite == Spr::CafeFakerCover;
+  const bool blending = truthy(call(b_gpu_get_blendenable, self, other));
+  if (!(row || (cover && blending)) || (frame != 0 && frame != 1) || xs != 1 || ys != 1 || angle != 0 || alpha != 1 ||
+      x != std::floor(x) || y != std::floor(y) || !drawing::DrawsPixelForPixel(self, other)) {
+    draw_sprite_ext(self, sprite, frame, x, y, xs, ys, angle, -1, alpha);
+    return;
+  }
+  using namespace cafe_row;
+  const Look& look = sprite == Spr::CafeRowFine || (cover && frame == 1) ? kFine : kNormal;
+  const float left = x - kWidth / 2, top = y - kHeight / 2;
+  // The rectangle of row pixels [x0, x0 + w) x [y0, y0 + h).
+  auto fill = [&](int x0, int y0, int w, int h, int32_t colour) {
+    draw_set_colour(colour);
+    draw_rectangle(left + x0, top + y0, left + x0 + w - 1, top + y0 + h - 1, false);
+  };
+  const int32_t colour = draw_get_colour();
+  const float drawAlpha = draw_get_alpha();
+  draw_set_alpha(1);
+  call(b_gpu_set_blendenable, self, other, true);
+  if (row) {
+    ForEachBrick(frame, [&](int bx, int w, bool dark) {
+      fill(bx, look.mortar, w, kHeight - 2 * look.mortar, dark ? c_black : c_white);
+    });
+  }
+  const uint32_t rgb = look.mortarRgb;
+  const int32_t mortar = int32_t((rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16);
+  fill(0, 0, kWidth, look.mortar, mortar);
+  fill(0, kHeight - look.mortar, kWidth, look.mortar, mortar);
+  call(b_gpu_set_blendenable, self, other, blending);
+  draw_set_alpha(drawAlpha);
+  draw_set_colour(colour);
+}
 
 // The state of a difficulty step as last seen in `seen`: a change resets the slide.
 void FollowStep(CInstance* self, CInstance* other, const GameVarRef& seen, int step) {
@@ -159,14 +201,14 @@ void twl_Object_o_cafewall_Other_11(CInstance* self, CInstance* other) {
   const float alpha = float(var(self, v_actualalph).Real());
   const bool won = truthy(global(v_won));
   const Value accused = var(self, v_accusedstate);
-  draw_sprite_ext(self, sprite, frame, dx, dy, xs, ys, r, -1, alpha);
+  DrawRow(self, other, sprite, frame, dx, dy, xs, ys, r, alpha);
   if (puzzle::StepOn(2))
     draw_sprite_ext(self, sprite, frame + 2, dx, dy, xs, ys, r, -1, alpha * float(var(self, v_fadealph).Real()));
   if ((won && eq(accused, 0)) || eq(accused, 1))
     draw_sprite_ext(self, Spr::CafeProof, frame, dx, dy, xs, ys, r, -1, float(var(self, v_proofalph).Real()));
   if (ne(var(self, v_fakerrot), 0) && !won)
-    draw_sprite_ext(self, Spr::CafeFakerCover, puzzle::StepOn(5) ? 1 : 0, float(Num(self, v_x)), float(Num(self, v_y)), 1, 1,
-                    rotation, -1, 1);
+    DrawRow(self, other, Spr::CafeFakerCover, puzzle::StepOn(5) ? 1 : 0, float(Num(self, v_x)), float(Num(self, v_y)), 1, 1,
+            rotation, 1);
 }
 
 // The verdict is the row's own extra angle; the found faker starts dim and brightens.
@@ -208,8 +250,8 @@ void twl_Object_o_decocafewall_Other_11(CInstance* self, CInstance* other) {
   const int32_t frame = get(self, v_image_index).I32();
   const float xs = float(Num(self, v_image_xscale)), ys = float(Num(self, v_image_yscale));
   const float angle = float(Num(self, v_image_angle) + var(self, v_rotation).Real());
-  draw_sprite_ext(self, get(self, v_sprite_index).I32(), frame, float(Num(self, v_x) + var(self, v_i_xoff).Real()),
-                  float(Num(self, v_y) + var(self, v_i_yoff).Real()), xs, ys, angle, -1, 1);
+  DrawRow(self, other, get(self, v_sprite_index).I32(), frame, float(Num(self, v_x) + var(self, v_i_xoff).Real()),
+          float(Num(self, v_y) + var(self, v_i_yoff).Real()), xs, ys, angle, 1);
   if (truthy(global(v_won)))
     draw_sprite_ext(self, Spr::CafeProof, frame, float(Num(self, v_x)), float(Num(self, v_y)), xs, ys, angle, -1,
                     float(var(self, v_proofalph).Real()));

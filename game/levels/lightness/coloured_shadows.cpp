@@ -2,7 +2,10 @@
 // equal greys look unequal; the faker's patch really is lighter or darker. Steps shift and
 // drift the pieces, turn them, change their picture and let surrounds change brightness.
 // The settings screen shows pieces of this kind as a difficulty preview.
+#include <cmath>
+
 #include "kit/kit.h"
+#include "levels/lightness/colour_piece.h"
 #include "levels/lightness/lightness.h"
 #include "scripts.h"
 
@@ -45,6 +48,44 @@ void PrepareRound(CInstance* self, CInstance* other) {
     const Value angle = controller::SIRandom(self, other, 360);
     with(self, other, pieces, [&](CInstance* s, CInstance*) { set(s, v_image_angle, angle); });
   }
+}
+
+// A frame of a piece's sprite as draw_sprite_ext draws it. Upright, unscaled, at a whole
+// pixel where one room pixel is one pixel of the application surface, the tinted rounded
+// square is its colour: three flat rectangles (blended, opaque colour: the result is the
+// colour, and the rasteriser fills them on its fast path) and the four corners, whose
+// edges are soft, as parts of the sprite.
+void DrawPieceFrame(CInstance* self, CInstance* other, int32_t sprite, int32_t frame, float x, float y, float scale,
+                    float angle, int32_t colour) {
+  if (sprite != Spr::ColourPiece || scale != 1 || angle != 0 || x != std::floor(x) || y != std::floor(y) ||
+      !drawing::DrawsPixelForPixel(self, other)) {
+    draw_sprite_ext(self, sprite, frame, x, y, scale, scale, angle, colour, 1);
+    return;
+  }
+  using namespace colour_piece;
+  const Square& q = frame == 0 ? kSurround : kPatch;
+  const float left = x - kSize / 2 + q.left, top = y - kSize / 2 + q.left;
+  const int s = q.size, r = q.radius;
+  // The rectangle [x0, x0 + w) x [y0, y0 + h) of the square's pixels.
+  auto fill = [&](int x0, int y0, int w, int h) {
+    draw_rectangle(left + x0, top + y0, left + x0 + w - 1, top + y0 + h - 1, false);
+  };
+  const int32_t drawColour = draw_get_colour();
+  const float drawAlpha = draw_get_alpha();
+  const bool blending = truthy(call(b_gpu_get_blendenable, self, other));
+  draw_set_colour(colour);
+  draw_set_alpha(1);
+  call(b_gpu_set_blendenable, self, other, true);
+  fill(0, r, s, s - 2 * r);
+  fill(r, 0, s - 2 * r, r);
+  fill(r, s - r, s - 2 * r, r);
+  call(b_gpu_set_blendenable, self, other, blending);
+  draw_set_alpha(drawAlpha);
+  draw_set_colour(drawColour);
+  for (int cy : {0, s - r})
+    for (int cx : {0, s - r})
+      call(b_draw_sprite_part_ext, self, other, sprite, frame, q.left + cx, q.left + cy, r, r, left + cx, top + cy, 1, 1,
+           colour, 1);
 }
 
 }  // namespace
@@ -173,7 +214,7 @@ void twl_Object_o_colorparent_Other_11(CInstance* self, CInstance* other) {
   const float angle = float(get(self, v_image_angle).Real());
   if (!truthy(var(self, v_i_cantbefaker))) {
     const float border = s * float(var(self, v_borderscale).Real());
-    draw_sprite_ext(self, sprite, 0, x, y, border, border, angle, var(self, v_outercolor).I32(), 1);
+    DrawPieceFrame(self, other, sprite, 0, x, y, border, angle, var(self, v_outercolor).I32());
   }
-  draw_sprite_ext(self, sprite, 1, x, y, s, s, angle, var(self, v_innercolor).I32(), 1);
+  DrawPieceFrame(self, other, sprite, 1, x, y, s, angle, var(self, v_innercolor).I32());
 }
