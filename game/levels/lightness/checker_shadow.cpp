@@ -142,20 +142,6 @@ void FreeComposite(CInstance* self, CInstance* other) {
 
 namespace lightness {
 
-bool OnePixelPerPixel(CInstance* self, CInstance* other) {
-  const Value cam = get(self, v_view_camera, 0);
-  const Value app = get(self, v_application_surface);
-  const double x = call(b_camera_get_view_x, self, other, cam).Real();
-  const double y = call(b_camera_get_view_y, self, other, cam).Real();
-  return eq(call(b_camera_get_view_width, self, other, cam), call(b_surface_get_width, self, other, app)) &&
-         eq(call(b_camera_get_view_height, self, other, cam), call(b_surface_get_height, self, other, app)) &&
-         x == std::floor(x) && y == std::floor(y);
-}
-
-bool PlainShading(CInstance* self, CInstance* other) {
-  return eq(call(b_shader_current, self, other), -1);
-}
-
 void DrawStillPictures(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* c = Controller(o_checkercontrol);
@@ -174,7 +160,7 @@ void DrawStillPictures(CInstance* self, CInstance* other) {
   var(c, v_seenstripes) = stripes;
   const RValue stripesBackground = var(c, v_mback);
   call(b_layer_background_visible, c, other, stripesBackground, true);
-  if (board && settled && OnePixelPerPixel(self, other)) {
+  if (board && settled && drawing::DrawsPixelForPixel(self, other)) {
     if (stripes < 0) {
       const bool current = truthy(call(b_surface_exists, self, other, global(v_checkercomposite))) &&
                            eq(global(v_checkerbuiltradial), radial) && eq(global(v_checkerbuiltfinish), finish);

@@ -84,8 +84,8 @@ void DrawHermannStreets(CInstance* self, CInstance* other) {
   const bool flat = street >= 0 && !truthy(global(v_layerpictures)) &&
                     truthy(call(b_layer_get_visible, c, other, layer)) &&
                     eq(call(b_layer_background_get_blend, c, other, background), 0xFFFFFF) &&
-                    ge(call(b_layer_background_get_alpha, c, other, background), 1) && PlainShading(self, other) &&
-                    OnePixelPerPixel(self, other);
+                    ge(call(b_layer_background_get_alpha, c, other, background), 1) &&
+                    drawing::DrawsPixelForPixel(self, other);
   call(b_layer_background_visible, c, other, background, !flat);
   if (!flat) return;
   const Value cam = get(self, v_view_camera, 0);

@@ -23,13 +23,6 @@ CInstance* Controller(int32_t object);
 // A number-valued variable of a level's controller (0 when there is none).
 double ControllerReal(int32_t object, const GameVarRef& v);
 
-// Whether the view puts one room pixel on one pixel of the application surface, at a whole
-// pixel offset: only then do a copy of a composite, or flat shapes in place of a picture,
-// show exactly what the layers would draw.
-bool OnePixelPerPixel(CInstance* self, CInstance* other);
-// Whether no game shader is set: a picture's texels and a flat colour then shade alike.
-bool PlainShading(CInstance* self, CInstance* other);
-
 // At the start of every frame's draw, blending off: the checker shadow's board and still
 // pictures as one copy of their composite when that shows the same pixels (the layers
 // are hidden for the frame), else the layers as they are. In any other room it frees the

@@ -82,8 +82,8 @@ void DrawMunkerStripes(CInstance* self, CInstance* other) {
   const bool spans = row > 0 && lx == std::floor(lx) && lx <= vx && lx + width >= vx + vw;
   const bool flat = spans && !truthy(global(v_layerpictures)) && truthy(call(b_layer_get_visible, c, other, layer)) &&
                     eq(call(b_layer_background_get_blend, c, other, background), 0xFFFFFF) &&
-                    ge(call(b_layer_background_get_alpha, c, other, background), 1) && PlainShading(self, other) &&
-                    OnePixelPerPixel(self, other);
+                    ge(call(b_layer_background_get_alpha, c, other, background), 1) &&
+                    drawing::DrawsPixelForPixel(self, other);
   call(b_layer_background_visible, c, other, background, !flat);
   if (!flat) return;
   call(b_gpu_set_blendenable, self, other, false);
