@@ -651,7 +651,9 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
   const bool composited = c.drawn == Drawn::kComposite;
   EXPECT_EQ(existed, composited);
   EXPECT_EQ(boardShown, c.drawn == Drawn::kLayers);
-  if (composited) EXPECT_FALSE(shownWhileCopied);
+  if (composited) {
+    EXPECT_FALSE(shownWhileCopied);
+  }
   EXPECT_EQ(remade, composited);
   EXPECT_EQ(againAfterLayers, composited);
   EXPECT_EQ(Differing(copied, layered), 0u);
