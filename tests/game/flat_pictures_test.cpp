@@ -18,6 +18,7 @@
 #include "gfx/gr_targets.h"
 #include "gfx/surface.h"
 #include "round_play.h"
+#include "surface_pixels.h"
 #include "scripts.h"
 
 namespace {
@@ -25,26 +26,12 @@ namespace {
 using namespace kit;
 using gametest::Builtin;
 using gametest::GameRun;
+using gametest::Differing;
 using gametest::Instances;
+using gametest::SurfacePixels;
 
 constexpr int kGo = 3;     // the frame that sends the game to the level
 constexpr int kDealt = 5;  // one step after the deal
-
-std::vector<uint8_t> Pixels(int32_t surface) {
-  D3DTexture* t = Surface_GetDeviceTexture(surface);
-  if (!t) return {};
-  uint8_t* p = GR_D3D_ReadPixels(t, 0, 0, t->width, t->height);
-  std::vector<uint8_t> out(p, p ? p + size_t(t->width) * t->height * 4 : p);
-  delete[] p;
-  return out;
-}
-
-size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size() || a.empty()) return size_t(-1);
-  size_t n = 0;
-  for (size_t i = 0; i < a.size(); i += 4) n += std::memcmp(&a[i], &b[i], 4) != 0;
-  return n;
-}
 
 // The pieces' own drawing (user event 1), largest depth first as the room draws them, into
 // `target` cleared to opaque black, with blending as given.
@@ -60,7 +47,7 @@ std::vector<uint8_t> DrawPieces(int32_t target, const std::vector<int32_t>& obje
   for (CInstance* p : pieces) event_user(p, p, 1);
   Builtin("gpu_set_blendenable", true);
   Builtin("surface_reset_target");
-  return Pixels(target);
+  return SurfacePixels(target);
 }
 
 struct Case {

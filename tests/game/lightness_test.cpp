@@ -16,6 +16,7 @@
 #include "gfx/gr_targets.h"
 #include "gfx/surface.h"
 #include "room_view.h"
+#include "surface_pixels.h"
 
 namespace {
 
@@ -556,22 +557,10 @@ std::ostream& operator<<(std::ostream& out, const CompositeCase& c) { return out
 
 // The application surface's pixels, rows top-down.
 std::vector<uint8_t> Frame() {
-  D3DTexture* t = Surface_GetDeviceTexture(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
-  if (!t) return {};
-  const size_t bytes = size_t(t->width) * size_t(t->height) * 4;
-  uint8_t* p = GR_D3D_ReadPixels(t, 0, 0, t->width, t->height);
-  std::vector<uint8_t> out(p, p ? p + bytes : p);
-  delete[] p;
-  return out;
+  return gametest::SurfacePixels(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
 }
 
-size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size() || a.empty()) return size_t(-1);
-  size_t n = 0;
-  for (size_t i = 0; i < a.size(); i += 4) n += std::memcmp(&a[i], &b[i], 4) != 0;
-  return n;
-}
-
+using gametest::Differing;
 
 class CheckerCompositeTest : public gametest::GameRunTest, public testing::WithParamInterface<CompositeCase> {
 protected:
