@@ -106,10 +106,10 @@ bool BuildComposite(CInstance* c, CInstance* other, double radial, double finish
 }
 
 // The board with the stripe tile blended over it, as the two layers would draw them, in one
-// pass; false (nothing drawn) where the shader cannot give the same pixels: no shaders, a
-// shader already set, the tile off whole pixels or tinted.
+// pass; false (nothing drawn) where the shader cannot give the same pixels: no shaders, the
+// tile off whole pixels or tinted. Its caller has made sure no game shader is set.
 bool DrawBoardUnderStripes(CInstance* c, CInstance* other) {
-  if (!truthy(global(v_shaderssupported)) || ge(call(b_shader_current, c, other), 0)) return false;
+  if (!truthy(global(v_shaderssupported))) return false;
   const RValue& stripes = var(c, v_mlay);
   const double x = call(b_layer_get_x, c, other, stripes).Real(), y = call(b_layer_get_y, c, other, stripes).Real();
   if (x != std::floor(x) || y != std::floor(y)) return false;
