@@ -315,8 +315,44 @@ bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) {
   return true;
 }
 
+namespace {
+
+// The copy's quad as a device copy where that gives its very pixels: texel for pixel from
+// another single-sampled 8-bit target into the whole-target viewport of the only target,
+// wholly inside both, with no shader, blending, test or mask on the way. False (nothing
+// done) otherwise.
+bool CopyTexelsOntoTarget(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int w,
+                          int h) {
+  D3DTexture* dst = GR_D3D_GetRenderTarget(0);
+  if (!dst || dst == src || !dst->tex || !src->tex || !dst->renderTarget || !src->renderTarget) return false;
+  for (int slot = 1; slot < 4; ++slot)
+    if (GR_D3D_GetRenderTarget(slot)) return false;
+  if (src->format != 6 || dst->format != 6) return false;
+  if ((src->resFlags | dst->resFlags) & D3DRES_MULTISAMPLED) return false;
+  // The quad's texture coordinates are fractions of `width`: one texel a pixel only while
+  // the device texture has that size.
+  if (src->deviceWidth != src->width || src->deviceHeight != src->height) return false;
+  const int dw = dst->deviceWidth, dh = dst->deviceHeight;
+  if (targetWidth != dw || targetHeight != dh) return false;
+  if (w <= 0 || h <= 0 || sx < 0 || sy < 0 || sx + w > src->width || sy + h > src->height) return false;
+  if (x < 0 || y < 0 || x + w > dw || y + h > dh) return false;
+  if (Shader_Current() || Shader_Pending()) return false;
+  if (GR_State_GetRenderState(RS_COLORWRITEENABLE) != 15) return false;
+  for (int off : {RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_ZENABLE, RS_STENCILENABLE, RS_FOGENABLE, RS_LIGHTING})
+    if (GR_State_GetRenderState(off) != 0) return false;
+  const int* vp = g_GRFrame.deviceViewport;
+  if (vp[0] != 0 || vp[1] != 0 || vp[2] != dw || vp[3] != dh) return false;
+  GR_Batch_Flush();
+  GR_D3D_Device->CopyTextureRegion(dst->tex, x, y, src->tex, sx, sy, w, h);
+  return true;
+}
+
+}  // namespace
+
 void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int w, int h) {
   if (!GR_D3D_Device || !src || src->width <= 0 || src->height <= 0) return;
+  // A software renderer then moves memory instead of running a fragment program.
+  if (CopyTexelsOntoTarget(targetWidth, targetHeight, x, y, src, sx, sy, w, h)) return;
   GR_Batch_Flush();
   Matrix saved[MATRIX_MAX];
   std::memcpy(saved, g_GRFrame.matrices, sizeof saved);

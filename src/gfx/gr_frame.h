@@ -35,7 +35,8 @@ bool GR_GetDrawnPixel(float x, float y, uint32_t* out);
 class TBitmap;
 TBitmap* GR_Screen_GrabBitmap(int x, int y, int width, int height);
 void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, int width, int height);
-// `surface_copy`: a textured quad of the source region into the current target.
+// `surface_copy`: a textured quad of the source region into the current target (a device
+// copy where that gives the same pixels).
 void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int width, int height);
 // Copies the whole of `src` onto the screen texture at (x, y) as a device copy when that
 // gives the very pixels a plain textured quad would: the screen is the target, the view

@@ -150,6 +150,57 @@ TEST_F(SurfaceBuiltins, CopyPartPlacesTheSourceRectangle) {
   EXPECT_EQ(Pixel(blue, 0, 0), 0xffff0000u);
 }
 
+// Into surface 0 a copy is unblended: the destination takes the source's texels as they
+// are, alpha too, inside the copied rectangle (clipped at the destination's edges) and
+// keeps its own elsewhere, wherever the rectangle lies.
+TEST_F(SurfaceBuiltins, CopyIntoSurfaceZeroTakesTheTexelsAsTheyAre) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  struct Case {
+    const char* name;
+    int x, y, sx, sy, w, h;
+  } cases[] = {
+      {"whole source inside", 3, 2, 0, 0, 4, 4},
+      {"part of it at the corner", 0, 6, 1, 1, 2, 2},
+      {"whole source over the edges", 6, 5, 0, 0, 4, 4},
+      {"part of it at a negative place", -1, -1, 1, 0, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface_ResetAll();
+    const int32_t dest = Filled(8, 8, 0x0000ff);
+    ASSERT_EQ(dest, 0);
+    // Translucent green with an opaque blue quarter at the top left: every texel tells
+    // where it came from, and a copy turned upside down or blended shows.
+    const int32_t source = Filled(4, 4, 0x00ff00, 0.5f);
+    const int32_t blue = Filled(2, 2, 0xff0000);
+    RValue r = Call("surface_copy_part", {double(source), 0, 0, double(blue), 0, 0, 2, 2});
+    RValue_Free(&r);
+    uint32_t src[4][4], before[8][8];
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) src[y][x] = Pixel(source, x, y);
+    ASSERT_EQ(src[0][0], 0xffff0000u);
+    ASSERT_NE(src[3][3] >> 24, 0xffu);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) before[y][x] = Pixel(dest, x, y);
+    r = c.sx == 0 && c.sy == 0 && c.w == 4 && c.h == 4
+            ? Call("surface_copy", {double(dest), double(c.x), double(c.y), double(source)})
+            : Call("surface_copy_part", {double(dest), double(c.x), double(c.y), double(source), double(c.sx),
+                                         double(c.sy), double(c.w), double(c.h)});
+    RValue_Free(&r);
+    int wrong = 0;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+        const uint32_t want = inside ? src[c.sy + y - c.y][c.sx + x - c.x] : before[y][x];
+        wrong += Pixel(dest, x, y) != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Surface_StackDepth(), 0);
+  }
+  EXPECT_FALSE(errors.Any());
+}
+
 TEST_F(SurfaceBuiltins, SaveWritesAPngOfTheSurfaceOrOfItsPart) {
   if (!Real()) GTEST_SKIP() << "no OpenGL device";
   testsupport::TempDir dir;
