@@ -551,6 +551,7 @@ struct CompositeCase {
   int step;    // the difficulty step on (0: none)
   bool won;    // the answer's picture fades in
   Drawn drawn;
+  int alsoStep = 0;  // a second step on (0: none)
 };
 
 std::ostream& operator<<(std::ostream& out, const CompositeCase& c) { return out << c.name; }
@@ -592,6 +593,7 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
       global(v_points) = 25;
       global(v_darkmode) = 0;
       if (c.step) global(v_distractions).Elem(c.step - 2) = 1;
+      if (c.alsoStep) global(v_distractions).Elem(c.alsoStep - 2) = 1;
       room_goto(rm_CheckerShadow);
     }
     if (frame == kDealt) {
@@ -655,7 +657,10 @@ INSTANTIATE_TEST_SUITE_P(Checker, CheckerCompositeTest,
                                          CompositeCase{"RadialOver", 4, false, Drawn::kComposite},
                                          CompositeCase{"AnswerOver", 4, true, Drawn::kComposite},
                                          CompositeCase{"StripesBetween", 3, false, Drawn::kOnePass},
-                                         CompositeCase{"StripesUnderAnswer", 3, true, Drawn::kOnePass}),
+                                         CompositeCase{"StripesUnderAnswer", 3, true, Drawn::kOnePass},
+                                         CompositeCase{"BlindsOverBoard", 5, false, Drawn::kComposite},
+                                         CompositeCase{"StripesBetweenBlinds", 3, false, Drawn::kOnePass, 5},
+                                         CompositeCase{"StripesUnderAnswerBehindBlinds", 3, true, Drawn::kOnePass, 5}),
                          [](const testing::TestParamInfo<CompositeCase>& info) { return std::string(info.param.name); });
 
 using CheckerBlindsTest = CheckerCompositeTest;

@@ -105,6 +105,43 @@ bool BuildComposite(CInstance* c, CInstance* other, double radial, double finish
   return true;
 }
 
+// The blinds' slats: rows kSlatTop .. kSlatTop + kSlatRows - 1 of every period of the
+// picture, opaque. Untinted and fully faded in they hide whatever lies under them.
+constexpr int kSlatTop = 20, kSlatRows = 30;
+
+// The board, at its layer's place and in its blend, only in the rows the blinds leave
+// open; false (nothing drawn) unless the blinds show with their slats opaque, at whole
+// rows, across the board's whole width.
+bool DrawBoardBetweenSlats(CInstance* c, CInstance* other, const RValue& board, double alpha) {
+  if (ShownAlpha(c, other, v_blay, v_bback) != 1) return false;
+  const RValue& blinds = var(c, v_bback);
+  if (!truthy(call(b_layer_background_get_visible, c, other, blinds)) ||
+      ne(call(b_layer_background_get_blend, c, other, blinds), kWhite) ||
+      ne(call(b_layer_background_get_sprite, c, other, blinds), Spr::CheckerBlinds))
+    return false;
+  const double x = call(b_layer_get_x, c, other, var(c, v_lay)).Real(), y = call(b_layer_get_y, c, other, var(c, v_lay)).Real();
+  const double bx = call(b_layer_get_x, c, other, var(c, v_blay)).Real(), by = call(b_layer_get_y, c, other, var(c, v_blay)).Real();
+  const int width = call(b_sprite_get_width, c, other, Spr::CheckerBoard).I32();
+  const int height = call(b_sprite_get_height, c, other, Spr::CheckerBoard).I32();
+  const int period = call(b_sprite_get_height, c, other, Spr::CheckerBlinds).I32();
+  if (bx != x || y != std::floor(y) || by != std::floor(by) || period <= kSlatTop + kSlatRows ||
+      ne(call(b_sprite_get_width, c, other, Spr::CheckerBlinds), width))
+    return false;
+  const int32_t blend = call(b_layer_background_get_blend, c, other, board).I32();
+  for (int row = 0; row < height;) {
+    // Where this board row falls in the blinds' period, counted from a slat's top.
+    const int phase = (((int(y - by) + row - kSlatTop) % period) + period) % period;
+    if (phase < kSlatRows) {
+      row += kSlatRows - phase;
+      continue;
+    }
+    const int rows = std::min(period - phase, height - row);
+    call(b_draw_sprite_part_ext, c, other, Spr::CheckerBoard, 0, 0, row, width, rows, x, y + row, 1, 1, blend, alpha);
+    row += rows;
+  }
+  return true;
+}
+
 // The board with the stripe tile blended over it, as the two layers would draw them, in one
 // pass; false (nothing drawn) where the shader cannot give the same pixels: no shaders, the
 // tile off whole pixels or tinted. Its caller has made sure no game shader is set.
@@ -126,10 +163,29 @@ bool DrawBoardUnderStripes(CInstance* c, CInstance* other) {
   const Value origin = call(b_shader_get_uniform, c, other, shader, "u_origin");
   call(b_shader_set_uniform_f, c, other, origin, uvs.At(0), uvs.At(1), 0, 0);
   const RValue board = call(b_layer_background_get_id, c, other, var(c, v_lay));
-  DrawLayerPicture(c, other, var(c, v_lay), board, Spr::CheckerBoard,
-                   call(b_layer_background_get_alpha, c, other, board).Real());
+  const double alpha = call(b_layer_background_get_alpha, c, other, board).Real();
+  if (!DrawBoardBetweenSlats(c, other, board, alpha))
+    DrawLayerPicture(c, other, var(c, v_lay), board, Spr::CheckerBoard, alpha);
   call(b_shader_reset, c, other);
   return true;
+}
+
+// The composite at the board layer's place on the application surface, the current target,
+// blending off. At whole pixels of the view it is a surface copy, which the device makes by
+// moving memory rather than shading every pixel: the same pixels as the unblended draw. A
+// copy blends into any surface but surface 0, and the composite is translucent under the
+// fan: into another application surface it is drawn.
+void ShowComposite(CInstance* self, CInstance* other, CInstance* c) {
+  const Value x = call(b_layer_get_x, c, other, var(c, v_lay)), y = call(b_layer_get_y, c, other, var(c, v_lay));
+  const Value cam = get(self, v_view_camera, 0);
+  const double left = x.Real() - call(b_camera_get_view_x, self, other, cam).Real();
+  const double top = y.Real() - call(b_camera_get_view_y, self, other, cam).Real();
+  const Value app = get(self, v_application_surface);
+  if (eq(app, 0) && left == std::floor(left) && top == std::floor(top)) {
+    call(b_surface_copy, self, other, app, left, top, global(v_checkercomposite));
+  } else {
+    call(b_draw_surface_ext, self, other, global(v_checkercomposite), x, y, 1, 1, 0, kWhite, 1);
+  }
 }
 
 void FreeComposite(CInstance* self, CInstance* other) {
@@ -165,8 +221,7 @@ void DrawStillPictures(CInstance* self, CInstance* other) {
       const bool current = truthy(call(b_surface_exists, self, other, global(v_checkercomposite))) &&
                            eq(global(v_checkerbuiltradial), radial) && eq(global(v_checkerbuiltfinish), finish);
       if (current || BuildComposite(c, other, radial, finish)) {
-        call(b_draw_surface_ext, self, other, global(v_checkercomposite), call(b_layer_get_x, c, other, var(c, v_lay)),
-             call(b_layer_get_y, c, other, var(c, v_lay)), 1, 1, 0, kWhite, 1);
+        ShowComposite(self, other, c);
         ShowStillPictures(c, other, false);
         return;
       }
