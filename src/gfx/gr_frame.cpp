@@ -11,6 +11,7 @@
 #include "gfx/gr_batch.h"
 #include "gfx/gr_device_state.h"
 #include "gfx/gr_frame.h"
+#include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
 #include "gfx/shader.h"
@@ -317,14 +318,14 @@ bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) {
 
 namespace {
 
-// The copy's quad as a device copy where that gives its very pixels: texel for pixel from
-// another single-sampled 8-bit target into the whole-target viewport of the only target,
-// wholly inside both, with no shader, blending, test or mask on the way. False (nothing
+// A quad of `src`'s rectangle (sx, sy, w, h) whose corners fall on the pixel rectangle (x, y,
+// w, h) of the target, as a device copy where that gives its very pixels: texel for pixel
+// from another single-sampled 8-bit target into the only target, wholly inside the source
+// and the viewport, with no shader, blending, test or mask on the way. False (nothing
 // done) otherwise.
-bool CopyTexelsOntoTarget(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int w,
-                          int h) {
+bool CopyTexelsOntoTarget(int x, int y, D3DTexture* src, int sx, int sy, int w, int h) {
   D3DTexture* dst = GR_D3D_GetRenderTarget(0);
-  if (!dst || dst == src || !dst->tex || !src->tex || !dst->renderTarget || !src->renderTarget) return false;
+  if (!dst || !src || dst == src || !dst->tex || !src->tex || !dst->renderTarget || !src->renderTarget) return false;
   for (int slot = 1; slot < 4; ++slot)
     if (GR_D3D_GetRenderTarget(slot)) return false;
   if (src->format != 6 || dst->format != 6) return false;
@@ -333,15 +334,15 @@ bool CopyTexelsOntoTarget(int targetWidth, int targetHeight, int x, int y, D3DTe
   // the device texture has that size.
   if (src->deviceWidth != src->width || src->deviceHeight != src->height) return false;
   const int dw = dst->deviceWidth, dh = dst->deviceHeight;
-  if (targetWidth != dw || targetHeight != dh) return false;
   if (w <= 0 || h <= 0 || sx < 0 || sy < 0 || sx + w > src->width || sy + h > src->height) return false;
   if (x < 0 || y < 0 || x + w > dw || y + h > dh) return false;
   if (Shader_Current() || Shader_Pending()) return false;
   if (GR_State_GetRenderState(RS_COLORWRITEENABLE) != 15) return false;
   for (int off : {RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_ZENABLE, RS_STENCILENABLE, RS_FOGENABLE, RS_LIGHTING})
     if (GR_State_GetRenderState(off) != 0) return false;
+  // The viewport is the scissor too: the quad is cut to it, a copy is not.
   const int* vp = g_GRFrame.deviceViewport;
-  if (vp[0] != 0 || vp[1] != 0 || vp[2] != dw || vp[3] != dh) return false;
+  if (x < vp[0] || y < vp[1] || x + w > vp[0] + vp[2] || y + h > vp[1] + vp[3]) return false;
   GR_Batch_Flush();
   GR_D3D_Device->CopyTextureRegion(dst->tex, x, y, src->tex, sx, sy, w, h);
   return true;
@@ -349,10 +350,44 @@ bool CopyTexelsOntoTarget(int targetWidth, int targetHeight, int x, int y, D3DTe
 
 }  // namespace
 
+bool GR_D3D_CopyOntoTarget(D3DTexture* src, float x, float y) {
+  if (!GR_D3D_Device || !src || src->width <= 0 || src->height <= 0) return false;
+  if (g_GRShadow.mipFilter[0] == 2) return false;  // anisotropic filtering samples otherwise
+  // Where the quad's corners fall in target pixels, top row first. A corner off a whole
+  // pixel by this much of one still has every pixel centre take its own texel's whole
+  // weight in the filters' fixed point (8 fractional bits or fewer).
+  constexpr float kSlack = 1.0f / 1024.0f;
+  const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
+  if (m[8] != 0.0f || m[9] != 0.0f || m[11] != 0.0f) return false;  // the quad's depth would move it
+  const int* vp = g_GRFrame.deviceViewport;
+  const float w = float(src->width), h = float(src->height);
+  float left = 0, top = 0;
+  for (int k = 0; k < 4; ++k) {
+    const float ox = (k & 1) ? w : 0.0f, oy = (k & 2) ? h : 0.0f, qx = x + ox, qy = y + oy;
+    if (qx * m[3] + qy * m[7] + m[15] != 1.0f) return false;
+    const float cx = qx * m[0] + qy * m[4] + m[12], cy = qx * m[1] + qy * m[5] + m[13];
+    const float dx = (cx + 1.0f) * 0.5f * float(vp[2]) + float(vp[0]) - ox;
+    const float dy = (1.0f - cy) * 0.5f * float(vp[3]) + float(vp[1]) - oy;
+    if (k == 0) {
+      left = std::nearbyint(dx);
+      top = std::nearbyint(dy);
+      if (!(std::fabs(left) < 65536.0f && std::fabs(top) < 65536.0f)) return false;
+    }
+    if (!(std::fabs(dx - left) <= kSlack && std::fabs(dy - top) <= kSlack)) return false;
+  }
+  return CopyTexelsOntoTarget(int(left), int(top), src, 0, 0, src->width, src->height);
+}
+
 void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int w, int h) {
   if (!GR_D3D_Device || !src || src->width <= 0 || src->height <= 0) return;
-  // A software renderer then moves memory instead of running a fragment program.
-  if (CopyTexelsOntoTarget(targetWidth, targetHeight, x, y, src, sx, sy, w, h)) return;
+  // A software renderer then moves memory instead of running a fragment program. The
+  // copy's matrices map the target's size onto the viewport: pixel for pixel while that
+  // is the target's own.
+  const D3DTexture* target = GR_D3D_GetRenderTarget(0);
+  const int* vp = g_GRFrame.deviceViewport;
+  if (target && target->deviceWidth == targetWidth && target->deviceHeight == targetHeight && vp[0] == 0 &&
+      vp[1] == 0 && vp[2] == targetWidth && vp[3] == targetHeight && CopyTexelsOntoTarget(x, y, src, sx, sy, w, h))
+    return;
   GR_Batch_Flush();
   Matrix saved[MATRIX_MAX];
   std::memcpy(saved, g_GRFrame.matrices, sizeof saved);

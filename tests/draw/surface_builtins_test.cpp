@@ -5,6 +5,7 @@
 
 #include "draw_fixture.h"
 #include "files/loadsave.h"
+#include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
 #include "gfx/surface.h"
 #include "gfx/texture.h"
@@ -150,19 +151,24 @@ TEST_F(SurfaceBuiltins, CopyPartPlacesTheSourceRectangle) {
   EXPECT_EQ(Pixel(blue, 0, 0), 0xffff0000u);
 }
 
-// Into surface 0 a copy is unblended: the destination takes the source's texels as they
-// are, alpha too, inside the copied rectangle (clipped at the destination's edges) and
-// keeps its own elsewhere, wherever the rectangle lies.
-TEST_F(SurfaceBuiltins, CopyIntoSurfaceZeroTakesTheTexelsAsTheyAre) {
+// Into surface 0 a copy is unblended, and so is a plain draw of a surface with blending
+// off: the destination takes the source's texels as they are, alpha too, inside the
+// rectangle (cut at the destination's edges) and keeps its own elsewhere, wherever the
+// rectangle lies.
+TEST_F(SurfaceBuiltins, UnblendedCopiesAndDrawsTakeTheTexelsAsTheyAre) {
   if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  enum How { kCopy, kCopyPart, kDraw };
   struct Case {
     const char* name;
+    How how;
     int x, y, sx, sy, w, h;
   } cases[] = {
-      {"whole source inside", 3, 2, 0, 0, 4, 4},
-      {"part of it at the corner", 0, 6, 1, 1, 2, 2},
-      {"whole source over the edges", 6, 5, 0, 0, 4, 4},
-      {"part of it at a negative place", -1, -1, 1, 0, 3, 3},
+      {"copy inside", kCopy, 3, 2, 0, 0, 4, 4},
+      {"copy over the edges", kCopy, 6, 5, 0, 0, 4, 4},
+      {"part at the corner", kCopyPart, 0, 6, 1, 1, 2, 2},
+      {"part at a negative place", kCopyPart, -1, -1, 1, 0, 3, 3},
+      {"draw inside", kDraw, 1, 3, 0, 0, 4, 4},
+      {"draw over the edges", kDraw, -2, 5, 0, 0, 4, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,10 +188,19 @@ TEST_F(SurfaceBuiltins, CopyIntoSurfaceZeroTakesTheTexelsAsTheyAre) {
     ASSERT_NE(src[3][3] >> 24, 0xffu);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) before[y][x] = Pixel(dest, x, y);
-    r = c.sx == 0 && c.sy == 0 && c.w == 4 && c.h == 4
-            ? Call("surface_copy", {double(dest), double(c.x), double(c.y), double(source)})
-            : Call("surface_copy_part", {double(dest), double(c.x), double(c.y), double(source), double(c.sx),
-                                         double(c.sy), double(c.w), double(c.h)});
+    if (c.how == kCopy) {
+      r = Call("surface_copy", {double(dest), double(c.x), double(c.y), double(source)});
+    } else if (c.how == kCopyPart) {
+      r = Call("surface_copy_part", {double(dest), double(c.x), double(c.y), double(source), double(c.sx),
+                                     double(c.sy), double(c.w), double(c.h)});
+    } else {
+      EXPECT_EQ(1.0, CallReal("surface_set_target", {double(dest)}));
+      GR_State_SetRenderState(RS_ALPHABLENDENABLE, 0);
+      r = Call("draw_surface_ext", {double(source), double(c.x), double(c.y), 1, 1, 0, double(0xffffff), 1});
+      GR_Batch_Flush();
+      GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1);
+      EXPECT_EQ(1.0, CallReal("surface_reset_target", {}));
+    }
     RValue_Free(&r);
     int wrong = 0;
     for (int y = 0; y < 8; ++y) {

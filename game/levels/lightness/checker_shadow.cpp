@@ -170,22 +170,20 @@ bool DrawBoardUnderStripes(CInstance* c, CInstance* other) {
   return true;
 }
 
-// The composite at the board layer's place on the application surface, the current target,
-// blending off. At whole pixels of the view it is a surface copy, which the device makes by
-// moving memory rather than shading every pixel: the same pixels as the unblended draw. A
-// copy blends into any surface but surface 0, and the composite is translucent under the
-// fan: into another application surface it is drawn.
-void ShowComposite(CInstance* self, CInstance* other, CInstance* c) {
-  const Value x = call(b_layer_get_x, c, other, var(c, v_lay)), y = call(b_layer_get_y, c, other, var(c, v_lay));
-  const Value cam = get(self, v_view_camera, 0);
-  const double left = x.Real() - call(b_camera_get_view_x, self, other, cam).Real();
-  const double top = y.Real() - call(b_camera_get_view_y, self, other, cam).Real();
-  const Value app = get(self, v_application_surface);
-  if (eq(app, 0) && left == std::floor(left) && top == std::floor(top)) {
-    call(b_surface_copy, self, other, app, left, top, global(v_checkercomposite));
-  } else {
-    call(b_draw_surface_ext, self, other, global(v_checkercomposite), x, y, 1, 1, 0, kWhite, 1);
-  }
+// The composite at the board layer's place, blending off. Its every texel has alpha 191 or
+// more (the opaque board, pictures of alpha a blended over it keep at least 1 - a + a * a),
+// so an alpha test that passes texels above a lower reference passes all of them: it is
+// left out of the draw, which the runner can then make a plain copy of memory.
+void DrawComposite(CInstance* self, CInstance* other, CInstance* c) {
+  constexpr double kGreater = 5, kGreaterEqual = 7, kLeastAlpha = 191;
+  const double func = call(b_gpu_get_alphatestfunc, self, other).Real();
+  const bool untested = truthy(call(b_gpu_get_alphatestenable, self, other)) &&
+                        call(b_gpu_get_alphatestref, self, other).Real() < kLeastAlpha &&
+                        (func == kGreater || func == kGreaterEqual);
+  if (untested) call(b_gpu_set_alphatestenable, self, other, false);
+  call(b_draw_surface_ext, self, other, global(v_checkercomposite), call(b_layer_get_x, c, other, var(c, v_lay)),
+       call(b_layer_get_y, c, other, var(c, v_lay)), 1, 1, 0, kWhite, 1);
+  if (untested) call(b_gpu_set_alphatestenable, self, other, true);
 }
 
 void FreeComposite(CInstance* self, CInstance* other) {
@@ -221,7 +219,7 @@ void DrawStillPictures(CInstance* self, CInstance* other) {
       const bool current = truthy(call(b_surface_exists, self, other, global(v_checkercomposite))) &&
                            eq(global(v_checkerbuiltradial), radial) && eq(global(v_checkerbuiltfinish), finish);
       if (current || BuildComposite(c, other, radial, finish)) {
-        ShowComposite(self, other, c);
+        DrawComposite(self, other, c);
         ShowStillPictures(c, other, false);
         return;
       }
