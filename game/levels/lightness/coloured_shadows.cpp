@@ -105,7 +105,7 @@ struct Band {
 // else that row and its neighbours. A band runs on while it gives up at most kSlack flat
 // columns: fewer bands are fewer draws, each column given up is shaded from the texture.
 std::vector<Band> Bands(const colour_piece::Square& q, bool wholeRows, bool clearSkipped) {
-  constexpr int kSlack = 8;
+  constexpr int kSlack = 16;
   auto sampled = [&](int j, bool outer) {
     Span s = RowSpan(q, j, outer);
     if (wholeRows) return s;
