@@ -115,6 +115,12 @@ const Case kCases[] = {
     {"ColoredShadowsDrifting", rm_ColoredShadows, {o_colorparent}, {3}, 20, false, nullptr},
     {"ColoredShadowsTurning", rm_ColoredShadows, {o_colorparent}, {2}, 20, false, nullptr},
     {"ColoredShadowsRound", rm_ColoredShadows, {o_colorparent}, {5}, 2, false, nullptr},
+    // Drifting pieces stand between pixel rows, a step further every frame.
+    {"ColoredShadowsDriftingOn", rm_ColoredShadows, {o_colorparent}, {3}, 21, false, nullptr},
+    {"ColoredShadowsDriftingFurther", rm_ColoredShadows, {o_colorparent}, {3}, 22, false, nullptr},
+    {"ColoredShadowsRoundDrifting", rm_ColoredShadows, {o_colorparent}, {3, 5}, 23, false, nullptr},
+    {"ColoredShadowsRoundDriftingOn", rm_ColoredShadows, {o_colorparent}, {3, 5}, 24, false, nullptr},
+    {"ColoredShadowsRoundBlending", rm_ColoredShadows, {o_colorparent}, {4, 5}, 30, false, nullptr},
     {"ColoredShadowsWon", rm_ColoredShadows, {o_colorparent}, {}, 12, true,
      [] { var(instance_find(o_colorcontroller, 0), v_backalph) = 0; }},
 };

@@ -87,8 +87,9 @@ void AddColourPieces(SpriteSet& set) {
     const colour_piece::Square& q = f == 0 ? colour_piece::kSurround : colour_piece::kPatch;
     c.Fill(Path().RoundRect(q.left, q.left, q.size, q.size, q.radius), Rgb(0xFFFFFF));
   });
-  set.Add(18, "spr_colour_piece_round", 200, 200, kCentre, kCentre, 2, [](Canvas& c, int f) {
-    c.FillCircle(100, 100, f == 0 ? 100 : 40, Rgb(0xFFFFFF));
+  set.Add(18, "spr_colour_piece_round", kSize, kSize, kCentre, kCentre, 2, [](Canvas& c, int f) {
+    const colour_piece::Square& q = f == 0 ? colour_piece::kRoundSurround : colour_piece::kRoundPatch;
+    c.FillCircle(q.left + q.radius, q.left + q.radius, q.radius, Rgb(0xFFFFFF));
   });
   set.Add(108, "spr_white", 64, 64, 0, 0, 1, [](Canvas& c, int) { c.Clear(Rgb(0xFFFFFF)); })
       .magnified = true;

@@ -2,7 +2,9 @@
 // equal greys look unequal; the faker's patch really is lighter or darker. Steps shift and
 // drift the pieces, turn them, change their picture and let surrounds change brightness.
 // The settings screen shows pieces of this kind as a difficulty preview.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kit/kit.h"
 #include "levels/lightness/colour_piece.h"
@@ -50,42 +52,132 @@ void PrepareRound(CInstance* self, CInstance* other) {
   }
 }
 
-// A frame of a piece's sprite as draw_sprite_ext draws it. Upright, unscaled, at a whole
-// pixel where one room pixel is one pixel of the application surface, the tinted rounded
-// square is its colour: three flat rectangles (blended, opaque colour: the result is the
-// colour, and the rasteriser fills them on its fast path) and the four corners, whose
-// edges are soft, as parts of the sprite.
+// ---- pieces as flat rectangles ------------------------------------------------------------
+//
+// A piece's frame is a white rounded square tinted by the level. Drawn as a sprite it shades
+// every pixel of its square from the texture; where a texel and its neighbours are opaque
+// white the tinted result is the colour itself, so those pixels are drawn as rectangles of
+// the colour (blended, opaque colour: the result is the colour, and the rasteriser fills
+// them on its fast path) and only the soft rim as parts of the sprite. This holds for an
+// upright, unscaled piece at a whole pixel across, where one room pixel is one pixel of the
+// application surface; the piece may stand between pixels downwards, as a drifting piece
+// does: its pixels then mix two texel rows, and a rectangle only takes rows whose both
+// texel rows are opaque.
+
+// Columns [left, right) of a texel row; empty when left >= right.
+struct Span {
+  int left, right;
+  int Width() const { return right > left ? right - left : 0; }
+  Span And(Span o) const { return {std::max(left, o.left), std::min(right, o.right)}; }
+  Span Or(Span o) const {
+    if (!Width()) return o;
+    if (!o.Width()) return *this;
+    return {std::min(left, o.left), std::max(right, o.right)};
+  }
+};
+
+// The painter's soft edge spreads less than this far (texels) either side of the outline.
+constexpr double kEdge = 0.5;
+
+// Texel row j of the square q: the columns surely opaque (inner) and those that may not be
+// fully clear (outer). A corner is a quarter circle of q.radius.
+Span RowSpan(const colour_piece::Square& q, int j, bool outer) {
+  if (j < 0 || j >= q.size) return {0, 0};
+  const double r = q.radius;
+  double dy = 0;  // from the corners' centre row to the row's far edge (inner) or near edge
+  if (j < r) dy = outer ? r - (j + 1) : r - j;
+  else if (j >= q.size - r) dy = outer ? j - (q.size - r) : j + 1 - (q.size - r);
+  if (dy <= 0) return {0, q.size};
+  const double reach = outer ? r + kEdge : r - kEdge;
+  const double half = dy < reach ? std::sqrt(reach * reach - dy * dy) : 0;
+  const int left = std::max(0, int(outer ? std::floor(r - half) : std::ceil(r - half)));
+  const int right = std::min(q.size, int(outer ? std::ceil(q.size - r + half) : std::floor(q.size - r + half)));
+  return {left, right};
+}
+
+// A band of texel rows [top, bottom): the columns drawn flat and those drawn from the sprite.
+struct Band {
+  int top, bottom;
+  Span flat, drawn;
+};
+
+// Bands over the square's rows. A pixel row samples its texel row alone at a whole pixel,
+// else that row and its neighbours. A band runs on while it gives up at most kSlack flat
+// columns: fewer bands are fewer draws, each column given up is shaded from the texture.
+std::vector<Band> Bands(const colour_piece::Square& q, bool wholeRows, bool clearSkipped) {
+  constexpr int kSlack = 16;
+  auto sampled = [&](int j, bool outer) {
+    Span s = RowSpan(q, j, outer);
+    if (wholeRows) return s;
+    return outer ? s.Or(RowSpan(q, j - 1, true)).Or(RowSpan(q, j + 1, true))
+                 : s.And(RowSpan(q, j - 1, false)).And(RowSpan(q, j + 1, false));
+  };
+  std::vector<Band> bands;
+  for (int j = 0; j < q.size;) {
+    Band b{j, j + 1, sampled(j, false), clearSkipped ? sampled(j, true) : Span{0, q.size}};
+    int widest = b.flat.Width();
+    while (b.bottom < q.size) {
+      const Span next = sampled(b.bottom, false);
+      const Span flat = b.flat.And(next);
+      widest = std::max(widest, next.Width());
+      if (flat.Width() < widest - kSlack) break;
+      b.flat = flat;
+      if (clearSkipped) b.drawn = b.drawn.Or(sampled(b.bottom, true));
+      ++b.bottom;
+    }
+    if (!b.flat.Width()) b.flat = {b.drawn.left, b.drawn.left};
+    bands.push_back(b);
+    j = b.bottom;
+  }
+  return bands;
+}
+
+// A frame of a piece's sprite as draw_sprite_ext draws it.
 void DrawPieceFrame(CInstance* self, CInstance* other, int32_t sprite, int32_t frame, float x, float y, float scale,
                     float angle, int32_t colour) {
-  if (sprite != Spr::ColourPiece || scale != 1 || angle != 0 || x != std::floor(x) || y != std::floor(y) ||
-      !drawing::DrawsPixelForPixel(self, other)) {
+  const bool round = sprite == Spr::ColourPieceRound;
+  // Halfway between two pixel rows the rasteriser's rule decides which row a rectangle's
+  // edge takes: the sprite draws those.
+  const double down = y - std::floor(y);
+  if ((sprite != Spr::ColourPiece && !round) || scale != 1 || angle != 0 || x != std::floor(x) ||
+      std::abs(down - 0.5) < 1.0 / 64 || !drawing::DrawsPixelForPixel(self, other)) {
     draw_sprite_ext(self, sprite, frame, x, y, scale, scale, angle, colour, 1);
     return;
   }
   using namespace colour_piece;
-  const Square& q = frame == 0 ? kSurround : kPatch;
-  const float left = x - kSize / 2 + q.left, top = y - kSize / 2 + q.left;
-  const int s = q.size, r = q.radius;
-  // The rectangle [x0, x0 + w) x [y0, y0 + h) of the square's pixels.
-  auto fill = [&](int x0, int y0, int w, int h) {
-    draw_rectangle(left + x0, top + y0, left + x0 + w - 1, top + y0 + h - 1, false);
-  };
+  const Square& q = round ? (frame == 0 ? kRoundSurround : kRoundPatch) : (frame == 0 ? kSurround : kPatch);
+  const double left = x - kSize / 2 + q.left, top = y - kSize / 2 + q.left;
+  const bool wholeRows = down == 0;
+  const bool blending = truthy(call(b_gpu_get_blendenable, self, other));
+  // Blended, a clear texel leaves the pixel as it is: those need not be drawn.
+  static std::vector<Band> made[2][2][2][2];  // by shape, frame, whole rows, blending
+  std::vector<Band>& bands = made[round][frame != 0][wholeRows][blending];
+  if (bands.empty()) bands = Bands(q, wholeRows, blending);
+  // The first pixel row whose centre lies at or below texel row j's top edge.
+  auto row = [&](int j) { return wholeRows ? top + j : std::ceil(top + j - 0.5); };
   const int32_t drawColour = draw_get_colour();
   const float drawAlpha = draw_get_alpha();
-  const bool blending = truthy(call(b_gpu_get_blendenable, self, other));
   draw_set_colour(colour);
   draw_set_alpha(1);
   call(b_gpu_set_blendenable, self, other, true);
-  fill(0, r, s, s - 2 * r);
-  fill(r, 0, s - 2 * r, r);
-  fill(r, s - r, s - 2 * r, r);
+  // Rectangles take their last pixel inclusive.
+  for (const Band& b : bands) {
+    if (!b.flat.Width()) continue;
+    draw_rectangle(float(left + b.flat.left), float(row(b.top)), float(left + b.flat.right - 1),
+                   float(row(b.bottom) - 1), false);
+  }
   call(b_gpu_set_blendenable, self, other, blending);
   draw_set_alpha(drawAlpha);
   draw_set_colour(drawColour);
-  for (int cy : {0, s - r})
-    for (int cx : {0, s - r})
-      call(b_draw_sprite_part_ext, self, other, sprite, frame, q.left + cx, q.left + cy, r, r, left + cx, top + cy, 1, 1,
-           colour, 1);
+  auto part = [&](const Band& b, int from, int to) {
+    if (to <= from) return;
+    call(b_draw_sprite_part_ext, self, other, sprite, frame, q.left + from, q.left + b.top, to - from,
+         b.bottom - b.top, left + from, top + b.top, 1, 1, colour, 1);
+  };
+  for (const Band& b : bands) {
+    part(b, b.drawn.left, b.flat.left);
+    part(b, b.flat.right, b.drawn.right);
+  }
 }
 
 }  // namespace
