@@ -84,13 +84,13 @@ double CpuMs() {
 // Medians of a frame that draws one pixel (so that the frame is copied and presented)
 // and `draw` `layers` times (nothing when null), waiting each frame until the renderer is
 // done with it.
-Cost FrameMs(const Options& o, const std::function<void()>& draw) {
+Cost FrameMs(const Options& o, const std::function<void()>& draw, bool pointOnScreen = true) {
   std::vector<double> wall, cpu;
   for (int f = 0; f < o.frames + 5; ++f) {
     auto t0 = std::chrono::steady_clock::now();
     const double c0 = CpuMs();
     Start_Frame();
-    Call("draw_point", {double(f % 7), 0});
+    if (pointOnScreen) Call("draw_point", {double(f % 7), 0});
     if (draw)
       for (int l = 0; l < o.layers; ++l) draw();
     End_Frame(true);
@@ -215,8 +215,17 @@ int main(int argc, char** argv) {
     // The screen's size: a display smaller than the window asked for makes it smaller.
     D3DTexture* surface = GR_D3D_CreateTexture(g_GRTextures.screen->width, g_GRTextures.screen->height, 1, 0x42, 6);
     GR_D3D_EnsureResident(surface);
+    int frame = 0;
     const auto copy = [&](bool sprite) {
       return [&, sprite] {
+        // The surface is cleared and drawn every frame, as a game's is; the screen is not
+        // drawn before the copy.
+        GR_Batch_Flush();
+        GR_D3D_SetRenderTarget(0, surface);
+        GR_Clear(0xFF000000u, 1.0f, 0, 1);
+        Call("draw_point", {double(++frame % 7), 0});
+        GR_Batch_Flush();
+        GR_D3D_SetRenderTarget(0, g_GRTextures.screen);
         GR_State_Push();
         for (int s : {RS_CULLMODE, RS_ZENABLE, RS_LIGHTING, RS_FOGENABLE, RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_STENCILENABLE})
           GR_State_SetRenderState(s, 0);
@@ -233,8 +242,8 @@ int main(int argc, char** argv) {
     Options once = o;
     once.layers = 1;
     Reset();
-    const Cost alone = FrameMs(once, copy(false));
-    const Cost under = FrameMs(once, copy(true));
+    const Cost alone = FrameMs(once, copy(false), false);
+    const Cost under = FrameMs(once, copy(true), false);
     std::printf("  %-40s %8.3f %8.3f ms/frame\n", "surface copied onto the screen", alone.wall, alone.cpu);
     std::printf("  %-40s %8.3f %8.3f ms/frame\n", "  then one 80px sprite over it", under.wall, under.cpu);
     GR_D3D_FreeTexture(surface);
