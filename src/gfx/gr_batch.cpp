@@ -19,6 +19,7 @@
 #include "gfx/shader_device.h"
 
 GRBatchStats g_GRBatchStats;
+GRUnblendedKinds g_GRUnblendedKinds;
 GRBatchHooks g_GRBatchHooks = {};
 
 namespace {
@@ -343,8 +344,10 @@ namespace {
 // alpha test keeps every pixel of alpha 1 unless its reference is 255.
 bool DrawnUnblended() {
   // Untextured vertices sample the blank texture, white and opaque, or none.
-  const bool opaqueTexels = B.layout == 16 || (B.layout == 24 && (B.opaqueTexels || !B.texture));
+  const bool flat = B.layout == 16 || (B.layout == 24 && !B.texture);
+  const bool opaqueTexels = flat || (B.layout == 24 && B.opaqueTexels);
   if (!opaqueTexels || Shader_GameShaderCurrent()) return false;
+  if (!(flat ? g_GRUnblendedKinds.flat : g_GRUnblendedKinds.textured)) return false;
   const GRDeviceShadow& s = g_GRShadow;
   if (!s.blendEnable || s.fogEnable || (s.colourWriteMask & 15) != 15) return false;
   if (s.alphaTestEnable && s.alphaRef >= 255) return false;

@@ -89,3 +89,9 @@ struct GRBatchStats {
   int largestBatch = 0, longestRingSearch = 0;
 };
 extern GRBatchStats g_GRBatchStats;
+
+// Which kinds of opaque draw leave blending out when it changes no pixel: flat colour
+// (no texture sampled) and textured. A software renderer shades one or the other way
+// faster depending on the kind; the pixels are the same either way.
+struct GRUnblendedKinds { bool flat = true, textured = true; };
+extern GRUnblendedKinds g_GRUnblendedKinds;

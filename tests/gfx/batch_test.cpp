@@ -507,6 +507,57 @@ TEST_F(GrCaptureTest, FlatColourDrawsWithoutSamplingOrBlendingToTheSamePixels) {
   GR_D3D_FreeTexture(white);
 }
 
+// Which kinds of opaque draw leave blending out is a choice made per kind (flat colour,
+// textured): each kind follows its own choice and not the other's, and the pixels are
+// those of the same draws blended.
+TEST_F(GrDeviceTest, EachKindOfOpaqueDrawLeavesBlendingOutOnlyWhenItsKindMay) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  D3DTexture* t = GR_D3D_CreateTexture(2, 2, 1, 0, 6);
+  const uint32_t px[4] = {0xFF2040F0u, 0xFF10E080u, 0xFFC03010u, 0xFF7F7F7Fu};
+  GR_D3D_UpdateTexture(t, 2, 2, px);
+  const GRUnblendedKinds saved = g_GRUnblendedKinds;
+  const uint32_t k = 0xFFFFFFFFu;
+  // The kinds, each drawn in an 8 x 8 square with its left edge at x.
+  const auto draw = [&](int kind, float x) {
+    if (kind == 0) {
+      Rect(x, 0, x + 8, 8, 0xFF3080C0u);
+    } else if (kind == 1) {
+      auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, nullptr, 24, 6));
+      v[0] = {0, 0, 0xFF60A010u, x, 0, 0};
+      v[1] = {1, 0, 0xFF60A010u, x + 8, 0, 0};
+      v[2] = {1, 1, 0xFF60A010u, x + 8, 8, 0};
+      v[3] = {1, 1, 0xFF60A010u, x + 8, 8, 0};
+      v[4] = {0, 1, 0xFF60A010u, x, 8, 0};
+      v[5] = {0, 0, 0xFF60A010u, x, 0, 0};
+    } else {
+      GR_Texture_EmitQuad(t, x, 0, x + 8, 0, x + 8, 8, x, 8, 0, 0, 1, 1, k, k, k, k, true);
+    }
+    GR_Batch_Flush();
+  };
+  const struct { bool flat, textured; } kChoices[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const auto& c : kChoices) {
+    SCOPED_TRACE(testing::Message() << "flat " << c.flat << ", textured " << c.textured);
+    GR_State_SetDefaults();
+    GR_Clear(0x80604020u, 1.0f, 0, 7);
+    Normal();
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(kind);
+      g_GRUnblendedKinds = {c.flat, c.textured};
+      const uint64_t before = g_GRBatchStats.drawnUnblended;
+      draw(kind, float(kind * 10));
+      EXPECT_EQ(g_GRBatchStats.drawnUnblended - before, (kind < 2 ? c.flat : c.textured) ? 1u : 0u);
+      g_GRUnblendedKinds = {false, false};
+      draw(kind, float(kind * 10 + 32));
+      EXPECT_EQ(g_GRBatchStats.drawnUnblended - before, (kind < 2 ? c.flat : c.textured) ? 1u : 0u);
+    }
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 28; ++x) ASSERT_EQ(GR_GetPixelExt(x, y), GR_GetPixelExt(32 + x, y)) << x << ", " << y;
+  }
+  g_GRUnblendedKinds = saved;
+  GR_State_SetDefaults();
+  GR_D3D_FreeTexture(t);
+}
+
 // One quad without the promise in a batch makes the whole batch blended.
 TEST_F(GrDeviceTest, ABatchIsUnblendedOnlyWhenEveryQuadPromisedOpaqueTexels) {
   if (!Real()) GTEST_SKIP() << "no OpenGL device";
