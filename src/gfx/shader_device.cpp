@@ -66,7 +66,9 @@ gpu::Semantic SemanticOfKind(int kind, bool* ok) {
 
 // Links the shader's device program; on failure logs the device's reason and sets
 // *failure to -1 (vertex side) or -2 (pixel side).
-gpu::ProgramDesc DescOf(const DeviceShader* s) {
+bool LinkProgram(DeviceShader* s, int* failure) {
+  gpu::Device* d = GR_D3D_Device;
+  if (!d) { *failure = -1; return false; }
   gpu::ProgramDesc desc;
   desc.vertexSource = s->vertex.source.c_str();
   desc.pixelSource = s->pixel.source.c_str();
@@ -75,14 +77,8 @@ gpu::ProgramDesc DescOf(const DeviceShader* s) {
   // One device program serves both stages; a sampler name either stage declares binds it.
   for (const auto& smp : s->vertex.samplers) desc.samplers[smp.slot] = smp.name.c_str();
   for (const auto& smp : s->pixel.samplers) desc.samplers[smp.slot] = smp.name.c_str();
-  return desc;
-}
-
-bool LinkProgram(DeviceShader* s, int* failure) {
-  gpu::Device* d = GR_D3D_Device;
-  if (!d) { *failure = -1; return false; }
   std::string log;
-  s->program = d->CreateProgram(DescOf(s), &log);
+  s->program = d->CreateProgram(desc, &log);
   if (!s->program) {
     DebugConsole->Output("%s\n", log.c_str());
     // The device compiles the vertex program first; anything after it is the pixel side.
@@ -109,30 +105,12 @@ bool CreateDeviceSide(DeviceShader* s, int* failure) {
 // A linked program holds about 1 MB of the driver's memory (its compiled vertex and pixel
 // code), and a game may load shaders it draws with rarely or never. Each is linked once
 // when made, so that a shader the device cannot build is known (and reported) at load as
-// before; the program is then let go, kept only as the driver's binary of it where the
-// device gives one (a few kilobytes), and made again at the shader's first draw
-// (Shader_BindForLayout, RemakeProgram): from the binary, without compiling or linking
-// again, else from the sources.
+// before; the program is then let go and linked again at the shader's first draw
+// (Shader_BindForLayout).
 void DeferProgram(DeviceShader* s) {
-  s->programBinary.clear();
-  if (GR_D3D_Device && s->program) {
-    GR_D3D_Device->GetProgramBinary(s->program, &s->programBinary);
-    s->programBinary.shrink_to_fit();
-    GR_D3D_Device->DestroyProgram(s->program);
-  }
+  if (GR_D3D_Device && s->program) GR_D3D_Device->DestroyProgram(s->program);
   s->program = {};
   s->linkDeferred = true;
-}
-
-// Linked at load already, so this fails only if the device itself falls short now; it is
-// then logged once and the shader draws nothing, as a failed rebuild does.
-void RemakeProgram(DeviceShader* s) {
-  s->linkDeferred = false;
-  if (!s->programBinary.empty() && GR_D3D_Device)
-    s->program = GR_D3D_Device->CreateProgramFromBinary(DescOf(s), s->programBinary);
-  std::vector<uint8_t>().swap(s->programBinary);
-  int failure = 0;
-  if (!s->program) LinkProgram(s, &failure);
 }
 
 void ReleaseDeviceSide(DeviceShader* s) {
@@ -146,7 +124,6 @@ void ReleaseDeviceSide(DeviceShader* s) {
   }
   s->program = {};
   s->linkDeferred = false;
-  std::vector<uint8_t>().swap(s->programBinary);
   for (auto& cb : s->buffers) cb.buffer = {};
   s->layoutCache.clear();
   s->lastHit = -1;
@@ -518,7 +495,13 @@ bool Shader_GameShaderCurrent() { return CurrentDeviceShader() != nullptr; }
 gpu::LayoutH Shader_BindForLayout(int layout) {
   DeviceShader* s = CurrentDeviceShader();
   if (!s) return {};
-  if (!s->program && s->linkDeferred) RemakeProgram(s);
+  if (!s->program && s->linkDeferred) {
+    // Linked at load already, so this fails only if the device itself falls short now;
+    // it is then logged once and the shader draws nothing, as a failed rebuild does.
+    s->linkDeferred = false;
+    int failure = 0;
+    LinkProgram(s, &failure);
+  }
   if (!s->program) return {};
   gpu::LayoutH il = Shader_GetInputLayout(s, layout);
   if (GR_D3D_Device) GR_D3D_Device->SetProgram(s->program);

@@ -40,8 +40,7 @@ bool Shader_ParseBlob(const uint8_t* blob, size_t available, ShaderReflection* o
 
 struct DeviceShader {
   gpu::ProgramH program;               // both programs, linked (null until the first draw)
-  bool linkDeferred = false;           // linked and let go: made again at the first draw
-  std::vector<uint8_t> programBinary;  // the driver's binary of the program let go, if any
+  bool linkDeferred = false;           // linked and let go: link again at the first draw
   ShaderReflection vertex, pixel;
   int32_t userValue = 0;
   struct ConstantBuffer {

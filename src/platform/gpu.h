@@ -212,15 +212,6 @@ public:
 
   virtual ProgramH CreateProgram(const ProgramDesc& d, std::string* log) = 0;
   virtual void DestroyProgram(ProgramH p) = 0;
-  // The driver's own form of a linked program, which CreateProgramFromBinary makes into the
-  // same program again without compiling or linking its sources: false when the device
-  // keeps none. The program made from it answers to the same `d` it was first made with;
-  // null when the driver no longer takes the binary (the caller links the sources then).
-  virtual bool GetProgramBinary(ProgramH p, std::vector<uint8_t>* out) { (void)p; (void)out; return false; }
-  virtual ProgramH CreateProgramFromBinary(const ProgramDesc& d, const std::vector<uint8_t>& binary) {
-    (void)d; (void)binary;
-    return {};
-  }
   virtual LayoutH CreateInputLayout(const InputElement* elements, int count) = 0;
   virtual void DestroyInputLayout(LayoutH l) = 0;
 

@@ -260,48 +260,6 @@ TEST_F(ShaderDeviceTest, AShaderIsLinkedAtLoadAndHeldFromItsFirstDraw) {
   Shader_Reset();
 }
 
-// The program let go after the check at load is made again at the first draw from what
-// was kept of it: the driver's binary, or the sources when there is none or the driver
-// refuses it. Either way the shader draws as it should, and the binary is let go.
-TEST_F(ShaderDeviceTest, TheFirstDrawRemakesTheProgramFromWhatWasKept) {
-  if (!Real()) GTEST_SKIP() << "no drawing device";
-  const struct {
-    const char* kept;
-    void (*alter)(std::vector<uint8_t>*);
-  } kCases[] = {
-      {"the driver's binary", [](std::vector<uint8_t>*) {}},
-      {"a damaged binary", [](std::vector<uint8_t>* b) {
-         for (size_t i = b->size() / 2; i < b->size(); i += 7) (*b)[i] ^= 0x5A;
-       }},
-      {"no binary", [](std::vector<uint8_t>* b) { b->clear(); }},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.kept);
-    Shaders_Free();
-    Shader* s = LoadOne(Entry("sh_remade"));
-    ASSERT_NE(nullptr, s);
-    ASSERT_FALSE(s->hasError) << s->errorText;
-    DeviceShader* d = GR_D3D_GetShader(s->deviceShader);
-    ASSERT_NE(nullptr, d);
-    EXPECT_FALSE(d->program);
-    // Mesa keeps binaries of linked programs; a driver that keeps none is served by the
-    // sources alone.
-    EXPECT_FALSE(d->programBinary.empty());
-    c.alter(&d->programBinary);
-    Shader_Set(0);
-    ASSERT_TRUE(GR_D3D_SetUniformF(Shader_GetUniform(s, "u_red"), 1, 1.0f, 0, 0, 0));
-    Rect(0, 0, 64, 48, 0xFF00FF00u);
-    GR_Batch_Flush();
-    EXPECT_TRUE(d->program);
-    EXPECT_TRUE(d->programBinary.empty());
-    Shader_Reset();
-    EXPECT_EQ(0xFF00FFFFu, ScreenPixel(10, 10));   // red from the uniform, green from the vertex
-    Rect(0, 0, 64, 48, 0xFF000000u);
-    GR_Batch_Flush();
-    EXPECT_EQ(0xFF000000u, ScreenPixel(10, 10));
-  }
-}
-
 TEST_F(ShaderDeviceTest, DeviceLossKeepsUniformValues) {
   Shader* s = LoadOne(Entry("sh_loss"));
   ASSERT_NE(nullptr, s);

@@ -68,10 +68,6 @@ public:
 
   ProgramH CreateProgram(const ProgramDesc& d, std::string* log) override { return in_->CreateProgram(d, log); }
   void DestroyProgram(ProgramH p) override { in_->DestroyProgram(p); }
-  bool GetProgramBinary(ProgramH p, std::vector<uint8_t>* out) override { return in_->GetProgramBinary(p, out); }
-  ProgramH CreateProgramFromBinary(const ProgramDesc& d, const std::vector<uint8_t>& binary) override {
-    return in_->CreateProgramFromBinary(d, binary);
-  }
   LayoutH CreateInputLayout(const InputElement* e, int n) override { return in_->CreateInputLayout(e, n); }
   void DestroyInputLayout(LayoutH l) override { in_->DestroyInputLayout(l); }
   BlendH CreateBlendState(const BlendDesc& d) override { return in_->CreateBlendState(d); }

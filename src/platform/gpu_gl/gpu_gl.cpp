@@ -201,11 +201,6 @@ public:
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     s3tc_ = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
     aniso_ = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
-    if (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary")) {
-      GLint formats = 0;
-      glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
-      programBinary_ = formats > 0;
-    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glEnable(GL_SCISSOR_TEST);
@@ -484,49 +479,6 @@ public:
       glDeleteProgram(prog);
       return {};
     }
-    return Bound(prog, d);
-  }
-  // The binary is the driver's format number, then the driver's bytes.
-  bool GetProgramBinary(ProgramH ph, std::vector<uint8_t>* out) override {
-    GlProgram* p = Find(programs_, ph);
-    out->clear();
-    if (!p || !programBinary_) return false;
-    GLint length = 0;
-    glGetProgramiv(p->prog, GL_PROGRAM_BINARY_LENGTH, &length);
-    if (length <= 0) return false;
-    GLenum format = 0;
-    out->resize(sizeof format + size_t(length));
-    GLsizei written = 0;
-    glGetProgramBinary(p->prog, length, &written, &format, out->data() + sizeof format);
-    if (written <= 0 || written > length) {
-      out->clear();
-      return false;
-    }
-    std::memcpy(out->data(), &format, sizeof format);
-    out->resize(sizeof format + size_t(written));
-    return true;
-  }
-  ProgramH CreateProgramFromBinary(const ProgramDesc& d, const std::vector<uint8_t>& binary) override {
-    GLenum format = 0;
-    if (!programBinary_ || binary.size() <= sizeof format) return {};
-    std::memcpy(&format, binary.data(), sizeof format);
-    GLuint prog = glCreateProgram();
-    glProgramBinary(prog, format, binary.data() + sizeof format, GLsizei(binary.size() - sizeof format));
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    // A binary the driver refuses (another driver or version) leaves the program unlinked;
-    // a format it does not know is an error besides, taken here so that it is not reported
-    // against a later call.
-    while (glGetError() != GL_NO_ERROR) {}
-    if (!ok) {
-      glDeleteProgram(prog);
-      return {};
-    }
-    return Bound(prog, d);
-  }
-  // A linked program's blocks and samplers bound to the slots `d` names (a program made
-  // from a binary forgets them too).
-  ProgramH Bound(GLuint prog, const ProgramDesc& d) {
     for (int i = 0; i < kMaxConstantSlots; ++i) {
       if (d.vertexBlocks[i]) {
         GLuint idx = glGetUniformBlockIndex(prog, d.vertexBlocks[i]);
@@ -1322,7 +1274,6 @@ private:
   SDL_threadID owner_;  // the thread that made the context and draws with it
   uint32_t next_ = 0;
   GLint maxTexture_ = 2048, maxSamples_ = 1;
-  bool programBinary_ = false;   // linked programs can be kept as the driver's binaries
   bool s3tc_ = false, aniso_ = false;
   int swapInterval_ = 0;
   GLuint drawFbo_ = 0, readFbo_ = 0, resolveFbo_ = 0;
