@@ -13,6 +13,7 @@
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
+#include "gfx/matrix_transform.h"
 #include "gfx/shader.h"
 #include "platform/gpu.h"
 
@@ -38,6 +39,17 @@ bool SameMatrix(const Matrix& a, const Matrix& b) {
   for (int i = 0; i < 16; ++i)
     if (a.m[i] != b.m[i]) return false;
   return true;
+}
+
+// The same projection of the plane: only the depth it gives may differ (a room view's
+// depth range is its own), as long as the current depth stays inside the clip range and
+// no depth test runs (the caller checks that): the quad's pixels are the same.
+bool SameInPlane(const Matrix& a, const Matrix& b, const Matrix& view) {
+  for (int i = 0; i < 16; ++i)
+    if (i != 10 && i != 14 && a.m[i] != b.m[i]) return false;
+  const float z = GR_GetDepth() * view.m[10] + view.m[14];
+  const float clip = z * a.m[10] + a.m[14];
+  return clip >= 0.0f && clip <= 1.0f;
 }
 
 }  // namespace
@@ -284,9 +296,11 @@ void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, 
       std::memcpy(t->pixels + (size_t(c.sy + r) * t->width + c.sx) * 4, src + size_t(r) * w * 4, size_t(c.w) * 4);
 }
 
-bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) {
-  D3DTexture* screen = g_GRTextures.screen;
-  if (!GR_D3D_Device || !src || !screen || !src->tex || !screen->tex) return false;
+bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) { return GR_D3D_CopyOntoTarget(g_GRTextures.screen, src, x, y); }
+
+bool GR_D3D_CopyOntoTarget(D3DTexture* screen, D3DTexture* src, int x, int y) {
+  if (!GR_D3D_Device || !src || !screen || src == screen || !src->tex || !screen->tex) return false;
+  if (src->deviceWidth != src->width || src->deviceHeight != src->height) return false;
   if (GR_D3D_GetRenderTarget(0) != screen) return false;
   for (int slot = 1; slot < 4; ++slot)
     if (GR_D3D_GetRenderTarget(slot)) return false;
@@ -308,7 +322,7 @@ bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) {
   Matrix_BuildLookAt(&view, Vec3f{cx, cy, -16000.0f}, Vec3f{cx, cy, 0.0f}, Vec3f{0.0f, 1.0f, 0.0f});
   Matrix_BuildOrtho(&proj, float(sw), -float(sh), 1.0f, 32000.0f);
   if (!SameMatrix(g_GRFrame.matrices[MATRIX_WORLD], id) || !SameMatrix(g_GRFrame.matrices[MATRIX_VIEW], view) ||
-      !SameMatrix(g_GRFrame.matrices[MATRIX_PROJECTION], proj))
+      !SameInPlane(g_GRFrame.matrices[MATRIX_PROJECTION], proj, g_GRFrame.matrices[MATRIX_VIEW]))
     return false;
   GR_Batch_Flush();
   GR_D3D_Device->CopyTextureRegion(screen->tex, x, y, src->tex, 0, 0, w, h);

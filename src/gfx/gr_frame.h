@@ -42,6 +42,10 @@ void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTextu
 // is the runner's own 2D view of it, and no shader, blending, test, mask or sampling
 // could change a texel on the way. False (nothing done) otherwise: draw the quad.
 bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y);
+// The same onto `target`, which must be the current render target: a texture drawn 1:1 at
+// a whole pixel, unblended, white, without a shader, through a 2D view of the whole target,
+// made a copy of its pixels. False (nothing done) where the draw state could change them.
+bool GR_D3D_CopyOntoTarget(D3DTexture* target, D3DTexture* src, int x, int y);
 
 // What the run loop calls: a frame's start (its end and present are the device's,
 // gr_device.h), and the vertex batch's release at shutdown.

@@ -374,7 +374,13 @@ bool Surface_Draw(int32_t id, float x, float y) {
 
 bool Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha) {
   Surface* s = Surface_Get(id);
-  return s && GR_Texture_Draw(s->textureId, 0, 0, x, y, xs, ys, angle * 0.017453292f, colour, alpha);
+  if (!s) return false;
+  // Unturned, unscaled, untinted and opaque at a whole pixel: the draw may be a copy.
+  if (xs == 1 && ys == 1 && angle == 0 && (colour & 0xFFFFFF) == 0xFFFFFF && alpha >= 1 && x == std::floor(x) &&
+      y == std::floor(y) && std::fabs(x) < 65536 && std::fabs(y) < 65536 &&
+      GR_D3D_CopyOntoTarget(GR_D3D_GetRenderTarget(0), Surface_GetDeviceTexture(id), int(x), int(y)))
+    return true;
+  return GR_Texture_Draw(s->textureId, 0, 0, x, y, xs, ys, angle * 0.017453292f, colour, alpha);
 }
 
 bool Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha) {

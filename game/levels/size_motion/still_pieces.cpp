@@ -53,14 +53,16 @@ bool DrawsWrapped(CInstance* p) {
 
 // Whether an instance other than a piece draws nothing in the room's Draw before the
 // last piece: hidden, in front of the pieces, or one of those known to draw nothing there
-// (the room's controller, the game's controller, the blending switches, the sound carrier and interactable
-// pieces of other kinds drawn in the GUI). Anything else might: the pieces draw themselves.
+// (the room's controller, the game's controller, the self-playing rounds' driver, the
+// blending switches, the sound carrier, and interactable pieces of other kinds drawn in the
+// GUI). Anything else might: the pieces draw themselves.
 bool DrawsNothingBefore(CInstance* s, CInstance* other, const Room& room, double depth) {
   if (!truthy(get(s, v_visible)) || get(s, v_depth).Real() < depth) return true;
   const int32_t object = get(s, v_object_index).I32();
   if (object == room.piece) return true;
   if (get(s, v_sprite_index).I32() < 0 && (object == room.controller || object == o_shader_startofframe ||
-                                           object == o_shader_drawbg || object == o_spatialAudio || object == o_KORVATEL))
+                                           object == o_shader_drawbg || object == o_spatialAudio || object == o_KORVATEL ||
+                                           object == o_autoQA))
     return true;
   return truthy(call(b_object_is_ancestor, s, other, object, int32_t(o_interactableparent))) && ne(var(s, v_i_drawgui), 0);
 }
@@ -110,11 +112,15 @@ void FreeComposite(CInstance* self, CInstance* other) {
   surface = -1;
 }
 
-// One surface drawn 1:1 at (x, y), unblended: its pixels as they are.
+// One surface drawn 1:1 at (x, y), unblended and untested: its pixels as they are, which
+// the runner may copy rather than draw.
 void CopyWhole(CInstance* self, CInstance* other, const RValue& surface, double x, double y) {
   const bool blending = truthy(call(b_gpu_get_blendenable, self, other));
+  const bool testing = truthy(call(b_gpu_get_alphatestenable, self, other));
   call(b_gpu_set_blendenable, self, other, false);
+  call(b_gpu_set_alphatestenable, self, other, false);
   call(b_draw_surface_ext, self, other, surface, x, y, 1, 1, 0, kWhite, 1);
+  call(b_gpu_set_alphatestenable, self, other, testing);
   call(b_gpu_set_blendenable, self, other, blending);
 }
 
