@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "gfx/bitmap.h"
 #include "core/profiler.h"
@@ -13,7 +14,6 @@
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
 #include "gfx/matrix.h"
-#include "gfx/matrix_transform.h"
 #include "gfx/shader.h"
 #include "platform/gpu.h"
 
@@ -42,12 +42,12 @@ bool SameMatrix(const Matrix& a, const Matrix& b) {
 }
 
 // The same projection of the plane: only the depth it gives may differ (a room view's
-// depth range is its own), as long as the current depth stays inside the clip range and
+// depth range is its own), as long as the quad's depth stays inside the clip range and
 // no depth test runs (the caller checks that): the quad's pixels are the same.
-bool SameInPlane(const Matrix& a, const Matrix& b, const Matrix& view) {
+bool SameInPlane(const Matrix& a, const Matrix& b, const Matrix& view, float depth) {
   for (int i = 0; i < 16; ++i)
     if (i != 10 && i != 14 && a.m[i] != b.m[i]) return false;
-  const float z = GR_GetDepth() * view.m[10] + view.m[14];
+  const float z = depth * view.m[10] + view.m[14];
   const float clip = z * a.m[10] + a.m[14];
   return clip >= 0.0f && clip <= 1.0f;
 }
@@ -296,9 +296,11 @@ void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, 
       std::memcpy(t->pixels + (size_t(c.sy + r) * t->width + c.sx) * 4, src + size_t(r) * w * 4, size_t(c.w) * 4);
 }
 
-bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) { return GR_D3D_CopyOntoTarget(g_GRTextures.screen, src, x, y); }
+namespace {
 
-bool GR_D3D_CopyOntoTarget(D3DTexture* screen, D3DTexture* src, int x, int y) {
+// `depth`: the depth the quad would be drawn at, where the projection's depth range may be
+// the view's own; NaN: the runner's own 2D view only.
+bool CopyOnto(D3DTexture* screen, D3DTexture* src, int x, int y, float depth) {
   if (!GR_D3D_Device || !src || !screen || src == screen || !src->tex || !screen->tex) return false;
   if (src->deviceWidth != src->width || src->deviceHeight != src->height) return false;
   if (GR_D3D_GetRenderTarget(0) != screen) return false;
@@ -322,11 +324,22 @@ bool GR_D3D_CopyOntoTarget(D3DTexture* screen, D3DTexture* src, int x, int y) {
   Matrix_BuildLookAt(&view, Vec3f{cx, cy, -16000.0f}, Vec3f{cx, cy, 0.0f}, Vec3f{0.0f, 1.0f, 0.0f});
   Matrix_BuildOrtho(&proj, float(sw), -float(sh), 1.0f, 32000.0f);
   if (!SameMatrix(g_GRFrame.matrices[MATRIX_WORLD], id) || !SameMatrix(g_GRFrame.matrices[MATRIX_VIEW], view) ||
-      !SameInPlane(g_GRFrame.matrices[MATRIX_PROJECTION], proj, g_GRFrame.matrices[MATRIX_VIEW]))
+      !(depth == depth ? SameInPlane(g_GRFrame.matrices[MATRIX_PROJECTION], proj, g_GRFrame.matrices[MATRIX_VIEW], depth)
+                       : SameMatrix(g_GRFrame.matrices[MATRIX_PROJECTION], proj)))
     return false;
   GR_Batch_Flush();
   GR_D3D_Device->CopyTextureRegion(screen->tex, x, y, src->tex, 0, 0, w, h);
   return true;
+}
+
+}  // namespace
+
+bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y) {
+  return CopyOnto(g_GRTextures.screen, src, x, y, std::numeric_limits<float>::quiet_NaN());
+}
+
+bool GR_D3D_CopyOntoTarget(D3DTexture* target, D3DTexture* src, int x, int y, float depth) {
+  return CopyOnto(target, src, x, y, depth);
 }
 
 void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int w, int h) {

@@ -44,8 +44,10 @@ void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTextu
 bool GR_D3D_CopyOntoScreen(D3DTexture* src, int x, int y);
 // The same onto `target`, which must be the current render target: a texture drawn 1:1 at
 // a whole pixel, unblended, white, without a shader, through a 2D view of the whole target,
-// made a copy of its pixels. False (nothing done) where the draw state could change them.
-bool GR_D3D_CopyOntoTarget(D3DTexture* target, D3DTexture* src, int x, int y);
+// made a copy of its pixels. The view's projection may have a depth range of its own as
+// long as `depth`, the depth the quad would be drawn at, falls inside it. False (nothing
+// done) where the draw state could change the pixels.
+bool GR_D3D_CopyOntoTarget(D3DTexture* target, D3DTexture* src, int x, int y, float depth);
 
 // What the run loop calls: a frame's start (its end and present are the device's,
 // gr_device.h), and the vertex batch's release at shutdown.

@@ -378,7 +378,7 @@ bool Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float ang
   // Unturned, unscaled, untinted and opaque at a whole pixel: the draw may be a copy.
   if (xs == 1 && ys == 1 && angle == 0 && (colour & 0xFFFFFF) == 0xFFFFFF && alpha >= 1 && x == std::floor(x) &&
       y == std::floor(y) && std::fabs(x) < 65536 && std::fabs(y) < 65536 &&
-      GR_D3D_CopyOntoTarget(GR_D3D_GetRenderTarget(0), Surface_GetDeviceTexture(id), int(x), int(y)))
+      GR_D3D_CopyOntoTarget(GR_D3D_GetRenderTarget(0), Surface_GetDeviceTexture(id), int(x), int(y), GR_GetDepth()))
     return true;
   return GR_Texture_Draw(s->textureId, 0, 0, x, y, xs, ys, angle * 0.017453292f, colour, alpha);
 }
