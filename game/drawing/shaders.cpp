@@ -8,6 +8,7 @@
 
 #include "kit/kit.h"
 #include "levels/lightness/lightness.h"
+#include "levels/size_motion/still_pieces.h"
 #include "scripts.h"
 
 using namespace kit;
@@ -116,6 +117,7 @@ void twl_Object_o_shader_startofframe_Draw_0(CInstance* self, CInstance* other) 
   call(b_gpu_set_blendenable, self, other, false);
   lightness::DrawStillPictures(self, other);
   lightness::DrawHermannStreets(self, other);
+  levels::StartStillPieces(self, other);
 }
 
 void twl_Object_o_shader_startofframe_Draw_73(CInstance* self, CInstance* other) {

@@ -350,7 +350,7 @@ bool CopyTexelsOntoTarget(int x, int y, D3DTexture* src, int sx, int sy, int w, 
 
 }  // namespace
 
-bool GR_D3D_CopyOntoTarget(D3DTexture* src, float x, float y) {
+bool GR_D3D_CopyOntoTarget(D3DTexture* src, float x, float y, float depth) {
   if (!GR_D3D_Device || !src || src->width <= 0 || src->height <= 0) return false;
   if (g_GRShadow.mipFilter[0] == 2) return false;  // anisotropic filtering samples otherwise
   // Where the quad's corners fall in target pixels, top row first. A corner off a whole
@@ -365,6 +365,9 @@ bool GR_D3D_CopyOntoTarget(D3DTexture* src, float x, float y) {
   for (int k = 0; k < 4; ++k) {
     const float ox = (k & 1) ? w : 0.0f, oy = (k & 2) ? h : 0.0f, qx = x + ox, qy = y + oy;
     if (qx * m[3] + qy * m[7] + m[15] != 1.0f) return false;
+    // A quad outside the depth range is clipped away: nothing to copy then.
+    const float cz = qx * m[2] + qy * m[6] + depth * m[10] + m[14];
+    if (!(cz >= 0.0f && cz <= 1.0f)) return false;
     const float cx = qx * m[0] + qy * m[4] + m[12], cy = qx * m[1] + qy * m[5] + m[13];
     const float dx = (cx + 1.0f) * 0.5f * float(vp[2]) + float(vp[0]) - ox;
     const float dy = (1.0f - cy) * 0.5f * float(vp[3]) + float(vp[1]) - oy;

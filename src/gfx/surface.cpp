@@ -377,7 +377,7 @@ bool Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float ang
   // Untransformed and untinted, unblended at whole pixels, the draw is a copy: a software
   // renderer then moves memory instead of running a fragment program.
   if (s && xs == 1.0f && ys == 1.0f && angle == 0.0f && (colour & 0xFFFFFFu) == 0xFFFFFFu && alpha == 1.0f &&
-      GR_D3D_CopyOntoTarget(GR_Texture_GetD3D(s->textureId), x, y))
+      GR_D3D_CopyOntoTarget(GR_Texture_GetD3D(s->textureId), x, y, GR_GetDepth()))
     return true;
   return s && GR_Texture_Draw(s->textureId, 0, 0, x, y, xs, ys, angle * 0.017453292f, colour, alpha);
 }

@@ -1,0 +1,34 @@
+// The pieces of a room that stand still, drawn as one copy of a composite surface: the
+// application surface as it stood once the last piece had drawn, the background under them
+// included. Each piece draws its look as always until the frame's pieces show the same
+// as in the frame before; that frame's picture is then kept, and from the next frame on the
+// first piece to draw copies it over the whole view while every piece's look draws nothing.
+// Any change to a piece, the background, the view, or another instance behind the pieces
+// (or at their depth) drawing, and the pieces draw themselves again. Only where one room
+// pixel is one pixel of the application surface (drawing::DrawsPixelForPixel); the global
+// `layerpictures` turns it off. The Jastrow and Ebbinghaus rooms use it.
+#pragma once
+#include <vector>
+
+class CInstance;
+
+namespace levels {
+
+// At the start of every frame's draw: decides whether this frame's pieces show the
+// composite, keep a new one or draw as they are; in any other room it frees the composite.
+void StartStillPieces(CInstance* self, CInstance* other);
+
+// At the start of a piece's look: true when the composite stands for it (the first piece
+// of the frame copies it), and the look draws nothing.
+bool LookFromComposite(CInstance* self, CInstance* other);
+
+// At the end of a piece's look: after the frame's last piece, keeps the picture when the
+// frame has decided to.
+void LookDrawn(CInstance* self, CInstance* other);
+
+// What a piece's look depends on besides its place, depth and the room's colours, in the
+// rooms that use the composite.
+void JastrowLookState(CInstance* piece, std::vector<double>& out);
+void EbbinghausLookState(CInstance* piece, std::vector<double>& out);
+
+}  // namespace levels

@@ -1,0 +1,133 @@
+// Rooms whose pieces stand still show them as one copy of a kept picture: the frames read
+// back are pixel for pixel those the pieces draw themselves, also after the kept surface is
+// lost and after a piece moves, and leaving the room frees the surface.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game_run.h"
+#include "surface_pixels.h"
+
+namespace {
+
+using namespace kit;
+using gametest::Builtin;
+using gametest::Differing;
+using gametest::GameRun;
+
+constexpr int kGo = 3;             // the frame that sends the game to the level
+constexpr int kStill = 5 + 30;     // the deal is done and every fade is over
+
+struct StillCase {
+  const char* name;
+  int32_t room;
+  int32_t piece;
+  int step;  // the difficulty step on (0: none)
+  // Changes how one piece looks.
+  void (*change)(CInstance* piece);
+};
+
+// A pixel to the right; the drifting pieces keep to their paths, so those grow instead.
+void Shift(CInstance* p) { set(p, v_x, get(p, v_x).Real() + 1); }
+void Grow(CInstance* p) { var(p, v_r) = var(p, v_r).Real() + 1; }
+
+std::ostream& operator<<(std::ostream& out, const StillCase& c) { return out << c.name; }
+
+std::vector<uint8_t> Frame() {
+  return gametest::SurfacePixels(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
+}
+
+// While the kept picture stands for the pieces, the background under them is not drawn.
+bool PictureShown() {
+  const Value layer = Builtin("layer_get_id", "Background");
+  return !truthy(Builtin("layer_background_get_visible", Builtin("layer_background_get_id", layer)));
+}
+
+bool Kept() { return truthy(Builtin("surface_exists", global(v_stillpieces))); }
+
+class StillPiecesTest : public gametest::GameRunTest, public testing::WithParamInterface<StillCase> {};
+
+TEST_P(StillPiecesTest, KeptPictureShowsWhatThePiecesDraw) {
+  const StillCase& c = GetParam();
+  std::vector<uint8_t> shown, drawn, remade, moved, movedKept, movedShown;
+  bool shownAtFirst = false, drawnByPieces = true, keptAgain = false, shownAgain = false, stale = true,
+       shownAfterMove = false, freed = false;
+  double lost = -1;
+  // A display wide enough for the game's 1280 x 720 window: one room pixel a pixel.
+  setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 25;
+      global(v_darkmode) = 0;
+      if (c.step) global(v_distractions).Elem(c.step - 2) = 1;
+      room_goto(c.room);
+    }
+    if (frame == kStill) {
+      shownAtFirst = PictureShown() && Kept();
+      shown = Frame();
+      global(v_layerpictures) = 1;
+    }
+    if (frame == kStill + 1) {
+      drawnByPieces = !PictureShown();
+      drawn = Frame();
+      global(v_layerpictures) = 0;
+    }
+    if (frame == kStill + 3) {
+      // As a lost surface: gone before the next frame's draw.
+      lost = global(v_stillpieces).Real();
+      if (Kept()) Builtin("surface_free", global(v_stillpieces));
+    }
+    if (frame == kStill + 4) {
+      keptAgain = !PictureShown() && Kept();
+      remade = Frame();
+    }
+    if (frame == kStill + 5) {
+      shownAgain = PictureShown();
+      c.change(instance_find(c.piece, 0));
+    }
+    if (frame == kStill + 6) {
+      stale = PictureShown();
+      moved = Frame();
+    }
+    if (frame == kStill + 7) movedKept = Frame();
+    if (frame == kStill + 8) {
+      shownAfterMove = PictureShown();
+      movedShown = Frame();
+      room_goto(rm_MullerLyer);
+    }
+    if (frame == kStill + 11) {
+      freed = !Kept() && lt(global(v_stillpieces), 0) && !truthy(Builtin("surface_exists", lost));
+      return true;
+    }
+    return false;
+  });
+  unsetenv("VX_HEADLESS_DISPLAY");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  ASSERT_EQ(shown.size(), size_t(1280) * 720 * 4);
+  EXPECT_TRUE(shownAtFirst);
+  EXPECT_TRUE(drawnByPieces);
+  EXPECT_EQ(Differing(shown, drawn), 0u);
+  EXPECT_TRUE(keptAgain);
+  EXPECT_EQ(Differing(remade, drawn), 0u);
+  EXPECT_TRUE(shownAgain);
+  EXPECT_FALSE(stale);
+  EXPECT_NE(Differing(moved, drawn), 0u);
+  EXPECT_EQ(Differing(movedKept, moved), 0u);
+  EXPECT_TRUE(shownAfterMove);
+  EXPECT_EQ(Differing(movedShown, moved), 0u);
+  EXPECT_TRUE(freed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, StillPiecesTest,
+                         testing::Values(StillCase{"Jastrow", rm_Jastrow, o_jastrovobject, 0, Shift},
+                                         StillCase{"JastrowLonger", rm_Jastrow, o_jastrovobject, 3, Shift},
+                                         StillCase{"JastrowOutlines", rm_Jastrow, o_jastrovobject, 4, Shift},
+                                         StillCase{"Ebbinghaus", rm_Ebbinghaus, o_ebbinghaus, 0, Grow},
+                                         StillCase{"EbbinghausRings", rm_Ebbinghaus, o_ebbinghaus, 3, Grow}),
+                         [](const testing::TestParamInfo<StillCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
