@@ -350,8 +350,8 @@ bool CopyTexelsOntoTarget(int x, int y, D3DTexture* src, int sx, int sy, int w, 
 
 }  // namespace
 
-bool GR_D3D_CopyOntoTarget(D3DTexture* src, float x, float y, float depth) {
-  if (!GR_D3D_Device || !src || src->width <= 0 || src->height <= 0) return false;
+bool GR_D3D_CopyOntoTarget(D3DTexture* src, int sx, int sy, int sw, int sh, float x, float y, float depth) {
+  if (!GR_D3D_Device || !src || sw <= 0 || sh <= 0) return false;
   if (g_GRShadow.mipFilter[0] == 2) return false;  // anisotropic filtering samples otherwise
   // Where the quad's corners fall in target pixels, top row first. A corner off a whole
   // pixel by this much of one still has every pixel centre take its own texel's whole
@@ -360,7 +360,7 @@ bool GR_D3D_CopyOntoTarget(D3DTexture* src, float x, float y, float depth) {
   const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
   if (m[8] != 0.0f || m[9] != 0.0f || m[11] != 0.0f) return false;  // the quad's depth would move it
   const int* vp = g_GRFrame.deviceViewport;
-  const float w = float(src->width), h = float(src->height);
+  const float w = float(sw), h = float(sh);
   float left = 0, top = 0;
   for (int k = 0; k < 4; ++k) {
     const float ox = (k & 1) ? w : 0.0f, oy = (k & 2) ? h : 0.0f, qx = x + ox, qy = y + oy;
@@ -378,7 +378,7 @@ bool GR_D3D_CopyOntoTarget(D3DTexture* src, float x, float y, float depth) {
     }
     if (!(std::fabs(dx - left) <= kSlack && std::fabs(dy - top) <= kSlack)) return false;
   }
-  return CopyTexelsOntoTarget(int(left), int(top), src, 0, 0, src->width, src->height);
+  return CopyTexelsOntoTarget(int(left), int(top), src, sx, sy, sw, sh);
 }
 
 void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int w, int h) {

@@ -38,11 +38,12 @@ void GR_D3D_WriteTexturePixels(const void* pixels, D3DTexture* t, int x, int y, 
 // `surface_copy`: a textured quad of the source region into the current target (a device
 // copy where that gives the same pixels).
 void GR_D3D_CopyRegion(int targetWidth, int targetHeight, int x, int y, D3DTexture* src, int sx, int sy, int width, int height);
-// Copies the whole of `src` onto the current target as a device copy when that gives the
-// very pixels the plain textured quad at room (x, y) and `depth` would: the current matrices and
-// viewport put its corners on whole pixels, one texel a pixel, and no shader, blending,
-// test or mask could change a texel on the way. False (nothing done) otherwise: draw it.
-bool GR_D3D_CopyOntoTarget(D3DTexture* src, float x, float y, float depth);
+// Copies the rectangle (sx, sy, sw, sh) of `src` onto the current target as a device copy
+// when that gives the very pixels the plain textured quad of it at room (x, y) and `depth`
+// would: the current matrices and viewport put its corners on whole pixels, one texel a
+// pixel, and no shader, blending, test or mask could change a texel on the way. False
+// (nothing done) otherwise: draw it.
+bool GR_D3D_CopyOntoTarget(D3DTexture* src, int sx, int sy, int sw, int sh, float x, float y, float depth);
 // Copies the whole of `src` onto the screen texture at (x, y) as a device copy when that
 // gives the very pixels a plain textured quad would: the screen is the target, the view
 // is the runner's own 2D view of it, and no shader, blending, test, mask or sampling

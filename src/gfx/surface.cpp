@@ -377,7 +377,7 @@ bool Surface_DrawExt(int32_t id, float x, float y, float xs, float ys, float ang
   // Untransformed and untinted, unblended at whole pixels, the draw is a copy: a software
   // renderer then moves memory instead of running a fragment program.
   if (s && xs == 1.0f && ys == 1.0f && angle == 0.0f && (colour & 0xFFFFFFu) == 0xFFFFFFu && alpha == 1.0f &&
-      GR_D3D_CopyOntoTarget(GR_Texture_GetD3D(s->textureId), x, y, GR_GetDepth()))
+      GR_D3D_CopyOntoTarget(GR_Texture_GetD3D(s->textureId), 0, 0, s->width, s->height, x, y, GR_GetDepth()))
     return true;
   return s && GR_Texture_Draw(s->textureId, 0, 0, x, y, xs, ys, angle * 0.017453292f, colour, alpha);
 }
@@ -395,6 +395,13 @@ bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float
     Error_Report("Trying to use non-existing surface.", false);
     return false;
   }
+  // A whole-texel part drawn untransformed and untinted may be a copy, as a whole surface.
+  const bool whole = left == std::floor(left) && top == std::floor(top) && w == std::floor(w) &&
+                     h == std::floor(h) && std::fabs(left) < 65536.0f && std::fabs(top) < 65536.0f &&
+                     std::fabs(w) < 65536.0f && std::fabs(h) < 65536.0f;
+  if (whole && xs == 1.0f && ys == 1.0f && (colour & 0xFFFFFFu) == 0xFFFFFFu && alpha == 1.0f &&
+      GR_D3D_CopyOntoTarget(GR_Texture_GetD3D(s->textureId), int(left), int(top), int(w), int(h), x, y, GR_GetDepth()))
+    return true;
   return GR_Texture_DrawPart(s->textureId, left, top, w, h, x, y, xs, ys, 0, colour, alpha);
 }
 

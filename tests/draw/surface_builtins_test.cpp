@@ -151,13 +151,13 @@ TEST_F(SurfaceBuiltins, CopyPartPlacesTheSourceRectangle) {
   EXPECT_EQ(Pixel(blue, 0, 0), 0xffff0000u);
 }
 
-// Into surface 0 a copy is unblended, and so is a plain draw of a surface with blending
-// off: the destination takes the source's texels as they are, alpha too, inside the
+// Into surface 0 a copy is unblended, and so is a plain draw of a surface or of its part
+// with blending off: the destination takes the source's texels as they are, alpha too, inside the
 // rectangle (cut at the destination's edges) and keeps its own elsewhere, wherever the
 // rectangle lies.
 TEST_F(SurfaceBuiltins, UnblendedCopiesAndDrawsTakeTheTexelsAsTheyAre) {
   if (!Real()) GTEST_SKIP() << "no OpenGL device";
-  enum How { kCopy, kCopyPart, kDraw };
+  enum How { kCopy, kCopyPart, kDraw, kDrawPart };
   struct Case {
     const char* name;
     How how;
@@ -169,6 +169,8 @@ TEST_F(SurfaceBuiltins, UnblendedCopiesAndDrawsTakeTheTexelsAsTheyAre) {
       {"part at a negative place", kCopyPart, -1, -1, 1, 0, 3, 3},
       {"draw inside", kDraw, 1, 3, 0, 0, 4, 4},
       {"draw over the edges", kDraw, -2, 5, 0, 0, 4, 4},
+      {"part drawn inside", kDrawPart, 2, 1, 1, 1, 3, 2},
+      {"part drawn over the edges", kDrawPart, 6, -1, 0, 1, 3, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,7 +198,11 @@ TEST_F(SurfaceBuiltins, UnblendedCopiesAndDrawsTakeTheTexelsAsTheyAre) {
     } else {
       EXPECT_EQ(1.0, CallReal("surface_set_target", {double(dest)}));
       GR_State_SetRenderState(RS_ALPHABLENDENABLE, 0);
-      r = Call("draw_surface_ext", {double(source), double(c.x), double(c.y), 1, 1, 0, double(0xffffff), 1});
+      if (c.how == kDraw)
+        r = Call("draw_surface_ext", {double(source), double(c.x), double(c.y), 1, 1, 0, double(0xffffff), 1});
+      else
+        r = Call("draw_surface_part_ext", {double(source), double(c.sx), double(c.sy), double(c.w), double(c.h),
+                                           double(c.x), double(c.y), 1, 1, double(0xffffff), 1});
       GR_Batch_Flush();
       GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1);
       EXPECT_EQ(1.0, CallReal("surface_reset_target", {}));
