@@ -40,6 +40,11 @@ void ApplyClipShader(CInstance* self, CInstance* other, bool plain, const RValue
 // at a whole-pixel offset of an unturned view, with no game shader set: there a picture
 // made of flat rectangles may be drawn as those rectangles, pixel for pixel the same.
 bool DrawsPixelForPixel(CInstance* self, CInstance* other);
+// Whether the alpha test lets every texel of alpha `leastAlpha` or more through (off, or a
+// "greater" test under that): a draw of only such texels may then leave the test out, and
+// the runner may copy them as memory. Sets the test off when it may; the caller turns it
+// back on (`gpu_set_alphatestenable`) after the draw when this returned true.
+bool LeaveOutAlphaTest(CInstance* self, CInstance* other, double leastAlpha);
 
 // ---- icons and labels (icons.cpp) ----------------------------------------------------------
 void DrawSettingIcon(CInstance* self, int32_t frame);

@@ -81,6 +81,16 @@ bool DrawsPixelForPixel(CInstance* self, CInstance* other) {
          eq(call(b_camera_get_view_angle, self, other, cam), 0) && x == std::floor(x) && y == std::floor(y);
 }
 
+bool LeaveOutAlphaTest(CInstance* self, CInstance* other, double leastAlpha) {
+  constexpr double kGreater = 5, kGreaterEqual = 7;
+  const double func = call(b_gpu_get_alphatestfunc, self, other).Real();
+  const bool leave = truthy(call(b_gpu_get_alphatestenable, self, other)) &&
+                     call(b_gpu_get_alphatestref, self, other).Real() < leastAlpha &&
+                     (func == kGreater || func == kGreaterEqual);
+  if (leave) call(b_gpu_set_alphatestenable, self, other, false);
+  return leave;
+}
+
 }  // namespace drawing
 
 // (shader, uniform name, value)

@@ -175,12 +175,8 @@ bool DrawBoardUnderStripes(CInstance* c, CInstance* other) {
 // so an alpha test that passes texels above a lower reference passes all of them: it is
 // left out of the draw, which the runner can then make a plain copy of memory.
 void DrawComposite(CInstance* self, CInstance* other, CInstance* c) {
-  constexpr double kGreater = 5, kGreaterEqual = 7, kLeastAlpha = 191;
-  const double func = call(b_gpu_get_alphatestfunc, self, other).Real();
-  const bool untested = truthy(call(b_gpu_get_alphatestenable, self, other)) &&
-                        call(b_gpu_get_alphatestref, self, other).Real() < kLeastAlpha &&
-                        (func == kGreater || func == kGreaterEqual);
-  if (untested) call(b_gpu_set_alphatestenable, self, other, false);
+  constexpr double kLeastAlpha = 191;
+  const bool untested = drawing::LeaveOutAlphaTest(self, other, kLeastAlpha);
   call(b_draw_surface_ext, self, other, global(v_checkercomposite), call(b_layer_get_x, c, other, var(c, v_lay)),
        call(b_layer_get_y, c, other, var(c, v_lay)), 1, 1, 0, kWhite, 1);
   if (untested) call(b_gpu_set_alphatestenable, self, other, true);
