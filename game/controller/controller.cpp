@@ -84,6 +84,8 @@ void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   global(v_tri_pie_surface) = -1;
   global(v_square_pie_surface) = -1;
   global(v_checkercomposite) = -1;
+  global(v_orbisoncomposite) = -1;
+  global(v_orbisonbuilt) = "";
   global(v_checkerbuiltradial) = -1;
   global(v_checkerbuiltfinish) = -1;
   global(v_stillpieces) = -1;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "kit/kit.h"
+#include "levels/geometric/level_helpers.h"
 #include "levels/lightness/lightness.h"
 #include "levels/size_motion/still_pieces.h"
 #include "scripts.h"
@@ -144,6 +145,7 @@ void twl_Object_o_shader_startofframe_Draw_74(CInstance* self, CInstance* other)
 void twl_Object_o_shader_drawbg_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   lightness::DrawMunkerStripes(self, other);
+  geometric::DrawOrbisonComposite(self, other);
   call(b_gpu_set_blendenable, self, other, true);
 }
 

@@ -2,6 +2,9 @@
 // lines) over patterns that make straight lines look bent. The faker's lines really are
 // curved, by an amount that grows with the difficulty multiplier.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "levels/geometric/level_helpers.h"
 
@@ -11,6 +14,7 @@ using namespace geometric;
 namespace {
 
 constexpr int32_t kRed = 255;
+constexpr int32_t kWhite = 0xFFFFFF;
 constexpr double kWidth = 4;
 constexpr int kCurveSegments = 20;
 constexpr double kLineHalf = 120;  // half the line pair's length: 200 / 2 + 20
@@ -38,7 +42,95 @@ void Curve(CInstance* self, CInstance* other, double x0, double y0, double x1, d
                              kCurveSegments);
 }
 
+// a mod b in 0 .. b.
+double Wrapped(double a, double b) {
+  const double r = std::fmod(a, b);
+  return r < 0 ? r + b : r;
+}
+
+void FreeOrbison(CInstance* self, CInstance* other) {
+  Ref surface = global(v_orbisoncomposite);
+  if (truthy(call(b_surface_exists, self, other, surface))) call(b_surface_free, self, other, surface);
+  surface = -1;
+}
+
+// The composite: the room's colour with the pattern's tiles blended over it from its
+// corner, one tile wider and taller than the view, so that any whole-pixel place of the
+// pattern is a part of it. False when no surface can be made.
+bool BuildOrbison(CInstance* self, CInstance* other, double width, double height, int32_t roomColour,
+                  double roomAlpha, int32_t blend, double alpha) {
+  Ref surface = global(v_orbisoncomposite);
+  if (!truthy(call(b_surface_exists, self, other, surface))) {
+    surface = call(b_surface_create, self, other, width, height);
+    if (lt(surface, 0)) return false;
+  }
+  call(b_surface_set_target, self, other, surface);
+  call(b_draw_clear_alpha, self, other, roomColour, roomAlpha);
+  call(b_gpu_set_blendenable, self, other, true);
+  call(b_draw_sprite_tiled_ext, self, other, Spr::OrbisonTile, 0, 0, 0, 1, 1, blend, alpha);
+  call(b_gpu_set_blendenable, self, other, false);
+  call(b_surface_reset_target, self, other);
+  return true;
+}
+
 }  // namespace
+
+namespace geometric {
+
+void DrawOrbisonComposite(CInstance* self, CInstance* other) {
+  GAME_FUNCTION();
+  CInstance* c = instance_number(o_ehrencontroller) > 0 ? instance_find(o_ehrencontroller, 0) : nullptr;
+  if (!c) {
+    FreeOrbison(self, other);
+    return;
+  }
+  const RValue& layer = var(c, v_orb_lay);
+  const RValue& back = var(c, v_orb_bg);
+  call(b_layer_background_visible, c, other, back, true);
+  const Value roomLayer = call(b_layer_get_id, c, other, "Background");
+  const Value roomBack = call(b_layer_background_get_id, c, other, roomLayer);
+  const double x = call(b_layer_get_x, c, other, layer).Real(), y = call(b_layer_get_y, c, other, layer).Real();
+  // Under the pattern lies the room's colour alone, and the pattern sits on whole pixels.
+  if (!truthy(call(b_layer_get_visible, c, other, layer)) || !truthy(call(b_layer_get_visible, c, other, roomLayer)) ||
+      !truthy(call(b_layer_background_get_visible, c, other, roomBack)) || x != std::floor(x) || y != std::floor(y)) {
+    var(c, v_orbisonseen) = "";
+    FreeOrbison(self, other);
+    return;
+  }
+  const double alpha = call(b_layer_background_get_alpha, c, other, back).Real();
+  const int32_t blend = call(b_layer_background_get_blend, c, other, back).I32();
+  const double roomAlpha = call(b_layer_background_get_alpha, c, other, roomBack).Real();
+  const int32_t roomColour = call(b_layer_background_get_blend, c, other, roomBack).I32();
+  const Value cam = get(self, v_view_camera, 0);
+  const double vx = call(b_camera_get_view_x, self, other, cam).Real(), vy = call(b_camera_get_view_y, self, other, cam).Real();
+  const double vw = call(b_camera_get_view_width, self, other, cam).Real();
+  const double vh = call(b_camera_get_view_height, self, other, cam).Real();
+  const double tw = call(b_sprite_get_width, self, other, Spr::OrbisonTile).Real();
+  const double th = call(b_sprite_get_height, self, other, Spr::OrbisonTile).Real();
+  char key[192];
+  std::snprintf(key, sizeof key, "%a %d %a %d %a %a %a %a", alpha, blend, roomAlpha, roomColour, vw, vh, tw, th);
+  // A fading pattern changes every frame: the layer draws it until it settles.
+  const bool settled = text(var(c, v_orbisonseen)) == key;
+  var(c, v_orbisonseen) = std::string(key);
+  if (settled && tw > 0 && th > 0 && !truthy(global(v_layerpictures)) && drawing::DrawsPixelForPixel(self, other)) {
+    const bool current = truthy(call(b_surface_exists, self, other, global(v_orbisoncomposite))) &&
+                         text(global(v_orbisonbuilt)) == key;
+    if (current || BuildOrbison(self, other, vw + tw, vh + th, roomColour, roomAlpha, blend, alpha)) {
+      global(v_orbisonbuilt) = std::string(key);
+      // Over the opaque room colour every texel keeps an alpha of 1 - a + a * a, 191 or
+      // more: an alpha test under that lets all through, and the copy may leave it out.
+      const bool untested = roomAlpha >= 1 && drawing::LeaveOutAlphaTest(self, other, 191);
+      call(b_draw_surface_part_ext, self, other, global(v_orbisoncomposite), Wrapped(vx - x, tw), Wrapped(vy - y, th),
+           vw, vh, vx, vy, 1, 1, kWhite, 1);
+      if (untested) call(b_gpu_set_alphatestenable, self, other, true);
+      call(b_layer_background_visible, c, other, back, false);
+      return;
+    }
+  }
+  FreeOrbison(self, other);
+}
+
+}  // namespace geometric
 
 void twl_Object_o_ehrencontroller_Create_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
@@ -54,6 +146,8 @@ void twl_Object_o_ehrencontroller_Create_0(CInstance* self, CInstance* other) {
   var(self, v_orb_lay) = call(b_layer_get_name, self, other, "Orbison");
   var(self, v_orb_bg) = call(b_layer_background_get_id, self, other, var(self, v_orb_lay));
   call(b_layer_background_blend, self, other, var(self, v_orb_bg), drawing::MainColour());
+  // Nothing seen yet: the first frame draws the layer.
+  var(self, v_orbisonseen) = "";
 }
 
 // The room's Orbison pattern: fades in under steps 4 and 5, scrolls under step 5, and

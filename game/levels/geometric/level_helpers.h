@@ -15,6 +15,13 @@ inline double Num(CInstance* inst, const GameVarRef& v) { return kit::get(inst, 
 void Slide(CInstance* self, double direction);
 void ResetSlide(CInstance* self);
 
+// Where the translucent layers begin, blending off on entry and on return: the Orbison
+// pattern of the Ehrenstein room over the room's colour as one copy of a composite made
+// once, where one room pixel is one pixel and the pattern holds still but for whole-pixel
+// moves (its layer is hidden for the frame); else the layer as it is. In any other room it
+// frees the composite.
+void DrawOrbisonComposite(CInstance* self, CInstance* other);
+
 // A pass of drawing through the plain-shape (0) or sprite (1) shader.
 inline void ShaderMode(CInstance* self, CInstance* other, int mode) { drawing::ShaderMode(self, other, mode); }
 

@@ -1,0 +1,111 @@
+// The geometric levels' drawing shortcuts, taken where one room pixel is one pixel of the
+// application surface, read back against the drawing they replace: every pixel the same.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game_run.h"
+#include "scripts.h"
+#include "surface_pixels.h"
+
+namespace {
+
+using namespace kit;
+using gametest::Builtin;
+using gametest::Differing;
+using gametest::GameRun;
+
+constexpr int kGo = 3;     // the frame that sends the game to the level
+constexpr int kDealt = 5;  // one step after the deal
+
+int32_t AppSurface() { return get(instance_find(o_KORVATEL, 0), v_application_surface).I32(); }
+
+// Runs on a display wide enough for the game's 1280 x 720 window: one room pixel a pixel.
+class PixelForPixelTest : public gametest::GameRunTest {
+protected:
+  void SetUp() override {
+    gametest::GameRunTest::SetUp();
+    setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
+  }
+  void TearDown() override {
+    unsetenv("VX_HEADLESS_DISPLAY");
+    gametest::GameRunTest::TearDown();
+  }
+};
+
+struct OrbisonCase {
+  const char* name;
+  int step;
+  bool won;
+  double movex;  // where the scrolling pattern is held, before the step's move
+};
+
+std::ostream& operator<<(std::ostream& out, const OrbisonCase& c) { return out << c.name; }
+
+class OrbisonCompositeTest : public PixelForPixelTest, public testing::WithParamInterface<OrbisonCase> {};
+
+// Once the pattern settles, the room's colour and the pattern show as one copy of a
+// composite, pixel for pixel what the room's colour and the layer draw, wherever the
+// pattern stands; a lost composite is made again the next frame. Leaving the room frees it.
+TEST_P(OrbisonCompositeTest, SettledPatternIsOneCopyOfTheSamePixels) {
+  const OrbisonCase& c = GetParam();
+  constexpr int kSettled = kDealt + 30;  // the fades of ten and twenty steps are over
+  std::vector<uint8_t> copied, rebuilt, layered;
+  bool existed = false, layerDrawn = true, remade = false, freedElsewhere = false;
+  double lost = -1;
+  auto composite = [] { return global(v_orbisoncomposite); };
+  auto exists = [&] { return truthy(Builtin("surface_exists", composite())); };
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 25;
+      global(v_darkmode) = 0;
+      global(v_distractions).Elem(c.step - 2) = 1;
+      room_goto(rm_Ehrenstein);
+    }
+    if (frame == kDealt && c.won) global(v_won) = 1;
+    if (frame >= kDealt && frame < kSettled + 3) var(instance_find(o_ehrencontroller, 0), v_movex) = c.movex;
+    if (frame == kSettled) {
+      existed = exists();
+      layerDrawn = truthy(Builtin("layer_background_get_visible", var(instance_find(o_ehrencontroller, 0), v_orb_bg)));
+      copied = gametest::SurfacePixels(AppSurface());
+      // As a lost surface: gone before the next frame's draw.
+      lost = composite().Real();
+      if (exists()) Builtin("surface_free", composite());
+    }
+    if (frame == kSettled + 1) {
+      remade = exists();
+      rebuilt = gametest::SurfacePixels(AppSurface());
+      // The next frame sees the pattern as just changed: the layer draws it.
+      var(instance_find(o_ehrencontroller, 0), v_orbisonseen) = "";
+    }
+    if (frame == kSettled + 2) {
+      layered = gametest::SurfacePixels(AppSurface());
+      room_goto(rm_MullerLyer);
+    }
+    if (frame == kSettled + 5) {
+      freedElsewhere = !exists() && lt(composite(), 0) && (lost < 0 || !truthy(Builtin("surface_exists", lost)));
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  ASSERT_EQ(copied.size(), size_t(1280) * 720 * 4);
+  EXPECT_TRUE(existed);
+  EXPECT_FALSE(layerDrawn);
+  EXPECT_TRUE(remade);
+  EXPECT_EQ(Differing(copied, layered), 0u);
+  EXPECT_EQ(Differing(rebuilt, layered), 0u);
+  EXPECT_TRUE(freedElsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orbison, OrbisonCompositeTest,
+                         testing::Values(OrbisonCase{"Still", 4, false, 0}, OrbisonCase{"Scrolled", 5, false, 36},
+                                         OrbisonCase{"ScrolledToTheEnd", 5, false, 74},
+                                         OrbisonCase{"FadedAfterTheWin", 4, true, 0}),
+                         [](const testing::TestParamInfo<OrbisonCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
