@@ -33,6 +33,9 @@ struct StillCase {
 // A pixel to the right; the drifting pieces keep to their paths, so those grow instead.
 void Shift(CInstance* p) { set(p, v_x, get(p, v_x).Real() + 1); }
 void Grow(CInstance* p) { var(p, v_r) = var(p, v_r).Real() + 1; }
+// A café row turns a little further; a deco row moves a pixel along its offset.
+void Turn(CInstance* p) { var(p, v_fakerrot) = var(p, v_fakerrot).Real() + 0.5; }
+void Offset(CInstance* p) { var(p, v_i_xoff) = var(p, v_i_xoff).Real() + 1; }
 
 std::ostream& operator<<(std::ostream& out, const StillCase& c) { return out << c.name; }
 
@@ -127,7 +130,12 @@ INSTANTIATE_TEST_SUITE_P(Rooms, StillPiecesTest,
                                          StillCase{"JastrowLonger", rm_Jastrow, o_jastrovobject, 3, Shift},
                                          StillCase{"JastrowOutlines", rm_Jastrow, o_jastrovobject, 4, Shift},
                                          StillCase{"Ebbinghaus", rm_Ebbinghaus, o_ebbinghaus, 0, Grow},
-                                         StillCase{"EbbinghausRings", rm_Ebbinghaus, o_ebbinghaus, 3, Grow}),
+                                         StillCase{"EbbinghausRings", rm_Ebbinghaus, o_ebbinghaus, 3, Grow},
+                                         // The rows stand at several depths, the faker behind.
+                                         StillCase{"CafeWall", rm_CafeWall, o_cafewall, 0, Turn},
+                                         StillCase{"CafeWallTurned", rm_CafeWall, o_cafewall, 3, Turn},
+                                         StillCase{"CafeWallFine", rm_CafeWall, o_cafewall, 5, Turn},
+                                         StillCase{"CafeWallDeco", rm_CafeWall, o_decocafewall, 3, Offset}),
                          [](const testing::TestParamInfo<StillCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

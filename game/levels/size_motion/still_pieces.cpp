@@ -6,6 +6,7 @@
 // moving room pays nothing for it, and it is shown only while the list stays the same.
 #include "levels/size_motion/still_pieces.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "drawing/drawing_scripts.h"
@@ -17,12 +18,27 @@ namespace {
 
 constexpr int32_t kWhite = 0xFFFFFF;
 
+// A room's pieces are the instances of `piece` and of `more` (-1: none; not an
+// interactable, so never drawn in the GUI nor wrapped). With `oneDepth` they must all
+// stand at one depth; otherwise at any depths, as long as nothing else draws between the
+// backmost and the frontmost.
 struct Room {
-  int32_t controller, piece;
+  int32_t controller, piece, more;
+  bool oneDepth;
   void (*look)(CInstance* piece, std::vector<double>& out);
 };
-const Room kRooms[] = {{o_jastrovcontroller, o_jastrovobject, levels::JastrowLookState},
-                       {o_ebbinghauscontroller, o_ebbinghaus, levels::EbbinghausLookState}};
+const Room kRooms[] = {{o_jastrovcontroller, o_jastrovobject, -1, true, levels::JastrowLookState},
+                       {o_ebbinghauscontroller, o_ebbinghaus, -1, true, levels::EbbinghausLookState},
+                       {o_cafewallcontroller, o_cafewall, o_decocafewall, false, levels::CafeWallLookState}};
+
+std::vector<CInstance*> Pieces(const Room& room) {
+  std::vector<CInstance*> out;
+  for (int32_t object : {room.piece, room.more}) {
+    if (object < 0) continue;
+    for (int32_t k = 0, n = instance_number(object); k < n; ++k) out.push_back(instance_find(object, k));
+  }
+  return out;
+}
 
 // This frame's decision and the numbers behind the last frame's and the kept picture's.
 struct State {
@@ -59,7 +75,7 @@ bool DrawsWrapped(CInstance* p) {
 bool DrawsNothingBefore(CInstance* s, CInstance* other, const Room& room, double depth) {
   if (!truthy(get(s, v_visible)) || get(s, v_depth).Real() < depth) return true;
   const int32_t object = get(s, v_object_index).I32();
-  if (object == room.piece) return true;
+  if (object == room.piece || (room.more >= 0 && object == room.more)) return true;
   if (get(s, v_sprite_index).I32() < 0 && (object == room.controller || object == o_shader_startofframe ||
                                            object == o_shader_drawbg || object == o_spatialAudio || object == o_KORVATEL ||
                                            object == o_autoQA))
@@ -69,7 +85,8 @@ bool DrawsNothingBefore(CInstance* s, CInstance* other, const Room& room, double
 
 // The numbers the frame's picture of the pieces and the background depends on; false when
 // the pieces cannot stand for one picture: one hidden, drawn in the GUI or wrapped, not all
-// at one depth, or another visible instance drawing behind them or among them.
+// at one depth where the room asks it, or another visible instance drawing behind them or
+// among them (in front of the backmost piece and not in front of the frontmost).
 bool Describe(CInstance* self, CInstance* other, const Room& room, std::vector<double>& out) {
   const Value app = get(self, v_application_surface);
   const Value cam = get(self, v_view_camera, 0);
@@ -82,15 +99,17 @@ bool Describe(CInstance* self, CInstance* other, const Room& room, std::vector<d
   out.push_back(truthy(call(b_layer_get_visible, self, other, layer)) ? 1 : 0);
   out.push_back(Real(call(b_layer_background_get_blend, self, other, background)));
   out.push_back(Real(call(b_layer_background_get_alpha, self, other, background)));
-  const int32_t n = instance_number(room.piece);
-  if (n == 0) return false;
-  const double depth = get(instance_find(room.piece, 0), v_depth).Real();
-  for (int32_t k = 0; k < n; ++k) {
-    CInstance* p = instance_find(room.piece, k);
-    if (!truthy(get(p, v_visible)) || ne(var(p, v_i_drawgui), 0) || get(p, v_depth).Real() != depth ||
-        DrawsWrapped(p))
+  const std::vector<CInstance*> pieces = Pieces(room);
+  if (pieces.empty()) return false;
+  double depth = get(pieces[0], v_depth).Real();
+  for (CInstance* p : pieces) {
+    const double d = get(p, v_depth).Real();
+    const bool interactable = get(p, v_object_index).I32() == room.piece;
+    if (!truthy(get(p, v_visible)) || (interactable && (ne(var(p, v_i_drawgui), 0) || DrawsWrapped(p))) ||
+        (room.oneDepth && d != depth))
       return false;
-    out.insert(out.end(), {double(id_of(p)), levels::X(p), levels::Y(p)});
+    depth = std::min(depth, d);
+    out.insert(out.end(), {double(id_of(p)), levels::X(p), levels::Y(p), d});
     room.look(p, out);
   }
   bool alone = true;
@@ -157,7 +176,7 @@ void StartStillPieces(CInstance* self, CInstance* other) {
     g.seen.clear();
   }
   if (!settled || truthy(global(v_layerpictures)) || !drawing::DrawsPixelForPixel(self, other)) return;
-  g.pieces = instance_number(room->piece);
+  g.pieces = int32_t(Pieces(*room).size());
   const Value surface = global(v_stillpieces);
   const Value app = get(self, v_application_surface);
   const bool there = truthy(call(b_surface_exists, self, other, surface)) &&
