@@ -856,7 +856,7 @@ class MunkerBandTest : public gametest::GameRunTest {};
 TEST_F(MunkerBandTest, LostBandIsRemadeAndLeavingTheRoomFreesIt) {
   constexpr int kSettled = kDealt + 40;
   std::vector<uint8_t> before, remade, layered, moved, movedLayered;
-  bool existed = false, remadeExists = false, freedElsewhere = false;
+  bool existed = false, remadeExists = false, keptWhileShown = false, freedElsewhere = false;
   double lost = -1;
   size_t translucent = 0, bandPixels = 0;
   auto band = [] { return global(v_munkerband); };
@@ -869,7 +869,7 @@ TEST_F(MunkerBandTest, LostBandIsRemadeAndLeavingTheRoomFreesIt) {
       global(v_distractions).Elem(5 - 2) = 1;
       room_goto(rm_Munker);
     }
-    if (frame >= kDealt && frame <= kSettled + 5) MunkerTiledAt(frame < kSettled + 3 ? -200.5 : -199, -3.5, false)(frame);
+    if (frame >= kDealt && frame <= kSettled + 6) MunkerTiledAt(frame < kSettled + 3 ? -200.5 : -199, -3.5, false)(frame);
     if (frame == kSettled) {
       existed = exists();
       before = Frame();
@@ -898,9 +898,12 @@ TEST_F(MunkerBandTest, LostBandIsRemadeAndLeavingTheRoomFreesIt) {
     if (frame == kSettled + 5) {
       movedLayered = Frame();
       global(v_layerpictures) = 0;
+    }
+    if (frame == kSettled + 6) {
+      keptWhileShown = exists();
       room_goto(rm_MullerLyer);
     }
-    if (frame == kSettled + 8) {
+    if (frame == kSettled + 9) {
       freedElsewhere = !exists() && lt(band(), 0) && (lost < 0 || !truthy(Builtin("surface_exists", lost)));
       return true;
     }
@@ -918,6 +921,7 @@ TEST_F(MunkerBandTest, LostBandIsRemadeAndLeavingTheRoomFreesIt) {
   EXPECT_EQ(Differing(remade, layered), 0u);
   EXPECT_NE(Differing(moved, layered), 0u);
   EXPECT_EQ(Differing(moved, movedLayered), 0u);
+  EXPECT_TRUE(keptWhileShown);
   EXPECT_TRUE(freedElsewhere);
 }
 
