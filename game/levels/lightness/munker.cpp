@@ -47,8 +47,8 @@ void Drift(CInstance* self, CInstance* other, const GameVarRef& pos, double by, 
 // they shade the whole view from a texture each frame; a blue clear and a red rectangle a
 // row show the same pixels and shade half of it. A picture drifted between whole pixels
 // mixes two texels in the pixels along its row edges: those rows are copied from the
-// picture itself, placed as the layer places it. The tiled pictures carry a sheen and a
-// fading picture is blended: their layer draws.
+// picture itself, placed as the layer places it. The tiled pictures carry a sheen (they
+// are copied from one band, below) and a fading picture is blended: its layer draws.
 
 // The pictures' two colours, as the game writes colours (blue in the high byte).
 constexpr int32_t kStripeRed = 0x3E39E0, kStripeBlue = 0xD35B2F;
