@@ -88,6 +88,7 @@ void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   global(v_orbisonbuilt) = "";
   global(v_checkerbuiltradial) = -1;
   global(v_checkerbuiltfinish) = -1;
+  global(v_munkerband) = -1;
   global(v_stillpieces) = -1;
   global(v_layerpictures) = 0;
   global(v_pointstowin) = 25;

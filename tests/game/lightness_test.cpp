@@ -753,6 +753,16 @@ std::function<void(int)> MunkerAt(double y) {
   };
 }
 
+// The tiled stripes (step 5, and step 4 for the fine ones) held at (x, y).
+std::function<void(int)> MunkerTiledAt(double x, double y, bool fine) {
+  return [=](int f) {
+    MunkerAt(y)(f);
+    var(instance_find(o_munkercontroller, 0), v_bghorpos) = x;
+    if (y != 0) global(v_distractions).Elem(0) = 1;  // step 2: the drift down
+    if (fine) global(v_distractions).Elem(2) = 1;
+  };
+}
+
 std::vector<FlatCase> FlatCases() {
   return {
       {"HermannPlain", rm_HermannGrid, "Bg", 0, false, HermannAt(0, 0), true},
@@ -777,8 +787,15 @@ std::vector<FlatCase> FlatCases() {
        }, true},
       {"MunkerBackdrops", rm_Munker, "Lines", 3, false, MunkerAt(0), true},
       {"MunkerFine", rm_Munker, "Lines", 4, false, MunkerAt(0), true},
-      // The sheen of the tiled stripes and the answer's fade keep the layer.
-      {"MunkerTiled", rm_Munker, "Lines", 5, false, MunkerAt(0), false},
+      // The tiled stripes, sheen and all, are copies of one band of their rows.
+      {"MunkerTiled", rm_Munker, "Lines", 5, false, MunkerAt(0), true},
+      {"MunkerTiledScrolledHalf", rm_Munker, "Lines", 5, false, MunkerTiledAt(-640.5, 0, false), true},
+      {"MunkerTiledScrolledRight", rm_Munker, "Lines", 5, false, MunkerTiledAt(1279.5, 0, false), true},
+      {"MunkerTiledDriftedBetween", rm_Munker, "Lines", 5, false, MunkerTiledAt(-17.5, -20.3, false), true},
+      {"MunkerFineTiled", rm_Munker, "Lines", 5, false, MunkerTiledAt(3.5, -7.9, true), true},
+      {"MunkerTiledDriftedDown", rm_Munker, "Lines", 5, false, MunkerTiledAt(0.5, 7, false), true},
+      {"MunkerFineTiledDriftedDown", rm_Munker, "Lines", 5, false, MunkerTiledAt(0, 0.5, true), true},
+      // The answer's fade keeps the layer.
       {"MunkerAnswer", rm_Munker, "Lines", 0, true, MunkerAt(0), false},
   };
 }
@@ -831,6 +848,82 @@ TEST_P(FlatPictureTest, SamePixelsAsTheLayer) {
 
 INSTANTIATE_TEST_SUITE_P(Rooms, FlatPictureTest, testing::ValuesIn(FlatCases()),
                          [](const testing::TestParamInfo<FlatCase>& info) { return std::string(info.param.name); });
+
+class MunkerBandTest : public gametest::GameRunTest {};
+
+// The band of the tiled stripes lives in a surface: lost, it is made again the next frame
+// with the same pixels; moved, the band follows the layer; leaving the room frees it.
+TEST_F(MunkerBandTest, LostBandIsRemadeAndLeavingTheRoomFreesIt) {
+  constexpr int kSettled = kDealt + 40;
+  std::vector<uint8_t> before, remade, layered, moved, movedLayered;
+  bool existed = false, remadeExists = false, keptWhileShown = false, freedElsewhere = false;
+  double lost = -1;
+  size_t translucent = 0, bandPixels = 0;
+  auto band = [] { return global(v_munkerband); };
+  auto exists = [&] { return truthy(Builtin("surface_exists", band())); };
+  setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 25;
+      global(v_darkmode) = 0;
+      global(v_distractions).Elem(5 - 2) = 1;
+      room_goto(rm_Munker);
+    }
+    if (frame >= kDealt && frame <= kSettled + 6) MunkerTiledAt(frame < kSettled + 3 ? -200.5 : -199, -3.5, false)(frame);
+    if (frame == kSettled) {
+      existed = exists();
+      before = Frame();
+      // The copies leave out the alpha test: they hold only if every texel is opaque.
+      if (existed) {
+        const std::vector<uint8_t> pixels = gametest::SurfacePixels(band().I32());
+        for (size_t k = 3; k < pixels.size(); k += 4) translucent += pixels[k] != 255;
+        bandPixels = pixels.size();
+      }
+      lost = band().Real();
+      if (exists()) Builtin("surface_free", band());
+    }
+    if (frame == kSettled + 1) {
+      remadeExists = exists();
+      remade = Frame();
+      global(v_layerpictures) = 1;
+    }
+    if (frame == kSettled + 2) {
+      layered = Frame();
+      global(v_layerpictures) = 0;
+    }
+    if (frame == kSettled + 4) {
+      moved = Frame();
+      global(v_layerpictures) = 1;
+    }
+    if (frame == kSettled + 5) {
+      movedLayered = Frame();
+      global(v_layerpictures) = 0;
+    }
+    if (frame == kSettled + 6) {
+      keptWhileShown = exists();
+      room_goto(rm_MullerLyer);
+    }
+    if (frame == kSettled + 9) {
+      freedElsewhere = !exists() && lt(band(), 0) && (lost < 0 || !truthy(Builtin("surface_exists", lost)));
+      return true;
+    }
+    return false;
+  });
+  unsetenv("VX_HEADLESS_DISPLAY");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_TRUE(existed);
+  EXPECT_TRUE(remadeExists);
+  EXPECT_EQ(bandPixels, size_t(1280) * 36 * 4);
+  EXPECT_EQ(translucent, 0u);
+  ASSERT_EQ(before.size(), size_t(1280) * 720 * 4);
+  EXPECT_EQ(Differing(before, layered), 0u);
+  EXPECT_EQ(Differing(remade, layered), 0u);
+  EXPECT_NE(Differing(moved, layered), 0u);
+  EXPECT_EQ(Differing(moved, movedLayered), 0u);
+  EXPECT_TRUE(keptWhileShown);
+  EXPECT_TRUE(freedElsewhere);
+}
 
 class LightnessStepTest : public gametest::GameRunTest, public testing::WithParamInterface<StepCase> {};
 

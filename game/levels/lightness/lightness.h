@@ -35,8 +35,9 @@ void DrawStillPictures(CInstance* self, CInstance* other);
 void DrawHermannStreets(CInstance* self, CInstance* other);
 
 // Where the translucent layers begin, blending off on entry and on return: the Munker
-// room's window-wide stripes as a clear and their red rows as rectangles (the layer is
-// hidden for the frame), else the layer as it is.
+// room's window-wide stripes as a clear and their red rows as rectangles, its tiled stripes
+// as copies of one band of their rows kept in a surface (the layer is hidden for the
+// frame), else the layer as it is. In any other room it frees the band.
 void DrawMunkerStripes(CInstance* self, CInstance* other);
 
 }  // namespace lightness

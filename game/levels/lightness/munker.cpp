@@ -47,8 +47,8 @@ void Drift(CInstance* self, CInstance* other, const GameVarRef& pos, double by, 
 // they shade the whole view from a texture each frame; a blue clear and a red rectangle a
 // row show the same pixels and shade half of it. A picture drifted between whole pixels
 // mixes two texels in the pixels along its row edges: those rows are copied from the
-// picture itself, placed as the layer places it. The tiled pictures carry a sheen and a
-// fading picture is blended: their layer draws.
+// picture itself, placed as the layer places it. The tiled pictures carry a sheen (they
+// are copied from one band, below) and a fading picture is blended: its layer draws.
 
 // The pictures' two colours, as the game writes colours (blue in the high byte).
 constexpr int32_t kStripeRed = 0x3E39E0, kStripeBlue = 0xD35B2F;
@@ -60,6 +60,94 @@ double FlatRow(double sprite) {
   return 0;
 }
 
+// ---- the tiled stripes as copies of one band -----------------------------------------------
+//
+// The tiled pictures' sheen changes along every row, but the layer tiles them both ways:
+// one tile high, the same band of rows comes again and again down the view. That band,
+// drawn as the layer places its tiles, is kept in a surface and copied down the view, a
+// plain move of memory where the layer would shade the whole view from the tile. The band
+// is drawn again when the layer has moved, its surface remade when lost and freed when the
+// room no longer draws it.
+
+// The tiled pictures, opaque in every texel.
+bool IsTile(double sprite) { return eq(sprite, Spr::MunkerStripesTile) || eq(sprite, Spr::MunkerFineTile); }
+
+void FreeBand(CInstance* self, CInstance* other) {
+  Ref surface = global(v_munkerband);
+  if (truthy(call(b_surface_exists, self, other, surface))) call(b_surface_free, self, other, surface);
+  surface = -1;
+}
+
+// The band: the view's first tile height of rows of the picture at (lx, ly), its tiles
+// placed as the layer places them across a view at (vx, vy). Blending is off on entry and
+// on return.
+bool DrawBand(CInstance* self, CInstance* other, double sprite, double lx, double ly, double vx, double vy, double vw,
+              double width, double height) {
+  Ref surface = global(v_munkerband);
+  const bool kept = truthy(call(b_surface_exists, self, other, surface)) &&
+                    eq(call(b_surface_get_width, self, other, surface), vw) &&
+                    eq(call(b_surface_get_height, self, other, surface), height);
+  if (kept && eq(global(v_munkerbandx), lx - vx) && eq(global(v_munkerbandy), ly - vy) &&
+      eq(global(v_munkerbandsprite), sprite))
+    return true;
+  if (!kept) {
+    FreeBand(self, other);
+    surface = call(b_surface_create, self, other, vw, height);
+    if (lt(surface, 0)) return false;
+  }
+  call(b_surface_set_target, self, other, surface);
+  // The layer's first tile starts one tile before where the picture's tiling meets the
+  // view's corner, in the layer's single precision.
+  const double left = double(std::fmod(float(lx - vx), float(width))) - width;
+  const double top = double(std::fmod(float(ly - vy), float(height))) - height;
+  for (double y = top; y < height; y += height) {
+    for (double x = left; x < vw; x += width) call(b_draw_sprite_part, self, other, sprite, 0, 0, 0, width, height, x, y);
+  }
+  call(b_surface_reset_target, self, other);
+  global(v_munkerbandx) = lx - vx;
+  global(v_munkerbandy) = ly - vy;
+  global(v_munkerbandsprite) = sprite;
+  return true;
+}
+
+// The tiled picture as copies of its band down the view; false (nothing drawn) where that
+// would not show the layer's pixels: the layer tinted, faded, scaled or not tiled both ways.
+bool DrawBands(CInstance* self, CInstance* other, CInstance* c, const Value& sprite, double vx, double vy, double vw,
+               double vh) {
+  if (!IsTile(sprite.Real()) || truthy(global(v_layerpictures))) return false;
+  const Value layer = var(c, v_flay), background = var(c, v_fback);
+  if (!truthy(call(b_layer_get_visible, c, other, layer)) ||
+      !truthy(call(b_layer_background_get_htiled, c, other, background)) ||
+      !truthy(call(b_layer_background_get_vtiled, c, other, background)) ||
+      truthy(call(b_layer_background_get_stretch, c, other, background)) ||
+      ne(call(b_layer_background_get_xscale, c, other, background), 1) ||
+      ne(call(b_layer_background_get_yscale, c, other, background), 1) ||
+      ne(call(b_layer_background_get_blend, c, other, background), 0xFFFFFF) ||
+      lt(call(b_layer_background_get_alpha, c, other, background), 1) || !drawing::DrawsPixelForPixel(self, other))
+    return false;
+  // Every texel is opaque: an alpha test that passes texels above a reference under 255
+  // passes all of them, and is left out of the copies, which the runner can then make
+  // plain moves of memory.
+  constexpr double kGreater = 5, kGreaterEqual = 7;
+  const bool tested = truthy(call(b_gpu_get_alphatestenable, self, other));
+  const double func = call(b_gpu_get_alphatestfunc, self, other).Real();
+  if (tested && !(call(b_gpu_get_alphatestref, self, other).Real() < 255 && (func == kGreater || func == kGreaterEqual)))
+    return false;
+  const double lx = call(b_layer_get_x, c, other, layer).Real(), ly = call(b_layer_get_y, c, other, layer).Real();
+  const double width = call(b_sprite_get_width, c, other, sprite).Real();
+  const double height = call(b_sprite_get_height, c, other, sprite).Real();
+  if (!(width >= 1 && height >= 1)) return false;
+  if (tested) call(b_gpu_set_alphatestenable, self, other, false);
+  const bool drawn = DrawBand(self, other, sprite.Real(), lx, ly, vx, vy, vw, width, height);
+  if (drawn) {
+    for (double y = vy; y < vy + vh; y += height) {
+      call(b_draw_surface_ext, self, other, global(v_munkerband), vx, y, 1, 1, 0, 0xFFFFFF, 1);
+    }
+  }
+  if (tested) call(b_gpu_set_alphatestenable, self, other, true);
+  return drawn;
+}
+
 }  // namespace
 
 namespace lightness {
@@ -67,7 +155,10 @@ namespace lightness {
 void DrawMunkerStripes(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* c = Controller(o_munkercontroller);
-  if (!c) return;
+  if (!c) {
+    FreeBand(self, other);
+    return;
+  }
   const Value layer = var(c, v_flay), background = var(c, v_fback);
   const Value sprite = call(b_layer_background_get_sprite, c, other, background);
   const double row = FlatRow(sprite.Real());
@@ -84,8 +175,14 @@ void DrawMunkerStripes(CInstance* self, CInstance* other) {
                     eq(call(b_layer_background_get_blend, c, other, background), 0xFFFFFF) &&
                     ge(call(b_layer_background_get_alpha, c, other, background), 1) &&
                     drawing::DrawsPixelForPixel(self, other);
-  call(b_layer_background_visible, c, other, background, !flat);
-  if (!flat) return;
+  if (!flat) {
+    const bool banded = DrawBands(self, other, c, sprite, vx, vy, vw, vh);
+    if (!banded) FreeBand(self, other);
+    call(b_layer_background_visible, c, other, background, !banded);
+    return;
+  }
+  FreeBand(self, other);
+  call(b_layer_background_visible, c, other, background, false);
   call(b_gpu_set_blendenable, self, other, false);
   draw_set_alpha(1);
   // The view is the whole target: a clear, not a rectangle batched with the rows.
