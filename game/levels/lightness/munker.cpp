@@ -125,19 +125,15 @@ bool DrawBands(CInstance* self, CInstance* other, CInstance* c, const Value& spr
       ne(call(b_layer_background_get_blend, c, other, background), 0xFFFFFF) ||
       lt(call(b_layer_background_get_alpha, c, other, background), 1) || !drawing::DrawsPixelForPixel(self, other))
     return false;
-  // Every texel is opaque: an alpha test that passes texels above a reference under 255
-  // passes all of them, and is left out of the copies, which the runner can then make
-  // plain moves of memory.
-  constexpr double kGreater = 5, kGreaterEqual = 7;
-  const bool tested = truthy(call(b_gpu_get_alphatestenable, self, other));
-  const double func = call(b_gpu_get_alphatestfunc, self, other).Real();
-  if (tested && !(call(b_gpu_get_alphatestref, self, other).Real() < 255 && (func == kGreater || func == kGreaterEqual)))
-    return false;
   const double lx = call(b_layer_get_x, c, other, layer).Real(), ly = call(b_layer_get_y, c, other, layer).Real();
   const double width = call(b_sprite_get_width, c, other, sprite).Real();
   const double height = call(b_sprite_get_height, c, other, sprite).Real();
   if (!(width >= 1 && height >= 1)) return false;
-  if (tested) call(b_gpu_set_alphatestenable, self, other, false);
+  // Every texel is opaque: an alpha test that passes texels above a reference under 255
+  // passes all of them, and is left out of the copies, which the runner can then make
+  // plain moves of memory.
+  const bool tested = truthy(call(b_gpu_get_alphatestenable, self, other));
+  if (tested && !drawing::LeaveOutAlphaTest(self, other, 255)) return false;
   const bool drawn = DrawBand(self, other, sprite.Real(), lx, ly, vx, vy, vw, width, height);
   if (drawn) {
     for (double y = vy; y < vy + vh; y += height) {
