@@ -9,7 +9,7 @@
 #include "kit/kit.h"
 #include "levels/geometric/level_helpers.h"
 #include "levels/lightness/lightness.h"
-#include "levels/size_motion/still_pieces.h"
+#include "levels/still_pieces.h"
 #include "scripts.h"
 
 using namespace kit;

@@ -6,7 +6,7 @@
 
 #include "levels/geometric/cafe_row.h"
 #include "levels/geometric/level_helpers.h"
-#include "levels/size_motion/still_pieces.h"
+#include "levels/still_pieces.h"
 
 using namespace kit;
 using namespace geometric;

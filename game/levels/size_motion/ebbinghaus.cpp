@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "level_common.h"
-#include "levels/size_motion/still_pieces.h"
+#include "levels/still_pieces.h"
 
 using namespace kit;
 using namespace levels;

@@ -4,13 +4,13 @@
 // stands for is a list of numbers, everything the pieces' looks and the background
 // depend on; the picture is kept only when that list is the same two frames running, so a
 // moving room pays nothing for it, and it is shown only while the list stays the same.
-#include "levels/size_motion/still_pieces.h"
+#include "levels/still_pieces.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "drawing/drawing_scripts.h"
-#include "level_common.h"
+#include "levels/size_motion/level_common.h"
 
 using namespace kit;
 
