@@ -45,6 +45,9 @@ bool DrawsPixelForPixel(CInstance* self, CInstance* other);
 // the runner may copy them as memory. Sets the test off when it may; the caller turns it
 // back on (`gpu_set_alphatestenable`) after the draw when this returned true.
 bool LeaveOutAlphaTest(CInstance* self, CInstance* other, double leastAlpha);
+// Frees the surface a level keeps in `held` (a global holding its id) if it still exists,
+// and marks it as none (-1): a kept picture let go at room end or when its shortcut stops.
+void FreeKeptSurface(CInstance* self, CInstance* other, kit::Ref held);
 
 // ---- icons and labels (icons.cpp) ----------------------------------------------------------
 void DrawSettingIcon(CInstance* self, int32_t frame);

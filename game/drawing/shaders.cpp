@@ -92,6 +92,11 @@ bool LeaveOutAlphaTest(CInstance* self, CInstance* other, double leastAlpha) {
   return leave;
 }
 
+void FreeKeptSurface(CInstance* self, CInstance* other, Ref held) {
+  if (truthy(call(b_surface_exists, self, other, held))) call(b_surface_free, self, other, held);
+  held = -1;
+}
+
 }  // namespace drawing
 
 // (shader, uniform name, value)

@@ -125,11 +125,7 @@ void ShowBackground(CInstance* self, CInstance* other, bool shown) {
   call(b_layer_background_visible, self, other, call(b_layer_background_get_id, self, other, layer), shown);
 }
 
-void FreeComposite(CInstance* self, CInstance* other) {
-  Ref surface = global(v_stillpieces);
-  if (truthy(call(b_surface_exists, self, other, surface))) call(b_surface_free, self, other, surface);
-  surface = -1;
-}
+void FreeComposite(CInstance* self, CInstance* other) { drawing::FreeKeptSurface(self, other, global(v_stillpieces)); }
 
 // One surface drawn 1:1 at (x, y), unblended and untested: its pixels as they are, which
 // the runner may copy rather than draw.

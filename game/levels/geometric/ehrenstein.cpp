@@ -48,11 +48,7 @@ double Wrapped(double a, double b) {
   return r < 0 ? r + b : r;
 }
 
-void FreeOrbison(CInstance* self, CInstance* other) {
-  Ref surface = global(v_orbisoncomposite);
-  if (truthy(call(b_surface_exists, self, other, surface))) call(b_surface_free, self, other, surface);
-  surface = -1;
-}
+void FreeOrbison(CInstance* self, CInstance* other) { drawing::FreeKeptSurface(self, other, global(v_orbisoncomposite)); }
 
 // The composite: the room's colour with the pattern's tiles blended over it from its
 // corner, one tile wider and taller than the view, so that any whole-pixel place of the

@@ -182,11 +182,7 @@ void DrawComposite(CInstance* self, CInstance* other, CInstance* c) {
   if (untested) call(b_gpu_set_alphatestenable, self, other, true);
 }
 
-void FreeComposite(CInstance* self, CInstance* other) {
-  Ref surface = global(v_checkercomposite);
-  if (truthy(call(b_surface_exists, self, other, surface))) call(b_surface_free, self, other, surface);
-  surface = -1;
-}
+void FreeComposite(CInstance* self, CInstance* other) { drawing::FreeKeptSurface(self, other, global(v_checkercomposite)); }
 
 }  // namespace
 

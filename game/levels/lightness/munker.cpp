@@ -72,11 +72,7 @@ double FlatRow(double sprite) {
 // The tiled pictures, opaque in every texel.
 bool IsTile(double sprite) { return eq(sprite, Spr::MunkerStripesTile) || eq(sprite, Spr::MunkerFineTile); }
 
-void FreeBand(CInstance* self, CInstance* other) {
-  Ref surface = global(v_munkerband);
-  if (truthy(call(b_surface_exists, self, other, surface))) call(b_surface_free, self, other, surface);
-  surface = -1;
-}
+void FreeBand(CInstance* self, CInstance* other) { drawing::FreeKeptSurface(self, other, global(v_munkerband)); }
 
 // The band: the view's first tile height of rows of the picture at (lx, ly), its tiles
 // placed as the layer places them across a view at (vx, vy). Blending is off on entry and
