@@ -16,6 +16,10 @@ constexpr double kPi = 3.14159265358979;
 constexpr int32_t kInducerSize = 128;
 constexpr int32_t kWhite = 16777215;
 constexpr double kFloorAlpha = 0.025;
+// The sector radii of the two inducer images, and how far past a sector's edge its pixels
+// and a filtered fetch of them still reach.
+constexpr double kSquareRadius = 35, kTriangleRadius = 25;
+constexpr double kFetchReach = 2;
 
 enum Kind { kSpokes = 0, kSquare = 1, kTriangle = 2 };
 
@@ -59,15 +63,28 @@ void DrawInducerImage(CInstance* self, CInstance* other, const RValue& surface, 
 }
 
 // One corner disc at angle a from the piece's centre, its cut-out pointing back at it.
-void Inducer(CInstance* self, CInstance* other, const GameVarRef& surfaceVar, double a, double mouth) {
+// Only the square around the sector's disc is drawn: the rest of the image is transparent
+// (cleared to alpha 0, sampled from transparent texels only), so blending it would leave
+// the frame as it is, while it is most of the quad's area and the frame's fill. The part
+// is placed where it lies in the whole image turned about the image's corner. The global
+// `layerpictures` draws the whole image instead.
+void Inducer(CInstance* self, CInstance* other, const GameVarRef& surfaceVar, double a, double mouth, double radius) {
   const double x = Num(self, v_x), y = Num(self, v_y), dist = var(self, v_dist).Real();
   const double px = x + std::cos(a) * dist, py = y - std::sin(a) * dist;
   const double half = kInducerSize / 2.0;
   const double r = RadToDeg(a) - 180 * mouth / 360;
   const Value surface = global(surfaceVar);
   if (!truthy(call(b_surface_exists, self, other, surface))) return;
-  call(b_draw_surface_ext, self, other, surface, px - half * DCos(r) - half * DSin(r), py + half * DSin(r) - half * DCos(r),
-       1, 1, r, get(self, v_image_blend), var(self, v_alph));
+  const double c = DCos(r), s = DSin(r);
+  const double cornerX = px - half * c - half * s, cornerY = py + half * s - half * c;
+  if (truthy(global(v_layerpictures))) {
+    call(b_draw_surface_ext, self, other, surface, cornerX, cornerY, 1, 1, r, get(self, v_image_blend), var(self, v_alph));
+    return;
+  }
+  const double from = half - radius - kFetchReach, size = 2 * (radius + kFetchReach);
+  const Value blend = get(self, v_image_blend);
+  call(b_draw_surface_general, self, other, surface, from, from, size, size, cornerX + from * c + from * s,
+       cornerY - from * s + from * c, 1, 1, r, blend, blend, blend, blend, var(self, v_alph));
 }
 
 }  // namespace
@@ -121,8 +138,8 @@ void twl_Object_o_contourcontrol_Draw_72(CInstance* self, CInstance* other) {
   var(self, v_forceredraw) = 0;
   // Blending off: the clear's transparent pixels and the sector's opaque ones go in as they are.
   call(b_gpu_set_blendenable, self, other, false);
-  DrawInducerImage(self, other, global(v_square_pie_surface), var(self, v_squareopenedmouth).Real(), 35);
-  DrawInducerImage(self, other, global(v_tri_pie_surface), var(self, v_triopenedmouth).Real(), 25);
+  DrawInducerImage(self, other, global(v_square_pie_surface), var(self, v_squareopenedmouth).Real(), kSquareRadius);
+  DrawInducerImage(self, other, global(v_tri_pie_surface), var(self, v_triopenedmouth).Real(), kTriangleRadius);
   call(b_gpu_set_blendenable, self, other, true);
 }
 
@@ -196,7 +213,7 @@ void twl_Object_o_contourobject_Other_11(CInstance* self, CInstance* other) {
       draw_sprite_ext(self, Spr::Square, 0, float(x), float(y), float(dist * 0.7), float(dist * 0.7), float(RadToDeg(angle)),
                       inner, float(Num(self, v_image_alpha)));
     ShaderMode(self, other, 1);
-    for (int i = 0; i < 4; ++i) Inducer(self, other, v_square_pie_surface, angle + (i / 4.0) * 2 * kPi + kPi / 4, mouth);
+    for (int i = 0; i < 4; ++i) Inducer(self, other, v_square_pie_surface, angle + (i / 4.0) * 2 * kPi + kPi / 4, mouth, kSquareRadius);
   } else {
     const double mouth = Mouth(v_triopenedmouth);
     // The outline of a second triangle turned by half a turn, under the figure.
@@ -218,7 +235,7 @@ void twl_Object_o_contourobject_Other_11(CInstance* self, CInstance* other) {
     }
     // On a real piece this paints the background grey over the outline inside the figure.
     call(b_draw_triangle_color, self, other, qx[0], qy[0], qx[1], qy[1], qx[2], qy[2], inner, inner, inner, false);
-    for (double a : qa) Inducer(self, other, v_tri_pie_surface, a, mouth);
+    for (double a : qa) Inducer(self, other, v_tri_pie_surface, a, mouth, kTriangleRadius);
   }
   ShaderMode(self, other, 1);
 }
