@@ -110,10 +110,14 @@ protected:
     dd.depthEnable = false;
     return dd;
   }
-  void DrawTriangles(const std::vector<Vtx>& v, const gpu::DepthStencilDesc& dd = NoDepth()) {
+  // Triangles in their vertex colours, or in what `pixelSource` makes of them (it may
+  // sample slot 0 as tex0).
+  void DrawTriangles(const std::vector<Vtx>& v, const gpu::DepthStencilDesc& dd = NoDepth(),
+                     const char* pixelSource = kPs) {
     gpu::ProgramDesc pd;
     pd.vertexSource = kVs;
-    pd.pixelSource = kPs;
+    pd.pixelSource = pixelSource;
+    pd.samplers[0] = "tex0";
     std::string log;
     gpu::ProgramH prog = dev->CreateProgram(pd, &log);
     ASSERT_TRUE(prog) << log;
@@ -512,6 +516,135 @@ TEST_F(GpuTest, ADepthClearIsSkippedOnlyWhileNothingCouldWriteDepth) {
     // clear really took the first draw's depth away.
     cover(0.75f, 0xFF00FF00u, testOnly);
     EXPECT_EQ(Pixel(picture, 2, 2), 0xFF00FF00u) << c.what;
+  }
+  os::SetLogSink(nullptr);
+}
+
+// A figure ("cleared", "copied") of the last frame whose fill statistics were logged, in
+// windows (-1: none).
+double FillFigure(const std::string& log, const std::string& name) {
+  const size_t line = log.rfind("shaded ");
+  const size_t at = line == std::string::npos ? line : log.find(" " + name + " ", line);
+  return at == std::string::npos ? -1 : std::atof(log.c_str() + at + name.size() + 2);
+}
+
+// A whole clear of one texture keeps waiting while other textures are cleared, drawn,
+// copied or freed, and is made at its own texture's first use, replaced by a later clear
+// of it or dropped when a copy covers it. What is read back is what making every clear at
+// once gives; the frame's cleared and copied areas count only the clears and copies
+// really made.
+TEST_F(GpuTest, AWaitingClearOutlivesWorkOnOtherTargets) {
+  if (!OpenWithFillStats()) GTEST_SKIP() << "no OpenGL";
+  int bw = 0, bh = 0;
+  dev->BackBufferSize(&bw, &bh);
+  constexpr int kSmall = 16;
+  const double small = double(kSmall) * kSmall / (double(bw) * bh);
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1}, grey[4] = {0.25f, 0.25f, 0.25f, 1};
+  const uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kGrey = 0xFF404040u,
+                 kWhite = 0xFFFFFFFFu;
+  // Textures of a case: A and P the window's size, B to E small.
+  enum { A, P, B, C, D, E, kCount };
+  gpu::TextureH tex[kCount];
+  auto size = [&](int i, int* w, int* h) {
+    *w = i == A || i == P ? bw : kSmall;
+    *h = i == A || i == P ? bh : kSmall;
+  };
+  auto bind = [&](int i) {
+    dev->SetRenderTargets(&tex[i], 1, {});
+    gpu::Viewport v;
+    size(i, &v.width, &v.height);
+    dev->SetViewport(v);
+  };
+  auto clear = [&](int i, const float* c) {
+    bind(i);
+    dev->ClearColour(0, c);
+  };
+  const std::vector<Vtx> corner = {{-1, 1, 0, kWhite}, {0, 1, 0, kWhite}, {-1, 0, 0, kWhite}};
+  // A white triangle over the top-left corner of the texture.
+  auto draw = [&](int i) {
+    bind(i);
+    DrawTriangles(corner);
+  };
+  // The same corner in the colour of texel (0, 0) of texture `from`.
+  auto drawSampling = [&](int i, int from) {
+    bind(i);
+    dev->SetTexture(0, tex[from]);
+    DrawTriangles(corner, NoDepth(),
+                  "#version 330 core\nuniform sampler2D tex0;\nout vec4 o_col;\n"
+                  "void main() { o_col = texelFetch(tex0, ivec2(0, 0), 0); }\n");
+    dev->SetTexture(0, {});
+  };
+  struct Read { int tex, x, y; uint32_t colour; };
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    std::vector<Read> reads;
+    double cleared, copied;   // windows the frame clears and copies
+  };
+  const std::vector<Case> cases = {
+      {"a target cleared twice around the clear and draw of another",
+       [&] { clear(A, red); clear(B, green); draw(B); clear(A, blue); draw(A); },
+       {{A, 1, 1, kWhite}, {A, bw - 2, bh - 2, kBlue}, {B, 1, 1, kWhite}, {B, kSmall - 2, kSmall - 2, kGreen}},
+       1 + small, 0},
+      {"a waiting clear sampled by a draw into another target",
+       [&] { clear(A, red); clear(B, green); drawSampling(B, A); },
+       {{B, 1, 1, kRed}, {B, kSmall - 2, kSmall - 2, kGreen}, {A, bw - 2, bh - 2, kRed}},
+       1 + small, 0},
+      {"a waiting clear copied into another target it covers",
+       [&] { clear(A, red); clear(B, green); dev->CopyTextureRegion(tex[B], 0, 0, tex[A], 0, 0, kSmall, kSmall); },
+       {{B, 1, 1, kRed}, {B, kSmall - 2, kSmall - 2, kRed}, {A, 1, 1, kRed}},
+       1, small},
+      {"a waiting clear copied into part of another target",
+       [&] { clear(A, red); clear(B, green); dev->CopyTextureRegion(tex[B], 2, 2, tex[A], 0, 0, 4, 4); },
+       {{B, 3, 3, kRed}, {B, kSmall - 2, kSmall - 2, kGreen}, {A, 1, 1, kRed}},
+       1 + small, 16 / (double(bw) * bh)},
+      {"a waiting clear of a texture then freed",
+       [&] { clear(A, red); clear(B, green); dev->DestroyTexture(tex[A]); tex[A] = {}; draw(B); },
+       {{B, 1, 1, kWhite}, {B, kSmall - 2, kSmall - 2, kGreen}},
+       small, 0},
+      {"more waiting clears than are kept",
+       [&] {
+         clear(A, red); clear(B, green); clear(C, blue); clear(D, grey); clear(E, red);
+         clear(A, red);   // made when E's clear took its place: already this colour
+         draw(E);
+       },
+       {{A, 1, 1, kRed}, {B, 1, 1, kGreen}, {C, 1, 1, kBlue}, {D, 1, 1, kGrey}, {E, 1, 1, kWhite}, {E, 5, 5, kRed}},
+       1 + 4 * small, 0},
+      {"a waiting clear replaced while others wait",
+       [&] { clear(A, red); clear(B, green); clear(A, grey); clear(C, blue); draw(B); },
+       {{A, 1, 1, kGrey}, {B, 1, 1, kWhite}, {B, 5, 5, kGreen}, {C, 1, 1, kBlue}},
+       1 + 2 * small, 0},
+      {"a waiting clear covered by a whole copy while another waits",
+       [&] { clear(P, green); clear(A, red); clear(B, blue); dev->CopyTextureRegion(tex[A], 0, 0, tex[P], 0, 0, bw, bh); draw(B); },
+       {{A, 1, 1, kGreen}, {A, bw - 2, bh - 2, kGreen}, {B, 1, 1, kWhite}, {B, 5, 5, kBlue}},
+       1 + small, 0},
+      {"a clear after an owed whole copy, then the copy's source drawn on",
+       [&] {
+         clear(P, green); draw(P); dev->CopyTextureRegion(tex[A], 0, 0, tex[P], 0, 0, bw, bh);
+         clear(A, red); clear(B, blue); draw(P);
+       },
+       {{A, 1, 1, kRed}, {A, bw - 2, bh - 2, kRed}, {P, 1, 1, kWhite}, {P, bw - 2, bh - 2, kGreen}, {B, 1, 1, kBlue}},
+       2 + small, 0},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < kCount; ++i) {
+      gpu::TextureDesc td;
+      size(i, &td.width, &td.height);
+      td.renderTarget = true;
+      tex[i] = dev->CreateTexture(td, nullptr, 0);
+      ASSERT_TRUE(tex[i]);
+    }
+    ASSERT_TRUE(dev->Present(0));
+    g_logged.clear();
+    c.run();
+    for (const Read& r : c.reads) EXPECT_EQ(Pixel(tex[r.tex], r.x, r.y), r.colour) << c.what << ", texture " << r.tex;
+    ASSERT_TRUE(dev->Present(0));
+    EXPECT_NEAR(FillFigure(g_logged, "cleared"), c.cleared, 0.006) << c.what << ": " << g_logged;
+    EXPECT_NEAR(FillFigure(g_logged, "copied"), c.copied, 0.006) << c.what << ": " << g_logged;
+    for (gpu::TextureH& t : tex) {
+      if (t) dev->DestroyTexture(t);
+      t = {};
+    }
   }
   os::SetLogSink(nullptr);
 }

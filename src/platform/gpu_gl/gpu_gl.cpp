@@ -235,7 +235,7 @@ public:
   // software renderer neither copies nor hands over a whole window of pixels for it.
   bool PresentIfChanged(int syncInterval) override { return Swap(syncInterval, true); }
   bool Swap(int syncInterval, bool skipUnchanged) {
-    ApplyPendingClear();
+    ApplyPendingClears();
     int want = syncInterval > 0 ? 1 : 0;
     if (want != swapInterval_) {
       SDL_GL_SetSwapInterval(want);   // may be refused (offscreen); presenting still works
@@ -328,7 +328,7 @@ public:
   }
 
   void UpdateTexture(TextureH th, int mip, int x, int y, int w, int h, const void* pixels, int pitch) override {
-    ApplyPendingClear();
+    ApplyPendingClear(th.id);
     SettleCopyIfUses(th.id);
     GlTexture* t = Find(textures_, th);
     if (!t || !pixels || mip < 0 || mip >= t->levels || w <= 0 || h <= 0) return;
@@ -358,7 +358,7 @@ public:
   }
 
   void GenerateMips(TextureH th) override {
-    ApplyPendingClear();
+    ApplyPendingClear(th.id);
     SettleCopyIfUses(th.id);
     GlTexture* t = Find(textures_, th);
     if (!t || t->levels <= 1 || IsCompressed(t->desc.format)) return;
@@ -379,7 +379,7 @@ public:
   void DestroyTexture(TextureH th) override {
     GlTexture* t = Find(textures_, th);
     if (!t) return;
-    if (pendingClear_.id == th.id) pendingClear_ = {};
+    ForgetPendingClear(th.id);
     if (deferred_.dst == th.id) deferred_ = {};
     SettleCopyIfUses(th.id);
     for (int i = 0; i < kMaxTextureSlots; ++i)
@@ -667,7 +667,7 @@ public:
   }
 
   void Draw(Topology topo, uint32_t count, uint32_t first) override {
-    ApplyPendingClear();
+    ApplyPendingClearsForDraw();
     SettleCopyForDraw();
     if (count == 0 || !Prepare()) return;
     static const GLenum kModes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
@@ -678,7 +678,7 @@ public:
     MarkTargetsDrawn();
   }
   void DrawIndexed(Topology topo, BufferH ih, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
-    ApplyPendingClear();
+    ApplyPendingClearsForDraw();
     SettleCopyForDraw();
     GlBuffer* ib = Find(buffers_, ih);
     if (count == 0 || !ib || ib->desc.kind != BufferKind::Index || !Prepare()) return;
@@ -744,29 +744,41 @@ public:
   }
 
   // ---- clears, copies, read-back ------------------------------------------------------------------
-  // A whole single-sampled texture's clear waits for the next use of the device: the
-  // runner often clears the screen and then copies a whole picture over it, and that copy
-  // makes the clear needless (or, when it is the copy of last frame, both needless).
+  struct PendingClear {
+    uint32_t id = 0;
+    float rgba[4] = {0, 0, 0, 0};
+  };
+
+  // A whole single-sampled texture's clear waits for the texture's first use: the runner
+  // often clears the screen and then copies a whole picture over it, and that copy makes
+  // the clear needless (or, when it is the copy of last frame, both needless); and a frame
+  // may clear the application surface, clear and draw other targets, then clear the
+  // application surface again, which makes the first clear needless.
   void ClearColour(int target, const float rgba[4]) override {
     if (target < 0 || target >= kMaxColourTargets) return;
     GlTexture* t = onBackBuffer_ ? nullptr : Find(textures_, colours_[target]);
     if (!onBackBuffer_ && !t) return;
     if (t && !t->msaa) {
-      if (pendingClear_.id != colours_[target].id) ApplyPendingClear();
+      const uint32_t id = colours_[target].id;
       // A target already cleared to this very value and not written since stays as it is.
       if (t->solid && std::memcmp(t->solidValue, rgba, sizeof t->solidValue) == 0) {
-        pendingClear_ = {};
+        ForgetPendingClear(id);
         return;
       }
       // A whole clear lets a picture owed from this texture change hands instead of
       // being copied (a copy owed to it goes when the clear is made: a whole copy may yet
       // take the clear's place).
-      if (deferred_.src == colours_[target].id) HandOverOwedPicture();
-      pendingClear_.id = colours_[target].id;
-      std::memcpy(pendingClear_.rgba, rgba, sizeof pendingClear_.rgba);
+      if (deferred_.src == id) HandOverOwedPicture();
+      if (PendingClear* waiting = PendingClearOf(id)) {
+        std::memcpy(waiting->rgba, rgba, sizeof waiting->rgba);
+        return;
+      }
+      if (pendingCount_ == kPendingClears) ApplyPendingClearAt(0);
+      PendingClear& c = pending_[pendingCount_++];
+      c.id = id;
+      std::memcpy(c.rgba, rgba, sizeof c.rgba);
       return;
     }
-    ApplyPendingClear();
     glDisable(GL_SCISSOR_TEST);
     glColorMaski(GLuint(target), GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearBufferfv(GL_COLOR, onBackBuffer_ ? 0 : target, rgba);
@@ -783,10 +795,43 @@ public:
     t->needsResolve = true;
   }
 
-  void ApplyPendingClear() {
-    if (!pendingClear_.id) return;
-    const PendingClear c = pendingClear_;
-    pendingClear_ = {};
+  PendingClear* PendingClearOf(uint32_t id) {
+    for (int i = 0; i < pendingCount_; ++i)
+      if (pending_[i].id == id) return &pending_[i];
+    return nullptr;
+  }
+  // The waiting clear of texture `id`, if any, is needless (the texture is freed or
+  // covered whole).
+  void ForgetPendingClear(uint32_t id) {
+    if (PendingClear* c = PendingClearOf(id)) {
+      std::copy(c + 1, pending_ + pendingCount_, c);
+      --pendingCount_;
+    }
+  }
+  // Texture `id` is about to be used: its waiting clear, if any, is made.
+  void ApplyPendingClear(uint32_t id) {
+    if (PendingClear* c = PendingClearOf(id)) ApplyPendingClearAt(int(c - pending_));
+  }
+  void ApplyPendingClears() {
+    while (pendingCount_) ApplyPendingClearAt(0);
+  }
+  // A draw uses its targets and the textures it may sample.
+  void ApplyPendingClearsForDraw() {
+    for (int i = 0; i < pendingCount_;) {
+      const uint32_t id = pending_[i].id;
+      bool used = depth_.id == id;
+      for (int j = 0; j < colourCount_; ++j) used |= colours_[j].id == id;
+      for (const TextureH& s : slotTextures_) used |= s.id == id;
+      if (used)
+        ApplyPendingClearAt(i);
+      else
+        ++i;
+    }
+  }
+  void ApplyPendingClearAt(int i) {
+    const PendingClear c = pending_[i];
+    std::copy(pending_ + i + 1, pending_ + pendingCount_, pending_ + i);
+    --pendingCount_;
     GlTexture* t = Find(textures_, TextureH{c.id});
     if (!t) return;
     if (deferred_.src == c.id) HandOverOwedPicture();
@@ -840,8 +885,9 @@ public:
     if (!Inside(s->desc, sx, sy, w, h) || !Inside(d->desc, dx, dy, w, h)) return;
     // A pending clear of a destination the copy covers whole would be overwritten at once.
     const bool covers = dx == 0 && dy == 0 && w == d->desc.width && h == d->desc.height;
-    if (pendingClear_.id == dh.id && covers && d != s && !d->msaa) pendingClear_ = {};
-    ApplyPendingClear();
+    if (covers && d != s && !d->msaa) ForgetPendingClear(dh.id);
+    ApplyPendingClear(dh.id);
+    ApplyPendingClear(sh.id);
     // The same copy again, with neither texture written since, changes nothing.
     const GlTexture::Copy again{sh.id, s->version, d->version, {sx, sy, w, h, dx, dy}};
     const GlTexture::Copy& last = d->lastCopy;
@@ -892,6 +938,9 @@ public:
   // Its version stays: it holds what it was said to hold.
   void SettleCopy() {
     if (!deferred_.dst) return;
+    // A clear of the target waiting since the copy was noted covers the copy: making the
+    // clear drops it.
+    if (PendingClearOf(deferred_.dst)) return ApplyPendingClear(deferred_.dst);
     const DeferredCopy c = deferred_;
     deferred_ = {};
     GlTexture* d = Find(textures_, TextureH{c.dst});
@@ -939,7 +988,7 @@ public:
   }
 
   bool CopyToBackBuffer(TextureH sh) override {
-    ApplyPendingClear();
+    ApplyPendingClear(sh.id);
     GlTexture* s = Find(textures_, sh);
     int bw = 0, bh = 0;
     BackBufferSize(&bw, &bh);
@@ -975,7 +1024,7 @@ public:
   }
 
   bool ReadPixels(TextureH sh, int x, int y, int w, int h, void* out, int pitch) override {
-    ApplyPendingClear();
+    ApplyPendingClear(sh.id);
     if (w <= 0 || h <= 0 || !out || pitch < w * 4) return false;
     glPixelStorei(GL_PACK_ROW_LENGTH, pitch % 4 == 0 ? pitch / 4 : 0);
     bool rowByRow = pitch % 4 != 0;
@@ -1015,7 +1064,7 @@ public:
   }
 
   void Flush() override {
-    ApplyPendingClear();
+    ApplyPendingClears();
     glFlush();
   }
 
@@ -1295,10 +1344,11 @@ private:
   };
   Shown back_, front_;
   bool backChanged_ = false;   // drawn since the last swap
-  struct PendingClear {
-    uint32_t id = 0;   // 0: none
-    float rgba[4] = {0, 0, 0, 0};
-  } pendingClear_;
+  // Whole colour clears of textures not made yet, oldest first; when all are taken, the
+  // oldest is made to free one.
+  static constexpr int kPendingClears = 4;
+  PendingClear pending_[kPendingClears];
+  int pendingCount_ = 0;
   // A whole copy between twin textures not made yet (dst 0: none); the source is not
   // written while it is owed.
   struct DeferredCopy {
