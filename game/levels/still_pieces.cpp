@@ -29,7 +29,8 @@ struct Room {
 };
 const Room kRooms[] = {{o_jastrovcontroller, o_jastrovobject, -1, true, levels::JastrowLookState},
                        {o_ebbinghauscontroller, o_ebbinghaus, -1, true, levels::EbbinghausLookState},
-                       {o_cafewallcontroller, o_cafewall, o_decocafewall, false, levels::CafeWallLookState}};
+                       {o_cafewallcontroller, o_cafewall, o_decocafewall, false, levels::CafeWallLookState},
+                       {o_corncontroller, o_cornsweet, -1, true, levels::CornsweetLookState}};
 
 std::vector<CInstance*> Pieces(const Room& room) {
   std::vector<CInstance*> out;

@@ -6,7 +6,8 @@
 // Any change to a piece, the background, the view, or another instance behind the pieces
 // (or at their depth) drawing, and the pieces draw themselves again. Only where one room
 // pixel is one pixel of the application surface (drawing::DrawsPixelForPixel); the global
-// `layerpictures` turns it off. The Jastrow, Ebbinghaus and café-wall rooms use it.
+// `layerpictures` turns it off. The Jastrow, Ebbinghaus, café-wall and Cornsweet rooms use
+// it.
 #pragma once
 #include <vector>
 
@@ -31,5 +32,6 @@ void LookDrawn(CInstance* self, CInstance* other);
 void JastrowLookState(CInstance* piece, std::vector<double>& out);
 void EbbinghausLookState(CInstance* piece, std::vector<double>& out);
 void CafeWallLookState(CInstance* piece, std::vector<double>& out);
+void CornsweetLookState(CInstance* piece, std::vector<double>& out);
 
 }  // namespace levels

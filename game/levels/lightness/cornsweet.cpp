@@ -8,6 +8,7 @@
 
 #include "kit/kit.h"
 #include "levels/lightness/lightness.h"
+#include "levels/still_pieces.h"
 #include "scripts.h"
 
 using namespace kit;
@@ -28,6 +29,12 @@ bool DarkEdge(double iid) {
 }
 
 int32_t Background(CInstance* self, CInstance* other) { return drawing::LayerColour(self, other); }
+
+// The colour the look leaves set: the disc mode's last edge tint, else white.
+int32_t ColourAfterLook(CInstance* self) {
+  if (!puzzle::StepOn(1)) return c_white;
+  return DarkEdge(var(self, v_iid).Real()) ? c_black : c_white;
+}
 
 bool DiffersFromBackground(CInstance* self, CInstance* other) {
   return ne(var(self, v_clr), Value(Background(self, other)));
@@ -137,6 +144,13 @@ void twl_Object_o_cornsweet_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
+  if (levels::LookFromComposite(self, other)) {
+    // The state the look leaves, which the row bars and labels drawn after it inherit.
+    drawing::ShaderMode(self, other, 1);
+    draw_set_colour(ColourAfterLook(self));
+    draw_set_alpha(1);
+    return;
+  }
   const float px = float(get(self, v_x).Real() + var(self, v_i_xoff).Real());
   const float y = float(get(self, v_y).Real());
   const float fade = float(get(self, v_image_alpha).Real());
@@ -167,4 +181,22 @@ void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {
     if (eq(std::fmod(nid, 6) - 5, 0)) draw_sprite_ext(self, Spr::CornsweetLeft, 0, px + h, y, 1, 1, 0, a, 0.05f * fade);
   }
   draw_set_alpha(1);
+  levels::LookDrawn(self, other);
 }
+
+namespace levels {
+
+void CornsweetLookState(CInstance* piece, std::vector<double>& out) {
+  out.insert(out.end(), {get(piece, v_image_alpha).Real(), var(piece, v_clr).Real(), var(piece, v_iid).Real(),
+                         var(piece, v_nid).Real(), double(Background(piece, piece)),
+                         lightness::ControllerReal(o_corncontroller, v_colorsin), double(get(piece, v_room).I32()),
+                         puzzle::StepOn(1) ? 1.0 : 0.0, puzzle::StepOn(5) ? 1.0 : 0.0});
+  // Visible rings decide which squares of the background's colour are drawn; hidden ones
+  // go on moving unseen.
+  with(piece, piece, o_movingring, [&](CInstance* s, CInstance*) {
+    if (!truthy(get(s, v_visible))) return;
+    out.insert(out.end(), {kit::round(get(s, v_x).Real()), kit::round(get(s, v_y).Real())});
+  });
+}
+
+}  // namespace levels
