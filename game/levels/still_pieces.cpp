@@ -196,6 +196,8 @@ bool LookFromComposite(CInstance* self, CInstance* other) {
   return true;
 }
 
+bool KeptPiecesShown() { return g.show; }
+
 void LookDrawn(CInstance* self, CInstance* other) {
   if (!g.keep || ++g.looked < g.pieces) return;
   g.keep = false;

@@ -27,6 +27,10 @@ bool LookFromComposite(CInstance* self, CInstance* other);
 // frame has decided to.
 void LookDrawn(CInstance* self, CInstance* other);
 
+// Whether this frame's pieces show as the composite (decided by StartStillPieces), which
+// holds the background under them.
+bool KeptPiecesShown();
+
 // What a piece's look depends on besides its place, depth and the room's colours, in the
 // rooms that use the composite.
 void JastrowLookState(CInstance* piece, std::vector<double>& out);
