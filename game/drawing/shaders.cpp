@@ -132,8 +132,9 @@ void twl_Object_o_shader_startofframe_Draw_0(CInstance* self, CInstance* other) 
   GAME_FUNCTION();
   call(b_gpu_set_blendenable, self, other, false);
   lightness::DrawStillPictures(self, other);
-  lightness::DrawHermannStreets(self, other);
+  // Before the grid: a kept picture of the pieces may hold it.
   levels::StartStillPieces(self, other);
+  lightness::DrawHermannStreets(self, other);
 }
 
 void twl_Object_o_shader_startofframe_Draw_73(CInstance* self, CInstance* other) {

@@ -26,10 +26,15 @@ struct Room {
   int32_t controller, piece, more;
   bool oneDepth;
   void (*look)(CInstance* piece, std::vector<double>& out);
+  // What the room draws under the pieces besides the background layer (null: nothing);
+  // its drawing asks KeptPiecesShown.
+  void (*under)(CInstance* self, CInstance* other, std::vector<double>& out) = nullptr;
 };
 const Room kRooms[] = {{o_jastrovcontroller, o_jastrovobject, -1, true, levels::JastrowLookState},
                        {o_ebbinghauscontroller, o_ebbinghaus, -1, true, levels::EbbinghausLookState},
-                       {o_cafewallcontroller, o_cafewall, o_decocafewall, false, levels::CafeWallLookState}};
+                       {o_cafewallcontroller, o_cafewall, o_decocafewall, false, levels::CafeWallLookState},
+                       {o_corncontroller, o_cornsweet, -1, true, levels::CornsweetLookState},
+                       {o_hermanncontroller, o_scintdot, -1, true, levels::HermannLookState, levels::HermannGridState}};
 
 std::vector<CInstance*> Pieces(const Room& room) {
   std::vector<CInstance*> out;
@@ -45,6 +50,8 @@ struct State {
   std::vector<double> seen, kept;
   int32_t pieces = 0, looked = 0;
   bool show = false, keep = false, copied = false;
+  // The room whose background element the last frame hid (-1: none), to show again.
+  int32_t hidIn = -1;
   double viewX = 0, viewY = 0;
 };
 State g;
@@ -99,6 +106,7 @@ bool Describe(CInstance* self, CInstance* other, const Room& room, std::vector<d
   out.push_back(truthy(call(b_layer_get_visible, self, other, layer)) ? 1 : 0);
   out.push_back(Real(call(b_layer_background_get_blend, self, other, background)));
   out.push_back(Real(call(b_layer_background_get_alpha, self, other, background)));
+  if (room.under) room.under(self, other, out);
   const std::vector<CInstance*> pieces = Pieces(room);
   if (pieces.empty()) return false;
   double depth = get(pieces[0], v_depth).Real();
@@ -120,9 +128,23 @@ bool Describe(CInstance* self, CInstance* other, const Room& room, std::vector<d
   return alone;
 }
 
-void ShowBackground(CInstance* self, CInstance* other, bool shown) {
-  const Value layer = call(b_layer_get_id, self, other, "Background");
-  call(b_layer_background_visible, self, other, call(b_layer_background_get_id, self, other, layer), shown);
+Value BackgroundElement(CInstance* self, CInstance* other) {
+  return call(b_layer_background_get_id, self, other, call(b_layer_get_id, self, other, "Background"));
+}
+
+// The background under the composite is not drawn; one the room keeps hidden stays so.
+void HideBackground(CInstance* self, CInstance* other) {
+  const Value background = BackgroundElement(self, other);
+  if (!truthy(call(b_layer_background_get_visible, self, other, background))) return;
+  call(b_layer_background_visible, self, other, background, false);
+  g.hidIn = get(self, v_room).I32();
+}
+
+void RestoreBackground(CInstance* self, CInstance* other) {
+  if (g.hidIn >= 0 && g.hidIn == get(self, v_room).I32()) {
+    call(b_layer_background_visible, self, other, BackgroundElement(self, other), true);
+  }
+  g.hidIn = -1;
 }
 
 void FreeComposite(CInstance* self, CInstance* other) { drawing::FreeKeptSurface(self, other, global(v_stillpieces)); }
@@ -145,7 +167,6 @@ namespace levels {
 
 void StartStillPieces(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  const bool shown = g.show;
   g.show = g.keep = g.copied = false;
   g.looked = 0;
   const Room* room = nullptr;
@@ -156,13 +177,14 @@ void StartStillPieces(CInstance* self, CInstance* other) {
     }
   }
   if (!room) {
+    g.hidIn = -1;
     FreeComposite(self, other);
     g.seen.clear();
     g.kept.clear();
     return;
   }
   // The background hidden for the last frame draws again unless the composite covers it.
-  if (shown) ShowBackground(self, other, true);
+  RestoreBackground(self, other);
   std::vector<double> now;
   const bool fits = Describe(self, other, *room, now);
   const bool settled = fits && now == g.seen;
@@ -180,7 +202,7 @@ void StartStillPieces(CInstance* self, CInstance* other) {
                      eq(call(b_surface_get_height, self, other, surface), call(b_surface_get_height, self, other, app));
   if (there && g.kept == g.seen) {
     g.show = true;
-    ShowBackground(self, other, false);
+    HideBackground(self, other);
   } else {
     g.keep = true;
   }
@@ -194,6 +216,8 @@ bool LookFromComposite(CInstance* self, CInstance* other) {
   }
   return true;
 }
+
+bool KeptPiecesShown() { return g.show; }
 
 void LookDrawn(CInstance* self, CInstance* other) {
   if (!g.keep || ++g.looked < g.pieces) return;

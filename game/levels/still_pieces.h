@@ -6,7 +6,8 @@
 // Any change to a piece, the background, the view, or another instance behind the pieces
 // (or at their depth) drawing, and the pieces draw themselves again. Only where one room
 // pixel is one pixel of the application surface (drawing::DrawsPixelForPixel); the global
-// `layerpictures` turns it off. The Jastrow, Ebbinghaus and café-wall rooms use it.
+// `layerpictures` turns it off. The Jastrow, Ebbinghaus, café-wall, Cornsweet and Hermann
+// grid rooms use it.
 #pragma once
 #include <vector>
 
@@ -26,10 +27,19 @@ bool LookFromComposite(CInstance* self, CInstance* other);
 // frame has decided to.
 void LookDrawn(CInstance* self, CInstance* other);
 
+// Whether this frame's pieces show as the composite (decided by StartStillPieces), which
+// holds what the room drew under them: the background, and what the room draws there
+// before the pieces (which then need not be drawn).
+bool KeptPiecesShown();
+
 // What a piece's look depends on besides its place, depth and the room's colours, in the
 // rooms that use the composite.
 void JastrowLookState(CInstance* piece, std::vector<double>& out);
 void EbbinghausLookState(CInstance* piece, std::vector<double>& out);
 void CafeWallLookState(CInstance* piece, std::vector<double>& out);
+void CornsweetLookState(CInstance* piece, std::vector<double>& out);
+void HermannLookState(CInstance* piece, std::vector<double>& out);
+// What the Hermann grid's picture under the dots depends on.
+void HermannGridState(CInstance* self, CInstance* other, std::vector<double>& out);
 
 }  // namespace levels

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game_run.h"
+#include "levels/still_pieces.h"
 #include "surface_pixels.h"
 
 namespace {
@@ -36,6 +37,13 @@ void Grow(CInstance* p) { var(p, v_r) = var(p, v_r).Real() + 1; }
 // A café row turns a little further; a deco row moves a pixel along its offset.
 void Turn(CInstance* p) { var(p, v_fakerrot) = var(p, v_fakerrot).Real() + 0.5; }
 void Offset(CInstance* p) { var(p, v_i_xoff) = var(p, v_i_xoff).Real() + 1; }
+// A Cornsweet piece half faded, as the pieces fade once a round is decided.
+void Fade(CInstance* p) { set(p, v_image_alpha, get(p, v_image_alpha).Real() - 0.5); }
+// A Hermann dot shown at half strength from now on, as the answer shows the faker's.
+void Light(CInstance* p) {
+  var(p, v_alphmax) = 0.5;
+  var(p, v_alph) = 0.5;
+}
 
 std::ostream& operator<<(std::ostream& out, const StillCase& c) { return out << c.name; }
 
@@ -43,11 +51,9 @@ std::vector<uint8_t> Frame() {
   return gametest::SurfacePixels(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
 }
 
-// While the kept picture stands for the pieces, the background under them is not drawn.
-bool PictureShown() {
-  const Value layer = Builtin("layer_get_id", "Background");
-  return !truthy(Builtin("layer_background_get_visible", Builtin("layer_background_get_id", layer)));
-}
+// Whether the last frame showed the kept picture (the frames read back show whether it
+// held what the pieces and the background under them draw).
+bool PictureShown() { return levels::KeptPiecesShown(); }
 
 bool Kept() { return truthy(Builtin("surface_exists", global(v_stillpieces))); }
 
@@ -135,7 +141,57 @@ INSTANTIATE_TEST_SUITE_P(Rooms, StillPiecesTest,
                                          StillCase{"CafeWall", rm_CafeWall, o_cafewall, 0, Turn},
                                          StillCase{"CafeWallTurned", rm_CafeWall, o_cafewall, 3, Turn},
                                          StillCase{"CafeWallFine", rm_CafeWall, o_cafewall, 5, Turn},
-                                         StillCase{"CafeWallDeco", rm_CafeWall, o_decocafewall, 3, Offset}),
+                                         StillCase{"CafeWallDeco", rm_CafeWall, o_decocafewall, 3, Offset},
+                                         StillCase{"CornsweetDiscs", rm_Cornsweet, o_cornsweet, 0, Fade},
+                                         StillCase{"CornsweetSquares", rm_Cornsweet, o_cornsweet, 2, Fade},
+                                         StillCase{"CornsweetMoved", rm_Cornsweet, o_cornsweet, 2, Shift},
+                                         StillCase{"HermannGrid", rm_HermannGrid, o_scintdot, 0, Light},
+                                         StillCase{"HermannScintillating", rm_HermannGrid, o_scintdot, 5, Light},
+                                         StillCase{"HermannGrey", rm_HermannGrid, o_scintdot, 6, Light}),
                          [](const testing::TestParamInfo<StillCase>& info) { return std::string(info.param.name); });
+
+// A room whose pieces move or change every frame, or with something moving behind them,
+// never shows a kept picture: the pieces draw themselves each frame.
+struct MovingCase {
+  const char* name;
+  int32_t room;
+  int step;
+};
+
+std::ostream& operator<<(std::ostream& out, const MovingCase& c) { return out << c.name; }
+
+class MovingPiecesTest : public gametest::GameRunTest, public testing::WithParamInterface<MovingCase> {};
+
+TEST_P(MovingPiecesTest, DrawThemselves) {
+  const MovingCase& c = GetParam();
+  int shownFrames = 0, keptFrames = 0;
+  setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 25;
+      global(v_darkmode) = 0;
+      global(v_distractions).Elem(c.step - 2) = 1;
+      room_goto(c.room);
+    }
+    if (frame >= kStill && PictureShown()) ++shownFrames;
+    if (frame >= kStill && Kept()) ++keptFrames;
+    return frame == kStill + 10;
+  });
+  unsetenv("VX_HEADLESS_DISPLAY");
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  EXPECT_EQ(shownFrames, 0);
+  EXPECT_EQ(keptFrames, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, MovingPiecesTest,
+                         testing::Values(MovingCase{"JastrowRocking", rm_Jastrow, 2},
+                                         MovingCase{"HermannGliders", rm_HermannGrid, 2},
+                                         MovingCase{"HermannDrifting", rm_HermannGrid, 3},
+                                         MovingCase{"HermannShadows", rm_HermannGrid, 4},
+                                         MovingCase{"CornsweetSwinging", rm_Cornsweet, 3},
+                                         MovingCase{"CornsweetRings", rm_Cornsweet, 4},
+                                         MovingCase{"CornsweetScrolling", rm_Cornsweet, 5}),
+                         [](const testing::TestParamInfo<MovingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

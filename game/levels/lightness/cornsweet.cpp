@@ -5,9 +5,12 @@
 // rows that may scroll.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "kit/kit.h"
 #include "levels/lightness/lightness.h"
+#include "levels/still_pieces.h"
 #include "scripts.h"
 
 using namespace kit;
@@ -29,6 +32,12 @@ bool DarkEdge(double iid) {
 
 int32_t Background(CInstance* self, CInstance* other) { return drawing::LayerColour(self, other); }
 
+// The colour the look leaves set: the disc mode's last edge tint, else white.
+int32_t ColourAfterLook(CInstance* self) {
+  if (!puzzle::StepOn(1)) return c_white;
+  return DarkEdge(var(self, v_iid).Real()) ? c_black : c_white;
+}
+
 bool DiffersFromBackground(CInstance* self, CInstance* other) {
   return ne(var(self, v_clr), Value(Background(self, other)));
 }
@@ -49,6 +58,48 @@ bool SquareShowsNothing(CInstance* self, CInstance* other, double px, double py)
     if (std::fabs(rx - px) < kReach && std::fabs(ry - py) < kReach) ringUnder = true;
   });
   return !ringUnder;
+}
+
+// Whether the row bars may be drawn only where the pieces reach under them: drawn in the
+// bars' grey over the plain background of that grey, at full alpha and with no game shader,
+// while nothing but the pieces has drawn in the room before them (every other visible
+// instance known to draw nothing there or to draw after them, as the GUI's buttons and
+// the focus marker do) and no piece wraps vertically or reaches past the room's top or
+// bottom, where copies of it would show.
+bool BarsShowOnlyOverPieces(CInstance* self, CInstance* other) {
+  if (Background(self, other) != int32_t(kRowBar) || global(v_brightness).Real() != 0 || draw_get_alpha() < 1 ||
+      truthy(global(v_layerpictures)) || !drawing::DrawsPixelForPixel(self, other)) {
+    return false;
+  }
+  const Value layer = call(b_layer_get_id, self, other, "Background");
+  const Value background = call(b_layer_background_get_id, self, other, layer);
+  // The kept picture of the pieces hides the background it holds.
+  if (!truthy(call(b_layer_get_visible, self, other, layer)) ||
+      !(truthy(call(b_layer_background_get_visible, self, other, background)) || levels::KeptPiecesShown()) ||
+      ge(call(b_layer_background_get_sprite, self, other, background), 0) ||
+      lt(call(b_layer_background_get_alpha, self, other, background), 1)) {
+    return false;
+  }
+  const double depth = get(self, v_depth).Real(), height = get(self, v_room_height).Real();
+  bool alone = true;
+  with(self, other, all, [&](CInstance* s, CInstance*) {
+    if (!truthy(get(s, v_visible))) return true;
+    const int32_t object = get(s, v_object_index).I32();
+    if (object == o_cornsweet) {
+      const double y = get(s, v_y).Real();
+      alone = y - kHalf >= 0 && y + kHalf <= height && !truthy(var(s, v_i_vertwrap));
+    } else if (object == o_focus) {
+      alone = get(s, v_depth).Real() < depth;  // its marker draws in Draw End, in front
+    } else if (truthy(call(b_object_is_ancestor, s, other, object, int32_t(o_interactableparent)))) {
+      alone = ne(var(s, v_i_drawgui), 0);  // drawn in the GUI, over the whole room
+    } else {
+      alone = get(s, v_sprite_index).I32() < 0 &&
+              (object == o_corncontroller || object == o_KORVATEL || object == o_autoQA ||
+               object == o_shader_startofframe || object == o_shader_drawbg || object == o_spatialAudio);
+    }
+    return alone;
+  });
+  return alone;
 }
 
 }  // namespace
@@ -82,13 +133,32 @@ void twl_Object_o_corncontroller_Other_10(CInstance* self, CInstance* other) {
 }
 
 // Grey bars above, between and below the rows of squares, past both sides of the room.
+// On a background of the bars' own grey a bar changes only the pixels something drew on
+// before it: the rows it shares with the pieces (a square's outermost rows lie under a
+// bar). When nothing else can have drawn there, only those rows are drawn, and most of a
+// fifth of a window of shading a frame is saved.
 void twl_Object_o_corncontroller_Draw_73(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   draw_set_colour(int32_t(kRowBar));
   if (puzzle::StepOn(1)) return;
   const float reach = float(36 + 2 * get(self, v_room_width).Real());
+  const float left = 32 - reach, right = float(32 + 6 * 192) + reach;
+  const bool onlyOverPieces = BarsShowOnlyOverPieces(self, other);
   for (int i = 0; i < 4; ++i) {
-    draw_rectangle(32 - reach, float(8 + 224 * i), float(32 + 6 * 192) + reach, float(40 + 224 * i), false);
+    const double top = 8 + 224 * i, bottom = 40 + 224 * i;
+    if (!onlyOverPieces) {
+      draw_rectangle(left, float(top), right, float(bottom), false);
+      continue;
+    }
+    // The rows of the bar within each piece's reach (rectangles take both ends), each
+    // band once: a row of pieces above the bar reaches its top rows, one below its bottom.
+    std::vector<std::pair<double, double>> bands;
+    with(self, other, o_cornsweet, [&](CInstance* s, CInstance*) {
+      const double y = get(s, v_y).Real();
+      const std::pair<double, double> band{std::max(top, std::floor(y - kHalf)), std::min(bottom, std::ceil(y + kHalf))};
+      if (band.first <= band.second && std::find(bands.begin(), bands.end(), band) == bands.end()) bands.push_back(band);
+    });
+    for (const auto& [from, to] : bands) draw_rectangle(left, float(from), right, float(to), false);
   }
 }
 
@@ -137,6 +207,13 @@ void twl_Object_o_cornsweet_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
+  if (levels::LookFromComposite(self, other)) {
+    // The state the look leaves, which the row bars and labels drawn after it inherit.
+    drawing::ShaderMode(self, other, 1);
+    draw_set_colour(ColourAfterLook(self));
+    draw_set_alpha(1);
+    return;
+  }
   const float px = float(get(self, v_x).Real() + var(self, v_i_xoff).Real());
   const float y = float(get(self, v_y).Real());
   const float fade = float(get(self, v_image_alpha).Real());
@@ -167,4 +244,22 @@ void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {
     if (eq(std::fmod(nid, 6) - 5, 0)) draw_sprite_ext(self, Spr::CornsweetLeft, 0, px + h, y, 1, 1, 0, a, 0.05f * fade);
   }
   draw_set_alpha(1);
+  levels::LookDrawn(self, other);
 }
+
+namespace levels {
+
+void CornsweetLookState(CInstance* piece, std::vector<double>& out) {
+  out.insert(out.end(), {get(piece, v_image_alpha).Real(), var(piece, v_clr).Real(), var(piece, v_iid).Real(),
+                         var(piece, v_nid).Real(), double(Background(piece, piece)),
+                         lightness::ControllerReal(o_corncontroller, v_colorsin), double(get(piece, v_room).I32()),
+                         puzzle::StepOn(1) ? 1.0 : 0.0, puzzle::StepOn(5) ? 1.0 : 0.0});
+  // Visible rings decide which squares of the background's colour are drawn; hidden ones
+  // go on moving unseen.
+  with(piece, piece, o_movingring, [&](CInstance* s, CInstance*) {
+    if (!truthy(get(s, v_visible))) return;
+    out.insert(out.end(), {kit::round(get(s, v_x).Real()), kit::round(get(s, v_y).Real())});
+  });
+}
+
+}  // namespace levels
