@@ -65,8 +65,13 @@ void twl_Object_o_flashlight_Step_0(CInstance* self, CInstance* other) {
   if (Won()) set(self, v_image_alpha, std::max(0.2, alpha - 0.1));
 }
 
+// The darkness: black at the flashlight's alpha over everything, times the mask's alpha.
+// The mask is opaque all round its hole's square, so only that square (and a filtered
+// fetch's reach) needs the clip shader; where one room pixel is a pixel, the rest of the
+// view is four plain rectangles around it, the same pixels without a mask fetch for each.
 void twl_Object_o_flashlight_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
+  constexpr float kFetchReach = 2;
   draw_set_colour(c_black);
   draw_set_alpha(float(get(self, v_image_alpha).Real()));
   const Value surface = get(self, v_application_surface);
@@ -74,8 +79,22 @@ void twl_Object_o_flashlight_Draw_0(CInstance* self, CInstance* other) {
   const float h = float(call(b_surface_get_height, self, other, surface).Real());
   var(self, v_clip_x) = kit::round(get(self, v_x).Real());
   var(self, v_clip_y) = kit::round(get(self, v_y).Real());
+  const bool around = !truthy(global(v_layerpictures)) && drawing::DrawsPixelForPixel(self, other);
   drawing::ApplyClipShader(self, other, true, global(v_flashlight_mask));
-  draw_rectangle(-w, -h, 2 * w, 2 * h, false);
+  if (!around) {
+    draw_rectangle(-w, -h, 2 * w, 2 * h, false);
+    drawing::ShaderMode(self, other, 1);
+    return;
+  }
+  const float reach = float(call(b_sprite_get_height, self, other, Spr::Flashlight).Real() * 0.5) + kFetchReach;
+  const float cx = float(var(self, v_clip_x).Real()), cy = float(var(self, v_clip_y).Real());
+  const float left = cx - reach, top = cy - reach, right = cx + reach, bottom = cy + reach;
+  draw_rectangle(left, top, right, bottom, false);
+  call(b_shader_reset, self, other);
+  draw_rectangle(-w, -h, 2 * w, top - 1, false);
+  draw_rectangle(-w, bottom + 1, 2 * w, 2 * h, false);
+  draw_rectangle(-w, top, left - 1, bottom, false);
+  draw_rectangle(right + 1, top, 2 * w, bottom, false);
   drawing::ShaderMode(self, other, 1);
 }
 
