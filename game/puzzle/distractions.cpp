@@ -68,7 +68,9 @@ void twl_Object_o_flashlight_Step_0(CInstance* self, CInstance* other) {
 // The darkness: black at the flashlight's alpha over everything, times the mask's alpha.
 // The mask is opaque all round its hole's square, so only that square (and a filtered
 // fetch's reach) needs the clip shader; where one room pixel is a pixel, the rest of the
-// view is four plain rectangles around it, the same pixels without a mask fetch for each.
+// view is up to four plain rectangles around it, the same pixels without a mask fetch
+// for each. All of them are cut to the view: the renderer spends time on the parts of a
+// quad far outside its target.
 void twl_Object_o_flashlight_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   constexpr float kFetchReach = 2;
@@ -86,15 +88,27 @@ void twl_Object_o_flashlight_Draw_0(CInstance* self, CInstance* other) {
     drawing::ShaderMode(self, other, 1);
     return;
   }
+  // The view's room pixels, first to last.
+  const Value camera = get(self, v_view_camera, 0);
+  const float viewLeft = float(call(b_camera_get_view_x, self, other, camera).Real());
+  const float viewTop = float(call(b_camera_get_view_y, self, other, camera).Real());
+  const float viewRight = viewLeft + w - 1, viewBottom = viewTop + h - 1;
+  auto inView = [&](float left, float top, float right, float bottom) {
+    left = std::max(left, viewLeft);
+    top = std::max(top, viewTop);
+    right = std::min(right, viewRight);
+    bottom = std::min(bottom, viewBottom);
+    if (left <= right && top <= bottom) draw_rectangle(left, top, right, bottom, false);
+  };
   const float reach = float(call(b_sprite_get_height, self, other, Spr::Flashlight).Real() * 0.5) + kFetchReach;
   const float cx = float(var(self, v_clip_x).Real()), cy = float(var(self, v_clip_y).Real());
   const float left = cx - reach, top = cy - reach, right = cx + reach, bottom = cy + reach;
-  draw_rectangle(left, top, right, bottom, false);
+  inView(left, top, right, bottom);
   call(b_shader_reset, self, other);
-  draw_rectangle(-w, -h, 2 * w, top - 1, false);
-  draw_rectangle(-w, bottom + 1, 2 * w, 2 * h, false);
-  draw_rectangle(-w, top, left - 1, bottom, false);
-  draw_rectangle(right + 1, top, 2 * w, bottom, false);
+  inView(viewLeft, viewTop, viewRight, top - 1);
+  inView(viewLeft, bottom + 1, viewRight, viewBottom);
+  inView(viewLeft, top, left - 1, bottom);
+  inView(right + 1, top, viewRight, bottom);
   drawing::ShaderMode(self, other, 1);
 }
 
