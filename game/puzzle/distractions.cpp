@@ -66,24 +66,27 @@ void twl_Object_o_flashlight_Step_0(CInstance* self, CInstance* other) {
 }
 
 // The darkness: black at the flashlight's alpha over everything, times the mask's alpha.
-// The mask is opaque all round its hole's square, so only that square (and a filtered
-// fetch's reach) needs the clip shader; where one room pixel is a pixel, the rest of the
-// view is up to four plain rectangles around it, the same pixels without a mask fetch
-// for each. All of them are cut to the view: the renderer spends time on the parts of a
-// quad far outside its target.
+// The mask is opaque all round its hole's square. Where one room pixel is a pixel, the
+// square (and a filtered fetch's reach) is the mask's own texels drawn 1:1 in black at
+// that alpha, which is what the clip shader makes of them there, and the rest of the view
+// up to four plain rectangles around it: the same pixels with no game shader and no mask
+// fetch for most of the view. All are cut to the view, as the renderer spends time on the
+// parts of a quad far outside its target.
 void twl_Object_o_flashlight_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   constexpr float kFetchReach = 2;
+  const float alpha = float(get(self, v_image_alpha).Real());
   draw_set_colour(c_black);
-  draw_set_alpha(float(get(self, v_image_alpha).Real()));
+  draw_set_alpha(alpha);
   const Value surface = get(self, v_application_surface);
   const float w = float(call(b_surface_get_width, self, other, surface).Real());
   const float h = float(call(b_surface_get_height, self, other, surface).Real());
   var(self, v_clip_x) = kit::round(get(self, v_x).Real());
   var(self, v_clip_y) = kit::round(get(self, v_y).Real());
-  const bool around = !truthy(global(v_layerpictures)) && drawing::DrawsPixelForPixel(self, other);
-  drawing::ApplyClipShader(self, other, true, global(v_flashlight_mask));
-  if (!around) {
+  const Value mask = global(v_flashlight_mask);
+  if (truthy(global(v_layerpictures)) || !truthy(call(b_surface_exists, self, other, mask)) ||
+      !drawing::DrawsPixelForPixel(self, other)) {
+    drawing::ApplyClipShader(self, other, true, mask);
     draw_rectangle(-w, -h, 2 * w, 2 * h, false);
     drawing::ShaderMode(self, other, 1);
     return;
@@ -93,22 +96,29 @@ void twl_Object_o_flashlight_Draw_0(CInstance* self, CInstance* other) {
   const float viewLeft = float(call(b_camera_get_view_x, self, other, camera).Real());
   const float viewTop = float(call(b_camera_get_view_y, self, other, camera).Real());
   const float viewRight = viewLeft + w - 1, viewBottom = viewTop + h - 1;
-  auto inView = [&](float left, float top, float right, float bottom) {
+  const float cx = float(var(self, v_clip_x).Real()), cy = float(var(self, v_clip_y).Real());
+  // The mask's texel under room pixel (x, y) is (x - maskLeft, y - maskTop).
+  const float maskLeft = cx - float(call(b_surface_get_width, self, other, mask).Real() / 2);
+  const float maskTop = cy - float(call(b_surface_get_height, self, other, mask).Real() / 2);
+  auto inView = [&](float left, float top, float right, float bottom, bool masked) {
     left = std::max(left, viewLeft);
     top = std::max(top, viewTop);
     right = std::min(right, viewRight);
     bottom = std::min(bottom, viewBottom);
-    if (left <= right && top <= bottom) draw_rectangle(left, top, right, bottom, false);
+    if (left > right || top > bottom) return;
+    if (masked)
+      call(b_draw_surface_part_ext, self, other, mask, left - maskLeft, top - maskTop, right - left + 1,
+           bottom - top + 1, left, top, 1, 1, c_black, alpha);
+    else
+      draw_rectangle(left, top, right, bottom, false);
   };
   const float reach = float(call(b_sprite_get_height, self, other, Spr::Flashlight).Real() * 0.5) + kFetchReach;
-  const float cx = float(var(self, v_clip_x).Real()), cy = float(var(self, v_clip_y).Real());
   const float left = cx - reach, top = cy - reach, right = cx + reach, bottom = cy + reach;
-  inView(left, top, right, bottom);
-  call(b_shader_reset, self, other);
-  inView(viewLeft, viewTop, viewRight, top - 1);
-  inView(viewLeft, bottom + 1, viewRight, viewBottom);
-  inView(viewLeft, top, left - 1, bottom);
-  inView(right + 1, top, viewRight, bottom);
+  inView(left, top, right, bottom, true);
+  inView(viewLeft, viewTop, viewRight, top - 1, false);
+  inView(viewLeft, bottom + 1, viewRight, viewBottom, false);
+  inView(viewLeft, top, left - 1, bottom, false);
+  inView(right + 1, top, viewRight, bottom, false);
   drawing::ShaderMode(self, other, 1);
 }
 

@@ -1,6 +1,6 @@
-// The flashlight's darkness where one room pixel is a pixel: its hole's square through the
-// clip shader and plain rectangles round it, read back against the one rectangle through
-// the shader that it replaces (global layerpictures).
+// The flashlight's darkness where one room pixel is a pixel: its hole's square as the mask's
+// texels drawn 1:1 and plain rectangles round it, read back against the one rectangle through
+// the clip shader that it replaces (global layerpictures).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,7 +30,7 @@ class FlashlightTest : public gametest::LevelRoundTest, public testing::WithPara
 // that two frames show the same moment: the frame drawn the cheap way and the frame drawn
 // whole have every pixel the same, wherever the spot stands (its square partly off the
 // view too) and however dark it is.
-TEST_P(FlashlightTest, HoleSquareAndPlainRectanglesDrawTheWholeDarkness) {
+TEST_P(FlashlightTest, MaskSquareAndPlainRectanglesDrawTheWholeDarkness) {
   const FlashlightCase& c = GetParam();
   constexpr int kHeld = kDealt + 10;
   std::vector<uint8_t> around, whole;
