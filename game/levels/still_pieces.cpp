@@ -34,7 +34,8 @@ const Room kRooms[] = {{o_jastrovcontroller, o_jastrovobject, -1, true, levels::
                        {o_ebbinghauscontroller, o_ebbinghaus, -1, true, levels::EbbinghausLookState},
                        {o_cafewallcontroller, o_cafewall, o_decocafewall, false, levels::CafeWallLookState},
                        {o_corncontroller, o_cornsweet, -1, true, levels::CornsweetLookState},
-                       {o_hermanncontroller, o_scintdot, -1, true, levels::HermannLookState, levels::HermannGridState}};
+                       {o_hermanncontroller, o_scintdot, -1, true, levels::HermannLookState, levels::HermannGridState},
+                       {o_anomalouscontrol, o_anomalouscircle, -1, true, levels::AnomalousLookState}};
 
 std::vector<CInstance*> Pieces(const Room& room) {
   std::vector<CInstance*> out;

@@ -6,8 +6,8 @@
 // Any change to a piece, the background, the view, or another instance behind the pieces
 // (or at their depth) drawing, and the pieces draw themselves again. Only where one room
 // pixel is one pixel of the application surface (drawing::DrawsPixelForPixel); the global
-// `layerpictures` turns it off. The Jastrow, Ebbinghaus, café-wall, Cornsweet and Hermann
-// grid rooms use it.
+// `layerpictures` turns it off. The Jastrow, Ebbinghaus, café-wall, Cornsweet, Hermann
+// grid and anomalous-motion rooms use it.
 #pragma once
 #include <vector>
 
@@ -39,6 +39,7 @@ void EbbinghausLookState(CInstance* piece, std::vector<double>& out);
 void CafeWallLookState(CInstance* piece, std::vector<double>& out);
 void CornsweetLookState(CInstance* piece, std::vector<double>& out);
 void HermannLookState(CInstance* piece, std::vector<double>& out);
+void AnomalousLookState(CInstance* piece, std::vector<double>& out);
 // What the Hermann grid's picture under the dots depends on.
 void HermannGridState(CInstance* self, CInstance* other, std::vector<double>& out);
 

@@ -45,6 +45,9 @@ void Light(CInstance* p) {
   var(p, v_alph) = 0.5;
 }
 
+// An anomalous-motion disc a frame further on, as the faker glides.
+void Glide(CInstance* p) { set(p, v_image_index, get(p, v_image_index).Real() + 1); }
+
 std::ostream& operator<<(std::ostream& out, const StillCase& c) { return out << c.name; }
 
 std::vector<uint8_t> Frame() {
@@ -147,7 +150,10 @@ INSTANTIATE_TEST_SUITE_P(Rooms, StillPiecesTest,
                                          StillCase{"CornsweetMoved", rm_Cornsweet, o_cornsweet, 2, Shift},
                                          StillCase{"HermannGrid", rm_HermannGrid, o_scintdot, 0, Light},
                                          StillCase{"HermannScintillating", rm_HermannGrid, o_scintdot, 5, Light},
-                                         StillCase{"HermannGrey", rm_HermannGrid, o_scintdot, 6, Light}),
+                                         StillCase{"HermannGrey", rm_HermannGrid, o_scintdot, 6, Light},
+                                         // Before the faker's first glide, which waits a second at least.
+                                         StillCase{"AnomalousMotion", rm_AnomalousMotion, o_anomalouscircle, 0, Shift},
+                                         StillCase{"AnomalousMotionTeal", rm_AnomalousMotion, o_anomalouscircle, 3, Glide}),
                          [](const testing::TestParamInfo<StillCase>& info) { return std::string(info.param.name); });
 
 // A room whose pieces move or change every frame, or with something moving behind them,
@@ -191,7 +197,9 @@ INSTANTIATE_TEST_SUITE_P(Rooms, MovingPiecesTest,
                                          MovingCase{"HermannShadows", rm_HermannGrid, 4},
                                          MovingCase{"CornsweetSwinging", rm_Cornsweet, 3},
                                          MovingCase{"CornsweetRings", rm_Cornsweet, 4},
-                                         MovingCase{"CornsweetScrolling", rm_Cornsweet, 5}),
+                                         MovingCase{"CornsweetScrolling", rm_Cornsweet, 5},
+                                         MovingCase{"AnomalousTurning", rm_AnomalousMotion, 2},
+                                         MovingCase{"AnomalousSwaying", rm_AnomalousMotion, 4}),
                          [](const testing::TestParamInfo<MovingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
