@@ -76,19 +76,13 @@ bool DrawsWrapped(CInstance* p) {
 }
 
 // Whether an instance other than a piece draws nothing in the room's Draw before the
-// last piece: hidden, in front of the pieces, or one of those known to draw nothing there
-// (the room's controller, the game's controller, the self-playing rounds' driver, the
-// blending switches, the sound carrier, and interactable pieces of other kinds drawn in the
-// GUI). Anything else might: the pieces draw themselves.
+// last piece: hidden, in front of the pieces, or known to draw nothing there. Anything
+// else might: the pieces draw themselves.
 bool DrawsNothingBefore(CInstance* s, CInstance* other, const Room& room, double depth) {
   if (!truthy(get(s, v_visible)) || get(s, v_depth).Real() < depth) return true;
   const int32_t object = get(s, v_object_index).I32();
   if (object == room.piece || (room.more >= 0 && object == room.more)) return true;
-  if (get(s, v_sprite_index).I32() < 0 && (object == room.controller || object == o_shader_startofframe ||
-                                           object == o_shader_drawbg || object == o_spatialAudio || object == o_KORVATEL ||
-                                           object == o_autoQA))
-    return true;
-  return truthy(call(b_object_is_ancestor, s, other, object, int32_t(o_interactableparent))) && ne(var(s, v_i_drawgui), 0);
+  return levels::DrawsNothingInRoom(s, other, object, room.controller);
 }
 
 // The numbers the frame's picture of the pieces and the background depends on; false when
@@ -219,6 +213,15 @@ bool LookFromComposite(CInstance* self, CInstance* other) {
 }
 
 bool KeptPiecesShown() { return g.show; }
+
+bool DrawsNothingInRoom(CInstance* s, CInstance* other, int32_t object, int32_t controller) {
+  if (get(s, v_sprite_index).I32() < 0 &&
+      (object == controller || object == o_KORVATEL || object == o_autoQA || object == o_shader_startofframe ||
+       object == o_shader_drawbg || object == o_spatialAudio)) {
+    return true;
+  }
+  return truthy(call(b_object_is_ancestor, s, other, object, int32_t(o_interactableparent))) && ne(var(s, v_i_drawgui), 0);
+}
 
 void LookDrawn(CInstance* self, CInstance* other) {
   if (!g.keep || ++g.looked < g.pieces) return;

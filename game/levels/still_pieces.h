@@ -9,6 +9,7 @@
 // `layerpictures` turns it off. The Jastrow, Ebbinghaus, café-wall, Cornsweet, Hermann
 // grid and anomalous-motion rooms use it.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 class CInstance;
@@ -31,6 +32,12 @@ void LookDrawn(CInstance* self, CInstance* other);
 // holds what the room drew under them: the background, and what the room draws there
 // before the pieces (which then need not be drawn).
 bool KeptPiecesShown();
+
+// Whether `s`, an instance of `object`, is known to draw nothing in a room's Draw: a
+// sprite-less instance of the room's controller, the game's controller, the self-playing
+// rounds' driver, the blending switches or the sound carrier, or an interactable piece
+// drawn in the GUI (over the whole room, after it).
+bool DrawsNothingInRoom(CInstance* s, CInstance* other, int32_t object, int32_t controller);
 
 // What a piece's look depends on besides its place, depth and the room's colours, in the
 // rooms that use the composite.

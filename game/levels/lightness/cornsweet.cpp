@@ -90,12 +90,8 @@ bool BarsShowOnlyOverPieces(CInstance* self, CInstance* other) {
       alone = y - kHalf >= 0 && y + kHalf <= height && !truthy(var(s, v_i_vertwrap));
     } else if (object == o_focus) {
       alone = get(s, v_depth).Real() < depth;  // its marker draws in Draw End, in front
-    } else if (truthy(call(b_object_is_ancestor, s, other, object, int32_t(o_interactableparent)))) {
-      alone = ne(var(s, v_i_drawgui), 0);  // drawn in the GUI, over the whole room
     } else {
-      alone = get(s, v_sprite_index).I32() < 0 &&
-              (object == o_corncontroller || object == o_KORVATEL || object == o_autoQA ||
-               object == o_shader_startofframe || object == o_shader_drawbg || object == o_spatialAudio);
+      alone = levels::DrawsNothingInRoom(s, other, object, o_corncontroller);
     }
     return alone;
   });
