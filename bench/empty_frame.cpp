@@ -11,14 +11,16 @@
 //
 // The yardstick is LOVE's changing frame (`love` on the PATH, bench/love_empty_frame: a
 // window of the same size cleared to another colour every frame and presented), run in
-// the same run between the blocks of ours, on the same display; the goal is a changing
-// frame no dearer than LOVE's. One whole-window copy of pixels in memory is printed too (a
-// frame cannot cost less than moving its picture once).
+// the same run between the blocks of ours, on the same display, with the environment the
+// bench was given; the goal is a changing frame no dearer than LOVE's, in time and in CPU
+// (every thread's, the renderers' included). One whole-window copy of pixels in memory is
+// printed too (a frame cannot cost less than moving its picture once).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,18 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-std::vector<double> TimeFrames(int frames, bool changing) {
+// The process's CPU time (every thread's, the renderer's included) in milliseconds.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+std::vector<double> TimeFrames(int frames, bool changing, double* cpuMs = nullptr) {
   std::vector<double> ms;
+  double cpu0 = 0;
   for (int f = 0; f < frames + 5; ++f) {
+    if (f == 5) cpu0 = CpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     Start_Frame();
     if (changing && Surface_Exists(g_Surfaces.applicationSurface)) {
@@ -51,19 +62,23 @@ std::vector<double> TimeFrames(int frames, bool changing) {
     const auto t1 = std::chrono::steady_clock::now();
     if (f >= 5) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
+  if (cpuMs) *cpuMs += CpuMs() - cpu0;
   return ms;
 }
 
 // One run of LOVE's changing frame in a window of this size: its median frame time in
-// milliseconds, or a negative number when it could not run.
-double LoveChangingFrame(const std::string& love, int width, int height, int frames) {
+// milliseconds (and its mean CPU time a frame into *cpu), or a negative number when it
+// could not run.
+double LoveChangingFrame(const std::string& love, int width, int height, int frames, double* cpu) {
   const std::string out = os::TempDir() + "/vx_love_empty_frame.txt";
   std::string report;
   if (!bench::RunForReport({love, BENCH_SOURCE_DIR "/love_empty_frame", out, std::to_string(frames),
                             std::to_string(width), std::to_string(height)},
                            out, &report))
     return -1.0;
-  return std::atof(report.c_str());
+  double wall = -1;
+  if (std::sscanf(report.c_str(), "%lf %lf", &wall, cpu) != 2) return -1.0;
+  return wall;
 }
 
 }  // namespace
@@ -73,10 +88,14 @@ int main(int argc, char** argv) {
   const int height = argc > 2 ? std::max(16, std::atoi(argv[2])) : 720;
   const int frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 300;
   const std::string driver = argc > 4 ? argv[4] : "gl";
+  // LOVE runs as the user would run it: not with the software renderer's thread count the
+  // window layer presets for us (the driver has read it by the time the device is up).
+  const bool userThreads = os::HasEnv("LP_NUM_THREADS");
   if (!benchdevice::Bring(driver.c_str(), width, height)) {
     std::fprintf(stderr, "no device\n");
     return 1;
   }
+  if (!userThreads) unsetenv("LP_NUM_THREADS");
   // The yardstick: one copy of a window of pixels in memory.
   std::vector<uint32_t> a(size_t(width) * size_t(height), 0x11223344u), b(a.size());
   std::vector<double> copies;
@@ -88,23 +107,31 @@ int main(int argc, char** argv) {
   }
   // Alternating blocks, so load on the machine falls on all kinds alike.
   const std::string love = bench::FindOnPath("love");
-  std::vector<double> still, changing, loves;
+  std::vector<double> still, changing, loves, loveCpus;
+  double changingCpu = 0;
   for (int round = 0; round < 4; ++round) {
     for (double v : TimeFrames(frames / 4 + 1, false)) still.push_back(v);
-    for (double v : TimeFrames(frames / 4 + 1, true)) changing.push_back(v);
+    for (double v : TimeFrames(frames / 4 + 1, true, &changingCpu)) changing.push_back(v);
     if (!love.empty()) {
-      const double v = LoveChangingFrame(love, width, height, frames / 4 + 1);
-      if (v >= 0) loves.push_back(v);
+      double cpu = 0;
+      const double v = LoveChangingFrame(love, width, height, frames / 4 + 1, &cpu);
+      if (v >= 0) {
+        loves.push_back(v);
+        loveCpus.push_back(cpu);
+      }
     }
   }
-  std::printf("empty frame, window %dx%d, %s: still %.3f ms/frame, changing %.3f ms/frame (medians of %zu); "
-              "one window copy in memory %.3f ms\n",
-              width, height, driver.c_str(), Median(still), Median(changing), still.size(), Median(copies));
+  const double ourCpu = changingCpu / double(changing.size());
+  std::printf("empty frame, window %dx%d, %s: still %.3f ms/frame, changing %.3f ms/frame (medians of %zu), "
+              "CPU %.3f ms/frame; one window copy in memory %.3f ms\n",
+              width, height, driver.c_str(), Median(still), Median(changing), still.size(), ourCpu, Median(copies));
   if (loves.empty())
     std::printf("LOVE's changing frame: not measured (no `love` on the PATH, or it could not open a window)\n");
   else
-    std::printf("LOVE's changing frame: %.3f ms/frame (median of %zu runs); ours / LOVE's = %.2f\n", Median(loves),
-                loves.size(), Median(changing) / Median(loves));
+    std::printf("LOVE's changing frame: %.3f ms/frame, CPU %.3f ms/frame (medians of %zu runs); ours / LOVE's = "
+                "%.2f, CPU %.2f\n",
+                Median(loves), Median(loveCpus), loves.size(), Median(changing) / Median(loves),
+                ourCpu / Median(loveCpus));
   benchdevice::Drop();
   return 0;
 }
