@@ -746,9 +746,9 @@ TEST(RendererThreadsChild, CountsTheRasteriserThreads) {
   win::Shutdown();
 }
 
-// Unless the user chose a count, the software renderer rasterises on two threads: a 2D
-// frame keeps no more busy. A count the user set is the one it gets.
-TEST(RendererThreads, TwoUnlessTheUserSetsACount) {
+// Unless the user chose a count, the software renderer rasterises on the drawing thread,
+// with no threads of its own. A count the user set is the one it gets.
+TEST(RendererThreads, NoneUnlessTheUserSetsACount) {
   char self[4096];
   const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(len, 0);
@@ -756,7 +756,8 @@ TEST(RendererThreads, TwoUnlessTheUserSetsACount) {
   const std::string before = os::GetEnv("LP_NUM_THREADS");
   const bool wasSet = os::HasEnv("LP_NUM_THREADS");
   struct Case { const char* set; const char* expected; };
-  for (const Case& c : {Case{nullptr, "2"}, Case{"3", "3"}, Case{"1", "1"}}) {
+  // A renderer that made no threads for a count of 3 is not the software renderer.
+  for (const Case& c : {Case{"3", "3"}, Case{nullptr, "0"}, Case{"1", "1"}}) {
     if (c.set) setenv("LP_NUM_THREADS", c.set, 1);
     else unsetenv("LP_NUM_THREADS");
     setenv("VX_RENDERER_THREADS_CHILD", "1", 1);
@@ -767,8 +768,9 @@ TEST(RendererThreads, TwoUnlessTheUserSetsACount) {
     const size_t at = out.find("rasteriser threads: ");
     ASSERT_NE(at, std::string::npos) << out;
     const std::string count = out.substr(at + 20, out.find('\n', at) - at - 20);
-    if (count == "0") {
+    if (c.set && std::string(c.set) == "3" && count == "0") {
       if (wasSet) setenv("LP_NUM_THREADS", before.c_str(), 1);
+      else unsetenv("LP_NUM_THREADS");
       GTEST_SKIP() << "not the software renderer";
     }
     EXPECT_EQ(count, c.expected) << (c.set ? c.set : "no count set");

@@ -34,12 +34,14 @@ Handle HandleOfId(uint32_t id) {
 }
 
 // Mesa's software rasteriser (llvmpipe) bins each frame into tiles and hands them to one
-// thread per core. A 2D frame has too few tiles to keep many threads busy: past two, the
-// threads spend more time waking and handing tiles over than shading, and the frame rate
-// does not rise. The count is read when the GL driver loads, so it is set before any
-// window asks for GL; a value the user set wins, and other drivers never read it.
+// thread per core. A 2D frame has too few tiles to keep threads busy: every thread costs
+// more in waking and handing tiles over than it shades. Rasterising on the thread that
+// draws (a count of 0) gives the same frame for a quarter less CPU than two threads, and
+// the empty changing frame in less time. The count is read when the GL driver loads, so it
+// is set before any window asks for GL; a value the user set wins, and other drivers never
+// read it.
 constexpr char kSoftwareRendererThreads[] = "LP_NUM_THREADS";
-constexpr char kSoftwareRendererThreadDefault[] = "2";
+constexpr char kSoftwareRendererThreadDefault[] = "0";
 
 void PresetSoftwareRendererThreads() { setenv(kSoftwareRendererThreads, kSoftwareRendererThreadDefault, 0); }
 
