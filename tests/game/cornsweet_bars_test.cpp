@@ -27,10 +27,6 @@ struct BarsCase {
 
 std::ostream& operator<<(std::ostream& out, const BarsCase& c) { return out << c.name; }
 
-std::vector<uint8_t> Frame() {
-  return gametest::SurfacePixels(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
-}
-
 class CornsweetBarsTest : public gametest::GameRunTest, public testing::WithParamInterface<BarsCase> {};
 
 TEST_P(CornsweetBarsTest, PartBarsShowTheWholeBars) {
@@ -60,11 +56,11 @@ TEST_P(CornsweetBarsTest, PartBarsShowTheWholeBars) {
       if (size_t(k) < xs.size()) set(piece, v_x, xs[size_t(k)]);
     }
     if (frame == kSet) {
-      part = Frame();
+      part = gametest::ApplicationSurfacePixels();
       global(v_layerpictures) = 1;
     }
     if (frame == kSet + 1) {
-      whole = Frame();
+      whole = gametest::ApplicationSurfacePixels();
       return true;
     }
     return false;

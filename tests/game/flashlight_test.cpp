@@ -35,7 +35,6 @@ TEST_P(FlashlightTest, MaskSquareAndPlainRectanglesDrawTheWholeDarkness) {
   constexpr int kHeld = kDealt + 10;
   std::vector<uint8_t> around, whole;
   double spotX = -1;
-  auto app = [] { return get(instance_find(o_KORVATEL, 0), v_application_surface).I32(); };
   GameRun r = Run({}, [&](int frame) {
     StartLevel(frame, rm_AnomalousMotion, 1);
     if (frame == kGo) {
@@ -56,11 +55,11 @@ TEST_P(FlashlightTest, MaskSquareAndPlainRectanglesDrawTheWholeDarkness) {
     }
     if (frame == kHeld + 1) {
       spotX = get(instance_find(o_flashlight, 0), v_x).Real();
-      around = gametest::SurfacePixels(app());
+      around = gametest::ApplicationSurfacePixels();
       global(v_layerpictures) = 1;
     }
     if (frame == kHeld + 2) {
-      whole = gametest::SurfacePixels(app());
+      whole = gametest::ApplicationSurfacePixels();
       global(v_layerpictures) = 0;
       return true;
     }

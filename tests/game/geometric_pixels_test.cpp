@@ -24,8 +24,6 @@ using gametest::GameRun;
 constexpr int kGo = 3;     // the frame that sends the game to the level
 constexpr int kDealt = 5;  // one step after the deal
 
-int32_t AppSurface() { return get(instance_find(o_KORVATEL, 0), v_application_surface).I32(); }
-
 // Runs on a display wide enough for the game's 1280 x 720 window: one room pixel a pixel.
 class PixelForPixelTest : public gametest::GameRunTest {
 protected:
@@ -73,19 +71,19 @@ TEST_P(OrbisonCompositeTest, SettledPatternIsOneCopyOfTheSamePixels) {
     if (frame == kSettled) {
       existed = exists();
       layerDrawn = truthy(Builtin("layer_background_get_visible", var(instance_find(o_ehrencontroller, 0), v_orb_bg)));
-      copied = gametest::SurfacePixels(AppSurface());
+      copied = gametest::ApplicationSurfacePixels();
       // As a lost surface: gone before the next frame's draw.
       lost = composite().Real();
       if (exists()) Builtin("surface_free", composite());
     }
     if (frame == kSettled + 1) {
       remade = exists();
-      rebuilt = gametest::SurfacePixels(AppSurface());
+      rebuilt = gametest::ApplicationSurfacePixels();
       // The next frame sees the pattern as just changed: the layer draws it.
       var(instance_find(o_ehrencontroller, 0), v_orbisonseen) = "";
     }
     if (frame == kSettled + 2) {
-      layered = gametest::SurfacePixels(AppSurface());
+      layered = gametest::ApplicationSurfacePixels();
       room_goto(rm_MullerLyer);
     }
     if (frame == kSettled + 5) {
@@ -110,7 +108,6 @@ INSTANTIATE_TEST_SUITE_P(Orbison, OrbisonCompositeTest,
                                          OrbisonCase{"ScrolledToTheEnd", 5, false, 74},
                                          OrbisonCase{"FadedAfterTheWin", 4, true, 0}),
                          [](const testing::TestParamInfo<OrbisonCase>& info) { return std::string(info.param.name); });
-
 
 // ---- the illusory contour's inducers --------------------------------------------------
 
@@ -179,12 +176,12 @@ TEST_P(ContourInducerTest, DiscPartsDrawTheWholeImagesFrame) {
       hold(false);
     }
     if (frame == kShown + 1) {
-      parts = gametest::SurfacePixels(AppSurface());
+      parts = gametest::ApplicationSurfacePixels();
       hold(true);
       global(v_layerpictures) = 1;
     }
     if (frame == kShown + 2) {
-      whole = gametest::SurfacePixels(AppSurface());
+      whole = gametest::ApplicationSurfacePixels();
       global(v_layerpictures) = 0;
       return true;
     }

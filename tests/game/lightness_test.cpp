@@ -556,11 +556,6 @@ struct CompositeCase {
 
 std::ostream& operator<<(std::ostream& out, const CompositeCase& c) { return out << c.name; }
 
-// The application surface's pixels, rows top-down.
-std::vector<uint8_t> Frame() {
-  return gametest::SurfacePixels(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
-}
-
 using gametest::Differing;
 
 class CheckerCompositeTest : public gametest::GameRunTest, public testing::WithParamInterface<CompositeCase> {
@@ -612,18 +607,18 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
       existed = exists();
       shownWhileCopied = PicturesShown();
       boardShown = truthy(Builtin("layer_background_get_visible", LayerBackground("Background")));
-      copied = Frame();
+      copied = gametest::ApplicationSurfacePixels();
       // As a lost surface: gone before the next frame's draw.
       lost = composite().Real();
       if (exists()) Builtin("surface_free", composite());
     }
     if (frame == kSettled + 1) {
       remade = exists();
-      rebuilt = Frame();
+      rebuilt = gametest::ApplicationSurfacePixels();
       // The next frame sees the pictures as just changed: the layers draw it.
       var(instance_find(o_checkercontrol, 0), v_seenradial) = -2;
     }
-    if (frame == kSettled + 2) layered = Frame();
+    if (frame == kSettled + 2) layered = gametest::ApplicationSurfacePixels();
     if (frame == kSettled + 3) {
       againAfterLayers = exists();
       room_goto(rm_MullerLyer);
@@ -687,11 +682,11 @@ TEST_F(CheckerBlindsTest, SlatsEveryNinetyRowsAndNothingBetween) {
       }
     }
     if (frame == kSettled) {
-      with = Frame();
+      with = gametest::ApplicationSurfacePixels();
       Builtin("layer_background_visible", LayerBackground("Foreground_Blocker"), false);
     }
     if (frame == kSettled + 1) {
-      without = Frame();
+      without = gametest::ApplicationSurfacePixels();
       return true;
     }
     return false;
@@ -717,7 +712,6 @@ TEST_F(CheckerBlindsTest, SlatsEveryNinetyRowsAndNothingBetween) {
   EXPECT_GT(at(with, 0, 20)[0], at(with, 0, 49)[0]);
   EXPECT_NE(std::memcmp(at(with, 640, 20), at(without, 640, 20), 4), 0);
 }
-
 
 // ---- pictures drawn as flat shapes ------------------------------------------------------
 
@@ -822,16 +816,16 @@ TEST_P(FlatPictureTest, SamePixelsAsTheLayer) {
     if (frame == kDealt && c.won) global(v_won) = 1;
     if (frame == kSettled) {
       hidden = !shown();
-      flat = Frame();
+      flat = gametest::ApplicationSurfacePixels();
       global(v_layerpictures) = 1;
     }
     if (frame == kSettled + 1) {
-      layered = Frame();
+      layered = gametest::ApplicationSurfacePixels();
       shownWhileLayered = shown();
       global(v_layerpictures) = 0;
     }
     if (frame == kSettled + 2) {
-      again = Frame();
+      again = gametest::ApplicationSurfacePixels();
       return true;
     }
     return false;
@@ -872,7 +866,7 @@ TEST_F(MunkerBandTest, LostBandIsRemadeAndLeavingTheRoomFreesIt) {
     if (frame >= kDealt && frame <= kSettled + 6) MunkerTiledAt(frame < kSettled + 3 ? -200.5 : -199, -3.5, false)(frame);
     if (frame == kSettled) {
       existed = exists();
-      before = Frame();
+      before = gametest::ApplicationSurfacePixels();
       // The copies leave out the alpha test: they hold only if every texel is opaque.
       if (existed) {
         const std::vector<uint8_t> pixels = gametest::SurfacePixels(band().I32());
@@ -884,19 +878,19 @@ TEST_F(MunkerBandTest, LostBandIsRemadeAndLeavingTheRoomFreesIt) {
     }
     if (frame == kSettled + 1) {
       remadeExists = exists();
-      remade = Frame();
+      remade = gametest::ApplicationSurfacePixels();
       global(v_layerpictures) = 1;
     }
     if (frame == kSettled + 2) {
-      layered = Frame();
+      layered = gametest::ApplicationSurfacePixels();
       global(v_layerpictures) = 0;
     }
     if (frame == kSettled + 4) {
-      moved = Frame();
+      moved = gametest::ApplicationSurfacePixels();
       global(v_layerpictures) = 1;
     }
     if (frame == kSettled + 5) {
-      movedLayered = Frame();
+      movedLayered = gametest::ApplicationSurfacePixels();
       global(v_layerpictures) = 0;
     }
     if (frame == kSettled + 6) {

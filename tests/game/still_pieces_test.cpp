@@ -50,10 +50,6 @@ void Glide(CInstance* p) { set(p, v_image_index, get(p, v_image_index).Real() + 
 
 std::ostream& operator<<(std::ostream& out, const StillCase& c) { return out << c.name; }
 
-std::vector<uint8_t> Frame() {
-  return gametest::SurfacePixels(get(instance_find(o_KORVATEL, 0), v_application_surface).I32());
-}
-
 // Whether the last frame showed the kept picture (the frames read back show whether it
 // held what the pieces and the background under them draw).
 bool PictureShown() { return levels::KeptPiecesShown(); }
@@ -79,12 +75,12 @@ TEST_P(StillPiecesTest, KeptPictureShowsWhatThePiecesDraw) {
     }
     if (frame == kStill) {
       shownAtFirst = PictureShown() && Kept();
-      shown = Frame();
+      shown = gametest::ApplicationSurfacePixels();
       global(v_layerpictures) = 1;
     }
     if (frame == kStill + 1) {
       drawnByPieces = !PictureShown();
-      drawn = Frame();
+      drawn = gametest::ApplicationSurfacePixels();
       global(v_layerpictures) = 0;
     }
     if (frame == kStill + 3) {
@@ -94,7 +90,7 @@ TEST_P(StillPiecesTest, KeptPictureShowsWhatThePiecesDraw) {
     }
     if (frame == kStill + 4) {
       keptAgain = !PictureShown() && Kept();
-      remade = Frame();
+      remade = gametest::ApplicationSurfacePixels();
     }
     if (frame == kStill + 5) {
       shownAgain = PictureShown();
@@ -102,12 +98,12 @@ TEST_P(StillPiecesTest, KeptPictureShowsWhatThePiecesDraw) {
     }
     if (frame == kStill + 6) {
       stale = PictureShown();
-      moved = Frame();
+      moved = gametest::ApplicationSurfacePixels();
     }
-    if (frame == kStill + 7) movedKept = Frame();
+    if (frame == kStill + 7) movedKept = gametest::ApplicationSurfacePixels();
     if (frame == kStill + 8) {
       shownAfterMove = PictureShown();
-      movedShown = Frame();
+      movedShown = gametest::ApplicationSurfacePixels();
       room_goto(rm_MullerLyer);
     }
     if (frame == kStill + 11) {

@@ -1,5 +1,6 @@
-// Pictures read back from the device for pixel-for-pixel comparisons: a surface's pixels,
-// rows top-down, four bytes a pixel, and how many pixels two such reads differ in.
+// Pictures read back from the device for pixel-for-pixel comparisons: a surface's pixels
+// (the game's application surface's among them), rows top-down, four bytes a pixel, and
+// how many pixels two such reads differ in.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include "gfx/gr_frame.h"
 #include "gfx/gr_targets.h"
 #include "gfx/surface.h"
+#include "kit/kit.h"
+#include "scripts.h"
 
 namespace gametest {
 
@@ -20,6 +23,12 @@ inline std::vector<uint8_t> SurfacePixels(int32_t surface) {
   std::vector<uint8_t> out(p, p ? p + size_t(t->width) * size_t(t->height) * 4 : p);
   delete[] p;
   return out;
+}
+
+// The running game's application surface (its controller's), rows top-down.
+inline std::vector<uint8_t> ApplicationSurfacePixels() {
+  CInstance* controller = kit::instance_find(o_KORVATEL, 0);
+  return controller ? SurfacePixels(kit::get(controller, v_application_surface).I32()) : std::vector<uint8_t>{};
 }
 
 // size_t(-1) when the reads differ in size or either is empty: nothing to compare is no
