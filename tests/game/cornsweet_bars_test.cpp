@@ -36,12 +36,7 @@ TEST_P(CornsweetBarsTest, PartBarsShowTheWholeBars) {
   // A display wide enough for the game's 1280 x 720 window: one room pixel a pixel.
   setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
   GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) {
-      global(v_points) = 25;
-      global(v_darkmode) = 0;
-      global(v_distractions).Elem(c.step - 2) = 1;
-      room_goto(rm_Cornsweet);
-    }
+    if (frame == kGo) gametest::GoToLevel(rm_Cornsweet, {c.step});
     if (frame < kSet - 1) return false;
     // The swinging edges, the scrolling rows and the gliding rings held where they are, so
     // that two frames draw the same.

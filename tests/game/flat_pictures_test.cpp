@@ -68,12 +68,7 @@ TEST_P(FlatPicturesTest, RectanglesDrawTheSpritesPixels) {
   std::vector<uint8_t> flat[2], sprites[2];
   bool pixelForPixel = false, elsewhere = true;
   GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) {
-      global(v_points) = 25;
-      global(v_darkmode) = 0;
-      for (int s : c.steps) global(v_distractions).Elem(s - 2) = 1;
-      room_goto(c.room);
-    }
+    if (frame == kGo) gametest::GoToLevel(c.room, c.steps);
     if (frame == kDealt && c.won) global(v_won) = 1;
     if (frame != kDealt + c.frames) return false;
     if (c.setUp) c.setUp();

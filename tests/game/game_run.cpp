@@ -15,6 +15,7 @@
 #include "gamedata/code_table.h"
 #include "game_table.h"
 #include "platform/os.h"
+#include "scripts.h"
 #include "shell/main_loop.h"
 #include "shell/run_loop.h"
 
@@ -101,6 +102,14 @@ GameRun GameRunTest::Run(const std::vector<std::string>& flags, std::function<bo
   g_onFrame = nullptr;
   g_beforeFrame = nullptr;
   return r;
+}
+
+void GoToLevel(int32_t room, const std::vector<int>& steps) {
+  kit::global(v_points) = 25;
+  kit::global(v_darkmode) = 0;
+  for (int step : steps)
+    if (step >= 2) kit::global(v_distractions).Elem(step - 2) = 1;
+  kit::room_goto(room);
 }
 
 bool LinesInOrder(const std::string& output, const std::vector<std::string>& lines) {

@@ -65,6 +65,10 @@ kit::Value Builtin(const char* name, const A&... args) {
       args...);
 }
 
+// From a frame's callback: sends the game to `room` with the points to win already had
+// (25), in light mode, with each of the difficulty `steps` on (numbers below 2 are none).
+void GoToLevel(int32_t room, const std::vector<int>& steps);
+
 // Whether the lines appear in the output in this order (other lines between them).
 bool LinesInOrder(const std::string& output, const std::vector<std::string>& lines);
 

@@ -60,12 +60,7 @@ TEST_P(OrbisonCompositeTest, SettledPatternIsOneCopyOfTheSamePixels) {
   auto composite = [] { return global(v_orbisoncomposite); };
   auto exists = [&] { return truthy(Builtin("surface_exists", composite())); };
   GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) {
-      global(v_points) = 25;
-      global(v_darkmode) = 0;
-      global(v_distractions).Elem(c.step - 2) = 1;
-      room_goto(rm_Ehrenstein);
-    }
+    if (frame == kGo) gametest::GoToLevel(rm_Ehrenstein, {c.step});
     if (frame == kDealt && c.won) global(v_won) = 1;
     if (frame >= kDealt && frame < kSettled + 3) var(instance_find(o_ehrencontroller, 0), v_movex) = c.movex;
     if (frame == kSettled) {
@@ -164,11 +159,8 @@ TEST_P(ContourInducerTest, DiscPartsDrawTheWholeImagesFrame) {
   size_t pieces = 0;
   GameRun r = Run({}, [&](int frame) {
     if (frame == kGo) {
-      global(v_points) = 25;
-      global(v_darkmode) = 0;
       global(v_layerpictures) = 0;
-      for (int step : c.steps) global(v_distractions).Elem(step - 2) = 1;
-      room_goto(rm_IllusoryContour);
+      gametest::GoToLevel(rm_IllusoryContour, c.steps);
     }
     if (frame == kDealt && c.won) global(v_won) = 1;
     if (frame == kShown) {

@@ -584,13 +584,7 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
   setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
   auto exists = [&] { return truthy(Builtin("surface_exists", composite())); };
   GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) {
-      global(v_points) = 25;
-      global(v_darkmode) = 0;
-      if (c.step) global(v_distractions).Elem(c.step - 2) = 1;
-      if (c.alsoStep) global(v_distractions).Elem(c.alsoStep - 2) = 1;
-      room_goto(rm_CheckerShadow);
-    }
+    if (frame == kGo) gametest::GoToLevel(rm_CheckerShadow, {c.step, c.alsoStep});
     if (frame == kDealt) {
       // The squares and the stripes stand still, so frames can be compared.
       Builtin("layer_hspeed", Layer("Background_Moving"), 0);
@@ -668,12 +662,7 @@ TEST_F(CheckerBlindsTest, SlatsEveryNinetyRowsAndNothingBetween) {
   std::vector<uint8_t> with, without;
   setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
   GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) {
-      global(v_points) = 25;
-      global(v_darkmode) = 0;
-      global(v_distractions).Elem(5 - 2) = 1;
-      room_goto(rm_CheckerShadow);
-    }
+    if (frame == kGo) gametest::GoToLevel(rm_CheckerShadow, {5});
     if (frame == kDealt) {
       for (int32_t k = 0; k < instance_number(o_checkergridsquare); ++k) {
         CInstance* s = instance_find(o_checkergridsquare, k);
@@ -806,12 +795,7 @@ TEST_P(FlatPictureTest, SamePixelsAsTheLayer) {
   auto shown = [&] { return truthy(Builtin("layer_background_get_visible", LayerBackground(c.layer))); };
   setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
   GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) {
-      global(v_points) = 25;
-      global(v_darkmode) = 0;
-      if (c.step) global(v_distractions).Elem(c.step - 2) = 1;
-      room_goto(c.room);
-    }
+    if (frame == kGo) gametest::GoToLevel(c.room, {c.step});
     if (frame >= kDealt) c.hold(frame);
     if (frame == kDealt && c.won) global(v_won) = 1;
     if (frame == kSettled) {
@@ -857,12 +841,7 @@ TEST_F(MunkerBandTest, LostBandIsRemadeAndLeavingTheRoomFreesIt) {
   auto exists = [&] { return truthy(Builtin("surface_exists", band())); };
   setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
   GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) {
-      global(v_points) = 25;
-      global(v_darkmode) = 0;
-      global(v_distractions).Elem(5 - 2) = 1;
-      room_goto(rm_Munker);
-    }
+    if (frame == kGo) gametest::GoToLevel(rm_Munker, {5});
     if (frame >= kDealt && frame <= kSettled + 6) MunkerTiledAt(frame < kSettled + 3 ? -200.5 : -199, -3.5, false)(frame);
     if (frame == kSettled) {
       existed = exists();
@@ -925,12 +904,7 @@ TEST_P(LightnessStepTest, TheStepShowsInTheLevelsPicture) {
   const StepCase& c = GetParam();
   std::string problem = "not checked";
   GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) {
-      global(v_points) = 25;
-      global(v_darkmode) = 0;
-      global(v_distractions).Elem(c.step - 2) = 1;
-      room_goto(c.room);
-    }
+    if (frame == kGo) gametest::GoToLevel(c.room, {c.step});
     if (frame != kDealt + kStepFrames) return false;
     problem = c.check();
     return true;

@@ -67,12 +67,7 @@ TEST_P(StillPiecesTest, KeptPictureShowsWhatThePiecesDraw) {
   // A display wide enough for the game's 1280 x 720 window: one room pixel a pixel.
   setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
   GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) {
-      global(v_points) = 25;
-      global(v_darkmode) = 0;
-      if (c.step) global(v_distractions).Elem(c.step - 2) = 1;
-      room_goto(c.room);
-    }
+    if (frame == kGo) gametest::GoToLevel(c.room, {c.step});
     if (frame == kStill) {
       shownAtFirst = PictureShown() && Kept();
       shown = gametest::ApplicationSurfacePixels();
@@ -169,12 +164,7 @@ TEST_P(MovingPiecesTest, DrawThemselves) {
   int shownFrames = 0, keptFrames = 0;
   setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
   GameRun r = Run({}, [&](int frame) {
-    if (frame == kGo) {
-      global(v_points) = 25;
-      global(v_darkmode) = 0;
-      global(v_distractions).Elem(c.step - 2) = 1;
-      room_goto(c.room);
-    }
+    if (frame == kGo) gametest::GoToLevel(c.room, {c.step});
     if (frame >= kStill && PictureShown()) ++shownFrames;
     if (frame >= kStill && Kept()) ++keptFrames;
     return frame == kStill + 10;
