@@ -119,7 +119,10 @@ TEST_F(AudioDebug, NoContextGivesNoRows) {
 TEST_F(AudioDebug, TheChosenSyncGroupShowsItsCountsMembersAndSource) {
   testsupport::TempDir dir;
   std::string pcm;
-  for (int i = 0; i < 4000; ++i)
+  // Two seconds: the group must still be playing when it is looked at, however slowly a
+  // loaded machine gets there.
+  constexpr int kFrames = 96000;
+  for (int i = 0; i < kFrames; ++i)
     audiotest::PutU16(pcm, uint16_t(int16_t(std::lround(8000 * std::sin(2 * M_PI * 440 * i / 48000.0)))));
   testsupport::WriteFile(dir.file("in.wav"), audiotest::MakeWave(1, 48000, 16, pcm));
   if (testsupport::RunProgram({"oggenc", "-Q", "-o", dir.file("x.ogg"), dir.file("in.wav")}, nullptr) != 0)
@@ -150,7 +153,7 @@ TEST_F(AudioDebug, TheChosenSyncGroupShowsItsCountsMembersAndSource) {
     EXPECT_FLOAT_EQ(gains[i], g.members[i].gain);
     EXPECT_EQ(1, g.members[i].channels);
     EXPECT_EQ(48000, g.members[i].rate);
-    EXPECT_EQ(4000, g.members[i].frames);
+    EXPECT_EQ(kFrames, g.members[i].frames);
   }
   // Started: its source plays the halves the group's thread queues.
   Audio_StartSyncGroup(group);
