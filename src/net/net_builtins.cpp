@@ -27,19 +27,21 @@ struct SocketTableState {
 };
 SocketTableState g_sockets;
 
-struct Busy {
-  Busy() { ++g_sockets.busy; }
-  ~Busy() {
-    if (--g_sockets.busy > 0) return;
-    std::vector<vxSocket*> sockets;
-    std::vector<vxServer*> servers;
-    sockets.swap(g_sockets.deadSockets);
-    servers.swap(g_sockets.deadServers);
-    for (vxSocket* s : sockets) delete s;
-    for (vxServer* s : servers) delete s;
-  }
-};
+}  // namespace
 
+NetworkBusy::NetworkBusy() { ++g_sockets.busy; }
+NetworkBusy::~NetworkBusy() {
+  if (--g_sockets.busy > 0) return;
+  std::vector<vxSocket*> sockets;
+  std::vector<vxServer*> servers;
+  sockets.swap(g_sockets.deadSockets);
+  servers.swap(g_sockets.deadServers);
+  for (vxSocket* s : sockets) delete s;
+  for (vxServer* s : servers) delete s;
+}
+
+namespace {
+using Busy = NetworkBusy;
 }  // namespace
 
 int64_t Network_MaxMessageSize() { return g_sockets.maxMessage; }

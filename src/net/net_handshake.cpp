@@ -53,6 +53,8 @@ int vxSocket::ReadSync(int timeoutMs, int count, const uint8_t** out) {
         n = length;
         *out = handshakeBytes.data();
       }
+      // A frame kept unfinished counts with every other socket's.
+      if (!SettleHeld()) return 0;
     } else if (BytesAvailable() >= count) {
       // Only once all of it is there: a message that comes in pieces is read whole.
       n = ReadAvailable(count);

@@ -18,6 +18,10 @@ inline bool SocketKind_IsDatagram(int kind) { return kind == 1 || kind == 4 || k
 // Server-side client states.
 // A debugger link client sends its token after the handshake answer (kClientAwaitToken).
 enum ClientState : int32_t { kClientNew = 0, kClientAwaitAnswer = 1, kClientConnected = 2, kClientClosed = 3, kClientAwaitUpgrade = 4, kClientAwaitToken = 5 };
+// A server's client that has not finished its handshake (greeting, upgrade or token).
+inline bool ClientState_Unfinished(int state) {
+  return state == kClientAwaitAnswer || state == kClientAwaitToken || state == kClientAwaitUpgrade;
+}
 // Client-side handshake states.
 enum HandshakeState : int32_t { kHandshakeStart = 0, kHandshakeAwaitGreeting = 1, kHandshakeAwaitReply = 3, kHandshakeAwaitUpgrade = 4 };
 
@@ -40,6 +44,24 @@ constexpr uint32_t kCheckA = 0x776e7843, kCheckB = 0x6b686e44, kCheckC = 0x53796
 // before it is complete; more, or a handshake not done within the connect time-out, ends
 // the connection.
 constexpr int kMaxHandshakeBytes = 16384;
+// A server's client must finish its handshake within this (or the connect time-out when
+// that is shorter): a runner answers its greeting at once, and a slower peer only holds
+// the place of one that would.
+constexpr int kHandshakeBudgetMs = 5000;
+// At most this many of a server's clients may be in their handshake at once; one more
+// pushes out the one that has waited longest. They are counted apart from the finished
+// clients, which alone fill a server up to its maximum.
+constexpr int kMaxUnfinishedClients = 64;
+// Connections a server takes from its listen queue in one poll, and the queue's length:
+// a burst of connects is served within a frame or two, not one a frame.
+constexpr int kAcceptsPerPoll = 64;
+constexpr int kListenBacklog = 128;
+// Datagrams one socket or datagram server reads in one poll; what a flood sends beyond
+// that waits for the next frame (or is dropped by the system), so frames keep running.
+constexpr int kDatagramsPerPoll = 256;
+// The most one stream read takes from the system in one poll: bytes beyond wait there,
+// and the receive buffer stays this size whatever a peer sends.
+constexpr int kStreamReadPerPoll = 256 * 1024;
 
 inline uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 inline void WriteU32(uint8_t* p, uint32_t v) {
@@ -107,6 +129,14 @@ public:
   // Whether a datagram waits, an empty one included (that one reports no bytes ready, and
   // left unread it would stay in front of every later one).
   bool DatagramWaiting();
+  // The largest message or packet this socket may be sent now: a server's client still in
+  // its handshake may send no more than a handshake, before any of it is gathered.
+  int64_t MessageLimit() const;
+  // Brings this socket's share of the bytes kept for unfinished packets and messages up
+  // to date (releasing large blocks that hold nothing any more); false, with the kept
+  // bytes freed and the socket marked overflowed, when all sockets together keep more
+  // than allowed.
+  bool SettleHeld();
   // One packet to game code; `datagram`: a framed head claiming more than the bytes
   // present drops the packet (a stream waits for the rest instead).
   void DeliverPacket(int length, const uint8_t* bytes, bool datagram = false);
@@ -149,6 +179,8 @@ public:
   // Set when the peer claimed more than the largest message allowed: the connection is
   // closed by whoever reads it.
   bool overflowed = false;
+  // Bytes of this socket's reassembly and message blocks counted in the total of all.
+  int64_t heldBytes = 0;
   // Destroyed while an event was running: closed, and deleted once the stage is over.
   bool disposed = false;
   int handshakeState = kHandshakeStart;
@@ -198,6 +230,9 @@ public:
   void CloseClients();
   // Answers a WebSocket client's upgrade request (its first packet).
   void AcceptUpgrade(vxSocket* client, const uint8_t* bytes, int length);
+  // The clients still in their handshake, and those past it.
+  int UnfinishedCount() const;
+  int FinishedCount() const { return clientCount - UnfinishedCount(); }
 
   vxSocket* listening = nullptr;
   std::vector<vxSocket*> active;  // the listening socket and the clients, in slot order
@@ -214,6 +249,12 @@ private:
   void DatagramPoll();
   void AcceptClient();
   void Refuse(vxSocket* client);
+  // A client that finished its handshake while the finished ones fill the server: told
+  // no and dropped, without an event. True when it was.
+  bool RefuseWhenFull(vxSocket* client);
+  // Makes room for one more client in its handshake by dropping the one that has waited
+  // longest, when as many wait as allowed.
+  void MakeRoomForHandshake();
   void RefuseLink(vxSocket* client);
   void Disconnect(vxSocket* client);
   // A client dropped without an event (failed greeting, handshake or upgrade): out of the
@@ -257,6 +298,14 @@ int SocketTable_Alloc();
 int SocketTable_Release(vxSocket* socket);
 void SocketTable_Destroy(int id);
 void Network_PollServers();
+// While one lives (a poll, an event), sockets and servers that are let go are closed and
+// marked disposed but deleted only when the outermost one ends.
+struct NetworkBusy {
+  NetworkBusy();
+  ~NetworkBusy();
+  NetworkBusy(const NetworkBusy&) = delete;
+  NetworkBusy& operator=(const NetworkBusy&) = delete;
+};
 // Deletes now, or at the end of the running stage when an event or a poll may still hold it.
 void Network_Dispose(vxSocket* socket);
 void Network_Dispose(vxServer* server);
@@ -266,6 +315,12 @@ void Network_DispatchDataEvent(int socketId, int buffer, int size);
 void Network_DispatchConnectResultEvent(int socketId, bool succeeded);
 // -1 for a bad slot or buffer, else what the send gave.
 int Network_SendUDP(int id, const char* host, int port, int buffer, int size, bool withHeader);
+
+// What all sockets together keep of unfinished packets and messages (reassembly and
+// WebSocket message blocks), and the most they may: a connection whose bytes would take
+// the total past it is cut off.
+int64_t Network_HeldBytes();
+int64_t Network_MaxHeldBytes();
 
 // ---- reliable UDP ----
 int Rely_Send(int socketId, const char* host, int port, int buffer, int size);

@@ -1,6 +1,7 @@
 // Packet framing and the receive paths: the 12-byte head in front of every framed packet,
 // the stream splitter with its reassembly buffer, datagrams, and the delivery of a packet
 // to game code as a data event.
+#include <algorithm>
 #include <cstring>
 
 #include "core/console.h"
@@ -38,6 +39,45 @@ void ReassemblyBuffer::Keep(const uint8_t* bytes, int n) {
   used = n;
 }
 
+// ---- what all sockets keep of unfinished packets ----------------------------------------------
+namespace {
+int64_t g_heldTotal = 0;  // main thread only
+// A block this large that holds nothing any more is given back rather than kept.
+constexpr size_t kKeepEmptyBlock = 64 * 1024;
+
+void TrimEmpty(std::vector<uint8_t>* block, bool empty) {
+  if (empty && block->capacity() > kKeepEmptyBlock) std::vector<uint8_t>().swap(*block);
+}
+}  // namespace
+
+int64_t Network_HeldBytes() { return g_heldTotal; }
+// Room for a few of the largest messages at once, however many peers share it.
+int64_t Network_MaxHeldBytes() { return 4 * Network_MaxMessageSize(); }
+
+int64_t vxSocket::MessageLimit() const {
+  return accepted && ClientState_Unfinished(clientState) ? int64_t(kMaxHandshakeBytes) : Network_MaxMessageSize();
+}
+
+bool vxSocket::SettleHeld() {
+  TrimEmpty(&packetReassembly.data, packetReassembly.used == 0);
+  TrimEmpty(&wsReassembly.data, wsReassembly.used == 0);
+  TrimEmpty(&wsMessage, wsMessageUsed == 0);
+  const int64_t now = int64_t(packetReassembly.data.capacity() + wsReassembly.data.capacity() + wsMessage.capacity());
+  const bool grew = now > heldBytes;
+  g_heldTotal += now - heldBytes;
+  heldBytes = now;
+  if (!grew || g_heldTotal <= Network_MaxHeldBytes()) return true;
+  DebugConsole->Output("Socket(%d): unfinished messages of all peers are over the limit, closing.\n", id);
+  packetReassembly = ReassemblyBuffer();
+  wsReassembly = ReassemblyBuffer();
+  std::vector<uint8_t>().swap(wsMessage);
+  wsMessageUsed = 0;
+  g_heldTotal -= heldBytes;
+  heldBytes = 0;
+  overflowed = true;
+  return false;
+}
+
 // ---- sending ------------------------------------------------------------------------------------
 namespace {
 void WriteHeader(uint8_t* p, uint32_t payload) {
@@ -72,8 +112,10 @@ int vxSocket::ReadAvailable(int max) {
   if (receive.empty()) return 0;
   size_t at = 0;
   for (;;) {
-    const int ready = BytesAvailable();
+    int ready = BytesAvailable();
     if (ready <= 0) break;
+    // The buffer grows for what this read takes, not for all the system holds.
+    if (max > 0 && ready > max) ready = max;
     const size_t free = receive.size() - at;
     if (size_t(ready) > free) receive.resize(receive.size() + (size_t(ready) - free) + 16384);
     const size_t room = receive.size() - at;
@@ -87,8 +129,9 @@ int vxSocket::ReadAvailable(int max) {
 }
 
 bool vxSocket::ReadStream(vxServer* owner) {
-  if (BytesAvailable() <= 0) return false;
-  const int n = ReadAvailable(BytesAvailable());
+  const int ready = BytesAvailable();
+  if (ready <= 0) return false;
+  const int n = ReadAvailable(std::min(ready, kStreamReadPerPoll));
   if (n <= 0) return false;
   const uint8_t* cursor = receive.data();
   const uint8_t* end = cursor + n;
@@ -104,7 +147,9 @@ bool vxSocket::ReadStream(vxServer* owner) {
       else DeliverPacket(length, packet);
     }
   }
-  // A peer that claimed an oversized message is cut off: the caller closes the connection.
+  // A peer that claimed an oversized message, or whose unfinished one takes what all
+  // peers may keep past its bound, is cut off: the caller closes the connection.
+  if (!disposed && !overflowed) SettleHeld();
   return !overflowed;
 }
 
@@ -120,10 +165,7 @@ bool vxSocket::NextPacket(const uint8_t** cursor, const uint8_t** end, const uin
     if (magic == kPacketMagic && second == uint32_t(kPacketHeaderSize)) wanted = int64_t(kPacketHeaderSize) + ReadU32(data + 8);
     else if (magic == kDebugMagic && second == 44 && ReadU32(data + 8) >= uint32_t(kPacketHeaderSize)) wanted = ReadU32(data + 8);
   }
-  // A server's client still in its handshake may send no more than a handshake.
-  const bool handshaking = accepted && (clientState == kClientAwaitAnswer || clientState == kClientAwaitToken ||
-                                        clientState == kClientAwaitUpgrade);
-  const int64_t limit = handshaking ? int64_t(kMaxHandshakeBytes) : Network_MaxMessageSize() + kPacketHeaderSize;
+  const int64_t limit = MessageLimit() + (MessageLimit() == kMaxHandshakeBytes ? 0 : kPacketHeaderSize);
   if (wanted > limit) {
     DebugConsole->Output("Socket(%d): packet of %lld bytes is over the limit, closing.\n", id, (long long)wanted);
     overflowed = true;
@@ -150,7 +192,7 @@ bool vxSocket::NextPacket(const uint8_t** cursor, const uint8_t** end, const uin
 }
 
 void vxSocket::ReadDatagrams() {
-  for (;;) {
+  for (int count = 0; count < kDatagramsPerPoll; ++count) {
     if (handle == netos::kInvalidHandle || disposed) return;
     const int ready = BytesAvailable();
     if (size_t(ready) > receive.size()) receive.resize(receive.size() + 32768);

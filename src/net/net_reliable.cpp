@@ -123,17 +123,32 @@ void Acknowledge(uint32_t seq, int socketId, const std::string& host, int port) 
     }
 }
 
-// The sender's record; a new one unless as many are known as allowed (null then).
-Peer* FindPeer(int socketId, const std::string& host, int port) {
+void FlushAcks(Peer* p);
+
+// The sender's record, a new one when it has none. When as many are known as allowed, the
+// one heard from longest ago makes room (its acknowledgements sent first): senders that
+// went quiet cannot shut a new one out, however many ports they used.
+Peer* FindPeer(int socketId, const std::string& host, int port, bool* made) {
+  *made = false;
   for (auto& p : g_reliable.peers)
     if (p->socketId == socketId && p->port == port && p->host == host) return p.get();
-  if (g_reliable.peers.size() >= kRelyMaxPeers) return nullptr;
+  if (g_reliable.peers.size() >= kRelyMaxPeers) {
+    size_t quietest = 0;
+    for (size_t i = 1; i < g_reliable.peers.size(); ++i)
+      if (g_reliable.peers[i]->lastHeard < g_reliable.peers[quietest]->lastHeard) quietest = i;
+    Peer* gone = g_reliable.peers[quietest].get();
+    DebugConsole->Output("RELY: too many senders, forgetting %s:%d\n", gone->host.c_str(), gone->port);
+    if (!gone->unacknowledged.empty()) FlushAcks(gone);
+    ForgetHeld(gone);
+    g_reliable.peers.erase(g_reliable.peers.begin() + long(quietest));
+  }
   g_reliable.peers.push_back(std::make_unique<Peer>());
   Peer* p = g_reliable.peers.back().get();
   p->host = host;
   p->port = port;
   p->socketId = socketId;
   p->created = p->lastAck = p->lastHeard = Now();
+  *made = true;
   return p;
 }
 
@@ -190,13 +205,14 @@ void Rely_Receive(vxSocket* socket, const uint8_t* d, int n) {
     return;
   }
   const uint32_t seq = ReadU32(d + 8);
-  Peer* p = FindPeer(socket->id, host, port);
-  if (!p) {
-    DebugConsole->Output("RELY: too many senders, packet from %s:%d dropped\n", host.c_str(), port);
-    return;
-  }
+  bool made = false;
+  Peer* p = FindPeer(socket->id, host, port, &made);
   const int64_t now = Now();
   p->lastHeard = now;
+  // A sender first heard with a number past the window is one this side forgot (made
+  // room for, or quiet too long): its count goes on from there, or nothing it sends
+  // would ever be taken again.
+  if (made && seq > kRelyWindow + 1) p->expected = seq;
   // A first number once the sender could no longer be resending its own first datagram:
   // the sender started over (a new run on the same address), so its count does too.
   if (seq == 1 && p->expected > 1 && now - p->created > kPendingLife) {

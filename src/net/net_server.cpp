@@ -82,7 +82,7 @@ int vxServer::Open(int newKind, int newPort, int max, bool link) {
     return r;
   }
   if (SocketKind_IsStream(kind)) {
-    r = listening->Listen(5);
+    r = listening->Listen(kListenBacklog);
     if (r != 0) {
       DebugConsole->Output("cannot listen on selected port");
       delete listening;
@@ -135,7 +135,12 @@ void vxServer::StreamPoll() {
     // An event run during this walk may have removed or destroyed it.
     if (!listening || !Holds(s) || s->disposed) continue;
     if (s == listening) {
-      AcceptClient();
+      // Every connection waiting in the queue, up to a bound, so that a burst of silent
+      // ones does not keep a good client in the queue for a frame each.
+      for (int i = 0; i < kAcceptsPerPoll && listening && !listening->disposed; ++i) {
+        if (i > 0 && netos::WaitReadable(listening->handle, 0) <= 0) break;
+        AcceptClient();
+      }
     } else if (!s->ReadStream(this)) {
       if (Holds(s)) Disconnect(s);
     }
@@ -167,15 +172,42 @@ void vxServer::DropClient(vxSocket* client) {
   if (SocketTable_Release(client) < 0) Network_Dispose(client);
 }
 
+int vxServer::UnfinishedCount() const {
+  int n = 0;
+  for (const vxSocket* c : active)
+    if (c != listening && ClientState_Unfinished(c->clientState)) ++n;
+  return n;
+}
+
+void vxServer::MakeRoomForHandshake() {
+  vxSocket* oldest = nullptr;
+  int waiting = 0;
+  for (vxSocket* c : active)
+    if (c != listening && ClientState_Unfinished(c->clientState) && !c->disposed) {
+      ++waiting;
+      if (!oldest || c->acceptedAt < oldest->acceptedAt) oldest = c;
+    }
+  if (waiting < kMaxUnfinishedClients || !oldest) return;
+  DebugConsole->Output("Client(%d): too many handshakes waiting, dropped the oldest: %s\n", oldest->id, oldest->addressText.c_str());
+  DropClient(oldest);
+}
+
+bool vxServer::RefuseWhenFull(vxSocket* client) {
+  // It counts itself among the finished ones already.
+  if (FinishedCount() <= maxClients) return false;
+  DebugConsole->Output("Client Refused: %s\n", client->addressText.c_str());
+  if (client->Send(kRefusal, 6) < 6) DebugConsole->Output("send error");
+  client->handshakeBytes.clear();
+  DropClient(client);
+  return true;
+}
+
 void vxServer::ExpireHandshakes() {
   const int64_t now = os::NowMicros();
-  const int64_t limit = int64_t(g_NetSettings.connectTimeoutMs) * 1000;
+  const int64_t limit = int64_t(std::min(g_NetSettings.connectTimeoutMs, kHandshakeBudgetMs)) * 1000;
   std::vector<vxSocket*> late;
-  for (vxSocket* c : active) {
-    const bool handshaking = c->clientState == kClientAwaitAnswer || c->clientState == kClientAwaitToken ||
-                             c->clientState == kClientAwaitUpgrade;
-    if (c != listening && handshaking && !c->disposed && now - c->acceptedAt > limit) late.push_back(c);
-  }
+  for (vxSocket* c : active)
+    if (c != listening && ClientState_Unfinished(c->clientState) && !c->disposed && now - c->acceptedAt > limit) late.push_back(c);
   for (vxSocket* c : late) {
     if (!Holds(c)) continue;
     DebugConsole->Output("Client(%d): handshake not done in time, dropped: %s\n", c->id, c->addressText.c_str());
@@ -192,10 +224,13 @@ void vxServer::AcceptClient() {
   client->acceptedAt = os::NowMicros();
   netos::SetNonBlocking(h, true);
   netos::SetNoDelay(h, true);
-  if (clientCount >= maxClients) {
+  // Only clients past their handshake fill the server; those still in it are counted
+  // apart, and the longest waiting of them makes room for a new one.
+  if (FinishedCount() >= maxClients) {
     Refuse(client);
     return;
   }
+  if (!raw || kind == kSocketWebSocket) MakeRoomForHandshake();
   int slot = -1;
   if (listening->linkFlag) {
     client->linkFlag = true;
@@ -256,7 +291,7 @@ void vxServer::Disconnect(vxSocket* client) {
 
 void vxServer::DatagramPoll() {
   if (Readable(active).empty()) return;
-  for (;;) {
+  for (int count = 0; count < kDatagramsPerPoll; ++count) {
     if (!listening || listening->disposed) return;
     const int ready = listening->BytesAvailable();
     if (size_t(ready) > receive.size()) receive.resize(receive.size() + 32768);
@@ -358,8 +393,10 @@ void vxServer::OnAnswer(vxSocket* client, const uint8_t* bytes, int length) {
     return;
   }
   client->handshakeBytes.clear();
-  SendReply(client);
+  // Past its handshake it takes a finished client's place; there may be none left.
   client->clientState = kClientConnected;
+  if (RefuseWhenFull(client)) return;
+  SendReply(client);
   Network_DispatchConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
 }
 

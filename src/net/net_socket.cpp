@@ -96,13 +96,14 @@ vxSocket::~vxSocket() { Release(); }
 void vxSocket::Release() {
   receive.clear();
   packetCopy.clear();
-  wsMessage.clear();
+  std::vector<uint8_t>().swap(wsMessage);
   wsMessageUsed = 0;
   netos::Close(handle);
   netos::Close(broadcastHandle);
   handle = broadcastHandle = netos::kInvalidHandle;
   packetReassembly = ReassemblyBuffer();
   wsReassembly = ReassemblyBuffer();
+  SettleHeld();
 }
 
 void vxSocket::Close() {

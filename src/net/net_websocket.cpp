@@ -238,6 +238,7 @@ void vxServer::AcceptUpgrade(vxSocket* client, const uint8_t* bytes, int length)
   DebugConsole->Output("Socket(%d): WebSocket handshake completed, switching to WS protocol.\n", client->id);
   if (raw) {
     client->clientState = kClientConnected;
+    if (RefuseWhenFull(client)) return;
     Network_DispatchConnectEvent(id, client->id, client->port, client->otherPort, client->addressText, true);
   } else {
     client->clientState = kClientAwaitAnswer;
@@ -270,7 +271,9 @@ bool vxSocket::ReadMessage(const uint8_t** cursor, const uint8_t** end, const ui
   wsReassembly.Prepend(*cursor, int(*end - *cursor), &data, &total);
   uint8_t* p = const_cast<uint8_t*>(data);  // the receive or reassembly buffer: unmasked in place
   uint8_t* const rangeEnd = p + total;
-  const uint64_t limit = uint64_t(Network_MaxMessageSize());
+  // A client still in its handshake is held to a handshake's size here, before any
+  // fragment of a longer message is gathered.
+  const uint64_t limit = uint64_t(MessageLimit());
   auto keep = [&] {
     wsReassembly.Keep(p, int(rangeEnd - p));
     *cursor = *end = rangeEnd;

@@ -3,11 +3,14 @@
 // what a released server or socket leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/instance.h"
 #include "core/rvalue.h"
 #include "net/debugger.h"
 #include "net/net.h"
@@ -204,6 +207,199 @@ TEST_F(HostilePeersTest, AHandshakeThatNeverCompletesIsDroppedWhenItsSizeOrTimeR
     SocketTable_Destroy(id);
     Network_Poll();
   }
+}
+
+// A game server of 64 clients that as many silent peers connected to first: those never
+// finishing their handshake neither lock a good client out nor stay for the connect
+// time-out.
+TEST_F(HostilePeersTest, SilentPeersInTheirHandshakeNeitherLockAServerNorStay) {
+  os::VirtualClock clock;
+  os::SetClock(&clock);
+  struct Case {
+    const char* name;
+    int kind;
+    std::string sent;  // what each silent peer sends before falling silent
+  };
+  const Case cases[] = {
+      {"tcp, greeted and never answering", kSocketTcp, ""},
+      {"tcp, half an answer", kSocketTcp, kAnswer.substr(0, 5)},
+      {"websocket, an upgrade head that never ends", kSocketWebSocket, "GET / HTTP/1.1\r\nUpgrade: websocket\r\n"},
+  };
+  for (const Case& c : cases) {
+    const int id = OpenServer(c.kind, 64, false);
+    std::vector<testsupport::TcpPeer> silent(kMaxUnfinishedClients + 16);
+    for (auto& p : silent) {
+      ASSERT_TRUE(p.Connect(port, 2000)) << c.name;
+      if (!c.sent.empty()) p.Send(c.sent);
+      Network_Poll();
+    }
+    ASSERT_TRUE(PollUntil([&] { return Server(id)->clientCount == kMaxUnfinishedClients; })) << c.name;
+    // The oldest made room for the newest; a good client now is served.
+    testsupport::TcpPeer good;
+    ASSERT_TRUE(good.Connect(port, 2000)) << c.name;
+    if (c.kind == kSocketTcp) {
+      ASSERT_EQ(PollAndReceive(good, kGreetingSize), kGreetingBytes) << c.name;
+    } else {
+      good.Send(kUpgradeRequest);
+      ASSERT_NE(PollAndReceive(good, 12), "TW:BYE") << c.name;
+      good.ReceiveUntil("\r\n\r\n", 2000);
+      ASSERT_EQ(PollAndReceive(good, 2 + kGreetingSize), ServerFrame(kGreetingBytes)) << c.name;
+    }
+    if (c.kind == kSocketTcp) {
+      good.Send(kAnswer);
+    } else {
+      // Masked, as a client sends it.
+      std::string frame = std::string("\x82", 1) + char(0x80 | 16) + std::string(4, '\0') + kAnswer;
+      good.Send(frame);
+    }
+    ASSERT_TRUE(PollUntil([&] { return EventReal("type") == 1; })) << c.name;
+    EXPECT_EQ(Server(id)->FinishedCount(), 1) << c.name;
+    // The silent ones are dropped after the handshake budget, well before the 50 s
+    // connect time-out; the good one stays.
+    EXPECT_EQ(g_NetSettings.connectTimeoutMs, 50000);
+    clock.Advance(int64_t(kHandshakeBudgetMs) * 1000 + 100'000);
+    EXPECT_TRUE(PollUntil([&] { return Server(id)->clientCount == 1; })) << c.name;
+    EXPECT_FALSE(good.WaitClosed(10)) << c.name;
+    if (Network_CurrentEventMap >= 0) DsMap_Clear(Network_CurrentEventMap);
+    SocketTable_Destroy(id);
+    Network_Poll();
+  }
+}
+
+// Two local senders flood a datagram socket and a datagram server with small datagrams:
+// each poll (each frame's networking stage) hands over a bounded number and returns, so
+// frames go on while the flood lasts.
+TEST_F(HostilePeersTest, ADatagramFloodIsReadABoundedAmountAFrame) {
+  struct Case {
+    const char* name;
+    bool server;
+    bool reliable;
+  };
+  const Case cases[] = {{"socket", false, false}, {"reliable socket", false, true}, {"server", true, false}};
+  for (const Case& c : cases) {
+    int id = -1;
+    if (c.server) {
+      id = OpenServer(kSocketUdp, 4, false);
+    } else {
+      id = NewClientSocket(kSocketUdp);
+      Socket(id)->CreateHandle();
+      netos::SetNonBlocking(Socket(id)->handle, true);
+      port = testsupport::FreePort(true);
+      ASSERT_EQ(Socket(id)->Bind(port), 0) << c.name;
+      Socket(id)->reliable = c.reliable;
+    }
+    constexpr int kPerSender = 30000;
+    std::atomic<int> running{2};
+    auto flood = [&](uint32_t seqBase) {
+      testsupport::UdpPeer sender;
+      for (int i = 0; i < kPerSender; ++i) {
+        // A reliable socket drops these for their checksum: reading them is the cost.
+        sender.SendTo(port, U32(seqBase + uint32_t(i)) + "flood!!!");
+      }
+      --running;
+    };
+    std::thread a(flood, 0), b(flood, 1u << 30);
+    int polls = 0, most = 0, total = 0;
+    while (running > 0 || polls < 3) {
+      const uint64_t before = g_Stage.counter;
+      Network_Poll();
+      const int events = int(g_Stage.counter - before);
+      most = std::max(most, events);
+      total += events;
+      ++polls;
+    }
+    a.join();
+    b.join();
+    for (int i = 0; i < 50; ++i) Network_Poll();
+    EXPECT_LE(most, kDatagramsPerPoll) << c.name;
+    EXPECT_GT(polls, 2) << c.name;
+    if (!c.reliable) EXPECT_GT(total, 0) << c.name;
+    SocketTable_Destroy(id);
+    Network_Poll();
+  }
+}
+
+// Peers that send parts of messages and never the rest: one still in its handshake may
+// make the server keep no more than a handshake's bytes, and peers past it together no
+// more than the bound for all of them.
+TEST_F(HostilePeersTest, UnfinishedMessagesAreBoundedPerHandshakeAndInTotal) {
+  Network_SetMaxMessageSize(1 << 20);
+  const uint64_t heapBefore = os::HeapInUse();
+  // WebSocket peers past the upgrade but not the greeting, each with a fragmented message
+  // (or one frame) of 200 KB that never ends.
+  {
+    const int id = OpenServer(kSocketWebSocket, 64, false);
+    std::vector<testsupport::TcpPeer> peers(10);
+    for (size_t i = 0; i < peers.size(); ++i) {
+      testsupport::TcpPeer& p = peers[i];
+      ASSERT_TRUE(p.Connect(port, 2000));
+      p.Send(kUpgradeRequest);
+      ASSERT_EQ(PollAndReceive(p, 12), "HTTP/1.1 101");
+      p.ReceiveUntil("\r\n\r\n", 2000);
+      ASSERT_EQ(PollAndReceive(p, 2 + kGreetingSize), ServerFrame(kGreetingBytes));
+      // A masked frame head (a zero key) with a 64-bit length.
+      auto head = [](uint8_t first, uint64_t length) {
+        std::string h{char(first), char(0x80 | 127)};
+        for (int shift = 56; shift >= 0; shift -= 8) h += char(length >> shift);
+        return h + std::string(4, '\0');
+      };
+      const std::string piece(8 * 1024, 'f');
+      if (i % 2) {
+        // Fragments of 8 KB, binary then continuations, none with FIN, 200 KB in all.
+        for (int f = 0; f < 25; ++f) {
+          p.Send(head(f == 0 ? 0x02 : 0x00, piece.size()) + piece);
+          Network_Poll();
+        }
+      } else {
+        // One frame claiming 1 MiB, of which 200 KB come.
+        p.Send(head(0x82, 1 << 20));
+        for (int f = 0; f < 25; ++f) {
+          p.Send(piece);
+          Network_Poll();
+        }
+      }
+    }
+    for (auto& p : peers) EXPECT_TRUE(p.WaitClosed(2000)) << "a peer in its handshake was kept";
+    EXPECT_LE(Network_HeldBytes(), 64 * 1024);
+    SocketTable_Destroy(id);
+    Network_Poll();
+  }
+  // Plain TCP peers past the handshake, each with 900 KB of a framed packet of 1 MiB:
+  // 18 MB in all, were they all kept.
+  {
+    const int id = OpenServer(kSocketTcp, 64, false);
+    std::vector<testsupport::TcpPeer> peers(20);
+    int64_t mostHeld = 0;
+    for (testsupport::TcpPeer& p : peers) {
+      ASSERT_TRUE(p.Connect(port, 2000));
+      ASSERT_EQ(PollAndReceive(p, kGreetingSize), kGreetingBytes);
+      p.Send(kAnswer);
+      ASSERT_EQ(PollAndReceive(p, 12), kReply);
+      p.Send(U32(kPacketMagic) + U32(12) + U32(1 << 20));
+      const std::string part(900 * 1024, 'p');
+      for (size_t at = 0; at < part.size(); at += 64 * 1024) {
+        p.Send(part.substr(at, 64 * 1024));
+        for (int k = 0; k < 3; ++k) Network_Poll();
+        mostHeld = std::max(mostHeld, Network_HeldBytes());
+      }
+    }
+    for (int k = 0; k < 20; ++k) Network_Poll();
+    EXPECT_LE(mostHeld, Network_MaxHeldBytes());
+    int closed = 0;
+    for (auto& p : peers) closed += p.WaitClosed(20);
+    EXPECT_GT(closed, 0) << "no peer was cut off";
+    EXPECT_LT(closed, 20) << "the first peers fit in the bound";
+    // Held blocks plus each client's receive buffer, not a megabyte for every peer.
+    const uint64_t heapDuring = os::HeapInUse();
+    EXPECT_LT(heapDuring, heapBefore + uint64_t(Network_MaxHeldBytes()) + (4u << 20));
+    SocketTable_Destroy(id);
+    Network_Poll();
+  }
+  // A destroyed server's clients stay as sockets of their own until they go too.
+  SocketTable_DestroyAll();
+  Network_Poll();
+  EXPECT_EQ(Network_HeldBytes(), 0);
+  Network_SetMaxMessageSize(0);
 }
 
 TEST_F(HostilePeersTest, TheDebuggerTakesItsAnswerAndTokenInPieces) {

@@ -208,6 +208,31 @@ TEST_F(ReliableBoundsTest, AllSendersTogetherHoldNoMoreThanTheTotalAndInOrderOne
   EXPECT_EQ(ReceiveRun(7000, 1, 20, 60000), 20);
 }
 
+// A table of senders filled by ports that each sent once and went quiet: a new sender is
+// still heard, and one that was forgotten to make room (or for its silence) is heard
+// again from the number it has reached.
+TEST_F(ReliableBoundsTest, SendersThatWentQuietShutNoSenderOut) {
+  os::VirtualClock clock;
+  os::SetClock(&clock);
+  for (int s = 0; s < int(kRelyMaxPeers); ++s) {
+    clock.Advance(1000);
+    ASSERT_EQ(ReceiveRun(10000 + s, 1, 1, 4), 1) << "sender " << s;
+  }
+  clock.Advance(1000);
+  EXPECT_EQ(ReceiveRun(30000, 1, 3, 4), 3) << "a new sender with the table full";
+  // The quietest (the first) made room; it comes back far along its count.
+  clock.Advance(1000);
+  EXPECT_EQ(ReceiveRun(10000, kRelyWindow + 100, kRelyWindow + 102, 4), 3) << "a sender forgotten to make room";
+  // One quiet past the time senders are kept is heard again too.
+  Rely_Reset();
+  EXPECT_EQ(ReceiveRun(31000, 1, 2, 4), 2);
+  clock.Advance(61'000'000);
+  Rely_Service();
+  clock.Advance(2'000'000);
+  Rely_Service();
+  EXPECT_EQ(ReceiveRun(31000, 2000, 2001, 4), 2) << "a sender forgotten for its silence";
+}
+
 TEST_F(ReliableBoundsTest, ADestroyedSocketTakesItsReliableStateWithIt) {
   os::VirtualClock clock;
   os::SetClock(&clock);

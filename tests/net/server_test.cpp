@@ -114,12 +114,60 @@ TEST_F(ServerTest, AFullServerSaysByeToTheNextClientAndKeepsTheFirst) {
   testsupport::TcpPeer first, second;
   ASSERT_TRUE(first.Connect(port, 2000));
   EXPECT_EQ(PollAndReceive(first, kGreetingSize), kGreetingBytes);
+  first.Send(kAnswer);
+  EXPECT_EQ(PollAndReceive(first, 12), kReply);
   ASSERT_TRUE(second.Connect(port, 2000));
   EXPECT_EQ(PollAndReceive(second, 6), "TW:BYE");
   EXPECT_TRUE(second.WaitClosed(2000));
   EXPECT_EQ(Server(id)->clientCount, 1);
-  first.Send(kAnswer);
-  EXPECT_EQ(PollAndReceive(first, 12), kReply);
+  // The first is still served.
+  EXPECT_FALSE(first.WaitClosed(50));
+}
+
+// Only clients past their handshake fill a server: one still waiting to answer its
+// greeting does not keep the place from a client that answers.
+TEST_F(ServerTest, AClientStillInItsHandshakeDoesNotFillTheServer) {
+  struct Case {
+    const char* name;
+    int kind;
+  };
+  const Case cases[] = {{"tcp", kSocketTcp}, {"websocket", kSocketWebSocket}};
+  for (const Case& c : cases) {
+    // The WebSocket server is raw: its clients are past their handshake once upgraded.
+    const int id = OpenServer(c.kind, 1, c.kind == kSocketWebSocket);
+    testsupport::TcpPeer silent, good;
+    ASSERT_TRUE(silent.Connect(port, 2000)) << c.name;
+    ASSERT_TRUE(PollUntil([&] { return Server(id)->clientCount == 1; })) << c.name;
+    ASSERT_TRUE(good.Connect(port, 2000)) << c.name;
+    ASSERT_TRUE(PollUntil([&] { return Server(id)->clientCount == 2; })) << c.name << ": the second was refused";
+    const std::string request =
+        "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    if (c.kind == kSocketTcp) {
+      EXPECT_EQ(PollAndReceive(good, kGreetingSize), kGreetingBytes) << c.name;
+      good.Send(kAnswer);
+      EXPECT_EQ(PollAndReceive(good, 12), kReply) << c.name;
+    } else {
+      good.Send(request);
+      EXPECT_EQ(PollAndReceive(good, 12), "HTTP/1.1 101") << c.name;
+    }
+    EXPECT_EQ(EventReal("type"), 1) << c.name;
+    // The late one finds the server full now: told no, without an event.
+    const double socketBefore = EventReal("socket");
+    std::string told;
+    if (c.kind == kSocketTcp) {
+      EXPECT_EQ(PollAndReceive(silent, kGreetingSize), kGreetingBytes) << c.name;
+      silent.Send(kAnswer);
+    } else {
+      silent.Send(request);
+    }
+    told = PollAndReceive(silent, 300);
+    EXPECT_NE(told.find("TW:BYE"), std::string::npos) << c.name;
+    EXPECT_TRUE(silent.WaitClosed(2000)) << c.name;
+    EXPECT_EQ(EventReal("socket"), socketBefore) << c.name;
+    EXPECT_EQ(Server(id)->clientCount, 1) << c.name;
+    SocketTable_Destroy(id);
+    Network_Poll();
+  }
 }
 
 TEST_F(ServerTest, ARawServerReportsAtAcceptAndHandsBytesOverAsTheyCame) {
