@@ -196,7 +196,9 @@ bool vxServer::RefuseWhenFull(vxSocket* client) {
   // It counts itself among the finished ones already.
   if (FinishedCount() <= maxClients) return false;
   DebugConsole->Output("Client Refused: %s\n", client->addressText.c_str());
-  if (client->Send(kRefusal, 6) < 6) DebugConsole->Output("send error");
+  // Past the upgrade a WebSocket client reads frames only.
+  const int sent = client->IsWebSocketFramed() ? client->SendFrame(kRefusal, 6, false) : client->Send(kRefusal, 6);
+  if (sent < 6) DebugConsole->Output("send error");
   client->handshakeBytes.clear();
   DropClient(client);
   return true;

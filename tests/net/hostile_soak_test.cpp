@@ -212,6 +212,8 @@ TEST(HostileSoak, AThousandHostilePeersOfEveryKindAgainstThreeServersOfOneGame) 
   // A frame's pace for the networking stage, on this thread, until `done`.
   double worstGap = 0;
   int frames = 0;
+  int64_t peakHeld = 0;
+  uint64_t peakHeap = 0;
   auto runFrames = [&](const std::function<bool()>& done) {
     auto last = Clock::now();
     while (!done()) {
@@ -220,6 +222,8 @@ TEST(HostileSoak, AThousandHostilePeersOfEveryKindAgainstThreeServersOfOneGame) 
       last = now;
       Network_Poll();
       ++frames;
+      peakHeld = std::max(peakHeld, Network_HeldBytes());
+      peakHeap = std::max(peakHeap, os::HeapInUse());
       std::this_thread::sleep_until(now + std::chrono::microseconds(16667));
     }
   };
@@ -243,7 +247,9 @@ TEST(HostileSoak, AThousandHostilePeersOfEveryKindAgainstThreeServersOfOneGame) 
   for (int i = 0; i < 30; ++i) Network_Poll();
   worstGap = 0;
   frames = 0;
+  peakHeld = 0;
   const uint64_t heapBefore = os::HeapInUse();
+  peakHeap = heapBefore;
   const int descriptorsBefore = testsupport::OpenDescriptors();
 
   std::atomic<int> hostileRunning{0}, peers{0};
@@ -278,7 +284,6 @@ TEST(HostileSoak, AThousandHostilePeersOfEveryKindAgainstThreeServersOfOneGame) 
   runFrames([&] { return goodDone.load(); });
   good.join();
   for (auto& t : hostile) t.join();
-  const double peakHeld = double(Network_HeldBytes());
 
   // Everyone gone: what was made for them goes too.
   auto clientsLeft = [&] {
@@ -298,10 +303,11 @@ TEST(HostileSoak, AThousandHostilePeersOfEveryKindAgainstThreeServersOfOneGame) 
   };
   std::printf(
       "hostile soak: %d hostile peers (%ld flood datagrams); good clients served: tcp %zu (worst %.0f ms), websocket %zu (worst %.0f ms), "
-      "reliable udp %zu (worst %.0f ms, acknowledgements wait 1 s); %d frames, worst frame gap %.1f ms; held at the end of the flood %.0f "
-      "bytes; heap %llu -> %llu bytes; descriptors %d -> %d\n",
+      "reliable udp %zu (worst %.0f ms, acknowledgements wait 1 s); %d frames, worst frame gap %.1f ms; unfinished messages kept at most %lld "
+      "bytes; heap %llu, at most %llu, after %llu bytes; descriptors %d -> %d\n",
       peers.load(), flooded.load(), tcpTimes.size(), worst(tcpTimes), wsTimes.size(), worst(wsTimes), relyTimes.size(), worst(relyTimes),
-      frames, worstGap, peakHeld, (unsigned long long)heapBefore, (unsigned long long)heapAfter, descriptorsBefore, descriptorsAfter);
+      frames, worstGap, (long long)peakHeld, (unsigned long long)heapBefore, (unsigned long long)peakHeap, (unsigned long long)heapAfter,
+      descriptorsBefore, descriptorsAfter);
   EXPECT_GE(peers.load(), 1000);
   EXPECT_FALSE(tcpTimes.empty());
   // Served, each within a second (the reliable sender's acknowledgement within the second it
@@ -310,6 +316,7 @@ TEST(HostileSoak, AThousandHostilePeersOfEveryKindAgainstThreeServersOfOneGame) 
   EXPECT_LT(worst(wsTimes), 1000);
   EXPECT_LT(worst(relyTimes), 3000);
   EXPECT_LT(worstGap, 500);
+  EXPECT_LE(peakHeld, Network_MaxHeldBytes());
   EXPECT_EQ(clientsLeft(), 0);
   EXPECT_EQ(descriptorsAfter, descriptorsBefore);
   EXPECT_LT(heapAfter, heapBefore + (4u << 20));

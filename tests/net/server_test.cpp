@@ -161,7 +161,8 @@ TEST_F(ServerTest, AClientStillInItsHandshakeDoesNotFillTheServer) {
       silent.Send(request);
     }
     told = PollAndReceive(silent, 300);
-    EXPECT_NE(told.find("TW:BYE"), std::string::npos) << c.name;
+    // Past the upgrade, in a frame of its own.
+    EXPECT_NE(told.find(c.kind == kSocketTcp ? std::string("TW:BYE") : std::string("\x82\x06TW:BYE", 8)), std::string::npos) << c.name;
     EXPECT_TRUE(silent.WaitClosed(2000)) << c.name;
     EXPECT_EQ(EventReal("socket"), socketBefore) << c.name;
     EXPECT_EQ(Server(id)->clientCount, 1) << c.name;
