@@ -6,9 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/variables.h"
@@ -238,31 +237,55 @@ std::string VisibleWindow(const char* windowClass) {
   return rc == 0 ? out.substr(0, out.find('\n')) : "";
 }
 
-// Waits for the program's dialog, then keys `keys` (xdotool key names, or "type:" and a
-// text) into it until it closes: a loaded machine may take the first keys before the
-// dialog takes its focus. False when no dialog came or it would not close.
-bool Answer(const char* windowClass, const std::vector<std::string>& keys, const std::atomic<bool>& stop) {
-  std::string window;
-  for (int i = 0; i < 1200 && !stop && window.empty(); ++i) {
-    window = VisibleWindow(windowClass);
-    if (window.empty()) usleep(100000);
+// Answers dialogs one after the other: for each, waits for a visible window of its
+// program's class, keys `keys` into it (xdotool key names, or "type:" and a text), and
+// keys them again every few seconds until it closes (a loaded machine may take the first
+// keys before the dialog has its focus). Driven from the run's watch, so the helpers start
+// from the test's thread while the runner runs, never while it is being started (whose
+// start would inherit their pipes).
+class Player {
+public:
+  struct Step {
+    const char* windowClass;
+    std::vector<std::string> keys;
+  };
+  explicit Player(std::vector<Step> steps) : steps_(std::move(steps)) {}
+
+  void Look() {
+    if (done_ >= steps_.size()) return;
+    const Step& step = steps_[done_];
+    const auto now = std::chrono::steady_clock::now();
+    if (window_.empty()) {
+      window_ = VisibleWindow(step.windowClass);
+      if (!window_.empty()) Keys(step, now);
+    } else if (VisibleWindow(step.windowClass) != window_) {
+      ++done_;
+      window_.clear();
+    } else if (now - sent_ > std::chrono::seconds(5)) {
+      Keys(step, now);
+    }
   }
-  for (int attempt = 0; attempt < 10 && !stop && !window.empty(); ++attempt) {
-    Xdotool({"windowfocus", window});
+  size_t Answered() const { return done_; }
+
+private:
+  void Keys(const Step& step, std::chrono::steady_clock::time_point now) {
+    Xdotool({"windowfocus", window_});
     usleep(300000);
-    for (const std::string& k : keys) {
+    for (const std::string& k : step.keys) {
       if (k.rfind("type:", 0) == 0) Xdotool({"type", "--delay", "20", k.substr(5)});
       else Xdotool({"key", k});
     }
-    for (int i = 0; i < 50 && !stop; ++i) {
-      if (VisibleWindow(windowClass) != window) return true;
-      usleep(100000);
-    }
+    sent_ = now;
   }
-  return false;
-}
 
-e2e::RunResult RunOnThisDisplay(BytecodeGame& g, std::vector<std::pair<std::string, std::string>> env) {
+  std::vector<Step> steps_;
+  size_t done_ = 0;
+  std::string window_;
+  std::chrono::steady_clock::time_point sent_;
+};
+
+e2e::RunResult RunOnThisDisplay(BytecodeGame& g, std::vector<std::pair<std::string, std::string>> env,
+                                Player* player = nullptr) {
   const std::vector<uint8_t> bytes = g.w.build();
   testsupport::WriteFile(g.File("game.win"), std::string(bytes.begin(), bytes.end()));
   e2e::RunOptions run;
@@ -272,6 +295,11 @@ e2e::RunResult RunOnThisDisplay(BytecodeGame& g, std::vector<std::pair<std::stri
   run.env = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"VX_DIALOG_ANSWER", ""}};
   run.env.insert(run.env.end(), env.begin(), env.end());
   run.timeoutMs = 180000;
+  if (player)
+    run.watch = [player](const std::string&) {
+      player->Look();
+      return false;
+    };
   return e2e::Run(run);
 }
 
@@ -294,17 +322,9 @@ TEST(DialogsX11Child, TypedTextAndAGivenLoginComeBackFromTheDialogPrograms) {
                             "    push.v self.1\n    push.i.i 2\n    set.i.v ge\n    bf more\n" +
                             Drop(CallWith("game_end", {I(0)})) + "more:\n";
   AddGame(g, create, EndAfterFrames(6000), async);
-  std::atomic<bool> stop{false};
-  bool typed = false, loggedIn = false;
-  std::thread player([&] {
-    typed = Answer("zenity", {"ctrl+a", "type:h\xC3\xA9llo w\xC3\xB6rld", "Return"}, stop);
-    if (typed) loggedIn = Answer("yad", {"Return"}, stop);
-  });
-  const e2e::RunResult r = RunOnThisDisplay(g, {});
-  stop = true;
-  player.join();
-  EXPECT_TRUE(typed);
-  EXPECT_TRUE(loggedIn);
+  Player player({{"zenity", {"ctrl+a", "type:h\xC3\xA9llo w\xC3\xB6rld", "Return"}}, {"yad", {"Return"}}});
+  const e2e::RunResult r = RunOnThisDisplay(g, {}, &player);
+  EXPECT_EQ(player.Answered(), 2u);
   EXPECT_EQ(r.exitCode, 0) << r.output;
   // The text as typed after OK (status 1); the login as given, status the user name's length + 1.
   EXPECT_TRUE(LinesInOrder(r.output, {"1", "h\xC3\xA9llo w\xC3\xB6rld", "undefined", "undefined",  //
