@@ -52,8 +52,11 @@ int BackgroundTexture(const CBackground& b) { return b.pageEntry ? TextureOfEntr
 // ---- sprites ------------------------------------------------------------------------------------------
 enum class Outcome { Missing, Done, Stop };
 
-// One sprite's frames (a missing one answers Missing after its line; a vector or
-// skeleton sprite answers Stop after its line). `who` names the builtin in the lines.
+// One sprite's frames (a missing one answers Missing after its line; a vector sprite
+// answers Stop after its line). A skeleton sprite's atlas pages are acted on (a page
+// without a texture gets its line), and it answers Stop like a vector sprite: 0 says that
+// bitmap frames were handled, and a multi call goes no further. `who` names the builtin
+// in the lines.
 Outcome SpriteTextures(const char* who, int32_t index, bool prefetch) {
   const CSprite* s = Sprite_Get(index);
   if (!s) {
@@ -69,9 +72,12 @@ Outcome SpriteTextures(const char* who, int32_t index, bool prefetch) {
       DebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", who, index);
       return Outcome::Stop;
     }
-    // The atlas's pages.
-    for (int p = 0; p < s->skeleton->GetPageCount(); ++p) Act(s->skeleton->GetPageTexture(p), prefetch);
-    return Outcome::Done;
+    for (int p = 0; p < s->skeleton->GetPageCount(); ++p) {
+      const int texture = s->skeleton->GetPageTexture(p);
+      if (texture == -1) DebugConsole->Output("%s: spine sprite atlas texture not valid (sprite id %d)\n", who, index);
+      else Act(texture, prefetch);
+    }
+    return Outcome::Stop;
   }
   for (int32_t f = 0; f < s->frameCount; ++f) Act(FrameTexture(*s, f), prefetch);
   return Outcome::Done;

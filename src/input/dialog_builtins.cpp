@@ -119,6 +119,12 @@ bool AskText(RValue* arg, std::string* answer) {
     Dialog_Input(r, &a);
   }
   IO_Clear();
+  // A dialog that could not be shown at all counts as OK with its default answer, so a
+  // game is not stopped short by a missing dialog program.
+  if (a.failed) {
+    *answer = r.defaultText;
+    return true;
+  }
   if (!a.ok) return false;
   *answer = std::move(a.text);
   CutUtf8(*answer, kAnswerBytes);

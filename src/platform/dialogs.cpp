@@ -266,7 +266,7 @@ std::vector<std::string> ZenityArguments(const DialogInput& r) {
       a.insert(a.end(), {"--entry", title, "--text=" + r.prompt, "--entry-text=" + r.defaultText});
       break;
     case DialogInputKind::Login:
-      // zenity's form has no default values: the defaults are only the scripted answer's.
+      // zenity's form cannot show default values (yad's can: LoginArguments).
       a.insert(a.end(), {"--forms", title, "--text=" + r.caption, "--add-entry=Username", "--add-password=Password",
                          std::string("--separator=") + kFieldSeparator});
       break;
@@ -285,21 +285,50 @@ std::vector<std::string> ZenityArguments(const DialogInput& r) {
   return a;
 }
 
+// The login as a yad form, which fills its fields with the given user name and password.
+// They go to yad on its standard input (LoginDefaults), one line each, never on its
+// command line, where every user of the machine could read the password.
+std::vector<std::string> LoginArguments(const DialogInput& r) {
+  return {"yad", "--form", "--title=" + r.caption, "--field=Username", "--field=Password:H",
+          std::string("--separator=") + kFieldSeparator};
+}
+
+// One line of yad's input: a field holds one line, so a default is cut at its first line break.
+void AppendLine(std::string& out, const std::string& text) {
+  out.append(text, 0, text.find_first_of("\r\n"));
+  out += '\n';
+}
+
+std::string LoginDefaults(const DialogInput& r) {
+  std::string lines;
+  lines.reserve(r.defaultText.size() + r.defaultSecret.size() + 2);
+  AppendLine(lines, r.defaultText);
+  AppendLine(lines, r.defaultSecret);
+  return lines;
+}
+
+bool OnPath(const char* program) {
+  const std::string path = os::GetEnv("PATH");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string dir = path.substr(start, end - start);
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Dialog_HaveZenity() {
-  static const bool have = [] {
-    const std::string path = os::GetEnv("PATH");
-    size_t start = 0;
-    while (start <= path.size()) {
-      size_t end = path.find(':', start);
-      if (end == std::string::npos) end = path.size();
-      const std::string dir = path.substr(start, end - start);
-      if (!dir.empty() && access((dir + "/zenity").c_str(), X_OK) == 0) return true;
-      start = end + 1;
-    }
-    return false;
-  }();
+  static const bool have = OnPath("zenity");
+  return have;
+}
+
+bool Dialog_HaveYad() {
+  static const bool have = OnPath("yad");
   return have;
 }
 
@@ -310,6 +339,7 @@ struct DialogJob {
   int out = -1;        // the child's standard output
   std::string output;  // what it wrote so far (a login's password among it)
   bool answered = false;
+  bool failed = false;  // no dialog could be shown
   bool ok = false;
   std::string text, secret;
   ~DialogJob() {
@@ -327,21 +357,52 @@ void Answer(DialogJob* job, bool ok, std::string text, std::string secret) {
   job->secret = std::move(secret);
 }
 
-bool SpawnZenity(DialogJob* job) {
-  std::vector<std::string> args = ZenityArguments(job->request);
+// Writes what fits of `text` into a pipe without waiting (a pipe holds far more than a
+// login's two lines).
+void WriteWithoutWaiting(int fd, const std::string& text) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
+// Starts the dialog program: yad for a login when it is installed (it shows the given
+// user name and password), zenity for everything else. Its standard output is the answer.
+bool SpawnDialogProgram(DialogJob* job) {
+  const bool yadLogin = job->request.kind == DialogInputKind::Login && Dialog_HaveYad();
+  if (!yadLogin && !Dialog_HaveZenity()) return false;
+  std::vector<std::string> args = yadLogin ? LoginArguments(job->request) : ZenityArguments(job->request);
   std::vector<char*> argv;
   for (std::string& s : args) argv.push_back(s.data());
   argv.push_back(nullptr);
-  int fds[2];
+  int fds[2], in[2] = {-1, -1};
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  if (yadLogin) {
+    if (pipe2(in, O_CLOEXEC) != 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return false;
+    }
+    // Written before the program starts, while this end still reads too: no broken pipe.
+    std::string defaults = LoginDefaults(job->request);
+    WriteWithoutWaiting(in[1], defaults);
+    Dialog_Wipe(defaults);
+    close(in[1]);
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (yadLogin) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "zenity", &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
+  if (yadLogin) close(in[0]);
   if (rc != 0) {
     close(fds[0]);
     return false;
@@ -384,6 +445,11 @@ void FinishZenity(DialogJob* job, int status) {
       text.resize(text.capacity());
       Dialog_Wipe(text.data() + sep, text.size() - sep);
       text.resize(sep);
+      // yad ends every field with the separator, zenity only puts it between them.
+      if (!secret.empty() && secret.back() == kFieldSeparator) {
+        secret.back() = 0;
+        secret.pop_back();
+      }
     }
   }
   if (!ok) {
@@ -406,7 +472,7 @@ void StartJob(DialogJob* job) {
     Answer(job, r.kind == DialogInputKind::Message, "", "");
     return;
   }
-  if (Dialog_HaveZenity() && SpawnZenity(job)) return;
+  if (SpawnDialogProgram(job)) return;
   if (!IsTextKind(r.kind)) {
     // The message boxes need no helper program (they block until answered).
     const bool yes = r.kind == DialogInputKind::Message ? (Dialog_Message(r.prompt, r.caption), true)
@@ -414,8 +480,9 @@ void StartJob(DialogJob* job) {
     Answer(job, yes, "", "");
     return;
   }
-  os::Log("dialog: no dialog program (zenity) to show \"%s\"; answered Cancel\n", r.caption.c_str());
+  os::Log("dialog: no dialog program (zenity) to show \"%s\"\n", r.caption.c_str());
   Answer(job, false, "", "");
+  job->failed = true;
 }
 
 }  // namespace
@@ -438,6 +505,7 @@ bool DialogJob_Poll(DialogJob* job, DialogInputAnswer* answer) {
   }
   if (!job->answered) return false;
   job->done = true;
+  answer->failed = job->failed;
   answer->ok = job->ok;
   answer->text = std::move(job->text);
   answer->secret = std::move(job->secret);

@@ -46,9 +46,11 @@ void Dialog_ResetScript();
 
 // ---- dialogs that answer with text ------------------------------------------------------
 // A message, a yes/no question, a line of text, a user name with a password, or a file to
-// open or save. On a desktop the text, login and file dialogs run zenity (started from an
-// argument vector, never a shell) and the message and question fall back to the boxes
-// above; without zenity they answer Cancel with a line in the log. Headless they print
+// open or save. On a desktop the text and file dialogs run zenity and the login runs yad,
+// which shows the given user name and password (zenity, when yad is missing, cannot);
+// each is started from an argument vector, never a shell. The message and question fall
+// back to the boxes above; the others, when no program can be run, answer Cancel with a
+// line in the log and `failed` set. Headless they print
 // and take the scripted answer: "ok", "yes", "no", "cancel", or "ok=" followed by the text
 // (for the login "ok=" user name, a tab, password; for the file dialogs the path).
 // Without one a headless dialog answers Cancel or No (a message OK).
@@ -69,6 +71,7 @@ struct DialogInput {
 };
 
 struct DialogInputAnswer {
+  bool failed = false;  // no dialog could be shown (no program to show it)
   bool ok = false;     // OK or Yes
   std::string text;    // the typed text, user name or chosen path
   std::string secret;  // the login's password
@@ -93,5 +96,6 @@ bool DialogJob_Poll(DialogJob* job, DialogInputAnswer* answer);
 // Frees the job; a dialog still on screen is closed.
 void DialogJob_Free(DialogJob* job);
 
-// Whether zenity can be run (looked up in PATH once).
+// Whether zenity, and yad, can be run (each looked up in PATH once).
 bool Dialog_HaveZenity();
+bool Dialog_HaveYad();

@@ -30,7 +30,13 @@ struct Frame {
 Frame ParentFrame(const Skeleton& s, const Bone& bone) {
   if (bone.parent >= 0) {
     const Bone& p = s.bones[size_t(bone.parent)];
-    return {p.a, p.b, p.c, p.d, p.worldX, p.worldY};
+    if (!bone.data || bone.data->inherit == Inherit::Normal) return {p.a, p.b, p.c, p.d, p.worldX, p.worldY};
+    // A bone that keeps less of its parent turns in the axes its mode leaves it, while
+    // its place still follows the parent: the frame is put where that place comes out.
+    float m[4];
+    InheritedAxes(s, size_t(&bone - s.bones.data()), m);
+    const float x = p.a * bone.ax + p.b * bone.ay + p.worldX, y = p.c * bone.ax + p.d * bone.ay + p.worldY;
+    return {m[0], m[1], m[2], m[3], x - (m[0] * bone.ax + m[1] * bone.ay), y - (m[2] * bone.ax + m[3] * bone.ay)};
   }
   const float sy = s.scaleY * (g_Skeleton.yDown ? -1.0f : 1.0f);
   return {s.scaleX, 0, 0, sy, s.x, s.y};

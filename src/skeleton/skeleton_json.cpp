@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -244,7 +245,58 @@ void ReadSkins(SkeletonData& data, const Atlas* atlas, json_object* skins) {
     if (s->name == "default") data.defaultSkin = s.get();
 }
 
-// Keys of one timeline: their times (ascending) and the values `read` takes from each.
+bool IsNumber(json_object* v) {
+  return v && (json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int));
+}
+
+// The samples of the Bezier curve from (0, 0) to (1, 1) with control points (cx1, cy1) and
+// (cx2, cy2), at evenly spaced points of its parameter between the ends.
+void SampleCurve(float cx1, float cy1, float cx2, float cy2, std::vector<float>& out) {
+  for (int i = 1; i <= kCurveSamples; ++i) {
+    const float u = float(i) / float(kCurveSamples + 1), v = 1 - u;
+    const float w1 = 3 * v * v * u, w2 = 3 * v * u * u, w3 = u * u * u;
+    out.push_back(w1 * cx1 + w2 * cx2 + w3);
+    out.push_back(w1 * cy1 + w2 * cy2 + w3);
+  }
+}
+
+// A key's curve to the next key: none or "linear", "stepped", or a Bezier curve given as
+// [cx1, cy1, cx2, cy2] or as "curve": cx1 with "c2": cy1, "c3": cx2, "c4": cy2.
+void ReadCurve(json_object* k, Timeline& t, const Animation& anim) {
+  json_object* c = Member(k, "curve");
+  const auto bad = [&]() { return Fail{"bad key curve in animation " + anim.name}; };
+  t.stepped.push_back(0);
+  t.curve.push_back(-1);
+  if (!c) return;
+  if (json_object_is_type(c, json_type_string)) {
+    const std::string kind = json_object_get_string(c);
+    if (kind == "stepped") t.stepped.back() = 1;
+    else if (kind != "linear") throw bad();
+    return;
+  }
+  float p[4];
+  if (json_object_is_type(c, json_type_array)) {
+    if (json_object_array_length(c) != 4) throw bad();
+    for (size_t i = 0; i < 4; ++i) {
+      json_object* v = json_object_array_get_idx(c, i);
+      if (!IsNumber(v)) throw bad();
+      p[i] = float(json_object_get_double(v));
+    }
+  } else if (IsNumber(c)) {
+    p[0] = float(json_object_get_double(c));
+    p[1] = Float(k, "c2", 0);
+    p[2] = Float(k, "c3", 1);
+    p[3] = Float(k, "c4", 1);
+  } else {
+    throw bad();
+  }
+  for (float v : p)
+    if (!std::isfinite(v)) throw bad();
+  t.curve.back() = int32_t(t.curves.size());
+  SampleCurve(p[0], p[1], p[2], p[3], t.curves);
+}
+
+// Keys of one timeline: their times (ascending), curves, and the values `read` takes from each.
 template <typename ReadKey>
 void ReadKeys(json_object* keys, Timeline& t, Animation& anim, ReadKey read) {
   float last = -1;
@@ -254,7 +306,7 @@ void ReadKeys(json_object* keys, Timeline& t, Animation& anim, ReadKey read) {
     if (time < last) throw Fail{"timeline keys out of order in animation " + anim.name};
     last = time;
     t.times.push_back(time);
-    t.stepped.push_back(String(k, "curve") == "stepped" ? 1 : 0);
+    ReadCurve(k, t, anim);
     read(k);
     anim.duration = std::max(anim.duration, time);
   }
@@ -570,6 +622,13 @@ std::unique_ptr<SkeletonData> ReadSkeletonJson(const char* text, const Atlas* at
       bd.scaleY = Float(b, "scaleY", 1);
       bd.shearX = Float(b, "shearX", 0);
       bd.shearY = Float(b, "shearY", 0);
+      const std::string inherit = String(b, "transform", String(b, "inherit", "normal"));
+      if (inherit == "normal") bd.inherit = Inherit::Normal;
+      else if (inherit == "onlyTranslation") bd.inherit = Inherit::OnlyTranslation;
+      else if (inherit == "noRotationOrReflection") bd.inherit = Inherit::NoRotationOrReflection;
+      else if (inherit == "noScale") bd.inherit = Inherit::NoScale;
+      else if (inherit == "noScaleOrReflection") bd.inherit = Inherit::NoScaleOrReflection;
+      else throw Fail{"unknown bone transform mode \"" + inherit + "\" of bone " + bd.name};
       data->bones.push_back(bd);
     }
     if (data->bones.empty()) throw Fail{"skeleton has no bones"};

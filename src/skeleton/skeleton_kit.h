@@ -115,12 +115,21 @@ struct Skin {
   const Attachment* Find(int slot, const std::string& name) const;
 };
 
+// What a bone takes from its parent's world transform besides its position (which always
+// follows the parent): everything (Normal); nothing, so its rotation, scale and shear are
+// its own in skeleton space (OnlyTranslation); the parent's scale but not its rotation or
+// mirroring (NoRotationOrReflection); the parent's rotation but not its scale, keeping or
+// dropping its mirroring (NoScale, NoScaleOrReflection). The skeleton's own placement
+// (its flip and the y-down mirror) applies to every bone whatever the mode.
+enum class Inherit { Normal, OnlyTranslation, NoRotationOrReflection, NoScale, NoScaleOrReflection };
+
 // Shear turns the bone's x axis by shearX and its y axis by shearY (degrees), on top of
 // its rotation: the axes of a sheared bone are no longer at right angles.
 struct BoneData {
   std::string name;
   int parent = -1;
   float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+  Inherit inherit = Inherit::Normal;
 };
 
 enum BlendMode { BLEND_NORMAL = 0, BLEND_ADDITIVE = 1, BLEND_MULTIPLY = 2, BLEND_SCREEN = 3 };
@@ -160,12 +169,22 @@ enum class TimelineType {
   PathSpacing, PathMix
 };
 
+// A key's Bezier curve runs from (0, 0) to (1, 1) through its two control points; it is
+// sampled at this many evenly spaced points between the ends, and read by straight lines
+// between the samples.
+constexpr int kCurveSamples = 9;
+
 struct Timeline {
   TimelineType type = TimelineType::Rotate;
   int target = 0;  // bone, slot or constraint
   std::vector<float> times;
   std::vector<float> values;       // per key: as many as the type has (1 for rotate, 4 for colour, ...)
   std::vector<uint8_t> stepped;    // per key: hold until the next key
+  // Per key: -1 when the way to the next key is even in time, else where its Bezier
+  // curve's samples start in `curves` (kCurveSamples points of (time, amount), both as
+  // fractions of the way between the two keys).
+  std::vector<int32_t> curve;
+  std::vector<float> curves;
   std::vector<std::string> names;  // attachment keys ("" clears)
   std::vector<Event> events;       // event keys, by time
   std::vector<std::vector<int>> orders;  // draw-order keys: slot indices (empty: setup order)
@@ -311,8 +330,15 @@ public:
   int FindSlot(const std::string& name) const { return data->FindSlot(name); }
 };
 
-// A bone's world transform from its applied local one and its parent's world.
+// A bone's world transform from its applied local one and its parent's world, as its
+// inherit mode takes it.
 void UpdateBoneWorld(Skeleton& skeleton, size_t bone);
+// The axes (a, b, c, d) a bone's local rotation, scale and shear are set in: the parent's
+// world axes, or what its inherit mode keeps of them. For the two NoScale modes these are
+// the parent's axes, which point the bone the right way but do not give its scale.
+void InheritedAxes(const Skeleton& skeleton, size_t bone, float axes[4]);
+// The amount (0 to 1) a key's curve has reached `fraction` of the way to the next key.
+float CurveAmount(const Timeline& timeline, size_t key, float fraction);
 // The rotation (degrees) that a bone's world transform has in its parent's frame: its
 // pose's rotation as the constraints left it.
 float AppliedRotation(const Skeleton& skeleton, size_t bone);

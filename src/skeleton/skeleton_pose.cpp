@@ -34,7 +34,7 @@ void Sample(const Timeline& t, float time, int width, float* out) {
     return;
   }
   const float t0 = t.times[at], t1 = t.times[at + 1];
-  const float f = t1 > t0 ? (time - t0) / (t1 - t0) : 0.0f;
+  const float f = CurveAmount(t, at, t1 > t0 ? (time - t0) / (t1 - t0) : 0.0f);
   for (int i = 0; i < width; ++i) {
     const float a = t.values[at * size_t(width) + size_t(i)], b = t.values[(at + 1) * size_t(width) + size_t(i)];
     out[i] = a + (b - a) * f;
@@ -51,7 +51,79 @@ void FireEvents(const Timeline& t, float from, float to, std::vector<const Event
 
 }  // namespace
 
+float CurveAmount(const Timeline& t, size_t key, float fraction) {
+  const int32_t at = key < t.curve.size() ? t.curve[key] : -1;
+  if (at < 0) return fraction;
+  fraction = std::min(1.0f, std::max(0.0f, fraction));
+  const float* p = &t.curves[size_t(at)];
+  float x0 = 0, y0 = 0;
+  for (int i = 0; i < kCurveSamples; ++i, p += 2) {
+    if (p[0] >= fraction) {
+      const float span = p[0] - x0;
+      return span > 0 ? y0 + (p[1] - y0) * (fraction - x0) / span : p[1];
+    }
+    x0 = p[0];
+    y0 = p[1];
+  }
+  return x0 < 1 ? y0 + (1 - y0) * (fraction - x0) / (1 - x0) : 1.0f;
+}
+
 // ---- bones and the skeleton ----------------------------------------------------------------
+namespace {
+
+// The skeleton's placement: its scale (a flip) and the y-down mirror.
+void PlacementScale(const Skeleton& s, float* sx, float* sy) {
+  *sx = s.scaleX;
+  *sy = s.scaleY * (g_Skeleton.yDown ? -1.0f : 1.0f);
+}
+
+// The parent's world axes with the skeleton's placement taken off: how it sits in
+// skeleton space. False when the placement flattens everything.
+bool ParentAxesInSkeleton(const Skeleton& s, const Bone& parent, float* pa, float* pb, float* pc, float* pd) {
+  float sx, sy;
+  PlacementScale(s, &sx, &sy);
+  if (sx == 0 || sy == 0) return false;
+  *pa = parent.a / sx;
+  *pb = parent.b / sx;
+  *pc = parent.c / sy;
+  *pd = parent.d / sy;
+  return true;
+}
+
+}  // namespace
+
+void InheritedAxes(const Skeleton& s, size_t i, float m[4]) {
+  const Bone& bone = s.bones[i];
+  float sx, sy;
+  PlacementScale(s, &sx, &sy);
+  const Inherit mode = bone.data ? bone.data->inherit : Inherit::Normal;
+  if (bone.parent < 0 || mode == Inherit::OnlyTranslation) {
+    m[0] = sx, m[1] = 0, m[2] = 0, m[3] = sy;
+    return;
+  }
+  const Bone& p = s.bones[size_t(bone.parent)];
+  float pa, pb, pc, pd;
+  if (mode != Inherit::NoRotationOrReflection || !ParentAxesInSkeleton(s, p, &pa, &pb, &pc, &pd)) {
+    m[0] = p.a, m[1] = p.b, m[2] = p.c, m[3] = p.d;
+    return;
+  }
+  // The parent's scale without its turn: its axes rebuilt at right angles, the x axis as
+  // long as the parent's and the y axis as long as keeps the parent's area unsigned (no
+  // mirroring), then turned back by the x axis's angle.
+  float qa = 0, qb = pb, qc = 0, qd = pd;
+  const float len2 = pa * pa + pc * pc;
+  if (len2 > 0.0001f) {
+    const float k = std::fabs(pa * pd - pb * pc) / len2, len = std::sqrt(len2);
+    const float cs = pa / len, sn = pc / len;
+    const float ra = pa, rb = -pc * k, rc = pc, rd = pa * k;
+    qa = ra * cs - rb * sn;
+    qb = ra * sn + rb * cs;
+    qc = rc * cs - rd * sn;
+    qd = rc * sn + rd * cs;
+  }
+  m[0] = sx * qa, m[1] = sx * qb, m[2] = sy * qc, m[3] = sy * qd;
+}
+
 // The world transform of a bone from its applied local one and its parent's world (the
 // skeleton's placement for the root; the y-down switch mirrors it).
 void UpdateBoneWorld(Skeleton& s, size_t i) {
@@ -61,7 +133,8 @@ void UpdateBoneWorld(Skeleton& s, size_t i) {
   const float la = std::cos(rx) * bone.ascaleX, lb = -std::sin(ry) * bone.ascaleY;
   const float lc = std::sin(rx) * bone.ascaleX, ld = std::cos(ry) * bone.ascaleY;
   if (bone.parent < 0) {
-    const float sx = s.scaleX, sy = s.scaleY * (g_Skeleton.yDown ? -1.0f : 1.0f);
+    float sx, sy;
+    PlacementScale(s, &sx, &sy);
     bone.a = la * sx;
     bone.b = lb * sx;
     bone.c = lc * sy;
@@ -73,19 +146,45 @@ void UpdateBoneWorld(Skeleton& s, size_t i) {
   const Bone& p = s.bones[size_t(bone.parent)];
   bone.worldX = p.a * bone.ax + p.b * bone.ay + p.worldX;
   bone.worldY = p.c * bone.ax + p.d * bone.ay + p.worldY;
-  bone.a = p.a * la + p.b * lc;
-  bone.b = p.a * lb + p.b * ld;
-  bone.c = p.c * la + p.d * lc;
-  bone.d = p.c * lb + p.d * ld;
+  const Inherit mode = bone.data ? bone.data->inherit : Inherit::Normal;
+  float pa, pb, pc, pd;
+  if ((mode == Inherit::NoScale || mode == Inherit::NoScaleOrReflection) &&
+      ParentAxesInSkeleton(s, p, &pa, &pb, &pc, &pd)) {
+    // The direction the parent's axes give the bone's rotation, at unit length, and a y
+    // axis at right angles to it: mirrored with a mirrored parent unless the mode drops
+    // that too. Only shear and the bone's own scale go on top.
+    const float r = bone.arotation * kDegRad;
+    float za = pa * std::cos(r) + pb * std::sin(r), zc = pc * std::cos(r) + pd * std::sin(r);
+    const float len = std::sqrt(za * za + zc * zc);
+    if (len > 0.00001f) za /= len, zc /= len;
+    float unit = std::sqrt(za * za + zc * zc);
+    if (mode == Inherit::NoScale && pa * pd - pb * pc < 0) unit = -unit;
+    const float zr = std::atan2(zc, za) + kDegRad * 90.0f;
+    const float zb = std::cos(zr) * unit, zd = std::sin(zr) * unit;
+    const float sxr = bone.ashearX * kDegRad, syr = bone.ashearY * kDegRad;
+    const float ka = std::cos(sxr) * bone.ascaleX, kb = -std::sin(syr) * bone.ascaleY;
+    const float kc = std::sin(sxr) * bone.ascaleX, kd = std::cos(syr) * bone.ascaleY;
+    float sx, sy;
+    PlacementScale(s, &sx, &sy);
+    bone.a = (za * ka + zb * kc) * sx;
+    bone.b = (za * kb + zb * kd) * sx;
+    bone.c = (zc * ka + zd * kc) * sy;
+    bone.d = (zc * kb + zd * kd) * sy;
+    return;
+  }
+  float m[4];
+  InheritedAxes(s, i, m);
+  bone.a = m[0] * la + m[1] * lc;
+  bone.b = m[0] * lb + m[1] * ld;
+  bone.c = m[2] * la + m[3] * lc;
+  bone.d = m[2] * lb + m[3] * ld;
 }
 
 float AppliedRotation(const Skeleton& s, size_t i) {
   const Bone& bone = s.bones[i];
-  float pa = s.scaleX, pb = 0, pc = 0, pd = s.scaleY * (g_Skeleton.yDown ? -1.0f : 1.0f);
-  if (bone.parent >= 0) {
-    const Bone& p = s.bones[size_t(bone.parent)];
-    pa = p.a, pb = p.b, pc = p.c, pd = p.d;
-  }
+  float m[4];
+  InheritedAxes(s, i, m);
+  const float pa = m[0], pb = m[1], pc = m[2], pd = m[3];
   const float det = pa * pd - pb * pc;
   if (det == 0) return bone.arotation;
   // The x axis in the parent's frame, less the shear that turns it off the rotation.

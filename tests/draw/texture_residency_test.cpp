@@ -96,14 +96,18 @@ TEST_F(ResourceTextures, AVectorSpriteEndsAMultiFlush) {
             std::string::npos);
 }
 
-// A skeleton sprite read from files: its atlas's two pages are uploaded by a prefetch
-// and released by a flush, like a bitmap sprite's frames.
-TEST_F(ResourceTextures, ASkeletonSpritesAtlasPagesArePrefetchedAndFlushed) {
+// A skeleton sprite read from files: a prefetch uploads its atlas's pages and a flush
+// releases them, but the call answers -1 and a multi call stops at it. A page whose image
+// is missing has no texture and is reported.
+TEST_F(ResourceTextures, ASkeletonSpritesPagesAreActedOnButTheCallAnswersMinusOneAndStops) {
   if (!Real()) GTEST_SKIP() << "uploads need the OpenGL device";
   testsupport::WriteFile(save.file("rig.json"), R"({"bones": [{"name": "root"}],
-    "slots": [{"name": "a", "bone": "root", "attachment": "a"}, {"name": "b", "bone": "root", "attachment": "b"}],
-    "skins": {"default": {"a": {"a": {"width": 4, "height": 4}}, "b": {"b": {"width": 4, "height": 4}}}}})");
+    "slots": [{"name": "a", "bone": "root", "attachment": "a"}, {"name": "b", "bone": "root", "attachment": "b"},
+              {"name": "c", "bone": "root", "attachment": "c"}],
+    "skins": {"default": {"a": {"a": {"width": 4, "height": 4}}, "b": {"b": {"width": 4, "height": 4}},
+                          "c": {"c": {"width": 4, "height": 4}}}}})");
   testsupport::WriteFile(save.file("rig.atlas"), "a.png\nsize: 2,2\na\n  xy: 0, 0\n  size: 2, 2\n\n"
+                                                 "gone.png\nsize: 2,2\nc\n  xy: 0, 0\n  size: 2, 2\n\n"
                                                  "b.png\nsize: 2,2\nb\n  xy: 0, 0\n  size: 2, 2\n");
   std::vector<uint32_t> px(4, 0xFF00FF00u);
   std::vector<uint8_t> png;
@@ -112,15 +116,27 @@ TEST_F(ResourceTextures, ASkeletonSpritesAtlasPagesArePrefetchedAndFlushed) {
   const int32_t sprite = int32_t(CallReal("sprite_add", {Str("rig.json"), Num(1), Num(0), Num(0), Num(0), Num(0)}));
   const CSprite* s = Sprite_Get(sprite);
   ASSERT_TRUE(s && s->kind == SPRITE_SKELETON && s->skeleton);
-  ASSERT_EQ(2, s->skeleton->GetPageCount());
-  const int pages[2] = {s->skeleton->GetPageTexture(0), s->skeleton->GetPageTexture(1)};
+  ASSERT_EQ(3, s->skeleton->GetPageCount());
+  ASSERT_EQ(-1, s->skeleton->GetPageTexture(1));
+  const int pages[2] = {s->skeleton->GetPageTexture(0), s->skeleton->GetPageTexture(2)};
   for (int page : pages) EXPECT_FALSE(Uploaded(page)) << page;
-  EXPECT_EQ(CallReal("sprite_prefetch", {Num(sprite)}), 0);
+
+  restest::ConsoleCapture console;
+  EXPECT_EQ(CallReal("sprite_prefetch", {Num(sprite)}), -1);
   for (int page : pages) EXPECT_TRUE(Uploaded(page)) << page;
-  EXPECT_EQ(CallReal("sprite_flush", {Num(sprite)}), 0);
+  EXPECT_EQ(CallReal("sprite_flush", {Num(sprite)}), -1);
   for (int page : pages) EXPECT_FALSE(Uploaded(page)) << page;
-  EXPECT_EQ(CallReal("sprite_prefetch_multi", {Array({double(sprite)})}), 0);
+  // The bitmap sprite after it is left alone.
+  const int32_t bitmap = Added();
+  EXPECT_EQ(CallReal("sprite_prefetch_multi", {Array({double(sprite), double(bitmap)})}), -1);
   for (int page : pages) EXPECT_TRUE(Uploaded(page)) << page;
+  EXPECT_FALSE(Uploaded(Sprite_Get(bitmap)->textures[0]));
+  const std::string id = std::to_string(sprite);
+  const std::string text = console.Text();
+  for (const std::string& line : {"sprite_prefetch: spine sprite atlas texture not valid (sprite id " + id + ")\n",
+                                  "sprite_flush: spine sprite atlas texture not valid (sprite id " + id + ")\n",
+                                  "sprite_prefetch_multi: spine sprite atlas texture not valid (sprite id " + id + ")\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
 
 TEST_F(ResourceTextures, MultiFormsCheckTheirArray) {

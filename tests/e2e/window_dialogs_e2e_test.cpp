@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "e2e/bytecode_game.h"
 #include "platform/os.h"
 #include "shell/builtin_variables.h"
+#include "support/run_program.h"
 
 namespace bytecode_e2e {
 namespace {
@@ -212,6 +214,153 @@ TEST(WindowE2E, SizeFullscreenAndClipboardOnARealXServer) {
   run.workDir = g.File("");
   run.env = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"VX_DIALOG_ANSWER", ""}};
   ExpectWindowSteps(e2e::Run(run));
+}
+
+
+// ---- the dialog programs on a real X server ------------------------------------------------
+// The child half runs inside the Xvfb that DialogsX11.TheRealDialogProgramsAnswerOnAnXServer
+// starts (a suite named *Child is not a test of its own).
+constexpr const char* kDialogChildEnv = "VX_DIALOG_X11_CHILD";
+
+std::string Xdotool(std::vector<std::string> args, int* rc = nullptr) {
+  args.insert(args.begin(), "xdotool");
+  std::string out;
+  const int r = testsupport::RunProgram(args, &out, true);
+  if (rc) *rc = r;
+  return out;
+}
+
+// The id of a visible window of the program's class, "" when there is none.
+std::string VisibleWindow(const char* windowClass) {
+  int rc = 0;
+  const std::string out = Xdotool({"search", "--onlyvisible", "--class", windowClass}, &rc);
+  return rc == 0 ? out.substr(0, out.find('\n')) : "";
+}
+
+// Answers dialogs one after the other: for each, waits for a visible window of its
+// program's class, keys `keys` into it (xdotool key names, or "type:" and a text), and
+// keys them again every few seconds until it closes (a loaded machine may take the first
+// keys before the dialog has its focus). Driven from the run's watch, so the helpers start
+// from the test's thread while the runner runs, never while it is being started (whose
+// start would inherit their pipes).
+class Player {
+public:
+  struct Step {
+    const char* windowClass;
+    std::vector<std::string> keys;
+  };
+  explicit Player(std::vector<Step> steps) : steps_(std::move(steps)) {}
+
+  void Look() {
+    if (done_ >= steps_.size()) return;
+    const Step& step = steps_[done_];
+    const auto now = std::chrono::steady_clock::now();
+    if (window_.empty()) {
+      window_ = VisibleWindow(step.windowClass);
+      if (!window_.empty()) Keys(step, now);
+    } else if (VisibleWindow(step.windowClass) != window_) {
+      ++done_;
+      window_.clear();
+    } else if (now - sent_ > std::chrono::seconds(5)) {
+      Keys(step, now);
+    }
+  }
+  size_t Answered() const { return done_; }
+
+private:
+  void Keys(const Step& step, std::chrono::steady_clock::time_point now) {
+    Xdotool({"windowfocus", window_});
+    usleep(300000);
+    for (const std::string& k : step.keys) {
+      if (k.rfind("type:", 0) == 0) Xdotool({"type", "--delay", "20", k.substr(5)});
+      else Xdotool({"key", k});
+    }
+    sent_ = now;
+  }
+
+  std::vector<Step> steps_;
+  size_t done_ = 0;
+  std::string window_;
+  std::chrono::steady_clock::time_point sent_;
+};
+
+e2e::RunResult RunOnThisDisplay(BytecodeGame& g, std::vector<std::pair<std::string, std::string>> env,
+                                Player* player = nullptr) {
+  const std::vector<uint8_t> bytes = g.w.build();
+  testsupport::WriteFile(g.File("game.win"), std::string(bytes.begin(), bytes.end()));
+  e2e::RunOptions run;
+  run.exe = e2e::RunnerExe();
+  run.args = {"-game", "game.win"};
+  run.workDir = g.File("");
+  run.env = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"VX_DIALOG_ANSWER", ""}};
+  run.env.insert(run.env.end(), env.begin(), env.end());
+  run.timeoutMs = 180000;
+  if (player)
+    run.watch = [player](const std::string&) {
+      player->Look();
+      return false;
+    };
+  return e2e::Run(run);
+}
+
+// zenity asks for the text, typed in; yad asks for the login with the given user name and
+// password filled in, taken as they are. The answers come back as Other event 63.
+TEST(DialogsX11Child, TypedTextAndAGivenLoginComeBackFromTheDialogPrograms) {
+  if (os::GetEnv(kDialogChildEnv) != "1") GTEST_SKIP() << "runs only under DialogsX11";
+  Variable_BuiltIn_Init();
+  const int asyncLoad = Variable_BuiltIn_Find("async_load");
+  ASSERT_GE(asyncLoad, 0);
+  auto field = [&](const std::string& key) {
+    return Show(S(key) + "    push.v self.#" + std::to_string(asyncLoad) + "\n    call.i ds_map_find_value 2\n");
+  };
+  BytecodeGame g;
+  const std::string create = Drop(CallWith("get_string_async", {S("Your name?"), S("nobody")})) +
+                             Drop(CallWith("get_login_async", {S("guest"), S("guestpw")})) +
+                             "    push.i.i 0\n    conv.i.v\n    pop.v.v self.1\n";
+  const std::string async = field("status") + field("result") + field("username") + field("password") +
+                            "    push.v self.1\n    push.i.i 1\n    add.i.v\n    pop.v.v self.1\n"
+                            "    push.v self.1\n    push.i.i 2\n    set.i.v ge\n    bf more\n" +
+                            Drop(CallWith("game_end", {I(0)})) + "more:\n";
+  AddGame(g, create, EndAfterFrames(6000), async);
+  Player player({{"zenity", {"ctrl+a", "type:h\xC3\xA9llo w\xC3\xB6rld", "Return"}}, {"yad", {"Return"}}});
+  const e2e::RunResult r = RunOnThisDisplay(g, {}, &player);
+  EXPECT_EQ(player.Answered(), 2u);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  // The text as typed after OK (status 1); the login as given, status the user name's length + 1.
+  EXPECT_TRUE(LinesInOrder(r.output, {"1", "h\xC3\xA9llo w\xC3\xB6rld", "undefined", "undefined",  //
+                                      "6", "undefined", "guest", "guestpw"}))
+      << r.output;
+}
+
+// With no dialog program to run, a modal text or number dialog is taken as OK with its
+// default, as when a dialog cannot be made at all.
+TEST(DialogsX11Child, WithoutADialogProgramTheModalDialogsTakeTheirDefaults) {
+  if (os::GetEnv(kDialogChildEnv) != "1") GTEST_SKIP() << "runs only under DialogsX11";
+  BytecodeGame g;
+  testsupport::TempDir empty;
+  const std::string create = Show(CallWith("get_string", {S("Name?"), S("fallback")})) +
+                             Show(CallWith("get_integer", {S("Number?"), I(42)})) + Drop(CallWith("game_end", {I(0)}));
+  AddGame(g, create, "");
+  const e2e::RunResult r = RunOnThisDisplay(g, {{"PATH", empty.path()}});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(LinesInOrder(r.output, {"fallback", "42"})) << r.output;
+  EXPECT_TRUE(r.Contains("no dialog program")) << r.output;
+}
+
+TEST(DialogsX11, TheRealDialogProgramsAnswerOnAnXServer) {
+  for (const char* tool : {"xvfb-run", "xdotool", "zenity", "yad"})
+    if (FindOnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  setenv(kDialogChildEnv, "1", 1);
+  std::string out;
+  const int rc = testsupport::RunProgram(
+      {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self, "--gtest_filter=DialogsX11Child.*"}, &out);
+  unsetenv(kDialogChildEnv);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 2 tests"), std::string::npos) << out;
 }
 
 }  // namespace
