@@ -12,7 +12,9 @@ namespace testsupport {
 int RunProgram(const std::vector<std::string>& argv, std::string* out, bool quietStderr) {
   if (argv.empty()) return -1;
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  // Close-on-exec: a program another thread starts meanwhile must not inherit the write
+  // end, or the read below waits for that program to exit too.
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
