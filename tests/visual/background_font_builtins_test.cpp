@@ -67,6 +67,13 @@ TEST_F(ResourceBackgrounds, AFileThatDoesNotDecodeAddsAndReplacesNothing) {
     EXPECT_EQ(Background_Count(), before) << name;
     EXPECT_EQ(CallReal("background_replace", {Num(red), Str(name), Num(0), Num(0)}), 0) << name;
   }
+  // The background a failed replace was aimed at is left as it was, and still draws.
+  EXPECT_EQ(CallReal("background_get_width", {Num(red)}), 6);
+  if (Real()) {
+    Background_Get(int32_t(red))->DrawSimple(10, 10);
+    GR_Batch_Flush();
+    EXPECT_EQ(Screen(12, 12), 0xFF0000FFu);
+  }
   const double added = CallReal("background_add", {Str("red.png"), Num(0), Num(0)});
   EXPECT_EQ(added, before);
   EXPECT_EQ(CallReal("background_get_width", {Num(added)}), 6);
