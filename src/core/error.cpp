@@ -14,6 +14,7 @@
 #include "core/running_code.h"
 #include "core/scene_names.h"
 #include "core/shell_hooks.h"
+#include "platform/os.h"
 
 StackTraceNode* g_StackTraceHead = nullptr;
 ErrorState g_Error;
@@ -205,6 +206,12 @@ bool ErrorDialog_Show(const char* text, bool allowIgnore) {
   g_dialog.allowIgnore = allowIgnore;
   // The remote debugger keeps the game paused on the error and never aborts it.
   if (g_DebuggerHooks.handlesError(text)) return false;
+  // The window settles before the dialog takes over: what it was about to handle (a
+  // resize, a lost focus) is handled first.
+  for (int i = 0; i < 2; ++i) {
+    os::SleepMillis(100);
+    g_ShellHooks.pumpMessages();
+  }
   return Dialog_CodeError(g_dialog.text.c_str(), allowIgnore) == CodeError_Abort;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -228,29 +227,24 @@ bool IniText::DeleteSection(const char* section) {
 }
 
 std::string IniText::Text() const {
-  // The lists hold the text newest first; the file goes out in the order it was read, with
-  // what was added since after it, so a file edited by hand keeps its order however often
-  // the game writes it (and of two entries of one name, the later one still wins).
-  std::vector<const IniSection*> sections;
+  // The lists go out as they stand, newest first: a file read and written back comes out
+  // with its sections, and the keys in each, in reverse order, what was added since
+  // reading first.
   size_t total = 0;
   for (const IniSection* s = sections_; s; s = s->next) {
-    sections.push_back(s);
     total += s->name.size() + 4;
     for (const IniKey* k = s->keys; k; k = k->next) total += k->name.size() + k->value.size() + 5;
   }
   std::string out;
   out.reserve(total);
-  std::vector<const IniKey*> keys;
-  for (auto s = sections.rbegin(); s != sections.rend(); ++s) {
+  for (const IniSection* s = sections_; s; s = s->next) {
     out += '[';
-    out += (*s)->name;
+    out += s->name;
     out += "]\r\n";
-    keys.clear();
-    for (const IniKey* k = (*s)->keys; k; k = k->next) keys.push_back(k);
-    for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-      out += (*k)->name;
+    for (const IniKey* k = s->keys; k; k = k->next) {
+      out += k->name;
       out += "=\"";
-      out += (*k)->value;
+      out += k->value;
       out += "\"\r\n";
     }
   }

@@ -3,8 +3,9 @@
 // and storing; the data-file reader reads "options.ini" with it.
 //
 // Parsing keeps everything and merges nothing; the lists hold the text newest first (so the
-// last of two entries of one name is the one found), and the text written back keeps the
-// order the file was read in, new sections and keys after it. Lookups compare bytes.
+// last of two entries of one name is the one found), and the text written back is the
+// lists in their order: a file read and written back comes out reversed, with the sections
+// and keys added since reading first. Lookups compare bytes.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -42,8 +43,8 @@ public:
   bool WriteString(const char* section, const char* key, const char* value);
   bool DeleteKey(const char* section, const char* key);
   bool DeleteSection(const char* section);
-  // The contents as text in file order (what was added since parsing comes after what was
-  // read): CR LF lines, every value in double quotes.
+  // The contents as text, newest first (the last section read, or the last added, comes
+  // first, and likewise the keys within each): CR LF lines, every value in double quotes.
   std::string Text() const;
 
   bool Dirty() const { return dirty_; }  // changed since parsed or last stored

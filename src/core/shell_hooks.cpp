@@ -9,6 +9,7 @@ namespace {
 
 constexpr ShellHooks kDefault = {
     .beforeDialog = [] {},
+    .pumpMessages = [] {},
     .clearInput = [] {},
     .requestAbort = [] {},
     .requestGameEnd = [] {},

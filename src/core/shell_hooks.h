@@ -8,6 +8,7 @@
 
 struct ShellHooks {
   void (*beforeDialog)();    // the display prepares for a dialog
+  void (*pumpMessages)();    // the main window's waiting messages are handled (main thread)
   void (*clearInput)();
   void (*requestAbort)();    // an error aborted the game: end the run
   void (*requestGameEnd)();  // a fatal error in a child of a game change ends that game

@@ -13,9 +13,9 @@
 
 namespace {
 
-// Cuts the text into lines: CR, LF and CR LF end a line; the text after the last line end
-// is one more line, so a file ending with a line break has an empty last line (and an
-// empty file has none).
+// Cuts the text into lines: CR, LF and CR LF end a line; text after the last line end is
+// one more line. A line end closes its line rather than opening the next one, so a file
+// ending with a line break has no empty last line (and an empty file has no lines).
 std::vector<std::string> SplitLines(const std::vector<uint8_t>& bytes) {
   std::vector<std::string> lines;
   size_t start = 0, i = 0, n = bytes.size();
@@ -28,7 +28,7 @@ std::vector<std::string> SplitLines(const std::vector<uint8_t>& bytes) {
       ++i;
     }
   }
-  if (n > 0) lines.emplace_back(reinterpret_cast<const char*>(bytes.data()) + start, n - start);
+  if (start < n) lines.emplace_back(reinterpret_cast<const char*>(bytes.data()) + start, n - start);
   return lines;
 }
 

@@ -195,6 +195,20 @@ int32_t ArrayToNewList(json_object* arr) {
   return index;
 }
 
+// Parses the first complete JSON value at the start of the text, as json-c's tokener reads
+// it: what follows that value is not looked at, so "{}}" is the empty object.
+json_object* ParseFirst(const char* text, size_t length) {
+  json_tokener* tok = json_tokener_new();
+  if (!tok) return nullptr;
+  json_object* obj = json_tokener_parse_ex(tok, text, int(length));
+  if (json_tokener_get_error(tok) != json_tokener_success) {
+    json_object_put(obj);
+    obj = nullptr;
+  }
+  json_tokener_free(tok);
+  return obj;
+}
+
 // Parses the whole text as one JSON value; trailing text other than blanks refuses it.
 json_object* ParseWhole(const char* text, size_t length) {
   json_tokener* tok = json_tokener_new();
@@ -271,15 +285,15 @@ void JSON_EncodeMap(int32_t index, char** out) {
   g_ActivePath = &path;
   json_object* obj = MapToObject(map, path);
   g_ActivePath = saved;
-  const char* text = json_object_to_json_string_ext(obj, JSON_C_TO_STRING_SPACED);
+  const std::string text = JSON_PrintText(obj, JSON_C_TO_STRING_SPACED);
   if (*out) String_Free(*out);
-  *out = String_Duplicate(text ? text : "");
+  *out = String_Duplicate(text.c_str());
   json_object_put(obj);
 }
 
 int32_t JSON_DecodeToMap(const char* text, int32_t index) {
   if (!text) return -1;
-  json_object* obj = ParseWhole(text, strlen(text));
+  json_object* obj = ParseFirst(text, strlen(text));
   if (!obj) return -1;
   int32_t result = -1;
   if (json_object_get_type(obj) == json_type_object) {
@@ -301,12 +315,17 @@ int32_t JSON_DecodeText(const char* text) {
   size_t first = 0, last = length;
   while (first < length && isspace(uint8_t(text[first]))) ++first;
   while (last > first && isspace(uint8_t(text[last - 1]))) --last;
-  // An object is taken as it is, an array as the member "default"; anything else is the
-  // string of "default". Text that fails gets one more try as that string: braces that
-  // are no object may still be a string, while a failed array or string fails again.
+  // An object is taken as it is (its first complete object: what follows it is left
+  // unread), an array as the member "default"; anything else is the string of "default".
+  // Text that fails gets one more try as that string: braces that are no object may still
+  // be a string, while a failed array or string fails again.
   json_object* root = nullptr;
   if (last > first && text[first] == '{' && text[last - 1] == '}') {
-    root = ParseWhole(text, length);
+    root = ParseFirst(text, length);
+    if (root && json_object_get_type(root) != json_type_object) {
+      json_object_put(root);
+      root = nullptr;
+    }
     if (!root) {
       if (json_object* s = ParseAsString(text, length)) root = WrapDefault(s);
     }
@@ -319,6 +338,31 @@ int32_t JSON_DecodeText(const char* text) {
   int32_t index = ObjectToNewMap(root);
   json_object_put(root);
   return index;
+}
+
+std::string JSON_PrintText(json_object* value, int flags) {
+  const char* printed = json_object_to_json_string_ext(value, flags);
+  std::string out;
+  if (!printed) return out;
+  const size_t n = strlen(printed);
+  out.reserve(n);
+  // Every backslash json-c prints starts an escape (its own backslashes are doubled), so
+  // the pairs can be walked; a form feed gets the numeric form that the other control
+  // characters without a letter escape have.
+  for (size_t i = 0; i < n; ++i) {
+    if (printed[i] != '\\' || i + 1 == n) {
+      out += printed[i];
+      continue;
+    }
+    if (printed[i + 1] == 'f') {
+      out += "\\u000c";
+    } else {
+      out += printed[i];
+      out += printed[i + 1];
+    }
+    ++i;
+  }
+  return out;
 }
 
 void F_json_encode(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

@@ -86,21 +86,23 @@ int Zip_ExtractAll(const char* zipPath, const char* destination) {
   std::string dest = destination ? destination : "";
   while (dest.size() > 1 && dest.back() == '/') dest.pop_back();
   zip_int64_t count = zip->get_num_entries(archive, 0);
+  if (count < 0) count = 0;
   if (count > kZipMaxEntries) {
     DebugConsole->Output("UNZIP: %s has %lld entries, more than the limit of %lld\n", zipPath,
                          static_cast<long long>(count), kZipMaxEntries);
     zip->discard(archive);
     return 0;
   }
-  int extracted = 0;
   long long written = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     if (zip->stat_index(archive, zip_uint64_t(i), 0, &st) != 0) continue;
-    // Folders come into being with the files inside them; an empty file is still a file.
+    // An entry of size 0 makes nothing: folders come into being with the files inside
+    // them, and an empty file is left out as a folder is.
     const char* name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
     const size_t nameLength = strlen(name);
     if (nameLength > 0 && (name[nameLength - 1] == '/' || name[nameLength - 1] == '\\')) continue;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size == 0) continue;
     std::string rel = SafeEntryName(name);
     if (rel.empty() || dest.empty()) {
       DebugConsole->Output("UNZIP: skipping entry outside the destination: %s\n", name);
@@ -147,15 +149,17 @@ int Zip_ExtractAll(const char* zipPath, const char* destination) {
       continue;
     }
     if ((st.valid & ZIP_STAT_SIZE) && bytes.size() < st.size) DebugConsole->Output("read underflow detected\n");
+    // An entry that gave no size and inflated to nothing is an empty file all the same.
+    if (bytes.empty() && !(st.valid & ZIP_STAT_SIZE)) continue;
     if (!LoadSave_WriteFile(target.c_str(), bytes.data(), int(bytes.size()))) {
       DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
       continue;
     }
-    ++extracted;
     written += (long long)bytes.size();
   }
   zip->discard(archive);
-  return extracted;
+  // The archive's own count: every entry, folders and the ones left out included.
+  return int(count);
 }
 
 void F_zip_unzip(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {

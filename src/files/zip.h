@@ -3,10 +3,10 @@
 
 // Extracts every entry of the archive at `zipPath` (already resolved) into the folder
 // `destination` (already resolved). Entries that would land outside it (absolute names,
-// "..", links leading out) and entries above the size cap are skipped; folder entries
-// (names ending in '/') make nothing by themselves. Extraction stops before the bytes
-// written would pass the total cap. Returns the number of files written, 0 when the
-// archive cannot be opened or has more than kZipMaxEntries entries.
+// "..", links leading out) and entries above the size cap are skipped; entries of size 0
+// (folders, empty files) make nothing. Extraction stops before the bytes written would
+// pass the total cap. Returns the number of entries in the archive, 0 when it cannot be
+// opened or has more than kZipMaxEntries entries (then nothing is written).
 int Zip_ExtractAll(const char* zipPath, const char* destination);
 
 // Largest entry written, in bytes.

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/profiler.h"
 #include "scene/camera.h"
 #include "gfx/gpu_state.h"
 #include "gfx/gr_batch.h"
@@ -226,6 +227,7 @@ void Render_Reset() {
 }
 
 void DrawTheRoom(const int32_t rect[4]) {
+  ProfileScope section(PROF_DRAW_THE_ROOM);
   SetVisible(rect);
   int flags = 0;
   if (GR_Is3DMode() || g_GRDevice.version2) flags |= 2;

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/error.h"
 #include "core/instance.h"
+#include "core/memory.h"
 #include "core/random.h"
 #include "core/run_state.h"
 #include "scene/camera.h"
@@ -340,6 +341,7 @@ void GameStartInner() {
     const int32_t next = g_RunState.roomRequest;
     RoomSwitch(next);
   }
+  MemoryManager::DumpMemory();
 }
 
 bool GameStart() {

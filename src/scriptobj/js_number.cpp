@@ -468,7 +468,7 @@ BUILTIN(F_JSONStringify) {
   RValue undefinedValue;
   RValue_MakeUndefined(&undefinedValue);
   json_object* j = RValue_ToJSON(argc > 0 ? &arg[0] : &undefinedValue);
-  RValue_SetString(&result, json_object_to_json_string(j));
+  RValue_SetString(&result, JSON_PrintText(j, JSON_C_TO_STRING_SPACED).c_str());
   json_object_put(j);
 }
 

@@ -64,7 +64,12 @@ bool Window_Create(int width, int height) {
     C.caption = Game_Name();
   }
   Gamepads_Create();
-  if (!win::Init()) return false;
+  // The window system stands where the window class is registered: without it no window
+  // can be made.
+  if (!win::Init()) {
+    DebugConsole->Output("RegisterClassEx failed\n");
+    return false;
+  }
   W.headerWidth = width;
   W.headerHeight = height;
   int sw = 0, sh = 0;
@@ -100,6 +105,7 @@ bool Window_Create(int width, int height) {
   }
 
   win::Rect r{(sw - w) / 2, (sh - h) / 2, (sw - w) / 2 + w, (sh - h) / 2 + h};
+  DebugConsole->Output("AdjustWindowRectEx\n");
   win::AdjustWindowRect(&r, style);
   W.outerWidth = r.right - r.left;
   W.outerHeight = r.bottom - r.top;
@@ -112,6 +118,7 @@ bool Window_Create(int width, int height) {
     OutputConsole->Output("Unable to load small icon\n");
   }
 
+  DebugConsole->Output("RegisterClassEx\n");
   win::WindowDesc d;
   d.className = kMainWindowClass;
   d.title = "";
@@ -121,6 +128,7 @@ bool Window_Create(int width, int height) {
   d.height = W.outerHeight;
   d.style = style;
   d.proc = &Window_WndProc;
+  DebugConsole->Output("CreateWindowEx\n");
   win::Handle h2 = win::CreateWindow(d);
   if (!h2) return false;
   W.handle = h2;

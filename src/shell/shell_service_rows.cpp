@@ -199,6 +199,7 @@ const IniText& Shell_OptionsIni() { return *OptionsIni(); }
 void Shell_InstallCoreServices() {
   ShellHooks s = g_ShellHooks;
   s.beforeDialog = GR_Display_BeforeDialog;
+  s.pumpMessages = MessagePump;
   // A key held when an error dialog opened would otherwise stay held after it closed.
   s.clearInput = IO_Clear;
   // An error the player aborts on stops the run at the end of the frame.

@@ -278,9 +278,9 @@ void CBackground::CreateFromBitmap(const TBitmap* image, bool transparent_, bool
 bool CBackground::LoadFromFile(const char* path, bool transparent_, bool smooth_, bool preload_, bool keepAlpha) {
   std::vector<uint8_t> data;
   const bool read = ReadFile(path, data);
-  FreeTexture();
-  if (read) LoadFromData(path, data.data(), data.size(), transparent_, smooth_, preload_, keepAlpha);
-  return true;
+  // A file that is there but is no image adds or replaces nothing: the caller is told, and
+  // the background keeps its image and texture (a decoded one replaces both at once).
+  return read && LoadFromData(path, data.data(), data.size(), transparent_, smooth_, preload_, keepAlpha);
 }
 
 bool CBackground::LoadFromData(const char* name, const uint8_t* block, size_t size, bool transparent_, bool smooth_,

@@ -33,6 +33,7 @@ public:
   void CreateColour(int width, int height, uint32_t colour, bool preload);
   void CreateGradient(int width, int height, uint32_t colour1, uint32_t colour2, int kind, bool preload);
   void CreateFromBitmap(const TBitmap* bitmap, bool transparent, bool smooth, bool preload, bool keepAlpha);
+  // Reads the file and decodes it (LoadFromData); false when it cannot be read or decoded.
   bool LoadFromFile(const char* path, bool transparent, bool smooth, bool preload, bool keepAlpha);
   // Decodes by signature (JPEG, GIF, PNG); false, after the log line, when none decodes.
   bool LoadFromData(const char* name, const uint8_t* block, size_t size, bool transparent, bool smooth, bool preload,

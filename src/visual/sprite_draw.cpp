@@ -8,6 +8,7 @@
 
 #include "core/console.h"
 #include "core/instance.h"
+#include "core/profiler.h"
 #include "gamedata/game_data.h"
 #include "gfx/gfx_services.h"
 #include "gfx/gr_frame.h"
@@ -73,6 +74,7 @@ int CSprite::FrameIndex(int subimage) const {
 
 void CSprite::SpriteDraw(float subimage, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                          float alpha) {
+  ProfileScope section(PROF_SPRITE_DRAW);
   if (kind == SPRITE_SKELETON) {
     DrawSkeleton(subimage, x, y, xscale, yscale, angle, colour, alpha);
     return;
@@ -95,6 +97,7 @@ void CSprite::SpriteDraw(float subimage, float x, float y, float xscale, float y
 }
 
 void CSprite::SpriteDrawSimple(int subimage, float x, float y) {
+  ProfileScope section(PROF_SPRITE_DRAW_SIMPLE);
   if (kind == SPRITE_VECTOR) return SpriteDraw(float(subimage), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
   if (kind == SPRITE_SKELETON) {
     // At the frame as given, unscaled, white and opaque; never culled.

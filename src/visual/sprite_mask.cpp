@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/instance_collision.h"
+#include "core/profiler.h"
 #include "visual/sprite.h"
 
 namespace {
@@ -146,6 +147,7 @@ const uint8_t* CSprite::MaskOf(int frame) {
 
 // ---- the tests -------------------------------------------------------------------------------------------
 bool PreciseCollision(const PrecisePlace& a, const PrecisePlace& b) {
+  ProfileScope section(PROF_PRECISE_COLLISION);
   CSprite* sa = Sprite_Get(a.sprite);
   CSprite* sb = Sprite_Get(b.sprite);
   if (!sa || !sb || sa->frameCount <= 0 || sb->frameCount <= 0) return false;

@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/debugger_hooks.h"
 #include "core/dialog_hooks.h"
 #include "core/error.h"
 #include "core/error_capture.h"
 #include "core/rvalue.h"
+#include "platform/os.h"
 #include "support/core_contracts.h"
 
 namespace {
@@ -159,6 +162,45 @@ TEST_F(ErrorPath, AbortLatchSilencesLaterErrors) {
   EXPECT_NE(out.find("ERROR!!! :: first"), std::string::npos);
   EXPECT_EQ(out.find("second"), std::string::npos);
   EXPECT_STREQ(Error_LastText(), "first");
+}
+
+// Before the "Code Error" box comes up the window gets two turns at its messages, 100 ms
+// apart and the second 100 ms before the box; a connected debugger takes the error instead,
+// without either.
+namespace {
+std::vector<std::string> g_steps;
+int64_t g_stepsStart = 0;
+void Step(const char* what) { g_steps.push_back(std::string(what) + " " + std::to_string(os::NowMicros() - g_stepsStart)); }
+}  // namespace
+
+TEST_F(ErrorPath, TheWindowHandlesItsMessagesTwiceBeforeTheErrorBox) {
+  os::VirtualClock clock;
+  os::SetClock(&clock);
+  g_stepsStart = os::NowMicros();
+  CoreContracts hooks = CoreContracts::Live();
+  hooks.shell.pumpMessages = [] { Step("pump"); };
+  hooks.Install();
+  DialogHooks dialogs = g_DialogHooks;
+  dialogs.codeError = [](const char*, bool) {
+    Step("box");
+    return CodeError_Ignore;
+  };
+  DialogHooks_Set(dialogs);
+  g_steps.clear();
+  EXPECT_FALSE(ErrorDialog_Show("problem", true));
+  EXPECT_EQ(g_steps, (std::vector<std::string>{"pump 100000", "pump 200000", "box 200000"}));
+
+  const DebuggerHooks debugger = g_DebuggerHooks;
+  DebuggerHooks withDebugger = debugger;
+  withDebugger.handlesError = [](const char*) { return true; };
+  DebuggerHooks_Set(withDebugger);
+  g_steps.clear();
+  EXPECT_FALSE(ErrorDialog_Show("problem", true));
+  EXPECT_TRUE(g_steps.empty());
+  DebuggerHooks_Set(debugger);
+  hooks.shell.pumpMessages = CoreContracts::Defaults().shell.pumpMessages;
+  hooks.Install();
+  os::SetClock(nullptr);
 }
 
 TEST_F(ErrorPath, ChildOfAGameChangeRequestsTheEndInsteadOfExiting) {

@@ -145,7 +145,7 @@ TEST(IniTextParse, ParsingAgainReplacesTheContents) {
   EXPECT_EQ(ini.ReadInt("c", "k", 0), 3);
   EXPECT_TRUE(ini.WriteString("c", "n", "v"));
   EXPECT_TRUE(ini.Dirty());
-  EXPECT_EQ(ini.Text(), "[c]\r\nk=\"3\"\r\nn=\"v\"\r\n");
+  EXPECT_EQ(ini.Text(), "[c]\r\nn=\"v\"\r\nk=\"3\"\r\n");  // newest first
   ini.Parse("no sections", 11);
   EXPECT_EQ(ini.Sections(), nullptr);
 }

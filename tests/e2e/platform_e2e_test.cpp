@@ -225,8 +225,8 @@ TEST(PlatformE2E, EnvironmentVariablesAndCsvGridsFromGameCode) {
   const e2e::RunResult r = g.Run();
   ASSERT_TRUE(r.started) << r.output;
   EXPECT_FALSE(r.timedOut) << r.output;
-  // The trailing line break makes a third, empty row.
-  EXPECT_TRUE(LinesInOrder(r.output, {"lantern", "[", "", "2", "3", "Vex, the", "say \"hi\""})) << r.output;
+  // Two lines, two rows: the line break at the end of the file ends the second line.
+  EXPECT_TRUE(LinesInOrder(r.output, {"lantern", "[", "", "2", "2", "Vex, the", "say \"hi\""})) << r.output;
   EXPECT_EQ(0, r.exitCode) << r.output;
 }
 

@@ -6,6 +6,8 @@
 #include "bytecode_game.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
+#include "datafile/chunk_sprt.h"
+#include "datafile/texture_packer.h"
 
 namespace {
 
@@ -80,6 +82,53 @@ TEST(ProfilerE2E, ThePhysicsStepAndTheNetworkingStageAreSectionsOfTheDump) {
   ASSERT_FALSE(dump.empty()) << r.output;
   EXPECT_NE(std::string::npos, dump.find("Frame Count:                   50")) << dump;
   for (const char* section : {"[PhysicsWorldUpdate]", "[Network_Poll]", "[HandleInstanceMovement]"})
+    EXPECT_EQ("1.000", CallsPerFrame(dump, section)) << section << "\n" << dump;
+}
+
+// Two instances of precise sprites on the same spot, one drawn by the room (unscaled: the
+// plain sprite draw), the other drawing its sprite itself, scaled (the general one): the
+// precise test, the room's draw pass and both sprite draws are sections of the dump, once a
+// frame each.
+TEST(ProfilerE2E, PreciseCollisionsTheRoomsDrawPassAndSpriteDrawsAreSectionsOfTheDump) {
+  BytecodeGame g;
+  std::vector<uint32_t> frame(64, 0);
+  for (int k = 0; k < 8; ++k) frame[size_t(k) * 9] = 0xFF0000FFu;  // the diagonal
+  datafile::TexturePacker packer;
+  const int image = packer.add(8, 8, frame.data());
+  const std::vector<int> entries = packer.addTo(g.w);
+  datafile::SpriteRecord s = datafile::BitmapSpriteRecord("spr_diagonal", 8, 8, {frame.data()});
+  s.frames = {entries[size_t(image)]};
+  const int sprite = datafile::AddSprite(g.w, s);
+  g.w.setVariableCounts(0, 1, 0);
+  g.w.addVariable("frames", -1, 0);
+  datafile::ObjectRecord drawn, drawing;
+  drawn.name = "o_drawn";
+  drawn.spriteWord = uint32_t(sprite);
+  drawn.depth = 10;  // drawn before o_drawing, which ends the run from its draw event
+  drawn.events.push_back({datafile::kEvCollision, 1, g.Code("gml_Object_o_drawn_Collision_1", Drop(I(0)))});
+  drawing.name = "o_drawing";
+  drawing.spriteWord = uint32_t(sprite);
+  drawing.events.push_back(
+      {datafile::kEvCreate, 0, g.Code("gml_Object_o_drawing_Create_0", I(0) + "    pop.v.v self.0\n")});
+  drawing.events.push_back({datafile::kEvDraw, 0,
+                            g.Code("gml_Object_o_drawing_Draw_0",
+                                   Drop(CallWith("draw_sprite_ext", {I(sprite), I(0), I(20), I(20), I(2), I(2),
+                                                                     I(0), I(0xFFFFFF), I(1)})) +
+                                       EndAfterFrames(40, 0))});
+  datafile::RoomRecord room;
+  room.name = "rm_sprites";
+  room.instances.push_back({.x = 16, .y = 16, .object = datafile::AddObject(g.w, drawn), .id = 100001});
+  room.instances.push_back({.x = 16, .y = 16, .object = datafile::AddObject(g.w, drawing), .id = 100002});
+  datafile::AddRoom(g.w, room);
+  const std::string dumpFile = g.File("profile.txt");
+  g.args = {"-profiledump", dumpFile, "0"};
+  const e2e::RunResult r = g.Run(60000);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  const std::string dump = testsupport::ReadFile(dumpFile);
+  ASSERT_FALSE(dump.empty()) << r.output;
+  EXPECT_NE(std::string::npos, dump.find("Frame Count:                   40")) << dump;
+  for (const char* section : {"[PreciseCollision]", "[DrawTheRoom]", "[SpriteDraw]", "[SpriteDrawSimple]"})
     EXPECT_EQ("1.000", CallsPerFrame(dump, section)) << section << "\n" << dump;
 }
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
 #include "datafile/writer.h"
+#include "e2e/bytecode_game.h"
 #include "e2e/e2e_support.h"
 #include "support/test_support.h"
 
@@ -91,6 +93,37 @@ TEST_P(StartupE2E, HeadlessGameRunsStartUpAndEnds) {
   EXPECT_LT(load, window);
   EXPECT_LT(window, doWork);
   EXPECT_NE(testsupport::ReadFile(work.file("out.log")).find("Entering main loop."), std::string::npos);
+}
+
+// The window's making and the game's start leave their debug lines: the frame fitted
+// around the client area, the window class, the window itself, and once the first room has
+// started the memory in use.
+TEST(StartupDebugLinesE2E, WindowCreationAndGameStartPrintTheirDebugLines) {
+  using namespace bytecode_e2e::text;
+  bytecode_e2e::BytecodeGame g;
+  datafile::ObjectRecord o;
+  o.name = "o_once";
+  o.events.push_back({datafile::kEvCreate, 0,
+                      g.Code("gml_Object_o_once_Create_0", Show(S("room started")) + Drop(CallWith("game_end", {I(0)})))});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  g.args = {"-debugoutput", g.File("debug.txt")};
+  const e2e::RunResult r = g.Run();
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  const std::string debug = testsupport::ReadFile(g.File("debug.txt"));
+  EXPECT_TRUE(bytecode_e2e::LinesInOrder(debug, {"Create Window", "AdjustWindowRectEx", "RegisterClassEx",
+                                                 "CreateWindowEx", "Init Graphics"}))
+      << debug;
+  const size_t total = debug.find("\nTotal memory used = ");
+  ASSERT_NE(std::string::npos, total) << debug;
+  EXPECT_LT(debug.find("CreateWindowEx"), total);
+  // "%ld(0x%08lx) bytes": the same count in decimal and in hexadecimal.
+  long decimal = -1;
+  unsigned long hex = 1;
+  ASSERT_EQ(2, std::sscanf(debug.c_str() + total, "\nTotal memory used = %ld(0x%lx) bytes", &decimal, &hex)) << debug;
+  EXPECT_GT(decimal, 0);
+  EXPECT_EQ(static_cast<unsigned long>(decimal), hex);
+  EXPECT_TRUE(r.Contains("room started")) << r.output;
 }
 
 // A terminal's interrupt or a system's termination request ends the run cleanly whenever it

@@ -53,7 +53,8 @@ TEST_F(Csv, FieldsQuotesAndLineEnds) {
   EXPECT_EQ(Cell(g, 1, 3), "<0.000000>");  // a short line leaves its other cells alone
 }
 
-// Grid sizes by line ends: a trailing break adds an empty last row (one empty field).
+// Grid sizes by line ends: a break ends its line, so a trailing one adds no row, while an
+// empty line between two breaks is a row of one empty field.
 TEST_F(Csv, LineEndsMakeTheRows) {
   const struct {
     const char* text;
@@ -61,10 +62,14 @@ TEST_F(Csv, LineEndsMakeTheRows) {
     const char* lastRowFirstCell;
   } cases[] = {
       {"a,b\r\nc,d", 2, 2, "c"},
-      {"a,b\r\nc,d\r\n", 2, 3, ""},
+      {"a,b\r\nc,d\r\n", 2, 2, "c"},
+      {"a,b\nc,d\n", 2, 2, "c"},
+      {"a,b\rc,d\r", 2, 2, "c"},
       {"a\n\nb", 1, 3, "b"},
       {"a\r\rb", 1, 3, "b"},
-      {"x,\"1,2\",y\n", 3, 2, ""},
+      {"a\n\n", 1, 2, ""},
+      {"x,\"1,2\",y\n", 3, 1, "x"},
+      {"\n", 1, 1, ""},
   };
   for (const auto& c : cases) {
     WriteFile(game + "/lines.csv", c.text);

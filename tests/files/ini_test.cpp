@@ -43,42 +43,53 @@ protected:
   std::string root, oldCwd;
 };
 
-TEST_F(Ini, WritingKeepsTheSectionsInOrderAndQuotesValues) {
-  Val text("[a]\nx=1\n[b]\ny=2\n");
+// The text written is the lists as they stand, newest first: a file read and written back
+// comes out with its sections, and the keys of each, in reverse order.
+TEST_F(Ini, WritingReversesTheSectionsAndKeysAndQuotesValues) {
+  Val text("[a]\nx=1\nz=3\n[b]\ny=2\n");
   Val r(Call("ini_open_from_string", {&text}));
-  EXPECT_EQ(CloseText(), "[a]\r\nx=\"1\"\r\n[b]\r\ny=\"2\"\r\n");
+  EXPECT_EQ(CloseText(), "[b]\r\ny=\"2\"\r\n[a]\r\nz=\"3\"\r\nx=\"1\"\r\n");
   EXPECT_EQ(Ini_Current(), nullptr);
   EXPECT_EQ(CloseText(), "");  // nothing open any more
 }
 
-TEST_F(Ini, KeysComeOutInTheOrderReadAndNewOnesFollow) {
+TEST_F(Ini, SectionsAndKeysAddedSinceReadingComeFirst) {
   Val text("[s]\nk1=a\nk2=b\n");
   Val r(Call("ini_open_from_string", {&text}));
-  Val s("s"), k3("k3"), v("c"), t("t"), k("k");
+  Val s("s"), k3("k3"), v("c"), t("t"), k("k"), k1("k1"), w("w");
   Val w1(Call("ini_write_string", {&s, &k3, &v}));
   Val w2(Call("ini_write_string", {&t, &k, &v}));
-  EXPECT_EQ(CloseText(), "[s]\r\nk1=\"a\"\r\nk2=\"b\"\r\nk3=\"c\"\r\n[t]\r\nk=\"c\"\r\n");
+  Val w3(Call("ini_write_string", {&s, &k1, &w}));  // a key rewritten keeps its place
+  EXPECT_EQ(CloseText(), "[t]\r\nk=\"c\"\r\n[s]\r\nk3=\"c\"\r\nk2=\"b\"\r\nk1=\"w\"\r\n");
 }
 
-// A file a player edited by hand comes back in its own order however often the game
-// rewrites it, and of two entries of one name the later one is still the one read.
-TEST_F(Ini, AFileWrittenBackAgainAndAgainKeepsItsOrder) {
+// Every write-back of a file reverses it again: written twice it is back in the order it
+// was edited in. Of two entries of one name the later in the file is the one read, so each
+// write-back also changes which of them that is.
+TEST_F(Ini, EachWriteBackReversesTheFileAgain) {
   os::MakeDirs(root + "/save");
-  testsupport::WriteFile(root + "/save/edited.ini",
-                         "[video]\nwidth=1280\nheight=720\nwidth=1920\n[audio]\nmusic=0.5\n[video]\nscale=2\n");
-  const std::string wanted =
+  const std::string edited = "[video]\nwidth=1280\nheight=720\nwidth=1920\n[audio]\nmusic=0.5\n[video]\nscale=2\n";
+  testsupport::WriteFile(root + "/save/edited.ini", edited);
+  const std::string reversed =
+      "[video]\r\nscale=\"2\"\r\n[audio]\r\nmusic=\"0.5\"\r\n"
+      "[video]\r\nwidth=\"1920\"\r\nheight=\"720\"\r\nwidth=\"1280\"\r\n";
+  const std::string again =
       "[video]\r\nwidth=\"1280\"\r\nheight=\"720\"\r\nwidth=\"1920\"\r\n[audio]\r\nmusic=\"0.5\"\r\n"
       "[video]\r\nscale=\"2\"\r\n";
   Val name("edited.ini"), sec("audio"), key("music"), value("0.5");
-  for (int round = 0; round < 3; ++round) {
+  Val video("video"), width("width"), scale("scale"), none("none");
+  const struct {
+    const char* width;  // the width read before this write-back
+    const std::string* after;
+  } rounds[] = {{"none", &reversed}, {"1280", &again}, {"none", &reversed}};
+  for (const auto& round : rounds) {
     Val open(Call("ini_open", {&name}));
     // The same value again: the file is marked changed and written back whole.
     Val write(Call("ini_write_string", {&sec, &key, &value}));
-    Val video("video"), width("width"), none("none");
     Val got(Call("ini_read_string", {&video, &width, &none}));
-    EXPECT_STREQ(got.str(), "none") << "round " << round;  // the last [video] has no width
-    EXPECT_EQ(CloseText(), wanted) << "round " << round;
-    EXPECT_EQ(testsupport::ReadFile(root + "/save/edited.ini"), wanted) << "round " << round;
+    EXPECT_STREQ(got.str(), round.width);  // the later [video] section hides the earlier
+    EXPECT_EQ(CloseText(), *round.after);
+    EXPECT_EQ(testsupport::ReadFile(root + "/save/edited.ini"), *round.after);
   }
 }
 
@@ -194,7 +205,7 @@ TEST_F(Ini, DuplicateSectionsAreKeptAndCaseMatters) {
   EXPECT_EQ(ini.FindKey("a", "x"), nullptr);  // the later section hides the earlier one
   EXPECT_STREQ(ini.ReadString("a", "y", ""), "2");
   EXPECT_TRUE(ini.WriteString("A", "z", "3"));
-  EXPECT_EQ(ini.Write(), "[a]\r\nx=\"1\"\r\n[a]\r\ny=\"2\"\r\n[A]\r\nz=\"3\"\r\n");
+  EXPECT_EQ(ini.Write(), "[A]\r\nz=\"3\"\r\n[a]\r\ny=\"2\"\r\n[a]\r\nx=\"1\"\r\n");
 }
 
 TEST_F(Ini, ValuesThatWouldInjectKeysAreRefused) {

@@ -58,6 +58,12 @@ TEST_F(Json, EncodeValueKindsAndEscapes) {
   DsMap_AddString(m, "s", "q\"/\\\n\x01");
   EXPECT_EQ(Encode(m), "{ \"s\": \"q\\\"\\/\\\\\\n\\u0001\" }");
   DsMap_Destroy(m);
+  // Only the quote, backslash, slash, backspace, tab, LF and CR have a letter escape: a
+  // form feed is written as the other control characters are, in names as in values.
+  int32_t c = NewMap();
+  DsMap_AddString(c, "k\f", "\b\t\r\f\x1f\\f");
+  EXPECT_EQ(Encode(c), "{ \"k\\u000c\": \"\\b\\t\\r\\u000c\\u001f\\\\f\" }");
+  DsMap_Destroy(c);
   int32_t n = NewMap();
   RValue k, i, b;
   RValue_MakeString(&k, "i");
@@ -134,7 +140,6 @@ TEST_F(Json, DecodeFallbacks) {
       {"a\\nb\\t\\u00e9\\\"", "a\nb\t\xc3\xa9\""},  // escapes as JSON reads them
       {"{\"a\":}", nullptr},
       {"{\"a\":1} x", nullptr},
-      {"{\"a\":\"x\"} trailing }", nullptr},
       {"say \"hi\"", nullptr},
       {"[abc]", nullptr},
       {"[1] , \"b\": [2]", nullptr},  // never pasted into a template: adds no member "b"
@@ -159,6 +164,38 @@ TEST_F(Json, DecodeFallbacks) {
   Val five(5.0);
   int32_t m = Decode(&five);
   EXPECT_STREQ(RValue_GetCString(Member(m, "default")), "5.00");
+  DsMap_Destroy(m);
+}
+
+// Text from '{' to '}' is read as json-c's tokener reads it: the first complete object,
+// with whatever follows it left unread.
+TEST_F(Json, DecodeTakesTheFirstCompleteObject) {
+  struct Case {
+    const char* text;
+    const char* a;  // the member "a"; null: the map has no members
+  } cases[] = {
+      {"{}}", nullptr},
+      {"{\"a\":\"b\"}#{}", "b"},
+      {"{\"a\":\"x\"} trailing }", "x"},
+      {" {\"a\":\"y\"}\n{\"a\":\"z\"} ", "y"},
+  };
+  for (const Case& c : cases) {
+    Val text(c.text);
+    int32_t m = Decode(&text);
+    ASSERT_GE(m, 0) << c.text;
+    EXPECT_EQ(Member(m, "default"), nullptr) << c.text;
+    if (c.a) {
+      ASSERT_NE(Member(m, "a"), nullptr) << c.text;
+      EXPECT_STREQ(RValue_GetCString(Member(m, "a")), c.a) << c.text;
+      EXPECT_EQ(DsMap_Get(m)->Size(), 1) << c.text;
+    } else {
+      EXPECT_EQ(DsMap_Get(m)->Size(), 0) << c.text;
+    }
+    DsMap_Destroy(m);
+  }
+  int32_t m = JSON_DecodeToMap("{\"k\": 1}\n\x01 and more", -1);
+  ASSERT_GE(m, 0);
+  EXPECT_EQ(Member(m, "k")->real, 1.0);
   DsMap_Destroy(m);
 }
 

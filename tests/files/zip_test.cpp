@@ -55,18 +55,26 @@ double Unzip(const char* archive, const char* dest) {
   return n;
 }
 
-TEST_F(Zip, FolderAndFileEntries) {
-  MakeZip(game + "/pack.zip", {{"levels/", ""}, {"levels/one.txt", "L1"}, {"empty/", ""}});
-  EXPECT_EQ(Unzip("pack.zip", "out"), 1);  // files written; folders are not counted
+// A folder entry and a file entry: only the file is made (its folders with it), and the
+// result counts both entries.
+TEST_F(Zip, AFolderEntryAndAFileEntryMakeTheFileAndCountTwo) {
+  MakeZip(game + "/pack.zip", {{"levels/", ""}, {"levels/one.txt", "L1"}});
+  EXPECT_EQ(Unzip("pack.zip", "out"), 2);
   EXPECT_EQ(ReadFile(save + "/out/levels/one.txt"), "L1");
+  EXPECT_EQ(os::ListDir(save + "/out"), std::vector<std::string>{"levels"});
+  EXPECT_EQ(os::ListDir(save + "/out/levels"), std::vector<std::string>{"one.txt"});
 }
 
-TEST_F(Zip, EmptyFilesAreWrittenAndOnlyWrittenFilesCount) {
-  MakeZip(game + "/pack.zip", {{"blank.txt", ""}, {"dir/", ""}, {"dir/a.txt", "A"}, {"../out.txt", "x"}});
-  EXPECT_EQ(Unzip("pack.zip", "out"), 2);
-  ASSERT_TRUE(os::FileExists(save + "/out/blank.txt"));
-  EXPECT_EQ(ReadFile(save + "/out/blank.txt"), "");
+// Entries of size 0 make nothing, neither folders nor empty files, and every entry counts,
+// those left out for leaving the destination as well.
+TEST_F(Zip, EntriesOfSizeZeroMakeNothingAndEveryEntryCounts) {
+  MakeZip(game + "/pack.zip",
+          {{"blank.txt", ""}, {"dir/", ""}, {"dir/a.txt", "A"}, {"empty/", ""}, {"../out.txt", "x"}});
+  EXPECT_EQ(Unzip("pack.zip", "out"), 5);
+  EXPECT_FALSE(os::FileExists(save + "/out/blank.txt"));
+  EXPECT_FALSE(os::DirExists(save + "/out/empty"));
   EXPECT_EQ(ReadFile(save + "/out/dir/a.txt"), "A");
+  EXPECT_FALSE(os::FileExists(save + "/out.txt"));
 }
 
 TEST_F(Zip, EntriesThatWouldLeaveTheDestinationExtractNothingOutside) {
@@ -75,7 +83,7 @@ TEST_F(Zip, EntriesThatWouldLeaveTheDestinationExtractNothingOutside) {
                                {"/abs/z", "escape"},
                                {"..\\w", "escape"},
                                {"ok.txt", "fine"}});
-  EXPECT_EQ(Unzip("evil.zip", "dest"), 1);  // only ok.txt was written
+  EXPECT_EQ(Unzip("evil.zip", "dest"), 5);  // five entries; only ok.txt was written
   EXPECT_EQ(ReadFile(save + "/dest/ok.txt"), "fine");
   EXPECT_FALSE(os::FileExists(save + "/x"));
   EXPECT_FALSE(os::FileExists(save + "/y"));

@@ -44,22 +44,23 @@ protected:
 TEST_F(GameInputTest, FirstStartWritesTheDefaultKeymapFile) {
   GameRun r = Run({}, [](int frame) { return frame >= 2; });
   EXPECT_EQ(r.code, 0) << r.output;
-  // In the order the game wrote it.
+  // Newest first: the section the game wrote last comes first, and the keys of each in
+  // the reverse of the order they were written.
   const std::string expected =
-      "[Key0]\r\n1=\"87.000000\"\r\n2=\"90.000000\"\r\n3=\"188.000000\"\r\n"
-      "[Key1]\r\n1=\"65.000000\"\r\n2=\"81.000000\"\r\n"
-      "[Key2]\r\n1=\"83.000000\"\r\n2=\"79.000000\"\r\n"
-      "[Key3]\r\n1=\"68.000000\"\r\n2=\"69.000000\"\r\n"
-      "[Key4]\r\n1=\"13.000000\"\r\n"
-      "[Key5]\r\n1=\"8.000000\"\r\n"
-      "[Ctr0]\r\n1=\"-21.000000\"\r\n2=\"-15.000000\"\r\n"
-      "[Ctr1]\r\n1=\"-18.000000\"\r\n2=\"-12.000000\"\r\n"
-      "[Ctr2]\r\n1=\"-19.000000\"\r\n2=\"-13.000000\"\r\n"
-      "[Ctr3]\r\n1=\"-20.000000\"\r\n2=\"-14.000000\"\r\n"
-      "[Ctr4]\r\n1=\"-4.000000\"\r\n2=\"-6.000000\"\r\n3=\"-8.000000\"\r\n4=\"-9.000000\"\r\n"
-      "5=\"-16.000000\"\r\n6=\"-17.000000\"\r\n7=\"-22.000000\"\r\n8=\"-23.000000\"\r\n"
+      "[Version]\r\nVersion=\"2.0.2.0\"\r\n"
       "[Ctr6]\r\n1=\"-7.000000\"\r\n"
-      "[Version]\r\nVersion=\"2.0.2.0\"\r\n";
+      "[Ctr4]\r\n8=\"-23.000000\"\r\n7=\"-22.000000\"\r\n6=\"-17.000000\"\r\n5=\"-16.000000\"\r\n"
+      "4=\"-9.000000\"\r\n3=\"-8.000000\"\r\n2=\"-6.000000\"\r\n1=\"-4.000000\"\r\n"
+      "[Ctr3]\r\n2=\"-14.000000\"\r\n1=\"-20.000000\"\r\n"
+      "[Ctr2]\r\n2=\"-13.000000\"\r\n1=\"-19.000000\"\r\n"
+      "[Ctr1]\r\n2=\"-12.000000\"\r\n1=\"-18.000000\"\r\n"
+      "[Ctr0]\r\n2=\"-15.000000\"\r\n1=\"-21.000000\"\r\n"
+      "[Key5]\r\n1=\"8.000000\"\r\n"
+      "[Key4]\r\n1=\"13.000000\"\r\n"
+      "[Key3]\r\n2=\"69.000000\"\r\n1=\"68.000000\"\r\n"
+      "[Key2]\r\n2=\"79.000000\"\r\n1=\"83.000000\"\r\n"
+      "[Key1]\r\n2=\"81.000000\"\r\n1=\"65.000000\"\r\n"
+      "[Key0]\r\n3=\"188.000000\"\r\n2=\"90.000000\"\r\n1=\"87.000000\"\r\n";
   EXPECT_EQ(ReadFile(Folder() / "keymap.ini"), expected);
   EXPECT_NE(r.output.find("Keymaps saved"), std::string::npos) << r.output;
 }
@@ -146,7 +147,7 @@ TEST_F(GameInputTest, KeymapSaveWritesTheTablesRowsAndKeepsOtherSections) {
   const std::string file = ReadFile(Folder() / "keymap.ini");
   for (const char* kept : {"[Key8]\r\n1=\"88.000000\"\r\n", "[Key9]\r\n2=\"77.000000\"\r\n",
                            "[Key12]\r\n1=\"72.000000\"\r\n", "[Ctr11]\r\n1=\"-3.000000\"\r\n",
-                           "[Key0]\r\n1=\"87.000000\"\r\n2=\"90.000000\"\r\n"})
+                           "[Key0]\r\n2=\"90.000000\"\r\n1=\"87.000000\"\r\n"})
     EXPECT_NE(file.find(kept), std::string::npos) << kept << " in\n" << file;
   EXPECT_EQ(file.find("[Key1]"), std::string::npos) << "left holds only its basic binding\n" << file;
 }
@@ -702,7 +703,8 @@ TEST_F(KeymapMenuTest, RecordingAddsRemovesAndRefusesAndTheRoomEndSaves) {
                                       "Cleared input.", "Keymaps saved"}))
       << r.output;
   const std::string file = ReadFile(Folder() / "keymap.ini");
-  EXPECT_NE(file.find("[Key0]\r\n1=\"90.000000\"\r\n2=\"188.000000\"\r\n3=\"87.000000\"\r\n"), std::string::npos)
+  // Newest first: the slot added by the recording leads.
+  EXPECT_NE(file.find("[Key0]\r\n3=\"87.000000\"\r\n2=\"188.000000\"\r\n1=\"90.000000\"\r\n"), std::string::npos)
       << file;
   EXPECT_NE(file.find("[Key12]\r\n1=\"100.000000\"\r\n"), std::string::npos) << file;
 }
@@ -798,7 +800,7 @@ TEST_F(KeymapMenuTest, HoldingResetRestoresAndSavesTheDefaults) {
   EXPECT_EQ(transitions, 1);
   EXPECT_EQ(after, (std::vector<double>{38, 87, 90, 188}));
   const std::string file = ReadFile(Folder() / "keymap.ini");
-  EXPECT_NE(file.find("[Key0]\r\n1=\"87.000000\"\r\n2=\"90.000000\"\r\n3=\"188.000000\"\r\n"), std::string::npos)
+  EXPECT_NE(file.find("[Key0]\r\n3=\"188.000000\"\r\n2=\"90.000000\"\r\n1=\"87.000000\"\r\n"), std::string::npos)
       << file;
 }
 

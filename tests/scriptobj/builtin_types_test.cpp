@@ -510,6 +510,12 @@ TEST_F(BuiltinTypesTest, JsonParseThenStringifyKeepsNestedObjectsAndArrays) {
   RValue_Free(&none);
 }
 
+// Printing follows json_encode's: a form feed is written \u000c, as the control characters
+// without a letter escape are.
+TEST_F(BuiltinTypesTest, JsonStringifyWritesAFormFeedAsItsNumber) {
+  EXPECT_EQ(TextOf(Static("JSON", "stringify", {Str("a\fb\tc\x01")})), "\"a\\u000cb\\tc\\u0001\"");
+}
+
 // ---- functions, Boolean, errors, globals, dates ---------------------------------------------------------------------------------
 void ThisAndArgs(RValue& result, CInstance* self, CInstance*, int argc, RValue* arg) {
   std::string text = self ? reinterpret_cast<VXObjectBase*>(self)->className : "none";

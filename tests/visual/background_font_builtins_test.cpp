@@ -53,6 +53,33 @@ TEST_F(ResourceBackgrounds, AColourBackgroundDrawsAndSavesItsColour) {
   }
 }
 
+// A file that is there but is no image adds no background and replaces none, as a missing
+// one does; an image file beside it adds one.
+TEST_F(ResourceBackgrounds, AFileThatDoesNotDecodeAddsAndReplacesNothing) {
+  const double red = CallReal("background_create_colour", {Num(6), Num(4), Num(0x0000FF)});
+  Call("background_save", {Num(red), Str("red.png")});
+  testsupport::WriteFile(save.file("junk.png"), "this is text, not an image");
+  testsupport::WriteFile(save.file("cut.png"), std::string("\x89PNG\r\n\x1a\n", 8));
+  const int32_t before = Background_Count();
+  for (const char* name : {"junk.png", "cut.png"}) {
+    EXPECT_EQ(CallReal("background_add", {Str(name), Num(0), Num(0)}), -1) << name;
+    EXPECT_EQ(CallReal("background_add", {Str(name), Num(1), Num(0), Num(0)}), -1) << name;
+    EXPECT_EQ(Background_Count(), before) << name;
+    EXPECT_EQ(CallReal("background_replace", {Num(red), Str(name), Num(0), Num(0)}), 0) << name;
+  }
+  // The background a failed replace was aimed at is left as it was, and still draws.
+  EXPECT_EQ(CallReal("background_get_width", {Num(red)}), 6);
+  if (Real()) {
+    Background_Get(int32_t(red))->DrawSimple(10, 10);
+    GR_Batch_Flush();
+    EXPECT_EQ(Screen(12, 12), 0xFF0000FFu);
+  }
+  const double added = CallReal("background_add", {Str("red.png"), Num(0), Num(0)});
+  EXPECT_EQ(added, before);
+  EXPECT_EQ(CallReal("background_get_width", {Num(added)}), 6);
+  EXPECT_EQ(CallReal("background_replace", {Num(added), Str("red.png"), Num(0), Num(0)}), 1);
+}
+
 TEST_F(ResourceBackgrounds, TheTableRowsReportMissingBackgrounds) {
   restest::ConsoleCapture console;
   Call("background_save", {Num(0), Str("file.png")});  // the file's background has no image of its own
