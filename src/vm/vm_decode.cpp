@@ -190,6 +190,11 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
 // its own form: a branch into the run's middle, or the run's value not being a number,
 // runs them one by one.
 void FuseRun(VMDecoded* d, int32_t left) {
+  if (d[0].fast == kFastPushI && d[1].fast == kFastPushBuiltinArgIndexed) {
+    d->from = d[1].from;
+    d->fast = kFastPushIArgument;
+    return;
+  }
   if (d[0].fast == kFastCallQuick && d[1].fast == kFastPopzV) {
     d->sub = 1;  // a quick form's result goes at once
     return;
@@ -330,6 +335,7 @@ bool KeepsOffLocals(const VMDecoded& e) {
     case kFastAddVV: case kFastSubVV: case kFastMulVV: case kFastAddIV: case kFastSubIV: case kFastMulIV:
     case kFastAddVI: case kFastSubVI: case kFastMulVI: case kFastCmpVV: case kFastCmpIV: case kFastCmpVI:
     case kFastB: case kFastBT: case kFastBF: case kFastRetV: case kFastPushBuiltinArg: case kFastPushBuiltinArgIndexed:
+    case kFastPushIArgument:
     case kFastAddII: case kFastSubII: case kFastMulII: case kFastPushOwn: case kFastPopOwn: case kFastArithReturn:
     case kFastPopzV: case kFastTextCompare: case kFastOwnArith: case kFastPushMember: case kFastOwnPairArith:
       return true;

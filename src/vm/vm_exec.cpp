@@ -1019,6 +1019,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
       &&call_method,  &&own_pair_arith, &&locals_call_quick, &&push_builtin_arg_indexed,
+      &&push_i_argument,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1079,6 +1080,19 @@ push_builtin_arg: {
   sp -= 16;
   StoreV(sp, CopyOf(arg));
   ++d;
+  VM_NEXT();
+}
+
+push_i_argument: {
+  const RValue* arg;
+  if (d->aux < 0 || !BuiltinArgument(d->from, d->aux, vm, &arg)) goto push_i;
+  const uint32_t k = arg->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto push_i;
+  g_AccessError.noInstance = false;
+  g_AccessError.index.set = false;
+  sp -= 16;
+  StoreV(sp, CopyOf(arg));
+  d += 2;
   VM_NEXT();
 }
 

@@ -141,7 +141,11 @@ enum VMFastOp : uint8_t {
   // addressed as kFastPushBuiltinArg's are (`from` whose instance the general read would
   // ask): the running call's argument n, as argumentN reads it.
   kFastPushBuiltinArgIndexed,
-  kFastLast = kFastPushBuiltinArgIndexed,
+  // push.i n; push.v argument[] (kFastPushBuiltinArgIndexed, whose `from` it takes): the
+  // argument pushed at once, without the index going on the stack; anything the indexed
+  // form would not take runs the push.i alone. aux: n.
+  kFastPushIArgument,
+  kFastLast = kFastPushIArgument,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or

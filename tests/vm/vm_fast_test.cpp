@@ -582,6 +582,10 @@ TEST_F(VMDirectFormTest, ArgumentsReadAsBuiltinVariablesReadWhatTheGeneralReadRe
   cases.push_back({"an element of a number argument", "push.i.i 1\npush.v builtin.#{A0}[]\nret.v\n", {Number(3)}});
   cases.push_back({"argument[n] in range", "push.i.i 1\npush.v builtin.#{ARG}[]\nret.v\n", {Number(3), Number(8)}});
   cases.push_back({"argument[n] past the count", "push.i.i 5\npush.v builtin.#{ARG}[]\nret.v\n", {Number(3)}});
+  cases.push_back({"argument[n] by a computed index", "push.v builtin.#{A0}\nconv.v.i\npush.v builtin.#{ARG}[]\nret.v\n",
+                   {Number(1), TextValue("glint")}});
+  cases.push_back({"argument[n] by a computed index past the count",
+                   "push.v builtin.#{A0}\nconv.v.i\npush.v builtin.#{ARG}[]\nret.v\n", {Number(4)}});
   cases.push_back({"argument[n] below zero", "push.i.i -1\npush.v builtin.#{ARG}[]\nret.v\n", {Number(3)}});
   cases.push_back({"argument[n] of a text", "push.i.i 1\npush.v builtin.#{ARG}[]\nret.v\n", {Number(3), TextValue("glint")}});
   cases.push_back({"argument[n] of an array", "push.i.i 0\npush.v builtin.#{ARG}[]\nret.v\n", {ArrayOf({4, 5})}});
