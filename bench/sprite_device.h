@@ -1,8 +1,11 @@
 // Set-up shared by the benchmarks that draw on a real or null device: the window, the
 // device ("gl" or "null", offscreen) and one square sprite (32 x 32 unless asked) on a texture page, loaded from
-// a data file the way start-up loads it, and their release.
+// a data file the way start-up loads it, and their release. A benchmark that runs game code
+// adds its objects and code to the same file (`more`), loaded then as the runner loads a
+// game: every builtin family registered and the objects prepared.
 #pragma once
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,11 @@
 #include "gfx/tpage.h"
 #include "platform/os.h"
 #include "platform/window.h"
+#include "scene/event.h"
+#include "scene/object.h"
+#include "shell/builtin_families.h"
+#include "shell/builtin_variables.h"
+#include "shell/chunk_loaders.h"
 #include "shell/main_window.h"
 #include "shell/shell_service_rows.h"
 #include "visual/sprite.h"
@@ -23,7 +31,8 @@
 namespace benchdevice {
 
 // False when the device could not be made; sprite 0 is the size x size sprite otherwise.
-inline bool Bring(const char* driver, int width = 640, int height = 480, int size = 32) {
+inline bool Bring(const char* driver, int width = 640, int height = 480, int size = 32,
+                  const std::function<bool(datafile::DataFileWriter&)>& more = nullptr) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("VX_GPU_DRIVER", driver, 1);
   os::TuneHeap();  // as the runner's start-up does
@@ -40,10 +49,19 @@ inline bool Bring(const char* driver, int width = 640, int height = 480, int siz
   s.frames = {entries[size_t(a)]};
   datafile::AddSprite(w, s);
   ChunkLoader_Clear();
-  Textures_RegisterChunkLoaders();
-  Sprite_RegisterChunkLoader();
   std::string error;
-  if (!GameData_LoadImage(w.build(), "", &error) || !GameData_SecondPass()) return false;
+  if (more) {
+    Variable_BuiltIn_Init();
+    Runner_RegisterChunkLoaders();
+    if (!more(w)) return false;
+    GameLoadOptions options;
+    options.registerBuiltins = InitTWLFunctions;
+    if (!GameData_LoadImage(w.build(), "", &error, options) || !GameData_SecondPass() || !Object_Prepare()) return false;
+  } else {
+    Textures_RegisterChunkLoaders();
+    Sprite_RegisterChunkLoader();
+    if (!GameData_LoadImage(w.build(), "", &error) || !GameData_SecondPass()) return false;
+  }
   Sprite_InitTextures();
   return Sprite_Exists(0);
 }

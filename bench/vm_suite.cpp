@@ -13,6 +13,10 @@
 //                  string_char_at counting one letter
 //   ds churn       200 rounds of a ds_map and a ds_list of 500 entries filled, read, freed
 //   structs        1,000,000 rounds reading two struct members and calling its method
+//   fib argument[] fib(32) by recursion, the argument read as `argument[0]`
+//   1-D array      a local array of 100,000 filled with 2i and summed, 10 times (a fresh
+//                  array each time)
+//   script calls   1,000,000 calls of a script returning self.a + self.b, summed
 //
 //   bench_vm_suite [--rounds=N] [--only=name] [--once] [benchmark flags]
 // The table (medians of N interleaved rounds: ours, then lua5.4, then luajit -joff when
@@ -78,6 +82,131 @@ recurse:
     ret.v
 )";
 const char* kFibMain = "push.i.i 32\nconv.i.v\ncall.i 100000 1\nret.v\n";
+
+// fib with its argument read as `argument[0]` ({ARG} the row of builtin `argument`).
+const char* kFibIndexed = R"(
+    push.i.i 0
+    push.v builtin.#{ARG}[]
+    push.i.i 2
+    set.i.v lt
+    bf recurse
+    push.i.i 0
+    push.v builtin.#{ARG}[]
+    ret.v
+recurse:
+    push.i.i 0
+    push.v builtin.#{ARG}[]
+    push.i.i 1
+    sub.i.v
+    call.i 100002 1
+    push.i.i 0
+    push.v builtin.#{ARG}[]
+    push.i.i 2
+    sub.i.v
+    call.i 100002 1
+    add.v.v
+    ret.v
+)";
+const char* kFibIndexedMain = "push.i.i 32\nconv.i.v\ncall.i 100002 1\nret.v\n";
+
+// Locals: 0 the array, 1 i, 2 the sum, 3 the round.
+const char* kArray1D = R"(
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.2
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.3
+round:
+    push.v local.3
+    push.i.i 10
+    set.i.v lt
+    bf done
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.0
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.1
+fill:
+    push.v local.1
+    push.i 100000
+    set.i.v lt
+    bf filled
+    push.v local.1
+    push.i.i 2
+    mul.i.v
+    push.v local.1
+    conv.v.i
+    pop.v.v local.0[]
+    push.v local.1
+    push.i.i 1
+    add.i.v
+    pop.v.v local.1
+    b fill
+filled:
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.1
+sum:
+    push.v local.1
+    push.i 100000
+    set.i.v lt
+    bf summed
+    push.v local.2
+    push.v local.1
+    conv.v.i
+    push.v local.0[]
+    add.v.v
+    pop.v.v local.2
+    push.v local.1
+    push.i.i 1
+    add.i.v
+    pop.v.v local.1
+    b sum
+summed:
+    push.v local.3
+    push.i.i 1
+    add.i.v
+    pop.v.v local.3
+    b round
+done:
+    push.v local.2
+    ret.v
+)";
+
+// Locals: 0 i, 1 the sum. self.a = 1, self.b = 2, then get() (self.a + self.b) summed.
+const char* kScriptCalls = R"(
+    push.i.i 1
+    conv.i.v
+    pop.v.v self.2
+    push.i.i 2
+    conv.i.v
+    pop.v.v self.3
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.0
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.1
+loop:
+    push.v local.0
+    push.i 1000000
+    set.i.v lt
+    bf done
+    push.v local.1
+    call.i 100001 0
+    add.v.v
+    pop.v.v local.1
+    push.v local.0
+    push.i.i 1
+    add.i.v
+    pop.v.v local.0
+    b loop
+done:
+    push.v local.1
+    ret.v
+)";
 
 // The struct's method: self.a + self.b.
 const char* kGet = "push.v self.2\npush.v self.3\nadd.v.v\nret.v\n";
@@ -568,8 +697,38 @@ local function structs()
   return sum
 end
 
+local function array1d()
+  local sum, r = 0, 0
+  while r < 10 do
+    local a, i = {}, 0
+    while i < 100000 do
+      a[i] = i * 2
+      i = i + 1
+    end
+    i = 0
+    while i < 100000 do
+      sum = sum + a[i]
+      i = i + 1
+    end
+    r = r + 1
+  end
+  return sum
+end
+
+local function calls()
+  local self = {a = 1, b = 2}
+  local function get(s) return s.a + s.b end
+  local sum, i = 0, 0
+  while i < 1000000 do
+    sum = sum + get(self)
+    i = i + 1
+  end
+  return sum
+end
+
 local work = {fib = function() return fib(32) end, selfvars = selfvars, with = with, array2d = array2d,
-              strings = strings, ds = ds, structs = structs}
+              strings = strings, ds = ds, structs = structs, fibindexed = function() return fib(32) end,
+              array1d = array1d, calls = calls}
 local t = os.clock()
 local result = work[which]()
 local d = os.clock() - t
@@ -595,6 +754,9 @@ Workload g_Work[] = {
     {"strings", "strings, per character", 20000 + 10 * 20000.0, 10 * 770.0},
     {"ds", "ds_map/ds_list, per entry", 200 * 500.0, 200 * 374250.0},
     {"structs", "structs, per round", 1000000, 6000000},
+    {"fibindexed", "fib(32) argument[], per call", 7049155, 2178309},
+    {"array1d", "1-D array, per element", 10 * 2 * 100000.0, 10 * 9999900000.0},
+    {"calls", "script calls, per call", 1000000, 3000000, -1, true},
 };
 
 CInstance* g_Self = nullptr;
@@ -619,6 +781,7 @@ bool Load() {
   datafile::Assembler a = datafile::AssemblerFor(w);
   int objectIndex = 0;
   auto add = [&](const char* name, std::string text, uint16_t locals, uint16_t args, int* index) {
+    text = Fill(text, "ARG", Variable_BuiltIn_Find("argument"));
     text = Fill(Fill(Fill(Fill(text, "A0", Variable_BuiltIn_Find("argument0")), "X", Variable_BuiltIn_Find("x")), "Y",
                      Variable_BuiltIn_Find("y")),
                 "OBJ", objectIndex);
@@ -633,12 +796,17 @@ bool Load() {
     w.addFunctionReferences(*index, calls);
     return true;
   };
-  int fib, get;
-  if (!add("gml_Script_fib", kFib, 0, 1, &fib) || !add("gml_Script_get", kGet, 0, 0, &get)) return false;
+  int fib, get, fibIndexed;
+  if (!add("gml_Script_fib", kFib, 0, 1, &fib) || !add("gml_Script_get", kGet, 0, 0, &get) ||
+      !add("gml_Script_fib_indexed", kFibIndexed, 0, 1, &fibIndexed))
+    return false;
   w.addScript("fib", static_cast<uint32_t>(fib));
   w.addScript("get", static_cast<uint32_t>(get));
-  const char* texts[] = {kFibMain, kSelfVars, kWith, kArray2D, kStrings, kDs, kStructs};
-  const uint16_t locals[] = {0, 1, 1, 5, 4, 5, 3};
+  w.addScript("fib_indexed", static_cast<uint32_t>(fibIndexed));
+  const char* texts[] = {kFibMain, kSelfVars, kWith, kArray2D, kStrings, kDs, kStructs, kFibIndexedMain, kArray1D,
+                         kScriptCalls};
+  const uint16_t locals[] = {0, 1, 1, 5, 4, 5, 3, 0, 4, 2};
+  static_assert(std::size(texts) == std::size(g_Work) && std::size(locals) == std::size(g_Work));
   for (size_t i = 0; i < std::size(g_Work); ++i) {
     const std::string name = std::string("gml_Object_o_bench_Other_") + std::to_string(10 + i);
     if (!add(name.c_str(), texts[i], locals[i], 0, &g_Work[i].unit)) return false;

@@ -75,6 +75,11 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
       d->target = const_cast<BuiltinVariableRow*>(Variable_BuiltIn_Row(id));
       d->sub = VM_Immediate(word) == TARGET_OTHER ? 1 : 0;
     }
+  } else if (h == DoPushBuiltinVar && !(LoadU(d->operand) & 0x80000000u) &&
+             VM_IsArgumentArrayRow(static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu))) {
+    // argument[n] (the index on the stack): the argument array read in place.
+    fast = kFastPushBuiltinArgIndexed;
+    d->from = VM_Immediate(word) == TARGET_OTHER ? kFromOtherArgument : kFromSelfArgument;
   } else if (slot == kSlotPop && h != Pop && t1 == VMT_VAR && t2 == VMT_VAR && (word & 0x40000000u) &&
              (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u &&
              static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) < Variable_BuiltIn_Count() &&
@@ -185,6 +190,11 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
 // its own form: a branch into the run's middle, or the run's value not being a number,
 // runs them one by one.
 void FuseRun(VMDecoded* d, int32_t left) {
+  if (d[0].fast == kFastPushI && d[1].fast == kFastPushBuiltinArgIndexed) {
+    d->from = d[1].from;
+    d->fast = kFastPushIArgument;
+    return;
+  }
   if (d[0].fast == kFastCallQuick && d[1].fast == kFastPopzV) {
     d->sub = 1;  // a quick form's result goes at once
     return;
@@ -324,7 +334,8 @@ bool KeepsOffLocals(const VMDecoded& e) {
     case kFastPushI: case kFastPushArg: case kFastConvIV: case kFastConvVI: case kFastPushText: case kFastConvSV:
     case kFastAddVV: case kFastSubVV: case kFastMulVV: case kFastAddIV: case kFastSubIV: case kFastMulIV:
     case kFastAddVI: case kFastSubVI: case kFastMulVI: case kFastCmpVV: case kFastCmpIV: case kFastCmpVI:
-    case kFastB: case kFastBT: case kFastBF: case kFastRetV: case kFastPushBuiltinArg:
+    case kFastB: case kFastBT: case kFastBF: case kFastRetV: case kFastPushBuiltinArg: case kFastPushBuiltinArgIndexed:
+    case kFastPushIArgument:
     case kFastAddII: case kFastSubII: case kFastMulII: case kFastPushOwn: case kFastPopOwn: case kFastArithReturn:
     case kFastPopzV: case kFastTextCompare: case kFastOwnArith: case kFastPushMember: case kFastOwnPairArith:
       return true;

@@ -1018,7 +1018,8 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&push_builtin_row,            &&pop_builtin_row,             &&pop_env,
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
-      &&call_method,  &&own_pair_arith, &&locals_call_quick,
+      &&call_method,  &&own_pair_arith, &&locals_call_quick, &&push_builtin_arg_indexed,
+      &&push_i_argument,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1077,6 +1078,35 @@ push_builtin_arg: {
   const uint32_t k = arg->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
   sp -= 16;
+  StoreV(sp, CopyOf(arg));
+  ++d;
+  VM_NEXT();
+}
+
+push_i_argument: {
+  const RValue* arg;
+  if (d->aux < 0 || !BuiltinArgument(d->from, d->aux, vm, &arg)) goto push_i;
+  const uint32_t k = arg->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto push_i;
+  g_AccessError.noInstance = false;
+  g_AccessError.index.set = false;
+  sp -= 16;
+  StoreV(sp, CopyOf(arg));
+  d += 2;
+  VM_NEXT();
+}
+
+push_builtin_arg_indexed: {
+  // The index is an int the verifier proved is there; an index out of the call's count, a
+  // struct as the instance, or an unset or array argument take the handler's way.
+  const int32_t n = LoadI(sp);
+  const RValue* arg;
+  if (n < 0 || !BuiltinArgument(d->from, n, vm, &arg)) goto handler;
+  const uint32_t k = arg->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
+  g_AccessError.noInstance = false;
+  g_AccessError.index.set = false;
+  sp -= 12;
   StoreV(sp, CopyOf(arg));
   ++d;
   VM_NEXT();

@@ -137,7 +137,15 @@ enum VMFastOp : uint8_t {
   // more: two locals holding plain numbers pushed as their own forms push them, then the
   // call at once; anything else runs the first push alone.
   kFastLocalsCallQuick,
-  kFastLast = kFastLocalsCallQuick,
+  // push.v of the builtin variable `argument` with the index on the stack (argument[n]),
+  // addressed as kFastPushBuiltinArg's are (`from` whose instance the general read would
+  // ask): the running call's argument n, as argumentN reads it.
+  kFastPushBuiltinArgIndexed,
+  // push.i n; push.v argument[] (kFastPushBuiltinArgIndexed, whose `from` it takes): the
+  // argument pushed at once, without the index going on the stack; anything the indexed
+  // form would not take runs the push.i alone. aux: n.
+  kFastPushIArgument,
+  kFastLast = kFastPushIArgument,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or
@@ -221,6 +229,8 @@ inline bool VM_IsStruct(const CInstance* inst) {
 // The argument number (0-15) of builtin variable row `id` when it is one of argument0 ..
 // argument15, else -1.
 int32_t VM_ArgumentRow(int32_t id);
+// Whether builtin variable row `id` is `argument` itself (read as argument[n]).
+bool VM_IsArgumentArrayRow(int32_t id);
 
 // The set instruction's comparisons 1-6 (<, <=, ==, !=, >=, >) of a difference, within the
 // game's epsilon.

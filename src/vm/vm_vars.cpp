@@ -567,6 +567,11 @@ uint8_t* VM_FinishBuiltinRead(uint32_t word, const uint8_t* operand, VMExec* vm,
   return FinishRead(vm, r, ok, result, sp);
 }
 
+bool VM_IsArgumentArrayRow(int32_t id) {
+  const char* name = id >= 0 && id < Variable_BuiltIn_Count() ? Variable_BuiltIn_GetName(id) : nullptr;
+  return name && std::strcmp(name, "argument") == 0;
+}
+
 int32_t VM_ArgumentRow(int32_t id) {
   const char* name = id >= 0 && id < Variable_BuiltIn_Count() ? Variable_BuiltIn_GetName(id) : nullptr;
   if (!name || std::strncmp(name, "argument", 8) != 0) return -1;

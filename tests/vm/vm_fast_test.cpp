@@ -582,6 +582,21 @@ TEST_F(VMDirectFormTest, ArgumentsReadAsBuiltinVariablesReadWhatTheGeneralReadRe
   cases.push_back({"an element of a number argument", "push.i.i 1\npush.v builtin.#{A0}[]\nret.v\n", {Number(3)}});
   cases.push_back({"argument[n] in range", "push.i.i 1\npush.v builtin.#{ARG}[]\nret.v\n", {Number(3), Number(8)}});
   cases.push_back({"argument[n] past the count", "push.i.i 5\npush.v builtin.#{ARG}[]\nret.v\n", {Number(3)}});
+  cases.push_back({"argument[n] by a computed index", "push.v builtin.#{A0}\nconv.v.i\npush.v builtin.#{ARG}[]\nret.v\n",
+                   {Number(1), TextValue("glint")}});
+  cases.push_back({"argument[n] by a computed index past the count",
+                   "push.v builtin.#{A0}\nconv.v.i\npush.v builtin.#{ARG}[]\nret.v\n", {Number(4)}});
+  cases.push_back({"argument[n] below zero", "push.i.i -1\npush.v builtin.#{ARG}[]\nret.v\n", {Number(3)}});
+  cases.push_back({"argument[n] of a text", "push.i.i 1\npush.v builtin.#{ARG}[]\nret.v\n", {Number(3), TextValue("glint")}});
+  cases.push_back({"argument[n] of an array", "push.i.i 0\npush.v builtin.#{ARG}[]\nret.v\n", {ArrayOf({4, 5})}});
+  cases.push_back({"argument[n] through self and other",
+                   "push.i.i 1\npush.v self.#{ARG}[]\npush.i.i 0\npush.v other.#{ARG}[]\nadd.v.v\nret.v\n",
+                   {Number(3), Number(8)}});
+  cases.push_back({"argument[n] in a loop's arithmetic",
+                   "push.i.i 0\npush.v builtin.#{ARG}[]\npush.i.i 2\nset.i.v lt\nbf big\npush.i.i 1\n"
+                   "push.v builtin.#{ARG}[]\npush.i.i 1\nsub.i.v\nret.v\nbig:\npush.i.i 0\nconv.i.v\nret.v\n",
+                   {Number(1), Number(8)}});
+  cases.push_back({"argument[n] with a struct as self", "push.i.i 0\npush.v self.#{ARG}[]\nret.v\n", {Number(2)}, true});
   cases.push_back({"argument_count", "push.v builtin.#{AC}\nret.v\n", {Number(3), Number(8)}});
   cases.push_back({"argument0 written then read",
                    "push.i.i 9\nconv.i.v\npop.v.v builtin.#{A0}\npush.v builtin.#{A0}\nret.v\n", {Number(3)}});
