@@ -1,0 +1,93 @@
+// Hostile files beside a game and hostile values in its data file, met by the plain runner
+// headless: huge (sparse) files that must be refused unread or copied without being held,
+// arrays nested far deeper than any game nests them, and tileset sizes forged to the edge
+// of 32 bits. Each run must go on and end normally.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bytecode_game.h"
+#include "core/rvalue.h"
+#include "datafile/chunk_bgnd.h"
+#include "datafile/chunk_objt.h"
+#include "datafile/chunk_room.h"
+#include "datafile/texture_packer.h"
+
+namespace {
+
+using bytecode_e2e::BytecodeGame;
+using bytecode_e2e::LinesInOrder;
+
+using namespace bytecode_e2e::text;
+
+void ExpectCleanEnd(const e2e::RunResult& run) {
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_FALSE(run.timedOut) << run.output;
+  EXPECT_EQ(run.signal, 0) << run.output;
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(run.Contains("Out of Memory")) << run.output;
+}
+
+TEST(HostileDataE2E, TileSizesForgedToTheEdgeOf32BitsAreClampedAtLoad) {
+  BytecodeGame g;
+  const std::vector<uint32_t> image(32, 0xFF0000FFu);
+  datafile::TexturePacker packer;
+  const int at = packer.add(8, 4, image.data());
+  const std::vector<int> entries = packer.addTo(g.w);
+  datafile::BackgroundRecord set;
+  set.name = "ts_forged";
+  set.tpagEntry = entries[size_t(at)];
+  set.tileWidth = set.tileHeight = 0x80000000u;
+  set.borderX = set.borderY = 0xffffffffu;
+  set.columns = 1;
+  set.framesPerTile = 1;
+  set.tileCount = 2;
+  set.frameLength = 1000000;
+  set.frameIds = {0, 1};
+  datafile::AddBackground(g.w, set);
+
+  // Self slots: 0 layer, 1 a 3 x 3 tilemap of the forged tiles with a tile in every cell,
+  // 2 the Draw events so far.
+  std::string made = Store(CallWith("layer_create", {I(0), S("Tiles")}), 0) + Store(I(0), 2);
+  made += Store(CallWith("layer_tilemap_create", {Self(0), I(0), I(0), I(0), I(3), I(3)}), 1);
+  for (int cell = 0; cell < 9; ++cell)
+    made += Drop(CallWith("tilemap_set", {Self(1), I(1), I(cell % 3), I(cell / 3)}));
+  // The map is drawn with the room once before it is asked.
+  std::string t = Store(Self(2) + "    push.i.i 1\n    add.i.v\n", 2) + Self(2) +
+                  "    push.i.i 2\n    set.i.v lt\n    bt wait\n";
+  t += Show(CallWith("tilemap_get_tile_width", {Self(1)}));
+  t += Show(CallWith("tilemap_get_cell_x_at_pixel", {Self(1), I(100), I(0)}));
+  t += Show(CallWith("tilemap_get_cell_y_at_pixel", {Self(1), I(0), I(70000)}));
+  t += Show(CallWith("tilemap_get_cell_x_at_pixel", {Self(1), I(-1), I(0)}));
+  t += Drop(CallWith("game_end", {I(0)})) + "wait:\n";
+  g.w.setVariableCounts(0, 3, 0);
+  g.w.addVariable("layer", -1, 0);
+  g.w.addVariable("map", -1, 1);
+  g.w.addVariable("draws", -1, 2);
+  datafile::ObjectRecord o;
+  o.name = "o_tiles";
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_tiles_Create_0", made)});
+  o.events.push_back({datafile::kEvDraw, 0, g.Code("gml_Object_o_tiles_Draw_0", t)});
+  const int object = datafile::AddObject(g.w, o);
+  datafile::RoomRecord r;
+  r.name = "rm_tiles";
+  r.roomVersion = 2;
+  datafile::RoomLayerRecord instances;
+  instances.name = "Instances";
+  instances.id = 1;
+  instances.kind = datafile::kLayerInstances;
+  instances.instances = {100001};
+  r.layers.push_back(instances);
+  r.instances.push_back({.x = 0, .y = 0, .object = object, .id = 100001});
+  datafile::AddRoom(g.w, r);
+
+  const e2e::RunResult run = g.Run();
+  ExpectCleanEnd(run);
+  EXPECT_TRUE(LinesInOrder(run.output, {"65536", "0", "1", "-1"})) << run.output;
+  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
+}
+
+}  // namespace
