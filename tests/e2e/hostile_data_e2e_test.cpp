@@ -23,12 +23,49 @@ using bytecode_e2e::LinesInOrder;
 
 using namespace bytecode_e2e::text;
 
+// The one object's Create event runs `code`, then ends the game with exit code 0.
+e2e::RunResult RunCreate(BytecodeGame& g, const std::string& code, int slots, const std::string& dataHome = "") {
+  g.w.setVariableCounts(0, slots, 0);
+  for (int slot = 0; slot < slots; ++slot) g.w.addVariable("v" + std::to_string(slot), -1, slot);
+  datafile::ObjectRecord o;
+  o.name = "o_probe";
+  o.events.push_back(
+      {datafile::kEvCreate, 0, g.Code("gml_Object_o_probe_Create_0", code + Drop(CallWith("game_end", {I(0)})))});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  return g.Run(60000, dataHome);
+}
+
 void ExpectCleanEnd(const e2e::RunResult& run) {
   ASSERT_TRUE(run.started) << run.output;
   EXPECT_FALSE(run.timedOut) << run.output;
   EXPECT_EQ(run.signal, 0) << run.output;
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_FALSE(run.Contains("Out of Memory")) << run.output;
+}
+
+// Bytecode that makes self.0 a chain `depth` arrays deep (a = array_create(1, a), from 0),
+// counting in self.1; `label` names its loop.
+std::string Chain(int depth, const std::string& label) {
+  return Store(I(0), 0) + Store(I(0), 1) + label + ":\n" + Store(CallWith("array_create", {I(1), Self(0)}), 0) +
+         "    push.v self.1\n    push.i.i 1\n    add.i.v\n    pop.v.v self.1\n    push.v self.1\n    push.i " +
+         std::to_string(depth) + "\n    set.i.v lt\n    bt " + label + "\n";
+}
+
+TEST(HostileDataE2E, ArraysNestedFarTooDeepAreFreedAndWrittenAsText) {
+  BytecodeGame g;
+  std::string code = Chain(200000, "deep") + Store(I(0), 0) + Show(S("dropped"));
+  code += Chain(20000, "text") + Show(CallWith("string", {Self(0)})) + Show(Self(0)) + Store(I(0), 0);
+  const e2e::RunResult run = RunCreate(g, code, 2);
+  ExpectCleanEnd(run);
+  EXPECT_TRUE(run.Contains("dropped")) << run.output.substr(0, 4000);
+  // Written as the nested form down to the bound, then cut with the marker, both times.
+  const std::string cut = "{ " + std::string(kTextArrayCutMarker) + " }";
+  const size_t first = run.output.find(cut);
+  ASSERT_NE(first, std::string::npos) << run.output.substr(0, 4000);
+  EXPECT_NE(run.output.find(cut, first + 1), std::string::npos) << run.output.substr(0, 4000);
+  std::string opening;
+  for (int k = 0; k < kTextArrayDepthLimit; ++k) opening += "{ { ";
+  EXPECT_NE(run.output.find(opening + cut), std::string::npos) << run.output.substr(0, 4000);
 }
 
 TEST(HostileDataE2E, TileSizesForgedToTheEdgeOf32BitsAreClampedAtLoad) {
