@@ -598,17 +598,25 @@ BUILTIN(F_file_copy) {
   RValue_SetReal(&result, -1.0);
   const char* source = VXGS(arg, 0);
   const char* destination = VXGS(arg, 1);
-  std::string from = LoadSave_GetReadPath(source);
-  std::vector<uint8_t> bytes;
-  if (from.empty() || !os::ReadWholeFile(from, bytes)) {
+  const std::string from = LoadSave_GetReadPath(source);
+  const std::string to = SavePath(destination);
+  // The destination's folders are made once there is something to copy.
+  auto toReady = [&] { return !to.empty() && Directory_CreateForFile(to.c_str()); };
+  // The source streams into the copy piece by piece, so its size never matters (a save
+  // file grown huge, or a sparse one, is copied without being held).
+  os::CopyResult copied = os::CopyResult::SourceUnreadable;
+  if (!from.empty() && os::FileExists(from))
+    copied = toReady() ? os::CopyFileAtomic(from, to) : os::CopyResult::DestinationFailed;
+  if (copied == os::CopyResult::SourceUnreadable) {
+    std::vector<uint8_t> bytes;
     if (!LoadSave_ReadBundleFile(source, bytes)) {
       DebugConsole->Output("Unable to open source file %s\n", source);
       return;
     }
+    copied = toReady() && os::WriteWholeFileAtomic(to, bytes.data(), bytes.size()) ? os::CopyResult::Copied
+                                                                                   : os::CopyResult::DestinationFailed;
   }
-  std::string to = SavePath(destination);
-  if (to.empty() || !Directory_CreateForFile(to.c_str()) ||
-      !os::WriteWholeFileAtomic(to, bytes.data(), bytes.size())) {
+  if (copied != os::CopyResult::Copied) {
     DebugConsole->Output("Unable to open destination file %s\n", destination);
     return;
   }

@@ -23,6 +23,14 @@ using bytecode_e2e::LinesInOrder;
 
 using namespace bytecode_e2e::text;
 
+constexpr off_t kHuge = off_t(64) << 30;
+
+// A sparse file of kHuge bytes: it takes no room on the disk.
+void MakeHuge(const std::string& path) {
+  testsupport::WriteFile(path, "");
+  ASSERT_EQ(truncate(path.c_str(), kHuge), 0) << path;
+}
+
 // The one object's Create event runs `code`, then ends the game with exit code 0.
 e2e::RunResult RunCreate(BytecodeGame& g, const std::string& code, int slots, const std::string& dataHome = "") {
   g.w.setVariableCounts(0, slots, 0);
@@ -41,6 +49,46 @@ void ExpectCleanEnd(const e2e::RunResult& run) {
   EXPECT_EQ(run.signal, 0) << run.output;
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_FALSE(run.Contains("Out of Memory")) << run.output;
+}
+
+TEST(HostileDataE2E, HugeFilesBesideTheGameAreRefusedUnreadAndACopyStreams) {
+  BytecodeGame g;
+  MakeHuge(g.File("options.ini"));
+  MakeHuge(g.File("game.vxdebug"));
+  // The game's own copy of its save before the player deletes it, from the game's folder.
+  MakeHuge(g.File("save.ini"));
+  testsupport::TempDir home;
+  const e2e::RunResult run =
+      RunCreate(g,
+                Show(CallWith("file_copy", {S("save.ini"), S("deletedSave.ini")})) +
+                    Show(CallWith("file_exists", {S("deletedSave.ini")})),
+                1, home.path());
+  ExpectCleanEnd(run);
+  EXPECT_TRUE(run.Contains("options.ini not read")) << run.output;
+  EXPECT_TRUE(run.Contains("game.vxdebug not read")) << run.output;
+  EXPECT_TRUE(LinesInOrder(run.output, {"0", "1"})) << run.output;
+  // The copy is whole, and as sparse as the file it came from.
+  std::string copy;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+    if (e.path().filename() == "deletedSave.ini") copy = e.path().string();
+  ASSERT_FALSE(copy.empty());
+  struct stat st;
+  ASSERT_EQ(stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kHuge);
+  EXPECT_LT(int64_t(st.st_blocks) * 512, int64_t(1) << 20);
+}
+
+TEST(HostileDataE2E, AHugeIconBesideTheProgramIsRefusedUnread) {
+  BytecodeGame g;
+  // The runner under a name of its own, in a folder where its icon can be planted.
+  const std::string exe = g.File("runner");
+  if (link(e2e::RunnerExe(), exe.c_str()) != 0) GTEST_SKIP() << "the runner cannot be linked into a temporary folder";
+  MakeHuge(exe + ".png");
+  g.exe = exe;
+  const e2e::RunResult run = RunCreate(g, Show(S("running")), 1);
+  ExpectCleanEnd(run);
+  EXPECT_TRUE(run.Contains("Unable to load icon")) << run.output;
+  EXPECT_TRUE(run.Contains("running")) << run.output;
 }
 
 // Bytecode that makes self.0 a chain `depth` arrays deep (a = array_create(1, a), from 0),

@@ -177,6 +177,9 @@ TEST_F(HostileFiles, EveryWriterReportsAFullDiskAndKeepsTheOldFile) {
       // (The rewritten slot stays open and is never closed: closing would store it empty.)
     }
 
+    // A copy over an old file.
+    EXPECT_EQ(Num("file_copy", {&ini, &bin}), -1);
+
     EXPECT_EQ(testsupport::ReadFile(save + "/old.txt"), "old text");
     EXPECT_EQ(testsupport::ReadFile(save + "/old.ini"), "[s]\r\nk=\"1\"\r\n");
     EXPECT_EQ(testsupport::ReadFile(save + "/old.bin"), "old bytes");
