@@ -116,6 +116,42 @@ TEST(HostileDataE2E, ArraysNestedFarTooDeepAreFreedAndWrittenAsText) {
   EXPECT_NE(run.output.find(opening + cut), std::string::npos) << run.output.substr(0, 4000);
 }
 
+// A collected game holding such a chain while the collector walks what its instances hold.
+TEST(HostileDataE2E, TheCollectorWalksAnArrayChainFarTooDeepWithoutNesting) {
+  BytecodeGame g;
+  g.w.gen8().infoFlags |= 0x8000;  // the garbage collector on
+  g.w.setVariableCounts(0, 3, 0);
+  for (int slot = 0; slot < 3; ++slot) g.w.addVariable("v" + std::to_string(slot), -1, slot);
+  // Each step drops 2,000 structs, so the frame's collection has work, and the third ends.
+  std::string step = R"(
+    push.i.i 0
+    conv.i.v
+    pop.v.v local.0
+garbage:
+    push.v local.0
+    push.i.i 2000
+    set.i.v lt
+    bf garbage_done
+)" + Drop(CallWith("@@NewObject@@", {S("x"), I(1)})) + R"(    push.v local.0
+    push.i.i 1
+    add.i.v
+    pop.v.v local.0
+    b garbage
+garbage_done:
+)";
+  step += Show(S("stepped")) + Store(Self(2) + "    push.i.i 1\n    add.i.v\n", 2) + Self(2) +
+          "    push.i.i 3\n    set.i.v ge\n    bf done\n" + Drop(CallWith("game_end", {I(0)})) + "done:\n";
+  datafile::ObjectRecord o;
+  o.name = "o_holder";
+  o.events.push_back(
+      {datafile::kEvCreate, 0, g.Code("gml_Object_o_holder_Create_0", Store(I(0), 2) + Chain(200000, "deep"))});
+  o.events.push_back({datafile::kEvStep, 0, g.Code("gml_Object_o_holder_Step_0", step, 2)});
+  g.AddRoomWith(datafile::AddObject(g.w, o));
+  const e2e::RunResult run = g.Run(60000);
+  ExpectCleanEnd(run);
+  EXPECT_TRUE(LinesInOrder(run.output, {"stepped", "stepped", "stepped"})) << run.output.substr(0, 4000);
+}
+
 TEST(HostileDataE2E, TileSizesForgedToTheEdgeOf32BitsAreClampedAtLoad) {
   BytecodeGame g;
   const std::vector<uint32_t> image(32, 0xFF0000FFu);
