@@ -171,11 +171,13 @@ TEST(HostileDataE2E, TileSizesForgedToTheEdgeOf32BitsAreClampedAtLoad) {
   datafile::AddBackground(g.w, set);
 
   // Self slots: 0 layer, 1 a 3 x 3 tilemap of the forged tiles with a tile in every cell,
-  // 2 the Draw events so far.
+  // 2 the Draw events so far, 3 a wide map.
   std::string made = Store(CallWith("layer_create", {I(0), S("Tiles")}), 0) + Store(I(0), 2);
   made += Store(CallWith("layer_tilemap_create", {Self(0), I(0), I(0), I(0), I(3), I(3)}), 1);
   for (int cell = 0; cell < 9; ++cell)
     made += Drop(CallWith("tilemap_set", {Self(1), I(1), I(cell % 3), I(cell / 3)}));
+  // 3: a map 40,000 cells wide, whose width in pixels passes 32 bits even clamped.
+  made += Store(CallWith("layer_tilemap_create", {Self(0), I(0), I(0), I(0), I(40000), I(1)}), 3);
   // The map is drawn with the room once before it is asked.
   std::string t = Store(Self(2) + "    push.i.i 1\n    add.i.v\n", 2) + Self(2) +
                   "    push.i.i 2\n    set.i.v lt\n    bt wait\n";
@@ -183,11 +185,13 @@ TEST(HostileDataE2E, TileSizesForgedToTheEdgeOf32BitsAreClampedAtLoad) {
   t += Show(CallWith("tilemap_get_cell_x_at_pixel", {Self(1), I(100), I(0)}));
   t += Show(CallWith("tilemap_get_cell_y_at_pixel", {Self(1), I(0), I(70000)}));
   t += Show(CallWith("tilemap_get_cell_x_at_pixel", {Self(1), I(-1), I(0)}));
+  t += Show(CallWith("tilemap_get_cell_x_at_pixel", {Self(3), I(2000000000), I(0)}));
   t += Drop(CallWith("game_end", {I(0)})) + "wait:\n";
-  g.w.setVariableCounts(0, 3, 0);
+  g.w.setVariableCounts(0, 4, 0);
   g.w.addVariable("layer", -1, 0);
   g.w.addVariable("map", -1, 1);
   g.w.addVariable("draws", -1, 2);
+  g.w.addVariable("wide", -1, 3);
   datafile::ObjectRecord o;
   o.name = "o_tiles";
   o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_tiles_Create_0", made)});
@@ -207,7 +211,7 @@ TEST(HostileDataE2E, TileSizesForgedToTheEdgeOf32BitsAreClampedAtLoad) {
 
   const e2e::RunResult run = g.Run();
   ExpectCleanEnd(run);
-  EXPECT_TRUE(LinesInOrder(run.output, {"65536", "0", "1", "-1"})) << run.output;
+  EXPECT_TRUE(LinesInOrder(run.output, {"65536", "0", "1", "-1", "30517"})) << run.output;
   EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
 }
 
