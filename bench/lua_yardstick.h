@@ -41,7 +41,7 @@ inline bool RunForReport(std::vector<std::string> args, const std::string& out, 
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   std::vector<uint8_t> bytes;
-  if (!os::ReadWholeFile(out, bytes)) return false;
+  if (!os::ReadWholeFile(out, bytes, true, uint64_t(64) << 20)) return false;
   os::RemoveFile(out);
   report->assign(bytes.begin(), bytes.end());
   return true;

@@ -10,6 +10,11 @@
 #include <cstddef>
 #include <string>
 
+// The largest ini file read (the game's and the runner's options.ini alike): far more than
+// any game keeps in one, and a file past it (a huge or sparse one) is refused before it is
+// read.
+constexpr size_t kIniMaxBytes = size_t(16) << 20;
+
 struct IniKey {
   IniKey* next = nullptr;
   std::string name;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "core/collector.h"
 #include "core/error.h"
@@ -62,18 +63,34 @@ inline void SplitIndex(int32_t i, int32_t* row, int32_t* column) {
   *column = i % ARRAY_ROW_STRIDE;
 }
 
-void FreeArrayRecord(RefArray* a) {
-  for (int32_t r = 0; r < a->rowCount; ++r) {
-    RefArrayRow& row = a->rows[r];
-    for (int32_t c = 0; c < row.length; ++c) {
-      RValue* e = &row.items[c];
-      RValue_Free(e);
-      RValue_MakeUndefined(e);
+// Frees the record and what it holds. An element holding the last reference to another
+// array does not free that one in a nested call: the record waits in `later` and is freed
+// by this loop, so a chain of arrays each inside the next (a = [a], thousands deep) goes on
+// a stack of fixed size. Arrays without such elements never touch the list.
+void FreeArrayRecord(RefArray* first) {
+  std::vector<RefArray*> later;
+  for (RefArray* a = first; a;) {
+    for (int32_t r = 0; r < a->rowCount; ++r) {
+      RefArrayRow& row = a->rows[r];
+      for (int32_t c = 0; c < row.length; ++c) {
+        RValue* e = &row.items[c];
+        if (e->Kind() == VALUE_ARRAY && e->arr) {
+          RefArray* inner = e->arr;
+          ClearOwnerIf(inner, e);
+          if (RefDec(&inner->refCount) <= 1) later.push_back(inner);
+        } else {
+          RValue_Free(e);
+        }
+        RValue_MakeUndefined(e);
+      }
+      std::free(row.items);
     }
-    std::free(row.items);
+    std::free(a->rows);
+    delete a;
+    if (later.empty()) break;
+    a = later.back();
+    later.pop_back();
   }
-  std::free(a->rows);
-  delete a;
 }
 
 void GrowRows(RefArray* a, int32_t rowCount) {

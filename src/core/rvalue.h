@@ -283,7 +283,10 @@ const char* RValue_KindName(const RValue* v);        // "number", "string", ... 
 // The text form of a value; an undefined value is the error "unable to add undefined to a string".
 StringBuilder* StringBuilder_AppendValue(StringBuilder* sb, const RValue* v);
 
-// Appends the text form of v ("3", "2.50", "{ { 1,2 },  }", "undefined", ...).
+// Appends the text form of v ("3", "2.50", "{ { 1,2 },  }", "undefined", ...). Arrays are
+// written kTextArrayDepthLimit levels deep; one nested deeper still reads "{ ... }".
+constexpr int32_t kTextArrayDepthLimit = 128;
+constexpr const char* kTextArrayCutMarker = "...";
 void RValue_ToString(StringBuilder* sb, const RValue* v);
 // The text form in the temporary string area: valid until TempString_Reset (end of frame).
 const char* RValue_ToTempString(const RValue* v);

@@ -370,7 +370,11 @@ void RValue_ToString(StringBuilder* sb, const RValue* v) {
     case VALUE_ARRAY: {
       StringBuilder_Append(sb, "{ ");
       RefArray* a = v->arr;
-      if (a && a->visitStamp < g_textVisit.base) {
+      if (g_textVisit.depth > kTextArrayDepthLimit) {
+        // Arrays nested deeper still are cut here: each level is a call, and thousands
+        // of them would run the stack out.
+        StringBuilder_Append(sb, kTextArrayCutMarker);
+      } else if (a && a->visitStamp < g_textVisit.base) {
         a->visitStamp = stamp;
         for (int32_t r = 0; r < a->rowCount; ++r) {
           StringBuilder_Append(sb, "{ ");

@@ -139,11 +139,20 @@ BinSlot* BinSlotFor(RValue* arg, const char* error) {
   return &g_files.bin[n];
 }
 
-void CloseBinSlot(BinSlot& s) {
-  if (s.file) LoadSave_FileClose(s.file);
+// Writes a file opened for writing back; false (and a console line) when it could not be
+// stored (a full disk): the file on the disk is then the one from before, whole.
+bool WriteBackBinFile(BinSlot& s) {
+  const bool ok = !s.file || LoadSave_FileClose(s.file);
+  if (!ok) DebugConsole->Output("ERROR!!! :: Failed to write file: %s\n", s.name.c_str());
   s.file = nullptr;
+  return ok;
+}
+
+bool CloseBinSlot(BinSlot& s) {
+  const bool ok = WriteBackBinFile(s);
   s.name.clear();
   s.used = false;
+  return ok;
 }
 
 void SetString(RValue& result, const std::string& text) { RValue_SetStringN(&result, text.data(), text.size()); }
@@ -380,14 +389,18 @@ BUILTIN(F_file_bin_open) {
 
 BUILTIN(F_file_bin_close) {
   NEED_ARGS(1);
-  if (BinSlot* s = BinSlotFor(arg, "Trying to close unopened file.")) CloseBinSlot(*s);
+  // A file that could not be written (a full disk) gives -1.
+  if (BinSlot* s = BinSlotFor(arg, "Trying to close unopened file."))
+    if (!CloseBinSlot(*s)) RValue_SetReal(&result, -1.0);
 }
 
 BUILTIN(F_file_bin_rewrite) {
   NEED_ARGS(1);
   BinSlot* s = BinSlotFor(arg, "Trying to rewrite unopened file.");
   if (!s) return;
-  if (s->file) LoadSave_FileClose(s->file);
+  // What was written before is stored first; when that fails the rewrite still starts
+  // empty, as asked, and -1 says the earlier bytes were not kept.
+  if (!WriteBackBinFile(*s)) RValue_SetReal(&result, -1.0);
   s->file = LoadSave_FileOpen(s->name.c_str(), "wb+");
   s->mode = 1;
 }
@@ -585,17 +598,25 @@ BUILTIN(F_file_copy) {
   RValue_SetReal(&result, -1.0);
   const char* source = VXGS(arg, 0);
   const char* destination = VXGS(arg, 1);
-  std::string from = LoadSave_GetReadPath(source);
-  std::vector<uint8_t> bytes;
-  if (from.empty() || !os::ReadWholeFile(from, bytes)) {
+  const std::string from = LoadSave_GetReadPath(source);
+  const std::string to = SavePath(destination);
+  // The destination's folders are made once there is something to copy.
+  auto toReady = [&] { return !to.empty() && Directory_CreateForFile(to.c_str()); };
+  // The source streams into the copy piece by piece, so its size never matters (a save
+  // file grown huge, or a sparse one, is copied without being held).
+  os::CopyResult copied = os::CopyResult::SourceUnreadable;
+  if (!from.empty() && os::FileExists(from))
+    copied = toReady() ? os::CopyFileAtomic(from, to) : os::CopyResult::DestinationFailed;
+  if (copied == os::CopyResult::SourceUnreadable) {
+    std::vector<uint8_t> bytes;
     if (!LoadSave_ReadBundleFile(source, bytes)) {
       DebugConsole->Output("Unable to open source file %s\n", source);
       return;
     }
+    copied = toReady() && os::WriteWholeFileAtomic(to, bytes.data(), bytes.size()) ? os::CopyResult::Copied
+                                                                                   : os::CopyResult::DestinationFailed;
   }
-  std::string to = SavePath(destination);
-  if (to.empty() || !Directory_CreateForFile(to.c_str()) ||
-      !os::WriteWholeFileAtomic(to, bytes.data(), bytes.size())) {
+  if (copied != os::CopyResult::Copied) {
     DebugConsole->Output("Unable to open destination file %s\n", destination);
     return;
   }

@@ -7,10 +7,6 @@
 
 #include "core/ini_text.h"
 
-// The largest ini file read: far more than any game keeps in one, and a file past it (a
-// huge or sparse one) is refused before it is read.
-constexpr size_t kIniMaxBytes = size_t(16) << 20;
-
 class IniFile : public IniText {
 public:
   IniFile();                            // unnamed and empty

@@ -8,6 +8,7 @@
 #include "core/builtins.h"
 #include "core/collector.h"
 #include "core/console.h"
+#include "core/ini_text.h"
 #include "core/instance.h"
 #include "core/loaded_game.h"
 #include "core/script_objects.h"
@@ -268,6 +269,12 @@ bool ReadOwnChunk(const DataImage& image, const Chunk& c) {
 
 // ---- the files beside the game file ---------------------------------------------------------
 
+// The largest game file: the container's sizes are 32-bit.
+constexpr uint64_t kGameFileMaxBytes = 0xffffffffull;
+// The largest debug-symbol file: line tables and source text, far less than any game's
+// symbols come to, so a huge (or sparse) file beside the game is refused unread.
+constexpr uint64_t kDebugSymbolsMaxBytes = uint64_t(256) << 20;
+
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) slash = path.find_last_of('\\');
@@ -347,12 +354,22 @@ void AdoptImage(std::vector<uint8_t> image, const std::string& path, const GameL
   if (os::FileExists(ini)) {
     DebugConsole->Output("INIFile %s Exists, loading....\n", ini.c_str());
     std::vector<uint8_t> text;
-    if (os::ReadWholeFile(ini, text)) {
+    if (os::ReadWholeFile(ini, text, true, kIniMaxBytes)) {
       s.ini = ReadOptionsIni(std::string(text.begin(), text.end()), options);
+    } else {
+      OutputConsole->Output("INI file %s not read (larger than %zu bytes, or unreadable): defaults are used\n",
+                            ini.c_str(), kIniMaxBytes);
     }
   }
   std::string dbg = DebugSymbolPath(path);
-  if (os::FileExists(dbg) && os::ReadWholeFile(dbg, s.debugBytes)) ReadDebugChunks();
+  if (os::FileExists(dbg)) {
+    if (os::ReadWholeFile(dbg, s.debugBytes, true, kDebugSymbolsMaxBytes)) {
+      ReadDebugChunks();
+    } else {
+      OutputConsole->Output("Debug symbols %s not read (larger than %llu bytes, or unreadable)\n", dbg.c_str(),
+                            static_cast<unsigned long long>(kDebugSymbolsMaxBytes));
+    }
+  }
 }
 
 }  // namespace
@@ -371,7 +388,8 @@ bool GameData_ReadFile(const std::string& path, std::string* error, const GameLo
   DebugConsole->Output("VXG Game launching. Game file: %s\n", resolved.c_str());
   DebugConsole->Output("Reading File %s\n", resolved.c_str());
   std::vector<uint8_t> bytes;
-  if (!os::FileExists(resolved) || !os::ReadWholeFile(resolved, bytes) || bytes.size() > 0xffffffffull) {
+  // The container counts in 32 bits: a larger file is refused before a byte is read.
+  if (!os::FileExists(resolved) || !os::ReadWholeFile(resolved, bytes, true, kGameFileMaxBytes)) {
     OutputConsole->Output("FAILED to load File %s\n", resolved.c_str());
     GameData_Free();
     return Fail(error, "Unable to find game!!: " + path);

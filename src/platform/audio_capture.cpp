@@ -3,10 +3,11 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/os.h"
 
 namespace platform {
 
@@ -94,9 +95,9 @@ AudioCapture* AudioCapture_Open(const std::string& name, const AudioCaptureForma
                                 AudioCaptureFormat* obtained, std::string* error) {
   AudioCapture* c = new AudioCapture();
   if (const char* path = WaveSource()) {
-    std::ifstream in(path, std::ios::binary);
-    c->wave.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (name != WaveName(path) || !ParseWave(c->wave, &c->format, &c->dataAt, &c->dataLen)) {
+    // A WAVE file counts its bytes in 32 bits: a larger one is refused unread.
+    if (name != WaveName(path) || !os::ReadWholeFile(path, c->wave, true, UINT32_MAX) ||
+        !ParseWave(c->wave, &c->format, &c->dataAt, &c->dataLen)) {
       if (error) *error = "no such capture device";
       delete c;
       return nullptr;

@@ -373,6 +373,73 @@ bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size
 
 namespace {
 
+// Copies bytes [at, end) of `in` to the same place in `out`; false on a failed read or write.
+bool CopyRange(int in, int out, off_t at, off_t end) {
+  static thread_local uint8_t piece[65536];
+  while (at < end) {
+    const size_t want = size_t(std::min<off_t>(end - at, off_t(sizeof piece)));
+    const ssize_t n = pread(in, piece, want, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0;  // the source shrank: the rest reads as the hole ftruncate leaves
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = pwrite(out, piece + done, size_t(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+    at += n;
+  }
+  return true;
+}
+
+// The data of `in` (size bytes) into `out`, hole by hole where the file system tells them
+// apart; otherwise every byte.
+bool CopyData(int in, int out, off_t size) {
+  off_t at = 0;
+  while (at < size) {
+    const off_t data = lseek(in, at, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) return true;              // only a hole from here on
+      return CopyRange(in, out, at, size);          // no hole support: copy it all
+    }
+    if (data >= size) return true;
+    off_t hole = lseek(in, data, SEEK_HOLE);
+    if (hole < 0 || hole > size) hole = size;
+    if (!CopyRange(in, out, data, hole)) return false;
+    at = hole;
+  }
+  return true;
+}
+
+}  // namespace
+
+CopyResult CopyFileAtomic(const std::string& from, const std::string& to) {
+  const int in = OpenRegularForReading(from, true);
+  if (in < 0) return CopyResult::SourceUnreadable;
+  struct stat st;
+  if (fstat(in, &st) != 0 || st.st_size < 0) {
+    close(in);
+    return CopyResult::SourceUnreadable;
+  }
+  std::string tmp = to + ".tmp-XXXXXX";
+  const int out = mkstemp(tmp.data());
+  if (out < 0) {
+    close(in);
+    return CopyResult::DestinationFailed;
+  }
+  // The length first, then the data: what lies between the data is a hole in the copy too.
+  bool ok = ftruncate(out, st.st_size) == 0 && CopyData(in, out, st.st_size);
+  close(in);
+  if (ok && fsync(out) != 0) ok = false;
+  fchmod(out, 0644);
+  if (close(out) != 0) ok = false;
+  if (ok && rename(tmp.c_str(), to.c_str()) != 0) ok = false;
+  if (!ok) unlink(tmp.c_str());
+  return ok ? CopyResult::Copied : CopyResult::DestinationFailed;
+}
+
+namespace {
+
 // The components of a path, empty ones and "." dropped.
 std::vector<std::string> Components(const std::string& path) {
   std::vector<std::string> parts;

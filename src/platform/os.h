@@ -47,8 +47,10 @@ bool RenameFile(const std::string& from, const std::string& to);
 // Only a regular file is read (a FIFO or device is refused without waiting on it); with
 // followFinalLink false a link in the last component is refused too. A file larger than
 // maxBytes is refused before anything is read (and so is one that grows past it).
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool followFinalLink = true,
-                   uint64_t maxBytes = UINT64_MAX);
+// Every caller names the largest file it takes: a huge (or sparse) file must never become
+// an allocation the machine cannot give.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, bool followFinalLink,
+                   uint64_t maxBytes);
 // A regular file mapped read-only: only the pages touched take memory, and they are the
 // page cache's, given back under pressure. Opened with the same checks as ReadWholeFile
 // (size judged before anything is mapped). Should the file shrink while mapped, a read of
@@ -87,6 +89,13 @@ bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size
 // opened one by one from the root without following any link, and made when missing, so
 // a link planted on the way since the path was checked is refused, never followed.
 bool WriteWholeFileNoFollow(const std::string& path, const void* data, size_t size);
+// Copies the regular file `from` to `to` in pieces, never holding it whole: through a
+// temporary file beside `to` renamed into place, so `to` is the old file or the whole copy,
+// never part of one (a full disk leaves the old file as it was). The bytes the source had
+// when it was opened are copied; its holes stay holes, so a sparse file takes no more room
+// as a copy.
+enum class CopyResult { Copied, SourceUnreadable, DestinationFailed };
+CopyResult CopyFileAtomic(const std::string& from, const std::string& to);
 std::vector<std::string> ListDir(const std::string& path);  // names, without "." and ".."
 bool RemoveDir(const std::string& path);      // an empty folder
 // Windows-style attribute bits of a file or folder: 1 read-only (not writable by us),

@@ -84,7 +84,9 @@ bool CellAtPixel(const char* builtin, RValue* args, int xArg, PixelCell* out, co
   }
   const float px = VXGF(args, xArg) - (t->x + l->x), py = VXGF(args, xArg + 1) - (t->y + l->y);
   const int32_t tw = int32_t(b->tileWidth), th = int32_t(b->tileHeight);
-  if (!(px >= 0.0f && py >= 0.0f && px < float(t->width * tw) && py < float(t->height * th))) return false;
+  // The map's extent in double: cells times tile side can pass 32 bits.
+  if (!(px >= 0.0f && py >= 0.0f && double(px) < double(t->width) * tw && double(py) < double(t->height) * th))
+    return false;
   // The reciprocal in single precision: a width of 41 at 41 pixels is still cell 0.
   const float rx = 1.0f / float(tw), ry = 1.0f / float(th);
   out->map = t;

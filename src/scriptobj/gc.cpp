@@ -114,15 +114,33 @@ bool IsOwnedElsewhere(const VXObjectBase* o) {
 }
 
 // ---- marking ------------------------------------------------------------------------------------------
+// Calls fn for every object the array holds at any depth. Arrays inside it wait in a list
+// instead of a nested call, so a chain of arrays each inside the next, however deep, is
+// walked on a stack of fixed size; an array holding no arrays never touches the list.
+template <typename Fn>
+void ForEachObjectInArray(const RefArray* first, Fn fn) {
+  std::vector<const RefArray*> later;
+  for (const RefArray* a = first; a;) {
+    for (int32_t r = 0; r < a->rowCount; ++r)
+      for (int32_t i = 0; i < a->rows[r].length; ++i) {
+        const RValue* e = &a->rows[r].items[i];
+        const uint32_t k = e->Kind();
+        if ((k == VALUE_OBJECT || k == VALUE_ACCESSOR) && e->obj) fn(e->obj);
+        else if (k == VALUE_ARRAY && e->arr) later.push_back(e->arr);
+      }
+    if (later.empty()) break;
+    a = later.back();
+    later.pop_back();
+  }
+}
+
 void PushValue(const RValue* v) {
   const uint32_t k = v->Kind();
   if ((k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->obj) {
     S().markStack.push_back({v->obj, false});
   } else if (k == VALUE_ARRAY && v->arr) {
     // Arrays hold structs too: an object kept only in an array is still reachable.
-    const RefArray* a = v->arr;
-    for (int32_t r = 0; r < a->rowCount; ++r)
-      for (int32_t i = 0; i < a->rows[r].length; ++i) PushValue(&a->rows[r].items[i]);
+    ForEachObjectInArray(v->arr, [](VXObjectBase* o) { S().markStack.push_back({o, false}); });
   }
 }
 
@@ -370,9 +388,7 @@ void GatherValue(const RValue* v, std::vector<VXObjectBase*>* out) {
   if ((k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->obj) {
     out->push_back(v->obj);
   } else if (k == VALUE_ARRAY && v->arr) {
-    const RefArray* a = v->arr;
-    for (int32_t r = 0; r < a->rowCount; ++r)
-      for (int32_t i = 0; i < a->rows[r].length; ++i) GatherValue(&a->rows[r].items[i], out);
+    ForEachObjectInArray(v->arr, [out](VXObjectBase* o) { out->push_back(o); });
   }
 }
 

@@ -39,7 +39,8 @@ struct ProgramIcon {
 bool LoadProgramIcon(ProgramIcon* icon) {
   std::vector<uint8_t> bytes;
   const std::string path = os::ExecutablePath() + ".png";
-  if (!os::FileExists(path) || !os::ReadWholeFile(path, bytes) || bytes.empty() || bytes.size() > kMaxIconFileBytes)
+  // Judged before it is read: a huge (or sparse) file beside the program costs nothing.
+  if (!os::FileExists(path) || !os::ReadWholeFile(path, bytes, true, kMaxIconFileBytes) || bytes.empty())
     return false;
   icon->pixels = PNG_DecodeOwned(bytes.data(), bytes.size(), &icon->width, &icon->height);
   return icon->pixels && icon->width > 0 && icon->height > 0 && icon->width <= win::kMaxIconSide &&

@@ -67,7 +67,7 @@ const IniFile* OptionsIni() {
     ini = std::make_unique<IniFile>();
     g_Shell.optionsIniFolder = dir;
     std::vector<uint8_t> bytes;
-    if (!dir.empty() && os::ReadWholeFile(dir + "options.ini", bytes))
+    if (!dir.empty() && os::ReadWholeFile(dir + "options.ini", bytes, true, kIniMaxBytes))
       ini->OpenFromString(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   return ini.get();

@@ -218,7 +218,7 @@ BUILTIN(F_SteamFileWriteFile) {
     return;
   }
   std::vector<uint8_t> bytes;
-  if (!os::ReadWholeFile(path, bytes, false) || bytes.size() > size_t(INT32_MAX)) {
+  if (!os::ReadWholeFile(path, bytes, false, uint64_t(INT32_MAX))) {
     DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
     SetFlag(result, false);
     return;

@@ -3,6 +3,7 @@
 // texture.
 #include "visual/background.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -165,10 +166,11 @@ bool CBackground::LoadFromChunk(const DataImage& image, uint32_t entry, bool ver
   if (!image.U32(entry + 56, &lo) || !image.U32(entry + 60, &hi)) return false;
   const uint64_t ids = uint64_t(f[6]) * f[5];
   if (ids * 4 > image.size || !image.Has(entry + 64, static_cast<uint32_t>(ids * 4))) return false;
-  tileWidth = f[0];
-  tileHeight = f[1];
-  borderX = f[2];
-  borderY = f[3];
+  // Sides and borders are clamped (kTileSideLimit); a real tileset never reaches it.
+  tileWidth = std::min(f[0], kTileSideLimit);
+  tileHeight = std::min(f[1], kTileSideLimit);
+  borderX = std::min(f[2], kTileSideLimit);
+  borderY = std::min(f[3], kTileSideLimit);
   columns = f[4];
   framesPerTile = f[5];
   tileCount = f[6];

@@ -17,6 +17,11 @@ class CBitmap32;
 class CInstance;
 class TBitmap;
 
+// The largest tile side or border a tileset of a data file may have: a tile is cut from a
+// texture page, whose sides are 16-bit, and the sums and products made of them for a tile's
+// place stay well inside 32 bits.
+constexpr uint32_t kTileSideLimit = 1u << 16;
+
 class CBackground {
 public:
   CBackground();

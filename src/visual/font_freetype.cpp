@@ -236,9 +236,12 @@ void CFontTW::LoadFreeType() {
   LoadFace(this);
 }
 
+// The largest font file read from a system path: the biggest real faces are tens of MB.
+constexpr uint64_t kFontFileMaxBytes = uint64_t(256) << 20;
+
 void CFontTW::LoadFreeTypeFromPath(const char* path) {
   std::vector<uint8_t> data;
-  if (!os::ReadWholeFile(path, data) || data.empty()) {
+  if (!os::ReadWholeFile(path, data, true, kFontFileMaxBytes) || data.empty()) {
     DebugConsole->Output("FreeType :: unable to find font file %s\n", path);
     return;
   }

@@ -14,7 +14,7 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& path) {
   std::vector<uint8_t> out;
-  os::ReadWholeFile(path, out);
+  os::ReadWholeFile(path, out, true, uint64_t(1) << 30);
   return out;
 }
 

@@ -167,6 +167,19 @@ TEST_F(HostileFiles, EveryWriterReportsAFullDiskAndKeepsTheOldFile) {
     Val zero(0.0);
     EXPECT_EQ(Num("buffer_save_ext", {&b, &bin, &zero, &size}), -1);
 
+    // Binary files: bytes written one at a time are stored at the close, or at a rewrite.
+    Val mode(1.0), byte(122.0);
+    for (const char* how : {"file_bin_close", "file_bin_rewrite"}) {
+      Val slot(Num("file_bin_open", {&bin, &mode}));
+      EXPECT_GE(slot.v.real, 1) << how;
+      for (int i = 0; i < 4096; ++i) Call("file_bin_write_byte", {&slot, &byte});
+      EXPECT_EQ(Num(how, {&slot}), -1) << how;
+      // (The rewritten slot stays open and is never closed: closing would store it empty.)
+    }
+
+    // A copy over an old file.
+    EXPECT_EQ(Num("file_copy", {&ini, &bin}), -1);
+
     EXPECT_EQ(testsupport::ReadFile(save + "/old.txt"), "old text");
     EXPECT_EQ(testsupport::ReadFile(save + "/old.ini"), "[s]\r\nk=\"1\"\r\n");
     EXPECT_EQ(testsupport::ReadFile(save + "/old.bin"), "old bytes");

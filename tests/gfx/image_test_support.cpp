@@ -28,7 +28,7 @@ std::string CMakeTemplate(const std::string& name) {
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::vector<uint8_t> out;
-  os::ReadWholeFile(path, out);
+  os::ReadWholeFile(path, out, true, uint64_t(1) << 30);
   return out;
 }
 

@@ -101,6 +101,49 @@ TEST_F(OsFiles, OpenFileReadsWhatWasWritten) {
   EXPECT_EQ(os::OpenFile(dir_ + "/missing", "rb"), nullptr);
 }
 
+// A copy is the source's bytes with its holes kept as holes, made through a temporary file
+// (none left behind); what cannot be read or written is told apart and changes nothing.
+TEST_F(OsFiles, CopiesStreamKeepHolesAndTellWhichSideFailed) {
+  const std::string sparse = dir_ + "/sparse", copy = dir_ + "/copy";
+  // 1 GiB with a little data at 100 MiB and the last byte set.
+  const off_t size = off_t(1) << 30, at = off_t(100) << 20;
+  ASSERT_TRUE(os::WriteWholeFileAtomic(sparse, "", 0));
+  {
+    const int fd = open(sparse.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "middle", 6, at), 6);
+    ASSERT_EQ(pwrite(fd, "!", 1, size - 1), 1);
+    close(fd);
+  }
+  ASSERT_TRUE(os::WriteWholeFileAtomic(copy, "old copy", 8));
+  ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string from, to;
+    os::CopyResult want;
+  } cases[] = {
+      {"a sparse file", sparse, copy, os::CopyResult::Copied},
+      {"a missing source", dir_ + "/missing", copy, os::CopyResult::SourceUnreadable},
+      {"a FIFO source", dir_ + "/fifo", copy, os::CopyResult::SourceUnreadable},
+      {"a folder as source", dir_, copy, os::CopyResult::SourceUnreadable},
+      {"a destination in no folder", sparse, dir_ + "/no/such", os::CopyResult::DestinationFailed},
+  };
+  for (const Case& c : cases) EXPECT_EQ(os::CopyFileAtomic(c.from, c.to), c.want) << c.name;
+  struct stat st;
+  ASSERT_EQ(stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, size);
+  EXPECT_LT(int64_t(st.st_blocks) * 512, int64_t(16) << 20);  // holes stayed holes
+  const int fd = open(copy.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char buf[8] = {};
+  EXPECT_EQ(pread(fd, buf, 8, at - 1), 8);
+  EXPECT_EQ(std::string(buf, 8), std::string("\0middle\0", 8));
+  EXPECT_EQ(pread(fd, buf, 2, size - 2), 2);
+  EXPECT_EQ(std::string(buf, 2), std::string("\0!", 2));
+  close(fd);
+  for (const std::string& name : os::ListDir(dir_)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+}
+
 // A mapped file shows the file's bytes, is refused where a read would be (missing, a
 // link with links refused, a FIFO, larger than allowed), and empties when closed or moved.
 TEST_F(OsFiles, MappedFileShowsTheFilesBytesUnderTheReadChecks) {

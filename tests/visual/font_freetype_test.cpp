@@ -25,7 +25,7 @@ protected:
   void SetUp() override {
     GrCaptureTest::SetUp();
     std::vector<uint8_t> face;
-    if (!os::ReadWholeFile(kFace, face)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    if (!os::ReadWholeFile(kFace, face, true, uint64_t(64) << 20)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
     testsupport::WriteFile(dir.file("face.ttf"), std::string(face.begin(), face.end()));
     LoadSave_SetSaveDirectory(dir.path() + "/");
     Font_Init();
