@@ -2,6 +2,7 @@
 // origins, masks, packing hints) and the geometry the illusion pictures must have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -139,6 +140,31 @@ TEST(SpriteTable, AnomalousCirclesShareTheirFrameCount) {
   EXPECT_GE(At(73).frames.size(), 7u);
   // Neighbouring frames differ: the faker's real motion shows.
   EXPECT_NE(At(73).frames[3], At(73).frames[4]);
+}
+
+TEST(SpriteTable, CommaAndPeriodCapsShowTheirMarksLowOnTheFace) {
+  // The white ink's rows on the cap's face (8 .. 72 down, centre 40).
+  auto inkRows = [](int index, int* top, int* bottom) {
+    const Sprite& s = At(index);
+    *top = s.height;
+    *bottom = -1;
+    for (int y = 8; y < 72; ++y)
+      for (int x = 11; x < 89; ++x) {
+        const uint32_t p = Pixel(s, 0, x, y);
+        if (Alpha(p) > 200 && Red(p) > 200) {
+          *top = std::min(*top, y);
+          *bottom = std::max(*bottom, y);
+        }
+      }
+  };
+  int commaTop, commaBottom, periodTop, periodBottom;
+  inkRows(106, &commaTop, &commaBottom);
+  inkRows(107, &periodTop, &periodBottom);
+  // Both sit below the middle, where a lifted comma would pass for an apostrophe; the
+  // comma's tail reaches below the period.
+  EXPECT_GT(commaTop, 40);
+  EXPECT_GT(periodTop, 40);
+  EXPECT_GT(commaBottom, periodBottom);
 }
 
 TEST(SpriteTable, MasksPackingAndGroups) {
