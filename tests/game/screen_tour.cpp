@@ -437,13 +437,15 @@ Plan EndlessChosen() {
   return p;
 }
 
-// A level in endless mode: the difficulty step toggles down the left edge.
+// A level in endless mode: the pointer brought to the lower left corner, where the drawer
+// of difficulty step toggles slides out (above its buttons, none of them hovered).
 Plan EndlessLevel(int32_t room) {
   return {[room](int frame) {
             if (frame == kGo) {
               global(v_endlessmode) = 1;
               EnterLevel(room);
             }
+            if (frame == kGo + 10) IO_OnMouseMove(30, kHeight - 250);
           },
           40};
 }
