@@ -508,11 +508,14 @@ void FullProgress() {
   global(v_prevdiffcompleted) = 105;
 }
 
-// Ultimate Shuffle started by its button on side B: its first round.
+// Ultimate Shuffle started by its button on side B: its first round, as a player meets it
+// the first time (every level beaten, the shuffle itself not yet played).
 Plan UltimateShuffle() {
   return {[](int frame) {
             if (frame == kGo) {
               FullProgress();
+              global(v_completed).Elem(rm_UltimateShuffle) = -2;
+              global(v_progress).Elem(rm_UltimateShuffle) = 0;
               global(v_activeset) = 1;
               room_goto(rm_LevelSelect);
             }
