@@ -150,7 +150,10 @@ TEST(SpriteTable, ZollnerLinesEndAboveTheirNumberLabels) {
   EXPECT_GE(s.originY - 38, 360);                   // the upper end beyond the room's top
   for (size_t f = 0; f < s.frames.size(); ++f) {
     EXPECT_EQ(Alpha(Pixel(s, int(f), s.originX, s.originY)), 255u) << f;
-    EXPECT_LT(Alpha(Pixel(s, int(f), s.originX, s.height - 1)), 8u) << f;  // faded out
+    EXPECT_LT(Alpha(Pixel(s, int(f), s.originX, s.height - 1)), 8u) << f;  // faded out,
+    const uint32_t halfway = Alpha(Pixel(s, int(f), s.originX, s.height - 20));   // softly
+    EXPECT_GT(halfway, 64u) << f;
+    EXPECT_LT(halfway, 192u) << f;
   }
 }
 

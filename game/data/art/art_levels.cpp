@@ -120,8 +120,11 @@ void AddZollner(SpriteSet& set) {
   set.Add(27, "spr_zollner_line", 60, kHeight, 30, kAbove, 2, [](Canvas& c, int f) {
     PaintZollnerLine(c, 30, 0, kHeight, 6, 19, 4, f == 0, Rgb(0xFFFFFF));
     c.SetBlend(Blend::kErase);
-    c.Fill(Path().Rect(0, kHeight - kFade, 60, kFade),
-           Linear({0, kHeight - kFade}, {0, kHeight}, {{0, Rgb(0xFFFFFF, 0)}, {1, Rgb(0xFFFFFF, 1)}}));
+    for (int row = 0; row < kFade; ++row) {  // erased a little more on every row down
+      c.SetAlpha((row + 0.5) / kFade);
+      c.FillRect(0, kHeight - kFade + row, 60, 1, Rgb(0xFFFFFF));
+    }
+    c.SetAlpha(1);
     c.SetBlend(Blend::kOver);
   });
   // The overlay of step 5: loose hatches over the whole field, half transparent, tiled.
