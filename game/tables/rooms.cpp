@@ -252,9 +252,10 @@ std::vector<RoomPlan> BuildRooms() {
   rooms.push_back(
       RoomBuilder("IllusoryContour", kBlack).Grid(o_contourobject, 15, 5, 180, 230, 130, 230).Add(o_contourcontrol, 0, 0).Done());
   // 13: the controller creates the flashlight on "L_Flashlight"; the motion's width (11) is coded.
+  // The eleven columns stay left of the difficulty overlay along the right edge.
   rooms.push_back(RoomBuilder("AnomalousMotion", kMidGrey)
                       .Layer({.name = "L_Flashlight", .depth = -1000})
-                      .Grid(o_anomalouscircle, 22, 11, 90, 110, 305, 110)
+                      .Grid(o_anomalouscircle, 22, 11, 70, 106, 305, 110)
                       .Add(o_anomalouscontrol, 0, 0)
                       .Done());
   // 14: the controller draws the corridor under the pieces, from the ring's centre.
@@ -282,9 +283,10 @@ std::vector<RoomPlan> BuildRooms() {
                       .Add(o_corncontroller, 0, 0)
                       .Done());
   rooms.push_back(RoomBuilder("FlashLag", kBlack).Grid(o_flashlag, 9, 3, 340, 300, 130, 230).Add(o_flashcontrol, 0, 0).Done());
-  // 20: rows of two; the proof rows assume nine pieces at most.
+  // 20: four rows of two. The proof stacks every piece in one column 75 px apart from y 70,
+  // each band reaching 80 px below its row: a ninth piece would hang past the bottom edge.
   rooms.push_back(
-      RoomBuilder("Jastrow", kBlack).Grid(o_jastrovobject, 9, 2, 150, 600, 80, 135).Add(o_jastrovcontroller, 0, 0).Done());
+      RoomBuilder("Jastrow", kBlack).Grid(o_jastrovobject, 8, 2, 150, 600, 100, 150).Add(o_jastrovcontroller, 0, 0).Done());
   rooms.push_back(RoomBuilder("Ehrenstein", kBlack)
                       .Overlay({.name = "Orbison", .sprite = Spr::OrbisonTile, .htiled = true, .vtiled = true})
                       .Grid(o_ehrenstein, 8, 4, 190, 300, 200, 320)

@@ -27,6 +27,8 @@ void IO_OnMouseUp(int button, int x, int y);
 void IO_OnWheelUp();
 void IO_OnWheelDown();
 void IO_OnMouseMove(int x, int y);  // client pixels; read at the next merge
+// The pointer went off the window's client area; its next move over it brings it back.
+void IO_OnMouseLeave();
 // A finger of touch device 1..9 (device 0's finger is the mouse): its button 1 and its
 // position in client pixels.
 enum : int { IO_TOUCH_DOWN = 0, IO_TOUCH_MOVE = 1, IO_TOUCH_UP = 2 };
@@ -83,6 +85,8 @@ void IO_ResetKeyMap();
 int32_t IO_MouseWindowX(int device);
 int32_t IO_MouseWindowY(int device);
 void IO_ScreenCursor(int32_t* x, int32_t* y);
+// Whether the pointer was over the window at the last merge (true until it first leaves).
+bool IO_PointerInWindow();
 
 // The same operations under the names the runtime core's builtin variables use.
 inline int32_t IO_GetCurrentKey() { return IO_GetKey(); }

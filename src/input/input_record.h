@@ -82,6 +82,9 @@ struct InputState {
   // The mouse's last position in the window (IO_OnMouseMove); kept across clears, as the
   // mouse stays where it is.
   int windowMouseX = 0, windowMouseY = 0;
+  // The pointer is off the window: set by IO_OnMouseLeave, cleared by the next move; the
+  // merge copies it into pointerOutsideFrame, which this frame reads.
+  bool pointerOutside = false, pointerOutsideFrame = false;
   int32_t stringLength = 0;   // the keyboard string's length, shared by both copies
   bool firstMerge = true;     // the first merge starts the incoming copy from the frame copy
   uint32_t keyMap[IO_KEY_COUNT];                     // key message code -> key (IO_SetKeyMap)

@@ -258,7 +258,10 @@ void IO_OnWheelDown() { g_Input.incoming.wheelDown = 1; }
 void IO_OnMouseMove(int x, int y) {
   g_Input.windowMouseX = x;
   g_Input.windowMouseY = y;
+  g_Input.pointerOutside = false;
 }
+
+void IO_OnMouseLeave() { g_Input.pointerOutside = true; }
 
 void IO_OnTouch(int device, int phase, int x, int y) {
   if (device < 1 || device >= IO_MOUSE_DEVICES) return;
@@ -378,6 +381,7 @@ void IO_MergeIncoming() {
   g_Input.pointers[0].x = mx;
   g_Input.pointers[0].y = my;
   g_Input.pointers[0].word4 = 0;
+  g_Input.pointerOutsideFrame = g_Input.pointerOutside;
 
   // The sided Shift keys come only from the key state, never as messages of their own.
   for (int k : {kLeftShift, kRightShift}) {
@@ -644,6 +648,7 @@ void IO_ResetKeyMap() {
 
 int32_t IO_MouseWindowX(int device) { return ValidDevice(device) ? g_Input.frame.deviceX[device] : 0; }
 int32_t IO_MouseWindowY(int device) { return ValidDevice(device) ? g_Input.frame.deviceY[device] : 0; }
+bool IO_PointerInWindow() { return !g_Input.pointerOutsideFrame; }
 void IO_ScreenCursor(int32_t* x, int32_t* y) {
   *x = g_Input.frame.screenX;
   *y = g_Input.frame.screenY;

@@ -197,6 +197,9 @@ void Translate(const sys::Event& e) {
       Dispatch(e.window, WM_SETCURSOR, e.window, intptr_t(HTCLIENT | (WM_MOUSEMOVE << 16)));
       Dispatch(e.window, WM_MOUSEMOVE, MouseKeyBits(), MakeLParam(e.x, e.y));
       break;
+    case sys::EventKind::MouseLeave:
+      Dispatch(e.window, WM_MOUSELEAVE, 0, 0);
+      break;
     case sys::EventKind::MouseButton: {
       static const uint32_t kDown[] = {0, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
       static const uint32_t kUp[] = {0, WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
@@ -687,6 +690,11 @@ void InjectText(Handle w, const std::string& utf8) {
 void InjectMouseMove(Handle w, int x, int y) {
   sys::Event e;
   e.kind = sys::EventKind::MouseMove; e.window = w; e.x = x; e.y = y;
+  Inject(e);
+}
+void InjectMouseLeave(Handle w) {
+  sys::Event e;
+  e.kind = sys::EventKind::MouseLeave; e.window = w;
   Inject(e);
 }
 void InjectMouseButton(Handle w, int button, bool down, int x, int y) {

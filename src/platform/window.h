@@ -27,6 +27,7 @@ enum : uint32_t {
   WM_LBUTTONUP = 0x0202, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
   WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MOUSEWHEEL = 0x020A,
   WM_SIZING = 0x0214, WM_DEVICECHANGE = 0x0219, WM_EXITSIZEMOVE = 0x0232,
+  WM_MOUSELEAVE = 0x02A3,  // the pointer left the client area
   // Touch: wParam is the touch device (1..9), lParam the client position (MakeLParam).
   WM_POINTERUPDATE = 0x0245, WM_POINTERDOWN = 0x0246, WM_POINTERUP = 0x0247,
 };
@@ -162,6 +163,7 @@ bool SetClipboardText(const std::string& utf8);  // "" empties the clipboard
 void InjectKey(Handle w, int scancode, bool down, bool repeat = false);
 void InjectText(Handle w, const std::string& utf8);
 void InjectMouseMove(Handle w, int x, int y);
+void InjectMouseLeave(Handle w);
 void InjectMouseButton(Handle w, int button, bool down, int x, int y);  // 1 left, 2 right, 3 middle
 void InjectWheel(Handle w, int steps, int x, int y);
 void InjectResize(Handle w, int width, int height);

@@ -11,7 +11,7 @@ namespace win::sys {
 
 enum class EventKind : uint8_t {
   Key, Text, MouseMove, MouseButton, Wheel, Resized, Minimized, Maximized, Restored,
-  FocusGained, FocusLost, Close, DeviceChange, Touch,
+  FocusGained, FocusLost, Close, DeviceChange, Touch, MouseLeave,
 };
 
 struct Event {

@@ -15,6 +15,7 @@
 #include "gfx/gr_frame.h"
 #include "gfx/matrix.h"
 #include "gfx/matrix_transform.h"
+#include "gfx/shader.h"
 #include "gfx/surface.h"
 #include "scene/current_room.h"
 #include "scene/view_mouse.h"
@@ -86,6 +87,9 @@ void WholeWindowRect(int32_t out[4]) {
 void DrawApplicationSurface() {
   GR_Batch_Flush();
   if (!Surface_GetDeviceTexture(g_Surfaces.applicationSurface)) return;
+  // The room's picture is already shaded as the game drew it: a shader the game left set
+  // must not shade it a second time on its way to the window. The GUI passes get it back.
+  Shader_Suspend();
   GR_State_Push();
   for (int s : {RS_CULLMODE, RS_ZENABLE, RS_LIGHTING, RS_FOGENABLE, RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_STENCILENABLE})
     GR_State_SetRenderState(s, 0);
@@ -101,6 +105,7 @@ void DrawApplicationSurface() {
   GR_Batch_Flush();
   GR_State_Pop();
   GR_State_ApplyAll();
+  Shader_Resume();
 }
 
 // Legacy views follow their object: within the borders, inside the room, at most the

@@ -72,7 +72,9 @@ void Room_DrawInstances(const int32_t rect[4]) {
 // frames.
 void Room_DrawCursor() {
   CSprite* s = Sprite_Get(g_GameGlobals.cursorSprite);
-  if (!s) return;
+  // A pointer off the window shows where it is itself: its stand-in would stay behind at
+  // the edge it left by.
+  if (!s || !Scene_GetServices().pointerInWindow()) return;
   int32_t x = 0, y = 0;
   Scene_GetServices().mouseWindowPosition(&x, &y);
   s->SpriteDraw(static_cast<float>(g_Frame.roomFrame), static_cast<float>(x), static_cast<float>(y), 1.0f, 1.0f,

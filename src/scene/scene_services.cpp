@@ -14,6 +14,7 @@ constexpr SceneServices kDefault = {
           *x = 0;
           *y = 0;
         },
+    .pointerInWindow = [] { return true; },
     .virtualKeysFreeAll = [] { Service_Unsupported("input"); },
     .virtualKeysSave =
         [](IBuffer* b) {

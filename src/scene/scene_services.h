@@ -18,6 +18,9 @@ struct SceneServices {
   // The mouse's position in the window's client area, where the cursor sprite is drawn;
   // (0, 0).
   void (*mouseWindowPosition)(int32_t* x, int32_t* y);
+  // Whether the pointer is over the window (the cursor sprite stands in for it only
+  // there); true.
+  bool (*pointerInWindow)();
   // Every room end frees the virtual keys; nothing.
   void (*virtualKeysFreeAll)();
   // The virtual-key block of a saved game: written (without input: 852 and no keys) and

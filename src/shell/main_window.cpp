@@ -289,6 +289,9 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
     case win::WM_MOUSEMOVE:
       IO_OnMouseMove(win::LoWordSigned(lParam), win::HiWordSigned(lParam));
       break;
+    case win::WM_MOUSELEAVE:
+      IO_OnMouseLeave();
+      return 0;
     case win::WM_POINTERDOWN:
     case win::WM_POINTERUPDATE:
     case win::WM_POINTERUP: {

@@ -145,6 +145,7 @@ void InstallSceneServices() {
     *x = IO_MouseWindowX(0);
     *y = IO_MouseWindowY(0);
   };
+  s.pointerInWindow = IO_PointerInWindow;
   Scene_SetServices(s);
 }
 

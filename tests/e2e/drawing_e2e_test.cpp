@@ -7,6 +7,7 @@
 #include "bytecode_game.h"
 #include "datafile/chunk_objt.h"
 #include "datafile/chunk_room.h"
+#include "datafile/shader_blob.h"
 
 namespace {
 
@@ -128,6 +129,72 @@ TEST(DrawingE2E, TheApplicationSurfaceMeetsTheStateThePostDrawEventLeaves) {
     EXPECT_TRUE(LinesInOrder(run.output, {c.at2, c.at12})) << run.output;
     EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
   }
+}
+
+// A shader that lifts every colour by a quarter, as a brightness setting does.
+constexpr const char* kLiftVertex = R"(#version 330 core
+layout(std140) uniform tw_VertexUniforms { mat4 tw_Matrices[5]; };
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec4 v_colour;
+out vec2 v_texcoord;
+void main() {
+  gl_Position = vec4(in_POSITION0, 1.0) * tw_Matrices[4];
+  v_colour = in_COLOR0;
+  v_texcoord = in_TEXCOORD0;
+}
+)";
+constexpr const char* kLiftPixel = R"(#version 330 core
+uniform sampler2D tw_BaseTexture;
+in vec4 v_colour;
+in vec2 v_texcoord;
+out vec4 o_colour;
+void main() {
+  vec4 c = texture(tw_BaseTexture, v_texcoord) * v_colour;
+  o_colour = vec4(clamp(c.rgb + vec3(0.25), 0.0, 1.0), c.a);
+}
+)";
+
+// A game that shades its room drawing and leaves the shader set (as a game that picks its
+// shader before every draw does) sees its picture on the screen once shaded, not again on
+// the way from the application surface; its GUI drawing still goes through that shader.
+TEST(DrawingE2E, AShaderLeftSetShadesTheRoomOnceAndStillShadesTheGui) {
+  BytecodeGame g;
+  datafile::ShaderEntry e;
+  e.name = "sh_lift";
+  e.vertex = kLiftVertex;
+  e.pixel = kLiftPixel;
+  e.attributes = {"in_POSITION0", "in_COLOR0", "in_TEXCOORD0"};
+  datafile::AddShader(g.w, e);
+  const std::string blackRectangle = Drop(CallWith("draw_set_colour", {I(0)}));
+  datafile::ObjectRecord o;
+  o.name = "o_shaded";
+  o.events.push_back({datafile::kEvDraw, 0,
+                      g.Code("gml_Object_o_shaded_Draw_0",
+                             Drop(CallWith("shader_set", {I(0)})) + blackRectangle +
+                                 Drop(CallWith("draw_rectangle", {I(0), I(0), I(64), I(48), I(0)})))});
+  o.events.push_back({datafile::kEvDraw, 64,
+                      g.Code("gml_Object_o_shaded_Draw_64",
+                             Show(S("room")) + Show(CallWith("draw_getpixel", {I(4), I(4)})) +
+                                 Show(Call("shader_current", 0)) + blackRectangle +
+                                 Drop(CallWith("draw_rectangle", {I(32), I(0), I(64), I(48), I(0)})) +
+                                 Show(S("gui")) + Show(CallWith("draw_getpixel", {I(40), I(4)})) +
+                                 Drop(CallWith("game_end", {I(0)})))});
+  const int object = datafile::AddObject(g.w, o);
+  datafile::RoomRecord r;
+  r.name = "rm_shaded";
+  r.width = 64;
+  r.height = 48;
+  r.instances.push_back({.x = 0, .y = 0, .object = object, .id = 100001});
+  datafile::AddRoom(g.w, r);
+  const e2e::RunResult run = g.Run();
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_FALSE(run.timedOut) << run.output;
+  EXPECT_EQ(0, run.exitCode) << run.output;
+  // Grey 64 (0x404040) in both places; 128 in the room would be the lift applied twice.
+  EXPECT_TRUE(LinesInOrder(run.output, {"room", "4210752", "0", "gui", "4210752"})) << run.output;
+  EXPECT_FALSE(run.Contains("ERROR!!!")) << run.output;
 }
 
 // draw_getpixel in the room's Draw and Draw End events reads what the view is drawing in

@@ -393,7 +393,7 @@ TEST_F(BuiltDataFileTest, RoomsCreateTheirInstancesInTheOrderTheCodeNeeds) {
       {rm_CheckerShadow, {o_checkergridsquare, 9}}, {rm_TIllusion, {o_tline, 15}}, {rm_IllusoryContour, {o_contourobject, 15}},
       {rm_AnomalousMotion, {o_anomalouscircle, 22}}, {rm_Ponzo, {o_ponzotarget, 10}}, {rm_Poggendorff, {o_poggenline, 9}},
       {rm_Watercolor, {o_watercolor, 15}},  {rm_Cornsweet, {o_cornsweet, 18}},   {rm_FlashLag, {o_flashlag, 9}},
-      {rm_Jastrow, {o_jastrovobject, 9}},   {rm_Ehrenstein, {o_ehrenstein, 8}},  {rm_CafeWall, {o_cafewall, 9}},
+      {rm_Jastrow, {o_jastrovobject, 8}},   {rm_Ehrenstein, {o_ehrenstein, 8}},  {rm_CafeWall, {o_cafewall, 9}},
       {rm_Munker, {o_munkerline, 9}},
   };
   for (const auto& [room, piece] : pieces) {

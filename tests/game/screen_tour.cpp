@@ -437,13 +437,15 @@ Plan EndlessChosen() {
   return p;
 }
 
-// A level in endless mode: the difficulty step toggles down the left edge.
+// A level in endless mode: the pointer brought to the lower left corner, where the drawer
+// of difficulty step toggles slides out (above its buttons, none of them hovered).
 Plan EndlessLevel(int32_t room) {
   return {[room](int frame) {
             if (frame == kGo) {
               global(v_endlessmode) = 1;
               EnterLevel(room);
             }
+            if (frame == kGo + 10) IO_OnMouseMove(30, kHeight - 250);
           },
           40};
 }
@@ -506,11 +508,14 @@ void FullProgress() {
   global(v_prevdiffcompleted) = 105;
 }
 
-// Ultimate Shuffle started by its button on side B: its first round.
+// Ultimate Shuffle started by its button on side B: its first round, as a player meets it
+// the first time (every level beaten, the shuffle itself not yet played).
 Plan UltimateShuffle() {
   return {[](int frame) {
             if (frame == kGo) {
               FullProgress();
+              global(v_completed).Elem(rm_UltimateShuffle) = -2;
+              global(v_progress).Elem(rm_UltimateShuffle) = 0;
               global(v_activeset) = 1;
               room_goto(rm_LevelSelect);
             }

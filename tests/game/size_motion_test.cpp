@@ -4,6 +4,7 @@
 // faker a hit, and the drawn round shows the illusion and, after the hit, its proof.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -312,7 +313,7 @@ int ToneCount(double x, double y) {
 
 TEST_F(SizeMotionTest, AnomalousMotionFakerAloneRunsItsAlarmsGlidesThroughFramesAndTheOthersDimOnceFound) {
   constexpr double kMultiplier = 1.5;
-  double firstPause = -1, expectedPause = -2, frameAfter = -1, turned = -1;
+  double firstPause = -1, expectedPause = -2, frameAfter = -1, turned = -1, rightmostEdge = 0;
   int tonesBefore = -1, tonesAfter = -1;
   CInstance* look = nullptr;
   LevelRound level{
@@ -337,6 +338,7 @@ TEST_F(SizeMotionTest, AnomalousMotionFakerAloneRunsItsAlarmsGlidesThroughFrames
     expectedPause = std::floor(SeededEntry(10) * 121) + 60;
     for (CInstance* p : Pieces(o_anomalouscircle)) {
       if (p != f && Var(p, v_x) > 300 && Var(p, v_x) < 1000) look = p;
+      rightmostEdge = std::max(rightmostEdge, Var(p, v_x) + 48);
     }
     // Disc 12 sits in row 1, column 1: turned by two tenths of a turn.
     turned = Var(instance_find(o_anomalouscircle, 12), v_image_angle);
@@ -351,6 +353,8 @@ TEST_F(SizeMotionTest, AnomalousMotionFakerAloneRunsItsAlarmsGlidesThroughFrames
   ExpectFairRound(r, 1);
   EXPECT_EQ(firstPause, expectedPause);
   EXPECT_EQ(turned, 72);
+  // The difficulty overlay's column runs down the right edge from x 1215.
+  EXPECT_LT(rightmostEdge, 1200);
   // It rests on its start frame 3 until its first pause is over, then glides to an end
   // frame (1 or 6) and back home (4).
   EXPECT_NE(frameAfter, 3);
@@ -421,6 +425,7 @@ TEST_F(SizeMotionTest, JastrowFakerArcsReachFurtherAndItsMarkerStandsOffTheProof
   int32_t main = -1;
   Pixels seen, expected;
   int inColumn = 0, upright = 0;
+  double lowestEdge = 0;
   bool fakerMarker = false;
   int32_t background = -1;
   LevelRound level{
@@ -452,6 +457,8 @@ TEST_F(SizeMotionTest, JastrowFakerArcsReachFurtherAndItsMarkerStandsOffTheProof
     for (CInstance* p : Pieces(o_jastrovobject)) {
       inColumn += Var(p, v_x) == 425 && Var(p, v_y) == 70 + 75 * Var(p, v_iid) ? 1 : 0;
       upright += Var(p, v_ang) == 0 ? 1 : 0;
+      // The band's left end reaches 80 below its row, its outline 2.5 more.
+      lowestEdge = std::max(lowestEdge, Var(p, v_y) + 80 * Var(p, v_scale) + 2.5);
     }
     // Every marker stands at x 425 + 310; the faker's, further right by its deviation, is
     // drawn at the fill's alpha over the background. Looked at above the faker's arc,
@@ -465,8 +472,9 @@ TEST_F(SizeMotionTest, JastrowFakerArcsReachFurtherAndItsMarkerStandsOffTheProof
   ExpectFairRound(r, 10 * kMultiplier);
   EXPECT_EQ(firstTilt, expectedTilt);
   EXPECT_EQ(seen, expected);
-  EXPECT_EQ(inColumn, 9);
-  EXPECT_EQ(upright, 9);
+  EXPECT_EQ(inColumn, 8);
+  EXPECT_EQ(upright, 8);
+  EXPECT_LE(lowestEdge, 720);  // the whole column stays on screen
   EXPECT_TRUE(fakerMarker);
 }
 

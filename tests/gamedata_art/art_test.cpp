@@ -2,6 +2,7 @@
 // origins, masks, packing hints) and the geometry the illusion pictures must have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -59,7 +60,7 @@ const Stated kStated[] = {
     {18, 2, 200, 200, 100, 100}, {19, 3, 40, 60, 20, 30},   {20, 3, 32, 32, 16, 16},
     {21, 3, 32, 32, 16, 16},    {22, 4, 130, 140, 65, 70},  {23, 1, 40, 40, 20, 20},
     {24, 1, 72, 72, 0, 72},      {25, 1, 160, 160, 80, 80},  {26, 2, 200, 200, 100, 100},
-    {27, 2, 60, 800, 30, 400},  {28, 8, 32, 32, 16, 16},    {29, 2, 30, 100, 15, 50},
+    {27, 2, 60, 735, 30, 440},  {28, 8, 32, 32, 16, 16},    {29, 2, 30, 100, 15, 50},
     {30, 1, 32, 32, 3, 3},      {31, 1, 24, 64, 0, 32},     {32, 1, 32, 32, 13, 3},
     {33, 1, 160, 120, 80, 60}, {34, 1, 360, 120, 180, 60}, {35, 1, 64, 64, 32, 32},
     {36, 2, 360, 120, 180, 60}, {37, 1, 64, 64, 32, 32},    {38, 2, 64, 64, 32, 32},
@@ -139,6 +140,46 @@ TEST(SpriteTable, AnomalousCirclesShareTheirFrameCount) {
   EXPECT_GE(At(73).frames.size(), 7u);
   // Neighbouring frames differ: the faker's real motion shows.
   EXPECT_NE(At(73).frames[3], At(73).frames[4]);
+}
+
+TEST(SpriteTable, ZollnerLinesEndAboveTheirNumberLabels) {
+  // The lines stand at y 360 of the 720-high room; a line's label stands 347 px below its
+  // origin, about 10 px high; a line scrolls up to one hatch period (38 px) either way.
+  const Sprite& s = At(27);
+  EXPECT_LE(s.height - s.originY + 38, 347 - 10);  // the lower end stays above the label
+  EXPECT_GE(s.originY - 38, 360);                   // the upper end beyond the room's top
+  for (size_t f = 0; f < s.frames.size(); ++f) {
+    EXPECT_EQ(Alpha(Pixel(s, int(f), s.originX, s.originY)), 255u) << f;
+    EXPECT_LT(Alpha(Pixel(s, int(f), s.originX, s.height - 1)), 8u) << f;  // faded out,
+    const uint32_t halfway = Alpha(Pixel(s, int(f), s.originX, s.height - 20));   // softly
+    EXPECT_GT(halfway, 64u) << f;
+    EXPECT_LT(halfway, 192u) << f;
+  }
+}
+
+TEST(SpriteTable, CommaAndPeriodCapsShowTheirMarksLowOnTheFace) {
+  // The white ink's rows on the cap's face (8 .. 72 down, centre 40).
+  auto inkRows = [](int index, int* top, int* bottom) {
+    const Sprite& s = At(index);
+    *top = s.height;
+    *bottom = -1;
+    for (int y = 8; y < 72; ++y)
+      for (int x = 11; x < 89; ++x) {
+        const uint32_t p = Pixel(s, 0, x, y);
+        if (Alpha(p) > 200 && Red(p) > 200) {
+          *top = std::min(*top, y);
+          *bottom = std::max(*bottom, y);
+        }
+      }
+  };
+  int commaTop, commaBottom, periodTop, periodBottom;
+  inkRows(106, &commaTop, &commaBottom);
+  inkRows(107, &periodTop, &periodBottom);
+  // Both sit below the middle, where a lifted comma would pass for an apostrophe; the
+  // comma's tail reaches below the period.
+  EXPECT_GT(commaTop, 40);
+  EXPECT_GT(periodTop, 40);
+  EXPECT_GT(commaBottom, periodBottom);
 }
 
 TEST(SpriteTable, MasksPackingAndGroups) {

@@ -217,6 +217,10 @@ TEST_F(WindowTest, MouseButtonsMovesAndWheel) {
   auto wheel = Of(win::WM_MOUSEWHEEL);
   ASSERT_EQ(wheel.size(), 1u);
   EXPECT_EQ(int16_t(wheel[0].w >> 16), -240);
+  EXPECT_TRUE(Of(win::WM_MOUSELEAVE).empty());
+  win::InjectMouseLeave(w);
+  win::PumpMessages();
+  EXPECT_EQ(Of(win::WM_MOUSELEAVE).size(), 1u);
 }
 
 TEST_F(WindowTest, LosingFocusForgetsHeldKeys) {

@@ -112,6 +112,33 @@ TEST_F(SpriteRoom, TheCursorSpriteIsDrawnAtTheMouse) {
   EXPECT_EQ(Screen(33, 20), kBlack);
 }
 
+// Once the pointer has left the window the cursor sprite is not drawn where it left; the
+// next move over the window brings it back there.
+TEST_F(SpriteRoom, TheCursorSpriteGoesWithThePointerOffTheWindow) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  ASSERT_EQ("", Start({}));
+  Shell_InstallServices();
+  g_GameGlobals.cursorSprite = 0;
+  struct Step {
+    const char* what;
+    bool leave;
+    uint32_t at30;
+  };
+  for (const Step s : {Step{"over the window", false, kRed}, Step{"left it", true, kBlack},
+                       Step{"back over it", false, kRed}}) {
+    SCOPED_TRACE(s.what);
+    if (s.leave) IO_OnMouseLeave();
+    else IO_OnMouseMove(30, 20);
+    IO_MergeIncoming();
+    DrawRoom();
+    GR_Batch_Flush();
+    EXPECT_EQ(Screen(30, 20), s.at30);
+  }
+  g_GameGlobals.cursorSprite = -1;
+  IO_OnMouseMove(0, 0);
+  IO_MergeIncoming();
+}
+
 TEST_F(SpriteRoomCapture, InstancesOutsideTheViewAreCulled) {
   datafile::RoomInstanceRecord inside{.x = 10, .y = 10, .id = 100001};
   datafile::RoomInstanceRecord outside{.x = 500, .y = 400, .id = 100002};

@@ -35,7 +35,16 @@ void CapLabel(Canvas& c, const std::string& label, const std::string& tag = "") 
   double w = Canvas::TextWidth(label, size, Face::kSansBold);
   if (w > 66) size *= 66 / w;
   double cy = tag.empty() ? kCapFaceCy : kCapFaceCy - 4;
-  if (label.size() == 1 && !std::isalnum(static_cast<unsigned char>(label[0]))) {
+  if (label == "," || label == "." || label == ";") {
+    // Marks that sit on the baseline are told apart by where they sit (a comma lifted to
+    // the middle reads as an apostrophe): larger, centred across, on the text's baseline.
+    size = 52;
+    Path glyph = Canvas::TextPath(label, 0, 0, size, Face::kSansBold, Align::kLeft);
+    Point lo, hi;
+    glyph.Bounds(&lo, &hi);
+    const double baseline = cy + Canvas::CapHeight(34, Face::kSansBold) / 2;
+    c.Fill(Path().Append(glyph, Affine{1, 0, 0, 1, kCapFaceCx - (lo.x + hi.x) / 2, baseline}), White());
+  } else if (label.size() == 1 && !std::isalnum(static_cast<unsigned char>(label[0]))) {
     // Punctuation sits wherever its glyph puts it; centre its ink instead.
     Path glyph = Canvas::TextPath(label, 0, 0, size, Face::kSansBold, Align::kLeft);
     Point lo, hi;

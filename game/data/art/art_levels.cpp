@@ -112,8 +112,20 @@ void PaintZollnerLine(Canvas& c, double x, double top, double bottom, double lin
 }
 
 void AddZollner(SpriteSet& set) {
-  set.Add(27, "spr_zollner_line", 60, 800, kCentre, kCentre, 2, [](Canvas& c, int f) {
-    PaintZollnerLine(c, 30, 0, 800, 6, 19, 4, f == 0, Rgb(0xFFFFFF));
+  // A line's number label stands 347 px below the line's origin (the point it turns about),
+  // so the line hangs from above the room's top edge (the lines stand at y 360) and ends,
+  // fading out, 295 px below its origin: scrolled a whole hatch period down it still stays
+  // clear of the label.
+  constexpr int kAbove = 440, kBelow = 295, kHeight = kAbove + kBelow, kFade = 40;
+  set.Add(27, "spr_zollner_line", 60, kHeight, 30, kAbove, 2, [](Canvas& c, int f) {
+    PaintZollnerLine(c, 30, 0, kHeight, 6, 19, 4, f == 0, Rgb(0xFFFFFF));
+    c.SetBlend(Blend::kErase);
+    for (int row = 0; row < kFade; ++row) {  // erased a little more on every row down
+      c.SetAlpha((row + 0.5) / kFade);
+      c.FillRect(0, kHeight - kFade + row, 60, 1, Rgb(0xFFFFFF));
+    }
+    c.SetAlpha(1);
+    c.SetBlend(Blend::kOver);
   });
   // The overlay of step 5: loose hatches over the whole field, half transparent, tiled.
   set.Add(103, "spr_zollner_foreground", 76, 76, 0, 0, 1, [](Canvas& c, int) {

@@ -134,29 +134,52 @@ void AddStartScreen(SpriteSet& set) {
 }
 
 // ---- title prompts ----------------------------------------------------------------
-void PaintPrompt(Canvas& c, int frame, const std::string& text, bool padButton) {
-  bool bright = frame == 0;
-  c.Fill(Path().RoundRect(2, 6, 256, 48, 24), Rgb(0x1A1A1A, 0.88f));
-  if (bright) c.Stroke(Path().RoundRect(3, 7, 254, 46, 23), Teal(), 2.5);
-  Paint ink = Solid(Rgb(0xFFFFFF, bright ? 1.0f : 0.55f));
-  if (!padButton) {
-    c.TextCentred(text, 130, 30, 20, Face::kSansBold, ink);
-    return;
+// Pictures, not words, so that the title reads the same in every language of the game:
+// the device the player uses (the mouse with its left button lit, the space bar, the pad's
+// A button) and a start triangle. Frame 0 is bright, frame 1 dimmed (the blink).
+enum class PromptDevice { kMouse, kKeys, kPad };
+
+void PaintPrompt(Canvas& c, int frame, PromptDevice device) {
+  const bool bright = frame == 0;
+  const float ink = bright ? 1.0f : 0.55f;
+  c.Fill(Path().RoundRect(62, 6, 136, 48, 24), Rgb(0x1A1A1A, 0.88f));
+  if (bright) c.Stroke(Path().RoundRect(63, 7, 134, 46, 23), Teal(), 2.5);
+  const double iconCx = 110, cy = 30;
+  switch (device) {
+    case PromptDevice::kMouse: {
+      Path body = Path().RoundRect(iconCx - 12, cy - 18, 24, 36, 12);
+      c.Save();
+      c.Clip(body);
+      c.FillRect(iconCx - 12, cy - 18, 12, 15, Teal(ink));
+      c.Restore();
+      c.Stroke(body, Rgb(0xFFFFFF, ink), 2.5);
+      c.Line(iconCx, cy - 18, iconCx, cy - 3, Rgb(0xFFFFFF, ink), 2);
+      c.Line(iconCx - 12, cy - 3, iconCx + 12, cy - 3, Rgb(0xFFFFFF, ink), 2);
+      break;
+    }
+    case PromptDevice::kKeys: {
+      c.Fill(Path().RoundRect(iconCx - 32, cy - 11, 64, 24, 5), Rgb(0x0E0E0E));
+      c.Fill(Path().RoundRect(iconCx - 32, cy - 13, 64, 24, 5), Rgb(0x4A4A4A));
+      c.Stroke(Path().Polyline({{iconCx - 14, cy - 6}, {iconCx - 14, cy + 3}, {iconCx + 14, cy + 3}, {iconCx + 14, cy - 6}}),
+               Rgb(0xFFFFFF, ink), 2.5, Cap::kRound, Join::kRound);
+      break;
+    }
+    case PromptDevice::kPad:
+      c.FillCircle(iconCx, cy, 16, Teal(ink));
+      c.TextCentred("A", iconCx, cy, 19, Face::kSansBold, Solid(Rgb(0xFFFFFF)));
+      break;
   }
-  double w = Canvas::TextWidth(text, 20, Face::kSansBold);
-  double x0 = 130 - (w + 38) / 2;
-  c.Text(text, x0, 30 + Canvas::CapHeight(20, Face::kSansBold) / 2, 20, Face::kSansBold, Align::kLeft, ink);
-  c.FillCircle(x0 + w + 24, 30, 15, Teal(bright ? 1.0f : 0.55f));
-  c.TextCentred("A", x0 + w + 24, 30, 18, Face::kSansBold, Solid(Rgb(0xFFFFFF)));
+  const double tx = iconCx + 44;
+  c.Fill(Path().Polygon({{tx - 9, cy - 12}, {tx - 9, cy + 12}, {tx + 12, cy}}), Rgb(0xFFFFFF, ink));
 }
 
 void AddPrompts(SpriteSet& set) {
   set.Add(42, "spr_prompt_mouse", 260, 60, kCentre, kCentre, 2,
-          [](Canvas& c, int f) { PaintPrompt(c, f, "CLICK TO START", false); });
+          [](Canvas& c, int f) { PaintPrompt(c, f, PromptDevice::kMouse); });
   set.Add(43, "spr_prompt_keyboard", 260, 60, kCentre, kCentre, 2,
-          [](Canvas& c, int f) { PaintPrompt(c, f, "PRESS SPACE", false); });
+          [](Canvas& c, int f) { PaintPrompt(c, f, PromptDevice::kKeys); });
   set.Add(44, "spr_prompt_gamepad", 260, 60, kCentre, kCentre, 2,
-          [](Canvas& c, int f) { PaintPrompt(c, f, "PRESS", true); });
+          [](Canvas& c, int f) { PaintPrompt(c, f, PromptDevice::kPad); });
 }
 
 // ---- level select: the tumbling-blocks ground and the bridges -------------------------

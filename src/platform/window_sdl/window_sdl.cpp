@@ -286,6 +286,7 @@ void Poll(void (*sink)(const Event&)) {
             case SDL_WINDOWEVENT_FOCUS_GAINED: e.kind = EventKind::FocusGained; break;
             case SDL_WINDOWEVENT_FOCUS_LOST: e.kind = EventKind::FocusLost; break;
             case SDL_WINDOWEVENT_CLOSE: e.kind = EventKind::Close; break;
+            case SDL_WINDOWEVENT_LEAVE: e.kind = EventKind::MouseLeave; break;
             default: continue;
           }
           break;
