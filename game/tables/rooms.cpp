@@ -13,6 +13,7 @@ constexpr int32_t kDepthPictures = 9800;   // opaque pictures, 10 apart
 constexpr int32_t kDepthShaderBg = 8000;
 constexpr int32_t kDepthOverlays = 7900;   // translucent or fading pictures, 10 apart
 constexpr int32_t kDepthInstances = 0;
+constexpr int32_t kDepthToggles = -10;     // the settings toggles, in front of the pieces
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -98,14 +99,28 @@ std::string LevelSelectCode(int n) { return "twl_RoomCC_LevelSelect_" + std::to_
 //
 // The settings screen, in screen terms (room x + 1280): the difficulty panel at the top
 // left (its slider at 120, 300 with the previews above it), the zoom slider (shown in
-// windows larger than the game) right of it, the brightness panel below (its slider at
-// 120, 610 with the two circles, the calibration picture and the guide above it), the
-// volume sliders and the toggles in the right column under the button block, and the
-// back button along the right edge. Each slider's panel frame (860 pixels from 180 left
-// of it) holds its own pictures and nothing else.
+// windows larger than the game) right of it on the same line, the brightness panel below
+// (its slider at 120, 605 with the two circles, the calibration picture and the guide
+// above it), the volume sliders in the right column under the button block, the toggles
+// in a row along the bottom right, and the back button along the right edge.
+//
+// A slider's panel frame (860 by 295 pixels, from 180 left of it) shows while it has the
+// focus. The difficulty frame reaches 800: its three figures fit left of 490, where the
+// zoom frame begins, and its three colour patches between the two frames' edges, so that
+// neither frame cuts a picture (the zoom frame holds the patches and the button block).
+// Three such panels cannot lie apart on the screen: the zoom frame's bottom edge runs on
+// the difficulty track's line, and the difficulty frame ends on the zoom track's.
+//
+// A toggle with a preview shows it, 660 by 380 pixels, up to 460 above itself and left of
+// it while it has the focus: those toggles share one row, so that no preview covers
+// another toggle, and are drawn on a layer in front of the previews' pieces, whose number
+// labels would show through. The delete button ends the row on the left, a pie's reach
+// (70) from its neighbour's ring, with its countdown and hint above it in the free space
+// between the calibration picture and the brightness guide.
 RoomPlan LevelSelect() {
   RoomBuilder b("LevelSelect", kBlack);
   b.Picture({.name = "Cubes", .sprite = Spr::CubesA, .htiled = true, .vtiled = true});
+  b.Layer({.name = "Toggles", .depth = kDepthToggles});
   b.Add(o_backbutton, 40, 360);
   // Settings screen.
   constexpr float kSx = -1280;  // the settings screen's left edge
@@ -113,29 +128,26 @@ RoomPlan LevelSelect() {
   b.Add(o_difficultyslider, kSx + 120, 300);
   // Difficulty previews: three Ebbinghaus figures and three colour patches; the middle one
   // of each set previews the faker. Code 7 (outer-circle mode) rides on the instance of code 6.
-  b.Add({.object = o_ebbinghaus, .x = kSx + 90, .y = 160, .creationCode = LevelSelectCode(5)});
-  b.Add({.object = o_ebbinghaus, .x = kSx + 290, .y = 160, .creationCode = LevelSelectCode(6),
+  b.Add({.object = o_ebbinghaus, .x = kSx + 62, .y = 160, .creationCode = LevelSelectCode(5)});
+  b.Add({.object = o_ebbinghaus, .x = kSx + 244, .y = 160, .creationCode = LevelSelectCode(6),
          .preCreateCode = "twl_RoomCC_LevelSelect_7_PreCreate"});
-  b.Add({.object = o_ebbinghaus, .x = kSx + 490, .y = 160, .creationCode = LevelSelectCode(8)});
+  b.Add({.object = o_ebbinghaus, .x = kSx + 425, .y = 160, .creationCode = LevelSelectCode(8)});
   for (int k = 0; k < 3; ++k)
-    b.Add({.object = o_colorparent, .x = kSx + 600.0f + 100.0f * float(k), .y = 190,
+    b.Add({.object = o_colorparent, .x = kSx + 545.0f + 100.0f * float(k), .y = 190,
            .creationCode = LevelSelectCode(2 + k), .xscale = 0.5f, .yscale = 0.5f});
-  b.Add(o_zoomslider, kSx + 660, 300);
-  b.Add(o_brightnessslider, kSx + 120, 610);
+  b.Add(o_zoomslider, kSx + 670, 300);
+  b.Add(o_brightnessslider, kSx + 120, 605);
   b.Add({.object = o_circle, .x = kSx + 105, .y = 450, .creationCode = LevelSelectCode(0)});
   b.Add({.object = o_circle, .x = kSx + 315, .y = 450, .creationCode = LevelSelectCode(1)});
   b.Add(o_hermannbrighttest, kSx + 435, 357);
   b.Add(o_brightnessguide, kSx + 715, 450);
-  // The toggles in two rows of three under the volume sliders, each where its preview
-  // (drawn up and left of it while it has the focus) stays on the screen; the delete
-  // button nearest the back button, its focus neighbour to the right.
   struct Toggle {
     int32_t object;
     float x, y;
   };
-  const Toggle toggles[] = {{o_deletebutton, 1065, 640},  {o_numbertoggle, 905, 560}, {o_cursortoggle, 1065, 560},
-                            {o_unlockalltoggle, 905, 640}, {o_darkmodetoggle, 985, 560}, {o_audiotoggle, 985, 640}};
-  for (const Toggle& t : toggles) b.Add(t.object, kSx + t.x, t.y);
+  const Toggle toggles[] = {{o_deletebutton, 686, 650},    {o_numbertoggle, 880, 650}, {o_cursortoggle, 1120, 650},
+                            {o_unlockalltoggle, 1040, 650}, {o_darkmodetoggle, 960, 650}, {o_audiotoggle, 800, 650}};
+  for (const Toggle& t : toggles) b.Add({.object = t.object, .x = kSx + t.x, .y = t.y, .layer = "Toggles"});
   b.Add(o_musicslider, kSx + 900, 390);
   b.Add(o_sfxslider, kSx + 900, 465);
   // Level grid screen.

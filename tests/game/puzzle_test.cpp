@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "game_run.h"
 #include "input/input.h"
+#include "screen_tour.h"
 #include "scripts.h"
 
 namespace {
@@ -572,6 +574,87 @@ TEST_F(PuzzleTest, BeatingADifficultySavesAndTheNextClickHoldsTheTransitionForTh
   EXPECT_EQ(freeze, 15);
   EXPECT_EQ(promptsAfter, 0);
 }
+
+// While the prompts hold a beaten difficulty's transition, the level-up badge grows to its
+// full size at the screen's centre; the prompts stand above and right of it. Shot with
+// the prompts and the slider hidden, the places the prompts take (their frames with the
+// focus's reach, their key hints inside) show only the black cover, while the badge shows
+// beside them.
+class PromptBadgeTest : public PuzzleTest, public testing::WithParamInterface<const char*> {
+protected:
+  void SetUp() override {
+    PuzzleTest::SetUp();
+    setenv("VX_HEADLESS_DISPLAY", GetParam(), 1);
+  }
+  void TearDown() override {
+    unsetenv("VX_HEADLESS_DISPLAY");
+    PuzzleTest::TearDown();
+  }
+};
+
+TEST_P(PromptBadgeTest, TheLevelUpBadgeStaysOutOfThePromptsPlaces) {
+  constexpr int kJudge = 6, kGoOn = 8, kCovered = 30;
+  struct Place {
+    double l, t, r, b;
+  };
+  std::vector<Place> places;
+  int64_t inPlaces = -1, badge = -1;
+  double gw = 0, gh = 0;
+  GameRun r = Run({}, [&](int frame) {
+    if (frame == kGo) {
+      global(v_points) = 20;
+      global(v_level) = 1;
+      room_goto(rm_MullerLyer);
+    }
+    if (frame == kJudge) {
+      CInstance* piece = instance_find(o_MLline, 0);
+      if (!piece) return true;
+      puzzle::Judge(piece, piece, 300, 300, 1);
+    }
+    Click(frame, kGoOn, 640, 700);
+    if (frame == kCovered) {
+      for (int32_t object : {o_promptcontinue, o_prompttakebreak}) {
+        for (CInstance* p : Pieces(object)) {
+          // The frame grows by 5 while the prompt has the focus.
+          const double x = get(p, v_x).Real(), y = get(p, v_y).Real(), pad = var(p, v_i_right).Real() + 5;
+          places.push_back({x - pad, y - pad, x + pad, y + pad});
+          set(p, v_visible, 0);
+        }
+      }
+      for (CInstance* s : Pieces(o_difficultyslider)) set(s, v_visible, 0);
+      gw = Builtin("display_get_gui_width").Real();
+      gh = Builtin("display_get_gui_height").Real();
+    }
+    if (frame == kCovered + 1) {
+      const screens::Picture shot = screens::CaptureWindow();
+      if (shot.width <= 0 || gw <= 0) return true;
+      const double sx = shot.width / gw, sy = shot.height / gh;
+      inPlaces = badge = 0;
+      for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+          const uint8_t* c = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+          const bool lit = std::max({c[0], c[1], c[2]}) > 40;
+          if (!lit) continue;
+          bool in = false;
+          for (const Place& p : places)
+            in = in || (x >= p.l * sx && x < p.r * sx && y >= p.t * sy && y < p.b * sy);
+          ++(in ? inPlaces : badge);
+        }
+      }
+      return true;
+    }
+    return false;
+  });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(places.size(), 2u) << r.output;
+  EXPECT_GT(badge, 2000) << "the badge shows";
+  EXPECT_EQ(inPlaces, 0) << "pixels of the badge in the prompts' places";
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, PromptBadgeTest, testing::Values("1280x720", "1920x1080"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "1280x720" ? "GameSize" : "FullHd";
+                         });
 
 TEST_F(PuzzleTest, AMissInALevelCostsAPointAndTheLastLevelRuleVoidsTheNextHit) {
   struct Case {

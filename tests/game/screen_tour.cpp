@@ -383,6 +383,20 @@ Plan DeleteHeld() {
       160);
 }
 
+// The delete-save button held by the pointer half way through its six seconds.
+Plan DeleteHalfWay() {
+  return SettingsThen(
+      [](int frame, int since) {
+        CInstance* d = instance_find(o_deletebutton, 0);
+        if (!d || since < 39) return;
+        int wx = 0, wy = 0;
+        PointAt(get(d, v_x).Real(), get(d, v_y).Real(), &wx, &wy);
+        if (since == 39) IO_OnMouseMove(wx, wy);
+        if (since == 40) IO_OnMouseDown(1, wx, wy);
+      },
+      40 + 180);
+}
+
 // The key-map menu recording the up action under focus control: W, one of its bindings,
 // taken off (its preview at the row's end) and the up arrow refused as locked.
 Plan KeyMapRecording() {
@@ -464,6 +478,25 @@ Plan PromptByKeys(int32_t room) {
             HoldKey(frame, kHit + 40, kHit + 70, 39);
           },
           kHit + 80};
+}
+
+// A player in mid-game beats the second step of a level played before and moves on by a
+// key: the prompts under focus control, their key hints shown, over the cover and its
+// level-up badge.
+Plan PromptAfterStep(int32_t room) {
+  constexpr int kHit = 20;
+  return {[room](int frame) {
+            if (frame == kGo) {
+              MidGameProgress();
+              EnterLevel(room, global(v_pointstowin).Real() - global(v_pointsperhit).Real());
+              global(v_level) = 2;
+              global(v_distractions).Elem(0) = 1;
+            }
+            Accuse(frame, kHit, true);
+            if (frame == kHit + 4) RestPointer();
+            TapKey(frame, kHit + 10, 39);
+          },
+          kHit + 40};
 }
 
 // A won round: the back strip has given way to the GIF record button, pointed at.
@@ -686,6 +719,8 @@ const std::vector<Screen>& Tour() {
       {"keymap_kept_after_restart", KeyKept()},
       {"level_select_rebound_key", KeyUsedAfterRestart()},
       {"settings_zoom_slider", ZoomSlider()},
+      {"prompt_after_step", PromptAfterStep(rm_MullerLyer)},
+      {"settings_delete_half_way", DeleteHalfWay()},
   };
   return tour;
 }

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "game_run.h"
 #include "platform/pads.h"
 #include "room_view.h"
+#include "screen_tour.h"
 #include "scripts.h"
 #include "support/game_pointer.h"
 #include "support/run_program.h"
@@ -541,6 +545,212 @@ TEST_F(SettingsTest, HoldingDeleteForItsCountdownMovesTheSaveAsideAndStartsFresh
     }
     EXPECT_EQ(ticks, 6) << "a tick five steps before each second and before the end";
   }
+}
+
+// ---- the screen's layout -------------------------------------------------------------------
+
+// A rectangle in room coordinates and what it shows.
+struct Box {
+  double l = 0, t = 0, r = 0, b = 0;
+  std::string what;
+};
+std::ostream& operator<<(std::ostream& o, const Box& b) {
+  return o << b.what << " (" << b.l << ", " << b.t << ") - (" << b.r << ", " << b.b << ")";
+}
+bool Meets(const Box& a, const Box& b) { return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b; }
+bool Holds(const Box& outer, const Box& a) { return a.l >= outer.l && a.r <= outer.r && a.t >= outer.t && a.b <= outer.b; }
+
+// Where an instance's sprite shows (`sprite` for one it draws itself at its place).
+Box SpriteBox(CInstance* i, const std::string& what, int32_t sprite = -1) {
+  if (sprite < 0) sprite = get(i, v_sprite_index).I32();
+  const double xs = sprite == get(i, v_sprite_index).I32() ? get(i, v_image_xscale).Real() : 1;
+  const double ys = sprite == get(i, v_sprite_index).I32() ? get(i, v_image_yscale).Real() : 1;
+  const double x = get(i, v_x).Real() - Builtin("sprite_get_xoffset", sprite).Real() * xs;
+  const double y = get(i, v_y).Real() - Builtin("sprite_get_yoffset", sprite).Real() * ys;
+  return {x, y, x + Builtin("sprite_get_width", sprite).Real() * xs, y + Builtin("sprite_get_height", sprite).Real() * ys,
+          what};
+}
+Box Around(CInstance* i, double r, const std::string& what) {
+  const double x = get(i, v_x).Real(), y = get(i, v_y).Real();
+  return {x - r, y - r, x + r, y + r, what};
+}
+
+std::vector<Box> All(int32_t object, const std::string& what, const std::function<Box(CInstance*, std::string)>& box) {
+  std::vector<Box> out;
+  for (int32_t k = 0; k < instance_number(object); ++k)
+    out.push_back(box(instance_find(object, k), what + " " + std::to_string(k + 1)));
+  return out;
+}
+
+// The preview toggles, with how far left of themselves they show their picture.
+struct Previewed {
+  int32_t object;
+  double dx;
+  const char* what;
+};
+constexpr Previewed kPreviewed[] = {{o_darkmodetoggle, 120, "dark-mode toggle"},
+                                    {o_unlockalltoggle, 100, "unlock-all toggle"},
+                                    {o_cursortoggle, 170, "cursor toggle"},
+                                    {o_numbertoggle, 50, "numbers toggle"}};
+// The black box behind a preview toggle's picture.
+Box PreviewBox(CInstance* t, double dx, const std::string& what) {
+  const double px = get(t, v_x).Real() - dx, py = get(t, v_y).Real() - 270;
+  return {px - 330, py - 190, px + 330, py + 190, what + "'s preview"};
+}
+
+// The settings screen as it stands once open: the pictures each slider's panel frame
+// holds, the toggles whose previews pop up over the screen, and the delete button's
+// countdown. What one widget shows must not run through another's.
+TEST_F(SettingsTest, WhatTheWidgetsShowStaysClearOfEachOther) {
+  std::vector<Box> pictures, toggles, frames, previews, countdown, screen;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        if (frame != kOpened) return false;
+        const auto sprite = [](CInstance* i, const std::string& w) { return SpriteBox(i, w); };
+        for (const Box& b : All(o_ebbinghaus, "Ebbinghaus figure", [](CInstance* i, const std::string& w) {
+               return Around(i, var(i, v_dist).Real() + var(i, v_outerr).Real(), w);
+             }))
+          pictures.push_back(b);
+        for (const Box& b : All(o_colorparent, "colour patch", sprite)) pictures.push_back(b);
+        for (const Box& b : All(o_circle, "brightness circle",
+                                [](CInstance* i, const std::string& w) { return Around(i, 100, w); }))
+          pictures.push_back(b);
+        for (const Box& b : All(o_hermannbrighttest, "calibration grid",
+                                [](CInstance* i, const std::string& w) { return SpriteBox(i, w, 2); }))
+          pictures.push_back(b);
+        for (const Box& b : All(o_brightnessguide, "brightness guide", sprite)) pictures.push_back(b);
+        const std::pair<int32_t, const char*> buttons[] = {
+            {o_audiotoggle, "sound toggle"},     {o_darkmodetoggle, "dark-mode toggle"},
+            {o_unlockalltoggle, "unlock-all toggle"}, {o_cursortoggle, "cursor toggle"},
+            {o_numbertoggle, "numbers toggle"},  {o_deletebutton, "delete button"},
+            {o_settingstoggle, "settings button"}, {o_keymapredirect, "key-map button"},
+            {o_fullscreentoggle, "fullscreen toggle"}};
+        for (const auto& [object, what] : buttons)
+          if (CInstance* i = instance_find(object, 0)) toggles.push_back(SpriteBox(i, what));
+        for (int32_t k = 0; k < instance_number(o_baseslider); ++k) {
+          CInstance* s = instance_find(o_baseslider, k);
+          if (!truthy(var(s, v_bordervisible))) continue;
+          const double x = get(s, v_x).Real(), y = get(s, v_y).Real();
+          frames.push_back({x + var(s, v_rx1).Real(), y + var(s, v_ry1).Real(), x + var(s, v_rx2).Real(),
+                            y + var(s, v_ry2).Real(),
+                            std::string(Builtin("object_get_name", get(s, v_object_index)).Text()) + "'s frame"});
+        }
+        for (const Previewed& p : kPreviewed)
+          if (CInstance* t = instance_find(p.object, 0)) previews.push_back(PreviewBox(t, p.dx, p.what));
+        if (CInstance* d = instance_find(o_deletebutton, 0)) {
+          const double x = get(d, v_x).Real(), y = get(d, v_y).Real();
+          countdown.push_back({x - 70, y - 70, x + 70, y + 70, "delete button's pie"});
+          Builtin("draw_set_font", 0);
+          const double dw = Builtin("string_width", "6").Real(), dh = Builtin("string_height", "6").Real();
+          countdown.push_back({x - dw / 2 - 1, y - 80, x + dw / 2 + 1, y - 80 + dh + 1, "delete countdown"});
+          Builtin("draw_set_font", 2);
+          const Value hint = global(v_l_hold_button);
+          const double hw = Builtin("string_width", hint).Real(), hh = Builtin("string_height", hint).Real();
+          countdown.push_back({x - hw / 2 - 1, y - 120, x + hw / 2 + 1, y - 120 + hh + 1, "delete hint"});
+        }
+        screen.push_back({-1280, 0, 0, 720, "settings screen"});
+        return true;
+      },
+      OpenSettings);
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(pictures.size(), 10u);
+  ASSERT_EQ(toggles.size(), 9u);
+  ASSERT_EQ(frames.size(), 3u) << "difficulty, brightness and zoom";
+  ASSERT_EQ(previews.size(), 4u);
+  ASSERT_EQ(countdown.size(), 3u);
+
+  // A panel frame holds a picture or a button whole or leaves it out; it never runs
+  // through one.
+  for (const Box& f : frames) {
+    for (const Box& p : pictures) EXPECT_TRUE(Holds(f, p) || !Meets(f, p)) << f << " runs through the " << p;
+    for (const Box& t : toggles) EXPECT_TRUE(Holds(f, t) || !Meets(f, t)) << f << " runs through the " << t;
+  }
+  // Every picture lies in a panel frame: the screen shows which slider it belongs to.
+  for (const Box& p : pictures) {
+    bool held = false;
+    for (const Box& f : frames) held = held || Holds(f, p);
+    EXPECT_TRUE(held) << p << " lies in no slider's panel";
+  }
+  // A preview covers none of the settings toggles: the ones beside it stay in sight. (It
+  // reaches 460 pixels up and 330 either side of a point left of its toggle: it lies over
+  // the sliders and the button block above whatever row the toggles take.)
+  for (const Box& v : previews) {
+    EXPECT_TRUE(Holds(screen[0], v)) << v << " leaves the screen";
+    for (const Box& t : toggles) {
+      if (t.what == "settings button" || t.what == "key-map button" || t.what == "fullscreen toggle") continue;
+      EXPECT_FALSE(Meets(v, t)) << v << " covers the " << t;
+    }
+  }
+  // The countdown, its hint and the full pie meet nothing but the button itself.
+  for (const Box& c : countdown) {
+    EXPECT_TRUE(Holds(screen[0], c)) << c << " leaves the screen";
+    for (const Box& t : toggles)
+      if (t.what != "delete button") EXPECT_FALSE(Meets(c, t)) << c << " meets the " << t;
+    for (const Box& p : pictures) EXPECT_FALSE(Meets(c, p)) << c << " meets the " << p;
+  }
+}
+
+// A preview, while its toggle has the pointer, is a black box with its picture in the
+// middle: nothing of the screen under it shows through, not even the pieces' numbers.
+TEST_F(SettingsTest, APreviewHidesWhatLiesUnderIt) {
+  constexpr int kHover = 30;  // steps on each toggle: its preview has faded in after 10
+  struct Seen {
+    std::string what;
+    int64_t stray = -1;
+    int sx = -1, sy = -1;
+  };
+  std::vector<Seen> seen;
+  GameRun r = Run(
+      {},
+      [&](int frame) {
+        const int k = (frame - kOpened) / kHover;
+        if (frame < kOpened || (frame - kOpened) % kHover != kHover - 1) return false;
+        if (k >= int(std::size(kPreviewed))) return true;
+        const Previewed& p = kPreviewed[k];
+        CInstance* t = instance_find(p.object, 0);
+        Seen s{p.what};
+        if (t) {
+          const screens::Picture shot = screens::CaptureWindow();
+          const Box v = PreviewBox(t, p.dx, p.what);
+          const int32_t sprite = p.object == o_darkmodetoggle ? 84 : p.object == o_unlockalltoggle ? 100
+                                 : p.object == o_cursortoggle ? 101 : 89;
+          const double px = get(t, v_x).Real() - p.dx, py = get(t, v_y).Real() - 270;
+          const double pl = px - Builtin("sprite_get_xoffset", sprite).Real();
+          const double pt = py - Builtin("sprite_get_yoffset", sprite).Real();
+          const Box picture{pl - 2, pt - 2, pl + Builtin("sprite_get_width", sprite).Real() + 2,
+                            pt + Builtin("sprite_get_height", sprite).Real() + 2, "picture"};
+          s.stray = 0;
+          for (double ry = v.t + 3; ry < v.b - 3; ry += 1) {
+            for (double rx = v.l + 3; rx < v.r - 3; rx += 1) {
+              if (Meets(picture, {rx, ry, rx + 1, ry + 1, ""})) continue;
+              int wx = 0, wy = 0;
+              gamepointer::ToWindow(rx, ry, &wx, &wy);
+              if (wx < 0 || wy < 0 || wx >= shot.width || wy >= shot.height) continue;
+              const uint8_t* c = &shot.rgba[(size_t(wy) * shot.width + wx) * 4];
+              if (std::max({c[0], c[1], c[2]}) > 24) {
+                if (s.stray++ == 0) {
+                  s.sx = wx;
+                  s.sy = wy;
+                }
+              }
+            }
+          }
+        }
+        seen.push_back(s);
+        return false;
+      },
+      [&](int frame) {
+        OpenSettings(frame);
+        const int k = (frame - kOpened) / kHover;
+        if (frame >= kOpened && (frame - kOpened) % kHover == 0 && k < int(std::size(kPreviewed)))
+          if (CInstance* t = instance_find(kPreviewed[k].object, 0)) MoveTo(get(t, v_x).Real(), get(t, v_y).Real());
+      });
+  ASSERT_EQ(r.code, 0) << r.output;
+  ASSERT_EQ(seen.size(), std::size(kPreviewed));
+  for (const Seen& s : seen)
+    EXPECT_EQ(s.stray, 0) << "the " << s.what << "'s preview lets the screen show through, first at window point "
+                          << s.sx << ", " << s.sy;
 }
 
 // ---- the focus manager ---------------------------------------------------------------------

@@ -445,28 +445,38 @@ void PaintLogoMark(Canvas& c, double cx, double cy, double r) {
   c.Fill(Path().Polygon(RegularPolygon(cx, cy, r, 6, -90)), Teal());
 }
 
+// The title's word and cells hang below its origin. The transition's level-up badge draws
+// the title at the screen's centre, up to half as large again, while the between-round
+// prompts stand up to 135 pixels above the centre and right of it: the word must start
+// below the centre to stay clear of them. The title card and the thank-you screen show it
+// a little below the point they name.
+constexpr double kTitleBaseline = 103;  // 60 is the origin's row
+constexpr double kTitleCells = 127;
+
 void AddTitle(SpriteSet& set) {
-  set.Add(36, "spr_title", 360, 120, kCentre, kCentre, 2, [](Canvas& c, int f) {
+  set.Add(36, "spr_title", 360, 150, kCentre, 60, 2, [](Canvas& c, int f) {
     if (f == 0) {
-      Path word = Wordmark(180, 74, 336, 58);
+      Path word = Wordmark(180, kTitleBaseline, 336, 58);
       c.Stroke(word, Rgb(0x141414), 6, Cap::kRound, Join::kRound);
       c.Fill(word, Rgb(0xFFFFFF));
-      Path hexes = HexRow(180, 98, 6.5, 7, 3);
+      Path hexes = HexRow(180, kTitleCells, 6.5, 7, 3);
       c.Stroke(hexes, Rgb(0x141414), 3, Cap::kRound, Join::kRound);
       c.Fill(hexes, Teal());
       return;
     }
-    // The completion mark (drawn tinted): a star between two laurel branches.
+    // The completion mark (drawn tinted): a star between two laurel branches. The level
+    // select places it by the sprite's height, which the title's room below its origin
+    // adds to: it sits 16 pixels higher on the sheet to stay where it was.
     Color w = Rgb(0xFFFFFF);
-    c.Fill(Path().Polygon(Star(180, 56, 30, 12, 5)), w);
+    c.Fill(Path().Polygon(Star(180, 40, 30, 12, 5)), w);
     for (int side : {-1, 1}) {
       Path stem;
-      stem.Arc(180, 52, 48, side < 0 ? 160 : 20, 90);
+      stem.Arc(180, 36, 48, side < 0 ? 160 : 20, 90);
       c.Stroke(stem, w, 3, Cap::kRound);
       for (int i = 0; i < 6; ++i) {
         double deg = 100 + 13 * i;  // from the bottom up the left side
         double a = deg * kPi / 180;
-        double lx = 180 + 48 * std::cos(a), ly = 52 + 48 * std::sin(a);
+        double lx = 180 + 48 * std::cos(a), ly = 36 + 48 * std::sin(a);
         if (side > 0) lx = 360 - lx;  // the right branch mirrors the left
         c.Save();
         c.Translate(lx, ly);
@@ -479,10 +489,10 @@ void AddTitle(SpriteSet& set) {
   // The title's echo: the title card circles it around the centre opposite the title and
   // draws it on top, so it is only a faint hollow outline of the letters and cells, which
   // shows beside them on the dark band and vanishes over the white letters.
-  set.Add(34, "spr_title_shadow", 360, 120, kCentre, kCentre, 1, [](Canvas& c, int) {
+  set.Add(34, "spr_title_shadow", 360, 150, kCentre, 60, 1, [](Canvas& c, int) {
     const Color echo = Rgb(pal::kTealLight, 0.45f);
-    c.Stroke(Wordmark(180, 74, 336, 58), echo, 2, Cap::kRound, Join::kRound);
-    c.Stroke(HexRow(180, 98, 6.5, 7, 3), echo, 1.5, Cap::kRound, Join::kRound);
+    c.Stroke(Wordmark(180, kTitleBaseline, 336, 58), echo, 2, Cap::kRound, Join::kRound);
+    c.Stroke(HexRow(180, kTitleCells, 6.5, 7, 3), echo, 1.5, Cap::kRound, Join::kRound);
   });
   set.Add(104, "spr_logo", 128, 128, kCentre, kCentre, 1,
           [](Canvas& c, int) { PaintLogoMark(c, 64, 64, 20); });
