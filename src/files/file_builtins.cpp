@@ -101,7 +101,7 @@ bool CloseTextSlot(TextSlot& s, bool write) {
   if (s.file) {
     if (!write) s.file->writeBack = false;
     ok = LoadSave_FileClose(s.file);
-    if (!ok) DebugConsole->Output("ERROR!!! :: Failed to write file: %s\n", s.name.c_str());
+    if (!ok) WarningConsole->Output("ERROR!!! :: Failed to write file: %s\n", s.name.c_str());
   }
   s.file = nullptr;
   s.name.clear();

@@ -414,7 +414,7 @@ void StartJob(DialogJob* job) {
     Answer(job, yes, "", "");
     return;
   }
-  os::Log("dialog: no dialog program (zenity) to show \"%s\"; answered Cancel\n", r.caption.c_str());
+  os::LogFault("dialog: no dialog program (zenity) to show \"%s\"; answered Cancel\n", r.caption.c_str());
   Answer(job, false, "", "");
 }
 
