@@ -33,9 +33,26 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# tests/long_tests.txt names the entries that run far longer than their program's others,
+# with a cost of their own ("<entry> <cost>"), so a fresh run starts them first instead of
+# ending on them.
+set(long_costs "")
+if(EXISTS "${GROUPS_LONG_TESTS}")
+  file(STRINGS "${GROUPS_LONG_TESTS}" long_lines REGEX "^[A-Za-z0-9_/.*]+ +[0-9]+ *$")
+  foreach(line IN LISTS long_lines)
+    string(REGEX REPLACE " +" ";" fields "${line}")
+    list(GET fields 0 long_name)
+    list(GET fields 1 long_cost)
+    set("long_cost_${long_name}" "${long_cost}")
+  endforeach()
+endif()
+
 set(out "")
 function(groups_entry name filter count)
   math(EXPR cost "${GROUPS_COST} * ${count}")
+  if(DEFINED "long_cost_${name}")
+    set(cost "${long_cost_${name}}")
+  endif()
   string(APPEND out
     "add_test([==[${name}]==] [==[${GROUPS_EXE}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${GROUPS_WORKDIR}]==]"

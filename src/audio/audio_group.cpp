@@ -63,7 +63,7 @@ bool BindGroupFile(CAudioGroup* g, const char* fileName) {
     ok = bad == 0;
     if (!ok) Unbind(g->index);
   }
-  if (!ok) DebugConsole->Output("Format error loading %s\n", fileName);
+  if (!ok) WarningConsole->Output("Format error loading %s\n", fileName);
   return ok;
 }
 
@@ -157,7 +157,7 @@ bool AudioGroup_LoadAsync(int group) {
   char fileName[128];
   std::snprintf(fileName, sizeof fileName, "audiogroup%d.dat", group);
   if (!LoadSave_MapBundleFile(fileName, g->image)) {
-    DebugConsole->Output("Failed to load %s\n", fileName);
+    WarningConsole->Output("Failed to load %s\n", fileName);
     g->image.Close();
     return false;
   }
@@ -171,7 +171,7 @@ bool AudioGroup_LoadAsync(int group) {
   if (!g->loadThread) g->loadThread = new Thread();
   if (!g->loadThread->Start(LoadThreadMain, g, "Audio group load thread", 1)) {
     // Without its thread the group would wait forever: prepare it here instead.
-    DebugConsole->Output("Error %d creating the audio group load thread\n", g->loadThread->lastError);
+    WarningConsole->Output("Error %d creating the audio group load thread\n", g->loadThread->lastError);
     Audio_PrepareGroup(group);
   }
   return true;

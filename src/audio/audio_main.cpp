@@ -99,7 +99,7 @@ bool Audio_ReadU32(const uint8_t* base, size_t size, uint64_t at, uint32_t* out)
 
 bool Audio_ReadTableCount(const uint8_t* body, size_t size, const char* damaged, uint32_t* count) {
   if (Audio_ReadU32(body, size, 0, count) && *count <= (size - 4) / 4) return true;
-  DebugConsole->Output("%s", damaged);
+  WarningConsole->Output("%s", damaged);
   return false;
 }
 
@@ -167,7 +167,7 @@ bool Audio_Load(const uint8_t* body, size_t size, const uint8_t* image, size_t i
     Audio_ReadU32(body, size, 4 + 4ull * i, &offset);
     if (offset == 0) continue;
     CAudioSound* s = ReadRecord(image, imageSize, offset);
-    if (!s) DebugConsole->Output("SOND record %u is damaged: sound left out\n", i);
+    if (!s) WarningConsole->Output("SOND record %u is damaged: sound left out\n", i);
     g_audio.assets[i] = s;
   }
   return true;

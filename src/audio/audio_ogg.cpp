@@ -637,7 +637,7 @@ bool COggAudio::StartThread(COggThread* t) {
   t->threadNumber = t->first;
   t->thread = new Thread();
   if (!t->thread->Start(StreamThread, t, "OggThread", 2)) {
-    DebugConsole->Output("Error %d creating ogg thread\n", t->thread->lastError);
+    WarningConsole->Output("Error %d creating ogg thread\n", t->thread->lastError);
     delete t->thread;
     t->thread = nullptr;
     FreeChannels(t);
@@ -681,7 +681,7 @@ void COggAudio::Shutdown() {
 int COggAudio::PlaySound(int voiceIndex, CAudioSound* sound, bool loop, float startSeconds, int listenerMask,
                          int syncGroup) {
   if (sound->streamed && sound->resolvedPath.empty()) {
-    DebugConsole->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound->name.c_str());
+    WarningConsole->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound->name.c_str());
     return -1;
   }
   if (syncGroup != -1) return AddToSyncGroup(syncGroup, sound);
@@ -876,7 +876,7 @@ int COggAudio::CreateSyncGroup(bool loop) {
   g->thread = new Thread();
   g->started = true;
   if (!g->thread->Start(SyncThread, g, "Ogg Sync Thread", 0)) {
-    DebugConsole->Output("Error %d creating ogg thread\n", g->thread->lastError);
+    WarningConsole->Output("Error %d creating ogg thread\n", g->thread->lastError);
     g->started = false;
     delete g->thread;
     g->thread = nullptr;
@@ -1007,7 +1007,7 @@ void COggAudio::GetSoundInfo(CAudioSound* sound) {
   MemSource mem;
   bool missing = false;
   if (OpenDecoder(&vf, &mem, sound, &missing) != 0) {
-    if (missing) DebugConsole->Output("can't find file for %s at %s\n", sound->name.c_str(), sound->resolvedPath.c_str());
+    if (missing) WarningConsole->Output("can't find file for %s at %s\n", sound->name.c_str(), sound->resolvedPath.c_str());
     return;
   }
   vorbis_info* info = ov_info(&vf, -1);
@@ -1030,7 +1030,7 @@ int DecompressOgg(CAudioSound* sound) {
   mem.length = static_cast<size_t>(sound->compressedLength);
   int r = ov_open_callbacks(&mem, &vf, nullptr, 0, kMemCallbacks);
   if (r != 0) {
-    DebugConsole->Output("Error %d opening ogg stream for %s\n", r, sound->name.c_str());
+    WarningConsole->Output("Error %d opening ogg stream for %s\n", r, sound->name.c_str());
     return 0;
   }
   vorbis_info* info = ov_info(&vf, -1);
@@ -1038,7 +1038,7 @@ int DecompressOgg(CAudioSound* sound) {
   int channels = info ? info->channels : 0;
   int rate = info ? static_cast<int>(info->rate) : 0;
   if (channels <= 0 || rate <= 0) {
-    DebugConsole->Output("Error %d opening ogg stream for %s\n", OV_EBADHEADER, sound->name.c_str());
+    WarningConsole->Output("Error %d opening ogg stream for %s\n", OV_EBADHEADER, sound->name.c_str());
     ov_clear(&vf);
     return 0;
   }
@@ -1053,7 +1053,7 @@ int DecompressOgg(CAudioSound* sound) {
   capacity = std::min(capacity, limit);
   uint8_t* block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(capacity), 1));
   if (!block) {
-    DebugConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", static_cast<int>(capacity),
+    WarningConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", static_cast<int>(capacity),
                          sound->name.c_str());
     ov_clear(&vf);
     return 0;

@@ -70,7 +70,7 @@ HardwareSound* Hardware_Load(const uint8_t* bytes, size_t length) {
   if (NoAudio()) return nullptr;
   const int buffer = AL_CreateBufferFromWave(bytes, static_cast<int64_t>(length));
   if (buffer == 0) {
-    DebugConsole->Output("error on loading sfx\n");
+    WarningConsole->Output("error on loading sfx\n");
     return nullptr;
   }
   if (int code = alGetError()) {
@@ -265,7 +265,7 @@ bool Sound_Init(const uint8_t* body, size_t size, const uint8_t* image, size_t i
     if (offset == 0) continue;
     CSound* s = new CSound();
     if (!ReadRecord(image, imageSize, offset, s, &g_sound.table.names[i])) {
-      DebugConsole->Output("SOND record %u is damaged: sound left out\n", i);
+      WarningConsole->Output("SOND record %u is damaged: sound left out\n", i);
       delete s;
       g_sound.table.names[i].clear();
       continue;

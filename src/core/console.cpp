@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <atomic>
 
 #include "core/debugger_hooks.h"
 #include "platform/os.h"
@@ -15,6 +16,7 @@ struct ConsoleState {
   std::string debugOutputFile;
   bool version2 = false;
   bool debuggerOutput = false;
+  std::atomic<bool> diagnosticsShown{true};
 };
 
 ConsoleState& State() {
@@ -33,11 +35,13 @@ struct QuietForwarder : tagIConsole {
     va_end(args);
   }
   bool enabled = false;
-  TConsole debug{true};
+  TConsole debug{true, true};
 };
 
-TConsole g_debugConsole(true);
+TConsole g_debugConsole(true, true);
+TConsole g_warningConsole(true);
 TConsole g_outputConsole(false);
+TConsole g_noticeConsole(false, true);
 QuietForwarder g_quietConsole;
 
 constexpr size_t kLineBuffer = 4096;
@@ -45,7 +49,9 @@ constexpr size_t kLineBuffer = 4096;
 }  // namespace
 
 tagIConsole* const DebugConsole = &g_debugConsole;
+tagIConsole* const WarningConsole = &g_warningConsole;
 tagIConsole* const OutputConsole = &g_outputConsole;
+tagIConsole* const NoticeConsole = &g_noticeConsole;
 tagIConsole* const QuietConsole = &g_quietConsole;
 
 void Console_SetOutputFile(const std::string& path) {
@@ -64,8 +70,18 @@ void Console_SetVersion2(bool v2) { State().version2 = v2; }
 
 void Console_SetDebuggerOutput(bool on) { State().debuggerOutput = on; }
 
+void Console_ShowDiagnostics(bool on) { State().diagnosticsShown = on; }
+
+bool Console_DiagnosticsShown() { return State().diagnosticsShown; }
+
+bool Console_DiagnosticsWanted() {
+  const std::string v = os::GetEnv("VX_DIAGNOSTICS");
+  return !v.empty() && v != "0";
+}
+
 void Console_PlugPlatformLog() {
   os::SetLogSink([](const char* text) { DebugConsole->Output("%s", text); });
+  os::SetFaultLogSink([](const char* text) { WarningConsole->Output("%s", text); });
 }
 
 std::string Console_FoldNewlines(const std::string& text) {
@@ -94,8 +110,9 @@ void TConsole::Output(const char* fmt, ...) {
 void TConsole::OutputV(const char* fmt, va_list args) {
   if (!fmt) return;
   ConsoleState& st = State();
-  bool v2 = st.version2;
-  if (!v2) {
+  const bool v2 = st.version2;
+  const bool terminal = !diagnostic || st.diagnosticsShown;
+  if (!v2 && terminal) {
     va_list copy;
     va_copy(copy, args);
     vfprintf(stdout, fmt, copy);
@@ -118,6 +135,7 @@ void TConsole::OutputV(const char* fmt, va_list args) {
       fclose(f);
     }
   }
+  if (!terminal) return;
   if (v2) {
     std::string folded = Console_FoldNewlines(buf);
     fwrite(folded.data(), 1, folded.size(), stdout);

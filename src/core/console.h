@@ -1,7 +1,15 @@
-// The consoles: every subsystem writes printf-style log lines through one of three.
-//   DebugConsole  - engine diagnostics and warnings (to the "-debugoutput" file too)
-//   OutputConsole - what the game and the runner report to the user ("-output" file)
-//   QuietConsole  - dropped, unless "-debugoutput" was given
+// The consoles: every subsystem writes printf-style log lines through one of them.
+//   DebugConsole   - engine diagnostics (to the "-debugoutput" file too)
+//   WarningConsole - engine faults a player should see: a file that cannot be loaded, a
+//                    missing library, a shader that fails (the "-debugoutput" file too)
+//   OutputConsole  - what the game prints and the runner's faults ("-output" file too)
+//   NoticeConsole  - the runner's progress reports: loading, the main loop, shutdown
+//                    ("-output" file too)
+//   QuietConsole   - dropped, unless "-debugoutput" was given
+// Standard output is a player's terminal: WarningConsole and OutputConsole always reach
+// it; DebugConsole, NoticeConsole and QuietConsole only while the runner's diagnostics
+// are shown (Console_ShowDiagnostics). The log files, the remote debugger's copy and the
+// "OutputDebugOn" copy get every line either way.
 #pragma once
 #include <cstdarg>
 #include <string>
@@ -14,10 +22,12 @@ struct tagIConsole {
 
 // Writes to standard output and, when given, to its log file (opened per line).
 struct TConsole : tagIConsole {
-  explicit TConsole(bool debugOutput) : debugOutput(debugOutput) {}
+  explicit TConsole(bool debugOutput, bool diagnostic = false)
+      : debugOutput(debugOutput), diagnostic(diagnostic) {}
   void Output(const char* fmt, ...) override __attribute__((format(printf, 2, 3)));
   void OutputV(const char* fmt, va_list args);
   bool debugOutput;  // picks the "-debugoutput" file (set) or the "-output" file (clear)
+  bool diagnostic;   // reaches standard output only while diagnostics are shown
 };
 
 struct DummyConsole : tagIConsole {
@@ -38,8 +48,18 @@ private:
 };
 
 extern tagIConsole* const DebugConsole;
+extern tagIConsole* const WarningConsole;
 extern tagIConsole* const OutputConsole;
+extern tagIConsole* const NoticeConsole;
 extern tagIConsole* const QuietConsole;
+
+// Whether the diagnostic consoles reach standard output. On until a program says
+// otherwise: the runner's entry turns it off for a player's start unless "-debug",
+// "-debugoutput" or the environment (Console_DiagnosticsWanted) asks for it.
+void Console_ShowDiagnostics(bool on);
+bool Console_DiagnosticsShown();
+// VX_DIAGNOSTICS set to anything but "" or "0".
+bool Console_DiagnosticsWanted();
 
 // Log files of "-output" and "-debugoutput" ("" for none).
 void Console_SetOutputFile(const std::string& path);
@@ -52,7 +72,8 @@ void Console_SetVersion2(bool v2);
 // debug_event "OutputDebugOn"/"OutputDebugOff". There is no system debugger channel on
 // this platform: the text then also goes to standard error.
 void Console_SetDebuggerOutput(bool on);
-// From now on the platform layers' diagnostics (os::Log) go to DebugConsole.
+// From now on the platform layers' diagnostics (os::Log) go to DebugConsole and their
+// faults (os::LogFault) to WarningConsole.
 void Console_PlugPlatformLog();
 // Folds each CR LF and LF CR pair into one LF (what a version-2 game prints).
 std::string Console_FoldNewlines(const std::string& text);

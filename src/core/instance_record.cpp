@@ -102,7 +102,7 @@ bool CInstance::Deserialise(IValueBuffer* b, bool addToObjectList) {
   int32_t count = 0;
   if (!i(&count)) return false;
   if (count != SavedVariableCount())
-    DebugConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+    WarningConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
   // Every saved value takes at least 4 bytes: a count beyond what the buffer holds is damage.
   if (count < 0 || static_cast<size_t>(count) > b->BytesLeft() / 4) return false;
   for (int32_t s = 0; s < count; ++s) {

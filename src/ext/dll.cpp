@@ -50,7 +50,7 @@ void* LoadLibraryOf(const char* dll, std::string* path) {
   std::string error;
   void* library = os::LibraryOpen(*path, &error);
   if (!library) {
-    DebugConsole->Output("Loading the library %s failed: %s\n", dll, error.c_str());
+    WarningConsole->Output("Loading the library %s failed: %s\n", dll, error.c_str());
     return nullptr;
   }
   g_libraries[*path] = library;
@@ -240,7 +240,7 @@ int32_t DLL_Define(const char* dll, const char* function, int32_t convention, in
                    bool resultIsString) {
   if (!function || count < 0) return -1;
   if (count > kDllMaxArguments) {
-    DebugConsole->Output("ERROR :: DLL_Define :: function %s has too many parameters (limit 16) - has %d\n", function,
+    WarningConsole->Output("ERROR :: DLL_Define :: function %s has too many parameters (limit 16) - has %d\n", function,
                          count);
     return -1;
   }
@@ -248,7 +248,7 @@ int32_t DLL_Define(const char* dll, const char* function, int32_t convention, in
   for (int32_t i = 0; i < count; ++i)
     if (flags && flags[i]) mask |= 1u << i;
   if (count > kDllMaxMixedArguments && mask) {
-    DebugConsole->Output("ERROR :: DLL_Define :: function %s has more than 4 parameters and they are not all numbers\n",
+    WarningConsole->Output("ERROR :: DLL_Define :: function %s has more than 4 parameters and they are not all numbers\n",
                          function);
     return -1;
   }

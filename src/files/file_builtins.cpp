@@ -101,7 +101,7 @@ bool CloseTextSlot(TextSlot& s, bool write) {
   if (s.file) {
     if (!write) s.file->writeBack = false;
     ok = LoadSave_FileClose(s.file);
-    if (!ok) DebugConsole->Output("ERROR!!! :: Failed to write file: %s\n", s.name.c_str());
+    if (!ok) WarningConsole->Output("ERROR!!! :: Failed to write file: %s\n", s.name.c_str());
   }
   s.file = nullptr;
   s.name.clear();
@@ -143,7 +143,7 @@ BinSlot* BinSlotFor(RValue* arg, const char* error) {
 // stored (a full disk): the file on the disk is then the one from before, whole.
 bool WriteBackBinFile(BinSlot& s) {
   const bool ok = !s.file || LoadSave_FileClose(s.file);
-  if (!ok) DebugConsole->Output("ERROR!!! :: Failed to write file: %s\n", s.name.c_str());
+  if (!ok) WarningConsole->Output("ERROR!!! :: Failed to write file: %s\n", s.name.c_str());
   s.file = nullptr;
   return ok;
 }

@@ -102,7 +102,7 @@ std::string Ini_Close() {
   std::string text = g_ini.openIni->Write();
   if (g_ini.openIni->LastWriteFailed()) {
     // A full disk, say: the caller learns that nothing was stored.
-    DebugConsole->Output("ini_close: %s could not be written\n", g_ini.openIni->Name());
+    WarningConsole->Output("ini_close: %s could not be written\n", g_ini.openIni->Name());
     text.clear();
   }
   delete g_ini.openIni;

@@ -73,7 +73,7 @@ int Zip_ExtractAll(const char* zipPath, const char* destination) {
   std::string why;
   const ziplib::Api* zip = ziplib::Load(&why);
   if (!zip) {
-    DebugConsole->Output("Unable to open %s for decompression: the zip library could not be loaded (%s)\n",
+    WarningConsole->Output("Unable to open %s for decompression: the zip library could not be loaded (%s)\n",
                          zipPath ? zipPath : "", why.c_str());
     return 0;
   }

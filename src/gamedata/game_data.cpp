@@ -394,7 +394,7 @@ bool GameData_ReadFile(const std::string& path, std::string* error, const GameLo
     GameData_Free();
     return Fail(error, "Unable to find game!!: " + path);
   }
-  OutputConsole->Output("Loaded File %s(%d)\n", resolved.c_str(), static_cast<int>(bytes.size()));
+  NoticeConsole->Output("Loaded File %s(%d)\n", resolved.c_str(), static_cast<int>(bytes.size()));
   AdoptImage(std::move(bytes), resolved, options);
   return true;
 }

@@ -94,7 +94,7 @@ int VertexSizeOf(int layout, GRVertexFormatInfo* info = nullptr) {
     if (info) *info = f;
     return f.byteSize > 0 ? f.byteSize : 1;
   }
-  DebugConsole->Output("Invalid vertex format: 0x%x\n", layout);
+  WarningConsole->Output("Invalid vertex format: 0x%x\n", layout);
   return 1;
 }
 
@@ -576,7 +576,7 @@ gpu::ProgramH BuiltinProgram(gpu::Device* d, GRBuiltinPair pair) {
     S.programTried[i] = true;
     std::string log;
     S.programs[i] = d->CreateProgram(GR_BuiltinProgram(pair), &log);
-    if (!S.programs[i]) DebugConsole->Output("Built-in shader %d failed: %s\n", i, log.c_str());
+    if (!S.programs[i]) WarningConsole->Output("Built-in shader %d failed: %s\n", i, log.c_str());
   }
   return S.programs[i];
 }
@@ -635,7 +635,7 @@ void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buf
     d->SetProgram(BuiltinProgram(d, pair));
   }
   if (!il) {
-    DebugConsole->Output("Draw failed due to invalid input layout\n");
+    WarningConsole->Output("Draw failed due to invalid input layout\n");
     return;
   }
   static const gpu::Topology kTopo[] = {gpu::Topology::PointList, gpu::Topology::PointList, gpu::Topology::LineList,

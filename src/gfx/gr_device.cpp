@@ -454,7 +454,7 @@ bool GR_D3D_WaitForVBlank() {
       services.waitMicroseconds(wait);
       const int64_t t0 = Timing_Time();
       if (!services.waitForVBlank()) {
-        OutputConsole->Output("Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
+        NoticeConsole->Output("Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
         D.sleepFallback = true;
         D.longWaits = D.ringRead = D.ringWrite = 0;
       } else {
@@ -468,7 +468,7 @@ bool GR_D3D_WaitForVBlank() {
         if (float(d) > 1.1f * refreshPeriod) ++D.longWaits;
         D.ringWrite = next;
         if (D.longWaits >= 10) {
-          OutputConsole->Output("Vsync wait times out of bounds - reverting to sleep based timing\n");
+          NoticeConsole->Output("Vsync wait times out of bounds - reverting to sleep based timing\n");
           D.sleepFallback = true;
           D.longWaits = D.ringRead = D.ringWrite = 0;
         }

@@ -324,7 +324,7 @@ D3DTexture* GR_D3D_CreateTextureFromData(const uint8_t* block, uint32_t size, D3
     const uint32_t bpp = fmt == 1 ? 2 : 4;
     // The pixels must really be there: a damaged header never reads past the block.
     if (w == 0 || h == 0 || w > 0x7fff || h > 0x7fff || uint64_t(w) * h * bpp > uint64_t(size) - 16) {
-      DebugConsole->Output("RAW texture block of %u x %u does not fit its %u bytes\n", w, h, size);
+      WarningConsole->Output("RAW texture block of %u x %u does not fit its %u bytes\n", w, h, size);
       return nullptr;
     }
     t = new D3DTexture;
@@ -347,7 +347,7 @@ D3DTexture* GR_D3D_CreateTextureFromData(const uint8_t* block, uint32_t size, D3
       t->width = w;
       t->height = h;
     } else {
-      DebugConsole->Output("an error occured\n");
+      WarningConsole->Output("an error occured\n");
     }
     if (info) *info = {t->width, t->height, 32, 0, 6, -1, 6};
   } else {

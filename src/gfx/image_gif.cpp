@@ -55,12 +55,12 @@ uint8_t* GIF_Decode(const void* block, size_t size, int* w, int* h) {
   int error = 0;
   GifFileType* gif = DGifOpen(&src, GifRead, &error);
   if (!gif) {
-    DebugConsole->Output("GIF_Decode :: %s\n", GifErrorString(error));
+    WarningConsole->Output("GIF_Decode :: %s\n", GifErrorString(error));
     return nullptr;
   }
   uint8_t* pixels = nullptr;
   auto fail = [&](const char* why) {
-    DebugConsole->Output("GIF_Decode :: %s\n", why);
+    WarningConsole->Output("GIF_Decode :: %s\n", why);
     std::free(pixels);
     DGifCloseFile(gif, &error);
     return nullptr;

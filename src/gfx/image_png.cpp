@@ -85,7 +85,7 @@ bool ReadPNG(const uint8_t* data, size_t size, int* w, int* h, uint8_t** pixelsO
     std::free(pixels);
     std::free(rows);
     png_destroy_read_struct(&png, &info, &endInfo);
-    DebugConsole->Output("ReadPNG :: a PNG error occured\n");
+    WarningConsole->Output("ReadPNG :: a PNG error occured\n");
     return false;
   }
   png_set_read_fn(png, &src, PngRead);
@@ -219,7 +219,7 @@ PngBands PNG_DecodeInBands(const void* block, size_t size, size_t bandBytes, con
     std::free(band);
     std::free(rows);
     png_destroy_read_struct(&png, &info, nullptr);
-    DebugConsole->Output("ReadPNG :: a PNG error occured\n");
+    WarningConsole->Output("ReadPNG :: a PNG error occured\n");
     return PngBands::kFailed;
   }
   png_set_read_fn(png, &src, PngRead);

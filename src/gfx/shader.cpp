@@ -107,7 +107,7 @@ bool Shader_Load(const DataImage& image, const Chunk& chunk) {
     s->index = int32_t(g_ShaderState.table.size());
     g_ShaderState.table.push_back(s);
     if (!Shader_Compile(s) && !s->hasError) {
-      DebugConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n", s->name.c_str());
+      WarningConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n", s->name.c_str());
       s->hasError = true;
       s->errorText = "Invalid shader";
     }

@@ -80,7 +80,7 @@ bool LinkProgram(DeviceShader* s, int* failure) {
   std::string log;
   s->program = d->CreateProgram(desc, &log);
   if (!s->program) {
-    DebugConsole->Output("%s\n", log.c_str());
+    WarningConsole->Output("%s\n", log.c_str());
     // The device compiles the vertex program first; anything after it is the pixel side.
     *failure = log.compare(0, 7, "vertex:") == 0 ? -1 : -2;
     return false;
@@ -475,7 +475,7 @@ gpu::LayoutH Shader_GetInputLayout(DeviceShader* s, int layout) {
   gpu::LayoutH result;
   if (complete && n > 0) result = d->CreateInputLayout(elements, n);
   if (!result && offeredCount > 0)
-    DebugConsole->Output("Could not generate input layout (is there a mismatch between your shader and vertex format?)\n");
+    WarningConsole->Output("Could not generate input layout (is there a mismatch between your shader and vertex format?)\n");
   s->layoutCache.push_back({layout, result});
   s->lastHit = int(s->layoutCache.size()) - 1;
   return result;

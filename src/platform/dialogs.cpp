@@ -480,7 +480,7 @@ void StartJob(DialogJob* job) {
     Answer(job, yes, "", "");
     return;
   }
-  os::Log("dialog: no dialog program (zenity) to show \"%s\"\n", r.caption.c_str());
+  os::LogFault("dialog: no dialog program (zenity) to show \"%s\"\n", r.caption.c_str());
   Answer(job, false, "", "");
   job->failed = true;
 }

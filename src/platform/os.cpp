@@ -60,6 +60,7 @@ struct OsState {
   Clock* clock = &realClock;
   // Where Log lines go: standard error until start-up plugs the debug console in. Any thread.
   std::atomic<LogSink> logSink{StandardErrorSink};
+  std::atomic<LogSink> faultSink{StandardErrorSink};
   // Set by the first SIGINT or SIGTERM (InstallTerminationRequests); only ever set.
   volatile sig_atomic_t terminationRequested = 0;
 };
@@ -671,28 +672,45 @@ bool IsHeadless() {
 
 void SetLogSink(LogSink sink) { g_Os.logSink.store(sink ? sink : StandardErrorSink); }
 
-void Log(const char* fmt, ...) {
+void SetFaultLogSink(LogSink sink) { g_Os.faultSink.store(sink ? sink : StandardErrorSink); }
+
+namespace {
+
+void LogTo(LogSink sink, const char* fmt, va_list args) {
   char small[512];
-  va_list args;
-  va_start(args, fmt);
   va_list again;
   va_copy(again, args);
   const int n = std::vsnprintf(small, sizeof small, fmt, args);
-  va_end(args);
   if (n < 0) {
     va_end(again);
     return;
   }
   if (static_cast<size_t>(n) < sizeof small) {
     va_end(again);
-    g_Os.logSink.load()(small);
+    sink(small);
     return;
   }
   std::string line(static_cast<size_t>(n) + 1, '\0');
   std::vsnprintf(line.data(), line.size(), fmt, again);
   va_end(again);
   line.resize(static_cast<size_t>(n));
-  g_Os.logSink.load()(line.c_str());
+  sink(line.c_str());
+}
+
+}  // namespace
+
+void Log(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  LogTo(g_Os.logSink.load(), fmt, args);
+  va_end(args);
+}
+
+void LogFault(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  LogTo(g_Os.faultSink.load(), fmt, args);
+  va_end(args);
 }
 
 uint64_t CurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }

@@ -131,10 +131,14 @@ bool IsHeadless();        // no display to show windows or dialogs on
 
 // ---- diagnostics ----------------------------------------------------------------------
 // Where the platform layers write their diagnostics (which device or driver started, why
-// another was passed over). Standard error until start-up plugs in the engine's console.
+// another was passed over) and their faults (no window driver, no dialog program): a
+// player's terminal shows the faults, the diagnostics only when asked for. Both go to
+// standard error until start-up plugs in the engine's consoles.
 typedef void (*LogSink)(const char* text);
 void SetLogSink(LogSink sink);            // nullptr restores standard error
+void SetFaultLogSink(LogSink sink);       // nullptr restores standard error
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void LogFault(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- threads --------------------------------------------------------------------------
 uint64_t CurrentThreadId();

@@ -83,7 +83,7 @@ void OpenSystemDevice(int index) {
     d.joystick = SDL_JoystickOpen(index);
   }
   if (!d.joystick) {
-    os::Log("Pads: device %d could not be opened: %s\n", index, SDL_GetError());
+    os::LogFault("Pads: device %d could not be opened: %s\n", index, SDL_GetError());
     return;
   }
   d.instance = SDL_JoystickInstanceID(d.joystick);

@@ -295,7 +295,7 @@ bool Init(std::string* why) {
   }
   if (!S.driver) {
     reasons += "no window driver in \"" + wanted + "\"\n";
-    os::Log("Window: no driver started\n%s", reasons.c_str());
+    os::LogFault("Window: no driver started\n%s", reasons.c_str());
   } else if (!reasons.empty()) {
     os::Log("Window: using the %s driver\n%s", S.driver->name, reasons.c_str());
   }

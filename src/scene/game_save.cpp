@@ -561,7 +561,7 @@ bool GameLoad_Perform() {
     }
   }
   if (!GameSave_Check(data, size)) {
-    DebugConsole->Output("WARNING: Game load refused: the saved game is damaged or incomplete\n");
+    WarningConsole->Output("WARNING: Game load refused: the saved game is damaged or incomplete\n");
     DropQueued();
     return false;
   }

@@ -489,7 +489,7 @@ void Command_ScreenSave(const char* name) {
   // Our read-back already gives red first, the order the PNG writer takes.
   uint8_t* pixels = GR_D3D_ReadScreenPixels(0, 0, w, h);
   if (!pixels) return;
-  if (!write_png_file(name, pixels, w, h)) DebugConsole->Output("Unable to save screen to %s\n", name);
+  if (!write_png_file(name, pixels, w, h)) WarningConsole->Output("Unable to save screen to %s\n", name);
   delete[] pixels;
 }
 

@@ -90,6 +90,7 @@ void ParseCommandLine(const std::vector<std::string>& rawTokens) {
   for (; i < tokens.size(); ++i) {
     const std::string& t = tokens[i];
     if (t == "-debug") {
+      Console_ShowDiagnostics(true);
       // Only a run that has not found its game yet turns the debug display on.
       if (rs.gameFile.empty()) {
         o.debug = true;
@@ -148,6 +149,7 @@ void ParseCommandLine(const std::vector<std::string>& rawTokens) {
     } else if (t == "-debugoutput") {
       o.debugOutputFile = value();
       Console_EnableQuiet();
+      Console_ShowDiagnostics(true);
       Console_SetDebugOutputFile(o.debugOutputFile);
     } else if (t == "-headless") {
       o.headless = true;

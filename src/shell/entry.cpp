@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "platform/os.h"
 #include "shell/folders.h"
 #include "shell/main_thread.h"
@@ -17,6 +18,9 @@ int RunnerMain(int argc, char** argv) {
   g_RunState.exitCode = 0;
   Run_SetMainThread();
   os::SetCurrentThreadName("Main");
+  // A player's terminal shows what the game prints and what went wrong; the runner's own
+  // diagnostics only when asked for ("-debug", "-debugoutput" or VX_DIAGNOSTICS).
+  Console_ShowDiagnostics(Console_DiagnosticsWanted());
 
   // The arguments arrive already split and in UTF-8; they are the command line.
   std::vector<std::string> args;

@@ -123,9 +123,9 @@ void MainLoop_Enter() {
   g_FrameTiming.framesThisSecond = 0;
   g_FrameTiming.secondStart = now;
   MessagePump();
-  OutputConsole->Output("**********************************.\n");
-  OutputConsole->Output("Entering main loop.\n");
-  OutputConsole->Output("**********************************.\n");
+  NoticeConsole->Output("**********************************.\n");
+  NoticeConsole->Output("Entering main loop.\n");
+  NoticeConsole->Output("**********************************.\n");
   MemoryManager::OnMainLoopEnter();
   // The frame stages' own last frame start (for the frame delta) is theirs to reset
   // from the same moment; they read g_FrameTiming.lastFrameStart at game start.

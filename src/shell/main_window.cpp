@@ -227,7 +227,7 @@ intptr_t Window_WndProc(win::Handle window, uint32_t msg, uintptr_t wParam, intp
         win::SetFocus(window);
       }
       if (g_GRDisplay.fullscreenRequested && !g_GRDisplay.fullscreenActive) {
-        OutputConsole->Output("Trying to reset display as we're not in fullscreen\n");
+        NoticeConsole->Output("Trying to reset display as we're not in fullscreen\n");
         W.resetCountdown = 10;
       }
       break;

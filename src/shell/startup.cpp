@@ -158,7 +158,7 @@ int UnflattenFiles(const std::string& dir) {
     target = JoinPath(target, parts.back());
     if (ok && os::EntryTypeOf(target) != os::EntryType::Missing) ok = false;  // never replace
     if (!ok || !os::RenameFile(source, target)) {
-      DebugConsole->Output("Unflatten: could not move \"%s\"\n", name.c_str());
+      WarningConsole->Output("Unflatten: could not move \"%s\"\n", name.c_str());
       continue;
     }
     ++moved;
@@ -227,7 +227,7 @@ void RunnerStart() {
 
   DebugConsole->Output("Create Window\n");
   if (!Window_Create(Game_WindowWidth(), Game_WindowHeight())) {
-    DebugConsole->Output("Failed to create mainwindow\n");
+    WarningConsole->Output("Failed to create mainwindow\n");
     return;
   }
 

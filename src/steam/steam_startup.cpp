@@ -41,7 +41,7 @@ bool LoadSteamLib(const std::string& folder) {
   errno = 0;
   g_steam.library = os::FileExists(path) ? os::LibraryOpen(path, &why) : nullptr;
   if (!g_steam.library) {
-    DebugConsole->Output("ERROR: Failed to load %s error %d\n", steam::kLibraryName, errno ? errno : ENOENT);
+    WarningConsole->Output("ERROR: Failed to load %s error %d\n", steam::kLibraryName, errno ? errno : ENOENT);
     if (!why.empty()) DebugConsole->Output("%s\n", why.c_str());
     g_steam.lastError = "Error loading libsteam_api.so";
     return false;
@@ -187,26 +187,26 @@ void Steam_Process() {
 
 void Steam_Shutdown() {
   if (!g_bSteamInitialised) {
-    OutputConsole->Output("Not shutting down steam as it is not initialised\n");
+    NoticeConsole->Output("Not shutting down steam as it is not initialised\n");
     return;
   }
-  OutputConsole->Output("Steam_Shutdown1\n");
+  NoticeConsole->Output("Steam_Shutdown1\n");
   Steam_UserStats_Shutdown();
-  OutputConsole->Output("Steam_Shutdown2\n");
+  NoticeConsole->Output("Steam_Shutdown2\n");
   Steam_RemoteStorage_Shutdown();
-  OutputConsole->Output("Steam_Shutdown3\n");
+  NoticeConsole->Output("Steam_Shutdown3\n");
   Steam_Screenshots_Shutdown();
-  OutputConsole->Output("Steam_Shutdown4\n");
+  NoticeConsole->Output("Steam_Shutdown4\n");
   Steam_Friends_Shutdown();
-  OutputConsole->Output("Steam_Shutdown5\n");
+  NoticeConsole->Output("Steam_Shutdown5\n");
   Steam_UGC_Shutdown();
-  OutputConsole->Output("Steam_Shutdown6\n");
+  NoticeConsole->Output("Steam_Shutdown6\n");
   g_steam.api.shutdown();
-  OutputConsole->Output("Steam_Shutdown7\n");
+  NoticeConsole->Output("Steam_Shutdown7\n");
   g_bSteamInitialised = false;
-  OutputConsole->Output("Steam_Shutdown8\n");
+  NoticeConsole->Output("Steam_Shutdown8\n");
   FreeLibrary();
-  OutputConsole->Output("Steam_Shutdown9\n");
+  NoticeConsole->Output("Steam_Shutdown9\n");
   // The client finishes its own work (stats uploads) before the process ends.
   os::GetClock().SleepMicros(1000000);
 }

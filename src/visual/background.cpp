@@ -263,7 +263,7 @@ void CBackground::CreateFromBitmap(const TBitmap* image, bool transparent_, bool
   const int maxSize = GR_D3D_GetMaxTextureSize();
   std::unique_ptr<TBitmap> replacement;
   if (maxSize > 0 && (width > maxSize || height > maxSize)) {
-    DebugConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+    WarningConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
                          maxSize);
     if (width > maxSize) width = maxSize;
     if (height > maxSize) height = maxSize;
@@ -309,7 +309,7 @@ bool CBackground::LoadFromData(const char* name, const uint8_t* block, size_t si
     CreateFromBitmap(image.get(), transparent_, smooth_, preload_, keepAlpha);
     return true;
   }
-  DebugConsole->Output("Failed to decode background data in %s\n", name ? name : "");
+  WarningConsole->Output("Failed to decode background data in %s\n", name ? name : "");
   return false;
 }
 

@@ -32,7 +32,7 @@ FT_LibraryRec_* Font_FreeTypeLibrary() {
   if (!g_freeType.library) {
     const FT_Error e = FT_Init_FreeType(&g_freeType.library);
     if (e) {
-      DebugConsole->Output("Error while initialising FreeType %d\n", e);
+      WarningConsole->Output("Error while initialising FreeType %d\n", e);
       g_freeType.library = nullptr;
     }
   }
@@ -159,18 +159,18 @@ void LoadFace(CFontTW* font) {
   FT_Face face = nullptr;
   FT_Error e = FT_New_Memory_Face(lib, font->fileData.data(), static_cast<FT_Long>(font->fileData.size()), 0, &face);
   if (e) {
-    DebugConsole->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, e, font->name.c_str());
+    WarningConsole->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, e, font->name.c_str());
     return;
   }
   e = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(font->size * 64.0f), 96, 96);
   if (e) {
-    DebugConsole->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", e, e);
+    WarningConsole->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", e, e);
     FT_Done_Face(face);
     return;
   }
   e = FT_Select_Charmap(face, FT_ENCODING_UNICODE);
   if (e) {
-    DebugConsole->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", e, e);
+    WarningConsole->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", e, e);
     FT_Done_Face(face);
     return;
   }
@@ -229,7 +229,7 @@ void LoadFace(CFontTW* font) {
 void CFontTW::LoadFreeType() {
   std::vector<uint8_t> data;
   if (!LoadSave_ReadFileAnywhere(name.c_str(), data)) {
-    DebugConsole->Output("FreeType :: unable to find font file %s\n", name.c_str());
+    WarningConsole->Output("FreeType :: unable to find font file %s\n", name.c_str());
     return;
   }
   fileData = std::move(data);
@@ -242,7 +242,7 @@ constexpr uint64_t kFontFileMaxBytes = uint64_t(256) << 20;
 void CFontTW::LoadFreeTypeFromPath(const char* path) {
   std::vector<uint8_t> data;
   if (!os::ReadWholeFile(path, data, true, kFontFileMaxBytes) || data.empty()) {
-    DebugConsole->Output("FreeType :: unable to find font file %s\n", path);
+    WarningConsole->Output("FreeType :: unable to find font file %s\n", path);
     return;
   }
   fileData = std::move(data);

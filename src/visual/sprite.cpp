@@ -337,7 +337,7 @@ bool CSprite::LoadFromPixels(const void* pixels, int w, int h, int frames, bool 
 void CSprite::LoadStrip(IBitmapLoader* loader, bool transparent_, bool smooth_, int frames, bool keepAlpha) {
   std::unique_ptr<TBitmap> image(loader ? loader->CreateBitmap(0) : nullptr);
   if (!image) {
-    DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+    WarningConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
     return;
   }
   ClearKeepingIdentity(this);

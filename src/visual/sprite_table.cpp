@@ -437,7 +437,7 @@ int Sprite_OnUrlLoaded(const SpriteUrlLoad& load, int httpStatus, const uint8_t*
         decoded = true;
       }
     }
-    if (!decoded) DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", load.url.c_str());
+    if (!decoded) WarningConsole->Output("Failed to decode data in Sprite_Add %s\n", load.url.c_str());
     Stamp(load.slot);
     RefreshInstances(load.slot);
   }

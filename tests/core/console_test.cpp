@@ -54,6 +54,50 @@ TEST(Console, PlatformDiagnosticsReachTheDebugConsoleOncePlugged) {
   EXPECT_EQ(testsupport::ReadFile(log), "GPU: using the null device\n");
 }
 
+// A player's terminal (standard output) shows the game's lines and the faults; the
+// runner's diagnostics reach it only while shown. Every line still reaches its log file.
+TEST(Console, DiagnosticConsolesReachTheTerminalOnlyWhileShown) {
+  struct Case { tagIConsole* console; const char* name; bool debugFile; bool alwaysShown; } cases[] = {
+      {DebugConsole, "debug", true, false},
+      {WarningConsole, "warning", true, true},
+      {OutputConsole, "output", false, true},
+      {NoticeConsole, "notice", false, false},
+  };
+  for (bool shown : {false, true}) {
+    testsupport::TempDir dir;
+    Console_SetOutputFile(dir.file("out.log"));
+    Console_SetDebugOutputFile(dir.file("dbg.log"));
+    Console_ShowDiagnostics(shown);
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) c.console->Output("%s line\n", c.name);
+    const std::string terminal = testing::internal::GetCapturedStdout();
+    Console_ShowDiagnostics(true);
+    Console_SetOutputFile("");
+    Console_SetDebugOutputFile("");
+    const std::string outFile = testsupport::ReadFile(dir.file("out.log"));
+    const std::string dbgFile = testsupport::ReadFile(dir.file("dbg.log"));
+    for (const Case& c : cases) {
+      const std::string line = std::string(c.name) + " line\n";
+      EXPECT_EQ(terminal.find(line) != std::string::npos, c.alwaysShown || shown) << c.name << " shown=" << shown;
+      EXPECT_NE((c.debugFile ? dbgFile : outFile).find(line), std::string::npos) << c.name << " shown=" << shown;
+      EXPECT_EQ((c.debugFile ? outFile : dbgFile).find(line), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST(Console, PlatformFaultsStayOnTheTerminalWhileDiagnosticsAreHidden) {
+  Console_PlugPlatformLog();
+  Console_ShowDiagnostics(false);
+  testing::internal::CaptureStdout();
+  os::Log("Window: using the %s driver\n", "offscreen");
+  os::LogFault("Window: no driver started\n");
+  const std::string terminal = testing::internal::GetCapturedStdout();
+  Console_ShowDiagnostics(true);
+  os::SetLogSink(nullptr);
+  os::SetFaultLogSink(nullptr);
+  EXPECT_EQ(terminal, "Window: no driver started\n");
+}
+
 TEST(Console, ErrStreamGrowsWithoutLosingPieces) {
   TErrStreamConsole c;
   std::string piece(10 * 1024, 'p');

@@ -33,6 +33,8 @@ RunResult Run(const RunOptions& options) {
   }
   env["SDL_VIDEODRIVER"] = "offscreen";
   env["SDL_AUDIODRIVER"] = "dummy";
+  // The tests read the runner's diagnostics as well as the game's lines.
+  env["VX_DIAGNOSTICS"] = "1";
   // Dialogs must never wait for a person.
   env.erase("VX_DIALOG_ANSWER");
   testsupport::TempDir* ownHome = nullptr;
@@ -95,15 +97,20 @@ RunResult Run(const RunOptions& options) {
       kill(pid, SIGKILL);
       break;
     }
+    if (!signalled && options.signalNumber != 0 && options.signalWhen && options.signalWhen()) {
+      signalled = true;
+      kill(pid, options.signalNumber);
+    }
     pollfd pfd{pipeFds[0], POLLIN, 0};
-    const int64_t wait = options.watch ? std::min<int64_t>(left.count(), 100) : left.count();
+    const bool asking = options.watch || (options.signalWhen && !signalled);
+    const int64_t wait = asking ? std::min<int64_t>(left.count(), 100) : left.count();
     int n = poll(&pfd, 1, static_cast<int>(wait));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) continue;
     ssize_t got = read(pipeFds[0], buf, sizeof buf);
     if (got > 0) {
       result.output.append(buf, static_cast<size_t>(got));
-      if (!signalled && options.signalNumber != 0 && result.Contains(options.signalAfter)) {
+      if (!signalled && options.signalNumber != 0 && !options.signalWhen && result.Contains(options.signalAfter)) {
         signalled = true;
         kill(pid, options.signalNumber);
       }

@@ -28,6 +28,9 @@ struct RunOptions {
   // terminal's interrupt or a system shutdown would send it.
   std::string signalAfter;
   int signalNumber = 0;
+  // Or once `signalWhen` answers true (asked at least every 100 ms): for a run whose
+  // terminal shows no line to wait for.
+  std::function<bool()> signalWhen;
 };
 
 struct RunResult {

@@ -4,9 +4,11 @@
 // and without a line that looks like a fault to a player watching the terminal.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "e2e/e2e_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -30,5 +32,46 @@ TEST(GlimmerfoldE2E, StartsOnItsOwnDataFileAndKeepsRunning) {
   EXPECT_FALSE(r.Contains("Unable to load icon")) << r.output;
   EXPECT_FALSE(r.Contains("Unable to load small icon")) << r.output;
 }
+
+// A player's start and exit (the window closed: a termination request), on a display and
+// with none: the terminal shows the game's own lines only, none of the runner's
+// diagnostics, while the "-output" file still gets the runner's reports.
+struct QuietCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> env;
+};
+class GlimmerfoldQuietE2E : public ::testing::TestWithParam<QuietCase> {};
+
+TEST_P(GlimmerfoldQuietE2E, APlayersStartAndExitShowNoRunnerDiagnostics) {
+  testsupport::TempDir logs;
+  const std::string outputFile = logs.file("output.txt");
+  e2e::RunOptions run;
+  run.exe = e2e::GlimmerfoldExe();
+  run.args = {"-output", outputFile};
+  run.workDir = GLIMMERFOLD_DATA_DIR;
+  run.env = GetParam().env;
+  run.env.push_back({"VX_DIAGNOSTICS", "0"});
+  run.timeoutMs = 60000;
+  run.signalNumber = SIGTERM;
+  run.signalWhen = [&] { return testsupport::ReadFile(outputFile).find("STARTING ROOM") != std::string::npos; };
+  const e2e::RunResult r = e2e::Run(run);
+  ASSERT_TRUE(r.started) << r.output;
+  EXPECT_FALSE(r.timedOut) << r.output;
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(r.Contains("STARTING ROOM")) << "the game's own lines stay on the terminal\n" << r.output;
+  for (const char* diagnostic : {"Create Error Form", "pwd -", "DirectX11", "Vsync", "Resizing", "Entering main loop",
+                                 "Loaded File", "steam", "XDG_RUNTIME_DIR", "rror", "ailed", "Unable"})
+    EXPECT_FALSE(r.Contains(diagnostic)) << diagnostic << " on the terminal:\n" << r.output;
+  const std::string reports = testsupport::ReadFile(outputFile);
+  EXPECT_NE(reports.find("Entering main loop."), std::string::npos) << reports;
+  EXPECT_NE(reports.find("Not shutting down steam"), std::string::npos) << reports;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, GlimmerfoldQuietE2E,
+    ::testing::Values(QuietCase{"Offscreen", {}},
+                      QuietCase{"NoDisplay", {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                                              {"XDG_RUNTIME_DIR", ""}}}),
+    [](const ::testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

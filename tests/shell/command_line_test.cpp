@@ -154,4 +154,21 @@ TEST_F(CommandLineParse, OutputOptionsSendTheConsolesToFiles) {
   EXPECT_EQ(debugText.find("to the output file"), std::string::npos);
 }
 
+TEST_F(CommandLineParse, DebugOptionsShowTheRunnersDiagnostics) {
+  testsupport::TempDir dir;
+  const struct { Tokens line; bool shown; } cases[] = {
+      {{"exe", "-game", "g.win"}, false},
+      {{"exe", "-debug"}, true},
+      {{"exe", "-game", "g.win", "-debug"}, true},
+      {{"exe", "-debugoutput", dir.file("debug.log")}, true},
+  };
+  for (const auto& c : cases) {
+    Console_ShowDiagnostics(false);
+    g_RunState.gameFile.clear();
+    ParseCommandLine(c.line);
+    EXPECT_EQ(Console_DiagnosticsShown(), c.shown) << c.line.back();
+  }
+  Console_ShowDiagnostics(true);
+}
+
 }  // namespace

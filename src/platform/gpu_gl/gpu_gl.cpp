@@ -598,7 +598,7 @@ public:
       glDrawBuffers(kMaxColourTargets, bufs);
       Attach(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth ? Find(textures_, depth) : nullptr);
       GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
-      if (status != GL_FRAMEBUFFER_COMPLETE) os::Log("GPU: render targets incomplete (0x%x)\n", status);
+      if (status != GL_FRAMEBUFFER_COMPLETE) os::LogFault("GPU: render targets incomplete (0x%x)\n", status);
     }
     ApplyViewport();
     ApplyScissor();

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/keep_libraries.h"
+#include "platform/os.h"
 #include "platform/window.h"
 #include "platform/window_sys.h"
 
@@ -45,8 +46,21 @@ constexpr char kSoftwareRendererThreadDefault[] = "0";
 
 void PresetSoftwareRendererThreads() { setenv(kSoftwareRendererThreads, kSoftwareRendererThreadDefault, 0); }
 
+// With neither WAYLAND_DISPLAY nor XDG_RUNTIME_DIR there is no Wayland socket to find: the
+// Wayland driver's probe can only fail, and its library prints "error: XDG_RUNTIME_DIR is
+// invalid" on the player's terminal while doing so. Unless the user named the drivers, SDL
+// then tries the others in its usual order.
+void PassOverUnreachableWayland() {
+  if (!os::GetEnv("SDL_VIDEODRIVER").empty() || !os::GetEnv("WAYLAND_DISPLAY").empty() ||
+      !os::GetEnv("XDG_RUNTIME_DIR").empty())
+    return;
+  // Over an empty SDL_VIDEODRIVER too, which SDL would otherwise read before the hint.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen", SDL_HINT_OVERRIDE);
+}
+
 bool Init(std::string* why) {
   PresetSoftwareRendererThreads();
+  PassOverUnreachableWayland();
   // Fingers arrive as touch events only: the window layer promotes one of them to the
   // mouse itself.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
