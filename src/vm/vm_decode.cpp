@@ -193,6 +193,23 @@ void FuseRun(VMDecoded* d, int32_t left) {
   if (d[0].fast == kFastPushI && d[1].fast == kFastPushBuiltinArgIndexed) {
     d->from = d[1].from;
     d->fast = kFastPushIArgument;
+    d->sub = kFastNone;
+    // The read and what follows it fused as a read of argumentN would be: the run's fields
+    // go in the second entry, whose own form (the index on the stack) stays for a branch
+    // into it; this entry records which run starts there.
+    if (d->aux >= 0 && d->aux < 16 && left >= 3) {
+      VMDecoded read = d[1];
+      d[1].fast = kFastPushBuiltinArg;
+      d[1].aux = d->aux;
+      FuseRun(d + 1, left - 1);
+      const uint8_t run = d[1].fast;
+      if (run == kFastReturnSlot || run == kFastSlotIntArith || run == kFastSlotIntBranch || run == kFastSlotToInt) {
+        d->sub = run;
+        d[1].fast = read.fast;
+      } else {
+        d[1] = read;
+      }
+    }
     return;
   }
   if (d[0].fast == kFastCallQuick && d[1].fast == kFastPopzV) {
@@ -505,11 +522,21 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
   // on it (the runs fused by now).
   for (int32_t i = 0; i + 4 < count && !g_VM.plainDecode; ++i) {
     VMDecoded* test = &handlers[i];
-    if (test->fast != kFastSlotIntBranch) continue;
+    // A test of argument[n] runs from the read's entry (see kFastPushIArgument).
+    if (test->fast == kFastPushIArgument && test->sub == kFastSlotIntBranch && i + 5 < count) {
+      ++test;
+      ++i;
+    } else if (test->fast != kFastSlotIntBranch) {
+      continue;
+    }
     auto sameSlot = [&](const VMDecoded& e) { return e.from == test->from && e.aux == test->aux; };
-    if (handlers[i + 4].fast == kFastReturnSlot && sameSlot(handlers[i + 4])) test->sub |= kBranchThenReturn;
+    // The run after the test, started by its own entry or by an argument[n] pair's.
+    auto startsRun = [&](const VMDecoded& e, uint8_t run) {
+      return e.fast == run || (e.fast == kFastPushIArgument && e.sub == run);
+    };
+    if (startsRun(handlers[i + 4], kFastReturnSlot) && sameSlot(handlers[i + 4])) test->sub |= kBranchThenReturn;
     const int64_t at = int64_t{i} + test->extra[1];
-    if (at >= 0 && at + 3 <= count && handlers[at].fast == kFastSlotIntArith && sameSlot(handlers[at]))
+    if (at >= 0 && at + 4 <= count && startsRun(handlers[at], kFastSlotIntArith) && sameSlot(handlers[at]))
       test->sub |= kBranchThenArith;
   }
   bool noLocals = !g_VM.plainDecode;

@@ -1031,6 +1031,8 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
   const VMDecoded* d = vm->next;
   // The number a run read, where one run hands it to the run it jumps to.
   double runNumber = 0;
+  // The cell a test reads, where a run hands it to the test.
+  const RValue* runCell = nullptr;
   // The call depth before the instruction that went out of the loop: a throw or a stop
   // releases this level's items only when the instruction left the depth as it found it.
   int32_t depth = vm->callDepth;
@@ -1090,6 +1092,31 @@ push_i_argument: {
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto push_i;
   g_AccessError.noInstance = false;
   g_AccessError.index.set = false;
+  // A run fused after the read (its fields in the read's entry) starts there with the
+  // argument in hand, when it would take it; else the read alone.
+  if (!kDebugging && d->sub != kFastNone && k == VALUE_NUMBER) {
+    const uint8_t run = d->sub;
+    if (run == kFastSlotIntArith) {
+      runNumber = arg->real;
+      ++d;
+      goto slot_int_arith_from_number;
+    }
+    if (run == kFastReturnSlot && QuickReturnOpen(vm) && sp == vm->frame) {
+      d = QuickReturn(sp, vm, BitsOf(arg));
+      VM_NEXT();
+    }
+    if (run == kFastSlotIntBranch && ((g_VM.branchCount + 1) & 4095u) != 0) {
+      runCell = arg;
+      ++d;
+      goto slot_int_branch_from_cell;
+    }
+    if (run == kFastSlotToInt) {
+      sp -= 4;
+      StoreI(sp, static_cast<int32_t>(static_cast<uint32_t>(VM_TruncToInt64(arg->real))));
+      d += 3;
+      VM_NEXT();
+    }
+  }
   sp -= 16;
   StoreV(sp, CopyOf(arg));
   d += 2;
@@ -1849,8 +1876,9 @@ slot_int_arith_to_local: {
 }
 
 slot_int_branch: {
-  const RValue* cell;
-  if (!RunSlot(d, vm, &cell) || cell->kind != VALUE_NUMBER || ((g_VM.branchCount + 1) & 4095u) == 0) goto handler;
+  if (!RunSlot(d, vm, &runCell) || runCell->kind != VALUE_NUMBER || ((g_VM.branchCount + 1) & 4095u) == 0) goto handler;
+slot_int_branch_from_cell:
+  const RValue* const cell = runCell;
   ++g_VM.branchCount;
   runNumber = cell->real;
   // The int is finite, so the rule for two infinities of one sign never applies.
@@ -1867,7 +1895,10 @@ slot_int_branch: {
   }
   const uint8_t then = d->sub;
   d += d->extra[1];
-  if (!kDebugging && (then & kBranchThenArith)) goto slot_int_arith_from_number;
+  if (!kDebugging && (then & kBranchThenArith)) {
+    if (d->fast == kFastPushIArgument) ++d;  // the arithmetic's run is in the read's entry
+    goto slot_int_arith_from_number;
+  }
   VM_NEXT();
 }
 

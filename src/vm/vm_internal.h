@@ -143,7 +143,10 @@ enum VMFastOp : uint8_t {
   kFastPushBuiltinArgIndexed,
   // push.i n; push.v argument[] (kFastPushBuiltinArgIndexed, whose `from` it takes): the
   // argument pushed at once, without the index going on the stack; anything the indexed
-  // form would not take runs the push.i alone. aux: n.
+  // form would not take runs the push.i alone. aux: n. sub: kFastNone, or the run
+  // (kFastReturnSlot, kFastSlotIntArith, kFastSlotIntBranch, kFastSlotToInt) that starts at
+  // the read as it would at a read of argumentN, its fields (aux n) in the read's entry,
+  // whose fast stays kFastPushBuiltinArgIndexed for a branch into it.
   kFastPushIArgument,
   kFastLast = kFastPushIArgument,
 };

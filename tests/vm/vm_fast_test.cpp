@@ -532,10 +532,14 @@ struct StructSelf : VXObjectBase {
 }  // namespace
 
 TEST_F(VMDirectFormTest, ArgumentsReadAsBuiltinVariablesReadWhatTheGeneralReadReads) {
-  const std::string fibAs[] = {"builtin.#{A0}", "self.#{A0}", "localorself.#{A0}", "other.#{A0}"};
+  // The last two read argument[0], the index pushed before the read.
+  const std::string fibAs[] = {"builtin.#{A0}", "self.#{A0}", "localorself.#{A0}", "other.#{A0}",
+                               "push.i.i 0\npush.v builtin.#{ARG}[]", "push.i.i 0\npush.v other.#{ARG}[]"};
   for (const std::string& ref : fibAs) {
     std::string fib = kVMFibScript;
-    for (size_t at = fib.find("argument.#0"); at != std::string::npos; at = fib.find("argument.#0")) fib.replace(at, 11, ref);
+    const bool indexed = ref.rfind("push", 0) == 0;
+    const std::string key = indexed ? "push.v argument.#0" : "argument.#0";
+    for (size_t at = fib.find(key); at != std::string::npos; at = fib.find(key)) fib.replace(at, key.size(), ref);
     ASSERT_TRUE(Load({{"gml_Script_fib", Rows(fib), "fib", 0, 1},
                       {"gml_Object_o_Create_0", "push.i.i 15\nconv.i.v\ncall.i 100000 1\nret.v\n"}}))
         << ref;
@@ -597,6 +601,21 @@ TEST_F(VMDirectFormTest, ArgumentsReadAsBuiltinVariablesReadWhatTheGeneralReadRe
                    "push.v builtin.#{ARG}[]\npush.i.i 1\nsub.i.v\nret.v\nbig:\npush.i.i 0\nconv.i.v\nret.v\n",
                    {Number(1), Number(8)}});
   cases.push_back({"argument[n] with a struct as self", "push.i.i 0\npush.v self.#{ARG}[]\nret.v\n", {Number(2)}, true});
+  cases.push_back({"argument[n] returned, past the count", "push.i.i 2\npush.v builtin.#{ARG}[]\nret.v\n", {Number(2)}});
+  cases.push_back({"argument[n] of a text tested", "push.i.i 0\npush.v builtin.#{ARG}[]\npush.i.i 2\nset.i.v lt\nbf big\n"
+                   "push.i.i 1\nconv.i.v\nret.v\nbig:\npush.i.i 2\nconv.i.v\nret.v\n", {TextValue("glint")}});
+  cases.push_back({"argument[n] of a text in arithmetic", "push.i.i 0\npush.v builtin.#{ARG}[]\npush.i.i 2\nadd.i.v\nret.v\n",
+                   {TextValue("glint")}});
+  cases.push_back({"argument[n] to an int", "push.i.i 1\npush.v builtin.#{ARG}[]\nconv.v.i\nconv.i.v\nret.v\n",
+                   {Number(2), Number(-7.75)}});
+  cases.push_back({"argument[n] to an int, a text", "push.i.i 0\npush.v builtin.#{ARG}[]\nconv.v.i\nconv.i.v\nret.v\n",
+                   {TextValue("12")}});
+  cases.push_back({"argument[n] tested through a struct as self",
+                   "push.i.i 0\npush.v self.#{ARG}[]\npush.i.i 2\nset.i.v lt\nbf big\npush.i.i 0\npush.v self.#{ARG}[]\n"
+                   "ret.v\nbig:\npush.i.i 0\npush.v self.#{ARG}[]\npush.i.i 1\nsub.i.v\nret.v\n", {Number(5)}, true});
+  cases.push_back({"a branch between the index and argument[]",
+                   "push.i.i 1\npush.v builtin.#{A0}\npush.i.i 2\nset.i.v lt\nbt read\npopz.i\npush.i.i 0\nread:\n"
+                   "push.v builtin.#{ARG}[]\npush.i.i 3\nadd.i.v\nret.v\n", {Number(5), Number(8)}});
   cases.push_back({"argument_count", "push.v builtin.#{AC}\nret.v\n", {Number(3), Number(8)}});
   cases.push_back({"argument0 written then read",
                    "push.i.i 9\nconv.i.v\npop.v.v builtin.#{A0}\npush.v builtin.#{A0}\nret.v\n", {Number(3)}});
@@ -648,11 +667,14 @@ TEST_F(VMDirectFormTest, ANumberTestedOrSubtractedIsTheOneTheInstructionsGive) {
       {"an int taken", "push.v {S0}\npush.i.i 3\nsub.i.v\nret.v\n", 0.25, 0, -2.75},
   };
   for (const Case& c : cases) {
-    for (const char* spelling : {"argument.#", "builtin.#{A"}) {
+    // The third spelling reads argument[n] with the index pushed just before.
+    for (const char* spelling : {"argument.#", "builtin.#{A", "[]"}) {
       std::string code = c.code;
       for (const char* slot : {"0", "1"}) {
-        const std::string key = std::string("{S") + slot + "}";
-        const std::string ref = std::string(spelling) + slot + (spelling[0] == 'b' ? "}" : "");
+        const bool indexed = spelling[0] == '[';
+        const std::string key = indexed ? std::string("push.v {S") + slot + "}" : std::string("{S") + slot + "}";
+        const std::string ref = indexed ? std::string("push.i.i ") + slot + "\npush.v builtin.#{ARG}[]"
+                                        : std::string(spelling) + slot + (spelling[0] == 'b' ? "}" : "");
         for (size_t at = code.find(key); at != std::string::npos; at = code.find(key)) code.replace(at, key.size(), ref);
       }
       ASSERT_TRUE(Load({{"gml_Script_test", Rows(code), "test", 0, 2},
