@@ -10,6 +10,7 @@
 #include "data/ds.h"
 #include "data/ds_types.h"
 #include "net/net.h"
+#include "net/net_internal.h"
 
 namespace nettest {
 
@@ -45,5 +46,16 @@ inline bool PollUntil(const std::function<bool()>& done) {
   }
   return false;
 }
+
+// The connection handshake's bytes as a peer sends or reads them: the server's greeting
+// (NUL-padded), the client's answer and the server's reply.
+inline std::string U32(uint32_t v) {
+  std::string s(4, '\0');
+  WriteU32(reinterpret_cast<uint8_t*>(&s[0]), v);
+  return s;
+}
+inline const std::string kGreetingBytes = std::string(kGreeting) + std::string(2, '\0');
+inline const std::string kAnswer = U32(kCheckA) + U32(kCheckB) + U32(16) + "....";
+inline const std::string kReply = U32(kCheckC) + U32(kCheckD) + U32(12);
 
 }  // namespace nettest

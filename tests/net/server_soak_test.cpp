@@ -16,14 +16,10 @@
 
 namespace {
 
-std::string U32(uint32_t v) {
-  std::string s(4, '\0');
-  WriteU32(reinterpret_cast<uint8_t*>(&s[0]), v);
-  return s;
-}
-const std::string kGreetingBytes = std::string(kGreeting) + std::string(2, '\0');
-const std::string kAnswer = U32(kCheckA) + U32(kCheckB) + U32(16) + "....";
-const std::string kReply = U32(kCheckC) + U32(kCheckD) + U32(12);
+using nettest::kAnswer;
+using nettest::kGreetingBytes;
+using nettest::kReply;
+using nettest::U32;
 
 constexpr int kPeers = 1000;
 constexpr int kBatch = 40;  // alive at once, under the server's 64
