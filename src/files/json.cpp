@@ -195,29 +195,17 @@ int32_t ArrayToNewList(json_object* arr) {
   return index;
 }
 
-// Parses the first complete JSON value at the start of the text, as json-c's tokener reads
-// it: what follows that value is not looked at, so "{}}" is the empty object.
-json_object* ParseFirst(const char* text, size_t length) {
+// Parses the JSON value at the start of the text with json-c's tokener. `whole`: trailing
+// text other than blanks refuses it; otherwise what follows the first complete value is not
+// looked at, so "{}}" is the empty object.
+json_object* Parse(const char* text, size_t length, bool whole) {
   json_tokener* tok = json_tokener_new();
   if (!tok) return nullptr;
   json_object* obj = json_tokener_parse_ex(tok, text, int(length));
   if (json_tokener_get_error(tok) != json_tokener_success) {
     json_object_put(obj);
     obj = nullptr;
-  }
-  json_tokener_free(tok);
-  return obj;
-}
-
-// Parses the whole text as one JSON value; trailing text other than blanks refuses it.
-json_object* ParseWhole(const char* text, size_t length) {
-  json_tokener* tok = json_tokener_new();
-  if (!tok) return nullptr;
-  json_object* obj = json_tokener_parse_ex(tok, text, int(length));
-  if (json_tokener_get_error(tok) != json_tokener_success) {
-    json_object_put(obj);
-    obj = nullptr;
-  } else {
+  } else if (whole) {
     for (size_t i = size_t(tok->char_offset); obj && i < length; ++i)
       if (!isspace(uint8_t(text[i]))) {
         json_object_put(obj);
@@ -227,6 +215,9 @@ json_object* ParseWhole(const char* text, size_t length) {
   json_tokener_free(tok);
   return obj;
 }
+
+json_object* ParseFirst(const char* text, size_t length) { return Parse(text, length, false); }
+json_object* ParseWhole(const char* text, size_t length) { return Parse(text, length, true); }
 
 // { "default": value }, built by json-c, so the value's text can never add members.
 json_object* WrapDefault(json_object* value) {
