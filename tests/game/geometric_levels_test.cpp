@@ -152,9 +152,9 @@ const Picture kPictures[] = {
      [](CInstance* f, CInstance* g) {
        const double x = Num(g, v_x), y = Num(g, v_y), a = Num(f, v_image_angle);
        return std::vector<Seen>{
-           {"genuine line", RoomPixel(x, y + 300), kBlack},
+           {"genuine line", RoomPixel(x, y + 200), kBlack},
            {"beside the line", RoomPixel(x + 55, y + 5), kWhite},
-           {"faker line, leaning", Turned(Num(f, v_x), Num(f, v_y), 0, 300, a), kBlack},
+           {"faker line, leaning", Turned(Num(f, v_x), Num(f, v_y), 0, 200, a), kBlack},
        };
      }},
     // Square figures: a black pie-cut inducer at each corner, its cut-out showing the inside:
