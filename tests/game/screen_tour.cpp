@@ -369,8 +369,9 @@ Plan SliderByKeys() {
       95);
 }
 
-// The delete-save button held by the pointer for two of its six seconds.
-Plan DeleteHeld() {
+// The delete-save button pressed by the pointer 40 steps into the settings and held until
+// `shotAt` (160: two of its six seconds; 220: half way).
+Plan DeleteHeldUntil(int shotAt) {
   return SettingsThen(
       [](int frame, int since) {
         CInstance* d = instance_find(o_deletebutton, 0);
@@ -380,21 +381,7 @@ Plan DeleteHeld() {
         if (since == 39) IO_OnMouseMove(wx, wy);
         if (since == 40) IO_OnMouseDown(1, wx, wy);
       },
-      160);
-}
-
-// The delete-save button held by the pointer half way through its six seconds.
-Plan DeleteHalfWay() {
-  return SettingsThen(
-      [](int frame, int since) {
-        CInstance* d = instance_find(o_deletebutton, 0);
-        if (!d || since < 39) return;
-        int wx = 0, wy = 0;
-        PointAt(get(d, v_x).Real(), get(d, v_y).Real(), &wx, &wy);
-        if (since == 39) IO_OnMouseMove(wx, wy);
-        if (since == 40) IO_OnMouseDown(1, wx, wy);
-      },
-      40 + 180);
+      shotAt);
 }
 
 // The key-map menu recording the up action under focus control: W, one of its bindings,
@@ -703,7 +690,7 @@ const std::vector<Screen>& Tour() {
       {"settings_sliders_dragged", SlidersDragged()},
       {"settings_toggles_flipped", TogglesFlipped()},
       {"settings_slider_by_keys", SliderByKeys()},
-      {"settings_delete_held", DeleteHeld()},
+      {"settings_delete_held", DeleteHeldUntil(160)},
       {"keymap_recording", KeyMapRecording()},
       {"keymap_reset_held", KeyMapResetHeld()},
       {"level_select_by_keys", LevelSelectByKeys()},
@@ -720,7 +707,7 @@ const std::vector<Screen>& Tour() {
       {"level_select_rebound_key", KeyUsedAfterRestart()},
       {"settings_zoom_slider", ZoomSlider()},
       {"prompt_after_step", PromptAfterStep(rm_MullerLyer)},
-      {"settings_delete_half_way", DeleteHalfWay()},
+      {"settings_delete_half_way", DeleteHeldUntil(40 + 180)},
   };
   return tour;
 }
