@@ -89,18 +89,11 @@ inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
 __attribute__((always_inline)) inline uint8_t* OpenCall(VMExec* vm, uint8_t* args, int argc, const VMDecoded* returnTo, int pad) {
   uint8_t* frame = args - kFrameSize;
   VMCallFrame* f = FrameAt(frame);
-  f->code = vm->unit;
-  f->callerFrame = vm->frame;
-  f->args = vm->args;
-  f->self = vm->self;
-  f->other = vm->other;
-  f->locals = vm->locals;
+  static_cast<VMCallerState&>(*f) = static_cast<const VMCallerState&>(*vm);
   f->tryRecord = nullptr;
   f->returnTo = returnTo;
-  f->argCount = vm->argCount;
   f->withDepth = vm->withDepth;
-  f->localsOwned = static_cast<uint8_t>(vm->localsOwned);
-  f->argsPad = static_cast<uint8_t>(pad);
+  f->argsPad = pad;
   vm->frame = frame;
   vm->callDepth++;
   vm->args = reinterpret_cast<RValue*>(args);
@@ -169,7 +162,7 @@ bool ValidTarget(const VMExec* vm, int32_t offset) {
 // caller's items under the call's arguments go with it.
 void LeaveWaitingCall(VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  CCode* caller = f->code;
+  CCode* caller = f->unit;
   const int32_t callOffset = f->returnTo ? f->returnTo[-1].at : -1;
   uint8_t* above = VM_PopFrame(nullptr, vm);
   if (caller && callOffset >= 0) VM_ReleaseLevel(caller, callOffset, vm->frame, above, true);
@@ -311,18 +304,11 @@ inline uint8_t* CloseCall(VMExec* vm) {
   }
   if (__builtin_expect(holdsRef, 0)) ReleaseCallArgs(argsStart, argsEnd);
   uint8_t* above = argsEnd + f->argsPad;
-  vm->self = f->self;
-  vm->other = f->other;
-  vm->unit = f->code;
-  vm->buffer = f->code->code;
-  vm->decoded = static_cast<const VMDecoded*>(f->code->code->handlers);
-  vm->frame = f->callerFrame;
-  vm->locals = f->locals;
-  vm->localsOwned = f->localsOwned;
-  vm->args = f->args;
-  vm->argCount = f->argCount;
-  g_CodeRun.scriptArguments = vm->args;
-  g_CodeRun.scriptArgumentCount = vm->argCount;
+  static_cast<VMCallerState&>(*vm) = static_cast<const VMCallerState&>(*f);
+  vm->buffer = f->unit->code;
+  vm->decoded = static_cast<const VMDecoded*>(f->unit->code->handlers);
+  g_CodeRun.scriptArguments = f->args;
+  g_CodeRun.scriptArgumentCount = f->argCount;
   return above;
 }
 
@@ -342,9 +328,9 @@ void VisitRunningLocals(void (*visit)(VXObjectBase*, void*), void* data) {
     if (!vm->page) continue;
     for (uint8_t* at = vm->frame; at;) {
       const VMCallFrame* f = FrameAt(at);
-      if (!f->code) break;
+      if (!f->unit) break;
       if (f->locals) visit(f->locals, data);
-      at = f->callerFrame;
+      at = f->frame;
     }
   }
 }
@@ -481,17 +467,17 @@ void VM_VisitStackValues(void (*visit)(const RValue* value, void* data), void* d
     // The levels waiting on a call: what lies under the call's arguments, and their own.
     for (uint8_t* at = vm->frame; at;) {
       const VMCallFrame* f = FrameAt(at);
-      if (!f->code || !f->returnTo) break;
+      if (!f->unit || !f->returnTo) break;
       VMStackShape caller;
-      if (ShapeAt(f->code, f->returnTo[-1].at, &caller)) {
-        WalkItems(caller.before, caller.kept, f->callerFrame, [&](uint8_t* item, uint8_t type) {
+      if (ShapeAt(f->unit, f->returnTo[-1].at, &caller)) {
+        WalkItems(caller.before, caller.kept, f->frame, [&](uint8_t* item, uint8_t type) {
           if (type == VMT_VAR) visitValue(item);
         });
       }
       for (int32_t i = 0; i < f->argCount && f->args; ++i) visitValue(reinterpret_cast<uint8_t*>(f->args) + 16 * i);
       visitSelf(f->self);
       visitSelf(f->other);
-      at = f->callerFrame;
+      at = f->frame;
     }
   }
 }
@@ -575,9 +561,9 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   vm->frame = moved(vm->frame);
   for (uint8_t* at = vm->frame; at;) {
     VMCallFrame* f = FrameAt(at);
-    f->callerFrame = moved(f->callerFrame);
+    f->frame = moved(f->frame);
     f->args = moved(f->args);
-    at = f->callerFrame;
+    at = f->frame;
   }
   sp += delta;
   const int32_t oldSize = vm->stackSize;
@@ -724,7 +710,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   if (vm->callDepth > 0) vm->callDepth--;
   const VMCallFrame* f = FrameAt(vm->frame);
   uint8_t* argsStart = vm->frame + kFrameSize;
-  if (!f->code) return argsStart;
+  if (!f->unit) return argsStart;
   if (g_Profiler.active) Profiler_Pop();
   if (f->tryRecord) FreeTryRecords(static_cast<VMTryRecord*>(f->tryRecord));
   // With-statements the callee left open end here; self and other come from the record.
@@ -948,7 +934,11 @@ __attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint
   // The verifier proved the arguments are on the stack.
   if (frame - vm->page < b->maxStack + kLowWater) return false;
   OpenCall(vm, sp, argc, returnTo, 0);
-  SetContext(vm, code, 0);
+  // The loop goes on from the callee's first entry itself: the context's `next` is set
+  // when something leaves the loop, so only the running code is recorded here.
+  vm->unit = code;
+  vm->buffer = code->code;
+  vm->decoded = static_cast<const VMDecoded*>(b->handlers);
   sp = frame;
   return true;
 }
@@ -985,7 +975,7 @@ __attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function
 // the caller's next instruction (the context's own next is left for the loop to set).
 inline bool QuickReturnOpen(const VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  return vm->callDepth > 0 && f->code && !f->tryRecord && !g_Profiler.active &&
+  return vm->callDepth > 0 && f->unit && !f->tryRecord && !g_Profiler.active &&
          f->withDepth == vm->withDepth;
 }
 
@@ -994,6 +984,17 @@ inline const VMDecoded* QuickReturn(uint8_t*& sp, VMExec* vm, const RValue& v) {
   vm->callDepth--;
   sp = CloseCall(vm) - 16;
   StoreV(sp, v);
+  return returnTo;
+}
+
+// As QuickReturn, the value the item just under the record (the callee's own stack, which
+// the return leaves alone): moved after the caller is back, so it is not held across.
+inline const VMDecoded* QuickReturnItem(uint8_t*& sp, VMExec* vm) {
+  const uint8_t* item = vm->frame - 16;
+  const VMDecoded* returnTo = FrameAt(vm->frame)->returnTo;
+  vm->callDepth--;
+  sp = CloseCall(vm) - 16;
+  std::memcpy(sp, item, 16);
   return returnTo;
 }
 
@@ -1336,7 +1337,7 @@ call_unit:
 ret_v:
   // In place only when the value is all the call left (else the handler releases the rest).
   if (!QuickReturnOpen(vm) || sp + 16 != vm->frame) goto handler;
-  d = QuickReturn(sp, vm, LoadV(sp));
+  d = QuickReturnItem(sp, vm);
   VM_NEXT();
 
 return_slot: {
