@@ -283,12 +283,15 @@ __attribute__((noinline)) void ReleaseCallArgs(uint8_t* at, uint8_t* end) {
   }
 }
 
+// The call's own locals given back (a quick call has none: the return only tests for them).
+__attribute__((noinline)) void ReleaseCallLocals(VMExec* vm) {
+  if (!vm->localsOwned) RunLocals_Release(vm->locals);
+  else if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
+}
+
 inline uint8_t* CloseCall(VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  if (vm->locals) {
-    if (!vm->localsOwned) RunLocals_Release(vm->locals);
-    else if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
-  }
+  if (__builtin_expect(vm->locals != nullptr, 0)) ReleaseCallLocals(vm);
   uint8_t* argsStart = vm->frame + kFrameSize;
   uint8_t* argsEnd = argsStart + 16 * vm->argCount;
   // The kind words alone decide; the arguments are released one by one only when one holds
