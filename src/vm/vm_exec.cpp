@@ -289,7 +289,7 @@ __attribute__((noinline)) void ReleaseCallLocals(VMExec* vm) {
   else if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
 }
 
-inline uint8_t* CloseCall(VMExec* vm) {
+__attribute__((always_inline)) inline uint8_t* CloseCallInPlace(VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
   if (__builtin_expect(vm->locals != nullptr, 0)) ReleaseCallLocals(vm);
   uint8_t* argsStart = vm->frame + kFrameSize;
@@ -314,6 +314,9 @@ inline uint8_t* CloseCall(VMExec* vm) {
   g_CodeRun.scriptArgumentCount = f->argCount;
   return above;
 }
+
+// The return's one copy in the loop takes the body in place; every other caller this.
+__attribute__((noinline)) uint8_t* CloseCall(VMExec* vm) { return CloseCallInPlace(vm); }
 
 // The call's "Arguments" object goes into slot 0 of its locals while the collector is on.
 void StoreArguments(VMLocals* locals, VXObjectBase* arguments) {
@@ -982,22 +985,13 @@ inline bool QuickReturnOpen(const VMExec* vm) {
          f->withDepth == vm->withDepth;
 }
 
-inline const VMDecoded* QuickReturn(uint8_t*& sp, VMExec* vm, const RValue& v) {
+// The loop has one place that runs it (every quick return goes there), so the return's
+// body is laid out once.
+__attribute__((always_inline)) inline const VMDecoded* QuickReturn(uint8_t*& sp, VMExec* vm, const RValue& v) {
   const VMDecoded* returnTo = FrameAt(vm->frame)->returnTo;
   vm->callDepth--;
-  sp = CloseCall(vm) - 16;
+  sp = CloseCallInPlace(vm) - 16;
   StoreV(sp, v);
-  return returnTo;
-}
-
-// As QuickReturn, the value the item just under the record (the callee's own stack, which
-// the return leaves alone): moved after the caller is back, so it is not held across.
-inline const VMDecoded* QuickReturnItem(uint8_t*& sp, VMExec* vm) {
-  const uint8_t* item = vm->frame - 16;
-  const VMDecoded* returnTo = FrameAt(vm->frame)->returnTo;
-  vm->callDepth--;
-  sp = CloseCall(vm) - 16;
-  std::memcpy(sp, item, 16);
   return returnTo;
 }
 
@@ -1037,6 +1031,8 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
   double runNumber = 0;
   // The cell a test reads, where a run hands it to the test.
   const RValue* runCell = nullptr;
+  // The value a quick return hands to the caller (quick_return).
+  RValue returning;
   // The call depth before the instruction that went out of the loop: a throw or a stop
   // releases this level's items only when the instruction left the depth as it found it.
   int32_t depth = vm->callDepth;
@@ -1106,8 +1102,8 @@ push_i_argument: {
       goto slot_int_arith_from_number;
     }
     if (run == kFastReturnSlot && QuickReturnOpen(vm) && sp == vm->frame) {
-      d = QuickReturn(sp, vm, BitsOf(arg));
-      VM_NEXT();
+      returning = BitsOf(arg);
+      goto quick_return;
     }
     if (run == kFastSlotIntBranch && ((g_VM.branchCount + 1) & 4095u) != 0) {
       runCell = arg;
@@ -1340,7 +1336,11 @@ call_unit:
 ret_v:
   // In place only when the value is all the call left (else the handler releases the rest).
   if (!QuickReturnOpen(vm) || sp + 16 != vm->frame) goto handler;
-  d = QuickReturnItem(sp, vm);
+  returning = LoadV(sp);
+  goto quick_return;
+
+quick_return:
+  d = QuickReturn(sp, vm, returning);
   VM_NEXT();
 
 return_slot: {
@@ -1348,8 +1348,8 @@ return_slot: {
   if (!RunSlot(d, vm, &v)) goto handler;
   const uint32_t k = v->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY || !QuickReturnOpen(vm) || sp != vm->frame) goto handler;
-  d = QuickReturn(sp, vm, k == VALUE_NUMBER ? BitsOf(v) : CopyOf(v));
-  VM_NEXT();
+  returning = k == VALUE_NUMBER ? BitsOf(v) : CopyOf(v);
+  goto quick_return;
 }
 
 slot_int_arith: {
@@ -1853,8 +1853,8 @@ arith_return: {
   if (!VM_PlainNumberAt(sp, &r) || !VM_PlainNumberAt(sp + 16, &l) || !QuickReturnOpen(vm)) goto handler;
   RValue v;
   RValue_MakeReal(&v, Apply(d->aux, l, r));
-  d = QuickReturn(sp, vm, v);
-  VM_NEXT();
+  returning = v;
+  goto quick_return;
 }
 
 slot_int_arith_to_local: {
@@ -1891,8 +1891,8 @@ slot_int_branch_from_cell:
     // The return of the same slot after the test: its number, the cell's bits, goes back
     // as return_slot would send it.
     if ((d->sub & kBranchThenReturn) && !kDebugging && QuickReturnOpen(vm) && sp == vm->frame) {
-      d = QuickReturn(sp, vm, BitsOf(cell));
-      VM_NEXT();
+      returning = BitsOf(cell);
+      goto quick_return;
     }
     d += 4;
     VM_NEXT();
