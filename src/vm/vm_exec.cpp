@@ -83,13 +83,25 @@ inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
   vm->next = vm->decoded + index;
 }
 
+// The caller's state moved as it is, in 16-byte steps: a block move the compiler may
+// otherwise make a string instruction, which costs more than the call around it.
+static_assert(sizeof(VMCallerState) == 56, "the caller's state moves as three 16-byte steps and one 8-byte step");
+__attribute__((always_inline)) inline void MoveCallerState(VMCallerState* to, const VMCallerState* from) {
+  uint8_t* t = reinterpret_cast<uint8_t*>(to);
+  const uint8_t* f = reinterpret_cast<const uint8_t*>(from);
+  std::memcpy(t, f, 16);
+  std::memcpy(t + 16, f + 16, 16);
+  std::memcpy(t + 32, f + 32, 16);
+  std::memcpy(t + 48, f + 48, 8);
+}
+
 // Writes the record of a call whose argc arguments start at `args` (8-byte aligned, `pad`
 // bytes below where the caller pushed them) just below them, and makes them the running
 // call's, without locals yet. Returns the record's address.
 __attribute__((always_inline)) inline uint8_t* OpenCall(VMExec* vm, uint8_t* args, int argc, const VMDecoded* returnTo, int pad) {
   uint8_t* frame = args - kFrameSize;
   VMCallFrame* f = FrameAt(frame);
-  static_cast<VMCallerState&>(*f) = static_cast<const VMCallerState&>(*vm);
+  MoveCallerState(f, vm);
   f->tryRecord = nullptr;
   f->returnTo = returnTo;
   f->withDepth = vm->withDepth;
@@ -307,7 +319,7 @@ __attribute__((always_inline)) inline uint8_t* CloseCallInPlace(VMExec* vm) {
   }
   if (__builtin_expect(holdsRef, 0)) ReleaseCallArgs(argsStart, argsEnd);
   uint8_t* above = argsEnd + f->argsPad;
-  static_cast<VMCallerState&>(*vm) = static_cast<const VMCallerState&>(*f);
+  MoveCallerState(vm, f);
   vm->buffer = f->unit->code;
   vm->decoded = static_cast<const VMDecoded*>(f->unit->code->handlers);
   g_CodeRun.scriptArguments = f->args;
