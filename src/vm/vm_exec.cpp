@@ -818,6 +818,28 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
   return static_cast<RValue*>(o->map->FindInt(slot));
 }
 
+// The cell of the instance variable (of self or other) or global a kFastPushVarElement or
+// kFastPopVarElement entry names, where there is one; null for no instance, a struct or a
+// variable without a cell.
+inline RValue* VarCell(const VMDecoded* d, const VMExec* vm) {
+  if (d->sub & 2) {
+    const InstanceStorage& instances = g_InstanceStorage;
+    return d->aux < instances.globalCount() ? instances.globalSlot(d->aux) : nullptr;
+  }
+  return OwnCellOf((d->sub & 1) ? vm->other : vm->self, d->aux);
+}
+
+// The set element at `index` of the array a cell holds, where the array has an owner and
+// the element is there (as OwnLocalElement reads a local's); null for anything else.
+inline const RValue* ElementAt(const RValue* cell, int32_t index) {
+  if (!cell || cell->Kind() != VALUE_ARRAY || !cell->arr || index < 0) return nullptr;
+  const RefArray* a = cell->arr;
+  const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+  if (!__atomic_load_n(&a->owner, __ATOMIC_RELAXED) || row >= a->rowCount || column >= a->rows[row].length) return nullptr;
+  const RValue* e = &a->rows[row].items[column];
+  return e->Kind() == VALUE_UNSET ? nullptr : e;
+}
+
 // A cell's bits as a value, read as its two 8-byte halves: a whole-value assignment is one
 // 16-byte move through a temporary whose halves the stack item's writes then wait on.
 inline RValue BitsOf(const RValue* cell) { return LoadV(reinterpret_cast<const uint8_t*>(cell)); }
@@ -1029,7 +1051,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
       &&call_method,  &&own_pair_arith, &&locals_call_quick, &&push_builtin_arg_indexed,
-      &&push_i_argument,
+      &&push_i_argument, &&push_var_element, &&pop_var_element,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1177,6 +1199,33 @@ pop_local_element: {
   // with it); anything else takes the handler's way.
   const RValue value = LoadV(sp + 4);
   RValue* e = OwnLocalElementToStore(vm, d->aux, LoadI(sp), value);
+  if (!e) goto handler;
+  g_AccessError.index.set = false;
+  *e = value;
+  sp += 20;
+  ++d;
+  VM_NEXT();
+}
+
+push_var_element: {
+  // An element there and set, of an array the variable's cell holds: copied out.
+  const RValue* e = ElementAt(VarCell(d, vm), LoadI(sp));
+  if (!e) goto handler;
+  g_AccessError.index.set = false;
+  sp -= 12;
+  StoreV(sp, CopyOf(e));
+  ++d;
+  VM_NEXT();
+}
+
+pop_var_element: {
+  // A set text or scalar moves into an element of an array the variable's cell owns (its
+  // reference goes with it); anything else takes the handler's way.
+  const RValue value = LoadV(sp + 4);
+  const uint32_t k = value.Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) goto handler;
+  RValue* cell = VarCell(d, vm);
+  RValue* e = cell ? RValue_ElementToStore(cell, LoadI(sp)) : nullptr;
   if (!e) goto handler;
   g_AccessError.index.set = false;
   *e = value;

@@ -148,7 +148,14 @@ enum VMFastOp : uint8_t {
   // the read as it would at a read of argumentN, its fields (aux n) in the read's entry,
   // whose fast stays kFastPushBuiltinArgIndexed for a branch into it.
   kFastPushIArgument,
-  kFastLast = kFastPushIArgument,
+  // push.v / pop.v.v of an element of an instance variable of self (sub bit 0 clear) or
+  // other, or of a global (sub bit 1 set), the index on the stack: aux the variable's slot.
+  // The element is read or written in the array its cell holds as the local element forms
+  // do (a pop only of a set value that is no array, object or pointer, into an array the
+  // cell owns); no instance, a struct, a missing cell or element take the handler's way.
+  kFastPushVarElement,
+  kFastPopVarElement,
+  kFastLast = kFastPopVarElement,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or
