@@ -782,7 +782,8 @@ inline double ApplyInt(uint8_t sub, double v, int32_t k) {
 inline bool BuiltinArgument(uint8_t from, int32_t n, const VMExec* vm, const RValue** out) {
   const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
   if (inst && VM_IsStruct(inst)) return false;
-  if (n >= vm->argCount) return false;
+  // One unsigned test: a number below 0 is past every count.
+  if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(vm->argCount)) return false;
   *out = &vm->args[n];
   return true;
 }
@@ -1121,14 +1122,15 @@ push_builtin_arg: {
 
 push_i_argument: {
   const RValue* arg;
-  if (d->aux < 0 || !BuiltinArgument(d->from, d->aux, vm, &arg)) goto push_i;
-  const uint32_t k = arg->Kind();
-  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto push_i;
+  if (!BuiltinArgument(d->from, d->aux, vm, &arg)) goto push_i;
+  // A plain number (its whole kind word), the usual argument, is tested first.
+  const bool plain = arg->kind == VALUE_NUMBER;
+  if (!plain && (arg->Kind() == VALUE_UNSET || arg->Kind() == VALUE_ARRAY)) goto push_i;
   g_AccessError.noInstance = false;
   g_AccessError.index.set = false;
   // A run fused after the read (its fields in the read's entry) starts there with the
   // argument in hand, when it would take it; else the read alone.
-  if (!kDebugging && d->sub != kFastNone && k == VALUE_NUMBER) {
+  if (!kDebugging && plain && d->sub != kFastNone) {
     const uint8_t run = d->sub;
     if (run == kFastSlotIntArith) {
       runNumber = arg->real;
@@ -1162,7 +1164,7 @@ push_builtin_arg_indexed: {
   // struct as the instance, or an unset or array argument take the handler's way.
   const int32_t n = LoadI(sp);
   const RValue* arg;
-  if (n < 0 || !BuiltinArgument(d->from, n, vm, &arg)) goto handler;
+  if (!BuiltinArgument(d->from, n, vm, &arg)) goto handler;
   const uint32_t k = arg->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
   g_AccessError.noInstance = false;
