@@ -80,7 +80,8 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     // argument[n] (the index on the stack): the argument array read in place.
     fast = kFastPushBuiltinArgIndexed;
     d->from = VM_Immediate(word) == TARGET_OTHER ? kFromOtherArgument : kFromSelfArgument;
-  } else if ((h == Push || h == Pop) && t1 == VMT_VAR && (h == Push || t2 == VMT_VAR) && (word & 0x40000000u) &&
+  } else if (((h == Push && slot == kSlotPush) || (h == Pop && slot == kSlotPop && t2 == VMT_VAR)) && t1 == VMT_VAR &&
+             (word & 0x40000000u) &&
              (LoadU(d->operand) & 0xf0000000u) == 0x20000000u &&
              static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) >= VARIABLE_ID_SLOT_BASE &&
              (VM_Immediate(word) == TARGET_SELF || VM_Immediate(word) == TARGET_OTHER ||
