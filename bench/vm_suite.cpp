@@ -884,6 +884,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  os::TuneHeap();  // as the runner's start-up does: large arrays come from the heap and stay
   if (!Load()) return 1;
   std::string only;
   bool once = false;

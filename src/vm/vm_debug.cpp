@@ -170,10 +170,10 @@ std::vector<VMDebugFrame> VM_DebugFrames() {
     for (int n = 0; at && n < std::min(vm->callDepth, kMaxCallers); ++n) {
       VMCallFrame rec;
       std::memcpy(&rec, at, sizeof rec);
-      if (!rec.code) break;
+      if (!rec.unit) break;
       VMDebugFrame c;
-      c.unit = rec.code;
-      c.code = rec.code->code->code;
+      c.unit = rec.unit;
+      c.code = rec.unit->code->code;
       c.pc = rec.returnTo->at;
       c.self = rec.self;
       c.other = rec.other;
@@ -181,7 +181,7 @@ std::vector<VMDebugFrame> VM_DebugFrames() {
       c.argCount = c.args ? rec.argCount : 0;
       c.locals = rec.locals;
       out.push_back(c);
-      at = rec.callerFrame;
+      at = rec.frame;
     }
   }
   return out;

@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kSlotPush = 0, kSlotPushLocal = 1, kSlotPushGlobal = 2, kSlotPushBuiltin = 3;
 constexpr uint32_t kSlotPop = 5, kSlotConv = 7, kSlotMul = 8, kSlotAdd = 12, kSlotSub = 13, kSlotSet = 21,
                    kSlotCall = 25;
-constexpr int32_t kTargetBuiltin = -6, kTargetLocal = -7, kTargetLocalOrSelf = -8, kTargetValue = -9,
+constexpr int32_t kTargetGlobal = -5, kTargetBuiltin = -6, kTargetLocal = -7, kTargetLocalOrSelf = -8, kTargetValue = -9,
                   kTargetArgument = -13;
 
 bool IsBranchSlot(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
@@ -80,6 +80,17 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     // argument[n] (the index on the stack): the argument array read in place.
     fast = kFastPushBuiltinArgIndexed;
     d->from = VM_Immediate(word) == TARGET_OTHER ? kFromOtherArgument : kFromSelfArgument;
+  } else if (((h == Push && slot == kSlotPush) || (h == Pop && slot == kSlotPop && t2 == VMT_VAR)) && t1 == VMT_VAR &&
+             (word & 0x40000000u) &&
+             (LoadU(d->operand) & 0xf0000000u) == 0x20000000u &&
+             static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) >= VARIABLE_ID_SLOT_BASE &&
+             (VM_Immediate(word) == TARGET_SELF || VM_Immediate(word) == TARGET_OTHER ||
+              VM_Immediate(word) == kTargetGlobal)) {
+    // An element of an instance variable of self or other or of a global, the index on the
+    // stack, no stack target (a write that does not clear the deletable flag).
+    fast = h == Push ? kFastPushVarElement : kFastPopVarElement;
+    aux = static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) - VARIABLE_ID_SLOT_BASE;
+    d->sub = VM_Immediate(word) == kTargetGlobal ? 2 : VM_Immediate(word) == TARGET_OTHER ? 1 : 0;
   } else if (slot == kSlotPop && h != Pop && t1 == VMT_VAR && t2 == VMT_VAR && (word & 0x40000000u) &&
              (LoadU(d->operand) & 0xe0000000u) == 0xa0000000u &&
              static_cast<int32_t>(LoadU(d->operand) & 0x0fffffffu) < Variable_BuiltIn_Count() &&

@@ -83,24 +83,29 @@ inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
   vm->next = vm->decoded + index;
 }
 
+// The caller's state moved as it is, in 16-byte steps: a block move the compiler may
+// otherwise make a string instruction, which costs more than the call around it.
+static_assert(sizeof(VMCallerState) == 56, "the caller's state moves as three 16-byte steps and one 8-byte step");
+__attribute__((always_inline)) inline void MoveCallerState(VMCallerState* to, const VMCallerState* from) {
+  uint8_t* t = reinterpret_cast<uint8_t*>(to);
+  const uint8_t* f = reinterpret_cast<const uint8_t*>(from);
+  std::memcpy(t, f, 16);
+  std::memcpy(t + 16, f + 16, 16);
+  std::memcpy(t + 32, f + 32, 16);
+  std::memcpy(t + 48, f + 48, 8);
+}
+
 // Writes the record of a call whose argc arguments start at `args` (8-byte aligned, `pad`
 // bytes below where the caller pushed them) just below them, and makes them the running
 // call's, without locals yet. Returns the record's address.
 __attribute__((always_inline)) inline uint8_t* OpenCall(VMExec* vm, uint8_t* args, int argc, const VMDecoded* returnTo, int pad) {
   uint8_t* frame = args - kFrameSize;
   VMCallFrame* f = FrameAt(frame);
-  f->code = vm->unit;
-  f->callerFrame = vm->frame;
-  f->args = vm->args;
-  f->self = vm->self;
-  f->other = vm->other;
-  f->locals = vm->locals;
+  MoveCallerState(f, vm);
   f->tryRecord = nullptr;
   f->returnTo = returnTo;
-  f->argCount = vm->argCount;
   f->withDepth = vm->withDepth;
-  f->localsOwned = static_cast<uint8_t>(vm->localsOwned);
-  f->argsPad = static_cast<uint8_t>(pad);
+  f->argsPad = pad;
   vm->frame = frame;
   vm->callDepth++;
   vm->args = reinterpret_cast<RValue*>(args);
@@ -169,7 +174,7 @@ bool ValidTarget(const VMExec* vm, int32_t offset) {
 // caller's items under the call's arguments go with it.
 void LeaveWaitingCall(VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  CCode* caller = f->code;
+  CCode* caller = f->unit;
   const int32_t callOffset = f->returnTo ? f->returnTo[-1].at : -1;
   uint8_t* above = VM_PopFrame(nullptr, vm);
   if (caller && callOffset >= 0) VM_ReleaseLevel(caller, callOffset, vm->frame, above, true);
@@ -290,12 +295,15 @@ __attribute__((noinline)) void ReleaseCallArgs(uint8_t* at, uint8_t* end) {
   }
 }
 
-inline uint8_t* CloseCall(VMExec* vm) {
+// The call's own locals given back (a quick call has none: the return only tests for them).
+__attribute__((noinline)) void ReleaseCallLocals(VMExec* vm) {
+  if (!vm->localsOwned) RunLocals_Release(vm->locals);
+  else if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
+}
+
+__attribute__((always_inline)) inline uint8_t* CloseCallInPlace(VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  if (vm->locals) {
-    if (!vm->localsOwned) RunLocals_Release(vm->locals);
-    else if (vm->localsOwned == kLocalsOfFunctionCall) ReleaseFunctionCallLocals(vm->locals, vm->unit);
-  }
+  if (__builtin_expect(vm->locals != nullptr, 0)) ReleaseCallLocals(vm);
   uint8_t* argsStart = vm->frame + kFrameSize;
   uint8_t* argsEnd = argsStart + 16 * vm->argCount;
   // The kind words alone decide; the arguments are released one by one only when one holds
@@ -311,20 +319,16 @@ inline uint8_t* CloseCall(VMExec* vm) {
   }
   if (__builtin_expect(holdsRef, 0)) ReleaseCallArgs(argsStart, argsEnd);
   uint8_t* above = argsEnd + f->argsPad;
-  vm->self = f->self;
-  vm->other = f->other;
-  vm->unit = f->code;
-  vm->buffer = f->code->code;
-  vm->decoded = static_cast<const VMDecoded*>(f->code->code->handlers);
-  vm->frame = f->callerFrame;
-  vm->locals = f->locals;
-  vm->localsOwned = f->localsOwned;
-  vm->args = f->args;
-  vm->argCount = f->argCount;
-  g_CodeRun.scriptArguments = vm->args;
-  g_CodeRun.scriptArgumentCount = vm->argCount;
+  MoveCallerState(vm, f);
+  vm->buffer = f->unit->code;
+  vm->decoded = static_cast<const VMDecoded*>(f->unit->code->handlers);
+  g_CodeRun.scriptArguments = f->args;
+  g_CodeRun.scriptArgumentCount = f->argCount;
   return above;
 }
+
+// The return's one copy in the loop takes the body in place; every other caller this.
+__attribute__((noinline)) uint8_t* CloseCall(VMExec* vm) { return CloseCallInPlace(vm); }
 
 // The call's "Arguments" object goes into slot 0 of its locals while the collector is on.
 void StoreArguments(VMLocals* locals, VXObjectBase* arguments) {
@@ -342,9 +346,9 @@ void VisitRunningLocals(void (*visit)(VXObjectBase*, void*), void* data) {
     if (!vm->page) continue;
     for (uint8_t* at = vm->frame; at;) {
       const VMCallFrame* f = FrameAt(at);
-      if (!f->code) break;
+      if (!f->unit) break;
       if (f->locals) visit(f->locals, data);
-      at = f->callerFrame;
+      at = f->frame;
     }
   }
 }
@@ -481,17 +485,17 @@ void VM_VisitStackValues(void (*visit)(const RValue* value, void* data), void* d
     // The levels waiting on a call: what lies under the call's arguments, and their own.
     for (uint8_t* at = vm->frame; at;) {
       const VMCallFrame* f = FrameAt(at);
-      if (!f->code || !f->returnTo) break;
+      if (!f->unit || !f->returnTo) break;
       VMStackShape caller;
-      if (ShapeAt(f->code, f->returnTo[-1].at, &caller)) {
-        WalkItems(caller.before, caller.kept, f->callerFrame, [&](uint8_t* item, uint8_t type) {
+      if (ShapeAt(f->unit, f->returnTo[-1].at, &caller)) {
+        WalkItems(caller.before, caller.kept, f->frame, [&](uint8_t* item, uint8_t type) {
           if (type == VMT_VAR) visitValue(item);
         });
       }
       for (int32_t i = 0; i < f->argCount && f->args; ++i) visitValue(reinterpret_cast<uint8_t*>(f->args) + 16 * i);
       visitSelf(f->self);
       visitSelf(f->other);
-      at = f->callerFrame;
+      at = f->frame;
     }
   }
 }
@@ -575,9 +579,9 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   vm->frame = moved(vm->frame);
   for (uint8_t* at = vm->frame; at;) {
     VMCallFrame* f = FrameAt(at);
-    f->callerFrame = moved(f->callerFrame);
+    f->frame = moved(f->frame);
     f->args = moved(f->args);
-    at = f->callerFrame;
+    at = f->frame;
   }
   sp += delta;
   const int32_t oldSize = vm->stackSize;
@@ -724,7 +728,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   if (vm->callDepth > 0) vm->callDepth--;
   const VMCallFrame* f = FrameAt(vm->frame);
   uint8_t* argsStart = vm->frame + kFrameSize;
-  if (!f->code) return argsStart;
+  if (!f->unit) return argsStart;
   if (g_Profiler.active) Profiler_Pop();
   if (f->tryRecord) FreeTryRecords(static_cast<VMTryRecord*>(f->tryRecord));
   // With-statements the callee left open end here; self and other come from the record.
@@ -778,7 +782,8 @@ inline double ApplyInt(uint8_t sub, double v, int32_t k) {
 inline bool BuiltinArgument(uint8_t from, int32_t n, const VMExec* vm, const RValue** out) {
   const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
   if (inst && VM_IsStruct(inst)) return false;
-  if (n >= vm->argCount) return false;
+  // One unsigned test: a number below 0 is past every count.
+  if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(vm->argCount)) return false;
   *out = &vm->args[n];
   return true;
 }
@@ -812,6 +817,28 @@ inline RValue* OwnCellOf(CInstance* inst, int32_t slot) {
   if (o->slots) return slot < o->slotCount ? &o->slots[slot] : nullptr;
   if (!o->map || VM_IsStruct(inst)) return nullptr;
   return static_cast<RValue*>(o->map->FindInt(slot));
+}
+
+// The cell of the instance variable (of self or other) or global a kFastPushVarElement or
+// kFastPopVarElement entry names, where there is one; null for no instance, a struct or a
+// variable without a cell.
+inline RValue* VarCell(const VMDecoded* d, const VMExec* vm) {
+  if (d->sub & 2) {
+    const InstanceStorage& instances = g_InstanceStorage;
+    return d->aux < instances.globalCount() ? instances.globalSlot(d->aux) : nullptr;
+  }
+  return OwnCellOf((d->sub & 1) ? vm->other : vm->self, d->aux);
+}
+
+// The set element at `index` of the array a cell holds, where the array has an owner and
+// the element is there (as OwnLocalElement reads a local's); null for anything else.
+inline const RValue* ElementAt(const RValue* cell, int32_t index) {
+  if (!cell || cell->Kind() != VALUE_ARRAY || !cell->arr || index < 0) return nullptr;
+  const RefArray* a = cell->arr;
+  const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+  if (!__atomic_load_n(&a->owner, __ATOMIC_RELAXED) || row >= a->rowCount || column >= a->rows[row].length) return nullptr;
+  const RValue* e = &a->rows[row].items[column];
+  return e->Kind() == VALUE_UNSET ? nullptr : e;
 }
 
 // A cell's bits as a value, read as its two 8-byte halves: a whole-value assignment is one
@@ -948,7 +975,11 @@ __attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint
   // The verifier proved the arguments are on the stack.
   if (frame - vm->page < b->maxStack + kLowWater) return false;
   OpenCall(vm, sp, argc, returnTo, 0);
-  SetContext(vm, code, 0);
+  // The loop goes on from the callee's first entry itself: the context's `next` is set
+  // when something leaves the loop, so only the running code is recorded here.
+  vm->unit = code;
+  vm->buffer = code->code;
+  vm->decoded = static_cast<const VMDecoded*>(b->handlers);
   sp = frame;
   return true;
 }
@@ -985,14 +1016,16 @@ __attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function
 // the caller's next instruction (the context's own next is left for the loop to set).
 inline bool QuickReturnOpen(const VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  return vm->callDepth > 0 && f->code && !f->tryRecord && !g_Profiler.active &&
+  return vm->callDepth > 0 && f->unit && !f->tryRecord && !g_Profiler.active &&
          f->withDepth == vm->withDepth;
 }
 
-inline const VMDecoded* QuickReturn(uint8_t*& sp, VMExec* vm, const RValue& v) {
+// The loop has one place that runs it (every quick return goes there), so the return's
+// body is laid out once.
+__attribute__((always_inline)) inline const VMDecoded* QuickReturn(uint8_t*& sp, VMExec* vm, const RValue& v) {
   const VMDecoded* returnTo = FrameAt(vm->frame)->returnTo;
   vm->callDepth--;
-  sp = CloseCall(vm) - 16;
+  sp = CloseCallInPlace(vm) - 16;
   StoreV(sp, v);
   return returnTo;
 }
@@ -1019,7 +1052,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
       &&call_method,  &&own_pair_arith, &&locals_call_quick, &&push_builtin_arg_indexed,
-      &&push_i_argument,
+      &&push_i_argument, &&push_var_element, &&pop_var_element,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1033,6 +1066,8 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
   double runNumber = 0;
   // The cell a test reads, where a run hands it to the test.
   const RValue* runCell = nullptr;
+  // The value a quick return hands to the caller (quick_return).
+  RValue returning;
   // The call depth before the instruction that went out of the loop: a throw or a stop
   // releases this level's items only when the instruction left the depth as it found it.
   int32_t depth = vm->callDepth;
@@ -1087,14 +1122,15 @@ push_builtin_arg: {
 
 push_i_argument: {
   const RValue* arg;
-  if (d->aux < 0 || !BuiltinArgument(d->from, d->aux, vm, &arg)) goto push_i;
-  const uint32_t k = arg->Kind();
-  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto push_i;
+  if (!BuiltinArgument(d->from, d->aux, vm, &arg)) goto push_i;
+  // A plain number (its whole kind word), the usual argument, is tested first.
+  const bool plain = arg->kind == VALUE_NUMBER;
+  if (!plain && (arg->Kind() == VALUE_UNSET || arg->Kind() == VALUE_ARRAY)) goto push_i;
   g_AccessError.noInstance = false;
   g_AccessError.index.set = false;
   // A run fused after the read (its fields in the read's entry) starts there with the
   // argument in hand, when it would take it; else the read alone.
-  if (!kDebugging && d->sub != kFastNone && k == VALUE_NUMBER) {
+  if (!kDebugging && plain && d->sub != kFastNone) {
     const uint8_t run = d->sub;
     if (run == kFastSlotIntArith) {
       runNumber = arg->real;
@@ -1102,8 +1138,8 @@ push_i_argument: {
       goto slot_int_arith_from_number;
     }
     if (run == kFastReturnSlot && QuickReturnOpen(vm) && sp == vm->frame) {
-      d = QuickReturn(sp, vm, BitsOf(arg));
-      VM_NEXT();
+      returning = BitsOf(arg);
+      goto quick_return;
     }
     if (run == kFastSlotIntBranch && ((g_VM.branchCount + 1) & 4095u) != 0) {
       runCell = arg;
@@ -1128,7 +1164,7 @@ push_builtin_arg_indexed: {
   // struct as the instance, or an unset or array argument take the handler's way.
   const int32_t n = LoadI(sp);
   const RValue* arg;
-  if (n < 0 || !BuiltinArgument(d->from, n, vm, &arg)) goto handler;
+  if (!BuiltinArgument(d->from, n, vm, &arg)) goto handler;
   const uint32_t k = arg->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) goto handler;
   g_AccessError.noInstance = false;
@@ -1165,6 +1201,33 @@ pop_local_element: {
   // with it); anything else takes the handler's way.
   const RValue value = LoadV(sp + 4);
   RValue* e = OwnLocalElementToStore(vm, d->aux, LoadI(sp), value);
+  if (!e) goto handler;
+  g_AccessError.index.set = false;
+  *e = value;
+  sp += 20;
+  ++d;
+  VM_NEXT();
+}
+
+push_var_element: {
+  // An element there and set, of an array the variable's cell holds: copied out.
+  const RValue* e = ElementAt(VarCell(d, vm), LoadI(sp));
+  if (!e) goto handler;
+  g_AccessError.index.set = false;
+  sp -= 12;
+  StoreV(sp, CopyOf(e));
+  ++d;
+  VM_NEXT();
+}
+
+pop_var_element: {
+  // A set text or scalar moves into an element of an array the variable's cell owns (its
+  // reference goes with it); anything else takes the handler's way.
+  const RValue value = LoadV(sp + 4);
+  const uint32_t k = value.Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_PTR) goto handler;
+  RValue* cell = VarCell(d, vm);
+  RValue* e = cell ? RValue_ElementToStore(cell, LoadI(sp)) : nullptr;
   if (!e) goto handler;
   g_AccessError.index.set = false;
   *e = value;
@@ -1336,7 +1399,11 @@ call_unit:
 ret_v:
   // In place only when the value is all the call left (else the handler releases the rest).
   if (!QuickReturnOpen(vm) || sp + 16 != vm->frame) goto handler;
-  d = QuickReturn(sp, vm, LoadV(sp));
+  returning = LoadV(sp);
+  goto quick_return;
+
+quick_return:
+  d = QuickReturn(sp, vm, returning);
   VM_NEXT();
 
 return_slot: {
@@ -1344,8 +1411,8 @@ return_slot: {
   if (!RunSlot(d, vm, &v)) goto handler;
   const uint32_t k = v->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY || !QuickReturnOpen(vm) || sp != vm->frame) goto handler;
-  d = QuickReturn(sp, vm, k == VALUE_NUMBER ? BitsOf(v) : CopyOf(v));
-  VM_NEXT();
+  returning = k == VALUE_NUMBER ? BitsOf(v) : CopyOf(v);
+  goto quick_return;
 }
 
 slot_int_arith: {
@@ -1849,8 +1916,8 @@ arith_return: {
   if (!VM_PlainNumberAt(sp, &r) || !VM_PlainNumberAt(sp + 16, &l) || !QuickReturnOpen(vm)) goto handler;
   RValue v;
   RValue_MakeReal(&v, Apply(d->aux, l, r));
-  d = QuickReturn(sp, vm, v);
-  VM_NEXT();
+  returning = v;
+  goto quick_return;
 }
 
 slot_int_arith_to_local: {
@@ -1887,8 +1954,8 @@ slot_int_branch_from_cell:
     // The return of the same slot after the test: its number, the cell's bits, goes back
     // as return_slot would send it.
     if ((d->sub & kBranchThenReturn) && !kDebugging && QuickReturnOpen(vm) && sp == vm->frame) {
-      d = QuickReturn(sp, vm, BitsOf(cell));
-      VM_NEXT();
+      returning = BitsOf(cell);
+      goto quick_return;
     }
     d += 4;
     VM_NEXT();

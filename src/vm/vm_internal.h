@@ -148,7 +148,14 @@ enum VMFastOp : uint8_t {
   // the read as it would at a read of argumentN, its fields (aux n) in the read's entry,
   // whose fast stays kFastPushBuiltinArgIndexed for a branch into it.
   kFastPushIArgument,
-  kFastLast = kFastPushIArgument,
+  // push.v / pop.v.v of an element of an instance variable of self (sub bit 0 clear) or
+  // other, or of a global (sub bit 1 set), the index on the stack: aux the variable's slot.
+  // The element is read or written in the array its cell holds as the local element forms
+  // do (a pop only of a set value that is no array, object or pointer, into an array the
+  // cell owns); no instance, a struct, a missing cell or element take the handler's way.
+  kFastPushVarElement,
+  kFastPopVarElement,
+  kFastLast = kFastPopVarElement,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or
@@ -264,25 +271,30 @@ inline bool VM_CompareNumbers(int kind, double l, double r, double epsilon) {
   return VM_ByDifference(kind, diff, epsilon);
 }
 
-// The frame record a bytecode call places just below the callee's arguments: what the
-// caller's context needs back that the callee changes (the rest of the context follows
-// from the caller's unit). Records and arguments lie on the stack; moving the stack to a
-// larger page moves the pointers along the chain.
-struct VMCallFrame {
-  CCode* code;              // the caller's unit; null marks the sentinel record
-  uint8_t* callerFrame;     // the caller's own record, null for none
-  RValue* args;             // the caller's arguments
-  CInstance* self;
-  CInstance* other;
-  VMLocals* locals;
-  void* tryRecord;          // the frame's innermost try record (VMTryRecord), null when none
-  const VMDecoded* returnTo;  // the caller's instruction after the call
-  int32_t argCount;
-  int32_t withDepth;        // with-statements open in the caller at the call
-  uint8_t localsOwned;
-  uint8_t argsPad;          // bytes the arguments moved down to be 8-byte aligned
-  uint16_t unused;
-  uint32_t unused2;
+// What a bytecode call changes of its context and its return gives back: the running unit
+// (null in the sentinel record), the running call's record (null for none), its arguments,
+// self, other and locals. VMExec keeps them as its first fields and a call's record saves
+// them in the same order, so a call and a return move them as one block.
+struct VMCallerState {
+  CCode* unit = nullptr;
+  uint8_t* frame = nullptr;        // the current VMCallFrame on the stack
+  RValue* args = nullptr;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  VMLocals* locals = nullptr;
+  int32_t argCount = 0;
+  int32_t localsOwned = 1;
+};
+
+// The frame record a bytecode call places just below the callee's arguments: the caller's
+// state (its `frame` the caller's own record) and what else the caller needs back. Records
+// and arguments lie on the stack; moving the stack to a larger page moves the pointers
+// along the chain.
+struct VMCallFrame : VMCallerState {
+  void* tryRecord = nullptr;          // the frame's innermost try record (VMTryRecord)
+  const VMDecoded* returnTo = nullptr;  // the caller's instruction after the call
+  int32_t withDepth = 0;              // with-statements open in the caller at the call
+  int32_t argsPad = 0;                // bytes the arguments moved down to be 8-byte aligned
 };
 
 // One open with-statement (its stack item is a marker word and this frame's index).
@@ -292,20 +304,12 @@ struct VMWithFrame {
 constexpr uint32_t kWithMarker = 0x57495448u;  // "WITH"
 constexpr int32_t kWithItemSize = 8;
 
-struct VMExec {
+// The running code is `unit` (VMCallerState), with its block and the block's decoded
+// instructions; the rest (name, line table, offsets) is read from these where it is needed.
+struct VMExec : VMCallerState {
   VMExec* inner = nullptr;
   VMExec* enclosing = nullptr;
   uint8_t* page = nullptr;
-  int32_t localsOwned = 1;
-  VMLocals* locals = nullptr;
-  CInstance* self = nullptr;
-  CInstance* other = nullptr;
-  RValue* args = nullptr;
-  int32_t argCount = 0;
-  uint8_t* frame = nullptr;        // current VMCallFrame on the stack
-  // The running code: its unit, the unit's block and the block's decoded instructions.
-  // The rest (name, line table, offsets) is read from these where it is needed.
-  CCode* unit = nullptr;
   VMBuffer* buffer = nullptr;
   const VMDecoded* decoded = nullptr;
   int32_t stackSize = 0;

@@ -914,6 +914,41 @@ TEST_F(VMDirectFormTest, GlobalsInstanceVariablesAndObjectTargetsMatchTheGeneral
        "sub.v.v\nret.v\n"},
       {"int arithmetic wrapping", "push.i 2147483647\npush.i.i 1\nadd.i.i\npush.i 65536\npush.i 65536\nmul.i.i\nsub.i.i\n"
        "conv.i.v\nret.v\n"},
+      {"instance variable elements filled in a loop and read through self and other",
+       "push.i.i 0\nconv.i.v\npop.v.v local.1\nfill:\npush.v local.1\npush.i.i 3\nmul.i.v\npush.v local.1\nconv.v.i\n"
+       "pop.v.v self.4[]\npush.v local.1\npush.i.i 1\nadd.i.v\npop.v.v local.1\npush.v local.1\npush.i.i 4\n"
+       "set.i.v lt\nbt fill\npush.i.i 2\npush.v self.4[]\npush.i.i 3\npush.v other.4[]\nadd.v.v\nret.v\n"},
+      {"global array elements written and read, one never written",
+       "push.i.i 4\nconv.i.v\npush.i.i 2\npop.v.v global.0[]\npush.i.i 2\npush.v global.0[]\npush.i.i 0\n"
+       "push.v global.0[]\nadd.v.v\nret.v\n"},
+      {"a 2-D element of an instance variable",
+       "push.i.i 4\nconv.i.v\npush.i 32001\npop.v.v self.4[]\npush.i 32001\npush.v self.4[]\nret.v\n"},
+      {"an instance variable element past its row", "push.i.i 4\nconv.i.v\npush.i.i 0\npop.v.v self.4[]\npush.i.i 7\n"
+       "push.v self.4[]\nret.v\n"},
+      {"an element of an instance variable holding a number", "push.i.i 6\nconv.i.v\npop.v.v self.3\npush.i.i 0\n"
+       "push.v self.3[]\nret.v\n"},
+      {"an element of an instance variable never set", "push.i.i 0\npush.v self.9[]\nret.v\n"},
+      {"a text into an instance variable element and a global element",
+       "push.s \"wick\"\nconv.s.v\npush.i.i 1\npop.v.v self.4[]\npush.i.i 1\npush.v self.4[]\npush.i.i 0\n"
+       "pop.v.v global.1[]\npush.i.i 0\npush.v global.1[]\npush.i.i 1\npush.v self.4[]\nadd.v.v\nret.v\n"},
+      {"an array into an instance variable element",
+       "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v global.2[]\npush.v global.2\npush.i.i 0\npop.v.v self.4[]\n"
+       "push.i.i 0\npush.v self.4[]\npop.v.v self.5\npush.i.i 0\npush.v self.5[]\nret.v\n"},
+      {"an undefined value into an instance variable element", "call.i vm_undefined 0\npush.i.i 0\npop.v.v self.4[]\n"
+       "push.i.i 0\npush.v self.4[]\nret.v\n"},
+      {"an instance array that is a reference held by a global too, written through each",
+       "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v self.4[]\npush.v self.4\npop.v.v global.2\npush.i.i 5\nconv.i.v\n"
+       "push.i.i 1\npop.v.v self.4[]\npush.i.i 9\nconv.i.v\npush.i.i 0\npop.v.v global.2[]\npush.i.i 0\n"
+       "push.v self.4[]\npush.i.i 1\npush.v global.2[]\npush.i.i 10\nmul.i.v\nadd.v.v\npush.i.i 0\n"
+       "push.v global.2[]\npush.i.i 100\nmul.i.v\nadd.v.v\nret.v\n"},
+      {"a negative global element index", "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v global.0[]\npush.i.i 1\n"
+       "conv.i.v\npush.i.i -1\npop.v.v global.0[]\npush.i.i -1\npush.v global.0[]\nret.v\n"},
+      {"an element of a global never set", "push.i.i 0\npush.v global.3[]\nret.v\n"},
+      {"an element of a global past the table", "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v global.20[]\npush.i.i 0\n"
+       "push.v global.20[]\nret.v\n"},
+      {"an instance variable element without an instance", "push.i.i 0\npush.v self.4[]\nret.v\n", false},
+      {"an instance variable element written without an instance",
+       "push.i.i 1\nconv.i.v\npush.i.i 0\npop.v.v other.4[]\npush.i.i 0\nconv.i.v\nret.v\n", false},
       {"an object's instance variable", "push.v 3.1\nret.v\n"},
       // push.v of instance 100005's variable 1 (the +100000 target bit).
       {"an instance by id", ".word 0xC0050005\n.word 0xE00186A1\nret.v\n"},
