@@ -6,12 +6,17 @@
 //   bench_draw_sprite [sprites=10000] [size=32] [width=640] [height=480] [frames=60] [driver=gl]
 //                     [source=cpp]
 //
-// source "cpp" calls the builtin from a C++ loop between the frame's start and end;
-// "bytecode" runs the same loop as the bytecode Draw event of one instance in the room, and
-// the frame is the runner's draw stage (the application surface, the copy to the window);
-// "both" times the two in alternating blocks and prints their ratio; "file:PATH" writes the
-// bytecode game (its room, speed 1000, holding the drawing instance, which prints the mean
-// milliseconds of frames 11..70 and ends the game) for a run of the whole runner:
+// Both "cpp" and "bytecode" frames are the runner's draw stage (Start_Frame, DrawRoom with
+// its application surface and the copy to the window, End_Frame) around one instance's Draw
+// event, so the two draw into the same surfaces and differ only in who runs the loop:
+// "cpp" is a Draw event that calls a builtin of this program once, which makes the calls
+// from C++; "bytecode" is a Draw event that runs the same loop as bytecode. "both" times the
+// two in alternating blocks, with "direct" as a third, and prints their ratios and the load
+// average. "direct" is the C++ loop straight onto the screen texture between the frame's
+// start and end, without the draw stage (what the application surface and the room cost
+// shows against "cpp"). "file:PATH"
+// writes the bytecode game (its room, speed 1000, holding the drawing instance, which prints
+// the mean milliseconds of frames 11..70 and ends the game) for a run of the whole runner:
 //   runner -game PATH
 //
 // 50000 sprites of 4 x 4 pixels make the scene submission-bound (little rasterising);
@@ -32,6 +37,7 @@
 
 #include "core/builtins.h"
 #include "core/error.h"
+#include "core/instance.h"
 #include "core/rvalue.h"
 #include "datafile/assembler.h"
 #include "datafile/chunk_objt.h"
@@ -158,17 +164,25 @@ bool Assemble(datafile::Assembler& a, datafile::DataFileWriter& w, const char* n
   return true;
 }
 
-// Adds the object whose Draw event is the loop; its index in *object. With `whole`, the
-// object times the frames and a room holds it.
-bool AddDrawGame(const Options& o, datafile::DataFileWriter& w, int* object, bool whole = false) {
+// The objects of an in-process run, their indices in the game.
+struct DrawObjects {
+  int bytecode = -1;  // Draw event: the loop in bytecode
+  int cpp = -1;       // Draw event: one call of bench_sprites_cpp, the loop in C++
+};
+
+// Adds the object whose Draw event is the bytecode loop, with `whole` also the frame timing
+// and a room that holds it (a game for the runner); without, also the object whose Draw event
+// hands the loop to C++ (`objects`).
+bool AddDrawGame(const Options& o, datafile::DataFileWriter& w, DrawObjects* objects, bool whole = false) {
+  const std::string text = Replace(Replace(Replace(kDrawLoop, "N", o.sprites), "W", o.width), "H", o.height);
+  datafile::Assembler a = datafile::AssemblerFor(w);
+  int draw, create;
   if (whole) {
     w.setVariableCounts(0, 3, 0);
     w.addVariable("frame", -1, 0);
     w.addVariable("steps", -1, 1);
     w.addVariable("started", -1, 2);
-    const std::string text = Replace(Replace(Replace(kDrawLoop, "N", o.sprites), "W", o.width), "H", o.height);
-    datafile::Assembler a = datafile::AssemblerFor(w);
-    int draw, create, step;
+    int step;
     if (!Assemble(a, w, "gml_Object_o_drawer_Draw_0", text, 1, &draw) ||
         !Assemble(a, w, "gml_Object_o_drawer_Create_0",
                   "push.i.i 0\nconv.i.v\npop.v.v self.0\npush.i.i 0\nconv.i.v\npop.v.v self.1\n", 0, &create) ||
@@ -179,13 +193,13 @@ bool AddDrawGame(const Options& o, datafile::DataFileWriter& w, int* object, boo
     drawer.events.push_back({datafile::kEvCreate, 0, create});
     drawer.events.push_back({datafile::kEvStep, 0, step});
     drawer.events.push_back({datafile::kEvDraw, 0, draw});
-    *object = datafile::AddObject(w, drawer);
+    objects->bytecode = datafile::AddObject(w, drawer);
     datafile::RoomRecord room;
     room.name = "rm_main";
     room.width = o.width;
     room.height = o.height;
     room.speed = 1000;
-    room.instances.push_back({.x = 0, .y = 0, .object = *object, .id = 100001});
+    room.instances.push_back({.x = 0, .y = 0, .object = objects->bytecode, .id = 100001});
     datafile::AddRoom(w, room);
     w.gen8().windowWidth = uint32_t(o.width);
     w.gen8().windowHeight = uint32_t(o.height);
@@ -193,25 +207,20 @@ bool AddDrawGame(const Options& o, datafile::DataFileWriter& w, int* object, boo
   }
   w.setVariableCounts(0, 1, 0);
   w.addVariable("frame", -1, 0);
-  datafile::Assembler a = datafile::AssemblerFor(w);
-  const std::string text = Replace(Replace(Replace(kDrawLoop, "N", o.sprites), "W", o.width), "H", o.height);
-  std::vector<uint8_t> code;
-  std::vector<datafile::FunctionReference> calls;
-  std::string error;
-  if (!a.Assemble(text, &code, &error, &calls)) {
-    std::fprintf(stderr, "draw loop: %s\n", error.c_str());
+  int cppDraw;
+  if (!Assemble(a, w, "gml_Object_o_drawer_Draw_0", text, 1, &draw) ||
+      !Assemble(a, w, "gml_Object_o_drawer_Create_0", "push.i.i 0\nconv.i.v\npop.v.v self.0\n", 0, &create) ||
+      !Assemble(a, w, "gml_Object_o_native_Draw_0", "call.i bench_sprites_cpp 0\npopz.v\n", 0, &cppDraw))
     return false;
-  }
-  const int index = w.addCode("gml_Object_o_drawer_Draw_0", code, 1, 0);
-  w.addFunctionReferences(index, calls);
-  std::vector<uint8_t> create;
-  if (!a.Assemble("push.i.i 0\nconv.i.v\npop.v.v self.0\n", &create, &error)) return false;
-  const int createIndex = w.addCode("gml_Object_o_drawer_Create_0", create, 0, 0);
   datafile::ObjectRecord drawer;
   drawer.name = "o_drawer";
-  drawer.events.push_back({datafile::kEvCreate, 0, createIndex});
-  drawer.events.push_back({datafile::kEvDraw, 0, index});
-  *object = datafile::AddObject(w, drawer);
+  drawer.events.push_back({datafile::kEvCreate, 0, create});
+  drawer.events.push_back({datafile::kEvDraw, 0, draw});
+  objects->bytecode = datafile::AddObject(w, drawer);
+  datafile::ObjectRecord native;
+  native.name = "o_native";
+  native.events.push_back({datafile::kEvDraw, 0, cppDraw});
+  objects->cpp = datafile::AddObject(w, native);
   return true;
 }
 
@@ -226,8 +235,15 @@ struct Timing {
   double cpuMs = 0;  // the process's CPU time over the timed frames, every thread's
 };
 
-// `frames` frames of the C++ loop, after `warm` untimed ones.
-void CppFrames(const Options& o, int32_t id, int frames, int warm, Timing* t) {
+// The C++ loop: the same draw_sprite_ext calls the bytecode loop makes, one frame's worth.
+struct CppLoop {
+  Options o;
+  int32_t id = -1;
+  int frame = 0;
+};
+CppLoop g_loop;
+
+void RunCppLoop(CInstance* self, int frame) {
   RValue args[9];
   RValue* p[9];
   const double fixed[9] = {0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1};
@@ -237,17 +253,31 @@ void CppFrames(const Options& o, int32_t id, int frames, int warm, Timing* t) {
   }
   RValue result;
   RValue_MakeUndefined(&result);
+  for (int i = 0; i < g_loop.o.sprites; ++i) {
+    RValue_MakeReal(&args[2], double((i * 7) % g_loop.o.width));
+    RValue_MakeReal(&args[3], double((i * 13) % g_loop.o.height));
+    RValue_MakeReal(&args[6], double((i + frame) % 360));
+    Function_CallBuiltin(self, self, result, 9, g_loop.id, p);
+  }
+}
+
+// bench_sprites_cpp(): the Draw event of the C++ object hands its frame's loop to C++.
+BUILTIN(F_BenchSpritesCpp) {
+  (void)other;
+  (void)argc;
+  (void)arg;
+  (void)result;
+  RunCppLoop(self, g_loop.frame++);
+}
+
+// `frames` frames of the C++ loop straight onto the screen texture, after `warm` untimed ones.
+void DirectFrames(int frames, int warm, Timing* t) {
   double cpu0 = 0;
   for (int f = 0; f < frames + warm; ++f) {
     if (f == warm) cpu0 = CpuMs();
     auto t0 = std::chrono::steady_clock::now();
     Start_Frame();
-    for (int i = 0; i < o.sprites; ++i) {
-      RValue_MakeReal(&args[2], double((i * 7) % o.width));
-      RValue_MakeReal(&args[3], double((i * 13) % o.height));
-      RValue_MakeReal(&args[6], double((i + f) % 360));
-      Function_CallBuiltin(nullptr, nullptr, result, 9, id, p);
-    }
+    RunCppLoop(nullptr, g_loop.frame++);
     End_Frame(true);
     auto t1 = std::chrono::steady_clock::now();
     if (f >= warm) t->ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -255,8 +285,11 @@ void CppFrames(const Options& o, int32_t id, int frames, int warm, Timing* t) {
   t->cpuMs += CpuMs() - cpu0;
 }
 
-// `frames` frames of the runner's draw stage, the loop run by the instance's Draw event.
-void BytecodeFrames(int frames, int warm, Timing* t) {
+// `frames` frames of the runner's draw stage, after `warm` untimed ones, with `shown` the
+// one visible instance (its Draw event runs the loop) and `hidden` not drawn.
+void StageFrames(CInstance* shown, CInstance* hidden, int frames, int warm, Timing* t) {
+  shown->instanceFlags |= INSTANCE_VISIBLE;
+  if (hidden) hidden->instanceFlags &= ~uint32_t(INSTANCE_VISIBLE);
   double cpu0 = 0;
   for (int f = 0; f < frames + warm; ++f) {
     if (f == warm) cpu0 = CpuMs();
@@ -296,7 +329,6 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc && i <= 5; ++i) *ints[i - 1] = std::max(i == 1 ? 0 : 1, std::atoi(argv[i]));
   if (argc > 6) o.driver = argv[6];
   if (argc > 7) o.source = argv[7];
-  const bool cpp = o.source == "cpp" || o.source == "both", bytecode = o.source == "bytecode" || o.source == "both";
   if (o.source.rfind("file:", 0) == 0) {
     datafile::DataFileWriter w;
     w.gen8().name = "Sprites";
@@ -308,55 +340,71 @@ int main(int argc, char** argv) {
         datafile::BitmapSpriteRecord("spr_bench", o.size, o.size, {px.data()}, o.size / 2, o.size / 2);
     s.frames = {entries[size_t(a)]};
     datafile::AddSprite(w, s);
-    int object = -1;
-    if (!AddDrawGame(o, w, &object, true)) return 1;
+    DrawObjects objects;
+    if (!AddDrawGame(o, w, &objects, true)) return 1;
     const std::vector<uint8_t> bytes = w.build();
     return os::WriteWholeFileAtomic(o.source.substr(5), bytes.data(), bytes.size()) ? 0 : 1;
   }
-  if (!cpp && !bytecode) {
-    std::fprintf(stderr, "source is cpp, bytecode, both or file:PATH\n");
+  const bool direct = o.source == "direct";
+  if (!direct && o.source != "cpp" && o.source != "bytecode" && o.source != "both") {
+    std::fprintf(stderr, "source is cpp, bytecode, both, direct or file:PATH\n");
     return 1;
   }
-  int object = -1;
+  g_loop.o = o;
+  DrawObjects objects;
   const bool brought =
-      bytecode ? benchdevice::Bring(o.driver.c_str(), o.width, o.height, o.size,
-                                    [&](datafile::DataFileWriter& w) { return AddDrawGame(o, w, &object); })
-               : benchdevice::Bring(o.driver.c_str(), o.width, o.height, o.size);
+      direct ? benchdevice::Bring(o.driver.c_str(), o.width, o.height, o.size)
+             : benchdevice::Bring(o.driver.c_str(), o.width, o.height, o.size, [&](datafile::DataFileWriter& w) {
+                 Function_AddExtra("bench_sprites_cpp", F_BenchSpritesCpp, 0);
+                 return AddDrawGame(o, w, &objects);
+               });
   if (!brought) {
     std::fprintf(stderr, "no device\n");
     return 1;
   }
   g_Error.headless = true;
-  if (!bytecode) InitGraphicFunctions();
-  if (bytecode && !Room_AddInstance(0, 0, object)) {
+  if (direct) InitGraphicFunctions();
+  Function_Find("draw_sprite_ext", &g_loop.id);
+  if (direct) {
+    Timing d;
+    DirectFrames(o.frames, 5, &d);
+    Print(o, "C++ onto the screen", d);
+    benchdevice::Drop();
+    return 0;
+  }
+  CInstance* fromBytecode = Room_AddInstance(0, 0, objects.bytecode);
+  CInstance* fromCpp = Room_AddInstance(0, 0, objects.cpp);
+  if (!fromBytecode || !fromCpp) {
     std::fprintf(stderr, "no instance\n");
     return 1;
   }
-  int32_t id = -1;
-  Function_Find("draw_sprite_ext", &id);
-  Timing c, b;
-  if (cpp && !bytecode) {
-    CppFrames(o, id, o.frames, 5, &c);
+  Timing c, b, d;
+  if (o.source == "cpp") {
+    StageFrames(fromCpp, fromBytecode, o.frames, 5, &c);
     Print(o, "C++", c);
-  } else if (bytecode && !cpp) {
-    BytecodeFrames(o.frames, 5, &b);
+  } else if (o.source == "bytecode") {
+    StageFrames(fromBytecode, fromCpp, o.frames, 5, &b);
     Print(o, "bytecode", b);
   } else {
     // Alternating blocks, so load on the machine falls on both alike.
     const int block = std::max(1, o.frames / 4);
     for (int round = 0; round < 4; ++round) {
-      CppFrames(o, id, block, round == 0 ? 5 : 1, &c);
-      BytecodeFrames(block, round == 0 ? 5 : 1, &b);
+      StageFrames(fromCpp, fromBytecode, block, round == 0 ? 5 : 1, &c);
+      StageFrames(fromBytecode, fromCpp, block, round == 0 ? 5 : 1, &b);
+      DirectFrames(block, round == 0 ? 5 : 1, &d);
     }
     Print(o, "C++", c);
     Print(o, "bytecode", b);
+    Print(o, "C++ onto the screen", d);
     double load[3] = {0, 0, 0};
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
       if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = -1;
       std::fclose(f);
     }
-    std::printf("bytecode / C++: median %.2f, CPU %.2f (load average %.2f %.2f %.2f)\n", Median(b.ms) / Median(c.ms),
-                b.cpuMs / c.cpuMs, load[0], load[1], load[2]);
+    std::printf("bytecode / C++: median %.2f, CPU %.2f; C++ / C++ onto the screen: median %.2f, CPU %.2f (load average "
+                "%.2f %.2f %.2f)\n",
+                Median(b.ms) / Median(c.ms), b.cpuMs / c.cpuMs, Median(c.ms) / Median(d.ms), c.cpuMs / d.cpuMs, load[0],
+                load[1], load[2]);
   }
   benchdevice::Drop();
   return 0;

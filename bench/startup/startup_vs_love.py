@@ -23,6 +23,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -35,17 +36,21 @@ def free_display():
     sys.exit('no free X display number')
 
 
-def run_once(cmd, cwd, marker, env):
+def run_once(cmd, cwd, marker, env, limit=30.0):
     """Wall seconds and CPU seconds from exec to the marker line (to the end when the
-    marker is None), or None when the marker never came."""
+    marker is None), or None when the marker never came (or not within `limit` seconds:
+    a program that never prints it must not hang the whole run)."""
     t0 = time.monotonic()
     p = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    timer = threading.Timer(limit, p.kill)
+    timer.start()
     wall = None
     for line in p.stdout:
         if marker and marker in line.decode('utf-8', 'replace'):
             wall = time.monotonic() - t0
             os.kill(p.pid, signal.SIGKILL)
             break
+    timer.cancel()
     if wall is None and marker:
         p.kill()
     _, _, ru = os.wait4(p.pid, 0)
@@ -102,18 +107,21 @@ def main(argv):
     save = tempfile.mkdtemp(prefix='startup_vs_love_')
     env = dict(os.environ, DISPLAY=disp, SDL_AUDIODRIVER='dummy', XDG_DATA_HOME=save)
     env.pop('SDL_VIDEODRIVER', None)
+    # The runner prints its "Entering main loop." line only with its diagnostics shown.
+    game_env = dict(env, VX_DIAGNOSTICS='1')
     progs = [(os.path.basename(os.path.dirname(g)) + '/' + os.path.basename(g), [g], os.path.dirname(g),
-              'Entering main loop.') for g in games]
-    progs.append(('love', ['love', HERE], HERE, 'loaded'))
+              'Entering main loop.', game_env) for g in games]
+    progs.append(('love', ['love', HERE], HERE, 'loaded', env))
     try:
         time.sleep(1.0)
         print('load average before:', open('/proc/loadavg').read().split()[:3])
-        for name, cmd, cwd, marker in progs:   # one unmeasured start each warms the page cache
-            run_once(cmd, cwd, marker, env)
+        for name, cmd, cwd, marker, penv in progs:   # one unmeasured start each warms the page cache
+            if not run_once(cmd, cwd, marker, penv):
+                sys.exit('%s: no "%s" line' % (name, marker))
         res = {name: [] for name, *_ in progs}
         for _ in range(runs):
-            for name, cmd, cwd, marker in progs:
-                r = run_once(cmd, cwd, marker, env)
+            for name, cmd, cwd, marker, penv in progs:
+                r = run_once(cmd, cwd, marker, penv)
                 if r:
                     res[name].append(r)
         print('load average after: ', open('/proc/loadavg').read().split()[:3])
@@ -136,7 +144,7 @@ def main(argv):
                     print('%-40s CPU / love = %.2f' % (name, statistics.median(r[1] for r in res[name]) / lc))
         if exits:
             quick = [(name, cmd + ['-game', '/nonexistent/none.win'] if name != 'love' else ['love', '--version'], cwd)
-                     for name, cmd, cwd, _ in progs]
+                     for name, cmd, cwd, _, _ in progs]
             cpu = {name: [] for name, *_ in quick}
             for _ in range(exits):
                 for name, cmd, cwd in quick:
@@ -150,8 +158,8 @@ def main(argv):
             # The loader's own figures, from separate runs (its report slows the start).
             figs = {name: {} for name, *_ in progs}
             for _ in range(runs):
-                for name, cmd, cwd, marker in progs:
-                    for key, value in ld_figures(cmd, cwd, marker, env).items():
+                for name, cmd, cwd, marker, penv in progs:
+                    for key, value in ld_figures(cmd, cwd, marker, penv).items():
                         figs[name].setdefault(key, []).append(value)
             for name, *_ in progs:
                 print('%-40s %s' % (name, ', '.join('%s %d' % (k, statistics.median(v))

@@ -82,7 +82,10 @@ struct CParticleSystem {
 
 // ---- life cycle -------------------------------------------------------------------------
 void Particle_ClearAll();        // pre-initialisation: every type and system freed
-void Particle_CreateTextures();  // runner start: the shapes' textures (needs the device)
+// Runner start: the built-in shapes' textures (needs the device), made when the first
+// particle drawn with a built-in shape needs them.
+void Particle_CreateTextures();
+bool Particle_ShapeTexturesMade();  // made (after Particle_CreateTextures and a first draw)
 void Particle_InitShapes();      // after the resource chunks: the data file's shape images
 void Particle_Shutdown();        // every system, type and texture freed
 int32_t ParticleSystem_CountLoaded();

@@ -34,6 +34,10 @@ struct OwnTexture {
 OwnTexture g_shapes[kParticleShapeCount];
 OwnTexture g_extra[2];  // built-in image 16 and a white 64 x 64 texture, made but never drawn
 TexturePageEntry* g_embedded[kParticleShapeCount] = {};
+// Start-up asked for the built-in shapes' textures and they are not made yet: drawing the
+// runner's images and making their textures waits for the first particle that needs one,
+// so a game that never draws a built-in shape never pays for them.
+bool g_shapesPending = false;
 
 OwnTexture Make(int id) { return OwnTexture{id, id >= 0 ? GR_Texture_GetD3D(id) : nullptr}; }
 
@@ -74,6 +78,22 @@ void DrawShapeQuad(D3DTexture* texture, float x, float y, float xscale, float ys
                       cy + dy[3], 0.0f, 0.0f, 1.0f, 1.0f, word, word, word, word);
 }
 
+void MakeShapeTextures() {
+  g_shapesPending = false;
+  for (int k = 0; k < kParticleShapeCount; ++k) {
+    Release(g_shapes[k]);
+    const uint8_t* data = nullptr;
+    int size = 0;
+    if (BuiltinImage_Get(k + 1, &data, &size)) g_shapes[k] = Make(GR_Texture_LoadBlock(data, uint32_t(size)));
+  }
+  for (OwnTexture& t : g_extra) Release(t);
+  const uint8_t* data = nullptr;
+  int size = 0;
+  if (BuiltinImage_Get(16, &data, &size)) g_extra[0] = Make(GR_Texture_LoadBlock(data, uint32_t(size)));
+  const std::vector<uint32_t> white(64 * 64, 0xFFFFFFFFu);
+  g_extra[1] = Make(GR_Texture_Create(64, 64, white.data(), white.size() * 4));
+}
+
 void DrawParticle(const CParticleSystem& ps, const CParticle& p, const CParticleType& t, bool& additive) {
   if (p.life <= 0 || t.shape < 0 || t.shape >= kParticleShapeCount) return;
   CSprite* sprite = Sprite_Get(t.sprite);
@@ -94,7 +114,9 @@ void DrawParticle(const CParticleSystem& ps, const CParticle& p, const CParticle
     sprite->SpriteDraw(float(frame), x, y, xscale, yscale, angle, p.colour, p.alpha);
   } else if (TexturePageEntry* e = g_embedded[t.shape]) {
     GR_TPE_Draw(e, 32.0f, 32.0f, x, y, xscale, yscale, angle * kDegToRad, p.colour, p.alpha);
-  } else if (g_shapes[t.shape].texture) {
+  } else {
+    if (g_shapesPending) MakeShapeTextures();
+    if (!g_shapes[t.shape].texture) return;
     DrawShapeQuad(g_shapes[t.shape].texture, x, y, xscale, yscale, angle, AlphaWord(p.colour, p.alpha));
   }
 }
@@ -102,19 +124,12 @@ void DrawParticle(const CParticleSystem& ps, const CParticle& p, const CParticle
 }  // namespace
 
 void Particle_CreateTextures() {
-  for (int k = 0; k < kParticleShapeCount; ++k) {
-    Release(g_shapes[k]);
-    const uint8_t* data = nullptr;
-    int size = 0;
-    if (BuiltinImage_Get(k + 1, &data, &size)) g_shapes[k] = Make(GR_Texture_LoadBlock(data, uint32_t(size)));
-  }
+  for (OwnTexture& t : g_shapes) Release(t);
   for (OwnTexture& t : g_extra) Release(t);
-  const uint8_t* data = nullptr;
-  int size = 0;
-  if (BuiltinImage_Get(16, &data, &size)) g_extra[0] = Make(GR_Texture_LoadBlock(data, uint32_t(size)));
-  const std::vector<uint32_t> white(64 * 64, 0xFFFFFFFFu);
-  g_extra[1] = Make(GR_Texture_Create(64, 64, white.data(), white.size() * 4));
+  g_shapesPending = true;
 }
+
+bool Particle_ShapeTexturesMade() { return !g_shapesPending && g_shapes[0].id >= 0; }
 
 void Particle_InitShapes() {
   // The entries lie in the data file's image: they go with it.
@@ -129,6 +144,7 @@ void Particle_Shutdown() {
   Particle_ClearAll();
   for (OwnTexture& t : g_shapes) Release(t);
   for (OwnTexture& t : g_extra) Release(t);
+  g_shapesPending = false;
   ForgetEmbedded();
 }
 
