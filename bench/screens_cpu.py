@@ -6,7 +6,7 @@ game takes on each (every thread, the renderer's included) and its peak resident
 there; then an idle LOVE window paced to 60 frames a second (bench/love_idle_window, the
 yardstick) measured the same way in the same run.
 
-    bench/screens_cpu.py [--seconds S] [--settle S] [--runs N] [--only NAME ...]
+    bench/screens_cpu.py [--seconds S] [--settle S] [--runs N] [--only NAME ...] [--fill N]
                          [--env NAME=VALUE ...] BUILD_FOLDER
 
 Each screen is measured over S seconds (default 10) after a settling time (default 1 s)
@@ -62,6 +62,7 @@ class Log:
     def __init__(self, stream):
         self.rooms = []
         self.lines = []
+        self.fill = []   # (time, [shaded, cleared, copied, flipped, depth cleared])
         self.lock = threading.Lock()
         threading.Thread(target=self._read, args=(stream,), daemon=True).start()
 
@@ -69,9 +70,19 @@ class Log:
         for line in stream:
             with self.lock:
                 self.lines.append(line)
+                f = re.search(r'GPU fill per frame \(windows\): shaded (\S+) cleared (\S+) copied (\S+) '
+                              r'flipped (\S+) depth cleared (\S+)', line)
+                if f:
+                    self.fill.append((time.time(), [float(v) for v in f.groups()]))
                 m = re.search(r'STARTING ROOM: (\S+)', line)
                 if m:
                     self.rooms.append((time.time(), m.group(1)))
+
+    def fill_between(self, t0, t1):
+        """The mean of the fill lines printed from t0 to t1, or None."""
+        with self.lock:
+            rows = [v for t, v in self.fill if t0 <= t <= t1]
+        return [sum(c) / len(rows) for c in zip(*rows)] if rows else None
 
     def room_count(self):
         with self.lock:
@@ -115,7 +126,7 @@ def measure(pid, start, seconds):
         rss = max(rss, resident_mb(pid))
         time.sleep(0.1)
     t1, c1 = time.time(), cpu_seconds(pid)
-    return 100 * (c1 - c0) / (t1 - t0), rss
+    return 100 * (c1 - c0) / (t1 - t0), rss, (t0, t1)
 
 
 def stop(proc, pid):
@@ -161,11 +172,12 @@ def walk_game(folder, display, a, env_extra):
                 if shown != room:
                     print('  %s: expected %s, the game is in %s' % (name, room, shown))
             if a.only and name not in a.only:
-                share, rss = None, 0
+                share, rss, fill = None, 0, None
                 time.sleep(a.settle)
             else:
-                share, rss = measure(pid, arrived + a.settle, a.seconds)
-            results.append((name, share, max(rss, peak_mb(pid))))
+                share, rss, span = measure(pid, arrived + a.settle, a.seconds)
+                fill = log.fill_between(*span)
+            results.append((name, share, max(rss, peak_mb(pid)), fill))
             if after:
                 act(window, after)
                 time.sleep(1.5)
@@ -180,7 +192,7 @@ def walk_love(display, a):
     proc = subprocess.Popen(['love', os.path.join(here, 'love_idle_window')], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        share, rss = measure(proc.pid, time.time() + a.settle, a.seconds)
+        share, rss, _ = measure(proc.pid, time.time() + a.settle, a.seconds)
         return share, max(rss, peak_mb(proc.pid))
     finally:
         stop(proc, proc.pid)
@@ -202,19 +214,31 @@ def main():
     p.add_argument('--runs', type=int, default=1)
     p.add_argument('--only', action='append', default=[], help='measure only this screen (repeatable)')
     p.add_argument('--env', action='append', default=[])
+    p.add_argument('--fill', type=int, default=0, metavar='N',
+                   help='also count the full-window passes a frame (the game\'s VX_GPU_FILL_STATS=N); '
+                        'its queries wait for the renderer, so the CPU figures of such a run are not comparable')
     a = p.parse_args()
     env_extra = dict(e.split('=', 1) for e in a.env)
+    if a.fill:
+        env_extra['VX_GPU_FILL_STATS'] = str(a.fill)
+        env_extra['VX_DIAGNOSTICS'] = '1'   # where the runner's own log lines are shown
     print('load average before: %.2f %.2f %.2f' % os.getloadavg())
     game, love = {}, []
     for _ in range(a.runs):
         with Xvfb() as x:
-            for name, share, peak in walk_game(a.folder, x.display, a, env_extra):
-                game.setdefault(name, []).append((share, peak))
+            for name, share, peak, fill in walk_game(a.folder, x.display, a, env_extra):
+                game.setdefault(name, []).append((share, peak, fill))
         with Xvfb() as x:
             love.append(walk_love(x.display, a))
-    print('%-36s %14s %10s' % ('screen', '% of a core', 'peak MB'))
+    print('%-36s %14s %10s%s' % ('screen', '% of a core', 'peak MB',
+                                 '   windows a frame: shaded cleared copied flipped' if a.fill else ''))
     for name, rows in game.items():
-        print('%-36s %14s %10s' % (name, spread([r[0] for r in rows], '%.1f'), spread([r[1] for r in rows], '%d')))
+        fills = [r[2] for r in rows if r[2]]
+        shown = ''
+        if a.fill:
+            shown = '   ' + ' '.join('%7s' % spread([f[i] for f in fills], '%.2f') for i in range(4))
+        print('%-36s %14s %10s%s' % (name, spread([r[0] for r in rows], '%.1f'), spread([r[1] for r in rows], '%d'),
+                                     shown))
     print('%-36s %14s %10s' % ('idle LOVE window paced to 60 fps', spread([r[0] for r in love], '%.1f'),
                                 spread([r[1] for r in love], '%d')))
     print('load average after: %.2f %.2f %.2f' % os.getloadavg())
