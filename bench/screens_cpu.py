@@ -10,8 +10,8 @@ yardstick) measured the same way in the same run.
                          [--env NAME=VALUE ...] BUILD_FOLDER
 
 Each screen is measured over S seconds (default 10) after a settling time (default 1 s)
-counted from its room's "STARTING ROOM" line, or from the click that opens it when it
-lies in the room already shown (the settings, the key map's neighbours, the credits).
+counted from its room's "STARTING ROOM" line or from the click that opens it, whichever
+comes later (the settings and the credits lie in the level select's room).
 The peak counts from the click that leaves for the screen (the kernel's peak is reset
 then), so it includes what the way there allocates. The load average is printed before
 and after: the machine may be shared, so compare only figures of one run. With --runs
@@ -105,15 +105,17 @@ class Log:
 
 def act(window, step):
     """A step: ('key', NAME) or ('click', POINT, ...) with a short pause between clicks,
-    each click a screen's button that must have slid in first."""
+    each click a screen's button that must have slid in first. The time of the last."""
     kind, *args = step
     for i, a in enumerate(args):
         if i:
             time.sleep(2.0)
+        last = time.time()
         if kind == 'key':
             window.key(a)
         else:
             window.click(*a)
+    return last
 
 
 def measure(pid, start, seconds):
@@ -161,16 +163,19 @@ def walk_game(folder, display, a, env_extra):
         for name, way, room, after in WALK:
             before = log.room_count()
             reset_peak(pid)
-            act(window, way)
-            arrived, shown = time.time(), '-'
+            opened, shown = act(window, way), '-'
+            arrived = opened
             if room:
                 arrived, shown = log.wait_room(room, before, 5.0)
                 if shown != room:
                     # A click while the title sequence changes rooms can be lost: once more.
-                    act(window, way[:1] + way[-1:])
+                    opened = act(window, way[:1] + way[-1:])
                     arrived, shown = log.wait_room(room, before)
                 if shown != room:
                     print('  %s: expected %s, the game is in %s' % (name, room, shown))
+            # A screen opened inside the room started on the way (the credits) settles
+            # from its own click.
+            arrived = max(arrived, opened)
             if a.only and name not in a.only:
                 share, rss, fill = None, 0, None
                 time.sleep(a.settle)
