@@ -22,44 +22,8 @@ import tempfile
 import threading
 import time
 
-
-def free_display():
-    for n in range(300, 400):
-        if not os.path.exists('/tmp/.X11-unix/X%d' % n) and not os.path.exists('/tmp/.X%d-lock' % n):
-            return ':%d' % n
-    raise SystemExit('no free X display number')
-
-
-def game_pid(exe, display, timeout=30.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        for d in os.listdir('/proc'):
-            if not d.isdigit():
-                continue
-            try:
-                if os.readlink('/proc/%s/exe' % d) != exe:
-                    continue
-                with open('/proc/%s/environ' % d, 'rb') as f:
-                    if b'DISPLAY=%s\0' % display.encode() in f.read():
-                        return int(d)
-            except OSError:
-                pass
-        time.sleep(0.1)
-    return None
-
-
-def cpu_seconds(pid):
-    with open('/proc/%d/stat' % pid) as f:
-        fields = f.read().rsplit(')', 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
-
-
-def peak_mb(pid):
-    with open('/proc/%d/status' % pid) as f:
-        for line in f:
-            if line.startswith('VmHWM'):
-                return int(line.split()[1]) // 1024
-    return 0
+from xwindow import cpu_seconds, free_display, peak_mb
+from xwindow import process_of as game_pid
 
 
 def run(folder, seconds, seed, env_extra):

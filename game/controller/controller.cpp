@@ -320,10 +320,13 @@ void KeepRoomTextures(CInstance* self, CInstance* other, int32_t room) {
       {kTextureGroupCafeWall, {rm_CafeWall, rm_LevelSelect}},
       {kTextureGroupSettingPreviews, {rm_LevelSelect, rm_LevelSelect}},
   };
-  for (const RoomGroup& g : kRoomGroups) {
-    const bool drawn = room == g.rooms[0] || room == g.rooms[1];
-    call(drawn ? b_texture_prefetch : b_texture_flush, self, other, g.name);
-  }
+  // Every page let go before any is uploaded: the new room's pages then take the memory
+  // the old room's gave back, rather than both rooms' pages being held at once.
+  auto drawn = [room](const RoomGroup& g) { return room == g.rooms[0] || room == g.rooms[1]; };
+  for (const RoomGroup& g : kRoomGroups)
+    if (!drawn(g)) call(b_texture_flush, self, other, g.name);
+  for (const RoomGroup& g : kRoomGroups)
+    if (drawn(g)) call(b_texture_prefetch, self, other, g.name);
 }
 
 }  // namespace
