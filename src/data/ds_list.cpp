@@ -102,7 +102,9 @@ RValue* CDS_List::Set(int32_t position, const RValue* value, RValue* old) {
   RValue copy;
   RValue_Copy(&copy, value);
   const int64_t newCount = std::max<int64_t>(count_, int64_t(position) + 1);
-  if (newCount >= capacity_ && !Reserve(newCount + 16)) {
+  // Past sixteen more, by an eighth as Add does: a list filled by setting the entry at its
+  // size would otherwise be copied whole every sixteen entries.
+  if (newCount >= capacity_ && !Reserve(newCount + std::max(16, capacity_ / 8))) {
     RValue_Free(&copy);
     return nullptr;
   }

@@ -35,6 +35,23 @@ TEST_F(DsListTest, AddGrowsBySixteenThenByAnEighth) {
   EXPECT_EQ(capacities, (std::vector<int32_t>{16, 32, 48, 64, 80, 96, 112, 128, 144, 162, 182, 204}));
 }
 
+// A list filled by setting the entry at its size (as a game fills a long table) grows by an
+// eighth once it is long, like Add, rather than sixteen entries at a time.
+TEST_F(DsListTest, SetAtTheSizeGrowsSixteenThenByAnEighth) {
+  CDS_List* list = DsList_Get(DsList_Create());
+  std::vector<int32_t> capacities;
+  RValue v = Real(1);
+  for (int i = 0; i < 50000; ++i) {
+    list->Set(i, &v, nullptr);
+    if (capacities.empty() || capacities.back() != list->Capacity()) capacities.push_back(list->Capacity());
+  }
+  EXPECT_EQ(list->Size(), 50000);
+  ASSERT_GE(capacities.size(), 10u);
+  EXPECT_EQ(std::vector<int32_t>(capacities.begin(), capacities.begin() + 10),
+            (std::vector<int32_t>{17, 33, 49, 65, 81, 97, 113, 129, 145, 163}));
+  EXPECT_LT(capacities.size(), 80u) << "grown " << capacities.size() << " times";
+}
+
 TEST_F(DsListTest, AddTakesEveryValueAndNeedsOne) {
   const double id = NewList();
   Run("ds_list_add", {Real(id), Real(1), Text("two"), Real(3)});

@@ -459,16 +459,16 @@ TEST_F(BuiltDataFileTest, NativeLoadBindsTheKitsVariablesAndBuiltins) {
   EXPECT_STREQ(preCreate->code->nativeRow->name, "twl_Object_o_KORVATEL_PreCreate_0");
 }
 
-// Same generator, same bytes: the data file is a pure function of the sources.
+// Same generator, same bytes: the data file is a pure function of the sources. The build
+// already ran the generator once (in another folder, at another time); one more run here
+// makes the second, which is the whole comparison and half the cost of two.
 TEST(BuiltDataFiles, GeneratorWritesTheSameBytesEveryTime) {
-  testsupport::TempDir a, b;
-  for (const testsupport::TempDir* dir : {&a, &b})
-    ASSERT_EQ(testsupport::RunProgram({GAMEDATA_GEN_EXE, dir->path()}, nullptr), 0);
+  testsupport::TempDir again;
+  ASSERT_EQ(testsupport::RunProgram({GAMEDATA_GEN_EXE, again.path()}, nullptr), 0);
   for (const char* name : {"data.win", "audiogroup1.dat", "audiogroup2.dat"}) {
-    const std::vector<uint8_t> first = ReadBytes(a.file(name));
-    EXPECT_FALSE(first.empty()) << name;
-    EXPECT_EQ(first, ReadBytes(b.file(name))) << name;
-    EXPECT_EQ(first, ReadBytes(contract::BuiltFile(name))) << name << " differs from the build's";
+    const std::vector<uint8_t> built = ReadBytes(contract::BuiltFile(name));
+    EXPECT_FALSE(built.empty()) << name;
+    EXPECT_EQ(built, ReadBytes(again.file(name))) << name << " differs from the build's";
   }
 }
 
