@@ -526,7 +526,11 @@ TEST_F(ControllerTest, TheGamesSurfacesAreMadeWithoutDepthBuffers) {
     // A flashlight brings the last of the controller's masks.
     if (frame == 3) instance_create_depth(0, 0, 0, o_flashlight);
     if (frame != 5) return false;
-    for (int32_t id = 0; id < 64; ++id) {
+    // Every surface in the table: ids keep counting across the game runs of one process,
+    // so a range of small ids would miss them after an earlier test.
+    std::vector<int32_t> ids;
+    Surface_VisitIds([](int32_t id, void* c) { static_cast<std::vector<int32_t>*>(c)->push_back(id); }, &ids);
+    for (int32_t id : ids) {
       D3DTexture* t = Surface_GetDeviceTexture(id);
       if (!t) continue;
       ++surfaces;
