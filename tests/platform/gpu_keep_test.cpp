@@ -43,6 +43,8 @@ struct Scene {
   bool additive = false;
   float moverX = 0.5f;           // the second layer's triangle
   bool readMidway = false;       // read the target before the checkpoint
+  bool indexed = false;          // the rectangle as indexed quads, from wherever the ring is
+  bool churn = false;            // a state object made and freed before the checkpoint
 };
 
 constexpr int kSize = 32;
@@ -94,6 +96,11 @@ protected:
     bd.bytes = uint32_t(sizeof(Vtx) * 256);
     bd.dynamic = true;
     vb = dev->CreateBuffer(bd, nullptr);
+    gpu::BufferDesc id;
+    id.kind = gpu::BufferKind::Index;
+    id.bytes = 6 * 4;
+    const uint32_t quad[6] = {0, 1, 2, 2, 3, 0};
+    ib = dev->CreateBuffer(id, quad);
     gpu::BufferDesc cd;
     cd.kind = gpu::BufferKind::Constant;
     cd.bytes = 16;
@@ -126,7 +133,7 @@ protected:
 
   // Vertices go into the buffer as a renderer's ring puts them: each frame's after the last
   // frame's, from the start again when full.
-  void DrawVertices(const std::vector<Vtx>& v) {
+  void DrawVertices(const std::vector<Vtx>& v, bool indexed = false) {
     const uint32_t bytes = uint32_t(v.size() * sizeof(Vtx));
     if (written + v.size() > 256) written = 0;
     void* p = dev->MapRange(vb, uint32_t(written * sizeof(Vtx)), bytes,
@@ -135,7 +142,10 @@ protected:
     std::memcpy(p, v.data(), bytes);
     dev->Unmap(vb);
     dev->SetVertexBuffer(vb, sizeof(Vtx), 0);
-    dev->Draw(gpu::Topology::TriangleList, uint32_t(v.size()), uint32_t(written));
+    if (indexed)
+      dev->DrawIndexed(gpu::Topology::TriangleList, ib, 6, 0, uint32_t(written));
+    else
+      dev->Draw(gpu::Topology::TriangleList, uint32_t(v.size()), uint32_t(written));
     written += v.size();
   }
 
@@ -164,8 +174,17 @@ protected:
     dev->SetProgram(program);
     dev->SetInputLayout(layout);
     const float l = s.left, r = 0.75f, t = 0.6f, b = -0.6f;
-    DrawVertices({{l, t, 0, s.colour}, {r, t, 0, s.colour}, {r, b, 0, s.colour},
-                  {r, b, 0, s.colour}, {l, b, 0, s.colour}, {l, t, 0, s.colour}});
+    if (s.indexed)
+      DrawVertices({{l, t, 0, s.colour}, {r, t, 0, s.colour}, {r, b, 0, s.colour}, {l, b, 0, s.colour}}, true);
+    else
+      DrawVertices({{l, t, 0, s.colour}, {r, t, 0, s.colour}, {r, b, 0, s.colour},
+                    {r, b, 0, s.colour}, {l, b, 0, s.colour}, {l, t, 0, s.colour}});
+    if (s.churn) {
+      // As a renderer's cache of state objects lets one go.
+      gpu::BlendDesc spare;
+      spare.writeMask = 7;
+      dev->DestroyBlendState(dev->CreateBlendState(spare));
+    }
     if (s.readMidway && midway) *midway = Pixels();
     dev->Checkpoint();
     // The same constant buffer, rewritten for the second layer.
@@ -213,7 +232,7 @@ protected:
   gpu::TextureH target, texture;
   gpu::ProgramH program;
   gpu::LayoutH layout;
-  gpu::BufferH vb, cb;
+  gpu::BufferH vb, cb, ib;
   gpu::RasterH raster;
   gpu::DepthStencilH depth;
   gpu::BlendH blendAlpha, blendAdd;
@@ -295,6 +314,37 @@ TEST_F(KeepTest, APixelReadBeforeTheCheckpointSeesTheHeldBackDraws) {
   for (const Scene& s : scenes) Frame(s, &mid);
   EXPECT_EQ(dev->Keeping()->replayed, 1);
   EXPECT_GE(dev->Keeping()->shown, 1);
+}
+
+// A target read before its checkpoint every frame: each picture kept is let go at the next
+// read, and keeping one again waits longer each time, so the copies stay few.
+TEST_F(KeepTest, ReadsEveryFrameKeepFewerAndFewerPictures) {
+  Scene s;
+  s.readMidway = true;
+  std::vector<Scene> scenes(14, s);
+  ExpectSamePixels(scenes);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(Open(true));
+  std::vector<uint32_t> mid;
+  for (const Scene& f : scenes) Frame(f, &mid);
+  EXPECT_EQ(dev->Keeping()->pictures, 2);
+  EXPECT_EQ(dev->Keeping()->replayed, 2);
+}
+
+// The same drawing from another place in the vertex ring each frame, and a state object
+// freed while the drawing is held back, are still the same picture.
+TEST_F(KeepTest, RingPlacesAndFreedStateObjectsDoNotUnkeepAPicture) {
+  Scene s;
+  s.indexed = true;
+  s.churn = true;
+  std::vector<Scene> scenes(8, s);
+  ExpectSamePixels(scenes);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(Open(true));
+  for (const Scene& f : scenes) Frame(f);
+  EXPECT_EQ(dev->Keeping()->pictures, 1);
+  EXPECT_EQ(dev->Keeping()->shown, 5);
+  EXPECT_EQ(dev->Keeping()->replayed, 0);
 }
 
 TEST_F(KeepTest, AFrameThatChangesEveryTimeIsNeverKept) {

@@ -72,6 +72,8 @@ public:
     statsEvery_ = std::max(0, std::atoi(os::GetEnv("VX_GPU_FILL_STATS").c_str()));
   }
   ~KeepDevice() override {
+    skipping_ = false;
+    RunDeferred();
     for (auto& [k, keep] : keeps_)
       if (keep.kept) in_->DestroyTexture(keep.kept);
   }
@@ -183,9 +185,10 @@ public:
     in_->UpdateBuffer(b, offset, bytes, data);
   }
   void DestroyBuffer(BufferH b) override {
-    if (skipping_) Replay();
-    bufs_.erase(b.id);
-    in_->DestroyBuffer(b);
+    Later([=] {
+      bufs_.erase(b.id);
+      in_->DestroyBuffer(b);
+    });
   }
 
   // ---- programs, layouts, state objects: kept by the hash of their description ----
@@ -200,9 +203,10 @@ public:
     return p;
   }
   void DestroyProgram(ProgramH p) override {
-    if (skipping_) Replay();
-    objHash_.erase(Key(kProgram, p.id));
-    in_->DestroyProgram(p);
+    Later([=] {
+      objHash_.erase(Key(kProgram, p.id));
+      in_->DestroyProgram(p);
+    });
   }
   LayoutH CreateInputLayout(const InputElement* e, int n) override {
     LayoutH l = in_->CreateInputLayout(e, n);
@@ -216,9 +220,10 @@ public:
     return l;
   }
   void DestroyInputLayout(LayoutH l) override {
-    if (skipping_) Replay();
-    objHash_.erase(Key(kLayout, l.id));
-    in_->DestroyInputLayout(l);
+    Later([=] {
+      objHash_.erase(Key(kLayout, l.id));
+      in_->DestroyInputLayout(l);
+    });
   }
   BlendH CreateBlendState(const BlendDesc& d) override {
     BlendH h = in_->CreateBlendState(d);
@@ -260,25 +265,29 @@ public:
     return h;
   }
   void DestroyBlendState(BlendH h) override {
-    if (skipping_) Replay();
-    objHash_.erase(Key(kBlend, h.id));
-    in_->DestroyBlendState(h);
+    Later([=] {
+      objHash_.erase(Key(kBlend, h.id));
+      in_->DestroyBlendState(h);
+    });
   }
   void DestroyDepthStencilState(DepthStencilH h) override {
-    if (skipping_) Replay();
-    objHash_.erase(Key(kDepth, h.id));
-    depthUse_.erase(h.id);
-    in_->DestroyDepthStencilState(h);
+    Later([=] {
+      objHash_.erase(Key(kDepth, h.id));
+      depthUse_.erase(h.id);
+      in_->DestroyDepthStencilState(h);
+    });
   }
   void DestroyRasterState(RasterH h) override {
-    if (skipping_) Replay();
-    objHash_.erase(Key(kRaster, h.id));
-    in_->DestroyRasterState(h);
+    Later([=] {
+      objHash_.erase(Key(kRaster, h.id));
+      in_->DestroyRasterState(h);
+    });
   }
   void DestroySampler(SamplerH h) override {
-    if (skipping_) Replay();
-    objHash_.erase(Key(kSampler, h.id));
-    in_->DestroySampler(h);
+    Later([=] {
+      objHash_.erase(Key(kSampler, h.id));
+      in_->DestroySampler(h);
+    });
   }
 
   // ---- bound state: tracked, always forwarded, and held for a replay ----
@@ -382,7 +391,7 @@ public:
   }
   void DrawIndexed(Topology t, BufferH indices, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
     if (span_.open && !span_.broken) {
-      uint64_t h = DrawStateHash(Mix(2, uint64_t(t) | uint64_t(count) << 8 | uint64_t(baseVertex) << 40));
+      uint64_t h = DrawStateHash(Mix(2, uint64_t(t) | uint64_t(count) << 8));
       bool known = false;
       Buf* ib = Find(indices);
       Buf* v = Find(b_.vb);
@@ -415,7 +424,7 @@ public:
   void ClearColour(int target, const float rgba[4]) override {
     if (!span_.open && target == 0) OpenSpan();
     if (span_.open && !span_.broken && target == 0) {
-      PixelWork(HashBytes(3, rgba, sizeof(float) * 4), true);
+      PixelWork(HashBytes(3, rgba, sizeof(float) * 4), true, false);
     } else if (span_.open && !span_.broken) {
       Break();
     }
@@ -512,6 +521,9 @@ private:
     int keptK = -1;                    // checkpoint the kept picture stands for (-1: none)
     uint64_t keptHash = 0;
     bool seen = false;
+    // After held-back work had to be submitted, frames to wait before keeping again; the
+    // wait doubles while it keeps happening (a read of the target every frame, say).
+    int cooldown = 0, backoff = 0;
   };
   struct Span {
     bool open = false, broken = false;
@@ -591,7 +603,8 @@ private:
 
   // A clear or draw of the open span, with the hash of all that decides its pixels; a draw
   // whose bytes are not all known, or that uses depth or stencil, ends what can be kept.
-  void PixelWork(uint64_t h, bool known) {
+  // Clears do not count as work worth a picture: a clear costs less than the copy.
+  void PixelWork(uint64_t h, bool known, bool counts = true) {
     if (b_.depth && b_.depthState) {
       auto it = depthUse_.find(b_.depthState.id);
       if (it == depthUse_.end() || it->second) known = false;
@@ -603,7 +616,7 @@ private:
       return;
     }
     span_.hash = Mix(span_.hash, h);
-    ++span_.work;
+    if (counts) ++span_.work;
   }
 
   void OpenSpan() {
@@ -646,10 +659,12 @@ private:
       in_->CopyTextureRegion(span_.target, 0, 0, k.kept, 0, 0, k.keptW, k.keptH);
       Bump(span_.target);
       ++stats_.shown;
+      k.backoff = 0;
       skipping_ = false;
       held_.clear();
       undo_.clear();
       sampled_.clear();
+      RunDeferred();
       return;
     }
     if (at != k.planK || h != k.planHash) return;
@@ -713,7 +728,12 @@ private:
     held_.clear();
     undo_.clear();
     sampled_.clear();
-    if (span_.keep) DropKept(*span_.keep);
+    RunDeferred();
+    if (Keep* k = span_.keep) {
+      DropKept(*k);
+      k->backoff = std::min(k->backoff ? k->backoff * 2 : 4, 256);
+      k->cooldown = k->backoff;
+    }
   }
   void Apply(const Bound& s) {
     Device* d = in_.get();
@@ -730,6 +750,17 @@ private:
     d->SetProgram(s.program);
     d->SetInputLayout(s.layout);
     d->SetVertexBuffer(s.vb, s.stride, s.offset);
+  }
+  // A buffer or state object freed while work is held back goes when the held-back work has
+  // been shown or submitted: the held calls may name it.
+  void Later(std::function<void()> f) {
+    if (skipping_) deferred_.push_back(std::move(f));
+    else f();
+  }
+  void RunDeferred() {
+    std::vector<std::function<void()>> run;
+    run.swap(deferred_);
+    for (auto& f : run) f();
   }
   void Hold(std::function<void(Device*)> f, bool pixels = false) {
     if (!skipping_) return;
@@ -779,8 +810,9 @@ private:
       while (same < k.cur.size() && same < k.last.size() && k.cur[same] == k.last[same]) ++same;
       const int top = int(same) - 1;
       k.planK = -1;
+      if (k.cooldown > 0) --k.cooldown;
       // Only a prefix with work in it is worth a picture; one already kept needs none.
-      if (top >= 0 && k.curWork[size_t(top)] > 0 && !(k.kept && top <= k.keptK)) {
+      if (top >= 0 && k.curWork[size_t(top)] > 0 && !(k.kept && top <= k.keptK) && k.cooldown == 0) {
         k.planK = top;
         k.planHash = k.cur[size_t(top)];
       }
@@ -806,6 +838,7 @@ private:
   int spansThisFrame_ = 0;
   bool skipping_ = false;
   std::vector<std::function<void(Device*)>> held_;
+  std::vector<std::function<void()>> deferred_;
   std::vector<Undo> undo_;
   std::vector<uint32_t> sampled_;
 };
