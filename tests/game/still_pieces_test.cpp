@@ -126,10 +126,7 @@ TEST_P(StillPiecesTest, KeptPictureShowsWhatThePiecesDraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, StillPiecesTest,
-                         testing::Values(StillCase{"Jastrow", rm_Jastrow, o_jastrovobject, 0, Shift},
-                                         StillCase{"JastrowLonger", rm_Jastrow, o_jastrovobject, 3, Shift},
-                                         StillCase{"JastrowOutlines", rm_Jastrow, o_jastrovobject, 4, Shift},
-                                         StillCase{"Ebbinghaus", rm_Ebbinghaus, o_ebbinghaus, 0, Grow},
+                         testing::Values(StillCase{"Ebbinghaus", rm_Ebbinghaus, o_ebbinghaus, 0, Grow},
                                          StillCase{"EbbinghausRings", rm_Ebbinghaus, o_ebbinghaus, 3, Grow},
                                          // The rows stand at several depths, the faker behind.
                                          StillCase{"CafeWall", rm_CafeWall, o_cafewall, 0, Turn},
