@@ -28,7 +28,13 @@ struct RunnerStillCase {
   int32_t room;
   int32_t piece;
   int step;  // the difficulty step on (0: none)
+  // Changes how one piece looks.
+  void (*change)(CInstance* piece);
 };
+
+// A pixel to the right; the drifting pieces keep to their paths, so those grow instead.
+void Shift(CInstance* p) { set(p, v_x, get(p, v_x).Real() + 1); }
+void Grow(CInstance* p) { var(p, v_r) = var(p, v_r).Real() + 1; }
 
 std::ostream& operator<<(std::ostream& out, const RunnerStillCase& c) { return out << c.name; }
 
@@ -61,9 +67,7 @@ protected:
       if (frame == kStill) {
         f.shownStill = Shown();
         f.still = gametest::ApplicationSurfacePixels();
-        // A pixel to the right.
-        CInstance* p = instance_find(c.piece, 0);
-        set(p, v_x, get(p, v_x).Real() + 1);
+        c.change(instance_find(c.piece, 0));
       }
       if (frame == kStill + 2) {
         f.moved = gametest::ApplicationSurfacePixels();
@@ -91,16 +95,18 @@ TEST_P(RunnerStillTest, StillPiecesAreShownFromTheRunnersPictureWithTheSamePixel
   EXPECT_GE(kept.shownStill - kept.shownBefore, 5);
   EXPECT_EQ(plain.shownStill, 0);
   EXPECT_EQ(Differing(kept.still, plain.still), 0u);
-  // The moved piece is drawn where it now stands, not shown from the old picture.
+  // The changed piece is drawn as it now stands, not shown from the old picture.
   EXPECT_NE(Differing(kept.moved, kept.still), 0u);
   EXPECT_EQ(Differing(kept.moved, plain.moved), 0u);
   EXPECT_EQ(Differing(kept.movedLater, plain.movedLater), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, RunnerStillTest,
-                         testing::Values(RunnerStillCase{"Jastrow", rm_Jastrow, o_jastrovobject, 0},
-                                         RunnerStillCase{"JastrowLonger", rm_Jastrow, o_jastrovobject, 3},
-                                         RunnerStillCase{"JastrowOutlines", rm_Jastrow, o_jastrovobject, 4}),
+                         testing::Values(RunnerStillCase{"Jastrow", rm_Jastrow, o_jastrovobject, 0, Shift},
+                                         RunnerStillCase{"JastrowLonger", rm_Jastrow, o_jastrovobject, 3, Shift},
+                                         RunnerStillCase{"JastrowOutlines", rm_Jastrow, o_jastrovobject, 4, Shift},
+                                         RunnerStillCase{"Ebbinghaus", rm_Ebbinghaus, o_ebbinghaus, 0, Grow},
+                                         RunnerStillCase{"EbbinghausRings", rm_Ebbinghaus, o_ebbinghaus, 3, Grow}),
                          testing::PrintToStringParamName());
 
 }  // namespace

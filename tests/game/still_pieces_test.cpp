@@ -31,9 +31,8 @@ struct StillCase {
   void (*change)(CInstance* piece);
 };
 
-// A pixel to the right; the drifting pieces keep to their paths, so those grow instead.
+// A pixel to the right.
 void Shift(CInstance* p) { set(p, v_x, get(p, v_x).Real() + 1); }
-void Grow(CInstance* p) { var(p, v_r) = var(p, v_r).Real() + 1; }
 // A café row turns a little further; a deco row moves a pixel along its offset.
 void Turn(CInstance* p) { var(p, v_fakerrot) = var(p, v_fakerrot).Real() + 0.5; }
 void Offset(CInstance* p) { var(p, v_i_xoff) = var(p, v_i_xoff).Real() + 1; }
@@ -126,9 +125,7 @@ TEST_P(StillPiecesTest, KeptPictureShowsWhatThePiecesDraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, StillPiecesTest,
-                         testing::Values(StillCase{"Ebbinghaus", rm_Ebbinghaus, o_ebbinghaus, 0, Grow},
-                                         StillCase{"EbbinghausRings", rm_Ebbinghaus, o_ebbinghaus, 3, Grow},
-                                         // The rows stand at several depths, the faker behind.
+                         testing::Values(// The rows stand at several depths, the faker behind.
                                          StillCase{"CafeWall", rm_CafeWall, o_cafewall, 0, Turn},
                                          StillCase{"CafeWallTurned", rm_CafeWall, o_cafewall, 3, Turn},
                                          StillCase{"CafeWallFine", rm_CafeWall, o_cafewall, 5, Turn},
