@@ -32,8 +32,7 @@ struct Room {
 };
 const Room kRooms[] = {{o_cafewallcontroller, o_cafewall, o_decocafewall, false, levels::CafeWallLookState},
                        {o_corncontroller, o_cornsweet, -1, true, levels::CornsweetLookState},
-                       {o_hermanncontroller, o_scintdot, -1, true, levels::HermannLookState, levels::HermannGridState},
-                       {o_anomalouscontrol, o_anomalouscircle, -1, true, levels::AnomalousLookState}};
+                       {o_hermanncontroller, o_scintdot, -1, true, levels::HermannLookState, levels::HermannGridState}};
 
 std::vector<CInstance*> Pieces(const Room& room) {
   std::vector<CInstance*> out;

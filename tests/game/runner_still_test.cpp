@@ -35,6 +35,8 @@ struct RunnerStillCase {
 // A pixel to the right; the drifting pieces keep to their paths, so those grow instead.
 void Shift(CInstance* p) { set(p, v_x, get(p, v_x).Real() + 1); }
 void Grow(CInstance* p) { var(p, v_r) = var(p, v_r).Real() + 1; }
+// An anomalous-motion disc a frame further on, as the faker glides.
+void Glide(CInstance* p) { set(p, v_image_index, get(p, v_image_index).Real() + 1); }
 
 std::ostream& operator<<(std::ostream& out, const RunnerStillCase& c) { return out << c.name; }
 
@@ -106,7 +108,11 @@ INSTANTIATE_TEST_SUITE_P(Rooms, RunnerStillTest,
                                          RunnerStillCase{"JastrowLonger", rm_Jastrow, o_jastrovobject, 3, Shift},
                                          RunnerStillCase{"JastrowOutlines", rm_Jastrow, o_jastrovobject, 4, Shift},
                                          RunnerStillCase{"Ebbinghaus", rm_Ebbinghaus, o_ebbinghaus, 0, Grow},
-                                         RunnerStillCase{"EbbinghausRings", rm_Ebbinghaus, o_ebbinghaus, 3, Grow}),
+                                         RunnerStillCase{"EbbinghausRings", rm_Ebbinghaus, o_ebbinghaus, 3, Grow},
+                                         // Before the faker's first glide, which waits a second at least.
+                                         RunnerStillCase{"AnomalousMotion", rm_AnomalousMotion, o_anomalouscircle, 0, Shift},
+                                         RunnerStillCase{"AnomalousMotionTeal", rm_AnomalousMotion, o_anomalouscircle, 3,
+                                                         Glide}),
                          testing::PrintToStringParamName());
 
 }  // namespace

@@ -44,8 +44,6 @@ void Light(CInstance* p) {
   var(p, v_alph) = 0.5;
 }
 
-// An anomalous-motion disc a frame further on, as the faker glides.
-void Glide(CInstance* p) { set(p, v_image_index, get(p, v_image_index).Real() + 1); }
 
 std::ostream& operator<<(std::ostream& out, const StillCase& c) { return out << c.name; }
 
@@ -135,10 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Rooms, StillPiecesTest,
                                          StillCase{"CornsweetMoved", rm_Cornsweet, o_cornsweet, 2, Shift},
                                          StillCase{"HermannGrid", rm_HermannGrid, o_scintdot, 0, Light},
                                          StillCase{"HermannScintillating", rm_HermannGrid, o_scintdot, 5, Light},
-                                         StillCase{"HermannGrey", rm_HermannGrid, o_scintdot, 6, Light},
-                                         // Before the faker's first glide, which waits a second at least.
-                                         StillCase{"AnomalousMotion", rm_AnomalousMotion, o_anomalouscircle, 0, Shift},
-                                         StillCase{"AnomalousMotionTeal", rm_AnomalousMotion, o_anomalouscircle, 3, Glide}),
+                                         StillCase{"HermannGrey", rm_HermannGrid, o_scintdot, 6, Light}),
                          [](const testing::TestParamInfo<StillCase>& info) { return std::string(info.param.name); });
 
 // A room whose pieces move or change every frame, or with something moving behind them,
