@@ -30,12 +30,9 @@ struct Room {
   // its drawing asks KeptPiecesShown.
   void (*under)(CInstance* self, CInstance* other, std::vector<double>& out) = nullptr;
 };
-const Room kRooms[] = {{o_jastrovcontroller, o_jastrovobject, -1, true, levels::JastrowLookState},
-                       {o_ebbinghauscontroller, o_ebbinghaus, -1, true, levels::EbbinghausLookState},
-                       {o_cafewallcontroller, o_cafewall, o_decocafewall, false, levels::CafeWallLookState},
+const Room kRooms[] = {{o_cafewallcontroller, o_cafewall, o_decocafewall, false, levels::CafeWallLookState},
                        {o_corncontroller, o_cornsweet, -1, true, levels::CornsweetLookState},
-                       {o_hermanncontroller, o_scintdot, -1, true, levels::HermannLookState, levels::HermannGridState},
-                       {o_anomalouscontrol, o_anomalouscircle, -1, true, levels::AnomalousLookState}};
+                       {o_hermanncontroller, o_scintdot, -1, true, levels::HermannLookState, levels::HermannGridState}};
 
 std::vector<CInstance*> Pieces(const Room& room) {
   std::vector<CInstance*> out;

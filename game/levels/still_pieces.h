@@ -6,8 +6,7 @@
 // Any change to a piece, the background, the view, or another instance behind the pieces
 // (or at their depth) drawing, and the pieces draw themselves again. Only where one room
 // pixel is one pixel of the application surface (drawing::DrawsPixelForPixel); the global
-// `layerpictures` turns it off. The Jastrow, Ebbinghaus, café-wall, Cornsweet, Hermann
-// grid and anomalous-motion rooms use it.
+// `layerpictures` turns it off. The café-wall, Cornsweet and Hermann grid rooms use it.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -41,12 +40,9 @@ bool DrawsNothingInRoom(CInstance* s, CInstance* other, int32_t object, int32_t 
 
 // What a piece's look depends on besides its place, depth and the room's colours, in the
 // rooms that use the composite.
-void JastrowLookState(CInstance* piece, std::vector<double>& out);
-void EbbinghausLookState(CInstance* piece, std::vector<double>& out);
 void CafeWallLookState(CInstance* piece, std::vector<double>& out);
 void CornsweetLookState(CInstance* piece, std::vector<double>& out);
 void HermannLookState(CInstance* piece, std::vector<double>& out);
-void AnomalousLookState(CInstance* piece, std::vector<double>& out);
 // What the Hermann grid's picture under the dots depends on.
 void HermannGridState(CInstance* self, CInstance* other, std::vector<double>& out);
 

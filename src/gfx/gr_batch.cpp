@@ -529,6 +529,11 @@ void GR_Batch_ForgetTexture(D3DTexture* t) {
 
 uint64_t GR_Batch_FrameCounter() { return R.frame; }
 
+void GR_Checkpoint() {
+  GR_Batch_Flush();
+  if (GR_D3D_Device) GR_D3D_Device->Checkpoint();
+}
+
 // ---- device vertex buffers ------------------------------------------------------------------------
 bool GRVertexBuffer::Create(int layoutArg, int count, int flagsArg) {
   flags = flagsArg;

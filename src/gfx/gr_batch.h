@@ -42,6 +42,9 @@ int GR_Batch_MaxVerts();
 void GR_Batch_EndFrame();
 void GR_Batch_ForgetTexture(D3DTexture* t);   // a freed texture leaves the batch
 uint64_t GR_Batch_FrameCounter();
+// A mark between two parts of a frame (the room's layers): draws what the batch holds and
+// tells the device, which may keep or show a picture of the current target there.
+void GR_Checkpoint();
 
 // One device vertex buffer: a node of the ring, or a buffer of a game vertex buffer.
 struct GRVertexBuffer {

@@ -169,6 +169,15 @@ struct CaptureLog {
   void Clear() { draws.clear(); clears.clear(); presents = 0; }
 };
 
+// What the keeping device (WrapWithKeeping) has done since it was made.
+struct KeepStats {
+  int pictures = 0;         // pictures kept: a copy of a target at the end of a still prefix
+  int shown = 0;            // prefixes drawn as their kept picture instead of their draws
+  int replayed = 0;         // prefixes whose held-back work was submitted after all
+  int held = 0;             // draws and clears held back, in all
+  int64_t keptBytes = 0;    // the kept pictures' memory now
+};
+
 // ---- the device ----------------------------------------------------------------------------
 class Device {
 public:
@@ -266,9 +275,18 @@ public:
 
   // The recorder's log when capture is on, else null.
   virtual CaptureLog* Capture() { return nullptr; }
+  // The renderer's mark between two parts of a frame (the room's layers): a place where the
+  // keeping device may keep or show a picture of the current target. Nothing otherwise.
+  virtual void Checkpoint() {}
+  // The keeping device's figures when it is in place, else null.
+  virtual const KeepStats* Keeping() const { return nullptr; }
 };
 
 // Wraps a device in the recorder (what VX_GPU_CAPTURE=1 does at creation).
 std::unique_ptr<Device> WrapWithCapture(std::unique_ptr<Device> inner);
+// Wraps a device in the keeper of still pictures (gpu_keep.cpp): what is drawn to a colour
+// target from its clear on, when it was the same for the last two frames, is kept as a
+// picture and shown again in one copy instead of drawn.
+std::unique_ptr<Device> WrapWithKeeping(std::unique_ptr<Device> inner);
 
 }  // namespace gpu

@@ -15,12 +15,16 @@ struct BackEndChoiceState {
   // Capture for devices created from now on: 1 on, 0 off (SetCaptureMode), -1 follow
   // VX_GPU_CAPTURE.
   int captureOverride = -1;
+  // Keeping of still pictures likewise: 1 on, 0 off (SetKeepMode), -1 on unless
+  // VX_GPU_KEEP=0.
+  int keepOverride = -1;
 };
 BackEndChoiceState g_Choice;
 
 }  // namespace
 
 void SetCaptureMode(bool on) { g_Choice.captureOverride = on ? 1 : 0; }
+void SetKeepMode(int mode) { g_Choice.keepOverride = mode < 0 ? -1 : mode ? 1 : 0; }
 
 std::unique_ptr<Device> CreateDevice(win::Handle window, std::string* why) {
   std::string wanted = os::GetEnv("VX_GPU_DRIVER");
@@ -50,6 +54,9 @@ std::unique_ptr<Device> CreateDevice(win::Handle window, std::string* why) {
   if (why) *why = reasons;
   bool capture = g_Choice.captureOverride >= 0 ? g_Choice.captureOverride == 1 : os::GetEnv("VX_GPU_CAPTURE") == "1";
   if (capture) dev = WrapWithCapture(std::move(dev));
+  // Outside the recorder, so that what it records is what reached the device.
+  bool keep = g_Choice.keepOverride >= 0 ? g_Choice.keepOverride == 1 : os::GetEnv("VX_GPU_KEEP") != "0";
+  if (keep && dev->IsReal()) dev = WrapWithKeeping(std::move(dev));
   return dev;
 }
 

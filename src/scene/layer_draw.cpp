@@ -196,6 +196,8 @@ void DrawLayers(const int32_t rect[4]) {
     }
     RunLayerScript(l->endScript);
     if (l->shader != -1) Shader_Reset();
+    // Between layers: a picture of what the layers so far drew may be kept or shown here.
+    GR_Checkpoint();
   }
   GR_Batch_Flush();
 }

@@ -31,9 +31,8 @@ struct StillCase {
   void (*change)(CInstance* piece);
 };
 
-// A pixel to the right; the drifting pieces keep to their paths, so those grow instead.
+// A pixel to the right.
 void Shift(CInstance* p) { set(p, v_x, get(p, v_x).Real() + 1); }
-void Grow(CInstance* p) { var(p, v_r) = var(p, v_r).Real() + 1; }
 // A café row turns a little further; a deco row moves a pixel along its offset.
 void Turn(CInstance* p) { var(p, v_fakerrot) = var(p, v_fakerrot).Real() + 0.5; }
 void Offset(CInstance* p) { var(p, v_i_xoff) = var(p, v_i_xoff).Real() + 1; }
@@ -45,8 +44,6 @@ void Light(CInstance* p) {
   var(p, v_alph) = 0.5;
 }
 
-// An anomalous-motion disc a frame further on, as the faker glides.
-void Glide(CInstance* p) { set(p, v_image_index, get(p, v_image_index).Real() + 1); }
 
 std::ostream& operator<<(std::ostream& out, const StillCase& c) { return out << c.name; }
 
@@ -126,12 +123,7 @@ TEST_P(StillPiecesTest, KeptPictureShowsWhatThePiecesDraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, StillPiecesTest,
-                         testing::Values(StillCase{"Jastrow", rm_Jastrow, o_jastrovobject, 0, Shift},
-                                         StillCase{"JastrowLonger", rm_Jastrow, o_jastrovobject, 3, Shift},
-                                         StillCase{"JastrowOutlines", rm_Jastrow, o_jastrovobject, 4, Shift},
-                                         StillCase{"Ebbinghaus", rm_Ebbinghaus, o_ebbinghaus, 0, Grow},
-                                         StillCase{"EbbinghausRings", rm_Ebbinghaus, o_ebbinghaus, 3, Grow},
-                                         // The rows stand at several depths, the faker behind.
+                         testing::Values(// The rows stand at several depths, the faker behind.
                                          StillCase{"CafeWall", rm_CafeWall, o_cafewall, 0, Turn},
                                          StillCase{"CafeWallTurned", rm_CafeWall, o_cafewall, 3, Turn},
                                          StillCase{"CafeWallFine", rm_CafeWall, o_cafewall, 5, Turn},
@@ -141,10 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Rooms, StillPiecesTest,
                                          StillCase{"CornsweetMoved", rm_Cornsweet, o_cornsweet, 2, Shift},
                                          StillCase{"HermannGrid", rm_HermannGrid, o_scintdot, 0, Light},
                                          StillCase{"HermannScintillating", rm_HermannGrid, o_scintdot, 5, Light},
-                                         StillCase{"HermannGrey", rm_HermannGrid, o_scintdot, 6, Light},
-                                         // Before the faker's first glide, which waits a second at least.
-                                         StillCase{"AnomalousMotion", rm_AnomalousMotion, o_anomalouscircle, 0, Shift},
-                                         StillCase{"AnomalousMotionTeal", rm_AnomalousMotion, o_anomalouscircle, 3, Glide}),
+                                         StillCase{"HermannGrey", rm_HermannGrid, o_scintdot, 6, Light}),
                          [](const testing::TestParamInfo<StillCase>& info) { return std::string(info.param.name); });
 
 // A room whose pieces move or change every frame, or with something moving behind them,

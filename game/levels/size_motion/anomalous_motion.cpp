@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "level_common.h"
-#include "levels/still_pieces.h"
 
 using namespace kit;
 using namespace levels;
@@ -153,7 +152,6 @@ void twl_Object_o_anomalouscircle_Other_10(CInstance* self, CInstance* other) {
 // The two sprites at the same frame; their alphas add up to the disc's.
 void twl_Object_o_anomalouscircle_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (LookFromComposite(self, other)) return;
   drawing::ShaderMode(self, other, 1);
   const int32_t frame = int32_t(std::floor(Num(self, v_image_index)));
   const float x = float(kit::round(X(self))), y = float(kit::round(Y(self)));
@@ -164,17 +162,4 @@ void twl_Object_o_anomalouscircle_Other_11(CInstance* self, CInstance* other) {
   const float grey = (1 - teal) * alpha, tealAlpha = teal * alpha;
   if (grey > 0) draw_sprite_ext(self, Spr::AnomalousDisc, frame, x, y, 1, 1, angle, -1, grey);
   if (tealAlpha > 0) draw_sprite_ext(self, Spr::AnomalousDiscTeal, frame, x, y, 1, 1, angle, -1, tealAlpha);
-  LookDrawn(self, other);
 }
-
-namespace levels {
-
-// The disc's frame, turn, alpha and the share of the second sprite; its place is rounded
-// to whole pixels when drawn.
-void AnomalousLookState(CInstance* piece, std::vector<double>& out) {
-  out.insert(out.end(), {std::floor(Num(piece, v_image_index)), Num(piece, v_image_angle), Num(piece, v_image_alpha),
-                         var(piece, v_sprite).Real(), kit::round(X(piece)), kit::round(Y(piece)),
-                         double(get(piece, v_room).I32())});
-}
-
-}  // namespace levels

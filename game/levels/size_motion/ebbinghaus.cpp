@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "level_common.h"
-#include "levels/still_pieces.h"
 
 using namespace kit;
 using namespace levels;
@@ -179,7 +178,6 @@ void twl_Object_o_ebbinghaus_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_ebbinghaus_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (LookFromComposite(self, other)) return;
   drawing::ShaderMode(self, other, 0);
   const float x0 = float(kit::round(X(self))), y0 = float(kit::round(Y(self)));
   const int32_t blend = get(self, v_image_blend).I32();
@@ -218,17 +216,4 @@ void twl_Object_o_ebbinghaus_Other_11(CInstance* self, CInstance* other) {
     draw_line(0, y0 + r + 1, w, y0 + r + 1);
     drawing::ShaderMode(self, other, 1);
   }
-  LookDrawn(self, other);
 }
-
-namespace levels {
-
-void EbbinghausLookState(CInstance* piece, std::vector<double>& out) {
-  out.insert(out.end(), {Num(piece, v_accusedstate), Num(piece, v_r), Num(piece, v_dist), Num(piece, v_outerr),
-                         Num(piece, v_circles), Num(piece, v_angoff), Num(piece, v_outeralph),
-                         Num(piece, v_outcirclemode), Num(piece, v_image_blend), Num(piece, v_room_width),
-                         Num(piece, v_room_height), InLevelSelect(piece) ? 1.0 : 0.0, puzzle::StepOn(2) ? 1.0 : 0.0,
-                         puzzle::StepOn(3) ? 1.0 : 0.0});
-}
-
-}  // namespace levels

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "level_common.h"
-#include "levels/still_pieces.h"
 
 using namespace kit;
 using namespace levels;
@@ -154,7 +153,6 @@ void twl_Object_o_jastrovobject_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_jastrovobject_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (LookFromComposite(self, other)) return;
   drawing::ShaderMode(self, other, 0);
   const double accused = var(self, v_accusedstate).Real();
   const bool subtle = eq(accused, 1) || (Won() && eq(accused, 0));
@@ -169,20 +167,4 @@ void twl_Object_o_jastrovobject_Other_11(CInstance* self, CInstance* other) {
   }
   draw_set_alpha(1);
   drawing::ShaderMode(self, other, 1);
-  LookDrawn(self, other);
 }
-
-namespace levels {
-
-void JastrowLookState(CInstance* piece, std::vector<double>& out) {
-  out.insert(out.end(), {Num(piece, v_accusedstate), Num(piece, v_scale), Num(piece, v_ang),
-                         double(drawing::MainColour()), double(drawing::SubtleMainColour()),
-                         double(get(piece, v_room).I32()), puzzle::StepOn(4) ? 1.0 : 0.0});
-  for (const GameVarRef* v : {&v_startx, &v_starty, &v_endx, &v_endy, &v_control1x, &v_control1y, &v_control2x,
-                              &v_control2y}) {
-    const Value pair = var(piece, *v);
-    for (int32_t edge = 0; edge < 2; ++edge) out.push_back(pair.At(edge).Real());
-  }
-}
-
-}  // namespace levels

@@ -1,0 +1,362 @@
+// The keeper of still pictures on the real device: what it holds back and shows from a
+// kept picture, and that every pixel a frame leaves (or that is read in the middle of one)
+// is the pixel the same calls leave on the device without it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "platform/gpu_backends.h"
+#include "platform/window.h"
+
+namespace {
+
+const char* kVs = R"(#version 330 core
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 v_col;
+void main() { v_col = in_COLOR0; gl_Position = vec4(in_POSITION0, 1.0); }
+)";
+// The vertex colour, tinted by a uniform and by the one texel of the texture in slot 0.
+const char* kPs = R"(#version 330 core
+in vec4 v_col;
+out vec4 o_col;
+uniform sampler2D tex0;
+layout(std140) uniform Tint { vec4 tint; };
+void main() { o_col = v_col * tint * texture(tex0, vec2(0.5)); }
+)";
+
+struct Vtx { float x, y, z; uint32_t colour; };
+
+// What one frame draws: a still "layer" (a rectangle) up to a checkpoint, then a second
+// layer (a small triangle), then the frame is presented.
+struct Scene {
+  float left = -0.5f;            // the rectangle's left edge
+  uint32_t colour = 0xFF40A0E0u;
+  uint32_t texel = 0xFFFFFFFFu;
+  float tint[4] = {1, 0.9f, 0.8f, 1};   // the rectangle's; the triangle's is white
+  bool additive = false;
+  float moverX = 0.5f;           // the second layer's triangle
+  bool readMidway = false;       // read the target before the checkpoint
+  bool indexed = false;          // the rectangle as indexed quads, from wherever the ring is
+  bool churn = false;            // a state object made and freed before the checkpoint
+};
+
+constexpr int kSize = 32;
+
+class KeepTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(win::Init());
+    win::WindowDesc d;
+    d.title = "keep test";
+    d.width = 64;
+    d.height = 48;
+    window = win::CreateWindow(d);
+    ASSERT_NE(window, 0u);
+  }
+  void TearDown() override {
+    Close();
+    win::Shutdown();
+  }
+  // A real device with (or without) the keeper, recording what reaches the device.
+  bool Open(bool keep) {
+    Close();
+    gpu::SetCaptureMode(true);
+    gpu::SetKeepMode(keep ? 1 : 0);
+    dev = gpu::CreateDevice(window);
+    gpu::SetCaptureMode(false);
+    gpu::SetKeepMode(-1);
+    if (!dev || !dev->IsReal()) return false;
+    gpu::TextureDesc td;
+    td.width = td.height = kSize;
+    td.renderTarget = true;
+    target = dev->CreateTexture(td, nullptr, 0);
+    gpu::TextureDesc one;
+    one.width = one.height = 1;
+    const uint32_t white = 0xFFFFFFFFu;
+    texture = dev->CreateTexture(one, &white, 4);
+    gpu::ProgramDesc pd;
+    pd.vertexSource = kVs;
+    pd.pixelSource = kPs;
+    pd.samplers[0] = "tex0";
+    pd.pixelBlocks[0] = "Tint";
+    std::string log;
+    program = dev->CreateProgram(pd, &log);
+    EXPECT_TRUE(program) << log;
+    gpu::InputElement el[2] = {{gpu::Semantic::Position, 0, gpu::AttribFormat::Float3, 0},
+                               {gpu::Semantic::Color, 0, gpu::AttribFormat::UNorm8x4, 12}};
+    layout = dev->CreateInputLayout(el, 2);
+    gpu::BufferDesc bd;
+    bd.bytes = uint32_t(sizeof(Vtx) * 256);
+    bd.dynamic = true;
+    vb = dev->CreateBuffer(bd, nullptr);
+    gpu::BufferDesc id;
+    id.kind = gpu::BufferKind::Index;
+    id.bytes = 6 * 4;
+    const uint32_t quad[6] = {0, 1, 2, 2, 3, 0};
+    ib = dev->CreateBuffer(id, quad);
+    gpu::BufferDesc cd;
+    cd.kind = gpu::BufferKind::Constant;
+    cd.bytes = 16;
+    cd.dynamic = true;
+    cb = dev->CreateBuffer(cd, nullptr);
+    gpu::RasterDesc rd;
+    rd.cull = gpu::Cull::None;
+    raster = dev->CreateRasterState(rd);
+    gpu::DepthStencilDesc dd;
+    dd.depthEnable = false;
+    depth = dev->CreateDepthStencilState(dd);
+    gpu::BlendDesc alpha;
+    alpha.enable = true;
+    alpha.srcColor = alpha.srcAlpha = gpu::Blend::SrcAlpha;
+    alpha.dstColor = alpha.dstAlpha = gpu::Blend::InvSrcAlpha;
+    blendAlpha = dev->CreateBlendState(alpha);
+    gpu::BlendDesc add = alpha;
+    add.dstColor = add.dstAlpha = gpu::Blend::One;
+    blendAdd = dev->CreateBlendState(add);
+    gpu::SamplerDesc sd;
+    sd.mag = sd.min = sd.mip = gpu::Filter::Point;
+    sampler = dev->CreateSampler(sd);
+    written = 0;
+    return true;
+  }
+  void Close() {
+    dev.reset();
+    lastTexel = 0xFFFFFFFFu;
+  }
+
+  // Vertices go into the buffer as a renderer's ring puts them: each frame's after the last
+  // frame's, from the start again when full.
+  void DrawVertices(const std::vector<Vtx>& v, bool indexed = false) {
+    const uint32_t bytes = uint32_t(v.size() * sizeof(Vtx));
+    if (written + v.size() > 256) written = 0;
+    void* p = dev->MapRange(vb, uint32_t(written * sizeof(Vtx)), bytes,
+                            written == 0 ? gpu::MapMode::Discard : gpu::MapMode::NoOverwrite);
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, v.data(), bytes);
+    dev->Unmap(vb);
+    dev->SetVertexBuffer(vb, sizeof(Vtx), 0);
+    if (indexed)
+      dev->DrawIndexed(gpu::Topology::TriangleList, ib, 6, 0, uint32_t(written));
+    else
+      dev->Draw(gpu::Topology::TriangleList, uint32_t(v.size()), uint32_t(written));
+    written += v.size();
+  }
+
+  // One frame of the scene; the pixels of the target after it (and, when the scene asks,
+  // those read before its checkpoint into *midway).
+  std::vector<uint32_t> Frame(const Scene& s, std::vector<uint32_t>* midway = nullptr) {
+    if (s.texel != lastTexel) {
+      dev->UpdateTexture(texture, 0, 0, 0, 1, 1, &s.texel, 4);
+      lastTexel = s.texel;
+    }
+    // Written before the target's clear: what the held-back draws read from it must be
+    // there again if they are submitted after the second layer has rewritten it.
+    dev->UpdateBuffer(cb, 0, 16, s.tint);
+    dev->SetRenderTargets(&target, 1, {});
+    gpu::Viewport vp;
+    vp.width = vp.height = kSize;
+    dev->SetViewport(vp);
+    const float grey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    dev->ClearColour(0, grey);
+    dev->SetConstantBuffer(gpu::Stage::Pixel, 0, cb);
+    dev->SetRasterState(raster);
+    dev->SetDepthStencilState(depth, 0);
+    dev->SetBlendState(s.additive ? blendAdd : blendAlpha, nullptr);
+    dev->SetSamplers(0, 1, &sampler);
+    dev->SetTexture(0, texture);
+    dev->SetProgram(program);
+    dev->SetInputLayout(layout);
+    const float l = s.left, r = 0.75f, t = 0.6f, b = -0.6f;
+    if (s.indexed)
+      DrawVertices({{l, t, 0, s.colour}, {r, t, 0, s.colour}, {r, b, 0, s.colour}, {l, b, 0, s.colour}}, true);
+    else
+      DrawVertices({{l, t, 0, s.colour}, {r, t, 0, s.colour}, {r, b, 0, s.colour},
+                    {r, b, 0, s.colour}, {l, b, 0, s.colour}, {l, t, 0, s.colour}});
+    if (s.churn) {
+      // As a renderer's cache of state objects lets one go.
+      gpu::BlendDesc spare;
+      spare.writeMask = 7;
+      dev->DestroyBlendState(dev->CreateBlendState(spare));
+    }
+    if (s.readMidway && midway) *midway = Pixels();
+    dev->Checkpoint();
+    // The same constant buffer, rewritten for the second layer.
+    const float white[4] = {1, 1, 1, 1};
+    dev->UpdateBuffer(cb, 0, 16, white);
+    const uint32_t red = 0xFF0000FFu;
+    DrawVertices({{s.moverX, 0.9f, 0, red}, {s.moverX + 0.2f, 0.9f, 0, red}, {s.moverX, 0.7f, 0, red}});
+    dev->SetRenderTargets(nullptr, 0, {});
+    dev->Present(0);
+    return Pixels();
+  }
+  std::vector<uint32_t> Pixels() {
+    std::vector<uint32_t> px(size_t(kSize) * kSize, 0xDEADBEEFu);
+    EXPECT_TRUE(dev->ReadPixels(target, 0, 0, kSize, kSize, px.data(), kSize * 4));
+    return px;
+  }
+  // Draws (not counting clears) that reached the device since the last call.
+  size_t Submitted() {
+    gpu::CaptureLog* log = dev->Capture();
+    size_t n = log ? log->draws.size() : 0;
+    if (log) log->Clear();
+    return n;
+  }
+
+  // The frames of `scenes` with the keeper and without it, frame by frame alike.
+  void ExpectSamePixels(const std::vector<Scene>& scenes) {
+    std::vector<std::vector<uint32_t>> kept, plain, keptMid, plainMid;
+    for (bool keep : {true, false}) {
+      if (!Open(keep)) GTEST_SKIP() << "no real device";
+      for (const Scene& s : scenes) {
+        std::vector<uint32_t> mid;
+        (keep ? kept : plain).push_back(Frame(s, &mid));
+        (keep ? keptMid : plainMid).push_back(mid);
+      }
+    }
+    ASSERT_EQ(kept.size(), plain.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i], plain[i]) << "frame " << i;
+      EXPECT_EQ(keptMid[i], plainMid[i]) << "frame " << i << " (read before the checkpoint)";
+    }
+  }
+
+  win::Handle window = 0;
+  std::unique_ptr<gpu::Device> dev;
+  gpu::TextureH target, texture;
+  gpu::ProgramH program;
+  gpu::LayoutH layout;
+  gpu::BufferH vb, cb, ib;
+  gpu::RasterH raster;
+  gpu::DepthStencilH depth;
+  gpu::BlendH blendAlpha, blendAdd;
+  gpu::SamplerH sampler;
+  size_t written = 0;
+  uint32_t lastTexel = 0xFFFFFFFFu;
+};
+
+TEST_F(KeepTest, AStillLayerIsDrawnTwiceMoreThenShownFromItsKeptPicture) {
+  if (!Open(true)) GTEST_SKIP() << "no real device";
+  ASSERT_NE(dev->Keeping(), nullptr);
+  Scene s;
+  std::vector<size_t> drawn;
+  std::vector<std::vector<uint32_t>> pixels;
+  for (int f = 0; f < 6; ++f) {
+    s.moverX = -0.9f + 0.1f * f;   // the second layer changes every frame
+    pixels.push_back(Frame(s));
+    drawn.push_back(Submitted());
+  }
+  // Frames 0 and 1 show the rectangle still, frame 2 keeps its picture, and from frame 3
+  // on only the moving layer is drawn.
+  EXPECT_EQ(drawn, (std::vector<size_t>{2, 2, 2, 1, 1, 1}));
+  EXPECT_EQ(dev->Keeping()->pictures, 1);
+  EXPECT_EQ(dev->Keeping()->shown, 3);
+  EXPECT_EQ(dev->Keeping()->replayed, 0);
+  EXPECT_EQ(dev->Keeping()->keptBytes, int64_t(kSize) * kSize * 4);
+
+  // The same frames without the keeper leave the same pixels.
+  std::vector<std::vector<uint32_t>> plain;
+  ASSERT_TRUE(Open(false));
+  EXPECT_EQ(dev->Keeping(), nullptr);
+  for (int f = 0; f < 6; ++f) {
+    s.moverX = -0.9f + 0.1f * f;
+    plain.push_back(Frame(s));
+  }
+  for (int f = 0; f < 6; ++f) EXPECT_EQ(pixels[size_t(f)], plain[size_t(f)]) << "frame " << f;
+}
+
+// One thing the still layer draws from changes after its picture is kept: the held-back
+// draws are submitted after all, with the new pixels, and the picture is let go.
+TEST_F(KeepTest, AChangeToAnythingTheLayerDrawsFromRedrawsIt) {
+  struct Case {
+    const char* what;
+    std::function<void(Scene&)> change;
+  };
+  const Case cases[] = {
+      {"a position", [](Scene& s) { s.left = -0.25f; }},
+      {"a colour", [](Scene& s) { s.colour = 0xFF20C040u; }},
+      {"the texture it samples", [](Scene& s) { s.texel = 0xFF8080FFu; }},
+      {"a uniform", [](Scene& s) { s.tint[1] = 0.5f; }},
+      {"the blending", [](Scene& s) { s.additive = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Scene> scenes(5);
+    for (size_t f = 3; f < scenes.size(); ++f) c.change(scenes[f]);
+    ExpectSamePixels(scenes);
+    if (HasFatalFailure() || IsSkipped()) return;
+
+    ASSERT_TRUE(Open(true));
+    for (int f = 0; f < 3; ++f) Frame(scenes[size_t(f)]);
+    Submitted();
+    Frame(scenes[3]);
+    // Frame 3 changed: the frame could not be shown from the picture, and all of it was drawn.
+    EXPECT_EQ(Submitted(), 2u);
+    EXPECT_EQ(dev->Keeping()->pictures, 1);
+    EXPECT_EQ(dev->Keeping()->replayed, 1);
+    EXPECT_EQ(dev->Keeping()->shown, 0);
+  }
+}
+
+TEST_F(KeepTest, APixelReadBeforeTheCheckpointSeesTheHeldBackDraws) {
+  std::vector<Scene> scenes(6);
+  scenes[4].readMidway = true;
+  ExpectSamePixels(scenes);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(Open(true));
+  std::vector<uint32_t> mid;
+  for (const Scene& s : scenes) Frame(s, &mid);
+  EXPECT_EQ(dev->Keeping()->replayed, 1);
+  EXPECT_GE(dev->Keeping()->shown, 1);
+}
+
+// A target read before its checkpoint every frame: each picture kept is let go at the next
+// read, and keeping one again waits longer each time, so the copies stay few.
+TEST_F(KeepTest, ReadsEveryFrameKeepFewerAndFewerPictures) {
+  Scene s;
+  s.readMidway = true;
+  std::vector<Scene> scenes(14, s);
+  ExpectSamePixels(scenes);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(Open(true));
+  std::vector<uint32_t> mid;
+  for (const Scene& f : scenes) Frame(f, &mid);
+  EXPECT_EQ(dev->Keeping()->pictures, 2);
+  EXPECT_EQ(dev->Keeping()->replayed, 2);
+}
+
+// The same drawing from another place in the vertex ring each frame, and a state object
+// freed while the drawing is held back, are still the same picture.
+TEST_F(KeepTest, RingPlacesAndFreedStateObjectsDoNotUnkeepAPicture) {
+  Scene s;
+  s.indexed = true;
+  s.churn = true;
+  std::vector<Scene> scenes(8, s);
+  ExpectSamePixels(scenes);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(Open(true));
+  for (const Scene& f : scenes) Frame(f);
+  EXPECT_EQ(dev->Keeping()->pictures, 1);
+  EXPECT_EQ(dev->Keeping()->shown, 5);
+  EXPECT_EQ(dev->Keeping()->replayed, 0);
+}
+
+TEST_F(KeepTest, AFrameThatChangesEveryTimeIsNeverKept) {
+  if (!Open(true)) GTEST_SKIP() << "no real device";
+  Scene s;
+  for (int f = 0; f < 5; ++f) {
+    s.left = -0.9f + 0.05f * f;
+    s.moverX = -0.9f + 0.1f * f;
+    Frame(s);
+  }
+  EXPECT_EQ(dev->Keeping()->pictures, 0);
+  EXPECT_EQ(dev->Keeping()->held, 0);
+}
+
+}  // namespace
