@@ -676,7 +676,7 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
   uint8_t* frame;
   const VMBuffer* b = c.code->code;
   const bool usual = b->handlers && c.code->parentOffset == 0 && !(c.code->argumentFlags & 4) &&
-                     !(reinterpret_cast<uintptr_t>(sp) & 7) && !g_Profiler.active && !g_Options.trace &&
+                     !(reinterpret_cast<uintptr_t>(sp) & 7) && !g_CallWatch &&
                      sp - kFrameSize - vm->page >= b->maxStack + kLowWater;
   // A body that never reads or writes a local nor calls out (the pre-decode's finding)
   // and makes no "Arguments" object runs without a locals object: nothing in it could see
@@ -970,7 +970,8 @@ inline RValue* OwnLocalElementToStore(VMExec* vm, int32_t slot, int32_t index, c
 // little stack, arguments off the 8-byte step, the profiler or the trace on.
 __attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* returnTo, VMExec* vm) {
   const VMBuffer* b = code->code;
-  if (!b->handlers || (reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active || g_Options.trace) return false;
+  // g_CallWatch: the profiler or the trace, both in one test.
+  if (!b->handlers || (reinterpret_cast<uintptr_t>(sp) & 7) || g_CallWatch) return false;
   uint8_t* frame = sp - kFrameSize;
   // The verifier proved the arguments are on the stack.
   if (frame - vm->page < b->maxStack + kLowWater) return false;
