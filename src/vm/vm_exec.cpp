@@ -117,6 +117,12 @@ __attribute__((always_inline)) inline uint8_t* OpenCall(VMExec* vm, uint8_t* arg
   return frame;
 }
 
+// The context's stack page, and the floor quick calls test their room against.
+void SetPage(VMExec* vm, uint8_t* page) {
+  vm->page = page;
+  vm->callFloor = page + kLowWater + kFrameSize;
+}
+
 const int32_t* OffsetMap(const VMExec* vm) { return static_cast<const int32_t*>(vm->buffer->offsetMap); }
 
 // Switches the context to `code`'s block at its entry, decoding it first if needed. False
@@ -585,7 +591,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   }
   sp += delta;
   const int32_t oldSize = vm->stackSize;
-  vm->page = fresh;
+  SetPage(vm, fresh);
   vm->stackSize = newSize;
   VMPage_Free(old, oldSize);
   return sp;
@@ -677,7 +683,7 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
   const VMBuffer* b = c.code->code;
   const bool usual = b->handlers && c.code->parentOffset == 0 && !(c.code->argumentFlags & 4) &&
                      !(reinterpret_cast<uintptr_t>(sp) & 7) && !g_CallWatch &&
-                     sp - kFrameSize - vm->page >= b->maxStack + kLowWater;
+                     sp - vm->callFloor >= b->maxStack;
   // A body that never reads or writes a local nor calls out (the pre-decode's finding)
   // and makes no "Arguments" object runs without a locals object: nothing in it could see
   // one, nor capture it.
@@ -972,9 +978,10 @@ __attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint
   const VMBuffer* b = code->code;
   // g_CallWatch: the profiler or the trace, both in one test.
   if (!b->handlers || (reinterpret_cast<uintptr_t>(sp) & 7) || g_CallWatch) return false;
+  // The verifier proved the arguments are on the stack; the record and the block's items
+  // go below them (one subtraction from the floor the context keeps).
+  if (sp - vm->callFloor < b->maxStack) return false;
   uint8_t* frame = sp - kFrameSize;
-  // The verifier proved the arguments are on the stack.
-  if (frame - vm->page < b->maxStack + kLowWater) return false;
   OpenCall(vm, sp, argc, returnTo, 0);
   // The loop goes on from the callee's first entry itself: the context's `next` is set
   // when something leaves the loop, so only the running code is recorded here.
@@ -2059,6 +2066,7 @@ void MainLoop(VMExec* vm, RValue* result) {
   VM_CloseWithFrames(vm, 0);
   VMPage_Free(vm->page, vm->stackSize);
   vm->page = nullptr;
+  vm->callFloor = VM_NoCallFloor();
   if (!vm->localsOwned && vm->locals) {
     RunLocals_Release(vm->locals);
     vm->locals = nullptr;
@@ -2087,11 +2095,11 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   // A call with more arguments than a page holds gets a page of its own size.
   const int64_t need = int64_t{16} * argc + 16 + kFrameSize + kLowWater;
   if (need <= kPageSize) {
-    vm.page = VMPage_Alloc();
+    SetPage(&vm, VMPage_Alloc());
     vm.stackSize = kPageSize;
   } else {
     vm.stackSize = static_cast<int32_t>((need + kGrowBy) & ~int64_t{15});
-    vm.page = VMMem_Alloc(static_cast<size_t>(vm.stackSize));
+    SetPage(&vm, VMMem_Alloc(static_cast<size_t>(vm.stackSize)));
   }
   uint8_t* firstArg = vm.page + vm.stackSize - 16 - 16 * argc;
   if (argc) std::memcpy(firstArg, static_cast<const void*>(args), 16 * static_cast<size_t>(argc));
