@@ -658,6 +658,7 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
     site->code = c.code;
     site->boundSelf = c.boundSelf;
     site->scope = c.scope;
+    site->opensQuickly = c.code->parentOffset == 0 && !(c.code->argumentFlags & 5);
   }
   const int depth = vm->callDepth;
   int total = argc;
@@ -1005,7 +1006,7 @@ __attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function
     return false;
   CCode* code = site->code;
   const VMBuffer* b = code->code;
-  if (code->parentOffset != 0 || (code->argumentFlags & 5) || !QuickCall(code, argc, sp, returnTo, vm)) return false;
+  if (!site->opensQuickly || !QuickCall(code, argc, sp, returnTo, vm)) return false;
   // A body that keeps off locals (the pre-decode's finding) gets none.
   if (!(static_cast<const VMDecoded*>(b->handlers)[b->instructions].sub & kBlockNoLocals)) {
     VMLocals* locals = RunLocals_Create(std::max(Code_GameLocalCount(), b->locals));
@@ -1853,9 +1854,11 @@ push_local_member: {
 call_value: {
   // The function on top, its self under it, the arguments under that: a function whose
   // body is bytecode opens its call here as the handler would; anything else (no function,
-  // a builtin or bound one, too few items) takes the handler's way with its errors.
+  // a builtin or bound one) takes the handler's way with its errors.
   const RValue fn = LoadV(sp);
-  if (fn.Kind() != VALUE_OBJECT || sp + 32 + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
+  // The verifier proved the function, its self and the arguments are value items of this
+  // block's own part of the stack.
+  if (fn.Kind() != VALUE_OBJECT) goto handler;
   RValue selfValue = LoadV(sp + 16);
   VMCallSite* site = static_cast<VMCallSite*>(d->target);
   VXObjectBase* given = selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr;
@@ -1900,7 +1903,8 @@ own_pair_arith: {
 call_method: {
   // The local's object is self and its member the function, as the three entries after
   // this one would leave them for the call; the call opens when call_value's quick way
-  // takes it (the same record, the arguments where the call finds them). Anything else,
+  // takes it (the same record, the arguments where the call finds them: the verifier
+  // proved the call's arguments are value items already on the stack). Anything else,
   // and a collector's barrier with a target (the pushes copy through it), runs the pushes
   // and the call one by one.
   const VMLocals* l = vm->locals;
@@ -1909,7 +1913,7 @@ call_method: {
   const RValue* cell;
   if (local->Kind() != VALUE_OBJECT || !local->obj ||
       !(cell = PlainOwnMember(local->obj, d[2].aux, static_cast<RobinHoodCellCache*>(d[2].target))) ||
-      cell->Kind() != VALUE_OBJECT || !cell->obj || sp + int64_t{16} * d[3].aux > VM_StackBase(vm) ||
+      cell->Kind() != VALUE_OBJECT || !cell->obj ||
       !QuickCallValue(cell->obj, local->obj, d[3].aux, sp, d + 4, static_cast<VMCallSite*>(d[3].target), vm))
     goto push_local;
   sp = vm->frame;

@@ -226,6 +226,10 @@ struct VMCallSite {
   CCode* code;
   VXObjectBase* boundSelf;
   VXObjectBase* scope;
+  // The code is entered at its start and makes no "Arguments" object nor locals of the
+  // caller's (facts of the code, found once when the record is filled): the quick call
+  // may open it.
+  bool opensQuickly;
 };
 
 // A method called on a struct runs with the struct as self: its members are the struct's
