@@ -1895,8 +1895,17 @@ own_pair_arith: {
   const RValue* b =
       member ? PlainOwnMember(o, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target)) : OwnCellOf(inst, d[1].aux);
   if (!b || b->kind != VALUE_NUMBER) goto push_own;
-  sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, a->real, b->real));
+  const double result = Apply((d->sub >> 1) & 3, a->real, b->real);
   d += 3;
+  // A method that returns the result (ret.v next, nothing else of its own on the stack)
+  // hands it to the caller as ret.v would, without the push.
+  if (!kDebugging && d->fast == kFastRetV && sp == vm->frame && QuickReturnOpen(vm)) {
+    RValue v;
+    RValue_MakeReal(&v, result);
+    returning = v;
+    goto quick_return;
+  }
+  sp = VM_StoreNumberValue(sp - 16, result);
   VM_NEXT();
 }
 

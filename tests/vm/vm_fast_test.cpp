@@ -1273,6 +1273,17 @@ TEST_F(VMDirectFormTest, FunctionValueBodiesKeepTheirLocalsAndTheirCallersLocals
        "push.v self.2\npush.s \"x\"\nconv.s.v\nsub.v.v\nret.v\n", 0},
       {"a body calling a builtin", call + "ret.v\n", "call.i vm_count 0\npopz.v\npush.v self.3\nret.v\n", 2},
       {"the body called twice", call + call + "add.v.v\nret.v\n", memberSum, 7},
+      // The pair's result returned straight, or not: an item of its own under it, more
+      // arithmetic after it, a member that is no number.
+      {"a body with an item of its own under the pair", call + "ret.v\n",
+       "push.i.i 9\nconv.i.v\npush.v self.2\npush.v self.3\nadd.v.v\nret.v\n", 3.5},
+      {"a body adding to the pair's result", call + "ret.v\n",
+       "push.v self.2\npush.v self.3\nmul.v.v\npush.i.i 1\nconv.i.v\nadd.v.v\nret.v\n", 4},
+      {"a body whose pair has a member never set", call + "ret.v\n",
+       "push.v self.2\npush.v self.5\nadd.v.v\nret.v\n", 0},
+      {"a pair returned inside a loop's body", call + "ret.v\n",
+       "push.i.i 0\nconv.i.v\npop.v.v local.0\nagain:\npush.v local.0\npush.i.i 1\nadd.i.v\npop.v.v local.0\n"
+       "push.v local.0\npush.i.i 3\nset.i.v lt\nbt again\npush.v self.2\npush.v self.3\nsub.v.v\nret.v\n", -0.5},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", c.caller}, {"gml_Script_f", c.body, "f", 4, 0}})) << c.what;
