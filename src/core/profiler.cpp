@@ -51,6 +51,12 @@ Profiler g_p;
 
 uint64_t Now() { return uint64_t(Timing_Time()); }
 
+// The one writer of g_Profiler.active, which keeps the byte bytecode calls test beside it.
+void SetActive(bool on) {
+  g_Profiler.active = on;
+  CallWatch_Set(kCallWatchProfiler, on);
+}
+
 uint32_t IdOf(int32_t kind, int32_t index) { return uint32_t(kind) << 28 | (uint32_t(index) & 0x0FFFFFFFu); }
 
 void AddRoot() {
@@ -102,7 +108,7 @@ void Profiler_Init(const std::string& dumpPath, int32_t interval, bool sampleStr
   AddRoot();
   if (g_p.sampling) g_p.samples.reserve(32768);
   g_p.enabled = g_p.dumpMode;
-  g_Profiler.active = false;
+  SetActive(false);
 }
 
 bool Profiler_Initialised() { return g_p.initialised; }
@@ -111,11 +117,11 @@ const std::string& Profiler_DumpPath() { return g_p.dumpPath; }
 
 void Profiler_BeginFrame() {
   if (!g_p.initialised || !g_p.enabled || g_p.paused) {
-    g_Profiler.active = false;
+    SetActive(false);
     g_p.frameStart = 0;
     return;
   }
-  g_Profiler.active = true;
+  SetActive(true);
   g_p.frameOpen = true;
   g_p.published = g_p.overhead;
   g_p.overhead = 0;
@@ -192,12 +198,12 @@ int64_t Profiler_OwnMicros() { return int64_t(g_p.published); }
 
 void Profiler_SetEnabled(bool on) {
   g_p.enabled = on;
-  if (!on) g_Profiler.active = false;
+  if (!on) SetActive(false);
 }
 
 void Profiler_SetPaused(bool on) {
   g_p.paused = on;
-  if (on) g_Profiler.active = false;
+  if (on) SetActive(false);
 }
 
 void Profiler_Reset() {
@@ -210,7 +216,7 @@ void Profiler_Reset() {
 void Profiler_Free() {
   if (!g_p.initialised) return;
   g_p = Profiler{};
-  g_Profiler.active = false;
+  SetActive(false);
 }
 
 void Profiler_WriteRecord(std::vector<uint8_t>& out) {

@@ -32,7 +32,8 @@ const char* Profiler_Label(int32_t index);  // null outside the table
 // The profiler's one shared switch; the call tree itself is private to core/profiler.cpp.
 struct ProfilerState {
   // Whether sections are being recorded: set when profiling starts, cleared when it stops
-  // or pauses (core/profiler.cpp only). Every call site tests it before calling in.
+  // or pauses (core/profiler.cpp only, which mirrors it in g_CallWatch). Every call site
+  // tests it before calling in.
   bool active = false;
 };
 extern ProfilerState g_Profiler;

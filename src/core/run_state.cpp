@@ -3,6 +3,7 @@
 #include "platform/os.h"
 
 CommandLineOptions g_Options;
+uint8_t g_CallWatch = 0;
 RunState g_RunState;
 FrameState g_Frame;
 GameClock g_GameClock;
@@ -15,6 +16,15 @@ struct TimingOrigin {
 };
 TimingOrigin g_timing;
 }  // namespace
+
+void CallWatch_Set(uint8_t bit, bool on) {
+  g_CallWatch = static_cast<uint8_t>(on ? (g_CallWatch | bit) : (g_CallWatch & ~bit));
+}
+
+void Options_SetTrace(bool on) {
+  g_Options.trace = on;
+  CallWatch_Set(kCallWatchTrace, on);
+}
 
 // ---- clock ------------------------------------------------------------------------------
 

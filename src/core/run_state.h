@@ -45,6 +45,20 @@ struct CommandLineOptions {
 
 extern CommandLineOptions g_Options;
 
+// ---- what a call from bytecode stops for -------------------------------------------------
+// A call from bytecode takes the general way while the profiler records (g_Profiler.active)
+// or calls are traced (g_Options.trace). The two are mirrored in one byte, which the
+// interpreter tests once per call; only the setters below and core/profiler.cpp's write the
+// two, and they keep the byte current, so a switch made in the middle of a run reaches the
+// very next call. A bit left set by a plain reset of g_Options only sends calls the general
+// way, which tests the flags themselves.
+constexpr uint8_t kCallWatchProfiler = 1;
+constexpr uint8_t kCallWatchTrace = 2;
+extern uint8_t g_CallWatch;
+void CallWatch_Set(uint8_t bit, bool on);
+// Turns the call trace ("-trace") on or off.
+void Options_SetTrace(bool on);
+
 // ---- the run ---------------------------------------------------------------------------
 // Room requests (RunState::roomRequest): a room index, or one of these.
 constexpr int32_t kRoomNone = -1;

@@ -98,7 +98,7 @@ void ParseCommandLine(const std::vector<std::string>& rawTokens) {
         o.physicsDebugReports = true;
       }
     } else if (t == "-trace") {
-      o.trace = true;
+      Options_SetTrace(true);
     } else if (t == "-vmtrace") {
       o.vmTrace = true;
     } else if (t == "-ext") {

@@ -117,6 +117,12 @@ __attribute__((always_inline)) inline uint8_t* OpenCall(VMExec* vm, uint8_t* arg
   return frame;
 }
 
+// The context's stack page, and the floor quick calls test their room against.
+void SetPage(VMExec* vm, uint8_t* page) {
+  vm->page = page;
+  vm->callFloor = page + kLowWater + kFrameSize;
+}
+
 const int32_t* OffsetMap(const VMExec* vm) { return static_cast<const int32_t*>(vm->buffer->offsetMap); }
 
 // Switches the context to `code`'s block at its entry, decoding it first if needed. False
@@ -585,7 +591,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   }
   sp += delta;
   const int32_t oldSize = vm->stackSize;
-  vm->page = fresh;
+  SetPage(vm, fresh);
   vm->stackSize = newSize;
   VMPage_Free(old, oldSize);
   return sp;
@@ -652,6 +658,7 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
     site->code = c.code;
     site->boundSelf = c.boundSelf;
     site->scope = c.scope;
+    site->opensQuickly = c.code->parentOffset == 0 && !(c.code->argumentFlags & 5);
   }
   const int depth = vm->callDepth;
   int total = argc;
@@ -676,8 +683,8 @@ uint8_t* VM_CallFunctionValue(VXObjectBase* function, VXObjectBase* self, int ar
   uint8_t* frame;
   const VMBuffer* b = c.code->code;
   const bool usual = b->handlers && c.code->parentOffset == 0 && !(c.code->argumentFlags & 4) &&
-                     !(reinterpret_cast<uintptr_t>(sp) & 7) && !g_Profiler.active && !g_Options.trace &&
-                     sp - kFrameSize - vm->page >= b->maxStack + kLowWater;
+                     !(reinterpret_cast<uintptr_t>(sp) & 7) && !g_CallWatch &&
+                     sp - vm->callFloor >= b->maxStack;
   // A body that never reads or writes a local nor calls out (the pre-decode's finding)
   // and makes no "Arguments" object runs without a locals object: nothing in it could see
   // one, nor capture it.
@@ -970,10 +977,12 @@ inline RValue* OwnLocalElementToStore(VMExec* vm, int32_t slot, int32_t index, c
 // little stack, arguments off the 8-byte step, the profiler or the trace on.
 __attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint8_t*& sp, const VMDecoded* returnTo, VMExec* vm) {
   const VMBuffer* b = code->code;
-  if (!b->handlers || (reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active || g_Options.trace) return false;
+  // g_CallWatch: the profiler or the trace, both in one test.
+  if (!b->handlers || (reinterpret_cast<uintptr_t>(sp) & 7) || g_CallWatch) return false;
+  // The verifier proved the arguments are on the stack; the record and the block's items
+  // go below them (one subtraction from the floor the context keeps).
+  if (sp - vm->callFloor < b->maxStack) return false;
   uint8_t* frame = sp - kFrameSize;
-  // The verifier proved the arguments are on the stack.
-  if (frame - vm->page < b->maxStack + kLowWater) return false;
   OpenCall(vm, sp, argc, returnTo, 0);
   // The loop goes on from the callee's first entry itself: the context's `next` is set
   // when something leaves the loop, so only the running code is recorded here.
@@ -997,7 +1006,7 @@ __attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function
     return false;
   CCode* code = site->code;
   const VMBuffer* b = code->code;
-  if (code->parentOffset != 0 || (code->argumentFlags & 5) || !QuickCall(code, argc, sp, returnTo, vm)) return false;
+  if (!site->opensQuickly || !QuickCall(code, argc, sp, returnTo, vm)) return false;
   // A body that keeps off locals (the pre-decode's finding) gets none.
   if (!(static_cast<const VMDecoded*>(b->handlers)[b->instructions].sub & kBlockNoLocals)) {
     VMLocals* locals = RunLocals_Create(std::max(Code_GameLocalCount(), b->locals));
@@ -1845,9 +1854,11 @@ push_local_member: {
 call_value: {
   // The function on top, its self under it, the arguments under that: a function whose
   // body is bytecode opens its call here as the handler would; anything else (no function,
-  // a builtin or bound one, too few items) takes the handler's way with its errors.
+  // a builtin or bound one) takes the handler's way with its errors.
   const RValue fn = LoadV(sp);
-  if (fn.Kind() != VALUE_OBJECT || sp + 32 + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
+  // The verifier proved the function, its self and the arguments are value items of this
+  // block's own part of the stack.
+  if (fn.Kind() != VALUE_OBJECT) goto handler;
   RValue selfValue = LoadV(sp + 16);
   VMCallSite* site = static_cast<VMCallSite*>(d->target);
   VXObjectBase* given = selfValue.Kind() == VALUE_OBJECT ? selfValue.obj : nullptr;
@@ -1884,15 +1895,25 @@ own_pair_arith: {
   const RValue* b =
       member ? PlainOwnMember(o, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target)) : OwnCellOf(inst, d[1].aux);
   if (!b || b->kind != VALUE_NUMBER) goto push_own;
-  sp = VM_StoreNumberValue(sp - 16, Apply((d->sub >> 1) & 3, a->real, b->real));
+  const double result = Apply((d->sub >> 1) & 3, a->real, b->real);
   d += 3;
+  // A method that returns the result (ret.v next, nothing else of its own on the stack)
+  // hands it to the caller as ret.v would, without the push.
+  if (!kDebugging && d->fast == kFastRetV && sp == vm->frame && QuickReturnOpen(vm)) {
+    RValue v;
+    RValue_MakeReal(&v, result);
+    returning = v;
+    goto quick_return;
+  }
+  sp = VM_StoreNumberValue(sp - 16, result);
   VM_NEXT();
 }
 
 call_method: {
   // The local's object is self and its member the function, as the three entries after
   // this one would leave them for the call; the call opens when call_value's quick way
-  // takes it (the same record, the arguments where the call finds them). Anything else,
+  // takes it (the same record, the arguments where the call finds them: the verifier
+  // proved the call's arguments are value items already on the stack). Anything else,
   // and a collector's barrier with a target (the pushes copy through it), runs the pushes
   // and the call one by one.
   const VMLocals* l = vm->locals;
@@ -1901,7 +1922,7 @@ call_method: {
   const RValue* cell;
   if (local->Kind() != VALUE_OBJECT || !local->obj ||
       !(cell = PlainOwnMember(local->obj, d[2].aux, static_cast<RobinHoodCellCache*>(d[2].target))) ||
-      cell->Kind() != VALUE_OBJECT || !cell->obj || sp + int64_t{16} * d[3].aux > VM_StackBase(vm) ||
+      cell->Kind() != VALUE_OBJECT || !cell->obj ||
       !QuickCallValue(cell->obj, local->obj, d[3].aux, sp, d + 4, static_cast<VMCallSite*>(d[3].target), vm))
     goto push_local;
   sp = vm->frame;
@@ -2058,6 +2079,7 @@ void MainLoop(VMExec* vm, RValue* result) {
   VM_CloseWithFrames(vm, 0);
   VMPage_Free(vm->page, vm->stackSize);
   vm->page = nullptr;
+  vm->callFloor = VM_NoCallFloor();
   if (!vm->localsOwned && vm->locals) {
     RunLocals_Release(vm->locals);
     vm->locals = nullptr;
@@ -2086,11 +2108,11 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   // A call with more arguments than a page holds gets a page of its own size.
   const int64_t need = int64_t{16} * argc + 16 + kFrameSize + kLowWater;
   if (need <= kPageSize) {
-    vm.page = VMPage_Alloc();
+    SetPage(&vm, VMPage_Alloc());
     vm.stackSize = kPageSize;
   } else {
     vm.stackSize = static_cast<int32_t>((need + kGrowBy) & ~int64_t{15});
-    vm.page = VMMem_Alloc(static_cast<size_t>(vm.stackSize));
+    SetPage(&vm, VMMem_Alloc(static_cast<size_t>(vm.stackSize)));
   }
   uint8_t* firstArg = vm.page + vm.stackSize - 16 - 16 * argc;
   if (argc) std::memcpy(firstArg, static_cast<const void*>(args), 16 * static_cast<size_t>(argc));

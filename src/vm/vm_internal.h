@@ -226,6 +226,10 @@ struct VMCallSite {
   CCode* code;
   VXObjectBase* boundSelf;
   VXObjectBase* scope;
+  // The code is entered at its start and makes no "Arguments" object nor locals of the
+  // caller's (facts of the code, found once when the record is filled): the quick call
+  // may open it.
+  bool opensQuickly;
 };
 
 // A method called on a struct runs with the struct as self: its members are the struct's
@@ -306,10 +310,16 @@ constexpr int32_t kWithItemSize = 8;
 
 // The running code is `unit` (VMCallerState), with its block and the block's decoded
 // instructions; the rest (name, line table, offsets) is read from these where it is needed.
+inline uint8_t* VM_NoCallFloor() { return reinterpret_cast<uint8_t*>(~uintptr_t{0} >> 1); }
 struct VMExec : VMCallerState {
   VMExec* inner = nullptr;
   VMExec* enclosing = nullptr;
   uint8_t* page = nullptr;
+  // The least sp a quick call of a block needing no stack of its own may start from: the
+  // page's start with the low water and a call record above it, set with `page` wherever
+  // the interpreter sets it. Without a page it lies above every stack, so the quick call's
+  // test of the room (sp - callFloor >= the block's maxStack) sends every call the general way.
+  uint8_t* callFloor = VM_NoCallFloor();
   VMBuffer* buffer = nullptr;
   const VMDecoded* decoded = nullptr;
   int32_t stackSize = 0;

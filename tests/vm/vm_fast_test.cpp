@@ -9,6 +9,8 @@
 #include "core/builtin_quick.h"
 #include "core/collision_tree.h"
 #include "core/instance.h"
+#include "core/profiler.h"
+#include "core/run_state.h"
 #include "scene/collision_stage.h"
 #include "support/core_contracts.h"
 #include "vm_fixture.h"
@@ -195,6 +197,52 @@ TEST_F(VMFastTest, RecursiveCallsReturnWhatTheHandlersReturn) {
   EXPECT_EQ(quick, handlers);
   EXPECT_EQ(quick.text, "mote");
   EXPECT_EQ(quick.stringsLeft, 0);
+}
+
+namespace {
+// Starts recording as the main loop does at a frame's start, but from inside a run.
+void F_VmProfileOn(RValue& Result, CInstance*, CInstance*, int, RValue*) {
+  Profiler_Init("", 0, false);
+  Profiler_SetEnabled(true);
+  Profiler_BeginFrame();
+  RValue_Free(&Result);
+  RValue_MakeReal(&Result, 0);
+}
+
+uint64_t CodeSectionCalls(int32_t codeIndex) {
+  for (const ProfileRecord& r : Profiler_Aggregate())
+    if (r.kind == PROFILE_CODE && r.index == codeIndex) return r.count;
+  return 0;
+}
+}  // namespace
+
+// The profiler switched on by a builtin in the middle of a run: the calls after it open
+// their sections (the quick call would skip them) and close them on return, in both
+// forms of the loop; the calls before it record nothing.
+TEST_F(VMFastTest, CallsAfterTheProfilerStartsMidRunAreRecorded) {
+  Function_AddExtra("vm_profile_on", F_VmProfileOn, 0);
+  ASSERT_TRUE(Load({{"gml_Script_echo", "push.v argument.#0\nret.v\n", "echo", 0, 1},
+                    {"gml_Object_o_Create_0",
+                     "push.i.i 1\nconv.i.v\ncall.i 100000 1\npopz.v\n"
+                     "call.i vm_profile_on 0\npopz.v\n"
+                     "push.i.i 2\nconv.i.v\ncall.i 100000 1\npopz.v\n"
+                     "push.i.i 3\nconv.i.v\ncall.i 100000 1\nret.v\n"}}));
+  for (const bool everyHandler : {false, true}) {
+    std::vector<RValue> none;
+    const Outcome o = RunOnce(1, none, everyHandler);
+    EXPECT_EQ(o.real, 3) << everyHandler << ": " << o;
+    EXPECT_TRUE(o.errors.empty()) << everyHandler << ": " << o;
+    EXPECT_NE(g_CallWatch & kCallWatchProfiler, 0) << everyHandler;
+    EXPECT_EQ(CodeSectionCalls(0), 2u) << "every handler: " << everyHandler;
+    Profiler_Free();
+    EXPECT_EQ(g_CallWatch & kCallWatchProfiler, 0) << everyHandler;
+  }
+  // The trace has its own bit beside the profiler's.
+  Options_SetTrace(true);
+  EXPECT_EQ(g_CallWatch, kCallWatchTrace);
+  Options_SetTrace(false);
+  EXPECT_EQ(g_CallWatch, 0);
+  EXPECT_FALSE(g_Options.trace);
 }
 
 // A number becomes an int toward zero, NaN as 0 and out of range as the nearest end of the
@@ -1225,6 +1273,17 @@ TEST_F(VMDirectFormTest, FunctionValueBodiesKeepTheirLocalsAndTheirCallersLocals
        "push.v self.2\npush.s \"x\"\nconv.s.v\nsub.v.v\nret.v\n", 0},
       {"a body calling a builtin", call + "ret.v\n", "call.i vm_count 0\npopz.v\npush.v self.3\nret.v\n", 2},
       {"the body called twice", call + call + "add.v.v\nret.v\n", memberSum, 7},
+      // The pair's result returned straight, or not: an item of its own under it, more
+      // arithmetic after it, a member that is no number.
+      {"a body with an item of its own under the pair", call + "ret.v\n",
+       "push.i.i 9\nconv.i.v\npush.v self.2\npush.v self.3\nadd.v.v\nret.v\n", 3.5},
+      {"a body adding to the pair's result", call + "ret.v\n",
+       "push.v self.2\npush.v self.3\nmul.v.v\npush.i.i 1\nconv.i.v\nadd.v.v\nret.v\n", 4},
+      {"a body whose pair has a member never set", call + "ret.v\n",
+       "push.v self.2\npush.v self.5\nadd.v.v\nret.v\n", 0},
+      {"a pair returned inside a loop's body", call + "ret.v\n",
+       "push.i.i 0\nconv.i.v\npop.v.v local.0\nagain:\npush.v local.0\npush.i.i 1\nadd.i.v\npop.v.v local.0\n"
+       "push.v local.0\npush.i.i 3\nset.i.v lt\nbt again\npush.v self.2\npush.v self.3\nsub.v.v\nret.v\n", -0.5},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", c.caller}, {"gml_Script_f", c.body, "f", 4, 0}})) << c.what;

@@ -1,5 +1,7 @@
 // The value stack under pushes larger than its spare room, calls of scripts with nothing
 // to run, and containers that are not objects.
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "data/misc.h"
@@ -118,6 +120,43 @@ TEST_F(VMTest, ABlockGetsTheRoomForItsDeepestStackWhenEntered) {
     auto sum = [](double n) { return n * (n + 1) / 2; };
     EXPECT_EQ(Real(r), sum(c.callerItems) + sum(c.calleeItems)) << c.what;
   }
+}
+
+// A caller that leaves a little less, just as much, and a little more room than the
+// callee's deepest point needs, in steps of one item: the quick call takes only the calls
+// that fit, and every callee still finds the low water below its deepest point.
+TEST_F(VMTest, CallsAtTheEdgeOfThePagesRoomKeepTheLowWater) {
+  auto deep = [](int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "push.i.i " + std::to_string(i) + "\nconv.i.v\n";
+    text += "call.i vm_room 0\npopz.v\n";
+    for (int i = 1; i < n; ++i) text += "add.v.v\n";
+    return text;
+  };
+  constexpr int kCallee = 600;
+  int64_t least = INT64_MAX;
+  for (int callerItems = 1365; callerItems <= 1385; ++callerItems) {
+    // The caller's items stay on the stack across the call and are summed after it; a
+    // first call decodes the callee, so the second can be a quick one.
+    std::string caller = "call.i 100000 0\npopz.v\n";
+    for (int i = 1; i <= callerItems; ++i) caller += "push.i.i " + std::to_string(i) + "\nconv.i.v\n";
+    caller += "call.i 100000 0\n";
+    for (int i = 0; i < callerItems; ++i) caller += "add.v.v\n";
+    ASSERT_TRUE(Load({{"gml_Script_deep", deep(kCallee) + "ret.v\n", "deep", 0, 0},
+                      {"gml_Object_o_Create_0", caller + "ret.v\n"}}));
+    ErrorCapture errors;
+    RValue r;
+    RValue_MakeUnset(&r);
+    VMTest_TakeLeastRoom();
+    VM_ExecuteCode(Unit(1), nullptr, nullptr, &r);
+    EXPECT_TRUE(errors.None()) << callerItems << ": " << errors.reports[0];
+    const int64_t room = VMTest_TakeLeastRoom();
+    EXPECT_GE(room, 1024) << callerItems << ": a callee's deepest point left less than the low water below it";
+    least = std::min(least, room);
+    auto sum = [](double n) { return n * (n + 1) / 2; };
+    EXPECT_EQ(Real(r), sum(callerItems) + sum(kCallee)) << callerItems;
+  }
+  EXPECT_LT(least, 1024 + 32) << "the sweep never came to the edge of the room";
 }
 
 TEST_F(VMTest, CallOfAScriptWithNoCodeReplacesItsArgumentsWithZero) {
