@@ -26,13 +26,12 @@ anomalous motion (a motion level), each opened from the level select.
 import argparse
 import os
 import re
-import signal
 import subprocess
 import tempfile
 import threading
 import time
 
-from xwindow import Window, Xvfb, cpu_seconds, peak_mb, process_of, reset_peak, resident_mb
+from xwindow import Window, Xvfb, cpu_seconds, peak_mb, process_of, reset_peak, resident_mb, stop
 
 BACK = (1237, 37)          # the back button of every screen but the level select
 SETTINGS = (1010, 110)     # the level select's buttons
@@ -129,19 +128,6 @@ def measure(pid, start, seconds):
         time.sleep(0.1)
     t1, c1 = time.time(), cpu_seconds(pid)
     return 100 * (c1 - c0) / (t1 - t0), rss, (t0, t1)
-
-
-def stop(proc, pid):
-    if pid:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except OSError:
-            pass
-    try:
-        proc.wait(10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 
 
 def walk_game(folder, display, a, env_extra):

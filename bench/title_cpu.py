@@ -16,13 +16,12 @@ shared, so compare only figures of one run.
 import argparse
 import os
 import re
-import signal
 import subprocess
 import tempfile
 import threading
 import time
 
-from xwindow import cpu_seconds, free_display, peak_mb
+from xwindow import cpu_seconds, free_display, peak_mb, stop
 from xwindow import process_of as game_pid
 
 
@@ -59,15 +58,7 @@ def run(folder, seconds, seed, env_extra):
             time.sleep(0.25)
     except OSError:
         pass
-    if pid:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except OSError:
-            pass
-    try:
-        proc.wait(10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
+    stop(proc, pid)
     xvfb.terminate()
 
     def share(a, b):

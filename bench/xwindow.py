@@ -3,6 +3,7 @@ window on it, xdotool input in the game's own 1280x720 coordinates, and the CPU 
 resident memory of a process read from /proc.
 """
 import os
+import signal
 import subprocess
 import time
 
@@ -134,3 +135,17 @@ class Window:
         xdo(self.env, 'keydown', name)
         time.sleep(0.08)
         xdo(self.env, 'keyup', name)
+
+
+def stop(proc, pid):
+    """Asks the game (pid, which may be the child of proc) to end, and waits for proc."""
+    if pid:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except OSError:
+            pass
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
