@@ -11,6 +11,15 @@ inline bool IsBlank(char c) {
 
 bool Equals(const std::string& s, const char* c) { return s.size() == strlen(c) && s.compare(0, s.size(), c) == 0; }
 
+// Puts `k` first in the section and makes it the one its name finds.
+void LinkKey(IniSection* s, IniKey* k) {
+  k->next = s->keys;
+  s->keys = k;
+  // Erased first: the map's key must view the mapped key's own name.
+  s->newest.erase(k->name);
+  s->newest.emplace(k->name, k);
+}
+
 void FreeKeys(IniKey* k) {
   while (k) {
     IniKey* next = k->next;
@@ -119,6 +128,14 @@ void IniText::Clear() {
     s = next;
   }
   sections_ = nullptr;
+  newestSection_.clear();
+}
+
+void IniText::LinkSection(IniSection* s) {
+  s->next = sections_;
+  sections_ = s;
+  newestSection_.erase(s->name);
+  newestSection_.emplace(s->name, s);
 }
 
 void IniText::Parse(const char* text, size_t length) {
@@ -128,18 +145,16 @@ void IniText::Parse(const char* text, size_t length) {
   if (copy.size() >= 3 && copy.compare(0, 3, "\xEF\xBB\xBF") == 0) p.pos = 3;
   IniSection* current = p.ReadSection();
   if (!current) return;
-  sections_ = current;
+  LinkSection(current);
   while (p.pos < copy.size()) {
     if (IniKey* k = p.ReadKey()) {
-      k->next = current->keys;
-      current->keys = k;
+      LinkKey(current, k);
       continue;
     }
     if (p.pos < copy.size() && copy[p.pos] == '[') {
       IniSection* s = p.ReadSection();
       if (!s) break;
-      s->next = sections_;
-      sections_ = s;
+      LinkSection(s);
       current = s;
     }
   }
@@ -147,17 +162,15 @@ void IniText::Parse(const char* text, size_t length) {
 
 IniSection* IniText::FindSection(const char* section) const {
   if (!section) return nullptr;
-  for (IniSection* s = sections_; s; s = s->next)
-    if (Equals(s->name, section)) return s;
-  return nullptr;
+  auto it = newestSection_.find(section);
+  return it == newestSection_.end() ? nullptr : it->second;
 }
 
 IniKey* IniText::FindKey(const char* section, const char* key) const {
   IniSection* s = FindSection(section);
   if (!s || !key) return nullptr;
-  for (IniKey* k = s->keys; k; k = k->next)
-    if (Equals(k->name, key)) return k;
-  return nullptr;
+  auto it = s->newest.find(key);
+  return it == s->newest.end() ? nullptr : it->second;
 }
 
 const char* IniText::ReadString(const char* section, const char* key, const char* def) const {
@@ -184,13 +197,11 @@ bool IniText::WriteString(const char* section, const char* key, const char* valu
     if (!s) {
       s = new IniSection;
       s->name = section;
-      s->next = sections_;
-      sections_ = s;
+      LinkSection(s);
     }
     k = new IniKey;
     k->name = key;
-    k->next = s->keys;
-    s->keys = k;
+    LinkKey(s, k);
   }
   k->value = value;
   return true;
@@ -199,31 +210,36 @@ bool IniText::WriteString(const char* section, const char* key, const char* valu
 bool IniText::DeleteKey(const char* section, const char* key) {
   IniSection* s = FindSection(section);
   if (!s || !key) return false;
-  for (IniKey** link = &s->keys; *link; link = &(*link)->next) {
-    if (Equals((*link)->name, key)) {
-      IniKey* dead = *link;
-      *link = dead->next;
-      delete dead;
-      dirty_ = true;
-      return true;
-    }
-  }
-  return false;
+  IniKey* dead = FindKey(section, key);
+  if (!dead) return false;
+  IniKey** link = &s->keys;
+  while (*link != dead) link = &(*link)->next;
+  *link = dead->next;
+  // An older key of the same name, read from the file, is the one found from now on.
+  // The map's key views the dead key's name, so the entry goes before the older key's.
+  s->newest.erase(dead->name);
+  IniKey* older = dead->next;
+  while (older && !Equals(older->name, key)) older = older->next;
+  if (older) s->newest.emplace(older->name, older);
+  delete dead;
+  dirty_ = true;
+  return true;
 }
 
 bool IniText::DeleteSection(const char* section) {
-  if (!section) return false;
-  for (IniSection** link = &sections_; *link; link = &(*link)->next) {
-    if (Equals((*link)->name, section)) {
-      IniSection* dead = *link;
-      *link = dead->next;
-      FreeKeys(dead->keys);
-      delete dead;
-      dirty_ = true;
-      return true;
-    }
-  }
-  return false;
+  IniSection* dead = FindSection(section);
+  if (!dead) return false;
+  IniSection** link = &sections_;
+  while (*link != dead) link = &(*link)->next;
+  *link = dead->next;
+  newestSection_.erase(dead->name);
+  IniSection* older = dead->next;
+  while (older && !Equals(older->name, section)) older = older->next;
+  if (older) newestSection_.emplace(older->name, older);
+  FreeKeys(dead->keys);
+  delete dead;
+  dirty_ = true;
+  return true;
 }
 
 std::string IniText::Text() const {

@@ -9,6 +9,8 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 // The largest ini file read (the game's and the runner's options.ini alike): far more than
 // any game keeps in one, and a file past it (a huge or sparse one) is refused before it is
@@ -25,6 +27,9 @@ struct IniSection {
   IniSection* next = nullptr;
   IniKey* keys = nullptr;  // newest first
   std::string name;
+  // The newest key of each name, so a lookup costs the same in a section of 30,000 keys as
+  // in one of three. The views point into the keys' own names, which never change.
+  std::unordered_map<std::string_view, IniKey*> newest;
 };
 
 class IniText {
@@ -60,7 +65,10 @@ protected:
 
 private:
   void Clear();
+  // Puts `s` first in the list and makes it the one its name finds.
+  void LinkSection(IniSection* s);
 
   IniSection* sections_ = nullptr;
+  std::unordered_map<std::string_view, IniSection*> newestSection_;
   bool dirty_ = false;
 };

@@ -208,6 +208,38 @@ TEST_F(Ini, DuplicateSectionsAreKeptAndCaseMatters) {
   EXPECT_EQ(ini.Write(), "[A]\r\nz=\"3\"\r\n[a]\r\ny=\"2\"\r\n[a]\r\nx=\"1\"\r\n");
 }
 
+// Deleting the entry a name finds uncovers the older entry of that name, for keys and for
+// sections alike; deleting that too leaves the name unknown.
+TEST_F(Ini, DeletingTheNewestOfTwoNamesFindsTheOlderOne) {
+  IniFile ini;
+  ini.OpenFromString("[a]\nk=old\nk=new\nj=1\n[a]\nk=later\n[b]\nx=1\n");
+  EXPECT_STREQ(ini.ReadString("a", "k", ""), "later");
+  EXPECT_TRUE(ini.DeleteSection("a"));
+  EXPECT_STREQ(ini.ReadString("a", "k", ""), "new");
+  EXPECT_TRUE(ini.DeleteKey("a", "k"));
+  EXPECT_STREQ(ini.ReadString("a", "k", ""), "old");
+  EXPECT_TRUE(ini.WriteString("a", "k", "written"));  // overwrites the one found, adds none
+  EXPECT_TRUE(ini.DeleteKey("a", "k"));
+  EXPECT_STREQ(ini.ReadString("a", "k", "gone"), "gone");
+  EXPECT_FALSE(ini.DeleteKey("a", "k"));
+  EXPECT_TRUE(ini.DeleteSection("a"));
+  EXPECT_EQ(ini.FindSection("a"), nullptr);
+  EXPECT_EQ(ini.Write(), "[b]\r\nx=\"1\"\r\n");
+  // A name made again after every entry of it went is found again.
+  EXPECT_TRUE(ini.WriteString("a", "k", "again"));
+  EXPECT_STREQ(ini.ReadString("a", "k", ""), "again");
+}
+
+// A section of thousands of keys reads each one back (the key map's rows hold up to 32,000).
+TEST_F(Ini, EveryKeyOfALongSectionIsFound) {
+  std::string text = "[row]\n";
+  for (int i = 0; i < 40000; ++i) text += std::to_string(i) + "=" + std::to_string(i * 7) + "\n";
+  IniFile ini;
+  ini.OpenFromString(text.c_str());
+  for (int i = 0; i < 40000; ++i)
+    ASSERT_EQ(ini.ReadInt("row", std::to_string(i).c_str(), -1), i * 7) << i;
+}
+
 TEST_F(Ini, ValuesThatWouldInjectKeysAreRefused) {
   IniFile ini;
   ini.OpenFromString("[s]\nk=v\n");
