@@ -999,10 +999,15 @@ __attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint
 // False (nothing changed) for anything else.
 __attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function, VXObjectBase* given, int argc, uint8_t* sp, const VMDecoded* returnTo,
                            const VMCallSite* site, VMExec* vm) {
+  // A map's stamp is its own (no other map ever has it) and a map stays with the object it
+  // was made for, so the stamp alone says this is the map the length was found in. The
+  // length reader fills the record only for an object without a hook on its own
+  // properties, and an object's hook is fixed when it is made: the stamp answers for that
+  // too.
   const RobinHoodMap* m = function->map;
-  if (function != site->function || !m || m != site->length.map || m->Stamp() != site->length.stamp ||
-      site->length.epoch != Code_Variable_NamesEpoch() || function->getOwnProperty != JS_DefaultGetOwnProperty ||
-      site->length.cell->Kind() != VALUE_NUMBER || static_cast<int>(site->length.cell->real) > argc)
+  if (function != site->function || !m || m->Stamp() != site->length.stamp ||
+      site->length.epoch != Code_Variable_NamesEpoch() || site->length.cell->Kind() != VALUE_NUMBER ||
+      static_cast<int>(site->length.cell->real) > argc)
     return false;
   CCode* code = site->code;
   const VMBuffer* b = code->code;
