@@ -881,14 +881,14 @@ inline RValue CopyOfMember(const RValue* cell) {
 // set value that is no array nor accessor pair; null otherwise (an inherited or missing
 // member, an array, an accessor, or member reads that are not the script-object runtime's:
 // the general read decides).
-// The entry's cache answers while the object's map is the one it found the cell in, with
-// the same stamp (no key of it lost or changed its cell since, and it is no new map at a
-// freed one's address).
-__attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase* o, int32_t slot, RobinHoodCellCache* cache) {
-  if (g_ScriptObjects.findSlot != JS_FindSlot) return nullptr;
+// The entry's cache answers while the object's map has the stamp of the one it found the
+// cell in: no other map ever has that stamp, so it is the same map, and no key of it lost
+// or changed its cell since.
+// For a caller that tested g_MemberReadGuard whole; PlainOwnMember tests its own bit.
+__attribute__((always_inline)) inline const RValue* CachedOwnMember(VXObjectBase* o, int32_t slot, RobinHoodCellCache* cache) {
   const RobinHoodMap* m = o->map;
   const RValue* cell;
-  if (!o->slots && m && m == cache->map && m->Stamp() == cache->stamp) {
+  if (!o->slots && m && m->Stamp() == cache->stamp) {
     cell = cache->cell;
   } else {
     RValue* found = JS_OwnSlot(o, slot);
@@ -901,6 +901,11 @@ __attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase*
   if (k == VALUE_UNSET || k == VALUE_ARRAY) return nullptr;
   if (k == VALUE_OBJECT && cell->obj && cell->obj->objectKind == OBJECT_KIND_ACCESSOR) return nullptr;
   return cell;
+}
+
+__attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase* o, int32_t slot, RobinHoodCellCache* cache) {
+  if (g_MemberReadGuard & kMemberReadsForeignSlots) return nullptr;
+  return CachedOwnMember(o, slot, cache);
 }
 
 // A builtin row's getter on `inst`, with the context a failed read reports from set as
@@ -1847,8 +1852,8 @@ push_local_member: {
   if (!l || d->aux >= l->slotCount) goto handler;
   const RValue* local = &l->slots[d->aux];
   const RValue* cell;
-  if (local->Kind() != VALUE_OBJECT || !local->obj || g_CollectorBarrierTarget ||
-      !(cell = PlainOwnMember(local->obj, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target))))
+  if (local->Kind() != VALUE_OBJECT || !local->obj || g_MemberReadGuard ||
+      !(cell = CachedOwnMember(local->obj, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target))))
     goto push_local;
   sp -= 16;
   StoreV(sp, CopyOfMember(cell));
@@ -1922,11 +1927,11 @@ call_method: {
   // and a collector's barrier with a target (the pushes copy through it), runs the pushes
   // and the call one by one.
   const VMLocals* l = vm->locals;
-  if (!l || d->aux >= l->slotCount || g_CollectorBarrierTarget) goto push_local;
+  if (!l || d->aux >= l->slotCount || g_MemberReadGuard) goto push_local;
   const RValue* local = &l->slots[d->aux];
   const RValue* cell;
   if (local->Kind() != VALUE_OBJECT || !local->obj ||
-      !(cell = PlainOwnMember(local->obj, d[2].aux, static_cast<RobinHoodCellCache*>(d[2].target))) ||
+      !(cell = CachedOwnMember(local->obj, d[2].aux, static_cast<RobinHoodCellCache*>(d[2].target))) ||
       cell->Kind() != VALUE_OBJECT || !cell->obj ||
       !QuickCallValue(cell->obj, local->obj, d[3].aux, sp, d + 4, static_cast<VMCallSite*>(d[3].target), vm))
     goto push_local;

@@ -14,6 +14,7 @@
 #include "scene/collision_stage.h"
 #include "support/core_contracts.h"
 #include "vm_fixture.h"
+#include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
 #include "shell/builtin_variables.h"
 #include "vm/vm_services.h"
@@ -1242,6 +1243,64 @@ TEST_F(VMDirectFormTest, MemberReadsSeeTheCellTheKeyHasNow) {
       VXObjectBase::Free(o, false);
     }
   }
+}
+
+// A member read in place skips the general read's copies and lookup, so it must step aside
+// while a slot reader other than the runtime's own is installed (the reader is asked) and
+// while the collector's barrier has a target (the copy of the object charges the barrier).
+// The one guard byte follows both setters.
+TEST_F(VMDirectFormTest, MemberReadsInPlaceStepAsideForAnotherSlotReaderAndTheBarrier) {
+  static int asked = 0, charged = 0;
+  const ScriptObjectsInstalled objects;
+  EXPECT_EQ(g_MemberReadGuard, 0);
+  ASSERT_TRUE(Load({{"gml_Script_test",
+                     "push.v global.0\npop.v.v local.0\npush.v local.0\npush.v value.2\npush.v local.0\npush.v value.2\n"
+                     "add.v.v\nret.v\n"}}));
+  VXObjectBase* o = VXObjectBase::Alloc(0, VALUE_UNSET, false, false);
+  o->className = "Object";
+  RValue_MakeReal(o->GetMapSlot(2), 1.5);
+  RValue_MakeObjectRef(&globals_[0], o);
+  std::vector<RValue> none;
+  const Outcome plain = RunWith(0, none, false, nullptr, nullptr);
+  EXPECT_EQ(plain.real, 3) << plain;
+
+  // Another slot reader (one that answers as the runtime's own does).
+  const CoreContracts live = CoreContracts::Live();
+  CoreContracts counting = live;
+  counting.scriptObjects.findSlot = [](VXObjectBase* obj, int32_t slot) {
+    ++asked;
+    return JS_FindSlot(obj, slot);
+  };
+  asked = 0;
+  counting.Install();
+  EXPECT_EQ(g_MemberReadGuard, kMemberReadsForeignSlots);
+  const Outcome viaHook = RunWith(0, none, false, nullptr, nullptr);
+  EXPECT_EQ(viaHook.real, 3) << viaHook;
+  EXPECT_EQ(asked, 2);
+  live.Install();
+  EXPECT_EQ(g_MemberReadGuard, 0);
+
+  // The barrier with a target: the copies of the object charge it as the general read's do.
+  CoreContracts barrier = live;
+  barrier.collector.writeBarrier = [](VXObjectBase*) { ++charged; };
+  barrier.Install();
+  GC_SetForcedOn(true);
+  GC_RootPush(o);
+  EXPECT_EQ(g_MemberReadGuard, kMemberReadsBarrier);
+  int charges[2] = {0, 0};
+  for (const bool everyHandler : {false, true}) {
+    charged = 0;
+    const Outcome o2 = RunWith(0, none, everyHandler, nullptr, nullptr);
+    EXPECT_EQ(o2.real, 3) << everyHandler << ": " << o2;
+    charges[everyHandler] = charged;
+  }
+  EXPECT_EQ(charges[0], charges[1]) << "in place, then every handler";
+  GC_RootPop();
+  GC_SetForcedOn(false);
+  EXPECT_EQ(g_MemberReadGuard, 0);
+  live.Install();
+  RValue_MakeUnset(&globals_[0]);
+  VXObjectBase::Free(o, false);
 }
 
 // A function value's body that never reads or writes a local nor calls anything runs
