@@ -908,6 +908,20 @@ __attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase*
   return CachedOwnMember(o, slot, cache);
 }
 
+// An instance's cell of instance variable `slot` as OwnCellOf finds it, for an instance
+// the caller knows is no struct: a variable map's cell through the entry's cache, which
+// answers while the map has the stamp it was found under (as CachedOwnMember's does; a
+// struct's member read through the same entry leaves the same cell there).
+__attribute__((always_inline)) inline RValue* OwnCellCached(VXObjectBase* o, int32_t slot, RobinHoodCellCache* cache) {
+  if (o->slots) return slot < o->slotCount ? &o->slots[slot] : nullptr;
+  RobinHoodMap* m = o->map;
+  if (!m) return nullptr;
+  if (m->Stamp() == cache->stamp) return cache->cell;
+  RValue* cell = static_cast<RValue*>(m->FindInt(slot));
+  if (cell) *cache = RobinHoodCellCache{m, m->Stamp(), cell, 0};
+  return cell;
+}
+
 // A builtin row's getter on `inst`, with the context a failed read reports from set as
 // the general read sets it. False when the getter refused.
 inline bool ReadBuiltinRow(const VMDecoded* d, VMExec* vm, CInstance* inst, const BuiltinVariableRow* row, RValue* r) {
@@ -1261,11 +1275,11 @@ push_own: {
   // the handler's way.
   CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
   VXObjectBase* o = reinterpret_cast<VXObjectBase*>(inst);
-  // A struct is told apart once: its member through the entry's cache, an instance's cell
-  // as OwnCellOf finds it.
-  const RValue* cell = o && !o->slots && VM_IsStruct(inst)
-                           ? PlainOwnMember(o, d->aux, static_cast<RobinHoodCellCache*>(d->target))
-                           : OwnCellOf(inst, d->aux);
+  // A struct is told apart once: its member, and an instance's variable-map cell, through
+  // the entry's cache.
+  if (!o) goto handler;
+  RobinHoodCellCache* const cache = static_cast<RobinHoodCellCache*>(d->target);
+  const RValue* cell = !o->slots && VM_IsStruct(inst) ? PlainOwnMember(o, d->aux, cache) : OwnCellCached(o, d->aux, cache);
   if (!cell) goto handler;
   if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) {
     sp -= 16;
@@ -1900,10 +1914,11 @@ own_pair_arith: {
   VXObjectBase* o = reinterpret_cast<VXObjectBase*>(inst);
   if (!o) goto push_own;
   const bool member = !o->slots && VM_IsStruct(inst);
-  const RValue* a = member ? PlainOwnMember(o, d->aux, static_cast<RobinHoodCellCache*>(d->target)) : OwnCellOf(inst, d->aux);
+  RobinHoodCellCache* const first = static_cast<RobinHoodCellCache*>(d->target);
+  RobinHoodCellCache* const second = static_cast<RobinHoodCellCache*>(d[1].target);
+  const RValue* a = member ? PlainOwnMember(o, d->aux, first) : OwnCellCached(o, d->aux, first);
   if (!a || a->kind != VALUE_NUMBER) goto push_own;
-  const RValue* b =
-      member ? PlainOwnMember(o, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target)) : OwnCellOf(inst, d[1].aux);
+  const RValue* b = member ? PlainOwnMember(o, d[1].aux, second) : OwnCellCached(o, d[1].aux, second);
   if (!b || b->kind != VALUE_NUMBER) goto push_own;
   const double result = Apply((d->sub >> 1) & 3, a->real, b->real);
   d += 3;

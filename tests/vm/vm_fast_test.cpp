@@ -1245,6 +1245,94 @@ TEST_F(VMDirectFormTest, MemberReadsSeeTheCellTheKeyHasNow) {
   }
 }
 
+// An instance variable kept in the instance's variable map is read through the entry's
+// cache as a struct member is: between two runs the instance's map changes, or another
+// instance or a struct takes its address, and the next read must see the cell the key has
+// now. Read alone and as a pair, in place and by every handler.
+TEST_F(VMDirectFormTest, VariableMapReadsSeeTheCellTheKeyHasNow) {
+  auto set = [](VXObjectBase* o, int32_t slot, double v) {
+    RValue* cell = o->GetMapSlot(slot);
+    RValue_Free(cell);
+    RValue_MakeReal(cell, v);
+  };
+  auto fresh = [&](const char* className) {
+    VXObjectBase* o = VXObjectBase::Alloc(0, VALUE_UNSET, false, false);
+    o->className = className;
+    return o;
+  };
+  struct Case {
+    const char* what;
+    // Changes the instance between the runs; may free it and answer another one.
+    std::function<VXObjectBase*(VXObjectBase*)> change;
+    double alone, pair;  // the second run's results: variable 2, and 2 + 3
+  } cases[] = {
+      {"the value changed in its cell", [&](VXObjectBase* o) { set(o, 2, 20); return o; }, 20, 30},
+      {"the variable removed, its cell taken by another, then set again",
+       [&](VXObjectBase* o) {
+         RValue* cell = o->FindMapSlot(2);
+         EXPECT_TRUE(cell && o->map->Remove(2));
+         RValue_Free(cell);
+         ValueCell_Give(cell);
+         set(o, 4, 7);
+         set(o, 2, 4);
+         return o;
+       },
+       4, 14},
+      {"another cell put under the key",
+       [&](VXObjectBase* o) {
+         RValue* old = o->FindMapSlot(2);
+         RValue* cell = ValueCell_Take();
+         RValue_MakeReal(cell, 5);
+         o->map->Insert(2, cell);
+         RValue_MakeReal(old, 99);
+         return o;
+       },
+       5, 15},
+      {"the instance freed and another made at its address",
+       [&](VXObjectBase* o) {
+         VXObjectBase::Free(o, true);
+         VXObjectBase* n = fresh(nullptr);
+         EXPECT_EQ(n, o) << "the pool hands the freed object back";
+         set(n, 4, 1);
+         set(n, 3, 7);
+         set(n, 2, 6);
+         return n;
+       },
+       6, 13},
+      {"a struct made at its address",
+       [&](VXObjectBase* o) {
+         VXObjectBase::Free(o, true);
+         VXObjectBase* n = fresh("Object");
+         EXPECT_EQ(n, o) << "the pool hands the freed object back";
+         set(n, 3, 8);
+         set(n, 2, 2);
+         return n;
+       },
+       2, 10},
+  };
+  const ScriptObjectsInstalled objects;
+  for (const char* program : {"push.v self.2\nret.v\n", "push.v self.2\npush.v self.3\nadd.v.v\nret.v\n"}) {
+    const bool pair = std::strstr(program, "self.3") != nullptr;
+    for (const bool everyHandler : {false, true}) {
+      ASSERT_TRUE(Load({{"gml_Script_test", program}}));
+      for (const Case& c : cases) {
+        VXObjectBase* o = fresh(nullptr);
+        set(o, 2, 1.5);
+        set(o, 3, 10);
+        std::vector<RValue> none;
+        const Outcome first = RunWith(0, none, everyHandler, Instance_SelfOf(o), nullptr);
+        EXPECT_EQ(first.real, pair ? 11.5 : 1.5) << c.what << ": " << first;
+        o = c.change(o);
+        const Outcome second = RunWith(0, none, everyHandler, Instance_SelfOf(o), nullptr);
+        EXPECT_EQ(second.real, pair ? c.pair : c.alone) << c.what << ", " << program << "every handler " << everyHandler
+                                                        << ": " << second;
+        EXPECT_TRUE(second.errors.empty()) << c.what << ": " << second;
+        VXObjectBase::Free(o, false);
+      }
+    }
+  }
+}
+
 // A member read in place skips the general read's copies and lookup, so it must step aside
 // while a slot reader other than the runtime's own is installed (the reader is asked) and
 // while the collector's barrier has a target (the copy of the object charges the barrier).
