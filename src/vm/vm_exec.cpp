@@ -953,11 +953,13 @@ inline bool RunLocalNumber(const VMDecoded* d, const VMExec* vm, double* out) {
   return RunNumber(d, vm, out);
 }
 
-// A loop's test of a number against an int: `less than`, the usual one, tested first
-// without the comparison table.
-inline bool LoopTestHolds(int kind, double diff) {
-  if (__builtin_expect(kind == 1, 1)) return diff < -MathEpsilon;
-  return VM_ByDifference(kind, diff, MathEpsilon);
+// Whether a kFastSlotIntBranch's test of a number against an int goes on past its branch
+// (the branch is not taken): the test holds, or fails for a bt (sub bits 1-3 the
+// comparison, bit 4 bt). `less than` with bf, the usual loop's and recursion's test, is
+// told by one test of the bits, without the comparison table.
+inline bool TestGoesOn(uint8_t sub, double diff) {
+  if (__builtin_expect((sub & 0x1e) == 2, 1)) return diff < -MathEpsilon;
+  return VM_ByDifference((sub >> 1) & 7, diff, MathEpsilon) != ((sub & 16) != 0);
 }
 
 // The set element at `row`, `column` (both >= 0) of an array local `slot` holds where the
@@ -1980,8 +1982,7 @@ slot_int_arith_to_local: {
   if ((d->sub & kStepThenTest) && ((g_VM.branchCount + 2) & 4095u) >= 2) {
     g_VM.branchCount += 2;
     const VMDecoded* head = d + 4 + d[4].aux;
-    const bool holds = LoopTestHolds((head->sub >> 1) & 7, now - head->extra[0]);
-    d = holds != ((head->sub & 16) != 0) ? head + 4 : head + head->extra[1];
+    d = TestGoesOn(head->sub, now - head->extra[0]) ? head + 4 : head + head->extra[1];
     VM_NEXT();
   }
   d += 4;
@@ -1995,8 +1996,7 @@ slot_int_branch_from_cell:
   ++g_VM.branchCount;
   runNumber = cell->real;
   // The int is finite, so the rule for two infinities of one sign never applies.
-  const bool holds = LoopTestHolds((d->sub >> 1) & 7, runNumber - d->extra[0]);
-  if (holds != ((d->sub & 16) != 0)) {
+  if (TestGoesOn(d->sub, runNumber - d->extra[0])) {
     // The return of the same slot after the test: its number, the cell's bits, goes back
     // as return_slot would send it.
     if ((d->sub & kBranchThenReturn) && !kDebugging && QuickReturnOpen(vm) && sp == vm->frame) {

@@ -44,9 +44,10 @@ bool operator==(const Outcome& a, const Outcome& b) {
          a.errors == b.errors && a.stringsLeft == b.stringsLeft && a.pumps == b.pumps;
 }
 
-// Counts 0..9 in local 0 and, in local 1, the counts for which `i <kind> 5` holds; leaves
-// hits + 100 * 10. Both branch senses and a counter written back make up the loop.
-std::string CountingLoop(const char* kind) {
+// Counts 0..9 in local 0 and, in local 1, the counts for which `i <kind> 5` holds (fails,
+// with `skip` bt); leaves hits + 100 * 10. Both branch senses and a counter written back
+// make up the loop.
+std::string CountingLoop(const char* kind, const char* skip = "bf") {
   return std::string(R"(
     push.i.i 0
     conv.i.v
@@ -57,8 +58,7 @@ std::string CountingLoop(const char* kind) {
 loop:
     push.v local.0
     push.i.i 5
-    set.i.v )") + kind + R"(
-    bf skip
+    set.i.v )") + kind + "\n    " + skip + R"( skip
     push.v local.1
     push.i.i 1
     add.i.v
@@ -162,11 +162,14 @@ TEST_F(VMFastTest, EveryComparisonInALoopCountsWhatTheHandlersCount) {
     int hits;  // of 0..9
   } cases[] = {{"lt", 5}, {"le", 6}, {"eq", 1}, {"ne", 9}, {"ge", 5}, {"gt", 4}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(Load({{"gml_Object_o_Create_0", CountingLoop(c.kind)}})) << c.kind;
-    const auto [quick, handlers] = RunBoth(0);
-    EXPECT_EQ(quick, handlers) << c.kind;
-    EXPECT_EQ(quick.real, c.hits + 1000.0) << c.kind;
-    EXPECT_TRUE(quick.errors.empty()) << c.kind;
+    for (const char* skip : {"bf", "bt"}) {
+      ASSERT_TRUE(Load({{"gml_Object_o_Create_0", CountingLoop(c.kind, skip)}})) << c.kind;
+      const auto [quick, handlers] = RunBoth(0);
+      const int hits = skip[1] == 'f' ? c.hits : 10 - c.hits;
+      EXPECT_EQ(quick, handlers) << c.kind << " " << skip;
+      EXPECT_EQ(quick.real, hits + 1000.0) << c.kind << " " << skip;
+      EXPECT_TRUE(quick.errors.empty()) << c.kind << " " << skip;
+    }
   }
 }
 
