@@ -1049,10 +1049,11 @@ __attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function
 // ret.v inside a call whose frame has no try record and no with-statement left open
 // (QuickReturnOpen): the caller's context back, the value in the arguments' place; answers
 // the caller's next instruction (the context's own next is left for the loop to set).
+// The run's outermost record (under its arguments, made empty by VM_ExecuteCode) names no
+// caller's unit, so the unit's test also tells a return from the outermost code.
 inline bool QuickReturnOpen(const VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  return vm->callDepth > 0 && f->unit && !f->tryRecord && !g_Profiler.active &&
-         f->withDepth == vm->withDepth;
+  return f->unit && !f->tryRecord && !g_Profiler.active && f->withDepth == vm->withDepth;
 }
 
 // The loop has one place that runs it (every quick return goes there), so the return's
@@ -2149,6 +2150,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   g_CodeRun.scriptArgumentCount = argc;
 
   vm.frame = firstArg - kFrameSize;
+  // No caller's unit in it: a quick return (QuickReturnOpen) never leaves the outermost code.
   *FrameAt(vm.frame) = VMCallFrame{};
   vm.self = self;
   vm.other = other;
