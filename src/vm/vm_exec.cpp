@@ -1165,9 +1165,15 @@ push_i_argument: {
   g_AccessError.noInstance = false;
   g_AccessError.index.set = false;
   // A run fused after the read (its fields in the read's entry) starts there with the
-  // argument in hand, when it would take it; else the read alone.
+  // argument in hand, when it would take it; else the read alone. The test, which every
+  // call of a recursion makes, is asked first.
   if (!kDebugging && plain && d->sub != kFastNone) {
     const uint8_t run = d->sub;
+    if (run == kFastSlotIntBranch && ((g_VM.branchCount + 1) & 4095u) != 0) {
+      runCell = arg;
+      ++d;
+      goto slot_int_branch_from_cell;
+    }
     if (run == kFastSlotIntArith) {
       runNumber = arg->real;
       ++d;
@@ -1176,11 +1182,6 @@ push_i_argument: {
     if (run == kFastReturnSlot && QuickReturnOpen(vm) && sp == vm->frame) {
       returning = BitsOf(arg);
       goto quick_return;
-    }
-    if (run == kFastSlotIntBranch && ((g_VM.branchCount + 1) & 4095u) != 0) {
-      runCell = arg;
-      ++d;
-      goto slot_int_branch_from_cell;
     }
     if (run == kFastSlotToInt) {
       sp -= 4;
