@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/script_objects.h"
+
 class VXObjectBase;
 
 struct Collector {
@@ -32,3 +34,8 @@ void Collector_Set(const Collector& collector);
 // interpreter test it before calling the barrier and root rows, so a store or a builtin
 // call outside any container costs no call.
 extern VXObjectBase* g_CollectorBarrierTarget;
+// The one writer of g_CollectorBarrierTarget: it keeps the member reads' guard bit too.
+inline void Collector_SetBarrierTarget(VXObjectBase* target) {
+  g_CollectorBarrierTarget = target;
+  g_MemberReadGuard = static_cast<uint8_t>((g_MemberReadGuard & ~kMemberReadsBarrier) | (target ? kMemberReadsBarrier : 0));
+}

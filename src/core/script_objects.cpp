@@ -17,11 +17,17 @@ constexpr ScriptObjects kDefault = {
     .initBuiltins = [] {},
     .initResources = [] {},
     .addInstanceMembers = [](VXObjectBase*) {},
+    .plainFindSlot = nullptr,
 };
 
 }  // namespace
 
 ScriptObjects g_ScriptObjects = kDefault;
+uint8_t g_MemberReadGuard = kMemberReadsForeignSlots;
 
 const ScriptObjects& ScriptObjects_Default() { return kDefault; }
-void ScriptObjects_Set(const ScriptObjects& objects) { g_ScriptObjects = objects; }
+void ScriptObjects_Set(const ScriptObjects& objects) {
+  g_ScriptObjects = objects;
+  const bool own = objects.plainFindSlot && objects.findSlot == objects.plainFindSlot;
+  g_MemberReadGuard = static_cast<uint8_t>((g_MemberReadGuard & ~kMemberReadsForeignSlots) | (own ? 0 : kMemberReadsForeignSlots));
+}

@@ -34,8 +34,19 @@ struct ScriptObjects {
   // A new room instance of a collected game: its accessor members, one for every
   // builtin variable the builtins object does not carry; nothing.
   void (*addInstanceMembers)(VXObjectBase* instance);
+  // The runtime's own findSlot, whose cells the interpreter reads in place while it is
+  // the one installed; null.
+  RValue* (*plainFindSlot)(VXObjectBase* object, int32_t slot);
 };
 
 extern ScriptObjects g_ScriptObjects;  // the live contract
+
+// What sends the interpreter's in-place member reads the general way, as one byte so the
+// common read tests it once: the collector's barrier has a target (the read's skipped
+// copies would charge it; Collector_SetBarrierTarget keeps the bit), or the installed
+// findSlot is not the runtime's own (ScriptObjects_Set keeps the bit).
+constexpr uint8_t kMemberReadsBarrier = 1;
+constexpr uint8_t kMemberReadsForeignSlots = 2;
+extern uint8_t g_MemberReadGuard;
 const ScriptObjects& ScriptObjects_Default();
 void ScriptObjects_Set(const ScriptObjects& objects);

@@ -336,7 +336,7 @@ void GC_RemoveFromGenerations(VXObjectBase* object) {
 VXObjectBase* GC_RootPush(VXObjectBase* object) {
   if (GC_Enabled()) {
     S().rootStack.push_back(object);
-    g_CollectorBarrierTarget = object;
+    Collector_SetBarrierTarget(object);
   }
   return object;
 }
@@ -344,7 +344,7 @@ VXObjectBase* GC_RootPush(VXObjectBase* object) {
 int32_t GC_RootPop() {
   State& s = S();
   if (!s.rootStack.empty()) s.rootStack.pop_back();
-  g_CollectorBarrierTarget = s.rootStack.empty() ? nullptr : s.rootStack.back();
+  Collector_SetBarrierTarget(s.rootStack.empty() ? nullptr : s.rootStack.back());
   return static_cast<int32_t>(s.rootStack.size());
 }
 
@@ -785,7 +785,7 @@ void GC_Shutdown() {
   s.frame = 0;
   s.lastGeneration = -1;
   s.rootStack.clear();
-  g_CollectorBarrierTarget = nullptr;
+  Collector_SetBarrierTarget(nullptr);
   for (Generation& g : s.gens) {
     g.roots.clear();
     if (g.remembered) g.remembered->Clear();

@@ -509,6 +509,7 @@ void ScriptObjects_Install() {
   c.call = JS_Call;
   c.toNumber = [](RValue* result, const RValue* v) { JS_ToNumber(result, v); };
   c.findSlot = JS_FindSlot;
+  c.plainFindSlot = JS_FindSlot;
   c.getSlot = GetSlot;
   c.isAccessor = JS_IsAccessorPair;
   c.callGetter = [](VXObjectBase* self, RValue* result, RValue* pair) { JS_CallGetter(self, result, pair); };

@@ -881,14 +881,14 @@ inline RValue CopyOfMember(const RValue* cell) {
 // set value that is no array nor accessor pair; null otherwise (an inherited or missing
 // member, an array, an accessor, or member reads that are not the script-object runtime's:
 // the general read decides).
-// The entry's cache answers while the object's map is the one it found the cell in, with
-// the same stamp (no key of it lost or changed its cell since, and it is no new map at a
-// freed one's address).
-__attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase* o, int32_t slot, RobinHoodCellCache* cache) {
-  if (g_ScriptObjects.findSlot != JS_FindSlot) return nullptr;
+// The entry's cache answers while the object's map has the stamp of the one it found the
+// cell in: no other map ever has that stamp, so it is the same map, and no key of it lost
+// or changed its cell since.
+// For a caller that tested g_MemberReadGuard whole; PlainOwnMember tests its own bit.
+__attribute__((always_inline)) inline const RValue* CachedOwnMember(VXObjectBase* o, int32_t slot, RobinHoodCellCache* cache) {
   const RobinHoodMap* m = o->map;
   const RValue* cell;
-  if (!o->slots && m && m == cache->map && m->Stamp() == cache->stamp) {
+  if (!o->slots && m && m->Stamp() == cache->stamp) {
     cell = cache->cell;
   } else {
     RValue* found = JS_OwnSlot(o, slot);
@@ -900,6 +900,25 @@ __attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase*
   const uint32_t k = cell->Kind();
   if (k == VALUE_UNSET || k == VALUE_ARRAY) return nullptr;
   if (k == VALUE_OBJECT && cell->obj && cell->obj->objectKind == OBJECT_KIND_ACCESSOR) return nullptr;
+  return cell;
+}
+
+__attribute__((always_inline)) inline const RValue* PlainOwnMember(VXObjectBase* o, int32_t slot, RobinHoodCellCache* cache) {
+  if (g_MemberReadGuard & kMemberReadsForeignSlots) return nullptr;
+  return CachedOwnMember(o, slot, cache);
+}
+
+// An instance's cell of instance variable `slot` as OwnCellOf finds it, for an instance
+// the caller knows is no struct: a variable map's cell through the entry's cache, which
+// answers while the map has the stamp it was found under (as CachedOwnMember's does; a
+// struct's member read through the same entry leaves the same cell there).
+__attribute__((always_inline)) inline RValue* OwnCellCached(VXObjectBase* o, int32_t slot, RobinHoodCellCache* cache) {
+  if (o->slots) return slot < o->slotCount ? &o->slots[slot] : nullptr;
+  RobinHoodMap* m = o->map;
+  if (!m) return nullptr;
+  if (m->Stamp() == cache->stamp) return cache->cell;
+  RValue* cell = static_cast<RValue*>(m->FindInt(slot));
+  if (cell) *cache = RobinHoodCellCache{m, m->Stamp(), cell, 0};
   return cell;
 }
 
@@ -934,11 +953,13 @@ inline bool RunLocalNumber(const VMDecoded* d, const VMExec* vm, double* out) {
   return RunNumber(d, vm, out);
 }
 
-// A loop's test of a number against an int: `less than`, the usual one, tested first
-// without the comparison table.
-inline bool LoopTestHolds(int kind, double diff) {
-  if (__builtin_expect(kind == 1, 1)) return diff < -MathEpsilon;
-  return VM_ByDifference(kind, diff, MathEpsilon);
+// Whether a kFastSlotIntBranch's test of a number against an int goes on past its branch
+// (the branch is not taken): the test holds, or fails for a bt (sub bits 1-3 the
+// comparison, bit 4 bt). `less than` with bf, the usual loop's and recursion's test, is
+// told by one test of the bits, without the comparison table.
+inline bool TestGoesOn(uint8_t sub, double diff) {
+  if (__builtin_expect((sub & 0x1e) == 2, 1)) return diff < -MathEpsilon;
+  return VM_ByDifference((sub >> 1) & 7, diff, MathEpsilon) != ((sub & 16) != 0);
 }
 
 // The set element at `row`, `column` (both >= 0) of an array local `slot` holds where the
@@ -999,10 +1020,15 @@ __attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint
 // False (nothing changed) for anything else.
 __attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function, VXObjectBase* given, int argc, uint8_t* sp, const VMDecoded* returnTo,
                            const VMCallSite* site, VMExec* vm) {
+  // A map's stamp is its own (no other map ever has it) and a map stays with the object it
+  // was made for, so the stamp alone says this is the map the length was found in. The
+  // length reader fills the record only for an object without a hook on its own
+  // properties, and an object's hook is fixed when it is made: the stamp answers for that
+  // too.
   const RobinHoodMap* m = function->map;
-  if (function != site->function || !m || m != site->length.map || m->Stamp() != site->length.stamp ||
-      site->length.epoch != Code_Variable_NamesEpoch() || function->getOwnProperty != JS_DefaultGetOwnProperty ||
-      site->length.cell->Kind() != VALUE_NUMBER || static_cast<int>(site->length.cell->real) > argc)
+  if (function != site->function || !m || m->Stamp() != site->length.stamp ||
+      site->length.epoch != Code_Variable_NamesEpoch() || site->length.cell->Kind() != VALUE_NUMBER ||
+      static_cast<int>(site->length.cell->real) > argc)
     return false;
   CCode* code = site->code;
   const VMBuffer* b = code->code;
@@ -1023,10 +1049,11 @@ __attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function
 // ret.v inside a call whose frame has no try record and no with-statement left open
 // (QuickReturnOpen): the caller's context back, the value in the arguments' place; answers
 // the caller's next instruction (the context's own next is left for the loop to set).
+// The run's outermost record (under its arguments, made empty by VM_ExecuteCode) names no
+// caller's unit, so the unit's test also tells a return from the outermost code.
 inline bool QuickReturnOpen(const VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  return vm->callDepth > 0 && f->unit && !f->tryRecord && !g_Profiler.active &&
-         f->withDepth == vm->withDepth;
+  return f->unit && !f->tryRecord && !g_Profiler.active && f->withDepth == vm->withDepth;
 }
 
 // The loop has one place that runs it (every quick return goes there), so the return's
@@ -1138,9 +1165,15 @@ push_i_argument: {
   g_AccessError.noInstance = false;
   g_AccessError.index.set = false;
   // A run fused after the read (its fields in the read's entry) starts there with the
-  // argument in hand, when it would take it; else the read alone.
+  // argument in hand, when it would take it; else the read alone. The test, which every
+  // call of a recursion makes, is asked first.
   if (!kDebugging && plain && d->sub != kFastNone) {
     const uint8_t run = d->sub;
+    if (run == kFastSlotIntBranch && ((g_VM.branchCount + 1) & 4095u) != 0) {
+      runCell = arg;
+      ++d;
+      goto slot_int_branch_from_cell;
+    }
     if (run == kFastSlotIntArith) {
       runNumber = arg->real;
       ++d;
@@ -1149,11 +1182,6 @@ push_i_argument: {
     if (run == kFastReturnSlot && QuickReturnOpen(vm) && sp == vm->frame) {
       returning = BitsOf(arg);
       goto quick_return;
-    }
-    if (run == kFastSlotIntBranch && ((g_VM.branchCount + 1) & 4095u) != 0) {
-      runCell = arg;
-      ++d;
-      goto slot_int_branch_from_cell;
     }
     if (run == kFastSlotToInt) {
       sp -= 4;
@@ -1251,11 +1279,11 @@ push_own: {
   // the handler's way.
   CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
   VXObjectBase* o = reinterpret_cast<VXObjectBase*>(inst);
-  // A struct is told apart once: its member through the entry's cache, an instance's cell
-  // as OwnCellOf finds it.
-  const RValue* cell = o && !o->slots && VM_IsStruct(inst)
-                           ? PlainOwnMember(o, d->aux, static_cast<RobinHoodCellCache*>(d->target))
-                           : OwnCellOf(inst, d->aux);
+  // A struct is told apart once: its member, and an instance's variable-map cell, through
+  // the entry's cache.
+  if (!o) goto handler;
+  RobinHoodCellCache* const cache = static_cast<RobinHoodCellCache*>(d->target);
+  const RValue* cell = !o->slots && VM_IsStruct(inst) ? PlainOwnMember(o, d->aux, cache) : OwnCellCached(o, d->aux, cache);
   if (!cell) goto handler;
   if (__builtin_expect(cell->kind == VALUE_NUMBER, 1)) {
     sp -= 16;
@@ -1842,8 +1870,8 @@ push_local_member: {
   if (!l || d->aux >= l->slotCount) goto handler;
   const RValue* local = &l->slots[d->aux];
   const RValue* cell;
-  if (local->Kind() != VALUE_OBJECT || !local->obj || g_CollectorBarrierTarget ||
-      !(cell = PlainOwnMember(local->obj, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target))))
+  if (local->Kind() != VALUE_OBJECT || !local->obj || g_MemberReadGuard ||
+      !(cell = CachedOwnMember(local->obj, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target))))
     goto push_local;
   sp -= 16;
   StoreV(sp, CopyOfMember(cell));
@@ -1890,10 +1918,11 @@ own_pair_arith: {
   VXObjectBase* o = reinterpret_cast<VXObjectBase*>(inst);
   if (!o) goto push_own;
   const bool member = !o->slots && VM_IsStruct(inst);
-  const RValue* a = member ? PlainOwnMember(o, d->aux, static_cast<RobinHoodCellCache*>(d->target)) : OwnCellOf(inst, d->aux);
+  RobinHoodCellCache* const first = static_cast<RobinHoodCellCache*>(d->target);
+  RobinHoodCellCache* const second = static_cast<RobinHoodCellCache*>(d[1].target);
+  const RValue* a = member ? PlainOwnMember(o, d->aux, first) : OwnCellCached(o, d->aux, first);
   if (!a || a->kind != VALUE_NUMBER) goto push_own;
-  const RValue* b =
-      member ? PlainOwnMember(o, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target)) : OwnCellOf(inst, d[1].aux);
+  const RValue* b = member ? PlainOwnMember(o, d[1].aux, second) : OwnCellCached(o, d[1].aux, second);
   if (!b || b->kind != VALUE_NUMBER) goto push_own;
   const double result = Apply((d->sub >> 1) & 3, a->real, b->real);
   d += 3;
@@ -1917,11 +1946,11 @@ call_method: {
   // and a collector's barrier with a target (the pushes copy through it), runs the pushes
   // and the call one by one.
   const VMLocals* l = vm->locals;
-  if (!l || d->aux >= l->slotCount || g_CollectorBarrierTarget) goto push_local;
+  if (!l || d->aux >= l->slotCount || g_MemberReadGuard) goto push_local;
   const RValue* local = &l->slots[d->aux];
   const RValue* cell;
   if (local->Kind() != VALUE_OBJECT || !local->obj ||
-      !(cell = PlainOwnMember(local->obj, d[2].aux, static_cast<RobinHoodCellCache*>(d[2].target))) ||
+      !(cell = CachedOwnMember(local->obj, d[2].aux, static_cast<RobinHoodCellCache*>(d[2].target))) ||
       cell->Kind() != VALUE_OBJECT || !cell->obj ||
       !QuickCallValue(cell->obj, local->obj, d[3].aux, sp, d + 4, static_cast<VMCallSite*>(d[3].target), vm))
     goto push_local;
@@ -1955,8 +1984,7 @@ slot_int_arith_to_local: {
   if ((d->sub & kStepThenTest) && ((g_VM.branchCount + 2) & 4095u) >= 2) {
     g_VM.branchCount += 2;
     const VMDecoded* head = d + 4 + d[4].aux;
-    const bool holds = LoopTestHolds((head->sub >> 1) & 7, now - head->extra[0]);
-    d = holds != ((head->sub & 16) != 0) ? head + 4 : head + head->extra[1];
+    d = TestGoesOn(head->sub, now - head->extra[0]) ? head + 4 : head + head->extra[1];
     VM_NEXT();
   }
   d += 4;
@@ -1970,8 +1998,7 @@ slot_int_branch_from_cell:
   ++g_VM.branchCount;
   runNumber = cell->real;
   // The int is finite, so the rule for two infinities of one sign never applies.
-  const bool holds = LoopTestHolds((d->sub >> 1) & 7, runNumber - d->extra[0]);
-  if (holds != ((d->sub & 16) != 0)) {
+  if (TestGoesOn(d->sub, runNumber - d->extra[0])) {
     // The return of the same slot after the test: its number, the cell's bits, goes back
     // as return_slot would send it.
     if ((d->sub & kBranchThenReturn) && !kDebugging && QuickReturnOpen(vm) && sp == vm->frame) {
@@ -2124,6 +2151,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   g_CodeRun.scriptArgumentCount = argc;
 
   vm.frame = firstArg - kFrameSize;
+  // No caller's unit in it: a quick return (QuickReturnOpen) never leaves the outermost code.
   *FrameAt(vm.frame) = VMCallFrame{};
   vm.self = self;
   vm.other = other;

@@ -210,8 +210,9 @@ struct VMDecoded {
 // value with such a body needs no locals object (nothing in it could see one).
 constexpr uint8_t kBlockNoLocals = 1;
 
-// Each member read (kFastPushMember, kFastPushOwn on a struct) keeps a RobinHoodCellCache
-// as its target (the member's own cell), each call.v entry a VMCallSite. They lie after the
+// Each member read (kFastPushMember, kFastPushOwn, kFastOwnPairArith) keeps a
+// RobinHoodCellCache as its target (the member's own cell, or the cell of an instance's
+// variable map), each call.v entry a VMCallSite. They lie after the
 // block's entries, zeroed at the start, and go with them.
 
 // What a call.v entry found of the function it last called: its "length" cell (how many

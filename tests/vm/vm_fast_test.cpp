@@ -14,6 +14,7 @@
 #include "scene/collision_stage.h"
 #include "support/core_contracts.h"
 #include "vm_fixture.h"
+#include "scriptobj/gc.h"
 #include "scriptobj/js_object.h"
 #include "shell/builtin_variables.h"
 #include "vm/vm_services.h"
@@ -43,9 +44,10 @@ bool operator==(const Outcome& a, const Outcome& b) {
          a.errors == b.errors && a.stringsLeft == b.stringsLeft && a.pumps == b.pumps;
 }
 
-// Counts 0..9 in local 0 and, in local 1, the counts for which `i <kind> 5` holds; leaves
-// hits + 100 * 10. Both branch senses and a counter written back make up the loop.
-std::string CountingLoop(const char* kind) {
+// Counts 0..9 in local 0 and, in local 1, the counts for which `i <kind> 5` holds (fails,
+// with `skip` bt); leaves hits + 100 * 10. Both branch senses and a counter written back
+// make up the loop.
+std::string CountingLoop(const char* kind, const char* skip = "bf") {
   return std::string(R"(
     push.i.i 0
     conv.i.v
@@ -56,8 +58,7 @@ std::string CountingLoop(const char* kind) {
 loop:
     push.v local.0
     push.i.i 5
-    set.i.v )") + kind + R"(
-    bf skip
+    set.i.v )") + kind + "\n    " + skip + R"( skip
     push.v local.1
     push.i.i 1
     add.i.v
@@ -161,11 +162,14 @@ TEST_F(VMFastTest, EveryComparisonInALoopCountsWhatTheHandlersCount) {
     int hits;  // of 0..9
   } cases[] = {{"lt", 5}, {"le", 6}, {"eq", 1}, {"ne", 9}, {"ge", 5}, {"gt", 4}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(Load({{"gml_Object_o_Create_0", CountingLoop(c.kind)}})) << c.kind;
-    const auto [quick, handlers] = RunBoth(0);
-    EXPECT_EQ(quick, handlers) << c.kind;
-    EXPECT_EQ(quick.real, c.hits + 1000.0) << c.kind;
-    EXPECT_TRUE(quick.errors.empty()) << c.kind;
+    for (const char* skip : {"bf", "bt"}) {
+      ASSERT_TRUE(Load({{"gml_Object_o_Create_0", CountingLoop(c.kind, skip)}})) << c.kind;
+      const auto [quick, handlers] = RunBoth(0);
+      const int hits = skip[1] == 'f' ? c.hits : 10 - c.hits;
+      EXPECT_EQ(quick, handlers) << c.kind << " " << skip;
+      EXPECT_EQ(quick.real, hits + 1000.0) << c.kind << " " << skip;
+      EXPECT_TRUE(quick.errors.empty()) << c.kind << " " << skip;
+    }
   }
 }
 
@@ -1242,6 +1246,152 @@ TEST_F(VMDirectFormTest, MemberReadsSeeTheCellTheKeyHasNow) {
       VXObjectBase::Free(o, false);
     }
   }
+}
+
+// An instance variable kept in the instance's variable map is read through the entry's
+// cache as a struct member is: between two runs the instance's map changes, or another
+// instance or a struct takes its address, and the next read must see the cell the key has
+// now. Read alone and as a pair, in place and by every handler.
+TEST_F(VMDirectFormTest, VariableMapReadsSeeTheCellTheKeyHasNow) {
+  auto set = [](VXObjectBase* o, int32_t slot, double v) {
+    RValue* cell = o->GetMapSlot(slot);
+    RValue_Free(cell);
+    RValue_MakeReal(cell, v);
+  };
+  auto fresh = [&](const char* className) {
+    VXObjectBase* o = VXObjectBase::Alloc(0, VALUE_UNSET, false, false);
+    o->className = className;
+    return o;
+  };
+  struct Case {
+    const char* what;
+    // Changes the instance between the runs; may free it and answer another one.
+    std::function<VXObjectBase*(VXObjectBase*)> change;
+    double alone, pair;  // the second run's results: variable 2, and 2 + 3
+  } cases[] = {
+      {"the value changed in its cell", [&](VXObjectBase* o) { set(o, 2, 20); return o; }, 20, 30},
+      {"the variable removed, its cell taken by another, then set again",
+       [&](VXObjectBase* o) {
+         RValue* cell = o->FindMapSlot(2);
+         EXPECT_TRUE(cell && o->map->Remove(2));
+         RValue_Free(cell);
+         ValueCell_Give(cell);
+         set(o, 4, 7);
+         set(o, 2, 4);
+         return o;
+       },
+       4, 14},
+      {"another cell put under the key",
+       [&](VXObjectBase* o) {
+         RValue* old = o->FindMapSlot(2);
+         RValue* cell = ValueCell_Take();
+         RValue_MakeReal(cell, 5);
+         o->map->Insert(2, cell);
+         RValue_MakeReal(old, 99);
+         return o;
+       },
+       5, 15},
+      {"the instance freed and another made at its address",
+       [&](VXObjectBase* o) {
+         VXObjectBase::Free(o, true);
+         VXObjectBase* n = fresh(nullptr);
+         EXPECT_EQ(n, o) << "the pool hands the freed object back";
+         set(n, 4, 1);
+         set(n, 3, 7);
+         set(n, 2, 6);
+         return n;
+       },
+       6, 13},
+      {"a struct made at its address",
+       [&](VXObjectBase* o) {
+         VXObjectBase::Free(o, true);
+         VXObjectBase* n = fresh("Object");
+         EXPECT_EQ(n, o) << "the pool hands the freed object back";
+         set(n, 3, 8);
+         set(n, 2, 2);
+         return n;
+       },
+       2, 10},
+  };
+  const ScriptObjectsInstalled objects;
+  for (const char* program : {"push.v self.2\nret.v\n", "push.v self.2\npush.v self.3\nadd.v.v\nret.v\n"}) {
+    const bool pair = std::strstr(program, "self.3") != nullptr;
+    for (const bool everyHandler : {false, true}) {
+      ASSERT_TRUE(Load({{"gml_Script_test", program}}));
+      for (const Case& c : cases) {
+        VXObjectBase* o = fresh(nullptr);
+        set(o, 2, 1.5);
+        set(o, 3, 10);
+        std::vector<RValue> none;
+        const Outcome first = RunWith(0, none, everyHandler, Instance_SelfOf(o), nullptr);
+        EXPECT_EQ(first.real, pair ? 11.5 : 1.5) << c.what << ": " << first;
+        o = c.change(o);
+        const Outcome second = RunWith(0, none, everyHandler, Instance_SelfOf(o), nullptr);
+        EXPECT_EQ(second.real, pair ? c.pair : c.alone) << c.what << ", " << program << "every handler " << everyHandler
+                                                        << ": " << second;
+        EXPECT_TRUE(second.errors.empty()) << c.what << ": " << second;
+        VXObjectBase::Free(o, false);
+      }
+    }
+  }
+}
+
+// A member read in place skips the general read's copies and lookup, so it must step aside
+// while a slot reader other than the runtime's own is installed (the reader is asked) and
+// while the collector's barrier has a target (the copy of the object charges the barrier).
+// The one guard byte follows both setters.
+TEST_F(VMDirectFormTest, MemberReadsInPlaceStepAsideForAnotherSlotReaderAndTheBarrier) {
+  static int asked = 0, charged = 0;
+  const ScriptObjectsInstalled objects;
+  EXPECT_EQ(g_MemberReadGuard, 0);
+  ASSERT_TRUE(Load({{"gml_Script_test",
+                     "push.v global.0\npop.v.v local.0\npush.v local.0\npush.v value.2\npush.v local.0\npush.v value.2\n"
+                     "add.v.v\nret.v\n"}}));
+  VXObjectBase* o = VXObjectBase::Alloc(0, VALUE_UNSET, false, false);
+  o->className = "Object";
+  RValue_MakeReal(o->GetMapSlot(2), 1.5);
+  RValue_MakeObjectRef(&globals_[0], o);
+  std::vector<RValue> none;
+  const Outcome plain = RunWith(0, none, false, nullptr, nullptr);
+  EXPECT_EQ(plain.real, 3) << plain;
+
+  // Another slot reader (one that answers as the runtime's own does).
+  const CoreContracts live = CoreContracts::Live();
+  CoreContracts counting = live;
+  counting.scriptObjects.findSlot = [](VXObjectBase* obj, int32_t slot) {
+    ++asked;
+    return JS_FindSlot(obj, slot);
+  };
+  asked = 0;
+  counting.Install();
+  EXPECT_EQ(g_MemberReadGuard, kMemberReadsForeignSlots);
+  const Outcome viaHook = RunWith(0, none, false, nullptr, nullptr);
+  EXPECT_EQ(viaHook.real, 3) << viaHook;
+  EXPECT_EQ(asked, 2);
+  live.Install();
+  EXPECT_EQ(g_MemberReadGuard, 0);
+
+  // The barrier with a target: the copies of the object charge it as the general read's do.
+  CoreContracts barrier = live;
+  barrier.collector.writeBarrier = [](VXObjectBase*) { ++charged; };
+  barrier.Install();
+  GC_SetForcedOn(true);
+  GC_RootPush(o);
+  EXPECT_EQ(g_MemberReadGuard, kMemberReadsBarrier);
+  int charges[2] = {0, 0};
+  for (const bool everyHandler : {false, true}) {
+    charged = 0;
+    const Outcome o2 = RunWith(0, none, everyHandler, nullptr, nullptr);
+    EXPECT_EQ(o2.real, 3) << everyHandler << ": " << o2;
+    charges[everyHandler] = charged;
+  }
+  EXPECT_EQ(charges[0], charges[1]) << "in place, then every handler";
+  GC_RootPop();
+  GC_SetForcedOn(false);
+  EXPECT_EQ(g_MemberReadGuard, 0);
+  live.Install();
+  RValue_MakeUnset(&globals_[0]);
+  VXObjectBase::Free(o, false);
 }
 
 // A function value's body that never reads or writes a local nor calls anything runs
