@@ -65,6 +65,7 @@ void Console_SetDebugOutputFile(const std::string& path) {
 }
 
 void Console_EnableQuiet() { g_quietConsole.enabled = true; }
+void Console_DisableQuiet() { g_quietConsole.enabled = false; }
 
 void Console_SetVersion2(bool v2) { State().version2 = v2; }
 

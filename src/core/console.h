@@ -66,6 +66,9 @@ void Console_SetOutputFile(const std::string& path);
 void Console_SetDebugOutputFile(const std::string& path);
 // "-debugoutput": from now on QuietConsole writes like DebugConsole.
 void Console_EnableQuiet();
+// Back to dropping QuietConsole's lines, as before any command line was read (for a
+// process that runs one game after another, as the tests do).
+void Console_DisableQuiet();
 // Version-2 games write the formatted text with CR LF / LF CR folded to LF; older ones
 // print straight from the format.
 void Console_SetVersion2(bool v2);

@@ -230,7 +230,10 @@ public:
     Console_EnableQuiet();
     Console_SetDebugOutputFile(dir_.file("debug.txt"));
   }
-  ~DebugLog() { Console_SetDebugOutputFile(""); }
+  ~DebugLog() {
+    Console_SetDebugOutputFile("");
+    Console_DisableQuiet();
+  }
   std::string Text() const { return testsupport::ReadFile(dir_.file("debug.txt")); }
   bool Has(const std::string& line) const { return Text().find(line) != std::string::npos; }
 

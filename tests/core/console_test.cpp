@@ -31,11 +31,13 @@ TEST(Console, QuietLinesAreDroppedUntilEnabled) {
   testsupport::TempDir dir;
   std::string log = dir.file("dbg.log");
   Console_SetDebugOutputFile(log);
+  Console_DisableQuiet();  // whatever an earlier test of this program left
   QuietConsole->Output("hidden\n");
   Console_EnableQuiet();
   QuietConsole->Output("shown\n");
   DebugConsole->Output("debug\n");
   Console_SetDebugOutputFile("");
+  Console_DisableQuiet();
   EXPECT_EQ(testsupport::ReadFile(log), "shown\ndebug\n");
 }
 

@@ -41,6 +41,7 @@ TEST(ServiceUnsupported, EachNameIsReportedOnceWhateverTheThread) {
   Service_Unsupported("test service b");
   Service_Unsupported("test service b");
   const std::string out = GetCapturedStdout();
+  Console_DisableQuiet();
   EXPECT_EQ(1u, Count(out, "test service a: not supported yet\n")) << out;
   EXPECT_EQ(1u, Count(out, "test service b: not supported yet\n")) << out;
   EXPECT_TRUE(Service_WasReported("test service a"));
