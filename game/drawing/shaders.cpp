@@ -130,7 +130,7 @@ RValue& twl_Script_scr_applyclipshader(CInstance* self, CInstance* other, RValue
 void twl_Object_o_shader_startofframe_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(b_gpu_set_blendenable, self, other, false);
-  lightness::DrawStillPictures(self, other);
+  lightness::DrawCheckerBoard(self, other);
   lightness::DrawHermannStreets(self, other);
 }
 
