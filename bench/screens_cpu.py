@@ -20,8 +20,9 @@ the walk is repeated and each figure is shown as the range of the runs.
 The walk: the start screen, skipped with Escape; the title sequence; a click on it opens
 the tutorial (Primer) on a fresh save; its back button, the level select; the settings
 (where the unlock-all toggle opens every level), the key map and the credits, each left by
-its back button; then Mueller-Lyer, the checker shadow (a lightness level) and the
-anomalous motion (a motion level), each opened from the level select.
+its back button; then Mueller-Lyer, the checker shadow (a lightness level), the
+anomalous motion (a motion level), the Hermann grid, and from the level select's other
+side the Cornsweet and the cafe wall, each opened from the level select.
 """
 import argparse
 import os
@@ -39,6 +40,7 @@ KEY_MAP = (1100, 110)
 CREDITS = (1100, 200)
 UNLOCK_ALL = (1040, 650)   # the settings' toggle that opens every level
 TITLE_PLAY = (640, 360)
+A_B_SIDE = (343, 588)      # the level select's toggle between its two sides
 
 # (name, how to get there, the room expected or None when the room does not change,
 #  what to do after measuring)
@@ -52,6 +54,10 @@ WALK = [
     ('Mueller-Lyer', ('click', BACK, (510, 230)), 'MullerLyer', None),
     ('checker shadow', ('click', BACK, (840, 230)), 'CheckerShadow', None),
     ('anomalous motion', ('click', BACK, (1005, 316)), 'AnomalousMotion', None),
+    ('Hermann grid', ('click', BACK, (510, 397)), 'HermannGrid', None),
+    # The level select's other side, through its toggle; the back button returns to it.
+    ('Cornsweet', ('click', BACK, A_B_SIDE, (675, 110)), 'Cornsweet', None),
+    ('cafe wall', ('click', BACK, (675, 605)), 'CafeWall', None),
 ]
 
 
@@ -62,6 +68,7 @@ class Log:
         self.rooms = []
         self.lines = []
         self.fill = []   # (time, [shaded, cleared, copied, flipped, depth cleared])
+        self.frames = []  # the times of the keeper's lines, one every N frames
         self.lock = threading.Lock()
         threading.Thread(target=self._read, args=(stream,), daemon=True).start()
 
@@ -73,15 +80,24 @@ class Log:
                               r'flipped (\S+) depth cleared (\S+)', line)
                 if f:
                     self.fill.append((time.time(), [float(v) for v in f.groups()]))
+                if 'GPU keep:' in line:
+                    self.frames.append(time.time())
                 m = re.search(r'STARTING ROOM: (\S+)', line)
                 if m:
                     self.rooms.append((time.time(), m.group(1)))
 
     def fill_between(self, t0, t1):
-        """The mean of the fill lines printed from t0 to t1, or None."""
+        """The mean a frame of the fill lines printed from t0 to t1, or None. A frame
+        shown from a kept picture that changed nothing on the screen is not presented, and
+        its fill is counted only in the line of the next frame presented: the frames are
+        counted from the keeper's lines, printed every N frames presented or not."""
         with self.lock:
             rows = [v for t, v in self.fill if t0 <= t <= t1]
-        return [sum(c) / len(rows) for c in zip(*rows)] if rows else None
+            frames = len([t for t in self.frames if t0 <= t <= t1])
+        if not rows:
+            return [0.0] * 5 if frames else None
+        n = max(len(rows), frames)
+        return [sum(c) / n for c in zip(*rows)]
 
     def room_count(self):
         with self.lock:

@@ -9,7 +9,6 @@
 #include "kit/kit.h"
 #include "levels/geometric/level_helpers.h"
 #include "levels/lightness/lightness.h"
-#include "levels/still_pieces.h"
 #include "scripts.h"
 
 using namespace kit;
@@ -131,9 +130,7 @@ RValue& twl_Script_scr_applyclipshader(CInstance* self, CInstance* other, RValue
 void twl_Object_o_shader_startofframe_Draw_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   call(b_gpu_set_blendenable, self, other, false);
-  lightness::DrawStillPictures(self, other);
-  // Before the grid: a kept picture of the pieces may hold it.
-  levels::StartStillPieces(self, other);
+  lightness::DrawCheckerBoard(self, other);
   lightness::DrawHermannStreets(self, other);
 }
 

@@ -319,12 +319,10 @@ GAME_VAR(munkerbandx)
 GAME_VAR(munkerbandy)
 GAME_VAR(munkerbandsprite)
 GAME_VAR(stillpieces)
-GAME_VAR(seenradial)
 GAME_VAR(seenstripes)
 GAME_VAR(orbisoncomposite)
 GAME_VAR(orbisonbuilt)
 GAME_VAR(orbisonseen)
-GAME_VAR(seenfinish)
 // Set: the rooms that may draw a layer's picture as flat shapes draw the layers
 // themselves (to compare the two).
 GAME_VAR(layerpictures)

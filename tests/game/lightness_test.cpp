@@ -544,9 +544,9 @@ std::vector<StepCase> StepCases() {
 // ---- the checker shadow's still pictures ----------------------------------------------
 
 // How the board and the pictures over it reach the frame once they settle.
-enum class Drawn { kLayers, kComposite, kOnePass };
+enum class Drawn { kLayers, kOnePass };
 
-struct CompositeCase {
+struct CheckerCase {
   const char* name;
   int step;    // the difficulty step on (0: none)
   bool won;    // the answer's picture fades in
@@ -554,11 +554,11 @@ struct CompositeCase {
   int alsoStep = 0;  // a second step on (0: none)
 };
 
-std::ostream& operator<<(std::ostream& out, const CompositeCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const CheckerCase& c) { return out << c.name; }
 
 using gametest::Differing;
 
-class CheckerCompositeTest : public gametest::GameRunTest, public testing::WithParamInterface<CompositeCase> {
+class CheckerBoardTest : public gametest::GameRunTest, public testing::WithParamInterface<CheckerCase> {
 protected:
   static bool PicturesShown() {
     bool any = false;
@@ -568,21 +568,16 @@ protected:
   }
 };
 
-// Once the pictures settle, the board and the still pictures over it show as one copy of
-// a composite, pixel for pixel what the layers draw; a lost composite is made again the
-// next frame. The moving stripes, drawn between them, make the board and the stripes one
-// pass of the same pixels. Leaving the room frees the composite.
-TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
-  const CompositeCase& c = GetParam();
+// Once the pictures settle, the moving stripes, drawn between the board and the still
+// pictures, make the board and the stripes one pass of the same pixels the layers draw;
+// without the stripes the board and the pictures over it are drawn by their layers.
+TEST_P(CheckerBoardTest, SettledPicturesShowTheLayersPixels) {
+  const CheckerCase& c = GetParam();
   constexpr int kSettled = kDealt + 40;  // fades of ten and twenty-five steps are over
-  std::vector<uint8_t> copied, layered, rebuilt;
-  bool existed = false, shownWhileCopied = true, boardShown = true, remade = false, againAfterLayers = false,
-       freedElsewhere = false;
-  double lost = -1;
-  auto composite = [] { return global(v_checkercomposite); };
+  std::vector<uint8_t> settled, layered;
+  bool boardShown = true, boardShownAgain = true;
   // A display wide enough for the game's 1280 x 720 window: one room pixel a pixel.
   setenv("VX_HEADLESS_DISPLAY", "1920x1080", 1);
-  auto exists = [&] { return truthy(Builtin("surface_exists", composite())); };
   GameRun r = Run({}, [&](int frame) {
     if (frame == kGo) gametest::GoToLevel(rm_CheckerShadow, {c.step, c.alsoStep});
     if (frame == kDealt) {
@@ -598,28 +593,14 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
       if (c.won) global(v_won) = 1;
     }
     if (frame == kSettled) {
-      existed = exists();
-      shownWhileCopied = PicturesShown();
       boardShown = truthy(Builtin("layer_background_get_visible", LayerBackground("Background")));
-      copied = gametest::ApplicationSurfacePixels();
-      // As a lost surface: gone before the next frame's draw.
-      lost = composite().Real();
-      if (exists()) Builtin("surface_free", composite());
+      settled = gametest::ApplicationSurfacePixels();
+      // The next frame sees the stripes as just changed: the layers draw them.
+      var(instance_find(o_checkercontrol, 0), v_seenstripes) = -2;
     }
     if (frame == kSettled + 1) {
-      remade = exists();
-      rebuilt = gametest::ApplicationSurfacePixels();
-      // The next frame sees the pictures as just changed: the layers draw it.
-      var(instance_find(o_checkercontrol, 0), v_seenradial) = -2;
-    }
-    if (frame == kSettled + 2) layered = gametest::ApplicationSurfacePixels();
-    if (frame == kSettled + 3) {
-      againAfterLayers = exists();
-      room_goto(rm_MullerLyer);
-    }
-    if (frame == kSettled + 6) {
-      freedElsewhere = !exists() && lt(composite(), 0) &&
-                       (lost < 0 || !truthy(Builtin("surface_exists", lost)));
+      layered = gametest::ApplicationSurfacePixels();
+      boardShownAgain = truthy(Builtin("layer_background_get_visible", LayerBackground("Background")));
       return true;
     }
     return false;
@@ -627,32 +608,24 @@ TEST_P(CheckerCompositeTest, StillPicturesAreOneCopyOfTheSamePixels) {
   unsetenv("VX_HEADLESS_DISPLAY");
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
-  EXPECT_EQ(copied.size(), size_t(1280) * 720 * 4);
-  const bool composited = c.drawn == Drawn::kComposite;
-  EXPECT_EQ(existed, composited);
+  EXPECT_EQ(settled.size(), size_t(1280) * 720 * 4);
   EXPECT_EQ(boardShown, c.drawn == Drawn::kLayers);
-  if (composited) {
-    EXPECT_FALSE(shownWhileCopied);
-  }
-  EXPECT_EQ(remade, composited);
-  EXPECT_EQ(againAfterLayers, composited);
-  EXPECT_EQ(Differing(copied, layered), 0u);
-  EXPECT_EQ(Differing(rebuilt, layered), 0u);
-  EXPECT_TRUE(freedElsewhere);
+  EXPECT_TRUE(boardShownAgain);
+  EXPECT_EQ(Differing(settled, layered), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Checker, CheckerCompositeTest,
-                         testing::Values(CompositeCase{"BoardAlone", 0, false, Drawn::kComposite},
-                                         CompositeCase{"RadialOver", 4, false, Drawn::kComposite},
-                                         CompositeCase{"AnswerOver", 4, true, Drawn::kComposite},
-                                         CompositeCase{"StripesBetween", 3, false, Drawn::kOnePass},
-                                         CompositeCase{"StripesUnderAnswer", 3, true, Drawn::kOnePass},
-                                         CompositeCase{"BlindsOverBoard", 5, false, Drawn::kComposite},
-                                         CompositeCase{"StripesBetweenBlinds", 3, false, Drawn::kOnePass, 5},
-                                         CompositeCase{"StripesUnderAnswerBehindBlinds", 3, true, Drawn::kOnePass, 5}),
-                         [](const testing::TestParamInfo<CompositeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Checker, CheckerBoardTest,
+                         testing::Values(CheckerCase{"BoardAlone", 0, false, Drawn::kLayers},
+                                         CheckerCase{"RadialOver", 4, false, Drawn::kLayers},
+                                         CheckerCase{"AnswerOver", 4, true, Drawn::kLayers},
+                                         CheckerCase{"StripesBetween", 3, false, Drawn::kOnePass},
+                                         CheckerCase{"StripesUnderAnswer", 3, true, Drawn::kOnePass},
+                                         CheckerCase{"BlindsOverBoard", 5, false, Drawn::kLayers},
+                                         CheckerCase{"StripesBetweenBlinds", 3, false, Drawn::kOnePass, 5},
+                                         CheckerCase{"StripesUnderAnswerBehindBlinds", 3, true, Drawn::kOnePass, 5}),
+                         [](const testing::TestParamInfo<CheckerCase>& info) { return std::string(info.param.name); });
 
-using CheckerBlindsTest = CheckerCompositeTest;
+using CheckerBlindsTest = CheckerBoardTest;
 
 // The blinds are one period of slat repeated down the window: in front of everything they
 // draw slats of 30 rows every 90 from row 20, each row one colour and every slat alike,

@@ -6,7 +6,6 @@
 
 #include "levels/geometric/cafe_row.h"
 #include "levels/geometric/level_helpers.h"
-#include "levels/still_pieces.h"
 
 using namespace kit;
 using namespace geometric;
@@ -191,7 +190,6 @@ void twl_Object_o_cafewall_Step_2(CInstance* self, CInstance* other) {
 
 void twl_Object_o_cafewall_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (levels::LookFromComposite(self, other)) return;
   ShaderMode(self, other, 1);
   const float dx = float(Num(self, v_x) + var(self, v_xscroll).Real());
   const float dy = float(Num(self, v_y) + var(self, v_yscroll).Real());
@@ -211,7 +209,6 @@ void twl_Object_o_cafewall_Other_11(CInstance* self, CInstance* other) {
   if (ne(var(self, v_fakerrot), 0) && !won)
     DrawRow(self, other, Spr::CafeFakerCover, puzzle::StepOn(5) ? 1 : 0, float(Num(self, v_x)), float(Num(self, v_y)), 1, 1,
             rotation, 1);
-  levels::LookDrawn(self, other);
 }
 
 // The verdict is the row's own extra angle; the found faker starts dim and brightens.
@@ -249,7 +246,6 @@ void twl_Object_o_decocafewall_Draw_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_decocafewall_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (levels::LookFromComposite(self, other)) return;
   ShaderMode(self, other, 1);
   const int32_t frame = get(self, v_image_index).I32();
   const float xs = float(Num(self, v_image_xscale)), ys = float(Num(self, v_image_yscale));
@@ -259,28 +255,4 @@ void twl_Object_o_decocafewall_Other_11(CInstance* self, CInstance* other) {
   if (truthy(global(v_won)))
     draw_sprite_ext(self, Spr::CafeProof, frame, float(Num(self, v_x)), float(Num(self, v_y)), xs, ys, angle, -1,
                     float(var(self, v_proofalph).Real()));
-  levels::LookDrawn(self, other);
 }
-
-namespace levels {
-
-// Besides place and depth, a row's look follows its sprite, frame, scale, turn and slide,
-// the faker's extra turn, the overlay of difficulty step 2 (its alpha swings on in every
-// step, but is drawn only then), the verdict and the proof's fade; a deco row's, its turn,
-// offset and proof.
-void CafeWallLookState(CInstance* piece, std::vector<double>& out) {
-  const bool wall = get(piece, v_object_index).I32() == o_cafewall;
-  out.insert(out.end(), {double(wall), Num(piece, v_sprite_index), Num(piece, v_image_index),
-                         Num(piece, v_image_xscale), Num(piece, v_image_yscale), Num(piece, v_image_angle),
-                         var(piece, v_proofalph).Real(), puzzle::StepOn(2) ? 1.0 : 0.0, puzzle::StepOn(5) ? 1.0 : 0.0});
-  if (wall) {
-    out.insert(out.end(), {var(piece, v_xscroll).Real(), var(piece, v_yscroll).Real(), var(piece, v_i_rotation).Real(),
-                           var(piece, v_fakerrot).Real(), var(piece, v_actualalph).Real(),
-                           var(piece, v_accusedstate).Real(),
-                           puzzle::StepOn(2) ? var(piece, v_fadealph).Real() : 0.0});
-  } else {
-    out.insert(out.end(), {var(piece, v_rotation).Real(), var(piece, v_i_xoff).Real(), var(piece, v_i_yoff).Real()});
-  }
-}
-
-}  // namespace levels

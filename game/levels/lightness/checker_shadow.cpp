@@ -47,17 +47,12 @@ void Bounce(CInstance* self, const GameVarRef& pos, const GameVarRef& direction,
   }
 }
 
-// ---- the still pictures, composited ----------------------------------------------------
+// ---- the board under the moving stripes -------------------------------------------------
 //
-// The board and the two pictures that do not move (the radial fan and the answer) are the
-// same every frame while no fade runs: drawn once into a surface, they cost one unblended
-// copy a frame instead of a copy and one or two blended passes over the whole view. The
-// surface is remade when it is lost or what it holds changes, and freed while the layers
-// draw and in the first frame of any other room.
-//
-// The moving stripes are drawn between the board and those two. While they show, fully
-// faded in, the board and the stripes are one unblended pass of a shader that blends the
-// stripe tile over the board as the blender would; the pictures above them draw as layers.
+// While the moving stripes show, fully faded in, the board and the stripes are one
+// unblended pass of a shader that blends the stripe tile over the board as the blender
+// would; the pictures above them draw as layers. The board and the pictures that stand
+// still are otherwise drawn by their layers, and kept by the runner while they stand still.
 
 constexpr int32_t kWhite = 0xFFFFFF;
 
@@ -67,12 +62,6 @@ double ShownAlpha(CInstance* c, CInstance* other, const GameVarRef& layer, const
   return call(b_layer_background_get_alpha, c, other, var(c, background)).Real();
 }
 
-void ShowStillPictures(CInstance* c, CInstance* other, bool shown) {
-  call(b_layer_background_visible, c, other, call(b_layer_background_get_id, c, other, var(c, v_lay)), shown);
-  call(b_layer_background_visible, c, other, var(c, v_rback), shown);
-  call(b_layer_background_visible, c, other, var(c, v_fback), shown);
-}
-
 // One picture layer drawn as the layer draws itself: at the layer's place, in its blend.
 void DrawLayerPicture(CInstance* c, CInstance* other, const RValue& layer, const RValue& background,
                       int32_t sprite, double alpha) {
@@ -80,29 +69,6 @@ void DrawLayerPicture(CInstance* c, CInstance* other, const RValue& layer, const
   const float y = float(call(b_layer_get_y, c, other, layer).Real());
   const int32_t blend = call(b_layer_background_get_blend, c, other, background).I32();
   draw_sprite_ext(c, sprite, 0, x, y, 1, 1, 0, blend, float(alpha));
-}
-
-// Draws the composite into its surface (made when missing); false when no surface can be
-// made. Blending is off on entry, as at the board's layer, and off again on return.
-bool BuildComposite(CInstance* c, CInstance* other, double radial, double finish) {
-  Ref surface = global(v_checkercomposite);
-  if (!truthy(call(b_surface_exists, c, other, surface))) {
-    surface = call(b_surface_create, c, other, get(c, v_room_width), get(c, v_room_height));
-    if (lt(surface, 0)) return false;
-  }
-  call(b_surface_set_target, c, other, surface);
-  call(b_draw_clear_alpha, c, other, 0, 0);
-  const RValue board = call(b_layer_background_get_id, c, other, var(c, v_lay));
-  DrawLayerPicture(c, other, var(c, v_lay), board, Spr::CheckerBoard,
-                   call(b_layer_background_get_alpha, c, other, board).Real());
-  call(b_gpu_set_blendenable, c, other, true);
-  if (radial > 0) DrawLayerPicture(c, other, var(c, v_rlay), var(c, v_rback), Spr::CheckerRadial, radial);
-  if (finish > 0) DrawLayerPicture(c, other, var(c, v_flay), var(c, v_fback), Spr::CheckerFinish, finish);
-  call(b_gpu_set_blendenable, c, other, false);
-  call(b_surface_reset_target, c, other);
-  global(v_checkerbuiltradial) = radial;
-  global(v_checkerbuiltfinish) = finish;
-  return true;
 }
 
 // The blinds' slats: rows kSlatTop .. kSlatTop + kSlatRows - 1 of every period of the
@@ -170,61 +136,24 @@ bool DrawBoardUnderStripes(CInstance* c, CInstance* other) {
   return true;
 }
 
-// The composite at the board layer's place, blending off. Its every texel has alpha 191 or
-// more (the opaque board, pictures of alpha a blended over it keep at least 1 - a + a * a),
-// so an alpha test that passes texels above a lower reference passes all of them: it is
-// left out of the draw, which the runner can then make a plain copy of memory.
-void DrawComposite(CInstance* self, CInstance* other, CInstance* c) {
-  constexpr double kLeastAlpha = 191;
-  const bool untested = drawing::LeaveOutAlphaTest(self, other, kLeastAlpha);
-  call(b_draw_surface_ext, self, other, global(v_checkercomposite), call(b_layer_get_x, c, other, var(c, v_lay)),
-       call(b_layer_get_y, c, other, var(c, v_lay)), 1, 1, 0, kWhite, 1);
-  if (untested) call(b_gpu_set_alphatestenable, self, other, true);
-}
-
-void FreeComposite(CInstance* self, CInstance* other) { drawing::FreeKeptSurface(self, other, global(v_checkercomposite)); }
-
 }  // namespace
 
 namespace lightness {
 
-void DrawStillPictures(CInstance* self, CInstance* other) {
+void DrawCheckerBoard(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   CInstance* c = Controller(o_checkercontrol);
-  if (!c) {
-    FreeComposite(self, other);
-    return;
-  }
-  const bool board = truthy(call(b_layer_get_visible, c, other, var(c, v_lay)));
+  if (!c) return;
   const double stripes = ShownAlpha(c, other, v_mlay, v_mback);
-  const double radial = ShownAlpha(c, other, v_rlay, v_rback), finish = ShownAlpha(c, other, v_flay, v_fback);
-  // A fading picture changes every frame: the layers draw it until it settles.
-  const bool settled = eq(var(c, v_seenradial), radial) && eq(var(c, v_seenfinish), finish) &&
-                       eq(var(c, v_seenstripes), stripes);
-  var(c, v_seenradial) = radial;
-  var(c, v_seenfinish) = finish;
+  // Fading stripes change every frame: the layers draw them until they settle.
+  const bool settled = eq(var(c, v_seenstripes), stripes);
   var(c, v_seenstripes) = stripes;
+  const RValue board = call(b_layer_background_get_id, c, other, var(c, v_lay));
   const RValue stripesBackground = var(c, v_mback);
-  call(b_layer_background_visible, c, other, stripesBackground, true);
-  if (board && settled && drawing::DrawsPixelForPixel(self, other)) {
-    if (stripes < 0) {
-      const bool current = truthy(call(b_surface_exists, self, other, global(v_checkercomposite))) &&
-                           eq(global(v_checkerbuiltradial), radial) && eq(global(v_checkerbuiltfinish), finish);
-      if (current || BuildComposite(c, other, radial, finish)) {
-        DrawComposite(self, other, c);
-        ShowStillPictures(c, other, false);
-        return;
-      }
-    } else if (stripes == 1 && DrawBoardUnderStripes(c, other)) {
-      ShowStillPictures(c, other, true);
-      call(b_layer_background_visible, c, other, call(b_layer_background_get_id, c, other, var(c, v_lay)), false);
-      call(b_layer_background_visible, c, other, stripesBackground, false);
-      FreeComposite(self, other);
-      return;
-    }
-  }
-  ShowStillPictures(c, other, true);
-  FreeComposite(self, other);
+  const bool onePass = truthy(call(b_layer_get_visible, c, other, var(c, v_lay))) && settled && stripes == 1 &&
+                       drawing::DrawsPixelForPixel(self, other) && DrawBoardUnderStripes(c, other);
+  call(b_layer_background_visible, c, other, board, !onePass);
+  call(b_layer_background_visible, c, other, stripesBackground, !onePass);
 }
 
 }  // namespace lightness
@@ -253,8 +182,6 @@ void twl_Object_o_checkercontrol_Create_0(CInstance* self, CInstance* other) {
   call(b_layer_set_visible, self, other, var(self, v_lay), true);
   var(self, v_illusionsstart) = 1 + 8 * global(v_points).Real() / global(v_pointstowin).Real();
   // Nothing seen yet: the first frame draws the layers.
-  var(self, v_seenradial) = -2;
-  var(self, v_seenfinish) = -2;
   var(self, v_seenstripes) = -2;
 }
 

@@ -10,7 +10,6 @@
 
 #include "kit/kit.h"
 #include "levels/lightness/lightness.h"
-#include "levels/still_pieces.h"
 #include "scripts.h"
 
 using namespace kit;
@@ -32,10 +31,17 @@ bool DarkEdge(double iid) {
 
 int32_t Background(CInstance* self, CInstance* other) { return drawing::LayerColour(self, other); }
 
-// The colour the look leaves set: the disc mode's last edge tint, else white.
-int32_t ColourAfterLook(CInstance* self) {
-  if (!puzzle::StepOn(1)) return c_white;
-  return DarkEdge(var(self, v_iid).Real()) ? c_black : c_white;
+// Whether an instance other than a piece draws nothing in the room's Draw: a sprite-less
+// instance of the room's controller, the game's controller, the self-playing rounds'
+// driver, the blending switches or the sound carrier, or an interactable piece drawn in the
+// GUI (over the whole room, after it).
+bool DrawsNothingInRoom(CInstance* s, CInstance* other, int32_t object) {
+  if (get(s, v_sprite_index).I32() < 0 &&
+      (object == o_corncontroller || object == o_KORVATEL || object == o_autoQA || object == o_shader_startofframe ||
+       object == o_shader_drawbg || object == o_spatialAudio)) {
+    return true;
+  }
+  return truthy(call(b_object_is_ancestor, s, other, object, int32_t(o_interactableparent))) && ne(var(s, v_i_drawgui), 0);
 }
 
 bool DiffersFromBackground(CInstance* self, CInstance* other) {
@@ -73,9 +79,8 @@ bool BarsShowOnlyOverPieces(CInstance* self, CInstance* other) {
   }
   const Value layer = call(b_layer_get_id, self, other, "Background");
   const Value background = call(b_layer_background_get_id, self, other, layer);
-  // The kept picture of the pieces hides the background it holds.
   if (!truthy(call(b_layer_get_visible, self, other, layer)) ||
-      !(truthy(call(b_layer_background_get_visible, self, other, background)) || levels::KeptPiecesShown()) ||
+      !truthy(call(b_layer_background_get_visible, self, other, background)) ||
       ge(call(b_layer_background_get_sprite, self, other, background), 0) ||
       lt(call(b_layer_background_get_alpha, self, other, background), 1)) {
     return false;
@@ -91,7 +96,7 @@ bool BarsShowOnlyOverPieces(CInstance* self, CInstance* other) {
     } else if (object == o_focus) {
       alone = get(s, v_depth).Real() < depth;  // its marker draws in Draw End, in front
     } else {
-      alone = levels::DrawsNothingInRoom(s, other, object, o_corncontroller);
+      alone = DrawsNothingInRoom(s, other, object);
     }
     return alone;
   });
@@ -203,13 +208,6 @@ void twl_Object_o_cornsweet_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (levels::LookFromComposite(self, other)) {
-    // The state the look leaves, which the row bars and labels drawn after it inherit.
-    drawing::ShaderMode(self, other, 1);
-    draw_set_colour(ColourAfterLook(self));
-    draw_set_alpha(1);
-    return;
-  }
   const float px = float(get(self, v_x).Real() + var(self, v_i_xoff).Real());
   const float y = float(get(self, v_y).Real());
   const float fade = float(get(self, v_image_alpha).Real());
@@ -240,22 +238,4 @@ void twl_Object_o_cornsweet_Other_11(CInstance* self, CInstance* other) {
     if (eq(std::fmod(nid, 6) - 5, 0)) draw_sprite_ext(self, Spr::CornsweetLeft, 0, px + h, y, 1, 1, 0, a, 0.05f * fade);
   }
   draw_set_alpha(1);
-  levels::LookDrawn(self, other);
 }
-
-namespace levels {
-
-void CornsweetLookState(CInstance* piece, std::vector<double>& out) {
-  out.insert(out.end(), {get(piece, v_image_alpha).Real(), var(piece, v_clr).Real(), var(piece, v_iid).Real(),
-                         var(piece, v_nid).Real(), double(Background(piece, piece)),
-                         lightness::ControllerReal(o_corncontroller, v_colorsin), double(get(piece, v_room).I32()),
-                         puzzle::StepOn(1) ? 1.0 : 0.0, puzzle::StepOn(5) ? 1.0 : 0.0});
-  // Visible rings decide which squares of the background's colour are drawn; hidden ones
-  // go on moving unseen.
-  with(piece, piece, o_movingring, [&](CInstance* s, CInstance*) {
-    if (!truthy(get(s, v_visible))) return;
-    out.insert(out.end(), {kit::round(get(s, v_x).Real()), kit::round(get(s, v_y).Real())});
-  });
-}
-
-}  // namespace levels

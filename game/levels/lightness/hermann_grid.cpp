@@ -6,7 +6,6 @@
 
 #include "kit/kit.h"
 #include "levels/lightness/lightness.h"
-#include "levels/still_pieces.h"
 #include "scripts.h"
 
 using namespace kit;
@@ -79,11 +78,6 @@ void DrawHermannStreets(CInstance* self, CInstance* other) {
   if (!c) return;
   const Value layer = GridLayer(c, other);
   const Value background = call(b_layer_background_get_id, c, other, layer);
-  // The kept picture of the dots holds the grid under them.
-  if (levels::KeptPiecesShown()) {
-    call(b_layer_background_visible, c, other, background, false);
-    return;
-  }
   const double sprite = call(b_layer_background_get_sprite, c, other, background).Real();
   const int32_t street = StreetColour(sprite);
   const double lx = call(b_layer_get_x, c, other, layer).Real(), ly = call(b_layer_get_y, c, other, layer).Real();
@@ -308,7 +302,6 @@ void twl_Object_o_scintdot_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_scintdot_Other_11(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
-  if (levels::LookFromComposite(self, other)) return;
   const float x = float(get(self, v_x).Real() + var(self, v_i_xoff).Real());
   const float y = float(get(self, v_y).Real() + var(self, v_i_yoff).Real());
   // Blended at alpha 0 a picture leaves every pixel as it was: all dots but the faker, and
@@ -319,10 +312,7 @@ void twl_Object_o_scintdot_Other_11(CInstance* self, CInstance* other) {
   }
   // Dots out of the round and wrongly accused ones go dark under the cover.
   const float vanish = float(var(self, v_vanish).Real());
-  if (vanish <= 0) {
-    levels::LookDrawn(self, other);
-    return;
-  }
+  if (vanish <= 0) return;
   // A finished cover is opaque black over an opaque white picture: blending would write
   // exactly what it writes unblended, and an unblended picture is cheaper to fill (the
   // grid under it need not be read back).
@@ -330,7 +320,6 @@ void twl_Object_o_scintdot_Other_11(CInstance* self, CInstance* other) {
   if (opaque) call(b_gpu_set_blendenable, self, other, false);
   draw_sprite_ext(self, Spr::HermannCover, 0, x - 90 * 1.4f, y - 90 * 1.3f, 1.4f, 1.3f, 0, 0, vanish);
   if (opaque) call(b_gpu_set_blendenable, self, other, true);
-  levels::LookDrawn(self, other);
 }
 
 namespace {
@@ -369,24 +358,3 @@ void twl_Object_o_HermannShadow_Alarm_0(CInstance* self, CInstance* other) {
   GAME_FUNCTION();
   FadeAway(self);
 }
-
-namespace levels {
-
-void HermannLookState(CInstance* piece, std::vector<double>& out) {
-  out.insert(out.end(), {var(piece, v_alph).Real(), var(piece, v_vanish).Real(), get(piece, v_sprite_index).Real(),
-                         get(piece, v_image_index).Real(), double(get(piece, v_room).I32())});
-}
-
-void HermannGridState(CInstance* self, CInstance* other, std::vector<double>& out) {
-  CInstance* c = lightness::Controller(o_hermanncontroller);
-  if (!c) return;
-  const Value layer = GridLayer(c, other);
-  const Value background = call(b_layer_background_get_id, c, other, layer);
-  out.insert(out.end(), {truthy(call(b_layer_get_visible, c, other, layer)) ? 1.0 : 0.0,
-                         call(b_layer_get_x, c, other, layer).Real(), call(b_layer_get_y, c, other, layer).Real(),
-                         call(b_layer_background_get_sprite, c, other, background).Real(),
-                         call(b_layer_background_get_blend, c, other, background).Real(),
-                         call(b_layer_background_get_alpha, c, other, background).Real()});
-}
-
-}  // namespace levels

@@ -23,11 +23,10 @@ CInstance* Controller(int32_t object);
 // A number-valued variable of a level's controller (0 when there is none).
 double ControllerReal(int32_t object, const GameVarRef& v);
 
-// At the start of every frame's draw, blending off: the checker shadow's board and still
-// pictures as one copy of their composite when that shows the same pixels (the layers
-// are hidden for the frame), else the layers as they are. In any other room it frees the
-// composite.
-void DrawStillPictures(CInstance* self, CInstance* other);
+// At the start of every frame's draw, blending off: the checker shadow's board with its
+// moving stripes over it as one pass when that shows the same pixels (both layers are
+// hidden for the frame), else the layers as they are.
+void DrawCheckerBoard(CInstance* self, CInstance* other);
 
 // At the start of every frame's draw, blending off: the Hermann grid's pictures as a clear,
 // their streets as rectangles and copies of the picture's parts where it is not flat (the
