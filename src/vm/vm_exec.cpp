@@ -110,8 +110,6 @@ __attribute__((always_inline)) inline uint8_t* OpenCall(VMExec* vm, uint8_t* arg
   vm->callDepth++;
   vm->args = reinterpret_cast<RValue*>(args);
   vm->argCount = argc;
-  g_CodeRun.scriptArguments = vm->args;
-  g_CodeRun.scriptArgumentCount = argc;
   vm->locals = nullptr;
   vm->localsOwned = 1;
   return frame;
@@ -328,8 +326,6 @@ __attribute__((always_inline)) inline uint8_t* CloseCallInPlace(VMExec* vm) {
   MoveCallerState(vm, f);
   vm->buffer = f->unit->code;
   vm->decoded = static_cast<const VMDecoded*>(f->unit->code->handlers);
-  g_CodeRun.scriptArguments = f->args;
-  g_CodeRun.scriptArgumentCount = f->argCount;
   return above;
 }
 
@@ -580,7 +576,6 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   auto moved = [&](auto* p) {
     return inside(p) ? reinterpret_cast<decltype(p)>(reinterpret_cast<uint8_t*>(p) + delta) : p;
   };
-  g_CodeRun.scriptArguments = moved(g_CodeRun.scriptArguments);
   vm->args = moved(vm->args);
   vm->frame = moved(vm->frame);
   for (uint8_t* at = vm->frame; at;) {
@@ -783,9 +778,9 @@ inline double ApplyInt(uint8_t sub, double v, int32_t k) {
 
 // Argument n of the current argument array as the builtin variable argumentN reads it,
 // asked through the instance `from` names; false where the general read must decide (a
-// struct as that instance, an argument the call did not pass). While instructions run,
-// the current argument array is the running call's: every call, return and run sets it
-// (and puts it back) with the context's arguments, and a stack move moves both.
+// struct as that instance, an argument the call did not pass). While a context runs, the
+// builtin variables read its own `args` and `argCount` (VM_ExecuteCode makes them the
+// code run's argument source), so this reads the same cells.
 inline bool BuiltinArgument(uint8_t from, int32_t n, const VMExec* vm, const RValue** out) {
   const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
   if (inst && VM_IsStruct(inst)) return false;
@@ -2065,7 +2060,6 @@ handled:
 }
 
 void MainLoop(VMExec* vm, RValue* result) {
-  const int32_t savedCount = g_CodeRun.scriptArgumentCount;
   g_VM.current = vm;
   uint8_t* sp = vm->frame;
   // Chosen when the run starts: a run keeps its loop when a debugger comes or goes.
@@ -2086,7 +2080,6 @@ void MainLoop(VMExec* vm, RValue* result) {
     }
     break;
   }
-  g_CodeRun.scriptArgumentCount = savedCount;
   uint8_t* start = vm->frame;
   // The top item is the result only where the verifier proved every end there leaves a
   // value (a ret always does): other items are no value to hand out.
@@ -2143,12 +2136,12 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   }
   uint8_t* firstArg = vm.page + vm.stackSize - 16 - 16 * argc;
   if (argc) std::memcpy(firstArg, static_cast<const void*>(args), 16 * static_cast<size_t>(argc));
-  RValue* savedArgs = g_CodeRun.scriptArguments;
-  const int32_t savedCount = g_CodeRun.scriptArgumentCount;
   vm.args = reinterpret_cast<RValue*>(firstArg);
   vm.argCount = argc;
-  g_CodeRun.scriptArguments = vm.args;
-  g_CodeRun.scriptArgumentCount = argc;
+  // The running call's arguments are read straight from the context's fields, which every
+  // call and return sets and a stack move moves: nothing is published per call.
+  const CodeRunState::SavedArguments savedArgs = g_CodeRun.SaveArguments();
+  g_CodeRun.UseArgumentSource(&vm.args, &vm.argCount);
 
   vm.frame = firstArg - kFrameSize;
   // No caller's unit in it: a quick return (QuickReturnOpen) never leaves the outermost code.
@@ -2174,8 +2167,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
 
   g_VM.current = enclosing;
   if (enclosing) enclosing->inner = nullptr;
-  g_CodeRun.scriptArguments = savedArgs;
-  g_CodeRun.scriptArgumentCount = savedCount;
+  g_CodeRun.RestoreArguments(savedArgs);
   TempString_Reset();
 }
 
