@@ -78,7 +78,6 @@ bool EntryOffset(const CCode* code, int32_t* out) {
 // Points the context at `code`'s decoded block, at instruction `index`.
 inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
   vm->unit = code;
-  vm->buffer = code->code;
   vm->decoded = static_cast<const VMDecoded*>(code->code->handlers);
   vm->next = vm->decoded + index;
 }
@@ -121,7 +120,7 @@ void SetPage(VMExec* vm, uint8_t* page) {
   vm->callFloor = page + kLowWater + kFrameSize;
 }
 
-const int32_t* OffsetMap(const VMExec* vm) { return static_cast<const int32_t*>(vm->buffer->offsetMap); }
+const int32_t* OffsetMap(const VMExec* vm) { return static_cast<const int32_t*>(vm->unit->code->offsetMap); }
 
 // Switches the context to `code`'s block at its entry, decoding it first if needed. False
 // (error raised) for a block the pre-decode refused.
@@ -171,7 +170,7 @@ void FreeTryRecords(VMTryRecord* r) {
 
 
 bool ValidTarget(const VMExec* vm, int32_t offset) {
-  return offset >= 0 && offset < vm->buffer->size && (offset & 3) == 0 && OffsetMap(vm)[offset / 4] >= 0;
+  return offset >= 0 && offset < vm->unit->code->size && (offset & 3) == 0 && OffsetMap(vm)[offset / 4] >= 0;
 }
 
 // Leaves the call on top of a context that is not running an instruction of its own: the
@@ -324,7 +323,6 @@ __attribute__((always_inline)) inline uint8_t* CloseCallInPlace(VMExec* vm) {
   if (__builtin_expect(holdsRef, 0)) ReleaseCallArgs(argsStart, argsEnd);
   uint8_t* above = argsEnd + f->argsPad;
   MoveCallerState(vm, f);
-  vm->buffer = f->unit->code;
   vm->decoded = static_cast<const VMDecoded*>(f->unit->code->handlers);
   return above;
 }
@@ -503,10 +501,10 @@ void VM_VisitStackValues(void (*visit)(const RValue* value, void* data), void* d
 }
 
 const char* VM_UnitName(const VMExec* vm) { return vm->unit ? CodeName(vm->unit) : ""; }
-const uint8_t* VM_UnitCode(const VMExec* vm) { return vm->buffer ? vm->buffer->code : nullptr; }
+const uint8_t* VM_UnitCode(const VMExec* vm) { return vm->unit ? vm->unit->code->code : nullptr; }
 const VMBuffer* VM_UnitLines(const VMExec* vm) { return vm->unit ? vm->unit->lineTable : nullptr; }
 const char* VM_UnitSource(const VMExec* vm) { return vm->unit ? vm->unit->source : nullptr; }
-int32_t VM_EndIndex(const VMExec* vm) { return vm->buffer ? vm->buffer->instructions : 0; }
+int32_t VM_EndIndex(const VMExec* vm) { return vm->unit ? vm->unit->code->instructions : 0; }
 
 void VM_Error(const char* fmt, ...) {
   g_Error.errorFlag = true;
@@ -737,7 +735,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   if (f->withDepth < vm->withDepth) VM_CloseWithFrames(vm, f->withDepth);
   const VMDecoded* returnTo = f->returnTo;
   uint8_t* above = CloseCall(vm);
-  vm->next = vm->stopped ? vm->decoded + vm->buffer->instructions : returnTo;
+  vm->next = vm->stopped ? vm->decoded + vm->unit->code->instructions : returnTo;
   return above;
 }
 
@@ -745,7 +743,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
 namespace {
 
 bool EndsWithValue(const VMExec* vm) {
-  const uint8_t* facts = static_cast<const uint8_t*>(vm->buffer->facts);
+  const uint8_t* facts = static_cast<const uint8_t*>(vm->unit->code->facts);
   const int32_t index = OffsetMap(vm)[vm->currentOffset / 4];
   return facts && index >= 0 && (facts[index] & kVerifyEndValue);
 }
@@ -1003,7 +1001,6 @@ __attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint
   // The loop goes on from the callee's first entry itself: the context's `next` is set
   // when something leaves the loop, so only the running code is recorded here.
   vm->unit = code;
-  vm->buffer = code->code;
   vm->decoded = static_cast<const VMDecoded*>(b->handlers);
   sp = frame;
   return true;
@@ -1329,7 +1326,7 @@ conv_vi:
   VM_NEXT();
 
 push_text: {
-  RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
+  RefString* const* records = static_cast<RefString* const*>(vm->unit->code->constants);
   if (!records) goto handler;
   sp -= 4;
   StoreI(sp, static_cast<int32_t>(VMStrings_NewBorrowed(records[static_cast<uint32_t>(d->at) >> 2])));
@@ -1643,7 +1640,7 @@ popz_v: {
 text_compare: {
   // The value's text against the constant's (a missing text is the empty one), bytes
   // compared unsigned as the general comparison does; the value goes, the answer stays.
-  RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
+  RefString* const* records = static_cast<RefString* const*>(vm->unit->code->constants);
   RValue v = LoadV(sp);
   if (!records || v.Kind() != VALUE_STRING) goto handler;
   const RefString* k = records[static_cast<uint32_t>(d->at) >> 2];

@@ -281,6 +281,8 @@ inline bool VM_CompareNumbers(int kind, double l, double r, double epsilon) {
 // self, other and locals. VMExec keeps them as its first fields and a call's record saves
 // them in the same order, so a call and a return move them as one block.
 struct VMCallerState {
+  // The running unit; its block (`unit->code`) is read through it rather than kept beside
+  // it, so a call and a return have one pointer less to move.
   CCode* unit = nullptr;
   uint8_t* frame = nullptr;        // the current VMCallFrame on the stack
   RValue* args = nullptr;
@@ -321,7 +323,6 @@ struct VMExec : VMCallerState {
   // the interpreter sets it. Without a page it lies above every stack, so the quick call's
   // test of the room (sp - callFloor >= the block's maxStack) sends every call the general way.
   uint8_t* callFloor = VM_NoCallFloor();
-  VMBuffer* buffer = nullptr;
   const VMDecoded* decoded = nullptr;
   int32_t stackSize = 0;
   const VMDecoded* next = nullptr; // the next instruction
