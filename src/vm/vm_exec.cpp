@@ -2,6 +2,7 @@
 // returns, the main loop and the interpreter's runtime error.
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -774,13 +775,31 @@ inline double ApplyInt(uint8_t sub, double v, int32_t k) {
   return Apply(op, v, k);
 }
 
+// The instance an argument read as a builtin variable is asked through: self (`which` 0)
+// or other (1). The two lie side by side in the context, so one indexed load picks it
+// instead of a test and a select (the read is on every call's way).
+static_assert(offsetof(VMCallerState, other) == offsetof(VMCallerState, self) + sizeof(CInstance*),
+              "other lies just after self");
+// `which` is given as `n - bias` with n zero-extended, so the subtraction folds into the
+// load's displacement.
+inline const CInstance* AskedInstance(size_t n, size_t bias, const VMExec* vm) {
+  const char* base = reinterpret_cast<const char*>(static_cast<const VMCallerState*>(vm)) + offsetof(VMCallerState, self);
+  CInstance* inst;
+  std::memcpy(&inst, base - sizeof(CInstance*) * bias + sizeof(CInstance*) * n, sizeof inst);
+  return inst;
+}
+// A push entry's `from` asks other for kFromOtherArgument alone, self otherwise (push.b's
+// kFromArgument included): its low bit says which.
+static_assert((kFromArgument & 1) == 0 && (kFromSelfArgument & 1) == 0 && (kFromOtherArgument & 1) == 1,
+              "the low bit of `from` picks other");
+
 // Argument n of the current argument array as the builtin variable argumentN reads it,
 // asked through the instance `from` names; false where the general read must decide (a
 // struct as that instance, an argument the call did not pass). While a context runs, the
 // builtin variables read its own `args` and `argCount` (VM_ExecuteCode makes them the
 // code run's argument source), so this reads the same cells.
 inline bool BuiltinArgument(uint8_t from, int32_t n, const VMExec* vm, const RValue** out) {
-  const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
+  const CInstance* inst = AskedInstance(from & 1u, 0, vm);
   if (inst && VM_IsStruct(inst)) return false;
   // One unsigned test: a number below 0 is past every count.
   if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(vm->argCount)) return false;
@@ -801,7 +820,8 @@ inline bool RunSlot(const VMDecoded* d, const VMExec* vm, const RValue** out) {
   // An argument, as it is or as the builtin variable reads it (BuiltinArgument): the
   // instance asked through is tested in line, and the cell read by one path for all three.
   if (from != kFromArgument) {
-    const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
+    // Here `from` is kFromSelfArgument or kFromOtherArgument.
+    const CInstance* inst = AskedInstance(from, kFromSelfArgument, vm);
     if (inst && VM_IsStruct(inst)) return false;
   }
   if (d->aux >= vm->argCount) return false;

@@ -733,6 +733,29 @@ TEST_F(VMDirectFormTest, BuiltinsReadTheRunningCallsArgumentsAfterTheStackMoved)
   EXPECT_EQ(g_CodeRun.ArgumentCount(), 0);
 }
 
+// An argument read as a builtin variable asks self or other, whichever the read names, and
+// only that one: with a struct as one and not the other, each read goes the way the plain
+// decode goes (the struct's read takes the general way).
+TEST_F(VMDirectFormTest, ArgumentReadsAskTheInstanceTheyNameWhenOnlyOneIsAStruct) {
+  const char* reads[] = {"push.v self.#{A0}\n", "push.v other.#{A0}\n", "push.v builtin.#{A0}\n", "push.b.v builtin.#{A0}\n",
+                         "push.i.i 0\npush.v self.#{ARG}[]\n", "push.i.i 0\npush.v other.#{ARG}[]\n"};
+  for (const char* read : reads) {
+    // Alone, and at the head of a run that adds to it.
+    for (const char* tail : {"ret.v\n", "push.i.i 2\nadd.i.v\nret.v\n"}) {
+      ASSERT_TRUE(Load({{"gml_Script_test", Rows(std::string(read) + tail)}})) << read;
+      StructSelf s;
+      FakeInstance inst;
+      for (const bool structIsSelf : {true, false}) {
+        CInstance* self = structIsSelf ? s.AsInstance() : inst.AsInstance();
+        CInstance* other = structIsSelf ? inst.AsInstance() : s.AsInstance();
+        const Three t = RunThree(0, {Number(7)}, self, other);
+        EXPECT_EQ(t.quick, t.plain) << read << tail << " struct as self: " << structIsSelf;
+        EXPECT_EQ(t.handlers, t.plain) << read << tail << " struct as self: " << structIsSelf;
+      }
+    }
+  }
+}
+
 // A test of an argument whose way on returns it, or whose branch goes to arithmetic on it,
 // hands the number on without reading it again; a subtraction of an int may run as an
 // addition. Each script is called with two arguments (the slots read as arguments and as
