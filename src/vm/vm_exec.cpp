@@ -79,8 +79,7 @@ bool EntryOffset(const CCode* code, int32_t* out) {
 // Points the context at `code`'s decoded block, at instruction `index`.
 inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
   vm->unit = code;
-  vm->decoded = static_cast<const VMDecoded*>(code->code->handlers);
-  vm->next = vm->decoded + index;
+  vm->next = static_cast<const VMDecoded*>(code->code->handlers) + index;
 }
 
 // The caller's state moved as it is, in 16-byte steps: a block move the compiler may
@@ -324,7 +323,6 @@ __attribute__((always_inline)) inline uint8_t* CloseCallInPlace(VMExec* vm) {
   if (__builtin_expect(holdsRef, 0)) ReleaseCallArgs(argsStart, argsEnd);
   uint8_t* above = argsEnd + f->argsPad;
   MoveCallerState(vm, f);
-  vm->decoded = static_cast<const VMDecoded*>(f->unit->code->handlers);
   return above;
 }
 
@@ -374,7 +372,7 @@ void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
 void VM_StopRun(VMExec* vm) {
   vm->stopped = true;
   vm->attention = true;
-  vm->next = vm->decoded ? vm->decoded + VM_EndIndex(vm) : nullptr;
+  vm->next = VM_Decoded(vm) ? VM_Decoded(vm) + VM_EndIndex(vm) : nullptr;
 }
 
 // ---- the items a level holds ------------------------------------------------------------------
@@ -591,7 +589,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   return sp;
 }
 
-void VM_Jump(VMExec* vm, int32_t target) { vm->next = vm->decoded + OffsetMap(vm)[target / 4]; }
+void VM_Jump(VMExec* vm, int32_t target) { vm->next = VM_Decoded(vm) + OffsetMap(vm)[target / 4]; }
 
 // ---- calls --------------------------------------------------------------------------------------
 uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals) {
@@ -736,7 +734,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   if (f->withDepth < vm->withDepth) VM_CloseWithFrames(vm, f->withDepth);
   const VMDecoded* returnTo = f->returnTo;
   uint8_t* above = CloseCall(vm);
-  vm->next = vm->stopped ? vm->decoded + vm->unit->code->instructions : returnTo;
+  vm->next = vm->stopped ? VM_Decoded(vm) + vm->unit->code->instructions : returnTo;
   return above;
 }
 
@@ -1021,7 +1019,6 @@ __attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint
   // The loop goes on from the callee's first entry itself: the context's `next` is set
   // when something leaves the loop, so only the running code is recorded here.
   vm->unit = code;
-  vm->decoded = static_cast<const VMDecoded*>(b->handlers);
   sp = frame;
   return true;
 }
@@ -1442,7 +1439,7 @@ branch: {
 call_unit:
   if (!QuickCall(static_cast<CCode*>(d->target), d->aux, sp, d + 1, vm))
     goto handler;
-  d = vm->decoded;
+  d = VM_Decoded(vm);
   VM_NEXT();
 
 ret_v:
@@ -1906,7 +1903,7 @@ call_value: {
   if (uint8_t* args = sp + 32; fn.obj && QuickCallValue(fn.obj, given, d->aux, args, d + 1, site, vm)) {
     RValue_Free(&selfValue);
     sp = vm->frame;
-    d = vm->decoded;
+    d = VM_Decoded(vm);
     VM_NEXT();
   }
   if (!g_ScriptObjects.isFunction(fn.obj)) goto handler;
@@ -1967,7 +1964,7 @@ call_method: {
       !QuickCallValue(cell->obj, local->obj, d[3].aux, sp, d + 4, static_cast<VMCallSite*>(d[3].target), vm))
     goto push_local;
   sp = vm->frame;
-  d = vm->decoded;
+  d = VM_Decoded(vm);
   VM_NEXT();
 }
 
@@ -2168,7 +2165,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
 
   if (EnterCode(&vm, code) && vm.frame - vm.page < code->code->maxStack + kLowWater)
     VM_GrowStack(vm.frame, &vm, static_cast<size_t>(code->code->maxStack));
-  if (!vm.stopped && vm.decoded) {
+  if (!vm.stopped && VM_Decoded(&vm)) {
     if (locals) {
       vm.locals = locals;
       vm.localsOwned = 1;
