@@ -132,7 +132,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
       }
     } else if (code->code && code->code->size > 0) {
       g_Error.errorFlag = false;
-      Gamedata_GetServices().runBytecode(code, self, other, result, g_CodeRun.scriptArgumentCount, g_CodeRun.scriptArguments);
+      Gamedata_GetServices().runBytecode(code, self, other, result, g_CodeRun.ArgumentCount(), g_CodeRun.Arguments());
       return !g_Error.errorFlag;
     }
   } else if (code->kind == 3 && result) {

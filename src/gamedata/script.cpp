@@ -143,8 +143,7 @@ int Script_Count() { return static_cast<int>(g_scriptTable.scripts.size()); }
 
 bool Script_Perform(int index, CInstance* self, CInstance* other, int n, RValue* result,
                     ScriptArguments* args) {
-  RValue* savedArgs = g_CodeRun.scriptArguments;
-  int32_t savedCount = g_CodeRun.scriptArgumentCount;
+  const CodeRunState::SavedArguments saved = g_CodeRun.SaveArguments();
   CScript* s = Script_Data(index);
   if (!s) return false;
   if (s->code && (s->code->nativeRow || !s->code->code || s->code->code->size == 0)) return true;
@@ -152,8 +151,7 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int n, RValue*
   if (n < 0) n = 0;
   if (!args || !args->values) n = 0;
   else if (n > args->count) n = args->count;
-  g_CodeRun.scriptArguments = args ? args->values : nullptr;
-  g_CodeRun.scriptArgumentCount = n;
+  g_CodeRun.SetArguments(args ? args->values : nullptr, n);
   bool ok = true;
   RValue scratch;
   RValue& out = result ? *result : scratch;
@@ -176,8 +174,7 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int n, RValue*
     RValue_Free(&args->values[i]);
     RValue_MakeUndefined(&args->values[i]);
   }
-  g_CodeRun.scriptArguments = savedArgs;
-  g_CodeRun.scriptArgumentCount = savedCount;
+  g_CodeRun.RestoreArguments(saved);
   return ok;
 }
 

@@ -55,16 +55,16 @@ void ReplaceString(RefString*& slot, RValue* value) {
 
 // Arguments beyond the call's count do not exist: reads give undefined, writes are dropped.
 bool ArgumentGet(int32_t n, int32_t arrayIndex, RValue* result) {
-  if (n >= g_CodeRun.scriptArgumentCount || !g_CodeRun.scriptArguments) {
+  if (n >= g_CodeRun.ArgumentCount() || !g_CodeRun.Arguments()) {
     RValue_SetUndefined(result);
     return true;
   }
-  RValue_GetIndexed(result, &g_CodeRun.scriptArguments[n], arrayIndex);
+  RValue_GetIndexed(result, &g_CodeRun.Arguments()[n], arrayIndex);
   return true;
 }
 
 bool ArgumentSet(int32_t n, int32_t arrayIndex, RValue* value) {
-  if (n < g_CodeRun.scriptArgumentCount && g_CodeRun.scriptArguments) RValue_SetIndexed(&g_CodeRun.scriptArguments[n], value, arrayIndex);
+  if (n < g_CodeRun.ArgumentCount() && g_CodeRun.Arguments()) RValue_SetIndexed(&g_CodeRun.Arguments()[n], value, arrayIndex);
   return true;
 }
 
@@ -110,12 +110,12 @@ const std::string& Variable_BuiltIn_WorkingDirectory() {
 // ---- arguments -----------------------------------------------------------------------------------
 VAR_GETTER(ArgumentRelative) { return Real(result, g_Event.argumentRelative ? 1 : 0); }
 VAR_GETTER(Argument) {
-  if (arrayIndex < 0 || arrayIndex >= g_CodeRun.scriptArgumentCount || !g_CodeRun.scriptArguments) {
+  if (arrayIndex < 0 || arrayIndex >= g_CodeRun.ArgumentCount() || !g_CodeRun.Arguments()) {
     Error_Report("illegal access of argument, argument is not provided to script", true);
     RValue_SetUndefined(result);
     return true;
   }
-  RValue_Copy(result, &g_CodeRun.scriptArguments[arrayIndex]);
+  RValue_Copy(result, &g_CodeRun.Arguments()[arrayIndex]);
   return true;
 }
 VAR_SETTER(Argument) { return ArgumentSet(BuiltinVar_Entry(arrayIndex, 16), ARRAY_INDEX_NONE, value); }
@@ -139,7 +139,7 @@ ARGUMENT_N(12)
 ARGUMENT_N(13)
 ARGUMENT_N(14)
 ARGUMENT_N(15)
-VAR_GETTER(ArgumentCount) { return Real(result, g_CodeRun.scriptArgumentCount); }
+VAR_GETTER(ArgumentCount) { return Real(result, g_CodeRun.ArgumentCount()); }
 
 // ---- special values ------------------------------------------------------------------------------
 VAR_GETTER(PointerInvalid) {

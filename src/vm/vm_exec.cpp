@@ -2,6 +2,7 @@
 // returns, the main loop and the interpreter's runtime error.
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,9 +79,7 @@ bool EntryOffset(const CCode* code, int32_t* out) {
 // Points the context at `code`'s decoded block, at instruction `index`.
 inline void SetContext(VMExec* vm, CCode* code, int32_t index) {
   vm->unit = code;
-  vm->buffer = code->code;
-  vm->decoded = static_cast<const VMDecoded*>(code->code->handlers);
-  vm->next = vm->decoded + index;
+  vm->next = static_cast<const VMDecoded*>(code->code->handlers) + index;
 }
 
 // The caller's state moved as it is, in 16-byte steps: a block move the compiler may
@@ -110,8 +109,6 @@ __attribute__((always_inline)) inline uint8_t* OpenCall(VMExec* vm, uint8_t* arg
   vm->callDepth++;
   vm->args = reinterpret_cast<RValue*>(args);
   vm->argCount = argc;
-  g_CodeRun.scriptArguments = vm->args;
-  g_CodeRun.scriptArgumentCount = argc;
   vm->locals = nullptr;
   vm->localsOwned = 1;
   return frame;
@@ -123,7 +120,7 @@ void SetPage(VMExec* vm, uint8_t* page) {
   vm->callFloor = page + kLowWater + kFrameSize;
 }
 
-const int32_t* OffsetMap(const VMExec* vm) { return static_cast<const int32_t*>(vm->buffer->offsetMap); }
+const int32_t* OffsetMap(const VMExec* vm) { return static_cast<const int32_t*>(vm->unit->code->offsetMap); }
 
 // Switches the context to `code`'s block at its entry, decoding it first if needed. False
 // (error raised) for a block the pre-decode refused.
@@ -173,7 +170,7 @@ void FreeTryRecords(VMTryRecord* r) {
 
 
 bool ValidTarget(const VMExec* vm, int32_t offset) {
-  return offset >= 0 && offset < vm->buffer->size && (offset & 3) == 0 && OffsetMap(vm)[offset / 4] >= 0;
+  return offset >= 0 && offset < vm->unit->code->size && (offset & 3) == 0 && OffsetMap(vm)[offset / 4] >= 0;
 }
 
 // Leaves the call on top of a context that is not running an instruction of its own: the
@@ -326,10 +323,6 @@ __attribute__((always_inline)) inline uint8_t* CloseCallInPlace(VMExec* vm) {
   if (__builtin_expect(holdsRef, 0)) ReleaseCallArgs(argsStart, argsEnd);
   uint8_t* above = argsEnd + f->argsPad;
   MoveCallerState(vm, f);
-  vm->buffer = f->unit->code;
-  vm->decoded = static_cast<const VMDecoded*>(f->unit->code->handlers);
-  g_CodeRun.scriptArguments = f->args;
-  g_CodeRun.scriptArgumentCount = f->argCount;
   return above;
 }
 
@@ -379,7 +372,7 @@ void VM_CallExtension(int32_t index, RValue* result, int argc, RValue* args) {
 void VM_StopRun(VMExec* vm) {
   vm->stopped = true;
   vm->attention = true;
-  vm->next = vm->decoded ? vm->decoded + VM_EndIndex(vm) : nullptr;
+  vm->next = VM_Decoded(vm) ? VM_Decoded(vm) + VM_EndIndex(vm) : nullptr;
 }
 
 // ---- the items a level holds ------------------------------------------------------------------
@@ -507,10 +500,10 @@ void VM_VisitStackValues(void (*visit)(const RValue* value, void* data), void* d
 }
 
 const char* VM_UnitName(const VMExec* vm) { return vm->unit ? CodeName(vm->unit) : ""; }
-const uint8_t* VM_UnitCode(const VMExec* vm) { return vm->buffer ? vm->buffer->code : nullptr; }
+const uint8_t* VM_UnitCode(const VMExec* vm) { return vm->unit ? vm->unit->code->code : nullptr; }
 const VMBuffer* VM_UnitLines(const VMExec* vm) { return vm->unit ? vm->unit->lineTable : nullptr; }
 const char* VM_UnitSource(const VMExec* vm) { return vm->unit ? vm->unit->source : nullptr; }
-int32_t VM_EndIndex(const VMExec* vm) { return vm->buffer ? vm->buffer->instructions : 0; }
+int32_t VM_EndIndex(const VMExec* vm) { return vm->unit ? vm->unit->code->instructions : 0; }
 
 void VM_Error(const char* fmt, ...) {
   g_Error.errorFlag = true;
@@ -580,7 +573,6 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   auto moved = [&](auto* p) {
     return inside(p) ? reinterpret_cast<decltype(p)>(reinterpret_cast<uint8_t*>(p) + delta) : p;
   };
-  g_CodeRun.scriptArguments = moved(g_CodeRun.scriptArguments);
   vm->args = moved(vm->args);
   vm->frame = moved(vm->frame);
   for (uint8_t* at = vm->frame; at;) {
@@ -597,7 +589,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* vm, size_t bytes) {
   return sp;
 }
 
-void VM_Jump(VMExec* vm, int32_t target) { vm->next = vm->decoded + OffsetMap(vm)[target / 4]; }
+void VM_Jump(VMExec* vm, int32_t target) { vm->next = VM_Decoded(vm) + OffsetMap(vm)[target / 4]; }
 
 // ---- calls --------------------------------------------------------------------------------------
 uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMExec* vm, VMLocals* locals) {
@@ -742,7 +734,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   if (f->withDepth < vm->withDepth) VM_CloseWithFrames(vm, f->withDepth);
   const VMDecoded* returnTo = f->returnTo;
   uint8_t* above = CloseCall(vm);
-  vm->next = vm->stopped ? vm->decoded + vm->buffer->instructions : returnTo;
+  vm->next = vm->stopped ? VM_Decoded(vm) + vm->unit->code->instructions : returnTo;
   return above;
 }
 
@@ -750,7 +742,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
 namespace {
 
 bool EndsWithValue(const VMExec* vm) {
-  const uint8_t* facts = static_cast<const uint8_t*>(vm->buffer->facts);
+  const uint8_t* facts = static_cast<const uint8_t*>(vm->unit->code->facts);
   const int32_t index = OffsetMap(vm)[vm->currentOffset / 4];
   return facts && index >= 0 && (facts[index] & kVerifyEndValue);
 }
@@ -781,13 +773,31 @@ inline double ApplyInt(uint8_t sub, double v, int32_t k) {
   return Apply(op, v, k);
 }
 
+// The instance an argument read as a builtin variable is asked through: self (`which` 0)
+// or other (1). The two lie side by side in the context, so one indexed load picks it
+// instead of a test and a select (the read is on every call's way).
+static_assert(offsetof(VMCallerState, other) == offsetof(VMCallerState, self) + sizeof(CInstance*),
+              "other lies just after self");
+// `which` is given as `n - bias` with n zero-extended, so the subtraction folds into the
+// load's displacement.
+inline const CInstance* AskedInstance(size_t n, size_t bias, const VMExec* vm) {
+  const char* base = reinterpret_cast<const char*>(static_cast<const VMCallerState*>(vm)) + offsetof(VMCallerState, self);
+  CInstance* inst;
+  std::memcpy(&inst, base - sizeof(CInstance*) * bias + sizeof(CInstance*) * n, sizeof inst);
+  return inst;
+}
+// A push entry's `from` asks other for kFromOtherArgument alone, self otherwise (push.b's
+// kFromArgument included): its low bit says which.
+static_assert((kFromArgument & 1) == 0 && (kFromSelfArgument & 1) == 0 && (kFromOtherArgument & 1) == 1,
+              "the low bit of `from` picks other");
+
 // Argument n of the current argument array as the builtin variable argumentN reads it,
 // asked through the instance `from` names; false where the general read must decide (a
-// struct as that instance, an argument the call did not pass). While instructions run,
-// the current argument array is the running call's: every call, return and run sets it
-// (and puts it back) with the context's arguments, and a stack move moves both.
+// struct as that instance, an argument the call did not pass). While a context runs, the
+// builtin variables read its own `args` and `argCount` (VM_ExecuteCode makes them the
+// code run's argument source), so this reads the same cells.
 inline bool BuiltinArgument(uint8_t from, int32_t n, const VMExec* vm, const RValue** out) {
-  const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
+  const CInstance* inst = AskedInstance(from & 1u, 0, vm);
   if (inst && VM_IsStruct(inst)) return false;
   // One unsigned test: a number below 0 is past every count.
   if (static_cast<uint32_t>(n) >= static_cast<uint32_t>(vm->argCount)) return false;
@@ -808,7 +818,8 @@ inline bool RunSlot(const VMDecoded* d, const VMExec* vm, const RValue** out) {
   // An argument, as it is or as the builtin variable reads it (BuiltinArgument): the
   // instance asked through is tested in line, and the cell read by one path for all three.
   if (from != kFromArgument) {
-    const CInstance* inst = from == kFromOtherArgument ? vm->other : vm->self;
+    // Here `from` is kFromSelfArgument or kFromOtherArgument.
+    const CInstance* inst = AskedInstance(from, kFromSelfArgument, vm);
     if (inst && VM_IsStruct(inst)) return false;
   }
   if (d->aux >= vm->argCount) return false;
@@ -1008,8 +1019,6 @@ __attribute__((always_inline)) inline bool QuickCall(CCode* code, int argc, uint
   // The loop goes on from the callee's first entry itself: the context's `next` is set
   // when something leaves the loop, so only the running code is recorded here.
   vm->unit = code;
-  vm->buffer = code->code;
-  vm->decoded = static_cast<const VMDecoded*>(b->handlers);
   sp = frame;
   return true;
 }
@@ -1334,7 +1343,7 @@ conv_vi:
   VM_NEXT();
 
 push_text: {
-  RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
+  RefString* const* records = static_cast<RefString* const*>(vm->unit->code->constants);
   if (!records) goto handler;
   sp -= 4;
   StoreI(sp, static_cast<int32_t>(VMStrings_NewBorrowed(records[static_cast<uint32_t>(d->at) >> 2])));
@@ -1430,7 +1439,7 @@ branch: {
 call_unit:
   if (!QuickCall(static_cast<CCode*>(d->target), d->aux, sp, d + 1, vm))
     goto handler;
-  d = vm->decoded;
+  d = VM_Decoded(vm);
   VM_NEXT();
 
 ret_v:
@@ -1648,7 +1657,7 @@ popz_v: {
 text_compare: {
   // The value's text against the constant's (a missing text is the empty one), bytes
   // compared unsigned as the general comparison does; the value goes, the answer stays.
-  RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
+  RefString* const* records = static_cast<RefString* const*>(vm->unit->code->constants);
   RValue v = LoadV(sp);
   if (!records || v.Kind() != VALUE_STRING) goto handler;
   const RefString* k = records[static_cast<uint32_t>(d->at) >> 2];
@@ -1894,7 +1903,7 @@ call_value: {
   if (uint8_t* args = sp + 32; fn.obj && QuickCallValue(fn.obj, given, d->aux, args, d + 1, site, vm)) {
     RValue_Free(&selfValue);
     sp = vm->frame;
-    d = vm->decoded;
+    d = VM_Decoded(vm);
     VM_NEXT();
   }
   if (!g_ScriptObjects.isFunction(fn.obj)) goto handler;
@@ -1955,7 +1964,7 @@ call_method: {
       !QuickCallValue(cell->obj, local->obj, d[3].aux, sp, d + 4, static_cast<VMCallSite*>(d[3].target), vm))
     goto push_local;
   sp = vm->frame;
-  d = vm->decoded;
+  d = VM_Decoded(vm);
   VM_NEXT();
 }
 
@@ -2065,7 +2074,6 @@ handled:
 }
 
 void MainLoop(VMExec* vm, RValue* result) {
-  const int32_t savedCount = g_CodeRun.scriptArgumentCount;
   g_VM.current = vm;
   uint8_t* sp = vm->frame;
   // Chosen when the run starts: a run keeps its loop when a debugger comes or goes.
@@ -2086,7 +2094,6 @@ void MainLoop(VMExec* vm, RValue* result) {
     }
     break;
   }
-  g_CodeRun.scriptArgumentCount = savedCount;
   uint8_t* start = vm->frame;
   // The top item is the result only where the verifier proved every end there leaves a
   // value (a ret always does): other items are no value to hand out.
@@ -2143,12 +2150,12 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   }
   uint8_t* firstArg = vm.page + vm.stackSize - 16 - 16 * argc;
   if (argc) std::memcpy(firstArg, static_cast<const void*>(args), 16 * static_cast<size_t>(argc));
-  RValue* savedArgs = g_CodeRun.scriptArguments;
-  const int32_t savedCount = g_CodeRun.scriptArgumentCount;
   vm.args = reinterpret_cast<RValue*>(firstArg);
   vm.argCount = argc;
-  g_CodeRun.scriptArguments = vm.args;
-  g_CodeRun.scriptArgumentCount = argc;
+  // The running call's arguments are read straight from the context's fields, which every
+  // call and return sets and a stack move moves: nothing is published per call.
+  const CodeRunState::SavedArguments savedArgs = g_CodeRun.SaveArguments();
+  g_CodeRun.UseArgumentSource(&vm.args, &vm.argCount);
 
   vm.frame = firstArg - kFrameSize;
   // No caller's unit in it: a quick return (QuickReturnOpen) never leaves the outermost code.
@@ -2158,7 +2165,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
 
   if (EnterCode(&vm, code) && vm.frame - vm.page < code->code->maxStack + kLowWater)
     VM_GrowStack(vm.frame, &vm, static_cast<size_t>(code->code->maxStack));
-  if (!vm.stopped && vm.decoded) {
+  if (!vm.stopped && VM_Decoded(&vm)) {
     if (locals) {
       vm.locals = locals;
       vm.localsOwned = 1;
@@ -2174,8 +2181,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
 
   g_VM.current = enclosing;
   if (enclosing) enclosing->inner = nullptr;
-  g_CodeRun.scriptArguments = savedArgs;
-  g_CodeRun.scriptArgumentCount = savedCount;
+  g_CodeRun.RestoreArguments(savedArgs);
   TempString_Reset();
 }
 

@@ -222,7 +222,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
   }
   if (vm->callDepth == 0) {
     // The run's result, as a whole value whatever the item's type.
-    vm->next = vm->decoded + VM_EndIndex(vm);
+    vm->next = VM_Decoded(vm) + VM_EndIndex(vm);
     sp -= 16;
     StoreV(sp, v);
     return sp;
@@ -238,7 +238,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* vm) {
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* vm) {
   if (vm->callDepth == 0) {
-    vm->next = vm->decoded + VM_EndIndex(vm);
+    vm->next = VM_Decoded(vm) + VM_EndIndex(vm);
     return sp;
   }
   if (sp != vm->frame) VM_ReleaseLevel(vm->unit, vm->currentOffset, vm->frame, sp, false);

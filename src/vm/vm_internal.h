@@ -9,6 +9,7 @@
 #include "core/robin_hood.h"
 #include "core/rvalue.h"
 #include "core/targets.h"
+#include "gamedata/code.h"
 #include "vm/vm.h"
 #include "vm/vm_state.h"
 
@@ -281,6 +282,8 @@ inline bool VM_CompareNumbers(int kind, double l, double r, double epsilon) {
 // self, other and locals. VMExec keeps them as its first fields and a call's record saves
 // them in the same order, so a call and a return move them as one block.
 struct VMCallerState {
+  // The running unit; its block (`unit->code`) is read through it rather than kept beside
+  // it, so a call and a return have one pointer less to move.
   CCode* unit = nullptr;
   uint8_t* frame = nullptr;        // the current VMCallFrame on the stack
   RValue* args = nullptr;
@@ -309,8 +312,9 @@ struct VMWithFrame {
 constexpr uint32_t kWithMarker = 0x57495448u;  // "WITH"
 constexpr int32_t kWithItemSize = 8;
 
-// The running code is `unit` (VMCallerState), with its block and the block's decoded
-// instructions; the rest (name, line table, offsets) is read from these where it is needed.
+// The running code is `unit` (VMCallerState); its block, the block's decoded instructions
+// and the rest (name, line table, offsets) are read through it where they are needed, so
+// a return restores the unit alone.
 inline uint8_t* VM_NoCallFloor() { return reinterpret_cast<uint8_t*>(~uintptr_t{0} >> 1); }
 struct VMExec : VMCallerState {
   VMExec* inner = nullptr;
@@ -321,8 +325,6 @@ struct VMExec : VMCallerState {
   // the interpreter sets it. Without a page it lies above every stack, so the quick call's
   // test of the room (sp - callFloor >= the block's maxStack) sends every call the general way.
   uint8_t* callFloor = VM_NoCallFloor();
-  VMBuffer* buffer = nullptr;
-  const VMDecoded* decoded = nullptr;
   int32_t stackSize = 0;
   const VMDecoded* next = nullptr; // the next instruction
   int32_t callDepth = 0;
@@ -345,6 +347,11 @@ struct VMExec : VMCallerState {
   CCode* pendingUnit = nullptr;
   uint8_t* pendingBase = nullptr;
 };
+
+// The running unit's decoded instructions; null before a unit is entered.
+inline const VMDecoded* VM_Decoded(const VMExec* vm) {
+  return vm->unit ? static_cast<const VMDecoded*>(vm->unit->code->handlers) : nullptr;
+}
 
 // A with-statement's frame opened, and the frames from `depth` on closed (their arrays
 // freed): the two ways the open with-statements change, keeping their count.

@@ -586,7 +586,7 @@ int32_t VM_ArgumentRow(int32_t id) {
 // instruction (texts are never changed in place, and the record lasts as long as the
 // block's decoded form), so a push allocates nothing and counts nothing.
 uint8_t* DoPushConstantString(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* vm) {
-  RefString* const* records = static_cast<RefString* const*>(vm->buffer->constants);
+  RefString* const* records = static_cast<RefString* const*>(vm->unit->code->constants);
   if (!records) return Push(word, sp, operand, vm);
   RefString* s = records[static_cast<uint32_t>(vm->currentOffset) >> 2];
   sp -= 4;

@@ -204,7 +204,7 @@ TEST_F(CodeTest, ScriptFoundByNameRunsWithArgumentsThatTheCallOwns) {
   // The arguments belonged to the call.
   EXPECT_EQ(values[0].Kind(), VALUE_UNDEFINED);
   EXPECT_EQ(values[1].Kind(), VALUE_UNDEFINED);
-  EXPECT_EQ(g_CodeRun.scriptArguments, nullptr);
+  EXPECT_EQ(g_CodeRun.Arguments(), nullptr);
   RValue_Free(&result);
 
   // A bad index answers false and leaves result and arguments alone.

@@ -20,7 +20,7 @@ SeenCall g_seen;
 // Adds its arguments up and answers the sum; records what it was called with.
 RValue& SumScript(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
   g_seen.argc = argc;
-  g_seen.argumentCount = g_CodeRun.scriptArgumentCount;
+  g_seen.argumentCount = g_CodeRun.ArgumentCount();
   g_seen.sum = 0;
   for (int i = 0; i < argc; ++i) g_seen.sum += RValue_ToReal(args[i]);
   RValue_SetReal(&result, g_seen.sum);
@@ -48,14 +48,14 @@ TEST_F(ResourceScripts, ExecuteRunsAScriptByIndexWithItsArguments) {
 
   // More than fifteen arguments: only the first fifteen reach the script, and the
   // caller's argument count is back afterwards.
-  g_CodeRun.scriptArgumentCount = 2;
+  g_CodeRun.SetArguments(g_CodeRun.Arguments(), 2);
   std::vector<RValue> args{Num(sum)};
   for (int i = 1; i <= 20; ++i) args.push_back(Num(i));
   EXPECT_EQ(CallReal("script_execute", std::move(args)), 120);
   EXPECT_EQ(g_seen.argc, 15);
   EXPECT_EQ(g_seen.argumentCount, 15);
-  EXPECT_EQ(g_CodeRun.scriptArgumentCount, 2);
-  g_CodeRun.scriptArgumentCount = 0;
+  EXPECT_EQ(g_CodeRun.ArgumentCount(), 2);
+  g_CodeRun.SetArguments(g_CodeRun.Arguments(), 0);
 
   // Texts pass through, and a script that answers nothing gives 0.
   EXPECT_EQ(CallReal("script_execute", {Num(silent), Str("ignored")}), 0);

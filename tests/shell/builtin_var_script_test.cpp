@@ -31,8 +31,7 @@ protected:
     GameGlobals_Defaults();
   }
   void TearDown() override {
-    g_CodeRun.scriptArguments = nullptr;
-    g_CodeRun.scriptArgumentCount = 0;
+    g_CodeRun.SetArguments(nullptr, 0);
     GameGlobals_Free();
     GameTest::TearDown();
   }
@@ -121,8 +120,7 @@ TEST_F(ScriptVarTest, ArgumentsReadAndWriteOnlyTheCallsValues) {
   RValue element;
   RValue_MakeReal(&element, 42);
   RValue_SetIndexed(&args[1], &element, 1);
-  g_CodeRun.scriptArguments = args;
-  g_CodeRun.scriptArgumentCount = 2;
+  g_CodeRun.SetArguments(args, 2);
 
   EXPECT_EQ(2.0, V::Real(nullptr, "argument_count"));
   EXPECT_EQ(5.0, V::Real(nullptr, "argument0"));

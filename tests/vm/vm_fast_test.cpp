@@ -11,6 +11,7 @@
 #include "core/instance.h"
 #include "core/profiler.h"
 #include "core/run_state.h"
+#include "gamedata/code_run.h"
 #include "scene/collision_stage.h"
 #include "support/core_contracts.h"
 #include "vm_fixture.h"
@@ -686,6 +687,72 @@ TEST_F(VMDirectFormTest, ArgumentsReadAsBuiltinVariablesReadWhatTheGeneralReadRe
     EXPECT_EQ(t.quick, t.plain) << c.what;
     EXPECT_EQ(t.handlers, t.plain) << c.what;
     EXPECT_EQ(t.quick.stringsLeft, 0) << c.what;
+  }
+}
+
+namespace {
+// vm_seen(n): what a builtin finds as the running script's argument n, as
+// n's value + 1000 * the argument count; -1 past the count.
+void F_VmSeen(RValue& Result, CInstance*, CInstance*, int, RValue* arg) {
+  const int32_t n = VXGI32(arg, 0);
+  const RValue* values = g_CodeRun.Arguments();
+  const double seen = n < g_CodeRun.ArgumentCount() && values ? values[n].real + 1000.0 * g_CodeRun.ArgumentCount() : -1.0;
+  RValue_Free(&Result);
+  RValue_MakeReal(&Result, seen);
+}
+}  // namespace
+
+// Builtins and the general read of argument0 find the running call's arguments however the
+// call was made: after the stack moved to a larger page under a call (the caller's
+// arguments move with it), after a call that moved it returned, and after a nested run a
+// builtin started ended.
+TEST_F(VMDirectFormTest, BuiltinsReadTheRunningCallsArgumentsAfterTheStackMoved) {
+  Function_AddExtra("vm_seen", F_VmSeen, 1);
+  constexpr int kItems = 2600;  // deeper than a whole page: entering the block moves the stack
+  const std::string seen0 = "push.i.i 0\nconv.i.v\ncall.i vm_seen 1\n";
+  std::string grow;
+  for (int i = 1; i <= kItems; ++i) grow += "push.i.i " + std::to_string(i) + "\nconv.i.v\n";
+  // At the deepest point: a nested run (no arguments of its own), then what the builtin
+  // and the read of argument0 (the general read in the plain decode) find.
+  grow += "push.i.i 3\nconv.i.v\ncall.i vm_run 1\n" + seen0 + "add.v.v\n" + Rows("push.v self.#{A0}\nadd.v.v\n");
+  for (int i = 1; i <= kItems; ++i) grow += "add.v.v\n";
+  ASSERT_TRUE(Load({{"gml_Script_grow", grow + "ret.v\n", "grow", 0, 1},
+                    {"gml_Script_outer", "push.v argument.#0\npush.i.i 1\nadd.i.v\ncall.i 100000 1\n" + seen0 +
+                                             "add.v.v\nret.v\n", "outer", 0, 1},
+                    {"gml_Object_o_Create_0", "push.i.i 5\nconv.i.v\ncall.i 100001 1\n" + seen0 + "add.v.v\nret.v\n"},
+                    {"gml_Object_o_Step_0", seen0 + "ret.v\n"}}));
+  // grow(6): its own sum, the nested run's -1, 1006 from the builtin, 6 read as argument0;
+  // outer(5) adds 1005, the run of 40 adds 1040.
+  const double expected = double(kItems) * (kItems + 1) / 2 - 1 + 1006 + 6 + 1005 + 1040;
+  const Three t = RunThree(2, {Number(40)});
+  EXPECT_EQ(t.quick, t.plain);
+  EXPECT_EQ(t.handlers, t.plain);
+  EXPECT_EQ(t.quick.real, expected) << t.quick;
+  EXPECT_TRUE(t.quick.errors.empty()) << t.quick;
+  EXPECT_EQ(g_CodeRun.Arguments(), nullptr);
+  EXPECT_EQ(g_CodeRun.ArgumentCount(), 0);
+}
+
+// An argument read as a builtin variable asks self or other, whichever the read names, and
+// only that one: with a struct as one and not the other, each read goes the way the plain
+// decode goes (the struct's read takes the general way).
+TEST_F(VMDirectFormTest, ArgumentReadsAskTheInstanceTheyNameWhenOnlyOneIsAStruct) {
+  const char* reads[] = {"push.v self.#{A0}\n", "push.v other.#{A0}\n", "push.v builtin.#{A0}\n", "push.b.v builtin.#{A0}\n",
+                         "push.i.i 0\npush.v self.#{ARG}[]\n", "push.i.i 0\npush.v other.#{ARG}[]\n"};
+  for (const char* read : reads) {
+    // Alone, and at the head of a run that adds to it.
+    for (const char* tail : {"ret.v\n", "push.i.i 2\nadd.i.v\nret.v\n"}) {
+      ASSERT_TRUE(Load({{"gml_Script_test", Rows(std::string(read) + tail)}})) << read;
+      StructSelf s;
+      FakeInstance inst;
+      for (const bool structIsSelf : {true, false}) {
+        CInstance* self = structIsSelf ? s.AsInstance() : inst.AsInstance();
+        CInstance* other = structIsSelf ? inst.AsInstance() : s.AsInstance();
+        const Three t = RunThree(0, {Number(7)}, self, other);
+        EXPECT_EQ(t.quick, t.plain) << read << tail << " struct as self: " << structIsSelf;
+        EXPECT_EQ(t.handlers, t.plain) << read << tail << " struct as self: " << structIsSelf;
+      }
+    }
   }
 }
 
