@@ -198,7 +198,10 @@ bool WriteSpritesAndFonts(datafile::DataFileWriter& w, const std::vector<gameart
       // Every page is sized to what it holds, not to a power of two: a whole-window layer
       // (1280 x 720) on 2048 x 1024 would waste over half of it, and a set that fills a
       // little more than half a page would upload nearly twice its pixels.
-      for (int limit = 2048; limit >= 256; limit /= 2) {
+      // Limits a step of 64 apart, not only powers of two: four 644-pixel-wide pictures
+      // fit two by two under 1344, where 2048 puts three in a row and leaves the second
+      // row a third empty.
+      for (int limit = 2048; limit >= 256; limit -= 64) {
         datafile::PackOptions options;
         options.maxPageSize = limit;
         options.pagesFitContent = true;
