@@ -318,7 +318,9 @@ void KeepRoomTextures(CInstance* self, CInstance* other, int32_t room) {
       {kTextureGroupWarning, {-1, -1}},
       {kTextureGroupCheckerShadow, {rm_CheckerShadow, rm_CheckerShadow}},
       {kTextureGroupCafeWall, {rm_CafeWall, rm_LevelSelect}},
-      {kTextureGroupSettingPreviews, {rm_LevelSelect, rm_LevelSelect}},
+      // Not fetched with the level select: its grid never shows them, and most visits never
+      // open the settings. They upload at the settings' first draw and go with the room.
+      {kTextureGroupSettingPreviews, {-1, -1}},
   };
   // Every page let go before any is uploaded: the new room's pages then take the memory
   // the old room's gave back, rather than both rooms' pages being held at once.

@@ -100,6 +100,14 @@ size_t FramesArea(const gameart::Sprite& s) {
   return s.frames.size() * size_t(s.width + 4) * size_t(s.height + 4);
 }
 
+// Whether every pixel of every frame has red, green and blue equal.
+bool IsGrey(const gameart::Sprite& s) {
+  for (const gameart::Frame& f : s.frames)
+    for (uint32_t p : f)
+      if ((p & 0xFF) != ((p >> 8) & 0xFF) || (p & 0xFF) != ((p >> 16) & 0xFF)) return false;
+  return true;
+}
+
 // A group's sprites split into sets packed onto pages of their own: a sprite larger than
 // a page alone (its last page would otherwise hold pictures shown at other times), one
 // taller than a quarter of a page alone (its shelf would leave the rest of the page's width
@@ -129,6 +137,20 @@ std::vector<std::vector<int32_t>> PagePacks(const std::vector<gameart::Sprite>& 
       packs[1].push_back(index);
     else
       packs[levelSet(index)].push_back(index);
+  }
+  // In a group of its own (large pictures of a few rooms), the grey sprites go on pages
+  // apart from the coloured ones: a page of grey pixels is written as grey and kept on the
+  // device in half the memory or less. (The default group's pages stay mixed: each split
+  // there would add a texture switch to every menu frame.)
+  if (!defaultGroup) {
+    std::vector<std::vector<int32_t>> split;
+    for (const std::vector<int32_t>& p : packs) {
+      std::vector<int32_t> grey, colour;
+      for (int32_t index : p) (IsGrey(sprites[size_t(index)]) ? grey : colour).push_back(index);
+      for (std::vector<int32_t>* part : {&grey, &colour})
+        if (!part->empty()) split.push_back(std::move(*part));
+    }
+    packs = std::move(split);
   }
   std::vector<std::vector<int32_t>> out;
   for (std::vector<int32_t>& p : packs)
@@ -176,7 +198,10 @@ bool WriteSpritesAndFonts(datafile::DataFileWriter& w, const std::vector<gameart
       // Every page is sized to what it holds, not to a power of two: a whole-window layer
       // (1280 x 720) on 2048 x 1024 would waste over half of it, and a set that fills a
       // little more than half a page would upload nearly twice its pixels.
-      for (int limit = 2048; limit >= 256; limit /= 2) {
+      // Limits a step of 64 apart, not only powers of two: four 644-pixel-wide pictures
+      // fit two by two under 1344, where 2048 puts three in a row and leaves the second
+      // row a third empty.
+      for (int limit = 2048; limit >= 256; limit -= 64) {
         datafile::PackOptions options;
         options.maxPageSize = limit;
         options.pagesFitContent = true;

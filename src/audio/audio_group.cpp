@@ -2,7 +2,8 @@
 // Group 0 is the game data file and always loaded. Group n maps "audiogroup<n>.dat" from
 // the game's folder, binds its AUDO entries to the group's sounds and prepares them
 // on the "Audio group load thread"; the next audio tick after the thread returns marks the
-// group loaded and posts Other event 72 to game code. Unloading waits, tick by tick, until
+// group loaded and posts Other event 72 to game code. While loaded, the file's pages are
+// let go every couple of seconds (what plays reads them back). Unloading waits, tick by tick, until
 // none of the group's sounds plays, then releases their buffers and the file image.
 #include <cstdio>
 #include <cstring>
@@ -20,11 +21,17 @@ namespace {
 constexpr int kAudioGroupLoadedEvent = 72;
 constexpr size_t kHeaderSize = 16;  // "FORM", its size, the first chunk's tag and size
 const char* const kStateNames[] = {"Unloaded", "Loading...", "Loaded", "Unloading..."};
+// Every this many ticks (about two seconds at 60 a second) the loaded group files' pages
+// are let go. A playing track faults its pages in as it streams and would otherwise keep
+// every page it ever read: over a few tracks, megabytes of music the process no longer
+// reads. Dropped pages stay in the page cache and come back on the next read.
+constexpr int kReleasePagesTicks = 120;
 
 // The audio group table: one instance. Made and freed on the main thread; a load thread
 // works only on the one group it was handed.
 struct AudioGroupState {
   std::vector<CAudioGroup*> groups;  // by group index (the AGRP table's order); group 0 is the data file's
+  int ticksUntilRelease = kReleasePagesTicks;
 };
 AudioGroupState g_audioGroups;
 
@@ -194,6 +201,8 @@ void AudioGroup_NoteSoundPrepared(int group) {
 }
 
 void AudioGroup_Tick() {
+  const bool release = --g_audioGroups.ticksUntilRelease <= 0;
+  if (release) g_audioGroups.ticksUntilRelease = kReleasePagesTicks;
   for (size_t i = 1; i < g_audioGroups.groups.size(); ++i) {
     CAudioGroup* g = g_audioGroups.groups[i];
     if (g->state == CAudioGroup::Unloading) {
@@ -211,6 +220,8 @@ void AudioGroup_Tick() {
       const DsMapEntryInit entries[] = {{"type", 0.0, "audiogroup_load"},
                                         {"group_id", static_cast<double>(g->index), nullptr}};
       Async_PostEvent(DsMap_CreateWithEntries(entries, 2), kAudioGroupLoadedEvent);
+    } else if (g->state == CAudioGroup::Loaded && release) {
+      g->image.ReleaseResidentPages();
     }
   }
 }

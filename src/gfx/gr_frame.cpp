@@ -13,6 +13,7 @@
 #include "gfx/gr_frame.h"
 #include "gfx/gr_shadow.h"
 #include "gfx/gr_targets.h"
+#include "gfx/image.h"
 #include "gfx/matrix.h"
 #include "gfx/shader.h"
 #include "platform/gpu.h"
@@ -209,6 +210,20 @@ uint8_t* GR_D3D_ReadPixels(D3DTexture* t, int x, int y, int w, int h) {
   if (!t->tex) return nullptr;
   auto* out = new uint8_t[size_t(w) * size_t(h) * 4]();
   uint8_t* at = out + (size_t(c.dy) * w + c.dx) * 4;
+  if (t->greyChannels != 0) {
+    // The device holds grey texels, not the RGBA the caller reads: the page's block
+    // decodes again to the very pixels that were uploaded.
+    int pw = 0, ph = 0;
+    uint8_t* page = t->source ? PNG_DecodeOwned(t->source, t->sourceSize, &pw, &ph) : nullptr;
+    if (page && c.sx + c.w <= pw && c.sy + c.h <= ph) {
+      for (int r = 0; r < c.h; ++r)
+        std::memcpy(at + size_t(r) * w * 4, page + (size_t(c.sy + r) * pw + c.sx) * 4, size_t(c.w) * 4);
+    } else {
+      GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Context->Map", __FILE__, __LINE__);
+    }
+    Image_Free(page);
+    return out;
+  }
   if (!d->ReadPixels(t->tex, c.sx, c.sy, c.w, c.h, at, w * 4))
     GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Context->Map", __FILE__, __LINE__);
   return out;

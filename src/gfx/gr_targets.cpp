@@ -89,6 +89,7 @@ void ReleaseDevice(D3DTexture* t) {
   t->resFlags = 0;
   t->deviceWidth = t->deviceHeight = 0;
   t->generation = -1;
+  t->greyChannels = 0;
   t->opaqueEntries.clear();
 }
 
@@ -209,9 +210,11 @@ struct PngUpload {
   gpu::Device* d;
   int w = 0, h = 0;
   std::optional<EntryOpacity> opacity;
+  int channels = 4;              // bytes a texel on the device
+  std::vector<uint8_t> packed;   // a band's grey (and alpha) bytes, for a grey page
 };
 
-bool BeginPngUpload(void* context, int w, int h) {
+bool BeginPngUpload(void* context, int w, int h, PngGrey grey) {
   auto* u = static_cast<PngUpload*>(context);
   if (w <= 0 || h <= 0) return false;
   gpu::TextureDesc desc;
@@ -219,7 +222,15 @@ bool BeginPngUpload(void* context, int w, int h) {
   desc.height = h;
   desc.format = DeviceFormat(u->t->format);
   desc.mipLevels = 1;
-  u->t->tex = u->d->CreateTexture(desc, nullptr, 0);
+  // A greyscale page takes a quarter (opaque) or half the memory as grey texels, which the
+  // device samples as the same RGBA values; where it cannot make them, RGBA as usual.
+  if (desc.format == gpu::Format::RGBA8 && grey != PngGrey::kColour) {
+    gpu::TextureDesc g = desc;
+    g.format = grey == PngGrey::kGrey ? gpu::Format::R8 : gpu::Format::RG8;
+    u->t->tex = u->d->CreateTexture(g, nullptr, 0);
+    if (u->t->tex) u->channels = grey == PngGrey::kGrey ? 1 : 2;
+  }
+  if (!u->t->tex) u->t->tex = u->d->CreateTexture(desc, nullptr, 0);
   if (!u->t->tex) {
     GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
     return false;
@@ -232,7 +243,23 @@ bool BeginPngUpload(void* context, int w, int h) {
 
 void UploadPngRows(void* context, int y, int count, const uint8_t* rgba) {
   auto* u = static_cast<PngUpload*>(context);
-  u->d->UpdateTexture(u->t->tex, 0, 0, y, u->w, count, rgba, u->w * 4);
+  if (u->channels == 4) {
+    u->d->UpdateTexture(u->t->tex, 0, 0, y, u->w, count, rgba, u->w * 4);
+  } else {
+    // Red stands for the grey; the second channel, when there is one, is alpha.
+    const size_t texels = size_t(u->w) * size_t(count);
+    u->packed.resize(texels * size_t(u->channels));
+    uint8_t* out = u->packed.data();
+    if (u->channels == 1) {
+      for (size_t i = 0; i < texels; ++i) out[i] = rgba[4 * i];
+    } else {
+      for (size_t i = 0; i < texels; ++i) {
+        out[2 * i] = rgba[4 * i];
+        out[2 * i + 1] = rgba[4 * i + 3];
+      }
+    }
+    u->d->UpdateTexture(u->t->tex, 0, 0, y, u->w, count, out, u->w * u->channels);
+  }
   u->opacity->Rows(y, count, rgba, size_t(u->w) * 4);
 }
 
@@ -241,7 +268,7 @@ void UploadPngRows(void* context, int y, int count, const uint8_t* rgba) {
 // whole. A damaged page ends with no device texture, as a failed whole decode does.
 bool SetUpPngInBands(D3DTexture* t, gpu::Device* d) {
   ReleaseDevice(t);
-  PngUpload upload{t, d, 0, 0, std::nullopt};
+  PngUpload upload{t, d, 0, 0, std::nullopt, 4, {}};
   const PngBands result =
       PNG_DecodeInBands(t->source, t->sourceSize, kPngBandBytes, PngBandSink{&upload, BeginPngUpload, UploadPngRows});
   if (result == PngBands::kNotStreamable) return false;
@@ -250,6 +277,7 @@ bool SetUpPngInBands(D3DTexture* t, gpu::Device* d) {
     return true;
   }
   t->resFlags = MayHaveMips(t) ? uint32_t(D3DRES_MAY_MIP) : 0u;
+  t->greyChannels = upload.channels == 4 ? 0 : upload.channels;
   upload.opacity->Finish();
   t->deviceWidth = upload.w;
   t->deviceHeight = upload.h;

@@ -28,9 +28,12 @@ int PNG_GetTextureScale();
 // image is ever held. `begin` gets the size before any pixel (false stops the decode);
 // `rows` gets `count` full rows starting at row `y`, top to bottom, in one buffer of at
 // most `bandBytes` bytes (at least one row) that is reused for the next band.
+// What the PNG's header says its pixels are: greyscale ones come out as RGBA with red,
+// green and blue equal (and alpha 255 for kGrey), so a sink may keep one or two channels.
+enum class PngGrey { kColour, kGrey, kGreyAlpha };
 struct PngBandSink {
   void* context;
-  bool (*begin)(void* context, int w, int h);
+  bool (*begin)(void* context, int w, int h, PngGrey grey);
   void (*rows)(void* context, int y, int count, const uint8_t* rgba);
 };
 enum class PngBands {

@@ -228,11 +228,17 @@ PngBands PNG_DecodeInBands(const void* block, size_t size, size_t bandBytes, con
   png_read_info(png, info);
   const int width = int(png_get_image_width(png, info));
   const int height = int(png_get_image_height(png, info));
+  const int colourType = png_get_color_type(png, info);
+  PngGrey grey = PngGrey::kColour;
+  if (colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+    grey = PngGrey::kGreyAlpha;
+  else if (colourType == PNG_COLOR_TYPE_GRAY)
+    grey = png_get_valid(png, info, PNG_INFO_tRNS) ? PngGrey::kGreyAlpha : PngGrey::kGrey;
   if (AskForRgba8(png, info) > 1) {
     png_destroy_read_struct(&png, &info, nullptr);
     return PngBands::kNotStreamable;
   }
-  if (!sink.begin(sink.context, width, height)) {
+  if (!sink.begin(sink.context, width, height, grey)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return PngBands::kFailed;
   }

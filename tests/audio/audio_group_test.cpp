@@ -129,6 +129,15 @@ TEST_F(AudioGroups, LoadedGroupsPlayFromTheirMappedFileEvenWhenItShrinks) {
   EXPECT_GT(left + right, 10.0);
   Do("audio_stop_sound", {static_cast<double>(voice)});
   MixEnergy(4800);
+  // What playing read is let go again within a few seconds of ticks, and plays again.
+  EXPECT_GT(testsupport::MappingResidentKb(image.data()), 0);
+  for (int i = 0; i < 240; ++i) Audio_Tick();
+  EXPECT_EQ(testsupport::MappingResidentKb(image.data()), 0);
+  voice = static_cast<int>(Num("audio_play_sound", {0, 1, 0}));
+  const auto [leftAgain, rightAgain] = MixEnergy(4800);
+  EXPECT_GT(leftAgain + rightAgain, 10.0);
+  Do("audio_stop_sound", {static_cast<double>(voice)});
+  MixEnergy(4800);
 
   ASSERT_EQ(truncate(dir.file("audiogroup1.dat").c_str(), 16), 0);
   voice = static_cast<int>(Num("audio_play_sound", {0, 1, 0}));

@@ -441,8 +441,8 @@ TEST_F(ControllerTest, CorrectedResolutionHoldsTheMinimumAndHandsOnToTheCamera) 
 }
 
 // The large pictures of single rooms are on the device from their room's start (the
-// settings screen's before it is opened, the intro's before it plays) and gone in every
-// other room.
+// intro's before it plays) and gone in every other room; the settings screen's wait for
+// the settings to be opened.
 TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthersGo) {
   struct Stop {
     int32_t room;
@@ -451,7 +451,7 @@ TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthers
   const Stop stops[] = {
       {rm_CheckerShadow, true, false, false},
       {rm_CafeWall, false, true, false},
-      {rm_LevelSelect, false, true, true},
+      {rm_LevelSelect, false, true, false},
       {rm_MullerLyer, false, false, false},
   };
   constexpr int kEach = 20;

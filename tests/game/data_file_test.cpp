@@ -24,6 +24,7 @@
 #include "gamedata/code_chunks.h"
 #include "gamedata/game_options.h"
 #include "gamedata/script.h"
+#include "gfx/gr_targets.h"
 #include "gfx/texture.h"
 #include "gfx/texture_group.h"
 #include "gfx/tpage_entry.h"
@@ -290,6 +291,17 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
     warningPixels += size_t(t->width) * size_t(t->height);
   }
   EXPECT_LE(warningPixels, size_t(2) * 1280 * 720);
+  // In the rooms' own groups grey sprites are on pages apart from coloured ones, and a page
+  // of grey pixels is written as a grey PNG (the runner keeps it as one or two bytes a
+  // texel): the café wall's rows beside its coloured proof, the checker shadow's layers,
+  // the grey settings previews.
+  for (int32_t sprite : {65, 67, 68, 95, 97, 98, 84, 89}) {
+    const int page = Sprite_Get(sprite)->pageEntries[0]->page;
+    const D3DTexture* d = GR_Texture_GetD3D(page);
+    ASSERT_TRUE(d && d->source && d->sourceSize > 25) << "sprite " << sprite;
+    EXPECT_TRUE(d->source[25] == 0 || d->source[25] == 4) << "sprite " << sprite << ", PNG colour type "
+                                                          << int(d->source[25]);
+  }
   // The packer leaves 2 pixels of padding past the last picture.
   for (const auto& [id, extent] : used) {
     const GRTexture* t = GR_Texture_Get(id);

@@ -185,6 +185,7 @@ TEST(ImageDecodeAny, PicksTheDecoderBySignature) {
 // What a sink was given: the size, then every band in order.
 struct Received {
   int w = -1, h = -1;
+  PngGrey grey = PngGrey::kColour;
   bool refuse = false;
   int bands = 0;
   size_t largestBand = 0;
@@ -192,10 +193,11 @@ struct Received {
   std::vector<uint8_t> pixels;
   PngBandSink Sink() {
     return {this,
-            [](void* c, int w, int h) {
+            [](void* c, int w, int h, PngGrey grey) {
               auto* r = static_cast<Received*>(c);
               r->w = w;
               r->h = h;
+              r->grey = grey;
               return !r->refuse;
             },
             [](void* c, int y, int count, const uint8_t* rgba) {
@@ -214,14 +216,16 @@ TEST(ImagePngBands, EveryKindOfPngStreamsTheRowsTheWholeDecodeGives) {
     const char* name;
     std::vector<uint8_t> png;
     size_t bandBytes;
+    PngGrey grey;  // what the sink is told the pixels are
   } cases[] = {
-      {"RGBA, bands of 3 rows over 11", imagetest::EncodePng(37, 11, 4, 8, false), 37 * 4 * 3},
-      {"RGB gets opaque alpha, a band of less than a row", imagetest::EncodePng(20, 9, 3, 8, false), 10},
-      {"grey", imagetest::EncodePng(16, 5, 1, 8, false), 16 * 4 * 2},
-      {"16-bit grey + alpha", imagetest::EncodePng(13, 7, 2, 16, false), 13 * 4 * 4},
-      {"16-bit RGBA", imagetest::EncodePng(9, 10, 4, 16, false), 9 * 4 * 3},
-      {"one band holds the image", imagetest::EncodePng(8, 8, 4, 8, false), 1 << 20},
-      {"palette + tRNS", imagetest::ReadBytes(imagetest::CMakeTemplate("Logo.png")), 150 * 4 * 16},
+      {"RGBA, bands of 3 rows over 11", imagetest::EncodePng(37, 11, 4, 8, false), 37 * 4 * 3, PngGrey::kColour},
+      {"RGB gets opaque alpha, a band of less than a row", imagetest::EncodePng(20, 9, 3, 8, false), 10,
+       PngGrey::kColour},
+      {"grey", imagetest::EncodePng(16, 5, 1, 8, false), 16 * 4 * 2, PngGrey::kGrey},
+      {"16-bit grey + alpha", imagetest::EncodePng(13, 7, 2, 16, false), 13 * 4 * 4, PngGrey::kGreyAlpha},
+      {"16-bit RGBA", imagetest::EncodePng(9, 10, 4, 16, false), 9 * 4 * 3, PngGrey::kColour},
+      {"one band holds the image", imagetest::EncodePng(8, 8, 4, 8, false), 1 << 20, PngGrey::kColour},
+      {"palette + tRNS", imagetest::ReadBytes(imagetest::CMakeTemplate("Logo.png")), 150 * 4 * 16, PngGrey::kColour},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,6 +240,7 @@ TEST(ImagePngBands, EveryKindOfPngStreamsTheRowsTheWholeDecodeGives) {
     EXPECT_EQ(PNG_DecodeInBands(c.png.data(), c.png.size(), c.bandBytes, got.Sink()), PngBands::kDone);
     EXPECT_EQ(got.w, w);
     EXPECT_EQ(got.h, h);
+    EXPECT_EQ(int(got.grey), int(c.grey));
     EXPECT_TRUE(got.inOrder);
     EXPECT_TRUE(got.pixels == expected);
     // No band is larger than asked, unless one row already is.

@@ -2,6 +2,9 @@
 // image's pixels land at the right place (trimmed margins included), scale and rotation
 // follow the matrices, and values that name nothing draw nothing.
 #include <cmath>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "draw/draw_state.h"
 #include "gfx/matrix.h"
@@ -184,3 +187,70 @@ TEST_F(TextureDataTest, PagesKnowWhichOfTheirEntriesAreOpaque) {
 }
 
 }  // namespace
+
+// A page of grey pixels lives on the device as grey (and alpha) alone; drawn filtered,
+// turned, stretched, tinted and blended over a colour, it gives the very pixels its RGBA
+// picture (the same pixels on an uncompressed RGBA page) gives.
+TEST_F(TextureDataTest, GreyPagesDrawTheSamePixelsAsTheirRgbaPicture) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  constexpr int kSide = 12;
+  struct Case {
+    const char* name;
+    bool alpha;
+    gpu::Format format;
+  } cases[] = {{"opaque grey", false, gpu::Format::R8}, {"grey and alpha", true, gpu::Format::RG8}};
+  auto& pages = writer.chunk<datafile::TxtrChunk>().pages;
+  auto& entries = writer.chunk<datafile::TpagChunk>().entries;
+  // A whole page as one entry.
+  auto addPage = [&](std::vector<uint8_t> block) {
+    datafile::TexturePageRecord page;
+    page.block = std::move(block);
+    pages.push_back(std::move(page));
+    datafile::TpagEntry e;
+    e.w = e.cropWidth = e.frameWidth = kSide;
+    e.h = e.cropHeight = e.frameHeight = kSide;
+    e.page = uint16_t(pages.size() - 1);
+    entries.push_back(e);
+    return int(entries.size()) - 1;
+  };
+  std::vector<std::pair<int, int>> drawn;  // per case: the grey PNG page's entry, the RGBA page's
+  for (const Case& c : cases) {
+    std::vector<uint32_t> px(size_t(kSide) * kSide);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        const uint32_t v = uint32_t(x * 23 + y * 11) & 0xFF, a = c.alpha ? uint32_t(x * 20 + y * 3) & 0xFF : 0xFF;
+        px[size_t(y) * kSide + x] = a << 24 | v * 0x010101u;
+      }
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(datafile::EncodePng(px.data(), kSide, kSide, png));
+    const int grey = addPage(std::move(png));
+    drawn.push_back({grey, addPage(datafile::RawBlock(kSide, kSide, 0, px.data()))});
+  }
+  ASSERT_EQ("", Load(writer));
+  GR_State_SetInterpolation(true);
+  GR_Draw_SetAlpha(1.0f);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    TexturePageEntry* grey = TPE_FileEntry(drawn[i].first);
+    TexturePageEntry* rgba = TPE_FileEntry(drawn[i].second);
+    ASSERT_TRUE(grey && rgba);
+    GR_Clear(0xFF3060A0u, 1.0f, 0, 7);
+    // Side by side, 32 pixels apart, in the same place within their halves.
+    ASSERT_TRUE(GR_TPE_Draw(grey, 0, 0, 6, 8, 1.5f, 1.2f, 0.3f, 0xFFC080, 0.8f));
+    ASSERT_TRUE(GR_TPE_Draw(rgba, 0, 0, 38, 8, 1.5f, 1.2f, 0.3f, 0xFFC080, 0.8f));
+    GR_Batch_Flush();
+    D3DTexture* t = GR_Texture_GetD3D(grey->page);
+    ASSERT_TRUE(t && t->tex);
+    gpu::TextureDesc d;
+    ASSERT_TRUE(GR_D3D_Device->GetTextureDesc(t->tex, &d));
+    EXPECT_EQ(int(d.format), int(cases[i].format));
+    int differ = 0, covered = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        differ += Screen(x, y) != Screen(32 + x, y);
+        covered += Screen(x, y) != 0xFF3060A0u;
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(covered, 100);
+  }
+}

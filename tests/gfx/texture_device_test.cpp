@@ -152,22 +152,29 @@ TEST_F(GrDeviceTest, PngPagesReachTheDeviceWhateverTheirKindOrDamage) {
     std::vector<uint8_t> png;
     int mipMode;
     bool made;
+    // The device texture's format: a grey page keeps one byte a texel, or two with alpha.
+    gpu::Format format;
   } cases[] = {
-      {"plain", page, -1, true},
-      {"interlaced", imagetest::EncodePng(300, 700, 4, 8, true), -1, true},
-      {"mipmaps asked for", page, 1, true},
-      {"cut short", cut, -1, false},
-  };
-  int w = 0, h = 0;
-  uint8_t* whole = PNG_DecodeOwned(page.data(), page.size(), &w, &h);
-  ASSERT_NE(whole, nullptr);
-  auto expected = [&](int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, whole + (size_t(y) * w + x) * 4, 4);
-    return v;
+      {"plain", page, -1, true, gpu::Format::RGBA8},
+      {"interlaced", imagetest::EncodePng(300, 700, 4, 8, true), -1, true, gpu::Format::RGBA8},
+      {"mipmaps asked for", page, 1, true, gpu::Format::RGBA8},
+      {"cut short", cut, -1, false, gpu::Format::RGBA8},
+      {"grey", imagetest::EncodePng(300, 700, 1, 8, false), -1, true, gpu::Format::R8},
+      {"grey and alpha", imagetest::EncodePng(300, 700, 2, 8, false), -1, true, gpu::Format::RG8},
+      // Scaled or with a mip chain the page is decoded whole, to RGBA.
+      {"grey, mipmaps asked for", imagetest::EncodePng(300, 700, 2, 8, false), 1, true, gpu::Format::RGBA8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    int w = 0, h = 0;
+    const std::vector<uint8_t>& whole = c.made ? c.png : page;
+    std::unique_ptr<uint8_t, void (*)(void*)> pixels(PNG_DecodeOwned(whole.data(), whole.size(), &w, &h), Image_Free);
+    ASSERT_NE(pixels, nullptr);
+    auto expected = [&](int x, int y) {
+      uint32_t v;
+      std::memcpy(&v, pixels.get() + (size_t(y) * w + x) * 4, 4);
+      return v;
+    };
     D3DTexture* t = GR_D3D_CreateTextureFromData(c.png.data(), uint32_t(c.png.size()), nullptr, false);
     ASSERT_NE(t, nullptr);
     GR_D3D_EnsureResident(t, true, c.mipMode);
@@ -175,13 +182,16 @@ TEST_F(GrDeviceTest, PngPagesReachTheDeviceWhateverTheirKindOrDamage) {
     if (t->tex) {
       EXPECT_EQ(t->deviceWidth, 300);
       EXPECT_EQ(t->deviceHeight, 700);
-      // Corners, and rows on both sides of where one band of rows ends and the next begins.
+      gpu::TextureDesc d;
+      ASSERT_TRUE(GR_D3D_Device->GetTextureDesc(t->tex, &d));
+      EXPECT_EQ(int(d.format), int(c.format));
+      // Corners, and rows on both sides of where one band of rows ends and the next
+      // begins; a grey page reads back as the RGBA picture it stands for.
       for (int y : {0, 435, 436, 437, 699})
         for (int x : {0, 151, 299}) EXPECT_EQ(ReadBack(t, x, y), expected(x, y)) << x << "," << y;
     }
     GR_D3D_FreeTexture(t);
   }
-  Image_Free(whole);
 }
 
 TEST_F(GrDeviceTest, MipChainsAreBuiltWhenTheModeAsksForThem) {

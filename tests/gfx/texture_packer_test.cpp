@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "datafile/texture_packer.h"
+#include "gfx/image.h"
 
 namespace {
 
@@ -216,6 +218,44 @@ TEST(TexturePacker, PagesFittedToTheirContentHoldTheSamePictures) {
             << "row " << y;
     }
     EXPECT_TRUE(smaller);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Pages whose every pixel is grey are written as grey PNGs (with alpha only where some pixel
+// is not opaque), and every kind decodes to the very RGBA it was made from.
+TEST(TexturePackerPng, GreyPagesAreWrittenAsGreyAndDecodeToTheSamePixels) {
+  auto grey = [](uint8_t v, uint8_t a) { return uint32_t(a) << 24 | uint32_t(v) * 0x010101u; };
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> px;  // 4 x 2
+    int colourType;            // the IHDR's
+  } cases[] = {
+      {"opaque grey", {grey(0, 255), grey(9, 255), grey(128, 255), grey(255, 255), grey(1, 255), grey(2, 255),
+                       grey(3, 255), grey(4, 255)}, 0},
+      {"grey with alpha", {grey(0, 0), grey(9, 255), grey(128, 7), grey(255, 255), grey(1, 255), grey(2, 255),
+                           grey(3, 255), grey(4, 128)}, 4},
+      // A transparent pixel's colour still counts: filtering mixes it into its neighbours.
+      {"colour under a transparent pixel", {0x00000001u, grey(9, 255), grey(128, 7), grey(255, 255), grey(1, 255),
+                                            grey(2, 255), grey(3, 255), grey(4, 128)}, 6},
+      {"colour", {0xFF102030u, grey(9, 255), grey(128, 7), grey(255, 255), grey(1, 255), grey(2, 255),
+                  grey(3, 255), grey(4, 128)}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(datafile::EncodePng(c.px.data(), 4, 2, png));
+    ASSERT_GT(png.size(), 25u);
+    EXPECT_EQ(png[25], c.colourType);  // after the signature, IHDR's length, tag, size and depth
+    int w = 0, h = 0;
+    std::unique_ptr<uint8_t, void (*)(void*)> back(PNG_DecodeOwned(png.data(), png.size(), &w, &h), Image_Free);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(h, 2);
+    EXPECT_EQ(std::memcmp(back.get(), c.px.data(), 4 * 2 * 4), 0);
   }
 }
 

@@ -61,16 +61,39 @@ bool EncodePng(const void* rgba, int width, int height, std::vector<uint8_t>& ou
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
+  // A picture whose every pixel has red, green and blue equal (the transparent ones too,
+  // which filtering mixes in) is written as grey, with alpha only where some pixel is not
+  // opaque: it decodes to the same RGBA, and the runner can keep it in one or two bytes a
+  // texel.
+  const auto* px = static_cast<const uint8_t*>(rgba);
+  const size_t count = size_t(width) * size_t(height);
+  bool grey = true, opaque = true;
+  for (size_t i = 0; i < count && grey; ++i) {
+    const uint8_t* p = px + 4 * i;
+    grey = p[0] == p[1] && p[1] == p[2];
+    opaque = opaque && p[3] == 255;
+  }
+  const int channels = !grey ? 4 : opaque ? 1 : 2;
+  std::vector<uint8_t> packed;
+  if (channels < 4) {
+    packed.resize(count * size_t(channels));
+    for (size_t i = 0; i < count; ++i) {
+      packed[i * size_t(channels)] = px[4 * i];
+      if (channels == 2) packed[2 * i + 1] = px[4 * i + 3];
+    }
+    px = packed.data();
+  }
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y)
-    rows[size_t(y)] = const_cast<png_bytep>(static_cast<const uint8_t*>(rgba) + size_t(y) * width * 4);
+    rows[size_t(y)] = const_cast<png_bytep>(px + size_t(y) * width * size_t(channels));
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     out.clear();
     return false;
   }
   png_set_write_fn(png, &out, WriteCallback, nullptr);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+  const int colourType = channels == 1 ? PNG_COLOR_TYPE_GRAY : channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGBA;
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, rows.data());

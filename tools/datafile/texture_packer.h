@@ -61,7 +61,8 @@ private:
   std::vector<Image> images_;
 };
 
-// An 8-bit RGBA PNG of the pixels; false on failure.
+// An 8-bit PNG of the RGBA pixels (grey, or grey and alpha, when every pixel is grey: it
+// decodes to the same RGBA); false on failure.
 bool EncodePng(const void* rgba, int width, int height, std::vector<uint8_t>& out);
 
 }  // namespace datafile
