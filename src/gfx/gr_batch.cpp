@@ -20,6 +20,7 @@
 
 GRBatchStats g_GRBatchStats;
 GRUnblendedKinds g_GRUnblendedKinds;
+bool g_GRLeaveOutUnseen = true;
 GRBatchHooks g_GRBatchHooks = {};
 
 namespace {
@@ -374,6 +375,33 @@ bool DrawnUnblended() {
 }  // namespace
 
 namespace {
+// Whether the batch would leave every pixel as it is: each vertex colour has alpha 0, so
+// every source alpha the built-in programs give is exactly 0 (the texel's alpha times 0),
+// and the blending weighs the source by its alpha (or not at all) and the destination
+// whole at source alpha 0, in colour and in alpha (the source's alpha times any factor is
+// 0). Nothing else may write: no depth or stencil, no game shader, no 3-D lighting. Fades
+// draw their pictures at alpha 0 for many frames: on a software renderer each such draw
+// costs a pass over its pixels for nothing.
+bool DrawsNothing() {
+  if (!g_GRLeaveOutUnseen) return false;
+  if (B.layout != 16 && B.layout != 24) return false;
+  if (Shader_GameShaderCurrent()) return false;
+  const GRDeviceShadow& s = g_GRShadow;
+  if (!s.blendEnable || s.depthEnable || s.stencilEnable || s.fogEnable) return false;
+  // The device's factor numbers: 1 zero, 2 one, 4 one minus source colour (in alpha: one
+  // minus source alpha), 5 source alpha, 6 one minus source alpha.
+  if (!(s.srcBlend == 1 || s.srcBlend == 5)) return false;
+  if (!(s.destBlend == 2 || s.destBlend == 6)) return false;
+  if (!(s.destBlendAlpha == 2 || s.destBlendAlpha == 4 || s.destBlendAlpha == 6)) return false;
+  const size_t colourAt = B.layout == 16 ? offsetof(GRVertexColour, colour) : offsetof(GRVertexTextured, colour);
+  for (int i = 0; i < B.pending; ++i) {
+    uint32_t colour;
+    std::memcpy(&colour, B.buffer + size_t(i) * size_t(B.layout) + colourAt, sizeof colour);
+    if (colour >> 24 != 0) return false;
+  }
+  return true;
+}
+
 // Whether every vertex of the textured batch is opaque white: each texel is then drawn
 // as it is, and the pixel program need not multiply it by the colour.
 bool Untinted() {
@@ -444,7 +472,9 @@ void GR_Batch_Flush() {
   const int drawType = B.primitive;
   int bytes = B.vertexSize * drawCount;
   gpu::Device* d = GR_D3D_Device;
-  if (d && drawCount > 0 && B.vertexSize > 0) {
+  if (d && drawCount > 0 && B.vertexSize > 0 && DrawsNothing()) {
+    ++g_GRBatchStats.leftOut;
+  } else if (d && drawCount > 0 && B.vertexSize > 0) {
     int offset = 0;
     const bool unblended = DrawnUnblended();
     const bool alphaTest = g_GRShadow.alphaTestEnable;

@@ -460,6 +460,70 @@ TEST_P(UnblendTest, OpaqueTexelsDrawUnblendedOnlyWhereTheyLeaveTheSamePixels) {
 INSTANTIATE_TEST_SUITE_P(Cases, UnblendTest, testing::ValuesIn(UnblendCases()),
                          [](const testing::TestParamInfo<UnblendCase>& info) { return std::string(info.param.name); });
 
+// ---- draws that blending leaves unseen are left out -------------------------------------------
+
+struct UnseenCase {
+  const char* name;
+  std::function<void()> state;   // render state for both draws
+  uint32_t colour;               // every vertex's colour
+  bool leftOut;
+};
+std::ostream& operator<<(std::ostream& out, const UnseenCase& c) { return out << c.name; }
+
+class UnseenTest : public GrDeviceTest, public testing::WithParamInterface<UnseenCase> {};
+
+std::vector<UnseenCase> UnseenCases() {
+  return {
+      {"NormalBlending", Normal, 0x00FFFFFFu, true},
+      {"Add", [] { Normal(); GR_State_SetBlendMode(1); }, 0x00FFFFFFu, true},
+      {"AlphaTestAtZero", [] { Normal(); GR_State_SetAlphaTest(true); GR_State_SetAlphaRef(0); }, 0x0030C0FFu, true},
+      {"ZeroOverInverseAlpha", [] { Normal(); GR_State_SetBlendModeExt(1, 6); }, 0x00FFFFFFu, true},
+      {"ColourWriteOfRedOnly", [] { Normal(); GR_State_SetColourWrite(true, false, false, false); }, 0x00FFFFFFu,
+       true},
+      {"VertexAlpha1", Normal, 0x01FFFFFFu, false},
+      {"Max", [] { Normal(); GR_State_SetBlendMode(2); }, 0x00FFFFFFu, false},
+      {"Subtract", [] { Normal(); GR_State_SetBlendMode(3); }, 0x00FFFFFFu, false},
+      {"OneOverInverseAlpha", [] { Normal(); GR_State_SetBlendModeExt(2, 6); }, 0x00FFFFFFu, false},
+      {"AlphaOverZero", [] { Normal(); GR_State_SetBlendModeExt(5, 1); }, 0x00FFFFFFu, false},
+      {"BlendingOff", [] { GR_State_SetRenderState(RS_ALPHABLENDENABLE, 0); }, 0x00FFFFFFu, false},
+  };
+}
+
+// A quad of a texture whose texels differ in alpha and colour, and a flat rectangle, all
+// of one vertex colour, are drawn once left out where they may be and once drawn for
+// certain, side by side over the same screen: the pixels agree exactly, and only where the
+// state lets it are they left out.
+TEST_P(UnseenTest, TransparentDrawsAreLeftOutOnlyWhereTheyLeaveTheSamePixels) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const UnseenCase& c = GetParam();
+  D3DTexture* t = GR_D3D_CreateTexture(2, 2, 1, 0, 6);
+  const uint32_t px[4] = {0xFF2040F0u, 0x8010E080u, 0x00C03010u, 0xFF7F7F7Fu};
+  GR_D3D_UpdateTexture(t, 2, 2, px);
+  GR_State_SetDefaults();
+  GR_Clear(0x80604020u, 1.0f, 0, 7);
+  GR_Batch_Flush();
+  c.state();
+  const uint32_t k = c.colour;
+  for (bool leaveOut : {true, false}) {
+    g_GRLeaveOutUnseen = leaveOut;
+    const float x = leaveOut ? 0 : 32;
+    const uint64_t before = g_GRBatchStats.leftOut;
+    GR_Texture_EmitQuad(t, x, 0, x + 24, 0, x + 24, 20, x, 20, 0, 0, 1, 1, k, k, k, k, false);
+    GR_Batch_Flush();
+    Rect(x, 24, x + 24, 40, k);
+    GR_Batch_Flush();
+    EXPECT_EQ(g_GRBatchStats.leftOut - before, leaveOut && c.leftOut ? 2u : 0u) << "left out: " << leaveOut;
+  }
+  g_GRLeaveOutUnseen = true;
+  GR_State_SetDefaults();
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 24; ++x) ASSERT_EQ(GR_GetPixelExt(x, y), GR_GetPixelExt(32 + x, y)) << x << ", " << y;
+  GR_D3D_FreeTexture(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnseenTest, testing::ValuesIn(UnseenCases()),
+                         [](const testing::TestParamInfo<UnseenCase>& info) { return std::string(info.param.name); });
+
 // Textured vertices without a texture draw with the colour program: the blank texture
 // they would sample is white. Opaque flat colour, in either layout, draws unblended; both
 // give the pixels a white texture gives.
