@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <string>
 
 #include "gfx/quad.h"
 #include "gr_fixture.h"
@@ -396,6 +397,65 @@ TEST_P(FlatFillTest, AWholeScreenFlatRectangleIsAClearOnlyWhereItLeavesTheSamePi
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlatFillTest, testing::ValuesIn(FlatFillCases()),
                          [](const testing::TestParamInfo<FlatFillCase>& info) { return std::string(info.param.name); });
+
+// A flat list holding an opaque rectangle over the whole screen, with a triangle before or
+// after it, is drawn once as it came and once with the rectangle made one triangle past the
+// screen's edges and what came before it dropped: the pixels agree exactly, and only an
+// opaque rectangle is made so.
+TEST_F(GrCaptureTest, AWholeScreenRectangleInAListBecomesOneTriangleOverWhatCameBefore) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const struct {
+    const char* name;
+    uint32_t rectColour;
+    bool rectFirst;
+    uint32_t vertices;   // drawn with the rectangle made one triangle
+  } cases[] = {{"AfterATriangle", 0xFF4080C0u, false, 3},
+               {"BeforeATriangle", 0xFF4080C0u, true, 6},
+               {"HalfTransparent", 0x804080C0u, false, 9},
+               {"AsTheGameDrawsIt", 0xFF4080C0u, false, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> pixels[2];
+    uint32_t vertices = 0;
+    for (bool cover : {false, true}) {
+      g_GRCoverTheTarget = cover;
+      GR_State_SetDefaults();
+      GR_Clear(0xFF102030u, 1.0f, 0, 7);
+      GR_Batch_Flush();
+      GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1);
+      GR_State_SetBlendMode(0);
+      log()->Clear();
+      if (std::string(c.name) == "AsTheGameDrawsIt") {
+        // As draw_rectangle_colour makes it: a closed fan of five textured vertices
+        // without a texture, after a triangle of the same kind.
+        const uint32_t k = c.rectColour;
+        auto* t = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, nullptr, 24, 3));
+        t[0] = {0, 0, 0xFF00FF00u, 2, 2, 0};
+        t[1] = {0, 0, 0xFF00FF00u, 30, 2, 0};
+        t[2] = {0, 0, 0xFF00FF00u, 2, 30, 0};
+        auto* f = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLEFAN, nullptr, 24, 5));
+        f[0] = {0, 0, k, -3, -2, 0};
+        f[1] = {0, 0, k, 71.01f, -2, 0};
+        f[2] = {0, 0, k, 71.01f, 61.01f, 0};
+        f[3] = {0, 0, k, -3, 61.01f, 0};
+        f[4] = f[0];
+      } else {
+        if (!c.rectFirst) Triangle(2, 2, 30, 2, 2, 30, 0xFF00FF00u);
+        Rect(-3, -2, 70, 60, c.rectColour);
+      }
+      if (c.rectFirst) Triangle(5, 5, 40, 5, 5, 40, 0xFF0000FFu);
+      GR_Batch_Flush();
+      ASSERT_EQ(log()->draws.size(), 1u);
+      vertices = log()->draws[0].vertexCount;
+      GR_State_SetDefaults();
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) pixels[cover].push_back(GR_GetPixelExt(x, y));
+    }
+    g_GRCoverTheTarget = true;
+    EXPECT_EQ(vertices, c.vertices);
+    EXPECT_EQ(pixels[0], pixels[1]);
+  }
+}
 
 // ---- quads whose texels are opaque draw without blending where it changes nothing ------------
 
