@@ -137,13 +137,13 @@ def measure(pid, start, seconds):
     """CPU share (% of a core) over `seconds` from the time `start` on, and the largest
     resident size seen meanwhile."""
     time.sleep(max(0.0, start - time.time()))
-    t0, c0 = time.time(), cpu_seconds(pid)
+    t0, c0, m0 = time.time(), cpu_seconds(pid), time.monotonic()
     rss = 0
     while time.time() - t0 < seconds:
         rss = max(rss, resident_mb(pid))
         time.sleep(0.1)
-    t1, c1 = time.time(), cpu_seconds(pid)
-    return 100 * (c1 - c0) / (t1 - t0), rss, (t0, t1)
+    t1, c1, m1 = time.time(), cpu_seconds(pid), time.monotonic()
+    return 100 * (c1 - c0) / (t1 - t0), rss, (t0, t1), (m0, m1)
 
 
 def walk_game(folder, display, a, env_extra):
@@ -182,14 +182,19 @@ def walk_game(folder, display, a, env_extra):
                 share, rss, fill = None, 0, None
                 time.sleep(a.settle)
             else:
-                share, rss, span = measure(pid, arrived + a.settle, a.seconds)
+                share, rss, span, mono = measure(pid, arrived + a.settle, a.seconds)
                 fill = log.fill_between(*span)
+                with log.lock:
+                    log.lines.append('BENCH SPAN %s: monotonic %.3f %.3f\n' % ((name,) + mono))
             results.append((name, share, max(rss, peak_mb(pid)), fill))
             if after:
                 act(window, after)
                 time.sleep(1.5)
     finally:
         stop(proc, pid)
+        if a.log:
+            with log.lock, open(a.log, 'w') as f:
+                f.writelines(log.lines)
     return results
 
 
@@ -199,7 +204,7 @@ def walk_love(display, a):
     proc = subprocess.Popen(['love', os.path.join(here, 'love_idle_window')], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        share, rss, _ = measure(proc.pid, time.time() + a.settle, a.seconds)
+        share, rss, _, _ = measure(proc.pid, time.time() + a.settle, a.seconds)
         return share, max(rss, peak_mb(proc.pid))
     finally:
         stop(proc, proc.pid)
@@ -221,6 +226,9 @@ def main():
     p.add_argument('--runs', type=int, default=1)
     p.add_argument('--only', action='append', default=[], help='measure only this screen (repeatable)')
     p.add_argument('--env', action='append', default=[])
+    p.add_argument('--log', metavar='FILE',
+                   help='write the game\'s output there, with each screen\'s span on the monotonic clock '
+                        '(a profiler\'s record of the run, made with -k CLOCK_MONOTONIC, can be cut by it)')
     p.add_argument('--fill', type=int, default=0, metavar='N',
                    help='also count the full-window passes a frame (the game\'s VX_GPU_FILL_STATS=N); '
                         'its queries wait for the renderer, so the CPU figures of such a run are not comparable')

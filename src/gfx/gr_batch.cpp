@@ -20,6 +20,7 @@
 
 GRBatchStats g_GRBatchStats;
 GRUnblendedKinds g_GRUnblendedKinds;
+bool g_GRLeaveOutUnseen = true;
 GRBatchHooks g_GRBatchHooks = {};
 
 namespace {
@@ -266,16 +267,30 @@ void ToClip(const GRVertexColour& v, float out[4]) {
   std::memcpy(out, p, sizeof p);
 }
 
-// A batch that is one flat-coloured rectangle over the whole of a single target, drawn
-// with nothing that could keep or change a pixel of it (blending, an alpha test it fails,
-// fog, depth, stencil, a partial write mask, culling, wireframe, a game shader, a smaller
-// viewport), leaves exactly the pixels a clear to its colour leaves. A software renderer
-// fills a clear as memory, and a clear the frame made before merges with it, where the
-// draw runs the fragment program on every pixel: room backgrounds of one colour are drawn
-// this way every frame. Returns whether it was cleared.
-bool ClearedInsteadOfDrawn(int primitive, int count, int layout) {
-  gpu::Device* d = GR_D3D_Device;
-  if (primitive != PR_TRIANGLELIST || count != 6 || layout != 16 || Shader_GameShaderCurrent()) return false;
+// Flat colour: the coloured layout, or textured vertices without a texture (they take the
+// colour program, the blank texture they would sample being white).
+bool FlatLayout(int layout) { return layout == 16 || (layout == 24 && !B.texture); }
+
+// Vertex `i` of a flat batch, position and colour.
+GRVertexColour FlatVertex(int i) {
+  const uint8_t* at = B.buffer + size_t(i) * size_t(B.vertexSize);
+  GRVertexColour v;
+  if (B.layout == 16) {
+    std::memcpy(&v, at, sizeof v);
+  } else {
+    GRVertexTextured t;
+    std::memcpy(&t, at, sizeof t);
+    v = {t.x, t.y, t.z, t.colour};
+  }
+  return v;
+}
+
+// Whether a flat-coloured draw now would be made with nothing that could keep or change
+// a pixel it covers (blending, fog, depth, stencil, a partial write mask, culling,
+// wireframe, a game shader, more than one target), over a viewport that is the whole
+// single target.
+bool FlatOpaqueOverTheTarget() {
+  if (Shader_GameShaderCurrent()) return false;
   const GRDeviceShadow& s = g_GRShadow;
   if (s.blendEnable || s.fogEnable || s.depthEnable || s.stencilEnable ||
       (s.colourWriteMask & 15) != 15 || s.cullMode != 0 || s.fillMode == 1 || s.fillMode == 2)
@@ -290,14 +305,18 @@ bool ClearedInsteadOfDrawn(int primitive, int count, int layout) {
   const int tw = target ? target->width : g_GRDisplay.backBufferWidth;
   const int th = target ? target->height : g_GRDisplay.backBufferHeight;
   const int* vp = g_GRFrame.deviceViewport;
-  if (vp[0] != 0 || vp[1] != 0 || vp[2] != tw || vp[3] != th) return false;
-  const auto* v = reinterpret_cast<const GRVertexColour*>(B.buffer);
+  return vp[0] == 0 && vp[1] == 0 && vp[2] == tw && vp[3] == th;
+}
+
+// Whether the six vertices are two triangles of one colour (kept by the alpha test) that
+// together fill the whole target: each must be half of one axis-aligned rectangle whose
+// edges lie on or past the target's, then every pixel centre is inside one of the two
+// halves when the triangles leave out opposite corners.
+bool FillsTheTarget(const GRVertexColour* v) {
   const uint32_t colour = v[0].colour;
   // The alpha test keeps a pixel whose alpha is above the reference.
+  const GRDeviceShadow& s = g_GRShadow;
   if (s.alphaTestEnable && s.alphaRef >= colour >> 24) return false;
-  // Each triangle must be half of one axis-aligned rectangle whose edges lie on or past
-  // the target's: then every pixel centre is inside one of the two halves when the
-  // triangles leave out opposite corners.
   float xs[2] = {0, 0}, ys[2] = {0, 0};
   int nx = 0, ny = 0;
   int corner[6];
@@ -328,10 +347,90 @@ bool ClearedInsteadOfDrawn(int primitive, int count, int layout) {
     if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) return false;
     missing[t] = 6 - c[0] - c[1] - c[2];
   }
-  if ((missing[0] ^ missing[1]) != 3) return false;
+  return (missing[0] ^ missing[1]) == 3;
+}
+
+// A batch that is one flat-coloured rectangle over the whole of a single target, drawn
+// with nothing that could keep or change a pixel of it, leaves exactly the pixels a clear
+// to its colour leaves. A software renderer fills a clear as memory, and a clear the
+// frame made before merges with it, where the draw runs the fragment program on every
+// pixel: room backgrounds of one colour are drawn this way every frame. Returns whether
+// it was cleared.
+bool ClearedInsteadOfDrawn(int primitive, int count, int layout) {
+  gpu::Device* d = GR_D3D_Device;
+  if (primitive != PR_TRIANGLELIST || count != 6 || !FlatLayout(layout)) return false;
+  if (!FlatOpaqueOverTheTarget()) return false;
+  GRVertexColour v[6];
+  for (int k = 0; k < 6; ++k) v[k] = FlatVertex(k);
+  if (!FillsTheTarget(v)) return false;
+  const uint32_t colour = v[0].colour;
   const float rgba[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
                          float((colour >> 16) & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
   d->ClearColour(0, rgba);
+  return true;
+}
+}  // namespace
+
+bool g_GRCoverTheTarget = true;
+
+namespace {
+
+// A longer flat-coloured list with such a rectangle in it: the triangles before the last
+// one are wholly drawn over, so they go, and the rectangle becomes one triangle reaching
+// well past every edge of the target, drawn first, then the triangles after it. The same
+// pixels: every pixel takes the colour, as it did from one half or the other. A software
+// renderer that bins by tiles drops the earlier work in every tile a triangle of an
+// opaque program covers whole, which one triangle does everywhere and two only off their
+// shared diagonal. A screen that shades a whole-window panel over the room's background
+// is drawn so. Returns whether the batch was rewritten.
+bool CoveredFromWithin(int primitive, int layout) {
+  if (!g_GRCoverTheTarget || primitive != PR_TRIANGLELIST || !FlatLayout(layout) || B.pending <= 6 ||
+      B.pending % 3 != 0)
+    return false;
+  if (!FlatOpaqueOverTheTarget()) return false;
+  GRVertexColour v[6];
+  int at = -1;
+  for (int t = B.pending - 6; t >= 0 && at < 0; t -= 3) {
+    for (int k = 0; k < 6; ++k) v[k] = FlatVertex(t + k);
+    if (FillsTheTarget(v)) at = t;
+  }
+  if (at < 0) return false;
+  v[0] = FlatVertex(at);
+  // The room point of a clip point, through the matrices (flat: the rectangle's w is 1).
+  const GRVertexColour o{0, 0, v[0].z, 0}, ex{1, 0, v[0].z, 0}, ey{0, 1, v[0].z, 0};
+  float c0[4], cx[4], cy[4];
+  ToClip(o, c0);
+  ToClip(ex, cx);
+  ToClip(ey, cy);
+  if (c0[3] != 1.0f || cx[3] != 1.0f || cy[3] != 1.0f) return false;
+  const float a = cx[0] - c0[0], b = cy[0] - c0[0], c = cx[1] - c0[1], e = cy[1] - c0[1];
+  const float det = a * e - b * c;
+  if (!(std::fabs(det) > 1e-12f)) return false;
+  constexpr float kClip[3][2] = {{-2, -2}, {6, -2}, {-2, 6}};   // holds [-1, 1] by a window's width
+  GRVertexColour tri[3];
+  for (int k = 0; k < 3; ++k) {
+    const float px = kClip[k][0] - c0[0], py = kClip[k][1] - c0[1];
+    tri[k] = {(e * px - b * py) / det, (a * py - c * px) / det, v[0].z, v[0].colour};
+    float back[4];
+    ToClip(tri[k], back);
+    if (!(std::fabs(back[0] - kClip[k][0]) < 0.25f && std::fabs(back[1] - kClip[k][1]) < 0.25f) ||
+        back[2] < 0.0f || back[2] > 1.0f)
+      return false;
+  }
+  const int after = B.pending - (at + 6);
+  const size_t size = size_t(B.vertexSize);
+  std::memmove(B.buffer + 3 * size, B.buffer + size_t(at + 6) * size, size_t(after) * size);
+  for (int k = 0; k < 3; ++k) {
+    uint8_t* out = B.buffer + size_t(k) * size;
+    if (B.layout == 16) {
+      std::memcpy(out, &tri[k], sizeof tri[k]);
+    } else {
+      const GRVertexTextured t{0.0f, 0.0f, tri[k].colour, tri[k].x, tri[k].y, tri[k].z};
+      std::memcpy(out, &t, sizeof t);
+    }
+  }
+  B.pending = 3 + after;
+  ++g_GRBatchStats.coveredWhole;
   return true;
 }
 }  // namespace
@@ -374,6 +473,33 @@ bool DrawnUnblended() {
 }  // namespace
 
 namespace {
+// Whether the batch would leave every pixel as it is: each vertex colour has alpha 0, so
+// every source alpha the built-in programs give is exactly 0 (the texel's alpha times 0),
+// and the blending weighs the source by its alpha (or not at all) and the destination
+// whole at source alpha 0, in colour and in alpha (the source's alpha times any factor is
+// 0). Nothing else may write: no depth or stencil, no game shader, no 3-D lighting. Fades
+// draw their pictures at alpha 0 for many frames: on a software renderer each such draw
+// costs a pass over its pixels for nothing.
+bool DrawsNothing() {
+  if (!g_GRLeaveOutUnseen) return false;
+  if (B.layout != 16 && B.layout != 24) return false;
+  if (Shader_GameShaderCurrent()) return false;
+  const GRDeviceShadow& s = g_GRShadow;
+  if (!s.blendEnable || s.depthEnable || s.stencilEnable || s.fogEnable) return false;
+  // The device's factor numbers: 1 zero, 2 one, 4 one minus source colour (in alpha: one
+  // minus source alpha), 5 source alpha, 6 one minus source alpha.
+  if (!(s.srcBlend == 1 || s.srcBlend == 5)) return false;
+  if (!(s.destBlend == 2 || s.destBlend == 6)) return false;
+  if (!(s.destBlendAlpha == 2 || s.destBlendAlpha == 4 || s.destBlendAlpha == 6)) return false;
+  const size_t colourAt = B.layout == 16 ? offsetof(GRVertexColour, colour) : offsetof(GRVertexTextured, colour);
+  for (int i = 0; i < B.pending; ++i) {
+    uint32_t colour;
+    std::memcpy(&colour, B.buffer + size_t(i) * size_t(B.layout) + colourAt, sizeof colour);
+    if (colour >> 24 != 0) return false;
+  }
+  return true;
+}
+
 // Whether every vertex of the textured batch is opaque white: each texel is then drawn
 // as it is, and the pixel program need not multiply it by the colour.
 bool Untinted() {
@@ -440,11 +566,13 @@ void GR_Batch_Flush() {
     return;
   }
   ExpandFan();
-  const int drawCount = B.pending;
+  int drawCount = B.pending;
   const int drawType = B.primitive;
   int bytes = B.vertexSize * drawCount;
   gpu::Device* d = GR_D3D_Device;
-  if (d && drawCount > 0 && B.vertexSize > 0) {
+  if (d && drawCount > 0 && B.vertexSize > 0 && DrawsNothing()) {
+    ++g_GRBatchStats.leftOut;
+  } else if (d && drawCount > 0 && B.vertexSize > 0) {
     int offset = 0;
     const bool unblended = DrawnUnblended();
     const bool alphaTest = g_GRShadow.alphaTestEnable;
@@ -459,6 +587,10 @@ void GR_Batch_Flush() {
       ++g_GRBatchStats.pointSampled;
       GR_Shadow_SetSamplerState(0, SS_MAGFILTER, 0);
       GR_Shadow_SetSamplerState(0, SS_MINFILTER, 0);
+    }
+    if (CoveredFromWithin(drawType, B.layout)) {
+      drawCount = B.pending;
+      bytes = B.vertexSize * drawCount;
     }
     if (ClearedInsteadOfDrawn(drawType, drawCount, B.layout)) {
       // The rectangle's pixels are in place.

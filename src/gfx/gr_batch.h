@@ -89,6 +89,8 @@ struct GRBatchStats {
   uint64_t allocations = 0, drawCalls = 0, verticesDrawn = 0, clears = 0;
   uint64_t drawnUnblended = 0;   // draws of opaque texels whose blending was left out
   uint64_t pointSampled = 0;     // linearly filtered draws point sampled: texel centres only
+  uint64_t coveredWhole = 0;     // flat lists whose whole-target rectangle became one triangle over the earlier ones
+  uint64_t leftOut = 0;          // draws of wholly transparent vertices that blending would leave unseen
   int largestBatch = 0, longestRingSearch = 0;
 };
 extern GRBatchStats g_GRBatchStats;
@@ -98,3 +100,12 @@ extern GRBatchStats g_GRBatchStats;
 // faster depending on the kind; the pixels are the same either way.
 struct GRUnblendedKinds { bool flat = true, textured = true; };
 extern GRUnblendedKinds g_GRUnblendedKinds;
+
+// Whether draws that blending would leave unseen (every vertex of alpha 0 under a blending
+// that then keeps the destination whole) are left out; off only to compare the pixels.
+extern bool g_GRLeaveOutUnseen;
+
+// Whether a flat-coloured list holding an opaque rectangle over the whole target drops
+// the triangles before it and draws the rectangle as one triangle past the target's
+// edges; off only to compare the pixels.
+extern bool g_GRCoverTheTarget;

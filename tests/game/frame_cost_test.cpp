@@ -140,8 +140,12 @@ protected:
   void SetUp() override {
     GameRunTest::SetUp();
     gpu::SetCaptureMode(true);
+    // The runner leaves such draws out under the usual blending: the record must show
+    // what the game asks for.
+    g_GRLeaveOutUnseen = false;
   }
   void TearDown() override {
+    g_GRLeaveOutUnseen = true;
     gpu::SetCaptureMode(false);
     GameRunTest::TearDown();
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <string>
 
 #include "gfx/quad.h"
 #include "gr_fixture.h"
@@ -397,6 +398,65 @@ TEST_P(FlatFillTest, AWholeScreenFlatRectangleIsAClearOnlyWhereItLeavesTheSamePi
 INSTANTIATE_TEST_SUITE_P(Cases, FlatFillTest, testing::ValuesIn(FlatFillCases()),
                          [](const testing::TestParamInfo<FlatFillCase>& info) { return std::string(info.param.name); });
 
+// A flat list holding an opaque rectangle over the whole screen, with a triangle before or
+// after it, is drawn once as it came and once with the rectangle made one triangle past the
+// screen's edges and what came before it dropped: the pixels agree exactly, and only an
+// opaque rectangle is made so.
+TEST_F(GrCaptureTest, AWholeScreenRectangleInAListBecomesOneTriangleOverWhatCameBefore) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const struct {
+    const char* name;
+    uint32_t rectColour;
+    bool rectFirst;
+    uint32_t vertices;   // drawn with the rectangle made one triangle
+  } cases[] = {{"AfterATriangle", 0xFF4080C0u, false, 3},
+               {"BeforeATriangle", 0xFF4080C0u, true, 6},
+               {"HalfTransparent", 0x804080C0u, false, 9},
+               {"AsTheGameDrawsIt", 0xFF4080C0u, false, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> pixels[2];
+    uint32_t vertices = 0;
+    for (bool cover : {false, true}) {
+      g_GRCoverTheTarget = cover;
+      GR_State_SetDefaults();
+      GR_Clear(0xFF102030u, 1.0f, 0, 7);
+      GR_Batch_Flush();
+      GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1);
+      GR_State_SetBlendMode(0);
+      log()->Clear();
+      if (std::string(c.name) == "AsTheGameDrawsIt") {
+        // As draw_rectangle_colour makes it: a closed fan of five textured vertices
+        // without a texture, after a triangle of the same kind.
+        const uint32_t k = c.rectColour;
+        auto* t = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, nullptr, 24, 3));
+        t[0] = {0, 0, 0xFF00FF00u, 2, 2, 0};
+        t[1] = {0, 0, 0xFF00FF00u, 30, 2, 0};
+        t[2] = {0, 0, 0xFF00FF00u, 2, 30, 0};
+        auto* f = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLEFAN, nullptr, 24, 5));
+        f[0] = {0, 0, k, -3, -2, 0};
+        f[1] = {0, 0, k, 71.01f, -2, 0};
+        f[2] = {0, 0, k, 71.01f, 61.01f, 0};
+        f[3] = {0, 0, k, -3, 61.01f, 0};
+        f[4] = f[0];
+      } else {
+        if (!c.rectFirst) Triangle(2, 2, 30, 2, 2, 30, 0xFF00FF00u);
+        Rect(-3, -2, 70, 60, c.rectColour);
+      }
+      if (c.rectFirst) Triangle(5, 5, 40, 5, 5, 40, 0xFF0000FFu);
+      GR_Batch_Flush();
+      ASSERT_EQ(log()->draws.size(), 1u);
+      vertices = log()->draws[0].vertexCount;
+      GR_State_SetDefaults();
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) pixels[cover].push_back(GR_GetPixelExt(x, y));
+    }
+    g_GRCoverTheTarget = true;
+    EXPECT_EQ(vertices, c.vertices);
+    EXPECT_EQ(pixels[0], pixels[1]);
+  }
+}
+
 // ---- quads whose texels are opaque draw without blending where it changes nothing ------------
 
 struct UnblendCase {
@@ -459,6 +519,70 @@ TEST_P(UnblendTest, OpaqueTexelsDrawUnblendedOnlyWhereTheyLeaveTheSamePixels) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnblendTest, testing::ValuesIn(UnblendCases()),
                          [](const testing::TestParamInfo<UnblendCase>& info) { return std::string(info.param.name); });
+
+// ---- draws that blending leaves unseen are left out -------------------------------------------
+
+struct UnseenCase {
+  const char* name;
+  std::function<void()> state;   // render state for both draws
+  uint32_t colour;               // every vertex's colour
+  bool leftOut;
+};
+std::ostream& operator<<(std::ostream& out, const UnseenCase& c) { return out << c.name; }
+
+class UnseenTest : public GrDeviceTest, public testing::WithParamInterface<UnseenCase> {};
+
+std::vector<UnseenCase> UnseenCases() {
+  return {
+      {"NormalBlending", Normal, 0x00FFFFFFu, true},
+      {"Add", [] { Normal(); GR_State_SetBlendMode(1); }, 0x00FFFFFFu, true},
+      {"AlphaTestAtZero", [] { Normal(); GR_State_SetAlphaTest(true); GR_State_SetAlphaRef(0); }, 0x0030C0FFu, true},
+      {"ZeroOverInverseAlpha", [] { Normal(); GR_State_SetBlendModeExt(1, 6); }, 0x00FFFFFFu, true},
+      {"ColourWriteOfRedOnly", [] { Normal(); GR_State_SetColourWrite(true, false, false, false); }, 0x00FFFFFFu,
+       true},
+      {"VertexAlpha1", Normal, 0x01FFFFFFu, false},
+      {"Max", [] { Normal(); GR_State_SetBlendMode(2); }, 0x00FFFFFFu, false},
+      {"Subtract", [] { Normal(); GR_State_SetBlendMode(3); }, 0x00FFFFFFu, false},
+      {"OneOverInverseAlpha", [] { Normal(); GR_State_SetBlendModeExt(2, 6); }, 0x00FFFFFFu, false},
+      {"AlphaOverZero", [] { Normal(); GR_State_SetBlendModeExt(5, 1); }, 0x00FFFFFFu, false},
+      {"BlendingOff", [] { GR_State_SetRenderState(RS_ALPHABLENDENABLE, 0); }, 0x00FFFFFFu, false},
+  };
+}
+
+// A quad of a texture whose texels differ in alpha and colour, and a flat rectangle, all
+// of one vertex colour, are drawn once left out where they may be and once drawn for
+// certain, side by side over the same screen: the pixels agree exactly, and only where the
+// state lets it are they left out.
+TEST_P(UnseenTest, TransparentDrawsAreLeftOutOnlyWhereTheyLeaveTheSamePixels) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const UnseenCase& c = GetParam();
+  D3DTexture* t = GR_D3D_CreateTexture(2, 2, 1, 0, 6);
+  const uint32_t px[4] = {0xFF2040F0u, 0x8010E080u, 0x00C03010u, 0xFF7F7F7Fu};
+  GR_D3D_UpdateTexture(t, 2, 2, px);
+  GR_State_SetDefaults();
+  GR_Clear(0x80604020u, 1.0f, 0, 7);
+  GR_Batch_Flush();
+  c.state();
+  const uint32_t k = c.colour;
+  for (bool leaveOut : {true, false}) {
+    g_GRLeaveOutUnseen = leaveOut;
+    const float x = leaveOut ? 0 : 32;
+    const uint64_t before = g_GRBatchStats.leftOut;
+    GR_Texture_EmitQuad(t, x, 0, x + 24, 0, x + 24, 20, x, 20, 0, 0, 1, 1, k, k, k, k, false);
+    GR_Batch_Flush();
+    Rect(x, 24, x + 24, 40, k);
+    GR_Batch_Flush();
+    EXPECT_EQ(g_GRBatchStats.leftOut - before, leaveOut && c.leftOut ? 2u : 0u) << "left out: " << leaveOut;
+  }
+  g_GRLeaveOutUnseen = true;
+  GR_State_SetDefaults();
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 24; ++x) ASSERT_EQ(GR_GetPixelExt(x, y), GR_GetPixelExt(32 + x, y)) << x << ", " << y;
+  GR_D3D_FreeTexture(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnseenTest, testing::ValuesIn(UnseenCases()),
+                         [](const testing::TestParamInfo<UnseenCase>& info) { return std::string(info.param.name); });
 
 // Textured vertices without a texture draw with the colour program: the blank texture
 // they would sample is white. Opaque flat colour, in either layout, draws unblended; both

@@ -43,6 +43,9 @@ protected:
     gpu::SetCaptureMode(false);
     ASSERT_TRUE(ok);
     ASSERT_NE(GR_D3D_Device, nullptr);
+    // Recorded draws are read for the vertices each request sends, whose colours are often
+    // markers of alpha 0: none is left out as unseen there.
+    g_GRLeaveOutUnseen = !Capture();
     ASSERT_TRUE(Start_Frame());
     // The batch grows only when a request does not fit, by flushing first: give it room
     // up front so the tests see the steady state, where compatible requests share a draw.
@@ -53,6 +56,7 @@ protected:
   }
 
   void TearDown() override {
+    g_GRLeaveOutUnseen = true;
     GR_D3D_EndFrame();
     // As the runner's shutdown does: the texture table's records (surfaces' targets among
     // them) go before the device, or they outlive the test.
