@@ -83,13 +83,9 @@ void twl_Object_o_KORVATEL_Create_0(CInstance* self, CInstance* other) {
   global(v_circle_surface_dark) = -1;
   global(v_tri_pie_surface) = -1;
   global(v_square_pie_surface) = -1;
-  global(v_checkercomposite) = -1;
   global(v_orbisoncomposite) = -1;
   global(v_orbisonbuilt) = "";
-  global(v_checkerbuiltradial) = -1;
-  global(v_checkerbuiltfinish) = -1;
   global(v_munkerband) = -1;
-  global(v_stillpieces) = -1;
   global(v_layerpictures) = 0;
   global(v_pointstowin) = 25;
   global(v_pointsperhit) = 5;
