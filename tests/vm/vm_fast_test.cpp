@@ -894,8 +894,8 @@ TEST_F(VMDirectFormTest, CoordinatesWrittenInPlaceReachTheBoxChangeHookAsAMove) 
   const char* codes[] = {
       "push.i.i 50\nconv.i.v\npop.v.v self.#{X}\npush.v self.#{X}\nret.v\n",
       "push.v self.#{Y}\npush.i.i 3\nadd.i.v\npop.v.v self.#{Y}\npush.v self.#{Y}\nret.v\n",
-      "push.v self.#{X}\npush.i.i 1\nadd.i.v\npop.v.v self.#{Y}\npush.v self.#{X}\npush.i.i 1\nadd.i.v\n"
-      "pop.v.v self.#{Y}\npush.v self.#{Y}\nret.v\n",
+      ("push.v self.#{X}\npush.i.i 1\nadd.i.v\npop.v.v self.#{Y}\npush.v self.#{X}\npush.i.i 1\nadd.i.v\n"
+       "pop.v.v self.#{Y}\npush.v self.#{Y}\nret.v\n"),
       "push.i.i 10\nconv.i.v\npop.v.v self.#{X}\npush.v self.#{X}\nret.v\n",  // no move: x is 10
   };
   enum Hook { kCounting, kStageSolid, kStagePlain };
