@@ -436,6 +436,17 @@ bool CoveredFromWithin(int primitive, int layout) {
 }  // namespace
 
 namespace {
+// Whether every vertex of the batch (flat or textured layout) has colour alpha `alpha`.
+bool EveryVertexAlphaIs(uint32_t alpha) {
+  const size_t colourAt = B.layout == 16 ? offsetof(GRVertexColour, colour) : offsetof(GRVertexTextured, colour);
+  for (int i = 0; i < B.pending; ++i) {
+    uint32_t colour;
+    std::memcpy(&colour, B.buffer + size_t(i) * size_t(B.layout) + colourAt, sizeof colour);
+    if (colour >> 24 != alpha) return false;
+  }
+  return true;
+}
+
 // Whether the batch, every texel it samples opaque, can be drawn without blending to the
 // same pixels: each vertex colour has alpha 255 (so every source alpha is exactly 1), no
 // game shader makes its own colours, all four channels are written, and the blending
@@ -462,13 +473,7 @@ bool DrawnUnblended() {
   const auto noneAlpha = [](uint32_t f) { return f == 4 || f == 6 || !((f >= 2 && f <= 11) || f == 14 || f == 15); };
   if (!whole(s.srcBlend) || !none(s.destBlend) || !wholeAlpha(s.srcBlendAlpha) || !noneAlpha(s.destBlendAlpha))
     return false;
-  const size_t colourAt = B.layout == 16 ? offsetof(GRVertexColour, colour) : offsetof(GRVertexTextured, colour);
-  for (int i = 0; i < B.pending; ++i) {
-    uint32_t colour;
-    std::memcpy(&colour, B.buffer + size_t(i) * size_t(B.layout) + colourAt, sizeof colour);
-    if (colour >> 24 != 255) return false;
-  }
-  return true;
+  return EveryVertexAlphaIs(255);
 }
 }  // namespace
 
@@ -491,13 +496,7 @@ bool DrawsNothing() {
   if (!(s.srcBlend == 1 || s.srcBlend == 5)) return false;
   if (!(s.destBlend == 2 || s.destBlend == 6)) return false;
   if (!(s.destBlendAlpha == 2 || s.destBlendAlpha == 4 || s.destBlendAlpha == 6)) return false;
-  const size_t colourAt = B.layout == 16 ? offsetof(GRVertexColour, colour) : offsetof(GRVertexTextured, colour);
-  for (int i = 0; i < B.pending; ++i) {
-    uint32_t colour;
-    std::memcpy(&colour, B.buffer + size_t(i) * size_t(B.layout) + colourAt, sizeof colour);
-    if (colour >> 24 != 0) return false;
-  }
-  return true;
+  return EveryVertexAlphaIs(0);
 }
 
 // Whether every vertex of the textured batch is opaque white: each texel is then drawn
