@@ -204,18 +204,23 @@ void FuseRun(VMDecoded* d, int32_t left) {
   if (d[0].fast == kFastPushI && d[1].fast == kFastPushBuiltinArgIndexed) {
     d->from = d[1].from;
     d->fast = kFastPushIArgument;
-    d->sub = kFastNone;
     // The read and what follows it fused as a read of argumentN would be: the run's fields
     // go in the second entry, whose own form (the index on the stack) stays for a branch
-    // into it; this entry records which run starts there.
+    // into it; this entry starts the run. Its handler stays push.i's, so whatever the run
+    // does not take pushes the index and goes on at the read as it stands.
     if (d->aux >= 0 && d->aux < 16 && left >= 3) {
       VMDecoded read = d[1];
       d[1].fast = kFastPushBuiltinArg;
       d[1].aux = d->aux;
       FuseRun(d + 1, left - 1);
       const uint8_t run = d[1].fast;
-      if (run == kFastReturnSlot || run == kFastSlotIntArith || run == kFastSlotIntBranch || run == kFastSlotToInt) {
-        d->sub = run;
+      if (run == kFastReturnSlot) {
+        // Reads its slot from its own entry and goes nowhere after: no second entry.
+        d->fast = kFastReturnSlot;
+        d->sub = 0;
+        d[1] = read;
+      } else if (run == kFastSlotIntArith || run == kFastSlotIntBranch || run == kFastSlotToInt) {
+        d->fast = run == kFastSlotIntArith ? kFastArgIntArith : run == kFastSlotIntBranch ? kFastArgIntBranch : kFastArgToInt;
         d[1].fast = read.fast;
       } else {
         d[1] = read;
@@ -363,7 +368,7 @@ bool KeepsOffLocals(const VMDecoded& e) {
     case kFastAddVV: case kFastSubVV: case kFastMulVV: case kFastAddIV: case kFastSubIV: case kFastMulIV:
     case kFastAddVI: case kFastSubVI: case kFastMulVI: case kFastCmpVV: case kFastCmpIV: case kFastCmpVI:
     case kFastB: case kFastBT: case kFastBF: case kFastRetV: case kFastPushBuiltinArg: case kFastPushBuiltinArgIndexed:
-    case kFastPushIArgument:
+    case kFastPushIArgument: case kFastArgIntBranch: case kFastArgIntArith: case kFastArgToInt:
     case kFastAddII: case kFastSubII: case kFastMulII: case kFastPushOwn: case kFastPopOwn: case kFastArithReturn:
     case kFastPopzV: case kFastTextCompare: case kFastOwnArith: case kFastPushMember: case kFastOwnPairArith:
       return true;
@@ -533,8 +538,8 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
   // on it (the runs fused by now).
   for (int32_t i = 0; i + 4 < count && !g_VM.plainDecode; ++i) {
     VMDecoded* test = &handlers[i];
-    // A test of argument[n] runs from the read's entry (see kFastPushIArgument).
-    if (test->fast == kFastPushIArgument && test->sub == kFastSlotIntBranch && i + 5 < count) {
+    // A test of argument[n] has its fields in the read's entry (see kFastArgIntBranch).
+    if (test->fast == kFastArgIntBranch && i + 5 < count) {
       ++test;
       ++i;
     } else if (test->fast != kFastSlotIntBranch) {
@@ -543,12 +548,15 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     auto sameSlot = [&](const VMDecoded& e) { return e.from == test->from && e.aux == test->aux; };
     // The run after the test, started by its own entry or by an argument[n] pair's.
     auto startsRun = [&](const VMDecoded& e, uint8_t run) {
-      return e.fast == run || (e.fast == kFastPushIArgument && e.sub == run);
+      return e.fast == run || (run == kFastSlotIntArith && e.fast == kFastArgIntArith);
     };
     if (startsRun(handlers[i + 4], kFastReturnSlot) && sameSlot(handlers[i + 4])) test->sub |= kBranchThenReturn;
     const int64_t at = int64_t{i} + test->extra[1];
-    if (at >= 0 && at + 4 <= count && startsRun(handlers[at], kFastSlotIntArith) && sameSlot(handlers[at]))
+    if (at >= 0 && at + 4 <= count && startsRun(handlers[at], kFastSlotIntArith) && sameSlot(handlers[at])) {
       test->sub |= kBranchThenArith;
+      // The pair's fields are in its read's entry (reading the same argument: no local).
+      if (handlers[at].fast == kFastArgIntArith) ++test->extra[1];
+    }
   }
   bool noLocals = !g_VM.plainDecode;
   for (int32_t i = 0; i < count && noLocals; ++i)

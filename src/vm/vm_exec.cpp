@@ -1097,7 +1097,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&call_builtin, &&popz_v,      &&text_compare, &&own_arith,   &&row_arith,   &&slot_index,  &&arith_to_local,
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
       &&call_method,  &&own_pair_arith, &&locals_call_quick, &&push_builtin_arg_indexed,
-      &&push_i_argument, &&push_var_element, &&pop_var_element,
+      &&push_i_argument, &&push_var_element, &&pop_var_element, &&arg_int_branch, &&arg_int_arith, &&arg_to_int,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1168,40 +1168,41 @@ push_builtin_arg: {
 push_i_argument: {
   const RValue* arg;
   if (!BuiltinArgument(d->from, d->aux, vm, &arg)) goto push_i;
-  // A plain number (its whole kind word), the usual argument, is tested first.
-  const bool plain = arg->kind == VALUE_NUMBER;
-  if (!plain && (arg->Kind() == VALUE_UNSET || arg->Kind() == VALUE_ARRAY)) goto push_i;
+  const uint32_t k = arg->Kind();
+  if (k == VALUE_UNSET || k == VALUE_ARRAY) goto push_i;
   g_AccessError.noInstance = false;
   g_AccessError.index.set = false;
-  // A run fused after the read (its fields in the read's entry) starts there with the
-  // argument in hand, when it would take it; else the read alone. The test, which every
-  // call of a recursion makes, is asked first.
-  if (!kDebugging && plain && d->sub != kFastNone) {
-    const uint8_t run = d->sub;
-    if (run == kFastSlotIntBranch && ((g_VM.branchCount + 1) & 4095u) != 0) {
-      runCell = arg;
-      ++d;
-      goto slot_int_branch_from_cell;
-    }
-    if (run == kFastSlotIntArith) {
-      runNumber = arg->real;
-      ++d;
-      goto slot_int_arith_from_number;
-    }
-    if (run == kFastReturnSlot && QuickReturnOpen(vm) && sp == vm->frame) {
-      returning = BitsOf(arg);
-      goto quick_return;
-    }
-    if (run == kFastSlotToInt) {
-      sp -= 4;
-      StoreI(sp, static_cast<int32_t>(static_cast<uint32_t>(VM_TruncToInt64(arg->real))));
-      d += 3;
-      VM_NEXT();
-    }
-  }
   sp -= 16;
   StoreV(sp, CopyOf(arg));
   d += 2;
+  VM_NEXT();
+}
+
+// push.i n; push.v argument[] at the head of a run: the run argumentN's entry would make,
+// its fields in the read's entry (d[1]). Whatever the run would not take goes to this
+// entry's handler, the push.i's, and the read after it runs as it stands.
+arg_int_branch:
+  ++d;
+  if (!RunSlot(d, vm, &runCell) || runCell->kind != VALUE_NUMBER || ((g_VM.branchCount + 1) & 4095u) == 0) {
+    --d;
+    goto handler;
+  }
+  goto slot_int_branch_from_cell;
+
+arg_int_arith:
+  ++d;
+  if (!RunNumber(d, vm, &runNumber)) {
+    --d;
+    goto handler;
+  }
+  goto slot_int_arith_from_number;
+
+arg_to_int: {
+  double v;
+  if (!RunNumber(d + 1, vm, &v)) goto handler;
+  sp -= 4;
+  StoreI(sp, static_cast<int32_t>(static_cast<uint32_t>(VM_TruncToInt64(v))));
+  d += 3;
   VM_NEXT();
 }
 
@@ -2019,10 +2020,8 @@ slot_int_branch_from_cell:
   }
   const uint8_t then = d->sub;
   d += d->extra[1];
-  if (!kDebugging && (then & kBranchThenArith)) {
-    if (d->fast == kFastPushIArgument) ++d;  // the arithmetic's run is in the read's entry
-    goto slot_int_arith_from_number;
-  }
+  // (An argument[n] pair's arithmetic: extra[1] led to its fields, in the read's entry.)
+  if (!kDebugging && (then & kBranchThenArith)) goto slot_int_arith_from_number;
   VM_NEXT();
 }
 

@@ -144,10 +144,7 @@ enum VMFastOp : uint8_t {
   kFastPushBuiltinArgIndexed,
   // push.i n; push.v argument[] (kFastPushBuiltinArgIndexed, whose `from` it takes): the
   // argument pushed at once, without the index going on the stack; anything the indexed
-  // form would not take runs the push.i alone. aux: n. sub: kFastNone, or the run
-  // (kFastReturnSlot, kFastSlotIntArith, kFastSlotIntBranch, kFastSlotToInt) that starts at
-  // the read as it would at a read of argumentN, its fields (aux n) in the read's entry,
-  // whose fast stays kFastPushBuiltinArgIndexed for a branch into it.
+  // form would not take runs the push.i alone. aux: n.
   kFastPushIArgument,
   // push.v / pop.v.v of an element of an instance variable of self (sub bit 0 clear) or
   // other, or of a global (sub bit 1 set), the index on the stack: aux the variable's slot.
@@ -156,7 +153,16 @@ enum VMFastOp : uint8_t {
   // cell owns); no instance, a struct, a missing cell or element take the handler's way.
   kFastPushVarElement,
   kFastPopVarElement,
-  kFastLast = kFastPopVarElement,
+  // push.i n (0-15); push.v argument[] at the head of a run that would start at a read of
+  // argumentN: the run as argumentN's entry runs it, one entry later. The push.i's entry
+  // (aux n, `from` the read's) holds the form; the run's fields are in the read's entry,
+  // whose own fast stays kFastPushBuiltinArgIndexed for a branch into it. Anything the run
+  // would not take runs the push.i alone, and the read after it as it stands. (A return of
+  // the argument needs no second entry: the push.i's entry is a kFastReturnSlot itself.)
+  kFastArgIntBranch,  // kFastSlotIntBranch
+  kFastArgIntArith,   // kFastSlotIntArith
+  kFastArgToInt,      // kFastSlotToInt
+  kFastLast = kFastArgToInt,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or
@@ -174,7 +180,10 @@ constexpr uint8_t kStepThenTest = 32;
 
 // kFastSlotIntBranch's sub bits for what follows the test, reading the same slot: the way on
 // (no branch) is a kFastReturnSlot (`if (n < 2) return n`), which returns the number in
-// hand; the branch's target is a kFastSlotIntArith, which starts from it.
+// hand; the branch's target is a kFastSlotIntArith, which starts from it. With
+// kBranchThenArith, extra[1] leads to the entry holding the arithmetic's fields: one past
+// the target where that is an argument[n] pair's kFastArgIntArith (a test of an argument,
+// never of a local, so no loop's step goes through such a test's extra[1]).
 constexpr uint8_t kBranchThenReturn = 32, kBranchThenArith = 64;
 
 // Where the value a push or a run reads lives (VMDecoded::from): an argument or a local

@@ -809,6 +809,86 @@ TEST_F(VMDirectFormTest, ANumberTestedOrSubtractedIsTheOneTheInstructionsGive) {
   }
 }
 
+// argument[n] read with its index pushed just before, at the head of each run a read of
+// argumentN starts (a test with its return and its arithmetic, arithmetic into a call, a
+// number made an int, a plain push, a return), runs as the instructions do one by one:
+// for an index in range, past the count, below zero, past argument15, an index that is no
+// int constant, through other, and with a branch landing between the index and the read.
+TEST_F(VMDirectFormTest, ArgumentNByAConstantIndexRunsAsTheInstructionsInEveryRun) {
+  struct Index {
+    const char* push;  // the index
+    const char* read;
+  } indexes[] = {
+      {"push.i.i 0", "push.v builtin.#{ARG}[]"},  {"push.i.i 2", "push.v builtin.#{ARG}[]"},
+      {"push.i.i 3", "push.v builtin.#{ARG}[]"},  {"push.i.i -1", "push.v builtin.#{ARG}[]"},
+      {"push.i.i 15", "push.v builtin.#{ARG}[]"}, {"push.i.i 16", "push.v builtin.#{ARG}[]"},
+      {"push.i 1", "push.v builtin.#{ARG}[]"},    {"push.e 1", "push.v builtin.#{ARG}[]"},
+      {"push.b true", "push.v builtin.#{ARG}[]"}, {"push.f 1.0", "push.v builtin.#{ARG}[]"},
+      {"push.i.i 1", "push.v other.#{ARG}[]"},
+  };
+  // What follows the read ({R}: the same read again).
+  const char* tails[] = {
+      "push.i.i 2\nset.i.v lt\nbf big\n{R}\nret.v\nbig:\n{R}\npush.i.i 1\nsub.i.v\nret.v\n",
+      "push.i.i 2\nset.i.v ge\nbt big\npush.i.i 0\nconv.i.v\nret.v\nbig:\n{R}\npush.i.i 3\nmul.i.v\nret.v\n",
+      "push.i.i 1\nadd.i.v\ncall.i 100001 1\nret.v\n",
+      "conv.v.i\nconv.i.v\nret.v\n",
+      "{R}\nadd.v.v\nret.v\n",
+      "ret.v\n",
+  };
+  // The callee's arguments; argument0 below 2 takes the branch into the read.
+  std::vector<std::vector<double>> numberSets = {{5, 1.5, 7}, {1, 8, -2}, {}};
+  for (int i = 0; i < 17; ++i) numberSets[2].push_back(100 + i);
+  for (const Index& index : indexes) {
+    const std::string read = std::string(index.push) + "\n" + index.read;
+    for (const char* tail : tails) {
+      std::string rest = tail;
+      for (size_t at = rest.find("{R}"); at != std::string::npos; at = rest.find("{R}")) rest.replace(at, 3, read);
+      for (const bool between : {false, true}) {
+        // With `between`, a branch lands on the read with index 1 already pushed.
+        const std::string code = between ? "push.i.i 1\npush.v builtin.#{A0}\npush.i.i 2\nset.i.v lt\nbt at\npopz.i\n" +
+                                               std::string(index.push) + "\nat:\n" + index.read + "\n" + rest
+                                         : read + "\n" + rest;
+        for (int set = 0; set < 4; ++set) {
+          std::vector<RValue> args;
+          if (set < 3) {
+            for (double v : numberSets[static_cast<size_t>(set)]) args.push_back(Number(v));
+          } else {
+            args = {TextValue("glint"), Number(2), ArrayOf({4, 5})};
+          }
+          // The caller hands its own arguments on, as they came.
+          std::string caller;
+          for (size_t a = args.size(); a-- > 0;) caller += "push.v argument.#" + std::to_string(a) + "\n";
+          caller += "call.i 100000 " + std::to_string(args.size()) + "\nret.v\n";
+          const uint16_t count = static_cast<uint16_t>(args.size());
+          ASSERT_TRUE(Load({{"gml_Script_test", Rows(code), "test", 0, count},
+                            {"gml_Script_twice", Rows("push.v builtin.#{A0}\npush.v builtin.#{A0}\nadd.v.v\nret.v\n"),
+                             "twice", 0, 1},
+                            {"gml_Object_o_Create_0", caller}}))
+              << code;
+          FakeInstance inst;
+          const Three t = RunThree(2, std::move(args), inst.AsInstance(), inst.AsInstance());
+          EXPECT_EQ(t.quick, t.plain) << code << "\nargument set " << set;
+          EXPECT_EQ(t.handlers, t.plain) << code << "\nargument set " << set;
+          EXPECT_EQ(t.quick.stringsLeft, 0) << code << "\nargument set " << set;
+        }
+      }
+    }
+  }
+  // The fused forms are not merely failing alike: an index in range gives its argument.
+  ASSERT_TRUE(Load({{"gml_Script_test", Rows("push.i.i 2\npush.v builtin.#{ARG}[]\npush.i.i 2\nset.i.v lt\nbf big\n"
+                                              "push.i.i 2\npush.v builtin.#{ARG}[]\nret.v\nbig:\npush.i.i 2\n"
+                                              "push.v builtin.#{ARG}[]\npush.i.i 1\nsub.i.v\nret.v\n"),
+                     "test", 0, 3},
+                    {"gml_Object_o_Create_0", "push.v argument.#2\npush.v argument.#1\npush.v argument.#0\n"
+                                              "call.i 100000 3\nret.v\n"}}));
+  for (const double v : {1.5, 9.0}) {
+    const Three t = RunThree(1, {Number(0), Number(0), Number(v)});
+    EXPECT_EQ(t.quick, t.plain) << v;
+    EXPECT_EQ(t.quick.real, v < 2 ? v : v - 1) << v;
+    EXPECT_TRUE(t.quick.errors.empty()) << t.quick;
+  }
+}
+
 TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
   struct Case {
     const char* what;
