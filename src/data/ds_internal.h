@@ -44,7 +44,9 @@ struct DsRecursiveMutex {
   std::atomic<int32_t> asked{0};   // another thread has asked: the favoured thread takes the word
 };
 extern constinit DsRecursiveMutex g_DsMutex;
-extern thread_local constinit char t_DsThread;  // its address names the thread
+// Its address names the thread; it is 1 in the favoured thread (which stays favoured for
+// good), so the quick hold asks its own thread's byte rather than the shared word.
+extern thread_local constinit char t_DsThread;
 [[gnu::noinline, gnu::cold]] void DsMutex_WaitForWord(std::atomic<int32_t>& state);
 [[gnu::noinline, gnu::cold]] void DsMutex_WakeWaiter(std::atomic<int32_t>& state);
 // The word's way: wait for the word, then (not the favoured thread) ask and wait for the
@@ -62,7 +64,7 @@ inline void DsMutex_Take() {
     ++g_DsMutex.depth;
     return;
   }
-  if (g_DsMutex.favoured.load(std::memory_order_relaxed) == me) {
+  if (t_DsThread) {
     g_DsMutex.inside.store(1, std::memory_order_relaxed);
     // The asker's process-wide barrier stands in for a fence here.
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -93,9 +95,7 @@ inline void DsMutex_Give() {
 // has asked, marking itself inside is the whole hold. False (nothing changed) otherwise:
 // the builtin's own way takes the lock as usual.
 inline bool DsMutex_TakeQuick() {
-  if (g_DsMutex.favoured.load(std::memory_order_relaxed) != &t_DsThread ||
-      g_DsMutex.owner.load(std::memory_order_relaxed) != nullptr)
-    return false;
+  if (!t_DsThread || g_DsMutex.owner.load(std::memory_order_relaxed) != nullptr) return false;
   g_DsMutex.inside.store(1, std::memory_order_relaxed);
   // The asker's process-wide barrier stands in for a fence here (as in DsMutex_Take).
   std::atomic_signal_fence(std::memory_order_seq_cst);

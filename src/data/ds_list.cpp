@@ -480,6 +480,11 @@ bool Q_DsListFindValue(RValue* result, int argc, RValue* arg) {
     RValue_MakeUndefined(result);
     return true;
   }
+  // A plain kind word carries no mark, so the bits are the copy.
+  if (Ds_PlainQuickKind(v->kind)) {
+    *result = *v;
+    return true;
+  }
   if (!Ds_QuickKind(v->Kind())) return false;
   CopyUnmarked(result, v);
   return true;

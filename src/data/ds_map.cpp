@@ -201,9 +201,10 @@ inline int32_t SmallKeyOf(const RValue* key) {
   const uint64_t bits = key->bits;
   // Positive numbers order as their bits: -0, the negatives, NaNs and 1024 up fail here.
   if (key->kind != VALUE_NUMBER || bits >= std::bit_cast<uint64_t>(double(kSmallKeys))) return -1;
-  // 0 <= real < 1024: the truncation is defined, and gives the number back only when whole.
+  // 0 <= real < 1024: the truncation is defined, and gives the number back only when whole
+  // (no NaN is left, so equal numbers are equal bits).
   const int32_t k = static_cast<int32_t>(key->real);
-  return static_cast<double>(k) == key->real ? k : -1;
+  return std::bit_cast<uint64_t>(static_cast<double>(k)) == bits ? k : -1;
 }
 
 // A node on the spare list or of a map being emptied: never a chain neighbour.
