@@ -247,7 +247,7 @@ void CDS_List::LeaveStorage() {
   // set past the end shows them) rather than undefined.
   DsMutexLock lock;
   clearing = true;
-  for (int32_t i = 0; i < count_; ++i) {
+  for (int32_t i = 0, n = Ds_AnyHoldsOrOwns(items_, count_) ? count_ : 0; i < n; ++i) {
     RValue* v = &items_[i];
     if (__builtin_expect(!HoldsOrOwns(v->kind), 1)) continue;
     if (v->kind & kDsMarkBits) Ds_DestroyOwned(v);

@@ -161,6 +161,41 @@ TEST_F(DsListTest, DestroyingReleasesWhatTheElementsHoldAndLeavesZeroedSlots) {
   RValue_Free(&shared);
 }
 
+// Destroying a list of numbers with one element that holds a text or owns a map finds that
+// one wherever it stands: every place of lists of one to nine elements.
+TEST_F(DsListTest, DestroyingFindsALoneHolderAtEveryPlace) {
+  RValue shared;
+  RValue_MakeString(&shared, "held");
+  for (const bool text : {true, false}) {
+    for (int n = 1; n <= 9; ++n) {
+      for (int at = 0; at < n; ++at) {
+        SCOPED_TRACE((text ? "text at " : "owned map at ") + std::to_string(at) + " of " + std::to_string(n));
+        const double id = NewList();
+        double owned = -1;
+        for (int i = 0; i < n; ++i) {
+          if (i != at) {
+            Run("ds_list_add", {Real(id), Real(i + 1)});
+          } else if (text) {
+            RValue copy;
+            RValue_Copy(&copy, &shared);
+            Run("ds_list_add", {Real(id), copy});
+          } else {
+            owned = Num("ds_map_create", {});
+            Run("ds_list_add", {Real(id), Real(owned)});
+            Run("ds_list_mark_as_map", {Real(id), Real(i)});
+          }
+        }
+        ASSERT_EQ(shared.str->refCount, text ? 2 : 1);
+        Run("ds_list_destroy", {Real(id)});
+        EXPECT_EQ(shared.str->refCount, 1);
+        if (!text) EXPECT_FALSE(Ds_Exists(int32_t(owned), DS_TYPE_MAP));
+        EXPECT_FALSE(ErrorShown()) << LastError();
+      }
+    }
+  }
+  RValue_Free(&shared);
+}
+
 TEST_F(DsListTest, NegativeSetIsALineButSetPreIsFatal) {
   const double id = NewList({1});
   testing::internal::CaptureStdout();
