@@ -475,11 +475,12 @@ bool Q_DsListFindValue(RValue* result, int argc, RValue* arg) {
   if (argc != 2 || !Ds_QuickIndex(&arg[0], &index) || !Ds_QuickIndex(&arg[1], &position)) return false;
   CDS_List* list = g_DsLists.Get(index);
   if (!list) return false;
-  const RValue* v = list->Get(position);
-  if (!v) {
+  // One unsigned compare covers a negative position too.
+  if (static_cast<uint32_t>(position) >= static_cast<uint32_t>(list->Size())) {
     RValue_MakeUndefined(result);
     return true;
   }
+  const RValue* v = list->Get(position);
   // A plain kind word carries no mark, so the bits are the copy.
   if (Ds_PlainQuickKind(v->kind)) {
     *result = *v;

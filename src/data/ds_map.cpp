@@ -1037,7 +1037,7 @@ bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
   const int added = map ? map->TryAddSmall(k, &arg[1], &arg[2]) : -1;
   DsMutex_GiveQuick();
   if (added < 0) return DsMapAddGeneral(result, arg, index);
-  RValue_MakeReal(result, added);
+  RValue_MakeReal(result, added > 0 ? 1.0 : 0.0);
   return true;
 }
 
