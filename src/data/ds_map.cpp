@@ -1082,15 +1082,18 @@ bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
     DsMutex_GiveQuick();
     return DsMapFindValueGeneral(result, arg, index);
   }
-  RValue found;
-  if (e) {
-    found = e->value;
-  } else {
-    RValue_MakeUndefined(&found);
+  // The key (arg[1]) is read for the last time above: the result may take its place now.
+  if (!e) {
+    DsMutex_GiveQuick();
+    RValue_MakeUndefined(result);
+    return true;
   }
+  if (!Ds_PlainQuickKind(e->value.kind)) {
+    DsMutex_GiveQuick();
+    return DsMapFindValueGeneral(result, arg, index);
+  }
+  *result = e->value;
   DsMutex_GiveQuick();
-  if (!Ds_PlainQuickKind(found.kind)) return DsMapFindValueGeneral(result, arg, index);
-  *result = found;
   return true;
 }
 
