@@ -44,7 +44,9 @@ struct DsRecursiveMutex {
   std::atomic<int32_t> asked{0};   // another thread has asked: the favoured thread takes the word
 };
 extern constinit DsRecursiveMutex g_DsMutex;
-extern thread_local constinit char t_DsThread;  // its address names the thread
+// Its address names the thread; it is 1 in the favoured thread (which stays favoured for
+// good), so the quick hold asks its own thread's byte rather than the shared word.
+extern thread_local constinit char t_DsThread;
 [[gnu::noinline, gnu::cold]] void DsMutex_WaitForWord(std::atomic<int32_t>& state);
 [[gnu::noinline, gnu::cold]] void DsMutex_WakeWaiter(std::atomic<int32_t>& state);
 // The word's way: wait for the word, then (not the favoured thread) ask and wait for the
@@ -62,7 +64,7 @@ inline void DsMutex_Take() {
     ++g_DsMutex.depth;
     return;
   }
-  if (g_DsMutex.favoured.load(std::memory_order_relaxed) == me) {
+  if (t_DsThread) {
     g_DsMutex.inside.store(1, std::memory_order_relaxed);
     // The asker's process-wide barrier stands in for a fence here.
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -93,9 +95,7 @@ inline void DsMutex_Give() {
 // has asked, marking itself inside is the whole hold. False (nothing changed) otherwise:
 // the builtin's own way takes the lock as usual.
 inline bool DsMutex_TakeQuick() {
-  if (g_DsMutex.favoured.load(std::memory_order_relaxed) != &t_DsThread ||
-      g_DsMutex.owner.load(std::memory_order_relaxed) != nullptr)
-    return false;
+  if (!t_DsThread || g_DsMutex.owner.load(std::memory_order_relaxed) != nullptr) return false;
   g_DsMutex.inside.store(1, std::memory_order_relaxed);
   // The asker's process-wide barrier stands in for a fence here (as in DsMutex_Take).
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -236,6 +236,36 @@ constexpr uint32_t kDsMarkBits = RVALUE_MARK_DS_LIST | RVALUE_MARK_DS_MAP;
 // ones emptying a structure has work for.
 inline bool HoldsOrOwns(uint32_t kind) {
   return (kind & kDsMarkBits) != 0 || ((kind - 1u) & RVALUE_KIND_MASK) < 4u;
+}
+// True when any of the n values at v holds something or owns a structure: the walk that
+// empties a structure of plain values, the common case, asks this first, four kind words a
+// step without a branch each, and visits the values only when it answers true.
+inline bool Ds_AnyHoldsOrOwns(const RValue* v, int32_t n) {
+  int32_t i = 0;
+  bool any = false;
+#if defined(__SSE2__)
+  static_assert(sizeof(RValue) == 16 && offsetof(RValue, kind) == 12);
+  // (kind - 1) & 0xfffffc is 0 exactly for the kinds HoldsOrOwns counts as holding.
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i kindBits = _mm_set1_epi32(static_cast<int32_t>(RVALUE_KIND_MASK & ~3u));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i holds = zero;
+  __m128i words = zero;
+  for (; i + 4 <= n; i += 4) {
+    const float* p = reinterpret_cast<const float*>(v + i);
+    // Each value's last word (its kind) from each 16 bytes, twice over, then the four.
+    const __m128 ab = _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 cd = _mm_shuffle_ps(_mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i k = _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)));
+    holds = _mm_or_si128(holds, _mm_cmpeq_epi32(_mm_and_si128(_mm_sub_epi32(k, one), kindBits), zero));
+    words = _mm_or_si128(words, k);
+  }
+  uint32_t w[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), words);
+  any = _mm_movemask_epi8(holds) != 0 || ((w[0] | w[1] | w[2] | w[3]) & kDsMarkBits) != 0;
+#endif
+  for (; i < n; ++i) any |= HoldsOrOwns(v[i].kind);
+  return any;
 }
 // The index an element names, read from its number whatever its kind word's top bits.
 int32_t Ds_MarkedIndex(const RValue* v);

@@ -247,7 +247,7 @@ void CDS_List::LeaveStorage() {
   // set past the end shows them) rather than undefined.
   DsMutexLock lock;
   clearing = true;
-  for (int32_t i = 0; i < count_; ++i) {
+  for (int32_t i = 0, n = Ds_AnyHoldsOrOwns(items_, count_) ? count_ : 0; i < n; ++i) {
     RValue* v = &items_[i];
     if (__builtin_expect(!HoldsOrOwns(v->kind), 1)) continue;
     if (v->kind & kDsMarkBits) Ds_DestroyOwned(v);
@@ -475,9 +475,15 @@ bool Q_DsListFindValue(RValue* result, int argc, RValue* arg) {
   if (argc != 2 || !Ds_QuickIndex(&arg[0], &index) || !Ds_QuickIndex(&arg[1], &position)) return false;
   CDS_List* list = g_DsLists.Get(index);
   if (!list) return false;
-  const RValue* v = list->Get(position);
-  if (!v) {
+  // One unsigned compare covers a negative position too.
+  if (static_cast<uint32_t>(position) >= static_cast<uint32_t>(list->Size())) {
     RValue_MakeUndefined(result);
+    return true;
+  }
+  const RValue* v = list->Get(position);
+  // A plain kind word carries no mark, so the bits are the copy.
+  if (Ds_PlainQuickKind(v->kind)) {
+    *result = *v;
     return true;
   }
   if (!Ds_QuickKind(v->Kind())) return false;

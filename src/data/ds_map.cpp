@@ -201,9 +201,10 @@ inline int32_t SmallKeyOf(const RValue* key) {
   const uint64_t bits = key->bits;
   // Positive numbers order as their bits: -0, the negatives, NaNs and 1024 up fail here.
   if (key->kind != VALUE_NUMBER || bits >= std::bit_cast<uint64_t>(double(kSmallKeys))) return -1;
-  // 0 <= real < 1024: the truncation is defined, and gives the number back only when whole.
+  // 0 <= real < 1024: the truncation is defined, and gives the number back only when whole
+  // (no NaN is left, so equal numbers are equal bits).
   const int32_t k = static_cast<int32_t>(key->real);
-  return static_cast<double>(k) == key->real ? k : -1;
+  return std::bit_cast<uint64_t>(static_cast<double>(k)) == bits ? k : -1;
 }
 
 // A node on the spare list or of a map being emptied: never a chain neighbour.
@@ -661,6 +662,38 @@ CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) const {
   return nullptr;
 }
 
+namespace {
+// True when the key or value of any node in [n, end) holds something or owns a structure (a
+// spare node's old kind words count too: the walk then looks closer). Two nodes a step,
+// their four kind words at once, without a branch each.
+bool AnyNodeHoldsOrOwns(const DsMapNode* n, const DsMapNode* end) {
+  bool any = false;
+#if defined(__SSE2__)
+  static_assert(offsetof(RValue, kind) == 12 && offsetof(CDS_MapEntry, value) == sizeof(RValue));
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i kindBits = _mm_set1_epi32(static_cast<int32_t>(RVALUE_KIND_MASK & ~3u));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i holds = zero;
+  __m128i words = zero;
+  for (; end - n >= 2; n += 2) {
+    const float* a = reinterpret_cast<const float*>(&n[0].entry);
+    const float* b = reinterpret_cast<const float*>(&n[1].entry);
+    // Each node's key and value kind words, twice over, then the four.
+    const __m128 first = _mm_shuffle_ps(_mm_loadu_ps(a), _mm_loadu_ps(a + 4), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 second = _mm_shuffle_ps(_mm_loadu_ps(b), _mm_loadu_ps(b + 4), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i k = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+    holds = _mm_or_si128(holds, _mm_cmpeq_epi32(_mm_and_si128(_mm_sub_epi32(k, one), kindBits), zero));
+    words = _mm_or_si128(words, k);
+  }
+  uint32_t w[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), words);
+  any = _mm_movemask_epi8(holds) != 0 || ((w[0] | w[1] | w[2] | w[3]) & kDsMarkBits) != 0;
+#endif
+  for (; n != end; ++n) any |= HoldsOrOwns(n->entry.key.kind) || HoldsOrOwns(n->entry.value.kind);
+  return any;
+}
+}  // namespace
+
 void CDS_Map::FreeEntries(bool destroyOwned) {
   // The entries in the order of their blocks (each block's in turn, a straight walk of
   // memory); only a key or value that holds something or owns a structure asks for work,
@@ -669,7 +702,14 @@ void CDS_Map::FreeEntries(bool destroyOwned) {
   // entry's too, which changes nothing more). Every block is fresh again afterwards.
   const uint32_t mask = static_cast<uint32_t>(mask_);
   const bool wipeBuckets = count_ > 0 && (static_cast<uint32_t>(count_) << 2) > mask;
-  for (DsMapBlock* b = blocks_; count_ > 0 && b; b = b->next) {
+  // With the buckets wiped at once, entries that hold nothing need no visit at all.
+  bool visit = count_ > 0;
+  if (visit && wipeBuckets) {
+    visit = false;
+    for (DsMapBlock* b = blocks_; b && !visit; b = b->next)
+      visit = AnyNodeHoldsOrOwns(NodesOf(b), b == blocks_ ? bump_ : NodesOf(b) + b->count);
+  }
+  for (DsMapBlock* b = blocks_; visit && count_ > 0 && b; b = b->next) {
     DsMapNode* const end = b == blocks_ ? bump_ : NodesOf(b) + b->count;
     for (DsMapNode* n = NodesOf(b); n != end; ++n) {
       if (!wipeBuckets) buckets_[n->hash & mask] = DsMapBucket{nullptr, nullptr};
@@ -997,7 +1037,7 @@ bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
   const int added = map ? map->TryAddSmall(k, &arg[1], &arg[2]) : -1;
   DsMutex_GiveQuick();
   if (added < 0) return DsMapAddGeneral(result, arg, index);
-  RValue_MakeReal(result, added);
+  RValue_MakeReal(result, added > 0 ? 1.0 : 0.0);
   return true;
 }
 
@@ -1042,15 +1082,18 @@ bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
     DsMutex_GiveQuick();
     return DsMapFindValueGeneral(result, arg, index);
   }
-  RValue found;
-  if (e) {
-    found = e->value;
-  } else {
-    RValue_MakeUndefined(&found);
+  // The key (arg[1]) is read for the last time above: the result may take its place now.
+  if (!e) {
+    DsMutex_GiveQuick();
+    RValue_MakeUndefined(result);
+    return true;
   }
+  if (!Ds_PlainQuickKind(e->value.kind)) {
+    DsMutex_GiveQuick();
+    return DsMapFindValueGeneral(result, arg, index);
+  }
+  *result = e->value;
   DsMutex_GiveQuick();
-  if (!Ds_PlainQuickKind(found.kind)) return DsMapFindValueGeneral(result, arg, index);
-  *result = found;
   return true;
 }
 

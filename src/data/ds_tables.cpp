@@ -93,7 +93,8 @@ void DsMutex_Favour() {
   // later one sees the favour and asks.
   DsMutexLock lock;
   const void* none = nullptr;
-  g_DsMutex.favoured.compare_exchange_strong(none, &t_DsThread, std::memory_order_relaxed);
+  if (g_DsMutex.favoured.compare_exchange_strong(none, &t_DsThread, std::memory_order_relaxed) || none == &t_DsThread)
+    t_DsThread = 1;
 }
 
 DsMutexLock::DsMutexLock() { DsMutex_Take(); }

@@ -1623,9 +1623,12 @@ call_quick: {
 
 call_quick_done:
   if (d->sub & 1) {
-    // The popz.v after the call: a quick form's result is always set.
-    RValue v = LoadV(sp);
-    RValue_Free(&v);
+    // The popz.v after the call: a quick form's result is always set, and most often holds
+    // nothing (its kind word alone tells).
+    if (!VM_HoldsNoRefAt(sp)) {
+      RValue v = LoadV(sp);
+      RValue_FreeSlow(&v);
+    }
     sp += 16;
     ++d;
   }

@@ -1,7 +1,9 @@
 // ds_list: growth, positions, search with the ds precision, the stable sort, shuffle,
 // and the nested-structure marks (ownership, deep copies, cycles).
 #include <cmath>
+#include <cstring>
 
+#include "core/builtin_quick.h"
 #include "core/random.h"
 #include "data/ds_types.h"
 #include "ds_fixture.h"
@@ -159,6 +161,82 @@ TEST_F(DsListTest, DestroyingReleasesWhatTheElementsHoldAndLeavesZeroedSlots) {
     EXPECT_FALSE(ErrorShown()) << LastError();
   }
   RValue_Free(&shared);
+}
+
+// Destroying a list of numbers with one element that holds a text or owns a map finds that
+// one wherever it stands: every place of lists of one to nine elements.
+TEST_F(DsListTest, DestroyingFindsALoneHolderAtEveryPlace) {
+  RValue shared;
+  RValue_MakeString(&shared, "held");
+  for (const bool text : {true, false}) {
+    for (int n = 1; n <= 9; ++n) {
+      for (int at = 0; at < n; ++at) {
+        SCOPED_TRACE((text ? "text at " : "owned map at ") + std::to_string(at) + " of " + std::to_string(n));
+        const double id = NewList();
+        double owned = -1;
+        for (int i = 0; i < n; ++i) {
+          if (i != at) {
+            Run("ds_list_add", {Real(id), Real(i + 1)});
+          } else if (text) {
+            RValue copy;
+            RValue_Copy(&copy, &shared);
+            Run("ds_list_add", {Real(id), copy});
+          } else {
+            owned = Num("ds_map_create", {});
+            Run("ds_list_add", {Real(id), Real(owned)});
+            Run("ds_list_mark_as_map", {Real(id), Real(i)});
+          }
+        }
+        ASSERT_EQ(shared.str->refCount, text ? 2 : 1);
+        Run("ds_list_destroy", {Real(id)});
+        EXPECT_EQ(shared.str->refCount, 1);
+        if (!text) EXPECT_FALSE(Ds_Exists(int32_t(owned), DS_TYPE_MAP));
+        EXPECT_FALSE(ErrorShown()) << LastError();
+      }
+    }
+  }
+  RValue_Free(&shared);
+}
+
+// ds_list_find_value's quick form, where it takes the call, answers what the builtin does:
+// every position inside, at and past the end and negative, over elements of each plain
+// kind, a text and an owned map (whose index comes back plain).
+TEST_F(DsListTest, FindValueQuickFormAnswersAsTheBuiltin) {
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("ds_list_find_value", &id));
+  const int32_t place = Function_QuickFormPlace(Function_Row(id)->function);
+  ASSERT_GT(place, 0);
+  const BuiltinQuickForm find = g_BuiltinQuickRows[place].quick;
+  const double list = NewList();
+  Run("ds_list_add", {Real(list), Real(2.5)});
+  Run("ds_list_add", {Real(list), Text("two")});
+  Run("ds_list_add", {Real(list), Int64(7)});
+  Run("ds_list_add", {Real(list), Bool(true)});
+  Run("ds_list_add", {Real(list), Undefined()});
+  const double owned = Num("ds_map_create", {});
+  Run("ds_list_add", {Real(list), Real(owned)});
+  Run("ds_list_mark_as_map", {Real(list), Real(5)});
+  int taken = 0;
+  for (const double position : {-2147483648.0, -1.0, 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 5.9, 6.0, 7.0, 2147483647.0}) {
+    SCOPED_TRACE(position);
+    RValue quick = Undefined();
+    RValue args[2] = {Real(list), Real(position)};
+    if (!find(&quick, 2, args)) continue;
+    ++taken;
+    RValue plain = Call("ds_list_find_value", {Real(list), Real(position)});
+    ASSERT_EQ(quick.kind, plain.kind);
+    if (plain.Kind() == VALUE_STRING) {
+      EXPECT_STREQ(RValue_GetCString(&quick), RValue_GetCString(&plain));
+    } else if (plain.Kind() == VALUE_INT64) {
+      EXPECT_EQ(quick.v64, plain.v64);
+    } else if (plain.Kind() != VALUE_UNDEFINED) {
+      EXPECT_EQ(quick.real, plain.real);
+    }
+    RValue_Free(&quick);
+    RValue_Free(&plain);
+  }
+  EXPECT_GE(taken, 11) << "the quick form took the calls on a live list";
+  EXPECT_FALSE(ErrorShown()) << LastError();
 }
 
 TEST_F(DsListTest, NegativeSetIsALineButSetPreIsFatal) {

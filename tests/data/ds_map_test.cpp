@@ -519,6 +519,56 @@ TEST_F(DsMapTest, DestroyingReleasesWhatTheEntriesHoldAndTheNextMapFindsNothing)
   RValue_Free(&shared);
 }
 
+// Destroying a map of numbers with one entry whose key or value holds a text, or whose value
+// owns a map, finds that one wherever it stands among the map's entries: every place of maps
+// of one to seven entries in one bucket (the buckets emptied at once), and with an entry
+// that held a text deleted before it.
+TEST_F(DsMapTest, DestroyingFindsALoneHolderAtEveryPlace) {
+  enum Held { kTextValue, kTextKey, kOwnedMap };
+  RValue shared;
+  RValue_MakeString(&shared, "held");
+  auto sharedCopy = [&] {
+    RValue c;
+    RValue_Copy(&c, &shared);
+    return c;
+  };
+  for (const Held held : {kTextValue, kTextKey, kOwnedMap}) {
+    for (const bool deletedFirst : {false, true}) {
+      for (int n = 1; n <= 7; ++n) {
+        for (int at = 0; at < n; ++at) {
+          SCOPED_TRACE("kind " + std::to_string(held) + (deletedFirst ? ", a text deleted first" : "") + ", at " +
+                       std::to_string(at) + " of " + std::to_string(n));
+          const double m = Num("ds_map_create", {Real(1)});
+          if (deletedFirst) {
+            Run("ds_map_add", {Real(m), Text("gone"), Text("gone too")});
+            Run("ds_map_delete", {Real(m), Text("gone")});
+          }
+          double owned = -1;
+          for (int k = 0; k < n; ++k) {
+            if (k != at) {
+              Run("ds_map_add", {Real(m), Real(k), Real(k * 2)});
+            } else if (held == kTextValue) {
+              Run("ds_map_add", {Real(m), Real(k), sharedCopy()});
+            } else if (held == kTextKey) {
+              Run("ds_map_add", {Real(m), sharedCopy(), Real(k * 2)});
+            } else {
+              owned = Num("ds_map_create", {});
+              Run("ds_map_add_map", {Real(m), Real(k), Real(owned)});
+            }
+          }
+          ASSERT_EQ(Num("ds_map_size", {Real(m)}), n);
+          ASSERT_EQ(shared.str->refCount, held == kOwnedMap ? 1 : 2);
+          Run("ds_map_destroy", {Real(m)});
+          EXPECT_EQ(shared.str->refCount, 1);
+          if (held == kOwnedMap) EXPECT_FALSE(Ds_Exists(int32_t(owned), DS_TYPE_MAP));
+          EXPECT_FALSE(ErrorShown()) << LastError();
+        }
+      }
+    }
+  }
+  RValue_Free(&shared);
+}
+
 // A new map may take the storage a destroyed one left: it starts empty all the same.
 TEST_F(DsMapTest, ANewMapAfterADestroyedOneIsEmpty) {
   const double first = Num("ds_map_create", {});
