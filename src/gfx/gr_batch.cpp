@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -21,6 +22,7 @@
 GRBatchStats g_GRBatchStats;
 GRUnblendedKinds g_GRUnblendedKinds;
 bool g_GRLeaveOutUnseen = true;
+bool g_GRMarkCovers = true;
 GRBatchHooks g_GRBatchHooks = {};
 
 namespace {
@@ -62,6 +64,9 @@ struct Ring {
   uint64_t frame = 0;
 };
 Ring R;
+
+// The next draw of the batch covers its target whole (see GR_Batch_Flush).
+bool g_coverNext = false;
 
 struct Builtins {
   // Made at their first draw (BuiltinProgram): a linked program holds about 1 MB of the
@@ -433,6 +438,97 @@ bool CoveredFromWithin(int primitive, int layout) {
   ++g_GRBatchStats.coveredWhole;
   return true;
 }
+
+bool EveryVertexAlphaIs(uint32_t alpha);
+
+// Whether the textured triangle list, drawn now, writes every pixel of the target and
+// reads none: nothing may keep or change a pixel it covers (the flat rectangle's
+// conditions, blending already left out for its opaque texels, an alpha test only where
+// every pixel's alpha is 1 and passes it), and its
+// triangles pair into axis-aligned rectangles that tile a grid over the whole target, no
+// cell missing. Neighbouring rectangles then share their edges' very end points (the same
+// room coordinates through one matrix without rotation or perspective), so every pixel
+// centre on a shared edge goes to one side and none falls between. A tiled background
+// over the whole view is drawn so; the clear before it is then dead work.
+bool TilesCoverTheTarget(int primitive) {
+  if (primitive != PR_TRIANGLELIST || B.layout != 24 || !B.texture || B.pending < 6 || B.pending % 6 != 0)
+    return false;
+  const GRDeviceShadow& s = g_GRShadow;
+  if (s.alphaTestEnable && !(B.opaqueTexels && s.alphaRef < 255 && EveryVertexAlphaIs(255))) return false;
+  if (!FlatOpaqueOverTheTarget()) return false;
+  if (B.texture == GR_D3D_GetRenderTarget(0)) return false;
+  // Positions go to clip space through the combined matrix: x alone decides a clip x and
+  // y alone a clip y, and w is 1.
+  const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
+  if (m[1] != 0.0f || m[4] != 0.0f || m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f ||
+      m[0] == 0.0f || m[5] == 0.0f)
+    return false;
+  const auto* v = reinterpret_cast<const GRVertexTextured*>(B.buffer);
+  const float z = v[0].z;
+  struct Rect { float x0, x1, y0, y1; };
+  std::vector<Rect> rects;
+  rects.reserve(size_t(B.pending / 6));
+  std::vector<float> xs, ys;
+  for (int i = 0; i < B.pending; i += 6) {
+    float qx[2], qy[2];
+    int nx = 0, ny = 0, corner[6];
+    for (int k = 0; k < 6; ++k) {
+      const GRVertexTextured& q = v[i + k];
+      if (q.z != z || !std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+      int ix = 0, iy = 0;
+      while (ix < nx && qx[ix] != q.x) ++ix;
+      if (ix == nx) {
+        if (nx == 2) return false;
+        qx[nx++] = q.x;
+      }
+      while (iy < ny && qy[iy] != q.y) ++iy;
+      if (iy == ny) {
+        if (ny == 2) return false;
+        qy[ny++] = q.y;
+      }
+      corner[k] = ix | iy << 1;
+    }
+    if (nx != 2 || ny != 2) return false;
+    // Two triangles that leave out opposite corners fill the rectangle.
+    int missing[2];
+    for (int t = 0; t < 2; ++t) {
+      const int* c = corner + 3 * t;
+      if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2]) return false;
+      missing[t] = 6 - c[0] - c[1] - c[2];
+    }
+    if ((missing[0] ^ missing[1]) != 3) return false;
+    const Rect r{std::min(qx[0], qx[1]), std::max(qx[0], qx[1]), std::min(qy[0], qy[1]), std::max(qy[0], qy[1])};
+    rects.push_back(r);
+    xs.push_back(r.x0);
+    xs.push_back(r.x1);
+    ys.push_back(r.y0);
+    ys.push_back(r.y1);
+  }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  // Each rectangle is one cell of the grid those edges make, and every cell is filled.
+  const size_t cols = xs.size() - 1, rows = ys.size() - 1;
+  if (rects.size() < cols * rows) return false;
+  std::vector<bool> filled(cols * rows, false);
+  size_t cells = 0;
+  for (const Rect& r : rects) {
+    const size_t cx = size_t(std::lower_bound(xs.begin(), xs.end(), r.x0) - xs.begin());
+    const size_t cy = size_t(std::lower_bound(ys.begin(), ys.end(), r.y0) - ys.begin());
+    if (cx >= cols || cy >= rows || xs[cx + 1] != r.x1 || ys[cy + 1] != r.y1) return false;
+    if (!filled[cy * cols + cx]) {
+      filled[cy * cols + cx] = true;
+      ++cells;
+    }
+  }
+  if (cells != cols * rows) return false;
+  // The grid's outer edges lie on or past the target's.
+  const float zx = z * m[8] + m[12], zy = z * m[9] + m[13];
+  const float ax = xs.front() * m[0] + zx, bx = xs.back() * m[0] + zx;
+  const float ay = ys.front() * m[5] + zy, by = ys.back() * m[5] + zy;
+  return std::min(ax, bx) <= -1.0f && std::max(ax, bx) >= 1.0f && std::min(ay, by) <= -1.0f && std::max(ay, by) >= 1.0f;
+}
 }  // namespace
 
 namespace {
@@ -587,12 +683,18 @@ void GR_Batch_Flush() {
       GR_Shadow_SetSamplerState(0, SS_MAGFILTER, 0);
       GR_Shadow_SetSamplerState(0, SS_MINFILTER, 0);
     }
+    bool covers = false;
     if (CoveredFromWithin(drawType, B.layout)) {
       drawCount = B.pending;
       bytes = B.vertexSize * drawCount;
+      covers = true;
+    } else {
+      covers = TilesCoverTheTarget(drawType);
     }
+    g_coverNext = covers && g_GRMarkCovers;
     if (ClearedInsteadOfDrawn(drawType, drawCount, B.layout)) {
       // The rectangle's pixels are in place.
+      g_coverNext = false;
     } else if (GRVertexBuffer* node = ChooseNode(bytes, B.vertexSize, &offset)) {
       // Only the range written is mapped: earlier batches of the frame in the same node
       // may still be read by the device.
@@ -612,6 +714,7 @@ void GR_Batch_Flush() {
       }
       node->writeOffset = offset + bytes;
     }
+    g_coverNext = false;
     if (unblended) {
       GR_Shadow_SetRenderState(RS_ALPHABLENDENABLE, 1);
       if (alphaTest) GR_Shadow_SetRenderState(RS_ALPHATESTENABLE, 1);
@@ -787,6 +890,10 @@ void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buf
   d->SetVertexBuffer(buffer, uint32_t(vertexSize), uint32_t(offset));
   d->SetInputLayout(il);
   StateManager_Apply(!gameShader);
+  if (std::exchange(g_coverNext, false)) {
+    d->NextDrawCoversTarget();
+    ++g_GRBatchStats.coversMarked;
+  }
   if (primitive == kQuadList && S.quadIndices)
     d->DrawIndexed(gpu::Topology::TriangleList, S.quadIndices, uint32_t(count / 4 * 6), 0, first);
   else

@@ -91,6 +91,7 @@ struct GRBatchStats {
   uint64_t pointSampled = 0;     // linearly filtered draws point sampled: texel centres only
   uint64_t coveredWhole = 0;     // flat lists whose whole-target rectangle became one triangle over the earlier ones
   uint64_t leftOut = 0;          // draws of wholly transparent vertices that blending would leave unseen
+  uint64_t coversMarked = 0;     // draws the device was told cover the target whole, reading none of it
   int largestBatch = 0, longestRingSearch = 0;
 };
 extern GRBatchStats g_GRBatchStats;
@@ -109,3 +110,8 @@ extern bool g_GRLeaveOutUnseen;
 // the triangles before it and draws the rectangle as one triangle past the target's
 // edges; off only to compare the pixels.
 extern bool g_GRCoverTheTarget;
+
+// Whether a draw proved to write every pixel of its target without reading any (a tiled
+// opaque background over the whole view, a whole-target rectangle) is marked so for the
+// device, which may then leave out a clear it makes dead; off only to compare the pixels.
+extern bool g_GRMarkCovers;

@@ -281,6 +281,15 @@ public:
   // The renderer's mark between two parts of a frame (the room's layers): a place where the
   // keeping device may keep or show a picture of the current target. Nothing otherwise.
   virtual void Checkpoint() {}
+  // The caller has proved that the next draw writes every pixel of the one bound colour
+  // target and reads none of them: no blending (or one that weighs the destination zero),
+  // every channel written, no depth, stencil, discard or culling, the viewport the whole
+  // target, the scissor off, and its primitives covering every pixel centre. What was
+  // drawn to the target before it is then dead: a device may leave it out (a clear still
+  // waiting), and the keeping device names the target's pixels afresh from there. A
+  // device checks what of this it can see and ignores the mark where that does not hold;
+  // it lapses at the next draw, clear or change of target.
+  virtual void NextDrawCoversTarget() {}
   // The keeping device's figures when it is in place, else null.
   virtual const KeepStats* Keeping() const { return nullptr; }
 };

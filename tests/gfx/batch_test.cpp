@@ -520,6 +520,96 @@ TEST_P(UnblendTest, OpaqueTexelsDrawUnblendedOnlyWhereTheyLeaveTheSamePixels) {
 INSTANTIATE_TEST_SUITE_P(Cases, UnblendTest, testing::ValuesIn(UnblendCases()),
                          [](const testing::TestParamInfo<UnblendCase>& info) { return std::string(info.param.name); });
 
+// ---- a tiled opaque draw over the whole screen makes the clear before it dead ---------------
+
+struct TileCase {
+  const char* name;
+  float left, top;       // the grid's corner
+  float step;            // from one tile's corner to the next
+  float size;            // a tile's width and height
+  bool opaqueTexels;
+  int skip;              // a tile left out (-1: none)
+  bool marked;           // the draw is marked as covering the screen
+  std::function<void()> state = Normal;
+  bool seeThroughTexel = false;   // one texel of the texture has alpha 0
+};
+std::ostream& operator<<(std::ostream& out, const TileCase& c) { return out << c.name; }
+
+class TileCoverTest : public GrDeviceTest, public testing::WithParamInterface<TileCase> {};
+
+void AlphaTestUnblended() {
+  GR_State_SetRenderState(RS_ALPHABLENDENABLE, 0);
+  GR_State_SetAlphaTest(true);
+  GR_State_SetAlphaRef(128);
+}
+
+std::vector<TileCase> TileCases() {
+  return {
+      {"AGridOverTheScreen", -5.3f, -7.1f, 24, 24, true, -1, true},
+      {"OneTileMissing", -5.3f, -7.1f, 24, 24, true, 4, false},
+      {"ShortOfTheLeftEdge", 0.5f, -7.1f, 24, 24, true, -1, false},
+      {"AGapBetweenTiles", -5.3f, -7.1f, 24, 23.5f, true, -1, false},
+      {"OverlappingTiles", -5.3f, -7.1f, 22, 24, true, -1, false},
+      {"TexelsNotPromisedOpaque", -5.3f, -7.1f, 24, 24, false, -1, false},
+      {"UnblendedWithAnAlphaTest", -5.3f, -7.1f, 24, 24, true, -1, true, AlphaTestUnblended},
+      {"AnAlphaTestOverSeeThroughTexels", -5.3f, -7.1f, 24, 24, false, -1, false, AlphaTestUnblended, true},
+  };
+}
+
+// The screen is drawn on (a colour of its own), cleared to red, then a grid of textured
+// tiles is drawn over it as a tiled background is, once marked as covering where the batch
+// proves it and once never marked. A covering draw lets the device leave the red clear
+// out, so a pixel the tiles missed would show the earlier colour instead of red: the
+// pixels agree exactly, and only a whole, gapless grid of opaque tiles is marked.
+TEST_P(TileCoverTest, ATiledDrawIsMarkedAsCoveringOnlyWhereItWritesEveryPixel) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const TileCase& c = GetParam();
+  D3DTexture* t = GR_D3D_CreateTexture(2, 2, 1, 0, 6);
+  const uint32_t px[4] = {0xFF2040F0u, 0xFF10E080u, 0xFFC03010u, c.seeThroughTexel ? 0x007F7F7Fu : 0xFF7F7F7Fu};
+  GR_D3D_UpdateTexture(t, 2, 2, px);
+  std::vector<uint32_t> pixels[2];
+  uint64_t marked = 0;
+  for (bool mark : {false, true}) {
+    g_GRMarkCovers = mark;
+    GR_State_SetDefaults();
+    GR_Clear(0xFF00FF00u, 1.0f, 0, 7);
+    Triangle(2, 2, 30, 2, 2, 30, 0xFFFF00FFu);
+    GR_Batch_Flush();
+    GR_Clear(0xFF0000FFu, 1.0f, 0, 1);
+    c.state();
+    const uint64_t before = g_GRBatchStats.coversMarked;
+    const uint32_t k = 0xFFFFFFFFu;
+    int n = 0;
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col, ++n) {
+        if (n == c.skip) continue;
+        // As the tiled background writes them: each tile's edges from its own corner.
+        const float l = c.left + float(col) * c.step, r = l + c.size;
+        const float top = c.top + float(row) * c.step, b = top + c.size;
+        auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, t, 24, 6, c.opaqueTexels));
+        v[0] = {0, 1, k, l, b, 0};
+        v[1] = {0, 0, k, l, top, 0};
+        v[2] = {1, 0, k, r, top, 0};
+        v[3] = {1, 0, k, r, top, 0};
+        v[4] = {1, 1, k, r, b, 0};
+        v[5] = {0, 1, k, l, b, 0};
+      }
+    GR_Batch_Flush();
+    if (mark) marked = g_GRBatchStats.coversMarked - before;
+    GR_State_SetDefaults();
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) pixels[mark].push_back(GR_GetPixelExt(x, y));
+  }
+  g_GRMarkCovers = true;
+  EXPECT_EQ(marked, c.marked ? 1u : 0u);
+  EXPECT_EQ(pixels[0], pixels[1]);
+  GR_D3D_FreeTexture(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TileCoverTest, testing::ValuesIn(TileCases()),
+                         [](const testing::TestParamInfo<TileCase>& info) { return std::string(info.param.name); });
+
+
 // ---- draws that blending leaves unseen are left out -------------------------------------------
 
 struct UnseenCase {

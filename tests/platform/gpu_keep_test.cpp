@@ -45,6 +45,14 @@ struct Scene {
   bool readMidway = false;       // read the target before the checkpoint
   bool indexed = false;          // the rectangle as indexed quads, from wherever the ring is
   bool churn = false;            // a state object made and freed before the checkpoint
+  // After the rectangle, before the checkpoint: a quad over the whole target, then a small
+  // triangle over it. The quad is marked as covering the target when `markCover`; it is
+  // drawn blended (reading what is under it) when `coverBlended`.
+  bool cover = false;
+  bool markCover = true;
+  bool coverBlended = false;
+  uint32_t coverColour = 0xC0306090u;
+  float afterCoverX = -0.5f;
 };
 
 constexpr int kSize = 32;
@@ -120,6 +128,7 @@ protected:
     gpu::BlendDesc add = alpha;
     add.dstColor = add.dstAlpha = gpu::Blend::One;
     blendAdd = dev->CreateBlendState(add);
+    blendOpaque = dev->CreateBlendState(gpu::BlendDesc{});
     gpu::SamplerDesc sd;
     sd.mag = sd.min = sd.mip = gpu::Filter::Point;
     sampler = dev->CreateSampler(sd);
@@ -185,6 +194,16 @@ protected:
       spare.writeMask = 7;
       dev->DestroyBlendState(dev->CreateBlendState(spare));
     }
+    if (s.cover) {
+      dev->SetBlendState(s.coverBlended ? blendAlpha : blendOpaque, nullptr);
+      if (s.markCover) dev->NextDrawCoversTarget();
+      const uint32_t k = s.coverColour;
+      DrawVertices({{-1, 1, 0, k}, {1, 1, 0, k}, {1, -1, 0, k}, {1, -1, 0, k}, {-1, -1, 0, k}, {-1, 1, 0, k}});
+      dev->SetBlendState(blendAlpha, nullptr);
+      const uint32_t green = 0xC000FF00u;
+      DrawVertices({{s.afterCoverX, -0.2f, 0, green}, {s.afterCoverX + 0.3f, -0.2f, 0, green},
+                    {s.afterCoverX, -0.6f, 0, green}});
+    }
     if (s.readMidway && midway) *midway = Pixels();
     dev->Checkpoint();
     // The same constant buffer, rewritten for the second layer.
@@ -235,7 +254,7 @@ protected:
   gpu::BufferH vb, cb, ib;
   gpu::RasterH raster;
   gpu::DepthStencilH depth;
-  gpu::BlendH blendAlpha, blendAdd;
+  gpu::BlendH blendAlpha, blendAdd, blendOpaque;
   gpu::SamplerH sampler;
   size_t written = 0;
   uint32_t lastTexel = 0xFFFFFFFFu;
@@ -357,6 +376,68 @@ TEST_F(KeepTest, AFrameThatChangesEveryTimeIsNeverKept) {
   }
   EXPECT_EQ(dev->Keeping()->pictures, 0);
   EXPECT_EQ(dev->Keeping()->held, 0);
+}
+
+// Under a quad that covers the whole target, the rectangle moves every frame. What the
+// target shows after the quad does not depend on it, so the picture there is kept and
+// shown (the rectangle's moves are never drawn), and drawn again when something after the
+// quad changes: the pixels every frame are those of the same calls without the keeper and
+// without the mark.
+TEST_F(KeepTest, WorkHiddenUnderAWholeCoverDoesNotUnkeepThePictureAfterIt) {
+  std::vector<Scene> scenes(8);
+  for (size_t f = 0; f < scenes.size(); ++f) {
+    scenes[f].cover = true;
+    scenes[f].left = -0.9f + 0.05f * float(f);
+    scenes[f].moverX = -0.9f + 0.1f * float(f);
+  }
+  scenes[6].afterCoverX = 0.1f;   // what is drawn after the cover changes
+  scenes[7].afterCoverX = 0.1f;
+  std::vector<std::vector<uint32_t>> truth;
+  if (!Open(false)) GTEST_SKIP() << "no real device";
+  for (Scene s : scenes) {
+    s.markCover = false;
+    truth.push_back(Frame(s));
+  }
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    ASSERT_TRUE(Open(keep));
+    std::vector<size_t> drawn;
+    for (size_t f = 0; f < scenes.size(); ++f) {
+      EXPECT_EQ(Frame(scenes[f]), truth[f]) << "frame " << f;
+      drawn.push_back(Submitted());
+    }
+    if (!keep) continue;
+    // Frames 0 and 1 show the same pixels after the cover, frame 2 keeps them, 3 to 5 are
+    // shown from the picture; frame 6 changed after the cover and is drawn whole.
+    EXPECT_EQ(drawn, (std::vector<size_t>{4, 4, 4, 1, 1, 1, 4, 4}));
+    EXPECT_EQ(dev->Keeping()->pictures, 1);
+    EXPECT_EQ(dev->Keeping()->shown, 3);
+    EXPECT_EQ(dev->Keeping()->replayed, 1);
+  }
+}
+
+// A mark the bound state belies (the quad is blended, so the rectangle shows through it)
+// is not taken: nothing is kept while the rectangle moves, and no pixel differs from the
+// same calls without the mark.
+TEST_F(KeepTest, ACoverMarkOnABlendedDrawIsNotTaken) {
+  std::vector<Scene> scenes(6);
+  for (size_t f = 0; f < scenes.size(); ++f) {
+    scenes[f].cover = true;
+    scenes[f].coverBlended = true;
+    scenes[f].left = -0.9f + 0.05f * float(f);
+  }
+  if (!Open(false)) GTEST_SKIP() << "no real device";
+  std::vector<std::vector<uint32_t>> truth;
+  for (Scene s : scenes) {
+    s.markCover = false;
+    truth.push_back(Frame(s));
+  }
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    ASSERT_TRUE(Open(keep));
+    for (size_t f = 0; f < scenes.size(); ++f) EXPECT_EQ(Frame(scenes[f]), truth[f]) << "frame " << f;
+    if (keep) EXPECT_EQ(dev->Keeping()->pictures, 0);
+  }
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ public:
   void DestroySampler(SamplerH h) override { in_->DestroySampler(h); }
 
   void SetRenderTargets(const TextureH* c, int n, TextureH d) override { in_->SetRenderTargets(c, n, d); }
+  void NextDrawCoversTarget() override { in_->NextDrawCoversTarget(); }
   void SetViewport(const Viewport& v) override { in_->SetViewport(v); }
   void SetScissor(int l, int t, int r, int b) override { in_->SetScissor(l, t, r, b); }
   void SetBlendState(BlendH h, const float* f) override { in_->SetBlendState(h, f); }

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gpu_sys.h"
@@ -585,6 +586,7 @@ public:
 
   // ---- binding ----------------------------------------------------------------------------------
   void SetRenderTargets(const TextureH* colours, int count, TextureH depth) override {
+    coverNext_ = false;
     count = std::clamp(count, 0, kMaxColourTargets);
     for (int i = 0; i < kMaxColourTargets; ++i) colours_[i] = i < count && colours ? colours[i] : TextureH{};
     colourCount_ = count;
@@ -676,6 +678,7 @@ public:
   }
 
   void Draw(Topology topo, uint32_t count, uint32_t first) override {
+    if (std::exchange(coverNext_, false) && topo == Topology::TriangleList) ClearOutlived();
     ApplyPendingClearsForDraw();
     SettleCopyForDraw();
     if (count == 0 || !Prepare()) return;
@@ -687,6 +690,7 @@ public:
     MarkTargetsDrawn();
   }
   void DrawIndexed(Topology topo, BufferH ih, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
+    if (std::exchange(coverNext_, false) && topo == Topology::TriangleList) ClearOutlived();
     ApplyPendingClearsForDraw();
     SettleCopyForDraw();
     GlBuffer* ib = Find(buffers_, ih);
@@ -700,6 +704,30 @@ public:
                              reinterpret_cast<const void*>(uintptr_t(firstIndex) * 4), GLint(baseVertex));
     EndDrawLog(count);
     MarkTargetsDrawn();
+  }
+
+  void NextDrawCoversTarget() override { coverNext_ = true; }
+  // The draw about to be made writes every pixel of its one target, reading none: the
+  // target's clear, if it still waits, would be drawn over unseen, so it is not made.
+  // Only what this device can check is checked here; the caller proved the coverage.
+  void ClearOutlived() {
+    if (onBackBuffer_ || colourCount_ != 1 || depth_) return;
+    GlTexture* t = Find(textures_, colours_[0]);
+    if (!t || t->msaa || !PendingClearOf(colours_[0].id)) return;
+    const Viewport& v = viewport_;
+    if (v.x != 0 || v.y != 0 || v.width != t->desc.width || v.height != t->desc.height) return;
+    const BlendDesc& b = blend_;
+    if ((b.writeMask & 15) != 15) return;
+    if (b.enable && (b.srcColor != Blend::One || b.dstColor != Blend::Zero || b.srcAlpha != Blend::One ||
+                     b.dstAlpha != Blend::Zero || b.colorOp != BlendOp::Add || b.alphaOp != BlendOp::Add))
+      return;
+    if (raster_.cull != Cull::None || raster_.fill != Fill::Solid) return;
+    const int* r = scissor_;
+    if (scissorOn_ && (r[0] > 0 || r[1] > 0 || r[2] < t->desc.width || r[3] < t->desc.height)) return;
+    for (const TextureH& s : slotTextures_)
+      if (s == colours_[0]) return;
+    ForgetPendingClear(colours_[0].id);
+    if (drawLogOn_) os::Log("GPU clear: target %u left out (the next draw covers it whole)\n", colours_[0].id);
   }
 
   // A draw into either texture of an owed copy, or sampling its target, needs the copy.
@@ -764,6 +792,7 @@ public:
   // may clear the application surface, clear and draw other targets, then clear the
   // application surface again, which makes the first clear needless.
   void ClearColour(int target, const float rgba[4]) override {
+    coverNext_ = false;
     if (target < 0 || target >= kMaxColourTargets) return;
     GlTexture* t = onBackBuffer_ ? nullptr : Find(textures_, colours_[target]);
     if (!onBackBuffer_ && !t) return;
@@ -888,6 +917,7 @@ public:
   }
 
   void CopyTextureRegion(TextureH dh, int dx, int dy, TextureH sh, int sx, int sy, int w, int h) override {
+    coverNext_ = false;
     GlTexture* d = Find(textures_, dh);
     GlTexture* s = Find(textures_, sh);
     if (!d || !s || w <= 0 || h <= 0) return;
@@ -1373,6 +1403,7 @@ private:
   Viewport viewport_;
   int scissor_[4] = {0, 0, 0, 0};
   bool scissorOn_ = false;
+  bool coverNext_ = false;
   BlendDesc blend_;
   float blendFactor_[4] = {0, 0, 0, 0};
   DepthStencilDesc depthState_;

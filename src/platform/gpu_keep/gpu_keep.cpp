@@ -7,10 +7,13 @@
 // is folded into a running hash with everything that decides its pixels: the vertex and
 // index bytes it reads, the contents of the constant buffers bound, the descriptions of the
 // program, layout and state objects, the viewport and scissor, and each sampled texture's
-// content version (bumped whenever the texture is written, uploaded or drawn into). The
-// hash at a checkpoint names the pixels of the target there.
+// content version (bumped whenever the texture is written, uploaded or drawn into). A
+// whole clear, or a draw the renderer marks as covering the target whole (and whose bound
+// state bears that out), starts the hash afresh: nothing drawn before it shows, and a span
+// whose clear was left out for such a draw starts there. The hash at a checkpoint names
+// the pixels of the target there.
 //
-// A prefix whose hash was the same in the last two frames is still. In the next frame, when
+// A prefix whose hash was the same in the last two frames is still (the latest such). In the next frame, when
 // that prefix's hash comes round again, the target is copied into a kept texture. From then
 // on the span's clears and draws up to that checkpoint are held back (state changes and
 // buffer writes still reach the device, so everything after sees the device as it would
@@ -231,6 +234,7 @@ public:
       const uint8_t f[] = {d.enable, uint8_t(d.srcColor), uint8_t(d.dstColor), uint8_t(d.colorOp),
                            uint8_t(d.srcAlpha), uint8_t(d.dstAlpha), uint8_t(d.alphaOp), d.writeMask};
       objHash_[Key(kBlend, h.id)] = HashBytes(kBlend, f, sizeof f);
+      blendDesc_[h.id] = d;
     }
     return h;
   }
@@ -250,6 +254,7 @@ public:
     if (h) {
       const uint8_t f[] = {uint8_t(d.fill), uint8_t(d.cull), d.frontCounterClockwise, d.scissorEnable};
       objHash_[Key(kRaster, h.id)] = HashBytes(kRaster, f, sizeof f);
+      rasterDesc_[h.id] = d;
     }
     return h;
   }
@@ -267,6 +272,7 @@ public:
   void DestroyBlendState(BlendH h) override {
     Later([=] {
       objHash_.erase(Key(kBlend, h.id));
+      blendDesc_.erase(h.id);
       in_->DestroyBlendState(h);
     });
   }
@@ -280,6 +286,7 @@ public:
   void DestroyRasterState(RasterH h) override {
     Later([=] {
       objHash_.erase(Key(kRaster, h.id));
+      rasterDesc_.erase(h.id);
       in_->DestroyRasterState(h);
     });
   }
@@ -293,6 +300,7 @@ public:
   // ---- bound state: tracked, always forwarded, and held for a replay ----
   void SetRenderTargets(const TextureH* c, int n, TextureH d) override {
     n = std::clamp(n, 0, 4);
+    coverNext_ = false;
     if (span_.open && (n != 1 || !c || c[0] != span_.target || d != span_.depth)) CloseSpan();
     for (int i = 0; i < 4; ++i) b_.colours[i] = c && i < n ? c[i] : TextureH{};
     b_.colourCount = c ? n : 0;
@@ -369,6 +377,7 @@ public:
 
   // ---- pixels ----
   void Draw(Topology t, uint32_t count, uint32_t first) override {
+    if (std::exchange(coverNext_, false) && t == Topology::TriangleList) Covered();
     if (span_.open && !span_.broken) {
       uint64_t h = DrawStateHash(Mix(1, uint64_t(t) | uint64_t(count) << 8));
       bool known = false;
@@ -390,6 +399,7 @@ public:
     TargetsWritten();
   }
   void DrawIndexed(Topology t, BufferH indices, uint32_t count, uint32_t firstIndex, uint32_t baseVertex) override {
+    if (std::exchange(coverNext_, false) && t == Topology::TriangleList) Covered();
     if (span_.open && !span_.broken) {
       uint64_t h = DrawStateHash(Mix(2, uint64_t(t) | uint64_t(count) << 8));
       bool known = false;
@@ -422,8 +432,11 @@ public:
     TargetsWritten();
   }
   void ClearColour(int target, const float rgba[4]) override {
+    coverNext_ = false;
     if (!span_.open && target == 0) OpenSpan();
     if (span_.open && !span_.broken && target == 0) {
+      // Nothing drawn before a whole clear shows through it.
+      Restart();
       PixelWork(HashBytes(3, rgba, sizeof(float) * 4), true, false);
     } else if (span_.open && !span_.broken) {
       Break();
@@ -478,6 +491,13 @@ public:
 
   void Checkpoint() override {
     if (span_.open && !span_.broken) Mark();
+  }
+  // Held with the draw it marks, so a replay marks the same draw; forwarded only when the
+  // draw is, so the device behind never takes it for another.
+  void NextDrawCoversTarget() override {
+    coverNext_ = true;
+    if (skipping_) Hold([](Device* x) { x->NextDrawCoversTarget(); });
+    else in_->NextDrawCoversTarget();
   }
 
 private:
@@ -601,6 +621,52 @@ private:
     return h;
   }
 
+  // Whether the bound state lets a draw write every pixel of the one colour target without
+  // reading any: the part of the caller's proof this device can see.
+  bool CoverHolds() const {
+    if (b_.colourCount != 1 || !b_.colours[0]) return false;
+    auto d = texDesc_.find(b_.colours[0].id);
+    if (d == texDesc_.end()) return false;
+    const Viewport& v = b_.viewport;
+    if (v.x != 0 || v.y != 0 || v.width != d->second.width || v.height != d->second.height) return false;
+    BlendDesc blend;
+    if (b_.blend) {
+      auto it = blendDesc_.find(b_.blend.id);
+      if (it == blendDesc_.end()) return false;
+      blend = it->second;
+    }
+    if ((blend.writeMask & 15) != 15) return false;
+    if (blend.enable && (blend.srcColor != Blend::One || blend.dstColor != Blend::Zero || blend.srcAlpha != Blend::One ||
+                         blend.dstAlpha != Blend::Zero || blend.colorOp != BlendOp::Add || blend.alphaOp != BlendOp::Add))
+      return false;
+    RasterDesc raster;
+    if (b_.raster) {
+      auto it = rasterDesc_.find(b_.raster.id);
+      if (it == rasterDesc_.end()) return false;
+      raster = it->second;
+    }
+    if (raster.cull != Cull::None || raster.fill != Fill::Solid) return false;
+    const int* r = b_.scissor;
+    if (raster.scissorEnable && (r[0] > 0 || r[1] > 0 || r[2] < d->second.width || r[3] < d->second.height))
+      return false;
+    if (b_.depth) {
+      auto it = depthUse_.find(b_.depthState.id);
+      if (!b_.depthState || it == depthUse_.end() || it->second) return false;
+    }
+    for (TextureH t : b_.textures)
+      if (t == b_.colours[0]) return false;
+    return true;
+  }
+  // The draw about to be made covers the target whole: the span starts there if none is
+  // open (the target's clear was left out as dead), or its pixels are named afresh.
+  void Covered() {
+    if (!CoverHolds()) return;
+    if (!span_.open) OpenSpan();
+    if (span_.open && !span_.broken) Restart();
+  }
+  // What the target holds from here on depends on nothing drawn before.
+  void Restart() { span_.hash = Mix(0x6b656570, span_.target.id); }
+
   // A clear or draw of the open span, with the hash of all that decides its pixels; a draw
   // whose bytes are not all known, or that uses depth or stencil, ends what can be kept.
   // Clears do not count as work worth a picture: a clear costs less than the copy.
@@ -629,7 +695,7 @@ private:
     span_.open = true;
     span_.target = b_.colours[0];
     span_.depth = b_.depth;
-    span_.hash = Mix(0x6b656570, span_.target.id);
+    Restart();
     Keep& k = keeps_[{span_.target.id, spansThisFrame_++}];
     k.seen = true;
     k.cur.clear();
@@ -806,9 +872,10 @@ private:
         it = keeps_.erase(it);
         continue;
       }
-      size_t same = 0;
-      while (same < k.cur.size() && same < k.last.size() && k.cur[same] == k.last[same]) ++same;
-      const int top = int(same) - 1;
+      // The latest checkpoint whose hash is the same as last frame's: a hash names the
+      // pixels there, whatever came before a whole clear or cover that started it afresh.
+      int top = int(std::min(k.cur.size(), k.last.size())) - 1;
+      while (top >= 0 && k.cur[size_t(top)] != k.last[size_t(top)]) --top;
       k.planK = -1;
       if (k.cooldown > 0) --k.cooldown;
       // Only a prefix with work in it is worth a picture; one already kept needs none.
@@ -831,6 +898,9 @@ private:
   std::unordered_map<uint32_t, TextureDesc> texDesc_;
   std::unordered_map<uint64_t, uint64_t> objHash_;
   std::unordered_map<uint32_t, bool> depthUse_;
+  std::unordered_map<uint32_t, BlendDesc> blendDesc_;
+  std::unordered_map<uint32_t, RasterDesc> rasterDesc_;
+  bool coverNext_ = false;
   uint64_t nextVersion_ = 0;
   Bound b_, startBound_;
   Span span_;
