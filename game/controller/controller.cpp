@@ -314,6 +314,7 @@ void KeepRoomTextures(CInstance* self, CInstance* other, int32_t room) {
       {kTextureGroupWarning, {-1, -1}},
       {kTextureGroupCheckerShadow, {rm_CheckerShadow, rm_CheckerShadow}},
       {kTextureGroupCafeWall, {rm_CafeWall, rm_LevelSelect}},
+      {kTextureGroupTutorialHints, {rm_Primer, rm_KeyMap}},
       // Not fetched with the level select: its grid never shows them, and most visits never
       // open the settings. They upload at the settings' first draw and go with the room.
       {kTextureGroupSettingPreviews, {-1, -1}},

@@ -80,11 +80,10 @@ constexpr int32_t kDrawnInMenus[] = {2,  4,  5,  7,  13, 17, 21, 22, 24, 29, 31,
 
 // The default group's level sprites by the rooms that draw them: each set has a page of
 // its own, so a room uploads only its own pictures (a page once drawn stays for the rest of
-// the run). The tutorial's prompt panels are the largest; what is left over (the
-// distractions any level may show, small pieces) shares one more page.
+// the run). What is left over (the distractions any level may show, small pieces) shares
+// one more page.
 constexpr std::initializer_list<int32_t> kLevelSets[] = {
     {0, 1, 3, 8, 9, 10, 23, 25},  // the Hermann grid's pictures and its distraction
-    {54, 56, 60},                 // the tutorial's prompt panels
     {18, 26},                     // the coloured pieces
     {73, 75},                     // the anomalous-motion discs
     {91, 92, 93},                 // Cornsweet's bars and ring

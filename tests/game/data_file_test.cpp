@@ -315,6 +315,7 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
       {kTextureGroupCheckerShadow, {95, 96, 97, 98, 99}},
       {kTextureGroupCafeWall, {65, 66, 67, 68}},
       {kTextureGroupSettingPreviews, {84, 89, 100, 101}},
+      {kTextureGroupTutorialHints, {54, 56, 60}},
   };
   for (const auto& [name, sprites] : kRoomGroups) {
     const TextureGroup* group = TextureGroup_Find(name);
