@@ -50,3 +50,4 @@ constexpr const char* kTextureGroupCheckerShadow = "CheckerShadow";  // its five
 constexpr const char* kTextureGroupCafeWall = "CafeWall";            // rows; also the level-select preview
 constexpr const char* kTextureGroupSettingPreviews = "SettingPreviews";  // the settings screen's pictures
 constexpr const char* kTextureGroupTutorialHints = "TutorialHints";  // the prompt panels: tutorial, key map
+constexpr const char* kTextureGroupMenus = "Menus";  // the level select's, settings', key map's, credits' pictures
