@@ -319,6 +319,7 @@ void KeepRoomTextures(CInstance* self, CInstance* other, int32_t room) {
       {kTextureGroupTutorialHints, {rm_Primer, rm_KeyMap, -1}},
       // The settings and the credits open inside the level select's room.
       {kTextureGroupMenus, {rm_LevelSelect, rm_KeyMap, rm_ThankYou}},
+      {kTextureGroupKeyMap, {rm_KeyMap, -1, -1}},
       // Not fetched with the level select: its grid never shows them, and most visits never
       // open the settings. They upload at the settings' first draw and go with the room.
       {kTextureGroupSettingPreviews, {-1, -1, -1}},

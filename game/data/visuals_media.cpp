@@ -71,12 +71,17 @@ bool InIndexOrder(const std::vector<T>& items, int32_t count, const char* what, 
 constexpr int32_t kDrawnEverywhere[] = {6,  11, 12, 14, 19, 20, 28, 30, 32, 34, 36, 38, 39, 42,
                                         43, 44, 45, 47, 52, 77, 87, 88, 104, 108};
 // Sprites only the menu rooms draw (the level grid and its previews, the settings, the
-// key map with the key caps 105 to 165, the credits and the thank-you screen, their
-// screen edges): the texture group of the menus (pages of their own), which the title
-// sequence and the levels never load and let go when a level starts.
+// credits and the thank-you screen, their screen edges): the texture group of the menus
+// (pages of their own), which the title sequence and the levels never load and let go
+// when a level starts.
 constexpr int32_t kDrawnInMenus[] = {2,  4,  5,  7,  13, 17, 21, 22, 24, 29, 31, 33, 35, 37, 40, 41, 46,
                                      48, 49, 50, 51, 53, 55, 57, 58, 59, 61, 62, 64, 69, 71, 72, 74, 78,
-                                     79, 80, 81, 82, 90, 102, 166, 167, 172, 173, 174};
+                                     79, 80, 81, 82, 90, 172, 173};
+// Sprites only the key map draws: the key caps 105 to 165 (spr_white, 108, among them is
+// drawn everywhere), the pad's buttons, the binding states, the actions' icons and the
+// reset button. A group of their own, so that the level select and the screens opened in
+// its room do not hold them.
+constexpr int32_t kDrawnOnTheKeyMap[] = {102, 166, 167, 174};
 
 // The default group's level sprites by the rooms that draw them: each set has a page of
 // its own, so a room uploads only its own pictures (a page once drawn stays for the rest of
@@ -94,16 +99,19 @@ constexpr std::initializer_list<int32_t> kLevelSets[] = {
 
 constexpr size_t kPageArea = size_t(2048) * 2048;
 
-bool DrawnInMenus(int32_t index) {
-  const bool keyCap = index >= 105 && index <= 165;
-  return keyCap || std::find(std::begin(kDrawnInMenus), std::end(kDrawnInMenus), index) != std::end(kDrawnInMenus);
+template <typename List>
+bool Listed(const List& list, int32_t index) {
+  return std::find(std::begin(list), std::end(list), index) != std::end(list);
 }
 
-// The group a sprite's pages belong to: its own, or the menus' for a menu sprite the art
-// left in the default group.
+// The group a sprite's pages belong to: its own, or for a sprite the art left in the
+// default group, the menus' or the key map's when only they draw it.
 std::string GroupOf(const gameart::Sprite& s) {
   if (!s.textureGroup.empty()) return s.textureGroup;
-  return DrawnInMenus(s.index) ? kTextureGroupMenus : kDefaultTextureGroup;
+  if (Listed(kDrawnEverywhere, s.index)) return kDefaultTextureGroup;
+  if (Listed(kDrawnOnTheKeyMap, s.index) || (s.index >= 105 && s.index <= 165)) return kTextureGroupKeyMap;
+  if (Listed(kDrawnInMenus, s.index)) return kTextureGroupMenus;
+  return kDefaultTextureGroup;
 }
 
 // The padded area of all a sprite's frames.
@@ -148,9 +156,9 @@ std::vector<std::vector<int32_t>> PagePacks(const std::vector<gameart::Sprite>& 
   }
   // In a group of its own (large pictures of a few rooms), the grey sprites go on pages
   // apart from the coloured ones: a page of grey pixels is written as grey and kept on the
-  // device in half the memory or less. (The default group's and the menus' pages stay
-  // mixed: each split there would add a texture switch to every menu frame.)
-  if (!defaultGroup && group != kTextureGroupMenus) {
+  // device in half the memory or less. (The default group's, the menus' and the key map's
+  // pages stay mixed: each split there would add a texture switch to every menu frame.)
+  if (!defaultGroup && group != kTextureGroupMenus && group != kTextureGroupKeyMap) {
     std::vector<std::vector<int32_t>> split;
     for (const std::vector<int32_t>& p : packs) {
       std::vector<int32_t> grey, colour;

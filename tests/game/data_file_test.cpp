@@ -203,13 +203,16 @@ TEST_F(BuiltDataFileTest, FontsPathsAndTheIntroTextureGroupExist) {
     EXPECT_NE(std::find(intro->sprites.begin(), intro->sprites.end(), sprite), intro->sprites.end());
 }
 
-// The menu rooms' own sprites: their buttons, previews and screen edges, and the key caps.
-std::vector<int32_t> MenuSprites() {
-  std::vector<int32_t> out = {2,  4,  5,  7,  13, 17, 21, 22, 24, 29, 31, 33, 35, 37, 40, 41, 46,
-                              48, 49, 50, 51, 53, 55, 57, 58, 59, 61, 62, 64, 69, 71, 72, 74, 78,
-                              79, 80, 81, 82, 90, 102, 166, 167, 172, 173, 174};
-  for (int32_t keyCap = 105; keyCap <= 165; ++keyCap) out.push_back(keyCap);
-  std::sort(out.begin(), out.end());
+// The menu rooms' own sprites: their buttons, previews and screen edges.
+const std::vector<int32_t> kMenuSprites = {2,  4,  5,  7,  13, 17, 21, 22, 24, 29, 31, 33, 35, 37, 40, 41, 46, 48, 49, 50,
+                                           51, 53, 55, 57, 58, 59, 61, 62, 64, 69, 71, 72, 74, 78, 79, 80, 81, 82, 90, 172, 173};
+// The key map's: the key caps (spr_white, 108, is drawn everywhere), the pad's buttons,
+// the binding states, the actions' icons and the reset button.
+std::vector<int32_t> KeyMapSprites() {
+  std::vector<int32_t> out = {102};
+  for (int32_t keyCap = 105; keyCap <= 165; ++keyCap)
+    if (keyCap != 108) out.push_back(keyCap);
+  for (int32_t other : {166, 167, 174}) out.push_back(other);
   return out;
 }
 
@@ -326,7 +329,8 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
       {kTextureGroupCafeWall, {65, 66, 67, 68}},
       {kTextureGroupSettingPreviews, {84, 89, 100, 101}},
       {kTextureGroupTutorialHints, {54, 56, 60}},
-      {kTextureGroupMenus, MenuSprites()},
+      {kTextureGroupMenus, kMenuSprites},
+      {kTextureGroupKeyMap, KeyMapSprites()},
   };
   for (const auto& [name, sprites] : kRoomGroups) {
     const TextureGroup* group = TextureGroup_Find(name);
