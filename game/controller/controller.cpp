@@ -1,7 +1,9 @@
 // The controller o_KORVATEL: the game's start-up, its per-step and per-room work, the
 // seeded list's filler and the shared mask surfaces. One persistent instance lives for
 // the whole run; other game code reaches it by object index.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "autoplay/autoplay.h"
 #include "controller.h"
@@ -306,21 +308,27 @@ namespace {
 void KeepRoomTextures(CInstance* self, CInstance* other, int32_t room) {
   struct RoomGroup {
     const char* name;
-    int32_t rooms[2];
+    int32_t rooms[3];
   };
   static constexpr RoomGroup kRoomGroups[] = {
-      {kTextureGroupIntro, {rm_Start, rm_Start}},
+      {kTextureGroupIntro, {rm_Start, -1, -1}},
       // No room's start: the start room's o_loading fetches it when the warning begins.
-      {kTextureGroupWarning, {-1, -1}},
-      {kTextureGroupCheckerShadow, {rm_CheckerShadow, rm_CheckerShadow}},
-      {kTextureGroupCafeWall, {rm_CafeWall, rm_LevelSelect}},
+      {kTextureGroupWarning, {-1, -1, -1}},
+      {kTextureGroupCheckerShadow, {rm_CheckerShadow, -1, -1}},
+      {kTextureGroupCafeWall, {rm_CafeWall, rm_LevelSelect, -1}},
+      {kTextureGroupTutorialHints, {rm_Primer, rm_KeyMap, -1}},
+      // The settings and the credits open inside the level select's room.
+      {kTextureGroupMenus, {rm_LevelSelect, rm_KeyMap, rm_ThankYou}},
+      {kTextureGroupKeyMap, {rm_KeyMap, -1, -1}},
       // Not fetched with the level select: its grid never shows them, and most visits never
       // open the settings. They upload at the settings' first draw and go with the room.
-      {kTextureGroupSettingPreviews, {-1, -1}},
+      {kTextureGroupSettingPreviews, {-1, -1, -1}},
   };
   // Every page let go before any is uploaded: the new room's pages then take the memory
   // the old room's gave back, rather than both rooms' pages being held at once.
-  auto drawn = [room](const RoomGroup& g) { return room == g.rooms[0] || room == g.rooms[1]; };
+  auto drawn = [room](const RoomGroup& g) {
+    return room >= 0 && std::find(std::begin(g.rooms), std::end(g.rooms), room) != std::end(g.rooms);
+  };
   for (const RoomGroup& g : kRoomGroups)
     if (!drawn(g)) call(b_texture_flush, self, other, g.name);
   for (const RoomGroup& g : kRoomGroups)

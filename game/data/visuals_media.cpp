@@ -71,20 +71,24 @@ bool InIndexOrder(const std::vector<T>& items, int32_t count, const char* what, 
 constexpr int32_t kDrawnEverywhere[] = {6,  11, 12, 14, 19, 20, 28, 30, 32, 34, 36, 38, 39, 42,
                                         43, 44, 45, 47, 52, 77, 87, 88, 104, 108};
 // Sprites only the menu rooms draw (the level grid and its previews, the settings, the
-// key map with the key caps 105 to 165, the credits and the thank-you screen, their
-// screen edges): pages of their own,
-// which the title sequence and the levels never load.
+// credits and the thank-you screen, their screen edges): the texture group of the menus
+// (pages of their own), which the title sequence and the levels never load and let go
+// when a level starts.
 constexpr int32_t kDrawnInMenus[] = {2,  4,  5,  7,  13, 17, 21, 22, 24, 29, 31, 33, 35, 37, 40, 41, 46,
                                      48, 49, 50, 51, 53, 55, 57, 58, 59, 61, 62, 64, 69, 71, 72, 74, 78,
-                                     79, 80, 81, 82, 90, 102, 166, 167, 172, 173, 174};
+                                     79, 80, 81, 82, 90, 172, 173};
+// Sprites only the key map draws: the key caps 105 to 165 (spr_white, 108, among them is
+// drawn everywhere), the pad's buttons, the binding states, the actions' icons and the
+// reset button. A group of their own, so that the level select and the screens opened in
+// its room do not hold them.
+constexpr int32_t kDrawnOnTheKeyMap[] = {102, 166, 167, 174};
 
 // The default group's level sprites by the rooms that draw them: each set has a page of
 // its own, so a room uploads only its own pictures (a page once drawn stays for the rest of
-// the run). The tutorial's prompt panels are the largest; what is left over (the
-// distractions any level may show, small pieces) shares one more page.
+// the run). What is left over (the distractions any level may show, small pieces) shares
+// one more page.
 constexpr std::initializer_list<int32_t> kLevelSets[] = {
     {0, 1, 3, 8, 9, 10, 23, 25},  // the Hermann grid's pictures and its distraction
-    {54, 56, 60},                 // the tutorial's prompt panels
     {18, 26},                     // the coloured pieces
     {73, 75},                     // the anomalous-motion discs
     {91, 92, 93},                 // Cornsweet's bars and ring
@@ -94,6 +98,21 @@ constexpr std::initializer_list<int32_t> kLevelSets[] = {
 };
 
 constexpr size_t kPageArea = size_t(2048) * 2048;
+
+template <typename List>
+bool Listed(const List& list, int32_t index) {
+  return std::find(std::begin(list), std::end(list), index) != std::end(list);
+}
+
+// The group a sprite's pages belong to: its own, or for a sprite the art left in the
+// default group, the menus' or the key map's when only they draw it.
+std::string GroupOf(const gameart::Sprite& s) {
+  if (!s.textureGroup.empty()) return s.textureGroup;
+  if (Listed(kDrawnEverywhere, s.index)) return kDefaultTextureGroup;
+  if (Listed(kDrawnOnTheKeyMap, s.index) || (s.index >= 105 && s.index <= 165)) return kTextureGroupKeyMap;
+  if (Listed(kDrawnInMenus, s.index)) return kTextureGroupMenus;
+  return kDefaultTextureGroup;
+}
 
 // The padded area of all a sprite's frames.
 size_t FramesArea(const gameart::Sprite& s) {
@@ -111,38 +130,35 @@ bool IsGrey(const gameart::Sprite& s) {
 // A group's sprites split into sets packed onto pages of their own: a sprite larger than
 // a page alone (its last page would otherwise hold pictures shown at other times), one
 // taller than a quarter of a page alone (its shelf would leave the rest of the page's width
-// empty), and in the default group the sprites drawn everywhere, those of the menus and
-// each level set's apart.
+// empty), and in the default group the sprites drawn everywhere and each level set's apart.
 std::vector<std::vector<int32_t>> PagePacks(const std::vector<gameart::Sprite>& sprites,
-                                            const std::vector<int32_t>& members, bool defaultGroup) {
+                                            const std::vector<int32_t>& members, const std::string& group) {
+  const bool defaultGroup = group == kDefaultTextureGroup;
   auto in = [&](const auto& list, int32_t index) {
     return defaultGroup && std::find(std::begin(list), std::end(list), index) != std::end(list);
   };
-  // Packs 0 and 1: drawn everywhere, menus; 2: other sprites; then one per level set.
-  std::vector<std::vector<int32_t>> packs(3 + std::size(kLevelSets));
+  // Pack 0: drawn everywhere; 1: other sprites; then one per level set.
+  std::vector<std::vector<int32_t>> packs(2 + std::size(kLevelSets));
   auto levelSet = [&](int32_t index) -> size_t {
     for (size_t k = 0; defaultGroup && k < std::size(kLevelSets); ++k)
       if (std::find(kLevelSets[k].begin(), kLevelSets[k].end(), index) != kLevelSets[k].end())
-        return 3 + k;
-    return 2;
+        return 2 + k;
+    return 1;
   };
   for (int32_t index : members) {
     const gameart::Sprite& s = sprites[size_t(index)];
-    const bool keyCap = index >= 105 && index <= 165;
     if (FramesArea(s) > kPageArea || s.height > 512)
       packs.push_back({index});
     else if (in(kDrawnEverywhere, index))
       packs[0].push_back(index);
-    else if (in(kDrawnInMenus, index) || (defaultGroup && keyCap))
-      packs[1].push_back(index);
     else
       packs[levelSet(index)].push_back(index);
   }
   // In a group of its own (large pictures of a few rooms), the grey sprites go on pages
   // apart from the coloured ones: a page of grey pixels is written as grey and kept on the
-  // device in half the memory or less. (The default group's pages stay mixed: each split
-  // there would add a texture switch to every menu frame.)
-  if (!defaultGroup) {
+  // device in half the memory or less. (The default group's, the menus' and the key map's
+  // pages stay mixed: each split there would add a texture switch to every menu frame.)
+  if (!defaultGroup && group != kTextureGroupMenus && group != kTextureGroupKeyMap) {
     std::vector<std::vector<int32_t>> split;
     for (const std::vector<int32_t>& p : packs) {
       std::vector<int32_t> grey, colour;
@@ -179,7 +195,7 @@ bool WriteSpritesAndFonts(datafile::DataFileWriter& w, const std::vector<gameart
   // The default group first, then the others by name: each group gets pages of its own.
   std::map<std::string, std::vector<int32_t>> groups;
   for (const gameart::Sprite& s : sprites)
-    groups[s.textureGroup.empty() ? kDefaultTextureGroup : s.textureGroup].push_back(s.index);
+    groups[GroupOf(s)].push_back(s.index);
   std::vector<std::string> order = {kDefaultTextureGroup};
   for (const auto& [name, members] : groups)
     if (name != kDefaultTextureGroup) order.push_back(name);
@@ -190,7 +206,7 @@ bool WriteSpritesAndFonts(datafile::DataFileWriter& w, const std::vector<gameart
   for (const std::string& name : order) {
     datafile::TextureGroupRecord g;
     g.name = name;
-    for (const std::vector<int32_t>& pack : PagePacks(sprites, groups[name], name == kDefaultTextureGroup)) {
+    for (const std::vector<int32_t>& pack : PagePacks(sprites, groups[name], name)) {
       // Pages as small as they can be: of the page-size limits, the one that needs the
       // fewest pages (each is a texture switch while drawing), then the least area.
       datafile::TexturePacker best;

@@ -49,3 +49,6 @@ constexpr const char* kTextureGroupWarning = "WarningScreen";
 constexpr const char* kTextureGroupCheckerShadow = "CheckerShadow";  // its five layers
 constexpr const char* kTextureGroupCafeWall = "CafeWall";            // rows; also the level-select preview
 constexpr const char* kTextureGroupSettingPreviews = "SettingPreviews";  // the settings screen's pictures
+constexpr const char* kTextureGroupTutorialHints = "TutorialHints";  // the prompt panels: tutorial, key map
+constexpr const char* kTextureGroupMenus = "Menus";  // the level select's, settings', key map's, credits' pictures
+constexpr const char* kTextureGroupKeyMap = "KeyMap";  // the key caps and what else only the key map draws

@@ -446,17 +446,20 @@ TEST_F(ControllerTest, CorrectedResolutionHoldsTheMinimumAndHandsOnToTheCamera) 
 TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthersGo) {
   struct Stop {
     int32_t room;
-    bool checker, cafe, settings;
+    bool checker, cafe, settings, hints, menus, keyMap;
   };
   const Stop stops[] = {
-      {rm_CheckerShadow, true, false, false},
-      {rm_CafeWall, false, true, false},
-      {rm_LevelSelect, false, true, false},
-      {rm_MullerLyer, false, false, false},
+      {rm_CheckerShadow, true, false, false, false, false, false},
+      {rm_CafeWall, false, true, false, false, false, false},
+      {rm_Primer, false, false, false, true, false, false},
+      {rm_LevelSelect, false, true, false, false, true, false},
+      {rm_KeyMap, false, false, false, true, true, true},
+      {rm_ThankYou, false, false, false, false, true, false},
+      {rm_MullerLyer, false, false, false, false, false, false},
   };
   constexpr int kEach = 20;
   struct Seen {
-    bool intro, warning, checker, cafe, settings;
+    bool intro, warning, checker, cafe, settings, hints, menus, keyMap;
   };
   std::vector<Seen> seen;
   bool introAtStart = false;
@@ -468,7 +471,9 @@ TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthers
     // Two frames after the goto the room has started and drawn once.
     if (frame >= 3 && at == 2 && i < int(std::size(stops)))
       seen.push_back({ready(kTextureGroupIntro), ready(kTextureGroupWarning), ready(kTextureGroupCheckerShadow),
-                      ready(kTextureGroupCafeWall), ready(kTextureGroupSettingPreviews)});
+                      ready(kTextureGroupCafeWall), ready(kTextureGroupSettingPreviews),
+                      ready(kTextureGroupTutorialHints), ready(kTextureGroupMenus),
+                      ready(kTextureGroupKeyMap)});
     return i >= int(std::size(stops));
   });
   ASSERT_EQ(r.code, 0) << r.output;
@@ -481,6 +486,9 @@ TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthers
     EXPECT_EQ(seen[i].checker, stops[i].checker);
     EXPECT_EQ(seen[i].cafe, stops[i].cafe);
     EXPECT_EQ(seen[i].settings, stops[i].settings);
+    EXPECT_EQ(seen[i].hints, stops[i].hints);
+    EXPECT_EQ(seen[i].menus, stops[i].menus);
+    EXPECT_EQ(seen[i].keyMap, stops[i].keyMap);
   }
 }
 

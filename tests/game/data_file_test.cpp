@@ -203,6 +203,19 @@ TEST_F(BuiltDataFileTest, FontsPathsAndTheIntroTextureGroupExist) {
     EXPECT_NE(std::find(intro->sprites.begin(), intro->sprites.end(), sprite), intro->sprites.end());
 }
 
+// The menu rooms' own sprites: their buttons, previews and screen edges.
+const std::vector<int32_t> kMenuSprites = {2,  4,  5,  7,  13, 17, 21, 22, 24, 29, 31, 33, 35, 37, 40, 41, 46, 48, 49, 50,
+                                           51, 53, 55, 57, 58, 59, 61, 62, 64, 69, 71, 72, 74, 78, 79, 80, 81, 82, 90, 172, 173};
+// The key map's: the key caps (spr_white, 108, is drawn everywhere), the pad's buttons,
+// the binding states, the actions' icons and the reset button.
+std::vector<int32_t> KeyMapSprites() {
+  std::vector<int32_t> out = {102};
+  for (int32_t keyCap = 105; keyCap <= 165; ++keyCap)
+    if (keyCap != 108) out.push_back(keyCap);
+  for (int32_t other : {166, 167, 174}) out.push_back(other);
+  return out;
+}
+
 // Each texture group's sprites lie on pages no other group has, all frames of a sprite on
 // one page (when they fit on one), and no page is twice the size its pictures need; the large pictures of single
 // rooms are in the groups those rooms keep and the others let go.
@@ -315,6 +328,9 @@ TEST_F(BuiltDataFileTest, TextureGroupsHaveTheirOwnPagesSizedToTheirSpritesOneSp
       {kTextureGroupCheckerShadow, {95, 96, 97, 98, 99}},
       {kTextureGroupCafeWall, {65, 66, 67, 68}},
       {kTextureGroupSettingPreviews, {84, 89, 100, 101}},
+      {kTextureGroupTutorialHints, {54, 56, 60}},
+      {kTextureGroupMenus, kMenuSprites},
+      {kTextureGroupKeyMap, KeyMapSprites()},
   };
   for (const auto& [name, sprites] : kRoomGroups) {
     const TextureGroup* group = TextureGroup_Find(name);

@@ -367,10 +367,12 @@ void PaintButtonHint(Canvas& c, int f) {
   if (lit == 4) c.Stroke(Path().Circle(110, 66, 10), Teal(0.7f), 2);
 }
 
+// Only the tutorial and the key map show the panels: a group of their own lets their page
+// go in every other room instead of staying for the rest of the run.
 void AddTutorialHints(SpriteSet& set) {
-  set.Add(54, "spr_hint_mouse", 160, 120, kCentre, kCentre, 8, PaintMouseHint);
-  set.Add(56, "spr_hint_keys", 160, 120, kCentre, kCentre, 8, PaintKeyHint);
-  set.Add(60, "spr_hint_pad", 160, 120, kCentre, kCentre, 8, PaintButtonHint);
+  set.Add(54, "spr_hint_mouse", 160, 120, kCentre, kCentre, 8, PaintMouseHint).textureGroup = "TutorialHints";
+  set.Add(56, "spr_hint_keys", 160, 120, kCentre, kCentre, 8, PaintKeyHint).textureGroup = "TutorialHints";
+  set.Add(60, "spr_hint_pad", 160, 120, kCentre, kCentre, 8, PaintButtonHint).textureGroup = "TutorialHints";
 }
 
 }  // namespace
