@@ -17,6 +17,12 @@ then), so it includes what the way there allocates. The load average is printed 
 and after: the machine may be shared, so compare only figures of one run. With --runs
 the walk is repeated and each figure is shown as the range of the runs.
 
+The title sequence plays levels under its title card, 12 s each, the first one flash-lag or
+Cornsweet with one difficulty step of 3 to 5 on, all chosen from the game's seeded list,
+which start-up fills from the clock: its row is measured in the first level, from that
+level's room start, and named after it ("title sequence (FlashLag)"), so that each row
+always measures the same level (its step still varies from run to run).
+
 The walk: the start screen, skipped with Escape; the title sequence; a click on it opens
 the tutorial (Primer) on a fresh save; its back button, the level select; the settings
 (where the unlock-all toggle opens every level), the key map and the credits, each left by
@@ -42,10 +48,11 @@ UNLOCK_ALL = (1040, 650)   # the settings' toggle that opens every level
 TITLE_PLAY = (640, 360)
 A_B_SIDE = (343, 588)      # the level select's toggle between its two sides
 
-# (name, how to get there, the room expected or None when the room does not change,
-#  what to do after measuring)
+# (name, how to get there, the room expected, ANY for whichever room comes next, or None
+#  when the room does not change, what to do after measuring)
+ANY = '*'
 WALK = [
-    ('title sequence', ('key', 'Escape'), None, None),
+    ('title sequence', ('key', 'Escape'), ANY, None),
     ('tutorial (Primer)', ('click', TITLE_PLAY), 'Primer', None),
     ('level select', ('click', BACK), 'LevelSelect', None),
     ('settings', ('click', SETTINGS), None, ('click', UNLOCK_ALL)),
@@ -110,7 +117,7 @@ class Log:
         while True:
             with self.lock:
                 for t, room in self.rooms[after:]:
-                    if room == name:
+                    if room == name or name == ANY:
                         return t, room
                 last = self.rooms[-1] if len(self.rooms) > after else (time.time(), '-')
             if time.time() > end:
@@ -169,16 +176,18 @@ def walk_game(folder, display, a, env_extra):
             arrived = opened
             if room:
                 arrived, shown = log.wait_room(room, before, 5.0)
-                if shown != room:
+                if room == ANY:
+                    name = '%s (%s)' % (name, shown)
+                elif shown != room:
                     # A click while the title sequence changes rooms can be lost: once more.
                     opened = act(window, way[:1] + way[-1:])
                     arrived, shown = log.wait_room(room, before)
-                if shown != room:
+                if room != ANY and shown != room:
                     print('  %s: expected %s, the game is in %s' % (name, room, shown))
             # A screen opened inside the room started on the way (the credits) settles
             # from its own click.
             arrived = max(arrived, opened)
-            if a.only and name not in a.only:
+            if a.only and name not in a.only and name.split(' (')[0] not in a.only:
                 share, rss, fill = None, 0, None
                 time.sleep(a.settle)
             else:

@@ -14,6 +14,7 @@ constexpr int32_t kDepthShaderBg = 8000;
 constexpr int32_t kDepthOverlays = 7900;   // translucent or fading pictures, 10 apart
 constexpr int32_t kDepthInstances = 0;
 constexpr int32_t kDepthToggles = -10;     // the settings toggles, in front of the pieces
+constexpr int32_t kDepthHints = -10;       // the tutorial's animated input hints, in front of the pieces
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -176,9 +177,13 @@ RoomPlan Primer() {
   b.Grid(o_colortut, 9, 3, 390, 240, 130, 230);
   b.Add(o_shapescontroller, 0, 0);
   b.Add(o_tutorialcolorcontroller, 0, 0);
-  b.Add(o_tutorialmousehint, 140, 200);
-  b.Add(o_tutorialkeyhint, 140, 360);
-  b.Add(o_tutorialbuttonhint, 140, 520);
+  // The input hints animate while the pieces stand still: on a layer of their own, drawn
+  // last as before, the runner keeps one picture of everything under them and redraws
+  // only the hints when their frame changes.
+  b.Layer({.name = "Hints", .depth = kDepthHints});
+  b.Add({.object = o_tutorialmousehint, .x = 140, .y = 200, .layer = "Hints"});
+  b.Add({.object = o_tutorialkeyhint, .x = 140, .y = 360, .layer = "Hints"});
+  b.Add({.object = o_tutorialbuttonhint, .x = 140, .y = 520, .layer = "Hints"});
   return b.Done();
 }
 

@@ -366,6 +366,27 @@ TEST_F(KeepTest, RingPlacesAndFreedStateObjectsDoNotUnkeepAPicture) {
   EXPECT_EQ(dev->Keeping()->replayed, 0);
 }
 
+// The second layer moves every few frames, the first never: once a picture of both has
+// failed, the first layer's picture is kept and shown every frame, and the wait before
+// another try at both grows, so the frames drawn whole stay few.
+TEST_F(KeepTest, ALayerThatChangesEveryFewFramesLeavesTheStillOnesBelowItKept) {
+  std::vector<Scene> scenes(64);
+  for (size_t f = 0; f < scenes.size(); ++f) scenes[f].moverX = -0.9f + 0.1f * float(f / 5 % 10);
+  ExpectSamePixels(scenes);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(Open(true));
+  size_t whole = 0;
+  for (size_t f = 0; f < scenes.size(); ++f) {
+    Frame(scenes[f]);
+    if (Submitted() == 2 && f >= 3) ++whole;
+  }
+  // Each try at a picture of both costs two whole frames (the one that finds it changed
+  // and the one that keeps the first layer again); every frame was drawn whole without.
+  EXPECT_LE(dev->Keeping()->replayed, 5);
+  EXPECT_LE(whole, 10u);
+  EXPECT_GE(dev->Keeping()->shown, 50);
+}
+
 TEST_F(KeepTest, AFrameThatChangesEveryTimeIsNeverKept) {
   if (!Open(true)) GTEST_SKIP() << "no real device";
   Scene s;

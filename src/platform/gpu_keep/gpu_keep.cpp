@@ -540,9 +540,15 @@ private:
     int keptW = 0, keptH = 0;
     int keptK = -1;                    // checkpoint the kept picture stands for (-1: none)
     uint64_t keptHash = 0;
+    std::vector<uint64_t> keptAt;      // the hash at each checkpoint up to keptK when it was kept
+    int shownRun = 0;                  // frames in a row the kept picture was shown
+    // After a kept picture no longer matched: the deepest checkpoint whose hash still did
+    // (-1: none), where a picture may be kept at once while a deeper one waits.
+    int still = -1;
     bool seen = false;
     // After held-back work had to be submitted, frames to wait before keeping again; the
-    // wait doubles while it keeps happening (a read of the target every frame, say).
+    // wait doubles while it keeps happening (a read of the target every frame, say, or a
+    // layer whose picture changes every few frames) and ends once a picture lived as long.
     int cooldown = 0, backoff = 0;
   };
   struct Span {
@@ -719,13 +725,19 @@ private:
     if (skipping_) {
       if (at != k.keptK) return;
       if (h != k.keptHash) {
-        Replay();
+        // The layers up to the first checkpoint that differs are still as kept: a picture
+        // of them may be kept while the changing part above is drawn every frame.
+        size_t same = 0;
+        while (same < k.keptAt.size() && same < k.cur.size() && k.cur[same] == k.keptAt[same]) ++same;
+        Replay(int(same) - 1);
         return;
       }
       in_->CopyTextureRegion(span_.target, 0, 0, k.kept, 0, 0, k.keptW, k.keptH);
       Bump(span_.target);
       ++stats_.shown;
-      k.backoff = 0;
+      // A picture deeper than the part last known to stand still, shown as long as the
+      // wait before it, was worth it: the next failure waits from the start again.
+      if (++k.shownRun >= k.backoff && at > k.still) k.backoff = 0;
       skipping_ = false;
       held_.clear();
       undo_.clear();
@@ -750,6 +762,8 @@ private:
     in_->CopyTextureRegion(k.kept, 0, 0, span_.target, 0, 0, d.width, d.height);
     k.keptK = at;
     k.keptHash = h;
+    k.keptAt = k.cur;
+    k.shownRun = 0;
     k.planK = -1;
     ++stats_.pictures;
   }
@@ -782,8 +796,9 @@ private:
     k.keptW = k.keptH = 0;
   }
   // The held-back work goes to the device as it came: the buffers' bytes as they were at
-  // the span's start, the bound state of then, and every call in order.
-  void Replay() {
+  // the span's start, the bound state of then, and every call in order. `still`: the
+  // deepest checkpoint known to be unchanged, when the kept picture failed on its content.
+  void Replay(int still = -1) {
     if (!skipping_) return;
     skipping_ = false;
     ++stats_.replayed;
@@ -796,7 +811,10 @@ private:
     sampled_.clear();
     RunDeferred();
     if (Keep* k = span_.keep) {
-      DropKept(*k);
+      // The texture stays for the picture of the still part that comes next.
+      if (still >= 0) k->keptK = -1;
+      else DropKept(*k);
+      k->still = still;
       k->backoff = std::min(k->backoff ? k->backoff * 2 : 4, 256);
       k->cooldown = k->backoff;
     }
@@ -878,10 +896,12 @@ private:
       while (top >= 0 && k.cur[size_t(top)] != k.last[size_t(top)]) --top;
       k.planK = -1;
       if (k.cooldown > 0) --k.cooldown;
+      // While waiting, only the part known to stand still may be kept.
+      const int want = k.cooldown > 0 ? std::min(top, k.still) : top;
       // Only a prefix with work in it is worth a picture; one already kept needs none.
-      if (top >= 0 && k.curWork[size_t(top)] > 0 && !(k.kept && top <= k.keptK) && k.cooldown == 0) {
-        k.planK = top;
-        k.planHash = k.cur[size_t(top)];
+      if (want >= 0 && k.curWork[size_t(want)] > 0 && !(k.kept && want <= k.keptK)) {
+        k.planK = want;
+        k.planHash = k.cur[size_t(want)];
       }
       k.last.swap(k.cur);
       k.cur.clear();
