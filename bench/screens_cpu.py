@@ -3,8 +3,12 @@
 1280x720 window at 60 frames a second, Mesa's software renderer), reached as a player
 reaches it, with real mouse and key input from a fresh save: the share of one core the
 game takes on each (every thread, the renderer's included) and its peak resident memory
-there; then an idle LOVE window paced to 60 frames a second (bench/love_idle_window, the
-yardstick) measured the same way in the same run.
+there; then two LOVE windows paced to 60 frames a second, the yardsticks, measured the same
+way in the same run: an idle one (bench/love_idle_window: what any game costs before it
+draws), and one whose whole area is a tiled picture drifting by a fraction of a pixel a frame
+with linear filtering (bench/love_drift_window: the least the level select's and the credits'
+drifting background can cost, since every pixel changes every frame). LOVE runs as it comes,
+with Mesa's own choice of raster threads.
 
     bench/screens_cpu.py [--seconds S] [--settle S] [--runs N] [--only NAME ...] [--fill N]
                          [--env NAME=VALUE ...] BUILD_FOLDER
@@ -207,10 +211,10 @@ def walk_game(folder, display, a, env_extra):
     return results
 
 
-def walk_love(display, a):
+def walk_love(display, a, project):
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER='dummy')
     here = os.path.dirname(os.path.abspath(__file__))
-    proc = subprocess.Popen(['love', os.path.join(here, 'love_idle_window')], env=env,
+    proc = subprocess.Popen(['love', os.path.join(here, project)], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         share, rss, _, _ = measure(proc.pid, time.time() + a.settle, a.seconds)
@@ -247,13 +251,15 @@ def main():
         env_extra['VX_GPU_FILL_STATS'] = str(a.fill)
         env_extra['VX_DIAGNOSTICS'] = '1'   # where the runner's own log lines are shown
     print('load average before: %.2f %.2f %.2f' % os.getloadavg())
-    game, love = {}, []
+    game, love, drift = {}, [], []
     for _ in range(a.runs):
         with Xvfb() as x:
             for name, share, peak, fill in walk_game(a.folder, x.display, a, env_extra):
                 game.setdefault(name, []).append((share, peak, fill))
         with Xvfb() as x:
-            love.append(walk_love(x.display, a))
+            love.append(walk_love(x.display, a, 'love_idle_window'))
+        with Xvfb() as x:
+            drift.append(walk_love(x.display, a, 'love_drift_window'))
     print('%-36s %14s %10s%s' % ('screen', '% of a core', 'peak MB',
                                  '   windows a frame: shaded cleared copied flipped' if a.fill else ''))
     for name, rows in game.items():
@@ -265,6 +271,8 @@ def main():
                                      shown))
     print('%-36s %14s %10s' % ('idle LOVE window paced to 60 fps', spread([r[0] for r in love], '%.1f'),
                                 spread([r[1] for r in love], '%d')))
+    print('%-36s %14s %10s' % ('LOVE drifting tiled background', spread([r[0] for r in drift], '%.1f'),
+                                spread([r[1] for r in drift], '%d')))
     print('load average after: %.2f %.2f %.2f' % os.getloadavg())
 
 
