@@ -237,6 +237,37 @@ constexpr uint32_t kDsMarkBits = RVALUE_MARK_DS_LIST | RVALUE_MARK_DS_MAP;
 inline bool HoldsOrOwns(uint32_t kind) {
   return (kind & kDsMarkBits) != 0 || ((kind - 1u) & RVALUE_KIND_MASK) < 4u;
 }
+#if defined(__SSE2__)
+// Four kind words at a time, without a branch each: whether any of them holds something
+// or owns a structure, as HoldsOrOwns answers for one.
+class DsKindScan {
+public:
+  void Add(__m128i kinds) {
+    // (kind - 1) & 0xfffffc is 0 exactly for the kinds HoldsOrOwns counts as holding.
+    const __m128i kindBits = _mm_set1_epi32(static_cast<int32_t>(RVALUE_KIND_MASK & ~3u));
+    const __m128i holding = _mm_and_si128(_mm_sub_epi32(kinds, _mm_set1_epi32(1)), kindBits);
+    holds_ = _mm_or_si128(holds_, _mm_cmpeq_epi32(holding, _mm_setzero_si128()));
+    words_ = _mm_or_si128(words_, kinds);
+  }
+  bool Any() const {
+    uint32_t w[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), words_);
+    return _mm_movemask_epi8(holds_) != 0 || ((w[0] | w[1] | w[2] | w[3]) & kDsMarkBits) != 0;
+  }
+  // The last word (the kind) of each of two 16-byte records at a and b, twice over.
+  static __m128 KindsOfTwo(const float* a, const float* b) {
+    return _mm_shuffle_ps(_mm_loadu_ps(a), _mm_loadu_ps(b), _MM_SHUFFLE(3, 3, 3, 3));
+  }
+  // The four kinds of two such pairs.
+  static __m128i Four(__m128 first, __m128 second) {
+    return _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+
+private:
+  __m128i holds_ = _mm_setzero_si128();
+  __m128i words_ = _mm_setzero_si128();
+};
+#endif
 // True when any of the n values at v holds something or owns a structure: the walk that
 // empties a structure of plain values, the common case, asks this first, four kind words a
 // step without a branch each, and visits the values only when it answers true.
@@ -245,24 +276,12 @@ inline bool Ds_AnyHoldsOrOwns(const RValue* v, int32_t n) {
   bool any = false;
 #if defined(__SSE2__)
   static_assert(sizeof(RValue) == 16 && offsetof(RValue, kind) == 12);
-  // (kind - 1) & 0xfffffc is 0 exactly for the kinds HoldsOrOwns counts as holding.
-  const __m128i one = _mm_set1_epi32(1);
-  const __m128i kindBits = _mm_set1_epi32(static_cast<int32_t>(RVALUE_KIND_MASK & ~3u));
-  const __m128i zero = _mm_setzero_si128();
-  __m128i holds = zero;
-  __m128i words = zero;
+  DsKindScan scan;
   for (; i + 4 <= n; i += 4) {
     const float* p = reinterpret_cast<const float*>(v + i);
-    // Each value's last word (its kind) from each 16 bytes, twice over, then the four.
-    const __m128 ab = _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128 cd = _mm_shuffle_ps(_mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12), _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i k = _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)));
-    holds = _mm_or_si128(holds, _mm_cmpeq_epi32(_mm_and_si128(_mm_sub_epi32(k, one), kindBits), zero));
-    words = _mm_or_si128(words, k);
+    scan.Add(DsKindScan::Four(DsKindScan::KindsOfTwo(p, p + 4), DsKindScan::KindsOfTwo(p + 8, p + 12)));
   }
-  uint32_t w[4];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), words);
-  any = _mm_movemask_epi8(holds) != 0 || ((w[0] | w[1] | w[2] | w[3]) & kDsMarkBits) != 0;
+  any = scan.Any();
 #endif
   for (; i < n; ++i) any |= HoldsOrOwns(v[i].kind);
   return any;

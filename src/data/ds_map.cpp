@@ -670,24 +670,14 @@ bool AnyNodeHoldsOrOwns(const DsMapNode* n, const DsMapNode* end) {
   bool any = false;
 #if defined(__SSE2__)
   static_assert(offsetof(RValue, kind) == 12 && offsetof(CDS_MapEntry, value) == sizeof(RValue));
-  const __m128i one = _mm_set1_epi32(1);
-  const __m128i kindBits = _mm_set1_epi32(static_cast<int32_t>(RVALUE_KIND_MASK & ~3u));
-  const __m128i zero = _mm_setzero_si128();
-  __m128i holds = zero;
-  __m128i words = zero;
+  DsKindScan scan;
   for (; end - n >= 2; n += 2) {
     const float* a = reinterpret_cast<const float*>(&n[0].entry);
     const float* b = reinterpret_cast<const float*>(&n[1].entry);
-    // Each node's key and value kind words, twice over, then the four.
-    const __m128 first = _mm_shuffle_ps(_mm_loadu_ps(a), _mm_loadu_ps(a + 4), _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128 second = _mm_shuffle_ps(_mm_loadu_ps(b), _mm_loadu_ps(b + 4), _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i k = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
-    holds = _mm_or_si128(holds, _mm_cmpeq_epi32(_mm_and_si128(_mm_sub_epi32(k, one), kindBits), zero));
-    words = _mm_or_si128(words, k);
+    // Each node's key and value kind words.
+    scan.Add(DsKindScan::Four(DsKindScan::KindsOfTwo(a, a + 4), DsKindScan::KindsOfTwo(b, b + 4)));
   }
-  uint32_t w[4];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), words);
-  any = _mm_movemask_epi8(holds) != 0 || ((w[0] | w[1] | w[2] | w[3]) & kDsMarkBits) != 0;
+  any = scan.Any();
 #endif
   for (; n != end; ++n) any |= HoldsOrOwns(n->entry.key.kind) || HoldsOrOwns(n->entry.value.kind);
   return any;
