@@ -148,6 +148,20 @@ enum class Topology : uint8_t { PointList = 1, LineList, LineStrip, TriangleList
 
 struct Viewport { int x = 0, y = 0, width = 0, height = 0; float minDepth = 0.0f, maxDepth = 1.0f; };
 
+// Whether a draw made under this blend, raster, scissor and viewport writes every pixel of
+// the w x h target its primitives cover and reads none of them: the part of a whole-target
+// cover a device can check from its bound state.
+inline bool StateWritesCoveredPixelsWhole(const BlendDesc& b, const RasterDesc& r, bool scissorOn,
+                                          const int scissor[4], const Viewport& v, int w, int h) {
+  if (v.x != 0 || v.y != 0 || v.width != w || v.height != h) return false;
+  if ((b.writeMask & 15) != 15) return false;
+  if (b.enable && (b.srcColor != Blend::One || b.dstColor != Blend::Zero || b.srcAlpha != Blend::One ||
+                   b.dstAlpha != Blend::Zero || b.colorOp != BlendOp::Add || b.alphaOp != BlendOp::Add))
+    return false;
+  if (r.cull != Cull::None || r.fill != Fill::Solid) return false;
+  return !scissorOn || (scissor[0] <= 0 && scissor[1] <= 0 && scissor[2] >= w && scissor[3] >= h);
+}
+
 // ---- capture ---------------------------------------------------------------------------
 struct CapturedDraw {
   Topology topology = Topology::TriangleList;

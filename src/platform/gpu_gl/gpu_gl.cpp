@@ -714,16 +714,8 @@ public:
     if (onBackBuffer_ || colourCount_ != 1 || depth_) return;
     GlTexture* t = Find(textures_, colours_[0]);
     if (!t || t->msaa || !PendingClearOf(colours_[0].id)) return;
-    const Viewport& v = viewport_;
-    if (v.x != 0 || v.y != 0 || v.width != t->desc.width || v.height != t->desc.height) return;
-    const BlendDesc& b = blend_;
-    if ((b.writeMask & 15) != 15) return;
-    if (b.enable && (b.srcColor != Blend::One || b.dstColor != Blend::Zero || b.srcAlpha != Blend::One ||
-                     b.dstAlpha != Blend::Zero || b.colorOp != BlendOp::Add || b.alphaOp != BlendOp::Add))
+    if (!StateWritesCoveredPixelsWhole(blend_, raster_, scissorOn_, scissor_, viewport_, t->desc.width, t->desc.height))
       return;
-    if (raster_.cull != Cull::None || raster_.fill != Fill::Solid) return;
-    const int* r = scissor_;
-    if (scissorOn_ && (r[0] > 0 || r[1] > 0 || r[2] < t->desc.width || r[3] < t->desc.height)) return;
     for (const TextureH& s : slotTextures_)
       if (s == colours_[0]) return;
     ForgetPendingClear(colours_[0].id);

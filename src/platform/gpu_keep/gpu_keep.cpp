@@ -633,27 +633,20 @@ private:
     if (b_.colourCount != 1 || !b_.colours[0]) return false;
     auto d = texDesc_.find(b_.colours[0].id);
     if (d == texDesc_.end()) return false;
-    const Viewport& v = b_.viewport;
-    if (v.x != 0 || v.y != 0 || v.width != d->second.width || v.height != d->second.height) return false;
     BlendDesc blend;
     if (b_.blend) {
       auto it = blendDesc_.find(b_.blend.id);
       if (it == blendDesc_.end()) return false;
       blend = it->second;
     }
-    if ((blend.writeMask & 15) != 15) return false;
-    if (blend.enable && (blend.srcColor != Blend::One || blend.dstColor != Blend::Zero || blend.srcAlpha != Blend::One ||
-                         blend.dstAlpha != Blend::Zero || blend.colorOp != BlendOp::Add || blend.alphaOp != BlendOp::Add))
-      return false;
     RasterDesc raster;
     if (b_.raster) {
       auto it = rasterDesc_.find(b_.raster.id);
       if (it == rasterDesc_.end()) return false;
       raster = it->second;
     }
-    if (raster.cull != Cull::None || raster.fill != Fill::Solid) return false;
-    const int* r = b_.scissor;
-    if (raster.scissorEnable && (r[0] > 0 || r[1] > 0 || r[2] < d->second.width || r[3] < d->second.height))
+    if (!StateWritesCoveredPixelsWhole(blend, raster, raster.scissorEnable, b_.scissor, b_.viewport, d->second.width,
+                                       d->second.height))
       return false;
     if (b_.depth) {
       auto it = depthUse_.find(b_.depthState.id);
