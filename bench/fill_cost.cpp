@@ -172,6 +172,18 @@ int main(int argc, char** argv) {
       g_GRUnblendedKinds = saved;
     };
   };
+  int drift = 0;
+  const auto drifting = [&](bool repeat) {
+    return [&, repeat] {
+      g_GRRepeatTiles = repeat;
+      GR_State_SetInterpolation(true);
+      ++drift;
+      Call("draw_sprite_tiled", {0, 0, 0.2 * drift, 0.1 * drift});
+      GR_Batch_Flush();
+      GR_State_SetInterpolation(false);
+      g_GRRepeatTiles = true;
+    };
+  };
   std::vector<Kind> kinds = {
       {"flat colour, unblended", (W - 1) * (H - 1) / area, rectangle},
       {"flat colour, blended", (W - 1) * (H - 1) / area, blended(rectangle)},
@@ -190,6 +202,10 @@ int main(int argc, char** argv) {
       {"sprite 1:1, alpha 0.5, linear", tileWindows, [&, t = tiles(0xFFFFFF, 0.5)] { GR_State_SetInterpolation(true); t(); GR_State_SetInterpolation(false); }},
       {"sprite 1:1, tinted, linear", tileWindows, [&, t = tiles(0xFFC080, 1)] { GR_State_SetInterpolation(true); t(); GR_State_SetInterpolation(false); }},
       {"sprite x1.5, linear", tileWindows * 2.25, [&, t = tiles(0xFFFFFF, 1, 1.5)] { GR_State_SetInterpolation(true); t(); GR_State_SetInterpolation(false); }},
+      // The tiled sprite over the whole window, drifting a fraction of a pixel each call: as
+      // the runner draws it (one tile shaded, copied over the rest), and shaded whole.
+      {"tiled, drifting, linear, one tile copied", 1.0, drifting(true)},
+      {"tiled, drifting, linear, shaded whole", 1.0, drifting(false)},
   };
 
   Reset();

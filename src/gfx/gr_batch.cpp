@@ -531,6 +531,97 @@ bool TilesCoverTheTarget(int primitive) {
 }
 }  // namespace
 
+bool g_GRRepeatTiles = true;
+
+namespace {
+
+// One period of a tiled picture on the target: the pixels (0, 0, w, h) hold it, and the
+// rest of the target is those pixels again and again.
+struct TilePeriod { int w = 0, h = 0; D3DTexture* target = nullptr; };
+
+// Whether a batch that TilesCoverTheTarget proved to write every pixel of its target (and
+// read none) makes a picture that repeats every whole number of pixels across and down:
+// every rectangle samples the same texture coordinates with the same colours at the same
+// corners, in the same order, and the grid's edges lie one period apart on the target
+// (to well under the rasterizer's sub-pixel step). Then one period shaded and copied over
+// the rest of the target gives the pixels the whole draw gives, bar rounding of the
+// interpolated coordinates a tile's edges far from the origin get. The target must be a
+// single-sampled 8-bit texture the device can copy within, and the period smaller than
+// it in at least one direction.
+bool RepeatsEveryTile(TilePeriod* out) {
+  if (!g_GRRepeatTiles) return false;
+  D3DTexture* target = GR_D3D_GetRenderTarget(0);
+  if (!target || !target->tex || !target->renderTarget || target->format != 6 ||
+      (target->resFlags & D3DRES_MULTISAMPLED))
+    return false;
+  const int tw = target->width, th = target->height;
+  if (target->deviceWidth != tw || target->deviceHeight != th || tw <= 0 || th <= 0) return false;
+  const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
+  const auto* v = reinterpret_cast<const GRVertexTextured*>(B.buffer);
+  const int* vp = g_GRFrame.deviceViewport;
+  // Target pixels of a room x and y at the batch's depth (no rotation: x alone decides x).
+  const float z = v[0].z;
+  const float zx = z * m[8] + m[12], zy = z * m[9] + m[13];
+  const auto pixelX = [&](float x) { return (double(x) * m[0] + zx + 1.0) * 0.5 * vp[2] + vp[0]; };
+  const auto pixelY = [&](float y) { return (1.0 - (double(y) * m[5] + zy)) * 0.5 * vp[3] + vp[1]; };
+  // The first rectangle: what each of its vertices samples, and at which corner.
+  float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+  for (int k = 1; k < 6; ++k) {
+    x0 = std::min(x0, v[k].x);
+    x1 = std::max(x1, v[k].x);
+    y0 = std::min(y0, v[k].y);
+    y1 = std::max(y1, v[k].y);
+  }
+  const double pw = std::fabs(pixelX(x1) - pixelX(x0)), ph = std::fabs(pixelY(y1) - pixelY(y0));
+  const long w = std::lround(pw), h = std::lround(ph);
+  // Edges this close to their places snap to the same sub-pixel position (eight bits).
+  constexpr double kSlack = 1.0 / 1024.0;
+  if (w < 1 || h < 1 || std::fabs(pw - double(w)) > kSlack || std::fabs(ph - double(h)) > kSlack) return false;
+  if (w >= tw && h >= th) return false;
+  const double ox = pixelX(x0), oy = pixelY(y0);
+  const double sx = pixelX(x1) > ox ? 1.0 : -1.0, sy = pixelY(y1) > oy ? 1.0 : -1.0;
+  for (int i = 0; i < B.pending; i += 6) {
+    const GRVertexTextured* q = v + i;
+    float qx0 = q[0].x, qy0 = q[0].y;
+    for (int k = 1; k < 6; ++k) {
+      qx0 = std::min(qx0, q[k].x);
+      qy0 = std::min(qy0, q[k].y);
+    }
+    // Whole periods from the first rectangle's corner, on the target.
+    const double cx = (pixelX(qx0) - ox) * sx / double(w), cy = (pixelY(qy0) - oy) * sy / double(h);
+    if (std::fabs(cx - std::nearbyint(cx)) * double(w) > kSlack || std::fabs(cy - std::nearbyint(cy)) * double(h) > kSlack)
+      return false;
+    for (int k = 0; k < 6; ++k) {
+      const bool right = q[k].x != qx0, bottom = q[k].y != qy0;
+      const bool right0 = v[k].x != x0, bottom0 = v[k].y != y0;
+      if (right != right0 || bottom != bottom0 || q[k].u != v[k].u || q[k].v != v[k].v || q[k].colour != v[k].colour)
+        return false;
+    }
+  }
+  out->w = int(std::min<long>(w, tw));
+  out->h = int(std::min<long>(h, th));
+  out->target = target;
+  return true;
+}
+
+// Fills the target with copies of its pixels (0, 0, p.w, p.h), each copy doubling what is
+// done: a few copies, none overlapping its source.
+void CopyPeriodOverTheTarget(gpu::Device* d, const TilePeriod& p) {
+  const int tw = p.target->width, th = p.target->height;
+  for (int done = p.w; done < tw;) {
+    const int n = std::min(done, tw - done);
+    d->CopyTextureRegion(p.target->tex, done, 0, p.target->tex, 0, 0, n, p.h);
+    done += n;
+  }
+  for (int done = p.h; done < th;) {
+    const int n = std::min(done, th - done);
+    d->CopyTextureRegion(p.target->tex, 0, done, p.target->tex, 0, 0, tw, n);
+    done += n;
+  }
+}
+
+}  // namespace
+
 namespace {
 // Whether every vertex of the batch (flat or textured layout) has colour alpha `alpha`.
 bool EveryVertexAlphaIs(uint32_t alpha) {
@@ -684,12 +775,16 @@ void GR_Batch_Flush() {
       GR_Shadow_SetSamplerState(0, SS_MINFILTER, 0);
     }
     bool covers = false;
+    TilePeriod period;
     if (CoveredFromWithin(drawType, B.layout)) {
       drawCount = B.pending;
       bytes = B.vertexSize * drawCount;
       covers = true;
     } else {
       covers = TilesCoverTheTarget(drawType);
+      // A picture that repeats is shaded once and copied: the scissored draw no longer
+      // covers the target.
+      if (covers && RepeatsEveryTile(&period)) covers = false;
     }
     g_coverNext = covers && g_GRMarkCovers;
     if (ClearedInsteadOfDrawn(drawType, drawCount, B.layout)) {
@@ -708,7 +803,14 @@ void GR_Batch_Flush() {
         GR_D3D_SetTexture(Shader_BaseSamplerInUse(), B.texture);
         // Textured vertices without a texture sample the blank texture, white: its texel
         // times the colour is the colour, which the colour program gives without sampling.
+        if (period.target) d->SetScissor(0, 0, period.w, period.h);
         DrawWith(drawType, drawCount, offset, B.layout, node->buffer, !B.texture && B.layout == 24, Untinted());
+        if (period.target) {
+          const int* vp = g_GRFrame.deviceViewport;
+          d->SetScissor(vp[0], vp[1], vp[0] + vp[2], vp[1] + vp[3]);
+          CopyPeriodOverTheTarget(d, period);
+          ++g_GRBatchStats.repeatedTiles;
+        }
       } else {
         GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Context->Map", __FILE__, __LINE__);
       }

@@ -92,6 +92,7 @@ struct GRBatchStats {
   uint64_t coveredWhole = 0;     // flat lists whose whole-target rectangle became one triangle over the earlier ones
   uint64_t leftOut = 0;          // draws of wholly transparent vertices that blending would leave unseen
   uint64_t coversMarked = 0;     // draws the device was told cover the target whole, reading none of it
+  uint64_t repeatedTiles = 0;    // tiled draws shaded for one period and copied over the rest of the target
   int largestBatch = 0, longestRingSearch = 0;
 };
 extern GRBatchStats g_GRBatchStats;
@@ -115,3 +116,8 @@ extern bool g_GRCoverTheTarget;
 // opaque background over the whole view, a whole-target rectangle) is marked so for the
 // device, which may then leave out a clear it makes dead; off only to compare the pixels.
 extern bool g_GRMarkCovers;
+
+// Whether a tiled draw proved to write every pixel of its target, whose picture repeats
+// every whole number of pixels, is shaded for one period alone and copied over the rest
+// of the target; off only to compare the pixels.
+extern bool g_GRRepeatTiles;

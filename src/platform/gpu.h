@@ -272,7 +272,8 @@ public:
   virtual void ClearColour(int target, const float rgba[4]) = 0;
   virtual void ClearDepthStencil(float depth, int stencil) = 0;
 
-  // Copies between RGBA8 textures of the same format; rectangles must lie inside both.
+  // Copies between RGBA8 textures of the same format; rectangles must lie inside both. A
+  // texture may be copied onto itself where the two rectangles do not overlap.
   virtual void CopyTextureRegion(TextureH dst, int dx, int dy, TextureH src, int sx, int sy, int w, int h) = 0;
   // Reads an RGBA8 rectangle of a texture (or of the back buffer for a null handle)
   // into `out`, rows top-down, `pitch` bytes apart. False when the rectangle is not

@@ -569,6 +569,8 @@ TEST_P(TileCoverTest, ATiledDrawIsMarkedAsCoveringOnlyWhereItWritesEveryPixel) {
   GR_D3D_UpdateTexture(t, 2, 2, px);
   std::vector<uint32_t> pixels[2];
   uint64_t marked = 0;
+  // The grid repeats every tile: drawn whole here, as the mark is what is under test.
+  g_GRRepeatTiles = false;
   for (bool mark : {false, true}) {
     g_GRMarkCovers = mark;
     GR_State_SetDefaults();
@@ -601,6 +603,7 @@ TEST_P(TileCoverTest, ATiledDrawIsMarkedAsCoveringOnlyWhereItWritesEveryPixel) {
       for (int x = 0; x < 64; ++x) pixels[mark].push_back(GR_GetPixelExt(x, y));
   }
   g_GRMarkCovers = true;
+  g_GRRepeatTiles = true;
   EXPECT_EQ(marked, c.marked ? 1u : 0u);
   EXPECT_EQ(pixels[0], pixels[1]);
   GR_D3D_FreeTexture(t);

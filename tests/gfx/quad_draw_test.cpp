@@ -1,8 +1,13 @@
 // Textured quads drawn on the real device from a texture page the writer built: the
 // image's pixels land at the right place (trimmed margins included), scale and rotation
-// follow the matrices, and values that name nothing draw nothing.
+// follow the matrices, values that name nothing draw nothing, and a tiled background
+// shaded for one tile and copied over its target leaves the pixels drawing every tile does.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,6 +15,7 @@
 #include "gfx/matrix.h"
 #include "gfx/gpu_state.h"
 #include "gfx/quad.h"
+#include "gfx/surface.h"
 #include "texture_fixture.h"
 
 namespace {
@@ -185,6 +191,97 @@ TEST_F(TextureDataTest, PagesKnowWhichOfTheirEntriesAreOpaque) {
   EXPECT_FALSE(GR_D3D_EntryOpaque(page, cropped));
   GR_State_SetDefaults();
 }
+
+// ---- a tiled background shaded for one tile and copied over the rest ------------------------
+
+struct RepeatCase {
+  const char* name;
+  float x, y;        // the layer's corner in the first frame
+  float dx, dy;      // its drift each frame
+  float scale;
+  float alpha;
+  bool repeated;     // drawn as one tile and copies
+};
+std::ostream& operator<<(std::ostream& out, const RepeatCase& c) { return out << c.name; }
+
+class TileRepeatTest : public TextureDataTest, public testing::WithParamInterface<RepeatCase> {};
+
+std::vector<RepeatCase> RepeatCases() {
+  return {
+      {"DriftingByFractions", 0.0f, 0.0f, 0.2f, 0.1f, 1.0f, 1.0f, true},
+      {"NegativeOddOffsets", -57.3f, -11.9f, -0.7f, 0.3f, 1.0f, 1.0f, true},
+      {"FarOffsets", 4013.6f, -2987.45f, 1.3f, -0.9f, 1.0f, 1.0f, true},
+      {"WholePixels", 7.0f, -3.0f, 3.0f, 1.0f, 1.0f, 1.0f, true},
+      {"DoubledToWholePixels", 5.25f, 2.5f, 0.4f, 0.2f, 2.0f, 1.0f, true},
+      {"ScaledToPartsOfPixels", 5.25f, 2.5f, 0.4f, 0.2f, 1.5f, 1.0f, false},
+      {"SeeThrough", 3.5f, 1.5f, 0.2f, 0.1f, 1.0f, 0.5f, false},
+  };
+}
+
+// An opaque tile 37 x 23 whose pixels all differ, tiled over a surface of 301 x 173 (no
+// whole number of tiles either way), filtered, drifting for 40 frames: drawn tile by tile
+// and drawn as one tile's period copied over the surface, every pixel of the surface is
+// the same each frame, over what was on it before. A copy a pixel off, or a period taken
+// at another phase, changes most of them.
+TEST_P(TileRepeatTest, ATiledBackgroundCopiedFromOnePeriodLeavesTheSamePixels) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const RepeatCase& c = GetParam();
+  constexpr int kTw = 37, kTh = 23, kSw = 301, kSh = 173;
+  std::vector<uint32_t> tile(size_t(kTw) * kTh);
+  for (int y = 0; y < kTh; ++y)
+    for (int x = 0; x < kTw; ++x)
+      tile[size_t(y) * kTw + x] = 0xFF000000u | uint32_t((x * 37 + y * 11) & 255) |
+                                  uint32_t((x * 5 ^ y * 29) & 255) << 8 | uint32_t((x * y + 3) & 255) << 16;
+  datafile::TexturePacker packer;
+  const int a = packer.add(kTw, kTh, tile.data());
+  const int index = packer.addTo(writer)[size_t(a)];
+  ASSERT_EQ("", Load(writer));
+  TexturePageEntry* e = TPE_FileEntry(index);
+  ASSERT_NE(e, nullptr);
+  Surface_ResetAll();
+  const int32_t id = Surface_Create(kSw, kSh, -1);
+  ASSERT_GE(id, 0);
+  D3DTexture* target = Surface_GetDeviceTexture(id);
+  ASSERT_NE(target, nullptr);
+  size_t differing = 0, worst = 0;
+  for (int f = 0; f < 40; ++f) {
+    std::vector<uint8_t> pixels[2];
+    uint64_t repeated = 0;
+    for (bool repeat : {false, true}) {
+      g_GRRepeatTiles = repeat;
+      ASSERT_TRUE(Surface_PushTarget(0, id));
+      GR_State_SetDefaults();
+      GR_State_SetInterpolation(true);
+      GR_Clear(0xFF203040u, 1.0f, 0, 1);
+      Rect(3, 4, 90, 60, 0xFF00FF00u);   // under the background: none of it may show
+      GR_Batch_Flush();
+      const uint64_t before = g_GRBatchStats.repeatedTiles;
+      ASSERT_TRUE(GR_TPE_DrawTiled(e, 0, 0, c.x + c.dx * float(f), c.y + c.dy * float(f), c.scale, c.scale, true,
+                                   true, 0xFFFFFF, c.alpha));
+      GR_Batch_Flush();
+      repeated += g_GRBatchStats.repeatedTiles - before;
+      Surface_PopTarget();
+      uint8_t* got = GR_D3D_ReadPixels(target, 0, 0, kSw, kSh);
+      ASSERT_NE(got, nullptr);
+      pixels[repeat].assign(got, got + size_t(kSw) * kSh * 4);
+      delete[] got;
+    }
+    g_GRRepeatTiles = true;
+    EXPECT_EQ(repeated, c.repeated ? 1u : 0u) << "frame " << f;
+    for (size_t i = 0; i < pixels[0].size(); ++i) {
+      const size_t d = size_t(std::abs(int(pixels[0][i]) - int(pixels[1][i])));
+      if (d) ++differing;
+      worst = std::max(worst, d);
+    }
+  }
+  g_GRRepeatTiles = true;
+  EXPECT_EQ(differing, 0u) << "largest difference " << worst;
+  GR_State_SetDefaults();
+  Surface_ResetAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TileRepeatTest, testing::ValuesIn(RepeatCases()),
+                         [](const testing::TestParamInfo<RepeatCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -53,6 +53,8 @@ struct Scene {
   bool coverBlended = false;
   uint32_t coverColour = 0xC0306090u;
   float afterCoverX = -0.5f;
+  // After the rectangle: the target's left half copied onto its right half.
+  bool selfCopy = false;
 };
 
 constexpr int kSize = 32;
@@ -194,6 +196,7 @@ protected:
       spare.writeMask = 7;
       dev->DestroyBlendState(dev->CreateBlendState(spare));
     }
+    if (s.selfCopy) dev->CopyTextureRegion(target, kSize / 2, 0, target, 0, 0, kSize / 2, kSize);
     if (s.cover) {
       dev->SetBlendState(s.coverBlended ? blendAlpha : blendOpaque, nullptr);
       if (s.markCover) dev->NextDrawCoversTarget();
@@ -385,6 +388,27 @@ TEST_F(KeepTest, ALayerThatChangesEveryFewFramesLeavesTheStillOnesBelowItKept) {
   EXPECT_LE(dev->Keeping()->replayed, 5);
   EXPECT_LE(whole, 10u);
   EXPECT_GE(dev->Keeping()->shown, 50);
+}
+
+// A copy from one part of the target onto another is work of the span: the still frames
+// are kept and shown, a change before the copy draws it all again, and a read before the
+// checkpoint sees the copy, each frame the pixels of the same calls without the keeper.
+TEST_F(KeepTest, ACopyWithinTheTargetIsKeptWithTheWorkBeforeIt) {
+  Scene s;
+  s.selfCopy = true;
+  std::vector<Scene> scenes(9, s);
+  scenes[5].left = -0.25f;   // what the copy repeats changes
+  scenes[5].readMidway = true;
+  ExpectSamePixels(scenes);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(Open(true));
+  std::vector<uint32_t> mid;
+  for (int f = 0; f < 5; ++f) Frame(scenes[size_t(f)], &mid);
+  EXPECT_EQ(dev->Keeping()->pictures, 1);
+  EXPECT_EQ(dev->Keeping()->shown, 2);
+  EXPECT_EQ(dev->Keeping()->replayed, 0);
+  for (size_t f = 5; f < scenes.size(); ++f) Frame(scenes[f], &mid);
+  EXPECT_EQ(dev->Keeping()->replayed, 1);
 }
 
 TEST_F(KeepTest, AFrameThatChangesEveryTimeIsNeverKept) {

@@ -458,8 +458,21 @@ public:
     if (b_.depth) TextureWritten(b_.depth);
   }
   // A copy onto the span's target is work of the span like a draw that samples the source;
-  // a copy from it needs its pixels.
+  // a copy from it to elsewhere needs its pixels. A copy within the target (a picture
+  // repeated across it) depends only on the span's work before it, which the hash already
+  // names: it is work of the span too, held back and made in order like a draw.
   void CopyTextureRegion(TextureH dst, int dx, int dy, TextureH src, int sx, int sy, int w, int h) override {
+    if (span_.open && !span_.broken && src == span_.target && dst == src) {
+      const int64_t r[] = {dx, dy, sx, sy, w, h};
+      PixelWork(HashBytes(5, r, sizeof r), true);
+      if (skipping_) {
+        Hold([=](Device* x) { x->CopyTextureRegion(dst, dx, dy, src, sx, sy, w, h); }, true);
+      } else {
+        in_->CopyTextureRegion(dst, dx, dy, src, sx, sy, w, h);
+      }
+      Bump(dst);
+      return;
+    }
     if (span_.open && src == span_.target) Break();
     if (span_.open && !span_.broken && dst == span_.target) {
       const int64_t r[] = {dx, dy, sx, sy, w, h, int64_t(TexVersion(src))};
