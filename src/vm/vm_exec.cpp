@@ -1098,6 +1098,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
       &&call_method,  &&own_pair_arith, &&locals_call_quick, &&push_builtin_arg_indexed,
       &&push_i_argument, &&push_var_element, &&pop_var_element, &&arg_int_branch, &&arg_int_arith, &&arg_to_int,
+      &&local_step_test,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -2001,6 +2002,25 @@ slot_int_arith_to_local: {
     VM_NEXT();
   }
   d += 4;
+  VM_NEXT();
+}
+
+local_step_test: {
+  // The local is read, written and tested where it lies: a plain number stays one, so its
+  // cell needs no release and the slot was bounded once for all three.
+  VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount) goto handler;
+  RValue* cell = &l->slots[d->aux];
+  if (cell->kind != VALUE_NUMBER) goto handler;
+  const double now = cell->real + d->extra[0];
+  RValue_MakeReal(cell, now);
+  if (((g_VM.branchCount + 2) & 4095u) < 2) {
+    d += 4;
+    VM_NEXT();
+  }
+  g_VM.branchCount += 2;
+  const VMDecoded* head = d + d->extra[1];
+  d = now - head->extra[0] < -MathEpsilon ? head + 4 : head + head->extra[1];
   VM_NEXT();
 }
 

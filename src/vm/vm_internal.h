@@ -162,7 +162,13 @@ enum VMFastOp : uint8_t {
   kFastArgIntBranch,  // kFastSlotIntBranch
   kFastArgIntArith,   // kFastSlotIntArith
   kFastArgToInt,      // kFastSlotToInt
-  kFastLast = kFastArgToInt,
+  // A loop's step of one local by an int (an addition, as kFastSlotIntArithToLocal makes a
+  // subtraction one) with kStepThenTest, whose head tests that same local with `less than`
+  // and bf: the local's plain number changed in its cell and tested at once. aux the local,
+  // extra[0] the int, extra[1] entries from here to the head. Anything else runs the push
+  // alone, and the 4096th branch goes on to the b.
+  kFastLocalStepTest,
+  kFastLast = kFastLocalStepTest,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or

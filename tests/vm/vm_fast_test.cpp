@@ -1255,6 +1255,63 @@ TEST_F(VMDirectFormTest, TwoDimensionalElementsByTwoLocalsMatchTheGeneralAccess)
   }
 }
 
+// A loop's step of the local its head tests (i = i + k; b head; head: i < n; bf out) runs as
+// the five instructions and the test do: from every kind of start, a local changed in the
+// body, a branch into the step's middle, and past the 4096th branch. Each program returns
+// local.0 + 1000 * the rounds (local.1).
+TEST_F(VMDirectFormTest, ALoopsStepOfTheLocalItsHeadTestsRunsAsTheInstructions) {
+  // `start` sets local.0; `body` runs each round before the step; `step` changes local.0.
+  const auto loop = [](const std::string& start, int limit, const std::string& body, const std::string& step) {
+    return start + "pop.v.v local.0\npush.i.i 0\nconv.i.v\npop.v.v local.1\nhead:\npush.v local.0\npush.i " +
+           std::to_string(limit) + "\nset.i.v lt\nbf out\npush.v local.1\npush.i.i 1\nadd.i.v\npop.v.v local.1\n" + body +
+           step + "b head\nout:\npush.v local.0\npush.v local.1\npush.i 1000\nmul.i.v\nadd.v.v\nret.v\n";
+  };
+  const std::string zero = "push.i.i 0\nconv.i.v\n";
+  const auto by = [](const char* op, int k) {
+    return "push.v local.0\npush.i.i " + std::to_string(k) + "\n" + op + "\npop.v.v local.0\n";
+  };
+  // On round 5 the body pushes local.0 + 100 and branches to the step's push.i.i, past its
+  // first instruction.
+  const std::string intoTheMiddle =
+      "push.v local.1\npush.i.i 5\nset.i.v eq\nbf plain\npush.v local.0\npush.i.i 100\nadd.i.v\nb middle\n"
+      "plain:\npush.v local.0\nmiddle:\npush.i.i 1\nadd.i.v\npop.v.v local.0\n";
+  struct Case {
+    std::string what, code;
+    double expected;  // -1: only the ways compared
+  } cases[] = {
+      {"counted up by one", loop(zero, 10, "", by("add.i.v", 1)), 10010},
+      {"by three, past the limit", loop(zero, 10, "", by("add.i.v", 3)), 4012},
+      {"by a subtraction of a negative int", loop(zero, 10, "", by("sub.i.v", -2)), 5010},
+      {"by a subtraction of zero, the body counting", loop("push.d -0.0\nconv.d.v\n", 3, by("add.i.v", 1), by("sub.i.v", 0)),
+       3003},
+      {"from a fraction", loop("push.d 0.25\nconv.d.v\n", 3, "", by("add.i.v", 1)), 3003.25},
+      {"left one short of the limit by less than the epsilon", loop("push.d -0.000000001\nconv.d.v\n", 10, "", by("add.i.v", 1)),
+       [] {
+         double v = -0.000000001;
+         for (int i = 0; i < 10; ++i) v += 1;
+         return v + 10000;
+       }()},
+      {"from negative zero", loop("push.d -0.0\nconv.d.v\n", 2, "", by("add.i.v", 1)), 2002},
+      {"from an int64", loop("push.l 0\nconv.l.v\n", 4, "", by("add.i.v", 1)), -1},
+      {"from a text", loop("push.s \"a\"\nconv.s.v\n", 4, "", by("add.i.v", 1)), -1},
+      {"a local made a text in the body", loop(zero, 4, "push.s \"a\"\nconv.s.v\npop.v.v local.0\n", by("add.i.v", 1)), -1},
+      {"a local made an int64 in the body", loop(zero, 4, "push.l 2\nconv.l.v\npop.v.v local.0\n", by("add.i.v", 3)), -1},
+      {"a branch into the step's middle", loop(zero, 200, "", intoTheMiddle), 200 + 1000 * 100},
+      {"past the 4096th branch", loop(zero, 5000, "", by("add.i.v", 1)), 5000 + 1000 * 5000},
+      {"a limit past 16 bits", loop(zero, 70000, "", by("add.i.v", 7)), 70000 + 1000 * 10000},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
+    const Three t = RunThree(0);
+    EXPECT_EQ(t.quick, t.plain) << c.what;
+    EXPECT_EQ(t.handlers, t.plain) << c.what;
+    EXPECT_EQ(t.quick.stringsLeft, 0) << c.what;
+    if (c.expected >= 0) {
+      EXPECT_EQ(t.quick.real, c.expected) << c.what << ": " << t.quick;
+    }
+  }
+}
+
 // Members of a struct read as self and as the value on top: plain values, texts, arrays,
 // members never set (an error as self, undefined as a value) and a struct's prototype.
 TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
