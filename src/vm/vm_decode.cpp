@@ -285,6 +285,10 @@ void FuseRun(VMDecoded* d, int32_t left) {
   }
   if (d[0].fast == kFastPushLocal && d[1].fast == kFastPushMember) {
     d->fast = kFastPushLocalMember;
+    if (left >= 3 && (d[2].fast == kFastAddVV || d[2].fast == kFastSubVV || d[2].fast == kFastMulVV)) {
+      d->sub = static_cast<uint8_t>(d[2].fast - kFastAddVV);
+      d->fast = kFastLocalMemberArith;
+    }
     return;
   }
   if (left >= 3 && d[0].fast == kFastPushLocal && d[1].fast == kFastPushLocal && d[2].fast == kFastCallQuick &&

@@ -1098,7 +1098,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
       &&call_method,  &&own_pair_arith, &&locals_call_quick, &&push_builtin_arg_indexed,
       &&push_i_argument, &&push_var_element, &&pop_var_element, &&arg_int_branch, &&arg_int_arith, &&arg_to_int,
-      &&local_step_test,
+      &&local_step_test, &&local_member_arith,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1890,6 +1890,23 @@ push_local_member: {
   sp -= 16;
   StoreV(sp, CopyOfMember(cell));
   d += 2;
+  VM_NEXT();
+}
+
+local_member_arith: {
+  // As push_local_member reads the member; two plain numbers leave their result in the
+  // place of the one under, as the arithmetic would after the push.
+  const VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount) goto push_local_member;
+  const RValue* local = &l->slots[d->aux];
+  const RValue* cell;
+  double under;
+  if (local->Kind() != VALUE_OBJECT || !local->obj || g_MemberReadGuard ||
+      !(cell = CachedOwnMember(local->obj, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target))) ||
+      cell->kind != VALUE_NUMBER || !VM_PlainNumberAt(sp, &under))
+    goto push_local_member;
+  VM_StoreNumberValue(sp, Apply(d->sub, under, cell->real));
+  d += 3;
   VM_NEXT();
 }
 

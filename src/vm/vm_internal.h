@@ -168,7 +168,12 @@ enum VMFastOp : uint8_t {
   // extra[0] the int, extra[1] entries from here to the head. Anything else runs the push
   // alone, and the 4096th branch goes on to the b.
   kFastLocalStepTest,
-  kFastLast = kFastLocalStepTest,
+  // push.v local; push.v value.N; add/sub/mul.v.v: the plain number member of the object
+  // the local holds (read as kFastPushLocalMember reads it, with entry 1's slot and cache)
+  // combined with the plain number under it, in that item's place. aux the local, sub the
+  // op. Anything else runs the two pushes as kFastPushLocalMember does.
+  kFastLocalMemberArith,
+  kFastLast = kFastLocalMemberArith,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or

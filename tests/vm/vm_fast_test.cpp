@@ -1318,7 +1318,7 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
   struct Case {
     const char* what;
     const char* code;
-    double expected;  // the result's number (0 for texts, undefined and errors)
+    double expected;  // the result's number (0 for texts, undefined and errors; -1: only the ways compared)
   } cases[] = {
       {"a number member as self, twice", "push.v self.2\npush.v self.2\nadd.v.v\nret.v\n", 3},
       {"a number member as other, squared", "push.v other.2\npush.v other.2\nmul.v.v\nret.v\n", 2.25},
@@ -1348,6 +1348,25 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
       {"a member of a local never set", "push.v local.2\npush.v value.2\nret.v\n", 0},
       {"a branch to the member read after a local's push",
        "push.v global.0\npop.v.v local.0\npush.v local.0\nb read\npush.v local.0\nread:\npush.v value.2\nret.v\n", 1.5},
+      // A member of the object a local holds, combined with the value under it at once.
+      {"a local's number member added to a number", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                    "push.v local.0\npush.v value.2\nadd.v.v\nret.v\n", 11.5},
+      {"a local's number member taken from a number", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                      "push.v local.0\npush.v value.2\nsub.v.v\nret.v\n", 8.5},
+      {"a number times a local's number member", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                 "push.v local.0\npush.v value.2\nmul.v.v\nret.v\n", 15},
+      {"a local's prototype's member taken from a number", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                           "push.v local.0\npush.v value.5\nsub.v.v\nret.v\n", -30},
+      {"a local's text member added to a number", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                  "push.v local.0\npush.v value.3\nadd.v.v\nret.v\n", -1},
+      {"a local's number member added to a text", "push.v global.0\npop.v.v local.0\npush.s \"a\"\nconv.s.v\n"
+                                                  "push.v local.0\npush.v value.2\nadd.v.v\nret.v\n", 0},
+      {"a local's member never set added to a number", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                       "push.v local.0\npush.v value.6\nadd.v.v\nret.v\n", 0},
+      {"a member of a local holding a number, added", "push.i.i 3\nconv.i.v\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                      "push.v local.0\npush.v value.2\nadd.v.v\nret.v\n", 0},
+      {"a local's number member added to an int64", "push.v global.0\npop.v.v local.0\npush.l 10\nconv.l.v\n"
+                                                    "push.v local.0\npush.v value.2\nadd.v.v\nret.v\n", -1},
   };
   // The script objects' own member lookup (prototype chain, accessors).
   const ScriptObjectsInstalled objects;
@@ -1371,7 +1390,9 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
     EXPECT_EQ(seen[0], seen[2]) << c.what;
     EXPECT_EQ(seen[1], seen[2]) << c.what;
     EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
-    EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
+    if (c.expected != -1) {
+      EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
+    }
   }
 }
 
