@@ -294,6 +294,8 @@ void FuseRun(VMDecoded* d, int32_t left) {
   if (left >= 3 && d[0].fast == kFastPushLocal && d[1].fast == kFastPushLocal && d[2].fast == kFastCallQuick &&
       d[2].aux >= 2) {
     d->fast = kFastLocalsCallQuick;
+    // The higher of the two slots, which one test of the locals covers.
+    d->extra[0] = std::max(d[0].aux, d[1].aux);
     return;
   }
   if (d[0].fast == kFastPushLocal) d->from = kFromLocal;

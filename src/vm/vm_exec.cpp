@@ -1591,10 +1591,12 @@ call_builtin: {
 locals_call_quick: {
   // The two pushes without the loop between them and the call (see kFastLocalsCallQuick).
   const VMLocals* l = vm->locals;
-  if (!l || d->aux >= l->slotCount || d[1].aux >= l->slotCount) goto push_local;
+  if (!l || d->extra[0] >= l->slotCount) goto push_local;
   const RValue* first = &l->slots[d->aux];
   const RValue* second = &l->slots[d[1].aux];
-  if (first->kind != VALUE_NUMBER || second->kind != VALUE_NUMBER) goto push_local;
+  // A plain number's kind word is 0: both are plain numbers when the two together are 0.
+  static_assert(VALUE_NUMBER == 0, "a plain number's kind word is 0");
+  if ((first->kind | second->kind) != VALUE_NUMBER) goto push_local;
   StoreV(sp - 16, *first);
   StoreV(sp - 32, *second);
   sp -= 32;

@@ -2181,9 +2181,15 @@ TEST_F(VMDirectFormTest, QuickCallsOfTwoLocalsSeeTheArgumentsAsPushed) {
     std::string below;   // pushed before the two locals (further arguments)
     int argc;
     double result;  // what the unit answers
+    std::string pushes = "push.v local.0\npush.v local.1\n";
   };
   const Case cases[] = {
       {"two numbers", set(two, 0) + set(three, 1), "", 2, 5},
+      {"two numbers, the higher local pushed first", set(two, 0) + set(three, 1), "", 2, 5,
+       "push.v local.1\npush.v local.0\n"},
+      {"the last pushed local holding a text", set(three, 0) + set(text, 1), "", 2, 7},
+      {"the first pushed local holding a text, the higher local pushed first", set(text, 0) + set(three, 1), "", 2, 7,
+       "push.v local.1\npush.v local.0\n"},
       {"the first argument is the last pushed", set(neg, 0) + set(three, 1), "", 2, 2},
       {"declined: the last pushed is negative", set(three, 0) + set(neg, 1), "", 2, 1002},
       {"a text pushed before them", set(two, 0) + set(three, 1), text, 3, 9},
@@ -2194,8 +2200,8 @@ TEST_F(VMDirectFormTest, QuickCallsOfTwoLocalsSeeTheArgumentsAsPushed) {
   for (const Case& c : cases) {
     // The item below the call shows where the result goes; a call of one argument leaves
     // the first local on the stack too, which the extra add takes in.
-    std::string code = c.locals + "push.d 100\nconv.d.v\n" + c.below +
-                       "push.v local.0\npush.v local.1\ncall.i vm_tally " + std::to_string(c.argc) + "\n";
+    std::string code = c.locals + "push.d 100\nconv.d.v\n" + c.below + c.pushes + "call.i vm_tally " +
+                       std::to_string(c.argc) + "\n";
     if (c.argc == 1) code += "add.v.v\n";
     ASSERT_TRUE(Load({{"gml_Object_o_Create_0", code + "add.v.v\npush.i.i 0\nconv.i.v\npop.v.v local.0\nret.v\n"}}))
         << c.what;
