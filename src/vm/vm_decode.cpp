@@ -285,11 +285,17 @@ void FuseRun(VMDecoded* d, int32_t left) {
   }
   if (d[0].fast == kFastPushLocal && d[1].fast == kFastPushMember) {
     d->fast = kFastPushLocalMember;
+    if (left >= 3 && (d[2].fast == kFastAddVV || d[2].fast == kFastSubVV || d[2].fast == kFastMulVV)) {
+      d->sub = static_cast<uint8_t>(d[2].fast - kFastAddVV);
+      d->fast = kFastLocalMemberArith;
+    }
     return;
   }
   if (left >= 3 && d[0].fast == kFastPushLocal && d[1].fast == kFastPushLocal && d[2].fast == kFastCallQuick &&
       d[2].aux >= 2) {
     d->fast = kFastLocalsCallQuick;
+    // The higher of the two slots, which one test of the locals covers.
+    d->extra[0] = std::max(d[0].aux, d[1].aux);
     return;
   }
   if (d[0].fast == kFastPushLocal) d->from = kFromLocal;
@@ -531,8 +537,14 @@ bool VM_PreDecode(VMBuffer* buffer, std::string* error) {
     const int64_t at = int64_t{i} + 4 + step[4].aux;
     if (at < 0 || at + 4 > count) continue;
     const VMDecoded& head = handlers[at];
-    if (head.fast == kFastSlotIntBranch && head.from == kFromLocal && head.aux == step->extra[1])
-      step->sub |= kStepThenTest;
+    if (head.fast != kFastSlotIntBranch || head.from != kFromLocal || head.aux != step->extra[1]) continue;
+    step->sub |= kStepThenTest;
+    // The usual loop, i = i + k while i < n: the step's read and write are one local, the
+    // head's test `less than` then bf.
+    if (step->from == kFromLocal && step->aux == step->extra[1] && (step->sub & 6) == 0 && (head.sub & 0x1e) == 2) {
+      step->fast = kFastLocalStepTest;
+      step->extra[1] = static_cast<int32_t>(at - i);
+    }
   }
   // A test of a slot whose way on returns that slot, or whose branch goes to arithmetic
   // on it (the runs fused by now).

@@ -1098,6 +1098,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
       &&call_method,  &&own_pair_arith, &&locals_call_quick, &&push_builtin_arg_indexed,
       &&push_i_argument, &&push_var_element, &&pop_var_element, &&arg_int_branch, &&arg_int_arith, &&arg_to_int,
+      &&local_step_test, &&local_member_arith,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -1590,10 +1591,12 @@ call_builtin: {
 locals_call_quick: {
   // The two pushes without the loop between them and the call (see kFastLocalsCallQuick).
   const VMLocals* l = vm->locals;
-  if (!l || d->aux >= l->slotCount || d[1].aux >= l->slotCount) goto push_local;
+  if (!l || d->extra[0] >= l->slotCount) goto push_local;
   const RValue* first = &l->slots[d->aux];
   const RValue* second = &l->slots[d[1].aux];
-  if (first->kind != VALUE_NUMBER || second->kind != VALUE_NUMBER) goto push_local;
+  // A plain number's kind word is 0: both are plain numbers when the two together are 0.
+  static_assert(VALUE_NUMBER == 0, "a plain number's kind word is 0");
+  if ((first->kind | second->kind) != VALUE_NUMBER) goto push_local;
   StoreV(sp - 16, *first);
   StoreV(sp - 32, *second);
   sp -= 32;
@@ -1892,6 +1895,23 @@ push_local_member: {
   VM_NEXT();
 }
 
+local_member_arith: {
+  // As push_local_member reads the member; two plain numbers leave their result in the
+  // place of the one under, as the arithmetic would after the push.
+  const VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount) goto push_local_member;
+  const RValue* local = &l->slots[d->aux];
+  const RValue* cell;
+  double under;
+  if (local->Kind() != VALUE_OBJECT || !local->obj || g_MemberReadGuard ||
+      !(cell = CachedOwnMember(local->obj, d[1].aux, static_cast<RobinHoodCellCache*>(d[1].target))) ||
+      cell->kind != VALUE_NUMBER || !VM_PlainNumberAt(sp, &under))
+    goto push_local_member;
+  VM_StoreNumberValue(sp, Apply(d->sub, under, cell->real));
+  d += 3;
+  VM_NEXT();
+}
+
 call_value: {
   // The function on top, its self under it, the arguments under that: a function whose
   // body is bytecode opens its call here as the handler would; anything else (no function,
@@ -2001,6 +2021,25 @@ slot_int_arith_to_local: {
     VM_NEXT();
   }
   d += 4;
+  VM_NEXT();
+}
+
+local_step_test: {
+  // The local is read, written and tested where it lies: a plain number stays one, so its
+  // cell needs no release and the slot was bounded once for all three.
+  VMLocals* l = vm->locals;
+  if (!l || d->aux >= l->slotCount) goto handler;
+  RValue* cell = &l->slots[d->aux];
+  if (cell->kind != VALUE_NUMBER) goto handler;
+  const double now = cell->real + d->extra[0];
+  RValue_MakeReal(cell, now);
+  if (((g_VM.branchCount + 2) & 4095u) < 2) {
+    d += 4;
+    VM_NEXT();
+  }
+  g_VM.branchCount += 2;
+  const VMDecoded* head = d + d->extra[1];
+  d = now - head->extra[0] < -MathEpsilon ? head + 4 : head + head->extra[1];
   VM_NEXT();
 }
 

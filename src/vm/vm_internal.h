@@ -136,7 +136,7 @@ enum VMFastOp : uint8_t {
   kFastOwnPairArith,
   // push.v local; push.v local; call.i of a quick form (kFastCallQuick) of two arguments or
   // more: two locals holding plain numbers pushed as their own forms push them, then the
-  // call at once; anything else runs the first push alone.
+  // call at once; anything else runs the first push alone. extra[0]: the higher slot.
   kFastLocalsCallQuick,
   // push.v of the builtin variable `argument` with the index on the stack (argument[n]),
   // addressed as kFastPushBuiltinArg's are (`from` whose instance the general read would
@@ -162,7 +162,18 @@ enum VMFastOp : uint8_t {
   kFastArgIntBranch,  // kFastSlotIntBranch
   kFastArgIntArith,   // kFastSlotIntArith
   kFastArgToInt,      // kFastSlotToInt
-  kFastLast = kFastArgToInt,
+  // A loop's step of one local by an int (an addition, as kFastSlotIntArithToLocal makes a
+  // subtraction one) with kStepThenTest, whose head tests that same local with `less than`
+  // and bf: the local's plain number changed in its cell and tested at once. aux the local,
+  // extra[0] the int, extra[1] entries from here to the head. Anything else runs the push
+  // alone, and the 4096th branch goes on to the b.
+  kFastLocalStepTest,
+  // push.v local; push.v value.N; add/sub/mul.v.v: the plain number member of the object
+  // the local holds (read as kFastPushLocalMember reads it, with entry 1's slot and cache)
+  // combined with the plain number under it, in that item's place. aux the local, sub the
+  // op. Anything else runs the two pushes as kFastPushLocalMember does.
+  kFastLocalMemberArith,
+  kFastLast = kFastLocalMemberArith,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or

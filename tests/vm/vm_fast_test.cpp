@@ -1255,13 +1255,70 @@ TEST_F(VMDirectFormTest, TwoDimensionalElementsByTwoLocalsMatchTheGeneralAccess)
   }
 }
 
+// A loop's step of the local its head tests (i = i + k; b head; head: i < n; bf out) runs as
+// the five instructions and the test do: from every kind of start, a local changed in the
+// body, a branch into the step's middle, and past the 4096th branch. Each program returns
+// local.0 + 1000 * the rounds (local.1).
+TEST_F(VMDirectFormTest, ALoopsStepOfTheLocalItsHeadTestsRunsAsTheInstructions) {
+  // `start` sets local.0; `body` runs each round before the step; `step` changes local.0.
+  const auto loop = [](const std::string& start, int limit, const std::string& body, const std::string& step) {
+    return start + "pop.v.v local.0\npush.i.i 0\nconv.i.v\npop.v.v local.1\nhead:\npush.v local.0\npush.i " +
+           std::to_string(limit) + "\nset.i.v lt\nbf out\npush.v local.1\npush.i.i 1\nadd.i.v\npop.v.v local.1\n" + body +
+           step + "b head\nout:\npush.v local.0\npush.v local.1\npush.i 1000\nmul.i.v\nadd.v.v\nret.v\n";
+  };
+  const std::string zero = "push.i.i 0\nconv.i.v\n";
+  const auto by = [](const char* op, int k) {
+    return "push.v local.0\npush.i.i " + std::to_string(k) + "\n" + op + "\npop.v.v local.0\n";
+  };
+  // On round 5 the body pushes local.0 + 100 and branches to the step's push.i.i, past its
+  // first instruction.
+  const std::string intoTheMiddle =
+      "push.v local.1\npush.i.i 5\nset.i.v eq\nbf plain\npush.v local.0\npush.i.i 100\nadd.i.v\nb middle\n"
+      "plain:\npush.v local.0\nmiddle:\npush.i.i 1\nadd.i.v\npop.v.v local.0\n";
+  struct Case {
+    std::string what, code;
+    double expected;  // -1: only the ways compared
+  } cases[] = {
+      {"counted up by one", loop(zero, 10, "", by("add.i.v", 1)), 10010},
+      {"by three, past the limit", loop(zero, 10, "", by("add.i.v", 3)), 4012},
+      {"by a subtraction of a negative int", loop(zero, 10, "", by("sub.i.v", -2)), 5010},
+      {"by a subtraction of zero, the body counting", loop("push.d -0.0\nconv.d.v\n", 3, by("add.i.v", 1), by("sub.i.v", 0)),
+       3003},
+      {"from a fraction", loop("push.d 0.25\nconv.d.v\n", 3, "", by("add.i.v", 1)), 3003.25},
+      {"left one short of the limit by less than the epsilon", loop("push.d -0.000000001\nconv.d.v\n", 10, "", by("add.i.v", 1)),
+       [] {
+         double v = -0.000000001;
+         for (int i = 0; i < 10; ++i) v += 1;
+         return v + 10000;
+       }()},
+      {"from negative zero", loop("push.d -0.0\nconv.d.v\n", 2, "", by("add.i.v", 1)), 2002},
+      {"from an int64", loop("push.l 0\nconv.l.v\n", 4, "", by("add.i.v", 1)), -1},
+      {"from a text", loop("push.s \"a\"\nconv.s.v\n", 4, "", by("add.i.v", 1)), -1},
+      {"a local made a text in the body", loop(zero, 4, "push.s \"a\"\nconv.s.v\npop.v.v local.0\n", by("add.i.v", 1)), -1},
+      {"a local made an int64 in the body", loop(zero, 4, "push.l 2\nconv.l.v\npop.v.v local.0\n", by("add.i.v", 3)), -1},
+      {"a branch into the step's middle", loop(zero, 200, "", intoTheMiddle), 200 + 1000 * 100},
+      {"past the 4096th branch", loop(zero, 5000, "", by("add.i.v", 1)), 5000 + 1000 * 5000},
+      {"a limit past 16 bits", loop(zero, 70000, "", by("add.i.v", 7)), 70000 + 1000 * 10000},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
+    const Three t = RunThree(0);
+    EXPECT_EQ(t.quick, t.plain) << c.what;
+    EXPECT_EQ(t.handlers, t.plain) << c.what;
+    EXPECT_EQ(t.quick.stringsLeft, 0) << c.what;
+    if (c.expected >= 0) {
+      EXPECT_EQ(t.quick.real, c.expected) << c.what << ": " << t.quick;
+    }
+  }
+}
+
 // Members of a struct read as self and as the value on top: plain values, texts, arrays,
 // members never set (an error as self, undefined as a value) and a struct's prototype.
 TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
   struct Case {
     const char* what;
     const char* code;
-    double expected;  // the result's number (0 for texts, undefined and errors)
+    double expected;  // the result's number (0 for texts, undefined and errors; -1: only the ways compared)
   } cases[] = {
       {"a number member as self, twice", "push.v self.2\npush.v self.2\nadd.v.v\nret.v\n", 3},
       {"a number member as other, squared", "push.v other.2\npush.v other.2\nmul.v.v\nret.v\n", 2.25},
@@ -1291,6 +1348,25 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
       {"a member of a local never set", "push.v local.2\npush.v value.2\nret.v\n", 0},
       {"a branch to the member read after a local's push",
        "push.v global.0\npop.v.v local.0\npush.v local.0\nb read\npush.v local.0\nread:\npush.v value.2\nret.v\n", 1.5},
+      // A member of the object a local holds, combined with the value under it at once.
+      {"a local's number member added to a number", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                    "push.v local.0\npush.v value.2\nadd.v.v\nret.v\n", 11.5},
+      {"a local's number member taken from a number", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                      "push.v local.0\npush.v value.2\nsub.v.v\nret.v\n", 8.5},
+      {"a number times a local's number member", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                 "push.v local.0\npush.v value.2\nmul.v.v\nret.v\n", 15},
+      {"a local's prototype's member taken from a number", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                           "push.v local.0\npush.v value.5\nsub.v.v\nret.v\n", -30},
+      {"a local's text member added to a number", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                  "push.v local.0\npush.v value.3\nadd.v.v\nret.v\n", -1},
+      {"a local's number member added to a text", "push.v global.0\npop.v.v local.0\npush.s \"a\"\nconv.s.v\n"
+                                                  "push.v local.0\npush.v value.2\nadd.v.v\nret.v\n", 0},
+      {"a local's member never set added to a number", "push.v global.0\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                       "push.v local.0\npush.v value.6\nadd.v.v\nret.v\n", 0},
+      {"a member of a local holding a number, added", "push.i.i 3\nconv.i.v\npop.v.v local.0\npush.i.i 10\nconv.i.v\n"
+                                                      "push.v local.0\npush.v value.2\nadd.v.v\nret.v\n", 0},
+      {"a local's number member added to an int64", "push.v global.0\npop.v.v local.0\npush.l 10\nconv.l.v\n"
+                                                    "push.v local.0\npush.v value.2\nadd.v.v\nret.v\n", -1},
   };
   // The script objects' own member lookup (prototype chain, accessors).
   const ScriptObjectsInstalled objects;
@@ -1314,7 +1390,9 @@ TEST_F(VMDirectFormTest, StructMembersReadWhatTheGeneralReadReads) {
     EXPECT_EQ(seen[0], seen[2]) << c.what;
     EXPECT_EQ(seen[1], seen[2]) << c.what;
     EXPECT_EQ(seen[0].stringsLeft, 0) << c.what;
-    EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
+    if (c.expected != -1) {
+      EXPECT_EQ(seen[0].real, c.expected) << c.what << ": " << seen[0];
+    }
   }
 }
 
@@ -2103,9 +2181,15 @@ TEST_F(VMDirectFormTest, QuickCallsOfTwoLocalsSeeTheArgumentsAsPushed) {
     std::string below;   // pushed before the two locals (further arguments)
     int argc;
     double result;  // what the unit answers
+    std::string pushes = "push.v local.0\npush.v local.1\n";
   };
   const Case cases[] = {
       {"two numbers", set(two, 0) + set(three, 1), "", 2, 5},
+      {"two numbers, the higher local pushed first", set(two, 0) + set(three, 1), "", 2, 5,
+       "push.v local.1\npush.v local.0\n"},
+      {"the last pushed local holding a text", set(three, 0) + set(text, 1), "", 2, 7},
+      {"the first pushed local holding a text, the higher local pushed first", set(text, 0) + set(three, 1), "", 2, 7,
+       "push.v local.1\npush.v local.0\n"},
       {"the first argument is the last pushed", set(neg, 0) + set(three, 1), "", 2, 2},
       {"declined: the last pushed is negative", set(three, 0) + set(neg, 1), "", 2, 1002},
       {"a text pushed before them", set(two, 0) + set(three, 1), text, 3, 9},
@@ -2116,8 +2200,8 @@ TEST_F(VMDirectFormTest, QuickCallsOfTwoLocalsSeeTheArgumentsAsPushed) {
   for (const Case& c : cases) {
     // The item below the call shows where the result goes; a call of one argument leaves
     // the first local on the stack too, which the extra add takes in.
-    std::string code = c.locals + "push.d 100\nconv.d.v\n" + c.below +
-                       "push.v local.0\npush.v local.1\ncall.i vm_tally " + std::to_string(c.argc) + "\n";
+    std::string code = c.locals + "push.d 100\nconv.d.v\n" + c.below + c.pushes + "call.i vm_tally " +
+                       std::to_string(c.argc) + "\n";
     if (c.argc == 1) code += "add.v.v\n";
     ASSERT_TRUE(Load({{"gml_Object_o_Create_0", code + "add.v.v\npush.i.i 0\nconv.i.v\npop.v.v local.0\nret.v\n"}}))
         << c.what;
