@@ -20,9 +20,10 @@
 //
 //   bench_vm_suite [--rounds=N] [--only=name] [--once] [benchmark flags]
 // The table (medians of N interleaved rounds: ours, then lua5.4, then luajit -joff when
-// installed) comes after the Google Benchmark runs; --once runs each workload once and
-// prints nothing else (for callgrind).
+// installed, all three on the CPU the table starts on) comes after the Google Benchmark
+// runs; --once runs each workload once and prints nothing else (for callgrind).
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -909,13 +910,25 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const std::string lua = bench::FindOnPath("lua5.4"), luajit = bench::FindOnPath("luajit");
+  // The table's three programs run on one CPU: this one's, which the Lua children inherit.
+  // The virtual CPUs of a shared machine do not all run at one speed, and a ratio of runs
+  // made on two of them says more about the CPUs than about the interpreters.
+  int cpu = sched_getcpu();
+  if (cpu >= 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) cpu = -1;
+  }
   double load[3] = {0, 0, 0};
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
     if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = -1;
     std::fclose(f);
   }
-  std::printf("\nCPU time per operation, medians of %d interleaved rounds (load average %.2f %.2f %.2f)\n", rounds,
+  std::printf("\nCPU time per operation, medians of %d interleaved rounds (load average %.2f %.2f %.2f)", rounds,
               load[0], load[1], load[2]);
+  if (cpu >= 0) std::printf(", all three on CPU %d", cpu);
+  std::printf("\n");
   std::printf("%-28s %10s %10s %7s %12s %7s\n", "workload", "ours", "lua5.4", "ratio", "luajit -joff", "ratio");
   for (const Workload& w : g_Work) {
     if (!only.empty() && only != w.name) continue;
