@@ -334,8 +334,8 @@ TEST_F(MappedPagesTest, AFileCutShortUnderTheGameLeavesItsPagesEmptyInsteadOfEnd
   }
 }
 
-TEST_F(MappedPagesTest, AFileChangedAfterItWasReadIsNotMapped) {
-  // Loading the image from memory has no file to map.
+TEST_F(MappedPagesTest, AnImageGivenFromMemoryKeepsItsBlocks) {
+  // There is no file to map: the pages read their blocks from the image, which keeps them.
   TexturePacker packer;
   std::vector<uint32_t> a = TrimmedImage(8, 8, 0, 0, 8, 8, 1);
   packer.add(8, 8, a.data());
