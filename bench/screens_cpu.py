@@ -11,7 +11,7 @@ drifting background can cost, since every pixel changes every frame). LOVE runs 
 with Mesa's own choice of raster threads.
 
     bench/screens_cpu.py [--seconds S] [--settle S] [--runs N] [--only NAME ...] [--fill N]
-                         [--env NAME=VALUE ...] BUILD_FOLDER
+                         [--env NAME=VALUE ...] [--smaps FILE] BUILD_FOLDER
 
 Each screen is measured over S seconds (default 10) after a settling time (default 1 s)
 counted from its room's "STARTING ROOM" line or from the click that opens it, whichever
@@ -157,6 +157,25 @@ def measure(pid, start, seconds):
     return 100 * (c1 - c0) / (t1 - t0), rss, (t0, t1), (m0, m1)
 
 
+def resident_by_owner(pid):
+    """Resident kB of the process by what maps it: [heap], anonymous memory, each file
+    (by its base name), [stack] and the like; the largest first."""
+    owners, name = {}, None
+    try:
+        with open('/proc/%d/smaps' % pid) as f:
+            for line in f:
+                head = re.match(r'[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$', line)
+                if head:
+                    name = os.path.basename(head.group(1).strip()) or '[anonymous]'
+                    if head.group(1).strip().startswith('['):
+                        name = head.group(1).strip()
+                elif line.startswith('Rss:') and name:
+                    owners[name] = owners.get(name, 0) + int(line.split()[1])
+    except OSError:
+        return []
+    return sorted(owners.items(), key=lambda o: -o[1])
+
+
 def walk_game(folder, display, a, env_extra):
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER='x11', SDL_AUDIODRIVER='dummy',
                XDG_DATA_HOME=tempfile.mkdtemp())
@@ -200,6 +219,11 @@ def walk_game(folder, display, a, env_extra):
                 with log.lock:
                     log.lines.append('BENCH SPAN %s: monotonic %.3f %.3f\n' % ((name,) + mono))
             results.append((name, share, max(rss, peak_mb(pid)), fill))
+            if a.smaps:
+                with open(a.smaps, 'a') as f:
+                    owners = resident_by_owner(pid)
+                    f.write('%s: %.1f MB resident\n' % (name, sum(kb for _, kb in owners) / 1024))
+                    f.writelines('  %-40s %7.1f MB\n' % (o, kb / 1024) for o, kb in owners if kb >= 512)
             if after:
                 act(window, after)
                 time.sleep(1.5)
@@ -242,6 +266,9 @@ def main():
     p.add_argument('--log', metavar='FILE',
                    help='write the game\'s output there, with each screen\'s span on the monotonic clock '
                         '(a profiler\'s record of the run, made with -k CLOCK_MONOTONIC, can be cut by it)')
+    p.add_argument('--smaps', metavar='FILE',
+                   help='append what holds the game\'s resident memory at the end of each screen measured '
+                        '(by mapping: the heap, anonymous memory, each library), from /proc/PID/smaps')
     p.add_argument('--fill', type=int, default=0, metavar='N',
                    help='also count the full-window passes a frame (the game\'s VX_GPU_FILL_STATS=N); '
                         'its queries wait for the renderer, so the CPU figures of such a run are not comparable')

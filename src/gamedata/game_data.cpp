@@ -395,7 +395,15 @@ bool GameData_ReadFile(const std::string& path, std::string* error, const GameLo
     return Fail(error, "Unable to find game!!: " + path);
   }
   NoticeConsole->Output("Loaded File %s(%d)\n", resolved.c_str(), static_cast<int>(bytes.size()));
+  // The same file mapped: only when it still holds the very bytes just read, so a reader
+  // taking bytes from the mapping sees what the image's checks saw.
+  os::MappedFile file;
+  if (!file.Open(resolved, true, kGameFileMaxBytes) || !file.mapped() || file.size() != bytes.size() ||
+      std::memcmp(file.data(), bytes.data(), bytes.size()) != 0)
+    file.Close();
   AdoptImage(std::move(bytes), resolved, options);
+  file.ReleaseResidentPages();
+  S().file = std::move(file);
   return true;
 }
 
@@ -514,6 +522,19 @@ const char* GameData_String(int index) {
   s.image.U32(s.stringTable + 4 * static_cast<uint32_t>(index), &ref);
   s.image.String(ref, &text);
   return text;
+}
+
+const uint8_t* GameData_MappedBytes() {
+  const GameDataState& s = S();
+  return s.file.mapped() && s.file.size() == s.bytes.size() ? s.file.data() : nullptr;
+}
+
+void GameData_ReleaseMappedPages() { S().file.ReleaseResidentPages(); }
+
+void GameData_LetImageRangeGo(uint32_t offset, uint32_t length) {
+  GameDataState& s = S();
+  if (!GameData_MappedBytes() || !s.image.Has(offset, length)) return;
+  os::DiscardWholePages(s.image.data + offset, length);
 }
 
 Chunk GameData_TexturePageChunk() { return S().texturePages; }

@@ -58,6 +58,19 @@ int GameData_HeaderMarker();              // 800 for "GEN8", 700 for "GEN7"/"GEN
 int GameData_StringCount();
 const char* GameData_String(int index);
 
+// The data file's bytes as a read-only mapping, equal to the image as it was read (before
+// loading patched it), or null: an image given from memory, a system that cannot map it,
+// or a file that changed between the two reads. Pages of it are the page cache's: they
+// take memory only while read. Should the file shrink, what lay past its end reads as zeros.
+const uint8_t* GameData_MappedBytes();
+// Lets the mapped bytes' pages read so far go (they come back from the page cache when
+// read again).
+void GameData_ReleaseMappedPages();
+// The image's own copy of [offset, offset + length) is no longer needed, since its readers
+// take those bytes from GameData_MappedBytes(): the whole pages inside are given back and
+// read as zeros from then on. Nothing without the mapping, or for a range outside the image.
+void GameData_LetImageRangeGo(uint32_t offset, uint32_t length);
+
 // The texture-page table (TPAG body), size 0 when the file has none.
 Chunk GameData_TexturePageChunk();
 

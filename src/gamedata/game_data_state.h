@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gamedata/chunk_reader.h"
+#include "platform/os.h"
 
 // What start-up knows from the command line that changes how the file is read.
 struct GameLoadOptions {
@@ -91,6 +92,10 @@ struct GameDebugTables {
 struct GameDataState {
   std::vector<uint8_t> bytes;      // the file image; never moved while loaded
   DataImage image;                 // a view of `bytes`: what every reader takes offsets into
+  // The file again, mapped read-only, while it held the same bytes as `bytes` was read
+  // with (closed otherwise): readers of big blocks read only at times, the texture pages,
+  // take them from here and let the image's copy go.
+  os::MappedFile file;
   bool loaded = false;             // a file passed the first pass and is in memory
   std::string path;                // the game file (as given, or the embedded image's name)
   std::string homePath;            // the first game file of the process (kept across loads)

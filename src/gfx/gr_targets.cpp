@@ -460,6 +460,11 @@ void SetupD3DTexture(D3DTexture* t, int mipMode) {
         PNG_Free();
         return;
       }
+    } else {
+      // The block was RAW or PNG when the texture was made: one that is neither now (its
+      // file cut short or changed since) is damaged, and gets no device texture.
+      ReleaseDevice(t);
+      return;
     }
   } else {
     px = t->pixels;
@@ -557,6 +562,8 @@ void GR_D3D_EnsureResident(D3DTexture* t, bool /*resolve*/, int mipMode) {
     if (want == ((t->resFlags & D3DRES_HAS_MIPS) != 0)) return;
   }
   SetupD3DTexture(t, mipMode);
+  // A block read in place from the data file's mapping: its pages may go until next time.
+  if (t->source && !t->ownsSource && g_GRTextureHooks.sourceRead) g_GRTextureHooks.sourceRead();
 }
 
 void GR_D3D_FlushTexture(D3DTexture* t) {

@@ -138,5 +138,6 @@ struct GRTextureHooks {
   void (*flushBatch)();
   void (*forgetBatchTexture)(D3DTexture* t);
   const char* (*groupName)(int textureId);   // null when the texture is in no group
+  void (*sourceRead)();   // a texture was set up from a block it does not own
 };
 extern GRTextureHooks g_GRTextureHooks;

@@ -1,6 +1,7 @@
 // Texture pages ("TXTR") and the fix-up of their entries ("TPAG"). See tpage.h.
 #include "gfx/tpage.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/console.h"
@@ -59,6 +60,14 @@ bool TexturePages_Load(const DataImage& image, const Chunk& chunk) {
   const bool v2 = GameData_Version2();
   const uint32_t recordSize = v2 ? 12 : 8;
   g_TexturePages.pages.assign(count, -1);
+  // The blocks are read only when a page is set up on the device, and again after a flush:
+  // from the file's mapping where there is one, so that between those times they take no
+  // memory, and the image's copy of them can go (below).
+  const uint8_t* mapped = GameData_MappedBytes();
+  const uint8_t* blocks = mapped ? mapped : image.data;
+  uint32_t recordsEnd = chunk.offset + 4 + 4 * count;  // the tables the image keeps
+  uint32_t firstBlock = chunk.End();
+  bool blocksInChunk = true;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t off = 0;
     chunk.U32(image, 4 + 4 * i, &off);
@@ -73,8 +82,11 @@ bool TexturePages_Load(const DataImage& image, const Chunk& chunk) {
       image.U32(off + 4, &block);
     }
     if (block == 0 || !image.Has(block, 8)) return Chunk_Damaged(chunk, "page block outside the file");
+    recordsEnd = std::max(recordsEnd, off + recordSize);
+    firstBlock = std::min(firstBlock, block);
+    blocksInChunk = blocksInChunk && block >= chunk.offset && block < chunk.End();
     // The bytes really there bound the decoder, whatever the block claims.
-    const int id = GR_Texture_LoadPage(image.data + block, image.size - block, (flags & 1) != 0);
+    const int id = GR_Texture_LoadPage(blocks + block, image.size - block, (flags & 1) != 0);
     g_TexturePages.pages[i] = id;
     D3DTexture* t = GR_Texture_GetD3D(id);
     if (!t) DebugConsole->Output("Texture page %u has no image it can use\n", i);
@@ -83,6 +95,10 @@ bool TexturePages_Load(const DataImage& image, const Chunk& chunk) {
       t->mipLevels = int(mips > 16 ? 16 : mips);
     }
   }
+  // The image's copy of the blocks goes where they lie together at the chunk's end, after
+  // every table read from the image (an odd file's blocks elsewhere keep their copy).
+  if (mapped && blocksInChunk && recordsEnd <= firstBlock && firstBlock < chunk.End())
+    GameData_LetImageRangeGo(firstBlock, chunk.End() - firstBlock);
   if (!FixUpEntries(image)) return false;
   TextureGroup_MapPages();
   return true;
@@ -97,6 +113,7 @@ void TexturePages_Reset() {
 }
 
 void Textures_RegisterChunkLoaders() {
+  g_GRTextureHooks.sourceRead = GameData_ReleaseMappedPages;
   ChunkLoader_Register(ChunkTag("TXTR"), TexturePages_Load);
   ChunkLoader_Register(ChunkTag("TGIN"), TextureGroup_Load);
   ChunkLoader_Register(ChunkTag("EMBI"), EmbeddedImage_Load);

@@ -336,6 +336,14 @@ void MappedFile::ReleaseResidentPages() {
   if (mappedBytes_) madvise(const_cast<uint8_t*>(data_), mappedBytes_, MADV_DONTNEED);
 }
 
+void DiscardWholePages(void* data, size_t size) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  if (!data || to <= from) return;
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 void MappedFile::Close() {
   if (mappedBytes_) {
     GiveBackMappedRange(reinterpret_cast<uintptr_t>(data_));

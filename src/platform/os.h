@@ -82,6 +82,11 @@ private:
   size_t mappedBytes_ = 0;  // the mapping's length, whole pages
   std::vector<uint8_t> copy_;
 };
+// Gives the memory of the whole pages inside [data, data + size) back to the system; they
+// read as zeros from then on. For writable memory of the caller's own (a heap block it
+// holds, an anonymous mapping) whose contents it no longer needs; a part of a page at
+// either end is kept as it is. Nothing where the system cannot do it.
+void DiscardWholePages(void* data, size_t size);
 // Writes through a temporary file beside the target and renames it into place, so a
 // crash never leaves a truncated file.
 bool WriteWholeFileAtomic(const std::string& path, const void* data, size_t size);

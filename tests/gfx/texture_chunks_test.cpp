@@ -1,12 +1,17 @@
 // TXTR, TPAG, TGIN and EMBI through the writer and the reader: page ids, entries fixed up
 // in place, both page-record layouts, damaged and newer chunks, groups and embedded
 // images.
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include "gfx/embedded_image.h"
 #include "gfx/gr_targets.h"
 #include "gfx/texture_group.h"
+#include "gfx/gr_frame.h"
+#include "support/test_support.h"
 #include "texture_fixture.h"
 
 namespace {
@@ -233,6 +238,113 @@ TEST_F(TextureDataTest, FreeingTheFileReleasesItsPagesAndEntryHandles) {
   EXPECT_EQ(TPE_FromHandle(handle), nullptr);
   int got = 0;
   EXPECT_FALSE(GR_Texture_ResolveValue(handle, &got));
+}
+
+// A data file on disk whose two PNG pages (of noise, so their blocks span several memory
+// pages) are read from the file's mapping; the packed images and entries to check them by.
+class MappedPagesTest : public TextureDataTest {
+protected:
+  void WriteAndLoad() {
+    datafile::PackOptions o;
+    o.png = true;
+    o.maxPageSize = 64;
+    TexturePacker packer(o);
+    std::mt19937 noise(7);
+    for (auto& img : images) {
+      img.resize(64 * 64);
+      for (uint32_t& px : img) px = noise() | 0xFF000000u;
+      packer.add(64, 64, img.data());
+    }
+    ASSERT_EQ(packer.pack().pages.size(), 2u);
+    entries = packer.addTo(writer);
+    const std::vector<uint8_t> bytes = writer.build();
+    testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    std::string error;
+    ASSERT_TRUE(GameData_Load(path, &error)) << error;
+    ASSERT_TRUE(GameData_SecondPass());
+  }
+  D3DTexture* Page(int i) { return GR_Texture_GetD3D(TexturePages_TextureId(i)); }
+  // The image's pixels as the device holds them, entry by entry; "" when they match.
+  std::string DeviceMatchesImages() {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const TexturePageEntry* e = TPE_FileEntry(entries[i]);
+      std::unique_ptr<uint8_t[]> px(GR_D3D_ReadTexturePixels(GR_Texture_GetD3D(e->page), e->x, e->y, e->w, e->h));
+      if (!px) return "no pixels read back from page " + std::to_string(e->page);
+      for (int y = 0; y < e->h; ++y)
+        for (int x = 0; x < e->w; ++x) {
+          uint32_t got;
+          std::memcpy(&got, px.get() + (size_t(y) * e->w + x) * 4, 4);
+          if (got != images[i][size_t(y) * 64 + x]) return "image " + std::to_string(i) + " differs";
+        }
+    }
+    return "";
+  }
+
+  testsupport::TempDir dir;
+  std::string path = dir.file("game.win");
+  std::vector<uint32_t> images[2];
+  std::vector<int> entries;
+};
+
+TEST_F(MappedPagesTest, PagesComeFromTheFilesMappingAndDrawTheSameWhenSetUpAgain) {
+  WriteAndLoad();
+  const uint8_t* mapped = GameData_MappedBytes();
+  ASSERT_NE(mapped, nullptr);
+  const DataImage& image = GameData_Image();
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p);
+    const D3DTexture* t = Page(p);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->source >= mapped && t->source + 8 <= mapped + image.size);
+    // The image's own copy of the block is gone: a whole memory page inside it reads zeros,
+    // where the mapping has the block's bytes.
+    const uint32_t at = uint32_t(t->source - mapped);
+    const uintptr_t inside = (reinterpret_cast<uintptr_t>(image.data + at) + 2 * pageSize - 1) & ~uintptr_t(pageSize - 1);
+    const size_t off = inside - reinterpret_cast<uintptr_t>(image.data);
+    ASSERT_LE(off + pageSize, size_t(at) + t->sourceSize);
+    std::vector<uint8_t> zeros(size_t(pageSize), 0);
+    EXPECT_EQ(std::memcmp(image.data + off, zeros.data(), zeros.size()), 0);
+    EXPECT_NE(std::memcmp(mapped + off, zeros.data(), zeros.size()), 0);
+  }
+  if (!Real()) return;
+  for (int p = 0; p < 2; ++p) GR_D3D_EnsureResident(Page(p));
+  EXPECT_EQ("", DeviceMatchesImages());
+  // What the set-up read of the file is let go again.
+  EXPECT_EQ(testsupport::MappingResidentKb(mapped), 0);
+  // Flushed and needed again: set up from the file once more, the same pixels.
+  for (int p = 0; p < 2; ++p) {
+    GR_D3D_FlushTexture(Page(p));
+    EXPECT_FALSE(Page(p)->tex);
+    GR_D3D_EnsureResident(Page(p));
+    EXPECT_TRUE(Page(p)->tex);
+  }
+  EXPECT_EQ("", DeviceMatchesImages());
+}
+
+TEST_F(MappedPagesTest, AFileCutShortUnderTheGameLeavesItsPagesEmptyInsteadOfEndingIt) {
+  WriteAndLoad();
+  ASSERT_NE(GameData_MappedBytes(), nullptr);
+  const uint32_t first = uint32_t(Page(0)->source - GameData_MappedBytes());
+  ASSERT_EQ(truncate(path.c_str(), off_t(first) + 64), 0);
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p);
+    GR_D3D_EnsureResident(Page(p));
+    EXPECT_FALSE(Page(p)->tex);  // what lay past the new end read as zeros: no picture
+  }
+}
+
+TEST_F(MappedPagesTest, AnImageGivenFromMemoryKeepsItsBlocks) {
+  // There is no file to map: the pages read their blocks from the image, which keeps them.
+  TexturePacker packer;
+  std::vector<uint32_t> a = TrimmedImage(8, 8, 0, 0, 8, 8, 1);
+  packer.add(8, 8, a.data());
+  packer.addTo(writer);
+  ASSERT_EQ("", Load(writer));
+  EXPECT_EQ(GameData_MappedBytes(), nullptr);
+  const D3DTexture* t = GR_Texture_GetD3D(TexturePages_TextureId(0));
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->source >= GameData_Image().data && t->source < GameData_Image().data + GameData_Image().size);
 }
 
 }  // namespace
