@@ -1,6 +1,8 @@
 // The quick forms' rows (core/builtin_quick.h).
 #include "core/builtin_quick.h"
 
+#include "core/profiler.h"
+
 namespace {
 bool TakesNoCall(RValue*, int, RValue*) { return false; }
 }  // namespace
@@ -27,6 +29,12 @@ int32_t Function_QuickFormPlace(BuiltinFunction function) {
 }
 
 uint32_t Function_QuickStamp(int32_t id) {
+  // While the profiler records, every call is to be counted: no call site finds a form.
+  if (g_Profiler.active) return g_BuiltinChanges;
+  return g_BuiltinChanges | static_cast<uint32_t>(Function_QuickFormPlaceOf(id));
+}
+
+int32_t Function_QuickFormPlaceOf(int32_t id) {
   const BuiltinFunctionRow* row = Function_Row(id);
-  return g_BuiltinChanges | static_cast<uint32_t>(row ? Function_QuickFormPlace(row->function) : 0);
+  return row ? Function_QuickFormPlace(row->function) : 0;
 }

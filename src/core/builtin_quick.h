@@ -44,5 +44,9 @@ static_assert(kBuiltinQuickRows < (1 << kQuickPlaceBits) && (uint32_t{1} << kQui
   return static_cast<int32_t>(stamp & (kBuiltinChangeStep - 1));
 }
 // The stamp for builtin `id` now: the place of its row's function's quick form (0 for none,
-// an id outside the table or a row with no function).
+// an id outside the table or a row with no function, and for every builtin while the
+// profiler records: turning it on or off moves g_BuiltinChanges, so a call site finds its
+// stamp again at its next call and the profiler counts every call in between).
 uint32_t Function_QuickStamp(int32_t id);
+// The place of the quick form of builtin `id`'s row's function, profiler or not (0: none).
+int32_t Function_QuickFormPlaceOf(int32_t id);

@@ -76,13 +76,13 @@ inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int 
 }
 
 // The quick form of the builtin quick call entry `d` calls (extra[0] its id, extra[1] its
-// stamp) on the argc values at sp, when the values lie 8-byte aligned and the profiler
-// (which counts every builtin call) is off: the result in the arguments' place. Null, with
-// nothing changed, when the call takes the full way (a builtin that has no quick form now,
-// or an id outside the table, which the full way reports).
+// stamp) on the argc values at sp, when the values lie 8-byte aligned: the result in the
+// arguments' place. Null, with nothing changed, when the call takes the full way (a builtin
+// that has no quick form now, an id outside the table, which the full way reports, or the
+// profiler recording, which counts every builtin call: its stamps name no form).
 // The first `plain` arguments are known to hold nothing to release.
 [[gnu::always_inline]] inline uint8_t* VM_CallQuickForm(const VMDecoded* d, int argc, uint8_t* sp, int plain = 0) {
-  if ((reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active) return nullptr;
+  if (reinterpret_cast<uintptr_t>(sp) & 7) return nullptr;
   uint32_t stamp = static_cast<uint32_t>(__atomic_load_n(&d->extra[1], __ATOMIC_RELAXED));
   if (__builtin_expect(!Function_StampIsCurrent(stamp), 0)) stamp = VM_RefreshQuickStamp(d);
   const BuiltinQuickForm quick = g_BuiltinQuickRows[Function_StampPlace(stamp)].quick;

@@ -1601,10 +1601,18 @@ locals_call_quick: {
   StoreV(sp - 32, *second);
   sp -= 32;
   d += 2;
-  // The call takes the two (decode made sure) and any further arguments under them, which
-  // the stack must hold; the two just pushed lie where it held values before.
-  if (d->aux > 2 && sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
-  // The two arguments just pushed hold nothing to release.
+  // A call of the two alone, the common case, with its count known here: the two lie where
+  // the stack held values before, and hold nothing to release.
+  if (d->aux == 2) {
+    if (uint8_t* after = VM_CallQuickForm(d, 2, sp, 2)) {
+      sp = after;
+      goto call_quick_done;
+    }
+    goto call_quick_full;
+  }
+  // The call takes the two (decode made sure) and further arguments under them, which the
+  // stack must hold.
+  if (sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
   if (uint8_t* after = VM_CallQuickForm(d, d->aux, sp, 2)) {
     sp = after;
     goto call_quick_done;

@@ -2213,3 +2213,35 @@ TEST_F(VMDirectFormTest, QuickCallsOfTwoLocalsSeeTheArgumentsAsPushed) {
     EXPECT_EQ(globals_[1].str->refCount, 1) << c.what;
   }
 }
+
+// While the profiler records, a builtin with a quick form runs as itself, so that its call
+// is counted: vm_tally's builtin answers 1000 more than its form, which tells which ran.
+// Recording started in the middle of a run reaches the calls after it, pushed one by one or
+// two locals in one step, and the form comes back once recording stops.
+TEST_F(VMDirectFormTest, QuickFormsStepAsideWhileTheProfilerRecords) {
+  Function_AddExtra("vm_tally", F_VmTally, -1);
+  ASSERT_TRUE(Function_SetQuickForm(F_VmTally, Q_VmTally));
+  Function_AddExtra("vm_profile_on", F_VmProfileOn, 0);
+  int32_t tally = -1;
+  ASSERT_TRUE(Function_Find("vm_tally", &tally));
+  const std::string locals = "push.d 2\nconv.d.v\npop.v.v local.0\npush.i.i 3\nconv.i.v\npop.v.v local.1\n";
+  const std::string pushed = "push.i.i 3\nconv.i.v\npush.d 2\nconv.d.v\ncall.i vm_tally 2\n";
+  const std::string fromLocals = "push.v local.1\npush.v local.0\ncall.i vm_tally 2\n";
+  ASSERT_TRUE(Load({{"gml_Object_o_Create_0", locals + pushed + "call.i vm_profile_on 0\npopz.v\n" + pushed +
+                                                  "add.v.v\n" + fromLocals + "add.v.v\nret.v\n"},
+                    {"gml_Object_o_Create_1", locals + pushed + fromLocals + "add.v.v\nret.v\n"}}));
+  auto builtinCalls = [&] {
+    for (const ProfileRecord& r : Profiler_Aggregate())
+      if (r.kind == PROFILE_BUILTIN && r.index == tally) return r.count;
+    return uint64_t{0};
+  };
+  std::vector<RValue> none;
+  const Outcome during = RunOnce(0, none, false);
+  EXPECT_EQ(during.real, 5 + 1005 + 1005) << during;
+  EXPECT_TRUE(during.errors.empty()) << during;
+  EXPECT_EQ(builtinCalls(), 2u);
+  Profiler_Free();
+  const Outcome after = RunOnce(1, none, false);
+  EXPECT_EQ(after.real, 5 + 5) << after;
+  EXPECT_TRUE(after.errors.empty()) << after;
+}
