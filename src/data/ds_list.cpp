@@ -480,7 +480,7 @@ bool Q_DsListFindValue(RValue* result, int argc, RValue* arg) {
     RValue_MakeUndefined(result);
     return true;
   }
-  const RValue* v = list->Get(position);
+  const RValue* v = list->At(position);
   // A plain kind word carries no mark, so the bits are the copy.
   if (Ds_PlainQuickKind(v->kind)) {
     *result = *v;

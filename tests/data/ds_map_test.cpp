@@ -671,5 +671,29 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
   }
 }
 
+// A map whose hash index was built keeps it after deletes bring the count down again: a
+// small key added then through the quick form (which declines, the index being there) is
+// found by the index's way once a text key sends finds there.
+TEST_F(DsMapTest, AQuickAddAfterTheHashIndexIsBuiltLeavesTheIndexWhole) {
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("ds_map_add", &id));
+  const int32_t place = Function_QuickFormPlace(Function_Row(id)->function);
+  ASSERT_GT(place, 0);
+  const BuiltinQuickForm add = g_BuiltinQuickRows[place].quick;
+  // One bucket: the index is built past four entries.
+  const double m = Num("ds_map_create", {Real(1)});
+  for (int k = 0; k < 6; ++k) Run("ds_map_add", {Real(m), Real(k), Real(k * 10)});
+  for (int k = 1; k < 6; ++k) Run("ds_map_delete", {Real(m), Real(k)});
+  std::vector<RValue> args = {Real(m), Real(7), Real(70)};
+  RValue r = Undefined();
+  if (!add(&r, 3, args.data())) Run("ds_map_add", {Real(m), Real(7), Real(70)});
+  RValue_Free(&r);
+  Run("ds_map_add", {Real(m), Text("t"), Real(1)});
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(7)}), 70.0);
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(0)}), 0.0);
+  EXPECT_EQ(Num("ds_map_size", {Real(m)}), 3.0);
+  EXPECT_EQ(Keys(m), (std::vector<std::string>{"0", "7", "t"}));
+}
+
 }  // namespace
 }  // namespace dstest
