@@ -7,19 +7,27 @@ namespace {
 bool TakesNoCall(RValue*, int, RValue*) { return false; }
 }  // namespace
 
-BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows + 1] = {{nullptr, TakesNoCall}};
+BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows + 1] = {{nullptr, TakesNoCall, nullptr}};
 
 bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick) {
   if (!function || !quick) return false;
   for (int32_t i = 1; i <= kBuiltinQuickRows; ++i) {
     BuiltinQuickRow& row = g_BuiltinQuickRows[i];
     if (row.function == function || !row.function) {
-      row = BuiltinQuickRow{function, quick};
+      row = BuiltinQuickRow{function, quick, row.function == function ? row.numbers : nullptr};
       Function_RowsChanged();
       return true;
     }
   }
   return false;
+}
+
+bool Function_SetNumbersForm(BuiltinFunction function, BuiltinNumbersForm numbers) {
+  const int32_t place = Function_QuickFormPlace(function);
+  if (place == 0 || !numbers) return false;
+  g_BuiltinQuickRows[place].numbers = numbers;
+  Function_RowsChanged();
+  return true;
 }
 
 int32_t Function_QuickFormPlace(BuiltinFunction function) {

@@ -14,9 +14,15 @@
 // storage, written when it answers true and only after the form's last read of `args`:
 // when no argument holds anything to release, it is the last argument's own cell.
 typedef bool (*BuiltinQuickForm)(RValue* result, int argc, RValue* args);
+// A builtin with a quick form may also have one for a call of two plain numbers (kind
+// VALUE_NUMBER), its first and second arguments, which the loop hands over as they lie in
+// its locals: the quick form's contract, the result written to `result` only when it
+// answers true. One that answers false leaves the call to the quick form, then the builtin.
+typedef bool (*BuiltinNumbersForm)(RValue* result, double first, double second);
 struct BuiltinQuickRow {
   BuiltinFunction function;
   BuiltinQuickForm quick;
+  BuiltinNumbersForm numbers;  // null: none
 };
 constexpr int32_t kBuiltinQuickRows = 16;
 // By place (see Function_QuickFormPlace): row 0 stands for "no quick form", a form that
@@ -27,6 +33,9 @@ extern BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows + 1];
 // or when all rows are taken. The rows name functions, not identifiers: they hold
 // whatever the numbering.
 bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick);
+// Gives builtin `function`, which has a quick form, its form for two plain numbers
+// (replacing one it had); false when it has no quick form or `numbers` is null.
+bool Function_SetNumbersForm(BuiltinFunction function, BuiltinNumbersForm numbers);
 // The row of `function`'s quick form (1 .. kBuiltinQuickRows), 0 when it has none.
 int32_t Function_QuickFormPlace(BuiltinFunction function);
 

@@ -198,14 +198,18 @@ inline uint32_t NumberCrc(const double* d) {
 // True, with *k, for a key that is the plain number k, 0 <= k < kSmallKeys; false for any
 // other key (-0, NaN, fractions, integers of other kinds, texts ...). An answer apart from
 // k leaves a caller no sign to test.
-inline bool SmallKey(const RValue* key, int32_t* k) {
-  const uint64_t bits = key->bits;
+// SmallNumberKey asks the same of a plain number.
+inline bool SmallNumberKey(double key, int32_t* k) {
+  const uint64_t bits = std::bit_cast<uint64_t>(key);
   // Positive numbers order as their bits: -0, the negatives, NaNs and 1024 up fail here.
-  if (key->kind != VALUE_NUMBER || bits >= std::bit_cast<uint64_t>(double(kSmallKeys))) return false;
-  // 0 <= real < 1024: the truncation is defined, and gives the number back only when whole
+  if (bits >= std::bit_cast<uint64_t>(double(kSmallKeys))) return false;
+  // 0 <= key < 1024: the truncation is defined, and gives the number back only when whole
   // (no NaN is left, so equal numbers are equal bits).
-  *k = static_cast<int32_t>(key->real);
+  *k = static_cast<int32_t>(key);
   return std::bit_cast<uint64_t>(static_cast<double>(*k)) == bits;
+}
+inline bool SmallKey(const RValue* key, int32_t* k) {
+  return key->kind == VALUE_NUMBER && SmallNumberKey(key->real, k);
 }
 // The same as k, or -1.
 inline int32_t SmallKeyOf(const RValue* key) {
@@ -1074,20 +1078,16 @@ bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
   return took;
 }
 
-// ds_map_find_value: a small whole-number key whose value (if any) is plain, under the
-// favoured thread's lock, takes the short way; the rest DsMapFindValueGeneral's.
-bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
-  int32_t index;
-  if (argc != 2 || !Ds_QuickIndex(&arg[0], &index)) return false;
-  int32_t k;
-  if (!SmallKey(&arg[1], &k) || !DsMutex_TakeQuick()) return DsMapFindValueGeneral(result, arg, index);
+// ds_map_find_value of small key k in live map `index` whose value (if any) is plain, under
+// the favoured thread's lock; false, with nothing written, for anything else.
+[[gnu::always_inline]] inline bool MapFindSmall(RValue* result, int32_t index, int32_t k) {
+  if (!DsMutex_TakeQuick()) return false;
   const CDS_Map* map = g_DsMaps.Get(index);
   const CDS_MapEntry* e;
   if (!map || !map->FindSmall(k, &e)) {
     DsMutex_GiveQuick();
-    return DsMapFindValueGeneral(result, arg, index);
+    return false;
   }
-  // The key (arg[1]) is read for the last time above: the result may take its place now.
   if (!e) {
     DsMutex_GiveQuick();
     RValue_MakeUndefined(result);
@@ -1095,11 +1095,29 @@ bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
   }
   if (!Ds_PlainQuickKind(e->value.kind)) {
     DsMutex_GiveQuick();
-    return DsMapFindValueGeneral(result, arg, index);
+    return false;
   }
   *result = e->value;
   DsMutex_GiveQuick();
   return true;
+}
+
+// ds_map_find_value: MapFindSmall's short way, else DsMapFindValueGeneral's. The key
+// (arg[1]) is read for the last time before either writes the result, which may take its
+// place.
+bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
+  int32_t index;
+  if (argc != 2 || !Ds_QuickIndex(&arg[0], &index)) return false;
+  int32_t k;
+  if (SmallKey(&arg[1], &k) && MapFindSmall(result, index, k)) return true;
+  return DsMapFindValueGeneral(result, arg, index);
+}
+
+// ds_map_find_value of a plain-number key: MapFindSmall's short way alone (the quick form
+// takes the rest).
+bool N_DsMapFindValue(RValue* result, double map, double key) {
+  int32_t index, k;
+  return Ds_QuickIndexNumber(map, &index) && SmallNumberKey(key, &k) && MapFindSmall(result, index, k);
 }
 
 }  // namespace
@@ -1107,6 +1125,7 @@ bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
 void DsMap_RegisterQuickForms() {
   Function_SetQuickForm(F_DsMapAdd, Q_DsMapAdd);
   Function_SetQuickForm(F_DsMapFindValue, Q_DsMapFindValue);
+  Function_SetNumbersForm(F_DsMapFindValue, N_DsMapFindValue);
 }
 
 const DsBuiltinRow kDsMapRows[] = {

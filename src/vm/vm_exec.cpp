@@ -1597,19 +1597,33 @@ locals_call_quick: {
   // A plain number's kind word is 0: both are plain numbers when the two together are 0.
   static_assert(VALUE_NUMBER == 0, "a plain number's kind word is 0");
   if ((first->kind | second->kind) != VALUE_NUMBER) goto push_local;
-  StoreV(sp - 16, *first);
-  StoreV(sp - 32, *second);
-  sp -= 32;
   d += 2;
   // A call of the two alone, the common case, with its count known here: the two lie where
   // the stack held values before, and hold nothing to release.
   if (d->aux == 2) {
+    // The builtin's form for two numbers takes them from the locals as they lie (the first
+    // argument is the last pushed) and writes its result where the call leaves it, when
+    // that cell lies 8-byte aligned.
+    if (__builtin_expect(!(reinterpret_cast<uintptr_t>(sp) & 7), 1)) {
+      if (const BuiltinNumbersForm numbers = VM_NumbersForm(d);
+          __builtin_expect(numbers != nullptr, 1) &&
+          __builtin_expect(numbers(reinterpret_cast<RValue*>(sp - 16), second->real, first->real), 1)) {
+        sp -= 16;
+        goto call_quick_done;
+      }
+    }
+    StoreV(sp - 16, *first);
+    StoreV(sp - 32, *second);
+    sp -= 32;
     if (uint8_t* after = VM_CallQuickForm(d, 2, sp, 2)) {
       sp = after;
       goto call_quick_done;
     }
     goto call_quick_full;
   }
+  StoreV(sp - 16, *first);
+  StoreV(sp - 32, *second);
+  sp -= 32;
   // The call takes the two (decode made sure) and further arguments under them, which the
   // stack must hold.
   if (sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;

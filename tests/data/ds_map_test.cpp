@@ -591,7 +591,8 @@ TEST_F(DsMapTest, ANewMapAfterADestroyedOneIsEmpty) {
 }
 
 // The quick forms the interpreter runs in place of ds_map_add and ds_map_find_value (when
-// they take the call) answer as the builtins do: a map filled and read through them and one
+// they take the call; for a find of two plain numbers its form for two numbers first)
+// answer as the builtins do: a map filled and read through them and one
 // through the builtins alone agree on every answer, the size and the iteration order. Small
 // whole-number keys with plain values take their short way; texts, fractions, keys past the
 // index, a map of one bucket (whose chains grow long) and a value that is text do not.
@@ -605,6 +606,11 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
   };
   const BuiltinQuickForm add = quickOf("ds_map_add"), find = quickOf("ds_map_find_value");
   ASSERT_TRUE(add && find);
+  int32_t findId = -1;
+  ASSERT_TRUE(Function_Find("ds_map_find_value", &findId));
+  const BuiltinNumbersForm findNumbers =
+      g_BuiltinQuickRows[Function_QuickFormPlace(Function_Row(findId)->function)].numbers;
+  ASSERT_TRUE(findNumbers);
   int taken = 0;
   // The quick form's answer when it takes the call, else the builtin's.
   auto viaQuick = [&](BuiltinQuickForm form, const char* name, std::vector<RValue> args) {
@@ -615,6 +621,16 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
       return r;
     }
     return Call(name, std::move(args));
+  };
+  // The form for two numbers first when both are plain numbers, as the interpreter asks.
+  int takenByNumbers = 0;
+  auto viaNumbers = [&](std::vector<RValue> args) {
+    RValue r = Undefined();
+    if (args[0].kind == VALUE_NUMBER && args[1].kind == VALUE_NUMBER && findNumbers(&r, args[0].real, args[1].real)) {
+      ++takenByNumbers;
+      return r;
+    }
+    return viaQuick(find, "ds_map_find_value", std::move(args));
   };
   auto same = [](const RValue& a, const RValue& b) {
     if (a.Kind() != b.Kind()) return false;
@@ -656,7 +672,7 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
         RValue pa = Undefined(), pb = Undefined();
         RValue_Copy(&pa, &probe);
         RValue_Copy(&pb, &probe);
-        RValue fa = viaQuick(find, "ds_map_find_value", {Real(quick), pa});
+        RValue fa = viaNumbers({Real(quick), pa});
         RValue fb = Call("ds_map_find_value", {Real(plain), pb});
         EXPECT_TRUE(same(fa, fb)) << RValue_ToTempString(&probe);
         RValue_Free(&fa);
@@ -667,7 +683,8 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
       RValue_Free(&key);
     }
     for (RValue& p : probes) RValue_Free(&p);
-    EXPECT_GT(taken, 60) << "the quick forms took the common calls";
+    EXPECT_GT(taken, 30) << "the quick forms took the common calls";
+    EXPECT_GT(takenByNumbers, 30) << "the form for two numbers took the small keys' finds";
   }
 }
 
