@@ -7,14 +7,15 @@ namespace {
 bool TakesNoCall(RValue*, int, RValue*) { return false; }
 }  // namespace
 
-BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows + 1] = {{nullptr, TakesNoCall, nullptr}};
+BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows + 1] = {{nullptr, TakesNoCall, nullptr, nullptr}};
 
 bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick) {
   if (!function || !quick) return false;
   for (int32_t i = 1; i <= kBuiltinQuickRows; ++i) {
     BuiltinQuickRow& row = g_BuiltinQuickRows[i];
     if (row.function == function || !row.function) {
-      row = BuiltinQuickRow{function, quick, row.function == function ? row.numbers : nullptr};
+      const bool same = row.function == function;
+      row = BuiltinQuickRow{function, quick, same ? row.numbers : nullptr, same ? row.numbers3 : nullptr};
       Function_RowsChanged();
       return true;
     }
@@ -26,6 +27,14 @@ bool Function_SetNumbersForm(BuiltinFunction function, BuiltinNumbersForm number
   const int32_t place = Function_QuickFormPlace(function);
   if (place == 0 || !numbers) return false;
   g_BuiltinQuickRows[place].numbers = numbers;
+  Function_RowsChanged();
+  return true;
+}
+
+bool Function_SetNumbers3Form(BuiltinFunction function, BuiltinNumbers3Form numbers3) {
+  const int32_t place = Function_QuickFormPlace(function);
+  if (place == 0 || !numbers3) return false;
+  g_BuiltinQuickRows[place].numbers3 = numbers3;
   Function_RowsChanged();
   return true;
 }

@@ -19,10 +19,13 @@ typedef bool (*BuiltinQuickForm)(RValue* result, int argc, RValue* args);
 // its locals: the quick form's contract, the result written to `result` only when it
 // answers true. One that answers false leaves the call to the quick form, then the builtin.
 typedef bool (*BuiltinNumbersForm)(RValue* result, double first, double second);
+// The same for a call of three plain numbers (the loop's two locals and a number under them).
+typedef bool (*BuiltinNumbers3Form)(RValue* result, double first, double second, double third);
 struct BuiltinQuickRow {
   BuiltinFunction function;
   BuiltinQuickForm quick;
-  BuiltinNumbersForm numbers;  // null: none
+  BuiltinNumbersForm numbers;    // null: none
+  BuiltinNumbers3Form numbers3;  // null: none
 };
 constexpr int32_t kBuiltinQuickRows = 16;
 // By place (see Function_QuickFormPlace): row 0 stands for "no quick form", a form that
@@ -36,6 +39,7 @@ bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick);
 // Gives builtin `function`, which has a quick form, its form for two plain numbers
 // (replacing one it had); false when it has no quick form or `numbers` is null.
 bool Function_SetNumbersForm(BuiltinFunction function, BuiltinNumbersForm numbers);
+bool Function_SetNumbers3Form(BuiltinFunction function, BuiltinNumbers3Form numbers3);
 // The row of `function`'s quick form (1 .. kBuiltinQuickRows), 0 when it has none.
 int32_t Function_QuickFormPlace(BuiltinFunction function);
 

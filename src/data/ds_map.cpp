@@ -1050,6 +1050,22 @@ bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
   return true;
 }
 
+// ds_map_add of a plain-number key and value: Q_DsMapAdd's short way alone (the quick form
+// takes the rest).
+bool N3_DsMapAdd(RValue* result, double map, double key, double value) {
+  int32_t index, k;
+  if (!Ds_QuickIndexNumber(map, &index) || !SmallNumberKey(key, &k) || !DsMutex_TakeQuick()) return false;
+  RValue keyValue, valueValue;
+  RValue_MakeReal(&keyValue, key);
+  RValue_MakeReal(&valueValue, value);
+  CDS_Map* m = g_DsMaps.Get(index);
+  const int added = m ? m->TryAddSmall(k, &keyValue, &valueValue) : -1;
+  DsMutex_GiveQuick();
+  if (added < 0) return false;
+  RValue_MakeReal(result, added > 0 ? 1.0 : 0.0);
+  return true;
+}
+
 // ds_map_find_value of a text or scalar key in live map `index`, when what it finds (if
 // anything) is a text or scalar, under the lock as any thread takes it.
 [[gnu::noinline]] bool DsMapFindValueGeneral(RValue* result, RValue* arg, int32_t index) {
@@ -1126,6 +1142,7 @@ void DsMap_RegisterQuickForms() {
   Function_SetQuickForm(F_DsMapAdd, Q_DsMapAdd);
   Function_SetQuickForm(F_DsMapFindValue, Q_DsMapFindValue);
   Function_SetNumbersForm(F_DsMapFindValue, N_DsMapFindValue);
+  Function_SetNumbers3Form(F_DsMapAdd, N3_DsMapAdd);
 }
 
 const DsBuiltinRow kDsMapRows[] = {

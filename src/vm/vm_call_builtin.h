@@ -81,10 +81,14 @@ inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int 
   return __builtin_expect(Function_StampIsCurrent(stamp), 1) ? stamp : VM_RefreshQuickStamp(d);
 }
 
-// The form for two plain numbers (core/builtin_quick.h) of the builtin quick call entry `d`
-// calls, null when it has none now.
+// The form for two (three) plain numbers (core/builtin_quick.h) of the builtin quick call
+// entry `d` calls, null when it has none now.
 [[gnu::always_inline]] inline BuiltinNumbersForm VM_NumbersForm(const VMDecoded* d) {
   return g_BuiltinQuickRows[Function_StampPlace(VM_QuickStamp(d))].numbers;
+}
+
+[[gnu::always_inline]] inline BuiltinNumbers3Form VM_Numbers3Form(const VMDecoded* d) {
+  return g_BuiltinQuickRows[Function_StampPlace(VM_QuickStamp(d))].numbers3;
 }
 
 // The quick form of the builtin quick call entry `d` calls (extra[0] its id, extra[1] its

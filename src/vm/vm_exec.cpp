@@ -1621,6 +1621,16 @@ locals_call_quick: {
     }
     goto call_quick_full;
   }
+  // A third argument under the two that the stack holds and that is a plain number too:
+  // the builtin's form for three numbers, as for two, its result in the third's cell
+  // (which holds nothing to release).
+  if (__builtin_expect(d->aux == 3, 1) && sp + 16 <= VM_StackBase(vm) &&
+      __builtin_expect(!(reinterpret_cast<uintptr_t>(sp) & 7), 1) && LoadU(sp + offsetof(RValue, kind)) == VALUE_NUMBER) {
+    if (const BuiltinNumbers3Form numbers3 = VM_Numbers3Form(d);
+        __builtin_expect(numbers3 != nullptr, 1) &&
+        __builtin_expect(numbers3(reinterpret_cast<RValue*>(sp), second->real, first->real, LoadD(sp)), 1))
+      goto call_quick_done;
+  }
   StoreV(sp - 16, *first);
   StoreV(sp - 32, *second);
   sp -= 32;

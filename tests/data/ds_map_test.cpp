@@ -591,8 +591,8 @@ TEST_F(DsMapTest, ANewMapAfterADestroyedOneIsEmpty) {
 }
 
 // The quick forms the interpreter runs in place of ds_map_add and ds_map_find_value (when
-// they take the call; for a find of two plain numbers its form for two numbers first)
-// answer as the builtins do: a map filled and read through them and one
+// they take the call; for a call of plain numbers their forms for numbers first) answer
+// as the builtins do: a map filled and read through them and one
 // through the builtins alone agree on every answer, the size and the iteration order. Small
 // whole-number keys with plain values take their short way; texts, fractions, keys past the
 // index, a map of one bucket (whose chains grow long) and a value that is text do not.
@@ -606,11 +606,14 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
   };
   const BuiltinQuickForm add = quickOf("ds_map_add"), find = quickOf("ds_map_find_value");
   ASSERT_TRUE(add && find);
-  int32_t findId = -1;
-  ASSERT_TRUE(Function_Find("ds_map_find_value", &findId));
-  const BuiltinNumbersForm findNumbers =
-      g_BuiltinQuickRows[Function_QuickFormPlace(Function_Row(findId)->function)].numbers;
-  ASSERT_TRUE(findNumbers);
+  auto rowOf = [](const char* name) -> const BuiltinQuickRow& {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    return g_BuiltinQuickRows[Function_QuickFormPlace(Function_Row(id)->function)];
+  };
+  const BuiltinNumbersForm findNumbers = rowOf("ds_map_find_value").numbers;
+  const BuiltinNumbers3Form addNumbers = rowOf("ds_map_add").numbers3;
+  ASSERT_TRUE(findNumbers && addNumbers);
   int taken = 0;
   // The quick form's answer when it takes the call, else the builtin's.
   auto viaQuick = [&](BuiltinQuickForm form, const char* name, std::vector<RValue> args) {
@@ -622,15 +625,29 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
     }
     return Call(name, std::move(args));
   };
-  // The form for two numbers first when both are plain numbers, as the interpreter asks.
+  // The forms for numbers first when every argument is a plain number, as the interpreter
+  // asks them.
   int takenByNumbers = 0;
+  auto allNumbers = [](const std::vector<RValue>& args) {
+    for (const RValue& a : args)
+      if (a.kind != VALUE_NUMBER) return false;
+    return true;
+  };
   auto viaNumbers = [&](std::vector<RValue> args) {
     RValue r = Undefined();
-    if (args[0].kind == VALUE_NUMBER && args[1].kind == VALUE_NUMBER && findNumbers(&r, args[0].real, args[1].real)) {
+    if (allNumbers(args) && findNumbers(&r, args[0].real, args[1].real)) {
       ++takenByNumbers;
       return r;
     }
     return viaQuick(find, "ds_map_find_value", std::move(args));
+  };
+  auto viaNumbers3 = [&](std::vector<RValue> args) {
+    RValue r = Undefined();
+    if (allNumbers(args) && addNumbers(&r, args[0].real, args[1].real, args[2].real)) {
+      ++takenByNumbers;
+      return r;
+    }
+    return viaQuick(add, "ds_map_add", std::move(args));
   };
   auto same = [](const RValue& a, const RValue& b) {
     if (a.Kind() != b.Kind()) return false;
@@ -661,7 +678,7 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
         return c;
       };
       SCOPED_TRACE(RValue_ToTempString(&key));
-      RValue a = viaQuick(add, "ds_map_add", {Real(quick), keyCopy(), value()});
+      RValue a = viaNumbers3({Real(quick), keyCopy(), value()});
       RValue b = Call("ds_map_add", {Real(plain), keyCopy(), value()});
       EXPECT_TRUE(same(a, b));
       RValue_Free(&a);
@@ -684,13 +701,13 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
     }
     for (RValue& p : probes) RValue_Free(&p);
     EXPECT_GT(taken, 30) << "the quick forms took the common calls";
-    EXPECT_GT(takenByNumbers, 30) << "the form for two numbers took the small keys' finds";
+    EXPECT_GT(takenByNumbers, 30) << "the forms for numbers took the small keys' adds and finds";
   }
 }
 
-// A map whose hash index was built keeps it after deletes bring the count down again: a
-// small key added then through the quick form (which declines, the index being there) is
-// found by the index's way once a text key sends finds there.
+// A map whose hash index was built keeps it after deletes bring the count down again: small
+// keys added then through the quick form and the form for three numbers (which decline, the
+// index being there) are found by the index's way once a text key sends finds there.
 TEST_F(DsMapTest, AQuickAddAfterTheHashIndexIsBuiltLeavesTheIndexWhole) {
   int32_t id = -1;
   ASSERT_TRUE(Function_Find("ds_map_add", &id));
@@ -705,11 +722,14 @@ TEST_F(DsMapTest, AQuickAddAfterTheHashIndexIsBuiltLeavesTheIndexWhole) {
   RValue r = Undefined();
   if (!add(&r, 3, args.data())) Run("ds_map_add", {Real(m), Real(7), Real(70)});
   RValue_Free(&r);
+  // The form for three numbers the same way.
+  if (!g_BuiltinQuickRows[place].numbers3(&r, m, 8, 80)) Run("ds_map_add", {Real(m), Real(8), Real(80)});
   Run("ds_map_add", {Real(m), Text("t"), Real(1)});
   EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(7)}), 70.0);
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(8)}), 80.0);
   EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(0)}), 0.0);
-  EXPECT_EQ(Num("ds_map_size", {Real(m)}), 3.0);
-  EXPECT_EQ(Keys(m), (std::vector<std::string>{"0", "7", "t"}));
+  EXPECT_EQ(Num("ds_map_size", {Real(m)}), 4.0);
+  EXPECT_EQ(Keys(m), (std::vector<std::string>{"0", "7", "8", "t"}));
 }
 
 }  // namespace

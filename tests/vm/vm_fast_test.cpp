@@ -2072,7 +2072,7 @@ bool Q_VmTallyDoubled(RValue* result, int argc, RValue* arg) {
 // vm_pair: its first two arguments as 10 * first + second (a text counting as its length),
 // which shows their order; the builtin adds 1000, its quick form 100 (declining a negative
 // first argument) and its form for two numbers nothing (declining a negative second one),
-// so the answer also tells which of the three ran.
+// so the answer also tells which ran.
 double PairOf(int argc, RValue* arg) { return 10 * TallyOf(std::min(argc, 1), arg) + TallyOf(argc > 1, arg + 1); }
 void F_VmPair(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
   RValue_Free(&Result);
@@ -2086,6 +2086,12 @@ bool Q_VmPair(RValue* result, int argc, RValue* arg) {
 bool N_VmPair(RValue* result, double first, double second) {
   if (second < 0) return false;
   RValue_MakeReal(result, 10 * first + second);
+  return true;
+}
+// Its form for three numbers counts the third as hundreds (declining a negative one).
+bool N3_VmPair(RValue* result, double first, double second, double third) {
+  if (third < 0) return false;
+  RValue_MakeReal(result, 100 * third + 10 * first + second);
   return true;
 }
 
@@ -2234,14 +2240,16 @@ TEST_F(VMDirectFormTest, QuickCallsOfTwoLocalsSeeTheArgumentsAsPushed) {
   }
 }
 
-// A call of two locals holding plain numbers goes to the builtin's form for two numbers,
-// which gets them in argument order, then (when it declines) to the quick form with both
-// pushed, then to the builtin; a local holding a text, a third argument, arguments off the
-// 8-byte step or the profiler recording leave the form for two numbers out.
-TEST_F(VMDirectFormTest, AFormForTwoNumbersTakesTwoLocalsInArgumentOrder) {
+// A call of two locals holding plain numbers goes to the builtin's form for two numbers
+// (three, with a plain number under them), which gets them in argument order, then (when
+// it declines) to the quick form with both pushed, then to the builtin; a local holding a
+// text, a third argument that is none, arguments off the 8-byte step or the profiler
+// recording leave the forms for numbers out.
+TEST_F(VMDirectFormTest, FormsForNumbersTakeTwoLocalsInArgumentOrder) {
   Function_AddExtra("vm_pair", F_VmPair, -1);
   ASSERT_TRUE(Function_SetQuickForm(F_VmPair, Q_VmPair));
   ASSERT_TRUE(Function_SetNumbersForm(F_VmPair, N_VmPair));
+  ASSERT_TRUE(Function_SetNumbers3Form(F_VmPair, N3_VmPair));
   Function_AddExtra("vm_profile_on", F_VmProfileOn, 0);
   RValue_MakeString(&globals_[1], "abcd");
   auto set = [](const std::string& value, int local) { return value + "pop.v.v local." + std::to_string(local) + "\n"; };
@@ -2262,7 +2270,13 @@ TEST_F(VMDirectFormTest, AFormForTwoNumbersTakesTwoLocalsInArgumentOrder) {
       {"declined by the form: the quick form", set(number(-1), 0) + set(number(3), 1), inOrder, 129},
       {"declined by both: the builtin", set(number(-1), 0) + set(number(-2), 1), inOrder, 979},
       {"a local holding a text: the quick form", set(text, 0) + set(number(3), 1), inOrder, 134},
-      {"a third argument: the quick form", set(number(2), 0) + set(number(3), 1), inOrder, 132, number(5), 3},
+      {"a third number: the form for three", set(number(2), 0) + set(number(3), 1), inOrder, 532, number(5), 3},
+      {"a third number declined: the quick form", set(number(2), 0) + set(number(3), 1), inOrder, 132, number(-5), 3},
+      {"a third that is a text: the quick form", set(number(2), 0) + set(number(3), 1), inOrder, 132, text, 3},
+      {"a local holding a text, a third number: the quick form", set(text, 0) + set(number(3), 1), inOrder, 134,
+       number(5), 3},
+      {"three, off the 8-byte step: the builtin", set(number(2), 0) + set(number(3), 1), inOrder, 1032,
+       "push.i.i 7\n" + number(5), 3},
       {"off the 8-byte step: the builtin", set(number(2), 0) + set(number(3), 1), inOrder, 1032, "push.i.i 7\n"},
       {"the profiler recording: the builtin", set(number(2), 0) + set(number(3), 1), inOrder, 1032,
        "call.i vm_profile_on 0\npopz.v\n"},
