@@ -2,6 +2,7 @@
 // debugger attached every instruction goes through its handler instead, so each program
 // here runs both ways: the outcome (result, errors, string items left, window pumps) must
 // be the same, and where the program has a known answer, that answer.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
