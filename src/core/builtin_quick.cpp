@@ -1,23 +1,42 @@
 // The quick forms' rows (core/builtin_quick.h).
 #include "core/builtin_quick.h"
 
+#include "core/profiler.h"
+
 namespace {
 bool TakesNoCall(RValue*, int, RValue*) { return false; }
 }  // namespace
 
-BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows + 1] = {{nullptr, TakesNoCall}};
+BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows + 1] = {{nullptr, TakesNoCall, nullptr, nullptr}};
 
 bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick) {
   if (!function || !quick) return false;
   for (int32_t i = 1; i <= kBuiltinQuickRows; ++i) {
     BuiltinQuickRow& row = g_BuiltinQuickRows[i];
     if (row.function == function || !row.function) {
-      row = BuiltinQuickRow{function, quick};
+      const bool same = row.function == function;
+      row = BuiltinQuickRow{function, quick, same ? row.numbers : nullptr, same ? row.numbers3 : nullptr};
       Function_RowsChanged();
       return true;
     }
   }
   return false;
+}
+
+bool Function_SetNumbersForm(BuiltinFunction function, BuiltinNumbersForm numbers) {
+  const int32_t place = Function_QuickFormPlace(function);
+  if (place == 0 || !numbers) return false;
+  g_BuiltinQuickRows[place].numbers = numbers;
+  Function_RowsChanged();
+  return true;
+}
+
+bool Function_SetNumbers3Form(BuiltinFunction function, BuiltinNumbers3Form numbers3) {
+  const int32_t place = Function_QuickFormPlace(function);
+  if (place == 0 || !numbers3) return false;
+  g_BuiltinQuickRows[place].numbers3 = numbers3;
+  Function_RowsChanged();
+  return true;
 }
 
 int32_t Function_QuickFormPlace(BuiltinFunction function) {
@@ -27,6 +46,12 @@ int32_t Function_QuickFormPlace(BuiltinFunction function) {
 }
 
 uint32_t Function_QuickStamp(int32_t id) {
+  // While the profiler records, every call is to be counted: no call site finds a form.
+  if (g_Profiler.active) return g_BuiltinChanges;
+  return g_BuiltinChanges | static_cast<uint32_t>(Function_QuickFormPlaceOf(id));
+}
+
+int32_t Function_QuickFormPlaceOf(int32_t id) {
   const BuiltinFunctionRow* row = Function_Row(id);
-  return g_BuiltinChanges | static_cast<uint32_t>(row ? Function_QuickFormPlace(row->function) : 0);
+  return row ? Function_QuickFormPlace(row->function) : 0;
 }

@@ -14,9 +14,18 @@
 // storage, written when it answers true and only after the form's last read of `args`:
 // when no argument holds anything to release, it is the last argument's own cell.
 typedef bool (*BuiltinQuickForm)(RValue* result, int argc, RValue* args);
+// A builtin with a quick form may also have one for a call of two plain numbers (kind
+// VALUE_NUMBER), its first and second arguments, which the loop hands over as they lie in
+// its locals: the quick form's contract, the result written to `result` only when it
+// answers true. One that answers false leaves the call to the quick form, then the builtin.
+typedef bool (*BuiltinNumbersForm)(RValue* result, double first, double second);
+// The same for a call of three plain numbers (the loop's two locals and a number under them).
+typedef bool (*BuiltinNumbers3Form)(RValue* result, double first, double second, double third);
 struct BuiltinQuickRow {
   BuiltinFunction function;
   BuiltinQuickForm quick;
+  BuiltinNumbersForm numbers;    // null: none
+  BuiltinNumbers3Form numbers3;  // null: none
 };
 constexpr int32_t kBuiltinQuickRows = 16;
 // By place (see Function_QuickFormPlace): row 0 stands for "no quick form", a form that
@@ -27,6 +36,10 @@ extern BuiltinQuickRow g_BuiltinQuickRows[kBuiltinQuickRows + 1];
 // or when all rows are taken. The rows name functions, not identifiers: they hold
 // whatever the numbering.
 bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick);
+// Gives builtin `function`, which has a quick form, its form for two plain numbers
+// (replacing one it had); false when it has no quick form or `numbers` is null.
+bool Function_SetNumbersForm(BuiltinFunction function, BuiltinNumbersForm numbers);
+bool Function_SetNumbers3Form(BuiltinFunction function, BuiltinNumbers3Form numbers3);
 // The row of `function`'s quick form (1 .. kBuiltinQuickRows), 0 when it has none.
 int32_t Function_QuickFormPlace(BuiltinFunction function);
 
@@ -44,5 +57,9 @@ static_assert(kBuiltinQuickRows < (1 << kQuickPlaceBits) && (uint32_t{1} << kQui
   return static_cast<int32_t>(stamp & (kBuiltinChangeStep - 1));
 }
 // The stamp for builtin `id` now: the place of its row's function's quick form (0 for none,
-// an id outside the table or a row with no function).
+// an id outside the table or a row with no function, and for every builtin while the
+// profiler records: turning it on or off moves g_BuiltinChanges, so a call site finds its
+// stamp again at its next call and the profiler counts every call in between).
 uint32_t Function_QuickStamp(int32_t id);
+// The place of the quick form of builtin `id`'s row's function, profiler or not (0: none).
+int32_t Function_QuickFormPlaceOf(int32_t id);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/builtins.h"
 #include "core/run_state.h"
 
 ProfilerState g_Profiler;
@@ -53,6 +54,9 @@ uint64_t Now() { return uint64_t(Timing_Time()); }
 
 // The one writer of g_Profiler.active, which keeps the byte bytecode calls test beside it.
 void SetActive(bool on) {
+  // The quick forms of builtins skip the profiler's count: their call sites find their
+  // stamps again (Function_QuickStamp) whenever recording starts or stops.
+  if (g_Profiler.active != on) Function_RowsChanged();
   g_Profiler.active = on;
   CallWatch_Set(kCallWatchProfiler, on);
 }

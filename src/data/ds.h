@@ -27,7 +27,10 @@ constexpr int32_t DS_TYPE_PRIORITY = 6;
 
 // "DsMutex": guards the map table, the contents of every map and the clearing of lists
 // and maps, since worker threads build the maps of async events. Re-entrant for the
-// thread that holds it. Grids, stacks, queues and priority queues are main-thread only.
+// thread that holds it. Grids, stacks, queues and priority queues are main-thread only,
+// and so are the lists' contents (no worker makes or reads a list; the debugger's service
+// thread reads them only while the main thread waits in a modal dialog), which the
+// lists' quick forms rely on.
 class DsMutexLock {
 public:
   DsMutexLock();

@@ -164,10 +164,9 @@ inline int32_t Ds_IndexArg(RValue* arg, int i) {
   return VXGI32(arg, i);
 }
 // The container index a quick form (see Function_SetQuickForm) reads: a plain number inside
-// the int32 range, truncated as Ds_IndexArg does; false for anything else.
-inline bool Ds_QuickIndex(const RValue* v, int32_t* index) {
-  if (v->kind != VALUE_NUMBER) return false;
-  const double d = v->real;
+// the int32 range, truncated as Ds_IndexArg does; false for anything else. The number
+// itself for a form of two numbers (Function_SetNumbersForm).
+inline bool Ds_QuickIndexNumber(double d, int32_t* index) {
 #if defined(__SSE2__)
   // The processor's truncation answers INT32_MIN for anything outside the range (NaN
   // included): only then is the range asked.
@@ -179,6 +178,9 @@ inline bool Ds_QuickIndex(const RValue* v, int32_t* index) {
   *index = int32_t(d);
 #endif
   return true;
+}
+inline bool Ds_QuickIndex(const RValue* v, int32_t* index) {
+  return v->kind == VALUE_NUMBER && Ds_QuickIndexNumber(v->real, index);
 }
 // The kinds a quick form takes in and hands out: numbers, texts, integers, bools, undefined
 // and null, judged on `kind` (a kind word with a mark is none of them). Arrays, objects,

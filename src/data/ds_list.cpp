@@ -468,19 +468,29 @@ bool Q_DsListAdd(RValue* result, int argc, RValue* arg) {
   return true;
 }
 
-// ds_list_find_value at a plain-number position of a live list, when what is there (if
+// ds_list_add of one plain number, as Q_DsListAdd's common case takes it.
+bool N_DsListAdd(RValue* result, double list, double value) {
+  int32_t index;
+  if (!Ds_QuickIndexNumber(list, &index)) return false;
+  CDS_List* l = g_DsLists.Get(index);
+  RValue v;
+  RValue_MakeReal(&v, value);
+  if (!l || !l->AddPlainWithRoom(&v)) return false;
+  RValue_MakeReal(result, 0.0);
+  return true;
+}
+
+// ds_list_find_value at position `position` of live list `index`, when what is there (if
 // anything) is a text or scalar.
-bool Q_DsListFindValue(RValue* result, int argc, RValue* arg) {
-  int32_t index, position;
-  if (argc != 2 || !Ds_QuickIndex(&arg[0], &index) || !Ds_QuickIndex(&arg[1], &position)) return false;
-  CDS_List* list = g_DsLists.Get(index);
+[[gnu::always_inline]] inline bool ListFindValue(RValue* result, int32_t index, int32_t position) {
+  const CDS_List* list = g_DsLists.Get(index);
   if (!list) return false;
   // One unsigned compare covers a negative position too.
   if (static_cast<uint32_t>(position) >= static_cast<uint32_t>(list->Size())) {
     RValue_MakeUndefined(result);
     return true;
   }
-  const RValue* v = list->Get(position);
+  const RValue* v = list->At(position);
   // A plain kind word carries no mark, so the bits are the copy.
   if (Ds_PlainQuickKind(v->kind)) {
     *result = *v;
@@ -491,11 +501,25 @@ bool Q_DsListFindValue(RValue* result, int argc, RValue* arg) {
   return true;
 }
 
+// ds_list_find_value at a plain-number position of a live list.
+bool Q_DsListFindValue(RValue* result, int argc, RValue* arg) {
+  int32_t index, position;
+  if (argc != 2 || !Ds_QuickIndex(&arg[0], &index) || !Ds_QuickIndex(&arg[1], &position)) return false;
+  return ListFindValue(result, index, position);
+}
+
+bool N_DsListFindValue(RValue* result, double list, double position) {
+  int32_t index, at;
+  return Ds_QuickIndexNumber(list, &index) && Ds_QuickIndexNumber(position, &at) && ListFindValue(result, index, at);
+}
+
 }  // namespace
 
 void DsList_RegisterQuickForms() {
   Function_SetQuickForm(F_DsListAdd, Q_DsListAdd);
   Function_SetQuickForm(F_DsListFindValue, Q_DsListFindValue);
+  Function_SetNumbersForm(F_DsListAdd, N_DsListAdd);
+  Function_SetNumbersForm(F_DsListFindValue, N_DsListFindValue);
 }
 
 const DsBuiltinRow kDsListRows[] = {

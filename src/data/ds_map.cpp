@@ -195,16 +195,26 @@ inline uint32_t NumberCrc(const double* d) {
   return Crc32Of8(d);
 }
 
-// The k of a key that is the plain number k, 0 <= k < kSmallKeys; -1 for any other key
-// (-0, NaN, fractions, integers of other kinds, texts ...).
-inline int32_t SmallKeyOf(const RValue* key) {
-  const uint64_t bits = key->bits;
+// True, with *k, for a key that is the plain number k, 0 <= k < kSmallKeys; false for any
+// other key (-0, NaN, fractions, integers of other kinds, texts ...). An answer apart from
+// k leaves a caller no sign to test.
+// SmallNumberKey asks the same of a plain number.
+inline bool SmallNumberKey(double key, int32_t* k) {
+  const uint64_t bits = std::bit_cast<uint64_t>(key);
   // Positive numbers order as their bits: -0, the negatives, NaNs and 1024 up fail here.
-  if (key->kind != VALUE_NUMBER || bits >= std::bit_cast<uint64_t>(double(kSmallKeys))) return -1;
-  // 0 <= real < 1024: the truncation is defined, and gives the number back only when whole
+  if (bits >= std::bit_cast<uint64_t>(double(kSmallKeys))) return false;
+  // 0 <= key < 1024: the truncation is defined, and gives the number back only when whole
   // (no NaN is left, so equal numbers are equal bits).
-  const int32_t k = static_cast<int32_t>(key->real);
-  return std::bit_cast<uint64_t>(static_cast<double>(k)) == bits ? k : -1;
+  *k = static_cast<int32_t>(key);
+  return std::bit_cast<uint64_t>(static_cast<double>(*k)) == bits;
+}
+inline bool SmallKey(const RValue* key, int32_t* k) {
+  return key->kind == VALUE_NUMBER && SmallNumberKey(key->real, k);
+}
+// The same as k, or -1.
+inline int32_t SmallKeyOf(const RValue* key) {
+  int32_t k;
+  return SmallKey(key, &k) ? k : -1;
 }
 
 // A node on the spare list or of a map being emptied: never a chain neighbour.
@@ -296,6 +306,11 @@ CDS_Map::CDS_Map(int32_t buckets) {
     std::abort();
   }
   mask_ = buckets - 1;
+  quickAddLimit_ = ChainLimit(buckets);
+}
+
+int32_t CDS_Map::ChainLimit(int32_t bucketCount) {
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{kIndexChainLength} * bucketCount, INT32_MAX));
 }
 
 CDS_Map::~CDS_Map() {
@@ -440,6 +455,7 @@ void IndexAppend(HashIndex* index, DsMapNode* n) {
 
 void CDS_Map::BuildIndex() {
   index_ = new HashIndex(static_cast<size_t>(count_) * 2);
+  quickAddLimit_ = 0;
   for (int32_t b = 0; b <= mask_; ++b)
     for (DsMapNode* n = buckets_[b].first; n; n = n->next) IndexAppend(index_, n);
 }
@@ -533,10 +549,11 @@ int CDS_Map::TryAdd(const RValue* key, const RValue* value) { return TryAddInlin
 }
 
 [[gnu::always_inline]] inline int CDS_Map::TryAddSmall(int32_t k, const RValue* key, const RValue* value) {
-  if (otherKeys_ != 0 || !(DsPrecision >= 0.0) || k >= smallCap_ || index_) return -1;
+  if (otherKeys_ != 0 || !(DsPrecision >= 0.0) || k >= smallCap_) return -1;
   if (small_[k]) return 0;
-  // The add that fills the chains past their length builds the hash index: Append's.
-  if (count_ >= kIndexChainLength * (mask_ + 1)) return -1;
+  // The add that fills the chains past their length builds the hash index, and once it is
+  // built every add keeps it: Append's.
+  if (count_ >= quickAddLimit_) return -1;
   DsMapNode* n = spare_;
   if (n) {
     spare_ = n->next;
@@ -722,6 +739,7 @@ void CDS_Map::FreeEntries(bool destroyOwned) {
   otherKeys_ = 0;
   delete index_;
   index_ = nullptr;
+  quickAddLimit_ = ChainLimit(mask_ + 1);
 }
 
 void CDS_Map::Clear() {
@@ -1021,12 +1039,29 @@ BUILTIN(F_DsMapFindLast) {
 bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
   int32_t index;
   if (argc != 3 || !Ds_QuickIndex(&arg[0], &index)) return false;
-  const int32_t k = SmallKeyOf(&arg[1]);
-  if (k < 0 || !Ds_PlainQuickKind(arg[2].kind) || !DsMutex_TakeQuick()) return DsMapAddGeneral(result, arg, index);
+  int32_t k;
+  if (!SmallKey(&arg[1], &k) || !Ds_PlainQuickKind(arg[2].kind) || !DsMutex_TakeQuick())
+    return DsMapAddGeneral(result, arg, index);
   CDS_Map* map = g_DsMaps.Get(index);
   const int added = map ? map->TryAddSmall(k, &arg[1], &arg[2]) : -1;
   DsMutex_GiveQuick();
   if (added < 0) return DsMapAddGeneral(result, arg, index);
+  RValue_MakeReal(result, added > 0 ? 1.0 : 0.0);
+  return true;
+}
+
+// ds_map_add of a plain-number key and value: Q_DsMapAdd's short way alone (the quick form
+// takes the rest).
+bool N3_DsMapAdd(RValue* result, double map, double key, double value) {
+  int32_t index, k;
+  if (!Ds_QuickIndexNumber(map, &index) || !SmallNumberKey(key, &k) || !DsMutex_TakeQuick()) return false;
+  RValue keyValue, valueValue;
+  RValue_MakeReal(&keyValue, key);
+  RValue_MakeReal(&valueValue, value);
+  CDS_Map* m = g_DsMaps.Get(index);
+  const int added = m ? m->TryAddSmall(k, &keyValue, &valueValue) : -1;
+  DsMutex_GiveQuick();
+  if (added < 0) return false;
   RValue_MakeReal(result, added > 0 ? 1.0 : 0.0);
   return true;
 }
@@ -1059,20 +1094,16 @@ bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
   return took;
 }
 
-// ds_map_find_value: a small whole-number key whose value (if any) is plain, under the
-// favoured thread's lock, takes the short way; the rest DsMapFindValueGeneral's.
-bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
-  int32_t index;
-  if (argc != 2 || !Ds_QuickIndex(&arg[0], &index)) return false;
-  const int32_t k = SmallKeyOf(&arg[1]);
-  if (k < 0 || !DsMutex_TakeQuick()) return DsMapFindValueGeneral(result, arg, index);
+// ds_map_find_value of small key k in live map `index` whose value (if any) is plain, under
+// the favoured thread's lock; false, with nothing written, for anything else.
+[[gnu::always_inline]] inline bool MapFindSmall(RValue* result, int32_t index, int32_t k) {
+  if (!DsMutex_TakeQuick()) return false;
   const CDS_Map* map = g_DsMaps.Get(index);
   const CDS_MapEntry* e;
   if (!map || !map->FindSmall(k, &e)) {
     DsMutex_GiveQuick();
-    return DsMapFindValueGeneral(result, arg, index);
+    return false;
   }
-  // The key (arg[1]) is read for the last time above: the result may take its place now.
   if (!e) {
     DsMutex_GiveQuick();
     RValue_MakeUndefined(result);
@@ -1080,11 +1111,29 @@ bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
   }
   if (!Ds_PlainQuickKind(e->value.kind)) {
     DsMutex_GiveQuick();
-    return DsMapFindValueGeneral(result, arg, index);
+    return false;
   }
   *result = e->value;
   DsMutex_GiveQuick();
   return true;
+}
+
+// ds_map_find_value: MapFindSmall's short way, else DsMapFindValueGeneral's. The key
+// (arg[1]) is read for the last time before either writes the result, which may take its
+// place.
+bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
+  int32_t index;
+  if (argc != 2 || !Ds_QuickIndex(&arg[0], &index)) return false;
+  int32_t k;
+  if (SmallKey(&arg[1], &k) && MapFindSmall(result, index, k)) return true;
+  return DsMapFindValueGeneral(result, arg, index);
+}
+
+// ds_map_find_value of a plain-number key: MapFindSmall's short way alone (the quick form
+// takes the rest).
+bool N_DsMapFindValue(RValue* result, double map, double key) {
+  int32_t index, k;
+  return Ds_QuickIndexNumber(map, &index) && SmallNumberKey(key, &k) && MapFindSmall(result, index, k);
 }
 
 }  // namespace
@@ -1092,6 +1141,8 @@ bool Q_DsMapFindValue(RValue* result, int argc, RValue* arg) {
 void DsMap_RegisterQuickForms() {
   Function_SetQuickForm(F_DsMapAdd, Q_DsMapAdd);
   Function_SetQuickForm(F_DsMapFindValue, Q_DsMapFindValue);
+  Function_SetNumbersForm(F_DsMapFindValue, N_DsMapFindValue);
+  Function_SetNumbers3Form(F_DsMapAdd, N3_DsMapAdd);
 }
 
 const DsBuiltinRow kDsMapRows[] = {

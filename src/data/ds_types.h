@@ -54,6 +54,8 @@ public:
   // element's previous value first.
   RValue* Set(int32_t position, const RValue* value, RValue* old = nullptr);
   RValue* Get(int32_t position);  // null outside 0 .. count-1 (marks included)
+  // Get of a position the caller has bounded to 0 .. Size()-1.
+  const RValue* At(int32_t position) const { return &items_[position]; }
   int32_t Size() const { return count_; }
   int32_t Capacity() const { return capacity_; }
   int32_t FindIndex(const RValue* value) const;
@@ -160,7 +162,9 @@ public:
   int TryAddSmall(int32_t k, const RValue* key, const RValue* value);
 
 private:
-  CDS_Map(struct DsMapBucket* buckets, int32_t bucketCount) : buckets_(buckets), mask_(bucketCount - 1) {}
+  CDS_Map(struct DsMapBucket* buckets, int32_t bucketCount)
+      : buckets_(buckets), mask_(bucketCount - 1), quickAddLimit_(ChainLimit(bucketCount)) {}
+  static int32_t ChainLimit(int32_t bucketCount);
   void FreeEntries(bool destroyOwned);
   // `small` is the key's SmallKeyOf (-1: not a small whole number).
   void Append(uint32_t hash, const RValue* key, const RValue* value, int32_t small);
@@ -191,6 +195,10 @@ private:
   int32_t nextBlock_ = 16;
   int32_t mask_ = 0;
   int32_t count_ = 0;
+  // The count at which the next add goes the general way (Append's): the one that fills
+  // the chains past their length and builds the hash index, and every add once the index
+  // is built (0 then).
+  int32_t quickAddLimit_ = 0;
   // Whole-number keys 0 .. kSmallKeys-1 stored as plain numbers: small_[k] is the node of
   // key k (null when none), smallCap_ slots long. Every other live node is counted in
   // otherKeys_. While that count is 0 the index alone answers a small key's lookup: the

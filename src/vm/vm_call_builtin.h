@@ -75,17 +75,31 @@ inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int 
   return stamp;
 }
 
+// The stamp of quick call entry `d`, found again when the builtin rows have changed.
+[[gnu::always_inline]] inline uint32_t VM_QuickStamp(const VMDecoded* d) {
+  const uint32_t stamp = static_cast<uint32_t>(__atomic_load_n(&d->extra[1], __ATOMIC_RELAXED));
+  return __builtin_expect(Function_StampIsCurrent(stamp), 1) ? stamp : VM_RefreshQuickStamp(d);
+}
+
+// The form for two (three) plain numbers (core/builtin_quick.h) of the builtin quick call
+// entry `d` calls, null when it has none now.
+[[gnu::always_inline]] inline BuiltinNumbersForm VM_NumbersForm(const VMDecoded* d) {
+  return g_BuiltinQuickRows[Function_StampPlace(VM_QuickStamp(d))].numbers;
+}
+
+[[gnu::always_inline]] inline BuiltinNumbers3Form VM_Numbers3Form(const VMDecoded* d) {
+  return g_BuiltinQuickRows[Function_StampPlace(VM_QuickStamp(d))].numbers3;
+}
+
 // The quick form of the builtin quick call entry `d` calls (extra[0] its id, extra[1] its
-// stamp) on the argc values at sp, when the values lie 8-byte aligned and the profiler
-// (which counts every builtin call) is off: the result in the arguments' place. Null, with
-// nothing changed, when the call takes the full way (a builtin that has no quick form now,
-// or an id outside the table, which the full way reports).
+// stamp) on the argc values at sp, when the values lie 8-byte aligned: the result in the
+// arguments' place. Null, with nothing changed, when the call takes the full way (a builtin
+// that has no quick form now, an id outside the table, which the full way reports, or the
+// profiler recording, which counts every builtin call: its stamps name no form).
 // The first `plain` arguments are known to hold nothing to release.
 [[gnu::always_inline]] inline uint8_t* VM_CallQuickForm(const VMDecoded* d, int argc, uint8_t* sp, int plain = 0) {
-  if ((reinterpret_cast<uintptr_t>(sp) & 7) || g_Profiler.active) return nullptr;
-  uint32_t stamp = static_cast<uint32_t>(__atomic_load_n(&d->extra[1], __ATOMIC_RELAXED));
-  if (__builtin_expect(!Function_StampIsCurrent(stamp), 0)) stamp = VM_RefreshQuickStamp(d);
-  const BuiltinQuickForm quick = g_BuiltinQuickRows[Function_StampPlace(stamp)].quick;
+  if (reinterpret_cast<uintptr_t>(sp) & 7) return nullptr;
+  const BuiltinQuickForm quick = g_BuiltinQuickRows[Function_StampPlace(VM_QuickStamp(d))].quick;
   // No argument left to ask (a call of the plain ones alone) is the common case.
   if (argc == plain || VM_ArgsHoldNoRef(sp + 16 * plain, argc - plain)) {
     // Nothing to release: the result goes straight into the cell the call leaves, the last

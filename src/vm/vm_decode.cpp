@@ -182,10 +182,10 @@ void SetFastForm(VMDecoded* d, const int32_t* map) {
     aux = VM_Immediate(word);
     d->extra[0] = LoadI(d->operand);
     // The quick form of the function bound now (a call finds it again once the builtin
-    // rows have changed since).
-    const uint32_t stamp = Function_QuickStamp(d->extra[0]);
-    d->extra[1] = static_cast<int32_t>(stamp);
-    if (Function_StampPlace(stamp) > 0) fast = kFastCallQuick;
+    // rows have changed since). The form is asked of the row itself: while the profiler
+    // records, the stamp names none, yet the call is one that has a form.
+    d->extra[1] = static_cast<int32_t>(Function_QuickStamp(d->extra[0]));
+    if (Function_QuickFormPlaceOf(d->extra[0]) > 0) fast = kFastCallQuick;
   } else if (h == DoPopNull && VM_Opcode(word) != 0xff && t1 == VMT_VAR) {
     fast = kFastPopzV;
   } else if (h == DoCall && t1 == VMT_VAR && VM_Immediate(word) >= 0) {

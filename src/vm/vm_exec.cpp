@@ -1597,14 +1597,46 @@ locals_call_quick: {
   // A plain number's kind word is 0: both are plain numbers when the two together are 0.
   static_assert(VALUE_NUMBER == 0, "a plain number's kind word is 0");
   if ((first->kind | second->kind) != VALUE_NUMBER) goto push_local;
+  d += 2;
+  // A call of the two alone, the common case, with its count known here: the two lie where
+  // the stack held values before, and hold nothing to release.
+  if (d->aux == 2) {
+    // The builtin's form for two numbers takes them from the locals as they lie (the first
+    // argument is the last pushed) and writes its result where the call leaves it, when
+    // that cell lies 8-byte aligned.
+    if (__builtin_expect(!(reinterpret_cast<uintptr_t>(sp) & 7), 1)) {
+      if (const BuiltinNumbersForm numbers = VM_NumbersForm(d);
+          __builtin_expect(numbers != nullptr, 1) &&
+          __builtin_expect(numbers(reinterpret_cast<RValue*>(sp - 16), second->real, first->real), 1)) {
+        sp -= 16;
+        goto call_quick_done;
+      }
+    }
+    StoreV(sp - 16, *first);
+    StoreV(sp - 32, *second);
+    sp -= 32;
+    if (uint8_t* after = VM_CallQuickForm(d, 2, sp, 2)) {
+      sp = after;
+      goto call_quick_done;
+    }
+    goto call_quick_full;
+  }
+  // A third argument under the two that the stack holds and that is a plain number too:
+  // the builtin's form for three numbers, as for two, its result in the third's cell
+  // (which holds nothing to release).
+  if (__builtin_expect(d->aux == 3, 1) && sp + 16 <= VM_StackBase(vm) &&
+      __builtin_expect(!(reinterpret_cast<uintptr_t>(sp) & 7), 1) && LoadU(sp + offsetof(RValue, kind)) == VALUE_NUMBER) {
+    if (const BuiltinNumbers3Form numbers3 = VM_Numbers3Form(d);
+        __builtin_expect(numbers3 != nullptr, 1) &&
+        __builtin_expect(numbers3(reinterpret_cast<RValue*>(sp), second->real, first->real, LoadD(sp)), 1))
+      goto call_quick_done;
+  }
   StoreV(sp - 16, *first);
   StoreV(sp - 32, *second);
   sp -= 32;
-  d += 2;
-  // The call takes the two (decode made sure) and any further arguments under them, which
-  // the stack must hold; the two just pushed lie where it held values before.
-  if (d->aux > 2 && sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
-  // The two arguments just pushed hold nothing to release.
+  // The call takes the two (decode made sure) and further arguments under them, which the
+  // stack must hold.
+  if (sp + int64_t{16} * d->aux > VM_StackBase(vm)) goto handler;
   if (uint8_t* after = VM_CallQuickForm(d, d->aux, sp, 2)) {
     sp = after;
     goto call_quick_done;

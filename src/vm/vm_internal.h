@@ -136,7 +136,9 @@ enum VMFastOp : uint8_t {
   kFastOwnPairArith,
   // push.v local; push.v local; call.i of a quick form (kFastCallQuick) of two arguments or
   // more: two locals holding plain numbers pushed as their own forms push them, then the
-  // call at once; anything else runs the first push alone. extra[0]: the higher slot.
+  // call at once; anything else runs the first push alone. extra[0]: the higher slot. A
+  // call of the two alone goes first to the builtin's form for two numbers, if it has one,
+  // with nothing pushed.
   kFastLocalsCallQuick,
   // push.v of the builtin variable `argument` with the index on the stack (argument[n]),
   // addressed as kFastPushBuiltinArg's are (`from` whose instance the general read would

@@ -198,15 +198,22 @@ TEST_F(DsListTest, DestroyingFindsALoneHolderAtEveryPlace) {
   RValue_Free(&shared);
 }
 
-// ds_list_find_value's quick form, where it takes the call, answers what the builtin does:
-// every position inside, at and past the end and negative, over elements of each plain
-// kind, a text and an owned map (whose index comes back plain).
-TEST_F(DsListTest, FindValueQuickFormAnswersAsTheBuiltin) {
+// The quick form and the form for two numbers the interpreter runs in place of a builtin
+// (core/builtin_quick.h): the row of `name`'s.
+const BuiltinQuickRow& QuickRowOf(const char* name) {
   int32_t id = -1;
-  ASSERT_TRUE(Function_Find("ds_list_find_value", &id));
+  EXPECT_TRUE(Function_Find(name, &id)) << name;
   const int32_t place = Function_QuickFormPlace(Function_Row(id)->function);
-  ASSERT_GT(place, 0);
-  const BuiltinQuickForm find = g_BuiltinQuickRows[place].quick;
+  EXPECT_GT(place, 0) << name;
+  return g_BuiltinQuickRows[place];
+}
+
+// ds_list_find_value's quick form and its form for two numbers, where they take the call,
+// answer what the builtin does: every position inside, at and past the end and negative,
+// over elements of each plain kind, a text and an owned map (whose index comes back plain).
+TEST_F(DsListTest, FindValueQuickFormsAnswerAsTheBuiltin) {
+  const BuiltinQuickRow& row = QuickRowOf("ds_list_find_value");
+  ASSERT_TRUE(row.quick && row.numbers);
   const double list = NewList();
   Run("ds_list_add", {Real(list), Real(2.5)});
   Run("ds_list_add", {Real(list), Text("two")});
@@ -216,26 +223,58 @@ TEST_F(DsListTest, FindValueQuickFormAnswersAsTheBuiltin) {
   const double owned = Num("ds_map_create", {});
   Run("ds_list_add", {Real(list), Real(owned)});
   Run("ds_list_mark_as_map", {Real(list), Real(5)});
-  int taken = 0;
-  for (const double position : {-2147483648.0, -1.0, 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 5.9, 6.0, 7.0, 2147483647.0}) {
-    SCOPED_TRACE(position);
-    RValue quick = Undefined();
-    RValue args[2] = {Real(list), Real(position)};
-    if (!find(&quick, 2, args)) continue;
-    ++taken;
-    RValue plain = Call("ds_list_find_value", {Real(list), Real(position)});
-    ASSERT_EQ(quick.kind, plain.kind);
-    if (plain.Kind() == VALUE_STRING) {
-      EXPECT_STREQ(RValue_GetCString(&quick), RValue_GetCString(&plain));
-    } else if (plain.Kind() == VALUE_INT64) {
-      EXPECT_EQ(quick.v64, plain.v64);
-    } else if (plain.Kind() != VALUE_UNDEFINED) {
-      EXPECT_EQ(quick.real, plain.real);
+  for (const bool numbers : {false, true}) {
+    SCOPED_TRACE(numbers ? "the form for two numbers" : "the quick form");
+    int taken = 0;
+    for (const double position : {-2147483648.0, -1.0, 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 5.9, 6.0, 7.0, 2147483647.0}) {
+      SCOPED_TRACE(position);
+      RValue quick = Undefined();
+      RValue args[2] = {Real(list), Real(position)};
+      if (numbers ? !row.numbers(&quick, list, position) : !row.quick(&quick, 2, args)) continue;
+      ++taken;
+      RValue plain = Call("ds_list_find_value", {Real(list), Real(position)});
+      ASSERT_EQ(quick.kind, plain.kind);
+      if (plain.Kind() == VALUE_STRING) {
+        EXPECT_STREQ(RValue_GetCString(&quick), RValue_GetCString(&plain));
+      } else if (plain.Kind() == VALUE_INT64) {
+        EXPECT_EQ(quick.v64, plain.v64);
+      } else if (plain.Kind() != VALUE_UNDEFINED) {
+        EXPECT_EQ(quick.real, plain.real);
+      }
+      RValue_Free(&quick);
+      RValue_Free(&plain);
     }
-    RValue_Free(&quick);
-    RValue_Free(&plain);
+    EXPECT_GE(taken, 11) << "the form took the calls on a live list";
   }
-  EXPECT_GE(taken, 11) << "the quick form took the calls on a live list";
+  EXPECT_FALSE(ErrorShown()) << LastError();
+}
+
+// ds_list_add's form for two numbers adds as the builtin does where it takes the call: a
+// list filled through it (the builtin taking what it declines, the growth among them) and
+// one through the builtin alone hold the same values; a dead list is declined.
+TEST_F(DsListTest, AddFormForTwoNumbersAddsAsTheBuiltin) {
+  const BuiltinQuickRow& row = QuickRowOf("ds_list_add");
+  ASSERT_TRUE(row.numbers);
+  const double viaForm = NewList(), plain = NewList();
+  int taken = 0;
+  for (int i = 0; i < 100; ++i) {
+    const double value = i * 1.5 - 20;
+    RValue r = Undefined();
+    if (row.numbers(&r, viaForm, value)) {
+      ++taken;
+      EXPECT_EQ(r.kind, static_cast<uint32_t>(VALUE_NUMBER));
+      EXPECT_EQ(r.real, 0.0);
+    } else {
+      Run("ds_list_add", {Real(viaForm), Real(value)});
+    }
+    Run("ds_list_add", {Real(plain), Real(value)});
+  }
+  EXPECT_EQ(Values(viaForm), Values(plain));
+  EXPECT_GT(taken, 50) << "the form took the adds with room";
+  Run("ds_list_destroy", {Real(viaForm)});
+  RValue r = Undefined();
+  EXPECT_FALSE(row.numbers(&r, viaForm, 1));
+  EXPECT_FALSE(row.numbers(&r, -1, 1));
   EXPECT_FALSE(ErrorShown()) << LastError();
 }
 

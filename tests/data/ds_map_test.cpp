@@ -591,7 +591,8 @@ TEST_F(DsMapTest, ANewMapAfterADestroyedOneIsEmpty) {
 }
 
 // The quick forms the interpreter runs in place of ds_map_add and ds_map_find_value (when
-// they take the call) answer as the builtins do: a map filled and read through them and one
+// they take the call; for a call of plain numbers their forms for numbers first) answer
+// as the builtins do: a map filled and read through them and one
 // through the builtins alone agree on every answer, the size and the iteration order. Small
 // whole-number keys with plain values take their short way; texts, fractions, keys past the
 // index, a map of one bucket (whose chains grow long) and a value that is text do not.
@@ -605,6 +606,14 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
   };
   const BuiltinQuickForm add = quickOf("ds_map_add"), find = quickOf("ds_map_find_value");
   ASSERT_TRUE(add && find);
+  auto rowOf = [](const char* name) -> const BuiltinQuickRow& {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    return g_BuiltinQuickRows[Function_QuickFormPlace(Function_Row(id)->function)];
+  };
+  const BuiltinNumbersForm findNumbers = rowOf("ds_map_find_value").numbers;
+  const BuiltinNumbers3Form addNumbers = rowOf("ds_map_add").numbers3;
+  ASSERT_TRUE(findNumbers && addNumbers);
   int taken = 0;
   // The quick form's answer when it takes the call, else the builtin's.
   auto viaQuick = [&](BuiltinQuickForm form, const char* name, std::vector<RValue> args) {
@@ -615,6 +624,30 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
       return r;
     }
     return Call(name, std::move(args));
+  };
+  // The forms for numbers first when every argument is a plain number, as the interpreter
+  // asks them.
+  int takenByNumbers = 0;
+  auto allNumbers = [](const std::vector<RValue>& args) {
+    for (const RValue& a : args)
+      if (a.kind != VALUE_NUMBER) return false;
+    return true;
+  };
+  auto viaNumbers = [&](std::vector<RValue> args) {
+    RValue r = Undefined();
+    if (allNumbers(args) && findNumbers(&r, args[0].real, args[1].real)) {
+      ++takenByNumbers;
+      return r;
+    }
+    return viaQuick(find, "ds_map_find_value", std::move(args));
+  };
+  auto viaNumbers3 = [&](std::vector<RValue> args) {
+    RValue r = Undefined();
+    if (allNumbers(args) && addNumbers(&r, args[0].real, args[1].real, args[2].real)) {
+      ++takenByNumbers;
+      return r;
+    }
+    return viaQuick(add, "ds_map_add", std::move(args));
   };
   auto same = [](const RValue& a, const RValue& b) {
     if (a.Kind() != b.Kind()) return false;
@@ -645,7 +678,7 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
         return c;
       };
       SCOPED_TRACE(RValue_ToTempString(&key));
-      RValue a = viaQuick(add, "ds_map_add", {Real(quick), keyCopy(), value()});
+      RValue a = viaNumbers3({Real(quick), keyCopy(), value()});
       RValue b = Call("ds_map_add", {Real(plain), keyCopy(), value()});
       EXPECT_TRUE(same(a, b));
       RValue_Free(&a);
@@ -656,7 +689,7 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
         RValue pa = Undefined(), pb = Undefined();
         RValue_Copy(&pa, &probe);
         RValue_Copy(&pb, &probe);
-        RValue fa = viaQuick(find, "ds_map_find_value", {Real(quick), pa});
+        RValue fa = viaNumbers({Real(quick), pa});
         RValue fb = Call("ds_map_find_value", {Real(plain), pb});
         EXPECT_TRUE(same(fa, fb)) << RValue_ToTempString(&probe);
         RValue_Free(&fa);
@@ -667,8 +700,36 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
       RValue_Free(&key);
     }
     for (RValue& p : probes) RValue_Free(&p);
-    EXPECT_GT(taken, 60) << "the quick forms took the common calls";
+    EXPECT_GT(taken, 30) << "the quick forms took the common calls";
+    EXPECT_GT(takenByNumbers, 30) << "the forms for numbers took the small keys' adds and finds";
   }
+}
+
+// A map whose hash index was built keeps it after deletes bring the count down again: small
+// keys added then through the quick form and the form for three numbers (which decline, the
+// index being there) are found by the index's way once a text key sends finds there.
+TEST_F(DsMapTest, AQuickAddAfterTheHashIndexIsBuiltLeavesTheIndexWhole) {
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("ds_map_add", &id));
+  const int32_t place = Function_QuickFormPlace(Function_Row(id)->function);
+  ASSERT_GT(place, 0);
+  const BuiltinQuickForm add = g_BuiltinQuickRows[place].quick;
+  // One bucket: the index is built past four entries.
+  const double m = Num("ds_map_create", {Real(1)});
+  for (int k = 0; k < 6; ++k) Run("ds_map_add", {Real(m), Real(k), Real(k * 10)});
+  for (int k = 1; k < 6; ++k) Run("ds_map_delete", {Real(m), Real(k)});
+  std::vector<RValue> args = {Real(m), Real(7), Real(70)};
+  RValue r = Undefined();
+  if (!add(&r, 3, args.data())) Run("ds_map_add", {Real(m), Real(7), Real(70)});
+  RValue_Free(&r);
+  // The form for three numbers the same way.
+  if (!g_BuiltinQuickRows[place].numbers3(&r, m, 8, 80)) Run("ds_map_add", {Real(m), Real(8), Real(80)});
+  Run("ds_map_add", {Real(m), Text("t"), Real(1)});
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(7)}), 70.0);
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(8)}), 80.0);
+  EXPECT_EQ(Num("ds_map_find_value", {Real(m), Real(0)}), 0.0);
+  EXPECT_EQ(Num("ds_map_size", {Real(m)}), 4.0);
+  EXPECT_EQ(Keys(m), (std::vector<std::string>{"0", "7", "8", "t"}));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // common adds and reads in place of the builtins' own calls, and must answer what the
 // builtins answer, leaving them every case it does not take (values that are arrays, a
 // destroyed container and its error, a position or index that is no plain number, a
-// container that has to grow, arguments off the 8-byte step).
+// container that has to grow, arguments off the 8-byte step), with the containers and keys
+// in self variables or in locals.
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ std::string FillBoth(int firstKey, int count) {
          "    popz.v\n" + i + "    push.i.i 1\n    add.i.v\n    pop.v.v self." + std::to_string(kCounter) +
          "\n    b fill\nfilled:\n";
 }
+
+std::string Local(int n) { return "    push.v local." + std::to_string(n) + "\n"; }
+std::string ToLocal(const std::string& pushText, int n) { return pushText + "    pop.v.v local." + std::to_string(n) + "\n"; }
 
 TEST(BytecodeDsE2E, AddsAndReadsInTheLoopAnswerAsTheBuiltinsDo) {
   const std::string m = t::Self(kMap), l = t::Self(kList);
@@ -74,6 +78,22 @@ TEST(BytecodeDsE2E, AddsAndReadsInTheLoopAnswerAsTheBuiltinsDo) {
       {"arguments off the 8-byte step", "    push.i.i 1\n" + t::Show(find(t::I(5))) + t::Show(at(t::I(0))) +
                                             "    popz.i\n",
        {"10", "1"}},
+      // Two locals holding numbers (and a number under them) go to the forms for numbers.
+      {"containers and keys in locals",
+       ToLocal(t::Call("ds_map_create", 0), 0) + ToLocal(t::Call("ds_list_create", 0), 1) + ToLocal(t::I(4), 2) +
+           t::Show(t::CallWith("ds_map_add", {Local(0), Local(2), t::I(40)})) +
+           t::Show(t::CallWith("ds_map_add", {Local(0), Local(2), t::I(41)})) +
+           t::Show(t::CallWith("ds_map_find_value", {Local(0), Local(2)})) +
+           t::Show(t::CallWith("ds_list_add", {Local(1), Local(2)})) +
+           t::Show(t::CallWith("ds_list_find_value", {Local(1), Local(2)})) + ToLocal(t::I(0), 2) +
+           t::Show(t::CallWith("ds_list_find_value", {Local(1), Local(2)})) +
+           t::Show(t::CallWith("ds_map_find_value", {Local(0), Local(2)})) +
+           // Destroyed again, so that the indices of the destroyed ones name nothing.
+           t::Drop(t::CallWith("ds_map_destroy", {Local(0)})) + t::Drop(t::CallWith("ds_list_destroy", {Local(1)})),
+       {"1", "0", "40", "0", "undefined", "4", "undefined"}},
+      {"a destroyed map in a local reports",
+       ToLocal(t::Self(kGoneMap), 0) + t::Show(t::CallWith("ds_map_find_value", {Local(0), Local(2)})),
+       {"Data structure with index does not exist.", "called from - ds_map_find_value", "0"}},
       // The error names the builtin on the call stack; the call answers its 0.
       {"a destroyed map reports and answers 0", t::Show(t::CallWith("ds_map_find_value", {t::Self(kGoneMap), t::I(5)})),
        {"Data structure with index does not exist.", "called from - ds_map_find_value", "0"}},
@@ -102,7 +122,7 @@ TEST(BytecodeDsE2E, AddsAndReadsInTheLoopAnswerAsTheBuiltinsDo) {
   BytecodeGame g;
   datafile::ObjectRecord o;
   o.name = "o_main";
-  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_main_Create_0", create, 2)});
+  o.events.push_back({datafile::kEvCreate, 0, g.Code("gml_Object_o_main_Create_0", create, 3)});
   g.AddRoomWith(datafile::AddObject(g.w, o));
   const e2e::RunResult r = g.Run();
   ASSERT_TRUE(r.started) << r.output;

@@ -2,6 +2,7 @@
 // debugger attached every instruction goes through its handler instead, so each program
 // here runs both ways: the outcome (result, errors, string items left, window pumps) must
 // be the same, and where the program has a known answer, that answer.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -2069,6 +2070,32 @@ bool Q_VmTallyDoubled(RValue* result, int argc, RValue* arg) {
   return true;
 }
 
+// vm_pair: its first two arguments as 10 * first + second (a text counting as its length),
+// which shows their order; the builtin adds 1000, its quick form 100 (declining a negative
+// first argument) and its form for two numbers nothing (declining a negative second one),
+// so the answer also tells which ran.
+double PairOf(int argc, RValue* arg) { return 10 * TallyOf(std::min(argc, 1), arg) + TallyOf(argc > 1, arg + 1); }
+void F_VmPair(RValue& Result, CInstance*, CInstance*, int argc, RValue* arg) {
+  RValue_Free(&Result);
+  RValue_MakeReal(&Result, 1000 + PairOf(argc, arg));
+}
+bool Q_VmPair(RValue* result, int argc, RValue* arg) {
+  if (argc > 0 && TallyOf(1, arg) < 0) return false;
+  RValue_MakeReal(result, 100 + PairOf(argc, arg));
+  return true;
+}
+bool N_VmPair(RValue* result, double first, double second) {
+  if (second < 0) return false;
+  RValue_MakeReal(result, 10 * first + second);
+  return true;
+}
+// Its form for three numbers counts the third as hundreds (declining a negative one).
+bool N3_VmPair(RValue* result, double first, double second, double third) {
+  if (third < 0) return false;
+  RValue_MakeReal(result, 100 * third + 10 * first + second);
+  return true;
+}
+
 }  // namespace
 
 TEST_F(VMDirectFormTest, QuickBuiltinFormsLeaveTheResultWhereTheCallDoesAndReleaseEachArgumentOnce) {
@@ -2212,4 +2239,90 @@ TEST_F(VMDirectFormTest, QuickCallsOfTwoLocalsSeeTheArgumentsAsPushed) {
     EXPECT_EQ(o.stringsLeft, 0) << c.what;
     EXPECT_EQ(globals_[1].str->refCount, 1) << c.what;
   }
+}
+
+// A call of two locals holding plain numbers goes to the builtin's form for two numbers
+// (three, with a plain number under them), which gets them in argument order, then (when
+// it declines) to the quick form with both pushed, then to the builtin; a local holding a
+// text, a third argument that is none, arguments off the 8-byte step or the profiler
+// recording leave the forms for numbers out.
+TEST_F(VMDirectFormTest, FormsForNumbersTakeTwoLocalsInArgumentOrder) {
+  Function_AddExtra("vm_pair", F_VmPair, -1);
+  ASSERT_TRUE(Function_SetQuickForm(F_VmPair, Q_VmPair));
+  ASSERT_TRUE(Function_SetNumbersForm(F_VmPair, N_VmPair));
+  ASSERT_TRUE(Function_SetNumbers3Form(F_VmPair, N3_VmPair));
+  Function_AddExtra("vm_profile_on", F_VmProfileOn, 0);
+  RValue_MakeString(&globals_[1], "abcd");
+  auto set = [](const std::string& value, int local) { return value + "pop.v.v local." + std::to_string(local) + "\n"; };
+  auto number = [](int n) { return "push.d " + std::to_string(n) + "\nconv.d.v\n"; };
+  const std::string text = "push.v global.1\n", inOrder = "push.v local.0\npush.v local.1\n",
+                    reversed = "push.v local.1\npush.v local.0\n";
+  struct Case {
+    const char* what;
+    std::string locals;  // local.0 and local.1 set
+    std::string pushes;
+    double result;
+    std::string before = "";  // run before the locals are pushed
+    int argc = 2;
+  };
+  const Case cases[] = {
+      {"the last pushed is the first argument", set(number(2), 0) + set(number(3), 1), inOrder, 32},
+      {"the higher local pushed last", set(number(2), 0) + set(number(3), 1), reversed, 23},
+      {"declined by the form: the quick form", set(number(-1), 0) + set(number(3), 1), inOrder, 129},
+      {"declined by both: the builtin", set(number(-1), 0) + set(number(-2), 1), inOrder, 979},
+      {"a local holding a text: the quick form", set(text, 0) + set(number(3), 1), inOrder, 134},
+      {"a third number: the form for three", set(number(2), 0) + set(number(3), 1), inOrder, 532, number(5), 3},
+      {"a third number declined: the quick form", set(number(2), 0) + set(number(3), 1), inOrder, 132, number(-5), 3},
+      {"a third that is a text: the quick form", set(number(2), 0) + set(number(3), 1), inOrder, 132, text, 3},
+      {"a local holding a text, a third number: the quick form", set(text, 0) + set(number(3), 1), inOrder, 134,
+       number(5), 3},
+      {"three, off the 8-byte step: the builtin", set(number(2), 0) + set(number(3), 1), inOrder, 1032,
+       "push.i.i 7\n" + number(5), 3},
+      {"off the 8-byte step: the builtin", set(number(2), 0) + set(number(3), 1), inOrder, 1032, "push.i.i 7\n"},
+      {"the profiler recording: the builtin", set(number(2), 0) + set(number(3), 1), inOrder, 1032,
+       "call.i vm_profile_on 0\npopz.v\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string code =
+        c.locals + c.before + c.pushes + "call.i vm_pair " + std::to_string(c.argc) + "\nret.v\n";
+    ASSERT_TRUE(Load({{"gml_Object_o_Create_0", code}})) << c.what;
+    std::vector<RValue> none;
+    const Outcome o = RunOnce(0, none, false);
+    EXPECT_EQ(o.real, c.result) << c.what << ": " << o;
+    EXPECT_TRUE(o.errors.empty()) << c.what << ": " << o;
+    EXPECT_EQ(globals_[1].str->refCount, 1) << c.what;
+    Profiler_Free();
+  }
+}
+
+// While the profiler records, a builtin with a quick form runs as itself, so that its call
+// is counted: vm_tally's builtin answers 1000 more than its form, which tells which ran.
+// Recording started in the middle of a run reaches the calls after it, pushed one by one or
+// two locals in one step, and the form comes back once recording stops.
+TEST_F(VMDirectFormTest, QuickFormsStepAsideWhileTheProfilerRecords) {
+  Function_AddExtra("vm_tally", F_VmTally, -1);
+  ASSERT_TRUE(Function_SetQuickForm(F_VmTally, Q_VmTally));
+  Function_AddExtra("vm_profile_on", F_VmProfileOn, 0);
+  int32_t tally = -1;
+  ASSERT_TRUE(Function_Find("vm_tally", &tally));
+  const std::string locals = "push.d 2\nconv.d.v\npop.v.v local.0\npush.i.i 3\nconv.i.v\npop.v.v local.1\n";
+  const std::string pushed = "push.i.i 3\nconv.i.v\npush.d 2\nconv.d.v\ncall.i vm_tally 2\n";
+  const std::string fromLocals = "push.v local.1\npush.v local.0\ncall.i vm_tally 2\n";
+  ASSERT_TRUE(Load({{"gml_Object_o_Create_0", locals + pushed + "call.i vm_profile_on 0\npopz.v\n" + pushed +
+                                                  "add.v.v\n" + fromLocals + "add.v.v\nret.v\n"},
+                    {"gml_Object_o_Create_1", locals + pushed + fromLocals + "add.v.v\nret.v\n"}}));
+  auto builtinCalls = [&] {
+    for (const ProfileRecord& r : Profiler_Aggregate())
+      if (r.kind == PROFILE_BUILTIN && r.index == tally) return r.count;
+    return uint64_t{0};
+  };
+  std::vector<RValue> none;
+  const Outcome during = RunOnce(0, none, false);
+  EXPECT_EQ(during.real, 5 + 1005 + 1005) << during;
+  EXPECT_TRUE(during.errors.empty()) << during;
+  EXPECT_EQ(builtinCalls(), 2u);
+  Profiler_Free();
+  const Outcome after = RunOnce(1, none, false);
+  EXPECT_EQ(after.real, 5 + 5) << after;
+  EXPECT_TRUE(after.errors.empty()) << after;
 }
