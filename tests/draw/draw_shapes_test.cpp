@@ -69,6 +69,8 @@ TEST_F(ShapeVertices, FourColourRectangleMovesWholeFarEdgesOffThePixelGrid) {
   for (bool s : sawCorner) EXPECT_TRUE(s);
 }
 
+// A filled circle shaded from centre to rim keeps every corner of the fan; one of a
+// single colour may lose the corners no pixel needs (EllipsePixels below).
 TEST_F(ShapeVertices, CircleVertexCountsFollowThePrecision) {
   struct Case {
     int precision;
@@ -77,7 +79,7 @@ TEST_F(ShapeVertices, CircleVertexCountsFollowThePrecision) {
   } cases[] = {{24, false, 72}, {24, true, 25}, {4, false, 12}, {64, true, 65}};
   for (const Case& k : cases) {
     GR_Draw_SetCirclePrecision(k.precision);
-    GR_Draw_Circle(20, 20, 5, k.outline);
+    GR_Draw_CircleColour(20, 20, 5, 0xff0000u, 0x00ff00u, k.outline);
     auto draws = Draws();
     ASSERT_EQ(draws.size(), 1u) << k.precision;
     EXPECT_EQ(draws[0].vertices.size(), k.vertices) << k.precision << " outline " << k.outline;
@@ -276,8 +278,8 @@ TEST_F(ShapePixels, GetPixelDropsTheAlphaThatGetPixelExtKeeps) {
 // A filled ellipse of one colour may be cut into other triangles than the fan from its
 // centre, but never into other pixels: drawn half transparent (a pixel covered twice or
 // missed shows), it matches the fan's triangles drawn as they are, pixel for pixel.
-// Small ellipses of many sides, whose rims are nearly straight, keep the fan's shape but
-// lose the rim corners no pixel needs; ellipses of few sides keep the fan.
+// Ellipses of many sides lose the rim corners no pixel needs; ellipses of few sides keep
+// the fan.
 struct EllipseCase {
   const char* name;
   float x1, y1, x2, y2;
@@ -343,10 +345,10 @@ TEST_P(EllipsePixels, CutsIntoTheFansPixels) {
 }
 
 const EllipseCase kEllipseCases[] = {
-    {"Circle", 10, 2, 50, 42, 32, true, false},
-    {"OffThePixelGrid", 12.37f, 3.61f, 47.9f, 39.22f, 24, true, false},
-    {"FlatEllipse", 1.5f, 15.25f, 61.75f, 30.5f, 40, true, false},
-    {"SidesNotAMultipleOfThree", 5, 0, 45, 40, 64, true, false},
+    {"Circle", 10, 2, 50, 42, 32, true, true},
+    {"OffThePixelGrid", 12.37f, 3.61f, 47.9f, 39.22f, 24, true, true},
+    {"FlatEllipse", 1.5f, 15.25f, 61.75f, 30.5f, 40, true, true},
+    {"SidesNotAMultipleOfThree", 5, 0, 45, 40, 64, true, true},
     {"SmallWithManySides", 30, 20, 33, 23, 64, true, true},
     {"SmallCircleOnWholePixels", 20, 10, 40, 30, 64, true, true},
     {"SmallCircleOnHalfPixels", 20.5f, 10.5f, 40.5f, 30.5f, 64, true, true},
