@@ -113,10 +113,10 @@ void ApplyMode(CInstance* self, CInstance* other) {
 int32_t TitleLevelOverride(CInstance* self, CInstance* other) {
   const char* name = std::getenv("VX_TITLE_LEVEL");
   if (!name || !*name) return -1;
-  const std::string wanted(name);
+  std::string wanted(name);
+  if (wanted.rfind("rm_", 0) == 0) wanted.erase(0, 3);
   for (int32_t i = 0; i < kTourLength; ++i) {
-    const std::string room = text(call(b_room_get_name, self, other, kTour[i]));
-    if (room == wanted || room == "rm_" + wanted) return i;
+    if (text(call(b_room_get_name, self, other, kTour[i])) == wanted) return i;
   }
   return -1;
 }
