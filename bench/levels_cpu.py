@@ -6,7 +6,7 @@ peak resident memory; then an idle LOVE window paced to 60 frames a second
 (bench/love_idle_window), the yardstick, measured the same way in the same run.
 
     bench/levels_cpu.py [--level NAME ...] [--step N ...] [--seconds S] [--settle S]
-                        [--env NAME=VALUE ...] BUILD_FOLDER
+                        [--env NAME=VALUE ...] [--against OTHER_BUILD] BUILD_FOLDER
 
 The levels are played by the title sequence, which plays a level for 12 s under its title
 card and goes on to the next. Two environment variables the game's automatic play-through
@@ -20,7 +20,9 @@ since it started (the title and start screens included). Without --level every l
 the play-through's tour is measured, without --step every step (about 18 minutes in all).
 
 The load average is printed before and after: the machine may be shared, so compare only
-figures of one run.
+figures of one run. On a busy machine single runs swing by a fifth; --against OTHER_BUILD
+plays the same level in a second build at the same time (each in its own Xvfb), so that
+both see the same load, and prints the two rows one under the other.
 """
 import argparse
 import os
@@ -133,19 +135,35 @@ def main():
     p.add_argument('--seconds', type=float, default=8)
     p.add_argument('--settle', type=float, default=1.5)
     p.add_argument('--env', action='append', default=[])
+    p.add_argument('--against', metavar='OTHER_BUILD', help='measure this build too, at the same time')
     a = p.parse_args()
     env_extra = dict(e.split('=', 1) for e in a.env)
     levels = [l[3:] if l.startswith('rm_') else l for l in a.level] or LEVELS
     steps = a.step or [1, 2, 3, 4, 5]
     print('load average before: %.2f %.2f %.2f' % os.getloadavg())
     print('%-20s %s   peak MB' % ('level', ' '.join('  step %d' % s for s in steps)))
+    folders = [a.folder] + ([a.against] if a.against else [])
     for level in levels:
-        with Xvfb() as x:
-            rows = play_level(a.folder, x.display, level, steps, a, env_extra)
-        shares = {s: share for s, share, _ in rows}
-        print('%-20s %s   %7d' % (level, ' '.join('%6.1f %%' % shares[s] if s in shares else '     -  '
-                                                     for s in steps), max((r[2] for r in rows), default=0)),
-              flush=True)
+        results = [None] * len(folders)
+
+        def play(k):
+            with Xvfb() as x:
+                results[k] = play_level(folders[k], x.display, level, steps, a, env_extra)
+
+        threads = [threading.Thread(target=play, args=(k,)) for k in range(len(folders))]
+        for t in threads:
+            t.start()
+            time.sleep(1.0)
+        for t in threads:
+            t.join()
+        for k, rows in enumerate(results):
+            shares = {s: share for s, share, _ in rows or []}
+            name = level if len(folders) == 1 else '%s (%s)' % (level, 'A' if k == 0 else 'B')
+            print('%-20s %s   %7d' % (name, ' '.join('%6.1f %%' % shares[s] if s in shares else '     -  '
+                                                        for s in steps), max((r[2] for r in rows or []), default=0)),
+                  flush=True)
+    if a.against:
+        print('A: %s  B: %s' % (a.folder, a.against))
     with Xvfb() as x:
         share, peak = idle_love(x.display, a)
     print('%-20s %6.1f %% of a core, peak %d MB' % ('idle LOVE window', share, peak))
