@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "autoplay/autoplay.h"
 #include "kit/kit.h"
@@ -102,8 +104,42 @@ void ApplyMode(CInstance* self, CInstance* other) {
   }
 }
 
+// A benchmark's fixed title sequence: VX_TITLE_LEVEL names one level of the tour (its room's
+// name, with or without the "rm_" in front) and VX_TITLE_STEP the difficulty step (1 to 5)
+// each visit plays, alone: "3" every visit, or a list such as "1,3,5" taken in turn, one
+// visit each. The title sequence then plays that level again and again, so one level's cost
+// can be measured at one step. Unset, or naming nothing, the title sequence chooses as
+// always. A player never sets them.
+int32_t TitleLevelOverride(CInstance* self, CInstance* other) {
+  const char* name = std::getenv("VX_TITLE_LEVEL");
+  if (!name || !*name) return -1;
+  std::string wanted(name);
+  if (wanted.rfind("rm_", 0) == 0) wanted.erase(0, 3);
+  for (int32_t i = 0; i < kTourLength; ++i) {
+    if (text(call(b_room_get_name, self, other, kTour[i])) == wanted) return i;
+  }
+  return -1;
+}
+
+// The step of the title sequence's visit number `visit` (1 on), 0 when none is set.
+int32_t TitleStepOverride(int32_t visit) {
+  const char* list = std::getenv("VX_TITLE_STEP");
+  if (!list) return 0;
+  std::vector<int32_t> steps;
+  for (const char* c = list; *c; ++c) {
+    if (*c >= '1' && *c <= '5') steps.push_back(*c - '0');
+  }
+  if (steps.empty()) return 0;
+  return steps[size_t(std::max(visit - 1, 0)) % steps.size()];
+}
+
 // The next level of the title screen: flash-lag or Cornsweet first, then any other.
 void ChooseTitleLevel(CInstance* self, CInstance* other) {
+  const int32_t forced = TitleLevelOverride(self, other);
+  if (forced >= 0) {
+    var(self, v_current) = forced;
+    return;
+  }
   if (eq(var(self, v_totalroomstested), 1)) {
     var(self, v_current) = controller::SChoose(self, other, {11, 12});
     return;
@@ -377,7 +413,14 @@ void twl_Object_o_autoQA_Other_5(CInstance* self, CInstance* other) {
       global(v_points) = global(v_pointstowin);
       puzzle::DisableDistractions();
       if (Flag(self, v_gifrecord)) global(v_distractions).Elem(int32_t(controller::SIRandom(self, other, 4))) = 1;
-      if (Flag(self, v_titlescreen)) global(v_distractions).Elem(int32_t(controller::SIRandom(self, other, 2)) + 1) = 1;
+      if (Flag(self, v_titlescreen)) {
+        const int32_t step = TitleStepOverride(var(self, v_totalroomstested).I32());
+        if (step == 0) {
+          global(v_distractions).Elem(int32_t(controller::SIRandom(self, other, 2)) + 1) = 1;
+        } else if (step >= 2) {
+          global(v_distractions).Elem(step - 2) = 1;
+        }
+      }
     }
   }
   global(v_won) = 0;

@@ -226,44 +226,138 @@ void GR_Draw_CircleColour(float x, float y, float r, uint32_t centre, uint32_t e
 }
 
 namespace {
-// A filled ellipse of one colour as wide triangles instead of the fan's slivers. The fan
-// from the centre covers the star-shaped polygon centre, rim 0 .. rim n; cut into the
-// three triangles from the centre to rim 0, n/3, 2n/3 and n, and the three convex rim
-// pieces between those, each split in halves again and again, it covers the same
-// polygon with the same outer edges, and every pixel centre inside once: the same
-// pixels, blended or not, for a rasteriser that fills each shared edge's pixels on one
-// side only. A software renderer shades each thin sliver's whole blocks of pixels, so
-// the wide triangles cost it about half as much. Only where the pieces are convex by a
-// clear margin on the target (positions snap to sub-pixel steps there), the projection
-// is flat and the triangles are filled, not outlined: otherwise the fan.
-bool FillFat(float cx, float cy, float rx, float ry, float z, uint32_t colour, int n, const float* cs,
-             const float* sn) {
-  if (n < 6 || n > 4096 || g_GRShadow.fillMode == 1 || g_GRShadow.fillMode == 2) return false;
-  const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
-  const int* vp = g_GRFrame.deviceViewport;
-  // Target pixels of a point, as doubles for the margin tests.
-  const auto onTarget = [&](float x, float y, double* tx, double* ty) {
-    const float cw = x * m[3] + y * m[7] + z * m[11] + m[15];
-    const float px = x * m[0] + y * m[4] + z * m[8] + m[12];
-    const float py = x * m[1] + y * m[5] + z * m[9] + m[13];
-    *tx = (double(px) + 1.0) * 0.5 * vp[2];
-    *ty = (1.0 - double(py)) * 0.5 * vp[3];
-    return cw == 1.0f;
-  };
-  std::vector<double> tx(size_t(n) + 2), ty(size_t(n) + 2);
-  for (int i = 0; i <= n; ++i)
-    if (!onTarget(cs[i] * rx + cx, sn[i] * ry + cy, &tx[size_t(i)], &ty[size_t(i)])) return false;
-  if (!onTarget(cx, cy, &tx[size_t(n) + 1], &ty[size_t(n) + 1])) return false;
-  const int centre = n + 1;
-  // How far b lies off the line from a to c, signed by the side (the fan's turn is +).
-  const auto turn = [&](int a, int b, int c) {
-    const double ux = tx[size_t(b)] - tx[size_t(a)], uy = ty[size_t(b)] - ty[size_t(a)];
-    const double wx = tx[size_t(c)] - tx[size_t(a)], wy = ty[size_t(c)] - ty[size_t(a)];
+constexpr double kMargin = 1.0 / 16.0;   // pixels; positions snap to 1/256 or finer
+
+// A filled ellipse's rim corners 0 .. n and centre (n + 1) on the target, in pixels, for
+// the tests of the cuts below; false where the projection is not flat.
+struct Rim {
+  int n = 0;
+  std::vector<double> tx, ty;
+
+  bool Place(float cx, float cy, float rx, float ry, float z, int corners, const float* cs, const float* sn) {
+    n = corners;
+    const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
+    const int* vp = g_GRFrame.deviceViewport;
+    const auto onTarget = [&](float x, float y, double* px, double* py) {
+      const float cw = x * m[3] + y * m[7] + z * m[11] + m[15];
+      const float fx = x * m[0] + y * m[4] + z * m[8] + m[12];
+      const float fy = x * m[1] + y * m[5] + z * m[9] + m[13];
+      *px = (double(fx) + 1.0) * 0.5 * vp[2];
+      *py = (1.0 - double(fy)) * 0.5 * vp[3];
+      return cw == 1.0f && std::fabs(*px) < 1e6 && std::fabs(*py) < 1e6;
+    };
+    tx.assign(size_t(n) + 2, 0.0);
+    ty.assign(size_t(n) + 2, 0.0);
+    for (int i = 0; i <= n; ++i)
+      if (!onTarget(cs[i] * rx + cx, sn[i] * ry + cy, &tx[size_t(i)], &ty[size_t(i)])) return false;
+    return onTarget(cx, cy, &tx[size_t(n) + 1], &ty[size_t(n) + 1]);
+  }
+  int Centre() const { return n + 1; }
+  double X(int i) const { return tx[size_t(i)]; }
+  double Y(int i) const { return ty[size_t(i)]; }
+  // The doubled signed area of a, b, c.
+  double Cross(int a, int b, int c) const {
+    return (X(b) - X(a)) * (Y(c) - Y(a)) - (Y(b) - Y(a)) * (X(c) - X(a));
+  }
+  // How far b lies off the line from a to c, signed by the side.
+  double Turn(int a, int b, int c) const {
+    const double wx = X(c) - X(a), wy = Y(c) - Y(a);
     const double len = std::sqrt(wx * wx + wy * wy);
-    return len > 0 ? (ux * wy - uy * wx) / len : 0.0;
-  };
+    return len > 0 ? Cross(a, b, c) / len : 0.0;
+  }
+  // Whether (px, py) lies within the margin of segment a-b.
+  bool NearSegment(double px, double py, int a, int b) const {
+    const double ux = X(b) - X(a), uy = Y(b) - Y(a);
+    const double wx = px - X(a), wy = py - Y(a);
+    const double len2 = ux * ux + uy * uy;
+    const double t = len2 > 0 ? std::clamp((wx * ux + wy * uy) / len2, 0.0, 1.0) : 0.0;
+    const double dx = wx - t * ux, dy = wy - t * uy;
+    return dx * dx + dy * dy <= kMargin * kMargin;
+  }
+  // Whether no pixel centre lies in the triangle a, i, b or within the margin of it. A
+  // centre more than the margin outside one edge's line is clear of it; one that is not
+  // is inside, or near an edge by the exact distance.
+  bool EmptySliver(int a, int i, int b) const {
+    const int t[3] = {a, i, b};
+    const double turn = Cross(a, i, b) < 0 ? -1.0 : 1.0;
+    double nx[3], ny[3], off[3];
+    double x0 = X(a), x1 = x0, y0 = Y(a), y1 = y0;
+    for (int k = 0; k < 3; ++k) {
+      const int p = t[k], q = t[(k + 1) % 3];
+      const double ux = X(q) - X(p), uy = Y(q) - Y(p);
+      const double len = std::sqrt(ux * ux + uy * uy);
+      // The inward unit normal: positive distances lie on the triangle's side.
+      nx[k] = len > 0 ? -turn * uy / len : 0.0;
+      ny[k] = len > 0 ? turn * ux / len : 0.0;
+      off[k] = -(nx[k] * X(p) + ny[k] * Y(p));
+      x0 = std::min(x0, X(p));
+      x1 = std::max(x1, X(p));
+      y0 = std::min(y0, Y(p));
+      y1 = std::max(y1, Y(p));
+    }
+    for (double py = std::ceil(y0 - kMargin - 0.5) + 0.5; py <= y1 + kMargin; py += 1.0) {
+      for (double px = std::ceil(x0 - kMargin - 0.5) + 0.5; px <= x1 + kMargin; px += 1.0) {
+        bool inside = true, far = false;
+        for (int k = 0; k < 3; ++k) {
+          const double d = nx[k] * px + ny[k] * py + off[k];
+          far |= d < -kMargin;
+          inside &= d >= 0;
+        }
+        if (far) continue;
+        if (inside || NearSegment(px, py, a, i) || NearSegment(px, py, i, b) || NearSegment(px, py, b, a))
+          return false;
+      }
+    }
+    return true;
+  }
+};
+
+// The rim corners a filled ellipse keeps. The rim has many more corners than the pixels it
+// passes need, and a software renderer sets up each triangle however few pixels it
+// covers. A corner goes when the sliver between it and the chord that replaces it (from
+// the last corner kept to the next one) has no pixel centre in it or within the margin:
+// then no pixel changes, inside the polygon or out. The corners kept make a convex polygon
+// with the same pixels, which the fan or the wide triangles below cover each pixel centre
+// of once, blended or not. Corners 0 and n stay, so the rim closes as before; a chord must
+// pass the centre by the margin on the fan's side and stay short, so that the search for
+// pixel centres stays small.
+std::vector<int> KeptCorners(const Rim& rim) {
+  constexpr double kLongestChord = 32.0;   // pixels
+  const int n = rim.n, centre = rim.Centre();
+  const double sign = rim.Cross(centre, 0, 1) < 0 ? -1.0 : 1.0;
+  std::vector<int> kept;
+  kept.reserve(size_t(n) + 1);
+  kept.push_back(0);
+  for (int i = 1; i < n; ++i) {
+    const int a = kept.back();
+    const double cw = rim.X(i + 1) - rim.X(a), ch = rim.Y(i + 1) - rim.Y(a);
+    const double chord = std::sqrt(cw * cw + ch * ch);
+    // The corner turns the fan's way, so the sliver lies outside the chord.
+    const bool goes = sign * rim.Cross(a, i, i + 1) >= 0 && chord <= kLongestChord && chord > 0 &&
+                      sign * rim.Cross(centre, a, i + 1) / chord > kMargin && rim.EmptySliver(a, i, i + 1);
+    if (!goes) kept.push_back(i);
+  }
+  kept.push_back(n);
+  return kept;
+}
+
+// The polygon of the corners kept as wide triangles instead of the fan's slivers. The fan
+// from the centre covers the star-shaped polygon centre, rim 0 .. rim n; cut into the
+// three triangles from the centre to rim 0, n/3, 2n/3 and n (counted in corners kept), and
+// the three convex rim pieces between those, each split in halves again and again, it
+// covers the same polygon with the same outer edges, and every pixel centre inside once:
+// the same pixels, blended or not, for a rasteriser that fills each shared edge's pixels
+// on one side only. A software renderer shades each thin sliver's whole blocks of pixels,
+// so the wide triangles cost it about half as much. Only where the pieces are convex by a
+// clear margin on the target: otherwise false (nothing drawn).
+bool FillFat(const Rim& rim, const std::vector<int>& corners, float cx, float cy, float rx, float ry, float z,
+             uint32_t colour, const float* cs, const float* sn) {
+  const int n = int(corners.size()) - 1;
+  if (n < 6) return false;
+  const int centre = rim.Centre();
+  const auto at = [&](int k) { return k == centre ? centre : corners[size_t(k)]; };
+  const auto turn = [&](int a, int b, int c) { return rim.Turn(at(a), at(b), at(c)); };
   const double sign = turn(centre, 0, 1) < 0 ? -1.0 : 1.0;
-  constexpr double kMargin = 1.0 / 16.0;   // pixels; positions snap to 1/256 or finer
   const int cut[4] = {0, n / 3, 2 * n / 3, n};
   for (int piece = 0; piece < 3; ++piece) {
     const int a = cut[piece], b = cut[piece + 1];
@@ -277,8 +371,12 @@ bool FillFat(float cx, float cy, float rx, float ry, float z, uint32_t colour, i
   GRVertexColour* v = Coloured(PR_TRIANGLELIST, 3 * n);
   int k = 0;
   const auto put = [&](int i) {
-    if (i == centre) Put(v[k++], cx, cy, z, colour);
-    else Put(v[k++], cs[i] * rx + cx, sn[i] * ry + cy, z, colour);
+    if (i == centre) {
+      Put(v[k++], cx, cy, z, colour);
+    } else {
+      const int c = corners[size_t(i)];
+      Put(v[k++], cs[c] * rx + cx, sn[c] * ry + cy, z, colour);
+    }
   };
   // The triangles keep the fan's turn: corners in rim order.
   struct Span { int a, b; };
@@ -302,6 +400,27 @@ bool FillFat(float cx, float cy, float rx, float ry, float z, uint32_t colour, i
   }
   return true;
 }
+
+// A filled ellipse of one colour drawn with fewer or wider triangles than the fan, with
+// its pixels; false (nothing drawn) where it keeps the fan.
+bool FillOneColour(float cx, float cy, float rx, float ry, float z, uint32_t colour, int n, const float* cs,
+                   const float* sn) {
+  if (n < 6 || n > 4096 || g_GRShadow.fillMode == 1 || g_GRShadow.fillMode == 2) return false;
+  Rim rim;
+  if (!rim.Place(cx, cy, rx, ry, z, n, cs, sn)) return false;
+  const std::vector<int> corners = KeptCorners(rim);
+  if (FillFat(rim, corners, cx, cy, rx, ry, z, colour, cs, sn)) return true;
+  if (int(corners.size()) == n + 1) return false;
+  const int triangles = int(corners.size()) - 1;
+  GRVertexColour* v = Coloured(PR_TRIANGLELIST, 3 * triangles);
+  for (int j = 0; j < triangles; ++j) {
+    const int a = corners[size_t(j)], b = corners[size_t(j) + 1];
+    Put(v[3 * j], cx, cy, z, colour);
+    Put(v[3 * j + 1], cs[a] * rx + cx, sn[a] * ry + cy, z, colour);
+    Put(v[3 * j + 2], cs[b] * rx + cx, sn[b] * ry + cy, z, colour);
+  }
+  return true;
+}
 }  // namespace
 
 void GR_Draw_EllipseImpl(float x1, float y1, float x2, float y2, uint32_t centreWord, uint32_t edgeWord,
@@ -318,7 +437,7 @@ void GR_Draw_EllipseImpl(float x1, float y1, float x2, float y2, uint32_t centre
     for (int i = 0; i <= n; ++i) Put(v[i], cs[i] * rx + cx, sn[i] * ry + cy, z, edgeWord);
     return;
   }
-  if (centreWord == edgeWord && FillFat(cx, cy, rx, ry, z, edgeWord, n, cs, sn)) return;
+  if (centreWord == edgeWord && FillOneColour(cx, cy, rx, ry, z, edgeWord, n, cs, sn)) return;
   // A triangle list rather than a fan: consecutive filled circles then share one draw.
   GRVertexColour* v = Coloured(PR_TRIANGLELIST, 3 * n);
   for (int i = 0; i < n; ++i) {

@@ -200,8 +200,10 @@ void Shader_Set(int32_t id) {
   if (g_ShaderState.changed) Shader_Apply();
 }
 
+// A reset while no game shader is set or asked for changes nothing the batch draws with,
+// so the batch goes on: pieces that each reset before drawing share one draw. A change
+// is flushed by Shader_Apply.
 void Shader_Reset() {
-  GR_Batch_Flush();
   if (g_ShaderState.pending) {
     g_ShaderState.pending = nullptr;
     g_ShaderState.changed = g_ShaderState.current != nullptr;

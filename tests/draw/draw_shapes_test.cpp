@@ -2,6 +2,8 @@
 // a few shapes read back from the real device.
 #include <cmath>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "draw_fixture.h"
 #include "scene/path.h"
@@ -67,6 +69,8 @@ TEST_F(ShapeVertices, FourColourRectangleMovesWholeFarEdgesOffThePixelGrid) {
   for (bool s : sawCorner) EXPECT_TRUE(s);
 }
 
+// A filled circle shaded from centre to rim keeps every corner of the fan; one of a
+// single colour may lose the corners no pixel needs (EllipsePixels below).
 TEST_F(ShapeVertices, CircleVertexCountsFollowThePrecision) {
   struct Case {
     int precision;
@@ -75,7 +79,7 @@ TEST_F(ShapeVertices, CircleVertexCountsFollowThePrecision) {
   } cases[] = {{24, false, 72}, {24, true, 25}, {4, false, 12}, {64, true, 65}};
   for (const Case& k : cases) {
     GR_Draw_SetCirclePrecision(k.precision);
-    GR_Draw_Circle(20, 20, 5, k.outline);
+    GR_Draw_CircleColour(20, 20, 5, 0xff0000u, 0x00ff00u, k.outline);
     auto draws = Draws();
     ASSERT_EQ(draws.size(), 1u) << k.precision;
     EXPECT_EQ(draws[0].vertices.size(), k.vertices) << k.precision << " outline " << k.outline;
@@ -274,12 +278,14 @@ TEST_F(ShapePixels, GetPixelDropsTheAlphaThatGetPixelExtKeeps) {
 // A filled ellipse of one colour may be cut into other triangles than the fan from its
 // centre, but never into other pixels: drawn half transparent (a pixel covered twice or
 // missed shows), it matches the fan's triangles drawn as they are, pixel for pixel.
-// Small ellipses of many sides, whose rims are nearly straight, keep the fan.
+// Ellipses of many sides lose the rim corners no pixel needs; ellipses of few sides keep
+// the fan.
 struct EllipseCase {
   const char* name;
   float x1, y1, x2, y2;
   int precision;
   bool recut;   // whether the triangles differ from the fan's
+  bool fewer;   // whether there are fewer of them
 };
 
 std::ostream& operator<<(std::ostream& o, const EllipseCase& c) { return o << c.name; }
@@ -324,7 +330,10 @@ TEST_P(EllipsePixels, CutsIntoTheFansPixels) {
   GR_Draw_SetAlpha(1.0f);
   ASSERT_EQ(drawn.size(), 1u);
   ASSERT_EQ(fan.size(), 1u);
-  ASSERT_EQ(drawn[0].vertices.size(), fan[0].vertices.size());
+  if (c.fewer)
+    ASSERT_LT(drawn[0].vertices.size(), fan[0].vertices.size());
+  else
+    ASSERT_EQ(drawn[0].vertices.size(), fan[0].vertices.size());
   EXPECT_EQ(drawn[0].vertices != fan[0].vertices, c.recut);
   int differing = 0, lit = 0;
   for (size_t i = 0; i < cut.size(); i += 4) {
@@ -336,14 +345,45 @@ TEST_P(EllipsePixels, CutsIntoTheFansPixels) {
 }
 
 const EllipseCase kEllipseCases[] = {
-    {"Circle", 10, 2, 50, 42, 32, true},
-    {"OffThePixelGrid", 12.37f, 3.61f, 47.9f, 39.22f, 24, true},
-    {"FlatEllipse", 1.5f, 15.25f, 61.75f, 30.5f, 40, true},
-    {"SidesNotAMultipleOfThree", 5, 0, 45, 40, 64, true},
-    {"SmallWithManySides", 30, 20, 33, 23, 64, false},
-    {"FourSides", 10, 2, 50, 42, 4, false},
+    {"Circle", 10, 2, 50, 42, 32, true, true},
+    {"OffThePixelGrid", 12.37f, 3.61f, 47.9f, 39.22f, 24, true, true},
+    {"FlatEllipse", 1.5f, 15.25f, 61.75f, 30.5f, 40, true, true},
+    {"SidesNotAMultipleOfThree", 5, 0, 45, 40, 64, true, true},
+    {"SmallWithManySides", 30, 20, 33, 23, 64, true, true},
+    {"SmallCircleOnWholePixels", 20, 10, 40, 30, 64, true, true},
+    {"SmallCircleOnHalfPixels", 20.5f, 10.5f, 40.5f, 30.5f, 64, true, true},
+    {"SmallCircleOffThePixelGrid", 21.13f, 9.71f, 41.13f, 29.71f, 64, true, true},
+    {"TinyCircle", 30.0f, 20.0f, 31.2f, 21.2f, 64, true, true},
+    {"SmallFlatEllipse", 3.25f, 20.5f, 60.75f, 26.75f, 128, true, true},
+    {"FourSides", 10, 2, 50, 42, 4, false, false},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, EllipsePixels, testing::ValuesIn(kEllipseCases),
+                         [](const testing::TestParamInfo<EllipseCase>& info) { return std::string(info.param.name); });
+
+// The circles of the pieces' surrounds, at radii from a few pixels to a dozen and at
+// centres across the pixel (whole, half and odd fractions): each loses rim corners and
+// keeps every pixel.
+std::vector<EllipseCase> SmallCircles() {
+  const float radii[] = {2.5f, 4.0f, 6.3f, 10.0f, 12.7f};
+  const float offsets[] = {0.0f, 0.5f, 0.13f, 0.71f};
+  // The names outlive the cases, which point into them.
+  static const std::vector<std::string> names = [&] {
+    std::vector<std::string> n;
+    for (float r : radii)
+      for (float o : offsets) n.push_back("Radius" + std::to_string(int(r * 10)) + "At" + std::to_string(int(o * 100)));
+    return n;
+  }();
+  std::vector<EllipseCase> cases;
+  size_t k = 0;
+  for (float r : radii) {
+    for (float o : offsets) {
+      const float cx = 30.0f + o, cy = 22.0f + o * 0.6f;
+      cases.push_back({names[k++].c_str(), cx - r, cy - r, cx + r, cy + r, 64, true, true});
+    }
+  }
+  return cases;
+}
+INSTANTIATE_TEST_SUITE_P(SmallCircles, EllipsePixels, testing::ValuesIn(SmallCircles()),
                          [](const testing::TestParamInfo<EllipseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

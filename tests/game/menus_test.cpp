@@ -128,6 +128,64 @@ TEST_F(MenusTest, StartScreenMovesOnOnTheBackKeyOrAfter420StepsThroughATransitio
   }
 }
 
+// The benchmarks fix what the title sequence plays through VX_TITLE_LEVEL (a level's
+// room name, with or without "rm_") and VX_TITLE_STEP (the step of each visit in turn);
+// a name that is no level of the tour leaves the seeded choice, flash-lag or Cornsweet
+// with one of steps 3 to 5.
+TEST_F(MenusTest, TheTitleSequencePlaysTheLevelAndStepTheEnvironmentNames) {
+  struct Case {
+    const char* level;
+    const char* steps;
+    int32_t room;  // -1: the seeded choice
+    int step;      // the one step on, 0: one of 3 to 5
+  };
+  const Case cases[] = {{"CheckerShadow", "3", rm_CheckerShadow, 3},
+                        {"rm_Ebbinghaus", "5,1", rm_Ebbinghaus, 5},
+                        {"Jastrow", "1", rm_Jastrow, 1},
+                        {"NoSuchLevel", "9", -1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    setenv("VX_TITLE_LEVEL", c.level, 1);
+    setenv("VX_TITLE_STEP", c.steps, 1);
+    int32_t room = -1;
+    std::vector<double> steps;
+    GameRun r = Run(
+        {},
+        [&](int) {
+          if (!instance_exists(o_autoQA) || !instance_exists(o_controllerparent)) return false;
+          room = Room();
+          for (int i = 0; i < 5; ++i) steps.push_back(global(v_distractions).At(i).Real());
+          return true;
+        },
+        [&](int frame) { Tap(frame, 20, kKeyEsc); });
+    unsetenv("VX_TITLE_LEVEL");
+    unsetenv("VX_TITLE_STEP");
+    ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_EQ(steps.size(), 5u);
+    if (c.room >= 0) {
+      EXPECT_EQ(room, c.room);
+    } else {
+      EXPECT_TRUE(room == rm_FlashLag || room == rm_Cornsweet) << room;
+    }
+    int on = 0, which = 0;
+    for (int i = 0; i < 5; ++i) {
+      if (steps[size_t(i)] != 0) {
+        ++on;
+        which = i + 2;
+      }
+    }
+    if (c.step == 1) {
+      EXPECT_EQ(on, 0);
+    } else if (c.step) {
+      EXPECT_EQ(on, 1);
+      EXPECT_EQ(which, c.step);
+    } else {
+      EXPECT_EQ(on, 1);
+      EXPECT_TRUE(which >= 3 && which <= 5) << which;
+    }
+  }
+}
+
 // The warning's text is drawn in black, so it is readable only on its light card: the card
 // and its teal top edge are there, at their full colours, from the eye's frame 9 on, and
 // they fade in from black as the eye opens rather than appearing at once; during the intro
