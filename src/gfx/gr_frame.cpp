@@ -211,17 +211,27 @@ uint8_t* GR_D3D_ReadPixels(D3DTexture* t, int x, int y, int w, int h) {
   auto* out = new uint8_t[size_t(w) * size_t(h) * 4]();
   uint8_t* at = out + (size_t(c.dy) * w + c.dx) * 4;
   if (t->greyChannels != 0) {
-    // The device holds grey texels, not the RGBA the caller reads: the page's block
-    // decodes again to the very pixels that were uploaded.
+    // The device holds grey or alpha texels, not the RGBA the caller reads: the page's
+    // block holds (or decodes again to) the very pixels that were uploaded. A narrow
+    // texture is only ever made from a RAW block of RGBA texels or from a PNG.
+    const bool raw = t->source && t->sourceSize >= 16 && std::memcmp(t->source, "RAW ", 4) == 0;
     int pw = 0, ph = 0;
-    uint8_t* page = t->source ? PNG_DecodeOwned(t->source, t->sourceSize, &pw, &ph) : nullptr;
+    uint8_t* decoded = nullptr;
+    const uint8_t* page = nullptr;
+    if (raw) {
+      pw = t->deviceWidth;
+      ph = t->deviceHeight;
+      if (uint64_t(pw) * uint64_t(ph) * 4 <= uint64_t(t->sourceSize) - 16) page = t->source + 16;
+    } else if (t->source) {
+      page = decoded = PNG_DecodeOwned(t->source, t->sourceSize, &pw, &ph);
+    }
     if (page && c.sx + c.w <= pw && c.sy + c.h <= ph) {
       for (int r = 0; r < c.h; ++r)
         std::memcpy(at + size_t(r) * w * 4, page + (size_t(c.sy + r) * pw + c.sx) * 4, size_t(c.w) * 4);
     } else {
       GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Context->Map", __FILE__, __LINE__);
     }
-    Image_Free(page);
+    Image_Free(decoded);
     return out;
   }
   if (!d->ReadPixels(t->tex, c.sx, c.sy, c.w, c.h, at, w * 4))

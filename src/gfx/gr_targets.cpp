@@ -285,6 +285,14 @@ bool SetUpPngInBands(D3DTexture* t, gpu::Device* d) {
   return true;
 }
 
+// Whether every pixel of a w x h RGBA picture is white, whatever its alpha.
+bool AllWhite(const uint8_t* px, int w, int h) {
+  const size_t n = size_t(w) * size_t(h);
+  for (size_t i = 0; i < n; ++i)
+    if ((px[4 * i] & px[4 * i + 1] & px[4 * i + 2]) != 0xFF) return false;
+  return true;
+}
+
 void NoteUnpacked(D3DTexture* t) {
   if (!(t->flags & D3DTEX_UNPACKED)) {
     t->flags |= D3DTEX_UNPACKED;
@@ -496,7 +504,18 @@ void SetupD3DTexture(D3DTexture* t, int mipMode) {
     }
   }
   const int pitch = gpu::IsCompressed(desc.format) ? 0 : w * BytesPerPixel(t->format);
-  t->tex = d->CreateTexture(desc, px, px ? pitch : 0);
+  // A picture of white pixels (a font's glyphs) takes a quarter of the memory as its
+  // alpha alone, which the device samples as the same RGBA values.
+  if (px && levels == 1 && !t->renderTarget && desc.format == gpu::Format::RGBA8 && !decoded && t->source &&
+      AllWhite(px, w, h)) {
+    std::vector<uint8_t> alpha(size_t(w) * size_t(h));
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = px[4 * i + 3];
+    gpu::TextureDesc a = desc;
+    a.format = gpu::Format::A8;
+    t->tex = d->CreateTexture(a, alpha.data(), w);
+    if (t->tex) t->greyChannels = 1;
+  }
+  if (!t->tex) t->tex = d->CreateTexture(desc, px, px ? pitch : 0);
   if (!t->tex) {
     GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateTexture2D", __FILE__, __LINE__);
     if (decoded) PNG_Free();

@@ -43,8 +43,9 @@ struct D3DTexture {
   uint32_t resFlags = 0;
   int deviceWidth = 0, deviceHeight = 0;  // of `tex` (a scaled PNG is smaller than width)
   int generation = -1;         // device generation the resources belong to
-  // 1 or 2: `tex` holds a greyscale page as grey (and alpha) alone, sampled as the RGBA
-  // picture; its pixels are read back by decoding `source` again. 0: RGBA (or as `format`).
+  // 1 or 2: `tex` holds a page as grey (and alpha), or a white page as alpha, alone,
+  // sampled as the RGBA picture; its pixels are read back from `source` (decoded again
+  // when a PNG). 0: RGBA (or as `format`).
   int greyChannels = 0;
   // The game file's entries on this page whose every sampled texel is opaque (alpha 255),
   // sorted by address; found while the page is set up, emptied when its pixels change.

@@ -12,7 +12,8 @@ size_t ImageBytes(Format f, int width, int height) {
     case Format::BC1: return ((w + 3) / 4) * ((h + 3) / 4) * 8;
     case Format::BC2:
     case Format::BC3: return ((w + 3) / 4) * ((h + 3) / 4) * 16;
-    case Format::R8: return w * h;
+    case Format::R8:
+    case Format::A8: return w * h;
     case Format::R16F:
     case Format::RG8:
     case Format::RGB565: return w * h * 2;

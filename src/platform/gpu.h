@@ -48,8 +48,9 @@ GPU_HANDLE(SamplerH)
 // ---- resources ----------------------------------------------------------------------
 // R8 and RG8 hold greyscale pictures in a quarter or half of RGBA8's memory: sampled, R8
 // reads as (r, r, r, 1) and RG8 as (r, r, r, g), the values an RGBA8 texture of the same
-// grey pixels gives. Textures only (never targets); ReadPixels does not read them.
-enum class Format : uint8_t { RGBA8, R16F, R32F, RGB565, BC1, BC2, BC3, D24S8, R8, RG8 };
+// grey pixels gives. A8 holds a picture of white pixels by their alpha alone, read as
+// (1, 1, 1, r). Textures only (never targets); ReadPixels does not read them.
+enum class Format : uint8_t { RGBA8, R16F, R32F, RGB565, BC1, BC2, BC3, D24S8, R8, RG8, A8 };
 bool IsCompressed(Format f);
 // Bytes of a width x height image of the format (whole 4x4 blocks for BC formats).
 size_t ImageBytes(Format f, int width, int height);

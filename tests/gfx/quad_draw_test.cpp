@@ -285,20 +285,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, TileRepeatTest, testing::ValuesIn(RepeatCases())
 
 }  // namespace
 
-// A page of grey pixels lives on the device as grey (and alpha) alone; drawn filtered,
-// turned, stretched, tinted and blended over a colour, it gives the very pixels its RGBA
-// picture (the same pixels on an uncompressed RGBA page) gives.
-TEST_F(TextureDataTest, GreyPagesDrawTheSamePixelsAsTheirRgbaPicture) {
+// A page of grey pixels lives on the device as grey (and alpha) alone, a page of white
+// pixels (a font's glyphs) as alpha alone; drawn filtered, turned, stretched, tinted and
+// blended over a colour, it gives the very pixels its RGBA picture (the same pixels on an
+// uncompressed RGBA page) gives.
+TEST_F(TextureDataTest, NarrowPagesDrawTheSamePixelsAsTheirRgbaPicture) {
   if (!Real()) GTEST_SKIP() << "no OpenGL device";
   constexpr int kSide = 12;
+  // The pages are wider and taller than their one entry: a white page's RGBA twin differs
+  // from it in a corner texel no draw of the entry samples, which keeps the twin RGBA.
+  constexpr int kPage = kSide + 4;
   struct Case {
     const char* name;
     bool alpha;
+    bool white;
     gpu::Format format;
-  } cases[] = {{"opaque grey", false, gpu::Format::R8}, {"grey and alpha", true, gpu::Format::RG8}};
+  } cases[] = {{"opaque grey", false, false, gpu::Format::R8},
+               {"grey and alpha", true, false, gpu::Format::RG8},
+               {"white and alpha", true, true, gpu::Format::A8}};
   auto& pages = writer.chunk<datafile::TxtrChunk>().pages;
   auto& entries = writer.chunk<datafile::TpagChunk>().entries;
-  // A whole page as one entry.
+  // A page with one entry at its top-left corner.
   auto addPage = [&](std::vector<uint8_t> block) {
     datafile::TexturePageRecord page;
     page.block = std::move(block);
@@ -310,37 +317,45 @@ TEST_F(TextureDataTest, GreyPagesDrawTheSamePixelsAsTheirRgbaPicture) {
     entries.push_back(e);
     return int(entries.size()) - 1;
   };
-  std::vector<std::pair<int, int>> drawn;  // per case: the grey PNG page's entry, the RGBA page's
+  std::vector<std::pair<int, int>> drawn;  // per case: the narrow page's entry, the RGBA page's
   for (const Case& c : cases) {
-    std::vector<uint32_t> px(size_t(kSide) * kSide);
-    for (int y = 0; y < kSide; ++y)
-      for (int x = 0; x < kSide; ++x) {
-        const uint32_t v = uint32_t(x * 23 + y * 11) & 0xFF, a = c.alpha ? uint32_t(x * 20 + y * 3) & 0xFF : 0xFF;
-        px[size_t(y) * kSide + x] = a << 24 | v * 0x010101u;
+    std::vector<uint32_t> px(size_t(kPage) * kPage);
+    for (int y = 0; y < kPage; ++y)
+      for (int x = 0; x < kPage; ++x) {
+        const uint32_t v = c.white ? 0xFF : uint32_t(x * 23 + y * 11) & 0xFF;
+        const uint32_t a = c.alpha ? uint32_t(x * 20 + y * 3) & 0xFF : 0xFF;
+        px[size_t(y) * kPage + x] = a << 24 | v * 0x010101u;
       }
-    std::vector<uint8_t> png;
-    ASSERT_TRUE(datafile::EncodePng(px.data(), kSide, kSide, png));
-    const int grey = addPage(std::move(png));
-    drawn.push_back({grey, addPage(datafile::RawBlock(kSide, kSide, 0, px.data()))});
+    std::vector<uint8_t> narrow;
+    if (c.white) {
+      narrow = datafile::RawBlock(kPage, kPage, 0, px.data());
+      px.back() = 0xFF0000FFu;
+    } else {
+      ASSERT_TRUE(datafile::EncodePng(px.data(), kPage, kPage, narrow));
+    }
+    const int entry = addPage(std::move(narrow));
+    drawn.push_back({entry, addPage(datafile::RawBlock(kPage, kPage, 0, px.data()))});
   }
   ASSERT_EQ("", Load(writer));
   GR_State_SetInterpolation(true);
   GR_Draw_SetAlpha(1.0f);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
-    TexturePageEntry* grey = TPE_FileEntry(drawn[i].first);
+    TexturePageEntry* narrow = TPE_FileEntry(drawn[i].first);
     TexturePageEntry* rgba = TPE_FileEntry(drawn[i].second);
-    ASSERT_TRUE(grey && rgba);
+    ASSERT_TRUE(narrow && rgba);
     GR_Clear(0xFF3060A0u, 1.0f, 0, 7);
     // Side by side, 32 pixels apart, in the same place within their halves.
-    ASSERT_TRUE(GR_TPE_Draw(grey, 0, 0, 6, 8, 1.5f, 1.2f, 0.3f, 0xFFC080, 0.8f));
+    ASSERT_TRUE(GR_TPE_Draw(narrow, 0, 0, 6, 8, 1.5f, 1.2f, 0.3f, 0xFFC080, 0.8f));
     ASSERT_TRUE(GR_TPE_Draw(rgba, 0, 0, 38, 8, 1.5f, 1.2f, 0.3f, 0xFFC080, 0.8f));
     GR_Batch_Flush();
-    D3DTexture* t = GR_Texture_GetD3D(grey->page);
-    ASSERT_TRUE(t && t->tex);
-    gpu::TextureDesc d;
-    ASSERT_TRUE(GR_D3D_Device->GetTextureDesc(t->tex, &d));
-    EXPECT_EQ(int(d.format), int(cases[i].format));
+    for (const auto& [entry, format] : {std::pair{narrow, cases[i].format}, std::pair{rgba, gpu::Format::RGBA8}}) {
+      D3DTexture* t = GR_Texture_GetD3D(entry->page);
+      ASSERT_TRUE(t && t->tex);
+      gpu::TextureDesc d;
+      ASSERT_TRUE(GR_D3D_Device->GetTextureDesc(t->tex, &d));
+      EXPECT_EQ(int(d.format), int(format));
+    }
     int differ = 0, covered = 0;
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x) {

@@ -194,6 +194,46 @@ TEST_F(GrDeviceTest, PngPagesReachTheDeviceWhateverTheirKindOrDamage) {
   }
 }
 
+// A RAW page of white texels (a font's glyphs) keeps its alpha alone, one byte a texel;
+// one texel of another colour keeps it RGBA. Either reads back as the block's pixels.
+TEST_F(GrDeviceTest, RawPagesOfWhiteTexelsKeepTheirAlphaAlone) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  constexpr int kW = 40, kH = 30;
+  struct Case {
+    const char* name;
+    uint32_t odd;        // the texel at (kW - 1, kH - 1)
+    bool alpha;          // alpha varies over the page
+    int mipMode;
+    gpu::Format format;
+  } cases[] = {
+      {"white and alpha", 0x00FFFFFFu, true, -1, gpu::Format::A8},
+      {"opaque white", 0xFFFFFFFFu, false, -1, gpu::Format::A8},
+      {"one grey texel", 0x80FEFEFEu, true, -1, gpu::Format::RGBA8},
+      {"one coloured texel", 0xFFFFFF00u, true, -1, gpu::Format::RGBA8},
+      // A mip chain is built from RGBA levels.
+      {"white, mipmaps asked for", 0x00FFFFFFu, true, 1, gpu::Format::RGBA8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> block = Raw(kW, kH, 0, size_t(kW) * kH * 4);
+    std::vector<uint32_t> px(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) px[size_t(y) * kW + x] = (c.alpha ? uint32_t(x * 7 + y * 5) & 0xFF : 0xFF) << 24 | 0xFFFFFFu;
+    px.back() = c.odd;
+    std::memcpy(block.data() + 16, px.data(), px.size() * 4);
+    D3DTexture* t = GR_D3D_CreateTextureFromData(block.data(), uint32_t(block.size()), nullptr, false);
+    ASSERT_NE(t, nullptr);
+    GR_D3D_EnsureResident(t, true, c.mipMode);
+    ASSERT_TRUE(t->tex);
+    gpu::TextureDesc d;
+    ASSERT_TRUE(GR_D3D_Device->GetTextureDesc(t->tex, &d));
+    EXPECT_EQ(int(d.format), int(c.format));
+    for (int y : {0, 13, kH - 1})
+      for (int x : {0, 21, kW - 1}) EXPECT_EQ(ReadBack(t, x, y), px[size_t(y) * kW + x]) << x << "," << y;
+    GR_D3D_FreeTexture(t);
+  }
+}
+
 TEST_F(GrDeviceTest, MipChainsAreBuiltWhenTheModeAsksForThem) {
   if (!Real()) GTEST_SKIP() << "no OpenGL device";
   D3DTexture* t = GR_D3D_CreateTexture(256, 64, 0, 0x20, 6);

@@ -67,7 +67,8 @@ FormatInfo InfoOf(Format f) {
     case Format::BC2: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, 0};
     case Format::BC3: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, 0};
     case Format::D24S8: return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4};
-    case Format::R8: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1};
+    case Format::R8:
+    case Format::A8: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1};
     case Format::RG8: return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2};
   }
   return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
@@ -277,7 +278,8 @@ public:
   TextureH CreateTexture(const TextureDesc& d, const void* pixels, int pitch) override {
     if (d.width <= 0 || d.height <= 0 || d.width > maxTexture_ || d.height > maxTexture_) return {};
     if (IsCompressed(d.format) && (!s3tc_ || d.renderTarget)) return {};
-    if ((d.format == Format::R8 || d.format == Format::RG8) && d.renderTarget) return {};
+    const bool narrow = d.format == Format::R8 || d.format == Format::RG8 || d.format == Format::A8;
+    if (narrow && d.renderTarget) return {};
     FormatInfo fi = InfoOf(d.format);
     GlTexture t;
     t.desc = d;
@@ -312,11 +314,13 @@ public:
         glTexImage2D(GL_TEXTURE_2D, level, GLint(fi.internal), std::max(1, d.width >> level),
                      std::max(1, d.height >> level), 0, fi.format, fi.type, nullptr);
     }
-    // Grey formats sample as the RGBA picture they stand for: grey in red, green and
-    // blue, and alpha from the second channel (or opaque).
-    if (d.format == Format::R8 || d.format == Format::RG8) {
-      const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, d.format == Format::RG8 ? GL_GREEN : GL_ONE};
-      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    // The narrow formats sample as the RGBA picture they stand for: grey in red, green
+    // and blue, and alpha from the second channel (or opaque); white with the one
+    // channel as alpha.
+    if (narrow) {
+      const GLint grey[4] = {GL_RED, GL_RED, GL_RED, d.format == Format::RG8 ? GL_GREEN : GL_ONE};
+      const GLint white[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, d.format == Format::A8 ? white : grey);
     }
     if (glGetError() != GL_NO_ERROR) {
       glDeleteTextures(1, &t.tex);
