@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -1249,16 +1250,22 @@ private:
   }
 
   // Draw log (VX_GPU_DRAW_LOG=N): every N presents, one line a draw of the next frame (the
-  // pixels it wrote, its program, texture, target and blending) and one a clear made.
-  // Finds the draws that cost a frame most; each logged draw waits for the renderer, so
-  // it is off by default.
+  // pixels it wrote, its program, texture, target and blending, and the time from its call
+  // to its pixels being made, the renderer's work before it finished first) and one a clear
+  // made. Finds the draws that cost a frame most; each logged draw waits for the renderer,
+  // so it is off by default.
   int drawLogEvery_ = 0, drawLogCountdown_ = 0;
   bool drawLogOn_ = false;
-  GLuint drawLogQuery_ = 0;
+  GLuint drawLogQuery_ = 0, drawLogShadedQuery_ = 0;
+  std::chrono::steady_clock::time_point drawLogStart_;
   void StartDrawLog() {
     drawLogEvery_ = std::max(0, std::atoi(os::GetEnv("VX_GPU_DRAW_LOG").c_str()));
     drawLogCountdown_ = drawLogEvery_;
-    if (drawLogEvery_) glGenQueries(1, &drawLogQuery_);
+    if (!drawLogEvery_) return;
+    glGenQueries(1, &drawLogQuery_);
+    // Fragments shaded, beside those written: a draw whose program discards, or whose
+    // fragments fail a test, costs what it shades.
+    if (epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query")) glGenQueries(1, &drawLogShadedQuery_);
   }
   void CountFrameForDrawLog() {
     if (!drawLogEvery_) return;
@@ -1267,13 +1274,24 @@ private:
     if (drawLogOn_) drawLogCountdown_ = drawLogEvery_;
   }
   void BeginDrawLog() {
-    if (drawLogOn_) glBeginQuery(GL_SAMPLES_PASSED, drawLogQuery_);
+    if (!drawLogOn_) return;
+    glFinish();
+    drawLogStart_ = std::chrono::steady_clock::now();
+    glBeginQuery(GL_SAMPLES_PASSED, drawLogQuery_);
+    if (drawLogShadedQuery_ && !fillEvery_) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, drawLogShadedQuery_);
   }
   void EndDrawLog(uint32_t vertices) {
     if (!drawLogOn_) return;
     glEndQuery(GL_SAMPLES_PASSED);
     GLuint64 written = 0;
     glGetQueryObjectui64v(drawLogQuery_, GL_QUERY_RESULT, &written);
+    GLuint64 shaded = written;
+    if (drawLogShadedQuery_ && !fillEvery_) {
+      glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+      glGetQueryObjectui64v(drawLogShadedQuery_, GL_QUERY_RESULT, &shaded);
+    }
+    glFinish();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drawLogStart_).count();
     GlTexture* target = onBackBuffer_ ? nullptr : Find(textures_, colours_[0]);
     int tw = 0, th = 0;
     if (target) {
@@ -1282,9 +1300,9 @@ private:
     } else {
       BackBufferSize(&tw, &th);
     }
-    os::Log("GPU draw: %.3f windows program %u texture %u target %u (%dx%d) blend %d vertices %u\n",
-            double(written) / BackBufferArea(), program_.id, slotTextures_[0].id, target ? colours_[0].id : 0u, tw, th,
-            int(blend_.enable), vertices);
+    os::Log("GPU draw: %.3f windows (%.3f shaded) program %u texture %u target %u (%dx%d) blend %d vertices %u %.3f ms\n",
+            double(written) / BackBufferArea(), double(shaded) / BackBufferArea(), program_.id, slotTextures_[0].id, target ? colours_[0].id : 0u, tw, th,
+            int(blend_.enable), vertices, ms);
   }
 
   int TargetHeight() {
