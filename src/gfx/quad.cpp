@@ -359,11 +359,17 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xOrigin, float yOrigin, float x
     if (run > 6) run -= run % 6;
     auto* v = static_cast<GRVertexTextured*>(GR_Batch_Alloc(PR_TRIANGLELIST, t->texture, 24, int(run), opaque));
     if (!v) return true;
+    // A tile as wide (tall) as its frame ends where the next begins: its far edge is
+    // worked out as the next one's near edge, to the same bits, so the tiles make one
+    // gapless grid (the batch then proves the draw covers the target) at every drift.
+    const bool abutX = e->cropWidth == e->frameWidth, abutY = e->cropHeight == e->frameHeight;
     for (long i = 0; i + 6 <= run; i += 6) {
       const float top = startY + float(e->yOffset) * yScale + float(r) * B;
-      const float bottom = top + float(e->cropHeight) * yScale;
+      const float bottom = abutY ? startY + float(e->yOffset) * yScale + float(r + 1) * B
+                                 : top + float(e->cropHeight) * yScale;
       const float left = startX + float(e->xOffset) * xScale + float(k) * A;
-      const float right = left + float(e->cropWidth) * xScale;
+      const float right = abutX ? startX + float(e->xOffset) * xScale + float(k + 1) * A
+                                : left + float(e->cropWidth) * xScale;
       const GRVertexTextured bl{u0, v1, c[0], left, bottom, z}, tl{u0, v0, c[1], left, top, z};
       const GRVertexTextured tr{u1, v0, c[2], right, top, z}, br{u1, v1, c[3], right, bottom, z};
       v[i] = bl;

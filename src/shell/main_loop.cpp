@@ -32,6 +32,13 @@ namespace {
 // of the wait is slept on that clock instead.
 constexpr int kStalledSpins = 1000;
 
+// The part of a wait that is spun whole, pumping the window's messages. Before it, what is
+// left of the margin is slept once more after a pump: on this system a timer sleep of
+// that length wakes within tens of microseconds of the time asked, and every spin asks
+// the window system for its messages (a system call each), which for a one-millisecond
+// margin cost a paced room about five percent of a core.
+constexpr int64_t kSpunTailMicros = 250;
+
 const FrameServices kDefaultServices = {
     .tempStringReset = TempString_Reset,
     .profilerFrameStart = Profiler_BeginFrame,
@@ -87,7 +94,8 @@ int64_t Timing_Wait(int64_t micros) {
   int64_t t0 = Timing_Time();
   // A timer sleep can overshoot, so it stops the margin short and only the rest is spun.
   // The system timer wakes within tens of microseconds of the time asked, so the default
-  // margin is one millisecond: an idle paced room then spends ~6 % of its time spinning.
+  // margin is one millisecond, and of that all but the spun tail is slept again after the
+  // window's messages are taken.
   int64_t sleepUs = micros - static_cast<int64_t>(g_FrameTiming.sleepMargin) * 1000;
   if (sleepUs > 0) os::GetClock().SleepMicros(sleepUs);
   int64_t deadline = t0 + micros;
@@ -98,6 +106,12 @@ int64_t Timing_Wait(int64_t micros) {
     MessagePump();
     now = Timing_Time();
     if (now < t0 || now >= deadline) break;
+    if (deadline - now > kSpunTailMicros) {
+      os::GetClock().SleepMicros(deadline - now - kSpunTailMicros);
+      last = Timing_Time();
+      unchanged = 0;
+      continue;
+    }
     if (now == last) {
       if (++unchanged >= kStalledSpins) {
         os::GetClock().SleepMicros(deadline - now);

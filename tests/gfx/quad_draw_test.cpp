@@ -211,6 +211,9 @@ std::vector<RepeatCase> RepeatCases() {
       {"DriftingByFractions", 0.0f, 0.0f, 0.2f, 0.1f, 1.0f, 1.0f, true},
       {"NegativeOddOffsets", -57.3f, -11.9f, -0.7f, 0.3f, 1.0f, 1.0f, true},
       {"FarOffsets", 4013.6f, -2987.45f, 1.3f, -0.9f, 1.0f, 1.0f, true},
+      // A drift at which a tile's far edge worked out as its near edge plus its size
+      // came out a bit off the next tile's near edge in some frames.
+      {"SlowDriftNearOrigin", 0.05f, 0.11f, 0.013f, 0.029f, 1.0f, 1.0f, true},
       {"WholePixels", 7.0f, -3.0f, 3.0f, 1.0f, 1.0f, 1.0f, true},
       {"DoubledToWholePixels", 5.25f, 2.5f, 0.4f, 0.2f, 2.0f, 1.0f, true},
       {"ScaledToPartsOfPixels", 5.25f, 2.5f, 0.4f, 0.2f, 1.5f, 1.0f, false},

@@ -112,8 +112,9 @@ protected:
   }
   // Triangles in their vertex colours, or in what `pixelSource` makes of them (it may
   // sample slot 0 as tex0).
+  // `scissor` (left, top, right, bottom), when given, cuts the draw to that rectangle.
   void DrawTriangles(const std::vector<Vtx>& v, const gpu::DepthStencilDesc& dd = NoDepth(),
-                     const char* pixelSource = kPs) {
+                     const char* pixelSource = kPs, const int* scissor = nullptr) {
     gpu::ProgramDesc pd;
     pd.vertexSource = kVs;
     pd.pixelSource = pixelSource;
@@ -134,7 +135,9 @@ protected:
     dev->Unmap(vb);
     gpu::RasterDesc rd;
     rd.cull = gpu::Cull::None;
+    rd.scissorEnable = scissor != nullptr;
     dev->SetRasterState(dev->CreateRasterState(rd));
+    if (scissor) dev->SetScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
     dev->SetDepthStencilState(dev->CreateDepthStencilState(dd), 0);
     dev->SetBlendState(dev->CreateBlendState(gpu::BlendDesc{}), nullptr);
     dev->SetProgram(prog);
@@ -565,6 +568,16 @@ TEST_F(GpuTest, AWaitingClearOutlivesWorkOnOtherTargets) {
     bind(i);
     DrawTriangles(corner);
   };
+  // The whole texture white, cut to the scissor (left, top, right, bottom).
+  const std::vector<Vtx> whole = {{-1, 1, 0, kWhite}, {3, 1, 0, kWhite}, {-1, -3, 0, kWhite}};
+  auto drawCut = [&](int i, std::vector<int> scissor) {
+    bind(i);
+    DrawTriangles(whole, NoDepth(), kPs, scissor.data());
+  };
+  auto copyWithin = [&](int i, int dx, int dy, int sx, int sy, int w, int h) {
+    dev->CopyTextureRegion(tex[i], dx, dy, tex[i], sx, sy, w, h);
+  };
+  const double window = double(bw) * bh;
   // The same corner in the colour of texel (0, 0) of texture `from`.
   auto drawSampling = [&](int i, int from) {
     bind(i);
@@ -618,6 +631,58 @@ TEST_F(GpuTest, AWaitingClearOutlivesWorkOnOtherTargets) {
        [&] { clear(P, green); clear(A, red); clear(B, blue); dev->CopyTextureRegion(tex[A], 0, 0, tex[P], 0, 0, bw, bh); draw(B); },
        {{A, 1, 1, kGreen}, {A, bw - 2, bh - 2, kGreen}, {B, 1, 1, kWhite}, {B, 5, 5, kBlue}},
        1 + small, 0},
+      // A picture drawn into one corner under a scissor and copied over the rest, as a
+      // tiled background is: the clear is made in the corner alone.
+      {"a waiting clear under a draw cut to a corner, the corner copied over the rest",
+       [&] {
+         clear(A, red);
+         drawCut(A, {0, 0, 8, 4});
+         // Each copy doubles what is done, as the batch repeats a tile.
+         for (int done = 8; done < bw; done += std::min(done, bw - done))
+           copyWithin(A, done, 0, 0, 0, std::min(done, bw - done), 4);
+         for (int done = 4; done < bh; done += std::min(done, bh - done))
+           copyWithin(A, 0, done, 0, 0, bw, std::min(done, bh - done));
+       },
+       {{A, 1, 1, kWhite}, {A, 12, 2, kWhite}, {A, bw - 1, 3, kWhite}, {A, 5, 6, kWhite}, {A, bw - 2, bh - 2, kWhite}},
+       32 / window, (double(bw) * bh - 32) / window},
+      {"a waiting clear under a draw cut to a rectangle, then read before the rest is covered",
+       [&] {
+         clear(A, red);
+         drawCut(A, {2, 3, 10, 7});
+         copyWithin(A, 10, 3, 2, 3, 8, 4);
+       },
+       {{A, 2, 3, kWhite}, {A, 17, 6, kWhite}, {A, 1, 3, kRed}, {A, 18, 5, kRed}, {A, 5, 2, kRed}, {A, 5, 7, kRed},
+        {A, bw - 2, bh - 2, kRed}},
+       1 - 32 / window, 32 / window},
+      {"a waiting clear under a cut draw, then a copy from where the clear still waits",
+       [&] {
+         clear(A, red);
+         drawCut(A, {0, 0, 8, 8});
+         copyWithin(A, 0, 8, 8, 0, 8, 8);
+       },
+       {{A, 1, 1, kWhite}, {A, 1, 9, kRed}, {A, 9, 1, kRed}, {A, bw - 2, bh - 2, kRed}},
+       1, 64 / window},
+      {"a waiting clear under two draws cut to rectangles apart",
+       [&] {
+         clear(A, red);
+         drawCut(A, {0, 0, 4, 4});
+         drawCut(A, {20, 20, 24, 24});
+       },
+       {{A, 1, 1, kWhite}, {A, 21, 21, kWhite}, {A, 10, 10, kRed}, {A, bw - 2, bh - 2, kRed}},
+       1, 0},
+      {"a waiting clear under a cut draw that samples the target",
+       [&] {
+         clear(A, red);
+         bind(A);
+         dev->SetTexture(0, tex[A]);
+         const int cut[4] = {0, 0, 4, 4};
+         DrawTriangles(whole, NoDepth(),
+                       "#version 330 core\nuniform sampler2D tex0;\nout vec4 o_col;\n"
+                       "void main() { o_col = texelFetch(tex0, ivec2(8, 8), 0); }\n", cut);
+         dev->SetTexture(0, {});
+       },
+       {{A, 1, 1, kRed}, {A, 8, 8, kRed}, {A, bw - 2, bh - 2, kRed}},
+       1, 0},
       {"a clear after an owed whole copy, then the copy's source drawn on",
        [&] {
          clear(P, green); draw(P); dev->CopyTextureRegion(tex[A], 0, 0, tex[P], 0, 0, bw, bh);

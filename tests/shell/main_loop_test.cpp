@@ -114,13 +114,14 @@ protected:
 
 TEST_F(MainLoopTest, ThousandFramesRunAtSixtyOnTheVirtualClock) {
   const std::vector<std::string> oneFrame = {
-      "begin TimingWait", "sleep 15666", "sleep 1000", "end timer", "sound", "display countdown",
-      "start frame",      "stages",     "input end",   "end frame", "debugger"};
+      "begin TimingWait", "sleep 15666", "sleep 750",  "sleep 250", "end timer", "sound",
+      "display countdown", "start frame", "stages",    "input end", "end frame", "debugger"};
   int64_t start = clock_.NowMicros();
   for (int frame = 0; frame < 1000; ++frame) {
     log_.clear();
     ASSERT_EQ(RunFrame(), 60);
-    // The sleep stops the 1 ms margin short of the 16666 us period; the rest is spun.
+    // The sleep stops the 1 ms margin short of the 16666 us period, the second 250 us
+    // short; the rest is spun.
     ASSERT_EQ(log_, oneFrame) << "frame " << frame;
   }
   EXPECT_EQ(clock_.NowMicros() - start, 1000 * 16666);
@@ -133,21 +134,26 @@ TEST_F(MainLoopTest, TimeSpentInTheFrameIsNotWaitedAgain) {
   RunFrame();
   log_.clear();
   RunFrame();
-  // 16666 - 12000 is waited: the timer sleeps to the margin, the spin the remainder.
+  // 16666 - 12000 is waited: the timer sleeps to the margin, then after a pump to the
+  // spun tail, and the spin the remainder (on this stalled clock, slept once it is seen
+  // stalled).
   EXPECT_EQ(log_.front(), "begin TimingWait");
   EXPECT_EQ(log_[1], "sleep 3666");
-  EXPECT_EQ(log_[2], "sleep 1000");
+  EXPECT_EQ(log_[2], "sleep 750");
+  EXPECT_EQ(log_[3], "sleep 250");
   EXPECT_EQ(g_FrameTiming.wait, 4666);
 }
 
-// "-sleepmargin" still sets how far short of the deadline the timer sleep stops; a wait
-// shorter than the margin is spun whole.
+// "-sleepmargin" still sets how far short of the deadline the first timer sleep stops;
+// the margin is slept again after the window's messages are taken, all but the last
+// 250 microseconds, which are spun (slept here, where the clock stands still).
 TEST_F(MainLoopTest, SleepMarginSetsWhereTheTimerSleepStops) {
   struct Case { int margin; int64_t wait; std::vector<std::string> sleeps; };
   const Case cases[] = {
-      {10, 16666, {"sleep 6666", "sleep 10000"}},
+      {10, 16666, {"sleep 6666", "sleep 9750", "sleep 250"}},
       {0, 16666, {"sleep 16666"}},
-      {1, 800, {"sleep 800"}},
+      {1, 800, {"sleep 550", "sleep 250"}},
+      {1, 200, {"sleep 200"}},
   };
   for (const Case& c : cases) {
     g_FrameTiming.sleepMargin = c.margin;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -780,7 +781,31 @@ public:
   struct PendingClear {
     uint32_t id = 0;
     float rgba[4] = {0, 0, 0, 0};
+    // The rectangle (left, top, right, bottom) whose clear is already made and whose
+    // pixels are the texture's own since; the clear of the rest still waits. Empty at
+    // first.
+    int made[4] = {0, 0, 0, 0};
   };
+  static bool Empty(const int r[4]) { return r[2] <= r[0] || r[3] <= r[1]; }
+  static bool Within(const int in[4], const int out[4]) {
+    return in[0] >= out[0] && in[1] >= out[1] && in[2] <= out[2] && in[3] <= out[3];
+  }
+  // The smallest rectangle holding both, when it is their union (one holds the other, or
+  // the two share a whole edge side by side); false otherwise.
+  static bool Union(const int a[4], const int b[4], int out[4]) {
+    if (Within(a, b) || Within(b, a)) {
+      std::memcpy(out, Within(a, b) ? b : a, sizeof(int) * 4);
+      return true;
+    }
+    const bool acrossRows = a[1] == b[1] && a[3] == b[3] && a[0] <= b[2] && b[0] <= a[2];
+    const bool acrossColumns = a[0] == b[0] && a[2] == b[2] && a[1] <= b[3] && b[1] <= a[3];
+    if (!acrossRows && !acrossColumns) return false;
+    out[0] = std::min(a[0], b[0]);
+    out[1] = std::min(a[1], b[1]);
+    out[2] = std::max(a[2], b[2]);
+    out[3] = std::max(a[3], b[3]);
+    return true;
+  }
 
   // A whole single-sampled texture's clear waits for the texture's first use: the runner
   // often clears the screen and then copies a whole picture over it, and that copy makes
@@ -805,10 +830,12 @@ public:
       if (deferred_.src == id) HandOverOwedPicture();
       if (PendingClear* waiting = PendingClearOf(id)) {
         std::memcpy(waiting->rgba, rgba, sizeof waiting->rgba);
+        std::fill(waiting->made, waiting->made + 4, 0);
         return;
       }
       if (pendingCount_ == kPendingClears) ApplyPendingClearAt(0);
       PendingClear& c = pending_[pendingCount_++];
+      c = PendingClear{};
       c.id = id;
       std::memcpy(c.rgba, rgba, sizeof c.rgba);
       return;
@@ -849,18 +876,81 @@ public:
   void ApplyPendingClears() {
     while (pendingCount_) ApplyPendingClearAt(0);
   }
-  // A draw uses its targets and the textures it may sample.
+  // A draw uses its targets and the textures it may sample. A draw into one target under
+  // a scissor writes only inside the scissor: the clear is made there alone, and the rest
+  // waits on (a tiled picture drawn into one corner is then copied over the rest, and
+  // those copies make the waiting rest needless).
   void ApplyPendingClearsForDraw() {
     for (int i = 0; i < pendingCount_;) {
       const uint32_t id = pending_[i].id;
-      bool used = depth_.id == id;
+      bool used = depth_.id == id, sampled = false;
       for (int j = 0; j < colourCount_; ++j) used |= colours_[j].id == id;
-      for (const TextureH& s : slotTextures_) used |= s.id == id;
-      if (used)
-        ApplyPendingClearAt(i);
-      else
+      for (const TextureH& s : slotTextures_) sampled |= s.id == id;
+      if (!used && !sampled) {
         ++i;
+        continue;
+      }
+      int part[4];
+      if (!sampled && ScissoredTargetPart(id, part) && MakeClearPart(pending_[i], part)) {
+        ++i;
+        continue;
+      }
+      ApplyPendingClearAt(i);
     }
+  }
+  // The part of texture `id` a draw can write: the scissor within the texture, while `id`
+  // is the one colour target bound, with no depth target, and no owed copy names it.
+  bool ScissoredTargetPart(uint32_t id, int part[4]) {
+    if (!scissorOn_ || onBackBuffer_ || colourCount_ != 1 || colours_[0].id != id || depth_.id) return false;
+    if (deferred_.src == id || deferred_.dst == id) return false;
+    const GlTexture* t = Find(textures_, colours_[0]);
+    if (!t || t->msaa) return false;
+    part[0] = std::max(0, scissor_[0]);
+    part[1] = std::max(0, scissor_[1]);
+    part[2] = std::min(t->desc.width, scissor_[2]);
+    part[3] = std::min(t->desc.height, scissor_[3]);
+    return true;
+  }
+  // Makes the waiting clear inside `part` (nothing when it is made there already): false
+  // when the part made would no longer be one rectangle, and the whole clear is then due.
+  bool MakeClearPart(PendingClear& c, const int part[4]) {
+    if (Empty(part) || Within(part, c.made)) return true;
+    if (!Empty(c.made)) return false;
+    GlTexture* t = Find(textures_, TextureH{c.id});
+    if (!t) return false;
+    const int rects[1][4] = {{part[0], part[1], part[2], part[3]}};
+    ClearRects(*t, c.id, c.rgba, rects, 1);
+    std::memcpy(c.made, part, sizeof c.made);
+    Touch(*t);
+    return true;
+  }
+  // Clears rectangles (left, top, right, bottom) of texture `t`, and counts them.
+  void ClearRects(GlTexture& t, uint32_t id, const float rgba[4], const int (*rects)[4], int n) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.tex, 0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    for (int i = 0; i < n; ++i) {
+      const int* r = rects[i];
+      if (Empty(r)) continue;
+      const bool whole = r[0] <= 0 && r[1] <= 0 && r[2] >= t.desc.width && r[3] >= t.desc.height;
+      if (whole) {
+        glDisable(GL_SCISSOR_TEST);
+      } else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r[0], r[1], r[2] - r[0], r[3] - r[1]);   // off-screen: rows top first
+      }
+      glClearBufferfv(GL_COLOR, 0, rgba);
+      if (drawLogOn_)
+        os::Log("GPU clear: target %u (waited for its first use) %d,%d to %d,%d\n", id, r[0], r[1], r[2], r[3]);
+      if (fillEvery_) fill_.cleared += double(r[2] - r[0]) * (r[3] - r[1]);
+    }
+    const uint8_t m = blend_.writeMask;
+    glColorMaski(0, m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
+    scissorOn_ ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+    ApplyScissor();
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, onBackBuffer_ ? 0 : drawFbo_);
   }
   void ApplyPendingClearAt(int i) {
     const PendingClear c = pending_[i];
@@ -870,19 +960,17 @@ public:
     if (!t) return;
     if (deferred_.src == c.id) HandOverOwedPicture();
     else if (deferred_.dst == c.id) deferred_ = {};
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearBufferfv(GL_COLOR, 0, c.rgba);
-    if (drawLogOn_) os::Log("GPU clear: target %u (waited for its first use)\n", c.id);
-    if (fillEvery_) fill_.cleared += double(t->desc.width) * t->desc.height;
-    const uint8_t m = blend_.writeMask;
-    glColorMaski(0, m & 1, (m >> 1) & 1, (m >> 2) & 1, (m >> 3) & 1);
-    if (scissorOn_) glEnable(GL_SCISSOR_TEST);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, onBackBuffer_ ? 0 : drawFbo_);
+    if (!Empty(c.made)) {
+      // Only the rest is cleared: the part made holds what was drawn and copied there.
+      const int w = t->desc.width, h = t->desc.height;
+      const int* m = c.made;
+      const int rest[4][4] = {{0, 0, w, m[1]}, {0, m[3], w, h}, {0, m[1], m[0], m[3]}, {m[2], m[1], w, m[3]}};
+      ClearRects(*t, c.id, c.rgba, rest, 4);
+      Touch(*t);
+      return;
+    }
+    const int whole[1][4] = {{0, 0, t->desc.width, t->desc.height}};
+    ClearRects(*t, c.id, c.rgba, whole, 1);
     Touch(*t);
     t->solid = true;
     std::memcpy(t->solidValue, c.rgba, sizeof t->solidValue);
@@ -921,8 +1009,11 @@ public:
     // A pending clear of a destination the copy covers whole would be overwritten at once.
     const bool covers = dx == 0 && dy == 0 && w == d->desc.width && h == d->desc.height;
     if (covers && d != s && !d->msaa) ForgetPendingClear(dh.id);
-    ApplyPendingClear(dh.id);
-    ApplyPendingClear(sh.id);
+    // A clear made only in part waits on where the copy writes: the copy's rectangle
+    // joins the part made (from a source outside the part still waiting).
+    const bool joined = CopyJoinsMadePart(dh, d, sh, sx, sy, dx, dy, w, h);
+    if (!joined) ApplyPendingClear(dh.id);
+    if (!joined || sh != dh) ApplyPendingClear(sh.id);
     // The same copy again, with neither texture written since, changes nothing.
     const GlTexture::Copy again{sh.id, s->version, d->version, {sx, sy, w, h, dx, dy}};
     const GlTexture::Copy& last = d->lastCopy;
@@ -941,6 +1032,20 @@ public:
     Touch(*d);
     d->lastCopy = again;
     d->lastCopy.version = d->version;
+  }
+
+  bool CopyJoinsMadePart(TextureH dh, GlTexture* d, TextureH sh, int sx, int sy, int dx, int dy, int w, int h) {
+    PendingClear* c = PendingClearOf(dh.id);
+    if (!c || Empty(c->made) || d->msaa || deferred_.src == dh.id || deferred_.dst == dh.id) return false;
+    const int from[4] = {sx, sy, sx + w, sy + h}, to[4] = {dx, dy, dx + w, dy + h};
+    if (sh == dh && !Within(from, c->made)) return false;
+    int joined[4];
+    if (!Union(c->made, to, joined)) return false;
+    std::memcpy(c->made, joined, sizeof joined);
+    // Made everywhere: nothing of the clear waits.
+    if (joined[0] <= 0 && joined[1] <= 0 && joined[2] >= d->desc.width && joined[3] >= d->desc.height)
+      ForgetPendingClear(dh.id);
+    return true;
   }
 
   // Textures of one size and kind whose whole level 0 can stand for each other: single-
@@ -1253,16 +1358,22 @@ private:
   }
 
   // Draw log (VX_GPU_DRAW_LOG=N): every N presents, one line a draw of the next frame (the
-  // pixels it wrote, its program, texture, target and blending) and one a clear made.
-  // Finds the draws that cost a frame most; each logged draw waits for the renderer, so
-  // it is off by default.
+  // pixels it wrote, its program, texture, target and blending, and the time from its call
+  // to its pixels being made, the renderer's work before it finished first) and one a clear
+  // made. Finds the draws that cost a frame most; each logged draw waits for the renderer,
+  // so it is off by default.
   int drawLogEvery_ = 0, drawLogCountdown_ = 0;
   bool drawLogOn_ = false;
-  GLuint drawLogQuery_ = 0;
+  GLuint drawLogQuery_ = 0, drawLogShadedQuery_ = 0;
+  std::chrono::steady_clock::time_point drawLogStart_;
   void StartDrawLog() {
     drawLogEvery_ = std::max(0, std::atoi(os::GetEnv("VX_GPU_DRAW_LOG").c_str()));
     drawLogCountdown_ = drawLogEvery_;
-    if (drawLogEvery_) glGenQueries(1, &drawLogQuery_);
+    if (!drawLogEvery_) return;
+    glGenQueries(1, &drawLogQuery_);
+    // Fragments shaded, beside those written: a draw whose program discards, or whose
+    // fragments fail a test, costs what it shades.
+    if (epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query")) glGenQueries(1, &drawLogShadedQuery_);
   }
   void CountFrameForDrawLog() {
     if (!drawLogEvery_) return;
@@ -1271,13 +1382,24 @@ private:
     if (drawLogOn_) drawLogCountdown_ = drawLogEvery_;
   }
   void BeginDrawLog() {
-    if (drawLogOn_) glBeginQuery(GL_SAMPLES_PASSED, drawLogQuery_);
+    if (!drawLogOn_) return;
+    glFinish();
+    drawLogStart_ = std::chrono::steady_clock::now();
+    glBeginQuery(GL_SAMPLES_PASSED, drawLogQuery_);
+    if (drawLogShadedQuery_ && !fillEvery_) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, drawLogShadedQuery_);
   }
   void EndDrawLog(uint32_t vertices) {
     if (!drawLogOn_) return;
     glEndQuery(GL_SAMPLES_PASSED);
     GLuint64 written = 0;
     glGetQueryObjectui64v(drawLogQuery_, GL_QUERY_RESULT, &written);
+    GLuint64 shaded = written;
+    if (drawLogShadedQuery_ && !fillEvery_) {
+      glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+      glGetQueryObjectui64v(drawLogShadedQuery_, GL_QUERY_RESULT, &shaded);
+    }
+    glFinish();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drawLogStart_).count();
     GlTexture* target = onBackBuffer_ ? nullptr : Find(textures_, colours_[0]);
     int tw = 0, th = 0;
     if (target) {
@@ -1286,9 +1408,9 @@ private:
     } else {
       BackBufferSize(&tw, &th);
     }
-    os::Log("GPU draw: %.3f windows program %u texture %u target %u (%dx%d) blend %d vertices %u\n",
-            double(written) / BackBufferArea(), program_.id, slotTextures_[0].id, target ? colours_[0].id : 0u, tw, th,
-            int(blend_.enable), vertices);
+    os::Log("GPU draw: %.3f windows (%.3f shaded) program %u texture %u target %u (%dx%d) blend %d vertices %u %.3f ms\n",
+            double(written) / BackBufferArea(), double(shaded) / BackBufferArea(), program_.id, slotTextures_[0].id, target ? colours_[0].id : 0u, tw, th,
+            int(blend_.enable), vertices, ms);
   }
 
   int TargetHeight() {
