@@ -517,6 +517,19 @@ protected:
     return t;
   }
 
+  // Loads `code` as the one script and runs it the three ways: all give one outcome and
+  // leave no text behind, and the loop's number is `expected` (-1: only the ways compared).
+  void ExpectTheThreeWaysAgree(const std::string& what, const std::string& code, double expected) {
+    ASSERT_TRUE(Load({{"gml_Script_test", code}})) << what;
+    const Three t = RunThree(0);
+    EXPECT_EQ(t.quick, t.plain) << what;
+    EXPECT_EQ(t.handlers, t.plain) << what;
+    EXPECT_EQ(t.quick.stringsLeft, 0) << what;
+    if (expected >= 0) {
+      EXPECT_EQ(t.quick.real, expected) << what << ": " << t.quick;
+    }
+  }
+
   // Runs unit `index` one of three ways: 0 as the loop runs it, 1 with every instruction
   // through its handler, 2 as decoded without the fast forms.
   Outcome RunWay(int way, size_t index, std::vector<RValue>& args, CInstance* self, CInstance* other) {
@@ -1244,16 +1257,7 @@ TEST_F(VMDirectFormTest, TwoDimensionalElementsByTwoLocalsMatchTheGeneralAccess)
            "push.i.i 5\nconv.i.v\npop.v.v local.3\npush.v local.3\n" + read + "add.v.v\npop.v.v local.40\n"
            "push.i.i 1\nconv.i.v\nret.v\n", -1},
   };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
-    const Three t = RunThree(0);
-    EXPECT_EQ(t.quick, t.plain) << c.what;
-    EXPECT_EQ(t.handlers, t.plain) << c.what;
-    EXPECT_EQ(t.quick.stringsLeft, 0) << c.what;
-    if (c.expected >= 0) {
-      EXPECT_EQ(t.quick.real, c.expected) << c.what << ": " << t.quick;
-    }
-  }
+  for (const Case& c : cases) ExpectTheThreeWaysAgree(c.what, c.code, c.expected);
 }
 
 // A loop's step of the local its head tests (i = i + k; b head; head: i < n; bf out) runs as
@@ -1301,16 +1305,7 @@ TEST_F(VMDirectFormTest, ALoopsStepOfTheLocalItsHeadTestsRunsAsTheInstructions) 
       {"past the 4096th branch", loop(zero, 5000, "", by("add.i.v", 1)), 5000 + 1000 * 5000},
       {"a limit past 16 bits", loop(zero, 70000, "", by("add.i.v", 7)), 70000 + 1000 * 10000},
   };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(Load({{"gml_Script_test", c.code}})) << c.what;
-    const Three t = RunThree(0);
-    EXPECT_EQ(t.quick, t.plain) << c.what;
-    EXPECT_EQ(t.handlers, t.plain) << c.what;
-    EXPECT_EQ(t.quick.stringsLeft, 0) << c.what;
-    if (c.expected >= 0) {
-      EXPECT_EQ(t.quick.real, c.expected) << c.what << ": " << t.quick;
-    }
-  }
+  for (const Case& c : cases) ExpectTheThreeWaysAgree(c.what, c.code, c.expected);
 }
 
 // Members of a struct read as self and as the value on top: plain values, texts, arrays,
