@@ -28,11 +28,10 @@ import argparse
 import os
 import re
 import subprocess
-import tempfile
 import threading
 import time
 
-from xwindow import Window, Xvfb, cpu_seconds, peak_mb, process_of, resident_mb, stop
+from xwindow import Window, Xvfb, cpu_seconds, peak_mb, resident_mb, start_game, stop
 
 # The play-through's tour, by room name.
 LEVELS = ['ColoredShadows', 'Ebbinghaus', 'Ponzo', 'HermannGrid', 'MullerLyer', 'TIllusion',
@@ -78,15 +77,9 @@ def measure(pid, start, seconds):
 
 
 def play_level(folder, display, level, steps, a, env_extra):
-    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER='x11', SDL_AUDIODRIVER='dummy',
-               XDG_DATA_HOME=tempfile.mkdtemp(), VX_TITLE_LEVEL=level,
-               VX_TITLE_STEP=','.join(str(s) for s in steps))
-    env.update(env_extra)
-    exe = os.path.realpath(os.path.join(folder, 'glimmerfold'))
-    proc = subprocess.Popen([exe], cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            text=True, errors='replace')
+    proc, pid, env = start_game(folder, display, env_extra, VX_TITLE_LEVEL=level,
+                                VX_TITLE_STEP=','.join(str(s) for s in steps))
     rooms = Rooms(proc.stdout)
-    pid = process_of(exe, display)
     results = []
     try:
         window = Window(env, pid)

@@ -38,11 +38,10 @@ import argparse
 import os
 import re
 import subprocess
-import tempfile
 import threading
 import time
 
-from xwindow import Window, Xvfb, cpu_seconds, peak_mb, process_of, reset_peak, resident_mb, stop
+from xwindow import Window, Xvfb, cpu_seconds, peak_mb, reset_peak, resident_mb, start_game, stop
 
 BACK = (1237, 37)          # the back button of every screen but the level select
 SETTINGS = (1010, 110)     # the level select's buttons
@@ -177,14 +176,8 @@ def resident_by_owner(pid):
 
 
 def walk_game(folder, display, a, env_extra):
-    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER='x11', SDL_AUDIODRIVER='dummy',
-               XDG_DATA_HOME=tempfile.mkdtemp())
-    env.update(env_extra)
-    exe = os.path.realpath(os.path.join(folder, 'glimmerfold'))
-    proc = subprocess.Popen([exe], cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            text=True, errors='replace')
+    proc, pid, env = start_game(folder, display, env_extra)
     log = Log(proc.stdout)
-    pid = process_of(exe, display)
     results = []
     try:
         window = Window(env, pid)

@@ -5,6 +5,7 @@ resident memory of a process read from /proc.
 import os
 import signal
 import subprocess
+import tempfile
 import time
 
 GAME_WIDTH, GAME_HEIGHT = 1280, 720
@@ -55,6 +56,19 @@ def process_of(exe, display, timeout=30.0):
                 pass
         time.sleep(0.1)
     return None
+
+
+def start_game(folder, display, env_extra, **settings):
+    """The game of build folder `folder` started in a window on `display` with a save of its
+    own, `settings` and then `env_extra` added to its environment, its output read as text.
+    Returns (process, pid, env); the pid is the game's own (see process_of)."""
+    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER='x11', SDL_AUDIODRIVER='dummy',
+               XDG_DATA_HOME=tempfile.mkdtemp(), **settings)
+    env.update(env_extra)
+    exe = os.path.realpath(os.path.join(folder, 'glimmerfold'))
+    proc = subprocess.Popen([exe], cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True, errors='replace')
+    return proc, process_of(exe, display), env
 
 
 def cpu_seconds(pid):
