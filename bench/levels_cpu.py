@@ -31,7 +31,7 @@ import subprocess
 import threading
 import time
 
-from xwindow import Window, Xvfb, cpu_seconds, peak_mb, resident_mb, start_game, stop
+from xwindow import Xvfb, cpu_seconds, peak_mb, resident_mb, start_game, stop
 
 # The play-through's tour, by room name.
 LEVELS = ['ColoredShadows', 'Ebbinghaus', 'Ponzo', 'HermannGrid', 'MullerLyer', 'TIllusion',
@@ -77,14 +77,11 @@ def measure(pid, start, seconds):
 
 
 def play_level(folder, display, level, steps, a, env_extra):
-    proc, pid, env = start_game(folder, display, env_extra, VX_TITLE_LEVEL=level,
-                                VX_TITLE_STEP=','.join(str(s) for s in steps))
+    proc, pid, window = start_game(folder, display, env_extra, VX_TITLE_LEVEL=level,
+                                   VX_TITLE_STEP=','.join(str(s) for s in steps))
     rooms = Rooms(proc.stdout)
     results = []
     try:
-        window = Window(env, pid)
-        if not window.id:
-            raise SystemExit('the game showed no window')
         first = rooms.wait(0, 30)
         if not first:
             raise SystemExit('the game started no room')

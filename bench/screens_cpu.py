@@ -41,7 +41,7 @@ import subprocess
 import threading
 import time
 
-from xwindow import Window, Xvfb, cpu_seconds, peak_mb, reset_peak, resident_mb, start_game, stop
+from xwindow import Xvfb, cpu_seconds, peak_mb, reset_peak, resident_mb, start_game, stop
 
 BACK = (1237, 37)          # the back button of every screen but the level select
 SETTINGS = (1010, 110)     # the level select's buttons
@@ -176,13 +176,10 @@ def resident_by_owner(pid):
 
 
 def walk_game(folder, display, a, env_extra):
-    proc, pid, env = start_game(folder, display, env_extra)
+    proc, pid, window = start_game(folder, display, env_extra)
     log = Log(proc.stdout)
     results = []
     try:
-        window = Window(env, pid)
-        if not window.id:
-            raise SystemExit('the game showed no window')
         log.wait_room('Start', 0)
         time.sleep(2.0)
         for name, way, room, after in WALK:

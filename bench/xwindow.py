@@ -61,14 +61,20 @@ def process_of(exe, display, timeout=30.0):
 def start_game(folder, display, env_extra, **settings):
     """The game of build folder `folder` started in a window on `display` with a save of its
     own, `settings` and then `env_extra` added to its environment, its output read as text.
-    Returns (process, pid, env); the pid is the game's own (see process_of)."""
+    Returns (process, pid, window); the pid is the game's own (see process_of). Ends the
+    run when no window shows."""
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER='x11', SDL_AUDIODRIVER='dummy',
                XDG_DATA_HOME=tempfile.mkdtemp(), **settings)
     env.update(env_extra)
     exe = os.path.realpath(os.path.join(folder, 'glimmerfold'))
     proc = subprocess.Popen([exe], cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             text=True, errors='replace')
-    return proc, process_of(exe, display), env
+    pid = process_of(exe, display)
+    window = Window(env, pid) if pid else None
+    if not window or not window.id:
+        stop(proc, pid)
+        raise SystemExit('the game showed no window')
+    return proc, pid, window
 
 
 def cpu_seconds(pid):

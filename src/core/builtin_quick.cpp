@@ -23,20 +23,24 @@ bool Function_SetQuickForm(BuiltinFunction function, BuiltinQuickForm quick) {
   return false;
 }
 
-bool Function_SetNumbersForm(BuiltinFunction function, BuiltinNumbersForm numbers) {
+namespace {
+// Sets one of the number forms (`slot` of the row) of `function`'s quick form row.
+template <typename Form>
+bool SetRowForm(BuiltinFunction function, Form BuiltinQuickRow::*slot, Form form) {
   const int32_t place = Function_QuickFormPlace(function);
-  if (place == 0 || !numbers) return false;
-  g_BuiltinQuickRows[place].numbers = numbers;
+  if (place == 0 || !form) return false;
+  g_BuiltinQuickRows[place].*slot = form;
   Function_RowsChanged();
   return true;
 }
+}  // namespace
+
+bool Function_SetNumbersForm(BuiltinFunction function, BuiltinNumbersForm numbers) {
+  return SetRowForm(function, &BuiltinQuickRow::numbers, numbers);
+}
 
 bool Function_SetNumbers3Form(BuiltinFunction function, BuiltinNumbers3Form numbers3) {
-  const int32_t place = Function_QuickFormPlace(function);
-  if (place == 0 || !numbers3) return false;
-  g_BuiltinQuickRows[place].numbers3 = numbers3;
-  Function_RowsChanged();
-  return true;
+  return SetRowForm(function, &BuiltinQuickRow::numbers3, numbers3);
 }
 
 int32_t Function_QuickFormPlace(BuiltinFunction function) {

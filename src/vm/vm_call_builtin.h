@@ -81,14 +81,10 @@ inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int 
   return __builtin_expect(Function_StampIsCurrent(stamp), 1) ? stamp : VM_RefreshQuickStamp(d);
 }
 
-// The form for two (three) plain numbers (core/builtin_quick.h) of the builtin quick call
-// entry `d` calls, null when it has none now.
-[[gnu::always_inline]] inline BuiltinNumbersForm VM_NumbersForm(const VMDecoded* d) {
-  return g_BuiltinQuickRows[Function_StampPlace(VM_QuickStamp(d))].numbers;
-}
-
-[[gnu::always_inline]] inline BuiltinNumbers3Form VM_Numbers3Form(const VMDecoded* d) {
-  return g_BuiltinQuickRows[Function_StampPlace(VM_QuickStamp(d))].numbers3;
+// The quick form row (core/builtin_quick.h) of the builtin quick call entry `d` calls: its
+// quick form and its forms for two and three plain numbers, each null when it has none now.
+[[gnu::always_inline]] inline const BuiltinQuickRow& VM_QuickRow(const VMDecoded* d) {
+  return g_BuiltinQuickRows[Function_StampPlace(VM_QuickStamp(d))];
 }
 
 // The quick form of the builtin quick call entry `d` calls (extra[0] its id, extra[1] its
@@ -99,7 +95,7 @@ inline uint8_t* VM_ReplaceArgs(uint8_t* sp, int argc, const RValue& result, int 
 // The first `plain` arguments are known to hold nothing to release.
 [[gnu::always_inline]] inline uint8_t* VM_CallQuickForm(const VMDecoded* d, int argc, uint8_t* sp, int plain = 0) {
   if (reinterpret_cast<uintptr_t>(sp) & 7) return nullptr;
-  const BuiltinQuickForm quick = g_BuiltinQuickRows[Function_StampPlace(VM_QuickStamp(d))].quick;
+  const BuiltinQuickForm quick = VM_QuickRow(d).quick;
   // No argument left to ask (a call of the plain ones alone) is the common case.
   if (argc == plain || VM_ArgsHoldNoRef(sp + 16 * plain, argc - plain)) {
     // Nothing to release: the result goes straight into the cell the call leaves, the last

@@ -1605,7 +1605,7 @@ locals_call_quick: {
     // argument is the last pushed) and writes its result where the call leaves it, when
     // that cell lies 8-byte aligned.
     if (__builtin_expect(!(reinterpret_cast<uintptr_t>(sp) & 7), 1)) {
-      if (const BuiltinNumbersForm numbers = VM_NumbersForm(d);
+      if (const BuiltinNumbersForm numbers = VM_QuickRow(d).numbers;
           __builtin_expect(numbers != nullptr, 1) &&
           __builtin_expect(numbers(reinterpret_cast<RValue*>(sp - 16), second->real, first->real), 1)) {
         sp -= 16;
@@ -1626,7 +1626,7 @@ locals_call_quick: {
   // (which holds nothing to release).
   if (__builtin_expect(d->aux == 3, 1) && sp + 16 <= VM_StackBase(vm) &&
       __builtin_expect(!(reinterpret_cast<uintptr_t>(sp) & 7), 1) && LoadU(sp + offsetof(RValue, kind)) == VALUE_NUMBER) {
-    if (const BuiltinNumbers3Form numbers3 = VM_Numbers3Form(d);
+    if (const BuiltinNumbers3Form numbers3 = VM_QuickRow(d).numbers3;
         __builtin_expect(numbers3 != nullptr, 1) &&
         __builtin_expect(numbers3(reinterpret_cast<RValue*>(sp), second->real, first->real, LoadD(sp)), 1))
       goto call_quick_done;

@@ -25,6 +25,14 @@ struct PackCase {
   uint32_t major;   // 1: the older page-record layout
 };
 
+// One page holding one opaque 8x8 picture, written into `w`.
+void AddOneSmallPage(datafile::DataFileWriter& w) {
+  TexturePacker packer;
+  std::vector<uint32_t> a = TrimmedImage(8, 8, 0, 0, 8, 8, 1);
+  packer.add(8, 8, a.data());
+  packer.addTo(w);
+}
+
 class TexturePageRoundTrip : public TextureDataTestT<GrDeviceTest>, public testing::WithParamInterface<PackCase> {};
 
 TEST_P(TexturePageRoundTrip, PagesAndEntriesSurviveWriterAndReader) {
@@ -115,10 +123,7 @@ TEST_F(TextureDataTest, MipLevelsOfAVersion2PageMarkItsTexture) {
 }
 
 TEST_F(TextureDataTest, AnEntryNamingAMissingPageKeepsItsNumberAndIsReported) {
-  TexturePacker packer;
-  std::vector<uint32_t> a = TrimmedImage(8, 8, 0, 0, 8, 8, 1);
-  packer.add(8, 8, a.data());
-  packer.addTo(writer);
+  AddOneSmallPage(writer);
   TpagEntry bad;
   bad.w = bad.h = bad.cropWidth = bad.cropHeight = 4;
   bad.page = 7;
@@ -182,10 +187,7 @@ TEST_F(TextureDataTest, NewerGroupAndOtherEmbeddedImageVersionsAreRefused) {
   for (int which = 0; which < 2; ++which) {
     SCOPED_TRACE(which);
     datafile::DataFileWriter w;
-    TexturePacker packer;
-    std::vector<uint32_t> a = TrimmedImage(8, 8, 0, 0, 8, 8, 1);
-    packer.add(8, 8, a.data());
-    packer.addTo(w);
+    AddOneSmallPage(w);
     if (which == 0) {
       auto& tgin = w.chunk<datafile::TginChunk>();
       tgin.version = 2;
@@ -225,10 +227,7 @@ TEST_F(TextureDataTest, EmbeddedImagesAreFoundByNameOrPartOfIt) {
 }
 
 TEST_F(TextureDataTest, FreeingTheFileReleasesItsPagesAndEntryHandles) {
-  TexturePacker packer;
-  std::vector<uint32_t> a = TrimmedImage(8, 8, 0, 0, 8, 8, 1);
-  packer.add(8, 8, a.data());
-  packer.addTo(writer);
+  AddOneSmallPage(writer);
   ASSERT_EQ("", Load(writer));
   const int id = TexturePages_TextureId(0);
   const intptr_t handle = TPE_Handle(TPE_FileEntry(0));
@@ -336,10 +335,7 @@ TEST_F(MappedPagesTest, AFileCutShortUnderTheGameLeavesItsPagesEmptyInsteadOfEnd
 
 TEST_F(MappedPagesTest, AnImageGivenFromMemoryKeepsItsBlocks) {
   // There is no file to map: the pages read their blocks from the image, which keeps them.
-  TexturePacker packer;
-  std::vector<uint32_t> a = TrimmedImage(8, 8, 0, 0, 8, 8, 1);
-  packer.add(8, 8, a.data());
-  packer.addTo(writer);
+  AddOneSmallPage(writer);
   ASSERT_EQ("", Load(writer));
   EXPECT_EQ(GameData_MappedBytes(), nullptr);
   const D3DTexture* t = GR_Texture_GetD3D(TexturePages_TextureId(0));
