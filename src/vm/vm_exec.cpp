@@ -1098,7 +1098,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
       &&call_method,  &&own_pair_arith, &&locals_call_quick, &&push_builtin_arg_indexed,
       &&push_i_argument, &&push_var_element, &&pop_var_element, &&arg_int_branch, &&arg_int_arith, &&arg_to_int,
-      &&local_step_test, &&local_member_arith,
+      &&local_step_test, &&local_member_arith, &&coord_arith,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -2096,6 +2096,17 @@ slot_int_branch_from_cell:
   d += d->extra[1];
   // (An argument[n] pair's arithmetic: extra[1] led to its fields, in the read's entry.)
   if (!kDebugging && (then & kBranchThenArith)) goto slot_int_arith_from_number;
+  VM_NEXT();
+}
+
+coord_arith: {
+  // x or y to x or y, both instances (no struct) there: the coordinate in place.
+  CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
+  CInstance* to = (d->sub & 2) ? vm->other : vm->self;
+  if (!inst || !to || VM_IsStruct(inst) || (to != inst && VM_IsStruct(to))) goto row_arith;
+  Instance_WriteCoordinate(to, (d->sub >> 5) & 1,
+                           Apply((d->sub >> 2) & 3, Instance_Coordinate(inst, (d->sub >> 4) & 1), d->aux));
+  d += 4;
   VM_NEXT();
 }
 

@@ -175,7 +175,12 @@ enum VMFastOp : uint8_t {
   // combined with the plain number under it, in that item's place. aux the local, sub the
   // op. Anything else runs the two pushes as kFastPushLocalMember does.
   kFastLocalMemberArith,
-  kFastLast = kFastLocalMemberArith,
+  // kFastRowArith of x or y into x or y (the rows' getter and setter known at the decode):
+  // the coordinate read, changed by the int and written in place. sub bit 0: read from
+  // other (as kFastPushBuiltinRow's); bit 1: written to other; bits 2-3: the op; bit 4:
+  // read y; bit 5: write y. aux: the int. No instance, or a struct, runs kFastRowArith.
+  kFastCoordArith,
+  kFastLast = kFastCoordArith,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or
