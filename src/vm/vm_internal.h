@@ -328,9 +328,16 @@ struct VMCallerState {
 struct VMCallFrame : VMCallerState {
   void* tryRecord = nullptr;          // the frame's innermost try record (VMTryRecord)
   const VMDecoded* returnTo = nullptr;  // the caller's instruction after the call
-  int32_t withDepth = 0;              // with-statements open in the caller at the call
+  // With-statements open in the caller at the call, n; held as -2 - n while the frame has
+  // a try record, and in the run's outermost record (which names no caller), so that one
+  // comparison with the context's depth tells a return that takes none of the general
+  // way's steps (QuickReturnOpen). Read through VM_FrameWithDepth.
+  int32_t withDepth = 0;
   int32_t argsPad = 0;                // bytes the arguments moved down to be 8-byte aligned
 };
+inline int32_t VM_FrameWithDepth(const VMCallFrame* f) { return f->withDepth >= 0 ? f->withDepth : -2 - f->withDepth; }
+// The held form of depth n (see VMCallFrame::withDepth): never a context's depth.
+inline int32_t VM_FrameWithDepthHeld(int32_t n) { return -2 - n; }
 
 // One open with-statement (its stack item is a marker word and this frame's index).
 struct VMWithFrame {
