@@ -190,13 +190,6 @@ void CInstance::SetPosition(float nx, float ny) {
   MoveTo(nx, ny);
 }
 
-void CInstance::MoveTo(float nx, float ny) {
-  instanceFlags |= INSTANCE_BBOX_DIRTY;
-  x = nx;
-  y = ny;
-  MarkDirty(this);
-}
-
 void CInstance::SetSpriteIndex(int32_t sprite) {
   if (sprite == spriteIndex) return;
   skeletonFrames = -1.0f;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <new>
 
+#include "core/collision_tree.h"
 #include "core/instance_storage.h"
 #include "core/object_base.h"
 
@@ -213,6 +214,15 @@ public:
 private:
   void TakeObjectFlags(const InstanceObjectInfo& info);
 };
+
+// Inline: x and y written in place by the interpreter move an instance on nearly every
+// step of a with-loop over many.
+inline void CInstance::MoveTo(float nx, float ny) {
+  instanceFlags |= INSTANCE_BBOX_DIRTY;
+  x = nx;
+  y = ny;
+  g_CollisionTree.markDirty(this);
+}
 
 // The room's active list, ordered by list depth ascending from head to tail.
 struct InstanceList {

@@ -47,14 +47,15 @@ bool Variable_Scope_Delete(int32_t id, int32_t arrayIndex);
 struct WithIterator {
   CInstance* savedSelf = nullptr;
   CInstance* savedOther = nullptr;
-  CInstance** instances = nullptr;  // [null, first, ..., next-to-last]; null when none
+  CInstance** instances = nullptr;  // [null, first, ..., next-to-last]; null (and the cursor) when none
   CInstance** cursor = nullptr;     // one past the next instance to hand out
 };
 // Answers the instance count: 0 none, -1 an unknown target (-4, -5, -7).
 int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, int32_t target);
 // Inline: the interpreter asks once per instance a with-statement passes.
 inline bool WithIterator_Next(WithIterator* it, CInstance** self) {
-  if (!it->instances || it->cursor == it->instances) return false;
+  // Without a list the cursor is null as well: the one test answers both ends.
+  if (it->cursor == it->instances) return false;
   --it->cursor;
   if (!*it->cursor) return false;  // the leading null ends the walk
   *self = *it->cursor;

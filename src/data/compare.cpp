@@ -7,14 +7,7 @@
 #include "core/rvalue.h"
 #include "data/string_convert.h"
 
-double DsPrecision = kDsPrecisionDefault;
-
-// A NaN tolerance would make every comparison fail, so that equal keys no longer find each
-// other in any container: it is refused and the tolerance stays as it was.
-void DsSetPrecision(double p) {
-  if (std::isnan(p)) return;
-  DsPrecision = std::fabs(p);
-}
+double g_DsPrecisionCell = kDsPrecisionDefault;
 
 namespace {
 

@@ -5,11 +5,17 @@
 
 struct RValue;
 
-// Tolerance of every comparison the data structures make (ds_set_precision).
-extern double DsPrecision;
+// Tolerance of every comparison the data structures make (ds_set_precision). Read as
+// DsPrecision; written only through the setters, which keep the ds quick forms' switch
+// (data/ds_internal.h) in step with it.
+extern double g_DsPrecisionCell;
+inline constexpr const double& DsPrecision = g_DsPrecisionCell;
 constexpr double kDsPrecisionDefault = 0.00000001;
 // Stores |p|; any magnitude is accepted.
 void DsSetPrecision(double p);
+// Stores p as it is: a negative or NaN one too, which ds_set_precision never stores and
+// under which no key equals even itself (the containers' general way decides). For tests.
+void DsSetPrecisionAsGiven(double p);
 
 // -1, 0 or 1; 1 also for every pair that cannot be compared (undefined against a number,
 // objects, NaN). `epsilon` applies to real/bool pairs and to int32/real pairs (taken in

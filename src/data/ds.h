@@ -39,6 +39,15 @@ public:
   DsMutexLock& operator=(const DsMutexLock&) = delete;
 };
 
+// A thread other than the interpreter's that may take the lock (build or read maps, post
+// async results) is admitted before it starts and dismissed once it has ended (joined),
+// both by the interpreter's thread; a library that may call back from threads of its own
+// is admitted for good. While none is admitted the interpreter's quick ds calls take no
+// step of the lock. A thread that takes the lock unadmitted admits itself for good (and
+// stops a build with asserts: its admission was missed).
+void DsMutex_AdmitWorker();
+void DsMutex_DismissWorker();
+
 // Registers every ds_* builtin (ds_set_precision first, the grid family last).
 void InitDSFunctions();
 // Shutdown: destroys every container (maps first, with what they own, then lists,

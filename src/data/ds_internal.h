@@ -34,6 +34,12 @@
 // the favoured thread takes the word as any other; holding the word itself (so no other
 // thread is in), it lowers `asked` again on giving the word back. Without the process-wide
 // barrier there is no favoured thread and every call takes the word.
+//
+// Most of the time no other thread that could take the lock is alive at all: a thread that
+// may is admitted by the favoured thread before it starts and dismissed after it has ended
+// (DsMutex_AdmitWorker), and while none is admitted the favoured thread's quick forms hold
+// nothing (see Ds_ShortWayOpen). The admissions happen on the favoured thread, between two
+// of its own ds calls, so none of its quick forms is halfway when the first worker starts.
 struct DsRecursiveMutex {
   std::atomic<int32_t> state{0};
   std::atomic<const void*> owner{nullptr};
@@ -44,6 +50,14 @@ struct DsRecursiveMutex {
   std::atomic<int32_t> asked{0};   // another thread has asked: the favoured thread takes the word
 };
 extern constinit DsRecursiveMutex g_DsMutex;
+// 0 while the favoured thread's quick forms may take their short way (Ds_ShortWayOpen):
+// kDsShortWayWorker for each admitted worker, and kDsShortWayPrecision while the
+// precision is one under which a small whole-number key does not equal itself (negative
+// or NaN: DsSetPrecisionAsGiven). Changed only by the favoured thread (or, with none, by
+// any), but for a thread that took the lock without admission (DsMutex_TakeWord).
+constexpr uint32_t kDsShortWayPrecision = 1;
+constexpr uint32_t kDsShortWayWorker = 2;
+extern constinit std::atomic<uint32_t> g_DsShortWayOff;
 // Its address names the thread; it is 1 in the favoured thread (which stays favoured for
 // good), so the quick hold asks its own thread's byte rather than the shared word.
 extern thread_local constinit char t_DsThread;
@@ -104,6 +118,37 @@ inline bool DsMutex_TakeQuick() {
   return false;
 }
 inline void DsMutex_GiveQuick() { g_DsMutex.inside.store(0, std::memory_order_release); }
+
+// The quick forms' short way: the favoured thread, with no worker admitted (so no other
+// thread can hold or ask for the lock: the lock takes no step at all) and a precision under
+// which the small-key index alone decides (CDS_Map::FindSmall and TryAddSmall then ask
+// nothing of it). A worker's last changes under the lock are seen here: it was joined
+// before its dismissal.
+[[gnu::always_inline]] inline bool Ds_ShortWayOpen() {
+  return t_DsThread && g_DsShortWayOff.load(std::memory_order_acquire) == 0;
+}
+
+// The hold of a quick form's general half: nothing on the short way, else the favoured
+// thread's quick hold, else the lock as any thread takes it.
+class DsQuickFormLock {
+public:
+  DsQuickFormLock() : way_(Ds_ShortWayOpen() ? kNone : DsMutex_TakeQuick() ? kQuick : kFull) {
+    if (way_ == kFull) DsMutex_Take();
+  }
+  ~DsQuickFormLock() {
+    if (way_ == kQuick) {
+      DsMutex_GiveQuick();
+    } else if (way_ == kFull) {
+      DsMutex_Give();
+    }
+  }
+  DsQuickFormLock(const DsQuickFormLock&) = delete;
+  DsQuickFormLock& operator=(const DsQuickFormLock&) = delete;
+
+private:
+  enum Way : uint8_t { kNone, kQuick, kFull };
+  const Way way_;
+};
 
 // DsMutexLock with its steps inline.
 class DsInlineLock {

@@ -540,16 +540,16 @@ bool CDS_Map::Add(const RValue* key, const RValue* value) {
 int CDS_Map::TryAdd(const RValue* key, const RValue* value) { return TryAddInline(key, value); }
 
 [[gnu::always_inline]] inline bool CDS_Map::FindSmall(int32_t k, const CDS_MapEntry** entry) const {
-  // As Lookup: a negative (or NaN) precision, or any key outside the index, and the
-  // buckets decide.
-  if (otherKeys_ != 0 || !(DsPrecision >= 0.0)) return false;
+  // As Lookup: any key outside the index, and the buckets decide (the precision is the
+  // caller's).
+  if (otherKeys_ != 0) return false;
   const DsMapNode* n = k < smallCap_ ? small_[k] : nullptr;
   *entry = n ? &n->entry : nullptr;
   return true;
 }
 
 [[gnu::always_inline]] inline int CDS_Map::TryAddSmall(int32_t k, const RValue* key, const RValue* value) {
-  if (otherKeys_ != 0 || !(DsPrecision >= 0.0) || k >= smallCap_) return -1;
+  if (otherKeys_ != 0 || k >= smallCap_) return -1;
   if (small_[k]) return 0;
   // The add that fills the chains past their length builds the hash index, and once it is
   // built every add keeps it: Append's.
@@ -1017,34 +1017,48 @@ BUILTIN(F_DsMapFindLast) {
 
 // ---- quick forms (see Function_SetQuickForm) ----
 // ds_map_add of a text or scalar key and value into live map `index`, from its spare
-// entries, under the lock as any thread takes it.
+// entries (under DsQuickFormLock).
 [[gnu::noinline]] bool DsMapAddGeneral(RValue* result, RValue* arg, int32_t index) {
   if (!Ds_QuickKind(arg[1].kind) || !Ds_QuickKind(arg[2].kind)) return false;
-  const bool quick = DsMutex_TakeQuick();
-  if (!quick) DsMutex_Take();
   int added = -1;
-  if (CDS_Map* map = g_DsMaps.Get(index)) added = map->TryAddInline(&arg[1], &arg[2]);
-  if (quick) {
-    DsMutex_GiveQuick();
-  } else {
-    DsMutex_Give();
+  {
+    DsQuickFormLock lock;
+    if (CDS_Map* map = g_DsMaps.Get(index)) added = map->TryAddInline(&arg[1], &arg[2]);
   }
   if (added < 0) return false;
   RValue_MakeReal(result, added);
   return true;
 }
 
-// ds_map_add: a small whole-number key with a plain value, the favoured thread's lock and
-// an entry at hand take the short way; the rest DsMapAddGeneral's.
+// The small-key short ways below run under whatever hold their caller has, with a
+// precision that lets the small-key index decide (a negative or NaN one matches no key
+// with itself). The favoured thread alone (Ds_ShortWayOpen) holds nothing; otherwise the
+// marked form (out of line) asks the precision and takes the favoured thread's quick hold.
+
+// TryAddSmall of small key k into live map `index`: 1 added, 0 the key exists, -1
+// (nothing changed) for the general way.
+[[gnu::always_inline]] inline int MapAddSmallHeld(int32_t index, int32_t k, const RValue* key, const RValue* value) {
+  CDS_Map* map = g_DsMaps.Get(index);
+  return map ? map->TryAddSmall(k, key, value) : -1;
+}
+[[gnu::noinline]] int MapAddSmallMarked(int32_t index, int32_t k, const RValue* key, const RValue* value) {
+  if (!(DsPrecision >= 0.0) || !DsMutex_TakeQuick()) return -1;
+  const int added = MapAddSmallHeld(index, k, key, value);
+  DsMutex_GiveQuick();
+  return added;
+}
+[[gnu::always_inline]] inline int MapAddSmall(int32_t index, int32_t k, const RValue* key, const RValue* value) {
+  return Ds_ShortWayOpen() ? MapAddSmallHeld(index, k, key, value) : MapAddSmallMarked(index, k, key, value);
+}
+
+// ds_map_add: a small whole-number key with a plain value and an entry at hand take the
+// short way; the rest DsMapAddGeneral's.
 bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
   int32_t index;
   if (argc != 3 || !Ds_QuickIndex(&arg[0], &index)) return false;
   int32_t k;
-  if (!SmallKey(&arg[1], &k) || !Ds_PlainQuickKind(arg[2].kind) || !DsMutex_TakeQuick())
-    return DsMapAddGeneral(result, arg, index);
-  CDS_Map* map = g_DsMaps.Get(index);
-  const int added = map ? map->TryAddSmall(k, &arg[1], &arg[2]) : -1;
-  DsMutex_GiveQuick();
+  if (!SmallKey(&arg[1], &k) || !Ds_PlainQuickKind(arg[2].kind)) return DsMapAddGeneral(result, arg, index);
+  const int added = MapAddSmall(index, k, &arg[1], &arg[2]);
   if (added < 0) return DsMapAddGeneral(result, arg, index);
   RValue_MakeReal(result, added > 0 ? 1.0 : 0.0);
   return true;
@@ -1054,68 +1068,62 @@ bool Q_DsMapAdd(RValue* result, int argc, RValue* arg) {
 // takes the rest).
 bool N3_DsMapAdd(RValue* result, double map, double key, double value) {
   int32_t index, k;
-  if (!Ds_QuickIndexNumber(map, &index) || !SmallNumberKey(key, &k) || !DsMutex_TakeQuick()) return false;
+  if (!Ds_QuickIndexNumber(map, &index) || !SmallNumberKey(key, &k)) return false;
   RValue keyValue, valueValue;
   RValue_MakeReal(&keyValue, key);
   RValue_MakeReal(&valueValue, value);
-  CDS_Map* m = g_DsMaps.Get(index);
-  const int added = m ? m->TryAddSmall(k, &keyValue, &valueValue) : -1;
-  DsMutex_GiveQuick();
+  const int added = MapAddSmall(index, k, &keyValue, &valueValue);
   if (added < 0) return false;
   RValue_MakeReal(result, added > 0 ? 1.0 : 0.0);
   return true;
 }
 
 // ds_map_find_value of a text or scalar key in live map `index`, when what it finds (if
-// anything) is a text or scalar, under the lock as any thread takes it.
+// anything) is a text or scalar (under DsQuickFormLock).
 [[gnu::noinline]] bool DsMapFindValueGeneral(RValue* result, RValue* arg, int32_t index) {
   if (!Ds_QuickKind(arg[1].kind)) return false;
-  const bool quick = DsMutex_TakeQuick();
-  if (!quick) DsMutex_Take();
   bool took = false;
   RValue found;
-  if (const CDS_Map* map = g_DsMaps.Get(index)) {
-    if (const CDS_MapEntry* e = map->FindInline(&arg[1])) {
-      if (Ds_QuickKind(e->value.Kind())) {
-        CopyUnmarked(&found, &e->value);
+  {
+    DsQuickFormLock lock;
+    if (const CDS_Map* map = g_DsMaps.Get(index)) {
+      if (const CDS_MapEntry* e = map->FindInline(&arg[1])) {
+        if (Ds_QuickKind(e->value.Kind())) {
+          CopyUnmarked(&found, &e->value);
+          took = true;
+        }
+      } else {
+        RValue_MakeUndefined(&found);
         took = true;
       }
-    } else {
-      RValue_MakeUndefined(&found);
-      took = true;
     }
-  }
-  if (quick) {
-    DsMutex_GiveQuick();
-  } else {
-    DsMutex_Give();
   }
   if (took) *result = found;
   return took;
 }
 
-// ds_map_find_value of small key k in live map `index` whose value (if any) is plain, under
-// the favoured thread's lock; false, with nothing written, for anything else.
-[[gnu::always_inline]] inline bool MapFindSmall(RValue* result, int32_t index, int32_t k) {
-  if (!DsMutex_TakeQuick()) return false;
+// ds_map_find_value of small key k in live map `index` whose value (if any) is plain;
+// false, with nothing written, for anything else.
+[[gnu::always_inline]] inline bool MapFindSmallHeld(RValue* result, int32_t index, int32_t k) {
   const CDS_Map* map = g_DsMaps.Get(index);
   const CDS_MapEntry* e;
-  if (!map || !map->FindSmall(k, &e)) {
-    DsMutex_GiveQuick();
-    return false;
-  }
+  if (!map || !map->FindSmall(k, &e)) return false;
   if (!e) {
-    DsMutex_GiveQuick();
     RValue_MakeUndefined(result);
     return true;
   }
-  if (!Ds_PlainQuickKind(e->value.kind)) {
-    DsMutex_GiveQuick();
-    return false;
-  }
+  if (!Ds_PlainQuickKind(e->value.kind)) return false;
   *result = e->value;
-  DsMutex_GiveQuick();
   return true;
+}
+[[gnu::noinline]] bool MapFindSmallMarked(RValue* result, int32_t index, int32_t k) {
+  if (!(DsPrecision >= 0.0) || !DsMutex_TakeQuick()) return false;
+  const bool took = MapFindSmallHeld(result, index, k);
+  DsMutex_GiveQuick();
+  return took;
+}
+[[gnu::always_inline]] inline bool MapFindSmall(RValue* result, int32_t index, int32_t k) {
+  return Ds_ShortWayOpen() ? MapFindSmallHeld(result, index, k) : MapFindSmallMarked(result, index, k);
 }
 
 // ds_map_find_value: MapFindSmall's short way, else DsMapFindValueGeneral's. The key

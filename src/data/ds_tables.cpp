@@ -2,6 +2,7 @@
 // ds_exists / ds_set_precision, the shutdown clean-up, the collector's walk and the
 // registration of the whole ds_* family.
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,7 @@ void Ds_OutOfMemory(size_t bytes) {
 // ---- DsMutex ------------------------------------------------------------------------------
 constinit DsRecursiveMutex g_DsMutex;
 thread_local constinit char t_DsThread = 0;
+constinit std::atomic<uint32_t> g_DsShortWayOff{0};
 
 // The waits stay out of line, so the uncontended path (every ds_* call) is a few
 // instructions without the register saves the sleeping path needs.
@@ -60,6 +62,13 @@ void DsMutex_TakeWord(const void* me) {
     DsMutex_WaitForWord(g_DsMutex.state);
   const void* favoured = g_DsMutex.favoured.load(std::memory_order_relaxed);
   if (favoured && favoured != me) {
+    if ((g_DsShortWayOff.load(std::memory_order_relaxed) & ~kDsShortWayPrecision) == 0) {
+      // Nobody admitted this thread, so the favoured thread's quick forms may be holding
+      // nothing: from now on they take the lock's steps (the barrier below makes them see
+      // it). One that is already halfway is not waited for, hence the assert.
+      g_DsShortWayOff.fetch_add(kDsShortWayWorker, std::memory_order_relaxed);
+      assert(!"a thread took the ds lock without being admitted (DsMutex_AdmitWorker)");
+    }
     // Raised once until the favoured thread lowers it (under the word, so not while we hold
     // it); raised, the favoured thread cannot have come in by itself since the barrier.
     if (g_DsMutex.asked.load(std::memory_order_relaxed) == 0) {
@@ -95,6 +104,17 @@ void DsMutex_Favour() {
   const void* none = nullptr;
   if (g_DsMutex.favoured.compare_exchange_strong(none, &t_DsThread, std::memory_order_relaxed) || none == &t_DsThread)
     t_DsThread = 1;
+}
+
+void DsMutex_AdmitWorker() {
+  assert(!g_DsMutex.favoured.load(std::memory_order_relaxed) ||
+         g_DsMutex.favoured.load(std::memory_order_relaxed) == &t_DsThread);
+  g_DsShortWayOff.fetch_add(kDsShortWayWorker, std::memory_order_relaxed);
+}
+
+void DsMutex_DismissWorker() {
+  assert(g_DsShortWayOff.load(std::memory_order_relaxed) >= kDsShortWayWorker);
+  g_DsShortWayOff.fetch_sub(kDsShortWayWorker, std::memory_order_release);
 }
 
 DsMutexLock::DsMutexLock() { DsMutex_Take(); }
@@ -396,6 +416,22 @@ void AddRows(const DsBuiltinRow* rows, int count) {
 }
 
 }  // namespace
+
+// A NaN tolerance would make every comparison fail, so that equal keys no longer find each
+// other in any container: it is refused and the tolerance stays as it was.
+void DsSetPrecision(double p) {
+  if (std::isnan(p)) return;
+  DsSetPrecisionAsGiven(std::fabs(p));
+}
+
+void DsSetPrecisionAsGiven(double p) {
+  g_DsPrecisionCell = p;
+  if (p >= 0.0) {
+    g_DsShortWayOff.fetch_and(~kDsShortWayPrecision, std::memory_order_relaxed);
+  } else {
+    g_DsShortWayOff.fetch_or(kDsShortWayPrecision, std::memory_order_relaxed);
+  }
+}
 
 void InitDSFunctions() {
   // Worker threads hash map keys; the CRC table is built here, before any of them runs.

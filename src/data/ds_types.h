@@ -154,7 +154,8 @@ public:
   CDS_MapEntry* FindInline(const RValue* key) const;
   int TryAddInline(const RValue* key, const RValue* value);
   // Internal (the quick forms): small whole-number key k (plain number `key`, see small_)
-  // while the small-key index alone decides. FindSmall: false when it does not decide, else
+  // while the small-key index alone decides, under a precision the caller has found to let
+  // it (not negative, not NaN). FindSmall: false when it does not decide, else
   // *entry the key's (null: none). TryAddSmall of a value that holds nothing and carries no
   // mark, taking an entry at hand: 1 added, 0 the key exists, -1 (nothing changed) for the
   // general way.

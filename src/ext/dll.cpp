@@ -133,6 +133,9 @@ bool InsertString(int32_t map, const char* key, const char* text) {
 }
 
 void HandOverCallbacks(void* entry) {
+  // The library may post results from threads of its own, whenever it likes: admitted for
+  // good.
+  DsMutex_AdmitWorker();
   using Register = void (*)(void*, void*, void*, void*);
   using Post = void (*)(int32_t, int32_t);
   using Create = int32_t (*)(int32_t, ...);

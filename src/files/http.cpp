@@ -129,7 +129,10 @@ int32_t RequestThread(Thread* t) {
 // that cannot be made ends the request at once as failed.
 bool StartThread(HttpRequest* r) {
   if (Running().size() >= size_t(kHttpMaxThreads)) return false;
+  // The thread fills the record's header map: admitted until it is joined.
+  DsMutex_AdmitWorker();
   if (!r->thread.Start(RequestThread, r, "Http Request", -1)) {
+    DsMutex_DismissWorker();
     DebugConsole->Output("Create Http Thread: error %d\n", r->thread.lastError);
     r->failed = true;
     r->error = "Create Http Thread";
@@ -371,6 +374,7 @@ void LoadSave_PollHttpThreads() {
     HttpRequest* r = running[i];
     if (r->thread.running) continue;
     r->thread.Join();
+    DsMutex_DismissWorker();
     if (!r->error.empty() && g_http.used) DebugConsole->Output("HttpError:%s\n", r->error.c_str());
     Async_SetStatus(r, ASYNC_COMPLETE);
     running[i] = running.back();
@@ -390,7 +394,10 @@ int LoadSave_HttpThreadCount() { return int(Running().size()); }
 
 void LoadSave_HttpShutdown() {
   g_http.cancel = true;
-  for (HttpRequest* r : Running()) r->thread.Join();
+  for (HttpRequest* r : Running()) {
+    r->thread.Join();
+    DsMutex_DismissWorker();
+  }
   Running().clear();
   Waiting().clear();
   g_http.cancel = false;

@@ -18,6 +18,7 @@
 #include "core/run_state.h"
 #include "core/rvalue.h"
 #include "core/variables.h"
+#include "data/ds.h"
 #include "gamedata/game_data.h"
 #include "gamedata/gamedata_services.h"
 #include "input/input.h"
@@ -260,6 +261,9 @@ void Debugger_Modal(bool open) {
     Debug_HandGraphicsToServiceThread(true);
     g_debugServer.thread = std::make_unique<ServiceThread>();
     ServiceThread* t = g_debugServer.thread.get();
+    // It reads and changes maps for the debugger while the main thread waits: admitted
+    // until it is joined.
+    DsMutex_AdmitWorker();
     t->thread = std::thread([t] {
       os::SetCurrentThreadName("Debugger Thread");
       Debug_MarkServiceThread();
@@ -280,6 +284,7 @@ void Debugger_Modal(bool open) {
     g_debugServer.thread->stop = true;
   }
   g_debugServer.thread->thread.join();
+  DsMutex_DismissWorker();
   g_debugServer.thread.reset();
   Debug_HandGraphicsToServiceThread(false);
 }

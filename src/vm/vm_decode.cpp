@@ -6,6 +6,7 @@
 
 #include "core/builtin_quick.h"
 #include "core/builtins.h"
+#include "core/instance.h"
 #include "core/robin_hood.h"
 #include "core/variables.h"
 #include "gamedata/bytecode_format.h"
@@ -255,6 +256,17 @@ void FuseRun(VMDecoded* d, int32_t left) {
       (d[2].fast == kFastAddIV || d[2].fast == kFastSubIV || d[2].fast == kFastMulIV) &&
       d[3].fast == kFastPopBuiltinRow) {
     d->fast = kFastRowArith;
+    const auto* read = static_cast<const BuiltinVariableRow*>(d[0].target);
+    const auto* write = static_cast<const BuiltinVariableRow*>(d[3].target);
+    if (read && write && write->settable) {
+      const int from = Instance_AxisOfGetter(read->getter), to = Instance_AxisOfSetter(write->setter);
+      if ((from | to) >= 0) {
+        d->sub = static_cast<uint8_t>((d[0].sub & 1) | (d[3].sub & 1) << 1 | (d[2].fast - kFastAddIV) << 2 | from << 4 |
+                                      to << 5);
+        d->aux = d[1].aux;
+        d->fast = kFastCoordArith;
+      }
+    }
     return;
   }
   if (d[0].fast == kFastPushOwn && left >= 4 && d[3].fast == kFastPopOwn && d[3].aux == d[0].aux &&

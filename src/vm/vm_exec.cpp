@@ -220,6 +220,7 @@ void TryHook(int32_t catchOffset, int32_t finallyOffset) {
   if (!vm || !vm->frame) return;
   VMCallFrame* f = FrameAt(vm->frame);
   f->tryRecord = new VMTryRecord{static_cast<VMTryRecord*>(f->tryRecord), catchOffset, finallyOffset};
+  f->withDepth = VM_FrameWithDepthHeld(VM_FrameWithDepth(f));
 }
 
 void TryUnhook() {
@@ -230,6 +231,8 @@ void TryUnhook() {
   if (!top) return;
   f->tryRecord = top->previous;
   delete top;
+  // The last try gone, a call's frame returns the quick way again (the outermost never).
+  if (!f->tryRecord && f->unit) f->withDepth = VM_FrameWithDepth(f);
 }
 
 }  // namespace
@@ -731,7 +734,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* vm) {
   if (g_Profiler.active) Profiler_Pop();
   if (f->tryRecord) FreeTryRecords(static_cast<VMTryRecord*>(f->tryRecord));
   // With-statements the callee left open end here; self and other come from the record.
-  if (f->withDepth < vm->withDepth) VM_CloseWithFrames(vm, f->withDepth);
+  if (const int32_t depth = VM_FrameWithDepth(f); depth < vm->withDepth) VM_CloseWithFrames(vm, depth);
   const VMDecoded* returnTo = f->returnTo;
   uint8_t* above = CloseCall(vm);
   vm->next = vm->stopped ? VM_Decoded(vm) + vm->unit->code->instructions : returnTo;
@@ -1058,11 +1061,13 @@ __attribute__((always_inline)) inline bool QuickCallValue(VXObjectBase* function
 // ret.v inside a call whose frame has no try record and no with-statement left open
 // (QuickReturnOpen): the caller's context back, the value in the arguments' place; answers
 // the caller's next instruction (the context's own next is left for the loop to set).
-// The run's outermost record (under its arguments, made empty by VM_ExecuteCode) names no
-// caller's unit, so the unit's test also tells a return from the outermost code.
+// The run's outermost record (under its arguments, made empty by VM_ExecuteCode) holds its
+// depth as a frame with a try record does, so the depth's test also tells a return from the
+// outermost code.
 inline bool QuickReturnOpen(const VMExec* vm) {
   const VMCallFrame* f = FrameAt(vm->frame);
-  return f->unit && !f->tryRecord && !g_Profiler.active && f->withDepth == vm->withDepth;
+  // A try record and the outermost record hold their depth as one no context has.
+  return f->withDepth == vm->withDepth && !g_Profiler.active;
 }
 
 // The loop has one place that runs it (every quick return goes there), so the return's
@@ -1098,7 +1103,7 @@ uint8_t* RunInstructions(VMExec* vm, uint8_t* sp) {
       &&call_quick,   &&push_member, &&call_value,  &&push_local_member,
       &&call_method,  &&own_pair_arith, &&locals_call_quick, &&push_builtin_arg_indexed,
       &&push_i_argument, &&push_var_element, &&pop_var_element, &&arg_int_branch, &&arg_int_arith, &&arg_to_int,
-      &&local_step_test, &&local_member_arith,
+      &&local_step_test, &&local_member_arith, &&coord_arith,
   };
   static_assert(sizeof kForms / sizeof kForms[0] == kFastLast + 1, "a form for every VMFastOp");
 #define VM_NEXT()                    \
@@ -2099,6 +2104,17 @@ slot_int_branch_from_cell:
   VM_NEXT();
 }
 
+coord_arith: {
+  // x or y to x or y, both instances (no struct) there: the coordinate in place.
+  CInstance* inst = (d->sub & 1) ? vm->other : vm->self;
+  CInstance* to = (d->sub & 2) ? vm->other : vm->self;
+  if (!inst || !to || VM_IsStruct(inst) || (to != inst && VM_IsStruct(to))) goto row_arith;
+  Instance_WriteCoordinate(to, (d->sub >> 5) & 1,
+                           Apply((d->sub >> 2) & 3, Instance_Coordinate(inst, (d->sub >> 4) & 1), d->aux));
+  d += 4;
+  VM_NEXT();
+}
+
 handler: {
   const VMHandler h = d->handler;
   if (!h) {
@@ -2233,6 +2249,7 @@ void VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
   vm.frame = firstArg - kFrameSize;
   // No caller's unit in it: a quick return (QuickReturnOpen) never leaves the outermost code.
   *FrameAt(vm.frame) = VMCallFrame{};
+  FrameAt(vm.frame)->withDepth = VM_FrameWithDepthHeld(0);
   vm.self = self;
   vm.other = other;
 

@@ -175,7 +175,12 @@ enum VMFastOp : uint8_t {
   // combined with the plain number under it, in that item's place. aux the local, sub the
   // op. Anything else runs the two pushes as kFastPushLocalMember does.
   kFastLocalMemberArith,
-  kFastLast = kFastLocalMemberArith,
+  // kFastRowArith of x or y into x or y (the rows' getter and setter known at the decode):
+  // the coordinate read, changed by the int and written in place. sub bit 0: read from
+  // other (as kFastPushBuiltinRow's); bit 1: written to other; bits 2-3: the op; bit 4:
+  // read y; bit 5: write y. aux: the int. No instance, or a struct, runs kFastRowArith.
+  kFastCoordArith,
+  kFastLast = kFastCoordArith,
 };
 
 // kFastSlotIndex's sub bits: the entry after the run reads (kFastPushLocalElement) or
@@ -323,9 +328,16 @@ struct VMCallerState {
 struct VMCallFrame : VMCallerState {
   void* tryRecord = nullptr;          // the frame's innermost try record (VMTryRecord)
   const VMDecoded* returnTo = nullptr;  // the caller's instruction after the call
-  int32_t withDepth = 0;              // with-statements open in the caller at the call
+  // With-statements open in the caller at the call, n; held as -2 - n while the frame has
+  // a try record, and in the run's outermost record (which names no caller), so that one
+  // comparison with the context's depth tells a return that takes none of the general
+  // way's steps (QuickReturnOpen). Read through VM_FrameWithDepth.
+  int32_t withDepth = 0;
   int32_t argsPad = 0;                // bytes the arguments moved down to be 8-byte aligned
 };
+inline int32_t VM_FrameWithDepth(const VMCallFrame* f) { return f->withDepth >= 0 ? f->withDepth : -2 - f->withDepth; }
+// The held form of depth n (see VMCallFrame::withDepth): never a context's depth.
+inline int32_t VM_FrameWithDepthHeld(int32_t n) { return -2 - n; }
 
 // One open with-statement (its stack item is a marker word and this frame's index).
 struct VMWithFrame {

@@ -210,7 +210,7 @@ TEST(DsPrecision, StoresTheMagnitude) {
   EXPECT_EQ(DsPrecision, 0.5);
   DsSetPrecision(1e9);
   EXPECT_EQ(DsPrecision, 1e9);
-  DsPrecision = saved;
+  DsSetPrecisionAsGiven(saved);
 }
 
 // A NaN tolerance is refused: with it no two numbers would compare equal, so a key put in
@@ -222,7 +222,7 @@ TEST(DsPrecision, ANaNToleranceIsRefusedAndEqualNumbersStayEqual) {
   EXPECT_EQ(DsPrecision, 0.25);
   RValue a = Real(3), b = Real(3);
   EXPECT_EQ(RValue_Compare(&a, &b, DsPrecision, false), 0);
-  DsPrecision = saved;
+  DsSetPrecisionAsGiven(saved);
 }
 
 TEST(TextConversions, ParseLikeTheCRuntimeInTheCLocale) {

@@ -407,10 +407,10 @@ TEST_F(DsMapTest, SmallWholeNumberKeysAnswerAsTheHashedWay) {
   const double saved = DsPrecision;
   for (double precision : {2.0, -1.0}) {
     SCOPED_TRACE(precision);
-    DsPrecision = precision;
+    DsSetPrecisionAsGiven(precision);
     sameAnswers();
   }
-  DsPrecision = saved;
+  DsSetPrecisionAsGiven(saved);
   remove(7);
   remove(0);
   remove(7);  // gone already
@@ -596,6 +596,9 @@ TEST_F(DsMapTest, ANewMapAfterADestroyedOneIsEmpty) {
 // through the builtins alone agree on every answer, the size and the iteration order. Small
 // whole-number keys with plain values take their short way; texts, fractions, keys past the
 // index, a map of one bucket (whose chains grow long) and a value that is text do not.
+// Each of the ways the quick forms hold the maps: none (the interpreter's thread alone),
+// the lock's quick hold (a worker admitted), and under a negative precision, where the
+// small-key short way never answers (no key equals even itself).
 TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
   auto quickOf = [](const char* name) {
     int32_t id = -1;
@@ -663,11 +666,17 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
       {3, nullptr, nullptr}, {1, nullptr, nullptr}, {3, nullptr, nullptr}, {0, nullptr, nullptr},
       {1023, nullptr, nullptr}, {2, nullptr, "two"}, {700, nullptr, nullptr}, {1024, nullptr, nullptr},
       {2.5, nullptr, nullptr}, {5, nullptr, nullptr}, {0, "k", nullptr}, {6, nullptr, nullptr}};
+  enum Hold { kAlone, kWorkerAdmitted, kNegativePrecision };
+  for (const Hold hold : {kAlone, kWorkerAdmitted, kNegativePrecision})
   for (const double buckets : {0.0, 1.0}) {
-    SCOPED_TRACE(buckets);
+    SCOPED_TRACE(testing::Message() << "hold " << hold << ", buckets " << buckets);
+    if (hold == kWorkerAdmitted) DsMutex_AdmitWorker();
+    const double savedPrecision = DsPrecision;
+    if (hold == kNegativePrecision) DsSetPrecisionAsGiven(-1.0);
     const double quick = Num("ds_map_create", buckets > 0 ? std::vector<RValue>{Real(buckets)} : std::vector<RValue>{});
     const double plain = Num("ds_map_create", buckets > 0 ? std::vector<RValue>{Real(buckets)} : std::vector<RValue>{});
     taken = 0;
+    takenByNumbers = 0;
     std::vector<RValue> probes;
     for (const Step& s : steps) {
       RValue key = s.text ? Text(s.text) : Real(s.key);
@@ -700,6 +709,12 @@ TEST_F(DsMapTest, QuickFormsAnswerAsTheBuiltins) {
       RValue_Free(&key);
     }
     for (RValue& p : probes) RValue_Free(&p);
+    if (hold == kWorkerAdmitted) DsMutex_DismissWorker();
+    if (hold == kNegativePrecision) {
+      DsSetPrecisionAsGiven(savedPrecision);
+      EXPECT_EQ(takenByNumbers, 0) << "the small-key short way answered under a negative precision";
+      continue;
+    }
     EXPECT_GT(taken, 30) << "the quick forms took the common calls";
     EXPECT_GT(takenByNumbers, 30) << "the forms for numbers took the small keys' adds and finds";
   }

@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "core/builtin_quick.h"
 #include "data/compare.h"
 #include "data/ds.h"
 #include "data/ds_types.h"
@@ -161,6 +162,7 @@ TEST_F(DsTablesTest, MapsPostedFromThreadsGetDistinctIndices) {
   constexpr int kThreads = 4, kPerThread = 200;
   std::vector<std::vector<int32_t>> ids(kThreads);
   std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) DsMutex_AdmitWorker();
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t, &ids] {
       for (int i = 0; i < kPerThread; ++i) {
@@ -172,6 +174,7 @@ TEST_F(DsTablesTest, MapsPostedFromThreadsGetDistinctIndices) {
   std::vector<int32_t> mine;
   for (int i = 0; i < kPerThread; ++i) mine.push_back(static_cast<int32_t>(DsMap_Create()));
   for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) DsMutex_DismissWorker();
 
   std::set<int32_t> all(mine.begin(), mine.end());
   for (int t = 0; t < kThreads; ++t) {
@@ -189,6 +192,7 @@ TEST_F(DsTablesTest, MapsPostedFromThreadsGetDistinctIndices) {
 TEST_F(DsTablesTest, TheLockIsReenteredByItsHolderOnly) {
   std::atomic<bool> entered{false};
   std::thread other;
+  DsMutex_AdmitWorker();
   {
     DsMutexLock outer;
     {
@@ -202,6 +206,7 @@ TEST_F(DsTablesTest, TheLockIsReenteredByItsHolderOnly) {
     EXPECT_FALSE(entered.load());
   }
   other.join();
+  DsMutex_DismissWorker();
   EXPECT_TRUE(entered.load());
 }
 
@@ -218,6 +223,7 @@ TEST_F(DsTablesTest, OtherThreadsAndTheInterpreterExcludeEachOther) {
 
   std::atomic<bool> go{false};
   std::vector<std::thread> workers;
+  for (int t = 0; t < kWorkers; ++t) DsMutex_AdmitWorker();
   for (int t = 0; t < kWorkers; ++t) {
     workers.emplace_back([&, t] {
       while (!go.load()) std::this_thread::yield();
@@ -249,12 +255,79 @@ TEST_F(DsTablesTest, OtherThreadsAndTheInterpreterExcludeEachOther) {
     Run("ds_map_replace", {Real(shared), Text("n"), Real(n + 1)});
   }
   for (std::thread& w : workers) w.join();
+  for (int t = 0; t < kWorkers; ++t) DsMutex_DismissWorker();
 
   EXPECT_EQ(Num("ds_map_find_value", {Real(shared), Text("n")}), double(kMine + kWorkers * kPerWorker));
   EXPECT_EQ(Num("ds_map_size", {Real(own)}), 500.0);
   EXPECT_EQ(DsMap_CountLive(), 2);
   EXPECT_FALSE(ErrorShown()) << LastError();
   RValue_Free(&key);
+}
+
+// While a worker is admitted the interpreter's quick ds_map forms take the lock's steps:
+// a worker that takes a small key out of a map and puts it back, under the lock with a
+// yield between, is never seen halfway by a quick find, and the quick adds made meanwhile
+// all land. (On the short way, which takes no step, the find would see the key missing.)
+// A quick form that declines is followed by the builtin, as in the interpreter: that is
+// how the interpreter's thread lowers a request and lets the quick forms in again.
+TEST_F(DsTablesTest, QuickFormsKeepAnAdmittedWorkerOut) {
+  auto rowOf = [](const char* name) -> const BuiltinQuickRow& {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    return g_BuiltinQuickRows[Function_QuickFormPlace(Function_Row(id)->function)];
+  };
+  const BuiltinQuickRow& find = rowOf("ds_map_find_value");
+  const BuiltinQuickRow& add = rowOf("ds_map_add");
+  ASSERT_TRUE(find.numbers && add.numbers3);
+  const double shared = Num("ds_map_create", {});
+  const double own = Num("ds_map_create", {});
+  Run("ds_map_add", {Real(shared), Real(5), Real(50)});
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0};
+  DsMutex_AdmitWorker();
+  std::thread worker([&] {
+    const RValue key = Real(5), value = Real(50);
+    while (!stop.load()) {
+      {
+        DsMutexLock lock;
+        CDS_Map* map = DsMap_Get(static_cast<int32_t>(shared));
+        map->Delete(&key);
+        std::this_thread::yield();
+        map->Add(&key, &value);
+      }
+      ++rounds;
+      std::this_thread::yield();
+    }
+  });
+  constexpr int kFinds = 20000;
+  int wrong = 0, quick = 0;
+  for (int i = 0; i < kFinds || rounds.load() < 100; ++i) {
+    RValue r = Undefined();
+    if (find.numbers(&r, shared, 5)) {
+      ++quick;
+    } else {
+      r = Call("ds_map_find_value", {Real(shared), Real(5)});
+    }
+    if (r.Kind() != VALUE_NUMBER || r.real != 50) ++wrong;
+    RValue_Free(&r);
+    const double key = i % 1000;
+    RValue added = Undefined();
+    if (!add.numbers3(&added, own, key, key * 2)) Run("ds_map_add", {Real(own), Real(key), Real(key * 2)});
+  }
+  stop = true;
+  worker.join();
+  DsMutex_DismissWorker();
+  EXPECT_EQ(wrong, 0) << "a quick find saw the worker halfway";
+  EXPECT_GT(quick, 0) << "the quick form answered between the worker's holds";
+  EXPECT_EQ(Num("ds_map_size", {Real(own)}), 1000.0);
+
+  // Dismissed, the short way answers alike.
+  RValue r = Undefined();
+  ASSERT_TRUE(find.numbers(&r, shared, 5));
+  EXPECT_EQ(r.real, 50.0);
+  ASSERT_TRUE(find.numbers(&r, own, 999));
+  EXPECT_EQ(r.real, 1998.0);
 }
 
 TEST_F(DsTablesTest, CollectorWalkSeesObjectsInEveryKind) {

@@ -64,11 +64,13 @@ protected:
 TEST_F(AsyncTest, ResultPostedFromAnotherThreadReachesTheInstance) {
   Make(0);
   int32_t posted = -1;
+  DsMutex_AdmitWorker();
   std::thread worker([&posted] {
     posted = MapWith("status", "done");
     Async_PostEvent(posted, kEvAsyncHttp);
   });
   worker.join();
+  DsMutex_DismissWorker();
   EXPECT_EQ(-1, AsyncEvent_CurrentMap);
   EXPECT_TRUE(g_seen.empty());  // nothing happens outside the stage
   AsyncEvents();

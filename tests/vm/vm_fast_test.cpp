@@ -911,6 +911,7 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
     double expected = -1;  // -1: only the three ways compared
     bool structOther = false;
     bool otherInstance = false;  // other: an instance of its own at (3, 4)
+    bool structSelf = false;
   } cases[] = {
       {"x and y read", "push.v self.#{X}\npush.v self.#{Y}\nadd.v.v\nret.v\n", true, 30},
       {"x written, read through other", "push.i.i 5\nconv.i.v\npop.v.v self.#{X}\npush.v other.#{X}\nret.v\n", true, 5},
@@ -952,6 +953,17 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
        true, 16, false, true},
       {"y written as x is read", "push.i.i 6\nconv.i.v\npop.v.v self.#{Y}\npush.v self.#{X}\npush.v self.#{Y}\nsub.v.v\nret.v\n",
        true, 4},
+      {"y lowered from y of other",
+       "push.v other.#{Y}\npush.i.i 3\nsub.i.v\npop.v.v self.#{Y}\npush.v self.#{Y}\npush.v other.#{Y}\nadd.v.v\nret.v\n",
+       true, 5, false, true},
+      {"x of other scaled from y of self",
+       "push.v self.#{Y}\npush.i.i 3\nmul.i.v\npop.v.v other.#{X}\npush.v other.#{X}\nret.v\n", true, 60, false, true},
+      {"x changed with a struct as self",
+       "push.v self.#{X}\npush.i.i 1\nadd.i.v\npop.v.v self.#{X}\npush.i.i 0\nconv.i.v\nret.v\n", true, -1, false, false,
+       true},
+      {"x of an instance as other changed from a struct as self",
+       "push.v self.#{X}\npush.i.i 1\nadd.i.v\npop.v.v other.#{X}\npush.v other.#{X}\nret.v\n", true, -1, false, true,
+       true},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Load({{"gml_Script_test", Rows(c.code)}})) << c.what;
@@ -959,9 +971,9 @@ TEST_F(VMDirectFormTest, BuiltinInstanceVariablesRunTheirGettersAndSetters) {
     std::vector<Outcome> seen;
     for (int way = 0; way < 3; ++way) {
       CInstance inst(10, 20, 100001, -1, false);
-      CInstance* self = c.withInstance ? &inst : nullptr;
-      // A struct as other has none of an instance's builtin variables.
+      // A struct as self or other has none of an instance's builtin variables.
       StructSelf s;
+      CInstance* self = c.structSelf ? s.AsInstance() : c.withInstance ? &inst : nullptr;
       CInstance second(3, 4, 100002, -1, false);
       CInstance* other = c.structOther ? s.AsInstance() : c.otherInstance ? &second : self;
       std::vector<RValue> none;

@@ -160,6 +160,36 @@ TEST_F(VMUnwindTest, ACaughtThrowReleasesTheItemsOfTheCallsItLeaves) {
   }
 }
 
+// A call returns in place only when its frame holds no try record: one that returns from
+// inside a try (or from inside the inner of two, the outer one ended) takes the general
+// way, which frees its records (the leak check would see one left), and one whose try
+// ended returns as any call. The results come back in order either way.
+TEST_F(VMUnwindTest, ACallReturningFromInsideATryLetsGoOfItsRecords) {
+  const std::string hook = "    push.i.i -1\n    conv.i.v\n    push.i.i -1\n    conv.i.v\n    call.i @@try_hook@@ 2\n    popz.v\n";
+  const std::string unhook = "    call.i @@try_unhook@@ 0\n    popz.v\n";
+  auto returning = [](int n) { return "    push.i.i " + std::to_string(n) + "\n    conv.i.v\n    ret.v\n"; };
+  const std::string main = R"(
+    call.i 100001 0
+    call.i 100002 0
+    add.v.v
+    call.i 100003 0
+    add.v.v
+    call.i 100002 0
+    add.v.v
+    ret.v
+)";
+  const int32_t strings = VMStr_LiveCount();
+  ErrorCapture errors;
+  RValue r = Run({TestUnit("gml_Script_main", main, "main"), TestUnit("gml_Script_inside", hook + returning(7), "inside"),
+                  TestUnit("gml_Script_ended", hook + unhook + returning(8), "ended"),
+                  TestUnit("gml_Script_inner", hook + hook + unhook + returning(9), "inner")});
+  EXPECT_TRUE(errors.reports.empty()) << (errors.reports.empty() ? "" : errors.reports[0]);
+  ASSERT_EQ(r.Kind(), VALUE_NUMBER);
+  EXPECT_EQ(r.real, 7.0 + 8.0 + 9.0 + 8.0);
+  RValue_Free(&r);
+  EXPECT_EQ(VMStr_LiveCount(), strings);
+}
+
 // call.v of a function value whose body is bytecode: a call on the same stack (no nested
 // run), with the given self, and its missing declared arguments undefined.
 TEST_F(VMUnwindTest, AFunctionValueRunsAsACallOnTheCallersStack) {
