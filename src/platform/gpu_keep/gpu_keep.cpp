@@ -437,7 +437,7 @@ public:
     if (span_.open && !span_.broken && target == 0) {
       // Nothing drawn before a whole clear shows through it.
       Restart();
-      PixelWork(HashBytes(3, rgba, sizeof(float) * 4), true, false);
+      PixelWork(HashBytes(3, rgba, sizeof(float) * 4), true);
     } else if (span_.open && !span_.broken) {
       Break();
     }
@@ -682,8 +682,9 @@ private:
 
   // A clear or draw of the open span, with the hash of all that decides its pixels; a draw
   // whose bytes are not all known, or that uses depth or stencil, ends what can be kept.
-  // Clears do not count as work worth a picture: a clear costs less than the copy.
-  void PixelWork(uint64_t h, bool known, bool counts = true) {
+  // A clear is work worth a picture too: a software renderer fills a cleared target tile
+  // by tile, row by short row, which costs it more than one copy of the whole target.
+  void PixelWork(uint64_t h, bool known) {
     if (b_.depth && b_.depthState) {
       auto it = depthUse_.find(b_.depthState.id);
       if (it == depthUse_.end() || it->second) known = false;
@@ -695,7 +696,7 @@ private:
       return;
     }
     span_.hash = Mix(span_.hash, h);
-    if (counts) ++span_.work;
+    ++span_.work;
   }
 
   void OpenSpan() {
