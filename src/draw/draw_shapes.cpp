@@ -7,6 +7,9 @@
 // rectangles keep their top-left edge and push only the far edges out.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "draw/draw_state.h"
@@ -349,9 +352,8 @@ std::vector<int> KeptCorners(const Rim& rim) {
 // the same pixels, blended or not, for a rasteriser that fills each shared edge's pixels
 // on one side only. A software renderer shades each thin sliver's whole blocks of pixels,
 // so the wide triangles cost it about half as much. Only where the pieces are convex by a
-// clear margin on the target: otherwise false (nothing drawn).
-bool FillFat(const Rim& rim, const std::vector<int>& corners, float cx, float cy, float rx, float ry, float z,
-             uint32_t colour, const float* cs, const float* sn) {
+// clear margin on the target: whether they are.
+bool FatFits(const Rim& rim, const std::vector<int>& corners) {
   const int n = int(corners.size()) - 1;
   if (n < 6) return false;
   const int centre = rim.Centre();
@@ -368,22 +370,31 @@ bool FillFat(const Rim& rim, const std::vector<int>& corners, float cx, float cy
       if (sign * turn(prev, i, next) < kMargin) return false;
     }
   }
+  return true;
+}
+
+// The triangles of a polygon FatFits passed.
+void FillFat(const std::vector<int>& corners, float cx, float cy, float rx, float ry, float z, uint32_t colour,
+             const float* cs, const float* sn) {
+  const int n = int(corners.size()) - 1;
+  constexpr int kCentre = -1;
   GRVertexColour* v = Coloured(PR_TRIANGLELIST, 3 * n);
   int k = 0;
   const auto put = [&](int i) {
-    if (i == centre) {
+    if (i == kCentre) {
       Put(v[k++], cx, cy, z, colour);
     } else {
       const int c = corners[size_t(i)];
       Put(v[k++], cs[c] * rx + cx, sn[c] * ry + cy, z, colour);
     }
   };
+  const int cut[4] = {0, n / 3, 2 * n / 3, n};
   // The triangles keep the fan's turn: corners in rim order.
   struct Span { int a, b; };
   Span spans[64];
   int top = 0;
   for (int piece = 0; piece < 3; ++piece) {
-    put(centre);
+    put(kCentre);
     put(cut[piece]);
     put(cut[piece + 1]);
     spans[top++] = {cut[piece], cut[piece + 1]};
@@ -398,7 +409,62 @@ bool FillFat(const Rim& rim, const std::vector<int>& corners, float cx, float cy
       spans[top++] = {mid, s.b};
     }
   }
-  return true;
+}
+
+// How a filled ellipse is cut. It depends only on where its rim falls on the target, so
+// the same ellipse under the same matrix and viewport is cut the same way every frame;
+// the cuts are remembered by all of that, bit for bit, and an ellipse that stands still
+// (a button, a dot, a level's piece) pays the search for pixel centres once.
+struct EllipseCut {
+  bool placed = false;        // false where the projection is not flat: the fan stays
+  bool fat = false;           // the corners kept make the wide triangles of FillFat
+  std::vector<int> corners;   // the rim corners kept
+};
+struct EllipseCutKey {
+  float cx, cy, rx, ry, z;
+  int32_t n, viewportWidth, viewportHeight;
+  float matrix[16];
+  bool operator==(const EllipseCutKey& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+};
+struct EllipseCutKeyHash {
+  size_t operator()(const EllipseCutKey& k) const {
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    uint32_t w[sizeof k / 4];
+    std::memcpy(w, &k, sizeof k);
+    for (uint32_t x : w) h = (h ^ x) * 0xff51afd7ed558ccdull;
+    return size_t(h ^ (h >> 32));
+  }
+};
+// Enough for every ellipse of a screen; a screen of more moving ones starts it afresh.
+constexpr size_t kEllipseCutsKept = 1024;
+std::unordered_map<EllipseCutKey, EllipseCut, EllipseCutKeyHash>& EllipseCuts() {
+  static std::unordered_map<EllipseCutKey, EllipseCut, EllipseCutKeyHash> cuts;
+  return cuts;
+}
+
+const EllipseCut& CutOf(float cx, float cy, float rx, float ry, float z, int n, const float* cs, const float* sn) {
+  EllipseCutKey key;
+  std::memset(&key, 0, sizeof key);   // no padding bytes of chance in the comparison
+  key.cx = cx;
+  key.cy = cy;
+  key.rx = rx;
+  key.ry = ry;
+  key.z = z;
+  key.n = n;
+  key.viewportWidth = g_GRFrame.deviceViewport[2];
+  key.viewportHeight = g_GRFrame.deviceViewport[3];
+  std::memcpy(key.matrix, g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m, sizeof key.matrix);
+  auto& cuts = EllipseCuts();
+  if (auto it = cuts.find(key); it != cuts.end()) return it->second;
+  if (cuts.size() >= kEllipseCutsKept) cuts.clear();
+  EllipseCut cut;
+  Rim rim;
+  cut.placed = rim.Place(cx, cy, rx, ry, z, n, cs, sn);
+  if (cut.placed) {
+    cut.corners = KeptCorners(rim);
+    cut.fat = FatFits(rim, cut.corners);
+  }
+  return cuts.emplace(key, std::move(cut)).first->second;
 }
 
 // A filled ellipse of one colour drawn with fewer or wider triangles than the fan, with
@@ -406,10 +472,13 @@ bool FillFat(const Rim& rim, const std::vector<int>& corners, float cx, float cy
 bool FillOneColour(float cx, float cy, float rx, float ry, float z, uint32_t colour, int n, const float* cs,
                    const float* sn) {
   if (n < 6 || n > 4096 || g_GRShadow.fillMode == 1 || g_GRShadow.fillMode == 2) return false;
-  Rim rim;
-  if (!rim.Place(cx, cy, rx, ry, z, n, cs, sn)) return false;
-  const std::vector<int> corners = KeptCorners(rim);
-  if (FillFat(rim, corners, cx, cy, rx, ry, z, colour, cs, sn)) return true;
+  const EllipseCut& cut = CutOf(cx, cy, rx, ry, z, n, cs, sn);
+  if (!cut.placed) return false;
+  const std::vector<int>& corners = cut.corners;
+  if (cut.fat) {
+    FillFat(corners, cx, cy, rx, ry, z, colour, cs, sn);
+    return true;
+  }
   if (int(corners.size()) == n + 1) return false;
   const int triangles = int(corners.size()) - 1;
   GRVertexColour* v = Coloured(PR_TRIANGLELIST, 3 * triangles);
@@ -422,6 +491,8 @@ bool FillOneColour(float cx, float cy, float rx, float ry, float z, uint32_t col
   return true;
 }
 }  // namespace
+
+void GR_Draw_ForgetEllipseCuts() { EllipseCuts().clear(); }
 
 void GR_Draw_EllipseImpl(float x1, float y1, float x2, float y2, uint32_t centreWord, uint32_t edgeWord,
                          bool outline) {

@@ -45,6 +45,10 @@ void GR_Draw_Circle(float x, float y, float r, bool outline);
 void GR_Draw_CircleColour(float x, float y, float r, uint32_t centre, uint32_t edge, bool outline);
 void GR_Draw_EllipseImpl(float x1, float y1, float x2, float y2, uint32_t centreWord, uint32_t edgeWord,
                          bool outline);
+// A filled ellipse of one colour is cut into fewer triangles where no pixel needs the
+// rest; the cut is remembered for where the ellipse falls on the target (its numbers, the
+// matrix and the viewport), so one that stands still is cut once. Forgets every cut.
+void GR_Draw_ForgetEllipseCuts();
 void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline);
 void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1,
                             uint32_t c2, uint32_t c3, bool outline);

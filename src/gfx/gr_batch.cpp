@@ -466,9 +466,13 @@ bool TilesCoverTheTarget(int primitive) {
   const auto* v = reinterpret_cast<const GRVertexTextured*>(B.buffer);
   const float z = v[0].z;
   struct Rect { float x0, x1, y0, y1; };
-  std::vector<Rect> rects;
-  rects.reserve(size_t(B.pending / 6));
-  std::vector<float> xs, ys;
+  // Room kept from call to call: a tiled background comes through here every frame.
+  static std::vector<Rect> rects;
+  static std::vector<float> xs, ys;
+  static std::vector<uint8_t> filled;
+  rects.clear();
+  xs.clear();
+  ys.clear();
   for (int i = 0; i < B.pending; i += 6) {
     float qx[2], qy[2];
     int nx = 0, ny = 0, corner[6];
@@ -511,14 +515,14 @@ bool TilesCoverTheTarget(int primitive) {
   // Each rectangle is one cell of the grid those edges make, and every cell is filled.
   const size_t cols = xs.size() - 1, rows = ys.size() - 1;
   if (rects.size() < cols * rows) return false;
-  std::vector<bool> filled(cols * rows, false);
+  filled.assign(cols * rows, 0);
   size_t cells = 0;
   for (const Rect& r : rects) {
     const size_t cx = size_t(std::lower_bound(xs.begin(), xs.end(), r.x0) - xs.begin());
     const size_t cy = size_t(std::lower_bound(ys.begin(), ys.end(), r.y0) - ys.begin());
     if (cx >= cols || cy >= rows || xs[cx + 1] != r.x1 || ys[cy + 1] != r.y1) return false;
     if (!filled[cy * cols + cx]) {
-      filled[cy * cols + cx] = true;
+      filled[cy * cols + cx] = 1;
       ++cells;
     }
   }

@@ -1,6 +1,9 @@
 // The device state shadow and the state manager. See gr_shadow.h.
 #include <cfloat>
 #include <cstring>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "gfx/gfx_services.h"
 #include "gfx/gr_device_state.h"
@@ -25,6 +28,63 @@ struct StateManager {
 };
 StateManager M;
 GRDeviceShadow g_saved;  // the shadow GR_Shadow_Save kept for GR_Shadow_Restore
+
+bool SameSampler(const gpu::SamplerDesc& a, const gpu::SamplerDesc& b) {
+  return a.mag == b.mag && a.min == b.min && a.mip == b.mip && a.anisotropic == b.anisotropic && a.u == b.u &&
+         a.v == b.v && a.w == b.w && std::memcmp(&a.mipBias, &b.mipBias, sizeof a.mipBias) == 0 &&
+         a.maxAnisotropy == b.maxAnisotropy && std::memcmp(&a.minLod, &b.minLod, sizeof a.minLod) == 0 &&
+         std::memcmp(&a.maxLod, &b.maxLod, sizeof a.maxLod) == 0 && std::memcmp(a.border, b.border, sizeof a.border) == 0;
+}
+
+// The state objects made, one for each description, kept until the device lets its state
+// go. A batch drawn unblended or point-sampled turns a state off and on again around its
+// draw; making a fresh object each time cost the device a new object of its own (an
+// OpenGL sampler object) and its bookkeeping for every such draw.
+template <class Desc, class Handle>
+struct StateObjects {
+  // Past this many kinds (a game that sweeps a state through many values) an object is
+  // made for each use and freed when it goes, as without the list.
+  static constexpr size_t kMost = 64;
+  std::vector<std::pair<Desc, Handle>> made;
+
+  // The object for `d`: one already made, or a new one (null when the device refuses).
+  // `current` is the object in use, which an object made past kMost replaces.
+  template <class Make, class Destroy>
+  Handle Get(const Desc& d, Handle current, Make make, Destroy destroy) {
+    Handle h{};
+    for (const auto& m : made)
+      if (Same(m.first, d)) h = m.second;
+    if (!h) {
+      h = make(d);
+      if (h && made.size() < kMost) made.push_back({d, h});
+    }
+    if (current && current != h && !Listed(current)) destroy(current);
+    return h;
+  }
+  bool Listed(Handle h) const {
+    for (const auto& m : made)
+      if (m.second == h) return true;
+    return false;
+  }
+  // Frees every object made, `current` too when it is not listed.
+  template <class Destroy>
+  void Release(Handle current, Destroy destroy) {
+    if (current && !Listed(current)) destroy(current);
+    for (const auto& m : made) destroy(m.second);
+    made.clear();
+  }
+  static bool Same(const Desc& a, const Desc& b) {
+    if constexpr (std::has_unique_object_representations_v<Desc>) {
+      return std::memcmp(&a, &b, sizeof a) == 0;
+    } else {
+      return SameSampler(a, b);
+    }
+  }
+};
+StateObjects<gpu::BlendDesc, gpu::BlendH> g_blends;
+StateObjects<gpu::DepthStencilDesc, gpu::DepthStencilH> g_depths;
+StateObjects<gpu::RasterDesc, gpu::RasterH> g_rasters;
+StateObjects<gpu::SamplerDesc, gpu::SamplerH> g_samplers;
 
 float Bits(uint32_t u) { float f; std::memcpy(&f, &u, 4); return f; }
 
@@ -207,7 +267,6 @@ void StateManager_Apply(bool constantBuffers) {
   const GRDeviceShadow& s = g_GRShadow;
   if (constantBuffers) UploadConstantBuffers(M.stale);
   if (M.stale & GR_STALE_BLEND) {
-    if (M.blend) d->DestroyBlendState(M.blend);
     gpu::BlendDesc b;
     b.enable = s.blendEnable != 0;
     b.srcColor = ColourFactor(s.srcBlend);
@@ -215,13 +274,13 @@ void StateManager_Apply(bool constantBuffers) {
     b.srcAlpha = AlphaFactor(s.srcBlendAlpha);
     b.dstAlpha = AlphaFactor(s.destBlendAlpha);
     b.writeMask = uint8_t(s.colourWriteMask & 15);
-    M.blend = d->CreateBlendState(b);
+    M.blend = g_blends.Get(b, M.blend, [d](const gpu::BlendDesc& x) { return d->CreateBlendState(x); },
+                           [d](gpu::BlendH h) { d->DestroyBlendState(h); });
     if (!M.blend) GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateBlendState", __FILE__, __LINE__);
     const float zero[4] = {0, 0, 0, 0};
     if (M.blend) d->SetBlendState(M.blend, zero);
   }
   if (M.stale & GR_STALE_DEPTH) {
-    if (M.depthStencil) d->DestroyDepthStencilState(M.depthStencil);
     gpu::DepthStencilDesc ds;
     ds.depthEnable = s.depthEnable != 0;
     ds.depthWrite = s.depthWrite != 0;
@@ -231,25 +290,26 @@ void StateManager_Apply(bool constantBuffers) {
     ds.writeMask = uint8_t(s.stencilWriteMask);
     ds.front = {StencilOf(s.stencilFail), StencilOf(s.stencilDepthFail), StencilOf(s.stencilPass), CompareOf(s.stencilFunc)};
     ds.back = ds.front;
-    M.depthStencil = d->CreateDepthStencilState(ds);
+    M.depthStencil = g_depths.Get(ds, M.depthStencil,
+                                  [d](const gpu::DepthStencilDesc& x) { return d->CreateDepthStencilState(x); },
+                                  [d](gpu::DepthStencilH h) { d->DestroyDepthStencilState(h); });
     if (!M.depthStencil) GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateDepthStencilState", __FILE__, __LINE__);
     if (M.depthStencil) d->SetDepthStencilState(M.depthStencil, int(s.stencilRef));
   }
   if (M.stale & GR_STALE_RASTER) {
-    if (M.raster) d->DestroyRasterState(M.raster);
     gpu::RasterDesc r;
     r.fill = (s.fillMode == 1 || s.fillMode == 2) ? gpu::Fill::Wireframe : gpu::Fill::Solid;
     r.cull = s.cullMode == 1 ? gpu::Cull::Front : s.cullMode == 2 ? gpu::Cull::Back : gpu::Cull::None;
     r.frontCounterClockwise = false;
     r.scissorEnable = true;
-    M.raster = d->CreateRasterState(r);
+    M.raster = g_rasters.Get(r, M.raster, [d](const gpu::RasterDesc& x) { return d->CreateRasterState(x); },
+                             [d](gpu::RasterH h) { d->DestroyRasterState(h); });
     if (!M.raster) GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateRasterizerState", __FILE__, __LINE__);
     if (M.raster) d->SetRasterState(M.raster);
   }
   int highest = -1;
   for (int st = 0; st < 8; ++st) {
     if (!(M.stale & (GR_STALE_SAMPLER0 << st))) continue;
-    if (M.samplers[st]) d->DestroySampler(M.samplers[st]);
     gpu::SamplerDesc sd;
     sd.anisotropic = s.mipFilter[st] == 2;
     sd.min = s.minFilter[st] == 1 ? gpu::Filter::Linear : gpu::Filter::Point;
@@ -262,7 +322,12 @@ void StateManager_Apply(bool constantBuffers) {
     sd.maxAnisotropy = int(s.maxAnisotropy[st]);
     sd.minLod = s.minMip[st];
     sd.maxLod = g_GRDevice.featureLevel <= GR_FEATURE_LEVEL_9_3 ? FLT_MAX : s.maxMip[st];
-    M.samplers[st] = d->CreateSampler(sd);
+    // A sampler of a stage past the list may still be bound to another stage.
+    gpu::SamplerH current = M.samplers[st];
+    for (int o = 0; o < 8; ++o)
+      if (o != st && M.samplers[o] == current) current = {};
+    M.samplers[st] = g_samplers.Get(sd, current, [d](const gpu::SamplerDesc& x) { return d->CreateSampler(x); },
+                                    [d](gpu::SamplerH h) { d->DestroySampler(h); });
     if (!M.samplers[st]) GR_D3D_CheckHResult(GR_E_FAIL, "", __FILE__, __LINE__);
     M.stale &= ~(GR_STALE_SAMPLER0 << st);
     highest = st;
@@ -274,11 +339,21 @@ void StateManager_Apply(bool constantBuffers) {
 void StateManager_ReleaseStates() {
   gpu::Device* d = GR_D3D_Device;
   if (d) {
-    if (M.blend) d->DestroyBlendState(M.blend);
-    if (M.depthStencil) d->DestroyDepthStencilState(M.depthStencil);
-    if (M.raster) d->DestroyRasterState(M.raster);
-    for (gpu::SamplerH s : M.samplers)
-      if (s) d->DestroySampler(s);
+    g_blends.Release(M.blend, [d](gpu::BlendH h) { d->DestroyBlendState(h); });
+    g_depths.Release(M.depthStencil, [d](gpu::DepthStencilH h) { d->DestroyDepthStencilState(h); });
+    g_rasters.Release(M.raster, [d](gpu::RasterH h) { d->DestroyRasterState(h); });
+    // A sampler made past the list may be bound to more than one stage: freed once.
+    for (int st = 0; st < 8; ++st) {
+      bool earlier = false;
+      for (int o = 0; o < st; ++o) earlier |= M.samplers[o] == M.samplers[st];
+      if (M.samplers[st] && !earlier && !g_samplers.Listed(M.samplers[st])) d->DestroySampler(M.samplers[st]);
+    }
+    g_samplers.Release({}, [d](gpu::SamplerH h) { d->DestroySampler(h); });
+  } else {
+    g_blends.made.clear();
+    g_depths.made.clear();
+    g_rasters.made.clear();
+    g_samplers.made.clear();
   }
   M.blend = {};
   M.depthStencil = {};

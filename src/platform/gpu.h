@@ -184,7 +184,8 @@ struct CaptureLog {
   std::vector<CapturedDraw> draws;
   std::vector<CapturedClear> clears;
   int presents = 0;
-  void Clear() { draws.clear(); clears.clear(); presents = 0; }
+  int statesMade = 0;   // blend, depth, raster and sampler objects made
+  void Clear() { draws.clear(); clears.clear(); presents = 0; statesMade = 0; }
 };
 
 // What the keeping device (WrapWithKeeping) has done since it was made.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "gfx/gr_frame.h"
 #include "scene/path.h"
 
 namespace drawtest {
@@ -273,6 +274,36 @@ TEST_F(ShapePixels, GetPixelDropsTheAlphaThatGetPixelExtKeeps) {
   EXPECT_NE(e >> 24, 0u);
   EXPECT_NE(e & 0xff, 0u);  // some red arrived
   EXPECT_EQ(uint32_t(plain), e & 0xffffffu);
+}
+
+// A filled ellipse's cut is remembered with where it falls on the target: the same
+// ellipse under views a fraction of a pixel apart is cut for each view, as a first cut
+// there would be, and not as it was cut under the view before.
+TEST_F(ShapeVertices, AnEllipseIsCutForWhereItFallsOnTheTarget) {
+  GR_Draw_SetCirclePrecision(64);
+  const float offsets[] = {0.0f, 0.37f, 0.5f, 0.81f, 0.0f};
+  const auto drawAt = [](float o) {
+    GR_SetView2D(-o, -o * 0.6f, 64, 48, 0);
+    GR_Draw_Circle(30.2f, 21.7f, 6.3f, false);
+  };
+  std::vector<std::vector<Vtx>> remembered;
+  for (float o : offsets) {
+    drawAt(o);
+    auto d = Draws();
+    ASSERT_EQ(d.size(), 1u);
+    remembered.push_back(d[0].vertices);
+  }
+  std::vector<std::vector<Vtx>> fresh;
+  for (float o : offsets) {
+    GR_Draw_ForgetEllipseCuts();
+    drawAt(o);
+    auto d = Draws();
+    ASSERT_EQ(d.size(), 1u);
+    fresh.push_back(d[0].vertices);
+  }
+  EXPECT_EQ(remembered, fresh);
+  // The cut depends on the view at all, or the test shows nothing.
+  EXPECT_NE(fresh[0], fresh[1]);
 }
 
 // A filled ellipse of one colour may be cut into other triangles than the fan from its

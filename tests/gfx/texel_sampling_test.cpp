@@ -151,3 +151,37 @@ TEST_F(GrCaptureTest, OnlyOpaqueWhiteVerticesLeaveOutTheColour) {
 }
 
 }  // namespace
+
+namespace {
+
+class SamplerReuseTest : public GrCaptureTest {};
+
+// A batch point-sampled between filtered ones turns the filter off and back on, and an
+// unblended one the blending: each description's state object is made once, and the
+// same objects serve every draw after, however many there are.
+TEST_F(SamplerReuseTest, StateObjectsAreMadeOnceForEachDescription) {
+  D3DTexture* t = MakeTexture();
+  GR_State_SetDefaults();
+  GR_State_SetInterpolation(true);
+  const uint32_t white = 0xFFFFFFFFu;
+  const auto drawPair = [&] {
+    // Texels on pixel centres (point sampled), then half a pixel off (filtered).
+    GR_Texture_EmitQuad(t, 3, 2, 19, 2, 19, 18, 3, 18, 0, 0, 1, 1, white, white, white, white, true);
+    GR_Batch_Flush();
+    GR_Texture_EmitQuad(t, 3.5f, 2, 19.5f, 2, 19.5f, 18, 3.5f, 18, 0, 0, 1, 1, white, white, white, white, true);
+    GR_Batch_Flush();
+  };
+  const uint64_t pointBefore = g_GRBatchStats.pointSampled;
+  drawPair();
+  drawPair();
+  const int made = log()->statesMade;
+  const size_t draws = log()->draws.size();
+  for (int i = 0; i < 20; ++i) drawPair();
+  EXPECT_EQ(log()->statesMade, made);
+  EXPECT_EQ(log()->draws.size(), draws + 40);
+  EXPECT_EQ(g_GRBatchStats.pointSampled - pointBefore, 22u);
+  GR_State_SetDefaults();
+  GR_D3D_FreeTexture(t);
+}
+
+}  // namespace

@@ -437,7 +437,7 @@ public:
     if (span_.open && !span_.broken && target == 0) {
       // Nothing drawn before a whole clear shows through it.
       Restart();
-      PixelWork(HashBytes(3, rgba, sizeof(float) * 4), true, false);
+      PixelWork(HashBytes(3, rgba, sizeof(float) * 4), true);
     } else if (span_.open && !span_.broken) {
       Break();
     }
@@ -571,10 +571,11 @@ private:
     uint64_t hash = 0;
     int checkpoint = 0, draws = 0, work = 0;
   };
-  struct Undo {
+  // Bytes of a buffer kept while work is held back, in heldBytes_ from `from` on.
+  struct HeldBytes {
     BufferH b;
-    uint32_t at;
-    std::vector<uint8_t> old;
+    uint32_t at, n;
+    size_t from;
   };
 
   Buf* Find(BufferH b) {
@@ -681,8 +682,9 @@ private:
 
   // A clear or draw of the open span, with the hash of all that decides its pixels; a draw
   // whose bytes are not all known, or that uses depth or stencil, ends what can be kept.
-  // Clears do not count as work worth a picture: a clear costs less than the copy.
-  void PixelWork(uint64_t h, bool known, bool counts = true) {
+  // A clear is work worth a picture too: a software renderer fills a cleared target tile
+  // by tile, row by short row, which costs it more than one copy of the whole target.
+  void PixelWork(uint64_t h, bool known) {
     if (b_.depth && b_.depthState) {
       auto it = depthUse_.find(b_.depthState.id);
       if (it == depthUse_.end() || it->second) known = false;
@@ -694,7 +696,7 @@ private:
       return;
     }
     span_.hash = Mix(span_.hash, h);
-    if (counts) ++span_.work;
+    ++span_.work;
   }
 
   void OpenSpan() {
@@ -716,9 +718,7 @@ private:
     if (k.kept && k.keptK >= 0) {
       skipping_ = true;
       startBound_ = b_;
-      held_.clear();
-      undo_.clear();
-      sampled_.clear();
+      ForgetHeld();
     }
   }
   // A checkpoint of the open span: keep a picture here, or show the kept one.
@@ -745,9 +745,7 @@ private:
       // wait before it, was worth it: the next failure waits from the start again.
       if (++k.shownRun >= k.backoff && at > k.still) k.backoff = 0;
       skipping_ = false;
-      held_.clear();
-      undo_.clear();
-      sampled_.clear();
+      ForgetHeld();
       RunDeferred();
       return;
     }
@@ -809,12 +807,10 @@ private:
     skipping_ = false;
     ++stats_.replayed;
     for (auto it = undo_.rbegin(); it != undo_.rend(); ++it)
-      in_->UpdateBuffer(it->b, it->at, uint32_t(it->old.size()), it->old.data());
+      in_->UpdateBuffer(it->b, it->at, it->n, heldBytes_.data() + it->from);
     Apply(startBound_);
     for (auto& f : held_) f(in_.get());
-    held_.clear();
-    undo_.clear();
-    sampled_.clear();
+    ForgetHeld();
     RunDeferred();
     if (Keep* k = span_.keep) {
       // The texture stays for the picture of the still part that comes next.
@@ -857,6 +853,15 @@ private:
     held_.push_back(std::move(f));
     if (pixels) ++stats_.held;
   }
+  // Held-back work shown or submitted: nothing of it is needed any more (the vectors keep
+  // their room for the next frame's).
+  void ForgetHeld() {
+    held_.clear();
+    undo_.clear();
+    writes_.clear();
+    heldBytes_.clear();
+    sampled_.clear();
+  }
   void NoteSampled() {
     for (TextureH t : b_.textures)
       if (t && std::find(sampled_.begin(), sampled_.end(), t.id) == sampled_.end()) sampled_.push_back(t.id);
@@ -871,12 +876,23 @@ private:
     s.hashStale = true;
     return s.bytes.data() + at;
   }
+  // The bytes a write held back replaces and the bytes it writes go to one store that
+  // keeps its room from frame to frame: a batch's vertices are tens of kilobytes, and
+  // allocating and freeing such blocks for every write made malloc merge its free lists
+  // each time.
+  size_t KeepBytes(const uint8_t* data, uint32_t n) {
+    const size_t from = heldBytes_.size();
+    heldBytes_.insert(heldBytes_.end(), data, data + n);
+    return from;
+  }
   void SaveUndo(BufferH b, const Buf& s, uint32_t at, uint32_t n) {
-    undo_.push_back({b, at, std::vector<uint8_t>(s.bytes.begin() + at, s.bytes.begin() + at + n)});
+    undo_.push_back({b, at, n, KeepBytes(s.bytes.data() + at, n)});
   }
   void HoldWrite(BufferH b, uint32_t at, const uint8_t* data, uint32_t n) {
-    Hold([b, at, bytes = std::vector<uint8_t>(data, data + n)](Device* x) {
-      x->UpdateBuffer(b, at, uint32_t(bytes.size()), bytes.data());
+    writes_.push_back({b, at, n, KeepBytes(data, n)});
+    Hold([this, i = writes_.size() - 1](Device* x) {
+      const HeldBytes& w = writes_[i];
+      x->UpdateBuffer(w.b, w.at, w.n, heldBytes_.data() + w.from);
     });
   }
 
@@ -935,7 +951,8 @@ private:
   bool skipping_ = false;
   std::vector<std::function<void(Device*)>> held_;
   std::vector<std::function<void()>> deferred_;
-  std::vector<Undo> undo_;
+  std::vector<HeldBytes> undo_, writes_;
+  std::vector<uint8_t> heldBytes_;
   std::vector<uint32_t> sampled_;
 };
 
