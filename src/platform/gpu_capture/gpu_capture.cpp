@@ -70,22 +70,18 @@ public:
   void DestroyProgram(ProgramH p) override { in_->DestroyProgram(p); }
   LayoutH CreateInputLayout(const InputElement* e, int n) override { return in_->CreateInputLayout(e, n); }
   void DestroyInputLayout(LayoutH l) override { in_->DestroyInputLayout(l); }
-  BlendH CreateBlendState(const BlendDesc& d) override {
+  // State objects are counted as they are made (a renderer should make each kind once).
+  template <class H>
+  H Made(H h) {
     ++log_.statesMade;
-    return in_->CreateBlendState(d);
+    return h;
   }
+  BlendH CreateBlendState(const BlendDesc& d) override { return Made(in_->CreateBlendState(d)); }
   DepthStencilH CreateDepthStencilState(const DepthStencilDesc& d) override {
-    ++log_.statesMade;
-    return in_->CreateDepthStencilState(d);
+    return Made(in_->CreateDepthStencilState(d));
   }
-  RasterH CreateRasterState(const RasterDesc& d) override {
-    ++log_.statesMade;
-    return in_->CreateRasterState(d);
-  }
-  SamplerH CreateSampler(const SamplerDesc& d) override {
-    ++log_.statesMade;
-    return in_->CreateSampler(d);
-  }
+  RasterH CreateRasterState(const RasterDesc& d) override { return Made(in_->CreateRasterState(d)); }
+  SamplerH CreateSampler(const SamplerDesc& d) override { return Made(in_->CreateSampler(d)); }
   void DestroyBlendState(BlendH h) override { in_->DestroyBlendState(h); }
   void DestroyDepthStencilState(DepthStencilH h) override { in_->DestroyDepthStencilState(h); }
   void DestroyRasterState(RasterH h) override { in_->DestroyRasterState(h); }
