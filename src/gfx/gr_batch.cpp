@@ -44,10 +44,12 @@ struct Batch {
   int bufferBytes = 0;
   int capacity = 0;
   bool closed = false;
-  // A fan the caller is still writing: its `fanCount` vertices start at vertex `fanAt`
-  // (-1: none); the next request or the flush turns it into a triangle list in place.
-  int fanAt = -1;
-  int fanCount = 0;
+  // A fan or line strip the caller is still writing: its `openCount` vertices start at
+  // vertex `openAt` (-1: none); the next request or the flush turns it in place into the
+  // triangle list or line list it draws as.
+  int openAt = -1;
+  int openCount = 0;
+  bool openIsFan = false;
   std::vector<uint8_t> fanScratch;
   // Every vertex of the batch came with the promise that its texels are opaque.
   bool opaqueTexels = false;
@@ -120,25 +122,40 @@ gpu::LayoutH FormatLayout(int pair, int id, const GRVertexFormatInfo& f) {
   return l;
 }
 
-// Vertices a fan of `n` takes once it is a list; the room it reserves while written.
+// Vertices a fan or a line strip of `n` takes once it is a list; the room it reserves
+// while written.
 int FanListCount(int n) { return n >= 3 ? 3 * (n - 2) : 0; }
-int FanReserve(int n) { return std::max(n, FanListCount(n)); }
+int StripListCount(int n) { return n >= 2 ? 2 * (n - 1) : 0; }
+int OpenReserve(bool fan, int n) { return std::max(n, fan ? FanListCount(n) : StripListCount(n)); }
 
-// The fan being written becomes triangles (0, i, i + 1) of a list, in place.
-void ExpandFan() {
-  if (B.fanAt < 0) return;
+// The fan being written becomes triangles (0, i, i + 1) of a list, in place; the line
+// strip, segments (i, i + 1) of a list. A rasteriser draws each segment of a strip as the
+// lone segment it is in a list (without stipple, which the device has not), so the pixels
+// stay, and strips written one after another share a draw.
+void ExpandOpen() {
+  if (B.openAt < 0) return;
   const size_t vs = size_t(B.vertexSize);
-  const int n = B.fanCount;
-  uint8_t* at = B.buffer + vs * size_t(B.fanAt);
-  B.fanScratch.assign(at, at + vs * size_t(n));
-  const uint8_t* src = B.fanScratch.data();
-  for (int i = 1; i + 1 < n; ++i) {
-    std::memcpy(at, src, vs);
-    std::memcpy(at + vs, src + vs * size_t(i), vs * 2);
-    at += vs * 3;
+  const int n = B.openCount;
+  uint8_t* at = B.buffer + vs * size_t(B.openAt);
+  if (B.openIsFan) {
+    B.fanScratch.assign(at, at + vs * size_t(n));
+    const uint8_t* src = B.fanScratch.data();
+    for (int i = 1; i + 1 < n; ++i) {
+      std::memcpy(at, src, vs);
+      std::memcpy(at + vs, src + vs * size_t(i), vs * 2);
+      at += vs * 3;
+    }
+    B.pending = B.openAt + FanListCount(n);
+  } else {
+    // From the last segment back: segment i goes to vertices 2i and 2i + 1, at or past
+    // the strip vertices i and i + 1 it reads, which no later segment has written over.
+    for (int i = n - 2; i >= 0; --i) {
+      std::memmove(at + vs * size_t(2 * i + 1), at + vs * size_t(i + 1), vs);
+      if (i > 0) std::memmove(at + vs * size_t(2 * i), at + vs * size_t(i), vs);
+    }
+    B.pending = B.openAt + StripListCount(n);
   }
-  B.pending = B.fanAt + FanListCount(n);
-  B.fanAt = -1;
+  B.openAt = -1;
 }
 
 // The ring node that takes `bytes` more this frame: the current one while it has room,
@@ -184,7 +201,7 @@ void ResetBatch() {
   B.primitive = -1;
   B.closed = true;
   B.pending = 0;
-  B.fanAt = -1;
+  B.openAt = -1;
 }
 
 }  // namespace
@@ -199,20 +216,22 @@ void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buf
 GRVertexTextured* GR_Batch_AllocQuad(D3DTexture* texture, bool opaqueTexels) {
   if (!S.quadIndices) return nullptr;  // no device: the caller writes a list instead
   ++g_GRBatchStats.allocations;
-  ExpandFan();
+  ExpandOpen();
   return reinterpret_cast<GRVertexTextured*>(Reserve(kQuadList, texture, 24, 4, opaqueTexels));
 }
 
 void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count, bool opaqueTexels) {
   ++g_GRBatchStats.allocations;
   if (count < 0) count = 0;
-  ExpandFan();
-  if (primitive != PR_TRIANGLEFAN) return Reserve(primitive, texture, layout, count, opaqueTexels);
-  // A fan joins the batch as the triangle list it becomes, so fans and lists of one
-  // texture share a draw.
-  uint8_t* at = Reserve(PR_TRIANGLELIST, texture, layout, FanReserve(count), opaqueTexels);
-  B.fanAt = int((at - B.buffer) / B.vertexSize);
-  B.fanCount = count;
+  ExpandOpen();
+  const bool fan = primitive == PR_TRIANGLEFAN;
+  if (!fan && primitive != PR_LINESTRIP) return Reserve(primitive, texture, layout, count, opaqueTexels);
+  // A fan or a line strip joins the batch as the list it becomes, so fans and lists of
+  // one texture share a draw, and so do strips and line lists (outlined circles).
+  uint8_t* at = Reserve(fan ? PR_TRIANGLELIST : PR_LINELIST, texture, layout, OpenReserve(fan, count), opaqueTexels);
+  B.openAt = int((at - B.buffer) / B.vertexSize);
+  B.openCount = count;
+  B.openIsFan = fan;
   return at;
 }
 
@@ -234,7 +253,7 @@ uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count, bool
     B.texture = texture;
     B.layout = layout;
     B.vertexSize = VertexSizeOf(layout);
-    B.closed = primitive == PR_LINESTRIP || primitive == PR_TRIANGLESTRIP;
+    B.closed = primitive == PR_TRIANGLESTRIP;
     B.opaqueTexels = opaqueTexels;
     // The capacity follows the vertex size: a buffer grown for small vertices holds
     // fewer large ones.
@@ -751,7 +770,7 @@ void GR_Batch_Flush() {
     GR_State_Apply();
     return;
   }
-  ExpandFan();
+  ExpandOpen();
   int drawCount = B.pending;
   const int drawType = B.primitive;
   int bytes = B.vertexSize * drawCount;
@@ -836,10 +855,10 @@ void GR_Batch_Flush() {
 void GR_State_TextureBlending(bool) { GR_Batch_Flush(); }
 
 void GR_Batch_Unreserve(int count) {
-  if (B.fanAt >= 0) {
-    // The fan being written gives back its tail; its room follows its new length.
-    B.fanCount = std::max(0, B.fanCount - std::max(0, count));
-    B.pending = B.fanAt + FanReserve(B.fanCount);
+  if (B.openAt >= 0) {
+    // The fan or strip being written gives back its tail; its room follows its new length.
+    B.openCount = std::max(0, B.openCount - std::max(0, count));
+    B.pending = B.openAt + OpenReserve(B.openIsFan, B.openCount);
     return;
   }
   B.pending = std::max(0, B.pending - count);
@@ -851,7 +870,7 @@ void GR_Batch_EndFrame() {
   ++R.frame;
   B.primitive = -1;
   B.pending = 0;
-  B.fanAt = -1;
+  B.openAt = -1;
   g_GRBatchStats = GRBatchStats{};
 }
 

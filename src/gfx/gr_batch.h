@@ -2,8 +2,9 @@
 // (GR_Batch_Alloc), write them in place, and consecutive requests that share primitive
 // type, texture and layout with no state change between them become one draw. Flushing
 // copies the vertices into a ring of dynamic device buffers and draws with the built-in
-// shader pair of the layout (or the game's current shader). Also clears, and the
-// world / view / projection matrices.
+// shader pair of the layout (or the game's current shader). Fans and line strips join the
+// batch as the triangle and line lists they draw as; a triangle strip draws alone. Also
+// clears, and the world / view / projection matrices.
 //
 // Drawing a textured quad: t = GR_D3D_CreateTexture(w, h, 1, 0, 6) and
 // GR_D3D_UpdateTexture(t, w, h, rgba) (gr_targets.h), then

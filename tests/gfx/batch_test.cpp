@@ -2,10 +2,13 @@
 // vertices through the recorder), textured and alpha-tested drawing on the device, flat
 // rectangles over the whole screen that become clears, and quads of opaque texels drawn
 // without blending.
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gfx/quad.h"
 #include "gr_fixture.h"
@@ -23,6 +26,9 @@ GRVertexTextured* Quad(D3DTexture* t, float x, float y, uint32_t colour) {
   v[5] = {0, 0, colour, x, y, 0};
   return v;
 }
+
+// Blending on, in the normal mode.
+void Normal() { GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1); GR_State_SetBlendMode(0); }
 
 TEST_F(GrCaptureTest, CaptureShowsTheExactVerticesOfABatch) {
   D3DTexture* t = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
@@ -139,15 +145,100 @@ TEST_F(GrCaptureTest, AFanUnreservedInPartDrawsWhatIsLeft) {
   EXPECT_EQ(log()->draws[0].vertexCount, 6u);  // 4 vertices: 2 triangles
 }
 
-TEST_F(GrCaptureTest, StripsAreNeverAppendedTo) {
+TEST_F(GrCaptureTest, TriangleStripsAreNeverAppendedTo) {
   for (int i = 0; i < 2; ++i) {
-    auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINESTRIP, nullptr, 16, 3));
+    auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLESTRIP, nullptr, 16, 3));
     for (int k = 0; k < 3; ++k) v[k] = {float(k), float(i), 0, ~0u};
   }
   GR_Batch_Flush();
   ASSERT_EQ(log()->draws.size(), 2u);
-  EXPECT_EQ(log()->draws[0].topology, gpu::Topology::LineStrip);
+  EXPECT_EQ(log()->draws[0].topology, gpu::Topology::TriangleStrip);
   EXPECT_EQ(log()->draws[1].vertexCount, 3u);
+}
+
+// A line strip becomes the segments of a line list when written, so strips and line lists
+// one after another share a draw; a strip of one vertex has no segment, and a strip given
+// back in part keeps the segments of the vertices left.
+TEST_F(GrCaptureTest, LineStripsJoinTheLineListsAroundThem) {
+  const auto strip = [](int n, uint32_t first) {
+    auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINESTRIP, nullptr, 16, n));
+    for (int k = 0; k < n; ++k) v[k] = {float(k), 0, 0, first + uint32_t(k)};
+  };
+  auto* l = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINELIST, nullptr, 16, 2));
+  l[0] = {0, 1, 0, 1};
+  l[1] = {5, 1, 0, 2};
+  strip(4, 10);
+  strip(1, 20);
+  strip(3, 30);
+  strip(6, 40);
+  GR_Batch_Unreserve(3);
+  strip(2, 50);
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 1u);
+  const gpu::CapturedDraw& d = log()->draws[0];
+  EXPECT_EQ(d.topology, gpu::Topology::LineList);
+  const std::vector<uint32_t> want = {1, 2, 10, 11, 11, 12, 12, 13, 30, 31, 31, 32, 40, 41, 41, 42, 50, 51};
+  ASSERT_EQ(d.vertexCount, want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    GRVertexColour v;
+    std::memcpy(&v, d.vertices.data() + i * 16, 16);
+    EXPECT_EQ(v.colour, want[i]) << i;
+  }
+}
+
+// Strips of every kind a game draws (diagonal, along whole and half pixels, closed
+// outlines, a repeated point, blended over each other) drawn through the batch make the
+// same pixels as each drawn alone as the device's own line strip, in one draw.
+TEST_F(GrCaptureTest, JoinedLineStripsMakeThePixelsOfTheStripsDrawnAlone) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  struct Strip {
+    uint32_t colour;
+    std::vector<std::pair<float, float>> points;
+  };
+  std::vector<Strip> strips = {
+      {0x80FF2010u, {{2.3f, 3.1f}, {20.7f, 15.2f}, {5.5f, 30.5f}, {40, 44}}},
+      {0xFF20C040u, {{10, 10}, {50, 10}, {50, 30}, {10, 30}, {10, 10}}},
+      {0x8040A0FFu, {{12.5f, 8.5f}, {45.5f, 8.5f}, {45.5f, 35.5f}, {12.5f, 35.5f}, {12.5f, 8.5f}}},
+      {0xC0FFFF00u, {{60, 2}}},
+      {0xFF0000FFu, {{3, 40}, {3, 40}, {30, 46.5f}, {63, 0}}},
+  };
+  Strip circle{0xA0FFFFFFu, {}};
+  for (int i = 0; i <= 16; ++i)
+    circle.points.push_back({32 + 12 * std::cos(float(i) * 0.3927f), 24 + 12 * std::sin(float(i) * 0.3927f)});
+  strips.push_back(circle);
+  const auto vertices = [](const Strip& s) {
+    std::vector<GRVertexColour> v;
+    for (auto [x, y] : s.points) v.push_back({x, y, 0, s.colour});
+    return v;
+  };
+  std::vector<uint32_t> pixels[2];
+  for (int joined = 0; joined < 2; ++joined) {
+    GR_State_SetDefaults();
+    GR_Clear(0xFF302010u, 1.0f, 0, 7);
+    GR_Batch_Flush();
+    Normal();
+    log()->Clear();
+    std::vector<GRVertexBuffer> alone(strips.size());
+    for (size_t i = 0; i < strips.size(); ++i) {
+      const std::vector<GRVertexColour> v = vertices(strips[i]);
+      if (joined) {
+        std::memcpy(GR_Batch_Alloc(PR_LINESTRIP, nullptr, 16, int(v.size())), v.data(), v.size() * 16);
+        continue;
+      }
+      ASSERT_TRUE(alone[i].Create(16, int(v.size()), 0));
+      alone[i].Update(v.data(), int(v.size() * 16));
+      GR_DrawVertexBuffer(PR_LINESTRIP, int(v.size()), 0, 16, nullptr, &alone[i]);
+    }
+    GR_Batch_Flush();
+    EXPECT_EQ(log()->draws.size(), joined ? 1u : strips.size());
+    GR_State_SetDefaults();
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) pixels[joined].push_back(GR_GetPixelExt(x, y));
+    for (GRVertexBuffer& b : alone) b.Release();
+  }
+  ASSERT_EQ(pixels[0].size(), pixels[1].size());
+  for (size_t i = 0; i < pixels[0].size(); ++i)
+    ASSERT_EQ(pixels[0][i], pixels[1][i]) << "pixel " << i % 64 << ", " << i / 64;
 }
 
 TEST_F(GrCaptureTest, UnreserveGivesBackTheTail) {
@@ -469,7 +560,6 @@ std::ostream& operator<<(std::ostream& out, const UnblendCase& c) { return out <
 
 class UnblendTest : public GrDeviceTest, public testing::WithParamInterface<UnblendCase> {};
 
-void Normal() { GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1); GR_State_SetBlendMode(0); }
 
 std::vector<UnblendCase> UnblendCases() {
   return {
