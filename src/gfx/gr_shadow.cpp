@@ -15,15 +15,48 @@ GRShadowMirrors g_GRShadowMirrors;
 
 namespace {
 
+// Each state object is kept with the description it was made from: a stale mark whose
+// state comes out as before (a setting flipped for one draw and back, a texture bound
+// again) keeps the object the device holds, which the driver then need not take up anew.
 struct StateManager {
   uint32_t stale = 0;
   gpu::BlendH blend;
   gpu::RasterH raster;
   gpu::DepthStencilH depthStencil;
   gpu::SamplerH samplers[8];
+  gpu::BlendDesc blendMade;
+  gpu::RasterDesc rasterMade;
+  gpu::DepthStencilDesc depthMade;
+  int stencilRefMade = 0;
+  gpu::SamplerDesc samplersMade[8];
   gpu::BufferH matrixBuffer, lightingBuffer, pixelMaterial, vertexMaterial;
 };
 StateManager M;
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const gpu::BlendDesc& a, const gpu::BlendDesc& b) {
+  return a.enable == b.enable && a.srcColor == b.srcColor && a.dstColor == b.dstColor && a.colorOp == b.colorOp &&
+         a.srcAlpha == b.srcAlpha && a.dstAlpha == b.dstAlpha && a.alphaOp == b.alphaOp && a.writeMask == b.writeMask;
+}
+bool Same(const gpu::StencilFace& a, const gpu::StencilFace& b) {
+  return a.fail == b.fail && a.depthFail == b.depthFail && a.pass == b.pass && a.func == b.func;
+}
+bool Same(const gpu::DepthStencilDesc& a, const gpu::DepthStencilDesc& b) {
+  return a.depthEnable == b.depthEnable && a.depthWrite == b.depthWrite && a.depthFunc == b.depthFunc &&
+         a.stencilEnable == b.stencilEnable && a.readMask == b.readMask && a.writeMask == b.writeMask &&
+         Same(a.front, b.front) && Same(a.back, b.back);
+}
+bool Same(const gpu::RasterDesc& a, const gpu::RasterDesc& b) {
+  return a.fill == b.fill && a.cull == b.cull && a.frontCounterClockwise == b.frontCounterClockwise &&
+         a.scissorEnable == b.scissorEnable;
+}
+bool Same(const gpu::SamplerDesc& a, const gpu::SamplerDesc& b) {
+  for (int i = 0; i < 4; ++i)
+    if (!SameBits(a.border[i], b.border[i])) return false;
+  return a.mag == b.mag && a.min == b.min && a.mip == b.mip && a.anisotropic == b.anisotropic && a.u == b.u &&
+         a.v == b.v && a.w == b.w && SameBits(a.mipBias, b.mipBias) && a.maxAnisotropy == b.maxAnisotropy &&
+         SameBits(a.minLod, b.minLod) && SameBits(a.maxLod, b.maxLod);
+}
 GRDeviceShadow g_saved;  // the shadow GR_Shadow_Save kept for GR_Shadow_Restore
 
 float Bits(uint32_t u) { float f; std::memcpy(&f, &u, 4); return f; }
@@ -207,7 +240,6 @@ void StateManager_Apply(bool constantBuffers) {
   const GRDeviceShadow& s = g_GRShadow;
   if (constantBuffers) UploadConstantBuffers(M.stale);
   if (M.stale & GR_STALE_BLEND) {
-    if (M.blend) d->DestroyBlendState(M.blend);
     gpu::BlendDesc b;
     b.enable = s.blendEnable != 0;
     b.srcColor = ColourFactor(s.srcBlend);
@@ -215,13 +247,16 @@ void StateManager_Apply(bool constantBuffers) {
     b.srcAlpha = AlphaFactor(s.srcBlendAlpha);
     b.dstAlpha = AlphaFactor(s.destBlendAlpha);
     b.writeMask = uint8_t(s.colourWriteMask & 15);
-    M.blend = d->CreateBlendState(b);
-    if (!M.blend) GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateBlendState", __FILE__, __LINE__);
-    const float zero[4] = {0, 0, 0, 0};
-    if (M.blend) d->SetBlendState(M.blend, zero);
+    if (!M.blend || !Same(b, M.blendMade)) {
+      if (M.blend) d->DestroyBlendState(M.blend);
+      M.blend = d->CreateBlendState(b);
+      M.blendMade = b;
+      if (!M.blend) GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateBlendState", __FILE__, __LINE__);
+      const float zero[4] = {0, 0, 0, 0};
+      if (M.blend) d->SetBlendState(M.blend, zero);
+    }
   }
   if (M.stale & GR_STALE_DEPTH) {
-    if (M.depthStencil) d->DestroyDepthStencilState(M.depthStencil);
     gpu::DepthStencilDesc ds;
     ds.depthEnable = s.depthEnable != 0;
     ds.depthWrite = s.depthWrite != 0;
@@ -231,25 +266,33 @@ void StateManager_Apply(bool constantBuffers) {
     ds.writeMask = uint8_t(s.stencilWriteMask);
     ds.front = {StencilOf(s.stencilFail), StencilOf(s.stencilDepthFail), StencilOf(s.stencilPass), CompareOf(s.stencilFunc)};
     ds.back = ds.front;
-    M.depthStencil = d->CreateDepthStencilState(ds);
-    if (!M.depthStencil) GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateDepthStencilState", __FILE__, __LINE__);
-    if (M.depthStencil) d->SetDepthStencilState(M.depthStencil, int(s.stencilRef));
+    if (!M.depthStencil || !Same(ds, M.depthMade) || int(s.stencilRef) != M.stencilRefMade) {
+      if (M.depthStencil) d->DestroyDepthStencilState(M.depthStencil);
+      M.depthStencil = d->CreateDepthStencilState(ds);
+      M.depthMade = ds;
+      M.stencilRefMade = int(s.stencilRef);
+      if (!M.depthStencil) GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateDepthStencilState", __FILE__, __LINE__);
+      if (M.depthStencil) d->SetDepthStencilState(M.depthStencil, int(s.stencilRef));
+    }
   }
   if (M.stale & GR_STALE_RASTER) {
-    if (M.raster) d->DestroyRasterState(M.raster);
     gpu::RasterDesc r;
     r.fill = (s.fillMode == 1 || s.fillMode == 2) ? gpu::Fill::Wireframe : gpu::Fill::Solid;
     r.cull = s.cullMode == 1 ? gpu::Cull::Front : s.cullMode == 2 ? gpu::Cull::Back : gpu::Cull::None;
     r.frontCounterClockwise = false;
     r.scissorEnable = true;
-    M.raster = d->CreateRasterState(r);
-    if (!M.raster) GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateRasterizerState", __FILE__, __LINE__);
-    if (M.raster) d->SetRasterState(M.raster);
+    if (!M.raster || !Same(r, M.rasterMade)) {
+      if (M.raster) d->DestroyRasterState(M.raster);
+      M.raster = d->CreateRasterState(r);
+      M.rasterMade = r;
+      if (!M.raster) GR_D3D_CheckHResult(GR_E_FAIL, "GR_D3D_Device->CreateRasterizerState", __FILE__, __LINE__);
+      if (M.raster) d->SetRasterState(M.raster);
+    }
   }
   int highest = -1;
   for (int st = 0; st < 8; ++st) {
     if (!(M.stale & (GR_STALE_SAMPLER0 << st))) continue;
-    if (M.samplers[st]) d->DestroySampler(M.samplers[st]);
+    M.stale &= ~(GR_STALE_SAMPLER0 << st);
     gpu::SamplerDesc sd;
     sd.anisotropic = s.mipFilter[st] == 2;
     sd.min = s.minFilter[st] == 1 ? gpu::Filter::Linear : gpu::Filter::Point;
@@ -262,9 +305,11 @@ void StateManager_Apply(bool constantBuffers) {
     sd.maxAnisotropy = int(s.maxAnisotropy[st]);
     sd.minLod = s.minMip[st];
     sd.maxLod = g_GRDevice.featureLevel <= GR_FEATURE_LEVEL_9_3 ? FLT_MAX : s.maxMip[st];
+    if (M.samplers[st] && Same(sd, M.samplersMade[st])) continue;
+    if (M.samplers[st]) d->DestroySampler(M.samplers[st]);
     M.samplers[st] = d->CreateSampler(sd);
+    M.samplersMade[st] = sd;
     if (!M.samplers[st]) GR_D3D_CheckHResult(GR_E_FAIL, "", __FILE__, __LINE__);
-    M.stale &= ~(GR_STALE_SAMPLER0 << st);
     highest = st;
   }
   if (highest >= 0) d->SetSamplers(0, highest + 1, M.samplers);
