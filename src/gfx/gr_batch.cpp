@@ -23,6 +23,7 @@ GRBatchStats g_GRBatchStats;
 GRUnblendedKinds g_GRUnblendedKinds;
 bool g_GRLeaveOutUnseen = true;
 bool g_GRMarkCovers = true;
+bool g_GRJoinApart = true;
 GRBatchHooks g_GRBatchHooks = {};
 
 namespace {
@@ -209,6 +210,9 @@ void ResetBatch() {
 // ---- the batch ------------------------------------------------------------------------------
 namespace {
 uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count, bool opaqueTexels);
+bool Held(int primitive, D3DTexture* texture, int layout);
+void DrawHeld();
+void DrawBatch();
 void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer, bool untextured = false,
               bool untinted = false);
 }  // namespace
@@ -237,10 +241,10 @@ void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count, 
 
 namespace {
 uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count, bool opaqueTexels) {
-  // A quad batch stops at the quads its index buffer covers.
+  // The batch's buffer grows for what joins it, up to kMaxVerts (a quad batch stops
+  // there: its index buffer covers no more).
   bool append = primitive == B.primitive && texture == B.texture && layout == B.layout &&
-                !g_GPUState.anyDirty && !B.closed && B.pending + count <= B.capacity &&
-                (primitive != kQuadList || B.pending + count <= kMaxVerts);
+                !g_GPUState.anyDirty && !B.closed && B.pending + count <= kMaxVerts;
   int needVerts;
   if (append) {
     needVerts = B.pending + count;
@@ -248,7 +252,7 @@ uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count, bool
   } else {
     int before = B.pending;
     bool fitted = before + count <= B.capacity;
-    GR_Batch_Flush();
+    if (!Held(primitive, texture, layout)) GR_Batch_Flush();
     B.primitive = primitive;
     B.texture = texture;
     B.layout = layout;
@@ -765,11 +769,171 @@ bool SamplesTexelCentres(int primitive) {
 }
 }  // namespace
 
-void GR_Batch_Flush() {
-  if (B.primitive == -1) {
-    GR_State_Apply();
-    return;
+namespace {
+
+// ---- batches held back ------------------------------------------------------------------------
+// A batch of one texture ended by a request of another is held back instead of drawn, up
+// to kHeldBatches of them; a later batch of the same kind as a held one joins it, drawn
+// with it ahead of the batches held after it, where its pixels lie apart from all of
+// theirs (and from the one it joins): no pixel is written by both, so none can tell the
+// order. Labels drawn over sprites of another texture, button after button, take one
+// draw for the labels and one for the sprites. Any other flush draws the held batches
+// first, in their order. Only the built-in programs, whose pixels lie inside the
+// primitives' own (a game shader may move its vertices anywhere), the flat and textured
+// layouts, and no texture that is also a target.
+constexpr int kHeldBatches = 8;
+// Pixels a primitive may light past its vertices' bounds: a line's or a point's width,
+// rounding to pixel centres, the rasteriser's sub-pixel snapping.
+constexpr float kHeldMargin = 2.0f;
+
+struct HeldBatch {
+  Batch batch;
+  int box[4] = {0, 0, 0, 0};   // the target pixels it may light: x0, y0, x1, y1 (exclusive)
+  // How it would be drawn: a batch joins only one that would be drawn the same way, so
+  // that the one draw costs what the two would (blending, sampling, tint).
+  uint8_t drawnAs = 0;
+};
+HeldBatch g_held[kHeldBatches];
+int g_heldCount = 0;
+
+bool BoxesApart(const int* a, const int* b) { return a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1]; }
+
+// The target pixels the batch's primitives may light, through the matrices and viewport;
+// false where that is not known (perspective behind the eye, a position not finite).
+bool PixelBox(int* box) {
+  if (B.pending <= 0 || (B.layout != 16 && B.layout != 24)) return false;
+  const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
+  const int* vp = g_GRFrame.deviceViewport;
+  const size_t at = B.layout == 16 ? 0 : offsetof(GRVertexTextured, x);
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (int i = 0; i < B.pending; ++i) {
+    float p[3];
+    std::memcpy(p, B.buffer + size_t(i) * size_t(B.vertexSize) + at, sizeof p);
+    const float w = p[0] * m[3] + p[1] * m[7] + p[2] * m[11] + m[15];
+    if (!(w > 1e-6f)) return false;
+    const float cx = (p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12]) / w;
+    const float cy = (p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13]) / w;
+    const float px = (cx + 1.0f) * 0.5f * float(vp[2]) + float(vp[0]);
+    const float py = (1.0f - cy) * 0.5f * float(vp[3]) + float(vp[1]);
+    if (!std::isfinite(px) || !std::isfinite(py)) return false;
+    x0 = std::min(x0, px);
+    x1 = std::max(x1, px);
+    y0 = std::min(y0, py);
+    y1 = std::max(y1, py);
   }
+  constexpr float kFar = 1 << 24;
+  const auto clampTo = [&](float v) { return std::clamp(v, -kFar, kFar); };
+  box[0] = int(std::floor(clampTo(x0 - kHeldMargin)));
+  box[1] = int(std::floor(clampTo(y0 - kHeldMargin)));
+  box[2] = int(std::ceil(clampTo(x1 + kHeldMargin)));
+  box[3] = int(std::ceil(clampTo(y1 + kHeldMargin)));
+  return true;
+}
+
+// The choices the flush makes for the batch from its vertices, as bits.
+uint8_t DrawnAs() {
+  return uint8_t((DrawnUnblended() ? 1 : 0) | (Untinted() ? 2 : 0) | (SamplesTexelCentres(B.primitive) ? 4 : 0) |
+                 (DrawsNothing() ? 8 : 0));
+}
+
+// Whether the batch may be held back or join a held one, and then the pixels it may light
+// and how it would be drawn.
+bool MayBeHeld(int* box, uint8_t* drawnAs) {
+  if (!g_GRJoinApart || B.primitive == -1 || B.pending <= 0 || B.closed) return false;
+  if (Shader_GameShaderCurrent() || !GR_D3D_Device) return false;
+  if (B.texture && GR_D3D_IsTarget(B.texture)) return false;
+  if (!PixelBox(box)) return false;
+  *drawnAs = DrawnAs();
+  return true;
+}
+
+// Whether the batch joined a held one: the latest held batch of its kind such that every
+// batch held after that one, and the one itself, lies apart from it. The batch is then
+// empty.
+bool JoinedHeld(const int* box, uint8_t drawnAs) {
+  for (int i = g_heldCount - 1; i >= 0; --i) {
+    HeldBatch& h = g_held[i];
+    if (!BoxesApart(box, h.box)) break;
+    Batch& b = h.batch;
+    if (b.primitive != B.primitive || b.texture != B.texture || b.layout != B.layout || b.closed ||
+        h.drawnAs != drawnAs || b.pending + B.pending > kMaxVerts)
+      continue;
+    const size_t have = size_t(b.vertexSize) * size_t(b.pending), add = size_t(B.vertexSize) * size_t(B.pending);
+    if (have + add > size_t(b.bufferBytes)) {
+      const uint32_t bytes = NextPow2(uint32_t(have + add));
+      auto* grown = new uint8_t[bytes];
+      if (b.buffer) std::memcpy(grown, b.buffer, have);
+      delete[] b.buffer;
+      b.buffer = grown;
+      b.bufferBytes = int(bytes);
+      b.capacity = b.bufferBytes / b.vertexSize;
+    }
+    std::memcpy(b.buffer + have, B.buffer, add);
+    b.pending += B.pending;
+    b.opaqueTexels = b.opaqueTexels && B.opaqueTexels;
+    for (int k = 0; k < 2; ++k) {
+      h.box[k] = std::min(h.box[k], box[k]);
+      h.box[k + 2] = std::max(h.box[k + 2], box[k + 2]);
+    }
+    ++g_GRBatchStats.joinedApart;
+    ResetBatch();
+    return true;
+  }
+  return false;
+}
+
+// Whether the batch was held back (or joined a held one) for a request of `primitive`,
+// `texture` and `layout`: the batch is then empty, ready for the request. Not after a
+// state change: what is held is drawn before the change.
+bool Held(int primitive, D3DTexture* texture, int layout) {
+  if (g_GPUState.anyDirty) return false;
+  if (primitive == B.primitive && texture == B.texture && layout == B.layout) return false;   // it is full
+  int box[4];
+  uint8_t drawnAs = 0;
+  if (!MayBeHeld(box, &drawnAs)) return false;
+  if (JoinedHeld(box, drawnAs)) return true;
+  if (g_heldCount == kHeldBatches) {
+    // The oldest goes first, as it would have.
+    std::swap(B, g_held[0].batch);
+    DrawBatch();
+    std::swap(B, g_held[0].batch);
+    std::rotate(g_held, g_held + 1, g_held + kHeldBatches);
+    --g_heldCount;
+  }
+  HeldBatch& h = g_held[g_heldCount++];
+  std::swap(B, h.batch);
+  std::copy(box, box + 4, h.box);
+  h.drawnAs = drawnAs;
+  ResetBatch();
+  return true;
+}
+
+// Draws the held batches in their order.
+void DrawHeld() {
+  const int n = g_heldCount;
+  g_heldCount = 0;
+  for (int i = 0; i < n; ++i) {
+    std::swap(B, g_held[i].batch);
+    DrawBatch();
+    std::swap(B, g_held[i].batch);
+  }
+}
+
+}  // namespace
+
+void GR_Batch_Flush() {
+  // The last batch too may join a held one: it is drawn under the same state.
+  int box[4];
+  uint8_t drawnAs = 0;
+  if (g_heldCount > 0 && MayBeHeld(box, &drawnAs)) JoinedHeld(box, drawnAs);
+  DrawHeld();
+  if (B.primitive != -1) DrawBatch();
+  GR_State_Apply();
+}
+
+namespace {
+// Draws what the batch holds and empties it.
+void DrawBatch() {
   ExpandOpen();
   int drawCount = B.pending;
   const int drawType = B.primitive;
@@ -849,8 +1013,8 @@ void GR_Batch_Flush() {
     g_GRBatchStats.largestBatch = std::max(g_GRBatchStats.largestBatch, drawn);
   }
   ResetBatch();
-  GR_State_Apply();
 }
+}  // namespace
 
 void GR_State_TextureBlending(bool) { GR_Batch_Flush(); }
 
@@ -868,6 +1032,8 @@ int GR_Batch_MaxVerts() { return kMaxVerts; }
 
 void GR_Batch_EndFrame() {
   ++R.frame;
+  for (int i = 0; i < g_heldCount; ++i) g_held[i].batch.primitive = -1;
+  g_heldCount = 0;
   B.primitive = -1;
   B.pending = 0;
   B.openAt = -1;
@@ -875,6 +1041,8 @@ void GR_Batch_EndFrame() {
 }
 
 void GR_Batch_ForgetTexture(D3DTexture* t) {
+  // Batches held back were due to be drawn already: they are, while the texture is there.
+  DrawHeld();
   if (B.texture == t) {
     // Its vertices cannot be drawn any more.
     B.texture = nullptr;
@@ -1183,4 +1351,5 @@ void GR_VertexBuilder_Release() {
   S = Builtins{};
   ResetBatch();
   B.texture = nullptr;
+  g_heldCount = 0;
 }

@@ -94,6 +94,7 @@ struct GRBatchStats {
   uint64_t leftOut = 0;          // draws of wholly transparent vertices that blending would leave unseen
   uint64_t coversMarked = 0;     // draws the device was told cover the target whole, reading none of it
   uint64_t repeatedTiles = 0;    // tiled draws shaded for one period and copied over the rest of the target
+  uint64_t joinedApart = 0;      // batches drawn with an earlier one of their kind, past batches whose pixels they miss
   int largestBatch = 0, longestRingSearch = 0;
 };
 extern GRBatchStats g_GRBatchStats;
@@ -117,6 +118,11 @@ extern bool g_GRCoverTheTarget;
 // opaque background over the whole view, a whole-target rectangle) is marked so for the
 // device, which may then leave out a clear it makes dead; off only to compare the pixels.
 extern bool g_GRMarkCovers;
+
+// Whether a batch ended by a request of another texture or kind is held back, so that a
+// later batch of its kind whose pixels lie apart from those of every batch between joins
+// its draw; off only to compare the pixels.
+extern bool g_GRJoinApart;
 
 // Whether a tiled draw proved to write every pixel of its target, whose picture repeats
 // every whole number of pixels, is shaded for one period alone and copied over the rest

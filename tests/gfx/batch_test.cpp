@@ -548,6 +548,119 @@ TEST_F(GrCaptureTest, AWholeScreenRectangleInAListBecomesOneTriangleOverWhatCame
   }
 }
 
+// ---- batches of one texture joined past batches of another whose pixels they miss ----------
+
+struct ApartCase {
+  const char* name;
+  // Quads in request order: which texture (0, 1, or 2 for none: flat), where, and the alpha.
+  struct Piece { int texture; float x, y; uint32_t alpha; };
+  std::vector<Piece> pieces;
+  size_t draws;   // device draws with batches held back
+};
+std::ostream& operator<<(std::ostream& out, const ApartCase& c) { return out << c.name; }
+
+class ApartTest : public GrCaptureTest, public testing::WithParamInterface<ApartCase> {};
+
+std::vector<ApartCase> ApartCases() {
+  return {
+      // Labels over sprites, button after button: one draw of each texture.
+      {"LabelOverSpriteEachApart", {{0, 0, 0, 0x80}, {1, 2, 2, 0x80}, {0, 20, 0, 0x80}, {1, 22, 2, 0x80},
+                                    {0, 40, 0, 0x80}, {1, 42, 2, 0x80}}, 2},
+      // A flat shape between them joins the others of its kind the same way.
+      {"FlatAmongTextured", {{0, 0, 0, 0x80}, {2, 1, 12, 0x80}, {0, 20, 0, 0x80}, {2, 21, 12, 0x80}}, 2},
+      // The second sprite lies under the first label: it stays behind it.
+      {"OverlapKeepsItsPlace", {{0, 0, 0, 0x80}, {1, 2, 2, 0x80}, {0, 6, 4, 0x80}}, 3},
+      // Two pixels of margin: quads closer than that are not taken past each other.
+      {"TooCloseToPass", {{0, 0, 0, 0x80}, {1, 10, 0, 0x80}, {0, 20, 0, 0x80}}, 3},
+      // An opaque quad is drawn without blending, a translucent one with: not one draw.
+      {"DrawnOtherwiseStaysApart", {{2, 0, 0, 0xFF}, {1, 20, 0, 0x80}, {2, 40, 0, 0x80}}, 3},
+      // A texture coming back after many others still joins, within what is held.
+      {"ManyBetween", {{0, 0, 0, 0x80}, {1, 12, 0, 0x80}, {2, 24, 0, 0x80}, {1, 36, 0, 0x80},
+                       {2, 48, 0, 0x80}, {0, 0, 20, 0x80}, {1, 12, 20, 0x80}, {2, 24, 20, 0x80}}, 3},
+  };
+}
+
+// Each case drawn once with batches held back and once without, over the same screen: the
+// pixels agree exactly, and the held batches take the draws the case names.
+TEST_P(ApartTest, BatchesJoinPastOthersOnlyWhereThePixelsStayTheSame) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const ApartCase& c = GetParam();
+  D3DTexture* t[2] = {GR_D3D_CreateTexture(2, 2, 1, 0, 6), GR_D3D_CreateTexture(2, 2, 1, 0, 6)};
+  const uint32_t px[2][4] = {{0xFF2040F0u, 0xFF10E080u, 0xFFC03010u, 0xFF7F7F7Fu},
+                             {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu}};
+  for (int i = 0; i < 2; ++i) GR_D3D_UpdateTexture(t[i], 2, 2, px[i]);
+  std::vector<uint32_t> pixels[2];
+  size_t draws[2] = {0, 0};
+  for (int held = 0; held < 2; ++held) {
+    g_GRJoinApart = held != 0;
+    GR_State_SetDefaults();
+    GR_Clear(0xFF302010u, 1.0f, 0, 7);
+    GR_Batch_Flush();
+    Normal();
+    log()->Clear();
+    for (const ApartCase::Piece& p : c.pieces) {
+      const uint32_t colour = p.alpha << 24 | 0xFFFFFFu;
+      if (p.texture == 2) {
+        Rect(p.x, p.y, p.x + 8, p.y + 8, p.alpha << 24 | 0x40A0FFu);
+      } else {
+        Quad(t[p.texture], p.x, p.y, colour);
+      }
+    }
+    GR_Batch_Flush();
+    draws[held] = log()->draws.size();
+    GR_State_SetDefaults();
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) pixels[held].push_back(GR_GetPixelExt(x, y));
+  }
+  g_GRJoinApart = true;
+  EXPECT_EQ(draws[1], c.draws);
+  EXPECT_GE(draws[0], draws[1]);
+  for (size_t i = 0; i < pixels[0].size(); ++i)
+    ASSERT_EQ(pixels[0][i], pixels[1][i]) << "pixel " << i % 64 << ", " << i / 64;
+  for (D3DTexture* x : t) GR_D3D_FreeTexture(x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApartTest, testing::ValuesIn(ApartCases()),
+                         [](const testing::TestParamInfo<ApartCase>& info) { return std::string(info.param.name); });
+
+// A batch held back is drawn before a texture it samples goes (the batch being written
+// with that texture is dropped, as ever), before a state change takes effect, and at the
+// flush that ends a frame, in the order it was asked for.
+TEST_F(GrCaptureTest, HeldBatchesAreDrawnBeforeWhatWouldChangeThem) {
+  D3DTexture* a = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
+  D3DTexture* b = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    uint32_t firstVertices;   // of the first draw, of texture a
+  };
+  const std::vector<Case> cases = {
+      {"texture flushed", [&] { GR_D3D_FlushTexture(a); }, 6},
+      {"blend mode", [] { GR_State_SetBlendMode(1); Quad(nullptr, 40, 40, ~0u); }, 12},
+      {"flush", [] { GR_Batch_Flush(); }, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GR_State_SetDefaults();
+    GR_Batch_Flush();
+    log()->Clear();
+    Quad(a, 0, 0, ~0u);
+    Quad(b, 20, 0, ~0u);
+    Quad(a, 40, 0, ~0u);   // joins the first
+    EXPECT_TRUE(log()->draws.empty());
+    const gpu::TextureH ta = a->tex, tb = b->tex;
+    c.change();
+    ASSERT_GE(log()->draws.size(), 2u);
+    EXPECT_EQ(log()->draws[0].texture, ta);
+    EXPECT_EQ(log()->draws[0].vertexCount, c.firstVertices);
+    EXPECT_EQ(log()->draws[1].texture, tb);
+  }
+  GR_State_SetDefaults();
+  GR_Batch_Flush();
+  GR_D3D_FreeTexture(a);
+  GR_D3D_FreeTexture(b);
+}
+
 // ---- quads whose texels are opaque draw without blending where it changes nothing ------------
 
 struct UnblendCase {
