@@ -789,10 +789,12 @@ constexpr float kHeldMargin = 2.0f;
 struct HeldBatch {
   Batch batch;
   int box[4] = {0, 0, 0, 0};   // the target pixels it may light: x0, y0, x1, y1 (exclusive)
-  // How it would be drawn: a batch joins only one that would be drawn the same way, so
-  // that the one draw costs what the two would (blending, sampling, tint).
-  uint8_t drawnAs = 0;
+  // How it would be drawn (kDrawnAsUnknown until a batch of its kind asks): a batch joins
+  // only one that would be drawn the same way, so that the one draw costs what the two
+  // would (blending, sampling, tint).
+  int drawnAs = 0;
 };
+constexpr int kDrawnAsUnknown = -1;
 HeldBatch g_held[kHeldBatches];
 int g_heldCount = 0;
 
@@ -800,15 +802,15 @@ bool BoxesApart(const int* a, const int* b) { return a[2] <= b[0] || b[2] <= a[0
 
 // The target pixels the batch's primitives may light, through the matrices and viewport;
 // false where that is not known (perspective behind the eye, a position not finite).
+// Under a flat projection (w 1 everywhere) the points lie in the box of the room box's
+// eight corners, which is all that is worked out through the matrix.
 bool PixelBox(int* box) {
   if (B.pending <= 0 || (B.layout != 16 && B.layout != 24)) return false;
   const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
   const int* vp = g_GRFrame.deviceViewport;
   const size_t at = B.layout == 16 ? 0 : offsetof(GRVertexTextured, x);
   float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  for (int i = 0; i < B.pending; ++i) {
-    float p[3];
-    std::memcpy(p, B.buffer + size_t(i) * size_t(B.vertexSize) + at, sizeof p);
+  const auto take = [&](const float* p) {
     const float w = p[0] * m[3] + p[1] * m[7] + p[2] * m[11] + m[15];
     if (!(w > 1e-6f)) return false;
     const float cx = (p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12]) / w;
@@ -820,6 +822,30 @@ bool PixelBox(int* box) {
     x1 = std::max(x1, px);
     y0 = std::min(y0, py);
     y1 = std::max(y1, py);
+    return true;
+  };
+  const uint8_t* v = B.buffer + at;
+  const size_t stride = size_t(B.vertexSize);
+  if (m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f) {
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (int i = 0; i < B.pending; ++i, v += stride) {
+      float p[3];
+      std::memcpy(p, v, sizeof p);
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], p[k]);
+        hi[k] = std::max(hi[k], p[k]);
+      }
+    }
+    for (int c = 0; c < 8; ++c) {
+      const float p[3] = {c & 1 ? hi[0] : lo[0], c & 2 ? hi[1] : lo[1], c & 4 ? hi[2] : lo[2]};
+      if (!take(p)) return false;
+    }
+  } else {
+    for (int i = 0; i < B.pending; ++i, v += stride) {
+      float p[3];
+      std::memcpy(p, v, sizeof p);
+      if (!take(p)) return false;
+    }
   }
   constexpr float kFar = 1 << 24;
   const auto clampTo = [&](float v) { return std::clamp(v, -kFar, kFar); };
@@ -831,33 +857,39 @@ bool PixelBox(int* box) {
 }
 
 // The choices the flush makes for the batch from its vertices, as bits.
-uint8_t DrawnAs() {
-  return uint8_t((DrawnUnblended() ? 1 : 0) | (Untinted() ? 2 : 0) | (SamplesTexelCentres(B.primitive) ? 4 : 0) |
-                 (DrawsNothing() ? 8 : 0));
+int DrawnAs() {
+  return (DrawnUnblended() ? 1 : 0) | (Untinted() ? 2 : 0) | (SamplesTexelCentres(B.primitive) ? 4 : 0) |
+         (DrawsNothing() ? 8 : 0);
 }
 
-// Whether the batch may be held back or join a held one, and then the pixels it may light
-// and how it would be drawn.
-bool MayBeHeld(int* box, uint8_t* drawnAs) {
+// Whether the batch may be held back or join a held one, and then the pixels it may light.
+bool MayBeHeld(int* box) {
   if (!g_GRJoinApart || B.primitive == -1 || B.pending <= 0 || B.closed) return false;
   if (Shader_GameShaderCurrent() || !GR_D3D_Device) return false;
   if (B.texture && GR_D3D_IsTarget(B.texture)) return false;
-  if (!PixelBox(box)) return false;
-  *drawnAs = DrawnAs();
-  return true;
+  return PixelBox(box);
 }
 
 // Whether the batch joined a held one: the latest held batch of its kind such that every
-// batch held after that one, and the one itself, lies apart from it. The batch is then
-// empty.
-bool JoinedHeld(const int* box, uint8_t drawnAs) {
+// batch held after that one, and the one itself, lies apart from it, and that would be
+// drawn the same way. The batch is then empty. `drawnAs` gets how the batch would be
+// drawn, where that had to be worked out.
+bool JoinedHeld(const int* box, int* drawnAs) {
+  *drawnAs = kDrawnAsUnknown;
   for (int i = g_heldCount - 1; i >= 0; --i) {
     HeldBatch& h = g_held[i];
     if (!BoxesApart(box, h.box)) break;
     Batch& b = h.batch;
     if (b.primitive != B.primitive || b.texture != B.texture || b.layout != B.layout || b.closed ||
-        h.drawnAs != drawnAs || b.pending + B.pending > kMaxVerts)
+        b.pending + B.pending > kMaxVerts)
       continue;
+    if (*drawnAs == kDrawnAsUnknown) *drawnAs = DrawnAs();
+    if (h.drawnAs == kDrawnAsUnknown) {
+      std::swap(B, b);
+      h.drawnAs = DrawnAs();
+      std::swap(B, b);
+    }
+    if (h.drawnAs != *drawnAs) continue;
     const size_t have = size_t(b.vertexSize) * size_t(b.pending), add = size_t(B.vertexSize) * size_t(B.pending);
     if (have + add > size_t(b.bufferBytes)) {
       const uint32_t bytes = NextPow2(uint32_t(have + add));
@@ -889,9 +921,9 @@ bool Held(int primitive, D3DTexture* texture, int layout) {
   if (g_GPUState.anyDirty) return false;
   if (primitive == B.primitive && texture == B.texture && layout == B.layout) return false;   // it is full
   int box[4];
-  uint8_t drawnAs = 0;
-  if (!MayBeHeld(box, &drawnAs)) return false;
-  if (JoinedHeld(box, drawnAs)) return true;
+  if (!MayBeHeld(box)) return false;
+  int drawnAs = kDrawnAsUnknown;
+  if (JoinedHeld(box, &drawnAs)) return true;
   if (g_heldCount == kHeldBatches) {
     // The oldest goes first, as it would have.
     std::swap(B, g_held[0].batch);
@@ -924,8 +956,8 @@ void DrawHeld() {
 void GR_Batch_Flush() {
   // The last batch too may join a held one: it is drawn under the same state.
   int box[4];
-  uint8_t drawnAs = 0;
-  if (g_heldCount > 0 && MayBeHeld(box, &drawnAs)) JoinedHeld(box, drawnAs);
+  int drawnAs = kDrawnAsUnknown;
+  if (g_heldCount > 0 && MayBeHeld(box)) JoinedHeld(box, &drawnAs);
   DrawHeld();
   if (B.primitive != -1) DrawBatch();
   GR_State_Apply();

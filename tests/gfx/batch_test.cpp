@@ -644,11 +644,13 @@ TEST_F(GrCaptureTest, HeldBatchesAreDrawnBeforeWhatWouldChangeThem) {
     GR_State_SetDefaults();
     GR_Batch_Flush();
     log()->Clear();
+    GR_D3D_EnsureResident(a);
+    GR_D3D_EnsureResident(b);
+    const gpu::TextureH ta = a->tex, tb = b->tex;
     Quad(a, 0, 0, ~0u);
     Quad(b, 20, 0, ~0u);
     Quad(a, 40, 0, ~0u);   // joins the first
     EXPECT_TRUE(log()->draws.empty());
-    const gpu::TextureH ta = a->tex, tb = b->tex;
     c.change();
     ASSERT_GE(log()->draws.size(), 2u);
     EXPECT_EQ(log()->draws[0].texture, ta);
