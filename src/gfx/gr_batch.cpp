@@ -940,6 +940,20 @@ bool Held(int primitive, D3DTexture* texture, int layout) {
   return true;
 }
 
+// Whether every pixel the batch's primitives may light lies outside the viewport: drawn,
+// it would change no pixel (a primitive is cut to the viewport; a line's or point's width
+// is inside the margin). Only the built-in programs: a game shader may move its vertices
+// anywhere. A room draws every instance wherever its camera looks: the level grid, seen
+// from the credits, is drawn a screen to the left.
+bool OutsideTheViewport() {
+  if (!g_GRLeaveOutUnseen || Shader_GameShaderCurrent()) return false;
+  int box[4];
+  if (!PixelBox(box)) return false;
+  const int* vp = g_GRFrame.deviceViewport;
+  const int view[4] = {vp[0], vp[1], vp[0] + vp[2], vp[1] + vp[3]};
+  return BoxesApart(box, view);
+}
+
 // Draws the held batches in their order.
 void DrawHeld() {
   const int n = g_heldCount;
@@ -973,6 +987,8 @@ void DrawBatch() {
   gpu::Device* d = GR_D3D_Device;
   if (d && drawCount > 0 && B.vertexSize > 0 && DrawsNothing()) {
     ++g_GRBatchStats.leftOut;
+  } else if (d && drawCount > 0 && B.vertexSize > 0 && OutsideTheViewport()) {
+    ++g_GRBatchStats.outside;
   } else if (d && drawCount > 0 && B.vertexSize > 0) {
     int offset = 0;
     const bool unblended = DrawnUnblended();

@@ -92,6 +92,7 @@ struct GRBatchStats {
   uint64_t pointSampled = 0;     // linearly filtered draws point sampled: texel centres only
   uint64_t coveredWhole = 0;     // flat lists whose whole-target rectangle became one triangle over the earlier ones
   uint64_t leftOut = 0;          // draws of wholly transparent vertices that blending would leave unseen
+  uint64_t outside = 0;          // draws whose every pixel would fall outside the viewport
   uint64_t coversMarked = 0;     // draws the device was told cover the target whole, reading none of it
   uint64_t repeatedTiles = 0;    // tiled draws shaded for one period and copied over the rest of the target
   uint64_t joinedApart = 0;      // batches drawn with an earlier one of their kind, past batches whose pixels they miss
@@ -106,7 +107,8 @@ struct GRUnblendedKinds { bool flat = true, textured = true; };
 extern GRUnblendedKinds g_GRUnblendedKinds;
 
 // Whether draws that blending would leave unseen (every vertex of alpha 0 under a blending
-// that then keeps the destination whole) are left out; off only to compare the pixels.
+// that then keeps the destination whole), and draws of the built-in programs whose every
+// pixel would fall outside the viewport, are left out; off only to compare the pixels.
 extern bool g_GRLeaveOutUnseen;
 
 // Whether a flat-coloured list holding an opaque rectangle over the whole target drops

@@ -663,6 +663,54 @@ TEST_F(GrCaptureTest, HeldBatchesAreDrawnBeforeWhatWouldChangeThem) {
   GR_D3D_FreeTexture(b);
 }
 
+// ---- draws whose pixels would all fall outside the viewport ----------------------------------
+
+// Each piece on the 64 x 48 screen, or wholly off it by more than the two pixels of margin,
+// or just off it: only the wholly-off ones are left out, and the screen is as drawing
+// every piece leaves it.
+TEST_F(GrDeviceTest, DrawsWhollyOutsideTheViewportAreLeftOut) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    bool leftOut;
+  };
+  const auto line = [](float x0, float y0, float x1, float y1) {
+    auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINELIST, nullptr, 16, 2));
+    v[0] = {x0, y0, 0, 0xFF00FF00u};
+    v[1] = {x1, y1, 0, 0xFF00FF00u};
+  };
+  const std::vector<Case> cases = {
+      {"left of the screen", [this] { Rect(-30, 5, -4, 20, 0xFF0000FFu); }, true},
+      {"below", [] { Quad(nullptr, 10, 52, 0xFFFFFFFFu); }, true},
+      {"a line above", [&] { line(0, -5, 60, -3.5f); }, true},
+      {"one pixel past the right edge", [this] { Rect(65, 5, 80, 20, 0xFF0000FFu); }, false},
+      {"a line along the top edge", [&] { line(0, -1, 60, -1); }, false},
+      {"across the screen", [this] { Rect(-30, 5, 30, 20, 0xFF0000FFu); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GR_State_SetDefaults();
+    GR_Clear(0xFF302010u, 1.0f, 0, 7);
+    GR_Batch_Flush();
+    g_GRLeaveOutUnseen = false;
+    c.draw();
+    GR_Batch_Flush();
+    std::vector<uint32_t> drawn;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) drawn.push_back(GR_GetPixelExt(x, y));
+    g_GRLeaveOutUnseen = true;
+    GR_Clear(0xFF302010u, 1.0f, 0, 7);
+    GR_Batch_Flush();
+    const uint64_t before = g_GRBatchStats.outside;
+    c.draw();
+    GR_Batch_Flush();
+    EXPECT_EQ(g_GRBatchStats.outside - before, c.leftOut ? 1u : 0u);
+    for (int i = 0, y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x, ++i) ASSERT_EQ(GR_GetPixelExt(x, y), drawn[size_t(i)]) << x << ", " << y;
+  }
+}
+
 // ---- quads whose texels are opaque draw without blending where it changes nothing ------------
 
 struct UnblendCase {
