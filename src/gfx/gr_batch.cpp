@@ -23,6 +23,7 @@ GRBatchStats g_GRBatchStats;
 GRUnblendedKinds g_GRUnblendedKinds;
 bool g_GRLeaveOutUnseen = true;
 bool g_GRMarkCovers = true;
+bool g_GRJoinApart = true;
 GRBatchHooks g_GRBatchHooks = {};
 
 namespace {
@@ -44,10 +45,12 @@ struct Batch {
   int bufferBytes = 0;
   int capacity = 0;
   bool closed = false;
-  // A fan the caller is still writing: its `fanCount` vertices start at vertex `fanAt`
-  // (-1: none); the next request or the flush turns it into a triangle list in place.
-  int fanAt = -1;
-  int fanCount = 0;
+  // A fan or line strip the caller is still writing: its `openCount` vertices start at
+  // vertex `openAt` (-1: none); the next request or the flush turns it in place into the
+  // triangle list or line list it draws as.
+  int openAt = -1;
+  int openCount = 0;
+  bool openIsFan = false;
   std::vector<uint8_t> fanScratch;
   // Every vertex of the batch came with the promise that its texels are opaque.
   bool opaqueTexels = false;
@@ -120,25 +123,40 @@ gpu::LayoutH FormatLayout(int pair, int id, const GRVertexFormatInfo& f) {
   return l;
 }
 
-// Vertices a fan of `n` takes once it is a list; the room it reserves while written.
+// Vertices a fan or a line strip of `n` takes once it is a list; the room it reserves
+// while written.
 int FanListCount(int n) { return n >= 3 ? 3 * (n - 2) : 0; }
-int FanReserve(int n) { return std::max(n, FanListCount(n)); }
+int StripListCount(int n) { return n >= 2 ? 2 * (n - 1) : 0; }
+int OpenReserve(bool fan, int n) { return std::max(n, fan ? FanListCount(n) : StripListCount(n)); }
 
-// The fan being written becomes triangles (0, i, i + 1) of a list, in place.
-void ExpandFan() {
-  if (B.fanAt < 0) return;
+// The fan being written becomes triangles (0, i, i + 1) of a list, in place; the line
+// strip, segments (i, i + 1) of a list. A rasteriser draws each segment of a strip as the
+// lone segment it is in a list (without stipple, which the device has not), so the pixels
+// stay, and strips written one after another share a draw.
+void ExpandOpen() {
+  if (B.openAt < 0) return;
   const size_t vs = size_t(B.vertexSize);
-  const int n = B.fanCount;
-  uint8_t* at = B.buffer + vs * size_t(B.fanAt);
-  B.fanScratch.assign(at, at + vs * size_t(n));
-  const uint8_t* src = B.fanScratch.data();
-  for (int i = 1; i + 1 < n; ++i) {
-    std::memcpy(at, src, vs);
-    std::memcpy(at + vs, src + vs * size_t(i), vs * 2);
-    at += vs * 3;
+  const int n = B.openCount;
+  uint8_t* at = B.buffer + vs * size_t(B.openAt);
+  if (B.openIsFan) {
+    B.fanScratch.assign(at, at + vs * size_t(n));
+    const uint8_t* src = B.fanScratch.data();
+    for (int i = 1; i + 1 < n; ++i) {
+      std::memcpy(at, src, vs);
+      std::memcpy(at + vs, src + vs * size_t(i), vs * 2);
+      at += vs * 3;
+    }
+    B.pending = B.openAt + FanListCount(n);
+  } else {
+    // From the last segment back: segment i goes to vertices 2i and 2i + 1, at or past
+    // the strip vertices i and i + 1 it reads, which no later segment has written over.
+    for (int i = n - 2; i >= 0; --i) {
+      std::memmove(at + vs * size_t(2 * i + 1), at + vs * size_t(i + 1), vs);
+      if (i > 0) std::memmove(at + vs * size_t(2 * i), at + vs * size_t(i), vs);
+    }
+    B.pending = B.openAt + StripListCount(n);
   }
-  B.pending = B.fanAt + FanListCount(n);
-  B.fanAt = -1;
+  B.openAt = -1;
 }
 
 // The ring node that takes `bytes` more this frame: the current one while it has room,
@@ -184,7 +202,7 @@ void ResetBatch() {
   B.primitive = -1;
   B.closed = true;
   B.pending = 0;
-  B.fanAt = -1;
+  B.openAt = -1;
 }
 
 }  // namespace
@@ -192,6 +210,9 @@ void ResetBatch() {
 // ---- the batch ------------------------------------------------------------------------------
 namespace {
 uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count, bool opaqueTexels);
+bool Held(int primitive, D3DTexture* texture, int layout);
+void DrawHeld();
+void DrawBatch();
 void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buffer, bool untextured = false,
               bool untinted = false);
 }  // namespace
@@ -199,29 +220,31 @@ void DrawWith(int primitive, int count, int offset, int layout, gpu::BufferH buf
 GRVertexTextured* GR_Batch_AllocQuad(D3DTexture* texture, bool opaqueTexels) {
   if (!S.quadIndices) return nullptr;  // no device: the caller writes a list instead
   ++g_GRBatchStats.allocations;
-  ExpandFan();
+  ExpandOpen();
   return reinterpret_cast<GRVertexTextured*>(Reserve(kQuadList, texture, 24, 4, opaqueTexels));
 }
 
 void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count, bool opaqueTexels) {
   ++g_GRBatchStats.allocations;
   if (count < 0) count = 0;
-  ExpandFan();
-  if (primitive != PR_TRIANGLEFAN) return Reserve(primitive, texture, layout, count, opaqueTexels);
-  // A fan joins the batch as the triangle list it becomes, so fans and lists of one
-  // texture share a draw.
-  uint8_t* at = Reserve(PR_TRIANGLELIST, texture, layout, FanReserve(count), opaqueTexels);
-  B.fanAt = int((at - B.buffer) / B.vertexSize);
-  B.fanCount = count;
+  ExpandOpen();
+  const bool fan = primitive == PR_TRIANGLEFAN;
+  if (!fan && primitive != PR_LINESTRIP) return Reserve(primitive, texture, layout, count, opaqueTexels);
+  // A fan or a line strip joins the batch as the list it becomes, so fans and lists of
+  // one texture share a draw, and so do strips and line lists (outlined circles).
+  uint8_t* at = Reserve(fan ? PR_TRIANGLELIST : PR_LINELIST, texture, layout, OpenReserve(fan, count), opaqueTexels);
+  B.openAt = int((at - B.buffer) / B.vertexSize);
+  B.openCount = count;
+  B.openIsFan = fan;
   return at;
 }
 
 namespace {
 uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count, bool opaqueTexels) {
-  // A quad batch stops at the quads its index buffer covers.
+  // The batch's buffer grows for what joins it, up to kMaxVerts (a quad batch stops
+  // there: its index buffer covers no more).
   bool append = primitive == B.primitive && texture == B.texture && layout == B.layout &&
-                !g_GPUState.anyDirty && !B.closed && B.pending + count <= B.capacity &&
-                (primitive != kQuadList || B.pending + count <= kMaxVerts);
+                !g_GPUState.anyDirty && !B.closed && B.pending + count <= kMaxVerts;
   int needVerts;
   if (append) {
     needVerts = B.pending + count;
@@ -229,12 +252,12 @@ uint8_t* Reserve(int primitive, D3DTexture* texture, int layout, int count, bool
   } else {
     int before = B.pending;
     bool fitted = before + count <= B.capacity;
-    GR_Batch_Flush();
+    if (!Held(primitive, texture, layout)) GR_Batch_Flush();
     B.primitive = primitive;
     B.texture = texture;
     B.layout = layout;
     B.vertexSize = VertexSizeOf(layout);
-    B.closed = primitive == PR_LINESTRIP || primitive == PR_TRIANGLESTRIP;
+    B.closed = primitive == PR_TRIANGLESTRIP;
     B.opaqueTexels = opaqueTexels;
     // The capacity follows the vertex size: a buffer grown for small vertices holds
     // fewer large ones.
@@ -750,18 +773,226 @@ bool SamplesTexelCentres(int primitive) {
 }
 }  // namespace
 
-void GR_Batch_Flush() {
-  if (B.primitive == -1) {
-    GR_State_Apply();
-    return;
+namespace {
+
+// ---- batches held back ------------------------------------------------------------------------
+// A batch of one texture ended by a request of another is held back instead of drawn, up
+// to kHeldBatches of them; a later batch of the same kind as a held one joins it, drawn
+// with it ahead of the batches held after it, where its pixels lie apart from all of
+// theirs (and from the one it joins): no pixel is written by both, so none can tell the
+// order. Labels drawn over sprites of another texture, button after button, take one
+// draw for the labels and one for the sprites. Any other flush draws the held batches
+// first, in their order. Only the built-in programs, whose pixels lie inside the
+// primitives' own (a game shader may move its vertices anywhere), the flat and textured
+// layouts, and no texture that is also a target.
+constexpr int kHeldBatches = 8;
+// Pixels a primitive may light past its vertices' bounds: a line's or a point's width,
+// rounding to pixel centres, the rasteriser's sub-pixel snapping.
+constexpr float kHeldMargin = 2.0f;
+
+struct HeldBatch {
+  Batch batch;
+  int box[4] = {0, 0, 0, 0};   // the target pixels it may light: x0, y0, x1, y1 (exclusive)
+  // How it would be drawn (kDrawnAsUnknown until a batch of its kind asks): a batch joins
+  // only one that would be drawn the same way, so that the one draw costs what the two
+  // would (blending, sampling, tint).
+  int drawnAs = 0;
+};
+constexpr int kDrawnAsUnknown = -1;
+HeldBatch g_held[kHeldBatches];
+int g_heldCount = 0;
+
+bool BoxesApart(const int* a, const int* b) { return a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1]; }
+
+// The target pixels the batch's primitives may light, through the matrices and viewport;
+// false where that is not known (perspective behind the eye, a position not finite).
+// Under a flat projection (w 1 everywhere) the points lie in the box of the room box's
+// eight corners, which is all that is worked out through the matrix.
+bool PixelBox(int* box) {
+  if (B.pending <= 0 || (B.layout != 16 && B.layout != 24)) return false;
+  const float* m = g_GRFrame.matrices[MATRIX_WORLD_VIEW_PROJECTION].m;
+  const int* vp = g_GRFrame.deviceViewport;
+  const size_t at = B.layout == 16 ? 0 : offsetof(GRVertexTextured, x);
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  const auto take = [&](const float* p) {
+    const float w = p[0] * m[3] + p[1] * m[7] + p[2] * m[11] + m[15];
+    if (!(w > 1e-6f)) return false;
+    const float cx = (p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12]) / w;
+    const float cy = (p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13]) / w;
+    const float px = (cx + 1.0f) * 0.5f * float(vp[2]) + float(vp[0]);
+    const float py = (1.0f - cy) * 0.5f * float(vp[3]) + float(vp[1]);
+    if (!std::isfinite(px) || !std::isfinite(py)) return false;
+    x0 = std::min(x0, px);
+    x1 = std::max(x1, px);
+    y0 = std::min(y0, py);
+    y1 = std::max(y1, py);
+    return true;
+  };
+  const uint8_t* v = B.buffer + at;
+  const size_t stride = size_t(B.vertexSize);
+  if (m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f) {
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (int i = 0; i < B.pending; ++i, v += stride) {
+      float p[3];
+      std::memcpy(p, v, sizeof p);
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], p[k]);
+        hi[k] = std::max(hi[k], p[k]);
+      }
+    }
+    for (int c = 0; c < 8; ++c) {
+      const float p[3] = {c & 1 ? hi[0] : lo[0], c & 2 ? hi[1] : lo[1], c & 4 ? hi[2] : lo[2]};
+      if (!take(p)) return false;
+    }
+  } else {
+    for (int i = 0; i < B.pending; ++i, v += stride) {
+      float p[3];
+      std::memcpy(p, v, sizeof p);
+      if (!take(p)) return false;
+    }
   }
-  ExpandFan();
+  constexpr float kFar = 1 << 24;
+  const auto clampTo = [&](float v) { return std::clamp(v, -kFar, kFar); };
+  box[0] = int(std::floor(clampTo(x0 - kHeldMargin)));
+  box[1] = int(std::floor(clampTo(y0 - kHeldMargin)));
+  box[2] = int(std::ceil(clampTo(x1 + kHeldMargin)));
+  box[3] = int(std::ceil(clampTo(y1 + kHeldMargin)));
+  return true;
+}
+
+// The choices the flush makes for the batch from its vertices, as bits.
+int DrawnAs() {
+  return (DrawnUnblended() ? 1 : 0) | (Untinted() ? 2 : 0) | (SamplesTexelCentres(B.primitive) ? 4 : 0) |
+         (DrawsNothing() ? 8 : 0);
+}
+
+// Whether the batch may be held back or join a held one, and then the pixels it may light.
+bool MayBeHeld(int* box) {
+  if (!g_GRJoinApart || B.primitive == -1 || B.pending <= 0 || B.closed) return false;
+  if (Shader_GameShaderCurrent() || !GR_D3D_Device) return false;
+  if (B.texture && GR_D3D_IsTarget(B.texture)) return false;
+  return PixelBox(box);
+}
+
+// Whether the batch joined a held one: the latest held batch of its kind such that every
+// batch held after that one, and the one itself, lies apart from it, and that would be
+// drawn the same way. The batch is then empty. `drawnAs` gets how the batch would be
+// drawn, where that had to be worked out.
+bool JoinedHeld(const int* box, int* drawnAs) {
+  *drawnAs = kDrawnAsUnknown;
+  for (int i = g_heldCount - 1; i >= 0; --i) {
+    HeldBatch& h = g_held[i];
+    if (!BoxesApart(box, h.box)) break;
+    Batch& b = h.batch;
+    if (b.primitive != B.primitive || b.texture != B.texture || b.layout != B.layout || b.closed ||
+        b.pending + B.pending > kMaxVerts)
+      continue;
+    if (*drawnAs == kDrawnAsUnknown) *drawnAs = DrawnAs();
+    if (h.drawnAs == kDrawnAsUnknown) {
+      std::swap(B, b);
+      h.drawnAs = DrawnAs();
+      std::swap(B, b);
+    }
+    if (h.drawnAs != *drawnAs) continue;
+    const size_t have = size_t(b.vertexSize) * size_t(b.pending), add = size_t(B.vertexSize) * size_t(B.pending);
+    if (have + add > size_t(b.bufferBytes)) {
+      const uint32_t bytes = NextPow2(uint32_t(have + add));
+      auto* grown = new uint8_t[bytes];
+      if (b.buffer) std::memcpy(grown, b.buffer, have);
+      delete[] b.buffer;
+      b.buffer = grown;
+      b.bufferBytes = int(bytes);
+      b.capacity = b.bufferBytes / b.vertexSize;
+    }
+    std::memcpy(b.buffer + have, B.buffer, add);
+    b.pending += B.pending;
+    b.opaqueTexels = b.opaqueTexels && B.opaqueTexels;
+    for (int k = 0; k < 2; ++k) {
+      h.box[k] = std::min(h.box[k], box[k]);
+      h.box[k + 2] = std::max(h.box[k + 2], box[k + 2]);
+    }
+    ++g_GRBatchStats.joinedApart;
+    ResetBatch();
+    return true;
+  }
+  return false;
+}
+
+// Whether the batch was held back (or joined a held one) for a request of `primitive`,
+// `texture` and `layout`: the batch is then empty, ready for the request. Not after a
+// state change: what is held is drawn before the change.
+bool Held(int primitive, D3DTexture* texture, int layout) {
+  if (g_GPUState.anyDirty) return false;
+  if (primitive == B.primitive && texture == B.texture && layout == B.layout) return false;   // it is full
+  int box[4];
+  if (!MayBeHeld(box)) return false;
+  int drawnAs = kDrawnAsUnknown;
+  if (JoinedHeld(box, &drawnAs)) return true;
+  if (g_heldCount == kHeldBatches) {
+    // The oldest goes first, as it would have.
+    std::swap(B, g_held[0].batch);
+    DrawBatch();
+    std::swap(B, g_held[0].batch);
+    std::rotate(g_held, g_held + 1, g_held + kHeldBatches);
+    --g_heldCount;
+  }
+  HeldBatch& h = g_held[g_heldCount++];
+  std::swap(B, h.batch);
+  std::copy(box, box + 4, h.box);
+  h.drawnAs = drawnAs;
+  ResetBatch();
+  return true;
+}
+
+// Whether every pixel the batch's primitives may light lies outside the viewport: drawn,
+// it would change no pixel (a primitive is cut to the viewport; a line's or point's width
+// is inside the margin). Only the built-in programs: a game shader may move its vertices
+// anywhere. A room draws every instance wherever its camera looks: the level grid, seen
+// from the credits, is drawn a screen to the left.
+bool OutsideTheViewport() {
+  if (!g_GRLeaveOutUnseen || Shader_GameShaderCurrent()) return false;
+  int box[4];
+  if (!PixelBox(box)) return false;
+  const int* vp = g_GRFrame.deviceViewport;
+  const int view[4] = {vp[0], vp[1], vp[0] + vp[2], vp[1] + vp[3]};
+  return BoxesApart(box, view);
+}
+
+// Draws the held batches in their order.
+void DrawHeld() {
+  const int n = g_heldCount;
+  g_heldCount = 0;
+  for (int i = 0; i < n; ++i) {
+    std::swap(B, g_held[i].batch);
+    DrawBatch();
+    std::swap(B, g_held[i].batch);
+  }
+}
+
+}  // namespace
+
+void GR_Batch_Flush() {
+  // The last batch too may join a held one: it is drawn under the same state.
+  int box[4];
+  int drawnAs = kDrawnAsUnknown;
+  if (g_heldCount > 0 && MayBeHeld(box)) JoinedHeld(box, &drawnAs);
+  DrawHeld();
+  if (B.primitive != -1) DrawBatch();
+  GR_State_Apply();
+}
+
+namespace {
+// Draws what the batch holds and empties it.
+void DrawBatch() {
+  ExpandOpen();
   int drawCount = B.pending;
   const int drawType = B.primitive;
   int bytes = B.vertexSize * drawCount;
   gpu::Device* d = GR_D3D_Device;
   if (d && drawCount > 0 && B.vertexSize > 0 && DrawsNothing()) {
     ++g_GRBatchStats.leftOut;
+  } else if (d && drawCount > 0 && B.vertexSize > 0 && OutsideTheViewport()) {
+    ++g_GRBatchStats.outside;
   } else if (d && drawCount > 0 && B.vertexSize > 0) {
     int offset = 0;
     const bool unblended = DrawnUnblended();
@@ -834,16 +1065,16 @@ void GR_Batch_Flush() {
     g_GRBatchStats.largestBatch = std::max(g_GRBatchStats.largestBatch, drawn);
   }
   ResetBatch();
-  GR_State_Apply();
 }
+}  // namespace
 
 void GR_State_TextureBlending(bool) { GR_Batch_Flush(); }
 
 void GR_Batch_Unreserve(int count) {
-  if (B.fanAt >= 0) {
-    // The fan being written gives back its tail; its room follows its new length.
-    B.fanCount = std::max(0, B.fanCount - std::max(0, count));
-    B.pending = B.fanAt + FanReserve(B.fanCount);
+  if (B.openAt >= 0) {
+    // The fan or strip being written gives back its tail; its room follows its new length.
+    B.openCount = std::max(0, B.openCount - std::max(0, count));
+    B.pending = B.openAt + OpenReserve(B.openIsFan, B.openCount);
     return;
   }
   B.pending = std::max(0, B.pending - count);
@@ -853,13 +1084,17 @@ int GR_Batch_MaxVerts() { return kMaxVerts; }
 
 void GR_Batch_EndFrame() {
   ++R.frame;
+  for (int i = 0; i < g_heldCount; ++i) g_held[i].batch.primitive = -1;
+  g_heldCount = 0;
   B.primitive = -1;
   B.pending = 0;
-  B.fanAt = -1;
+  B.openAt = -1;
   g_GRBatchStats = GRBatchStats{};
 }
 
 void GR_Batch_ForgetTexture(D3DTexture* t) {
+  // Batches held back were due to be drawn already: they are, while the texture is there.
+  DrawHeld();
   if (B.texture == t) {
     // Its vertices cannot be drawn any more.
     B.texture = nullptr;
@@ -1168,4 +1403,5 @@ void GR_VertexBuilder_Release() {
   S = Builtins{};
   ResetBatch();
   B.texture = nullptr;
+  g_heldCount = 0;
 }

@@ -2,8 +2,9 @@
 // (GR_Batch_Alloc), write them in place, and consecutive requests that share primitive
 // type, texture and layout with no state change between them become one draw. Flushing
 // copies the vertices into a ring of dynamic device buffers and draws with the built-in
-// shader pair of the layout (or the game's current shader). Also clears, and the
-// world / view / projection matrices.
+// shader pair of the layout (or the game's current shader). Fans and line strips join the
+// batch as the triangle and line lists they draw as; a triangle strip draws alone. Also
+// clears, and the world / view / projection matrices.
 //
 // Drawing a textured quad: t = GR_D3D_CreateTexture(w, h, 1, 0, 6) and
 // GR_D3D_UpdateTexture(t, w, h, rgba) (gr_targets.h), then
@@ -91,8 +92,10 @@ struct GRBatchStats {
   uint64_t pointSampled = 0;     // linearly filtered draws point sampled: texel centres only
   uint64_t coveredWhole = 0;     // flat lists whose whole-target rectangle became one triangle over the earlier ones
   uint64_t leftOut = 0;          // draws of wholly transparent vertices that blending would leave unseen
+  uint64_t outside = 0;          // draws whose every pixel would fall outside the viewport
   uint64_t coversMarked = 0;     // draws the device was told cover the target whole, reading none of it
   uint64_t repeatedTiles = 0;    // tiled draws shaded for one period and copied over the rest of the target
+  uint64_t joinedApart = 0;      // batches drawn with an earlier one of their kind, past batches whose pixels they miss
   int largestBatch = 0, longestRingSearch = 0;
 };
 extern GRBatchStats g_GRBatchStats;
@@ -104,7 +107,8 @@ struct GRUnblendedKinds { bool flat = true, textured = true; };
 extern GRUnblendedKinds g_GRUnblendedKinds;
 
 // Whether draws that blending would leave unseen (every vertex of alpha 0 under a blending
-// that then keeps the destination whole) are left out; off only to compare the pixels.
+// that then keeps the destination whole), and draws of the built-in programs whose every
+// pixel would fall outside the viewport, are left out; off only to compare the pixels.
 extern bool g_GRLeaveOutUnseen;
 
 // Whether a flat-coloured list holding an opaque rectangle over the whole target drops
@@ -116,6 +120,11 @@ extern bool g_GRCoverTheTarget;
 // opaque background over the whole view, a whole-target rectangle) is marked so for the
 // device, which may then leave out a clear it makes dead; off only to compare the pixels.
 extern bool g_GRMarkCovers;
+
+// Whether a batch ended by a request of another texture or kind is held back, so that a
+// later batch of its kind whose pixels lie apart from those of every batch between joins
+// its draw; off only to compare the pixels.
+extern bool g_GRJoinApart;
 
 // Whether a tiled draw proved to write every pixel of its target, whose picture repeats
 // every whole number of pixels, is shaded for one period alone and copied over the rest

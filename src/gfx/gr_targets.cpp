@@ -421,6 +421,8 @@ bool GR_D3D_UpdateTexture(D3DTexture* t, int w, int h, const void* pixels) {
     if (cw < t->width) std::memcpy(row + size_t(cw) * 4, t->pixels + (size_t(ch - 1) * t->width + cw - 1) * 4, 4);
   }
   if (t->tex && GR_D3D_Device) {
+    // Draws asked for before read the old pixels.
+    if (g_GRTextureHooks.flushBatch) g_GRTextureHooks.flushBatch();
     if (t->resFlags & D3DRES_HAS_MIPS)
       ReleaseDevice(t);  // the next use builds the chain again from the new pixels
     else
@@ -435,6 +437,7 @@ bool GR_D3D_UpdateTextureRegion(D3DTexture* t, int x, int y, int w, int h) {
   int x1 = std::min(x + w, t->width), y1 = std::min(y + h, t->height);
   if (x1 <= x0 || y1 <= y0) return true;
   GR_D3D_ForgetOpacity(t);
+  if (t->tex && GR_D3D_Device && g_GRTextureHooks.flushBatch) g_GRTextureHooks.flushBatch();
   if (t->tex && GR_D3D_Device)
     GR_D3D_Device->UpdateTexture(t->tex, 0, x0, y0, x1 - x0, y1 - y0, t->pixels + (size_t(y0) * t->width + x0) * 4,
                                  t->width * 4);

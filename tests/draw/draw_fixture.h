@@ -87,6 +87,19 @@ struct Draw {
   std::vector<Vtx> vertices;
 };
 
+// The points of the line strip a line list's segments join up to (each segment starting
+// where the one before it ends), as the batch writes a strip; empty where they do not.
+inline std::vector<Vtx> StripOf(const Draw& d) {
+  const std::vector<Vtx>& v = d.vertices;
+  if (d.topology != gpu::Topology::LineList || v.size() < 2 || v.size() % 2 != 0) return {};
+  std::vector<Vtx> points{v[0]};
+  for (size_t i = 0; i < v.size(); i += 2) {
+    if (!(v[i] == points.back())) return {};
+    points.push_back(v[i + 1]);
+  }
+  return points;
+}
+
 // Capture-mode device: every draw the batch makes is recorded with its vertices.
 class DrawCaptureTest : public GrCaptureTest {
 protected:

@@ -44,9 +44,9 @@ TEST_F(ShapeVertices, RectangleOutlineIsAClosedStripPlusItsCornerPoints) {
   auto draws = Draws();
   ASSERT_EQ(draws.size(), 2u);
   const uint32_t c = 0xff0000ffu;
-  EXPECT_EQ(draws[0].topology, Topology::LineStrip);
-  EXPECT_EQ(draws[0].vertices,
-            (std::vector<Vtx>{{1, 1, c}, {10, 1, c}, {10, 10, c}, {1, 10, c}, {1, 1, c}}));
+  // The strip goes to the device as its segments.
+  EXPECT_EQ(draws[0].vertices.size(), 8u);
+  EXPECT_EQ(StripOf(draws[0]), (std::vector<Vtx>{{1, 1, c}, {10, 1, c}, {10, 10, c}, {1, 10, c}, {1, 1, c}}));
   EXPECT_EQ(draws[1].topology, Topology::PointList);
   EXPECT_EQ(draws[1].vertices, (std::vector<Vtx>{{1, 1, c}, {10, 1, c}, {10, 10, c}, {1, 10, c}}));
 }
@@ -83,8 +83,10 @@ TEST_F(ShapeVertices, CircleVertexCountsFollowThePrecision) {
     GR_Draw_CircleColour(20, 20, 5, 0xff0000u, 0x00ff00u, k.outline);
     auto draws = Draws();
     ASSERT_EQ(draws.size(), 1u) << k.precision;
-    EXPECT_EQ(draws[0].vertices.size(), k.vertices) << k.precision << " outline " << k.outline;
-    EXPECT_EQ(draws[0].topology, k.outline ? Topology::LineStrip : Topology::TriangleList);
+    // An outline's strip of points goes to the device as the segments between them.
+    const size_t points = k.outline ? StripOf(draws[0]).size() : draws[0].vertices.size();
+    EXPECT_EQ(points, k.vertices) << k.precision << " outline " << k.outline;
+    EXPECT_EQ(draws[0].topology, k.outline ? Topology::LineList : Topology::TriangleList);
   }
 }
 
@@ -162,9 +164,10 @@ TEST_F(ShapeVertices, RoundRectOutlineStartsAndEndsOnItsRim) {
   GR_Draw_RoundRect(0, 0, 40, 20, 10, 10, true);
   auto d = Draws();
   ASSERT_EQ(d.size(), 1u);
-  ASSERT_EQ(d[0].vertices.size(), 14u);  // precision + 6
-  EXPECT_EQ(d[0].vertices.front(), d[0].vertices.back());
-  EXPECT_EQ(d[0].vertices[0], d[0].vertices[1]);
+  const std::vector<Vtx> points = StripOf(d[0]);
+  ASSERT_EQ(points.size(), 14u);  // precision + 6
+  EXPECT_EQ(points.front(), points.back());
+  EXPECT_EQ(points[0], points[1]);
 }
 
 TEST_F(ShapeVertices, PathsDrawAsStripsMovedToTheirStartUnlessAbsolute) {
@@ -176,11 +179,11 @@ TEST_F(ShapeVertices, PathsDrawAsStripsMovedToTheirStartUnlessAbsolute) {
   RValue r = Call("draw_path", {double(p), 10, 20, 0});
   auto moved = Draws();
   ASSERT_EQ(moved.size(), 1u);
-  EXPECT_EQ(moved[0].topology, Topology::LineStrip);
-  ASSERT_EQ(moved[0].vertices.size(), 10u);  // one point per 4 pixels of length
-  EXPECT_FLOAT_EQ(moved[0].vertices.front().x, 10);
-  EXPECT_FLOAT_EQ(moved[0].vertices.front().y, 20);
-  EXPECT_FLOAT_EQ(moved[0].vertices.back().x, 50);
+  const std::vector<Vtx> points = StripOf(moved[0]);
+  ASSERT_EQ(points.size(), 10u);  // one point per 4 pixels of length
+  EXPECT_FLOAT_EQ(points.front().x, 10);
+  EXPECT_FLOAT_EQ(points.front().y, 20);
+  EXPECT_FLOAT_EQ(points.back().x, 50);
   r = Call("draw_path", {double(p), 10, 20, 1});
   auto absolute = Draws();
   ASSERT_EQ(absolute.size(), 1u);

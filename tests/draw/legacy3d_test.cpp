@@ -36,7 +36,9 @@ TEST_F(Legacy3DTest, APrimitivePastTheFullStoreIsDrawnAndContinued) {
       {"triangle strip", kPrTriangleStrip, 1001, {{T::TriangleStrip, 1000, 0, 999}, {T::TriangleStrip, 3, 998, 1000}}},
       // The fan keeps its first and last vertex; the batch draws fans as lists.
       {"triangle fan", kPrTriangleFan, 1001, {{T::TriangleList, 3 * 998 + 3, 0, 1000}}},
-      {"line strip", 3, 1001, {{T::LineStrip, 1000, 0, 999}, {T::LineStrip, 2, 999, 1000}}},
+      // The strip keeps its last vertex; both pieces go to the device as the segments
+      // of one line list.
+      {"line strip", 3, 1001, {{T::LineList, 2 * 999 + 2, 0, 1000}}},
       // 999 vertices make 333 triangles; the 1000th alone makes none and is not drawn.
       {"triangle list", 4, 1000, {{T::TriangleList, 999, 0, 998}}},
       {"line list", 2, 1002, {{T::LineList, 1002, 0, 1001}}},

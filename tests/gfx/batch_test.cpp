@@ -2,10 +2,13 @@
 // vertices through the recorder), textured and alpha-tested drawing on the device, flat
 // rectangles over the whole screen that become clears, and quads of opaque texels drawn
 // without blending.
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gfx/quad.h"
 #include "gr_fixture.h"
@@ -23,6 +26,9 @@ GRVertexTextured* Quad(D3DTexture* t, float x, float y, uint32_t colour) {
   v[5] = {0, 0, colour, x, y, 0};
   return v;
 }
+
+// Blending on, in the normal mode.
+void Normal() { GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1); GR_State_SetBlendMode(0); }
 
 TEST_F(GrCaptureTest, CaptureShowsTheExactVerticesOfABatch) {
   D3DTexture* t = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
@@ -139,15 +145,100 @@ TEST_F(GrCaptureTest, AFanUnreservedInPartDrawsWhatIsLeft) {
   EXPECT_EQ(log()->draws[0].vertexCount, 6u);  // 4 vertices: 2 triangles
 }
 
-TEST_F(GrCaptureTest, StripsAreNeverAppendedTo) {
+TEST_F(GrCaptureTest, TriangleStripsAreNeverAppendedTo) {
   for (int i = 0; i < 2; ++i) {
-    auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINESTRIP, nullptr, 16, 3));
+    auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLESTRIP, nullptr, 16, 3));
     for (int k = 0; k < 3; ++k) v[k] = {float(k), float(i), 0, ~0u};
   }
   GR_Batch_Flush();
   ASSERT_EQ(log()->draws.size(), 2u);
-  EXPECT_EQ(log()->draws[0].topology, gpu::Topology::LineStrip);
+  EXPECT_EQ(log()->draws[0].topology, gpu::Topology::TriangleStrip);
   EXPECT_EQ(log()->draws[1].vertexCount, 3u);
+}
+
+// A line strip becomes the segments of a line list when written, so strips and line lists
+// one after another share a draw; a strip of one vertex has no segment, and a strip given
+// back in part keeps the segments of the vertices left.
+TEST_F(GrCaptureTest, LineStripsJoinTheLineListsAroundThem) {
+  const auto strip = [](int n, uint32_t first) {
+    auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINESTRIP, nullptr, 16, n));
+    for (int k = 0; k < n; ++k) v[k] = {float(k), 0, 0, first + uint32_t(k)};
+  };
+  auto* l = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINELIST, nullptr, 16, 2));
+  l[0] = {0, 1, 0, 1};
+  l[1] = {5, 1, 0, 2};
+  strip(4, 10);
+  strip(1, 20);
+  strip(3, 30);
+  strip(6, 40);
+  GR_Batch_Unreserve(3);
+  strip(2, 50);
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 1u);
+  const gpu::CapturedDraw& d = log()->draws[0];
+  EXPECT_EQ(d.topology, gpu::Topology::LineList);
+  const std::vector<uint32_t> want = {1, 2, 10, 11, 11, 12, 12, 13, 30, 31, 31, 32, 40, 41, 41, 42, 50, 51};
+  ASSERT_EQ(d.vertexCount, want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    GRVertexColour v;
+    std::memcpy(&v, d.vertices.data() + i * 16, 16);
+    EXPECT_EQ(v.colour, want[i]) << i;
+  }
+}
+
+// Strips of every kind a game draws (diagonal, along whole and half pixels, closed
+// outlines, a repeated point, blended over each other) drawn through the batch make the
+// same pixels as each drawn alone as the device's own line strip, in one draw.
+TEST_F(GrCaptureTest, JoinedLineStripsMakeThePixelsOfTheStripsDrawnAlone) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  struct Strip {
+    uint32_t colour;
+    std::vector<std::pair<float, float>> points;
+  };
+  std::vector<Strip> strips = {
+      {0x80FF2010u, {{2.3f, 3.1f}, {20.7f, 15.2f}, {5.5f, 30.5f}, {40, 44}}},
+      {0xFF20C040u, {{10, 10}, {50, 10}, {50, 30}, {10, 30}, {10, 10}}},
+      {0x8040A0FFu, {{12.5f, 8.5f}, {45.5f, 8.5f}, {45.5f, 35.5f}, {12.5f, 35.5f}, {12.5f, 8.5f}}},
+      {0xC0FFFF00u, {{60, 2}}},
+      {0xFF0000FFu, {{3, 40}, {3, 40}, {30, 46.5f}, {63, 0}}},
+  };
+  Strip circle{0xA0FFFFFFu, {}};
+  for (int i = 0; i <= 16; ++i)
+    circle.points.push_back({32 + 12 * std::cos(float(i) * 0.3927f), 24 + 12 * std::sin(float(i) * 0.3927f)});
+  strips.push_back(circle);
+  const auto vertices = [](const Strip& s) {
+    std::vector<GRVertexColour> v;
+    for (auto [x, y] : s.points) v.push_back({x, y, 0, s.colour});
+    return v;
+  };
+  std::vector<uint32_t> pixels[2];
+  for (int joined = 0; joined < 2; ++joined) {
+    GR_State_SetDefaults();
+    GR_Clear(0xFF302010u, 1.0f, 0, 7);
+    GR_Batch_Flush();
+    Normal();
+    log()->Clear();
+    std::vector<GRVertexBuffer> alone(strips.size());
+    for (size_t i = 0; i < strips.size(); ++i) {
+      const std::vector<GRVertexColour> v = vertices(strips[i]);
+      if (joined) {
+        std::memcpy(GR_Batch_Alloc(PR_LINESTRIP, nullptr, 16, int(v.size())), v.data(), v.size() * 16);
+        continue;
+      }
+      ASSERT_TRUE(alone[i].Create(16, int(v.size()), 0));
+      alone[i].Update(v.data(), int(v.size() * 16));
+      GR_DrawVertexBuffer(PR_LINESTRIP, int(v.size()), 0, 16, nullptr, &alone[i]);
+    }
+    GR_Batch_Flush();
+    EXPECT_EQ(log()->draws.size(), joined ? 1u : strips.size());
+    GR_State_SetDefaults();
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) pixels[joined].push_back(GR_GetPixelExt(x, y));
+    for (GRVertexBuffer& b : alone) b.Release();
+  }
+  ASSERT_EQ(pixels[0].size(), pixels[1].size());
+  for (size_t i = 0; i < pixels[0].size(); ++i)
+    ASSERT_EQ(pixels[0][i], pixels[1][i]) << "pixel " << i % 64 << ", " << i / 64;
 }
 
 TEST_F(GrCaptureTest, UnreserveGivesBackTheTail) {
@@ -457,6 +548,169 @@ TEST_F(GrCaptureTest, AWholeScreenRectangleInAListBecomesOneTriangleOverWhatCame
   }
 }
 
+// ---- batches of one texture joined past batches of another whose pixels they miss ----------
+
+struct ApartCase {
+  const char* name;
+  // Quads in request order: which texture (0, 1, or 2 for none: flat), where, and the alpha.
+  struct Piece { int texture; float x, y; uint32_t alpha; };
+  std::vector<Piece> pieces;
+  size_t draws;   // device draws with batches held back
+};
+std::ostream& operator<<(std::ostream& out, const ApartCase& c) { return out << c.name; }
+
+class ApartTest : public GrCaptureTest, public testing::WithParamInterface<ApartCase> {};
+
+std::vector<ApartCase> ApartCases() {
+  return {
+      // Labels over sprites, button after button: one draw of each texture.
+      {"LabelOverSpriteEachApart", {{0, 0, 0, 0x80}, {1, 2, 2, 0x80}, {0, 20, 0, 0x80}, {1, 22, 2, 0x80},
+                                    {0, 40, 0, 0x80}, {1, 42, 2, 0x80}}, 2},
+      // A flat shape between them joins the others of its kind the same way.
+      {"FlatAmongTextured", {{0, 0, 0, 0x80}, {2, 1, 12, 0x80}, {0, 20, 0, 0x80}, {2, 21, 12, 0x80}}, 2},
+      // The second sprite lies under the first label: it stays behind it.
+      {"OverlapKeepsItsPlace", {{0, 0, 0, 0x80}, {1, 2, 2, 0x80}, {0, 6, 4, 0x80}}, 3},
+      // Two pixels of margin: quads closer than that are not taken past each other.
+      {"TooCloseToPass", {{0, 0, 0, 0x80}, {1, 10, 0, 0x80}, {0, 20, 0, 0x80}}, 3},
+      // An opaque quad is drawn without blending, a translucent one with: not one draw.
+      {"DrawnOtherwiseStaysApart", {{2, 0, 0, 0xFF}, {1, 20, 0, 0x80}, {2, 40, 0, 0x80}}, 3},
+      // A texture coming back after many others still joins, within what is held.
+      {"ManyBetween", {{0, 0, 0, 0x80}, {1, 12, 0, 0x80}, {2, 24, 0, 0x80}, {1, 36, 0, 0x80},
+                       {2, 48, 0, 0x80}, {0, 0, 20, 0x80}, {1, 12, 20, 0x80}, {2, 24, 20, 0x80}}, 3},
+  };
+}
+
+// Each case drawn once with batches held back and once without, over the same screen: the
+// pixels agree exactly, and the held batches take the draws the case names.
+TEST_P(ApartTest, BatchesJoinPastOthersOnlyWhereThePixelsStayTheSame) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  const ApartCase& c = GetParam();
+  D3DTexture* t[2] = {GR_D3D_CreateTexture(2, 2, 1, 0, 6), GR_D3D_CreateTexture(2, 2, 1, 0, 6)};
+  const uint32_t px[2][4] = {{0xFF2040F0u, 0xFF10E080u, 0xFFC03010u, 0xFF7F7F7Fu},
+                             {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu}};
+  for (int i = 0; i < 2; ++i) GR_D3D_UpdateTexture(t[i], 2, 2, px[i]);
+  std::vector<uint32_t> pixels[2];
+  size_t draws[2] = {0, 0};
+  for (int held = 0; held < 2; ++held) {
+    g_GRJoinApart = held != 0;
+    GR_State_SetDefaults();
+    GR_Clear(0xFF302010u, 1.0f, 0, 7);
+    GR_Batch_Flush();
+    Normal();
+    log()->Clear();
+    for (const ApartCase::Piece& p : c.pieces) {
+      const uint32_t colour = p.alpha << 24 | 0xFFFFFFu;
+      if (p.texture == 2) {
+        Rect(p.x, p.y, p.x + 8, p.y + 8, p.alpha << 24 | 0x40A0FFu);
+      } else {
+        Quad(t[p.texture], p.x, p.y, colour);
+      }
+    }
+    GR_Batch_Flush();
+    draws[held] = log()->draws.size();
+    GR_State_SetDefaults();
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) pixels[held].push_back(GR_GetPixelExt(x, y));
+  }
+  g_GRJoinApart = true;
+  EXPECT_EQ(draws[1], c.draws);
+  EXPECT_GE(draws[0], draws[1]);
+  for (size_t i = 0; i < pixels[0].size(); ++i)
+    ASSERT_EQ(pixels[0][i], pixels[1][i]) << "pixel " << i % 64 << ", " << i / 64;
+  for (D3DTexture* x : t) GR_D3D_FreeTexture(x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApartTest, testing::ValuesIn(ApartCases()),
+                         [](const testing::TestParamInfo<ApartCase>& info) { return std::string(info.param.name); });
+
+// A batch held back is drawn before a texture it samples goes (the batch being written
+// with that texture is dropped, as ever), before a state change takes effect, and at the
+// flush that ends a frame, in the order it was asked for.
+TEST_F(GrCaptureTest, HeldBatchesAreDrawnBeforeWhatWouldChangeThem) {
+  D3DTexture* a = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
+  D3DTexture* b = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    uint32_t firstVertices;   // of the first draw, of texture a
+  };
+  const std::vector<Case> cases = {
+      {"texture flushed", [&] { GR_D3D_FlushTexture(a); }, 6},
+      {"blend mode", [] { GR_State_SetBlendMode(1); Quad(nullptr, 40, 40, ~0u); }, 12},
+      {"flush", [] { GR_Batch_Flush(); }, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GR_State_SetDefaults();
+    GR_Batch_Flush();
+    log()->Clear();
+    GR_D3D_EnsureResident(a);
+    GR_D3D_EnsureResident(b);
+    const gpu::TextureH ta = a->tex, tb = b->tex;
+    Quad(a, 0, 0, ~0u);
+    Quad(b, 20, 0, ~0u);
+    Quad(a, 40, 0, ~0u);   // joins the first
+    EXPECT_TRUE(log()->draws.empty());
+    c.change();
+    ASSERT_GE(log()->draws.size(), 2u);
+    EXPECT_EQ(log()->draws[0].texture, ta);
+    EXPECT_EQ(log()->draws[0].vertexCount, c.firstVertices);
+    EXPECT_EQ(log()->draws[1].texture, tb);
+  }
+  GR_State_SetDefaults();
+  GR_Batch_Flush();
+  GR_D3D_FreeTexture(a);
+  GR_D3D_FreeTexture(b);
+}
+
+// ---- draws whose pixels would all fall outside the viewport ----------------------------------
+
+// Each piece on the 64 x 48 screen, or wholly off it by more than the two pixels of margin,
+// or just off it: only the wholly-off ones are left out, and the screen is as drawing
+// every piece leaves it.
+TEST_F(GrDeviceTest, DrawsWhollyOutsideTheViewportAreLeftOut) {
+  if (!Real()) GTEST_SKIP() << "no OpenGL device";
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    bool leftOut;
+  };
+  const auto line = [](float x0, float y0, float x1, float y1) {
+    auto* v = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_LINELIST, nullptr, 16, 2));
+    v[0] = {x0, y0, 0, 0xFF00FF00u};
+    v[1] = {x1, y1, 0, 0xFF00FF00u};
+  };
+  const std::vector<Case> cases = {
+      {"left of the screen", [this] { Rect(-30, 5, -4, 20, 0xFF0000FFu); }, true},
+      {"below", [] { Quad(nullptr, 10, 52, 0xFFFFFFFFu); }, true},
+      {"a line above", [&] { line(0, -5, 60, -3.5f); }, true},
+      {"one pixel past the right edge", [this] { Rect(65, 5, 80, 20, 0xFF0000FFu); }, false},
+      {"a line along the top edge", [&] { line(0, -1, 60, -1); }, false},
+      {"across the screen", [this] { Rect(-30, 5, 30, 20, 0xFF0000FFu); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GR_State_SetDefaults();
+    GR_Clear(0xFF302010u, 1.0f, 0, 7);
+    GR_Batch_Flush();
+    g_GRLeaveOutUnseen = false;
+    c.draw();
+    GR_Batch_Flush();
+    std::vector<uint32_t> drawn;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) drawn.push_back(GR_GetPixelExt(x, y));
+    g_GRLeaveOutUnseen = true;
+    GR_Clear(0xFF302010u, 1.0f, 0, 7);
+    GR_Batch_Flush();
+    const uint64_t before = g_GRBatchStats.outside;
+    c.draw();
+    GR_Batch_Flush();
+    EXPECT_EQ(g_GRBatchStats.outside - before, c.leftOut ? 1u : 0u);
+    for (int i = 0, y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x, ++i) ASSERT_EQ(GR_GetPixelExt(x, y), drawn[size_t(i)]) << x << ", " << y;
+  }
+}
+
 // ---- quads whose texels are opaque draw without blending where it changes nothing ------------
 
 struct UnblendCase {
@@ -469,7 +723,6 @@ std::ostream& operator<<(std::ostream& out, const UnblendCase& c) { return out <
 
 class UnblendTest : public GrDeviceTest, public testing::WithParamInterface<UnblendCase> {};
 
-void Normal() { GR_State_SetRenderState(RS_ALPHABLENDENABLE, 1); GR_State_SetBlendMode(0); }
 
 std::vector<UnblendCase> UnblendCases() {
   return {
