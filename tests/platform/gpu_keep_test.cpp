@@ -55,6 +55,10 @@ struct Scene {
   float afterCoverX = -0.5f;
   // After the rectangle: the target's left half copied onto its right half.
   bool selfCopy = false;
+  bool secondLayer = true;       // the triangle after the checkpoint is drawn
+  // After the frame is presented, a texel of the target is written outside any span (as a
+  // game's pixel write or a copy onto it would).
+  bool scribble = false;
 };
 
 constexpr int kSize = 32;
@@ -213,10 +217,16 @@ protected:
     const float white[4] = {1, 1, 1, 1};
     dev->UpdateBuffer(cb, 0, 16, white);
     const uint32_t red = 0xFF0000FFu;
-    DrawVertices({{s.moverX, 0.9f, 0, red}, {s.moverX + 0.2f, 0.9f, 0, red}, {s.moverX, 0.7f, 0, red}});
+    if (s.secondLayer)
+      DrawVertices({{s.moverX, 0.9f, 0, red}, {s.moverX + 0.2f, 0.9f, 0, red}, {s.moverX, 0.7f, 0, red}});
     dev->SetRenderTargets(nullptr, 0, {});
     dev->Present(0);
-    return Pixels();
+    std::vector<uint32_t> px = Pixels();
+    if (s.scribble) {
+      const uint32_t yellow = 0xFF00FFFFu;
+      dev->UpdateTexture(target, 0, kSize / 2, kSize / 2, 1, 1, &yellow, 4);
+    }
+    return px;
   }
   std::vector<uint32_t> Pixels() {
     std::vector<uint32_t> px(size_t(kSize) * kSize, 0xDEADBEEFu);
@@ -409,6 +419,65 @@ TEST_F(KeepTest, ACopyWithinTheTargetIsKeptWithTheWorkBeforeIt) {
   EXPECT_EQ(dev->Keeping()->replayed, 0);
   for (size_t f = 5; f < scenes.size(); ++f) Frame(scenes[f], &mid);
   EXPECT_EQ(dev->Keeping()->replayed, 1);
+}
+
+// A span still from its clear to its end leaves its picture in the target: the frames after
+// the one that keeps it draw nothing and keep no texture. A change to what the span draws,
+// a layer drawn past the checkpoint or a write to the target between frames draws it
+// again; every frame leaves the pixels of the same calls without the keeper.
+TEST_F(KeepTest, AWholeStillSpanIsKeptInItsOwnTarget) {
+  struct Case {
+    const char* what;
+    std::function<void(Scene&, size_t)> change;   // made to every frame from the fifth on
+    std::vector<size_t> drawn;                    // draws submitted, frame by frame
+    bool texture;                                 // a picture is kept in a texture at the end
+  };
+  const Case cases[] = {
+      {"nothing", [](Scene&, size_t) {}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+      // Drawn from frame 5 until the wait after a failed picture is over (frame 8), kept
+      // in the target again at frame 9.
+      {"the rectangle moves once", [](Scene& s, size_t) { s.left = -0.25f; },
+       {1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 0}, false},
+      // The rectangle's picture is kept in a texture at frame 6, under the moving triangle.
+      {"a moving layer appears past the checkpoint",
+       [](Scene& s, size_t f) { s.secondLayer = true, s.moverX = -0.9f + 0.1f * float(f); },
+       {1, 1, 1, 0, 0, 2, 2, 1, 1, 1, 1, 1}, true},
+      // Written after frame 5: found so at frame 6, kept in a texture at frame 7, shown
+      // from it after.
+      {"the target is written after every frame", [](Scene& s, size_t) { s.scribble = true; },
+       {1, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Scene> scenes(12);
+    for (size_t f = 0; f < scenes.size(); ++f) {
+      scenes[f].secondLayer = false;
+      if (f >= 5) c.change(scenes[f], f);
+    }
+    ExpectSamePixels(scenes);
+    if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_TRUE(Open(true));
+    std::vector<size_t> drawn;
+    for (const Scene& s : scenes) {
+      Frame(s);
+      drawn.push_back(Submitted());
+    }
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(dev->Keeping()->keptBytes, c.texture ? int64_t(kSize) * kSize * 4 : 0);
+  }
+  // Written from the first frame on: the picture is kept in a texture, and shown from it.
+  std::vector<Scene> scenes(8);
+  for (Scene& s : scenes) s.secondLayer = false, s.scribble = true;
+  ExpectSamePixels(scenes);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(Open(true));
+  std::vector<size_t> drawn;
+  for (const Scene& s : scenes) {
+    Frame(s);
+    drawn.push_back(Submitted());
+  }
+  EXPECT_EQ(drawn, (std::vector<size_t>{1, 1, 1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(dev->Keeping()->keptBytes, int64_t(kSize) * kSize * 4);
 }
 
 TEST_F(KeepTest, AFrameThatChangesEveryTimeIsNeverKept) {

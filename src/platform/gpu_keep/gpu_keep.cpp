@@ -23,6 +23,12 @@
 // samples, a draw that uses depth, the end of the span), the held-back work is submitted
 // as it came, on the buffers' contents as they were, and the kept picture is let go. Either
 // way the target ends with exactly the pixels drawing would have left.
+//
+// When the still prefix is the whole span, the target itself holds the picture once the
+// span has ended: nothing needs to be copied, and no texture is kept. Next frame the
+// held-back work is simply not made, as long as the target still holds what that span left
+// (its version, which names those pixels, is unchanged since); anything written to it in
+// between, or drawing past the kept checkpoint, sends the span back to being drawn.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -554,6 +560,13 @@ private:
     int keptK = -1;                    // checkpoint the kept picture stands for (-1: none)
     uint64_t keptHash = 0;
     std::vector<uint64_t> keptAt;      // the hash at each checkpoint up to keptK when it was kept
+    // The picture is the target's own pixels, as the span left them (no texture); valid
+    // while the target's version is still `targetVersion`.
+    bool inTarget = false, planInTarget = false;
+    // A picture in the target was found overwritten before its next span: this span keeps
+    // its pictures in a texture from then on.
+    bool noInTarget = false;
+    uint64_t targetVersion = 0;
     int shownRun = 0;                  // frames in a row the kept picture was shown
     // After a kept picture no longer matched: the deepest checkpoint whose hash still did
     // (-1: none), where a picture may be kept at once while a deeper one waits.
@@ -713,7 +726,12 @@ private:
     k.cur.clear();
     k.curWork.clear();
     span_.keep = &k;
-    if (k.kept && k.keptK >= 0) {
+    if (k.inTarget && k.keptK >= 0 && TexVersion(span_.target) != k.targetVersion) {
+      k.keptK = -1;
+      k.inTarget = false;
+      k.noInTarget = true;
+    }
+    if (k.keptK >= 0 && (k.kept || k.inTarget)) {
       skipping_ = true;
       startBound_ = b_;
       held_.clear();
@@ -738,8 +756,11 @@ private:
         Replay(int(same) - 1);
         return;
       }
-      in_->CopyTextureRegion(span_.target, 0, 0, k.kept, 0, 0, k.keptW, k.keptH);
-      Bump(span_.target);
+      // A picture in the target is there already.
+      if (!k.inTarget) {
+        in_->CopyTextureRegion(span_.target, 0, 0, k.kept, 0, 0, k.keptW, k.keptH);
+        Bump(span_.target);
+      }
       ++stats_.shown;
       // A picture deeper than the part last known to stand still, shown as long as the
       // wait before it, was worth it: the next failure waits from the start again.
@@ -752,6 +773,18 @@ private:
       return;
     }
     if (at != k.planK || h != k.planHash) return;
+    if (k.planInTarget) {
+      // Checked as the span ends (CloseSpan): this must be its last checkpoint.
+      DropKept(k);
+      k.inTarget = true;
+      k.keptK = at;
+      k.keptHash = h;
+      k.keptAt = k.cur;
+      k.shownRun = 0;
+      k.planK = -1;
+      ++stats_.pictures;
+      return;
+    }
     TextureDesc d = texDesc_[span_.target.id];
     if (!k.kept || k.keptW != d.width || k.keptH != d.height) {
       DropKept(k);
@@ -785,6 +818,16 @@ private:
       auto it = texVersion_.find(span_.target.id);
       if (it != texVersion_.end()) it->second = Mix(span_.hash, 0x636c6f7365) | 1ull << 63;
     }
+    // A picture in the target holds only if the span ended at its checkpoint: then the
+    // target's version names its pixels until something else writes it.
+    if (Keep* k = span_.keep; k && k->inTarget && k->keptK >= 0) {
+      if (!span_.broken && k->keptK == span_.checkpoint - 1) {
+        k->targetVersion = TexVersion(span_.target);
+      } else {
+        k->keptK = -1;
+        k->inTarget = false;
+      }
+    }
     span_ = Span{};
   }
   // From here on nothing of the span can be kept or shown.
@@ -800,6 +843,7 @@ private:
     k.kept = {};
     k.keptK = -1;
     k.keptW = k.keptH = 0;
+    k.inTarget = false;
   }
   // The held-back work goes to the device as it came: the buffers' bytes as they were at
   // the span's start, the bound state of then, and every call in order. `still`: the
@@ -818,7 +862,7 @@ private:
     RunDeferred();
     if (Keep* k = span_.keep) {
       // The texture stays for the picture of the still part that comes next.
-      if (still >= 0) k->keptK = -1;
+      if (still >= 0) k->keptK = -1, k->inTarget = false;
       else DropKept(*k);
       k->still = still;
       k->backoff = std::min(k->backoff ? k->backoff * 2 : 4, 256);
@@ -905,9 +949,11 @@ private:
       // While waiting, only the part known to stand still may be kept.
       const int want = k.cooldown > 0 ? std::min(top, k.still) : top;
       // Only a prefix with work in it is worth a picture; one already kept needs none.
-      if (want >= 0 && k.curWork[size_t(want)] > 0 && !(k.kept && want <= k.keptK)) {
+      if (want >= 0 && k.curWork[size_t(want)] > 0 && !(k.keptK >= 0 && want <= k.keptK)) {
         k.planK = want;
         k.planHash = k.cur[size_t(want)];
+        // The whole span still: its end leaves the picture in the target.
+        k.planInTarget = want == int(k.cur.size()) - 1 && !k.noInTarget;
       }
       k.last.swap(k.cur);
       k.cur.clear();
