@@ -79,9 +79,9 @@ protected:
     win::Shutdown();
   }
   // A real device with (or without) the keeper, recording what reaches the device.
-  bool Open(bool keep) {
+  bool Open(bool keep, bool capture = true) {
     Close();
-    gpu::SetCaptureMode(true);
+    gpu::SetCaptureMode(capture);
     gpu::SetKeepMode(keep ? 1 : 0);
     dev = gpu::CreateDevice(window);
     gpu::SetCaptureMode(false);
@@ -301,6 +301,32 @@ TEST_F(KeepTest, AStillLayerIsDrawnTwiceMoreThenShownFromItsKeptPicture) {
     plain.push_back(Frame(s));
   }
   for (int f = 0; f < 6; ++f) EXPECT_EQ(pixels[size_t(f)], plain[size_t(f)]) << "frame " << f;
+}
+
+// With nothing between the keeper and the device, the bytes each draw reads are read in
+// the device's own buffers: the still layer is kept and shown all the same, the moved one
+// is drawn again, and every frame has the pixels of the same calls without the keeper.
+TEST_F(KeepTest, TheDrawnBytesAreReadInTheDevicesOwnBuffers) {
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "listed");
+    std::vector<Scene> scenes(8);
+    for (size_t f = 0; f < scenes.size(); ++f) {
+      scenes[f].indexed = indexed;
+      scenes[f].moverX = -0.9f + 0.1f * float(f);
+    }
+    for (size_t f = 6; f < scenes.size(); ++f) scenes[f].left = -0.25f;
+    std::vector<std::vector<uint32_t>> kept, plain;
+    for (bool keep : {true, false}) {
+      if (!Open(keep, false)) GTEST_SKIP() << "no real device";
+      for (const Scene& s : scenes) (keep ? kept : plain).push_back(Frame(s));
+      if (!keep) continue;
+      // Frame 2 keeps the rectangle, 3 to 5 show it, 6 finds it moved.
+      EXPECT_EQ(dev->Keeping()->pictures, 1);
+      EXPECT_EQ(dev->Keeping()->shown, 3);
+      EXPECT_EQ(dev->Keeping()->replayed, 1);
+    }
+    for (size_t f = 0; f < scenes.size(); ++f) EXPECT_EQ(kept[f], plain[f]) << "frame " << f;
+  }
 }
 
 // One thing the still layer draws from changes after its picture is kept: the held-back

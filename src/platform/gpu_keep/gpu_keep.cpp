@@ -143,14 +143,21 @@ public:
     in_->DestroyTexture(t);
   }
 
-  // ---- buffers: each has a shadow copy here, which the hashes read ----
+  // ---- buffers ----
+  // A constant buffer has a shadow copy here, which the state hash reads whole at every
+  // draw. Vertex and index buffers are written straight into the device's own, and a draw
+  // hashes the bytes it reads there (MapRead): no second copy of every ring of vertices
+  // and of the quads' index table is kept.
   BufferH CreateBuffer(const BufferDesc& d, const void* initial) override {
     BufferH b = in_->CreateBuffer(d, initial);
     if (b) {
       Buf& s = bufs_[b.id];
       s.kind = d.kind;
-      s.bytes.assign(d.bytes, 0);
-      if (initial) std::memcpy(s.bytes.data(), initial, d.bytes);
+      s.size = d.bytes;
+      if (Shadowed(s)) {
+        s.bytes.assign(d.bytes, 0);
+        if (initial) std::memcpy(s.bytes.data(), initial, d.bytes);
+      }
       s.hashStale = true;
     }
     return b;
@@ -158,12 +165,12 @@ public:
   void* Map(BufferH b, MapMode mode) override {
     auto it = bufs_.find(b.id);
     if (it == bufs_.end()) return in_->Map(b, mode);
-    return BeginWrite(b, it->second, 0, uint32_t(it->second.bytes.size()), mode, true);
+    return BeginWrite(b, it->second, 0, it->second.size, mode, true);
   }
   void* MapRange(BufferH b, uint32_t offset, uint32_t bytes, MapMode mode) override {
     auto it = bufs_.find(b.id);
     if (it == bufs_.end()) return in_->MapRange(b, offset, bytes, mode);
-    if (offset > it->second.bytes.size() || bytes > it->second.bytes.size() - offset) return nullptr;
+    if (offset > it->second.size || bytes > it->second.size - offset) return nullptr;
     return BeginWrite(b, it->second, offset, bytes, mode, false);
   }
   void Unmap(BufferH b) override {
@@ -174,6 +181,14 @@ public:
     }
     Buf& s = it->second;
     s.mapped = false;
+    if (!Shadowed(s)) {
+      in_->Unmap(b);
+      // The bytes just written, for the replay (BeginWrite submitted the held-back work
+      // already if the device cannot show them).
+      if (skipping_ && !WithBytes(b, s, s.mapAt, s.mapLen, [&](const uint8_t* p) { HoldWrite(b, s.mapAt, p, s.mapLen); }))
+        Replay();
+      return;
+    }
     const uint8_t* src = s.bytes.data() + s.mapAt;
     if (void* p = s.mapWhole ? in_->Map(b, s.mapMode) : in_->MapRange(b, s.mapAt, s.mapLen, s.mapMode)) {
       std::memcpy(p, src, s.mapLen);
@@ -181,15 +196,17 @@ public:
     }
     if (skipping_) HoldWrite(b, s.mapAt, src, s.mapLen);
   }
+  const void* MapRead(BufferH b, uint32_t offset, uint32_t bytes) override { return in_->MapRead(b, offset, bytes); }
+  void UnmapRead(BufferH b) override { in_->UnmapRead(b); }
   void UpdateBuffer(BufferH b, uint32_t offset, uint32_t bytes, const void* data) override {
     auto it = bufs_.find(b.id);
-    if (it != bufs_.end() && offset <= it->second.bytes.size()) {
+    if (it != bufs_.end() && offset <= it->second.size) {
       Buf& s = it->second;
-      const uint32_t n = uint32_t(std::min<size_t>(bytes, s.bytes.size() - offset));
+      const uint32_t n = uint32_t(std::min<size_t>(bytes, s.size - offset));
       if (skipping_) SaveUndo(b, s, offset, n);
-      std::memcpy(s.bytes.data() + offset, data, n);
+      if (Shadowed(s)) std::memcpy(s.bytes.data() + offset, data, n);
       s.hashStale = true;
-      if (skipping_) HoldWrite(b, offset, s.bytes.data() + offset, n);
+      if (skipping_) HoldWrite(b, offset, static_cast<const uint8_t*>(data), n);
     }
     in_->UpdateBuffer(b, offset, bytes, data);
   }
@@ -389,10 +406,8 @@ public:
       bool known = false;
       if (Buf* v = Find(b_.vb)) {
         const size_t at = size_t(b_.offset) + size_t(first) * b_.stride, n = size_t(count) * b_.stride;
-        if (at <= v->bytes.size() && n <= v->bytes.size() - at) {
-          h = HashBytes(h, v->bytes.data() + at, n);
-          known = true;
-        }
+        if (at <= v->size && n <= v->size - at)
+          known = WithBytes(b_.vb, *v, uint32_t(at), uint32_t(n), [&](const uint8_t* p) { h = HashBytes(h, p, n); });
       }
       PixelWork(h, known);
     }
@@ -411,20 +426,21 @@ public:
       bool known = false;
       Buf* ib = Find(indices);
       Buf* v = Find(b_.vb);
-      if (ib && v && uint64_t(firstIndex) + count <= ib->bytes.size() / 4) {
-        const uint8_t* idx = ib->bytes.data() + size_t(firstIndex) * 4;
-        uint32_t top = 0;
-        for (uint32_t k = 0; k < count; ++k) {
-          uint32_t i;
-          std::memcpy(&i, idx + size_t(k) * 4, 4);
-          top = std::max(top, i);
-        }
-        h = HashBytes(h, idx, size_t(count) * 4);
+      uint32_t top = 0;
+      if (ib && v && uint64_t(firstIndex) + count <= ib->size / 4 &&
+          WithBytes(indices, *ib, firstIndex * 4, count * 4, [&](const uint8_t* idx) {
+            for (uint32_t k = 0; k < count; ++k) {
+              uint32_t i;
+              std::memcpy(&i, idx + size_t(k) * 4, 4);
+              top = std::max(top, i);
+            }
+            h = HashBytes(h, idx, size_t(count) * 4);
+          })) {
         const size_t at = size_t(b_.offset) + size_t(baseVertex) * b_.stride;
         const size_t n = count ? (size_t(top) + 1) * b_.stride : 0;
-        if (at <= v->bytes.size() && n <= v->bytes.size() - at) {
-          h = HashBytes(h, v->bytes.data() + at, n);
-          known = true;
+        if (at <= v->size && n <= v->size - at) {
+          known = n == 0 ||
+                  WithBytes(b_.vb, *v, uint32_t(at), uint32_t(n), [&](const uint8_t* p) { h = HashBytes(h, p, n); });
         }
       }
       PixelWork(h, known);
@@ -522,7 +538,8 @@ public:
 private:
   struct Buf {
     BufferKind kind = BufferKind::Vertex;
-    std::vector<uint8_t> bytes;
+    uint32_t size = 0;
+    std::vector<uint8_t> bytes;        // the shadow copy (constant buffers only)
     bool mapped = false, mapWhole = false;
     MapMode mapMode = MapMode::Discard;
     uint32_t mapAt = 0, mapLen = 0;
@@ -593,6 +610,21 @@ private:
   Buf* Find(BufferH b) {
     auto it = bufs_.find(b.id);
     return it == bufs_.end() ? nullptr : &it->second;
+  }
+  static bool Shadowed(const Buf& s) { return s.kind == BufferKind::Constant; }
+  // Calls f with the n bytes of the buffer from `at` as they are now: from the shadow, or
+  // shown by the device. False (f not called) where the device cannot show them.
+  template <class F>
+  bool WithBytes(BufferH b, const Buf& s, uint32_t at, uint32_t n, F&& f) {
+    if (Shadowed(s)) {
+      f(s.bytes.data() + at);
+      return true;
+    }
+    const void* p = in_->MapRead(b, at, n);
+    if (!p) return false;
+    f(static_cast<const uint8_t*>(p));
+    in_->UnmapRead(b);
+    return true;
   }
   uint64_t ObjHash(uint64_t kind, uint32_t id) const {
     if (!id) return kind;
@@ -907,16 +939,24 @@ private:
   }
   void* BeginWrite(BufferH b, Buf& s, uint32_t at, uint32_t n, MapMode mode, bool whole) {
     if (skipping_) SaveUndo(b, s, at, n);
-    s.mapped = true;
-    s.mapWhole = whole;
     s.mapMode = mode;
     s.mapAt = at;
     s.mapLen = n;
+    s.mapWhole = whole;
     s.hashStale = true;
-    return s.bytes.data() + at;
+    if (Shadowed(s)) {
+      s.mapped = true;
+      return s.bytes.data() + at;
+    }
+    void* p = whole ? in_->Map(b, mode) : in_->MapRange(b, at, n, mode);
+    s.mapped = p != nullptr;
+    return p;
   }
+  // The bytes a write is about to replace, put back before a replay. A device that cannot
+  // show them gets the held-back work first instead.
   void SaveUndo(BufferH b, const Buf& s, uint32_t at, uint32_t n) {
-    undo_.push_back({b, at, std::vector<uint8_t>(s.bytes.begin() + at, s.bytes.begin() + at + n)});
+    if (!WithBytes(b, s, at, n, [&](const uint8_t* p) { undo_.push_back({b, at, std::vector<uint8_t>(p, p + n)}); }))
+      Replay();
   }
   void HoldWrite(BufferH b, uint32_t at, const uint8_t* data, uint32_t n) {
     Hold([b, at, bytes = std::vector<uint8_t>(data, data + n)](Device* x) {
