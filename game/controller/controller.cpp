@@ -309,13 +309,17 @@ void KeepRoomTextures(CInstance* self, CInstance* other, int32_t room) {
   struct RoomGroup {
     const char* name;
     int32_t rooms[3];
+    // In the level select, only while it shows its B-side (the side switch restarts the
+    // room, so each side's start decides): the A-side has no button that draws the group.
+    bool levelSelectBSideOnly = false;
   };
   static constexpr RoomGroup kRoomGroups[] = {
       {kTextureGroupIntro, {rm_Start, -1, -1}},
       // No room's start: the start room's o_loading fetches it when the warning begins.
       {kTextureGroupWarning, {-1, -1, -1}},
       {kTextureGroupCheckerShadow, {rm_CheckerShadow, -1, -1}},
-      {kTextureGroupCafeWall, {rm_CafeWall, rm_LevelSelect, -1}},
+      // The cafe wall's level button, on the B-side, previews its rows.
+      {kTextureGroupCafeWall, {rm_CafeWall, rm_LevelSelect, -1}, true},
       {kTextureGroupTutorialHints, {rm_Primer, rm_KeyMap, -1}},
       // The settings and the credits open inside the level select's room.
       {kTextureGroupMenus, {rm_LevelSelect, rm_KeyMap, rm_ThankYou}},
@@ -326,7 +330,9 @@ void KeepRoomTextures(CInstance* self, CInstance* other, int32_t room) {
   };
   // Every page let go before any is uploaded: the new room's pages then take the memory
   // the old room's gave back, rather than both rooms' pages being held at once.
-  auto drawn = [room](const RoomGroup& g) {
+  const bool bSide = ne(global(v_activeset), 0);
+  auto drawn = [room, bSide](const RoomGroup& g) {
+    if (room == rm_LevelSelect && g.levelSelectBSideOnly && !bSide) return false;
     return room >= 0 && std::find(std::begin(g.rooms), std::end(g.rooms), room) != std::end(g.rooms);
   };
   for (const RoomGroup& g : kRoomGroups)

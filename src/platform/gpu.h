@@ -235,6 +235,13 @@ public:
     return p ? p + offset : nullptr;
   }
   virtual void Unmap(BufferH b) = 0;
+  // The `bytes` from `offset` of a buffer not mapped for writing, as they are now, readable
+  // until UnmapRead; null where the device cannot show them (or they are outside it).
+  virtual const void* MapRead(BufferH b, uint32_t offset, uint32_t bytes) {
+    (void)b, (void)offset, (void)bytes;
+    return nullptr;
+  }
+  virtual void UnmapRead(BufferH b) { (void)b; }
   virtual void UpdateBuffer(BufferH b, uint32_t offset, uint32_t bytes, const void* data) = 0;
   virtual void DestroyBuffer(BufferH b) = 0;
 

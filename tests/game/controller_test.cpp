@@ -442,17 +442,19 @@ TEST_F(ControllerTest, CorrectedResolutionHoldsTheMinimumAndHandsOnToTheCamera) 
 
 // The large pictures of single rooms are on the device from their room's start (the
 // intro's before it plays) and gone in every other room; the settings screen's wait for
-// the settings to be opened.
+// the settings to be opened, and the cafe wall's preview for the level select's B-side.
 TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthersGo) {
   struct Stop {
     int32_t room;
     bool checker, cafe, settings, hints, menus, keyMap;
+    int32_t side = 0;   // the level select's side shown (1: the B-side)
   };
   const Stop stops[] = {
       {rm_CheckerShadow, true, false, false, false, false, false},
       {rm_CafeWall, false, true, false, false, false, false},
       {rm_Primer, false, false, false, true, false, false},
-      {rm_LevelSelect, false, true, false, false, true, false},
+      {rm_LevelSelect, false, false, false, false, true, false},
+      {rm_LevelSelect, false, true, false, false, true, false, 1},
       {rm_KeyMap, false, false, false, true, true, true},
       {rm_ThankYou, false, false, false, false, true, false},
       {rm_MullerLyer, false, false, false, false, false, false},
@@ -467,7 +469,10 @@ TEST_F(ControllerTest, RoomsUploadTheirOwnTextureGroupsAtTheStartAndLetTheOthers
   GameRun r = Run({}, [&](int frame) {
     if (frame == 1) introAtStart = ready(kTextureGroupIntro);
     const int i = (frame - 3) / kEach, at = (frame - 3) % kEach;
-    if (frame >= 3 && at == 0 && i < int(std::size(stops))) room_goto(stops[i].room);
+    if (frame >= 3 && at == 0 && i < int(std::size(stops))) {
+      global(v_activeset) = stops[i].side;
+      room_goto(stops[i].room);
+    }
     // Two frames after the goto the room has started and drawn once.
     if (frame >= 3 && at == 2 && i < int(std::size(stops)))
       seen.push_back({ready(kTextureGroupIntro), ready(kTextureGroupWarning), ready(kTextureGroupCheckerShadow),

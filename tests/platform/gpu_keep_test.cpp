@@ -56,6 +56,10 @@ struct Scene {
   // After the rectangle: the target's left half copied onto its right half.
   bool selfCopy = false;
   bool rectangle = true;         // false: the first layer is the clear alone
+  bool secondLayer = true;       // the triangle after the checkpoint is drawn
+  // After the frame is presented, a texel of the target is written outside any span (as a
+  // game's pixel write or a copy onto it would).
+  bool scribble = false;
 };
 
 constexpr int kSize = 32;
@@ -76,9 +80,9 @@ protected:
     win::Shutdown();
   }
   // A real device with (or without) the keeper, recording what reaches the device.
-  bool Open(bool keep) {
+  bool Open(bool keep, bool capture = true) {
     Close();
-    gpu::SetCaptureMode(true);
+    gpu::SetCaptureMode(capture);
     gpu::SetKeepMode(keep ? 1 : 0);
     dev = gpu::CreateDevice(window);
     gpu::SetCaptureMode(false);
@@ -216,10 +220,16 @@ protected:
     const float white[4] = {1, 1, 1, 1};
     dev->UpdateBuffer(cb, 0, 16, white);
     const uint32_t red = 0xFF0000FFu;
-    DrawVertices({{s.moverX, 0.9f, 0, red}, {s.moverX + 0.2f, 0.9f, 0, red}, {s.moverX, 0.7f, 0, red}});
+    if (s.secondLayer)
+      DrawVertices({{s.moverX, 0.9f, 0, red}, {s.moverX + 0.2f, 0.9f, 0, red}, {s.moverX, 0.7f, 0, red}});
     dev->SetRenderTargets(nullptr, 0, {});
     dev->Present(0);
-    return Pixels();
+    std::vector<uint32_t> px = Pixels();
+    if (s.scribble) {
+      const uint32_t yellow = 0xFF00FFFFu;
+      dev->UpdateTexture(target, 0, kSize / 2, kSize / 2, 1, 1, &yellow, 4);
+    }
+    return px;
   }
   std::vector<uint32_t> Pixels() {
     std::vector<uint32_t> px(size_t(kSize) * kSize, 0xDEADBEEFu);
@@ -294,6 +304,32 @@ TEST_F(KeepTest, AStillLayerIsDrawnTwiceMoreThenShownFromItsKeptPicture) {
     plain.push_back(Frame(s));
   }
   for (int f = 0; f < 6; ++f) EXPECT_EQ(pixels[size_t(f)], plain[size_t(f)]) << "frame " << f;
+}
+
+// With nothing between the keeper and the device, the bytes each draw reads are read in
+// the device's own buffers: the still layer is kept and shown all the same, the moved one
+// is drawn again, and every frame has the pixels of the same calls without the keeper.
+TEST_F(KeepTest, TheDrawnBytesAreReadInTheDevicesOwnBuffers) {
+  for (bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "listed");
+    std::vector<Scene> scenes(8);
+    for (size_t f = 0; f < scenes.size(); ++f) {
+      scenes[f].indexed = indexed;
+      scenes[f].moverX = -0.9f + 0.1f * float(f);
+    }
+    for (size_t f = 6; f < scenes.size(); ++f) scenes[f].left = -0.25f;
+    std::vector<std::vector<uint32_t>> kept, plain;
+    for (bool keep : {true, false}) {
+      if (!Open(keep, false)) GTEST_SKIP() << "no real device";
+      for (const Scene& s : scenes) (keep ? kept : plain).push_back(Frame(s));
+      if (!keep) continue;
+      // Frame 2 keeps the rectangle, 3 to 5 show it, 6 finds it moved.
+      EXPECT_EQ(dev->Keeping()->pictures, 1);
+      EXPECT_EQ(dev->Keeping()->shown, 3);
+      EXPECT_EQ(dev->Keeping()->replayed, 1);
+    }
+    for (size_t f = 0; f < scenes.size(); ++f) EXPECT_EQ(kept[f], plain[f]) << "frame " << f;
+  }
 }
 
 // One thing the still layer draws from changes after its picture is kept: the held-back
@@ -429,6 +465,65 @@ TEST_F(KeepTest, ACopyWithinTheTargetIsKeptWithTheWorkBeforeIt) {
   EXPECT_EQ(dev->Keeping()->replayed, 0);
   for (size_t f = 5; f < scenes.size(); ++f) Frame(scenes[f], &mid);
   EXPECT_EQ(dev->Keeping()->replayed, 1);
+}
+
+// A span still from its clear to its end leaves its picture in the target: the frames after
+// the one that keeps it draw nothing and keep no texture. A change to what the span draws,
+// a layer drawn past the checkpoint or a write to the target between frames draws it
+// again; every frame leaves the pixels of the same calls without the keeper.
+TEST_F(KeepTest, AWholeStillSpanIsKeptInItsOwnTarget) {
+  struct Case {
+    const char* what;
+    std::function<void(Scene&, size_t)> change;   // made to every frame from the fifth on
+    std::vector<size_t> drawn;                    // draws submitted, frame by frame
+    bool texture;                                 // a picture is kept in a texture at the end
+  };
+  const Case cases[] = {
+      {"nothing", [](Scene&, size_t) {}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+      // Drawn from frame 5 until the wait after a failed picture is over (frame 8), kept
+      // in the target again at frame 9.
+      {"the rectangle moves once", [](Scene& s, size_t) { s.left = -0.25f; },
+       {1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 0, 0}, false},
+      // The rectangle's picture is kept in a texture at frame 6, under the moving triangle.
+      {"a moving layer appears past the checkpoint",
+       [](Scene& s, size_t f) { s.secondLayer = true, s.moverX = -0.9f + 0.1f * float(f); },
+       {1, 1, 1, 0, 0, 2, 2, 1, 1, 1, 1, 1}, true},
+      // Written after frame 5: found so at frame 6, kept in a texture at frame 7, shown
+      // from it after.
+      {"the target is written after every frame", [](Scene& s, size_t) { s.scribble = true; },
+       {1, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Scene> scenes(12);
+    for (size_t f = 0; f < scenes.size(); ++f) {
+      scenes[f].secondLayer = false;
+      if (f >= 5) c.change(scenes[f], f);
+    }
+    ExpectSamePixels(scenes);
+    if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_TRUE(Open(true));
+    std::vector<size_t> drawn;
+    for (const Scene& s : scenes) {
+      Frame(s);
+      drawn.push_back(Submitted());
+    }
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(dev->Keeping()->keptBytes, c.texture ? int64_t(kSize) * kSize * 4 : 0);
+  }
+  // Written from the first frame on: the picture is kept in a texture, and shown from it.
+  std::vector<Scene> scenes(8);
+  for (Scene& s : scenes) s.secondLayer = false, s.scribble = true;
+  ExpectSamePixels(scenes);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(Open(true));
+  std::vector<size_t> drawn;
+  for (const Scene& s : scenes) {
+    Frame(s);
+    drawn.push_back(Submitted());
+  }
+  EXPECT_EQ(drawn, (std::vector<size_t>{1, 1, 1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(dev->Keeping()->keptBytes, int64_t(kSize) * kSize * 4);
 }
 
 TEST_F(KeepTest, AFrameThatChangesEveryTimeIsNeverKept) {

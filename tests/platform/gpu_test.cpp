@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -748,6 +749,43 @@ TEST_F(GpuTest, CaptureRecordsTheExactVertices) {
   EXPECT_EQ(log.draws[0].stride, sizeof(Vtx));
   ASSERT_EQ(log.draws[0].vertices.size(), 3 * sizeof(Vtx));
   EXPECT_EQ(0, std::memcmp(log.draws[0].vertices.data(), v.data(), 3 * sizeof(Vtx)));
+}
+
+// A buffer's bytes read in place show what every way of writing it left: its first
+// contents, a mapped range, an update; a range outside it shows nothing. With and without
+// the recorder in between.
+TEST_F(GpuTest, MappedForReadingABufferShowsWhatWasWritten) {
+  for (bool capture : {false, true}) {
+    SCOPED_TRACE(capture ? "recorded" : "plain");
+    Open(capture);
+    std::vector<uint8_t> want(64);
+    for (size_t i = 0; i < want.size(); ++i) want[i] = uint8_t(i * 7 + 1);
+    gpu::BufferDesc bd;
+    bd.bytes = uint32_t(want.size());
+    bd.dynamic = true;
+    gpu::BufferH b = dev->CreateBuffer(bd, want.data());
+    ASSERT_TRUE(b);
+    auto read = [&](uint32_t at, uint32_t n) {
+      const void* p = dev->MapRead(b, at, n);
+      std::vector<uint8_t> got;
+      if (p) got.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+      if (p) dev->UnmapRead(b);
+      return got;
+    };
+    EXPECT_EQ(read(0, 64), want);
+    auto* w = static_cast<uint8_t*>(dev->MapRange(b, 16, 8, gpu::MapMode::NoOverwrite));
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 8; ++i) w[i] = want[size_t(16 + i)] = uint8_t(0xA0 + i);
+    dev->Unmap(b);
+    const uint8_t tail[4] = {9, 8, 7, 6};
+    dev->UpdateBuffer(b, 60, 4, tail);
+    std::copy(tail, tail + 4, want.begin() + 60);
+    EXPECT_EQ(read(0, 64), want);
+    EXPECT_EQ(read(16, 8), std::vector<uint8_t>(want.begin() + 16, want.begin() + 24));
+    EXPECT_EQ(dev->MapRead(b, 60, 8), nullptr);
+    dev->DestroyBuffer(b);
+    dev.reset();
+  }
 }
 
 TEST(GpuNullTest, NullDeviceDoesNothingAndReadsZeros) {

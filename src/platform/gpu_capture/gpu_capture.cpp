@@ -58,6 +58,11 @@ public:
       in_->Unmap(b);
     }
   }
+  const void* MapRead(BufferH b, uint32_t offset, uint32_t bytes) override {
+    auto it = shadow_.find(b.id);
+    if (it == shadow_.end() || offset > it->second.size() || bytes > it->second.size() - offset) return nullptr;
+    return it->second.data() + offset;
+  }
   void UpdateBuffer(BufferH b, uint32_t offset, uint32_t bytes, const void* data) override {
     auto it = shadow_.find(b.id);
     if (it != shadow_.end() && offset <= it->second.size())

@@ -446,6 +446,20 @@ public:
     glBindBuffer(target, b->buf);
     glUnmapBuffer(target);
   }
+  // A software renderer's buffers are in memory: reading them maps them in place. Draws
+  // only read vertex and index buffers, so nothing waits.
+  const void* MapRead(BufferH bh, uint32_t offset, uint32_t bytes) override {
+    GlBuffer* b = Find(buffers_, bh);
+    if (!b || offset > b->desc.bytes || bytes > b->desc.bytes - offset || bytes == 0) return nullptr;
+    glBindBuffer(GL_COPY_READ_BUFFER, b->buf);
+    return glMapBufferRange(GL_COPY_READ_BUFFER, GLintptr(offset), GLsizeiptr(bytes), GL_MAP_READ_BIT);
+  }
+  void UnmapRead(BufferH bh) override {
+    GlBuffer* b = Find(buffers_, bh);
+    if (!b) return;
+    glBindBuffer(GL_COPY_READ_BUFFER, b->buf);
+    glUnmapBuffer(GL_COPY_READ_BUFFER);
+  }
   void UpdateBuffer(BufferH bh, uint32_t offset, uint32_t bytes, const void* data) override {
     GlBuffer* b = Find(buffers_, bh);
     if (!b || offset >= b->desc.bytes) return;

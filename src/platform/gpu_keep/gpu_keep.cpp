@@ -23,6 +23,12 @@
 // samples, a draw that uses depth, the end of the span), the held-back work is submitted
 // as it came, on the buffers' contents as they were, and the kept picture is let go. Either
 // way the target ends with exactly the pixels drawing would have left.
+//
+// When the still prefix is the whole span, the target itself holds the picture once the
+// span has ended: nothing needs to be copied, and no texture is kept. Next frame the
+// held-back work is simply not made, as long as the target still holds what that span left
+// (its version, which names those pixels, is unchanged since); anything written to it in
+// between, or drawing past the kept checkpoint, sends the span back to being drawn.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -137,14 +143,21 @@ public:
     in_->DestroyTexture(t);
   }
 
-  // ---- buffers: each has a shadow copy here, which the hashes read ----
+  // ---- buffers ----
+  // A constant buffer has a shadow copy here, which the state hash reads whole at every
+  // draw. Vertex and index buffers are written straight into the device's own, and a draw
+  // hashes the bytes it reads there (MapRead): no second copy of every ring of vertices
+  // and of the quads' index table is kept.
   BufferH CreateBuffer(const BufferDesc& d, const void* initial) override {
     BufferH b = in_->CreateBuffer(d, initial);
     if (b) {
       Buf& s = bufs_[b.id];
       s.kind = d.kind;
-      s.bytes.assign(d.bytes, 0);
-      if (initial) std::memcpy(s.bytes.data(), initial, d.bytes);
+      s.size = d.bytes;
+      if (Shadowed(s)) {
+        s.bytes.assign(d.bytes, 0);
+        if (initial) std::memcpy(s.bytes.data(), initial, d.bytes);
+      }
       s.hashStale = true;
     }
     return b;
@@ -152,12 +165,12 @@ public:
   void* Map(BufferH b, MapMode mode) override {
     auto it = bufs_.find(b.id);
     if (it == bufs_.end()) return in_->Map(b, mode);
-    return BeginWrite(b, it->second, 0, uint32_t(it->second.bytes.size()), mode, true);
+    return BeginWrite(b, it->second, 0, it->second.size, mode, true);
   }
   void* MapRange(BufferH b, uint32_t offset, uint32_t bytes, MapMode mode) override {
     auto it = bufs_.find(b.id);
     if (it == bufs_.end()) return in_->MapRange(b, offset, bytes, mode);
-    if (offset > it->second.bytes.size() || bytes > it->second.bytes.size() - offset) return nullptr;
+    if (offset > it->second.size || bytes > it->second.size - offset) return nullptr;
     return BeginWrite(b, it->second, offset, bytes, mode, false);
   }
   void Unmap(BufferH b) override {
@@ -168,6 +181,14 @@ public:
     }
     Buf& s = it->second;
     s.mapped = false;
+    if (!Shadowed(s)) {
+      in_->Unmap(b);
+      // The bytes just written, for the replay (BeginWrite submitted the held-back work
+      // already if the device cannot show them).
+      if (skipping_ && !WithBytes(b, s, s.mapAt, s.mapLen, [&](const uint8_t* p) { HoldWrite(b, s.mapAt, p, s.mapLen); }))
+        Replay();
+      return;
+    }
     const uint8_t* src = s.bytes.data() + s.mapAt;
     if (void* p = s.mapWhole ? in_->Map(b, s.mapMode) : in_->MapRange(b, s.mapAt, s.mapLen, s.mapMode)) {
       std::memcpy(p, src, s.mapLen);
@@ -175,15 +196,17 @@ public:
     }
     if (skipping_) HoldWrite(b, s.mapAt, src, s.mapLen);
   }
+  const void* MapRead(BufferH b, uint32_t offset, uint32_t bytes) override { return in_->MapRead(b, offset, bytes); }
+  void UnmapRead(BufferH b) override { in_->UnmapRead(b); }
   void UpdateBuffer(BufferH b, uint32_t offset, uint32_t bytes, const void* data) override {
     auto it = bufs_.find(b.id);
-    if (it != bufs_.end() && offset <= it->second.bytes.size()) {
+    if (it != bufs_.end() && offset <= it->second.size) {
       Buf& s = it->second;
-      const uint32_t n = uint32_t(std::min<size_t>(bytes, s.bytes.size() - offset));
+      const uint32_t n = uint32_t(std::min<size_t>(bytes, s.size - offset));
       if (skipping_) SaveUndo(b, s, offset, n);
-      std::memcpy(s.bytes.data() + offset, data, n);
+      if (Shadowed(s)) std::memcpy(s.bytes.data() + offset, data, n);
       s.hashStale = true;
-      if (skipping_) HoldWrite(b, offset, s.bytes.data() + offset, n);
+      if (skipping_) HoldWrite(b, offset, static_cast<const uint8_t*>(data), n);
     }
     in_->UpdateBuffer(b, offset, bytes, data);
   }
@@ -383,10 +406,8 @@ public:
       bool known = false;
       if (Buf* v = Find(b_.vb)) {
         const size_t at = size_t(b_.offset) + size_t(first) * b_.stride, n = size_t(count) * b_.stride;
-        if (at <= v->bytes.size() && n <= v->bytes.size() - at) {
-          h = HashBytes(h, v->bytes.data() + at, n);
-          known = true;
-        }
+        if (at <= v->size && n <= v->size - at)
+          known = WithBytes(b_.vb, *v, uint32_t(at), uint32_t(n), [&](const uint8_t* p) { h = HashBytes(h, p, n); });
       }
       PixelWork(h, known);
     }
@@ -405,20 +426,21 @@ public:
       bool known = false;
       Buf* ib = Find(indices);
       Buf* v = Find(b_.vb);
-      if (ib && v && uint64_t(firstIndex) + count <= ib->bytes.size() / 4) {
-        const uint8_t* idx = ib->bytes.data() + size_t(firstIndex) * 4;
-        uint32_t top = 0;
-        for (uint32_t k = 0; k < count; ++k) {
-          uint32_t i;
-          std::memcpy(&i, idx + size_t(k) * 4, 4);
-          top = std::max(top, i);
-        }
-        h = HashBytes(h, idx, size_t(count) * 4);
+      uint32_t top = 0;
+      if (ib && v && uint64_t(firstIndex) + count <= ib->size / 4 &&
+          WithBytes(indices, *ib, firstIndex * 4, count * 4, [&](const uint8_t* idx) {
+            for (uint32_t k = 0; k < count; ++k) {
+              uint32_t i;
+              std::memcpy(&i, idx + size_t(k) * 4, 4);
+              top = std::max(top, i);
+            }
+            h = HashBytes(h, idx, size_t(count) * 4);
+          })) {
         const size_t at = size_t(b_.offset) + size_t(baseVertex) * b_.stride;
         const size_t n = count ? (size_t(top) + 1) * b_.stride : 0;
-        if (at <= v->bytes.size() && n <= v->bytes.size() - at) {
-          h = HashBytes(h, v->bytes.data() + at, n);
-          known = true;
+        if (at <= v->size && n <= v->size - at) {
+          known = n == 0 ||
+                  WithBytes(b_.vb, *v, uint32_t(at), uint32_t(n), [&](const uint8_t* p) { h = HashBytes(h, p, n); });
         }
       }
       PixelWork(h, known);
@@ -516,7 +538,8 @@ public:
 private:
   struct Buf {
     BufferKind kind = BufferKind::Vertex;
-    std::vector<uint8_t> bytes;
+    uint32_t size = 0;
+    std::vector<uint8_t> bytes;        // the shadow copy (constant buffers only)
     bool mapped = false, mapWhole = false;
     MapMode mapMode = MapMode::Discard;
     uint32_t mapAt = 0, mapLen = 0;
@@ -554,6 +577,13 @@ private:
     int keptK = -1;                    // checkpoint the kept picture stands for (-1: none)
     uint64_t keptHash = 0;
     std::vector<uint64_t> keptAt;      // the hash at each checkpoint up to keptK when it was kept
+    // The picture is the target's own pixels, as the span left them (no texture); valid
+    // while the target's version is still `targetVersion`.
+    bool inTarget = false, planInTarget = false;
+    // A picture in the target was found overwritten before its next span: this span keeps
+    // its pictures in a texture from then on.
+    bool noInTarget = false;
+    uint64_t targetVersion = 0;
     int shownRun = 0;                  // frames in a row the kept picture was shown
     // After a kept picture no longer matched: the deepest checkpoint whose hash still did
     // (-1: none), where a picture may be kept at once while a deeper one waits.
@@ -581,6 +611,21 @@ private:
   Buf* Find(BufferH b) {
     auto it = bufs_.find(b.id);
     return it == bufs_.end() ? nullptr : &it->second;
+  }
+  static bool Shadowed(const Buf& s) { return s.kind == BufferKind::Constant; }
+  // Calls f with the n bytes of the buffer from `at` as they are now: from the shadow, or
+  // shown by the device. False (f not called) where the device cannot show them.
+  template <class F>
+  bool WithBytes(BufferH b, const Buf& s, uint32_t at, uint32_t n, F&& f) {
+    if (Shadowed(s)) {
+      f(s.bytes.data() + at);
+      return true;
+    }
+    const void* p = in_->MapRead(b, at, n);
+    if (!p) return false;
+    f(static_cast<const uint8_t*>(p));
+    in_->UnmapRead(b);
+    return true;
   }
   uint64_t ObjHash(uint64_t kind, uint32_t id) const {
     if (!id) return kind;
@@ -715,7 +760,12 @@ private:
     k.cur.clear();
     k.curWork.clear();
     span_.keep = &k;
-    if (k.kept && k.keptK >= 0) {
+    if (k.inTarget && k.keptK >= 0 && TexVersion(span_.target) != k.targetVersion) {
+      k.keptK = -1;
+      k.inTarget = false;
+      k.noInTarget = true;
+    }
+    if (k.keptK >= 0 && (k.kept || k.inTarget)) {
       skipping_ = true;
       startBound_ = b_;
       ForgetHeld();
@@ -738,8 +788,11 @@ private:
         Replay(int(same) - 1);
         return;
       }
-      in_->CopyTextureRegion(span_.target, 0, 0, k.kept, 0, 0, k.keptW, k.keptH);
-      Bump(span_.target);
+      // A picture in the target is there already.
+      if (!k.inTarget) {
+        in_->CopyTextureRegion(span_.target, 0, 0, k.kept, 0, 0, k.keptW, k.keptH);
+        Bump(span_.target);
+      }
       ++stats_.shown;
       // A picture deeper than the part last known to stand still, shown as long as the
       // wait before it, was worth it: the next failure waits from the start again.
@@ -750,6 +803,18 @@ private:
       return;
     }
     if (at != k.planK || h != k.planHash) return;
+    if (k.planInTarget) {
+      // Checked as the span ends (CloseSpan): this must be its last checkpoint.
+      DropKept(k);
+      k.inTarget = true;
+      k.keptK = at;
+      k.keptHash = h;
+      k.keptAt = k.cur;
+      k.shownRun = 0;
+      k.planK = -1;
+      ++stats_.pictures;
+      return;
+    }
     TextureDesc d = texDesc_[span_.target.id];
     if (!k.kept || k.keptW != d.width || k.keptH != d.height) {
       DropKept(k);
@@ -783,6 +848,16 @@ private:
       auto it = texVersion_.find(span_.target.id);
       if (it != texVersion_.end()) it->second = Mix(span_.hash, 0x636c6f7365) | 1ull << 63;
     }
+    // A picture in the target holds only if the span ended at its checkpoint: then the
+    // target's version names its pixels until something else writes it.
+    if (Keep* k = span_.keep; k && k->inTarget && k->keptK >= 0) {
+      if (!span_.broken && k->keptK == span_.checkpoint - 1) {
+        k->targetVersion = TexVersion(span_.target);
+      } else {
+        k->keptK = -1;
+        k->inTarget = false;
+      }
+    }
     span_ = Span{};
   }
   // From here on nothing of the span can be kept or shown.
@@ -798,6 +873,7 @@ private:
     k.kept = {};
     k.keptK = -1;
     k.keptW = k.keptH = 0;
+    k.inTarget = false;
   }
   // The held-back work goes to the device as it came: the buffers' bytes as they were at
   // the span's start, the bound state of then, and every call in order. `still`: the
@@ -814,7 +890,7 @@ private:
     RunDeferred();
     if (Keep* k = span_.keep) {
       // The texture stays for the picture of the still part that comes next.
-      if (still >= 0) k->keptK = -1;
+      if (still >= 0) k->keptK = -1, k->inTarget = false;
       else DropKept(*k);
       k->still = still;
       k->backoff = std::min(k->backoff ? k->backoff * 2 : 4, 256);
@@ -868,13 +944,18 @@ private:
   }
   void* BeginWrite(BufferH b, Buf& s, uint32_t at, uint32_t n, MapMode mode, bool whole) {
     if (skipping_) SaveUndo(b, s, at, n);
-    s.mapped = true;
-    s.mapWhole = whole;
     s.mapMode = mode;
     s.mapAt = at;
     s.mapLen = n;
+    s.mapWhole = whole;
     s.hashStale = true;
-    return s.bytes.data() + at;
+    if (Shadowed(s)) {
+      s.mapped = true;
+      return s.bytes.data() + at;
+    }
+    void* p = whole ? in_->Map(b, mode) : in_->MapRange(b, at, n, mode);
+    s.mapped = p != nullptr;
+    return p;
   }
   // The bytes a write held back replaces and the bytes it writes go to one store that
   // keeps its room from frame to frame: a batch's vertices are tens of kilobytes, and
@@ -885,8 +966,11 @@ private:
     heldBytes_.insert(heldBytes_.end(), data, data + n);
     return from;
   }
+  // The bytes a write is about to replace, put back before a replay. A device that cannot
+  // show them gets the held-back work first instead.
   void SaveUndo(BufferH b, const Buf& s, uint32_t at, uint32_t n) {
-    undo_.push_back({b, at, n, KeepBytes(s.bytes.data() + at, n)});
+    if (!WithBytes(b, s, at, n, [&](const uint8_t* p) { undo_.push_back({b, at, n, KeepBytes(p, n)}); }))
+      Replay();
   }
   void HoldWrite(BufferH b, uint32_t at, const uint8_t* data, uint32_t n) {
     writes_.push_back({b, at, n, KeepBytes(data, n)});
@@ -921,9 +1005,11 @@ private:
       // While waiting, only the part known to stand still may be kept.
       const int want = k.cooldown > 0 ? std::min(top, k.still) : top;
       // Only a prefix with work in it is worth a picture; one already kept needs none.
-      if (want >= 0 && k.curWork[size_t(want)] > 0 && !(k.kept && want <= k.keptK)) {
+      if (want >= 0 && k.curWork[size_t(want)] > 0 && !(k.keptK >= 0 && want <= k.keptK)) {
         k.planK = want;
         k.planHash = k.cur[size_t(want)];
+        // The whole span still: its end leaves the picture in the target.
+        k.planInTarget = want == int(k.cur.size()) - 1 && !k.noInTarget;
       }
       k.last.swap(k.cur);
       k.cur.clear();

@@ -52,6 +52,11 @@ public:
     return it == buffers_.end() ? nullptr : it->second.data();
   }
   void Unmap(BufferH) override {}
+  const void* MapRead(BufferH b, uint32_t offset, uint32_t bytes) override {
+    auto it = buffers_.find(b.id);
+    if (it == buffers_.end() || offset > it->second.size() || bytes > it->second.size() - offset) return nullptr;
+    return it->second.data() + offset;
+  }
   void UpdateBuffer(BufferH b, uint32_t offset, uint32_t bytes, const void* data) override {
     auto it = buffers_.find(b.id);
     if (it == buffers_.end() || offset > it->second.size()) return;
