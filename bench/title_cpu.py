@@ -21,14 +21,12 @@ import tempfile
 import threading
 import time
 
-from xwindow import cpu_seconds, free_display, peak_mb, stop
+from xwindow import cpu_seconds, peak_mb, start_xvfb, stop
 from xwindow import process_of as game_pid
 
 
 def run(folder, seconds, seed, env_extra):
-    display = free_display()
-    xvfb = subprocess.Popen(['Xvfb', display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
-                            stderr=subprocess.DEVNULL)
+    xvfb, display = start_xvfb()
     home = tempfile.mkdtemp()
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER='x11', SDL_AUDIODRIVER='dummy', XDG_DATA_HOME=home)
     env.update(env_extra)
@@ -37,7 +35,6 @@ def run(folder, seconds, seed, env_extra):
     if seed is not None:
         cmd = ['gdb', '-q', '-batch', '-ex', 'break Random_Randomize', '-ex', 'run', '-ex',
                'return (unsigned)Random_SetSeed(%d)' % seed, '-ex', 'detach', '--args', exe]
-    time.sleep(1.0)
     proc = subprocess.Popen(cmd, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     t0 = time.time()
     rooms = []

@@ -11,21 +11,28 @@ import time
 GAME_WIDTH, GAME_HEIGHT = 1280, 720
 
 
-def free_display(first=300, last=400):
-    for n in range(first, last):
-        if not os.path.exists('/tmp/.X11-unix/X%d' % n) and not os.path.exists('/tmp/.X%d-lock' % n):
-            return ':%d' % n
-    raise SystemExit('no free X display number')
+def start_xvfb(size='1920x1080'):
+    """A private X server of `size` at 24 bits: (process, display). The server picks a free
+    display number itself and names it once it accepts clients, so benchmarks started at
+    the same time never share one (a number picked here from the lock files could be taken
+    by another run before its server started)."""
+    read, write = os.pipe()
+    proc = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', size + 'x24', '-nolisten', 'tcp'],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write,))
+    os.close(write)
+    with os.fdopen(read) as f:
+        number = f.readline().strip()
+    if not number.isdigit():
+        proc.kill()
+        raise SystemExit('Xvfb did not start')
+    return proc, ':' + number
 
 
 class Xvfb:
     """A private X server of 1920x1080 at 24 bits, stopped when the block ends."""
 
     def __init__(self, size='1920x1080'):
-        self.display = free_display()
-        self.proc = subprocess.Popen(['Xvfb', self.display, '-screen', '0', size + 'x24', '-nolisten', 'tcp'],
-                                     stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
+        self.proc, self.display = start_xvfb(size)
 
     def __enter__(self):
         return self

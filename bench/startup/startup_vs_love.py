@@ -27,13 +27,8 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def free_display():
-    for n in range(240, 340):
-        if not os.path.exists('/tmp/.X11-unix/X%d' % n) and not os.path.exists('/tmp/.X%d-lock' % n):
-            return ':%d' % n
-    sys.exit('no free X display number')
+sys.path.insert(0, os.path.dirname(HERE))
+from xwindow import start_xvfb  # noqa: E402  (the benchmarks' shared X server)
 
 
 def run_once(cmd, cwd, marker, env, limit=30.0):
@@ -101,9 +96,7 @@ def main(argv):
             games.append(os.path.abspath(argv[i])); i += 1
     if not games:
         sys.exit(__doc__)
-    disp = free_display()
-    xvfb = subprocess.Popen(['Xvfb', disp, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, disp = start_xvfb()
     save = tempfile.mkdtemp(prefix='startup_vs_love_')
     env = dict(os.environ, DISPLAY=disp, SDL_AUDIODRIVER='dummy', XDG_DATA_HOME=save)
     env.pop('SDL_VIDEODRIVER', None)
@@ -113,7 +106,6 @@ def main(argv):
               'Entering main loop.', game_env) for g in games]
     progs.append(('love', ['love', HERE], HERE, 'loaded', env))
     try:
-        time.sleep(1.0)
         print('load average before:', open('/proc/loadavg').read().split()[:3])
         for name, cmd, cwd, marker, penv in progs:   # one unmeasured start each warms the page cache
             if not run_once(cmd, cwd, marker, penv):
