@@ -868,6 +868,8 @@ int DrawnAs() {
 
 // Whether the batch may be held back or join a held one, and then the pixels it may light.
 bool MayBeHeld(int* box) {
+  // A fan or strip still open is spread into its list first: its vertices are what count.
+  ExpandOpen();
   if (!g_GRJoinApart || B.primitive == -1 || B.pending <= 0 || B.closed) return false;
   if (Shader_GameShaderCurrent() || !GR_D3D_Device) return false;
   if (B.texture && GR_D3D_IsTarget(B.texture)) return false;

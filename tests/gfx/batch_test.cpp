@@ -623,6 +623,34 @@ TEST_P(ApartTest, BatchesJoinPastOthersOnlyWhereThePixelsStayTheSame) {
 INSTANTIATE_TEST_SUITE_P(Cases, ApartTest, testing::ValuesIn(ApartCases()),
                          [](const testing::TestParamInfo<ApartCase>& info) { return std::string(info.param.name); });
 
+// A fan still being written when the flush comes joins a held batch as the triangles it
+// draws, not as the vertices it was written as.
+TEST_F(GrCaptureTest, AnOpenFanJoinsAHeldBatchAsItsTriangles) {
+  D3DTexture* a = GR_D3D_CreateTexture(4, 4, 1, 0, 6);
+  const auto fan = [](float x, uint32_t first) {
+    auto* f = static_cast<GRVertexColour*>(GR_Batch_Alloc(PR_TRIANGLEFAN, nullptr, 16, 4));
+    f[0] = {x, 20, 0, first};
+    f[1] = {x + 8, 20, 0, first + 1};
+    f[2] = {x + 8, 28, 0, first + 2};
+    f[3] = {x, 28, 0, first + 3};
+  };
+  fan(0, 10);
+  Quad(a, 20, 0, ~0u);
+  fan(40, 20);
+  GR_Batch_Flush();
+  ASSERT_EQ(log()->draws.size(), 2u);
+  const gpu::CapturedDraw& d = log()->draws[0];
+  EXPECT_EQ(d.topology, gpu::Topology::TriangleList);
+  const uint32_t want[12] = {10, 11, 12, 10, 12, 13, 20, 21, 22, 20, 22, 23};
+  ASSERT_EQ(d.vertexCount, 12u);
+  for (int i = 0; i < 12; ++i) {
+    GRVertexColour v;
+    std::memcpy(&v, d.vertices.data() + i * 16, 16);
+    EXPECT_EQ(v.colour, want[i]) << i;
+  }
+  GR_D3D_FreeTexture(a);
+}
+
 // A batch held back is drawn before a texture it samples goes (the batch being written
 // with that texture is dropped, as ever), before a state change takes effect, and at the
 // flush that ends a frame, in the order it was asked for.
