@@ -807,12 +807,7 @@ private:
       // Checked as the span ends (CloseSpan): this must be its last checkpoint.
       DropKept(k);
       k.inTarget = true;
-      k.keptK = at;
-      k.keptHash = h;
-      k.keptAt = k.cur;
-      k.shownRun = 0;
-      k.planK = -1;
-      ++stats_.pictures;
+      NoteKept(k, at, h);
       return;
     }
     TextureDesc d = texDesc_[span_.target.id];
@@ -829,6 +824,10 @@ private:
       stats_.keptBytes += int64_t(d.width) * d.height * 4;
     }
     in_->CopyTextureRegion(k.kept, 0, 0, span_.target, 0, 0, d.width, d.height);
+    NoteKept(k, at, h);
+  }
+  // A picture of the span up to checkpoint `at` (hash `h`) is kept from this frame on.
+  void NoteKept(Keep& k, int at, uint64_t h) {
     k.keptK = at;
     k.keptHash = h;
     k.keptAt = k.cur;
