@@ -229,7 +229,15 @@ void* GR_Batch_Alloc(int primitive, D3DTexture* texture, int layout, int count, 
   if (count < 0) count = 0;
   ExpandOpen();
   const bool fan = primitive == PR_TRIANGLEFAN;
-  if (!fan && primitive != PR_LINESTRIP) return Reserve(primitive, texture, layout, count, opaqueTexels);
+  if (!fan && primitive != PR_LINESTRIP) {
+    uint8_t* at = Reserve(primitive, texture, layout, count, opaqueTexels);
+    // A list's vertices past its last whole primitive (a primitive run ended early) draw
+    // nothing where they end the draw; nothing may join after them, or they would pair
+    // with its first vertices.
+    if ((primitive == PR_LINELIST && count % 2 != 0) || (primitive == PR_TRIANGLELIST && count % 3 != 0))
+      B.closed = true;
+    return at;
+  }
   // A fan or a line strip joins the batch as the list it becomes, so fans and lists of
   // one texture share a draw, and so do strips and line lists (outlined circles).
   uint8_t* at = Reserve(fan ? PR_TRIANGLELIST : PR_LINELIST, texture, layout, OpenReserve(fan, count), opaqueTexels);

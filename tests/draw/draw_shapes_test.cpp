@@ -205,6 +205,29 @@ TEST_F(ShapeVertices, PrimitiveRunSubmitsEveryStoredVertex) {
   EXPECT_FLOAT_EQ(d[0].vertices[4].y, 8);  // primitive vertices get no offset
 }
 
+// The leftover vertices of a run end its draw, where they make no primitive: what is
+// drawn next starts a draw of its own instead of pairing with them.
+TEST_F(ShapeVertices, APrimitiveRunsLeftoverVerticesDoNotJoinWhatComesNext) {
+  struct Case {
+    int kind, vertices;
+  };
+  for (const Case& c : {Case{PR_TRIANGLELIST, 5}, Case{PR_LINELIST, 3}}) {
+    SCOPED_TRACE(c.kind);
+    GR_Primitive_Begin(c.kind, -1);
+    for (int i = 0; i < c.vertices; ++i) GR_Primitive_Vertex(float(i), 1);
+    GR_Primitive_End();
+    // A whole run of the same kind next.
+    GR_Primitive_Begin(c.kind, -1);
+    for (int i = 0; i < 6; ++i) GR_Primitive_Vertex(float(20 + i), 21);
+    GR_Primitive_End();
+    auto d = Draws();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].vertices.size(), size_t(c.vertices));
+    ASSERT_EQ(d[1].vertices.size(), 6u);
+    EXPECT_FLOAT_EQ(d[1].vertices[0].x, 20);   // the next run's own first vertex
+  }
+}
+
 TEST_F(ShapeVertices, PrimitiveRunKeepsAtMost1001Vertices) {
   GR_Primitive_Begin(PR_POINTLIST, -1);
   for (int i = 0; i < 1002; ++i) GR_Primitive_VertexColour(float(i), 0, 0xff, i == 1001 ? 0.0f : 1.0f);
