@@ -55,7 +55,6 @@ struct Scene {
   float afterCoverX = -0.5f;
   // After the rectangle: the target's left half copied onto its right half.
   bool selfCopy = false;
-  bool rectangle = true;         // false: the first layer is the clear alone
   bool secondLayer = true;       // the triangle after the checkpoint is drawn
   // After the frame is presented, a texel of the target is written outside any span (as a
   // game's pixel write or a copy onto it would).
@@ -190,9 +189,7 @@ protected:
     dev->SetProgram(program);
     dev->SetInputLayout(layout);
     const float l = s.left, r = 0.75f, t = 0.6f, b = -0.6f;
-    if (!s.rectangle)
-      ;
-    else if (s.indexed)
+    if (s.indexed)
       DrawVertices({{l, t, 0, s.colour}, {r, t, 0, s.colour}, {r, b, 0, s.colour}, {l, b, 0, s.colour}}, true);
     else
       DrawVertices({{l, t, 0, s.colour}, {r, t, 0, s.colour}, {r, b, 0, s.colour},
@@ -363,23 +360,6 @@ TEST_F(KeepTest, AChangeToAnythingTheLayerDrawsFromRedrawsIt) {
     EXPECT_EQ(dev->Keeping()->replayed, 1);
     EXPECT_EQ(dev->Keeping()->shown, 0);
   }
-}
-
-// A first layer that is only the target's clear is kept like any other: the clear is held
-// back and the picture copied in its place, under the layer that moves every frame.
-TEST_F(KeepTest, AClearAloneUnderAMovingLayerIsKept) {
-  std::vector<Scene> scenes(8);
-  for (size_t f = 0; f < scenes.size(); ++f) {
-    scenes[f].rectangle = false;
-    scenes[f].moverX = -0.9f + 0.1f * float(f);
-  }
-  ExpectSamePixels(scenes);
-  if (HasFatalFailure() || IsSkipped()) return;
-  ASSERT_TRUE(Open(true));
-  for (const Scene& s : scenes) Frame(s);
-  EXPECT_EQ(dev->Keeping()->pictures, 1);
-  EXPECT_GE(dev->Keeping()->shown, 4);
-  EXPECT_EQ(dev->Keeping()->replayed, 0);
 }
 
 TEST_F(KeepTest, APixelReadBeforeTheCheckpointSeesTheHeldBackDraws) {

@@ -459,7 +459,7 @@ public:
     if (span_.open && !span_.broken && target == 0) {
       // Nothing drawn before a whole clear shows through it.
       Restart();
-      PixelWork(HashBytes(3, rgba, sizeof(float) * 4), true);
+      PixelWork(HashBytes(3, rgba, sizeof(float) * 4), true, false);
     } else if (span_.open && !span_.broken) {
       Break();
     }
@@ -727,9 +727,10 @@ private:
 
   // A clear or draw of the open span, with the hash of all that decides its pixels; a draw
   // whose bytes are not all known, or that uses depth or stencil, ends what can be kept.
-  // A clear is work worth a picture too: a software renderer fills a cleared target tile
-  // by tile, row by short row, which costs it more than one copy of the whole target.
-  void PixelWork(uint64_t h, bool known) {
+  // A clear alone is not work worth a picture. On a software renderer it costs more than
+  // one copy of the target, but the next layer often covers the whole target (a tiled
+  // background), and a picture shown under it is copied and held in memory for nothing.
+  void PixelWork(uint64_t h, bool known, bool counts = true) {
     if (b_.depth && b_.depthState) {
       auto it = depthUse_.find(b_.depthState.id);
       if (it == depthUse_.end() || it->second) known = false;
@@ -741,7 +742,7 @@ private:
       return;
     }
     span_.hash = Mix(span_.hash, h);
-    ++span_.work;
+    if (counts) ++span_.work;
   }
 
   void OpenSpan() {
