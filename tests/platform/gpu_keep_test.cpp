@@ -241,6 +241,16 @@ protected:
     return n;
   }
 
+  // The draws that reached the device in each frame of `scenes`.
+  std::vector<size_t> DrawnEachFrame(const std::vector<Scene>& scenes) {
+    std::vector<size_t> drawn;
+    for (const Scene& s : scenes) {
+      Frame(s);
+      drawn.push_back(Submitted());
+    }
+    return drawn;
+  }
+
   // The frames of `scenes` with the keeper and without it, frame by frame alike.
   void ExpectSamePixels(const std::vector<Scene>& scenes) {
     std::vector<std::vector<uint32_t>> kept, plain, keptMid, plainMid;
@@ -483,12 +493,7 @@ TEST_F(KeepTest, AWholeStillSpanIsKeptInItsOwnTarget) {
     ExpectSamePixels(scenes);
     if (HasFatalFailure() || IsSkipped()) return;
     ASSERT_TRUE(Open(true));
-    std::vector<size_t> drawn;
-    for (const Scene& s : scenes) {
-      Frame(s);
-      drawn.push_back(Submitted());
-    }
-    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(DrawnEachFrame(scenes), c.drawn);
     EXPECT_EQ(dev->Keeping()->keptBytes, c.texture ? int64_t(kSize) * kSize * 4 : 0);
   }
   // Written from the first frame on: the picture is kept in a texture, and shown from it.
@@ -497,12 +502,7 @@ TEST_F(KeepTest, AWholeStillSpanIsKeptInItsOwnTarget) {
   ExpectSamePixels(scenes);
   if (HasFatalFailure() || IsSkipped()) return;
   ASSERT_TRUE(Open(true));
-  std::vector<size_t> drawn;
-  for (const Scene& s : scenes) {
-    Frame(s);
-    drawn.push_back(Submitted());
-  }
-  EXPECT_EQ(drawn, (std::vector<size_t>{1, 1, 1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(DrawnEachFrame(scenes), (std::vector<size_t>{1, 1, 1, 1, 1, 0, 0, 0}));
   EXPECT_EQ(dev->Keeping()->keptBytes, int64_t(kSize) * kSize * 4);
 }
 
